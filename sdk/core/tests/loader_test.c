@@ -1,0 +1,70 @@
+/* Loads the camera library by file name as the applications do: asks
+ * DllPrefix for the prefix and binds every export by prefix and suffix. */
+#include <dlfcn.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "brivo/pylvex.h"
+
+static int failures = 0;
+
+static void check(int ok, const char* what) {
+  if (!ok) {
+    fprintf(stderr, "FAILED: %s\n", what);
+    ++failures;
+  }
+}
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    fprintf(stderr, "usage: %s LIBRARY EXPORT-LIST\n", argv[0]);
+    return 2;
+  }
+  void* lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+  if (!lib) {
+    fprintf(stderr, "dlopen: %s\n", dlerror());
+    return 1;
+  }
+  typedef const char* (*StrFn)(void);
+  StrFn prefixFn;
+  *(void**)(&prefixFn) = dlsym(lib, "DllPrefix");
+  check(prefixFn != NULL, "DllPrefix resolves");
+  if (!prefixFn) return 1;
+  const char* prefix = prefixFn();
+  check(strcmp(prefix, "Pylvex") == 0, "prefix is Pylvex");
+
+  FILE* list = fopen(argv[2], "r");
+  if (!list) return 1;
+  char name[128];
+  int bound = 0;
+  while (fscanf(list, "%127s", name) == 1) {
+    char symbol[160];
+    /* Names of the prefixed family are formed as prefix + "_" + suffix. */
+    if (strncmp(name, "Pylvex_", 7) == 0)
+      snprintf(symbol, sizeof symbol, "%s_%s", prefix, name + 7);
+    else
+      snprintf(symbol, sizeof symbol, "%s", name);
+    void* fn = dlsym(lib, symbol);
+    if (!fn) fprintf(stderr, "unresolved: %s\n", symbol);
+    check(fn != NULL, "export resolves");
+    ++bound;
+  }
+  fclose(list);
+  check(bound == 180, "180 exports bound");
+
+  struct {
+    const char* symbol;
+    const char* expected;
+  } identity[] = {
+      {"DllVersion", "49.19147.20210629"}, {"Pylvex_Version", "49.19147.20210629"}, {"DllPrefix", "Pylvex"},
+      {"DllCompany", "Corvell"},           {"DllMmgrName", "Brivo"},                 {"DllCamName", "Brivo"},
+  };
+  for (size_t i = 0; i < sizeof identity / sizeof identity[0]; ++i) {
+    StrFn fn;
+    *(void**)(&fn) = dlsym(lib, identity[i].symbol);
+    check(fn && strcmp(fn(), identity[i].expected) == 0, identity[i].symbol);
+  }
+  dlclose(lib);
+  printf("%d exports bound, %d failures\n", bound, failures);
+  return failures == 0 ? 0 : 1;
+}

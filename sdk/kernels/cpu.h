@@ -1,0 +1,32 @@
+// Processor features and the choice of SIMD bodies.
+//
+// DetectCpuFeatures runs once in the library's load step and sets the two
+// flags; the kernels with SIMD bodies (negative, dark-frame and black-level
+// subtraction) read the chosen path through ActiveCpuPath(), the one place
+// that decides. Every path gives the same bytes as the scalar body.
+#pragma once
+
+namespace brivo {
+
+// Set by DetectCpuFeatures: AVX2 only when the OS saves the YMM state too.
+extern bool CpuHasAvx2;
+extern bool CpuHasSse41;
+
+enum class CpuPath { Scalar, Sse2, Sse41, Avx2 };
+
+void DetectCpuFeatures();
+
+// The path the SIMD kernels take: the forced one if set, else the best the
+// processor has (AVX2 32-byte blocks, else 16-byte blocks with SSE4.1 or SSE2,
+// else plain code off x86).
+CpuPath ActiveCpuPath();
+
+// Tests only: force a path. Returns false (and changes nothing) when this
+// processor cannot run it. ClearForcedCpuPath returns to the detected choice.
+bool ForceCpuPath(CpuPath path);
+void ClearForcedCpuPath();
+
+// Whether this processor can run the path.
+bool CpuSupports(CpuPath path);
+
+}  // namespace brivo
