@@ -115,6 +115,16 @@ void CopyModelV1(int slot) {
 
 }  // namespace
 
+uint64_t RegistrationFlags(uint64_t flags, bool usb2Form) {
+  uint32_t low = static_cast<uint32_t>(flags);
+  uint32_t high = static_cast<uint32_t>(flags >> 32);
+  if (usb2Form && (low & 0x40)) low = (low & ~0x40u) | 0x100u;
+  if (low & 0x2000000) low |= 0x1000000;
+  if (high & 0x8) low |= 0x4000000;
+  if (low & 0x6) high |= 0x10;
+  return (static_cast<uint64_t>(high) << 32) | low;
+}
+
 const ModelEntry& CatalogueSlot(int i) { return g_entries[i]; }
 int CatalogueCount() { return g_count; }
 
@@ -141,13 +151,7 @@ int RegisterModel(const char* name, bool usb2Form, uint64_t flags, uint32_t coun
   PylvexModel& m = g_models[slot];
   g_entries[slot].model = &m;
   m.name = name;
-  uint32_t low = static_cast<uint32_t>(flags);
-  uint32_t high = static_cast<uint32_t>(flags >> 32);
-  if (usb2Form && (low & 0x40)) low = (low & ~0x40u) | 0x100u;
-  if (low & 0x2000000) low |= 0x1000000;
-  if (high & 0x8) low |= 0x4000000;
-  if (low & 0x6) high |= 0x10;
-  m.flag = (static_cast<uint64_t>(high) << 32) | low;
+  m.flag = RegistrationFlags(flags, usb2Form);
   m.preview = count;
   for (uint32_t i = 0; i < count; ++i) m.res[i] = res[i];
   ++g_count;

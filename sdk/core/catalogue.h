@@ -50,6 +50,10 @@ void ForEachModelWithProductId(uint16_t productId, Fn&& fn) {
 // for classes whose code is not part of this build.
 ModelFactory FindModelFactory(const char* modelClass);
 
+// The flag word a registration stores: the USB2 form of a USB3 model trades
+// 0x40 for 0x100, and some bits imply others.
+uint64_t RegistrationFlags(uint64_t flags, bool usb2Form);
+
 // Registration (load step only). Returns the slot index or -1 when full.
 int RegisterModel(const char* name, bool usb2Form, uint64_t flags, uint32_t count, const PylvexResolution* res);
 // Fills the whole catalogue in its fixed slot order.
