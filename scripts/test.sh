@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The one test command: installs what is missing, configures, builds and runs
+# every test; then runs the unit tests again under AddressSanitizer +
+# UndefinedBehaviorSanitizer and the streaming tests under ThreadSanitizer.
+set -euo pipefail
+top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${BRIVO_BUILD_DIR:-$top/build}"
+jobs="$(nproc)"
+
+"$top/scripts/install-deps.sh"
+
+echo "== build and run every test"
+cmake -S "$top" -B "$build/main" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIVO_BENCH=ON >/dev/null
+cmake --build "$build/main" -j "$jobs"
+ctest --test-dir "$build/main" -j "$jobs" --output-on-failure --no-tests=error --timeout 300
+
+echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S "$top" -B "$build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRIVO_BENCH=OFF -DBRIVO_SANITIZE=address >/dev/null
+cmake --build "$build/asan" -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir "$build/asan" -j "$jobs" -L unit --output-on-failure --no-tests=error --timeout 600
+
+echo "== streaming tests under ThreadSanitizer"
+cmake -S "$top" -B "$build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRIVO_BENCH=OFF -DBRIVO_SANITIZE=thread >/dev/null
+cmake --build "$build/tsan" -j "$jobs"
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  ctest --test-dir "$build/tsan" -j "$jobs" -L stream --output-on-failure --no-tests=ignore --timeout 600
+echo "== all tests passed"
