@@ -25,4 +25,11 @@ cmake -S "$top" -B "$build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRIVO_BENCH
 cmake --build "$build/tsan" -j "$jobs"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir "$build/tsan" -j "$jobs" -L stream --output-on-failure --no-tests=ignore --timeout 600
+if compgen -G "$top/sdk/fuzz/*_fuzz.cpp" >/dev/null; then
+  echo "== fuzz targets of the parsers, bounded runs and kept crash inputs"
+  CC=clang CXX=clang++ cmake -S "$top" -B "$build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DBRIVO_BENCH=OFF -DBRIVO_FUZZ=ON >/dev/null
+  cmake --build "$build/fuzz" -j "$jobs" --target fuzzers
+  ctest --test-dir "$build/fuzz" -j "$jobs" -L fuzz --output-on-failure --no-tests=error --timeout 300
+fi
 echo "== all tests passed"
