@@ -4,9 +4,6 @@
 
 namespace brivo {
 
-IPylvex* OpenCamera(const char*) { return nullptr; }
-IPylvex* OpenCameraByIndex(unsigned) { return nullptr; }
-
 HRESULT UpdateFirmware(const char*, const char*, PylvexProgressCallback, void*) { return E_NOTIMPL; }
 
 HRESULT DeBayerV2(uint32_t, int32_t, int32_t, const void*, void*, uint8_t, uint8_t) { return E_NOTIMPL; }

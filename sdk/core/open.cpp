@@ -3,6 +3,7 @@
 #include <boost/algorithm/string/classification.hpp>
 #include <boost/algorithm/string/split.hpp>
 #include <cstdio>
+#include <new>
 #include <vector>
 
 #include "core/catalogue.h"
@@ -12,7 +13,7 @@
 
 namespace brivo {
 
-void ApplyOpenParameters(const std::string& paramText, OpenParams* params) {
+void ApplyOpenParameters(const std::string& paramText, ConfigStoreParams* params) {
   std::vector<std::string> pieces;
   boost::algorithm::split(pieces, paramText, boost::algorithm::is_any_of(";"));
   for (const std::string& piece : pieces) {
@@ -33,7 +34,7 @@ void ApplyOpenParameters(const std::string& paramText, OpenParams* params) {
     else if (name == "ae" && value == "false")
       params->aeDefault = false;
     else if (name == "updatefw")
-      params->updateFw = true;
+      params->firmwareUpdate = true;
     else if (name == "god")
       params->god = true;
   }
@@ -63,9 +64,50 @@ HRESULT ParseOpenString(const char* openString, OpenRequest* out) {
   out->vendor = v;
   out->product = p;
   out->paramText = paramText;
-  out->params = OpenParams{};
+  out->params = ConfigStoreParams{};
   ApplyOpenParameters(paramText, &out->params);
   return S_OK;
+}
+
+IPylvex* OpenInternal(const char* openString) {
+  OpenRequest req;
+  if (ParseOpenString(openString, &req) < 0) return nullptr;
+  int slot = FindSlotByProductId(req.product);
+  if (slot < 0) return nullptr;
+  const ModelEntry& entry = CatalogueSlot(slot);
+  req.params.modelName = entry.model->name;
+  if (!req.params.firmwareUpdate && (req.params.kind == 'e' || req.params.kind == 'i' || req.params.kind == 'j'))
+    BRIVO_TRACE("%s: %c, %s", "Implcfg", req.params.kind, req.params.location.c_str());
+  auto* store = new (std::nothrow) ConfigStore(req.params);
+  if (!store) return nullptr;
+  // A missing or unreadable file leaves an empty tree and a log line.
+  if (store->HasTree() && store->Kind() != 'e') store->Load();
+  // The factory takes the store over, also when it fails.
+  return entry.factory ? entry.factory(req.id.c_str(), store, entry.model) : (delete store, nullptr);
+}
+
+namespace {
+IPylvex* OpenFirst(char marker) {
+  PylvexDeviceV2 devices[PYLVEX_MAX];
+  if (EnumDevices(devices, false) == 0) return nullptr;
+  if (!marker) return OpenInternal(devices[0].id);
+  char text[128];
+  std::snprintf(text, sizeof text, "%c%s", marker, devices[0].id);
+  return OpenInternal(text);
+}
+}  // namespace
+
+IPylvex* OpenCamera(const char* id) {
+  if (!id || !id[0]) return OpenFirst(0);
+  if ((id[0] == '@' || id[0] == '$') && id[1] == '\0') return OpenFirst(id[0]);
+  return OpenInternal(id);
+}
+
+IPylvex* OpenCameraByIndex(unsigned index) {
+  PylvexDeviceV2 devices[PYLVEX_MAX];
+  unsigned count = EnumDevices(devices, false);
+  if (index >= count) return nullptr;
+  return OpenInternal(devices[index].id);
 }
 
 }  // namespace brivo

@@ -37,7 +37,7 @@ TEST(OpenString, ParametersChooseTheStore) {
     EXPECT_EQ(r.params.location, c.location) << c.text;
     EXPECT_EQ(r.params.wbTempTint, c.wbTempTint) << c.text;
     EXPECT_EQ(r.params.aeDefault, c.ae) << c.text;
-    EXPECT_EQ(r.params.updateFw, c.updateFw) << c.text;
+    EXPECT_EQ(r.params.firmwareUpdate, c.updateFw) << c.text;
     EXPECT_EQ(r.params.god, c.god) << c.text;
   }
 }
