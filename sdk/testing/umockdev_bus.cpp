@@ -1,0 +1,336 @@
+#include "testing/umockdev_bus.h"
+
+#include <errno.h>
+#include <sys/ioctl.h>
+#include <linux/usbdevice_fs.h>
+#include <umockdev.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <deque>
+#include <mutex>
+
+namespace brivo::testing {
+
+namespace {
+
+std::vector<uint8_t> Descriptors(const UsbIdentity& id) {
+  auto lo = [](uint16_t v) { return static_cast<uint8_t>(v); };
+  auto hi = [](uint16_t v) { return static_cast<uint8_t>(v >> 8); };
+  return {// device
+          18, 1, lo(id.bcdUsb), hi(id.bcdUsb), 0xFF, 0, 0, 64, lo(id.vendorId), hi(id.vendorId), lo(id.productId),
+          hi(id.productId), lo(id.bcdDevice), hi(id.bcdDevice), 0, 0, 0, 1,
+          // configuration, one interface with the bulk IN endpoint
+          9, 2, 25, 0, 1, 1, 0, 0x80, 250,
+          // interface
+          9, 4, 0, 0, 1, 0xFF, 0, 0, 0,
+          // endpoint
+          7, 5, id.bulkInEndpoint, 2, lo(id.maxPacket), hi(id.maxPacket), 0};
+}
+
+struct Urb {
+  UMockdevIoctlData* urb = nullptr;     // the client's usbdevfs_urb, resolved
+  UMockdevIoctlData* buffer = nullptr;  // its buffer, resolved
+  usbdevfs_urb* U() const { return reinterpret_cast<usbdevfs_urb*>(urb->data); }
+};
+
+}  // namespace
+
+struct UmockdevBus::Device {
+  std::shared_ptr<CameraEmulator> camera;
+  UMockdevIoctlBase* handler = nullptr;
+  std::mutex lock;  // guards the URB queues; the handler runs on umockdev's worker thread
+  std::deque<Urb> pending;
+  std::deque<Urb> done;
+  bool bulkDisabled = false;
+
+  static gboolean OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self) {
+    return static_cast<Device*>(self)->Ioctl(client);
+  }
+  static gboolean OnRead(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self) {
+    auto* d = static_cast<Device*>(self);
+    UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
+    auto desc = Descriptors(d->camera->Identity());
+    size_t n = std::min<size_t>(desc.size(), static_cast<size_t>(arg->data_len));
+    std::memcpy(arg->data, desc.data(), n);
+    umockdev_ioctl_client_complete(client, static_cast<glong>(n), 0);
+    return TRUE;
+  }
+
+  void Finish(Urb& u, int status, int actual) {
+    u.U()->status = status;
+    u.U()->actual_length = actual;
+    done.push_back(u);
+  }
+
+  void ProcessControl(Urb& u) {
+    usbdevfs_urb* r = u.U();
+    uint8_t* b = u.buffer ? u.buffer->data : nullptr;
+    if (!b || r->buffer_length < 8) return Finish(u, -EINVAL, 0);
+    const uint16_t value = static_cast<uint16_t>(b[2] | (b[3] << 8));
+    const uint16_t index = static_cast<uint16_t>(b[4] | (b[5] << 8));
+    uint16_t length = static_cast<uint16_t>(b[6] | (b[7] << 8));
+    length = static_cast<uint16_t>(std::min<int>(length, r->buffer_length - 8));
+    int res = camera->Control(b[0], b[1], value, index, b + 8, length);
+    if (res == kEmuStall) return Finish(u, -EPIPE, 0);
+    if (res == kEmuNoDevice) return Finish(u, -ENODEV, 0);
+    if (res < 0) return Finish(u, -EPROTO, 0);
+    Finish(u, 0, res);
+  }
+
+  // Serves what can be served, in submission order per endpoint.
+  void Process() {
+    for (auto it = pending.begin(); it != pending.end();) {
+      usbdevfs_urb* r = it->U();
+      if (r->type == USBDEVFS_URB_TYPE_CONTROL) {
+        Urb u = *it;
+        it = pending.erase(it);
+        ProcessControl(u);
+        continue;
+      }
+      if (r->type != USBDEVFS_URB_TYPE_BULK || !(r->endpoint & 0x80)) {
+        Urb u = *it;
+        it = pending.erase(it);
+        Finish(u, -EINVAL, 0);
+        continue;
+      }
+      uint8_t* b = it->buffer ? it->buffer->data : nullptr;
+      BulkAnswer a = camera->BulkIn(r->endpoint, b, static_cast<uint32_t>(r->buffer_length));
+      if (a.kind == BulkAnswer::kNoData) return;  // this endpoint waits for the device
+      Urb u = *it;
+      it = pending.erase(it);
+      int status = 0;
+      switch (a.kind) {
+        case BulkAnswer::kStall: status = -EPIPE; break;
+        case BulkAnswer::kNoDevice: status = -ENODEV; break;
+        case BulkAnswer::kOverflow: status = -EOVERFLOW; break;
+        default: break;
+      }
+      const bool shortOrError = status != 0 || static_cast<int>(a.length) < r->buffer_length;
+      Finish(u, status, static_cast<int>(a.length));
+      if (shortOrError) {
+        // As the kernel does: the rest of this transfer's URBs are cancelled.
+        while (it != pending.end() && it->U()->type == USBDEVFS_URB_TYPE_BULK &&
+               (it->U()->flags & USBDEVFS_URB_BULK_CONTINUATION)) {
+          Urb c = *it;
+          it = pending.erase(it);
+          Finish(c, -ECONNRESET, 0);
+        }
+        bulkDisabled = true;
+      }
+    }
+  }
+
+  static void Release(Urb& u) {
+    if (u.buffer) g_object_unref(u.buffer);
+    if (u.urb) g_object_unref(u.urb);
+  }
+
+  gboolean Ioctl(UMockdevIoctlClient* client) {
+    const gulong request = umockdev_ioctl_client_get_request(client);
+    UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
+    GError* err = nullptr;
+    auto fail = [&](int e) {
+      umockdev_ioctl_client_complete(client, -1, e);
+      return TRUE;
+    };
+    auto ok = [&](glong v = 0) {
+      umockdev_ioctl_client_complete(client, v, 0);
+      return TRUE;
+    };
+    switch (request) {
+      case USBDEVFS_GET_CAPABILITIES: {
+        UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof(uint32_t), &err);
+        if (!d) return fail(EFAULT);
+        // No scatter-gather: libusb cuts bulk transfers into several URBs.
+        const uint32_t caps = USBDEVFS_CAP_ZERO_PACKET | USBDEVFS_CAP_BULK_CONTINUATION | USBDEVFS_CAP_NO_PACKET_SIZE_LIM;
+        std::memcpy(d->data, &caps, sizeof caps);
+        return ok();
+      }
+      case USBDEVFS_CLAIMINTERFACE:
+      case USBDEVFS_RELEASEINTERFACE:
+      case USBDEVFS_SETINTERFACE:
+      case USBDEVFS_SETCONFIGURATION:
+        return camera->Connected() ? ok() : fail(ENODEV);
+      case USBDEVFS_CLEAR_HALT: {
+        UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof(unsigned int), &err);
+        if (!d) return fail(EFAULT);
+        unsigned int ep = 0;
+        std::memcpy(&ep, d->data, sizeof ep);
+        return camera->ClearHalt(static_cast<uint8_t>(ep)) == 0 ? ok() : fail(ENODEV);
+      }
+      case USBDEVFS_RESET:
+        if (!camera->Connected()) return fail(ENODEV);
+        camera->ResetDevice();
+        return ok();
+      case USBDEVFS_CONTROL: {
+        UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_ctrltransfer), &err);
+        if (!d) return fail(EFAULT);
+        auto* c = reinterpret_cast<usbdevfs_ctrltransfer*>(d->data);
+        uint8_t* data = nullptr;
+        if (c->wLength) {
+          UMockdevIoctlData* b =
+              umockdev_ioctl_data_resolve(d, offsetof(usbdevfs_ctrltransfer, data), c->wLength, &err);
+          if (!b) return fail(EFAULT);
+          data = b->data;
+        }
+        int r = camera->Control(c->bRequestType, c->bRequest, c->wValue, c->wIndex, data, c->wLength);
+        if (r == kEmuStall) return fail(EPIPE);
+        if (r == kEmuNoDevice) return fail(ENODEV);
+        if (r < 0) return fail(EPROTO);
+        return ok(r);
+      }
+      case USBDEVFS_SUBMITURB: {
+        if (!camera->Connected()) return fail(ENODEV);
+        UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_urb), &err);
+        if (!d) return fail(EFAULT);
+        auto* r = reinterpret_cast<usbdevfs_urb*>(d->data);
+        Urb u;
+        u.urb = static_cast<UMockdevIoctlData*>(g_object_ref(d));
+        if (r->buffer_length > 0) {
+          UMockdevIoctlData* b = umockdev_ioctl_data_resolve(d, offsetof(usbdevfs_urb, buffer),
+                                                             static_cast<gsize>(r->buffer_length), &err);
+          if (!b) {
+            Release(u);
+            return fail(EFAULT);
+          }
+          u.buffer = static_cast<UMockdevIoctlData*>(g_object_ref(b));
+        }
+        std::lock_guard<std::mutex> l(lock);
+        if (r->type == USBDEVFS_URB_TYPE_BULK) {
+          if (!(r->flags & USBDEVFS_URB_BULK_CONTINUATION)) {
+            bulkDisabled = false;
+          } else if (bulkDisabled) {
+            Release(u);
+            return fail(EREMOTEIO);
+          }
+        }
+        pending.push_back(u);
+        return ok();
+      }
+      case USBDEVFS_DISCARDURB: {
+        gulong addr = 0;
+        std::memcpy(&addr, arg->data, std::min<size_t>(sizeof addr, static_cast<size_t>(arg->data_len)));
+        std::lock_guard<std::mutex> l(lock);
+        for (auto it = pending.begin(); it != pending.end(); ++it)
+          if (it->urb->client_addr == addr) {
+            Urb u = *it;
+            pending.erase(it);
+            Finish(u, -ENOENT, 0);
+            return ok();
+          }
+        return fail(EINVAL);
+      }
+      case USBDEVFS_REAPURB:
+      case USBDEVFS_REAPURBNDELAY: {
+        std::lock_guard<std::mutex> l(lock);
+        Process();
+        if (done.empty()) return fail(camera->Connected() ? EAGAIN : ENODEV);
+        UMockdevIoctlData* slot = umockdev_ioctl_data_resolve(arg, 0, sizeof(void*), &err);
+        if (!slot) return fail(EFAULT);
+        Urb u = done.front();
+        done.pop_front();
+        umockdev_ioctl_data_set_ptr(slot, 0, u.urb);
+        umockdev_ioctl_client_complete(client, 0, 0);
+        Release(u);
+        return TRUE;
+      }
+      default:
+        return fail(ENOTTY);
+    }
+  }
+};
+
+UmockdevBus::UmockdevBus() { testbed_ = umockdev_testbed_new(); }
+
+UmockdevBus::~UmockdevBus() {
+  // The testbed first: it stops the ioctl handlers and removes its directory.
+  if (testbed_) g_object_unref(static_cast<UMockdevTestbed*>(testbed_));
+  for (auto& d : devices_) {
+    if (d->handler) g_object_unref(d->handler);
+    std::lock_guard<std::mutex> l(d->lock);
+    for (Urb& u : d->pending) Device::Release(u);
+    for (Urb& u : d->done) Device::Release(u);
+  }
+}
+
+bool UmockdevBus::Available() {
+  const char* p = std::getenv("LD_PRELOAD");
+  return p && std::strstr(p, "libumockdev-preload") != nullptr;
+}
+
+bool UmockdevBus::Add(std::shared_ptr<CameraEmulator> camera) {
+  auto* tb = static_cast<UMockdevTestbed*>(testbed_);
+  if (!tb) return false;
+  const UsbIdentity id = camera->Identity();
+  char name[32], busnum[8], devnum[8], vid[8], pid[8], bcd[8], devname[64];
+  std::snprintf(name, sizeof name, "%u-%u", id.bus, id.address);
+  std::snprintf(busnum, sizeof busnum, "%u", id.bus);
+  std::snprintf(devnum, sizeof devnum, "%u", id.address);
+  std::snprintf(vid, sizeof vid, "%04x", id.vendorId);
+  std::snprintf(pid, sizeof pid, "%04x", id.productId);
+  std::snprintf(bcd, sizeof bcd, "%04x", id.bcdDevice);
+  std::snprintf(devname, sizeof devname, "/dev/bus/usb/%03u/%03u", id.bus, id.address);
+  char busnum3[8], devnum3[8];
+  std::snprintf(busnum3, sizeof busnum3, "%03u", id.bus);
+  std::snprintf(devnum3, sizeof devnum3, "%03u", id.address);
+  char majmin[16];  // usb_device nodes are character major 189
+  std::snprintf(majmin, sizeof majmin, "189:%u", (id.bus - 1u) * 128u + id.address - 1u);
+  // The record format of umockdev: P path, N device node, E properties,
+  // A attributes, H binary attributes in hex.
+  std::string rec = std::string("P: /devices/usb") + busnum + "/" + name + "\n";
+  rec += std::string("N: ") + (devname + 5) + "\n";
+  auto prop = [&](const char* k, const char* v) { rec += std::string("E: ") + k + "=" + v + "\n"; };
+  auto attr = [&](const char* k, const char* v) { rec += std::string("A: ") + k + "=" + v + "\n"; };
+  prop("SUBSYSTEM", "usb");
+  prop("DEVNAME", devname);
+  prop("DEVTYPE", "usb_device");
+  prop("BUSNUM", busnum3);
+  prop("DEVNUM", devnum3);
+  attr("busnum", busnum);
+  attr("devnum", devnum);
+  attr("idVendor", vid);
+  attr("idProduct", pid);
+  attr("bcdDevice", bcd);
+  attr("speed", "480");
+  attr("bConfigurationValue", "1");
+  attr("bNumConfigurations", "1");
+  attr("dev", majmin);
+  rec += "H: descriptors=";
+  static const char kHex[] = "0123456789ABCDEF";
+  for (uint8_t b : Descriptors(id)) {
+    rec += kHex[b >> 4];
+    rec += kHex[b & 15];
+  }
+  rec += "\n";
+  GError* perr = nullptr;
+  if (!umockdev_testbed_add_from_string(tb, rec.c_str(), &perr)) {
+    if (perr) {
+      std::fprintf(stderr, "umockdev: %s\n", perr->message);
+      g_error_free(perr);
+    }
+    return false;
+  }
+
+  auto dev = std::make_unique<Device>();
+  dev->camera = std::move(camera);
+  dev->handler = umockdev_ioctl_base_new();
+  g_signal_connect(dev->handler, "handle-ioctl", G_CALLBACK(&Device::OnIoctl), dev.get());
+  g_signal_connect(dev->handler, "handle-read", G_CALLBACK(&Device::OnRead), dev.get());
+  GError* err = nullptr;
+  if (!umockdev_testbed_attach_ioctl(tb, devname, dev->handler, &err)) {
+    if (err) {
+      std::fprintf(stderr, "umockdev: %s\n", err->message);
+      g_error_free(err);
+    }
+    g_object_unref(dev->handler);
+    return false;
+  }
+  devices_.push_back(std::move(dev));
+  return true;
+}
+
+}  // namespace brivo::testing

@@ -1,0 +1,35 @@
+// Adapter 2: emulated cameras behind usbfs, through umockdev. The process
+// must run under umockdev's preload (umockdev-wrapper). The unmodified
+// library and libusb then enumerate, open and stream the cameras; this side
+// answers the usbfs ioctls from the camera emulator. Bulk IN is served as a
+// byte stream, whatever URBs libusb cuts a transfer into.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "testing/camera_emulator.h"
+
+namespace brivo::testing {
+
+class UmockdevBus {
+ public:
+  UmockdevBus();
+  // Removes the devices and the testbed's files.
+  ~UmockdevBus();
+  UmockdevBus(const UmockdevBus&) = delete;
+  UmockdevBus& operator=(const UmockdevBus&) = delete;
+
+  // True inside umockdev's preload environment.
+  static bool Available();
+  // Adds a camera at its identity's bus and address; false on failure.
+  bool Add(std::shared_ptr<CameraEmulator> camera);
+
+  struct Device;
+
+ private:
+  void* testbed_ = nullptr;  // UMockdevTestbed
+  std::vector<std::unique_ptr<Device>> devices_;
+};
+
+}  // namespace brivo::testing
