@@ -1,6 +1,7 @@
 /* Loads libbrivo.so from this program's folder by file name, binds its
  * functions by the prefix the library returns, and prints the library's
- * identity and the cameras attached with their model records. */
+ * identity and the cameras attached with their model records. Exits with 3
+ * when no camera is attached. */
 #include <dlfcn.h>
 #include <limits.h>
 #include <stdio.h>
@@ -70,5 +71,6 @@ int main(int argc, char** argv) {
     PrintModel(devices[i].model);
   }
   dlclose(g_lib);
-  return 0;
+  /* 3 tells the caller that no camera was attached. */
+  return count ? 0 : 3;
 }
