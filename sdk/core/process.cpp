@@ -13,6 +13,7 @@
 #include "core/log.h"
 #include "core/usb/enumerate.h"
 #include "kernels/cpu.h"
+#include "kernels/klog.h"
 #include "kernels/tables.h"
 
 namespace brivo {
@@ -42,6 +43,17 @@ void InitDll() {
   UsbZeroCopySupported = KernelReleaseSupportsZeroCopy(u.release);
 }
 
+namespace {
+// The kernels write their trace lines through the library's log.
+KernelLogSink LibraryLogSink() {
+  KernelLogSink sink;
+  sink.traceEnabled = [](void*) { return TraceOn(); };
+  sink.tableLogEnabled = [](void*) { return (PrivateFlags.load(std::memory_order_relaxed) & LOG_TABLES) != 0; };
+  sink.write = [](void*, const char* line) { LogPrint("%s", line); };
+  return sink;
+}
+}  // namespace
+
 void LibraryLoad() {
   // Once per process, whether the shared library's constructor or a test runs it.
   static std::once_flag once;
@@ -49,6 +61,8 @@ void LibraryLoad() {
     InitLumaTables();
     InitYuvToRgbTables();
     InitDll();
+    KernelLogSink sink = LibraryLogSink();
+    SetKernelLogSink(&sink);
     RegisterAllModels();
   });
 }
