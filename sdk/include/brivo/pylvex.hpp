@@ -47,8 +47,10 @@ struct IUnknown {
   virtual uint32_t Release() = 0;
 };
 
-// One 316-byte preset record (layout owned by the preset store).
+// One 316-byte preset record (its layout is the preset store's).
+namespace brivo {
 struct PresetRecord;
+}
 
 struct IPylvex : IUnknown {
   virtual HRESULT put_Size(int nWidth, int nHeight) = 0;
@@ -274,11 +276,11 @@ struct IPylvexProcessFlag : IUnknown {
 struct IPylvexPreset : IUnknown {
   virtual HRESULT get_PresetNumber(unsigned* pNumber) = 0;
   virtual HRESULT get_PresetName(unsigned index, char name[64]) = 0;
-  virtual HRESULT get_Preset(unsigned index, PresetRecord* pRecord) = 0;
+  virtual HRESULT get_Preset(unsigned index, brivo::PresetRecord* pRecord) = 0;
   virtual HRESULT AddPreset(const char* name) = 0;
   virtual HRESULT LoadPreset(int index) = 0;
   virtual HRESULT UpdatePreset(unsigned index) = 0;
-  virtual HRESULT put_PresetAll(const PresetRecord* pRecords, unsigned count) = 0;
+  virtual HRESULT put_PresetAll(const brivo::PresetRecord* pRecords, unsigned count) = 0;
 };
 
 struct IPylvexInternalInternal : IUnknown {
