@@ -30,7 +30,8 @@ class HotPlugWatcher : public testing::UsbFixture {
  protected:
   void TearDown() override { HotPlug(nullptr, nullptr); }
   bool WaitFor(const std::function<bool()>& cond) {
-    for (int i = 0; i < 5000; ++i) {
+    // Generous: the machine may be loaded; the conditions are in virtual time.
+    for (int i = 0; i < 30000; ++i) {
       if (cond()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -50,13 +51,15 @@ class HotPlugWatcher : public testing::UsbFixture {
 
 TEST_F(HotPlugWatcher, OneCallbackPerBurstAfterHalfASecondOfQuiet) {
   Calls calls;
-  HotPlug(&OnPlug, &calls);
   auto c = Camera(0x6310, 9);
+  // Both events are scheduled before the watcher runs: its waits move the
+  // virtual clock, so scheduling them apart could let time pass in between.
   const uint64_t t0 = clock->NowMs();
-  bus->Plug(c, 0);
-  bus->Unplug(c, 100);
+  bus->Plug(c, 50);
+  bus->Unplug(c, 150);
+  HotPlug(&OnPlug, &calls);
   ASSERT_TRUE(WaitFor([&] { return calls.count.load() == 1; }));
-  const uint64_t after = calls.lastMs.load() - (t0 + 100);
+  const uint64_t after = calls.lastMs.load() - (t0 + 150);
   EXPECT_GE(after, 500u);
   EXPECT_LE(after, 760u);
   WaitVirtual(2000);
