@@ -7,6 +7,8 @@
 // and camera points whose repair would reach outside the frame are skipped.
 #pragma once
 
+#include "kernels/fault_point.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -34,12 +36,6 @@ struct FrameGeometry {
     static FrameGeometry Of(int width, int height, const RegionRect* roi);
 };
 
-// One entry of the camera's defect table (full-frame coordinates).
-struct FaultPoint {
-    int32_t x = 0;
-    int32_t y = 0;
-    int32_t interpolate = 0;  // set when the point lies at least 2 pixels inside every border
-};
 
 // Dark-field state of one pipeline instance. Everything is guarded by mutex,
 // which the capture and status operations take as well.

@@ -3,6 +3,8 @@
 // the table index of a resolution, and the per-frame-size preparation that the
 // correction kernel relies on to stay inside the frame.
 #pragma once
+
+#include "kernels/fault_point.h"
 #include <array>
 #include <cstdint>
 #include <span>
@@ -10,13 +12,6 @@
 
 namespace brivo {
 
-// One defective pixel. interpolate is 1 when the pixel lies at least 2 pixels
-// inside the frame on every side (replaced from its neighbours), 0 at the border.
-struct FaultPoint {
-  int32_t x;
-  int32_t y;
-  int32_t interpolate;
-};
 
 inline constexpr uint32_t kFactoryBlockBufferSize = 0x20000;  // what the EEPROM read fills
 inline constexpr uint32_t kMaxFaultPoints = 0x7FFF;           // per table

@@ -49,12 +49,10 @@ struct PresetSettingsBlock {
   int32_t aeThreshold;       // +140, 2..15
 };
 
-}  // namespace brivo
-
 // The record of the public preset interface (brivo/pylvex.hpp declares it).
 struct PresetRecord {
   char name[128];  // zero-terminated, at most 127 characters
-  brivo::PresetSettingsBlock settings;
+  PresetSettingsBlock settings;
   uint8_t speed;              // 272, readout speed level
   uint8_t skip;               // 273, 0 or 1
   uint8_t lightFrequency;     // 274, as given to the device
@@ -79,10 +77,7 @@ struct PresetRecord {
   uint8_t reserved[3];        // 313
 };
 
-namespace brivo {
 #pragma pack(pop)
-
-using ::PresetRecord;
 
 inline constexpr size_t kPresetRecordSize = 316;
 inline constexpr size_t kPresetSettingsSize = 144;
