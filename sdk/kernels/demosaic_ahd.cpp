@@ -324,7 +324,8 @@ private:
         if (avx2_) {
             const demosaic_detail::AhdYccRows hr{{hY[0], hY[1], hY[2]}, {hB[0], hB[1], hB[2]}, {hR[0], hR[1], hR[2]}};
             const demosaic_detail::AhdYccRows vr{{vY[0], vY[1], vY[2]}, {vB[0], vB[1], vB[2]}, {vR[0], vR[1], vR[2]}};
-            x = demosaic_detail::AhdHomogeneityRowAvx2(hr, vr, w_, sizeof(T) == 2, homH, homV);
+            // 32-bit distances hold up to 15 bits: 2 x 32767^2 < 2^31.
+            x = demosaic_detail::AhdHomogeneityRowAvx2(hr, vr, w_, max_ > 32767, homH, homV);
         }
 #endif
         auto absd = [](int a, int b) { return a > b ? a - b : b - a; };
@@ -409,7 +410,8 @@ private:
     // while the row is refined, so the other seven (three for the 4-median)
     // are sorted first for the whole row; the median with the left value v
     // inserted is then the mean of clamp(v, s2, s3) and clamp(v, s3, s4) of
-    // the sorted seven (clamp(v, s0, s1) and clamp(v, s1, s2) of three).
+    // the sorted seven s0..s6 (clamp(v, s0, s1) and clamp(v, s1, s2) of
+    // three).
     void Refine(int y) {
         const int r = r_, b = b_;
         int32_t* const* m = buf_.med;
@@ -440,17 +442,21 @@ private:
             m[6][x] = g0; m[7][x] = g1; m[8][x] = g2;
             m[9][x] = h0; m[10][x] = h1; m[11][x] = h2;
         }
+        // With s0 <= s1 <= s2 the middle pair of the sorted values plus v sums
+        // to s1 + clamp(v, s0, s2): one clamp per median on the serial path.
         T* cur = Out(y);
         const ptrdiff_t s = spp_;
+        const int mx = max_;
+        auto clip = [mx](int v) { return std::min(std::max(v, 0), mx); };
         int lr = cr[1], lg = cg[1], lb = cb[1];
         for (x = 2; x <= w_ - 3; ++x) {
             const int g = cg[x];
             const int vr = lr - lg, vb = lb - lg;
-            const int rv = Clamp(g + (ClampTo(vr, m[0][x], m[1][x]) + ClampTo(vr, m[1][x], m[2][x])) / 2, max_);
-            const int bv = Clamp(g + (ClampTo(vb, m[3][x], m[4][x]) + ClampTo(vb, m[4][x], m[5][x])) / 2, max_);
-            const int mr = (ClampTo(-vr, m[6][x], m[7][x]) + ClampTo(-vr, m[7][x], m[8][x])) / 2;
-            const int mb = (ClampTo(-vb, m[9][x], m[10][x]) + ClampTo(-vb, m[10][x], m[11][x])) / 2;
-            const int gv = Clamp((rv + bv + mr + mb) / 2, max_);
+            const int rv = clip(g + (m[1][x] + ClampTo(vr, m[0][x], m[2][x])) / 2);
+            const int bv = clip(g + (m[4][x] + ClampTo(vb, m[3][x], m[5][x])) / 2);
+            const int mr = (m[7][x] + ClampTo(-vr, m[6][x], m[8][x])) / 2;
+            const int mb = (m[10][x] + ClampTo(-vb, m[9][x], m[11][x])) / 2;
+            const int gv = clip((rv + bv + mr + mb) / 2);
             T* px = cur + static_cast<ptrdiff_t>(x) * s;
             px[r] = static_cast<T>(rv);
             px[b] = static_cast<T>(bv);

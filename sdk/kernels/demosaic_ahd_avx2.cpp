@@ -2,10 +2,10 @@
 // homogeneity counts (steps D and E) and the sorting of the fixed neighbours
 // of the median pass (step G). Both work on rows of 32-bit planes.
 //
-// Homogeneity: 8-bit samples in 32-bit lanes (squared distances below 2^17,
-// the root in single precision exact for such integers); 16-bit samples in
-// double lanes (squared distances below 2^34 are exact doubles and so is the
-// integer part of their root).
+// Homogeneity: in 32-bit lanes while the squared chroma distances stay below
+// 2^31 (bit depths up to 15); at 16 bits in double lanes (squared distances
+// below 2^34 are exact doubles). The integer part of the root is taken from
+// the double root, exact for integers below 2^52.
 #include "kernels/demosaic_methods.h"
 
 #ifdef BRIVO_DEMOSAIC_AVX2
@@ -28,7 +28,12 @@ struct IntLanes {
     static V Mul(V a, V b) { return _mm256_mullo_epi32(a, b); }
     static V Min(V a, V b) { return _mm256_min_epi32(a, b); }
     static V Max(V a, V b) { return _mm256_max_epi32(a, b); }
-    static V RootFloor(V m) { return _mm256_cvttps_epi32(_mm256_sqrt_ps(_mm256_cvtepi32_ps(m))); }
+    // Integer part of the root of m < 2^31, in double precision (exact).
+    static V RootFloor(V m) {
+        const __m128i lo = _mm256_cvttpd_epi32(_mm256_sqrt_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(m))));
+        const __m128i hi = _mm256_cvttpd_epi32(_mm256_sqrt_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(m, 1))));
+        return _mm256_set_m128i(hi, lo);
+    }
     // 1 where a <= b, else 0.
     static V Le(V a, V b) { return _mm256_andnot_si256(_mm256_cmpgt_epi32(a, b), _mm256_set1_epi32(1)); }
     static V And(V a, V b) { return _mm256_and_si256(a, b); }

@@ -49,7 +49,8 @@ int MedianOfEven(int* v, int n);
 // hands it to every AHD call; the buffers follow the frame: they are
 // reallocated when the width, height or sample size change and reused as they
 // are otherwise, so a steady stream allocates nothing per frame. They hold a
-// few rows of each intermediate image, not whole frames.
+// few rows of each intermediate image, not whole frames. One call at a time
+// per workspace: concurrent AHD calls need a workspace each.
 struct AhdWorkspace {
     AhdWorkspace();
     ~AhdWorkspace();
@@ -138,7 +139,8 @@ int AhdGreensRowAvx2(const void* raw, ptrdiff_t w, bool wide, bool greenEven, in
 // Step F of one row from the column sums of both homogeneity maps.
 int AhdSelectRowAvx2(const uint8_t* sh, const uint8_t* sv, const int32_t* const* hc,
                      const int32_t* const* vc, int32_t* const* out, int width);
-// Steps D and E of one row: homogeneity counts of both candidates.
+// Steps D and E of one row: homogeneity counts of both candidates; wide:
+// the sample maximum is above 32767.
 int AhdHomogeneityRowAvx2(const AhdYccRows& h, const AhdYccRows& v, int width, bool wide,
                           uint8_t* homH, uint8_t* homV);
 // The sorted fixed neighbours of the median pass (see demosaic_ahd.cpp).

@@ -615,7 +615,7 @@ std::vector<CpuPath> Paths() {
 
 TEST_P(MethodTest, MatchesTranscriptionOnRandomMosaicsInEveryPhaseOrderAndDepth) {
     const Method method = GetParam();
-    const Depth depths[] = {{false, 8}, {true, 10}, {true, 12}, {true, 16}};
+    const Depth depths[] = {{false, 8}, {true, 10}, {true, 12}, {true, 15}, {true, 16}};
     const std::pair<int, int> sizes[] = {{23, 17}, {5, 5}, {6, 9}, {16, 12}, {45, 8}};
     for (CpuPath path : Paths()) {
     ASSERT_TRUE(ForceCpuPath(path));
