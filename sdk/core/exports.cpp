@@ -9,6 +9,7 @@
 #include "core/entry.h"
 #include "core/log.h"
 #include "core/process.h"
+#include "core/standalone_image.h"
 #include "core/usb/enumerate.h"
 
 namespace {
@@ -102,18 +103,19 @@ HRESULT Pylvex_Update(const char* camId, const char* filePath, PylvexProgressCal
   if (!camId[0] || !filePath[0]) return E_INVALIDARG;
   return brivo::UpdateFirmware(camId, filePath, fn, ctx);
 }
-HRESULT Pylvex_deBayerV2(uint32_t fourcc, int32_t w, int32_t h, const void* in, void* out, uint8_t depth,
-                         uint8_t count) {
-  return brivo::DeBayerV2(fourcc, w, h, in, out, depth, count);
+void Pylvex_deBayerV2(uint32_t fourcc, int32_t w, int32_t h, const void* in, void* out, uint8_t depth,
+                      uint8_t outputBits) {
+  brivo::DeBayerV2(fourcc, w, h, in, out, depth, outputBits);
 }
 void Pylvex_deBayer(uint32_t fourcc, int32_t w, int32_t h, const void* in, void* out, uint8_t depth) {
   brivo::DeBayer(fourcc, w, h, in, out, depth);
 }
-double Pylvex_calc_ClarityFactor(const void* image, int32_t bits, uint32_t w, uint32_t h) {
+double Pylvex_calc_ClarityFactor(const void* image, int32_t bits, int32_t w, int32_t h) {
   return brivo::CalcClarityFactor(image, bits, w, h);
 }
-void DllAwbOnce(uint32_t fourcc, int32_t w, int32_t h, const void* in, uint8_t depth, int32_t gain[3]) {
-  brivo::AwbOnceStandalone(fourcc, w, h, in, depth, gain);
+HRESULT DllAwbOnce(void* image, int32_t w, int32_t h, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                   int32_t bits) {
+  return brivo::AwbOnceStandalone(image, w, h, left, top, right, bottom, bits);
 }
 
 // Streaming.

@@ -308,16 +308,29 @@ PYLVEX_API HPylvex DllOpen(const char* id);
 PYLVEX_API HPylvex Pylvex_OpenByIndex(unsigned index);
 PYLVEX_API void Pylvex_Close(HPylvex h);
 
-/* Firmware update and stand-alone image functions. */
+/* Firmware update. */
 PYLVEX_API HRESULT Pylvex_Update(const char* camId, const char* filePath, PylvexProgressCallback pFun, void* ctx);
-PYLVEX_API HRESULT Pylvex_deBayerV2(uint32_t nFourCC, int32_t nW, int32_t nH, const void* input, void* output,
-                                    uint8_t nBitDepth, uint8_t nBitCount);
+
+/* Stand-alone images (no camera). Bitmaps are blue, green, red, rows padded to
+ * 4 bytes; raw rows are packed (2 bytes a sample above 8 bits).
+ * Pylvex_deBayerV2: "YUY2"/"YUYV" to packed RGB24; "YYYY" grey, top-down;
+ * any other FourCC a Bayer mosaic (unknown codes as "GBRG"), bottom-up.
+ * nBitCount is 24, 32, 48 or 64; an unsupported combination writes nothing. */
+PYLVEX_API void Pylvex_deBayerV2(uint32_t nFourCC, int32_t nW, int32_t nH, const void* input, void* output,
+                                 uint8_t nBitDepth, uint8_t nBitCount);
+/* Pylvex_deBayerV2 with 24 bits a pixel. */
 PYLVEX_API void Pylvex_deBayer(uint32_t nFourCC, int32_t nW, int32_t nH, const void* input, void* output,
                                uint8_t nBitDepth);
-PYLVEX_API double Pylvex_calc_ClarityFactor(const void* pImageData, int32_t bits, uint32_t nImgWidth,
-                                            uint32_t nImgHeight);
-PYLVEX_API void DllAwbOnce(uint32_t nFourCC, int32_t nW, int32_t nH, const void* input, uint8_t nBitDepth,
-                           int32_t aGain[3]);
+/* Variance of the grey levels in the centre fifth of an 8-, 24- or 32-bit
+ * bitmap; 0 for invalid arguments. */
+PYLVEX_API double Pylvex_calc_ClarityFactor(const void* pImageData, int32_t bits, int32_t nImgWidth,
+                                            int32_t nImgHeight);
+/* Grey-world white balance of a bottom-up 3-sample bitmap (bytes below 9 bits,
+ * else 16-bit samples) in place, from the window's mean colour; the window's
+ * rows count from the top of the picture. S_OK when changed, S_FALSE when
+ * there was nothing to correct. */
+PYLVEX_API HRESULT DllAwbOnce(void* pImageData, int32_t nImgWidth, int32_t nImgHeight, int32_t left, int32_t top,
+                              int32_t right, int32_t bottom, int32_t bits);
 
 /* Streaming. */
 PYLVEX_API HRESULT Pylvex_StartPushMode(HPylvex h, PylvexDataCallback pDataCallback, void* ctx);
