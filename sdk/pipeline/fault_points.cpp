@@ -203,17 +203,3 @@ void FaultPointLists::Select(int table, int32_t width, int32_t height) {
 }
 
 }  // namespace brivo
-
-// ---- the pipeline helper's entry points (its own stubs until the helper holds
-// a FaultPointLists and forwards to it).
-#include "pipeline/helper.h"
-
-namespace brivo {
-
-void PLHlperBase::OnReadFaultPoint() {}
-
-void PLHlperBase::SelectFaultPoints() {}
-
-void PLHlperBase::ClearFaultPoints() {}
-
-}  // namespace brivo

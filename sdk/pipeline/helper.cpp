@@ -882,23 +882,113 @@ HRESULT PLHlperBase::SetLevelRange(const uint8_t low[4], const uint8_t high[4]) 
   return S_OK;
 }
 
-// The level range with a mode belongs to the tone tables; until they land it
-// keeps the mode, sets the host range for the modes that carry values and
-// hands the request to the device.
+HRESULT PLHlperBase::CalcLevelRangeAuto() {
+  float hist[4][256] = {};
+  if (const std::shared_ptr<PipeLineBase> pl = Pipeline()) {
+    std::lock_guard<std::mutex> lock(pl->histogramMutex);
+    std::copy(pl->histY, pl->histY + 256, hist[0]);
+    std::copy(pl->histR, pl->histR + 256, hist[1]);
+    std::copy(pl->histG, pl->histG + 256, hist[2]);
+    std::copy(pl->histB, pl->histB + 256, hist[3]);
+  }
+  // Each end cuts where its running share of pixels comes closest to 0.6 %.
+  constexpr double kShare = 0.006;
+  uint8_t low = 255;
+  uint8_t high = 0;
+  for (const float* h : hist) {
+    int l = 0;
+    double s = static_cast<double>(h[0]);
+    for (int i = 1; i < 256; ++i) {
+      const double v = static_cast<double>(h[i]);
+      if (std::fabs(s + v - kShare) > std::fabs(s - kShare)) {
+        l = i;
+        break;
+      }
+      s += v;
+    }
+    int u = 255;
+    s = static_cast<double>(h[255]);
+    for (int i = 254; i >= 0; --i) {
+      const double v = static_cast<double>(h[i]);
+      if (std::fabs(s + v - kShare) > std::fabs(s - kShare)) {
+        u = i;
+        break;
+      }
+      s += v;
+    }
+    low = std::min(low, static_cast<uint8_t>(l));
+    high = std::max(high, static_cast<uint8_t>(u));
+  }
+  BRIVO_TRACE("%s: %hhu, %hhu", "CalcLevelRangeAuto", low, high);
+  const uint8_t lows[4] = {low, low, low, low};
+  const uint8_t highs[4] = {high, high, high, high};
+  return SetLevelRange(lows, highs);
+}
+
 HRESULT PLHlperBase::SetLevelRangeV2(uint16_t mode, const PylvexRect* rect, const uint16_t low[4],
                                      const uint16_t high[4]) {
-  levelRangeMode = mode;
-  if (mode == 1) levelRangeSaveCounter.store(0);
-  if (low && high) {
+  // Host tables use the low 8 bits of each value.
+  auto hostRange = [&]() {
     uint8_t l[4];
     uint8_t h[4];
     for (int c = 0; c < 4; ++c) {
       l[c] = static_cast<uint8_t>(low[c]);
       h[c] = static_cast<uint8_t>(high[c]);
     }
-    SetLevelRange(l, h);
+    return SetLevelRange(l, h);
+  };
+  if (!(flags & PYLVEX_FLAG_LEVEL_RANGE_HARDWARE)) {
+    switch (mode) {
+      case 0:
+        if (!low || !high) return E_POINTER;
+        return hostRange();
+      case 1:
+        CalcLevelRangeAuto();
+        return S_OK;
+      default:
+        return E_INVALIDARG;
+    }
   }
-  return PLHlperSetLevelRangeV2(mode, rect, low, high);
+  if (rect) {
+    if (rect->left < 0 || rect->top < 0 || rect->right > outWidth || rect->bottom > outHeight) return E_INVALIDARG;
+    levelRangeRect = *rect;
+  }
+  switch (mode) {
+    case 0:
+    case 0xFFFE: {
+      if (!low || !high) return E_POINTER;
+      levelRangeMode = mode;
+      const HRESULT hr = hostRange();
+      if (Failed(hr)) return hr;
+      if (HasStore()) {
+        store->PutInt("LevelRange", mode);
+        PutLevelRangeConfig(store, low, high);
+      }
+      BRIVO_TRACE("%s: %hu, low = (%hu, %hu, %hu, %hu), high = (%hu, %hu, %hu, %hu)", "SetLevelRangeV2", mode, low[0],
+                  low[1], low[2], low[3], high[0], high[1], high[2], high[3]);
+      // Mode 0xFFFE keeps the range on the host and the device's neutral.
+      static constexpr uint16_t kNeutralLow[4] = {0, 0, 0, 0};
+      static constexpr uint16_t kNeutralHigh[4] = {255, 255, 255, 255};
+      return mode == 0 ? PLHlperSetLevelRangeV2(0, rect, low, high)
+                       : PLHlperSetLevelRangeV2(0, rect, kNeutralLow, kNeutralHigh);
+    }
+    case 1:
+    case 2: {
+      levelRangeMode = mode;
+      BRIVO_TRACE("%s: %hu", "SetLevelRangeV2", mode);
+      const HRESULT hr = PLHlperSetLevelRangeV2(mode, rect, nullptr, nullptr);
+      if (Failed(hr)) return hr;
+      if (mode == 1)
+        levelRangeSaveCounter.store(0);
+      else if (HasStore())
+        store->PutInt("LevelRange", 2);
+      return S_OK;
+    }
+    case 0xFFFF:
+      return PLHlperSetLevelRangeV2(0xFFFF, rect, nullptr, nullptr);
+    default:
+      return E_INVALIDARG;
+  }
 }
 
 HRESULT PLHlperBase::SetBlackBalance(const uint16_t offsets[3]) {
@@ -966,6 +1056,8 @@ void PLHlperBase::ApplyHistogramCallback() {
   pl->histogram = histogram;
   pl->histogramCtx = histogramCtx;
   pl->histogramMode = histogramMode;
+  // The chain serves the request: bit 0 one histogram, other bits every frame.
+  pl->histogramRequest.store(static_cast<uint32_t>(histogramMode));
 }
 
 void PLHlperBase::SaveLevelRange(const uint8_t low[4], const uint8_t high[4]) {

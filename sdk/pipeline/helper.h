@@ -17,9 +17,12 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "brivo/pylvex.h"
+#include "pipeline/fault_points.h"
 #include "pipeline/pipeline.h"
+#include "pipeline/preset.h"
 
 namespace brivo {
 
@@ -60,9 +63,21 @@ struct ExposureRange {
   uint32_t def;
 };
 
-// The preset base class (the preset list) joins here later; nothing of the
-// helper depends on it.
-class PLHlperBase {
+// What PLHlperBase::PLGrabPull reports: status 1 a frame was processed, the
+// frame reader's negative code, -1 without a raw buffer, -2 when the wait
+// flag was cleared before a frame came; the frame's format and the frame
+// information the reader returned.
+struct PLGrabPullResult {
+  int32_t status = -1;
+  uint32_t pixelFormat = 12;
+  uint32_t flag = 0;
+  uint32_t seq = 0;
+  uint32_t timestampLow = 0;
+  uint32_t timestampHigh = 0;
+};
+
+// The helper is the camera's preset list too (its Preset base).
+class PLHlperBase : public Preset {
  public:
   PLHlperBase();
   virtual ~PLHlperBase();
@@ -145,6 +160,34 @@ class PLHlperBase {
   std::shared_ptr<PipeLine8> Pipeline8() const;
   std::shared_ptr<PipeLine16> Pipeline16() const;
 
+  // ---- frame processing (the fill-buffer thread, one frame at a time)
+  // The chain on a raw frame, processed in place, into out in the output
+  // format and size. S_FALSE when the instance it needs does not exist (the
+  // frame and the output are left alone); E_OUTOFMEMORY when a correction
+  // buffer cannot be had (the frame is abandoned).
+  HRESULT ProcessFrameUshort(uint16_t* raw, uint8_t* out, uint16_t* companion, const PLRect* roi, uint8_t decimation,
+                             uint8_t still);
+  HRESULT ProcessFrameByte(uint8_t* raw, uint8_t* out, uint16_t* companion, const PLRect* roi, uint8_t decimation,
+                           uint8_t still);
+  // One still frame read at the still resolution and processed into out.
+  void PLGrabPull(PLGrabPullResult* result, uint8_t* out, uint8_t* rawCopy, int bits,
+                  const std::atomic<uint8_t>* wait, int32_t outputWidth, int32_t outputHeight, int32_t frameWidth,
+                  int32_t frameHeight, uint32_t resolutionIndex, int pattern);
+  // A complementary-colour (GMCY) raw frame into an RGB Bayer mosaic, in place.
+  void ConvertGmcyFrame(void* frame, int32_t width, int32_t height, uint8_t format);
+
+  // ---- dark-field and flat-field control (application threads)
+  // Commands: 0 off, 1 on, 0xFFFFFFFF discard, 0xFF000001..0xFF0000FF frames to average.
+  HRESULT SetDfcStatus(uint32_t command);
+  HRESULT SetFfcStatus(uint32_t command);
+  // 0 none, 1 present and on, 2 present and off; during a run frames to
+  // average << 16 | frames counted << 8 in addition.
+  HRESULT GetDfcStatus(uint32_t* status) const;
+  HRESULT GetFfcStatus(uint32_t* status) const;
+  // Starts an averaging run on the next frames (the camera checks that it streams).
+  HRESULT StartDfc();
+  HRESULT StartFfc();
+
   // ---- set-up and teardown
   void PLInit(const PipeLineSettings* record, uint8_t videoMethod, uint8_t stillMethod);
   void InitPipeLineStep1(uint32_t resolutionIndex, int32_t width, int32_t height, const ExposureRange* range,
@@ -195,6 +238,9 @@ class PLHlperBase {
   HRESULT GetDemosaicMethod(int32_t kind, uint8_t* method);
   HRESULT SetLevelRange(const uint8_t low[4], const uint8_t high[4]);
   HRESULT SetLevelRangeV2(uint16_t mode, const PylvexRect* rect, const uint16_t low[4], const uint16_t high[4]);
+  // The level range from the histograms of the last processed frame: the
+  // same low and high for every channel.
+  HRESULT CalcLevelRangeAuto();
   HRESULT SetBlackBalance(const uint16_t offsets[3]);
   void LoadBlackBalance(uint16_t out[3], uint8_t format);
   void SetColorMatrix(const double matrix[9]);
@@ -215,10 +261,26 @@ class PLHlperBase {
   void SyncIspRects();
   void UpdateIspRects();
 
-  // ---- defective pixels
+  // ---- defective pixels (helper_faults.cpp)
+  // Reads the factory block once; a read of nothing is tried again later.
   void OnReadFaultPoint();
+  // Makes the list of the current resolution and mode, prepared for the
+  // current frame size, the active list.
   void SelectFaultPoints();
+  // After a change of bin or skip mode: selects again unless at resolution 0.
+  void SelectFaultPointsForSize();
   void ClearFaultPoints();
+  int FaultPointTableIndex(uint32_t resolution) const;
+  // A table's list prepared for another frame size (the still path).
+  std::vector<FaultPoint> PrepareFaultPoints(int table, int32_t width, int32_t height) const;
+  // The list the grabber corrects; each frame takes one whole snapshot.
+  std::shared_ptr<const std::vector<FaultPoint>> ActiveFaultPoints() const { return activeFaultPoints_.load(); }
+  // The serial record of the factory block; false until a valid one was read.
+  bool SerialRecord(char out[32]) const;
+
+  // ---- presets (preset.cpp)
+  // The current settings as a preset record (name empty).
+  PresetRecord GetPresetRecord();
 
   // ---- notification slots (installed by the camera object)
   void SetExpoNotify(void (*fn)(void*), void* ctx);
@@ -297,6 +359,7 @@ class PLHlperBase {
   uint8_t usmRadius = 2;
   uint8_t usmThreshold = 0;
   uint16_t levelRangeMode = 0;
+  PylvexRect levelRangeRect = {0, 0, 0, 0};  // the device's level-range window
   std::atomic<uint32_t> levelRangeSaveCounter{0};
   int32_t skip = 0;
   uint8_t binning = 1;  // stands in for the device's binning byte
@@ -319,11 +382,16 @@ class PLHlperBase {
   // Defective pixels.
   bool faultPointsRead = false;
   bool serialRead = false;
+  int faultTableCount = 0;  // set by the model; 0: one table per preview resolution
+  FaultPointLists faultPoints{0};
 
   // Buffers.
   AlignedBuffer gmcyBuffer;
+  AlignedBuffer stillRawBuffer;  // the still grab's raw frame, made on the first still
 
  private:
+  // The RGB and YUV frame path of ProcessFrameByte (formats 6 and 11).
+  HRESULT ProcessYuvFrame(const uint8_t* raw, uint8_t* out, const PLRect* roi, uint8_t decimation);
   PipeLineConfig GatherConfig();
   // Empties both slots and stops the workers of what was there.
   void FreePipelines();
@@ -333,6 +401,8 @@ class PLHlperBase {
   std::mutex deviceExpoMutex_;
   uint32_t lastTime_ = 0;
   uint16_t lastGain_ = 0;
+
+  std::atomic<std::shared_ptr<const std::vector<FaultPoint>>> activeFaultPoints_;
 
   // Guards the two pipeline slots (only the pointers, held briefly).
   mutable std::mutex slotMutex_;

@@ -214,7 +214,8 @@ TEST(LevelRange, PackedRangesAndTheSettledSave) {
   EXPECT_EQ(Text(*store, "LevelRangeLow"), std::to_string(0x04030201));
   EXPECT_EQ(Text(*store, "LevelRangeHigh"), "-1");
 
-  const PylvexModel model = MakeModel(0);
+  // The automatic mode that saves its result is the device's level range.
+  const PylvexModel model = MakeModel(PYLVEX_FLAG_LEVEL_RANGE_HARDWARE);
   FakeDevice d;
   StartCamera(d, &model, store.get());
   const uint8_t l[4] = {5, 6, 7, 8};

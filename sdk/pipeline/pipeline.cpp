@@ -10,6 +10,7 @@
 #include "core/log.h"
 #include "core/process.h"
 #include "kernels/demosaic.h"
+#include "pipeline/chain.h"
 #include "pipeline/tables.h"
 
 namespace brivo {
@@ -331,10 +332,13 @@ std::shared_ptr<PipeLine<T>> PL_Init(const PipeLineConfig& config) {
         (sizesDiffer || (kWide && pl->outputFormat != 1 && pl->outputFormat != 5)) &&
         (pl->colour || pl->outputFormat != 4);
     if (needsScratch) {
+      // The chain works in the instance's samples, 16 bits wide in the
+      // 16-bit instance whatever the output format's sample width.
+      const int workBits = kWide ? 16 : pl->outSampleBits;
       const size_t outBytes = static_cast<size_t>(pl->outHeight) *
-                              OutputStride(pl->outWidth, pl->spp, pl->outSampleBits);
+                              OutputStride(pl->outWidth, pl->spp, workBits);
       const size_t procBytes = static_cast<size_t>(std::max(pl->procHeight, 0)) *
-                               OutputStride(std::max(pl->procWidth, 0), pl->spp, pl->outSampleBits);
+                               OutputStride(std::max(pl->procWidth, 0), pl->spp, workBits);
       const size_t bytes = std::max(outBytes, procBytes);
       if (kWide && bytes / 2 > 0x3F800000u) throw std::bad_alloc();
       if (!pl->scratch.Allocate(bytes)) throw std::bad_alloc();
@@ -479,6 +483,7 @@ void PL_SetByteOrder(PipeLineBase* pl, bool bgr) {
 void PL_Start(PipeLineBase* pl) {
   if (!pl) return;
   BRIVO_TRACE("%s", "PL_Start");
+  std::lock_guard<std::recursive_mutex> frame(pl->frameMutex);
   // A second start of the same pipeline keeps the workers it has.
   if (pl->workerCount > 0) return;
   if (!pl->colour || CpuCount <= 3 || pl->hasIsp || !pl->workersAllowed) return;
@@ -490,6 +495,11 @@ void PL_Start(PipeLineBase* pl) {
     pl->workerArgs[i] = {pl, i};
     pl->workerSem[i] = std::make_unique<PLSemaphore>();
     try {
+      // Worker thread: owned by this pipeline; started here (stream start,
+      // under the frame lock); sleeps on its start semaphore between frames
+      // and runs one band of the colour stage per post; ended and joined by
+      // StopWorkers (PL_Fini, or the destructor), which waits for a frame in
+      // flight first.
       pl->workers[i] = std::thread(threadBottom, &pl->workerArgs[i]);
       ++pl->workerCount;
     } catch (const std::system_error&) {
@@ -518,7 +528,10 @@ int threadBottom(PipeLineBase::WorkerArg* arg) {
   }
 }
 
+// Waits for a frame in flight (frame lock), so that the workers never stop
+// while a frame has posted work to them or waits for their completions.
 void PipeLineBase::StopWorkers() {
+  std::lock_guard<std::recursive_mutex> frame(frameMutex);
   running.store(0);
   if (doneSem) doneSem->PostCompletion(static_cast<int32_t>(workerCount));
   for (uint32_t i = 0; i < 3; ++i) {
@@ -560,7 +573,7 @@ void PipeLine<T>::CalcVignetTable() {
 }
 template <typename T>
 void PipeLine<T>::ProcessBand(uint32_t worker) {
-  PL_ProcessBand(*this, worker);
+  ChainProcessBand(*this, worker);
 }
 
 template class PipeLine<uint8_t>;

@@ -348,7 +348,12 @@ class PipeLineBase {
   // Buffers.
   AlignedBuffer scratch;
   float histY[256] = {}, histR[256] = {}, histG[256] = {}, histB[256] = {};  // histogramMutex
-  uint32_t histCounts[4][256] = {};  // workers' band counts
+
+  // One-shot requests of the frame chain. Application threads set them; the
+  // chain clears each before it serves it, so one frame serves a request.
+  std::atomic<bool> bbInitRequest{false};
+  std::atomic<bool> wbInitRequest{false};
+  std::atomic<uint32_t> histogramRequest{0};  // bit 0: one histogram; any other bit: every frame
 
   // Worker threads.
   struct WorkerArg {
@@ -372,6 +377,11 @@ class PipeLineBase {
   mutable std::mutex histogramMutex;  // the histogram arrays
   mutable std::mutex ffcMutex;        // flat-field state
   mutable std::mutex dfcMutex;        // dark-field state
+  // Held by the frame thread for a whole frame (recursive: a frame's own
+  // callbacks may rebuild a table). Table rebuilds and the worker stop take it,
+  // so a frame sees a whole old or a whole new table and its workers never go
+  // while it has posted work. Taken before any of the four above.
+  mutable std::recursive_mutex frameMutex;
 
   PipeLineCallbacks cb;
 
@@ -397,6 +407,15 @@ class PipeLineBase {
   PipeLineBase() = default;
 };
 
+// State of the frame chain of one instance (corrections, derived tables,
+// work buffers); defined with the chain.
+template <typename T>
+struct ChainState;
+template <typename T>
+using ChainStatePtr = std::unique_ptr<ChainState<T>, void (*)(ChainState<T>*)>;
+template <typename T>
+ChainStatePtr<T> MakeChainState();
+
 template <typename T>
 class PipeLine final : public PipeLineBase {
  public:
@@ -411,6 +430,7 @@ class PipeLine final : public PipeLineBase {
   std::vector<T> levelLut[4];      // grey, then the colours in output order
   std::vector<uint8_t> curve8;     // computed tone curve, 256 entries
   std::vector<uint16_t> curveWide; // computed curve at the raw depth, when above 8
+  ChainStatePtr<T> chain = MakeChainState<T>();
 
   size_t SampleBytes() const override { return sizeof(T); }
   size_t TableSize() const override { return kTableSize; }

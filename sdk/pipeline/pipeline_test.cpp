@@ -147,8 +147,9 @@ TEST(PipeLineInit, GeometryTablesAndInstance) {
   EXPECT_EQ(wide->sampleBits, 12);
   EXPECT_EQ(wide->wbLut[0].size(), 65536u);
   EXPECT_EQ(wide->wbLut[1][4095], 4095);
-  // A 16-bit pipeline with 8-bit RGB output needs the scratch frame.
-  EXPECT_EQ(wide->scratch.size(), 500u * 3000u);
+  // A 16-bit pipeline with 8-bit RGB output needs the scratch frame, in
+  // 16-bit samples: the chain works in it before it converts to bytes.
+  EXPECT_EQ(wide->scratch.size(), 500u * 6000u);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(wide->scratch.data()) % 1024, 0u);
 
   PipeLineConfig ccd = Config(0, 640, 480);
