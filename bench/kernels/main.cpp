@@ -407,13 +407,24 @@ int main(int argc, char** argv) {
         const double b = rec.medianNs[std::string(peer) + "/" + size];
         return a > 0 ? b / a : 0.0;
     };
-    auto gbps = [&rec](const char* name) { return rec.bytesPerSec[std::string(name) + "/20MP"] / 1e9; };
+    auto gbpsAt = [&rec](const char* name, const char* size) {
+        return rec.bytesPerSec[std::string(name) + "/" + size] / 1e9;
+    };
+    auto gbps = [&gbpsAt](const char* name) { return gbpsAt(name, "20MP"); };
     // Throughput ratio ours / OpenCV (medians), at every frame size.
     for (const Size& s : kSizes) {
         std::printf("target bilinear-8bit-vs-opencv-%s: %.2f (goal 0.7)\n", s.name,
                     ratio("bilinear-8bit", "opencv-bayer-8bit", s.name));
         std::printf("target bilinear-16bit-vs-opencv-%s: %.2f (goal 0.7)\n", s.name,
                     ratio("bilinear-16bit", "opencv-bayer-16bit", s.name));
+    }
+    // Output bytes per second (1e9), median, at every frame size; the goal
+    // holds at 20 MP.
+    for (const char* k : {"colour-step-8bit", "colour-step-16bit", "histogram-8bit",
+                          "histogram-16bit"}) {
+        std::printf("figure %s-GBps:", k);
+        for (const Size& s : kSizes) std::printf(" %s %.2f", s.name, gbpsAt(k, s.name));
+        std::printf("\n");
     }
     // Output bytes per second (1e9), median, at 20 MP.
     for (const char* k : {"colour-step-8bit", "colour-step-16bit", "tone-table-8bit",

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include "kernels/color_bodies.h"
 #include "kernels/layout.h"
 
 namespace brivo {
 
 namespace {
+
+// ---- reference body ----
 
 enum class Step { ToneGrey, Tone, Grey, None, TintedGrey, Matrix, MatrixTone };
 
@@ -128,6 +131,180 @@ void ApplyColor(const ColorStepParams<T>& pl, int width, int rows, T* image) {
     }
 }
 
+
+// ---- fast bodies ----
+//
+// The same cases with the per-call settings (sample order, samples per
+// pixel, whether samples can exceed the depth) as template arguments, so the
+// pixel loops hold no tests and the compiler can unroll across pixels.
+
+template <typename T, Step S, int RI, int BI, int N, bool Clamp>
+void RunFast(const ColorStepParams<T>& pl, int width, int rows, T* image) {
+    const unsigned max = static_cast<unsigned>(MaxSampleValue<T>(pl.bits));
+    const size_t pitch = RowPitchOf<T>(width, N);
+    const double* const lr = pl.lumR;
+    const double* const lg = pl.lumG;
+    const double* const lb = pl.lumB;
+    const T* const tone = pl.tone;
+    const double h0 = pl.hsbRow != nullptr ? pl.hsbRow[0] : 0.0;
+    const double h1 = pl.hsbRow != nullptr ? pl.hsbRow[1] : 0.0;
+    const double h2 = pl.hsbRow != nullptr ? pl.hsbRow[2] : 0.0;
+    const double dmax = static_cast<double>(max);
+    using Acc = ColorCoef<T>;
+    const Acc* const c0 = pl.coef[0];
+    const Acc* const c1 = pl.coef[1];
+    const Acc* const c2 = pl.coef[2];
+    const Acc* const c3 = pl.coef[3];
+    const Acc* const c4 = pl.coef[4];
+    const Acc* const c5 = pl.coef[5];
+    const Acc* const c6 = pl.coef[6];
+    const Acc* const c7 = pl.coef[7];
+    const Acc* const c8 = pl.coef[8];
+    const Acc amax = static_cast<Acc>(max);
+    for (int y = 0; y < rows; ++y) {
+        T* p = ImageRow(image, pitch, y);
+        T* const end = p + static_cast<size_t>(width) * N;
+        for (; p != end; p += N) {
+            unsigned r = p[RI];
+            unsigned g = p[1];
+            unsigned b = p[BI];
+            if constexpr (Clamp) {
+                r = std::min(r, max);
+                g = std::min(g, max);
+                b = std::min(b, max);
+            }
+            if constexpr (S == Step::ToneGrey || S == Step::Grey || S == Step::TintedGrey) {
+                const double lum = lr[r] + lg[g] + lb[b];
+                const unsigned yv = static_cast<unsigned>(lum);
+                T v;
+                if constexpr (S == Step::ToneGrey) {
+                    v = tone[std::min(yv, max)];
+                } else if constexpr (S == Step::Grey) {
+                    v = static_cast<T>(std::min(yv, max));
+                } else {
+                    const double yd = static_cast<double>(yv);
+                    const double t = yd * h0 + yd * h1 + yd * h2;
+                    const unsigned i = t > dmax ? max : (t < 0.0 ? 0u : static_cast<unsigned>(t));
+                    v = tone[i];
+                }
+                p[0] = v;
+                p[1] = v;
+                p[2] = v;
+            } else if constexpr (S == Step::Tone) {
+                const T tr = tone[r];
+                const T tg = tone[g];
+                const T tb = tone[b];
+                p[RI] = tr;
+                p[1] = tg;
+                p[BI] = tb;
+            } else if constexpr (S == Step::Matrix || S == Step::MatrixTone) {
+                const Acc s0 = c0[r] + c1[g] + c2[b];
+                const Acc s1 = c3[r] + c4[g] + c5[b];
+                const Acc s2 = c6[r] + c7[g] + c8[b];
+                auto fix = [amax](Acc s) -> unsigned {
+                    Acc q = s >> 14;
+                    q = q < 0 ? 0 : q;
+                    q = q > amax ? amax : q;
+                    return static_cast<unsigned>(q);
+                };
+                const unsigned o0 = fix(s0);
+                const unsigned o1 = fix(s1);
+                const unsigned o2 = fix(s2);
+                if constexpr (S == Step::MatrixTone) {
+                    const T t0 = tone[o0];
+                    const T t1 = tone[o1];
+                    const T t2 = tone[o2];
+                    p[RI] = t0;
+                    p[1] = t1;
+                    p[BI] = t2;
+                } else {
+                    p[RI] = static_cast<T>(o0);
+                    p[1] = static_cast<T>(o1);
+                    p[BI] = static_cast<T>(o2);
+                }
+            }
+        }
+    }
+}
+
+template <typename T, int RI, int BI, int N, bool Clamp>
+void FastCase(Step step, const ColorStepParams<T>& pl, int width, int rows, T* image) {
+    switch (step) {
+        case Step::None:
+            return;
+        case Step::ToneGrey:
+            return RunFast<T, Step::ToneGrey, RI, BI, N, Clamp>(pl, width, rows, image);
+        case Step::Tone:
+            return RunFast<T, Step::Tone, RI, BI, N, Clamp>(pl, width, rows, image);
+        case Step::Grey:
+            return RunFast<T, Step::Grey, RI, BI, N, Clamp>(pl, width, rows, image);
+        case Step::TintedGrey:
+            return RunFast<T, Step::TintedGrey, RI, BI, N, Clamp>(pl, width, rows, image);
+        case Step::Matrix:
+            return RunFast<T, Step::Matrix, RI, BI, N, Clamp>(pl, width, rows, image);
+        case Step::MatrixTone:
+            return RunFast<T, Step::MatrixTone, RI, BI, N, Clamp>(pl, width, rows, image);
+    }
+}
+
+// Below this many pixels regrouping the 8-bit tables costs more than it saves.
+constexpr int64_t kRegroupMinPixels = 4096;
+
+// The 8-bit matrix cases through the regrouped tables (on the stack).
+bool MatrixByteRegrouped(Step step, const ColorStepParams<uint8_t>& pl, bool bgr, int width,
+                         int rows, uint8_t* image) {
+    if (step != Step::Matrix && step != Step::MatrixTone) return false;
+    if (pl.spp != 3 && pl.spp != 4) return false;
+    if (static_cast<int64_t>(width) * rows < kRegroupMinPixels) return false;
+    const color_detail::MatrixByteBody body = color_detail::ChooseMatrixByteBody();
+    if (body == nullptr) return false;
+    const unsigned max = static_cast<unsigned>(MaxSampleValue<uint8_t>(pl.bits));
+    color_detail::CoefRow in[3][256];
+    for (int c = 0; c < 3; ++c) {
+        for (unsigned v = 0; v < 256; ++v) {
+            const unsigned k = std::min(v, max);
+            in[c][v].v[0] = pl.coef[c][k];
+            in[c][v].v[1] = pl.coef[3 + c][k];
+            in[c][v].v[2] = pl.coef[6 + c][k];
+            in[c][v].v[3] = 0;
+        }
+    }
+    color_detail::MatrixJobByte job;
+    job.in[0] = in[0];
+    job.in[1] = in[1];
+    job.in[2] = in[2];
+    job.tone = step == Step::MatrixTone ? pl.tone : nullptr;
+    job.max = max;
+    job.spp = pl.spp;
+    job.ri = bgr ? 2 : 0;
+    job.width = width;
+    job.rows = rows;
+    job.pitch = RowPitchOf<uint8_t>(width, pl.spp);
+    job.image = image;
+    body(job);
+    return true;
+}
+
+template <typename T, int RI, int BI>
+void ApplyColorFast(const ColorStepParams<T>& pl, int width, int rows, T* image) {
+    if (width <= 0 || rows <= 0 || image == nullptr) return;
+    const Step step = ChooseStep(pl);
+    if (step == Step::None) return;
+    if constexpr (sizeof(T) == 1) {
+        if (MatrixByteRegrouped(step, pl, RI == 2, width, rows, image)) return;
+    }
+    const bool clamp = !(sizeof(T) == 1 && pl.bits >= 8);
+    if (pl.spp == 3) {
+        clamp ? FastCase<T, RI, BI, 3, true>(step, pl, width, rows, image)
+              : FastCase<T, RI, BI, 3, false>(step, pl, width, rows, image);
+    } else if (pl.spp == 4) {
+        clamp ? FastCase<T, RI, BI, 4, true>(step, pl, width, rows, image)
+              : FastCase<T, RI, BI, 4, false>(step, pl, width, rows, image);
+    } else {
+        ApplyColor<T, RI, BI>(pl, width, rows, image);
+    }
+}
+
 }  // namespace
 
 void BuildColorCoefTable(int32_t k, int maxValue, int32_t* table) {
@@ -137,19 +314,36 @@ void BuildColorCoefTable(int32_t k, int maxValue, int64_t* table) {
     for (int v = 0; v <= maxValue; ++v) table[v] = static_cast<int64_t>(v) * k;
 }
 
+namespace color_detail {
+
+template <typename T>
+void ApplyColorReference(const ColorStepParams<T>& pl, bool bgr, int width, int rows, T* image) {
+    if (bgr) {
+        ApplyColor<T, 2, 0>(pl, width, rows, image);
+    } else {
+        ApplyColor<T, 0, 2>(pl, width, rows, image);
+    }
+}
+template void ApplyColorReference<uint8_t>(const ColorStepParams<uint8_t>&, bool, int, int,
+                                           uint8_t*);
+template void ApplyColorReference<uint16_t>(const ColorStepParams<uint16_t>&, bool, int, int,
+                                            uint16_t*);
+
+}  // namespace color_detail
+
 void ApplyColorRgbByte(const ColorStepParams<uint8_t>& pl, int width, int rows, uint8_t* image) {
-    ApplyColor<uint8_t, 0, 2>(pl, width, rows, image);
+    ApplyColorFast<uint8_t, 0, 2>(pl, width, rows, image);
 }
 void ApplyColorBgrByte(const ColorStepParams<uint8_t>& pl, int width, int rows, uint8_t* image) {
-    ApplyColor<uint8_t, 2, 0>(pl, width, rows, image);
+    ApplyColorFast<uint8_t, 2, 0>(pl, width, rows, image);
 }
 void ApplyColorRgbUshort(const ColorStepParams<uint16_t>& pl, int width, int rows,
                          uint16_t* image) {
-    ApplyColor<uint16_t, 0, 2>(pl, width, rows, image);
+    ApplyColorFast<uint16_t, 0, 2>(pl, width, rows, image);
 }
 void ApplyColorBgrUshort(const ColorStepParams<uint16_t>& pl, int width, int rows,
                          uint16_t* image) {
-    ApplyColor<uint16_t, 2, 0>(pl, width, rows, image);
+    ApplyColorFast<uint16_t, 2, 0>(pl, width, rows, image);
 }
 
 }  // namespace brivo

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "kernels/color_bodies.h"
 #include "kernels/cpu.h"
 #include "kernels/layout.h"
 #include "kernels/simd.h"
@@ -184,5 +185,24 @@ void InvertUshort(uint16_t* image, int width, int height, int spp, int bd) {
         for (size_t i = head + blocks * per; i < n; ++i) row[i] = static_cast<uint16_t>(max - row[i]);
     }
 }
+
+namespace color_detail {
+
+MatrixByteBody ChooseMatrixByteBody() {
+#ifdef BRIVO_X86
+    switch (ActiveCpuPath()) {
+        case CpuPath::Avx2:
+            return MatrixByteAvx2;
+        case CpuPath::Sse41:
+            return MatrixByteSse41;
+        case CpuPath::Sse2:
+        case CpuPath::Scalar:
+            break;
+    }
+#endif
+    return nullptr;
+}
+
+}  // namespace color_detail
 
 }  // namespace brivo
