@@ -104,9 +104,9 @@ void TempTintToWhiteBalanceGain(int32_t temperature, int32_t tint, int32_t gains
     double g = 0;
     double b = 0;
     ColorTemperatureToRgb(t, &r, &g, &b);
-    gains[0] = TruncGain(256.0L / r);
-    gains[1] = TruncGain(256.0L / (g / (n / 1000.0L)));
-    gains[2] = TruncGain(256.0L / b);
+    gains[0] = TruncGain(256.0L / static_cast<long double>(r));
+    gains[1] = TruncGain(256.0L / (static_cast<long double>(g) / (n / 1000.0L)));
+    gains[2] = TruncGain(256.0L / static_cast<long double>(b));
 }
 
 bool WhiteBalanceGainToTempTint(int32_t gainR, int32_t gainG, int32_t gainB, int32_t* temperature,

@@ -270,7 +270,7 @@ private:
             int x0 = 2;
 #ifdef BRIVO_DEMOSAIC_AVX2
             if (avx2_) {
-                const demosaic_detail::AhdRedBlueRow row{pu, p, pd, ku, kg, kd, kc, ko,
+                const demosaic_detail::AhdRedBlueRow row{{pu, p, pd},     {ku, kg, kd},   kc, ko,
                                                          Cand(k, y, r_), Cand(k, y, b_), qy, qb, qr};
                 x0 = demosaic_detail::AhdRedBlueRowAvx2(row, w_, gp == 0, sizeof(T) == 2, max_);
             }

@@ -69,7 +69,7 @@ void CalcToneCurve(T* dst, int bd, int con, int bri, int gmm, const T* curve) {
             b[i] = static_cast<T>(std::clamp<long long>(x, 0, tmax));
         } else {
             const long double x = static_cast<long double>(i) * 255.0L / (255 - b2);
-            b[i] = static_cast<T>(std::clamp<long double>(x, 0.0L, top));
+            b[i] = static_cast<T>(std::clamp<long double>(x, 0.0L, static_cast<long double>(top)));
         }
     }
     for (size_t j = 0; j < n; ++j) {

@@ -13,7 +13,7 @@ class LibusbContext;
 
 class LibusbTransfer final : public Transfer {
  public:
-  LibusbTransfer(libusb_device_handle* handle, LibusbContext* ctx) : handle_(handle), ctx_(ctx) {
+  LibusbTransfer(libusb_device_handle* handle, LibusbContext*) : handle_(handle) {
     raw_ = libusb_alloc_transfer(0);
   }
   ~LibusbTransfer() override {
@@ -32,7 +32,6 @@ class LibusbTransfer final : public Transfer {
 
   libusb_transfer* raw_ = nullptr;
   libusb_device_handle* handle_;
-  LibusbContext* ctx_;
 };
 
 class LibusbHandle final : public DeviceHandle {
