@@ -155,6 +155,7 @@ void CreateCamera(PLHlperBase* helper, const PylvexModel* model, ConfigStore* st
                   int32_t sensorHeight, bool toneCurve, uint32_t previewCount, uint32_t rawFrameSize,
                   bool perResolutionExposure) {
   if (!helper) return;
+  helper->InitPresets(store, model ? model->name : nullptr);
   helper->InitHelperDefaults(model, store, bayer, sensorWidth, sensorHeight, toneCurve, previewCount, rawFrameSize,
                              perResolutionExposure);
   helper->ClearFaultPoints();
@@ -213,10 +214,6 @@ void BaseImpl::EVENT_CALLBACK(uint32_t code, void* camera) {
   }
   const Callbacks cb = self->TakeCallbacks();
   if (cb.event) cb.event(code, cb.eventCtx);
-}
-
-bool BaseImpl::OnFillBufferThread() const {
-  return fillBufferThreadId.load() == std::this_thread::get_id();
 }
 
 int BaseImpl::NotifyExpo() {
@@ -284,9 +281,8 @@ HRESULT BaseImpl::get_FwVersion(char fwver[16]) { return ReadVersion(30, fwver);
 HRESULT BaseImpl::get_HwVersion(char hwver[16]) { return ReadVersion(31, hwver); }
 
 namespace {
-// The serial-number record of the factory block. The helper keeps no copy of
-// the record yet, so until it does the record reads as not read.
-bool HelperSerialRecord(const PLHlperBase* /*helper*/, char /*out*/[32]) { return false; }
+// The serial-number record of the factory block, once the helper read a valid one.
+bool HelperSerialRecord(const PLHlperBase* helper, char out[32]) { return helper && helper->SerialRecord(out); }
 }  // namespace
 
 HRESULT BaseImpl::get_ProductionDate(char pdate[10]) {

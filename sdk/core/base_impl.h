@@ -10,12 +10,14 @@
 #pragma once
 
 #include <atomic>
+#include <bitset>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "brivo/pylvex.h"
 #include "brivo/pylvex.hpp"
@@ -26,7 +28,20 @@
 namespace brivo {
 
 class CUsb;
-struct CIo;  // IO lines and UART of a device; no device class of this build is one
+// IO lines and UART of a device. No device class of this build is one, so
+// every camera's IO pointer stays null; a model that is one overrides these.
+struct CIo {
+  // One IO line: an odd type reads (the value comes back through inOut), an
+  // even type writes the value.
+  virtual HRESULT IoControl(unsigned /*index*/, unsigned /*type*/, int /*value*/, int* /*inOut*/) {
+    return E_NOTIMPL;
+  }
+  // The value of the IO-setting option.
+  virtual HRESULT PutIoSetting(int /*value*/) { return E_NOTIMPL; }
+
+ protected:
+  ~CIo() = default;
+};
 
 // One row of a model's preview resolution table; a row of zeros ends it.
 struct ResolutionEntry {
@@ -104,7 +119,8 @@ struct QueueRecord {
   void* buffer = nullptr;
   PylvexFrameInfoV2 info = {};
   uint8_t pixelFormat = 0;
-  uint8_t poolFlag = 0;  // 1: the buffer belongs to the still-buffer pool
+  uint8_t poolFlag = 0;   // 1: the buffer belongs to the still-buffer pool
+  uint32_t capacity = 0;  // bytes of buffer, so a buffer made for another format is never overrun
 };
 
 // A pending still capture.
@@ -121,7 +137,10 @@ struct CFrameRate {
   uint32_t limit = 0;
   uint32_t limitWindow = 0;
   uint32_t lastSlot = 0;
-  uint64_t acceptHistory = 0;
+  // Bit i: a frame was accepted i slots before lastSlot. 256 slots cover the
+  // window and look-back of the lowest limits (100 and 197 slots at 1 and 2
+  // frames per second).
+  std::bitset<256> acceptHistory;
   uint32_t firstFrameTime = 0;
   uint32_t total = 0;
   uint32_t droppedByLimit = 0;
@@ -134,6 +153,12 @@ struct CFrameRate {
   };
   Sample window[8] = {};
   uint32_t oldest = 0, nextSlot = 0, count = 0;
+
+  // Counts one frame taken by the fill-buffer thread at nowMs and applies the
+  // limit; false when the limit refuses it. Takes the mutex.
+  bool Account(uint32_t nowMs, bool still, uint32_t frameFlag, uint32_t sequence);
+  // The counters and the rate window back to "no frame yet". Takes the mutex.
+  void Clear();
 };
 
 // What a model's pull grab reports.
@@ -146,6 +171,13 @@ struct GrabPullResult {
   uint32_t timestampHigh = 0;
 };
 
+// Test seam: when set and it answers true, creating that stream thread fails
+// (0 grabber, 1 fill-buffer, 2 callback, 3 event), as when the system has no
+// thread to give.
+extern bool (*StreamThreadCreateFails)(int which);
+
+struct StreamWorker;  // the stream's internal steps (base_impl_stream.cpp and its siblings)
+
 // The interfaces are never deleted through their own pointers (the object
 // goes only through Close), so they have no virtual destructor by design.
 #pragma GCC diagnostic push
@@ -155,6 +187,8 @@ struct GrabPullResult {
 class PylvexImplBase : public IPylvex {};
 
 class BaseImpl : public PylvexImplBase, public PylvexImplCallback {
+  friend struct StreamWorker;
+
  public:
   BaseImpl(uint32_t rawFrameSize, uint32_t defaultPreview, const PylvexModel* model, ConfigStore* store,
            const ResolutionEntry* resolutions);
@@ -410,8 +444,33 @@ class BaseImpl : public PylvexImplBase, public PylvexImplCallback {
   static void EVENT_CALLBACK(uint32_t code, void* camera);
   // Raises an event through the event sink, when one is installed.
   void RaiseEvent(uint32_t code);
-  // True on the camera's own fill-buffer thread (the restart rule refuses there).
-  bool OnFillBufferThread() const;
+  // The restart rule: true on any of the camera's own stream threads
+  // (grabber, fill-buffer, callback, event), none of which can join itself,
+  // and inside the camera's own start or stop sequence (an event raised there).
+  bool OnFillBufferThread() const { return OnStreamThread(); }
+  bool OnStreamThread() const;
+
+  // ---- frame queue and delivery
+  // Bytes of a push or pull buffer: the image unrotated or rotated by 90
+  // degrees in the output format.
+  uint32_t PullBufferSize() const;
+  // What an output buffer must hold: PullBufferSize, or the raw frame when it
+  // is larger (raw mode with fewer output bytes per pixel than raw bytes).
+  size_t OutputBufferSize() const;
+  uint32_t RawFourCC() const;
+  HRESULT FlushFrames(uint32_t bits);
+  void TrimFreeQueue();
+  void QueueStill(void* buffer, const PylvexFrameInfoV2& info, uint8_t pixelFormat, uint8_t poolFlag);
+  void ReturnStillBuffer(void* buffer);
+  HRESULT PeekFrame(std::deque<QueueRecord>& queue, PylvexFrameInfoV2* info);
+  // Back from a still resolution to the preview; resumes the grabber.
+  void EndStillGrab();
+
+  // ---- thread bodies; each takes the camera and returns 0
+  static int thread_grabber(BaseImpl* camera);
+  static int thread_fillbuffer(BaseImpl* camera);
+  static int thread_callback(BaseImpl* camera);
+  static int thread_event(BaseImpl* camera);
 
   // The camera's user EEPROM as the settings store sees it.
   EepromPort* Eeprom() { return &eeprom_; }
@@ -450,16 +509,36 @@ class BaseImpl : public PylvexImplBase, public PylvexImplCallback {
   std::thread eventThread;
   std::thread callbackThread;
   std::atomic<std::thread::id> fillBufferThreadId{};
+  std::atomic<std::thread::id> grabberThreadId{};
+  std::atomic<std::thread::id> callbackThreadId{};
+  std::atomic<std::thread::id> eventThreadId{};
   std::atomic<bool> callbackThreadExists{false};  // events then go through its queue
   std::atomic<uint8_t> running{0};
+  std::atomic<int32_t> readerRunning{0};  // running as the frame-read hook takes it
+
+  // The start and stop sequences run one at a time: thread creation and
+  // joins, the pool rebuild, the release of the stream's buffers.
+  std::mutex streamLock;  // guards the start and stop sequences
+  // The application thread inside a start or stop sequence: an event it
+  // raises there must not start or stop the stream again under it.
+  std::atomic<std::thread::id> sequenceOwner{};
+  // A stream thread that stops (or closes) its own camera cannot join
+  // itself: its handle moves here, and the next start or stop made from
+  // outside the stream joins it. Buffers it may still be using wait in
+  // deferredBuffers until then.
+  std::mutex threadsLock;  // guards the four thread handles and retiredThreads while they change hands
+  std::vector<std::thread> retiredThreads;
+  std::vector<void*> deferredBuffers;  // under queueMutex
+  std::atomic<bool> closeOnExit{false};  // Close ran on a stream thread; the last retired thread deletes
+  size_t pushBufferBytes = 0;            // under queueMutex
   int32_t threadPriority = -1;
   std::unique_ptr<WaitState> triggerWait;  // only for models without trigger flags
   bool histogramWide = false;
   bool rawMode = false;
 
-  std::mutex stillMutex;  // guards stillRequests and stillPending
+  std::mutex stillMutex;  // guards stillRequests; stillPending is set and cleared under it
   std::deque<StillRequest> stillRequests;
-  bool stillPending = false;
+  std::atomic<bool> stillPending{false};  // read without the mutex at each pass of the fill-buffer thread
 
   std::mutex callbackQueueMutex;  // guards callbackEvents
   std::deque<uint32_t> callbackEvents;

@@ -1,48 +1,246 @@
 // Stopping and closing: the stream's end, the save of the device state and
 // of the pipeline settings into the settings store, the dump of the store,
 // closing the device and freeing every streaming buffer.
+//
+// A stop or close may come from one of the stream's own threads (a data or
+// event callback). That thread cannot join itself: it retires (its handle
+// moves to the retired list), stops everything else, and leaves what it may
+// still touch alone: its buffers wait in deferredBuffers and the next start or
+// stop made from outside joins it first. A close from there deletes the
+// camera when the last retired thread ends.
+#include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <mutex>
 
 #include "core/base_impl.h"
 #include "core/log.h"
 #include "core/process.h"
+#include "core/stream_worker.h"
 #include "core/usb/cusb.h"
 
 namespace brivo {
 
-void BaseImpl::stop_step() {
-  BRIVO_TRACE("%s: <--", "stop_step");
-  runState.store(0);
-  triggerCredits.store(0);
-  // Wake every waiting thread before joining it.
-  if (rawPool.nodeFree) rawPool.nodeFree->Set();
-  if (rawPool.nodeReady) rawPool.nodeReady->Set();
-  if (triggerWait) triggerWait->Set();
-  if (freeBufferWait) freeBufferWait->Set();
-  if (callbackQueueWait) callbackQueueWait->Set();
-  running.store(0);
-  for (std::thread* t : {&grabberThread, &fillBufferThread, &callbackThread, &eventThread})
-    if (t->joinable()) t->join();
-  fillBufferThreadId.store(std::thread::id{});
-  callbackThreadExists.store(false);
-  rawPool.Rebuild();
-  {
-    std::lock_guard<std::mutex> lock(queueMutex);
-    while (!readyQueue.empty()) {
-      freeQueue.push_back(readyQueue.back());
-      readyQueue.pop_back();
-    }
-    for (QueueRecord& r : stillQueue) std::free(r.buffer);
-    stillQueue.clear();
-    while (freeQueue.size() > queueLength) {
-      std::free(freeQueue.back().buffer);
-      freeQueue.pop_back();
+namespace {
+
+// Cameras being deleted by their own stream thread. The process waits for
+// them at exit, so no such thread runs while the library's statics go. The
+// state itself is never destroyed: a closing thread may still be leaving it.
+struct SelfClosing {
+  std::mutex mutex;  // guards count
+  std::condition_variable done;
+  int32_t count = 0;
+};
+
+SelfClosing& Closing() {
+  static SelfClosing* s = new SelfClosing;
+  return *s;
+}
+
+void WaitForSelfClosingAtExit() {
+  SelfClosing& s = Closing();
+  std::unique_lock<std::mutex> lock(s.mutex);
+  s.done.wait_for(lock, std::chrono::seconds(2), [&s] { return s.count == 0; });
+}
+
+void BeginSelfClose() {
+  static std::once_flag once;
+  std::call_once(once, [] { std::atexit(&WaitForSelfClosingAtExit); });
+  SelfClosing& s = Closing();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  ++s.count;
+}
+
+void EndSelfClose() {
+  SelfClosing& s = Closing();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  --s.count;
+  s.done.notify_all();
+}
+
+}  // namespace
+
+int32_t SelfClosingCameras() {
+  SelfClosing& s = Closing();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return s.count;
+}
+
+std::thread* StreamWorker::Slot(BaseImpl& c, int which) {
+  switch (which) {
+    case kGrabber: return &c.grabberThread;
+    case kFillBuffer: return &c.fillBufferThread;
+    case kCallback: return &c.callbackThread;
+    default: return &c.eventThread;
+  }
+}
+
+std::atomic<std::thread::id>* StreamWorker::SlotId(BaseImpl& c, int which) {
+  switch (which) {
+    case kGrabber: return &c.grabberThreadId;
+    case kFillBuffer: return &c.fillBufferThreadId;
+    case kCallback: return &c.callbackThreadId;
+    default: return &c.eventThreadId;
+  }
+}
+
+void* StreamWorker::AllocateBuffer(size_t bytes) {
+  const size_t size = (std::max<size_t>(bytes, 1) + 1023) / 1024 * 1024;
+  void* p = std::aligned_alloc(1024, size);
+  if (p) std::memset(p, 0, size);
+  return p;
+}
+
+// ---------------------------------------------------------------------------
+// Retired threads.
+
+bool StreamWorker::RetireSelf(BaseImpl& c) {
+  const std::thread::id self = std::this_thread::get_id();
+  std::lock_guard<std::mutex> lock(c.threadsLock);
+  for (int i = 0; i < 4; ++i) {
+    std::thread* t = Slot(c, i);
+    if (t->joinable() && t->get_id() == self) {
+      c.retiredThreads.push_back(std::move(*t));
+      return true;
     }
   }
-  if (freeBufferWait) freeBufferWait->Set();
+  for (const std::thread& t : c.retiredThreads)
+    if (t.get_id() == self) return true;
+  return false;
+}
+
+void StreamWorker::FinishRetired(BaseImpl& c) {
+  std::vector<std::thread> ts;
+  {
+    std::lock_guard<std::mutex> lock(c.threadsLock);
+    ts.swap(c.retiredThreads);
+  }
+  for (std::thread& t : ts) {
+    const std::thread::id id = t.get_id();
+    t.join();
+    for (int i = 0; i < 4; ++i) {
+      std::thread::id expected = id;
+      SlotId(c, i)->compare_exchange_strong(expected, std::thread::id{});
+    }
+  }
+}
+
+void StreamWorker::ReleaseDeferred(BaseImpl& c) {
+  {
+    std::lock_guard<std::mutex> lock(c.threadsLock);
+    if (!c.retiredThreads.empty()) return;
+  }
+  std::lock_guard<std::mutex> lock(c.queueMutex);
+  for (void* b : c.deferredBuffers) std::free(b);
+  c.deferredBuffers.clear();
+}
+
+void StreamWorker::ThreadExit(BaseImpl& c) {
+  if (!c.closeOnExit.load()) return;
+  bool last = false;
+  {
+    const std::thread::id self = std::this_thread::get_id();
+    std::lock_guard<std::mutex> lock(c.threadsLock);
+    for (auto it = c.retiredThreads.begin(); it != c.retiredThreads.end(); ++it) {
+      if (it->get_id() == self) {
+        it->detach();
+        c.retiredThreads.erase(it);
+        last = c.retiredThreads.empty();
+        break;
+      }
+    }
+    for (int i = 0; i < 4 && last; ++i)
+      if (Slot(c, i)->joinable()) last = false;
+  }
+  if (!last) return;
+  // Every other stream thread has ended: this one owns the camera now.
+  {
+    std::lock_guard<std::mutex> lock(c.queueMutex);
+    for (void* b : c.deferredBuffers) std::free(b);
+    c.deferredBuffers.clear();
+  }
+  BRIVO_TRACE("%s: -->", "close");
+  delete &c;
+  EndSelfClose();
+}
+
+// ---------------------------------------------------------------------------
+// The stop step.
+
+void BaseImpl::stop_step() {
+  if (InOwnSequence(*this)) return;  // an event of this camera's own start or stop
+  if (OnStreamThread()) {
+    if (!StreamWorker::RetireSelf(*this)) {
+      // A stop made elsewhere is joining this thread; it finishes the work.
+      runState.store(0);
+      running.store(0);
+      readerRunning.store(0);
+      return;
+    }
+    SequenceGuard sequence(*this);
+    StreamWorker::StopStep(*this);
+    return;
+  }
+  StreamWorker::FinishRetired(*this);
+  SequenceGuard sequence(*this);
+  StreamWorker::ReleaseDeferred(*this);
+  StreamWorker::StopStep(*this);
+}
+
+void StreamWorker::StopStep(BaseImpl& c) {
+  BRIVO_TRACE("%s: <--", "stop_step");
+  c.runState.store(0);
+  c.triggerCredits.store(0);
+  // Wake every waiting thread before joining it.
+  if (c.rawPool.nodeFree) c.rawPool.nodeFree->Set();
+  if (c.rawPool.nodeReady) c.rawPool.nodeReady->Set();
+  if (c.triggerWait) c.triggerWait->Set();
+  if (c.freeBufferWait) c.freeBufferWait->Set();
+  if (c.callbackQueueWait) c.callbackQueueWait->Set();
+  c.running.store(0);
+  c.readerRunning.store(0);
+  for (int i = 0; i < 4; ++i) {
+    std::thread t;
+    {
+      std::lock_guard<std::mutex> lock(c.threadsLock);
+      t = std::move(*Slot(c, i));
+    }
+    if (!t.joinable()) continue;  // none, or retired: the retired list keeps it
+    if (t.get_id() == std::this_thread::get_id()) {
+      std::lock_guard<std::mutex> lock(c.threadsLock);
+      c.retiredThreads.push_back(std::move(t));
+      continue;
+    }
+    t.join();
+    SlotId(c, i)->store(std::thread::id{});
+  }
+  c.callbackThreadExists.store(false);
+  // Every node back on the free list, also one that a failed grabber kept
+  // out. A retired fill-buffer thread still holding a node does not give it
+  // back once the run state is 0, so no node is listed twice.
+  c.rawPool.Rebuild();
+  {
+    std::lock_guard<std::mutex> lock(c.queueMutex);
+    while (!c.readyQueue.empty()) {
+      c.freeQueue.push_back(c.readyQueue.back());
+      c.readyQueue.pop_back();
+    }
+    for (QueueRecord& r : c.stillQueue) {
+      if (r.poolFlag)
+        c.stillBufferPool.push_front(r.buffer);
+      else if (r.buffer)
+        c.freeQueue.push_back(r);
+    }
+    c.stillQueue.clear();
+  }
+  c.TrimFreeQueue();
+  if (c.freeBufferWait) c.freeBufferWait->Set();
   BRIVO_TRACE("%s: -->", "stop_step");
 }
+
+// ---------------------------------------------------------------------------
+// Stop and close.
 
 // The device state and the pipeline settings go into the store, then the
 // store to its file or EEPROM block.
@@ -82,53 +280,119 @@ void BaseImpl::StopSaveState() {
   }
 }
 
-HRESULT BaseImpl::Stop() {
+void StreamWorker::StopAll(BaseImpl& c, bool deferBuffers) {
   BRIVO_TRACE("%s: <--", "stop");
-  stop_step();
-  if (lowLatencyHeld && !(Flags() & PYLVEX_FLAG_NO_LOW_LATENCY)) {
+  StopStep(c);
+  if (c.lowLatencyHeld && !(c.Flags() & PYLVEX_FLAG_NO_LOW_LATENCY)) {
     SetLowLatency(false);
-    lowLatencyHeld = false;
+    c.lowLatencyHeld = false;
   }
   BRIVO_TRACE("%s", "FiniPLHlper");
-  if (helper) {
-    if (Flags() & PYLVEX_FLAG_FAN) helper->PLHlperSetFanSpeed(0);
-    if ((Flags() & PYLVEX_FLAG_TEC_ONOFF) && (Flags() & PYLVEX_FLAG_TEC)) helper->PLHlperSetTecEnable(0);
+  if (c.helper) {
+    if (c.Flags() & PYLVEX_FLAG_FAN) c.helper->PLHlperSetFanSpeed(0);
+    if ((c.Flags() & PYLVEX_FLAG_TEC_ONOFF) && (c.Flags() & PYLVEX_FLAG_TEC)) c.helper->PLHlperSetTecEnable(0);
   }
   try {
-    StopSaveState();
+    c.StopSaveState();
   } catch (const std::exception& e) {
     // A failed save must not keep the device open.
     BRIVO_ERROR("%s: ex = %s", "stop", e.what());
   }
-  StopVideo();
-  if (device) device->Close();
+  c.StopVideo();
+  if (c.device) c.device->Close();
   {
-    std::lock_guard<std::mutex> lock(queueMutex);
-    std::free(pushBuffer);
-    pushBuffer = nullptr;
-    for (void* b : stillBufferPool) std::free(b);
-    stillBufferPool.clear();
-    for (std::deque<QueueRecord>* q : {&freeQueue, &readyQueue, &stillQueue}) {
-      for (QueueRecord& r : *q) std::free(r.buffer);
+    std::lock_guard<std::mutex> lock(c.queueMutex);
+    std::vector<void*>& out = c.deferredBuffers;
+    auto release = [&](void* b) {
+      if (!b) return;
+      if (deferBuffers)
+        out.push_back(b);
+      else
+        std::free(b);
+    };
+    release(c.pushBuffer);
+    c.pushBuffer = nullptr;
+    c.pushBufferBytes = 0;
+    for (void* b : c.stillBufferPool) release(b);
+    c.stillBufferPool.clear();
+    for (std::deque<QueueRecord>* q : {&c.freeQueue, &c.readyQueue, &c.stillQueue}) {
+      for (QueueRecord& r : *q) release(r.buffer);
       q->clear();
     }
-    pullBuffersAllocated = 0;
+    c.pullBuffersAllocated = 0;
   }
   std::atomic_thread_fence(std::memory_order_seq_cst);
   {
-    std::lock_guard<std::mutex> lock(stillMutex);
-    stillRequests.clear();
-    stillPending = false;
+    std::lock_guard<std::mutex> lock(c.stillMutex);
+    c.stillRequests.clear();
+    c.stillPending.store(false);
   }
-  started.store(false);
+  c.started.store(false);
   BRIVO_TRACE("%s: -->", "stop");
+}
+
+namespace {
+
+// From a stream thread: retire, then stop everything else.
+void StopOnStreamThread(BaseImpl& c) {
+  if (!StreamWorker::RetireSelf(c)) {
+    // A stop made elsewhere is joining this thread; it finishes the work.
+    c.runState.store(0);
+    c.running.store(0);
+    c.readerRunning.store(0);
+    return;
+  }
+  SequenceGuard sequence(c);
+  StreamWorker::StopAll(c, true);
+}
+
+void StopFromOutside(BaseImpl& c) {
+  StreamWorker::FinishRetired(c);
+  SequenceGuard sequence(c);
+  StreamWorker::ReleaseDeferred(c);
+  StreamWorker::StopAll(c, false);
+}
+
+}  // namespace
+
+HRESULT BaseImpl::Stop() {
+  // An event raised inside this camera's own start or stop sequence cannot
+  // stop it from there; the sequence's caller owns the outcome.
+  if (InOwnSequence(*this)) return S_OK;
+  if (OnStreamThread()) {
+    StopOnStreamThread(*this);
+    return S_OK;
+  }
+  StopFromOutside(*this);
+  // A close made on a stream thread while this stop was joining that thread
+  // leaves the deletion to this stop.
+  if (closeOnExit.load()) {
+    bool none;
+    {
+      std::lock_guard<std::mutex> lock(threadsLock);
+      none = retiredThreads.empty();
+    }
+    if (none) {
+      delete this;
+      EndSelfClose();
+    }
+  }
   return S_OK;
 }
 
 void BaseImpl::Close() {
   BRIVO_TRACE("%s: <--", "close");
-  Stop();
+  if (InOwnSequence(*this)) return;
+  if (OnStreamThread()) {
+    // This thread's end deletes the camera, once every other stream thread is gone.
+    if (!closeOnExit.exchange(true)) BeginSelfClose();
+    StopOnStreamThread(*this);
+    return;
+  }
+  StopFromOutside(*this);
+  const bool selfClosing = closeOnExit.load();
   delete this;
+  if (selfClosing) EndSelfClose();
   BRIVO_TRACE("%s: -->", "close");
 }
 

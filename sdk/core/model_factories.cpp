@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "core/catalogue.h"
+#include "models/cmos/factories.h"
 
 namespace brivo {
 namespace {
@@ -14,14 +15,16 @@ struct FactoryRow {
   ModelFactory factory;
 };
 constexpr FactoryRow kFactories[] = {
-    {"", nullptr},
+    {"ImplJv29", CreateImplJv29},
+    {"ImplJv30", CreateImplJv30},
 };
 
 }  // namespace
 
 ModelFactory FindModelFactory(const char* modelClass) {
+  if (!modelClass) return NoCameraClass;
   for (const FactoryRow& row : kFactories)
-    if (row.factory && std::strcmp(row.modelClass, modelClass) == 0) return row.factory;
+    if (std::strcmp(row.modelClass, modelClass) == 0) return row.factory;
   return NoCameraClass;
 }
 

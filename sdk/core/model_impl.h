@@ -21,7 +21,9 @@
 #include "core/base_impl.h"
 #include "core/config_store.h"
 #include "core/log.h"
+#include "core/process.h"
 #include "core/usb/cusb.h"
+#include "core/usb/enumerate.h"
 #include "pipeline/helper.h"
 
 namespace brivo {
@@ -87,8 +89,9 @@ class PLHlper : public PLHlperBase {
   HRESULT PLHlperIspEnMatrix(int32_t on) override {
     return Open() ? usb().IspEnMatrix(static_cast<uint8_t>(on)) : S_FALSE;
   }
+  // The length-prefixed block at address 0, read in pieces a control request can carry.
   int32_t PLHlperReadEepromBlock(uint8_t* buffer, uint32_t size) override {
-    return Open() ? static_cast<int32_t>(usb().bEEPROMRead(buffer, size, 0)) : 0;
+    return Open() && size >= 0x20000 ? static_cast<int32_t>(ReadEepromBlock(&usb(), buffer)) : 0;
   }
   uint32_t PLHlperGetMinPreciseFrameRate() override {
     if (usb().IsDefault(DeviceOp::k_GetPreciseFrameRateMin)) return 1;
@@ -162,12 +165,33 @@ class PylvexImpl : public BaseImpl {
     return S_OK;
   }
 
-  // The frame operations every model shares; they join the processing chain.
-  void PreprocessRaw(void*, int32_t, int32_t, uint8_t) override {}
-  void ProcessFrame(const void*, uint8_t, void*, void*, const PLRect*, uint8_t, uint8_t) override {}
-  void GrabPull(GrabPullResult* result, void*, void*, int, const std::atomic<uint8_t>*, int32_t, int32_t, int32_t,
-                int32_t, uint32_t) override {
-    if (result) *result = GrabPullResult{};
+  // The frame operations every model shares: the processing chain of the
+  // pipeline helper. The raw frame is processed in place.
+  void PreprocessRaw(void* raw, int32_t width, int32_t height, uint8_t pixelFormat) override {
+    if (helper) helper->ConvertGmcyFrame(raw, width, height, pixelFormat);
+  }
+  void ProcessFrame(const void* raw, uint8_t pixelFormat, void* output, void* second, const PLRect* roi,
+                    uint8_t decimation, uint8_t still) override {
+    if (!helper) return;
+    auto* frame = const_cast<void*>(raw);
+    if (IsWideFormat(pixelFormat))
+      helper->ProcessFrameUshort(static_cast<uint16_t*>(frame), static_cast<uint8_t*>(output),
+                                 static_cast<uint16_t*>(second), roi, decimation, still);
+    else
+      helper->ProcessFrameByte(static_cast<uint8_t*>(frame), static_cast<uint8_t*>(output),
+                               static_cast<uint16_t*>(second), roi, decimation, still);
+  }
+  void GrabPull(GrabPullResult* result, void* output, void* rawCopy, int bits, const std::atomic<uint8_t>* runningFlag,
+                int32_t outWidth, int32_t outHeight, int32_t frameWidth, int32_t frameHeight,
+                uint32_t resolutionIndex) override {
+    if (!result) return;
+    *result = GrabPullResult{};
+    if (!helper) return;
+    PLGrabPullResult r;
+    // Pattern 4: the pipeline's own Bayer pattern.
+    helper->PLGrabPull(&r, static_cast<uint8_t*>(output), static_cast<uint8_t*>(rawCopy), bits, runningFlag, outWidth,
+                       outHeight, frameWidth, frameHeight, resolutionIndex, 4);
+    *result = GrabPullResult{r.status, r.pixelFormat, r.flag, r.seq, r.timestampLow, r.timestampHigh};
   }
 
   // The model's own members after the shared defaults (factory step 5).

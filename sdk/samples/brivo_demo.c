@@ -1,14 +1,26 @@
 /* Loads libbrivo.so from this program's folder by file name, binds its
- * functions by the prefix the library returns, and prints the library's
- * identity and the cameras attached with their model records. Exits with 3
- * when no camera is attached. */
+ * functions by the prefix the library returns, prints the library's identity
+ * and the cameras attached, then opens the first camera in pull mode, streams
+ * for a few seconds, writes a handful of frames as PNG files and prints the
+ * frame rate and the dropped frames.
+ *
+ *   brivo-demo [--seconds S] [--frames N] [--out DIR] [LIBRARY]
+ *
+ * Exits with 3 when no camera is attached and with 4 when the camera
+ * delivered no frame or no frame could be written. */
 #include <dlfcn.h>
+#include <errno.h>
 #include <limits.h>
+#include <pthread.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "brivo/pylvex.h"
+#include "png_writer.h"
 
 static void* g_lib;
 static const char* g_prefix;
@@ -20,6 +32,46 @@ static void* Bind(const char* suffix) {
   return dlsym(g_lib, name);
 }
 
+/* The library's functions the demo uses. */
+static struct {
+  unsigned (*EnumV2)(PylvexDeviceV2*);
+  HPylvex (*Open)(const char*);
+  void (*Close)(HPylvex);
+  HRESULT (*StartPullModeWithCallback)(HPylvex, PylvexEventCallback, void*);
+  HRESULT (*PullImageWithRowPitchV2)(HPylvex, void*, int, int, PylvexFrameInfoV2*);
+  HRESULT (*Stop)(HPylvex);
+  HRESULT (*get_Size)(HPylvex, int*, int*);
+  HRESULT (*put_Option)(HPylvex, int32_t, int);
+  HRESULT (*get_Option)(HPylvex, int32_t, int*);
+  HRESULT (*get_FrameRate)(HPylvex, unsigned*, unsigned*, unsigned*);
+} L;
+
+static int BindAll(void) {
+  struct {
+    void** slot;
+    const char* name;
+  } table[] = {
+      {(void**)&L.EnumV2, "EnumV2"},
+      {(void**)&L.Open, "Open"},
+      {(void**)&L.Close, "Close"},
+      {(void**)&L.StartPullModeWithCallback, "StartPullModeWithCallback"},
+      {(void**)&L.PullImageWithRowPitchV2, "PullImageWithRowPitchV2"},
+      {(void**)&L.Stop, "Stop"},
+      {(void**)&L.get_Size, "get_Size"},
+      {(void**)&L.put_Option, "put_Option"},
+      {(void**)&L.get_Option, "get_Option"},
+      {(void**)&L.get_FrameRate, "get_FrameRate"},
+  };
+  for (size_t i = 0; i < sizeof table / sizeof table[0]; ++i) {
+    *table[i].slot = Bind(table[i].name);
+    if (!*table[i].slot) {
+      fprintf(stderr, "cannot bind %s_%s\n", g_prefix, table[i].name);
+      return -1;
+    }
+  }
+  return 0;
+}
+
 static void PrintModel(const PylvexModel* m) {
   printf("    model %s, flags 0x%016llx, speeds 0..%u, %u preview / %u still resolutions, pixel %.3g x %.3g um\n",
          m->name, (unsigned long long)m->flag, m->maxspeed, m->preview, m->still, m->xpixsz, m->ypixsz);
@@ -27,9 +79,125 @@ static void PrintModel(const PylvexModel* m) {
     printf("      resolution %u: %u x %u%s\n", i, m->res[i].width, m->res[i].height, i < m->still ? " (still)" : "");
 }
 
+/* What the library's event callback tells the main thread. */
+static struct {
+  pthread_mutex_t lock; /* guards the counters below */
+  pthread_cond_t changed;
+  unsigned images;
+  unsigned errors;
+  int gone;
+} g_events = {PTHREAD_MUTEX_INITIALIZER, PTHREAD_COND_INITIALIZER, 0, 0, 0};
+
+static void OnEvent(uint32_t event, void* ctx) {
+  (void)ctx;
+  pthread_mutex_lock(&g_events.lock);
+  if (event == PYLVEX_EVENT_IMAGE) ++g_events.images;
+  else if (event == PYLVEX_EVENT_ERROR || event == PYLVEX_EVENT_TIMEOUT) ++g_events.errors;
+  else if (event == PYLVEX_EVENT_DISCONNECTED) g_events.gone = 1;
+  pthread_cond_signal(&g_events.changed);
+  pthread_mutex_unlock(&g_events.lock);
+}
+
+static double Now(void) {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
+}
+
+/* Waits up to one second for an image event; the number of images ready. */
+static unsigned WaitForImages(int* gone) {
+  struct timespec until;
+  clock_gettime(CLOCK_REALTIME, &until);
+  until.tv_sec += 1;
+  pthread_mutex_lock(&g_events.lock);
+  while (g_events.images == 0 && !g_events.gone)
+    if (pthread_cond_timedwait(&g_events.changed, &g_events.lock, &until) == ETIMEDOUT) break;
+  unsigned n = g_events.images;
+  g_events.images = 0;
+  *gone = g_events.gone;
+  pthread_mutex_unlock(&g_events.lock);
+  return n;
+}
+
+/* Streams from the opened camera; the process's exit code. */
+static int Stream(HPylvex h, double seconds, unsigned toWrite, const char* outDir) {
+  /* Rows top to bottom, as image files keep them. */
+  L.put_Option(h, PYLVEX_OPTION_UPSIDE_DOWN, 1);
+  int width = 0, height = 0;
+  if (L.get_Size(h, &width, &height) < 0 || width <= 0 || height <= 0) {
+    fprintf(stderr, "the camera reports no image size\n");
+    return 1;
+  }
+  const size_t rowBytes = (size_t)width * 3;
+  uint8_t* image = malloc(rowBytes * (size_t)height);
+  if (!image) return 1;
+  HRESULT hr = L.StartPullModeWithCallback(h, OnEvent, NULL);
+  if (hr < 0) {
+    fprintf(stderr, "start failed: 0x%08x\n", (unsigned)hr);
+    free(image);
+    return 1;
+  }
+  printf("streaming %d x %d for %.1f s\n", width, height, seconds);
+  const double start = Now();
+  double nextWrite = start;
+  unsigned pulled = 0, written = 0;
+  int gone = 0;
+  while (!gone && Now() - start < seconds) {
+    for (unsigned n = WaitForImages(&gone); n > 0; --n) {
+      PylvexFrameInfoV2 info;
+      memset(&info, 0, sizeof info);
+      /* Row pitch -1: packed rows. */
+      if (L.PullImageWithRowPitchV2(h, image, 24, -1, &info) < 0) break;
+      ++pulled;
+      if (written < toWrite && Now() >= nextWrite) {
+        char path[PATH_MAX];
+        snprintf(path, sizeof path, "%s/frame-%u.png", outDir, written + 1);
+        if (WritePngRgb(path, image, info.width, info.height, (size_t)info.width * 3) == 0) {
+          printf("  wrote %s (%u x %u)\n", path, info.width, info.height);
+          ++written;
+        } else {
+          fprintf(stderr, "  cannot write %s\n", path);
+        }
+        nextWrite += seconds / (toWrite + 1);
+      }
+    }
+  }
+  const double elapsed = Now() - start;
+  unsigned frames = 0, ms = 0, total = 0;
+  L.get_FrameRate(h, &frames, &ms, &total);
+  int dropped = 0;
+  L.get_Option(h, PYLVEX_OPTION_DROPPED_FRAMES, &dropped);
+  L.Stop(h);
+  free(image);
+  pthread_mutex_lock(&g_events.lock);
+  const unsigned errors = g_events.errors;
+  pthread_mutex_unlock(&g_events.lock);
+  printf("pulled %u frames in %.2f s: %.1f frames per second\n", pulled, elapsed, elapsed > 0 ? pulled / elapsed : 0.0);
+  printf("camera frame rate %.1f frames per second (%u frames in %u ms, %u in all)\n",
+         ms ? frames * 1000.0 / ms : 0.0, frames, ms, total);
+  printf("dropped frames %d, frame errors %u%s\n", dropped, errors, gone ? ", camera disconnected" : "");
+  return pulled && (written || toWrite == 0) ? 0 : 4;
+}
+
+static int Usage(void) {
+  fprintf(stderr, "usage: brivo-demo [--seconds S] [--frames N] [--out DIR] [LIBRARY]\n");
+  return 2;
+}
+
 int main(int argc, char** argv) {
   char path[PATH_MAX];
-  const char* lib = argc > 1 ? argv[1] : NULL;
+  const char* lib = NULL;
+  const char* outDir = "brivo-demo-frames";
+  double seconds = 3.0;
+  unsigned frames = 5;
+  for (int i = 1; i < argc; ++i) {
+    if (strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) seconds = atof(argv[++i]);
+    else if (strcmp(argv[i], "--frames") == 0 && i + 1 < argc) frames = (unsigned)strtoul(argv[++i], NULL, 0);
+    else if (strcmp(argv[i], "--out") == 0 && i + 1 < argc) outDir = argv[++i];
+    else if (argv[i][0] == '-') return Usage();
+    else lib = argv[i];
+  }
+  if (seconds <= 0) seconds = 3.0;
   if (!lib) {
     ssize_t n = readlink("/proc/self/exe", path, sizeof path - 32);
     if (n <= 0) return 1;
@@ -55,22 +223,32 @@ int main(int argc, char** argv) {
   }
   g_prefix = prefixFn();
   printf("library %s: %s %s, version %s, prefix %s\n", lib, companyFn(), camNameFn(), versionFn(), g_prefix);
+  if (BindAll() != 0) return 1;
 
-  typedef unsigned (*EnumFn)(PylvexDeviceV2*);
-  EnumFn enumFn;
-  *(void**)(&enumFn) = Bind("EnumV2");
-  if (!enumFn) {
-    fprintf(stderr, "cannot bind %s_EnumV2\n", g_prefix);
-    return 1;
-  }
   PylvexDeviceV2 devices[PYLVEX_MAX];
-  unsigned count = enumFn(devices);
+  unsigned count = L.EnumV2(devices);
   printf("%u camera(s) attached\n", count);
   for (unsigned i = 0; i < count; ++i) {
     printf("  %u: %s, id %s\n", i, devices[i].displayname, devices[i].id);
     PrintModel(devices[i].model);
   }
-  dlclose(g_lib);
   /* 3 tells the caller that no camera was attached. */
-  return count ? 0 : 3;
+  int rc = 3;
+  if (count) {
+    HPylvex h = L.Open(devices[0].id);
+    if (!h) {
+      fprintf(stderr, "cannot open %s\n", devices[0].id);
+      rc = 1;
+    } else if (mkdir(outDir, 0777) != 0 && errno != EEXIST) {
+      fprintf(stderr, "cannot make %s: %s\n", outDir, strerror(errno));
+      L.Close(h);
+      rc = 1;
+    } else {
+      printf("opened %s\n", devices[0].displayname);
+      rc = Stream(h, seconds, frames, outDir);
+      L.Close(h);
+    }
+  }
+  dlclose(g_lib);
+  return rc;
 }

@@ -93,6 +93,11 @@ uint8_t CameraEmulator::NextStatus() {
   return writeStatus_;
 }
 
+void CameraEmulator::SetExtraRequestHandler(ExtraRequestHandler handler) {
+  std::lock_guard<std::mutex> l(lock_);
+  extra_ = std::move(handler);
+}
+
 int CameraEmulator::Control(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index, uint8_t* data,
                             uint16_t length) {
   std::lock_guard<std::mutex> l(lock_);
@@ -131,6 +136,10 @@ int CameraEmulator::Dispatch(uint8_t req, bool in, uint16_t value, uint16_t inde
     data[0] = NextStatus();
     return 1;
   };
+  if (extra_) {
+    int result = 0;
+    if (extra_(req, in, value, index, data, length, &result)) return result;
+  }
   // Sensor route of the CMOS family (codes per model).
   if (sensorRead_ != 0 && req == sensorRead_ && in && length == 3) {
     uint16_t v = sensor_.Read(index);
@@ -141,6 +150,7 @@ int CameraEmulator::Dispatch(uint8_t req, bool in, uint16_t value, uint16_t inde
   }
   if (sensorWrite_ != 0 && req == sensorWrite_) {
     sensor_.Write(index, value);
+    if (observer_) observer_->OnSensorWrite(index, value);
     return status();
   }
   if (req == eepromWrite_ && !in) {
@@ -274,6 +284,10 @@ void CameraEmulator::SetFrameGeometry(const FrameGeometry& g) {
   blockFaultChecked_ = false;
   endFrameAfterBlock_ = false;
 }
+void CameraEmulator::SetSensorObserver(std::shared_ptr<SensorObserver> observer) {
+  std::lock_guard<std::mutex> l(lock_);
+  observer_ = std::move(observer);
+}
 void CameraEmulator::ScheduleFault(const ScheduledFault& f) {
   std::lock_guard<std::mutex> l(lock_);
   faults_.push_back(f);
@@ -341,6 +355,12 @@ BulkAnswer CameraEmulator::BulkIn(uint8_t endpoint, uint8_t* dst, uint32_t capac
   const uint32_t mps = id_.maxPacket ? id_.maxPacket : 512;
   uint32_t total = 0;
   for (;;) {
+    if (observer_ && block_ == 0 && offsetInBlock_ == 0 && !blockFaultChecked_) {
+      const FrameGeometry g = observer_->FrameStart(geometry_);
+      if (g.frameLength != geometry_.frameLength || g.blockLength != geometry_.blockLength ||
+          g.zeroLengthPacket != geometry_.zeroLengthPacket)
+        geometry_ = g;
+    }
     if (ChunkCount() == 0 || silent_) return total ? BulkAnswer{BulkAnswer::kData, total} : BulkAnswer{BulkAnswer::kNoData, 0};
     if (offsetInBlock_ == 0 && !blockFaultChecked_) {
       blockFaultChecked_ = true;

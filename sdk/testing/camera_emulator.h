@@ -7,7 +7,9 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -117,10 +119,30 @@ struct ScheduledFault {
   int32_t lengthDelta = 0;
 };
 
+// A device-side model behind the sensor route: it sees every sensor write as
+// the firmware passes it on, and says before each frame what that frame's
+// stream looks like. Called with the emulator's lock held, so it must not call
+// back into the emulator.
+class SensorObserver {
+ public:
+  virtual ~SensorObserver() = default;
+  virtual void OnSensorWrite(uint16_t reg, uint16_t value) = 0;
+  // Before the first byte of each frame: the geometry of that frame.
+  virtual FrameGeometry FrameStart(const FrameGeometry& current) = 0;
+};
+
 struct BulkAnswer {
   enum Kind { kData, kNoData, kStall, kNoDevice, kOverflow } kind = kData;
   uint32_t length = 0;
 };
+
+// A device-side handler of further requests (a flash memory, a JTAG target):
+// it answers a request by returning true with *result set (bytes, or a
+// negative libusb code) and leaves the others to the emulator. It runs under
+// the emulator's lock and must not call back into it.
+using ExtraRequestHandler =
+    std::function<bool(uint8_t request, bool in, uint16_t value, uint16_t index, uint8_t* data, uint16_t length,
+                       int* result)>;
 
 class CameraEmulator {
  public:
@@ -159,6 +181,9 @@ class CameraEmulator {
   // Answers of request 32 and of the user EEPROM read are cut short by this many bytes.
   void SetEepromShortAnswer(uint32_t factoryShortBy, uint32_t userShortBy);
 
+  // Installs the handler that sees every vendor request first (none: clear).
+  void SetExtraRequestHandler(ExtraRequestHandler handler);
+
   RegisterFile& Fpga() { return fpga_; }
   RegisterFile& Sensor() { return sensor_; }
   RegisterFile& Isp() { return isp_; }
@@ -169,6 +194,8 @@ class CameraEmulator {
 
   // Frame stream.
   void SetFrameGeometry(const FrameGeometry& g);
+  // The frames follow what the observer derives from the sensor writes.
+  void SetSensorObserver(std::shared_ptr<SensorObserver> observer);
   void ScheduleFault(const ScheduledFault& f);
   void Resume();  // ends a silence
   uint32_t FrameCounter() const;
@@ -217,10 +244,12 @@ class CameraEmulator {
   std::vector<LoggedRequest> log_;
   std::vector<uint16_t> systemInits_;
   std::string uartSent_;
+  ExtraRequestHandler extra_;
   uint32_t clearHalts_ = 0, resets_ = 0;
   bool connected_ = true;
 
   FrameGeometry geometry_;
+  std::shared_ptr<SensorObserver> observer_;
   std::vector<ScheduledFault> faults_;
   uint32_t frame_ = 0;
   uint32_t block_ = 0;

@@ -2,9 +2,12 @@
 //   brivo-emucam [--product 0x6310] [--vendor 0x0547] [--frame BYTES --block BYTES] -- program [args...]
 // The program sees the camera through usbfs (libusb, unmodified) while this
 // process answers for it. Re-runs itself under umockdev-wrapper when needed.
+// Without --frame the camera's sensor streams frames of the window the
+// program writes into it; with it, frames of that fixed length.
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,12 +16,33 @@
 #include <vector>
 
 #include "testing/camera_emulator.h"
+#include "testing/sensor_cmos.h"
+#include "testing/sensor_cmos_live.h"
 #include "testing/umockdev_bus.h"
 
 using brivo::testing::CameraEmulator;
 using brivo::testing::UmockdevBus;
 
 namespace {
+
+// The program gets the preload library that sits beside this one, before
+// umockdev's: the emulated usbfs nodes have no device memory to map.
+void PreloadBeside(const char* self) {
+  char path[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 64);
+  if (n <= 0) {
+    std::snprintf(path, sizeof path, "%s", self);
+    n = static_cast<ssize_t>(std::strlen(path));
+  }
+  path[n] = '\0';
+  char* slash = std::strrchr(path, '/');
+  std::strcpy(slash ? slash + 1 : path, "libbrivo-emucam-preload.so");
+  if (access(path, R_OK) != 0) return;
+  std::string preload = path;
+  if (const char* old = std::getenv("LD_PRELOAD"); old && *old) preload += std::string(":") + old;
+  setenv("LD_PRELOAD", preload.c_str(), 1);
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: brivo-emucam [--product ID] [--vendor ID] [--frame BYTES] [--block BYTES] -- program [args]\n");
@@ -56,7 +80,11 @@ int main(int argc, char** argv) {
   if (i >= argc) return Usage();
 
   auto camera = std::make_shared<CameraEmulator>(id);
-  if (frame) camera->SetFrameGeometry({frame, block, true});
+  if (frame)
+    camera->SetFrameGeometry({frame, block, true});
+  else  // frames of the geometry the library programs into the sensor
+    camera->SetSensorObserver(std::make_shared<brivo::testing::LiveCmosSensor>(
+        brivo::testing::CmosSensorModel::ForProduct(id.productId), id.maxPacket));
   int status = 1;
   {
     UmockdevBus bus;
@@ -66,6 +94,7 @@ int main(int argc, char** argv) {
     }
     const pid_t child = fork();
     if (child == 0) {
+      PreloadBeside(argv[0]);
       execvp(argv[i], argv + i);
       std::perror("brivo-emucam: exec");
       _exit(127);

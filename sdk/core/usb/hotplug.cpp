@@ -2,6 +2,13 @@
 // watcher thread, started by HotPlug and ended by StopHotPlug (or the library's
 // unload). The application's callback runs on the watcher thread, once per
 // burst of catalogue-device events, after 500 ms without a new one.
+//
+// The callback may stop the watcher (HotPlug with no callback) from the
+// watcher thread itself. That thread cannot join itself, and a stop from
+// another thread may be joining it while holding the lock: so there the stop
+// only ends the loop; the join and the release of the context are done by the
+// next HotPlug or StopHotPlug from another thread (the library's unload at the
+// latest).
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -24,6 +31,8 @@ struct HotPlugState {
   std::atomic<bool> running{false};
   std::atomic<int> pendingEvent{0};
   std::atomic<uint32_t> lastEventMs{0};
+  std::atomic<std::thread::id> watcher{};
+  std::atomic<bool> stoppedByCallback{false};  // the watcher was stopped from its own thread
 };
 
 HotPlugState& State() {
@@ -43,6 +52,7 @@ int HotPlugArrived(usb::Device& device, int, void*) {
 
 void HotPlugThread(usb::Context* ctx, PylvexHotPlugCallback cb, void* cbCtx) {
   HotPlugState& s = State();
+  s.watcher.store(std::this_thread::get_id());
   while (s.running.load()) {
     ctx->HandleEvents(250, nullptr);
     const uint32_t now = MonotonicMs();
@@ -51,11 +61,21 @@ void HotPlugThread(usb::Context* ctx, PylvexHotPlugCallback cb, void* cbCtx) {
   }
 }
 
+bool OnWatcherThread(const HotPlugState& s) { return s.watcher.load() == std::this_thread::get_id(); }
+
+// From the watcher thread: end the loop, nothing else.
+void StopFromWatcher(HotPlugState& s) {
+  s.running.store(false);
+  s.pendingEvent.store(0);
+  s.stoppedByCallback.store(true);
+}
+
 void StopLocked(HotPlugState& s) {
   s.running.store(false);
   s.pendingEvent.store(0);
   if (s.context) s.context->InterruptEventHandler();
   if (s.thread.joinable()) s.thread.join();
+  s.watcher.store(std::thread::id{});
   if (s.context) {
     if (s.handle >= 0) {
       s.context->DeregisterHotplug(s.handle);
@@ -69,13 +89,28 @@ void StopLocked(HotPlugState& s) {
 
 void StopHotPlug() {
   HotPlugState& s = State();
+  if (OnWatcherThread(s)) {
+    StopFromWatcher(s);
+    return;
+  }
   std::lock_guard<std::mutex> l(s.lock);
   StopLocked(s);
 }
 
 void HotPlug(PylvexHotPlugCallback callback, void* ctx) {
   HotPlugState& s = State();
+  if (OnWatcherThread(s)) {
+    // A new callback cannot be installed from the watcher it would replace.
+    if (!callback) StopFromWatcher(s);
+    return;
+  }
   std::lock_guard<std::mutex> l(s.lock);
+  if (s.stoppedByCallback.exchange(false)) {
+    // The callback stopped the watcher: finish that stop now.
+    StopLocked(s);
+    s.callback = nullptr;
+    s.callbackContext = nullptr;
+  }
   if (!callback) {
     StopLocked(s);
     s.callback = nullptr;

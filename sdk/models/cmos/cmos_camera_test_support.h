@@ -1,0 +1,101 @@
+// Rig of the camera-object tests of the CMOS models: the library's open path
+// (catalogue entry, factory, first start) on an emulated camera of the
+// model's product id, virtual time, and the camera's requests in the form of
+// the device-class tests ("reg=value", "pause ms"), unmasked with the session
+// key the object drew.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "core/base_impl.h"
+#include "core/catalogue.h"
+#include "core/open.h"
+#include "core/process.h"
+#include "models/cmos/cmos_camera.h"
+#include "models/cmos/cmos_test_support.h"
+
+namespace brivo::testing {
+
+class CmosCameraRig : public ::testing::Test {
+ protected:
+  // Brings up the bus with one camera of the product id; streaming tests run
+  // in real time (the stream's threads sleep too).
+  void Attach(uint16_t productId, const char* code, bool virtualTime = true) {
+    SetClock(virtualTime ? &clock : nullptr);
+    clock.pauses.clear();
+    bus = std::make_unique<EmulatedBus>();  // one camera on a fresh bus
+    usb::SetBackend(bus.get());
+    LibraryLoad();
+    defaults = FindCmosModelDefaults(code);
+    ASSERT_NE(defaults, nullptr);
+    UsbIdentity id;
+    id.productId = productId;
+    id.bulkInEndpoint = static_cast<uint8_t>(0x80 | defaults->endpoint);
+    cam = std::make_shared<CameraEmulator>(id, SensorFamily::kCmos);
+    bus->Attach(cam);
+    clock.requestCount = [this] { return cam->Log().size(); };
+    cameraId = CameraId(productId);
+  }
+  void TearDown() override {
+    if (handle) handle->Close();
+    handle = nullptr;
+    usb::SetBackend(nullptr);
+    bus.reset();
+    SetClock(nullptr);
+  }
+
+  // Pylvex_Open's path: the id through the catalogue to the model's factory.
+  IPylvex* Open(const std::string& marker = {}, const std::string& parameters = {}) {
+    handle = OpenInternal((marker + cameraId + parameters).c_str());
+    if (handle) key = Device()->MaskKeyForTest();
+    return handle;
+  }
+  BaseImpl* Impl() const { return static_cast<BaseImpl*>(handle); }
+  CUsb* Device() const { return Impl()->device; }
+  PLHlperBase* Helper() const { return Impl()->helper; }
+
+  void Mark() {
+    cam->ClearLog();
+    clock.pauses.clear();
+  }
+  // Requests and pauses since the last mark; sensor writes unmasked with the
+  // object's key (the emulator was not told it).
+  Seq Since() const {
+    const auto log = cam->Log();
+    Seq out;
+    size_t p = 0;
+    for (size_t i = 0; i <= log.size(); ++i) {
+      for (; p < clock.pauses.size() && clock.pauses[p].beforeRequest <= i; ++p) out.push_back(P(clock.pauses[p].ms));
+      if (i == log.size()) break;
+      const LoggedRequest& r = log[i];
+      const bool in = (r.setup.requestType & 0x80) != 0;
+      const uint16_t k = r.masked ? key : 0;
+      const unsigned value = r.setup.value ^ k, index = r.setup.index ^ k;
+      if (r.setup.request == 11 && r.masked && in)
+        out.push_back(W(index, value));
+      else
+        out.push_back("req " + std::to_string(r.setup.request) + " " + (in ? "in" : "out") + " " +
+                      std::to_string(value) + "/" + std::to_string(index));
+    }
+    return out;
+  }
+  // Only the sensor writes of Since().
+  Seq SensorWrites() const {
+    Seq out;
+    for (const std::string& s : Since())
+      if (s.find('=') != std::string::npos) out.push_back(s);
+    return out;
+  }
+
+  RecordingClock clock;
+  std::unique_ptr<EmulatedBus> bus;
+  std::shared_ptr<CameraEmulator> cam;
+  const CmosModelDefaults* defaults = nullptr;
+  std::string cameraId;
+  IPylvex* handle = nullptr;
+  uint16_t key = 0;
+};
+
+}  // namespace brivo::testing
