@@ -321,7 +321,6 @@ void StreamWorker::StopAll(BaseImpl& c, bool deferBuffers) {
     }
     c.pullBuffersAllocated = 0;
   }
-  std::atomic_thread_fence(std::memory_order_seq_cst);
   {
     std::lock_guard<std::mutex> lock(c.stillMutex);
     c.stillRequests.clear();

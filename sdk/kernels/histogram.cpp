@@ -44,7 +44,7 @@ void CalcPipelineHistogram(const HistogramParams& pl, bool mono, const T* image,
     const size_t pitch = RowPitchOf<T>(width, pl.spp);
     const size_t n = static_cast<size_t>(pl.spp);
     // Bins beyond 255 (samples above the depth) land in bin 255.
-    auto bin = [shift](unsigned v) { return std::min(v >> shift, 255u); };
+    auto bin = [=](unsigned v) { return std::min(v >> shift, 255u); };
     for (int y = 0; y < height; ++y) {
         const T* p = ImageRow(image, pitch, y);
         if (mono) {

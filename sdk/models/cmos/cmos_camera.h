@@ -121,7 +121,7 @@ class CmosDevice : public TSensor, public PLHlper<CmosDevice<TSensor>> {
     BRIVO_TRACE("%s: %u", "PLHlperSetExpoTime", us);
     if (!CUsb::IsOpen()) return S_FALSE;
     const HRESULT hr = TSensor::SetExpoTime(us);
-    if (HasSequencer() && !CUsb::IsDefault(DeviceOp::k_put_SequencerExpoTime))
+    if (SequencerPresent() && !CUsb::IsDefault(DeviceOp::k_put_SequencerExpoTime))
       return Usb().put_SequencerExpoTime(0, us);
     return hr;
   }
@@ -130,7 +130,7 @@ class CmosDevice : public TSensor, public PLHlper<CmosDevice<TSensor>> {
     BRIVO_TRACE("%s: %hu", "PLHlperSetExpoAGain", percent);
     if (!CUsb::IsOpen()) return S_FALSE;
     const HRESULT hr = TSensor::SetExpoAGain(percent);
-    if (HasSequencer() && !CUsb::IsDefault(DeviceOp::k_put_SequencerExpoGain))
+    if (SequencerPresent() && !CUsb::IsDefault(DeviceOp::k_put_SequencerExpoGain))
       return Usb().put_SequencerExpoGain(0, percent);
     return hr;
   }
@@ -161,7 +161,7 @@ class CmosDevice : public TSensor, public PLHlper<CmosDevice<TSensor>> {
  private:
   // Calls through the device's table: the model's own bodies, where it has them.
   CUsb& Usb() { return static_cast<CUsb&>(*this); }
-  bool HasSequencer() { return !CUsb::IsDefault(DeviceOp::k_HasSequencer) && Usb().HasSequencer(); }
+  bool SequencerPresent() { return !CUsb::IsDefault(DeviceOp::k_HasSequencer) && Usb().HasSequencer(); }
 
   const CmosModelDefaults& defaults_;
   HelperPort port_{*this};
