@@ -15,6 +15,7 @@
 #include "core/result.h"
 #include "core/usb/cusb.h"
 #include "core/usb/transport.h"
+#include "pipeline/tables.h"
 
 namespace brivo {
 
@@ -38,31 +39,11 @@ void PutHsb(PipeLineBase* pl, Hsb which, int32_t value) {
   pl->CalcHsbMatrix();
 }
 
-// Contrast and gamma of one pipeline, then its tone table.
-bool SetContrastGamma(PipeLineBase* pl, int32_t contrast, int32_t gamma) {
-  if (!pl) return false;
-  {
-    std::lock_guard<std::mutex> lock(pl->settingsMutex);
-    pl->settings.contrast = contrast;
-    pl->settings.gamma = gamma;
-  }
-  pl->UpdateToneCurveLut();
-  return true;
-}
-
-// Vignetting amount and mid point, kept within their ranges; then the tables
-// when vignetting is on.
+// Vignetting: a value that is no finite number is refused (the operation
+// answers E_FAIL) rather than silently kept.
 bool SetVignet(PipeLineBase* pl, double amount, double midPoint) {
   if (!pl || !std::isfinite(amount) || !std::isfinite(midPoint)) return false;
-  bool on;
-  {
-    std::lock_guard<std::mutex> lock(pl->settingsMutex);
-    pl->settings.vignetAmount = std::clamp(amount, -100.0, 100.0);
-    pl->settings.vignetMidPoint = std::clamp(midPoint, 0.0, 0.25);
-    on = pl->settings.vignetEnable != 0;
-  }
-  if (on) pl->CalcVignetTable();
-  return true;
+  return PL_SetVignet(pl, amount, midPoint);
 }
 
 int32_t Scale(int32_t v, int32_t to, int32_t from) {
@@ -291,7 +272,7 @@ HRESULT BaseImpl::put_Contrast(int Contrast) {
   if (Contrast < -100 || Contrast > 100) return E_INVALIDARG;
   const auto pl = Pipe();
   if (!pl) return E_FAIL;
-  return SetContrastGamma(pl.get(), Contrast, pl->SnapshotSettings().gamma) ? S_OK : E_FAIL;
+  return PL_SetContrastGamma(pl.get(), Contrast, pl->SnapshotSettings().gamma) ? S_OK : E_FAIL;
 }
 
 HRESULT BaseImpl::get_Gamma(int* Gamma) {
@@ -312,8 +293,8 @@ HRESULT BaseImpl::put_Gamma(int Gamma) {
   const auto p16 = helper->Pipeline16();
   if (!p8 && !p16) return E_FAIL;
   bool ok = true;
-  if (p8) ok = SetContrastGamma(p8.get(), p8->SnapshotSettings().contrast, Gamma) && ok;
-  if (p16) ok = SetContrastGamma(p16.get(), p16->SnapshotSettings().contrast, Gamma) && ok;
+  if (p8) ok = PL_SetContrastGamma(p8.get(), p8->SnapshotSettings().contrast, Gamma) && ok;
+  if (p16) ok = PL_SetContrastGamma(p16.get(), p16->SnapshotSettings().contrast, Gamma) && ok;
   return ok ? S_OK : E_FAIL;
 }
 
