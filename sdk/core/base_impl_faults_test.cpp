@@ -3,7 +3,9 @@
 #include <bzlib.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -154,6 +156,36 @@ TEST_F(DefectLists, ATableCountOtherThanTheModelsRejectsEveryListButKeepsTheSeri
   Select(helper, 0, 640, 480);
   EXPECT_TRUE(Active(helper).empty());
   EXPECT_TRUE(helper.serialRead);
+}
+
+}  // namespace
+}  // namespace brivo
+
+namespace brivo {
+namespace {
+
+void NoEvent(uint32_t, void*) {}
+
+TEST_F(DefectLists, TheGrabberRepairsEveryStreamedFrame) {
+  // One defect well inside the frame: replaced by the mean of the samples two
+  // pixels left, right, up and down of it.
+  Burn(FactoryBlock({Table({{101, 57}}), Table({}), Table({})}, 3));
+  CameraHandle h(Build(MakeTestModel(0)));
+  Impl(h.get())->rawMode = true;
+  ASSERT_EQ(h->Start(nullptr, nullptr, nullptr, nullptr, nullptr, &NoEvent, nullptr, 0), S_OK);
+  std::vector<uint8_t> frame(640 * 480, 0);
+  PylvexFrameInfoV2 info{};
+  HRESULT hr = E_PENDING;
+  for (int i = 0; i < 2000 && hr != S_OK; ++i) {
+    hr = h->PullImageWithRowPitchV2(frame.data(), 8, -1, &info);
+    if (hr != S_OK) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  h->Stop();
+  ASSERT_EQ(hr, S_OK);
+  ASSERT_EQ(info.width, 640u);
+  auto at = [&](int x, int y) { return static_cast<unsigned>(frame[static_cast<size_t>(y) * 640 + x]); };
+  const unsigned mean = (at(99, 57) + at(103, 57) + at(101, 55) + at(101, 59)) >> 2;
+  EXPECT_EQ(at(101, 57), mean);
 }
 
 }  // namespace

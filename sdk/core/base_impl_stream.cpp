@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "core/base_impl.h"
+#include "kernels/darkfield.h"
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/process.h"
@@ -439,8 +440,29 @@ void StreamWorker::GrabberFrameWork(BaseImpl& c, FrameNode* node, const PLRect* 
   } else if (!wide) {
     pl = h->Pipeline8();
   }
-  // Defective pixels: the helper holds no fault-point list yet; the repair
-  // of the list joins here, on the instance chosen above, before auto exposure.
+  // Defective pixels of the camera's factory table, on the instance chosen
+  // above, before auto exposure sees the frame.
+  if (pl) {
+    const std::shared_ptr<const std::vector<FaultPoint>> points = h->ActiveFaultPoints();
+    if (points && !points->empty()) {
+      FaultPointParams params;
+      params.rawFormat = node->pixelFormat;
+      params.colour = (f & PYLVEX_FLAG_MONO) == 0;
+      RegionRect rect;
+      const RegionRect* roi = nullptr;
+      if (region) {
+        rect = RegionRect{region->left, region->top, region->right, region->bottom};
+        roi = &rect;
+      }
+      const int count = static_cast<int>(points->size());
+      if (wide)
+        PL_CorrectFaultPoints(params, count, points->data(), h->procWidth, h->procHeight,
+                              reinterpret_cast<uint16_t*>(node->image), roi);
+      else
+        PL_CorrectFaultPoints(params, count, points->data(), h->procWidth, h->procHeight,
+                              node->image, roi);
+    }
+  }
 
   if (!pl || h->PLHlperIsTriggerMode()) return;
   if (!pl->SnapshotSettings().autoExposure) return;
