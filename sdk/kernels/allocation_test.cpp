@@ -21,35 +21,14 @@
 #include "kernels/usm.h"
 #include "kernels/vignet.h"
 
-namespace {
-std::atomic<long> g_news{0};
-}
-
-// The replacements pair malloc with free throughout.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t n) {
-    g_news.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    g_news.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n == 0 ? 1 : n);
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+// Counting is for plain builds; the sanitizers bring their own operator new.
+#include "testing/counting_new.h"
 
 namespace brivo {
 namespace {
 
 TEST(Allocation, SteadyFramesAllocateNothing) {
+    if (!BRIVO_COUNTING_NEW) GTEST_SKIP() << "operator new is the sanitizer's";
     const int w = 64;
     const int h = 48;
     std::vector<uint16_t> raw(size_t(w) * h, 300);
@@ -117,12 +96,12 @@ TEST(Allocation, SteadyFramesAllocateNothing) {
         PL_FlipNegative<uint16_t>(fp, img.data(), nullptr, h, w);  // and back
         BinRaw(raw.data(), w, h, 2, true, 12, true);
     };
-    const long start = g_news.load();
+    const long start = brivo::testing::NewCount();
     frame();  // first frame: kept buffers are created
-    const long before = g_news.load();
+    const long before = brivo::testing::NewCount();
     EXPECT_GT(before, start);  // the counter sees them
     for (int i = 0; i < 3; ++i) frame();
-    EXPECT_EQ(g_news.load(), before);
+    EXPECT_EQ(brivo::testing::NewCount(), before);
 }
 
 }  // namespace

@@ -9,37 +9,7 @@
 #include "kernels/tables.h"
 #include "pipeline/chain_rig.h"
 
-namespace {
-std::atomic<long> g_news{0};
-}
-
-// The sanitizers bring their own operator new; counting is for plain builds.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define BRIVO_COUNT_NEWS 0
-#else
-#define BRIVO_COUNT_NEWS 1
-
-// The replacements pair malloc with free throughout.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t n) {
-  g_news.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  g_news.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(n == 0 ? 1 : n);
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-#endif
+#include "testing/counting_new.h"
 
 namespace brivo::chaintest {
 namespace {
@@ -92,13 +62,13 @@ long NewsForFrames(Rig& rig, int frames, bool yuv = false) {
   rig.dev.SetFfcStatus(1);
   rig.dev.SetDfcStatus(1);
   EXPECT_EQ(frame(), S_OK);
-  const long before = g_news.load();
+  const long before = brivo::testing::NewCount();
   for (int i = 0; i < frames; ++i) frame();
-  return g_news.load() - before;
+  return brivo::testing::NewCount() - before;
 }
 
 TEST(ChainAllocation, FramesAfterTheFirstAllocateNothing) {
-  if (!BRIVO_COUNT_NEWS) GTEST_SKIP() << "operator new is the sanitizer's";
+  if (!BRIVO_COUNTING_NEW) GTEST_SKIP() << "operator new is the sanitizer's";
   InitLumaTables();
   InitYuvToRgbTables();
   struct Case {
