@@ -15,8 +15,6 @@ CJv29::CJv29(const uint8_t* resolution, uint32_t block, uint8_t bulkEndpoint, co
   BRIVO_DEVICE_CLASS(CJv29);
 }
 
-uint16_t CJv29::Speed() const { return Helper() ? Helper()->SpeedLevel() : speed; }
-
 uint8_t CJv29::Resolution() const {
   const uint8_t r = CurrentResolution();
   return r < jv29::kResolutionCount ? r : 0;

@@ -137,7 +137,6 @@ class CJv29 : public CCmos {
   uint16_t WindowWidth() const { return width_; }
 
  private:
-  uint16_t Speed() const;
   uint8_t Resolution() const;
   HRESULT WriteExposure(uint32_t microseconds, uint32_t speed);
 

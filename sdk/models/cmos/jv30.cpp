@@ -15,8 +15,6 @@ CJv30::CJv30(const uint8_t* resolution, uint32_t block, uint8_t bulkEndpoint, co
   BRIVO_DEVICE_CLASS(CJv30);
 }
 
-uint16_t CJv30::Speed() const { return Helper() ? Helper()->SpeedLevel() : speed; }
-
 uint8_t CJv30::Resolution() const {
   const uint8_t r = CurrentResolution();
   return r < jv30::kResolutionCount ? r : 0;

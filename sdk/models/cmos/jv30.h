@@ -110,7 +110,6 @@ class CJv30 : public CCmos {
   uint32_t WindowWidth() const { return width_; }
 
  private:
-  uint16_t Speed() const;
   uint8_t Resolution() const;
   bool Skip() const;
   void WriteWindow(uint8_t index, const RoiRect& r);
