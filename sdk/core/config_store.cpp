@@ -164,31 +164,28 @@ std::optional<T> ConfigStore::Number(const char* key) const {
   return v;
 }
 
-int32_t ConfigStore::GetIntRange(const char* key, int32_t def, int32_t minimum, int32_t maximum) const {
+// The typed reads: store off gives the default unclamped, a stored number
+// (else the default) is clamped, any failure inside the tree gives the default.
+template <typename T>
+T ConfigStore::Clamped(const char* key, T def, T minimum, T maximum) const {
   if (!on_) return def;
   try {
-    return Clamp(Number<int32_t>(key).value_or(def), minimum, maximum);
+    return Clamp(Number<T>(key).value_or(def), minimum, maximum);
   } catch (...) {
     return def;
   }
+}
+
+int32_t ConfigStore::GetIntRange(const char* key, int32_t def, int32_t minimum, int32_t maximum) const {
+  return Clamped<int32_t>(key, def, minimum, maximum);
 }
 
 uint32_t ConfigStore::GetUInt(const char* key, uint32_t def, uint32_t minimum, uint32_t maximum) const {
-  if (!on_) return def;
-  try {
-    return Clamp(Number<uint32_t>(key).value_or(def), minimum, maximum);
-  } catch (...) {
-    return def;
-  }
+  return Clamped<uint32_t>(key, def, minimum, maximum);
 }
 
 uint16_t ConfigStore::GetShort(const char* key, uint16_t def, uint16_t minimum, uint16_t maximum) const {
-  if (!on_) return def;
-  try {
-    return Clamp(Number<uint16_t>(key).value_or(def), minimum, maximum);
-  } catch (...) {
-    return def;
-  }
+  return Clamped<uint16_t>(key, def, minimum, maximum);
 }
 
 uint8_t ConfigStore::GetByte(const char* key, uint8_t def) const {

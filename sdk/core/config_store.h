@@ -112,6 +112,8 @@ class ConfigStore {
   bool EepromAddress(uint32_t& address) const;
   template <typename T>
   std::optional<T> Number(const char* key) const;
+  template <typename T>
+  T Clamped(const char* key, T def, T minimum, T maximum) const;
   void PutText(const char* key, std::string text);
 
   const ConfigStoreParams params_;
