@@ -39,36 +39,54 @@ inline void Take(VngSums& s, int g, int t, int own, int o1, int o2) {
     s.n -= use;
 }
 
-// Red or blue site: o1 is green, o2 the other of red and blue.
+// The 5 by 5 window around a pixel, row by row from the top-left.
+struct VngWindow {
+    int nw2, nnw, n2, nne, ne2, wnw, nw, n, ne, ene, w2, wv, c, e, e2, wsw, sw, s, se, ese, sw2, ssw, s2, sse, se2;
+};
+
 template <typename T>
-inline VngSums VngColourSite(const T* p, ptrdiff_t w) {
+inline VngWindow LoadWindow(const T* p, ptrdiff_t w) {
     const T* r0 = p - 2 * w;
     const T* r1 = p - w;
     const T* r3 = p + w;
     const T* r4 = p + 2 * w;
-    const int nw2 = r0[-2], nnw = r0[-1], n2 = r0[0], nne = r0[1], ne2 = r0[2];
-    const int wnw = r1[-2], nw = r1[-1], n = r1[0], ne = r1[1], ene = r1[2];
-    const int w2 = p[-2], wv = p[-1], c = p[0], e = p[1], e2 = p[2];
-    const int wsw = r3[-2], sw = r3[-1], s = r3[0], se = r3[1], ese = r3[2];
-    const int sw2 = r4[-2], ssw = r4[-1], s2 = r4[0], sse = r4[1], se2 = r4[2];
+    return {r0[-2], r0[-1], r0[0], r0[1], r0[2], r1[-2], r1[-1], r1[0], r1[1], r1[2], p[-2], p[-1], p[0],
+            p[1],   p[2],   r3[-2], r3[-1], r3[0], r3[1], r3[2], r4[-2], r4[-1], r4[0], r4[1], r4[2]};
+}
 
-    const int dns = D(n, s), dew = D(e, wv);
-    const int hnwsw = H(nw, sw), hnese = H(ne, se), hnenw = H(ne, nw), hsesw = H(se, sw);
-    int g[8];
-    g[0] = dns + D(n2, c) + hnwsw + hnese + H(nnw, wv) + H(nne, e);
-    g[1] = dew + D(e2, c) + hnenw + hsesw + H(ene, n) + H(ese, s);
-    g[2] = dew + D(w2, c) + hnenw + hsesw + H(wnw, n) + H(wsw, s);
-    g[3] = dns + D(s2, c) + hnwsw + hnese + H(ssw, wv) + H(sse, e);
-    g[4] = D(ne, sw) + D(ne2, c) + H(n, wv) + H(e, s) + H(nne, n) + H(ene, e);
-    g[5] = D(se, nw) + D(se2, c) + H(e, n) + H(s, wv) + H(ese, e) + H(sse, s);
-    g[6] = D(nw, se) + D(nw2, c) + H(n, e) + H(wv, s) + H(wnw, wv) + H(nnw, n);
-    g[7] = D(sw, ne) + D(sw2, c) + H(s, e) + H(wv, n) + H(ssw, s) + H(wsw, wv);
+// The gradients north, east, west and south: the same at every site.
+inline void AxisGradients(const VngWindow& v, int g[8]) {
+    const int dns = D(v.n, v.s), dew = D(v.e, v.wv);
+    const int hnwsw = H(v.nw, v.sw), hnese = H(v.ne, v.se), hnenw = H(v.ne, v.nw), hsesw = H(v.se, v.sw);
+    g[0] = dns + D(v.n2, v.c) + hnwsw + hnese + H(v.nnw, v.wv) + H(v.nne, v.e);
+    g[1] = dew + D(v.e2, v.c) + hnenw + hsesw + H(v.ene, v.n) + H(v.ese, v.s);
+    g[2] = dew + D(v.w2, v.c) + hnenw + hsesw + H(v.wnw, v.n) + H(v.wsw, v.s);
+    g[3] = dns + D(v.s2, v.c) + hnwsw + hnese + H(v.ssw, v.wv) + H(v.sse, v.e);
+}
+
+// Directions with a gradient at or below minimum + maximum / 2 are used.
+inline int Threshold(const int g[8]) {
     int mn = g[0], mx = g[0];
     for (int i = 1; i < 8; ++i) {
         mn = g[i] < mn ? g[i] : mn;
         mx = g[i] > mx ? g[i] : mx;
     }
-    const int t = mn + (mx >> 1);
+    return mn + (mx >> 1);
+}
+
+// Red or blue site: o1 is green, o2 the other of red and blue.
+template <typename T>
+inline VngSums VngColourSite(const T* p, ptrdiff_t w) {
+    const VngWindow v = LoadWindow(p, w);
+    const auto [nw2, nnw, n2, nne, ne2, wnw, nw, n, ne, ene, w2, wv, c, e, e2, wsw, sw, s, se, ese, sw2, ssw, s2,
+                sse, se2] = v;
+    int g[8];
+    AxisGradients(v, g);
+    g[4] = D(ne, sw) + D(ne2, c) + H(n, wv) + H(e, s) + H(nne, n) + H(ene, e);
+    g[5] = D(se, nw) + D(se2, c) + H(e, n) + H(s, wv) + H(ese, e) + H(sse, s);
+    g[6] = D(nw, se) + D(nw2, c) + H(n, e) + H(wv, s) + H(wnw, wv) + H(nnw, n);
+    g[7] = D(sw, ne) + D(sw2, c) + H(s, e) + H(wv, n) + H(ssw, s) + H(wsw, wv);
+    const int t = Threshold(g);
     VngSums sum{0, 0, 0, 0};
     Take(sum, g[0], t, (c + n2) >> 1, n, (nw + ne) >> 1);
     Take(sum, g[1], t, (c + e2) >> 1, e, (ne + se) >> 1);
@@ -84,33 +102,16 @@ inline VngSums VngColourSite(const T* p, ptrdiff_t w) {
 // Green site: o1 is the colour of W and E, o2 that of N and S.
 template <typename T>
 inline VngSums VngGreenSite(const T* p, ptrdiff_t w) {
-    const T* r0 = p - 2 * w;
-    const T* r1 = p - w;
-    const T* r3 = p + w;
-    const T* r4 = p + 2 * w;
-    const int nw2 = r0[-2], nnw = r0[-1], n2 = r0[0], nne = r0[1], ne2 = r0[2];
-    const int wnw = r1[-2], nw = r1[-1], n = r1[0], ne = r1[1], ene = r1[2];
-    const int w2 = p[-2], wv = p[-1], c = p[0], e = p[1], e2 = p[2];
-    const int wsw = r3[-2], sw = r3[-1], s = r3[0], se = r3[1], ese = r3[2];
-    const int sw2 = r4[-2], ssw = r4[-1], s2 = r4[0], sse = r4[1], se2 = r4[2];
-
-    const int dns = D(n, s), dew = D(e, wv);
-    const int hnwsw = H(nw, sw), hnese = H(ne, se), hnenw = H(ne, nw), hsesw = H(se, sw);
+    const VngWindow v = LoadWindow(p, w);
+    const auto [nw2, nnw, n2, nne, ne2, wnw, nw, n, ne, ene, w2, wv, c, e, e2, wsw, sw, s, se, ese, sw2, ssw, s2,
+                sse, se2] = v;
     int g[8];
-    g[0] = dns + D(n2, c) + hnwsw + hnese + H(nnw, wv) + H(nne, e);
-    g[1] = dew + D(e2, c) + hnenw + hsesw + H(ene, n) + H(ese, s);
-    g[2] = dew + D(w2, c) + hnenw + hsesw + H(wnw, n) + H(wsw, s);
-    g[3] = dns + D(s2, c) + hnwsw + hnese + H(ssw, wv) + H(sse, e);
+    AxisGradients(v, g);
     g[4] = D(ne, sw) + D(ne2, c) + D(nne, wv) + D(ene, s);
     g[5] = D(se, nw) + D(se2, c) + D(ese, n) + D(sse, wv);
     g[6] = D(nw, se) + D(nw2, c) + D(wnw, s) + D(nnw, e);
     g[7] = D(sw, ne) + D(sw2, c) + D(ssw, e) + D(wsw, n);
-    int mn = g[0], mx = g[0];
-    for (int i = 1; i < 8; ++i) {
-        mn = g[i] < mn ? g[i] : mn;
-        mx = g[i] > mx ? g[i] : mx;
-    }
-    const int t = mn + (mx >> 1);
+    const int t = Threshold(g);
     VngSums sum{0, 0, 0, 0};
     Take(sum, g[0], t, (c + n2) >> 1, (nnw + nne + wv + e) >> 2, n);
     Take(sum, g[1], t, (c + e2) >> 1, e, (n + ene + s + ese) >> 2);
