@@ -56,13 +56,11 @@ double Percentile(std::vector<double> v, double p) {
 struct Run {
   static constexpr size_t kRing = 4096;
   std::atomic<uint64_t> readDone[kRing] = {};  // by sequence: when the last block came in
-  std::mutex mutex;  // guards pending
+  std::mutex mutex;                            // guards pending
   std::condition_variable cond;
   uint32_t pending = 0;
 
-  static void FrameRead(uint32_t seq, void* ctx) {
-    static_cast<Run*>(ctx)->readDone[seq % kRing].store(NowNs());
-  }
+  static void FrameRead(uint32_t seq, void* ctx) { static_cast<Run*>(ctx)->readDone[seq % kRing].store(NowNs()); }
   static void Event(uint32_t code, void* ctx) {
     if (code != PYLVEX_EVENT_IMAGE) return;
     auto* r = static_cast<Run*>(ctx);
@@ -179,9 +177,8 @@ int main() {
   for (bool raw : {true, false}) {
     for (const Size& s : sizes) {
       const Result r = Measure(s.w, s.h, raw, 4.0);
-      std::printf("%4ux%-5u %-9s %8.1f %6llu %11.2f %11.2f %8.2f/%.2f ms\n", s.w, s.h, raw ? "raw" : "processed",
-                  r.fps, static_cast<unsigned long long>(r.lost), r.cpuMsPerFrame, r.emulatorMsPerFrame, r.pullP50,
-                  r.pullP99);
+      std::printf("%4ux%-5u %-9s %8.1f %6llu %11.2f %11.2f %8.2f/%.2f ms\n", s.w, s.h, raw ? "raw" : "processed", r.fps,
+                  static_cast<unsigned long long>(r.lost), r.cpuMsPerFrame, r.emulatorMsPerFrame, r.pullP50, r.pullP99);
       if (!raw && s.w == 3840) {
         fps4k = r.fps;
         lost4k = r.lost;
@@ -192,8 +189,8 @@ int main() {
   // full and each frame waits behind the two before it. A sensor slower than
   // the processing shows the latency of one frame.
   const Result paced = Measure(3840, 2160, false, 4.0, 25000);
-  std::printf("%4ux%-5u %-9s %8.1f %6llu %11.2f %11.2f %8.2f/%.2f ms  (sensor waits 25 ms before each frame)\n", 3840u, 2160u,
-              "processed", paced.fps, static_cast<unsigned long long>(paced.lost), paced.cpuMsPerFrame,
+  std::printf("%4ux%-5u %-9s %8.1f %6llu %11.2f %11.2f %8.2f/%.2f ms  (sensor waits 25 ms before each frame)\n", 3840u,
+              2160u, "processed", paced.fps, static_cast<unsigned long long>(paced.lost), paced.cpuMsPerFrame,
               paced.emulatorMsPerFrame, paced.pullP50, paced.pullP99);
   std::printf("latency: from the frame's last block to the end of its pull by the consumer\n");
   std::printf("target stream-3840x2160-rgb24-fps: %.1f (goal 45)\n", fps4k);

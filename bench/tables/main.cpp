@@ -119,8 +119,7 @@ const std::vector<Setter>& Setters() {
          PL_CalcHsbMatrix(pl);
          PL_UpdateToneCurveLut(pl);
        }},
-      {"contrast and gamma", [](PipeLineBase* pl, bool odd) { PL_SetContrastGamma(pl, 10, odd ? 80 : 120); },
-       false,
+      {"contrast and gamma", [](PipeLineBase* pl, bool odd) { PL_SetContrastGamma(pl, 10, odd ? 80 : 120); }, false,
        [](PipeLine16& pl, bool odd) {
          Change(pl, [odd](PipeLineBase& p) { p.settings.gamma = odd ? 80 : 120; });
          PL_UpdateToneCurveLut(pl);
@@ -174,19 +173,20 @@ void RegisterRebuilds() {
     for (const Setter& s : Setters()) {
       for (Size size : {k1080, k20MP}) {
         if (!s.vignet && size.w != k1080.w) continue;  // only vignetting depends on the size
-        benchmark::RegisterBenchmark(Name(s, bits, size).c_str(), [&s, bits, size](benchmark::State& st) {
-          auto pl = MakePipeline(bits, size);
-          if (!pl) {
-            st.SkipWithError("no pipeline");
-            return;
-          }
-          if (s.vignet) EnableVignet(pl.get());
-          bool odd = false;
-          for (auto _ : st) {
-            s.apply(pl.get(), odd);
-            odd = !odd;
-          }
-        })
+        benchmark::RegisterBenchmark(Name(s, bits, size).c_str(),
+                                     [&s, bits, size](benchmark::State& st) {
+                                       auto pl = MakePipeline(bits, size);
+                                       if (!pl) {
+                                         st.SkipWithError("no pipeline");
+                                         return;
+                                       }
+                                       if (s.vignet) EnableVignet(pl.get());
+                                       bool odd = false;
+                                       for (auto _ : st) {
+                                         s.apply(pl.get(), odd);
+                                         odd = !odd;
+                                       }
+                                     })
             ->Unit(benchmark::kMillisecond)
             ->Repetitions(5)
             ->ReportAggregatesOnly(true)
@@ -250,8 +250,10 @@ int main(int argc, char** argv) {
       auto pl = std::static_pointer_cast<PipeLine16>(MakePipeline(16, size));
       if (!pl) continue;
       if (s.vignet) EnableVignet(pl.get());
-      const double viaSetter = WorstFrameWaitMs(pl.get(), [&](bool odd) { s.apply(pl.get(), odd); }, 24, 5.0);
-      const double alone = WorstFrameWaitMs(pl.get(), [&](bool odd) { s.build(*pl, odd); }, 24, 5.0);
+      const double viaSetter = WorstFrameWaitMs(
+          pl.get(), [&](bool odd) { s.apply(pl.get(), odd); }, 24, 5.0);
+      const double alone = WorstFrameWaitMs(
+          pl.get(), [&](bool odd) { s.build(*pl, odd); }, 24, 5.0);
       const std::string name = Name(s, 16, size);
       stall[name] = viaSetter;
       stall[name + ", builder alone"] = alone;

@@ -47,7 +47,8 @@ Figures Measure(testing::EmulatedBus& bus, uint32_t block, uint32_t transfers, u
   std::vector<double> wall, cpu;
   for (int f = 0; f < frames + 1; ++f) {
     const double w0 = Now(CLOCK_MONOTONIC), c0 = Now(CLOCK_THREAD_CPUTIME_ID);
-    if (dev.UsbGrabFrame(frame.data(), &running, block, total, 5000, 0, nullptr) != 1) std::fprintf(stderr, "frame lost\n");
+    if (dev.UsbGrabFrame(frame.data(), &running, block, total, 5000, 0, nullptr) != 1)
+      std::fprintf(stderr, "frame lost\n");
     if (f == 0) continue;  // warm-up
     wall.push_back(Now(CLOCK_MONOTONIC) - w0);
     cpu.push_back(Now(CLOCK_THREAD_CPUTIME_ID) - c0);
@@ -75,8 +76,8 @@ int main() {
   const uint32_t transfers[] = {4, 8, 16, 24};
   const uint32_t total = 32u * 1024 * 1024 + 1000;  // a 32 MiB frame with a short last block
   const double mb = static_cast<double>(total) / 1e6;
-  std::printf("%-10s %-9s %12s %14s %16s %14s\n", "block", "in-flight", "MB/s (all)", "CPU ms/frame",
-              "library MB/s", "library ms");
+  std::printf("%-10s %-9s %12s %14s %16s %14s\n", "block", "in-flight", "MB/s (all)", "CPU ms/frame", "library MB/s",
+              "library ms");
   double lib256 = 0;
   for (uint32_t b : blocks)
     for (uint32_t t : transfers) {
@@ -88,7 +89,8 @@ int main() {
       if (b == 256 * 1024) lib256 = lib256 == 0 ? libRate : std::min(lib256, libRate);
     }
   usb::SetBackend(nullptr);
-  std::printf("(block in KiB; 'all' includes the emulator making the pattern; 'library' is CPU time less the emulator's)\n");
+  std::printf(
+      "(block in KiB; 'all' includes the emulator making the pattern; 'library' is CPU time less the emulator's)\n");
   std::printf("target frame-assembly-256KiB: %.0f MB/s (goal 2000 MB/s)\n", lib256);
   return 0;
 }

@@ -309,8 +309,8 @@ HRESULT BaseImpl::get_FpgaVersion(char fpgaver[16]) {
   if (!device) return E_UNEXPECTED;
   uint16_t v = 0;
   const HRESULT hr = device->GetFpgaVersion(&v);
-  if (!Failed(hr)) std::snprintf(fpgaver, 16, "%hu.%hu", static_cast<unsigned short>(v >> 8),
-                                 static_cast<unsigned short>(v & 0xFF));
+  if (!Failed(hr))
+    std::snprintf(fpgaver, 16, "%hu.%hu", static_cast<unsigned short>(v >> 8), static_cast<unsigned short>(v & 0xFF));
   return hr;
 }
 
@@ -370,9 +370,7 @@ HRESULT BaseImpl::ST4GuideCompanion(unsigned nDirect, unsigned nDuration) {
   return device->ST4PlusGuide(nDirect, nDuration);
 }
 
-HRESULT BaseImpl::ST4GuideStateCompanion() {
-  return device && device->ST4PlusGuideState() ? S_OK : S_FALSE;
-}
+HRESULT BaseImpl::ST4GuideStateCompanion() { return device && device->ST4PlusGuideState() ? S_OK : S_FALSE; }
 
 // ---------------------------------------------------------------------------
 // The user EEPROM as the settings store reaches it: through the camera's own
@@ -437,11 +435,13 @@ void BaseImpl::LoadStoredState() {
       h.LoadModeTime(true, &h.triggerModeTime);
       h.LoadModeTime(false, &h.videoModeTime);
     }
-    h.speed = store->GetShort("FrameRate", h.speed, 0, static_cast<uint16_t>(std::min<uint32_t>(model->maxspeed, 0xFFFF)));
+    h.speed =
+        store->GetShort("FrameRate", h.speed, 0, static_cast<uint16_t>(std::min<uint32_t>(model->maxspeed, 0xFFFF)));
     if (f & PYLVEX_FLAG_BINSKIP_SUPPORTED) h.skip = store->GetIntRange("Skip", h.skip, 0, 1);
     h.PLHlperSetBinning(StoredBinning(store->GetIntRange("Binning", 1, INT32_MIN, INT32_MAX)));
     if (f & PYLVEX_FLAG_FAN)
-      h.fanSpeed = store->GetShort("Fan", h.fanSpeed, 0, static_cast<uint16_t>(std::min<uint32_t>(model->maxfanspeed, 0xFFFF)));
+      h.fanSpeed =
+          store->GetShort("Fan", h.fanSpeed, 0, static_cast<uint16_t>(std::min<uint32_t>(model->maxfanspeed, 0xFFFF)));
     if (f & PYLVEX_FLAG_TEC_ONOFF) {
       h.tecOn = store->GetIntRange("TEC", h.tecOn, 0, 1);
       h.tecTarget = store->GetIntRange("TECTarget", h.tecTarget, -300, 300);
@@ -474,9 +474,9 @@ void BaseImpl::LoadStoredState() {
 
 void BaseImpl::DdrRealtime() {
   int ae = 0;
-  const bool on = realTimeMode.load() == 1 || realTimeOption.load() == 1 ||
-                  (triggerCredits.load() == 0 && device && device->triggerMode == 0 && !Failed(get_AutoExpoEnable(&ae)) &&
-                   ae != 0);
+  const bool on =
+      realTimeMode.load() == 1 || realTimeOption.load() == 1 ||
+      (triggerCredits.load() == 0 && device && device->triggerMode == 0 && !Failed(get_AutoExpoEnable(&ae)) && ae != 0);
   BRIVO_TRACE("DdrRealtime: %s", on ? "true" : "false");
   if (device) device->SetDdrRealtime(on);
 }

@@ -33,9 +33,7 @@ class CUsb;
 struct CIo {
   // One IO line: an odd type reads (the value comes back through inOut), an
   // even type writes the value.
-  virtual HRESULT IoControl(unsigned /*index*/, unsigned /*type*/, int /*value*/, int* /*inOut*/) {
-    return E_NOTIMPL;
-  }
+  virtual HRESULT IoControl(unsigned /*index*/, unsigned /*type*/, int /*value*/, int* /*inOut*/) { return E_NOTIMPL; }
   // The value of the IO-setting option.
   virtual HRESULT PutIoSetting(int /*value*/) { return E_NOTIMPL; }
 
@@ -365,8 +363,8 @@ class BaseImpl : public PylvexImplBase, public PylvexImplCallback {
   HRESULT DeviceReset() override;
   HRESULT FlashReadPage(uint8_t* pBuffer, unsigned nLength, unsigned short wIndex) override;
   HRESULT FlashEraseSector(unsigned sector) override;
-  HRESULT VenReq(uint8_t scramble, uint8_t bRequest, uint8_t direction, uint16_t wIndex, uint16_t wValue,
-                 void* pData, unsigned nLength, unsigned* pTransferred) override;
+  HRESULT VenReq(uint8_t scramble, uint8_t bRequest, uint8_t direction, uint16_t wIndex, uint16_t wValue, void* pData,
+                 unsigned nLength, unsigned* pTransferred) override;
   HRESULT ReloadFpga() override;
   HRESULT QueryDeviceFeature2() override;
   HRESULT ProgramFpga(int action, const uint8_t* image, unsigned imageLength, PylvexProgressCallback fn,
@@ -528,7 +526,7 @@ class BaseImpl : public PylvexImplBase, public PylvexImplCallback {
   // deferredBuffers until then.
   std::mutex threadsLock;  // guards the four thread handles and retiredThreads while they change hands
   std::vector<std::thread> retiredThreads;
-  std::vector<void*> deferredBuffers;  // under queueMutex
+  std::vector<void*> deferredBuffers;    // under queueMutex
   std::atomic<bool> closeOnExit{false};  // Close ran on a stream thread; the last retired thread deletes
   size_t pushBufferBytes = 0;            // under queueMutex
   int32_t threadPriority = -1;

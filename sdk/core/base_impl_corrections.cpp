@@ -51,8 +51,12 @@ HRESULT ExportDark(PipeLine<T>& pl, const char* path) {
     const RgbDarkField& rd = st.rgbDark;
     const size_t n = static_cast<size_t>(rd.width) * static_cast<size_t>(rd.height);
     if (n == 0 || rd.planes.size() != 3 * n) return E_UNEXPECTED;
-    layout = {CorrectionKind::kDarkField, static_cast<uint32_t>(rd.width), static_cast<uint32_t>(rd.height),
-              static_cast<uint8_t>(pl.sampleBits), 1, 3};
+    layout = {CorrectionKind::kDarkField,
+              static_cast<uint32_t>(rd.width),
+              static_cast<uint32_t>(rd.height),
+              static_cast<uint8_t>(pl.sampleBits),
+              1,
+              3};
     for (size_t c = 0; c < 3; ++c) planes.push_back(Bytes(rd.planes.data() + c * n, n));
   } else {
     return E_UNEXPECTED;
@@ -68,8 +72,12 @@ HRESULT ExportFlat(PipeLine<T>& pl, const char* path) {
   const size_t n = static_cast<size_t>(ff.gainWidth) * static_cast<size_t>(ff.gainHeight);
   const uint32_t count = ff.rgb ? 3 : 1;
   if (n == 0 || ff.gains.size() != count * n) return E_UNEXPECTED;
-  const CorrectionLayout layout{CorrectionKind::kFlatField, static_cast<uint32_t>(ff.gainWidth),
-                                static_cast<uint32_t>(ff.gainHeight), static_cast<uint8_t>(pl.sampleBits), 4, count};
+  const CorrectionLayout layout{CorrectionKind::kFlatField,
+                                static_cast<uint32_t>(ff.gainWidth),
+                                static_cast<uint32_t>(ff.gainHeight),
+                                static_cast<uint8_t>(pl.sampleBits),
+                                4,
+                                count};
   std::vector<std::span<const uint8_t>> planes;
   for (size_t c = 0; c < count; ++c) planes.push_back(Bytes(ff.gains.data() + c * n, n * 4));
   return ExportCorrectionFile(path, layout, planes);
@@ -104,7 +112,9 @@ HRESULT ImportDark(PipeLine<T>& pl, uint8_t format, const char* path) {
         const CorrectionLayout layout{CorrectionKind::kDarkField,
                                       static_cast<uint32_t>(sized ? rd.width : pl.procWidth),
                                       static_cast<uint32_t>(sized ? rd.height : pl.procHeight),
-                                      static_cast<uint8_t>(pl.sampleBits), 1, 3};
+                                      static_cast<uint8_t>(pl.sampleBits),
+                                      1,
+                                      3};
         hr = ImportCorrectionFile(path, layout, data);
         if (Failed(hr)) return hr;
         const size_t n = data[0].size();
@@ -122,8 +132,11 @@ HRESULT ImportDark(PipeLine<T>& pl, uint8_t format, const char* path) {
       }
     } else {
       const FrameGeometry g = DarkTarget(pl, df);
-      const CorrectionLayout layout{CorrectionKind::kDarkField, static_cast<uint32_t>(g.width),
-                                    static_cast<uint32_t>(g.height), static_cast<uint8_t>(pl.sampleBits), sizeof(T),
+      const CorrectionLayout layout{CorrectionKind::kDarkField,
+                                    static_cast<uint32_t>(g.width),
+                                    static_cast<uint32_t>(g.height),
+                                    static_cast<uint8_t>(pl.sampleBits),
+                                    sizeof(T),
                                     1};
       hr = ImportCorrectionFile(path, layout, data);
       if (Failed(hr)) return hr;
@@ -165,8 +178,12 @@ HRESULT ImportFlat(PipeLine<T>& pl, uint8_t format, const char* path) {
       w = ff.width;
       h = ff.height;
     }
-    const CorrectionLayout layout{CorrectionKind::kFlatField, static_cast<uint32_t>(w), static_cast<uint32_t>(h),
-                                  static_cast<uint8_t>(pl.sampleBits), 4, count};
+    const CorrectionLayout layout{CorrectionKind::kFlatField,
+                                  static_cast<uint32_t>(w),
+                                  static_cast<uint32_t>(h),
+                                  static_cast<uint8_t>(pl.sampleBits),
+                                  4,
+                                  count};
     std::vector<std::vector<uint8_t>> data;
     hr = ImportCorrectionFile(path, layout, data);
     if (Failed(hr)) return hr;

@@ -49,7 +49,9 @@ class Corrections : public CameraFixture {
     // The chain's notifications reach the camera object, which raises the events.
     impl->helper->InstallNotifications(impl);
     std::lock_guard<std::mutex> lock(impl->callbackLock);
-    impl->callbacks.eventSink = [](uint32_t code, void* ctx) { static_cast<Corrections*>(ctx)->events.push_back(code); };
+    impl->callbacks.eventSink = [](uint32_t code, void* ctx) {
+      static_cast<Corrections*>(ctx)->events.push_back(code);
+    };
     impl->callbacks.eventSinkCtx = this;
   }
   void TearDown() override {
@@ -179,8 +181,12 @@ TEST_F(Corrections, BadFilesAreRefusedAndLeaveTheCorrectionAsItWas) {
   const struct {
     const char* name;
     std::vector<uint8_t> bytes;
-  } cases[] = {{"truncated", truncated},     {"garbage", garbage},     {"other size", otherSize},
-               {"other depth", otherDepth},  {"flat magic", flatMagic}, {"header only", headerOnly},
+  } cases[] = {{"truncated", truncated},
+               {"garbage", garbage},
+               {"other size", otherSize},
+               {"other depth", otherDepth},
+               {"flat magic", flatMagic},
+               {"header only", headerOnly},
                {"empty", {}}};
   for (const auto& c : cases) {
     WriteFile(Path("bad.dfc"), c.bytes);

@@ -87,21 +87,38 @@ uint32_t BaseImpl::RawFourCC() const {
   if (Flags() & PYLVEX_FLAG_MONO) return FourCC('Y', 'Y', 'Y', 'Y');
   const uint8_t fmt = helper ? helper->format : 0;
   switch (fmt) {
-    case 0: case 1: case 2: case 3: case 4:
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
       switch (helper ? helper->bayer : 0) {
-        case 0: return FourCC('G', 'B', 'R', 'G');
-        case 1: return FourCC('R', 'G', 'G', 'B');
-        case 2: return FourCC('B', 'G', 'G', 'R');
-        case 4: return 0;
-        default: return FourCC('G', 'R', 'B', 'G');
+        case 0:
+          return FourCC('G', 'B', 'R', 'G');
+        case 1:
+          return FourCC('R', 'G', 'G', 'B');
+        case 2:
+          return FourCC('B', 'G', 'G', 'R');
+        case 4:
+          return 0;
+        default:
+          return FourCC('G', 'R', 'B', 'G');
       }
-    case 5: return FourCC('Y', '4', '1', '1');
-    case 6: return FourCC('V', 'U', 'Y', 'Y');
-    case 7: return FourCC('Y', '4', '4', '4');
-    case 8: return FourCC('R', 'G', 'B', '8');
-    case 9: case 10: return FourCC('R', 'G', 'G', 'B');
-    case 11: return FourCC('U', 'Y', 'V', 'Y');
-    default: return 0;
+    case 5:
+      return FourCC('Y', '4', '1', '1');
+    case 6:
+      return FourCC('V', 'U', 'Y', 'Y');
+    case 7:
+      return FourCC('Y', '4', '4', '4');
+    case 8:
+      return FourCC('R', 'G', 'B', '8');
+    case 9:
+    case 10:
+      return FourCC('R', 'G', 'G', 'B');
+    case 11:
+      return FourCC('U', 'Y', 'V', 'Y');
+    default:
+      return 0;
   }
 }
 
@@ -160,7 +177,9 @@ bool CFrameRate::Account(uint32_t now, bool still, uint32_t frameFlag, uint32_t 
   }
   acceptHistory <<= gap;
   // The lowest n bits of the history, shifted to the top and counted there.
-  const auto lowest = [this](uint32_t n) { return n == 0 ? 0 : (acceptHistory << (kSlots - std::min(n, kSlots))).count(); };
+  const auto lowest = [this](uint32_t n) {
+    return n == 0 ? 0 : (acceptHistory << (kSlots - std::min(n, kSlots))).count();
+  };
   const uint32_t w = limitWindow;
   bool accept;
   if (lowest(w) == 0) {
@@ -485,8 +504,8 @@ bool PrepareFrame(BaseImpl& c, FrameNode* node, Output& out, bool still, bool pr
         std::memcpy(dst, frame, rowBytes * static_cast<size_t>(height));
       } else {
         for (int32_t r = roi.top - dev.top, i = 0; r < roi.bottom - dev.top; ++r, ++i) {
-          const size_t from = (static_cast<size_t>(r) * static_cast<size_t>(devWidth) +
-                               static_cast<size_t>(roi.left - dev.left)) * bps;
+          const size_t from =
+              (static_cast<size_t>(r) * static_cast<size_t>(devWidth) + static_cast<size_t>(roi.left - dev.left)) * bps;
           std::memcpy(dst + static_cast<size_t>(i) * rowBytes, frame + from, rowBytes);
         }
       }
@@ -511,8 +530,7 @@ bool PrepareFrame(BaseImpl& c, FrameNode* node, Output& out, bool still, bool pr
     hd.biCompression = c.RawFourCC();
   } else {
     ShowRawFrame(c, frame, regionPtr, fmt);
-    if (out.rawCopy)
-      std::memcpy(out.rawCopy, frame, static_cast<size_t>(width) * static_cast<size_t>(height) * bps);
+    if (out.rawCopy) std::memcpy(out.rawCopy, frame, static_cast<size_t>(width) * static_cast<size_t>(height) * bps);
     c.ProcessFrame(frame, fmt, out.image, out.second, regionPtr, static_cast<uint8_t>(d), still ? 1 : 0);
     c.processedFrames.fetch_add(1);
     hd.biBitCount = static_cast<uint16_t>(OutputBitsOf(c.helper ? c.helper->outputFormat : 0));
@@ -521,9 +539,9 @@ bool PrepareFrame(BaseImpl& c, FrameNode* node, Output& out, bool still, bool pr
   if (RotatesSideways(c)) std::swap(width, height);
   hd.biWidth = width;
   hd.biHeight = height;
-  hd.biSizeImage = raw ? static_cast<uint32_t>(static_cast<size_t>(width) * static_cast<size_t>(height) * bps)
-                       : static_cast<uint32_t>(PaddedRow(static_cast<size_t>(width), hd.biBitCount) *
-                                               static_cast<size_t>(height));
+  hd.biSizeImage =
+      raw ? static_cast<uint32_t>(static_cast<size_t>(width) * static_cast<size_t>(height) * bps)
+          : static_cast<uint32_t>(PaddedRow(static_cast<size_t>(width), hd.biBitCount) * static_cast<size_t>(height));
   p->info.width = static_cast<uint32_t>(width);
   p->info.height = static_cast<uint32_t>(height);
   p->info.flag = node->flag;
@@ -690,20 +708,30 @@ namespace {
 size_t PackedRow(bool raw, int bits, uint32_t w, uint8_t pixelFormat) {
   if (raw) return static_cast<size_t>(w) * kPixelFormatBytes[pixelFormat < kPixelFormatCount ? pixelFormat : 0];
   switch (bits) {
-    case 8: return w;
-    case 16: return 2u * static_cast<size_t>(w);
-    case 24: return 3u * static_cast<size_t>(w);
-    case 32: return 4u * static_cast<size_t>(w);
-    default: return 0;
+    case 8:
+      return w;
+    case 16:
+      return 2u * static_cast<size_t>(w);
+    case 24:
+      return 3u * static_cast<size_t>(w);
+    case 32:
+      return 4u * static_cast<size_t>(w);
+    default:
+      return 0;
   }
 }
 
 bool BitsAllowed(int bits, uint8_t b) {
   switch (bits) {
-    case 24: case 32: return b == 0 || b == 2;
-    case 16: return b == 1 || b == 4 || b == 5;
-    case 8: return b == 0 || b == 2 || b == 3;
-    default: return false;
+    case 24:
+    case 32:
+      return b == 0 || b == 2;
+    case 16:
+      return b == 1 || b == 4 || b == 5;
+    case 8:
+      return b == 0 || b == 2 || b == 3;
+    default:
+      return false;
   }
 }
 
@@ -719,7 +747,8 @@ void CopyImage(const QueueRecord& rec, bool raw, int bits, uint8_t b, bool mono,
     }
     return;
   }
-  const size_t srcPitch = b == 5 ? static_cast<size_t>(w) * 8 : OutputStride(static_cast<int>(w), kOutputSamples[b], kOutputSampleBits[b]);
+  const size_t srcPitch =
+      b == 5 ? static_cast<size_t>(w) * 8 : OutputStride(static_cast<int>(w), kOutputSamples[b], kOutputSampleBits[b]);
   const bool same = (bits == 8 && b == 3) || (bits == 16 && b == 4) || (bits == 24 && b == 0) || (bits == 32 && b == 2);
   if (same) {
     const size_t row = PackedRow(false, bits, w, 0);

@@ -27,12 +27,14 @@ std::vector<uint8_t> Table(const std::vector<std::pair<int, int>>& points) {
   std::vector<uint8_t> t;
   PutU32(t, static_cast<uint32_t>(points.size()));
   for (const auto& [x, y] : points)
-    t.insert(t.end(), {static_cast<uint8_t>(x / 255), static_cast<uint8_t>(y / 255), 1, 0, static_cast<uint8_t>(y % 255),
-                       static_cast<uint8_t>(x % 255)});
+    t.insert(t.end(), {static_cast<uint8_t>(x / 255), static_cast<uint8_t>(y / 255), 1, 0,
+                       static_cast<uint8_t>(y % 255), static_cast<uint8_t>(x % 255)});
   return t;
 }
 
-const char kSerial[] = "AB240131235959" "0123456789ABCDEF0";
+const char kSerial[] =
+    "AB240131235959"
+    "0123456789ABCDEF0";
 
 // Length word, version, decompressed length, bzip2 data, serial record.
 std::vector<uint8_t> FactoryBlock(const std::vector<std::vector<uint8_t>>& tables, uint16_t tableCount) {

@@ -54,8 +54,7 @@ class CameraFlashPort final : public FlashPort {
   HRESULT PutLedState(uint16_t led, uint16_t state, uint16_t period) override {
     return cam_->put_LEDState(led, state, period);
   }
-  HRESULT ProgramFpga(int action, std::span<const uint8_t> image, PylvexProgressCallback callback,
-                      void* ctx) override {
+  HRESULT ProgramFpga(int action, std::span<const uint8_t> image, PylvexProgressCallback callback, void* ctx) override {
     return cam_->ProgramFpga(action, image.data(), static_cast<unsigned>(image.size()), callback, ctx);
   }
 
@@ -68,9 +67,7 @@ class CameraJtagPort final : public JtagPort {
   explicit CameraJtagPort(BaseImpl* c) : cam_(c) {}
   HRESULT SelectProgTarget(uint8_t target) override { return cam_->SelectProgTarget(target); }
   HRESULT ProgState(uint16_t state, uint8_t* answer) override { return BusyRequest(cam_->device, state, answer); }
-  HRESULT WriteProgData(const uint8_t* data, uint16_t length) override {
-    return cam_->FlashWritePage(data, length, 0);
-  }
+  HRESULT WriteProgData(const uint8_t* data, uint16_t length) override { return cam_->FlashWritePage(data, length, 0); }
   int ReadProgData(uint8_t* data, uint16_t length) override {
     if (!cam_->device) return E_UNEXPECTED;
     const int32_t r = cam_->device->VenReq({1, kReqFlashRead, 0, 1}, data, length);
@@ -83,9 +80,7 @@ class CameraJtagPort final : public JtagPort {
 
 }  // namespace
 
-std::unique_ptr<FlashPort> MakeCameraFlashPort(BaseImpl* camera) {
-  return std::make_unique<CameraFlashPort>(camera);
-}
+std::unique_ptr<FlashPort> MakeCameraFlashPort(BaseImpl* camera) { return std::make_unique<CameraFlashPort>(camera); }
 
 std::unique_ptr<JtagPort> MakeCameraJtagPort(BaseImpl* camera) { return std::make_unique<CameraJtagPort>(camera); }
 

@@ -165,8 +165,8 @@ TEST_F(CameraGeometry, PreviewIndexChangesOnlyWhileStopped) {
     int w, h;
     HRESULT hr;
     unsigned index;
-  } sizes[] = {{0, 120, S_OK, 2}, {640, 0, S_OK, 0}, {320, 240, S_OK, 1}, {0, 0, E_INVALIDARG, 1},
-               {320, 480, E_INVALIDARG, 1}};
+  } sizes[] = {
+      {0, 120, S_OK, 2}, {640, 0, S_OK, 0}, {320, 240, S_OK, 1}, {0, 0, E_INVALIDARG, 1}, {320, 480, E_INVALIDARG, 1}};
   for (const auto& s : sizes) {
     if (s.hr == S_OK) {
       ASSERT_EQ(h->put_eSize(1), S_OK);

@@ -60,9 +60,10 @@ int RotationOf(uint32_t featureFlags) {
 }
 
 void PL_SetRotate(PipeLineBase* pl, int degrees) {
-  const uint32_t bit = degrees == 90 ? kFeatureRotate90 : degrees == 180 ? kFeatureRotate180
-                       : degrees == 270                  ? kFeatureRotate270
-                                                         : 0;
+  const uint32_t bit = degrees == 90    ? kFeatureRotate90
+                       : degrees == 180 ? kFeatureRotate180
+                       : degrees == 270 ? kFeatureRotate270
+                                        : 0;
   std::lock_guard<std::mutex> lock(pl->settingsMutex);
   pl->settings.featureFlags = (pl->settings.featureFlags & ~kFeatureRotateMask) | bit;
 }
@@ -712,7 +713,7 @@ HRESULT BaseImpl::get_Option(int32_t iOption, int* piValue) {
     case PYLVEX_OPTION_DEMOSAIC_VIDEO:
     case PYLVEX_OPTION_DEMOSAIC_STILL: {
       if (f & PYLVEX_FLAG_MONO) return E_NOTIMPL;
-      const int32_t kind = iOption == PYLVEX_OPTION_DEMOSAIC ? (StillCount() > 0 ? 0 : 1)
+      const int32_t kind = iOption == PYLVEX_OPTION_DEMOSAIC         ? (StillCount() > 0 ? 0 : 1)
                            : iOption == PYLVEX_OPTION_DEMOSAIC_VIDEO ? 1
                                                                      : 2;
       uint8_t method = 0;
@@ -886,7 +887,9 @@ HRESULT BaseImpl::IoControl(unsigned index, unsigned nType, int outVal, int* inV
   const auto within = [&](int lo, int hi) { return outVal >= lo && outVal <= hi; };
   bool ok = true;
   switch (nType) {
-    case 4: case 8: case 10:
+    case 4:
+    case 8:
+    case 10:
       ok = within(0, 1);
       break;
     case 6:
@@ -900,22 +903,27 @@ HRESULT BaseImpl::IoControl(unsigned index, unsigned nType, int outVal, int* inV
       ok = mode == 2 || (mode == 1 && outVal == 5);
       break;
     }
-    case 16: case 36: case 38: {
+    case 16:
+    case 36:
+    case 38: {
       unsigned maximum = 0;
       ok = outVal >= 0;
       if (ok && !Failed(get_ExpTimeRange(nullptr, &maximum, nullptr))) ok = static_cast<unsigned>(outVal) <= maximum;
       break;
     }
-    case 18: case 22:
+    case 18:
+    case 22:
       ok = within(1, 1023);
       break;
-    case 20: case 30:
+    case 20:
+    case 30:
       ok = within(0, 2);
       break;
     case 32:
       ok = within(0, 3);
       break;
-    case 42: case 46:
+    case 42:
+    case 46:
       if (!within(0, 1)) return E_INVALIDARG;
       if (!device || !device->HasSequencer()) return E_NOTIMPL;
       break;

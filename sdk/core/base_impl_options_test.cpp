@@ -21,8 +21,8 @@ namespace {
 
 using camtest::CameraFixture;
 using camtest::CameraHandle;
-using camtest::MakeTestModel;
 using camtest::MakeStore;
+using camtest::MakeTestModel;
 
 // The test model with the device operations and hooks the options reach:
 // each answers from a member, so a test sees what arrived.
@@ -120,10 +120,10 @@ class ImplOpt final : public PylvexImpl<COptCam, OptSize>, public COptCam {
 // Every feature the options look at, on a 12-bit colour model (8-bit and
 // 12-bit formats).
 constexpr uint64_t kRich = PYLVEX_FLAG_FAN | PYLVEX_FLAG_TEC | PYLVEX_FLAG_TEC_ONOFF | PYLVEX_FLAG_RAW12 |
-                           PYLVEX_FLAG_BLACKLEVEL | PYLVEX_FLAG_CG | PYLVEX_FLAG_CGHDR |
-                           PYLVEX_FLAG_PRECISE_FRAMERATE | PYLVEX_FLAG_HEAT | PYLVEX_FLAG_LOW_NOISE |
-                           PYLVEX_FLAG_TRIGGER_SOFTWARE | PYLVEX_FLAG_TRIGGER_EXTERNAL | PYLVEX_FLAG_AUTOFOCUS |
-                           PYLVEX_FLAG_DEVICE_OPT38 | PYLVEX_FLAG_ROI_HARDWARE | PYLVEX_FLAG_DDR;
+                           PYLVEX_FLAG_BLACKLEVEL | PYLVEX_FLAG_CG | PYLVEX_FLAG_CGHDR | PYLVEX_FLAG_PRECISE_FRAMERATE |
+                           PYLVEX_FLAG_HEAT | PYLVEX_FLAG_LOW_NOISE | PYLVEX_FLAG_TRIGGER_SOFTWARE |
+                           PYLVEX_FLAG_TRIGGER_EXTERNAL | PYLVEX_FLAG_AUTOFOCUS | PYLVEX_FLAG_DEVICE_OPT38 |
+                           PYLVEX_FLAG_ROI_HARDWARE | PYLVEX_FLAG_DDR;
 
 BaseImpl* Cam(IPylvex* h) { return static_cast<BaseImpl*>(h); }
 
@@ -167,11 +167,11 @@ constexpr HRESULT kAny = 0x7FFFFFFF;  // the result belongs to another part of t
 struct OptionRow {
   const char* name;
   int32_t code;
-  int value;      // a value in range
-  HRESULT set;    // its result on a fresh, stopped camera
-  HRESULT get;    // get_Option afterwards
-  int readBack;   // what get_Option then gives, or kNone
-  int bad;        // a value outside the range (E_INVALIDARG), or kNone
+  int value;     // a value in range
+  HRESULT set;   // its result on a fresh, stopped camera
+  HRESULT get;   // get_Option afterwards
+  int readBack;  // what get_Option then gives, or kNone
+  int bad;       // a value outside the range (E_INVALIDARG), or kNone
   Kind kind;
 };
 
@@ -356,14 +356,13 @@ TEST_F(CameraOptions, MissingFeaturesAnswerNotImplementedWithoutDeviceTraffic) {
       {"cooler value", 0, PYLVEX_OPTION_COOLER_VALUE, 0, E_NOTIMPL, E_NOTIMPL},
       {"device value B, default body", PYLVEX_FLAG_AUTOFOCUS, PYLVEX_OPTION_DEVICE_VALUE_B, 1, E_NOTIMPL, E_NOTIMPL},
       {"device value C, no flag", 0, PYLVEX_OPTION_DEVICE_VALUE_C, 1, E_NOTIMPL, E_NOTIMPL},
-      {"device value D, default body", PYLVEX_FLAG_DEVICE_OPT38, PYLVEX_OPTION_DEVICE_VALUE_D, 1, E_NOTIMPL,
-       E_NOTIMPL},
+      {"device value D, default body", PYLVEX_FLAG_DEVICE_OPT38, PYLVEX_OPTION_DEVICE_VALUE_D, 1, E_NOTIMPL, E_NOTIMPL},
       {"device value E", PYLVEX_FLAG_DEVICE_OPT38, PYLVEX_OPTION_DEVICE_VALUE_E, 1, E_NOTIMPL, E_NOTIMPL},
       {"IO setting", 0, PYLVEX_OPTION_IO_SETTING, 1, E_NOTIMPL, E_NOTIMPL},
       {"byte order, monochrome", PYLVEX_FLAG_MONO, PYLVEX_OPTION_BYTEORDER, 1, E_NOTIMPL, E_NOTIMPL},
       {"precise frame rate", 0, PYLVEX_OPTION_PRECISE_FRAMERATE, 100, E_NOTIMPL, E_NOTIMPL},
-      {"precise frame rate, device without a range", PYLVEX_FLAG_PRECISE_FRAMERATE, PYLVEX_OPTION_PRECISE_FRAMERATE,
-       1, E_INVALIDARG, S_OK},
+      {"precise frame rate, device without a range", PYLVEX_FLAG_PRECISE_FRAMERATE, PYLVEX_OPTION_PRECISE_FRAMERATE, 1,
+       E_INVALIDARG, S_OK},
       {"maximum precise frame rate", 0, PYLVEX_OPTION_MAX_PRECISE_FRAMERATE, 0, E_INVALIDARG, E_NOTIMPL},
       {"bandwidth", 0, PYLVEX_OPTION_BANDWIDTH, 50, E_NOTIMPL, E_NOTIMPL},
       {"reload", 0, PYLVEX_OPTION_RELOAD, 1, E_NOTIMPL, E_NOTIMPL},
@@ -398,9 +397,7 @@ IPylvexInternal* Internal(IPylvex* h) {
   return in;
 }
 
-std::string TempPath(const char* name) {
-  return (std::filesystem::path(::testing::TempDir()) / name).string();
-}
+std::string TempPath(const char* name) { return (std::filesystem::path(::testing::TempDir()) / name).string(); }
 
 TEST_F(CameraOptions, TriggerModesAndTheirTimes) {
   const std::string path = TempPath("options_trigger.ini");
@@ -418,8 +415,8 @@ TEST_F(CameraOptions, TriggerModesAndTheirTimes) {
     int value;
     HRESULT hr;
     int mode;
-  } steps[] = {{0, S_FALSE, 0}, {1, S_OK, 1}, {1, S_FALSE, 1}, {2, S_OK, 2}, {2, S_FALSE, 2},
-               {3, S_OK, 3},    {3, S_FALSE, 3}, {2, S_OK, 2}, {0, S_OK, 0}, {-1, E_INVALIDARG, 0}};
+  } steps[] = {{0, S_FALSE, 0}, {1, S_OK, 1},    {1, S_FALSE, 1}, {2, S_OK, 2}, {2, S_FALSE, 2},
+               {3, S_OK, 3},    {3, S_FALSE, 3}, {2, S_OK, 2},    {0, S_OK, 0}, {-1, E_INVALIDARG, 0}};
   for (const auto& s : steps) {
     SCOPED_TRACE(s.value);
     EXPECT_EQ(h->put_Option(PYLVEX_OPTION_TRIGGER, s.value), s.hr);
@@ -715,11 +712,11 @@ TEST_F(CameraOptions, IoControlChecksValuesAndStoresWrites) {
     int value;
     HRESULT hr;
   } rows[] = {
-      {2, 6, 1, E_INVALIDARG},     {0, 6, 6, E_INVALIDARG},  {0, 4, 2, E_INVALIDARG},  {0, 12, 20001, E_INVALIDARG},
-      {0, 12, 20000, S_OK},        {0, 14, 0, E_INVALIDARG}, {0, 16, -1, E_INVALIDARG}, {0, 16, 2000001, E_INVALIDARG},
-      {0, 16, 2000000, S_OK},      {0, 18, 0, E_INVALIDARG}, {0, 22, 1024, E_INVALIDARG}, {0, 20, 3, E_INVALIDARG},
-      {0, 32, 4, E_INVALIDARG},    {0, 42, 1, E_NOTIMPL},    {0, 44, 5, E_INVALIDARG},  {0, 46, 0, E_NOTIMPL},
-      {0, 100, -7, S_OK},          {1, 6, 3, S_OK},
+      {2, 6, 1, E_INVALIDARG},  {0, 6, 6, E_INVALIDARG},  {0, 4, 2, E_INVALIDARG},     {0, 12, 20001, E_INVALIDARG},
+      {0, 12, 20000, S_OK},     {0, 14, 0, E_INVALIDARG}, {0, 16, -1, E_INVALIDARG},   {0, 16, 2000001, E_INVALIDARG},
+      {0, 16, 2000000, S_OK},   {0, 18, 0, E_INVALIDARG}, {0, 22, 1024, E_INVALIDARG}, {0, 20, 3, E_INVALIDARG},
+      {0, 32, 4, E_INVALIDARG}, {0, 42, 1, E_NOTIMPL},    {0, 44, 5, E_INVALIDARG},    {0, 46, 0, E_NOTIMPL},
+      {0, 100, -7, S_OK},       {1, 6, 3, S_OK},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(::testing::Message() << r.index << "x" << r.type << " = " << r.value);

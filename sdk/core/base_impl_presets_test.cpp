@@ -247,7 +247,8 @@ TEST_F(Presets, LoadingTheSamePresetTwiceWhileStreamingRebuildsThePipelineOnce) 
   helper.PLHlperSetBinning(2);
   ASSERT_EQ(p->AddPreset("binned"), 0);
   helper.PLHlperSetBinning(1);
-  if (h->Start(nullptr, nullptr, nullptr, nullptr, nullptr, [](unsigned, void*) {}, nullptr, 0) != S_OK)
+  if (h->Start(
+          nullptr, nullptr, nullptr, nullptr, nullptr, [](unsigned, void*) {}, nullptr, 0) != S_OK)
     GTEST_SKIP() << "no stream on this build";
   const auto first = helper.Pipeline();
   EXPECT_EQ(p->LoadPreset(0), 0);

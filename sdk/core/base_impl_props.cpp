@@ -23,7 +23,8 @@ namespace {
 
 constexpr uint32_t FourCC(char a, char b, char c, char d) {
   return static_cast<uint32_t>(static_cast<uint8_t>(a)) | (static_cast<uint32_t>(static_cast<uint8_t>(b)) << 8) |
-         (static_cast<uint32_t>(static_cast<uint8_t>(c)) << 16) | (static_cast<uint32_t>(static_cast<uint8_t>(d)) << 24);
+         (static_cast<uint32_t>(static_cast<uint8_t>(c)) << 16) |
+         (static_cast<uint32_t>(static_cast<uint8_t>(d)) << 24);
 }
 
 // Hue, saturation and brightness are one record: a change rewrites all three
@@ -576,8 +577,7 @@ HRESULT BaseImpl::PutWindow(int which, const PylvexRect* r) {
     procW = pl->procWidth;
     procH = pl->procHeight;
   }
-  if (r->left >= r->right || r->top >= r->bottom || r->left < 0 || r->top < 0 || r->right >= outW ||
-      r->bottom >= outH)
+  if (r->left >= r->right || r->top >= r->bottom || r->left < 0 || r->top < 0 || r->right >= outW || r->bottom >= outH)
     return E_INVALIDARG;
   const PLRect px = {Scale(r->left, procW, outW), Scale(r->top, procH, outH), Scale(r->right, procW, outW),
                      Scale(r->bottom, procH, outH)};
@@ -626,8 +626,7 @@ HRESULT BaseImpl::put_AuxRect(const PylvexRect* r) {
     procW = pl->procWidth;
     procH = pl->procHeight;
   }
-  if (r->left >= r->right || r->top >= r->bottom || r->left < 0 || r->top < 0 || r->right >= outW ||
-      r->bottom >= outH)
+  if (r->left >= r->right || r->top >= r->bottom || r->left < 0 || r->top < 0 || r->right >= outW || r->bottom >= outH)
     return E_INVALIDARG;
   const PLRect px = {Scale(r->left, procW, outW), Scale(r->top, procH, outH), Scale(r->right, procW, outW),
                      Scale(r->bottom, procH, outH)};
@@ -745,9 +744,7 @@ HRESULT BaseImpl::put_LEDState(unsigned short iLed, unsigned short iState, unsig
 
 namespace {
 // The first 192 bytes of the EEPROM belong to the library.
-uint32_t UserEepromAddress(unsigned addr) {
-  return static_cast<int32_t>(addr) >= 0 ? addr + 192u : addr;
-}
+uint32_t UserEepromAddress(unsigned addr) { return static_cast<int32_t>(addr) >= 0 ? addr + 192u : addr; }
 }  // namespace
 
 HRESULT BaseImpl::read_EEPROM(unsigned addr, uint8_t* pBuffer, unsigned nBufferLen) {
@@ -839,20 +836,39 @@ HRESULT BaseImpl::get_RawFormat(uint32_t* nFourCC, uint32_t* bitsperpixel) {
     code = FourCC('Y', 'Y', 'Y', 'Y');
   } else {
     switch (fmt) {
-      case 0: case 1: case 2: case 3: case 4: {
+      case 0:
+      case 1:
+      case 2:
+      case 3:
+      case 4: {
         static constexpr uint32_t kBayer[4] = {FourCC('G', 'B', 'R', 'G'), FourCC('R', 'G', 'G', 'B'),
                                                FourCC('B', 'G', 'G', 'R'), FourCC('G', 'R', 'B', 'G')};
         const int b = helper ? helper->bayer : 4;
         code = (b >= 0 && b < 4) ? kBayer[b] : 0;
         break;
       }
-      case 5: code = FourCC('Y', '4', '1', '1'); break;
-      case 6: code = FourCC('V', 'U', 'Y', 'Y'); break;
-      case 7: code = FourCC('Y', '4', '4', '4'); break;
-      case 8: code = FourCC('R', 'G', 'B', '8'); break;
-      case 9: case 10: code = FourCC('R', 'G', 'G', 'B'); break;
-      case 11: code = FourCC('U', 'Y', 'V', 'Y'); break;
-      default: code = 0; break;
+      case 5:
+        code = FourCC('Y', '4', '1', '1');
+        break;
+      case 6:
+        code = FourCC('V', 'U', 'Y', 'Y');
+        break;
+      case 7:
+        code = FourCC('Y', '4', '4', '4');
+        break;
+      case 8:
+        code = FourCC('R', 'G', 'B', '8');
+        break;
+      case 9:
+      case 10:
+        code = FourCC('R', 'G', 'G', 'B');
+        break;
+      case 11:
+        code = FourCC('U', 'Y', 'V', 'Y');
+        break;
+      default:
+        code = 0;
+        break;
     }
     if (code == 0) return E_UNEXPECTED;
   }

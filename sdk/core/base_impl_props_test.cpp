@@ -15,8 +15,7 @@ using camtest::CameraFixture;
 using camtest::CameraHandle;
 using camtest::MakeTestModel;
 
-constexpr uint64_t kAllDevice =
-    PYLVEX_FLAG_GETTEMPERATURE | PYLVEX_FLAG_FAN | PYLVEX_FLAG_TEC | PYLVEX_FLAG_TEC_ONOFF;
+constexpr uint64_t kAllDevice = PYLVEX_FLAG_GETTEMPERATURE | PYLVEX_FLAG_FAN | PYLVEX_FLAG_TEC | PYLVEX_FLAG_TEC_ONOFF;
 
 class CameraProperties : public CameraFixture {
  protected:
@@ -68,8 +67,8 @@ TEST_F(CameraProperties, MissingFeaturesAnswerNotImplementedWithoutDeviceTraffic
                     {"put_Saturation", [&](IPylvex* h) { return h->put_Saturation(100); }, E_NOTIMPL},
                     {"get_Brightness", [&](IPylvex* h) { return h->get_Brightness(&i); }, E_NOTIMPL},
                     {"put_Chrome", [&](IPylvex* h) { return h->put_Chrome(1); }, E_NOTIMPL},
-                    {"get_Chrome", [&](IPylvex* h) { return h->get_Chrome(&i) == S_FALSE && i == 1 ? S_FALSE : E_FAIL; },
-                     S_FALSE},
+                    {"get_Chrome",
+                     [&](IPylvex* h) { return h->get_Chrome(&i) == S_FALSE && i == 1 ? S_FALSE : E_FAIL; }, S_FALSE},
                     {"get_MonoMode", [&](IPylvex* h) { return h->get_MonoMode(); }, S_OK},
                 });
 }
@@ -98,7 +97,12 @@ TEST_F(CameraProperties, NullOutputsAnswerPointerErrors) {
                      {"get_eSize", [](IPylvex* h) { return h->get_eSize(nullptr); }, E_POINTER},
                      {"get_Speed", [](IPylvex* h) { return h->get_Speed(nullptr); }, E_POINTER},
                      {"get_RealTime", [](IPylvex* h) { return h->get_RealTime(nullptr); }, E_POINTER},
-                     {"get_FinalSize", [](IPylvex* h) { int w; return h->get_FinalSize(&w, nullptr); }, E_POINTER},
+                     {"get_FinalSize",
+                      [](IPylvex* h) {
+                        int w;
+                        return h->get_FinalSize(&w, nullptr);
+                      },
+                      E_POINTER},
                      {"get_PixelSize", [](IPylvex* h) { return h->get_PixelSize(0, nullptr, nullptr); }, E_POINTER},
                      {"read_EEPROM", [](IPylvex* h) { return h->read_EEPROM(0, nullptr, 4); }, E_POINTER},
                      {"read_UART", [](IPylvex* h) { return h->read_UART(nullptr, 4); }, E_POINTER},
@@ -112,45 +116,45 @@ TEST_F(CameraProperties, NullOutputsAnswerPointerErrors) {
 TEST_F(CameraProperties, RangeChecksAndTheirEdges) {
   const PylvexModel model = MakeTestModel(kAllDevice);
   uint8_t buf[4] = {};
-  const PylvexRect wide = {0, 0, 640, 100};   // right equal to the frame width
+  const PylvexRect wide = {0, 0, 640, 100};  // right equal to the frame width
   const PylvexRect inside = {0, 0, 639, 100};
   const PylvexRect empty = {10, 10, 10, 20};
-  RunRows(model, {
-                     {"hue 181", [](IPylvex* h) { return h->put_Hue(181); }, E_INVALIDARG},
-                     {"hue -180", [](IPylvex* h) { return h->put_Hue(-180); }, S_OK},
-                     {"saturation -1 (unsigned test)", [](IPylvex* h) { return h->put_Saturation(-1); }, E_INVALIDARG},
-                     {"saturation 256", [](IPylvex* h) { return h->put_Saturation(256); }, E_INVALIDARG},
-                     {"saturation 255", [](IPylvex* h) { return h->put_Saturation(255); }, S_OK},
-                     {"brightness 65", [](IPylvex* h) { return h->put_Brightness(65); }, E_INVALIDARG},
-                     {"contrast -101", [](IPylvex* h) { return h->put_Contrast(-101); }, E_INVALIDARG},
-                     {"gamma 19", [](IPylvex* h) { return h->put_Gamma(19); }, E_INVALIDARG},
-                     {"gamma 180", [](IPylvex* h) { return h->put_Gamma(180); }, S_OK},
-                     {"AE target 0x0100", [](IPylvex* h) { return h->put_AutoExpoTarget(0x0100); }, E_INVALIDARG},
-                     {"AE target 221", [](IPylvex* h) { return h->put_AutoExpoTarget(221); }, E_INVALIDARG},
-                     {"gain below the model's", [](IPylvex* h) { return h->put_ExpoAGain(99); }, E_INVALIDARG},
-                     {"gain above the model's", [](IPylvex* h) { return h->put_ExpoAGain(501); }, E_INVALIDARG},
-                     {"exposure below the model's", [](IPylvex* h) { return h->put_ExpoTime(99); }, E_INVALIDARG},
-                     {"real-time 3", [](IPylvex* h) { return h->put_RealTime(3); }, E_INVALIDARG},
-                     {"real-time -1", [](IPylvex* h) { return h->put_RealTime(-1); }, E_INVALIDARG},
-                     {"HZ 3", [](IPylvex* h) { return h->put_HZ(3); }, E_INVALIDARG},
-                     {"ST4 direction 5", [](IPylvex* h) { return h->ST4PlusGuide(5, 100); }, E_INVALIDARG},
-                     {"ST4 direction 2, no duration", [](IPylvex* h) { return h->ST4PlusGuide(2, 0); }, E_INVALIDARG},
-                     {"ST4 direction 4 stops a pulse", [](IPylvex* h) { return h->ST4PlusGuide(4, 0); }, S_OK},
-                     {"EEPROM length 0", [&](IPylvex* h) { return h->read_EEPROM(0, buf, 0); }, E_INVALIDARG},
-                     {"pipe length 0", [&](IPylvex* h) { return h->write_Pipe(1, buf, 0); }, E_INVALIDARG},
-                     {"AE window to the frame width", [&](IPylvex* h) { return h->put_AEAuxRect(&wide); }, E_INVALIDARG},
-                     {"AE window one less", [&](IPylvex* h) { return h->put_AEAuxRect(&inside); }, S_OK},
-                     {"empty window", [&](IPylvex* h) { return h->put_AWBAuxRect(&empty); }, E_INVALIDARG},
-                     {"no window", [&](IPylvex* h) { return h->put_ABBAuxRect(nullptr); }, E_INVALIDARG},
-                     {"TEC target 301", [](IPylvex* h) { return h->put_TecTarget(301); }, E_INVALIDARG},
-                     {"fan above its maximum", [](IPylvex* h) { return h->put_FanSpeed(4); }, E_INVALIDARG},
-                     {"fan at the current speed", [](IPylvex* h) { return h->put_FanSpeed(3); }, S_FALSE},
-                     {"TEC at the current state", [](IPylvex* h) { return h->put_Tec(1); }, S_FALSE},
-                     {"TEC target unchanged", [](IPylvex* h) { return h->put_TecTarget(0); }, S_FALSE},
-                     {"histogram before start", [](IPylvex* h) { return h->GetHistogram(nullptr, nullptr); },
-                      E_UNEXPECTED},
-                     {"level range before start", [](IPylvex* h) { return h->LevelRangeAuto(); }, E_UNEXPECTED},
-                 });
+  RunRows(model,
+          {
+              {"hue 181", [](IPylvex* h) { return h->put_Hue(181); }, E_INVALIDARG},
+              {"hue -180", [](IPylvex* h) { return h->put_Hue(-180); }, S_OK},
+              {"saturation -1 (unsigned test)", [](IPylvex* h) { return h->put_Saturation(-1); }, E_INVALIDARG},
+              {"saturation 256", [](IPylvex* h) { return h->put_Saturation(256); }, E_INVALIDARG},
+              {"saturation 255", [](IPylvex* h) { return h->put_Saturation(255); }, S_OK},
+              {"brightness 65", [](IPylvex* h) { return h->put_Brightness(65); }, E_INVALIDARG},
+              {"contrast -101", [](IPylvex* h) { return h->put_Contrast(-101); }, E_INVALIDARG},
+              {"gamma 19", [](IPylvex* h) { return h->put_Gamma(19); }, E_INVALIDARG},
+              {"gamma 180", [](IPylvex* h) { return h->put_Gamma(180); }, S_OK},
+              {"AE target 0x0100", [](IPylvex* h) { return h->put_AutoExpoTarget(0x0100); }, E_INVALIDARG},
+              {"AE target 221", [](IPylvex* h) { return h->put_AutoExpoTarget(221); }, E_INVALIDARG},
+              {"gain below the model's", [](IPylvex* h) { return h->put_ExpoAGain(99); }, E_INVALIDARG},
+              {"gain above the model's", [](IPylvex* h) { return h->put_ExpoAGain(501); }, E_INVALIDARG},
+              {"exposure below the model's", [](IPylvex* h) { return h->put_ExpoTime(99); }, E_INVALIDARG},
+              {"real-time 3", [](IPylvex* h) { return h->put_RealTime(3); }, E_INVALIDARG},
+              {"real-time -1", [](IPylvex* h) { return h->put_RealTime(-1); }, E_INVALIDARG},
+              {"HZ 3", [](IPylvex* h) { return h->put_HZ(3); }, E_INVALIDARG},
+              {"ST4 direction 5", [](IPylvex* h) { return h->ST4PlusGuide(5, 100); }, E_INVALIDARG},
+              {"ST4 direction 2, no duration", [](IPylvex* h) { return h->ST4PlusGuide(2, 0); }, E_INVALIDARG},
+              {"ST4 direction 4 stops a pulse", [](IPylvex* h) { return h->ST4PlusGuide(4, 0); }, S_OK},
+              {"EEPROM length 0", [&](IPylvex* h) { return h->read_EEPROM(0, buf, 0); }, E_INVALIDARG},
+              {"pipe length 0", [&](IPylvex* h) { return h->write_Pipe(1, buf, 0); }, E_INVALIDARG},
+              {"AE window to the frame width", [&](IPylvex* h) { return h->put_AEAuxRect(&wide); }, E_INVALIDARG},
+              {"AE window one less", [&](IPylvex* h) { return h->put_AEAuxRect(&inside); }, S_OK},
+              {"empty window", [&](IPylvex* h) { return h->put_AWBAuxRect(&empty); }, E_INVALIDARG},
+              {"no window", [&](IPylvex* h) { return h->put_ABBAuxRect(nullptr); }, E_INVALIDARG},
+              {"TEC target 301", [](IPylvex* h) { return h->put_TecTarget(301); }, E_INVALIDARG},
+              {"fan above its maximum", [](IPylvex* h) { return h->put_FanSpeed(4); }, E_INVALIDARG},
+              {"fan at the current speed", [](IPylvex* h) { return h->put_FanSpeed(3); }, S_FALSE},
+              {"TEC at the current state", [](IPylvex* h) { return h->put_Tec(1); }, S_FALSE},
+              {"TEC target unchanged", [](IPylvex* h) { return h->put_TecTarget(0); }, S_FALSE},
+              {"histogram before start", [](IPylvex* h) { return h->GetHistogram(nullptr, nullptr); }, E_UNEXPECTED},
+              {"level range before start", [](IPylvex* h) { return h->LevelRangeAuto(); }, E_UNEXPECTED},
+          });
 }
 
 TEST_F(CameraProperties, AutoExposureTargetTakesTheLowByte) {

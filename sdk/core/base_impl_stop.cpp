@@ -69,19 +69,27 @@ int32_t SelfClosingCameras() {
 
 std::thread* StreamWorker::Slot(BaseImpl& c, int which) {
   switch (which) {
-    case kGrabber: return &c.grabberThread;
-    case kFillBuffer: return &c.fillBufferThread;
-    case kCallback: return &c.callbackThread;
-    default: return &c.eventThread;
+    case kGrabber:
+      return &c.grabberThread;
+    case kFillBuffer:
+      return &c.fillBufferThread;
+    case kCallback:
+      return &c.callbackThread;
+    default:
+      return &c.eventThread;
   }
 }
 
 std::atomic<std::thread::id>* StreamWorker::SlotId(BaseImpl& c, int which) {
   switch (which) {
-    case kGrabber: return &c.grabberThreadId;
-    case kFillBuffer: return &c.fillBufferThreadId;
-    case kCallback: return &c.callbackThreadId;
-    default: return &c.eventThreadId;
+    case kGrabber:
+      return &c.grabberThreadId;
+    case kFillBuffer:
+      return &c.fillBufferThreadId;
+    case kCallback:
+      return &c.callbackThreadId;
+    default:
+      return &c.eventThreadId;
   }
 }
 

@@ -459,8 +459,7 @@ void StreamWorker::GrabberFrameWork(BaseImpl& c, FrameNode* node, const PLRect* 
         PL_CorrectFaultPoints(params, count, points->data(), h->procWidth, h->procHeight,
                               reinterpret_cast<uint16_t*>(node->image), roi);
       else
-        PL_CorrectFaultPoints(params, count, points->data(), h->procWidth, h->procHeight,
-                              node->image, roi);
+        PL_CorrectFaultPoints(params, count, points->data(), h->procWidth, h->procHeight, node->image, roi);
     }
   }
 

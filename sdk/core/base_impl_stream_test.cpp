@@ -50,8 +50,8 @@ struct Sink {
   std::vector<uint32_t> events;
   uint32_t nullFrames = 0;
   uint32_t badContent = 0;
-  bool checkRaw = false;     // compare each raw frame with the emulator's pattern
-  uint32_t rawBytes = 0;     // bytes of a preview frame (stills: their own size)
+  bool checkRaw = false;          // compare each raw frame with the emulator's pattern
+  uint32_t rawBytes = 0;          // bytes of a preview frame (stills: their own size)
   std::function<void()> onFrame;  // runs inside the data callback (no lock held)
   std::function<void(uint32_t)> onEvent;
 
@@ -110,8 +110,8 @@ class CameraStream : public CameraFixture {
   }
   // V2 delivery (and V1 with headers: a still then goes to V1 only).
   HRESULT StartPush(IPylvex* h, Sink& s, bool withEvents = true, int paused = 0, bool headers = false) {
-    return h->Start(headers ? &Sink::V1 : nullptr, &Sink::V2, nullptr, nullptr, &s,
-                    withEvents ? &Sink::Event : nullptr, &s, paused);
+    return h->Start(headers ? &Sink::V1 : nullptr, &Sink::V2, nullptr, nullptr, &s, withEvents ? &Sink::Event : nullptr,
+                    &s, paused);
   }
   HRESULT StartPull(IPylvex* h, Sink& s) {
     return h->Start(nullptr, nullptr, nullptr, nullptr, nullptr, &Sink::Event, &s, 0);
@@ -317,7 +317,7 @@ TEST_F(CameraStream, PullConvertsAndChecksThePitchBeforeTakingTheImage) {
   InitLumaTables();
   const uint8_t luma = static_cast<uint8_t>(LumaBInt[1] + LumaGInt[2] + LumaRInt[3]);
   const Case cases[] = {
-      {0, 24, -1, S_OK, {1, 2, 3, 4, 5, 6, 7, 8, 9, 13}},        // packed: row 2 follows at 9
+      {0, 24, -1, S_OK, {1, 2, 3, 4, 5, 6, 7, 8, 9, 13}},             // packed: row 2 follows at 9
       {0, 24, 0, S_OK, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}},  // padded to 12
       {0, 24, 16, S_OK, {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0, 0, 0, 0, 0, 13}},
       {0, 32, -1, S_OK, {1, 2, 3, 0, 4, 5, 6, 0}},

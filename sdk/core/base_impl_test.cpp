@@ -29,9 +29,9 @@ class CameraObject : public CameraFixture {
 TEST_F(CameraObject, QueryInterfaceAnswersEveryCompanionAsItsOwnSubObject) {
   CameraHandle h(Build(model));
   ASSERT_NE(h.get(), nullptr);
-  const PylvexGuid companions[] = {IID_IPylvexStillImage,       IID_IPylvexSerialNumber, IID_IPylvexInternal,
-                                   IID_IPylvexProcessFlag,      IID_IPylvexPreset,       IID_IPylvexInternalInternal,
-                                   IID_IPylvexVersion,          IID_IPylvexST4};
+  const PylvexGuid companions[] = {IID_IPylvexStillImage,  IID_IPylvexSerialNumber, IID_IPylvexInternal,
+                                   IID_IPylvexProcessFlag, IID_IPylvexPreset,       IID_IPylvexInternalInternal,
+                                   IID_IPylvexVersion,     IID_IPylvexST4};
   std::vector<void*> seen = {h.get()};
   for (const PylvexGuid& iid : companions) {
     void* p = nullptr;
@@ -196,8 +196,7 @@ TEST_F(CameraObject, NotificationsBecomeEventsAndCallbacks) {
     cam->callbacks.blackBalanceCtx = &rec;
   }
   ASSERT_EQ(h->put_ExpoCallback([](void* ctx) { static_cast<Record*>(ctx)->calls.push_back("expo"); }, &rec), S_OK);
-  ASSERT_EQ(h->put_ChromeCallback([](void* ctx) { static_cast<Record*>(ctx)->calls.push_back("chrome"); }, &rec),
-            S_OK);
+  ASSERT_EQ(h->put_ChromeCallback([](void* ctx) { static_cast<Record*>(ctx)->calls.push_back("chrome"); }, &rec), S_OK);
 
   PylvexImplCallback* n = cam;
   const int32_t gains[3] = {1, 2, 3};
@@ -283,8 +282,8 @@ TEST_F(CameraObject, DeviceThatFailsToOpenStillGivesAUsableObject) {
 
 // The stored device state comes back limited to what the model allows.
 TEST_F(CameraObject, LoadStoredStateLimitsEachStoredValue) {
-  const PylvexModel full = MakeTestModel(PYLVEX_FLAG_FAN | PYLVEX_FLAG_TEC | PYLVEX_FLAG_TEC_ONOFF |
-                                         PYLVEX_FLAG_HEAT | PYLVEX_FLAG_BLACKLEVEL | PYLVEX_FLAG_BINSKIP_SUPPORTED);
+  const PylvexModel full = MakeTestModel(PYLVEX_FLAG_FAN | PYLVEX_FLAG_TEC | PYLVEX_FLAG_TEC_ONOFF | PYLVEX_FLAG_HEAT |
+                                         PYLVEX_FLAG_BLACKLEVEL | PYLVEX_FLAG_BINSKIP_SUPPORTED);
   struct Row {
     const char* ini;
     uint32_t preview, still;

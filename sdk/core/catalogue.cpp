@@ -23,6 +23,7 @@ struct Registration {
 };
 
 // Slot order is registration order; enumeration reports multiple matches in it.
+// clang-format off
 constexpr Registration kRegistrations[] = {
     {"Mdl26", false, 0x81042049ull, {0x111A, 0x0000, 0x0000}, 2, 2, 2.4f, {{3072, 2048}, {1536, 1024}}, "ImplJv04"},  // 0
     {"Mdl26(USB2.0)", true, 0x81042049ull, {0x111B, 0x0000, 0x0000}, 2, 2, 2.4f, {{3072, 2048}, {1536, 1024}}, "ImplJv04"},  // 1
@@ -94,6 +95,7 @@ constexpr Registration kRegistrations[] = {
     {"Mdl12", false, 0x81000029ull, {0x1187, 0x0000, 0x0000}, 6, 3, 2.2f, {{2592, 1944}, {1280, 960}, {640, 480}}, "ImplJv25"},  // 67
     {"Mdl02", false, 0x80000001ull, {0x6130, 0x0000, 0x0000}, 1, 0, 3.6f, {{1280, 1024}, {640, 512}, {320, 256}}, "ImplJv27"},  // 68
 };
+// clang-format on
 
 uint32_t ResolutionCount(const Registration& r) {
   uint32_t n = 0;

@@ -15,7 +15,7 @@ using ModelFactory = IPylvex* (*)(const char* id, ConfigStore* store, const Pylv
 struct ModelEntry {
   uint16_t productIds[3];  // 0 marks an unused position
   ModelFactory factory;
-  PylvexModel* model;      // null marks a free slot
+  PylvexModel* model;  // null marks a free slot
   PylvexModelV1* modelV1;
 };
 

@@ -21,6 +21,7 @@ struct Expected {
 };
 
 // The catalogue as stored after registration, slot by slot.
+// clang-format off
 const Expected kExpected[] = {
     {0, "Mdl26", 0x81042049ull | (0x0ull << 32), {0x111A, 0x0000, 0x0000}, 2, 2, 2, 2.4f, {{3072, 2048}, {1536, 1024}}},
     {1, "Mdl26(USB2.0)", 0x81042109ull | (0x0ull << 32), {0x111B, 0x0000, 0x0000}, 2, 2, 2, 2.4f, {{3072, 2048}, {1536, 1024}}},
@@ -92,6 +93,7 @@ const Expected kExpected[] = {
     {67, "Mdl12", 0x81000029ull | (0x0ull << 32), {0x1187, 0x0000, 0x0000}, 6, 3, 3, 2.2f, {{2592, 1944}, {1280, 960}, {640, 480}}},
     {68, "Mdl02", 0x80000001ull | (0x0ull << 32), {0x6130, 0x0000, 0x0000}, 1, 3, 0, 3.6f, {{1280, 1024}, {640, 512}, {320, 256}}},
 };
+// clang-format on
 
 class Catalogue : public ::testing::Test {
  protected:
@@ -168,12 +170,12 @@ TEST(RegistrationFlags, DerivedBits) {
     bool usb2;
     uint64_t stored;
   } cases[] = {
-      {0x81042049, true, 0x81042109},              // USB2 form: 0x40 becomes 0x100
+      {0x81042049, true, 0x81042109},  // USB2 form: 0x40 becomes 0x100
       {0x81042049, false, 0x81042049},
-      {0x81000029, true, 0x81000029},              // no 0x40: unchanged
-      {0x2000000, false, 0x3000000},               // frame memory implies no low-latency hold
+      {0x81000029, true, 0x81000029},                       // no 0x40: unchanged
+      {0x2000000, false, 0x3000000},                        // frame memory implies no low-latency hold
       {0x800000000ull, false, 0x800000000ull | 0x4000000},  // three-step conversion gain
-      {0x2, false, 0x2 | (0x10ull << 32)},         // CCD bit
+      {0x2, false, 0x2 | (0x10ull << 32)},                  // CCD bit
       {0x4, false, 0x4 | (0x10ull << 32)},
   };
   for (auto& c : cases) EXPECT_EQ(RegistrationFlags(c.given, c.usb2), c.stored) << std::hex << c.given;

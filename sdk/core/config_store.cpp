@@ -63,12 +63,16 @@ bool JsonNestingWithin(std::string_view text, int limit) {
   bool inString = false, escaped = false;
   for (char c : text) {
     if (inString) {
-      if (escaped) escaped = false;
-      else if (c == '\\') escaped = true;
-      else if (c == '"') inString = false;
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        inString = false;
       continue;
     }
-    if (c == '"') inString = true;
+    if (c == '"')
+      inString = true;
     else if (c == '[' || c == '{') {
       if (++depth > limit) return false;
     } else if (c == ']' || c == '}') {
@@ -406,11 +410,10 @@ HRESULT ConfigStore::DumpEeprom(EepromPort* camera, const std::string& text) {
   unsigned int packedSize = textSize * 11 / 10 + 1024;
   std::vector<uint8_t> block(kCfbzHeaderSize + packedSize);
   std::string source = text;  // bzip2 takes a non-const source
-  int rc = BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(block.data() + kCfbzHeaderSize), &packedSize,
-                                    source.data(), textSize, 9, 0, 0);
+  int rc = BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(block.data() + kCfbzHeaderSize), &packedSize, source.data(),
+                                    textSize, 9, 0, 0);
   if (rc != BZ_OK) return E_INVALIDARG;
-  if (packedSize > kCfbzMaxSize ||
-      uint64_t{address} + kCfbzHeaderSize + packedSize > uint64_t{UINT32_MAX} + 1) {
+  if (packedSize > kCfbzMaxSize || uint64_t{address} + kCfbzHeaderSize + packedSize > uint64_t{UINT32_MAX} + 1) {
     BRIVO_TRACE("%s: ex = block of %u bytes does not fit, %c, %s", "dump", packedSize, params_.kind, loc);
     return E_INVALIDARG;
   }

@@ -27,13 +27,13 @@ struct EepromPort {
 
 // What the open parameters chose for a camera's store.
 struct ConfigStoreParams {
-  char kind = 0;             // 'i' ini file, 'j' JSON file, 'e' EEPROM block, 0 none
-  std::string location;      // file path, or the block's EEPROM address in decimal ("" = 0)
-  std::string modelName;     // the catalogue name presets are filed under
-  bool wbTempTint = true;    // false after "wb=rgb": white balance by gains
-  bool aeDefault = true;     // false after "ae=false"
+  char kind = 0;                // 'i' ini file, 'j' JSON file, 'e' EEPROM block, 0 none
+  std::string location;         // file path, or the block's EEPROM address in decimal ("" = 0)
+  std::string modelName;        // the catalogue name presets are filed under
+  bool wbTempTint = true;       // false after "wb=rgb": white balance by gains
+  bool aeDefault = true;        // false after "ae=false"
   bool firmwareUpdate = false;  // "updatefw=": the store gets no tree at all
-  bool god = false;          // "god="
+  bool god = false;             // "god="
 };
 
 // The EEPROM block: "CFBZ", compressed size, text size (little-endian), then a

@@ -185,30 +185,18 @@ TEST_F(ConfigStoreTest, DefaultsAreClampedOnAnEmptyTree) {
 TEST_F(ConfigStoreTest, StoredTextReadsAsNumberOnlyWhenWhollyOfTheType) {
   struct Case {
     const char* text;
-    int32_t asInt;    // GetIntRange(def 100, 20..180)
-    uint32_t asUInt;  // GetUInt(def 1, 0..3)
-    uint16_t asShort; // GetShort(def 7, 0..65535)
-    uint8_t asByte;   // GetByte(def 9)
+    int32_t asInt;     // GetIntRange(def 100, 20..180)
+    uint32_t asUInt;   // GetUInt(def 1, 0..3)
+    uint16_t asShort;  // GetShort(def 7, 0..65535)
+    uint8_t asByte;    // GetByte(def 9)
   };
   const Case cases[] = {
-      {"150", 150, 3, 150, 150},
-      {"abc", 100, 1, 7, 9},
-      {"", 100, 1, 7, 9},
-      {"15x", 100, 1, 7, 9},
-      {"+150", 100, 1, 7, 9},
-      {"10", 20, 3, 10, 10},
-      {"999", 180, 3, 999, 9},
-      {"-5", 20, 1, 7, 9},
-      {"-1", 20, 1, 7, 9},
-      {"2", 20, 2, 2, 2},
-      {"65534", 180, 3, 65534, 9},
-      {"65536", 180, 3, 7, 9},
-      {"2147483647", 180, 3, 7, 9},
-      {"2147483648", 100, 3, 7, 9},
-      {"-2147483648", 20, 1, 7, 9},
-      {"4294967295", 100, 3, 7, 9},
-      {"4294967296", 100, 1, 7, 9},
-      {"1.5", 100, 1, 7, 9},
+      {"150", 150, 3, 150, 150},    {"abc", 100, 1, 7, 9},        {"", 100, 1, 7, 9},
+      {"15x", 100, 1, 7, 9},        {"+150", 100, 1, 7, 9},       {"10", 20, 3, 10, 10},
+      {"999", 180, 3, 999, 9},      {"-5", 20, 1, 7, 9},          {"-1", 20, 1, 7, 9},
+      {"2", 20, 2, 2, 2},           {"65534", 180, 3, 65534, 9},  {"65536", 180, 3, 7, 9},
+      {"2147483647", 180, 3, 7, 9}, {"2147483648", 100, 3, 7, 9}, {"-2147483648", 20, 1, 7, 9},
+      {"4294967295", 100, 3, 7, 9}, {"4294967296", 100, 1, 7, 9}, {"1.5", 100, 1, 7, 9},
       {"0x10", 100, 1, 7, 9},
   };
   for (const Case& c : cases) {
@@ -468,9 +456,9 @@ TEST_F(ConfigStoreTest, SettingsRoundTripThroughTheEepromBlock) {
   ASSERT_EQ(plain, ini.size());
   std::string text(plain, '\0');
   unsigned int got = plain;
-  ASSERT_EQ(BZ2_bzBuffToBuffDecompress(text.data(), &got, reinterpret_cast<char*>(eeprom.bytes.data() + 268), packed,
-                                       0, 0),
-            BZ_OK);
+  ASSERT_EQ(
+      BZ2_bzBuffToBuffDecompress(text.data(), &got, reinterpret_cast<char*>(eeprom.bytes.data() + 268), packed, 0, 0),
+      BZ_OK);
   EXPECT_EQ(text, ini);
   EXPECT_EQ(eeprom.bytes[255], 0xFF);
   EXPECT_EQ(eeprom.bytes[268 + packed], 0xFF);
@@ -479,8 +467,7 @@ TEST_F(ConfigStoreTest, SettingsRoundTripThroughTheEepromBlock) {
   ConfigStore back(Params('e', "256"));
   back.Load();
   back.LoadEeprom(&eeprom);
-  EXPECT_EQ(eeprom.requests,
-            (std::vector<MemoryEeprom::Request>{{'r', 256, 12}, {'r', 268, packed}}));
+  EXPECT_EQ(eeprom.requests, (std::vector<MemoryEeprom::Request>{{'r', 256, 12}, {'r', 268, packed}}));
   ExpectCameraValues(back);
   // Stored again, the block is the same bytes.
   MemoryEeprom second(8192);
@@ -607,7 +594,8 @@ TEST_F(ConfigStoreTest, EepromDumpFailures) {
 // working store.
 TEST_F(ConfigStoreTest, KeptFuzzInputsLoadSafely) {
   int count = 0;
-  for (const auto& entry : fs::directory_iterator(kSourceDir.parent_path() / "fuzz" / "regressions" / "config_block_fuzz")) {
+  for (const auto& entry :
+       fs::directory_iterator(kSourceDir.parent_path() / "fuzz" / "regressions" / "config_block_fuzz")) {
     SCOPED_TRACE(entry.path().string());
     const std::string data = ReadAll(entry.path());
     MemoryEeprom eeprom(0);
@@ -619,7 +607,8 @@ TEST_F(ConfigStoreTest, KeptFuzzInputsLoadSafely) {
     EXPECT_EQ(s.Dump(&out), S_OK);
     ++count;
   }
-  for (const auto& entry : fs::directory_iterator(kSourceDir.parent_path() / "fuzz" / "regressions" / "config_text_fuzz")) {
+  for (const auto& entry :
+       fs::directory_iterator(kSourceDir.parent_path() / "fuzz" / "regressions" / "config_text_fuzz")) {
     SCOPED_TRACE(entry.path().string());
     const std::string data = ReadAll(entry.path());
     for (char kind : {'i', 'j'}) {

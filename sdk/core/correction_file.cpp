@@ -89,8 +89,7 @@ HRESULT ImportCorrectionFile(const char* path, const CorrectionLayout& layout,
   if (path == nullptr) return E_INVALIDARG;
   FILE* f = std::fopen(path, "rb");
   if (f == nullptr) return E_INVALIDARG;
-  const HRESULT hr =
-      ReadCorrection([f](uint8_t* dst, size_t n) { return std::fread(dst, 1, n, f); }, layout, planes);
+  const HRESULT hr = ReadCorrection([f](uint8_t* dst, size_t n) { return std::fread(dst, 1, n, f); }, layout, planes);
   std::fclose(f);
   return hr;
 }

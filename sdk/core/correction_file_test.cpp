@@ -30,7 +30,8 @@ class CorrectionFileTest : public ::testing::Test {
       for (size_t i = 0; i < planes[p].size(); ++i) planes[p][i] = static_cast<uint8_t>(i * 7 + p * 31 + seed);
     return planes;
   }
-  static HRESULT Export(const std::string& path, const CorrectionLayout& l, const std::vector<std::vector<uint8_t>>& planes) {
+  static HRESULT Export(const std::string& path, const CorrectionLayout& l,
+                        const std::vector<std::vector<uint8_t>>& planes) {
     std::vector<std::span<const uint8_t>> spans(planes.begin(), planes.end());
     return ExportCorrectionFile(path.c_str(), l, spans);
   }
@@ -103,8 +104,8 @@ TEST_F(CorrectionFileTest, RefusedFilesLeaveTheCurrentCorrectionIntact) {
   WriteAll(Path("garbage.bin"), garbage);
   WriteAll(Path("empty.bin"), {});
 
-  const char* refused[] = {"flat.bin",       "wide.bin",  "small.bin",   "header_only.bin", "short_header.bin",
-                           "short_data.bin", "long.bin",  "garbage.bin", "empty.bin",       "missing.bin"};
+  const char* refused[] = {"flat.bin",       "wide.bin", "small.bin",   "header_only.bin", "short_header.bin",
+                           "short_data.bin", "long.bin", "garbage.bin", "empty.bin",       "missing.bin"};
   const auto current = Pattern(kDark8, 99);
   for (const char* name : refused) {
     auto correction = current;
@@ -113,8 +114,9 @@ TEST_F(CorrectionFileTest, RefusedFilesLeaveTheCurrentCorrectionIntact) {
   }
   // The processing size of the buffers decides, not the file's own idea of it.
   auto correction = current;
-  EXPECT_EQ(ImportCorrectionFile(good.c_str(), CorrectionLayout{CorrectionKind::kDarkField, 480, 640, 8, 1, 1}, correction),
-            E_INVALIDARG);
+  EXPECT_EQ(
+      ImportCorrectionFile(good.c_str(), CorrectionLayout{CorrectionKind::kDarkField, 480, 640, 8, 1, 1}, correction),
+      E_INVALIDARG);
   EXPECT_EQ(correction, current);
 }
 

@@ -147,8 +147,14 @@ HRESULT Pylvex_Stop(HPylvex h) {
   h->Stop();
   return S_OK;
 }
-HRESULT Pylvex_Pause(HPylvex h, int bPause) { CAM(h); return h->Pause(bPause); }
-HRESULT Pylvex_Flush(HPylvex h) { CAM(h); return h->Flush(); }
+HRESULT Pylvex_Pause(HPylvex h, int bPause) {
+  CAM(h);
+  return h->Pause(bPause);
+}
+HRESULT Pylvex_Flush(HPylvex h) {
+  CAM(h);
+  return h->Flush();
+}
 
 // Images.
 HRESULT Pylvex_PullImageWithRowPitchV2(HPylvex h, void* data, int bits, int rowPitch, PylvexFrameInfoV2* info) {
@@ -170,8 +176,7 @@ HRESULT Pylvex_PullImage(HPylvex h, void* data, int bits, unsigned* w, unsigned*
   CAM(h);
   return PullV1(h, false, data, bits, 0, w, hgt);
 }
-HRESULT Pylvex_PullStillImageWithRowPitchV2(HPylvex h, void* data, int bits, int rowPitch,
-                                            PylvexFrameInfoV2* info) {
+HRESULT Pylvex_PullStillImageWithRowPitchV2(HPylvex h, void* data, int bits, int rowPitch, PylvexFrameInfoV2* info) {
   CAM(h);
   if (!data && !info) return E_INVALIDARG;
   return h->PullStillImageWithRowPitchV2(data, bits, rowPitch, info);
@@ -179,8 +184,7 @@ HRESULT Pylvex_PullStillImageWithRowPitchV2(HPylvex h, void* data, int bits, int
 HRESULT Pylvex_PullStillImageV2(HPylvex h, void* data, int bits, PylvexFrameInfoV2* info) {
   return Pylvex_PullStillImageWithRowPitchV2(h, data, bits, 0, info);
 }
-HRESULT Pylvex_PullStillImageWithRowPitch(HPylvex h, void* data, int bits, int rowPitch, unsigned* w,
-                                          unsigned* hgt) {
+HRESULT Pylvex_PullStillImageWithRowPitch(HPylvex h, void* data, int bits, int rowPitch, unsigned* w, unsigned* hgt) {
   CAM(h);
   return PullV1(h, true, data, bits, rowPitch, w, hgt);
 }
@@ -190,18 +194,48 @@ HRESULT Pylvex_PullStillImage(HPylvex h, void* data, int bits, unsigned* w, unsi
 }
 
 // Still and trigger.
-HRESULT Pylvex_Snap(HPylvex h, unsigned index) { CAM(h); return h->SnapN(index, 1, 0); }
-HRESULT Pylvex_SnapN(HPylvex h, unsigned index, unsigned n) { CAM(h); return h->SnapN(index, n, 0); }
-HRESULT Pylvex_Trigger(HPylvex h, unsigned n) { CAM(h); return h->Trigger(static_cast<unsigned short>(n)); }
+HRESULT Pylvex_Snap(HPylvex h, unsigned index) {
+  CAM(h);
+  return h->SnapN(index, 1, 0);
+}
+HRESULT Pylvex_SnapN(HPylvex h, unsigned index, unsigned n) {
+  CAM(h);
+  return h->SnapN(index, n, 0);
+}
+HRESULT Pylvex_Trigger(HPylvex h, unsigned n) {
+  CAM(h);
+  return h->Trigger(static_cast<unsigned short>(n));
+}
 
 // Resolution and region.
-HRESULT Pylvex_put_Size(HPylvex h, int w, int hgt) { CAM(h); return h->put_Size(w, hgt); }
-HRESULT Pylvex_get_Size(HPylvex h, int* w, int* hgt) { CAM(h); return h->get_Size(w, hgt); }
-HRESULT Pylvex_put_eSize(HPylvex h, unsigned i) { CAM(h); return h->put_eSize(i); }
-HRESULT Pylvex_get_eSize(HPylvex h, unsigned* i) { CAM(h); return h->get_eSize(i); }
-HRESULT Pylvex_get_FinalSize(HPylvex h, int* w, int* hgt) { CAM(h); return h->get_FinalSize(w, hgt); }
-HRESULT Pylvex_get_ResolutionNumber(HPylvex h) { CAM(h); return h->get_ResolutionNumber(); }
-HRESULT Pylvex_get_Resolution(HPylvex h, unsigned i, int* w, int* hgt) { CAM(h); return h->get_Resolution(i, w, hgt); }
+HRESULT Pylvex_put_Size(HPylvex h, int w, int hgt) {
+  CAM(h);
+  return h->put_Size(w, hgt);
+}
+HRESULT Pylvex_get_Size(HPylvex h, int* w, int* hgt) {
+  CAM(h);
+  return h->get_Size(w, hgt);
+}
+HRESULT Pylvex_put_eSize(HPylvex h, unsigned i) {
+  CAM(h);
+  return h->put_eSize(i);
+}
+HRESULT Pylvex_get_eSize(HPylvex h, unsigned* i) {
+  CAM(h);
+  return h->get_eSize(i);
+}
+HRESULT Pylvex_get_FinalSize(HPylvex h, int* w, int* hgt) {
+  CAM(h);
+  return h->get_FinalSize(w, hgt);
+}
+HRESULT Pylvex_get_ResolutionNumber(HPylvex h) {
+  CAM(h);
+  return h->get_ResolutionNumber();
+}
+HRESULT Pylvex_get_Resolution(HPylvex h, unsigned i, int* w, int* hgt) {
+  CAM(h);
+  return h->get_Resolution(i, w, hgt);
+}
 HRESULT Pylvex_get_ResolutionRatio(HPylvex h, unsigned i, int* num, int* den) {
   CAM(h);
   return h->get_ResolutionRatio(i, num, den);
@@ -224,33 +258,93 @@ HRESULT Pylvex_get_Roi(HPylvex h, unsigned* x, unsigned* y, unsigned* w, unsigne
   CAM(h);
   return h->get_Roi(x, y, w, hgt);
 }
-HRESULT Pylvex_put_RoiMode(HPylvex h, int mode, int x, int y) { CAM(h); return h->put_RoiMode(mode, x, y); }
-HRESULT Pylvex_get_RoiMode(HPylvex h, int* mode, int* x, int* y) { CAM(h); return h->get_RoiMode(mode, x, y); }
-HRESULT Pylvex_get_Field(HPylvex h) { CAM(h); return h->get_Field(); }
-HRESULT Pylvex_get_PixelSize(HPylvex h, unsigned i, float* x, float* y) { CAM(h); return h->get_PixelSize(i, x, y); }
+HRESULT Pylvex_put_RoiMode(HPylvex h, int mode, int x, int y) {
+  CAM(h);
+  return h->put_RoiMode(mode, x, y);
+}
+HRESULT Pylvex_get_RoiMode(HPylvex h, int* mode, int* x, int* y) {
+  CAM(h);
+  return h->get_RoiMode(mode, x, y);
+}
+HRESULT Pylvex_get_Field(HPylvex h) {
+  CAM(h);
+  return h->get_Field();
+}
+HRESULT Pylvex_get_PixelSize(HPylvex h, unsigned i, float* x, float* y) {
+  CAM(h);
+  return h->get_PixelSize(i, x, y);
+}
 HRESULT Pylvex_get_RawFormat(HPylvex h, uint32_t* fourcc, uint32_t* bits) {
   CAM(h);
   if (!fourcc && !bits) return E_INVALIDARG;
   return h->get_RawFormat(fourcc, bits);
 }
-HRESULT Pylvex_get_MaxBitDepth(HPylvex h) { CAM(h); return h->get_MaxBitDepth(); }
-HRESULT Pylvex_put_Speed(HPylvex h, unsigned short s) { CAM(h); return h->put_Speed(s); }
-HRESULT Pylvex_get_Speed(HPylvex h, unsigned short* s) { CAM(h); return h->get_Speed(s); }
-HRESULT Pylvex_get_MaxSpeed(HPylvex h) { CAM(h); return h->get_MaxSpeed(); }
-HRESULT Pylvex_put_Mode(HPylvex h, int skip) { CAM(h); return h->put_Mode(skip); }
-HRESULT Pylvex_get_Mode(HPylvex h, int* skip) { CAM(h); return h->get_Mode(skip); }
-HRESULT Pylvex_get_MonoMode(HPylvex h) { CAM(h); return h->get_MonoMode(); }
+HRESULT Pylvex_get_MaxBitDepth(HPylvex h) {
+  CAM(h);
+  return h->get_MaxBitDepth();
+}
+HRESULT Pylvex_put_Speed(HPylvex h, unsigned short s) {
+  CAM(h);
+  return h->put_Speed(s);
+}
+HRESULT Pylvex_get_Speed(HPylvex h, unsigned short* s) {
+  CAM(h);
+  return h->get_Speed(s);
+}
+HRESULT Pylvex_get_MaxSpeed(HPylvex h) {
+  CAM(h);
+  return h->get_MaxSpeed();
+}
+HRESULT Pylvex_put_Mode(HPylvex h, int skip) {
+  CAM(h);
+  return h->put_Mode(skip);
+}
+HRESULT Pylvex_get_Mode(HPylvex h, int* skip) {
+  CAM(h);
+  return h->get_Mode(skip);
+}
+HRESULT Pylvex_get_MonoMode(HPylvex h) {
+  CAM(h);
+  return h->get_MonoMode();
+}
 
 // Exposure.
-HRESULT Pylvex_put_AutoExpoEnable(HPylvex h, int on) { CAM(h); return h->put_AutoExpoEnable(on); }
-HRESULT Pylvex_get_AutoExpoEnable(HPylvex h, int* on) { CAM(h); return h->get_AutoExpoEnable(on); }
-HRESULT Pylvex_put_AutoExpoTarget(HPylvex h, unsigned short t) { CAM(h); return h->put_AutoExpoTarget(t); }
-HRESULT Pylvex_get_AutoExpoTarget(HPylvex h, unsigned short* t) { CAM(h); return h->get_AutoExpoTarget(t); }
-HRESULT Pylvex_put_ExpoTime(HPylvex h, unsigned t) { CAM(h); return h->put_ExpoTime(t); }
-HRESULT Pylvex_get_ExpoTime(HPylvex h, unsigned* t) { CAM(h); return h->get_ExpoTime(t); }
-HRESULT Pylvex_get_RealExpoTime(HPylvex h, unsigned* t) { CAM(h); return h->get_RealExpoTime(t); }
-HRESULT Pylvex_put_ExpoAGain(HPylvex h, unsigned short g) { CAM(h); return h->put_ExpoAGain(g); }
-HRESULT Pylvex_get_ExpoAGain(HPylvex h, unsigned short* g) { CAM(h); return h->get_ExpoAGain(g); }
+HRESULT Pylvex_put_AutoExpoEnable(HPylvex h, int on) {
+  CAM(h);
+  return h->put_AutoExpoEnable(on);
+}
+HRESULT Pylvex_get_AutoExpoEnable(HPylvex h, int* on) {
+  CAM(h);
+  return h->get_AutoExpoEnable(on);
+}
+HRESULT Pylvex_put_AutoExpoTarget(HPylvex h, unsigned short t) {
+  CAM(h);
+  return h->put_AutoExpoTarget(t);
+}
+HRESULT Pylvex_get_AutoExpoTarget(HPylvex h, unsigned short* t) {
+  CAM(h);
+  return h->get_AutoExpoTarget(t);
+}
+HRESULT Pylvex_put_ExpoTime(HPylvex h, unsigned t) {
+  CAM(h);
+  return h->put_ExpoTime(t);
+}
+HRESULT Pylvex_get_ExpoTime(HPylvex h, unsigned* t) {
+  CAM(h);
+  return h->get_ExpoTime(t);
+}
+HRESULT Pylvex_get_RealExpoTime(HPylvex h, unsigned* t) {
+  CAM(h);
+  return h->get_RealExpoTime(t);
+}
+HRESULT Pylvex_put_ExpoAGain(HPylvex h, unsigned short g) {
+  CAM(h);
+  return h->put_ExpoAGain(g);
+}
+HRESULT Pylvex_get_ExpoAGain(HPylvex h, unsigned short* g) {
+  CAM(h);
+  return h->get_ExpoAGain(g);
+}
 HRESULT Pylvex_get_ExpTimeRange(HPylvex h, unsigned* mn, unsigned* mx, unsigned* df) {
   CAM(h);
   return h->get_ExpTimeRange(mn, mx, df);
@@ -275,49 +369,166 @@ HRESULT Pylvex_get_MinAutoExpoTimeAGain(HPylvex h, unsigned* t, unsigned short* 
   CAM(h);
   return h->get_MinAutoExpoTimeAGain(t, g);
 }
-HRESULT Pylvex_put_ExpoCallback(HPylvex h, PylvexExpoCallback fn, void* ctx) { CAM(h); return h->put_ExpoCallback(fn, ctx); }
-HRESULT Pylvex_put_AEAuxRect(HPylvex h, const PylvexRect* r) { CAM(h); return h->put_AEAuxRect(r); }
-HRESULT Pylvex_get_AEAuxRect(HPylvex h, PylvexRect* r) { CAM(h); return h->get_AEAuxRect(r); }
+HRESULT Pylvex_put_ExpoCallback(HPylvex h, PylvexExpoCallback fn, void* ctx) {
+  CAM(h);
+  return h->put_ExpoCallback(fn, ctx);
+}
+HRESULT Pylvex_put_AEAuxRect(HPylvex h, const PylvexRect* r) {
+  CAM(h);
+  return h->put_AEAuxRect(r);
+}
+HRESULT Pylvex_get_AEAuxRect(HPylvex h, PylvexRect* r) {
+  CAM(h);
+  return h->get_AEAuxRect(r);
+}
 
 // White and black balance.
-HRESULT Pylvex_put_TempTint(HPylvex h, int t, int tint) { CAM(h); return h->put_TempTint(t, tint); }
-HRESULT Pylvex_get_TempTint(HPylvex h, int* t, int* tint) { CAM(h); return h->get_TempTint(t, tint); }
-HRESULT Pylvex_put_WhiteBalanceGain(HPylvex h, int g[3]) { CAM(h); return h->put_WhiteBalanceGain(g); }
-HRESULT Pylvex_get_WhiteBalanceGain(HPylvex h, int g[3]) { CAM(h); return h->get_WhiteBalanceGain(g); }
-HRESULT Pylvex_AwbOnce(HPylvex h, PylvexTempTintCallback fn, void* ctx) { CAM(h); return h->AwbOnce(fn, ctx); }
-HRESULT Pylvex_AwbOnePush(HPylvex h, PylvexTempTintCallback fn, void* ctx) { CAM(h); return h->AwbOnce(fn, ctx); }
-HRESULT Pylvex_AwbInit(HPylvex h, PylvexWhiteBalanceCallback fn, void* ctx) { CAM(h); return h->AwbInit(fn, ctx); }
-HRESULT Pylvex_put_InitWBGain(HPylvex h, unsigned short g[3]) { CAM(h); return h->put_InitWBGain(g); }
-HRESULT Pylvex_put_AWBAuxRect(HPylvex h, const PylvexRect* r) { CAM(h); return h->put_AWBAuxRect(r); }
-HRESULT Pylvex_get_AWBAuxRect(HPylvex h, PylvexRect* r) { CAM(h); return h->get_AWBAuxRect(r); }
-HRESULT Pylvex_put_BlackBalance(HPylvex h, unsigned short s[3]) { CAM(h); return h->put_BlackBalance(s); }
-HRESULT Pylvex_get_BlackBalance(HPylvex h, unsigned short s[3]) { CAM(h); return h->get_BlackBalance(s); }
-HRESULT Pylvex_AbbOnce(HPylvex h, PylvexBlackBalanceCallback fn, void* ctx) { CAM(h); return h->AbbOnce(fn, ctx); }
-HRESULT Pylvex_AbbOnePush(HPylvex h, PylvexBlackBalanceCallback fn, void* ctx) { CAM(h); return h->AbbOnce(fn, ctx); }
-HRESULT Pylvex_put_ABBAuxRect(HPylvex h, const PylvexRect* r) { CAM(h); return h->put_ABBAuxRect(r); }
-HRESULT Pylvex_get_ABBAuxRect(HPylvex h, PylvexRect* r) { CAM(h); return h->get_ABBAuxRect(r); }
+HRESULT Pylvex_put_TempTint(HPylvex h, int t, int tint) {
+  CAM(h);
+  return h->put_TempTint(t, tint);
+}
+HRESULT Pylvex_get_TempTint(HPylvex h, int* t, int* tint) {
+  CAM(h);
+  return h->get_TempTint(t, tint);
+}
+HRESULT Pylvex_put_WhiteBalanceGain(HPylvex h, int g[3]) {
+  CAM(h);
+  return h->put_WhiteBalanceGain(g);
+}
+HRESULT Pylvex_get_WhiteBalanceGain(HPylvex h, int g[3]) {
+  CAM(h);
+  return h->get_WhiteBalanceGain(g);
+}
+HRESULT Pylvex_AwbOnce(HPylvex h, PylvexTempTintCallback fn, void* ctx) {
+  CAM(h);
+  return h->AwbOnce(fn, ctx);
+}
+HRESULT Pylvex_AwbOnePush(HPylvex h, PylvexTempTintCallback fn, void* ctx) {
+  CAM(h);
+  return h->AwbOnce(fn, ctx);
+}
+HRESULT Pylvex_AwbInit(HPylvex h, PylvexWhiteBalanceCallback fn, void* ctx) {
+  CAM(h);
+  return h->AwbInit(fn, ctx);
+}
+HRESULT Pylvex_put_InitWBGain(HPylvex h, unsigned short g[3]) {
+  CAM(h);
+  return h->put_InitWBGain(g);
+}
+HRESULT Pylvex_put_AWBAuxRect(HPylvex h, const PylvexRect* r) {
+  CAM(h);
+  return h->put_AWBAuxRect(r);
+}
+HRESULT Pylvex_get_AWBAuxRect(HPylvex h, PylvexRect* r) {
+  CAM(h);
+  return h->get_AWBAuxRect(r);
+}
+HRESULT Pylvex_put_BlackBalance(HPylvex h, unsigned short s[3]) {
+  CAM(h);
+  return h->put_BlackBalance(s);
+}
+HRESULT Pylvex_get_BlackBalance(HPylvex h, unsigned short s[3]) {
+  CAM(h);
+  return h->get_BlackBalance(s);
+}
+HRESULT Pylvex_AbbOnce(HPylvex h, PylvexBlackBalanceCallback fn, void* ctx) {
+  CAM(h);
+  return h->AbbOnce(fn, ctx);
+}
+HRESULT Pylvex_AbbOnePush(HPylvex h, PylvexBlackBalanceCallback fn, void* ctx) {
+  CAM(h);
+  return h->AbbOnce(fn, ctx);
+}
+HRESULT Pylvex_put_ABBAuxRect(HPylvex h, const PylvexRect* r) {
+  CAM(h);
+  return h->put_ABBAuxRect(r);
+}
+HRESULT Pylvex_get_ABBAuxRect(HPylvex h, PylvexRect* r) {
+  CAM(h);
+  return h->get_ABBAuxRect(r);
+}
 
 // Colour and tone.
-HRESULT Pylvex_put_Hue(HPylvex h, int v) { CAM(h); return h->put_Hue(v); }
-HRESULT Pylvex_get_Hue(HPylvex h, int* v) { CAM(h); return h->get_Hue(v); }
-HRESULT Pylvex_put_Saturation(HPylvex h, int v) { CAM(h); return h->put_Saturation(v); }
-HRESULT Pylvex_get_Saturation(HPylvex h, int* v) { CAM(h); return h->get_Saturation(v); }
-HRESULT Pylvex_put_Brightness(HPylvex h, int v) { CAM(h); return h->put_Brightness(v); }
-HRESULT Pylvex_get_Brightness(HPylvex h, int* v) { CAM(h); return h->get_Brightness(v); }
-HRESULT Pylvex_put_Contrast(HPylvex h, int v) { CAM(h); return h->put_Contrast(v); }
-HRESULT Pylvex_get_Contrast(HPylvex h, int* v) { CAM(h); return h->get_Contrast(v); }
-HRESULT Pylvex_put_Gamma(HPylvex h, int v) { CAM(h); return h->put_Gamma(v); }
-HRESULT Pylvex_get_Gamma(HPylvex h, int* v) { CAM(h); return h->get_Gamma(v); }
-HRESULT Pylvex_put_Chrome(HPylvex h, int v) { CAM(h); return h->put_Chrome(v); }
-HRESULT Pylvex_get_Chrome(HPylvex h, int* v) { CAM(h); return h->get_Chrome(v); }
-HRESULT Pylvex_put_ChromeCallback(HPylvex h, PylvexChromeCallback fn, void* ctx) { CAM(h); return h->put_ChromeCallback(fn, ctx); }
-HRESULT Pylvex_put_Negative(HPylvex h, int v) { CAM(h); return h->put_Negative(v); }
-HRESULT Pylvex_get_Negative(HPylvex h, int* v) { CAM(h); return h->get_Negative(v); }
-HRESULT Pylvex_put_ColorMatrix(HPylvex h, const double v[9]) { CAM(h); return h->put_ColorMatrix(v); }
-HRESULT Pylvex_put_Curve(HPylvex h, const uint8_t c8[256], const uint16_t c16[65536]) { CAM(h); return h->put_Curve(c8, c16); }
-HRESULT Pylvex_put_Linear(HPylvex h, const uint8_t v8[256], const uint16_t v16[65536]) { CAM(h); return h->put_Linear(v8, v16); }
-HRESULT Pylvex_put_LevelRange(HPylvex h, unsigned short lo[4], unsigned short hi[4]) { CAM(h); return h->put_LevelRange(lo, hi); }
-HRESULT Pylvex_get_LevelRange(HPylvex h, unsigned short lo[4], unsigned short hi[4]) { CAM(h); return h->get_LevelRange(lo, hi); }
+HRESULT Pylvex_put_Hue(HPylvex h, int v) {
+  CAM(h);
+  return h->put_Hue(v);
+}
+HRESULT Pylvex_get_Hue(HPylvex h, int* v) {
+  CAM(h);
+  return h->get_Hue(v);
+}
+HRESULT Pylvex_put_Saturation(HPylvex h, int v) {
+  CAM(h);
+  return h->put_Saturation(v);
+}
+HRESULT Pylvex_get_Saturation(HPylvex h, int* v) {
+  CAM(h);
+  return h->get_Saturation(v);
+}
+HRESULT Pylvex_put_Brightness(HPylvex h, int v) {
+  CAM(h);
+  return h->put_Brightness(v);
+}
+HRESULT Pylvex_get_Brightness(HPylvex h, int* v) {
+  CAM(h);
+  return h->get_Brightness(v);
+}
+HRESULT Pylvex_put_Contrast(HPylvex h, int v) {
+  CAM(h);
+  return h->put_Contrast(v);
+}
+HRESULT Pylvex_get_Contrast(HPylvex h, int* v) {
+  CAM(h);
+  return h->get_Contrast(v);
+}
+HRESULT Pylvex_put_Gamma(HPylvex h, int v) {
+  CAM(h);
+  return h->put_Gamma(v);
+}
+HRESULT Pylvex_get_Gamma(HPylvex h, int* v) {
+  CAM(h);
+  return h->get_Gamma(v);
+}
+HRESULT Pylvex_put_Chrome(HPylvex h, int v) {
+  CAM(h);
+  return h->put_Chrome(v);
+}
+HRESULT Pylvex_get_Chrome(HPylvex h, int* v) {
+  CAM(h);
+  return h->get_Chrome(v);
+}
+HRESULT Pylvex_put_ChromeCallback(HPylvex h, PylvexChromeCallback fn, void* ctx) {
+  CAM(h);
+  return h->put_ChromeCallback(fn, ctx);
+}
+HRESULT Pylvex_put_Negative(HPylvex h, int v) {
+  CAM(h);
+  return h->put_Negative(v);
+}
+HRESULT Pylvex_get_Negative(HPylvex h, int* v) {
+  CAM(h);
+  return h->get_Negative(v);
+}
+HRESULT Pylvex_put_ColorMatrix(HPylvex h, const double v[9]) {
+  CAM(h);
+  return h->put_ColorMatrix(v);
+}
+HRESULT Pylvex_put_Curve(HPylvex h, const uint8_t c8[256], const uint16_t c16[65536]) {
+  CAM(h);
+  return h->put_Curve(c8, c16);
+}
+HRESULT Pylvex_put_Linear(HPylvex h, const uint8_t v8[256], const uint16_t v16[65536]) {
+  CAM(h);
+  return h->put_Linear(v8, v16);
+}
+HRESULT Pylvex_put_LevelRange(HPylvex h, unsigned short lo[4], unsigned short hi[4]) {
+  CAM(h);
+  return h->put_LevelRange(lo, hi);
+}
+HRESULT Pylvex_get_LevelRange(HPylvex h, unsigned short lo[4], unsigned short hi[4]) {
+  CAM(h);
+  return h->get_LevelRange(lo, hi);
+}
 HRESULT Pylvex_put_LevelRangeV2(HPylvex h, unsigned short mode, const PylvexRect* r, unsigned short lo[4],
                                 unsigned short hi[4]) {
   CAM(h);
@@ -328,8 +539,14 @@ HRESULT Pylvex_get_LevelRangeV2(HPylvex h, unsigned short* mode, PylvexRect* r, 
   CAM(h);
   return h->get_LevelRangeV2(mode, r, lo, hi);
 }
-HRESULT Pylvex_LevelRangeAuto(HPylvex h) { CAM(h); return h->LevelRangeAuto(); }
-HRESULT Pylvex_GetHistogram(HPylvex h, PylvexHistogramCallback fn, void* ctx) { CAM(h); return h->GetHistogram(fn, ctx); }
+HRESULT Pylvex_LevelRangeAuto(HPylvex h) {
+  CAM(h);
+  return h->LevelRangeAuto();
+}
+HRESULT Pylvex_GetHistogram(HPylvex h, PylvexHistogramCallback fn, void* ctx) {
+  CAM(h);
+  return h->GetHistogram(fn, ctx);
+}
 HRESULT Pylvex_put_Demosaic(HPylvex h, PylvexDemosaicCallback fn, void* ctx) {
   CAM(h);
   h->put_Demosaic(fn, ctx);
@@ -337,51 +554,117 @@ HRESULT Pylvex_put_Demosaic(HPylvex h, PylvexDemosaicCallback fn, void* ctx) {
 }
 
 // Vignetting.
-HRESULT Pylvex_put_VignetEnable(HPylvex h, int v) { CAM(h); return h->put_VignetEnable(v); }
-HRESULT Pylvex_get_VignetEnable(HPylvex h, int* v) { CAM(h); return h->get_VignetEnable(v); }
-HRESULT Pylvex_put_VignetAmountInt(HPylvex h, int v) { CAM(h); return h->put_VignetAmountInt(v); }
-HRESULT Pylvex_get_VignetAmountInt(HPylvex h, int* v) { CAM(h); return h->get_VignetAmountInt(v); }
-HRESULT Pylvex_put_VignetMidPointInt(HPylvex h, int v) { CAM(h); return h->put_VignetMidPointInt(v); }
-HRESULT Pylvex_get_VignetMidPointInt(HPylvex h, int* v) { CAM(h); return h->get_VignetMidPointInt(v); }
+HRESULT Pylvex_put_VignetEnable(HPylvex h, int v) {
+  CAM(h);
+  return h->put_VignetEnable(v);
+}
+HRESULT Pylvex_get_VignetEnable(HPylvex h, int* v) {
+  CAM(h);
+  return h->get_VignetEnable(v);
+}
+HRESULT Pylvex_put_VignetAmountInt(HPylvex h, int v) {
+  CAM(h);
+  return h->put_VignetAmountInt(v);
+}
+HRESULT Pylvex_get_VignetAmountInt(HPylvex h, int* v) {
+  CAM(h);
+  return h->get_VignetAmountInt(v);
+}
+HRESULT Pylvex_put_VignetMidPointInt(HPylvex h, int v) {
+  CAM(h);
+  return h->put_VignetMidPointInt(v);
+}
+HRESULT Pylvex_get_VignetMidPointInt(HPylvex h, int* v) {
+  CAM(h);
+  return h->get_VignetMidPointInt(v);
+}
 
 // Flip.
-HRESULT Pylvex_put_HFlip(HPylvex h, int v) { CAM(h); return h->put_HFlip(v); }
-HRESULT Pylvex_get_HFlip(HPylvex h, int* v) { CAM(h); return h->get_HFlip(v); }
-HRESULT Pylvex_put_VFlip(HPylvex h, int v) { CAM(h); return h->put_VFlip(v); }
-HRESULT Pylvex_get_VFlip(HPylvex h, int* v) { CAM(h); return h->get_VFlip(v); }
+HRESULT Pylvex_put_HFlip(HPylvex h, int v) {
+  CAM(h);
+  return h->put_HFlip(v);
+}
+HRESULT Pylvex_get_HFlip(HPylvex h, int* v) {
+  CAM(h);
+  return h->get_HFlip(v);
+}
+HRESULT Pylvex_put_VFlip(HPylvex h, int v) {
+  CAM(h);
+  return h->put_VFlip(v);
+}
+HRESULT Pylvex_get_VFlip(HPylvex h, int* v) {
+  CAM(h);
+  return h->get_VFlip(v);
+}
 
 // Device.
-HRESULT Pylvex_put_HZ(HPylvex h, int v) { CAM(h); return h->put_HZ(v); }
-HRESULT Pylvex_get_HZ(HPylvex h, int* v) { CAM(h); return h->get_HZ(v); }
-HRESULT Pylvex_put_Temperature(HPylvex h, short v) { CAM(h); return h->put_Temperature(v); }
-HRESULT Pylvex_get_Temperature(HPylvex h, short* v) { CAM(h); return h->get_Temperature(v); }
-HRESULT Pylvex_get_FanMaxSpeed(HPylvex h) { CAM(h); return h->get_FanMaxSpeed(); }
+HRESULT Pylvex_put_HZ(HPylvex h, int v) {
+  CAM(h);
+  return h->put_HZ(v);
+}
+HRESULT Pylvex_get_HZ(HPylvex h, int* v) {
+  CAM(h);
+  return h->get_HZ(v);
+}
+HRESULT Pylvex_put_Temperature(HPylvex h, short v) {
+  CAM(h);
+  return h->put_Temperature(v);
+}
+HRESULT Pylvex_get_Temperature(HPylvex h, short* v) {
+  CAM(h);
+  return h->get_Temperature(v);
+}
+HRESULT Pylvex_get_FanMaxSpeed(HPylvex h) {
+  CAM(h);
+  return h->get_FanMaxSpeed();
+}
 HRESULT Pylvex_put_LEDState(HPylvex h, unsigned short led, unsigned short state, unsigned short period) {
   CAM(h);
   if (state == 2 && period < 500) period = 500;
   return h->put_LEDState(led, state, period);
 }
-HRESULT Pylvex_read_EEPROM(HPylvex h, unsigned addr, uint8_t* buf, unsigned len) { CAM(h); return h->read_EEPROM(addr, buf, len); }
+HRESULT Pylvex_read_EEPROM(HPylvex h, unsigned addr, uint8_t* buf, unsigned len) {
+  CAM(h);
+  return h->read_EEPROM(addr, buf, len);
+}
 HRESULT Pylvex_write_EEPROM(HPylvex h, unsigned addr, const uint8_t* buf, unsigned len) {
   CAM(h);
   return h->write_EEPROM(addr, buf, len);
 }
-HRESULT Pylvex_read_UART(HPylvex h, uint8_t* buf, unsigned len) { CAM(h); return h->read_UART(buf, len); }
-HRESULT Pylvex_write_UART(HPylvex h, const uint8_t* data, unsigned len) { CAM(h); return h->write_UART(data, len); }
-HRESULT Pylvex_read_Pipe(HPylvex h, unsigned pipe, void* buf, unsigned len) { CAM(h); return h->read_Pipe(pipe, buf, len); }
+HRESULT Pylvex_read_UART(HPylvex h, uint8_t* buf, unsigned len) {
+  CAM(h);
+  return h->read_UART(buf, len);
+}
+HRESULT Pylvex_write_UART(HPylvex h, const uint8_t* data, unsigned len) {
+  CAM(h);
+  return h->write_UART(data, len);
+}
+HRESULT Pylvex_read_Pipe(HPylvex h, unsigned pipe, void* buf, unsigned len) {
+  CAM(h);
+  return h->read_Pipe(pipe, buf, len);
+}
 HRESULT Pylvex_write_Pipe(HPylvex h, unsigned pipe, const void* buf, unsigned len) {
   CAM(h);
   return h->write_Pipe(pipe, buf, len);
 }
-HRESULT Pylvex_feed_Pipe(HPylvex h, unsigned pipe) { CAM(h); return h->feed_Pipe(pipe); }
-HRESULT Pylvex_ST4PlusGuide(HPylvex h, unsigned dir, unsigned duration) { CAM(h); return h->ST4PlusGuide(dir, duration); }
+HRESULT Pylvex_feed_Pipe(HPylvex h, unsigned pipe) {
+  CAM(h);
+  return h->feed_Pipe(pipe);
+}
+HRESULT Pylvex_ST4PlusGuide(HPylvex h, unsigned dir, unsigned duration) {
+  CAM(h);
+  return h->ST4PlusGuide(dir, duration);
+}
 HRESULT Pylvex_ST4PlusGuideState(HPylvex h) {
   CAM(h);
   return h->ST4PlusGuideState() == 0 ? 1 : 0;
 }
-HRESULT Pylvex_get_AfParam(HPylvex h, PylvexAfParam* p) { CAM(h); return h->get_AfParam(p); }
-HRESULT DllVenReq(HPylvex h, unsigned scramble, unsigned bRequest, unsigned direction, unsigned wIndex,
-                  unsigned wValue, void* data, unsigned len, unsigned* transferred) {
+HRESULT Pylvex_get_AfParam(HPylvex h, PylvexAfParam* p) {
+  CAM(h);
+  return h->get_AfParam(p);
+}
+HRESULT DllVenReq(HPylvex h, unsigned scramble, unsigned bRequest, unsigned direction, unsigned wIndex, unsigned wValue,
+                  void* data, unsigned len, unsigned* transferred) {
   CAM(h);
   return h->VenReq(static_cast<uint8_t>(scramble), static_cast<uint8_t>(bRequest), static_cast<uint8_t>(direction),
                    static_cast<uint16_t>(wIndex), static_cast<uint16_t>(wValue), data, len, transferred);
@@ -443,21 +726,51 @@ HRESULT Pylvex_get_Option(HPylvex h, int32_t option, int* value) {
   CAM(h);
   return h->get_Option(option, value);
 }
-HRESULT Pylvex_put_RealTime(HPylvex h, int v) { CAM(h); return h->put_RealTime(v); }
-HRESULT Pylvex_get_RealTime(HPylvex h, int* v) { CAM(h); return h->get_RealTime(v); }
+HRESULT Pylvex_put_RealTime(HPylvex h, int v) {
+  CAM(h);
+  return h->put_RealTime(v);
+}
+HRESULT Pylvex_get_RealTime(HPylvex h, int* v) {
+  CAM(h);
+  return h->get_RealTime(v);
+}
 HRESULT Pylvex_get_FrameRate(HPylvex h, unsigned* frames, unsigned* time, unsigned* total) {
   CAM(h);
   return h->get_FrameRate(frames, time, total);
 }
 
 // Corrections.
-HRESULT Pylvex_DfcOnce(HPylvex h) { CAM(h); return h->DfcOnce(); }
-HRESULT Pylvex_DfcOnePush(HPylvex h) { CAM(h); return h->DfcOnce(); }
-HRESULT Pylvex_FfcOnce(HPylvex h) { CAM(h); return h->FfcOnce(); }
-HRESULT Pylvex_FfcOnePush(HPylvex h) { CAM(h); return h->FfcOnce(); }
-HRESULT Pylvex_DfcImport(HPylvex h, const char* path) { CAM(h); return h->DfcImport(path); }
-HRESULT Pylvex_DfcExport(HPylvex h, const char* path) { CAM(h); return h->DfcExport(path); }
-HRESULT Pylvex_FfcImport(HPylvex h, const char* path) { CAM(h); return h->FfcImport(path); }
-HRESULT Pylvex_FfcExport(HPylvex h, const char* path) { CAM(h); return h->FfcExport(path); }
+HRESULT Pylvex_DfcOnce(HPylvex h) {
+  CAM(h);
+  return h->DfcOnce();
+}
+HRESULT Pylvex_DfcOnePush(HPylvex h) {
+  CAM(h);
+  return h->DfcOnce();
+}
+HRESULT Pylvex_FfcOnce(HPylvex h) {
+  CAM(h);
+  return h->FfcOnce();
+}
+HRESULT Pylvex_FfcOnePush(HPylvex h) {
+  CAM(h);
+  return h->FfcOnce();
+}
+HRESULT Pylvex_DfcImport(HPylvex h, const char* path) {
+  CAM(h);
+  return h->DfcImport(path);
+}
+HRESULT Pylvex_DfcExport(HPylvex h, const char* path) {
+  CAM(h);
+  return h->DfcExport(path);
+}
+HRESULT Pylvex_FfcImport(HPylvex h, const char* path) {
+  CAM(h);
+  return h->FfcImport(path);
+}
+HRESULT Pylvex_FfcExport(HPylvex h, const char* path) {
+  CAM(h);
+  return h->FfcExport(path);
+}
 
 }  // extern "C"

@@ -49,10 +49,10 @@ struct FirmwareImage {
   uint32_t firmwareOffset = 0;      // relative to body offset 1024
   uint32_t firmwareLength = 0;      // 0: no firmware payload
   uint32_t fpgaOffset = 0;
-  uint32_t fpgaLength = 0;          // 0: no FPGA payload
-  bool jtag = false;                // FPGA payload programmed over JTAG (MPFSPI 1)
-  int recognised = 0;               // MODEL lines and valid FIRMWARE / FPGA lines
-  std::vector<uint8_t> body;        // unscrambled
+  uint32_t fpgaLength = 0;    // 0: no FPGA payload
+  bool jtag = false;          // FPGA payload programmed over JTAG (MPFSPI 1)
+  int recognised = 0;         // MODEL lines and valid FIRMWARE / FPGA lines
+  std::vector<uint8_t> body;  // unscrambled
 
   std::span<const uint8_t> Firmware() const;
   std::span<const uint8_t> Fpga() const;
@@ -78,12 +78,12 @@ inline constexpr uint32_t kFlashMaxLength = 256 * kFlashSectorSize;
 inline constexpr int kFlashBusyPolls = 2000;  // 1 ms apart
 
 struct FlashPlan {
-  uint8_t target = 0;            // 0 camera firmware flash, 1 FPGA flash
-  uint32_t length = 0;           // payload bytes, compared on verify
+  uint8_t target = 0;   // 0 camera firmware flash, 1 FPGA flash
+  uint32_t length = 0;  // payload bytes, compared on verify
   // Erases in order: sector 0 alone, then every sector covering the payload
   // (so sector 0 twice).
   std::vector<uint8_t> erases;
-  std::vector<uint8_t> pages;    // the payload padded with 0xFF to whole pages
+  std::vector<uint8_t> pages;  // the payload padded with 0xFF to whole pages
 
   uint32_t PageCount() const { return static_cast<uint32_t>(pages.size() / kFlashPageSize); }
   static uint16_t PageIndex(uint32_t page) { return static_cast<uint16_t>(page * (kFlashPageSize / 256)); }
@@ -95,13 +95,13 @@ HRESULT MakeFlashPlan(std::span<const uint8_t> payload, uint8_t target, FlashPla
 class FlashPort {
  public:
   virtual ~FlashPort() = default;
-  virtual HRESULT SelectProgTarget(uint8_t target) = 0;                   // request 53
-  virtual HRESULT FlashEraseSector(uint8_t sector) = 0;                   // request 51
+  virtual HRESULT SelectProgTarget(uint8_t target) = 0;                     // request 53
+  virtual HRESULT FlashEraseSector(uint8_t sector) = 0;                     // request 51
   virtual HRESULT FlashWritePage(const uint8_t* page, uint16_t index) = 0;  // request 49, 4096 bytes
-  virtual HRESULT FlashBusy() = 0;                                        // request 52: E_PENDING busy, S_OK idle
-  virtual int FlashReadPage(uint8_t* page, uint16_t index) = 0;           // request 50: bytes read, < 0 failed
-  virtual HRESULT ReloadFpga() = 0;                                       // 30 ms, then request 254
-  virtual HRESULT DeviceReset() = 0;                                      // request 48
+  virtual HRESULT FlashBusy() = 0;                                          // request 52: E_PENDING busy, S_OK idle
+  virtual int FlashReadPage(uint8_t* page, uint16_t index) = 0;             // request 50: bytes read, < 0 failed
+  virtual HRESULT ReloadFpga() = 0;                                         // 30 ms, then request 254
+  virtual HRESULT DeviceReset() = 0;                                        // request 48
   virtual HRESULT PutLedState(uint16_t led, uint16_t state, uint16_t period) = 0;
   virtual HRESULT ProgramFpga(int action, std::span<const uint8_t> image, PylvexProgressCallback callback,
                               void* ctx) = 0;

@@ -90,7 +90,15 @@ TEST(FirmwareHeader, Grammar) {
     std::vector<std::string> models;
   } cases[] = {
       {"blank-separated lines", "MODEL A B\nFIRMWARE 1.2.3.4 0 4096", S_OK, 2, 0, 4096, 0, false, {"A", "B"}},
-      {"six tokens", "MODEL A\nFIRMWARE x y 1.2.3.4 100 200\nFPGA x y 3.1 300 400", S_OK, 3, 100, 200, 400, false, {"A"}},
+      {"six tokens",
+       "MODEL A\nFIRMWARE x y 1.2.3.4 100 200\nFPGA x y 3.1 300 400",
+       S_OK,
+       3,
+       100,
+       200,
+       400,
+       false,
+       {"A"}},
       {"names without regard to case", "model A\nFirmware 1.2.3.4 0 1", S_OK, 2, 0, 1, 0, false, {"A"}},
       {"colons and tabs cut", "MODEL:A\tB\nFPGA:1.2:0:16", S_OK, 2, 0, 0, 16, false, {"A", "B"}},
       {"colon then blank stops", "MODEL A\nFIRMWARE: 1.2.3.4 0 4096", E_INVALIDARG, 1, 0, 0, 0, false, {"A"}},
@@ -103,8 +111,15 @@ TEST(FirmwareHeader, Grammar) {
       {"firmware version of three parts", "MODEL A\nFIRMWARE 1.2.3 0 1", E_INVALIDARG, 1, 0, 0, 0, false, {"A"}},
       {"fpga version of one part", "MODEL A\nFPGA 1 0 1", E_INVALIDARG, 1, 0, 0, 0, false, {"A"}},
       {"MODEL alone stops", "MODEL\nMODEL A\nFIRMWARE 1.2.3.4 0 1", E_INVALIDARG, 0, 0, 0, 0, false, {}},
-      {"lines after a stop are not read", "MODEL A\nFPGA 1.2 0 10\nMODEL\nFIRMWARE 1.2.3.4 0 10", S_OK, 2, 0, 0, 10,
-       false, {"A"}},
+      {"lines after a stop are not read",
+       "MODEL A\nFPGA 1.2 0 10\nMODEL\nFIRMWARE 1.2.3.4 0 10",
+       S_OK,
+       2,
+       0,
+       0,
+       10,
+       false,
+       {"A"}},
       {"other and empty lines skipped", "# note\n\nMODEL A\nVERSION 7\nFPGA 1.2 0 10", S_OK, 2, 0, 0, 10, false, {"A"}},
       {"jtag flag", "MODEL A\nFPGA 1.2 0 10\nMPFSPI 1", S_OK, 2, 0, 0, 10, true, {"A"}},
       {"jtag flag only for 1", "MODEL A\nFPGA 1.2 0 10\nMPFSPI 01", S_OK, 2, 0, 0, 10, false, {"A"}},
@@ -129,7 +144,8 @@ TEST(FirmwareHeader, NumberPairs) {
   EXPECT_TRUE(ParseNumberPair("", "12", &o, &l));
   EXPECT_EQ(o, 0u);
   EXPECT_EQ(l, 12u);
-  for (const char* bad : {"12a", "-1", "+1", " 1", "4294967296"}) EXPECT_FALSE(ParseNumberPair("0", bad, &o, &l)) << bad;
+  for (const char* bad : {"12a", "-1", "+1", " 1", "4294967296"})
+    EXPECT_FALSE(ParseNumberPair("0", bad, &o, &l)) << bad;
 }
 
 TEST(FirmwareImageFile, SizeDigestAndUnscrambling) {
@@ -188,7 +204,8 @@ TEST(FirmwareImageFile, ModelMatch) {
   FirmwareImage img;
   img.models = {"XCAM", "YCAM"};
   for (const char* yes : {"XCAM", "YCAM", "XCAM(USB3.0)", "YCAM(USB2.0)"}) EXPECT_TRUE(ImageFitsModel(img, yes)) << yes;
-  for (const char* no : {"XCAM(USB1.1)", "XCAM2", "XCA", "ZCAM", "XCAM(USB3.0)x", ""}) EXPECT_FALSE(ImageFitsModel(img, no)) << no;
+  for (const char* no : {"XCAM(USB1.1)", "XCAM2", "XCA", "ZCAM", "XCAM(USB3.0)x", ""})
+    EXPECT_FALSE(ImageFitsModel(img, no)) << no;
   EXPECT_FALSE(ImageFitsModel(FirmwareImage{}, "XCAM"));
 }
 
@@ -241,7 +258,8 @@ class FakeFlash final : public FlashPort {
   }
   HRESULT FlashEraseSector(uint8_t sector) override {
     log_.push_back("erase " + std::to_string(sector));
-    for (uint32_t p = 0; p < 16; ++p) flash_[{target_, static_cast<uint16_t>((sector * 16 + p) * 16)}].assign(4096, 0xFF);
+    for (uint32_t p = 0; p < 16; ++p)
+      flash_[{target_, static_cast<uint16_t>((sector * 16 + p) * 16)}].assign(4096, 0xFF);
     return S_OK;
   }
   HRESULT FlashWritePage(const uint8_t* page, uint16_t index) override {
@@ -323,9 +341,12 @@ class FirmwareUpdateTest : public ::testing::Test {
 
   HRESULT Run(const std::string& header, const std::vector<uint8_t>& payload, FlashPort* port = nullptr) {
     percents_.clear();
-    return UpdateFromImage(port ? *port : flash_, MakeImage(header, payload), "XCAM(USB3.0)", &FirmwareUpdateTest::OnProgress, this);
+    return UpdateFromImage(port ? *port : flash_, MakeImage(header, payload), "XCAM(USB3.0)",
+                           &FirmwareUpdateTest::OnProgress, this);
   }
-  static void OnProgress(int32_t percent, void* ctx) { static_cast<FirmwareUpdateTest*>(ctx)->percents_.push_back(percent); }
+  static void OnProgress(int32_t percent, void* ctx) {
+    static_cast<FirmwareUpdateTest*>(ctx)->percents_.push_back(percent);
+  }
   int Count(const std::string& what) const { return static_cast<int>(std::count(log_.begin(), log_.end(), what)); }
 
   std::vector<std::string> log_;
@@ -338,7 +359,7 @@ TEST_F(FirmwareUpdateTest, FirmwareRoundWritesPaddedPagesVerifiesAndResets) {
   const auto payload = Payload(5000, 5);
   ASSERT_EQ(Run("MODEL XCAM\nFIRMWARE 1.2.3.4 0 5000", payload), S_OK);
   EXPECT_THAT(log_, ElementsAre("select 0", "sleep 10", "erase 0", "sleep 10", "erase 0", "sleep 10", "led 0 2 500",
-                                "write 0", "sleep 10", "busy", "sleep 1", "idle",  //
+                                "write 0", "sleep 10", "busy", "sleep 1", "idle",   //
                                 "write 16", "sleep 10", "busy", "sleep 1", "idle",  //
                                 "read 0", "sleep 10", "read 16", "sleep 10",        //
                                 "sleep 2000", "sleep 10", "reset", "led 0 0 0"));
@@ -357,8 +378,8 @@ TEST_F(FirmwareUpdateTest, FlashFpgaPhaseSelectsTargetOneAndReloads) {
   const auto fpgaStart = std::find(log_.begin(), log_.end(), "select 1");
   ASSERT_NE(fpgaStart, log_.end());
   EXPECT_THAT(std::vector<std::string>(fpgaStart, fpgaStart + 9),
-              ElementsAre("select 1", "led 0 2 1500", "erase 0", "sleep 10", "erase 0", "sleep 10", "erase 1", "sleep 10",
-                          "led 0 2 500"));
+              ElementsAre("select 1", "led 0 2 1500", "erase 0", "sleep 10", "erase 0", "sleep 10", "erase 1",
+                          "sleep 10", "led 0 2 500"));
   EXPECT_EQ(Count("write 496"), 1);  // 131072 bytes: pages 0..31
   EXPECT_EQ(Count("write 512"), 0);
   const auto reload = std::find(log_.begin(), log_.end(), "reload");
@@ -436,8 +457,8 @@ TEST_F(FirmwareUpdateTest, RefusedImagesReachNoFlash) {
   tampered[16 + 1024 + 4000] ^= 0x20;
   EXPECT_EQ(UpdateFromImage(flash_, tampered, "XCAM", nullptr, nullptr), E_INVALIDARG);
   EXPECT_EQ(UpdateFromImage(flash_, good, "OTHER", nullptr, nullptr), E_INVALIDARG);
-  EXPECT_EQ(UpdateFromImage(flash_, MakeImage("MODEL XCAM\nFIRMWARE 1.2.3.4 0 5001", Payload(5000, 1)), "XCAM",
-                            nullptr, nullptr),
+  EXPECT_EQ(UpdateFromImage(flash_, MakeImage("MODEL XCAM\nFIRMWARE 1.2.3.4 0 5001", Payload(5000, 1)), "XCAM", nullptr,
+                            nullptr),
             E_INVALIDARG);
   EXPECT_TRUE(log_.empty());
   EXPECT_EQ(UpdateFromImage(flash_, good, "XCAM", nullptr, nullptr), S_OK);

@@ -59,9 +59,7 @@ void Put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
 // the record count, the records, the key, CRC-16.
 constexpr size_t kCountAt = 82;  // without key
 constexpr size_t kRecordsAt = 85;
-void SealFpgaImage(std::vector<uint8_t>& img) {
-  Put16(img, img.size() - 2, FpgaCrc16({img.data(), img.size() - 2}));
-}
+void SealFpgaImage(std::vector<uint8_t>& img) { Put16(img, img.size() - 2, FpgaCrc16({img.data(), img.size() - 2})); }
 std::vector<uint8_t> FpgaProgrammingImage(bool keyed = false) {
   const size_t entries = keyed ? 3 : 2;
   const size_t count = 64 + 9 * entries, records = count + 3, key = records + 48;
@@ -108,9 +106,9 @@ class Programming : public CameraFixture {
       f.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
     }
     progress.clear();
-    return UpdateFirmware(kCameraId, imagePath.c_str(), [](int32_t pct, void* ctx) {
-      static_cast<Programming*>(ctx)->progress.push_back(pct);
-    }, this);
+    return UpdateFirmware(
+        kCameraId, imagePath.c_str(),
+        [](int32_t pct, void* ctx) { static_cast<Programming*>(ctx)->progress.push_back(pct); }, this);
   }
   bool DeviceSaw(uint8_t request) const {
     const auto log = emu->Log();
@@ -209,8 +207,8 @@ TEST_F(Programming, ABadImageIsRefusedBeforeAnythingReachesTheFlash) {
       {"tampered body", tampered},
       {"1040 bytes", shortFile},
       {"another model", UpdateImage("MODEL Other\nFIRMWARE 1.2.3.4 0 4096\n", Payload(4096, 5))},
-      {"payload outside the body", UpdateImage("MODEL " + ModelName() + "\nFIRMWARE 1.2.3.4 0 8192\n",
-                                               Payload(4096, 5))},
+      {"payload outside the body",
+       UpdateImage("MODEL " + ModelName() + "\nFIRMWARE 1.2.3.4 0 8192\n", Payload(4096, 5))},
   };
   for (const auto& c : cases) {
     emu->ClearLog();
@@ -245,15 +243,16 @@ TEST_F(Programming, ProgramFpgaSendsTheRecordsWithTheInstructionSequence) {
   CameraHandle h(Build(MakeTestModel(0)));
   const auto img = FpgaProgrammingImage();
   progress.clear();
-  ASSERT_EQ(h->ProgramFpga(4, img.data(), static_cast<unsigned>(img.size()),
-                           [](int32_t pct, void* ctx) { static_cast<Programming*>(ctx)->progress.push_back(pct); },
-                           this),
+  ASSERT_EQ(h->ProgramFpga(
+                4, img.data(), static_cast<unsigned>(img.size()),
+                [](int32_t pct, void* ctx) { static_cast<Programming*>(ctx)->progress.push_back(pct); }, this),
             S_OK);
-  EXPECT_EQ(jtag.Instructions(), (std::vector<uint8_t>{0x0F, 0xB8, 0xF2, 0x0B, 0xAE, 0xEE, 0xEE, 0xEE, 0x0C, 0x23,
-                                                        0x23}));
+  EXPECT_EQ(jtag.Instructions(),
+            (std::vector<uint8_t>{0x0F, 0xB8, 0xF2, 0x0B, 0xAE, 0xEE, 0xEE, 0xEE, 0x0C, 0x23, 0x23}));
   ASSERT_EQ(jtag.records.size(), 3u);
   for (size_t r = 0; r < 3; ++r)
-    EXPECT_TRUE(std::equal(jtag.records[r].begin(), jtag.records[r].end(), img.begin() + static_cast<long>(kRecordsAt + 16 * r)));
+    EXPECT_TRUE(std::equal(jtag.records[r].begin(), jtag.records[r].end(),
+                           img.begin() + static_cast<long>(kRecordsAt + 16 * r)));
   EXPECT_EQ(jtag.shifts[3].data, (std::vector<uint8_t>{1, 0, 0, 0x29}));  // enable
   EXPECT_EQ(jtag.shifts[4].data, (std::vector<uint8_t>{1}));              // mode of action 4
   EXPECT_EQ(progress, (std::vector<int32_t>{33, 66, 99}));
@@ -275,27 +274,34 @@ TEST_F(Programming, ProgramFpgaChecksDeviceAndImageBeforeProgramming) {
       {"bad action code", 9, [](testing::JtagTarget&, std::vector<uint8_t>&) {}, {0x0F}},
       {"check only", 2, [](testing::JtagTarget&, std::vector<uint8_t>&) {}, {0x0F, 0x23, 0x23}},
       {"crc mismatch", 4, [](testing::JtagTarget&, std::vector<uint8_t>& i) { i[90] ^= 1; }, {0x0F, 0x23, 0x23}},
-      {"unknown signature", 4,
+      {"unknown signature",
+       4,
        [](testing::JtagTarget&, std::vector<uint8_t>& i) {
          i[0] = 'X';
          SealFpgaImage(i);
        },
        {0x0F, 0x23, 0x23}},
-      {"device id", 4,
+      {"device id",
+       4,
        [](testing::JtagTarget&, std::vector<uint8_t>& i) {
          Put32(i, 37, 0x0F8201CF);
          SealFpgaImage(i);
        },
        {0x0F, 0x23, 0x23}},
-      {"length beyond the image", 4,
-       [](testing::JtagTarget&, std::vector<uint8_t>& i) { Put32(i, 25, 4000); }, {0x0F, 0x23, 0x23}},
-      {"record count beyond the data", 4,
+      {"length beyond the image",
+       4,
+       [](testing::JtagTarget&, std::vector<uint8_t>& i) { Put32(i, 25, 4000); },
+       {0x0F, 0x23, 0x23}},
+      {"record count beyond the data",
+       4,
        [](testing::JtagTarget&, std::vector<uint8_t>& i) {
          i[kCountAt] = 9;
          SealFpgaImage(i);
        },
        {0x0F, 0xB8, 0xF2, 0x0B, 0xAE, 0xEE, 0xEE, 0xEE, 0x0C, 0x23, 0x23}},
-      {"failed record", 4, [](testing::JtagTarget& j, std::vector<uint8_t>&) { j.failRecord = 1; },
+      {"failed record",
+       4,
+       [](testing::JtagTarget& j, std::vector<uint8_t>&) { j.failRecord = 1; },
        {0x0F, 0xB8, 0xF2, 0x0B, 0xAE, 0xEE, 0xEE, 0xD8, 0x0C, 0x23, 0x23}},
   };
   for (const Case& c : cases) {
@@ -319,8 +325,8 @@ TEST_F(Programming, AKeyedFpgaGetsTheImagesKeyWhenTheImageHasOne) {
     bridge.SetTarget(1, &jtag);
     const auto img = FpgaProgrammingImage(keyed);
     ASSERT_EQ(h->ProgramFpga(4, img.data(), static_cast<unsigned>(img.size()), nullptr, nullptr), S_OK) << keyed;
-    const std::vector<uint8_t> withKey = {0x0F, 0xB8, 0xF2, 0xEB, 0xEC, 0xA8, 0x0B, 0xAE,
-                                          0xEE, 0xEE, 0xEE, 0x0C, 0x23, 0x23};
+    const std::vector<uint8_t> withKey = {0x0F, 0xB8, 0xF2, 0xEB, 0xEC, 0xA8, 0x0B,
+                                          0xAE, 0xEE, 0xEE, 0xEE, 0x0C, 0x23, 0x23};
     const std::vector<uint8_t> without = {0x0F, 0xB8, 0xF2, 0x0B, 0xAE, 0xEE, 0xEE, 0xEE, 0x0C, 0x23, 0x23};
     EXPECT_EQ(jtag.Instructions(), keyed ? withKey : without);
     if (keyed) {

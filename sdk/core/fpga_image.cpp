@@ -20,8 +20,8 @@ constexpr uint32_t kTableOffsetAt = 24;
 constexpr uint32_t kLengthAt = 25;
 constexpr uint32_t kDeviceIdAt = 37;
 constexpr uint32_t kDeviceMaskAt = 41;
-constexpr uint32_t kComponentsAt = 53;   // unsigned 16-bit
-constexpr uint32_t kDataCountAt = 55;    // unsigned 16-bit
+constexpr uint32_t kComponentsAt = 53;     // unsigned 16-bit
+constexpr uint32_t kDataCountAt = 55;      // unsigned 16-bit
 constexpr uint32_t kComponentBackAt = 57;  // unsigned 16-bit
 constexpr uint32_t kEntrySize = 9;
 constexpr uint8_t kCountBlock = 5;  // 22-bit record counts per component
@@ -208,7 +208,8 @@ uint16_t FpgaCrc16(std::span<const uint8_t> bytes) {
   uint16_t crc = 0;
   for (uint8_t b : bytes) {
     crc ^= b;
-    for (int k = 0; k < 8; ++k) crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0x8408) : static_cast<uint16_t>(crc >> 1);
+    for (int k = 0; k < 8; ++k)
+      crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0x8408) : static_cast<uint16_t>(crc >> 1);
   }
   return crc;
 }

@@ -132,9 +132,9 @@ struct ImageSpec {
   std::string signature = "Desi";
   uint32_t deviceId = 0x0F8101CF;
   uint32_t deviceMask = 0x0FFF0FFF;
-  uint16_t components = 0;      // at 53
-  uint16_t dataComponents = 0;  // at 55
-  uint16_t backComponents = 0;  // at 57
+  uint16_t components = 0;       // at 53
+  uint16_t dataComponents = 0;   // at 55
+  uint16_t backComponents = 0;   // at 57
   std::vector<uint32_t> counts;  // block 5: 22-bit record counts
   std::map<uint8_t, std::vector<uint8_t>> blocks;
 };
@@ -194,7 +194,9 @@ class FpgaProgramTest : public ::testing::Test {
     percents_.clear();
     return ProgramFpga(jtag_, action, image, &FpgaProgramTest::OnProgress, this);
   }
-  static void OnProgress(int32_t percent, void* ctx) { static_cast<FpgaProgramTest*>(ctx)->percents_.push_back(percent); }
+  static void OnProgress(int32_t percent, void* ctx) {
+    static_cast<FpgaProgramTest*>(ctx)->percents_.push_back(percent);
+  }
 
   ImageSpec TwoComponents() {
     ImageSpec s;
@@ -227,7 +229,8 @@ TEST_F(FpgaProgramTest, ProgramsTheRecordsWithTheInstructionSequence) {
   const auto records = jtag_.Records();
   ASSERT_EQ(records.size(), 1003u);
   for (size_t i = 0; i < records.size(); ++i)
-    ASSERT_THAT(records[i], ElementsAreArray(spec.blocks.at(8).begin() + 16 * i, spec.blocks.at(8).begin() + 16 * (i + 1)));
+    ASSERT_THAT(records[i],
+                ElementsAreArray(spec.blocks.at(8).begin() + 16 * i, spec.blocks.at(8).begin() + 16 * (i + 1)));
   // 33, 66, 99 for the first component; 1..99 once each for the second; never 0.
   std::vector<int32_t> expected = {33, 66, 99};
   for (int p = 1; p <= 99; ++p) expected.push_back(p);
@@ -320,15 +323,30 @@ TEST_F(FpgaProgramTest, FailuresEndTheSameWay) {
       {"device id", 4, [](ImageSpec& s, FakeJtag&) { s.deviceId = 0x0F8201CF; }, nullptr, kChecksOnly},
       {"length beyond the image", 4, none, [](auto& img) { img.resize(img.size() - 1); }, kChecksOnly},
       {"image of 20 bytes", 4, none, [](auto& img) { img.resize(20); }, kChecksOnly},
-      {"enable refused", 4, [](ImageSpec&, FakeJtag& j) { j.enableAnswer = 1; }, nullptr,
+      {"enable refused",
+       4,
+       [](ImageSpec&, FakeJtag& j) { j.enableAnswer = 1; },
+       nullptr,
        {0x0F, 0xB8, 0xF2, 0x0B, 0x0C, 0x23, 0x23}},
-      {"record refused", 4, [](ImageSpec&, FakeJtag& j) { j.failRecord = 2; }, nullptr,
+      {"record refused",
+       4,
+       [](ImageSpec&, FakeJtag& j) { j.failRecord = 2; },
+       nullptr,
        {0x0F, 0xB8, 0xF2, 0x0B, 0xAE, 0xEE, 0xD8, 0x0C, 0x23, 0x23}},
-      {"records beyond the data", 4, [](ImageSpec& s, FakeJtag&) { s.counts = {3, 100000}; }, nullptr, kAfterRecords},
+      {"records beyond the data", 4,
+       [](ImageSpec& s, FakeJtag&) {
+         s.counts = {3, 100000};
+       },
+       nullptr, kAfterRecords},
       {"counts beyond the image", 4, [](ImageSpec& s, FakeJtag&) { s.dataComponents = 400; }, nullptr, kAfterRecords},
-      {"no data block", 4, [](ImageSpec& s, FakeJtag&) { s.blocks.erase(8); }, nullptr,
+      {"no data block",
+       4,
+       [](ImageSpec& s, FakeJtag&) { s.blocks.erase(8); },
+       nullptr,
        {0x0F, 0xB8, 0xF2, 0x0B, 0xAE, 0x0C, 0x23, 0x23}},
-      {"table offset 0", 4, none,
+      {"table offset 0",
+       4,
+       none,
        [](auto& img) {
          img[24] = 0;
          const uint16_t crc = FpgaCrc16(std::span(img).first(img.size() - 2));
@@ -336,9 +354,15 @@ TEST_F(FpgaProgramTest, FailuresEndTheSameWay) {
          img[img.size() - 1] = static_cast<uint8_t>(crc >> 8);
        },
        {0x0F, 0xB8, 0xF2, 0x0B, 0xAE, 0x0C, 0x23, 0x23}},
-      {"device locked (action 7)", 7, [](ImageSpec&, FakeJtag& j) { j.deviceData[1] = 0x04; }, nullptr,
+      {"device locked (action 7)",
+       7,
+       [](ImageSpec&, FakeJtag& j) { j.deviceData[1] = 0x04; },
+       nullptr,
        {0x0F, 0xB8, 0xF2, 0x0B, 0xF2, 0x0C, 0x23, 0x23}},
-      {"check answer 64 (action 7)", 7, [](ImageSpec&, FakeJtag& j) { j.checkAnswer = 64; }, nullptr,
+      {"check answer 64 (action 7)",
+       7,
+       [](ImageSpec&, FakeJtag& j) { j.checkAnswer = 64; },
+       nullptr,
        {0x0F, 0xB8, 0xF2, 0x0B, 0xF2, 0xBC, 0x0C, 0x23, 0x23}},
   };
   for (const Case& c : cases) {

@@ -37,11 +37,11 @@ int FormatLogLine(char* buf, int size, uint32_t ms, uint32_t tid, const char* te
 
 }  // namespace brivo
 
-#define BRIVO_TRACE(...) \
-  do {                   \
+#define BRIVO_TRACE(...)                                    \
+  do {                                                      \
     if (::brivo::TraceOn()) ::brivo::LogPrint(__VA_ARGS__); \
   } while (0)
-#define BRIVO_ERROR(...) \
-  do {                   \
+#define BRIVO_ERROR(...)                                       \
+  do {                                                         \
     if (::brivo::ErrorLogOn()) ::brivo::LogPrint(__VA_ARGS__); \
   } while (0)

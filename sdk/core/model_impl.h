@@ -99,8 +99,7 @@ class PLHlper : public PLHlperBase {
   }
   uint32_t PLHlperGetMaxPreciseFrameRate() override {
     const uint32_t minimum = PLHlperGetMinPreciseFrameRate();
-    const uint32_t maximum =
-        usb().IsDefault(DeviceOp::k_GetPreciseFrameRateMax) ? 0 : usb().GetPreciseFrameRateMax();
+    const uint32_t maximum = usb().IsDefault(DeviceOp::k_GetPreciseFrameRateMax) ? 0 : usb().GetPreciseFrameRateMax();
     return maximum > minimum ? maximum : minimum + 1;
   }
   HRESULT PLHlperSetHwDenoise(uint8_t level) override {

@@ -147,16 +147,14 @@ HRESULT SetLineLengthJv05(CUsb& dev, PLHlperBase& helper, SonyLineState& st, uin
   return hr;
 }
 
-HRESULT SetWindowJv05(CUsb& dev, PLHlperBase& helper, SonyLineState& st, int32_t w, int32_t h, int32_t x,
-                      int32_t y) {
+HRESULT SetWindowJv05(CUsb& dev, PLHlperBase& helper, SonyLineState& st, int32_t w, int32_t h, int32_t x, int32_t y) {
   HRESULT hr = S_OK;
   const auto wq = static_cast<uint16_t>(w / 4);
   if (st.mode == 0) {
     auto low = [](int32_t v) { return static_cast<uint32_t>(v) & 0xFF; };
     auto high = [](int32_t v) { return (static_cast<uint32_t>(v) >> 8) & 0x1F; };
-    const I2CWrite regs[] = {{0x303C, low(x)},      {0x303D, high(x)},      {0x303E, low(w + 48)},
-                             {0x303F, high(w + 48)}, {0x3044, low(y)},       {0x3045, high(y)},
-                             {0x3046, low(h + 48)},  {0x3047, high(h + 48)}};
+    const I2CWrite regs[] = {{0x303C, low(x)}, {0x303D, high(x)}, {0x303E, low(w + 48)}, {0x303F, high(w + 48)},
+                             {0x3044, low(y)}, {0x3045, high(y)}, {0x3046, low(h + 48)}, {0x3047, high(h + 48)}};
     for (const I2CWrite& r : regs) {
       hr = dev.bWriteSonyI2C(r.reg, static_cast<uint16_t>(r.value));
       if (Failed(hr)) return hr;

@@ -57,16 +57,14 @@ HRESULT SetLineLengthJv05(CUsb& dev, PLHlperBase& helper, SonyLineState& st, uin
 
 // Mode 0 programs the sensor window and the FPGA's frame size, mode 1 only
 // the FPGA's crop; then as SetWindowJv03.
-HRESULT SetWindowJv05(CUsb& dev, PLHlperBase& helper, SonyLineState& st, int32_t w, int32_t h, int32_t x,
-                      int32_t y);
+HRESULT SetWindowJv05(CUsb& dev, PLHlperBase& helper, SonyLineState& st, int32_t w, int32_t h, int32_t x, int32_t y);
 
 // Frame length and shutter of Jv02 for an exposure in microseconds, from the
 // stored line length and mode, written as one held group (0x3007).
 HRESULT SetShutterJv02(CUsb& dev, const SonyLineState& st, uint32_t exposureUs);
 
 // The three colour values of one GMCY sample group, clamped to the depth.
-constexpr void GmcyToRgb(int32_t luma, int32_t d1, int32_t d2, int32_t& out1, int32_t& out2, int32_t& out3,
-                         int depth) {
+constexpr void GmcyToRgb(int32_t luma, int32_t d1, int32_t d2, int32_t& out1, int32_t& out2, int32_t& out3, int depth) {
   const int64_t y = luma, a = d1, b = d2;
   const int64_t maximum = (int64_t{1} << std::clamp(depth, 0, 30)) - 1;
   auto fit = [maximum](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, maximum)); };

@@ -99,8 +99,8 @@ TEST_F(ModelSupport, Jv03LineLengthOfEverySpeedLinkAndDepth) {
     int32_t want;
   };
   const Case cases[] = {
-      {0, false, true, 520}, {1, false, true, 360},  {2, false, true, 260},   {3, false, true, 1080},
-      {0, true, true, 1040}, {1, true, true, 720},   {2, true, true, 520},    {3, true, true, 1080},
+      {0, false, true, 520}, {1, false, true, 360},   {2, false, true, 260},  {3, false, true, 1080},
+      {0, true, true, 1040}, {1, true, true, 720},    {2, true, true, 520},   {3, true, true, 1080},
       {9, true, true, 1080}, {0, false, false, 4160}, {1, true, false, 5760}, {3, true, false, 8640},
   };
   for (const Case& c : cases) {
@@ -179,7 +179,7 @@ TEST_F(ModelSupport, Jv05LineLengthOfEveryColumn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "fpga " << std::hex << c.fpga << std::dec << " usb3 " << c.usb3 << " mode "
-                                    << int{c.mode} << " high " << c.high << " speed " << c.speed);
+                                      << int{c.mode} << " high " << c.high << " speed " << c.speed);
     auto dev = Open(c.usb3);
     dev->fpga = c.fpga;
     helper.SetHighBitDepth(c.high);
@@ -265,16 +265,15 @@ TEST_F(ModelSupport, Jv02ShutterFrameLengthAndShutterLines) {
     uint32_t vmax, shs;
   };
   const Case cases[] = {
-      {0, 3360, 6154, 2145, 2045},       // 100 lines
-      {0, 3360, 0, 2145, 2144},          // no line counts as one
-      {0, 3360, 131508, 2145, 8},        // 2137 = L - 8 lines
-      {0, 3360, 131570, 2146, 8},        // 2138 = L - 7 lines
-      {0, 3360, 8065354, 0x1FFFE, 8},    // 0x1FFF6 lines
-      {0, 3360, 8065416, 0x1FFFF, 8},    // 0x1FFF7 lines
-      {0, 3360, 0xFFFFFFFF, 0x1FFFF, 8},
-      {1, 3360, 6154, 2520, 2420},       // 50 lines, doubled
-      {1, 3360, 3077, 2520, 2470},       // 25 lines, doubled
-      {0, 0, 1000, 0x1FFFF, 8},          // no line length: saturated, never infinite
+      {0, 3360, 6154, 2145, 2045},                                     // 100 lines
+      {0, 3360, 0, 2145, 2144},                                        // no line counts as one
+      {0, 3360, 131508, 2145, 8},                                      // 2137 = L - 8 lines
+      {0, 3360, 131570, 2146, 8},                                      // 2138 = L - 7 lines
+      {0, 3360, 8065354, 0x1FFFE, 8},                                  // 0x1FFF6 lines
+      {0, 3360, 8065416, 0x1FFFF, 8},                                  // 0x1FFF7 lines
+      {0, 3360, 0xFFFFFFFF, 0x1FFFF, 8}, {1, 3360, 6154, 2520, 2420},  // 50 lines, doubled
+      {1, 3360, 3077, 2520, 2470},                                     // 25 lines, doubled
+      {0, 0, 1000, 0x1FFFF, 8},                                        // no line length: saturated, never infinite
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "mode " << int{c.mode} << " t " << c.exposure);
@@ -286,8 +285,7 @@ TEST_F(ModelSupport, Jv02ShutterFrameLengthAndShutterLines) {
     auto b = [](uint32_t v, int shift, uint32_t mask) { return static_cast<uint16_t>((v >> shift) & mask); };
     EXPECT_EQ(Writes(), (std::vector<Write>{S(0x3007, 1), S(0x302C, b(c.vmax, 0, 0xFF)), S(0x302D, b(c.vmax, 8, 0xFF)),
                                             S(0x302E, b(c.vmax, 16, 1)), S(0x3034, b(c.shs, 0, 0xFF)),
-                                            S(0x3035, b(c.shs, 8, 0xFF)), S(0x3036, b(c.shs, 16, 1)),
-                                            S(0x3007, 0)}));
+                                            S(0x3035, b(c.shs, 8, 0xFF)), S(0x3036, b(c.shs, 16, 1)), S(0x3007, 0)}));
   }
 }
 
@@ -301,12 +299,10 @@ TEST(GmcyToRgb, CombinesAndClampsToTheDepth) {
     int32_t out1, out2, out3;
   };
   const Case cases[] = {
-      {100, 100, 0, 8, 255, 100, 50},    // 300 clamps to 255
-      {0, 10, 0, 8, 20, 0, 0},           // -10 and -5 clamp to 0
-      {100, -3, -3, 8, 92, 200, 108},    // halving shifts: -3 >> 1 is -2
-      {50, 7, 9, 8, 68, 102, 29},
-      {4000, 100, 0, 12, 4095, 4095, 3950},
-      {1000, 0, 0, 12, 1000, 2000, 1000},
+      {100, 100, 0, 8, 255, 100, 50},  // 300 clamps to 255
+      {0, 10, 0, 8, 20, 0, 0},         // -10 and -5 clamp to 0
+      {100, -3, -3, 8, 92, 200, 108},  // halving shifts: -3 >> 1 is -2
+      {50, 7, 9, 8, 68, 102, 29},     {4000, 100, 0, 12, 4095, 4095, 3950}, {1000, 0, 0, 12, 1000, 2000, 1000},
   };
   for (const Case& c : cases) {
     int32_t a = -1, b = -1, d = -1;

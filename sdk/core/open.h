@@ -9,9 +9,9 @@
 namespace brivo {
 
 struct OpenRequest {
-  std::string id;           // without marker and parameters
+  std::string id;  // without marker and parameters
   uint16_t bus = 0, address = 0, vendor = 0, product = 0;
-  std::string paramText;    // the default parameter text with the string's parameters appended
+  std::string paramText;     // the default parameter text with the string's parameters appended
   ConfigStoreParams params;  // what the parameters choose for the settings store
 };
 

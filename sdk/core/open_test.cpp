@@ -18,16 +18,16 @@ TEST(OpenString, ParametersChooseTheStore) {
       {"@hv-3-7-1351-25360;json=/tmp/cam.json", 'j', "/tmp/cam.json", false, true, false, false},
       {"hv-3-7-1351-25360;ae=false;ae=true", 0, "", true, false, false, false},  // nothing turns ae back on
       {"hv-3-7-1351-25360;wb=rgb;wb=temptint", 0, "", false, true, false, false},
-      {"hv-3-7-1351-25360;ini", 'i', "", true, true, false, false},               // kind without a location
+      {"hv-3-7-1351-25360;ini", 'i', "", true, true, false, false},  // kind without a location
       {"hv-3-7-1351-25360;ini=a.ini;json", 'j', "a.ini", true, true, false, false},
       {"hv-3-7-1351-25360;eeprom", 'e', "", true, true, false, false},
       {"hv-3-7-1351-25360;eeprom=4096", 'e', "4096", true, true, false, false},
       {"hv-3-7-1351-25360;updatefw=", 0, "", true, true, true, false},
-      {"hv-3-7-1351-25360;updatefw", 0, "", true, true, false, false},             // "=" required
+      {"hv-3-7-1351-25360;updatefw", 0, "", true, true, false, false},  // "=" required
       {"hv-3-7-1351-25360;god=1", 0, "", true, true, false, true},
       {"hv-3-7-1351-25360;god", 0, "", true, true, false, false},
-      {"hv-3-7-1351-25360;ini=a=b", 0, "", true, true, false, false},              // two "=": ignored
-      {"hv-3-7-1351-25360;;Ae=false;WB=rgb", 0, "", true, true, false, false},    // case-sensitive
+      {"hv-3-7-1351-25360;ini=a=b", 0, "", true, true, false, false},           // two "=": ignored
+      {"hv-3-7-1351-25360;;Ae=false;WB=rgb", 0, "", true, true, false, false},  // case-sensitive
   };
   for (const Case& c : cases) {
     OpenRequest r;

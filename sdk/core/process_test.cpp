@@ -18,10 +18,11 @@ TEST(Process, ZeroCopyFromKernelRelease) {
     const char* release;
     bool supported;
   } cases[] = {
-      {"4.5.0", false}, {"4.6.0", true},         {"5.0.0", true},  {"6.1.0-18-amd64", true},
-      {"3.19.8", false}, {"4.19-rc1", false},    {"", false},      {nullptr, false},
+      {"4.5.0", false},  {"4.6.0", true},     {"5.0.0", true}, {"6.1.0-18-amd64", true},
+      {"3.19.8", false}, {"4.19-rc1", false}, {"", false},     {nullptr, false},
   };
-  for (auto& c : cases) EXPECT_EQ(KernelReleaseSupportsZeroCopy(c.release), c.supported) << (c.release ? c.release : "null");
+  for (auto& c : cases)
+    EXPECT_EQ(KernelReleaseSupportsZeroCopy(c.release), c.supported) << (c.release ? c.release : "null");
 }
 
 TEST(Process, LoadSetsProcessorCount) {
@@ -63,10 +64,9 @@ TEST(Process, UsbErrorsMapToResults) {
     int error;
     HRESULT hr;
   } cases[] = {
-      {-1, E_FAIL},           {-2, E_INVALIDARG},  {-3, E_ACCESSDENIED}, {-4, E_GEN_FAILURE},
-      {-5, E_GEN_FAILURE},    {-6, E_GEN_FAILURE}, {-7, E_GEN_FAILURE},  {-8, E_FAIL},
-      {-9, E_FAIL},           {-10, E_FAIL},       {-11, E_OUTOFMEMORY}, {-12, E_NOTIMPL},
-      {-99, E_FAIL},          {0, E_FAIL},         {5, E_FAIL},
+      {-1, E_FAIL},         {-2, E_INVALIDARG},  {-3, E_ACCESSDENIED}, {-4, E_GEN_FAILURE}, {-5, E_GEN_FAILURE},
+      {-6, E_GEN_FAILURE},  {-7, E_GEN_FAILURE}, {-8, E_FAIL},         {-9, E_FAIL},        {-10, E_FAIL},
+      {-11, E_OUTOFMEMORY}, {-12, E_NOTIMPL},    {-99, E_FAIL},        {0, E_FAIL},         {5, E_FAIL},
   };
   for (auto& c : cases) EXPECT_EQ(UsbErrorToResult(c.error), c.hr) << c.error;
 }
@@ -78,9 +78,9 @@ TEST(Sleep, ZeroYieldsAndASignalDoesNotCutASleepShort) {
   SleepMs(0);
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(200));
 
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_handler = OnSignal;  // no SA_RESTART: nanosleep returns EINTR
-  struct sigaction old{};
+  struct sigaction old {};
   sigaction(SIGUSR1, &sa, &old);
   pthread_t self = pthread_self();
   std::thread poke([self] {

@@ -136,8 +136,8 @@ HRESULT AwbOnce(T* image, int32_t width, int32_t height, int32_t left, int32_t t
   uint64_t sum[3] = {0, 0, 0};  // blue, green, red
   for (int32_t r = top; r < bottom; ++r) {
     // Row r of the picture is stored row height - 1 - r.
-    const T* px = reinterpret_cast<const T*>(base + static_cast<size_t>(height - 1 - r) * pitch) +
-                  static_cast<size_t>(left) * 3;
+    const T* px =
+        reinterpret_cast<const T*>(base + static_cast<size_t>(height - 1 - r) * pitch) + static_cast<size_t>(left) * 3;
     for (int32_t x = left; x < right; ++x, px += 3) {
       for (int c = 0; c < 3; ++c) sum[c] += static_cast<uint64_t>(std::min<int>(px[c], maximum));
     }

@@ -16,10 +16,9 @@ namespace brivo {
 // read as "GBRG") written bottom-up. A combination that is not supported, a
 // null buffer, or a size below 1 (below 4 for a mosaic) writes nothing. The
 // fourth byte or sample of a mosaic pixel keeps what the buffer held.
-void DeBayerV2(uint32_t fourcc, int32_t width, int32_t height, const void* input, void* output,
-               uint8_t bitDepth, uint8_t outputBits);
-void DeBayer(uint32_t fourcc, int32_t width, int32_t height, const void* input, void* output,
-             uint8_t bitDepth);
+void DeBayerV2(uint32_t fourcc, int32_t width, int32_t height, const void* input, void* output, uint8_t bitDepth,
+               uint8_t outputBits);
+void DeBayer(uint32_t fourcc, int32_t width, int32_t height, const void* input, void* output, uint8_t bitDepth);
 
 // Variance of the grey levels in the centre fifth of an 8-, 24- or 32-bit
 // bitmap; 0 for a null image, a side below 5 or another pixel size.
@@ -31,7 +30,7 @@ double CalcClarityFactor(const void* image, int32_t bits, int32_t width, int32_t
 // changed, S_FALSE when the window gave nothing to correct, E_POINTER for a
 // null image, E_INVALIDARG for more than 16 bits. Samples above 2^bits - 1
 // count as 2^bits - 1.
-HRESULT AwbOnceStandalone(void* image, int32_t width, int32_t height, int32_t left, int32_t top,
-                          int32_t right, int32_t bottom, int32_t bits);
+HRESULT AwbOnceStandalone(void* image, int32_t width, int32_t height, int32_t left, int32_t top, int32_t right,
+                          int32_t bottom, int32_t bits);
 
 }  // namespace brivo

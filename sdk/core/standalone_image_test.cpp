@@ -85,7 +85,8 @@ TEST_F(StandaloneImage, EveryFourCCRebuildsTheColoursOfItsMosaicBottomUp) {
             ASSERT_EQ(p[3], kUntouched) << "the fourth byte is not written";
           }
         }
-        for (size_t pad = static_cast<size_t>(kW) * bpp; pad < pitch; ++pad) EXPECT_EQ(out[mem * pitch + pad], kUntouched);
+        for (size_t pad = static_cast<size_t>(kW) * bpp; pad < pitch; ++pad)
+          EXPECT_EQ(out[mem * pitch + pad], kUntouched);
       }
     }
   }

@@ -29,7 +29,9 @@ int32_t SelfClosingCameras();
 // thread as its owner meanwhile.
 class SequenceGuard {
  public:
-  explicit SequenceGuard(BaseImpl& c) : c_(c), lock_(c.streamLock) { c_.sequenceOwner.store(std::this_thread::get_id()); }
+  explicit SequenceGuard(BaseImpl& c) : c_(c), lock_(c.streamLock) {
+    c_.sequenceOwner.store(std::this_thread::get_id());
+  }
   ~SequenceGuard() { c_.sequenceOwner.store(std::thread::id{}); }
   SequenceGuard(const SequenceGuard&) = delete;
   SequenceGuard& operator=(const SequenceGuard&) = delete;

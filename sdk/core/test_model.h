@@ -235,8 +235,8 @@ class ImplTest final : public PylvexImpl<CTestCam, TestSize>, public CTestCam {
     stillMode = still != 0;
     ++resolutionSwitches;
   }
-  bool stillMode = false;             // fill-buffer thread only
-  uint32_t resolutionSwitches = 0;    // fill-buffer thread only
+  bool stillMode = false;           // fill-buffer thread only
+  uint32_t resolutionSwitches = 0;  // fill-buffer thread only
 };
 
 inline IPylvex* CreateImplTest(const char* id, ConfigStore* store, const PylvexModel* model) {

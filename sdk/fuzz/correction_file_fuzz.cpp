@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     head.push_back(layout.bitDepth);
     file.insert(file.begin(), head.begin(), head.end());
   }
-  const std::vector<std::vector<uint8_t>> current(layout.planes, std::vector<uint8_t>(CorrectionPlaneBytes(layout), 0x5A));
+  const std::vector<std::vector<uint8_t>> current(layout.planes,
+                                                  std::vector<uint8_t>(CorrectionPlaneBytes(layout), 0x5A));
   auto planes = current;
   const HRESULT hr = ParseCorrectionFile(file, layout, planes);
   if (hr != S_OK && planes != current) std::abort();  // a refused file changes nothing

@@ -36,9 +36,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       return 0;
     const auto n = static_cast<uint32_t>(9 + len);
     const auto unpacked = static_cast<uint32_t>(block.size());
-    std::vector<uint8_t> b = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n >> 16),
-                              static_cast<uint8_t>(n >> 24), '2', static_cast<uint8_t>(unpacked),
-                              static_cast<uint8_t>(unpacked >> 8), static_cast<uint8_t>(unpacked >> 16),
+    std::vector<uint8_t> b = {static_cast<uint8_t>(n),
+                              static_cast<uint8_t>(n >> 8),
+                              static_cast<uint8_t>(n >> 16),
+                              static_cast<uint8_t>(n >> 24),
+                              '2',
+                              static_cast<uint8_t>(unpacked),
+                              static_cast<uint8_t>(unpacked >> 8),
+                              static_cast<uint8_t>(unpacked >> 16),
                               static_cast<uint8_t>(unpacked >> 24)};
     b.insert(b.end(), packed.begin(), packed.begin() + len);
     b.resize(b.size() + 32, 0);

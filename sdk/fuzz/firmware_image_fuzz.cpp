@@ -79,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (LoadFirmwareImage(file, image) == S_OK) {
     if (image.recognised < 2) std::abort();
     const uint64_t body = image.body.size();
-    if (image.firmwareLength && kImageHeaderSize + uint64_t{image.firmwareOffset} + image.firmwareLength > body) std::abort();
+    if (image.firmwareLength && kImageHeaderSize + uint64_t{image.firmwareOffset} + image.firmwareLength > body)
+      std::abort();
     if (image.fpgaLength && kImageHeaderSize + uint64_t{image.fpgaOffset} + image.fpgaLength > body) std::abort();
     Flash flash(data[0]);
     const HRESULT hr = RunFirmwareUpdate(flash, image, &Progress, nullptr);

@@ -35,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (!records.empty() && std::memcmp(back.data(), records.data(), records.size() * sizeof(PresetRecord)) != 0))
       std::abort();
   }
-  if (blob.size() >= 64) PresetOwnerMatch(reinterpret_cast<const char*>(blob.data()), reinterpret_cast<const char*>(blob.data() + 32));
+  if (blob.size() >= 64)
+    PresetOwnerMatch(reinterpret_cast<const char*>(blob.data()), reinterpret_cast<const char*>(blob.data() + 32));
   return 0;
 }

@@ -19,18 +19,18 @@ void ApplyColorReference(const ColorStepParams<T>& pl, bool bgr, int width, int 
 // 16-byte load gives a sample's share of all three sums. Entries above max
 // repeat entry max, which is how the tables look such samples up.
 struct alignas(16) CoefRow {
-    int32_t v[4];
+  int32_t v[4];
 };
 struct MatrixJobByte {
-    const CoefRow* in[3];        // red, green, blue input; 256 entries each
-    const uint8_t* tone;         // nullptr: no tone table
-    unsigned max;                // largest sample value
-    int spp;                     // 3 or 4
-    int ri;                      // sample of red (0 or 2); blue is 2 - ri
-    int width;
-    int rows;
-    size_t pitch;
-    uint8_t* image;
+  const CoefRow* in[3];  // red, green, blue input; 256 entries each
+  const uint8_t* tone;   // nullptr: no tone table
+  unsigned max;          // largest sample value
+  int spp;               // 3 or 4
+  int ri;                // sample of red (0 or 2); blue is 2 - ri
+  int width;
+  int rows;
+  size_t pitch;
+  uint8_t* image;
 };
 using MatrixByteBody = void (*)(const MatrixJobByte& job);
 

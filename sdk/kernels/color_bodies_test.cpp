@@ -21,176 +21,172 @@ const CpuPath kPaths[] = {CpuPath::Scalar, CpuPath::Sse2, CpuPath::Sse41, CpuPat
 // their size. Luminance sums can pass max, matrix sums both bounds.
 template <typename T>
 struct RandomTables {
-    int max;
-    std::vector<double> lr, lg, lb;
-    std::vector<T> tone;
-    std::vector<ColorCoef<T>> coef[9];
-    double hsb[3];
-    RandomTables(int bits, unsigned seed) : max(MaxSampleValue<T>(bits)) {
-        std::mt19937 rng(seed);
-        std::uniform_real_distribution<double> w(0.0, 0.6);
-        const double wr = w(rng), wg = w(rng), wb = w(rng);
-        lr.resize(max + 1);
-        lg.resize(max + 1);
-        lb.resize(max + 1);
-        tone.resize(max + 1);
-        for (int v = 0; v <= max; ++v) {
-            lr[v] = wr * v;
-            lg[v] = wg * v;
-            lb[v] = wb * v;
-            tone[v] = static_cast<T>(rng());
-        }
-        // Products of about +-3 in 14-bit fixed point with some noise.
-        std::uniform_int_distribution<int32_t> k(-49152, 49152);
-        for (auto& c : coef) {
-            const int32_t kk = k(rng);
-            c.resize(max + 1);
-            for (int v = 0; v <= max; ++v) {
-                c[v] = static_cast<ColorCoef<T>>(static_cast<int64_t>(v) * kk +
-                                                 static_cast<int32_t>(rng() % 33) - 16);
-            }
-        }
-        std::uniform_real_distribution<double> h(-0.5, 1.2);
-        for (double& x : hsb) x = h(rng);
+  int max;
+  std::vector<double> lr, lg, lb;
+  std::vector<T> tone;
+  std::vector<ColorCoef<T>> coef[9];
+  double hsb[3];
+  RandomTables(int bits, unsigned seed) : max(MaxSampleValue<T>(bits)) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> w(0.0, 0.6);
+    const double wr = w(rng), wg = w(rng), wb = w(rng);
+    lr.resize(max + 1);
+    lg.resize(max + 1);
+    lb.resize(max + 1);
+    tone.resize(max + 1);
+    for (int v = 0; v <= max; ++v) {
+      lr[v] = wr * v;
+      lg[v] = wg * v;
+      lb[v] = wb * v;
+      tone[v] = static_cast<T>(rng());
     }
-    ColorStepParams<T> Params(int bits, int spp) const {
-        ColorStepParams<T> p;
-        p.lumR = lr.data();
-        p.lumG = lg.data();
-        p.lumB = lb.data();
-        p.hsbRow = hsb;
-        p.tone = tone.data();
-        for (int i = 0; i < 9; ++i) p.coef[i] = coef[i].data();
-        p.bits = bits;
-        p.spp = spp;
-        return p;
+    // Products of about +-3 in 14-bit fixed point with some noise.
+    std::uniform_int_distribution<int32_t> k(-49152, 49152);
+    for (auto& c : coef) {
+      const int32_t kk = k(rng);
+      c.resize(max + 1);
+      for (int v = 0; v <= max; ++v) {
+        c[v] = static_cast<ColorCoef<T>>(static_cast<int64_t>(v) * kk + static_cast<int32_t>(rng() % 33) - 16);
+      }
     }
+    std::uniform_real_distribution<double> h(-0.5, 1.2);
+    for (double& x : hsb) x = h(rng);
+  }
+  ColorStepParams<T> Params(int bits, int spp) const {
+    ColorStepParams<T> p;
+    p.lumR = lr.data();
+    p.lumG = lg.data();
+    p.lumB = lb.data();
+    p.hsbRow = hsb;
+    p.tone = tone.data();
+    for (int i = 0; i < 9; ++i) p.coef[i] = coef[i].data();
+    p.bits = bits;
+    p.spp = spp;
+    return p;
+  }
 };
 
 template <typename T>
 void Apply(const ColorStepParams<T>& p, bool bgr, int w, int h, T* img) {
-    if constexpr (sizeof(T) == 1) {
-        (bgr ? ApplyColorBgrByte : ApplyColorRgbByte)(p, w, h, img);
-    } else {
-        (bgr ? ApplyColorBgrUshort : ApplyColorRgbUshort)(p, w, h, img);
-    }
+  if constexpr (sizeof(T) == 1) {
+    (bgr ? ApplyColorBgrByte : ApplyColorRgbByte)(p, w, h, img);
+  } else {
+    (bgr ? ApplyColorBgrUshort : ApplyColorRgbUshort)(p, w, h, img);
+  }
 }
 
 struct Settings {
-    bool isp, leaves, chrome, matrix;
-    int hue, saturation, gamma;
+  bool isp, leaves, chrome, matrix;
+  int hue, saturation, gamma;
 };
 
 // Runs the public function on every path at a few misplacements of the
 // image and compares the whole buffer, padding and guard samples included,
 // with the reference body.
 template <typename T>
-void ExpectSameAsReference(const RandomTables<T>& t, int bits, int spp, const Settings& s, int w,
-                           int h, unsigned seed) {
-    auto p = t.Params(bits, spp);
-    p.ispPresent = s.isp;
-    p.ispLeavesGamma = s.leaves;
-    p.chrome = s.chrome;
-    p.colorMatrix = s.matrix;
-    p.hue = s.hue;
-    p.saturation = s.saturation;
-    p.gamma = s.gamma;
-    const size_t n = RowPitchOf<T>(w, spp) * static_cast<size_t>(h) / sizeof(T);
-    constexpr size_t kGuard = 8;
-    std::mt19937 rng(seed);
-    std::vector<T> input(n + 2 * kGuard);
-    // Samples up to the full width of the type: those above max are looked
-    // up as max.
-    for (auto& v : input) v = static_cast<T>(rng());
-    for (bool bgr : {false, true}) {
-        for (size_t off : {size_t{0}, size_t{1}, size_t{3}}) {
-            auto want = input;
-            color_detail::ApplyColorReference(p, bgr, w, h, want.data() + kGuard + off);
-            for (CpuPath path : kPaths) {
-                if (!ForceCpuPath(path)) continue;
-                auto got = input;
-                Apply(p, bgr, w, h, got.data() + kGuard + off);
-                ASSERT_EQ(got, want) << "path " << static_cast<int>(path) << " bits " << bits
-                                     << " spp " << spp << " bgr " << bgr << " " << w << "x" << h
-                                     << " off " << off << " isp " << s.isp << s.leaves
-                                     << " chrome " << s.chrome << " matrix " << s.matrix
-                                     << " hue " << s.hue << " sat " << s.saturation << " gamma "
-                                     << s.gamma;
-            }
-            ClearForcedCpuPath();
-        }
+void ExpectSameAsReference(const RandomTables<T>& t, int bits, int spp, const Settings& s, int w, int h,
+                           unsigned seed) {
+  auto p = t.Params(bits, spp);
+  p.ispPresent = s.isp;
+  p.ispLeavesGamma = s.leaves;
+  p.chrome = s.chrome;
+  p.colorMatrix = s.matrix;
+  p.hue = s.hue;
+  p.saturation = s.saturation;
+  p.gamma = s.gamma;
+  const size_t n = RowPitchOf<T>(w, spp) * static_cast<size_t>(h) / sizeof(T);
+  constexpr size_t kGuard = 8;
+  std::mt19937 rng(seed);
+  std::vector<T> input(n + 2 * kGuard);
+  // Samples up to the full width of the type: those above max are looked
+  // up as max.
+  for (auto& v : input) v = static_cast<T>(rng());
+  for (bool bgr : {false, true}) {
+    for (size_t off : {size_t{0}, size_t{1}, size_t{3}}) {
+      auto want = input;
+      color_detail::ApplyColorReference(p, bgr, w, h, want.data() + kGuard + off);
+      for (CpuPath path : kPaths) {
+        if (!ForceCpuPath(path)) continue;
+        auto got = input;
+        Apply(p, bgr, w, h, got.data() + kGuard + off);
+        ASSERT_EQ(got, want) << "path " << static_cast<int>(path) << " bits " << bits << " spp " << spp << " bgr "
+                             << bgr << " " << w << "x" << h << " off " << off << " isp " << s.isp << s.leaves
+                             << " chrome " << s.chrome << " matrix " << s.matrix << " hue " << s.hue << " sat "
+                             << s.saturation << " gamma " << s.gamma;
+      }
+      ClearForcedCpuPath();
     }
+  }
 }
 
 std::vector<Settings> EverySetting() {
-    std::vector<Settings> all;
-    for (bool isp : {false, true}) {
-        for (bool leaves : {false, true}) {
-            for (bool chrome : {false, true}) {
-                for (bool matrix : {false, true}) {
-                    for (int gamma : {100, 70}) {
-                        for (auto [hue, sat] : {std::pair{0, 128}, std::pair{30, 128},
-                                                std::pair{0, 200}}) {
-                            all.push_back({isp, leaves, chrome, matrix, hue, sat, gamma});
-                        }
-                    }
-                }
+  std::vector<Settings> all;
+  for (bool isp : {false, true}) {
+    for (bool leaves : {false, true}) {
+      for (bool chrome : {false, true}) {
+        for (bool matrix : {false, true}) {
+          for (int gamma : {100, 70}) {
+            for (auto [hue, sat] : {std::pair{0, 128}, std::pair{30, 128}, std::pair{0, 200}}) {
+              all.push_back({isp, leaves, chrome, matrix, hue, sat, gamma});
             }
+          }
         }
+      }
     }
-    return all;
+  }
+  return all;
 }
 
 // The settings under which the matrix runs (no ISP, colour output).
 std::vector<Settings> MatrixSettings() {
-    std::vector<Settings> all;
-    for (bool matrix : {false, true}) {
-        for (int gamma : {100, 130}) {
-            for (auto [hue, sat] : {std::pair{0, 128}, std::pair{-40, 90}}) {
-                if (!matrix && hue == 0 && sat == 128) continue;
-                all.push_back({false, false, false, matrix, hue, sat, gamma});
-            }
-        }
+  std::vector<Settings> all;
+  for (bool matrix : {false, true}) {
+    for (int gamma : {100, 130}) {
+      for (auto [hue, sat] : {std::pair{0, 128}, std::pair{-40, 90}}) {
+        if (!matrix && hue == 0 && sat == 128) continue;
+        all.push_back({false, false, false, matrix, hue, sat, gamma});
+      }
     }
-    return all;
+  }
+  return all;
 }
 
 TEST(ColorBodies, EveryCaseMatchesReferenceOnSmallImages) {
-    DetectCpuFeatures();
-    const auto settings = EverySetting();
-    for (int bits : {7, 8}) {
-        const RandomTables<uint8_t> t(bits, 10u + static_cast<unsigned>(bits));
-        for (int spp : {3, 4}) {
-            for (const Settings& s : settings) ExpectSameAsReference(t, bits, spp, s, 5, 3, 1);
-        }
+  DetectCpuFeatures();
+  const auto settings = EverySetting();
+  for (int bits : {7, 8}) {
+    const RandomTables<uint8_t> t(bits, 10u + static_cast<unsigned>(bits));
+    for (int spp : {3, 4}) {
+      for (const Settings& s : settings) ExpectSameAsReference(t, bits, spp, s, 5, 3, 1);
     }
-    for (int bits : {10, 12, 16}) {
-        const RandomTables<uint16_t> t(bits, 20u + static_cast<unsigned>(bits));
-        for (int spp : {3, 4}) {
-            for (const Settings& s : settings) ExpectSameAsReference(t, bits, spp, s, 5, 3, 2);
-        }
+  }
+  for (int bits : {10, 12, 16}) {
+    const RandomTables<uint16_t> t(bits, 20u + static_cast<unsigned>(bits));
+    for (int spp : {3, 4}) {
+      for (const Settings& s : settings) ExpectSameAsReference(t, bits, spp, s, 5, 3, 2);
     }
+  }
 }
 
 // Large enough for the SIMD bodies, with widths that leave every tail length.
 TEST(ColorBodies, MatrixCasesMatchReferenceOnOddWidths) {
-    DetectCpuFeatures();
-    const auto settings = MatrixSettings();
-    const std::pair<int, int> sizes[] = {{64, 64}, {65, 63}, {66, 70}, {1003, 5}, {1, 4100}};
-    for (int bits : {7, 8}) {
-        const RandomTables<uint8_t> t(bits, 30u + static_cast<unsigned>(bits));
-        for (int spp : {3, 4}) {
-            for (const Settings& s : settings) {
-                for (auto [w, h] : sizes) ExpectSameAsReference(t, bits, spp, s, w, h, 3);
-            }
-        }
+  DetectCpuFeatures();
+  const auto settings = MatrixSettings();
+  const std::pair<int, int> sizes[] = {{64, 64}, {65, 63}, {66, 70}, {1003, 5}, {1, 4100}};
+  for (int bits : {7, 8}) {
+    const RandomTables<uint8_t> t(bits, 30u + static_cast<unsigned>(bits));
+    for (int spp : {3, 4}) {
+      for (const Settings& s : settings) {
+        for (auto [w, h] : sizes) ExpectSameAsReference(t, bits, spp, s, w, h, 3);
+      }
     }
-    for (int bits : {9, 12}) {
-        const RandomTables<uint16_t> t(bits, 40u + static_cast<unsigned>(bits));
-        for (int spp : {3, 4}) {
-            for (const Settings& s : settings) ExpectSameAsReference(t, bits, spp, s, 67, 63, 4);
-        }
+  }
+  for (int bits : {9, 12}) {
+    const RandomTables<uint16_t> t(bits, 40u + static_cast<unsigned>(bits));
+    for (int spp : {3, 4}) {
+      for (const Settings& s : settings) ExpectSameAsReference(t, bits, spp, s, 67, 63, 4);
     }
+  }
 }
 
 }  // namespace

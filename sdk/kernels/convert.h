@@ -15,16 +15,15 @@ void ConvertUshortToByte(const uint16_t* src, uint8_t* dst, int width, int heigh
 // fullWidth x fullHeight image to the start of the buffer as packed rows,
 // then the trailerLength bytes that followed the full image to just behind
 // it. A rectangle that does not lie inside the image changes nothing.
-void CropImageInPlace(uint8_t* buf, int fullWidth, int fullHeight, int cropWidth, int cropHeight,
-                      int left, int top, int bytesPerPixel, size_t trailerLength);
+void CropImageInPlace(uint8_t* buf, int fullWidth, int fullHeight, int cropWidth, int cropHeight, int left, int top,
+                      int bytesPerPixel, size_t trailerLength);
 
 // Output fitting on padded 8-bit rows. StretchImageHeight: k = dstRows /
 // srcRows; row i is source row i / k when i % k == 0, else the mean of that
 // row and the next (first three samples; every sample of 1-byte pixels).
 // Rows past the source (the last k - 1 and any beyond srcRows * k) use the
 // last source row in place of the missing one.
-void StretchImageHeight(int srcRows, int dstRows, int width, uint8_t* dst, const uint8_t* src,
-                        int bytesPerPixel);
+void StretchImageHeight(int srcRows, int dstRows, int width, uint8_t* dst, const uint8_t* src, int bytesPerPixel);
 // 3-byte pixels: each output pixel is the mean of k = srcWidth / dstWidth
 // source pixels, starting (srcWidth - k * dstWidth) / 2 pixels in.
 void ShrinkImageWidth(int srcWidth, int dstWidth, int height, uint8_t* dst, const uint8_t* src);

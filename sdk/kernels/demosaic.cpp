@@ -7,172 +7,169 @@
 namespace brivo {
 
 uint32_t BayerFourCC(int pattern) {
-    switch (pattern) {
-        case 0:
-            return MakeFourCC('G', 'B', 'R', 'G');
-        case 1:
-            return MakeFourCC('R', 'G', 'G', 'B');
-        case 2:
-            return MakeFourCC('B', 'G', 'G', 'R');
-        default:
-            return MakeFourCC('G', 'R', 'B', 'G');
-    }
+  switch (pattern) {
+    case 0:
+      return MakeFourCC('G', 'B', 'R', 'G');
+    case 1:
+      return MakeFourCC('R', 'G', 'G', 'B');
+    case 2:
+      return MakeFourCC('B', 'G', 'G', 'R');
+    default:
+      return MakeFourCC('G', 'R', 'B', 'G');
+  }
 }
 
 int BayerPatternOf(uint32_t fourcc) {
-    for (int p = 0; p < 4; ++p) {
-        if (BayerFourCC(p) == fourcc) return p;
-    }
-    return -1;
+  for (int p = 0; p < 4; ++p) {
+    if (BayerFourCC(p) == fourcc) return p;
+  }
+  return -1;
 }
 
 void BuildBayerSiteTable(bool bgr, uint8_t site[16]) {
-    const uint8_t r = bgr ? 2 : 0;
-    const uint8_t b = bgr ? 0 : 2;
-    const uint8_t table[16] = {1, b, r, 1, r, 1, 1, b, b, 1, 1, r, 1, r, b, 1};
-    std::copy(table, table + 16, site);
+  const uint8_t r = bgr ? 2 : 0;
+  const uint8_t b = bgr ? 0 : 2;
+  const uint8_t table[16] = {1, b, r, 1, r, 1, 1, b, b, 1, 1, r, 1, r, b, 1};
+  std::copy(table, table + 16, site);
 }
 
 BayerColor BayerColorAt(int pattern, int x, int y) {
-    uint8_t rgb[16];
-    BuildBayerSiteTable(false, rgb);
-    return static_cast<BayerColor>(rgb[BayerSiteIndex(pattern & 3, x, y)]);
+  uint8_t rgb[16];
+  BuildBayerSiteTable(false, rgb);
+  return static_cast<BayerColor>(rgb[BayerSiteIndex(pattern & 3, x, y)]);
 }
 
 namespace {
 
 template <typename T>
-void BorderPixel(const uint8_t* cell, const T* in, T* px, int x, int y, int width, int height,
-                 int maxValue) {
-    const int own = cell[(y & 1) * 2 + (x & 1)] & 3;
-    unsigned sum[4] = {0, 0, 0, 0};
-    unsigned count[4] = {0, 0, 0, 0};
-    for (int dy = -1; dy <= 1; ++dy) {
-        const int ny = y + dy;
-        if (ny < 0 || ny >= height) continue;
-        const T* row = in + static_cast<size_t>(ny) * static_cast<size_t>(width);
-        for (int dx = -1; dx <= 1; ++dx) {
-            const int nx = x + dx;
-            if ((dx == 0 && dy == 0) || nx < 0 || nx >= width) continue;
-            const int c = cell[(ny & 1) * 2 + (nx & 1)] & 3;
-            if (c == own) continue;
-            sum[c] += row[nx];
-            ++count[c];
-        }
+void BorderPixel(const uint8_t* cell, const T* in, T* px, int x, int y, int width, int height, int maxValue) {
+  const int own = cell[(y & 1) * 2 + (x & 1)] & 3;
+  unsigned sum[4] = {0, 0, 0, 0};
+  unsigned count[4] = {0, 0, 0, 0};
+  for (int dy = -1; dy <= 1; ++dy) {
+    const int ny = y + dy;
+    if (ny < 0 || ny >= height) continue;
+    const T* row = in + static_cast<size_t>(ny) * static_cast<size_t>(width);
+    for (int dx = -1; dx <= 1; ++dx) {
+      const int nx = x + dx;
+      if ((dx == 0 && dy == 0) || nx < 0 || nx >= width) continue;
+      const int c = cell[(ny & 1) * 2 + (nx & 1)] & 3;
+      if (c == own) continue;
+      sum[c] += row[nx];
+      ++count[c];
     }
-    for (int c = 0; c < 3; ++c) {
-        if (c == own) {
-            px[c] = in[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
-        } else {
-            const unsigned mean = count[c] != 0 ? sum[c] / count[c] : 0;
-            px[c] = static_cast<T>(std::min<unsigned>(mean, static_cast<unsigned>(maxValue)));
-        }
+  }
+  for (int c = 0; c < 3; ++c) {
+    if (c == own) {
+      px[c] = in[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+    } else {
+      const unsigned mean = count[c] != 0 ? sum[c] / count[c] : 0;
+      px[c] = static_cast<T>(std::min<unsigned>(mean, static_cast<unsigned>(maxValue)));
     }
+  }
 }
 
 // Neighbours that feed the two other channels of a site, for the pixels whose
 // eight neighbours all lie inside the frame.
 struct SiteNeighbours {
-    int own = 0;
-    int count = 0;
-    int dx[8] = {};
-    int dy[8] = {};
-    int channel[8] = {};
-    unsigned n[4] = {0, 0, 0, 0};  // samples per channel
+  int own = 0;
+  int count = 0;
+  int dx[8] = {};
+  int dy[8] = {};
+  int channel[8] = {};
+  unsigned n[4] = {0, 0, 0, 0};  // samples per channel
 };
 
 template <typename T>
-void InnerBorderPixel(const SiteNeighbours& s, const T* in, T* px, int x, int y, int width,
-                      int maxValue) {
-    const size_t w = static_cast<size_t>(width);
-    const T* c = in + static_cast<size_t>(y) * w + static_cast<size_t>(x);
-    unsigned sum[4] = {0, 0, 0, 0};
-    for (int k = 0; k < s.count; ++k) {
-        sum[s.channel[k]] += c[static_cast<ptrdiff_t>(s.dy[k]) * static_cast<ptrdiff_t>(w) + s.dx[k]];
+void InnerBorderPixel(const SiteNeighbours& s, const T* in, T* px, int x, int y, int width, int maxValue) {
+  const size_t w = static_cast<size_t>(width);
+  const T* c = in + static_cast<size_t>(y) * w + static_cast<size_t>(x);
+  unsigned sum[4] = {0, 0, 0, 0};
+  for (int k = 0; k < s.count; ++k) {
+    sum[s.channel[k]] += c[static_cast<ptrdiff_t>(s.dy[k]) * static_cast<ptrdiff_t>(w) + s.dx[k]];
+  }
+  for (int ch = 0; ch < 3; ++ch) {
+    if (ch == s.own) {
+      px[ch] = *c;
+    } else {
+      const unsigned mean = s.n[ch] != 0 ? sum[ch] / s.n[ch] : 0;
+      px[ch] = static_cast<T>(std::min<unsigned>(mean, static_cast<unsigned>(maxValue)));
     }
-    for (int ch = 0; ch < 3; ++ch) {
-        if (ch == s.own) {
-            px[ch] = *c;
-        } else {
-            const unsigned mean = s.n[ch] != 0 ? sum[ch] / s.n[ch] : 0;
-            px[ch] = static_cast<T>(std::min<unsigned>(mean, static_cast<unsigned>(maxValue)));
-        }
-    }
+  }
 }
 
 template <typename T>
-void DemosaicBorder(int pattern, const uint8_t* site, const T* in, T* out, int width, int height,
-                    int bits, int spp, bool upsideDown) {
-    if (width < 4 || height < 4) return;
-    const uint8_t* cell = site + (pattern & 3) * 4;
-    SiteNeighbours nb[4];
-    for (int py = 0; py < 2; ++py) {
-        for (int px = 0; px < 2; ++px) {
-            SiteNeighbours& s = nb[py * 2 + px];
-            s.own = cell[py * 2 + px] & 3;
-            for (int dy = -1; dy <= 1; ++dy) {
-                for (int dx = -1; dx <= 1; ++dx) {
-                    if (dx == 0 && dy == 0) continue;
-                    const int c = cell[((py + dy) & 1) * 2 + ((px + dx) & 1)] & 3;
-                    if (c == s.own) continue;
-                    s.dx[s.count] = dx;
-                    s.dy[s.count] = dy;
-                    s.channel[s.count] = c;
-                    ++s.count;
-                    ++s.n[c];
-                }
-            }
+void DemosaicBorder(int pattern, const uint8_t* site, const T* in, T* out, int width, int height, int bits, int spp,
+                    bool upsideDown) {
+  if (width < 4 || height < 4) return;
+  const uint8_t* cell = site + (pattern & 3) * 4;
+  SiteNeighbours nb[4];
+  for (int py = 0; py < 2; ++py) {
+    for (int px = 0; px < 2; ++px) {
+      SiteNeighbours& s = nb[py * 2 + px];
+      s.own = cell[py * 2 + px] & 3;
+      for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+          if (dx == 0 && dy == 0) continue;
+          const int c = cell[((py + dy) & 1) * 2 + ((px + dx) & 1)] & 3;
+          if (c == s.own) continue;
+          s.dx[s.count] = dx;
+          s.dy[s.count] = dy;
+          s.channel[s.count] = c;
+          ++s.count;
+          ++s.n[c];
         }
+      }
     }
-    const int maxValue = MaxSampleValue<T>(bits);
-    const size_t pitch = RowPitchOf<T>(width, spp);
-    const size_t n = static_cast<size_t>(spp);
-    for (int y = 0; y < height; ++y) {
-        T* row = ImageRow(out, pitch, OutputRowOf(y, height, upsideDown));
-        const bool fullRow = y < 2 || y >= height - 2;
-        const bool edgeRow = y == 0 || y == height - 1;
-        for (int x = 0; x < width; ++x) {
-            if (!fullRow && x == 2) x = width - 2;  // skip the interior
-            T* p = row + static_cast<size_t>(x) * n;
-            if (edgeRow || x == 0 || x == width - 1) {
-                BorderPixel(cell, in, p, x, y, width, height, maxValue);
-            } else {
-                InnerBorderPixel(nb[(y & 1) * 2 + (x & 1)], in, p, x, y, width, maxValue);
-            }
-        }
+  }
+  const int maxValue = MaxSampleValue<T>(bits);
+  const size_t pitch = RowPitchOf<T>(width, spp);
+  const size_t n = static_cast<size_t>(spp);
+  for (int y = 0; y < height; ++y) {
+    T* row = ImageRow(out, pitch, OutputRowOf(y, height, upsideDown));
+    const bool fullRow = y < 2 || y >= height - 2;
+    const bool edgeRow = y == 0 || y == height - 1;
+    for (int x = 0; x < width; ++x) {
+      if (!fullRow && x == 2) x = width - 2;  // skip the interior
+      T* p = row + static_cast<size_t>(x) * n;
+      if (edgeRow || x == 0 || x == width - 1) {
+        BorderPixel(cell, in, p, x, y, width, height, maxValue);
+      } else {
+        InnerBorderPixel(nb[(y & 1) * 2 + (x & 1)], in, p, x, y, width, maxValue);
+      }
     }
+  }
 }
 
 }  // namespace
 
-void DemosaicBorderByte(int pattern, const uint8_t* site, const uint8_t* in, uint8_t* out,
-                        int width, int height, int bits, int spp, bool upsideDown) {
-    DemosaicBorder(pattern, site, in, out, width, height, bits, spp, upsideDown);
+void DemosaicBorderByte(int pattern, const uint8_t* site, const uint8_t* in, uint8_t* out, int width, int height,
+                        int bits, int spp, bool upsideDown) {
+  DemosaicBorder(pattern, site, in, out, width, height, bits, spp, upsideDown);
 }
 
-void DemosaicBorderUshort(int pattern, const uint8_t* site, const uint16_t* in, uint16_t* out,
-                          int width, int height, int bits, int spp, bool upsideDown) {
-    DemosaicBorder(pattern, site, in, out, width, height, bits, spp, upsideDown);
+void DemosaicBorderUshort(int pattern, const uint8_t* site, const uint16_t* in, uint16_t* out, int width, int height,
+                          int bits, int spp, bool upsideDown) {
+  DemosaicBorder(pattern, site, in, out, width, height, bits, spp, upsideDown);
 }
 
-void DemosaicBilinearByte(int pattern, const uint8_t* site, int width, int height,
-                          const uint8_t* in, uint8_t* out, int bits, int spp, bool upsideDown) {
-    if (width < 4 || height < 4) return;
-    DemosaicBorderByte(pattern, site, in, out, width, height, bits, spp, upsideDown);
-    BilinearInterior(pattern, site, width, height, in, out, spp, upsideDown);
+void DemosaicBilinearByte(int pattern, const uint8_t* site, int width, int height, const uint8_t* in, uint8_t* out,
+                          int bits, int spp, bool upsideDown) {
+  if (width < 4 || height < 4) return;
+  DemosaicBorderByte(pattern, site, in, out, width, height, bits, spp, upsideDown);
+  BilinearInterior(pattern, site, width, height, in, out, spp, upsideDown);
 }
 
-void DemosaicBilinearUshort(int pattern, const uint8_t* site, int width, int height,
-                            const uint16_t* in, uint16_t* out, int bits, int spp,
-                            bool upsideDown) {
-    if (width < 4 || height < 4) return;
-    DemosaicBorderUshort(pattern, site, in, out, width, height, bits, spp, upsideDown);
-    BilinearInterior(pattern, site, width, height, in, out, spp, upsideDown);
+void DemosaicBilinearUshort(int pattern, const uint8_t* site, int width, int height, const uint16_t* in, uint16_t* out,
+                            int bits, int spp, bool upsideDown) {
+  if (width < 4 || height < 4) return;
+  DemosaicBorderUshort(pattern, site, in, out, width, height, bits, spp, upsideDown);
+  BilinearInterior(pattern, site, width, height, in, out, spp, upsideDown);
 }
 
-void DeBayerV2Ushort(int pattern, const uint8_t* site, int width, int height, const uint16_t* in,
-                     uint16_t* out, int bits, int spp) {
-    DemosaicBilinearUshort(pattern, site, width, height, in, out, bits, spp, false);
+void DeBayerV2Ushort(int pattern, const uint8_t* site, int width, int height, const uint16_t* in, uint16_t* out,
+                     int bits, int spp) {
+  DemosaicBilinearUshort(pattern, site, width, height, in, out, bits, spp, false);
 }
 
 }  // namespace brivo

@@ -31,19 +31,16 @@ uint32_t BayerFourCC(int pattern);
 // Pattern index of a Bayer FourCC, or -1 when it is none of the four.
 int BayerPatternOf(uint32_t fourcc);
 constexpr uint32_t MakeFourCC(char a, char b, char c, char d) {
-    return static_cast<uint32_t>(static_cast<uint8_t>(a)) |
-           (static_cast<uint32_t>(static_cast<uint8_t>(b)) << 8) |
-           (static_cast<uint32_t>(static_cast<uint8_t>(c)) << 16) |
-           (static_cast<uint32_t>(static_cast<uint8_t>(d)) << 24);
+  return static_cast<uint32_t>(static_cast<uint8_t>(a)) | (static_cast<uint32_t>(static_cast<uint8_t>(b)) << 8) |
+         (static_cast<uint32_t>(static_cast<uint8_t>(c)) << 16) |
+         (static_cast<uint32_t>(static_cast<uint8_t>(d)) << 24);
 }
 constexpr uint32_t kFourCCMono = MakeFourCC('Y', 'Y', 'Y', 'Y');
 
 // Fills the 16-byte site table for RGB (bgr false) or BGR order.
 void BuildBayerSiteTable(bool bgr, uint8_t site[16]);
 
-constexpr int BayerSiteIndex(int pattern, int x, int y) {
-    return pattern * 4 + (y & 1) * 2 + (x & 1);
-}
+constexpr int BayerSiteIndex(int pattern, int x, int y) { return pattern * 4 + (y & 1) * 2 + (x & 1); }
 
 // Colour of a raw site as a filter colour, independent of byte order.
 enum class BayerColor : uint8_t { Red = 0, Green = 1, Blue = 2 };
@@ -54,39 +51,38 @@ BayerColor BayerColorAt(int pattern, int x, int y);
 // truncated mean of the differently coloured samples among the 8 neighbours
 // inside the frame, limited to 2^bits - 1. Does nothing when width or height
 // is below 4.
-void DemosaicBorderByte(int pattern, const uint8_t* site, const uint8_t* in, uint8_t* out,
-                        int width, int height, int bits, int spp, bool upsideDown);
-void DemosaicBorderUshort(int pattern, const uint8_t* site, const uint16_t* in, uint16_t* out,
-                          int width, int height, int bits, int spp, bool upsideDown);
+void DemosaicBorderByte(int pattern, const uint8_t* site, const uint8_t* in, uint8_t* out, int width, int height,
+                        int bits, int spp, bool upsideDown);
+void DemosaicBorderUshort(int pattern, const uint8_t* site, const uint16_t* in, uint16_t* out, int width, int height,
+                          int bits, int spp, bool upsideDown);
 
 // Bilinear demosaic (border plus interior). Frames below 4 in either
 // dimension are left untouched. The byte order is in the site table.
-void DemosaicBilinearByte(int pattern, const uint8_t* site, int width, int height,
-                          const uint8_t* in, uint8_t* out, int bits, int spp, bool upsideDown);
-void DemosaicBilinearUshort(int pattern, const uint8_t* site, int width, int height,
-                            const uint16_t* in, uint16_t* out, int bits, int spp,
-                            bool upsideDown);
+void DemosaicBilinearByte(int pattern, const uint8_t* site, int width, int height, const uint8_t* in, uint8_t* out,
+                          int bits, int spp, bool upsideDown);
+void DemosaicBilinearUshort(int pattern, const uint8_t* site, int width, int height, const uint16_t* in, uint16_t* out,
+                            int bits, int spp, bool upsideDown);
 
 // The application's demosaic (same signature as PylvexDemosaicCallback).
-using DemosaicCallback = void (*)(uint32_t fourcc, int32_t width, int32_t height, const void* in,
-                                  void* out, uint8_t bits, void* ctx);
+using DemosaicCallback = void (*)(uint32_t fourcc, int32_t width, int32_t height, const void* in, void* out,
+                                  uint8_t bits, void* ctx);
 
 // What PL_Demosaic and PL_ConvertMono read from the pipeline.
 struct DemosaicParams {
-    int bits = 8;             // sample bit depth (8 in the 8-bit pipeline)
-    int spp = 3;              // samples per output pixel: 3 or 4 (1 also for mono)
-    bool bgr = false;         // byte-order flag
-    bool upsideDown = false;  // row-order flag
-    DemosaicCallback callback = nullptr;
-    void* callbackContext = nullptr;
-    AhdWorkspace* ahd = nullptr;  // AHD work buffers; without them AHD falls back to bilinear
+  int bits = 8;             // sample bit depth (8 in the 8-bit pipeline)
+  int spp = 3;              // samples per output pixel: 3 or 4 (1 also for mono)
+  bool bgr = false;         // byte-order flag
+  bool upsideDown = false;  // row-order flag
+  DemosaicCallback callback = nullptr;
+  void* callbackContext = nullptr;
+  AhdWorkspace* ahd = nullptr;  // AHD work buffers; without them AHD falls back to bilinear
 };
 
 // Method 0 bilinear, 1 VNG, 2 PPG, 3 AHD, anything else bilinear. With a
 // callback installed the callback does everything.
 template <typename T>
-void PL_Demosaic(const DemosaicParams& pl, int pattern, const uint8_t* site, int method, int width,
-                 int height, const T* in, T* out);
+void PL_Demosaic(const DemosaicParams& pl, int pattern, const uint8_t* site, int method, int width, int height,
+                 const T* in, T* out);
 
 // Grey expansion of a mono frame: 1 sample, 3 equal samples, or 3 equal and a
 // fourth 0; with a callback installed the callback (FourCC "YYYY") does it.
@@ -94,16 +90,14 @@ template <typename T>
 void PL_ConvertMono(const DemosaicParams& pl, int width, int height, const T* in, T* out);
 
 // 16-bit bilinear of the stand-alone export: always bottom-up, no callback.
-void DeBayerV2Ushort(int pattern, const uint8_t* site, int width, int height, const uint16_t* in,
-                     uint16_t* out, int bits, int spp);
+void DeBayerV2Ushort(int pattern, const uint8_t* site, int width, int height, const uint16_t* in, uint16_t* out,
+                     int bits, int spp);
 
-extern template void PL_Demosaic<uint8_t>(const DemosaicParams&, int, const uint8_t*, int, int,
-                                          int, const uint8_t*, uint8_t*);
-extern template void PL_Demosaic<uint16_t>(const DemosaicParams&, int, const uint8_t*, int, int,
-                                           int, const uint16_t*, uint16_t*);
-extern template void PL_ConvertMono<uint8_t>(const DemosaicParams&, int, int, const uint8_t*,
-                                             uint8_t*);
-extern template void PL_ConvertMono<uint16_t>(const DemosaicParams&, int, int, const uint16_t*,
-                                              uint16_t*);
+extern template void PL_Demosaic<uint8_t>(const DemosaicParams&, int, const uint8_t*, int, int, int, const uint8_t*,
+                                          uint8_t*);
+extern template void PL_Demosaic<uint16_t>(const DemosaicParams&, int, const uint8_t*, int, int, int, const uint16_t*,
+                                           uint16_t*);
+extern template void PL_ConvertMono<uint8_t>(const DemosaicParams&, int, int, const uint8_t*, uint8_t*);
+extern template void PL_ConvertMono<uint16_t>(const DemosaicParams&, int, int, const uint16_t*, uint16_t*);
 
 }  // namespace brivo

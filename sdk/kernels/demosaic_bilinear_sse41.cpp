@@ -6,21 +6,20 @@
 
 namespace brivo {
 
-int BilinearRowSse41Byte(const uint8_t* up, const uint8_t* mid, const uint8_t* dn, uint8_t* out,
-                         int width, BilinearRowKind kind) {
+int BilinearRowSse41Byte(const uint8_t* up, const uint8_t* mid, const uint8_t* dn, uint8_t* out, int width,
+                         BilinearRowKind kind) {
 #if defined(__SSE4_1__)
-    return BilinearRow8Kind(up, mid, dn, out, width, kind);
+  return BilinearRow8Kind(up, mid, dn, out, width, kind);
 #else
-    (void)up, (void)mid, (void)dn, (void)out, (void)width, (void)kind;
-    return 2;
+  (void)up, (void)mid, (void)dn, (void)out, (void)width, (void)kind;
+  return 2;
 #endif
 }
 
 // The scalar body already outruns the usual peers on 16-bit data; the whole
 // row stays with it.
-int BilinearRowSse41Ushort(const uint16_t*, const uint16_t*, const uint16_t*, uint16_t*, int,
-                           BilinearRowKind) {
-    return 2;
+int BilinearRowSse41Ushort(const uint16_t*, const uint16_t*, const uint16_t*, uint16_t*, int, BilinearRowKind) {
+  return 2;
 }
 
 }  // namespace brivo

@@ -10,9 +10,9 @@ namespace brivo {
 // pixels inside the frame on every side (replaced from its neighbours), 0 at
 // the border.
 struct FaultPoint {
-    int32_t x = 0;
-    int32_t y = 0;
-    int32_t interpolate = 0;
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t interpolate = 0;
 };
 
 }  // namespace brivo

@@ -35,28 +35,28 @@ size_t ImageBytes(int width, int height, int spp, size_t sampleBytes);
 // The pipeline's rotation scratch buffer: allocated on first need, grown when
 // a larger image arrives, kept until the pipeline goes.
 struct RotateBuffer {
-    std::unique_ptr<uint8_t[]> data;
-    size_t bytes = 0;
-    uint64_t allocations = 0;
+  std::unique_ptr<uint8_t[]> data;
+  size_t bytes = 0;
+  uint64_t allocations = 0;
 };
 
 // What PL_FlipNegative reads from the pipeline.
 struct FlipParams {
-    int flipFlags = 0;          // kFlipHorizontal | kFlipVertical
-    uint32_t processFlags = 0;  // kProcessNegative, kProcessRotate*
-    int bits = 8;               // bit depth of 16-bit samples (negative)
-    int spp = 3;
-    bool output16 = false;      // the output image holds 16-bit samples
-    // Output size and the second image size: the scratch buffer holds the
-    // largest of them in either orientation.
-    int outputWidth = 0;
-    int outputHeight = 0;
-    int secondWidth = 0;
-    int secondHeight = 0;
-    // Bytes the output buffer holds; 0 means as many as the image needs in
-    // either orientation. A turn whose result would not fit is skipped.
-    size_t outputCapacity = 0;
-    RotateBuffer* rotate = nullptr;
+  int flipFlags = 0;          // kFlipHorizontal | kFlipVertical
+  uint32_t processFlags = 0;  // kProcessNegative, kProcessRotate*
+  int bits = 8;               // bit depth of 16-bit samples (negative)
+  int spp = 3;
+  bool output16 = false;  // the output image holds 16-bit samples
+  // Output size and the second image size: the scratch buffer holds the
+  // largest of them in either orientation.
+  int outputWidth = 0;
+  int outputHeight = 0;
+  int secondWidth = 0;
+  int secondHeight = 0;
+  // Bytes the output buffer holds; 0 means as many as the image needs in
+  // either orientation. A turn whose result would not fit is skipped.
+  size_t outputCapacity = 0;
+  RotateBuffer* rotate = nullptr;
 };
 
 // Makes the scratch buffer hold at least the pipeline's sizes and the given

@@ -6,10 +6,10 @@
 namespace brivo {
 
 struct KernelLogSink {
-    bool (*traceEnabled)(void* ctx) = nullptr;     // trace bit of the private flag word
-    bool (*tableLogEnabled)(void* ctx) = nullptr;  // table-logging bit
-    void (*write)(void* ctx, const char* line) = nullptr;
-    void* ctx = nullptr;
+  bool (*traceEnabled)(void* ctx) = nullptr;     // trace bit of the private flag word
+  bool (*tableLogEnabled)(void* ctx) = nullptr;  // table-logging bit
+  void (*write)(void* ctx, const char* line) = nullptr;
+  void* ctx = nullptr;
 };
 
 // Installs the sink (copied); nullptr removes it. Set at load, before frames flow.

@@ -23,11 +23,11 @@ const uint16_t* BuiltinCurve16(int bd);  // 10, 12, 14; any other depth: the 16-
 
 // What GetCurveTable reads from the pipeline.
 struct CurveSettings {
-    uint32_t processFlags = 0;             // 0x80 built-in curve, 0x100 computed curve
-    const uint8_t* appCurve8 = nullptr;    // the application's tables, when installed
-    const uint16_t* appCurve16 = nullptr;
-    const uint8_t* computedCurve8 = nullptr;
-    const uint16_t* computedCurve16 = nullptr;
+  uint32_t processFlags = 0;           // 0x80 built-in curve, 0x100 computed curve
+  const uint8_t* appCurve8 = nullptr;  // the application's tables, when installed
+  const uint16_t* appCurve16 = nullptr;
+  const uint8_t* computedCurve8 = nullptr;
+  const uint16_t* computedCurve16 = nullptr;
 };
 constexpr uint32_t kCurveBuiltinFlag = 0x80;
 constexpr uint32_t kCurveComputedFlag = 0x100;
@@ -42,18 +42,14 @@ void ApplyLutRgbUshort(const uint16_t* lut, int width, int height, uint16_t* ima
 
 // Level range: each channel through its table; mono: grey table of sample 0
 // into samples 0..2.
-void ApplyChannelLutsRgbByte(bool mono, const uint8_t* grey, const uint8_t* red,
-                             const uint8_t* green, const uint8_t* blue, int width, int height,
-                             uint8_t* image, int spp);
-void ApplyChannelLutsBgrByte(bool mono, const uint8_t* grey, const uint8_t* red,
-                             const uint8_t* green, const uint8_t* blue, int width, int height,
-                             uint8_t* image, int spp);
-void ApplyChannelLutsRgbUshort(bool mono, const uint16_t* grey, const uint16_t* red,
-                               const uint16_t* green, const uint16_t* blue, int width, int height,
-                               uint16_t* image, int spp, int bd);
-void ApplyChannelLutsBgrUshort(bool mono, const uint16_t* grey, const uint16_t* red,
-                               const uint16_t* green, const uint16_t* blue, int width, int height,
-                               uint16_t* image, int spp, int bd);
+void ApplyChannelLutsRgbByte(bool mono, const uint8_t* grey, const uint8_t* red, const uint8_t* green,
+                             const uint8_t* blue, int width, int height, uint8_t* image, int spp);
+void ApplyChannelLutsBgrByte(bool mono, const uint8_t* grey, const uint8_t* red, const uint8_t* green,
+                             const uint8_t* blue, int width, int height, uint8_t* image, int spp);
+void ApplyChannelLutsRgbUshort(bool mono, const uint16_t* grey, const uint16_t* red, const uint16_t* green,
+                               const uint16_t* blue, int width, int height, uint16_t* image, int spp, int bd);
+void ApplyChannelLutsBgrUshort(bool mono, const uint16_t* grey, const uint16_t* red, const uint16_t* green,
+                               const uint16_t* blue, int width, int height, uint16_t* image, int spp, int bd);
 
 // Tone table on a mono image: spp 1 every sample; more: lut[sample 0] into 0..2.
 void ApplyLutMonoByte(const uint8_t* lut, int width, int height, uint8_t* image, int spp);

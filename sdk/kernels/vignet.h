@@ -7,9 +7,9 @@
 namespace brivo {
 
 struct VignetParams {
-    double amount = 0.0;    // radians; >= 0 brightens the corners, < 0 darkens them
-    double midpoint = 0.0;  // 0..0.25 of the corner radius keeps gain 1
-    int spp = 3;            // samples per pixel of the image (1 treats grey)
+  double amount = 0.0;    // radians; >= 0 brightens the corners, < 0 darkens them
+  double midpoint = 0.0;  // 0..0.25 of the corner radius keeps gain 1
+  int spp = 3;            // samples per pixel of the image (1 treats grey)
 };
 
 // Entries of the gain table for a W x H image: every radius 0..round(R),
@@ -17,19 +17,18 @@ struct VignetParams {
 size_t VignetGainTableSize(int width, int height);
 
 // radius: width * height entries; gain: VignetGainTableSize entries.
-void PL_CalcVignetTable(const VignetParams& pl, int width, int height, int32_t* radius,
-                        double* gain);
+void PL_CalcVignetTable(const VignetParams& pl, int width, int height, int32_t* radius, double* gain);
 
 // Rows of an image of the given width whose first pixel has radius-table
 // entry radius[0] (a band passes the table from its first pixel on). Nothing
 // happens when a table is missing.
-void ApplyVignetRgbByte(const VignetParams& pl, uint8_t* image, int width, int rows,
-                        const int32_t* radius, const double* gain, int bits);
-void ApplyVignetBgrByte(const VignetParams& pl, uint8_t* image, int width, int rows,
-                        const int32_t* radius, const double* gain, int bits);
-void ApplyVignetRgbUshort(const VignetParams& pl, uint16_t* image, int width, int rows,
-                          const int32_t* radius, const double* gain, int bits);
-void ApplyVignetBgrUshort(const VignetParams& pl, uint16_t* image, int width, int rows,
-                          const int32_t* radius, const double* gain, int bits);
+void ApplyVignetRgbByte(const VignetParams& pl, uint8_t* image, int width, int rows, const int32_t* radius,
+                        const double* gain, int bits);
+void ApplyVignetBgrByte(const VignetParams& pl, uint8_t* image, int width, int rows, const int32_t* radius,
+                        const double* gain, int bits);
+void ApplyVignetRgbUshort(const VignetParams& pl, uint16_t* image, int width, int rows, const int32_t* radius,
+                          const double* gain, int bits);
+void ApplyVignetBgrUshort(const VignetParams& pl, uint16_t* image, int width, int rows, const int32_t* radius,
+                          const double* gain, int bits);
 
 }  // namespace brivo

@@ -213,8 +213,8 @@ void NextExposure(const PipeLineBase* pl, int policy, int64_t* t, int64_t* g) {
     }
     case 2: {
       const bool saturated = B[1] > kOverExposed;
-      const int64_t ti = saturated ? X[0] + (static_cast<int64_t>(X[1]) - X[0]) / 4
-                                   : Interpolate(X[0], X[1], B[0], B[1], T);
+      const int64_t ti =
+          saturated ? X[0] + (static_cast<int64_t>(X[1]) - X[0]) / 4 : Interpolate(X[0], X[1], B[0], B[1], T);
       const int64_t gi = saturated ? (static_cast<int64_t>(G[0]) + G[1]) / 2 : Interpolate(G[0], G[1], B[0], B[1], T);
       switch (policy) {
         case 0:
@@ -287,8 +287,9 @@ void LogState(const PipeLineBase* pl, int32_t nBri) {
       "%s, nBri = %d, aeStatus = %d, aeRefExpTime[0] = %d, aeRefExpTime[1] = %d, aeRefExpTime[2] = %d, "
       "aeRefExpTime[3] = %d",
       kStep, nBri, pl->aeStatus, pl->aeRefExpTime[0], pl->aeRefExpTime[1], pl->aeRefExpTime[2], pl->aeRefExpTime[3]);
-  BRIVO_TRACE("%s, nBri = %d, aeStatus = %d, aeRefGain[0] = %d, aeRefGain[1] = %d, aeRefGain[2] = %d, aeRefGain[3] = %d",
-              kStep, nBri, pl->aeStatus, pl->aeRefGain[0], pl->aeRefGain[1], pl->aeRefGain[2], pl->aeRefGain[3]);
+  BRIVO_TRACE(
+      "%s, nBri = %d, aeStatus = %d, aeRefGain[0] = %d, aeRefGain[1] = %d, aeRefGain[2] = %d, aeRefGain[3] = %d", kStep,
+      nBri, pl->aeStatus, pl->aeRefGain[0], pl->aeRefGain[1], pl->aeRefGain[2], pl->aeRefGain[3]);
 }
 
 // Restart after a changed condition: applies its result unless it set the
@@ -343,8 +344,8 @@ int32_t PL_AeBrightness(const PipeLineBase* pl, const void* raw, const PLRect* r
   w.bottom = std::min(w.bottom, height);
   if (w.Empty() || width <= 0 || height <= 0) {
     if (rawFormat && wide)
-      BRIVO_TRACE("%s, bad aux, w = %d, h = %d, aux = [%d, %d, %d, %d]", kStep, width, height, w.left, w.top,
-                  w.right, w.bottom);
+      BRIVO_TRACE("%s, bad aux, w = %d, h = %d, aux = [%d, %d, %d, %d]", kStep, width, height, w.left, w.top, w.right,
+                  w.bottom);
     return -1;
   }
   const int64_t area = w.Area();
@@ -390,8 +391,7 @@ int32_t PL_AeBrightness(const PipeLineBase* pl, const void* raw, const PLRect* r
       }
       mean = sum / area;
     }
-    BRIVO_TRACE("%s = %lld", yuv ? "GetAverageIntensityYuv" : "GetAverageIntensityByte",
-                static_cast<long long>(mean));
+    BRIVO_TRACE("%s = %lld", yuv ? "GetAverageIntensityYuv" : "GetAverageIntensityByte", static_cast<long long>(mean));
   } else if (format == kFormatGmcy8) {
     mean = static_cast<int64_t>(SumSamples<uint8_t>(raw, width, height, w) * 3 / 2 / static_cast<uint64_t>(area));
   } else {
@@ -649,8 +649,7 @@ void PL_AutoExposureStep(PipeLineBase* pl, int32_t nBri) {
       }
       if (pl->aeStatus == 3) {
         if (nBri < T) {
-          if (pl->aeRefBri[2] > T &&
-              (static_cast<uint32_t>(pl->aeRefExpTime[2]) != time || pl->aeRefGain[2] != gain)) {
+          if (pl->aeRefBri[2] > T && (static_cast<uint32_t>(pl->aeRefExpTime[2]) != time || pl->aeRefGain[2] != gain)) {
             CopyRef(pl, 3, 2);
             pl->aeStatus = 4;
             pl->aeLastBri = nBri;

@@ -62,9 +62,9 @@ struct Scene {
 };
 
 struct AeRun {
-  std::vector<int> brightness;     // per frame, as measured
-  std::vector<size_t> traffic;     // device calls so far, per frame
-  int settledAt = -1;              // first frame after which nothing was sent
+  std::vector<int> brightness;  // per frame, as measured
+  std::vector<size_t> traffic;  // device calls so far, per frame
+  int settledAt = -1;           // first frame after which nothing was sent
 };
 
 // Drives the grabber's per-frame auto exposure with frames of the scene.
@@ -100,8 +100,8 @@ std::string Trace(const AeRun& r) {
 
 struct LoopCase {
   int policy;
-  int32_t hz;     // 0 60 Hz, 1 50 Hz, 2 DC
-  double k;       // scene
+  int32_t hz;  // 0 60 Hz, 1 50 Hz, 2 DC
+  double k;    // scene
   const char* what;
 };
 
@@ -267,8 +267,7 @@ TEST(AeBrightness, MeansOfTheWindowByFormat) {
   PipeLineBase* pl = cam.pl.get();
   // 8-bit raw: only the window counts; rows are stored bottom-up.
   std::vector<uint8_t> raw(static_cast<size_t>(kW) * kH, 0);
-  for (int32_t y = 40; y < 60; ++y)
-    std::memset(&raw[static_cast<size_t>(kH - 1 - y) * kW + 80], 90, 40);
+  for (int32_t y = 40; y < 60; ++y) std::memset(&raw[static_cast<size_t>(kH - 1 - y) * kW + 80], 90, 40);
   EXPECT_EQ(PL_AeBrightness(pl, raw.data(), nullptr), 90);
   // A mean of 0 counts as 1.
   std::fill(raw.begin(), raw.end(), 0);
@@ -326,10 +325,9 @@ TEST(FlickerRound, WholeHalfPeriods) {
     uint32_t in;
     uint32_t out;
   } const cases[] = {
-      {0, 15000000, 12000, 8333},  {0, 15000000, 13000, 16666}, {0, 15000000, 4000, 8333},
-      {0, 15000000, 0, 8333},      {1, 15000000, 14999, 10000}, {1, 15000000, 15000, 20000},
-      {1, 15000000, 0, 10000},     {1, 25000, 27000, 20000},    {1, 5000, 100, 10000},
-      {0, 20000, 24000, 16666},    {2, 15000000, 12345, 12345}, {2, 15000000, 0, 0},
+      {0, 15000000, 12000, 8333},  {0, 15000000, 13000, 16666}, {0, 15000000, 4000, 8333},   {0, 15000000, 0, 8333},
+      {1, 15000000, 14999, 10000}, {1, 15000000, 15000, 20000}, {1, 15000000, 0, 10000},     {1, 25000, 27000, 20000},
+      {1, 5000, 100, 10000},       {0, 20000, 24000, 16666},    {2, 15000000, 12345, 12345}, {2, 15000000, 0, 0},
   };
   for (const Case& c : cases) {
     pl->settings.lightFrequency = c.hz;

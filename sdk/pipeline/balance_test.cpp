@@ -192,10 +192,14 @@ TEST(BlackBalance, LimitFollowsTheFormatAndMonoNeedsEqualValues) {
     uint16_t value;
     HRESULT result;
   } const cases[] = {
-      {PYLVEX_FLAG_RAW12, 2, 4096, S_OK},     {PYLVEX_FLAG_RAW12, 2, 4097, E_INVALIDARG},
-      {PYLVEX_FLAG_RAW12, 0, 256, S_OK},      {PYLVEX_FLAG_RAW12, 0, 257, E_INVALIDARG},
-      {0, 0, 256, S_OK},                      {0, 0, 257, E_INVALIDARG},
-      {PYLVEX_FLAG_RAW10, 1, 1025, E_INVALIDARG}, {PYLVEX_FLAG_RAW16, 4, 65535, S_OK},
+      {PYLVEX_FLAG_RAW12, 2, 4096, S_OK},
+      {PYLVEX_FLAG_RAW12, 2, 4097, E_INVALIDARG},
+      {PYLVEX_FLAG_RAW12, 0, 256, S_OK},
+      {PYLVEX_FLAG_RAW12, 0, 257, E_INVALIDARG},
+      {0, 0, 256, S_OK},
+      {0, 0, 257, E_INVALIDARG},
+      {PYLVEX_FLAG_RAW10, 1, 1025, E_INVALIDARG},
+      {PYLVEX_FLAG_RAW16, 4, 65535, S_OK},
   };
   for (const Case& c : cases) {
     Camera cam(c.flags, true, c.format);

@@ -155,7 +155,8 @@ bool CalcFfcGainColour(FlatField& ff, int pattern, int32_t width, int32_t height
     const size_t at = static_cast<size_t>(y) * static_cast<size_t>(width);
     for (int32_t x = 0; x < width; ++x) {
       const int c = static_cast<int>(BayerColorAt(pattern, x, y));
-      ff.gains[at + static_cast<size_t>(x)] = GainOf(static_cast<double>(total[c]), count[c], ff.sums[at + static_cast<size_t>(x)]);
+      ff.gains[at + static_cast<size_t>(x)] =
+          GainOf(static_cast<double>(total[c]), count[c], ff.sums[at + static_cast<size_t>(x)]);
     }
   }
   ff.gainWidth = width;
@@ -209,8 +210,8 @@ bool PlaceWindow(const char* name, PLRect* window, const FrameSizes& fs) {
   if (fs.hasRoi) {
     const PLRect& r = fs.roi;
     if (w.left < r.left || w.right > r.right || w.top < r.top || w.bottom > r.bottom) {
-      BRIVO_TRACE("%s, bad rc, ae = [%d, %d, %d, %d], roi = [%d, %d, %d, %d]", name, w.left, w.top, w.right,
-                  w.bottom, r.left, r.top, r.right, r.bottom);
+      BRIVO_TRACE("%s, bad rc, ae = [%d, %d, %d, %d], roi = [%d, %d, %d, %d]", name, w.left, w.top, w.right, w.bottom,
+                  r.left, r.top, r.right, r.bottom);
       return false;
     }
     w.left -= r.left;
@@ -336,8 +337,8 @@ void WbStore(void* ctx, const char* key, int32_t value) {
 }  // namespace
 
 template <typename T>
-void WhiteBalanceFromAverage(PipeLine<T>& pl, uint32_t redCount, uint32_t greenCount, double redSum,
-                             double greenSum, double blueSum, uint32_t blueCount) {
+void WhiteBalanceFromAverage(PipeLine<T>& pl, uint32_t redCount, uint32_t greenCount, double redSum, double greenSum,
+                             double blueSum, uint32_t blueCount) {
   WhiteBalanceParams p;
   {
     std::lock_guard<std::mutex> lock(pl.settingsMutex);
@@ -413,7 +414,8 @@ void EnsureCoefTables(PipeLine<T>& pl, ChainState<T>& st) {
   const int maxv = static_cast<int>(MaxOf(pl));
   const size_t n = static_cast<size_t>(maxv) + 1;
   st.coef.resize(9 * n);
-  for (int i = 0; i < 9; ++i) BuildColorCoefTable(key[static_cast<size_t>(i)], maxv, st.coef.data() + static_cast<size_t>(i) * n);
+  for (int i = 0; i < 9; ++i)
+    BuildColorCoefTable(key[static_cast<size_t>(i)], maxv, st.coef.data() + static_cast<size_t>(i) * n);
   st.coefKey = key;
   st.coefBits = pl.sampleBits;
 }
@@ -521,8 +523,7 @@ void ColourStageRows(const BandJob<T>& j, uint8_t* first, int32_t rows, uint32_t
     if constexpr (sizeof(T) == 1) {
       (j.bgr ? ApplyVignetBgrByte : ApplyVignetRgbByte)(j.vignetParams, img, w, rows, radius, j.vignetGain, j.bits);
     } else {
-      (j.bgr ? ApplyVignetBgrUshort : ApplyVignetRgbUshort)(j.vignetParams, img, w, rows, radius, j.vignetGain,
-                                                            j.bits);
+      (j.bgr ? ApplyVignetBgrUshort : ApplyVignetRgbUshort)(j.vignetParams, img, w, rows, radius, j.vignetGain, j.bits);
     }
   }
   if constexpr (sizeof(T) == 1) {
@@ -539,11 +540,11 @@ void ColourStageRows(const BandJob<T>& j, uint8_t* first, int32_t rows, uint32_t
     const T* red = j.bgr ? j.level[3] : j.level[1];
     const T* blue = j.bgr ? j.level[1] : j.level[3];
     if constexpr (sizeof(T) == 1) {
-      (j.bgr ? ApplyChannelLutsBgrByte : ApplyChannelLutsRgbByte)(j.chrome, j.level[0], red, j.level[2], blue, w,
-                                                                  rows, img, j.spp);
+      (j.bgr ? ApplyChannelLutsBgrByte : ApplyChannelLutsRgbByte)(j.chrome, j.level[0], red, j.level[2], blue, w, rows,
+                                                                  img, j.spp);
     } else {
-      (j.bgr ? ApplyChannelLutsBgrUshort : ApplyChannelLutsRgbUshort)(j.chrome, j.level[0], red, j.level[2], blue,
-                                                                      w, rows, img, j.spp, j.bits);
+      (j.bgr ? ApplyChannelLutsBgrUshort : ApplyChannelLutsRgbUshort)(j.chrome, j.level[0], red, j.level[2], blue, w,
+                                                                      rows, img, j.spp, j.bits);
     }
   }
   if (j.curve) {
@@ -628,9 +629,8 @@ void RunColourStage(PipeLine<T>& pl, const FrameSettings& fs, int32_t h, bool al
   // Nothing to do on any band: no hand-over either.
   if (!j.vignet && !j.histogram && !j.levelRange && !j.curve && !ColourStepActs(j.color)) return;
   const uint32_t workers = pl.workerCount;
-  const bool banded = allowWorkers && workers > 0 && pl.workers[0].joinable() && pl.doneSem &&
-                      pl.running.load() != 0 && (fs.s.processFlags & kProcessUseWorkers) != 0 &&
-                      h >= static_cast<int32_t>(workers + 1);
+  const bool banded = allowWorkers && workers > 0 && pl.workers[0].joinable() && pl.doneSem && pl.running.load() != 0 &&
+                      (fs.s.processFlags & kProcessUseWorkers) != 0 && h >= static_cast<int32_t>(workers + 1);
   int sets = 1;
   if (banded) {
     const BandSplit split = SplitBands(h, workers);
@@ -786,9 +786,9 @@ void SubtractDark(T* raw, int32_t w, int32_t h, const T* dark) {
 // The work target and the layout the chain works in.
 template <typename T>
 struct Target {
-  T* work = nullptr;       // the image in the output layout (spp samples)
-  T* stage = nullptr;      // where demosaic and colour run (3 samples for grey output of colour)
-  int spp = 3;             // output samples per pixel
+  T* work = nullptr;   // the image in the output layout (spp samples)
+  T* stage = nullptr;  // where demosaic and colour run (3 samples for grey output of colour)
+  int spp = 3;         // output samples per pixel
   int stageSpp = 3;
   bool companion = false;  // work is the companion
 };
@@ -842,8 +842,7 @@ void OutputStage(FrameRun<T>& f, const Target<T>& t, uint8_t* out, uint16_t* com
     FitToOutput(fs.ow, fs.oh, fs.w, fs.h, out, reinterpret_cast<uint8_t*>(t.work), t.spp);
   }
   uint16_t* second = (sizeof(T) == 2 && t.companion) ? companion : nullptr;
-  FlipParams fp = chain::FlipParamsOf(pl, f.set.s, t.spp, out16, fs.ow, fs.oh, second ? fs.w : 0,
-                                      second ? fs.h : 0);
+  FlipParams fp = chain::FlipParamsOf(pl, f.set.s, t.spp, out16, fs.ow, fs.oh, second ? fs.w : 0, second ? fs.h : 0);
   PL_FlipNegative<T>(fp, out, second, fs.ow, fs.oh);
 }
 
@@ -905,11 +904,11 @@ HRESULT MonoChain(FrameRun<T>& f, uint8_t* out, uint16_t* companion) {
   // 6. Black-balance initialisation.
   if (pl.bbInitRequest.exchange(false)) {
     chain::WindowStats ws;
-    if (chain::MeasureRawWindow(pl, "BlackBalanceInitMono", f.set.abbRect, fs, f.raw, f.trailer,
-                                pl.ispHasRect, trailer::kAbbSumMono, &ws)) {
+    if (chain::MeasureRawWindow(pl, "BlackBalanceInitMono", f.set.abbRect, fs, f.raw, f.trailer, pl.ispHasRect,
+                                trailer::kAbbSumMono, &ws)) {
       double avg = ws.count[0] ? ws.sum[0] / ws.count[0] : 0.0;
-      int32_t v = (avg >= -2147483648.0 && avg <= 2147483647.0) ? static_cast<int32_t>(avg)
-                                                                : static_cast<int32_t>(0x80000000u);
+      int32_t v =
+          (avg >= -2147483648.0 && avg <= 2147483647.0) ? static_cast<int32_t>(avg) : static_cast<int32_t>(0x80000000u);
       const uint16_t bb[3] = {static_cast<uint16_t>(v), static_cast<uint16_t>(v), static_cast<uint16_t>(v)};
       {
         std::lock_guard<std::mutex> lock(pl.settingsMutex);
@@ -1056,8 +1055,7 @@ HRESULT ColourChain(FrameRun<T>& f, uint8_t* out, uint16_t* companion, uint8_t s
     PL_NotifyWhiteBalance(&pl);
   }
   if (!pl.hasIsp && pl.rawWhiteBalance) {
-    PL_ApplyWhiteBalanceRaw<T>(pl.bayer, pl.wbLut[0].data(), pl.wbLut[1].data(), pl.wbLut[2].data(), fs.w, fs.h,
-                               f.raw);
+    PL_ApplyWhiteBalanceRaw<T>(pl.bayer, pl.wbLut[0].data(), pl.wbLut[1].data(), pl.wbLut[2].data(), fs.w, fs.h, f.raw);
   }
   // 9. Linear table.
   LinearStep(f);
@@ -1144,22 +1142,21 @@ HRESULT PLHlperBase::ProcessFrameByte(uint8_t* raw, uint8_t* out, uint16_t* /*co
 // ---------------------------------------------------------------------------
 // Instances.
 
-#define BRIVO_CHAIN_INSTANCES(T)                                                                                   \
-  template void ColourStageRows<T>(const BandJob<T>&, uint8_t*, int32_t, uint32_t[4][256]);                      \
-  template void ChainProcessBand<T>(PipeLine<T>&, uint32_t);                                                      \
-  template bool chain::MeasureRawWindow<T>(const PipeLine<T>&, const char*, PLRect, const chain::FrameSizes&,     \
-                                           const T*, const uint8_t*, bool, size_t, chain::WindowStats*);          \
-  template void chain::WhiteBalanceFromAverage<T>(PipeLine<T>&, uint32_t, uint32_t, double, double, double,      \
-                                                  uint32_t);                                                      \
-  template DemosaicParams chain::DemosaicParamsOf<T>(PipeLine<T>&, int);                                          \
-  template UsmParams chain::UsmParamsOf<T>(PipeLine<T>&, const PipeLineSettings&, int);                           \
-  template FlipParams chain::FlipParamsOf<T>(PipeLine<T>&, const PipeLineSettings&, int, bool, int32_t, int32_t,  \
-                                             int32_t, int32_t);                                                   \
-  template void chain::PrepareColourJob<T>(PipeLine<T>&, const chain::FrameSettings&, uint8_t*, int32_t, int32_t, \
-                                           int, bool, bool, bool);                                                \
-  template void chain::RunColourStage<T>(PipeLine<T>&, const chain::FrameSettings&, int32_t, bool);              \
-  template void chain::PublishHistogram<T>(PipeLine<T>&, int, int32_t, int32_t, bool);                            \
-  template void chain::SecondHistogram<T>(PipeLine<T>&, const T*, int32_t, int32_t, int, bool);                  \
+#define BRIVO_CHAIN_INSTANCES(T)                                                                                       \
+  template void ColourStageRows<T>(const BandJob<T>&, uint8_t*, int32_t, uint32_t[4][256]);                            \
+  template void ChainProcessBand<T>(PipeLine<T>&, uint32_t);                                                           \
+  template bool chain::MeasureRawWindow<T>(const PipeLine<T>&, const char*, PLRect, const chain::FrameSizes&,          \
+                                           const T*, const uint8_t*, bool, size_t, chain::WindowStats*);               \
+  template void chain::WhiteBalanceFromAverage<T>(PipeLine<T>&, uint32_t, uint32_t, double, double, double, uint32_t); \
+  template DemosaicParams chain::DemosaicParamsOf<T>(PipeLine<T>&, int);                                               \
+  template UsmParams chain::UsmParamsOf<T>(PipeLine<T>&, const PipeLineSettings&, int);                                \
+  template FlipParams chain::FlipParamsOf<T>(PipeLine<T>&, const PipeLineSettings&, int, bool, int32_t, int32_t,       \
+                                             int32_t, int32_t);                                                        \
+  template void chain::PrepareColourJob<T>(PipeLine<T>&, const chain::FrameSettings&, uint8_t*, int32_t, int32_t, int, \
+                                           bool, bool, bool);                                                          \
+  template void chain::RunColourStage<T>(PipeLine<T>&, const chain::FrameSettings&, int32_t, bool);                    \
+  template void chain::PublishHistogram<T>(PipeLine<T>&, int, int32_t, int32_t, bool);                                 \
+  template void chain::SecondHistogram<T>(PipeLine<T>&, const T*, int32_t, int32_t, int, bool);                        \
   template void chain::PackGrey<T>(const T*, T*, int32_t, int32_t);
 BRIVO_CHAIN_INSTANCES(uint8_t)
 BRIVO_CHAIN_INSTANCES(uint16_t)

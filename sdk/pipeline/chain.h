@@ -43,22 +43,22 @@ inline constexpr size_t kMaxCorrectionWords = 0x1FC00000;
 struct FlatField {
   bool on = false;
   bool averaging = false;
-  bool ready = false;            // gains present
-  uint8_t framesToAverage = 0;   // 0 until set; a start makes 0 into 1
+  bool ready = false;           // gains present
+  uint8_t framesToAverage = 0;  // 0 until set; a start makes 0 into 1
   uint8_t framesCounted = 0;
-  bool rgb = false;              // sums and gains are per channel (RGB and YUV frames)
-  int32_t width = 0, height = 0; // geometry of the sums
+  bool rgb = false;               // sums and gains are per channel (RGB and YUV frames)
+  int32_t width = 0, height = 0;  // geometry of the sums
   int32_t gainWidth = 0, gainHeight = 0;
-  std::vector<uint32_t> sums;    // per sample, or 3 per pixel interleaved in image order
-  std::vector<uint32_t> gains;   // per pixel, or three planes R, G, B; 1/65536 units
+  std::vector<uint32_t> sums;   // per sample, or 3 per pixel interleaved in image order
+  std::vector<uint32_t> gains;  // per pixel, or three planes R, G, B; 1/65536 units
 };
 
 // Dark-field extras for RGB and YUV frames, under the DarkField mutex (the
 // pipeline's one dark-field lock); the raw-frame part is DarkField itself.
 struct RgbDarkField {
   int32_t width = 0, height = 0;
-  std::vector<uint32_t> sums;    // 3 per pixel in image channel order
-  std::vector<uint8_t> planes;   // R, G, B planes of width x height bytes
+  std::vector<uint32_t> sums;   // 3 per pixel in image channel order
+  std::vector<uint8_t> planes;  // R, G, B planes of width x height bytes
   bool present = false;
 };
 
@@ -78,21 +78,21 @@ struct BandJob {
   ColorStepParams<T> color;
   bool histogram = false;
   HistogramParams histParams;
-  bool bandHistogram = true;        // workers count their band (see ChainProcessBand)
+  bool bandHistogram = true;  // workers count their band (see ChainProcessBand)
   bool levelRange = false;
   bool chrome = false;
-  const T* level[4] = {};           // grey, then the channels in output order
+  const T* level[4] = {};  // grey, then the channels in output order
   const T* curve = nullptr;
-  uint8_t* base = nullptr;          // first memory row of the work target
+  uint8_t* base = nullptr;  // first memory row of the work target
   size_t pitch = 0;
 };
 
 template <typename T>
 struct ChainState {
-  DarkField<T> dark;          // its mutex is the dark-field lock
+  DarkField<T> dark;  // its mutex is the dark-field lock
   uint8_t dfcFramesToAverage = 0;
-  RgbDarkField rgbDark;       // under dark.mutex
-  FlatField flat;             // under PipeLineBase::ffcMutex
+  RgbDarkField rgbDark;  // under dark.mutex
+  FlatField flat;        // under PipeLineBase::ffcMutex
 
   // Colour product tables, rebuilt at a frame boundary when the combined
   // matrix or the depth changed.
@@ -112,9 +112,9 @@ struct ChainState {
   RotateBuffer rotate;
   AhdWorkspace ahd;
   AeBox aeBox;
-  std::vector<int32_t> countHist;   // CalcHistogramUshort counts (3 x 2^bits)
-  std::vector<T> greyWork;          // 3-sample work image of a colour frame for 1-sample output
-  std::vector<T> stillWork;         // the still grab's work image, kept for the next still
+  std::vector<int32_t> countHist;  // CalcHistogramUshort counts (3 x 2^bits)
+  std::vector<T> greyWork;         // 3-sample work image of a colour frame for 1-sample output
+  std::vector<T> stillWork;        // the still grab's work image, kept for the next still
   // Histogram counts: [0] the calling thread, [1 + i] worker i. Each counts
   // only its own band and the chain sums them.
   uint32_t hist[4][4][256] = {};

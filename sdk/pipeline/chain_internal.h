@@ -62,8 +62,8 @@ void SetBlackBalanceFromAverage(PipeLineBase& pl, uint32_t redCount, uint32_t gr
 // One-shot white balance from channel averages (gains, temperature and tint,
 // the tables, the store).
 template <typename T>
-void WhiteBalanceFromAverage(PipeLine<T>& pl, uint32_t redCount, uint32_t greenCount, double redSum,
-                             double greenSum, double blueSum, uint32_t blueCount);
+void WhiteBalanceFromAverage(PipeLine<T>& pl, uint32_t redCount, uint32_t greenCount, double redSum, double greenSum,
+                             double blueSum, uint32_t blueCount);
 // The completion of a black-balance initialisation, with the offsets in force.
 void NotifyBlackBalance(PipeLineBase& pl);
 

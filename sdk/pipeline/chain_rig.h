@@ -16,13 +16,13 @@
 namespace brivo::chaintest {
 
 struct RigConfig {
-  bool wide = false;    // 12-bit raw on the 16-bit instance
+  bool wide = false;  // 12-bit raw on the 16-bit instance
   bool colour = true;
   uint8_t outputFormat = 0;
   bool bgr = false;
   int pattern = 1;
   int32_t width = 10, height = 9;
-  int workers = 0;      // 0, 1 or 3
+  int workers = 0;        // 0, 1 or 3
   uint8_t format = 0xFF;  // the helper's data format; 0xFF: raw 8 or raw 12
 };
 

@@ -27,7 +27,8 @@ void InstallTables(PipeLineBase& base, bool wide, bool colour) {
       pl.wbLut[2][i] = static_cast<typename std::decay_t<decltype(pl.toneLut)>::value_type>(v * 3 / 4);
       pl.toneLut[i] = static_cast<typename std::decay_t<decltype(pl.toneLut)>::value_type>(maxv - v / 2);
       for (int k = 0; k < 4; ++k)
-        pl.levelLut[k][i] = static_cast<typename std::decay_t<decltype(pl.toneLut)>::value_type>((v * (k + 2) / 5 + 7 * k) % (maxv + 1));
+        pl.levelLut[k][i] = static_cast<typename std::decay_t<decltype(pl.toneLut)>::value_type>(
+            (v * (k + 2) / 5 + 7 * k) % (maxv + 1));
     }
     pl.rawWhiteBalance = colour;
   };
@@ -36,7 +37,7 @@ void InstallTables(PipeLineBase& base, bool wide, bool colour) {
   else
     fill(static_cast<PipeLine8&>(base));
   std::lock_guard<std::mutex> lock(base.settingsMutex);
-  base.settings.contrast = 10;  // the tone table applies
+  base.settings.contrast = 10;    // the tone table applies
   base.settings.levelLow[0] = 1;  // the level range applies
 }
 
@@ -249,8 +250,8 @@ TEST(ChainYuv, FramesAreLaidOutAsTheLaterStepsReadThem) {
   InitYuvToRgbTables();
   auto Y = [](int k) { return TruncF(static_cast<long double>(k - 16) * 1.164f); };
   auto C = [](int k, float f) { return TruncF(static_cast<long double>(k - 128) * f); };
-  for (const YuvCase yc : {YuvCase{6, 6, 0}, YuvCase{6, 5, 0}, YuvCase{11, 6, 0}, YuvCase{11, 10, 2},
-                           YuvCase{6, 4, 3}, YuvCase{11, 7, 3}, YuvCase{6, 10, 2}}) {
+  for (const YuvCase yc : {YuvCase{6, 6, 0}, YuvCase{6, 5, 0}, YuvCase{11, 6, 0}, YuvCase{11, 10, 2}, YuvCase{6, 4, 3},
+                           YuvCase{11, 7, 3}, YuvCase{6, 10, 2}}) {
     RigConfig c;
     c.format = yc.format;
     c.width = yc.width;

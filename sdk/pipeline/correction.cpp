@@ -18,9 +18,7 @@ namespace {
 constexpr uint32_t kDiscard = 0xFFFFFFFFu;
 constexpr uint32_t kFramesCommand = 0xFF000000u;
 
-bool IsFramesCommand(uint32_t command) {
-  return (command & 0xFFFFFF00u) == kFramesCommand && (command & 0xFF) != 0;
-}
+bool IsFramesCommand(uint32_t command) { return (command & 0xFFFFFF00u) == kFramesCommand && (command & 0xFF) != 0; }
 
 uint32_t StatusValue(bool present, bool on, bool running, uint8_t frames, uint8_t counted) {
   uint32_t v = present ? (on ? 1u : 2u) : 0u;

@@ -238,8 +238,8 @@ TEST(CorrectionLearning, RgbDarkPlanesAreTheTruncatedMeanPerChannel) {
   {
     std::lock_guard<std::mutex> lock(st.dark.mutex);
     ASSERT_TRUE(st.rgbDark.present);
-    EXPECT_EQ(st.rgbDark.planes[0], 4);      // 12 / 3
-    EXPECT_EQ(st.rgbDark.planes[8], 1);      // 4 / 3, truncated
+    EXPECT_EQ(st.rgbDark.planes[0], 4);  // 12 / 3
+    EXPECT_EQ(st.rgbDark.planes[8], 1);  // 4 / 3, truncated
     EXPECT_EQ(st.rgbDark.planes[16], 10);
   }
   ASSERT_EQ(d.SetDfcStatus(1), S_OK);
@@ -262,8 +262,8 @@ TEST(CorrectionLearning, RgbFlatFieldGainsSaturateAt255) {
     ff.gainWidth = 4;
     ff.gainHeight = 2;
     ff.gains.assign(24, 65536);
-    ff.gains[0] = 98304;       // 1.5 on the red plane, pixel 0
-    ff.gains[1] = 81920;       // 1.25 on the red plane, pixel 1
+    ff.gains[0] = 98304;  // 1.5 on the red plane, pixel 0
+    ff.gains[1] = 81920;  // 1.25 on the red plane, pixel 1
   }
   const std::vector<uint8_t> img = b.Frame(200, 100, 50);
   EXPECT_EQ(img[0], 255);

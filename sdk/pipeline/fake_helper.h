@@ -137,7 +137,7 @@ inline std::unique_ptr<ConfigStore> MakeStore(const std::string& ini = {}, bool 
 // The factory's part: the camera-creation defaults, the model's exposure and
 // gain numbers (100..5000 %, 13..15000000 us) and the first resolution.
 inline void StartCamera(FakeDevice& d, const PylvexModel* model, ConfigStore* store, int32_t width = 1000,
-                  int32_t height = 500) {
+                        int32_t height = 500) {
   d.InitHelperDefaults(model, store, 1, width, height, false, 1, 0, false);
   d.gainMin = 100;
   d.gainMax = 5000;

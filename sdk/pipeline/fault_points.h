@@ -12,7 +12,6 @@
 
 namespace brivo {
 
-
 inline constexpr uint32_t kFactoryBlockBufferSize = 0x20000;  // what the EEPROM read fills
 inline constexpr uint32_t kMaxFaultPoints = 0x7FFF;           // per table
 inline constexpr size_t kSerialRecordSize = 32;
@@ -32,12 +31,12 @@ bool SerialRecordValid(std::span<const uint8_t> record);
 void PrepareFaultPointList(std::span<FaultPoint> points, int32_t width, int32_t height);
 
 enum class FactoryBlockStatus {
-  kNotRead,    // nothing was read: try again at the next pipeline start
-  kNoLists,    // a block without lists (short length word or another version)
-  kOk,         // lists decoded
-  kTooLarge,   // decompressed length beyond 16 times the block length
-  kBzip2Error, // decompression failed or gave another length
-  kBadFormat,  // version, table count, point count or run sum wrong
+  kNotRead,     // nothing was read: try again at the next pipeline start
+  kNoLists,     // a block without lists (short length word or another version)
+  kOk,          // lists decoded
+  kTooLarge,    // decompressed length beyond 16 times the block length
+  kBzip2Error,  // decompression failed or gave another length
+  kBadFormat,   // version, table count, point count or run sum wrong
   kNoMemory,
 };
 

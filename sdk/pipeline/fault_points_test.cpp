@@ -96,8 +96,8 @@ TEST(FactoryBlock, DecodesListsSortedAndTheSerialRecord) {
   EXPECT_THAT(fb.tables[0], ElementsAre(FaultPoint{275, 10, 0}));
   EXPECT_TRUE(fb.tables[1].empty());
   // Coordinates are high * 255 + low; sorted by y, then x.
-  EXPECT_THAT(fb.tables[2], ElementsAre(FaultPoint{100, 7, 0}, FaultPoint{200, 7, 0}, FaultPoint{3, 255, 0},
-                                        FaultPoint{9, 260, 0}));
+  EXPECT_THAT(fb.tables[2],
+              ElementsAre(FaultPoint{100, 7, 0}, FaultPoint{200, 7, 0}, FaultPoint{3, 255, 0}, FaultPoint{9, 260, 0}));
   EXPECT_TRUE(fb.serialValid);
   EXPECT_EQ(std::string(fb.serial.data()), kSerial);
 }
@@ -188,9 +188,8 @@ TEST(FaultPointTableIndex, BinAndSkipModesUseTwoTablesPerResolution) {
     bool binSkip, skip;
     int table;
   } cases[] = {
-      {0, false, false, 0}, {2, false, false, 2}, {2, false, true, 2}, {0, true, false, 0},
-      {0, true, true, 0},   {1, true, false, 1},  {1, true, true, 2},  {2, true, false, 3},
-      {2, true, true, 4},
+      {0, false, false, 0}, {2, false, false, 2}, {2, false, true, 2}, {0, true, false, 0}, {0, true, true, 0},
+      {1, true, false, 1},  {1, true, true, 2},   {2, true, false, 3}, {2, true, true, 4},
   };
   for (const Case& c : cases)
     EXPECT_EQ(FaultPointTableIndex(c.resolution, c.binSkip, c.skip), c.table) << c.resolution << c.binSkip << c.skip;
@@ -201,18 +200,11 @@ TEST(FaultPointPreparation, BorderRules) {
     int32_t x, y;
     FaultPoint prepared;
   } cases[] = {
-      {999, 400, {0, 400, 0}},   // last column moves to 0
-      {1000, 400, {0, 400, 0}},  // outside
-      {-3, 400, {0, 400, 0}},
-      {998, 400, {998, 400, 0}},  // within 2 of the edge
-      {1, 400, {1, 400, 0}},
-      {0, 400, {0, 400, 0}},
-      {2, 400, {2, 400, 1}},
-      {997, 400, {997, 400, 1}},
-      {500, 799, {500, 0, 0}},
-      {500, 798, {500, 798, 0}},
-      {500, 2, {500, 2, 1}},
-      {500, 1, {500, 1, 0}},
+      {999, 400, {0, 400, 0}},                              // last column moves to 0
+      {1000, 400, {0, 400, 0}},                             // outside
+      {-3, 400, {0, 400, 0}},   {998, 400, {998, 400, 0}},  // within 2 of the edge
+      {1, 400, {1, 400, 0}},    {0, 400, {0, 400, 0}},     {2, 400, {2, 400, 1}}, {997, 400, {997, 400, 1}},
+      {500, 799, {500, 0, 0}},  {500, 798, {500, 798, 0}}, {500, 2, {500, 2, 1}}, {500, 1, {500, 1, 0}},
   };
   for (const Case& c : cases) {
     FaultPoint p{c.x, c.y, 0};

@@ -19,9 +19,8 @@ const char* Bool(bool v) { return v ? "true" : "false"; }
 
 // Supported-format flag of each ePixelFormat code.
 constexpr uint64_t kFormatModelFlag[kPixelFormatCount] = {
-    PYLVEX_FLAG_REPORTED, PYLVEX_FLAG_RAW10, PYLVEX_FLAG_RAW12, PYLVEX_FLAG_RAW14,
-    PYLVEX_FLAG_RAW16,    0x8000000ULL,      0x10000000ULL,     0x20000000ULL,
-    0x40000000ULL,        PYLVEX_FLAG_GMCY8, PYLVEX_FLAG_GMCY12, 0x400000000ULL};
+    PYLVEX_FLAG_REPORTED, PYLVEX_FLAG_RAW10, PYLVEX_FLAG_RAW12, PYLVEX_FLAG_RAW14, PYLVEX_FLAG_RAW16,  0x8000000ULL,
+    0x10000000ULL,        0x20000000ULL,     0x40000000ULL,     PYLVEX_FLAG_GMCY8, PYLVEX_FLAG_GMCY12, 0x400000000ULL};
 
 constexpr uint64_t kTriggerFlags = PYLVEX_FLAG_TRIGGER_SOFTWARE | PYLVEX_FLAG_TRIGGER_EXTERNAL;
 
@@ -35,7 +34,9 @@ void Expo(void* ctx) { static_cast<PylvexImplCallback*>(ctx)->NotifyExpo(); }
 void TempTint(int32_t temperature, int32_t tint, void* ctx) {
   static_cast<PylvexImplCallback*>(ctx)->NotifyTempTint(temperature, tint);
 }
-void WhiteBalance(const int32_t gains[3], void* ctx) { static_cast<PylvexImplCallback*>(ctx)->NotifyWhiteBalance(gains); }
+void WhiteBalance(const int32_t gains[3], void* ctx) {
+  static_cast<PylvexImplCallback*>(ctx)->NotifyWhiteBalance(gains);
+}
 void BlackBalance(const uint16_t offsets[3], void* ctx) {
   static_cast<PylvexImplCallback*>(ctx)->NotifyBlackBalance(offsets);
 }
@@ -336,7 +337,8 @@ void PLHlperBase::InitPipeLineStep1(uint32_t index, int32_t width, int32_t heigh
     }
   }
   if (flags & PYLVEX_FLAG_GMCY12) {
-    if (!gmcyBuffer.Allocate(static_cast<size_t>(std::max(outWidth, 0)) * static_cast<size_t>(std::max(outHeight, 0)) * 2))
+    if (!gmcyBuffer.Allocate(static_cast<size_t>(std::max(outWidth, 0)) * static_cast<size_t>(std::max(outHeight, 0)) *
+                             2))
       gmcyBuffer.Reset();
   } else if (flags & PYLVEX_FLAG_GMCY8) {
     if (!gmcyBuffer.Allocate(static_cast<size_t>(std::max(outWidth, 0)) * static_cast<size_t>(std::max(outHeight, 0))))
@@ -720,8 +722,7 @@ HRESULT PLHlperBase::SetTecEnable(int32_t on) {
   if (!(flags & PYLVEX_FLAG_TEC_ONOFF) || !(flags & PYLVEX_FLAG_TEC)) return E_NOTIMPL;
   tecOn = on;
   // The cooler needs the fan; a model without fan speeds has nothing to raise.
-  if (on && fanSpeed == 0 && model && model->maxfanspeed > 0)
-    SetFanSpeed(static_cast<uint16_t>(model->maxfanspeed));
+  if (on && fanSpeed == 0 && model && model->maxfanspeed > 0) SetFanSpeed(static_cast<uint16_t>(model->maxfanspeed));
   return PLHlperSetTecEnable(on);
 }
 
@@ -1063,8 +1064,8 @@ void PLHlperBase::ApplyHistogramCallback() {
 void PLHlperBase::SaveLevelRange(const uint8_t low[4], const uint8_t high[4]) {
   if (levelRangeMode != 1) return;
   if (levelRangeSaveCounter.fetch_add(1) != 1) return;
-  BRIVO_TRACE("%s: low = (%hu, %hu, %hu, %hu), high = (%hu, %hu, %hu, %hu)", "SaveLevelRange", low[0], low[1],
-              low[2], low[3], high[0], high[1], high[2], high[3]);
+  BRIVO_TRACE("%s: low = (%hu, %hu, %hu, %hu), high = (%hu, %hu, %hu, %hu)", "SaveLevelRange", low[0], low[1], low[2],
+              low[3], high[0], high[1], high[2], high[3]);
   if (!store) return;
   store->PutShort("LevelRange", 0);
   const uint16_t l[4] = {low[0], low[1], low[2], low[3]};
@@ -1096,8 +1097,7 @@ void PLHlperBase::SyncIspWindow(int which) {
   if (region.left == 0 && region.top == 0 && region.right == 0 && region.bottom == 0)
     region = PLRect{0, 0, width, height};
   const int32_t H = height;
-  if (w.left < region.left || w.right > region.right || w.top < H - region.bottom || w.bottom > H - region.top)
-    return;
+  if (w.left < region.left || w.right > region.right || w.top < H - region.bottom || w.bottom > H - region.top) return;
   const auto x = static_cast<uint16_t>(w.left - region.left);
   const auto cx = static_cast<uint16_t>(w.right - w.left);
   const auto y = static_cast<uint16_t>((H - region.top) - w.bottom);

@@ -170,9 +170,9 @@ class PLHlperBase : public Preset {
   HRESULT ProcessFrameByte(uint8_t* raw, uint8_t* out, uint16_t* companion, const PLRect* roi, uint8_t decimation,
                            uint8_t still);
   // One still frame read at the still resolution and processed into out.
-  void PLGrabPull(PLGrabPullResult* result, uint8_t* out, uint8_t* rawCopy, int bits,
-                  const std::atomic<uint8_t>* wait, int32_t outputWidth, int32_t outputHeight, int32_t frameWidth,
-                  int32_t frameHeight, uint32_t resolutionIndex, int pattern);
+  void PLGrabPull(PLGrabPullResult* result, uint8_t* out, uint8_t* rawCopy, int bits, const std::atomic<uint8_t>* wait,
+                  int32_t outputWidth, int32_t outputHeight, int32_t frameWidth, int32_t frameHeight,
+                  uint32_t resolutionIndex, int pattern);
   // A complementary-colour (GMCY) raw frame into an RGB Bayer mosaic, in place.
   void ConvertGmcyFrame(void* frame, int32_t width, int32_t height, uint8_t format);
 

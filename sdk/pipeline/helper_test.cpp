@@ -355,7 +355,7 @@ TEST(BlackBalanceLoad, KeysAndLimitsPerFormat) {
     uint8_t format;
     uint16_t r, g, b;
   } cases[] = {
-      {0, kFormatRaw8, 255, 20, 0},   // 8-bit ceiling; unreadable text gives 0
+      {0, kFormatRaw8, 255, 20, 0},  // 8-bit ceiling; unreadable text gives 0
       {0, kFormatRaw12, 4095, 4095, 0},
       {PYLVEX_FLAG_MONO, kFormatRaw8, 20, 20, 20},
       {PYLVEX_FLAG_MONO, kFormatRaw16, 9, 9, 9},

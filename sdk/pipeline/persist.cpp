@@ -103,7 +103,8 @@ void PL_LoadSettings(PipeLineBase* pl) {
   window(&s.awbRect, "AWBRectLeft", "AWBRectTop", "AWBRectRight", "AWBRectBottom");
   window(&s.abbRect, "ABBRectLeft", "ABBRectTop", "ABBRectRight", "ABBRectBottom");
 
-  s.lightFrequency = static_cast<int32_t>(keys.UInt("HZ50", static_cast<uint32_t>(std::clamp(s.lightFrequency, 0, 2)), 0, 2));
+  s.lightFrequency =
+      static_cast<int32_t>(keys.UInt("HZ50", static_cast<uint32_t>(std::clamp(s.lightFrequency, 0, 2)), 0, 2));
 
   // Feature flags on top of the defaults.
   uint32_t f = s.featureFlags;

@@ -328,15 +328,13 @@ std::shared_ptr<PipeLine<T>> PL_Init(const PipeLineConfig& config) {
     BRIVO_TRACE("%s: ColorBGR = %s", "PL_Init", pl->bgr ? "true" : "false");
 
     const bool sizesDiffer = pl->outWidth != pl->procWidth || pl->outHeight != pl->procHeight;
-    const bool needsScratch =
-        (sizesDiffer || (kWide && pl->outputFormat != 1 && pl->outputFormat != 5)) &&
-        (pl->colour || pl->outputFormat != 4);
+    const bool needsScratch = (sizesDiffer || (kWide && pl->outputFormat != 1 && pl->outputFormat != 5)) &&
+                              (pl->colour || pl->outputFormat != 4);
     if (needsScratch) {
       // The chain works in the instance's samples, 16 bits wide in the
       // 16-bit instance whatever the output format's sample width.
       const int workBits = kWide ? 16 : pl->outSampleBits;
-      const size_t outBytes = static_cast<size_t>(pl->outHeight) *
-                              OutputStride(pl->outWidth, pl->spp, workBits);
+      const size_t outBytes = static_cast<size_t>(pl->outHeight) * OutputStride(pl->outWidth, pl->spp, workBits);
       const size_t procBytes = static_cast<size_t>(std::max(pl->procHeight, 0)) *
                                OutputStride(std::max(pl->procWidth, 0), pl->spp, workBits);
       const size_t bytes = std::max(outBytes, procBytes);

@@ -32,11 +32,11 @@ inline constexpr ePixelFormat kFormatRaw10 = 1;
 inline constexpr ePixelFormat kFormatRaw12 = 2;
 inline constexpr ePixelFormat kFormatRaw14 = 3;
 inline constexpr ePixelFormat kFormatRaw16 = 4;
-inline constexpr ePixelFormat kFormatPacked12 = 5;   // packed colour frames
+inline constexpr ePixelFormat kFormatPacked12 = 5;  // packed colour frames
 inline constexpr ePixelFormat kFormatPacked16 = 6;
 inline constexpr ePixelFormat kFormatPacked24 = 7;
 inline constexpr ePixelFormat kFormatPacked24B = 8;
-inline constexpr ePixelFormat kFormatGmcy8 = 9;      // complementary colour filter
+inline constexpr ePixelFormat kFormatGmcy8 = 9;  // complementary colour filter
 inline constexpr ePixelFormat kFormatGmcy12 = 10;
 inline constexpr ePixelFormat kFormatPacked12B = 11;
 inline constexpr int kPixelFormatCount = 12;
@@ -95,7 +95,7 @@ inline constexpr PLRect kDefaultWindowFraction = {4000000, 4000000, 6000000, 600
 
 // Process flags (settings byte 0).
 inline constexpr uint8_t kProcessSteps = 0x3F;
-inline constexpr uint8_t kProcessLinear = 0x04;        // the application's linear tone table
+inline constexpr uint8_t kProcessLinear = 0x04;  // the application's linear tone table
 inline constexpr uint8_t kProcessWorkersExist = 0x40;
 inline constexpr uint8_t kProcessUseWorkers = 0x80;
 
@@ -118,34 +118,34 @@ inline constexpr uint32_t kUsmMaxStrength = 500;
 // inside every preset record, so the offsets are part of the preset format.
 #pragma pack(push, 4)
 struct PipeLineSettings {
-  uint8_t processFlags;       // 0
-  uint8_t aeTarget;           // 1
-  uint16_t aeGain;            // 2   percent
-  int32_t autoExposure;       // 4   0/1
-  uint32_t exposureTime;      // 8   microseconds
-  int32_t hue;                // 12
-  int32_t saturation;         // 16
-  int32_t brightness;         // 20
-  int32_t contrast;           // 24
-  int32_t gamma;              // 28
-  int32_t chrome;             // 32  monochrome output
-  int32_t flip;               // 36  bit 0 horizontal, bit 1 vertical
-  uint32_t wbFirst;           // 40  temperature, or red | green << 16
-  uint32_t wbSecond;          // 44  tint, or blue
-  uint8_t levelLow[4];        // 48
-  uint8_t levelHigh[4];       // 52
-  PLRect aeRect;              // 56  fractions
-  PLRect awbRect;             // 72
-  int32_t vignetEnable;       // 88
-  double vignetAmount;        // 92
-  double vignetMidPoint;      // 100
-  int32_t lightFrequency;     // 108 0 60 Hz, 1 50 Hz, 2 DC
-  uint32_t featureFlags;      // 112
-  PLRect abbRect;             // 116
-  uint16_t blackBalance[3];   // 132
-  uint8_t aePolicy;           // 138
-  uint8_t reserved;           // 139
-  int32_t aeThreshold;        // 140
+  uint8_t processFlags;      // 0
+  uint8_t aeTarget;          // 1
+  uint16_t aeGain;           // 2   percent
+  int32_t autoExposure;      // 4   0/1
+  uint32_t exposureTime;     // 8   microseconds
+  int32_t hue;               // 12
+  int32_t saturation;        // 16
+  int32_t brightness;        // 20
+  int32_t contrast;          // 24
+  int32_t gamma;             // 28
+  int32_t chrome;            // 32  monochrome output
+  int32_t flip;              // 36  bit 0 horizontal, bit 1 vertical
+  uint32_t wbFirst;          // 40  temperature, or red | green << 16
+  uint32_t wbSecond;         // 44  tint, or blue
+  uint8_t levelLow[4];       // 48
+  uint8_t levelHigh[4];      // 52
+  PLRect aeRect;             // 56  fractions
+  PLRect awbRect;            // 72
+  int32_t vignetEnable;      // 88
+  double vignetAmount;       // 92
+  double vignetMidPoint;     // 100
+  int32_t lightFrequency;    // 108 0 60 Hz, 1 50 Hz, 2 DC
+  uint32_t featureFlags;     // 112
+  PLRect abbRect;            // 116
+  uint16_t blackBalance[3];  // 132
+  uint8_t aePolicy;          // 138
+  uint8_t reserved;          // 139
+  int32_t aeThreshold;       // 140
 };
 #pragma pack(pop)
 static_assert(sizeof(PipeLineSettings) == 144);
@@ -164,10 +164,10 @@ void DecodeSettings(const uint8_t in[kSettingsBytes], PipeLineSettings* settings
 // A counting signal between the frame thread and the workers.
 class PLSemaphore {
  public:
-  void PostWorker();               // count := 1
-  void PostCompletion(int32_t n);  // count += n
-  void WaitWorker();               // until count > 0, then count := 0
-  void WaitCompletions(int32_t n); // until count >= n, then count := 0
+  void PostWorker();                // count := 1
+  void PostCompletion(int32_t n);   // count += n
+  void WaitWorker();                // until count > 0, then count := 0
+  void WaitCompletions(int32_t n);  // until count >= n, then count := 0
 
  private:
   std::mutex mutex_;  // guards count_
@@ -213,9 +213,9 @@ struct PipeLineCallbacks {
 // What the helper hands to a new pipeline.
 struct PipeLineConfig {
   uint64_t modelFlags = 0;
-  ConfigStore* store = nullptr;   // may be null or off
-  bool tempTintMode = true;       // white balance by temperature and tint
-  int32_t aeDefault = 1;          // the open parameters' auto-exposure default
+  ConfigStore* store = nullptr;  // may be null or off
+  bool tempTintMode = true;      // white balance by temperature and tint
+  int32_t aeDefault = 1;         // the open parameters' auto-exposure default
   bool ispHasRect = false;
   bool ispSkipGamma = false;
   bool usb3 = false;
@@ -258,8 +258,8 @@ class PipeLineBase {
   PipeLineSettings settings{};
 
   // Identity.
-  int sampleBits = 8;       // 8, or the widest raw depth in the 16-bit instance
-  int rawBits = 8;          // widest raw depth of the model
+  int sampleBits = 8;  // 8, or the widest raw depth in the 16-bit instance
+  int rawBits = 8;     // widest raw depth of the model
   uint8_t format = 0;
   bool supported[kPixelFormatCount] = {};
   bool usb3 = false;
@@ -424,12 +424,12 @@ class PipeLine final : public PipeLineBase {
   // The workers call into this object: they stop before its tables go.
   ~PipeLine() override { StopWorkers(); }
 
-  std::vector<T> wbLut[3];         // red, green, blue; identity at creation
-  std::vector<double> luma[3];     // i * 0.299, 0.587, 0.114
-  std::vector<T> toneLut;          // identity at creation
-  std::vector<T> levelLut[4];      // grey, then the colours in output order
-  std::vector<uint8_t> curve8;     // computed tone curve, 256 entries
-  std::vector<uint16_t> curveWide; // computed curve at the raw depth, when above 8
+  std::vector<T> wbLut[3];          // red, green, blue; identity at creation
+  std::vector<double> luma[3];      // i * 0.299, 0.587, 0.114
+  std::vector<T> toneLut;           // identity at creation
+  std::vector<T> levelLut[4];       // grey, then the colours in output order
+  std::vector<uint8_t> curve8;      // computed tone curve, 256 entries
+  std::vector<uint16_t> curveWide;  // computed curve at the raw depth, when above 8
   ChainStatePtr<T> chain = MakeChainState<T>();
 
   size_t SampleBytes() const override { return sizeof(T); }

@@ -137,7 +137,7 @@ TEST(PipeLineInit, GeometryTablesAndInstance) {
   EXPECT_EQ(pl->wbLut[0].size(), 256u);
   EXPECT_EQ(pl->wbLut[2][200], 200);
   EXPECT_DOUBLE_EQ(pl->luma[1][100], 100 * 0.587);
-  EXPECT_EQ(pl->yuvLuma[0], -18);   // trunc(1.164 * -16)
+  EXPECT_EQ(pl->yuvLuma[0], -18);  // trunc(1.164 * -16)
   EXPECT_EQ(pl->yuvLuma[255], 278);
   EXPECT_EQ(pl->gain[0], 256);
   EXPECT_TRUE(pl->scratch.empty());  // same sizes, 8-bit output
@@ -284,8 +284,8 @@ TEST(PipeLineWorkers, CountFollowsProcessorsAndStopJoinsThem) {
     bool allowed;
     uint32_t workers;
   } cases[] = {
-      {8, 0, true, 3}, {6, 0, true, 1}, {3, 0, true, 0}, {8, PYLVEX_FLAG_MONO, true, 0},
-      {8, PYLVEX_FLAG_ISP, true, 0}, {8, 0, false, 0},
+      {8, 0, true, 3},  {6, 0, true, 1}, {3, 0, true, 0}, {8, PYLVEX_FLAG_MONO, true, 0}, {8, PYLVEX_FLAG_ISP, true, 0},
+      {8, 0, false, 0},
   };
   for (const Case& c : cases) {
     CpuCount = c.cpus;

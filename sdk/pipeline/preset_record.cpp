@@ -153,7 +153,8 @@ bool EncodePresetList(const char* owner, std::span<const PresetRecord> records, 
   std::memcpy(blob.data(), kPresetBlobForms[0].magic.data(), 16);
   const std::string_view name = Bounded(owner, kPresetOwnerSize);
   std::memcpy(blob.data() + 16, name.data(), name.size());
-  if (!records.empty()) std::memcpy(blob.data() + kPresetBlobHeaderSize, records.data(), kPresetRecordSize * records.size());
+  if (!records.empty())
+    std::memcpy(blob.data() + kPresetBlobHeaderSize, records.data(), kPresetRecordSize * records.size());
   const size_t body = blob.size() - 4;
   const uint32_t crc = records.empty() ? 0 : Crc32(std::span(blob.data(), body));
   std::memcpy(blob.data() + body, &crc, 4);
@@ -183,7 +184,8 @@ PresetRecord ConvertPresetRecord(int form, std::span<const uint8_t> old) {
   return rec;
 }
 
-PresetListStatus DecodePresetList(std::span<const uint8_t> blob, const char* owner, std::vector<PresetRecord>& records) {
+PresetListStatus DecodePresetList(std::span<const uint8_t> blob, const char* owner,
+                                  std::vector<PresetRecord>& records) {
   records.clear();
   if (blob.size() < kPresetBlobMinSize) return PresetListStatus::kTooShort;
   const int form = PresetBlobFormOf(blob);

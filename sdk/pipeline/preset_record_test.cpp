@@ -49,7 +49,8 @@ TEST(PresetCrc, IsTheStandardCrc32) {
 }
 
 TEST(PresetBlob, ListRoundTripsWithItsCrc) {
-  const std::vector<PresetRecord> list = {Record("day", 1), Record("night", 2), Record(std::string(127, 'n').c_str(), 3)};
+  const std::vector<PresetRecord> list = {Record("day", 1), Record("night", 2),
+                                          Record(std::string(127, 'n').c_str(), 3)};
   std::vector<uint8_t> blob;
   ASSERT_TRUE(EncodePresetList(kOwner, list, blob));
   ASSERT_EQ(blob.size(), 52u + 316u * 3);

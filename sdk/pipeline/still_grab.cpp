@@ -113,8 +113,10 @@ HRESULT StillChain(PipeLine<T>& pl, T* raw, uint8_t* out, uint8_t* rawCopy, int 
     if (greyOut) need += RowPitchOf<T>(fw, 3) * static_cast<size_t>(fh) / sizeof(T) + 1;
     if (st.stillWork.size() < need) st.stillWork.resize(need);
     if (!direct) work = st.stillWork.data();
-    if (greyOut) stage = st.stillWork.data() + stageAt;
-    else stage = work;
+    if (greyOut)
+      stage = st.stillWork.data() + stageAt;
+    else
+      stage = work;
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
@@ -227,7 +229,8 @@ void PLHlperBase::PLGrabPull(PLGrabPullResult* result, uint8_t* out, uint8_t* ra
   *result = PLGrabPullResult{};
   const uint8_t fmt = format < kPixelFormatCount ? format : 0;
   const size_t bpp = kPixelFormatBytes[fmt];
-  const size_t frameBytes = static_cast<size_t>(std::max(frameWidth, 0)) * static_cast<size_t>(std::max(frameHeight, 0)) * bpp;
+  const size_t frameBytes =
+      static_cast<size_t>(std::max(frameWidth, 0)) * static_cast<size_t>(std::max(frameHeight, 0)) * bpp;
   const size_t rawBytes = std::max<size_t>(rawFrameSize, frameBytes);
   if (stillRawBuffer.size() < rawBytes && !stillRawBuffer.Allocate(rawBytes)) return;
   result->pixelFormat = fmt;
@@ -265,7 +268,7 @@ void PLHlperBase::PLGrabPull(PLGrabPullResult* result, uint8_t* out, uint8_t* ra
   } else if (UsesWidePipeline(flags, fmt)) {
     if (auto pl = Pipeline16())
       hr = StillChain<uint16_t>(*pl, reinterpret_cast<uint16_t*>(raw), out, rawCopy, bits, outputWidth, outputHeight,
-                           frameWidth, frameHeight, pattern);
+                                frameWidth, frameHeight, pattern);
   } else if (auto pl = Pipeline8()) {
     hr = StillChain<uint8_t>(*pl, raw, out, rawCopy, bits, outputWidth, outputHeight, frameWidth, frameHeight, pattern);
   }

@@ -433,8 +433,7 @@ void PL_CalcComputedCurveWide(int bits, uint16_t* table, double white, double st
   if (bits <= 8 || bits > 16) return;
   const size_t n = size_t{1} << bits;
   for (size_t i = 0; i < n; ++i)
-    table[i] = static_cast<uint16_t>(
-        std::trunc(CurveValue(i, n, white, strength, black) * static_cast<double>(n - 1)));
+    table[i] = static_cast<uint16_t>(std::trunc(CurveValue(i, n, white, strength, black) * static_cast<double>(n - 1)));
 }
 
 template <typename T>

@@ -86,8 +86,8 @@ int ShiftBayerPattern(int pattern, int32_t dx, int32_t dy);
 // hold max(outW, procW) x max(outH, procH) pixels; the processed image comes
 // in `second`. Returns the buffer that holds the result (the caller reads
 // outH rows of it).
-uint8_t* FitOutputSize(int32_t outW, int32_t outH, int32_t procW, int32_t procH, uint8_t* first,
-                       uint8_t* second, int bytesPerPixel);
+uint8_t* FitOutputSize(int32_t outW, int32_t outH, int32_t procW, int32_t procH, uint8_t* first, uint8_t* second,
+                       int bytesPerPixel);
 
 // count / (width * height) into all four arrays (zeros for an empty image).
 void NormalizeHistogram(const uint64_t counts[256], int32_t width, int32_t height, float y[256], float r[256],

@@ -190,7 +190,7 @@ TEST(LevelRangeAuto, CutsAtTheRunningShareOfPixels) {
   ASSERT_EQ(cam.device.CalcLevelRangeAuto(), S_OK);
   const PipeLineSettings s = pl->SnapshotSettings();
   for (int c = 0; c < 4; ++c) {
-    EXPECT_EQ(s.levelLow[c], 20) << c;   // the smallest low of the four
+    EXPECT_EQ(s.levelLow[c], 20) << c;    // the smallest low of the four
     EXPECT_EQ(s.levelHigh[c], 200) << c;  // the largest high
   }
 }
@@ -204,7 +204,7 @@ TEST(LevelRangeV2, ModesOnTheHostAndOnADeviceRange) {
     EXPECT_EQ(cam.device.SetLevelRangeV2(2, nullptr, low, high), E_INVALIDARG);
     EXPECT_EQ(cam.device.SetLevelRangeV2(0, nullptr, nullptr, high), E_POINTER);
     ASSERT_EQ(cam.device.SetLevelRangeV2(0, nullptr, low, high), S_OK);
-    EXPECT_EQ(cam.device.Pipeline()->SnapshotSettings().levelLow[0], 44);  // 300's low 8 bits
+    EXPECT_EQ(cam.device.Pipeline()->SnapshotSettings().levelLow[0], 44);       // 300's low 8 bits
     ASSERT_EQ(cam.device.SetLevelRangeV2(1, nullptr, nullptr, nullptr), S_OK);  // at once
     EXPECT_EQ(cam.device.Pipeline()->SnapshotSettings().levelLow[0], 0);
     EXPECT_TRUE(cam.device.levelRangeModes.empty());
@@ -308,7 +308,8 @@ std::vector<uint8_t> Image(int32_t w, int32_t h, int bpp, size_t capacity) {
   const size_t stride = (static_cast<size_t>(w) * bpp + 3) & ~size_t{3};
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x)
-      for (int c = 0; c < bpp; ++c) v[y * stride + static_cast<size_t>(x) * bpp + c] = static_cast<uint8_t>(x * 10 + y + c);
+      for (int c = 0; c < bpp; ++c)
+        v[y * stride + static_cast<size_t>(x) * bpp + c] = static_cast<uint8_t>(x * 10 + y + c);
   return v;
 }
 
@@ -325,7 +326,7 @@ TEST(FitOutputSize, ShrinksPadsStretchesAndCuts) {
     int32_t ow, oh, pw, ph;
     bool inFirst;
   } const cases[] = {
-      {8, 4, 8, 4, false}, {4, 2, 8, 4, false}, {4, 4, 8, 4, true}, {4, 8, 8, 4, true}, {8, 2, 8, 4, false},
+      {8, 4, 8, 4, false}, {4, 2, 8, 4, false},  {4, 4, 8, 4, true},  {4, 8, 8, 4, true},  {8, 2, 8, 4, false},
       {8, 8, 8, 4, true},  {12, 2, 8, 4, false}, {12, 4, 8, 4, true}, {12, 8, 8, 4, true}, {3, 4, 8, 4, true},
   };
   for (const Case& c : cases) {

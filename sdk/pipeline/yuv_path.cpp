@@ -95,7 +95,9 @@ void PL_FinishDarkFrameRgb(ChainState<uint8_t>& st, int32_t width, int32_t heigh
   const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
   const unsigned frames = static_cast<unsigned>(std::max(st.dark.targetCount, 1));
   for (size_t i = 0; i < n; ++i)
-    for (int c = 0; c < 3; ++c) rd.planes[static_cast<size_t>(c) * n + i] = static_cast<uint8_t>(rd.sums[3 * i + static_cast<size_t>(c)] / frames);
+    for (int c = 0; c < 3; ++c)
+      rd.planes[static_cast<size_t>(c) * n + i] =
+          static_cast<uint8_t>(rd.sums[3 * i + static_cast<size_t>(c)] / frames);
   rd.present = true;
 }
 
@@ -104,7 +106,9 @@ void PL_FinishDarkFrameBgr(ChainState<uint8_t>& st, int32_t width, int32_t heigh
   const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
   const unsigned frames = static_cast<unsigned>(std::max(st.dark.targetCount, 1));
   for (size_t i = 0; i < n; ++i)
-    for (int c = 0; c < 3; ++c) rd.planes[static_cast<size_t>(c) * n + i] = static_cast<uint8_t>(rd.sums[3 * i + static_cast<size_t>(2 - c)] / frames);
+    for (int c = 0; c < 3; ++c)
+      rd.planes[static_cast<size_t>(c) * n + i] =
+          static_cast<uint8_t>(rd.sums[3 * i + static_cast<size_t>(2 - c)] / frames);
   rd.present = true;
 }
 

@@ -91,9 +91,12 @@ static struct {
 static void OnEvent(uint32_t event, void* ctx) {
   (void)ctx;
   pthread_mutex_lock(&g_events.lock);
-  if (event == PYLVEX_EVENT_IMAGE) ++g_events.images;
-  else if (event == PYLVEX_EVENT_ERROR || event == PYLVEX_EVENT_TIMEOUT) ++g_events.errors;
-  else if (event == PYLVEX_EVENT_DISCONNECTED) g_events.gone = 1;
+  if (event == PYLVEX_EVENT_IMAGE)
+    ++g_events.images;
+  else if (event == PYLVEX_EVENT_ERROR || event == PYLVEX_EVENT_TIMEOUT)
+    ++g_events.errors;
+  else if (event == PYLVEX_EVENT_DISCONNECTED)
+    g_events.gone = 1;
   pthread_cond_signal(&g_events.changed);
   pthread_mutex_unlock(&g_events.lock);
 }
@@ -173,8 +176,8 @@ static int Stream(HPylvex h, double seconds, unsigned toWrite, const char* outDi
   const unsigned errors = g_events.errors;
   pthread_mutex_unlock(&g_events.lock);
   printf("pulled %u frames in %.2f s: %.1f frames per second\n", pulled, elapsed, elapsed > 0 ? pulled / elapsed : 0.0);
-  printf("camera frame rate %.1f frames per second (%u frames in %u ms, %u in all)\n",
-         ms ? frames * 1000.0 / ms : 0.0, frames, ms, total);
+  printf("camera frame rate %.1f frames per second (%u frames in %u ms, %u in all)\n", ms ? frames * 1000.0 / ms : 0.0,
+         frames, ms, total);
   printf("dropped frames %d, frame errors %u%s\n", dropped, errors, gone ? ", camera disconnected" : "");
   return pulled && (written || toWrite == 0) ? 0 : 4;
 }
@@ -191,11 +194,16 @@ int main(int argc, char** argv) {
   double seconds = 3.0;
   unsigned frames = 5;
   for (int i = 1; i < argc; ++i) {
-    if (strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) seconds = atof(argv[++i]);
-    else if (strcmp(argv[i], "--frames") == 0 && i + 1 < argc) frames = (unsigned)strtoul(argv[++i], NULL, 0);
-    else if (strcmp(argv[i], "--out") == 0 && i + 1 < argc) outDir = argv[++i];
-    else if (argv[i][0] == '-') return Usage();
-    else lib = argv[i];
+    if (strcmp(argv[i], "--seconds") == 0 && i + 1 < argc)
+      seconds = atof(argv[++i]);
+    else if (strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
+      frames = (unsigned)strtoul(argv[++i], NULL, 0);
+    else if (strcmp(argv[i], "--out") == 0 && i + 1 < argc)
+      outDir = argv[++i];
+    else if (argv[i][0] == '-')
+      return Usage();
+    else
+      lib = argv[i];
   }
   if (seconds <= 0) seconds = 3.0;
   if (!lib) {

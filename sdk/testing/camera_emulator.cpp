@@ -251,8 +251,7 @@ int CameraEmulator::Dispatch(uint8_t req, bool in, uint16_t value, uint16_t inde
       if (in || index < 0x2200 || length != 2048) return kEmuStall;
       size_t first = static_cast<size_t>(index - 0x2200) * 2;
       if (first + 1024 > gamma_.size()) return kEmuStall;
-      for (size_t i = 0; i < 1024; ++i)
-        gamma_[first + i] = static_cast<uint16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+      for (size_t i = 0; i < 1024; ++i) gamma_[first + i] = static_cast<uint16_t>(data[2 * i] | (data[2 * i + 1] << 8));
       return length;
     }
     case 218:  // ISP register pairs
@@ -361,7 +360,8 @@ BulkAnswer CameraEmulator::BulkIn(uint8_t endpoint, uint8_t* dst, uint32_t capac
           g.zeroLengthPacket != geometry_.zeroLengthPacket)
         geometry_ = g;
     }
-    if (ChunkCount() == 0 || silent_) return total ? BulkAnswer{BulkAnswer::kData, total} : BulkAnswer{BulkAnswer::kNoData, 0};
+    if (ChunkCount() == 0 || silent_)
+      return total ? BulkAnswer{BulkAnswer::kData, total} : BulkAnswer{BulkAnswer::kNoData, 0};
     if (offsetInBlock_ == 0 && !blockFaultChecked_) {
       blockFaultChecked_ = true;
       for (auto it = faults_.begin(); it != faults_.end(); ++it) {

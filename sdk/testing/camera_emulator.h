@@ -46,14 +46,19 @@ struct SetupPacket {
   uint16_t index = 0;
   uint16_t length = 0;
   std::array<uint8_t, 8> Bytes() const {
-    return {requestType, request, static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-            static_cast<uint8_t>(index), static_cast<uint8_t>(index >> 8), static_cast<uint8_t>(length),
+    return {requestType,
+            request,
+            static_cast<uint8_t>(value),
+            static_cast<uint8_t>(value >> 8),
+            static_cast<uint8_t>(index),
+            static_cast<uint8_t>(index >> 8),
+            static_cast<uint8_t>(length),
             static_cast<uint8_t>(length >> 8)};
   }
 };
 
 struct LoggedRequest {
-  SetupPacket setup;          // as it travelled
+  SetupPacket setup;  // as it travelled
   bool masked = false;
   uint16_t value = 0;         // wValue after unmasking
   uint16_t index = 0;         // wIndex after unmasking
@@ -140,9 +145,8 @@ struct BulkAnswer {
 // it answers a request by returning true with *result set (bytes, or a
 // negative libusb code) and leaves the others to the emulator. It runs under
 // the emulator's lock and must not call back into it.
-using ExtraRequestHandler =
-    std::function<bool(uint8_t request, bool in, uint16_t value, uint16_t index, uint8_t* data, uint16_t length,
-                       int* result)>;
+using ExtraRequestHandler = std::function<bool(uint8_t request, bool in, uint16_t value, uint16_t index, uint8_t* data,
+                                               uint16_t length, int* result)>;
 
 class CameraEmulator {
  public:
@@ -171,13 +175,13 @@ class CameraEmulator {
   void SetEepromRequests(uint8_t readRequest, uint8_t writeRequest);
 
   // Scripted answers.
-  void SetWriteStatus(uint8_t status);             // status byte of every write (8 = ok)
-  void ScriptWriteStatus(std::vector<uint8_t> s);  // the next writes' statuses, then the default
-  void SetDeviceStatus(uint8_t status);            // request 16
-  void SetBoardVariant(uint8_t v);                 // request 46
-  void SetTemperatureWord(uint8_t b0, uint8_t b1); // request 40
-  void SetSt4State(uint8_t s);                     // request 129
-  void AnswerBusy(uint32_t count);                 // the next count control requests answer busy
+  void SetWriteStatus(uint8_t status);              // status byte of every write (8 = ok)
+  void ScriptWriteStatus(std::vector<uint8_t> s);   // the next writes' statuses, then the default
+  void SetDeviceStatus(uint8_t status);             // request 16
+  void SetBoardVariant(uint8_t v);                  // request 46
+  void SetTemperatureWord(uint8_t b0, uint8_t b1);  // request 40
+  void SetSt4State(uint8_t s);                      // request 129
+  void AnswerBusy(uint32_t count);                  // the next count control requests answer busy
   // Answers of request 32 and of the user EEPROM read are cut short by this many bytes.
   void SetEepromShortAnswer(uint32_t factoryShortBy, uint32_t userShortBy);
 
@@ -254,7 +258,7 @@ class CameraEmulator {
   uint32_t frame_ = 0;
   uint32_t block_ = 0;
   uint32_t offsetInBlock_ = 0;
-  int32_t blockDelta_ = 0;      // length change of the current block by a fault
+  int32_t blockDelta_ = 0;  // length change of the current block by a fault
   bool blockFaultChecked_ = false;
   bool endFrameAfterBlock_ = false;
   bool halted_ = false;

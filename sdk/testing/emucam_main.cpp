@@ -71,11 +71,16 @@ int main(int argc, char** argv) {
     }
     if (i + 1 >= argc) return Usage();
     const unsigned long v = std::strtoul(argv[++i], nullptr, 0);
-    if (a == "--product") id.productId = static_cast<uint16_t>(v);
-    else if (a == "--vendor") id.vendorId = static_cast<uint16_t>(v);
-    else if (a == "--frame") frame = static_cast<uint32_t>(v);
-    else if (a == "--block") block = static_cast<uint32_t>(v);
-    else return Usage();
+    if (a == "--product")
+      id.productId = static_cast<uint16_t>(v);
+    else if (a == "--vendor")
+      id.vendorId = static_cast<uint16_t>(v);
+    else if (a == "--frame")
+      frame = static_cast<uint32_t>(v);
+    else if (a == "--block")
+      block = static_cast<uint32_t>(v);
+    else
+      return Usage();
   }
   if (i >= argc) return Usage();
 

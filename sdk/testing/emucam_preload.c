@@ -5,13 +5,15 @@
 
 struct libusb_device_handle;
 
-__attribute__((visibility("default"))) unsigned char* libusb_dev_mem_alloc(struct libusb_device_handle* handle, size_t length) {
+__attribute__((visibility("default"))) unsigned char* libusb_dev_mem_alloc(struct libusb_device_handle* handle,
+                                                                           size_t length) {
   (void)handle;
   (void)length;
   return NULL;
 }
 
-__attribute__((visibility("default"))) int libusb_dev_mem_free(struct libusb_device_handle* handle, unsigned char* buffer, size_t length) {
+__attribute__((visibility("default"))) int libusb_dev_mem_free(struct libusb_device_handle* handle,
+                                                               unsigned char* buffer, size_t length) {
   (void)handle;
   (void)buffer;
   (void)length;

@@ -257,11 +257,20 @@ uint64_t EmulatedContext::Fill(uint64_t now, uint64_t latencyNs) {
           t->resultLength = static_cast<int>(a.length);
           t->readyNs = now + latencyNs;
           switch (a.kind) {
-            case BulkAnswer::kData: t->result = TransferStatus::kCompleted; break;
-            case BulkAnswer::kStall: t->result = TransferStatus::kStall; break;
-            case BulkAnswer::kNoDevice: t->result = TransferStatus::kNoDevice; break;
-            case BulkAnswer::kOverflow: t->result = TransferStatus::kOverflow; break;
-            case BulkAnswer::kNoData: break;
+            case BulkAnswer::kData:
+              t->result = TransferStatus::kCompleted;
+              break;
+            case BulkAnswer::kStall:
+              t->result = TransferStatus::kStall;
+              break;
+            case BulkAnswer::kNoDevice:
+              t->result = TransferStatus::kNoDevice;
+              break;
+            case BulkAnswer::kOverflow:
+              t->result = TransferStatus::kOverflow;
+              break;
+            case BulkAnswer::kNoData:
+              break;
           }
         }
       }
@@ -322,7 +331,8 @@ int EmulatedContext::HandleEvents(unsigned timeoutMs, const std::atomic<int>* co
         EmulatedDevice dev(this, p.dev);
         for (const Reg& r : regs)
           if (r.events & (p.arrive ? usb::kHotplugArrived : usb::kHotplugLeft))
-            if (r.fn(dev, p.arrive ? usb::kHotplugArrived : usb::kHotplugLeft, r.user) != 0) DeregisterHotplug(r.handle);
+            if (r.fn(dev, p.arrive ? usb::kHotplugArrived : usb::kHotplugLeft, r.user) != 0)
+              DeregisterHotplug(r.handle);
       }
       for (EmulatedTransfer* t : ready) {
         {
@@ -373,7 +383,8 @@ void EmulatedBus::Unplug(const std::shared_ptr<CameraEmulator>& device, uint32_t
 void EmulatedBus::ApplyDueEvents() {
   std::lock_guard<std::mutex> l(lock_);
   const uint64_t now = NowNs();
-  std::stable_sort(events_.begin(), events_.end(), [](const BusEvent& a, const BusEvent& b) { return a.atNs < b.atNs; });
+  std::stable_sort(events_.begin(), events_.end(),
+                   [](const BusEvent& a, const BusEvent& b) { return a.atNs < b.atNs; });
   while (!events_.empty() && events_.front().atNs <= now) {
     BusEvent e = events_.front();
     events_.erase(events_.begin());

@@ -11,10 +11,9 @@ ProgBridge::~ProgBridge() {
 
 void ProgBridge::Attach(CameraEmulator& emulator) {
   emulator_ = &emulator;
-  emulator.SetExtraRequestHandler(
-      [this](uint8_t request, bool in, uint16_t, uint16_t index, uint8_t* data, uint16_t length, int* result) {
-        return Handle(request, in, index, data, length, result);
-      });
+  emulator.SetExtraRequestHandler([this](uint8_t request, bool in, uint16_t, uint16_t index, uint8_t* data,
+                                         uint16_t length,
+                                         int* result) { return Handle(request, in, index, data, length, result); });
 }
 
 void ProgBridge::SetTarget(uint8_t which, ProgTarget* target) {

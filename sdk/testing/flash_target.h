@@ -64,16 +64,16 @@ class FlashTarget final : public ProgTarget {
   int Request(uint8_t request, bool in, uint16_t index, uint8_t* data, uint16_t length) override;
 
   // Scripted behaviour.
-  void SetBusyPolls(uint32_t polls) { busyPolls_ = polls; }  // busy answers after each write
-  void SetStuckBusy(bool on) { stuckBusy_ = on; }             // busy never clears
-  void SetBusyStalls(bool on) { busyStalls_ = on; }           // the busy poll fails
+  void SetBusyPolls(uint32_t polls) { busyPolls_ = polls; }     // busy answers after each write
+  void SetStuckBusy(bool on) { stuckBusy_ = on; }               // busy never clears
+  void SetBusyStalls(bool on) { busyStalls_ = on; }             // the busy poll fails
   void CorruptReads(uint32_t pages) { corruptReads_ = pages; }  // the next page reads come back damaged
 
   // Observations.
   const std::vector<uint8_t>& Memory() const { return memory_; }
-  const std::vector<uint8_t>& Erases() const { return erases_; }      // sector indices
-  const std::vector<uint32_t>& Writes() const { return writes_; }     // addresses
-  const std::vector<uint32_t>& Reads() const { return reads_; }       // addresses
+  const std::vector<uint8_t>& Erases() const { return erases_; }   // sector indices
+  const std::vector<uint32_t>& Writes() const { return writes_; }  // addresses
+  const std::vector<uint32_t>& Reads() const { return reads_; }    // addresses
   uint32_t BusyPollsAnswered() const { return busyAnswered_; }
 
  private:

@@ -30,8 +30,8 @@ class JtagTarget final : public ProgTarget {
   uint8_t keyCheck = 0x01;
   uint8_t enableStatus = 0x00;
   std::array<uint8_t, 2> checkAnswer{};
-  uint8_t stateByte = 0x00;       // the state answer of every poll
-  int failRecord = -1;            // the shift of this record (0-based) stalls
+  uint8_t stateByte = 0x00;  // the state answer of every poll
+  int failRecord = -1;       // the shift of this record (0-based) stalls
 
   // Observations: every shift in order, the 128-bit records, the state polls.
   std::vector<Shift> shifts;

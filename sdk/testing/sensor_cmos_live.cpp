@@ -10,8 +10,8 @@ namespace {
 // The register map shared by the 3- and 5-megapixel sensors: window, blanking,
 // shutter, clock and PLL, restart and reset, address modes, gains and the
 // fixed settings of the power-up table.
-constexpr uint16_t kRegisterMap[] = {1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 13, 16, 17, 18, 30, 32, 34, 35, 43, 44, 45, 46,
-                                     73, 78};
+constexpr uint16_t kRegisterMap[] = {1,  2,  3,  4,  5,  6,  8,  9,  10, 11, 13, 16,
+                                     17, 18, 30, 32, 34, 35, 43, 44, 45, 46, 73, 78};
 
 // More writes than any session sends before its sensor streams; a search that
 // finds no single key by then drops its oldest write.
@@ -56,12 +56,13 @@ void LiveCmosSensor::Learn() {
     }
     if (count == 1) {
       key_ = static_cast<uint16_t>(found);
-      for (const auto& [r, v] : waiting_) model_.Write(static_cast<uint16_t>(r ^ *key_), static_cast<uint16_t>(v ^ *key_));
+      for (const auto& [r, v] : waiting_)
+        model_.Write(static_cast<uint16_t>(r ^ *key_), static_cast<uint16_t>(v ^ *key_));
       waiting_.clear();
       return;
     }
     if (count > 1 && waiting_.size() <= kMaxWaiting) return;  // more writes will tell
-    waiting_.erase(waiting_.begin());                          // a write of no known register
+    waiting_.erase(waiting_.begin());                         // a write of no known register
   }
 }
 

@@ -104,10 +104,17 @@ struct UmockdevBus::Device {
       it = pending.erase(it);
       int status = 0;
       switch (a.kind) {
-        case BulkAnswer::kStall: status = -EPIPE; break;
-        case BulkAnswer::kNoDevice: status = -ENODEV; break;
-        case BulkAnswer::kOverflow: status = -EOVERFLOW; break;
-        default: break;
+        case BulkAnswer::kStall:
+          status = -EPIPE;
+          break;
+        case BulkAnswer::kNoDevice:
+          status = -ENODEV;
+          break;
+        case BulkAnswer::kOverflow:
+          status = -EOVERFLOW;
+          break;
+        default:
+          break;
       }
       const bool shortOrError = status != 0 || static_cast<int>(a.length) < r->buffer_length;
       Finish(u, status, static_cast<int>(a.length));
@@ -146,7 +153,8 @@ struct UmockdevBus::Device {
         UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof(uint32_t), &err);
         if (!d) return fail(EFAULT);
         // No scatter-gather: libusb cuts bulk transfers into several URBs.
-        const uint32_t caps = USBDEVFS_CAP_ZERO_PACKET | USBDEVFS_CAP_BULK_CONTINUATION | USBDEVFS_CAP_NO_PACKET_SIZE_LIM;
+        const uint32_t caps =
+            USBDEVFS_CAP_ZERO_PACKET | USBDEVFS_CAP_BULK_CONTINUATION | USBDEVFS_CAP_NO_PACKET_SIZE_LIM;
         std::memcpy(d->data, &caps, sizeof caps);
         return ok();
       }

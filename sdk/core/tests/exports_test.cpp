@@ -231,7 +231,7 @@ TEST(Exports, PrivateFlagIsValueOrKeptBitsOutsideMask) {
     uint32_t before, value, mask, after;
   } cases[] = {
       {0x1100, 0x200, 0x300, 0x1200},
-      {0x200, 0x400, 0, 0x600},   // bits of value outside mask are set as well
+      {0x200, 0x400, 0, 0x600},  // bits of value outside mask are set as well
       {0xFFFF, 0, 0xFFFF, 0},
   };
   for (auto& c : cases) {

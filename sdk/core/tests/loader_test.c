@@ -56,8 +56,12 @@ int main(int argc, char** argv) {
     const char* symbol;
     const char* expected;
   } identity[] = {
-      {"DllVersion", "49.19147.20210629"}, {"Pylvex_Version", "49.19147.20210629"}, {"DllPrefix", "Pylvex"},
-      {"DllCompany", "Corvell"},           {"DllMmgrName", "Brivo"},                 {"DllCamName", "Brivo"},
+      {"DllVersion", "49.19147.20210629"},
+      {"Pylvex_Version", "49.19147.20210629"},
+      {"DllPrefix", "Pylvex"},
+      {"DllCompany", "Corvell"},
+      {"DllMmgrName", "Brivo"},
+      {"DllCamName", "Brivo"},
   };
   for (size_t i = 0; i < sizeof identity / sizeof identity[0]; ++i) {
     StrFn fn;

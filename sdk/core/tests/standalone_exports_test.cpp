@@ -35,8 +35,11 @@ TEST(StandaloneExports, EachBayerCodeReadsItsCellRowByRow) {
   const struct {
     uint32_t fourcc;
     const char* cell;
-  } cases[] = {{FourCC("GBRG"), "GBRG"}, {FourCC("RGGB"), "RGGB"}, {FourCC("BGGR"), "BGGR"},
-               {FourCC("GRBG"), "GRBG"}, {FourCC("XXXX"), "GBRG"}};
+  } cases[] = {{FourCC("GBRG"), "GBRG"},
+               {FourCC("RGGB"), "RGGB"},
+               {FourCC("BGGR"), "BGGR"},
+               {FourCC("GRBG"), "GRBG"},
+               {FourCC("XXXX"), "GBRG"}};
   for (const auto& c : cases) {
     std::vector<uint8_t> raw(kW * kH);
     for (int y = 0; y < kH; ++y) {
@@ -100,7 +103,7 @@ TEST(StandaloneExports, AwbOnceLeavesGreyAloneAndBalancesAColourCast) {
 }
 
 TEST(StandaloneExports, AwbOnceOnDeepSamplesAboveTheDepthStaysInsideItsTables) {
-  std::vector<uint16_t> img(2 * 3 * 2, 0);  // 2 x 2, rows of 12 bytes
+  std::vector<uint16_t> img(2 * 3 * 2, 0);      // 2 x 2, rows of 12 bytes
   const uint16_t window[3] = {250, 1000, 500};  // top picture row: memory row 1
   for (int x = 0; x < 2; ++x) std::copy(window, window + 3, img.begin() + 6 + x * 3);
   img[0] = img[1] = img[2] = 0xFFFF;  // far above 10 bits

@@ -18,8 +18,8 @@ constexpr uint8_t kOut = 0;
 const char* OnOff(bool b) { return b ? "true" : "false"; }
 }  // namespace
 
-CUsb::CUsb(const uint8_t* resIndex, uint32_t blockLen, uint8_t ep, const PylvexModel* m, const char* id,
-           uint32_t count, uint8_t scheme2630)
+CUsb::CUsb(const uint8_t* resIndex, uint32_t blockLen, uint8_t ep, const PylvexModel* m, const char* id, uint32_t count,
+           uint8_t scheme2630)
     : model(m),
       blockLength(blockLen),
       transferCount(std::min<uint32_t>(count, kMaxTransfers)),

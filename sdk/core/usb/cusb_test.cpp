@@ -23,9 +23,9 @@ class CUsbRequests : public testing::UsbFixture {};
 
 TEST(UsbErrorToResult, MapsEveryLibusbCode) {
   const std::pair<int, HRESULT> table[] = {
-      {-12, E_NOTIMPL},     {-11, E_OUTOFMEMORY}, {-10, E_FAIL},         {-9, E_FAIL},          {-8, E_FAIL},
-      {-7, E_GEN_FAILURE},  {-6, E_GEN_FAILURE},  {-5, E_GEN_FAILURE},   {-4, E_GEN_FAILURE},   {-3, E_ACCESSDENIED},
-      {-2, E_INVALIDARG},   {-1, E_FAIL},         {-99, E_FAIL},         {-13, E_FAIL},
+      {-12, E_NOTIMPL},    {-11, E_OUTOFMEMORY}, {-10, E_FAIL},       {-9, E_FAIL},        {-8, E_FAIL},
+      {-7, E_GEN_FAILURE}, {-6, E_GEN_FAILURE},  {-5, E_GEN_FAILURE}, {-4, E_GEN_FAILURE}, {-3, E_ACCESSDENIED},
+      {-2, E_INVALIDARG},  {-1, E_FAIL},         {-99, E_FAIL},       {-13, E_FAIL},
   };
   for (auto [code, hr] : table) EXPECT_EQ(UsbErrorToResult(code), hr) << code;
 }
@@ -44,16 +44,37 @@ TEST_F(CUsbRequests, SetupPacketsOfEveryRequestFamily) {
   const Row rows[] = {
       {"bSystemInit", [&] { dev->bSystemInit(3); }, {{0x40, 0x01, 0x03, 0x00, 0x0F, 0x00, 0x00, 0x00}}},
       {"bWriteFPGAV2", [&] { dev->bWriteFPGAV2(0x1234, 0x5678); }, {{0xC0, 0x0B, 0x5B, 0x17, 0x17, 0x53, 0x01, 0x00}}},
-      {"bWriteFPGAObscure", [&] { dev->bWriteFPGAObscure(0xB200, 1); }, {{0xC0, 0x0D, 0x22, 0x41, 0x23, 0xF3, 0x01, 0x00}}},
-      {"ReadFpgaReg", [&] { int16_t v; dev->ReadFpgaReg(0xFEFF, &v); },
+      {"bWriteFPGAObscure",
+       [&] { dev->bWriteFPGAObscure(0xB200, 1); },
+       {{0xC0, 0x0D, 0x22, 0x41, 0x23, 0xF3, 0x01, 0x00}}},
+      {"ReadFpgaReg",
+       [&] {
+         int16_t v;
+         dev->ReadFpgaReg(0xFEFF, &v);
+       },
        {{0xC0, 0x0A, 0x23, 0x41, 0xDC, 0xBF, 0x02, 0x00}, {0xC0, 0x0A, 0x23, 0x41, 0xDC, 0xBF, 0x02, 0x00}}},
       {"bWriteSonyI2C", [&] { dev->bWriteSonyI2C(0x3007, 1); }, {{0xC0, 0x26, 0x22, 0x41, 0x24, 0x71, 0x01, 0x00}}},
       {"bWriteSonySPI", [&] { dev->bWriteSonySPI(0x0352, 60); }, {{0xC0, 0x0B, 0x1F, 0x13, 0x20, 0x51, 0x01, 0x00}}},
-      {"sensor write (CMOS)", [&] { dev->VenReqMasked({1, 11, 0x0001, 0x300C}, buf, 1); },
+      {"sensor write (CMOS)",
+       [&] {
+         dev->VenReqMasked({1, 11, 0x0001, 0x300C}, buf, 1);
+       },
        {{0xC0, 0x0B, 0x22, 0x41, 0x2F, 0x71, 0x01, 0x00}}},
-      {"sensor read (CMOS)", [&] { dev->VenReq({1, 10, 0, 0x300C}, buf, 3); }, {{0xC0, 0x0A, 0x00, 0x00, 0x0C, 0x30, 0x03, 0x00}}},
-      {"I2C read", [&] { dev->VenReq({1, 39, 0, 0x3037}, buf, 2); }, {{0xC0, 0x27, 0x00, 0x00, 0x37, 0x30, 0x02, 0x00}}},
-      {"temperature", [&] { dev->VenReq({1, 40, 0, 0}, buf, 2); }, {{0xC0, 0x28, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00}}},
+      {"sensor read (CMOS)",
+       [&] {
+         dev->VenReq({1, 10, 0, 0x300C}, buf, 3);
+       },
+       {{0xC0, 0x0A, 0x00, 0x00, 0x0C, 0x30, 0x03, 0x00}}},
+      {"I2C read",
+       [&] {
+         dev->VenReq({1, 39, 0, 0x3037}, buf, 2);
+       },
+       {{0xC0, 0x27, 0x00, 0x00, 0x37, 0x30, 0x02, 0x00}}},
+      {"temperature",
+       [&] {
+         dev->VenReq({1, 40, 0, 0}, buf, 2);
+       },
+       {{0xC0, 0x28, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00}}},
       {"ReadDeviceStatus", [&] { dev->ReadDeviceStatus(); }, {{0xC0, 0x10, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00}}},
       {"bSysFini", [&] { dev->bSysFini(); }, {{0x40, 0x17, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}}},
       {"bDMAClear", [&] { dev->bDMAClear(); }, {{0xC0, 0x2A, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00}}},
@@ -64,7 +85,8 @@ TEST_F(CUsbRequests, SetupPacketsOfEveryRequestFamily) {
       {"WriteEeprom", [&] { dev->WriteEeprom(0x20, buf, 4); }, {{0x40, 0xEE, 0x20, 0x00, 0x00, 0x00, 0x04, 0x00}}},
       {"bEEPROMRead", [&] { dev->bEEPROMRead(buf, 4, 0x12345); }, {{0xC0, 0x20, 0x45, 0x23, 0x01, 0x00, 0x04, 0x00}}},
       {"bEnableLevelRange", [&] { dev->bEnableLevelRange(1); }, {{0x40, 0xDA, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00}}},
-      {"write_UART", [&] { dev->write_UART(reinterpret_cast<const uint8_t*>("ab"), 2); },
+      {"write_UART",
+       [&] { dev->write_UART(reinterpret_cast<const uint8_t*>("ab"), 2); },
        {{0x40, 0xEC, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00}}},
       {"read_UART", [&] { dev->read_UART(buf, 4); }, {{0xC0, 0xEB, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00}}},
   };
@@ -247,9 +269,9 @@ TEST_F(CUsbRequests, RoiLevelRangeTableUsesFullResolutionWithoutRoi) {
   EXPECT_EQ(cam->Isp().Value(0x3A00), 768);
   dev.PutRoi({5, 3, 1023, 700});
   dev.bWriteRoi({});
-  EXPECT_EQ(cam->Isp().Value(0x3C00), 8);           // left rounded up to 4
-  EXPECT_EQ(cam->Isp().Value(0x3E00), 3);           // top kept
-  EXPECT_EQ(cam->Isp().Value(0x3800), 1020 - 8);    // right rounded down
+  EXPECT_EQ(cam->Isp().Value(0x3C00), 8);         // left rounded up to 4
+  EXPECT_EQ(cam->Isp().Value(0x3E00), 3);         // top kept
+  EXPECT_EQ(cam->Isp().Value(0x3800), 1020 - 8);  // right rounded down
 }
 
 TEST_F(CUsbRequests, TakeRoiHandsOverThePendingRequestOnce) {

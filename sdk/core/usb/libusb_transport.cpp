@@ -13,9 +13,7 @@ class LibusbContext;
 
 class LibusbTransfer final : public Transfer {
  public:
-  LibusbTransfer(libusb_device_handle* handle, LibusbContext*) : handle_(handle) {
-    raw_ = libusb_alloc_transfer(0);
-  }
+  LibusbTransfer(libusb_device_handle* handle, LibusbContext*) : handle_(handle) { raw_ = libusb_alloc_transfer(0); }
   ~LibusbTransfer() override {
     if (raw_) libusb_free_transfer(raw_);
   }
@@ -116,9 +114,9 @@ class LibusbContext final : public Context {
     if (events & kHotplugArrived) ev |= LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED;
     if (events & kHotplugLeft) ev |= LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT;
     libusb_hotplug_callback_handle h = -1;
-    int r = libusb_hotplug_register_callback(c_, static_cast<libusb_hotplug_event>(ev), static_cast<libusb_hotplug_flag>(0),
-                                             LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY,
-                                             LIBUSB_HOTPLUG_MATCH_ANY, &LibusbContext::HotplugThunk, reg.get(), &h);
+    int r = libusb_hotplug_register_callback(
+        c_, static_cast<libusb_hotplug_event>(ev), static_cast<libusb_hotplug_flag>(0), LIBUSB_HOTPLUG_MATCH_ANY,
+        LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY, &LibusbContext::HotplugThunk, reg.get(), &h);
     if (r < 0) return r;
     *handle = h;
     std::lock_guard<std::mutex> lock(regLock_);

@@ -256,9 +256,9 @@ typedef struct IPylvex* HPylvex;
 /* Callbacks: each returns nothing and takes the application's context last. */
 typedef void (*PylvexDataCallback)(const void* pData, const PylvexImageHeader* pHeader, int bSnap, void* ctx);
 typedef void (*PylvexDataCallbackV2)(const void* pData, const PylvexFrameInfoV2* pInfo, int bSnap, void* ctx);
-typedef void (*PylvexDataCallbackEx)(const void* pData, const PylvexImageHeader* pHeader, int bSnap,
-                                     const void* pRaw, const void* pSecond, const PylvexFrameInfoV2* pInfo,
-                                     uint32_t pixelFormat, uint32_t fourcc, uint32_t tag, void* ctx);
+typedef void (*PylvexDataCallbackEx)(const void* pData, const PylvexImageHeader* pHeader, int bSnap, const void* pRaw,
+                                     const void* pSecond, const PylvexFrameInfoV2* pInfo, uint32_t pixelFormat,
+                                     uint32_t fourcc, uint32_t tag, void* ctx);
 typedef void (*PylvexBufferCallback)(int bSnap, void** ppImage, void** ppRaw, void** ppSecond, void* ctx);
 typedef void (*PylvexEventCallback)(uint32_t nEvent, void* ctx);
 typedef void (*PylvexHotPlugCallback)(void* ctx);
@@ -349,16 +349,15 @@ PYLVEX_API HRESULT Pylvex_PullImageWithRowPitchV2(HPylvex h, void* pImageData, i
 PYLVEX_API HRESULT DllPullImageWithRowPitchV2(HPylvex h, void* pImageData, int bits, int rowPitch,
                                               PylvexFrameInfoV2* pInfo);
 PYLVEX_API HRESULT Pylvex_PullImageV2(HPylvex h, void* pImageData, int bits, PylvexFrameInfoV2* pInfo);
-PYLVEX_API HRESULT Pylvex_PullImageWithRowPitch(HPylvex h, void* pImageData, int bits, int rowPitch,
-                                                unsigned* pnWidth, unsigned* pnHeight);
+PYLVEX_API HRESULT Pylvex_PullImageWithRowPitch(HPylvex h, void* pImageData, int bits, int rowPitch, unsigned* pnWidth,
+                                                unsigned* pnHeight);
 PYLVEX_API HRESULT Pylvex_PullImage(HPylvex h, void* pImageData, int bits, unsigned* pnWidth, unsigned* pnHeight);
 PYLVEX_API HRESULT Pylvex_PullStillImageWithRowPitchV2(HPylvex h, void* pImageData, int bits, int rowPitch,
                                                        PylvexFrameInfoV2* pInfo);
 PYLVEX_API HRESULT Pylvex_PullStillImageV2(HPylvex h, void* pImageData, int bits, PylvexFrameInfoV2* pInfo);
 PYLVEX_API HRESULT Pylvex_PullStillImageWithRowPitch(HPylvex h, void* pImageData, int bits, int rowPitch,
                                                      unsigned* pnWidth, unsigned* pnHeight);
-PYLVEX_API HRESULT Pylvex_PullStillImage(HPylvex h, void* pImageData, int bits, unsigned* pnWidth,
-                                         unsigned* pnHeight);
+PYLVEX_API HRESULT Pylvex_PullStillImage(HPylvex h, void* pImageData, int bits, unsigned* pnWidth, unsigned* pnHeight);
 
 /* Still and trigger. */
 PYLVEX_API HRESULT Pylvex_Snap(HPylvex h, unsigned nResolutionIndex);
@@ -373,8 +372,7 @@ PYLVEX_API HRESULT Pylvex_get_eSize(HPylvex h, unsigned* pnResolutionIndex);
 PYLVEX_API HRESULT Pylvex_get_FinalSize(HPylvex h, int* pWidth, int* pHeight);
 PYLVEX_API HRESULT Pylvex_get_ResolutionNumber(HPylvex h);
 PYLVEX_API HRESULT Pylvex_get_Resolution(HPylvex h, unsigned nResolutionIndex, int* pWidth, int* pHeight);
-PYLVEX_API HRESULT Pylvex_get_ResolutionRatio(HPylvex h, unsigned nResolutionIndex, int* pNumerator,
-                                              int* pDenominator);
+PYLVEX_API HRESULT Pylvex_get_ResolutionRatio(HPylvex h, unsigned nResolutionIndex, int* pNumerator, int* pDenominator);
 PYLVEX_API HRESULT Pylvex_get_StillResolutionNumber(HPylvex h);
 PYLVEX_API HRESULT Pylvex_get_StillResolution(HPylvex h, unsigned nResolutionIndex, int* pWidth, int* pHeight);
 PYLVEX_API HRESULT Pylvex_put_Roi(HPylvex h, unsigned xOffset, unsigned yOffset, unsigned xWidth, unsigned yHeight);
@@ -481,8 +479,7 @@ PYLVEX_API HRESULT Pylvex_get_HZ(HPylvex h, int* nHZ);
 PYLVEX_API HRESULT Pylvex_put_Temperature(HPylvex h, short nTemperature);
 PYLVEX_API HRESULT Pylvex_get_Temperature(HPylvex h, short* pTemperature);
 PYLVEX_API HRESULT Pylvex_get_FanMaxSpeed(HPylvex h);
-PYLVEX_API HRESULT Pylvex_put_LEDState(HPylvex h, unsigned short iLed, unsigned short iState,
-                                       unsigned short iPeriod);
+PYLVEX_API HRESULT Pylvex_put_LEDState(HPylvex h, unsigned short iLed, unsigned short iState, unsigned short iPeriod);
 PYLVEX_API HRESULT Pylvex_read_EEPROM(HPylvex h, unsigned addr, uint8_t* pBuffer, unsigned nBufferLen);
 PYLVEX_API HRESULT Pylvex_write_EEPROM(HPylvex h, unsigned addr, const uint8_t* pBuffer, unsigned nBufferLen);
 PYLVEX_API HRESULT Pylvex_read_UART(HPylvex h, uint8_t* pBuffer, unsigned nBufferLen);

@@ -89,8 +89,7 @@ class CmosDevice : public TSensor, public PLHlper<CmosDevice<TSensor>> {
     // frame read at once; a read outside streaming runs to its timeout.
     std::atomic<uint8_t> outside{1};
     const std::atomic<uint8_t>* run = streamRunning_ && streamRunning_->load() != 0 ? streamRunning_ : &outside;
-    return TSensor::ReadFrame(node->image, width, height, roi ? &region : nullptr, run,
-                              PLHlperBase::GetFrameTimeout());
+    return TSensor::ReadFrame(node->image, width, height, roi ? &region : nullptr, run, PLHlperBase::GetFrameTimeout());
   }
 
   HRESULT PLHlperSetRoi(FrameNode* node) override {
@@ -114,7 +113,7 @@ class CmosDevice : public TSensor, public PLHlper<CmosDevice<TSensor>> {
   }
 
   void PLHlperSetSkip(int32_t mode) override {
-    if constexpr (requires(TSensor& s) { s.SetMode(uint8_t{}); }) TSensor::SetMode(mode != 0 ? 1 : 0);
+    if constexpr (requires(TSensor & s) { s.SetMode(uint8_t{}); }) TSensor::SetMode(mode != 0 ? 1 : 0);
   }
 
   HRESULT PLHlperSetExpoTime(uint32_t us) override {
@@ -151,8 +150,7 @@ class CmosDevice : public TSensor, public PLHlper<CmosDevice<TSensor>> {
   HRESULT PLHlperIspSetGamma(const void* table) override {
     if (!CUsb::IsOpen()) return S_FALSE;
     if (!CUsb::IsDefault(DeviceOp::k_HasIspGammaBypass) && Usb().HasIspGammaBypass()) return S_OK;
-    return Usb().IspSetGamma(static_cast<const uint16_t*>(table),
-                             static_cast<uint32_t>(PLHlperBase::GetRawBitDepth()));
+    return Usb().IspSetGamma(static_cast<const uint16_t*>(table), static_cast<uint32_t>(PLHlperBase::GetRawBitDepth()));
   }
   bool PLHlperHasHwUsm() override { return !CUsb::IsDefault(DeviceOp::k_HasIspSharpen) && Usb().HasIspSharpen(); }
   bool PLHlperHasHwDenoise() override { return !CUsb::IsDefault(DeviceOp::k_HasDenoise) && Usb().HasDenoise(); }

@@ -37,9 +37,9 @@ struct Expected {
   int ratio[3];
 };
 
-constexpr double kMatrixK[9] = {1.464067, -0.603282, 0.139215, -0.285173, 1.233113,
+constexpr double kMatrixK[9] = {1.464067, -0.603282, 0.139215,  -0.285173, 1.233113,
                                 0.052060, -0.059892, -0.868386, 1.928278};
-constexpr double kMatrixL[9] = {1.605827, -0.486844, -0.118983, -0.286934, 1.391442,
+constexpr double kMatrixL[9] = {1.605827,  -0.486844, -0.118983, -0.286934, 1.391442,
                                 -0.104508, -0.002111, -0.526306, 1.528417};
 
 const Expected kModels[] = {
@@ -249,8 +249,7 @@ TEST_F(CmosCameraObject, OpenOnceAndAFailedOpenIsRetried) {
 // still fails the start answers the failure.
 TEST_F(CmosCameraObject, StartAfterAFailedOpenOpensAgain) {
   Attach(0x6310, "Jv29", false);
-  cam->SetSensorObserver(
-      std::make_shared<testing::LiveCmosSensor>(testing::CmosSensorModel::ForProduct(0x6310), 512));
+  cam->SetSensorObserver(std::make_shared<testing::LiveCmosSensor>(testing::CmosSensorModel::ForProduct(0x6310), 512));
   bus->FailOpen(-6);  // busy: another program has it
   ASSERT_NE(Open("$"), nullptr);
   ImageEvents events;
@@ -274,10 +273,11 @@ TEST_F(CmosCameraObject, Jv29SequencesThroughTheCameraObject) {
   const Seq window1 = {W(1, 20), W(2, 32), W(3, 1535), W(4, 2047), W(34, 17), W(35, 17)};
   Mark();
   ASSERT_EQ(Impl()->StartVideo(1), S_OK);
-  EXPECT_EQ(SensorWrites(), Cat({{W(10, 0x8000), W(13, 1), W(13, 0), W(1, 0x15), W(2, 0x21), W(32, 0), W(30, 0x8040),
-                                  W(78, 0x30), W(73, 0)},
-                                 window1,
-                                 {W(10, 0x8000), W(5, 349), W(6, 150), W(9, 2182)}}));
+  EXPECT_EQ(
+      SensorWrites(),
+      Cat({{W(10, 0x8000), W(13, 1), W(13, 0), W(1, 0x15), W(2, 0x21), W(32, 0), W(30, 0x8040), W(78, 0x30), W(73, 0)},
+           window1,
+           {W(10, 0x8000), W(5, 349), W(6, 150), W(9, 2182)}}));
   const Seq all = Since();
   ASSERT_GE(all.size(), init.size());
   EXPECT_EQ(Seq(all.begin(), all.begin() + 11), init) << "with its pauses";
@@ -343,8 +343,8 @@ TEST_F(CmosCameraObject, Jv30SequencesThroughTheCameraObject) {
   ASSERT_EQ(Impl()->StartVideo(1), S_OK);
   const Seq pll6 = {W(16, 0x51), W(17, 0x1C01), W(18, 7), W(16, 0x53)};
   // Skip mode at resolution 1, speed 6: clock 42, line 1280 + 2 x 640: 70000 us gives 1148 rows.
-  EXPECT_EQ(SensorWrites(), Cat({{W(13, 1), W(13, 0), W(16, 0x51), W(17, 0x1001), W(18, 3), W(16, 0x53), W(73, 0), W(1, 66),
-                                  W(2, 32), W(3, 1919), W(4, 2559), W(34, 1), W(35, 1), W(5, 640)},
+  EXPECT_EQ(SensorWrites(), Cat({{W(13, 1), W(13, 0), W(16, 0x51), W(17, 0x1001), W(18, 3), W(16, 0x53), W(73, 0),
+                                  W(1, 66), W(2, 32), W(3, 1919), W(4, 2559), W(34, 1), W(35, 1), W(5, 640)},
                                  pll6,
                                  {W(8, 0), W(9, 1148)}}));
   // The speed is written at once.
@@ -409,15 +409,16 @@ TEST_F(CmosCameraObject, OpenStartStopSequences) {
   const Case cases[] = {
       {0x6310,
        "Jv29",
-       {W(10, 0x8000), W(13, 1), W(13, 0), W(1, 0x15), W(2, 0x21), W(32, 0), W(30, 0x8040), W(78, 0x30), W(73, 0),
-        W(1, 20), W(2, 32), W(3, 1535), W(4, 2047), W(34, 17), W(35, 17), W(10, 0x8000), W(5, 349), W(6, 150),
-        W(9, 2182), W(9, 2182), W(43, 271), W(44, 271), W(45, 271), W(46, 271)},
+       {W(10, 0x8000), W(13, 1),  W(13, 0),   W(1, 0x15), W(2, 0x21), W(32, 0),   W(30, 0x8040), W(78, 0x30),
+        W(73, 0),      W(1, 20),  W(2, 32),   W(3, 1535), W(4, 2047), W(34, 17),  W(35, 17),     W(10, 0x8000),
+        W(5, 349),     W(6, 150), W(9, 2182), W(9, 2182), W(43, 271), W(44, 271), W(45, 271),    W(46, 271)},
        {W(13, 1)}},
       {0x6510,
        "Jv30",
-       {W(13, 1), W(13, 0), W(16, 0x51), W(17, 0x1001), W(18, 3), W(16, 0x53), W(73, 0), W(1, 66), W(2, 32),
-        W(3, 1919), W(4, 2559), W(34, 1), W(35, 1), W(5, 640), W(16, 0x51), W(17, 0x1C01), W(18, 7), W(16, 0x53),
-        W(8, 0), W(9, 1148), W(8, 0), W(9, 1148), W(43, 268), W(44, 272), W(45, 273), W(46, 268)},
+       {W(13, 1),    W(13, 0),      W(16, 0x51), W(17, 0x1001), W(18, 3),  W(16, 0x53), W(73, 0),
+        W(1, 66),    W(2, 32),      W(3, 1919),  W(4, 2559),    W(34, 1),  W(35, 1),    W(5, 640),
+        W(16, 0x51), W(17, 0x1C01), W(18, 7),    W(16, 0x53),   W(8, 0),   W(9, 1148),  W(8, 0),
+        W(9, 1148),  W(43, 268),    W(44, 272),  W(45, 273),    W(46, 268)},
        {W(13, 1), W(13, 0)}},
   };
   for (const Case& c : cases) {

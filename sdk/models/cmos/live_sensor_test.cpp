@@ -12,9 +12,9 @@ struct Write {
 };
 
 // The power-up writes and the 1024 x 768 window of the 3-megapixel sensor.
-constexpr Write kStart[] = {{10, 0x8000}, {13, 1},  {13, 0},    {1, 0x15},  {2, 0x21},  {32, 0},  {30, 0x8040},
-                            {78, 0x30},   {73, 0},  {1, 20},    {2, 32},    {3, 1535},  {4, 2047}, {34, 17},
-                            {35, 17},     {10, 0x8000}, {5, 349}, {6, 150}, {9, 2182}};
+constexpr Write kStart[] = {{10, 0x8000}, {13, 1},      {13, 0},  {1, 0x15}, {2, 0x21}, {32, 0},   {30, 0x8040},
+                            {78, 0x30},   {73, 0},      {1, 20},  {2, 32},   {3, 1535}, {4, 2047}, {34, 17},
+                            {35, 17},     {10, 0x8000}, {5, 349}, {6, 150},  {9, 2182}};
 
 void Send(LiveCmosSensor& s, uint16_t key, const Write* w, size_t n) {
   for (size_t i = 0; i < n; ++i) s.OnSensorWrite(w[i].reg ^ key, w[i].value ^ key);

@@ -81,8 +81,8 @@ class Jv29ThroughUsbfs : public ::testing::Test {
     const uint32_t sent = cam->FrameCounter();
     for (uint32_t f = sent + 1; f-- > 0 && sent - f < 64;) {
       const std::vector<uint8_t> raw = CameraEmulator::ExpectedFrame(f, w * rows);
-      brivo::DemosaicBilinearByte(0, site, static_cast<int>(w), static_cast<int>(rows), raw.data(), expected.data(), 8, 3,
-                                  true);
+      brivo::DemosaicBilinearByte(0, site, static_cast<int>(w), static_cast<int>(rows), raw.data(), expected.data(), 8,
+                                  3, true);
       if (expected == rgb) return f;
     }
     return -1;
