@@ -156,7 +156,8 @@ TEST_F(NetCameraTest, HttpMjpegSourcesEnumerateOpenAndDeliverTheSourcePicture) {
     {
       std::lock_guard<std::mutex> hold(sink_->lock);
       for (const auto& e : sink_->events) {
-        if (e.handle == h) EXPECT_EQ(e.ctx, &ctx);
+        if (e.handle != h) continue;
+        EXPECT_EQ(e.ctx, &ctx);
       }
     }
     Strelnet_Close(h);
