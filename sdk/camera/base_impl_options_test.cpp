@@ -766,7 +766,7 @@ TEST_F(CameraOptions, IoTypesOfTheSequencerNeedIt) {
 
 TEST_F(CameraOptions, VenReqMasksValueAndIndexOnRequest) {
   CameraHandle h(BuildRich());
-  const uint16_t k = Dev(h.get())->MaskKeyForTest();
+  const uint16_t k = Dev(h.get())->MaskKey();
   emu->ClearLog();
   unsigned n = 99;
   ASSERT_GE(h->VenReq(1, 48, 0, 0x2222, 0x1111, nullptr, 0, &n), 0);
