@@ -32,12 +32,16 @@ constexpr uint32_t FourCC(char a, char b, char c, char d) {
 enum class Hsb { kHue, kSaturation, kBrightness };
 
 void PutHsb(PipeLineBase* pl, Hsb which, int32_t value) {
+  bool brightnessChanged;
   {
     std::lock_guard<std::mutex> lock(pl->settingsMutex);
     PipeLineSettings& s = pl->settings;
+    brightnessChanged = which == Hsb::kBrightness && s.brightness != value;
     (which == Hsb::kHue ? s.hue : which == Hsb::kSaturation ? s.saturation : s.brightness) = value;
   }
   pl->CalcHsbMatrix();
+  // The tone table carries the brightness.
+  if (brightnessChanged) pl->UpdateToneCurveLut();
 }
 
 // Vignetting: a value that is no finite number is refused (the operation

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/base_impl.h"
 #include "core/camera_test_support.h"
+#include "kernels/tone.h"
 
 namespace brivo {
 namespace {
@@ -230,6 +233,23 @@ TEST_F(CameraProperties, SettersReachPipelineAndDevice) {
   EXPECT_EQ(out.bottom, 240);
   EXPECT_EQ(h->get_ABBAuxRect(&out), S_OK);
   EXPECT_EQ(out.right, 320);
+}
+
+// The tone table carries the brightness: every change rebuilds it, so the
+// image never shows a table built for an earlier value.
+TEST_F(CameraProperties, BrightnessRebuildsTheToneTable) {
+  CameraHandle h(Build(MakeTestModel(0)));
+  auto* pl = dynamic_cast<PipeLine<uint8_t>*>(Impl(h.get())->helper->Pipeline().get());
+  ASSERT_NE(pl, nullptr);
+  for (int b : {-64, 30, 0, 12}) {
+    SCOPED_TRACE(b);
+    ASSERT_EQ(h->put_Brightness(b), S_OK);
+    std::vector<uint8_t> expected(256);
+    CalcToneCurveLut(expected.data(), 8, 0, b, 100, nullptr);
+    std::lock_guard<std::recursive_mutex> frame(pl->frameMutex);
+    ASSERT_GE(pl->toneLut.size(), 256u);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), pl->toneLut.begin()));
+  }
 }
 
 TEST_F(CameraProperties, TemperatureOutsideItsRangeFailsButIsReported) {
