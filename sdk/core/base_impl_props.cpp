@@ -175,11 +175,7 @@ HRESULT BaseImpl::put_MinAutoExpoTimeAGain(unsigned minTime, unsigned short minA
   if (minAGain == 0) minAGain = 100;
   helper->aeMinTime = std::max(minTime, helper->timeMin);
   helper->aeMinGain = std::max(minAGain, helper->gainMin);
-  if (const auto pl = Pipe()) {
-    std::lock_guard<std::mutex> lock(pl->settingsMutex);
-    if (helper->aeMinTime != 0 && pl->timeMin < helper->aeMinTime) pl->aeTimeMin = helper->aeMinTime;
-    if (helper->aeMinGain != 0 && pl->gainMin < helper->aeMinGain) pl->aeGainMin = helper->aeMinGain;
-  }
+  PL_SetAeMinTimeGain(Pipe().get(), helper->aeMinTime, helper->aeMinGain);
   return S_OK;
 }
 

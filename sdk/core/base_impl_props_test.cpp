@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -250,6 +252,30 @@ TEST_F(CameraProperties, BrightnessRebuildsTheToneTable) {
     ASSERT_GE(pl->toneLut.size(), 256u);
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), pl->toneLut.begin()));
   }
+}
+
+// An auto-exposure floor set before the start holds in the pipeline the start builds.
+TEST_F(CameraProperties, AutoExposureFloorSetBeforeStartHoldsWhileStreaming) {
+  CameraHandle h(Build(MakeTestModel(0)));
+  ASSERT_EQ(h->put_MinAutoExpoTimeAGain(20000, 150), S_OK);
+  const std::shared_ptr<PipeLineBase> before = Impl(h.get())->helper->Pipeline();
+  ASSERT_EQ(h->Start(
+                nullptr, nullptr, nullptr, nullptr, nullptr, [](uint32_t, void*) {}, nullptr, 0),
+            S_OK);
+  const std::shared_ptr<PipeLineBase> pl = Impl(h.get())->helper->Pipeline();
+  ASSERT_NE(pl, nullptr);
+  EXPECT_NE(pl, before) << "the start builds a new pipeline";
+  {
+    std::lock_guard<std::mutex> lock(pl->settingsMutex);
+    EXPECT_EQ(pl->aeTimeMin, 20000u);
+    EXPECT_EQ(pl->aeGainMin, 150);
+  }
+  unsigned t = 0;
+  unsigned short g = 0;
+  EXPECT_EQ(h->get_MinAutoExpoTimeAGain(&t, &g), S_OK);
+  EXPECT_EQ(t, 20000u);
+  EXPECT_EQ(g, 150);
+  h->Stop();
 }
 
 TEST_F(CameraProperties, TemperatureOutsideItsRangeFailsButIsReported) {
