@@ -2,6 +2,7 @@
 // over emulated raw frames, the status values, and the correction files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -143,6 +144,28 @@ TEST_F(Corrections, FlatFieldGainsBringEveryPixelToTheMeanOfItsColour) {
     std::memcpy(&gain, file.data() + kCorrectionHeaderSize + 4 * i, 4);
     EXPECT_EQ(gain, expected) << "pixel " << i;
   }
+}
+
+TEST_F(Corrections, ANewRegionDiscardsBothCorrectionsWithTheirEvents) {
+  LearnDark();
+  EXPECT_EQ(cam->put_FfcStatus(static_cast<int>(0xFF000001)), S_OK);
+  EXPECT_EQ(cam->FfcOnce(), S_OK);
+  std::vector<uint8_t> flat(kPixels);
+  for (size_t i = 0; i < kPixels; ++i) flat[i] = static_cast<uint8_t>(100 + i % 7);
+  Process(flat);
+  ASSERT_EQ(Status(true), 2);
+  ASSERT_EQ(Status(false), 2);
+  impl->started.store(false);
+  events.clear();
+  EXPECT_EQ(cam->put_Roi(0, 0, 320, 240), S_OK);
+  EXPECT_EQ(Status(true), 0);
+  EXPECT_EQ(Status(false), 0);
+  EXPECT_EQ(std::count(events.begin(), events.end(), PYLVEX_EVENT_DFC), 1);
+  EXPECT_EQ(std::count(events.begin(), events.end(), PYLVEX_EVENT_FFC), 1);
+  // The same region again changes nothing.
+  events.clear();
+  EXPECT_EQ(cam->put_Roi(0, 0, 320, 240), S_OK);
+  EXPECT_TRUE(events.empty());
 }
 
 TEST_F(Corrections, FilesRoundTripAndASecondImportOnlyReplaces) {

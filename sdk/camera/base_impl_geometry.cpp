@@ -138,8 +138,11 @@ HRESULT BaseImpl::put_Roi(unsigned xOffset, unsigned yOffset, unsigned xWidth, u
     device->roiRequested = r;
   }
   device->OnRoiChanged();
-  // The correction status follows the region once the correction control
-  // joins the helper.
+  // A dark frame and gains learnt over another region no longer fit.
+  if (helper) {
+    helper->SetDfcStatus(0xFFFFFFFFu);
+    helper->SetFfcStatus(0xFFFFFFFFu);
+  }
 
   if (god) {
     if (device->triggerMode && started.load() && runState.load() != 0) {

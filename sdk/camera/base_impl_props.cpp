@@ -32,12 +32,16 @@ constexpr uint32_t FourCC(char a, char b, char c, char d) {
 enum class Hsb { kHue, kSaturation, kBrightness };
 
 void PutHsb(PipeLineBase* pl, Hsb which, int32_t value) {
+  bool brightnessChanged;
   {
     std::lock_guard<std::mutex> lock(pl->settingsMutex);
     PipeLineSettings& s = pl->settings;
+    brightnessChanged = which == Hsb::kBrightness && s.brightness != value;
     (which == Hsb::kHue ? s.hue : which == Hsb::kSaturation ? s.saturation : s.brightness) = value;
   }
   pl->CalcHsbMatrix();
+  // The tone table carries the brightness.
+  if (brightnessChanged) pl->UpdateToneCurveLut();
 }
 
 // Vignetting: a value that is no finite number is refused (the operation
@@ -171,11 +175,7 @@ HRESULT BaseImpl::put_MinAutoExpoTimeAGain(unsigned minTime, unsigned short minA
   if (minAGain == 0) minAGain = 100;
   helper->aeMinTime = std::max(minTime, helper->timeMin);
   helper->aeMinGain = std::max(minAGain, helper->gainMin);
-  if (const auto pl = Pipe()) {
-    std::lock_guard<std::mutex> lock(pl->settingsMutex);
-    if (helper->aeMinTime != 0 && pl->timeMin < helper->aeMinTime) pl->aeTimeMin = helper->aeMinTime;
-    if (helper->aeMinGain != 0 && pl->gainMin < helper->aeMinGain) pl->aeGainMin = helper->aeMinGain;
-  }
+  PL_SetAeMinTimeGain(Pipe().get(), helper->aeMinTime, helper->aeMinGain);
   return S_OK;
 }
 

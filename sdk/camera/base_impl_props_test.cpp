@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "camera/base_impl.h"
 #include "camera/camera_test_support.h"
+#include "kernels/tone.h"
 
 namespace brivo {
 namespace {
@@ -230,6 +235,47 @@ TEST_F(CameraProperties, SettersReachPipelineAndDevice) {
   EXPECT_EQ(out.bottom, 240);
   EXPECT_EQ(h->get_ABBAuxRect(&out), S_OK);
   EXPECT_EQ(out.right, 320);
+}
+
+// The tone table carries the brightness: every change rebuilds it, so the
+// image never shows a table built for an earlier value.
+TEST_F(CameraProperties, BrightnessRebuildsTheToneTable) {
+  CameraHandle h(Build(MakeTestModel(0)));
+  auto* pl = dynamic_cast<PipeLine<uint8_t>*>(Impl(h.get())->helper->Pipeline().get());
+  ASSERT_NE(pl, nullptr);
+  for (int b : {-64, 30, 0, 12}) {
+    SCOPED_TRACE(b);
+    ASSERT_EQ(h->put_Brightness(b), S_OK);
+    std::vector<uint8_t> expected(256);
+    CalcToneCurveLut(expected.data(), 8, 0, b, 100, nullptr);
+    std::lock_guard<std::recursive_mutex> frame(pl->frameMutex);
+    ASSERT_GE(pl->toneLut.size(), 256u);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), pl->toneLut.begin()));
+  }
+}
+
+// An auto-exposure floor set before the start holds in the pipeline the start builds.
+TEST_F(CameraProperties, AutoExposureFloorSetBeforeStartHoldsWhileStreaming) {
+  CameraHandle h(Build(MakeTestModel(0)));
+  ASSERT_EQ(h->put_MinAutoExpoTimeAGain(20000, 150), S_OK);
+  const std::shared_ptr<PipeLineBase> before = Impl(h.get())->helper->Pipeline();
+  ASSERT_EQ(h->Start(
+                nullptr, nullptr, nullptr, nullptr, nullptr, [](uint32_t, void*) {}, nullptr, 0),
+            S_OK);
+  const std::shared_ptr<PipeLineBase> pl = Impl(h.get())->helper->Pipeline();
+  ASSERT_NE(pl, nullptr);
+  EXPECT_NE(pl, before) << "the start builds a new pipeline";
+  {
+    std::lock_guard<std::mutex> lock(pl->settingsMutex);
+    EXPECT_EQ(pl->aeTimeMin, 20000u);
+    EXPECT_EQ(pl->aeGainMin, 150);
+  }
+  unsigned t = 0;
+  unsigned short g = 0;
+  EXPECT_EQ(h->get_MinAutoExpoTimeAGain(&t, &g), S_OK);
+  EXPECT_EQ(t, 20000u);
+  EXPECT_EQ(g, 150);
+  h->Stop();
 }
 
 TEST_F(CameraProperties, TemperatureOutsideItsRangeFailsButIsReported) {

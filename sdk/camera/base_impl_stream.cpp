@@ -84,6 +84,8 @@ HRESULT BaseImpl::Start(PylvexDataCallback fnV1, PylvexDataCallbackV2 fnV2, Pylv
                         PylvexBufferCallback fnBuffer, void* ctxData, PylvexEventCallback fnEvent, void* ctxEvent,
                         int startPaused) {
   BRIVO_TRACE("%s", "start");
+  // Already started answers so from any thread, a callback of this stream too.
+  if (started.load()) return E_UNEXPECTED;
   // A start from a callback would have to join the thread it runs on.
   if (OnStreamThread()) return E_WRONG_THREAD;
   if (closeOnExit.load()) return E_UNEXPECTED;

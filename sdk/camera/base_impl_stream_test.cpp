@@ -796,6 +796,18 @@ TEST_F(CameraStream, StartRulesAndRepeatedStops) {
   EXPECT_EQ(StartPush(h.get(), s), E_UNEXPECTED) << "already started";
   ASSERT_TRUE(WaitFor([&] { return s.Frames() >= 2; }));
   h->Stop();
+  // The same answer from inside a data callback of the stream.
+  Sink inner;
+  std::atomic<HRESULT> again{S_OK};
+  std::atomic<bool> asked{false};
+  inner.onFrame = [&] {
+    if (asked.exchange(true)) return;
+    again.store(StartPush(h.get(), inner));
+  };
+  ASSERT_EQ(StartPush(h.get(), inner), S_OK);
+  ASSERT_TRUE(WaitFor([&] { return asked.load() && again.load() != S_OK; }));
+  EXPECT_EQ(again.load(), E_UNEXPECTED);
+  h->Stop();
   // A start after a stop begins with empty queues.
   BaseImpl* cam = Impl(h.get());
   Sink p;

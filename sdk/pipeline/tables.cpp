@@ -681,4 +681,11 @@ void PL_SetAeMaxTimeGain(PipeLineBase* pl, uint32_t maxTime, uint16_t maxGain) {
   }
 }
 
+void PL_SetAeMinTimeGain(PipeLineBase* pl, uint32_t minTime, uint16_t minGain) {
+  if (!pl) return;
+  std::lock_guard<std::mutex> lock(pl->settingsMutex);
+  if (minTime != 0 && pl->timeMin < minTime) pl->aeTimeMin = minTime;
+  if (minGain != 0 && pl->gainMin < minGain) pl->aeGainMin = minGain;
+}
+
 }  // namespace brivo
