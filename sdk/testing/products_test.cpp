@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "core/catalogue.h"
+#include "base/catalogue.h"
 #include "testing/family_device.h"
 
 namespace brivo::testing {
