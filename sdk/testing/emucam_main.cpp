@@ -11,12 +11,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testing/camera_emulator.h"
@@ -205,7 +207,19 @@ int main(int argc, char** argv) {
       _exit(127);
     }
     int ws = 0;
-    if (child > 0 && waitpid(child, &ws, 0) == child) status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+    pid_t done = 0;
+    if (child > 0 && o.unplugAfter >= 0) {
+      // The camera leaves the bus after that time while the program runs on.
+      const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(o.unplugAfter);
+      while ((done = waitpid(child, &ws, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (done == 0) {
+        bus.Remove(camera);
+        std::fprintf(stderr, "brivo-emucam: camera 0x%04x unplugged\n", o.product);
+      }
+    }
+    if (child > 0 && done == 0) done = waitpid(child, &ws, 0);
+    if (done == child) status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
   }  // the testbed goes here, whatever the program did
   return status;
 }
