@@ -196,14 +196,14 @@ TEST(ColorBodies, MatrixCasesMatchReferenceOnOddWidths) {
 }
 
 // The bodies that multiply the K instead of looking the products up: every
-// tail length, both orders, and at 16 bits sums past 32 bits (taken as high
-// and low bytes) as well as sums within them.
+// tail length, both orders, K within and beyond 16 bits, and at 16 bits sums
+// past 32 bits (taken as high and low bytes) as well as sums within them.
 TEST(ColorBodies, ProductBodiesMatchTablesOnOddWidths) {
   DetectCpuFeatures();
   const auto settings = MatrixSettings();
   const std::pair<int, int> sizes[] = {{64, 9}, {71, 7}, {9, 5}, {3, 3}};
-  for (int bits : {7, 8}) {
-    const RandomTables<uint8_t> t(bits, 50u + static_cast<unsigned>(bits), 49152);
+  for (auto [bits, range] : {std::pair{7, 49152}, std::pair{8, 49152}, std::pair{8, 32768}, std::pair{7, 30000}}) {
+    const RandomTables<uint8_t> t(bits, 50u + static_cast<unsigned>(bits + range), range);
     for (int spp : {3, 4}) {
       for (const Settings& s : settings) {
         for (auto [w, h] : sizes) ExpectSameAsReference(t, bits, spp, s, w, h, 5);

@@ -68,9 +68,63 @@ inline __m256i Channel(const Coefs& cf, int c, __m256i r, __m256i g, __m256i b) 
   return _mm256_min_epi32(_mm256_max_epi32(q, _mm256_setzero_si256()), cf.max);
 }
 
-template <int N, int RI, bool Tone>
+// A 256-entry byte table as shuffles: rows of 16 entries, each kept as the
+// XOR with the row before it. A shuffle by x - 16 i gives row i's entry for
+// the rows at or below x's row and 0 above it (the high bit set), so the XOR
+// of rows 0..i is the entry itself; the upper eight rows work the same on
+// x ^ 0x80, and x's high bit picks the half.
+struct ByteLut {
+  alignas(32) uint8_t d[16][32];
+  ByteLut(const uint8_t* table, unsigned max) {
+    uint8_t t[256];
+    for (unsigned v = 0; v < 256; ++v) t[v] = table[std::min(v, max)];
+    for (int i = 0; i < 16; ++i) {
+      for (int k = 0; k < 16; ++k) {
+        const bool first = i == 0 || i == 8;
+        const uint8_t e = static_cast<uint8_t>(first ? t[16 * i + k] : t[16 * i + k] ^ t[16 * (i - 1) + k]);
+        d[i][k] = e;
+        d[i][16 + k] = e;
+      }
+    }
+  }
+  __m256i Row(int i) const { return _mm256_load_si256(reinterpret_cast<const __m256i*>(d[i])); }
+  __m256i Of(__m256i x) const {
+    const __m256i step = _mm256_set1_epi8(16);
+    __m256i xl = x;
+    __m256i xh = _mm256_xor_si256(x, _mm256_set1_epi8(static_cast<char>(0x80)));
+    __m256i lo = _mm256_shuffle_epi8(Row(0), xl);
+    __m256i hi = _mm256_shuffle_epi8(Row(8), xh);
+    for (int i = 1; i < 8; ++i) {
+      xl = _mm256_sub_epi8(xl, step);
+      xh = _mm256_sub_epi8(xh, step);
+      lo = _mm256_xor_si256(lo, _mm256_shuffle_epi8(Row(i), xl));
+      hi = _mm256_xor_si256(hi, _mm256_shuffle_epi8(Row(8 + i), xh));
+    }
+    return _mm256_blendv_epi8(lo, hi, x);
+  }
+};
+
+// Madd: every K fits 16 bits, so a pixel's red and green as a pair of 16-bit
+// lanes, and its blue beside a 0, give the sums with two pair multiplies.
+template <int N, int RI, bool Tone, bool Madd>
 void ByteRows(const ProductJob<uint8_t>& j) {
+  constexpr int BI = 2 - RI;
   const Coefs cf(j.k, j.max);
+  // Lane k of each half: pixel k's red and green as 16-bit values; blue and 0.
+  const __m256i pixel = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0, 0, 0, 0, 4, 4, 4, 4, 8,
+                                         8, 8, 8, 12, 12, 12, 12);
+  const __m256i pairRg = _mm256_or_si256(_mm256_add_epi8(_mm256_set1_epi32(RI | (1 << 16)), pixel),
+                                         _mm256_set1_epi32(static_cast<int>(0x80008000u)));
+  const __m256i pairB =
+      _mm256_or_si256(_mm256_add_epi8(_mm256_set1_epi32(BI), pixel), _mm256_set1_epi32(static_cast<int>(0x80808000u)));
+  const __m256i max16 = _mm256_set1_epi16(static_cast<int16_t>(j.max));
+  __m256i kRg[3];
+  __m256i kB[3];
+  for (int c = 0; c < 3; ++c) {
+    kRg[c] = _mm256_set1_epi32(static_cast<int>((static_cast<uint32_t>(j.k[c * 3 + 1]) << 16) |
+                                                (static_cast<uint32_t>(j.k[c * 3]) & 0xFFFFu)));
+    kB[c] = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(j.k[c * 3 + 2]) & 0xFFFFu));
+  }
   const __m256i lo8 = _mm256_set1_epi32(0xFF);
   // Three-byte pixels to four-byte lanes: the low half takes pixels 0..3 from
   // bytes 0..11 of the first load, the high half pixels 4..7 from bytes 4..15
@@ -81,10 +135,8 @@ void ByteRows(const ProductJob<uint8_t>& j) {
                                         10, 12, 13, 14, -1, -1, -1, -1);
   const __m256i join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
   const __m256i keep = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-  alignas(32) int32_t tone32[256];
-  if constexpr (Tone) {
-    for (unsigned v = 0; v <= j.max; ++v) tone32[v] = j.tone[v];
-  }
+  static constexpr uint8_t kNone[1] = {0};
+  const ByteLut lut(Tone ? j.tone : kNone, Tone ? j.max : 0);
   for (int y = 0; y < j.rows; ++y) {
     uint8_t* p = j.image + j.pitch * static_cast<size_t>(y);
     int x = 0;
@@ -97,24 +149,36 @@ void ByteRows(const ProductJob<uint8_t>& j) {
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
         v = _mm256_shuffle_epi8(_mm256_setr_m128i(a, b), spread);
       }
-      const __m256i s0 = _mm256_min_epu32(_mm256_and_si256(v, lo8), cf.max);
-      const __m256i s1 = _mm256_min_epu32(_mm256_and_si256(_mm256_srli_epi32(v, 8), lo8), cf.max);
-      const __m256i s2 = _mm256_min_epu32(_mm256_and_si256(_mm256_srli_epi32(v, 16), lo8), cf.max);
-      const __m256i r = RI == 0 ? s0 : s2;
-      const __m256i b = RI == 0 ? s2 : s0;
-      __m256i o0 = Channel<false>(cf, 0, r, s1, b);
-      __m256i o1 = Channel<false>(cf, 1, r, s1, b);
-      __m256i o2 = Channel<false>(cf, 2, r, s1, b);
-      if constexpr (Tone) {
-        o0 = _mm256_i32gather_epi32(tone32, o0, 4);
-        o1 = _mm256_i32gather_epi32(tone32, o1, 4);
-        o2 = _mm256_i32gather_epi32(tone32, o2, 4);
+      __m256i o0;
+      __m256i o1;
+      __m256i o2;
+      if constexpr (Madd) {
+        const __m256i rg = _mm256_min_epi16(_mm256_shuffle_epi8(v, pairRg), max16);
+        const __m256i b0 = _mm256_min_epi16(_mm256_shuffle_epi8(v, pairB), max16);
+        auto channel = [&](int c) {
+          const __m256i q =
+              _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(rg, kRg[c]), _mm256_madd_epi16(b0, kB[c])), 14);
+          return _mm256_min_epi32(_mm256_max_epi32(q, _mm256_setzero_si256()), cf.max);
+        };
+        o0 = channel(0);
+        o1 = channel(1);
+        o2 = channel(2);
+      } else {
+        const __m256i s0 = _mm256_min_epu32(_mm256_and_si256(v, lo8), cf.max);
+        const __m256i s1 = _mm256_min_epu32(_mm256_and_si256(_mm256_srli_epi32(v, 8), lo8), cf.max);
+        const __m256i s2 = _mm256_min_epu32(_mm256_and_si256(_mm256_srli_epi32(v, 16), lo8), cf.max);
+        const __m256i r = RI == 0 ? s0 : s2;
+        const __m256i b = RI == 0 ? s2 : s0;
+        o0 = Channel<false>(cf, 0, r, s1, b);
+        o1 = Channel<false>(cf, 1, r, s1, b);
+        o2 = Channel<false>(cf, 2, r, s1, b);
       }
       const __m256i first = RI == 0 ? o0 : o2;
       const __m256i third = RI == 0 ? o2 : o0;
       __m256i out = _mm256_or_si256(_mm256_or_si256(first, _mm256_slli_epi32(o1, 8)), _mm256_slli_epi32(third, 16));
+      if constexpr (Tone) out = lut.Of(out);
       if constexpr (N == 4) {
-        out = _mm256_or_si256(out, _mm256_and_si256(v, keep));
+        out = _mm256_or_si256(_mm256_andnot_si256(keep, out), _mm256_and_si256(v, keep));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), out);
       } else {
         out = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(out, pack), join);
@@ -202,16 +266,23 @@ void UshortRows(const ProductJob<uint16_t>& j) {
   }
 }
 
+template <int N, int RI, bool Tone>
+void ByteRowsOf(const ProductJob<uint8_t>& j) {
+  bool narrow = true;
+  for (int32_t k : j.k) narrow = narrow && k >= -32768 && k <= 32767;
+  return narrow ? ByteRows<N, RI, Tone, true>(j) : ByteRows<N, RI, Tone, false>(j);
+}
+
 }  // namespace
 
 void ProductByteAvx2(const ProductJob<uint8_t>& j) {
   const bool tone = j.tone != nullptr;
   if (j.spp == 4) {
-    if (j.ri == 0) return tone ? ByteRows<4, 0, true>(j) : ByteRows<4, 0, false>(j);
-    return tone ? ByteRows<4, 2, true>(j) : ByteRows<4, 2, false>(j);
+    if (j.ri == 0) return tone ? ByteRowsOf<4, 0, true>(j) : ByteRowsOf<4, 0, false>(j);
+    return tone ? ByteRowsOf<4, 2, true>(j) : ByteRowsOf<4, 2, false>(j);
   }
-  if (j.ri == 0) return tone ? ByteRows<3, 0, true>(j) : ByteRows<3, 0, false>(j);
-  return tone ? ByteRows<3, 2, true>(j) : ByteRows<3, 2, false>(j);
+  if (j.ri == 0) return tone ? ByteRowsOf<3, 0, true>(j) : ByteRowsOf<3, 0, false>(j);
+  return tone ? ByteRowsOf<3, 2, true>(j) : ByteRowsOf<3, 2, false>(j);
 }
 
 namespace {
