@@ -52,8 +52,6 @@ using brinet::Find;
 extern "C" {
 
 int Strelnet_Init(StrelnetEventCallback callback, void* ctx) {
-  // FFmpeg's own messages only while the log flag is on.
-  av_log_set_level(brinet::g_priFlag & 1u ? AV_LOG_INFO : AV_LOG_QUIET);
   brinet::SetEventCallback(callback, ctx);
   brinet::StartWatcher();
   return STRELNET_OK;
