@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <span>
 
+#include "base/result.h"
 #include "camera/base_impl.h"
+#include "camera/stream_worker.h"
 #include "usb/cusb.h"
 
 namespace brivo {
-
-inline constexpr uint64_t kTriggerFlags = PYLVEX_FLAG_TRIGGER_SOFTWARE | PYLVEX_FLAG_TRIGGER_EXTERNAL;
 
 // Rotation in degrees from the feature flag word.
 inline int RotationOf(uint32_t featureFlags) {
@@ -28,18 +28,13 @@ inline int CurveOf(uint32_t featureFlags) {
 }
 
 // The restart around a change of the stream's shape: stop a started stream,
-// change, mark it started again and start it without reopening the device.
-// A failed restart leaves the camera marked started without threads and is
-// reported, so that the caller does not take it for a change in force.
+// change, mark it started again and start it without reopening the device,
+// as one sequence. A failed restart leaves the camera marked started without
+// threads and is reported, so that the caller does not take it for a change
+// in force.
 template <class Change>
 HRESULT RestartAround(BaseImpl& c, Change&& change) {
-  if (c.OnStreamThread()) return E_WRONG_THREAD;
-  const bool wasStarted = c.started.load();
-  if (wasStarted) c.stop_step();
-  change();
-  if (!wasStarted) return S_OK;
-  c.started.store(true);
-  const HRESULT hr = c.start_step(false, false);
+  const HRESULT hr = StreamWorker::Restart(c, false, false, change);
   return Failed(hr) ? hr : S_OK;
 }
 

@@ -149,29 +149,24 @@ HRESULT OptionOps::Trigger(BaseImpl& c, int value) {
     return S_FALSE;
   }
   const uint8_t mode = external ? 2 : static_cast<uint8_t>(value);
-  if (c.OnStreamThread()) return E_WRONG_THREAD;
-  const bool wasStarted = c.started.load();
-  if (wasStarted) c.stop_step();
-  {
-    auto& rate = c.frameRate;
-    std::lock_guard<std::mutex> lock(rate.mutex);
-    rate.firstFrameTime = 0;
-    rate.total = 0;
-    rate.droppedByLimit = 0;
-    rate.sequenceGaps = 0;
-    rate.lastSequence = 0;
-    rate.trackingStarted = 0;
-    rate.oldest = rate.nextSlot = rate.count = 0;
-  }
-  dev.triggerMode = mode;
-  dev.triggerVariant = combined ? 1 : 0;
-  if (deviceTrigger) h.ReapplyExpoTime();
-  if (f & PYLVEX_FLAG_DDR) c.DdrRealtime();
-  if (!wasStarted) return S_OK;
-  c.started.store(true);
-  dev.Rearm();
-  const HRESULT hr = c.start_step(false, false);
-  return Failed(hr) ? hr : S_OK;
+  return RestartAround(c, [&] {
+    {
+      auto& rate = c.frameRate;
+      std::lock_guard<std::mutex> lock(rate.mutex);
+      rate.firstFrameTime = 0;
+      rate.total = 0;
+      rate.droppedByLimit = 0;
+      rate.sequenceGaps = 0;
+      rate.lastSequence = 0;
+      rate.trackingStarted = 0;
+      rate.oldest = rate.nextSlot = rate.count = 0;
+    }
+    dev.triggerMode = mode;
+    dev.triggerVariant = combined ? 1 : 0;
+    if (deviceTrigger) h.ReapplyExpoTime();
+    if (f & PYLVEX_FLAG_DDR) c.DdrRealtime();
+    if (c.started.load()) dev.Rearm();
+  });
 }
 
 HRESULT OptionOps::Rgb(BaseImpl& c, int value) {
@@ -281,7 +276,7 @@ HRESULT OptionOps::PixelFormat(BaseImpl& c, int value) {
 HRESULT OptionOps::Factory(BaseImpl& c, int value) {
   BRIVO_TRACE("%s", "OPTION_FACTORY");
   if (value != 0) return E_INVALIDARG;
-  if (c.OnStreamThread()) return E_WRONG_THREAD;
+  if (c.RestartRefusedHere()) return E_WRONG_THREAD;
   return c.LoadPreset(-1);
 }
 
