@@ -3,6 +3,7 @@
 
 #include "core/catalogue.h"
 #include "models/cmos/factories.h"
+#include "models/sony/factories.h"
 
 namespace brivo {
 namespace {
@@ -17,6 +18,7 @@ struct FactoryRow {
 constexpr FactoryRow kFactories[] = {
     {"ImplJv29", CreateImplJv29},
     {"ImplJv30", CreateImplJv30},
+    {"ImplJv05", CreateImplJv05},
 };
 
 }  // namespace

@@ -13,6 +13,10 @@ uint32_t PatternWord(uint32_t frame, uint64_t word) {
 
 }  // namespace
 
+void SensorObserver::FillFrame(uint32_t frame, uint64_t offset, uint8_t* dst, size_t length) {
+  CameraEmulator::FillFramePattern(frame, offset, dst, length);
+}
+
 CameraEmulator::CameraEmulator(UsbIdentity identity, SensorFamily family) : id_(identity), family_(family) {
   if (family_ == SensorFamily::kSony) sensorRead_ = sensorWrite_ = 0;
   factory_.assign(0x20000, 0xFF);
@@ -117,6 +121,8 @@ int CameraEmulator::Control(uint8_t requestType, uint8_t request, uint16_t value
     log_.push_back(std::move(rec));
     return kEmuStall;
   }
+  // The FPGA read of the Sony firmware carries the session key itself as wValue.
+  if (family_ == SensorFamily::kSony && in && request == 10 && length == 2) key_ = value;
   if (IsMasked(request, length)) {
     rec.masked = true;
     rec.value = static_cast<uint16_t>(value ^ key_);
@@ -179,8 +185,12 @@ int CameraEmulator::Dispatch(uint8_t req, bool in, uint16_t value, uint16_t inde
     }
     case 11:
       fpga_.Write(index, value);
-      if ((index & 0xFF00) == 0x1000)  // SPI route: chip in the low byte, address:data in the value
-        sensor_.Write(static_cast<uint16_t>(((index & 0xFF) << 8) | (value >> 8)), value & 0xFF);
+      if (observer_) observer_->OnFpgaWrite(index, value);
+      if ((index & 0xFF00) == 0x1000) {  // SPI route: chip in the low byte, address:data in the value
+        const uint16_t reg = static_cast<uint16_t>(((index & 0xFF) << 8) | (value >> 8));
+        sensor_.Write(reg, value & 0xFF);
+        if (observer_) observer_->OnSensorWrite(reg, value & 0xFF);
+      }
       return status();
     case 13:
       fpga_.Write(index, value);
@@ -215,6 +225,7 @@ int CameraEmulator::Dispatch(uint8_t req, bool in, uint16_t value, uint16_t inde
       return in ? kEmuStall : 0;
     case 38:
       sensor_.Write(index, value);
+      if (observer_) observer_->OnSensorWrite(index, value);
       return status();
     case 39:
       if (!in || length < 2) return kEmuStall;
@@ -340,6 +351,13 @@ void CameraEmulator::FillFramePattern(uint32_t frame, uint64_t offset, uint8_t* 
   }
 }
 
+void CameraEmulator::Fill(uint64_t offset, uint8_t* dst, size_t length) {
+  if (observer_)
+    observer_->FillFrame(frame_, offset, dst, length);
+  else
+    FillFramePattern(frame_, offset, dst, length);
+}
+
 std::vector<uint8_t> CameraEmulator::ExpectedFrame(uint32_t frame, uint32_t length) {
   std::vector<uint8_t> v(length);
   FillFramePattern(frame, 0, v.data(), length);
@@ -393,7 +411,7 @@ BulkAnswer CameraEmulator::BulkIn(uint8_t endpoint, uint8_t* dst, uint32_t capac
     const uint32_t space = capacity - total;
     const uint64_t frameOffset = static_cast<uint64_t>(block_) * geometry_.blockLength + offsetInBlock_;
     if (remaining <= space) {
-      FillFramePattern(frame_, frameOffset, dst + total, remaining);
+      Fill(frameOffset, dst + total, remaining);
       total += remaining;
       // A block shorter than the firmware's block length ends the transfer
       // (with a zero-length packet when it fills whole packets).
@@ -407,7 +425,7 @@ BulkAnswer CameraEmulator::BulkIn(uint8_t endpoint, uint8_t* dst, uint32_t capac
       continue;  // no short packet: the next block streams on into this transfer
     }
     // The block goes on beyond this transfer.
-    FillFramePattern(frame_, frameOffset, dst + total, space);
+    Fill(frameOffset, dst + total, space);
     offsetInBlock_ += space;
     if (space % mps != 0) return {BulkAnswer::kOverflow, capacity};  // a packet did not fit
     return {BulkAnswer::kData, capacity};

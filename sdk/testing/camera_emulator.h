@@ -134,6 +134,11 @@ class SensorObserver {
   virtual void OnSensorWrite(uint16_t reg, uint16_t value) = 0;
   // Before the first byte of each frame: the geometry of that frame.
   virtual FrameGeometry FrameStart(const FrameGeometry& current) = 0;
+  // An FPGA register write (request 11), after unmasking.
+  virtual void OnFpgaWrite(uint16_t /*address*/, uint16_t /*value*/) {}
+  // The bytes of frame n from offset on; the test pattern unless the sensor
+  // sends something of its own (a trailer).
+  virtual void FillFrame(uint32_t frame, uint64_t offset, uint8_t* dst, size_t length);
 };
 
 struct BulkAnswer {
@@ -227,6 +232,7 @@ class CameraEmulator {
   uint32_t ChunkLength(uint32_t block) const;
   uint32_t ChunkCount() const;
   void NextFrame();
+  void Fill(uint64_t offset, uint8_t* dst, size_t length);
 
   mutable std::mutex lock_;  // guards everything below; adapters call from their own threads
   UsbIdentity id_;
