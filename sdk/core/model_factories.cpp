@@ -19,6 +19,7 @@ constexpr FactoryRow kFactories[] = {
     {"ImplJv29", CreateImplJv29},
     {"ImplJv30", CreateImplJv30},
     {"ImplJv05", CreateImplJv05},
+    {"ImplJv07", CreateImplJv07},
 };
 
 }  // namespace

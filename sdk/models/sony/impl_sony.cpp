@@ -5,6 +5,7 @@
 
 #include "models/sony/factories.h"
 #include "models/sony/jv05.h"
+#include "models/sony/jv07.h"
 
 namespace brivo {
 
@@ -20,6 +21,9 @@ const ModelSetup& SonySetup(const CmosModelDefaults& d) {
 
 IPylvex* CreateImplJv05(const char* id, ConfigStore* s, const PylvexModel* m) {
   return CreateSonyCamera<CJv05>(id, s, m);
+}
+IPylvex* CreateImplJv07(const char* id, ConfigStore* s, const PylvexModel* m) {
+  return CreateSonyCamera<CJv07>(id, s, m);
 }
 
 }  // namespace brivo

@@ -117,7 +117,8 @@ class CSony : public CCmos {
   SonyPort* Port() const { return sonyPort_; }
   bool HighBitDepth() const { return sonyPort_ && sonyPort_->IsHighBitDepth(); }
 
-  // Frames dropped because they did not fit the frame buffer or came back short.
+  // Frames not read because image and trailer would not fit the frame buffer
+  // (frames that come back short are dropped by the transfer itself).
   uint32_t BadFrames() const { return badFrames_.load(); }
 
   uint16_t fpgaVersion = 0xFFFF;  // 0xFFFF until the ready check reads it

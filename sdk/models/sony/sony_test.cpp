@@ -159,3 +159,23 @@ TEST_F(SonyReadyCheck, GivesUpAfterTwoSecondsWithNotReady) {
 
 }  // namespace
 }  // namespace brivo::testing
+
+namespace brivo::testing {
+namespace {
+
+TEST_F(SonyProtocol, AFrameThatWouldOverrunTheBufferIsBadAndNeverRead) {
+  std::vector<uint8_t> buffer(1000);
+  std::atomic<uint8_t> running{1};
+  FrameStamp stamp;
+  uint32_t trailer = 0;
+  EXPECT_EQ(dev->ReadTrailedFrame(buffer.data(), 1000, 960, dev->blockLength, jv05::kTrailer, &running, 100, &stamp,
+                                  &trailer),
+            0);
+  EXPECT_EQ(trailer, 60u);
+  EXPECT_EQ(dev->BadFrames(), 1u);
+  EXPECT_EQ(stamp.flag, 0u);
+  EXPECT_EQ(cam->FrameCounter(), 0u) << "nothing was read";
+}
+
+}  // namespace
+}  // namespace brivo::testing
