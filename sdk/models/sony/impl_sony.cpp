@@ -1,9 +1,11 @@
 #include "models/sony/impl_sony.h"
 
+#include "base/catalogue.h"
+
 #include <map>
 #include <mutex>
 
-#include "models/sony/factories.h"
+#include "models/sony/register.h"
 #include "models/sony/jv05.h"
 #include "models/sony/jv07.h"
 
@@ -24,6 +26,11 @@ IPylvex* CreateImplJv05(const char* id, ConfigStore* s, const PylvexModel* m) {
 }
 IPylvex* CreateImplJv07(const char* id, ConfigStore* s, const PylvexModel* m) {
   return CreateSonyCamera<CJv07>(id, s, m);
+}
+
+void RegisterSonyModels() {
+  RegisterModelClass("ImplJv05", CreateImplJv05);
+  RegisterModelClass("ImplJv07", CreateImplJv07);
 }
 
 }  // namespace brivo

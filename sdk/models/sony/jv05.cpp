@@ -1,6 +1,6 @@
 #include "models/sony/jv05.h"
 
-#include "core/clock.h"
+#include "base/clock.h"
 
 namespace brivo {
 

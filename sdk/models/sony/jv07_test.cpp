@@ -41,7 +41,7 @@ TEST_F(Jv07Test, OpenAtFullResolution) {
 }
 
 TEST_F(Jv07Test, OldFpgaWindowAndNoTrailerSwitch) {
-  cam->Fpga().Set(0xFEFF, 0x0200);  // 512: below both ranges
+  device->SetFpgaVersion(*cam, 0x0200);  // 512: below both ranges
   Open();
   ASSERT_EQ(dev->OpenCamera(0), S_OK);
   const Seq s = Since();

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "core/clock.h"
-#include "core/log.h"
-#include "core/usb/cusb.h"
+#include "base/clock.h"
+#include "base/log.h"
+#include "usb/cusb.h"
 
 namespace brivo {
 

@@ -9,8 +9,8 @@
 //   void SetBitDepth(int highBitDepth);   and optionally HRESULT SetCG(uint8_t).
 #pragma once
 
-#include "core/base_impl.h"
-#include "core/process.h"
+#include "camera/base_impl.h"
+#include "base/process.h"
 #include "models/cmos/cmos_camera.h"
 #include "models/sony/sony.h"
 

@@ -25,7 +25,7 @@ class SonyCameraObject : public SonyCameraRig {
   }
   // The time stamp the library makes of the ticks of frame n.
   uint64_t StampOf(uint32_t frame) const {
-    return static_cast<uint64_t>(static_cast<long double>(device->TicksOf(frame)) / device->Product().tickMHz);
+    return static_cast<uint64_t>(static_cast<long double>(device->TicksOf(frame)) / device->Profile().tickMHz);
   }
 };
 
@@ -118,7 +118,7 @@ TEST_F(SonyCameraObject, SequenceGapsAreCountedAndShortFramesDropped) {
 
 TEST_F(SonyCameraObject, AnFpgaVersionOutOfRangeGivesTheShortTrailerAndNoStamps) {
   Attach(0x1122);
-  cam->Fpga().Set(0xFEFF, 0xFFFF);
+  device->SetFpgaVersion(*cam, 0xFFFF);
   ASSERT_NE(Open(), nullptr);
   const auto infos = Stream(2, 2);
   ASSERT_GE(infos.size(), 2u);

@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "core/base_impl.h"
-#include "core/catalogue.h"
-#include "core/open.h"
-#include "core/process.h"
+#include "camera/base_impl.h"
+#include "base/catalogue.h"
+#include "camera/open.h"
+#include "base/process.h"
+#include "camera/library_load.h"
 #include "models/sony/sony_test_support.h"
 
 namespace brivo::testing {
@@ -48,12 +49,14 @@ class SonyCameraRig : public ::testing::Test {
     bus = std::make_unique<EmulatedBus>();
     usb::SetBackend(bus.get());
     LibraryLoad();
-    UsbIdentity id;
-    id.productId = productId;
-    id.bulkInEndpoint = 0x81;
-    id.bcdUsb = 0x0300;
-    cam = std::make_shared<CameraEmulator>(id, SensorFamily::kSony);
-    device = SonyCameraModel::Attach(*cam, productId);
+    RegisterSonyModels();
+    const EmulatedProduct* p = FindEmulatedProduct(productId);
+    ASSERT_NE(p, nullptr);
+    cam = std::make_shared<CameraEmulator>(IdentityOf(*p), SensorFamily::kSony);
+    device = std::static_pointer_cast<SonyFamilyDevice>(MakeSonyFamilyDevice(*p));
+    ASSERT_NE(device, nullptr);
+    device->SetSceneFrames(false);
+    device->Attach(*cam);
     bus->Attach(cam);
     clock.requestCount = [this] { return cam->Log().size(); };
     cameraId = CameraId(productId);
@@ -75,7 +78,7 @@ class SonyCameraRig : public ::testing::Test {
     cam->ClearLog();
     clock.pauses.clear();
   }
-  Seq Since() const { return Describe(cam->Log(), clock.pauses, Device()->MaskKeyForTest()); }
+  Seq Since() const { return Describe(cam->Log(), clock.pauses, Device()->MaskKey()); }
   HRESULT StartPush(FrameLog* log) {
     return handle->Start(nullptr, &FrameLog::OnFrame, nullptr, nullptr, log, nullptr, nullptr, 0);
   }
@@ -83,7 +86,7 @@ class SonyCameraRig : public ::testing::Test {
   RecordingClock clock;
   std::unique_ptr<EmulatedBus> bus;
   std::shared_ptr<CameraEmulator> cam;
-  std::shared_ptr<SonyCameraModel> device;
+  std::shared_ptr<SonyFamilyDevice> device;
   std::string cameraId;
   IPylvex* handle = nullptr;
 };

@@ -17,7 +17,7 @@ class SonyProtocol : public SonyRig<CJv05> {
     ASSERT_EQ(dev->bOpenDevice(false), S_OK);
     Mark();
   }
-  uint16_t K() const { return dev->MaskKeyForTest(); }
+  uint16_t K() const { return dev->MaskKey(); }
 };
 
 TEST_F(SonyProtocol, RequestsTravelMaskedAsTheWorkedExamplesSay) {

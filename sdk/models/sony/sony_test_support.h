@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "models/cmos/cmos_test_support.h"
+#include "models/sony/register.h"
 #include "models/sony/sony.h"
 #include "testing/sensor_sony.h"
 
@@ -99,15 +100,16 @@ class SonyRig : public ::testing::Test {
     SetClock(&clock);
     usb::SetBackend(&bus);
     RegisterAllModels();
+    RegisterSonyModels();
     const ModelEntry* entry = FindModelByProductId(productId_);
     ASSERT_NE(entry, nullptr);
     defaults = FindCmosModelDefaults(Dev::kCode);
     ASSERT_NE(defaults, nullptr);
-    UsbIdentity id;
-    id.productId = productId_;
-    id.bulkInEndpoint = static_cast<uint8_t>(0x80 | defaults->endpoint);
-    cam = std::make_shared<CameraEmulator>(id, SensorFamily::kSony);
-    device = SonyCameraModel::Attach(*cam, productId_);
+    cam = std::make_shared<CameraEmulator>(IdentityOf(*FindEmulatedProduct(productId_)), SensorFamily::kSony);
+    device = std::static_pointer_cast<SonyFamilyDevice>(MakeSonyFamilyDevice(*FindEmulatedProduct(productId_)));
+    ASSERT_NE(device, nullptr);
+    device->SetSceneFrames(false);
+    device->Attach(*cam);
     bus.Attach(cam);
     clock.requestCount = [this] { return cam->Log().size(); };
     helper.resolution = defaults->startResolution;
@@ -115,7 +117,7 @@ class SonyRig : public ::testing::Test {
     const std::string cameraId = CameraId(productId_);
     dev = std::make_unique<Dev>(&helper.resolution, defaults->bulkBlock, defaults->endpoint, entry->model,
                                 cameraId.c_str(), defaults->transfers);
-    dev->SetMaskWordForTest(0x1234);
+    dev->maskWord = 0x1234;
     dev->AttachHelper(&helper);
     dev->AttachSonyPort(&port);
     helper.forceExpo = [this](uint32_t us) { dev->SetExpoTime(us); };
@@ -135,13 +137,13 @@ class SonyRig : public ::testing::Test {
     cam->ClearLog();
     clock.pauses.clear();
   }
-  Seq Since() const { return Describe(cam->Log(), clock.pauses, dev->MaskKeyForTest()); }
+  Seq Since() const { return Describe(cam->Log(), clock.pauses, dev->MaskKey()); }
 
   uint16_t productId_;
   RecordingClock clock;
   EmulatedBus bus;
   std::shared_ptr<CameraEmulator> cam;
-  std::shared_ptr<SonyCameraModel> device;
+  std::shared_ptr<SonyFamilyDevice> device;
   FakeHelper helper;
   FakeSonyPort port;
   const CmosModelDefaults* defaults = nullptr;
