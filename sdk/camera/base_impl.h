@@ -426,10 +426,16 @@ class BaseImpl : public PylvexImplBase, public PylvexImplCallback {
   static void EVENT_CALLBACK(uint32_t code, void* camera);
   // Raises an event through the event sink, when one is installed.
   void RaiseEvent(uint32_t code);
-  // The restart rule: true on any of the camera's own stream threads
-  // (grabber, fill-buffer, callback, event), none of which can join itself,
-  // and inside the camera's own start or stop sequence (an event raised there).
-  bool OnFillBufferThread() const { return OnStreamThread(); }
+  // The restart rule: a restart stops and joins the grabber, fill-buffer and
+  // event threads, so it is refused on them and inside the camera's own start
+  // or stop sequence (an event raised there). The callback thread is not one
+  // of them: a restart asked for there keeps it running.
+  bool RestartRefusedHere() const;
+  // The preview index and a cleared region, with no thread that reads them.
+  void TakePreviewIndex(uint32_t index);
+  // True on any of the camera's own stream threads (grabber, fill-buffer,
+  // callback, event), none of which can join itself, and inside the camera's
+  // own start or stop sequence.
   bool OnStreamThread() const;
 
   // ---- frame queue and delivery

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "camera/base_impl.h"
+#include "camera/stream_worker.h"
 #include "base/clock.h"
 #include "base/log.h"
 #include "base/result.h"
@@ -12,8 +13,6 @@
 namespace brivo {
 
 namespace {
-
-constexpr uint64_t kTriggerFlags = PYLVEX_FLAG_TRIGGER_SOFTWARE | PYLVEX_FLAG_TRIGGER_EXTERNAL;
 
 bool SameRect(const RoiRect& a, const RoiRect& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
@@ -65,13 +64,17 @@ HRESULT BaseImpl::put_eSize(unsigned nResolutionIndex) {
   if (started.load() || grabberThread.joinable() || fillBufferThread.joinable() || callbackThread.joinable())
     return E_UNEXPECTED;
   if (nResolutionIndex == previewIndex.load()) return S_OK;
+  TakePreviewIndex(nResolutionIndex);
+  return S_OK;
+}
+
+void BaseImpl::TakePreviewIndex(uint32_t index) {
   if (device) {
     std::lock_guard<std::mutex> lock(device->roiLock);
     device->roiPending = 0;
     device->roiRequested = device->roiApplied = device->roiHardware = RoiRect{};
   }
-  previewIndex.store(nResolutionIndex);
-  return S_OK;
+  previewIndex.store(index);
 }
 
 HRESULT BaseImpl::get_Size(int* pWidth, int* pHeight) { return get_Resolution(previewIndex.load(), pWidth, pHeight); }
@@ -130,7 +133,7 @@ HRESULT BaseImpl::put_Roi(unsigned xOffset, unsigned yOffset, unsigned xWidth, u
   }
   ConfigStore* store = store_.get();
   const bool god = store && store->God();
-  if (!god && OnFillBufferThread()) return E_WRONG_THREAD;
+  if (!god && RestartRefusedHere()) return E_WRONG_THREAD;
   {
     std::lock_guard<std::mutex> lock(device->roiLock);
     if (SameRect(device->roiRequested, r)) return S_OK;
@@ -161,9 +164,7 @@ HRESULT BaseImpl::put_Roi(unsigned xOffset, unsigned yOffset, unsigned xWidth, u
     }
     if ((Flags() & PYLVEX_FLAG_ISP) && helper) helper->UpdateIspRects();
   } else if (started.load()) {
-    stop_step();
-    started.store(true);
-    start_step(false, true);
+    StreamWorker::Restart(*this, false, true, [] {});
   }
   return S_OK;
 }
@@ -268,7 +269,10 @@ HRESULT BaseImpl::put_StillSize(int nWidth, int nHeight) {
 
 void BaseImpl::ResetResolution() {
   realTimeOption.store(0);
-  put_eSize(defaultPreview);  // refused while started; the caller stopped first
+  // The grabber and fill-buffer threads that read the index are stopped:
+  // the caller is stopped or stopped them (a restart on the callback thread
+  // keeps that one, which does not read it).
+  if (!grabberThread.joinable() && !fillBufferThread.joinable() && !started.load()) TakePreviewIndex(defaultPreview);
   put_eStillSize(0);
   if (device) {
     std::lock_guard<std::mutex> lock(device->roiLock);

@@ -16,6 +16,7 @@
 #include <cstdio>
 
 #include "camera/base_impl.h"
+#include "camera/stream_worker.h"
 #include "base/log.h"
 #include "base/process.h"
 #include "base/result.h"
@@ -25,7 +26,6 @@ namespace brivo {
 
 namespace {
 
-constexpr uint64_t kTriggerFlags = PYLVEX_FLAG_TRIGGER_SOFTWARE | PYLVEX_FLAG_TRIGGER_EXTERNAL;
 constexpr uint64_t kFlagRaw8 = 0x80000000ULL;  // the 8-bit raw format (code 0)
 constexpr uint64_t kFlagFrameMemoryKinds = PYLVEX_FLAG_CCD_INTERLACED | PYLVEX_FLAG_ROI_HARDWARE | PYLVEX_FLAG_MONO;
 
@@ -36,18 +36,13 @@ constexpr int32_t kStepCodeMask = static_cast<int32_t>(0xFF000000u);
 bool Switch(int v) { return v != 0; }
 
 // The restart around a change of the stream's shape: stop a started stream,
-// change, mark it started again and start it without reopening the device.
-// A failed restart leaves the camera marked started without threads and is
-// reported, so that the caller does not take it for a change in force.
+// change, mark it started again and start it without reopening the device,
+// as one sequence. A failed restart leaves the camera marked started without
+// threads and is reported, so that the caller does not take it for a change
+// in force.
 template <class Change>
 HRESULT RestartAround(BaseImpl& c, Change&& change) {
-  if (c.OnStreamThread()) return E_WRONG_THREAD;
-  const bool wasStarted = c.started.load();
-  if (wasStarted) c.stop_step();
-  change();
-  if (!wasStarted) return S_OK;
-  c.started.store(true);
-  const HRESULT hr = c.start_step(false, false);
+  const HRESULT hr = StreamWorker::Restart(c, false, false, change);
   return Failed(hr) ? hr : S_OK;
 }
 
@@ -263,28 +258,23 @@ HRESULT BaseImpl::put_Option(int32_t iOption, int iValue) {
         return S_FALSE;
       }
       const uint8_t mode = external ? 2 : static_cast<uint8_t>(iValue);
-      if (OnStreamThread()) return E_WRONG_THREAD;
-      const bool wasStarted = started.load();
-      if (wasStarted) stop_step();
-      {
-        std::lock_guard<std::mutex> lock(frameRate.mutex);
-        frameRate.firstFrameTime = 0;
-        frameRate.total = 0;
-        frameRate.droppedByLimit = 0;
-        frameRate.sequenceGaps = 0;
-        frameRate.lastSequence = 0;
-        frameRate.trackingStarted = 0;
-        frameRate.oldest = frameRate.nextSlot = frameRate.count = 0;
-      }
-      dev.triggerMode = mode;
-      dev.triggerVariant = combined ? 1 : 0;
-      if (deviceTrigger) h.ReapplyExpoTime();
-      if (f & PYLVEX_FLAG_DDR) DdrRealtime();
-      if (!wasStarted) return S_OK;
-      started.store(true);
-      dev.Rearm();
-      const HRESULT hr = start_step(false, false);
-      return Failed(hr) ? hr : S_OK;
+      return RestartAround(*this, [&] {
+        {
+          std::lock_guard<std::mutex> lock(frameRate.mutex);
+          frameRate.firstFrameTime = 0;
+          frameRate.total = 0;
+          frameRate.droppedByLimit = 0;
+          frameRate.sequenceGaps = 0;
+          frameRate.lastSequence = 0;
+          frameRate.trackingStarted = 0;
+          frameRate.oldest = frameRate.nextSlot = frameRate.count = 0;
+        }
+        dev.triggerMode = mode;
+        dev.triggerVariant = combined ? 1 : 0;
+        if (deviceTrigger) h.ReapplyExpoTime();
+        if (f & PYLVEX_FLAG_DDR) DdrRealtime();
+        if (started.load()) dev.Rearm();
+      });
     }
 
     case PYLVEX_OPTION_RGB: {
@@ -446,7 +436,7 @@ HRESULT BaseImpl::put_Option(int32_t iOption, int iValue) {
     case PYLVEX_OPTION_FACTORY:
       BRIVO_TRACE("%s", "OPTION_FACTORY");
       if (iValue != 0) return E_INVALIDARG;
-      if (OnStreamThread()) return E_WRONG_THREAD;
+      if (RestartRefusedHere()) return E_WRONG_THREAD;
       return LoadPreset(-1);
 
     case PYLVEX_OPTION_DEVICE_VALUE_A:

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <chrono>
 #include <climits>
 #include <condition_variable>
@@ -76,6 +78,13 @@ class COptCam : public camtest::CTestCam {
     return S_OK;
   }
   int32_t PLHlperGetTecValue() override { return 33; }
+  void PLHlperSetBinning(uint8_t value) override {
+    if (onSetBinning) onSetBinning(onSetBinningCtx);
+    CTestCam::PLHlperSetBinning(value);
+  }
+  // Runs inside a restart, between its stop and its start.
+  void (*onSetBinning)(void*) = nullptr;
+  void* onSetBinningCtx = nullptr;
 
   int32_t opt36 = 0, opt37 = 0, opt38 = 0, globalReset = 0, sequencerOn = 0, sequencerNumber = 1;
   uint32_t lastStep = 0;
@@ -139,8 +148,9 @@ class AsStreamThread {
   std::atomic<std::thread::id>& slot_;
 };
 
+// The threads a restart would have to join; the callback thread is not one.
 std::vector<std::atomic<std::thread::id>*> StreamThreadSlots(BaseImpl* c) {
-  return {&c->fillBufferThreadId, &c->grabberThreadId, &c->callbackThreadId, &c->eventThreadId};
+  return {&c->fillBufferThreadId, &c->grabberThreadId, &c->eventThreadId};
 }
 
 class CameraOptions : public CameraFixture {
@@ -766,7 +776,7 @@ TEST_F(CameraOptions, IoTypesOfTheSequencerNeedIt) {
 
 TEST_F(CameraOptions, VenReqMasksValueAndIndexOnRequest) {
   CameraHandle h(BuildRich());
-  const uint16_t k = Dev(h.get())->MaskKeyForTest();
+  const uint16_t k = Dev(h.get())->MaskKey();
   emu->ClearLog();
   unsigned n = 99;
   ASSERT_GE(h->VenReq(1, 48, 0, 0x2222, 0x1111, nullptr, 0, &n), 0);
@@ -902,6 +912,39 @@ TEST_F(CameraOptions, RestartWhileStreaming) {
   h->Stop();
 }
 
+// A stop from another thread while a restart changes its setting waits for
+// the restart: the camera ends stopped with its device closed, never marked
+// started over a closed device.
+TEST_F(CameraOptions, AStopDuringARestartWaitsForIt) {
+  IPylvex* h = BuildRich();
+  ASSERT_GE(h->Start(nullptr, nullptr, nullptr, nullptr, nullptr, NoEvent, nullptr, 0), 0);
+  struct Race {
+    IPylvex* h;
+    std::thread stopper;
+    std::atomic<bool> stopped{false};
+  } race{h, {}, {}};
+  COptCam* dev = Dev(h);
+  dev->onSetBinningCtx = &race;
+  dev->onSetBinning = [](void* ctx) {
+    auto* r = static_cast<Race*>(ctx);
+    if (r->stopper.joinable()) return;
+    r->stopper = std::thread([r] {
+      r->h->Stop();
+      r->stopped.store(true);
+    });
+    // Time for the stop to run in a gap, were there one.
+    for (int i = 0; i < 200 && !r->stopped.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  EXPECT_EQ(h->put_Option(PYLVEX_OPTION_BINNING, 2), S_OK);
+  ASSERT_TRUE(race.stopper.joinable());
+  race.stopper.join();
+  EXPECT_FALSE(Cam(h)->started.load());
+  EXPECT_FALSE(GrabberRuns(h));
+  EXPECT_EQ(bus->OpenHandles(), 0);
+  dev->onSetBinning = nullptr;
+  h->Close();
+}
+
 // On a model with three formats a change between two wide formats while
 // streaming restarts the stream but keeps the 16-bit pipeline and its
 // format; stopped, the format is taken for the next start.
@@ -921,27 +964,32 @@ TEST_F(CameraOptions, AWideToWideChangeWhileStreamingKeepsTheFormat) {
   EXPECT_EQ((h->get_Option(PYLVEX_OPTION_PIXEL_FORMAT, &v), v), kFormatRaw12);
 }
 
-// An event delivered on the camera's callback thread cannot restart the
-// stream: the stop would join the thread it runs on.
-TEST_F(CameraOptions, RestartFromTheCallbackThreadIsRefused) {
+// An event delivered on the camera's callback thread restarts the stream:
+// the grabber and fill-buffer threads are stopped and started again, and the
+// callback thread that asked keeps running.
+TEST_F(CameraOptions, RestartFromTheCallbackThreadIsCarriedOut) {
   CameraHandle h(BuildRich());
   ASSERT_EQ(h->put_Option(PYLVEX_OPTION_CALLBACK_THREAD, 1), S_OK);
   EventProbe probe;
   probe.camera = h.get();
-  const HRESULT started = h->Start(nullptr, nullptr, nullptr, nullptr, nullptr, OptionFromEvent, &probe, 0);
-  if (started == E_NOTIMPL) GTEST_SKIP() << "streaming is not built yet";
-  ASSERT_GE(started, 0);
+  ASSERT_GE(h->Start(nullptr, nullptr, nullptr, nullptr, nullptr, OptionFromEvent, &probe, 0), 0);
   ASSERT_TRUE(Cam(h.get())->callbackThreadExists.load());
+  const std::thread::id grabber = Cam(h.get())->grabberThreadId.load();
   BaseImpl::EVENT_CALLBACK(PYLVEX_EVENT_EXPOSURE, Cam(h.get()));
   {
     std::unique_lock<std::mutex> lock(probe.mutex);
     ASSERT_TRUE(probe.cond.wait_for(lock, std::chrono::seconds(10), [&] { return probe.done; }));
   }
-  EXPECT_EQ(probe.result, E_WRONG_THREAD);
-  EXPECT_NE(probe.thread, std::this_thread::get_id());
+  EXPECT_EQ(probe.result, S_OK);
+  EXPECT_EQ(probe.thread, Cam(h.get())->callbackThreadId.load()) << "the callback thread kept running";
   int v = 0;
-  EXPECT_EQ((h->get_Option(PYLVEX_OPTION_BINNING, &v), v), 1);
+  EXPECT_EQ((h->get_Option(PYLVEX_OPTION_BINNING, &v), v), 3);
+  EXPECT_TRUE(Cam(h.get())->started.load());
+  EXPECT_TRUE(GrabberRuns(h.get()));
+  EXPECT_NE(Cam(h.get())->grabberThreadId.load(), grabber) << "a new grabber";
+  EXPECT_TRUE(Cam(h.get())->callbackThreadExists.load());
   h->Stop();
+  EXPECT_FALSE(Cam(h.get())->callbackThread.joinable());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "camera/base_impl.h"
+#include "camera/stream_worker.h"
 #include "base/log.h"
 #include "base/result.h"
 #include "usb/cusb.h"
@@ -78,7 +79,7 @@ HRESULT BaseImpl::put_PresetAll(const PresetRecord* pRecords, unsigned count) {
 
 HRESULT BaseImpl::LoadPreset(int index) {
   if (!helper) return -1;
-  if (OnStreamThread()) return E_WRONG_THREAD;
+  if (RestartRefusedHere()) return E_WRONG_THREAD;
   PLHlperBase& h = *helper;
   const StreamShape before = ShapeOf(h);
   const int r = h.Preset::LoadPreset(index);
@@ -90,22 +91,25 @@ HRESULT BaseImpl::LoadPreset(int index) {
   if (index >= 0) {
     if (ShapeOf(h) == before) return 0;
     BRIVO_TRACE("%s: restart", "LoadPreset");
-    stop_step();
-    h.SwitchPipeline(h.format, true, true);
-    started.store(true);
-    start_step(false, true);
+    StreamWorker::Restart(*this, false, true, [&] { h.SwitchPipeline(h.format, true, true); });
     return 0;
   }
-  // The factory settings go back to the resolution the camera was opened with.
+  // The factory settings go back to the resolution the camera was opened
+  // with. At that resolution the device keeps running and takes the whole
+  // frame again at the next frame; at another one it is stopped and started
+  // again at the opened one.
   const bool atOpened = previewIndex.load() == defaultPreview;
   BRIVO_TRACE("%s: factory restart, %s", "LoadPreset", atOpened ? "same size" : "new size");
-  stop_step();
-  if (!atOpened) StopVideo();
-  started.store(false);
-  ResetResolution();
-  h.SwitchPipeline(h.format, true, true);
-  started.store(true);
-  start_step(false, false);
+  StreamWorker::Restart(*this, !atOpened, false, [&] {
+    if (!atOpened) StopVideo();
+    started.store(false);
+    ResetResolution();
+    if (atOpened && device) {
+      std::lock_guard<std::mutex> lock(device->roiLock);
+      device->roiPending = 1;
+    }
+    h.SwitchPipeline(h.format, true, true);
+  });
   if (Flags() & PYLVEX_FLAG_DDR) DdrRealtime();
   return 0;
 }

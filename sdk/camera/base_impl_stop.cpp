@@ -196,7 +196,12 @@ void BaseImpl::stop_step() {
   StreamWorker::StopStep(*this);
 }
 
-void StreamWorker::StopStep(BaseImpl& c) {
+bool StreamWorker::CallbackThreadKept(BaseImpl& c) {
+  std::lock_guard<std::mutex> lock(c.threadsLock);
+  return c.callbackThread.joinable();
+}
+
+void StreamWorker::StopStep(BaseImpl& c, bool keepCaller) {
   BRIVO_TRACE("%s: <--", "stop_step");
   c.runState.store(0);
   c.triggerCredits.store(0);
@@ -217,13 +222,17 @@ void StreamWorker::StopStep(BaseImpl& c) {
     if (!t.joinable()) continue;  // none, or retired: the retired list keeps it
     if (t.get_id() == std::this_thread::get_id()) {
       std::lock_guard<std::mutex> lock(c.threadsLock);
-      c.retiredThreads.push_back(std::move(t));
+      if (keepCaller)
+        *Slot(c, i) = std::move(t);
+      else
+        c.retiredThreads.push_back(std::move(t));
       continue;
     }
     t.join();
     SlotId(c, i)->store(std::thread::id{});
   }
-  c.callbackThreadExists.store(false);
+  // A kept callback thread goes on taking the queued events.
+  if (!keepCaller || !CallbackThreadKept(c)) c.callbackThreadExists.store(false);
   // Every node back on the free list, also one that a failed grabber kept
   // out. A retired fill-buffer thread still holding a node does not give it
   // back once the run state is 0, so no node is listed twice.

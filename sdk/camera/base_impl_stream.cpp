@@ -50,6 +50,12 @@ bool BaseImpl::OnStreamThread() const {
          eventThreadId.load() == self || sequenceOwner.load() == self;
 }
 
+bool BaseImpl::RestartRefusedHere() const {
+  const std::thread::id self = std::this_thread::get_id();
+  return fillBufferThreadId.load() == self || grabberThreadId.load() == self || eventThreadId.load() == self ||
+         sequenceOwner.load() == self;
+}
+
 bool StreamWorker::Launch(BaseImpl& c, int which) {
   if (StreamThreadCreateFails && StreamThreadCreateFails(which)) return false;
   std::thread* slot = Slot(c, which);
@@ -257,7 +263,7 @@ HRESULT StreamWorker::StartStep(BaseImpl& c, bool openCamera, bool keepRegion) {
   // without its grabber or its delivery would look started and give nothing.
   bool ok = Launch(c, kGrabber);
   if (ok && (c.dataV1 || c.dataV2 || c.dataEx || sink)) ok = Launch(c, kFillBuffer);
-  if (ok && callbackThread) {
+  if (ok && callbackThread && !CallbackThreadKept(c)) {
     ok = Launch(c, kCallback);
     if (!ok) c.callbackThreadExists.store(false);
   }

@@ -740,7 +740,8 @@ TEST_F(CameraStream, StopAndCloseFromInsideCallbacks) {
         };
       ASSERT_EQ(StartPush(h, s), S_OK);
       ASSERT_TRUE(WaitFor([&] { return returned.load(); }));
-      EXPECT_EQ(restart.load(), E_WRONG_THREAD) << "a restart cannot run on a stream thread";
+      // The callback thread is no thread a restart joins: the restart runs there.
+      EXPECT_EQ(restart.load(), where == Where::kCallbackThread ? S_OK : E_WRONG_THREAD);
       if (close) {
         ASSERT_TRUE(WaitFor([] { return SelfClosingCameras() == 0; }));
         EXPECT_EQ(bus->OpenHandles(), 0);

@@ -57,8 +57,20 @@ struct StreamWorker {
   static bool Launch(BaseImpl& c, int which);
   static HRESULT StartStep(BaseImpl& c, bool openCamera, bool keepRegion);
   // Ends the stream's threads, except one that has retired (a stream thread
-  // stopping its own camera), and takes the pool and queues back.
-  static void StopStep(BaseImpl& c);
+  // stopping its own camera), and takes the pool and queues back. With
+  // keepCaller the calling thread (the callback thread of a restart) stays
+  // in its slot and keeps running.
+  static void StopStep(BaseImpl& c, bool keepCaller = false);
+  // The callback thread still runs from before this start (a restart asked
+  // for on it).
+  static bool CallbackThreadKept(BaseImpl& c);
+  // Stop, change and start as one sequence under streamLock, so that no stop
+  // or start of another thread runs in the gap. A started camera is stopped,
+  // changed, marked started and started again with the two flags; a stopped
+  // one is only changed. Refused on the threads a stop joins; asked for on
+  // the callback thread, that thread keeps running. The start's result.
+  template <class Change>
+  static HRESULT Restart(BaseImpl& c, bool openCamera, bool keepRegion, Change&& change);
   // The whole stop; with deferBuffers the stream's buffers wait for the
   // retired thread instead of being freed.
   static void StopAll(BaseImpl& c, bool deferBuffers);
@@ -90,5 +102,22 @@ struct StreamWorker {
   static void StillGrab(BaseImpl& c, const StillRequest& request);
   static size_t StillBufferSize(const BaseImpl& c);
 };
+
+template <class Change>
+HRESULT StreamWorker::Restart(BaseImpl& c, bool openCamera, bool keepRegion, Change&& change) {
+  if (c.RestartRefusedHere()) return E_WRONG_THREAD;
+  // The callback thread never joins the retired threads: one of them may be
+  // a close waiting for it.
+  const bool onCallbackThread = c.callbackThreadId.load() == std::this_thread::get_id();
+  if (!onCallbackThread) FinishRetired(c);
+  SequenceGuard sequence(c);
+  ReleaseDeferred(c);
+  const bool wasStarted = c.started.load();
+  if (wasStarted) StopStep(c, onCallbackThread);
+  change();
+  if (!wasStarted || c.closeOnExit.load()) return S_OK;
+  c.started.store(true);
+  return StartStep(c, openCamera, keepRegion);
+}
 
 }  // namespace brivo

@@ -201,6 +201,20 @@ MatrixByteBody ChooseMatrixByteBody() {
   return nullptr;
 }
 
+ProductBody<uint8_t> ChooseProductByteBody() {
+#ifdef BRIVO_X86
+  if (ActiveCpuPath() == CpuPath::Avx2) return ProductByteAvx2;
+#endif
+  return nullptr;
+}
+
+ProductBody<uint16_t> ChooseProductUshortBody() {
+#ifdef BRIVO_X86
+  if (ActiveCpuPath() == CpuPath::Avx2) return ProductUshortAvx2;
+#endif
+  return nullptr;
+}
+
 }  // namespace color_detail
 
 }  // namespace brivo

@@ -56,7 +56,7 @@ TEST_F(Family, SensorWriteIsMaskedWithTheRotatedSessionWord) {
   EXPECT_EQ(log[0].setup.Bytes(), (std::array<uint8_t, 8>{0xC0, 11, 0x22, 0x41, 0x2F, 0x71, 1, 0}));
   EXPECT_EQ(cam->Sensor().Value(0x300C), 1);
 
-  dev->SetMaskWordForTest(0);  // tracing sessions travel unmasked
+  dev->maskWord = 0;  // tracing sessions travel unmasked
   cam->SetMaskKey(0);
   cam->ClearLog();
   EXPECT_EQ(dev->bWriteSensor(0x300C, 0x0001), S_OK);
@@ -92,7 +92,7 @@ TEST_F(Family, SensorReadIsUnmaskedAndKeepsTheValueOnFailure) {
 TEST_F(Family, ModelsMayChangeTheRequestCodes) {
   RegisterAllModels();
   OtherCodes other(&helper.resolution, 0x10000, 2, nullptr, testing::CameraId(0x6310).c_str(), 4, 0);
-  other.SetMaskWordForTest(0x1234);
+  other.maskWord = 0x1234;
   ASSERT_EQ(other.OpenInternalHandle(), S_OK);
   cam->SetSensorRequests(18, 19);
   cam->ClearLog();

@@ -11,7 +11,7 @@
 
 #include "base/process.h"
 #include "pipeline/chain.h"
-#include "pipeline/fake_helper.h"
+#include "testing/fake_helper.h"
 
 namespace brivo::chaintest {
 

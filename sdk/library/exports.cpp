@@ -11,11 +11,15 @@
 #include "base/process.h"
 #include "camera/library_load.h"
 #include "formats/standalone_image.h"
+#include "library/model_families.h"
 #include "usb/enumerate.h"
 
 namespace {
 
-__attribute__((constructor)) void OnLoad() { brivo::LibraryLoad(); }
+__attribute__((constructor)) void OnLoad() {
+  brivo::RegisterModelFamilies();
+  brivo::LibraryLoad();
+}
 __attribute__((destructor)) void OnUnload() { brivo::LibraryUnload(); }
 
 std::mutex g_app_name_lock;

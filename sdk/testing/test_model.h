@@ -50,7 +50,7 @@ class CTestCam : public CUsb, public PLHlper<CTestCam> {
   CTestCam(const PylvexModel* m, const char* id) : CUsb(nullptr, 0x10000, 2, m, id, 4, 0) {
     static_assert(std::endian::native == std::endian::little);
     CUsb::resolutionIndex = reinterpret_cast<const uint8_t*>(&this->PLHlperBase::resolutionIndex);
-    SetMaskWordForTest(kMaskWord);
+    maskWord = kMaskWord;
     BRIVO_DEVICE_CLASS(CTestCam);
   }
 
@@ -280,28 +280,25 @@ inline std::unique_ptr<ConfigStore> MakeStore(char kind, const std::string& loca
   return s;
 }
 
-// Routes the catalogue entry of a product id to another factory for the
-// life of the object (tests open the test model through the real open path).
+// Routes the camera class of a product id's catalogue entry to another
+// factory for the life of the object (tests open the test model through the
+// real open path).
 class ScopedCatalogueFactory {
  public:
   ScopedCatalogueFactory(uint16_t productId, ModelFactory factory) {
     RegisterAllModels();
-    const int slot = FindSlotByProductId(productId);
-    if (slot < 0) return;
-    // The catalogue is read-only for the library; only this test hook writes it.
-    entry_ = const_cast<ModelEntry*>(&CatalogueSlot(slot));
-    saved_ = entry_->factory;
-    entry_->factory = factory;
+    entry_ = FindModelByProductId(productId);
+    if (entry_) saved_ = RegisterModelClass(entry_->modelClass, factory);
   }
   ~ScopedCatalogueFactory() {
-    if (entry_) entry_->factory = saved_;
+    if (entry_) RegisterModelClass(entry_->modelClass, saved_);
   }
   ScopedCatalogueFactory(const ScopedCatalogueFactory&) = delete;
   ScopedCatalogueFactory& operator=(const ScopedCatalogueFactory&) = delete;
   const PylvexModel* Model() const { return entry_ ? entry_->model : nullptr; }
 
  private:
-  ModelEntry* entry_ = nullptr;
+  const ModelEntry* entry_ = nullptr;
   ModelFactory saved_ = nullptr;
 };
 

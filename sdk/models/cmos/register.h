@@ -1,5 +1,4 @@
-// The factories of the CMOS camera models that this build has. The catalogue
-// stores them by class name; nothing else calls them.
+// The CMOS family's camera classes, registered with the catalogue by class name.
 #pragma once
 
 #include "brivo/pylvex.h"
@@ -7,6 +6,10 @@
 namespace brivo {
 
 class ConfigStore;
+
+// Registers every CMOS camera class this build has ("ImplJv29", ...); the
+// shipped library calls it at load, tests before they open a CMOS model.
+void RegisterCmosModels();
 
 // (device id without marker and parameters, settings store taken over, model
 // record) -> the camera object, or null when it cannot be built.
