@@ -177,6 +177,8 @@ void MainWindow::createToolBar() {
   zoomBox = new QComboBox(bar);
   zoomBox->setToolTip(tr_key("ids_zoom"));
   zoomBox->setMinimumWidth(80);
+  for (int i = 0; i < g_zoomcnt; ++i) zoomBox->addItem(QString::number(g_zoom[i]) + "%");
+  zoomBox->setCurrentIndex(-1);
   bar->addWidget(zoomBox);
   connect(zoomBox, qOverload<int>(&QComboBox::currentIndexChanged), this, &MainWindow::onCurZoomScaleIndexChanged);
   optionAction = action("set.svg", "ids_option", true);
