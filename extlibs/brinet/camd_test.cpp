@@ -11,6 +11,7 @@
 #include "camd/camd.h"
 #include "child_process.h"
 #include "event_sink.h"
+#include "library_fixture.h"
 #include "test_util.h"
 
 namespace brinet {
@@ -21,23 +22,10 @@ using test::EventSink;
 
 const std::string kBin = BRINET_BIN_DIR;
 
-class CamdTest : public ::testing::Test {
+class CamdTest : public test::LibraryFixture {
  protected:
-  void SetUp() override {
-    dir_ = test::MakeScratch("camd");
-    config_ = dir_ + "/cameras.conf";
-    setenv("BRINET_CONFIG", config_.c_str(), 1);
-    sink_ = EventSink::Instance();
-    sink_->Clear();
-    Strelnet_Init(EventSink::Callback, nullptr);
-  }
-  void TearDown() override {
-    Strelnet_Fini();
-    unsetenv("BRINET_CONFIG");
-    test::RemoveTree(dir_);
-  }
+  CamdTest() : LibraryFixture("camd") {}
 
-  // Starts the server and waits (bounded) for its ready line: its control address.
   // env: assignments for the server; wrapper: a program that starts it.
   std::string StartCamd(Child* child, const std::string& args, const std::string& env = "",
                         const std::string& wrapper = "") {
@@ -56,28 +44,13 @@ class CamdTest : public ::testing::Test {
     return {};
   }
 
-  void WriteConfig(const std::string& text) { std::ofstream(config_) << text; }
-
-  std::vector<uint8_t> PullAfter(HStrelnet h, int n, int w, int ht) {
-    const int have = sink_->Count(STRELNET_EVENT_IMAGE, h);
-    EXPECT_TRUE(sink_->WaitFor(STRELNET_EVENT_IMAGE, have + n, 10000, h));
-    std::vector<uint8_t> buf(Image24(w, ht));
-    int gw = 0, gh = 0;
-    EXPECT_EQ(Strelnet_PullImage(h, buf.data(), 24, &gw, &gh), 0);
-    EXPECT_EQ(gw, w);
-    EXPECT_EQ(gh, ht);
-    return buf;
-  }
-
   static std::vector<uint8_t> Expected(int w, int h, const camd::PatternLook& look) {
     Frame f;
     camd::RenderPattern(w, h, 0, look, true, &f);
     return f.bgr;
   }
 
-  std::string dir_, config_;
   int servers_ = 0;
-  EventSink* sink_ = nullptr;
 };
 
 TEST_F(CamdTest, PatternOverHttpAndRtspWithParametersRoundTrippingThroughTheControlChannel) {

@@ -10,6 +10,7 @@
 #include "brinet/strelnet.h"
 #include "child_process.h"
 #include "event_sink.h"
+#include "library_fixture.h"
 #include "test_util.h"
 
 namespace brinet {
@@ -21,12 +22,12 @@ using test::EventSink;
 
 constexpr int kW = 320, kH = 240;
 
-class NetCameraTest : public ::testing::Test {
+class NetCameraTest : public test::LibraryFixture {
  protected:
+  NetCameraTest() : LibraryFixture("net") {}
+
   void SetUp() override {
-    dir_ = test::MakeScratch("net");
-    config_ = dir_ + "/cameras.conf";
-    setenv("BRINET_CONFIG", config_.c_str(), 1);
+    LibraryFixture::SetUp();
     // The source's picture as ffmpeg renders it, top-down BGR.
     Capture("ffmpeg -nostdin -v error -y -f lavfi -i smptebars=size=320x240 -frames:v 1 -f rawvideo -pix_fmt bgr24 '" +
             dir_ + "/bars.bgr' 2>&1");
@@ -35,38 +36,16 @@ class NetCameraTest : public ::testing::Test {
     f.read(reinterpret_cast<char*>(packed.data()), static_cast<long>(packed.size()));
     bars_.assign(Image24(kW, kH), 0);
     for (int y = 0; y < kH; ++y) std::memcpy(&bars_[Stride24(kW) * y], &packed[kW * 3 * y], kW * 3);
-    sink_ = EventSink::Instance();
-    sink_->Clear();
-    Strelnet_Init(EventSink::Callback, nullptr);
   }
-  void TearDown() override {
-    Strelnet_Fini();
-    unsetenv("BRINET_CONFIG");
-    test::RemoveTree(dir_);
-  }
-
-  void WriteConfig(const std::string& text) { std::ofstream(config_) << text; }
 
   static std::string HttpSource(const std::string& format, int port) {
     return "exec ffmpeg -nostdin -v error -re -f lavfi -i smptebars=size=320x240:rate=25 -t 30 -q:v 2 -f " + format +
            " -listen 1 http://127.0.0.1:" + std::to_string(port) + "/cam";
   }
 
-  // Pulls the latest frame after n more image events of h.
-  std::vector<uint8_t> PullAfter(HStrelnet h, int n) {
-    const int have = sink_->Count(STRELNET_EVENT_IMAGE, h);
-    EXPECT_TRUE(sink_->WaitFor(STRELNET_EVENT_IMAGE, have + n, 10000, h));
-    std::vector<uint8_t> buf(Image24(kW, kH));
-    int w = 0, ht = 0;
-    EXPECT_EQ(Strelnet_PullImage(h, buf.data(), 24, &w, &ht), 0);
-    EXPECT_EQ(w, kW);
-    EXPECT_EQ(ht, kH);
-    return buf;
-  }
+  std::vector<uint8_t> PullAfter(HStrelnet h, int n) { return LibraryFixture::PullAfter(h, n, kW, kH); }
 
-  std::string dir_, config_;
   std::vector<uint8_t> bars_;
-  EventSink* sink_ = nullptr;
 };
 
 // Reads a field of the device record by its byte offset.

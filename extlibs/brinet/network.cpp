@@ -50,10 +50,12 @@ std::unique_ptr<ControlClient> Reach(const CameraConfig& c, CamdDevice* out, int
 }
 
 struct Watcher {
+  // A program that never calls Strelnet_Fini ends the thread at its exit.
+  ~Watcher() { StopWatcher(); }
   std::mutex lock;  // guards quit and the thread
   std::condition_variable wake;
   bool quit = false;
-  std::thread thread;  // polls the configuration file; started by Strelnet_Init
+  std::thread thread;  // polls the configuration file; Strelnet_Init to Strelnet_Fini or exit
 };
 Watcher g_watcher;
 
