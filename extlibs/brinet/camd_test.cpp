@@ -102,6 +102,17 @@ TEST_F(CamdTest, PatternOverHttpAndRtspWithParametersRoundTrippingThroughTheCont
     EXPECT_LT(Strelnet_get_Para(h, STRELNET_PARA_TEMP, &v), 0);
     uint32_t codecs[8];
     EXPECT_EQ(Strelnet_get_Codec(h, codecs, 8), 2);
+    // A new resolution: the open handle keeps its size, a reopened one has the new one.
+    ASSERT_EQ(Strelnet_put_Para(h, STRELNET_PARA_RESOLUTION, 1), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    PullAfter(h, 2, 320, 240);
+    Strelnet_Close(h);
+    h = Strelnet_Open(d.id);
+    ASSERT_NE(h, nullptr);
+    int w = 0, ht = 0;
+    ASSERT_EQ(Strelnet_get_Size(h, &w, &ht), 0);
+    EXPECT_EQ(w, 160);
+    EXPECT_EQ(ht, 120);
     Strelnet_Close(h);
   }
 }

@@ -240,36 +240,42 @@ std::vector<uint32_t> ControlClient::Codecs() {
 }
 
 bool ControlClient::Watch(std::function<void(int, int)> onChange) {
-  watch_.Reset(ConnectTcp(hostPort_, timeoutMs_));
+  auto state = std::make_shared<WatchState>();
+  LineConn& c = state->conn;
+  c.Reset(ConnectTcp(hostPort_, timeoutMs_));
   std::string reply;
-  if (!watch_.WriteLine("HELLO " + (token_.empty() ? std::string("-") : token_)) ||
-      !watch_.ReadLine(&reply, timeoutMs_) || reply.rfind("OK", 0) != 0 || !watch_.WriteLine("WATCH") ||
-      !watch_.ReadLine(&reply, timeoutMs_) || reply != "OK") {
-    watch_.Reset(-1);
+  if (!c.WriteLine("HELLO " + (token_.empty() ? std::string("-") : token_)) || !c.ReadLine(&reply, timeoutMs_) ||
+      reply.rfind("OK", 0) != 0 || !c.WriteLine("WATCH") || !c.ReadLine(&reply, timeoutMs_) || reply != "OK")
     return false;
-  }
-  stop_ = false;
-  watcher_ = std::thread([this, onChange = std::move(onChange)] {
+  watch_ = state;
+  watcher_ = std::thread([state, onChange = std::move(onChange)] {
     std::string line;
-    while (!stop_) {
-      if (!watch_.ReadLine(&line, 500)) {
-        if (watch_.eof() || watch_.fd() < 0) break;
+    while (!state->stop) {
+      if (!state->conn.ReadLine(&line, 500)) {
+        if (state->conn.eof() || state->conn.fd() < 0) break;
         continue;
       }
       std::istringstream in(line);
       std::string word;
       int code = 0, value = 0;
-      if (in >> word >> code >> value && word == "EVENT") onChange(code, value);
+      if (in >> word >> code >> value && word == "EVENT" && !state->stop) onChange(code, value);
     }
   });
   return true;
 }
 
 void ControlClient::Close() {
-  stop_ = true;
-  watch_.Shutdown();
-  if (watcher_.joinable()) watcher_.join();
-  watch_.Reset(-1);
+  if (watch_) {
+    watch_->stop = true;
+    watch_->conn.Shutdown();
+  }
+  if (watcher_.joinable()) {
+    if (watcher_.get_id() == std::this_thread::get_id())
+      watcher_.detach();
+    else
+      watcher_.join();
+  }
+  watch_.reset();
   std::lock_guard<std::mutex> hold(lock_);
   conn_.Reset(-1);
 }

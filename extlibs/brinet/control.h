@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -79,9 +80,14 @@ class ControlClient {
   int timeoutMs_ = 2000;
   std::mutex lock_;  // guards conn_: one request at a time
   LineConn conn_;
-  LineConn watch_;
-  std::atomic<bool> stop_{false};
-  std::thread watcher_;  // reads watch_, ends when Close shuts the socket
+  // What the watching thread uses, shared with it: a callback may close the
+  // camera, and so this client, on that very thread.
+  struct WatchState {
+    LineConn conn;
+    std::atomic<bool> stop{false};
+  };
+  std::shared_ptr<WatchState> watch_;
+  std::thread watcher_;  // reads watch_->conn; ends when Close shuts the socket
 };
 
 }  // namespace brinet

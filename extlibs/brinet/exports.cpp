@@ -185,7 +185,10 @@ int Strelnet_put_Para(HStrelnet h, int code, int value) {
   return s ? s->PutPara(code, value) : STRELNET_E_UNEXPECTED;
 }
 
-int Strelnet_get_Chrome(HStrelnet h, int* mono) { return Strelnet_get_Para(h, STRELNET_PARA_MONO, mono); }
+int Strelnet_get_Chrome(HStrelnet h, int* mono) {
+  auto s = Find(h);
+  return s ? s->GetChrome(mono) : STRELNET_E_UNEXPECTED;
+}
 
 int Strelnet_get_Codec(HStrelnet h, uint32_t* fourcc, int capacity) {
   auto s = Find(h);

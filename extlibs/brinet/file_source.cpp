@@ -86,7 +86,8 @@ void FileSource::SeekTo(int64_t ms) {
 int FileSource::Begin() {
   End();
   quit_ = false;
-  worker_ = std::thread([this] { Run(); });
+  // The thread keeps the source alive: a callback on it may close the handle.
+  worker_ = std::thread([self = shared_from_this(), this] { Run(); });
   return STRELNET_OK;
 }
 

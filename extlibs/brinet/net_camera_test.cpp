@@ -143,6 +143,34 @@ TEST_F(NetCameraTest, HttpMjpegSourcesEnumerateOpenAndDeliverTheSourcePicture) {
   }
 }
 
+TEST_F(NetCameraTest, HttpMjpegRecordsIntoMp4AsReceivedAndIntoSerAsFrames) {
+  const int port = test::FreePort();
+  Child source(HttpSource("mpjpeg", port));
+  WriteConfig("[Recorded]\nurl = http://127.0.0.1:" + std::to_string(port) + "/cam\n");
+  StrelnetDevice d;
+  ASSERT_EQ(Strelnet_Enum(&d, 1), 1);
+  HStrelnet h = Strelnet_Open(d.id);
+  ASSERT_NE(h, nullptr);
+  ASSERT_EQ(Strelnet_StartPullModeWithCallback(h, nullptr), 0);
+  PullAfter(h, 2);
+  for (const char* name : {"cam.mp4", "cam.ser"}) {
+    SCOPED_TRACE(name);
+    const std::string path = dir_ + "/" + name;
+    ASSERT_EQ(Strelnet_Record(h, path.c_str()), 0);
+    PullAfter(h, 12);
+    ASSERT_EQ(Strelnet_Record(h, nullptr), 0);
+    const std::string info = Capture(
+        "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+        "stream=codec_name,width,nb_read_frames -of default=nw=1 '" +
+        path + "' 2>/dev/null");
+    EXPECT_NE(info.find(name[4] == 'm' ? "codec_name=mjpeg" : "width=320"), std::string::npos) << info;
+    const auto at = info.find("nb_read_frames=");
+    ASSERT_NE(at, std::string::npos) << info;
+    EXPECT_GE(std::stoi(info.substr(at + 15)), 10) << info;
+  }
+  Strelnet_Close(h);
+}
+
 TEST_F(NetCameraTest, ReconnectsAfterTheSourceRestartsAndReportsTheDrop) {
   const int port = test::FreePort();
   Child source(HttpSource("mpjpeg", port));

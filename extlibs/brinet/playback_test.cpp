@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <fstream>
+#include <thread>
 
 #include "brinet/strelnet.h"
 #include "event_sink.h"
@@ -151,6 +152,46 @@ TEST_F(PlaybackTest, SerPlaysInPullModeWithAnImageEventForEachFrameAndTheEnd) {
   }
   Strelnet_Close(h);
   Strelnet_Fini();
+}
+
+// A callback that closes its own handle, on the library's thread.
+TEST_F(PlaybackTest, ClosingTheHandleInsideItsOwnCallbacks) {
+  static std::atomic<int> closes{0};
+  closes = 0;
+  Strelnet_Init(
+      [](unsigned event, unsigned, void*, StrelnetEventExtra* extra) {
+        if (event == STRELNET_EVENT_IMAGE && closes++ == 0) Strelnet_Close(static_cast<HStrelnet>(extra->handle));
+      },
+      nullptr);
+  HStrelnet h = Strelnet_Open(("*" + mp4_).c_str());
+  ASSERT_NE(h, nullptr);
+  ASSERT_EQ(Strelnet_StartPullModeWithCallback(h, nullptr), 0);
+  for (int i = 0; i < 100 && closes == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(closes.load(), 1);
+  int w;
+  EXPECT_LT(Strelnet_get_Size(h, &w, &w), 0);  // closed
+  Strelnet_Fini();
+
+  struct Ctx {
+    HStrelnet h;
+    std::atomic<int> frames{0};
+  } ctx;
+  ctx.h = Strelnet_Open(("*" + mp4_).c_str());
+  ASSERT_NE(ctx.h, nullptr);
+  ASSERT_EQ(Strelnet_StartPushMode(
+                ctx.h,
+                [](const void*, const StrelnetBitmapHeader*, void* c) {
+                  auto* self = static_cast<Ctx*>(c);
+                  if (self->frames++ == 0) Strelnet_Close(self->h);
+                },
+                nullptr, &ctx),
+            0);
+  ASSERT_EQ(Strelnet_Step(ctx.h), 0);
+  for (int i = 0; i < 100 && ctx.frames == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(ctx.frames.load(), 1);
+  EXPECT_LT(Strelnet_Step(ctx.h), 0);
 }
 
 TEST_F(PlaybackTest, UnreadableFilesAndClosedHandlesFail) {
