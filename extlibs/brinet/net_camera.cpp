@@ -65,6 +65,8 @@ int NetCamera::Connect() {
     o["rw_timeout"] = std::to_string(static_cast<int64_t>(config_.timeoutMs) * 1000);
     o["reconnect"] = "0";
   }
+  // Network protocols only: no local files, pipes or concatenations.
+  o["protocol_whitelist"] = "tcp,udp,rtp,rtsp,http,https,tls,httpproxy";
   o["fflags"] = "nobuffer";
   o["probesize"] = "500000";
   o["analyzeduration"] = "500000";

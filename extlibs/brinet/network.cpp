@@ -69,6 +69,27 @@ std::string Stamp(const std::string& path) {
 
 }  // namespace
 
+// The stream a camera server names, taken only as RTSP or HTTP on the
+// server's own host: a server cannot send the library to another host or to
+// a local file.
+std::string StreamOnServerHost(const std::string& url, const std::string& control) {
+  const auto sep = url.find("://");
+  if (sep == std::string::npos) return {};
+  const std::string scheme = url.substr(0, sep);
+  if (scheme != "rtsp" && scheme != "http") return {};
+  const auto slash = url.find('/', sep + 3);
+  const std::string hostPort = url.substr(sep + 3, slash == std::string::npos ? std::string::npos : slash - sep - 3);
+  const std::string path = slash == std::string::npos ? "/" : url.substr(slash);
+  const auto colon = hostPort.rfind(':');
+  const auto controlColon = control.rfind(':');
+  if (colon == std::string::npos || controlColon == std::string::npos || hostPort.back() == ']') return {};
+  const std::string port = hostPort.substr(colon + 1);
+  if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos) return {};
+  for (char c : path)
+    if (static_cast<unsigned char>(c) <= ' ') return {};
+  return scheme + "://" + control.substr(0, controlColon) + ":" + port + path;
+}
+
 int EnumNetwork(StrelnetDevice* list, int capacity) {
   int n = 0;
   for (const auto& c : LoadConfig()) {
@@ -99,8 +120,10 @@ std::unique_ptr<Source> OpenNetwork(const std::string& identity) {
   if (config.control.empty()) return NetCamera::Open(config, MakeDevice(config, nullptr), nullptr, config.url);
   CamdDevice camd;
   auto client = Reach(config, &camd, config.timeoutMs);
-  if (!client || camd.stream.empty()) return nullptr;
-  return NetCamera::Open(config, MakeDevice(config, &camd), std::move(client), camd.stream);
+  if (!client) return nullptr;
+  const std::string stream = StreamOnServerHost(camd.stream, config.control);
+  if (stream.empty()) return nullptr;
+  return NetCamera::Open(config, MakeDevice(config, &camd), std::move(client), stream);
 }
 
 int NetworkResolutions(const std::string& identity, StrelnetResolution* out) {

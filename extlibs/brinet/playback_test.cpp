@@ -200,6 +200,9 @@ TEST_F(PlaybackTest, UnreadableFilesAndClosedHandlesFail) {
   EXPECT_EQ(Strelnet_Open(("*" + dir_ + "/missing.mkv").c_str()), nullptr);
   EXPECT_EQ(Strelnet_Open(("*" + dir_ + "/text.ser").c_str()), nullptr);
   EXPECT_EQ(Strelnet_Open("*"), nullptr);
+  // Playback reads local files only.
+  EXPECT_EQ(Strelnet_Open(("*concat:" + mp4_ + "|" + mp4_).c_str()), nullptr);
+  EXPECT_EQ(Strelnet_Open("*http://127.0.0.1:9/a.mp4"), nullptr);
   HStrelnet h = Strelnet_Open(("*" + mp4_).c_str());
   ASSERT_NE(h, nullptr);
   EXPECT_LT(Strelnet_Step(h), 0);  // not pushing

@@ -458,6 +458,8 @@ class ControlServer final : public Server {
     brinet::LineConn conn(fd);
     std::string line;
     bool hello = false;
+    const std::string nonce = brinet::NewNonce();
+    SendText(fd, "BRINET-CAMD 1 " + nonce + "\n");
     auto finish = [&] {
       {
         std::lock_guard<std::mutex> hold(watchLock_);
@@ -474,9 +476,9 @@ class ControlServer final : public Server {
       std::string verb;
       in >> verb;
       if (!hello) {
-        std::string token;
-        in >> token;
-        if (verb != "HELLO" || (!token_.empty() && !brinet::TokenEqual(token, token_))) {
+        std::string proof;
+        in >> proof;
+        if (verb != "HELLO" || (!token_.empty() && !brinet::TokenEqual(proof, brinet::TokenProof(token_, nonce)))) {
           SendText(fd, "ERR denied\n");
           break;
         }
