@@ -55,11 +55,10 @@ int NetCamera::Connect() {
   const bool rtsp = streamUrl_.rfind("rtsp://", 0) == 0;
   if (rtsp) {
     o["rtsp_transport"] = config_.transport == "udp" ? "udp" : "tcp";
+    o["timeout"] = std::to_string(static_cast<int64_t>(config_.timeoutMs) * 1000);  // socket I/O, microseconds
     if (config_.listen) {
       o["rtsp_flags"] = "listen";
-      o["timeout"] = std::to_string(std::max(1, config_.timeoutMs / 1000));  // seconds to wait for the camera
-    } else {
-      o["timeout"] = std::to_string(static_cast<int64_t>(config_.timeoutMs) * 1000);  // socket I/O, microseconds
+      o["listen_timeout"] = std::to_string(std::max(1, config_.timeoutMs / 1000));  // seconds to wait for the camera
     }
   } else if (streamUrl_.rfind("http://", 0) == 0) {
     o["rw_timeout"] = std::to_string(static_cast<int64_t>(config_.timeoutMs) * 1000);
