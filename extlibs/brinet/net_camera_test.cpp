@@ -104,6 +104,11 @@ TEST_F(NetCameraTest, HttpMjpegSourcesEnumerateOpenAndDeliverTheSourcePicture) {
     ASSERT_EQ(Strelnet_get_Size(h, &w, &ht), 0);
     EXPECT_EQ(w, kW);
     EXPECT_EQ(ht, kH);
+    // ffmpeg serves one client: the resolution of the open camera comes without a second connection.
+    StrelnetResolution res{};
+    ASSERT_EQ(Strelnet_get_Resolution(id.c_str(), &res), 1);
+    EXPECT_EQ(res.width[0], kW);
+    EXPECT_EQ(res.height[0], kH);
     int ctx = 0;
     ASSERT_EQ(Strelnet_StartPullModeWithCallback(h, &ctx), 0);
     EXPECT_LT(test::MeanDiff(PullAfter(h, 3), bars_), 6.0);

@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <cstring>
+#include <map>
 #include <thread>
 
 #include "config.h"
@@ -58,6 +59,12 @@ struct Watcher {
   std::thread thread;  // polls the configuration file; Strelnet_Init to Strelnet_Fini or exit
 };
 Watcher g_watcher;
+
+// The size each plain stream had when it was last opened: asking for the
+// resolutions of an open camera must not connect a second time (a camera may
+// serve one client only).
+std::mutex g_sizesLock;  // guards g_sizes
+std::map<std::string, std::pair<int, int>> g_sizes;
 
 // What identifies a version of the configuration file.
 std::string Stamp(const std::string& path) {
@@ -117,7 +124,14 @@ std::unique_ptr<Source> OpenNetwork(const std::string& identity) {
       }
   }
   if (!found) return nullptr;
-  if (config.control.empty()) return NetCamera::Open(config, MakeDevice(config, nullptr), nullptr, config.url);
+  if (config.control.empty()) {
+    auto cam = NetCamera::Open(config, MakeDevice(config, nullptr), nullptr, config.url);
+    if (cam) {
+      std::lock_guard<std::mutex> hold(g_sizesLock);
+      g_sizes[config.Identity()] = {cam->width(), cam->height()};
+    }
+    return cam;
+  }
   CamdDevice camd;
   auto client = Reach(config, &camd, config.timeoutMs);
   if (!client) return nullptr;
@@ -140,12 +154,22 @@ int NetworkResolutions(const std::string& identity, StrelnetResolution* out) {
       }
       return static_cast<int>(out->count);
     }
-    // A plain stream offers the one size it has: open it to learn it.
-    auto s = OpenNetwork(identity);
-    if (!s) return 0;
+    // A plain stream offers the one size it has: known from its last opening,
+    // else opened to learn it.
+    std::pair<int, int> size{0, 0};
+    {
+      std::lock_guard<std::mutex> hold(g_sizesLock);
+      auto it = g_sizes.find(identity);
+      if (it != g_sizes.end()) size = it->second;
+    }
+    if (size.first <= 0) {
+      auto s = OpenNetwork(identity);
+      if (!s) return 0;
+      size = {s->width(), s->height()};
+    }
     out->count = 1;
-    out->width[0] = s->width();
-    out->height[0] = s->height();
+    out->width[0] = size.first;
+    out->height[0] = size.second;
     return 1;
   }
   return 0;
