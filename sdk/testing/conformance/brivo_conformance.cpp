@@ -5,6 +5,7 @@
 // short form: the first and last resolution, one still, 3 cycles); --chart
 // checks that the image shows the emulator's test chart. Exits 1 on a failure.
 #include <dirent.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -121,15 +122,11 @@ int Threads() {
   }
   return n;
 }
+// Bytes the process holds allocated (freed memory the allocator keeps for
+// reuse does not count), in kB.
 long RssKb() {
-  FILE* f = std::fopen("/proc/self/status", "r");
-  if (!f) return 0;
-  char line[256];
-  long kb = 0;
-  while (std::fgets(line, sizeof line, f))
-    if (std::strncmp(line, "VmRSS:", 6) == 0) kb = std::atol(line + 6);
-  std::fclose(f);
-  return kb;
+  const struct mallinfo2 m = mallinfo2();
+  return static_cast<long>((m.uordblks + m.hblkhd) / 1024);
 }
 
 // Frames for the time this resolution needs: at least a few seconds on a slow link.
@@ -372,8 +369,8 @@ class Conformance {
     const long rss = RssKb();
     for (int i = 0; i < n && ok; ++i) ok = cycle();
     Report(ok, Fmt("%ld start/stop cycles", n));
-    Report(Threads() == threads && RssKb() < rss + 16384 + rss / 10, "start/stop cycles leave threads and memory",
-           Fmt("threads %ld -> %ld, rss %ld -> %ld kB", threads, Threads(), rss, RssKb()));
+    Report(Threads() == threads && RssKb() < rss + 1024 + rss / 20, "start/stop cycles leave threads and memory",
+           Fmt("threads %ld -> %ld, heap %ld -> %ld kB", threads, Threads(), rss, RssKb()));
     Pylvex_Close(h_);
     h_ = nullptr;
     const int t0 = Threads();
@@ -385,8 +382,8 @@ class Conformance {
       if (h) Pylvex_Close(h);
     }
     Report(ok, Fmt("%ld open/close cycles", n));
-    Report(Threads() == t0 && RssKb() < r0 + 16384 + r0 / 10, "open/close cycles leave threads and memory",
-           Fmt("threads %ld -> %ld, rss %ld -> %ld kB", t0, Threads(), r0, RssKb()));
+    Report(Threads() == t0 && RssKb() < r0 + 1024 + r0 / 20, "open/close cycles leave threads and memory",
+           Fmt("threads %ld -> %ld, heap %ld -> %ld kB", t0, Threads(), r0, RssKb()));
     h_ = Pylvex_Open(dev_.id);
   }
 
