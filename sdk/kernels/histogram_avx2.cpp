@@ -78,6 +78,7 @@ constexpr int kGroups = 64;
 inline void Count(uint32_t (*sub)[4][256], const uint8_t (*bins)[32], int groups) {
   for (int g = 0; g < groups; ++g) {
     const uint8_t* b = bins[g];
+#pragma GCC unroll 8
     for (int k = 0; k < 8; ++k) {
       uint32_t(&h)[4][256] = sub[k & 3];
       ++h[0][b[k]];
