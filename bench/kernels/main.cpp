@@ -199,6 +199,7 @@ void BM_Histogram(benchmark::State& st, Size s) {
   p.lumR = t.lr.data();
   p.lumG = t.lg.data();
   p.lumB = t.lb.data();
+  p.lumWeights = t.hsb;  // 0.299, 0.587, 0.114: the weights of the tables
   const auto img = RgbImage<T>(s);
   uint32_t hy[256], hr[256], hg[256], hb[256];
   for (auto _ : st) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "kernels/color_bodies.h"
+#include "kernels/histogram_bodies.h"
 #include "kernels/cpu.h"
 #include "kernels/layout.h"
 #include "kernels/simd.h"
@@ -216,5 +217,17 @@ ProductBody<uint16_t> ChooseProductUshortBody() {
 }
 
 }  // namespace color_detail
+
+namespace histogram_detail {
+
+ColourBinBody ChooseColourBinBody(bool wide) {
+#ifdef BRIVO_X86
+  if (ActiveCpuPath() == CpuPath::Avx2) return wide ? ColourBinsUshortAvx2 : ColourBinsByteAvx2;
+#endif
+  (void)wide;
+  return nullptr;
+}
+
+}  // namespace histogram_detail
 
 }  // namespace brivo

@@ -53,7 +53,7 @@ double currentPixelRatio() {
 
 int currentUnit() { return measureHost().resolution() > 0 ? measureHost().unit() : 0; }
 
-QString singleByteCharSet(const QString& text) {
+QString measureSingleByte(const QString& text) {
   QString out = text;
   for (QChar& c : out) {
     const ushort u = c.unicode();

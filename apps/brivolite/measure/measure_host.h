@@ -60,4 +60,4 @@ double currentPixelRatio();
 int currentUnit();
 
 // Full-width digits, signs and letters become their ASCII forms before a number is parsed.
-QString singleByteCharSet(const QString& text);
+QString measureSingleByte(const QString& text);
