@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/config_store.h"
-#include "core/log.h"
-#include "core/process.h"
-#include "core/result.h"
+#include "formats/config_store.h"
+#include "base/log.h"
+#include "base/process.h"
+#include "base/result.h"
 #include "pipeline/tables.h"
 
 namespace brivo {
@@ -270,6 +270,8 @@ void PLHlperBase::PLInit(const PipeLineSettings* record, uint8_t videoMethod, ui
     else
       PL_LoadSettings(pl);
     PL_SetAeMaxTimeGain(pl, aeMaxTime, aeMaxGain);
+    // A floor the application set stays in force in the new pipeline.
+    PL_SetAeMinTimeGain(pl, aeMinTime, aeMinGain);
     pl->histogram2 = histogram2;
     pl->histogram2Ctx = histogram2Ctx;
     if (videoMethod >= 1 && videoMethod <= 3 && videoMethod != pl->videoMethod) pl->videoMethod = videoMethod;

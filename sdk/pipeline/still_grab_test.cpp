@@ -5,8 +5,8 @@
 #include <cstring>
 #include <deque>
 
-#include "core/base_impl.h"
-#include "pipeline/chain_rig.h"
+#include "pipeline/frame_node.h"
+#include "testing/chain_rig.h"
 #include "pipeline/tables.h"
 
 namespace brivo::chaintest {

@@ -7,7 +7,7 @@
 #include <numbers>
 #include <vector>
 
-#include "core/log.h"
+#include "base/log.h"
 #include "kernels/balance.h"
 #include "kernels/tone.h"
 #include "kernels/vignet.h"
@@ -679,6 +679,13 @@ void PL_SetAeMaxTimeGain(PipeLineBase* pl, uint32_t maxTime, uint16_t maxGain) {
     const uint16_t g = std::min(maxGain, pl->gainMax);
     if (pl->gainMin < g) pl->aeGainMax = g;
   }
+}
+
+void PL_SetAeMinTimeGain(PipeLineBase* pl, uint32_t minTime, uint16_t minGain) {
+  if (!pl) return;
+  std::lock_guard<std::mutex> lock(pl->settingsMutex);
+  if (minTime != 0 && pl->timeMin < minTime) pl->aeTimeMin = minTime;
+  if (minGain != 0 && pl->gainMin < minGain) pl->aeGainMin = minGain;
 }
 
 }  // namespace brivo

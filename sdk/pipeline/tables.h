@@ -109,5 +109,7 @@ int PL_SetExpoTime(PipeLineBase* pl, uint32_t time);
 uint32_t PL_FlickerRoundExpoTime(const PipeLineBase* pl, uint32_t time);
 // The upper limits of auto exposure within the model's range.
 void PL_SetAeMaxTimeGain(PipeLineBase* pl, uint32_t maxTime, uint16_t maxGain);
+// The lower limits of auto exposure the application set, above the model's minimum.
+void PL_SetAeMinTimeGain(PipeLineBase* pl, uint32_t minTime, uint16_t minGain);
 
 }  // namespace brivo

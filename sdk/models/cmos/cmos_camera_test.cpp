@@ -440,5 +440,61 @@ TEST_F(CmosCameraObject, OpenStartStopSequences) {
   }
 }
 
+// The factory settings while streaming: the region goes, the stream goes on
+// at the opened resolution, from a region at that resolution and from another
+// resolution.
+TEST_F(CmosCameraObject, FactorySettingsWhileStreamingKeepFramesComing) {
+  struct Case {
+    uint16_t productId;
+    const char* code;
+    int resolution;  // -1: the opened one
+    bool region;
+  };
+  const Case cases[] = {
+      {0x6310, "Jv29", -1, true}, {0x6510, "Jv30", -1, true}, {0x6310, "Jv29", 0, false}, {0x6510, "Jv30", 0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.code << " resolution " << c.resolution);
+    Attach(c.productId, c.code, false);
+    auto sensor = std::make_shared<testing::LiveCmosSensor>(testing::CmosSensorModel::ForProduct(c.productId), 512);
+    cam->SetSensorObserver(sensor);
+    ASSERT_NE(Open("$"), nullptr);
+    unsigned opened = 0;
+    ASSERT_EQ(handle->get_eSize(&opened), S_OK);
+    if (c.resolution >= 0) {
+      ASSERT_EQ(handle->put_eSize(static_cast<unsigned>(c.resolution)), S_OK);
+    }
+    if (c.region) {
+      ASSERT_EQ(handle->put_Roi(64, 32, 320, 240), S_OK);
+    }
+    ImageEvents events;
+    ASSERT_EQ(handle->Start(nullptr, nullptr, nullptr, nullptr, nullptr, &ImageEvents::OnEvent, &events, 0), S_OK);
+    ASSERT_TRUE(events.WaitFor(2));
+    ASSERT_EQ(handle->put_Option(PYLVEX_OPTION_FACTORY, 0), S_OK);
+    unsigned x = 1, y = 1, w = 0, h = 0, now = 99;
+    EXPECT_EQ(handle->get_Roi(&x, &y, &w, &h), S_OK);
+    EXPECT_EQ(x + y, 0u) << "the region is gone";
+    EXPECT_EQ(handle->get_eSize(&now), S_OK);
+    EXPECT_EQ(now, opened);
+    unsigned seen;
+    {
+      std::lock_guard<std::mutex> l(events.lock);
+      seen = events.images;
+    }
+    std::vector<uint8_t> image(size_t{8} << 20);
+    PylvexFrameInfoV2 info{};
+    while (handle->PullImageWithRowPitchV2(image.data(), 24, -1, &info) == S_OK) {
+    }
+    EXPECT_TRUE(events.WaitFor(seen + 3)) << "frames keep coming after the factory settings";
+    int rw = 0, rh = 0;
+    ASSERT_EQ(handle->get_Resolution(opened, &rw, &rh), S_OK);
+    while (handle->PullImageWithRowPitchV2(image.data(), 24, -1, &info) == S_OK) {
+    }
+    EXPECT_EQ(info.width, static_cast<uint32_t>(rw));
+    EXPECT_EQ(info.height, static_cast<uint32_t>(rh));
+    handle->Stop();
+    TearDown();
+  }
+}
+
 }  // namespace
 }  // namespace brivo

@@ -9,12 +9,14 @@
 #include <memory>
 #include <string>
 
-#include "core/base_impl.h"
-#include "core/catalogue.h"
-#include "core/open.h"
-#include "core/process.h"
+#include "camera/base_impl.h"
+#include "base/catalogue.h"
+#include "camera/open.h"
+#include "base/process.h"
+#include "camera/library_load.h"
 #include "models/cmos/cmos_camera.h"
 #include "models/cmos/cmos_test_support.h"
+#include "models/cmos/register.h"
 
 namespace brivo::testing {
 
@@ -28,6 +30,7 @@ class CmosCameraRig : public ::testing::Test {
     bus = std::make_unique<EmulatedBus>();  // one camera on a fresh bus
     usb::SetBackend(bus.get());
     LibraryLoad();
+    RegisterCmosModels();
     defaults = FindCmosModelDefaults(code);
     ASSERT_NE(defaults, nullptr);
     UsbIdentity id;
@@ -49,7 +52,7 @@ class CmosCameraRig : public ::testing::Test {
   // Pylvex_Open's path: the id through the catalogue to the model's factory.
   IPylvex* Open(const std::string& marker = {}, const std::string& parameters = {}) {
     handle = OpenInternal((marker + cameraId + parameters).c_str());
-    if (handle) key = Device()->MaskKeyForTest();
+    if (handle) key = Device()->MaskKey();
     return handle;
   }
   BaseImpl* Impl() const { return static_cast<BaseImpl*>(handle); }
