@@ -11,17 +11,7 @@ PylvexModel g_models[kCatalogueSlots];
 PylvexModelV1 g_models_v1[kCatalogueSlots];
 int g_count = 0;
 
-struct Registration {
-  const char* name;
-  bool usb2Form;  // the "(USB2.0)" form of a USB3 model
-  uint64_t flags;
-  uint16_t productIds[3];
-  uint32_t maxSpeed;
-  uint32_t stillCount;
-  float pixelSize;
-  PylvexResolution res[16];
-  const char* modelClass;
-};
+using Registration = CatalogueRegistration;
 
 // Slot order is registration order; enumeration reports multiple matches in it.
 // clang-format off
@@ -199,23 +189,32 @@ int RegisterModel(const char* name, bool usb2Form, uint64_t flags, uint32_t coun
   return slot;
 }
 
+static int RegisterEntry(const Registration& r) {
+  const int slot = RegisterModel(r.name, r.usb2Form, r.flags, ResolutionCount(r), r.res);
+  if (slot < 0) return slot;
+  ModelEntry& e = g_entries[slot];
+  std::memcpy(e.productIds, r.productIds, sizeof e.productIds);
+  PylvexModel& m = g_models[slot];
+  m.maxspeed = r.maxSpeed;
+  m.still = r.stillCount;
+  m.maxfanspeed = 0;
+  m.ioctrol = 0;
+  m.xpixsz = r.pixelSize;
+  m.ypixsz = r.pixelSize;
+  e.modelClass = r.modelClass;
+  CopyModelV1(slot);
+  return slot;
+}
+
 void RegisterAllModels() {
   if (g_count != 0) return;
-  for (const Registration& r : kRegistrations) {
-    int slot = RegisterModel(r.name, r.usb2Form, r.flags, ResolutionCount(r), r.res);
-    if (slot < 0) return;
-    ModelEntry& e = g_entries[slot];
-    std::memcpy(e.productIds, r.productIds, sizeof e.productIds);
-    PylvexModel& m = g_models[slot];
-    m.maxspeed = r.maxSpeed;
-    m.still = r.stillCount;
-    m.maxfanspeed = 0;
-    m.ioctrol = 0;
-    m.xpixsz = r.pixelSize;
-    m.ypixsz = r.pixelSize;
-    e.modelClass = r.modelClass;
-    CopyModelV1(slot);
-  }
+  for (const Registration& r : kRegistrations)
+    if (RegisterEntry(r) < 0) return;
+}
+
+int RegisterExtraModel(const CatalogueRegistration& r) {
+  RegisterAllModels();
+  return RegisterEntry(r);
 }
 
 }  // namespace brivo

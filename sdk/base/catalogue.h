@@ -61,6 +61,22 @@ ModelFactory FindModelFactory(const char* modelClass);
 // gain; either CCD readout: CCD).
 uint64_t RegistrationFlags(uint64_t flags, bool usb2Form);
 
+// One catalogue entry as the registration tables hold it.
+struct CatalogueRegistration {
+  const char* name;
+  bool usb2Form;  // the "(USB2.0)" form of a USB3 model
+  uint64_t flags;
+  uint16_t productIds[3];
+  uint32_t maxSpeed;
+  uint32_t stillCount;
+  float pixelSize;
+  PylvexResolution res[16];
+  const char* modelClass;
+};
+// An entry beyond the built-in ones (a platform's own models, or a test's),
+// after them in the next free slot. Returns the slot or -1 when full.
+int RegisterExtraModel(const CatalogueRegistration& r);
+
 // Registration (load step only). Returns the slot index or -1 when full.
 int RegisterModel(const char* name, bool usb2Form, uint64_t flags, uint32_t count, const PylvexResolution* res);
 // Fills the whole catalogue in its fixed slot order.

@@ -1,5 +1,9 @@
 #include "app_settings.h"
 
+#if __has_include("vocabulary.h")
+#include "vocabulary.h"
+#endif
+
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
@@ -53,12 +57,20 @@ void saveSave(QSettings& s, const SaveKeys& k, const QString& path, int sub, con
 
 }  // namespace
 
+// The table's English column titles name the settings keys.
+#if __has_include("vocabulary.h")
+const QStringList& measureColumnNames() {
+  static const QStringList names = getInfoList(false);
+  return names;
+}
+#else
 const QStringList& measureColumnNames() {
   static const QStringList names = {"Visible", "Lock",     "Type",  "Name",      "Label",     "Text",
                                     "Center",  "Start",    "End",   "Diameter",  "Area",      "Length",
                                     "Angle",   "Distance", "Width", "LineWidth", "LineColor", "LineStyle"};
   return names;
 }
+#endif
 
 QString languageForLocale(const QLocale& locale) {
   switch (locale.language()) {

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app_measure_host.h"
 #include "hv_measure_tools.h"
 #include "hv_panels.h"
 #include "hv_set_dlg.h"
@@ -31,6 +32,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   loadSettings();
   g_mw = this;
   if (g_ml) g_ml->init();
+    // The measurement model reads texts and pens through the window from here on.
+#ifdef BRIVOLITE_HAVE_MEASURE_HOST
+  measureHostAdapter = std::make_unique<AppMeasureHost>();
+  measureHostAdapter->defaults = cfg.shapeProperties;
+  setMeasureHost(measureHostAdapter.get());
+#endif
 
   setDlg = new HvSetDlg(this);
   triggerDlg = new HvTriggerOptionDlg(this);
@@ -58,8 +65,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 MainWindow::~MainWindow() {
   // The libraries must not call into a window that is gone.
   if (g_lib && g_lib->cam.HotPlug) g_lib->cam.HotPlug(nullptr, nullptr);
-  if (g_lib && g_lib->net.Strelnet_Init) g_lib->net.Strelnet_Init(nullptr, nullptr);
+  if (g_lib && g_lib->net.Strelnet_Fini) g_lib->net.Strelnet_Fini();
   if (g_mw == this) g_mw = nullptr;
+#ifdef BRIVOLITE_HAVE_MEASURE_HOST
+  setMeasureHost(nullptr);
+#endif
 }
 
 void MainWindow::loadSettings() {
@@ -320,6 +330,9 @@ void MainWindow::onSetting() {
   cfg.calibrations = setDlg->calibPanel->calibrations;
   measureInfo->setShapeItemStates(cfg.measureStates);
   measureBar->addCalibrations(cfg.calibrations);
+#ifdef BRIVOLITE_HAVE_MEASURE_HOST
+  measureHostAdapter->defaults = cfg.shapeProperties;
+#endif
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -5,6 +5,8 @@
 
 #include <QMainWindow>
 
+#include <memory>
+
 #include "app_settings.h"
 #include "brivo/pylvex.h"
 #include "strelnet_api.h"
@@ -108,6 +110,7 @@ class MainWindow : public QMainWindow {
   void createToolBar();
 
   AppSettings cfg;
+  std::unique_ptr<class AppMeasureHost> measureHostAdapter;
 };
 
 extern MainWindow* g_mw;

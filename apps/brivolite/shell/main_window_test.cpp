@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDockWidget>
+#include <QMouseEvent>
 #include <QSettings>
 #include <QStatusBar>
 #include <QToolBar>
@@ -109,6 +110,33 @@ TEST_F(MainWindowTest, CancelledCloseKeepsTheWindowAndItsSettingsUnwritten) {
   EXPECT_FALSE(w.close());
   EXPECT_EQ(w.viewTabs->count(), 1);
   EXPECT_FALSE(QSettings(get__APP_ORG_NAME(), get__CFG_NAME()).contains("PanelWidth"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, DraggedDockWidthSurvivesLayoutChangesAndRuns) {
+  {
+    MainWindow w;
+    qApp->installEventFilter(&w);
+    w.resize(1200, 800);
+    w.show();
+    QCoreApplication::processEvents();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w.leftDock, &press);
+    w.resizeDocks({w.leftDock}, {500}, Qt::Horizontal);
+    QCoreApplication::processEvents();
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w.leftDock, &release);
+    EXPECT_EQ(w.settings().panelWidth, 500);
+    w.resize(1400, 900);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.leftDock->width(), 500);
+    EXPECT_TRUE(w.close());
+  }
+  MainWindow next;
+  EXPECT_EQ(next.settings().panelWidth, 500);
 }
 
 }  // namespace

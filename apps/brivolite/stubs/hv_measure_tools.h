@@ -3,6 +3,15 @@
 // them and emit nothing.
 #pragma once
 
+// The real measurement tools replace the stand-ins once they are built in.
+#ifdef BRIVOLITE_MEASURE_TOOLS
+#include "calibration_dialogs.h"
+#include "measure_bar.h"
+#include "measure_table.h"
+#include "settings_pages.h"
+#include "vocabulary.h"
+#else
+
 #include <QList>
 #include <QVector>
 #include <QStringList>
@@ -81,3 +90,4 @@ class HvCalibManagerPanel : public QWidget {
   void setCalibrations(const QList<Calibration>& list) { calibrations = list; }
   QList<Calibration> calibrations;
 };
+#endif

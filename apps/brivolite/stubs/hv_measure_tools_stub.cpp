@@ -1,15 +1,14 @@
 #include "hv_measure_tools.h"
 
+#ifndef BRIVOLITE_MEASURE_TOOLS
+
 #include <QHeaderView>
 
 #include "app_settings.h"
 
-// The measurement vocabulary has its own once the measurement tools are built in.
-#if !__has_include("vocabulary.h")
 QColor getDefColor(int) { return QColor(Qt::red); }
 
 QStringList getInfoList(bool) { return measureColumnNames(); }
-#endif
 
 HvMeasureBar::HvMeasureBar(QWidget* parent) : QToolBar(parent) {
   setObjectName("measureBar");
@@ -36,3 +35,4 @@ void HvMeasureInfo::setShapeItemStates(const QList<bool>& states) {
 void HvOptionPanel::setStates(const QList<bool>& list) {
   if (list.size() == states.size()) states = list;
 }
+#endif
