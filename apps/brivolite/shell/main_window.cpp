@@ -32,12 +32,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   loadSettings();
   g_mw = this;
   if (g_ml) g_ml->init();
-    // The measurement model reads texts and pens through the window from here on.
-#ifdef BRIVOLITE_HAVE_MEASURE_HOST
+  // The measurement model reads texts and pens through the window from here on.
   measureHostAdapter = std::make_unique<AppMeasureHost>();
   measureHostAdapter->defaults = cfg.shapeProperties;
   setMeasureHost(measureHostAdapter.get());
-#endif
 
   setDlg = new HvSetDlg(this);
   triggerDlg = new HvTriggerOptionDlg(this);
@@ -67,9 +65,7 @@ MainWindow::~MainWindow() {
   if (g_lib && g_lib->cam.HotPlug) g_lib->cam.HotPlug(nullptr, nullptr);
   if (g_lib && g_lib->net.Strelnet_Fini) g_lib->net.Strelnet_Fini();
   if (g_mw == this) g_mw = nullptr;
-#ifdef BRIVOLITE_HAVE_MEASURE_HOST
   setMeasureHost(nullptr);
-#endif
 }
 
 void MainWindow::loadSettings() {
@@ -330,9 +326,7 @@ void MainWindow::onSetting() {
   cfg.calibrations = setDlg->calibPanel->calibrations;
   measureInfo->setShapeItemStates(cfg.measureStates);
   measureBar->addCalibrations(cfg.calibrations);
-#ifdef BRIVOLITE_HAVE_MEASURE_HOST
   measureHostAdapter->defaults = cfg.shapeProperties;
-#endif
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -11,11 +11,7 @@
 #include <QWidget>
 
 #include "shell_types.h"
-
-// Default colour of a shape type (0..24).
-QColor getDefColor(int type);
-// The measurement table's column names.
-QStringList getInfoList(bool translated);
+#include "vocabulary.h"
 
 class HvMeasureBar : public QToolBar {
   Q_OBJECT

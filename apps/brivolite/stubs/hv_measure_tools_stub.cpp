@@ -2,15 +2,6 @@
 
 #include <QHeaderView>
 
-#include "app_settings.h"
-
-// The measurement vocabulary has its own once the measurement tools are built in.
-#if !__has_include("vocabulary.h")
-QColor getDefColor(int) { return QColor(Qt::red); }
-
-QStringList getInfoList(bool) { return measureColumnNames(); }
-#endif
-
 HvMeasureBar::HvMeasureBar(QWidget* parent) : QToolBar(parent) {
   setObjectName("measureBar");
   setIconSize(QSize(22, 22));
