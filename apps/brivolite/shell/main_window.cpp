@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QKeySequence>
@@ -175,6 +176,7 @@ void MainWindow::createToolBar() {
   };
   openAction = action("open.svg", "ids_open", true);
   openAction->setShortcuts(QKeySequence::Open);
+  connect(openAction, &QAction::triggered, this, &MainWindow::onOpenImage);
   saveAction = action("save.svg", "ids_save", false);
   saveAction->setShortcuts(QKeySequence::Save);
   quickSaveAction = action("qsave.svg", "ids_quicksave", false);
@@ -279,6 +281,12 @@ bool MainWindow::openImageFile(const QString& path) {
   cfg.workDir = QFileInfo(path).absolutePath();
   onCurTabChanged(viewTabs->currentIndex());
   return true;
+}
+
+void MainWindow::onOpenImage() {
+  const QString path =
+      QFileDialog::getOpenFileName(this, QString(), cfg.workDir, "*.png *.jpg *.jpeg *.tif *.tiff *.bmp;;*.*");
+  if (!path.isEmpty()) openImageFile(path);
 }
 
 void MainWindow::onCurTabChanged(int index) {
