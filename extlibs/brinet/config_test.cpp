@@ -24,8 +24,9 @@ TEST(Config, SectionsBecomeCamerasWithTheirKeys) {
   EXPECT_EQ(cams[1].token, "s3cret");
   EXPECT_EQ(cams[1].model, "M1");
   EXPECT_FALSE(cams[2].listen);
-  // Identities are stable, differ between cameras and fit the record's 64 bytes.
-  EXPECT_EQ(cams[0].Identity(), ParseConfig("[Other name]\nurl = rtsp://127.0.0.1:8554/live\n")[0].Identity());
+  // Identities are stable, differ between entries and fit the record's 64 bytes.
+  EXPECT_EQ(cams[0].Identity(), ParseConfig("[Bench]\nurl = rtsp://127.0.0.1:8554/live\n")[0].Identity());
+  EXPECT_NE(cams[0].Identity(), ParseConfig("[Other name]\nurl = rtsp://127.0.0.1:8554/live\n")[0].Identity());
   EXPECT_NE(cams[0].Identity(), cams[2].Identity());
   EXPECT_NE(cams[1].Identity(), cams[2].Identity());
   EXPECT_LT(cams[1].Identity().size(), 64u);

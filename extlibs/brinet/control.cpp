@@ -229,8 +229,8 @@ std::vector<uint32_t> ControlClient::Codecs() {
   if (!Request("CODECS", &reply)) return out;
   std::istringstream in(reply);
   std::string word;
-  in >> word;
-  while (word == "OK" && in >> word && out.size() < 64) {
+  if (!(in >> word) || word != "OK") return out;
+  while (in >> word && out.size() < 64) {
     uint32_t cc = 0;
     for (size_t i = 0; i < 4; ++i)
       cc |= static_cast<uint32_t>(i < word.size() ? static_cast<unsigned char>(word[i]) : ' ') << (8 * i);

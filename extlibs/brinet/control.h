@@ -35,6 +35,12 @@ class LineConn {
   LineConn& operator=(const LineConn&) = delete;
   int fd() const { return fd_; }
   void Reset(int fd);
+  // Gives the descriptor up without closing it.
+  int Release() {
+    const int f = fd_;
+    fd_ = -1;
+    return f;
+  }
   // False on a timeout, a closed peer or a line longer than 4096 bytes.
   bool ReadLine(std::string* line, int timeoutMs);
   bool WriteLine(const std::string& line);

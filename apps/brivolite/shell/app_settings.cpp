@@ -1,5 +1,7 @@
 #include "app_settings.h"
 
+#include "vocabulary.h"
+
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
@@ -67,10 +69,9 @@ void rewriteArray(QSettings& s, const char* name, const QList<T>& list, Write wr
 
 }  // namespace
 
+// The table's English column titles name the settings keys.
 const QStringList& measureColumnNames() {
-  static const QStringList names = {"Visible", "Lock",     "Type",  "Name",      "Label",     "Text",
-                                    "Center",  "Start",    "End",   "Diameter",  "Area",      "Length",
-                                    "Angle",   "Distance", "Width", "LineWidth", "LineColor", "LineStyle"};
+  static const QStringList names = getInfoList(false);
   return names;
 }
 

@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 
 #include "app_measure_host.h"
-#include "hv_measure_tools.h"
+#include "measure_tools.h"
 #include "hv_panels.h"
 #include "hv_set_dlg.h"
 #include "hv_save_panel.h"
