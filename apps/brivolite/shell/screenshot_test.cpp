@@ -12,6 +12,9 @@
 TEST(Screenshot, MainWindowWithDocksAndAnImageTab) {
   const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
   if (xvfb.isEmpty()) GTEST_SKIP() << "xvfb-run is not installed";
+#ifndef BRIVOLITE_CAMERA_LIB
+  GTEST_SKIP() << "the camera library is not part of this build";
+#endif
   const QString build = BRIVOLITE_BUILD_DIR;
   const QString sample = build + "/brivolite-sample.png";
   const QString shot = build + "/brivolite-main-window.png";

@@ -57,6 +57,36 @@ TEST_F(SonyCameraObject, TrailerSequenceAndTimeStampReachTheFrameInformation) {
   }
 }
 
+// Every product id of the family opens and streams every resolution with
+// sequence numbers that run without gaps (stamps where the model reads them).
+TEST_F(SonyCameraObject, EveryProductStreamsEveryResolution) {
+  const uint16_t ids[] = {0x4000, 0x4001, 0x111A, 0x111B, 0x11C0, 0x11C1, 0x12CB,
+                          0x12CC, 0x1134, 0x1135, 0x1122, 0x1123, 0x116E, 0x116F};
+  for (uint16_t id : ids) {
+    SCOPED_TRACE(id);
+    Attach(id);
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_EQ(Device()->hrUsb, S_OK);
+    const PylvexModel* m = Impl()->Model();
+    const bool stamps = id != 0x4000 && id != 0x4001 && id != 0x116E && id != 0x116F;
+    for (uint32_t r = 0; r < m->preview; ++r) {
+      SCOPED_TRACE(r);
+      const auto infos = Stream(r, 3);
+      ASSERT_GE(infos.size(), 3u);
+      EXPECT_EQ(infos.back().width, m->res[r].width);
+      EXPECT_EQ(infos.back().height, m->res[r].height);
+      EXPECT_EQ(device->Width(), m->res[r].width);
+      for (size_t i = 1; i < infos.size(); ++i) {
+        EXPECT_EQ(infos[i].flag, stamps ? 3u : 0u);
+        if (stamps) {
+          EXPECT_EQ(infos[i].seq, infos[i - 1].seq + 1);
+        }
+      }
+    }
+    TearDown();
+  }
+}
+
 TEST_F(SonyCameraObject, PullDeliveryCarriesTheTrailerToo) {
   Attach(0x12CB);
   ASSERT_NE(Open(), nullptr);

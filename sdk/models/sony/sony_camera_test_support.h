@@ -41,6 +41,10 @@ struct FrameLog {
   }
 };
 
+// Jv01 is not in the catalogue's product list: tests register it.
+inline constexpr EmulatedProduct kJv01Usb3{0x116E, "Jv01", "Jv01", "sony", true};
+inline constexpr EmulatedProduct kJv01Usb2{0x116F, "Jv01(USB2.0)", "Jv01", "sony", false};
+
 class SonyCameraRig : public ::testing::Test {
  protected:
   // One camera of the product id on a fresh bus; streaming runs in real time.
@@ -50,7 +54,10 @@ class SonyCameraRig : public ::testing::Test {
     usb::SetBackend(bus.get());
     LibraryLoad();
     RegisterSonyModels();
-    const EmulatedProduct* p = FindEmulatedProduct(productId);
+    RegisterJv01ForTest();
+    const EmulatedProduct* p = productId == 0x116E   ? &kJv01Usb3
+                               : productId == 0x116F ? &kJv01Usb2
+                                                     : FindEmulatedProduct(productId);
     ASSERT_NE(p, nullptr);
     cam = std::make_shared<CameraEmulator>(IdentityOf(*p), SensorFamily::kSony);
     device = std::static_pointer_cast<SonyFamilyDevice>(MakeSonyFamilyDevice(*p));

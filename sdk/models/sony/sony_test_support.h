@@ -24,9 +24,13 @@ inline std::string Hex(char kind, unsigned reg, unsigned value, int valueDigits)
   std::snprintf(b, sizeof b, "%c %04X=%0*X", kind, reg, valueDigits, value);
   return b;
 }
-inline std::string F(unsigned a, unsigned v) { return Hex('F', a, v, 4); }
 inline std::string I(unsigned r, unsigned v) { return Hex('I', r, v, 2); }
 inline std::string S(unsigned r, unsigned v) { return Hex('S', r, v, 2); }
+// An FPGA write; one to 0x1000 + chip is the sensor write it carries.
+inline std::string F(unsigned a, unsigned v) {
+  if ((a & 0xFF00) == 0x1000) return S(((a & 0xFF) << 8) | (v >> 8), v & 0xFF);
+  return Hex('F', a, v, 4);
+}
 inline std::string R(unsigned a) {
   char b[16];
   std::snprintf(b, sizeof b, "R %04X", a);
