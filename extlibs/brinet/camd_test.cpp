@@ -195,6 +195,17 @@ TEST_F(CamdTest, EmulatedUsbCameraServedThroughTheCameraLibrary) {
   int v = 0;
   ASSERT_EQ(Strelnet_get_Para(h, STRELNET_PARA_HFLIP, &v), 0);
   EXPECT_EQ(v, 1);
+  // White balance the way the camera takes it, one value kept while the other changes.
+  const bool gains = (d.flag & STRELNET_FLAG_WB_RGB_GAIN) != 0;
+  const int first = gains ? STRELNET_PARA_WBGAIN_R : STRELNET_PARA_TEMP;
+  const int second = gains ? STRELNET_PARA_WBGAIN_B : STRELNET_PARA_TINT;
+  ASSERT_EQ(d.range[first].disabled, 0u);
+  ASSERT_EQ(Strelnet_put_Para(h, first, gains ? 40 : 5000), 0);
+  ASSERT_EQ(Strelnet_put_Para(h, second, gains ? -30 : 1200), 0);
+  ASSERT_EQ(Strelnet_get_Para(h, first, &v), 0);
+  EXPECT_NEAR(v, gains ? 40 : 5000, gains ? 0 : 50);
+  ASSERT_EQ(Strelnet_get_Para(h, second, &v), 0);
+  EXPECT_NEAR(v, gains ? -30 : 1200, gains ? 0 : 12);
   const int want = d.range[STRELNET_PARA_EXPOTIME].def * 2;
   ASSERT_EQ(Strelnet_put_Para(h, STRELNET_PARA_EXPOTIME, want), 0);
   ASSERT_EQ(Strelnet_get_Para(h, STRELNET_PARA_EXPOTIME, &v), 0);
