@@ -157,14 +157,40 @@ void DemosaicBilinearByte(int pattern, const uint8_t* site, int width, int heigh
                           int bits, int spp, bool upsideDown) {
   if (width < 4 || height < 4) return;
   DemosaicBorderByte(pattern, site, in, out, width, height, bits, spp, upsideDown);
-  BilinearInterior(pattern, site, width, height, in, out, spp, upsideDown);
+  BilinearInterior(pattern, site, width, height, in, out, spp, upsideDown, 0, height);
 }
 
 void DemosaicBilinearUshort(int pattern, const uint8_t* site, int width, int height, const uint16_t* in, uint16_t* out,
                             int bits, int spp, bool upsideDown) {
   if (width < 4 || height < 4) return;
   DemosaicBorderUshort(pattern, site, in, out, width, height, bits, spp, upsideDown);
-  BilinearInterior(pattern, site, width, height, in, out, spp, upsideDown);
+  BilinearInterior(pattern, site, width, height, in, out, spp, upsideDown, 0, height);
+}
+
+namespace {
+// Raw rows of output memory rows first .. first + rows - 1.
+void RawRowsOf(int height, bool upsideDown, int first, int rows, int* y0, int* y1) {
+  *y0 = upsideDown ? first : height - first - rows;
+  *y1 = *y0 + rows;
+}
+}  // namespace
+
+void DemosaicBilinearBandByte(int pattern, const uint8_t* site, int width, int height, const uint8_t* in, uint8_t* out,
+                              int spp, bool upsideDown, int firstRow, int rows) {
+  if (width < 4 || height < 4 || rows <= 0) return;
+  int y0 = 0;
+  int y1 = 0;
+  RawRowsOf(height, upsideDown, firstRow, rows, &y0, &y1);
+  BilinearInterior(pattern, site, width, height, in, out, spp, upsideDown, y0, y1);
+}
+
+void DemosaicBilinearBandUshort(int pattern, const uint8_t* site, int width, int height, const uint16_t* in,
+                                uint16_t* out, int spp, bool upsideDown, int firstRow, int rows) {
+  if (width < 4 || height < 4 || rows <= 0) return;
+  int y0 = 0;
+  int y1 = 0;
+  RawRowsOf(height, upsideDown, firstRow, rows, &y0, &y1);
+  BilinearInterior(pattern, site, width, height, in, out, spp, upsideDown, y0, y1);
 }
 
 void DeBayerV2Ushort(int pattern, const uint8_t* site, int width, int height, const uint16_t* in, uint16_t* out,

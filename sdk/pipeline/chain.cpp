@@ -451,6 +451,7 @@ void PrepareColourJob(PipeLine<T>& pl, const FrameSettings& fs, uint8_t* work, i
   j.base = work;
   j.pitch = RowPitchOf<T>(w, spp);
   j.chrome = forceChrome || s.chrome != 0;
+  j.demosaic = false;
 
   j.vignet = vignet;
   if (vignet) {
@@ -518,6 +519,15 @@ void ColourStageRows(const BandJob<T>& j, uint8_t* first, int32_t rows, uint32_t
   if (rows <= 0) return;
   T* img = reinterpret_cast<T*>(first);
   const int32_t w = j.width;
+  if (j.demosaic) {
+    const int firstRow = static_cast<int>(static_cast<size_t>(first - j.base) / j.pitch);
+    T* whole = reinterpret_cast<T*>(j.base);
+    if constexpr (sizeof(T) == 1) {
+      DemosaicBilinearBandByte(j.pattern, j.site, w, j.height, j.raw, whole, j.spp, j.upsideDown, firstRow, rows);
+    } else {
+      DemosaicBilinearBandUshort(j.pattern, j.site, w, j.height, j.raw, whole, j.spp, j.upsideDown, firstRow, rows);
+    }
+  }
   if (j.vignet && j.radius && j.vignetGain) {
     const size_t row0 = static_cast<size_t>(first - j.base) / j.pitch;
     const int32_t* radius = j.radius + row0 * static_cast<size_t>(w);
@@ -628,7 +638,7 @@ void RunColourStage(PipeLine<T>& pl, const FrameSettings& fs, int32_t h, bool al
   ChainState<T>& st = *pl.chain;
   BandJob<T>& j = st.job;
   // Nothing to do on any band: no hand-over either.
-  if (!j.vignet && !j.histogram && !j.levelRange && !j.curve && !ColourStepActs(j.color)) return;
+  if (!j.demosaic && !j.vignet && !j.histogram && !j.levelRange && !j.curve && !ColourStepActs(j.color)) return;
   const uint32_t workers = pl.workerCount;
   const bool banded = allowWorkers && workers > 0 && pl.workers[0].joinable() && pl.doneSem && pl.running.load() != 0 &&
                       (fs.s.processFlags & kProcessUseWorkers) != 0 && h >= static_cast<int32_t>(workers + 1);
@@ -1069,11 +1079,33 @@ HRESULT ColourChain(FrameRun<T>& f, uint8_t* out, uint16_t* companion, uint8_t s
     t.stageSpp = 3;
   }
   const DemosaicParams dp = chain::DemosaicParamsOf(pl, t.stageSpp);
-  PL_Demosaic<T>(dp, pattern, pl.siteTable, still ? pl.stillMethod : pl.videoMethod, fs.w, fs.h, f.raw, t.stage);
+  const int method = still ? pl.stillMethod : pl.videoMethod;
+  // The bilinear interior goes with the colour stage, band by band, so the
+  // workers share it; the border first, here.
+  const bool bilinear = method != 1 && method != 2 && (method != 3 || dp.ahd == nullptr);
+  const bool bandDemosaic = dp.callback == nullptr && bilinear && fs.w >= 4 && fs.h >= 4;
+  if (bandDemosaic) {
+    if constexpr (sizeof(T) == 1) {
+      DemosaicBorderByte(pattern, pl.siteTable, f.raw, t.stage, fs.w, fs.h, dp.bits, dp.spp, dp.upsideDown);
+    } else {
+      DemosaicBorderUshort(pattern, pl.siteTable, f.raw, t.stage, fs.w, fs.h, dp.bits, dp.spp, dp.upsideDown);
+    }
+  } else {
+    PL_Demosaic<T>(dp, pattern, pl.siteTable, method, fs.w, fs.h, f.raw, t.stage);
+  }
   // 11-13. Colour stage, on bands when the workers are there.
   const bool vignet = !fs.hasRoi && s.vignetEnable != 0;
   chain::PrepareColourJob(pl, f.set, reinterpret_cast<uint8_t*>(t.stage), fs.w, fs.h, t.stageSpp, vignet, histogram,
                           greyOut);
+  if (bandDemosaic) {
+    BandJob<T>& j = f.st.job;
+    j.demosaic = true;
+    j.pattern = pattern;
+    j.site = pl.siteTable;
+    j.raw = f.raw;
+    j.height = fs.h;
+    j.upsideDown = dp.upsideDown;
+  }
   chain::RunColourStage(pl, f.set, fs.h, true);
   if (greyOut) chain::PackGrey(t.stage, t.work, fs.w, fs.h);
   // 14. Second histogram.
