@@ -214,9 +214,26 @@ inline __m256i ToneOf(const uint16_t* tone, __m256i q) {
   return _mm256_and_si256(_mm256_srlv_epi32(g, shift), _mm256_set1_epi32(0xFFFF));
 }
 
-template <int N, int RI, bool Tone, bool Split>
+// How the 16-bit sums are formed: whole samples by 32-bit multiplies, high
+// and low bytes apart, or (samples and K within 16 signed bits) the first two
+// samples as a pair of 16-bit lanes and the third beside a 0.
+enum class Sums { kWhole, kSplit, kPairs };
+
+template <int N, int RI, bool Tone, Sums S>
 void UshortRows(const ProductJob<uint16_t>& j) {
+  constexpr bool Split = S == Sums::kSplit;
   const Coefs cf(j.k, j.max);
+  // Pairs: coefficients of samples 0 and 1 in one lane, of sample 2 beside 0.
+  const int c0 = RI == 0 ? 0 : 2;
+  const int c2 = 2 - c0;
+  __m256i k01[3];
+  __m256i k2[3];
+  for (int c = 0; c < 3; ++c) {
+    k01[c] = _mm256_set1_epi32(static_cast<int>((static_cast<uint32_t>(j.k[c * 3 + 1]) << 16) |
+                                                (static_cast<uint32_t>(j.k[c * 3 + c0]) & 0xFFFFu)));
+    k2[c] = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(j.k[c * 3 + c2]) & 0xFFFFu));
+  }
+  const __m256i max16 = _mm256_set1_epi16(static_cast<int16_t>(j.max));
   const __m256i lo16 = _mm256_set1_epi32(0xFFFF);
   // Six-byte pixels to eight-byte slots: pixels 0, 1 from bytes 0..11 of the
   // first load, pixels 2, 3 from bytes 4..15 of the second (made at byte 8).
@@ -255,14 +272,30 @@ void UshortRows(const ProductJob<uint16_t>& j) {
       const __m256i u = slots(p + 4 * N);
       const __m256i e = _mm256_blend_epi32(t, _mm256_slli_epi64(u, 32), 0xAA);
       const __m256i o = _mm256_blend_epi32(_mm256_srli_epi64(t, 32), u, 0xAA);
-      const __m256i s0 = _mm256_min_epu32(_mm256_and_si256(e, lo16), cf.max);
-      const __m256i s1 = _mm256_min_epu32(_mm256_srli_epi32(e, 16), cf.max);
-      const __m256i s2 = _mm256_min_epu32(_mm256_and_si256(o, lo16), cf.max);
-      const __m256i r = RI == 0 ? s0 : s2;
-      const __m256i b = RI == 0 ? s2 : s0;
-      __m256i o0 = Channel<Split>(cf, 0, r, s1, b);
-      __m256i o1 = Channel<Split>(cf, 1, r, s1, b);
-      __m256i o2 = Channel<Split>(cf, 2, r, s1, b);
+      __m256i o0;
+      __m256i o1;
+      __m256i o2;
+      if constexpr (S == Sums::kPairs) {
+        const __m256i p01 = _mm256_min_epu16(e, max16);
+        const __m256i p2 = _mm256_and_si256(_mm256_min_epu16(o, max16), lo16);
+        auto channel = [&](int c) {
+          const __m256i q =
+              _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(p01, k01[c]), _mm256_madd_epi16(p2, k2[c])), 14);
+          return _mm256_min_epi32(_mm256_max_epi32(q, _mm256_setzero_si256()), cf.max);
+        };
+        o0 = channel(0);
+        o1 = channel(1);
+        o2 = channel(2);
+      } else {
+        const __m256i s0 = _mm256_min_epu32(_mm256_and_si256(e, lo16), cf.max);
+        const __m256i s1 = _mm256_min_epu32(_mm256_srli_epi32(e, 16), cf.max);
+        const __m256i s2 = _mm256_min_epu32(_mm256_and_si256(o, lo16), cf.max);
+        const __m256i r = RI == 0 ? s0 : s2;
+        const __m256i b = RI == 0 ? s2 : s0;
+        o0 = Channel<Split>(cf, 0, r, s1, b);
+        o1 = Channel<Split>(cf, 1, r, s1, b);
+        o2 = Channel<Split>(cf, 2, r, s1, b);
+      }
       if constexpr (Tone) {
         o0 = ToneOf(tone, o0);
         o1 = ToneOf(tone, o1);
@@ -301,8 +334,11 @@ namespace {
 template <int N, int RI>
 void UshortOrder(const ProductJob<uint16_t>& j) {
   const bool tone = j.tone != nullptr;
-  if (j.split) return tone ? UshortRows<N, RI, true, true>(j) : UshortRows<N, RI, false, true>(j);
-  return tone ? UshortRows<N, RI, true, false>(j) : UshortRows<N, RI, false, false>(j);
+  if (j.split) return tone ? UshortRows<N, RI, true, Sums::kSplit>(j) : UshortRows<N, RI, false, Sums::kSplit>(j);
+  bool pairs = j.max <= 32767;
+  for (int32_t k : j.k) pairs = pairs && k >= -32768 && k <= 32767;
+  if (pairs) return tone ? UshortRows<N, RI, true, Sums::kPairs>(j) : UshortRows<N, RI, false, Sums::kPairs>(j);
+  return tone ? UshortRows<N, RI, true, Sums::kWhole>(j) : UshortRows<N, RI, false, Sums::kWhole>(j);
 }
 }  // namespace
 
