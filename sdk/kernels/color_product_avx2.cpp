@@ -202,18 +202,6 @@ void ByteRows(const ProductJob<uint8_t>& j) {
   }
 }
 
-// Entries q (0..max, max >= 1) of a 16-bit table: a 32-bit gather reads
-// entries q - 1 and q and keeps the upper one, or at q = 0 entries 0 and 1
-// and keeps the lower one, so no read leaves the table.
-inline __m256i ToneOf(const uint16_t* tone, __m256i q) {
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i above = _mm256_cmpgt_epi32(q, zero);
-  const __m256i idx = _mm256_add_epi32(q, above);  // q - 1 where q > 0
-  const __m256i g = _mm256_i32gather_epi32(reinterpret_cast<const int*>(tone), idx, 2);
-  const __m256i shift = _mm256_and_si256(above, _mm256_set1_epi32(16));
-  return _mm256_and_si256(_mm256_srlv_epi32(g, shift), _mm256_set1_epi32(0xFFFF));
-}
-
 // How the 16-bit sums are formed: whole samples by 32-bit multiplies, high
 // and low bytes apart, or (samples and K within 16 signed bits) the first two
 // samples as a pair of 16-bit lanes and the third beside a 0.
@@ -296,18 +284,23 @@ void UshortRows(const ProductJob<uint16_t>& j) {
         o1 = Channel<Split>(cf, 1, r, s1, b);
         o2 = Channel<Split>(cf, 2, r, s1, b);
       }
-      if constexpr (Tone) {
-        o0 = ToneOf(tone, o0);
-        o1 = ToneOf(tone, o1);
-        o2 = ToneOf(tone, o2);
-      }
       const __m256i e2 = _mm256_or_si256(RI == 0 ? o0 : o2, _mm256_slli_epi32(o1, 16));
       __m256i t2 = RI == 0 ? o2 : o0;
       if constexpr (N == 4) t2 = _mm256_or_si256(t2, _mm256_and_si256(o, keep));
       put(p, _mm256_blend_epi32(e2, _mm256_slli_epi64(t2, 32), 0xAA));
       put(p + 4 * N, _mm256_blend_epi32(_mm256_srli_epi64(e2, 32), t2, 0xAA));
     }
-    for (; x < j.width; ++x, p += N) OnePixel<uint16_t, N, RI, Tone>(j, p);
+    for (; x < j.width; ++x, p += N) OnePixel<uint16_t, N, RI, false>(j, p);
+    // The tone table over the finished row: look-ups gathered per vector cost
+    // more than plain ones once the row's stores are done.
+    if constexpr (Tone) {
+      uint16_t* q = reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(j.image) + j.pitch * static_cast<size_t>(y));
+      for (int i = 0; i < j.width; ++i, q += N) {
+        q[0] = tone[q[0]];
+        q[1] = tone[q[1]];
+        q[2] = tone[q[2]];
+      }
+    }
   }
 }
 
