@@ -104,6 +104,24 @@ struct ByteLut {
   }
 };
 
+// In each half, bytes 0..3, 4..7 and 8..11 hold the red, green and blue
+// results of four pixels; to memory order with red at RI, three or four
+// samples a pixel (a fourth is 0 here and restored from the image).
+template <int N, int RI>
+struct PixelOrder {
+  alignas(32) int8_t m[32];
+  constexpr PixelOrder() : m{} {
+    for (int i = 0; i < 32; ++i) m[i] = -1;
+    for (int h = 0; h < 2; ++h) {
+      for (int k = 0; k < 4; ++k) {
+        m[16 * h + N * k + RI] = static_cast<int8_t>(k);
+        m[16 * h + N * k + 1] = static_cast<int8_t>(4 + k);
+        m[16 * h + N * k + 2 - RI] = static_cast<int8_t>(8 + k);
+      }
+    }
+  }
+};
+
 // Madd: every K fits 16 bits, so a pixel's red and green as a pair of 16-bit
 // lanes, and its blue beside a 0, give the sums with two pair multiplies.
 template <int N, int RI, bool Tone, bool Madd>
@@ -131,8 +149,9 @@ void ByteRows(const ProductJob<uint8_t>& j) {
   // of the second (made at byte 8).
   const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 4, 5, 6, -1, 7, 8, 9,
                                           -1, 10, 11, 12, -1, 13, 14, 15, -1);
-  const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8, 9,
-                                        10, 12, 13, 14, -1, -1, -1, -1);
+  static constexpr PixelOrder<N, RI> kOrder{};
+  const __m256i order = _mm256_load_si256(reinterpret_cast<const __m256i*>(kOrder.m));
+  const __m256i max8 = _mm256_set1_epi8(static_cast<char>(j.max));
   const __m256i join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
   const __m256i keep = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
   static constexpr uint8_t kNone[1] = {0};
@@ -149,33 +168,33 @@ void ByteRows(const ProductJob<uint8_t>& j) {
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
         v = _mm256_shuffle_epi8(_mm256_setr_m128i(a, b), spread);
       }
-      __m256i o0;
-      __m256i o1;
-      __m256i o2;
+      // The three sums shifted, unclamped: the saturating packs clamp them to
+      // 0..255 (below 0 exactly when the sum is) and a minimum to max.
+      __m256i q0;
+      __m256i q1;
+      __m256i q2;
       if constexpr (Madd) {
         const __m256i rg = _mm256_min_epi16(_mm256_shuffle_epi8(v, pairRg), max16);
         const __m256i b0 = _mm256_min_epi16(_mm256_shuffle_epi8(v, pairB), max16);
-        auto channel = [&](int c) {
-          const __m256i q =
-              _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(rg, kRg[c]), _mm256_madd_epi16(b0, kB[c])), 14);
-          return _mm256_min_epi32(_mm256_max_epi32(q, _mm256_setzero_si256()), cf.max);
+        auto sum = [&](int c) {
+          return _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(rg, kRg[c]), _mm256_madd_epi16(b0, kB[c])), 14);
         };
-        o0 = channel(0);
-        o1 = channel(1);
-        o2 = channel(2);
+        q0 = sum(0);
+        q1 = sum(1);
+        q2 = sum(2);
       } else {
         const __m256i s0 = _mm256_min_epu32(_mm256_and_si256(v, lo8), cf.max);
         const __m256i s1 = _mm256_min_epu32(_mm256_and_si256(_mm256_srli_epi32(v, 8), lo8), cf.max);
         const __m256i s2 = _mm256_min_epu32(_mm256_and_si256(_mm256_srli_epi32(v, 16), lo8), cf.max);
         const __m256i r = RI == 0 ? s0 : s2;
         const __m256i b = RI == 0 ? s2 : s0;
-        o0 = Channel<false>(cf, 0, r, s1, b);
-        o1 = Channel<false>(cf, 1, r, s1, b);
-        o2 = Channel<false>(cf, 2, r, s1, b);
+        q0 = _mm256_srai_epi32(Dot(cf.k, r, s1, b), 14);
+        q1 = _mm256_srai_epi32(Dot(cf.k + 3, r, s1, b), 14);
+        q2 = _mm256_srai_epi32(Dot(cf.k + 6, r, s1, b), 14);
       }
-      const __m256i first = RI == 0 ? o0 : o2;
-      const __m256i third = RI == 0 ? o2 : o0;
-      __m256i out = _mm256_or_si256(_mm256_or_si256(first, _mm256_slli_epi32(o1, 8)), _mm256_slli_epi32(third, 16));
+      const __m256i c8 =
+          _mm256_min_epu8(_mm256_packus_epi16(_mm256_packs_epi32(q0, q1), _mm256_packs_epi32(q2, q2)), max8);
+      __m256i out = _mm256_shuffle_epi8(c8, order);
       // Three samples a pixel: the tone goes over the finished row, 32 whole
       // samples a shuffle instead of 24.
       if constexpr (Tone && N == 4) out = lut.Of(out);
@@ -183,7 +202,7 @@ void ByteRows(const ProductJob<uint8_t>& j) {
         out = _mm256_or_si256(_mm256_andnot_si256(keep, out), _mm256_and_si256(v, keep));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), out);
       } else {
-        out = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(out, pack), join);
+        out = _mm256_permutevar8x32_epi32(out, join);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(out));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16), _mm256_extracti128_si256(out, 1));
       }
