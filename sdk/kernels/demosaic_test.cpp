@@ -407,8 +407,8 @@ TEST(DeBayerV2Ushort, IsBottomUpBilinearWithTheGivenTable) {
 namespace brivo {
 namespace {
 
-// The border once and the interior in bands of memory rows, in any split,
-// write what the whole-frame bilinear writes, on every processor path.
+// Bands of memory rows, in any split, write what the whole-frame bilinear
+// writes, on every processor path.
 template <typename T>
 void ExpectBandsSameAsWhole(int w, int h, int spp, bool upsideDown, int bits, unsigned seed) {
   const auto raw = RandomMosaic<T>(w, h, (1 << bits) - 1, seed);
@@ -423,10 +423,8 @@ void ExpectBandsSameAsWhole(int w, int h, int spp, bool upsideDown, int bits, un
     auto banded = blank;
     if constexpr (sizeof(T) == 1) {
       DemosaicBilinearByte(pattern, site, w, h, raw.data(), whole.data(), bits, spp, upsideDown);
-      DemosaicBorderByte(pattern, site, raw.data(), banded.data(), w, h, bits, spp, upsideDown);
     } else {
       DemosaicBilinearUshort(pattern, site, w, h, raw.data(), whole.data(), bits, spp, upsideDown);
-      DemosaicBorderUshort(pattern, site, raw.data(), banded.data(), w, h, bits, spp, upsideDown);
     }
     // Uneven bands: 1 row, a third, the rest.
     const int cuts[4] = {0, 1, 1 + h / 3, h};
@@ -434,9 +432,9 @@ void ExpectBandsSameAsWhole(int w, int h, int spp, bool upsideDown, int bits, un
       const int first = cuts[b];
       const int rows = cuts[b + 1] - cuts[b];
       if constexpr (sizeof(T) == 1) {
-        DemosaicBilinearBandByte(pattern, site, w, h, raw.data(), banded.data(), spp, upsideDown, first, rows);
+        DemosaicBilinearBandByte(pattern, site, w, h, raw.data(), banded.data(), bits, spp, upsideDown, first, rows);
       } else {
-        DemosaicBilinearBandUshort(pattern, site, w, h, raw.data(), banded.data(), spp, upsideDown, first, rows);
+        DemosaicBilinearBandUshort(pattern, site, w, h, raw.data(), banded.data(), bits, spp, upsideDown, first, rows);
       }
     }
     ASSERT_EQ(banded, whole) << "path " << static_cast<int>(path) << " " << w << "x" << h << " spp " << spp

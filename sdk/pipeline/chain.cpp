@@ -523,9 +523,11 @@ void ColourStageRows(const BandJob<T>& j, uint8_t* first, int32_t rows, uint32_t
     const int firstRow = static_cast<int>(static_cast<size_t>(first - j.base) / j.pitch);
     T* whole = reinterpret_cast<T*>(j.base);
     if constexpr (sizeof(T) == 1) {
-      DemosaicBilinearBandByte(j.pattern, j.site, w, j.height, j.raw, whole, j.spp, j.upsideDown, firstRow, rows);
+      DemosaicBilinearBandByte(j.pattern, j.site, w, j.height, j.raw, whole, j.bits, j.spp, j.upsideDown, firstRow,
+                               rows);
     } else {
-      DemosaicBilinearBandUshort(j.pattern, j.site, w, j.height, j.raw, whole, j.spp, j.upsideDown, firstRow, rows);
+      DemosaicBilinearBandUshort(j.pattern, j.site, w, j.height, j.raw, whole, j.bits, j.spp, j.upsideDown, firstRow,
+                                 rows);
     }
   }
   if (j.vignet && j.radius && j.vignetGain) {
@@ -1080,19 +1082,11 @@ HRESULT ColourChain(FrameRun<T>& f, uint8_t* out, uint16_t* companion, uint8_t s
   }
   const DemosaicParams dp = chain::DemosaicParamsOf(pl, t.stageSpp);
   const int method = still ? pl.stillMethod : pl.videoMethod;
-  // The bilinear interior goes with the colour stage, band by band, so the
-  // workers share it; the border first, here.
+  // The bilinear demosaic goes with the colour stage, band by band, so the
+  // workers share it.
   const bool bilinear = method != 1 && method != 2 && (method != 3 || dp.ahd == nullptr);
   const bool bandDemosaic = dp.callback == nullptr && bilinear && fs.w >= 4 && fs.h >= 4;
-  if (bandDemosaic) {
-    if constexpr (sizeof(T) == 1) {
-      DemosaicBorderByte(pattern, pl.siteTable, f.raw, t.stage, fs.w, fs.h, dp.bits, dp.spp, dp.upsideDown);
-    } else {
-      DemosaicBorderUshort(pattern, pl.siteTable, f.raw, t.stage, fs.w, fs.h, dp.bits, dp.spp, dp.upsideDown);
-    }
-  } else {
-    PL_Demosaic<T>(dp, pattern, pl.siteTable, method, fs.w, fs.h, f.raw, t.stage);
-  }
+  if (!bandDemosaic) PL_Demosaic<T>(dp, pattern, pl.siteTable, method, fs.w, fs.h, f.raw, t.stage);
   // 11-13. Colour stage, on bands when the workers are there.
   const bool vignet = !fs.hasRoi && s.vignetEnable != 0;
   chain::PrepareColourJob(pl, f.set, reinterpret_cast<uint8_t*>(t.stage), fs.w, fs.h, t.stageSpp, vignet, histogram,

@@ -85,8 +85,7 @@ struct BandJob {
   const T* curve = nullptr;
   uint8_t* base = nullptr;  // first memory row of the work target
   size_t pitch = 0;
-  // The bilinear interior of each band before its colour stage (the border
-  // is done before the bands start).
+  // The bilinear demosaic of each band before its colour stage.
   bool demosaic = false;
   int pattern = 0;
   const uint8_t* site = nullptr;
