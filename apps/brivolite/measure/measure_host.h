@@ -10,6 +10,11 @@
 #include "measure_types.h"
 
 class QWidget;
+class QIcon;
+
+// Button codes of the application's message box.
+constexpr int kMeasureMsgCancel = 64;
+constexpr int kMeasureMsgOk = 128;
 
 class MeasureHost {
  public:
@@ -59,5 +64,8 @@ double currentPixelRatio();
 // The unit in force: 0 (pixels) whenever the resolution is not above 0.
 int currentUnit();
 
+// An icon of the application's resources, or a drawn stand-in when the resource is missing.
+QIcon measureIcon(const QString& resource);
+
 // Full-width digits, signs and letters become their ASCII forms before a number is parsed.
-QString singleByteCharSet(const QString& text);
+QString measureSingleByte(const QString& text);
