@@ -64,7 +64,13 @@ void okCancel(QDialog* d, QBoxLayout* into, QPushButton** ok, bool okDefault) {
   QObject::connect(cancel, &QPushButton::released, d, &QDialog::reject);
 }
 
-QString duplicateText(const QString& name) { return mtr("ids_calibratedlgmagnificationexists").arg(name); }
+// The text is a format with one string placeholder, written "%1" or "%s"; the name is never a format itself.
+QString duplicateText(const QString& name) {
+  QString t = mtr("ids_calibratedlgmagnificationexists");
+  const int at = t.contains("%1") ? static_cast<int>(t.indexOf("%1")) : static_cast<int>(t.indexOf("%s"));
+  if (at < 0) return t + " " + name;
+  return t.left(at) + name + t.mid(at + 2);
+}
 
 }  // namespace
 
@@ -72,6 +78,7 @@ QString duplicateText(const QString& name) { return mtr("ids_calibratedlgmagnifi
 
 HvCalibrationDlg::HvCalibrationDlg(const QList<Calibration>& list, bool withApply, QWidget* parent)
     : QDialog(parent), m_list(list) {
+  qRegisterMetaType<Calibration>();
   plainDialog(this, "ids_calibrate");
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
   setAttribute(Qt::WA_DeleteOnClose);

@@ -278,9 +278,14 @@ void HvMeasureInfo::onContentChanged() {
   auto* item = qobject_cast<HvMeasureItem*>(sender());
   if (!item) return;
   m_table->setFocus();
-  const QModelIndex at = m_table->indexAt(item->geometry().center());
-  m_table->setCurrentIndex(at);
-  modifyShapeItemByIndex(at.row(), at.column());
+  // The cell that holds the sender; its place on screen is not needed for that.
+  for (int r = 0; r < m_table->rowCount(); ++r)
+    for (int c = 0; c < m_table->columnCount(); ++c)
+      if (m_table->cellWidget(r, c) == item) {
+        m_table->setCurrentCell(r, c);
+        modifyShapeItemByIndex(r, c);
+        return;
+      }
 }
 
 void HvMeasureInfo::modifyShapeItemByIndex(const int& row, const int& column) {
