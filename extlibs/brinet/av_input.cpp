@@ -28,6 +28,7 @@ void AvInput::Close() {
   if (fmt_) avformat_close_input(&fmt_);
   stream_ = nullptr;
   draining_ = false;
+  swsFull_ = -1;
 }
 
 int AvInput::Open(const std::string& url, const Options& options, std::function<bool()> abort) {
@@ -112,9 +113,34 @@ int AvInput::Convert(Frame* out) {
   const int w = outW_ > 0 ? outW_ : frame_->width;
   const int h = outH_ > 0 ? outH_ : frame_->height;
   if (w <= 0 || h <= 0 || frame_->width <= 0 || frame_->height <= 0) return -1;
-  sws_ = sws_getCachedContext(sws_, frame_->width, frame_->height, static_cast<AVPixelFormat>(frame_->format), w, h,
-                              AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  // The JPEG formats are their plain kin at full range (libswscale warns on them).
+  auto fmt = static_cast<AVPixelFormat>(frame_->format);
+  int full = frame_->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
+  switch (fmt) {
+    case AV_PIX_FMT_YUVJ420P:
+      fmt = AV_PIX_FMT_YUV420P, full = 1;
+      break;
+    case AV_PIX_FMT_YUVJ422P:
+      fmt = AV_PIX_FMT_YUV422P, full = 1;
+      break;
+    case AV_PIX_FMT_YUVJ444P:
+      fmt = AV_PIX_FMT_YUV444P, full = 1;
+      break;
+    case AV_PIX_FMT_YUVJ440P:
+      fmt = AV_PIX_FMT_YUV440P, full = 1;
+      break;
+    default:
+      break;
+  }
+  SwsContext* before = sws_;
+  sws_ = sws_getCachedContext(sws_, frame_->width, frame_->height, fmt, w, h, AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr,
+                              nullptr, nullptr);
   if (!sws_) return -1;
+  if (sws_ != before || full != swsFull_) {
+    const int* coefs = sws_getCoefficients(SWS_CS_DEFAULT);
+    sws_setColorspaceDetails(sws_, coefs, full, coefs, 1, 0, 1 << 16, 1 << 16);
+    swsFull_ = full;
+  }
   out->width = w;
   out->height = h;
   out->bgr.resize(Image24(w, h));

@@ -60,6 +60,7 @@ class AvInput {
   SwsContext* sws_ = nullptr;
   std::function<bool()> abort_;
   int outW_ = 0, outH_ = 0;
+  int swsFull_ = -1;
   bool draining_ = false;
 };
 

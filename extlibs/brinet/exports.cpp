@@ -10,6 +10,10 @@
 #include "log.h"
 #include "network.h"
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 namespace brinet {
 
 namespace {
@@ -62,7 +66,9 @@ unsigned Strelnet_PriFlag(unsigned value, unsigned mask) {
   unsigned old = brinet::g_priFlag.load();
   while (!brinet::g_priFlag.compare_exchange_weak(old, (old & ~mask) | (value & mask))) {
   }
-  return (old & ~mask) | (value & mask);
+  const unsigned now = (old & ~mask) | (value & mask);
+  av_log_set_level(now & 1u ? AV_LOG_INFO : AV_LOG_QUIET);
+  return now;
 }
 
 int Strelnet_Enum(StrelnetDevice* list, int capacity) {

@@ -176,7 +176,9 @@ void ByteRows(const ProductJob<uint8_t>& j) {
       const __m256i first = RI == 0 ? o0 : o2;
       const __m256i third = RI == 0 ? o2 : o0;
       __m256i out = _mm256_or_si256(_mm256_or_si256(first, _mm256_slli_epi32(o1, 8)), _mm256_slli_epi32(third, 16));
-      if constexpr (Tone) out = lut.Of(out);
+      // Three samples a pixel: the tone goes over the finished row, 32 whole
+      // samples a shuffle instead of 24.
+      if constexpr (Tone && N == 4) out = lut.Of(out);
       if constexpr (N == 4) {
         out = _mm256_or_si256(_mm256_andnot_si256(keep, out), _mm256_and_si256(v, keep));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), out);
@@ -186,7 +188,17 @@ void ByteRows(const ProductJob<uint8_t>& j) {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16), _mm256_extracti128_si256(out, 1));
       }
     }
-    for (; x < j.width; ++x, p += N) OnePixel<uint8_t, N, RI, Tone>(j, p);
+    for (; x < j.width; ++x, p += N) OnePixel<uint8_t, N, RI, Tone && N == 4>(j, p);
+    if constexpr (Tone && N == 3) {
+      uint8_t* q = j.image + j.pitch * static_cast<size_t>(y);
+      const size_t n = static_cast<size_t>(j.width) * 3;
+      size_t i = 0;
+      for (; i + 32 <= n; i += 32) {
+        __m256i* at = reinterpret_cast<__m256i*>(q + i);
+        _mm256_storeu_si256(at, lut.Of(_mm256_loadu_si256(at)));
+      }
+      for (; i < n; ++i) q[i] = j.tone[q[i]];
+    }
   }
 }
 

@@ -1,8 +1,12 @@
-// The one place that picks SIMD bodies, by ActiveCpuPath().
+// Picks the SIMD bodies of the element-wise kernels and the colour product by
+// ActiveCpuPath(). The demosaic methods choose theirs beside their bodies
+// (demosaic_bilinear.cpp, demosaic_ahd.cpp, demosaic_ppg.cpp, demosaic_vng.cpp),
+// by the same path.
 #include <algorithm>
 #include <cstdint>
 
 #include "kernels/color_bodies.h"
+#include "kernels/histogram_bodies.h"
 #include "kernels/cpu.h"
 #include "kernels/layout.h"
 #include "kernels/simd.h"
@@ -216,5 +220,17 @@ ProductBody<uint16_t> ChooseProductUshortBody() {
 }
 
 }  // namespace color_detail
+
+namespace histogram_detail {
+
+ColourBinBody ChooseColourBinBody(bool wide) {
+#ifdef BRIVO_X86
+  if (ActiveCpuPath() == CpuPath::Avx2) return wide ? ColourBinsUshortAvx2 : ColourBinsByteAvx2;
+#endif
+  (void)wide;
+  return nullptr;
+}
+
+}  // namespace histogram_detail
 
 }  // namespace brivo

@@ -118,6 +118,8 @@ int CameraEmulator::Control(uint8_t requestType, uint8_t request, uint16_t value
     log_.push_back(std::move(rec));
     return kEmuStall;
   }
+  // The FPGA read of the Sony firmware carries the session key itself as wValue.
+  if (family_ == SensorFamily::kSony && in && request == 10 && length == 2) key_ = value;
   if (IsMasked(request, length)) {
     rec.masked = true;
     rec.value = static_cast<uint16_t>(value ^ key_);
@@ -180,8 +182,12 @@ int CameraEmulator::Dispatch(uint8_t req, bool in, uint16_t value, uint16_t inde
     }
     case 11:
       fpga_.Write(index, value);
-      if ((index & 0xFF00) == 0x1000)  // SPI route: chip in the low byte, address:data in the value
-        sensor_.Write(static_cast<uint16_t>(((index & 0xFF) << 8) | (value >> 8)), value & 0xFF);
+      if (observer_) observer_->OnFpgaWrite(index, value);
+      if ((index & 0xFF00) == 0x1000) {  // SPI route: chip in the low byte, address:data in the value
+        const uint16_t reg = static_cast<uint16_t>(((index & 0xFF) << 8) | (value >> 8));
+        sensor_.Write(reg, value & 0xFF);
+        if (observer_) observer_->OnSensorWrite(reg, value & 0xFF);
+      }
       return status();
     case 13:
       fpga_.Write(index, value);
@@ -216,6 +222,7 @@ int CameraEmulator::Dispatch(uint8_t req, bool in, uint16_t value, uint16_t inde
       return in ? kEmuStall : 0;
     case 38:
       sensor_.Write(index, value);
+      if (observer_) observer_->OnSensorWrite(index, value);
       return status();
     case 39:
       if (!in || length < 2) return kEmuStall;

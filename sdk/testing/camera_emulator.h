@@ -140,6 +140,9 @@ class SensorObserver {
   // After FrameContent: the frame's readout time by the programmed timing,
   // for pacing (0: as fast as the link).
   virtual double FrameMicros() { return 0; }
+  // An FPGA register write (request 11), after unmasking; the sensor writes
+  // over the FPGA's I2C and SPI routes come to OnSensorWrite.
+  virtual void OnFpgaWrite(uint16_t /*address*/, uint16_t /*value*/) {}
 };
 
 struct BulkAnswer {

@@ -43,6 +43,7 @@ class FamilyDevice : public SensorObserver, public std::enable_shared_from_this<
 
   // Frames of the scene (the default) or the emulator's test pattern.
   void SetSceneFrames(bool on) { sceneFrames_ = on; }
+  bool SceneFrames() const { return sceneFrames_; }
   SceneSensor& Sensor() { return sensor_; }
 
   const std::vector<uint8_t>* FrameContent(uint32_t frame) override;
@@ -61,5 +62,6 @@ class FamilyDevice : public SensorObserver, public std::enable_shared_from_this<
 std::shared_ptr<FamilyDevice> MakeFamilyDevice(const EmulatedProduct& p);
 // One maker per family; each answers none for products that are not its own.
 std::shared_ptr<FamilyDevice> MakeCmosFamilyDevice(const EmulatedProduct& p);
+std::shared_ptr<FamilyDevice> MakeSonyFamilyDevice(const EmulatedProduct& p);
 
 }  // namespace brivo::testing

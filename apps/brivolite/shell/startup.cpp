@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDesktopWidget>
+#include <QDockWidget>
 #include <QScreen>
 #include <QTimer>
 
@@ -16,6 +17,10 @@ namespace {
 void scheduleScreenshot(MainWindow& w) {
   const QString target = qEnvironmentVariable("BRIVOLITE_SCREENSHOT");
   if (target.isEmpty()) return;
+  // Without a window manager nothing maximises the window: give it the screen, and show the measurement dock
+  // too so that the picture holds every dock.
+  if (QScreen* screen = QGuiApplication::primaryScreen()) w.setGeometry(screen->availableGeometry());
+  if (w.bottomDock->isHidden()) w.onInfoBtnClicked();
   QTimer::singleShot(1500, &w, [&w, target] {
     QScreen* screen = QGuiApplication::primaryScreen();
     const bool ok = screen && screen->grabWindow(0).save(target, "PNG");

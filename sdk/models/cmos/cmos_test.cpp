@@ -130,9 +130,12 @@ TEST_F(Family, TablePlayerPausesAndStopsAtTheFirstFailure) {
 TEST_F(Family, FpgaAndI2CTablePlayers) {
   Open();
   const uint16_t table[] = {0xF200, 1, kTablePause, 5, 0xF400, 2};
-  cam->ScriptWriteStatus({0, 8});
   EXPECT_EQ(WriteFpgaTable(dev.get(), table, 6), S_OK);
   EXPECT_EQ(Since(), (Seq{W(0xF200, 1), P(5), W(0xF400, 2)}));
+  Mark();
+  cam->ScriptWriteStatus({0, 8});
+  EXPECT_EQ(WriteFpgaTable(dev.get(), table, 6), E_FAIL) << "a refused FPGA write ends the table";
+  EXPECT_EQ(Since(), (Seq{W(0xF200, 1)}));
   Mark();
   cam->ScriptWriteStatus({0});
   EXPECT_EQ(WriteSonyI2CTable(dev.get(), table, 6), E_FAIL);
