@@ -12,18 +12,22 @@ namespace {
 
 QString libs(const char* folder) { return QString(BRIVOLITE_TESTLIBS) + "/" + folder; }
 
-TEST(LibLoader, FakeLibraryWithAnotherPrefixBindsEveryName) {
-  HVLibLoader loader;
-  ASSERT_TRUE(loader.initLoader(libs("prefixed"))) << qPrintable(loader.failure());
-  EXPECT_EQ(g_lib, &loader);
-  EXPECT_STREQ(loader.prefix(), "Fakecam");
-#define EXPECT_CAM_BOUND(name) EXPECT_NE(loader.cam.name, nullptr) << "Fakecam_" #name;
+void expectEveryNameBound(const HVLibLoader& loader) {
+#define EXPECT_CAM_BOUND(name) EXPECT_NE(loader.cam.name, nullptr) << loader.prefix() << "_" #name;
 #define EXPECT_NET_BOUND(name) EXPECT_NE(loader.net.name, nullptr) << #name;
   BRIVOLITE_CAMERA_FUNCTIONS(EXPECT_CAM_BOUND, EXPECT_CAM_BOUND)
   BRIVOLITE_NET_FUNCTIONS(EXPECT_NET_BOUND, EXPECT_NET_BOUND)
 #undef EXPECT_CAM_BOUND
 #undef EXPECT_NET_BOUND
   EXPECT_NE(loader.putPrivateFlag, nullptr);
+}
+
+TEST(LibLoader, FakeLibraryWithAnotherPrefixBindsEveryName) {
+  HVLibLoader loader;
+  ASSERT_TRUE(loader.initLoader(libs("prefixed"))) << qPrintable(loader.failure());
+  EXPECT_EQ(g_lib, &loader);
+  EXPECT_STREQ(loader.prefix(), "Fakecam");
+  expectEveryNameBound(loader);
 }
 
 TEST(LibLoader, OptionalFunctionsMayBeMissing) {
@@ -66,13 +70,7 @@ TEST(LibLoader, BuiltLibrariesBindEveryName) {
   HVLibLoader loader;
   ASSERT_TRUE(loader.initLoader(QFileInfo(BRIVOLITE_EXE).absolutePath())) << qPrintable(loader.failure());
   EXPECT_STREQ(loader.prefix(), "Pylvex");
-#define EXPECT_CAM_BOUND(name) EXPECT_NE(loader.cam.name, nullptr) << "Pylvex_" #name;
-#define EXPECT_NET_BOUND(name) EXPECT_NE(loader.net.name, nullptr) << #name;
-  BRIVOLITE_CAMERA_FUNCTIONS(EXPECT_CAM_BOUND, EXPECT_CAM_BOUND)
-  BRIVOLITE_NET_FUNCTIONS(EXPECT_NET_BOUND, EXPECT_NET_BOUND)
-#undef EXPECT_CAM_BOUND
-#undef EXPECT_NET_BOUND
-  EXPECT_NE(loader.putPrivateFlag, nullptr);
+  expectEveryNameBound(loader);
 }
 #endif
 
