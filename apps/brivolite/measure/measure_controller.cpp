@@ -23,7 +23,7 @@ int modeOfTool(int tool) {
 }
 
 MeasureController::MeasureController(HvMeasureBar* bar, HvMeasureInfo* table, QWidget* window)
-    : m_bar(bar), m_table(table), m_window(window) {
+    : m_bar(bar), m_table(table), m_window(window), m_texts(&measureHost()) {
   askSaveFile = [this](const QString& dir) {
     return QFileDialog::getSaveFileName(m_window, QString(), dir, "*.csv", nullptr, QFileDialog::HideNameFilterDetails);
   };
@@ -53,8 +53,10 @@ MeasureController::MeasureController(HvMeasureBar* bar, HvMeasureInfo* table, QW
 }
 
 MeasureController::~MeasureController() {
-  if (&measureHost() == this) setMeasureHost(nullptr);
+  if (&measureHost() == this) setMeasureHost(m_texts);
 }
+
+QString MeasureController::text(const QString& key) const { return m_texts->text(key); }
 
 HvMeasureManager* MeasureController::manager() const { return m_view ? m_view->manager() : nullptr; }
 

@@ -53,6 +53,8 @@ class MeasureController : public QObject, public MeasureHost {
   double resolution() const override { return getResolution(); }
   int unit() const override { return getUnit(); }
   QWidget* dialogParent() const override { return m_window; }
+  // Texts come from the host that was in force before this one.
+  QString text(const QString& key) const override;
   bool askText(QString& text) override;
   bool editShapeItem(tagShapeItem& row) override;
 
@@ -103,6 +105,7 @@ class MeasureController : public QObject, public MeasureHost {
   QList<Calibration> m_calibrations;
   QString m_workDir;
   QPointer<HvCalibrationDlg> m_calibrationDlg;
+  MeasureHost* m_texts;
 };
 
 // The measure mode of a tool-bar tool 0-23; 0 for other values.

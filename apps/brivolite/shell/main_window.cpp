@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QKeySequence>
@@ -15,7 +16,7 @@
 #include <QVBoxLayout>
 
 #include "app_measure_host.h"
-#include "hv_measure_tools.h"
+#include "measure_tools.h"
 #include "hv_panels.h"
 #include "hv_set_dlg.h"
 #include "hv_save_panel.h"
@@ -32,12 +33,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   loadSettings();
   g_mw = this;
   if (g_ml) g_ml->init();
-    // The measurement model reads texts and pens through the window from here on.
-#ifdef BRIVOLITE_HAVE_MEASURE_HOST
+  // The measurement model reads texts and pens through the window from here on.
   measureHostAdapter = std::make_unique<AppMeasureHost>();
   measureHostAdapter->defaults = cfg.shapeProperties;
   setMeasureHost(measureHostAdapter.get());
-#endif
 
   setDlg = new HvSetDlg(this);
   triggerDlg = new HvTriggerOptionDlg(this);
@@ -67,9 +66,7 @@ MainWindow::~MainWindow() {
   if (g_lib && g_lib->cam.HotPlug) g_lib->cam.HotPlug(nullptr, nullptr);
   if (g_lib && g_lib->net.Strelnet_Fini) g_lib->net.Strelnet_Fini();
   if (g_mw == this) g_mw = nullptr;
-#ifdef BRIVOLITE_HAVE_MEASURE_HOST
   setMeasureHost(nullptr);
-#endif
 }
 
 void MainWindow::loadSettings() {
@@ -179,6 +176,7 @@ void MainWindow::createToolBar() {
   };
   openAction = action("open.svg", "ids_open", true);
   openAction->setShortcuts(QKeySequence::Open);
+  connect(openAction, &QAction::triggered, this, &MainWindow::onOpenImage);
   saveAction = action("save.svg", "ids_save", false);
   saveAction->setShortcuts(QKeySequence::Save);
   quickSaveAction = action("qsave.svg", "ids_quicksave", false);
@@ -285,6 +283,12 @@ bool MainWindow::openImageFile(const QString& path) {
   return true;
 }
 
+void MainWindow::onOpenImage() {
+  const QString path =
+      QFileDialog::getOpenFileName(this, QString(), cfg.workDir, "*.png *.jpg *.jpeg *.tif *.tiff *.bmp;;*.*");
+  if (!path.isEmpty()) openImageFile(path);
+}
+
 void MainWindow::onCurTabChanged(int index) {
   currentView = viewTabs->viewAt(index);
   if (!currentView) {
@@ -330,9 +334,7 @@ void MainWindow::onSetting() {
   cfg.calibrations = setDlg->calibPanel->calibrations;
   measureInfo->setShapeItemStates(cfg.measureStates);
   measureBar->addCalibrations(cfg.calibrations);
-#ifdef BRIVOLITE_HAVE_MEASURE_HOST
   measureHostAdapter->defaults = cfg.shapeProperties;
-#endif
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -90,6 +90,7 @@ class MainWindow : public QMainWindow {
 
  public slots:
   void setWithLayer(bool on) { cfg.measureWithLayer = on; }
+  void onOpenImage();
   void onCurTabChanged(int index);
   void onCurZoomScaleIndexChanged(int index);
   void onSetting();
