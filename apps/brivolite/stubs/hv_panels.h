@@ -13,6 +13,7 @@
 
 class QLabel;
 class QListWidget;
+class HvSavePanel;
 
 class HvPanel : public QWidget {
   Q_OBJECT
@@ -35,6 +36,10 @@ class HvCtrlPanel : public QWidget {
   void onQuickSaveImage() {}
   void onProcess(int /*mode*/) {}
   void closeView(int /*viewType*/) {}
+  void enablePanels(bool on) { panelsEnabled = on; }
+
+ public:
+  bool panelsEnabled = false;
 
  signals:
   void notifyFpsInfo(const QString& text);
@@ -87,9 +92,11 @@ class HvAdvBar : public QToolBar {
 class HvTriggerOptionDlg : public QDialog {
   Q_OBJECT
  public:
-  using QDialog::QDialog;
+  explicit HvTriggerOptionDlg(QWidget* parent = nullptr);
   void setTriggerShowMode(int mode) { showMode = mode; }
-  void setParams(const SSParam& p) { params = p; }
+  void setParams(const SSParam& p);
+  // The dialog's own saving page, which names triggered images saved to files.
+  HvSavePanel* savePanel() const { return save; }
   void setIOSupp(bool on) { ioSupported = on; }
   void setIOParam(const IOParam& p) { ioParam = p; }
 
@@ -100,6 +107,9 @@ class HvTriggerOptionDlg : public QDialog {
 
  signals:
   void counterReset();
+
+ private:
+  HvSavePanel* save;
 };
 
 class HvAutoCaptureDlg : public QDialog {

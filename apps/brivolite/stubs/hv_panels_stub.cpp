@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "hv_panels.h"
+#include "hv_save_panel.h"
 #include "lib_loader.h"
 #include "map_loader.h"
 
@@ -92,4 +93,13 @@ void HvAdvBar::reset() {
 
 void HvAdvBar::enableAdv(bool on) {
   for (QAction* a : actions()) a->setEnabled(on);
+}
+
+HvTriggerOptionDlg::HvTriggerOptionDlg(QWidget* parent) : QDialog(parent), save(new HvSavePanel(false, this)) {
+  save->hide();
+}
+
+void HvTriggerOptionDlg::setParams(const SSParam& p) {
+  params = p;
+  save->setParams(p);
 }
