@@ -150,6 +150,20 @@ void MeasureController::onDeleteAllClicked() {
 void MeasureController::onCalibrationClicked() {
   HvMeasureManager* m = manager();
   if (!m) return;
+  // A calibration taken at a reduced frame size would not hold at the full one.
+  QSize current, largest;
+  if (cameraFrameSizes && cameraFrameSizes(current, largest) && current.width() != largest.width()) {
+    QString text = fillPrintf(mtr("ids_videocalibratemax1"),
+                              {QString::number(current.width()), QString::number(current.height()),
+                               QString::number(largest.width()), QString::number(largest.height())});
+    text.replace("\\r\\n", "\n");
+    if (message(text, kMeasureMsgYes) == kMeasureMsgYes) return;
+  }
+  // The line is measured in image pixels; a zoomed view makes it easy to misplace.
+  if (m_view->scale() != 1.0) {
+    const QString text = fillPrintf(mtr("ids_videozoomfloat"), {QString::number(m_view->scale() * 100)});
+    if (message(text, kMeasureMsgYes | kMeasureMsgNo) == kMeasureMsgNo) return;
+  }
   m->enableCalibration(true);
   m_bar->enableBtn(false);
   m->setMeasureMode(eModeSelect);

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <functional>
 
@@ -76,6 +77,8 @@ class MeasureController : public QObject, public MeasureHost {
   std::function<bool(bool calibrated, int unit, float& length, int& chosenUnit)> askScaleBar;
   std::function<bool(const QList<Calibration>&, double current, double& chosen)> askResolution;
   std::function<void(HvCalibrationDlg*)> showCalibration;
+  // The open camera's current and largest frame size, when a camera is open and knows its largest.
+  std::function<bool(QSize& current, QSize& largest)> cameraFrameSizes;
 
  signals:
   void statusChanged();

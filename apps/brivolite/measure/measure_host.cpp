@@ -8,6 +8,8 @@
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QPixmap>
+#include <QRegularExpression>
+#include <QStringList>
 
 #include "vocabulary.h"
 
@@ -133,6 +135,19 @@ MeasureHost& measureHost() { return g_host ? *g_host : plainHost(); }
 void setMeasureHost(MeasureHost* host) { g_host = host; }
 
 QString mtr(const char* key) { return measureHost().text(QString::fromLatin1(key)); }
+
+QString fillPrintf(const QString& text, const QStringList& values) {
+  static const QRegularExpression conversion(R"(%(%|[1-9]|[-+ #0]*\d*(?:\.\d+)?(?:l|ll|h)?[diufFeEgGsx]))");
+  QString out;
+  int at = 0, next = 0;
+  for (auto it = conversion.globalMatch(text); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    out += text.mid(at, m.capturedStart() - at);
+    out += m.captured(1) == "%" ? QString("%") : values.value(next++);
+    at = m.capturedEnd();
+  }
+  return out + text.mid(at);
+}
 
 QList<tagShapeProperty> builtInShapeDefaults() {
   QList<tagShapeProperty> l;
