@@ -58,6 +58,8 @@ MeasureController::~MeasureController() {
 
 QString MeasureController::text(const QString& key) const { return m_texts->text(key); }
 
+tagShapeProperty MeasureController::defaultProperty(int type) const { return m_texts->defaultProperty(type); }
+
 HvMeasureManager* MeasureController::manager() const { return m_view ? m_view->manager() : nullptr; }
 
 void MeasureController::setCurrentView(MeasureView* view) {

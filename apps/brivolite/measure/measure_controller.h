@@ -54,8 +54,9 @@ class MeasureController : public QObject, public MeasureHost {
   double resolution() const override { return getResolution(); }
   int unit() const override { return getUnit(); }
   QWidget* dialogParent() const override { return m_window; }
-  // Texts come from the host that was in force before this one.
+  // Texts and default pens come from the host that was in force before this one.
   QString text(const QString& key) const override;
+  tagShapeProperty defaultProperty(int type) const override;
   bool askText(QString& text) override;
   bool editShapeItem(tagShapeItem& row) override;
 

@@ -47,7 +47,7 @@ class MeasureHost {
   virtual int message(const QString& text, int buttons);
 
   // Default pen of a type; entries exist for every shape type.
-  tagShapeProperty defaultProperty(int type) const;
+  virtual tagShapeProperty defaultProperty(int type) const;
   QList<tagShapeProperty> defaults;
 };
 

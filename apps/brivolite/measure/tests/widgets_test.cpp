@@ -468,6 +468,8 @@ TEST(MeasureWiring, TableBarAndManagerStayInStep) {
   HvShape::m_fW = 1920;
   HvShape::m_fH = 1080;
   g_iMulti = 0;
+  TestHost app;  // the application's host: texts and default pens
+  app.defaults[eArbLine].color = QColor("gold");
   HvMeasureBar bar;
   HvMeasureInfo info;
   TestController ctl(&bar, &info, nullptr);
@@ -489,6 +491,7 @@ TEST(MeasureWiring, TableBarAndManagerStayInStep) {
   }
   ASSERT_EQ(info.rows().size(), 2);
   EXPECT_DOUBLE_EQ(info.rows()[0].length, 50);
+  EXPECT_EQ(info.rows()[0].lineColor, QColor("gold"));
   EXPECT_TRUE(bar.exportAction()->isEnabled());
   EXPECT_EQ(info.chosenRows(), QList<int>{1});  // the new current shape
 
