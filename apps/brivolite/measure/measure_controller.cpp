@@ -63,11 +63,13 @@ tagShapeProperty MeasureController::defaultProperty(int type) const { return m_t
 HvMeasureManager* MeasureController::manager() const { return m_view ? m_view->manager() : nullptr; }
 
 void MeasureController::setCurrentView(MeasureView* view) {
-  if (HvMeasureManager* old = manager()) disconnect(old, nullptr, this, nullptr);
+  // The previous view may be gone already: only the guarded manager pointer is touched.
+  if (m_connected) disconnect(m_connected, nullptr, this, nullptr);
   m_view = view;
-  if (HvMeasureManager* m = manager()) {
-    connect(m, &HvMeasureManager::postMeasureMsg, this, [this](int kind, int a, int) { onRecvCustomMsg(kind, a); });
-  }
+  m_connected = manager();
+  if (m_connected)
+    connect(m_connected, &HvMeasureManager::postMeasureMsg, this,
+            [this](int kind, int a, int) { onRecvCustomMsg(kind, a); });
   resetMeasureStatus();
 }
 

@@ -109,6 +109,8 @@ class MeasureController : public QObject, public MeasureHost {
   QList<Calibration> m_calibrations;
   QString m_workDir;
   QPointer<HvCalibrationDlg> m_calibrationDlg;
+  // The manager whose messages reach the table; it may go with its view before the next view is set.
+  QPointer<HvMeasureManager> m_connected;
   MeasureHost* m_texts;
 };
 

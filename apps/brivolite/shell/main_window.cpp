@@ -309,8 +309,10 @@ void MainWindow::onOpenImage() {
 
 void MainWindow::onCurTabChanged(int index) {
   currentView = viewTabs->viewAt(index);
-  measureView = currentView ? std::make_unique<TabMeasureView>(currentView) : nullptr;
-  if (measureCtl) measureCtl->setCurrentView(measureView.get());
+  // The controller lets go of the old adapter before it is deleted.
+  std::unique_ptr<MeasureView> next = currentView ? std::make_unique<TabMeasureView>(currentView) : nullptr;
+  if (measureCtl) measureCtl->setCurrentView(next.get());
+  measureView = std::move(next);
   if (!currentView) {
     saveAction->setEnabled(false);
     quickSaveAction->setEnabled(false);

@@ -464,6 +464,21 @@ TEST(MeasureWiring, TranslatedFormatsAreFilledNotRun) {
   EXPECT_EQ(fillPrintf("%1 exists", {"10X"}), "10X exists");
 }
 
+TEST(MeasureWiring, AClosedViewIsLetGoSafely) {
+  TestHost app;
+  HvMeasureBar bar;
+  HvMeasureInfo info;
+  MeasureController ctl(&bar, &info, nullptr);
+  auto gone = std::make_unique<FakeView>();
+  ctl.setCurrentView(gone.get());
+  gone.reset();  // the tab closed before the next one is current
+  FakeView next;
+  ctl.setCurrentView(&next);
+  EXPECT_EQ(ctl.currentView(), &next);
+  ctl.setCurrentView(nullptr);
+  EXPECT_FALSE(bar.isEnabled());
+}
+
 TEST(MeasureWiring, TableBarAndManagerStayInStep) {
   HvShape::m_fW = 1920;
   HvShape::m_fH = 1080;
