@@ -149,13 +149,11 @@ ModelFactory FindModelFactory(const char* modelClass) {
 }
 
 uint64_t RegistrationFlags(uint64_t flags, bool usb2Form) {
-  uint32_t low = static_cast<uint32_t>(flags);
-  uint32_t high = static_cast<uint32_t>(flags >> 32);
-  if (usb2Form && (low & 0x40)) low = (low & ~0x40u) | 0x100u;
-  if (low & 0x2000000) low |= 0x1000000;
-  if (high & 0x8) low |= 0x4000000;
-  if (low & 0x6) high |= 0x10;
-  return (static_cast<uint64_t>(high) << 32) | low;
+  if (usb2Form && (flags & PYLVEX_FLAG_USB30)) flags = (flags & ~PYLVEX_FLAG_USB30) | PYLVEX_FLAG_USB30_OVER_USB20;
+  if (flags & PYLVEX_FLAG_DDR) flags |= PYLVEX_FLAG_NO_LOW_LATENCY;
+  if (flags & PYLVEX_FLAG_CGHDR) flags |= PYLVEX_FLAG_CG;
+  if (flags & (PYLVEX_FLAG_CCD_PROGRESSIVE | PYLVEX_FLAG_CCD_INTERLACED)) flags |= PYLVEX_FLAG_CCD;
+  return flags;
 }
 
 const ModelEntry& CatalogueSlot(int i) { return g_entries[i]; }

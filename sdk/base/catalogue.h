@@ -56,7 +56,9 @@ ModelFactory RegisterModelClass(const char* modelClass, ModelFactory factory);
 ModelFactory FindModelFactory(const char* modelClass);
 
 // The flag word a registration stores: the USB2 form of a USB3 model trades
-// 0x40 for 0x100, and some bits imply others.
+// PYLVEX_FLAG_USB30 for PYLVEX_FLAG_USB30_OVER_USB20, and some bits imply
+// others (frame memory: no low-latency hold; HDR conversion gain: conversion
+// gain; either CCD readout: CCD).
 uint64_t RegistrationFlags(uint64_t flags, bool usb2Form);
 
 // One catalogue entry as the registration tables hold it.

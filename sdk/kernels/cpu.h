@@ -1,9 +1,10 @@
 // Processor features and the choice of SIMD bodies.
 //
 // DetectCpuFeatures runs once in the library's load step and sets the two
-// flags; the kernels with SIMD bodies (negative, dark-frame and black-level
-// subtraction) read the chosen path through ActiveCpuPath(), the one place
-// that decides. Every path gives the same bytes as the scalar body.
+// flags; ActiveCpuPath() is the one choice of path. The kernels with SIMD
+// bodies read it where they pick a body: simd_dispatch.cpp for the
+// element-wise kernels and the colour product, each demosaic method's own
+// file for its body. Every path gives the same bytes as the scalar body.
 #pragma once
 
 namespace brivo {

@@ -1,6 +1,11 @@
 #include "measure_host.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
 
 #include "vocabulary.h"
 
@@ -19,8 +24,28 @@ bool MeasureHost::askText(QString& /*text*/) { return false; }
 bool MeasureHost::editShapeItem(tagShapeItem& /*row*/) { return false; }
 
 int MeasureHost::message(const QString& text, int buttons) {
-  // The message box's codes: 1024 OK, 4194304 Cancel, as Qt numbers them.
-  return QMessageBox::question(dialogParent(), QString(), text, QMessageBox::StandardButtons(buttons));
+  QMessageBox::StandardButtons qt;
+  if (buttons & kMeasureMsgOk) qt |= QMessageBox::Ok;
+  if (buttons & kMeasureMsgCancel) qt |= QMessageBox::Cancel;
+  const int answer = QMessageBox::question(dialogParent(), QString(), text, qt);
+  return answer == QMessageBox::Ok ? kMeasureMsgOk : kMeasureMsgCancel;
+}
+
+QIcon measureIcon(const QString& resource) {
+  if (QFile::exists(resource)) return QIcon(resource);
+  // A plain glyph with the first letters of the resource's name.
+  QString name = QFileInfo(resource).baseName();
+  QPixmap pm(22, 22);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(40, 70, 120), 1.5));
+  p.drawRoundedRect(QRectF(1.5, 1.5, 19, 19), 3, 3);
+  QFont f = p.font();
+  f.setPixelSize(9);
+  p.setFont(f);
+  p.drawText(QRectF(0, 0, 22, 22), Qt::AlignCenter, name.left(3));
+  return QIcon(pm);
 }
 
 tagShapeProperty MeasureHost::defaultProperty(int type) const {

@@ -10,6 +10,11 @@
 #include "measure_types.h"
 
 class QWidget;
+class QIcon;
+
+// Button codes of the application's message box.
+constexpr int kMeasureMsgCancel = 64;
+constexpr int kMeasureMsgOk = 128;
 
 class MeasureHost {
  public:
@@ -58,6 +63,9 @@ QList<tagShapeProperty> builtInShapeDefaults();
 double currentPixelRatio();
 // The unit in force: 0 (pixels) whenever the resolution is not above 0.
 int currentUnit();
+
+// An icon of the application's resources, or a drawn stand-in when the resource is missing.
+QIcon measureIcon(const QString& resource);
 
 // Full-width digits, signs and letters become their ASCII forms before a number is parsed.
 QString measureSingleByte(const QString& text);

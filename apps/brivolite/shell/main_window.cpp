@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QKeySequence>
@@ -14,7 +15,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "hv_measure_tools.h"
+#include "app_measure_host.h"
+#include "measure_tools.h"
 #include "hv_panels.h"
 #include "hv_set_dlg.h"
 #include "hv_save_panel.h"
@@ -31,6 +33,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   loadSettings();
   g_mw = this;
   if (g_ml) g_ml->init();
+  // The measurement model reads texts and pens through the window from here on.
+  measureHostAdapter = std::make_unique<AppMeasureHost>();
+  measureHostAdapter->defaults = cfg.shapeProperties;
+  setMeasureHost(measureHostAdapter.get());
 
   setDlg = new HvSetDlg(this);
   triggerDlg = new HvTriggerOptionDlg(this);
@@ -58,8 +64,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 MainWindow::~MainWindow() {
   // The libraries must not call into a window that is gone.
   if (g_lib && g_lib->cam.HotPlug) g_lib->cam.HotPlug(nullptr, nullptr);
-  if (g_lib && g_lib->net.Strelnet_Init) g_lib->net.Strelnet_Init(nullptr, nullptr);
+  if (g_lib && g_lib->net.Strelnet_Fini) g_lib->net.Strelnet_Fini();
   if (g_mw == this) g_mw = nullptr;
+  setMeasureHost(nullptr);
 }
 
 void MainWindow::loadSettings() {
@@ -169,6 +176,7 @@ void MainWindow::createToolBar() {
   };
   openAction = action("open.svg", "ids_open", true);
   openAction->setShortcuts(QKeySequence::Open);
+  connect(openAction, &QAction::triggered, this, &MainWindow::onOpenImage);
   saveAction = action("save.svg", "ids_save", false);
   saveAction->setShortcuts(QKeySequence::Save);
   quickSaveAction = action("qsave.svg", "ids_quicksave", false);
@@ -275,6 +283,12 @@ bool MainWindow::openImageFile(const QString& path) {
   return true;
 }
 
+void MainWindow::onOpenImage() {
+  const QString path =
+      QFileDialog::getOpenFileName(this, QString(), cfg.workDir, "*.png *.jpg *.jpeg *.tif *.tiff *.bmp;;*.*");
+  if (!path.isEmpty()) openImageFile(path);
+}
+
 void MainWindow::onCurTabChanged(int index) {
   currentView = viewTabs->viewAt(index);
   if (!currentView) {
@@ -320,6 +334,7 @@ void MainWindow::onSetting() {
   cfg.calibrations = setDlg->calibPanel->calibrations;
   measureInfo->setShapeItemStates(cfg.measureStates);
   measureBar->addCalibrations(cfg.calibrations);
+  measureHostAdapter->defaults = cfg.shapeProperties;
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

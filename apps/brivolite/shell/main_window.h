@@ -5,6 +5,8 @@
 
 #include <QMainWindow>
 
+#include <memory>
+
 #include "app_settings.h"
 #include "brivo/pylvex.h"
 #include "strelnet_api.h"
@@ -88,6 +90,7 @@ class MainWindow : public QMainWindow {
 
  public slots:
   void setWithLayer(bool on) { cfg.measureWithLayer = on; }
+  void onOpenImage();
   void onCurTabChanged(int index);
   void onCurZoomScaleIndexChanged(int index);
   void onSetting();
@@ -108,6 +111,7 @@ class MainWindow : public QMainWindow {
   void createToolBar();
 
   AppSettings cfg;
+  std::unique_ptr<class AppMeasureHost> measureHostAdapter;
 };
 
 extern MainWindow* g_mw;

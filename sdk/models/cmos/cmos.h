@@ -72,8 +72,8 @@ class CCmos : public CUsb {
   PipelinePort* Helper() const { return helper_; }
 
   uint8_t CurrentResolution() const { return resolutionIndex ? *resolutionIndex : 0; }
-  // The helper's speed level, or the device's own before a helper is attached.
-  uint16_t Speed() const { return helper_ ? helper_->SpeedLevel() : speed; }
+  // The speed level, whose one owner is the helper (0 before one is attached).
+  uint16_t Speed() const { return helper_ ? helper_->SpeedLevel() : 0; }
 
  protected:
   // Marks the region as pending so that the grabber's next region step

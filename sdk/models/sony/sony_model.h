@@ -72,11 +72,9 @@ class CSonyModel : public CSonyCmos {
   uint32_t lineLength = 0;
 
  protected:
+  // The helper is the speed level's one owner.
   void StoreSpeed(uint16_t level) {
-    if (Helper())
-      Helper()->StoreSpeedLevel(level);
-    else
-      speed = static_cast<uint8_t>(level);
+    if (Helper()) Helper()->StoreSpeedLevel(level);
   }
   void StoreResolution(uint8_t index) {
     if (Helper()) Helper()->StoreResolutionIndex(index);
