@@ -60,6 +60,18 @@ TEST_F(Jv02Test, OpenWaitsForTheSensorAndStartsItThroughItsOwnRegisters) {
   EXPECT_FALSE(device->Streaming());
 }
 
+TEST_F(Jv02Test, FpgaVersionIsReadOnEveryCall) {
+  Open();
+  uint16_t v = 0;
+  ASSERT_EQ(dev->GetFpgaVersion(&v), S_OK);
+  EXPECT_EQ(v, 0x0101);
+  device->SetFpgaVersion(*cam, 0x0123);
+  ASSERT_EQ(dev->GetFpgaVersion(&v), S_OK);
+  EXPECT_EQ(v, 0x0123);
+  const Seq s = Since();
+  EXPECT_EQ(std::count(s.begin(), s.end(), R(0xFEFF)), 4);
+}
+
 TEST_F(Jv02Test, ASensorThatNeverReportsReadyEndsTheOpen) {
   Open();
   cam->SetExtraRequestHandler([](uint8_t req, bool, uint16_t, uint16_t, uint8_t* data, uint16_t, int* result) {

@@ -197,8 +197,8 @@ TEST_F(SonyProtocol, IspGammaAndWindowsReachTheirSinks) {
   dev->featureLevel = 60;
   Mark();
   ASSERT_EQ(dev->IspSetAWBRect(400, 200, 300, 100), S_OK);
-  EXPECT_EQ(cam->Isp().Writes(), (std::vector<std::pair<uint16_t, uint16_t>>{
-                                     {0x3200, 100}, {0x3400, 300}, {0x3600, 50}, {0x3800, 100}}));
+  EXPECT_EQ(cam->Isp().Writes(),
+            (std::vector<std::pair<uint16_t, uint16_t>>{{0x3200, 100}, {0x3400, 300}, {0x3600, 50}, {0x3800, 100}}));
   // Older firmware: four FPGA writes.
   dev->featureLevel = 50;
   Mark();
