@@ -223,3 +223,29 @@ TEST_F(Jv04Test, FrameLengthWindowAndAlignment) {
 
 }  // namespace
 }  // namespace brivo::testing
+
+namespace brivo::testing {
+namespace {
+
+TEST_F(Jv02Test, BitDepthGoesThroughTheSonyWriteAndRetimesTheLine) {
+  Open();
+  port.high = true;
+  dev->SetBitDepth(1);
+  const Seq s = Since();
+  ASSERT_GE(s.size(), 5u);
+  EXPECT_EQ(Seq(s.begin(), s.begin() + 5), Cat({{F(0x0200, 1)}, Line02(2520)}));  // speed 2, USB3, high
+  cam->SetWriteStatus(7);
+  EXPECT_EQ(dev->bWriteSonyBitdepth(1), E_FAIL);
+}
+
+TEST_F(Jv04Test, BitDepthWritesTheHelpersStateAndRetimesTheLine) {
+  Open();
+  port.high = true;
+  dev->SetBitDepth(0);  // the argument is not used
+  const Seq s = Since();
+  ASSERT_GE(s.size(), 2u);
+  EXPECT_EQ(Seq(s.begin(), s.begin() + 2), (Seq{F(0x0200, 1), F(0x8000, 600)}));
+}
+
+}  // namespace
+}  // namespace brivo::testing
