@@ -1,12 +1,16 @@
 #include "hv_ctrl_panel.h"
 
 #include <QGroupBox>
+#include <QTimer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <cstring>
 
+#include "hv_tab_widget.h"
+#include "hv_ucamera.h"
+#include "hv_view.h"
 #include "lib_loader.h"
 #include "main_window.h"
 #include "map_loader.h"
@@ -157,16 +161,80 @@ void HvCtrlPanel::onCamClicked(HVCamList entry) {
   } else {
     return;
   }
-  if (!openCamera || !openCamera(entry)) {
+  openEntry = entry;
+  if (!(openCamera ? openCamera(entry) : openDevice(entry))) {
     closeDevice();
     emit errorOccured(0);
-    return;
   }
-  openEntry = entry;
 }
 
-void HvCtrlPanel::reConfigPanels(const CameraTraits& camera) {
-  current = choosePanels(camera, current);
+CameraTraits HvCtrlPanel::traitsOf(const HvCamera& cam) {
+  CameraTraits t;
+  t.kind = cam.camType();
+  t.wbSupported = cam.isWBSupp();
+  for (int i = 0; i < kParamCount; ++i)
+    if (paramKey(i) && cam.currentParams()[i].supported) t.supported << QString::fromLatin1(paramKey(i));
+  return t;
+}
+
+bool HvCtrlPanel::openDevice(const HVCamList& entry) {
+  if (entry.kind != 1 || !g_mw) return false;  // network and UVC cameras open once their kinds are built
+  camera = new HvUCamera(chosenLib);
+  statusTimer = new QTimer(this);
+  statusTimer->setInterval(1000);
+  connect(statusTimer, &QTimer::timeout, this, &HvCtrlPanel::onShowVideoInfo);
+  HvVideoView* view = g_mw->createVideoView();
+  if (!view || camera->openDevice() != 0) {
+    delete view;
+    return false;
+  }
+  connect(camera, &HvCamera::sendEvent, this, [this](eEvent e, int v) { handleEvent(e, v); });
+  g_mw->addViewTab(view, camera->displayName(), camera->frameWidth(), camera->frameHeight(), 0, true);
+  g_mw->resetAdvStatus(true);
+  g_mw->enableAutoCap(true);
+  reConfigPanels(traitsOf(*camera));
+  connect(view, &HvVideoView::auxRectChanged, camera, &HvCamera::onAuxRectChanged);
+  QRect exp, wb;
+  camera->getRects(exp, wb);
+  view->setAuxRect(eAuxRectWB, wb);
+  view->setAuxRect(eAuxRectExp, exp);
+  statusTimer->start(1000);
+  return true;
+}
+
+void HvCtrlPanel::handleEvent(int event, int value) {
+  if (event != evError) return;
+  if (value == errRemoved) {
+    cameraRemoved();
+    return;
+  }
+  closeDevice();
+  emit errorOccured(value);
+}
+
+void HvCtrlPanel::cameraRemoved() {
+  closeDevice();
+  if (g_mw) {
+    for (int i = 0; i < g_mw->viewTabs->count(); ++i) {
+      if (g_mw->viewTabs->viewAt(i) && g_mw->viewTabs->viewAt(i)->type() == eViewVideo) {
+        g_mw->viewTabs->closeWidgetAt(i);
+        break;
+      }
+    }
+  }
+  emit errorOccured(errRemoved);
+}
+
+void HvCtrlPanel::onShowVideoInfo() {
+  if (!camera || !g_mw || !qobject_cast<HvVideoView*>(g_mw->currentView)) return;
+  emit notifyFpsInfo(camera->fpsInfo());
+  emit notifyTempInfo(camera->tempInfo());
+  emit notifyRecordInfo(camera->recordInfo());
+  emit notifyProfileInfo();
+}
+
+void HvCtrlPanel::reConfigPanels(const CameraTraits& traits) {
+  current = choosePanels(traits, current);
   for (int i = 0; i < kPanelCount; ++i) panels[i]->setVisible(current.shown[i]);
   visible.clear();
   for (PanelId id : current.visible()) visible << panels[id];
@@ -176,9 +244,22 @@ void HvCtrlPanel::reConfigPanels(const CameraTraits& camera) {
 
 void HvCtrlPanel::closeDevice() {
   savePanelsStatus();
+  if (g_mw) {
+    g_mw->resetAdvStatus(false);
+    g_mw->enableAutoCap(false);
+  }
+  delete statusTimer;
+  statusTimer = nullptr;
   if (cameraOpen()) {
     openEntry = {};
     if (closeCamera) closeCamera();
+  }
+  if (camera) {
+    camera->closeDevice();
+    camera->disconnect(this);
+    // Closing can run inside the delivery of the camera's own event.
+    camera->deleteLater();
+    camera = nullptr;
   }
   enablePanels(false);
 }
@@ -232,10 +313,7 @@ void HvCtrlPanel::onEventHotPlug(const QString&) {
   for (const HVCamList& e : camList->getCamList()) before << e.kind;
   enumCamList(false);
   for (const HVCamList& e : camList->getCamList()) after << e.kind;
-  if (cameraGone(before, after) && cameraOpen()) {
-    closeDevice();
-    emit errorOccured(2);
-  }
+  if (cameraGone(before, after) && cameraOpen()) cameraRemoved();
 }
 
 void HvCtrlPanel::notifyEvent(uint event, uint value) {
@@ -250,10 +328,7 @@ void HvCtrlPanel::onEventEnum() {
     bool found = false;
     for (int i = 0; i < n && !found; ++i)
       found = std::strncmp(netDevices[i].id, currentNet.id, sizeof currentNet.id) == 0;
-    if (!found) {
-      closeDevice();
-      emit errorOccured(2);
-    }
+    if (!found) cameraRemoved();
   }
   enumCamList(false);
 }

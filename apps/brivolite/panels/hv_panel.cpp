@@ -11,7 +11,8 @@
 
 HvToolButton::HvToolButton(const QIcon& icon, const QString& text, QWidget* parent) : QToolButton(parent), kept(icon) {
   setIcon(icon);
-  setText(text);
+  // A "&" in a title is text, not a mnemonic.
+  setText(QString(text).replace('&', "&&"));
   setFixedWidth(300);
   setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   setAutoRaise(true);

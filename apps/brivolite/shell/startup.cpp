@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+#include "hv_ctrl_panel.h"
 #include "identity.h"
 #include "lib_loader.h"
 #include "main_window.h"
@@ -21,7 +22,16 @@ void scheduleScreenshot(MainWindow& w) {
   // too so that the picture holds every dock.
   if (QScreen* screen = QGuiApplication::primaryScreen()) w.setGeometry(screen->availableGeometry());
   if (w.bottomDock->isHidden()) w.onInfoBtnClicked();
-  QTimer::singleShot(1500, &w, [&w, target] {
+  // BRIVOLITE_OPEN_CAMERA=1 opens the first listed camera, so that the picture shows it live.
+  int wait = 1500;
+  if (qEnvironmentVariableIntValue("BRIVOLITE_OPEN_CAMERA") == 1) {
+    wait = 4000;
+    QTimer::singleShot(300, &w, [&w] {
+      const QList<HVCamList> cams = w.ctrlPanel->camListPanel()->getCamList();
+      if (!cams.isEmpty()) w.ctrlPanel->onCamClicked(cams[0]);
+    });
+  }
+  QTimer::singleShot(wait, &w, [&w, target] {
     QScreen* screen = QGuiApplication::primaryScreen();
     const bool ok = screen && screen->grabWindow(0).save(target, "PNG");
     w.close();

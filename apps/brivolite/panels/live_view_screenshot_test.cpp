@@ -1,0 +1,49 @@
+// The real program under Xvfb with an emulated camera: it lists the camera, opens it and shows it live. The
+// picture stays in the build folder for a person to look at (brivolite-live-view.png).
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+TEST(LiveScreenshot, TheEmulatedCameraOpensFromTheListAndShowsLive) {
+  const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
+  if (xvfb.isEmpty()) GTEST_SKIP() << "xvfb-run is not installed";
+#ifndef BRIVOLITE_CAMERA_LIB
+  GTEST_SKIP() << "the camera library is not part of this build";
+#endif
+  const QString bin = QFileInfo(BRIVOLITE_EXE).absolutePath();
+  const QString emucam = bin + "/brivo-emucam";
+  if (!QFileInfo::exists(emucam)) GTEST_SKIP() << "brivo-emucam is not built";
+  const QString shot = QString(BRIVOLITE_BUILD_DIR) + "/brivolite-live-view.png";
+  QFile::remove(shot);
+
+  QTemporaryDir home;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove("QT_QPA_PLATFORM");
+  env.insert("XDG_CONFIG_HOME", home.path());
+  env.insert("BRIVOLITE_SCREENSHOT", shot);
+  env.insert("BRIVOLITE_OPEN_CAMERA", "1");
+  QProcess run;
+  run.setProcessEnvironment(env);
+  run.start(xvfb, {"-a", "-s", "-screen 0 1280x860x24", emucam, "--product", "0x6310", "--", BRIVOLITE_EXE});
+  ASSERT_TRUE(run.waitForFinished(90000)) << "BrivoLite did not finish";
+  EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().constData();
+
+  const QImage picture(shot);
+  ASSERT_FALSE(picture.isNull());
+  // The test chart's saturated patches show in the live tab, right of the camera column.
+  int red = 0, green = 0, blue = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 370; x < picture.width(); ++x) {
+      const QColor c = picture.pixelColor(x, y);
+      red += c.red() > 200 && c.green() < 60 && c.blue() < 60;
+      green += c.green() > 180 && c.red() < 60 && c.blue() < 60;
+      blue += c.blue() > 200 && c.red() < 80 && c.green() < 80;
+    }
+  EXPECT_GT(red, 1000);
+  EXPECT_GT(green, 1000);
+  EXPECT_GT(blue, 1000);
+}
