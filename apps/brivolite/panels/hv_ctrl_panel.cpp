@@ -1,6 +1,8 @@
 #include "hv_ctrl_panel.h"
 
+#include <QComboBox>
 #include <QGroupBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -8,6 +10,7 @@
 
 #include <cstring>
 
+#include "hv_camera_panels.h"
 #include "hv_tab_widget.h"
 #include "hv_ucamera.h"
 #include "hv_view.h"
@@ -90,8 +93,12 @@ void HvCtrlPanel::initSubPanels() {
   camList = new HvCamListPanel(this);
   panels[kPanelCamList] = camList;
   connect(camList, &HvCamListPanel::camClicked, this, &HvCtrlPanel::onCamClicked);
+  panels[kPanelNCapture] = capture = new HvNCapturePanel(this);
+  panels[kPanelNExp] = exposure = new HvNExpPanel(this);
+  panels[kPanelTWB] = whiteBalance = new HvTWBPanel(this);
+  panels[kPanelFlip] = flip = new HvFlipPanel(this);
   for (int i = 1; i < kPanelCount; ++i) {
-    panels[i] = new HvTitledPanel(kPanelSpecs[i].icon, kPanelSpecs[i].title, this);
+    if (!panels[i]) panels[i] = new HvTitledPanel(kPanelSpecs[i].icon, kPanelSpecs[i].title, this);
     panels[i]->setVisible(current.shown[i]);
     panels[i]->setObjectName(QString("panel%1").arg(i));
   }
@@ -188,11 +195,17 @@ bool HvCtrlPanel::openDevice(const HVCamList& entry) {
     delete view;
     return false;
   }
-  connect(camera, &HvCamera::sendEvent, this, [this](eEvent e, int v) { handleEvent(e, v); });
   g_mw->addViewTab(view, camera->displayName(), camera->frameWidth(), camera->frameHeight(), 0, true);
   g_mw->resetAdvStatus(true);
   g_mw->enableAutoCap(true);
+  capture->clearComBox();
+  for (const QSize& s : camera->resolutions()) {
+    capture->appendSnapRes(QString("%1 x %2").arg(s.width()).arg(s.height()));
+    capture->appendPreviewRes(QString("%1 x %2").arg(s.width()).arg(s.height()));
+  }
   reConfigPanels(traitsOf(*camera));
+  connectSignals();
+  reSetParamRange();
   connect(view, &HvVideoView::auxRectChanged, camera, &HvCamera::onAuxRectChanged);
   QRect exp, wb;
   camera->getRects(exp, wb);
@@ -202,7 +215,107 @@ bool HvCtrlPanel::openDevice(const HVCamList& entry) {
   return true;
 }
 
+void HvCtrlPanel::connectSignals() {
+  auto* cam = qobject_cast<HvUCamera*>(camera);
+  if (!cam) return;
+  connect(cam, &HvCamera::sendEvent, this, [this](eEvent e, int v) { handleEvent(e, v); });
+  connect(capture->previewBox, qOverload<int>(&QComboBox::currentIndexChanged), cam,
+          &HvUCamera::onCurPreviewResIndexChanged);
+  connect(capture->snapBox, qOverload<int>(&QComboBox::currentIndexChanged), cam, &HvUCamera::onCurSnapResIndexChanged);
+  connect(capture->snapButton, &QPushButton::clicked, cam, &HvUCamera::onCaptureImageClicked);
+  connect(capture->recordButton, &QPushButton::clicked, cam, &HvUCamera::onRecordVideoClicked);
+  connect(cam, &HvCamera::startedRecVideo, capture, [this](int) { capture->setRecordState(true); });
+  connect(cam, &HvCamera::stopedRecVideo, capture, [this](int, QString) { capture->setRecordState(false); });
+  connect(exposure, &HvNExpPanel::autoExpStateChanged, cam, &HvUCamera::onAutoExpStateChanged);
+  connect(exposure, &HvNExpPanel::expTgtValueChanged, cam, &HvUCamera::onExpTgtValueChanged);
+  connect(exposure, &HvNExpPanel::expGainValueChanged, cam, &HvUCamera::onExpGainValueChanged);
+  connect(exposure, &HvNExpPanel::expTimeSliderChanged, cam,
+          [cam](int pos) { cam->onExpTimeValueChanged(int(cam->slider2Real(pos))); });
+  connect(whiteBalance, &HvTWBPanel::wbClicked, cam, &HvUCamera::onWBClicked);
+  connect(whiteBalance, &HvTWBPanel::wbDftClicked, cam, &HvUCamera::onWBDftClicked);
+  connect(whiteBalance, &HvTWBPanel::wbTempValueChanged, cam, &HvUCamera::onWBTempValueChanged);
+  connect(whiteBalance, &HvTWBPanel::wbTintValueChanged, cam, &HvUCamera::onWBTintValueChanged);
+  connect(cam, &HvUCamera::tempTintArrived, whiteBalance, [this](int temperature, int tint) {
+    whiteBalance->setTempValue(temperature);
+    whiteBalance->setTintValue(tint);
+  });
+  connect(flip, &HvFlipPanel::clickedHFlip, cam, &HvUCamera::onHFlipClicked);
+  connect(flip, &HvFlipPanel::clickedVFlip, cam, &HvUCamera::onVFlipClicked);
+  // A snapshot becomes a new untitled image tab behind the live one.
+  connect(cam, &HvCamera::imageCaptured, this, [](QImage image) {
+    if (!g_mw || image.isNull()) return;
+    HvImageView* view = g_mw->createImageView(true);
+    g_mw->addViewTab(view, QString(), image.width(), image.height(), 0, false);
+    view->present(image);
+  });
+  if (g_mw) connect(cam, &HvCamera::multiTriggerd, g_mw, &MainWindow::onMultiTrigger);
+}
+
+void HvCtrlPanel::disConnectSignals() {
+  if (!camera) return;
+  camera->disconnect(this);
+  if (g_mw) camera->disconnect(g_mw);
+  for (QObject* from : std::initializer_list<QObject*>{capture->previewBox, capture->snapBox, capture->snapButton,
+                                                       capture->recordButton, exposure, whiteBalance, flip})
+    from->disconnect(camera);
+  for (QObject* to : std::initializer_list<QObject*>{capture, whiteBalance}) camera->disconnect(to);
+}
+
+void HvCtrlPanel::reSetParamRange() {
+  if (!camera) return;
+  const CameraParam& p = camera->currentParams();
+  const stParam& t = p[kExposureTime];
+  int smin = 0, smax = 0;
+  camera->getExpSliderRange(long(t.min), long(t.max), &smin, &smax);
+  exposure->setAutoExp(p[kAutoExposureEnable].value != 0);
+  exposure->setExpTimeValue(camera->real2Slider(long(t.value)), smin, smax);
+  exposure->setExpTimeLabel(unsigned(t.value));
+  exposure->setGainValue(int(p[kExposureAGain].value), int(p[kExposureAGain].min), int(p[kExposureAGain].max));
+  exposure->setGainLabel(int(p[kExposureAGain].value));
+  exposure->setTargetValue(int(p[kAutoExposureTarget].value), int(p[kAutoExposureTarget].min),
+                           int(p[kAutoExposureTarget].max));
+  whiteBalance->setTempValue(int(p[kWhiteBalanceTemp].value));
+  whiteBalance->setTintValue(int(p[kWhiteBalanceTint].value));
+  flip->setHFlipChecked(p[kHFlip].value != 0);
+  flip->setVFlipChecked(p[kVFlip].value != 0);
+  const QSignalBlocker quiet(capture->previewBox);
+  capture->previewBox->setCurrentIndex(int(p[kPreviewResolution].value));
+  const QSignalBlocker quietSnap(capture->snapBox);
+  capture->snapBox->setCurrentIndex(int(p[kSnapResolution].value));
+  capture->snapBox->setEnabled(camera->separateStill());
+}
+
 void HvCtrlPanel::handleEvent(int event, int value) {
+  switch (event) {
+    case evExposureTimeLabel:
+      exposure->setExpTimeLabel(unsigned(value));
+      return;
+    case evExposureTimeByCamera:
+      if (camera) exposure->setExpTimeValue(camera->real2Slider(value), 0, 0);
+      exposure->setExpTimeLabel(unsigned(value));
+      return;
+    case evGainLabel:
+      exposure->setGainLabel(value);
+      return;
+    case evGainByCamera:
+      exposure->setGainValue(value, 0, 0);
+      exposure->setGainLabel(value);
+      return;
+    case evAutoExposure:
+      exposure->setAutoExp(value != 0);
+      return;
+    case evTemperature:
+      whiteBalance->setTempValue(value);
+      return;
+    case evTint:
+      whiteBalance->setTintValue(value);
+      return;
+    case evRepaintPanel:
+      if (camera) capture->setRecordState(camera->isRecording());
+      return;
+    default:
+      break;
+  }
   if (event != evError) return;
   if (value == errRemoved) {
     cameraRemoved();
@@ -256,7 +369,7 @@ void HvCtrlPanel::closeDevice() {
   }
   if (camera) {
     camera->closeDevice();
-    camera->disconnect(this);
+    disConnectSignals();
     // Closing can run inside the delivery of the camera's own event.
     camera->deleteLater();
     camera = nullptr;

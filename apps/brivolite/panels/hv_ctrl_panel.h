@@ -21,6 +21,10 @@ class QScrollArea;
 class QTimer;
 class QVBoxLayout;
 class HvCamera;
+class HvFlipPanel;
+class HvNCapturePanel;
+class HvNExpPanel;
+class HvTWBPanel;
 
 // A sub-panel with its header and an empty group box, until its controls are built.
 class HvTitledPanel : public HvPanel {
@@ -46,6 +50,10 @@ class HvCtrlPanel : public QWidget {
   QList<HvPanel*> allPanels() const { return all; }
   HvPanel* panel(PanelId id) const { return panels[id]; }
   HvCamListPanel* camListPanel() const { return camList; }
+  HvNCapturePanel* capturePanel() const { return capture; }
+  HvNExpPanel* expPanel() const { return exposure; }
+  HvTWBPanel* wbPanel() const { return whiteBalance; }
+  HvFlipPanel* flipPanel() const { return flip; }
   const PanelChoice& choice() const { return current; }
 
   void enumCamList(bool withoutNetwork);
@@ -100,11 +108,20 @@ class HvCtrlPanel : public QWidget {
   void enumUCamList();
   void enumNCamList();
   bool openDevice(const HVCamList& entry);
+  // Panels to the camera and the camera's events back to the panels.
+  void connectSignals();
+  void disConnectSignals();
+  // The panels show the camera's values and limits.
+  void reSetParamRange();
   // The camera is gone: close it, its live tab, and tell the user.
   void cameraRemoved();
 
   std::array<HvPanel*, kPanelCount> panels{};
   HvCamListPanel* camList = nullptr;
+  HvNCapturePanel* capture = nullptr;
+  HvNExpPanel* exposure = nullptr;
+  HvTWBPanel* whiteBalance = nullptr;
+  HvFlipPanel* flip = nullptr;
   QList<HvPanel*> all, visible;
   QVBoxLayout* panelLayout = nullptr;
   QScrollArea* scroll = nullptr;
