@@ -211,7 +211,10 @@ double HvVideoView::getScale() const { return canv->getScale(); }
 void HvVideoView::present(void* pixels, int width, int height) {
   const QSize before = canv->frameSize();
   canv->present(pixels, width, height);
-  if (canv->frameSize() != before) emit canvChanged();
+  if (canv->frameSize() == before) return;
+  // A new resolution: the scroll bars follow the new frame.
+  updateScrollBar(getScale());
+  emit canvChanged();
 }
 void HvVideoView::present(const QImage& image) {
   canv->present(image);
