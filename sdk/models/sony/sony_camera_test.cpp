@@ -67,6 +67,8 @@ TEST_F(SonyCameraObject, EveryProductStreamsEveryResolution) {
     Attach(id);
     ASSERT_NE(Open(), nullptr);
     ASSERT_EQ(Device()->hrUsb, S_OK);
+    // Raw frames: the processing of the large sizes is covered elsewhere.
+    ASSERT_EQ(handle->put_Option(PYLVEX_OPTION_RAW_OUTPUT, 1), S_OK);
     const PylvexModel* m = Impl()->Model();
     const bool stamps = id != 0x4000 && id != 0x4001 && id != 0x116E && id != 0x116F;
     for (uint32_t r = 0; r < m->preview; ++r) {
