@@ -103,6 +103,30 @@ TEST_F(SonyCameraObject, HighBitDepthDoublesThePixelsAndKeepsTheTrailer) {
   }
 }
 
+// A hardware window: the device sends the window's pixels and the trailer
+// after them, and the frames keep their stamps.
+TEST_F(SonyCameraObject, HardwareWindowFramesKeepTheTrailer) {
+  const uint16_t ids[] = {0x12CB, 0x11C0, 0x111A};
+  for (uint16_t id : ids) {
+    SCOPED_TRACE(id);
+    Attach(id);
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_EQ(handle->put_eSize(0), S_OK);
+    ASSERT_EQ(handle->put_Roi(480, 240, 960, 480), S_OK);
+    FrameLog frames;
+    ASSERT_EQ(StartPush(&frames), S_OK);
+    ASSERT_TRUE(frames.WaitFor(4));
+    EXPECT_EQ(handle->Stop(), S_OK);
+    const auto infos = frames.Snapshot();
+    EXPECT_EQ(infos.back().width, 960u);
+    EXPECT_EQ(infos.back().height, 480u);
+    EXPECT_EQ(infos.back().flag, 3u);
+    EXPECT_EQ(infos.back().timestamp, StampOf(infos.back().seq));
+    EXPECT_LT(device->Width(), Impl()->Model()->res[0].width) << "the device sends the window only";
+    TearDown();
+  }
+}
+
 TEST_F(SonyCameraObject, ConversionGainOnlyWhereTheModelHasIt) {
   Attach(0x1122);
   ASSERT_NE(Open(), nullptr);
