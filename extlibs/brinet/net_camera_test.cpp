@@ -45,6 +45,18 @@ class NetCameraTest : public test::LibraryFixture {
 
   std::vector<uint8_t> PullAfter(HStrelnet h, int n) { return LibraryFixture::PullAfter(h, n, kW, kH); }
 
+  // An ffmpeg multipart MJPEG server as the one configured camera, opened and streaming.
+  HStrelnet OpenStreaming(Child* source, int port, const std::string& section) {
+    source->Start(HttpSource("mpjpeg", port));
+    WriteConfig(section + "url = http://127.0.0.1:" + std::to_string(port) + "/cam\n");
+    StrelnetDevice d;
+    if (Strelnet_Enum(&d, 1) != 1) return nullptr;
+    HStrelnet h = Strelnet_Open(d.id);
+    if (!h || Strelnet_StartPullModeWithCallback(h, nullptr) != 0) return nullptr;
+    PullAfter(h, 2);
+    return h;
+  }
+
   std::vector<uint8_t> bars_;
 };
 
@@ -149,15 +161,9 @@ TEST_F(NetCameraTest, HttpMjpegSourcesEnumerateOpenAndDeliverTheSourcePicture) {
 }
 
 TEST_F(NetCameraTest, HttpMjpegRecordsIntoMp4AsReceivedAndIntoSerAsFrames) {
-  const int port = test::FreePort();
-  Child source(HttpSource("mpjpeg", port));
-  WriteConfig("[Recorded]\nurl = http://127.0.0.1:" + std::to_string(port) + "/cam\n");
-  StrelnetDevice d;
-  ASSERT_EQ(Strelnet_Enum(&d, 1), 1);
-  HStrelnet h = Strelnet_Open(d.id);
+  Child source;
+  HStrelnet h = OpenStreaming(&source, test::FreePort(), "[Recorded]\n");
   ASSERT_NE(h, nullptr);
-  ASSERT_EQ(Strelnet_StartPullModeWithCallback(h, nullptr), 0);
-  PullAfter(h, 2);
   for (const char* name : {"cam.mp4", "cam.ser"}) {
     SCOPED_TRACE(name);
     const std::string path = dir_ + "/" + name;
@@ -178,14 +184,9 @@ TEST_F(NetCameraTest, HttpMjpegRecordsIntoMp4AsReceivedAndIntoSerAsFrames) {
 
 TEST_F(NetCameraTest, ReconnectsAfterTheSourceRestartsAndReportsTheDrop) {
   const int port = test::FreePort();
-  Child source(HttpSource("mpjpeg", port));
-  WriteConfig("[Restarting]\nurl = http://127.0.0.1:" + std::to_string(port) + "/cam\ntimeout_ms = 2000\n");
-  StrelnetDevice d;
-  ASSERT_EQ(Strelnet_Enum(&d, 1), 1);
-  HStrelnet h = Strelnet_Open(d.id);
+  Child source;
+  HStrelnet h = OpenStreaming(&source, port, "[Restarting]\ntimeout_ms = 2000\n");
   ASSERT_NE(h, nullptr);
-  ASSERT_EQ(Strelnet_StartPullModeWithCallback(h, nullptr), 0);
-  PullAfter(h, 2);
   source.Stop();  // the source vanishes
   ASSERT_TRUE(sink_->WaitFor(STRELNET_EVENT_ERROR, 1, 10000, h));
   const int before = sink_->Count(STRELNET_EVENT_IMAGE, h);

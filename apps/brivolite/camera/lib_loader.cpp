@@ -42,7 +42,9 @@ QString HVLibLoader::netLibraryPath(const QString& folder) {
 }
 
 HVLibLoader::HVLibLoader() = default;
-HVLibLoader::~HVLibLoader() = default;
+HVLibLoader::~HVLibLoader() {
+  if (g_lib == this) g_lib = nullptr;
+}
 
 bool HVLibLoader::initLoader() { return initLoader(QCoreApplication::applicationDirPath()); }
 
