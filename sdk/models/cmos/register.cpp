@@ -7,6 +7,9 @@ namespace brivo {
 void RegisterCmosModels() {
   RegisterModelClass("ImplJv29", CreateImplJv29);
   RegisterModelClass("ImplJv30", CreateImplJv30);
+  RegisterModelClass("ImplJv26", CreateImplJv26);
+  RegisterModelClass("ImplJv27", CreateImplJv27);
+  RegisterModelClass("ImplJv28", CreateImplJv28);
 }
 
 }  // namespace brivo
