@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "app_measure_host.h"
+#include "measure_controller.h"
 #include "measure_tools.h"
 #include "hv_panels.h"
 #include "hv_set_dlg.h"
@@ -26,6 +27,20 @@
 #include "identity.h"
 #include "lib_loader.h"
 #include "map_loader.h"
+
+namespace {
+// The current view tab as the measurement controller asks for it.
+class TabMeasureView : public MeasureView {
+ public:
+  explicit TabMeasureView(HvView* v) : view(v) {}
+  HvMeasureManager* manager() override { return view->getMManager(); }
+  int viewType() const override { return view->type(); }
+  double scale() const override { return view->getScale(); }
+  bool supportMeasure() const override { return view->supportMeasure(); }
+  QWidget* widget() override { return view; }
+  HvView* view;
+};
+}  // namespace
 
 MainWindow* g_mw = nullptr;
 
@@ -200,6 +215,9 @@ void MainWindow::createToolBar() {
   measureBar->setWithLayer(cfg.measureWithLayer);
   measureBar->setMagnifyIndex(cfg.calibrationIndex);
   measureBar->setUnitIndex(0);
+  measureCtl = std::make_unique<MeasureController>(measureBar, measureInfo, this);
+  measureCtl->setCalibrations(cfg.calibrations);
+  measureBar->setMagnifyIndex(cfg.calibrationIndex);
 
   if (g__EXTRA_BAR()) {
     advBar = new HvAdvBar(this);
@@ -291,6 +309,10 @@ void MainWindow::onOpenImage() {
 
 void MainWindow::onCurTabChanged(int index) {
   currentView = viewTabs->viewAt(index);
+  // The controller lets go of the old adapter before it is deleted.
+  std::unique_ptr<MeasureView> next = currentView ? std::make_unique<TabMeasureView>(currentView) : nullptr;
+  if (measureCtl) measureCtl->setCurrentView(next.get());
+  measureView = std::move(next);
   if (!currentView) {
     saveAction->setEnabled(false);
     quickSaveAction->setEnabled(false);
@@ -333,7 +355,7 @@ void MainWindow::onSetting() {
   cfg.shapeProperties = setDlg->shapeSetPanel->props;
   cfg.calibrations = setDlg->calibPanel->calibrations;
   measureInfo->setShapeItemStates(cfg.measureStates);
-  measureBar->addCalibrations(cfg.calibrations);
+  measureCtl->setCalibrations(cfg.calibrations);
   measureHostAdapter->defaults = cfg.shapeProperties;
 }
 
@@ -368,4 +390,16 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   }
   saveSettings();
   event->accept();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+  if (measureCtl)
+    measureCtl->keyPressEvent(event);
+  else
+    QMainWindow::keyPressEvent(event);
+}
+
+void MainWindow::keyReleaseEvent(QKeyEvent* event) {
+  if (measureCtl) measureCtl->keyReleaseEvent(event);
+  QMainWindow::keyReleaseEvent(event);
 }
