@@ -90,13 +90,15 @@ class CmosFamilyDevice final : public FamilyDevice {
 
 }  // namespace
 
-// The sensors with maps of their own (cmos_small_device.cpp).
+// The sensors with maps of their own (cmos_small_device.cpp, cmos_16bit_device.cpp).
 std::shared_ptr<FamilyDevice> MakeSmallCmosDevice(const EmulatedProduct& p);
+std::shared_ptr<FamilyDevice> MakeCmos16Device(const EmulatedProduct& p);
 
 std::shared_ptr<FamilyDevice> MakeCmosFamilyDevice(const EmulatedProduct& p) {
   if (p.productId == 0x6310 || p.productId == 0x6510 || p.productId == 0x6512 || p.productId == 0x6201)
     return std::make_shared<CmosFamilyDevice>(p);
-  return MakeSmallCmosDevice(p);
+  if (auto d = MakeSmallCmosDevice(p)) return d;
+  return MakeCmos16Device(p);
 }
 
 }  // namespace brivo::testing

@@ -69,7 +69,9 @@ void CmosSensorModel::Write(uint16_t reg, uint16_t value) {
     return;
   }
   if (layout_.paged) reg = static_cast<uint16_t>(page_ << 8 | reg);
-  if (reg == kReset && (value & 1)) {
+  const bool reset =
+      layout_.size == Layout::kOutput ? reg == kSoftReset16 && (value & 0x100) : reg == kReset && (value & 1);
+  if (reset) {
     regs_.clear();
     for (auto [r, v] : powerOn_) regs_[r] = v;
   }
@@ -88,8 +90,15 @@ static uint32_t ReadModeSkip(const CmosSensorModel::Layout& l, uint16_t mode, in
   return (mode >> (2 + rows)) & 1 ? 2 : 1;
 }
 
+bool CmosSensorModel::InReset() const {
+  if (layout_.size == Layout::kOutput) return (Value(kControl16) & 4) == 0;
+  return Value(kReset) & 1;
+}
+
 uint32_t CmosSensorModel::Width() const {
   switch (layout_.size) {
+    case Layout::kOutput:
+      return Value(kOutputWidth16);
     case Layout::kReadMode:
       return layout_.arrayWidth / ReadModeSkip(layout_, Value(kReadMode), 0);
     case Layout::kCounts:
@@ -101,6 +110,8 @@ uint32_t CmosSensorModel::Width() const {
 
 uint32_t CmosSensorModel::Height() const {
   switch (layout_.size) {
+    case Layout::kOutput:
+      return Value(kOutputHeight16);
     case Layout::kReadMode:
       return layout_.arrayHeight / ReadModeSkip(layout_, Value(kReadMode), 1);
     case Layout::kCounts:

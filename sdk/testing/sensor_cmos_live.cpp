@@ -49,12 +49,16 @@ void LiveCmosSensor::OnSensorWrite(uint16_t reg, uint16_t value) {
 }
 
 void LiveCmosSensor::Learn() {
+  const std::vector<uint16_t> defaultMap(std::begin(kRegisterMap), std::end(kRegisterMap));
+  const std::vector<uint16_t>& map = map_.empty() ? defaultMap : map_;
   while (!waiting_.empty()) {
-    // Addresses have 8 bits: the key's high byte travels as the address's.
-    const uint16_t high = waiting_.front().first & 0xFF00;
+    // The first write is one of the map's registers: each gives one key to try.
+    const uint16_t first = waiting_.front().first;
     int found = -1, count = 0;
-    for (int low = 0; low < 256 && count < 2; ++low) {
-      const uint16_t k = static_cast<uint16_t>(high | low);
+    for (uint16_t r : map) {
+      if (count >= 2) break;
+      const uint16_t k = static_cast<uint16_t>(first ^ r);
+      if (k == found) continue;
       const bool all = std::all_of(waiting_.begin(), waiting_.end(),
                                    [&](const auto& w) { return Known(static_cast<uint16_t>(w.first ^ k)); });
       if (all) {

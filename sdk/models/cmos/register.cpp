@@ -10,6 +10,9 @@ void RegisterCmosModels() {
   RegisterModelClass("ImplJv26", CreateImplJv26);
   RegisterModelClass("ImplJv27", CreateImplJv27);
   RegisterModelClass("ImplJv28", CreateImplJv28);
+  RegisterModelClass("ImplJv31", CreateImplJv31);
+  RegisterModelClass("ImplJv32", CreateImplJv32);
+  RegisterModelClass("ImplJv33", CreateImplJv33);
 }
 
 }  // namespace brivo

@@ -18,5 +18,8 @@ IPylvex* CreateImplJv30(const char* id, ConfigStore* store, const PylvexModel* m
 IPylvex* CreateImplJv26(const char* id, ConfigStore* store, const PylvexModel* model);
 IPylvex* CreateImplJv27(const char* id, ConfigStore* store, const PylvexModel* model);
 IPylvex* CreateImplJv28(const char* id, ConfigStore* store, const PylvexModel* model);
+IPylvex* CreateImplJv31(const char* id, ConfigStore* store, const PylvexModel* model);
+IPylvex* CreateImplJv32(const char* id, ConfigStore* store, const PylvexModel* model);
+IPylvex* CreateImplJv33(const char* id, ConfigStore* store, const PylvexModel* model);
 
 }  // namespace brivo

@@ -11,7 +11,6 @@ namespace brivo {
 using namespace reg8;
 using usb2small::GainCode;
 using usb2small::Multiple;
-using usb2small::ShutterLines;
 
 namespace {
 constexpr uint32_t kClock24 = 24, kClock48 = 48;
@@ -81,7 +80,7 @@ HRESULT CJv26::SetExpoTime(uint32_t microseconds) {
   const uint32_t* lines = jv26::kLine[CurrentResolution() == 0 ? 0 : 1];
   const uint16_t level = Speed();
   const uint32_t line = lines[level == 1 || level == 2 ? level : 0];
-  return bWriteSensor(kShutterLower, ShutterLines(microseconds, kClock24, line));
+  return bWriteSensor(kShutterLower, ExposureLines16(microseconds, kClock24, line));
 }
 
 HRESULT CJv26::SetExpoAGain(uint16_t percent) { return WriteGains(jv26::kGain, jv26::kChannels, percent); }
@@ -123,7 +122,7 @@ void CJv27::SetSpeed(uint16_t level, bool force) {
 HRESULT CJv27::SetExpoTime(uint32_t microseconds) {
   HRESULT hr = bWriteSensor(usb2small::kPage, 0);
   if (hr < 0) return hr;
-  return bWriteSensor(kShutterLower, ShutterLines(microseconds, kClock24, jv27::kLine[Speed() == 0 ? 0 : 1]));
+  return bWriteSensor(kShutterLower, ExposureLines16(microseconds, kClock24, jv27::kLine[Speed() == 0 ? 0 : 1]));
 }
 
 HRESULT CJv27::SetExpoAGain(uint16_t percent) {
@@ -167,7 +166,7 @@ uint16_t CJv28::CalcExpoLines(uint32_t microseconds, uint16_t level) const {
   const jv28::Timing& t = jv28::kTiming[std::min<size_t>(level, std::size(jv28::kTiming) - 1)];
   const uint8_t res = CurrentResolution();
   const uint32_t line = res == 0 ? t.line[0] : res == 1 ? t.line[crop_ ? 2 : 1] : jv28::kTiming[5].line[0];
-  return ShutterLines(microseconds, kClock48, line);
+  return ExposureLines16(microseconds, kClock48, line);
 }
 
 void CJv28::WriteSensorWindow() {

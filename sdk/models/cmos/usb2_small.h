@@ -43,13 +43,6 @@ constexpr uint32_t Multiple(uint32_t percent, double m) {
   return static_cast<uint32_t>(static_cast<long double>(percent) * m);
 }
 
-// Lines of integration, rounded; clamped to the 16-bit shutter register.
-constexpr uint16_t ShutterLines(uint64_t microseconds, uint32_t clockMHz, uint32_t line) {
-  if (line == 0) return 0;
-  const uint64_t lines = (microseconds * clockMHz + line / 2) / line;
-  return static_cast<uint16_t>(lines > 0xFFFF ? 0xFFFF : lines);
-}
-
 inline constexpr uint16_t kChipId = 0;
 inline constexpr uint16_t kReadMode = 32;
 inline constexpr uint16_t kPage = 240;  // Jv27's page select

@@ -160,11 +160,11 @@ TEST_F(Jv28, CroppedWindowAtItsClampedOffset) {
 
 // Line counts beyond the 16-bit shutter clamp to its maximum instead of wrapping.
 TEST(SmallUsb2Lines, ClampToTheShutterRegister) {
-  EXPECT_EQ(usb2small::ShutterLines(40000, 24, 1768), 543);
-  EXPECT_EQ(usb2small::ShutterLines(2000000, 48, 1518), 63241);
-  EXPECT_EQ(usb2small::ShutterLines(2000000, 48, 1000), 0xFFFF);
-  EXPECT_EQ(usb2small::ShutterLines(UINT32_MAX, 48, 1), 0xFFFF) << "a quotient beyond 32 bits";
-  EXPECT_EQ(usb2small::ShutterLines(1000, 48, 0), 0);
+  EXPECT_EQ(ExposureLines16(40000, 24, 1768), 543);
+  EXPECT_EQ(ExposureLines16(2000000, 48, 1518), 63241);
+  EXPECT_EQ(ExposureLines16(2000000, 48, 1000), 0xFFFF);
+  EXPECT_EQ(ExposureLines16(UINT32_MAX, 48, 1), 0xFFFF) << "a quotient beyond 32 bits";
+  EXPECT_EQ(ExposureLines16(1000, 48, 0), 0);
 }
 
 }  // namespace
