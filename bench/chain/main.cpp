@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/process.h"
+#include "base/process.h"
 #include "kernels/cpu.h"
 #include "kernels/tables.h"
 #include "pipeline/helper.h"

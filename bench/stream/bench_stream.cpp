@@ -23,8 +23,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/process.h"
-#include "core/test_model.h"
+#include "base/process.h"
+#include "camera/library_load.h"
+#include "camera/test_model.h"
 #include "testing/camera_emulator.h"
 #include "testing/emulated_bus.h"
 

@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/catalogue.h"
-#include "core/usb/cusb.h"
+#include "base/catalogue.h"
+#include "usb/cusb.h"
 #include "testing/camera_emulator.h"
 #include "testing/emulated_bus.h"
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/correction_file.h"
+#include "formats/correction_file.h"
 
 using namespace brivo;
 

@@ -6,8 +6,8 @@
 #include <map>
 #include <vector>
 
-#include "core/clock.h"
-#include "core/firmware_image.h"
+#include "base/clock.h"
+#include "formats/firmware_image.h"
 
 using namespace brivo;
 

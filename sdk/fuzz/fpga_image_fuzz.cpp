@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/clock.h"
-#include "core/fpga_image.h"
+#include "base/clock.h"
+#include "formats/fpga_image.h"
 
 using namespace brivo;
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/config_store.h"
+#include "formats/config_store.h"
 
 namespace brivo {
 

@@ -8,7 +8,7 @@
 #include <limits>
 #include <mutex>
 
-#include "core/log.h"
+#include "base/log.h"
 #include "pipeline/tables.h"
 
 namespace brivo {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <mutex>
 
-#include "core/config_store.h"
-#include "core/log.h"
-#include "core/process.h"
+#include "formats/config_store.h"
+#include "base/log.h"
+#include "base/process.h"
 #include "kernels/balance.h"
 
 namespace brivo {

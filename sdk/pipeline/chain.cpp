@@ -13,10 +13,10 @@
 #include <cstring>
 #include <new>
 
-#include "core/config_store.h"
-#include "core/log.h"
-#include "core/process.h"
-#include "core/result.h"
+#include "formats/config_store.h"
+#include "base/log.h"
+#include "base/process.h"
+#include "base/result.h"
 #include "kernels/balance.h"
 #include "kernels/convert.h"
 #include "kernels/simd.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/process.h"
+#include "base/process.h"
 #include "pipeline/chain.h"
 #include "pipeline/fake_helper.h"
 

@@ -1,6 +1,5 @@
 # Extra registration of the frame chain's multi-threaded tests under the
-# "stream" label, so the ThreadSanitizer pass runs them. Included from
-# sdk/core after pipeline_tests is defined.
+# "stream" label, so the ThreadSanitizer pass runs them.
 add_test(NAME ChainStream.stream
   COMMAND pipeline_tests --gtest_filter=ChainStream.*:ChainWorkers.*)
 set_tests_properties(ChainStream.stream PROPERTIES LABELS "stream" TIMEOUT 300)

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <mutex>
 
-#include "core/log.h"
-#include "core/result.h"
+#include "base/log.h"
+#include "base/result.h"
 #include "pipeline/chain.h"
 #include "pipeline/helper.h"
 

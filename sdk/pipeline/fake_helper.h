@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/config_store.h"
+#include "formats/config_store.h"
 #include "pipeline/helper.h"
 
 namespace brivo::pltest {

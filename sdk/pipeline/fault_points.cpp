@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "core/log.h"
+#include "base/log.h"
 
 namespace brivo {
 

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/config_store.h"
-#include "core/log.h"
-#include "core/process.h"
-#include "core/result.h"
+#include "formats/config_store.h"
+#include "base/log.h"
+#include "base/process.h"
+#include "base/result.h"
 #include "pipeline/tables.h"
 
 namespace brivo {

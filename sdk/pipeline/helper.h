@@ -27,7 +27,7 @@
 namespace brivo {
 
 class ConfigStore;
-struct FrameNode;     // a raw-frame slot of the camera object
+struct FrameNode;     // a raw-frame slot (pipeline/frame_node.h)
 struct PresetRecord;  // one preset: settings block and device state
 
 // What the camera object receives from the pipeline. Each operation raises

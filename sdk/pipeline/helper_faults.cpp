@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "core/log.h"
+#include "base/log.h"
 #include "pipeline/helper.h"
 
 namespace brivo {

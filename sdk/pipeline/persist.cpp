@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <mutex>
 
-#include "core/config_store.h"
-#include "core/log.h"
-#include "core/result.h"
+#include "formats/config_store.h"
+#include "base/log.h"
+#include "base/result.h"
 #include "pipeline/helper.h"
 #include "pipeline/pipeline.h"
 #include "pipeline/tables.h"

@@ -7,8 +7,8 @@
 #include <new>
 #include <system_error>
 
-#include "core/log.h"
-#include "core/process.h"
+#include "base/log.h"
+#include "base/process.h"
 #include "kernels/demosaic.h"
 #include "pipeline/chain.h"
 #include "pipeline/tables.h"

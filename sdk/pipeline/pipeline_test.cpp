@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "core/process.h"
+#include "base/process.h"
 #include "pipeline/tables.h"
 
 namespace brivo {

@@ -5,9 +5,9 @@
 #include <new>
 #include <string_view>
 
-#include "core/config_store.h"
-#include "core/log.h"
-#include "core/result.h"
+#include "formats/config_store.h"
+#include "base/log.h"
+#include "base/result.h"
 #include "pipeline/helper.h"
 
 namespace brivo {

@@ -6,13 +6,13 @@
 #include <cstring>
 #include <new>
 
-#include "core/base_impl.h"
-#include "core/log.h"
-#include "core/result.h"
+#include "base/log.h"
+#include "base/result.h"
 #include "kernels/balance.h"
 #include "kernels/convert.h"
 #include "kernels/tone.h"
 #include "pipeline/chain_internal.h"
+#include "pipeline/frame_node.h"
 #include "pipeline/helper.h"
 
 namespace brivo {

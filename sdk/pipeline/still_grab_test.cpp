@@ -5,7 +5,7 @@
 #include <cstring>
 #include <deque>
 
-#include "core/base_impl.h"
+#include "pipeline/frame_node.h"
 #include "pipeline/chain_rig.h"
 #include "pipeline/tables.h"
 

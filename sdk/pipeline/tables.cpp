@@ -7,7 +7,7 @@
 #include <numbers>
 #include <vector>
 
-#include "core/log.h"
+#include "base/log.h"
 #include "kernels/balance.h"
 #include "kernels/tone.h"
 #include "kernels/vignet.h"

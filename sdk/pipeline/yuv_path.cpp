@@ -6,8 +6,8 @@
 #include <cstring>
 #include <new>
 
-#include "core/log.h"
-#include "core/result.h"
+#include "base/log.h"
+#include "base/result.h"
 #include "kernels/convert.h"
 #include "kernels/tables.h"
 #include "kernels/tone.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <deque>
 
-#include "core/clock.h"
+#include "base/clock.h"
 
 namespace brivo::testing {
 

@@ -9,7 +9,7 @@
 #include <set>
 #include <vector>
 
-#include "core/usb/transport.h"
+#include "usb/transport.h"
 #include "testing/camera_emulator.h"
 
 namespace brivo::testing {

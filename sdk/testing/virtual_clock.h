@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "core/clock.h"
+#include "base/clock.h"
 
 namespace brivo::testing {
 

@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "core/usb/cusb.h"
+#include "usb/cusb.h"
 
 namespace brivo {
 

@@ -15,9 +15,9 @@
 #include <bit>
 #include <cstdint>
 
-#include "core/log.h"
-#include "core/model_impl.h"
-#include "core/result.h"
+#include "base/log.h"
+#include "camera/model_impl.h"
+#include "base/result.h"
 #include "models/cmos/cmos.h"
 #include "models/cmos/model_defaults.h"
 #include "pipeline/preset_record.h"

@@ -9,10 +9,11 @@
 #include <memory>
 #include <string>
 
-#include "core/base_impl.h"
-#include "core/catalogue.h"
-#include "core/open.h"
-#include "core/process.h"
+#include "camera/base_impl.h"
+#include "base/catalogue.h"
+#include "camera/open.h"
+#include "base/process.h"
+#include "camera/library_load.h"
 #include "models/cmos/cmos_camera.h"
 #include "models/cmos/cmos_test_support.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/catalogue.h"
-#include "core/clock.h"
+#include "base/catalogue.h"
+#include "base/clock.h"
 #include "models/cmos/cmos.h"
 #include "models/cmos/model_defaults.h"
 #include "testing/camera_emulator.h"

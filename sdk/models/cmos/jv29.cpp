@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/clock.h"
+#include "base/clock.h"
 #include "models/cmos/reg8_map.h"
 
 namespace brivo {

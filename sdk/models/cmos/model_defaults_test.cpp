@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "core/catalogue.h"
+#include "base/catalogue.h"
 
 namespace brivo {
 namespace {

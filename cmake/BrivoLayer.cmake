@@ -1,0 +1,29 @@
+# One static library per layer folder of the camera library.
+#
+#   brivo_layer(<name> [DEPS targets...] [TEST_DEPS targets...] [SOURCES extra...] [EXCLUDE files...])
+#
+# builds brivo_<name> from the folder's *.cpp files and, with tests on,
+# <name>_tests from its *_test.cpp files (linked with the emulator and GTest).
+function(brivo_layer name)
+  cmake_parse_arguments(L "" "" "DEPS;TEST_DEPS;SOURCES;EXCLUDE" ${ARGN})
+  file(GLOB _all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(_src ${_all})
+  list(FILTER _src EXCLUDE REGEX "_test\\.cpp$")
+  foreach(_x ${L_EXCLUDE})
+    list(REMOVE_ITEM _src ${CMAKE_CURRENT_SOURCE_DIR}/${_x})
+  endforeach()
+  set(_tests ${_all})
+  list(FILTER _tests INCLUDE REGEX "_test\\.cpp$")
+  add_library(brivo_${name} STATIC ${_src} ${L_SOURCES})
+  target_include_directories(brivo_${name} PUBLIC ${PROJECT_SOURCE_DIR}/sdk ${PROJECT_SOURCE_DIR}/sdk/include)
+  target_link_libraries(brivo_${name} PUBLIC ${L_DEPS})
+  brivo_warnings(brivo_${name})
+  if(BRIVO_TESTS AND _tests)
+    add_executable(${name}_tests ${_tests})
+    # brivo_testing (sdk/testing) is defined later; names resolve at generate time.
+    target_link_libraries(${name}_tests PRIVATE brivo_${name} ${L_TEST_DEPS} brivo_testing GTest::gtest_main
+                                                GTest::gmock)
+    brivo_warnings(${name}_tests)
+    gtest_discover_tests(${name}_tests PROPERTIES LABELS "unit" DISCOVERY_TIMEOUT 60)
+  endif()
+endfunction()

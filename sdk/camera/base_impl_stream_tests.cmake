@@ -1,0 +1,5 @@
+# Extra registration of the streaming tests under the "stream" label, so the
+# ThreadSanitizer pass runs them; gtest discovery keeps them under "unit" too.
+add_test(NAME CameraStream.stream
+  COMMAND camera_tests --gtest_filter=CameraStream.*:FrameRateLimit.*:CameraOptions.AStopDuringARestartWaitsForIt:CameraOptions.RestartFromTheCallbackThreadIsCarriedOut)
+set_tests_properties(CameraStream.stream PROPERTIES LABELS "stream" TIMEOUT 300)

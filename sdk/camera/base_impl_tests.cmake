@@ -1,0 +1,5 @@
+# Extra registration of the camera object's concurrency test under the
+# "stream" label, so the ThreadSanitizer pass runs it.
+add_test(NAME CameraStress.stream
+  COMMAND camera_tests --gtest_filter=CameraStress.*)
+set_tests_properties(CameraStress.stream PROPERTIES LABELS "stream" TIMEOUT 300)

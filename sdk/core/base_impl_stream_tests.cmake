@@ -1,6 +1,0 @@
-# Extra registration of the streaming tests under the "stream" label, so the
-# ThreadSanitizer pass runs them; gtest discovery keeps them under "unit" too.
-# Included from sdk/core.
-add_test(NAME CameraStream.stream
-  COMMAND core_tests --gtest_filter=CameraStream.*:FrameRateLimit.*:HotPlugFromItsCallback.*:CameraOptions.AStopDuringARestartWaitsForIt:CameraOptions.RestartFromTheCallbackThreadIsCarriedOut)
-set_tests_properties(CameraStream.stream PROPERTIES LABELS "stream" TIMEOUT 300)

@@ -1,5 +1,0 @@
-# Extra registration of the camera object's concurrency test under the
-# "stream" label, so the ThreadSanitizer pass runs it. Included from sdk/core.
-add_test(NAME CameraStress.stream
-  COMMAND core_tests --gtest_filter=CameraStress.*)
-set_tests_properties(CameraStress.stream PROPERTIES LABELS "stream" TIMEOUT 300)
