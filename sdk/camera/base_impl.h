@@ -10,7 +10,6 @@
 #pragma once
 
 #include <atomic>
-#include <bitset>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -117,12 +116,14 @@ struct CFrameRate {
   std::atomic<uint8_t> limitBypass{0};
   uint8_t trackingStarted = 0;
   uint32_t limit = 0;
-  uint32_t limitWindow = 0;
-  uint32_t lastSlot = 0;
-  // Bit i: a frame was accepted i slots before lastSlot. 256 slots cover the
-  // window and look-back of the lowest limits (100 and 197 slots at 1 and 2
-  // frames per second).
-  std::bitset<256> acceptHistory;
+  uint32_t limitWindow = 0;  // 100 / limit, in 10 ms slots, as option 17 reports it
+  // The limiter: a frame is let through when it is due, and the next one is
+  // due an interval (1000 / limit ms, the remainder kept in dueFrac / limit)
+  // after the due time it met, or at once when the stream fell behind. No
+  // second of the stream then holds more than limit + 1 delivered frames.
+  bool paced = false;  // a frame went through since the limit was set
+  uint32_t dueMs = 0;
+  uint32_t dueFrac = 0;
   uint32_t firstFrameTime = 0;
   uint32_t total = 0;
   uint32_t droppedByLimit = 0;
@@ -141,6 +142,8 @@ struct CFrameRate {
   bool Account(uint32_t nowMs, bool still, uint32_t frameFlag, uint32_t sequence);
   // The counters and the rate window back to "no frame yet". Takes the mutex.
   void Clear();
+  // A new limit with a fresh limiter; the caller holds the mutex.
+  void SetLimit(uint32_t framesPerSecond);
 };
 
 // What a model's pull grab reports.

@@ -321,10 +321,7 @@ HRESULT BaseImpl::put_Option(int32_t iOption, int iValue) {
       if (static_cast<uint32_t>(iValue) > 63) return E_INVALIDARG;
       const uint32_t limit = static_cast<uint32_t>(iValue);
       std::lock_guard<std::mutex> lock(frameRate.mutex);
-      frameRate.limit = limit;
-      frameRate.limitWindow = limit ? 100 / limit : 0;
-      frameRate.lastSlot = 0;
-      frameRate.acceptHistory = 0;
+      frameRate.SetLimit(limit);
       return S_OK;
     }
 

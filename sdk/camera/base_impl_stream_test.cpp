@@ -370,25 +370,38 @@ TEST_F(CameraStream, RawModeBuffersHoldWideRawFramesWithNarrowOutput) {
 // ---------------------------------------------------------------------------
 // The frame-rate counter and limit.
 
-TEST(FrameRateLimit, KeepsTheLimitOfEveryRateFromAThirtyFrameStream) {
-  struct Case {
-    uint32_t limit;
-    uint32_t expected;  // of 900 frames (30 s)
-  };
-  for (const Case c : {Case{1, 30}, Case{2, 60}, Case{5, 150}, Case{10, 300}, Case{25, 900}, Case{63, 900}}) {
-    CFrameRate f;
-    f.limit = c.limit;
-    f.limitWindow = 100 / c.limit;
-    uint32_t accepted = 0;
-    for (uint32_t i = 0; i < 900; ++i) accepted += f.Account(1000 + i * 1000 / 30, false, 0, 0) ? 1 : 0;
-    EXPECT_NEAR(accepted, std::min<uint32_t>(c.expected, 900), c.expected / 30 + 1) << c.limit;
-    EXPECT_EQ(f.droppedByLimit, 900 - accepted);
+// At any camera rate, no second of the stream delivers more than the limit
+// and one frame, and a camera faster than the limit delivers the limit.
+TEST(FrameRateLimit, NoSecondExceedsTheLimitByMoreThanOneFrameAtAnyCameraRate) {
+  for (const double periodMs : {5.0, 20.0, 1000.0 / 30, 50.0, 100.0}) {
+    for (const uint32_t limit : {1u, 2u, 5u, 10u, 15u, 25u, 30u, 63u}) {
+      SCOPED_TRACE(::testing::Message() << "period " << periodMs << " ms, limit " << limit);
+      CFrameRate f;
+      f.SetLimit(limit);
+      std::vector<uint32_t> accepted;
+      uint32_t jitter = 12345, frames = 0;
+      for (double t = 1000; t < 31000; t += periodMs, ++frames) {
+        jitter = jitter * 1103515245u + 12345u;
+        const uint32_t now = static_cast<uint32_t>(t) + (jitter >> 16) % 7 - 3;  // +-3 ms
+        if (f.Account(now, false, 0, 0)) accepted.push_back(now);
+      }
+      EXPECT_EQ(f.droppedByLimit, frames - accepted.size());
+      size_t most = 0;
+      for (size_t i = 0, j = 0; i < accepted.size(); ++i) {
+        while (accepted[i] - accepted[j] >= 1000) ++j;
+        most = std::max(most, i - j + 1);
+      }
+      EXPECT_LE(most, limit + 1);
+      const double rate = static_cast<double>(accepted.size()) / 30.0;
+      EXPECT_NEAR(rate, std::min(static_cast<double>(limit), 1000.0 / periodMs), 0.2);
+    }
   }
   // Stills and the bypass are never limited.
   CFrameRate f;
-  f.limit = 1;
-  f.limitWindow = 100;
+  f.SetLimit(1);
   for (uint32_t i = 0; i < 30; ++i) EXPECT_TRUE(f.Account(1000 + i * 33, true, 0, 0));
+  f.limitBypass.store(1);
+  for (uint32_t i = 0; i < 30; ++i) EXPECT_TRUE(f.Account(2000 + i * 33, false, 0, 0));
 }
 
 TEST(FrameRateLimit, CountsSequenceGapsAndReportsTheRateWindow) {
@@ -412,9 +425,9 @@ TEST_F(CameraStream, FrameRateLimitGivesAboutTenFramesPerSecondFromThirty) {
   unsigned frames = 0, time = 0, dropped = 0;
   ASSERT_EQ(h->get_FrameRateV2(&frames, &time, &total, &dropped), S_OK);
   const double delivered = static_cast<double>(s.Frames());
-  // The limiter works in 10 ms slots against frames paced by the emulator's
-  // threads, so the share varies a little from run to run.
-  EXPECT_NEAR(delivered / total * 30.0, 10.0, 1.5);
+  // Frames are paced by the emulator's threads, so the share varies a little
+  // from run to run.
+  EXPECT_NEAR(delivered / total * 30.0, 10.0, 1.0);
   EXPECT_EQ(dropped + s.Frames(), total);
   ASSERT_GT(time, 0u);
   EXPECT_NEAR(frames * 1000.0 / time, 30.0, 1.0) << "the counter sees every frame";
