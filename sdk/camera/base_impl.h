@@ -20,6 +20,7 @@
 
 #include "brivo/pylvex.h"
 #include "brivo/pylvex.hpp"
+#include "camera/record_ring.h"
 #include "formats/config_store.h"
 #include "pipeline/frame_node.h"
 #include "pipeline/helper.h"
@@ -453,7 +454,7 @@ class BaseImpl : public PylvexImplBase, public PylvexImplCallback {
   void TrimFreeQueue();
   void QueueStill(void* buffer, const PylvexFrameInfoV2& info, uint8_t pixelFormat, uint8_t poolFlag);
   void ReturnStillBuffer(void* buffer);
-  HRESULT PeekFrame(std::deque<QueueRecord>& queue, PylvexFrameInfoV2* info);
+  HRESULT PeekFrame(RecordRing<QueueRecord>& queue, PylvexFrameInfoV2* info);
   // Back from a still resolution to the preview; resumes the grabber.
   void EndStillGrab();
 
@@ -550,9 +551,10 @@ class BaseImpl : public PylvexImplBase, public PylvexImplCallback {
   void* rawFrameCtx = nullptr;
 
   std::mutex queueMutex;  // guards the three queues, the still-buffer pool and the push buffer
-  std::deque<QueueRecord> freeQueue;
-  std::deque<QueueRecord> readyQueue;
-  std::deque<QueueRecord> stillQueue;
+  // Rings with room for the queue length: frames passing allocate nothing.
+  RecordRing<QueueRecord> freeQueue;
+  RecordRing<QueueRecord> readyQueue;
+  RecordRing<QueueRecord> stillQueue;
   std::deque<void*> stillBufferPool;
   void* pushBuffer = nullptr;
   std::unique_ptr<WaitState> freeBufferWait;

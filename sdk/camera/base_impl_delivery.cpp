@@ -253,7 +253,7 @@ void BaseImpl::ReturnStillBuffer(void* buffer) {
   stillBufferPool.push_front(buffer);
 }
 
-HRESULT BaseImpl::PeekFrame(std::deque<QueueRecord>& queue, PylvexFrameInfoV2* info) {
+HRESULT BaseImpl::PeekFrame(RecordRing<QueueRecord>& queue, PylvexFrameInfoV2* info) {
   std::lock_guard<std::mutex> lock(queueMutex);
   if (queue.empty()) return E_PENDING;
   if (realTimeMode.load() == 1 && !InTriggerMode(*this)) {
@@ -778,7 +778,7 @@ void CopyImage(const QueueRecord& rec, bool raw, int bits, uint8_t b, bool mono,
   }
 }
 
-HRESULT Pull(BaseImpl& c, std::deque<QueueRecord>& queue, bool stills, void* buffer, int bits, int rowPitch,
+HRESULT Pull(BaseImpl& c, RecordRing<QueueRecord>& queue, bool stills, void* buffer, int bits, int rowPitch,
              PylvexFrameInfoV2* info) {
   if (!buffer) {
     if (!info) return E_POINTER;

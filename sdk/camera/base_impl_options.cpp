@@ -547,6 +547,9 @@ HRESULT BaseImpl::put_Option(int32_t iOption, int iValue) {
         std::lock_guard<std::mutex> lock(queueMutex);
         if (queueLength == static_cast<uint32_t>(iValue)) return S_FALSE;
         queueLength = static_cast<uint32_t>(iValue);
+        // Room for every record now, not on the frame path.
+        freeQueue.reserve(queueLength);
+        readyQueue.reserve(queueLength);
       }
       TrimFreeQueue();  // buffers in use go at the next stop
       return S_OK;

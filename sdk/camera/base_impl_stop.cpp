@@ -332,7 +332,7 @@ void StreamWorker::StopAll(BaseImpl& c, bool deferBuffers) {
     c.pushBufferBytes = 0;
     for (void* b : c.stillBufferPool) release(b);
     c.stillBufferPool.clear();
-    for (std::deque<QueueRecord>* q : {&c.freeQueue, &c.readyQueue, &c.stillQueue}) {
+    for (RecordRing<QueueRecord>* q : {&c.freeQueue, &c.readyQueue, &c.stillQueue}) {
       for (QueueRecord& r : *q) release(r.buffer);
       q->clear();
     }

@@ -144,6 +144,9 @@ HRESULT BaseImpl::Start(PylvexDataCallback fnV1, PylvexDataCallbackV2 fnV2, Pylv
     }
     const size_t bytes = OutputBufferSize();
     std::lock_guard<std::mutex> q(queueMutex);
+    freeQueue.reserve(queueLength);
+    readyQueue.reserve(queueLength);
+    stillQueue.reserve(queueLength);
     for (uint32_t i = 0; i < queueLength; ++i) {
       QueueRecord r;
       r.buffer = StreamWorker::AllocateBuffer(bytes);

@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "base/clock.h"
+#include "testing/alloc_scope.h"
 
 namespace brivo::testing {
 
@@ -115,6 +116,7 @@ class EmulatedHandle final : public usb::DeviceHandle {
       ++ctx_->bus()->busyInside_;
       return usb::kErrorBusy;
     }
+    UncountedScope emulator;
     return dev_->Control(type, req, value, index, data, length);
   }
   int ClearHalt(uint8_t ep) override { return dev_->ClearHalt(ep); }
@@ -197,6 +199,7 @@ int EmulatedContext::GetDevices(std::vector<std::unique_ptr<usb::Device>>* out) 
 }
 
 int EmulatedContext::Submit(EmulatedTransfer* t) {
+  UncountedScope emulator;
   if (!t->dev_->Connected()) return usb::kErrorNoDevice;
   uint32_t n;
   {
@@ -218,6 +221,7 @@ int EmulatedContext::Submit(EmulatedTransfer* t) {
 }
 
 int EmulatedContext::Cancel(EmulatedTransfer* t) {
+  UncountedScope emulator;
   std::lock_guard<std::mutex> l(lock_);
   if (!t->inFlight) return usb::kErrorNotFound;
   if (!t->filled) t->cancelRequested = true;
@@ -292,6 +296,7 @@ uint64_t EmulatedContext::Fill(uint64_t now, uint64_t latencyNs) {
 }
 
 int EmulatedContext::HandleEvents(unsigned timeoutMs, const std::atomic<int>* completed) {
+  UncountedScope emulator;
   if (completed && completed->load() != 0) return 0;
   const uint64_t deadline = NowNs() + static_cast<uint64_t>(timeoutMs) * 1000000u;
   for (;;) {
@@ -329,6 +334,7 @@ int EmulatedContext::HandleEvents(unsigned timeoutMs, const std::atomic<int>* co
       usb::EventHandlingScope scope(this);
       for (auto& p : plugs) {
         EmulatedDevice dev(this, p.dev);
+        CountedScope library;
         for (const Reg& r : regs)
           if (r.events & (p.arrive ? usb::kHotplugArrived : usb::kHotplugLeft))
             if (r.fn(dev, p.arrive ? usb::kHotplugArrived : usb::kHotplugLeft, r.user) != 0)
@@ -341,7 +347,10 @@ int EmulatedContext::HandleEvents(unsigned timeoutMs, const std::atomic<int>* co
         }
         t->status = t->result;
         t->actualLength = t->resultLength;
-        if (t->callback) t->callback(t);
+        if (t->callback) {
+          CountedScope library;
+          t->callback(t);
+        }
       }
       return 0;
     }
