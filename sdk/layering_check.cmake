@@ -4,7 +4,7 @@
 # Layers from the bottom up; a file may include its own layer and those below.
 # The public headers (brivo/) are open to all; the emulator and fixtures
 # (testing/) to tests only.
-set(_layers base usb kernels formats pipeline camera models platform)
+set(_layers base usb kernels formats pipeline camera models platform library)
 
 set(_bad "")
 foreach(_layer ${_layers})
@@ -14,7 +14,7 @@ foreach(_layer ${_layers})
     file(RELATIVE_PATH _rel ${TOP} ${_file})
     get_filename_component(_name ${_file} NAME)
     set(_is_test FALSE)
-    if(_name MATCHES "^test_.*\\.h$|_test(_support)?\\.(cpp|h|c)$" OR _rel MATCHES "/(e2e|tests)/")
+    if(_name MATCHES "_test(_support)?\\.(cpp|h|c)$" OR _rel MATCHES "/(e2e|tests)/")
       set(_is_test TRUE)
     endif()
     file(STRINGS ${_file} _includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")

@@ -6,10 +6,12 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/process.h"
@@ -21,6 +23,8 @@
 namespace {
 
 using namespace brivo;
+
+constexpr int kDefaultWorkers = -1;
 
 struct Size {
   int32_t w;
@@ -46,8 +50,13 @@ struct Camera {
     helper.outputFormat = 0;  // RGB24
     helper.InitPipeLineStep1(0, s.w, s.h, nullptr, 0, 0);
     // The worker rule sizes the workers from the processor count.
+    // kDefaultWorkers: as the processor count of this machine gives them.
     const int32_t saved = CpuCount;
-    CpuCount = workers == 0 ? 2 : (workers == 1 ? 4 : 8);
+    if (workers == kDefaultWorkers) {
+      CpuCount = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+    } else {
+      CpuCount = workers == 0 ? 2 : (workers == 1 ? 4 : 8);
+    }
     PL_Start(helper.Pipeline().get());
     CpuCount = saved;
   }
@@ -101,7 +110,8 @@ class Recorder : public benchmark::ConsoleReporter {
 };
 
 std::string Name(const Size& s, int workers, bool colour = false) {
-  return std::string(colour ? "chain-rgb24-colour/" : "chain-rgb24/") + s.name + "/workers:" + std::to_string(workers);
+  return std::string(colour ? "chain-rgb24-colour/" : "chain-rgb24/") + s.name +
+         "/workers:" + (workers == kDefaultWorkers ? std::string("default") : std::to_string(workers));
 }
 
 }  // namespace
@@ -112,7 +122,7 @@ int main(int argc, char** argv) {
   DetectCpuFeatures();
   for (bool colour : {false, true})
     for (const Size& s : kSizes)
-      for (int workers : {0, 1, 3}) {
+      for (int workers : {0, 1, 3, kDefaultWorkers}) {
         auto* b = benchmark::RegisterBenchmark(Name(s, workers, colour).c_str(), BM_Chain, s, workers, colour);
         b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true)->MinTime(0.3);
       }
@@ -124,7 +134,7 @@ int main(int argc, char** argv) {
   std::printf("\nmedians: frames per second, CPU ms per frame (all threads)\n");
   for (bool colour : {false, true})
     for (const Size& s : kSizes)
-      for (int workers : {0, 1, 3}) {
+      for (int workers : {0, 1, 3, kDefaultWorkers}) {
         const std::string n = Name(s, workers, colour);
         std::printf("%-40s %8.1f fps %8.2f ms CPU\n", n.c_str(), rec.fps[n], rec.cpuMs[n]);
       }
@@ -136,5 +146,11 @@ int main(int argc, char** argv) {
     }
   // The library's own threads at most: the calling thread and 3 workers.
   std::printf("target chain-4k-rgb24: %.1f (goal 45)\n", rec.fps[Name(kSizes[1], 3)]);
+  // With the colour processing on (matrix and tone): the calling thread
+  // alone, and with the workers the machine's processor count gives.
+  std::printf("target chain-4k-rgb24-colour-one-thread: %.1f (goal 45)\n", rec.fps[Name(kSizes[1], 0, true)]);
+  std::printf("target chain-4k-rgb24-colour-default-workers: %.1f (goal 120)\n",
+              rec.fps[Name(kSizes[1], kDefaultWorkers, true)]);
+  std::printf("target chain-20MP-rgb24-colour-one-thread: %.1f (goal 15)\n", rec.fps[Name(kSizes[2], 0, true)]);
   return 0;
 }

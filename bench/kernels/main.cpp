@@ -102,6 +102,7 @@ struct ColourTables {
   std::vector<double> lr, lg, lb;
   std::vector<T> tone;
   std::vector<ColorCoef<T>> coef[9];
+  static constexpr int32_t k[9] = {18000, -1200, -400, -900, 17800, -500, -200, -2400, 19000};
   double hsb[3] = {0.299, 0.587, 0.114};
   ColourTables() {
     const int max = (1 << BitsOf<T>()) - 1;
@@ -115,7 +116,6 @@ struct ColourTables {
       lg[v] = 0.587 * v;
       lb[v] = 0.114 * v;
     }
-    const int32_t k[9] = {18000, -1200, -400, -900, 17800, -500, -200, -2400, 19000};
     for (int i = 0; i < 9; ++i) {
       coef[i].resize(max + 1);
       BuildColorCoefTable(k[i], max, coef[i].data());
@@ -129,19 +129,20 @@ struct ColourTables {
     p.hsbRow = hsb;
     p.tone = tone.data();
     for (int i = 0; i < 9; ++i) p.coef[i] = coef[i].data();
+    p.coefK = k;
     p.bits = BitsOf<T>();
     return p;
   }
 };
 
+// tone: matrix and tone table (case 10), else the matrix alone (case 9).
 template <typename T>
-void BM_ColourStep(benchmark::State& st, Size s) {
+void BM_ColourStep(benchmark::State& st, Size s, bool tone) {
   ColourTables<T> t;
   auto p = t.Params();
   p.colorMatrix = true;
-  p.gamma = 80;
+  p.gamma = tone ? 80 : 100;
   auto img = RgbImage<T>(s);
-  const auto fresh = img;
   for (auto _ : st) {
     if constexpr (sizeof(T) == 1) {
       ApplyColorBgrByte(p, s.w, s.h, img.data());
@@ -149,6 +150,27 @@ void BM_ColourStep(benchmark::State& st, Size s) {
       ApplyColorBgrUshort(p, s.w, s.h, img.data());
     }
     benchmark::DoNotOptimize(img.data());
+  }
+  SetRates<T>(st, s, img.size() * sizeof(T));
+}
+
+// The same matrix as a float 3 x 3 for cv::transform, one thread, the same
+// image; lut: followed by cv::LUT with the same tone table (8-bit only).
+template <typename T>
+void BM_OpenCvTransform(benchmark::State& st, Size s, bool lut) {
+  ColourTables<T> t;
+  auto img = RgbImage<T>(s);
+  const int type = sizeof(T) == 1 ? CV_8UC3 : CV_16UC3;
+  cv::Mat in(s.h, s.w, type, img.data(), RowPitchOf<T>(s.w, 3));
+  cv::Mat out(s.h, s.w, type);
+  cv::Mat m(3, 3, CV_32F);
+  for (int i = 0; i < 9; ++i) m.at<float>(i / 3, i % 3) = static_cast<float>(ColourTables<T>::k[i] / 16384.0);
+  cv::Mat table(1, 256, CV_8U);
+  if constexpr (sizeof(T) == 1) std::memcpy(table.data, t.tone.data(), 256);
+  for (auto _ : st) {
+    cv::transform(in, out, m);
+    if (lut) cv::LUT(out, table, out);
+    benchmark::DoNotOptimize(out.data);
   }
   SetRates<T>(st, s, img.size() * sizeof(T));
 }
@@ -177,6 +199,7 @@ void BM_Histogram(benchmark::State& st, Size s) {
   p.lumR = t.lr.data();
   p.lumG = t.lg.data();
   p.lumB = t.lb.data();
+  p.lumWeights = t.hsb;  // 0.299, 0.587, 0.114: the weights of the tables
   const auto img = RgbImage<T>(s);
   uint32_t hy[256], hr[256], hg[256], hb[256];
   for (auto _ : st) {
@@ -374,8 +397,16 @@ int main(int argc, char** argv) {
     Register("opencv-bayer-8bit", BM_OpenCvBayer<uint8_t>, s);
     Register("bilinear-16bit", BM_Bilinear<uint16_t>, s);
     Register("opencv-bayer-16bit", BM_OpenCvBayer<uint16_t>, s);
-    Register("colour-step-8bit", BM_ColourStep<uint8_t>, s);
-    Register("colour-step-16bit", BM_ColourStep<uint16_t>, s);
+    Register(
+        "colour-step-8bit", [](benchmark::State& st, Size z) { BM_ColourStep<uint8_t>(st, z, true); }, s);
+    Register(
+        "opencv-transform-lut-8bit", [](benchmark::State& st, Size z) { BM_OpenCvTransform<uint8_t>(st, z, true); }, s);
+    Register(
+        "colour-step-16bit", [](benchmark::State& st, Size z) { BM_ColourStep<uint16_t>(st, z, true); }, s);
+    Register(
+        "colour-matrix-16bit", [](benchmark::State& st, Size z) { BM_ColourStep<uint16_t>(st, z, false); }, s);
+    Register(
+        "opencv-transform-16bit", [](benchmark::State& st, Size z) { BM_OpenCvTransform<uint16_t>(st, z, false); }, s);
     Register("tone-table-8bit", BM_ToneTable<uint8_t>, s);
     Register("tone-table-16bit", BM_ToneTable<uint16_t>, s);
     Register("histogram-8bit", BM_Histogram<uint8_t>, s);
@@ -421,6 +452,16 @@ int main(int argc, char** argv) {
     std::printf("target bilinear-16bit-vs-opencv-%s: %.2f (goal 0.7)\n", s.name,
                 ratio("bilinear-16bit", "opencv-bayer-16bit", s.name));
   }
+  // The colour step against OpenCV on the same image (medians): 8-bit matrix
+  // and tone against transform and LUT, 16-bit matrix against transform.
+  for (const Size& s : kSizes) {
+    std::printf("target colour-step-8bit-vs-opencv-%s: %.2f (goal 1.5)\n", s.name,
+                ratio("colour-step-8bit", "opencv-transform-lut-8bit", s.name));
+    std::printf("target colour-matrix-16bit-vs-opencv-%s: %.2f (goal 1.0)\n", s.name,
+                ratio("colour-matrix-16bit", "opencv-transform-16bit", s.name));
+    std::printf("figure colour-step-16bit-vs-opencv-%s: %.2f\n", s.name,
+                ratio("colour-step-16bit", "opencv-transform-16bit", s.name));
+  }
   // Output bytes per second (1e9), median, at every frame size; the goal
   // holds at 20 MP.
   for (const char* k : {"colour-step-8bit", "colour-step-16bit", "histogram-8bit", "histogram-16bit"}) {
@@ -429,9 +470,11 @@ int main(int argc, char** argv) {
     std::printf("\n");
   }
   // Output bytes per second (1e9), median, at 20 MP.
-  for (const char* k : {"colour-step-8bit", "colour-step-16bit", "tone-table-8bit", "tone-table-16bit",
-                        "histogram-8bit", "histogram-16bit"}) {
+  for (const char* k : {"tone-table-8bit", "tone-table-16bit"}) {
     std::printf("target %s-GBps-20MP: %.2f (goal 1.0)\n", k, gbps(k));
+  }
+  for (const char* k : {"histogram-8bit", "histogram-16bit"}) {
+    std::printf("target %s-GBps-20MP: %.2f (goal 2.0)\n", k, gbps(k));
   }
   return 0;
 }

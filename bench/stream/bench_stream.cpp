@@ -25,7 +25,7 @@
 
 #include "base/process.h"
 #include "camera/library_load.h"
-#include "camera/test_model.h"
+#include "testing/test_model.h"
 #include "testing/camera_emulator.h"
 #include "testing/emulated_bus.h"
 

@@ -1,6 +1,7 @@
 #include "base/catalogue.h"
 
 #include <cstring>
+#include <mutex>
 
 namespace brivo {
 namespace {
@@ -115,7 +116,47 @@ void CopyModelV1(int slot) {
   std::memcpy(v1.res, m.res, sizeof v1.res);
 }
 
+struct ClassRow {
+  const char* modelClass;
+  ModelFactory factory;
+};
+
+// The camera classes the model families registered.
+struct ClassTable {
+  std::mutex mutex;  // guards rows and count
+  ClassRow rows[kCatalogueSlots];
+  int count = 0;
+};
+
+ClassTable& Classes() {
+  static ClassTable table;
+  return table;
+}
+
 }  // namespace
+
+ModelFactory RegisterModelClass(const char* modelClass, ModelFactory factory) {
+  if (!modelClass) return nullptr;
+  ClassTable& t = Classes();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  for (int i = 0; i < t.count; ++i)
+    if (std::strcmp(t.rows[i].modelClass, modelClass) == 0) {
+      ModelFactory previous = t.rows[i].factory;
+      t.rows[i].factory = factory;
+      return previous;
+    }
+  if (t.count < kCatalogueSlots) t.rows[t.count++] = {modelClass, factory};
+  return nullptr;
+}
+
+ModelFactory FindModelFactory(const char* modelClass) {
+  if (!modelClass) return nullptr;
+  ClassTable& t = Classes();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  for (int i = 0; i < t.count; ++i)
+    if (std::strcmp(t.rows[i].modelClass, modelClass) == 0) return t.rows[i].factory;
+  return nullptr;
+}
 
 uint64_t RegistrationFlags(uint64_t flags, bool usb2Form) {
   uint32_t low = static_cast<uint32_t>(flags);
@@ -174,7 +215,7 @@ void RegisterAllModels() {
     m.ioctrol = 0;
     m.xpixsz = r.pixelSize;
     m.ypixsz = r.pixelSize;
-    e.factory = FindModelFactory(r.modelClass);
+    e.modelClass = r.modelClass;
     CopyModelV1(slot);
   }
 }

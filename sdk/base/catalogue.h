@@ -14,8 +14,8 @@ using ModelFactory = IPylvex* (*)(const char* id, ConfigStore* store, const Pylv
 
 struct ModelEntry {
   uint16_t productIds[3];  // 0 marks an unused position
-  ModelFactory factory;
-  PylvexModel* model;  // null marks a free slot
+  const char* modelClass;  // the camera class that builds it ("ImplJv29", ...)
+  PylvexModel* model;      // null marks a free slot
   PylvexModelV1* modelV1;
 };
 
@@ -46,8 +46,13 @@ void ForEachModelWithProductId(uint16_t productId, Fn&& fn) {
   }
 }
 
-// The factory of a model class ("ImplJv29", ...); a factory that builds nothing
-// for classes whose code is not part of this build.
+// The model families register the camera classes they build, each from its
+// own folder, before the first open (the catalogue names classes, it knows none
+// of them). A second registration of a class replaces the first; returns the
+// factory it replaced, or null.
+ModelFactory RegisterModelClass(const char* modelClass, ModelFactory factory);
+// The registered factory of a class; null for a class no family of this build
+// registered.
 ModelFactory FindModelFactory(const char* modelClass);
 
 // The flag word a registration stores: the USB2 form of a USB3 model trades

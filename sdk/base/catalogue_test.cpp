@@ -118,7 +118,7 @@ TEST_F(Catalogue, HoldsEveryModelInSlotOrder) {
       EXPECT_EQ(m.model->res[i].width, want.width) << e.slot << " res " << i;
       EXPECT_EQ(m.model->res[i].height, want.height) << e.slot << " res " << i;
     }
-    EXPECT_NE(m.factory, nullptr) << e.slot;
+    EXPECT_NE(m.modelClass, nullptr) << e.slot;
   }
   EXPECT_EQ(CatalogueSlot(69).model, nullptr);
 }
@@ -156,10 +156,23 @@ TEST_F(Catalogue, LookupByProductId) {
   EXPECT_TRUE(slots.empty());
 }
 
-TEST_F(Catalogue, ModelsWithoutACameraClassBuildNothing) {
+TEST_F(Catalogue, ModelsWithoutARegisteredClassHaveNoFactory) {
   const ModelEntry* e = FindModelByProductId(0x111A);
   ASSERT_NE(e, nullptr);
-  EXPECT_EQ(e->factory("hv-1-2-1351-4378", nullptr, e->model), nullptr);
+  EXPECT_STREQ(e->modelClass, "ImplJv04");
+  EXPECT_EQ(FindModelFactory(e->modelClass), nullptr);
+  EXPECT_EQ(FindModelFactory(nullptr), nullptr);
+}
+
+IPylvex* FactoryA(const char*, ConfigStore*, const PylvexModel*) { return nullptr; }
+IPylvex* FactoryB(const char*, ConfigStore*, const PylvexModel*) { return nullptr; }
+
+TEST(ModelClasses, ARegistrationReplacesTheEarlierOne) {
+  EXPECT_EQ(RegisterModelClass("ImplRegistryTest", FactoryA), nullptr);
+  EXPECT_EQ(FindModelFactory("ImplRegistryTest"), &FactoryA);
+  EXPECT_EQ(RegisterModelClass("ImplRegistryTest", FactoryB), &FactoryA);
+  EXPECT_EQ(FindModelFactory("ImplRegistryTest"), &FactoryB);
+  EXPECT_EQ(FindModelFactory("ImplRegistryTes"), nullptr);
 }
 
 TEST(RegistrationFlags, DerivedBits) {

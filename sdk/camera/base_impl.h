@@ -174,6 +174,7 @@ class PylvexImplBase : public IPylvex {};
 
 class BaseImpl : public PylvexImplBase, public PylvexImplCallback {
   friend struct StreamWorker;
+  friend struct OptionOps;  // the option table and its named functions (options.h)
 
  public:
   BaseImpl(uint32_t rawFrameSize, uint32_t defaultPreview, const PylvexModel* model, ConfigStore* store,

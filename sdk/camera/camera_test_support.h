@@ -6,7 +6,7 @@
 #include <deque>
 #include <memory>
 
-#include "camera/test_model.h"
+#include "testing/test_model.h"
 #include "testing/camera_emulator.h"
 #include "testing/emulated_bus.h"
 #include "testing/virtual_clock.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "usb/usb_test_support.h"
-#include "pipeline/fake_helper.h"
+#include "testing/fake_helper.h"
 
 namespace brivo {
 namespace {
@@ -67,8 +67,8 @@ class ModelSupport : public testing::UsbFixture {
 
   std::unique_ptr<SonyDevice> Open(bool usb3) {
     auto dev = std::make_unique<SonyDevice>(&resolution, usb3 ? &usb3Model : &usb2Model);
-    dev->SetMaskWordForTest(0x1234);
-    cam->SetMaskKey(dev->MaskKeyForTest());
+    dev->maskWord = 0x1234;
+    cam->SetMaskKey(dev->MaskKey());
     EXPECT_EQ(dev->OpenInternalHandle(), S_OK);
     cam->ClearLog();
     return dev;

@@ -82,8 +82,10 @@ IPylvex* OpenInternal(const char* openString) {
   if (!store) return nullptr;
   // A missing or unreadable file leaves an empty tree and a log line.
   if (store->HasTree() && store->Kind() != 'e') store->Load();
-  // The factory takes the store over, also when it fails.
-  return entry.factory ? entry.factory(req.id.c_str(), store, entry.model) : (delete store, nullptr);
+  // The factory takes the store over, also when it fails; a model whose class
+  // this build lacks opens nothing.
+  ModelFactory factory = FindModelFactory(entry.modelClass);
+  return factory ? factory(req.id.c_str(), store, entry.model) : (delete store, nullptr);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "kernels/color.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "kernels/color_bodies.h"
 #include "kernels/layout.h"
@@ -283,11 +284,53 @@ bool MatrixByteRegrouped(Step step, const ColorStepParams<uint8_t>& pl, bool bgr
   return true;
 }
 
+// The matrix cases through multiplies of the K, when the tables were built
+// from them and every sum is exact in the body's arithmetic: with sums over
+// whole samples when max * sum |K| of every row stays below 2^31, else (16-bit
+// samples only) over their high and low bytes, where 255 * sum |K| must.
+template <typename T>
+bool MatrixProducts(Step step, const ColorStepParams<T>& pl, bool bgr, int width, int rows, T* image) {
+  if (step != Step::Matrix && step != Step::MatrixTone) return false;
+  if (pl.coefK == nullptr || (pl.spp != 3 && pl.spp != 4)) return false;
+  color_detail::ProductBody<T> body = nullptr;
+  if constexpr (sizeof(T) == 1) {
+    body = color_detail::ChooseProductByteBody();
+  } else {
+    body = color_detail::ChooseProductUshortBody();
+  }
+  const unsigned max = static_cast<unsigned>(MaxSampleValue<T>(pl.bits));
+  if (body == nullptr || max == 0) return false;
+  constexpr int64_t kLimit = int64_t{1} << 31;
+  bool whole = true;
+  bool split = true;
+  for (int r = 0; r < 3; ++r) {
+    int64_t sum = 0;
+    for (int c = 0; c < 3; ++c) sum += std::abs(static_cast<int64_t>(pl.coefK[r * 3 + c]));
+    whole = whole && static_cast<int64_t>(max) * sum < kLimit;
+    split = split && 255 * sum < kLimit;
+  }
+  if (!whole && (sizeof(T) == 1 || !split)) return false;
+  color_detail::ProductJob<T> job;
+  for (int i = 0; i < 9; ++i) job.k[i] = pl.coefK[i];
+  job.tone = step == Step::MatrixTone ? pl.tone : nullptr;
+  job.max = max;
+  job.split = !whole;
+  job.spp = pl.spp;
+  job.ri = bgr ? 2 : 0;
+  job.width = width;
+  job.rows = rows;
+  job.pitch = RowPitchOf<T>(width, pl.spp);
+  job.image = image;
+  body(job);
+  return true;
+}
+
 template <typename T, int RI, int BI>
 void ApplyColorFast(const ColorStepParams<T>& pl, int width, int rows, T* image) {
   if (width <= 0 || rows <= 0 || image == nullptr) return;
   const Step step = ChooseStep(pl);
   if (step == Step::None) return;
+  if (MatrixProducts(step, pl, RI == 2, width, rows, image)) return;
   if constexpr (sizeof(T) == 1) {
     if (MatrixByteRegrouped(step, pl, RI == 2, width, rows, image)) return;
   }

@@ -29,6 +29,9 @@ struct ColorStepParams {
   // coef[r * 3 + c]: output colour r, input colour c, in the order red,
   // green, blue.
   const ColorCoef<T>* coef[9] = {};
+  // The nine K the tables were built from (coef[i][v] == v * coefK[i]), or
+  // nullptr. Given, the bodies may form the same products with multiplies.
+  const int32_t* coefK = nullptr;
   int contrast = 0;      // neutral 0
   int gamma = 100;       // neutral 100
   int hue = 0;           // neutral 0

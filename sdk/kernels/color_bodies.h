@@ -41,4 +41,31 @@ void MatrixByteAvx2(const MatrixJobByte& job);
 // the portable body is the best there is.
 MatrixByteBody ChooseMatrixByteBody();
 
+// The matrix cases with the products formed by multiplies of the K the
+// tables hold (table[v] == v * K): the same exact sums, so the same bytes.
+// Sums are formed in 32 bits; split: 16-bit samples whose sums could
+// outgrow 32 bits are taken as high and low byte, each summed alone.
+template <typename T>
+struct ProductJob {
+  int32_t k[9];   // K(r, c) at r * 3 + c
+  const T* tone;  // nullptr: no tone table
+  unsigned max;   // largest sample value; larger samples count as max
+  bool split;
+  int spp;  // 3 or 4
+  int ri;   // sample of red (0 or 2); blue is 2 - ri
+  int width;
+  int rows;
+  size_t pitch;
+  T* image;
+};
+template <typename T>
+using ProductBody = void (*)(const ProductJob<T>& job);
+
+void ProductByteAvx2(const ProductJob<uint8_t>& job);
+void ProductUshortAvx2(const ProductJob<uint16_t>& job);
+
+// nullptr when the active path has no such body.
+ProductBody<uint8_t> ChooseProductByteBody();
+ProductBody<uint16_t> ChooseProductUshortBody();
+
 }  // namespace brivo::color_detail

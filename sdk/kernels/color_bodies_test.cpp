@@ -26,8 +26,11 @@ struct RandomTables {
   std::vector<double> lr, lg, lb;
   std::vector<T> tone;
   std::vector<ColorCoef<T>> coef[9];
+  int32_t k[9] = {};
+  bool exact = false;  // coef[i][v] == v * k[i]
   double hsb[3];
-  RandomTables(int bits, unsigned seed) : max(MaxSampleValue<T>(bits)) {
+  // kRange > 0: exact products of K in -kRange..kRange, handed over as K too.
+  RandomTables(int bits, unsigned seed, int32_t kRange = 0) : max(MaxSampleValue<T>(bits)), exact(kRange > 0) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> w(0.0, 0.6);
     const double wr = w(rng), wg = w(rng), wb = w(rng);
@@ -42,12 +45,14 @@ struct RandomTables {
       tone[v] = static_cast<T>(rng());
     }
     // Products of about +-3 in 14-bit fixed point with some noise.
-    std::uniform_int_distribution<int32_t> k(-49152, 49152);
-    for (auto& c : coef) {
-      const int32_t kk = k(rng);
-      c.resize(max + 1);
+    std::uniform_int_distribution<int32_t> kd(exact ? -kRange : -49152, exact ? kRange : 49152);
+    for (int i = 0; i < 9; ++i) {
+      const int32_t kk = kd(rng);
+      k[i] = kk;
+      coef[i].resize(max + 1);
       for (int v = 0; v <= max; ++v) {
-        c[v] = static_cast<ColorCoef<T>>(static_cast<int64_t>(v) * kk + static_cast<int32_t>(rng() % 33) - 16);
+        const int32_t noise = exact ? 0 : static_cast<int32_t>(rng() % 33) - 16;
+        coef[i][v] = static_cast<ColorCoef<T>>(static_cast<int64_t>(v) * kk + noise);
       }
     }
     std::uniform_real_distribution<double> h(-0.5, 1.2);
@@ -61,6 +66,7 @@ struct RandomTables {
     p.hsbRow = hsb;
     p.tone = tone.data();
     for (int i = 0; i < 9; ++i) p.coef[i] = coef[i].data();
+    if (exact) p.coefK = k;
     p.bits = bits;
     p.spp = spp;
     return p;
@@ -185,6 +191,31 @@ TEST(ColorBodies, MatrixCasesMatchReferenceOnOddWidths) {
     const RandomTables<uint16_t> t(bits, 40u + static_cast<unsigned>(bits));
     for (int spp : {3, 4}) {
       for (const Settings& s : settings) ExpectSameAsReference(t, bits, spp, s, 67, 63, 4);
+    }
+  }
+}
+
+// The bodies that multiply the K instead of looking the products up: every
+// tail length, both orders, K within and beyond 16 bits, and at 16 bits sums
+// past 32 bits (taken as high and low bytes) as well as sums within them.
+TEST(ColorBodies, ProductBodiesMatchTablesOnOddWidths) {
+  DetectCpuFeatures();
+  const auto settings = MatrixSettings();
+  const std::pair<int, int> sizes[] = {{64, 9}, {71, 7}, {9, 5}, {3, 3}};
+  for (auto [bits, range] : {std::pair{7, 49152}, std::pair{8, 49152}, std::pair{8, 32768}, std::pair{7, 30000}}) {
+    const RandomTables<uint8_t> t(bits, 50u + static_cast<unsigned>(bits + range), range);
+    for (int spp : {3, 4}) {
+      for (const Settings& s : settings) {
+        for (auto [w, h] : sizes) ExpectSameAsReference(t, bits, spp, s, w, h, 5);
+      }
+    }
+  }
+  for (auto [bits, range] : {std::pair{12, 49152}, std::pair{16, 49152}, std::pair{16, 10000}, std::pair{9, 2000000}}) {
+    const RandomTables<uint16_t> t(bits, 60u + static_cast<unsigned>(bits), range);
+    for (int spp : {3, 4}) {
+      for (const Settings& s : settings) {
+        for (auto [w, h] : sizes) ExpectSameAsReference(t, bits, spp, s, w, h, 6);
+      }
     }
   }
 }

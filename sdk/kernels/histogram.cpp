@@ -164,6 +164,15 @@ void PipelineColour(const HistogramParams& pl, const T* image, size_t pitch, int
   }
 }
 
+// The multiplying bodies take luminances from 0 up to what 32 bits hold.
+bool LumWeightsUsable(const HistogramParams& pl) {
+  if (pl.lumWeights == nullptr) return false;
+  for (int c = 0; c < 3; ++c) {
+    if (!(pl.lumWeights[c] >= 0.0 && pl.lumWeights[c] <= 1000.0)) return false;
+  }
+  return true;
+}
+
 template <typename T, int RI, int BI>
 void PipelineFast(const HistogramParams& pl, bool mono, const T* image, int width, int height, bool store,
                   uint32_t* histY, uint32_t* histR, uint32_t* histG, uint32_t* histB) {
@@ -193,7 +202,23 @@ void PipelineFast(const HistogramParams& pl, bool mono, const T* image, int widt
     for (int i = 0; i < 256; ++i) histY[i] = sub[0][i] + sub[1][i] + sub[2][i] + sub[3][i];
   } else {
     uint32_t sub[kSub][4][256] = {};
-    if (run) {
+    const histogram_detail::ColourBinBody body = run && (spp == 3 || spp == 4) && LumWeightsUsable(pl)
+                                                     ? histogram_detail::ChooseColourBinBody(sizeof(T) == 2)
+                                                     : nullptr;
+    if (body != nullptr) {
+      histogram_detail::ColourBinJob job;
+      job.image = image;
+      job.spp = spp;
+      job.ri = RI;
+      job.width = width;
+      job.height = height;
+      job.pitch = pitch;
+      job.shift = shift;
+      job.max = max;
+      for (int c = 0; c < 3; ++c) job.w[c] = pl.lumWeights[c];
+      job.sub = sub;
+      body(job);
+    } else if (run) {
       auto go = [&](auto nTag, auto clampTag) {
         PipelineColour<T, decltype(nTag)::value, RI, BI, decltype(clampTag)::value>(pl, image, pitch, width, height,
                                                                                     shift, max, sub);

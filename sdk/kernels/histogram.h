@@ -14,6 +14,9 @@ struct HistogramParams {
   const double* lumR = nullptr;
   const double* lumG = nullptr;
   const double* lumB = nullptr;
+  // The weights the tables were built from (lumR[v] == v * lumWeights[0], ...),
+  // or nullptr; given, the bodies may form the same products by multiplies.
+  const double* lumWeights = nullptr;
   // Fractions, written with store set under histMutex: Y, R, G, B.
   int processingWidth = 0;
   int processingHeight = 0;

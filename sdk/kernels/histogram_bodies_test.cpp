@@ -16,13 +16,15 @@ namespace {
 const CpuPath kPaths[] = {CpuPath::Scalar, CpuPath::Sse2, CpuPath::Sse41, CpuPath::Avx2};
 
 // Luminance tables whose sums can pass the top bin.
+// The weights go with them, for the bodies that multiply.
 struct Lum {
   std::vector<double> r, g, b;
+  double w[3] = {0.299, 0.687, 0.214};
   explicit Lum(int n) : r(n), g(n), b(n) {
     for (int v = 0; v < n; ++v) {
-      r[v] = 0.299 * v;
-      g[v] = 0.687 * v;
-      b[v] = 0.214 * v;
+      r[v] = w[0] * v;
+      g[v] = w[1] * v;
+      b[v] = w[2] * v;
     }
   }
 };
@@ -66,6 +68,7 @@ void ExpectPipelineSame(int bits, int spp, int w, int h, bool runs) {
   p.lumR = lum.r.data();
   p.lumG = lum.g.data();
   p.lumB = lum.b.data();
+  p.lumWeights = lum.w;
   p.processingWidth = w + 3;
   p.processingHeight = h;
   const size_t n = RowPitchOf<T>(w, spp) * static_cast<size_t>(h) / sizeof(T);
@@ -98,7 +101,7 @@ void ExpectPipelineSame(int bits, int spp, int w, int h, bool runs) {
 
 TEST(HistogramBodies, PipelineHistogramsMatchReference) {
   DetectCpuFeatures();
-  const std::pair<int, int> sizes[] = {{1, 1}, {3, 2}, {5, 7}, {67, 31}, {1001, 3}};
+  const std::pair<int, int> sizes[] = {{1, 1}, {3, 2}, {5, 7}, {9, 4}, {67, 31}, {1001, 3}};
   for (auto [w, h] : sizes) {
     for (int spp : {1, 3, 4}) {
       for (bool runs : {false, true}) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "kernels/color_bodies.h"
+#include "kernels/histogram_bodies.h"
 #include "kernels/cpu.h"
 #include "kernels/layout.h"
 #include "kernels/simd.h"
@@ -201,6 +202,32 @@ MatrixByteBody ChooseMatrixByteBody() {
   return nullptr;
 }
 
+ProductBody<uint8_t> ChooseProductByteBody() {
+#ifdef BRIVO_X86
+  if (ActiveCpuPath() == CpuPath::Avx2) return ProductByteAvx2;
+#endif
+  return nullptr;
+}
+
+ProductBody<uint16_t> ChooseProductUshortBody() {
+#ifdef BRIVO_X86
+  if (ActiveCpuPath() == CpuPath::Avx2) return ProductUshortAvx2;
+#endif
+  return nullptr;
+}
+
 }  // namespace color_detail
+
+namespace histogram_detail {
+
+ColourBinBody ChooseColourBinBody(bool wide) {
+#ifdef BRIVO_X86
+  if (ActiveCpuPath() == CpuPath::Avx2) return wide ? ColourBinsUshortAvx2 : ColourBinsByteAvx2;
+#endif
+  (void)wide;
+  return nullptr;
+}
+
+}  // namespace histogram_detail
 
 }  // namespace brivo

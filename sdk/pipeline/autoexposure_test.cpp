@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/fake_helper.h"
+#include "testing/fake_helper.h"
 #include "pipeline/tables.h"
 
 namespace brivo {

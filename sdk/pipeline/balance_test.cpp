@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "kernels/balance.h"
-#include "pipeline/fake_helper.h"
+#include "testing/fake_helper.h"
 #include "pipeline/tables.h"
 
 namespace brivo {

@@ -475,6 +475,7 @@ void PrepareColourJob(PipeLine<T>& pl, const FrameSettings& fs, uint8_t* work, i
   c.tone = pl.toneLut.data();
   const size_t n = static_cast<size_t>(MaxOf(pl)) + 1;
   for (size_t i = 0; i < 9; ++i) c.coef[i] = st.coef.data() + i * n;
+  c.coefK = st.coefKey.data();  // the tables are always built from these
   c.contrast = s.contrast;
   c.gamma = s.gamma;
   c.hue = s.hue;

@@ -7,7 +7,7 @@
 #include <new>
 
 #include "kernels/tables.h"
-#include "pipeline/chain_rig.h"
+#include "testing/chain_rig.h"
 
 #include "testing/counting_new.h"
 

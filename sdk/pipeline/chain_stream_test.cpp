@@ -8,7 +8,7 @@
 #include <atomic>
 #include <thread>
 
-#include "pipeline/chain_rig.h"
+#include "testing/chain_rig.h"
 #include "pipeline/tables.h"
 
 namespace brivo::chaintest {

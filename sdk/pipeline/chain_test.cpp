@@ -7,7 +7,7 @@
 #include <string>
 
 #include "kernels/tables.h"
-#include "pipeline/chain_rig.h"
+#include "testing/chain_rig.h"
 #include "pipeline/tables.h"
 
 namespace brivo::chaintest {

@@ -3,7 +3,7 @@
 // RGB frames.
 #include <gtest/gtest.h>
 
-#include "pipeline/chain_rig.h"
+#include "testing/chain_rig.h"
 
 namespace brivo::chaintest {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <thread>
 
-#include "pipeline/fake_helper.h"
+#include "testing/fake_helper.h"
 #include "pipeline/tables.h"
 
 namespace brivo {

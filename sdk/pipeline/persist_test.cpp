@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "pipeline/fake_helper.h"
+#include "testing/fake_helper.h"
 #include "pipeline/helper.h"
 #include "pipeline/pipeline.h"
 

@@ -6,7 +6,7 @@
 #include <deque>
 
 #include "pipeline/frame_node.h"
-#include "pipeline/chain_rig.h"
+#include "testing/chain_rig.h"
 #include "pipeline/tables.h"
 
 namespace brivo::chaintest {

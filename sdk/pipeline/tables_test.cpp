@@ -11,7 +11,7 @@
 #include "kernels/demosaic.h"
 #include "kernels/tone.h"
 #include "pipeline/chain.h"
-#include "pipeline/fake_helper.h"
+#include "testing/fake_helper.h"
 
 namespace brivo {
 namespace {

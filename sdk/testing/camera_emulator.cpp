@@ -1,6 +1,7 @@
 #include "testing/camera_emulator.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace brivo::testing {
@@ -117,6 +118,8 @@ int CameraEmulator::Control(uint8_t requestType, uint8_t request, uint16_t value
     log_.push_back(std::move(rec));
     return kEmuStall;
   }
+  // The FPGA read of the Sony firmware carries the session key itself as wValue.
+  if (family_ == SensorFamily::kSony && in && request == 10 && length == 2) key_ = value;
   if (IsMasked(request, length)) {
     rec.masked = true;
     rec.value = static_cast<uint16_t>(value ^ key_);
@@ -179,8 +182,12 @@ int CameraEmulator::Dispatch(uint8_t req, bool in, uint16_t value, uint16_t inde
     }
     case 11:
       fpga_.Write(index, value);
-      if ((index & 0xFF00) == 0x1000)  // SPI route: chip in the low byte, address:data in the value
-        sensor_.Write(static_cast<uint16_t>(((index & 0xFF) << 8) | (value >> 8)), value & 0xFF);
+      if (observer_) observer_->OnFpgaWrite(index, value);
+      if ((index & 0xFF00) == 0x1000) {  // SPI route: chip in the low byte, address:data in the value
+        const uint16_t reg = static_cast<uint16_t>(((index & 0xFF) << 8) | (value >> 8));
+        sensor_.Write(reg, value & 0xFF);
+        if (observer_) observer_->OnSensorWrite(reg, value & 0xFF);
+      }
       return status();
     case 13:
       fpga_.Write(index, value);
@@ -215,6 +222,7 @@ int CameraEmulator::Dispatch(uint8_t req, bool in, uint16_t value, uint16_t inde
       return in ? kEmuStall : 0;
     case 38:
       sensor_.Write(index, value);
+      if (observer_) observer_->OnSensorWrite(index, value);
       return status();
     case 39:
       if (!in || length < 2) return kEmuStall;
@@ -282,6 +290,8 @@ void CameraEmulator::SetFrameGeometry(const FrameGeometry& g) {
   blockDelta_ = 0;
   blockFaultChecked_ = false;
   endFrameAfterBlock_ = false;
+  frameBegun_ = false;
+  content_ = nullptr;
 }
 void CameraEmulator::SetSensorObserver(std::shared_ptr<SensorObserver> observer) {
   std::lock_guard<std::mutex> l(lock_);
@@ -290,6 +300,18 @@ void CameraEmulator::SetSensorObserver(std::shared_ptr<SensorObserver> observer)
 void CameraEmulator::ScheduleFault(const ScheduledFault& f) {
   std::lock_guard<std::mutex> l(lock_);
   faults_.push_back(f);
+}
+void CameraEmulator::SetPacing(bool on, double linkBytesPerSecond, std::function<int64_t()> clockMicros) {
+  std::lock_guard<std::mutex> l(lock_);
+  pacing_ = on;
+  linkBytesPerMicro_ = linkBytesPerSecond > 0 ? linkBytesPerSecond / 1e6 : 40;
+  clock_ = std::move(clockMicros);
+  nextFrameUs_ = 0;
+}
+int64_t CameraEmulator::NowMicros() const {
+  if (clock_) return clock_();
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 void CameraEmulator::Resume() {
   std::lock_guard<std::mutex> l(lock_);
@@ -321,6 +343,16 @@ void CameraEmulator::NextFrame() {
   blockDelta_ = 0;
   blockFaultChecked_ = false;
   endFrameAfterBlock_ = false;
+  frameBegun_ = false;
+  content_ = nullptr;
+}
+
+void CameraEmulator::Fill(uint64_t frameOffset, uint8_t* dst, size_t length) const {
+  if (!content_) return FillFramePattern(frame_, frameOffset, dst, length);
+  const size_t have = frameOffset < content_->size() ? content_->size() - frameOffset : 0;
+  const size_t n = std::min(have, length);
+  if (n) std::memcpy(dst, content_->data() + frameOffset, n);
+  if (n < length) std::memset(dst + n, 0, length - n);  // a wrong-length block's extra bytes
 }
 
 void CameraEmulator::FillFramePattern(uint32_t frame, uint64_t offset, uint8_t* dst, size_t length) {
@@ -354,7 +386,8 @@ BulkAnswer CameraEmulator::BulkIn(uint8_t endpoint, uint8_t* dst, uint32_t capac
   const uint32_t mps = id_.maxPacket ? id_.maxPacket : 512;
   uint32_t total = 0;
   for (;;) {
-    if (observer_ && block_ == 0 && offsetInBlock_ == 0 && !blockFaultChecked_) {
+    const bool atFrameStart = block_ == 0 && offsetInBlock_ == 0 && !frameBegun_;
+    if (observer_ && atFrameStart && !blockFaultChecked_) {
       const FrameGeometry g = observer_->FrameStart(geometry_);
       if (g.frameLength != geometry_.frameLength || g.blockLength != geometry_.blockLength ||
           g.zeroLengthPacket != geometry_.zeroLengthPacket)
@@ -362,6 +395,30 @@ BulkAnswer CameraEmulator::BulkIn(uint8_t endpoint, uint8_t* dst, uint32_t capac
     }
     if (ChunkCount() == 0 || silent_)
       return total ? BulkAnswer{BulkAnswer::kData, total} : BulkAnswer{BulkAnswer::kNoData, 0};
+    if (atFrameStart) {
+      // A paced frame waits for its own start within the transfer that follows.
+      if (pacing_ && total) return {BulkAnswer::kData, total};
+      frameBegun_ = true;
+      content_ = nullptr;
+      double readout = 0;
+      if (observer_) {
+        content_ = observer_->FrameContent(frame_);
+        readout = observer_->FrameMicros();
+      }
+      if (pacing_) {
+        frameStartUs_ = std::max(NowMicros(), nextFrameUs_);
+        frameSpanUs_ = std::max(readout, geometry_.frameLength / linkBytesPerMicro_);
+        nextFrameUs_ = frameStartUs_ + static_cast<int64_t>(frameSpanUs_);
+      }
+    }
+    if (pacing_ && total == 0 && geometry_.frameLength) {
+      // The bytes this transfer would carry are read out by then.
+      const uint64_t at = static_cast<uint64_t>(block_) * geometry_.blockLength + offsetInBlock_;
+      const uint64_t end = std::min<uint64_t>(at + capacity, geometry_.frameLength);
+      const auto due = frameStartUs_ + static_cast<int64_t>(frameSpanUs_ * static_cast<double>(end) /
+                                                            static_cast<double>(geometry_.frameLength));
+      if (NowMicros() < due) return {BulkAnswer::kNoData, 0};
+    }
     if (offsetInBlock_ == 0 && !blockFaultChecked_) {
       blockFaultChecked_ = true;
       for (auto it = faults_.begin(); it != faults_.end(); ++it) {
@@ -393,7 +450,7 @@ BulkAnswer CameraEmulator::BulkIn(uint8_t endpoint, uint8_t* dst, uint32_t capac
     const uint32_t space = capacity - total;
     const uint64_t frameOffset = static_cast<uint64_t>(block_) * geometry_.blockLength + offsetInBlock_;
     if (remaining <= space) {
-      FillFramePattern(frame_, frameOffset, dst + total, remaining);
+      Fill(frameOffset, dst + total, remaining);
       total += remaining;
       // A block shorter than the firmware's block length ends the transfer
       // (with a zero-length packet when it fills whole packets).
@@ -407,7 +464,7 @@ BulkAnswer CameraEmulator::BulkIn(uint8_t endpoint, uint8_t* dst, uint32_t capac
       continue;  // no short packet: the next block streams on into this transfer
     }
     // The block goes on beyond this transfer.
-    FillFramePattern(frame_, frameOffset, dst + total, space);
+    Fill(frameOffset, dst + total, space);
     offsetInBlock_ += space;
     if (space % mps != 0) return {BulkAnswer::kOverflow, capacity};  // a packet did not fit
     return {BulkAnswer::kData, capacity};

@@ -134,6 +134,15 @@ class SensorObserver {
   virtual void OnSensorWrite(uint16_t reg, uint16_t value) = 0;
   // Before the first byte of each frame: the geometry of that frame.
   virtual FrameGeometry FrameStart(const FrameGeometry& current) = 0;
+  // Then, once the frame has bytes to send: its bytes (frameLength of them),
+  // valid until the next call; none sends the emulator's test pattern.
+  virtual const std::vector<uint8_t>* FrameContent(uint32_t /*frame*/) { return nullptr; }
+  // After FrameContent: the frame's readout time by the programmed timing,
+  // for pacing (0: as fast as the link).
+  virtual double FrameMicros() { return 0; }
+  // An FPGA register write (request 11), after unmasking; the sensor writes
+  // over the FPGA's I2C and SPI routes come to OnSensorWrite.
+  virtual void OnFpgaWrite(uint16_t /*address*/, uint16_t /*value*/) {}
 };
 
 struct BulkAnswer {
@@ -201,6 +210,11 @@ class CameraEmulator {
   // The frames follow what the observer derives from the sensor writes.
   void SetSensorObserver(std::shared_ptr<SensorObserver> observer);
   void ScheduleFault(const ScheduledFault& f);
+  // Pacing: a frame takes its readout time or what the link needs for its
+  // bytes, whichever is longer; its bytes become ready in that time, and the
+  // next frame starts no earlier. Off by default; clock in microseconds
+  // (steady clock when none).
+  void SetPacing(bool on, double linkBytesPerSecond, std::function<int64_t()> clockMicros = {});
   void Resume();  // ends a silence
   uint32_t FrameCounter() const;
   // Content of frame n: a test pattern whose first word is the frame counter.
@@ -227,6 +241,8 @@ class CameraEmulator {
   uint32_t ChunkLength(uint32_t block) const;
   uint32_t ChunkCount() const;
   void NextFrame();
+  void Fill(uint64_t frameOffset, uint8_t* dst, size_t length) const;
+  int64_t NowMicros() const;
 
   mutable std::mutex lock_;  // guards everything below; adapters call from their own threads
   UsbIdentity id_;
@@ -263,6 +279,13 @@ class CameraEmulator {
   bool endFrameAfterBlock_ = false;
   bool halted_ = false;
   bool silent_ = false;
+  bool frameBegun_ = false;                        // the current frame's geometry and bytes are fixed
+  const std::vector<uint8_t>* content_ = nullptr;  // the observer's bytes of the current frame
+  bool pacing_ = false;
+  double linkBytesPerMicro_ = 40;
+  std::function<int64_t()> clock_;
+  int64_t frameStartUs_ = 0, nextFrameUs_ = 0;
+  double frameSpanUs_ = 0;
 };
 
 }  // namespace brivo::testing

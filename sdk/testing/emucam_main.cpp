@@ -1,23 +1,28 @@
 // brivo-emucam: starts a program with an emulated camera attached.
-//   brivo-emucam [--product 0x6310] [--vendor 0x0547] [--frame BYTES --block BYTES] -- program [args...]
-// The program sees the camera through usbfs (libusb, unmodified) while this
-// process answers for it. Re-runs itself under umockdev-wrapper when needed.
-// Without --frame the camera's sensor streams frames of the window the
-// program writes into it; with it, frames of that fixed length.
+//   brivo-emucam --list
+//   brivo-emucam [--product 0x6310] [options] -- program [args...]
+// The program sees the camera of any catalogue product id through usbfs
+// (libusb, unmodified) while this process answers for it. Re-runs itself
+// under umockdev-wrapper when needed. The camera's sensor images the built-in
+// test chart (or --scene FILE, a PNG or PPM) in the window the program
+// programs, paced by the programmed timing and the link (--no-pacing: as fast
+// as the host takes them); --pattern streams the emulator's test pattern, and
+// --frame fixed-length frames of it.
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testing/camera_emulator.h"
-#include "testing/sensor_cmos.h"
-#include "testing/sensor_cmos_live.h"
+#include "testing/family_device.h"
 #include "testing/umockdev_bus.h"
 
 using brivo::testing::CameraEmulator;
@@ -45,12 +50,62 @@ void PreloadBeside(const char* self) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: brivo-emucam [--product ID] [--vendor ID] [--frame BYTES] [--block BYTES] -- program [args]\n");
+               "usage: brivo-emucam --list\n"
+               "       brivo-emucam [--product ID] [--vendor ID] [--scene FILE] [--pattern] [--no-pacing]\n"
+               "                    [--noise SEED] [--stage line|raster:SPEED] [--focus FROM:TO:FRAMES]\n"
+               "                    [--unplug-after SECONDS] [--frame BYTES --block BYTES] -- program [args]\n");
   return 2;
+}
+
+int List() {
+  for (const brivo::testing::EmulatedProduct& p : brivo::testing::EmulatedProducts()) {
+    const bool streams = brivo::testing::MakeFamilyDevice(p) != nullptr;
+    std::printf("0x%04x  %-14s %-7s %-5s %s%s\n", p.productId, p.model, p.modelCode, p.family, p.usb3 ? "USB3" : "USB2",
+                streams ? "" : "  (identity only)");
+  }
+  return 0;
+}
+
+struct Options {
+  uint16_t product = 0x6310, vendor = 0x0547;
+  uint32_t frame = 0, block = 0x40000;
+  std::string scene;
+  bool pattern = false, pacing = true;
+  brivo::testing::NoiseSettings noise;
+  brivo::testing::StageSettings stage;
+  brivo::testing::FocusSettings focus;
+  double unplugAfter = -1;
+};
+
+bool ParseStage(const std::string& v, brivo::testing::StageSettings* s) {
+  const size_t colon = v.find(':');
+  const std::string path = v.substr(0, colon);
+  if (path == "line")
+    s->path = brivo::testing::StageSettings::kLine;
+  else if (path == "raster")
+    s->path = brivo::testing::StageSettings::kRaster;
+  else
+    return false;
+  s->speed = colon == std::string::npos ? 8 : std::strtod(v.c_str() + colon + 1, nullptr);
+  // The sensor sees half the scene's width: a field of view to move.
+  s->fieldFraction = 0.5;
+  return s->speed >= 0;
+}
+
+bool ParseFocus(const std::string& v, brivo::testing::FocusSettings* f) {
+  double from = 0, to = 0;
+  unsigned frames = 0;
+  if (std::sscanf(v.c_str(), "%lf:%lf:%u", &from, &to, &frames) < 2) return false;
+  f->sweepFrom = from;
+  f->sweepTo = to;
+  f->sweepFrames = frames;
+  f->position = from;
+  return true;
 }
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--list") return List();
   if (!UmockdevBus::Available()) {
     std::vector<char*> args;
     args.push_back(const_cast<char*>("umockdev-wrapper"));
@@ -60,8 +115,7 @@ int main(int argc, char** argv) {
     std::perror("brivo-emucam: umockdev-wrapper");
     return 127;
   }
-  brivo::testing::UsbIdentity id;
-  uint32_t frame = 0, block = 0x40000;
+  Options o;
   int i = 1;
   for (; i < argc; ++i) {
     std::string a = argv[i];
@@ -69,27 +123,75 @@ int main(int argc, char** argv) {
       ++i;
       break;
     }
+    if (a == "--pattern") {
+      o.pattern = true;
+      continue;
+    }
+    if (a == "--no-pacing") {
+      o.pacing = false;
+      continue;
+    }
     if (i + 1 >= argc) return Usage();
-    const unsigned long v = std::strtoul(argv[++i], nullptr, 0);
+    const std::string v = argv[++i];
+    const unsigned long n = std::strtoul(v.c_str(), nullptr, 0);
     if (a == "--product")
-      id.productId = static_cast<uint16_t>(v);
+      o.product = static_cast<uint16_t>(n);
     else if (a == "--vendor")
-      id.vendorId = static_cast<uint16_t>(v);
+      o.vendor = static_cast<uint16_t>(n);
     else if (a == "--frame")
-      frame = static_cast<uint32_t>(v);
+      o.frame = static_cast<uint32_t>(n);
     else if (a == "--block")
-      block = static_cast<uint32_t>(v);
+      o.block = static_cast<uint32_t>(n);
+    else if (a == "--scene")
+      o.scene = v;
+    else if (a == "--noise") {
+      o.noise.on = true;
+      o.noise.seed = n;
+    } else if (a == "--stage") {
+      if (!ParseStage(v, &o.stage)) return Usage();
+    } else if (a == "--focus") {
+      if (!ParseFocus(v, &o.focus)) return Usage();
+    } else if (a == "--unplug-after")
+      o.unplugAfter = std::strtod(v.c_str(), nullptr);
     else
       return Usage();
   }
   if (i >= argc) return Usage();
 
+  const brivo::testing::EmulatedProduct* product = brivo::testing::FindEmulatedProduct(o.product);
+  if (!product) {
+    std::fprintf(stderr, "brivo-emucam: product id 0x%04x is not in the catalogue (brivo-emucam --list shows them)\n",
+                 o.product);
+    return 2;
+  }
+  brivo::testing::UsbIdentity id = brivo::testing::IdentityOf(*product);
+  id.vendorId = o.vendor;
   auto camera = std::make_shared<CameraEmulator>(id);
-  if (frame)
-    camera->SetFrameGeometry({frame, block, true});
-  else  // frames of the geometry the library programs into the sensor
-    camera->SetSensorObserver(std::make_shared<brivo::testing::LiveCmosSensor>(
-        brivo::testing::CmosSensorModel::ForProduct(id.productId), id.maxPacket));
+  std::shared_ptr<brivo::testing::FamilyDevice> device;
+  if (o.frame) {
+    camera->SetFrameGeometry({o.frame, o.block, true});
+  } else if ((device = brivo::testing::MakeFamilyDevice(*product))) {
+    if (!o.scene.empty()) {
+      std::string error;
+      auto scene = brivo::testing::Scene::Load(o.scene, &error);
+      if (!scene) {
+        std::fprintf(stderr, "brivo-emucam: %s\n", error.c_str());
+        return 2;
+      }
+      device->Sensor().SetScene(std::move(*scene));
+    }
+    device->SetSceneFrames(!o.pattern);
+    device->Sensor().SetNoise(o.noise);
+    device->Sensor().SetStage(o.stage);
+    device->Sensor().SetFocus(o.focus);
+    device->Attach(*camera);
+  } else {
+    std::fprintf(stderr,
+                 "brivo-emucam: 0x%04x (%s, %s): the %s family's device side is not built yet; only its "
+                 "USB identity is emulated\n",
+                 o.product, product->model, product->modelCode, product->family);
+  }
+  if (o.pacing) camera->SetPacing(true, brivo::testing::LinkBytesPerSecond(*product));
   int status = 1;
   {
     UmockdevBus bus;
@@ -105,7 +207,19 @@ int main(int argc, char** argv) {
       _exit(127);
     }
     int ws = 0;
-    if (child > 0 && waitpid(child, &ws, 0) == child) status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+    pid_t done = 0;
+    if (child > 0 && o.unplugAfter >= 0) {
+      // The camera leaves the bus after that time while the program runs on.
+      const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(o.unplugAfter);
+      while ((done = waitpid(child, &ws, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (done == 0) {
+        bus.Remove(camera);
+        std::fprintf(stderr, "brivo-emucam: camera 0x%04x unplugged\n", o.product);
+      }
+    }
+    if (child > 0 && done == 0) done = waitpid(child, &ws, 0);
+    if (done == child) status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
   }  // the testbed goes here, whatever the program did
   return status;
 }

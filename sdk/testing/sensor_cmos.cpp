@@ -14,14 +14,32 @@ CmosSensorModel CmosSensorModel::ForProduct(uint16_t productId) {
                             {kWindowWidth, 2591},
                             {kRowAddressMode, 0},
                             {kColumnAddressMode, 0},
-                            {kReset, 0}});
+                            {kReset, 0},
+                            {5, 468},
+                            {6, 25},
+                            {9, 1000},
+                            {16, 0x50},
+                            {17, 0x1001},
+                            {18, 3},
+                            {43, 8},
+                            {44, 8},
+                            {45, 8},
+                            {46, 8}});
   return CmosSensorModel({{kRowStart, 20},
                           {kColumnStart, 32},
                           {kWindowHeight, 1535},
                           {kWindowWidth, 2047},
                           {kRowAddressMode, 0},
                           {kColumnAddressMode, 0},
-                          {kReset, 0}});
+                          {kReset, 0},
+                          {5, 899},
+                          {6, 100},
+                          {9, 150},
+                          {10, 0x8000},
+                          {43, 8},
+                          {44, 8},
+                          {45, 8},
+                          {46, 8}});
 }
 
 void CmosSensorModel::Write(uint16_t reg, uint16_t value) {

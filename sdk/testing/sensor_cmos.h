@@ -25,6 +25,16 @@ class CmosSensorModel {
   static constexpr uint16_t kReset = 13;
   static constexpr uint16_t kRowAddressMode = 34;
   static constexpr uint16_t kColumnAddressMode = 35;
+  // Timing and response.
+  static constexpr uint16_t kHorizontalBlank = 5;
+  static constexpr uint16_t kVerticalBlank = 6;
+  static constexpr uint16_t kShutterUpper = 8;
+  static constexpr uint16_t kShutterLower = 9;
+  static constexpr uint16_t kPixelClock = 10;
+  static constexpr uint16_t kPllControl = 16;
+  static constexpr uint16_t kPllMultiplier = 17;     // multiplier in the high byte, divider - 1 in the low
+  static constexpr uint16_t kPllOutputDivider = 18;  // divider - 1
+  static constexpr uint16_t kGreen1Gain = 43;        // then blue, red, green 2
 
   using Registers = std::vector<std::pair<uint16_t, uint16_t>>;
   explicit CmosSensorModel(Registers powerOn);

@@ -82,6 +82,11 @@ uint32_t LiveCmosSensor::Width() const {
   return model_.Width();
 }
 
+uint16_t LiveCmosSensor::Register(uint16_t reg) const {
+  std::lock_guard<std::mutex> l(lock_);
+  return model_.Value(reg);
+}
+
 uint32_t LiveCmosSensor::Height() const {
   std::lock_guard<std::mutex> l(lock_);
   return model_.Height();

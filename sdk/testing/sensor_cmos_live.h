@@ -31,6 +31,8 @@ class LiveCmosSensor final : public SensorObserver {
   std::optional<uint16_t> Key() const;
   uint32_t Width() const;
   uint32_t Height() const;
+  // A register as the sensor holds it now.
+  uint16_t Register(uint16_t reg) const;
 
   // Registers of the sensor's map.
   static bool HasRegister(uint16_t reg);

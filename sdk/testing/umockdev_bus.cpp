@@ -41,6 +41,8 @@ struct Urb {
 
 struct UmockdevBus::Device {
   std::shared_ptr<CameraEmulator> camera;
+  std::string syspath;
+  bool present = true;
   UMockdevIoctlBase* handler = nullptr;
   std::mutex lock;  // guards the URB queues; the handler runs on umockdev's worker thread
   std::deque<Urb> pending;
@@ -325,6 +327,7 @@ bool UmockdevBus::Add(std::shared_ptr<CameraEmulator> camera) {
 
   auto dev = std::make_unique<Device>();
   dev->camera = std::move(camera);
+  dev->syspath = std::string("/sys/devices/usb") + busnum + "/" + name;
   dev->handler = umockdev_ioctl_base_new();
   g_signal_connect(dev->handler, "handle-ioctl", G_CALLBACK(&Device::OnIoctl), dev.get());
   g_signal_connect(dev->handler, "handle-read", G_CALLBACK(&Device::OnRead), dev.get());
@@ -339,6 +342,28 @@ bool UmockdevBus::Add(std::shared_ptr<CameraEmulator> camera) {
   }
   devices_.push_back(std::move(dev));
   return true;
+}
+
+bool UmockdevBus::Remove(const std::shared_ptr<CameraEmulator>& camera) {
+  auto* tb = static_cast<UMockdevTestbed*>(testbed_);
+  for (auto& d : devices_) {
+    if (d->camera != camera || !d->present) continue;
+    d->present = false;
+    camera->Disconnect();
+    {
+      // Transfers in flight end as the kernel ends them on a departed device.
+      std::lock_guard<std::mutex> l(d->lock);
+      while (!d->pending.empty()) {
+        Urb u = d->pending.front();
+        d->pending.pop_front();
+        d->Finish(u, -ENODEV, 0);
+      }
+    }
+    umockdev_testbed_uevent(tb, d->syspath.c_str(), "remove");
+    umockdev_testbed_remove_device(tb, d->syspath.c_str());
+    return true;
+  }
+  return false;
 }
 
 }  // namespace brivo::testing

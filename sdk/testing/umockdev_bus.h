@@ -22,8 +22,13 @@ class UmockdevBus {
 
   // True inside umockdev's preload environment.
   static bool Available();
-  // Adds a camera at its identity's bus and address; false on failure.
+  // Adds a camera at its identity's bus and address; false on failure. A
+  // camera added while a program watches the bus arrives with an "add" uevent.
   bool Add(std::shared_ptr<CameraEmulator> camera);
+  // Unplugs the camera: it leaves the bus (its transfers fail as on a
+  // departed device), a "remove" uevent goes out and its nodes go. False
+  // when it is not on this bus.
+  bool Remove(const std::shared_ptr<CameraEmulator>& camera);
 
   struct Device;
 

@@ -281,8 +281,10 @@ HRESULT CUsb::StatusWrite(const char* name, uint8_t request, uint16_t value, uin
   return S_OK;
 }
 
+// A bad status fails like the sensor writes, so a table sent through FPGA
+// writes stops at the first register the FPGA refused.
 HRESULT CUsb::bWriteFPGAV2(uint16_t address, uint16_t value) {
-  return StatusWrite("bWriteFPGAV2", 11, value, address, false);
+  return StatusWrite("bWriteFPGAV2", 11, value, address, true);
 }
 HRESULT CUsb::bWriteFPGAObscure(uint16_t address, uint16_t value) {
   return StatusWrite("bWriteFPGAObscure", 13, value, address, true);

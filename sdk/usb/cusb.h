@@ -71,7 +71,8 @@ struct GrabContext {
 #define BRIVO_CUSB_OPS(X)                                                                                              \
   X(bSystemInit)                                                                                                       \
   X(Trigger)                                                                                                           \
-  X(Rearm) X(OnEvent) X(GetTemperature) X(SpareOp8) X(get_Speed) X(get_Field) X(PreStart) X(AlignRoi) X(OnRoiChanged)  \
+  X(Rearm)                                                                                                             \
+  X(OnEvent) X(GetTemperature) X(SpareOp8) X(get_Speed) X(get_Field) X(PreStart) X(AlignRoi) X(OnRoiChanged)           \
       X(IspEnWB) X(IspEnBB) X(IspSetWB) X(IspSetBB) X(IspEnMatrix) X(IspSetMatrix) X(IspSetAWBRect) X(IspSetAERect)    \
           X(IspSetABBRect) X(IspSetGamma) X(HasIspExtensions) X(HasIspGammaBypass) X(Flush) X(SetDdrRealtime)          \
               X(GetMaxFrameRate) X(GetPreciseFrameRateMax) X(GetPreciseFrameRateMin) X(SpareOp31) X(GetFpgaVersion)    \
@@ -194,9 +195,6 @@ class CUsb {
   void SendDeferredRequests();
 
   uint16_t MaskKey() const { return static_cast<uint16_t>((maskWord >> 4) | (maskWord << 12)); }
-  // Test-only hooks: the emulator learns K here; tests may fix the session word.
-  uint16_t MaskKeyForTest() const { return MaskKey(); }
-  void SetMaskWordForTest(uint16_t w) { maskWord = w; }
 
   uint8_t ReadDeviceStatus();
   void bDMAClear();
@@ -243,7 +241,7 @@ class CUsb {
   char deviceId[4096];
   uint8_t triggerMode = 0, triggerVariant = 0;
   HRESULT hrUsb = E_UNEXPECTED;
-  uint16_t maskWord = 0;
+  uint16_t maskWord = 0;  // the session word; K is MaskKey() (tests may fix it)
   uint16_t productId = 0, revision = 0;
   std::unique_ptr<usb::Context> usbContext;
   std::unique_ptr<usb::DeviceHandle> deviceHandle;

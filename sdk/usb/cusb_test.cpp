@@ -168,7 +168,7 @@ TEST_F(CUsbRequests, StatusBytesOtherThanEight) {
   EXPECT_EQ(dev->bWriteSonyI2C(0x3000, 1), E_FAIL);
   EXPECT_EQ(dev->bWriteSonySPI(0x0201, 1), E_FAIL);
   EXPECT_EQ(dev->bWriteFPGAObscure(0x10, 1), E_FAIL);
-  EXPECT_EQ(dev->bWriteFPGAV2(0x10, 1), S_OK);  // only logged
+  EXPECT_EQ(dev->bWriteFPGAV2(0x10, 1), E_FAIL);  // a refused FPGA write stops a table too
 }
 
 TEST_F(CUsbRequests, GammaGoesInChunksOf1024Entries) {

@@ -149,7 +149,7 @@ TEST_F(FrameTransfer, ControlRequestsFromACompletionAreSentAfterIt) {
     HRESULT answer = S_OK;
   };
   CWriting dev(&resolution, kBlock, 2, nullptr, testing::kCameraId, 4, 0);
-  cam->SetMaskKey(dev.MaskKeyForTest());
+  cam->SetMaskKey(dev.MaskKey());
   ASSERT_EQ(dev.bOpenDevice(false), S_OK);
   const uint64_t t0 = clock->NowMs();
   EXPECT_EQ(Grab(dev, 4 * kBlock + 5), 1);

@@ -25,8 +25,8 @@ class UsbFixture : public ::testing::Test {
   // A device object opened on the camera, the emulator taught its mask key.
   std::unique_ptr<CUsb> OpenDevice(uint32_t blockLength = 0, uint32_t transfers = 4, uint16_t maskWord = 0x1234) {
     auto dev = std::make_unique<CUsb>(&resolution, blockLength, 2, nullptr, kCameraId, transfers, 0);
-    dev->SetMaskWordForTest(maskWord);
-    cam->SetMaskKey(dev->MaskKeyForTest());
+    dev->maskWord = maskWord;
+    cam->SetMaskKey(dev->MaskKey());
     EXPECT_EQ(blockLength ? dev->bOpenDevice(false) : dev->OpenInternalHandle(), S_OK);
     cam->ClearLog();
     return dev;

@@ -68,6 +68,7 @@ class CmosDevice : public TSensor, public PLHlper<CmosDevice<TSensor>> {
   const CmosModelDefaults& Defaults() const { return defaults_; }
   // The camera's running byte, which stops a frame read when cleared.
   void WatchRunning(const std::atomic<uint8_t>* running) { streamRunning_ = running; }
+  const std::atomic<uint8_t>* StreamRunning() const { return streamRunning_; }
 
   // ---- the hooks every CMOS model writes
   HRESULT PLHlperOpenDevice() override {
@@ -89,7 +90,11 @@ class CmosDevice : public TSensor, public PLHlper<CmosDevice<TSensor>> {
     // frame read at once; a read outside streaming runs to its timeout.
     std::atomic<uint8_t> outside{1};
     const std::atomic<uint8_t>* run = streamRunning_ && streamRunning_->load() != 0 ? streamRunning_ : &outside;
-    return TSensor::ReadFrame(node->image, width, height, roi ? &region : nullptr, run, PLHlperBase::GetFrameTimeout());
+    if constexpr (requires(TSensor & s) { s.ReadFrame(node->image, width, height, &region, run, 0u); })
+      return TSensor::ReadFrame(node->image, width, height, roi ? &region : nullptr, run,
+                                PLHlperBase::GetFrameTimeout());
+    else
+      return 0;  // a family device part reads its frames itself
   }
 
   HRESULT PLHlperSetRoi(FrameNode* node) override {
@@ -166,11 +171,12 @@ class CmosDevice : public TSensor, public PLHlper<CmosDevice<TSensor>> {
   const std::atomic<uint8_t>* streamRunning_ = nullptr;
 };
 
-// The camera class of a CMOS model over its sensor class.
-template <class TSensor, class eSize>
-class CmosCamera : public PylvexImpl<CmosDevice<TSensor>, eSize>, public CmosDevice<TSensor> {
+// The camera class of a CMOS model over its sensor class (and the device
+// part a family puts over it).
+template <class TSensor, class eSize, class TDevice = CmosDevice<TSensor>>
+class CmosCamera : public PylvexImpl<TDevice, eSize>, public TDevice {
  public:
-  using Device = CmosDevice<TSensor>;
+  using Device = TDevice;
 
   CmosCamera(const char* id, ConfigStore* settings, const PylvexModel* record, const ModelSetup& values,
              const CmosModelDefaults& d)

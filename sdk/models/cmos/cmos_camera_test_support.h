@@ -16,6 +16,7 @@
 #include "camera/library_load.h"
 #include "models/cmos/cmos_camera.h"
 #include "models/cmos/cmos_test_support.h"
+#include "models/cmos/register.h"
 
 namespace brivo::testing {
 
@@ -29,6 +30,7 @@ class CmosCameraRig : public ::testing::Test {
     bus = std::make_unique<EmulatedBus>();  // one camera on a fresh bus
     usb::SetBackend(bus.get());
     LibraryLoad();
+    RegisterCmosModels();
     defaults = FindCmosModelDefaults(code);
     ASSERT_NE(defaults, nullptr);
     UsbIdentity id;
@@ -50,7 +52,7 @@ class CmosCameraRig : public ::testing::Test {
   // Pylvex_Open's path: the id through the catalogue to the model's factory.
   IPylvex* Open(const std::string& marker = {}, const std::string& parameters = {}) {
     handle = OpenInternal((marker + cameraId + parameters).c_str());
-    if (handle) key = Device()->MaskKeyForTest();
+    if (handle) key = Device()->MaskKey();
     return handle;
   }
   BaseImpl* Impl() const { return static_cast<BaseImpl*>(handle); }

@@ -56,7 +56,7 @@ TEST_F(Family, SensorWriteIsMaskedWithTheRotatedSessionWord) {
   EXPECT_EQ(log[0].setup.Bytes(), (std::array<uint8_t, 8>{0xC0, 11, 0x22, 0x41, 0x2F, 0x71, 1, 0}));
   EXPECT_EQ(cam->Sensor().Value(0x300C), 1);
 
-  dev->SetMaskWordForTest(0);  // tracing sessions travel unmasked
+  dev->maskWord = 0;  // tracing sessions travel unmasked
   cam->SetMaskKey(0);
   cam->ClearLog();
   EXPECT_EQ(dev->bWriteSensor(0x300C, 0x0001), S_OK);
@@ -92,7 +92,7 @@ TEST_F(Family, SensorReadIsUnmaskedAndKeepsTheValueOnFailure) {
 TEST_F(Family, ModelsMayChangeTheRequestCodes) {
   RegisterAllModels();
   OtherCodes other(&helper.resolution, 0x10000, 2, nullptr, testing::CameraId(0x6310).c_str(), 4, 0);
-  other.SetMaskWordForTest(0x1234);
+  other.maskWord = 0x1234;
   ASSERT_EQ(other.OpenInternalHandle(), S_OK);
   cam->SetSensorRequests(18, 19);
   cam->ClearLog();
@@ -130,9 +130,12 @@ TEST_F(Family, TablePlayerPausesAndStopsAtTheFirstFailure) {
 TEST_F(Family, FpgaAndI2CTablePlayers) {
   Open();
   const uint16_t table[] = {0xF200, 1, kTablePause, 5, 0xF400, 2};
-  cam->ScriptWriteStatus({0, 8});
   EXPECT_EQ(WriteFpgaTable(dev.get(), table, 6), S_OK);
   EXPECT_EQ(Since(), (Seq{W(0xF200, 1), P(5), W(0xF400, 2)}));
+  Mark();
+  cam->ScriptWriteStatus({0, 8});
+  EXPECT_EQ(WriteFpgaTable(dev.get(), table, 6), E_FAIL) << "a refused FPGA write ends the table";
+  EXPECT_EQ(Since(), (Seq{W(0xF200, 1)}));
   Mark();
   cam->ScriptWriteStatus({0});
   EXPECT_EQ(WriteSonyI2CTable(dev.get(), table, 6), E_FAIL);

@@ -119,8 +119,8 @@ class CmosRig : public ::testing::Test {
     const std::string cameraId = CameraId(productId_);
     dev = std::make_unique<Dev>(&helper.resolution, defaults->bulkBlock, defaults->endpoint, entry->model,
                                 cameraId.c_str(), defaults->transfers);
-    dev->SetMaskWordForTest(0x1234);
-    cam->SetMaskKey(dev->MaskKeyForTest());
+    dev->maskWord = 0x1234;
+    cam->SetMaskKey(dev->MaskKey());
     dev->AttachHelper(&helper);
     helper.forceExpo = [this](uint32_t us) { dev->SetExpoTime(us); };
   }

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "models/cmos/cmos_camera.h"
-#include "models/cmos/factories.h"
+#include "models/cmos/register.h"
 #include "models/cmos/jv30.h"
 
 namespace brivo {

@@ -46,7 +46,7 @@ TEST_F(ThroughUsbfs, VendorRequestsInBothDirections) {
   CUsb dev(&resolution, 0, 2, nullptr, "hv-1-2-1351-25360", 4, 0);
   ASSERT_EQ(dev.OpenInternalHandle(), S_OK);
   EXPECT_EQ(dev.productId, 0x6310);
-  cam->SetMaskKey(dev.MaskKeyForTest());
+  cam->SetMaskKey(dev.MaskKey());
   EXPECT_EQ(dev.bWriteFPGAV2(0x0A00, 0xFFFF), S_OK);  // in, masked
   EXPECT_EQ(cam->Fpga().Value(0x0A00), 0xFFFF);
   cam->Fpga().ScriptReads(0xFEFF, {0, 0x0203});

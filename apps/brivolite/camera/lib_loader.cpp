@@ -1,0 +1,86 @@
+#include "lib_loader.h"
+
+#include <QCoreApplication>
+#include <QLibrary>
+
+#include <cstdio>
+
+#include "identity.h"
+
+HVLibLoader* g_lib = nullptr;
+
+namespace {
+
+// Where each prefixed name is assembled.
+const char* concat__PYLVEX_FUNNAME(const char* prefix, const char* suffix) {
+  static char newstr[128];
+  std::snprintf(newstr, sizeof newstr, "%s%s", prefix, suffix);
+  return newstr;
+}
+
+template <typename Fn>
+void bindInto(QLibrary* lib, const char* name, Fn& slot) {
+  slot = reinterpret_cast<Fn>(lib->resolve(name));
+}
+
+}  // namespace
+
+QString HVLibLoader::cameraLibraryPath(const QString& folder) {
+#ifdef _WIN32
+  return folder + "/" + get__LIB_PYLVEX() + ".dll";
+#else
+  return folder + "/lib" + get__LIB_PYLVEX() + ".so";
+#endif
+}
+
+QString HVLibLoader::netLibraryPath(const QString& folder) {
+#ifdef _WIN32
+  return folder + "/" + get__LIB_STRELNET() + ".dll";
+#else
+  return folder + "/lib" + get__LIB_STRELNET() + ".so";
+#endif
+}
+
+bool HVLibLoader::initLoader() { return initLoader(QCoreApplication::applicationDirPath()); }
+
+bool HVLibLoader::fail(const QString& why) {
+  failureText = why;
+  return false;
+}
+
+bool HVLibLoader::initLoader(const QString& folder) {
+  g_lib = this;
+  failureText.clear();
+  missing.clear();
+
+  camLib = new QLibrary(cameraLibraryPath(folder));
+  if (!camLib->load()) return fail(camLib->errorString());
+  auto dllPrefix = reinterpret_cast<const char* (*)()>(camLib->resolve("DllPrefix"));
+  if (!dllPrefix) return fail("the camera library has no DllPrefix");
+  funPrefix = dllPrefix();
+  if (!funPrefix) return fail("DllPrefix returned no prefix");
+
+#define BRIVOLITE_BIND_CAM(name) bindInto(camLib, concat__PYLVEX_FUNNAME(funPrefix, "_" #name), cam.name);
+  BRIVOLITE_CAMERA_FUNCTIONS(BRIVOLITE_BIND_CAM, BRIVOLITE_BIND_CAM)
+#undef BRIVOLITE_BIND_CAM
+  bindInto(camLib, "DllputPrivateFlag", putPrivateFlag);
+
+  netLib = new QLibrary(netLibraryPath(folder));
+  if (!netLib->load()) return fail(netLib->errorString());
+#define BRIVOLITE_BIND_NET(name) bindInto(netLib, #name, net.name);
+  BRIVOLITE_NET_FUNCTIONS(BRIVOLITE_BIND_NET, BRIVOLITE_BIND_NET)
+#undef BRIVOLITE_BIND_NET
+
+#define BRIVOLITE_NEED_CAM(name) \
+  if (!cam.name) missing << QString(funPrefix) + "_" #name;
+#define BRIVOLITE_NEED_NET(name) \
+  if (!net.name) missing << #name;
+#define BRIVOLITE_SKIP(name)
+  BRIVOLITE_CAMERA_FUNCTIONS(BRIVOLITE_NEED_CAM, BRIVOLITE_SKIP)
+  BRIVOLITE_NET_FUNCTIONS(BRIVOLITE_NEED_NET, BRIVOLITE_SKIP)
+#undef BRIVOLITE_NEED_CAM
+#undef BRIVOLITE_NEED_NET
+#undef BRIVOLITE_SKIP
+  if (!missing.isEmpty()) return fail("required functions missing: " + missing.join(", "));
+  return true;
+}

@@ -1,0 +1,99 @@
+#include "lib_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+QString libs(const char* folder) { return QString(BRIVOLITE_TESTLIBS) + "/" + folder; }
+
+TEST(LibLoader, FakeLibraryWithAnotherPrefixBindsEveryName) {
+  HVLibLoader loader;
+  ASSERT_TRUE(loader.initLoader(libs("prefixed"))) << qPrintable(loader.failure());
+  EXPECT_EQ(g_lib, &loader);
+  EXPECT_STREQ(loader.prefix(), "Fakecam");
+#define EXPECT_CAM_BOUND(name) EXPECT_NE(loader.cam.name, nullptr) << "Fakecam_" #name;
+#define EXPECT_NET_BOUND(name) EXPECT_NE(loader.net.name, nullptr) << #name;
+  BRIVOLITE_CAMERA_FUNCTIONS(EXPECT_CAM_BOUND, EXPECT_CAM_BOUND)
+  BRIVOLITE_NET_FUNCTIONS(EXPECT_NET_BOUND, EXPECT_NET_BOUND)
+#undef EXPECT_CAM_BOUND
+#undef EXPECT_NET_BOUND
+  EXPECT_NE(loader.putPrivateFlag, nullptr);
+}
+
+TEST(LibLoader, OptionalFunctionsMayBeMissing) {
+  HVLibLoader loader;
+  ASSERT_TRUE(loader.initLoader(libs("required"))) << qPrintable(loader.failure());
+  EXPECT_NE(loader.cam.Open, nullptr);
+  EXPECT_NE(loader.cam.PullImage, nullptr);
+  EXPECT_EQ(loader.cam.put_Hue, nullptr);
+  EXPECT_EQ(loader.cam.HotPlug, nullptr);
+}
+
+TEST(LibLoader, FailsWithoutPrefixFunctionOrRequiredFunction) {
+  {
+    HVLibLoader loader;
+    EXPECT_FALSE(loader.initLoader(libs("noprefix")));
+    EXPECT_TRUE(loader.failure().contains("DllPrefix"));
+    EXPECT_EQ(loader.cam.Open, nullptr);
+  }
+  {
+    HVLibLoader loader;
+    EXPECT_FALSE(loader.initLoader(libs("nopull")));
+    EXPECT_EQ(loader.missingRequired(), QStringList{"Strelnet_PullImage"});
+  }
+}
+
+TEST(LibLoader, FailsWhenEitherLibraryIsAbsent) {
+  QTemporaryDir dir;
+  HVLibLoader none;
+  EXPECT_FALSE(none.initLoader(dir.path()));
+  // Only the camera library: the network-camera library is just as indispensable.
+  ASSERT_TRUE(QFile::copy(libs("prefixed") + "/libbrivo.so", dir.filePath("libbrivo.so")));
+  HVLibLoader camOnly;
+  EXPECT_FALSE(camOnly.initLoader(dir.path()));
+  EXPECT_NE(camOnly.cam.Open, nullptr);
+}
+
+// The real program in a folder of its own: exit -1 (255) and no window whenever binding fails.
+class StartUp : public ::testing::Test {
+ protected:
+  int run(const QStringList& libraries) {
+    QTemporaryDir dir;
+    const QString exe = dir.filePath("BrivoLite");
+    EXPECT_TRUE(QFile::copy(BRIVOLITE_EXE, exe));
+    for (const QString& lib : libraries) EXPECT_TRUE(QFile::copy(lib, dir.filePath(QFileInfo(lib).fileName())));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    p.start(exe, QStringList());
+    if (!p.waitForFinished(20000)) {
+      p.kill();
+      p.waitForFinished();
+      return 1000;
+    }
+    stderrText = QString::fromLocal8Bit(p.readAllStandardError());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : 2000;
+  }
+  QString stderrText;
+};
+
+TEST_F(StartUp, ExitsWithMinusOneWhenALibraryCannotBeBound) {
+  const QString net = libs("prefixed") + "/libbrinet.so";
+  EXPECT_EQ(run({}), 255);
+  EXPECT_EQ(run({net}), 255);
+  EXPECT_EQ(run({libs("noprefix") + "/libbrivo.so", net}), 255);
+  EXPECT_TRUE(stderrText.contains("DllPrefix")) << qPrintable(stderrText);
+  EXPECT_EQ(run({libs("nopull") + "/libbrivo.so", libs("nopull") + "/libbrinet.so"}), 255);
+#ifdef BRIVOLITE_CAMERA_LIB
+  EXPECT_EQ(run({BRIVOLITE_CAMERA_LIB}), 255);
+#endif
+}
+
+}  // namespace

@@ -1,0 +1,244 @@
+#include "exiv2_manager.h"
+
+#include <QFileInfo>
+#include <QPainter>
+#include <exiv2/exiv2.hpp>
+
+#include "hvshape.h"
+#include "shape_factory.h"
+#include "shapes.h"
+
+namespace {
+
+const char kMakerNoteKey[] = "Exif.Photo.MakerNote";
+
+QString mimeForSuffix(const QString& path) {
+  const QString s = QFileInfo(path).suffix().toLower();
+  if (s == "jpg" || s == "jpeg") return "image/jpeg";
+  if (s == "png") return "image/png";
+  if (s == "tif" || s == "tiff") return "image/tiff";
+  return QString();
+}
+
+std::string nativePath(const QString& path) { return path.toUtf8().toStdString(); }
+
+QByteArray valueBytes(const Exiv2::Value& v) {
+  QByteArray out(static_cast<int>(v.size()), '\0');
+  if (!out.isEmpty()) v.copy(reinterpret_cast<Exiv2::byte*>(out.data()), Exiv2::littleEndian);
+  return out;
+}
+
+QByteArray readMakerNote(const Exiv2::ExifData& exif) {
+  auto it = exif.findKey(Exiv2::ExifKey(kMakerNoteKey));
+  return it == exif.end() ? QByteArray() : valueBytes(it->value());
+}
+
+// Our MakerNote replaces whatever maker note the file had, and with it that maker's decoded tags.
+void putMakerNote(Exiv2::ExifData& exif, const QByteArray& note) {
+  for (auto it = exif.begin(); it != exif.end();) {
+    if (Exiv2::ExifTags::isMakerGroup(it->groupName()) || it->key() == kMakerNoteKey)
+      it = exif.erase(it);
+    else
+      ++it;
+  }
+  Exiv2::DataValue value(reinterpret_cast<const Exiv2::byte*>(note.constData()), static_cast<long>(note.size()),
+                         Exiv2::littleEndian, Exiv2::undefined);
+  exif.add(Exiv2::ExifKey(kMakerNoteKey), &value);
+}
+
+int colourByte(int v) { return std::clamp(v, 0, 255); }
+
+}  // namespace
+
+QString LayerSaveResult::messageKey() const {
+  switch (status) {
+    case kTooLarge:
+      return "ids_layertoolarge";
+    case kImageNotWritten:
+      return "ids_savefailed";
+    case kMetadataFailed:
+    case kVerifyFailed:
+      return "ids_layersavefailed";
+    default:
+      return QString();
+  }
+}
+
+HvExiv2Manager& HvExiv2Manager::sharedInstance() {
+  static HvExiv2Manager* instance = [] {
+    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::error);
+    return new HvExiv2Manager();
+  }();
+  return *instance;
+}
+
+QList<LayerObject> HvExiv2Manager::toObjects(const QList<HvShape*>& shapes) {
+  QList<LayerObject> out;
+  for (const HvShape* s : shapes) {
+    if (!s) continue;
+    LayerObject o;
+    o.type = s->type();
+    o.pts = s->pts();
+    if (s->type() == eVertical) o.derived = {s->getDistPt(0)};
+    if (s->type() == e3PtTwoCircles) o.derived = {s->getDistPt(0), s->getDistPt(1)};
+    const QColor c = s->color();
+    o.red = static_cast<uint8_t>(colourByte(c.red()));
+    o.green = static_cast<uint8_t>(colourByte(c.green()));
+    o.blue = static_cast<uint8_t>(colourByte(c.blue()));
+    o.width = s->width();
+    o.labelDiff = s->labelDiff();
+    o.text = s->getText();
+    if (s->type() == eScaleBar) o.barLength = s->getLength();
+    out << o;
+  }
+  return out;
+}
+
+QList<HvShape*> HvExiv2Manager::extractShapes(const QList<LayerObject>& objects) {
+  QList<HvShape*> out;
+  for (const LayerObject& o : objects) {
+    HvShape* s = HvShapeFactory::createShape(o.type);
+    if (!s) continue;
+    if (o.type == eScaleBar) static_cast<HvScaleBar*>(s)->m_length = o.barLength;
+    for (const QPointF& p : o.pts) s->setPt(s->ptCount(), p);
+    if (o.type == eText)
+      s->setText(o.text);  // its label fields hold its first point, not an offset
+    else
+      s->setLabelDiff(o.labelDiff);
+    s->setColor(QColor(o.red, o.green, o.blue));
+    s->setWidth(o.width);
+    out << s;
+  }
+  return out;
+}
+
+QByteArray HvExiv2Manager::getMeasureData(const QList<HvShape*>& shapes, double resolution) {
+  return layer_blob::encode(toObjects(shapes), resolution);
+}
+
+int HvExiv2Manager::getMeasureSize(const QList<HvShape*>& shapes) { return layer_blob::measureSize(toObjects(shapes)); }
+
+bool HvExiv2Manager::fitsInFile(const QString& mimeType, const QByteArray& makerNote, const QString& existingFile) {
+  if (makerNote.size() > std::numeric_limits<int32_t>::max() / 2) return false;
+  // Only JPEG and PNG carry the Exif block in one segment of at most 64 KB.
+  if (mimeType != "image/jpeg" && mimeType != "image/png") return true;
+  try {
+    Exiv2::ExifData exif;
+    if (!existingFile.isEmpty() && QFileInfo::exists(existingFile)) {
+      auto image = Exiv2::ImageFactory::open(nativePath(existingFile));
+      image->readMetadata();
+      exif = image->exifData();
+    }
+    putMakerNote(exif, makerNote);
+    Exiv2::Blob blob;
+    Exiv2::ExifParser::encode(blob, nullptr, 0, Exiv2::littleEndian, exif);
+    // The APP1 segment holds 65533 bytes after its length, 6 of them the Exif marker.
+    if (blob.size() > 65527) return false;
+    Exiv2::ExifData back;
+    Exiv2::ExifParser::decode(back, blob.data(), static_cast<uint32_t>(blob.size()));
+    return readMakerNote(back) == makerNote;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+LayerSaveResult HvExiv2Manager::save(const QString& path, const double& resolution, QList<HvShape*> shapes) {
+  LayerSaveResult result;
+  QList<HvShape*> kept;
+  for (HvShape* s : shapes)
+    if (s && s->type() != eCrossHLine && s->type() != eCrossVLine) kept << s;
+  if (shapes.isEmpty() && !(resolution > 0)) return result;
+  const QByteArray note = layer_blob::makerNote(toObjects(kept), resolution);
+  try {
+    auto image = Exiv2::ImageFactory::open(nativePath(path));
+    image->readMetadata();
+    // The file's own Exif stays; only the MakerNote is ours.
+    Exiv2::ExifData exif = image->exifData();
+    if (!fitsInFile(QString::fromStdString(image->mimeType()), note, path)) {
+      result.status = LayerSaveResult::kTooLarge;
+      return result;
+    }
+    putMakerNote(exif, note);
+    image->setExifData(exif);
+    image->writeMetadata();
+  } catch (const std::exception&) {
+    result.status = LayerSaveResult::kMetadataFailed;
+    return result;
+  }
+  // Read it back: Exiv2 can drop a tag without an error.
+  try {
+    auto image = Exiv2::ImageFactory::open(nativePath(path));
+    image->readMetadata();
+    result.status = readMakerNote(image->exifData()) == note ? LayerSaveResult::kSaved : LayerSaveResult::kVerifyFailed;
+  } catch (const std::exception&) {
+    result.status = LayerSaveResult::kVerifyFailed;
+  }
+  return result;
+}
+
+QList<HvShape*> HvExiv2Manager::load(const QString& path, double& resolution) {
+  QByteArray note;
+  try {
+    auto image = Exiv2::ImageFactory::open(nativePath(path));
+    image->readMetadata();
+    note = readMakerNote(image->exifData());
+  } catch (const std::exception&) {
+    return {};
+  }
+  QList<LayerObject> objects;
+  double res = resolution;
+  const LayerStatus st = layer_blob::decodeMakerNote(note, res, objects);
+  if (st == LayerStatus::kOk || st == LayerStatus::kTruncated) resolution = res;
+  return extractShapes(objects);
+}
+
+void HvExiv2Manager::burn(QList<HvShape*> shapes, QImage& image) {
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  const QPointF offset = HvShape::m_offset;
+  HvShape::m_offset = QPointF(0, 0);
+  for (HvShape* s : shapes) {
+    if (!s || s->type() == eCalibration || s->type() > eCrossVLine) continue;
+    const bool focus = s->focused();
+    s->setFocus(false);  // no handles or label frame in the pixels
+    s->paintShape(painter);
+    s->setFocus(focus);
+  }
+  HvShape::m_offset = offset;
+}
+
+LayerSaveResult HvExiv2Manager::saveImage(const QImage& image, const QString& path, double resolution,
+                                          const QList<HvShape*>& shapes, bool withLayer, int quality, QImage* burnt) {
+  LayerSaveResult result;
+  if (!withLayer) {
+    QImage copy = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    burn(shapes, copy);
+    if (!copy.save(path, nullptr, quality)) {
+      result.status = LayerSaveResult::kImageNotWritten;
+      return result;
+    }
+    if (burnt) *burnt = copy;
+    result.status = LayerSaveResult::kSaved;
+    return result;
+  }
+  const bool layer = !shapes.isEmpty() || resolution > 0;
+  if (layer) {
+    QList<HvShape*> kept;
+    for (HvShape* s : shapes)
+      if (s && s->type() != eCrossHLine && s->type() != eCrossVLine) kept << s;
+    // Refused before anything is written: the file would lose the layer silently.
+    if (!fitsInFile(mimeForSuffix(path), layer_blob::makerNote(toObjects(kept), resolution), QString())) {
+      result.status = LayerSaveResult::kTooLarge;
+      return result;
+    }
+  }
+  if (!image.save(path, nullptr, quality)) {
+    result.status = LayerSaveResult::kImageNotWritten;
+    return result;
+  }
+  if (!layer) {
+    result.status = LayerSaveResult::kSaved;
+    return result;
+  }
+  return save(path, resolution, shapes);
+}

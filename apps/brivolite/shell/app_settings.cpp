@@ -1,0 +1,185 @@
+#include "app_settings.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace {
+
+// The IO-control values kept in the settings, by key.
+struct IoKey {
+  const char* key;
+  int IOParam::*field;
+};
+const IoKey kIoKeys[] = {
+    {"DebouncerTime_ISO", &IOParam::debouncerTimeIso},
+    {"DebouncerTime_G0", &IOParam::debouncerTimeG0},
+    {"TriggerDelay", &IOParam::triggerDelay},
+    {"StrobeDelayTime", &IOParam::strobeDelayTime},
+    {"StrobeDuration", &IOParam::strobeDuration},
+    {"CounterValue", &IOParam::counterValue},
+    {"UserValue", &IOParam::userValue},
+};
+
+struct SaveKeys {
+  const char* path;
+  const char* subPath;
+  const char* prefix;
+  const char* rules;
+  const char* type;
+};
+const SaveKeys kImageKeys = {"SavePath_Image", "SaveSubPath_Image", "SavePrefix_Image", "SaveRules_Image",
+                             "SaveType_Image"};
+const SaveKeys kVideoKeys = {"SavePath_Video", "SaveSubPath_Video", "SavePrefix_Video", "SaveRules_Video",
+                             "SaveType_Video"};
+
+void loadSave(QSettings& s, const SaveKeys& k, const QString& defFolder, QString& path, int& sub, QString& prefix,
+              int& rule, int& type) {
+  path = s.value(k.path, defFolder).toString();
+  sub = s.value(k.subPath, 0).toInt();
+  prefix = s.value(k.prefix, QString()).toString();
+  rule = s.value(k.rules, 4).toInt();
+  type = s.value(k.type, 0).toInt();
+}
+
+void saveSave(QSettings& s, const SaveKeys& k, const QString& path, int sub, const QString& prefix, int rule,
+              int type) {
+  s.setValue(k.path, path);
+  s.setValue(k.subPath, sub);
+  s.setValue(k.prefix, prefix);
+  s.setValue(k.rules, rule);
+  s.setValue(k.type, type);
+}
+
+}  // namespace
+
+const QStringList& measureColumnNames() {
+  static const QStringList names = {"Visible", "Lock",     "Type",  "Name",      "Label",     "Text",
+                                    "Center",  "Start",    "End",   "Diameter",  "Area",      "Length",
+                                    "Angle",   "Distance", "Width", "LineWidth", "LineColor", "LineStyle"};
+  return names;
+}
+
+QString languageForLocale(const QLocale& locale) {
+  switch (locale.language()) {
+    case QLocale::Catalan:
+      return "ca";
+    case QLocale::Chinese: {
+      const QLocale::Country c = locale.country();
+      return (c == QLocale::HongKong || c == QLocale::Macau || c == QLocale::Taiwan) ? "hant" : "hans";
+    }
+    case QLocale::French:
+      return "fr";
+    case QLocale::German:
+      return "de";
+    case QLocale::Indonesian:
+      return "id";
+    case QLocale::Italian:
+      return "it";
+    case QLocale::Japanese:
+      return "ja";
+    case QLocale::Korean:
+      return "ko";
+    case QLocale::Polish:
+      return "pl";
+    case QLocale::Portuguese:
+      return locale.country() == QLocale::Brazil ? "ptbr" : "pt";
+    case QLocale::Russian:
+      return "ru";
+    case QLocale::Spanish:
+      return "es";
+    case QLocale::Thai:
+      return "th";
+    case QLocale::Turkish:
+      return "tr";
+    case QLocale::Ukrainian:
+      return "uk";
+    default:
+      return "en";
+  }
+}
+
+void AppSettings::load(QSettings& s, const std::function<QColor(int)>& defaultColor, const QLocale& locale) {
+  workDir = s.value("DefaultWorkDir", QDir::homePath()).toString();
+  triggerShowMode = s.value("Trigger_ShowMode", 0).toInt();
+  calibrationIndex = s.value("CalibrationIndex", 1).toInt();
+  measureWithLayer = s.value("MeasureWithLayer", true).toBool();
+  panelWidth = s.value("PanelWidth", 360).toInt();
+  SSParam& p = saveParams;
+  loadSave(s, kImageKeys, QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), p.imagePath,
+           p.imageSubPath, p.imagePrefix, p.imageRule, p.imageType);
+  loadSave(s, kVideoKeys, QStandardPaths::writableLocation(QStandardPaths::MoviesLocation), p.videoPath, p.videoSubPath,
+           p.videoPrefix, p.videoRule, p.videoType);
+  ioParam = IOParam{};
+  for (const IoKey& k : kIoKeys) ioParam.*k.field = s.value(k.key, 0).toInt();
+  language = s.value("SettingLang", QString()).toString();
+  if (language.isEmpty()) language = languageForLocale(locale);
+
+  measureStates.clear();
+  for (const QString& name : measureColumnNames()) measureStates << s.value("MeasureState_" + name, true).toBool();
+
+  shapeProperties.clear();
+  s.beginReadArray("Default_Property");
+  for (int i = 0; i < kShapeTypes; ++i) {
+    s.setArrayIndex(i);
+    tagShapeProperty prop;
+    const QVariant c = s.value("DefaultColor");
+    prop.color = c.isValid() ? c.value<QColor>() : defaultColor(i);
+    prop.width = s.value("DefaultWidth", 0).toInt();
+    prop.style = s.value("DefaultStyle", 0).toInt();
+    shapeProperties << prop;
+  }
+  s.endArray();
+
+  calibrations.clear();
+  const int n = s.beginReadArray("Calibration");
+  for (int i = 0; i < n; ++i) {
+    s.setArrayIndex(i);
+    Calibration c;
+    c.magnification = s.value("Magnification").toString();
+    c.resolution = s.value("Resolution").toDouble();
+    c.unit = s.value("Unit").toInt();
+    calibrations << c;
+  }
+  s.endArray();
+}
+
+void AppSettings::save(QSettings& s, int calibrationIndexNow) const {
+  s.setValue("DefaultWorkDir", workDir);
+  s.setValue("Trigger_ShowMode", triggerShowMode);
+  s.setValue("CalibrationIndex", calibrationIndexNow);
+  s.setValue("MeasureWithLayer", measureWithLayer);
+  s.setValue("PanelWidth", panelWidth);
+  const SSParam& p = saveParams;
+  saveSave(s, kImageKeys, p.imagePath, p.imageSubPath, p.imagePrefix, p.imageRule, p.imageType);
+  saveSave(s, kVideoKeys, p.videoPath, p.videoSubPath, p.videoPrefix, p.videoRule, p.videoType);
+  for (const IoKey& k : kIoKeys) s.setValue(k.key, ioParam.*k.field);
+  s.setValue("SettingLang", language);
+  const QStringList& names = measureColumnNames();
+  if (measureStates.size() == names.size())
+    for (int i = 0; i < names.size(); ++i) s.setValue("MeasureState_" + names[i], measureStates[i]);
+
+  s.beginGroup("Default_Property");
+  s.remove("");
+  s.endGroup();
+  s.beginWriteArray("Default_Property", static_cast<int>(shapeProperties.size()));
+  for (int i = 0; i < shapeProperties.size(); ++i) {
+    s.setArrayIndex(i);
+    s.setValue("DefaultColor", shapeProperties[i].color);
+    s.setValue("DefaultWidth", shapeProperties[i].width);
+    s.setValue("DefaultStyle", shapeProperties[i].style);
+  }
+  s.endArray();
+
+  s.beginGroup("Calibration");
+  s.remove("");
+  s.endGroup();
+  s.beginWriteArray("Calibration", static_cast<int>(calibrations.size()));
+  for (int i = 0; i < calibrations.size(); ++i) {
+    s.setArrayIndex(i);
+    s.setValue("Magnification", calibrations[i].magnification);
+    s.setValue("Resolution", calibrations[i].resolution);
+    s.setValue("Unit", calibrations[i].unit);
+  }
+  s.endArray();
+}

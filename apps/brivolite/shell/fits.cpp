@@ -1,0 +1,197 @@
+#include "fits.h"
+
+#include <fitsio.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+template <typename T>
+void split(const T* source, std::vector<std::vector<T>>& planes, long long pixels, int channels) {
+  if (pixels <= 0) return;
+  for (int c = 0; c < channels; ++c) {
+    planes[c].resize(static_cast<size_t>(pixels));
+    for (long long i = 0; i < pixels; ++i) planes[c][i] = source[i * channels + c];
+  }
+}
+
+template <typename T>
+void merge(const std::vector<std::vector<T>>& planes, T* destination, long long pixels, int channels) {
+  if (pixels <= 0) return;
+  for (int c = 0; c < channels; ++c)
+    for (long long i = 0; i < pixels; ++i) destination[i * channels + c] = planes[c][i];
+}
+
+template <typename T>
+int writePlanes(fitsfile* f, int type, const void* data, long long pixels, int channels, int status) {
+  std::vector<std::vector<T>> planes(static_cast<size_t>(channels));
+  split(static_cast<const T*>(data), planes, pixels, channels);
+  for (int c = 0; c < channels && status == 0; ++c) {
+    long first[3] = {1, 1, c + 1};
+    ffppx(f, type, first, pixels, planes[c].data(), &status);
+  }
+  return status;
+}
+
+template <typename T>
+int readPlanes(fitsfile* f, int type, void* out, long long pixels, int channels, int status) {
+  std::vector<std::vector<T>> planes(static_cast<size_t>(channels));
+  for (int c = 0; c < channels && status == 0; ++c) {
+    planes[c].resize(static_cast<size_t>(pixels));
+    long first[3] = {1, 1, c + 1};
+    T nul{};
+    int anynul = 0;
+    ffgpxv(f, type, first, pixels, &nul, planes[c].data(), &anynul, &status);
+  }
+  if (status == 0) merge(planes, static_cast<T*>(out), pixels, channels);
+  return status;
+}
+
+// One body per sample size; the FITS type decides the cfitsio conversion.
+template <template <typename> class Op, typename... Args>
+int bySampleType(int bitpix, Args&&... args) {
+  switch (bitpix) {
+    case 16:
+      return Op<int16_t>::run(TSHORT, args...);
+    case 32:
+      return Op<int32_t>::run(TINT, args...);
+    case 64:
+      return Op<long long>::run(TLONGLONG, args...);
+    case -32:
+      return Op<float>::run(TFLOAT, args...);
+    case -64:
+      return Op<double>::run(TDOUBLE, args...);
+    default:
+      return Op<uint8_t>::run(TBYTE, args...);
+  }
+}
+
+template <typename T>
+struct WriteOp {
+  static int run(int type, fitsfile* f, const void* data, long long pixels, int channels, int status) {
+    return writePlanes<T>(f, type, data, pixels, channels, status);
+  }
+};
+
+template <typename T>
+struct ReadOp {
+  static int run(int type, fitsfile* f, void* out, long long pixels, int channels, int status) {
+    return readPlanes<T>(f, type, out, pixels, channels, status);
+  }
+};
+
+int normalBitpix(int bitpix) {
+  switch (bitpix) {
+    case 16:
+    case 32:
+    case 64:
+    case -32:
+    case -64:
+      return bitpix;
+    default:
+      return 8;
+  }
+}
+
+}  // namespace
+
+CFits& CFits::io() {
+  static CFits instance;
+  return instance;
+}
+
+int CFits::bitpix2type(int bitpix) {
+  switch (bitpix) {
+    case 16:
+      return TSHORT;
+    case 32:
+      return TINT;
+    case 64:
+      return TLONGLONG;
+    case -32:
+      return TFLOAT;
+    case -64:
+      return TDOUBLE;
+    default:
+      return TBYTE;
+  }
+}
+
+int CFits::type2bitpix(int type) {
+  switch (type) {
+    case TUSHORT:
+    case TSHORT:
+      return 16;
+    case TUINT:
+    case TINT:
+    case TULONG:
+    case TLONG:
+      return 32;
+    case TFLOAT:
+      return -32;
+    case TLONGLONG:
+      return 64;
+    case TDOUBLE:
+      return -64;
+    default:
+      return 8;
+  }
+}
+
+bool CFits::write(const char* path, int width, int height, const void* data, int channels, int bitpix) {
+  if (!data || !path || width <= 0 || height <= 0) return false;
+  if (channels != 1 && channels != 3 && channels != 4) return false;
+  bitpix = normalBitpix(bitpix);
+  int status = 0;
+  fitsfile* f = nullptr;
+  // cfitsio refuses to create over an existing file (no "!" in front of the name).
+  ffinit(&f, path, &status);
+  long axes[3] = {width, height, channels};
+  ffcrim(f, bitpix, channels >= 3 ? 3 : 2, axes, &status);
+  const long long pixels = static_cast<long long>(width) * height;
+  status = bySampleType<WriteOp>(bitpix, f, data, pixels, channels, status);
+  if (f) {
+    int closeStatus = status;
+    ffclos(f, &closeStatus);
+    if (status == 0) status = closeStatus;
+  }
+  if (status) ffrprt(stderr, status);
+  return status == 0;
+}
+
+unsigned char* CFits::read(const char* path, int* width, int* height, int* channels, int* bitpix) {
+  int status = 0;
+  fitsfile* f = nullptr;
+  ffopentest(CFITSIO_SONAME, &f, path, READONLY, &status);
+  int bp = 8, naxis = 0;
+  long axes[3] = {0, 0, 0};
+  ffgidt(f, &bp, &status);
+  ffgidm(f, &naxis, &status);
+  ffgisz(f, 3, axes, &status);
+  if (naxis < 3) axes[2] = 0;
+  if (naxis < 2) axes[1] = 0;
+  unsigned char* out = nullptr;
+  if (status == 0 && axes[0] > 0 && axes[1] > 0) {
+    if (bitpix) *bitpix = bp;
+    if (width) *width = static_cast<int>(axes[0]);
+    if (height) *height = static_cast<int>(axes[1]);
+    if (channels) *channels = static_cast<int>(axes[2]);
+    const int bytes = (bp < 0 ? -bp : bp) / 8;
+    const long long pixels = static_cast<long long>(axes[0]) * axes[1];
+    const int planes = axes[2] > 2 ? static_cast<int>(axes[2]) : 1;
+    out = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(pixels * bytes * planes)));
+    if (out) {
+      status = bySampleType<ReadOp>(bp, f, static_cast<void*>(out), pixels, planes, status);
+      if (status) {
+        std::free(out);
+        out = nullptr;
+      }
+    }
+  }
+  if (f) ffclos(f, &status);
+  if (status) ffrprt(stderr, status);
+  return out;
+}

@@ -1,0 +1,113 @@
+// The application's one top-level window: views in the centre, the camera column on the left, the
+// measurement table below, tool bars on top and five status fields; it loads every setting when built and
+// saves them when closed.
+#pragma once
+
+#include <QMainWindow>
+
+#include "app_settings.h"
+#include "brivo/pylvex.h"
+#include "strelnet_api.h"
+
+class QComboBox;
+class QDockWidget;
+class QTabWidget;
+class QToolButton;
+class HvAdvBar;
+class HvAutoCaptureDlg;
+class HvCtrlPanel;
+class HvDockBar;
+class HvImageView;
+class HvMeasureBar;
+class HvMeasureInfo;
+class HvSetDlg;
+class HvStatusBarItem;
+class HvTabWidget;
+class HvTriggerOptionDlg;
+class HvVideoView;
+class HvView;
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit MainWindow(QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  void loadSettings();
+  void saveSettings();
+  const AppSettings& settings() const { return cfg; }
+  const QString& languageCode() const { return cfg.language; }
+
+  static void PylvexHotPlugCallback(void* context);
+  static void StrelnetEventCallback(unsigned event, unsigned value, void* context, StrelnetEventExtra* extra);
+
+  QSize sizeHint() const override { return {1000, 800}; }
+  void enableHandleScale(bool on);
+
+  HvVideoView* createVideoView();
+  HvImageView* createImageView(bool unsaved);
+  // Adds a view as a tab; false (and that tab selected) when a tab of this title exists.
+  bool addViewTab(HvView* view, const QString& title, int width, int height, double resolution, bool select);
+  // Opens an image file into a new image tab.
+  bool openImageFile(const QString& path);
+  QString getSaveFileName(bool video);
+
+  HvTabWidget* viewTabs = nullptr;
+  QTabWidget* measureTabs = nullptr;
+  HvCtrlPanel* ctrlPanel = nullptr;
+  HvTriggerOptionDlg* triggerDlg = nullptr;
+  HvAutoCaptureDlg* autoCaptureDlg = nullptr;
+  QComboBox* zoomBox = nullptr;
+  QAction* openAction = nullptr;
+  QAction* saveAction = nullptr;
+  QAction* quickSaveAction = nullptr;
+  QAction* timeLapseAction = nullptr;
+  QAction* optionAction = nullptr;
+  QAction* aboutAction = nullptr;
+  HvStatusBarItem* recordItem = nullptr;
+  HvStatusBarItem* fpsItem = nullptr;
+  HvStatusBarItem* tempItem = nullptr;
+  HvStatusBarItem* canvasItem = nullptr;
+  HvStatusBarItem* resolutionItem = nullptr;
+  HvSetDlg* setDlg = nullptr;
+  int untitledCount = 0, edfCount = 0, stitchCount = 0;
+  bool mousePressed = false;
+  bool zoomEnabled = true;
+  int bottomDockHeight = 0;
+  QDockWidget* leftDock = nullptr;
+  QDockWidget* bottomDock = nullptr;
+  HvDockBar* dockBar = nullptr;
+  HvView* currentView = nullptr;
+  QToolButton* infoButton = nullptr;
+  HvMeasureInfo* measureInfo = nullptr;
+  HvMeasureBar* measureBar = nullptr;
+  HvAdvBar* advBar = nullptr;
+
+ signals:
+  void strelnetEvent(uint event, uint value);
+
+ public slots:
+  void setWithLayer(bool on) { cfg.measureWithLayer = on; }
+  void onCurTabChanged(int index);
+  void onCurZoomScaleIndexChanged(int index);
+  void onSetting();
+  void onHideSideDocks();
+  void onShowSideDocks(const bool& hidden);
+  void onInfoBtnClicked();
+  void updateStatusBar();
+  void reLayoutActions();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void createStatusBar();
+  void createControlPanel();
+  void createDisplayPanel();
+  void createToolBar();
+
+  AppSettings cfg;
+};
+
+extern MainWindow* g_mw;

@@ -1,0 +1,53 @@
+// The real program under Xvfb with an image tab; the picture stays in the build folder for a person to look
+// at (brivolite-main-window.png).
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+TEST(Screenshot, MainWindowWithDocksAndAnImageTab) {
+  const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
+  if (xvfb.isEmpty()) GTEST_SKIP() << "xvfb-run is not installed";
+  const QString build = BRIVOLITE_BUILD_DIR;
+  const QString sample = build + "/brivolite-sample.png";
+  const QString shot = build + "/brivolite-main-window.png";
+  QFile::remove(shot);
+  QImage image(640, 480, QImage::Format_RGB32);
+  QPainter p(&image);
+  QLinearGradient g(0, 0, 640, 480);
+  g.setColorAt(0, QColor(20, 40, 90));
+  g.setColorAt(1, QColor(230, 180, 60));
+  p.fillRect(image.rect(), g);
+  p.setPen(QPen(Qt::white, 4));
+  p.drawEllipse(QPoint(320, 240), 150, 150);
+  p.drawLine(170, 240, 470, 240);
+  p.end();
+  ASSERT_TRUE(image.save(sample));
+
+  QTemporaryDir home;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove("QT_QPA_PLATFORM");
+  env.insert("XDG_CONFIG_HOME", home.path());
+  env.insert("BRIVOLITE_SCREENSHOT", shot);
+  QProcess run;
+  run.setProcessEnvironment(env);
+  run.start(xvfb, {"-a", "-s", "-screen 0 1280x860x24", BRIVOLITE_EXE, sample});
+  ASSERT_TRUE(run.waitForFinished(60000)) << "BrivoLite did not finish";
+  EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().constData();
+
+  const QImage picture(shot);
+  ASSERT_FALSE(picture.isNull());
+  EXPECT_EQ(picture.size(), QSize(1280, 860));
+  // The sample's dark blue corner shows in the image tab: far more of it than the blue of the icons.
+  int sampleBlue = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) {
+      const QColor c = picture.pixelColor(x, y);
+      sampleBlue += c.blue() > c.red() + 40 && c.red() < 80;
+    }
+  EXPECT_GT(sampleBlue, 5000);
+}

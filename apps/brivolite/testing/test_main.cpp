@@ -1,0 +1,22 @@
+// Test entry: a widget application on the offscreen platform, with the settings store and the user folders
+// in a throwaway folder so that no test sees or changes the user's own settings.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include "identity.h"
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QTemporaryDir home;
+  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+  qputenv("HOME", home.path().toUtf8());
+  g_langcnt = 18;
+  g_zoomcnt = 12;
+  QCoreApplication::setOrganizationName(get__APP_ORG_NAME());
+  QCoreApplication::setApplicationName(get__APP_NAME());
+  QApplication app(argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,183 @@
+#include "av_input.h"
+
+#include "log.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+namespace brinet {
+
+std::string AvError(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {0};
+  av_strerror(code, text, sizeof text);
+  return text;
+}
+
+AvInput::~AvInput() { Close(); }
+
+void AvInput::Close() {
+  sws_freeContext(sws_);
+  sws_ = nullptr;
+  av_frame_free(&frame_);
+  av_packet_free(&pkt_);
+  avcodec_free_context(&dec_);
+  if (fmt_) avformat_close_input(&fmt_);
+  stream_ = nullptr;
+  draining_ = false;
+  swsFull_ = -1;
+}
+
+int AvInput::Open(const std::string& url, const Options& options, std::function<bool()> abort) {
+  Close();
+  abort_ = std::move(abort);
+  fmt_ = avformat_alloc_context();
+  if (!fmt_) return AVERROR(ENOMEM);
+  fmt_->interrupt_callback.callback = [](void* self) -> int {
+    auto* in = static_cast<AvInput*>(self);
+    return in->abort_ && in->abort_() ? 1 : 0;
+  };
+  fmt_->interrupt_callback.opaque = this;
+  AVDictionary* dict = nullptr;
+  const AVInputFormat* forced = nullptr;
+  for (const auto& [k, v] : options) {
+    if (k == "format")
+      forced = av_find_input_format(v.c_str());
+    else
+      av_dict_set(&dict, k.c_str(), v.c_str(), 0);
+  }
+  int rc = avformat_open_input(&fmt_, url.c_str(), forced, &dict);
+  av_dict_free(&dict);
+  if (rc < 0) {
+    fmt_ = nullptr;  // freed by avformat_open_input
+    return rc;
+  }
+  rc = avformat_find_stream_info(fmt_, nullptr);
+  if (rc < 0) return rc;
+  const AVCodec* codec = nullptr;
+  rc = av_find_best_stream(fmt_, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+  if (rc < 0 || !codec) return rc < 0 ? rc : AVERROR_DECODER_NOT_FOUND;
+  stream_ = fmt_->streams[rc];
+  dec_ = avcodec_alloc_context3(codec);
+  if (!dec_) return AVERROR(ENOMEM);
+  rc = avcodec_parameters_to_context(dec_, stream_->codecpar);
+  if (rc < 0) return rc;
+  // Slice threads only: frame threads would hold live frames back.
+  dec_->thread_count = 0;
+  dec_->thread_type = FF_THREAD_SLICE;
+  rc = avcodec_open2(dec_, codec, nullptr);
+  if (rc < 0) return rc;
+  frame_ = av_frame_alloc();
+  pkt_ = av_packet_alloc();
+  if (!frame_ || !pkt_) return AVERROR(ENOMEM);
+  return 0;
+}
+
+int AvInput::Next(Frame* out, const PacketHook& hook) {
+  if (!fmt_ || !dec_) return AVERROR(EINVAL);
+  for (;;) {
+    int rc = avcodec_receive_frame(dec_, frame_);
+    if (rc == 0) {
+      rc = Convert(out);
+      av_frame_unref(frame_);
+      if (rc == 0) return 0;
+      continue;  // a frame that cannot be converted is dropped
+    }
+    if (rc == AVERROR_EOF) return AVERROR_EOF;
+    if (rc != AVERROR(EAGAIN)) return rc;
+    if (draining_) return AVERROR_EOF;
+    rc = av_read_frame(fmt_, pkt_);
+    if (rc == AVERROR_EOF) {
+      draining_ = true;
+      avcodec_send_packet(dec_, nullptr);
+      continue;
+    }
+    if (rc < 0) return rc;
+    if (pkt_->stream_index == stream_->index) {
+      if (hook) hook(pkt_, stream_);
+      rc = avcodec_send_packet(dec_, pkt_);
+      // A corrupt packet of a live stream costs one frame, not the stream.
+      if (rc < 0 && rc != AVERROR(EAGAIN) && rc != AVERROR_INVALIDDATA) {
+        av_packet_unref(pkt_);
+        return rc;
+      }
+    }
+    av_packet_unref(pkt_);
+  }
+}
+
+int AvInput::Convert(Frame* out) {
+  const int w = outW_ > 0 ? outW_ : frame_->width;
+  const int h = outH_ > 0 ? outH_ : frame_->height;
+  if (w <= 0 || h <= 0 || frame_->width <= 0 || frame_->height <= 0) return -1;
+  // The JPEG formats are their plain kin at full range (libswscale warns on them).
+  auto fmt = static_cast<AVPixelFormat>(frame_->format);
+  int full = frame_->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
+  switch (fmt) {
+    case AV_PIX_FMT_YUVJ420P:
+      fmt = AV_PIX_FMT_YUV420P, full = 1;
+      break;
+    case AV_PIX_FMT_YUVJ422P:
+      fmt = AV_PIX_FMT_YUV422P, full = 1;
+      break;
+    case AV_PIX_FMT_YUVJ444P:
+      fmt = AV_PIX_FMT_YUV444P, full = 1;
+      break;
+    case AV_PIX_FMT_YUVJ440P:
+      fmt = AV_PIX_FMT_YUV440P, full = 1;
+      break;
+    default:
+      break;
+  }
+  SwsContext* before = sws_;
+  sws_ = sws_getCachedContext(sws_, frame_->width, frame_->height, fmt, w, h, AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr,
+                              nullptr, nullptr);
+  if (!sws_) return -1;
+  if (sws_ != before || full != swsFull_) {
+    const int* coefs = sws_getCoefficients(SWS_CS_DEFAULT);
+    sws_setColorspaceDetails(sws_, coefs, full, coefs, 1, 0, 1 << 16, 1 << 16);
+    swsFull_ = full;
+  }
+  out->width = w;
+  out->height = h;
+  out->bgr.resize(Image24(w, h));
+  uint8_t* dst[4] = {out->bgr.data(), nullptr, nullptr, nullptr};
+  int dstStride[4] = {static_cast<int>(Stride24(w)), 0, 0, 0};
+  sws_scale(sws_, frame_->data, frame_->linesize, 0, frame_->height, dst, dstStride);
+  int64_t ts = frame_->best_effort_timestamp;
+  if (ts == AV_NOPTS_VALUE) ts = frame_->pts;
+  if (ts == AV_NOPTS_VALUE) {
+    out->ptsMs = 0;
+  } else {
+    if (stream_->start_time != AV_NOPTS_VALUE) ts -= stream_->start_time;
+    out->ptsMs = av_rescale_q(ts, stream_->time_base, AVRational{1, 1000});
+  }
+  return 0;
+}
+
+bool AvInput::SeekMs(int64_t ms) {
+  if (!fmt_ || !stream_) return false;
+  int64_t ts = av_rescale_q(ms, AVRational{1, 1000}, stream_->time_base);
+  if (stream_->start_time != AV_NOPTS_VALUE) ts += stream_->start_time;
+  if (av_seek_frame(fmt_, stream_->index, ts, AVSEEK_FLAG_BACKWARD) < 0) return false;
+  avcodec_flush_buffers(dec_);
+  draining_ = false;
+  return true;
+}
+
+int64_t AvInput::DurationMs() const {
+  if (!fmt_) return 0;
+  if (stream_ && stream_->duration != AV_NOPTS_VALUE && stream_->duration > 0)
+    return av_rescale_q(stream_->duration, stream_->time_base, AVRational{1, 1000});
+  if (fmt_->duration != AV_NOPTS_VALUE && fmt_->duration > 0) return fmt_->duration / 1000;
+  return 0;
+}
+
+int AvInput::codecWidth() const { return stream_ ? stream_->codecpar->width : 0; }
+int AvInput::codecHeight() const { return stream_ ? stream_->codecpar->height : 0; }
+const char* AvInput::formatName() const { return fmt_ && fmt_->iformat ? fmt_->iformat->name : ""; }
+
+}  // namespace brinet

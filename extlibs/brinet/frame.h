@@ -1,0 +1,25 @@
+// Frames inside the library: 24-bit rows padded to 4 bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace brinet {
+
+// Bytes of one 24-bit row padded to 4 bytes.
+constexpr size_t Stride24(int width) { return ((static_cast<size_t>(width) * 24 + 31) / 32) * 4; }
+constexpr size_t Image24(int width, int height) { return Stride24(width) * static_cast<size_t>(height); }
+
+// One decoded frame, top-down BGR.
+struct Frame {
+  int width = 0;
+  int height = 0;
+  int64_t ptsMs = 0;         // time of the frame in its stream
+  std::vector<uint8_t> bgr;  // Image24(width, height) bytes
+};
+
+// Reverses the byte order of each pixel (RGB <-> BGR) of src into dst; both padded rows.
+void SwapRedBlue(const uint8_t* src, uint8_t* dst, int width, int height);
+
+}  // namespace brinet

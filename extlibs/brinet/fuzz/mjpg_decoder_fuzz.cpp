@@ -1,0 +1,18 @@
+// Motion-JPEG samples of any content: the first two bytes pick the decoder's
+// frame size, the rest is the sample; the output must stay in its buffer.
+#include <cstdint>
+#include <vector>
+
+#include "brinet/strelnet.h"
+#include "frame.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  const int w = 1 + data[0] % 128, h = 1 + data[1] % 128;
+  HMJPGDecoder d = MJPGDecoderOpen(w, h);
+  if (!d) return 0;
+  std::vector<uint8_t> out(brinet::Image24(w, h));
+  MJPGDecoderDecode(d, data + 2, static_cast<int>(size - 2), out.data());
+  MJPGDecoderClose(d);
+  return 0;
+}

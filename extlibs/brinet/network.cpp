@@ -1,0 +1,160 @@
+#include "network.h"
+
+#include <sys/stat.h>
+
+#include <condition_variable>
+#include <cstring>
+#include <thread>
+
+#include "config.h"
+#include "control.h"
+#include "events.h"
+#include "log.h"
+#include "net_camera.h"
+
+namespace brinet {
+
+namespace {
+
+void Copy(char* dst, size_t size, const std::string& src) { snprintf(dst, size, "%s", src.c_str()); }
+
+// A stream without a control channel: only what this library does itself.
+void PlainRanges(StrelnetDevice* d) {
+  for (auto& r : d->range) r = StrelnetParamRange{1, 0, 0, 0};
+  d->range[STRELNET_PARA_RESOLUTION] = StrelnetParamRange{0, 0, 0, 0};
+  // Chrome mark: monochrome goes through Strelnet_get_Chrome (code 128).
+  d->range[STRELNET_PARA_CHROME].disabled = 1;
+}
+
+StrelnetDevice MakeDevice(const CameraConfig& c, const CamdDevice* camd) {
+  StrelnetDevice d{};
+  Copy(d.id, sizeof d.id, c.Identity());
+  Copy(d.displayname, sizeof d.displayname, !c.name.empty() ? c.name : (camd ? camd->name : c.url));
+  Copy(d.model, sizeof d.model, !c.model.empty() ? c.model : (camd ? camd->model : "network camera"));
+  Copy(d.serial, sizeof d.serial, !c.serial.empty() ? c.serial : (camd ? camd->serial : ""));
+  Copy(d.url, sizeof d.url, c.control.empty() ? c.url : c.control);
+  d.flag = STRELNET_FLAG_STILL;
+  PlainRanges(&d);
+  if (camd) {
+    std::memcpy(d.range, camd->range, sizeof d.range);
+    d.range[STRELNET_PARA_CHROME].disabled = 1;
+    d.flag = camd->flag | STRELNET_FLAG_STILL | STRELNET_FLAG_CONTROL;
+  }
+  return d;
+}
+
+std::unique_ptr<ControlClient> Reach(const CameraConfig& c, CamdDevice* out, int timeoutMs) {
+  auto client = std::make_unique<ControlClient>();
+  if (!client->Connect(c.control, c.token, timeoutMs) || !client->FetchDevice(out)) return nullptr;
+  return client;
+}
+
+struct Watcher {
+  std::mutex lock;  // guards quit and the thread
+  std::condition_variable wake;
+  bool quit = false;
+  std::thread thread;  // polls the configuration file; started by Strelnet_Init
+};
+Watcher g_watcher;
+
+// What identifies a version of the configuration file.
+std::string Stamp(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || stat(path.c_str(), &st) != 0) return "none";
+  return std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
+         std::to_string(st.st_mtim.tv_nsec);
+}
+
+}  // namespace
+
+int EnumNetwork(StrelnetDevice* list, int capacity) {
+  int n = 0;
+  for (const auto& c : LoadConfig()) {
+    if (n >= capacity) break;
+    CamdDevice camd;
+    const bool served = !c.control.empty() && Reach(c, &camd, 1000) != nullptr;
+    list[n++] = MakeDevice(c, served ? &camd : nullptr);
+  }
+  return n;
+}
+
+std::unique_ptr<Source> OpenNetwork(const std::string& identity) {
+  CameraConfig config;
+  bool found = false;
+  if (identity.find("://") != std::string::npos) {
+    config.url = identity;
+    config.name = identity;
+    found = true;
+  } else {
+    for (const auto& c : LoadConfig())
+      if (c.Identity() == identity) {
+        config = c;
+        found = true;
+        break;
+      }
+  }
+  if (!found) return nullptr;
+  if (config.control.empty()) return NetCamera::Open(config, MakeDevice(config, nullptr), nullptr, config.url);
+  CamdDevice camd;
+  auto client = Reach(config, &camd, config.timeoutMs);
+  if (!client || camd.stream.empty()) return nullptr;
+  return NetCamera::Open(config, MakeDevice(config, &camd), std::move(client), camd.stream);
+}
+
+int NetworkResolutions(const std::string& identity, StrelnetResolution* out) {
+  *out = StrelnetResolution{};
+  for (const auto& c : LoadConfig()) {
+    if (c.Identity() != identity) continue;
+    CamdDevice camd;
+    if (!c.control.empty() && Reach(c, &camd, 1000) && !camd.resolutions.empty()) {
+      for (const auto& [w, h] : camd.resolutions) {
+        if (out->count >= STRELNET_MAX_RESOLUTION) break;
+        out->width[out->count] = w;
+        out->height[out->count] = h;
+        ++out->count;
+      }
+      return static_cast<int>(out->count);
+    }
+    // A plain stream offers the one size it has: open it to learn it.
+    auto s = OpenNetwork(identity);
+    if (!s) return 0;
+    out->count = 1;
+    out->width[0] = s->width();
+    out->height[0] = s->height();
+    return 1;
+  }
+  return 0;
+}
+
+void StartWatcher() {
+  std::lock_guard<std::mutex> hold(g_watcher.lock);
+  if (g_watcher.thread.joinable()) return;
+  g_watcher.quit = false;
+  g_watcher.thread = std::thread([] {
+    const std::string path = ConfigPath();
+    std::string last = Stamp(path);
+    std::unique_lock<std::mutex> lock(g_watcher.lock);
+    while (!g_watcher.wake.wait_for(lock, std::chrono::milliseconds(200), [] { return g_watcher.quit; })) {
+      const std::string now = Stamp(path);
+      if (now == last) continue;
+      last = now;
+      lock.unlock();
+      Log("%s changed", path.c_str());
+      EmitEvent(STRELNET_EVENT_ENUM, 0, nullptr, nullptr);
+      lock.lock();
+    }
+  });
+}
+
+void StopWatcher() {
+  std::thread t;
+  {
+    std::lock_guard<std::mutex> hold(g_watcher.lock);
+    g_watcher.quit = true;
+    t = std::move(g_watcher.thread);
+  }
+  g_watcher.wake.notify_all();
+  if (t.joinable()) t.join();
+}
+
+}  // namespace brinet

@@ -1,0 +1,173 @@
+// Video files opened with "*" + path: push delivery with single steps,
+// position, duration and seeking; pull delivery paced by the time stamps.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <fstream>
+
+#include "brinet/strelnet.h"
+#include "event_sink.h"
+#include "test_util.h"
+
+namespace brinet {
+namespace {
+
+using test::Capture;
+using test::EventSink;
+
+class PlaybackTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = test::MakeScratch("playback");
+    // 12 frames at 10 frames a second, ffmpeg's own test source.
+    mp4_ = dir_ + "/src.mp4";
+    Capture(
+        "ffmpeg -v error -y -f lavfi -i testsrc2=size=320x240:rate=10 -frames:v 12 -pix_fmt yuv420p -c:v libx264 "
+        "-g 4 '" +
+        mp4_ + "' 2>&1");
+    // Its frames as ffmpeg decodes them, top-down BGR.
+    Capture("ffmpeg -v error -y -i '" + mp4_ + "' -f rawvideo -pix_fmt bgr24 '" + dir_ + "/src.bgr' 2>&1");
+  }
+  static void TearDownTestSuite() { test::RemoveTree(dir_); }
+
+  // Push delivery collects bottom-up bitmaps; null marks the end.
+  struct Pushed {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<std::vector<uint8_t>> frames;
+    std::vector<StrelnetBitmapHeader> headers;
+    int ends = 0;
+    static void Frame(const void* px, const StrelnetBitmapHeader* h, void* ctx) {
+      auto* self = static_cast<Pushed*>(ctx);
+      std::lock_guard<std::mutex> hold(self->lock);
+      if (!px || !h) {
+        ++self->ends;
+      } else {
+        const auto* p = static_cast<const uint8_t*>(px);
+        self->frames.emplace_back(p, p + h->biSizeImage);
+        self->headers.push_back(*h);
+      }
+      self->changed.notify_all();
+    }
+    bool WaitTotal(size_t n) {
+      std::unique_lock<std::mutex> hold(lock);
+      return changed.wait_for(hold, std::chrono::seconds(10),
+                              [&] { return frames.size() + static_cast<size_t>(ends) >= n; });
+    }
+  };
+
+  static std::string dir_, mp4_;
+};
+std::string PlaybackTest::dir_, PlaybackTest::mp4_;
+
+// Rows of a bottom-up bitmap in top-down order.
+std::vector<uint8_t> TopDown(const std::vector<uint8_t>& dib, int w, int h) {
+  std::vector<uint8_t> out(dib.size());
+  const size_t s = Stride24(w);
+  for (int y = 0; y < h; ++y) std::memcpy(out.data() + s * y, dib.data() + s * (h - 1 - y), s);
+  return out;
+}
+
+TEST_F(PlaybackTest, PushStepsDeliverEveryFrameThenTheEndWithPositionAndDuration) {
+  HStrelnet h = Strelnet_Open(("*" + mp4_).c_str());
+  ASSERT_NE(h, nullptr);
+  int w = 0, ht = 0;
+  ASSERT_EQ(Strelnet_get_Size(h, &w, &ht), 0);
+  EXPECT_EQ(w, 320);
+  EXPECT_EQ(ht, 240);
+  unsigned duration = 0;
+  ASSERT_EQ(Strelnet_get_Duration(h, &duration), 0);
+  EXPECT_NEAR(duration, 1200, 50);
+  Pushed got;
+  ASSERT_EQ(Strelnet_StartPushMode(h, Pushed::Frame, nullptr, &got), 0);
+  unsigned lastPos = 0;
+  for (size_t i = 1; i <= 13; ++i) {
+    ASSERT_EQ(Strelnet_Step(h), 0);
+    ASSERT_TRUE(got.WaitTotal(i)) << i;
+    if (i <= 12) {
+      unsigned pos = 0;
+      ASSERT_EQ(Strelnet_get_Pos(h, &pos), 0);
+      EXPECT_NEAR(pos, static_cast<double>((i - 1) * 100), 2);
+      lastPos = pos;
+    }
+  }
+  EXPECT_EQ(got.frames.size(), 12u);
+  EXPECT_EQ(got.ends, 1);
+  EXPECT_NEAR(lastPos, 1100, 2);
+  // The 40-byte header of a bottom-up 24-bit bitmap, the content ffmpeg decodes.
+  ASSERT_FALSE(got.headers.empty());
+  EXPECT_EQ(got.headers[0].biSize, 40u);
+  EXPECT_EQ(got.headers[0].biHeight, 240);
+  EXPECT_EQ(got.headers[0].biBitCount, 24);
+  std::ifstream raw(dir_ + "/src.bgr", std::ios::binary);
+  std::vector<uint8_t> ref(320 * 240 * 3);
+  raw.read(reinterpret_cast<char*>(ref.data()), static_cast<long>(ref.size()));
+  raw.seekg(static_cast<long>(ref.size()) * 5);
+  raw.read(reinterpret_cast<char*>(ref.data()), static_cast<long>(ref.size()));
+  EXPECT_LT(test::MeanDiff(TopDown(got.frames[5], 320, 240), ref), 3.0);
+  // Seeking back, then stepping, gives the frame at that time.
+  ASSERT_EQ(Strelnet_put_Pos(h, 500), 0);
+  ASSERT_EQ(Strelnet_Step(h), 0);
+  ASSERT_TRUE(got.WaitTotal(14));
+  unsigned pos = 0;
+  Strelnet_get_Pos(h, &pos);
+  EXPECT_EQ(pos, 500u);
+  EXPECT_LT(test::MeanDiff(TopDown(got.frames.back(), 320, 240), ref), 3.0);
+  Strelnet_Close(h);
+}
+
+TEST_F(PlaybackTest, SerPlaysInPullModeWithAnImageEventForEachFrameAndTheEnd) {
+  const std::string ser = dir_ + "/ours.ser";
+  HStrelnetVideo v = Strelnet_OpenVideo(64, 48, 50, 0, 100, ser.c_str(), 0);
+  ASSERT_NE(v, nullptr);
+  for (int i = 0; i < 6; ++i)
+    ASSERT_EQ(Strelnet_WriteVideo(v, test::Pattern(64, 48, i, true).data(), 1000u + 20u * i), 0);
+  ASSERT_EQ(Strelnet_CloseVideo(v), 0);
+
+  auto* sink = EventSink::Instance();
+  sink->Clear();
+  Strelnet_Init(EventSink::Callback, nullptr);
+  HStrelnet h = Strelnet_Open(("*" + ser).c_str());
+  ASSERT_NE(h, nullptr);
+  unsigned duration = 0;
+  ASSERT_EQ(Strelnet_get_Duration(h, &duration), 0);
+  EXPECT_EQ(duration, 120u);
+  std::vector<uint8_t> buf(Image24(64, 48));
+  int w = 0, ht = 0;
+  EXPECT_LT(Strelnet_PullImage(h, buf.data(), 24, &w, &ht), 0);  // nothing yet
+  int ctx = 0;
+  ASSERT_EQ(Strelnet_StartPullModeWithCallback(h, &ctx), 0);
+  ASSERT_TRUE(sink->WaitFor(STRELNET_EVENT_EOF, 1, 5000, h));
+  EXPECT_EQ(sink->Count(STRELNET_EVENT_IMAGE, h), 6);
+  ASSERT_EQ(Strelnet_PullImage(h, buf.data(), 24, &w, &ht), 0);
+  EXPECT_EQ(w, 64);
+  EXPECT_EQ(ht, 48);
+  EXPECT_EQ(buf, test::Pattern(64, 48, 5, false));  // the last frame, as BGR
+  EXPECT_LT(Strelnet_PullImage(h, buf.data(), 32, &w, &ht), 0);
+  {
+    std::lock_guard<std::mutex> hold(sink->lock);
+    EXPECT_EQ(sink->events.front().ctx, &ctx);
+  }
+  Strelnet_Close(h);
+  Strelnet_Fini();
+}
+
+TEST_F(PlaybackTest, UnreadableFilesAndClosedHandlesFail) {
+  std::ofstream(dir_ + "/text.mp4") << "not a video";
+  EXPECT_EQ(Strelnet_Open(("*" + dir_ + "/text.mp4").c_str()), nullptr);
+  EXPECT_EQ(Strelnet_Open(("*" + dir_ + "/missing.mkv").c_str()), nullptr);
+  EXPECT_EQ(Strelnet_Open(("*" + dir_ + "/text.ser").c_str()), nullptr);
+  EXPECT_EQ(Strelnet_Open("*"), nullptr);
+  HStrelnet h = Strelnet_Open(("*" + mp4_).c_str());
+  ASSERT_NE(h, nullptr);
+  EXPECT_LT(Strelnet_Step(h), 0);  // not pushing
+  Strelnet_Close(h);
+  int w;
+  EXPECT_LT(Strelnet_get_Size(h, &w, &w), 0);
+  EXPECT_LT(Strelnet_Step(h), 0);
+  Strelnet_Close(h);  // twice: nothing happens
+}
+
+}  // namespace
+}  // namespace brinet

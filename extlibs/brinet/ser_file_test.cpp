@@ -1,0 +1,121 @@
+// SER files read back: truncated files, missing or broken trailers, deeper and
+// single-plane data.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "ser_file.h"
+#include "test_util.h"
+
+namespace brinet {
+namespace {
+
+// An in-memory SER file.
+struct MemSer {
+  std::vector<uint8_t> bytes;
+  bool Open(SerReader* r) const {
+    const auto* b = &bytes;
+    return r->Open(
+        [b](uint64_t off, void* dst, size_t n) -> size_t {
+          if (off >= b->size()) return 0;
+          const size_t k = std::min<size_t>(n, b->size() - off);
+          std::memcpy(dst, b->data() + off, k);
+          return k;
+        },
+        bytes.size());
+  }
+};
+
+MemSer Make(const SerHeader& h, const std::vector<uint8_t>& frames, const std::vector<int64_t>& stamps) {
+  MemSer m;
+  m.bytes.resize(kSerHeaderSize);
+  EncodeSerHeader(h, m.bytes.data());
+  m.bytes.insert(m.bytes.end(), frames.begin(), frames.end());
+  for (int64_t s : stamps)
+    for (int i = 0; i < 8; ++i) m.bytes.push_back(static_cast<uint8_t>(static_cast<uint64_t>(s) >> (8 * i)));
+  return m;
+}
+
+TEST(SerReader, MonoSixteenBitBigAndLittleEndian) {
+  for (int little : {0, 1}) {
+    SerHeader h;
+    h.colorId = kSerMono;
+    h.depth = 12;
+    h.littleEndian = little;
+    h.width = 2;
+    h.height = 1;
+    h.frameCount = 1;
+    const uint16_t v0 = 0x0FF0, v1 = 0x0100;  // 12-bit values: high bytes 0xFF, 0x10
+    std::vector<uint8_t> px;
+    for (uint16_t v : {v0, v1}) {
+      const uint8_t lo = static_cast<uint8_t>(v), hi = static_cast<uint8_t>(v >> 8);
+      if (little)
+        px.insert(px.end(), {lo, hi});
+      else
+        px.insert(px.end(), {hi, lo});
+    }
+    SerReader r;
+    ASSERT_TRUE(Make(h, px, {}).Open(&r));
+    Frame f;
+    ASSERT_TRUE(r.ReadFrame(0, &f));
+    EXPECT_EQ(f.bgr[0], 0xFF);
+    EXPECT_EQ(f.bgr[2], 0xFF);
+    EXPECT_EQ(f.bgr[3], 0x10);
+  }
+}
+
+TEST(SerReader, TruncatedFilePlaysItsWholeFramesAndBadTrailerFallsBackToFrameTimes) {
+  SerHeader h;
+  h.colorId = kSerBgr;
+  h.width = 4;
+  h.height = 2;
+  h.frameCount = 3;
+  std::vector<uint8_t> frames(h.FrameBytes() * 3, 7);
+  const int64_t t0 = SerTicksFromUnixMs(1'700'000'000'000);
+  // Whole file with a good trailer.
+  {
+    SerReader r;
+    ASSERT_TRUE(Make(h, frames, {t0, t0 + 200000, t0 + 500000}).Open(&r));
+    EXPECT_EQ(r.frames(), 3);
+    EXPECT_EQ(r.FrameMs(2), 50);
+  }
+  // Trailer running backwards: frame index x 40 ms.
+  {
+    SerReader r;
+    ASSERT_TRUE(Make(h, frames, {t0, t0 - 5, t0 + 1}).Open(&r));
+    EXPECT_EQ(r.FrameMs(2), 80);
+  }
+  // Cut inside the third frame: two frames, no trailer.
+  {
+    MemSer m = Make(h, frames, {});
+    m.bytes.resize(m.bytes.size() - 5);
+    SerReader r;
+    ASSERT_TRUE(m.Open(&r));
+    EXPECT_EQ(r.frames(), 2);
+    Frame f;
+    EXPECT_TRUE(r.ReadFrame(1, &f));
+    EXPECT_FALSE(r.ReadFrame(2, &f));
+  }
+}
+
+TEST(SerReader, RefusesHeadersNoFrameCouldComeFrom) {
+  const struct {
+    int32_t colour, w, h, depth, count;
+  } bad[] = {{100, 0, 4, 8, 1}, {100, 4, -1, 8, 1}, {100, 4, 4, 0, 1},     {100, 4, 4, 17, 1},
+             {55, 4, 4, 8, 1},  {100, 4, 4, 8, -3}, {100, 100000, 4, 8, 1}};
+  for (const auto& b : bad) {
+    SerHeader h;
+    h.colorId = b.colour;
+    h.width = b.w;
+    h.height = b.h;
+    h.depth = b.depth;
+    h.frameCount = b.count;
+    SerReader r;
+    EXPECT_FALSE(Make(h, std::vector<uint8_t>(64), {}).Open(&r));
+  }
+  SerReader r;
+  EXPECT_FALSE(MemSer{std::vector<uint8_t>(100)}.Open(&r));
+}
+
+}  // namespace
+}  // namespace brinet

@@ -1,0 +1,84 @@
+// Helpers of the library's tests: scratch folders, child programs, images.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "frame.h"
+
+namespace brinet::test {
+
+// A fresh folder under the build tree's temporary area, removed by the fixture.
+inline std::string MakeScratch(const char* tag) {
+  std::string tmpl = std::string(::testing::TempDir()) + "brinet-" + tag + "-XXXXXX";
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  const char* d = mkdtemp(buf.data());
+  return d ? std::string(d) : std::string();
+}
+
+inline void RemoveTree(const std::string& dir) {
+  if (dir.empty()) return;
+  const std::string cmd = "rm -rf '" + dir + "'";
+  if (std::system(cmd.c_str()) != 0) {
+  }
+}
+
+// Output of a shell command (stdout only).
+inline std::string Capture(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+inline std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) out.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
+// A test image, top-down padded rows: a horizontal colour ramp with a bright
+// square whose place depends on index (so frames differ).
+inline std::vector<uint8_t> Pattern(int w, int h, int index, bool rgb) {
+  std::vector<uint8_t> img(Image24(w, h), 0);
+  const size_t stride = Stride24(w);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = img.data() + stride * static_cast<size_t>(y) + 3 * static_cast<size_t>(x);
+      const auto r = static_cast<uint8_t>(x * 255 / (w > 1 ? w - 1 : 1));
+      const auto g = static_cast<uint8_t>(y * 255 / (h > 1 ? h - 1 : 1));
+      const uint8_t b = 96;
+      const bool box = x / 16 == index % (w / 16 > 0 ? w / 16 : 1) && y < 16;
+      p[0] = box ? 255 : (rgb ? r : b);
+      p[1] = box ? 255 : g;
+      p[2] = box ? 255 : (rgb ? b : r);
+    }
+  return img;
+}
+
+// Mean absolute difference of two images of equal size and layout.
+inline double MeanDiff(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  if (a.size() != b.size() || a.empty()) return 1e9;
+  double sum = 0;
+  for (size_t i = 0; i < a.size(); ++i) sum += std::abs(int(a[i]) - int(b[i]));
+  return sum / static_cast<double>(a.size());
+}
+
+}  // namespace brinet::test

@@ -1,0 +1,306 @@
+// AVX2 bodies of the matrix cases of the colour step with the products
+// formed by 32-bit multiplies. Eight pixels a step, one 32-bit lane each:
+// each pixel's samples are spread to a lane, the three sums are formed in
+// those lanes, shifted, clamped and put back into the pixel.
+#include "kernels/color_bodies.h"
+
+#if defined(__AVX2__)
+#include <immintrin.h>
+
+#include <algorithm>
+#endif
+
+namespace brivo::color_detail {
+
+#if defined(__AVX2__)
+namespace {
+
+// One pixel as the tables would give it (the tail of a row).
+template <typename T, int N, int RI, bool Tone>
+inline void OnePixel(const ProductJob<T>& j, T* p) {
+  constexpr int BI = 2 - RI;
+  const int64_t r = std::min<unsigned>(p[RI], j.max);
+  const int64_t g = std::min<unsigned>(p[1], j.max);
+  const int64_t b = std::min<unsigned>(p[BI], j.max);
+  unsigned o[3];
+  for (int c = 0; c < 3; ++c) {
+    const int64_t s = j.k[c * 3] * r + j.k[c * 3 + 1] * g + j.k[c * 3 + 2] * b;
+    o[c] = static_cast<unsigned>(std::clamp<int64_t>(s >> 14, 0, j.max));
+  }
+  for (int c = 0; c < 3; ++c) {
+    if constexpr (Tone) o[c] = j.tone[o[c]];
+  }
+  p[RI] = static_cast<T>(o[0]);
+  p[1] = static_cast<T>(o[1]);
+  p[BI] = static_cast<T>(o[2]);
+}
+
+struct Coefs {
+  __m256i k[9];
+  __m256i max;
+  explicit Coefs(const int32_t* kk, unsigned m) {
+    for (int i = 0; i < 9; ++i) k[i] = _mm256_set1_epi32(kk[i]);
+    max = _mm256_set1_epi32(static_cast<int>(m));
+  }
+};
+
+inline __m256i Dot(const __m256i* k, __m256i r, __m256i g, __m256i b) {
+  return _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(k[0], r), _mm256_mullo_epi32(k[1], g)),
+                          _mm256_mullo_epi32(k[2], b));
+}
+
+// Output colour c of eight pixels, clamped to 0..max. Split: with v = 256 h +
+// l, s = 256 A + B for A the sum over the high bytes and B over the low ones,
+// and s >> 14 == (A + (B >> 8)) >> 6, since B's low byte cannot carry into
+// bit 14 once A + (B >> 8) is scaled back by 256.
+template <bool Split>
+inline __m256i Channel(const Coefs& cf, int c, __m256i r, __m256i g, __m256i b) {
+  const __m256i* k = cf.k + 3 * c;
+  __m256i q;
+  if constexpr (Split) {
+    const __m256i lo = _mm256_set1_epi32(0xFF);
+    const __m256i a = Dot(k, _mm256_srli_epi32(r, 8), _mm256_srli_epi32(g, 8), _mm256_srli_epi32(b, 8));
+    const __m256i bl = Dot(k, _mm256_and_si256(r, lo), _mm256_and_si256(g, lo), _mm256_and_si256(b, lo));
+    q = _mm256_srai_epi32(_mm256_add_epi32(a, _mm256_srai_epi32(bl, 8)), 6);
+  } else {
+    q = _mm256_srai_epi32(Dot(k, r, g, b), 14);
+  }
+  return _mm256_min_epi32(_mm256_max_epi32(q, _mm256_setzero_si256()), cf.max);
+}
+
+// A 256-entry byte table as shuffles: rows of 16 entries, each kept as the
+// XOR with the row before it. A shuffle by x - 16 i gives row i's entry for
+// the rows at or below x's row and 0 above it (the high bit set), so the XOR
+// of rows 0..i is the entry itself; the upper eight rows work the same on
+// x ^ 0x80, and x's high bit picks the half.
+struct ByteLut {
+  alignas(32) uint8_t d[16][32];
+  ByteLut(const uint8_t* table, unsigned max) {
+    uint8_t t[256];
+    for (unsigned v = 0; v < 256; ++v) t[v] = table[std::min(v, max)];
+    for (int i = 0; i < 16; ++i) {
+      for (int k = 0; k < 16; ++k) {
+        const bool first = i == 0 || i == 8;
+        const uint8_t e = static_cast<uint8_t>(first ? t[16 * i + k] : t[16 * i + k] ^ t[16 * (i - 1) + k]);
+        d[i][k] = e;
+        d[i][16 + k] = e;
+      }
+    }
+  }
+  __m256i Row(int i) const { return _mm256_load_si256(reinterpret_cast<const __m256i*>(d[i])); }
+  __m256i Of(__m256i x) const {
+    const __m256i step = _mm256_set1_epi8(16);
+    __m256i xl = x;
+    __m256i xh = _mm256_xor_si256(x, _mm256_set1_epi8(static_cast<char>(0x80)));
+    __m256i lo = _mm256_shuffle_epi8(Row(0), xl);
+    __m256i hi = _mm256_shuffle_epi8(Row(8), xh);
+    for (int i = 1; i < 8; ++i) {
+      xl = _mm256_sub_epi8(xl, step);
+      xh = _mm256_sub_epi8(xh, step);
+      lo = _mm256_xor_si256(lo, _mm256_shuffle_epi8(Row(i), xl));
+      hi = _mm256_xor_si256(hi, _mm256_shuffle_epi8(Row(8 + i), xh));
+    }
+    return _mm256_blendv_epi8(lo, hi, x);
+  }
+};
+
+// Madd: every K fits 16 bits, so a pixel's red and green as a pair of 16-bit
+// lanes, and its blue beside a 0, give the sums with two pair multiplies.
+template <int N, int RI, bool Tone, bool Madd>
+void ByteRows(const ProductJob<uint8_t>& j) {
+  constexpr int BI = 2 - RI;
+  const Coefs cf(j.k, j.max);
+  // Lane k of each half: pixel k's red and green as 16-bit values; blue and 0.
+  const __m256i pixel = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0, 0, 0, 0, 4, 4, 4, 4, 8,
+                                         8, 8, 8, 12, 12, 12, 12);
+  const __m256i pairRg = _mm256_or_si256(_mm256_add_epi8(_mm256_set1_epi32(RI | (1 << 16)), pixel),
+                                         _mm256_set1_epi32(static_cast<int>(0x80008000u)));
+  const __m256i pairB =
+      _mm256_or_si256(_mm256_add_epi8(_mm256_set1_epi32(BI), pixel), _mm256_set1_epi32(static_cast<int>(0x80808000u)));
+  const __m256i max16 = _mm256_set1_epi16(static_cast<int16_t>(j.max));
+  __m256i kRg[3];
+  __m256i kB[3];
+  for (int c = 0; c < 3; ++c) {
+    kRg[c] = _mm256_set1_epi32(static_cast<int>((static_cast<uint32_t>(j.k[c * 3 + 1]) << 16) |
+                                                (static_cast<uint32_t>(j.k[c * 3]) & 0xFFFFu)));
+    kB[c] = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(j.k[c * 3 + 2]) & 0xFFFFu));
+  }
+  const __m256i lo8 = _mm256_set1_epi32(0xFF);
+  // Three-byte pixels to four-byte lanes: the low half takes pixels 0..3 from
+  // bytes 0..11 of the first load, the high half pixels 4..7 from bytes 4..15
+  // of the second (made at byte 8).
+  const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 4, 5, 6, -1, 7, 8, 9,
+                                          -1, 10, 11, 12, -1, 13, 14, 15, -1);
+  const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8, 9,
+                                        10, 12, 13, 14, -1, -1, -1, -1);
+  const __m256i join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+  const __m256i keep = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  static constexpr uint8_t kNone[1] = {0};
+  const ByteLut lut(Tone ? j.tone : kNone, Tone ? j.max : 0);
+  for (int y = 0; y < j.rows; ++y) {
+    uint8_t* p = j.image + j.pitch * static_cast<size_t>(y);
+    int x = 0;
+    for (; x + 8 <= j.width; x += 8, p += 8 * N) {
+      __m256i v;
+      if constexpr (N == 4) {
+        v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+      } else {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+        v = _mm256_shuffle_epi8(_mm256_setr_m128i(a, b), spread);
+      }
+      __m256i o0;
+      __m256i o1;
+      __m256i o2;
+      if constexpr (Madd) {
+        const __m256i rg = _mm256_min_epi16(_mm256_shuffle_epi8(v, pairRg), max16);
+        const __m256i b0 = _mm256_min_epi16(_mm256_shuffle_epi8(v, pairB), max16);
+        auto channel = [&](int c) {
+          const __m256i q =
+              _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(rg, kRg[c]), _mm256_madd_epi16(b0, kB[c])), 14);
+          return _mm256_min_epi32(_mm256_max_epi32(q, _mm256_setzero_si256()), cf.max);
+        };
+        o0 = channel(0);
+        o1 = channel(1);
+        o2 = channel(2);
+      } else {
+        const __m256i s0 = _mm256_min_epu32(_mm256_and_si256(v, lo8), cf.max);
+        const __m256i s1 = _mm256_min_epu32(_mm256_and_si256(_mm256_srli_epi32(v, 8), lo8), cf.max);
+        const __m256i s2 = _mm256_min_epu32(_mm256_and_si256(_mm256_srli_epi32(v, 16), lo8), cf.max);
+        const __m256i r = RI == 0 ? s0 : s2;
+        const __m256i b = RI == 0 ? s2 : s0;
+        o0 = Channel<false>(cf, 0, r, s1, b);
+        o1 = Channel<false>(cf, 1, r, s1, b);
+        o2 = Channel<false>(cf, 2, r, s1, b);
+      }
+      const __m256i first = RI == 0 ? o0 : o2;
+      const __m256i third = RI == 0 ? o2 : o0;
+      __m256i out = _mm256_or_si256(_mm256_or_si256(first, _mm256_slli_epi32(o1, 8)), _mm256_slli_epi32(third, 16));
+      if constexpr (Tone) out = lut.Of(out);
+      if constexpr (N == 4) {
+        out = _mm256_or_si256(_mm256_andnot_si256(keep, out), _mm256_and_si256(v, keep));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), out);
+      } else {
+        out = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(out, pack), join);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(out));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16), _mm256_extracti128_si256(out, 1));
+      }
+    }
+    for (; x < j.width; ++x, p += N) OnePixel<uint8_t, N, RI, Tone>(j, p);
+  }
+}
+
+// Entries q (0..max, max >= 1) of a 16-bit table: a 32-bit gather reads
+// entries q - 1 and q and keeps the upper one, or at q = 0 entries 0 and 1
+// and keeps the lower one, so no read leaves the table.
+inline __m256i ToneOf(const uint16_t* tone, __m256i q) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i above = _mm256_cmpgt_epi32(q, zero);
+  const __m256i idx = _mm256_add_epi32(q, above);  // q - 1 where q > 0
+  const __m256i g = _mm256_i32gather_epi32(reinterpret_cast<const int*>(tone), idx, 2);
+  const __m256i shift = _mm256_and_si256(above, _mm256_set1_epi32(16));
+  return _mm256_and_si256(_mm256_srlv_epi32(g, shift), _mm256_set1_epi32(0xFFFF));
+}
+
+template <int N, int RI, bool Tone, bool Split>
+void UshortRows(const ProductJob<uint16_t>& j) {
+  const Coefs cf(j.k, j.max);
+  const __m256i lo16 = _mm256_set1_epi32(0xFFFF);
+  // Six-byte pixels to eight-byte slots: pixels 0, 1 from bytes 0..11 of the
+  // first load, pixels 2, 3 from bytes 4..15 of the second (made at byte 8).
+  const __m256i spread = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, -1, -1, 6, 7, 8, 9, 10, 11, -1, -1, 4, 5, 6, 7, 8, 9, -1,
+                                          -1, 10, 11, 12, 13, 14, 15, -1, -1);
+  const __m256i pack = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1, 0, 1, 2, 3, 4, 5, 8, 9,
+                                        10, 11, 12, 13, -1, -1, -1, -1);
+  const __m256i join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+  const __m256i keep = _mm256_set1_epi32(static_cast<int>(0xFFFF0000u));
+  auto slots = [&](const uint16_t* q) {
+    if constexpr (N == 4) {
+      return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+    } else {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 4));
+      return _mm256_shuffle_epi8(_mm256_setr_m128i(a, b), spread);
+    }
+  };
+  auto put = [&](uint16_t* q, __m256i v) {
+    if constexpr (N == 4) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), v);
+    } else {
+      v = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(v, pack), join);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(q), _mm256_castsi256_si128(v));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(q + 8), _mm256_extracti128_si256(v, 1));
+    }
+  };
+  const uint16_t* const tone = j.tone;
+  for (int y = 0; y < j.rows; ++y) {
+    uint16_t* p = reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(j.image) + j.pitch * static_cast<size_t>(y));
+    int x = 0;
+    for (; x + 8 <= j.width; x += 8, p += 8 * N) {
+      // Pixels 0..3 and 4..7 in 64-bit slots; then e holds the first two
+      // samples and o the third (and fourth) of pixels 0, 4, 1, 5 | 2, 6, 3, 7.
+      const __m256i t = slots(p);
+      const __m256i u = slots(p + 4 * N);
+      const __m256i e = _mm256_blend_epi32(t, _mm256_slli_epi64(u, 32), 0xAA);
+      const __m256i o = _mm256_blend_epi32(_mm256_srli_epi64(t, 32), u, 0xAA);
+      const __m256i s0 = _mm256_min_epu32(_mm256_and_si256(e, lo16), cf.max);
+      const __m256i s1 = _mm256_min_epu32(_mm256_srli_epi32(e, 16), cf.max);
+      const __m256i s2 = _mm256_min_epu32(_mm256_and_si256(o, lo16), cf.max);
+      const __m256i r = RI == 0 ? s0 : s2;
+      const __m256i b = RI == 0 ? s2 : s0;
+      __m256i o0 = Channel<Split>(cf, 0, r, s1, b);
+      __m256i o1 = Channel<Split>(cf, 1, r, s1, b);
+      __m256i o2 = Channel<Split>(cf, 2, r, s1, b);
+      if constexpr (Tone) {
+        o0 = ToneOf(tone, o0);
+        o1 = ToneOf(tone, o1);
+        o2 = ToneOf(tone, o2);
+      }
+      const __m256i e2 = _mm256_or_si256(RI == 0 ? o0 : o2, _mm256_slli_epi32(o1, 16));
+      __m256i t2 = RI == 0 ? o2 : o0;
+      if constexpr (N == 4) t2 = _mm256_or_si256(t2, _mm256_and_si256(o, keep));
+      put(p, _mm256_blend_epi32(e2, _mm256_slli_epi64(t2, 32), 0xAA));
+      put(p + 4 * N, _mm256_blend_epi32(_mm256_srli_epi64(e2, 32), t2, 0xAA));
+    }
+    for (; x < j.width; ++x, p += N) OnePixel<uint16_t, N, RI, Tone>(j, p);
+  }
+}
+
+template <int N, int RI, bool Tone>
+void ByteRowsOf(const ProductJob<uint8_t>& j) {
+  bool narrow = true;
+  for (int32_t k : j.k) narrow = narrow && k >= -32768 && k <= 32767;
+  return narrow ? ByteRows<N, RI, Tone, true>(j) : ByteRows<N, RI, Tone, false>(j);
+}
+
+}  // namespace
+
+void ProductByteAvx2(const ProductJob<uint8_t>& j) {
+  const bool tone = j.tone != nullptr;
+  if (j.spp == 4) {
+    if (j.ri == 0) return tone ? ByteRowsOf<4, 0, true>(j) : ByteRowsOf<4, 0, false>(j);
+    return tone ? ByteRowsOf<4, 2, true>(j) : ByteRowsOf<4, 2, false>(j);
+  }
+  if (j.ri == 0) return tone ? ByteRowsOf<3, 0, true>(j) : ByteRowsOf<3, 0, false>(j);
+  return tone ? ByteRowsOf<3, 2, true>(j) : ByteRowsOf<3, 2, false>(j);
+}
+
+namespace {
+template <int N, int RI>
+void UshortOrder(const ProductJob<uint16_t>& j) {
+  const bool tone = j.tone != nullptr;
+  if (j.split) return tone ? UshortRows<N, RI, true, true>(j) : UshortRows<N, RI, false, true>(j);
+  return tone ? UshortRows<N, RI, true, false>(j) : UshortRows<N, RI, false, false>(j);
+}
+}  // namespace
+
+void ProductUshortAvx2(const ProductJob<uint16_t>& j) {
+  if (j.spp == 4) return j.ri == 0 ? UshortOrder<4, 0>(j) : UshortOrder<4, 2>(j);
+  return j.ri == 0 ? UshortOrder<3, 0>(j) : UshortOrder<3, 2>(j);
+}
+#else
+void ProductByteAvx2(const ProductJob<uint8_t>&) {}
+void ProductUshortAvx2(const ProductJob<uint16_t>&) {}
+#endif
+
+}  // namespace brivo::color_detail

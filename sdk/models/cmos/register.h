@@ -1,0 +1,19 @@
+// The CMOS family's camera classes, registered with the catalogue by class name.
+#pragma once
+
+#include "brivo/pylvex.h"
+
+namespace brivo {
+
+class ConfigStore;
+
+// Registers every CMOS camera class this build has ("ImplJv29", ...); the
+// shipped library calls it at load, tests before they open a CMOS model.
+void RegisterCmosModels();
+
+// (device id without marker and parameters, settings store taken over, model
+// record) -> the camera object, or null when it cannot be built.
+IPylvex* CreateImplJv29(const char* id, ConfigStore* store, const PylvexModel* model);
+IPylvex* CreateImplJv30(const char* id, ConfigStore* store, const PylvexModel* model);
+
+}  // namespace brivo

@@ -1,0 +1,145 @@
+// The Sony camera objects as the catalogue builds them, streaming from the
+// emulated camera: the trailer's sequence number and time stamp in the frame
+// information of push and pull delivery, gaps in the sequence, frames cut
+// short, and the failed open that the next start retries.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+#include "models/sony/sony_camera_test_support.h"
+
+namespace brivo::testing {
+namespace {
+
+class SonyCameraObject : public SonyCameraRig {
+ protected:
+  // The frames of a push stream at the index until n have arrived.
+  std::vector<PylvexFrameInfoV2> Stream(uint32_t index, size_t n) {
+    EXPECT_EQ(handle->put_eSize(index), S_OK);
+    FrameLog frames;
+    EXPECT_EQ(StartPush(&frames), S_OK);
+    EXPECT_TRUE(frames.WaitFor(n));
+    EXPECT_EQ(handle->Stop(), S_OK);
+    return frames.Snapshot();
+  }
+  // The time stamp the library makes of the ticks of frame n.
+  uint64_t StampOf(uint32_t frame) const {
+    return static_cast<uint64_t>(static_cast<long double>(device->TicksOf(frame)) / device->Profile().tickMHz);
+  }
+};
+
+TEST_F(SonyCameraObject, TrailerSequenceAndTimeStampReachTheFrameInformation) {
+  struct Case {
+    uint16_t productId;
+    uint32_t index;
+    uint32_t width, height;
+  };
+  for (const Case& c : {Case{0x12CB, 1, 1920, 1080}, Case{0x1122, 2, 1824, 1216}}) {
+    SCOPED_TRACE(c.productId);
+    Attach(c.productId);
+    device->SetTickBase(0x8000000000000000ull);  // the top bit set: still an unsigned count
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_EQ(Device()->hrUsb, S_OK);
+    const auto infos = Stream(c.index, 4);
+    ASSERT_GE(infos.size(), 4u);
+    for (size_t i = 0; i < infos.size(); ++i) {
+      EXPECT_EQ(infos[i].flag, 3u);
+      EXPECT_EQ(infos[i].width, c.width);
+      EXPECT_EQ(infos[i].height, c.height);
+      if (i) {
+        EXPECT_EQ(infos[i].seq, infos[i - 1].seq + 1) << "no gaps";
+      }
+      EXPECT_EQ(infos[i].timestamp, StampOf(infos[i].seq));
+    }
+    EXPECT_EQ(Impl()->frameRate.sequenceGaps, 0u);
+    TearDown();
+  }
+}
+
+TEST_F(SonyCameraObject, PullDeliveryCarriesTheTrailerToo) {
+  Attach(0x12CB);
+  ASSERT_NE(Open(), nullptr);
+  ASSERT_EQ(handle->put_eSize(1), S_OK);
+  struct Events {
+    std::mutex lock;
+    std::condition_variable changed;
+    int images = 0;
+    static void On(uint32_t e, void* ctx) {
+      auto* s = static_cast<Events*>(ctx);
+      if (e != PYLVEX_EVENT_IMAGE) return;
+      std::lock_guard<std::mutex> l(s->lock);
+      ++s->images;
+      s->changed.notify_all();
+    }
+  } events;
+  ASSERT_EQ(handle->Start(nullptr, nullptr, nullptr, nullptr, nullptr, &Events::On, &events, 0), S_OK);
+  {
+    std::unique_lock<std::mutex> l(events.lock);
+    ASSERT_TRUE(events.changed.wait_for(l, std::chrono::seconds(20), [&] { return events.images >= 1; }));
+  }
+  std::vector<uint8_t> image(1920 * 1080 * 3);
+  PylvexFrameInfoV2 info{};
+  ASSERT_EQ(handle->PullImageWithRowPitchV2(image.data(), 24, 0, &info), S_OK);
+  EXPECT_EQ(info.flag, 3u);
+  EXPECT_EQ(info.width, 1920u);
+  EXPECT_EQ(info.timestamp, StampOf(info.seq));
+  EXPECT_EQ(handle->Stop(), S_OK);
+}
+
+TEST_F(SonyCameraObject, SequenceGapsAreCountedAndShortFramesDropped) {
+  Attach(0x12CB);
+  ASSERT_NE(Open(), nullptr);
+  ASSERT_EQ(handle->put_eSize(1), S_OK);
+  FrameLog frames;
+  ASSERT_EQ(StartPush(&frames), S_OK);
+  ASSERT_TRUE(frames.WaitFor(2));
+  device->SkipSequence(5);  // the camera lost frames of its own
+  ASSERT_TRUE(frames.WaitFor(frames.Snapshot().size() + 2));
+  // A trailer cut short: the frame is shorter than image plus trailer.
+  device->ShortenTrailer(8);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const size_t during = frames.Snapshot().size();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_LE(frames.Snapshot().size(), during + 1) << "short frames are not delivered";
+  device->ShortenTrailer(0);
+  ASSERT_TRUE(frames.WaitFor(frames.Snapshot().size() + 2));
+  EXPECT_EQ(handle->Stop(), S_OK);
+  const auto infos = frames.Snapshot();
+  uint32_t jumps = 0;
+  for (size_t i = 1; i < infos.size(); ++i) {
+    EXPECT_EQ(infos[i].flag, 3u);
+    EXPECT_GT(infos[i].seq, infos[i - 1].seq);
+    if (infos[i].seq != infos[i - 1].seq + 1) ++jumps;
+  }
+  EXPECT_GE(jumps, 2u) << "the skip and the dropped short frames";
+  EXPECT_GE(Impl()->frameRate.sequenceGaps, 6u);
+}
+
+TEST_F(SonyCameraObject, AnFpgaVersionOutOfRangeGivesTheShortTrailerAndNoStamps) {
+  Attach(0x1122);
+  device->SetFpgaVersion(*cam, 0xFFFF);
+  ASSERT_NE(Open(), nullptr);
+  const auto infos = Stream(2, 2);
+  ASSERT_GE(infos.size(), 2u);
+  EXPECT_EQ(infos[0].flag, 0u);
+  EXPECT_EQ(infos[0].seq, 0u);
+  EXPECT_EQ(infos[0].timestamp, 0u);
+  EXPECT_EQ(device->TrailerLength(), 52u);
+}
+
+TEST_F(SonyCameraObject, NotReadyFailsTheOpenAndTheNextStartRetries) {
+  Attach(0x12CB);
+  cam->Fpga().Set(0xFFFF, 0);  // the FPGA is not up
+  ASSERT_NE(Open(), nullptr);
+  EXPECT_EQ(Device()->hrUsb, kSensorNotReady);
+  ASSERT_EQ(handle->put_eSize(1), S_OK);
+  FrameLog frames;
+  cam->Fpga().Set(0xFFFF, 0x334B);
+  ASSERT_EQ(StartPush(&frames), S_OK);
+  EXPECT_TRUE(frames.WaitFor(1));
+  EXPECT_EQ(handle->Stop(), S_OK);
+}
+
+}  // namespace
+}  // namespace brivo::testing

@@ -1,0 +1,95 @@
+// The device side of the CMOS family's cameras with the 8-bit register map
+// (the 3-megapixel sensor of 0x6310, the 5-megapixel sensor of 0x6510 and
+// 0x6512): the window, address modes, blanking, shutter, clock and gains of
+// the sensor turned into the readout the scene sensor images.
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+
+#include "testing/family_device.h"
+#include "testing/sensor_cmos.h"
+#include "testing/sensor_cmos_live.h"
+
+namespace brivo::testing {
+namespace {
+
+using R = CmosSensorModel;
+
+// The active array and where its first pixel sits in sensor rows and columns.
+struct ArrayGeometry {
+  uint32_t width, height, firstColumn, firstRow;
+};
+
+// Gain register: a step of 1/8 in the low 6 bits, doubled by bit 6.
+double GainOf(uint16_t code) { return (code & 0x3F) * ((code & 0x40) ? 2.0 : 1.0) / 8.0; }
+
+class CmosFamilyDevice final : public FamilyDevice {
+ public:
+  explicit CmosFamilyDevice(const EmulatedProduct& p)
+      : FamilyDevice(p),
+        fiveMegapixel_(p.productId != 0x6310),
+        live_(R::ForProduct(p.productId), IdentityOf(p).maxPacket) {}
+
+  void OnSensorWrite(uint16_t reg, uint16_t value) override { live_.OnSensorWrite(reg, value); }
+  FrameGeometry FrameStart(const FrameGeometry& current) override { return live_.FrameStart(current); }
+
+  SensorReadout Readout() const override {
+    const ArrayGeometry a = fiveMegapixel_ ? ArrayGeometry{2592, 1944, 16, 54} : ArrayGeometry{2048, 1536, 32, 20};
+    SensorReadout r;
+    r.arrayWidth = a.width;
+    r.arrayHeight = a.height;
+    const uint16_t colMode = live_.Register(R::kColumnAddressMode), rowMode = live_.Register(R::kRowAddressMode);
+    r.stepX = (colMode & 7u) + 1;
+    r.stepY = (rowMode & 7u) + 1;
+    r.binX = (colMode & 0x30) != 0;
+    r.binY = (rowMode & 0x30) != 0;
+    r.left = static_cast<uint32_t>(std::max(0, live_.Register(R::kColumnStart) - static_cast<int>(a.firstColumn)));
+    r.top = static_cast<uint32_t>(std::max(0, live_.Register(R::kRowStart) - static_cast<int>(a.firstRow)));
+    r.width = live_.Width();
+    r.height = live_.Height();
+    r.mosaic = Mosaic::kGBRG;
+    r.bits = 8;
+    // Sites of the GBRG cell row by row: green 1, blue, red, green 2.
+    const uint16_t gainReg[4] = {R::kGreen1Gain, R::kGreen1Gain + 1, R::kGreen1Gain + 2, R::kGreen1Gain + 3};
+    for (int i = 0; i < 4; ++i) r.gain[i] = GainOf(live_.Register(gainReg[i]));
+
+    const double hblank = live_.Register(R::kHorizontalBlank);
+    double rowMicros;
+    if (fiveMegapixel_) {
+      // 24 MHz input; the PLL when selected: f = 24 x M / N / P.
+      double clock = 24;
+      if (live_.Register(R::kPllControl) & 2) {
+        const uint16_t mn = live_.Register(R::kPllMultiplier);
+        const double m = mn >> 8, n = (mn & 0x3F) + 1, p = (live_.Register(R::kPllOutputDivider) & 0x1F) + 1;
+        if (m > 0) clock = 24 * m / n / p;
+      }
+      rowMicros = (r.width + 2 * hblank) / clock;
+    } else {
+      // 48 MHz divided by 1, 2 or 4; a line has a fixed part per column mode and a minimum.
+      static const double kFixed[3][2] = {{369, 647}, {695, 1305}, {1013, 1947}};
+      const auto& f = kFixed[std::min<uint32_t>(r.stepX, 3) - 1];
+      const double line = std::max(r.width + hblank + f[0], f[1]);
+      rowMicros = line * (1u << (live_.Register(R::kPixelClock) & 3)) / 48.0;
+    }
+    const double shutterRows =
+        (static_cast<uint32_t>(live_.Register(R::kShutterUpper)) << 16 | live_.Register(R::kShutterLower));
+    r.exposureMicros = shutterRows * rowMicros;
+    const double frameRows = r.height + live_.Register(R::kVerticalBlank);
+    r.frameMicros = std::max(frameRows, shutterRows) * rowMicros;
+    return r;
+  }
+
+ private:
+  bool fiveMegapixel_;
+  LiveCmosSensor live_;
+};
+
+}  // namespace
+
+std::shared_ptr<FamilyDevice> MakeCmosFamilyDevice(const EmulatedProduct& p) {
+  if (p.productId == 0x6310 || p.productId == 0x6510 || p.productId == 0x6512)
+    return std::make_shared<CmosFamilyDevice>(p);
+  return nullptr;
+}
+
+}  // namespace brivo::testing

@@ -1,0 +1,514 @@
+// brivo-conformance: checks one attached camera (real or emulated) through
+// the library's exports, one line per check and a closing tally.
+//   brivo-conformance [--product ID] [--full] [--chart]
+// --full runs every resolution, every still resolution and 20 cycles (the
+// short form: the first and last resolution, one still, 3 cycles); --chart
+// checks that the image shows the emulator's test chart. Exits 1 on a failure.
+#include <dirent.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "brivo/pylvex.h"
+#include "testing/scene.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+int g_passed = 0, g_failed = 0;
+
+void Report(bool ok, const std::string& name, const std::string& detail = "") {
+  (ok ? g_passed : g_failed)++;
+  std::printf("%s %s%s%s\n", ok ? "PASS" : "FAIL", name.c_str(), detail.empty() ? "" : ": ", detail.c_str());
+  std::fflush(stdout);
+}
+void Skip(const std::string& name, const std::string& why) { std::printf("SKIP %s: %s\n", name.c_str(), why.c_str()); }
+
+// Formats up to four numbers, all passed as long (the formats use %ld and %lx).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+std::string Fmt(const char* f, long a = 0, long b = 0, long c = 0, long d = 0) {
+  char buf[256];
+  std::snprintf(buf, sizeof buf, f, a, b, c, d);
+  return buf;
+}
+#pragma GCC diagnostic pop
+
+// A check that does not finish in time fails the whole run instead of hanging it.
+std::atomic<int64_t> g_deadline{0};
+const char* volatile g_current = "";
+void Watchdog() {
+  for (;;) {
+    std::this_thread::sleep_for(200ms);
+    const int64_t d = g_deadline.load();
+    if (d && Clock::now().time_since_epoch().count() > d) {
+      std::printf("FAIL %s: no answer within the time limit\n%d passed, %d failed\n", g_current, g_passed,
+                  g_failed + 1);
+      std::fflush(stdout);
+      _exit(1);
+    }
+  }
+}
+void Arm(const char* name, std::chrono::seconds limit = 60s) {
+  g_current = name;
+  g_deadline = (Clock::now() + limit).time_since_epoch().count();
+}
+
+struct Events {
+  std::mutex lock;  // guards the counts
+  std::condition_variable changed;
+  int images = 0, stills = 0, errors = 0, disconnects = 0;
+  static void On(uint32_t e, void* ctx) {
+    auto* s = static_cast<Events*>(ctx);
+    std::lock_guard<std::mutex> l(s->lock);
+    if (e == PYLVEX_EVENT_IMAGE) ++s->images;
+    if (e == PYLVEX_EVENT_STILLIMAGE) ++s->stills;
+    if (e == PYLVEX_EVENT_ERROR || e == PYLVEX_EVENT_TIMEOUT) ++s->errors;
+    if (e == PYLVEX_EVENT_DISCONNECTED) ++s->disconnects;
+    s->changed.notify_all();
+  }
+  bool WaitImages(int n, std::chrono::milliseconds t) {
+    std::unique_lock<std::mutex> l(lock);
+    return changed.wait_for(l, t, [&] { return images >= n; });
+  }
+  bool WaitStills(int n, std::chrono::milliseconds t) {
+    std::unique_lock<std::mutex> l(lock);
+    return changed.wait_for(l, t, [&] { return stills >= n; });
+  }
+  int Images() {
+    std::lock_guard<std::mutex> l(lock);
+    return images;
+  }
+  Events& Reset() {
+    std::lock_guard<std::mutex> l(lock);
+    images = stills = errors = disconnects = 0;
+    return *this;
+  }
+};
+
+struct Push {
+  std::atomic<int> frames{0};
+  std::atomic<uint32_t> width{0}, height{0};
+  HPylvex h = nullptr;
+  std::atomic<bool> stopInside{false};
+  std::atomic<HRESULT> insideResult{1};
+  static void On(const void* data, const PylvexFrameInfoV2* info, int snap, void* ctx) {
+    auto* p = static_cast<Push*>(ctx);
+    if (snap || !data || !info) return;
+    p->width = info->width;
+    p->height = info->height;
+    if (p->frames++ == 0 && p->stopInside) p->insideResult = Pylvex_Stop(p->h);
+  }
+};
+
+int Threads() {
+  int n = 0;
+  if (DIR* d = opendir("/proc/self/task")) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') ++n;
+    closedir(d);
+  }
+  return n;
+}
+long RssKb() {
+  FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return 0;
+  char line[256];
+  long kb = 0;
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, "VmRSS:", 6) == 0) kb = std::atol(line + 6);
+  std::fclose(f);
+  return kb;
+}
+
+// Frames for the time this resolution needs: at least a few seconds on a slow link.
+std::chrono::milliseconds FrameWait(int w, int h) { return std::chrono::milliseconds(5000 + w * h / 2000); }
+
+class Conformance {
+ public:
+  Conformance(bool full, bool chart) : full_(full), chart_(chart) {}
+
+  bool Enumerate(long product) {
+    Arm("enumeration");
+    PylvexDeviceV2 arr[PYLVEX_MAX] = {};
+    const unsigned n = Pylvex_EnumV2(arr);
+    int pick = -1;
+    for (unsigned i = 0; i < n; ++i) {
+      unsigned short bus, addr, vid, pid;
+      if (std::sscanf(arr[i].id, "hv-%hu-%hu-%hu-%hu", &bus, &addr, &vid, &pid) != 4) continue;
+      if (pick < 0 && (product < 0 || pid == product)) pick = static_cast<int>(i);
+    }
+    Report(pick >= 0, "enumeration", Fmt("%ld camera(s)", n));
+    if (pick < 0) return false;
+    dev_ = arr[pick];
+    index_ = pick;
+    unsigned short bus, addr, vid, pid;
+    std::sscanf(dev_.id, "hv-%hu-%hu-%hu-%hu", &bus, &addr, &vid, &pid);
+    char expect[64];
+    std::snprintf(expect, sizeof expect, "hv-%hu-%hu-%hu-%hu", bus, addr, static_cast<unsigned short>(1351), pid);
+    Report(std::strcmp(dev_.id, expect) == 0 && dev_.model && std::strcmp(dev_.displayname, dev_.model->name) == 0,
+           "id string and model name", std::string(dev_.id) + " " + dev_.displayname);
+    return true;
+  }
+
+  void OpenByIdAndIndex() {
+    Arm("open by index");
+    HPylvex byIndex = Pylvex_OpenByIndex(static_cast<unsigned>(index_));
+    Report(byIndex != nullptr, "open by index");
+    if (byIndex) Pylvex_Close(byIndex);
+    Arm("open by id");
+    h_ = Pylvex_Open(dev_.id);
+    Report(h_ != nullptr, "open by id", dev_.id);
+  }
+
+  void Resolutions() {
+    const int count = Pylvex_get_ResolutionNumber(h_);
+    Report(count > 0 && static_cast<unsigned>(count) == dev_.model->preview, "resolution count", Fmt("%ld", count));
+    Pylvex_put_Option(h_, PYLVEX_OPTION_UPSIDE_DOWN, 1);
+    for (int i = 0; i < count; ++i) {
+      if (!full_ && i != 0 && i != count - 1) continue;
+      int w = 0, ht = 0;
+      Pylvex_get_Resolution(h_, static_cast<unsigned>(i), &w, &ht);
+      const std::string at = Fmt("resolution %ld (%ld x %ld)", i, w, ht);
+      Arm("resolution");
+      if (Pylvex_put_eSize(h_, static_cast<unsigned>(i)) < 0) {
+        Report(false, at, "put_eSize refused");
+        continue;
+      }
+      int gw = 0, gh = 0;
+      Pylvex_get_Size(h_, &gw, &gh);
+      Report(gw == w && gh == ht, at + ": size", Fmt("%ld x %ld", gw, gh));
+      Pull(at, w, ht);
+      PushMode(at, w, ht);
+    }
+    Pylvex_put_eSize(h_, 0);
+  }
+
+  void Pull(const std::string& at, int w, int h) {
+    Events& ev = events_.Reset();  // the library may report on it after Stop (exposure events)
+    Arm("pull");
+    if (Pylvex_StartPullModeWithCallback(h_, &Events::On, &ev) < 0) return Report(false, at + ": pull start");
+    const bool got = ev.WaitImages(2, FrameWait(w, h));
+    Report(got, at + ": pull delivers frames");
+    if (got) {
+      const int maxBits = Pylvex_get_MaxBitDepth(h_);
+      uint32_t lastSeq = 0;
+      for (int bits : {24, 32, 48}) {
+        if (bits == 48 && maxBits <= 8) {
+          if (full_) Skip(at + ": pull 48 bits", "8-bit camera");
+          continue;
+        }
+        const int before = ev.Images();
+        ev.WaitImages(before + 1, FrameWait(w, h));
+        std::vector<uint8_t> buf(static_cast<size_t>(w) * h * bits / 8);
+        PylvexFrameInfoV2 info{};
+        const HRESULT r = Pylvex_PullImageV2(h_, buf.data(), bits, &info);
+        Report(r >= 0 && info.width == static_cast<uint32_t>(w) && info.height == static_cast<uint32_t>(h),
+               at + Fmt(": pull %ld bits", bits),
+               Fmt("0x%lx, %ld x %ld", static_cast<unsigned>(r), info.width, info.height));
+        if (r >= 0 && (info.flag & 1)) {
+          if (lastSeq) Report(info.seq > lastSeq, at + Fmt(": sequence numbers rise (%ld)", info.seq));
+          lastSeq = info.seq;
+        }
+      }
+      uint32_t fourcc = 0, bpp = 0;
+      const HRESULT r = Pylvex_get_RawFormat(h_, &fourcc, &bpp);
+      const std::string cc(reinterpret_cast<const char*>(&fourcc), 4);
+      const bool known = cc == "GBRG" || cc == "RGGB" || cc == "BGGR" || cc == "GRBG" || cc == "Y800" || cc == "Y16 ";
+      Report(r >= 0 && known && bpp >= 8 && bpp <= 16, at + ": raw format " + cc, Fmt("%ld bits", bpp));
+    }
+    unsigned frames = 0, ms = 0, total = 0;
+    Pylvex_get_FrameRate(h_, &frames, &ms, &total);
+    const int pulledEvents = ev.Images();
+    Report(static_cast<int>(total) >= pulledEvents, at + ": frame counter covers the frames signalled",
+           Fmt("%ld counted, %ld signalled", total, pulledEvents));
+    Report(Pylvex_Stop(h_) >= 0, at + ": stop");
+    const int atStop = ev.Images();
+    std::this_thread::sleep_for(300ms);
+    Report(ev.Images() == atStop, at + ": nothing delivered after Stop");
+  }
+
+  void PushMode(const std::string& at, int w, int h) {
+    Push p;
+    p.h = h_;
+    Arm("push");
+    if (Pylvex_StartPushModeV2(h_, &Push::On, &p) < 0) return Report(false, at + ": push start");
+    const auto until = Clock::now() + FrameWait(w, h);
+    while (p.frames < 2 && Clock::now() < until) std::this_thread::sleep_for(10ms);
+    Report(p.frames >= 2 && p.width == static_cast<uint32_t>(w) && p.height == static_cast<uint32_t>(h),
+           at + ": push delivers frames", Fmt("%ld frames", p.frames.load()));
+    Pylvex_Stop(h_);
+  }
+
+  void StopInsideCallback() {
+    Push p;
+    p.h = h_;
+    p.stopInside = true;
+    Arm("stop inside callback");
+    if (Pylvex_StartPushModeV2(h_, &Push::On, &p) < 0) return Report(false, "Stop from inside a callback: start");
+    const auto until = Clock::now() + 20s;
+    while (p.frames < 1 && Clock::now() < until) std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(300ms);
+    Report(p.frames == 1 && p.insideResult >= 0, "Stop from inside a callback",
+           Fmt("%ld frames, 0x%lx", p.frames.load(), static_cast<unsigned>(p.insideResult.load())));
+    Pylvex_Stop(h_);
+  }
+
+  void Stills() {
+    const int count = Pylvex_get_StillResolutionNumber(h_);
+    if (count <= 0) return Skip("still capture", "no still resolution");
+    for (int i = 0; i < count; ++i) {
+      if (!full_ && i > 0) break;
+      int w = 0, ht = 0;
+      Pylvex_get_StillResolution(h_, static_cast<unsigned>(i), &w, &ht);
+      const std::string at = Fmt("still %ld (%ld x %ld)", i, w, ht);
+      Arm("still");
+      Events& ev = events_.Reset();  // the library may report on it after Stop (exposure events)
+      if (Pylvex_StartPullModeWithCallback(h_, &Events::On, &ev) < 0) {
+        Report(false, at + ": start");
+        continue;
+      }
+      ev.WaitImages(1, FrameWait(w, ht));
+      const HRESULT snap = Pylvex_Snap(h_, static_cast<unsigned>(i));
+      const bool got = snap >= 0 && ev.WaitStills(1, FrameWait(w, ht) * 2);
+      std::vector<uint8_t> buf(static_cast<size_t>(w) * ht * 3);
+      PylvexFrameInfoV2 info{};
+      const HRESULT r = got ? Pylvex_PullStillImageV2(h_, buf.data(), 24, &info) : -1;
+      Report(r >= 0 && info.width == static_cast<uint32_t>(w) && info.height == static_cast<uint32_t>(ht), at,
+             Fmt("snap 0x%lx, %ld x %ld", static_cast<unsigned>(snap), info.width, info.height));
+      Pylvex_Stop(h_);
+    }
+  }
+
+  void Roi() {
+    int w = 0, ht = 0;
+    Pylvex_get_Size(h_, &w, &ht);
+    const unsigned rw = static_cast<unsigned>(w / 2) & ~7u, rh = static_cast<unsigned>(ht / 2) & ~7u;
+    // Centred vertically: the same rows whichever way up the library counts them.
+    const unsigned rx = static_cast<unsigned>(w / 4) & ~7u, ry = (static_cast<unsigned>(ht) - rh) / 2;
+    Arm("region");
+    const HRESULT r = Pylvex_put_Roi(h_, rx, ry, rw, rh);
+    unsigned gx = 0, gy = 0, gw = 0, gh = 0;
+    Pylvex_get_Roi(h_, &gx, &gy, &gw, &gh);
+    Report(r >= 0 && gx == rx && gy == ry && gw == rw && gh == rh, "region of interest set and read back",
+           Fmt("%ld,%ld %ld x %ld", gx, gy, gw, gh) + Fmt(" for %ld,%ld %ld x %ld", rx, ry, rw, rh));
+    Events& ev = events_.Reset();  // the library may report on it after Stop (exposure events)
+    if (Pylvex_StartPullModeWithCallback(h_, &Events::On, &ev) >= 0 && ev.WaitImages(2, FrameWait(w, ht))) {
+      std::vector<uint8_t> buf(static_cast<size_t>(w) * ht * 3);
+      PylvexFrameInfoV2 info{};
+      Pylvex_PullImageV2(h_, buf.data(), 24, &info);
+      Report(info.width == gw && info.height == gh, "frames of the region", Fmt("%ld x %ld", info.width, info.height));
+    } else {
+      Report(false, "frames of the region");
+    }
+    Pylvex_Stop(h_);
+    Pylvex_put_Roi(h_, 0, 0, 0, 0);
+  }
+
+  void ExposureAndGain() {
+    Arm("exposure");
+    unsigned tmin = 0, tmax = 0, tdef = 0;
+    unsigned short gmin = 0, gmax = 0, gdef = 0;
+    Pylvex_put_AutoExpoEnable(h_, 0);
+    const bool ranges = Pylvex_get_ExpTimeRange(h_, &tmin, &tmax, &tdef) >= 0 &&
+                        Pylvex_get_ExpoAGainRange(h_, &gmin, &gmax, &gdef) >= 0 && tmin <= tdef && tdef <= tmax &&
+                        gmin <= gdef && gdef <= gmax;
+    Report(ranges, "exposure and gain ranges", Fmt("%ld..%ld us, gain %ld..%ld", tmin, tmax, gmin, gmax));
+    for (unsigned t : {tmin, tdef, std::min(tmax, tdef * 4)}) {
+      unsigned got = 0;
+      const HRESULT r = Pylvex_put_ExpoTime(h_, t);
+      Pylvex_get_ExpoTime(h_, &got);
+      Report(r >= 0 && got == t, Fmt("exposure %ld us read back", t), Fmt("%ld", got));
+    }
+    for (unsigned short g : {gmin, static_cast<unsigned short>((gmin + gmax) / 2), gmax}) {
+      unsigned short got = 0;
+      const HRESULT r = Pylvex_put_ExpoAGain(h_, g);
+      Pylvex_get_ExpoAGain(h_, &got);
+      Report(r >= 0 && got == g, Fmt("gain %ld read back", g), Fmt("%ld", got));
+    }
+    Pylvex_put_ExpoAGain(h_, gdef);
+    Pylvex_put_ExpoTime(h_, tdef);
+    Pylvex_put_AutoExpoEnable(h_, 1);
+  }
+
+  void Trigger() {
+    if (!(dev_.model->flag & PYLVEX_FLAG_TRIGGER_SOFTWARE)) return Skip("software trigger", "not offered by the model");
+    Arm("trigger");
+    Events& ev = events_.Reset();  // the library may report on it after Stop (exposure events)
+    Pylvex_put_Option(h_, PYLVEX_OPTION_TRIGGER, 1);
+    Pylvex_put_eSize(h_, static_cast<unsigned>(Pylvex_get_ResolutionNumber(h_) - 1));
+    bool ok = Pylvex_StartPullModeWithCallback(h_, &Events::On, &ev) >= 0 && Pylvex_Trigger(h_, 3) >= 0;
+    ok = ok && ev.WaitImages(3, 20s);
+    std::this_thread::sleep_for(500ms);
+    Report(ok && ev.Images() == 3, "software trigger of 3 gives 3 frames", Fmt("%ld", ev.Images()));
+    Pylvex_Stop(h_);
+    Pylvex_put_Option(h_, PYLVEX_OPTION_TRIGGER, 0);
+    Pylvex_put_eSize(h_, 0);
+  }
+
+  void Cycles() {
+    const int n = full_ ? 20 : 3;
+    Pylvex_put_eSize(h_, static_cast<unsigned>(Pylvex_get_ResolutionNumber(h_) - 1));
+    auto cycle = [&] {
+      Events& ev = events_.Reset();  // the library may report on it after Stop (exposure events)
+      if (Pylvex_StartPullModeWithCallback(h_, &Events::On, &ev) < 0) return false;
+      const bool got = ev.WaitImages(1, 20s);
+      return Pylvex_Stop(h_) >= 0 && got;
+    };
+    Arm("cycles", std::chrono::seconds(30 * n));
+    bool ok = cycle();  // warm-up: buffers that stay for the life of the handle
+    const int threads = Threads();
+    const long rss = RssKb();
+    for (int i = 0; i < n && ok; ++i) ok = cycle();
+    Report(ok, Fmt("%ld start/stop cycles", n));
+    Report(Threads() == threads && RssKb() < rss + 16384 + rss / 10, "start/stop cycles leave threads and memory",
+           Fmt("threads %ld -> %ld, rss %ld -> %ld kB", threads, Threads(), rss, RssKb()));
+    Pylvex_Close(h_);
+    h_ = nullptr;
+    const int t0 = Threads();
+    const long r0 = RssKb();
+    ok = true;
+    for (int i = 0; i < n && ok; ++i) {
+      HPylvex h = Pylvex_Open(dev_.id);
+      ok = h != nullptr;
+      if (h) Pylvex_Close(h);
+    }
+    Report(ok, Fmt("%ld open/close cycles", n));
+    Report(Threads() == t0 && RssKb() < r0 + 16384 + r0 / 10, "open/close cycles leave threads and memory",
+           Fmt("threads %ld -> %ld, rss %ld -> %ld kB", t0, Threads(), r0, RssKb()));
+    h_ = Pylvex_Open(dev_.id);
+  }
+
+  // The delivered image shows the chart: each colour patch's strongest
+  // channel is the chart's, white is far brighter than black, the grey ramp rises.
+  void Chart() {
+    if (!chart_ || !h_) return;
+    Arm("chart");
+    Pylvex_put_eSize(h_, 0);
+    Pylvex_put_Option(h_, PYLVEX_OPTION_UPSIDE_DOWN, 1);
+    int w = 0, ht = 0;
+    Pylvex_get_Size(h_, &w, &ht);
+    Events& ev = events_.Reset();  // the library may report on it after Stop (exposure events)
+    if (Pylvex_StartPullModeWithCallback(h_, &Events::On, &ev) < 0) return Report(false, "chart: start");
+    // Auto exposure settles over some frames.
+    ev.WaitImages(12, FrameWait(w, ht) * 2);
+    const int before = ev.Images();
+    ev.WaitImages(before + 1, FrameWait(w, ht));
+    std::vector<uint8_t> rgb(static_cast<size_t>(w) * ht * 3);
+    PylvexFrameInfoV2 info{};
+    const HRESULT r = Pylvex_PullImageV2(h_, rgb.data(), 24, &info);
+    Pylvex_Stop(h_);
+    if (r < 0) return Report(false, "chart: pull");
+    auto mean = [&](const brivo::testing::ChartPatch& p, double out[3]) {
+      const int x0 = static_cast<int>((p.x0 * 0.7f + p.x1 * 0.3f) * static_cast<float>(w));
+      const int x1 = static_cast<int>((p.x0 * 0.3f + p.x1 * 0.7f) * static_cast<float>(w));
+      const int y0 = static_cast<int>((p.y0 * 0.7f + p.y1 * 0.3f) * static_cast<float>(ht));
+      const int y1 = static_cast<int>((p.y0 * 0.3f + p.y1 * 0.7f) * static_cast<float>(ht));
+      double s[3] = {0, 0, 0};
+      long n = 0;
+      for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x, ++n)
+          for (int c = 0; c < 3; ++c) s[c] += rgb[(static_cast<size_t>(y) * w + x) * 3 + c];
+      for (int c = 0; c < 3; ++c) out[c] = n ? s[c] / static_cast<double>(n) : 0;
+    };
+    int right = 0, checked = 0;
+    std::string wrong;
+    for (const auto& p : brivo::testing::Scene::ChartPatches()) {
+      const int e[3] = {p.r, p.g, p.b};
+      const int top = e[0] >= e[1] && e[0] >= e[2] ? 0 : (e[1] >= e[2] ? 1 : 2);
+      const int second = std::max(e[(top + 1) % 3], e[(top + 2) % 3]);
+      if (e[top] - second < 60) continue;  // no clear strongest channel
+      double m[3];
+      mean(p, m);
+      const int got = m[0] >= m[1] && m[0] >= m[2] ? 0 : (m[1] >= m[2] ? 1 : 2);
+      ++checked;
+      if (got == top)
+        ++right;
+      else
+        wrong += Fmt(" (%ld,%ld,%ld)", e[0], e[1], e[2]) +
+                 Fmt("->(%ld,%ld,%ld)", static_cast<long>(m[0]), static_cast<long>(m[1]), static_cast<long>(m[2]));
+    }
+    Report(checked > 0 && right == checked, "chart: colour patches in place and colour",
+           Fmt("%ld of %ld", right, checked) + wrong);
+    double white[3], black[3];
+    mean(brivo::testing::Scene::ChartPatches()[10], white);
+    mean(brivo::testing::Scene::ChartPatches()[11], black);
+    Report(white[1] > black[1] + 100, "chart: white above black",
+           Fmt("%ld vs %ld", static_cast<long>(white[1]), static_cast<long>(black[1])));
+    const auto& ramp = brivo::testing::Scene::GreyRamp();
+    bool rises = true;
+    double last = -1;
+    for (const auto& p : ramp) {
+      double m[3];
+      mean(p, m);
+      const double v = (m[0] + m[1] + m[2]) / 3;
+      rises = rises && v + 2 >= last;
+      last = v;
+    }
+    Report(rises, "chart: grey ramp rises");
+  }
+
+  void Close() {
+    if (h_) Pylvex_Close(h_);
+    h_ = nullptr;
+  }
+  bool Opened() const { return h_ != nullptr; }
+
+ private:
+  bool full_, chart_;
+  PylvexDeviceV2 dev_{};
+  int index_ = 0;
+  HPylvex h_ = nullptr;
+  Events events_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long product = -1;
+  bool full = false, chart = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--full") == 0)
+      full = true;
+    else if (std::strcmp(argv[i], "--chart") == 0)
+      chart = true;
+    else if (std::strcmp(argv[i], "--product") == 0 && i + 1 < argc)
+      product = std::strtol(argv[++i], nullptr, 0);
+    else {
+      std::fprintf(stderr, "usage: brivo-conformance [--product ID] [--full] [--chart]\n");
+      return 2;
+    }
+  }
+  std::thread(Watchdog).detach();
+  // An emulated usbfs node has no device memory to map; harmless on real cameras.
+  if (std::getenv("UMOCKDEV_DIR")) Pylvex_put_Option(nullptr, PYLVEX_OPTION_ZERO_COPY, 0);
+  Conformance c(full, chart);
+  if (c.Enumerate(product)) {
+    c.OpenByIdAndIndex();
+    if (c.Opened()) {
+      c.Resolutions();
+      c.ExposureAndGain();
+      c.Roi();
+      c.StopInsideCallback();
+      c.Stills();
+      c.Trigger();
+      c.Chart();
+      c.Cycles();
+      c.Close();
+    }
+  }
+  g_deadline = 0;
+  std::printf("%d passed, %d failed\n", g_passed, g_failed);
+  return g_failed ? 1 : 0;
+}

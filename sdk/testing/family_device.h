@@ -1,0 +1,67 @@
+// The device side of one camera family on the emulator, and the emulated
+// products: every product id of the catalogue with its USB identity. A family
+// implements FamilyDevice in its own file (the CMOS family in cmos_device.cpp)
+// and adds its maker to MakeFamilyDevice; the shared SceneSensor turns what
+// its registers programmed into frames of a scene.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "testing/camera_emulator.h"
+#include "testing/scene_sensor.h"
+
+namespace brivo::testing {
+
+struct EmulatedProduct {
+  uint16_t productId;
+  const char* model;      // the name the camera enumerates with
+  const char* modelCode;  // the model it is ("Jv29")
+  const char* family;     // "cmos", "2630", "sony" or "ccd"
+  bool usb3;              // a USB 3.0 link (SuperSpeed); else USB 2.0
+};
+
+// Every product id of the catalogue, in catalogue order.
+const std::vector<EmulatedProduct>& EmulatedProducts();
+const EmulatedProduct* FindEmulatedProduct(uint16_t productId);
+// The identity a camera of that product shows on the bus.
+UsbIdentity IdentityOf(const EmulatedProduct& p);
+// Bytes per second the product's link carries (about 40 MB/s on USB 2.0, 400 MB/s on USB 3.0).
+double LinkBytesPerSecond(const EmulatedProduct& p);
+
+class FamilyDevice : public SensorObserver, public std::enable_shared_from_this<FamilyDevice> {
+ public:
+  explicit FamilyDevice(const EmulatedProduct& product) : product_(product) {}
+
+  const EmulatedProduct& Product() const { return product_; }
+  // Puts the device side on the emulator: request codes, scripted answers,
+  // itself as the observer of the sensor writes and source of the frames.
+  virtual void Attach(CameraEmulator& cam);
+  // What the registers have programmed for the next frame.
+  virtual SensorReadout Readout() const = 0;
+
+  // Frames of the scene (the default) or the emulator's test pattern.
+  void SetSceneFrames(bool on) { sceneFrames_ = on; }
+  bool SceneFrames() const { return sceneFrames_; }
+  SceneSensor& Sensor() { return sensor_; }
+
+  const std::vector<uint8_t>* FrameContent(uint32_t frame) override;
+  double FrameMicros() override;
+
+ private:
+  EmulatedProduct product_;
+  SceneSensor sensor_;
+  bool sceneFrames_ = true;
+  std::vector<uint8_t> frame_;  // the bytes of the frame being sent
+  double frameMicros_ = 0;
+};
+
+// The device side of the product's family; none when its family's device
+// side is not built yet (the camera then shows only its identity).
+std::shared_ptr<FamilyDevice> MakeFamilyDevice(const EmulatedProduct& p);
+// One maker per family; each answers none for products that are not its own.
+std::shared_ptr<FamilyDevice> MakeCmosFamilyDevice(const EmulatedProduct& p);
+std::shared_ptr<FamilyDevice> MakeSonyFamilyDevice(const EmulatedProduct& p);
+
+}  // namespace brivo::testing

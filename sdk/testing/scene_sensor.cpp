@@ -1,0 +1,301 @@
+#include "testing/scene_sensor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace brivo::testing {
+namespace {
+
+uint64_t SplitMix(uint64_t* s) {
+  uint64_t z = (*s += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+// About a standard normal: four uniforms (Irwin-Hall), scaled to unit variance.
+float Normal(uint64_t* s) {
+  const uint64_t v = SplitMix(s);
+  float sum = 0;
+  for (int i = 0; i < 4; ++i) sum += static_cast<float>((v >> (16 * i)) & 0xFFFF) / 65536.0f;
+  return (sum - 2.0f) * 1.7320508f;
+}
+
+// Bilinear sample of one channel (or luminance for -1) at scene coordinates.
+float Sample(const Scene& s, double x, double y, int c) {
+  const double fx = std::floor(x - 0.5), fy = std::floor(y - 0.5);
+  const auto ix = static_cast<int64_t>(fx), iy = static_cast<int64_t>(fy);
+  const auto ax = static_cast<float>(x - 0.5 - fx), ay = static_cast<float>(y - 0.5 - fy);
+  auto v = [&](int64_t px, int64_t py) {
+    const float* p = s.At(px, py);
+    return c < 0 ? 0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2] : p[c];
+  };
+  const float top = v(ix, iy) + (v(ix + 1, iy) - v(ix, iy)) * ax;
+  const float bottom = v(ix, iy + 1) + (v(ix + 1, iy + 1) - v(ix, iy + 1)) * ax;
+  return top + (bottom - top) * ay;
+}
+
+// Separable Gaussian blur of a planar image.
+void Blur(std::vector<float>* plane, uint32_t w, uint32_t h, double sigma) {
+  const int radius = std::min(64, static_cast<int>(std::ceil(sigma * 3)));
+  if (radius < 1) return;
+  std::vector<float> k(static_cast<size_t>(2 * radius + 1));
+  float sum = 0;
+  for (int i = -radius; i <= radius; ++i)
+    sum += k[static_cast<size_t>(i + radius)] = static_cast<float>(std::exp(-0.5 * i * i / (sigma * sigma)));
+  for (float& v : k) v /= sum;
+  std::vector<float> tmp(plane->size());
+  const auto W = static_cast<int64_t>(w), H = static_cast<int64_t>(h);
+  for (int64_t y = 0; y < H; ++y)
+    for (int64_t x = 0; x < W; ++x) {
+      float a = 0;
+      for (int i = -radius; i <= radius; ++i)
+        a += k[static_cast<size_t>(i + radius)] *
+             (*plane)[static_cast<size_t>(y * W + std::clamp<int64_t>(x + i, 0, W - 1))];
+      tmp[static_cast<size_t>(y * W + x)] = a;
+    }
+  for (int64_t y = 0; y < H; ++y)
+    for (int64_t x = 0; x < W; ++x) {
+      float a = 0;
+      for (int i = -radius; i <= radius; ++i)
+        a +=
+            k[static_cast<size_t>(i + radius)] * tmp[static_cast<size_t>(std::clamp<int64_t>(y + i, 0, H - 1) * W + x)];
+      (*plane)[static_cast<size_t>(y * W + x)] = a;
+    }
+}
+
+}  // namespace
+
+bool ParseMosaic(const std::string& code, Mosaic* out) {
+  static const struct {
+    const char* name;
+    Mosaic m;
+  } kCodes[] = {{"GBRG", Mosaic::kGBRG},
+                {"RGGB", Mosaic::kRGGB},
+                {"BGGR", Mosaic::kBGGR},
+                {"GRBG", Mosaic::kGRBG},
+                {"MONO", Mosaic::kMono}};
+  for (const auto& c : kCodes)
+    if (code == c.name) {
+      *out = c.m;
+      return true;
+    }
+  return false;
+}
+
+int MosaicColour(Mosaic m, uint32_t x, uint32_t y) {
+  static const int kSites[4][4] = {{1, 2, 0, 1}, {0, 1, 1, 2}, {2, 1, 1, 0}, {1, 0, 2, 1}};
+  if (m == Mosaic::kMono) return -1;
+  return kSites[static_cast<int>(m)][(y & 1) * 2 + (x & 1)];
+}
+
+SceneSensor::SceneSensor() : scene_(Scene::TestChart()) {}
+SceneSensor::SceneSensor(Scene scene) : scene_(std::move(scene)) {}
+
+void SceneSensor::SetScene(Scene scene) {
+  std::lock_guard<std::mutex> l(lock_);
+  scene_ = std::move(scene);
+  fieldKey_.clear();
+}
+void SceneSensor::SetStage(const StageSettings& s) {
+  std::lock_guard<std::mutex> l(lock_);
+  stage_ = s;
+}
+void SceneSensor::SetFocus(const FocusSettings& f) {
+  std::lock_guard<std::mutex> l(lock_);
+  focus_ = f;
+}
+void SceneSensor::SetNoise(const NoiseSettings& n) {
+  std::lock_guard<std::mutex> l(lock_);
+  noise_ = n;
+}
+void SceneSensor::SetBlackLevel(double level8) {
+  std::lock_guard<std::mutex> l(lock_);
+  black8_ = level8;
+}
+void SceneSensor::SetFullScaleExposure(double micros) {
+  std::lock_guard<std::mutex> l(lock_);
+  fullScaleMicros_ = micros > 0 ? micros : 1;
+}
+void SceneSensor::SetChannelResponse(double r, double g, double b) {
+  std::lock_guard<std::mutex> l(lock_);
+  response_[0] = r;
+  response_[1] = g;
+  response_[2] = b;
+  fieldKey_.clear();
+}
+
+SceneSensor::View SceneSensor::ViewAt(uint32_t frame, const SensorReadout& r) const {
+  std::lock_guard<std::mutex> l(lock_);
+  return ViewLocked(frame, r);
+}
+
+SceneSensor::View SceneSensor::ViewLocked(uint32_t frame, const SensorReadout& r) const {
+  View v{0, 0, 1, 0};
+  const double aw = std::max<uint32_t>(r.arrayWidth, 1), ah = std::max<uint32_t>(r.arrayHeight, 1);
+  const double sw = scene_.Width(), sh = scene_.Height();
+  // Without a set scale the scene covers the array, centred.
+  v.scale = stage_.fieldScale > 0      ? stage_.fieldScale
+            : stage_.fieldFraction > 0 ? sw * stage_.fieldFraction / aw
+                                       : std::min(sw / aw, sh / ah);
+  const double spanX = std::max(0.0, sw - aw * v.scale), spanY = std::max(0.0, sh - ah * v.scale);
+  const double d = stage_.speed * frame;
+  switch (stage_.path) {
+    case StageSettings::kStill: {
+      const bool set = stage_.fieldScale > 0 || stage_.fieldFraction > 0;
+      v.x = set ? stage_.x : spanX / 2;
+      v.y = set ? stage_.y : spanY / 2;
+      break;
+    }
+    case StageSettings::kLine: {  // along x and back, at the set y
+      const double lap = 2 * spanX;
+      const double p = lap > 0 ? std::fmod(d, lap) : 0;
+      v.x = p <= spanX ? p : lap - p;
+      v.y = std::min(stage_.y, spanY);
+      break;
+    }
+    case StageSettings::kRaster: {  // serpentine rows, half a field apart
+      const double rowStep = std::max(1.0, ah * v.scale / 2);
+      const auto rows = static_cast<uint64_t>(spanY / rowStep) + 1;
+      const double len = std::max(spanX, 1.0);
+      const auto row = static_cast<uint64_t>(d / len) % rows;
+      const double within = std::fmod(d, len);
+      v.x = spanX > 0 ? (row % 2 == 0 ? within : spanX - within) : 0;
+      v.y = std::min(static_cast<double>(row) * rowStep, spanY);
+      break;
+    }
+  }
+  double pos = focus_.position;
+  if (focus_.sweepFrames > 1) {
+    const uint32_t period = 2 * (focus_.sweepFrames - 1);
+    const uint32_t p = frame % period;
+    const double t = static_cast<double>(p <= focus_.sweepFrames - 1 ? p : period - p) / (focus_.sweepFrames - 1);
+    pos = focus_.sweepFrom + (focus_.sweepTo - focus_.sweepFrom) * t;
+  }
+  v.blur = std::fabs(pos) * focus_.blurPerUnit;
+  return v;
+}
+
+void SceneSensor::BuildField(const SensorReadout& r, const View& v) {
+  char key[256];
+  std::snprintf(key, sizeof key, "%u %u %u %u %u %u %u %u %d %d %d %d %d %.4f %.4f %.6f %.3f", r.arrayWidth,
+                r.arrayHeight, r.left, r.top, r.width, r.height, r.stepX, r.stepY, r.binX, r.binY, r.flipX, r.flipY,
+                static_cast<int>(r.mosaic), v.x, v.y, v.scale, v.blur);
+  if (fieldKey_ == key) return;
+  fieldKey_ = key;
+  const uint32_t w = r.width, h = r.height;
+  field_.assign(static_cast<size_t>(w) * h, 0.0f);
+  // Scene position of the centre of output sample (x, y).
+  auto sceneX = [&](uint32_t x) {
+    const uint32_t xx = r.flipX ? w - 1 - x : x;
+    const double a = r.left + static_cast<double>(xx) * r.stepX + (r.binX ? r.stepX / 2.0 : 0.5);
+    return v.x + a * v.scale;
+  };
+  auto sceneY = [&](uint32_t y) {
+    const uint32_t yy = r.flipY ? h - 1 - y : y;
+    const double a = r.top + static_cast<double>(yy) * r.stepY + (r.binY ? r.stepY / 2.0 : 0.5);
+    return v.y + a * v.scale;
+  };
+  const double sigma = v.blur / std::max<uint32_t>(1, std::min(r.stepX, r.stepY));
+  if (sigma < 0.3) {
+    for (uint32_t y = 0; y < h; ++y) {
+      const double sy = sceneY(y);
+      for (uint32_t x = 0; x < w; ++x) {
+        const int c = MosaicColour(r.mosaic, x, y);
+        const float s = Sample(scene_, sceneX(x), sy, c);
+        field_[static_cast<size_t>(y) * w + x] = s * static_cast<float>(c < 0 ? response_[1] : response_[c]);
+      }
+    }
+    return;
+  }
+  // Defocus blurs the light before the mosaic picks a colour.
+  const int planes = r.mosaic == Mosaic::kMono ? 1 : 3;
+  for (int c = 0; c < planes; ++c) {
+    std::vector<float> plane(static_cast<size_t>(w) * h);
+    for (uint32_t y = 0; y < h; ++y) {
+      const double sy = sceneY(y);
+      for (uint32_t x = 0; x < w; ++x)
+        plane[static_cast<size_t>(y) * w + x] = Sample(scene_, sceneX(x), sy, planes == 1 ? -1 : c);
+    }
+    Blur(&plane, w, h, sigma);
+    for (uint32_t y = 0; y < h; ++y)
+      for (uint32_t x = 0; x < w; ++x) {
+        const int mc = MosaicColour(r.mosaic, x, y);
+        if (mc == (planes == 1 ? -1 : c))
+          field_[static_cast<size_t>(y) * w + x] =
+              plane[static_cast<size_t>(y) * w + x] * static_cast<float>(mc < 0 ? response_[1] : response_[mc]);
+      }
+  }
+}
+
+void SceneSensor::Render(uint32_t frame, const SensorReadout& r, std::vector<uint8_t>* out) {
+  std::lock_guard<std::mutex> l(lock_);
+  const uint32_t w = r.width, h = r.height;
+  const uint32_t bytes = r.bits > 8 ? 2 : 1;
+  out->resize(static_cast<size_t>(w) * h * bytes);
+  if (w == 0 || h == 0) return;
+  const View v = ViewLocked(frame, r);
+  BuildField(r, v);
+  const double full = std::ldexp(1.0, static_cast<int>(std::clamp<uint32_t>(r.bits, 1, 16))) - 1;
+  const double black = black8_ * full / 255.0;
+  double scale[4];
+  for (int i = 0; i < 4; ++i) scale[i] = r.exposureMicros * r.gain[i] / fullScaleMicros_ * (full - black);
+
+  // The moving disc of the chart, in output samples (bounding box).
+  float dcx = 0, dcy = 0, drad = 0;
+  int64_t bx0 = 1, bx1 = 0, by0 = 1, by1 = 0;
+  double discX = 0, discY = 0, discR = 0;
+  if (scene_.IsChart()) {
+    Scene::MovingDisc(frame, &dcx, &dcy, &drad);
+    discX = static_cast<double>(dcx) * scene_.Width();
+    discY = static_cast<double>(dcy) * scene_.Height();
+    discR = static_cast<double>(drad) * scene_.Height();
+    auto outX = [&](double sx) { return ((sx - v.x) / v.scale - r.left) / r.stepX; };
+    auto outY = [&](double sy) { return ((sy - v.y) / v.scale - r.top) / r.stepY; };
+    double x0 = outX(discX - discR), x1 = outX(discX + discR), y0 = outY(discY - discR), y1 = outY(discY + discR);
+    if (r.flipX) std::tie(x0, x1) = std::pair(w - 1 - x1, w - 1 - x0);
+    if (r.flipY) std::tie(y0, y1) = std::pair(h - 1 - y1, h - 1 - y0);
+    bx0 = std::max<int64_t>(0, static_cast<int64_t>(std::floor(x0)));
+    bx1 = std::min<int64_t>(w - 1, static_cast<int64_t>(std::ceil(x1)));
+    by0 = std::max<int64_t>(0, static_cast<int64_t>(std::floor(y0)));
+    by1 = std::min<int64_t>(h - 1, static_cast<int64_t>(std::ceil(y1)));
+  }
+  uint64_t rng = noise_.seed * 0x2545F4914F6CDD1Dull + frame;
+  const double readSigma = noise_.readNoise * full / 255.0;
+  for (uint32_t y = 0; y < h; ++y) {
+    const float* row = &field_[static_cast<size_t>(y) * w];
+    const bool discRow = static_cast<int64_t>(y) >= by0 && static_cast<int64_t>(y) <= by1;
+    for (uint32_t x = 0; x < w; ++x) {
+      const int site = (y & 1) * 2 + (x & 1);
+      float lin = row[x];
+      if (discRow && static_cast<int64_t>(x) >= bx0 && static_cast<int64_t>(x) <= bx1) {
+        const uint32_t xx = r.flipX ? w - 1 - x : x, yy = r.flipY ? h - 1 - y : y;
+        const double sx = v.x + (r.left + (xx + 0.5) * r.stepX) * v.scale - discX;
+        const double sy = v.y + (r.top + (yy + 0.5) * r.stepY) * v.scale - discY;
+        if (sx * sx + sy * sy <= discR * discR) {
+          const int c = MosaicColour(r.mosaic, x, y);
+          lin = static_cast<float>(c < 0 ? response_[1] : response_[c]);
+        }
+      }
+      double dn = static_cast<double>(lin) * scale[site];
+      if (noise_.on) {
+        const double electrons = dn / (full - black) * noise_.fullWell / std::max(r.gain[site], 1e-3);
+        const double shot = electrons > 0 ? std::sqrt(electrons) * (full - black) / noise_.fullWell * r.gain[site] : 0;
+        dn += static_cast<double>(Normal(&rng)) * shot + static_cast<double>(Normal(&rng)) * readSigma;
+      }
+      const double value = std::clamp(std::round(black + dn), 0.0, full);
+      const auto q = static_cast<uint32_t>(value);
+      if (bytes == 1) {
+        (*out)[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(q);
+      } else {
+        uint8_t* p = &(*out)[(static_cast<size_t>(y) * w + x) * 2];
+        p[0] = static_cast<uint8_t>(q);
+        p[1] = static_cast<uint8_t>(q >> 8);
+      }
+    }
+  }
+}
+
+}  // namespace brivo::testing

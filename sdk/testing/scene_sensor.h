@@ -1,0 +1,104 @@
+// The image side of every emulated sensor: what a family's device side has
+// programmed (window, sampling, mosaic, depth, exposure, gains, timing) turned
+// into the bytes of one frame of a scene, with a stage that moves the field of
+// view and a focus that blurs it. Shared by all families; each family only says
+// what its registers mean.
+#pragma once
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "testing/scene.h"
+
+namespace brivo::testing {
+
+// Colour of the 2x2 cell's sites, named row by row from the top-left of the
+// image as sent ("GBRG": G B on the first row, R G on the second).
+enum class Mosaic { kGBRG, kRGGB, kBGGR, kGRBG, kMono };
+
+// What the sensor reads out for the next frame, as its registers say.
+struct SensorReadout {
+  uint32_t arrayWidth = 0, arrayHeight = 0;  // the active pixel array the scene is imaged on
+  uint32_t left = 0, top = 0;                // first array column and row read out
+  uint32_t width = 0, height = 0;            // samples per row and rows sent
+  uint32_t stepX = 1, stepY = 1;             // array pixels per sample (binning or skipping)
+  bool binX = false, binY = false;           // average the step's pixels instead of taking the first
+  bool flipX = false, flipY = false;         // read out right to left, bottom to top
+  Mosaic mosaic = Mosaic::kGBRG;
+  uint32_t bits = 8;  // sample depth; above 8 two bytes, little-endian
+  double exposureMicros = 10000;
+  double gain[4] = {1, 1, 1, 1};  // per site of the 2x2 cell, row by row
+  double frameMicros = 0;         // readout time of one frame by the programmed timing
+};
+
+// Where the sensor looks, for tests that pan over a slide or step focus.
+struct StageSettings {
+  enum Path { kStill, kRaster, kLine } path = kStill;
+  double x = 0, y = 0;       // top-left of the field of view in scene pixels (kStill)
+  double speed = 0;          // scene pixels per frame along the path
+  double fieldScale = 0;     // scene pixels per array pixel; 0: as fieldFraction says
+  double fieldFraction = 0;  // the field's width as a fraction of the scene's; 0: the scene covers the array
+};
+struct FocusSettings {
+  double position = 0;  // stage height; the scene is sharp at 0
+  double sweepFrom = 0, sweepTo = 0;
+  uint32_t sweepFrames = 0;  // 0: position stays; else a triangle sweep over this many frames
+  double blurPerUnit = 1;    // blur radius (Gaussian sigma, array pixels) per unit of defocus
+};
+struct NoiseSettings {
+  bool on = false;
+  uint64_t seed = 1;
+  double readNoise = 1.0;   // standard deviation in 8-bit steps
+  double fullWell = 10000;  // electrons at full scale and unity gain (shot noise)
+};
+
+class SceneSensor {
+ public:
+  SceneSensor();  // the built-in chart
+  explicit SceneSensor(Scene scene);
+
+  void SetScene(Scene scene);
+  void SetStage(const StageSettings& s);
+  void SetFocus(const FocusSettings& f);
+  void SetNoise(const NoiseSettings& n);
+  // Black level in 8-bit steps (scaled to the sample depth).
+  void SetBlackLevel(double level8);
+  // Exposure x gain that brings a white scene's green to full scale.
+  void SetFullScaleExposure(double micros);
+  // Relative response of the red, green and blue sites to white light.
+  void SetChannelResponse(double r, double g, double b);
+
+  // The truth at frame n: the field of view's top-left in scene pixels, the
+  // scene pixels per array pixel, the blur radius in array pixels.
+  struct View {
+    double x, y, scale, blur;
+  };
+  View ViewAt(uint32_t frame, const SensorReadout& r) const;
+
+  // The bytes of frame n as the camera sends them.
+  void Render(uint32_t frame, const SensorReadout& r, std::vector<uint8_t>* out);
+
+ private:
+  View ViewLocked(uint32_t frame, const SensorReadout& r) const;
+  void BuildField(const SensorReadout& r, const View& v);
+
+  mutable std::mutex lock_;  // guards every field below; tests change settings while frames render
+  Scene scene_;
+  StageSettings stage_;
+  FocusSettings focus_;
+  NoiseSettings noise_;
+  double black8_ = 8;
+  double fullScaleMicros_ = 20000;
+  double response_[3] = {0.8, 1, 0.75};
+  // The sites' linear values for the last readout and view (the moving disc aside).
+  std::vector<float> field_;
+  std::string fieldKey_;
+};
+
+// Mosaic from its four-letter code ("GBRG", ..., "MONO"); false for another code.
+bool ParseMosaic(const std::string& code, Mosaic* out);
+// Colour (0 R, 1 G, 2 B) of the site at (x, y) of an image of that mosaic; -1 for monochrome.
+int MosaicColour(Mosaic m, uint32_t x, uint32_t y);
+
+}  // namespace brivo::testing
