@@ -143,9 +143,9 @@ TEST_F(CameraStream, PushModeDeliversEveryFrameInOrderWithHeadersAndFrameInforma
     ASSERT_EQ(StartPush(h.get(), s, true, 0, true), S_OK);
     ASSERT_TRUE(WaitFor([&] { return s.Frames() >= 12; }));
     EXPECT_EQ(h->Stop(), S_OK);
-    // Nothing is delivered once the stop has returned.
+    // Nothing is delivered once the stop has returned: it joined every thread.
     const size_t n = s.Frames();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(Impl(h.get())->grabberThread.joinable() || Impl(h.get())->fillBufferThread.joinable());
     // Every frame was counted, and events 4 went with the pushed frames.
     unsigned total = 0;
     EXPECT_EQ(h->get_FrameRate(nullptr, nullptr, &total), S_OK);
@@ -225,8 +225,13 @@ TEST_F(CameraStream, QueueLengthHoldsTheStreamAndRealTimeReplacesTheNewestImage)
   BaseImpl* cam = Impl(h.get());
   Sink s;
   ASSERT_EQ(StartPull(h.get(), s), S_OK);
-  ASSERT_TRUE(WaitFor([&] { return cam->grabbedFrames.load() == 6 && s.Count(PYLVEX_EVENT_IMAGE) == 3; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // Every node out of the free list: the grabber can read no further frame.
+  const auto noFreeNode = [cam] {
+    std::lock_guard<std::mutex> lock(cam->rawPool.poolMutex);
+    return cam->rawPool.freeHead == nullptr;
+  };
+  ASSERT_TRUE(
+      WaitFor([&] { return cam->grabbedFrames.load() >= 6 && s.Count(PYLVEX_EVENT_IMAGE) == 3 && noFreeNode(); }));
   EXPECT_EQ(cam->grabbedFrames.load(), 6u);
   std::vector<uint8_t> image;
   std::vector<PylvexFrameInfoV2> got;
@@ -274,14 +279,17 @@ TEST_F(CameraStream, FlushDropsWaitingImagesAndPauseHoldsFrames) {
   Sink p;
   const uint32_t grabbed = cam->grabbedFrames.load();
   ASSERT_EQ(StartPush(h.get(), p, false, 1), S_OK);
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  // The paused grabber sleeps 100 ms of virtual time per pass: ten passes.
+  uint64_t since = clock->NowMs();
+  ASSERT_TRUE(WaitFor([&] { return clock->NowMs() >= since + 1000; }));
   EXPECT_EQ(p.Frames(), 0u);
   EXPECT_EQ(cam->grabbedFrames.load(), grabbed) << "no frame was read";
   EXPECT_EQ(h->Pause(0), S_OK);
   ASSERT_TRUE(WaitFor([&] { return p.Frames() >= 3; }));
   EXPECT_EQ(h->Pause(1), S_OK);
   const uint32_t before = cam->grabbedFrames.load();
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  since = clock->NowMs();
+  ASSERT_TRUE(WaitFor([&] { return clock->NowMs() >= since + 1000; }));
   EXPECT_LE(cam->grabbedFrames.load(), before + 1) << "at most the read in progress";
   h->Stop();
 }
@@ -556,8 +564,8 @@ TEST_F(CameraStream, SoftwareTriggerLetsExactlyTheTriggeredFramesThrough) {
     const size_t before = s.Frames();
     ASSERT_EQ(h->Trigger(n), S_OK);
     ASSERT_TRUE(WaitFor([&] { return s.Frames() == before + n && cam->triggerCredits.load() == -1; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(s.Frames(), before + n);
+    // The grabber waits without credit and every frame it read was delivered.
+    EXPECT_EQ(cam->grabbedFrames.load(), s.Frames());
   }
   {
     std::lock_guard<std::mutex> l(s.mutex);
@@ -569,10 +577,10 @@ TEST_F(CameraStream, SoftwareTriggerLetsExactlyTheTriggeredFramesThrough) {
   ASSERT_TRUE(WaitFor([&] { return s.Frames() >= 20; }));
   ASSERT_EQ(h->Trigger(0), S_OK);
   ASSERT_TRUE(WaitFor([&] { return cam->triggerCredits.load() < 0; }));
-  const size_t stopped = s.Frames();
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_LE(s.Frames(), stopped + 1);
+  // Without credit the grabber reads nothing more, up to the stop.
+  const uint32_t grabbed = cam->grabbedFrames.load();
   h->Stop();
+  EXPECT_EQ(cam->grabbedFrames.load(), grabbed);
 }
 
 TEST_F(CameraStream, TriggerRequestsAreChecked) {
@@ -623,7 +631,7 @@ TEST_F(CameraStream, FrameTimeoutEndsTheStreamWithEvent130Once) {
   IPylvexInternal* internal = nullptr;
   ASSERT_EQ(h->QueryInterface(IID_IPylvexInternal, reinterpret_cast<void**>(&internal)), S_OK);
   EXPECT_EQ(internal->get_GrabState(), 1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  h->Stop();  // joins the threads: whatever they reported is in
   std::lock_guard<std::mutex> l(s.mutex);
   EXPECT_EQ(s.nullFrames, 1u);
   EXPECT_EQ(std::count(s.events.begin(), s.events.end(), PYLVEX_EVENT_TIMEOUT), 1);
@@ -761,9 +769,10 @@ TEST_F(CameraStream, StopAndCloseFromInsideCallbacks) {
         continue;
       }
       const size_t n = s.Frames();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      EXPECT_EQ(s.Frames(), n) << "nothing after the stop";
       EXPECT_FALSE(Impl(h)->started.load());
+      // A stop from outside joins the thread that stopped itself.
+      EXPECT_EQ(h->Stop(), S_OK);
+      EXPECT_EQ(s.Frames(), n) << "nothing after the stop";
       EXPECT_EQ(bus->OpenHandles(), 0);
       // The camera starts again (joining the thread that stopped it first) and closes.
       Sink again;
