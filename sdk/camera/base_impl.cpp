@@ -342,20 +342,15 @@ HRESULT BaseImpl::put_Values(PylvexFrameErrorCallback fn, void* ctx) {
   return S_OK;
 }
 
-HRESULT BaseImpl::SetDeviceFlag(int key) {
-  if (key != -4) return E_INVALIDARG;
-  deviceFlag.store(1);
-  return S_OK;
-}
+// No device of this build has the flag of key -4: the flag would be a byte
+// nothing reads, so the operations answer as for a feature the model lacks.
+HRESULT BaseImpl::SetDeviceFlag(int key) { return key != -4 ? E_INVALIDARG : E_NOTIMPL; }
 
-HRESULT BaseImpl::ClearDeviceFlag(int key) {
-  if (key != -4) return E_INVALIDARG;
-  deviceFlag.store(0);
-  return S_OK;
-}
+HRESULT BaseImpl::ClearDeviceFlag(int key) { return key != -4 ? E_INVALIDARG : E_NOTIMPL; }
 
 HRESULT BaseImpl::put_DeviceEvent(int value) {
-  if (device) device->OnEvent(static_cast<uint32_t>(value));
+  if (!device || device->IsDefault(DeviceOp::k_OnEvent)) return E_NOTIMPL;
+  device->OnEvent(static_cast<uint32_t>(value));
   return S_OK;
 }
 

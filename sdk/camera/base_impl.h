@@ -565,7 +565,6 @@ class BaseImpl : public PylvexImplBase, public PylvexImplCallback {
   std::atomic<uint32_t> lastFrameTime{0};
   std::atomic<uint32_t> grabbedFrames{0};
   std::atomic<uint32_t> processedFrames{0};
-  std::atomic<uint8_t> deviceFlag{0};  // key -4 of SetDeviceFlag; read nowhere
 
   // Application callbacks; each pair is taken whole under callbackLock.
   struct Callbacks {

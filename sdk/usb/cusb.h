@@ -27,6 +27,18 @@ struct VenReqRecord {
   uint16_t index = 0;
 };
 
+// The first failure of a run of writes that all go out (S_OK when none failed).
+class FirstFailure {
+ public:
+  void operator()(HRESULT hr) {
+    if (hr < 0 && first_ >= 0) first_ = hr;
+  }
+  HRESULT Result() const { return first_; }
+
+ private:
+  HRESULT first_ = S_OK;
+};
+
 class CUsb;
 struct GrabContext;
 
@@ -72,8 +84,9 @@ struct GrabContext {
   X(bSystemInit)                                                                                                       \
   X(Trigger)                                                                                                           \
   X(Rearm)                                                                                                             \
-  X(OnEvent) X(GetTemperature) X(SpareOp8) X(get_Speed) X(get_Field) X(PreStart) X(AlignRoi) X(OnRoiChanged)           \
-      X(IspEnWB) X(IspEnBB) X(IspSetWB) X(IspSetBB) X(IspEnMatrix) X(IspSetMatrix) X(IspSetAWBRect) X(IspSetAERect)    \
+  X(OnEvent)                                                                                                           \
+  X(GetTemperature) X(SpareOp8) X(get_Speed) X(get_Field) X(PreStart) X(AlignRoi) X(OnRoiChanged) X(IspEnWB)           \
+      X(IspEnBB) X(IspSetWB) X(IspSetBB) X(IspEnMatrix) X(IspSetMatrix) X(IspSetAWBRect) X(IspSetAERect)               \
           X(IspSetABBRect) X(IspSetGamma) X(HasIspExtensions) X(HasIspGammaBypass) X(Flush) X(SetDdrRealtime)          \
               X(GetMaxFrameRate) X(GetPreciseFrameRateMax) X(GetPreciseFrameRateMin) X(SpareOp31) X(GetFpgaVersion)    \
                   X(GetOpt32) X(GetEepromWriteRequest) X(GetEepromReadRequest) X(ST4PlusGuide) X(PutOpt36) X(PutOpt38) \
@@ -168,7 +181,8 @@ class CUsb {
   virtual HRESULT put_GlobalResetMode(int32_t value);
   virtual HRESULT get_GlobalResetMode(int32_t* value);
   virtual void bSysFini();
-  virtual void WriteSensorRoi(const RoiRect& r);
+  // The sensor's window for a region; the first failed write.
+  virtual HRESULT WriteSensorRoi(const RoiRect& r);
   virtual void GetLevelRangeRegisters(uint16_t regs[17]);
   virtual void GetRoiExtra(const RoiRect& r, uint32_t extra[2]);
 
