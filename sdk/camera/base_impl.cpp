@@ -3,6 +3,7 @@
 #include "camera/base_impl.h"
 
 #include <algorithm>
+#include <chrono>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +39,13 @@ void WaitState::Wait() {
   std::unique_lock<std::mutex> lock(mutex_);
   cond_.wait(lock, [this] { return value_ > 0; });
   value_ = 0;
+}
+
+bool WaitState::WaitFor(uint32_t ms) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!cond_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return value_ > 0; })) return false;
+  value_ = 0;
+  return true;
 }
 
 std::unique_ptr<WaitState> WaitState::Create(int32_t initial) {

@@ -58,6 +58,9 @@ class WaitState {
   void Set();
   void Reset();
   void Wait();
+  // As Wait, for at most ms of real time (a safety bound, not a pacing:
+  // unaffected by a test's virtual clock); false when it ran out.
+  bool WaitFor(uint32_t ms);
   // Creation that gives none when memory is exhausted; every user skips a
   // missing wait-state.
   static std::unique_ptr<WaitState> Create(int32_t initial);
@@ -486,7 +489,7 @@ class BaseImpl : public PylvexImplBase, public PylvexImplCallback {
   std::atomic<uint32_t> rearm{1};
   std::atomic<int32_t> triggerCredits{0};
   std::atomic<bool> started{false};
-  bool frameTimeout = false;
+  std::atomic<bool> frameTimeout{false};  // option 1, set by the application, taken over by the grabber
   bool frameTimeoutArmed = false;
   bool lowLatencyHeld = false;
   bool callbackThreadOn = false;
@@ -525,7 +528,8 @@ class BaseImpl : public PylvexImplBase, public PylvexImplCallback {
   std::atomic<bool> closeOnExit{false};  // Close ran on a stream thread; the last retired thread deletes
   size_t pushBufferBytes = 0;            // under queueMutex
   int32_t threadPriority = -1;
-  std::unique_ptr<WaitState> triggerWait;  // only for models without trigger flags
+  std::unique_ptr<WaitState> triggerWait;                      // only for models without trigger flags
+  std::unique_ptr<WaitState> parkWait = WaitState::Create(0);  // set when the grabber parks for a still
   bool histogramWide = false;
   bool rawMode = false;
 

@@ -583,6 +583,103 @@ TEST_F(CameraStream, SoftwareTriggerLetsExactlyTheTriggeredFramesThrough) {
   EXPECT_EQ(cam->grabbedFrames.load(), grabbed);
 }
 
+// A still at another resolution while the grabber is held inside a frame
+// read: the hand-over is given up after a bounded wait and the stream goes on
+// at the preview once the read returns.
+TEST_F(CameraStream, AStillWhoseGrabberCannotParkIsGivenUp) {
+  CameraHandle h(Open());
+  camtest::ImplTest* cam = Impl(h.get());
+  struct Hold {
+    IPylvex* camera = nullptr;
+    BaseImpl* impl = nullptr;
+    std::atomic<bool> armed{false};
+    std::atomic<bool> holding{false};
+    std::atomic<bool> release{false};
+    ~Hold() { release.store(true); }  // a failed assertion must not leave the grabber held
+  };
+  Sink s;
+  Hold hold;
+  hold.camera = h.get();
+  hold.impl = cam;
+  // Inside a read, once armed: ask for a still, wake the delivery thread, and hold.
+  cam->frameReadCtx = &hold;
+  cam->frameRead = [](uint32_t, void* ctx) {
+    auto* hd = static_cast<Hold*>(ctx);
+    if (!hd->armed.load() || hd->holding.exchange(true)) return;
+    hd->camera->SnapN(1, 1, 0);
+    if (hd->impl->rawPool.nodeReady) hd->impl->rawPool.nodeReady->Set();
+    while (!hd->release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  ASSERT_EQ(StartPush(h.get(), s, false), S_OK);
+  ASSERT_TRUE(WaitFor([&] { return s.Frames() >= 2; }));
+  hold.armed.store(true);
+  ASSERT_TRUE(WaitFor([&] { return hold.holding.load() && !cam->stillPending.load(); }));
+  // A second past the grabber's own frame wait (real time: the bound is a
+  // safety net) the delivery thread takes the park request back.
+  const uint32_t limit = std::min<uint32_t>(cam->GetFrameTimeout(), 60000u) + 1000u;
+  const auto asked = std::chrono::steady_clock::now();
+  const bool givenUp = WaitFor([&] { return cam->runState.load() == 3; }, static_cast<int>(limit / 1000 + 5));
+  EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(limit - 100)) << "not before the bound";
+  hold.release.store(true);
+  EXPECT_TRUE(givenUp) << "the park request is taken back";
+  const size_t n = s.Frames();
+  ASSERT_TRUE(WaitFor([&] { return s.Frames() >= n + 2; }));
+  h->Stop();
+  EXPECT_EQ(cam->resolutionSwitches, 0u) << "no switch to the still resolution";
+  std::lock_guard<std::mutex> l(s.mutex);
+  EXPECT_EQ(std::count(s.stills.begin(), s.stills.end(), 1), 0);
+  EXPECT_EQ(s.frames.back().width, kW);
+}
+
+// The frame-timeout switch changes while the grabber takes it over.
+TEST_F(CameraStream, FrameTimeoutSwitchChangesWhileStreaming) {
+  CameraHandle h(Open());
+  Sink s;
+  ASSERT_EQ(StartPush(h.get(), s, false), S_OK);
+  for (int i = 0; i < 40; ++i) {
+    EXPECT_EQ(h->put_Option(PYLVEX_OPTION_FRAME_TIMEOUT, (i + 1) % 2), S_OK);
+    const size_t n = s.Frames();
+    ASSERT_TRUE(WaitFor([&] { return s.Frames() > n; }));
+  }
+  h->Stop();
+}
+
+// A model whose device reports events: the event thread's pipe reads handle
+// USB events too, so frame completions run on it as well as on the grabber.
+// Every frame still arrives whole. (Its busy pipe jumps the virtual clock, so
+// a frame wait may run out now and then: the order is not checked.)
+TEST_F(CameraStream, FramesArriveWholeWhenTheEventThreadHandlesTheirCompletions) {
+  CameraHandle h(Open(kFlagDeviceEvents));
+  Sink s;
+  s.checkRaw = true;
+  ASSERT_EQ(StartPush(h.get(), s, false), S_OK);
+  ASSERT_TRUE(WaitFor([&] { return s.Frames() >= 40; }));
+  EXPECT_TRUE(Impl(h.get())->eventThread.joinable());
+  h->Stop();
+  std::lock_guard<std::mutex> l(s.mutex);
+  EXPECT_EQ(s.badContent, 0u);
+}
+
+// An event-pipe read that no cancel ends: the event thread reports it and
+// goes on, and a stop does not wait for it.
+TEST_F(CameraStream, AnEventPipeReadThatNeverEndsDoesNotHoldTheStop) {
+  CameraHandle h(Open(kFlagDeviceEvents));
+  bus->HoldEndpoint(0x81);
+  Sink s;
+  ASSERT_EQ(StartPush(h.get(), s, false), S_OK);
+  std::atomic<bool> stopped{false};
+  std::thread stopper([&] {
+    ASSERT_TRUE(WaitFor([&] { return s.Frames() >= 3; }));
+    std::this_thread::yield();
+    h->Stop();
+    stopped.store(true);
+  });
+  const bool stopReturned = WaitFor([&] { return stopped.load(); }, 10);
+  bus->HoldEndpoint(0);  // lets a stop that waits for the read finish
+  stopper.join();
+  EXPECT_TRUE(stopReturned) << "the stop waited for the event pipe";
+}
+
 TEST_F(CameraStream, TriggerRequestsAreChecked) {
   CameraHandle single(Open(PYLVEX_FLAG_TRIGGER_SINGLE));
   Impl(single.get())->triggerMode = 1;

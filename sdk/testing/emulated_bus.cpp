@@ -71,7 +71,7 @@ class EmulatedContext final : public usb::Context {
   };
   // Gives data to the transfers in flight, in submission order; returns the
   // earliest time something will be ready (UINT64_MAX when nothing will).
-  uint64_t Fill(uint64_t now, uint64_t latencyNs);
+  uint64_t Fill(uint64_t now, uint64_t latencyNs, uint8_t heldEndpoint);
 
   EmulatedBus* bus_;
   std::mutex lock_;  // guards the transfer queue, registrations and queued hot-plug events
@@ -237,10 +237,11 @@ void EmulatedContext::Forget(EmulatedTransfer* t) {
   }
 }
 
-uint64_t EmulatedContext::Fill(uint64_t now, uint64_t latencyNs) {
+uint64_t EmulatedContext::Fill(uint64_t now, uint64_t latencyNs, uint8_t heldEndpoint) {
   uint64_t earliest = UINT64_MAX;
-  bool streamBlocked = false;  // one endpoint: a transfer waiting for data holds back the later ones
+  uint32_t blockedEndpoints = 0;  // per endpoint: a transfer waiting for data holds back the later ones
   for (EmulatedTransfer* t : queue_) {
+    if (!t->filled && heldEndpoint != 0 && t->endpoint == heldEndpoint) continue;  // lost: no answer ever
     if (!t->filled) {
       if (t->cancelRequested) {
         t->filled = true;
@@ -252,10 +253,10 @@ uint64_t EmulatedContext::Fill(uint64_t now, uint64_t latencyNs) {
         t->result = TransferStatus::kNoDevice;
         t->resultLength = 0;
         t->readyNs = now;
-      } else if (!streamBlocked) {
+      } else if (!(blockedEndpoints & (1u << (t->endpoint & 0x0F)))) {
         BulkAnswer a = t->dev_->BulkIn(t->endpoint, t->buffer, static_cast<uint32_t>(t->length));
         if (a.kind == BulkAnswer::kNoData) {
-          streamBlocked = true;
+          blockedEndpoints |= 1u << (t->endpoint & 0x0F);
         } else {
           t->filled = true;
           t->resultLength = static_cast<int>(a.length);
@@ -304,10 +305,12 @@ int EmulatedContext::HandleEvents(unsigned timeoutMs, const std::atomic<int>* co
     const uint64_t now = NowNs();
     uint64_t latencyNs;
     bool outOfOrder;
+    uint8_t held;
     {
       std::lock_guard<std::mutex> bl(bus_->lock_);
       latencyNs = static_cast<uint64_t>(bus_->latencyUs_) * 1000u;
       outOfOrder = bus_->outOfOrder_;
+      held = bus_->heldEndpoint_;
     }
     std::vector<EmulatedTransfer*> ready;
     std::vector<PendingHotplug> plugs;
@@ -315,7 +318,7 @@ int EmulatedContext::HandleEvents(unsigned timeoutMs, const std::atomic<int>* co
     uint64_t next;
     {
       std::lock_guard<std::mutex> l(lock_);
-      next = Fill(now, latencyNs);
+      next = Fill(now, latencyNs, held);
       for (auto it = queue_.begin(); it != queue_.end();) {
         if ((*it)->filled && (*it)->readyNs <= now) {
           ready.push_back(*it);
@@ -418,6 +421,10 @@ uint64_t EmulatedBus::NextEventNs() const {
 void EmulatedBus::SetTransferLatencyUs(uint32_t us) {
   std::lock_guard<std::mutex> l(lock_);
   latencyUs_ = us;
+}
+void EmulatedBus::HoldEndpoint(uint8_t endpoint) {
+  std::lock_guard<std::mutex> l(lock_);
+  heldEndpoint_ = endpoint;
 }
 void EmulatedBus::SetOutOfOrderCompletions(bool on) {
   std::lock_guard<std::mutex> l(lock_);

@@ -101,6 +101,7 @@ void CUsb::PostOpenHandle() {
 
 void CUsb::CloseInternalHandle() {
   BRIVO_TRACE("%s: <--", "CloseInternalHandle");
+  strandedReads.clear();  // before the handle and context they belong to
   deviceHandle.reset();
   usbContext.reset();
   BRIVO_TRACE("%s: -->", "CloseInternalHandle");

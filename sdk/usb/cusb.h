@@ -52,7 +52,10 @@ struct SlotRecord {
 inline constexpr uint32_t kMaxTransfers = 25;
 
 // One frame read (UsbGrabFrame), on that call's stack. The fields from buffer
-// to slotLengths are the frame descriptor that OnGrabPacket sees.
+// to slotLengths are the frame descriptor that OnGrabPacket sees. Completions
+// run in whichever thread handles the context's events (the grabber, or the
+// event thread's pipe read), so what both sides touch is atomic, and the call
+// returns only when no completion of it is left in flight or running.
 struct GrabContext {
   CUsb* device = nullptr;
   uint8_t* buffer = nullptr;
@@ -65,9 +68,10 @@ struct GrabContext {
   uint32_t lastLength = 0;
   int32_t* slotLengths = nullptr;
   const std::atomic<uint8_t>* running = nullptr;
-  int32_t status = 1;
+  std::atomic<int32_t> status{1};
   std::atomic<int> done{0};
-  uint8_t pipeResetNeeded = 0;
+  std::atomic<uint8_t> pipeResetNeeded{0};
+  std::atomic<int32_t> inCallback{0};  // completions of this context running now
   std::atomic<int32_t> pending[kMaxTransfers] = {};
   SlotRecord slotRecords[kMaxTransfers] = {};
   std::atomic<uint32_t> nReading{0};
@@ -85,18 +89,20 @@ struct GrabContext {
   X(Trigger)                                                                                                           \
   X(Rearm)                                                                                                             \
   X(OnEvent)                                                                                                           \
-  X(GetTemperature) X(SpareOp8) X(get_Speed) X(get_Field) X(PreStart) X(AlignRoi) X(OnRoiChanged) X(IspEnWB)           \
-      X(IspEnBB) X(IspSetWB) X(IspSetBB) X(IspEnMatrix) X(IspSetMatrix) X(IspSetAWBRect) X(IspSetAERect)               \
-          X(IspSetABBRect) X(IspSetGamma) X(HasIspExtensions) X(HasIspGammaBypass) X(Flush) X(SetDdrRealtime)          \
-              X(GetMaxFrameRate) X(GetPreciseFrameRateMax) X(GetPreciseFrameRateMin) X(SpareOp31) X(GetFpgaVersion)    \
-                  X(GetOpt32) X(GetEepromWriteRequest) X(GetEepromReadRequest) X(ST4PlusGuide) X(PutOpt36) X(PutOpt38) \
-                      X(GetOpt36) X(GetOpt38) X(GetOpt39) X(PutOpt37) X(GetOpt37) X(CheckMotorState) X(HasReload)      \
-                          X(HasSequencer) X(HasDeviceFeature1) X(Reload) X(write_UART) X(read_UART)                    \
-                              X(put_SequencerOnOff) X(put_SequencerNumber) X(put_SequencerExpoTime)                    \
-                                  X(put_SequencerExpoGain) X(get_SequencerNumber) X(get_SequencerOnOff)                \
-                                      X(HasIspSharpen) X(HasDenoise) X(SetDenoise) X(GetRoiAlign) X(SpareOp61)         \
-                                          X(OnGrabPacket) X(GetOpt57) X(put_GlobalResetMode) X(get_GlobalResetMode)    \
-                                              X(bSysFini) X(WriteSensorRoi) X(GetLevelRangeRegisters) X(GetRoiExtra)
+  X(GetTemperature)                                                                                                    \
+  X(SpareOp8)                                                                                                          \
+  X(get_Speed) X(get_Field) X(PreStart) X(AlignRoi) X(OnRoiChanged) X(IspEnWB) X(IspEnBB) X(IspSetWB) X(IspSetBB)      \
+      X(IspEnMatrix) X(IspSetMatrix) X(IspSetAWBRect) X(IspSetAERect) X(IspSetABBRect) X(IspSetGamma)                  \
+          X(HasIspExtensions) X(HasIspGammaBypass) X(Flush) X(SetDdrRealtime) X(GetMaxFrameRate)                       \
+              X(GetPreciseFrameRateMax) X(GetPreciseFrameRateMin) X(SpareOp31) X(GetFpgaVersion) X(GetOpt32)           \
+                  X(GetEepromWriteRequest) X(GetEepromReadRequest) X(ST4PlusGuide) X(PutOpt36) X(PutOpt38) X(GetOpt36) \
+                      X(GetOpt38) X(GetOpt39) X(PutOpt37) X(GetOpt37) X(CheckMotorState) X(HasReload) X(HasSequencer)  \
+                          X(HasDeviceFeature1) X(Reload) X(write_UART) X(read_UART) X(put_SequencerOnOff)              \
+                              X(put_SequencerNumber) X(put_SequencerExpoTime) X(put_SequencerExpoGain)                 \
+                                  X(get_SequencerNumber) X(get_SequencerOnOff) X(HasIspSharpen) X(HasDenoise)          \
+                                      X(SetDenoise) X(GetRoiAlign) X(SpareOp61) X(OnGrabPacket) X(GetOpt57)            \
+                                          X(put_GlobalResetMode) X(get_GlobalResetMode) X(bSysFini) X(WriteSensorRoi)  \
+                                              X(GetLevelRangeRegisters) X(GetRoiExtra)
 
 enum class DeviceOp : int {
 #define BRIVO_OP_ENUM(name) k_##name,
@@ -259,10 +265,15 @@ class CUsb {
   uint16_t productId = 0, revision = 0;
   std::unique_ptr<usb::Context> usbContext;
   std::unique_ptr<usb::DeviceHandle> deviceHandle;
+  // Event-pipe reads that did not end even after their cancel: kept, with the
+  // buffer their transfer points to, until the handle closes.
+  std::vector<std::shared_ptr<void>> strandedReads;  // event thread only
   std::unique_ptr<usb::Transfer> transfers[kMaxTransfers];
   uint8_t* blocks[kMaxTransfers] = {};
   bool blockIsDeviceMemory[kMaxTransfers] = {};
   std::mutex transferLock;  // guards the transfer slots' hand-out and the restart step
+  // One frame completion at a time, whichever thread handles the events.
+  std::mutex completionLock;  // guards a grab context's per-completion state (retries, slot lengths)
   uint8_t roiPending = 0;
   std::mutex roiLock;  // guards roiPending and the three rectangles
   RoiRect roiRequested{}, roiApplied{}, roiHardware{};
