@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app_camera_host.h"
 #include "app_measure_host.h"
 #include "measure_controller.h"
 #include "measure_tools.h"
@@ -52,6 +53,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   measureHostAdapter = std::make_unique<AppMeasureHost>();
   measureHostAdapter->defaults = cfg.shapeProperties;
   setMeasureHost(measureHostAdapter.get());
+  static AppCameraHost cameraHost;  // the camera objects reach the window through it
+  CameraHost::install(&cameraHost);
 
   setDlg = new HvSetDlg(this);
   triggerDlg = new HvTriggerOptionDlg(this);

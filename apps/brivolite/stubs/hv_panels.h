@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QList>
 #include <QToolBar>
+
+#include <memory>
 #include <QWidget>
 
 #include "save_rules.h"
@@ -13,6 +15,8 @@
 
 class QLabel;
 class QListWidget;
+class QTimer;
+class HvCamera;
 
 class HvPanel : public QWidget {
   Q_OBJECT
@@ -25,14 +29,21 @@ class HvCtrlPanel : public QWidget {
   Q_OBJECT
  public:
   explicit HvCtrlPanel(QWidget* parent = nullptr);
+  ~HvCtrlPanel() override;
   QList<HvPanel*> visiblePanels() const { return {}; }
+  // Opens the camera of a list row (library cameras first) into a new live tab; false when it fails.
+  bool openCamera(int row);
+  void closeCamera();
+  HvCamera* camera() const { return cam.get(); }
+  void toggleRecording();
+  void toggleTimeLapse();
   int hotPlugCount = 0;  // hot-plug notices handled
   QList<QPair<uint, uint>> netEvents;
 
  public slots:
   void notifyEvent(uint event, uint value);
   void onEventHotPlug(const QString& id);
-  void onQuickSaveImage() {}
+  void onQuickSaveImage();
   void onProcess(int /*mode*/) {}
   void closeView(int /*viewType*/) {}
 
@@ -49,7 +60,11 @@ class HvCtrlPanel : public QWidget {
 
  private:
   void enumerate();
+  void updateStatus();
   QListWidget* cameraList;
+  std::unique_ptr<HvCamera> cam;
+  QTimer* statusTimer = nullptr;
+  bool timeLapseOn = false;
 };
 
 class HvDockBar : public QToolBar {
@@ -108,4 +123,6 @@ class HvAutoCaptureDlg : public QDialog {
   using QDialog::QDialog;
   void setParams(const SSParam& p) { params = p; }
   SSParam params;
+  int intervalSeconds = 0;  // 0: every frame
+  int imageCount = -1;      // -1: the count field is off
 };

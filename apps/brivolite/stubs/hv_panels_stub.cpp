@@ -5,8 +5,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <QTimer>
+
+#include "hv_ncamera.h"
 #include "hv_panels.h"
+#include "hv_ucamera.h"
+#include "hv_view.h"
 #include "lib_loader.h"
+#include "main_window.h"
 #include "map_loader.h"
 
 HvCtrlPanel::HvCtrlPanel(QWidget* parent) : QWidget(parent) {
@@ -19,7 +25,76 @@ HvCtrlPanel::HvCtrlPanel(QWidget* parent) : QWidget(parent) {
   layout->addWidget(cameraList);
   layout->addStretch();
   connect(this, &HvCtrlPanel::eventHotPlug, this, &HvCtrlPanel::onEventHotPlug);
+  connect(cameraList, &QListWidget::itemActivated, this, [this] { openCamera(cameraList->currentRow()); });
+  statusTimer = new QTimer(this);
+  connect(statusTimer, &QTimer::timeout, this, &HvCtrlPanel::updateStatus);
   enumerate();
+}
+
+HvCtrlPanel::~HvCtrlPanel() { closeCamera(); }
+
+bool HvCtrlPanel::openCamera(int row) {
+  closeCamera();
+  if (!g_lib || row < 0) return false;
+  PylvexDeviceV2 devices[PYLVEX_MAX] = {};
+  const int n = g_lib->cam.EnumV2 ? int(g_lib->cam.EnumV2(devices)) : 0;
+  if (row < n) {
+    cam = std::make_unique<HvUCamera>(devices[row]);
+  } else if (g_lib->net.Strelnet_Enum) {
+    static StrelnetDevice net[64];
+    if (row - n >= g_lib->net.Strelnet_Enum(net, 64)) return false;
+    cam = std::make_unique<HvNCamera>(net[row - n]);
+  } else {
+    return false;
+  }
+  connect(cam.get(), &HvCamera::sendEvent, this, [this](eEvent e, int v) {
+    if (e == evError) emit errorOccured(v);
+    if (e == evWarning) emit warnOccured(v);
+  });
+  connect(cam.get(), &HvCamera::imageAutoCaptured, this, [this](const QImage& img) {
+    if (img.isNull()) toggleTimeLapse();
+  });
+  if (g_mw) {
+    HvVideoView* view = g_mw->createVideoView();
+    g_mw->addViewTab(view, cam->displayName(), 0, 0, 0.0, true);
+  }
+  if (cam->openDevice() != 0) {
+    cam.reset();
+    return false;
+  }
+  statusTimer->start(500);
+  return true;
+}
+
+void HvCtrlPanel::closeCamera() {
+  if (!cam) return;
+  statusTimer->stop();
+  cam->closeDevice();
+  cam.reset();
+  timeLapseOn = false;
+}
+
+void HvCtrlPanel::onQuickSaveImage() {
+  if (cam) cam->enableQuickSave(true);
+}
+
+void HvCtrlPanel::toggleRecording() {
+  if (!cam) return;
+  QMetaObject::invokeMethod(cam.get(), "onRecordVideoClicked", Q_ARG(bool, !cam->isRecording()));
+}
+
+void HvCtrlPanel::toggleTimeLapse() {
+  if (!cam) return;
+  timeLapseOn = !timeLapseOn;
+  cam->enableAutoCapture(timeLapseOn);
+  if (!timeLapseOn) emit autoCaptureFinished();
+}
+
+void HvCtrlPanel::updateStatus() {
+  if (!cam) return;
+  emit notifyFpsInfo(cam->fpsInfo());
+  emit notifyRecordInfo(cam->recordInfo());
+  emit notifyTempInfo(cam->tempInfo());
 }
 
 void HvCtrlPanel::enumerate() {
@@ -39,7 +114,9 @@ void HvCtrlPanel::enumerate() {
 
 void HvCtrlPanel::notifyEvent(uint event, uint value) {
   netEvents << qMakePair(event, value);
+  if (netEvents.size() > 64) netEvents.removeFirst();  // image events never stop
   if (event == 1) enumerate();
+  if (auto* net = dynamic_cast<HvNCamera*>(cam.get()); net && event != 1) net->postEvent(event, value);
 }
 
 void HvCtrlPanel::onEventHotPlug(const QString&) {
