@@ -201,6 +201,8 @@ TEST_F(CameraE2E, QuickSavesReadBackEqual) {
 
 }  // namespace
 
+#include "camera_session.h"
+#include "hv_ctrl_panel.h"
 #include "hv_panels.h"
 #include "main_window.h"
 
@@ -216,33 +218,38 @@ TEST(CameraE2EWindow, StreamsRecordsQuickSavesAndRunsATimeLapse) {
   MainWindow w;
   w.resize(1280, 860);
   w.show();
-  ASSERT_TRUE(w.ctrlPanel->openCamera(0));
-  HvCamera* cam = w.ctrlPanel->camera();
+  // A click on the camera list's first entry opens it, as a person would.
+  const QList<HVCamList> entries = w.ctrlPanel->camListPanel()->getCamList();
+  ASSERT_FALSE(entries.isEmpty());
+  w.ctrlPanel->onCamClicked(entries.first());
+  ASSERT_TRUE(w.ctrlPanel->cameraOpen());
+  HvCamera* cam = w.cameraSession->camera();
+  ASSERT_NE(cam, nullptr);
   QSignalSpy shown(cam, &HvCamera::frameDelivered);
   ASSERT_TRUE(spinUntil([&] { return shown.count() >= 10; }, 8000));
   QSignalSpy stopped(cam, &HvCamera::stopedRecVideo);
-  w.ctrlPanel->toggleRecording();
+  w.cameraSession->toggleRecording();
   ASSERT_TRUE(cam->isRecording());
   spinUntil([] { return false; }, 1500);
-  w.ctrlPanel->toggleRecording();
+  w.cameraSession->toggleRecording();
   ASSERT_EQ(stopped.count(), 1);
   const QString video = stopped.at(0).at(1).toString();
   EXPECT_GT(QFile(video).size(), 0) << qPrintable(video);
   QSignalSpy saved(cam, &HvCamera::quickSaved);
-  w.ctrlPanel->onQuickSaveImage();
+  w.quickSaveAction->trigger();
   ASSERT_TRUE(spinUntil([&] { return saved.count() == 1; }, 4000));
   EXPECT_TRUE(saved.at(0).at(1).toBool());
   EXPECT_FALSE(QImage(saved.at(0).at(0).toString()).isNull()) << qPrintable(saved.at(0).at(0).toString());
   w.autoCaptureDlg->intervalSeconds = 0;
   w.autoCaptureDlg->imageCount = 3;
   QSignalSpy lapse(cam, &HvCamera::imageAutoCaptured);
-  w.ctrlPanel->toggleTimeLapse();
+  w.timeLapseAction->trigger();
   ASSERT_TRUE(spinUntil([&] { return lapse.count() >= 4; }, 8000));
   EXPECT_TRUE(lapse.at(3).at(0).value<QImage>().isNull());
   spinUntil([] { return false; }, 700);  // the status bar's next update
   const QString shot = QString(BRIVOLITE_BUILD_DIR) + "/brivolite-live-camera.png";
   ASSERT_TRUE(w.grab().save(shot));
-  w.ctrlPanel->closeCamera();
+  w.ctrlPanel->closeDevice();
 }
 
 }  // namespace
