@@ -33,6 +33,8 @@ constexpr ParaMap kParas[] = {{1, kExposureTime, evExposureTimeByCamera},
                               {20, kWhiteBalanceG, evGainG},
                               {21, kWhiteBalanceB, evGainB},
                               {22, kDenoise, evDenoise}};
+// The parameters read back from the camera, in the camera's order.
+constexpr int kReadOrder[] = {11, 3, 1, 2, 4, 5, 19, 20, 21, 7, 8, 9, 6, 10, 17, 18, 22, 12, 14};
 }  // namespace
 
 HvNCamera::HvNCamera(const StrelnetDevice& dev) : device(dev) {
@@ -146,8 +148,7 @@ void HvNCamera::loadParams(const char*, CameraParam* param) {
   const int res = get(39, int(c[kPreviewResolution].value));
   c[kPreviewResolution].value = res;
   c[kSnapResolution].value = res;
-  const int order[] = {11, 3, 1, 2, 4, 5, 19, 20, 21, 7, 8, 9, 6, 10, 17, 18, 22, 12, 14};
-  for (int code : order)
+  for (int code : kReadOrder)
     for (const ParaMap& m : kParas)
       if (m.code == code) c[m.index].value = get(code, int(c[m.index].value));
   c[kMonochromeEnable].value = get(128, int(c[kMonochromeEnable].value));
@@ -158,8 +159,7 @@ void HvNCamera::loadParams(const char*, CameraParam* param) {
 
 void HvNCamera::saveParamsCfg() {
   if (!handle) return;
-  const int order[] = {11, 3, 1, 2, 4, 5, 19, 20, 21, 7, 8, 9, 6, 10, 17, 18, 22, 12, 14};
-  for (int code : order)
+  for (int code : kReadOrder)
     for (const ParaMap& m : kParas)
       if (m.code == code) curParam[m.index].value = get(code, int(curParam[m.index].value));
   curParam[kVFlip].value = get(vflipCode(), int(curParam[kVFlip].value));
