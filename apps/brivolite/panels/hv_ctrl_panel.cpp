@@ -12,6 +12,7 @@
 
 #include "hv_camera_panels.h"
 #include "hv_tab_widget.h"
+#include "hv_ncamera.h"
 #include "hv_ucamera.h"
 #include "hv_view.h"
 #include "lib_loader.h"
@@ -185,8 +186,14 @@ CameraTraits HvCtrlPanel::traitsOf(const HvCamera& cam) {
 }
 
 bool HvCtrlPanel::openDevice(const HVCamList& entry) {
-  if (entry.kind != 1 || !g_mw) return false;  // network and UVC cameras open once their kinds are built
-  camera = new HvUCamera(chosenLib);
+  if (!g_mw) return false;
+  if (entry.kind == 1) {
+    camera = new HvUCamera(chosenLib);
+  } else if (entry.kind == 2) {
+    camera = new HvNCamera(currentNet);
+  } else {
+    return false;  // UVC cameras open once their kind is built
+  }
   statusTimer = new QTimer(this);
   statusTimer->setInterval(1000);
   connect(statusTimer, &QTimer::timeout, this, &HvCtrlPanel::onShowVideoInfo);

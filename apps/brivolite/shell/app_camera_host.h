@@ -1,4 +1,5 @@
-// What the camera objects need of the main window, answered by the window.
+// What the camera objects ask of the application, answered from the main window: its current view, file
+// names by the saving rules, the time-lapse dialog's fields, the measurement settings and the IO record.
 #pragma once
 
 #include "camera_host.h"
@@ -7,10 +8,10 @@ class AppCameraHost : public CameraHost {
  public:
   HvView* currentView() override;
   QString saveFileName(bool video) override;
-  int autoCaptureInterval() override { return -1; }
-  int autoCaptureCount() override { return -1; }
+  int autoCaptureInterval() override;
+  int autoCaptureCount() override;
   bool measureWithLayer() override;
-  double resolution() override { return 0; }
+  double resolution() override { return 0.0; }
   QList<HvShape*> currentShapes() override;
   IOParam ioParam() override;
 };

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "app_camera_host.h"
+#include "camera_session.h"
 #include "app_measure_host.h"
 #include "hv_camera.h"
 #include "exiv2_manager.h"
@@ -58,9 +59,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   measureHostAdapter = std::make_unique<AppMeasureHost>();
   measureHostAdapter->defaults = cfg.shapeProperties;
   setMeasureHost(measureHostAdapter.get());
+  static AppCameraHost cameraHost;  // the camera objects reach the window through it
+  CameraHost::install(&cameraHost);
 
-  cameraHostAdapter = std::make_unique<AppCameraHost>();
-  CameraHost::install(cameraHostAdapter.get());
   showMessage = [this](const QString& text) { HvMessageBox(this, text, kMsgOk, kMsgOk).display(); };
   cameraFpsInfo = [this] { return ctrlPanel && ctrlPanel->camera ? ctrlPanel->camera->fpsInfo() : QString(); };
 
@@ -75,6 +76,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   createControlPanel();
   createDisplayPanel();
   createToolBar();
+  cameraSession = std::make_unique<CameraSession>(this);
   setStyleSheet(";");
 
   if (g_lib && g_lib->cam.HotPlug) g_lib->cam.HotPlug(&MainWindow::PylvexHotPlugCallback, this);
@@ -88,11 +90,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 MainWindow::~MainWindow() {
+  cameraSession.reset();  // the camera closes before the libraries let go of the window
   // The libraries must not call into a window that is gone.
   if (g_lib && g_lib->cam.HotPlug) g_lib->cam.HotPlug(nullptr, nullptr);
   if (g_lib && g_lib->net.Strelnet_Fini) g_lib->net.Strelnet_Fini();
   if (ctrlPanel) ctrlPanel->closeDevice();
-  if (CameraHost::instance() == cameraHostAdapter.get()) CameraHost::install(nullptr);
   if (g_mw == this) g_mw = nullptr;
   setMeasureHost(nullptr);
 }
