@@ -21,7 +21,6 @@
 #include "app_measure_host.h"
 #include "hv_camera.h"
 #include "exiv2_manager.h"
-#include "fits.h"
 #include "measure_controller.h"
 #include "measure_manager.h"
 #include "measure_tools.h"
@@ -30,6 +29,7 @@
 #include "hv_save_panel.h"
 #include "hv_tab_widget.h"
 #include "hv_view.h"
+#include "hv_widget.h"
 #include "hv_widgets.h"
 #include "identity.h"
 #include "lib_loader.h"
@@ -479,11 +479,7 @@ void MainWindow::onMultiTrigger(QImage image) {
     }
     name = freeFileName(name);
     if (name.mid(name.lastIndexOf('.') + 1) == "fits") {
-      const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-      QByteArray packed(rgb.width() * rgb.height() * 3, Qt::Uninitialized);
-      for (int y = 0; y < rgb.height(); ++y)
-        memcpy(packed.data() + y * rgb.width() * 3, rgb.constScanLine(y), rgb.width() * 3);
-      CFits::io().write(name.toUtf8().constData(), rgb.width(), rgb.height(), packed.constData(), 3, 8);
+      HvWidget::writeFits(name, image);
     } else {
       image.save(name, nullptr, 100);
     }
