@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "hv_camera_panels.h"
+#include "hv_exp_time_dialog.h"
 #include "hv_tab_widget.h"
 #include "hv_ncamera.h"
 #include "hv_ucamera.h"
@@ -238,6 +239,13 @@ void HvCtrlPanel::connectSignals() {
   connect(exposure, &HvNExpPanel::expGainValueChanged, cam, &HvUCamera::onExpGainValueChanged);
   connect(exposure, &HvNExpPanel::expTimeSliderChanged, cam,
           [cam](int pos) { cam->onExpTimeValueChanged(int(cam->slider2Real(pos))); });
+  connect(exposure, &HvNExpPanel::expTimeEditClicked, this, [this, cam] {
+    const stParam& t = cam->currentParams()[kExposureTime];
+    HvExpTimeEditDialog dialog(long(t.value), long(t.min), long(t.max), exposure->m_bMsUnit, this);
+    if (dialog.exec() != QDialog::Accepted || camera != cam) return;
+    cam->onExpTimeValueChanged(int(dialog.m_expTime));
+    exposure->setExpTimeValue(cam->real2Slider(dialog.m_expTime), 0, 0);
+  });
   connect(whiteBalance, &HvTWBPanel::wbClicked, cam, &HvUCamera::onWBClicked);
   connect(whiteBalance, &HvTWBPanel::wbDftClicked, cam, &HvUCamera::onWBDftClicked);
   connect(whiteBalance, &HvTWBPanel::wbTempValueChanged, cam, &HvUCamera::onWBTempValueChanged);
