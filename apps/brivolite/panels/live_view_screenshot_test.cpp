@@ -60,3 +60,28 @@ TEST(LiveScreenshot, TheEmulatedCameraOpensFromTheListAndShowsLive) {
     }
   EXPECT_GT(red + green + blue, 1000);
 }
+
+TEST(LiveScreenshot, UnpluggingTheOpenCameraClosesItsLiveTab) {
+  const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
+  if (xvfb.isEmpty()) GTEST_SKIP() << "xvfb-run is not installed";
+#ifndef BRIVOLITE_CAMERA_LIB
+  GTEST_SKIP() << "the camera library is not part of this build";
+#endif
+  const QString emucam = QFileInfo(BRIVOLITE_EXE).absolutePath() + "/brivo-emucam";
+  if (!QFileInfo::exists(emucam)) GTEST_SKIP() << "brivo-emucam is not built";
+  const QString shot = QString(BRIVOLITE_BUILD_DIR) + "/brivolite-unplugged.png";
+  QTemporaryDir home;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove("QT_QPA_PLATFORM");
+  env.insert("XDG_CONFIG_HOME", home.path());
+  env.insert("BRIVOLITE_SCREENSHOT", shot);
+  env.insert("BRIVOLITE_OPEN_CAMERA", "1");
+  QProcess run;
+  run.setProcessEnvironment(env);
+  run.start(xvfb, {"-a", "-s", "-screen 0 1280x860x24", emucam, "--product", "0x6310", "--unplug-after", "2", "--",
+                   BRIVOLITE_EXE});
+  ASSERT_TRUE(run.waitForFinished(90000)) << "BrivoLite did not finish";
+  EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().constData();
+  // The picture shows the removal message over an empty tab area.
+  EXPECT_TRUE(QString(run.readAllStandardOutput()).contains("screenshot: tabs 0"));
+}

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLibrary>
 #include <QPushButton>
@@ -119,6 +120,8 @@ TEST_F(PanelWiringTest, ARemovedCameraClosesItsLiveTabWithTheRemovalMessage) {
   EXPECT_EQ(w.ctrlPanel->camera, nullptr);
   EXPECT_EQ(w.viewTabs->count(), 0);
   EXPECT_EQ(shown, QStringList({tr_key("ids_surpriseremoval")}));
+  EXPECT_FALSE(w.ctrlPanel->capturePanel()->snapButton->isEnabled());
+  EXPECT_FALSE(w.ctrlPanel->expPanel()->groupBox()->isEnabled());
 }
 
 TEST_F(PanelWiringTest, MessagesFillNumberedPlaceholdersAndTheAboutBoxNamesTheProgram) {

@@ -73,6 +73,8 @@ void scheduleScreenshot(MainWindow& w) {
   QTimer::singleShot(wait, &w, [&w, target] {
     QScreen* screen = QGuiApplication::primaryScreen();
     const bool ok = screen && screen->grabWindow(0).save(target, "PNG");
+    printf("screenshot: tabs %d\n", w.viewTabs->count());
+    fflush(stdout);
     // Nobody is there to answer whether to keep a snapshot: it is not saved.
     w.viewTabs->ask = [](const QString&, unsigned, unsigned) { return 1u; };
     w.close();
