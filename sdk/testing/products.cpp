@@ -1,4 +1,5 @@
 #include <cstddef>
+#include <string_view>
 
 #include "testing/family_device.h"
 
@@ -114,6 +115,18 @@ std::shared_ptr<FamilyDevice> MakeFamilyDevice(const EmulatedProduct& p) {
   for (Maker m : kMakers)
     if (auto d = m(p)) return d;
   return nullptr;
+}
+
+SensorFamily SensorRouteOf(const EmulatedProduct& p) {
+  return std::string_view(p.family) == "sony" ? SensorFamily::kSony : SensorFamily::kCmos;
+}
+
+std::shared_ptr<CameraEmulator> MakeEmulatedCamera(const EmulatedProduct& p, std::shared_ptr<FamilyDevice>* device) {
+  auto cam = std::make_shared<CameraEmulator>(IdentityOf(p), SensorRouteOf(p));
+  std::shared_ptr<FamilyDevice> d = MakeFamilyDevice(p);
+  if (d) d->Attach(*cam);
+  if (device) *device = std::move(d);
+  return cam;
 }
 
 void FamilyDevice::Attach(CameraEmulator& cam) { cam.SetSensorObserver(shared_from_this()); }

@@ -195,17 +195,13 @@ class Conformance {
   void Pull(const std::string& at, int w, int h) {
     Events& ev = events_.Reset();  // the library may report on it after Stop (exposure events)
     Arm("pull");
-    if (Pylvex_StartPullModeWithCallback(h_, &Events::On, &ev) < 0) return Report(false, at + ": pull start");
+    if (const HRESULT r = Pylvex_StartPullModeWithCallback(h_, &Events::On, &ev); r < 0)
+      return Report(false, at + ": pull start", Fmt("0x%lx", static_cast<unsigned>(r)));
     const bool got = ev.WaitImages(2, FrameWait(w, h));
     Report(got, at + ": pull delivers frames");
     if (got) {
-      const int maxBits = Pylvex_get_MaxBitDepth(h_);
       uint32_t lastSeq = 0;
-      for (int bits : {24, 32, 48}) {
-        if (bits == 48 && maxBits <= 8) {
-          if (full_) Skip(at + ": pull 48 bits", "8-bit camera");
-          continue;
-        }
+      for (int bits : {24, 32}) {
         const int before = ev.Images();
         ev.WaitImages(before + 1, FrameWait(w, h));
         std::vector<uint8_t> buf(static_cast<size_t>(w) * h * bits / 8);
@@ -240,7 +236,8 @@ class Conformance {
     Push p;
     p.h = h_;
     Arm("push");
-    if (Pylvex_StartPushModeV2(h_, &Push::On, &p) < 0) return Report(false, at + ": push start");
+    if (const HRESULT r = Pylvex_StartPushModeV2(h_, &Push::On, &p); r < 0)
+      return Report(false, at + ": push start", Fmt("0x%lx", static_cast<unsigned>(r)));
     const auto until = Clock::now() + FrameWait(w, h);
     while (p.frames < 2 && Clock::now() < until) std::this_thread::sleep_for(10ms);
     Report(p.frames >= 2 && p.width == static_cast<uint32_t>(w) && p.height == static_cast<uint32_t>(h),
@@ -512,6 +509,7 @@ class Conformance {
     };
     const auto& patches = brivo::testing::Scene::ChartPatches();
     bool matched = false;
+    std::string seen;
     for (bool bottomUp : {false, true}) {
       double red[3], green[3], blue[3];
       means(patches[0], bottomUp, red);
@@ -519,8 +517,55 @@ class Conformance {
       means(patches[2], bottomUp, blue);
       matched = matched || (red[0] > red[1] && red[0] > red[2] && green[1] > green[0] && green[1] > green[2] &&
                             blue[2] > blue[0] && blue[2] > blue[1]);
+      if (!bottomUp)
+        seen = Fmt("red patch %ld/%ld/%ld, ", static_cast<long>(red[0]), static_cast<long>(red[1]),
+                   static_cast<long>(red[2])) +
+               Fmt("blue patch %ld/%ld/%ld", static_cast<long>(blue[0]), static_cast<long>(blue[1]),
+                   static_cast<long>(blue[2]));
     }
-    Report(matched, "raw delivery: the chart's patches light the sites of their colour in the " + cc + " pattern");
+    Report(matched, "raw delivery: the chart's patches light the sites of their colour in the " + cc + " pattern",
+           matched ? "" : seen);
+  }
+
+  // The wide pipeline where the model has more than 8 bits: RGB48 images in
+  // push mode, 16-bit pulls of them (a 48-bit pull is refused in processed
+  // mode), raw samples of the full depth.
+  void BitDepth() {
+    const int maxBits = Pylvex_get_MaxBitDepth(h_);
+    if (maxBits <= 8) return Skip("bit depth", "8-bit camera");
+    Arm("bit depth");
+    const unsigned last = static_cast<unsigned>(Pylvex_get_ResolutionNumber(h_) - 1);
+    Pylvex_put_eSize(h_, last);
+    int w = 0, ht = 0, on = 0;
+    Pylvex_get_Size(h_, &w, &ht);
+    const HRESULT set = Pylvex_put_Option(h_, PYLVEX_OPTION_BITDEPTH, 1);
+    Pylvex_get_Option(h_, PYLVEX_OPTION_BITDEPTH, &on);
+    const HRESULT rgb48 = Pylvex_put_Option(h_, PYLVEX_OPTION_RGB, 1);
+    Report(set >= 0 && on == 1 && rgb48 >= 0, "bit depth: wide pipeline and RGB48 output on",
+           Fmt("%ld of %ld bits", on, maxBits));
+    PushMode(Fmt("bit depth (%ld x %ld RGB48)", w, ht), w, ht);
+    Events& ev = events_.Reset();
+    HRESULT r = Pylvex_StartPullModeWithCallback(h_, &Events::On, &ev);
+    PylvexFrameInfoV2 info{};
+    HRESULT refused = 0;
+    if (r >= 0 && ev.WaitImages(2, FrameWait(w, ht))) {
+      std::vector<uint8_t> buf(static_cast<size_t>(w) * ht * 6);
+      refused = Pylvex_PullImageV2(h_, buf.data(), 48, &info);
+      r = Pylvex_PullImageV2(h_, buf.data(), 16, &info);
+    } else if (r >= 0) {
+      r = -1;
+    }
+    uint32_t fourcc = 0, bpp = 0;
+    Pylvex_get_RawFormat(h_, &fourcc, &bpp);
+    Pylvex_Stop(h_);
+    Report(r >= 0 && info.width == static_cast<uint32_t>(w) && info.height == static_cast<uint32_t>(ht),
+           "bit depth: pull 16 bits of RGB48",
+           Fmt("0x%lx, %ld x %ld", static_cast<unsigned>(r), info.width, info.height));
+    Report(refused == static_cast<HRESULT>(0x80070057), "bit depth: a 48-bit pull is refused in processed mode");
+    Report(static_cast<int>(bpp) == maxBits, "bit depth: raw format of the full depth", Fmt("%ld bits", bpp));
+    Pylvex_put_Option(h_, PYLVEX_OPTION_RGB, 0);
+    Pylvex_put_Option(h_, PYLVEX_OPTION_BITDEPTH, 0);
+    Pylvex_put_eSize(h_, 0);
   }
 
   // Binning and skipping where the model offers the switch: read back, and
@@ -597,6 +642,7 @@ int main(int argc, char** argv) {
       c.Chart();
       c.Raw();
       c.SamplingMode();
+      c.BitDepth();
       c.Cycles();
       c.Close();
     }
