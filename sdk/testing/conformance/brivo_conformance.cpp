@@ -136,6 +136,21 @@ class Conformance {
  public:
   Conformance(bool full, bool chart) : full_(full), chart_(chart) {}
 
+  // Pulls every image as it is signalled (the library holds only a few
+  // unpulled ones) until n are pulled; the last stays in buf. The last pull's result.
+  HRESULT PullFrames(Events& ev, int n, std::chrono::milliseconds limit, std::vector<uint8_t>* buf, int bits, int pitch,
+                     PylvexFrameInfoV2* info) {
+    const auto until = Clock::now() + limit;
+    HRESULT r = -1;
+    for (int pulled = 0; pulled < n && Clock::now() < until;) {
+      if (!ev.WaitImages(pulled + 1, std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now())))
+        break;
+      r = Pylvex_PullImageWithRowPitchV2(h_, buf->data(), bits, pitch, info);
+      ++pulled;
+    }
+    return r;
+  }
+
   bool Enumerate(long product) {
     Arm("enumeration");
     PylvexDeviceV2 arr[PYLVEX_MAX] = {};
@@ -396,12 +411,9 @@ class Conformance {
     Events& ev = events_.Reset();  // the library may report on it after Stop (exposure events)
     if (Pylvex_StartPullModeWithCallback(h_, &Events::On, &ev) < 0) return Report(false, "chart: start");
     // Auto exposure settles over some frames.
-    ev.WaitImages(12, FrameWait(w, ht) * 2);
-    const int before = ev.Images();
-    ev.WaitImages(before + 1, FrameWait(w, ht));
     std::vector<uint8_t> rgb(static_cast<size_t>(w) * ht * 3);
     PylvexFrameInfoV2 info{};
-    const HRESULT r = Pylvex_PullImageV2(h_, rgb.data(), 24, &info);
+    const HRESULT r = PullFrames(ev, 10, FrameWait(w, ht) * 2, &rgb, 24, -1, &info);
     Pylvex_Stop(h_);
     if (r < 0) return Report(false, "chart: pull");
     auto mean = [&](const brivo::testing::ChartPatch& p, double out[3]) {
@@ -471,10 +483,9 @@ class Conformance {
       Pylvex_put_Option(h_, PYLVEX_OPTION_RAW_OUTPUT, 0);
       return Report(false, "raw delivery: start");
     }
-    ev.WaitImages(chart_ ? 12 : 2, FrameWait(w, ht) * 2);
     std::vector<uint8_t> raw(static_cast<size_t>(w) * ht * bytes + 64, 0xEE);
     PylvexFrameInfoV2 info{};
-    const HRESULT r = Pylvex_PullImageWithRowPitchV2(h_, raw.data(), static_cast<int>(bpp), -1, &info);
+    const HRESULT r = PullFrames(ev, chart_ ? 10 : 2, FrameWait(w, ht) * 2, &raw, static_cast<int>(bpp), -1, &info);
     Pylvex_Stop(h_);
     Pylvex_put_Option(h_, PYLVEX_OPTION_RAW_OUTPUT, 0);
     Report(r >= 0 && info.width == static_cast<uint32_t>(w) && info.height == static_cast<uint32_t>(ht) &&
