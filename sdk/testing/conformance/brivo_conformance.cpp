@@ -8,7 +8,9 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -131,6 +133,20 @@ long RssKb() {
 
 // Frames for the time this resolution needs: at least a few seconds on a slow link.
 std::chrono::milliseconds FrameWait(int w, int h) { return std::chrono::milliseconds(5000 + w * h / 2000); }
+
+// Mean RGB of the middle of a chart rectangle in a packed RGB24 image.
+void Mean(const std::vector<uint8_t>& rgb, int w, int ht, const brivo::testing::ChartPatch& p, double out[3]) {
+  const int x0 = static_cast<int>((p.x0 * 0.7f + p.x1 * 0.3f) * static_cast<float>(w));
+  const int x1 = static_cast<int>((p.x0 * 0.3f + p.x1 * 0.7f) * static_cast<float>(w));
+  const int y0 = static_cast<int>((p.y0 * 0.7f + p.y1 * 0.3f) * static_cast<float>(ht));
+  const int y1 = static_cast<int>((p.y0 * 0.3f + p.y1 * 0.7f) * static_cast<float>(ht));
+  double s[3] = {0, 0, 0};
+  long n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x, ++n)
+      for (int c = 0; c < 3; ++c) s[c] += rgb[(static_cast<size_t>(y) * w + x) * 3 + c];
+  for (int c = 0; c < 3; ++c) out[c] = n ? s[c] / static_cast<double>(n) : 0;
+}
 
 class Conformance {
  public:
@@ -416,18 +432,7 @@ class Conformance {
     const HRESULT r = PullFrames(ev, 10, FrameWait(w, ht) * 2, &rgb, 24, -1, &info);
     Pylvex_Stop(h_);
     if (r < 0) return Report(false, "chart: pull");
-    auto mean = [&](const brivo::testing::ChartPatch& p, double out[3]) {
-      const int x0 = static_cast<int>((p.x0 * 0.7f + p.x1 * 0.3f) * static_cast<float>(w));
-      const int x1 = static_cast<int>((p.x0 * 0.3f + p.x1 * 0.7f) * static_cast<float>(w));
-      const int y0 = static_cast<int>((p.y0 * 0.7f + p.y1 * 0.3f) * static_cast<float>(ht));
-      const int y1 = static_cast<int>((p.y0 * 0.3f + p.y1 * 0.7f) * static_cast<float>(ht));
-      double s[3] = {0, 0, 0};
-      long n = 0;
-      for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x, ++n)
-          for (int c = 0; c < 3; ++c) s[c] += rgb[(static_cast<size_t>(y) * w + x) * 3 + c];
-      for (int c = 0; c < 3; ++c) out[c] = n ? s[c] / static_cast<double>(n) : 0;
-    };
+    auto mean = [&](const brivo::testing::ChartPatch& p, double out[3]) { Mean(rgb, w, ht, p, out); };
     int right = 0, checked = 0;
     std::string wrong;
     for (const auto& p : brivo::testing::Scene::ChartPatches()) {
@@ -579,6 +584,49 @@ class Conformance {
     Pylvex_put_eSize(h_, 0);
   }
 
+  // White balance on the chart: one push makes the neutral patches neutral
+  // (the emulated sensor's green sites are the most sensitive). Whole form only.
+  void WhiteBalance() {
+    if (!chart_ || !full_) return;
+    if (dev_.model->flag & PYLVEX_FLAG_MONO) return Skip("white balance", "monochrome");
+    Arm("white balance");
+    const unsigned last = static_cast<unsigned>(Pylvex_get_ResolutionNumber(h_) - 1);
+    Pylvex_put_eSize(h_, last);
+    Pylvex_put_Option(h_, PYLVEX_OPTION_UPSIDE_DOWN, 1);
+    int w = 0, ht = 0;
+    Pylvex_get_Size(h_, &w, &ht);
+    Events& ev = events_.Reset();
+    if (Pylvex_StartPullModeWithCallback(h_, &Events::On, &ev) < 0) return Report(false, "white balance: start");
+    std::vector<uint8_t> rgb(static_cast<size_t>(w) * ht * 3);
+    PylvexFrameInfoV2 info{};
+    // The colour cast of the neutral patches: the largest over the smallest channel mean.
+    auto cast = [&] {
+      double worst = 1;
+      const auto& ramp = brivo::testing::Scene::GreyRamp();
+      for (const auto* p : {&ramp[7], &ramp[8], &ramp[9]}) {
+        double m[3];
+        Mean(rgb, w, ht, *p, m);
+        worst = std::max(worst, std::max({m[0], m[1], m[2]}) / std::max(1.0, std::min({m[0], m[1], m[2]})));
+      }
+      return worst;
+    };
+    HRESULT r = PullFrames(ev, 8, FrameWait(w, ht) * 2, &rgb, 24, -1, &info);
+    const double before = cast();
+    std::atomic<bool> done{false};
+    const HRESULT push = Pylvex_AwbOnePush(
+        h_, [](int32_t, int32_t, void* ctx) { static_cast<std::atomic<bool>*>(ctx)->store(true); }, &done);
+    const auto until = Clock::now() + FrameWait(w, ht) * 2;
+    int pulled = ev.Images();
+    while (!done && Clock::now() < until) r = PullFrames(ev, 1, 1s, &rgb, 24, -1, &info), ++pulled;
+    r = PullFrames(ev, 4, FrameWait(w, ht), &rgb, 24, -1, &info);
+    const double after = cast();
+    Pylvex_Stop(h_);
+    Pylvex_put_eSize(h_, 0);
+    Report(push >= 0 && done && r >= 0 && after < 1.08, "white balance: one push makes grey neutral",
+           Fmt("cast %ld%% before, %ld%% after, push 0x%lx, done %ld", std::lround((before - 1) * 100),
+               std::lround((after - 1) * 100), static_cast<unsigned>(push), done.load()));
+  }
+
   // Binning and skipping where the model offers the switch: read back, and
   // frames of the same size in both modes at a reduced resolution.
   void SamplingMode() {
@@ -651,6 +699,7 @@ int main(int argc, char** argv) {
       c.Stills();
       c.Trigger();
       c.Chart();
+      c.WhiteBalance();
       c.Raw();
       c.SamplingMode();
       c.BitDepth();
