@@ -11,6 +11,7 @@
 #include "camd/camd.h"
 #include "child_process.h"
 #include "event_sink.h"
+#include "library_fixture.h"
 #include "test_util.h"
 
 namespace brinet {
@@ -21,23 +22,10 @@ using test::EventSink;
 
 const std::string kBin = BRINET_BIN_DIR;
 
-class CamdTest : public ::testing::Test {
+class CamdTest : public test::LibraryFixture {
  protected:
-  void SetUp() override {
-    dir_ = test::MakeScratch("camd");
-    config_ = dir_ + "/cameras.conf";
-    setenv("BRINET_CONFIG", config_.c_str(), 1);
-    sink_ = EventSink::Instance();
-    sink_->Clear();
-    Strelnet_Init(EventSink::Callback, nullptr);
-  }
-  void TearDown() override {
-    Strelnet_Fini();
-    unsetenv("BRINET_CONFIG");
-    test::RemoveTree(dir_);
-  }
+  CamdTest() : LibraryFixture("camd") {}
 
-  // Starts the server and waits (bounded) for its ready line: its control address.
   // env: assignments for the server; wrapper: a program that starts it.
   std::string StartCamd(Child* child, const std::string& args, const std::string& env = "",
                         const std::string& wrapper = "") {
@@ -56,28 +44,13 @@ class CamdTest : public ::testing::Test {
     return {};
   }
 
-  void WriteConfig(const std::string& text) { std::ofstream(config_) << text; }
-
-  std::vector<uint8_t> PullAfter(HStrelnet h, int n, int w, int ht) {
-    const int have = sink_->Count(STRELNET_EVENT_IMAGE, h);
-    EXPECT_TRUE(sink_->WaitFor(STRELNET_EVENT_IMAGE, have + n, 10000, h));
-    std::vector<uint8_t> buf(Image24(w, ht));
-    int gw = 0, gh = 0;
-    EXPECT_EQ(Strelnet_PullImage(h, buf.data(), 24, &gw, &gh), 0);
-    EXPECT_EQ(gw, w);
-    EXPECT_EQ(gh, ht);
-    return buf;
-  }
-
   static std::vector<uint8_t> Expected(int w, int h, const camd::PatternLook& look) {
     Frame f;
     camd::RenderPattern(w, h, 0, look, true, &f);
     return f.bgr;
   }
 
-  std::string dir_, config_;
   int servers_ = 0;
-  EventSink* sink_ = nullptr;
 };
 
 TEST_F(CamdTest, PatternOverHttpAndRtspWithParametersRoundTrippingThroughTheControlChannel) {
@@ -129,6 +102,17 @@ TEST_F(CamdTest, PatternOverHttpAndRtspWithParametersRoundTrippingThroughTheCont
     EXPECT_LT(Strelnet_get_Para(h, STRELNET_PARA_TEMP, &v), 0);
     uint32_t codecs[8];
     EXPECT_EQ(Strelnet_get_Codec(h, codecs, 8), 2);
+    // A new resolution: the open handle keeps its size, a reopened one has the new one.
+    ASSERT_EQ(Strelnet_put_Para(h, STRELNET_PARA_RESOLUTION, 1), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    PullAfter(h, 2, 320, 240);
+    Strelnet_Close(h);
+    h = Strelnet_Open(d.id);
+    ASSERT_NE(h, nullptr);
+    int w = 0, ht = 0;
+    ASSERT_EQ(Strelnet_get_Size(h, &w, &ht), 0);
+    EXPECT_EQ(w, 160);
+    EXPECT_EQ(ht, 120);
     Strelnet_Close(h);
   }
 }
@@ -211,6 +195,17 @@ TEST_F(CamdTest, EmulatedUsbCameraServedThroughTheCameraLibrary) {
   int v = 0;
   ASSERT_EQ(Strelnet_get_Para(h, STRELNET_PARA_HFLIP, &v), 0);
   EXPECT_EQ(v, 1);
+  // White balance the way the camera takes it, one value kept while the other changes.
+  const bool gains = (d.flag & STRELNET_FLAG_WB_RGB_GAIN) != 0;
+  const int first = gains ? STRELNET_PARA_WBGAIN_R : STRELNET_PARA_TEMP;
+  const int second = gains ? STRELNET_PARA_WBGAIN_B : STRELNET_PARA_TINT;
+  ASSERT_EQ(d.range[first].disabled, 0u);
+  ASSERT_EQ(Strelnet_put_Para(h, first, gains ? 40 : 5000), 0);
+  ASSERT_EQ(Strelnet_put_Para(h, second, gains ? -30 : 1200), 0);
+  ASSERT_EQ(Strelnet_get_Para(h, first, &v), 0);
+  EXPECT_NEAR(v, gains ? 40 : 5000, gains ? 0 : 50);
+  ASSERT_EQ(Strelnet_get_Para(h, second, &v), 0);
+  EXPECT_NEAR(v, gains ? -30 : 1200, gains ? 0 : 12);
   const int want = d.range[STRELNET_PARA_EXPOTIME].def * 2;
   ASSERT_EQ(Strelnet_put_Para(h, STRELNET_PARA_EXPOTIME, want), 0);
   ASSERT_EQ(Strelnet_get_Para(h, STRELNET_PARA_EXPOTIME, &v), 0);

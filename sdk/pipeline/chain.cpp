@@ -433,11 +433,25 @@ HRESULT ColourChain(FrameRun<T>& f, uint8_t* out, uint16_t* companion, uint8_t s
     t.stageSpp = 3;
   }
   const DemosaicParams dp = chain::DemosaicParamsOf(pl, t.stageSpp);
-  PL_Demosaic<T>(dp, pattern, pl.siteTable, still ? pl.stillMethod : pl.videoMethod, fs.w, fs.h, f.raw, t.stage);
+  const int method = still ? pl.stillMethod : pl.videoMethod;
+  // The bilinear demosaic goes with the colour stage, band by band, so the
+  // workers share it.
+  const bool bilinear = method != 1 && method != 2 && (method != 3 || dp.ahd == nullptr);
+  const bool bandDemosaic = dp.callback == nullptr && bilinear && fs.w >= 4 && fs.h >= 4;
+  if (!bandDemosaic) PL_Demosaic<T>(dp, pattern, pl.siteTable, method, fs.w, fs.h, f.raw, t.stage);
   // 11-13. Colour stage, on bands when the workers are there.
   const bool vignet = !fs.hasRoi && s.vignetEnable != 0;
   chain::PrepareColourJob(pl, f.set, reinterpret_cast<uint8_t*>(t.stage), fs.w, fs.h, t.stageSpp, vignet, histogram,
                           greyOut);
+  if (bandDemosaic) {
+    BandJob<T>& j = f.st.job;
+    j.demosaic = true;
+    j.pattern = pattern;
+    j.site = pl.siteTable;
+    j.raw = f.raw;
+    j.height = fs.h;
+    j.upsideDown = dp.upsideDown;
+  }
   chain::RunColourStage(pl, f.set, fs.h, true);
   if (greyOut) chain::PackGrey(t.stage, t.work, fs.w, fs.h);
   // 14. Second histogram.

@@ -73,6 +73,7 @@ void PrepareColourJob(PipeLine<T>& pl, const FrameSettings& fs, uint8_t* work, i
   j.base = work;
   j.pitch = RowPitchOf<T>(w, spp);
   j.chrome = forceChrome || s.chrome != 0;
+  j.demosaic = false;
 
   j.vignet = vignet;
   if (vignet) {
@@ -112,6 +113,7 @@ void PrepareColourJob(PipeLine<T>& pl, const FrameSettings& fs, uint8_t* work, i
   j.histParams.lumR = c.lumR;
   j.histParams.lumG = c.lumG;
   j.histParams.lumB = c.lumB;
+  j.histParams.lumWeights = PipeLine<T>::kLumaWeights;  // the tables' weights
   j.histParams.processingWidth = w;
   j.histParams.processingHeight = h;
   j.histParams.fractions = nullptr;  // the chain merges and publishes
@@ -140,6 +142,17 @@ void ColourStageRows(const BandJob<T>& j, uint8_t* first, int32_t rows, uint32_t
   if (rows <= 0) return;
   T* img = reinterpret_cast<T*>(first);
   const int32_t w = j.width;
+  if (j.demosaic) {
+    const int firstRow = static_cast<int>(static_cast<size_t>(first - j.base) / j.pitch);
+    T* whole = reinterpret_cast<T*>(j.base);
+    if constexpr (sizeof(T) == 1) {
+      DemosaicBilinearBandByte(j.pattern, j.site, w, j.height, j.raw, whole, j.bits, j.spp, j.upsideDown, firstRow,
+                               rows);
+    } else {
+      DemosaicBilinearBandUshort(j.pattern, j.site, w, j.height, j.raw, whole, j.bits, j.spp, j.upsideDown, firstRow,
+                                 rows);
+    }
+  }
   if (j.vignet && j.radius && j.vignetGain) {
     const size_t row0 = static_cast<size_t>(first - j.base) / j.pitch;
     const int32_t* radius = j.radius + row0 * static_cast<size_t>(w);
@@ -250,7 +263,7 @@ void RunColourStage(PipeLine<T>& pl, const FrameSettings& fs, int32_t h, bool al
   ChainState<T>& st = *pl.chain;
   BandJob<T>& j = st.job;
   // Nothing to do on any band: no hand-over either.
-  if (!j.vignet && !j.histogram && !j.levelRange && !j.curve && !ColourStepActs(j.color)) return;
+  if (!j.demosaic && !j.vignet && !j.histogram && !j.levelRange && !j.curve && !ColourStepActs(j.color)) return;
   const uint32_t workers = pl.workerCount;
   const bool banded = allowWorkers && workers > 0 && pl.workers[0].joinable() && pl.doneSem && pl.running.load() != 0 &&
                       (fs.s.processFlags & kProcessUseWorkers) != 0 && h >= static_cast<int32_t>(workers + 1);

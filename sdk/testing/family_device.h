@@ -27,6 +27,8 @@ const std::vector<EmulatedProduct>& EmulatedProducts();
 const EmulatedProduct* FindEmulatedProduct(uint16_t productId);
 // The identity a camera of that product shows on the bus.
 UsbIdentity IdentityOf(const EmulatedProduct& p);
+// The sensor route its firmware offers on the shared request codes.
+SensorFamily SensorRouteOf(const EmulatedProduct& p);
 // Bytes per second the product's link carries (about 40 MB/s on USB 2.0, 400 MB/s on USB 3.0).
 double LinkBytesPerSecond(const EmulatedProduct& p);
 
@@ -60,8 +62,6 @@ class FamilyDevice : public SensorObserver, public std::enable_shared_from_this<
 // The device side of the product's family; none when its family's device
 // side is not built yet (the camera then shows only its identity).
 std::shared_ptr<FamilyDevice> MakeFamilyDevice(const EmulatedProduct& p);
-// Which route the product's firmware gives the shared request codes.
-SensorFamily SensorRouteOf(const EmulatedProduct& p);
 // A camera of the product: its identity and request routes, with its
 // family's device side attached where one is built (also in *device, when asked).
 std::shared_ptr<CameraEmulator> MakeEmulatedCamera(const EmulatedProduct& p,

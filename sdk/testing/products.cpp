@@ -1,5 +1,5 @@
 #include <cstddef>
-#include <string_view>
+#include <string>
 
 #include "testing/family_device.h"
 
@@ -98,6 +98,10 @@ const EmulatedProduct* FindEmulatedProduct(uint16_t productId) {
   return nullptr;
 }
 
+SensorFamily SensorRouteOf(const EmulatedProduct& p) {
+  return std::string(p.family) == "sony" ? SensorFamily::kSony : SensorFamily::kCmos;
+}
+
 UsbIdentity IdentityOf(const EmulatedProduct& p) {
   UsbIdentity id;
   id.productId = p.productId;
@@ -115,10 +119,6 @@ std::shared_ptr<FamilyDevice> MakeFamilyDevice(const EmulatedProduct& p) {
   for (Maker m : kMakers)
     if (auto d = m(p)) return d;
   return nullptr;
-}
-
-SensorFamily SensorRouteOf(const EmulatedProduct& p) {
-  return std::string_view(p.family) == "sony" ? SensorFamily::kSony : SensorFamily::kCmos;
 }
 
 std::shared_ptr<CameraEmulator> MakeEmulatedCamera(const EmulatedProduct& p, std::shared_ptr<FamilyDevice>* device) {

@@ -13,14 +13,10 @@
 #include <cmath>
 
 #include "measure_host.h"
+#include "measure_items.h"
 #include "vocabulary.h"
 
 namespace {
-
-void plainDialog(QDialog* d, const char* title) {
-  d->setWindowTitle(mtr(title));
-  d->setWindowFlags(d->windowFlags() & ~Qt::WindowContextHelpButtonHint & ~Qt::WindowMaximizeButtonHint);
-}
 
 QComboBox* unitChoice(QWidget* parent, bool withPixels, const char* separator) {
   auto* c = new QComboBox(parent);
@@ -51,20 +47,13 @@ double parse(const QString& text, bool* ok = nullptr) { return measureSingleByte
 // A resolution is usable only above 0 and finite.
 bool usable(double resolution) { return resolution > 0 && std::isfinite(resolution); }
 
-void okCancel(QDialog* d, QBoxLayout* into, QPushButton** ok, bool okDefault) {
-  auto* row = new QHBoxLayout;
-  row->addStretch();
-  auto* cancel = new QPushButton(mtr("ids_cancel"), d);
-  cancel->setAutoDefault(false);
-  *ok = new QPushButton(mtr("ids_ok"), d);
-  (*ok)->setDefault(okDefault);
-  row->addWidget(cancel);
-  row->addWidget(*ok);
-  into->addLayout(row);
-  QObject::connect(cancel, &QPushButton::released, d, &QDialog::reject);
+// The text is a format with one string placeholder, written "%1" or "%s"; the name is never a format itself.
+QString duplicateText(const QString& name) {
+  QString t = mtr("ids_calibratedlgmagnificationexists");
+  const int at = t.contains("%1") ? static_cast<int>(t.indexOf("%1")) : static_cast<int>(t.indexOf("%s"));
+  if (at < 0) return t + " " + name;
+  return t.left(at) + name + t.mid(at + 2);
 }
-
-QString duplicateText(const QString& name) { return mtr("ids_calibratedlgmagnificationexists").arg(name); }
 
 }  // namespace
 
@@ -72,6 +61,7 @@ QString duplicateText(const QString& name) { return mtr("ids_calibratedlgmagnifi
 
 HvCalibrationDlg::HvCalibrationDlg(const QList<Calibration>& list, bool withApply, QWidget* parent)
     : QDialog(parent), m_list(list) {
+  qRegisterMetaType<Calibration>();
   plainDialog(this, "ids_calibrate");
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
   setAttribute(Qt::WA_DeleteOnClose);
@@ -97,7 +87,7 @@ HvCalibrationDlg::HvCalibrationDlg(const QList<Calibration>& list, bool withAppl
   g->addWidget(m_res, 3, 1);
   g->addWidget(new QLabel(mtr("IDD_CALIBRATE.pm"), this), 3, 2);
   v->addLayout(g);
-  okCancel(this, v, &m_ok, true);
+  m_ok = addOkCancelRow(this, v, true);
   if (withApply) {
     m_apply = new QPushButton(mtr("ids_apply"), this);
     static_cast<QHBoxLayout*>(v->itemAt(v->count() - 1)->layout())->addWidget(m_apply);
@@ -194,8 +184,7 @@ HvCalibEditDlg::HvCalibEditDlg(Calibration record, const QList<Calibration>& lis
   g->addWidget(new QLabel(mtr("ids_unit"), frame), 2, 0);
   g->addWidget(m_unit, 2, 1);
   v->addWidget(frame);
-  QPushButton* ok;
-  okCancel(this, v, &ok, false);
+  QPushButton* ok = addOkCancelRow(this, v, false);
   connect(ok, &QPushButton::released, this, &HvCalibEditDlg::onAccept);
   setFixedSize(sizeHint());
 }
@@ -330,8 +319,7 @@ HvReadCalibDlg::HvReadCalibDlg(QList<Calibration> list, double resolution, QWidg
   g->addWidget(m_res, 1, 1);
   g->addWidget(new QLabel(mtr("IDD_CALIBRATE.pm"), frame), 1, 2);
   v->addWidget(frame);
-  QPushButton* ok;
-  okCancel(this, v, &ok, false);
+  QPushButton* ok = addOkCancelRow(this, v, false);
   connect(ok, &QPushButton::released, this, &HvReadCalibDlg::onAccept);
   connect(m_choice, qOverload<int>(&QComboBox::currentIndexChanged), this,
           &HvReadCalibDlg::onMagnificationIndexChanged);

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <QMetaType>
 #include <QWidget>
 
 #include "measure_types.h"
@@ -138,3 +139,5 @@ class HvScaleBarDlg : public QDialog {
   QLineEdit* m_length;
   QComboBox* m_unit = nullptr;
 };
+
+Q_DECLARE_METATYPE(Calibration)

@@ -16,8 +16,7 @@
 #include "vocabulary.h"
 
 InfoDialog::InfoDialog(QWidget* parent) : QDialog(parent) {
-  setWindowTitle(mtr("ids_property"));
-  setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint & ~Qt::WindowMaximizeButtonHint);
+  plainDialog(this, "ids_property");
   for (const QString& k : getMeasureList(true))
     if (k != mtr("ids_layer0") && k != mtr("ids_lock") && k != mtr("ids_type") && k != mtr("ids_name")) m_keys << k;
 
@@ -43,7 +42,6 @@ InfoDialog::InfoDialog(QWidget* parent) : QDialog(parent) {
   m_table->setColumnWidth(0, 140);
   for (int r = 0; r < m_keys.size(); ++r) m_table->setCellWidget(r, 0, new HvMeasureItem(itemType(m_keys[r]), m_table));
   m_table->verticalHeader()->setFixedWidth(std::max(m_table->sizeHint().width() - 140, 60));
-  connect(m_table, &InfoTable::tableCellSingleClicked, this, [](QModelIndex) {});
   pl->addWidget(m_table);
   v->addWidget(props);
 
@@ -61,16 +59,8 @@ InfoDialog::InfoDialog(QWidget* parent) : QDialog(parent) {
   lg->addWidget(m_style, 2, 1);
   v->addWidget(look);
 
-  auto* row = new QHBoxLayout;
-  row->addStretch();
-  auto* cancel = new QPushButton(mtr("ids_cancel"), this);
-  cancel->setAutoDefault(false);
-  m_ok = new QPushButton(mtr("ids_ok"), this);
-  row->addWidget(cancel);
-  row->addWidget(m_ok);
-  v->addLayout(row);
+  m_ok = addOkCancelRow(this, v, false);
   connect(m_ok, &QPushButton::released, this, &InfoDialog::onAccepted);
-  connect(cancel, &QPushButton::released, this, &QDialog::reject);
   connect(m_lock, &QCheckBox::toggled, this, &InfoDialog::onLockBoxToggled);
   setFixedSize(sizeHint());
 }

@@ -25,7 +25,10 @@ HvAction::HvAction(int tool, QWidget* parent) : QAction(parent), m_tool(tool) {}
 HvAction::HvAction(int tool, const QList<int>& tools, const QList<QIcon>& icons, QWidget* parent)
     : QAction(parent), m_tool(tool) {
   m_menu = new QMenu(parent);
-  m_menu->setStyle(new QProxyStyle(QApplication::style()->objectName()));
+  // A widget does not own the style set on it: the menu keeps it as a child.
+  auto* style = new QProxyStyle(QApplication::style()->objectName());
+  style->setParent(m_menu);
+  m_menu->setStyle(style);
   m_group = new QActionGroup(this);
   m_group->setExclusive(true);
   for (int i = 0; i < tools.size(); ++i) {

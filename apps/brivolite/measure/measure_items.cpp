@@ -440,11 +440,31 @@ void HvMeasureItem::beginEdit(QPoint pos) {
   }
 }
 
+// ---- dialogs
+
+void plainDialog(QDialog* d, const char* title) {
+  d->setWindowTitle(mtr(title));
+  d->setWindowFlags(d->windowFlags() & ~Qt::WindowContextHelpButtonHint & ~Qt::WindowMaximizeButtonHint);
+}
+
+QPushButton* addOkCancelRow(QDialog* d, QBoxLayout* into, bool okDefault) {
+  auto* row = new QHBoxLayout;
+  row->addStretch();
+  auto* cancel = new QPushButton(mtr("ids_cancel"), d);
+  cancel->setAutoDefault(false);
+  auto* ok = new QPushButton(mtr("ids_ok"), d);
+  ok->setDefault(okDefault);
+  row->addWidget(cancel);
+  row->addWidget(ok);
+  into->addLayout(row);
+  QObject::connect(cancel, &QPushButton::released, d, &QDialog::reject);
+  return ok;
+}
+
 // ---- text entry
 
 TextEditDialog::TextEditDialog(QString text, QWidget* parent) : QDialog(parent), m_edit(new QTextEdit(this)) {
-  setWindowTitle(mtr("ids_text"));
-  setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint & ~Qt::WindowMaximizeButtonHint);
+  plainDialog(this, "ids_text");
   auto* v = new QVBoxLayout(this);
   auto* frame = new QFrame(this);
   auto* fl = new QVBoxLayout(frame);
@@ -454,16 +474,8 @@ TextEditDialog::TextEditDialog(QString text, QWidget* parent) : QDialog(parent),
   m_edit->setPlainText(text);
   fl->addWidget(m_edit);
   v->addWidget(frame);
-  auto* row = new QHBoxLayout;
-  row->addStretch();
-  auto* cancel = new QPushButton(mtr("ids_cancel"), this);
-  cancel->setAutoDefault(false);
-  m_ok = new QPushButton(mtr("ids_ok"), this);
-  row->addWidget(cancel);
-  row->addWidget(m_ok);
-  v->addLayout(row);
+  m_ok = addOkCancelRow(this, v, false);
   connect(m_ok, &QPushButton::released, this, &TextEditDialog::onAccept);
-  connect(cancel, &QPushButton::released, this, &QDialog::reject);
   setFixedSize(sizeHint());
   m_edit->setFocus();
 }

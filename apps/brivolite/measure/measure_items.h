@@ -11,8 +11,14 @@
 #include "measure_types.h"
 #include "vocabulary.h"
 
+class QBoxLayout;
 class QLineEdit;
 class QTextEdit;
+
+// The dialogs' common frame: a translated title without maximise or help button, and the row of a stretch,
+// Cancel (never the default, rejects on release) and OK, which is returned for its owner to connect.
+void plainDialog(QDialog* dialog, const char* titleKey);
+QPushButton* addOkCancelRow(QDialog* dialog, QBoxLayout* into, bool okDefault);
 
 class CButtonItem : public QPushButton {
   Q_OBJECT

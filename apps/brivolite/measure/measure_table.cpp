@@ -75,6 +75,7 @@ void InfoTable::mouseDoubleClickEvent(QMouseEvent*) {
 // ---- HvMeasureInfo
 
 HvMeasureInfo::HvMeasureInfo(QWidget* parent) : QWidget(parent), m_titles(getInfoList(true)), m_anchor(-1) {
+  for (const QString& t : m_titles) m_kinds << itemType(t);
   m_table = new InfoTable(m_titles, true, this);
   auto* l = new QHBoxLayout(this);
   l->setSpacing(5);
@@ -91,7 +92,7 @@ void HvMeasureInfo::addShapeItem(const tagShapeItem& row) {
   m_rows.insert(at, row);
   m_table->insertRow(at);
   for (int c = 0; c < m_titles.size(); ++c) {
-    auto* item = new HvMeasureItem(itemType(m_titles[c]), m_table);
+    auto* item = new HvMeasureItem(m_kinds[c], m_table);
     m_table->setColumnWidth(c, std::max(m_table->columnWidth(c), item->minimumWidth()));
     m_table->setCellWidget(at, c, item);
   }
@@ -278,9 +279,14 @@ void HvMeasureInfo::onContentChanged() {
   auto* item = qobject_cast<HvMeasureItem*>(sender());
   if (!item) return;
   m_table->setFocus();
-  const QModelIndex at = m_table->indexAt(item->geometry().center());
-  m_table->setCurrentIndex(at);
-  modifyShapeItemByIndex(at.row(), at.column());
+  // The cell that holds the sender; its place on screen is not needed for that.
+  for (int r = 0; r < m_table->rowCount(); ++r)
+    for (int c = 0; c < m_table->columnCount(); ++c)
+      if (m_table->cellWidget(r, c) == item) {
+        m_table->setCurrentCell(r, c);
+        modifyShapeItemByIndex(r, c);
+        return;
+      }
 }
 
 void HvMeasureInfo::modifyShapeItemByIndex(const int& row, const int& column) {

@@ -89,6 +89,7 @@ class HvMeasureInfo : public QWidget {
   InfoTable* m_table;
   InfoDialog* m_dialog;
   QStringList m_titles;
+  QList<int> m_kinds;  // editor kind of each column, fixed with the titles
   int m_anchor = -1;
   QList<int> m_chosen;
 };

@@ -1,6 +1,5 @@
 #include "app_measure_host.h"
 
-#ifdef BRIVOLITE_HAVE_MEASURE_HOST
 #include "hv_view.h"
 #include "main_window.h"
 #include "map_loader.h"
@@ -12,4 +11,3 @@ double AppMeasureHost::viewScale() const { return hasView() ? g_mw->currentView-
 QString AppMeasureHost::text(const QString& key) const { return tr_key(key.toLatin1().constData()); }
 
 QWidget* AppMeasureHost::dialogParent() const { return g_mw; }
-#endif

@@ -2,7 +2,6 @@
 // scale, the language map, the default pens and the window as the parent of its questions.
 #pragma once
 
-#if __has_include("measure_host.h")
 #include "measure_host.h"
 
 class AppMeasureHost : public MeasureHost {
@@ -12,7 +11,3 @@ class AppMeasureHost : public MeasureHost {
   QString text(const QString& key) const override;
   QWidget* dialogParent() const override;
 };
-#define BRIVOLITE_HAVE_MEASURE_HOST 1
-#else
-class AppMeasureHost {};
-#endif

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QKeySequence>
@@ -15,7 +16,8 @@
 #include <QVBoxLayout>
 
 #include "app_measure_host.h"
-#include "hv_measure_tools.h"
+#include "measure_controller.h"
+#include "measure_tools.h"
 #include "hv_panels.h"
 #include "hv_set_dlg.h"
 #include "hv_save_panel.h"
@@ -26,18 +28,30 @@
 #include "lib_loader.h"
 #include "map_loader.h"
 
+namespace {
+// The current view tab as the measurement controller asks for it.
+class TabMeasureView : public MeasureView {
+ public:
+  explicit TabMeasureView(HvView* v) : view(v) {}
+  HvMeasureManager* manager() override { return view->getMManager(); }
+  int viewType() const override { return view->type(); }
+  double scale() const override { return view->getScale(); }
+  bool supportMeasure() const override { return view->supportMeasure(); }
+  QWidget* widget() override { return view; }
+  HvView* view;
+};
+}  // namespace
+
 MainWindow* g_mw = nullptr;
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   loadSettings();
   g_mw = this;
   if (g_ml) g_ml->init();
-    // The measurement model reads texts and pens through the window from here on.
-#ifdef BRIVOLITE_HAVE_MEASURE_HOST
+  // The measurement model reads texts and pens through the window from here on.
   measureHostAdapter = std::make_unique<AppMeasureHost>();
   measureHostAdapter->defaults = cfg.shapeProperties;
   setMeasureHost(measureHostAdapter.get());
-#endif
 
   setDlg = new HvSetDlg(this);
   triggerDlg = new HvTriggerOptionDlg(this);
@@ -67,9 +81,7 @@ MainWindow::~MainWindow() {
   if (g_lib && g_lib->cam.HotPlug) g_lib->cam.HotPlug(nullptr, nullptr);
   if (g_lib && g_lib->net.Strelnet_Fini) g_lib->net.Strelnet_Fini();
   if (g_mw == this) g_mw = nullptr;
-#ifdef BRIVOLITE_HAVE_MEASURE_HOST
   setMeasureHost(nullptr);
-#endif
 }
 
 void MainWindow::loadSettings() {
@@ -179,6 +191,7 @@ void MainWindow::createToolBar() {
   };
   openAction = action("open.svg", "ids_open", true);
   openAction->setShortcuts(QKeySequence::Open);
+  connect(openAction, &QAction::triggered, this, &MainWindow::onOpenImage);
   saveAction = action("save.svg", "ids_save", false);
   saveAction->setShortcuts(QKeySequence::Save);
   quickSaveAction = action("qsave.svg", "ids_quicksave", false);
@@ -202,6 +215,9 @@ void MainWindow::createToolBar() {
   measureBar->setWithLayer(cfg.measureWithLayer);
   measureBar->setMagnifyIndex(cfg.calibrationIndex);
   measureBar->setUnitIndex(0);
+  measureCtl = std::make_unique<MeasureController>(measureBar, measureInfo, this);
+  measureCtl->setCalibrations(cfg.calibrations);
+  measureBar->setMagnifyIndex(cfg.calibrationIndex);
 
   if (g__EXTRA_BAR()) {
     advBar = new HvAdvBar(this);
@@ -285,8 +301,18 @@ bool MainWindow::openImageFile(const QString& path) {
   return true;
 }
 
+void MainWindow::onOpenImage() {
+  const QString path =
+      QFileDialog::getOpenFileName(this, QString(), cfg.workDir, "*.png *.jpg *.jpeg *.tif *.tiff *.bmp;;*.*");
+  if (!path.isEmpty()) openImageFile(path);
+}
+
 void MainWindow::onCurTabChanged(int index) {
   currentView = viewTabs->viewAt(index);
+  // The controller lets go of the old adapter before it is deleted.
+  std::unique_ptr<MeasureView> next = currentView ? std::make_unique<TabMeasureView>(currentView) : nullptr;
+  if (measureCtl) measureCtl->setCurrentView(next.get());
+  measureView = std::move(next);
   if (!currentView) {
     saveAction->setEnabled(false);
     quickSaveAction->setEnabled(false);
@@ -329,10 +355,8 @@ void MainWindow::onSetting() {
   cfg.shapeProperties = setDlg->shapeSetPanel->props;
   cfg.calibrations = setDlg->calibPanel->calibrations;
   measureInfo->setShapeItemStates(cfg.measureStates);
-  measureBar->addCalibrations(cfg.calibrations);
-#ifdef BRIVOLITE_HAVE_MEASURE_HOST
+  measureCtl->setCalibrations(cfg.calibrations);
   measureHostAdapter->defaults = cfg.shapeProperties;
-#endif
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -366,4 +390,16 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   }
   saveSettings();
   event->accept();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+  if (measureCtl)
+    measureCtl->keyPressEvent(event);
+  else
+    QMainWindow::keyPressEvent(event);
+}
+
+void MainWindow::keyReleaseEvent(QKeyEvent* event) {
+  if (measureCtl) measureCtl->keyReleaseEvent(event);
+  QMainWindow::keyReleaseEvent(event);
 }

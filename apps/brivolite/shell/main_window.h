@@ -90,6 +90,7 @@ class MainWindow : public QMainWindow {
 
  public slots:
   void setWithLayer(bool on) { cfg.measureWithLayer = on; }
+  void onOpenImage();
   void onCurTabChanged(int index);
   void onCurZoomScaleIndexChanged(int index);
   void onSetting();
@@ -102,6 +103,8 @@ class MainWindow : public QMainWindow {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
 
  private:
   void createStatusBar();
@@ -111,6 +114,9 @@ class MainWindow : public QMainWindow {
 
   AppSettings cfg;
   std::unique_ptr<class AppMeasureHost> measureHostAdapter;
+  // Bar, table and the current view's measurements kept in step; the current view as the controller sees it.
+  std::unique_ptr<class MeasureController> measureCtl;
+  std::unique_ptr<class MeasureView> measureView;
 };
 
 extern MainWindow* g_mw;

@@ -9,11 +9,15 @@
 #include <QMouseEvent>
 #include <QSettings>
 #include <QStatusBar>
+#include <QRadioButton>
+#include <QTimer>
 #include <QToolBar>
 
 #include <thread>
 
 #include "hv_panels.h"
+#include "hv_save_panel.h"
+#include "hv_set_dlg.h"
 #include "hv_tab_widget.h"
 #include "hv_view.h"
 #include "hv_widgets.h"
@@ -137,6 +141,37 @@ TEST_F(MainWindowTest, DraggedDockWidthSurvivesLayoutChangesAndRuns) {
   }
   MainWindow next;
   EXPECT_EQ(next.settings().panelWidth, 500);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, SettingsDialogAppliesOnlyWhenAccepted) {
+  MainWindow w;
+  const QString before = w.languageCode();
+  for (bool accept : {false, true}) {
+    QTimer::singleShot(0, &w, [&w, accept] {
+      w.setDlg->langPanel->buttons()[3]->click();  // German
+      SSParam p = w.setDlg->savePanel->getParams();
+      p.imagePrefix = "shot_";
+      w.setDlg->savePanel->setParams(p);
+      accept ? w.setDlg->accept() : w.setDlg->reject();
+    });
+    w.onSetting();
+    if (!accept) {
+      EXPECT_EQ(w.languageCode(), before);
+      EXPECT_TRUE(w.settings().saveParams.imagePrefix.isEmpty());
+    }
+  }
+  EXPECT_EQ(w.languageCode(), "de");
+  EXPECT_EQ(w.settings().saveParams.imagePrefix, "shot_");
+  // The dialog is filled from the window again before it shows.
+  QTimer::singleShot(0, &w, [&w] {
+    EXPECT_TRUE(w.setDlg->langPanel->buttons()[3]->isChecked());
+    w.setDlg->reject();
+  });
+  w.onSetting();
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QFileInfo>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -41,6 +43,12 @@ TEST(Screenshot, MainWindowWithDocksAndAnImageTab) {
   run.start(xvfb, {"-a", "-s", "-screen 0 1280x860x24", BRIVOLITE_EXE, sample});
   ASSERT_TRUE(run.waitForFinished(60000)) << "BrivoLite did not finish";
   EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().constData();
+
+  // Closing the window stored the settings where the next run reads them.
+  QSettings stored(home.filePath("Corvell/BrivoLite.conf"), QSettings::IniFormat);
+  EXPECT_EQ(stored.value("PanelWidth").toInt(), 360);
+  EXPECT_EQ(stored.value("SaveRules_Image").toInt(), 4);
+  EXPECT_EQ(stored.value("DefaultWorkDir").toString(), QFileInfo(sample).absolutePath());
 
   const QImage picture(shot);
   ASSERT_FALSE(picture.isNull());

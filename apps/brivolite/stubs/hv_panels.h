@@ -76,7 +76,8 @@ class HvAdvBar : public QToolBar {
   Q_OBJECT
  public:
   explicit HvAdvBar(QWidget* parent = nullptr);
-  void reset() {}
+  // Unchecks an active mode and reports it, so that it stops.
+  void reset();
   void enableAdv(bool on);
 
  signals:

@@ -72,7 +72,22 @@ HvDockTitle::HvDockTitle(int, QWidget* parent) : QWidget(parent) {
 HvAdvBar::HvAdvBar(QWidget* parent) : QToolBar(parent) {
   setObjectName("advBar");
   setIconSize(QSize(22, 22));
-  for (const char* key : {"ids_stitch", "ids_edf"}) addAction(tr_key(key))->setCheckable(true);
+  int mode = 0;  // 0 live stitching, 1 focus stacking
+  for (const char* key : {"ids_stitch", "ids_edf"}) {
+    QAction* a = addAction(tr_key(key));
+    a->setCheckable(true);
+    connect(a, &QAction::triggered, this, [this, mode] { emit process(mode); });
+    ++mode;
+  }
+}
+
+void HvAdvBar::reset() {
+  const QList<QAction*> modes = actions();
+  for (int i = 0; i < modes.size(); ++i) {
+    if (!modes[i]->isChecked()) continue;
+    modes[i]->setChecked(false);
+    emit process(i);
+  }
 }
 
 void HvAdvBar::enableAdv(bool on) {

@@ -72,13 +72,10 @@ std::string Header(const std::string& head, const std::string& name) {
   return {};
 }
 
-// ---- HTTP multipart MJPEG -------------------------------------------------
-
-class HttpMjpegServer final : public Server {
+// A stream server: one thread encodes each new frame of the hub, one thread
+// per client sends the encoded frames.
+class StreamServer : public Server {
  public:
-  HttpMjpegServer(FrameHub* hub, int quality) : hub_(hub), quality_(quality) {}
-  ~HttpMjpegServer() override { Stop(); }
-
   bool Start(int fd) override {
     stop_ = false;
     encoder_ = std::thread([this] { Encode(); });
@@ -92,9 +89,30 @@ class HttpMjpegServer final : public Server {
     if (encoder_.joinable()) encoder_.join();
   }
 
+ protected:
+  explicit StreamServer(FrameHub* hub) : hub_(hub) {}
+  virtual void Encode() = 0;
+  virtual void Serve(int fd, const std::atomic<bool>& stop) = 0;
+
+  FrameHub* hub_;
+  std::atomic<bool> stop_{false};
+  std::condition_variable changed_;  // new encoded data, or stopping
+
+ private:
+  std::thread encoder_;  // runs Encode; Start to Stop
+  AcceptLoop loop_;
+};
+
+// ---- HTTP multipart MJPEG -------------------------------------------------
+
+class HttpMjpegServer final : public StreamServer {
+ public:
+  HttpMjpegServer(FrameHub* hub, int quality) : StreamServer(hub), quality_(quality) {}
+  ~HttpMjpegServer() override { Stop(); }
+
  private:
   // One JPEG a frame, shared by every client.
-  void Encode() {
+  void Encode() override {
     tjhandle tj = tjInitCompress();
     uint64_t seq = 0;
     Frame f;
@@ -115,7 +133,7 @@ class HttpMjpegServer final : public Server {
     tjDestroy(tj);
   }
 
-  void Serve(int fd, const std::atomic<bool>& stop) {
+  void Serve(int fd, const std::atomic<bool>& stop) override {
     std::string buf, head;
     if (!ReadHead(fd, &buf, &head, stop)) return;
     if (head.rfind("GET ", 0) != 0) {
@@ -143,15 +161,10 @@ class HttpMjpegServer final : public Server {
     }
   }
 
-  FrameHub* hub_;
   int quality_;
-  std::atomic<bool> stop_{false};
   std::mutex lock_;  // guards jpeg_ and jpegSeq_
-  std::condition_variable changed_;
   std::shared_ptr<const std::vector<uint8_t>> jpeg_;
   uint64_t jpegSeq_ = 0;
-  std::thread encoder_;  // encodes each new frame; Start to Stop
-  AcceptLoop loop_;
 };
 
 // ---- RTSP -----------------------------------------------------------------
@@ -164,23 +177,10 @@ struct Packet {
   uint64_t seq = 0;
 };
 
-class RtspServer final : public Server {
+class RtspServer final : public StreamServer {
  public:
-  RtspServer(FrameHub* hub, int fps) : hub_(hub), fps_(std::max(1, fps)) {}
+  RtspServer(FrameHub* hub, int fps) : StreamServer(hub), fps_(std::max(1, fps)) {}
   ~RtspServer() override { Stop(); }
-
-  bool Start(int fd) override {
-    stop_ = false;
-    encoder_ = std::thread([this] { Encode(); });
-    loop_.Start(fd, 16, [this](int c, const std::atomic<bool>& stop) { Serve(c, stop); });
-    return true;
-  }
-  void Stop() override {
-    stop_ = true;
-    changed_.notify_all();
-    loop_.Stop();
-    if (encoder_.joinable()) encoder_.join();
-  }
 
  private:
   struct Encoder {
@@ -224,7 +224,7 @@ class RtspServer final : public Server {
     return e->sws ? std::move(e) : nullptr;
   }
 
-  void Encode() {
+  void Encode() override {
     std::unique_ptr<Encoder> enc;
     int encW = 0, encH = 0;
     uint64_t frameSeq = 0, packetSeq = 0;
@@ -380,7 +380,7 @@ class RtspServer final : public Server {
     }
   }
 
-  void Serve(int fd, const std::atomic<bool>& stop) {
+  void Serve(int fd, const std::atomic<bool>& stop) override {
     std::string buf, head;
     const std::string session = std::to_string(0x10000000u + (static_cast<unsigned>(fd) * 2654435761u >> 4));
     bool setUp = false;
@@ -423,14 +423,9 @@ class RtspServer final : public Server {
     }
   }
 
-  FrameHub* hub_;
   int fps_;
-  std::atomic<bool> stop_{false};
   std::mutex lock_;  // guards ring_
-  std::condition_variable changed_;
   std::deque<std::shared_ptr<Packet>> ring_;
-  std::thread encoder_;  // encodes each new frame; Start to Stop
-  AcceptLoop loop_;
 };
 
 // ---- Control channel ------------------------------------------------------
@@ -463,6 +458,8 @@ class ControlServer final : public Server {
     brinet::LineConn conn(fd);
     std::string line;
     bool hello = false;
+    const std::string nonce = brinet::NewNonce();
+    SendText(fd, "BRINET-CAMD 1 " + nonce + "\n");
     auto finish = [&] {
       {
         std::lock_guard<std::mutex> hold(watchLock_);
@@ -479,9 +476,9 @@ class ControlServer final : public Server {
       std::string verb;
       in >> verb;
       if (!hello) {
-        std::string token;
-        in >> token;
-        if (verb != "HELLO" || (!token_.empty() && !brinet::TokenEqual(token, token_))) {
+        std::string proof;
+        in >> proof;
+        if (verb != "HELLO" || (!token_.empty() && !brinet::TokenEqual(proof, brinet::TokenProof(token_, nonce)))) {
           SendText(fd, "ERR denied\n");
           break;
         }

@@ -51,6 +51,10 @@ struct Pylvex {
   HRESULT (*get_Resolution)(HPylvex, unsigned, int*, int*) = nullptr;
   HRESULT (*put_eSize)(HPylvex, unsigned) = nullptr;
   HRESULT (*get_eSize)(HPylvex, unsigned*) = nullptr;
+  HRESULT (*put_TempTint)(HPylvex, int, int) = nullptr;
+  HRESULT (*get_TempTint)(HPylvex, int*, int*) = nullptr;
+  HRESULT (*put_WhiteBalanceGain)(HPylvex, int*) = nullptr;
+  HRESULT (*get_WhiteBalanceGain)(HPylvex, int*) = nullptr;
 
   bool Load(const std::string& path, std::string* error) {
     lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -108,6 +112,10 @@ struct Pylvex {
     bind(get_Resolution, "get_Resolution");
     bind(put_eSize, "put_eSize");
     bind(get_eSize, "get_eSize");
+    bind(put_TempTint, "put_TempTint");
+    bind(get_TempTint, "get_TempTint");
+    bind(put_WhiteBalanceGain, "put_WhiteBalanceGain");
+    bind(get_WhiteBalanceGain, "get_WhiteBalanceGain");
     return ok;
   }
 };
@@ -178,6 +186,16 @@ class UsbSource final : public FrameSource {
     d.range[STRELNET_PARA_VFLIP] = {0, 0, 1, 0};
     d.range[STRELNET_PARA_HFLIP] = {0, 0, 1, 0};
     d.range[STRELNET_PARA_CHROME] = {0, 0, 1, 0};
+    // White balance the camera takes: by temperature and tint, or by gains
+    // (tried by writing back what it has).
+    int temp = 0, tint = 0, gain[3] = {0, 0, 0};
+    if (p_.get_TempTint(cam_, &temp, &tint) >= 0 && p_.put_TempTint(cam_, temp, tint) >= 0) {
+      d.range[STRELNET_PARA_TEMP] = {0, 2000, 15000, 6503};
+      d.range[STRELNET_PARA_TINT] = {0, 200, 2500, 1000};
+    } else if (p_.get_WhiteBalanceGain(cam_, gain) >= 0 && p_.put_WhiteBalanceGain(cam_, gain) >= 0) {
+      d.flag |= STRELNET_FLAG_WB_RGB_GAIN;
+      for (int c = STRELNET_PARA_WBGAIN_R; c <= STRELNET_PARA_WBGAIN_B; ++c) d.range[c] = {0, -127, 127, 0};
+    }
     const int n = p_.get_ResolutionNumber(cam_);
     for (int i = 0; i < n && i < STRELNET_MAX_RESOLUTION; ++i) {
       int w = 0, h = 0;
@@ -230,6 +248,21 @@ class UsbSource final : public FrameSource {
       case STRELNET_PARA_CHROME:
         hr = p_.get_Chrome(cam_, value);
         break;
+      case STRELNET_PARA_TEMP:
+      case STRELNET_PARA_TINT: {
+        int temp = 0, tint = 0;
+        hr = p_.get_TempTint(cam_, &temp, &tint);
+        *value = code == STRELNET_PARA_TEMP ? temp : tint;
+        break;
+      }
+      case STRELNET_PARA_WBGAIN_R:
+      case STRELNET_PARA_WBGAIN_G:
+      case STRELNET_PARA_WBGAIN_B: {
+        int gain[3] = {0, 0, 0};
+        hr = p_.get_WhiteBalanceGain(cam_, gain);
+        *value = gain[code - STRELNET_PARA_WBGAIN_R];
+        break;
+      }
       case STRELNET_PARA_RESOLUTION: {
         unsigned i = 0;
         hr = p_.get_eSize(cam_, &i);
@@ -280,6 +313,24 @@ class UsbSource final : public FrameSource {
         case STRELNET_PARA_CHROME:
           hr = p_.put_Chrome(cam_, value);
           break;
+        case STRELNET_PARA_TEMP:
+        case STRELNET_PARA_TINT: {
+          // The two travel together: the other keeps its value.
+          int temp = 0, tint = 0;
+          hr = p_.get_TempTint(cam_, &temp, &tint);
+          if (hr >= 0)
+            hr = code == STRELNET_PARA_TEMP ? p_.put_TempTint(cam_, value, tint) : p_.put_TempTint(cam_, temp, value);
+          break;
+        }
+        case STRELNET_PARA_WBGAIN_R:
+        case STRELNET_PARA_WBGAIN_G:
+        case STRELNET_PARA_WBGAIN_B: {
+          int gain[3] = {0, 0, 0};
+          hr = p_.get_WhiteBalanceGain(cam_, gain);
+          gain[code - STRELNET_PARA_WBGAIN_R] = value;
+          if (hr >= 0) hr = p_.put_WhiteBalanceGain(cam_, gain);
+          break;
+        }
         case STRELNET_PARA_RESOLUTION:
           // A new size: the camera restarts streaming.
           p_.Stop(cam_);

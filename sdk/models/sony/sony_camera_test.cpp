@@ -87,6 +87,34 @@ TEST_F(SonyCameraObject, EveryProductStreamsEveryResolution) {
   }
 }
 
+TEST_F(SonyCameraObject, HighBitDepthDoublesThePixelsAndKeepsTheTrailer) {
+  Attach(0x12CB);
+  ASSERT_NE(Open(), nullptr);
+  ASSERT_EQ(handle->put_Option(PYLVEX_OPTION_BITDEPTH, 1), S_OK);
+  const auto infos = Stream(1, 3);
+  ASSERT_GE(infos.size(), 3u);
+  EXPECT_EQ(device->BytesPerSample(), 2u);
+  for (size_t i = 1; i < infos.size(); ++i) {
+    EXPECT_EQ(infos[i].flag, 3u);
+    EXPECT_EQ(infos[i].seq, infos[i - 1].seq + 1);
+    EXPECT_EQ(infos[i].timestamp, StampOf(infos[i].seq));
+  }
+}
+
+TEST_F(SonyCameraObject, ConversionGainOnlyWhereTheModelHasIt) {
+  Attach(0x1122);
+  ASSERT_NE(Open(), nullptr);
+  Mark();
+  EXPECT_EQ(Impl()->helper->PLHlperSetCG(1), E_NOTIMPL);
+  EXPECT_TRUE(Since().empty()) << "Jv07 has no switch and sends nothing";
+  TearDown();
+  Attach(0x12CB);
+  ASSERT_NE(Open(), nullptr);
+  Mark();
+  EXPECT_EQ(Impl()->helper->PLHlperSetCG(1), S_OK);
+  EXPECT_EQ(Since(), (Seq{I(0x3034, 1)}));
+}
+
 TEST_F(SonyCameraObject, PullDeliveryCarriesTheTrailerToo) {
   Attach(0x12CB);
   ASSERT_NE(Open(), nullptr);

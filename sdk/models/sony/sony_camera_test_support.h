@@ -41,10 +41,6 @@ struct FrameLog {
   }
 };
 
-// Jv01 is not in the catalogue's product list: tests register it.
-inline constexpr EmulatedProduct kJv01Usb3{0x116E, "Jv01", "Jv01", "sony", true};
-inline constexpr EmulatedProduct kJv01Usb2{0x116F, "Jv01(USB2.0)", "Jv01", "sony", false};
-
 class SonyCameraRig : public ::testing::Test {
  protected:
   // One camera of the product id on a fresh bus; streaming runs in real time.

@@ -238,6 +238,12 @@ class Conformance {
         std::vector<uint8_t> buf(static_cast<size_t>(w) * h * bits / 8);
         PylvexFrameInfoV2 info{};
         const HRESULT r = Pylvex_PullImageV2(h_, buf.data(), bits, &info);
+        if (bits == 48) {
+          // Processed images are pulled at 8 bits a sample: 48 bits is refused whatever the depth.
+          Report(r == static_cast<HRESULT>(0x80070057), at + ": pull 48 bits refused in processed mode",
+                 Fmt("0x%lx", static_cast<unsigned>(r)));
+          continue;
+        }
         Report(r >= 0 && info.width == static_cast<uint32_t>(w) && info.height == static_cast<uint32_t>(h),
                at + Fmt(": pull %ld bits", bits),
                Fmt("0x%lx, %ld x %ld", static_cast<unsigned>(r), info.width, info.height));
@@ -671,6 +677,10 @@ class Conformance {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Frame buffers come and go with every start: a fixed mmap threshold hands
+  // them back to the system, so that the memory checks see leaks and not
+  // glibc's adaptive threshold keeping freed buffers of up to 32 MB.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   long product = -1;
   bool full = false, chart = false;
   for (int i = 1; i < argc; ++i) {
