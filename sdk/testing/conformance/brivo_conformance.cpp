@@ -72,6 +72,7 @@ struct Events {
   std::mutex lock;  // guards the counts
   std::condition_variable changed;
   int images = 0, stills = 0, errors = 0, disconnects = 0;
+  int pulled = 0;  // images PullFrames took, on the caller's thread
   static void On(uint32_t e, void* ctx) {
     auto* s = static_cast<Events*>(ctx);
     std::lock_guard<std::mutex> l(s->lock);
@@ -95,7 +96,7 @@ struct Events {
   }
   Events& Reset() {
     std::lock_guard<std::mutex> l(lock);
-    images = stills = errors = disconnects = 0;
+    images = stills = errors = disconnects = pulled = 0;
     return *this;
   }
 };
@@ -104,14 +105,19 @@ struct Push {
   std::atomic<int> frames{0};
   std::atomic<uint32_t> width{0}, height{0};
   HPylvex h = nullptr;
-  std::atomic<bool> stopInside{false};
+  std::atomic<bool> stopInside{false}, closeInside{false}, closed{false};
   std::atomic<HRESULT> insideResult{1};
   static void On(const void* data, const PylvexFrameInfoV2* info, int snap, void* ctx) {
     auto* p = static_cast<Push*>(ctx);
     if (snap || !data || !info) return;
     p->width = info->width;
     p->height = info->height;
-    if (p->frames++ == 0 && p->stopInside) p->insideResult = Pylvex_Stop(p->h);
+    if (p->frames++ != 0) return;
+    if (p->stopInside) p->insideResult = Pylvex_Stop(p->h);
+    if (p->closeInside) {
+      Pylvex_Close(p->h);
+      p->closed = true;
+    }
   }
 };
 
@@ -158,11 +164,11 @@ class Conformance {
                      PylvexFrameInfoV2* info) {
     const auto until = Clock::now() + limit;
     HRESULT r = -1;
-    for (int pulled = 0; pulled < n && Clock::now() < until;) {
-      if (!ev.WaitImages(pulled + 1, std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now())))
+    for (int i = 0; i < n && Clock::now() < until; ++i) {
+      if (!ev.WaitImages(ev.pulled + 1, std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now())))
         break;
       r = Pylvex_PullImageWithRowPitchV2(h_, buf->data(), bits, pitch, info);
-      ++pulled;
+      ++ev.pulled;
     }
     return r;
   }
@@ -294,6 +300,23 @@ class Conformance {
     Report(p.frames == 1 && p.insideResult >= 0, "Stop from inside a callback",
            Fmt("%ld frames, 0x%lx", p.frames.load(), static_cast<unsigned>(p.insideResult.load())));
     Pylvex_Stop(h_);
+  }
+
+  // Close from inside the data callback; the camera opens again afterwards.
+  void CloseInsideCallback() {
+    Push p;
+    p.h = h_;
+    p.closeInside = true;
+    Arm("close inside callback");
+    if (Pylvex_StartPushModeV2(h_, &Push::On, &p) < 0) return Report(false, "Close from inside a callback: start");
+    const auto until = Clock::now() + 20s;
+    while (!p.closed && Clock::now() < until) std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(300ms);
+    const bool closed = p.closed;
+    if (closed) h_ = nullptr;
+    h_ = closed ? Pylvex_Open(dev_.id) : h_;
+    Report(closed && p.frames == 1 && h_ != nullptr, "Close from inside a callback, then open again",
+           Fmt("%ld frames", p.frames.load()));
   }
 
   void Stills() {
@@ -591,9 +614,9 @@ class Conformance {
   }
 
   // White balance on the chart: one push makes the neutral patches neutral
-  // (the emulated sensor's green sites are the most sensitive). Whole form only.
+  // (the emulated sensor's green sites are the most sensitive).
   void WhiteBalance() {
-    if (!chart_ || !full_) return;
+    if (!chart_) return;
     if (dev_.model->flag & PYLVEX_FLAG_MONO) return Skip("white balance", "monochrome");
     Arm("white balance");
     const unsigned last = static_cast<unsigned>(Pylvex_get_ResolutionNumber(h_) - 1);
@@ -622,8 +645,7 @@ class Conformance {
     const HRESULT push = Pylvex_AwbOnePush(
         h_, [](int32_t, int32_t, void* ctx) { static_cast<std::atomic<bool>*>(ctx)->store(true); }, &done);
     const auto until = Clock::now() + FrameWait(w, ht) * 2;
-    int pulled = ev.Images();
-    while (!done && Clock::now() < until) r = PullFrames(ev, 1, 1s, &rgb, 24, -1, &info), ++pulled;
+    while (!done && Clock::now() < until) r = PullFrames(ev, 1, 1s, &rgb, 24, -1, &info);
     r = PullFrames(ev, 4, FrameWait(w, ht), &rgb, 24, -1, &info);
     const double after = cast();
     Pylvex_Stop(h_);
@@ -714,6 +736,7 @@ int main(int argc, char** argv) {
       c.SamplingMode();
       c.BitDepth();
       c.Cycles();
+      c.CloseInsideCallback();
       c.Close();
     }
   }
