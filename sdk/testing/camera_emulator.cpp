@@ -323,15 +323,28 @@ uint32_t CameraEmulator::FrameCounter() const {
 }
 
 uint32_t CameraEmulator::ChunkCount() const {
+  if (!plan_.empty()) return static_cast<uint32_t>(plan_.size());
   if (geometry_.blockLength == 0) return 0;
   uint32_t full = geometry_.frameLength / geometry_.blockLength;
   bool tail = geometry_.frameLength % geometry_.blockLength != 0 || geometry_.zeroLengthPacket;
   return full + (tail ? 1 : 0);
 }
 
+uint64_t CameraEmulator::BlockOffset(uint32_t block) const {
+  if (plan_.empty()) return static_cast<uint64_t>(block) * geometry_.blockLength;
+  uint64_t at = 0;
+  for (uint32_t i = 0; i < block && i < plan_.size(); ++i) at += plan_[i];
+  return at;
+}
+
 uint32_t CameraEmulator::ChunkLength(uint32_t block) const {
-  uint32_t full = geometry_.frameLength / geometry_.blockLength;
-  uint32_t len = block < full ? geometry_.blockLength : geometry_.frameLength % geometry_.blockLength;
+  uint32_t len = 0;
+  if (!plan_.empty()) {
+    len = block < plan_.size() ? plan_[block] : 0;
+  } else {
+    const uint32_t full = geometry_.frameLength / geometry_.blockLength;
+    len = block < full ? geometry_.blockLength : geometry_.frameLength % geometry_.blockLength;
+  }
   int64_t l = static_cast<int64_t>(len) + blockDelta_;
   return l < 0 ? 0 : static_cast<uint32_t>(l);
 }
@@ -392,6 +405,7 @@ BulkAnswer CameraEmulator::BulkIn(uint8_t endpoint, uint8_t* dst, uint32_t capac
       if (g.frameLength != geometry_.frameLength || g.blockLength != geometry_.blockLength ||
           g.zeroLengthPacket != geometry_.zeroLengthPacket)
         geometry_ = g;
+      plan_ = observer_->BlockPlan();
     }
     if (ChunkCount() == 0 || silent_)
       return total ? BulkAnswer{BulkAnswer::kData, total} : BulkAnswer{BulkAnswer::kNoData, 0};
@@ -413,7 +427,7 @@ BulkAnswer CameraEmulator::BulkIn(uint8_t endpoint, uint8_t* dst, uint32_t capac
     }
     if (pacing_ && total == 0 && geometry_.frameLength) {
       // The bytes this transfer would carry are read out by then.
-      const uint64_t at = static_cast<uint64_t>(block_) * geometry_.blockLength + offsetInBlock_;
+      const uint64_t at = BlockOffset(block_) + offsetInBlock_;
       const uint64_t end = std::min<uint64_t>(at + capacity, geometry_.frameLength);
       const auto due = frameStartUs_ + static_cast<int64_t>(frameSpanUs_ * static_cast<double>(end) /
                                                             static_cast<double>(geometry_.frameLength));
@@ -448,7 +462,7 @@ BulkAnswer CameraEmulator::BulkIn(uint8_t endpoint, uint8_t* dst, uint32_t capac
     const uint32_t chunk = ChunkLength(block_);
     const uint32_t remaining = chunk - offsetInBlock_;
     const uint32_t space = capacity - total;
-    const uint64_t frameOffset = static_cast<uint64_t>(block_) * geometry_.blockLength + offsetInBlock_;
+    const uint64_t frameOffset = BlockOffset(block_) + offsetInBlock_;
     if (remaining <= space) {
       Fill(frameOffset, dst + total, remaining);
       total += remaining;

@@ -134,6 +134,10 @@ class SensorObserver {
   virtual void OnSensorWrite(uint16_t reg, uint16_t value) = 0;
   // Before the first byte of each frame: the geometry of that frame.
   virtual FrameGeometry FrameStart(const FrameGeometry& current) = 0;
+  // Right after FrameStart: a firmware with a block plan of its own lists the
+  // frame's transfers (each a block length, 0 a zero-length transfer, sent in
+  // order); none cuts the frame by its geometry.
+  virtual std::vector<uint32_t> BlockPlan() { return {}; }
   // Then, once the frame has bytes to send: its bytes (frameLength of them),
   // valid until the next call; none sends the emulator's test pattern.
   virtual const std::vector<uint8_t>* FrameContent(uint32_t /*frame*/) { return nullptr; }
@@ -240,6 +244,7 @@ class CameraEmulator {
   uint8_t NextStatus();
   uint32_t ChunkLength(uint32_t block) const;
   uint32_t ChunkCount() const;
+  uint64_t BlockOffset(uint32_t block) const;
   void NextFrame();
   void Fill(uint64_t frameOffset, uint8_t* dst, size_t length) const;
   int64_t NowMicros() const;
@@ -269,6 +274,7 @@ class CameraEmulator {
   bool connected_ = true;
 
   FrameGeometry geometry_;
+  std::vector<uint32_t> plan_;  // the observer's block plan of the current frame
   std::shared_ptr<SensorObserver> observer_;
   std::vector<ScheduledFault> faults_;
   uint32_t frame_ = 0;

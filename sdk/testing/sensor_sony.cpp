@@ -258,7 +258,7 @@ SensorReadout SonyFamilyDevice::Readout() const {
 
 FrameGeometry SonyFamilyDevice::FrameStart(const FrameGeometry&) {
   std::lock_guard<std::mutex> l(lock_);
-  if (!StreamingLocked()) return FrameGeometry{0, 0, false};
+  if (!StreamingLocked()) return FrameGeometry{};
   const SensorReadout r = ReadoutLocked();
   framePixels_ = r.width * r.height * (r.bits > 8 ? 2 : 1);
   frameTrailer_ = TrailerLocked();

@@ -38,6 +38,8 @@ void SetDoneIfIdle(GrabContext* ctx, uint32_t slots) {
   if (!AnyPending(ctx, slots)) ctx->done.store(1);
 }
 
+}  // namespace
+
 // The 2630 family's block rule.
 void Calc2630(GrabContext* ctx) {
   const uint32_t rem = ctx->totalLength % ctx->blockLength;
@@ -58,7 +60,6 @@ void Calc2630(GrabContext* ctx) {
   }
 }
 
-}  // namespace
 
 HRESULT CUsb::bOpenDevice(bool systemInit) {
   HRESULT hr = OpenInternalHandle();
