@@ -15,8 +15,8 @@ constexpr uint8_t kReqSystemInit = 1, kReqFormat = 17, kReqFini = 23, kReqBulkSt
 constexpr HRESULT kBulkStopTimeout = static_cast<HRESULT>(0x800705B4);
 }  // namespace
 
-C2630::C2630(const uint8_t* resolution, uint32_t block, uint8_t bulkEndpoint, const PylvexModel* record,
-             const char* id, uint32_t transferSlots, const Steps2630& steps)
+C2630::C2630(const uint8_t* resolution, uint32_t block, uint8_t bulkEndpoint, const PylvexModel* record, const char* id,
+             uint32_t transferSlots, const Steps2630& steps)
     : CCmos(resolution, block, bulkEndpoint, record, id, transferSlots, 1),
       steps_(steps),
       table_(Make2630Table(steps.table275A)) {}
@@ -26,9 +26,7 @@ uint8_t C2630::Resolution() const {
   return model && r < model->preview ? r : 0;
 }
 uint16_t C2630::ResWidth(uint8_t index) const { return model ? static_cast<uint16_t>(model->res[index].width) : 0; }
-uint16_t C2630::ResHeight(uint8_t index) const {
-  return model ? static_cast<uint16_t>(model->res[index].height) : 0;
-}
+uint16_t C2630::ResHeight(uint8_t index) const { return model ? static_cast<uint16_t>(model->res[index].height) : 0; }
 
 // ---- chip requests -------------------------------------------------------------
 
@@ -164,8 +162,7 @@ HRESULT C2630::PollIdentity() {
   const uint32_t start = MonotonicMs();
   for (;;) {
     uint16_t v = 0;
-    if (ReadSensor(steps_.identity.reg, &v) >= 0 && (v & steps_.identity.mask) == steps_.identity.value)
-      return S_OK;
+    if (ReadSensor(steps_.identity.reg, &v) >= 0 && (v & steps_.identity.mask) == steps_.identity.value) return S_OK;
     SleepMs(50);
     if (MonotonicMs() - start > kChipPollMs) {
       BRIVO_ERROR("%s: no sensor identity", "InitSensorMode");
@@ -218,8 +215,8 @@ void C2630::WriteSensorRoi(const RoiRect& rect) {
   Write2630Table();
   if (steps_.pollInWindowWrite && (hr = PollIdentity()) < 0) return fail("sensor identity", hr);
   WriteSensorTables();
-  const uint16_t x = steps_.originFromRight ? static_cast<uint16_t>(ResWidth(i) - r.right)
-                                            : static_cast<uint16_t>(r.left);
+  const uint16_t x =
+      steps_.originFromRight ? static_cast<uint16_t>(ResWidth(i) - r.right) : static_cast<uint16_t>(r.left);
   WriteSensorTiming(w, h, x, static_cast<uint16_t>(r.top));
   ReapplyGainAndRestart(Stage::kWindow);
   lastWindow_ = S_OK;

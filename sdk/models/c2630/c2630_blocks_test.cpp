@@ -31,10 +31,10 @@ TEST(Calc2630, PlanKindsByTheRemainder) {
     uint32_t total;
     Plan want;
   } cases[] = {
-      {3 * kBlock, {1, 4, 0}},                    // the fourth transfer comes back empty
-      {3 * kBlock + 16384, {2, 4, 16384}},        // the remainder is the last transfer
-      {3 * kBlock + 1000, {4, 5, 1000}},          // remainder, then an empty transfer
-      {5 * 16384, {2, 1, 5 * 16384}},             // one block, shorter than a full one
+      {3 * kBlock, {1, 4, 0}},              // the fourth transfer comes back empty
+      {3 * kBlock + 16384, {2, 4, 16384}},  // the remainder is the last transfer
+      {3 * kBlock + 1000, {4, 5, 1000}},    // remainder, then an empty transfer
+      {5 * 16384, {2, 1, 5 * 16384}},       // one block, shorter than a full one
       {100, {4, 2, 100}},
   };
   for (const Case& c : cases) {

@@ -32,12 +32,12 @@ inline constexpr uint16_t kJv23V2TableB[] = {
 
 // Per resolution index: 0 (and any other), 1, 2.
 struct Jv23V2Grid {
-  uint16_t line;                 // L
-  uint16_t scale;                // sensor pixels per output pixel
+  uint16_t line;   // L
+  uint16_t scale;  // sensor pixels per output pixel
   uint16_t colEndExtra, rowEndExtra;
-  uint16_t outExtra;             // output columns and rows beyond w and h
-  uint16_t readBin, readSkip;    // 0x3040
-  uint16_t frameExtra;           // F = h + frameExtra
+  uint16_t outExtra;           // output columns and rows beyond w and h
+  uint16_t readBin, readSkip;  // 0x3040
+  uint16_t frameExtra;         // F = h + frameExtra
   uint8_t g2741, g2742;
   uint8_t g2747[4];
   uint8_t t2710[9];
@@ -79,7 +79,7 @@ inline constexpr Blanking kJv24V2Blanking[6][2] = {
 struct Jv24V2Grid {
   uint16_t colExtra;  // C = w + colExtra
   uint16_t scale, rowStart, colStart, rowsExtra;
-  uint16_t mode;       // 0x22 and 0x23
+  uint16_t mode;        // 0x22 and 0x23
   uint16_t frameExtra;  // F = h + V + frameExtra
   uint16_t p2720;
   uint16_t base, minimum;  // line length terms
@@ -143,8 +143,8 @@ RoiRect AlignWindow2630(const RoiRect& r, int32_t resWidth, int32_t resHeight, i
 class CJv23V2 : public C2630 {
  public:
   static constexpr const char* kCode = "Jv23V2";
-  CJv23V2(const uint8_t* resolution, uint32_t block, uint8_t bulkEndpoint, const PylvexModel* record,
-          const char* id, uint32_t transferSlots = 24);
+  CJv23V2(const uint8_t* resolution, uint32_t block, uint8_t bulkEndpoint, const PylvexModel* record, const char* id,
+          uint32_t transferSlots = 24);
 
   HRESULT SetExpoTime(uint32_t microseconds);
   HRESULT SetExpoAGain(uint16_t percent);
@@ -169,8 +169,8 @@ class CJv23V2 : public C2630 {
 class CJv24V2 : public C2630 {
  public:
   static constexpr const char* kCode = "Jv24V2";
-  CJv24V2(const uint8_t* resolution, uint32_t block, uint8_t bulkEndpoint, const PylvexModel* record,
-          const char* id, uint32_t transferSlots = 10);
+  CJv24V2(const uint8_t* resolution, uint32_t block, uint8_t bulkEndpoint, const PylvexModel* record, const char* id,
+          uint32_t transferSlots = 10);
 
   HRESULT SetExpoTime(uint32_t microseconds);
   HRESULT SetExpoAGain(uint16_t percent);
@@ -192,8 +192,8 @@ class CJv24V2 : public C2630 {
 class CJv25V2 : public C2630 {
  public:
   static constexpr const char* kCode = "Jv25V2";
-  CJv25V2(const uint8_t* resolution, uint32_t block, uint8_t bulkEndpoint, const PylvexModel* record,
-          const char* id, uint32_t transferSlots = 14);
+  CJv25V2(const uint8_t* resolution, uint32_t block, uint8_t bulkEndpoint, const PylvexModel* record, const char* id,
+          uint32_t transferSlots = 14);
 
   HRESULT SetExpoTime(uint32_t microseconds);
   HRESULT SetExpoAGain(uint16_t percent);
