@@ -397,6 +397,10 @@ BulkAnswer CameraEmulator::BulkIn(uint8_t endpoint, uint8_t* dst, uint32_t capac
   if (endpoint != id_.bulkInEndpoint) return {BulkAnswer::kStall, 0};
   if (halted_) return {BulkAnswer::kStall, 0};
   const uint32_t mps = id_.maxPacket ? id_.maxPacket : 512;
+  if (zlpOwed_) {
+    zlpOwed_ = false;
+    return {BulkAnswer::kData, 0};
+  }
   uint32_t total = 0;
   for (;;) {
     const bool atFrameStart = block_ == 0 && offsetInBlock_ == 0 && !frameBegun_;
@@ -474,6 +478,10 @@ BulkAnswer CameraEmulator::BulkIn(uint8_t endpoint, uint8_t* dst, uint32_t capac
       blockDelta_ = 0;
       blockFaultChecked_ = false;
       if (endFrameAfterBlock_ || block_ >= ChunkCount()) NextFrame();
+      // A short block of whole packets that filled this read exactly ends
+      // with a zero-length packet, which the host's next read of the same
+      // transfer (a split one) receives.
+      if (shortPacket && total == capacity && chunk != 0 && chunk % mps == 0) zlpOwed_ = true;
       if (shortPacket || total == capacity) return {BulkAnswer::kData, total};
       continue;  // no short packet: the next block streams on into this transfer
     }

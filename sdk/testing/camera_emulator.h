@@ -284,6 +284,7 @@ class CameraEmulator {
   bool blockFaultChecked_ = false;
   bool endFrameAfterBlock_ = false;
   bool halted_ = false;
+  bool zlpOwed_ = false;  // the zero-length end of a short block the last read filled exactly
   bool silent_ = false;
   bool frameBegun_ = false;                        // the current frame's geometry and bytes are fixed
   const std::vector<uint8_t>* content_ = nullptr;  // the observer's bytes of the current frame
