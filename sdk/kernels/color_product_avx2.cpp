@@ -1,7 +1,10 @@
 // AVX2 bodies of the matrix cases of the colour step with the products
-// formed by 32-bit multiplies. Eight pixels a step, one 32-bit lane each:
-// each pixel's samples are spread to a lane, the three sums are formed in
-// those lanes, shifted, clamped and put back into the pixel.
+// formed by multiplies of the fixed-point coefficients: 32-bit ones, or pair
+// multiplies of 16-bit lanes where samples and coefficients fit. Eight pixels
+// a step, one 32-bit lane each: each pixel's samples are spread to a lane, the
+// three sums are formed in those lanes, shifted, clamped and put back into the
+// pixel. The tone table goes by byte shuffles (8-bit samples) or by plain
+// look-ups over the finished row (16-bit).
 #include "kernels/color_bodies.h"
 
 #if defined(__AVX2__)

@@ -145,7 +145,7 @@ void Rows(const ColourBinJob& j) {
       const __m256i cr = _mm256_min_epu32(r, vmax);
       const __m256i cg = _mm256_min_epu32(s1, vmax);
       const __m256i cb = _mm256_min_epu32(b, vmax);
-      __m256i lum;
+      __m256i lum = _mm256_setzero_si256();
       bool sure = false;
       if constexpr (Fixed) {
         const __m256i l = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(cr, fr), _mm256_mullo_epi32(cg, fg)),

@@ -113,6 +113,7 @@ void PrepareColourJob(PipeLine<T>& pl, const FrameSettings& fs, uint8_t* work, i
   j.histParams.lumR = c.lumR;
   j.histParams.lumG = c.lumG;
   j.histParams.lumB = c.lumB;
+  j.histParams.lumWeights = PipeLine<T>::kLumaWeights;  // the tables' weights
   j.histParams.processingWidth = w;
   j.histParams.processingHeight = h;
   j.histParams.fractions = nullptr;  // the chain merges and publishes

@@ -58,14 +58,18 @@ MeasureController::~MeasureController() {
 
 QString MeasureController::text(const QString& key) const { return m_texts->text(key); }
 
+tagShapeProperty MeasureController::defaultProperty(int type) const { return m_texts->defaultProperty(type); }
+
 HvMeasureManager* MeasureController::manager() const { return m_view ? m_view->manager() : nullptr; }
 
 void MeasureController::setCurrentView(MeasureView* view) {
-  if (HvMeasureManager* old = manager()) disconnect(old, nullptr, this, nullptr);
+  // The previous view may be gone already: only the guarded manager pointer is touched.
+  if (m_connected) disconnect(m_connected, nullptr, this, nullptr);
   m_view = view;
-  if (HvMeasureManager* m = manager()) {
-    connect(m, &HvMeasureManager::postMeasureMsg, this, [this](int kind, int a, int) { onRecvCustomMsg(kind, a); });
-  }
+  m_connected = manager();
+  if (m_connected)
+    connect(m_connected, &HvMeasureManager::postMeasureMsg, this,
+            [this](int kind, int a, int) { onRecvCustomMsg(kind, a); });
   resetMeasureStatus();
 }
 
@@ -150,6 +154,20 @@ void MeasureController::onDeleteAllClicked() {
 void MeasureController::onCalibrationClicked() {
   HvMeasureManager* m = manager();
   if (!m) return;
+  // A calibration taken at a reduced frame size would not hold at the full one.
+  QSize current, largest;
+  if (cameraFrameSizes && cameraFrameSizes(current, largest) && current.width() != largest.width()) {
+    QString text = fillPrintf(mtr("ids_videocalibratemax1"),
+                              {QString::number(current.width()), QString::number(current.height()),
+                               QString::number(largest.width()), QString::number(largest.height())});
+    text.replace("\\r\\n", "\n");
+    if (message(text, kMeasureMsgYes) == kMeasureMsgYes) return;
+  }
+  // The line is measured in image pixels; a zoomed view makes it easy to misplace.
+  if (m_view->scale() != 1.0) {
+    const QString text = fillPrintf(mtr("ids_videozoomfloat"), {QString::number(m_view->scale() * 100)});
+    if (message(text, kMeasureMsgYes | kMeasureMsgNo) == kMeasureMsgNo) return;
+  }
   m->enableCalibration(true);
   m_bar->enableBtn(false);
   m->setMeasureMode(eModeSelect);

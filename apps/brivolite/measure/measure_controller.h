@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <functional>
 
@@ -53,8 +54,9 @@ class MeasureController : public QObject, public MeasureHost {
   double resolution() const override { return getResolution(); }
   int unit() const override { return getUnit(); }
   QWidget* dialogParent() const override { return m_window; }
-  // Texts come from the host that was in force before this one.
+  // Texts and default pens come from the host that was in force before this one.
   QString text(const QString& key) const override;
+  tagShapeProperty defaultProperty(int type) const override;
   bool askText(QString& text) override;
   bool editShapeItem(tagShapeItem& row) override;
 
@@ -76,6 +78,8 @@ class MeasureController : public QObject, public MeasureHost {
   std::function<bool(bool calibrated, int unit, float& length, int& chosenUnit)> askScaleBar;
   std::function<bool(const QList<Calibration>&, double current, double& chosen)> askResolution;
   std::function<void(HvCalibrationDlg*)> showCalibration;
+  // The open camera's current and largest frame size, when a camera is open and knows its largest.
+  std::function<bool(QSize& current, QSize& largest)> cameraFrameSizes;
 
  signals:
   void statusChanged();
@@ -105,6 +109,8 @@ class MeasureController : public QObject, public MeasureHost {
   QList<Calibration> m_calibrations;
   QString m_workDir;
   QPointer<HvCalibrationDlg> m_calibrationDlg;
+  // The manager whose messages reach the table; it may go with its view before the next view is set.
+  QPointer<HvMeasureManager> m_connected;
   MeasureHost* m_texts;
 };
 

@@ -15,13 +15,6 @@ CJv01::CJv01(const uint8_t* resolution, uint32_t block, uint8_t bulkEndpoint, co
   BRIVO_DEVICE_CLASS(CJv01);
 }
 
-HRESULT CJv01::GetFpgaVersion(uint16_t* version) {
-  int16_t v = 0;
-  const HRESULT hr = ReadFpgaReg(fpga::kVersion, &v);
-  if (hr == S_OK && version) *version = static_cast<uint16_t>(v);
-  return hr;
-}
-
 HRESULT CJv01::GetTemperature(int16_t* tenths) {
   HRESULT hr = bWriteFPGAV2(0x1002, 0x1D01);
   if (hr < 0) return hr;

@@ -91,7 +91,7 @@ class CJv01 : public CSonyModel {
   RoiRect AlignRoi(const RoiRect& r) override;
   void WriteSensorRoi(const RoiRect& r) override;
   uint32_t GetMaxFrameRate(uint32_t) override { return 300; }
-  HRESULT GetFpgaVersion(uint16_t* version) override;
+  HRESULT GetFpgaVersion(uint16_t* version) override { return ReadFpgaVersion(version); }
   HRESULT GetTemperature(int16_t* tenths) override;
 
   HRESULT InitSensor();

@@ -9,41 +9,13 @@
 namespace brivo::testing {
 namespace {
 
-constexpr EmulatedProduct kJv01{0x116E, "Jv01", "Jv01", "sony", true};
-
-class Jv01Test : public ::testing::Test {
+class Jv01Test : public SonyRig<CJv01> {
  protected:
+  Jv01Test() : SonyRig<CJv01>(0x116E) {}
   void SetUp() override {
-    SetClock(&clock);
-    usb::SetBackend(&bus);
-    RegisterJv01ForTest();
-    const ModelEntry* entry = FindModelByProductId(0x116E);
-    ASSERT_NE(entry, nullptr);
-    ASSERT_STREQ(entry->modelClass, "ImplJv01");
-    cam = std::make_shared<CameraEmulator>(IdentityOf(kJv01), SensorFamily::kSony);
-    device = std::static_pointer_cast<SonyFamilyDevice>(MakeSonyFamilyDevice(kJv01));
-    device->SetSceneFrames(false);
-    device->Attach(*cam);
-    bus.Attach(cam);
-    clock.requestCount = [this] { return cam->Log().size(); };
-    helper.speed = 2;
+    SonyRig<CJv01>::SetUp();
     helper.exposure = 1000;
-    dev = std::make_unique<CJv01>(&helper.resolution, 0x80000, 1, entry->model, "hv-1-2-1351-4462", 4);
-    dev->maskWord = 0x4321;
-    dev->AttachHelper(&helper);
-    dev->AttachSonyPort(&port);
-    helper.forceExpo = [this](uint32_t us) { dev->SetExpoTime(us); };
   }
-  void TearDown() override {
-    dev.reset();
-    usb::SetBackend(nullptr);
-    SetClock(nullptr);
-  }
-  void Mark() {
-    cam->ClearLog();
-    clock.pauses.clear();
-  }
-  Seq Since() const { return Describe(cam->Log(), clock.pauses, dev->MaskKey()); }
   static Seq Expo(uint32_t s, uint32_t v) {
     return {F(0x1002, 0x0801),
             F(0x1002, 0x8D00 + (s & 0xFF)),
@@ -53,14 +25,6 @@ class Jv01Test : public ::testing::Test {
             F(0x5000, v & 0xFFFF),
             F(0x1002, 0x0800)};
   }
-
-  RecordingClock clock;
-  EmulatedBus bus;
-  std::shared_ptr<CameraEmulator> cam;
-  std::shared_ptr<SonyFamilyDevice> device;
-  FakeHelper helper;
-  FakeSonyPort port;
-  std::unique_ptr<CJv01> dev;
 };
 
 TEST_F(Jv01Test, ChipCheckThenTheSensorStart) {

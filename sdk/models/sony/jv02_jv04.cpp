@@ -34,13 +34,6 @@ CJv02::CJv02(const uint8_t* resolution, uint32_t block, uint8_t bulkEndpoint, co
   BRIVO_DEVICE_CLASS(CJv02);
 }
 
-HRESULT CJv02::GetFpgaVersion(uint16_t* version) {
-  int16_t v = 0;
-  const HRESULT hr = ReadFpgaReg(fpga::kVersion, &v);
-  if (hr == S_OK && version) *version = static_cast<uint16_t>(v);
-  return hr;
-}
-
 void CJv02::WriteSensorTiming(uint16_t level) {
   lineLength = jv02::LineLength(level, CurrentResolution(), IsUsb2Link(this), HighBitDepth());
   bWriteSonyI2C(kHold, 1);
@@ -150,11 +143,6 @@ CJv04::CJv04(const uint8_t* resolution, uint32_t block, uint8_t bulkEndpoint, co
     : CSonyModel(resolution, block, bulkEndpoint, record, id, transferSlots, 0) {
   lineLength = 1008;
   BRIVO_DEVICE_CLASS(CJv04);
-}
-
-HRESULT CJv04::GetFpgaVersion(uint16_t* version) {
-  if (version) *version = fpgaVersion;
-  return S_OK;
 }
 
 void CJv04::WriteSensorTiming(uint16_t level) {

@@ -51,12 +51,8 @@ inline uint16_t GainCode(uint32_t percent) { return static_cast<uint16_t>(GainTo
 
 namespace jv02 {
 
-// Line length per speed: USB2 full and binned (doubled in high bit depth), USB3 full, USB3 binned.
-struct Timing {
-  LineChoice full;
-  uint32_t usb2Binned, usb3Binned;
-};
-inline constexpr Timing kTiming[3] = {
+// Line length per speed level.
+inline constexpr SpeedTiming kTiming[3] = {
     {{11760, 4200, 3360}, 3360, 1680},
     {{8820, 3360, 2520}, 2520, 1260},
     {{5880, 2520, 1680}, 1680, 840},
@@ -64,9 +60,7 @@ inline constexpr Timing kTiming[3] = {
 
 constexpr uint32_t LineLength(uint16_t speed, uint8_t index, bool usb2, bool high) {
   if (speed > 2) return usb2 && high ? 7500 : 3750;
-  const Timing& t = kTiming[speed];
-  if (index == 0) return t.full.Pick(usb2, high);
-  return usb2 ? (high ? 2 * t.usb2Binned : t.usb2Binned) : t.usb3Binned;
+  return kTiming[speed].Pick(index, usb2, high);
 }
 
 // Shutter S and frame length V of an exposure.
@@ -121,7 +115,7 @@ class CJv02 : public CSonyModel {
 
   uint32_t GetMaxFrameRate(uint32_t resolution) override { return resolution ? 25 : 15; }
   // Reads FPGA register 0xFEFF on every call.
-  HRESULT GetFpgaVersion(uint16_t* version) override;
+  HRESULT GetFpgaVersion(uint16_t* version) override { return ReadFpgaVersion(version); }
 
   void WriteSensorTiming(uint16_t level);
   HRESULT WriteExpoLines(uint32_t microseconds);
@@ -152,7 +146,7 @@ class CJv04 : public CSonyModel {
   RoiRect AlignRoi(const RoiRect& r) override;
   void WriteSensorRoi(const RoiRect& r) override;
   uint32_t GetMaxFrameRate(uint32_t resolution) override { return resolution ? 38 : 30; }
-  HRESULT GetFpgaVersion(uint16_t* version) override;
+  HRESULT GetFpgaVersion(uint16_t* version) override { return StoredFpgaVersion(version); }
 
   void WriteSensorTiming(uint16_t level);
   void SetupResolution();
@@ -169,11 +163,8 @@ class CJv04 : public CSonyModel {
 
 namespace jv04 {
 
-struct Timing {
-  LineChoice full;
-  uint32_t usb2Binned, usb3Binned;
-};
-inline constexpr Timing kTiming[3] = {
+// Line length per speed level.
+inline constexpr SpeedTiming kTiming[3] = {
     {{5760, 1200, 960}, 1440, 720},
     {{3880, 900, 720}, 1000, 480},
     {{2880, 600, 480}, 720, 360},
@@ -181,9 +172,7 @@ inline constexpr Timing kTiming[3] = {
 
 constexpr uint32_t LineLength(uint16_t speed, uint8_t index, bool usb2, bool high) {
   if (speed > 2) return usb2 && high ? 4000 : 2000;
-  const Timing& t = kTiming[speed];
-  if (index == 0) return t.full.Pick(usb2, high);
-  return usb2 ? (high ? 2 * t.usb2Binned : t.usb2Binned) : t.usb3Binned;
+  return kTiming[speed].Pick(index, usb2, high);
 }
 
 inline ShutterPlan PlanExposure(uint32_t us, uint32_t line, uint8_t index, uint32_t fullHeight) {

@@ -60,6 +60,18 @@ TEST_F(Jv02Test, OpenWaitsForTheSensorAndStartsItThroughItsOwnRegisters) {
   EXPECT_FALSE(device->Streaming());
 }
 
+TEST_F(Jv02Test, FpgaVersionIsReadOnEveryCall) {
+  Open();
+  uint16_t v = 0;
+  ASSERT_EQ(dev->GetFpgaVersion(&v), S_OK);
+  EXPECT_EQ(v, 0x0101);
+  device->SetFpgaVersion(*cam, 0x0123);
+  ASSERT_EQ(dev->GetFpgaVersion(&v), S_OK);
+  EXPECT_EQ(v, 0x0123);
+  const Seq s = Since();
+  EXPECT_EQ(std::count(s.begin(), s.end(), R(0xFEFF)), 4);
+}
+
 TEST_F(Jv02Test, ASensorThatNeverReportsReadyEndsTheOpen) {
   Open();
   cam->SetExtraRequestHandler([](uint8_t req, bool, uint16_t, uint16_t, uint8_t* data, uint16_t, int* result) {
@@ -207,6 +219,32 @@ TEST_F(Jv04Test, FrameLengthWindowAndAlignment) {
   EXPECT_EQ((std::vector<int32_t>{b.left, b.top, b.right, b.bottom}), (std::vector<int32_t>{0, 2, 16, 14}));
   EXPECT_EQ(jv04::LineLength(0, 0, true, true), 11520u);
   EXPECT_EQ(jv04::LineLength(1, 1, false, true), 480u);
+}
+
+}  // namespace
+}  // namespace brivo::testing
+
+namespace brivo::testing {
+namespace {
+
+TEST_F(Jv02Test, BitDepthGoesThroughTheSonyWriteAndRetimesTheLine) {
+  Open();
+  port.high = true;
+  dev->SetBitDepth(1);
+  const Seq s = Since();
+  ASSERT_GE(s.size(), 5u);
+  EXPECT_EQ(Seq(s.begin(), s.begin() + 5), Cat({{F(0x0200, 1)}, Line02(2520)}));  // speed 2, USB3, high
+  cam->SetWriteStatus(7);
+  EXPECT_EQ(dev->bWriteSonyBitdepth(1), E_FAIL);
+}
+
+TEST_F(Jv04Test, BitDepthWritesTheHelpersStateAndRetimesTheLine) {
+  Open();
+  port.high = true;
+  dev->SetBitDepth(0);  // the argument is not used
+  const Seq s = Since();
+  ASSERT_GE(s.size(), 2u);
+  EXPECT_EQ(Seq(s.begin(), s.begin() + 2), (Seq{F(0x0200, 1), F(0x8000, 600)}));
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ class CJv03 : public CSonyModel {
   RoiRect AlignRoi(const RoiRect& r) override { return AlignSonyRoi(r, jv03::kRoiRule, true); }
   void WriteSensorRoi(const RoiRect& r) override;
   uint32_t GetMaxFrameRate(uint32_t) override { return 125; }
-  HRESULT GetFpgaVersion(uint16_t* version) override;
+  HRESULT GetFpgaVersion(uint16_t* version) override { return StoredFpgaVersion(version); }
   HRESULT GetTemperature(int16_t* tenths) override { return TemperatureTenths(tenths); }
 
   void WriteSensorTiming(uint16_t level);

@@ -176,3 +176,27 @@ TEST_F(Jv06Test, ExposureAndGainWorkedExamples) {
 
 }  // namespace
 }  // namespace brivo::testing
+
+namespace brivo::testing {
+namespace {
+
+TEST_F(Jv03Test, BitDepthWritesTheHelpersStateAndRetimesTheLine) {
+  Open();
+  port.high = true;
+  dev->SetBitDepth(0);
+  const Seq s = Since();
+  ASSERT_GE(s.size(), 2u);
+  EXPECT_EQ(Seq(s.begin(), s.begin() + 2), (Seq{F(0x0200, 1), F(0x8000, 520)}));
+}
+
+TEST_F(Jv06Test, BitDepthWritesItsFlagAndRetimesTheLine) {
+  Open();
+  port.high = true;
+  dev->SetBitDepth(1);
+  const Seq s = Since();
+  ASSERT_GE(s.size(), 2u);
+  EXPECT_EQ(Seq(s.begin(), s.begin() + 2), (Seq{F(0x0200, 1), F(0x8000, 1320)}));
+}
+
+}  // namespace
+}  // namespace brivo::testing

@@ -13,11 +13,7 @@ inline constexpr uint16_t kIdentity = 0x226A;
 inline constexpr TrailerForm kTrailer{512, 4095, false, 60, 52, 84.001};
 inline constexpr Size16 kResolutions[2] = {{4000, 3000}, {2048, 1080}};
 
-struct Timing {
-  LineChoice full;
-  uint32_t usb2Binned, usb3Binned;
-};
-inline constexpr Timing kTiming[4] = {
+inline constexpr SpeedTiming kTiming[4] = {
     {{10800, 2520, 1260}, 2400, 720},
     {{8800, 1720, 860}, 2000, 560},
     {{6600, 1320, 660}, 1600, 460},
@@ -26,9 +22,7 @@ inline constexpr Timing kTiming[4] = {
 
 constexpr uint32_t LineLength(uint16_t speed, uint8_t index, bool usb2, bool high) {
   if (speed > 3) return usb2 && high ? 1760 : 880;
-  const Timing& t = kTiming[speed];
-  if (index == 0) return t.full.Pick(usb2, high);
-  return usb2 ? (high ? 2 * t.usb2Binned : t.usb2Binned) : t.usb3Binned;
+  return kTiming[speed].Pick(index, usb2, high);
 }
 
 constexpr ShutterPlan PlanExposure(uint32_t us, uint32_t line, uint8_t index) {
@@ -102,7 +96,7 @@ class CJv06 : public CSonyModel {
   uint32_t FrameBlock(uint32_t) const { return blockLength; }
 
   uint32_t GetMaxFrameRate(uint32_t resolution) override { return resolution == 1 ? 50 : 25; }
-  HRESULT GetFpgaVersion(uint16_t* version) override;
+  HRESULT GetFpgaVersion(uint16_t* version) override { return StoredFpgaVersion(version); }
 
   void WriteSensorTiming(uint16_t level);
   void SetupResolution();

@@ -41,10 +41,6 @@ struct FrameLog {
   }
 };
 
-// Jv01 is not in the catalogue's product list: tests register it.
-inline constexpr EmulatedProduct kJv01Usb3{0x116E, "Jv01", "Jv01", "sony", true};
-inline constexpr EmulatedProduct kJv01Usb2{0x116F, "Jv01(USB2.0)", "Jv01", "sony", false};
-
 class SonyCameraRig : public ::testing::Test {
  protected:
   // One camera of the product id on a fresh bus; streaming runs in real time.
@@ -63,6 +59,7 @@ class SonyCameraRig : public ::testing::Test {
     device = std::static_pointer_cast<SonyFamilyDevice>(MakeSonyFamilyDevice(*p));
     ASSERT_NE(device, nullptr);
     device->SetSceneFrames(false);
+    device->SetStaticPattern(true);  // no test here looks at the pixels
     device->Attach(*cam);
     bus->Attach(cam);
     clock.requestCount = [this] { return cam->Log().size(); };

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "models/cmos/cmos_test_support.h"
+#include "models/sony/impl_sony.h"
 #include "models/sony/register.h"
 #include "models/sony/sony.h"
 #include "testing/sensor_sony.h"
@@ -95,6 +96,13 @@ class FakeSonyPort final : public SonyPort {
   std::function<void()> reapplyGain;
 };
 
+// Jv01 is not in the catalogue's product list: tests register it.
+inline constexpr EmulatedProduct kJv01Usb3{0x116E, "Jv01", "Jv01", "sony", true};
+inline constexpr EmulatedProduct kJv01Usb2{0x116F, "Jv01(USB2.0)", "Jv01", "sony", false};
+inline const EmulatedProduct* SonyProduct(uint16_t id) {
+  return id == 0x116E ? &kJv01Usb3 : id == 0x116F ? &kJv01Usb2 : FindEmulatedProduct(id);
+}
+
 template <class Dev>
 class SonyRig : public ::testing::Test {
  protected:
@@ -105,12 +113,14 @@ class SonyRig : public ::testing::Test {
     usb::SetBackend(&bus);
     RegisterAllModels();
     RegisterSonyModels();
+    RegisterJv01ForTest();
     const ModelEntry* entry = FindModelByProductId(productId_);
     ASSERT_NE(entry, nullptr);
-    defaults = FindCmosModelDefaults(Dev::kCode);
-    ASSERT_NE(defaults, nullptr);
-    cam = std::make_shared<CameraEmulator>(IdentityOf(*FindEmulatedProduct(productId_)), SensorFamily::kSony);
-    device = std::static_pointer_cast<SonyFamilyDevice>(MakeSonyFamilyDevice(*FindEmulatedProduct(productId_)));
+    defaults = &SonyRow<Dev>();
+    const EmulatedProduct* p = SonyProduct(productId_);
+    ASSERT_NE(p, nullptr);
+    cam = std::make_shared<CameraEmulator>(IdentityOf(*p), SensorFamily::kSony);
+    device = std::static_pointer_cast<SonyFamilyDevice>(MakeSonyFamilyDevice(*p));
     ASSERT_NE(device, nullptr);
     device->SetSceneFrames(false);
     device->Attach(*cam);

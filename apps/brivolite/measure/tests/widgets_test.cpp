@@ -450,15 +450,41 @@ class FakeView : public MeasureView {
  public:
   HvMeasureManager* manager() override { return &m; }
   int viewType() const override { return type; }
+  double scale() const override { return zoom; }
   HvMeasureManager m;
   int type = 1;
+  double zoom = 1;
 };
 }  // namespace
+
+TEST(MeasureWiring, TranslatedFormatsAreFilledNotRun) {
+  EXPECT_EQ(fillPrintf("Frame %d x %d of %d x %d.\\r\\nGo on?", {"1", "2", "3", "4"}),
+            "Frame 1 x 2 of 3 x 4.\\r\\nGo on?");
+  EXPECT_EQ(fillPrintf("Zoom %.0f%%, %s %n", {"200"}), "Zoom 200%,  %n");
+  EXPECT_EQ(fillPrintf("%1 exists", {"10X"}), "10X exists");
+}
+
+TEST(MeasureWiring, AClosedViewIsLetGoSafely) {
+  TestHost app;
+  HvMeasureBar bar;
+  HvMeasureInfo info;
+  MeasureController ctl(&bar, &info, nullptr);
+  auto gone = std::make_unique<FakeView>();
+  ctl.setCurrentView(gone.get());
+  gone.reset();  // the tab closed before the next one is current
+  FakeView next;
+  ctl.setCurrentView(&next);
+  EXPECT_EQ(ctl.currentView(), &next);
+  ctl.setCurrentView(nullptr);
+  EXPECT_FALSE(bar.isEnabled());
+}
 
 TEST(MeasureWiring, TableBarAndManagerStayInStep) {
   HvShape::m_fW = 1920;
   HvShape::m_fH = 1080;
   g_iMulti = 0;
+  TestHost app;  // the application's host: texts and default pens
+  app.defaults[eArbLine].color = QColor("gold");
   HvMeasureBar bar;
   HvMeasureInfo info;
   TestController ctl(&bar, &info, nullptr);
@@ -480,6 +506,7 @@ TEST(MeasureWiring, TableBarAndManagerStayInStep) {
   }
   ASSERT_EQ(info.rows().size(), 2);
   EXPECT_DOUBLE_EQ(info.rows()[0].length, 50);
+  EXPECT_EQ(info.rows()[0].lineColor, QColor("gold"));
   EXPECT_TRUE(bar.exportAction()->isEnabled());
   EXPECT_EQ(info.chosenRows(), QList<int>{1});  // the new current shape
 
@@ -541,8 +568,23 @@ TEST(MeasureWiring, TableBarAndManagerStayInStep) {
   EXPECT_DOUBLE_EQ(view.m.getShapeListRef()[2]->getLength(), 100);
   EXPECT_EQ(info.rows().size(), 3);
 
-  // Calibration ends with a new record chosen with its unit.
+  // A zoomed view asks first; No ends the action. A reduced camera frame ends it on Yes.
   ctl.showCalibration = [](HvCalibrationDlg*) {};
+  view.zoom = 2;
+  ctl.answer = kMeasureMsgNo;
+  ctl.onCalibrationClicked();
+  EXPECT_EQ(view.m.calibrationShape(), nullptr);
+  view.zoom = 1;
+  ctl.cameraFrameSizes = [](QSize& current, QSize& largest) {
+    current = QSize(1280, 720), largest = QSize(2560, 1440);
+    return true;
+  };
+  ctl.answer = kMeasureMsgYes;
+  ctl.onCalibrationClicked();
+  EXPECT_EQ(view.m.calibrationShape(), nullptr);
+  ctl.cameraFrameSizes = nullptr;
+
+  // Calibration ends with a new record chosen with its unit.
   ctl.onCalibrationClicked();
   EXPECT_NE(view.m.calibrationShape(), nullptr);
   EXPECT_FALSE(bar.scaleBarAction()->isEnabled());
