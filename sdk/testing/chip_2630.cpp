@@ -138,6 +138,18 @@ SensorReadout Chip2630Device::Readout() const {
   r.arrayHeight = std::max<uint32_t>(profile_.arrayHeight, height_);
   r.width = width_;
   r.height = height_;
+  // A format of the whole array binned by k reads the whole array; any
+  // other format is a window from the array's corner.
+  for (uint32_t k = 1; k <= 4; ++k) {
+    const auto near = [](uint32_t a, uint32_t b) { return a > b ? a - b <= 16 : b - a <= 16; };
+    if (near(profile_.arrayWidth / k, width_) && near(profile_.arrayHeight / k, height_)) {
+      r.stepX = r.stepY = k;
+      r.binX = r.binY = k > 1;
+      r.arrayWidth = std::max(profile_.arrayWidth, k * width_);
+      r.arrayHeight = std::max(profile_.arrayHeight, k * height_);
+      break;
+    }
+  }
   r.mosaic = profile_.mosaic;
   r.bits = 8;
   return r;
