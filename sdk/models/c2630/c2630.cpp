@@ -241,6 +241,16 @@ void C2630::SetResolution(uint8_t index, bool) {
   bSystemInit(3);
 }
 
+uint32_t C2630::GetMaxFrameRate(uint32_t resolution) { return resolution < 3 ? steps_.frameRates[resolution] : 1; }
+
+void C2630::SwitchSamplingMode(uint8_t skip) {
+  if (!Helper() || (skip != 0) == (Helper()->SamplingMode() != 0)) return;
+  Helper()->StoreSamplingMode(skip);
+  if (Resolution() == 0 || !IsOpen()) return;
+  Helper()->SelectFaultPointsForSize();
+  MarkRoiPending();
+}
+
 void C2630::Close() {
   const bool early = EarlyRevision() && IsOpen();
   CUsb::Close();

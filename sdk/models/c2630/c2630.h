@@ -49,6 +49,7 @@ struct Steps2630 {
   uint16_t earlyPauseAfterStop;  // after mode 4 in SetResolution, early revision only
   uint16_t earlyClosePauseMs;    // after Close on an early revision (0: Close not replaced)
   uint16_t table275A;
+  uint32_t frameRates[3];  // nominal, by resolution index
 };
 
 inline constexpr uint32_t kChipPollMs = 2000;
@@ -66,6 +67,7 @@ class C2630 : public CCmos {
   void bSysFini() override;
   void Close() override;
   void WriteSensorRoi(const RoiRect& r) override;
+  uint32_t GetMaxFrameRate(uint32_t resolution) override;
 
   // 1 when the chip says its bulk stream has stopped; 0 also when the request fails.
   uint8_t bIsBulkStop();
@@ -99,7 +101,10 @@ class C2630 : public CCmos {
   // or of a resolution switch.
   enum class Stage { kInit, kWindow, kResolution };
   virtual HRESULT FinalWrites(Stage) { return S_OK; }
-  void Write2630Word(uint16_t reg, uint16_t value16);  // low byte to reg, high byte to reg + 1
+  void Write2630Word(uint16_t reg, uint16_t value16);
+  // A bin/skip change at a reduced resolution: the defect list of the mode,
+  // and the window (with the read mode) rewritten before the next frame.
+  void SwitchSamplingMode(uint8_t skip);  // low byte to reg, high byte to reg + 1
 
  private:
   HRESULT PollIdentity();

@@ -316,6 +316,13 @@ TEST_F(Jv25V2Sequences, TimingByIndexAndMode) {
     dev->SetResolution(2, false);
     EXPECT_EQ(dev->LineLength(), mode ? 1848u : 3848u);
   }
+  // A mode change at a reduced resolution waits for the next window write.
+  dev->roiPending = 0;
+  Mark();
+  dev->SetMode(1);
+  EXPECT_TRUE(Since().empty());
+  EXPECT_EQ(dev->roiPending, 1);
+  EXPECT_EQ(helper.calls.back(), "SelectFaultPointsForSize");
 }
 
 TEST_F(Jv25V2Sequences, GainCodesAndTheRestartAfterAWindowWrite) {

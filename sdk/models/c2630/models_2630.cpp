@@ -111,14 +111,6 @@ void CJv23V2::SetSpeed(uint16_t level, bool force) {
   ClockStep(level);
 }
 
-void CJv23V2::SetMode(uint8_t skip) {
-  if (!Helper() || (skip != 0) == (Helper()->SamplingMode() != 0)) return;
-  Helper()->StoreSamplingMode(skip);
-  if (Resolution() == 0 || !IsOpen()) return;
-  Helper()->SelectFaultPointsForSize();
-  MarkRoiPending();
-}
-
 HRESULT CJv23V2::SetExpoTime(uint32_t microseconds) {
   const uint16_t level = std::min<uint16_t>(Speed(), 3);
   std::lock_guard<std::mutex> l(lineLock_);
@@ -148,11 +140,6 @@ HRESULT CJv23V2::SetExpoAGain(uint16_t g) {
 RoiRect CJv23V2::AlignRoi(const RoiRect& r) {
   const uint8_t i = Resolution();
   return AlignWindow2630(r, ResWidth(i), ResHeight(i), 192);
-}
-
-uint32_t CJv23V2::GetMaxFrameRate(uint32_t resolution) {
-  static constexpr uint32_t kRates[3] = {7, 26, 70};
-  return resolution < 3 ? kRates[resolution] : 1;
 }
 
 // ---- Jv24V2 ----------------------------------------------------------------------------
@@ -243,11 +230,6 @@ RoiRect CJv24V2::AlignRoi(const RoiRect& r) {
   return a;
 }
 
-uint32_t CJv24V2::GetMaxFrameRate(uint32_t resolution) {
-  static constexpr uint32_t kRates[3] = {12, 30, 43};
-  return resolution < 3 ? kRates[resolution] : 1;
-}
-
 // ---- Jv25V2 ----------------------------------------------------------------------------
 
 CJv25V2::CJv25V2(const uint8_t* resolution, uint32_t block, uint8_t bulkEndpoint, const PylvexModel* record,
@@ -323,14 +305,6 @@ void CJv25V2::SetSpeed(uint16_t level, bool force) {
   ClockStep(level);
 }
 
-void CJv25V2::SetMode(uint8_t skip) {
-  if (!Helper() || (skip != 0) == (Helper()->SamplingMode() != 0)) return;
-  Helper()->StoreSamplingMode(skip);
-  if (Resolution() == 0 || !IsOpen()) return;
-  Helper()->SelectFaultPointsForSize();
-  MarkRoiPending();
-}
-
 HRESULT CJv25V2::SetExpoTime(uint32_t microseconds) {
   uint32_t clock = kJv25V2ClockMHz[std::min<uint16_t>(Speed(), 6)];
   if (Resolution() != 0) clock *= 2;
@@ -353,11 +327,6 @@ HRESULT CJv25V2::SetExpoAGain(uint16_t g) {
 RoiRect CJv25V2::AlignRoi(const RoiRect& r) {
   const uint8_t i = Resolution();
   return AlignWindow2630(r, ResWidth(i), ResHeight(i), 80);
-}
-
-uint32_t CJv25V2::GetMaxFrameRate(uint32_t resolution) {
-  static constexpr uint32_t kRates[3] = {7, 30, 102};
-  return resolution < 3 ? kRates[resolution] : 1;
 }
 
 }  // namespace brivo

@@ -130,9 +130,9 @@ constexpr uint16_t Jv25GainCode(uint32_t v) {
 }
 
 // The family steps of each model.
-inline constexpr Steps2630 kJv23V2Steps{{0x3000, 0xFFFF, 0x2C01}, true, true, 0, 0, 50, 0};
-inline constexpr Steps2630 kJv24V2Steps{{0x00, 0xFF00, 0x1600}, false, false, 50, 50, 50, 0};
-inline constexpr Steps2630 kJv25V2Steps{{0x00, 0xFF00, 0x1800}, true, true, 0, 0, 0, 1};
+inline constexpr Steps2630 kJv23V2Steps{{0x3000, 0xFFFF, 0x2C01}, true, true, 0, 0, 50, 0, {7, 26, 70}};
+inline constexpr Steps2630 kJv24V2Steps{{0x00, 0xFF00, 0x1600}, false, false, 50, 50, 50, 0, {12, 30, 43}};
+inline constexpr Steps2630 kJv25V2Steps{{0x00, 0xFF00, 0x1800}, true, true, 0, 0, 0, 1, {7, 30, 102}};
 
 }  // namespace m2630
 
@@ -149,10 +149,9 @@ class CJv23V2 : public C2630 {
   HRESULT SetExpoTime(uint32_t microseconds);
   HRESULT SetExpoAGain(uint16_t percent);
   void SetSpeed(uint16_t level, bool force);
-  void SetMode(uint8_t skip);
+  void SetMode(uint8_t skip) { SwitchSamplingMode(skip); }
 
   RoiRect AlignRoi(const RoiRect& r) override;
-  uint32_t GetMaxFrameRate(uint32_t resolution) override;
   uint16_t LineLength() const { return line_; }
 
  protected:
@@ -178,7 +177,6 @@ class CJv24V2 : public C2630 {
   void SetSpeed(uint16_t level, bool force);
 
   RoiRect AlignRoi(const RoiRect& r) override;
-  uint32_t GetMaxFrameRate(uint32_t resolution) override;
   uint16_t LineLength() const { return line_; }
 
  protected:
@@ -198,10 +196,9 @@ class CJv25V2 : public C2630 {
   HRESULT SetExpoTime(uint32_t microseconds);
   HRESULT SetExpoAGain(uint16_t percent);
   void SetSpeed(uint16_t level, bool force);
-  void SetMode(uint8_t skip);
+  void SetMode(uint8_t skip) { SwitchSamplingMode(skip); }
 
   RoiRect AlignRoi(const RoiRect& r) override;
-  uint32_t GetMaxFrameRate(uint32_t resolution) override;
   uint16_t LineLength() const { return line_; }
 
  protected:
