@@ -157,7 +157,8 @@ HRESULT CJv24V2::WriteSensorTables() {
 void CJv24V2::WriteSensorTiming(uint16_t w, uint16_t h, uint16_t x, uint16_t y) {
   const uint8_t i = Resolution();
   if (i > 2) {
-    line_ = vblank_ = 0;
+    line_ = 0;
+    vblank_ = 0;
     return;
   }
   const Jv24V2Grid& g = kJv24V2Grids[i];
@@ -170,7 +171,8 @@ void CJv24V2::WriteSensorTiming(uint16_t w, uint16_t h, uint16_t x, uint16_t y) 
     hb = b.h;
     vb = b.v;
   }
-  line_ = std::max<uint16_t>(static_cast<uint16_t>(g.base + hb + columns_), g.minimum);
+  const uint16_t line = std::max<uint16_t>(static_cast<uint16_t>(g.base + hb + columns_), g.minimum);
+  line_ = line;
   vblank_ = vb;
   bWriteSensor(0x05, hb);
   bWriteSensor(0x06, vb);
@@ -182,9 +184,9 @@ void CJv24V2::WriteSensorTiming(uint16_t w, uint16_t h, uint16_t x, uint16_t y) 
   bWriteSensor(0x22, g.mode);
   bWriteSensor(0x23, g.mode);
   const uint16_t f = static_cast<uint16_t>(h + vblank_ + g.frameExtra);
-  const uint16_t blank = static_cast<uint16_t>(line_ - columns_);
-  bWrite2630(0x2741, Lo(line_));
-  bWrite2630(0x2742, (line_ >> 8) & 0x0F);
+  const uint16_t blank = static_cast<uint16_t>(line - columns_);
+  bWrite2630(0x2741, Lo(line));
+  bWrite2630(0x2742, (line >> 8) & 0x0F);
   bWrite2630(0x2743, Lo(blank));
   bWrite2630(0x2744, (blank >> 8) & 0x03);  // the device takes two bits here
   bWrite2630(0x2745, Lo(f));
@@ -210,8 +212,9 @@ void CJv24V2::SetSpeed(uint16_t level, bool force) {
 }
 
 HRESULT CJv24V2::SetExpoTime(uint32_t microseconds) {
+  const uint16_t line = line_;
   uint64_t n = 0;
-  if (line_) n = (static_cast<uint64_t>(microseconds) * Jv24ClockMHz(Speed()) + line_ / 2) / line_;
+  if (line) n = (static_cast<uint64_t>(microseconds) * Jv24ClockMHz(Speed()) + line / 2) / line;
   // The shutter register has 16 bits: a longer time is held at its top, never wrapped.
   return bWriteSensor(0x09, static_cast<uint16_t>(std::min<uint64_t>(n, 0xFFFF)));
 }
@@ -256,10 +259,11 @@ void CJv25V2::WriteSensorTiming(uint16_t w, uint16_t h, uint16_t x, uint16_t y) 
   bWriteSensor(0x06, 16);
   bWriteSensor(0x22, skip ? g.modeSkip : g.modeBin);
   bWriteSensor(0x23, skip ? g.modeSkip : g.modeBin);
-  line_ = static_cast<uint16_t>(w + (skip ? g.lineSkip : g.lineBin));
+  const auto line = static_cast<uint16_t>(w + (skip ? g.lineSkip : g.lineBin));
+  line_ = line;
   const uint16_t f = static_cast<uint16_t>(h + g.frameExtra);
-  bWrite2630(0x2741, Lo(line_));
-  bWrite2630(0x2742, (line_ >> 8) & 0x0F);
+  bWrite2630(0x2741, Lo(line));
+  bWrite2630(0x2742, (line >> 8) & 0x0F);
   bWrite2630(0x2743, skip ? g.g2743Skip : g.g2743Bin);
   bWrite2630(0x2744, g.g2744);
   bWrite2630(0x2745, Lo(f));
@@ -308,9 +312,10 @@ void CJv25V2::SetSpeed(uint16_t level, bool force) {
 HRESULT CJv25V2::SetExpoTime(uint32_t microseconds) {
   uint32_t clock = kJv25V2ClockMHz[std::min<uint16_t>(Speed(), 6)];
   if (Resolution() != 0) clock *= 2;
+  const uint16_t line = line_;
   uint32_t n = 0;
-  if (line_) {
-    const long double v = static_cast<long double>(clock) * microseconds / line_ + 0.5L;
+  if (line) {
+    const long double v = static_cast<long double>(clock) * microseconds / line + 0.5L;
     n = v >= 4294967296.0L ? 0 : Rounded(v);
   }
   bWriteSensor(0x08, (n >> 16) & 0x0F);

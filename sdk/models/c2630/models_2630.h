@@ -4,6 +4,7 @@
 // and gain codes are data here; each class only says how its timing write
 // and conversions use them.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <iterator>
 #include <mutex>
@@ -184,7 +185,9 @@ class CJv24V2 : public C2630 {
   void WriteSensorTiming(uint16_t w, uint16_t h, uint16_t x, uint16_t y) override;
 
  private:
-  uint16_t line_ = 0, vblank_ = 0, columns_ = 0;
+  // The line length is read by the exposure write, on whichever thread sets the exposure.
+  std::atomic<uint16_t> line_{0};
+  uint16_t vblank_ = 0, columns_ = 0;
 };
 
 class CJv25V2 : public C2630 {
@@ -208,7 +211,7 @@ class CJv25V2 : public C2630 {
 
  private:
   void ClockStep(uint16_t level);
-  uint16_t line_ = m2630::kJv25V2StartLine;
+  std::atomic<uint16_t> line_{m2630::kJv25V2StartLine};  // read by the exposure write on any thread
 };
 
 }  // namespace brivo
