@@ -195,7 +195,7 @@ void C2630::ReapplyGainAndRestart(Stage stage) {
   FinalWrites(stage);
 }
 
-void C2630::WriteSensorRoi(const RoiRect& rect) {
+HRESULT C2630::WriteSensorRoi(const RoiRect& rect) {
   const uint8_t i = Resolution();
   RoiRect r = rect;
   if (r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0) r = RoiRect{0, 0, ResWidth(i), ResHeight(i)};
@@ -206,6 +206,7 @@ void C2630::WriteSensorRoi(const RoiRect& rect) {
     BRIVO_ERROR("%s: %s, %08x", "WriteSensorRoi", what, static_cast<unsigned>(hr));
     lastWindow_ = hr;
     MarkRoiPending();
+    return hr;
   };
   HRESULT hr = bSystemInit(4);
   if (hr < 0) return fail("stream stop", hr);
@@ -220,7 +221,7 @@ void C2630::WriteSensorRoi(const RoiRect& rect) {
   WriteSensorTiming(w, h, x, static_cast<uint16_t>(r.top));
   ReapplyGainAndRestart(Stage::kWindow);
   lastWindow_ = S_OK;
-  bSystemInit(3);
+  return bSystemInit(3);
 }
 
 void C2630::SetResolution(uint8_t index, bool) {

@@ -66,7 +66,8 @@ class C2630 : public CCmos {
   bool OnGrabPacket(GrabContext* ctx, uint32_t slot, void* extra) override;
   void bSysFini() override;
   void Close() override;
-  void WriteSensorRoi(const RoiRect& r) override;
+  // The failure of a step answers the caller and leaves the window pending.
+  HRESULT WriteSensorRoi(const RoiRect& r) override;
   uint32_t GetMaxFrameRate(uint32_t resolution) override;
 
   // 1 when the chip says its bulk stream has stopped; 0 also when the request fails.

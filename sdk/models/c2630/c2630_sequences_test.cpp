@@ -59,9 +59,9 @@ TYPED_TEST(Family2630, SilentSensorEndsTheOpenAfterTwoSecondsAndAWindowWriteStay
   // The window write: a model with the poll reports it and leaves the window
   // pending (the next region step tries again); none sends mode 3.
   this->Mark();
-  this->dev->WriteSensorRoi(RoiRect{});
-  const Seq got = this->Since();
   const bool polls = std::string(TypeParam::Device::kCode) != "Jv24V2";
+  EXPECT_EQ(this->dev->WriteSensorRoi(RoiRect{}), polls ? kChipTimeout : S_OK);
+  const Seq got = this->Since();
   EXPECT_EQ(std::count(got.begin(), got.end(), Mode(3)), polls ? 0 : 1);
   EXPECT_EQ(this->dev->LastWindowResult(), polls ? kChipTimeout : S_OK);
   EXPECT_EQ(this->dev->roiPending, polls ? 1 : 0);
