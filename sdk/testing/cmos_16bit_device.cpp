@@ -62,6 +62,16 @@ class Cmos16Device final : public FamilyDevice {
 
   void Attach(CameraEmulator& cam) override {
     cam.Sensor().Set(0, s_.chipId);
+    if (s_.stepGain) {
+      // The resolution-mode request of the variant board: status 8.
+      cam.SetExtraRequestHandler(
+          [](uint8_t req, bool in, uint16_t, uint16_t, uint8_t* data, uint16_t length, int* result) {
+            if (req != 47 || !in || length < 1) return false;
+            data[0] = 8;
+            *result = 1;
+            return true;
+          });
+    }
     FamilyDevice::Attach(cam);
   }
 

@@ -13,6 +13,7 @@ void RegisterCmosModels() {
   RegisterModelClass("ImplJv31", CreateImplJv31);
   RegisterModelClass("ImplJv32", CreateImplJv32);
   RegisterModelClass("ImplJv33", CreateImplJv33);
+  RegisterModelClass("ImplJv34", CreateImplJv34);
 }
 
 }  // namespace brivo

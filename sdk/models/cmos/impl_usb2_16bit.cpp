@@ -1,0 +1,9 @@
+#include "models/cmos/impl_usb2_16bit.h"
+
+namespace brivo {
+
+IPylvex* CreateImplJv34(const char* id, ConfigStore* store, const PylvexModel* model) {
+  return ImplJv34::Create(id, store, model);
+}
+
+}  // namespace brivo
