@@ -6,4 +6,8 @@ IPylvex* CreateImplJv34(const char* id, ConfigStore* store, const PylvexModel* m
   return ImplJv34::Create(id, store, model);
 }
 
+IPylvex* CreateImplJv27V2(const char* id, ConfigStore* store, const PylvexModel* model) {
+  return ImplJv27V2::Create(id, store, model);
+}
+
 }  // namespace brivo
