@@ -507,7 +507,13 @@ class Conformance {
     Pylvex_get_RawFormat(h_, &fourcc, &bpp);
     const std::string cc(reinterpret_cast<const char*>(&fourcc), 4);
     const unsigned bytes = bpp > 8 ? 2 : 1;
-    const unsigned last = static_cast<unsigned>(Pylvex_get_ResolutionNumber(h_) - 1);
+    unsigned last = static_cast<unsigned>(Pylvex_get_ResolutionNumber(h_) - 1);
+    // The chart's patches stand where the frame shows the whole field: a
+    // resolution that crops it to another shape is checked at the full one.
+    int w0 = 0, h0 = 0, wl = 0, hl = 0;
+    if (Pylvex_get_Resolution(h_, 0, &w0, &h0) >= 0 && Pylvex_get_Resolution(h_, last, &wl, &hl) >= 0 &&
+        static_cast<int64_t>(w0) * hl != static_cast<int64_t>(wl) * h0)
+      last = 0;
     Pylvex_put_eSize(h_, full_ ? 0 : last);
     int w = 0, ht = 0;
     Pylvex_get_Size(h_, &w, &ht);
