@@ -253,3 +253,35 @@ TEST(CameraE2EWindow, StreamsRecordsQuickSavesAndRunsATimeLapse) {
 }
 
 }  // namespace
+
+namespace {
+
+// A dark scene with a few bright dots standing in for hot pixels (the suite runs under brivo-emucam --scene
+// hot_pixels.ppm): after a dark-frame capture the correction takes them out of every frame.
+TEST_F(CameraE2E, DarkFieldCorrectionRemovesTheHotPixels) {
+  if (!qEnvironmentVariableIsSet("BRIVOLITE_DARK_SCENE")) GTEST_SKIP() << "needs the hot-pixel scene";
+  cam->onAutoExpStateChanged(Qt::Unchecked);
+  ASSERT_TRUE(frames(4));
+  auto bright = [&] {
+    const int w = cam->frameWidth(), h = cam->frameHeight(), s = HvCamera::stride24(w);
+    int n = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w * 3; ++x) n += cam->frameData()[size_t(y) * s + x] > 96;
+    return n;
+  };
+  const int before = bright();
+  ASSERT_GT(before, 0);
+  QSignalSpy progress(cam.get(), &HvCamera::dfcCaptureCallback);
+  ASSERT_FALSE(cam->initDfc(4));
+  ASSERT_TRUE(spinUntil([&] {
+    for (const auto& p : progress)
+      if (p.at(0).toInt() == 0 && p.at(1).toInt() == 0) return true;
+    return false;
+  }));
+  ASSERT_TRUE(cam->dfcObject()->isDfcReady());
+  cam->dfcObject()->enableDfc(true);
+  ASSERT_TRUE(frames(3));
+  EXPECT_EQ(bright(), 0) << "of " << before;
+}
+
+}  // namespace
