@@ -82,6 +82,10 @@ struct GrabContext {
   void* extra = nullptr;
 };
 
+// The 2630 family's block plan of one frame: the plan kind (1, 2 or 4), the
+// block count and the remainder's length; the running offset starts at 0.
+void Calc2630(GrabContext* ctx);
+
 // The operations a model may override. A caller that must not run a default
 // body asks CUsb::IsDefault first and answers E_NOTIMPL.
 #define BRIVO_CUSB_OPS(X)                                                                                              \
