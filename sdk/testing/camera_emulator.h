@@ -103,7 +103,8 @@ class RegisterFile {
 
 // How the firmware cuts a frame into blocks on the bulk endpoint: full blocks,
 // then the remainder as one short block, or a zero-length packet when the
-// remainder is 0.
+// remainder is 0. An observer's block plan (the CCD field readout) gives
+// every block's length instead.
 struct FrameGeometry {
   uint32_t frameLength = 0;
   uint32_t blockLength = 0;
@@ -134,6 +135,9 @@ class SensorObserver {
   virtual void OnSensorWrite(uint16_t reg, uint16_t value) = 0;
   // Before the first byte of each frame: the geometry of that frame.
   virtual FrameGeometry FrameStart(const FrameGeometry& current) = 0;
+  // Right after FrameStart: the length of every block of that frame (their sum
+  // is frameLength; a 0 is a zero-length packet), or none for the plain cut.
+  virtual std::vector<uint32_t> BlockPlan() { return {}; }
   // Then, once the frame has bytes to send: its bytes (frameLength of them),
   // valid until the next call; none sends the emulator's test pattern.
   virtual const std::vector<uint8_t>* FrameContent(uint32_t /*frame*/) { return nullptr; }
@@ -241,6 +245,7 @@ class CameraEmulator {
   uint8_t NextStatus();
   uint32_t ChunkLength(uint32_t block) const;
   uint32_t ChunkCount() const;
+  uint64_t ChunkOffset(uint32_t block) const;
   void NextFrame();
   void Fill(uint64_t frameOffset, uint8_t* dst, size_t length) const;
   int64_t NowMicros() const;
@@ -270,6 +275,7 @@ class CameraEmulator {
   bool connected_ = true;
 
   FrameGeometry geometry_;
+  std::vector<uint32_t> blockPlan_;  // the observer's block lengths of the current frame
   std::shared_ptr<SensorObserver> observer_;
   std::vector<ScheduledFault> faults_;
   uint32_t frame_ = 0;
