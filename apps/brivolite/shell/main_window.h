@@ -3,7 +3,11 @@
 // saves them when closed.
 #pragma once
 
+#include <QFileInfo>
+#include <QImage>
 #include <QMainWindow>
+
+#include <functional>
 
 #include <memory>
 
@@ -53,6 +57,18 @@ class MainWindow : public QMainWindow {
   // Opens an image file into a new image tab.
   bool openImageFile(const QString& path);
   QString getSaveFileName(bool video);
+  // True when a tab carries exactly this title; that tab becomes current.
+  bool isViewExist(const QString& title);
+  HvView* videoView() const;
+  HvView* processingView() const;
+  void endProcessing();
+  void initZoomComboBox();
+  // The name itself when free, else the name with "(0)", "(1)", ... before its extension.
+  static QString freeFileName(const QString& path);
+  void setWorkDir(const QString& folder) { cfg.workDir = folder; }
+  void setTriggerShowMode(int mode) { cfg.triggerShowMode = mode; }
+  // The live camera's frame-rate text for the status bar; empty without a camera.
+  std::function<QString()> cameraFpsInfo;
 
   HvTabWidget* viewTabs = nullptr;
   QTabWidget* measureTabs = nullptr;
@@ -91,6 +107,11 @@ class MainWindow : public QMainWindow {
  public slots:
   void setWithLayer(bool on) { cfg.measureWithLayer = on; }
   void onOpenImage();
+  void onShowImage(const QFileInfo& file);
+  void onSaveImage();
+  void onCanUndoChanged(bool canUndo);
+  void onMultiTrigger(QImage image);
+  void onHistImageChanged(QImage& image);
   void onCurTabChanged(int index);
   void onCurZoomScaleIndexChanged(int index);
   void onSetting();

@@ -67,6 +67,8 @@ TEST_F(SonyCameraObject, EveryProductStreamsEveryResolution) {
     Attach(id);
     ASSERT_NE(Open(), nullptr);
     ASSERT_EQ(Device()->hrUsb, S_OK);
+    // Raw frames: the processing of the large sizes is covered elsewhere.
+    ASSERT_EQ(handle->put_Option(PYLVEX_OPTION_RAW_OUTPUT, 1), S_OK);
     const PylvexModel* m = Impl()->Model();
     const bool stamps = id != 0x4000 && id != 0x4001 && id != 0x116E && id != 0x116F;
     for (uint32_t r = 0; r < m->preview; ++r) {
@@ -98,6 +100,30 @@ TEST_F(SonyCameraObject, HighBitDepthDoublesThePixelsAndKeepsTheTrailer) {
     EXPECT_EQ(infos[i].flag, 3u);
     EXPECT_EQ(infos[i].seq, infos[i - 1].seq + 1);
     EXPECT_EQ(infos[i].timestamp, StampOf(infos[i].seq));
+  }
+}
+
+// A hardware window: the device sends the window's pixels and the trailer
+// after them, and the frames keep their stamps.
+TEST_F(SonyCameraObject, HardwareWindowFramesKeepTheTrailer) {
+  const uint16_t ids[] = {0x12CB, 0x11C0, 0x111A};
+  for (uint16_t id : ids) {
+    SCOPED_TRACE(id);
+    Attach(id);
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_EQ(handle->put_eSize(0), S_OK);
+    ASSERT_EQ(handle->put_Roi(480, 240, 960, 480), S_OK);
+    FrameLog frames;
+    ASSERT_EQ(StartPush(&frames), S_OK);
+    ASSERT_TRUE(frames.WaitFor(4));
+    EXPECT_EQ(handle->Stop(), S_OK);
+    const auto infos = frames.Snapshot();
+    EXPECT_EQ(infos.back().width, 960u);
+    EXPECT_EQ(infos.back().height, 480u);
+    EXPECT_EQ(infos.back().flag, 3u);
+    EXPECT_EQ(infos.back().timestamp, StampOf(infos.back().seq));
+    EXPECT_LT(device->Width(), Impl()->Model()->res[0].width) << "the device sends the window only";
+    TearDown();
   }
 }
 

@@ -59,6 +59,7 @@ class SonyCameraRig : public ::testing::Test {
     device = std::static_pointer_cast<SonyFamilyDevice>(MakeSonyFamilyDevice(*p));
     ASSERT_NE(device, nullptr);
     device->SetSceneFrames(false);
+    device->SetStaticPattern(true);  // no test here looks at the pixels
     device->Attach(*cam);
     bus->Attach(cam);
     clock.requestCount = [this] { return cam->Log().size(); };
