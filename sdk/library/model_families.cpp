@@ -1,5 +1,6 @@
 #include "library/model_families.h"
 
+#include "models/ccd/register.h"
 #include "models/cmos/register.h"
 #include "models/sony/register.h"
 
@@ -9,6 +10,7 @@ namespace brivo {
 void RegisterModelFamilies() {
   RegisterCmosModels();
   RegisterSonyModels();
+  RegisterCcdModels();
 }
 
 }  // namespace brivo

@@ -32,20 +32,46 @@ constexpr CcdFieldPlan RowStream(uint32_t block, uint8_t fields, uint8_t first) 
   return p;
 }
 
+constexpr CcdMode Plain(uint32_t w, uint32_t h, uint32_t block) { return {w, h, RowStream(block, 1, 0), 0, 0, 0, 0}; }
+constexpr CcdMode None() { return {}; }
+// The 816 x 680 binned image sits at column 816, row 90 of a 2448 x 875 frame.
+constexpr CcdMode Boxed(uint32_t block) { return {816, 680, RowStream(block, 1, 0), 2448, 875, 816, 90}; }
+
 // clang-format off
 const CcdProfile kProfiles[] = {
+    {"Jv08",   {Plain(640, 480, 20480), None()},       1, Mosaic::kMono, false, 0, 0},
+    {"Jv08V2", {Plain(640, 480, 40960), None()},       1, Mosaic::kMono, false, 0, 0},
+    {"Jv08V3", {Plain(640, 480, 40960), None()},       1, Mosaic::kMono, false, 0, 0},
+    {"Jv08V4", {Plain(640, 480, 40960), None()},       1, Mosaic::kMono, false, 0, 0},
+    {"Jv09",   {Plain(1360, 1024, 87040), None()},     1, Mosaic::kMono, false, 0, 0},
+    {"Jv09V2", {Plain(1360, 1024, 87040), None()},     1, Mosaic::kMono, false, 0, 0},
+    {"Jv10",   {Plain(1360, 1024, 87040), None()},     1, Mosaic::kRGGB, false, 0, 0},
+    {"Jv10V2", {Plain(1360, 1024, 87040), None()},     1, Mosaic::kRGGB, false, 0, 0},
+    {"Jv10V3", {Plain(1360, 1024, 87040), None()},     1, Mosaic::kRGGB, false, 0, 0},
+    {"Jv11",   {Plain(1360, 1024, 87040), None()},     1, Mosaic::kMono, true, 0, 0},
+    {"Jv12",   {Plain(1360, 1024, 87040), None()},     1, Mosaic::kMono, true, 0, 0},
+    {"Jv13",   {Plain(1360, 1024, 87040), None()},     1, Mosaic::kGBRG, true, 0, 0},
+    {"Jv14",   {Plain(1360, 1024, 87040), None()},     1, Mosaic::kRGGB, true, 0, 0},
+    {"Jv15",   {Plain(2448, 2040, 78336), Boxed(78336)}, 2, Mosaic::kGBRG, true, 1, 5},
+    {"Jv35",   {Plain(1024, 768, 65536), None()},      1, Mosaic::kBGGR, false, 0, 0},
+    {"Jv36",   {Plain(1360, 1024, 87040), None()},     1, Mosaic::kRGGB, false, 0, 0},
+    {"Jv36V2", {Plain(1360, 1024, 87040), None()},     1, Mosaic::kRGGB, false, 0, 0},
+    {"Jv37",   {Plain(1600, 1200, 102400), None()},    1, Mosaic::kRGGB, false, 0, 0},
+    {"Jv37V2", {Plain(1600, 1200, 102400), None()},    1, Mosaic::kGBRG, false, 0, 0},
+    {"Jv41",   {Plain(2448, 2040, 78336), Boxed(78336)}, 2, Mosaic::kGBRG, false, 1, 5},
+    {"Jv41V2", {Plain(2448, 2040, 78336), Boxed(78336)}, 2, Mosaic::kGBRG, false, 1, 5},
     {"Jv38",   {{2048, 1536, FieldBlocks(131072, 2, 0, 83968)}, {2048, 240, FieldBlocks(131072, 1, 0, 0)}}, 2,
-     Mosaic::kGBRG, false, 0},
+     Mosaic::kGBRG, false, 1, 2},
     {"Jv39",   {{2560, 1920, FieldBlocks(81920, 2, 0, 66560)},  {2560, 960, FieldBlocks(81920, 1, 0, 0)}},  2,
-     Mosaic::kGBRG, false, 0},
+     Mosaic::kGBRG, false, 1, 4},
     {"Jv40",   {{2592, 1944, FieldBlocks(82944, 3, 1, 57024)},  {2240, 210, FieldBlocks(71680, 1, 0, 0)}},  2,
-     Mosaic::kGBRG, false, 0},
+     Mosaic::kBGGR, false, 1, 2},
     {"Jv38V2", {{2048, 1536, RowStream(131072, 2, 1)},          {2048, 240, RowStream(65536, 1, 0)}},       2,
-     Mosaic::kGBRG, false, 1},
+     Mosaic::kGBRG, false, 1, 2},
     {"Jv39V2", {{2560, 1920, RowStream(81920, 2, 1)},           {2560, 960, RowStream(81920, 1, 0)}},       2,
-     Mosaic::kGBRG, false, 1},
+     Mosaic::kGBRG, false, 1, 4},
     {"Jv40V2", {{2592, 1944, RowStream(82944, 3, 2)},           {2240, 210, RowStream(71680, 1, 0)}},       2,
-     Mosaic::kGBRG, false, 1},
+     Mosaic::kBGGR, false, 1, 2},
 };
 // clang-format on
 
@@ -155,6 +181,8 @@ bool CcdFamilyDevice::Handle(uint8_t request, bool in, uint16_t value, uint16_t 
     } else {
       return *result = kEmuStall, true;
     }
+    // The firmware switches its readout with the clocking of the mode's table.
+    if (reg == 144 && profile_.modeCount > 1) mode_ = v == profile_.binned144 ? 1 : 0;
     timing_.emplace_back(reg, v);
     forms_.push_back(form);
     timingValues_[reg] = v;
@@ -170,6 +198,14 @@ bool CcdFamilyDevice::Handle(uint8_t request, bool in, uint16_t value, uint16_t 
     return *result = 2, true;
   }
   return false;
+}
+
+CcdFieldPlan CcdFamilyDevice::PlanLocked() const {
+  const CcdMode& m = ModeLocked();
+  CcdFieldPlan plan = m.plan;
+  plan.rowBytes = m.frameWidth ? m.frameWidth : m.width;
+  plan.rows = m.frameWidth ? m.frameHeight : m.height;
+  return plan;
 }
 
 const CcdMode& CcdFamilyDevice::ModeLocked() const {
@@ -197,10 +233,7 @@ SensorReadout CcdFamilyDevice::Readout() const {
 
 FrameGeometry CcdFamilyDevice::FrameStart(const FrameGeometry&) {
   std::lock_guard<std::mutex> l(lock_);
-  const CcdMode& m = ModeLocked();
-  CcdFieldPlan plan = m.plan;
-  plan.rowBytes = m.width;
-  plan.rows = m.height;
+  CcdFieldPlan plan = PlanLocked();
   const CcdBlocks lengths = MakeCcdBlocks(plan, nullptr);  // the bytes follow in FrameContent
   FrameGeometry g;
   g.blockLength = plan.blockBytes;
@@ -218,17 +251,23 @@ const std::vector<uint8_t>* CcdFamilyDevice::FrameContent(uint32_t frame) {
   const std::vector<uint8_t>* scene = FamilyDevice::FrameContent(frame);
   std::lock_guard<std::mutex> l(lock_);
   const CcdMode& m = ModeLocked();
-  CcdFieldPlan plan = m.plan;
-  plan.rowBytes = m.width;
-  plan.rows = m.height;
-  const size_t bytes = static_cast<size_t>(plan.rowBytes) * plan.rows;
+  const CcdFieldPlan plan = PlanLocked();
+  const size_t bytes = static_cast<size_t>(m.width) * m.height;
   image_.resize(bytes);
   if (scene && scene->size() >= bytes)
     std::memcpy(image_.data(), scene->data(), bytes);
   else
-    for (size_t i = 0; i < bytes; ++i)
-      image_[i] = static_cast<uint8_t>((i / plan.rowBytes) * 7 + (i % plan.rowBytes) * 3 + frame);
-  blocks_ = MakeCcdBlocks(plan, image_.data());
+    for (size_t i = 0; i < bytes; ++i) image_[i] = static_cast<uint8_t>((i / m.width) * 7 + (i % m.width) * 3 + frame);
+  const uint8_t* rows = image_.data();
+  if (m.frameWidth) {
+    // The rest of the larger frame is dark.
+    frameBytes_.assign(static_cast<size_t>(m.frameWidth) * m.frameHeight, 0);
+    for (uint32_t r = 0; r < m.height; ++r)
+      std::memcpy(frameBytes_.data() + static_cast<size_t>(r + m.top) * m.frameWidth + m.left,
+                  image_.data() + static_cast<size_t>(r) * m.width, m.width);
+    rows = frameBytes_.data();
+  }
+  blocks_ = MakeCcdBlocks(plan, rows);
   return &blocks_.bytes;
 }
 

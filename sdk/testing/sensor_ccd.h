@@ -48,7 +48,9 @@ CcdBlocks MakeCcdBlocks(const CcdFieldPlan& plan, const uint8_t* image);
 
 struct CcdMode {
   uint32_t width = 0, height = 0;
-  CcdFieldPlan plan;  // rowBytes and rows follow width and height
+  CcdFieldPlan plan;  // rowBytes and rows follow the frame's size
+  // A binned image inside a larger frame the camera sends (0: the image is the frame).
+  uint32_t frameWidth = 0, frameHeight = 0, left = 0, top = 0;
 };
 
 // What one camera's firmware and CCD answer.
@@ -59,6 +61,7 @@ struct CcdProfile {
   Mosaic mosaic;
   bool cooled;
   uint8_t deviceStatus;  // request 16 (1: the second FPGA form)
+  uint8_t binned144;     // timing register 144 in the binned mode: the firmware switches modes on it
 };
 const CcdProfile* FindCcdProfile(const char* modelCode);
 
@@ -99,6 +102,7 @@ class CcdFamilyDevice final : public FamilyDevice {
 
  private:
   const CcdMode& ModeLocked() const;
+  CcdFieldPlan PlanLocked() const;
 
   mutable std::mutex lock_;  // guards everything below: requests come from the emulator, queries from tests
   CcdProfile profile_;
@@ -113,6 +117,7 @@ class CcdFamilyDevice final : public FamilyDevice {
   std::map<uint32_t, uint32_t> timingValues_;
   double temperature_ = 250, target_ = 250;  // tenths
   std::vector<uint8_t> image_;
+  std::vector<uint8_t> frameBytes_;
   CcdBlocks blocks_;
   std::vector<uint32_t> plan_;  // block lengths of the frame FrameStart announced
 };

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -215,6 +216,8 @@ struct FieldCase {
   InterlaceGeometry g1;
   InterlaceGeometryV2 g2;
 };
+
+void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.name; }
 
 const FieldCase kFieldCases[] = {
     {"Jv38Full",
