@@ -3,6 +3,7 @@
 #include "camera/base_impl.h"
 
 #include <algorithm>
+#include <chrono>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +39,13 @@ void WaitState::Wait() {
   std::unique_lock<std::mutex> lock(mutex_);
   cond_.wait(lock, [this] { return value_ > 0; });
   value_ = 0;
+}
+
+bool WaitState::WaitFor(uint32_t ms) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!cond_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return value_ > 0; })) return false;
+  value_ = 0;
+  return true;
 }
 
 std::unique_ptr<WaitState> WaitState::Create(int32_t initial) {
@@ -342,20 +350,15 @@ HRESULT BaseImpl::put_Values(PylvexFrameErrorCallback fn, void* ctx) {
   return S_OK;
 }
 
-HRESULT BaseImpl::SetDeviceFlag(int key) {
-  if (key != -4) return E_INVALIDARG;
-  deviceFlag.store(1);
-  return S_OK;
-}
+// No device of this build has the flag of key -4: the flag would be a byte
+// nothing reads, so the operations answer as for a feature the model lacks.
+HRESULT BaseImpl::SetDeviceFlag(int key) { return key != -4 ? E_INVALIDARG : E_NOTIMPL; }
 
-HRESULT BaseImpl::ClearDeviceFlag(int key) {
-  if (key != -4) return E_INVALIDARG;
-  deviceFlag.store(0);
-  return S_OK;
-}
+HRESULT BaseImpl::ClearDeviceFlag(int key) { return key != -4 ? E_INVALIDARG : E_NOTIMPL; }
 
 HRESULT BaseImpl::put_DeviceEvent(int value) {
-  if (device) device->OnEvent(static_cast<uint32_t>(value));
+  if (!device || device->IsDefault(DeviceOp::k_OnEvent)) return E_NOTIMPL;
+  device->OnEvent(static_cast<uint32_t>(value));
   return S_OK;
 }
 

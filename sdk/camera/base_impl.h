@@ -10,7 +10,6 @@
 #pragma once
 
 #include <atomic>
-#include <bitset>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -21,6 +20,7 @@
 
 #include "brivo/pylvex.h"
 #include "brivo/pylvex.hpp"
+#include "camera/record_ring.h"
 #include "formats/config_store.h"
 #include "pipeline/frame_node.h"
 #include "pipeline/helper.h"
@@ -58,6 +58,9 @@ class WaitState {
   void Set();
   void Reset();
   void Wait();
+  // As Wait, for at most ms of real time (a safety bound, not a pacing:
+  // unaffected by a test's virtual clock); false when it ran out.
+  bool WaitFor(uint32_t ms);
   // Creation that gives none when memory is exhausted; every user skips a
   // missing wait-state.
   static std::unique_ptr<WaitState> Create(int32_t initial);
@@ -117,12 +120,14 @@ struct CFrameRate {
   std::atomic<uint8_t> limitBypass{0};
   uint8_t trackingStarted = 0;
   uint32_t limit = 0;
-  uint32_t limitWindow = 0;
-  uint32_t lastSlot = 0;
-  // Bit i: a frame was accepted i slots before lastSlot. 256 slots cover the
-  // window and look-back of the lowest limits (100 and 197 slots at 1 and 2
-  // frames per second).
-  std::bitset<256> acceptHistory;
+  uint32_t limitWindow = 0;  // 100 / limit, in 10 ms slots, as option 17 reports it
+  // The limiter: a frame is let through when it is due, and the next one is
+  // due an interval (1000 / limit ms, the remainder kept in dueFrac / limit)
+  // after the due time it met, or at once when the stream fell behind. No
+  // second of the stream then holds more than limit + 1 delivered frames.
+  bool paced = false;  // a frame went through since the limit was set
+  uint32_t dueMs = 0;
+  uint32_t dueFrac = 0;
   uint32_t firstFrameTime = 0;
   uint32_t total = 0;
   uint32_t droppedByLimit = 0;
@@ -141,6 +146,8 @@ struct CFrameRate {
   bool Account(uint32_t nowMs, bool still, uint32_t frameFlag, uint32_t sequence);
   // The counters and the rate window back to "no frame yet". Takes the mutex.
   void Clear();
+  // A new limit with a fresh limiter; the caller holds the mutex.
+  void SetLimit(uint32_t framesPerSecond);
 };
 
 // What a model's pull grab reports.
@@ -451,7 +458,7 @@ class BaseImpl : public PylvexImplBase, public PylvexImplCallback {
   void TrimFreeQueue();
   void QueueStill(void* buffer, const PylvexFrameInfoV2& info, uint8_t pixelFormat, uint8_t poolFlag);
   void ReturnStillBuffer(void* buffer);
-  HRESULT PeekFrame(std::deque<QueueRecord>& queue, PylvexFrameInfoV2* info);
+  HRESULT PeekFrame(RecordRing<QueueRecord>& queue, PylvexFrameInfoV2* info);
   // Back from a still resolution to the preview; resumes the grabber.
   void EndStillGrab();
 
@@ -482,7 +489,7 @@ class BaseImpl : public PylvexImplBase, public PylvexImplCallback {
   std::atomic<uint32_t> rearm{1};
   std::atomic<int32_t> triggerCredits{0};
   std::atomic<bool> started{false};
-  bool frameTimeout = false;
+  std::atomic<bool> frameTimeout{false};  // option 1, set by the application, taken over by the grabber
   bool frameTimeoutArmed = false;
   bool lowLatencyHeld = false;
   bool callbackThreadOn = false;
@@ -521,7 +528,8 @@ class BaseImpl : public PylvexImplBase, public PylvexImplCallback {
   std::atomic<bool> closeOnExit{false};  // Close ran on a stream thread; the last retired thread deletes
   size_t pushBufferBytes = 0;            // under queueMutex
   int32_t threadPriority = -1;
-  std::unique_ptr<WaitState> triggerWait;  // only for models without trigger flags
+  std::unique_ptr<WaitState> triggerWait;                      // only for models without trigger flags
+  std::unique_ptr<WaitState> parkWait = WaitState::Create(0);  // set when the grabber parks for a still
   bool histogramWide = false;
   bool rawMode = false;
 
@@ -548,9 +556,10 @@ class BaseImpl : public PylvexImplBase, public PylvexImplCallback {
   void* rawFrameCtx = nullptr;
 
   std::mutex queueMutex;  // guards the three queues, the still-buffer pool and the push buffer
-  std::deque<QueueRecord> freeQueue;
-  std::deque<QueueRecord> readyQueue;
-  std::deque<QueueRecord> stillQueue;
+  // Rings with room for the queue length: frames passing allocate nothing.
+  RecordRing<QueueRecord> freeQueue;
+  RecordRing<QueueRecord> readyQueue;
+  RecordRing<QueueRecord> stillQueue;
   std::deque<void*> stillBufferPool;
   void* pushBuffer = nullptr;
   std::unique_ptr<WaitState> freeBufferWait;
@@ -560,7 +569,6 @@ class BaseImpl : public PylvexImplBase, public PylvexImplCallback {
   std::atomic<uint32_t> lastFrameTime{0};
   std::atomic<uint32_t> grabbedFrames{0};
   std::atomic<uint32_t> processedFrames{0};
-  std::atomic<uint8_t> deviceFlag{0};  // key -4 of SetDeviceFlag; read nowhere
 
   // Application callbacks; each pair is taken whole under callbackLock.
   struct Callbacks {

@@ -24,8 +24,6 @@ namespace brivo {
 
 namespace {
 
-constexpr uint32_t kSlots = 256;  // slots of the accept history
-
 constexpr uint32_t FourCC(char a, char b, char c, char d) {
   return static_cast<uint32_t>(static_cast<uint8_t>(a)) | static_cast<uint32_t>(static_cast<uint8_t>(b)) << 8 |
          static_cast<uint32_t>(static_cast<uint8_t>(c)) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(d)) << 24;
@@ -167,38 +165,38 @@ bool CFrameRate::Account(uint32_t now, bool still, uint32_t frameFlag, uint32_t 
   }
   if (still || limitBypass.load() || limit == 0) return true;
 
-  const uint32_t slot = now / 10;
-  const uint32_t gap = slot - lastSlot;
-  lastSlot = slot;
-  if (gap >= kSlots) {
-    acceptHistory.reset();
-    acceptHistory.set(0);
+  const int32_t ahead = static_cast<int32_t>(dueMs - now);
+  if (paced && (ahead > 0 || (ahead == 0 && dueFrac != 0))) {
+    ++droppedByLimit;
+    return false;
+  }
+  if (!paced) {
+    paced = true;
+    dueMs = now;
+    dueFrac = 0;
     return true;
   }
-  acceptHistory <<= gap;
-  // The lowest n bits of the history, shifted to the top and counted there.
-  const auto lowest = [this](uint32_t n) {
-    return n == 0 ? 0 : (acceptHistory << (kSlots - std::min(n, kSlots))).count();
-  };
-  const uint32_t w = limitWindow;
-  bool accept;
-  if (lowest(w) == 0) {
-    accept = true;
-  } else if (lowest(w - 1) != 0) {
-    accept = false;
-  } else {
-    // The only accepted frame of the window is exactly w slots back: take
-    // this one when that frame was the only one in the look-back, so an
-    // early frame does not make the rate drift up.
-    const int32_t lookBack = 200 / static_cast<int32_t>(limit) - 3;
-    accept = lookBack > 0 && lowest(static_cast<uint32_t>(lookBack)) == 1;
+  dueMs += 1000 / limit;
+  dueFrac += 1000 % limit;
+  if (dueFrac >= limit) {
+    dueFrac -= limit;
+    ++dueMs;
   }
-  if (accept) {
-    acceptHistory.set(0);
-  } else {
-    ++droppedByLimit;
+  // Behind the schedule (a pause, a slow camera): the next frame is due now,
+  // never a burst to catch up.
+  if (static_cast<int32_t>(now - dueMs) > 0) {
+    dueMs = now;
+    dueFrac = 0;
   }
-  return accept;
+  return true;
+}
+
+void CFrameRate::SetLimit(uint32_t framesPerSecond) {
+  limit = framesPerSecond;
+  limitWindow = framesPerSecond ? 100 / framesPerSecond : 0;
+  paced = false;
+  dueMs = 0;
+  dueFrac = 0;
 }
 
 HRESULT BaseImpl::get_FrameRate(unsigned* nFrame, unsigned* nTime, unsigned* nTotalFrame) {
@@ -255,7 +253,7 @@ void BaseImpl::ReturnStillBuffer(void* buffer) {
   stillBufferPool.push_front(buffer);
 }
 
-HRESULT BaseImpl::PeekFrame(std::deque<QueueRecord>& queue, PylvexFrameInfoV2* info) {
+HRESULT BaseImpl::PeekFrame(RecordRing<QueueRecord>& queue, PylvexFrameInfoV2* info) {
   std::lock_guard<std::mutex> lock(queueMutex);
   if (queue.empty()) return E_PENDING;
   if (realTimeMode.load() == 1 && !InTriggerMode(*this)) {
@@ -780,7 +778,7 @@ void CopyImage(const QueueRecord& rec, bool raw, int bits, uint8_t b, bool mono,
   }
 }
 
-HRESULT Pull(BaseImpl& c, std::deque<QueueRecord>& queue, bool stills, void* buffer, int bits, int rowPitch,
+HRESULT Pull(BaseImpl& c, RecordRing<QueueRecord>& queue, bool stills, void* buffer, int bits, int rowPitch,
              PylvexFrameInfoV2* info) {
   if (!buffer) {
     if (!info) return E_POINTER;

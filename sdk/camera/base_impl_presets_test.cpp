@@ -247,9 +247,9 @@ TEST_F(Presets, LoadingTheSamePresetTwiceWhileStreamingRebuildsThePipelineOnce) 
   helper.PLHlperSetBinning(2);
   ASSERT_EQ(p->AddPreset("binned"), 0);
   helper.PLHlperSetBinning(1);
-  if (h->Start(
-          nullptr, nullptr, nullptr, nullptr, nullptr, [](unsigned, void*) {}, nullptr, 0) != S_OK)
-    GTEST_SKIP() << "no stream on this build";
+  ASSERT_EQ(h->Start(
+                nullptr, nullptr, nullptr, nullptr, nullptr, [](unsigned, void*) {}, nullptr, 0),
+            S_OK);
   const auto first = helper.Pipeline();
   EXPECT_EQ(p->LoadPreset(0), 0);
   const auto second = helper.Pipeline();

@@ -106,10 +106,26 @@ void StreamWorker::StillGrab(BaseImpl& c, const StillRequest& req) {
 
   BRIVO_TRACE("%s", "begin_to_still_grabber");
   // Park the grabber; a stop (run state 0) always wins over this hand-over.
+  if (c.parkWait) c.parkWait->Reset();
   uint32_t expected = 3;
   if (!c.runState.compare_exchange_strong(expected, 1)) return;
   if (c.rawPool.nodeFree) c.rawPool.nodeFree->Set();
-  while (c.runState.load() == 1) SleepMs(50);
+  // The grabber parks between two reads, each bounded by its frame wait; one
+  // that has not parked a second after that is held in a read that does not
+  // end: the still is given up and the stream goes on.
+  const uint32_t limit = (c.helper ? std::min<uint32_t>(c.helper->GetFrameTimeout(), 60000u) : 10000u) + 1000u;
+  while (c.runState.load() == 1) {
+    if (!c.parkWait) {
+      SleepMs(50);
+      continue;
+    }
+    if (c.parkWait->WaitFor(limit)) continue;
+    uint32_t parking = 1;
+    if (c.runState.compare_exchange_strong(parking, 3)) {
+      BRIVO_ERROR("%s: the grabber did not park within %u ms", "still_grabber", limit);
+      return;
+    }
+  }
   if (c.runState.load() != 2) return;
   // The frame the grabber finished while parking is older than the stills.
   c.rawPool.Drain();

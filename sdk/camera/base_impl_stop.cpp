@@ -211,6 +211,7 @@ void StreamWorker::StopStep(BaseImpl& c, bool keepCaller) {
   if (c.triggerWait) c.triggerWait->Set();
   if (c.freeBufferWait) c.freeBufferWait->Set();
   if (c.callbackQueueWait) c.callbackQueueWait->Set();
+  if (c.parkWait) c.parkWait->Set();
   c.running.store(0);
   c.readerRunning.store(0);
   for (int i = 0; i < 4; ++i) {
@@ -332,7 +333,7 @@ void StreamWorker::StopAll(BaseImpl& c, bool deferBuffers) {
     c.pushBufferBytes = 0;
     for (void* b : c.stillBufferPool) release(b);
     c.stillBufferPool.clear();
-    for (std::deque<QueueRecord>* q : {&c.freeQueue, &c.readyQueue, &c.stillQueue}) {
+    for (RecordRing<QueueRecord>* q : {&c.freeQueue, &c.readyQueue, &c.stillQueue}) {
       for (QueueRecord& r : *q) release(r.buffer);
       q->clear();
     }

@@ -144,6 +144,9 @@ HRESULT BaseImpl::Start(PylvexDataCallback fnV1, PylvexDataCallbackV2 fnV2, Pylv
     }
     const size_t bytes = OutputBufferSize();
     std::lock_guard<std::mutex> q(queueMutex);
+    freeQueue.reserve(queueLength);
+    readyQueue.reserve(queueLength);
+    stillQueue.reserve(queueLength);
     for (uint32_t i = 0; i < queueLength; ++i) {
       QueueRecord r;
       r.buffer = StreamWorker::AllocateBuffer(bytes);
@@ -300,7 +303,7 @@ int BaseImpl::thread_grabber(BaseImpl* camera) {
     if (rs == 0) break;
     if (rs == 1) {
       uint32_t expected = 1;
-      c.runState.compare_exchange_strong(expected, 2);
+      if (c.runState.compare_exchange_strong(expected, 2) && c.parkWait) c.parkWait->Set();
       SleepMs(100);
       continue;
     }
@@ -518,28 +521,53 @@ int BaseImpl::thread_callback(BaseImpl* camera) {
 namespace {
 
 // One read of the event pipe that gives up after a while, so the thread sees
-// a stop within that time: 0 when nothing came, else bytes or a failure.
+// a stop within that time: 0 when nothing came, else bytes or a failure. The
+// transfer's state lives on the heap: a read that does not end even after its
+// cancel is reported (E_FAIL) and left to the device object, never freed
+// while the transport may still complete it.
 int32_t ReadEventPipe(CUsb* dev, uint8_t* buffer, unsigned length) {
   if (!dev || !dev->deviceHandle || !dev->usbContext) return E_UNEXPECTED;
-  std::unique_ptr<usb::Transfer> t = dev->deviceHandle->AllocTransfer();
-  if (!t) return E_OUTOFMEMORY;
-  std::atomic<int> done{0};
+  struct PipeRead {
+    std::unique_ptr<usb::Transfer> transfer;
+    std::atomic<int> done{0};
+    std::vector<uint8_t> data;
+  };
+  auto read = std::make_shared<PipeRead>();
+  read->transfer = dev->deviceHandle->AllocTransfer();
+  if (!read->transfer) return E_OUTOFMEMORY;
+  read->data.resize(length);
+  usb::Transfer* t = read->transfer.get();
   t->endpoint = 0x81;
-  t->buffer = buffer;
+  t->buffer = read->data.data();
   t->length = static_cast<int>(length);
   t->timeoutMs = 250;
-  t->userData = &done;
+  t->userData = &read->done;
   t->callback = [](usb::Transfer* x) { static_cast<std::atomic<int>*>(x->userData)->store(1); };
   const int r = t->Submit();
   if (r < 0) return UsbErrorToResult(r);
-  for (int round = 0; !done.load(); ++round) {
-    dev->usbContext->HandleEvents(100, &done);
-    if (round == 20 && !done.load()) t->Cancel();
+  // Cancelled after two seconds without an answer, given up two seconds later.
+  const uint32_t start = MonotonicMs();
+  bool cancelled = false;
+  while (!read->done.load()) {
+    dev->usbContext->HandleEvents(100, &read->done);
+    if (read->done.load()) break;
+    const uint32_t waited = MonotonicMs() - start;
+    if (!cancelled && waited >= 2000) {
+      t->Cancel();
+      cancelled = true;
+    }
+    if (waited >= 4000) {
+      BRIVO_ERROR("%s: the event pipe read does not end", "thread_event");
+      dev->strandedReads.push_back(std::move(read));
+      return E_FAIL;
+    }
   }
   if (t->status == usb::TransferStatus::kTimedOut || t->status == usb::TransferStatus::kCancelled) return 0;
   if (t->status == usb::TransferStatus::kNoDevice) return UsbErrorToResult(usb::kErrorNoDevice);
   if (t->status != usb::TransferStatus::kCompleted) return UsbErrorToResult(usb::kErrorIo);
-  return t->actualLength;
+  const int32_t n = std::min<int32_t>(t->actualLength, static_cast<int32_t>(length));
+  if (n > 0) std::memcpy(buffer, read->data.data(), static_cast<size_t>(n));
+  return n;
 }
 
 uint32_t Le32(const uint8_t* p) {

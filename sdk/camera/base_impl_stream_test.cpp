@@ -143,9 +143,9 @@ TEST_F(CameraStream, PushModeDeliversEveryFrameInOrderWithHeadersAndFrameInforma
     ASSERT_EQ(StartPush(h.get(), s, true, 0, true), S_OK);
     ASSERT_TRUE(WaitFor([&] { return s.Frames() >= 12; }));
     EXPECT_EQ(h->Stop(), S_OK);
-    // Nothing is delivered once the stop has returned.
+    // Nothing is delivered once the stop has returned: it joined every thread.
     const size_t n = s.Frames();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(Impl(h.get())->grabberThread.joinable() || Impl(h.get())->fillBufferThread.joinable());
     // Every frame was counted, and events 4 went with the pushed frames.
     unsigned total = 0;
     EXPECT_EQ(h->get_FrameRate(nullptr, nullptr, &total), S_OK);
@@ -225,8 +225,13 @@ TEST_F(CameraStream, QueueLengthHoldsTheStreamAndRealTimeReplacesTheNewestImage)
   BaseImpl* cam = Impl(h.get());
   Sink s;
   ASSERT_EQ(StartPull(h.get(), s), S_OK);
-  ASSERT_TRUE(WaitFor([&] { return cam->grabbedFrames.load() == 6 && s.Count(PYLVEX_EVENT_IMAGE) == 3; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // Every node out of the free list: the grabber can read no further frame.
+  const auto noFreeNode = [cam] {
+    std::lock_guard<std::mutex> lock(cam->rawPool.poolMutex);
+    return cam->rawPool.freeHead == nullptr;
+  };
+  ASSERT_TRUE(
+      WaitFor([&] { return cam->grabbedFrames.load() >= 6 && s.Count(PYLVEX_EVENT_IMAGE) == 3 && noFreeNode(); }));
   EXPECT_EQ(cam->grabbedFrames.load(), 6u);
   std::vector<uint8_t> image;
   std::vector<PylvexFrameInfoV2> got;
@@ -274,14 +279,17 @@ TEST_F(CameraStream, FlushDropsWaitingImagesAndPauseHoldsFrames) {
   Sink p;
   const uint32_t grabbed = cam->grabbedFrames.load();
   ASSERT_EQ(StartPush(h.get(), p, false, 1), S_OK);
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  // The paused grabber sleeps 100 ms of virtual time per pass: ten passes.
+  uint64_t since = clock->NowMs();
+  ASSERT_TRUE(WaitFor([&] { return clock->NowMs() >= since + 1000; }));
   EXPECT_EQ(p.Frames(), 0u);
   EXPECT_EQ(cam->grabbedFrames.load(), grabbed) << "no frame was read";
   EXPECT_EQ(h->Pause(0), S_OK);
   ASSERT_TRUE(WaitFor([&] { return p.Frames() >= 3; }));
   EXPECT_EQ(h->Pause(1), S_OK);
   const uint32_t before = cam->grabbedFrames.load();
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  since = clock->NowMs();
+  ASSERT_TRUE(WaitFor([&] { return clock->NowMs() >= since + 1000; }));
   EXPECT_LE(cam->grabbedFrames.load(), before + 1) << "at most the read in progress";
   h->Stop();
 }
@@ -370,25 +378,38 @@ TEST_F(CameraStream, RawModeBuffersHoldWideRawFramesWithNarrowOutput) {
 // ---------------------------------------------------------------------------
 // The frame-rate counter and limit.
 
-TEST(FrameRateLimit, KeepsTheLimitOfEveryRateFromAThirtyFrameStream) {
-  struct Case {
-    uint32_t limit;
-    uint32_t expected;  // of 900 frames (30 s)
-  };
-  for (const Case c : {Case{1, 30}, Case{2, 60}, Case{5, 150}, Case{10, 300}, Case{25, 900}, Case{63, 900}}) {
-    CFrameRate f;
-    f.limit = c.limit;
-    f.limitWindow = 100 / c.limit;
-    uint32_t accepted = 0;
-    for (uint32_t i = 0; i < 900; ++i) accepted += f.Account(1000 + i * 1000 / 30, false, 0, 0) ? 1 : 0;
-    EXPECT_NEAR(accepted, std::min<uint32_t>(c.expected, 900), c.expected / 30 + 1) << c.limit;
-    EXPECT_EQ(f.droppedByLimit, 900 - accepted);
+// At any camera rate, no second of the stream delivers more than the limit
+// and one frame, and a camera faster than the limit delivers the limit.
+TEST(FrameRateLimit, NoSecondExceedsTheLimitByMoreThanOneFrameAtAnyCameraRate) {
+  for (const double periodMs : {5.0, 20.0, 1000.0 / 30, 50.0, 100.0}) {
+    for (const uint32_t limit : {1u, 2u, 5u, 10u, 15u, 25u, 30u, 63u}) {
+      SCOPED_TRACE(::testing::Message() << "period " << periodMs << " ms, limit " << limit);
+      CFrameRate f;
+      f.SetLimit(limit);
+      std::vector<uint32_t> accepted;
+      uint32_t jitter = 12345, frames = 0;
+      for (double t = 1000; t < 31000; t += periodMs, ++frames) {
+        jitter = jitter * 1103515245u + 12345u;
+        const uint32_t now = static_cast<uint32_t>(t) + (jitter >> 16) % 7 - 3;  // +-3 ms
+        if (f.Account(now, false, 0, 0)) accepted.push_back(now);
+      }
+      EXPECT_EQ(f.droppedByLimit, frames - accepted.size());
+      size_t most = 0;
+      for (size_t i = 0, j = 0; i < accepted.size(); ++i) {
+        while (accepted[i] - accepted[j] >= 1000) ++j;
+        most = std::max(most, i - j + 1);
+      }
+      EXPECT_LE(most, limit + 1);
+      const double rate = static_cast<double>(accepted.size()) / 30.0;
+      EXPECT_NEAR(rate, std::min(static_cast<double>(limit), 1000.0 / periodMs), 0.2);
+    }
   }
   // Stills and the bypass are never limited.
   CFrameRate f;
-  f.limit = 1;
-  f.limitWindow = 100;
+  f.SetLimit(1);
   for (uint32_t i = 0; i < 30; ++i) EXPECT_TRUE(f.Account(1000 + i * 33, true, 0, 0));
+  f.limitBypass.store(1);
+  for (uint32_t i = 0; i < 30; ++i) EXPECT_TRUE(f.Account(2000 + i * 33, false, 0, 0));
 }
 
 TEST(FrameRateLimit, CountsSequenceGapsAndReportsTheRateWindow) {
@@ -412,9 +433,9 @@ TEST_F(CameraStream, FrameRateLimitGivesAboutTenFramesPerSecondFromThirty) {
   unsigned frames = 0, time = 0, dropped = 0;
   ASSERT_EQ(h->get_FrameRateV2(&frames, &time, &total, &dropped), S_OK);
   const double delivered = static_cast<double>(s.Frames());
-  // The limiter works in 10 ms slots against frames paced by the emulator's
-  // threads, so the share varies a little from run to run.
-  EXPECT_NEAR(delivered / total * 30.0, 10.0, 1.5);
+  // Frames are paced by the emulator's threads, so the share varies a little
+  // from run to run.
+  EXPECT_NEAR(delivered / total * 30.0, 10.0, 1.0);
   EXPECT_EQ(dropped + s.Frames(), total);
   ASSERT_GT(time, 0u);
   EXPECT_NEAR(frames * 1000.0 / time, 30.0, 1.0) << "the counter sees every frame";
@@ -543,8 +564,8 @@ TEST_F(CameraStream, SoftwareTriggerLetsExactlyTheTriggeredFramesThrough) {
     const size_t before = s.Frames();
     ASSERT_EQ(h->Trigger(n), S_OK);
     ASSERT_TRUE(WaitFor([&] { return s.Frames() == before + n && cam->triggerCredits.load() == -1; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(s.Frames(), before + n);
+    // The grabber waits without credit and every frame it read was delivered.
+    EXPECT_EQ(cam->grabbedFrames.load(), s.Frames());
   }
   {
     std::lock_guard<std::mutex> l(s.mutex);
@@ -556,10 +577,107 @@ TEST_F(CameraStream, SoftwareTriggerLetsExactlyTheTriggeredFramesThrough) {
   ASSERT_TRUE(WaitFor([&] { return s.Frames() >= 20; }));
   ASSERT_EQ(h->Trigger(0), S_OK);
   ASSERT_TRUE(WaitFor([&] { return cam->triggerCredits.load() < 0; }));
-  const size_t stopped = s.Frames();
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_LE(s.Frames(), stopped + 1);
+  // Without credit the grabber reads nothing more, up to the stop.
+  const uint32_t grabbed = cam->grabbedFrames.load();
   h->Stop();
+  EXPECT_EQ(cam->grabbedFrames.load(), grabbed);
+}
+
+// A still at another resolution while the grabber is held inside a frame
+// read: the hand-over is given up after a bounded wait and the stream goes on
+// at the preview once the read returns.
+TEST_F(CameraStream, AStillWhoseGrabberCannotParkIsGivenUp) {
+  CameraHandle h(Open());
+  camtest::ImplTest* cam = Impl(h.get());
+  struct Hold {
+    IPylvex* camera = nullptr;
+    BaseImpl* impl = nullptr;
+    std::atomic<bool> armed{false};
+    std::atomic<bool> holding{false};
+    std::atomic<bool> release{false};
+    ~Hold() { release.store(true); }  // a failed assertion must not leave the grabber held
+  };
+  Sink s;
+  Hold hold;
+  hold.camera = h.get();
+  hold.impl = cam;
+  // Inside a read, once armed: ask for a still, wake the delivery thread, and hold.
+  cam->frameReadCtx = &hold;
+  cam->frameRead = [](uint32_t, void* ctx) {
+    auto* hd = static_cast<Hold*>(ctx);
+    if (!hd->armed.load() || hd->holding.exchange(true)) return;
+    hd->camera->SnapN(1, 1, 0);
+    if (hd->impl->rawPool.nodeReady) hd->impl->rawPool.nodeReady->Set();
+    while (!hd->release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  ASSERT_EQ(StartPush(h.get(), s, false), S_OK);
+  ASSERT_TRUE(WaitFor([&] { return s.Frames() >= 2; }));
+  hold.armed.store(true);
+  ASSERT_TRUE(WaitFor([&] { return hold.holding.load() && !cam->stillPending.load(); }));
+  // A second past the grabber's own frame wait (real time: the bound is a
+  // safety net) the delivery thread takes the park request back.
+  const uint32_t limit = std::min<uint32_t>(cam->GetFrameTimeout(), 60000u) + 1000u;
+  const auto asked = std::chrono::steady_clock::now();
+  const bool givenUp = WaitFor([&] { return cam->runState.load() == 3; }, static_cast<int>(limit / 1000 + 5));
+  EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(limit - 100)) << "not before the bound";
+  hold.release.store(true);
+  EXPECT_TRUE(givenUp) << "the park request is taken back";
+  const size_t n = s.Frames();
+  ASSERT_TRUE(WaitFor([&] { return s.Frames() >= n + 2; }));
+  h->Stop();
+  EXPECT_EQ(cam->resolutionSwitches, 0u) << "no switch to the still resolution";
+  std::lock_guard<std::mutex> l(s.mutex);
+  EXPECT_EQ(std::count(s.stills.begin(), s.stills.end(), 1), 0);
+  EXPECT_EQ(s.frames.back().width, kW);
+}
+
+// The frame-timeout switch changes while the grabber takes it over.
+TEST_F(CameraStream, FrameTimeoutSwitchChangesWhileStreaming) {
+  CameraHandle h(Open());
+  Sink s;
+  ASSERT_EQ(StartPush(h.get(), s, false), S_OK);
+  for (int i = 0; i < 40; ++i) {
+    EXPECT_EQ(h->put_Option(PYLVEX_OPTION_FRAME_TIMEOUT, (i + 1) % 2), S_OK);
+    const size_t n = s.Frames();
+    ASSERT_TRUE(WaitFor([&] { return s.Frames() > n; }));
+  }
+  h->Stop();
+}
+
+// A model whose device reports events: the event thread's pipe reads handle
+// USB events too, so frame completions run on it as well as on the grabber.
+// Every frame still arrives whole. (Its busy pipe jumps the virtual clock, so
+// a frame wait may run out now and then: the order is not checked.)
+TEST_F(CameraStream, FramesArriveWholeWhenTheEventThreadHandlesTheirCompletions) {
+  CameraHandle h(Open(kFlagDeviceEvents));
+  Sink s;
+  s.checkRaw = true;
+  ASSERT_EQ(StartPush(h.get(), s, false), S_OK);
+  ASSERT_TRUE(WaitFor([&] { return s.Frames() >= 40; }));
+  EXPECT_TRUE(Impl(h.get())->eventThread.joinable());
+  h->Stop();
+  std::lock_guard<std::mutex> l(s.mutex);
+  EXPECT_EQ(s.badContent, 0u);
+}
+
+// An event-pipe read that no cancel ends: the event thread reports it and
+// goes on, and a stop does not wait for it.
+TEST_F(CameraStream, AnEventPipeReadThatNeverEndsDoesNotHoldTheStop) {
+  CameraHandle h(Open(kFlagDeviceEvents));
+  bus->HoldEndpoint(0x81);
+  Sink s;
+  ASSERT_EQ(StartPush(h.get(), s, false), S_OK);
+  std::atomic<bool> stopped{false};
+  std::thread stopper([&] {
+    ASSERT_TRUE(WaitFor([&] { return s.Frames() >= 3; }));
+    std::this_thread::yield();
+    h->Stop();
+    stopped.store(true);
+  });
+  const bool stopReturned = WaitFor([&] { return stopped.load(); }, 10);
+  bus->HoldEndpoint(0);  // lets a stop that waits for the read finish
+  stopper.join();
+  EXPECT_TRUE(stopReturned) << "the stop waited for the event pipe";
 }
 
 TEST_F(CameraStream, TriggerRequestsAreChecked) {
@@ -610,7 +728,7 @@ TEST_F(CameraStream, FrameTimeoutEndsTheStreamWithEvent130Once) {
   IPylvexInternal* internal = nullptr;
   ASSERT_EQ(h->QueryInterface(IID_IPylvexInternal, reinterpret_cast<void**>(&internal)), S_OK);
   EXPECT_EQ(internal->get_GrabState(), 1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  h->Stop();  // joins the threads: whatever they reported is in
   std::lock_guard<std::mutex> l(s.mutex);
   EXPECT_EQ(s.nullFrames, 1u);
   EXPECT_EQ(std::count(s.events.begin(), s.events.end(), PYLVEX_EVENT_TIMEOUT), 1);
@@ -748,9 +866,10 @@ TEST_F(CameraStream, StopAndCloseFromInsideCallbacks) {
         continue;
       }
       const size_t n = s.Frames();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      EXPECT_EQ(s.Frames(), n) << "nothing after the stop";
       EXPECT_FALSE(Impl(h)->started.load());
+      // A stop from outside joins the thread that stopped itself.
+      EXPECT_EQ(h->Stop(), S_OK);
+      EXPECT_EQ(s.Frames(), n) << "nothing after the stop";
       EXPECT_EQ(bus->OpenHandles(), 0);
       // The camera starts again (joining the thread that stopped it first) and closes.
       Sink again;

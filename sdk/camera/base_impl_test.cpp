@@ -128,11 +128,11 @@ TEST_F(CameraObject, InternalCompanionsReachTheSameCamera) {
   EXPECT_EQ(in->GetHistogramEx(nullptr, nullptr, 1), E_UNEXPECTED);  // not started
 
   EXPECT_EQ(ii->SetDeviceFlag(-3), E_INVALIDARG);
-  EXPECT_EQ(ii->SetDeviceFlag(-4), S_OK);
-  EXPECT_EQ(camtest::CameraFixture::Impl(h.get())->deviceFlag.load(), 1);
-  EXPECT_EQ(ii->ClearDeviceFlag(-4), S_OK);
-  EXPECT_EQ(camtest::CameraFixture::Impl(h.get())->deviceFlag.load(), 0);
-  EXPECT_EQ(ii->put_DeviceEvent(77), S_OK);
+  EXPECT_EQ(ii->ClearDeviceFlag(5), E_INVALIDARG);
+  // No device of this build reads the flag.
+  EXPECT_EQ(ii->SetDeviceFlag(-4), E_NOTIMPL);
+  EXPECT_EQ(ii->ClearDeviceFlag(-4), E_NOTIMPL);
+  EXPECT_EQ(ii->put_DeviceEvent(77), S_OK);  // the test device takes events
   EXPECT_EQ(Impl(h.get())->lastEvent, 77u);
   const PylvexModel* m = nullptr;
   EXPECT_EQ(ii->get_Model(&m), S_OK);

@@ -2,4 +2,5 @@
 # "stream" label, so the ThreadSanitizer pass runs it.
 add_test(NAME CameraStress.stream
   COMMAND camera_tests --gtest_filter=CameraStress.*)
-set_tests_properties(CameraStress.stream PROPERTIES LABELS "stream" TIMEOUT 300)
+# A skip inside the run fails it, so a skipped test cannot pass as run.
+set_tests_properties(CameraStress.stream PROPERTIES LABELS "stream" FAIL_REGULAR_EXPRESSION "\\[  SKIPPED \\]" TIMEOUT 300)

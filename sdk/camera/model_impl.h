@@ -71,7 +71,12 @@ class PLHlper : public PLHlperBase {
 
   HRESULT PLHlperIspSetMatrix(const double m[9]) override { return Open() ? usb().IspSetMatrix(m) : S_FALSE; }
   HRESULT PLHlperIspSetWB(const int32_t g[3]) override { return Open() ? usb().IspSetWB(g[0], g[1], g[2]) : S_FALSE; }
-  HRESULT PLHlperIspSetBB(const uint16_t o[3]) override { return Open() ? usb().IspSetBB(o[0], o[1], o[2]) : S_FALSE; }
+  // Black-balance offsets and window reach a device only where its class has
+  // the registers for them.
+  HRESULT PLHlperIspSetBB(const uint16_t o[3]) override {
+    if (usb().IsDefault(DeviceOp::k_IspSetBB)) return E_NOTIMPL;
+    return Open() ? usb().IspSetBB(o[0], o[1], o[2]) : S_FALSE;
+  }
   HRESULT PLHlperIspSetAWBRect(uint16_t a, uint16_t b, uint16_t c, uint16_t d) override {
     return Open() ? usb().IspSetAWBRect(a, b, c, d) : S_FALSE;
   }
@@ -79,6 +84,7 @@ class PLHlper : public PLHlperBase {
     return Open() ? usb().IspSetAERect(a, b, c, d) : S_FALSE;
   }
   HRESULT PLHlperIspSetABBRect(uint16_t a, uint16_t b, uint16_t c, uint16_t d) override {
+    if (usb().IsDefault(DeviceOp::k_IspSetABBRect)) return E_NOTIMPL;
     if (!Open()) return S_FALSE;
     usb().IspSetABBRect(a, b, c, d);
     return S_OK;

@@ -102,10 +102,7 @@ std::span<const OptionRow> OptionOps::Table() {
        .apply = [](BaseImpl& c, int v) {
          const uint32_t limit = static_cast<uint32_t>(v);
          std::lock_guard<std::mutex> lock(c.frameRate.mutex);
-         c.frameRate.limit = limit;
-         c.frameRate.limitWindow = limit ? 100 / limit : 0;
-         c.frameRate.lastSlot = 0;
-         c.frameRate.acceptHistory = 0;
+         c.frameRate.SetLimit(limit);
          return S_OK;
        }},
       {.code = PYLVEX_OPTION_DEMOSAIC, .apply = Demosaic},
@@ -197,6 +194,9 @@ std::span<const OptionRow> OptionOps::Table() {
            std::lock_guard<std::mutex> lock(c.queueMutex);
            if (c.queueLength == static_cast<uint32_t>(v)) return S_FALSE;
            c.queueLength = static_cast<uint32_t>(v);
+           // Room for every record now, not on the frame path.
+           c.freeQueue.reserve(c.queueLength);
+           c.readyQueue.reserve(c.queueLength);
          }
          c.TrimFreeQueue();  // buffers in use go at the next stop
          return S_OK;

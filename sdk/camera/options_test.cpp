@@ -899,9 +899,7 @@ bool GrabberRuns(IPylvex* h) {
 
 TEST_F(CameraOptions, RestartWhileStreaming) {
   CameraHandle h(BuildRich());
-  const HRESULT started = h->Start(nullptr, nullptr, nullptr, nullptr, nullptr, NoEvent, nullptr, 0);
-  if (started == E_NOTIMPL) GTEST_SKIP() << "streaming is not built yet";
-  ASSERT_GE(started, 0);
+  ASSERT_EQ(h->Start(nullptr, nullptr, nullptr, nullptr, nullptr, NoEvent, nullptr, 0), S_OK);
   EXPECT_EQ(h->put_Option(PYLVEX_OPTION_BINNING, 2), S_OK);
   EXPECT_TRUE(Cam(h.get())->started.load());
   EXPECT_TRUE(GrabberRuns(h.get())) << "the stream runs again";
@@ -952,9 +950,7 @@ TEST_F(CameraOptions, AStopDuringARestartWaitsForIt) {
 // format; stopped, the format is taken for the next start.
 TEST_F(CameraOptions, AWideToWideChangeWhileStreamingKeepsTheFormat) {
   CameraHandle h(BuildRich(PYLVEX_FLAG_RAW10));
-  const HRESULT started = h->Start(nullptr, nullptr, nullptr, nullptr, nullptr, NoEvent, nullptr, 0);
-  if (started == E_NOTIMPL) GTEST_SKIP() << "streaming is not built yet";
-  ASSERT_GE(started, 0);
+  ASSERT_EQ(h->Start(nullptr, nullptr, nullptr, nullptr, nullptr, NoEvent, nullptr, 0), S_OK);
   int v = -1;
   ASSERT_EQ(h->put_Option(PYLVEX_OPTION_PIXEL_FORMAT, kFormatRaw10), S_OK);
   EXPECT_EQ((h->get_Option(PYLVEX_OPTION_PIXEL_FORMAT, &v), v), kFormatRaw10);

@@ -2,4 +2,5 @@
 # "stream" label, so the ThreadSanitizer pass runs it.
 add_test(NAME ConfigStoreStress.stream
   COMMAND formats_tests --gtest_filter=ConfigStoreStress.*)
-set_tests_properties(ConfigStoreStress.stream PROPERTIES LABELS "stream" TIMEOUT 300)
+# A skip inside the run fails it, so a skipped test cannot pass as run.
+set_tests_properties(ConfigStoreStress.stream PROPERTIES LABELS "stream" FAIL_REGULAR_EXPRESSION "\\[  SKIPPED \\]" TIMEOUT 300)

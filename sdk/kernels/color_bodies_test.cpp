@@ -10,6 +10,7 @@
 #include "kernels/color.h"
 #include "kernels/color_bodies.h"
 #include "kernels/cpu.h"
+#include "kernels/cpu_path_check.h"
 #include "kernels/layout.h"
 
 namespace brivo {
@@ -90,8 +91,8 @@ struct Settings {
 // image and compares the whole buffer, padding and guard samples included,
 // with the reference body.
 template <typename T>
-void ExpectSameAsReference(const RandomTables<T>& t, int bits, int spp, const Settings& s, int w, int h,
-                           unsigned seed) {
+void ExpectSameAsReference(const RandomTables<T>& t, int bits, int spp, const Settings& s, int w, int h, unsigned seed,
+                           CpuPathCheck* check = nullptr) {
   auto p = t.Params(bits, spp);
   p.ispPresent = s.isp;
   p.ispLeavesGamma = s.leaves;
@@ -112,7 +113,7 @@ void ExpectSameAsReference(const RandomTables<T>& t, int bits, int spp, const Se
       auto want = input;
       color_detail::ApplyColorReference(p, bgr, w, h, want.data() + kGuard + off);
       for (CpuPath path : kPaths) {
-        if (!ForceCpuPath(path)) continue;
+        if (!(check ? check->Force(path) : ForceCpuPath(path))) continue;
         auto got = input;
         Apply(p, bgr, w, h, got.data() + kGuard + off);
         ASSERT_EQ(got, want) << "path " << static_cast<int>(path) << " bits " << bits << " spp " << spp << " bgr "
@@ -158,7 +159,6 @@ std::vector<Settings> MatrixSettings() {
 }
 
 TEST(ColorBodies, EveryCaseMatchesReferenceOnSmallImages) {
-  DetectCpuFeatures();
   const auto settings = EverySetting();
   for (int bits : {7, 8}) {
     const RandomTables<uint8_t> t(bits, 10u + static_cast<unsigned>(bits));
@@ -176,14 +176,14 @@ TEST(ColorBodies, EveryCaseMatchesReferenceOnSmallImages) {
 
 // Large enough for the SIMD bodies, with widths that leave every tail length.
 TEST(ColorBodies, MatrixCasesMatchReferenceOnOddWidths) {
-  DetectCpuFeatures();
   const auto settings = MatrixSettings();
+  CpuPathCheck check;
   const std::pair<int, int> sizes[] = {{64, 64}, {65, 63}, {66, 70}, {1003, 5}, {1, 4100}};
   for (int bits : {7, 8}) {
     const RandomTables<uint8_t> t(bits, 30u + static_cast<unsigned>(bits));
     for (int spp : {3, 4}) {
       for (const Settings& s : settings) {
-        for (auto [w, h] : sizes) ExpectSameAsReference(t, bits, spp, s, w, h, 3);
+        for (auto [w, h] : sizes) ExpectSameAsReference(t, bits, spp, s, w, h, 3, &check);
       }
     }
   }

@@ -30,13 +30,12 @@ TEST(Tables, LoadTimeValues) {
 }
 
 TEST(Cpu, DetectionAndForcing) {
-  DetectCpuFeatures();
   EXPECT_TRUE(CpuSupports(CpuPath::Scalar));
-  EXPECT_EQ(CpuSupports(CpuPath::Avx2), CpuHasAvx2);
+  EXPECT_EQ(CpuSupports(CpuPath::Avx2), CpuHasAvx2());
   EXPECT_TRUE(ForceCpuPath(CpuPath::Scalar));
   EXPECT_EQ(ActiveCpuPath(), CpuPath::Scalar);
   ClearForcedCpuPath();
-  if (CpuHasAvx2) {
+  if (CpuHasAvx2()) {
     EXPECT_EQ(ActiveCpuPath(), CpuPath::Avx2);
   }
 }

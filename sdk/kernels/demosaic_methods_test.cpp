@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "kernels/cpu.h"
+#include "kernels/cpu_path_check.h"
 #include "kernels/demosaic.h"
 #include "kernels/demosaic_methods.h"
 
@@ -595,7 +596,6 @@ class MethodTest : public ::testing::TestWithParam<Method> {};
 // Every processor path (the scalar body and each SIMD body this machine can
 // run) must give the transcription's samples.
 std::vector<CpuPath> Paths() {
-  DetectCpuFeatures();
   std::vector<CpuPath> paths;
   for (CpuPath p : {CpuPath::Scalar, CpuPath::Avx2})
     if (CpuSupports(p)) paths.push_back(p);
@@ -606,8 +606,9 @@ TEST_P(MethodTest, MatchesTranscriptionOnRandomMosaicsInEveryPhaseOrderAndDepth)
   const Method method = GetParam();
   const Depth depths[] = {{false, 8}, {true, 10}, {true, 12}, {true, 15}, {true, 16}};
   const std::pair<int, int> sizes[] = {{23, 17}, {5, 5}, {6, 9}, {16, 12}, {45, 8}};
+  CpuPathCheck check({CpuPath::Scalar, CpuPath::Avx2});
   for (CpuPath path : Paths()) {
-    ASSERT_TRUE(ForceCpuPath(path));
+    ASSERT_TRUE(check.Force(path));
     uint32_t seed = 1;
     for (const Depth& d : depths) {
       for (const auto& [w, h] : sizes) {
@@ -638,8 +639,9 @@ TEST_P(MethodTest, MatchesTranscriptionOnRandomMosaicsInEveryPhaseOrderAndDepth)
 // Frames wider than the strips and vectors of the SIMD bodies, with tails.
 TEST_P(MethodTest, MatchesTranscriptionOnWideFramesOnEveryPath) {
   const Method method = GetParam();
+  CpuPathCheck check({CpuPath::Scalar, CpuPath::Avx2});
   for (CpuPath path : Paths()) {
-    ASSERT_TRUE(ForceCpuPath(path));
+    ASSERT_TRUE(check.Force(path));
     for (int pattern : {0, 3}) {
       const Mosaic narrow = Random(1031, 7, pattern, 8, Fill::Uniform, 500 + pattern);
       const Mosaic wide = Random(1543, 6, pattern, 16, Fill::Uniform, 600 + pattern);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kernels/cpu.h"
+#include "kernels/cpu_path_check.h"
 
 namespace brivo {
 namespace {
@@ -199,8 +200,9 @@ void CompareWithReference(int bits, CpuPath path) {
 }
 
 TEST(Demosaic, BilinearMatchesPerPixelReferenceOnEveryCpuPath) {
+  CpuPathCheck check;
   for (CpuPath path : {CpuPath::Scalar, CpuPath::Sse2, CpuPath::Sse41, CpuPath::Avx2}) {
-    if (!ForceCpuPath(path)) continue;
+    if (!check.Force(path)) continue;
     CompareWithReference<uint8_t>(8, path);
     CompareWithReference<uint16_t>(12, path);
     CompareWithReference<uint16_t>(16, path);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kernels/cpu.h"
+#include "kernels/cpu_path_check.h"
 #include "kernels/layout.h"
 
 namespace brivo {
@@ -30,8 +31,9 @@ void SameOnEveryPath(size_t n, F&& f) {
   ASSERT_TRUE(ForceCpuPath(CpuPath::Scalar));
   auto want = input;
   f(want.data(), other.data(), n);
+  CpuPathCheck check;
   for (CpuPath path : kPaths) {
-    if (!ForceCpuPath(path)) continue;
+    if (!check.Force(path)) continue;
     for (size_t off = 0; off < 64 / sizeof(T); ++off) {
       std::vector<T> buf(n + 64);
       std::vector<T> ob(n + 64);
@@ -84,8 +86,9 @@ TEST(SimdBodies, DarkSimdRefusesUnequalPlacement) {
 }
 
 TEST(Invert, EveryPathMatchesAndPaddingIsKept) {
+  CpuPathCheck check;
   for (CpuPath path : kPaths) {
-    if (!ForceCpuPath(path)) continue;
+    if (!check.Force(path)) continue;
     for (int w : {1, 3, 5, 11, 40}) {
       const size_t pitch = RowPitch(w, 3, 2) / 2;
       auto img = Random<uint16_t>(pitch * 3, static_cast<unsigned>(w));

@@ -1,5 +1,6 @@
 #include "library/model_families.h"
 
+#include "models/c2630/register.h"
 #include "models/ccd/register.h"
 #include "models/cmos/register.h"
 #include "models/sony/register.h"
@@ -10,6 +11,7 @@ namespace brivo {
 void RegisterModelFamilies() {
   RegisterCmosModels();
   RegisterSonyModels();
+  Register2630Models();
   RegisterCcdModels();
 }
 

@@ -2,4 +2,5 @@
 # "stream" label, so the ThreadSanitizer pass runs them.
 add_test(NAME ChainStream.stream
   COMMAND pipeline_tests --gtest_filter=ChainStream.*:ChainWorkers.*)
-set_tests_properties(ChainStream.stream PROPERTIES LABELS "stream" TIMEOUT 300)
+# A skip inside the run fails it, so a skipped test cannot pass as run.
+set_tests_properties(ChainStream.stream PROPERTIES LABELS "stream" FAIL_REGULAR_EXPRESSION "\\[  SKIPPED \\]" TIMEOUT 300)

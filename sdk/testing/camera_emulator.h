@@ -103,8 +103,7 @@ class RegisterFile {
 
 // How the firmware cuts a frame into blocks on the bulk endpoint: full blocks,
 // then the remainder as one short block, or a zero-length packet when the
-// remainder is 0. An observer's block plan (the CCD field readout) gives
-// every block's length instead.
+// remainder is 0.
 struct FrameGeometry {
   uint32_t frameLength = 0;
   uint32_t blockLength = 0;
@@ -135,8 +134,9 @@ class SensorObserver {
   virtual void OnSensorWrite(uint16_t reg, uint16_t value) = 0;
   // Before the first byte of each frame: the geometry of that frame.
   virtual FrameGeometry FrameStart(const FrameGeometry& current) = 0;
-  // Right after FrameStart: the length of every block of that frame (their sum
-  // is frameLength; a 0 is a zero-length packet), or none for the plain cut.
+  // Right after FrameStart: a firmware with a block plan of its own lists the
+  // frame's transfers (each a block length, 0 a zero-length transfer, sent in
+  // order); none cuts the frame by its geometry.
   virtual std::vector<uint32_t> BlockPlan() { return {}; }
   // Then, once the frame has bytes to send: its bytes (frameLength of them),
   // valid until the next call; none sends the emulator's test pattern.
@@ -245,7 +245,7 @@ class CameraEmulator {
   uint8_t NextStatus();
   uint32_t ChunkLength(uint32_t block) const;
   uint32_t ChunkCount() const;
-  uint64_t ChunkOffset(uint32_t block) const;
+  uint64_t BlockOffset(uint32_t block) const;
   void NextFrame();
   void Fill(uint64_t frameOffset, uint8_t* dst, size_t length) const;
   int64_t NowMicros() const;
@@ -275,7 +275,7 @@ class CameraEmulator {
   bool connected_ = true;
 
   FrameGeometry geometry_;
-  std::vector<uint32_t> blockPlan_;  // the observer's block lengths of the current frame
+  std::vector<uint32_t> plan_;  // the observer's block plan of the current frame
   std::shared_ptr<SensorObserver> observer_;
   std::vector<ScheduledFault> faults_;
   uint32_t frame_ = 0;
@@ -285,6 +285,7 @@ class CameraEmulator {
   bool blockFaultChecked_ = false;
   bool endFrameAfterBlock_ = false;
   bool halted_ = false;
+  bool zlpOwed_ = false;  // the zero-length end of a short block the last read filled exactly
   bool silent_ = false;
   bool frameBegun_ = false;                        // the current frame's geometry and bytes are fixed
   const std::vector<uint8_t>* content_ = nullptr;  // the observer's bytes of the current frame

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "testing/alloc_scope.h"
+
 namespace brivo::testing {
 inline std::atomic<long> g_newCount{0};
 inline long NewCount() { return g_newCount.load(std::memory_order_relaxed); }
@@ -22,13 +24,13 @@ inline long NewCount() { return g_newCount.load(std::memory_order_relaxed); }
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 void* operator new(std::size_t n) {
-  brivo::testing::g_newCount.fetch_add(1, std::memory_order_relaxed);
+  if (brivo::testing::t_uncountedDepth == 0) brivo::testing::g_newCount.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
   throw std::bad_alloc();
 }
 void* operator new[](std::size_t n) { return operator new(n); }
 void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  brivo::testing::g_newCount.fetch_add(1, std::memory_order_relaxed);
+  if (brivo::testing::t_uncountedDepth == 0) brivo::testing::g_newCount.fetch_add(1, std::memory_order_relaxed);
   return std::malloc(n == 0 ? 1 : n);
 }
 void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }

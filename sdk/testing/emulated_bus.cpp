@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "base/clock.h"
+#include "testing/alloc_scope.h"
 
 namespace brivo::testing {
 
@@ -70,7 +71,7 @@ class EmulatedContext final : public usb::Context {
   };
   // Gives data to the transfers in flight, in submission order; returns the
   // earliest time something will be ready (UINT64_MAX when nothing will).
-  uint64_t Fill(uint64_t now, uint64_t latencyNs);
+  uint64_t Fill(uint64_t now, uint64_t latencyNs, uint8_t heldEndpoint);
 
   EmulatedBus* bus_;
   std::mutex lock_;  // guards the transfer queue, registrations and queued hot-plug events
@@ -115,6 +116,7 @@ class EmulatedHandle final : public usb::DeviceHandle {
       ++ctx_->bus()->busyInside_;
       return usb::kErrorBusy;
     }
+    UncountedScope emulator;
     return dev_->Control(type, req, value, index, data, length);
   }
   int ClearHalt(uint8_t ep) override { return dev_->ClearHalt(ep); }
@@ -197,6 +199,7 @@ int EmulatedContext::GetDevices(std::vector<std::unique_ptr<usb::Device>>* out) 
 }
 
 int EmulatedContext::Submit(EmulatedTransfer* t) {
+  UncountedScope emulator;
   if (!t->dev_->Connected()) return usb::kErrorNoDevice;
   uint32_t n;
   {
@@ -218,6 +221,7 @@ int EmulatedContext::Submit(EmulatedTransfer* t) {
 }
 
 int EmulatedContext::Cancel(EmulatedTransfer* t) {
+  UncountedScope emulator;
   std::lock_guard<std::mutex> l(lock_);
   if (!t->inFlight) return usb::kErrorNotFound;
   if (!t->filled) t->cancelRequested = true;
@@ -233,10 +237,11 @@ void EmulatedContext::Forget(EmulatedTransfer* t) {
   }
 }
 
-uint64_t EmulatedContext::Fill(uint64_t now, uint64_t latencyNs) {
+uint64_t EmulatedContext::Fill(uint64_t now, uint64_t latencyNs, uint8_t heldEndpoint) {
   uint64_t earliest = UINT64_MAX;
-  bool streamBlocked = false;  // one endpoint: a transfer waiting for data holds back the later ones
+  uint32_t blockedEndpoints = 0;  // per endpoint: a transfer waiting for data holds back the later ones
   for (EmulatedTransfer* t : queue_) {
+    if (!t->filled && heldEndpoint != 0 && t->endpoint == heldEndpoint) continue;  // lost: no answer ever
     if (!t->filled) {
       if (t->cancelRequested) {
         t->filled = true;
@@ -248,10 +253,10 @@ uint64_t EmulatedContext::Fill(uint64_t now, uint64_t latencyNs) {
         t->result = TransferStatus::kNoDevice;
         t->resultLength = 0;
         t->readyNs = now;
-      } else if (!streamBlocked) {
+      } else if (!(blockedEndpoints & (1u << (t->endpoint & 0x0F)))) {
         BulkAnswer a = t->dev_->BulkIn(t->endpoint, t->buffer, static_cast<uint32_t>(t->length));
         if (a.kind == BulkAnswer::kNoData) {
-          streamBlocked = true;
+          blockedEndpoints |= 1u << (t->endpoint & 0x0F);
           // A paced frame's next bytes are due within a block's readout: look again soon.
           if (t->dev_->Pacing()) earliest = std::min(earliest, now + 500000u);
         } else {
@@ -294,6 +299,7 @@ uint64_t EmulatedContext::Fill(uint64_t now, uint64_t latencyNs) {
 }
 
 int EmulatedContext::HandleEvents(unsigned timeoutMs, const std::atomic<int>* completed) {
+  UncountedScope emulator;
   if (completed && completed->load() != 0) return 0;
   const uint64_t deadline = NowNs() + static_cast<uint64_t>(timeoutMs) * 1000000u;
   for (;;) {
@@ -301,10 +307,12 @@ int EmulatedContext::HandleEvents(unsigned timeoutMs, const std::atomic<int>* co
     const uint64_t now = NowNs();
     uint64_t latencyNs;
     bool outOfOrder;
+    uint8_t held;
     {
       std::lock_guard<std::mutex> bl(bus_->lock_);
       latencyNs = static_cast<uint64_t>(bus_->latencyUs_) * 1000u;
       outOfOrder = bus_->outOfOrder_;
+      held = bus_->heldEndpoint_;
     }
     std::vector<EmulatedTransfer*> ready;
     std::vector<PendingHotplug> plugs;
@@ -312,7 +320,7 @@ int EmulatedContext::HandleEvents(unsigned timeoutMs, const std::atomic<int>* co
     uint64_t next;
     {
       std::lock_guard<std::mutex> l(lock_);
-      next = Fill(now, latencyNs);
+      next = Fill(now, latencyNs, held);
       for (auto it = queue_.begin(); it != queue_.end();) {
         if ((*it)->filled && (*it)->readyNs <= now) {
           ready.push_back(*it);
@@ -331,6 +339,7 @@ int EmulatedContext::HandleEvents(unsigned timeoutMs, const std::atomic<int>* co
       usb::EventHandlingScope scope(this);
       for (auto& p : plugs) {
         EmulatedDevice dev(this, p.dev);
+        CountedScope library;
         for (const Reg& r : regs)
           if (r.events & (p.arrive ? usb::kHotplugArrived : usb::kHotplugLeft))
             if (r.fn(dev, p.arrive ? usb::kHotplugArrived : usb::kHotplugLeft, r.user) != 0)
@@ -343,7 +352,10 @@ int EmulatedContext::HandleEvents(unsigned timeoutMs, const std::atomic<int>* co
         }
         t->status = t->result;
         t->actualLength = t->resultLength;
-        if (t->callback) t->callback(t);
+        if (t->callback) {
+          CountedScope library;
+          t->callback(t);
+        }
       }
       return 0;
     }
@@ -411,6 +423,10 @@ uint64_t EmulatedBus::NextEventNs() const {
 void EmulatedBus::SetTransferLatencyUs(uint32_t us) {
   std::lock_guard<std::mutex> l(lock_);
   latencyUs_ = us;
+}
+void EmulatedBus::HoldEndpoint(uint8_t endpoint) {
+  std::lock_guard<std::mutex> l(lock_);
+  heldEndpoint_ = endpoint;
 }
 void EmulatedBus::SetOutOfOrderCompletions(bool on) {
   std::lock_guard<std::mutex> l(lock_);

@@ -34,6 +34,10 @@ class EmulatedBus final : public usb::Backend {
   void FailContextCreation(int libusbError);
   void FailOpen(int libusbError);
   void SetDevMemSupported(bool on);
+  // Transfers on this IN endpoint (0 for none) get no answer at all: no data,
+  // and neither a cancel nor their time limit ends them, as a transport that
+  // has lost them. Released ones are answered again.
+  void HoldEndpoint(uint8_t endpoint);
 
   int CreateContext(std::unique_ptr<usb::Context>* out) override;
 
@@ -66,6 +70,7 @@ class EmulatedBus final : public usb::Backend {
   int failContext_ = 0;
   int failOpen_ = 0;
   bool devMem_ = false;
+  uint8_t heldEndpoint_ = 0;
   int openHandles_ = 0;
   uint32_t inFlight_ = 0, maxInFlight_ = 0;
   uint32_t busyInside_ = 0;

@@ -238,10 +238,9 @@ SensorReadout SonyFamilyDevice::ReadoutLocked() const {
   r.width = WidthLocked();
   r.height = HeightLocked();
   const uint32_t modeWidth = profile_.modeWidth[mode] ? profile_.modeWidth[mode] : profile_.modeWidth[0];
-  r.stepX = r.stepY = std::max<uint32_t>(1, profile_.modeWidth[0] / modeWidth);
+  // The binned modes' widths are about the array's over a whole factor (5440 / 1824 is 3).
+  r.stepX = r.stepY = std::max<uint32_t>(1, (profile_.modeWidth[0] + modeWidth / 2) / modeWidth);
   r.binX = r.binY = true;
-  r.width = std::min(r.width, r.arrayWidth / r.stepX);
-  r.height = std::min(r.height, r.arrayHeight / r.stepY);
   r.mosaic = profile_.mosaic;
   r.bits = Fpga(kRegBitDepth) == 1 ? profile_.highBits : 8;
   const double line = LineMicrosLocked();

@@ -101,6 +101,7 @@ void CUsb::PostOpenHandle() {
 
 void CUsb::CloseInternalHandle() {
   BRIVO_TRACE("%s: <--", "CloseInternalHandle");
+  strandedReads.clear();  // before the handle and context they belong to
   deviceHandle.reset();
   usbContext.reset();
   BRIVO_TRACE("%s: -->", "CloseInternalHandle");
@@ -356,13 +357,17 @@ HRESULT CUsb::IspEnWB(uint8_t enable) {
 void CUsb::IspEnBB(uint8_t enable) { BRIVO_TRACE("%s = %s", "IspEnBB", OnOff(enable)); }
 HRESULT CUsb::IspSetWB(int32_t g1, int32_t g2, int32_t g3) {
   BRIVO_TRACE("%s = %d, %d, %d", "IspSetWB", g1, g2, g3);
-  bWriteFPGAV2(0xD400, static_cast<uint16_t>(g1));
-  bWriteFPGAV2(0xD600, static_cast<uint16_t>(g2));
-  return bWriteFPGAV2(0xD800, static_cast<uint16_t>(g3));
+  FirstFailure hr;
+  hr(bWriteFPGAV2(0xD400, static_cast<uint16_t>(g1)));
+  hr(bWriteFPGAV2(0xD600, static_cast<uint16_t>(g2)));
+  hr(bWriteFPGAV2(0xD800, static_cast<uint16_t>(g3)));
+  return hr.Result();
 }
+// The base device has no black-balance register: a class that has one
+// overrides this.
 HRESULT CUsb::IspSetBB(uint16_t o1, uint16_t o2, uint16_t o3) {
   BRIVO_TRACE("%s = %hu, %hu, %hu", "IspSetBB", o1, o2, o3);
-  return S_OK;
+  return E_NOTIMPL;
 }
 HRESULT CUsb::IspEnMatrix(uint8_t enable) {
   BRIVO_TRACE("%s = %s", "IspEnMatrix", OnOff(enable));
@@ -514,7 +519,7 @@ HRESULT CUsb::SpareOp61(uint32_t, uint32_t, uint32_t) { return E_NOTIMPL; }
 HRESULT CUsb::GetOpt57(int32_t*) { return E_NOTIMPL; }
 HRESULT CUsb::put_GlobalResetMode(int32_t) { return E_NOTIMPL; }
 HRESULT CUsb::get_GlobalResetMode(int32_t*) { return E_NOTIMPL; }
-void CUsb::WriteSensorRoi(const RoiRect&) {}
+HRESULT CUsb::WriteSensorRoi(const RoiRect&) { return S_OK; }
 
 void CUsb::GetLevelRangeRegisters(uint16_t regs[17]) {
   static constexpr uint16_t kRegs[17] = {0x4E00, 0x4A00, 0x4A00, 0x4A00, 0x4A00, 0x4C00, 0x4C00, 0x4C00, 0x4C00,
@@ -561,8 +566,9 @@ void CUsb::SetHardwareRoi(const RoiRect& r) {
 int32_t CUsb::bWriteRoi(const RoiRect& r) {
   BRIVO_TRACE("%s: %d, %d, %d, %d", "bWriteRoi", r.left, r.top, r.right, r.bottom);
   const bool levelRange = model && (model->flag & PYLVEX_FLAG_LEVEL_RANGE_HARDWARE) != 0;
-  if (levelRange) bEnableLevelRange(0);
-  WriteSensorRoi(r);
+  FirstFailure hr;
+  if (levelRange) hr(bEnableLevelRange(0));
+  hr(WriteSensorRoi(r));
   if (levelRange) {
     uint16_t regs[17] = {};
     GetLevelRangeRegisters(regs);
@@ -597,9 +603,11 @@ int32_t CUsb::bWriteRoi(const RoiRect& r) {
       pairs[2 * i + 1] = values[i];
       BRIVO_TRACE("%s: arr[%u] = %04x, %hu", "bWriteLevelRange", i, regs[i], values[i]);
     }
-    WriteIspPairs(pairs, 17);
-    bEnableLevelRange(1);
+    hr(WriteIspPairs(pairs, 17));
+    hr(bEnableLevelRange(1));
   }
+  // The region reached the device only when every write went through.
+  if (hr.Result() < 0) return hr.Result();
   if (eventCallback) {
     eventCallback(11, eventContext);
   }

@@ -27,6 +27,18 @@ struct VenReqRecord {
   uint16_t index = 0;
 };
 
+// The first failure of a run of writes that all go out (S_OK when none failed).
+class FirstFailure {
+ public:
+  void operator()(HRESULT hr) {
+    if (hr < 0 && first_ >= 0) first_ = hr;
+  }
+  HRESULT Result() const { return first_; }
+
+ private:
+  HRESULT first_ = S_OK;
+};
+
 class CUsb;
 struct GrabContext;
 
@@ -40,7 +52,10 @@ struct SlotRecord {
 inline constexpr uint32_t kMaxTransfers = 25;
 
 // One frame read (UsbGrabFrame), on that call's stack. The fields from buffer
-// to slotLengths are the frame descriptor that OnGrabPacket sees.
+// to slotLengths are the frame descriptor that OnGrabPacket sees. Completions
+// run in whichever thread handles the context's events (the grabber, or the
+// event thread's pipe read), so what both sides touch is atomic, and the call
+// returns only when no completion of it is left in flight or running.
 struct GrabContext {
   CUsb* device = nullptr;
   uint8_t* buffer = nullptr;
@@ -53,9 +68,10 @@ struct GrabContext {
   uint32_t lastLength = 0;
   int32_t* slotLengths = nullptr;
   const std::atomic<uint8_t>* running = nullptr;
-  int32_t status = 1;
+  std::atomic<int32_t> status{1};
   std::atomic<int> done{0};
-  uint8_t pipeResetNeeded = 0;
+  std::atomic<uint8_t> pipeResetNeeded{0};
+  std::atomic<int32_t> inCallback{0};  // completions of this context running now
   std::atomic<int32_t> pending[kMaxTransfers] = {};
   SlotRecord slotRecords[kMaxTransfers] = {};
   std::atomic<uint32_t> blocksSubmitted{0};  // blocks handed to a transfer so far
@@ -65,6 +81,10 @@ struct GrabContext {
   uint32_t transferLength = 0;
   void* extra = nullptr;
 };
+
+// The 2630 family's block plan of one frame: the plan kind (1, 2 or 4), the
+// block count and the remainder's length; the running offset starts at 0.
+void Calc2630(GrabContext* ctx);
 
 // The operations a model may override. A caller that must not run a default
 // body asks CUsb::IsDefault first and answers E_NOTIMPL.
@@ -173,7 +193,8 @@ class CUsb {
   virtual HRESULT put_GlobalResetMode(int32_t value);
   virtual HRESULT get_GlobalResetMode(int32_t* value);
   virtual void bSysFini();
-  virtual void WriteSensorRoi(const RoiRect& r);
+  // The sensor's window for a region; the first failed write.
+  virtual HRESULT WriteSensorRoi(const RoiRect& r);
   virtual void GetLevelRangeRegisters(uint16_t regs[17]);
   virtual void GetRoiExtra(const RoiRect& r, uint32_t extra[2]);
 
@@ -250,10 +271,15 @@ class CUsb {
   uint16_t productId = 0, revision = 0;
   std::unique_ptr<usb::Context> usbContext;
   std::unique_ptr<usb::DeviceHandle> deviceHandle;
+  // Event-pipe reads that did not end even after their cancel: kept, with the
+  // buffer their transfer points to, until the handle closes.
+  std::vector<std::shared_ptr<void>> strandedReads;  // event thread only
   std::unique_ptr<usb::Transfer> transfers[kMaxTransfers];
   uint8_t* blocks[kMaxTransfers] = {};
   bool blockIsDeviceMemory[kMaxTransfers] = {};
   std::mutex transferLock;  // guards the transfer slots' hand-out and the restart step
+  // One frame completion at a time, whichever thread handles the events.
+  std::mutex completionLock;  // guards a grab context's per-completion state (retries, slot lengths)
   uint8_t roiPending = 0;
   std::mutex roiLock;  // guards roiPending and the three rectangles
   RoiRect roiRequested{}, roiApplied{}, roiHardware{};

@@ -171,6 +171,48 @@ TEST_F(CUsbRequests, StatusBytesOtherThanEight) {
   EXPECT_EQ(dev->bWriteFPGAV2(0x10, 1), E_FAIL);  // a refused FPGA write stops a table too
 }
 
+// Writes of several registers send them all and answer the first failure.
+TEST_F(CUsbRequests, MultiWriteOperationsAnswerTheirFirstFailure) {
+  auto dev = OpenDevice();
+  for (size_t failing = 0; failing < 3; ++failing) {
+    SCOPED_TRACE(failing);
+    std::vector<uint8_t> statuses(3, 8);
+    statuses[failing] = 7;
+    cam->ScriptWriteStatus(statuses);
+    cam->ClearLog();
+    EXPECT_EQ(dev->IspSetWB(1, 2, 3), E_FAIL);
+    EXPECT_EQ(cam->Log().size(), 3u) << "every gain still goes out";
+  }
+  EXPECT_EQ(dev->IspSetWB(1, 2, 3), S_OK);
+
+  // The region write with a level range: off, table, on; a failure of any
+  // answers it and raises no event 11.
+  PylvexModel model{};
+  model.flag = 0x20000000000ull | 0x10;
+  model.res[0] = {1024, 768};
+  CUsb roi(&resolution, 0, 2, &model, testing::kCameraId, 4, 0);
+  ASSERT_EQ(roi.OpenInternalHandle(), S_OK);
+  static int events;
+  events = 0;
+  roi.eventCallback = [](uint32_t code, void*) { events += code == 11; };
+  for (int failing = 0; failing < 3; ++failing) {
+    SCOPED_TRACE(failing);
+    int pairs = 0;
+    cam->SetExtraRequestHandler([&](uint8_t request, bool, uint16_t, uint16_t, uint8_t*, uint16_t, int* result) {
+      if (request != 218 || pairs++ != failing) return false;
+      *result = testing::kEmuStall;
+      return true;
+    });
+    cam->ClearLog();
+    EXPECT_LT(roi.bWriteRoi({}), 0);
+    EXPECT_EQ(cam->Log().size(), 3u) << "off, table and on still go out";
+  }
+  cam->SetExtraRequestHandler(nullptr);
+  EXPECT_EQ(events, 0);
+  EXPECT_EQ(roi.bWriteRoi({}), 0);
+  EXPECT_EQ(events, 1);
+}
+
 TEST_F(CUsbRequests, GammaGoesInChunksOf1024Entries) {
   auto dev = OpenDevice();
   std::vector<uint16_t> table(4096);

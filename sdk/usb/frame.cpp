@@ -1,14 +1,13 @@
 // Frame transfer: a raw frame arrives on the bulk IN endpoint as a run of
 // fixed-length blocks ended by one shorter block (possibly zero bytes). Several
 // transfers stay in flight; each completion places its block and hands the
-// slot the next one. A frame is read on the thread that calls UsbGrabFrame
-// (the grabber thread while streaming, the fill-buffer thread for a still
-// grab), and its completions run inside the event handling that call drives,
-// on that same thread. Other threads only clear the running flag the reader
-// polls (a stop); the transfer lock guards the slots' hand-out.
+// slot the next one. UsbGrabFrame runs on the grabber thread; completions run
+// inside whatever event handling reaches them, the grabber's or another
+// thread's on the same context (the event thread's pipe read).
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "base/clock.h"
 #include "base/log.h"
@@ -38,6 +37,16 @@ void SetDoneIfIdle(GrabContext* ctx, uint32_t slots) {
   if (!AnyPending(ctx, slots)) ctx->done.store(1);
 }
 
+// A status still collecting (positive) becomes the failure; one that has
+// failed already keeps its first failure.
+void Fail(GrabContext* ctx, int32_t status) {
+  int32_t s = ctx->status.load();
+  while (s > 0 && !ctx->status.compare_exchange_weak(s, status)) {
+  }
+}
+
+}  // namespace
+
 // The 2630 family's block rule.
 void Calc2630(GrabContext* ctx) {
   const uint32_t rem = ctx->totalLength % ctx->blockLength;
@@ -58,7 +67,6 @@ void Calc2630(GrabContext* ctx) {
   }
 }
 
-}  // namespace
 
 HRESULT CUsb::bOpenDevice(bool systemInit) {
   HRESULT hr = OpenInternalHandle();
@@ -132,17 +140,38 @@ void SubmitTransfer(CUsb* dev, GrabContext* ctx) {
         ctx->status = -3;
       } else {
         ctx->pipeResetNeeded = 1;
-        if (ctx->status > 0) ctx->status = 0;
+        Fail(ctx, 0);
       }
       break;
     }
   }
 }
 
+namespace {
+
+// Marks a completion of the context as running until it returns: the frame
+// read waits for it before its context goes.
+class InCallback {
+ public:
+  explicit InCallback(GrabContext* ctx) : ctx_(ctx) { ctx_->inCallback.fetch_add(1); }
+  ~InCallback() { ctx_->inCallback.fetch_sub(1); }
+  InCallback(const InCallback&) = delete;
+  InCallback& operator=(const InCallback&) = delete;
+
+ private:
+  GrabContext* ctx_;
+};
+
+}  // namespace
+
 void GrabCallback(usb::Transfer* t) {
   auto* rec = static_cast<SlotRecord*>(t->userData);
   GrabContext* ctx = rec->context;
+  // Counted before the slot is marked free, so a drain that sees no slot
+  // pending also sees this completion.
+  const InCallback running(ctx);
   CUsb* dev = ctx->device;
+  std::lock_guard<std::mutex> completion(dev->completionLock);
   const uint32_t slot = rec->slot;
   const uint32_t slots = SlotCount(dev);
   BRIVO_TRACE("%s: <--", "grab_callback");
@@ -176,10 +205,10 @@ void GrabCallback(usb::Transfer* t) {
     SetDoneIfIdle(ctx, slots);
     return;
   }
-  if (!ctx->running->load() && ctx->status > 0) ctx->status = -2;
+  if (!ctx->running->load()) Fail(ctx, -2);
   if (ctx->status <= 0) {
     SetDoneIfIdle(ctx, slots);
-    BRIVO_TRACE("%s: -->, errcode = %d", "grab_callback", ctx->status);
+    BRIVO_TRACE("%s: -->, errcode = %d", "grab_callback", ctx->status.load());
     return;
   }
 
@@ -201,7 +230,7 @@ void GrabCallback(usb::Transfer* t) {
   if (*ctx->retryCounter >= static_cast<int32_t>(ctx->retryLimit)) {
     BRIVO_ERROR("%s: retry give up: %d >= %d", "grab_callback", *ctx->retryCounter,
                 static_cast<int32_t>(ctx->retryLimit));
-    if (ctx->status > 0) ctx->status = 0;
+    Fail(ctx, 0);
     SetDoneIfIdle(ctx, slots);
     return;
   }
@@ -224,7 +253,7 @@ void GrabCallback(usb::Transfer* t) {
     ctx->blocksSubmitted.store(inFlight);
     BRIVO_TRACE("%s: nReading = %d, nMinReading = %u", "grab_callback", static_cast<int>(inFlight), minBlock);
     if (inFlight > ctx->blockCount) {
-      if (ctx->status > 0) ctx->status = 0;
+      Fail(ctx, 0);
       SetDoneIfIdle(ctx, slots);
       BRIVO_ERROR("%s: -->, bad nReading = %u > %u", "grab_callback", inFlight, ctx->blockCount);
       return;
@@ -307,7 +336,7 @@ int32_t CUsb::UsbGrabFrame(uint8_t* buffer, const std::atomic<uint8_t>* running,
   SubmitTransfer(this, &ctx);
   for (;;) {
     if (!running->load()) {
-      if (ctx.status > 0) ctx.status = -2;
+      Fail(&ctx, -2);
       break;
     }
     if (ctx.status <= 0 || ctx.done.load()) break;
@@ -315,26 +344,30 @@ int32_t CUsb::UsbGrabFrame(uint8_t* buffer, const std::atomic<uint8_t>* running,
     SendDeferredRequests();
     if (ctx.status <= 0 || ctx.done.load()) break;
     if (wait != 0 && MonotonicMs() - start >= wait) {
-      if (ctx.status > 0) ctx.status = timeoutStatus;
+      Fail(&ctx, timeoutStatus);
       break;
     }
   }
 
   for (uint32_t i = 0; i < slots; ++i)
     if (ctx.pending[i].load()) transfers[i]->Cancel();
-  // Drain: nothing of this call may stay in flight, the context dies with it.
-  for (int round = 0; AnyPending(&ctx, slots); ++round) {
-    if (round == 40) {
-      BRIVO_ERROR("%s: transfers do not drain", "UsbGrabFrame");
-      break;
+  // Drain: nothing of this call may stay in flight or still run, the context
+  // and the frame buffer the blocks go to end with it. A cancelled transfer
+  // always completes, here or in another thread's event handling.
+  for (int round = 0; AnyPending(&ctx, slots) || ctx.inCallback.load() != 0; ++round) {
+    if (round == 40) BRIVO_ERROR("%s: transfers are slow to drain", "UsbGrabFrame");
+    if (AnyPending(&ctx, slots)) {
+      // Short steps: another thread may be the one that handles them.
+      usbContext->HandleEvents(50, nullptr);
+      for (uint32_t i = 0; i < slots; ++i)
+        if (ctx.pending[i].load()) transfers[i]->Cancel();
+    } else {
+      std::this_thread::yield();
     }
-    usbContext->HandleEvents(250, nullptr);
-    for (uint32_t i = 0; i < slots; ++i)
-      if (ctx.pending[i].load()) transfers[i]->Cancel();
   }
   ctx.done.store(1);
   SendDeferredRequests();
-  if (ctx.status == 1 && ctx.blocksRead.load() != ctx.blockCount) ctx.status = 0;  // never a partial frame as whole
+  if (ctx.blocksRead.load() != ctx.blockCount) Fail(&ctx, 0);  // never a partial frame as whole
 
   if (ctx.pipeResetNeeded && ctx.status >= 0) {
     SleepMs(10);
@@ -342,7 +375,7 @@ int32_t CUsb::UsbGrabFrame(uint8_t* buffer, const std::atomic<uint8_t>* running,
     deviceHandle->ClearHalt(static_cast<uint8_t>(0x80 | endpoint));
     SleepMs(10);
   }
-  return ctx.status;
+  return ctx.status.load();
 }
 
 int32_t ReadFrameBlocks(CUsb* dev, uint8_t* buffer, uint32_t rowBytes, uint32_t rows,

@@ -56,8 +56,6 @@ TEST_F(HotPlugFromItsCallback, StoppingTheWatcherFromItsCallbackEndsItAndAStartW
   bus->Plug(Camera(20), 0);
   ASSERT_TRUE(WaitFor([&] { return first.returned.load(); }));
   bus->Plug(Camera(21), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(first.calls.load(), 1) << "the watcher ended with the callback";
 
   Probe second;
   second.stopInside = false;
@@ -65,7 +63,7 @@ TEST_F(HotPlugFromItsCallback, StoppingTheWatcherFromItsCallbackEndsItAndAStartW
   EXPECT_EQ(bus->LiveContexts(), 1);
   bus->Plug(Camera(22), 0);
   ASSERT_TRUE(WaitFor([&] { return second.calls.load() == 1; }));
-  EXPECT_EQ(first.calls.load(), 1);
+  EXPECT_EQ(first.calls.load(), 1) << "the watcher ended with the callback";
   HotPlug(nullptr, nullptr);  // before the probes go
 }
 

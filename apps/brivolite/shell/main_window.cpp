@@ -16,6 +16,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app_camera_host.h"
+#include "camera_session.h"
 #include "app_measure_host.h"
 #include "exiv2_manager.h"
 #include "fits.h"
@@ -56,6 +58,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   measureHostAdapter = std::make_unique<AppMeasureHost>();
   measureHostAdapter->defaults = cfg.shapeProperties;
   setMeasureHost(measureHostAdapter.get());
+  static AppCameraHost cameraHost;  // the camera objects reach the window through it
+  CameraHost::install(&cameraHost);
 
   setDlg = new HvSetDlg(this);
   triggerDlg = new HvTriggerOptionDlg(this);
@@ -68,6 +72,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   createControlPanel();
   createDisplayPanel();
   createToolBar();
+  cameraSession = std::make_unique<CameraSession>(this);
   setStyleSheet(";");
 
   if (g_lib && g_lib->cam.HotPlug) g_lib->cam.HotPlug(&MainWindow::PylvexHotPlugCallback, this);
@@ -81,6 +86,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 MainWindow::~MainWindow() {
+  cameraSession.reset();  // the camera closes before the libraries let go of the window
   // The libraries must not call into a window that is gone.
   if (g_lib && g_lib->cam.HotPlug) g_lib->cam.HotPlug(nullptr, nullptr);
   if (g_lib && g_lib->net.Strelnet_Fini) g_lib->net.Strelnet_Fini();

@@ -135,6 +135,10 @@ class MainWindow : public QMainWindow {
 
   AppSettings cfg;
   std::unique_ptr<class AppMeasureHost> measureHostAdapter;
+
+ public:
+  // The open camera; built after the camera column.
+  std::unique_ptr<class CameraSession> cameraSession;
   // Bar, table and the current view's measurements kept in step; the current view as the controller sees it.
   std::unique_ptr<class MeasureController> measureCtl;
   std::unique_ptr<class MeasureView> measureView;

@@ -96,15 +96,15 @@ HRESULT WriteSonyI2CTable(CUsb* dev, const uint16_t* table, uint32_t words) {
   return WalkTable(table, words, [dev](uint16_t reg, uint16_t value) { return dev->bWriteSonyI2C(reg, value); });
 }
 
-void ReapplyRoi(CUsb* dev, uint32_t width, uint32_t height) {
+int32_t ReapplyRoi(CUsb* dev, uint32_t width, uint32_t height) {
   RoiRect applied{}, hardware{};
   dev->TakeRoi(&applied, &hardware, true);
   const RoiRect aligned = dev->AlignRoi(applied);
   dev->SetHardwareRoi(aligned);
   if (dev->blockScheme2630 && static_cast<uint32_t>(aligned.right - aligned.left) == width &&
       static_cast<uint32_t>(aligned.bottom - aligned.top) == height)
-    return;
-  dev->bWriteRoi(aligned);
+    return 0;
+  return dev->bWriteRoi(aligned);
 }
 
 bool IsUsb2Link(const CUsb* dev) { return !dev || !dev->IsUsb3Model(); }

@@ -97,8 +97,8 @@ HRESULT WriteSonyI2CTable(CUsb* dev, const uint16_t* table, uint32_t words);
 
 // Re-applies the hardware region after a resolution change: takes the request
 // over (forced), aligns it and writes it, except on the 2630 layout when the
-// aligned rectangle already is exactly width by height.
-void ReapplyRoi(CUsb* dev, uint32_t width, uint32_t height);
+// aligned rectangle already is exactly width by height. The write's result.
+int32_t ReapplyRoi(CUsb* dev, uint32_t width, uint32_t height);
 
 // True when the device has no model record or its record lacks the USB3 bit.
 bool IsUsb2Link(const CUsb* dev);

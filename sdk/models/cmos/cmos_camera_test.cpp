@@ -153,7 +153,9 @@ TEST_F(CmosCameraObject, MissingOperationsAnswerNotImplementedAndSendNothing) {
   short temperature = 0;
   int32_t mode = 0;
   const PylvexRect rect{0, 0, 8, 8};
-  const uint16_t low[4] = {}, high[4] = {255, 255, 255, 255};
+  const uint16_t low[4] = {}, high[4] = {255, 255, 255, 255}, offsets[3] = {4, 5, 6};
+  IPylvexInternalInternal* internal = nullptr;
+  ASSERT_EQ(handle->QueryInterface(IID_IPylvexInternalInternal, reinterpret_cast<void**>(&internal)), S_OK);
   const std::pair<const char*, std::function<HRESULT()>> cases[] = {
       {"get_Temperature", [&] { return handle->get_Temperature(&temperature); }},
       {"put_Mode", [&] { return handle->put_Mode(0); }},
@@ -173,6 +175,11 @@ TEST_F(CmosCameraObject, MissingOperationsAnswerNotImplementedAndSendNothing) {
       {"PLHlperSetLevelRangeV2", [&] { return h.PLHlperSetLevelRangeV2(1, &rect, low, high); }},
       {"PLHlperGetGlobalResetMode", [&] { return h.PLHlperGetGlobalResetMode(&mode); }},
       {"PLHlperSetGlobalResetMode", [&] { return h.PLHlperSetGlobalResetMode(1); }},
+      {"PLHlperIspSetBB", [&] { return h.PLHlperIspSetBB(offsets); }},
+      {"PLHlperIspSetABBRect", [&] { return h.PLHlperIspSetABBRect(0, 8, 0, 8); }},
+      {"put_DeviceEvent", [&] { return internal->put_DeviceEvent(3); }},
+      {"SetDeviceFlag", [&] { return internal->SetDeviceFlag(-4); }},
+      {"ClearDeviceFlag", [&] { return internal->ClearDeviceFlag(-4); }},
   };
   for (const auto& [name, call] : cases) {
     Mark();

@@ -29,7 +29,10 @@ class RecordingWindow final : public CCmos {
       : CCmos(res, 0x10000, 2, m, id, 4, layout2630) {
     BRIVO_DEVICE_CLASS(RecordingWindow);
   }
-  void WriteSensorRoi(const RoiRect& r) override { windows.push_back(r); }
+  HRESULT WriteSensorRoi(const RoiRect& r) override {
+    windows.push_back(r);
+    return S_OK;
+  }
   std::vector<RoiRect> windows;
 };
 

@@ -25,34 +25,35 @@ HRESULT CJv29::OpenCamera(uint8_t index) {
   if (Helper()) Helper()->InitPipeLineStep1(index, jv29::kResolutions[index].width, jv29::kResolutions[index].height);
   HRESULT hr = WriteSensorTable(jv29::kInitTable, static_cast<uint32_t>(std::size(jv29::kInitTable)));
   if (hr < 0) return hr;
-  ReapplyRoi(this, 0, 0);  // window and clocking through WriteSensorRoi
-  return S_OK;
+  return ReapplyRoi(this, 0, 0);  // window and clocking through WriteSensorRoi
 }
 
 void CJv29::StopCamera() { bWriteSensor(kReset, 1); }
 
-void CJv29::WriteSensorRoi(const RoiRect& r) {
+HRESULT CJv29::WriteSensorRoi(const RoiRect& r) {
   const uint8_t res = Resolution();
   const jv29::Window& win = jv29::kWindows[res];
   const auto [left, top, w, h] = WindowOf(r, jv29::kResolutions[res].width, jv29::kResolutions[res].height);
   const uint32_t s = win.scale;
   std::unique_lock<std::mutex> lock(timingLock_);
-  bWriteSensor(kRowStart, static_cast<uint16_t>(s * top + win.rowOffset));
-  bWriteSensor(kColumnStart, static_cast<uint16_t>(s * left + win.columnOffset));
-  bWriteSensor(kWindowHeight, static_cast<uint16_t>(s * h - 1));
-  bWriteSensor(kWindowWidth, static_cast<uint16_t>(s * w - 1));
-  bWriteSensor(kRowAddressMode, win.addressMode);
-  bWriteSensor(kColumnAddressMode, win.addressMode);
+  FirstFailure hr;
+  hr(bWriteSensor(kRowStart, static_cast<uint16_t>(s * top + win.rowOffset)));
+  hr(bWriteSensor(kColumnStart, static_cast<uint16_t>(s * left + win.columnOffset)));
+  hr(bWriteSensor(kWindowHeight, static_cast<uint16_t>(s * h - 1)));
+  hr(bWriteSensor(kWindowWidth, static_cast<uint16_t>(s * w - 1)));
+  hr(bWriteSensor(kRowAddressMode, win.addressMode));
+  hr(bWriteSensor(kColumnAddressMode, win.addressMode));
   const jv29::Clocking& c = jv29::kClocking[std::min<uint16_t>(Speed(), jv29::kMaxSpeed)];
   const jv29::Blanking& b = res == 0 ? c.full : c.binned;
-  bWriteSensor(kPixelClock, c.pixelClock);
-  bWriteSensor(kHorizontalBlank, b.horizontal);
-  bWriteSensor(kVerticalBlank, b.vertical);
+  hr(bWriteSensor(kPixelClock, c.pixelClock));
+  hr(bWriteSensor(kHorizontalBlank, b.horizontal));
+  hr(bWriteSensor(kVerticalBlank, b.vertical));
   hblank_ = b.horizontal;
   width_ = static_cast<uint16_t>(w);
   programmedBlank_ = b.horizontal;
   lock.unlock();
   if (Helper()) Helper()->ForceExpoProcTime();
+  return hr.Result();
 }
 
 HRESULT CJv29::WriteExposure(uint32_t microseconds, uint32_t level) {

@@ -131,7 +131,7 @@ class CJv29 : public CCmos {
   // Device operations.
   RoiRect AlignRoi(const RoiRect& r) override;
   uint32_t GetMaxFrameRate(uint32_t resolution) override;
-  void WriteSensorRoi(const RoiRect& r) override;
+  HRESULT WriteSensorRoi(const RoiRect& r) override;
 
   uint16_t HorizontalBlank() const { return hblank_; }
   uint16_t WindowWidth() const { return width_; }

@@ -90,6 +90,21 @@ TEST_F(Jv29, StartStopsAtAFailingInitWrite) {
   EXPECT_EQ(Since(), (Seq{W(10, 0x8000), W(13, 1)}));
 }
 
+// The window after the start-up table: every write goes out and the first
+// failure is the start's answer.
+TEST_F(Jv29, StartAnswersAFailingWindowWrite) {
+  Open();
+  std::vector<uint8_t> statuses(9, 8);  // the start-up table
+  statuses.push_back(0);
+  cam->ScriptWriteStatus(statuses);
+  EXPECT_EQ(dev->OpenCamera(0), E_FAIL);
+  const Seq sent = Since();
+  ASSERT_GT(sent.size(), InitTable().size() + 1);
+  EXPECT_EQ(Seq(sent.begin(), sent.begin() + static_cast<ptrdiff_t>(InitTable().size())), InitTable());
+  EXPECT_EQ(sent[InitTable().size()], W(1, 20)) << "the failing window write";
+  EXPECT_GE(sent.size(), InitTable().size() + 9) << "the window and clocking still all go out";
+}
+
 // A speed change writes nothing itself; the next region step after a frame
 // writes window and clocking for the new level, then the exposure.
 TEST_F(Jv29, SpeedChangeIsWrittenByTheNextRegionStep) {

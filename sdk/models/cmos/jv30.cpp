@@ -28,17 +28,17 @@ HRESULT CJv30::OpenCamera(uint8_t index) {
   HRESULT hr = bWriteSensor(kReset, 1);
   if (hr < 0) return hr;
   SleepMs(30);
-  bWriteSensor(kReset, 0);
+  if ((hr = bWriteSensor(kReset, 0)) < 0) return hr;
   SleepMs(30);
-  bWriteSensor(kPllControl, jv30::kPllPowerUp);
-  bWriteSensor(kPllConfig1, jv30::kPllOther.config1[0]);
-  bWriteSensor(kPllConfig2, jv30::kPllOther.config2);
+  if ((hr = bWriteSensor(kPllControl, jv30::kPllPowerUp)) < 0) return hr;
+  if ((hr = bWriteSensor(kPllConfig1, jv30::kPllOther.config1[0])) < 0) return hr;
+  if ((hr = bWriteSensor(kPllConfig2, jv30::kPllOther.config2)) < 0) return hr;
   SleepMs(30);
-  bWriteSensor(kPllControl, jv30::kPllUse);
+  if ((hr = bWriteSensor(kPllControl, jv30::kPllUse)) < 0) return hr;
   SleepMs(10);
   hr = bWriteSensor(73, 0);
   if (hr < 0) return hr;
-  WriteWindow(index, RoiRect{});
+  if ((hr = WriteWindow(index, RoiRect{})) < 0) return hr;
   SetSpeed(Speed(), true);
   if (productId == jv30::kMatrixProduct && Helper()) {
     Helper()->SetColorMatrix(jv30::kMatrix6510);
@@ -58,7 +58,7 @@ void CJv30::StopCamera() {
 
 // The window of a resolution, or of a region of it (the empty rectangle is the
 // whole resolution).
-void CJv30::WriteWindow(uint8_t index, const RoiRect& r) {
+HRESULT CJv30::WriteWindow(uint8_t index, const RoiRect& r) {
   const jv30::Window& win = jv30::kWindows[index];
   const auto [left, top, w, h] = WindowOf(r, jv30::kResolutions[index].width, jv30::kResolutions[index].height);
   const uint32_t s = win.scale;
@@ -66,20 +66,23 @@ void CJv30::WriteWindow(uint8_t index, const RoiRect& r) {
   const uint16_t mode = skip ? win.skipMode : win.binMode;
   const uint16_t blank = skip ? win.skipBlank : win.binBlank;
   std::lock_guard<std::mutex> lock(timingLock_);
-  bWriteSensor(kRowStart, static_cast<uint16_t>(s * top + win.rowOffset));
-  bWriteSensor(kColumnStart, static_cast<uint16_t>(s * left + win.columnOffset));
-  bWriteSensor(kWindowHeight, static_cast<uint16_t>(s * h - 1));
-  bWriteSensor(kWindowWidth, static_cast<uint16_t>(s * w - 1));
-  bWriteSensor(kRowAddressMode, mode);
-  bWriteSensor(kColumnAddressMode, mode);
-  bWriteSensor(kHorizontalBlank, blank);
+  FirstFailure hr;
+  hr(bWriteSensor(kRowStart, static_cast<uint16_t>(s * top + win.rowOffset)));
+  hr(bWriteSensor(kColumnStart, static_cast<uint16_t>(s * left + win.columnOffset)));
+  hr(bWriteSensor(kWindowHeight, static_cast<uint16_t>(s * h - 1)));
+  hr(bWriteSensor(kWindowWidth, static_cast<uint16_t>(s * w - 1)));
+  hr(bWriteSensor(kRowAddressMode, mode));
+  hr(bWriteSensor(kColumnAddressMode, mode));
+  hr(bWriteSensor(kHorizontalBlank, blank));
   hblank_ = blank;
   width_ = w;
+  return hr.Result();
 }
 
-void CJv30::WriteSensorRoi(const RoiRect& r) {
-  WriteWindow(Resolution(), r);
+HRESULT CJv30::WriteSensorRoi(const RoiRect& r) {
+  const HRESULT hr = WriteWindow(Resolution(), r);
   if (Helper()) Helper()->ForceExpoProcTime();
+  return hr;
 }
 
 void CJv30::WritePll(uint16_t level, uint8_t index) {

@@ -104,7 +104,7 @@ class CJv30 : public CCmos {
   // Device operations.
   RoiRect AlignRoi(const RoiRect& r) override;
   uint32_t GetMaxFrameRate(uint32_t resolution) override;
-  void WriteSensorRoi(const RoiRect& r) override;
+  HRESULT WriteSensorRoi(const RoiRect& r) override;
 
   uint32_t HorizontalBlank() const { return hblank_; }
   uint32_t WindowWidth() const { return width_; }
@@ -112,7 +112,7 @@ class CJv30 : public CCmos {
  private:
   uint8_t Resolution() const;
   bool Skip() const;
-  void WriteWindow(uint8_t index, const RoiRect& r);
+  HRESULT WriteWindow(uint8_t index, const RoiRect& r);
   void WritePll(uint16_t level, uint8_t index);
   HRESULT WriteExposure(uint32_t microseconds, uint32_t level);
 

@@ -89,6 +89,23 @@ TEST_F(Jv30, StartReturnsTheCheckedWritesFailures) {
   Mark();
   EXPECT_EQ(dev->OpenCamera(1), E_FAIL);
   EXPECT_EQ(Since(), Reset()) << "ends at register 73";
+  // The reset's release and each PLL write are checked too.
+  for (size_t failing = 1; failing < 6; ++failing) {
+    SCOPED_TRACE(failing);
+    std::vector<uint8_t> statuses(failing, 8);
+    statuses.push_back(0);
+    cam->ScriptWriteStatus(statuses);
+    Mark();
+    EXPECT_EQ(dev->OpenCamera(1), E_FAIL);
+    Seq writes;
+    for (const std::string& e : Since())
+      if (e.rfind("pause", 0) != 0) writes.push_back(e);
+    EXPECT_EQ(writes.size(), failing + 1) << "ends at the failing write";
+  }
+  // And the window after them.
+  cam->ScriptWriteStatus({8, 8, 8, 8, 8, 8, 8, 0});
+  Mark();
+  EXPECT_EQ(dev->OpenCamera(1), E_FAIL);
 }
 
 // Each speed level: the PLL at once, then the exposure for its pixel clock.

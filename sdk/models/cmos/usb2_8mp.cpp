@@ -49,7 +49,7 @@ void C8mpSensor::StopCamera() {
   SleepMs(100);
 }
 
-void C8mpSensor::WriteSensorRoi(const RoiRect& r) {
+HRESULT C8mpSensor::WriteSensorRoi(const RoiRect& r) {
   const uint8_t res = Resolution();
   const auto [left, top, w, h] = WindowOf(r, m_.res[res].width, m_.res[res].height);
   const uint32_t s = kReduction[res];
@@ -74,9 +74,10 @@ void C8mpSensor::WriteSensorRoi(const RoiRect& r) {
       kHold,         0,
   };
   // Index 0 writes its read-out timing word too; the table is the same shape for every index.
-  WriteSensorTable(pairs, static_cast<uint32_t>(std::size(pairs)));
+  const HRESULT hr = WriteSensorTable(pairs, static_cast<uint32_t>(std::size(pairs)));
   line_ = line;
   if (Helper()) Helper()->ForceExpoProcTime();
+  return hr;
 }
 
 HRESULT C8mpSensor::SetExpoTime(uint32_t microseconds) {

@@ -115,7 +115,7 @@ class C8mpSensor : public CCmos {
                     const std::atomic<uint8_t>* running, uint32_t timeoutMs);
 
   uint32_t GetMaxFrameRate(uint32_t resolution) override { return mp8::kMaxFrameRate[resolution < 2 ? resolution : 2]; }
-  void WriteSensorRoi(const RoiRect& r) override;
+  HRESULT WriteSensorRoi(const RoiRect& r) override;
 
   uint16_t LineLengthMember() const { return line_; }
 

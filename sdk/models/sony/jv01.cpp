@@ -73,7 +73,8 @@ void CJv01::SetBitDepth(int) {
   bSystemInit(3);
 }
 
-void CJv01::SetSensorWindow(uint32_t w, uint32_t h, uint32_t x, uint32_t y) {
+HRESULT CJv01::SetSensorWindow(uint32_t w, uint32_t h, uint32_t x, uint32_t y) {
+  FirstFailure hr;
   windowHeight = static_cast<uint16_t>(h);
   const uint16_t values[8] = {
       static_cast<uint16_t>(0x1000 + (x & 0xFF)),        static_cast<uint16_t>(0x1100 + ((x >> 8) & 0x1F)),
@@ -81,19 +82,20 @@ void CJv01::SetSensorWindow(uint32_t w, uint32_t h, uint32_t x, uint32_t y) {
       static_cast<uint16_t>(0x1400 + ((w + 16) & 0xFF)), static_cast<uint16_t>(0x1500 + (((w + 16) >> 8) & 0x1F)),
       static_cast<uint16_t>(0x1600 + ((h + 8) & 0xFF)),  static_cast<uint16_t>(0x1700 + (((h + 8) >> 8) & 0x0F)),
   };
-  for (uint16_t v : values) bWriteFPGAV2(0x1005, v);
-  bWriteFPGAV2(fpga::kWindowWidth, static_cast<uint16_t>((w & 0xFFFF) / 4));
-  bWriteFPGAV2(fpga::kWindowHeight, static_cast<uint16_t>(h));
-  bWriteFPGAV2(fpga::kWindowX, 2);
-  bWriteFPGAV2(fpga::kWindowY, 12);
+  for (uint16_t v : values) hr(bWriteFPGAV2(0x1005, v));
+  hr(bWriteFPGAV2(fpga::kWindowWidth, static_cast<uint16_t>((w & 0xFFFF) / 4)));
+  hr(bWriteFPGAV2(fpga::kWindowHeight, static_cast<uint16_t>(h)));
+  hr(bWriteFPGAV2(fpga::kWindowX, 2));
+  hr(bWriteFPGAV2(fpga::kWindowY, 12));
   SetSpeed(Speed(), true);
+  return hr.Result();
 }
 
-void CJv01::WriteSensorRoi(const RoiRect& r) {
+HRESULT CJv01::WriteSensorRoi(const RoiRect& r) {
   RoiRect a = r;
   if (a.left == 0 && a.top == 0 && a.right == 0 && a.bottom == 0) a = {0, 0, kSize.width, kSize.height};
-  SetSensorWindow(static_cast<uint32_t>(a.right - a.left), static_cast<uint32_t>(a.bottom - a.top),
-                  static_cast<uint32_t>(a.left), static_cast<uint32_t>(a.top));
+  return SetSensorWindow(static_cast<uint32_t>(a.right - a.left), static_cast<uint32_t>(a.bottom - a.top),
+                         static_cast<uint32_t>(a.left), static_cast<uint32_t>(a.top));
 }
 
 RoiRect CJv01::AlignRoi(const RoiRect& r) {

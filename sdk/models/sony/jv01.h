@@ -89,13 +89,13 @@ class CJv01 : public CSonyModel {
   uint32_t FrameBlock(uint32_t) const { return blockLength; }
 
   RoiRect AlignRoi(const RoiRect& r) override;
-  void WriteSensorRoi(const RoiRect& r) override;
+  HRESULT WriteSensorRoi(const RoiRect& r) override;
   uint32_t GetMaxFrameRate(uint32_t) override { return 300; }
   HRESULT GetFpgaVersion(uint16_t* version) override { return ReadFpgaVersion(version); }
   HRESULT GetTemperature(int16_t* tenths) override;
 
   HRESULT InitSensor();
-  void SetSensorWindow(uint32_t w, uint32_t h, uint32_t x, uint32_t y);
+  HRESULT SetSensorWindow(uint32_t w, uint32_t h, uint32_t x, uint32_t y);
 
   uint16_t windowHeight = 540;
 

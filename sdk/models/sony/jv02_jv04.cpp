@@ -173,41 +173,43 @@ HRESULT CJv04::SetExpoTime(uint32_t us) {
 
 HRESULT CJv04::SetExpoAGain(uint16_t percent) { return WriteGain(this, percent); }
 
-void CJv04::WriteSensorWindow(uint32_t w, uint32_t h, uint32_t x, uint32_t y) {
+HRESULT CJv04::WriteSensorWindow(uint32_t w, uint32_t h, uint32_t x, uint32_t y) {
+  FirstFailure hr;
   if (CurrentResolution() == 0) {
-    bWriteSonyI2C(0x31A5, 1);
-    bWriteSonyI2C(0x31A4, 1);
-    bWriteSonyI2C(0x319C, x & 0xFF);
-    bWriteSonyI2C(0x319D, (x >> 8) & 0xFF);
+    hr(bWriteSonyI2C(0x31A5, 1));
+    hr(bWriteSonyI2C(0x31A4, 1));
+    hr(bWriteSonyI2C(0x319C, x & 0xFF));
+    hr(bWriteSonyI2C(0x319D, (x >> 8) & 0xFF));
     const uint32_t v = featureLevel >= 50 || h != 2048 ? 4088 - y : y + 8;
-    bWriteSonyI2C(0x31A0, v & 0xFF);
-    bWriteSonyI2C(0x31A1, (v >> 8) & 0xFF);
-    bWriteSonyI2C(0x319E, (w + 16) & 0xFF);
-    bWriteSonyI2C(0x319F, ((w + 16) >> 8) & 0xFF);
-    bWriteSonyI2C(0x31A2, (h + 16) & 0xFF);
-    bWriteSonyI2C(0x31A3, ((h + 16) >> 8) & 0xFF);
-    bWriteFPGAV2(fpga::kWindowWidth, static_cast<uint16_t>(w / 8));
-    bWriteFPGAV2(fpga::kWindowHeight, static_cast<uint16_t>(h));
-    bWriteFPGAV2(fpga::kWindowX, 2);
-    bWriteFPGAV2(fpga::kWindowY, 24);
+    hr(bWriteSonyI2C(0x31A0, v & 0xFF));
+    hr(bWriteSonyI2C(0x31A1, (v >> 8) & 0xFF));
+    hr(bWriteSonyI2C(0x319E, (w + 16) & 0xFF));
+    hr(bWriteSonyI2C(0x319F, ((w + 16) >> 8) & 0xFF));
+    hr(bWriteSonyI2C(0x31A2, (h + 16) & 0xFF));
+    hr(bWriteSonyI2C(0x31A3, ((h + 16) >> 8) & 0xFF));
+    hr(bWriteFPGAV2(fpga::kWindowWidth, static_cast<uint16_t>(w / 8)));
+    hr(bWriteFPGAV2(fpga::kWindowHeight, static_cast<uint16_t>(h)));
+    hr(bWriteFPGAV2(fpga::kWindowX, 2));
+    hr(bWriteFPGAV2(fpga::kWindowY, 24));
     fullWindow = {static_cast<uint16_t>(w), static_cast<uint16_t>(h)};
   } else {
-    bWriteFPGAV2(fpga::kWindowWidth, static_cast<uint16_t>(w / 8));
-    bWriteFPGAV2(fpga::kWindowHeight, static_cast<uint16_t>(h));
-    bWriteFPGAV2(fpga::kWindowX, static_cast<uint16_t>((x + 8) / 8));
-    bWriteFPGAV2(fpga::kWindowY, static_cast<uint16_t>(y + 20));
+    hr(bWriteFPGAV2(fpga::kWindowWidth, static_cast<uint16_t>(w / 8)));
+    hr(bWriteFPGAV2(fpga::kWindowHeight, static_cast<uint16_t>(h)));
+    hr(bWriteFPGAV2(fpga::kWindowX, static_cast<uint16_t>((x + 8) / 8)));
+    hr(bWriteFPGAV2(fpga::kWindowY, static_cast<uint16_t>(y + 20)));
     binnedWindow = {static_cast<uint16_t>(w), static_cast<uint16_t>(h)};
   }
   SetSpeed(Speed(), true);
+  return hr.Result();
 }
 
-void CJv04::WriteSensorRoi(const RoiRect& r) {
+HRESULT CJv04::WriteSensorRoi(const RoiRect& r) {
   const uint8_t index = CurrentResolution() < 2 ? CurrentResolution() : 0;
   RoiRect a = r;
   if (a.left == 0 && a.top == 0 && a.right == 0 && a.bottom == 0)
     a = {0, 0, kResolutions[index].width, kResolutions[index].height};
-  WriteSensorWindow(static_cast<uint32_t>(a.right - a.left), static_cast<uint32_t>(a.bottom - a.top),
-                    static_cast<uint32_t>(a.left), static_cast<uint32_t>(a.top));
+  return WriteSensorWindow(static_cast<uint32_t>(a.right - a.left), static_cast<uint32_t>(a.bottom - a.top),
+                           static_cast<uint32_t>(a.left), static_cast<uint32_t>(a.top));
 }
 
 RoiRect CJv04::AlignRoi(const RoiRect& r) { return AlignSonyRoi(r, jv04::kRoiRule, CurrentResolution() == 0); }

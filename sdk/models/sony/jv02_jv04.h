@@ -144,13 +144,13 @@ class CJv04 : public CSonyModel {
   uint32_t FrameBlock(uint32_t) const { return blockLength; }
 
   RoiRect AlignRoi(const RoiRect& r) override;
-  void WriteSensorRoi(const RoiRect& r) override;
+  HRESULT WriteSensorRoi(const RoiRect& r) override;
   uint32_t GetMaxFrameRate(uint32_t resolution) override { return resolution ? 38 : 30; }
   HRESULT GetFpgaVersion(uint16_t* version) override { return StoredFpgaVersion(version); }
 
   void WriteSensorTiming(uint16_t level);
   void SetupResolution();
-  void WriteSensorWindow(uint32_t w, uint32_t h, uint32_t x, uint32_t y);
+  HRESULT WriteSensorWindow(uint32_t w, uint32_t h, uint32_t x, uint32_t y);
   HRESULT WriteStreamMode(uint16_t mode) { return CSonyModel::WriteStreamMode(mode, -1); }
 
   Size16 fullWindow{3072, 2048};

@@ -48,25 +48,27 @@ HRESULT CJv03::SetExpoAGain(uint16_t percent) {
   return WriteSpiAsFpga(kHold, 0);
 }
 
-void CJv03::WriteSensorWindow(uint32_t w, uint32_t h, uint32_t x, uint32_t y) {
+HRESULT CJv03::WriteSensorWindow(uint32_t w, uint32_t h, uint32_t x, uint32_t y) {
+  FirstFailure hr;
   windowHeight = static_cast<uint16_t>(h);
   const uint32_t values[4] = {y + 8, h + 8, x, w + 32};
   for (uint16_t i = 0; i < 4; ++i) {
-    WriteSpiAsFpga(static_cast<uint16_t>(0x0238 + 2 * i), static_cast<uint8_t>(values[i]));
-    WriteSpiAsFpga(static_cast<uint16_t>(0x0239 + 2 * i), static_cast<uint8_t>((values[i] >> 8) & 7));
+    hr(WriteSpiAsFpga(static_cast<uint16_t>(0x0238 + 2 * i), static_cast<uint8_t>(values[i])));
+    hr(WriteSpiAsFpga(static_cast<uint16_t>(0x0239 + 2 * i), static_cast<uint8_t>((values[i] >> 8) & 7)));
   }
-  bWriteFPGAV2(fpga::kWindowWidth, static_cast<uint16_t>(w / 8));
-  bWriteFPGAV2(fpga::kWindowHeight, static_cast<uint16_t>(h));
-  bWriteFPGAV2(fpga::kWindowX, 2);
-  bWriteFPGAV2(fpga::kWindowY, 21);
+  hr(bWriteFPGAV2(fpga::kWindowWidth, static_cast<uint16_t>(w / 8)));
+  hr(bWriteFPGAV2(fpga::kWindowHeight, static_cast<uint16_t>(h)));
+  hr(bWriteFPGAV2(fpga::kWindowX, 2));
+  hr(bWriteFPGAV2(fpga::kWindowY, 21));
   SetSpeed(Speed(), true);
+  return hr.Result();
 }
 
-void CJv03::WriteSensorRoi(const RoiRect& r) {
+HRESULT CJv03::WriteSensorRoi(const RoiRect& r) {
   if (r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0) return WriteSensorWindow(1920, 1080, 0, 0);
   // The sensor counts rows from its bottom.
-  WriteSensorWindow(static_cast<uint32_t>(r.right - r.left), static_cast<uint32_t>(r.bottom - r.top),
-                    static_cast<uint32_t>(r.left), static_cast<uint32_t>(1080 - r.bottom));
+  return WriteSensorWindow(static_cast<uint32_t>(r.right - r.left), static_cast<uint32_t>(r.bottom - r.top),
+                           static_cast<uint32_t>(r.left), static_cast<uint32_t>(1080 - r.bottom));
 }
 
 HRESULT CJv03::OpenCamera(uint8_t index) {

@@ -68,13 +68,13 @@ class CJv03 : public CSonyModel {
   uint32_t FrameBlock(uint32_t) const { return blockLength; }
 
   RoiRect AlignRoi(const RoiRect& r) override { return AlignSonyRoi(r, jv03::kRoiRule, true); }
-  void WriteSensorRoi(const RoiRect& r) override;
+  HRESULT WriteSensorRoi(const RoiRect& r) override;
   uint32_t GetMaxFrameRate(uint32_t) override { return 125; }
   HRESULT GetFpgaVersion(uint16_t* version) override { return StoredFpgaVersion(version); }
   HRESULT GetTemperature(int16_t* tenths) override { return TemperatureTenths(tenths); }
 
   void WriteSensorTiming(uint16_t level);
-  void WriteSensorWindow(uint32_t w, uint32_t h, uint32_t x, uint32_t y);
+  HRESULT WriteSensorWindow(uint32_t w, uint32_t h, uint32_t x, uint32_t y);
 
   uint16_t windowHeight = 1080;
 };

@@ -61,40 +61,42 @@ HRESULT CJv05::SetExpoAGain(uint16_t percent) {
   return bWriteSonyI2C(kHold, 0);
 }
 
-void CJv05::WriteSensorWindow(uint32_t w, uint32_t h, uint32_t x, uint32_t y) {
+HRESULT CJv05::WriteSensorWindow(uint32_t w, uint32_t h, uint32_t x, uint32_t y) {
   windowHeight = h;
   const uint8_t index = Resolution();
+  FirstFailure hr;
   if (index == 0) {
-    bWriteSonyI2C(0x303C, x & 0xFF);
-    bWriteSonyI2C(0x303D, (x >> 8) & 0x1F);
-    bWriteSonyI2C(0x303E, (w + 48) & 0xFF);
-    bWriteSonyI2C(0x303F, ((w + 48) >> 8) & 0x1F);
-    bWriteSonyI2C(0x3044, y & 0xFF);
-    bWriteSonyI2C(0x3045, (y >> 8) & 0x1F);
-    bWriteSonyI2C(0x3046, (h + 48) & 0xFF);
-    bWriteSonyI2C(0x3047, ((h + 48) >> 8) & 0x1F);
+    hr(bWriteSonyI2C(0x303C, x & 0xFF));
+    hr(bWriteSonyI2C(0x303D, (x >> 8) & 0x1F));
+    hr(bWriteSonyI2C(0x303E, (w + 48) & 0xFF));
+    hr(bWriteSonyI2C(0x303F, ((w + 48) >> 8) & 0x1F));
+    hr(bWriteSonyI2C(0x3044, y & 0xFF));
+    hr(bWriteSonyI2C(0x3045, (y >> 8) & 0x1F));
+    hr(bWriteSonyI2C(0x3046, (h + 48) & 0xFF));
+    hr(bWriteSonyI2C(0x3047, ((h + 48) >> 8) & 0x1F));
     const bool oldBoard = revision < 2;
-    bWriteFPGAV2(fpga::kWindowWidth, static_cast<uint16_t>(w / 4));
-    bWriteFPGAV2(fpga::kWindowHeight, static_cast<uint16_t>(h));
-    bWriteFPGAV2(fpga::kWindowX, oldBoard ? 1 : 8);
-    bWriteFPGAV2(fpga::kWindowY, oldBoard ? 12 : 10);
+    hr(bWriteFPGAV2(fpga::kWindowWidth, static_cast<uint16_t>(w / 4)));
+    hr(bWriteFPGAV2(fpga::kWindowHeight, static_cast<uint16_t>(h)));
+    hr(bWriteFPGAV2(fpga::kWindowX, oldBoard ? 1 : 8));
+    hr(bWriteFPGAV2(fpga::kWindowY, oldBoard ? 12 : 10));
   } else if (index == 1) {
-    bWriteFPGAV2(fpga::kWindowWidth, static_cast<uint16_t>(w / 4));
-    bWriteFPGAV2(fpga::kWindowHeight, static_cast<uint16_t>(h));
-    bWriteFPGAV2(fpga::kWindowX, static_cast<uint16_t>((x + 4) / 4));
-    bWriteFPGAV2(fpga::kWindowY, static_cast<uint16_t>(y + 4));
+    hr(bWriteFPGAV2(fpga::kWindowWidth, static_cast<uint16_t>(w / 4)));
+    hr(bWriteFPGAV2(fpga::kWindowHeight, static_cast<uint16_t>(h)));
+    hr(bWriteFPGAV2(fpga::kWindowX, static_cast<uint16_t>((x + 4) / 4)));
+    hr(bWriteFPGAV2(fpga::kWindowY, static_cast<uint16_t>(y + 4)));
   }
   SetSpeed(Speed(), true);
+  return hr.Result();
 }
 
-void CJv05::WriteSensorRoi(const RoiRect& r) {
+HRESULT CJv05::WriteSensorRoi(const RoiRect& r) {
   const uint8_t index = Resolution() < 2 ? Resolution() : 0;
   RoiRect a = r;
   if (a.left == 0 && a.top == 0 && a.right == 0 && a.bottom == 0)
     a = {0, 0, kResolutions[index].width, kResolutions[index].height};
   const int32_t x = index != 0 ? a.left : 3840 - a.right;  // counted from the right edge at full resolution
-  WriteSensorWindow(static_cast<uint32_t>(a.right - a.left), static_cast<uint32_t>(a.bottom - a.top),
-                    static_cast<uint32_t>(x), static_cast<uint32_t>(a.top));
+  return WriteSensorWindow(static_cast<uint32_t>(a.right - a.left), static_cast<uint32_t>(a.bottom - a.top),
+                           static_cast<uint32_t>(x), static_cast<uint32_t>(a.top));
 }
 
 RoiRect CJv05::AlignRoi(const RoiRect& r) { return AlignSonyRoi(r, kRoiRule, Resolution() == 0); }

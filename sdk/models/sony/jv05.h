@@ -118,14 +118,14 @@ class CJv05 : public CSonyModel {
 
   // Device operations.
   RoiRect AlignRoi(const RoiRect& r) override;
-  void WriteSensorRoi(const RoiRect& r) override;
+  HRESULT WriteSensorRoi(const RoiRect& r) override;
   uint32_t GetMaxFrameRate(uint32_t resolution) override { return resolution == 1 ? 60 : 45; }
   HRESULT GetFpgaVersion(uint16_t* version) override { return StoredFpgaVersion(version); }
   HRESULT GetTemperature(int16_t* tenths) override { return TemperatureTenths(tenths); }
 
   void WriteSensorTiming(uint16_t level);
   void SetupResolution();
-  void WriteSensorWindow(uint32_t w, uint32_t h, uint32_t x, uint32_t y);
+  HRESULT WriteSensorWindow(uint32_t w, uint32_t h, uint32_t x, uint32_t y);
 
   uint32_t windowHeight = 2160;
 

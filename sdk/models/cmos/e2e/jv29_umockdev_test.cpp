@@ -126,11 +126,15 @@ TEST_F(Jv29ThroughUsbfs, EnumeratesOpensAndPullsEveryResolution) {
     EXPECT_GE(MatchingFrame(rgb, w, ht), 0) << "the pattern of a frame sent, demosaiced";
     ASSERT_EQ(Pylvex_Stop(h), S_OK);
   }
+  // The last stream counted at least the frames waited for, and a pull
+  // stream without real-time mode drops none.
   unsigned frames = 0, ms = 0, total = 0;
-  Pylvex_get_FrameRate(h, &frames, &ms, &total);
+  EXPECT_EQ(Pylvex_get_FrameRate(h, &frames, &ms, &total), S_OK);
+  EXPECT_GE(total, 3u);
+  EXPECT_GE(frames, 1u);
   int dropped = -1;
   EXPECT_EQ(Pylvex_get_Option(h, PYLVEX_OPTION_DROPPED_FRAMES, &dropped), S_OK);
-  EXPECT_GE(dropped, 0);
+  EXPECT_EQ(dropped, 0);
 }
 
 }  // namespace

@@ -1,0 +1,88 @@
+#include "camera_session.h"
+
+#include <QAction>
+#include <QTimer>
+
+#include "hv_ctrl_panel.h"
+#include "hv_ncamera.h"
+#include "hv_panels.h"
+#include "hv_ucamera.h"
+#include "hv_view.h"
+#include "lib_loader.h"
+#include "main_window.h"
+
+CameraSession::CameraSession(MainWindow* w) : window(w), statusTimer(new QTimer(this)) {
+  connect(statusTimer, &QTimer::timeout, this, &CameraSession::updateStatus);
+  w->ctrlPanel->openCamera = [this](const HVCamList& entry) { return open(entry); };
+  w->ctrlPanel->closeCamera = [this] { close(); };
+  connect(w, &MainWindow::strelnetEvent, this, &CameraSession::forwardNetEvent);
+  if (w->quickSaveAction) connect(w->quickSaveAction, &QAction::triggered, this, &CameraSession::quickSave);
+  if (w->timeLapseAction) connect(w->timeLapseAction, &QAction::triggered, this, &CameraSession::toggleTimeLapse);
+}
+
+CameraSession::~CameraSession() { close(); }
+
+bool CameraSession::open(const HVCamList& entry) {
+  close();
+  if (!g_lib) return false;
+  if (entry.kind == 1) {
+    cam = std::make_unique<HvUCamera>(window->ctrlPanel->chosenDevice());
+  } else if (entry.kind == 2 && g_lib->net.Strelnet_Enum) {
+    static StrelnetDevice net[64];
+    if (entry.index < 0 || entry.index >= g_lib->net.Strelnet_Enum(net, 64)) return false;
+    cam = std::make_unique<HvNCamera>(net[entry.index]);
+  } else {
+    return false;
+  }
+  HvCtrlPanel* panel = window->ctrlPanel;
+  connect(cam.get(), &HvCamera::sendEvent, panel, [panel](eEvent e, int v) {
+    if (e == evError) emit panel->errorOccured(v);
+    if (e == evWarning) emit panel->warnOccured(v);
+  });
+  connect(cam.get(), &HvCamera::imageAutoCaptured, this, [this](const QImage& img) {
+    if (img.isNull() && timeLapseOn) toggleTimeLapse();
+  });
+  HvVideoView* view = window->createVideoView();
+  window->addViewTab(view, cam->displayName(), 0, 0, 0.0, true);
+  if (cam->openDevice() != 0) {
+    cam.reset();
+    return false;
+  }
+  statusTimer->start(500);
+  return true;
+}
+
+void CameraSession::close() {
+  if (!cam) return;
+  statusTimer->stop();
+  timeLapseOn = false;
+  cam->closeDevice();
+  cam.reset();
+}
+
+void CameraSession::quickSave() {
+  if (cam) cam->enableQuickSave(true);
+}
+
+void CameraSession::toggleRecording() {
+  if (cam) QMetaObject::invokeMethod(cam.get(), "onRecordVideoClicked", Q_ARG(bool, !cam->isRecording()));
+}
+
+void CameraSession::toggleTimeLapse() {
+  if (!cam) return;
+  timeLapseOn = !timeLapseOn;
+  cam->enableAutoCapture(timeLapseOn);
+  if (!timeLapseOn) emit window->ctrlPanel->autoCaptureFinished();
+}
+
+void CameraSession::forwardNetEvent(uint event, uint value) {
+  if (auto* net = dynamic_cast<HvNCamera*>(cam.get()); net && event != 1) net->postEvent(event, value);
+}
+
+void CameraSession::updateStatus() {
+  if (!cam) return;
+  HvCtrlPanel* panel = window->ctrlPanel;
+  emit panel->notifyFpsInfo(cam->fpsInfo());
+  emit panel->notifyRecordInfo(cam->recordInfo());
+  emit panel->notifyTempInfo(cam->tempInfo());
+}
