@@ -14,6 +14,7 @@
 #include "hv_camera_panels.h"
 #include "hv_device_panels.h"
 #include "hv_exp_time_dialog.h"
+#include "hv_picture_panels.h"
 #include "hv_tab_widget.h"
 #include "hv_ncamera.h"
 #include "hv_ucamera.h"
@@ -107,6 +108,10 @@ void HvCtrlPanel::initSubPanels() {
   panels[kPanelPower] = power = new HvPowerPanel(this);
   panels[kPanelSample] = sample = new HvSamplePanel(this);
   panels[kPanelBitdepth] = bitdepth = new HvBitdepthPanel(this);
+  panels[kPanelColor] = color = new HvColorPanel(this);
+  panels[kPanelChroma0] = chroma[0] = new HvChromaPanel(this, false);
+  panels[kPanelChroma1] = chroma[1] = new HvChromaPanel(this, true);
+  panels[kPanelMisc] = misc = new HvMiscPanel(this);
   for (int i = 1; i < kPanelCount; ++i) {
     if (!panels[i]) panels[i] = new HvTitledPanel(kPanelSpecs[i].icon, kPanelSpecs[i].title, this);
     panels[i]->setVisible(current.shown[i]);
@@ -273,6 +278,13 @@ void HvCtrlPanel::connectSignals() {
   connect(power, &HvPowerPanel::expTimeStepChanged, this, &HvCtrlPanel::onExpTimeStepChanged);
   connect(sample, &HvSamplePanel::clickedSubSample, cam, &HvUCamera::onSubsampleClicked);
   connect(bitdepth, &HvBitdepthPanel::clickedBitdepth, cam, &HvUCamera::onBitdepthClicked);
+  connect(color, &HvColorPanel::clickedColorDft, cam, &HvUCamera::onColorDftClicked);
+  connect(color, &HvColorPanel::valueHueChanged, cam, &HvUCamera::onHueValueChanged);
+  connect(color, &HvColorPanel::valueSatChanged, cam, &HvUCamera::onSatValueChanged);
+  connect(color, &HvColorPanel::valueBriChanged, cam, &HvUCamera::onBriValueChanged);
+  connect(color, &HvColorPanel::valueConChanged, cam, &HvUCamera::onContrastValueChanged);
+  connect(color, &HvColorPanel::valueGamChanged, cam, &HvUCamera::onGammaValueChanged);
+  for (HvChromaPanel* c : chroma) connect(c, &HvChromaPanel::clickedColorMode, cam, &HvUCamera::onColorModeClicked);
   // A snapshot becomes a new untitled image tab behind the live one.
   connect(cam, &HvCamera::imageCaptured, this, [](QImage image) {
     if (!g_mw || image.isNull()) return;
@@ -287,9 +299,9 @@ void HvCtrlPanel::disConnectSignals() {
   if (!camera) return;
   camera->disconnect(this);
   if (g_mw) camera->disconnect(g_mw);
-  for (QObject* from : std::initializer_list<QObject*>{capture->previewBox, capture->snapBox, capture->snapButton,
-                                                       capture->recordButton, exposure, whiteBalance, flip, tec, gain,
-                                                       frame, power, sample, bitdepth})
+  for (QObject* from : std::initializer_list<QObject*>{
+           capture->previewBox, capture->snapBox, capture->snapButton, capture->recordButton, exposure, whiteBalance,
+           flip, tec, gain, frame, power, sample, bitdepth, color, chroma[0], chroma[1], misc})
     from->disconnect(camera);
   for (QObject* to : std::initializer_list<QObject*>{capture, whiteBalance}) camera->disconnect(to);
 }
@@ -311,6 +323,19 @@ void HvCtrlPanel::reSetParamRange() {
   whiteBalance->setTintValue(int(p[kWhiteBalanceTint].value));
   flip->setHFlipChecked(p[kHFlip].value != 0);
   flip->setVFlipChecked(p[kVFlip].value != 0);
+  color->enableHue(p[kHue].supported);
+  color->enableSat(p[kSaturation].supported);
+  color->enableBri(p[kBrightness].supported);
+  color->enableCont(p[kContrast].supported);
+  color->enableGamma(p[kGamma].supported);
+  using ColorSetter = void (HvColorPanel::*)(unsigned, unsigned, unsigned);
+  const std::pair<int, ColorSetter> colorSetters[] = {{kHue, &HvColorPanel::setHueValue},
+                                                      {kSaturation, &HvColorPanel::setSatValue},
+                                                      {kBrightness, &HvColorPanel::setBriValue},
+                                                      {kContrast, &HvColorPanel::setContValue},
+                                                      {kGamma, &HvColorPanel::setGammaValue}};
+  for (const auto& [i, set] : colorSetters) (color->*set)(unsigned(p[i].value), unsigned(p[i].min), unsigned(p[i].max));
+  for (HvChromaPanel* c : chroma) c->setColorModeChecked(p[kMonochromeEnable].value == 0);
   frame->setFrameSpeedValue(unsigned(p[kFrameSpeed].value), unsigned(p[kFrameSpeed].min), unsigned(p[kFrameSpeed].max));
   sample->setSubSampleMode(int(p[kBinSkip].value), true);
   bitdepth->setBitdepthMode(int(p[kBitDepth].max), int(p[kBitDepth].value), true);
@@ -321,6 +346,8 @@ void HvCtrlPanel::reSetParamRange() {
   tec->setTecOn(p[kTecSwitch].value != 0);
   tec->setFanSpeedValue(unsigned(p[kFanSpeedValue].value), unsigned(p[kFanSpeedValue].min),
                         unsigned(p[kFanSpeedValue].max));
+  misc->setSharpnessValue(int(p[kSharpness].value), int(p[kSharpness].min), int(p[kSharpness].max));
+  misc->setDenoiseValue(int(p[kDenoise].value), int(p[kDenoise].min), int(p[kDenoise].max));
   gain->setGainMode(int(p[kConversionGain].max), int(p[kConversionGain].value), true);
   const QSignalBlocker quiet(capture->previewBox);
   capture->previewBox->setCurrentIndex(int(p[kPreviewResolution].value));
@@ -353,6 +380,27 @@ void HvCtrlPanel::handleEvent(int event, int value) {
       return;
     case evTint:
       whiteBalance->setTintValue(value);
+      return;
+    case evHue:
+      color->setHueValue(unsigned(value), 0, 0);
+      return;
+    case evSaturation:
+      color->setSatValue(unsigned(value), 0, 0);
+      return;
+    case evGamma:
+      color->setGammaValue(unsigned(value), 0, 0);
+      return;
+    case evContrast:
+      color->setContValue(unsigned(value), 0, 0);
+      return;
+    case evBrightness:
+      color->setBriValue(unsigned(value), 0, 0);
+      return;
+    case evSharpness:
+      misc->setSharpnessValue(value, 0, 0);
+      return;
+    case evDenoise:
+      misc->setDenoiseValue(value, 0, 0);
       return;
     case evLightFrequency:
       power->setChecked(value, true);

@@ -31,6 +31,9 @@ class HvFramePanel;
 class HvPowerPanel;
 class HvSamplePanel;
 class HvBitdepthPanel;
+class HvColorPanel;
+class HvChromaPanel;
+class HvMiscPanel;
 
 // A sub-panel with its header and an empty group box, until its controls are built.
 class HvTitledPanel : public HvPanel {
@@ -66,6 +69,10 @@ class HvCtrlPanel : public QWidget {
   HvPowerPanel* powerPanel() const { return power; }
   HvSamplePanel* samplePanel() const { return sample; }
   HvBitdepthPanel* bitdepthPanel() const { return bitdepth; }
+  HvColorPanel* colorPanel() const { return color; }
+  // 0 without, 1 with the negative choice.
+  HvChromaPanel* chromaPanel(int which) const { return chroma[which]; }
+  HvMiscPanel* miscPanel() const { return misc; }
   // The exposure time snapped to the light source's step, in microseconds.
   long formatExpTime(const long& t) const;
   long long expTimeStep() const { return expStep; }
@@ -144,6 +151,9 @@ class HvCtrlPanel : public QWidget {
   HvPowerPanel* power = nullptr;
   HvSamplePanel* sample = nullptr;
   HvBitdepthPanel* bitdepth = nullptr;
+  HvColorPanel* color = nullptr;
+  HvChromaPanel* chroma[2] = {};
+  HvMiscPanel* misc = nullptr;
   long long expStep = 1;  // microseconds between exposure times that do not flicker
   QList<HvPanel*> all, visible;
   QVBoxLayout* panelLayout = nullptr;

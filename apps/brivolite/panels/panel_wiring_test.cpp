@@ -17,6 +17,7 @@
 #include "hv_camera_panels.h"
 #include "hv_ctrl_panel.h"
 #include "hv_device_panels.h"
+#include "hv_picture_panels.h"
 #include "hv_tab_widget.h"
 #include "hv_ucamera.h"
 #include "identity.h"
@@ -206,6 +207,42 @@ TEST_F(PanelWiringTest, DeviceSettingPanelsReachTheCameraAndExposureFollowsTheLi
   EXPECT_EQ(panel->samplePanel()->GetSubSampleMode(), 0);
   panel->handleEvent(evLightFrequency, 1);
   EXPECT_EQ(panel->powerPanel()->GetCheckedIndex(), 1);
+}
+
+TEST_F(PanelWiringTest, PictureAdjustmentsReachTheCameraAndItsDefaultsComeBack) {
+  MainWindow w;
+  w.showMessage = [](const QString&) {};
+  HvCtrlPanel* panel = w.ctrlPanel;
+  panel->onCamClicked(panel->camListPanel()->getCamList()[0]);
+  ASSERT_NE(panel->camera, nullptr);
+  const CameraParam& p = panel->camera->currentParams();
+  HvColorPanel* color = panel->colorPanel();
+  EXPECT_TRUE(panel->visiblePanels().contains(color));
+  EXPECT_EQ(color->hueSlider->minimum(), int(p[kHue].min));
+  EXPECT_EQ(color->getGammaSliderPos(), int(p[kGamma].value));
+  scripted().clearLog();
+  color->hueSlider->setValue(-30);
+  color->gamSlider->setValue(150);
+  EXPECT_EQ(p[kHue].value, -30);
+  EXPECT_EQ(p[kGamma].value, 150);
+  EXPECT_TRUE(log().contains("put_Hue(-30)")) << log().toStdString();
+  // Defaults: the camera puts its defaults and reports them, and the sliders follow.
+  color->defaultsButton->click();
+  EXPECT_EQ(color->getHueSliderPos(), int(panel->camera->defaultParams()[kHue].value));
+  EXPECT_EQ(color->gamValue->text(), QString::number(panel->camera->defaultParams()[kGamma].value));
+
+  HvChromaPanel* chroma = panel->chromaPanel(0);
+  EXPECT_TRUE(panel->visiblePanels().contains(chroma));
+  chroma->grayRadio->click();
+  EXPECT_EQ(p[kMonochromeEnable].value, 1);
+  EXPECT_TRUE(log().contains("put_Chrome(1)")) << log().toStdString();
+  chroma->colorRadio->click();
+  EXPECT_EQ(p[kMonochromeEnable].value, 0);
+
+  panel->handleEvent(evSaturation, 40);
+  EXPECT_EQ(color->getSatSliderPos(), 40);
+  panel->handleEvent(evSharpness, 7);
+  EXPECT_EQ(panel->miscPanel()->getSharpnessSliderPos(), 7);
 }
 
 }  // namespace
