@@ -348,8 +348,11 @@ class Conformance {
   void Roi() {
     int w = 0, ht = 0;
     Pylvex_get_Size(h_, &w, &ht);
-    const unsigned rw = static_cast<unsigned>(w / 2) & ~7u, rh = static_cast<unsigned>(ht / 2) & ~7u;
-    // Centred vertically: the same rows whichever way up the library counts them.
+    const unsigned rw = static_cast<unsigned>(w / 2) & ~7u;
+    unsigned rh = static_cast<unsigned>(ht / 2) & ~7u;
+    // Centred vertically: the same rows whichever way up the library counts them,
+    // at the even offset a colour mosaic needs (two rows less where it would be odd).
+    if (((static_cast<unsigned>(ht) - rh) / 2) % 2 != 0) rh -= 2;
     const unsigned rx = static_cast<unsigned>(w / 4) & ~7u, ry = (static_cast<unsigned>(ht) - rh) / 2;
     Arm("region");
     const HRESULT r = Pylvex_put_Roi(h_, rx, ry, rw, rh);
