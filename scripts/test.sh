@@ -17,7 +17,8 @@ ctest --test-dir "$build/main" -j "$jobs" --output-on-failure --no-tests=error -
 echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S "$top" -B "$build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRIVO_BENCH=OFF -DBRIVO_SANITIZE=address >/dev/null
 cmake --build "$build/asan" -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+LSAN_OPTIONS="suppressions=$top/scripts/lsan-qt.supp" \
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$build/asan" -j "$jobs" -L unit --output-on-failure --no-tests=error --timeout 600
 
 echo "== streaming tests under ThreadSanitizer"

@@ -60,8 +60,14 @@ struct Camera {
     PL_Start(helper.Pipeline().get());
     CpuCount = saved;
   }
+  // A helper without a device: it keeps the binning byte itself.
+  struct Helper : PLHlperBase {
+    uint8_t binning = 1;
+    uint8_t PLHlperGetBinning() override { return binning; }
+    void PLHlperSetBinning(uint8_t value) override { binning = value; }
+  };
   PylvexModel model{};
-  PLHlperBase helper;
+  Helper helper;
 };
 
 // colour: hue, saturation and contrast off neutral, so the colour stage

@@ -136,8 +136,8 @@ struct ColourTables {
 };
 
 // tone: matrix and tone table (case 10), else the matrix alone (case 9).
-template <typename T>
-void BM_ColourStep(benchmark::State& st, Size s, bool tone) {
+template <typename T, bool tone>
+void BM_ColourStep(benchmark::State& st, Size s) {
   ColourTables<T> t;
   auto p = t.Params();
   p.colorMatrix = true;
@@ -156,8 +156,8 @@ void BM_ColourStep(benchmark::State& st, Size s, bool tone) {
 
 // The same matrix as a float 3 x 3 for cv::transform, one thread, the same
 // image; lut: followed by cv::LUT with the same tone table (8-bit only).
-template <typename T>
-void BM_OpenCvTransform(benchmark::State& st, Size s, bool lut) {
+template <typename T, bool lut>
+void BM_OpenCvTransform(benchmark::State& st, Size s) {
   ColourTables<T> t;
   auto img = RgbImage<T>(s);
   const int type = sizeof(T) == 1 ? CV_8UC3 : CV_16UC3;
@@ -397,16 +397,13 @@ int main(int argc, char** argv) {
     Register("opencv-bayer-8bit", BM_OpenCvBayer<uint8_t>, s);
     Register("bilinear-16bit", BM_Bilinear<uint16_t>, s);
     Register("opencv-bayer-16bit", BM_OpenCvBayer<uint16_t>, s);
-    Register(
-        "colour-step-8bit", [](benchmark::State& st, Size z) { BM_ColourStep<uint8_t>(st, z, true); }, s);
-    Register(
-        "opencv-transform-lut-8bit", [](benchmark::State& st, Size z) { BM_OpenCvTransform<uint8_t>(st, z, true); }, s);
-    Register(
-        "colour-step-16bit", [](benchmark::State& st, Size z) { BM_ColourStep<uint16_t>(st, z, true); }, s);
-    Register(
-        "colour-matrix-16bit", [](benchmark::State& st, Size z) { BM_ColourStep<uint16_t>(st, z, false); }, s);
-    Register(
-        "opencv-transform-16bit", [](benchmark::State& st, Size z) { BM_OpenCvTransform<uint16_t>(st, z, false); }, s);
+    Register("colour-step-8bit", BM_ColourStep<uint8_t, true>, s);
+    Register("colour-matrix-8bit", BM_ColourStep<uint8_t, false>, s);
+    Register("opencv-transform-lut-8bit", BM_OpenCvTransform<uint8_t, true>, s);
+    Register("opencv-transform-8bit", BM_OpenCvTransform<uint8_t, false>, s);
+    Register("colour-step-16bit", BM_ColourStep<uint16_t, true>, s);
+    Register("colour-matrix-16bit", BM_ColourStep<uint16_t, false>, s);
+    Register("opencv-transform-16bit", BM_OpenCvTransform<uint16_t, false>, s);
     Register("tone-table-8bit", BM_ToneTable<uint8_t>, s);
     Register("tone-table-16bit", BM_ToneTable<uint16_t>, s);
     Register("histogram-8bit", BM_Histogram<uint8_t>, s);

@@ -107,6 +107,14 @@ Result Measure(uint32_t w, uint32_t h, bool raw, double seconds, uint32_t frameP
   impl->frameRead = &Run::FrameRead;
   impl->frameReadCtx = run.get();
 
+  if (!raw) {
+    // A colour model's default processing: its colour matrix, a white balance
+    // away from unity and the built-in tone curve, the default worker count.
+    cam->put_Option(PYLVEX_OPTION_COLOR_MATRIX, 1);
+    cam->put_Option(PYLVEX_OPTION_TONE_CURVE, 1);
+    int wb[3] = {1300, 1000, 1500};
+    cam->put_WhiteBalanceGain(wb);
+  }
   const size_t bytes = raw ? static_cast<size_t>(w) * h : static_cast<size_t>(w) * 3 * h;
   std::vector<uint8_t> image(bytes);
   std::vector<double> pull;
@@ -173,8 +181,8 @@ int main() {
     uint32_t w, h;
   };
   const Size sizes[] = {{3840, 2160}, {5440, 3648}, {1920, 1080}};
-  double fps4k = 0;
-  uint64_t lost4k = 1;
+  double fps4k = 0, fps5k = 0;
+  uint64_t lost4k = 1, lost5k = 1;
   for (bool raw : {true, false}) {
     for (const Size& s : sizes) {
       const Result r = Measure(s.w, s.h, raw, 4.0);
@@ -183,6 +191,10 @@ int main() {
       if (!raw && s.w == 3840) {
         fps4k = r.fps;
         lost4k = r.lost;
+      }
+      if (!raw && s.w == 5440) {
+        fps5k = r.fps;
+        lost5k = r.lost;
       }
     }
   }
@@ -196,5 +208,9 @@ int main() {
   std::printf("latency: from the frame's last block to the end of its pull by the consumer\n");
   std::printf("target stream-3840x2160-rgb24-fps: %.1f (goal 45)\n", fps4k);
   std::printf("target stream-3840x2160-lost-frames: %llu (goal 0)\n", static_cast<unsigned long long>(lost4k));
+  // The sizes of the 4K model (Jv05) and the 20-megapixel model (Jv07), on the
+  // generic emulated model with the same processing until their device sides land.
+  std::printf("target stream-5440x3648-rgb24-fps: %.1f (goal 15)\n", fps5k);
+  std::printf("target stream-5440x3648-lost-frames: %llu (goal 0)\n", static_cast<unsigned long long>(lost5k));
   return 0;
 }

@@ -21,7 +21,8 @@ std::string Trim(const std::string& s) {
 }  // namespace
 
 std::string CameraConfig::Identity() const {
-  const std::string& key = control.empty() ? url : "control:" + control;
+  // The name too: two entries for one server (other tokens, other names) are two cameras.
+  const std::string key = (control.empty() ? url : "control:" + control) + "|" + name;
   uint32_t h = 2166136261u;  // FNV-1a
   for (unsigned char c : key) h = (h ^ c) * 16777619u;
   char id[32];

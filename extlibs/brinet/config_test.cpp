@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "config.h"
+#include "network.h"
 
 namespace brinet {
 namespace {
@@ -24,11 +25,30 @@ TEST(Config, SectionsBecomeCamerasWithTheirKeys) {
   EXPECT_EQ(cams[1].token, "s3cret");
   EXPECT_EQ(cams[1].model, "M1");
   EXPECT_FALSE(cams[2].listen);
-  // Identities are stable, differ between cameras and fit the record's 64 bytes.
-  EXPECT_EQ(cams[0].Identity(), ParseConfig("[Other name]\nurl = rtsp://127.0.0.1:8554/live\n")[0].Identity());
+  // Identities are stable, differ between entries and fit the record's 64 bytes.
+  EXPECT_EQ(cams[0].Identity(), ParseConfig("[Bench]\nurl = rtsp://127.0.0.1:8554/live\n")[0].Identity());
+  EXPECT_NE(cams[0].Identity(), ParseConfig("[Other name]\nurl = rtsp://127.0.0.1:8554/live\n")[0].Identity());
   EXPECT_NE(cams[0].Identity(), cams[2].Identity());
   EXPECT_NE(cams[1].Identity(), cams[2].Identity());
   EXPECT_LT(cams[1].Identity().size(), 64u);
+}
+
+TEST(Config, ACameraServerNamesOnlyAStreamOnItsOwnHost) {
+  const struct {
+    const char* url;
+    const char* control;
+    const char* taken;
+  } cases[] = {
+      {"rtsp://127.0.0.1:8554/live", "127.0.0.1:7070", "rtsp://127.0.0.1:8554/live"},
+      {"http://10.9.9.9:8080/cam", "127.0.0.5:7070", "http://127.0.0.5:8080/cam"},  // the server's own host
+      {"http://[::1]:8080/cam", "[::1]:7070", "http://[::1]:8080/cam"},
+      {"file:///etc/passwd", "127.0.0.1:7070", ""},
+      {"concat:a|b", "127.0.0.1:7070", ""},
+      {"rtsp://127.0.0.1/live", "127.0.0.1:7070", ""},  // no port
+      {"http://127.0.0.1:80x/cam", "127.0.0.1:7070", ""},
+      {"http://127.0.0.1:8080/a b", "127.0.0.1:7070", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(StreamOnServerHost(c.url, c.control), c.taken) << c.url;
 }
 
 }  // namespace

@@ -7,12 +7,17 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <sstream>
+
+extern "C" {
+#include <libavutil/hmac.h>
+}
 
 namespace brinet {
 
@@ -50,6 +55,55 @@ bool TokenEqual(const std::string& a, const std::string& b) {
     diff |= static_cast<unsigned>(x ^ y);
   }
   return diff == 0;
+}
+
+namespace {
+
+std::string Hex(const uint8_t* p, size_t n) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (size_t i = 0; i < n; ++i) {
+    out += kDigits[p[i] >> 4];
+    out += kDigits[p[i] & 15];
+  }
+  return out;
+}
+
+// Reads the server's greeting and answers it; true once the server took it.
+bool Handshake(LineConn& c, const std::string& token, int timeoutMs) {
+  std::string greeting, reply;
+  if (!c.ReadLine(&greeting, timeoutMs)) return false;
+  std::istringstream in(greeting);
+  std::string name, version, nonce;
+  if (!(in >> name >> version >> nonce) || name != "BRINET-CAMD") return false;
+  return c.WriteLine("HELLO " + (token.empty() ? std::string("-") : TokenProof(token, nonce))) &&
+         c.ReadLine(&reply, timeoutMs) && reply.rfind("OK", 0) == 0;
+}
+
+}  // namespace
+
+std::string NewNonce() {
+  uint8_t b[16] = {0};
+  size_t got = 0;
+  while (got < sizeof b) {
+    const ssize_t n = getrandom(b + got, sizeof b - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return Hex(b, sizeof b);
+}
+
+std::string TokenProof(const std::string& token, const std::string& nonce) {
+  AVHMAC* h = av_hmac_alloc(AV_HMAC_SHA256);
+  if (!h) return {};
+  uint8_t mac[32];
+  const std::string msg = "brinet-camd:" + nonce;
+  const int n = av_hmac_calc(h, reinterpret_cast<const uint8_t*>(msg.data()), static_cast<unsigned>(msg.size()),
+                             reinterpret_cast<const uint8_t*>(token.data()), static_cast<unsigned>(token.size()), mac,
+                             sizeof mac);
+  av_hmac_free(h);
+  return n == 32 ? Hex(mac, sizeof mac) : std::string();
 }
 
 int ConnectTcp(const std::string& hostPort, int timeoutMs) {
@@ -146,9 +200,7 @@ bool ControlClient::Connect(const std::string& hostPort, const std::string& toke
   timeoutMs_ = timeoutMs;
   std::lock_guard<std::mutex> hold(lock_);
   conn_.Reset(ConnectTcp(hostPort, timeoutMs));
-  std::string reply;
-  if (!conn_.WriteLine("HELLO " + (token.empty() ? std::string("-") : token)) || !conn_.ReadLine(&reply, timeoutMs) ||
-      reply.rfind("OK", 0) != 0) {
+  if (!Handshake(conn_, token, timeoutMs)) {
     conn_.Reset(-1);
     return false;
   }
@@ -229,8 +281,8 @@ std::vector<uint32_t> ControlClient::Codecs() {
   if (!Request("CODECS", &reply)) return out;
   std::istringstream in(reply);
   std::string word;
-  in >> word;
-  while (word == "OK" && in >> word && out.size() < 64) {
+  if (!(in >> word) || word != "OK") return out;
+  while (in >> word && out.size() < 64) {
     uint32_t cc = 0;
     for (size_t i = 0; i < 4; ++i)
       cc |= static_cast<uint32_t>(i < word.size() ? static_cast<unsigned char>(word[i]) : ' ') << (8 * i);
@@ -240,36 +292,41 @@ std::vector<uint32_t> ControlClient::Codecs() {
 }
 
 bool ControlClient::Watch(std::function<void(int, int)> onChange) {
-  watch_.Reset(ConnectTcp(hostPort_, timeoutMs_));
+  auto state = std::make_shared<WatchState>();
+  LineConn& c = state->conn;
+  c.Reset(ConnectTcp(hostPort_, timeoutMs_));
   std::string reply;
-  if (!watch_.WriteLine("HELLO " + (token_.empty() ? std::string("-") : token_)) ||
-      !watch_.ReadLine(&reply, timeoutMs_) || reply.rfind("OK", 0) != 0 || !watch_.WriteLine("WATCH") ||
-      !watch_.ReadLine(&reply, timeoutMs_) || reply != "OK") {
-    watch_.Reset(-1);
+  if (!Handshake(c, token_, timeoutMs_) || !c.WriteLine("WATCH") || !c.ReadLine(&reply, timeoutMs_) || reply != "OK")
     return false;
-  }
-  stop_ = false;
-  watcher_ = std::thread([this, onChange = std::move(onChange)] {
+  watch_ = state;
+  watcher_ = std::thread([state, onChange = std::move(onChange)] {
     std::string line;
-    while (!stop_) {
-      if (!watch_.ReadLine(&line, 500)) {
-        if (watch_.eof() || watch_.fd() < 0) break;
+    while (!state->stop) {
+      if (!state->conn.ReadLine(&line, 500)) {
+        if (state->conn.eof() || state->conn.fd() < 0) break;
         continue;
       }
       std::istringstream in(line);
       std::string word;
       int code = 0, value = 0;
-      if (in >> word >> code >> value && word == "EVENT") onChange(code, value);
+      if (in >> word >> code >> value && word == "EVENT" && !state->stop) onChange(code, value);
     }
   });
   return true;
 }
 
 void ControlClient::Close() {
-  stop_ = true;
-  watch_.Shutdown();
-  if (watcher_.joinable()) watcher_.join();
-  watch_.Reset(-1);
+  if (watch_) {
+    watch_->stop = true;
+    watch_->conn.Shutdown();
+  }
+  if (watcher_.joinable()) {
+    if (watcher_.get_id() == std::this_thread::get_id())
+      watcher_.detach();
+    else
+      watcher_.join();
+  }
+  watch_.reset();
   std::lock_guard<std::mutex> hold(lock_);
   conn_.Reset(-1);
 }

@@ -1,7 +1,10 @@
 // The control channel of brinet-camd: one text line a request and a reply
 // over TCP.
 //
-//   HELLO <token or ->        OK brinet-camd 1 | ERR denied     (first, always)
+//   (server)                  BRINET-CAMD 1 <nonce>            (on connecting)
+//   HELLO <proof or ->        OK brinet-camd 1 | ERR denied     (first, always)
+// The proof is HMAC-SHA256 of "brinet-camd:" + nonce keyed with the shared
+// token, in hex: the token itself never crosses the network.
 //   DEVICE                    name/model/serial/flag/stream/res/param lines, then END
 //   GET <code>                OK <value> | ERR <code>
 //   PUT <code> <value>        OK | ERR <code>
@@ -11,6 +14,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -25,6 +29,9 @@ int ConnectTcp(const std::string& hostPort, int timeoutMs);
 bool IsLoopbackHost(const std::string& host);
 // Equal texts, compared in a time that does not depend on where they differ.
 bool TokenEqual(const std::string& a, const std::string& b);
+// 16 random bytes in hex.
+std::string NewNonce();
+std::string TokenProof(const std::string& token, const std::string& nonce);
 
 // A socket read and written by lines.
 class LineConn {
@@ -35,6 +42,12 @@ class LineConn {
   LineConn& operator=(const LineConn&) = delete;
   int fd() const { return fd_; }
   void Reset(int fd);
+  // Gives the descriptor up without closing it.
+  int Release() {
+    const int f = fd_;
+    fd_ = -1;
+    return f;
+  }
   // False on a timeout, a closed peer or a line longer than 4096 bytes.
   bool ReadLine(std::string* line, int timeoutMs);
   bool WriteLine(const std::string& line);
@@ -73,9 +86,14 @@ class ControlClient {
   int timeoutMs_ = 2000;
   std::mutex lock_;  // guards conn_: one request at a time
   LineConn conn_;
-  LineConn watch_;
-  std::atomic<bool> stop_{false};
-  std::thread watcher_;  // reads watch_, ends when Close shuts the socket
+  // What the watching thread uses, shared with it: a callback may close the
+  // camera, and so this client, on that very thread.
+  struct WatchState {
+    LineConn conn;
+    std::atomic<bool> stop{false};
+  };
+  std::shared_ptr<WatchState> watch_;
+  std::thread watcher_;  // reads watch_->conn; ends when Close shuts the socket
 };
 
 }  // namespace brinet

@@ -10,13 +10,24 @@
 #include "log.h"
 #include "network.h"
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 namespace brinet {
 
 namespace {
 
-std::shared_mutex g_callbackLock;  // guards the callback and its context
-StrelnetEventCallback g_callback = nullptr;
-void* g_callbackCtx = nullptr;
+// Never destroyed: threads that end at the program's exit may still emit.
+struct Callbacks {
+  std::shared_mutex lock;  // guards callback and ctx
+  StrelnetEventCallback callback = nullptr;
+  void* ctx = nullptr;
+};
+Callbacks& TheCallbacks() {
+  static auto* c = new Callbacks;
+  return *c;
+}
 
 // Open handles: a call on a closed handle fails instead of touching freed memory.
 std::mutex g_handlesLock;  // guards g_handles
@@ -31,14 +42,16 @@ std::shared_ptr<Source> Find(HStrelnet h) {
 }  // namespace
 
 void SetEventCallback(StrelnetEventCallback cb, void* ctx) {
-  std::unique_lock<std::shared_mutex> hold(g_callbackLock);
-  g_callback = cb;
-  g_callbackCtx = ctx;
+  auto& c = TheCallbacks();
+  std::unique_lock<std::shared_mutex> hold(c.lock);
+  c.callback = cb;
+  c.ctx = ctx;
 }
 
 void EmitEvent(unsigned event, unsigned value, void* ctx, StrelnetEventExtra* extra) {
-  std::shared_lock<std::shared_mutex> hold(g_callbackLock);
-  if (g_callback) g_callback(event, value, ctx ? ctx : g_callbackCtx, extra);
+  auto& c = TheCallbacks();
+  std::shared_lock<std::shared_mutex> hold(c.lock);
+  if (c.callback) c.callback(event, value, ctx ? ctx : c.ctx, extra);
 }
 
 }  // namespace brinet
@@ -62,7 +75,9 @@ unsigned Strelnet_PriFlag(unsigned value, unsigned mask) {
   unsigned old = brinet::g_priFlag.load();
   while (!brinet::g_priFlag.compare_exchange_weak(old, (old & ~mask) | (value & mask))) {
   }
-  return (old & ~mask) | (value & mask);
+  const unsigned now = (old & ~mask) | (value & mask);
+  av_log_set_level(now & 1u ? AV_LOG_INFO : AV_LOG_QUIET);
+  return now;
 }
 
 int Strelnet_Enum(StrelnetDevice* list, int capacity) {
@@ -170,7 +185,10 @@ int Strelnet_put_Para(HStrelnet h, int code, int value) {
   return s ? s->PutPara(code, value) : STRELNET_E_UNEXPECTED;
 }
 
-int Strelnet_get_Chrome(HStrelnet h, int* mono) { return Strelnet_get_Para(h, STRELNET_PARA_MONO, mono); }
+int Strelnet_get_Chrome(HStrelnet h, int* mono) {
+  auto s = Find(h);
+  return s ? s->GetChrome(mono) : STRELNET_E_UNEXPECTED;
+}
 
 int Strelnet_get_Codec(HStrelnet h, uint32_t* fourcc, int capacity) {
   auto s = Find(h);

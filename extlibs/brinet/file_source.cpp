@@ -40,7 +40,8 @@ std::unique_ptr<FileSource> FileSource::Open(const std::string& path) {
     return s;
   }
   s->av_ = std::make_unique<AvInput>();
-  if (s->av_->Open(path, {}, {}) < 0) return nullptr;
+  // Local files only, also for formats that open further files (playlists).
+  if (s->av_->Open(path, {{"protocol_whitelist", "file"}}, {}) < 0) return nullptr;
   // The first frame fixes the size every later frame is delivered at.
   if (s->av_->Next(&s->pending_) < 0) return nullptr;
   s->havePending_ = true;
@@ -86,7 +87,8 @@ void FileSource::SeekTo(int64_t ms) {
 int FileSource::Begin() {
   End();
   quit_ = false;
-  worker_ = std::thread([this] { Run(); });
+  // The thread keeps the source alive: a callback on it may close the handle.
+  worker_ = std::thread([self = shared_from_this(), this] { Run(); });
   return STRELNET_OK;
 }
 

@@ -5,9 +5,21 @@
 
 #include "frame.h"
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 namespace brinet {
 
 std::atomic<unsigned> g_priFlag{0};
+
+namespace {
+// FFmpeg's own messages stay quiet until the log flag asks for them.
+const bool g_quiet = [] {
+  av_log_set_level(AV_LOG_QUIET);
+  return true;
+}();
+}  // namespace
 
 void Log(const char* format, ...) {
   if (!(g_priFlag.load(std::memory_order_relaxed) & 1u)) return;

@@ -1,6 +1,8 @@
 #include "net_camera.h"
 
 #include <chrono>
+#include <strings.h>
+
 #include <cstring>
 
 #include "log.h"
@@ -37,10 +39,6 @@ std::unique_ptr<NetCamera> NetCamera::Open(const CameraConfig& config, const Str
   cam->width_ = cam->first_.width;
   cam->height_ = cam->first_.height;
   cam->input_.SetOutputSize(cam->width_, cam->height_);
-  if (cam->control_) {
-    NetCamera* self = cam.get();
-    cam->control_->Watch([self](int code, int) { self->Emit(STRELNET_EVENT_PARA, static_cast<unsigned>(code)); });
-  }
   return cam;
 }
 
@@ -57,16 +55,17 @@ int NetCamera::Connect() {
   const bool rtsp = streamUrl_.rfind("rtsp://", 0) == 0;
   if (rtsp) {
     o["rtsp_transport"] = config_.transport == "udp" ? "udp" : "tcp";
+    o["timeout"] = std::to_string(static_cast<int64_t>(config_.timeoutMs) * 1000);  // socket I/O, microseconds
     if (config_.listen) {
       o["rtsp_flags"] = "listen";
-      o["timeout"] = std::to_string(std::max(1, config_.timeoutMs / 1000));  // seconds to wait for the camera
-    } else {
-      o["timeout"] = std::to_string(static_cast<int64_t>(config_.timeoutMs) * 1000);  // socket I/O, microseconds
+      o["listen_timeout"] = std::to_string(std::max(1, config_.timeoutMs / 1000));  // seconds to wait for the camera
     }
   } else if (streamUrl_.rfind("http://", 0) == 0) {
     o["rw_timeout"] = std::to_string(static_cast<int64_t>(config_.timeoutMs) * 1000);
     o["reconnect"] = "0";
   }
+  // Network protocols only: no local files, pipes or concatenations.
+  o["protocol_whitelist"] = "tcp,udp,rtp,rtsp,http,https,tls,httpproxy";
   o["fflags"] = "nobuffer";
   o["probesize"] = "500000";
   o["analyzeduration"] = "500000";
@@ -95,7 +94,17 @@ bool NetCamera::Pause(int ms) {
 int NetCamera::Begin() {
   End();
   stop_ = false;
-  receiver_ = std::thread([this] { Run(); });
+  // The server's change events, from the first start on. The watcher holds
+  // the camera only while it reports.
+  if (control_ && !watching_) {
+    std::weak_ptr<Source> weak = shared_from_this();
+    watching_ = control_->Watch([weak](int code, int) {
+      if (auto self = weak.lock())
+        static_cast<NetCamera*>(self.get())->Emit(STRELNET_EVENT_PARA, static_cast<unsigned>(code));
+    });
+  }
+  // The thread keeps the camera alive: a callback on it may close the handle.
+  receiver_ = std::thread([self = shared_from_this(), this] { Run(); });
   return STRELNET_OK;
 }
 
@@ -143,6 +152,7 @@ void NetCamera::Run() {
     }
     if (stop_) break;
     if (rc == 0) {
+      RecordFrame(f);
       Deliver(f);
       continue;
     }
@@ -188,6 +198,15 @@ int NetCamera::Record(const char* pathUtf8) {
   CloseRecording();
   recPath_.clear();
   if (!pathUtf8) return STRELNET_OK;
+  const std::string path = pathUtf8;
+  if (path.size() > 4 && strcasecmp(path.c_str() + path.size() - 4, ".ser") == 0) {
+    serRec_ = std::make_unique<SerWriter>();
+    if (!serRec_->Open(path, width_, height_)) {
+      serRec_.reset();
+      return STRELNET_E_ACCESSDENIED;
+    }
+    return STRELNET_OK;
+  }
   recPath_ = pathUtf8;
   // The file opens now so that a bad path fails here; packets follow from the
   // next key frame.
@@ -224,7 +243,20 @@ bool NetCamera::OpenRecording() {
   return true;
 }
 
+void NetCamera::RecordFrame(const Frame& f) {
+  std::lock_guard<std::mutex> hold(recLock_);
+  if (!serRec_) return;
+  serRow_.resize(f.bgr.size());
+  SwapRedBlue(f.bgr.data(), serRow_.data(), f.width, f.height);
+  // Stamped when received: a live stream's own times may be missing or restart.
+  if (!serRec_->Write(serRow_.data(), static_cast<uint32_t>(SteadyMs()))) Log("SER recording write failed");
+}
+
 void NetCamera::CloseRecording() {
+  if (serRec_) {
+    if (!serRec_->Close()) Log("SER recording incomplete");
+    serRec_.reset();
+  }
   if (!rec_) return;
   av_write_trailer(rec_);
   if (rec_->pb) avio_closep(&rec_->pb);
@@ -243,6 +275,8 @@ void NetCamera::OnPacket(const AVPacket* pkt, const AVStream* st) {
   AVStream* out = rec_->streams[0];
   if (copy->dts == AV_NOPTS_VALUE) copy->dts = copy->pts;
   if (copy->pts == AV_NOPTS_VALUE) copy->pts = copy->dts;
+  if (copy->pts == AV_NOPTS_VALUE)  // a stream without times (MJPEG over HTTP): the time it came
+    copy->pts = copy->dts = av_rescale_q(SteadyMs(), AVRational{1, 1000}, st->time_base);
   av_packet_rescale_ts(copy, st->time_base, out->time_base);
   // The file starts at 0; a reconnected stream goes on after the last packet.
   if (recFirst_ && copy->dts != AV_NOPTS_VALUE) {

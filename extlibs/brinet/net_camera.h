@@ -11,6 +11,7 @@
 #include "av_input.h"
 #include "config.h"
 #include "control.h"
+#include "ser_file.h"
 #include "source.h"
 
 struct AVFormatContext;
@@ -47,6 +48,7 @@ class NetCamera final : public Source {
   CameraConfig config_;
   std::string streamUrl_;
   std::unique_ptr<ControlClient> control_;
+  bool watching_ = false;
   AvInput input_;
   std::atomic<int64_t> deadline_{0};  // steady ms after which a blocking read gives up
   Frame first_;
@@ -57,8 +59,13 @@ class NetCamera final : public Source {
   std::atomic<bool> stop_{false};
   std::thread receiver_;  // started by Begin, joined by End
 
+  void RecordFrame(const Frame& f);
+
   std::mutex recLock_;  // guards the recording below
   std::string recPath_;
+  // SER holds raw frames: the decoded ones go there (there is nothing to re-encode).
+  std::unique_ptr<SerWriter> serRec_;
+  std::vector<uint8_t> serRow_;
   AVFormatContext* rec_ = nullptr;
   bool recKeySeen_ = false;
   int64_t recOffset_ = 0;  // output = input - offset, in the output's time base

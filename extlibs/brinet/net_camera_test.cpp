@@ -10,6 +10,7 @@
 #include "brinet/strelnet.h"
 #include "child_process.h"
 #include "event_sink.h"
+#include "library_fixture.h"
 #include "test_util.h"
 
 namespace brinet {
@@ -21,12 +22,12 @@ using test::EventSink;
 
 constexpr int kW = 320, kH = 240;
 
-class NetCameraTest : public ::testing::Test {
+class NetCameraTest : public test::LibraryFixture {
  protected:
+  NetCameraTest() : LibraryFixture("net") {}
+
   void SetUp() override {
-    dir_ = test::MakeScratch("net");
-    config_ = dir_ + "/cameras.conf";
-    setenv("BRINET_CONFIG", config_.c_str(), 1);
+    LibraryFixture::SetUp();
     // The source's picture as ffmpeg renders it, top-down BGR.
     Capture("ffmpeg -nostdin -v error -y -f lavfi -i smptebars=size=320x240 -frames:v 1 -f rawvideo -pix_fmt bgr24 '" +
             dir_ + "/bars.bgr' 2>&1");
@@ -35,38 +36,28 @@ class NetCameraTest : public ::testing::Test {
     f.read(reinterpret_cast<char*>(packed.data()), static_cast<long>(packed.size()));
     bars_.assign(Image24(kW, kH), 0);
     for (int y = 0; y < kH; ++y) std::memcpy(&bars_[Stride24(kW) * y], &packed[kW * 3 * y], kW * 3);
-    sink_ = EventSink::Instance();
-    sink_->Clear();
-    Strelnet_Init(EventSink::Callback, nullptr);
   }
-  void TearDown() override {
-    Strelnet_Fini();
-    unsetenv("BRINET_CONFIG");
-    test::RemoveTree(dir_);
-  }
-
-  void WriteConfig(const std::string& text) { std::ofstream(config_) << text; }
 
   static std::string HttpSource(const std::string& format, int port) {
     return "exec ffmpeg -nostdin -v error -re -f lavfi -i smptebars=size=320x240:rate=25 -t 30 -q:v 2 -f " + format +
            " -listen 1 http://127.0.0.1:" + std::to_string(port) + "/cam";
   }
 
-  // Pulls the latest frame after n more image events of h.
-  std::vector<uint8_t> PullAfter(HStrelnet h, int n) {
-    const int have = sink_->Count(STRELNET_EVENT_IMAGE, h);
-    EXPECT_TRUE(sink_->WaitFor(STRELNET_EVENT_IMAGE, have + n, 10000, h));
-    std::vector<uint8_t> buf(Image24(kW, kH));
-    int w = 0, ht = 0;
-    EXPECT_EQ(Strelnet_PullImage(h, buf.data(), 24, &w, &ht), 0);
-    EXPECT_EQ(w, kW);
-    EXPECT_EQ(ht, kH);
-    return buf;
+  std::vector<uint8_t> PullAfter(HStrelnet h, int n) { return LibraryFixture::PullAfter(h, n, kW, kH); }
+
+  // An ffmpeg multipart MJPEG server as the one configured camera, opened and streaming.
+  HStrelnet OpenStreaming(Child* source, int port, const std::string& section) {
+    source->Start(HttpSource("mpjpeg", port));
+    WriteConfig(section + "url = http://127.0.0.1:" + std::to_string(port) + "/cam\n");
+    StrelnetDevice d;
+    if (Strelnet_Enum(&d, 1) != 1) return nullptr;
+    HStrelnet h = Strelnet_Open(d.id);
+    if (!h || Strelnet_StartPullModeWithCallback(h, nullptr) != 0) return nullptr;
+    PullAfter(h, 2);
+    return h;
   }
 
-  std::string dir_, config_;
   std::vector<uint8_t> bars_;
-  EventSink* sink_ = nullptr;
 };
 
 // Reads a field of the device record by its byte offset.
@@ -125,6 +116,11 @@ TEST_F(NetCameraTest, HttpMjpegSourcesEnumerateOpenAndDeliverTheSourcePicture) {
     ASSERT_EQ(Strelnet_get_Size(h, &w, &ht), 0);
     EXPECT_EQ(w, kW);
     EXPECT_EQ(ht, kH);
+    // ffmpeg serves one client: the resolution of the open camera comes without a second connection.
+    StrelnetResolution res{};
+    ASSERT_EQ(Strelnet_get_Resolution(id.c_str(), &res), 1);
+    EXPECT_EQ(res.width[0], kW);
+    EXPECT_EQ(res.height[0], kH);
     int ctx = 0;
     ASSERT_EQ(Strelnet_StartPullModeWithCallback(h, &ctx), 0);
     EXPECT_LT(test::MeanDiff(PullAfter(h, 3), bars_), 6.0);
@@ -164,16 +160,33 @@ TEST_F(NetCameraTest, HttpMjpegSourcesEnumerateOpenAndDeliverTheSourcePicture) {
   }
 }
 
+TEST_F(NetCameraTest, HttpMjpegRecordsIntoMp4AsReceivedAndIntoSerAsFrames) {
+  Child source;
+  HStrelnet h = OpenStreaming(&source, test::FreePort(), "[Recorded]\n");
+  ASSERT_NE(h, nullptr);
+  for (const char* name : {"cam.mp4", "cam.ser"}) {
+    SCOPED_TRACE(name);
+    const std::string path = dir_ + "/" + name;
+    ASSERT_EQ(Strelnet_Record(h, path.c_str()), 0);
+    PullAfter(h, 12);
+    ASSERT_EQ(Strelnet_Record(h, nullptr), 0);
+    const std::string info = Capture(
+        "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+        "stream=codec_name,width,nb_read_frames -of default=nw=1 '" +
+        path + "' 2>/dev/null");
+    EXPECT_NE(info.find(name[4] == 'm' ? "codec_name=mjpeg" : "width=320"), std::string::npos) << info;
+    const auto at = info.find("nb_read_frames=");
+    ASSERT_NE(at, std::string::npos) << info;
+    EXPECT_GE(std::stoi(info.substr(at + 15)), 10) << info;
+  }
+  Strelnet_Close(h);
+}
+
 TEST_F(NetCameraTest, ReconnectsAfterTheSourceRestartsAndReportsTheDrop) {
   const int port = test::FreePort();
-  Child source(HttpSource("mpjpeg", port));
-  WriteConfig("[Restarting]\nurl = http://127.0.0.1:" + std::to_string(port) + "/cam\ntimeout_ms = 2000\n");
-  StrelnetDevice d;
-  ASSERT_EQ(Strelnet_Enum(&d, 1), 1);
-  HStrelnet h = Strelnet_Open(d.id);
+  Child source;
+  HStrelnet h = OpenStreaming(&source, port, "[Restarting]\ntimeout_ms = 2000\n");
   ASSERT_NE(h, nullptr);
-  ASSERT_EQ(Strelnet_StartPullModeWithCallback(h, nullptr), 0);
-  PullAfter(h, 2);
   source.Stop();  // the source vanishes
   ASSERT_TRUE(sink_->WaitFor(STRELNET_EVENT_ERROR, 1, 10000, h));
   const int before = sink_->Count(STRELNET_EVENT_IMAGE, h);

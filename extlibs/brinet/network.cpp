@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <cstring>
+#include <map>
 #include <thread>
 
 #include "config.h"
@@ -50,12 +51,20 @@ std::unique_ptr<ControlClient> Reach(const CameraConfig& c, CamdDevice* out, int
 }
 
 struct Watcher {
+  // A program that never calls Strelnet_Fini ends the thread at its exit.
+  ~Watcher() { StopWatcher(); }
   std::mutex lock;  // guards quit and the thread
   std::condition_variable wake;
   bool quit = false;
-  std::thread thread;  // polls the configuration file; started by Strelnet_Init
+  std::thread thread;  // polls the configuration file; Strelnet_Init to Strelnet_Fini or exit
 };
 Watcher g_watcher;
+
+// The size each plain stream had when it was last opened: asking for the
+// resolutions of an open camera must not connect a second time (a camera may
+// serve one client only).
+std::mutex g_sizesLock;  // guards g_sizes
+std::map<std::string, std::pair<int, int>> g_sizes;
 
 // What identifies a version of the configuration file.
 std::string Stamp(const std::string& path) {
@@ -66,6 +75,27 @@ std::string Stamp(const std::string& path) {
 }
 
 }  // namespace
+
+// The stream a camera server names, taken only as RTSP or HTTP on the
+// server's own host: a server cannot send the library to another host or to
+// a local file.
+std::string StreamOnServerHost(const std::string& url, const std::string& control) {
+  const auto sep = url.find("://");
+  if (sep == std::string::npos) return {};
+  const std::string scheme = url.substr(0, sep);
+  if (scheme != "rtsp" && scheme != "http") return {};
+  const auto slash = url.find('/', sep + 3);
+  const std::string hostPort = url.substr(sep + 3, slash == std::string::npos ? std::string::npos : slash - sep - 3);
+  const std::string path = slash == std::string::npos ? "/" : url.substr(slash);
+  const auto colon = hostPort.rfind(':');
+  const auto controlColon = control.rfind(':');
+  if (colon == std::string::npos || controlColon == std::string::npos || hostPort.back() == ']') return {};
+  const std::string port = hostPort.substr(colon + 1);
+  if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos) return {};
+  for (char c : path)
+    if (static_cast<unsigned char>(c) <= ' ') return {};
+  return scheme + "://" + control.substr(0, controlColon) + ":" + port + path;
+}
 
 int EnumNetwork(StrelnetDevice* list, int capacity) {
   int n = 0;
@@ -94,11 +124,20 @@ std::unique_ptr<Source> OpenNetwork(const std::string& identity) {
       }
   }
   if (!found) return nullptr;
-  if (config.control.empty()) return NetCamera::Open(config, MakeDevice(config, nullptr), nullptr, config.url);
+  if (config.control.empty()) {
+    auto cam = NetCamera::Open(config, MakeDevice(config, nullptr), nullptr, config.url);
+    if (cam) {
+      std::lock_guard<std::mutex> hold(g_sizesLock);
+      g_sizes[config.Identity()] = {cam->width(), cam->height()};
+    }
+    return cam;
+  }
   CamdDevice camd;
   auto client = Reach(config, &camd, config.timeoutMs);
-  if (!client || camd.stream.empty()) return nullptr;
-  return NetCamera::Open(config, MakeDevice(config, &camd), std::move(client), camd.stream);
+  if (!client) return nullptr;
+  const std::string stream = StreamOnServerHost(camd.stream, config.control);
+  if (stream.empty()) return nullptr;
+  return NetCamera::Open(config, MakeDevice(config, &camd), std::move(client), stream);
 }
 
 int NetworkResolutions(const std::string& identity, StrelnetResolution* out) {
@@ -115,12 +154,22 @@ int NetworkResolutions(const std::string& identity, StrelnetResolution* out) {
       }
       return static_cast<int>(out->count);
     }
-    // A plain stream offers the one size it has: open it to learn it.
-    auto s = OpenNetwork(identity);
-    if (!s) return 0;
+    // A plain stream offers the one size it has: known from its last opening,
+    // else opened to learn it.
+    std::pair<int, int> size{0, 0};
+    {
+      std::lock_guard<std::mutex> hold(g_sizesLock);
+      auto it = g_sizes.find(identity);
+      if (it != g_sizes.end()) size = it->second;
+    }
+    if (size.first <= 0) {
+      auto s = OpenNetwork(identity);
+      if (!s) return 0;
+      size = {s->width(), s->height()};
+    }
     out->count = 1;
-    out->width[0] = s->width();
-    out->height[0] = s->height();
+    out->width[0] = size.first;
+    out->height[0] = size.second;
     return 1;
   }
   return 0;

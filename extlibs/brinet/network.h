@@ -16,5 +16,7 @@ int NetworkResolutions(const std::string& identity, StrelnetResolution* out);
 // The watcher of the configuration file (event 1 on a change).
 void StartWatcher();
 void StopWatcher();
+// A camera server's stream URL as the library takes it (empty: refused).
+std::string StreamOnServerHost(const std::string& url, const std::string& control);
 
 }  // namespace brinet

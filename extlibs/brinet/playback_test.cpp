@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <fstream>
+#include <thread>
 
 #include "brinet/strelnet.h"
 #include "event_sink.h"
@@ -153,12 +154,109 @@ TEST_F(PlaybackTest, SerPlaysInPullModeWithAnImageEventForEachFrameAndTheEnd) {
   Strelnet_Fini();
 }
 
+// The dark field learnt from 16 frames, then taken off the delivered frames
+// and off a bitmap handed in; the flips and monochrome done here as well.
+TEST_F(PlaybackTest, DarkFieldFlipsAndMonochromeOnTheDeliveredFrames) {
+  const int w = 8, h = 4;
+  const std::string ser = dir_ + "/dark.ser";
+  HStrelnetVideo v = Strelnet_OpenVideo(w, h, 10, 0, 100, ser.c_str(), 0);
+  ASSERT_NE(v, nullptr);
+  std::vector<uint8_t> dark(Image24(w, h), 0), lit(Image24(w, h), 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w * 3; ++x) {
+      dark[Stride24(w) * y + x] = static_cast<uint8_t>(10 + x % 3);
+      lit[Stride24(w) * y + x] = static_cast<uint8_t>(x < 3 ? 200 : 60 + y);  // first pixel bright
+    }
+  for (unsigned i = 0; i < 16; ++i) ASSERT_EQ(Strelnet_WriteVideo(v, dark.data(), i * 100), 0);
+  ASSERT_EQ(Strelnet_WriteVideo(v, lit.data(), 1600), 0);
+  ASSERT_EQ(Strelnet_CloseVideo(v), 0);
+
+  HStrelnet hd = Strelnet_Open(("*" + ser).c_str());
+  ASSERT_NE(hd, nullptr);
+  ASSERT_EQ(Strelnet_Dfc(hd, STRELNET_DFC_CAPTURE, nullptr, nullptr), 0);
+  Pushed got;
+  ASSERT_EQ(Strelnet_StartPushMode(hd, Pushed::Frame, nullptr, &got), 0);
+  for (size_t i = 1; i <= 16; ++i) {
+    ASSERT_EQ(Strelnet_Step(hd), 0);
+    ASSERT_TRUE(got.WaitTotal(i));
+  }
+  EXPECT_EQ(Strelnet_Dfc(hd, STRELNET_DFC_ENABLE, nullptr, nullptr), 0);
+  ASSERT_EQ(Strelnet_put_Para(hd, STRELNET_PARA_SW_HFLIP, 1), 0);
+  ASSERT_EQ(Strelnet_Step(hd), 0);
+  ASSERT_TRUE(got.WaitTotal(17));
+  // Bottom-up bitmap: its last row is the picture's first; mirrored, the bright pixel is the last one.
+  const auto& f = got.frames.back();
+  const uint8_t* top = f.data() + Stride24(w) * (h - 1);
+  // RGB written, BGR read: the file's channel c of pixel 0 is byte 2 - c; the dark frame likewise.
+  EXPECT_EQ(top[3 * (w - 1)], 200 - (10 + 2 % 3));
+  EXPECT_EQ(top[3 * (w - 1) + 2], 200 - 10);
+  EXPECT_EQ(top[0], 60 - (10 + (3 * (w - 1) + 2) % 3));
+  // A bitmap handed in loses the dark field too.
+  StrelnetBitmapHeader bh = got.headers.back();
+  std::vector<uint8_t> px(Image24(w, h), 100);
+  ASSERT_EQ(Strelnet_Dfc(hd, STRELNET_DFC_APPLY, px.data(), &bh), 0);
+  EXPECT_EQ(px[0], 100 - (10 + 2));
+  bh.biWidth = w + 1;
+  EXPECT_LT(Strelnet_Dfc(hd, STRELNET_DFC_APPLY, px.data(), &bh), 0);  // another size
+  EXPECT_EQ(Strelnet_Dfc(hd, STRELNET_DFC_CLEAR, nullptr, nullptr), 0);
+  EXPECT_EQ(Strelnet_Dfc(hd, STRELNET_DFC_APPLY, px.data(), &got.headers.back()), 1);  // nothing learnt
+  // Monochrome through the chrome call.
+  ASSERT_EQ(Strelnet_put_Para(hd, STRELNET_PARA_MONO, 1), 0);
+  int mono = 0;
+  ASSERT_EQ(Strelnet_get_Chrome(hd, &mono), 0);
+  EXPECT_EQ(mono, 1);
+  Strelnet_Close(hd);
+}
+
+// A callback that closes its own handle, on the library's thread.
+TEST_F(PlaybackTest, ClosingTheHandleInsideItsOwnCallbacks) {
+  static std::atomic<int> closes{0};
+  closes = 0;
+  Strelnet_Init(
+      [](unsigned event, unsigned, void*, StrelnetEventExtra* extra) {
+        if (event == STRELNET_EVENT_IMAGE && closes++ == 0) Strelnet_Close(static_cast<HStrelnet>(extra->handle));
+      },
+      nullptr);
+  HStrelnet h = Strelnet_Open(("*" + mp4_).c_str());
+  ASSERT_NE(h, nullptr);
+  ASSERT_EQ(Strelnet_StartPullModeWithCallback(h, nullptr), 0);
+  for (int i = 0; i < 100 && closes == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(closes.load(), 1);
+  int w;
+  EXPECT_LT(Strelnet_get_Size(h, &w, &w), 0);  // closed
+  Strelnet_Fini();
+
+  struct Ctx {
+    HStrelnet h;
+    std::atomic<int> frames{0};
+  } ctx;
+  ctx.h = Strelnet_Open(("*" + mp4_).c_str());
+  ASSERT_NE(ctx.h, nullptr);
+  ASSERT_EQ(Strelnet_StartPushMode(
+                ctx.h,
+                [](const void*, const StrelnetBitmapHeader*, void* c) {
+                  auto* self = static_cast<Ctx*>(c);
+                  if (self->frames++ == 0) Strelnet_Close(self->h);
+                },
+                nullptr, &ctx),
+            0);
+  ASSERT_EQ(Strelnet_Step(ctx.h), 0);
+  for (int i = 0; i < 100 && ctx.frames == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(ctx.frames.load(), 1);
+  EXPECT_LT(Strelnet_Step(ctx.h), 0);
+}
+
 TEST_F(PlaybackTest, UnreadableFilesAndClosedHandlesFail) {
   std::ofstream(dir_ + "/text.mp4") << "not a video";
   EXPECT_EQ(Strelnet_Open(("*" + dir_ + "/text.mp4").c_str()), nullptr);
   EXPECT_EQ(Strelnet_Open(("*" + dir_ + "/missing.mkv").c_str()), nullptr);
   EXPECT_EQ(Strelnet_Open(("*" + dir_ + "/text.ser").c_str()), nullptr);
   EXPECT_EQ(Strelnet_Open("*"), nullptr);
+  // Playback reads local files only.
+  EXPECT_EQ(Strelnet_Open(("*concat:" + mp4_ + "|" + mp4_).c_str()), nullptr);
+  EXPECT_EQ(Strelnet_Open("*http://127.0.0.1:9/a.mp4"), nullptr);
   HStrelnet h = Strelnet_Open(("*" + mp4_).c_str());
   ASSERT_NE(h, nullptr);
   EXPECT_LT(Strelnet_Step(h), 0);  // not pushing

@@ -54,8 +54,9 @@ TEST(SerReader, MonoSixteenBitBigAndLittleEndian) {
       else
         px.insert(px.end(), {hi, lo});
     }
+    const MemSer m = Make(h, px, {});
     SerReader r;
-    ASSERT_TRUE(Make(h, px, {}).Open(&r));
+    ASSERT_TRUE(m.Open(&r));
     Frame f;
     ASSERT_TRUE(r.ReadFrame(0, &f));
     EXPECT_EQ(f.bgr[0], 0xFF);
@@ -74,15 +75,17 @@ TEST(SerReader, TruncatedFilePlaysItsWholeFramesAndBadTrailerFallsBackToFrameTim
   const int64_t t0 = SerTicksFromUnixMs(1'700'000'000'000);
   // Whole file with a good trailer.
   {
+    const MemSer m = Make(h, frames, {t0, t0 + 200000, t0 + 500000});
     SerReader r;
-    ASSERT_TRUE(Make(h, frames, {t0, t0 + 200000, t0 + 500000}).Open(&r));
+    ASSERT_TRUE(m.Open(&r));
     EXPECT_EQ(r.frames(), 3);
     EXPECT_EQ(r.FrameMs(2), 50);
   }
   // Trailer running backwards: frame index x 40 ms.
   {
+    const MemSer m = Make(h, frames, {t0, t0 - 5, t0 + 1});
     SerReader r;
-    ASSERT_TRUE(Make(h, frames, {t0, t0 - 5, t0 + 1}).Open(&r));
+    ASSERT_TRUE(m.Open(&r));
     EXPECT_EQ(r.FrameMs(2), 80);
   }
   // Cut inside the third frame: two frames, no trailer.
@@ -110,11 +113,13 @@ TEST(SerReader, RefusesHeadersNoFrameCouldComeFrom) {
     h.height = b.h;
     h.depth = b.depth;
     h.frameCount = b.count;
+    const MemSer m = Make(h, std::vector<uint8_t>(64), {});
     SerReader r;
-    EXPECT_FALSE(Make(h, std::vector<uint8_t>(64), {}).Open(&r));
+    EXPECT_FALSE(m.Open(&r));
   }
+  const MemSer tiny{std::vector<uint8_t>(100)};
   SerReader r;
-  EXPECT_FALSE(MemSer{std::vector<uint8_t>(100)}.Open(&r));
+  EXPECT_FALSE(tiny.Open(&r));
 }
 
 }  // namespace

@@ -115,6 +115,15 @@ int Source::PutPara(int code, int value) {
   return PutSourcePara(code, value);
 }
 
+// Monochrome done here, or in the camera where a camera server has it.
+int Source::GetChrome(int* mono) {
+  if (!mono) return STRELNET_E_POINTER;
+  int camera = 0;
+  if ((device_.flag & STRELNET_FLAG_CONTROL) && GetSourcePara(STRELNET_PARA_CHROME, &camera) < 0) camera = 0;
+  *mono = mono_ || camera ? 1 : 0;
+  return STRELNET_OK;
+}
+
 int Source::Capture(StrelnetStillCallback callback, void* ctx) {
   if (!callback) return STRELNET_E_POINTER;
   if (mode_ == kIdle) return STRELNET_E_UNEXPECTED;

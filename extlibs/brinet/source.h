@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -14,7 +15,7 @@
 
 namespace brinet {
 
-class Source {
+class Source : public std::enable_shared_from_this<Source> {
  public:
   explicit Source(const StrelnetDevice& device);
   virtual ~Source() = default;
@@ -33,6 +34,7 @@ class Source {
   int Pull(void* buffer, int bits, int* width, int* height);
   int GetPara(int code, int* value);
   int PutPara(int code, int value);
+  int GetChrome(int* mono);
   int Capture(StrelnetStillCallback callback, void* ctx);
   int Dfc(int action, void* pixels, const StrelnetBitmapHeader* header);
 

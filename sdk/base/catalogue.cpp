@@ -11,17 +11,7 @@ PylvexModel g_models[kCatalogueSlots];
 PylvexModelV1 g_models_v1[kCatalogueSlots];
 int g_count = 0;
 
-struct Registration {
-  const char* name;
-  bool usb2Form;  // the "(USB2.0)" form of a USB3 model
-  uint64_t flags;
-  uint16_t productIds[3];
-  uint32_t maxSpeed;
-  uint32_t stillCount;
-  float pixelSize;
-  PylvexResolution res[16];
-  const char* modelClass;
-};
+using Registration = CatalogueRegistration;
 
 // Slot order is registration order; enumeration reports multiple matches in it.
 // clang-format off
@@ -159,13 +149,11 @@ ModelFactory FindModelFactory(const char* modelClass) {
 }
 
 uint64_t RegistrationFlags(uint64_t flags, bool usb2Form) {
-  uint32_t low = static_cast<uint32_t>(flags);
-  uint32_t high = static_cast<uint32_t>(flags >> 32);
-  if (usb2Form && (low & 0x40)) low = (low & ~0x40u) | 0x100u;
-  if (low & 0x2000000) low |= 0x1000000;
-  if (high & 0x8) low |= 0x4000000;
-  if (low & 0x6) high |= 0x10;
-  return (static_cast<uint64_t>(high) << 32) | low;
+  if (usb2Form && (flags & PYLVEX_FLAG_USB30)) flags = (flags & ~PYLVEX_FLAG_USB30) | PYLVEX_FLAG_USB30_OVER_USB20;
+  if (flags & PYLVEX_FLAG_DDR) flags |= PYLVEX_FLAG_NO_LOW_LATENCY;
+  if (flags & PYLVEX_FLAG_CGHDR) flags |= PYLVEX_FLAG_CG;
+  if (flags & (PYLVEX_FLAG_CCD_PROGRESSIVE | PYLVEX_FLAG_CCD_INTERLACED)) flags |= PYLVEX_FLAG_CCD;
+  return flags;
 }
 
 const ModelEntry& CatalogueSlot(int i) { return g_entries[i]; }
@@ -201,23 +189,32 @@ int RegisterModel(const char* name, bool usb2Form, uint64_t flags, uint32_t coun
   return slot;
 }
 
+static int RegisterEntry(const Registration& r) {
+  const int slot = RegisterModel(r.name, r.usb2Form, r.flags, ResolutionCount(r), r.res);
+  if (slot < 0) return slot;
+  ModelEntry& e = g_entries[slot];
+  std::memcpy(e.productIds, r.productIds, sizeof e.productIds);
+  PylvexModel& m = g_models[slot];
+  m.maxspeed = r.maxSpeed;
+  m.still = r.stillCount;
+  m.maxfanspeed = 0;
+  m.ioctrol = 0;
+  m.xpixsz = r.pixelSize;
+  m.ypixsz = r.pixelSize;
+  e.modelClass = r.modelClass;
+  CopyModelV1(slot);
+  return slot;
+}
+
 void RegisterAllModels() {
   if (g_count != 0) return;
-  for (const Registration& r : kRegistrations) {
-    int slot = RegisterModel(r.name, r.usb2Form, r.flags, ResolutionCount(r), r.res);
-    if (slot < 0) return;
-    ModelEntry& e = g_entries[slot];
-    std::memcpy(e.productIds, r.productIds, sizeof e.productIds);
-    PylvexModel& m = g_models[slot];
-    m.maxspeed = r.maxSpeed;
-    m.still = r.stillCount;
-    m.maxfanspeed = 0;
-    m.ioctrol = 0;
-    m.xpixsz = r.pixelSize;
-    m.ypixsz = r.pixelSize;
-    e.modelClass = r.modelClass;
-    CopyModelV1(slot);
-  }
+  for (const Registration& r : kRegistrations)
+    if (RegisterEntry(r) < 0) return;
+}
+
+int RegisterExtraModel(const CatalogueRegistration& r) {
+  RegisterAllModels();
+  return RegisterEntry(r);
 }
 
 }  // namespace brivo

@@ -56,8 +56,26 @@ ModelFactory RegisterModelClass(const char* modelClass, ModelFactory factory);
 ModelFactory FindModelFactory(const char* modelClass);
 
 // The flag word a registration stores: the USB2 form of a USB3 model trades
-// 0x40 for 0x100, and some bits imply others.
+// PYLVEX_FLAG_USB30 for PYLVEX_FLAG_USB30_OVER_USB20, and some bits imply
+// others (frame memory: no low-latency hold; HDR conversion gain: conversion
+// gain; either CCD readout: CCD).
 uint64_t RegistrationFlags(uint64_t flags, bool usb2Form);
+
+// One catalogue entry as the registration tables hold it.
+struct CatalogueRegistration {
+  const char* name;
+  bool usb2Form;  // the "(USB2.0)" form of a USB3 model
+  uint64_t flags;
+  uint16_t productIds[3];
+  uint32_t maxSpeed;
+  uint32_t stillCount;
+  float pixelSize;
+  PylvexResolution res[16];
+  const char* modelClass;
+};
+// An entry beyond the built-in ones (a platform's own models, or a test's),
+// after them in the next free slot. Returns the slot or -1 when full.
+int RegisterExtraModel(const CatalogueRegistration& r);
 
 // Registration (load step only). Returns the slot index or -1 when full.
 int RegisterModel(const char* name, bool usb2Form, uint64_t flags, uint32_t count, const PylvexResolution* res);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@
 
 #include "camera/base_impl.h"
 #include "camera/camera_test_support.h"
+#include "camera/options.h"
 
 namespace brivo {
 namespace {
@@ -986,6 +988,16 @@ TEST_F(CameraOptions, RestartFromTheCallbackThreadIsCarriedOut) {
   EXPECT_TRUE(Cam(h.get())->callbackThreadExists.load());
   h->Stop();
   EXPECT_FALSE(Cam(h.get())->callbackThread.joinable());
+}
+
+// A second row of a code would never be reached; a row without a setter would crash.
+TEST(OptionTable, EachCodeHasOneRowWithASetter) {
+  std::set<int32_t> codes;
+  for (const brivo::OptionRow& row : OptionOps::Table()) {
+    EXPECT_TRUE(codes.insert(row.code).second) << row.code;
+    EXPECT_NE(row.apply, nullptr) << row.code;
+    EXPECT_LE(row.min, row.max) << row.code;
+  }
 }
 
 }  // namespace

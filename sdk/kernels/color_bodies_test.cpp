@@ -210,7 +210,8 @@ TEST(ColorBodies, ProductBodiesMatchTablesOnOddWidths) {
       }
     }
   }
-  for (auto [bits, range] : {std::pair{12, 49152}, std::pair{16, 49152}, std::pair{16, 10000}, std::pair{9, 2000000}}) {
+  for (auto [bits, range] : {std::pair{12, 49152}, std::pair{16, 49152}, std::pair{16, 10000}, std::pair{9, 2000000},
+                             std::pair{12, 30000}, std::pair{15, 32768}}) {
     const RandomTables<uint16_t> t(bits, 60u + static_cast<unsigned>(bits), range);
     for (int spp : {3, 4}) {
       for (const Settings& s : settings) {

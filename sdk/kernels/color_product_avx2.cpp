@@ -1,7 +1,10 @@
 // AVX2 bodies of the matrix cases of the colour step with the products
-// formed by 32-bit multiplies. Eight pixels a step, one 32-bit lane each:
-// each pixel's samples are spread to a lane, the three sums are formed in
-// those lanes, shifted, clamped and put back into the pixel.
+// formed by multiplies of the fixed-point coefficients: 32-bit ones, or pair
+// multiplies of 16-bit lanes where samples and coefficients fit. Eight pixels
+// a step, one 32-bit lane each: each pixel's samples are spread to a lane, the
+// three sums are formed in those lanes, shifted, clamped and put back into the
+// pixel. The tone table goes by byte shuffles (8-bit samples) or by plain
+// look-ups over the finished row (16-bit).
 #include "kernels/color_bodies.h"
 
 #if defined(__AVX2__)
@@ -104,6 +107,24 @@ struct ByteLut {
   }
 };
 
+// In each half, bytes 0..3, 4..7 and 8..11 hold the red, green and blue
+// results of four pixels; to memory order with red at RI, three or four
+// samples a pixel (a fourth is 0 here and restored from the image).
+template <int N, int RI>
+struct PixelOrder {
+  alignas(32) int8_t m[32];
+  constexpr PixelOrder() : m{} {
+    for (int i = 0; i < 32; ++i) m[i] = -1;
+    for (int h = 0; h < 2; ++h) {
+      for (int k = 0; k < 4; ++k) {
+        m[16 * h + N * k + RI] = static_cast<int8_t>(k);
+        m[16 * h + N * k + 1] = static_cast<int8_t>(4 + k);
+        m[16 * h + N * k + 2 - RI] = static_cast<int8_t>(8 + k);
+      }
+    }
+  }
+};
+
 // Madd: every K fits 16 bits, so a pixel's red and green as a pair of 16-bit
 // lanes, and its blue beside a 0, give the sums with two pair multiplies.
 template <int N, int RI, bool Tone, bool Madd>
@@ -131,8 +152,9 @@ void ByteRows(const ProductJob<uint8_t>& j) {
   // of the second (made at byte 8).
   const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 4, 5, 6, -1, 7, 8, 9,
                                           -1, 10, 11, 12, -1, 13, 14, 15, -1);
-  const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8, 9,
-                                        10, 12, 13, 14, -1, -1, -1, -1);
+  static constexpr PixelOrder<N, RI> kOrder{};
+  const __m256i order = _mm256_load_si256(reinterpret_cast<const __m256i*>(kOrder.m));
+  const __m256i max8 = _mm256_set1_epi8(static_cast<char>(j.max));
   const __m256i join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
   const __m256i keep = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
   static constexpr uint8_t kNone[1] = {0};
@@ -149,62 +171,79 @@ void ByteRows(const ProductJob<uint8_t>& j) {
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
         v = _mm256_shuffle_epi8(_mm256_setr_m128i(a, b), spread);
       }
-      __m256i o0;
-      __m256i o1;
-      __m256i o2;
+      // The three sums shifted, unclamped: the saturating packs clamp them to
+      // 0..255 (below 0 exactly when the sum is) and a minimum to max.
+      __m256i q0;
+      __m256i q1;
+      __m256i q2;
       if constexpr (Madd) {
         const __m256i rg = _mm256_min_epi16(_mm256_shuffle_epi8(v, pairRg), max16);
         const __m256i b0 = _mm256_min_epi16(_mm256_shuffle_epi8(v, pairB), max16);
-        auto channel = [&](int c) {
-          const __m256i q =
-              _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(rg, kRg[c]), _mm256_madd_epi16(b0, kB[c])), 14);
-          return _mm256_min_epi32(_mm256_max_epi32(q, _mm256_setzero_si256()), cf.max);
+        auto sum = [&](int c) {
+          return _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(rg, kRg[c]), _mm256_madd_epi16(b0, kB[c])), 14);
         };
-        o0 = channel(0);
-        o1 = channel(1);
-        o2 = channel(2);
+        q0 = sum(0);
+        q1 = sum(1);
+        q2 = sum(2);
       } else {
         const __m256i s0 = _mm256_min_epu32(_mm256_and_si256(v, lo8), cf.max);
         const __m256i s1 = _mm256_min_epu32(_mm256_and_si256(_mm256_srli_epi32(v, 8), lo8), cf.max);
         const __m256i s2 = _mm256_min_epu32(_mm256_and_si256(_mm256_srli_epi32(v, 16), lo8), cf.max);
         const __m256i r = RI == 0 ? s0 : s2;
         const __m256i b = RI == 0 ? s2 : s0;
-        o0 = Channel<false>(cf, 0, r, s1, b);
-        o1 = Channel<false>(cf, 1, r, s1, b);
-        o2 = Channel<false>(cf, 2, r, s1, b);
+        q0 = _mm256_srai_epi32(Dot(cf.k, r, s1, b), 14);
+        q1 = _mm256_srai_epi32(Dot(cf.k + 3, r, s1, b), 14);
+        q2 = _mm256_srai_epi32(Dot(cf.k + 6, r, s1, b), 14);
       }
-      const __m256i first = RI == 0 ? o0 : o2;
-      const __m256i third = RI == 0 ? o2 : o0;
-      __m256i out = _mm256_or_si256(_mm256_or_si256(first, _mm256_slli_epi32(o1, 8)), _mm256_slli_epi32(third, 16));
-      if constexpr (Tone) out = lut.Of(out);
+      const __m256i c8 =
+          _mm256_min_epu8(_mm256_packus_epi16(_mm256_packs_epi32(q0, q1), _mm256_packs_epi32(q2, q2)), max8);
+      __m256i out = _mm256_shuffle_epi8(c8, order);
+      // Three samples a pixel: the tone goes over the finished row, 32 whole
+      // samples a shuffle instead of 24.
+      if constexpr (Tone && N == 4) out = lut.Of(out);
       if constexpr (N == 4) {
         out = _mm256_or_si256(_mm256_andnot_si256(keep, out), _mm256_and_si256(v, keep));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), out);
       } else {
-        out = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(out, pack), join);
+        out = _mm256_permutevar8x32_epi32(out, join);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(out));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16), _mm256_extracti128_si256(out, 1));
       }
     }
-    for (; x < j.width; ++x, p += N) OnePixel<uint8_t, N, RI, Tone>(j, p);
+    for (; x < j.width; ++x, p += N) OnePixel<uint8_t, N, RI, Tone && N == 4>(j, p);
+    if constexpr (Tone && N == 3) {
+      uint8_t* q = j.image + j.pitch * static_cast<size_t>(y);
+      const size_t n = static_cast<size_t>(j.width) * 3;
+      size_t i = 0;
+      for (; i + 32 <= n; i += 32) {
+        __m256i* at = reinterpret_cast<__m256i*>(q + i);
+        _mm256_storeu_si256(at, lut.Of(_mm256_loadu_si256(at)));
+      }
+      for (; i < n; ++i) q[i] = j.tone[q[i]];
+    }
   }
 }
 
-// Entries q (0..max, max >= 1) of a 16-bit table: a 32-bit gather reads
-// entries q - 1 and q and keeps the upper one, or at q = 0 entries 0 and 1
-// and keeps the lower one, so no read leaves the table.
-inline __m256i ToneOf(const uint16_t* tone, __m256i q) {
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i above = _mm256_cmpgt_epi32(q, zero);
-  const __m256i idx = _mm256_add_epi32(q, above);  // q - 1 where q > 0
-  const __m256i g = _mm256_i32gather_epi32(reinterpret_cast<const int*>(tone), idx, 2);
-  const __m256i shift = _mm256_and_si256(above, _mm256_set1_epi32(16));
-  return _mm256_and_si256(_mm256_srlv_epi32(g, shift), _mm256_set1_epi32(0xFFFF));
-}
+// How the 16-bit sums are formed: whole samples by 32-bit multiplies, high
+// and low bytes apart, or (samples and K within 16 signed bits) the first two
+// samples as a pair of 16-bit lanes and the third beside a 0.
+enum class Sums { kWhole, kSplit, kPairs };
 
-template <int N, int RI, bool Tone, bool Split>
+template <int N, int RI, bool Tone, Sums S>
 void UshortRows(const ProductJob<uint16_t>& j) {
+  constexpr bool Split = S == Sums::kSplit;
   const Coefs cf(j.k, j.max);
+  // Pairs: coefficients of samples 0 and 1 in one lane, of sample 2 beside 0.
+  const int c0 = RI == 0 ? 0 : 2;
+  const int c2 = 2 - c0;
+  __m256i k01[3];
+  __m256i k2[3];
+  for (int c = 0; c < 3; ++c) {
+    k01[c] = _mm256_set1_epi32(static_cast<int>((static_cast<uint32_t>(j.k[c * 3 + 1]) << 16) |
+                                                (static_cast<uint32_t>(j.k[c * 3 + c0]) & 0xFFFFu)));
+    k2[c] = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(j.k[c * 3 + c2]) & 0xFFFFu));
+  }
+  const __m256i max16 = _mm256_set1_epi16(static_cast<int16_t>(j.max));
   const __m256i lo16 = _mm256_set1_epi32(0xFFFF);
   // Six-byte pixels to eight-byte slots: pixels 0, 1 from bytes 0..11 of the
   // first load, pixels 2, 3 from bytes 4..15 of the second (made at byte 8).
@@ -243,18 +282,29 @@ void UshortRows(const ProductJob<uint16_t>& j) {
       const __m256i u = slots(p + 4 * N);
       const __m256i e = _mm256_blend_epi32(t, _mm256_slli_epi64(u, 32), 0xAA);
       const __m256i o = _mm256_blend_epi32(_mm256_srli_epi64(t, 32), u, 0xAA);
-      const __m256i s0 = _mm256_min_epu32(_mm256_and_si256(e, lo16), cf.max);
-      const __m256i s1 = _mm256_min_epu32(_mm256_srli_epi32(e, 16), cf.max);
-      const __m256i s2 = _mm256_min_epu32(_mm256_and_si256(o, lo16), cf.max);
-      const __m256i r = RI == 0 ? s0 : s2;
-      const __m256i b = RI == 0 ? s2 : s0;
-      __m256i o0 = Channel<Split>(cf, 0, r, s1, b);
-      __m256i o1 = Channel<Split>(cf, 1, r, s1, b);
-      __m256i o2 = Channel<Split>(cf, 2, r, s1, b);
-      if constexpr (Tone) {
-        o0 = ToneOf(tone, o0);
-        o1 = ToneOf(tone, o1);
-        o2 = ToneOf(tone, o2);
+      __m256i o0;
+      __m256i o1;
+      __m256i o2;
+      if constexpr (S == Sums::kPairs) {
+        const __m256i p01 = _mm256_min_epu16(e, max16);
+        const __m256i p2 = _mm256_and_si256(_mm256_min_epu16(o, max16), lo16);
+        auto channel = [&](int c) {
+          const __m256i q =
+              _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(p01, k01[c]), _mm256_madd_epi16(p2, k2[c])), 14);
+          return _mm256_min_epi32(_mm256_max_epi32(q, _mm256_setzero_si256()), cf.max);
+        };
+        o0 = channel(0);
+        o1 = channel(1);
+        o2 = channel(2);
+      } else {
+        const __m256i s0 = _mm256_min_epu32(_mm256_and_si256(e, lo16), cf.max);
+        const __m256i s1 = _mm256_min_epu32(_mm256_srli_epi32(e, 16), cf.max);
+        const __m256i s2 = _mm256_min_epu32(_mm256_and_si256(o, lo16), cf.max);
+        const __m256i r = RI == 0 ? s0 : s2;
+        const __m256i b = RI == 0 ? s2 : s0;
+        o0 = Channel<Split>(cf, 0, r, s1, b);
+        o1 = Channel<Split>(cf, 1, r, s1, b);
+        o2 = Channel<Split>(cf, 2, r, s1, b);
       }
       const __m256i e2 = _mm256_or_si256(RI == 0 ? o0 : o2, _mm256_slli_epi32(o1, 16));
       __m256i t2 = RI == 0 ? o2 : o0;
@@ -262,7 +312,17 @@ void UshortRows(const ProductJob<uint16_t>& j) {
       put(p, _mm256_blend_epi32(e2, _mm256_slli_epi64(t2, 32), 0xAA));
       put(p + 4 * N, _mm256_blend_epi32(_mm256_srli_epi64(e2, 32), t2, 0xAA));
     }
-    for (; x < j.width; ++x, p += N) OnePixel<uint16_t, N, RI, Tone>(j, p);
+    for (; x < j.width; ++x, p += N) OnePixel<uint16_t, N, RI, false>(j, p);
+    // The tone table over the finished row: look-ups gathered per vector cost
+    // more than plain ones once the row's stores are done.
+    if constexpr (Tone) {
+      uint16_t* q = reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(j.image) + j.pitch * static_cast<size_t>(y));
+      for (int i = 0; i < j.width; ++i, q += N) {
+        q[0] = tone[q[0]];
+        q[1] = tone[q[1]];
+        q[2] = tone[q[2]];
+      }
+    }
   }
 }
 
@@ -289,8 +349,11 @@ namespace {
 template <int N, int RI>
 void UshortOrder(const ProductJob<uint16_t>& j) {
   const bool tone = j.tone != nullptr;
-  if (j.split) return tone ? UshortRows<N, RI, true, true>(j) : UshortRows<N, RI, false, true>(j);
-  return tone ? UshortRows<N, RI, true, false>(j) : UshortRows<N, RI, false, false>(j);
+  if (j.split) return tone ? UshortRows<N, RI, true, Sums::kSplit>(j) : UshortRows<N, RI, false, Sums::kSplit>(j);
+  bool pairs = j.max <= 32767;
+  for (int32_t k : j.k) pairs = pairs && k >= -32768 && k <= 32767;
+  if (pairs) return tone ? UshortRows<N, RI, true, Sums::kPairs>(j) : UshortRows<N, RI, false, Sums::kPairs>(j);
+  return tone ? UshortRows<N, RI, true, Sums::kWhole>(j) : UshortRows<N, RI, false, Sums::kWhole>(j);
 }
 }  // namespace
 

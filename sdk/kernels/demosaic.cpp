@@ -98,10 +98,13 @@ void InnerBorderPixel(const SiteNeighbours& s, const T* in, T* px, int x, int y,
   }
 }
 
+// Raw rows y0 .. y1 - 1 of the border.
 template <typename T>
 void DemosaicBorder(int pattern, const uint8_t* site, const T* in, T* out, int width, int height, int bits, int spp,
-                    bool upsideDown) {
+                    bool upsideDown, int y0 = 0, int y1 = -1) {
   if (width < 4 || height < 4) return;
+  if (y1 < 0 || y1 > height) y1 = height;
+  if (y0 < 0) y0 = 0;
   const uint8_t* cell = site + (pattern & 3) * 4;
   SiteNeighbours nb[4];
   for (int py = 0; py < 2; ++py) {
@@ -125,7 +128,7 @@ void DemosaicBorder(int pattern, const uint8_t* site, const T* in, T* out, int w
   const int maxValue = MaxSampleValue<T>(bits);
   const size_t pitch = RowPitchOf<T>(width, spp);
   const size_t n = static_cast<size_t>(spp);
-  for (int y = 0; y < height; ++y) {
+  for (int y = y0; y < y1; ++y) {
     T* row = ImageRow(out, pitch, OutputRowOf(y, height, upsideDown));
     const bool fullRow = y < 2 || y >= height - 2;
     const bool edgeRow = y == 0 || y == height - 1;
@@ -157,14 +160,42 @@ void DemosaicBilinearByte(int pattern, const uint8_t* site, int width, int heigh
                           int bits, int spp, bool upsideDown) {
   if (width < 4 || height < 4) return;
   DemosaicBorderByte(pattern, site, in, out, width, height, bits, spp, upsideDown);
-  BilinearInterior(pattern, site, width, height, in, out, spp, upsideDown);
+  BilinearInterior(pattern, site, width, height, in, out, spp, upsideDown, 0, height);
 }
 
 void DemosaicBilinearUshort(int pattern, const uint8_t* site, int width, int height, const uint16_t* in, uint16_t* out,
                             int bits, int spp, bool upsideDown) {
   if (width < 4 || height < 4) return;
   DemosaicBorderUshort(pattern, site, in, out, width, height, bits, spp, upsideDown);
-  BilinearInterior(pattern, site, width, height, in, out, spp, upsideDown);
+  BilinearInterior(pattern, site, width, height, in, out, spp, upsideDown, 0, height);
+}
+
+namespace {
+// Raw rows of output memory rows first .. first + rows - 1.
+void RawRowsOf(int height, bool upsideDown, int first, int rows, int* y0, int* y1) {
+  *y0 = upsideDown ? first : height - first - rows;
+  *y1 = *y0 + rows;
+}
+}  // namespace
+
+void DemosaicBilinearBandByte(int pattern, const uint8_t* site, int width, int height, const uint8_t* in, uint8_t* out,
+                              int bits, int spp, bool upsideDown, int firstRow, int rows) {
+  if (width < 4 || height < 4 || rows <= 0) return;
+  int y0 = 0;
+  int y1 = 0;
+  RawRowsOf(height, upsideDown, firstRow, rows, &y0, &y1);
+  DemosaicBorder(pattern, site, in, out, width, height, bits, spp, upsideDown, y0, y1);
+  BilinearInterior(pattern, site, width, height, in, out, spp, upsideDown, y0, y1);
+}
+
+void DemosaicBilinearBandUshort(int pattern, const uint8_t* site, int width, int height, const uint16_t* in,
+                                uint16_t* out, int bits, int spp, bool upsideDown, int firstRow, int rows) {
+  if (width < 4 || height < 4 || rows <= 0) return;
+  int y0 = 0;
+  int y1 = 0;
+  RawRowsOf(height, upsideDown, firstRow, rows, &y0, &y1);
+  DemosaicBorder(pattern, site, in, out, width, height, bits, spp, upsideDown, y0, y1);
+  BilinearInterior(pattern, site, width, height, in, out, spp, upsideDown, y0, y1);
 }
 
 void DeBayerV2Ushort(int pattern, const uint8_t* site, int width, int height, const uint16_t* in, uint16_t* out,

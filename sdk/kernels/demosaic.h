@@ -63,6 +63,15 @@ void DemosaicBilinearByte(int pattern, const uint8_t* site, int width, int heigh
 void DemosaicBilinearUshort(int pattern, const uint8_t* site, int width, int height, const uint16_t* in, uint16_t* out,
                             int bits, int spp, bool upsideDown);
 
+// The bilinear demosaic of one band of output memory rows firstRow ..
+// firstRow + rows - 1 (border and interior), for the pipeline's workers: the
+// bands of a frame together write what DemosaicBilinear* writes. out is the
+// whole image.
+void DemosaicBilinearBandByte(int pattern, const uint8_t* site, int width, int height, const uint8_t* in, uint8_t* out,
+                              int bits, int spp, bool upsideDown, int firstRow, int rows);
+void DemosaicBilinearBandUshort(int pattern, const uint8_t* site, int width, int height, const uint16_t* in,
+                                uint16_t* out, int bits, int spp, bool upsideDown, int firstRow, int rows);
+
 // The application's demosaic (same signature as PylvexDemosaicCallback).
 using DemosaicCallback = void (*)(uint32_t fourcc, int32_t width, int32_t height, const void* in, void* out,
                                   uint8_t bits, void* ctx);

@@ -60,10 +60,11 @@ void RowScalarKind(const T* up, const T* mid, const T* dn, T* out, int x, int wi
 // Site tables that are not a Bayer cell of one green and one red or blue per
 // row (never built by the library, but accepted): per pixel, by the same rules.
 template <typename T>
-void InteriorGeneric(const uint8_t* cell, int width, int height, const T* in, T* out, int spp, bool upsideDown) {
+void InteriorGeneric(const uint8_t* cell, int width, int height, const T* in, T* out, int spp, bool upsideDown, int y0,
+                     int y1) {
   const size_t pitch = RowPitchOf<T>(width, spp);
   const size_t w = static_cast<size_t>(width);
-  for (int y = 2; y <= height - 3; ++y) {
+  for (int y = y0; y < y1; ++y) {
     const T* mid = in + static_cast<size_t>(y) * w;
     const T* up = mid - w;
     const T* dn = mid + w;
@@ -124,9 +125,14 @@ auto SimdRow() {
   }
 }
 
+// Raw rows y0 .. y1 - 1 of the interior (rows 2 .. height - 3).
 template <typename T>
-void Interior(int pattern, const uint8_t* site, int width, int height, const T* in, T* out, int spp, bool upsideDown) {
+void Interior(int pattern, const uint8_t* site, int width, int height, const T* in, T* out, int spp, bool upsideDown,
+              int y0, int y1) {
   if (width < 5 || height < 5) return;  // no interior pixel
+  y0 = y0 < 2 ? 2 : y0;
+  y1 = y1 > height - 2 ? height - 2 : y1;
+  if (y0 >= y1) return;
   const uint8_t* cell = site + (pattern & 3) * 4;
   // Row kinds of even and odd rows; a standard cell has one green per row
   // and red and blue in channels 0 and 2 on alternate rows.
@@ -144,13 +150,13 @@ void Interior(int pattern, const uint8_t* site, int width, int height, const T* 
     standard = false;
   }
   if (!standard) {
-    InteriorGeneric(cell, width, height, in, out, spp, upsideDown);
+    InteriorGeneric(cell, width, height, in, out, spp, upsideDown, y0, y1);
     return;
   }
   const auto simd = SimdRow<T>();
   const size_t pitch = RowPitchOf<T>(width, spp);
   const size_t w = static_cast<size_t>(width);
-  for (int y = 2; y <= height - 3; ++y) {
+  for (int y = y0; y < y1; ++y) {
     const T* mid = in + static_cast<size_t>(y) * w;
     const T* up = mid - w;
     const T* dn = mid + w;
@@ -169,13 +175,13 @@ void Interior(int pattern, const uint8_t* site, int width, int height, const T* 
 }  // namespace
 
 void BilinearInterior(int pattern, const uint8_t* site, int width, int height, const uint8_t* in, uint8_t* out, int spp,
-                      bool upsideDown) {
-  Interior(pattern, site, width, height, in, out, spp, upsideDown);
+                      bool upsideDown, int y0, int y1) {
+  Interior(pattern, site, width, height, in, out, spp, upsideDown, y0, y1);
 }
 
 void BilinearInterior(int pattern, const uint8_t* site, int width, int height, const uint16_t* in, uint16_t* out,
-                      int spp, bool upsideDown) {
-  Interior(pattern, site, width, height, in, out, spp, upsideDown);
+                      int spp, bool upsideDown, int y0, int y1) {
+  Interior(pattern, site, width, height, in, out, spp, upsideDown, y0, y1);
 }
 
 }  // namespace brivo

@@ -10,10 +10,12 @@
 
 namespace brivo {
 
+// Raw rows y0 .. y1 - 1 of the interior; rows outside 2 .. height - 3 are
+// left out.
 void BilinearInterior(int pattern, const uint8_t* site, int width, int height, const uint8_t* in, uint8_t* out, int spp,
-                      bool upsideDown);
+                      bool upsideDown, int y0, int y1);
 void BilinearInterior(int pattern, const uint8_t* site, int width, int height, const uint16_t* in, uint16_t* out,
-                      int spp, bool upsideDown);
+                      int spp, bool upsideDown, int y0, int y1);
 
 // One interior row from column x0 (even, at least 2) to width-3: up, mid and
 // dn are raw rows y-1, y, y+1; out is the output row (pixel 0). SIMD bodies

@@ -405,3 +405,58 @@ TEST(DeBayerV2Ushort, IsBottomUpBilinearWithTheGivenTable) {
 
 }  // namespace
 }  // namespace brivo
+
+namespace brivo {
+namespace {
+
+// Bands of memory rows, in any split, write what the whole-frame bilinear
+// writes, on every processor path.
+template <typename T>
+void ExpectBandsSameAsWhole(int w, int h, int spp, bool upsideDown, int bits, unsigned seed) {
+  const auto raw = RandomMosaic<T>(w, h, (1 << bits) - 1, seed);
+  uint8_t site[16];
+  BuildBayerSiteTable(seed % 2 == 0, site);
+  const int pattern = static_cast<int>(seed % 4);
+  const size_t n = RowPitch(w, spp, sizeof(T)) * static_cast<size_t>(h) / sizeof(T);
+  const std::vector<T> blank(n, static_cast<T>(7));
+  for (CpuPath path : {CpuPath::Scalar, CpuPath::Sse41, CpuPath::Avx2}) {
+    if (!ForceCpuPath(path)) continue;
+    auto whole = blank;
+    auto banded = blank;
+    if constexpr (sizeof(T) == 1) {
+      DemosaicBilinearByte(pattern, site, w, h, raw.data(), whole.data(), bits, spp, upsideDown);
+    } else {
+      DemosaicBilinearUshort(pattern, site, w, h, raw.data(), whole.data(), bits, spp, upsideDown);
+    }
+    // Uneven bands: 1 row, a third, the rest.
+    const int cuts[4] = {0, 1, 1 + h / 3, h};
+    for (int b = 0; b < 3; ++b) {
+      const int first = cuts[b];
+      const int rows = cuts[b + 1] - cuts[b];
+      if constexpr (sizeof(T) == 1) {
+        DemosaicBilinearBandByte(pattern, site, w, h, raw.data(), banded.data(), bits, spp, upsideDown, first, rows);
+      } else {
+        DemosaicBilinearBandUshort(pattern, site, w, h, raw.data(), banded.data(), bits, spp, upsideDown, first, rows);
+      }
+    }
+    ASSERT_EQ(banded, whole) << "path " << static_cast<int>(path) << " " << w << "x" << h << " spp " << spp
+                             << " upside down " << upsideDown;
+  }
+  ClearForcedCpuPath();
+}
+
+TEST(DemosaicBands, BandsTogetherWriteTheWholeFrame) {
+  DetectCpuFeatures();
+  unsigned seed = 1;
+  for (auto [w, h] : {std::pair{4, 4}, std::pair{5, 6}, std::pair{37, 9}, std::pair{130, 17}}) {
+    for (int spp : {3, 4}) {
+      for (bool ud : {false, true}) {
+        ExpectBandsSameAsWhole<uint8_t>(w, h, spp, ud, 8, seed++);
+        ExpectBandsSameAsWhole<uint16_t>(w, h, spp, ud, 12, seed++);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace brivo

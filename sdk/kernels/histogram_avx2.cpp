@@ -70,20 +70,58 @@ inline __m128i Luminance(__m128i r, __m128i g, __m128i b, __m256d wr, __m256d wg
   return _mm256_cvttpd_epi32(l);
 }
 
-// Four pixels: yr holds their luminance bins then their red bins, gb their
-// green then blue bins, a byte each.
-inline void Count(uint32_t (*sub)[4][256], uint64_t yr, uint64_t gb) {
-  for (int k = 0; k < 4; ++k) {
-    uint32_t(&h)[4][256] = sub[k];
-    ++h[0][(yr >> (8 * k)) & 0xFF];
-    ++h[1][(yr >> (8 * k + 32)) & 0xFF];
-    ++h[2][(gb >> (8 * k)) & 0xFF];
-    ++h[3][(gb >> (8 * k + 32)) & 0xFF];
+// Bins of a run of pixels, eight a group: 8 luminance, 8 red, 8 green, 8 blue
+// bytes. Counted once the whole run is binned, so no count waits on the
+// store of its bin; pixel k of a group goes to sub-histogram k % 4.
+constexpr int kGroups = 64;
+
+inline void Count(uint32_t (*sub)[4][256], const uint8_t (*bins)[32], int groups) {
+  for (int g = 0; g < groups; ++g) {
+    const uint8_t* b = bins[g];
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k) {
+      uint32_t(&h)[4][256] = sub[k & 3];
+      ++h[0][b[k]];
+      ++h[1][b[8 + k]];
+      ++h[2][b[16 + k]];
+      ++h[3][b[24 + k]];
+    }
   }
 }
 
-template <typename T, int N, int RI>
+// 8-bit samples: the luminance first in 32-bit fixed point, L = sum of v *
+// round(w * 2^22). Each rounded weight is off by at most 2^-23, so with three
+// samples up to 255 L / 2^22 is within 382.5 / 2^22 of the exact sum, and the
+// doubles' sum within 10^-12 of it; where L's fraction keeps kMargin / 2^22
+// from both integers, the doubles truncate to L >> 22 as well. Any other
+// pixel sends its eight through the doubles.
+constexpr int kFixedBits = 22;
+constexpr int32_t kMargin = 512;
+
+struct FixedWeights {
+  bool usable = false;
+  int32_t w[3] = {};
+  explicit FixedWeights(const double* d) {
+    int64_t sum = 0;
+    for (int c = 0; c < 3; ++c) {
+      const double f = d[c] * static_cast<double>(1 << kFixedBits);
+      if (!(f >= 0.0 && f < 2147483647.0)) return;
+      w[c] = static_cast<int32_t>(f + 0.5);
+      sum += w[c];
+    }
+    usable = 255 * sum < (int64_t{1} << 31);
+  }
+};
+
+template <typename T, int N, int RI, bool Fixed>
 void Rows(const ColourBinJob& j) {
+  const FixedWeights fw(j.w);
+  const __m256i fr = _mm256_set1_epi32(fw.w[0]);
+  const __m256i fg = _mm256_set1_epi32(fw.w[1]);
+  const __m256i fb = _mm256_set1_epi32(fw.w[2]);
+  const __m256i fraction = _mm256_set1_epi32((1 << kFixedBits) - 1);
+  const __m256i low = _mm256_set1_epi32(kMargin);
+  const __m256i high = _mm256_set1_epi32((1 << kFixedBits) - kMargin);
   const __m256d wr = _mm256_set1_pd(j.w[0]);
   const __m256d wg = _mm256_set1_pd(j.w[1]);
   const __m256d wb = _mm256_set1_pd(j.w[2]);
@@ -91,6 +129,9 @@ void Rows(const ColourBinJob& j) {
   const __m256i top = _mm256_set1_epi32(255);
   const __m128i shift = _mm_cvtsi32_si128(j.shift);
   uint32_t(*const sub)[4][256] = j.sub;
+  const __m256i planes = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  alignas(32) uint8_t bins[kGroups][32];
+  int groups = 0;
   for (int y = 0; y < j.height; ++y) {
     const T* p = reinterpret_cast<const T*>(static_cast<const uint8_t*>(j.image) + j.pitch * static_cast<size_t>(y));
     int x = 0;
@@ -104,21 +145,36 @@ void Rows(const ColourBinJob& j) {
       const __m256i cr = _mm256_min_epu32(r, vmax);
       const __m256i cg = _mm256_min_epu32(s1, vmax);
       const __m256i cb = _mm256_min_epu32(b, vmax);
-      const __m128i l0 =
-          Luminance(_mm256_castsi256_si128(cr), _mm256_castsi256_si128(cg), _mm256_castsi256_si128(cb), wr, wg, wb);
-      const __m128i l1 = Luminance(_mm256_extracti128_si256(cr, 1), _mm256_extracti128_si256(cg, 1),
-                                   _mm256_extracti128_si256(cb, 1), wr, wg, wb);
-      const __m256i lum = _mm256_setr_m128i(l0, l1);
+      __m256i lum = _mm256_setzero_si256();
+      bool sure = false;
+      if constexpr (Fixed) {
+        const __m256i l = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(cr, fr), _mm256_mullo_epi32(cg, fg)),
+                                           _mm256_mullo_epi32(cb, fb));
+        const __m256i f = _mm256_and_si256(l, fraction);
+        const __m256i near = _mm256_or_si256(_mm256_cmpgt_epi32(low, f), _mm256_cmpgt_epi32(f, high));
+        sure = _mm256_testz_si256(near, near) != 0;
+        lum = _mm256_srli_epi32(l, kFixedBits);
+      }
+      if (!sure) {
+        const __m128i l0 =
+            Luminance(_mm256_castsi256_si128(cr), _mm256_castsi256_si128(cg), _mm256_castsi256_si128(cb), wr, wg, wb);
+        const __m128i l1 = Luminance(_mm256_extracti128_si256(cr, 1), _mm256_extracti128_si256(cg, 1),
+                                     _mm256_extracti128_si256(cb, 1), wr, wg, wb);
+        lum = _mm256_setr_m128i(l0, l1);
+      }
       auto bin = [&](__m256i v) { return _mm256_min_epu32(_mm256_srl_epi32(v, shift), top); };
-      // Bins to bytes, luminance, red, green, blue of four pixels in each
-      // quarter, counted from general registers (no reload of a store).
+      // Per half: luminance, red, green, blue bins of four pixels; then the
+      // eight of each plane side by side.
       const __m256i b8 =
           _mm256_packus_epi16(_mm256_packus_epi32(bin(lum), bin(r)), _mm256_packus_epi32(bin(s1), bin(b)));
-      const __m128i lo = _mm256_castsi256_si128(b8);
-      const __m128i hi = _mm256_extracti128_si256(b8, 1);
-      Count(sub, static_cast<uint64_t>(_mm_cvtsi128_si64(lo)), static_cast<uint64_t>(_mm_extract_epi64(lo, 1)));
-      Count(sub, static_cast<uint64_t>(_mm_cvtsi128_si64(hi)), static_cast<uint64_t>(_mm_extract_epi64(hi, 1)));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(bins[groups]), _mm256_permutevar8x32_epi32(b8, planes));
+      if (++groups == kGroups) {
+        Count(sub, bins, groups);
+        groups = 0;
+      }
     }
+    Count(sub, bins, groups);
+    groups = 0;
     for (; x < j.width; ++x, p += N) {
       const unsigned r = p[RI];
       const unsigned g = p[1];
@@ -134,10 +190,16 @@ void Rows(const ColourBinJob& j) {
   }
 }
 
+template <typename T, bool Fixed>
+void BodyOf(const ColourBinJob& j) {
+  if (j.spp == 4) return j.ri == 0 ? Rows<T, 4, 0, Fixed>(j) : Rows<T, 4, 2, Fixed>(j);
+  return j.ri == 0 ? Rows<T, 3, 0, Fixed>(j) : Rows<T, 3, 2, Fixed>(j);
+}
+
 template <typename T>
 void Body(const ColourBinJob& j) {
-  if (j.spp == 4) return j.ri == 0 ? Rows<T, 4, 0>(j) : Rows<T, 4, 2>(j);
-  return j.ri == 0 ? Rows<T, 3, 0>(j) : Rows<T, 3, 2>(j);
+  if (sizeof(T) == 1 && FixedWeights(j.w).usable) return BodyOf<T, true>(j);
+  return BodyOf<T, false>(j);
 }
 
 }  // namespace

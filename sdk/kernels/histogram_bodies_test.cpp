@@ -113,6 +113,43 @@ TEST(HistogramBodies, PipelineHistogramsMatchReference) {
   }
 }
 
+// Every 8-bit red, green and blue once, with the pipeline's weights: the
+// bodies that take the luminance in fixed point first and check it against
+// the doubles give the reference's bins for every pixel there is.
+TEST(HistogramBodies, EveryEightBitColourGivesTheReferenceLuminance) {
+  DetectCpuFeatures();
+  constexpr int kW = 4096;
+  constexpr int kH = 4096;
+  std::vector<uint8_t> img(size_t{kW} * kH * 3);
+  for (size_t i = 0; i < size_t{kW} * kH; ++i) {
+    img[3 * i] = static_cast<uint8_t>(i >> 16);
+    img[3 * i + 1] = static_cast<uint8_t>(i >> 8);
+    img[3 * i + 2] = static_cast<uint8_t>(i);
+  }
+  Lum lum(256);
+  for (int c = 0; c < 3; ++c) lum.w[c] = std::vector<double>{0.299, 0.587, 0.114}[static_cast<size_t>(c)];
+  for (int v = 0; v < 256; ++v) {
+    lum.r[v] = lum.w[0] * v;
+    lum.g[v] = lum.w[1] * v;
+    lum.b[v] = lum.w[2] * v;
+  }
+  HistogramParams p;
+  p.lumR = lum.r.data();
+  p.lumG = lum.g.data();
+  p.lumB = lum.b.data();
+  p.lumWeights = lum.w;
+  Hist want;
+  histogram_detail::PipelineReference<uint8_t>(p, false, false, img.data(), kW, kH, false, want.y, want.r, want.g,
+                                               want.b);
+  for (CpuPath path : kPaths) {
+    if (!ForceCpuPath(path)) continue;
+    Hist got;
+    PL_CalcHistogramRgb<uint8_t>(p, false, img.data(), kW, kH, false, got.y, got.r, got.g, got.b);
+    EXPECT_TRUE(got == want) << "path " << static_cast<int>(path);
+  }
+  ClearForcedCpuPath();
+}
+
 struct Counts {
   uint32_t flag = 0;
   int calls = 0;

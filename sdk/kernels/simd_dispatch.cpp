@@ -1,4 +1,7 @@
-// The one place that picks SIMD bodies, by ActiveCpuPath().
+// Picks the SIMD bodies of the element-wise kernels and the colour product by
+// ActiveCpuPath(). The demosaic methods choose theirs beside their bodies
+// (demosaic_bilinear.cpp, demosaic_ahd.cpp, demosaic_ppg.cpp, demosaic_vng.cpp),
+// by the same path.
 #include <algorithm>
 #include <cstdint>
 

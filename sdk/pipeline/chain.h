@@ -85,6 +85,13 @@ struct BandJob {
   const T* curve = nullptr;
   uint8_t* base = nullptr;  // first memory row of the work target
   size_t pitch = 0;
+  // The bilinear demosaic of each band before its colour stage.
+  bool demosaic = false;
+  int pattern = 0;
+  const uint8_t* site = nullptr;
+  const T* raw = nullptr;
+  int32_t height = 0;
+  bool upsideDown = false;
 };
 
 template <typename T>

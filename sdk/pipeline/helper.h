@@ -130,8 +130,9 @@ class PLHlperBase : public Preset {
   virtual HRESULT PLHlperIspEnMatrix(int32_t /*on*/) { return E_NOTIMPL; }
   virtual int32_t PLHlperReadEepromBlock(uint8_t* /*buffer*/, uint32_t /*size*/) { return 0; }
   virtual void PLHlperInitDefaults(PresetRecord* /*record*/) {}
-  virtual uint8_t PLHlperGetBinning() { return binning; }
-  virtual void PLHlperSetBinning(uint8_t value) { binning = value; }
+  // The binning byte is the device's (CUsb::binning); the helper only reaches it.
+  virtual uint8_t PLHlperGetBinning() = 0;
+  virtual void PLHlperSetBinning(uint8_t value) = 0;
   virtual int32_t PLHlperGetTecValue() { return 0; }
   virtual void PLHlperGetParams(int32_t* a, int32_t* b, int32_t* c);
   virtual void PLHlperGetMotorInfo(int32_t record[7]);
@@ -362,7 +363,6 @@ class PLHlperBase : public Preset {
   PylvexRect levelRangeRect = {0, 0, 0, 0};  // the device's level-range window
   std::atomic<uint32_t> levelRangeSaveCounter{0};
   int32_t skip = 0;
-  uint8_t binning = 1;  // stands in for the device's binning byte
 
   // Application hooks.
   const uint8_t* linear8 = nullptr;

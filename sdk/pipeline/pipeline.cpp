@@ -239,10 +239,9 @@ PipeLine<T>::PipeLine() {
     t.resize(kTableSize);
     for (size_t i = 0; i < kTableSize; ++i) t[i] = static_cast<T>(i);
   }
-  static constexpr double kWeights[3] = {0.299, 0.587, 0.114};
   for (int c = 0; c < 3; ++c) {
     luma[c].resize(kTableSize);
-    for (size_t i = 0; i < kTableSize; ++i) luma[c][i] = static_cast<double>(i) * kWeights[c];
+    for (size_t i = 0; i < kTableSize; ++i) luma[c][i] = static_cast<double>(i) * kLumaWeights[c];
   }
   toneLut.resize(kTableSize);
   for (size_t i = 0; i < kTableSize; ++i) toneLut[i] = static_cast<T>(i);

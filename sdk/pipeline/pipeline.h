@@ -424,8 +424,9 @@ class PipeLine final : public PipeLineBase {
   // The workers call into this object: they stop before its tables go.
   ~PipeLine() override { StopWorkers(); }
 
-  std::vector<T> wbLut[3];          // red, green, blue; identity at creation
-  std::vector<double> luma[3];      // i * 0.299, 0.587, 0.114
+  std::vector<T> wbLut[3];  // red, green, blue; identity at creation
+  static constexpr double kLumaWeights[3] = {0.299, 0.587, 0.114};
+  std::vector<double> luma[3];      // i * kLumaWeights[c]
   std::vector<T> toneLut;           // identity at creation
   std::vector<T> levelLut[4];       // grey, then the colours in output order
   std::vector<uint8_t> curve8;      // computed tone curve, 256 entries

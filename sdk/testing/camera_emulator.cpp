@@ -308,6 +308,10 @@ void CameraEmulator::SetPacing(bool on, double linkBytesPerSecond, std::function
   clock_ = std::move(clockMicros);
   nextFrameUs_ = 0;
 }
+bool CameraEmulator::Pacing() const {
+  std::lock_guard<std::mutex> l(lock_);
+  return pacing_;
+}
 int64_t CameraEmulator::NowMicros() const {
   if (clock_) return clock_();
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())

@@ -215,6 +215,7 @@ class CameraEmulator {
   // next frame starts no earlier. Off by default; clock in microseconds
   // (steady clock when none).
   void SetPacing(bool on, double linkBytesPerSecond, std::function<int64_t()> clockMicros = {});
+  bool Pacing() const;
   void Resume();  // ends a silence
   uint32_t FrameCounter() const;
   // Content of frame n: a test pattern whose first word is the frame counter.

@@ -1,6 +1,6 @@
 // The device side of the CMOS family's cameras with the 8-bit register map
-// (the 3-megapixel sensor of 0x6310, the 5-megapixel sensor of 0x6510 and
-// 0x6512): the window, address modes, blanking, shutter, clock and gains of
+// (the 3-megapixel sensor of 0x6310 and its 2-megapixel sibling of 0x6201,
+// the 5-megapixel sensor of 0x6510 and 0x6512): the window, address modes, blanking, shutter, clock and gains of
 // the sensor turned into the readout the scene sensor images.
 #include <algorithm>
 #include <cstdint>
@@ -27,14 +27,17 @@ class CmosFamilyDevice final : public FamilyDevice {
  public:
   explicit CmosFamilyDevice(const EmulatedProduct& p)
       : FamilyDevice(p),
-        fiveMegapixel_(p.productId != 0x6310),
+        fiveMegapixel_(p.productId == 0x6510 || p.productId == 0x6512),
+        array_(fiveMegapixel_          ? ArrayGeometry{2592, 1944, 16, 54}
+               : p.productId == 0x6201 ? ArrayGeometry{1600, 1200, 256, 188}
+                                       : ArrayGeometry{2048, 1536, 32, 20}),
         live_(R::ForProduct(p.productId), IdentityOf(p).maxPacket) {}
 
   void OnSensorWrite(uint16_t reg, uint16_t value) override { live_.OnSensorWrite(reg, value); }
   FrameGeometry FrameStart(const FrameGeometry& current) override { return live_.FrameStart(current); }
 
   SensorReadout Readout() const override {
-    const ArrayGeometry a = fiveMegapixel_ ? ArrayGeometry{2592, 1944, 16, 54} : ArrayGeometry{2048, 1536, 32, 20};
+    const ArrayGeometry& a = array_;
     SensorReadout r;
     r.arrayWidth = a.width;
     r.arrayHeight = a.height;
@@ -81,15 +84,21 @@ class CmosFamilyDevice final : public FamilyDevice {
 
  private:
   bool fiveMegapixel_;
+  ArrayGeometry array_;
   LiveCmosSensor live_;
 };
 
 }  // namespace
 
+// The sensors with maps of their own (cmos_small_device.cpp, cmos_16bit_device.cpp).
+std::shared_ptr<FamilyDevice> MakeSmallCmosDevice(const EmulatedProduct& p);
+std::shared_ptr<FamilyDevice> MakeCmos16Device(const EmulatedProduct& p);
+
 std::shared_ptr<FamilyDevice> MakeCmosFamilyDevice(const EmulatedProduct& p) {
-  if (p.productId == 0x6310 || p.productId == 0x6510 || p.productId == 0x6512)
+  if (p.productId == 0x6310 || p.productId == 0x6510 || p.productId == 0x6512 || p.productId == 0x6201)
     return std::make_shared<CmosFamilyDevice>(p);
-  return nullptr;
+  if (auto d = MakeSmallCmosDevice(p)) return d;
+  return MakeCmos16Device(p);
 }
 
 }  // namespace brivo::testing

@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
   }
   brivo::testing::UsbIdentity id = brivo::testing::IdentityOf(*product);
   id.vendorId = o.vendor;
-  auto camera = std::make_shared<CameraEmulator>(id);
+  auto camera = std::make_shared<CameraEmulator>(id, brivo::testing::SensorRouteOf(*product));
   std::shared_ptr<brivo::testing::FamilyDevice> device;
   if (o.frame) {
     camera->SetFrameGeometry({o.frame, o.block, true});

@@ -257,6 +257,8 @@ uint64_t EmulatedContext::Fill(uint64_t now, uint64_t latencyNs, uint8_t heldEnd
         BulkAnswer a = t->dev_->BulkIn(t->endpoint, t->buffer, static_cast<uint32_t>(t->length));
         if (a.kind == BulkAnswer::kNoData) {
           blockedEndpoints |= 1u << (t->endpoint & 0x0F);
+          // A paced frame's next bytes are due within a block's readout: look again soon.
+          if (t->dev_->Pacing()) earliest = std::min(earliest, now + 500000u);
         } else {
           t->filled = true;
           t->resultLength = static_cast<int>(a.length);

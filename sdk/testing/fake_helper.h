@@ -19,6 +19,10 @@ struct Window {
 
 class FakeDevice : public PLHlperBase {
  public:
+  // The device's binning byte, which a real helper reaches in CUsb.
+  uint8_t binning = 1;
+  uint8_t PLHlperGetBinning() override { return binning; }
+  void PLHlperSetBinning(uint8_t value) override { binning = value; }
   // What the hooks received, in order.
   std::vector<uint32_t> expoTimes;
   std::vector<uint16_t> gains;

@@ -27,6 +27,8 @@ const std::vector<EmulatedProduct>& EmulatedProducts();
 const EmulatedProduct* FindEmulatedProduct(uint16_t productId);
 // The identity a camera of that product shows on the bus.
 UsbIdentity IdentityOf(const EmulatedProduct& p);
+// The sensor route its firmware offers on the shared request codes.
+SensorFamily SensorRouteOf(const EmulatedProduct& p);
 // Bytes per second the product's link carries (about 40 MB/s on USB 2.0, 400 MB/s on USB 3.0).
 double LinkBytesPerSecond(const EmulatedProduct& p);
 

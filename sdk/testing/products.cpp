@@ -1,4 +1,5 @@
 #include <cstddef>
+#include <string>
 
 #include "testing/family_device.h"
 
@@ -95,6 +96,10 @@ const EmulatedProduct* FindEmulatedProduct(uint16_t productId) {
   for (const EmulatedProduct& p : kProducts)
     if (p.productId == productId) return &p;
   return nullptr;
+}
+
+SensorFamily SensorRouteOf(const EmulatedProduct& p) {
+  return std::string(p.family) == "sony" ? SensorFamily::kSony : SensorFamily::kCmos;
 }
 
 UsbIdentity IdentityOf(const EmulatedProduct& p) {

@@ -12,8 +12,8 @@
 namespace brivo::testing {
 namespace {
 
-constexpr uint8_t kBackground = 205;  // sRGB grey around the chart's parts
-constexpr uint8_t kLaneGrey = 175;
+constexpr uint8_t kBackground = 225;  // sRGB grey around the chart's parts
+constexpr uint8_t kLaneGrey = 200;
 constexpr float kDiscRadius = 0.08f;
 constexpr uint32_t kDiscFramesPerLap = 64;
 

@@ -204,6 +204,14 @@ TEST(Scene, ReadsPpmAndPngAndRefusesOtherFiles) {
   EXPECT_EQ(s->Width(), 2u);
   EXPECT_FLOAT_EQ(s->At(0, 0)[0], 1.0f);
   EXPECT_FLOAT_EQ(s->At(1, 0)[2], 1.0f);
+  auto png = Scene::Load(BRIVO_TESTING_DATA "/colour-bars.png", &error);
+  ASSERT_TRUE(png) << error;
+  EXPECT_EQ(png->Width(), 64u);
+  EXPECT_EQ(png->Height(), 48u);
+  EXPECT_FLOAT_EQ(png->At(10, 5)[0], 1.0f);   // white bar
+  EXPECT_FLOAT_EQ(png->At(60, 40)[1], 0.0f);  // black bar
+  EXPECT_FLOAT_EQ(png->At(45, 20)[0], 1.0f);  // red bar
+  EXPECT_FLOAT_EQ(png->At(45, 20)[2], 0.0f);
   EXPECT_FALSE(Scene::Load(bad, &error));
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(Scene::Load(std::string(dir) + "/none.png", &error));

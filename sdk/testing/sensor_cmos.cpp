@@ -2,11 +2,32 @@
 
 namespace brivo::testing {
 
-CmosSensorModel::CmosSensorModel(Registers powerOn) : powerOn_(std::move(powerOn)) {
+CmosSensorModel::CmosSensorModel(Registers powerOn) : CmosSensorModel(std::move(powerOn), Layout{}) {}
+
+CmosSensorModel::CmosSensorModel(Registers powerOn, Layout layout) : powerOn_(std::move(powerOn)), layout_(layout) {
   for (auto [r, v] : powerOn_) regs_[r] = v;
 }
 
 CmosSensorModel CmosSensorModel::ForProduct(uint16_t productId) {
+  if (productId == 0x6035)
+    return CmosSensorModel({{kReset, 0}, {kReadMode, 0x1000}, {7, 0x3002}, {kShutterLower, 100}, {kPixelClock, 0}},
+                           Layout{Layout::kReadMode, 640, 480, false});
+  if (productId == 0x6130)
+    return CmosSensorModel(
+        {{kReset, 0}, {kWindowHeight, 1024}, {kWindowWidth, 1280}, {kReadMode, 0}, {5, 388}, {kShutterLower, 100}},
+        Layout{Layout::kCounts, 0, 0, true});
+  if (productId == 0x6201)
+    return CmosSensorModel({{kRowStart, 188},
+                            {kColumnStart, 256},
+                            {kWindowHeight, 1199},
+                            {kWindowWidth, 1599},
+                            {kRowAddressMode, 0},
+                            {kColumnAddressMode, 0},
+                            {kReset, 0},
+                            {5, 899},
+                            {6, 100},
+                            {9, 150},
+                            {10, 0x8000}});
   if (productId == 0x6510 || productId == 0x6512)
     return CmosSensorModel({{kRowStart, 54},
                             {kColumnStart, 16},
@@ -43,7 +64,14 @@ CmosSensorModel CmosSensorModel::ForProduct(uint16_t productId) {
 }
 
 void CmosSensorModel::Write(uint16_t reg, uint16_t value) {
-  if (reg == kReset && (value & 1)) {
+  if (layout_.paged && reg == kPageSelect) {
+    page_ = value;
+    return;
+  }
+  if (layout_.paged) reg = static_cast<uint16_t>(page_ << 8 | reg);
+  const bool reset =
+      layout_.size == Layout::kOutput ? reg == kSoftReset16 && (value & 0x100) : reg == kReset && (value & 1);
+  if (reset) {
     regs_.clear();
     for (auto [r, v] : powerOn_) regs_[r] = v;
   }
@@ -55,9 +83,43 @@ uint16_t CmosSensorModel::Value(uint16_t reg) const {
   return it == regs_.end() ? 0 : it->second;
 }
 
-uint32_t CmosSensorModel::Width() const { return (Value(kWindowWidth) + 1u) / ((Value(kColumnAddressMode) & 7u) + 1u); }
+// Skip factor of the read-mode register for one direction (0 columns, 1 rows).
+static uint32_t ReadModeSkip(const CmosSensorModel::Layout& l, uint16_t mode, int rows) {
+  if (l.size == CmosSensorModel::Layout::kReadMode) return (mode >> (3 + rows)) & 1 ? 2 : 1;
+  if ((mode >> (4 + rows)) & 1) return 4;
+  return (mode >> (2 + rows)) & 1 ? 2 : 1;
+}
 
-uint32_t CmosSensorModel::Height() const { return (Value(kWindowHeight) + 1u) / ((Value(kRowAddressMode) & 7u) + 1u); }
+bool CmosSensorModel::InReset() const {
+  if (layout_.size == Layout::kOutput) return (Value(kControl16) & 4) == 0;
+  return Value(kReset) & 1;
+}
+
+uint32_t CmosSensorModel::Width() const {
+  switch (layout_.size) {
+    case Layout::kOutput:
+      return Value(kOutputWidth16);
+    case Layout::kReadMode:
+      return layout_.arrayWidth / ReadModeSkip(layout_, Value(kReadMode), 0);
+    case Layout::kCounts:
+      return Value(kWindowWidth) / ReadModeSkip(layout_, Value(kReadMode), 0);
+    default:
+      return (Value(kWindowWidth) + 1u) / ((Value(kColumnAddressMode) & 7u) + 1u);
+  }
+}
+
+uint32_t CmosSensorModel::Height() const {
+  switch (layout_.size) {
+    case Layout::kOutput:
+      return Value(kOutputHeight16);
+    case Layout::kReadMode:
+      return layout_.arrayHeight / ReadModeSkip(layout_, Value(kReadMode), 1);
+    case Layout::kCounts:
+      return Value(kWindowHeight) / ReadModeSkip(layout_, Value(kReadMode), 1);
+    default:
+      return (Value(kWindowHeight) + 1u) / ((Value(kRowAddressMode) & 7u) + 1u);
+  }
+}
 
 FrameGeometry CmosSensorModel::Geometry(uint16_t maxPacket) const {
   FrameGeometry g;

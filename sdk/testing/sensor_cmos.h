@@ -37,7 +37,26 @@ class CmosSensorModel {
   static constexpr uint16_t kGreen1Gain = 43;        // then blue, red, green 2
 
   using Registers = std::vector<std::pair<uint16_t, uint16_t>>;
+  // How the sensor's registers give the output size.
+  struct Layout {
+    enum Size {
+      kWindow,    // registers 3 and 4 hold rows and columns minus 1, over the address modes 34 and 35
+      kReadMode,  // a fixed array; read mode 32: bit 3 skips every other column, bit 4 every other row
+      kCounts,    // registers 3 and 4 hold rows and columns; read mode 32: bits 2/3 skip 2, bits 4/5 skip 4
+      kOutput,    // 16-bit map: output width and height in 0x034C and 0x034E; 0x0103 bit 8 resets,
+                  // the control word 0x301A streams while its bit 2 is set
+    } size = kWindow;
+    uint32_t arrayWidth = 0, arrayHeight = 0;  // of kReadMode
+    // Register 240 selects a page; page p's register r is held as p << 8 | r.
+    bool paged = false;
+  };
+  static constexpr uint16_t kReadMode = 32;
+  static constexpr uint16_t kPageSelect = 240;
+  static constexpr uint16_t kSoftReset16 = 0x0103, kControl16 = 0x301A, kOutputWidth16 = 0x034C,
+                            kOutputHeight16 = 0x034E;
+
   explicit CmosSensorModel(Registers powerOn);
+  CmosSensorModel(Registers powerOn, Layout layout);
   // The sensor fitted to the camera of a product id (the 3-megapixel sensor of
   // 0x6310, the 5-megapixel sensor of 0x6510 and 0x6512); a 3-megapixel
   // window for any other id.
@@ -48,7 +67,7 @@ class CmosSensorModel {
   void Write(uint16_t reg, uint16_t value);
   uint16_t Value(uint16_t reg) const;
 
-  bool InReset() const { return Value(kReset) & 1; }
+  bool InReset() const;
   // Output size: the window divided by the address-mode factor (low 3 bits + 1).
   uint32_t Width() const;
   uint32_t Height() const;
@@ -63,6 +82,8 @@ class CmosSensorModel {
 
  private:
   Registers powerOn_;
+  Layout layout_;
+  uint16_t page_ = 0;
   std::map<uint16_t, uint16_t> regs_;
   size_t cursor_ = 0;
   bool synced_ = false;

@@ -22,6 +22,14 @@ constexpr size_t kMaxWaiting = 64;
 LiveCmosSensor::LiveCmosSensor(CmosSensorModel model, uint16_t maxPacket)
     : model_(std::move(model)), maxPacket_(maxPacket) {}
 
+LiveCmosSensor::LiveCmosSensor(CmosSensorModel model, uint16_t maxPacket, std::vector<uint16_t> registerMap)
+    : model_(std::move(model)), maxPacket_(maxPacket), map_(std::move(registerMap)) {}
+
+bool LiveCmosSensor::Known(uint16_t reg) const {
+  if (map_.empty()) return HasRegister(reg);
+  return std::find(map_.begin(), map_.end(), reg) != map_.end();
+}
+
 bool LiveCmosSensor::HasRegister(uint16_t reg) {
   return std::find(std::begin(kRegisterMap), std::end(kRegisterMap), reg) != std::end(kRegisterMap);
 }
@@ -30,7 +38,7 @@ void LiveCmosSensor::OnSensorWrite(uint16_t reg, uint16_t value) {
   std::lock_guard<std::mutex> l(lock_);
   if (key_) {
     const uint16_t r = static_cast<uint16_t>(reg ^ *key_);
-    if (HasRegister(r)) {
+    if (Known(r)) {
       model_.Write(r, static_cast<uint16_t>(value ^ *key_));
       return;
     }
@@ -41,14 +49,18 @@ void LiveCmosSensor::OnSensorWrite(uint16_t reg, uint16_t value) {
 }
 
 void LiveCmosSensor::Learn() {
+  const std::vector<uint16_t> defaultMap(std::begin(kRegisterMap), std::end(kRegisterMap));
+  const std::vector<uint16_t>& map = map_.empty() ? defaultMap : map_;
   while (!waiting_.empty()) {
-    // Addresses have 8 bits: the key's high byte travels as the address's.
-    const uint16_t high = waiting_.front().first & 0xFF00;
+    // The first write is one of the map's registers: each gives one key to try.
+    const uint16_t first = waiting_.front().first;
     int found = -1, count = 0;
-    for (int low = 0; low < 256 && count < 2; ++low) {
-      const uint16_t k = static_cast<uint16_t>(high | low);
+    for (uint16_t r : map) {
+      if (count >= 2) break;
+      const uint16_t k = static_cast<uint16_t>(first ^ r);
+      if (k == found) continue;
       const bool all = std::all_of(waiting_.begin(), waiting_.end(),
-                                   [k](const auto& w) { return HasRegister(static_cast<uint16_t>(w.first ^ k)); });
+                                   [&](const auto& w) { return Known(static_cast<uint16_t>(w.first ^ k)); });
       if (all) {
         found = k;
         ++count;

@@ -23,6 +23,8 @@ namespace brivo::testing {
 class LiveCmosSensor final : public SensorObserver {
  public:
   LiveCmosSensor(CmosSensorModel model, uint16_t maxPacket);
+  // A sensor of another register map (the numbers the key search accepts).
+  LiveCmosSensor(CmosSensorModel model, uint16_t maxPacket, std::vector<uint16_t> registerMap);
 
   void OnSensorWrite(uint16_t reg, uint16_t value) override;
   FrameGeometry FrameStart(const FrameGeometry& current) override;
@@ -34,8 +36,9 @@ class LiveCmosSensor final : public SensorObserver {
   // A register as the sensor holds it now.
   uint16_t Register(uint16_t reg) const;
 
-  // Registers of the sensor's map.
+  // Registers of the map of the 3- and 5-megapixel sensors.
   static bool HasRegister(uint16_t reg);
+  bool Known(uint16_t reg) const;
 
  private:
   void Learn();
@@ -43,6 +46,7 @@ class LiveCmosSensor final : public SensorObserver {
   mutable std::mutex lock_;  // guards everything below; writes come from the emulator, queries from tests
   CmosSensorModel model_;
   uint16_t maxPacket_;
+  std::vector<uint16_t> map_;  // empty: the map of HasRegister
   std::optional<uint16_t> key_;
   std::vector<std::pair<uint16_t, uint16_t>> waiting_;  // writes as they travelled, before the key is known
 };

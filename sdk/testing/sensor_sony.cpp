@@ -1,6 +1,7 @@
 #include "testing/sensor_sony.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -258,7 +259,10 @@ SensorReadout SonyFamilyDevice::Readout() const {
 
 FrameGeometry SonyFamilyDevice::FrameStart(const FrameGeometry&) {
   std::lock_guard<std::mutex> l(lock_);
-  if (!StreamingLocked()) return FrameGeometry{0, 0, false};
+  if (!StreamingLocked()) {
+    sensorDoneUs_ = 0;  // the sensor starts again with the stream
+    return FrameGeometry{0, 0, false};
+  }
   const SensorReadout r = ReadoutLocked();
   framePixels_ = r.width * r.height * (r.bits > 8 ? 2 : 1);
   frameTrailer_ = TrailerLocked();
@@ -278,13 +282,34 @@ const std::vector<uint8_t>* SonyFamilyDevice::FrameContent(uint32_t frame) {
     std::lock_guard<std::mutex> l(lock_);
     r = ReadoutLocked();
     frameMicros_ = r.frameMicros;
+    if (freeRunning_ && r.frameMicros > 0) {
+      const int64_t now =
+          std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+              .count();
+      const auto period = static_cast<int64_t>(r.frameMicros);
+      if (sensorDoneUs_ == 0) sensorDoneUs_ = now + period;
+      // Frames finished while the buffer held an unread one are gone.
+      if (now > sensorDoneUs_ + period) {
+        const int64_t lost = (now - sensorDoneUs_) / period;
+        sequenceSkip_ += static_cast<uint32_t>(lost);
+        sensorDoneUs_ += lost * period;
+      }
+      frameMicros_ = static_cast<double>(std::max<int64_t>(0, sensorDoneUs_ - now));
+      sensorDoneUs_ += period;
+    }
     pixels = framePixels_;
     trailer = frameTrailer_;
     stamped = frameStamped_;
   }
+  bool keep;
+  {
+    std::lock_guard<std::mutex> l(lock_);
+    keep = staticPattern_ && patternBytes_ == pixels && content_.size() >= pixels;
+    patternBytes_ = staticPattern_ ? pixels : 0;
+  }
   if (SceneFrames()) {
     FamilyDevice::Sensor().Render(frame, r, &content_);
-  } else {
+  } else if (!keep) {
     content_.resize(pixels);
     CameraEmulator::FillFramePattern(frame, 0, content_.data(), pixels);
   }
@@ -301,6 +326,18 @@ const std::vector<uint8_t>* SonyFamilyDevice::FrameContent(uint32_t frame) {
 }
 
 double SonyFamilyDevice::FrameMicros() { return frameMicros_; }
+
+void SonyFamilyDevice::SetFreeRunning(bool on) {
+  std::lock_guard<std::mutex> l(lock_);
+  freeRunning_ = on;
+  sensorDoneUs_ = 0;
+}
+
+void SonyFamilyDevice::SetStaticPattern(bool on) {
+  std::lock_guard<std::mutex> l(lock_);
+  staticPattern_ = on;
+  patternBytes_ = 0;
+}
 
 void SonyFamilyDevice::SetTickBase(uint64_t ticks) {
   std::lock_guard<std::mutex> l(lock_);
@@ -323,7 +360,8 @@ uint64_t SonyFamilyDevice::TicksOf(uint32_t frame) const {
   std::lock_guard<std::mutex> l(lock_);
   // A frame period of the programmed timing at the camera's tick rate.
   const double period = FrameLinesLocked() * LineMicrosLocked();
-  return tickBase_ + static_cast<uint64_t>(std::llround(frame * (period > 0 ? period : 1000) * profile_.tickMHz));
+  const double sensorFrame = static_cast<double>(frame) + sequenceSkip_;  // lost frames took their time too
+  return tickBase_ + static_cast<uint64_t>(std::llround(sensorFrame * (period > 0 ? period : 1000) * profile_.tickMHz));
 }
 
 bool SonyFamilyDevice::Streaming() const {

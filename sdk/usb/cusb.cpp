@@ -131,7 +131,9 @@ int32_t CUsb::VenReq(const VenReqRecord& req, uint8_t* data, uint32_t length, in
 int32_t CUsb::SendNow(const VenReqRecord& req, uint8_t* data, uint16_t length, int32_t* transferred) {
   BRIVO_TRACE("%s(%s): 0x%02hhx, 0x%04hx, 0x%04hx", "VenReq", req.direction ? "IN" : "OUT", req.request, req.index,
               req.value);
-  const uint8_t type = req.direction ? 0xC0 : 0x40;
+  // bmRequestType: vendor request to the device, IN (0xC0) or OUT (0x40).
+  constexpr uint8_t kVendorIn = 0xC0, kVendorOut = 0x40;
+  const uint8_t type = req.direction ? kVendorIn : kVendorOut;
   int r;
   bool busySeen = false;
   uint32_t busyStart = 0;
@@ -296,6 +298,9 @@ HRESULT CUsb::bWriteSonySPI(uint16_t reg, uint8_t value) {
                      static_cast<uint16_t>(0x1000 | (reg >> 8)), true);
 }
 
+// Sent twice, 1 ms apart, and the second answer kept: the bridge answers a
+// read request with what its previous read fetched, so the first request
+// only makes it fetch this register.
 HRESULT CUsb::ReadFpgaReg(uint16_t address, int16_t* value) {
   uint8_t b[2] = {};
   int32_t r = VenReqMasked({kIn, 10, 0, address}, b, 2);
@@ -332,12 +337,12 @@ void CUsb::Rearm() {}
 void CUsb::OnEvent(uint32_t) {}
 HRESULT CUsb::GetTemperature(int16_t*) { return E_NOTIMPL; }
 HRESULT CUsb::SpareOp8() { return E_NOTIMPL; }
-uint8_t CUsb::get_Speed() { return speed; }
+uint8_t CUsb::get_Speed() { return 0; }  // the helper holds the speed level
 uint32_t CUsb::get_Field() { return 1; }
 void CUsb::PreStart() {}
 
 RoiRect CUsb::AlignRoi(const RoiRect& r) {
-  if (!model || (model->flag & 0x8) == 0) return RoiRect{};
+  if (!model || (model->flag & PYLVEX_FLAG_ROI_HARDWARE) == 0) return RoiRect{};
   auto down = [](int32_t v) { return v & ~1; };
   auto up = [](int32_t v) { return (v + 1) & ~1; };
   return RoiRect{down(r.left), down(r.top), up(r.right), up(r.bottom)};
@@ -389,16 +394,22 @@ HRESULT CUsb::IspSetMatrix(const double m[9]) {
 }
 
 namespace {
-HRESULT WriteWindow(CUsb* dev, const char* name, uint16_t base, uint16_t a, uint16_t b, uint16_t c, uint16_t d) {
-  BRIVO_TRACE("%s = %hu, %hu, %hu, %hu", name, a, b, c, d);
+// The pipeline passes a statistic window as (left, width, top, height) in
+// pixels of the sensor region. The ISP's window registers count columns in
+// groups of four pixels, the width it handles per clock, and rows one by one:
+// left and width go in shifted right by 2, top and height as they are. The
+// registers hold left, top, width, height at base, +0x200, +0x400, +0x600.
+HRESULT WriteWindow(CUsb* dev, const char* name, uint16_t base, uint16_t left, uint16_t width, uint16_t top,
+                    uint16_t height) {
+  BRIVO_TRACE("%s = %hu, %hu, %hu, %hu", name, left, width, top, height);
   const uint16_t pairs[8] = {base,
-                             static_cast<uint16_t>(a >> 2),
+                             static_cast<uint16_t>(left >> 2),
                              static_cast<uint16_t>(base + 0x200),
-                             c,
+                             top,
                              static_cast<uint16_t>(base + 0x400),
-                             static_cast<uint16_t>(b >> 2),
+                             static_cast<uint16_t>(width >> 2),
                              static_cast<uint16_t>(base + 0x600),
-                             d};
+                             height};
   if (dev->featureLevel > 50) return dev->WriteIspPairs(pairs, 4);
   for (int i = 0; i < 4; ++i) {
     HRESULT hr = dev->bWriteFPGAV2(pairs[2 * i], pairs[2 * i + 1]);
@@ -513,7 +524,7 @@ HRESULT CUsb::WriteSensorRoi(const RoiRect&) { return S_OK; }
 void CUsb::GetLevelRangeRegisters(uint16_t regs[17]) {
   static constexpr uint16_t kRegs[17] = {0x4E00, 0x4A00, 0x4A00, 0x4A00, 0x4A00, 0x4C00, 0x4C00, 0x4C00, 0x4C00,
                                          0x3C00, 0x3E00, 0x3800, 0x3A00, 0x4400, 0x4200, 0x4800, 0x4600};
-  if (model && (model->flag & 0x10)) std::memcpy(regs, kRegs, sizeof kRegs);
+  if (model && (model->flag & PYLVEX_FLAG_MONO)) std::memcpy(regs, kRegs, sizeof kRegs);
 }
 
 void CUsb::GetRoiExtra(const RoiRect&, uint32_t[2]) {}
@@ -554,7 +565,7 @@ void CUsb::SetHardwareRoi(const RoiRect& r) {
 
 int32_t CUsb::bWriteRoi(const RoiRect& r) {
   BRIVO_TRACE("%s: %d, %d, %d, %d", "bWriteRoi", r.left, r.top, r.right, r.bottom);
-  const bool levelRange = model && (model->flag & 0x20000000000ull) != 0;
+  const bool levelRange = model && (model->flag & PYLVEX_FLAG_LEVEL_RANGE_HARDWARE) != 0;
   FirstFailure hr;
   if (levelRange) hr(bEnableLevelRange(0));
   hr(WriteSensorRoi(r));

@@ -60,7 +60,7 @@ struct GrabContext {
   CUsb* device = nullptr;
   uint8_t* buffer = nullptr;
   uint32_t schemeKind = 0;
-  std::atomic<uint32_t> nReaded{0};
+  std::atomic<uint32_t> blocksRead{0};  // blocks accepted so far
   uint32_t blockCount = 0;
   uint32_t totalLength = 0;
   uint32_t schemeCounter = 0;
@@ -74,7 +74,7 @@ struct GrabContext {
   std::atomic<int32_t> inCallback{0};  // completions of this context running now
   std::atomic<int32_t> pending[kMaxTransfers] = {};
   SlotRecord slotRecords[kMaxTransfers] = {};
-  std::atomic<uint32_t> nReading{0};
+  std::atomic<uint32_t> blocksSubmitted{0};  // blocks handed to a transfer so far
   uint32_t timeout = 0;
   int32_t* retryCounter = nullptr;
   uint32_t retryLimit = 0;
@@ -90,9 +90,8 @@ struct GrabContext {
   X(Rearm)                                                                                                             \
   X(OnEvent)                                                                                                           \
   X(GetTemperature)                                                                                                    \
-  X(SpareOp8)                                                                                                          \
-  X(get_Speed) X(get_Field) X(PreStart) X(AlignRoi) X(OnRoiChanged) X(IspEnWB) X(IspEnBB) X(IspSetWB) X(IspSetBB)      \
-      X(IspEnMatrix) X(IspSetMatrix) X(IspSetAWBRect) X(IspSetAERect) X(IspSetABBRect) X(IspSetGamma)                  \
+  X(SpareOp8) X(get_Speed) X(get_Field) X(PreStart) X(AlignRoi) X(OnRoiChanged) X(IspEnWB) X(IspEnBB) X(IspSetWB)      \
+      X(IspSetBB) X(IspEnMatrix) X(IspSetMatrix) X(IspSetAWBRect) X(IspSetAERect) X(IspSetABBRect) X(IspSetGamma)      \
           X(HasIspExtensions) X(HasIspGammaBypass) X(Flush) X(SetDdrRealtime) X(GetMaxFrameRate)                       \
               X(GetPreciseFrameRateMax) X(GetPreciseFrameRateMin) X(SpareOp31) X(GetFpgaVersion) X(GetOpt32)           \
                   X(GetEepromWriteRequest) X(GetEepromReadRequest) X(ST4PlusGuide) X(PutOpt36) X(PutOpt38) X(GetOpt36) \
@@ -120,6 +119,10 @@ class CUsb {
   CUsb& operator=(const CUsb&) = delete;
 
   // ---- virtual operations, in slot order --------------------------------------
+  // The SpareOp* slots have no caller and no override; GetOpt32, PutOpt36..38
+  // and GetOpt36..39, GetOpt57 are the device values behind the options of
+  // those codes (PYLVEX_OPTION_DEVICE_VALUE_A..F). Their names are fixed by
+  // the slot table that the model families override.
   virtual void DeleteThis();
   virtual void Close();
   virtual HRESULT bSystemInit(uint8_t mode);
@@ -139,8 +142,8 @@ class CUsb {
   virtual HRESULT IspSetBB(uint16_t o1, uint16_t o2, uint16_t o3);
   virtual HRESULT IspEnMatrix(uint8_t enable);
   virtual HRESULT IspSetMatrix(const double m[9]);
-  virtual HRESULT IspSetAWBRect(uint16_t a, uint16_t b, uint16_t c, uint16_t d);
-  virtual HRESULT IspSetAERect(uint16_t a, uint16_t b, uint16_t c, uint16_t d);
+  virtual HRESULT IspSetAWBRect(uint16_t left, uint16_t width, uint16_t top, uint16_t height);
+  virtual HRESULT IspSetAERect(uint16_t left, uint16_t width, uint16_t top, uint16_t height);
   virtual void IspSetABBRect(uint16_t a, uint16_t b, uint16_t c, uint16_t d);
   // table holds at least max(1024, 2^bitDepth) entries.
   virtual HRESULT IspSetGamma(const uint16_t* table, uint32_t bitDepth);
@@ -243,7 +246,7 @@ class CUsb {
   RoiRect GetRoi();
   void SetHardwareRoi(const RoiRect& r);
   int32_t bWriteRoi(const RoiRect& r);
-  bool IsUsb3Model() const { return model && (model->flag & 0x40) != 0; }
+  bool IsUsb3Model() const { return model && (model->flag & PYLVEX_FLAG_USB30) != 0; }
 
   // ---- frame transfer --------------------------------------------------------------
   // 1 complete, 0 timed out / restarts exhausted / bad geometry / submit failed,
@@ -278,8 +281,10 @@ class CUsb {
   std::mutex roiLock;  // guards roiPending and the three rectangles
   RoiRect roiRequested{}, roiApplied{}, roiHardware{};
   uint32_t noPacketTimeout = 0;
-  uint8_t speed = 0;
   uint8_t featureLevel = 0;
+  // The binning byte has its one owner here; the pipeline helper reaches it
+  // through its binning hooks. The speed level's owner is the helper
+  // (PLHlperBase::speed): the device keeps no copy.
   uint8_t binning = 1;
   void (*eventCallback)(uint32_t, void*) = nullptr;
   void* eventContext = nullptr;

@@ -1,9 +1,13 @@
 // Frame transfer: a raw frame arrives on the bulk IN endpoint as a run of
 // fixed-length blocks ended by one shorter block (possibly zero bytes). Several
 // transfers stay in flight; each completion places its block and hands the
-// slot the next one. UsbGrabFrame runs on the grabber thread; completions run
-// inside whatever event handling reaches them, the grabber's or another
-// thread's on the same context (the event thread's pipe read).
+// slot the next one. A frame is read on the thread that calls UsbGrabFrame
+// (the grabber thread while streaming, the fill-buffer thread for a still
+// grab); its completions run inside whatever event handling reaches them,
+// that call's or another thread's on the same context (the event thread's
+// pipe read), one at a time under the completion lock. Other threads only
+// clear the running flag the reader polls (a stop); the transfer lock guards
+// the slots' hand-out.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -112,10 +116,10 @@ void SubmitTransfer(CUsb* dev, GrabContext* ctx) {
   std::lock_guard<std::mutex> l(dev->transferLock);
   const uint32_t slots = SlotCount(dev);
   for (uint32_t i = 0; i < slots; ++i) {
-    if (ctx->nReading.load() >= ctx->blockCount || ctx->status <= 0) break;
+    if (ctx->blocksSubmitted.load() >= ctx->blockCount || ctx->status <= 0) break;
     int32_t expected = 0;
     if (!ctx->pending[i].compare_exchange_strong(expected, 1)) continue;
-    const uint32_t block = ctx->nReading.fetch_add(1);
+    const uint32_t block = ctx->blocksSubmitted.fetch_add(1);
     ctx->slotRecords[i].block = block;
     if (block >= ctx->blockCount) {
       ctx->pending[i].store(0);
@@ -175,8 +179,8 @@ void GrabCallback(usb::Transfer* t) {
   const uint32_t slots = SlotCount(dev);
   BRIVO_TRACE("%s: <--", "grab_callback");
   BRIVO_TRACE("%s: status = %u, length = %d, i = %u, nReading = %u,%u, nReaded = %u", "grab_callback",
-              static_cast<unsigned>(t->status), t->actualLength, slot, ctx->nReading.load(), rec->block,
-              ctx->nReaded.load());
+              static_cast<unsigned>(t->status), t->actualLength, slot, ctx->blocksSubmitted.load(), rec->block,
+              ctx->blocksRead.load());
   ctx->pending[slot].store(0);
 
   switch (t->status) {
@@ -187,8 +191,8 @@ void GrabCallback(usb::Transfer* t) {
       ctx->pipeResetNeeded = 1;
       break;
     case usb::TransferStatus::kCompleted:
-      if (rec->block != ctx->nReaded.load() && ctx->status > 0)
-        BRIVO_ERROR("%s: bad order, %u, %u", "grab_callback", ctx->nReaded.load(), rec->block);
+      if (rec->block != ctx->blocksRead.load() && ctx->status > 0)
+        BRIVO_ERROR("%s: bad order, %u, %u", "grab_callback", ctx->blocksRead.load(), rec->block);
       break;
     case usb::TransferStatus::kTimedOut:
     case usb::TransferStatus::kCancelled:
@@ -198,7 +202,7 @@ void GrabCallback(usb::Transfer* t) {
     default:
       break;
   }
-  if (ctx->nReaded.load() >= ctx->blockCount) {
+  if (ctx->blocksRead.load() >= ctx->blockCount) {
     // The frame is whole already: a late completion (a cancelled transfer)
     // must not spoil it.
     SetDoneIfIdle(ctx, slots);
@@ -216,7 +220,7 @@ void GrabCallback(usb::Transfer* t) {
   // no bytes is not the zero-length end of the frame.
   const bool accepted = t->status == usb::TransferStatus::kCompleted && dev->OnGrabPacket(ctx, slot, ctx->extra);
   if (accepted) {
-    if (ctx->nReaded.load() == ctx->blockCount) {
+    if (ctx->blocksRead.load() == ctx->blockCount) {
       ctx->done.store(1);
       BRIVO_TRACE("%s: -->, completed", "grab_callback");
       return;
@@ -239,8 +243,8 @@ void GrabCallback(usb::Transfer* t) {
   ++*ctx->retryCounter;
   {
     std::lock_guard<std::mutex> l(dev->transferLock);
-    ctx->nReading.store(0);
-    ctx->nReaded.store(0);
+    ctx->blocksSubmitted.store(0);
+    ctx->blocksRead.store(0);
     if (dev->blockScheme2630) Calc2630(ctx);
     uint32_t inFlight = 0;
     uint32_t minBlock = UINT32_MAX;
@@ -249,7 +253,7 @@ void GrabCallback(usb::Transfer* t) {
         ++inFlight;
         minBlock = std::min(minBlock, ctx->slotRecords[i].block);
       }
-    ctx->nReading.store(inFlight);
+    ctx->blocksSubmitted.store(inFlight);
     BRIVO_TRACE("%s: nReading = %d, nMinReading = %u", "grab_callback", static_cast<int>(inFlight), minBlock);
     if (inFlight > ctx->blockCount) {
       Fail(ctx, 0);
@@ -274,7 +278,7 @@ bool CUsb::OnGrabPacket(GrabContext* ctx, uint32_t slot, void*) {
   const uint32_t expected = block + 1 == ctx->blockCount ? ctx->lastLength : ctx->blockLength;
   const int32_t actual = ctx->slotLengths[slot];
   if (actual < 0 || static_cast<uint32_t>(actual) != expected) {
-    BRIVO_ERROR("%s: bad, nReaded = %u, nLength = %u, nBytesReturned = %u", "OnGrabPacket", ctx->nReaded.load() + 1,
+    BRIVO_ERROR("%s: bad, nReaded = %u, nLength = %u, nBytesReturned = %u", "OnGrabPacket", ctx->blocksRead.load() + 1,
                 expected, static_cast<uint32_t>(actual));
     return false;
   }
@@ -285,7 +289,7 @@ bool CUsb::OnGrabPacket(GrabContext* ctx, uint32_t slot, void*) {
     return false;
   }
   if (expected) std::memcpy(ctx->buffer + offset, blocks[slot], expected);
-  const uint32_t n = ctx->nReaded.fetch_add(1) + 1;
+  const uint32_t n = ctx->blocksRead.fetch_add(1) + 1;
   BRIVO_TRACE("%s: ok, nReaded = %u, nLength = %u, nBytesReturned = %u", "OnGrabPacket", n, expected,
               static_cast<uint32_t>(actual));
   return true;
@@ -366,7 +370,7 @@ int32_t CUsb::UsbGrabFrame(uint8_t* buffer, const std::atomic<uint8_t>* running,
   }
   ctx.done.store(1);
   SendDeferredRequests();
-  if (ctx.nReaded.load() != ctx.blockCount) Fail(&ctx, 0);  // never a partial frame as whole
+  if (ctx.blocksRead.load() != ctx.blockCount) Fail(&ctx, 0);  // never a partial frame as whole
 
   if (ctx.pipeResetNeeded && ctx.status >= 0) {
     SleepMs(10);

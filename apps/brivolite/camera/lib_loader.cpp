@@ -19,8 +19,8 @@ const char* concat__PYLVEX_FUNNAME(const char* prefix, const char* suffix) {
 }
 
 template <typename Fn>
-void bindInto(QLibrary* lib, const char* name, Fn& slot) {
-  slot = reinterpret_cast<Fn>(lib->resolve(name));
+void bindInto(QLibrary& lib, const char* name, Fn& slot) {
+  slot = reinterpret_cast<Fn>(lib.resolve(name));
 }
 
 }  // namespace
@@ -41,6 +41,11 @@ QString HVLibLoader::netLibraryPath(const QString& folder) {
 #endif
 }
 
+HVLibLoader::HVLibLoader() = default;
+HVLibLoader::~HVLibLoader() {
+  if (g_lib == this) g_lib = nullptr;
+}
+
 bool HVLibLoader::initLoader() { return initLoader(QCoreApplication::applicationDirPath()); }
 
 bool HVLibLoader::fail(const QString& why) {
@@ -53,21 +58,21 @@ bool HVLibLoader::initLoader(const QString& folder) {
   failureText.clear();
   missing.clear();
 
-  camLib = new QLibrary(cameraLibraryPath(folder));
+  camLib = std::make_unique<QLibrary>(cameraLibraryPath(folder));
   if (!camLib->load()) return fail(camLib->errorString());
   auto dllPrefix = reinterpret_cast<const char* (*)()>(camLib->resolve("DllPrefix"));
   if (!dllPrefix) return fail("the camera library has no DllPrefix");
   funPrefix = dllPrefix();
   if (!funPrefix) return fail("DllPrefix returned no prefix");
 
-#define BRIVOLITE_BIND_CAM(name) bindInto(camLib, concat__PYLVEX_FUNNAME(funPrefix, "_" #name), cam.name);
+#define BRIVOLITE_BIND_CAM(name) bindInto(*camLib, concat__PYLVEX_FUNNAME(funPrefix, "_" #name), cam.name);
   BRIVOLITE_CAMERA_FUNCTIONS(BRIVOLITE_BIND_CAM, BRIVOLITE_BIND_CAM)
 #undef BRIVOLITE_BIND_CAM
-  bindInto(camLib, "DllputPrivateFlag", putPrivateFlag);
+  bindInto(*camLib, "DllputPrivateFlag", putPrivateFlag);
 
-  netLib = new QLibrary(netLibraryPath(folder));
+  netLib = std::make_unique<QLibrary>(netLibraryPath(folder));
   if (!netLib->load()) return fail(netLib->errorString());
-#define BRIVOLITE_BIND_NET(name) bindInto(netLib, #name, net.name);
+#define BRIVOLITE_BIND_NET(name) bindInto(*netLib, #name, net.name);
   BRIVOLITE_NET_FUNCTIONS(BRIVOLITE_BIND_NET, BRIVOLITE_BIND_NET)
 #undef BRIVOLITE_BIND_NET
 

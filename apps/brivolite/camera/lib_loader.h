@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 #include "brivo/pylvex.h"
 #include "lib_functions.h"
 #include "strelnet_api.h"
@@ -17,7 +19,8 @@ class QLibrary;
 
 class HVLibLoader {
  public:
-  HVLibLoader() = default;
+  HVLibLoader();
+  ~HVLibLoader();
   HVLibLoader(const HVLibLoader&) = delete;
   HVLibLoader& operator=(const HVLibLoader&) = delete;
 
@@ -56,8 +59,9 @@ class HVLibLoader {
  private:
   bool fail(const QString& why);
 
-  QLibrary* camLib = nullptr;  // never unloaded
-  QLibrary* netLib = nullptr;
+  // Deleting a QLibrary leaves its library loaded: both stay bound until the process ends.
+  std::unique_ptr<QLibrary> camLib;
+  std::unique_ptr<QLibrary> netLib;
   const char* funPrefix = nullptr;
   QString failureText;
   QStringList missing;

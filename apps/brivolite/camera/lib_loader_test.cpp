@@ -12,18 +12,22 @@ namespace {
 
 QString libs(const char* folder) { return QString(BRIVOLITE_TESTLIBS) + "/" + folder; }
 
-TEST(LibLoader, FakeLibraryWithAnotherPrefixBindsEveryName) {
-  HVLibLoader loader;
-  ASSERT_TRUE(loader.initLoader(libs("prefixed"))) << qPrintable(loader.failure());
-  EXPECT_EQ(g_lib, &loader);
-  EXPECT_STREQ(loader.prefix(), "Fakecam");
-#define EXPECT_CAM_BOUND(name) EXPECT_NE(loader.cam.name, nullptr) << "Fakecam_" #name;
+void expectEveryNameBound(const HVLibLoader& loader) {
+#define EXPECT_CAM_BOUND(name) EXPECT_NE(loader.cam.name, nullptr) << loader.prefix() << "_" #name;
 #define EXPECT_NET_BOUND(name) EXPECT_NE(loader.net.name, nullptr) << #name;
   BRIVOLITE_CAMERA_FUNCTIONS(EXPECT_CAM_BOUND, EXPECT_CAM_BOUND)
   BRIVOLITE_NET_FUNCTIONS(EXPECT_NET_BOUND, EXPECT_NET_BOUND)
 #undef EXPECT_CAM_BOUND
 #undef EXPECT_NET_BOUND
   EXPECT_NE(loader.putPrivateFlag, nullptr);
+}
+
+TEST(LibLoader, FakeLibraryWithAnotherPrefixBindsEveryName) {
+  HVLibLoader loader;
+  ASSERT_TRUE(loader.initLoader(libs("prefixed"))) << qPrintable(loader.failure());
+  EXPECT_EQ(g_lib, &loader);
+  EXPECT_STREQ(loader.prefix(), "Fakecam");
+  expectEveryNameBound(loader);
 }
 
 TEST(LibLoader, OptionalFunctionsMayBeMissing) {
@@ -59,6 +63,16 @@ TEST(LibLoader, FailsWhenEitherLibraryIsAbsent) {
   EXPECT_FALSE(camOnly.initLoader(dir.path()));
   EXPECT_NE(camOnly.cam.Open, nullptr);
 }
+
+#ifdef BRIVOLITE_CAMERA_LIB
+// The libraries the build puts beside the program export every name the program binds.
+TEST(LibLoader, BuiltLibrariesBindEveryName) {
+  HVLibLoader loader;
+  ASSERT_TRUE(loader.initLoader(QFileInfo(BRIVOLITE_EXE).absolutePath())) << qPrintable(loader.failure());
+  EXPECT_STREQ(loader.prefix(), "Pylvex");
+  expectEveryNameBound(loader);
+}
+#endif
 
 // The real program in a folder of its own: exit -1 (255) and no window whenever binding fails.
 class StartUp : public ::testing::Test {

@@ -10,6 +10,13 @@
 #include "measure_types.h"
 
 class QWidget;
+class QIcon;
+
+// Button codes of the application's message box.
+constexpr int kMeasureMsgNo = 1;
+constexpr int kMeasureMsgYes = 2;
+constexpr int kMeasureMsgCancel = 64;
+constexpr int kMeasureMsgOk = 128;
 
 class MeasureHost {
  public:
@@ -40,7 +47,7 @@ class MeasureHost {
   virtual int message(const QString& text, int buttons);
 
   // Default pen of a type; entries exist for every shape type.
-  tagShapeProperty defaultProperty(int type) const;
+  virtual tagShapeProperty defaultProperty(int type) const;
   QList<tagShapeProperty> defaults;
 };
 
@@ -51,6 +58,10 @@ void setMeasureHost(MeasureHost* host);
 // Translated text of a key through the host.
 QString mtr(const char* key);
 
+// A translated text with its printf-like conversions ("%d", "%.1f", "%s", "%1" ...) filled in turn by the
+// given values; the text itself is never used as a format, so a translation cannot make it read memory.
+QString fillPrintf(const QString& text, const QStringList& values);
+
 // The built-in default pens of all 27 types.
 QList<tagShapeProperty> builtInShapeDefaults();
 
@@ -58,6 +69,9 @@ QList<tagShapeProperty> builtInShapeDefaults();
 double currentPixelRatio();
 // The unit in force: 0 (pixels) whenever the resolution is not above 0.
 int currentUnit();
+
+// An icon of the application's resources, or a drawn stand-in when the resource is missing.
+QIcon measureIcon(const QString& resource);
 
 // Full-width digits, signs and letters become their ASCII forms before a number is parsed.
 QString measureSingleByte(const QString& text);

@@ -1,5 +1,7 @@
 #include "app_settings.h"
 
+#include "vocabulary.h"
+
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
@@ -51,12 +53,25 @@ void saveSave(QSettings& s, const SaveKeys& k, const QString& path, int sub, con
   s.setValue(k.type, type);
 }
 
+// Empties an array of the store, then writes one entry per element, so that its size is the list's.
+template <typename T, typename Write>
+void rewriteArray(QSettings& s, const char* name, const QList<T>& list, Write write) {
+  s.beginGroup(name);
+  s.remove("");
+  s.endGroup();
+  s.beginWriteArray(name, static_cast<int>(list.size()));
+  for (int i = 0; i < list.size(); ++i) {
+    s.setArrayIndex(i);
+    write(list[i]);
+  }
+  s.endArray();
+}
+
 }  // namespace
 
+// The table's English column titles name the settings keys.
 const QStringList& measureColumnNames() {
-  static const QStringList names = {"Visible", "Lock",     "Type",  "Name",      "Label",     "Text",
-                                    "Center",  "Start",    "End",   "Diameter",  "Area",      "Length",
-                                    "Angle",   "Distance", "Width", "LineWidth", "LineColor", "LineStyle"};
+  static const QStringList names = getInfoList(false);
   return names;
 }
 
@@ -159,27 +174,14 @@ void AppSettings::save(QSettings& s, int calibrationIndexNow) const {
   if (measureStates.size() == names.size())
     for (int i = 0; i < names.size(); ++i) s.setValue("MeasureState_" + names[i], measureStates[i]);
 
-  s.beginGroup("Default_Property");
-  s.remove("");
-  s.endGroup();
-  s.beginWriteArray("Default_Property", static_cast<int>(shapeProperties.size()));
-  for (int i = 0; i < shapeProperties.size(); ++i) {
-    s.setArrayIndex(i);
-    s.setValue("DefaultColor", shapeProperties[i].color);
-    s.setValue("DefaultWidth", shapeProperties[i].width);
-    s.setValue("DefaultStyle", shapeProperties[i].style);
-  }
-  s.endArray();
-
-  s.beginGroup("Calibration");
-  s.remove("");
-  s.endGroup();
-  s.beginWriteArray("Calibration", static_cast<int>(calibrations.size()));
-  for (int i = 0; i < calibrations.size(); ++i) {
-    s.setArrayIndex(i);
-    s.setValue("Magnification", calibrations[i].magnification);
-    s.setValue("Resolution", calibrations[i].resolution);
-    s.setValue("Unit", calibrations[i].unit);
-  }
-  s.endArray();
+  rewriteArray(s, "Default_Property", shapeProperties, [&s](const tagShapeProperty& prop) {
+    s.setValue("DefaultColor", prop.color);
+    s.setValue("DefaultWidth", prop.width);
+    s.setValue("DefaultStyle", prop.style);
+  });
+  rewriteArray(s, "Calibration", calibrations, [&s](const Calibration& c) {
+    s.setValue("Magnification", c.magnification);
+    s.setValue("Resolution", c.resolution);
+    s.setValue("Unit", c.unit);
+  });
 }

@@ -39,7 +39,7 @@ TEST_F(SettingsTest, EmptyStoreGivesDefaults) {
   EXPECT_TRUE(a.saveParams.imagePrefix.isEmpty());
   EXPECT_EQ(a.ioParam, IOParam{});
   EXPECT_EQ(a.language, "en");
-  EXPECT_EQ(a.measureStates, QVector<bool>(18, true).toList());
+  EXPECT_EQ(a.measureStates, QVector<bool>(measureColumnNames().size(), true).toList());
   ASSERT_EQ(a.shapeProperties.size(), 25);
   EXPECT_EQ(a.shapeProperties[7].color, typeColour(7));
   EXPECT_EQ(a.shapeProperties[7].width, 0);
@@ -61,7 +61,7 @@ TEST_F(SettingsTest, EveryKeyRoundTrips) {
   a.ioParam.counterValue = 6;
   a.ioParam.userValue = 7;
   a.language = "ptbr";
-  a.measureStates = QVector<bool>(18, true).toList();
+  a.measureStates = QVector<bool>(measureColumnNames().size(), true).toList();
   a.measureStates[3] = false;
   for (int i = 0; i < 25; ++i) a.shapeProperties << tagShapeProperty{i % 4, i % 3, QColor(10 * i, 0, 255 - i)};
   Calibration c;

@@ -11,7 +11,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "hv_measure_tools.h"
+#include "measure_tools.h"
 #include "hv_save_panel.h"
 #include "identity.h"
 #include "main_window.h"

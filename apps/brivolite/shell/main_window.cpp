@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QDockWidget>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QKeySequence>
@@ -14,7 +16,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "hv_measure_tools.h"
+#include "app_measure_host.h"
+#include "exiv2_manager.h"
+#include "fits.h"
+#include "measure_controller.h"
+#include "measure_manager.h"
+#include "measure_tools.h"
 #include "hv_panels.h"
 #include "hv_set_dlg.h"
 #include "hv_save_panel.h"
@@ -25,12 +32,30 @@
 #include "lib_loader.h"
 #include "map_loader.h"
 
+namespace {
+// The current view tab as the measurement controller asks for it.
+class TabMeasureView : public MeasureView {
+ public:
+  explicit TabMeasureView(HvView* v) : view(v) {}
+  HvMeasureManager* manager() override { return view->getMManager(); }
+  int viewType() const override { return view->type(); }
+  double scale() const override { return view->getScale(); }
+  bool supportMeasure() const override { return view->supportMeasure(); }
+  QWidget* widget() override { return view; }
+  HvView* view;
+};
+}  // namespace
+
 MainWindow* g_mw = nullptr;
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   loadSettings();
   g_mw = this;
   if (g_ml) g_ml->init();
+  // The measurement model reads texts and pens through the window from here on.
+  measureHostAdapter = std::make_unique<AppMeasureHost>();
+  measureHostAdapter->defaults = cfg.shapeProperties;
+  setMeasureHost(measureHostAdapter.get());
 
   setDlg = new HvSetDlg(this);
   triggerDlg = new HvTriggerOptionDlg(this);
@@ -58,8 +83,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 MainWindow::~MainWindow() {
   // The libraries must not call into a window that is gone.
   if (g_lib && g_lib->cam.HotPlug) g_lib->cam.HotPlug(nullptr, nullptr);
-  if (g_lib && g_lib->net.Strelnet_Init) g_lib->net.Strelnet_Init(nullptr, nullptr);
+  if (g_lib && g_lib->net.Strelnet_Fini) g_lib->net.Strelnet_Fini();
   if (g_mw == this) g_mw = nullptr;
+  setMeasureHost(nullptr);
 }
 
 void MainWindow::loadSettings() {
@@ -169,16 +195,19 @@ void MainWindow::createToolBar() {
   };
   openAction = action("open.svg", "ids_open", true);
   openAction->setShortcuts(QKeySequence::Open);
+  connect(openAction, &QAction::triggered, this, &MainWindow::onOpenImage);
   saveAction = action("save.svg", "ids_save", false);
   saveAction->setShortcuts(QKeySequence::Save);
+  connect(saveAction, &QAction::triggered, this, &MainWindow::onSaveImage);
   quickSaveAction = action("qsave.svg", "ids_quicksave", false);
   connect(quickSaveAction, &QAction::triggered, ctrlPanel, &HvCtrlPanel::onQuickSaveImage);
   timeLapseAction = action("acstart.svg", "ids_videostarttimelapse", false);
   zoomBox = new QComboBox(bar);
   zoomBox->setToolTip(tr_key("ids_zoom"));
   zoomBox->setMinimumWidth(80);
-  for (int i = 0; i < g_zoomcnt; ++i) zoomBox->addItem(QString::number(g_zoom[i]) + "%");
+  initZoomComboBox();
   zoomBox->setCurrentIndex(-1);
+  zoomBox->setEnabled(false);
   bar->addWidget(zoomBox);
   connect(zoomBox, qOverload<int>(&QComboBox::currentIndexChanged), this, &MainWindow::onCurZoomScaleIndexChanged);
   optionAction = action("set.svg", "ids_option", true);
@@ -192,6 +221,9 @@ void MainWindow::createToolBar() {
   measureBar->setWithLayer(cfg.measureWithLayer);
   measureBar->setMagnifyIndex(cfg.calibrationIndex);
   measureBar->setUnitIndex(0);
+  measureCtl = std::make_unique<MeasureController>(measureBar, measureInfo, this);
+  measureCtl->setCalibrations(cfg.calibrations);
+  measureBar->setMagnifyIndex(cfg.calibrationIndex);
 
   if (g__EXTRA_BAR()) {
     advBar = new HvAdvBar(this);
@@ -237,57 +269,199 @@ HvVideoView* MainWindow::createVideoView() { return new HvVideoView(viewTabs); }
 
 HvImageView* MainWindow::createImageView(bool unsaved) { return new HvImageView(unsaved, viewTabs); }
 
-bool MainWindow::addViewTab(HvView* view, const QString& title, int width, int height, double, bool select) {
+bool MainWindow::isViewExist(const QString& title) {
   for (int i = 0; i < viewTabs->count(); ++i) {
-    if (viewTabs->tabText(i).remove('*') == title) {
+    if (viewTabs->tabText(i) == title) {
+      viewTabs->setCurrentIndex(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+HvView* MainWindow::videoView() const {
+  for (int i = 0; i < viewTabs->count(); ++i)
+    if (HvView* v = viewTabs->viewAt(i); v && v->type() == eViewVideo) return v;
+  return nullptr;
+}
+
+HvView* MainWindow::processingView() const {
+  for (int i = 0; i < viewTabs->count(); ++i)
+    if (HvView* v = viewTabs->viewAt(i); v && v->type() == eViewProcess && v->processing) return v;
+  return nullptr;
+}
+
+void MainWindow::endProcessing() {
+  HvView* view = processingView();
+  if (!view || view->type() != eViewProcess) return;
+  view->setProcessing(false);
+  if (view != currentView) return;
+  view->fitWindow();
+  saveAction->setEnabled(view->saveEnabled());
+  updateStatusBar();
+}
+
+bool MainWindow::addViewTab(HvView* view, const QString& title, int width, int height, double resolution, bool select) {
+  // A title matches with or without the unsaved mark.
+  for (int i = 0; i < viewTabs->count(); ++i) {
+    QString shown = viewTabs->tabText(i);
+    if (shown == title || (shown.endsWith('*') && shown.chopped(1) == title)) {
       viewTabs->setCurrentIndex(i);
       return false;
     }
   }
+  if (currentView && currentView->getMManager()) currentView->getMManager()->setMeasureMode(1);
+  setUpdatesEnabled(false);
   connect(view, &HvView::scaleIndexChanged, zoomBox, &QComboBox::setCurrentIndex);
   connect(view, &HvView::close, ctrlPanel, &HvCtrlPanel::closeView);
   connect(view, &HvView::canvChanged, this, &MainWindow::updateStatusBar);
-  connect(view, &HvView::canUndoChanged, viewTabs, &HvTabWidget::setToSave);
+  connect(view, &HvView::canUndoChanged, this, &MainWindow::onCanUndoChanged);
   QString shown = title;
-  if (title == tr_key("ids_edf") && !title.isEmpty()) shown += QString::number(++edfCount);
-  if (title == tr_key("ids_stitch") && !title.isEmpty()) shown += QString::number(++stitchCount);
+  if (title.isEmpty()) {
+    shown = QString::number(++untitledCount);
+  } else if (title == tr_key("ids_edf")) {
+    shown += QString::number(++edfCount);
+  } else if (title == tr_key("ids_stitch")) {
+    shown += QString::number(++stitchCount);
+  }
   if (view->saveEnabled()) shown += "*";
   view->setInitSize(width, height);
+  if (HvMeasureManager* m = view->getMManager()) {
+    m->setResolution(resolution);
+    m->updateAll();
+  }
   const int index = viewTabs->addTab(view, shown);
   if (select) viewTabs->setCurrentIndex(index);
+  setUpdatesEnabled(true);
   return true;
 }
 
 bool MainWindow::openImageFile(const QString& path) {
+  const QFileInfo file(path);
+  if (path.isEmpty()) return false;
+  if (isViewExist(file.fileName())) return false;
   QImageReader reader(path);
   reader.setAutoTransform(true);
   const QImage image = reader.read();
   if (image.isNull()) return false;
   HvImageView* view = createImageView(false);
   view->filePath = path;
-  if (!addViewTab(view, QFileInfo(path).fileName(), image.width(), image.height(), 0, true)) {
+  double resolution = 0;
+  const QList<HvShape*> shapes = HvExiv2Manager::sharedInstance().load(path, resolution);
+  if (!addViewTab(view, file.fileName(), image.width(), image.height(), resolution, true)) {
+    qDeleteAll(shapes);
     delete view;
     return false;
   }
   view->present(image);
-  cfg.workDir = QFileInfo(path).absolutePath();
+  if (!shapes.isEmpty()) view->getMManager()->addExifShapes(shapes);
+  cfg.workDir = file.absolutePath();
   onCurTabChanged(viewTabs->currentIndex());
   return true;
 }
 
+void MainWindow::onShowImage(const QFileInfo& file) { openImageFile(file.filePath()); }
+
+void MainWindow::onOpenImage() {
+  if (!QDir(cfg.workDir).exists()) cfg.workDir = QDir::homePath();
+  const QString path =
+      QFileDialog::getOpenFileName(nullptr, QString(), cfg.workDir, "*.bmp *.png *.jpg *.jpeg *.tif *.tiff *.fits");
+  if (!path.isEmpty()) openImageFile(path);
+}
+
+void MainWindow::onSaveImage() {
+  if (!currentView) return;
+  const QString name = currentView->saveImage(false, cfg.measureWithLayer);
+  if (name.isEmpty() || currentView->type() == eViewVideo) return;
+  viewTabs->setTabText(viewTabs->currentIndex(), name);
+  saveAction->setEnabled(false);
+}
+
+void MainWindow::onCanUndoChanged(bool canUndo) {
+  auto* image = qobject_cast<HvImageView*>(currentView);
+  auto* pro = qobject_cast<HvProView*>(currentView);
+  if ((image && !image->unsaved) || (pro && pro->saved)) {
+    saveAction->setEnabled(canUndo);
+    viewTabs->setToSave(canUndo);
+  }
+}
+
+void MainWindow::onMultiTrigger(QImage image) {
+  if (currentView && currentView->type() == eViewVideo)
+    fpsItem->setContent(cameraFpsInfo ? cameraFpsInfo() : QString());
+  if (cfg.triggerShowMode == eTriggerShowSave) {
+    QString name = triggerDlg->savePanel()->getFileName(false);
+    if (name.isEmpty()) {
+      HvMessageBox(this, tr_key("ids_savepathfail"), kMsgOk, kMsgOk).display();
+      return;
+    }
+    name = freeFileName(name);
+    if (name.mid(name.lastIndexOf('.') + 1) == "fits") {
+      const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+      QByteArray packed(rgb.width() * rgb.height() * 3, Qt::Uninitialized);
+      for (int y = 0; y < rgb.height(); ++y)
+        memcpy(packed.data() + y * rgb.width() * 3, rgb.constScanLine(y), rgb.width() * 3);
+      CFits::io().write(name.toUtf8().constData(), rgb.width(), rgb.height(), packed.constData(), 3, 8);
+    } else {
+      image.save(name, nullptr, 100);
+    }
+  } else if (cfg.triggerShowMode == eTriggerShowTab) {
+    HvImageView* view = createImageView(true);
+    addViewTab(view, QString(), image.width(), image.height(), 0, true);
+    view->present(image);
+  } else if (auto* live = qobject_cast<HvVideoView*>(videoView())) {
+    live->present(image);
+  }
+}
+
+QString MainWindow::freeFileName(const QString& path) {
+  const int dot = path.lastIndexOf('.');
+  const QString stem = dot < 0 ? path : path.left(dot), ext = dot < 0 ? QString() : path.mid(dot);
+  QString name = path;
+  for (int n = 0; QFileInfo::exists(name); ++n) name = stem + QString("(%1)").arg(n) + ext;
+  return name;
+}
+
+void MainWindow::onHistImageChanged(QImage& image) {
+  if (auto* view = qobject_cast<HvImageView*>(currentView)) view->present(image);
+}
+
+void MainWindow::initZoomComboBox() {
+  const QSignalBlocker quiet(zoomBox);
+  zoomBox->clear();
+  for (int i = 0; i < g_zoomcnt; ++i) zoomBox->addItem(QString("%1%").arg(g_zoom[i]));
+}
+
 void MainWindow::onCurTabChanged(int index) {
   currentView = viewTabs->viewAt(index);
+  // The controller lets go of the old adapter before it is deleted.
+  std::unique_ptr<MeasureView> next = currentView ? std::make_unique<TabMeasureView>(currentView) : nullptr;
+  if (measureCtl) measureCtl->setCurrentView(next.get());
+  measureView = std::move(next);
   if (!currentView) {
+    zoomBox->setEnabled(false);
     saveAction->setEnabled(false);
     quickSaveAction->setEnabled(false);
+    ctrlPanel->enablePanels(false);
+    measureBar->setEnable(false);
     updateStatusBar();
     return;
   }
   currentView->resetMManager();
+  if (zoomBox->count() <= 1) initZoomComboBox();
+  zoomBox->setEnabled(zoomEnabled);
   if (!currentView->fitted) currentView->fitWindow();
-  zoomBox->setCurrentIndex(currentView->getScaleIndex());
+  {
+    // Showing the view's own step must not rescale it.
+    const QSignalBlocker quiet(zoomBox);
+    zoomBox->setCurrentIndex(currentView->getScaleIndex());
+  }
   saveAction->setEnabled(currentView->saveEnabled() && !currentView->processing);
   quickSaveAction->setEnabled(currentView->quickSaveEnabled());
+  ctrlPanel->enablePanels(currentView->type() == eViewVideo);
+  QList<tagShapeItem> rows;
+  if (HvMeasureManager* m = currentView->getMManager()) m->getShapeItemList(rows);
+  measureBar->setEnable(!rows.isEmpty() && currentView->supportMeasure());
   updateStatusBar();
 }
 
@@ -296,8 +470,17 @@ void MainWindow::onCurZoomScaleIndexChanged(int index) {
 }
 
 void MainWindow::updateStatusBar() {
-  canvasItem->setContent(currentView ? currentView->getCanvSizeInfo() : QString());
-  resolutionItem->setContent(currentView ? currentView->getCanvResInfo() : QString());
+  if (!currentView) {
+    for (HvStatusBarItem* item : {recordItem, fpsItem, tempItem, canvasItem, resolutionItem}) item->setContent({});
+    return;
+  }
+  canvasItem->setContent(currentView->getCanvSizeInfo());
+  resolutionItem->setContent(currentView->getCanvResInfo());
+  if (currentView->type() == eViewVideo) {
+    fpsItem->setContent(cameraFpsInfo ? cameraFpsInfo() : QString());
+  } else {
+    for (HvStatusBarItem* item : {recordItem, tempItem, fpsItem}) item->setContent({});
+  }
 }
 
 QString MainWindow::getSaveFileName(bool video) {
@@ -319,7 +502,8 @@ void MainWindow::onSetting() {
   cfg.shapeProperties = setDlg->shapeSetPanel->props;
   cfg.calibrations = setDlg->calibPanel->calibrations;
   measureInfo->setShapeItemStates(cfg.measureStates);
-  measureBar->addCalibrations(cfg.calibrations);
+  measureCtl->setCalibrations(cfg.calibrations);
+  measureHostAdapter->defaults = cfg.shapeProperties;
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -353,4 +537,16 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   }
   saveSettings();
   event->accept();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+  if (measureCtl)
+    measureCtl->keyPressEvent(event);
+  else
+    QMainWindow::keyPressEvent(event);
+}
+
+void MainWindow::keyReleaseEvent(QKeyEvent* event) {
+  if (measureCtl) measureCtl->keyReleaseEvent(event);
+  QMainWindow::keyReleaseEvent(event);
 }

@@ -3,7 +3,13 @@
 // saves them when closed.
 #pragma once
 
+#include <QFileInfo>
+#include <QImage>
 #include <QMainWindow>
+
+#include <functional>
+
+#include <memory>
 
 #include "app_settings.h"
 #include "brivo/pylvex.h"
@@ -51,6 +57,18 @@ class MainWindow : public QMainWindow {
   // Opens an image file into a new image tab.
   bool openImageFile(const QString& path);
   QString getSaveFileName(bool video);
+  // True when a tab carries exactly this title; that tab becomes current.
+  bool isViewExist(const QString& title);
+  HvView* videoView() const;
+  HvView* processingView() const;
+  void endProcessing();
+  void initZoomComboBox();
+  // The name itself when free, else the name with "(0)", "(1)", ... before its extension.
+  static QString freeFileName(const QString& path);
+  void setWorkDir(const QString& folder) { cfg.workDir = folder; }
+  void setTriggerShowMode(int mode) { cfg.triggerShowMode = mode; }
+  // The live camera's frame-rate text for the status bar; empty without a camera.
+  std::function<QString()> cameraFpsInfo;
 
   HvTabWidget* viewTabs = nullptr;
   QTabWidget* measureTabs = nullptr;
@@ -88,6 +106,12 @@ class MainWindow : public QMainWindow {
 
  public slots:
   void setWithLayer(bool on) { cfg.measureWithLayer = on; }
+  void onOpenImage();
+  void onShowImage(const QFileInfo& file);
+  void onSaveImage();
+  void onCanUndoChanged(bool canUndo);
+  void onMultiTrigger(QImage image);
+  void onHistImageChanged(QImage& image);
   void onCurTabChanged(int index);
   void onCurZoomScaleIndexChanged(int index);
   void onSetting();
@@ -100,6 +124,8 @@ class MainWindow : public QMainWindow {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
 
  private:
   void createStatusBar();
@@ -108,6 +134,10 @@ class MainWindow : public QMainWindow {
   void createToolBar();
 
   AppSettings cfg;
+  std::unique_ptr<class AppMeasureHost> measureHostAdapter;
+  // Bar, table and the current view's measurements kept in step; the current view as the controller sees it.
+  std::unique_ptr<class MeasureController> measureCtl;
+  std::unique_ptr<class MeasureView> measureView;
 };
 
 extern MainWindow* g_mw;

@@ -6,13 +6,18 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDockWidget>
+#include <QMouseEvent>
 #include <QSettings>
 #include <QStatusBar>
+#include <QRadioButton>
+#include <QTimer>
 #include <QToolBar>
 
 #include <thread>
 
 #include "hv_panels.h"
+#include "hv_save_panel.h"
+#include "hv_set_dlg.h"
 #include "hv_tab_widget.h"
 #include "hv_view.h"
 #include "hv_widgets.h"
@@ -109,6 +114,64 @@ TEST_F(MainWindowTest, CancelledCloseKeepsTheWindowAndItsSettingsUnwritten) {
   EXPECT_FALSE(w.close());
   EXPECT_EQ(w.viewTabs->count(), 1);
   EXPECT_FALSE(QSettings(get__APP_ORG_NAME(), get__CFG_NAME()).contains("PanelWidth"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, DraggedDockWidthSurvivesLayoutChangesAndRuns) {
+  {
+    MainWindow w;
+    qApp->installEventFilter(&w);
+    w.resize(1200, 800);
+    w.show();
+    QCoreApplication::processEvents();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w.leftDock, &press);
+    w.resizeDocks({w.leftDock}, {500}, Qt::Horizontal);
+    QCoreApplication::processEvents();
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w.leftDock, &release);
+    EXPECT_EQ(w.settings().panelWidth, 500);
+    w.resize(1400, 900);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.leftDock->width(), 500);
+    EXPECT_TRUE(w.close());
+  }
+  MainWindow next;
+  EXPECT_EQ(next.settings().panelWidth, 500);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, SettingsDialogAppliesOnlyWhenAccepted) {
+  MainWindow w;
+  const QString before = w.languageCode();
+  for (bool accept : {false, true}) {
+    QTimer::singleShot(0, &w, [&w, accept] {
+      w.setDlg->langPanel->buttons()[3]->click();  // German
+      SSParam p = w.setDlg->savePanel->getParams();
+      p.imagePrefix = "shot_";
+      w.setDlg->savePanel->setParams(p);
+      accept ? w.setDlg->accept() : w.setDlg->reject();
+    });
+    w.onSetting();
+    if (!accept) {
+      EXPECT_EQ(w.languageCode(), before);
+      EXPECT_TRUE(w.settings().saveParams.imagePrefix.isEmpty());
+    }
+  }
+  EXPECT_EQ(w.languageCode(), "de");
+  EXPECT_EQ(w.settings().saveParams.imagePrefix, "shot_");
+  // The dialog is filled from the window again before it shows.
+  QTimer::singleShot(0, &w, [&w] {
+    EXPECT_TRUE(w.setDlg->langPanel->buttons()[3]->isChecked());
+    w.setDlg->reject();
+  });
+  w.onSetting();
 }
 
 }  // namespace

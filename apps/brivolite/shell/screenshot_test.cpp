@@ -5,13 +5,18 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QFileInfo>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 TEST(Screenshot, MainWindowWithDocksAndAnImageTab) {
   const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
   if (xvfb.isEmpty()) GTEST_SKIP() << "xvfb-run is not installed";
+#ifndef BRIVOLITE_CAMERA_LIB
+  GTEST_SKIP() << "the camera library is not part of this build";
+#endif
   const QString build = BRIVOLITE_BUILD_DIR;
   const QString sample = build + "/brivolite-sample.png";
   const QString shot = build + "/brivolite-main-window.png";
@@ -38,6 +43,12 @@ TEST(Screenshot, MainWindowWithDocksAndAnImageTab) {
   run.start(xvfb, {"-a", "-s", "-screen 0 1280x860x24", BRIVOLITE_EXE, sample});
   ASSERT_TRUE(run.waitForFinished(60000)) << "BrivoLite did not finish";
   EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().constData();
+
+  // Closing the window stored the settings where the next run reads them.
+  QSettings stored(home.filePath("Corvell/BrivoLite.conf"), QSettings::IniFormat);
+  EXPECT_EQ(stored.value("PanelWidth").toInt(), 360);
+  EXPECT_EQ(stored.value("SaveRules_Image").toInt(), 4);
+  EXPECT_EQ(stored.value("DefaultWorkDir").toString(), QFileInfo(sample).absolutePath());
 
   const QImage picture(shot);
   ASSERT_FALSE(picture.isNull());

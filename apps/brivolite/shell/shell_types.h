@@ -4,22 +4,8 @@
 #include <QColor>
 #include <QString>
 
-// The measurement model's own records when it is built in; the same fields otherwise.
-#if __has_include("measure_types.h")
+// Default pens and calibrations are the measurement model's records.
 #include "measure_types.h"
-#else
-struct tagShapeProperty {
-  int width = 0;
-  int style = 0;
-  QColor color;
-};
-
-struct Calibration {
-  QString magnification;
-  double resolution = 1.0;  // image pixels per metre
-  int unit = 0;             // eUnit
-};
-#endif
 
 // IO-control record of the trigger options, 16 32-bit integers in this order.
 struct IOParam {

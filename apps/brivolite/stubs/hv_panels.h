@@ -1,6 +1,5 @@
-// Stand-ins for the camera column and the side bars until the camera panels are built: the camera control
-// panel with its signals and slots, the dock bar, the dock title, the stitching and focus-stacking bar, and
-// the trigger-options and time-lapse dialogs.
+// Stand-ins for the side bars until they are built: the dock bar, the dock title, the stitching and focus-stacking bar,
+// and the trigger-options and time-lapse dialogs.
 #pragma once
 
 #include <QDialog>
@@ -8,49 +7,14 @@
 #include <QToolBar>
 #include <QWidget>
 
+#include "hv_ctrl_panel.h"
+#include "hv_panel.h"
 #include "save_rules.h"
 #include "shell_types.h"
 
 class QLabel;
 class QListWidget;
-
-class HvPanel : public QWidget {
-  Q_OBJECT
- public:
-  using QWidget::QWidget;
-  virtual void reset(bool /*forDockBar*/) {}
-};
-
-class HvCtrlPanel : public QWidget {
-  Q_OBJECT
- public:
-  explicit HvCtrlPanel(QWidget* parent = nullptr);
-  QList<HvPanel*> visiblePanels() const { return {}; }
-  int hotPlugCount = 0;  // hot-plug notices handled
-  QList<QPair<uint, uint>> netEvents;
-
- public slots:
-  void notifyEvent(uint event, uint value);
-  void onEventHotPlug(const QString& id);
-  void onQuickSaveImage() {}
-  void onProcess(int /*mode*/) {}
-  void closeView(int /*viewType*/) {}
-
- signals:
-  void notifyFpsInfo(const QString& text);
-  void notifyRecordInfo(const QString& text);
-  void notifyTempInfo(const QString& text);
-  void notifyProfileInfo();
-  void errorOccured(int error);
-  void warnOccured(int warning);
-  void openTriggerOptionDlg();
-  void autoCaptureFinished();
-  void eventHotPlug(const QString& id);
-
- private:
-  void enumerate();
-  QListWidget* cameraList;
-};
+class HvSavePanel;
 
 class HvDockBar : public QToolBar {
   Q_OBJECT
@@ -76,7 +40,8 @@ class HvAdvBar : public QToolBar {
   Q_OBJECT
  public:
   explicit HvAdvBar(QWidget* parent = nullptr);
-  void reset() {}
+  // Unchecks an active mode and reports it, so that it stops.
+  void reset();
   void enableAdv(bool on);
 
  signals:
@@ -86,9 +51,11 @@ class HvAdvBar : public QToolBar {
 class HvTriggerOptionDlg : public QDialog {
   Q_OBJECT
  public:
-  using QDialog::QDialog;
+  explicit HvTriggerOptionDlg(QWidget* parent = nullptr);
   void setTriggerShowMode(int mode) { showMode = mode; }
-  void setParams(const SSParam& p) { params = p; }
+  void setParams(const SSParam& p);
+  // The dialog's own saving page, which names triggered images saved to files.
+  HvSavePanel* savePanel() const { return save; }
   void setIOSupp(bool on) { ioSupported = on; }
   void setIOParam(const IOParam& p) { ioParam = p; }
 
@@ -99,6 +66,9 @@ class HvTriggerOptionDlg : public QDialog {
 
  signals:
   void counterReset();
+
+ private:
+  HvSavePanel* save;
 };
 
 class HvAutoCaptureDlg : public QDialog {

@@ -72,8 +72,8 @@ class CCmos : public CUsb {
   PipelinePort* Helper() const { return helper_; }
 
   uint8_t CurrentResolution() const { return resolutionIndex ? *resolutionIndex : 0; }
-  // The helper's speed level, or the device's own before a helper is attached.
-  uint16_t Speed() const { return helper_ ? helper_->SpeedLevel() : speed; }
+  // The speed level, whose one owner is the helper (0 before one is attached).
+  uint16_t Speed() const { return helper_ ? helper_->SpeedLevel() : 0; }
 
  protected:
   // Marks the region as pending so that the grabber's next region step
@@ -102,6 +102,15 @@ int32_t ReapplyRoi(CUsb* dev, uint32_t width, uint32_t height);
 
 // True when the device has no model record or its record lacks the USB3 bit.
 bool IsUsb2Link(const CUsb* dev);
+
+// Lines of integration for a time at a pixel clock and line length, rounded:
+// 0 for a line of 0; counts beyond the 16-bit shutter register (or beyond 32
+// bits) clamp to its maximum instead of wrapping.
+constexpr uint16_t ExposureLines16(uint64_t microseconds, uint32_t clockMHz, uint32_t line) {
+  if (line == 0) return 0;
+  const uint64_t lines = (microseconds * clockMHz + line / 2) / line;
+  return static_cast<uint16_t>(lines > 0xFFFF ? 0xFFFF : lines);
+}
 
 // Gain conversions; gain in percent (100 = unity), already within the model's range.
 // Tenths of a decibel above the sensor's base.

@@ -148,7 +148,7 @@ class CmosRig : public ::testing::Test {
       for (; p < clock.pauses.size() && clock.pauses[p].beforeRequest <= i; ++p) out.push_back(P(clock.pauses[p].ms));
       if (i == log.size()) break;
       const LoggedRequest& r = log[i];
-      if (r.setup.request == 11 && r.masked && (r.setup.requestType & 0x80))
+      if (r.masked && (r.setup.requestType & 0x80))  // the sensor write, whatever its code
         out.push_back(W(r.index, r.value));
       else
         out.push_back("req " + std::to_string(r.setup.request) + " " + ((r.setup.requestType & 0x80) ? "in" : "out") +

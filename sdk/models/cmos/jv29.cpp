@@ -80,10 +80,7 @@ HRESULT CJv29::SetExpoAGain(uint16_t percent) {
 
 void CJv29::SetSpeed(uint16_t level, bool force) {
   if (!force && level == Speed()) return;
-  if (Helper())
-    Helper()->StoreSpeedLevel(level);
-  else
-    speed = static_cast<uint8_t>(level);
+  if (Helper()) Helper()->StoreSpeedLevel(level);
   MarkRoiPending();
 }
 

@@ -96,10 +96,7 @@ void CJv30::WritePll(uint16_t level, uint8_t index) {
 
 void CJv30::SetSpeed(uint16_t level, bool force) {
   if (!force && level == Speed()) return;
-  if (Helper())
-    Helper()->StoreSpeedLevel(level);
-  else
-    speed = static_cast<uint8_t>(level);
+  if (Helper()) Helper()->StoreSpeedLevel(level);
   WritePll(level, Resolution());
   if (Helper()) Helper()->ForceExpoProcTime();
 }

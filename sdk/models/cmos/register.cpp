@@ -7,6 +7,12 @@ namespace brivo {
 void RegisterCmosModels() {
   RegisterModelClass("ImplJv29", CreateImplJv29);
   RegisterModelClass("ImplJv30", CreateImplJv30);
+  RegisterModelClass("ImplJv26", CreateImplJv26);
+  RegisterModelClass("ImplJv27", CreateImplJv27);
+  RegisterModelClass("ImplJv28", CreateImplJv28);
+  RegisterModelClass("ImplJv31", CreateImplJv31);
+  RegisterModelClass("ImplJv32", CreateImplJv32);
+  RegisterModelClass("ImplJv33", CreateImplJv33);
 }
 
 }  // namespace brivo

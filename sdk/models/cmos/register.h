@@ -15,5 +15,11 @@ void RegisterCmosModels();
 // record) -> the camera object, or null when it cannot be built.
 IPylvex* CreateImplJv29(const char* id, ConfigStore* store, const PylvexModel* model);
 IPylvex* CreateImplJv30(const char* id, ConfigStore* store, const PylvexModel* model);
+IPylvex* CreateImplJv26(const char* id, ConfigStore* store, const PylvexModel* model);
+IPylvex* CreateImplJv27(const char* id, ConfigStore* store, const PylvexModel* model);
+IPylvex* CreateImplJv28(const char* id, ConfigStore* store, const PylvexModel* model);
+IPylvex* CreateImplJv31(const char* id, ConfigStore* store, const PylvexModel* model);
+IPylvex* CreateImplJv32(const char* id, ConfigStore* store, const PylvexModel* model);
+IPylvex* CreateImplJv33(const char* id, ConfigStore* store, const PylvexModel* model);
 
 }  // namespace brivo

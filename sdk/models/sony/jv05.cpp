@@ -13,11 +13,6 @@ CJv05::CJv05(const uint8_t* resolution, uint32_t block, uint8_t bulkEndpoint, co
   BRIVO_DEVICE_CLASS(CJv05);
 }
 
-HRESULT CJv05::GetFpgaVersion(uint16_t* version) {
-  if (version) *version = fpgaVersion;
-  return S_OK;
-}
-
 void CJv05::WriteSensorTiming(uint16_t level) {
   lineLength = LineLength(NewFpga(), level, Resolution(), IsUsb2Link(this), HighBitDepth());
   bWriteSonyI2C(kHold, 1);

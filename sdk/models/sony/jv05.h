@@ -17,17 +17,12 @@ inline constexpr Size16 kResolutions[2] = {{3840, 2160}, {1920, 1080}};
 inline constexpr uint16_t kHold = 0x3001;
 inline constexpr uint16_t kNewFpga = 1280;  // versions from here on have the new clock
 
-// Line length per speed level: full resolution, binned (any non-zero index).
-struct Timing {
-  LineChoice full;
-  uint32_t usb2Binned;  // doubled in high bit depth
-  uint32_t usb3Binned;
-};
-inline constexpr Timing kTimingOld[5] = {
+// Line length per speed level for the old and the new FPGA.
+inline constexpr SpeedTiming kTimingOld[5] = {
     {{30000, 6000, 3000}, 12000, 1540}, {{15000, 3000, 1500}, 6000, 1012}, {{10120, 2024, 1012}, 3000, 770},
     {{7700, 1540, 770}, 2000, 616},     {{6800, 1384, 680}, 1760, 500},
 };
-inline constexpr Timing kTimingNew[5] = {
+inline constexpr SpeedTiming kTimingNew[5] = {
     {{26600, 5320, 2660}, 10608, 1328}, {{13300, 2660, 1330}, 5304, 884}, {{8900, 1780, 890}, 2652, 664},
     {{6660, 1332, 666}, 1720, 530},     {{6000, 1200, 600}, 1556, 442},
 };
@@ -35,9 +30,7 @@ inline constexpr uint32_t kOtherSpeedLine = 500;
 
 constexpr uint32_t LineLength(bool newFpga, uint16_t speed, uint8_t index, bool usb2, bool high) {
   if (speed > 4) return usb2 && high ? 2 * kOtherSpeedLine : kOtherSpeedLine;
-  const Timing& t = (newFpga ? kTimingNew : kTimingOld)[speed];
-  if (index == 0) return t.full.Pick(usb2, high);
-  return usb2 ? (high ? 2 * t.usb2Binned : t.usb2Binned) : t.usb3Binned;
+  return (newFpga ? kTimingNew : kTimingOld)[speed].Pick(index, usb2, high);
 }
 
 // Shutter S, frame length V and the line length H written with them.
@@ -127,7 +120,7 @@ class CJv05 : public CSonyModel {
   RoiRect AlignRoi(const RoiRect& r) override;
   HRESULT WriteSensorRoi(const RoiRect& r) override;
   uint32_t GetMaxFrameRate(uint32_t resolution) override { return resolution == 1 ? 60 : 45; }
-  HRESULT GetFpgaVersion(uint16_t* version) override;
+  HRESULT GetFpgaVersion(uint16_t* version) override { return StoredFpgaVersion(version); }
   HRESULT GetTemperature(int16_t* tenths) override { return TemperatureTenths(tenths); }
 
   void WriteSensorTiming(uint16_t level);

@@ -13,11 +13,6 @@ CJv07::CJv07(const uint8_t* resolution, uint32_t block, uint8_t bulkEndpoint, co
   BRIVO_DEVICE_CLASS(CJv07);
 }
 
-HRESULT CJv07::GetFpgaVersion(uint16_t* version) {
-  if (version) *version = fpgaVersion;
-  return S_OK;
-}
-
 void CJv07::WriteSensorTiming(uint16_t level) {
   lineLength = LineLength(level, CurrentResolution(), IsUsb2Link(this), HighBitDepth());
   bWriteFPGAV2(fpga::kLineLength, static_cast<uint16_t>(lineLength));

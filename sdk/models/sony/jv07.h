@@ -96,7 +96,7 @@ class CJv07 : public CSonyModel {
   uint32_t FrameBlock(uint32_t) const { return blockLength; }
 
   uint32_t GetMaxFrameRate(uint32_t resolution) override { return resolution == 1 ? 50 : resolution == 2 ? 60 : 15; }
-  HRESULT GetFpgaVersion(uint16_t* version) override;
+  HRESULT GetFpgaVersion(uint16_t* version) override { return StoredFpgaVersion(version); }
 
   void WriteSensorTiming(uint16_t level);
   void SetupResolution();

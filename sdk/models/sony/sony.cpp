@@ -101,7 +101,7 @@ HRESULT CSony::TemperatureTenths(int16_t* tenths) {
   return S_OK;
 }
 
-HRESULT CSony::OpenWithReadyCheck(uint16_t identity) {
+HRESULT CSony::OpenWithReadyCheck(uint16_t identity, bool readVersion) {
   if (hrUsb != E_UNEXPECTED) return hrUsb;
   HRESULT hr = bOpenDevice(true);
   if (hr < 0) {
@@ -120,6 +120,7 @@ HRESULT CSony::OpenWithReadyCheck(uint16_t identity) {
       return hrUsb;
     }
   }
+  if (!readVersion) return hrUsb = S_OK;
   featureLevel = ReadDeviceStatus();
   int16_t version = 0;
   hr = ReadFpgaReg(fpga::kVersion, &version);

@@ -100,7 +100,7 @@ class CSony : public CCmos {
   // the identity poll (bounded), the firmware revision and the FPGA version.
   // The result stays the device's open result; a failed open is retried by
   // the next call.
-  HRESULT OpenWithReadyCheck(uint16_t identity);
+  HRESULT OpenWithReadyCheck(uint16_t identity, bool readVersion = true);
 
   // One frame of pixelBytes followed by the model's trailer into buffer. A
   // frame that would not fit the buffer is a bad frame, never read.

@@ -51,7 +51,8 @@ class SonyDevice : public CmosDevice<TSensor> {
     const int32_t r =
         TSensor::ReadTrailedFrame(node->image, capacity, static_cast<uint32_t>(pixels), TSensor::FrameBlock(width),
                                   TSensor::Trailer(), RunningByte(), PLHlperBase::GetFrameTimeout(), &stamp, &trailer);
-    node->trailerLength = trailer;
+    // The models with a tick rate keep their trailer's length with the frame.
+    node->trailerLength = TSensor::Trailer().tickMHz > 0 ? trailer : 0;
     if (r == 1 && stamp.flag) {
       node->flag = stamp.flag;
       node->seq = stamp.seq;

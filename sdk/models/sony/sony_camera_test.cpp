@@ -57,6 +57,90 @@ TEST_F(SonyCameraObject, TrailerSequenceAndTimeStampReachTheFrameInformation) {
   }
 }
 
+// Every product id of the family opens and streams every resolution with
+// sequence numbers that run without gaps (stamps where the model reads them).
+TEST_F(SonyCameraObject, EveryProductStreamsEveryResolution) {
+  const uint16_t ids[] = {0x4000, 0x4001, 0x111A, 0x111B, 0x11C0, 0x11C1, 0x12CB,
+                          0x12CC, 0x1134, 0x1135, 0x1122, 0x1123, 0x116E, 0x116F};
+  for (uint16_t id : ids) {
+    SCOPED_TRACE(id);
+    Attach(id);
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_EQ(Device()->hrUsb, S_OK);
+    // Raw frames: the processing of the large sizes is covered elsewhere.
+    ASSERT_EQ(handle->put_Option(PYLVEX_OPTION_RAW_OUTPUT, 1), S_OK);
+    const PylvexModel* m = Impl()->Model();
+    const bool stamps = id != 0x4000 && id != 0x4001 && id != 0x116E && id != 0x116F;
+    for (uint32_t r = 0; r < m->preview; ++r) {
+      SCOPED_TRACE(r);
+      const auto infos = Stream(r, 3);
+      ASSERT_GE(infos.size(), 3u);
+      EXPECT_EQ(infos.back().width, m->res[r].width);
+      EXPECT_EQ(infos.back().height, m->res[r].height);
+      EXPECT_EQ(device->Width(), m->res[r].width);
+      for (size_t i = 1; i < infos.size(); ++i) {
+        EXPECT_EQ(infos[i].flag, stamps ? 3u : 0u);
+        if (stamps) {
+          EXPECT_EQ(infos[i].seq, infos[i - 1].seq + 1);
+        }
+      }
+    }
+    TearDown();
+  }
+}
+
+TEST_F(SonyCameraObject, HighBitDepthDoublesThePixelsAndKeepsTheTrailer) {
+  Attach(0x12CB);
+  ASSERT_NE(Open(), nullptr);
+  ASSERT_EQ(handle->put_Option(PYLVEX_OPTION_BITDEPTH, 1), S_OK);
+  const auto infos = Stream(1, 3);
+  ASSERT_GE(infos.size(), 3u);
+  EXPECT_EQ(device->BytesPerSample(), 2u);
+  for (size_t i = 1; i < infos.size(); ++i) {
+    EXPECT_EQ(infos[i].flag, 3u);
+    EXPECT_EQ(infos[i].seq, infos[i - 1].seq + 1);
+    EXPECT_EQ(infos[i].timestamp, StampOf(infos[i].seq));
+  }
+}
+
+// A hardware window: the device sends the window's pixels and the trailer
+// after them, and the frames keep their stamps.
+TEST_F(SonyCameraObject, HardwareWindowFramesKeepTheTrailer) {
+  const uint16_t ids[] = {0x12CB, 0x11C0, 0x111A};
+  for (uint16_t id : ids) {
+    SCOPED_TRACE(id);
+    Attach(id);
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_EQ(handle->put_eSize(0), S_OK);
+    ASSERT_EQ(handle->put_Roi(480, 240, 960, 480), S_OK);
+    FrameLog frames;
+    ASSERT_EQ(StartPush(&frames), S_OK);
+    ASSERT_TRUE(frames.WaitFor(4));
+    EXPECT_EQ(handle->Stop(), S_OK);
+    const auto infos = frames.Snapshot();
+    EXPECT_EQ(infos.back().width, 960u);
+    EXPECT_EQ(infos.back().height, 480u);
+    EXPECT_EQ(infos.back().flag, 3u);
+    EXPECT_EQ(infos.back().timestamp, StampOf(infos.back().seq));
+    EXPECT_LT(device->Width(), Impl()->Model()->res[0].width) << "the device sends the window only";
+    TearDown();
+  }
+}
+
+TEST_F(SonyCameraObject, ConversionGainOnlyWhereTheModelHasIt) {
+  Attach(0x1122);
+  ASSERT_NE(Open(), nullptr);
+  Mark();
+  EXPECT_EQ(Impl()->helper->PLHlperSetCG(1), E_NOTIMPL);
+  EXPECT_TRUE(Since().empty()) << "Jv07 has no switch and sends nothing";
+  TearDown();
+  Attach(0x12CB);
+  ASSERT_NE(Open(), nullptr);
+  Mark();
+  EXPECT_EQ(Impl()->helper->PLHlperSetCG(1), S_OK);
+  EXPECT_EQ(Since(), (Seq{I(0x3034, 1)}));
+}
+
 TEST_F(SonyCameraObject, PullDeliveryCarriesTheTrailerToo) {
   Attach(0x12CB);
   ASSERT_NE(Open(), nullptr);

@@ -50,12 +50,16 @@ class SonyCameraRig : public ::testing::Test {
     usb::SetBackend(bus.get());
     LibraryLoad();
     RegisterSonyModels();
-    const EmulatedProduct* p = FindEmulatedProduct(productId);
+    RegisterJv01ForTest();
+    const EmulatedProduct* p = productId == 0x116E   ? &kJv01Usb3
+                               : productId == 0x116F ? &kJv01Usb2
+                                                     : FindEmulatedProduct(productId);
     ASSERT_NE(p, nullptr);
     cam = std::make_shared<CameraEmulator>(IdentityOf(*p), SensorFamily::kSony);
     device = std::static_pointer_cast<SonyFamilyDevice>(MakeSonyFamilyDevice(*p));
     ASSERT_NE(device, nullptr);
     device->SetSceneFrames(false);
+    device->SetStaticPattern(true);  // no test here looks at the pixels
     device->Attach(*cam);
     bus->Attach(cam);
     clock.requestCount = [this] { return cam->Log().size(); };

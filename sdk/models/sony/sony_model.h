@@ -42,6 +42,17 @@ struct LineChoice {
   }
 };
 
+// The line lengths of one speed level: full resolution, and any binned index
+// (USB2 doubled in high bit depth, USB3 one value).
+struct SpeedTiming {
+  LineChoice full;
+  uint32_t usb2Binned, usb3Binned;
+  constexpr uint32_t Pick(uint8_t index, bool usb2Link, bool high) const {
+    if (index == 0) return full.Pick(usb2Link, high);
+    return usb2Link ? (high ? 2 * usb2Binned : usb2Binned) : usb3Binned;
+  }
+};
+
 // Region alignment of the models with a hardware window: x to a multiple of
 // xAlign, y to one of yAlign (start down, end up); with full set, an empty
 // rectangle becomes the whole sensor and a small one grows to the minimum.
@@ -72,11 +83,20 @@ class CSonyModel : public CSonyCmos {
   uint32_t lineLength = 0;
 
  protected:
+  // The version word the ready check read, or FPGA register 0xFEFF read now.
+  HRESULT StoredFpgaVersion(uint16_t* version) const {
+    if (version) *version = fpgaVersion;
+    return S_OK;
+  }
+  HRESULT ReadFpgaVersion(uint16_t* version) {
+    int16_t v = 0;
+    const HRESULT hr = ReadFpgaReg(fpga::kVersion, &v);
+    if (hr == S_OK && version) *version = static_cast<uint16_t>(v);
+    return hr;
+  }
+  // The helper is the speed level's one owner.
   void StoreSpeed(uint16_t level) {
-    if (Helper())
-      Helper()->StoreSpeedLevel(level);
-    else
-      speed = static_cast<uint8_t>(level);
+    if (Helper()) Helper()->StoreSpeedLevel(level);
   }
   void StoreResolution(uint8_t index) {
     if (Helper()) Helper()->StoreResolutionIndex(index);

@@ -179,3 +179,32 @@ TEST_F(SonyProtocol, AFrameThatWouldOverrunTheBufferIsBadAndNeverRead) {
 
 }  // namespace
 }  // namespace brivo::testing
+
+namespace brivo::testing {
+namespace {
+
+TEST_F(SonyProtocol, IspGammaAndWindowsReachTheirSinks) {
+  std::vector<uint16_t> table(4096);
+  for (size_t i = 0; i < table.size(); ++i) table[i] = static_cast<uint16_t>(4095 - i);
+  ASSERT_EQ(dev->IspSetGamma(table.data(), 12), S_OK);
+  const auto log = cam->Log();
+  ASSERT_EQ(log.size(), 4u) << "4096 entries in chunks of 1024";
+  EXPECT_EQ(log[3].setup.request, 217);
+  EXPECT_EQ(log[3].setup.index, 0x2200 + 3072 / 2);
+  EXPECT_EQ(cam->Gamma()[0], 4095);
+  EXPECT_EQ(cam->Gamma()[4095], 0);
+  // Firmware above 50: the window in one request 218 of four pairs.
+  dev->featureLevel = 60;
+  Mark();
+  ASSERT_EQ(dev->IspSetAWBRect(400, 200, 300, 100), S_OK);
+  EXPECT_EQ(cam->Isp().Writes(),
+            (std::vector<std::pair<uint16_t, uint16_t>>{{0x3200, 100}, {0x3400, 300}, {0x3600, 50}, {0x3800, 100}}));
+  // Older firmware: four FPGA writes.
+  dev->featureLevel = 50;
+  Mark();
+  ASSERT_EQ(dev->IspSetAERect(400, 200, 300, 100), S_OK);
+  EXPECT_EQ(Since(), (Seq{F(0x7200, 100), F(0x7400, 300), F(0x7600, 50), F(0x7800, 100)}));
+}
+
+}  // namespace
+}  // namespace brivo::testing

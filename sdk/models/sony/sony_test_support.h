@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "models/cmos/cmos_test_support.h"
+#include "models/sony/impl_sony.h"
 #include "models/sony/register.h"
 #include "models/sony/sony.h"
 #include "testing/sensor_sony.h"
@@ -24,9 +25,13 @@ inline std::string Hex(char kind, unsigned reg, unsigned value, int valueDigits)
   std::snprintf(b, sizeof b, "%c %04X=%0*X", kind, reg, valueDigits, value);
   return b;
 }
-inline std::string F(unsigned a, unsigned v) { return Hex('F', a, v, 4); }
 inline std::string I(unsigned r, unsigned v) { return Hex('I', r, v, 2); }
 inline std::string S(unsigned r, unsigned v) { return Hex('S', r, v, 2); }
+// An FPGA write; one to 0x1000 + chip is the sensor write it carries.
+inline std::string F(unsigned a, unsigned v) {
+  if ((a & 0xFF00) == 0x1000) return S(((a & 0xFF) << 8) | (v >> 8), v & 0xFF);
+  return Hex('F', a, v, 4);
+}
 inline std::string R(unsigned a) {
   char b[16];
   std::snprintf(b, sizeof b, "R %04X", a);
@@ -91,6 +96,13 @@ class FakeSonyPort final : public SonyPort {
   std::function<void()> reapplyGain;
 };
 
+// Jv01 is not in the catalogue's product list: tests register it.
+inline constexpr EmulatedProduct kJv01Usb3{0x116E, "Jv01", "Jv01", "sony", true};
+inline constexpr EmulatedProduct kJv01Usb2{0x116F, "Jv01(USB2.0)", "Jv01", "sony", false};
+inline const EmulatedProduct* SonyProduct(uint16_t id) {
+  return id == 0x116E ? &kJv01Usb3 : id == 0x116F ? &kJv01Usb2 : FindEmulatedProduct(id);
+}
+
 template <class Dev>
 class SonyRig : public ::testing::Test {
  protected:
@@ -101,12 +113,14 @@ class SonyRig : public ::testing::Test {
     usb::SetBackend(&bus);
     RegisterAllModels();
     RegisterSonyModels();
+    RegisterJv01ForTest();
     const ModelEntry* entry = FindModelByProductId(productId_);
     ASSERT_NE(entry, nullptr);
-    defaults = FindCmosModelDefaults(Dev::kCode);
-    ASSERT_NE(defaults, nullptr);
-    cam = std::make_shared<CameraEmulator>(IdentityOf(*FindEmulatedProduct(productId_)), SensorFamily::kSony);
-    device = std::static_pointer_cast<SonyFamilyDevice>(MakeSonyFamilyDevice(*FindEmulatedProduct(productId_)));
+    defaults = &SonyRow<Dev>();
+    const EmulatedProduct* p = SonyProduct(productId_);
+    ASSERT_NE(p, nullptr);
+    cam = std::make_shared<CameraEmulator>(IdentityOf(*p), SensorFamily::kSony);
+    device = std::static_pointer_cast<SonyFamilyDevice>(MakeSonyFamilyDevice(*p));
     ASSERT_NE(device, nullptr);
     device->SetSceneFrames(false);
     device->Attach(*cam);

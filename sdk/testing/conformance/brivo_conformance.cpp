@@ -5,6 +5,7 @@
 // short form: the first and last resolution, one still, 3 cycles); --chart
 // checks that the image shows the emulator's test chart. Exits 1 on a failure.
 #include <dirent.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -121,15 +122,11 @@ int Threads() {
   }
   return n;
 }
+// Bytes the process holds allocated (freed memory the allocator keeps for
+// reuse does not count), in kB.
 long RssKb() {
-  FILE* f = std::fopen("/proc/self/status", "r");
-  if (!f) return 0;
-  char line[256];
-  long kb = 0;
-  while (std::fgets(line, sizeof line, f))
-    if (std::strncmp(line, "VmRSS:", 6) == 0) kb = std::atol(line + 6);
-  std::fclose(f);
-  return kb;
+  const struct mallinfo2 m = mallinfo2();
+  return static_cast<long>((m.uordblks + m.hblkhd) / 1024);
 }
 
 // Frames for the time this resolution needs: at least a few seconds on a slow link.
@@ -214,6 +211,12 @@ class Conformance {
         std::vector<uint8_t> buf(static_cast<size_t>(w) * h * bits / 8);
         PylvexFrameInfoV2 info{};
         const HRESULT r = Pylvex_PullImageV2(h_, buf.data(), bits, &info);
+        if (bits == 48) {
+          // Processed images are pulled at 8 bits a sample: 48 bits is refused whatever the depth.
+          Report(r == static_cast<HRESULT>(0x80070057), at + ": pull 48 bits refused in processed mode",
+                 Fmt("0x%lx", static_cast<unsigned>(r)));
+          continue;
+        }
         Report(r >= 0 && info.width == static_cast<uint32_t>(w) && info.height == static_cast<uint32_t>(h),
                at + Fmt(": pull %ld bits", bits),
                Fmt("0x%lx, %ld x %ld", static_cast<unsigned>(r), info.width, info.height));
@@ -372,8 +375,8 @@ class Conformance {
     const long rss = RssKb();
     for (int i = 0; i < n && ok; ++i) ok = cycle();
     Report(ok, Fmt("%ld start/stop cycles", n));
-    Report(Threads() == threads && RssKb() < rss + 16384 + rss / 10, "start/stop cycles leave threads and memory",
-           Fmt("threads %ld -> %ld, rss %ld -> %ld kB", threads, Threads(), rss, RssKb()));
+    Report(Threads() == threads && RssKb() < rss + 1024 + rss / 20, "start/stop cycles leave threads and memory",
+           Fmt("threads %ld -> %ld, heap %ld -> %ld kB", threads, Threads(), rss, RssKb()));
     Pylvex_Close(h_);
     h_ = nullptr;
     const int t0 = Threads();
@@ -385,8 +388,8 @@ class Conformance {
       if (h) Pylvex_Close(h);
     }
     Report(ok, Fmt("%ld open/close cycles", n));
-    Report(Threads() == t0 && RssKb() < r0 + 16384 + r0 / 10, "open/close cycles leave threads and memory",
-           Fmt("threads %ld -> %ld, rss %ld -> %ld kB", t0, Threads(), r0, RssKb()));
+    Report(Threads() == t0 && RssKb() < r0 + 1024 + r0 / 20, "open/close cycles leave threads and memory",
+           Fmt("threads %ld -> %ld, heap %ld -> %ld kB", t0, Threads(), r0, RssKb()));
     h_ = Pylvex_Open(dev_.id);
   }
 
@@ -459,6 +462,100 @@ class Conformance {
     Report(rises, "chart: grey ramp rises");
   }
 
+  // Raw delivery: frames of the reported FourCC's bytes per sample; with
+  // the chart, its colour patches light the sites of their own colour.
+  void Raw() {
+    Arm("raw");
+    uint32_t fourcc = 0, bpp = 0;
+    Pylvex_get_RawFormat(h_, &fourcc, &bpp);
+    const std::string cc(reinterpret_cast<const char*>(&fourcc), 4);
+    const unsigned bytes = bpp > 8 ? 2 : 1;
+    const unsigned last = static_cast<unsigned>(Pylvex_get_ResolutionNumber(h_) - 1);
+    Pylvex_put_eSize(h_, full_ ? 0 : last);
+    int w = 0, ht = 0;
+    Pylvex_get_Size(h_, &w, &ht);
+    Events& ev = events_.Reset();
+    if (Pylvex_put_Option(h_, PYLVEX_OPTION_RAW_OUTPUT, 1) < 0 ||
+        Pylvex_StartPullModeWithCallback(h_, &Events::On, &ev) < 0) {
+      Pylvex_put_Option(h_, PYLVEX_OPTION_RAW_OUTPUT, 0);
+      return Report(false, "raw delivery: start");
+    }
+    ev.WaitImages(chart_ ? 12 : 2, FrameWait(w, ht) * 2);
+    std::vector<uint8_t> raw(static_cast<size_t>(w) * ht * bytes + 64, 0xEE);
+    PylvexFrameInfoV2 info{};
+    const HRESULT r = Pylvex_PullImageWithRowPitchV2(h_, raw.data(), static_cast<int>(bpp), -1, &info);
+    Pylvex_Stop(h_);
+    Pylvex_put_Option(h_, PYLVEX_OPTION_RAW_OUTPUT, 0);
+    Report(r >= 0 && info.width == static_cast<uint32_t>(w) && info.height == static_cast<uint32_t>(ht) &&
+               raw[static_cast<size_t>(w) * ht * bytes] == 0xEE,
+           "raw delivery: " + cc + Fmt(", %ld bytes per sample", bytes), Fmt("%ld x %ld", info.width, info.height));
+    if (!chart_ || r < 0) return;
+    // Site colours of the reported pattern, row by row from the top-left.
+    static const char* kCodes[] = {"GBRG", "RGGB", "BGGR", "GRBG"};
+    static const int kSites[4][4] = {{1, 2, 0, 1}, {0, 1, 1, 2}, {2, 1, 1, 0}, {1, 0, 2, 1}};
+    int pattern = -1;
+    for (int i = 0; i < 4; ++i)
+      if (cc == kCodes[i]) pattern = i;
+    if (pattern < 0) return Skip("raw delivery: chart sites", "monochrome");
+    auto sample = [&](size_t i) { return bytes == 2 ? raw[2 * i] | (raw[2 * i + 1] << 8) : raw[i]; };
+    // Mean of each colour's sites over a patch, the frame's rows top-down or bottom-up.
+    auto means = [&](const brivo::testing::ChartPatch& p, bool bottomUp, double m[3]) {
+      double sum[3] = {0, 0, 0};
+      long n[3] = {0, 0, 0};
+      const int x0 = static_cast<int>((p.x0 * 0.7f + p.x1 * 0.3f) * static_cast<float>(w));
+      const int x1 = static_cast<int>((p.x0 * 0.3f + p.x1 * 0.7f) * static_cast<float>(w));
+      const int y0 = static_cast<int>((p.y0 * 0.7f + p.y1 * 0.3f) * static_cast<float>(ht));
+      const int y1 = static_cast<int>((p.y0 * 0.3f + p.y1 * 0.7f) * static_cast<float>(ht));
+      for (int y = y0; y < y1; ++y) {
+        const int row = bottomUp ? ht - 1 - y : y;
+        for (int x = x0; x < x1; ++x) {
+          const int c = kSites[pattern][(row & 1) * 2 + (x & 1)];
+          sum[c] += sample(static_cast<size_t>(row) * w + x);
+          ++n[c];
+        }
+      }
+      for (int c = 0; c < 3; ++c) m[c] = n[c] ? sum[c] / static_cast<double>(n[c]) : 0;
+    };
+    const auto& patches = brivo::testing::Scene::ChartPatches();
+    bool matched = false;
+    for (bool bottomUp : {false, true}) {
+      double red[3], green[3], blue[3];
+      means(patches[0], bottomUp, red);
+      means(patches[1], bottomUp, green);
+      means(patches[2], bottomUp, blue);
+      matched = matched || (red[0] > red[1] && red[0] > red[2] && green[1] > green[0] && green[1] > green[2] &&
+                            blue[2] > blue[0] && blue[2] > blue[1]);
+    }
+    Report(matched, "raw delivery: the chart's patches light the sites of their colour in the " + cc + " pattern");
+  }
+
+  // Binning and skipping where the model offers the switch: read back, and
+  // frames of the same size in both modes at a reduced resolution.
+  void SamplingMode() {
+    if (!(dev_.model->flag & PYLVEX_FLAG_BINSKIP_SUPPORTED))
+      return Skip("binning/skipping", "not offered by the model");
+    Arm("sampling mode");
+    const unsigned last = static_cast<unsigned>(Pylvex_get_ResolutionNumber(h_) - 1);
+    Pylvex_put_eSize(h_, last);
+    int w = 0, ht = 0;
+    Pylvex_get_Size(h_, &w, &ht);
+    for (int skip : {1, 0}) {
+      int got = -1;
+      const HRESULT r = Pylvex_put_Mode(h_, skip);
+      Pylvex_get_Mode(h_, &got);
+      Events& ev = events_.Reset();
+      bool frames = Pylvex_StartPullModeWithCallback(h_, &Events::On, &ev) >= 0 && ev.WaitImages(2, FrameWait(w, ht));
+      std::vector<uint8_t> rgb(static_cast<size_t>(w) * ht * 3);
+      PylvexFrameInfoV2 info{};
+      frames = frames && Pylvex_PullImageV2(h_, rgb.data(), 24, &info) >= 0 && info.width == static_cast<uint32_t>(w) &&
+               info.height == static_cast<uint32_t>(ht);
+      Pylvex_Stop(h_);
+      Report(r >= 0 && got == skip && frames, skip ? "skipping: read back and frames" : "binning: read back and frames",
+             Fmt("mode %ld", got));
+    }
+    Pylvex_put_eSize(h_, 0);
+  }
+
   void Close() {
     if (h_) Pylvex_Close(h_);
     h_ = nullptr;
@@ -476,6 +573,10 @@ class Conformance {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Frame buffers come and go with every start: a fixed mmap threshold hands
+  // them back to the system, so that the memory checks see leaks and not
+  // glibc's adaptive threshold keeping freed buffers of up to 32 MB.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   long product = -1;
   bool full = false, chart = false;
   for (int i = 1; i < argc; ++i) {
@@ -504,6 +605,8 @@ int main(int argc, char** argv) {
       c.Stills();
       c.Trigger();
       c.Chart();
+      c.Raw();
+      c.SamplingMode();
       c.Cycles();
       c.Close();
     }

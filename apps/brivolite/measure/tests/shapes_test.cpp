@@ -342,6 +342,30 @@ TEST_F(ShapeTable, PaintedCoordinatesAndLabels) {
   }
 }
 
+// Where line 0 of each label sits: centred on and directly above the label root.
+TEST_F(ShapeTable, LabelPlacement) {
+  const std::map<int, QPointF> roots = {
+      {eRect, {25, 10}},      {eEllipse, {50, 0}},     {ePolygon, {0, 0}},      {eHLine, {30, 20}},
+      {eVLine, {20, 30}},     {eArbLine, {15, 20}},    {eArrow, {50, 0}},       {ePoint, {10, 20}},
+      {eAngle, {0, 0}},       {e4PtAngle, {0, 0}},     {eParallel, {50, 10}},   {eVertical, {30, 20}},
+      {e4PtVertical, {0, 0}}, {eCircle, {10, 10}},     {e2PtCircle, {3, 4}},    {e3PtCircle, {0, 0}},
+      {eCurve, {0, 0}},       {eAnnulus, {0, 0}},      {eTwoCircles, {10, 0}},  {e3PtTwoCircles, {20, 5}},
+      {eArc, {110, 100}},     {eScaleBar, {100, 100}}, {eCalibration, {50, 0}},
+  };
+  for (const ShapeCase& c : cases()) {
+    auto s = build(c);
+    if (!roots.count(c.type)) continue;
+    const QPointF root = s->getLabelRoot();
+    EXPECT_NEAR(root.x(), roots.at(c.type).x(), 1e-9) << c.type;
+    EXPECT_NEAR(root.y(), roots.at(c.type).y(), 1e-9) << c.type;
+    const QRectF line0 = s->getLabelRect(" x ", 0);
+    EXPECT_NEAR(line0.center().x(), root.x(), 1e-9) << c.type;
+    EXPECT_NEAR(line0.bottom(), root.y(), 1e-9) << c.type;
+    s->setLabelDiff({7, -9});
+    EXPECT_NEAR(s->getLabelRect(" x ", 1).bottom(), root.y() - 9 - line0.height(), 1e-9) << c.type;
+  }
+}
+
 TEST_F(ShapeTable, FocusedShapeDrawsItsHandlesInBlue) {
   auto s = build(cases()[0]);
   s->setColor(Qt::green);  // the rectangle's own default is blue

@@ -1,0 +1,55 @@
+// What a camera object needs of the window around it: the current view, file names by the saving rules,
+// the time-lapse dialog's fields, the measurement settings and the trigger IO record. The main window
+// installs its adapter at start-up; tests install their own.
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include "shell_types.h"
+
+class HvShape;
+class HvView;
+class ProcessingHost;
+
+class CameraHost {
+ public:
+  virtual ~CameraHost() = default;
+  virtual HvView* currentView() = 0;
+  // The next file name by the saving rules (video: ".mp4"/".ser"); empty when none can be made.
+  virtual QString saveFileName(bool video) = 0;
+  // Time-lapse dialog: interval in seconds and image count; a disabled field reads as -1.
+  virtual int autoCaptureInterval() = 0;
+  virtual int autoCaptureCount() = 0;
+  virtual bool measureWithLayer() = 0;
+  virtual double resolution() = 0;  // calibration of the current view, pixels per unit
+  virtual QList<HvShape*> currentShapes() = 0;
+  virtual IOParam ioParam() = 0;
+
+  virtual ProcessingHost* processing() { return nullptr; }
+
+  static CameraHost* instance();
+  static void install(CameraHost* host);
+};
+
+// A live stitching or focus-stacking processor, as the processing view's owner builds it; it reports
+// through the camera's static callbacks on its own thread.
+class HvLiveProcessor {
+ public:
+  virtual ~HvLiveProcessor() = default;
+  virtual void pushBack(const void* data, int width, int height, int depth, int flag) = 0;
+  virtual bool readData(void* /*buffer*/, int /*stride*/) { return false; }
+};
+
+class HvCamera;
+// Processing views and their processors: a processor for mode (0 stitching, 1 focus stacking) started over
+// a new view, or null; endProcessing closes the processing view; processingError tells the user.
+class ProcessingHost {
+ public:
+  virtual ~ProcessingHost() = default;
+  virtual HvLiveProcessor* startProcessing(int mode, int width, int height, HvCamera* camera) = 0;
+  virtual void endProcessing() = 0;
+  virtual void processingError(int mode) = 0;
+  virtual void presentStitch(void*, int, int, int, int, int, int, int, float, bool, bool) {}
+  virtual void presentEdf(const void*, int, int) {}
+};

@@ -1,0 +1,108 @@
+// The camera control column and its controller: the 23 sub-panels in a scroll area, the camera list of the
+// three camera kinds, the choice of panels for the open camera, hot-plug and network enumeration events,
+// and the collapse state of each panel in the settings.
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+#include "brivo/pylvex.h"
+#include "hv_cam_list_panel.h"
+#include "hv_panel.h"
+#include "panel_choice.h"
+#include "strelnet_api.h"
+
+class QScrollArea;
+class QTimer;
+class QVBoxLayout;
+
+// A sub-panel with its header and an empty group box, until its controls are built.
+class HvTitledPanel : public HvPanel {
+  Q_OBJECT
+ public:
+  HvTitledPanel(const char* icon, const char* titleKey, QWidget* parent);
+  void initNavBar() override { makeNavBar(icon, titleKey, m_pParent); }
+  void initGroupBox() override;
+
+ private:
+  const char* icon;
+  const char* titleKey;
+  QWidget* m_pParent;
+};
+
+class HvCtrlPanel : public QWidget {
+  Q_OBJECT
+ public:
+  explicit HvCtrlPanel(QWidget* parent = nullptr);
+  ~HvCtrlPanel() override;
+
+  QList<HvPanel*> visiblePanels() const { return visible; }
+  QList<HvPanel*> allPanels() const { return all; }
+  HvPanel* panel(PanelId id) const { return panels[id]; }
+  HvCamListPanel* camListPanel() const { return camList; }
+  const PanelChoice& choice() const { return current; }
+
+  void enumCamList(bool withoutNetwork);
+  void reLayoutPanels();
+  // Chooses and shows the panels for a camera with these traits.
+  void reConfigPanels(const CameraTraits& camera);
+  void savePanelsStatus();
+  void loadPanelsStatus();
+  bool cameraOpen() const { return openEntry.kind != 0; }
+  const PylvexDeviceV2& chosenDevice() const { return chosenLib; }
+
+  // Opens the camera of a list entry into a live view; false when it could not be opened. Installed by the
+  // camera layer; without it no entry opens.
+  std::function<bool(const HVCamList& entry)> openCamera;
+  // Closes the camera the opener opened.
+  std::function<void()> closeCamera;
+
+  int hotPlugCount = 0;  // hot-plug notices handled
+  QList<QPair<uint, uint>> netEvents;
+  bool panelsEnabled = false;
+
+ public slots:
+  void notifyEvent(uint event, uint value);
+  void onEventHotPlug(const QString& id);
+  void onEventEnum();
+  void onCamClicked(HVCamList entry);
+  void onQuickSaveImage() {}
+  void onProcess(int /*mode*/) {}
+  void closeView(int viewType);
+  void closeDevice();
+  void enablePanels(bool on);
+
+ signals:
+  void notifyFpsInfo(const QString& text);
+  void notifyTempInfo(const QString& text);
+  void notifyRecordInfo(const QString& text);
+  void notifyProfileInfo();
+  void eventHotPlug(const QString& id);
+  void errorOccured(int error);
+  void warnOccured(int warning);
+  void openTriggerOptionDlg();
+  void autoCaptureFinished();
+
+ private:
+  void initSubPanels();
+  void initPanel();
+  void enumUCamList();
+  void enumNCamList();
+
+  std::array<HvPanel*, kPanelCount> panels{};
+  HvCamListPanel* camList = nullptr;
+  QList<HvPanel*> all, visible;
+  QVBoxLayout* panelLayout = nullptr;
+  QScrollArea* scroll = nullptr;
+  PanelChoice current = PanelChoice::initial();
+  PylvexDeviceV2 libDevices[16]{};
+  PylvexDeviceV2 chosenLib{};
+  StrelnetDevice* netDevices;  // 64 records
+  StrelnetDevice currentNet{};
+  HVCamList openEntry;
+};

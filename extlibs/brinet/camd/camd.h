@@ -1,0 +1,105 @@
+// brinet-camd's parts: frame sources (a test pattern, a camera of the camera
+// library), the hub that hands their latest frame to the servers, and the
+// servers (HTTP MJPEG, RTSP with H.264, the control channel).
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "brinet/strelnet.h"
+#include "frame.h"
+
+namespace camd {
+
+using brinet::Frame;
+
+// The latest frame of the source, with a sequence number the servers wait on.
+class FrameHub {
+ public:
+  void Publish(Frame&& f);
+  // The frame after seq (waits up to timeoutMs); false on timeout or close.
+  bool WaitNewer(uint64_t seq, Frame* out, uint64_t* outSeq, int timeoutMs);
+  void Close();
+
+ private:
+  std::mutex lock_;  // guards frame_, seq_, closed_
+  std::condition_variable changed_;
+  Frame frame_;
+  uint64_t seq_ = 0;
+  bool closed_ = false;
+};
+
+struct ParamInfo {
+  StrelnetParamRange range{1, 0, 0, 0};
+};
+
+// A camera as the control channel describes it.
+struct Description {
+  std::string name, model, serial;
+  uint32_t flag = 0;
+  std::vector<std::pair<int, int>> resolutions;
+  StrelnetParamRange range[STRELNET_PARA_COUNT]{};
+};
+
+class FrameSource {
+ public:
+  virtual ~FrameSource() = default;
+  virtual bool Start(FrameHub* hub) = 0;
+  virtual void Stop() = 0;
+  virtual Description Describe() = 0;
+  virtual int Get(int code, int* value) = 0;
+  virtual int Put(int code, int value) = 0;
+  // Called with (code, value) after a parameter changed.
+  void SetOnChange(std::function<void(int, int)> f) { onChange_ = std::move(f); }
+
+ protected:
+  std::function<void(int, int)> onChange_;
+};
+
+struct PatternOptions {
+  int width = 640;
+  int height = 480;
+  int fps = 25;
+  bool still = false;  // no moving box
+};
+std::unique_ptr<FrameSource> MakePatternSource(const PatternOptions& o);
+// The camera of the camera library (libbrivo.so, found at libraryPath).
+std::unique_ptr<FrameSource> MakeUsbSource(const std::string& libraryPath, int index, std::string* error);
+
+// Settings of the test pattern that shape its picture.
+struct PatternLook {
+  int exposureUs = 10000;
+  int gain = 100;
+  int brightness = 0;
+  int contrast = 0;
+  bool vflip = false, hflip = false, mono = false;
+};
+// Colour bars over a grey ramp, with a 16 x 16 white box that moves with index.
+void RenderPattern(int width, int height, uint64_t index, const PatternLook& look, bool still, Frame* out);
+
+// A listening TCP socket; 0 for port picks a free one.
+int Listen(const std::string& address, int port, int* boundPort, std::string* error);
+std::string SocketAddress(int fd, bool local);  // "host" of a connected socket
+
+class Server {
+ public:
+  virtual ~Server() = default;
+  virtual bool Start(int listenFd) = 0;
+  virtual void Stop() = 0;
+};
+
+std::unique_ptr<Server> MakeHttpMjpegServer(FrameHub* hub, int quality);
+std::unique_ptr<Server> MakeRtspServer(FrameHub* hub, int fps, std::string* error);
+// streamUrl(host) gives the stream's URL as reached at host.
+std::unique_ptr<Server> MakeControlServer(FrameSource* source, std::string token,
+                                          std::function<std::string(const std::string&)> streamUrl);
+
+}  // namespace camd

@@ -1,0 +1,554 @@
+// brinet-camd's servers: HTTP multipart MJPEG, RTSP (H.264 over RTP
+// interleaved on the RTSP connection) and the control channel.
+#include <poll.h>
+#include <sys/socket.h>
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <sstream>
+
+#include "accept_loop.h"
+#include "camd.h"
+#include "control.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+namespace camd {
+
+namespace {
+
+bool SendAll(int fd, const void* data, size_t n) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  while (n > 0) {
+    const ssize_t k = send(fd, p, n, MSG_NOSIGNAL);
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) return false;
+    p += k;
+    n -= static_cast<size_t>(k);
+  }
+  return true;
+}
+bool SendText(int fd, const std::string& s) { return SendAll(fd, s.data(), s.size()); }
+
+// Reads until a blank line ends the request head (at most 16 KiB, 5 s).
+bool ReadHead(int fd, std::string* buf, std::string* head, const std::atomic<bool>& stop, int timeoutMs = 5000) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    const auto end = buf->find("\r\n\r\n");
+    if (end != std::string::npos) {
+      *head = buf->substr(0, end + 4);
+      buf->erase(0, end + 4);
+      return true;
+    }
+    if (buf->size() > 16384 || stop || std::chrono::steady_clock::now() > until) return false;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 100) != 1) continue;
+    char chunk[2048];
+    const ssize_t n = recv(fd, chunk, sizeof chunk, 0);
+    if (n <= 0) return false;
+    buf->append(chunk, static_cast<size_t>(n));
+  }
+}
+
+std::string Header(const std::string& head, const std::string& name) {
+  std::istringstream in(head);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > name.size() && strncasecmp(line.c_str(), name.c_str(), name.size()) == 0 &&
+        line[name.size()] == ':') {
+      const auto v = line.find_first_not_of(' ', name.size() + 1);
+      return v == std::string::npos ? "" : line.substr(v);
+    }
+  }
+  return {};
+}
+
+// A stream server: one thread encodes each new frame of the hub, one thread
+// per client sends the encoded frames.
+class StreamServer : public Server {
+ public:
+  bool Start(int fd) override {
+    stop_ = false;
+    encoder_ = std::thread([this] { Encode(); });
+    loop_.Start(fd, 16, [this](int c, const std::atomic<bool>& stop) { Serve(c, stop); });
+    return true;
+  }
+  void Stop() override {
+    stop_ = true;
+    changed_.notify_all();
+    loop_.Stop();
+    if (encoder_.joinable()) encoder_.join();
+  }
+
+ protected:
+  explicit StreamServer(FrameHub* hub) : hub_(hub) {}
+  virtual void Encode() = 0;
+  virtual void Serve(int fd, const std::atomic<bool>& stop) = 0;
+
+  FrameHub* hub_;
+  std::atomic<bool> stop_{false};
+  std::condition_variable changed_;  // new encoded data, or stopping
+
+ private:
+  std::thread encoder_;  // runs Encode; Start to Stop
+  AcceptLoop loop_;
+};
+
+// ---- HTTP multipart MJPEG -------------------------------------------------
+
+class HttpMjpegServer final : public StreamServer {
+ public:
+  HttpMjpegServer(FrameHub* hub, int quality) : StreamServer(hub), quality_(quality) {}
+  ~HttpMjpegServer() override { Stop(); }
+
+ private:
+  // One JPEG a frame, shared by every client.
+  void Encode() override {
+    tjhandle tj = tjInitCompress();
+    uint64_t seq = 0;
+    Frame f;
+    while (!stop_) {
+      if (!hub_->WaitNewer(seq, &f, &seq, 200)) continue;
+      unsigned char* out = nullptr;
+      unsigned long size = 0;
+      if (tjCompress2(tj, f.bgr.data(), f.width, static_cast<int>(brinet::Stride24(f.width)), f.height, TJPF_BGR, &out,
+                      &size, TJSAMP_420, quality_, TJFLAG_FASTDCT) == 0) {
+        auto jpeg = std::make_shared<const std::vector<uint8_t>>(out, out + size);
+        std::lock_guard<std::mutex> hold(lock_);
+        jpeg_ = std::move(jpeg);
+        ++jpegSeq_;
+      }
+      tjFree(out);
+      changed_.notify_all();
+    }
+    tjDestroy(tj);
+  }
+
+  void Serve(int fd, const std::atomic<bool>& stop) override {
+    std::string buf, head;
+    if (!ReadHead(fd, &buf, &head, stop)) return;
+    if (head.rfind("GET ", 0) != 0) {
+      SendText(fd, "HTTP/1.0 405 Method Not Allowed\r\nConnection: close\r\n\r\n");
+      return;
+    }
+    if (!SendText(fd,
+                  "HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace;boundary=brinetframe\r\n"
+                  "Cache-Control: no-cache\r\nConnection: close\r\n\r\n"))
+      return;
+    uint64_t seen = 0;
+    while (!stop && !stop_) {
+      std::shared_ptr<const std::vector<uint8_t>> jpeg;
+      {
+        std::unique_lock<std::mutex> hold(lock_);
+        if (!changed_.wait_for(hold, std::chrono::milliseconds(200), [&] { return stop_ || jpegSeq_ > seen; }))
+          continue;
+        jpeg = jpeg_;
+        seen = jpegSeq_;
+      }
+      if (!jpeg) continue;
+      const std::string part =
+          "--brinetframe\r\nContent-Type: image/jpeg\r\nContent-Length: " + std::to_string(jpeg->size()) + "\r\n\r\n";
+      if (!SendText(fd, part) || !SendAll(fd, jpeg->data(), jpeg->size()) || !SendText(fd, "\r\n")) return;
+    }
+  }
+
+  int quality_;
+  std::mutex lock_;  // guards jpeg_ and jpegSeq_
+  std::shared_ptr<const std::vector<uint8_t>> jpeg_;
+  uint64_t jpegSeq_ = 0;
+};
+
+// ---- RTSP -----------------------------------------------------------------
+
+struct Packet {
+  std::vector<uint8_t> data;
+  int64_t ptsMs = 0;
+  bool key = false;
+  int width = 0, height = 0;
+  uint64_t seq = 0;
+};
+
+class RtspServer final : public StreamServer {
+ public:
+  RtspServer(FrameHub* hub, int fps) : StreamServer(hub), fps_(std::max(1, fps)) {}
+  ~RtspServer() override { Stop(); }
+
+ private:
+  struct Encoder {
+    AVCodecContext* ctx = nullptr;
+    SwsContext* sws = nullptr;
+    AVFrame* frame = nullptr;
+    AVPacket* pkt = nullptr;
+    ~Encoder() {
+      sws_freeContext(sws);
+      av_frame_free(&frame);
+      av_packet_free(&pkt);
+      avcodec_free_context(&ctx);
+    }
+  };
+
+  std::unique_ptr<Encoder> OpenEncoder(int w, int h) {
+    const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+    if (!codec) return nullptr;
+    auto e = std::make_unique<Encoder>();
+    e->ctx = avcodec_alloc_context3(codec);
+    e->ctx->width = w & ~1;
+    e->ctx->height = h & ~1;
+    e->ctx->pix_fmt = AV_PIX_FMT_YUV420P;
+    e->ctx->time_base = AVRational{1, 1000};
+    e->ctx->framerate = AVRational{fps_, 1};
+    e->ctx->gop_size = fps_;
+    e->ctx->max_b_frames = 0;
+    av_opt_set(e->ctx->priv_data, "preset", "ultrafast", 0);
+    av_opt_set(e->ctx->priv_data, "tune", "zerolatency", 0);
+    // Every key frame carries its parameter sets, so a client can join at any one.
+    av_opt_set(e->ctx->priv_data, "x264-params", "repeat-headers=1", 0);
+    if (avcodec_open2(e->ctx, codec, nullptr) < 0) return nullptr;
+    e->frame = av_frame_alloc();
+    e->pkt = av_packet_alloc();
+    e->frame->format = AV_PIX_FMT_YUV420P;
+    e->frame->width = e->ctx->width;
+    e->frame->height = e->ctx->height;
+    if (av_frame_get_buffer(e->frame, 0) < 0) return nullptr;
+    e->sws = sws_getContext(e->ctx->width, e->ctx->height, AV_PIX_FMT_BGR24, e->ctx->width, e->ctx->height,
+                            AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    return e->sws ? std::move(e) : nullptr;
+  }
+
+  void Encode() override {
+    std::unique_ptr<Encoder> enc;
+    int encW = 0, encH = 0;
+    uint64_t frameSeq = 0, packetSeq = 0;
+    int64_t firstMs = -1, lastPts = -1;
+    const auto start = std::chrono::steady_clock::now();
+    Frame f;
+    while (!stop_) {
+      if (!hub_->WaitNewer(frameSeq, &f, &frameSeq, 200)) continue;
+      if (!enc || f.width != encW || f.height != encH) {
+        enc = OpenEncoder(f.width, f.height);
+        encW = f.width;
+        encH = f.height;
+        if (!enc) continue;
+      }
+      if (av_frame_make_writable(enc->frame) < 0) continue;
+      const uint8_t* src[1] = {f.bgr.data()};
+      const int srcStride[1] = {static_cast<int>(brinet::Stride24(f.width))};
+      sws_scale(enc->sws, src, srcStride, 0, enc->frame->height, enc->frame->data, enc->frame->linesize);
+      const int64_t now =
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+      if (firstMs < 0) firstMs = now;
+      int64_t pts = now - firstMs;
+      if (pts <= lastPts) pts = lastPts + 1;
+      lastPts = pts;
+      enc->frame->pts = pts;
+      if (avcodec_send_frame(enc->ctx, enc->frame) < 0) continue;
+      while (avcodec_receive_packet(enc->ctx, enc->pkt) == 0) {
+        auto p = std::make_shared<Packet>();
+        p->data.assign(enc->pkt->data, enc->pkt->data + enc->pkt->size);
+        p->ptsMs = enc->pkt->pts;
+        p->key = (enc->pkt->flags & AV_PKT_FLAG_KEY) != 0;
+        p->width = enc->ctx->width;
+        p->height = enc->ctx->height;
+        p->seq = ++packetSeq;
+        av_packet_unref(enc->pkt);
+        std::lock_guard<std::mutex> hold(lock_);
+        ring_.push_back(std::move(p));
+        while (ring_.size() > 128) ring_.pop_front();
+      }
+      changed_.notify_all();
+    }
+  }
+
+  // The first packet after seq, or the newest key frame when seq fell out of
+  // the ring or is 0 (a client joining).
+  std::shared_ptr<Packet> NextPacket(uint64_t seq, const std::atomic<bool>& stop) {
+    std::unique_lock<std::mutex> hold(lock_);
+    for (int waits = 0; waits < 10 && !stop && !stop_; ++waits) {
+      if (!ring_.empty()) {
+        const bool lost = seq == 0 || ring_.front()->seq > seq + 1;
+        if (lost) {
+          for (auto it = ring_.rbegin(); it != ring_.rend(); ++it)
+            if ((*it)->key && (*it)->seq > seq) return *it;
+        } else {
+          for (const auto& p : ring_)
+            if (p->seq > seq) return p;
+        }
+      }
+      changed_.wait_for(hold, std::chrono::milliseconds(100));
+    }
+    return nullptr;
+  }
+
+  static std::string Reply(const std::string& cseq, const std::string& status, const std::string& extra = "",
+                           const std::string& body = "") {
+    std::string r = "RTSP/1.0 " + status + "\r\nCSeq: " + cseq + "\r\nServer: brinet-camd\r\n" + extra;
+    if (!body.empty()) r += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    return r + "\r\n" + body;
+  }
+
+  struct Interleaved {
+    int fd;
+    bool failed = false;
+  };
+  static int WritePacket(void* opaque, uint8_t* buf, int size) {
+    auto* out = static_cast<Interleaved*>(opaque);
+    if (size <= 0 || size > 65535) return size;
+    // RTCP goes on the odd channel.
+    const uint8_t channel = size >= 2 && buf[1] >= 200 && buf[1] <= 204 ? 1 : 0;
+    const uint8_t head[4] = {'$', channel, static_cast<uint8_t>(size >> 8), static_cast<uint8_t>(size)};
+    if (!SendAll(out->fd, head, 4) || !SendAll(out->fd, buf, static_cast<size_t>(size))) {
+      out->failed = true;
+      return AVERROR(EIO);
+    }
+    return size;
+  }
+
+  // Streams packets as RTP over the RTSP connection until the client leaves.
+  void Play(int fd, std::string& buf, const std::atomic<bool>& stop) {
+    auto first = NextPacket(0, stop);
+    if (!first) return;
+    AVFormatContext* oc = nullptr;
+    if (avformat_alloc_output_context2(&oc, nullptr, "rtp", nullptr) < 0 || !oc) return;
+    Interleaved out{fd};
+    auto* iobuf = static_cast<uint8_t*>(av_malloc(4096));
+    oc->pb = avio_alloc_context(iobuf, 4096, 1, &out, nullptr, WritePacket, nullptr);
+    oc->pb->max_packet_size = 1400;
+    AVStream* st = avformat_new_stream(oc, nullptr);
+    st->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+    st->codecpar->codec_id = AV_CODEC_ID_H264;
+    st->codecpar->width = first->width;
+    st->codecpar->height = first->height;
+    st->time_base = AVRational{1, 90000};
+    AVPacket* pkt = av_packet_alloc();
+    if (avformat_write_header(oc, nullptr) >= 0) {
+      const int64_t base = first->ptsMs;
+      for (auto p = first; p && !stop && !out.failed; p = NextPacket(p->seq, stop)) {
+        if (av_new_packet(pkt, static_cast<int>(p->data.size())) < 0) break;
+        std::memcpy(pkt->data, p->data.data(), p->data.size());
+        pkt->pts = pkt->dts = av_rescale_q(p->ptsMs - base, AVRational{1, 1000}, st->time_base);
+        if (p->key) pkt->flags |= AV_PKT_FLAG_KEY;
+        const int rc = av_write_frame(oc, pkt);
+        av_packet_unref(pkt);
+        if (rc < 0) break;
+        if (!Drain(fd, buf)) break;  // TEARDOWN or gone
+      }
+    }
+    av_packet_free(&pkt);
+    av_freep(&oc->pb->buffer);
+    avio_context_free(&oc->pb);
+    avformat_free_context(oc);
+  }
+
+  // Answers what the client sends while playing (RTCP, keep-alives); false
+  // when it tears down or hangs up.
+  bool Drain(int fd, std::string& buf) {
+    pollfd p{fd, POLLIN, 0};
+    while (poll(&p, 1, 0) == 1) {
+      char chunk[2048];
+      const ssize_t n = recv(fd, chunk, sizeof chunk, 0);
+      if (n <= 0) return false;
+      buf.append(chunk, static_cast<size_t>(n));
+      if (buf.size() > 65536) return false;
+    }
+    for (;;) {
+      if (buf.empty()) return true;
+      if (buf[0] == '$') {
+        if (buf.size() < 4) return true;
+        const size_t len = 4 + (static_cast<size_t>(static_cast<uint8_t>(buf[2])) << 8) + static_cast<uint8_t>(buf[3]);
+        if (buf.size() < len) return true;
+        buf.erase(0, len);
+        continue;
+      }
+      const auto end = buf.find("\r\n\r\n");
+      if (end == std::string::npos) return true;
+      const std::string head = buf.substr(0, end + 4);
+      buf.erase(0, end + 4);
+      if (head.rfind("TEARDOWN", 0) == 0) {
+        SendText(fd, Reply(Header(head, "CSeq"), "200 OK"));
+        return false;
+      }
+      SendText(fd, Reply(Header(head, "CSeq"), "200 OK"));
+    }
+  }
+
+  void Serve(int fd, const std::atomic<bool>& stop) override {
+    std::string buf, head;
+    const std::string session = std::to_string(0x10000000u + (static_cast<unsigned>(fd) * 2654435761u >> 4));
+    bool setUp = false;
+    while (!stop && ReadHead(fd, &buf, &head, stop, 30000)) {
+      std::istringstream first(head);
+      std::string method, url;
+      first >> method >> url;
+      const std::string cseq = Header(head, "CSeq");
+      if (method == "OPTIONS") {
+        SendText(fd, Reply(cseq, "200 OK", "Public: OPTIONS, DESCRIBE, SETUP, PLAY, TEARDOWN, GET_PARAMETER\r\n"));
+      } else if (method == "DESCRIBE") {
+        const std::string host = SocketAddress(fd, true);
+        const std::string sdp = "v=0\r\no=- 0 0 IN IP4 " + (host[0] == '[' ? std::string("127.0.0.1") : host) +
+                                "\r\ns=brinet-camd\r\nc=IN IP4 0.0.0.0\r\nt=0 0\r\na=control:*\r\n"
+                                "m=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\na=fmtp:96 packetization-mode=1\r\n"
+                                "a=control:track0\r\n";
+        SendText(fd, Reply(cseq, "200 OK", "Content-Type: application/sdp\r\nContent-Base: " + url + "/\r\n", sdp));
+      } else if (method == "SETUP") {
+        // Interleaved TCP only: nothing but this connection leaves the server.
+        if (Header(head, "Transport").find("TCP") == std::string::npos) {
+          SendText(fd, Reply(cseq, "461 Unsupported Transport"));
+          continue;
+        }
+        setUp = true;
+        SendText(fd,
+                 Reply(cseq, "200 OK",
+                       "Transport: RTP/AVP/TCP;unicast;interleaved=0-1\r\nSession: " + session + ";timeout=60\r\n"));
+      } else if (method == "PLAY" && setUp) {
+        SendText(fd, Reply(cseq, "200 OK", "Session: " + session + "\r\nRange: npt=0.000-\r\n"));
+        Play(fd, buf, stop);
+        return;
+      } else if (method == "TEARDOWN") {
+        SendText(fd, Reply(cseq, "200 OK"));
+        return;
+      } else if (method == "GET_PARAMETER") {
+        SendText(fd, Reply(cseq, "200 OK", "Session: " + session + "\r\n"));
+      } else {
+        SendText(fd, Reply(cseq, method == "PLAY" ? "455 Method Not Valid in This State" : "501 Not Implemented"));
+      }
+    }
+  }
+
+  int fps_;
+  std::mutex lock_;  // guards ring_
+  std::deque<std::shared_ptr<Packet>> ring_;
+};
+
+// ---- Control channel ------------------------------------------------------
+
+class ControlServer final : public Server {
+ public:
+  ControlServer(FrameSource* source, std::string token, std::function<std::string(const std::string&)> streamUrl)
+      : source_(source), token_(std::move(token)), streamUrl_(std::move(streamUrl)) {
+    source_->SetOnChange([this](int code, int value) { Broadcast(code, value); });
+  }
+  ~ControlServer() override { Stop(); }
+
+  bool Start(int fd) override {
+    loop_.Start(fd, 32, [this](int c, const std::atomic<bool>& stop) { Serve(c, stop); });
+    return true;
+  }
+  void Stop() override {
+    loop_.Stop();
+    source_->SetOnChange(nullptr);
+  }
+
+ private:
+  void Broadcast(int code, int value) {
+    const std::string line = "EVENT " + std::to_string(code) + " " + std::to_string(value) + "\n";
+    std::lock_guard<std::mutex> hold(watchLock_);
+    for (int fd : watchers_) SendText(fd, line);
+  }
+
+  void Serve(int fd, const std::atomic<bool>& stop) {
+    brinet::LineConn conn(fd);
+    std::string line;
+    bool hello = false;
+    const std::string nonce = brinet::NewNonce();
+    SendText(fd, "BRINET-CAMD 1 " + nonce + "\n");
+    auto finish = [&] {
+      {
+        std::lock_guard<std::mutex> hold(watchLock_);
+        watchers_.erase(std::remove(watchers_.begin(), watchers_.end(), fd), watchers_.end());
+      }
+      conn.Release();  // the accept loop closes it
+    };
+    while (!stop) {
+      if (!conn.ReadLine(&line, 200)) {
+        if (conn.eof()) break;
+        continue;
+      }
+      std::istringstream in(line);
+      std::string verb;
+      in >> verb;
+      if (!hello) {
+        std::string proof;
+        in >> proof;
+        if (verb != "HELLO" || (!token_.empty() && !brinet::TokenEqual(proof, brinet::TokenProof(token_, nonce)))) {
+          SendText(fd, "ERR denied\n");
+          break;
+        }
+        hello = true;
+        SendText(fd, "OK brinet-camd 1\n");
+        continue;
+      }
+      if (verb == "DEVICE") {
+        const Description d = source_->Describe();
+        std::string out = "name " + d.name + "\nmodel " + d.model + "\nserial " + d.serial + "\nflag " +
+                          std::to_string(d.flag) + "\nstream " + streamUrl_(SocketAddress(fd, true)) + "\n";
+        for (const auto& [w, h] : d.resolutions) out += "res " + std::to_string(w) + " " + std::to_string(h) + "\n";
+        for (int c = 0; c < STRELNET_PARA_COUNT; ++c) {
+          const auto& r = d.range[c];
+          if (r.disabled) continue;
+          out += "param " + std::to_string(c) + " 0 " + std::to_string(r.min) + " " + std::to_string(r.max) + " " +
+                 std::to_string(r.def) + "\n";
+        }
+        SendText(fd, out + "END\n");
+      } else if (verb == "GET") {
+        int code = -1, value = 0;
+        in >> code;
+        const int rc = source_->Get(code, &value);
+        SendText(fd, rc >= 0 ? "OK " + std::to_string(value) + "\n" : "ERR " + std::to_string(rc) + "\n");
+      } else if (verb == "PUT") {
+        int code = -1, value = 0;
+        if (!(in >> code >> value)) {
+          SendText(fd, "ERR " + std::to_string(STRELNET_E_INVALIDARG) + "\n");
+          continue;
+        }
+        const int rc = source_->Put(code, value);
+        SendText(fd, rc >= 0 ? std::string("OK\n") : "ERR " + std::to_string(rc) + "\n");
+      } else if (verb == "CODECS") {
+        SendText(fd, "OK H264 MJPG\n");
+      } else if (verb == "WATCH") {
+        std::lock_guard<std::mutex> hold(watchLock_);
+        SendText(fd, "OK\n");
+        watchers_.push_back(fd);
+      } else {
+        SendText(fd, "ERR " + std::to_string(STRELNET_E_NOTIMPL) + "\n");
+      }
+    }
+    finish();
+  }
+
+  FrameSource* source_;
+  std::string token_;
+  std::function<std::string(const std::string&)> streamUrl_;
+  std::mutex watchLock_;  // guards watchers_ and writes to them
+  std::vector<int> watchers_;
+  AcceptLoop loop_;
+};
+
+}  // namespace
+
+std::unique_ptr<Server> MakeHttpMjpegServer(FrameHub* hub, int quality) {
+  return std::make_unique<HttpMjpegServer>(hub, quality);
+}
+
+std::unique_ptr<Server> MakeRtspServer(FrameHub* hub, int fps, std::string* error) {
+  if (!avcodec_find_encoder_by_name("libx264")) {
+    *error = "RTSP needs FFmpeg's libx264 encoder";
+    return nullptr;
+  }
+  return std::make_unique<RtspServer>(hub, fps);
+}
+
+std::unique_ptr<Server> MakeControlServer(FrameSource* source, std::string token,
+                                          std::function<std::string(const std::string&)> streamUrl) {
+  return std::make_unique<ControlServer>(source, std::move(token), std::move(streamUrl));
+}
+
+}  // namespace camd

@@ -1,0 +1,55 @@
+// Test helper: the library with its event callback installed and a camera
+// configuration of the test's own in a scratch folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "brinet/strelnet.h"
+#include "event_sink.h"
+#include "test_util.h"
+
+namespace brinet::test {
+
+class LibraryFixture : public ::testing::Test {
+ protected:
+  explicit LibraryFixture(const char* tag) : tag_(tag) {}
+
+  void SetUp() override {
+    dir_ = MakeScratch(tag_);
+    config_ = dir_ + "/cameras.conf";
+    setenv("BRINET_CONFIG", config_.c_str(), 1);
+    sink_ = EventSink::Instance();
+    sink_->Clear();
+    Strelnet_Init(EventSink::Callback, nullptr);
+  }
+  void TearDown() override {
+    Strelnet_Fini();
+    unsetenv("BRINET_CONFIG");
+    RemoveTree(dir_);
+  }
+
+  void WriteConfig(const std::string& text) { std::ofstream(config_) << text; }
+
+  // The latest frame of h after n more image events, checked to be w x h.
+  std::vector<uint8_t> PullAfter(HStrelnet h, int n, int w, int ht) {
+    const int have = sink_->Count(STRELNET_EVENT_IMAGE, h);
+    EXPECT_TRUE(sink_->WaitFor(STRELNET_EVENT_IMAGE, have + n, 10000, h));
+    std::vector<uint8_t> buf(Image24(w, ht));
+    int gw = 0, gh = 0;
+    EXPECT_EQ(Strelnet_PullImage(h, buf.data(), 24, &gw, &gh), 0);
+    EXPECT_EQ(gw, w);
+    EXPECT_EQ(gh, ht);
+    return buf;
+  }
+
+  const char* tag_;
+  std::string dir_, config_;
+  EventSink* sink_ = nullptr;
+};
+
+}  // namespace brinet::test

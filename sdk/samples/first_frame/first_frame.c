@@ -1,0 +1,54 @@
+/* The smallest program on the camera library: lists the cameras, opens the
+ * first one, pulls one frame as 24-bit RGB and prints its size.
+ *
+ *   cc first_frame.c $(pkg-config --cflags --libs brivo) -o first_frame
+ *
+ * Exits with 3 when no camera is attached and with 4 when no frame came within
+ * five seconds. */
+#define _POSIX_C_SOURCE 200809L /* nanosleep */
+
+#include <brivo/pylvex.h>
+#include <stdatomic.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <time.h>
+
+static atomic_int g_images;
+
+/* Runs on a thread of the library: only note the event here. */
+static void OnEvent(uint32_t event, void* ctx) {
+  (void)ctx;
+  if (event == PYLVEX_EVENT_IMAGE) atomic_fetch_add(&g_images, 1);
+}
+
+int main(void) {
+  PylvexDeviceV2 cams[PYLVEX_MAX];
+  const unsigned count = Pylvex_EnumV2(cams);
+  printf("%u camera(s)\n", count);
+  for (unsigned i = 0; i < count; ++i) printf("  %s (%s)\n", cams[i].displayname, cams[i].id);
+  if (count == 0) return 3;
+
+  HPylvex h = Pylvex_Open(cams[0].id);
+  if (!h) {
+    fprintf(stderr, "cannot open %s\n", cams[0].id);
+    return 1;
+  }
+  int width = 0, height = 0;
+  Pylvex_get_Size(h, &width, &height);
+  unsigned char* rgb = malloc((size_t)width * (size_t)height * 3);
+  int rc = 4;
+  if (rgb && Pylvex_StartPullModeWithCallback(h, OnEvent, NULL) >= 0) {
+    const struct timespec tick = {0, 10 * 1000 * 1000};
+    for (int waited = 0; waited < 500 && atomic_load(&g_images) == 0; ++waited) nanosleep(&tick, NULL);
+    PylvexFrameInfoV2 info = {0};
+    /* 24 bits per pixel, row pitch -1: packed rows. */
+    if (atomic_load(&g_images) > 0 && Pylvex_PullImageWithRowPitchV2(h, rgb, 24, -1, &info) >= 0) {
+      printf("frame %u x %u\n", info.width, info.height);
+      rc = 0;
+    }
+    Pylvex_Stop(h);
+  }
+  free(rgb);
+  Pylvex_Close(h);
+  return rc;
+}

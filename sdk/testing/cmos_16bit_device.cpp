@@ -1,0 +1,119 @@
+// The device side of the USB2 CMOS cameras whose sensor has 16-bit register
+// numbers (0x6801/0x7808, 0x6901, 0x6010 and 0x6014): the chip id in register
+// 0 (high byte 0x2C, 0x2E on 0x6014), the window in 0x0344 to 0x034A with
+// the output size in 0x034C/0x034E, the PLL of 0x0300 to 0x0306 over a 24 MHz
+// input (48 MHz on the board variant request 46 reports), line and frame
+// length, shutter, the four gains, and the stream bit of the control word.
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "testing/family_device.h"
+#include "testing/sensor_cmos.h"
+#include "testing/sensor_cmos_live.h"
+
+namespace brivo::testing {
+namespace {
+
+using R = CmosSensorModel;
+
+struct Sensor16 {
+  uint16_t productId;
+  uint32_t arrayWidth, arrayHeight, firstColumn, firstRow;
+  uint16_t chipId;
+  bool stepGain;  // the gain word's high nibble is the multiplier; else bits 7 and 8 double and quadruple
+};
+
+const Sensor16 kSensors[] = {
+    {0x6801, 3264, 2448, 232, 158, 0x2C01, false}, {0x7808, 3264, 2448, 232, 158, 0x2C01, false},
+    {0x6901, 3488, 2616, 120, 74, 0x2C02, false},  {0x6010, 3584, 2748, 72, 8, 0x2C03, false},
+    {0x6014, 4096, 3288, 288, 32, 0x2E01, true},
+};
+
+// Every register the hosts of these cameras write.
+const std::vector<uint16_t> kMap = {0x0100, 0x0103, 0x0104, 0x0112, 0x0300, 0x0302, 0x0304, 0x0306, 0x0308, 0x030A,
+                                    0x0344, 0x0346, 0x0348, 0x034A, 0x034C, 0x034E, 0x0400, 0x0404, 0x300A, 0x300C,
+                                    0x3012, 0x3016, 0x301A, 0x301E, 0x3040, 0x304A, 0x3056, 0x3058, 0x305A, 0x305C,
+                                    0x3064, 0x30E8, 0x3140, 0x3170, 0x3176, 0x31AE, 0x31C0, 0x31C6};
+
+CmosSensorModel PowerOn(const Sensor16& s) {
+  return CmosSensorModel({{0x0300, 4},
+                          {0x0302, 1},
+                          {0x0304, 4},
+                          {0x0306, 32},
+                          {0x0344, static_cast<uint16_t>(s.firstColumn)},
+                          {0x0346, static_cast<uint16_t>(s.firstRow)},
+                          {0x0348, static_cast<uint16_t>(s.firstColumn + s.arrayWidth - 1)},
+                          {0x034A, static_cast<uint16_t>(s.firstRow + s.arrayHeight - 1)},
+                          {R::kOutputWidth16, static_cast<uint16_t>(s.arrayWidth)},
+                          {R::kOutputHeight16, static_cast<uint16_t>(s.arrayHeight)},
+                          {0x300A, static_cast<uint16_t>(s.arrayHeight + 100)},
+                          {0x300C, static_cast<uint16_t>(2 * s.arrayWidth + 440)},
+                          {0x3012, 100},
+                          {0x3040, 0x0041}},
+                         R::Layout{R::Layout::kOutput, 0, 0, false});
+}
+
+class Cmos16Device final : public FamilyDevice {
+ public:
+  Cmos16Device(const EmulatedProduct& p, const Sensor16& s)
+      : FamilyDevice(p), s_(s), live_(PowerOn(s), IdentityOf(p).maxPacket, kMap) {}
+
+  void Attach(CameraEmulator& cam) override {
+    cam.Sensor().Set(0, s_.chipId);
+    FamilyDevice::Attach(cam);
+  }
+
+  void OnSensorWrite(uint16_t reg, uint16_t value) override { live_.OnSensorWrite(reg, value); }
+  FrameGeometry FrameStart(const FrameGeometry& current) override { return live_.FrameStart(current); }
+
+  SensorReadout Readout() const override {
+    SensorReadout r;
+    r.arrayWidth = s_.arrayWidth;
+    r.arrayHeight = s_.arrayHeight;
+    r.width = live_.Width();
+    r.height = live_.Height();
+    const uint32_t spanX = live_.Register(0x0348) - live_.Register(0x0344) + 1u;
+    const uint32_t spanY = live_.Register(0x034A) - live_.Register(0x0346) + 1u;
+    r.stepX = r.width ? std::max(1u, (spanX + r.width / 2) / r.width) : 1;
+    r.stepY = r.height ? std::max(1u, (spanY + r.height / 2) / r.height) : 1;
+    r.left = static_cast<uint32_t>(std::max(0, live_.Register(0x0344) - static_cast<int>(s_.firstColumn)));
+    r.top = static_cast<uint32_t>(std::max(0, live_.Register(0x0346) - static_cast<int>(s_.firstRow)));
+    const uint16_t mode = live_.Register(0x3040);
+    r.binX = r.binY = (mode & 0x0C00) != 0;
+    r.mosaic = Mosaic::kGBRG;
+    r.bits = 8;
+    for (int i = 0; i < 4; ++i) r.gain[i] = GainOf(live_.Register(static_cast<uint16_t>(0x3056 + 2 * i)));
+    // vt clock = input x M / N / (system divider x pixel divider)
+    const double input = 24;
+    const double n = std::max<uint16_t>(1, live_.Register(0x0304));
+    const double div = std::max(1, live_.Register(0x0300) * live_.Register(0x0302));
+    const double clock = input * live_.Register(0x0306) / n / div;
+    const double rowMicros = clock > 0 ? live_.Register(0x300C) / clock : 0;
+    const double shutter = live_.Register(0x3012);
+    r.exposureMicros = shutter * rowMicros;
+    r.frameMicros = std::max<double>(live_.Register(0x300A), shutter) * rowMicros;
+    return r;
+  }
+
+ private:
+  double GainOf(uint16_t code) const {
+    if (s_.stepGain) return (code & 0x0FFF) * (code >> 12) / 105.0;
+    const double f = (code & 0x100) ? 4 : (code & 0x80) ? 2 : 1;
+    return (code & 0x7F) * f / 105.0;
+  }
+
+  const Sensor16& s_;
+  LiveCmosSensor live_;
+};
+
+}  // namespace
+
+std::shared_ptr<FamilyDevice> MakeCmos16Device(const EmulatedProduct& p) {
+  for (const Sensor16& s : kSensors)
+    if (s.productId == p.productId) return std::make_shared<Cmos16Device>(p, s);
+  return nullptr;
+}
+
+}  // namespace brivo::testing

@@ -1,0 +1,116 @@
+// The CMOS family's device side: what the sensor registers program becomes
+// the readout (window, sampling, exposure, gains, frame time).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "testing/camera_emulator.h"
+#include "testing/family_device.h"
+
+namespace brivo::testing {
+namespace {
+
+// Sensor writes as the host sends them (session key 0: unmasked).
+void WriteSensor(CameraEmulator& cam, const std::vector<std::pair<uint16_t, uint16_t>>& writes) {
+  for (auto [reg, value] : writes) {
+    uint8_t status = 0;
+    ASSERT_EQ(cam.Control(0xC0, 11, value, reg, &status, 1), 1);
+  }
+}
+
+struct Fixture {
+  explicit Fixture(uint16_t product) : p(*FindEmulatedProduct(product)), cam(IdentityOf(p)) {
+    device = MakeFamilyDevice(p);
+    device->Attach(cam);
+  }
+  EmulatedProduct p;
+  CameraEmulator cam;
+  std::shared_ptr<FamilyDevice> device;
+};
+
+TEST(CmosDevice, Jv29WindowClockAndShutterGiveTheReadout) {
+  Fixture f(0x6310);
+  // Resolution 0 at speed 0: full window, clock divided by 4, blanking 899/100,
+  // 340 rows of shutter (94 ms), unity-ish gain code 271 on all four channels.
+  WriteSensor(f.cam, {{13, 0},
+                      {1, 20},
+                      {2, 32},
+                      {3, 1535},
+                      {4, 2047},
+                      {34, 0},
+                      {35, 0},
+                      {10, 0x8002},
+                      {5, 899},
+                      {6, 100},
+                      {9, 340},
+                      {43, 271},
+                      {44, 271},
+                      {45, 271},
+                      {46, 271}});
+  const SensorReadout r = f.device->Readout();
+  EXPECT_EQ(r.width, 2048u);
+  EXPECT_EQ(r.height, 1536u);
+  EXPECT_EQ(r.stepX, 1u);
+  // Line 899 + 2048 + 369 = 3316 clocks of 4/48 us.
+  EXPECT_NEAR(r.exposureMicros, 340 * 3316 * 4 / 48.0, 1);
+  EXPECT_NEAR(r.frameMicros, (1536 + 100) * 3316 * 4 / 48.0, 1);
+  EXPECT_DOUBLE_EQ(r.gain[0], 15 / 8.0);
+  EXPECT_EQ(r.mosaic, Mosaic::kGBRG);
+
+  // Resolution 2: binned by 3 from (4, 2) of the array.
+  WriteSensor(f.cam, {{1, 22}, {2, 36}, {3, 1529}, {4, 2039}, {34, 0x22}, {35, 0x22}});
+  const SensorReadout b = f.device->Readout();
+  EXPECT_EQ(b.width, 680u);
+  EXPECT_EQ(b.height, 510u);
+  EXPECT_EQ(b.stepX, 3u);
+  EXPECT_TRUE(b.binX);
+  EXPECT_EQ(b.left, 4u);
+  EXPECT_EQ(b.top, 2u);
+}
+
+TEST(CmosDevice, Jv30PllSetsThePixelClock) {
+  Fixture f(0x6510);
+  // Resolution 1 skipped, speed 6: PLL 0x1C01 / 7 gives 42 clocks per us;
+  // width 1280, blanking 640: 2560 clocks a row; 1148 rows of shutter.
+  WriteSensor(f.cam, {{13, 0},
+                      {16, 0x51},
+                      {17, 0x1C01},
+                      {18, 7},
+                      {16, 0x53},
+                      {1, 66},
+                      {2, 32},
+                      {3, 1919},
+                      {4, 2559},
+                      {34, 1},
+                      {35, 1},
+                      {5, 640},
+                      {8, 0},
+                      {9, 1148}});
+  const SensorReadout r = f.device->Readout();
+  EXPECT_EQ(r.width, 1280u);
+  EXPECT_EQ(r.height, 960u);
+  EXPECT_FALSE(r.binX);
+  EXPECT_NEAR(r.exposureMicros, 1148 * 2560 / 42.0, 1);  // about 70 ms
+}
+
+TEST(CmosDevice, StreamsTheChartInTheProgrammedWindow) {
+  Fixture f(0x6310);
+  WriteSensor(f.cam, {{13, 0}, {1, 20}, {2, 32}, {3, 767}, {4, 1023}, {34, 0x11}, {35, 0x11}, {9, 100}});
+  std::vector<uint8_t> buf(512 * 384 + 512);
+  BulkAnswer a = f.cam.BulkIn(0x82, buf.data(), static_cast<uint32_t>(buf.size()));
+  ASSERT_EQ(a.kind, BulkAnswer::kData);
+  EXPECT_EQ(a.length, 512u * 384u);
+  // The chart, not the emulator's test pattern: its light ground above the black level.
+  const std::vector<uint8_t> pattern = CameraEmulator::ExpectedFrame(0, 512 * 384);
+  EXPECT_FALSE(std::equal(pattern.begin(), pattern.end(), buf.begin()));
+  EXPECT_GT(buf[5], 20);
+  f.device->SetSceneFrames(false);
+  a = f.cam.BulkIn(0x82, buf.data(), static_cast<uint32_t>(buf.size()));
+  EXPECT_EQ(a.length, 512u * 384u);
+  EXPECT_EQ(buf[0], 1) << "the pattern of frame 1";
+}
+
+}  // namespace
+}  // namespace brivo::testing
