@@ -1,5 +1,7 @@
 #include "library/model_families.h"
 
+#include "models/c2630/register.h"
+#include "models/ccd/register.h"
 #include "models/cmos/register.h"
 #include "models/sony/register.h"
 
@@ -9,6 +11,8 @@ namespace brivo {
 void RegisterModelFamilies() {
   RegisterCmosModels();
   RegisterSonyModels();
+  Register2630Models();
+  RegisterCcdModels();
 }
 
 }  // namespace brivo

@@ -327,15 +327,28 @@ uint32_t CameraEmulator::FrameCounter() const {
 }
 
 uint32_t CameraEmulator::ChunkCount() const {
+  if (!plan_.empty()) return static_cast<uint32_t>(plan_.size());
   if (geometry_.blockLength == 0) return 0;
   uint32_t full = geometry_.frameLength / geometry_.blockLength;
   bool tail = geometry_.frameLength % geometry_.blockLength != 0 || geometry_.zeroLengthPacket;
   return full + (tail ? 1 : 0);
 }
 
+uint64_t CameraEmulator::BlockOffset(uint32_t block) const {
+  if (plan_.empty()) return static_cast<uint64_t>(block) * geometry_.blockLength;
+  uint64_t at = 0;
+  for (uint32_t i = 0; i < block && i < plan_.size(); ++i) at += plan_[i];
+  return at;
+}
+
 uint32_t CameraEmulator::ChunkLength(uint32_t block) const {
-  uint32_t full = geometry_.frameLength / geometry_.blockLength;
-  uint32_t len = block < full ? geometry_.blockLength : geometry_.frameLength % geometry_.blockLength;
+  uint32_t len = 0;
+  if (!plan_.empty()) {
+    len = block < plan_.size() ? plan_[block] : 0;
+  } else {
+    const uint32_t full = geometry_.frameLength / geometry_.blockLength;
+    len = block < full ? geometry_.blockLength : geometry_.frameLength % geometry_.blockLength;
+  }
   int64_t l = static_cast<int64_t>(len) + blockDelta_;
   return l < 0 ? 0 : static_cast<uint32_t>(l);
 }
@@ -388,6 +401,10 @@ BulkAnswer CameraEmulator::BulkIn(uint8_t endpoint, uint8_t* dst, uint32_t capac
   if (endpoint != id_.bulkInEndpoint) return {BulkAnswer::kStall, 0};
   if (halted_) return {BulkAnswer::kStall, 0};
   const uint32_t mps = id_.maxPacket ? id_.maxPacket : 512;
+  if (zlpOwed_) {
+    zlpOwed_ = false;
+    return {BulkAnswer::kData, 0};
+  }
   uint32_t total = 0;
   for (;;) {
     const bool atFrameStart = block_ == 0 && offsetInBlock_ == 0 && !frameBegun_;
@@ -396,6 +413,7 @@ BulkAnswer CameraEmulator::BulkIn(uint8_t endpoint, uint8_t* dst, uint32_t capac
       if (g.frameLength != geometry_.frameLength || g.blockLength != geometry_.blockLength ||
           g.zeroLengthPacket != geometry_.zeroLengthPacket)
         geometry_ = g;
+      plan_ = observer_->BlockPlan();
     }
     if (ChunkCount() == 0 || silent_)
       return total ? BulkAnswer{BulkAnswer::kData, total} : BulkAnswer{BulkAnswer::kNoData, 0};
@@ -417,7 +435,7 @@ BulkAnswer CameraEmulator::BulkIn(uint8_t endpoint, uint8_t* dst, uint32_t capac
     }
     if (pacing_ && total == 0 && geometry_.frameLength) {
       // The bytes this transfer would carry are read out by then.
-      const uint64_t at = static_cast<uint64_t>(block_) * geometry_.blockLength + offsetInBlock_;
+      const uint64_t at = BlockOffset(block_) + offsetInBlock_;
       const uint64_t end = std::min<uint64_t>(at + capacity, geometry_.frameLength);
       const auto due = frameStartUs_ + static_cast<int64_t>(frameSpanUs_ * static_cast<double>(end) /
                                                             static_cast<double>(geometry_.frameLength));
@@ -452,7 +470,7 @@ BulkAnswer CameraEmulator::BulkIn(uint8_t endpoint, uint8_t* dst, uint32_t capac
     const uint32_t chunk = ChunkLength(block_);
     const uint32_t remaining = chunk - offsetInBlock_;
     const uint32_t space = capacity - total;
-    const uint64_t frameOffset = static_cast<uint64_t>(block_) * geometry_.blockLength + offsetInBlock_;
+    const uint64_t frameOffset = BlockOffset(block_) + offsetInBlock_;
     if (remaining <= space) {
       Fill(frameOffset, dst + total, remaining);
       total += remaining;
@@ -464,6 +482,10 @@ BulkAnswer CameraEmulator::BulkIn(uint8_t endpoint, uint8_t* dst, uint32_t capac
       blockDelta_ = 0;
       blockFaultChecked_ = false;
       if (endFrameAfterBlock_ || block_ >= ChunkCount()) NextFrame();
+      // A short block of whole packets that filled this read exactly ends
+      // with a zero-length packet, which the host's next read of the same
+      // transfer (a split one) receives.
+      if (shortPacket && total == capacity && chunk != 0 && chunk % mps == 0) zlpOwed_ = true;
       if (shortPacket || total == capacity) return {BulkAnswer::kData, total};
       continue;  // no short packet: the next block streams on into this transfer
     }

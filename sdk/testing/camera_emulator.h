@@ -134,6 +134,10 @@ class SensorObserver {
   virtual void OnSensorWrite(uint16_t reg, uint16_t value) = 0;
   // Before the first byte of each frame: the geometry of that frame.
   virtual FrameGeometry FrameStart(const FrameGeometry& current) = 0;
+  // Right after FrameStart: a firmware with a block plan of its own lists the
+  // frame's transfers (each a block length, 0 a zero-length transfer, sent in
+  // order); none cuts the frame by its geometry.
+  virtual std::vector<uint32_t> BlockPlan() { return {}; }
   // Then, once the frame has bytes to send: its bytes (frameLength of them),
   // valid until the next call; none sends the emulator's test pattern.
   virtual const std::vector<uint8_t>* FrameContent(uint32_t /*frame*/) { return nullptr; }
@@ -241,6 +245,7 @@ class CameraEmulator {
   uint8_t NextStatus();
   uint32_t ChunkLength(uint32_t block) const;
   uint32_t ChunkCount() const;
+  uint64_t BlockOffset(uint32_t block) const;
   void NextFrame();
   void Fill(uint64_t frameOffset, uint8_t* dst, size_t length) const;
   int64_t NowMicros() const;
@@ -270,6 +275,7 @@ class CameraEmulator {
   bool connected_ = true;
 
   FrameGeometry geometry_;
+  std::vector<uint32_t> plan_;  // the observer's block plan of the current frame
   std::shared_ptr<SensorObserver> observer_;
   std::vector<ScheduledFault> faults_;
   uint32_t frame_ = 0;
@@ -279,6 +285,7 @@ class CameraEmulator {
   bool blockFaultChecked_ = false;
   bool endFrameAfterBlock_ = false;
   bool halted_ = false;
+  bool zlpOwed_ = false;  // the zero-length end of a short block the last read filled exactly
   bool silent_ = false;
   bool frameBegun_ = false;                        // the current frame's geometry and bytes are fixed
   const std::vector<uint8_t>* content_ = nullptr;  // the observer's bytes of the current frame

@@ -1,5 +1,6 @@
 // The device side of the USB2 CMOS cameras whose sensor has 16-bit register
-// numbers (0x6801/0x7808, 0x6901, 0x6010 and 0x6014): the chip id in register
+// numbers: 0x11FC with byte values (below), and 0x6801/0x7808, 0x6901, 0x6010
+// and 0x6014 with word values: the chip id in register
 // 0 (high byte 0x2C, 0x2E on 0x6014), the window in 0x0344 to 0x034A with
 // the output size in 0x034C/0x034E, the PLL of 0x0300 to 0x0306 over a 24 MHz
 // input (48 MHz on the board variant request 46 reports), line and frame
@@ -62,6 +63,16 @@ class Cmos16Device final : public FamilyDevice {
 
   void Attach(CameraEmulator& cam) override {
     cam.Sensor().Set(0, s_.chipId);
+    if (s_.stepGain) {
+      // The resolution-mode request of the variant board: status 8.
+      cam.SetExtraRequestHandler(
+          [](uint8_t req, bool in, uint16_t, uint16_t, uint8_t* data, uint16_t length, int* result) {
+            if (req != 47 || !in || length < 1) return false;
+            data[0] = 8;
+            *result = 1;
+            return true;
+          });
+    }
     FamilyDevice::Attach(cam);
   }
 
@@ -108,9 +119,70 @@ class Cmos16Device final : public FamilyDevice {
   LiveCmosSensor live_;
 };
 
+// The sensor of 0x11FC: 16-bit register numbers with byte values, 16-bit
+// quantities as high and low byte; a 1280 x 960 RGGB array clocked at 48 MHz,
+// the exposure in sixteenths of a line, the gain in sixteenths.
+const std::vector<uint16_t> kByteMap = {
+    0x0100, 0x0103, 0x3000, 0x3001, 0x3018, 0x301C, 0x301F, 0x3030, 0x3031, 0x3034, 0x3035, 0x3037, 0x3039,
+    0x303A, 0x3200, 0x3201, 0x3202, 0x3203, 0x3204, 0x3205, 0x3206, 0x3207, 0x3208, 0x3209, 0x320A, 0x320B,
+    0x320C, 0x320D, 0x320E, 0x320F, 0x3210, 0x3211, 0x3212, 0x3213, 0x3221, 0x3228, 0x3301, 0x3304, 0x3306,
+    0x3308, 0x3309, 0x330B, 0x330E, 0x3314, 0x331E, 0x331F, 0x3320, 0x3333, 0x3364, 0x3390, 0x3391, 0x3392,
+    0x3393, 0x3394, 0x3395, 0x3396, 0x3397, 0x3398, 0x3399, 0x339A, 0x339B, 0x339C, 0x3620, 0x3622, 0x3630,
+    0x3631, 0x3633, 0x3635, 0x3636, 0x3637, 0x3638, 0x3639, 0x363A, 0x363B, 0x363C, 0x3640, 0x3641, 0x3650,
+    0x3660, 0x3661, 0x3670, 0x3671, 0x3672, 0x3673, 0x3674, 0x3675, 0x3676, 0x3802, 0x3900, 0x3901, 0x3902,
+    0x3903, 0x3905, 0x3907, 0x3908, 0x391D, 0x391E, 0x3D01, 0x3D08, 0x3E00, 0x3E01, 0x3E02, 0x3E03, 0x3E06,
+    0x3E07, 0x3E08, 0x3E09, 0x4418, 0x4419, 0x4500, 0x4501, 0x4509, 0x4800, 0x4802, 0x4837, 0x5784, 0x5785,
+    0x5787, 0x5788, 0x5789, 0x578A, 0x578B, 0x578C, 0x5790, 0x5791, 0x5792, 0x5793, 0x5794, 0x5795};
+
+class ByteRegisterDevice final : public FamilyDevice {
+ public:
+  explicit ByteRegisterDevice(const EmulatedProduct& p)
+      : FamilyDevice(p),
+        live_(CmosSensorModel({{0x3208, 5},
+                               {0x3209, 0},
+                               {0x320A, 3},
+                               {0x320B, 0xC0},
+                               {0x320C, 7},
+                               {0x320D, 8},
+                               {0x320E, 3},
+                               {0x320F, 0xE8}},
+                              R::Layout{R::Layout::kByteOutput, 0, 0, false}),
+              IdentityOf(p).maxPacket, kByteMap) {}
+
+  void OnSensorWrite(uint16_t reg, uint16_t value) override { live_.OnSensorWrite(reg, value); }
+  FrameGeometry FrameStart(const FrameGeometry& current) override { return live_.FrameStart(current); }
+
+  SensorReadout Readout() const override {
+    SensorReadout r;
+    // The 1280 x 720 mode reads the middle rows of the array.
+    r.arrayWidth = 1280;
+    r.arrayHeight = 960;
+    r.width = live_.Width();
+    r.height = live_.Height();
+    r.top = r.height < r.arrayHeight ? (r.arrayHeight - r.height) / 2 : 0;
+    r.mosaic = Mosaic::kRGGB;
+    r.bits = 8;
+    const double gain = Word(0x3E08) / 16.0;
+    for (double& g : r.gain) g = gain;
+    const double rowMicros = Word(0x320C) / 48.0;
+    const double shutter = Word(0x3E01) / 16.0;
+    r.exposureMicros = shutter * rowMicros;
+    r.frameMicros = std::max<double>(Word(0x320E), shutter) * rowMicros;
+    return r;
+  }
+
+ private:
+  uint32_t Word(uint16_t high) const {
+    return static_cast<uint32_t>(live_.Register(high) & 0xFF) << 8 |
+           (live_.Register(static_cast<uint16_t>(high + 1)) & 0xFF);
+  }
+  LiveCmosSensor live_;
+};
+
 }  // namespace
 
 std::shared_ptr<FamilyDevice> MakeCmos16Device(const EmulatedProduct& p) {
+  if (p.productId == 0x11FC) return std::make_shared<ByteRegisterDevice>(p);
   for (const Sensor16& s : kSensors)
     if (s.productId == p.productId) return std::make_shared<Cmos16Device>(p, s);
   return nullptr;

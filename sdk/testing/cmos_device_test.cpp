@@ -21,13 +21,10 @@ void WriteSensor(CameraEmulator& cam, const std::vector<std::pair<uint16_t, uint
 }
 
 struct Fixture {
-  explicit Fixture(uint16_t product) : p(*FindEmulatedProduct(product)), cam(IdentityOf(p)) {
-    device = MakeFamilyDevice(p);
-    device->Attach(cam);
-  }
-  EmulatedProduct p;
-  CameraEmulator cam;
+  explicit Fixture(uint16_t product) : camera(MakeEmulatedCamera(*FindEmulatedProduct(product), &device)) {}
   std::shared_ptr<FamilyDevice> device;
+  std::shared_ptr<CameraEmulator> camera;
+  CameraEmulator& cam = *camera;
 };
 
 TEST(CmosDevice, Jv29WindowClockAndShutterGiveTheReadout) {

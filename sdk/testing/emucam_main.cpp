@@ -164,13 +164,16 @@ int main(int argc, char** argv) {
                  o.product);
     return 2;
   }
-  brivo::testing::UsbIdentity id = brivo::testing::IdentityOf(*product);
-  id.vendorId = o.vendor;
-  auto camera = std::make_shared<CameraEmulator>(id, brivo::testing::SensorRouteOf(*product));
   std::shared_ptr<brivo::testing::FamilyDevice> device;
+  std::shared_ptr<CameraEmulator> camera;
   if (o.frame) {
+    camera =
+        std::make_shared<CameraEmulator>(brivo::testing::IdentityOf(*product), brivo::testing::SensorRouteOf(*product));
     camera->SetFrameGeometry({o.frame, o.block, true});
-  } else if ((device = brivo::testing::MakeFamilyDevice(*product))) {
+  } else {
+    camera = brivo::testing::MakeEmulatedCamera(*product, &device);
+  }
+  if (device) {
     if (!o.scene.empty()) {
       std::string error;
       auto scene = brivo::testing::Scene::Load(o.scene, &error);
@@ -184,13 +187,15 @@ int main(int argc, char** argv) {
     device->Sensor().SetNoise(o.noise);
     device->Sensor().SetStage(o.stage);
     device->Sensor().SetFocus(o.focus);
-    device->Attach(*camera);
-  } else {
+  } else if (!o.frame) {
     std::fprintf(stderr,
                  "brivo-emucam: 0x%04x (%s, %s): the %s family's device side is not built yet; only its "
                  "USB identity is emulated\n",
                  o.product, product->model, product->modelCode, product->family);
   }
+  brivo::testing::UsbIdentity id = camera->Identity();
+  id.vendorId = o.vendor;
+  camera->SetIdentity(id);
   if (o.pacing) camera->SetPacing(true, brivo::testing::LinkBytesPerSecond(*product));
   int status = 1;
   {

@@ -62,8 +62,13 @@ class FamilyDevice : public SensorObserver, public std::enable_shared_from_this<
 // The device side of the product's family; none when its family's device
 // side is not built yet (the camera then shows only its identity).
 std::shared_ptr<FamilyDevice> MakeFamilyDevice(const EmulatedProduct& p);
+// A camera of the product: its identity and request routes, with its
+// family's device side attached where one is built (also in *device, when asked).
+std::shared_ptr<CameraEmulator> MakeEmulatedCamera(const EmulatedProduct& p,
+                                                   std::shared_ptr<FamilyDevice>* device = nullptr);
 // One maker per family; each answers none for products that are not its own.
 std::shared_ptr<FamilyDevice> MakeCmosFamilyDevice(const EmulatedProduct& p);
 std::shared_ptr<FamilyDevice> MakeSonyFamilyDevice(const EmulatedProduct& p);
+std::shared_ptr<FamilyDevice> MakeCcdFamilyDevice(const EmulatedProduct& p);
 
 }  // namespace brivo::testing

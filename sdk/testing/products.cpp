@@ -1,6 +1,7 @@
 #include <cstddef>
 #include <string>
 
+#include "testing/chip_2630.h"
 #include "testing/family_device.h"
 
 namespace brivo::testing {
@@ -115,10 +116,19 @@ double LinkBytesPerSecond(const EmulatedProduct& p) { return p.usb3 ? 400e6 : 40
 std::shared_ptr<FamilyDevice> MakeFamilyDevice(const EmulatedProduct& p) {
   // Each family that has its device side built adds its maker here.
   using Maker = std::shared_ptr<FamilyDevice> (*)(const EmulatedProduct&);
-  static const Maker kMakers[] = {&MakeCmosFamilyDevice, &MakeSonyFamilyDevice};
+  static const Maker kMakers[] = {&MakeCmosFamilyDevice, &MakeSonyFamilyDevice, &MakeChip2630FamilyDevice,
+                                  &MakeCcdFamilyDevice};
   for (Maker m : kMakers)
     if (auto d = m(p)) return d;
   return nullptr;
+}
+
+std::shared_ptr<CameraEmulator> MakeEmulatedCamera(const EmulatedProduct& p, std::shared_ptr<FamilyDevice>* device) {
+  auto cam = std::make_shared<CameraEmulator>(IdentityOf(p), SensorRouteOf(p));
+  std::shared_ptr<FamilyDevice> d = MakeFamilyDevice(p);
+  if (d) d->Attach(*cam);
+  if (device) *device = std::move(d);
+  return cam;
 }
 
 void FamilyDevice::Attach(CameraEmulator& cam) { cam.SetSensorObserver(shared_from_this()); }

@@ -92,6 +92,7 @@ static uint32_t ReadModeSkip(const CmosSensorModel::Layout& l, uint16_t mode, in
 
 bool CmosSensorModel::InReset() const {
   if (layout_.size == Layout::kOutput) return (Value(kControl16) & 4) == 0;
+  if (layout_.size == Layout::kByteOutput) return (Value(0x0100) & 1) == 0;
   return Value(kReset) & 1;
 }
 
@@ -99,6 +100,8 @@ uint32_t CmosSensorModel::Width() const {
   switch (layout_.size) {
     case Layout::kOutput:
       return Value(kOutputWidth16);
+    case Layout::kByteOutput:
+      return static_cast<uint32_t>(Value(0x3208) & 0xFF) << 8 | (Value(0x3209) & 0xFF);
     case Layout::kReadMode:
       return layout_.arrayWidth / ReadModeSkip(layout_, Value(kReadMode), 0);
     case Layout::kCounts:
@@ -112,6 +115,8 @@ uint32_t CmosSensorModel::Height() const {
   switch (layout_.size) {
     case Layout::kOutput:
       return Value(kOutputHeight16);
+    case Layout::kByteOutput:
+      return static_cast<uint32_t>(Value(0x320A) & 0xFF) << 8 | (Value(0x320B) & 0xFF);
     case Layout::kReadMode:
       return layout_.arrayHeight / ReadModeSkip(layout_, Value(kReadMode), 1);
     case Layout::kCounts:

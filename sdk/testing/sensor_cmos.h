@@ -40,11 +40,13 @@ class CmosSensorModel {
   // How the sensor's registers give the output size.
   struct Layout {
     enum Size {
-      kWindow,    // registers 3 and 4 hold rows and columns minus 1, over the address modes 34 and 35
-      kReadMode,  // a fixed array; read mode 32: bit 3 skips every other column, bit 4 every other row
-      kCounts,    // registers 3 and 4 hold rows and columns; read mode 32: bits 2/3 skip 2, bits 4/5 skip 4
-      kOutput,    // 16-bit map: output width and height in 0x034C and 0x034E; 0x0103 bit 8 resets,
-                  // the control word 0x301A streams while its bit 2 is set
+      kWindow,      // registers 3 and 4 hold rows and columns minus 1, over the address modes 34 and 35
+      kReadMode,    // a fixed array; read mode 32: bit 3 skips every other column, bit 4 every other row
+      kCounts,      // registers 3 and 4 hold rows and columns; read mode 32: bits 2/3 skip 2, bits 4/5 skip 4
+      kOutput,      // 16-bit map: output width and height in 0x034C and 0x034E; 0x0103 bit 8 resets,
+                    // the control word 0x301A streams while its bit 2 is set
+      kByteOutput,  // 16-bit map of bytes: output width in 0x3208/0x3209, height in 0x320A/0x320B (high,
+                    // low); 0x0103 bit 0 resets, 0x0100 bit 0 streams
     } size = kWindow;
     uint32_t arrayWidth = 0, arrayHeight = 0;  // of kReadMode
     // Register 240 selects a page; page p's register r is held as p << 8 | r.

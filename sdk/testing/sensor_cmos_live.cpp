@@ -80,7 +80,7 @@ void LiveCmosSensor::Learn() {
 
 FrameGeometry LiveCmosSensor::FrameStart(const FrameGeometry&) {
   std::lock_guard<std::mutex> l(lock_);
-  if (!key_) return FrameGeometry{0, 0, false};
+  if (!key_) return FrameGeometry{};
   return model_.Geometry(maxPacket_);
 }
 

@@ -232,16 +232,16 @@ uint32_t SonyFamilyDevice::FrameLinesLocked() const {
 
 SensorReadout SonyFamilyDevice::ReadoutLocked() const {
   SensorReadout r;
+  // Readout mode m bins (m + 1) x (m + 1) pixels; a binned window a little
+  // wider than the array (Jv06, Jv07) reads the array's edge pixels too.
   const uint16_t mode = std::min<uint16_t>(Fpga(kRegMode), 2);
-  r.arrayWidth = profile_.modeWidth[0];
-  r.arrayHeight = profile_.modeHeight[0];
+  const uint32_t step = profile_.modeWidth[mode] ? mode + 1u : 1u;
   r.width = WidthLocked();
   r.height = HeightLocked();
-  const uint32_t modeWidth = profile_.modeWidth[mode] ? profile_.modeWidth[mode] : profile_.modeWidth[0];
-  r.stepX = r.stepY = std::max<uint32_t>(1, profile_.modeWidth[0] / modeWidth);
-  r.binX = r.binY = true;
-  r.width = std::min(r.width, r.arrayWidth / r.stepX);
-  r.height = std::min(r.height, r.arrayHeight / r.stepY);
+  r.stepX = r.stepY = step;
+  r.binX = r.binY = step > 1;
+  r.arrayWidth = std::max<uint32_t>(profile_.modeWidth[0], r.width * step);
+  r.arrayHeight = std::max<uint32_t>(profile_.modeHeight[0], r.height * step);
   r.mosaic = profile_.mosaic;
   r.bits = Fpga(kRegBitDepth) == 1 ? profile_.highBits : 8;
   const double line = LineMicrosLocked();

@@ -51,11 +51,7 @@ struct Counter {
 };
 
 std::shared_ptr<CameraEmulator> StreamingCamera(uint16_t productId, std::shared_ptr<FamilyDevice>* device) {
-  const EmulatedProduct* p = FindEmulatedProduct(productId);
-  auto cam = std::make_shared<CameraEmulator>(IdentityOf(*p));
-  *device = MakeFamilyDevice(*p);
-  (*device)->Attach(*cam);
-  return cam;
+  return MakeEmulatedCamera(*FindEmulatedProduct(productId), device);
 }
 
 class HotPlugThroughUsbfs : public ::testing::Test {

@@ -82,6 +82,10 @@ struct GrabContext {
   void* extra = nullptr;
 };
 
+// The 2630 family's block plan of one frame: the plan kind (1, 2 or 4), the
+// block count and the remainder's length; the running offset starts at 0.
+void Calc2630(GrabContext* ctx);
+
 // The operations a model may override. A caller that must not run a default
 // body asks CUsb::IsDefault first and answers E_NOTIMPL.
 #define BRIVO_CUSB_OPS(X)                                                                                              \
@@ -89,19 +93,18 @@ struct GrabContext {
   X(Trigger)                                                                                                           \
   X(Rearm)                                                                                                             \
   X(OnEvent)                                                                                                           \
-  X(GetTemperature)                                                                                                    \
-  X(SpareOp8) X(get_Speed) X(get_Field) X(PreStart) X(AlignRoi) X(OnRoiChanged) X(IspEnWB) X(IspEnBB) X(IspSetWB)      \
-      X(IspSetBB) X(IspEnMatrix) X(IspSetMatrix) X(IspSetAWBRect) X(IspSetAERect) X(IspSetABBRect) X(IspSetGamma)      \
-          X(HasIspExtensions) X(HasIspGammaBypass) X(Flush) X(SetDdrRealtime) X(GetMaxFrameRate)                       \
-              X(GetPreciseFrameRateMax) X(GetPreciseFrameRateMin) X(SpareOp31) X(GetFpgaVersion) X(GetOpt32)           \
-                  X(GetEepromWriteRequest) X(GetEepromReadRequest) X(ST4PlusGuide) X(PutOpt36) X(PutOpt38) X(GetOpt36) \
-                      X(GetOpt38) X(GetOpt39) X(PutOpt37) X(GetOpt37) X(CheckMotorState) X(HasReload) X(HasSequencer)  \
-                          X(HasDeviceFeature1) X(Reload) X(write_UART) X(read_UART) X(put_SequencerOnOff)              \
-                              X(put_SequencerNumber) X(put_SequencerExpoTime) X(put_SequencerExpoGain)                 \
-                                  X(get_SequencerNumber) X(get_SequencerOnOff) X(HasIspSharpen) X(HasDenoise)          \
-                                      X(SetDenoise) X(GetRoiAlign) X(SpareOp61) X(OnGrabPacket) X(GetOpt57)            \
-                                          X(put_GlobalResetMode) X(get_GlobalResetMode) X(bSysFini) X(WriteSensorRoi)  \
-                                              X(GetLevelRangeRegisters) X(GetRoiExtra)
+  X(GetTemperature) X(SpareOp8) X(get_Speed) X(get_Field) X(PreStart) X(AlignRoi) X(OnRoiChanged) X(IspEnWB)           \
+      X(IspEnBB) X(IspSetWB) X(IspSetBB) X(IspEnMatrix) X(IspSetMatrix) X(IspSetAWBRect) X(IspSetAERect)               \
+          X(IspSetABBRect) X(IspSetGamma) X(HasIspExtensions) X(HasIspGammaBypass) X(Flush) X(SetDdrRealtime)          \
+              X(GetMaxFrameRate) X(GetPreciseFrameRateMax) X(GetPreciseFrameRateMin) X(SpareOp31) X(GetFpgaVersion)    \
+                  X(GetOpt32) X(GetEepromWriteRequest) X(GetEepromReadRequest) X(ST4PlusGuide) X(PutOpt36) X(PutOpt38) \
+                      X(GetOpt36) X(GetOpt38) X(GetOpt39) X(PutOpt37) X(GetOpt37) X(CheckMotorState) X(HasReload)      \
+                          X(HasSequencer) X(HasDeviceFeature1) X(Reload) X(write_UART) X(read_UART)                    \
+                              X(put_SequencerOnOff) X(put_SequencerNumber) X(put_SequencerExpoTime)                    \
+                                  X(put_SequencerExpoGain) X(get_SequencerNumber) X(get_SequencerOnOff)                \
+                                      X(HasIspSharpen) X(HasDenoise) X(SetDenoise) X(GetRoiAlign) X(SpareOp61)         \
+                                          X(OnGrabPacket) X(GetOpt57) X(put_GlobalResetMode) X(get_GlobalResetMode)    \
+                                              X(bSysFini) X(WriteSensorRoi) X(GetLevelRangeRegisters) X(GetRoiExtra)
 
 enum class DeviceOp : int {
 #define BRIVO_OP_ENUM(name) k_##name,

@@ -49,6 +49,8 @@ void Fail(GrabContext* ctx, int32_t status) {
   }
 }
 
+}  // namespace
+
 // The 2630 family's block rule.
 void Calc2630(GrabContext* ctx) {
   const uint32_t rem = ctx->totalLength % ctx->blockLength;
@@ -69,7 +71,6 @@ void Calc2630(GrabContext* ctx) {
   }
 }
 
-}  // namespace
 
 HRESULT CUsb::bOpenDevice(bool systemInit) {
   HRESULT hr = OpenInternalHandle();

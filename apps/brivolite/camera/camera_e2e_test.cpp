@@ -6,7 +6,9 @@
 #include <algorithm>
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
 #include <QSignalSpy>
@@ -33,6 +35,15 @@ double meanOf(const HvCamera& cam) {
   for (int y = 0; y < h; y += 4)
     for (int x = 0; x < w * 3; x += 7) sum += cam.frameData()[size_t(y) * s + x];
   return sum / ((h / 4.0) * (w * 3 / 7.0));
+}
+
+double meanDiff(const QImage& a, const QImage& b) {
+  double sum = 0;
+  long n = 0;
+  for (int y = 0; y < a.height(); y += 3)
+    for (int x = 0; x < a.width() * 3; x += 5, ++n)
+      sum += std::abs(int(a.constScanLine(y)[x]) - int(b.constScanLine(y)[x]));
+  return n ? sum / double(n) : 0;
 }
 
 class CameraE2E : public ::testing::Test {
@@ -144,6 +155,9 @@ TEST_F(CameraE2E, FiveSecondRecordingsCountAndStampEveryFrame) {
     host.nextName = QString("rec.") + ext;
     QSignalSpy written(cam.get(), &HvCamera::frameDelivered);
     cam->onRecordVideoClicked(true);
+    ASSERT_TRUE(spinUntil([&] { return written.count() > 0; }));
+    const QImage shownAtStart =
+        HvCamera::createImage(cam->frameData(), cam->frameWidth(), cam->frameHeight(), QImage::Format_RGB888);
     ASSERT_TRUE(cam->isRecording());
     spinUntil([] { return false; }, 5000);
     cam->onRecordVideoClicked(false);
@@ -163,6 +177,17 @@ TEST_F(CameraE2E, FiveSecondRecordingsCountAndStampEveryFrame) {
     EXPECT_EQ(count, n);
     EXPECT_NEAR(first, 0.0, 0.001);
     EXPECT_NEAR(last, 5.0, 0.6);
+    // The recorded picture is the shown one: same orientation, same channel order.
+    const QString png = host.dir.filePath("first.png");
+    QProcess ff;
+    ff.start("ffmpeg", {"-v", "error", "-y", "-i", host.dir.filePath(host.nextName), "-frames:v", "1", png});
+    ASSERT_TRUE(ff.waitForFinished(20000));
+    const QImage decoded = QImage(png).convertToFormat(QImage::Format_RGB888);
+    ASSERT_EQ(decoded.size(), shownAtStart.size());
+    const double same = meanDiff(decoded, shownAtStart);
+    EXPECT_LT(same, meanDiff(decoded, shownAtStart.mirrored(false, true)));
+    EXPECT_LT(same, meanDiff(decoded, shownAtStart.rgbSwapped()));
+    EXPECT_LT(same, 12.0);
   }
 }
 
@@ -195,6 +220,91 @@ TEST_F(CameraE2E, QuickSavesReadBackEqual) {
     }
     EXPECT_TRUE(back == shownImage);
   }
+}
+
+}  // namespace
+
+#include "camera_session.h"
+#include "hv_ctrl_panel.h"
+#include "hv_panels.h"
+#include "main_window.h"
+
+namespace {
+
+// The whole window on a real X server (the suite runs under xvfb-run): the emulated camera streams into a
+// live tab, records, quick-saves and runs a time-lapse; the picture stays in the build folder.
+TEST(CameraE2EWindow, StreamsRecordsQuickSavesAndRunsATimeLapse) {
+  realLoader();
+  PylvexDeviceV2 d[PYLVEX_MAX] = {};
+  if (g_lib->cam.EnumV2(d) == 0) GTEST_SKIP() << "no camera attached (run under brivo-emucam)";
+  if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server";
+  MainWindow w;
+  w.resize(1280, 860);
+  w.show();
+  // A click on the camera list's first entry opens it, as a person would.
+  const QList<HVCamList> entries = w.ctrlPanel->camListPanel()->getCamList();
+  ASSERT_FALSE(entries.isEmpty());
+  w.ctrlPanel->onCamClicked(entries.first());
+  ASSERT_TRUE(w.ctrlPanel->cameraOpen());
+  HvCamera* cam = w.cameraSession->camera();
+  ASSERT_NE(cam, nullptr);
+  QSignalSpy shown(cam, &HvCamera::frameDelivered);
+  ASSERT_TRUE(spinUntil([&] { return shown.count() >= 10; }, 8000));
+  QSignalSpy stopped(cam, &HvCamera::stopedRecVideo);
+  w.cameraSession->toggleRecording();
+  ASSERT_TRUE(cam->isRecording());
+  spinUntil([] { return false; }, 1500);
+  w.cameraSession->toggleRecording();
+  ASSERT_EQ(stopped.count(), 1);
+  const QString video = stopped.at(0).at(1).toString();
+  EXPECT_GT(QFile(video).size(), 0) << qPrintable(video);
+  QSignalSpy saved(cam, &HvCamera::quickSaved);
+  w.quickSaveAction->trigger();
+  ASSERT_TRUE(spinUntil([&] { return saved.count() == 1; }, 4000));
+  EXPECT_TRUE(saved.at(0).at(1).toBool());
+  EXPECT_FALSE(QImage(saved.at(0).at(0).toString()).isNull()) << qPrintable(saved.at(0).at(0).toString());
+  w.autoCaptureDlg->intervalSeconds = 0;
+  w.autoCaptureDlg->imageCount = 3;
+  QSignalSpy lapse(cam, &HvCamera::imageAutoCaptured);
+  w.timeLapseAction->trigger();
+  ASSERT_TRUE(spinUntil([&] { return lapse.count() >= 4; }, 8000));
+  EXPECT_TRUE(lapse.at(3).at(0).value<QImage>().isNull());
+  spinUntil([] { return false; }, 700);  // the status bar's next update
+  const QString shot = QString(BRIVOLITE_BUILD_DIR) + "/brivolite-live-camera.png";
+  ASSERT_TRUE(w.grab().save(shot));
+  w.ctrlPanel->closeDevice();
+}
+
+}  // namespace
+
+namespace {
+
+// A dark scene with a few bright dots standing in for hot pixels (the suite runs under brivo-emucam --scene
+// hot_pixels.ppm): after a dark-frame capture the correction takes them out of every frame.
+TEST_F(CameraE2E, DarkFieldCorrectionRemovesTheHotPixels) {
+  if (!qEnvironmentVariableIsSet("BRIVOLITE_DARK_SCENE")) GTEST_SKIP() << "needs the hot-pixel scene";
+  cam->onAutoExpStateChanged(Qt::Unchecked);
+  ASSERT_TRUE(frames(4));
+  auto bright = [&] {
+    const int w = cam->frameWidth(), h = cam->frameHeight(), s = HvCamera::stride24(w);
+    int n = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w * 3; ++x) n += cam->frameData()[size_t(y) * s + x] > 96;
+    return n;
+  };
+  const int before = bright();
+  ASSERT_GT(before, 0);
+  QSignalSpy progress(cam.get(), &HvCamera::dfcCaptureCallback);
+  ASSERT_FALSE(cam->initDfc(4));
+  ASSERT_TRUE(spinUntil([&] {
+    for (const auto& p : progress)
+      if (p.at(0).toInt() == 0 && p.at(1).toInt() == 0) return true;
+    return false;
+  }));
+  ASSERT_TRUE(cam->dfcObject()->isDfcReady());
+  cam->dfcObject()->enableDfc(true);
+  ASSERT_TRUE(frames(3));
+  EXPECT_EQ(bright(), 0) << "of " << before;
 }
 
 }  // namespace

@@ -221,31 +221,34 @@ void HvCamera::quickSaveFrame(QImage image) {
   if (!view || view->type() != eViewVideo || image.isNull()) return;
   const QString path = host->saveFileName(false);
   if (path.isEmpty()) return;
-  if (QFileInfo(path).suffix() == "fits" && path.section('.', -1) == "fits") {
+  emit quickSaved(path, writeQuickSave(image, path, host));
+}
+
+bool HvCamera::writeQuickSave(QImage& image, const QString& path, CameraHost* host) {
+  if (path.section('.', -1) == "fits") {
     // The FITS writer reads packed rows: repack the padded ones.
     const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
     std::vector<uchar> packed(size_t(rgb.width()) * 3 * size_t(rgb.height()));
     for (int y = 0; y < rgb.height(); ++y)
-      std::memcpy(packed.data() + size_t(y) * rgb.width() * 3, rgb.constScanLine(y), size_t(rgb.width()) * 3);
-    CFits::io().write(path.toUtf8().constData(), rgb.width(), rgb.height(), packed.data(), 3, 8);
-    return;
+      std::memcpy(packed.data() + size_t(y) * size_t(rgb.width()) * 3, rgb.constScanLine(y), size_t(rgb.width()) * 3);
+    return CFits::io().write(path.toUtf8().constData(), rgb.width(), rgb.height(), packed.data(), 3, 8);
   }
   auto& exiv = HvExiv2Manager::sharedInstance();
   if (curParam[kPreviewResolution].value == curParam[kSnapResolution].value) {
     const QList<HvShape*> shapes = host->currentShapes();
     if (!host->measureWithLayer()) {
       if (!shapes.isEmpty()) exiv.burn(shapes, image);
-      image.save(path, nullptr, 100);
-    } else if (image.save(path, nullptr, 100) && !shapes.isEmpty()) {
-      exiv.save(path, host->resolution(), shapes);
+      return image.save(path, nullptr, 100);
     }
-    return;
+    if (!image.save(path, nullptr, 100)) return false;
+    if (!shapes.isEmpty()) exiv.save(path, host->resolution(), shapes);
+    return true;
   }
-  if (image.save(path, nullptr, 100)) {
-    const double ratio = getResolutionRatio(uint(curParam[kSnapResolution].value)) /
-                         getResolutionRatio(uint(curParam[kPreviewResolution].value));
-    exiv.save(path, ratio * host->resolution(), {});
-  }
+  if (!image.save(path, nullptr, 100)) return false;
+  const double ratio = getResolutionRatio(uint(curParam[kSnapResolution].value)) /
+                       getResolutionRatio(uint(curParam[kPreviewResolution].value));
+  exiv.save(path, ratio * host->resolution(), {});
+  return true;
 }
 
 // Time-lapse.

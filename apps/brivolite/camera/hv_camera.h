@@ -122,6 +122,8 @@ class HvCamera : public QObject {
   void doEdfEvent(int evt);
   // A frame reached the UI thread (after correction), for views and tests that follow the stream.
   void frameDelivered(int width, int height);
+  // A quick save was written (ok) or failed, with its file.
+  void quickSaved(QString path, bool ok);
 
  public slots:
   virtual void onAuxRectChanged(const QRect&, eAuxRectType) {}
@@ -191,6 +193,7 @@ class HvCamera : public QObject {
   virtual void _expSliderRange(long min, long max, int* sMin, int* sMax);
   virtual void initResList() {}
   void doProcessError();
+  bool writeQuickSave(QImage& image, const QString& path, CameraHost* host);
   // Allocates a zeroed frame buffer for the header's size.
   bool allocFrame(int w, int h);
   void releaseFrame();

@@ -77,4 +77,6 @@ class HvAutoCaptureDlg : public QDialog {
   using QDialog::QDialog;
   void setParams(const SSParam& p) { params = p; }
   SSParam params;
+  int intervalSeconds = 0;  // 0: every frame
+  int imageCount = -1;      // -1: the count field is off
 };

@@ -81,7 +81,7 @@ class CmosDevice : public TSensor, public PLHlper<CmosDevice<TSensor>> {
   }
 
   int32_t PLHlperReadFrame(FrameNode* node, uint32_t width, uint32_t height, const PLRect* roi,
-                           const std::atomic<int32_t>* running, uint8_t /*singleTry*/) override {
+                           const std::atomic<int32_t>* running, uint8_t singleTry) override {
     if (!node || !node->image) return 0;
     if (running && running->load() == 0) return -2;
     RoiRect region{};
@@ -90,7 +90,10 @@ class CmosDevice : public TSensor, public PLHlper<CmosDevice<TSensor>> {
     // frame read at once; a read outside streaming runs to its timeout.
     std::atomic<uint8_t> outside{1};
     const std::atomic<uint8_t>* run = streamRunning_ && streamRunning_->load() != 0 ? streamRunning_ : &outside;
-    if constexpr (requires(TSensor & s) { s.ReadFrame(node->image, width, height, &region, run, 0u); })
+    if constexpr (requires(TSensor & s) { s.ReadFrame(node->image, width, height, &region, run, 0u, uint8_t{}); })
+      return TSensor::ReadFrame(node->image, width, height, roi ? &region : nullptr, run,
+                                PLHlperBase::GetFrameTimeout(), singleTry);
+    else if constexpr (requires(TSensor & s) { s.ReadFrame(node->image, width, height, &region, run, 0u); })
       return TSensor::ReadFrame(node->image, width, height, roi ? &region : nullptr, run,
                                 PLHlperBase::GetFrameTimeout());
     else

@@ -13,6 +13,9 @@ void RegisterCmosModels() {
   RegisterModelClass("ImplJv31", CreateImplJv31);
   RegisterModelClass("ImplJv32", CreateImplJv32);
   RegisterModelClass("ImplJv33", CreateImplJv33);
+  RegisterModelClass("ImplJv34", CreateImplJv34);
+  RegisterModelClass("ImplJv27V2", CreateImplJv27V2);
+  RegisterModelClass("ImplJv17", CreateImplJv17);
 }
 
 }  // namespace brivo

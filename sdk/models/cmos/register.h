@@ -21,5 +21,8 @@ IPylvex* CreateImplJv28(const char* id, ConfigStore* store, const PylvexModel* m
 IPylvex* CreateImplJv31(const char* id, ConfigStore* store, const PylvexModel* model);
 IPylvex* CreateImplJv32(const char* id, ConfigStore* store, const PylvexModel* model);
 IPylvex* CreateImplJv33(const char* id, ConfigStore* store, const PylvexModel* model);
+IPylvex* CreateImplJv34(const char* id, ConfigStore* store, const PylvexModel* model);
+IPylvex* CreateImplJv27V2(const char* id, ConfigStore* store, const PylvexModel* model);
+IPylvex* CreateImplJv17(const char* id, ConfigStore* store, const PylvexModel* model);
 
 }  // namespace brivo

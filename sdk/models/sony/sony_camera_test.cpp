@@ -21,8 +21,20 @@ class SonyCameraObject : public SonyCameraRig {
     EXPECT_EQ(StartPush(&frames), S_OK);
     EXPECT_TRUE(frames.WaitFor(n));
     EXPECT_EQ(handle->Stop(), S_OK);
+    handle->get_Option(PYLVEX_OPTION_DROPPED_FRAMES, &dropped);
     return frames.Snapshot();
   }
+  // The device sent every frame: the only numbers missing in the delivery are
+  // frames the library itself dropped (its real-time mode under load).
+  void ExpectNoDeviceGaps(const std::vector<PylvexFrameInfoV2>& infos) const {
+    uint32_t missing = 0;
+    for (size_t i = 1; i < infos.size(); ++i) {
+      EXPECT_GT(infos[i].seq, infos[i - 1].seq);
+      missing += infos[i].seq - infos[i - 1].seq - 1;
+    }
+    EXPECT_LE(missing, static_cast<uint32_t>(dropped)) << "a gap the library did not drop";
+  }
+  int dropped = 0;
   // The time stamp the library makes of the ticks of frame n.
   uint64_t StampOf(uint32_t frame) const {
     return static_cast<uint64_t>(static_cast<long double>(device->TicksOf(frame)) / device->Profile().tickMHz);
@@ -47,12 +59,9 @@ TEST_F(SonyCameraObject, TrailerSequenceAndTimeStampReachTheFrameInformation) {
       EXPECT_EQ(infos[i].flag, 3u);
       EXPECT_EQ(infos[i].width, c.width);
       EXPECT_EQ(infos[i].height, c.height);
-      if (i) {
-        EXPECT_EQ(infos[i].seq, infos[i - 1].seq + 1) << "no gaps";
-      }
       EXPECT_EQ(infos[i].timestamp, StampOf(infos[i].seq));
     }
-    EXPECT_EQ(Impl()->frameRate.sequenceGaps, 0u);
+    ExpectNoDeviceGaps(infos);
     TearDown();
   }
 }
@@ -78,12 +87,8 @@ TEST_F(SonyCameraObject, EveryProductStreamsEveryResolution) {
       EXPECT_EQ(infos.back().width, m->res[r].width);
       EXPECT_EQ(infos.back().height, m->res[r].height);
       EXPECT_EQ(device->Width(), m->res[r].width);
-      for (size_t i = 1; i < infos.size(); ++i) {
-        EXPECT_EQ(infos[i].flag, stamps ? 3u : 0u);
-        if (stamps) {
-          EXPECT_EQ(infos[i].seq, infos[i - 1].seq + 1);
-        }
-      }
+      for (size_t i = 1; i < infos.size(); ++i) EXPECT_EQ(infos[i].flag, stamps ? 3u : 0u);
+      if (stamps) ExpectNoDeviceGaps(infos);
     }
     TearDown();
   }
@@ -98,9 +103,9 @@ TEST_F(SonyCameraObject, HighBitDepthDoublesThePixelsAndKeepsTheTrailer) {
   EXPECT_EQ(device->BytesPerSample(), 2u);
   for (size_t i = 1; i < infos.size(); ++i) {
     EXPECT_EQ(infos[i].flag, 3u);
-    EXPECT_EQ(infos[i].seq, infos[i - 1].seq + 1);
     EXPECT_EQ(infos[i].timestamp, StampOf(infos[i].seq));
   }
+  ExpectNoDeviceGaps(infos);
 }
 
 // A hardware window: the device sends the window's pixels and the trailer

@@ -8,7 +8,9 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -70,6 +72,7 @@ struct Events {
   std::mutex lock;  // guards the counts
   std::condition_variable changed;
   int images = 0, stills = 0, errors = 0, disconnects = 0;
+  int pulled = 0;  // images PullFrames took, on the caller's thread
   static void On(uint32_t e, void* ctx) {
     auto* s = static_cast<Events*>(ctx);
     std::lock_guard<std::mutex> l(s->lock);
@@ -93,7 +96,7 @@ struct Events {
   }
   Events& Reset() {
     std::lock_guard<std::mutex> l(lock);
-    images = stills = errors = disconnects = 0;
+    images = stills = errors = disconnects = pulled = 0;
     return *this;
   }
 };
@@ -102,14 +105,19 @@ struct Push {
   std::atomic<int> frames{0};
   std::atomic<uint32_t> width{0}, height{0};
   HPylvex h = nullptr;
-  std::atomic<bool> stopInside{false};
+  std::atomic<bool> stopInside{false}, closeInside{false}, closed{false};
   std::atomic<HRESULT> insideResult{1};
   static void On(const void* data, const PylvexFrameInfoV2* info, int snap, void* ctx) {
     auto* p = static_cast<Push*>(ctx);
     if (snap || !data || !info) return;
     p->width = info->width;
     p->height = info->height;
-    if (p->frames++ == 0 && p->stopInside) p->insideResult = Pylvex_Stop(p->h);
+    if (p->frames++ != 0) return;
+    if (p->stopInside) p->insideResult = Pylvex_Stop(p->h);
+    if (p->closeInside) {
+      Pylvex_Close(p->h);
+      p->closed = true;
+    }
   }
 };
 
@@ -132,9 +140,38 @@ long RssKb() {
 // Frames for the time this resolution needs: at least a few seconds on a slow link.
 std::chrono::milliseconds FrameWait(int w, int h) { return std::chrono::milliseconds(5000 + w * h / 2000); }
 
+// Mean RGB of the middle of a chart rectangle in a packed RGB24 image.
+void Mean(const std::vector<uint8_t>& rgb, int w, int ht, const brivo::testing::ChartPatch& p, double out[3]) {
+  const int x0 = static_cast<int>((p.x0 * 0.7f + p.x1 * 0.3f) * static_cast<float>(w));
+  const int x1 = static_cast<int>((p.x0 * 0.3f + p.x1 * 0.7f) * static_cast<float>(w));
+  const int y0 = static_cast<int>((p.y0 * 0.7f + p.y1 * 0.3f) * static_cast<float>(ht));
+  const int y1 = static_cast<int>((p.y0 * 0.3f + p.y1 * 0.7f) * static_cast<float>(ht));
+  double s[3] = {0, 0, 0};
+  long n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x, ++n)
+      for (int c = 0; c < 3; ++c) s[c] += rgb[(static_cast<size_t>(y) * w + x) * 3 + c];
+  for (int c = 0; c < 3; ++c) out[c] = n ? s[c] / static_cast<double>(n) : 0;
+}
+
 class Conformance {
  public:
   Conformance(bool full, bool chart) : full_(full), chart_(chart) {}
+
+  // Pulls every image as it is signalled (the library holds only a few
+  // unpulled ones) until n are pulled; the last stays in buf. The last pull's result.
+  HRESULT PullFrames(Events& ev, int n, std::chrono::milliseconds limit, std::vector<uint8_t>* buf, int bits, int pitch,
+                     PylvexFrameInfoV2* info) {
+    const auto until = Clock::now() + limit;
+    HRESULT r = -1;
+    for (int i = 0; i < n && Clock::now() < until; ++i) {
+      if (!ev.WaitImages(ev.pulled + 1, std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now())))
+        break;
+      r = Pylvex_PullImageWithRowPitchV2(h_, buf->data(), bits, pitch, info);
+      ++ev.pulled;
+    }
+    return r;
+  }
 
   bool Enumerate(long product) {
     Arm("enumeration");
@@ -195,17 +232,13 @@ class Conformance {
   void Pull(const std::string& at, int w, int h) {
     Events& ev = events_.Reset();  // the library may report on it after Stop (exposure events)
     Arm("pull");
-    if (Pylvex_StartPullModeWithCallback(h_, &Events::On, &ev) < 0) return Report(false, at + ": pull start");
+    if (const HRESULT r = Pylvex_StartPullModeWithCallback(h_, &Events::On, &ev); r < 0)
+      return Report(false, at + ": pull start", Fmt("0x%lx", static_cast<unsigned>(r)));
     const bool got = ev.WaitImages(2, FrameWait(w, h));
     Report(got, at + ": pull delivers frames");
     if (got) {
-      const int maxBits = Pylvex_get_MaxBitDepth(h_);
       uint32_t lastSeq = 0;
-      for (int bits : {24, 32, 48}) {
-        if (bits == 48 && maxBits <= 8) {
-          if (full_) Skip(at + ": pull 48 bits", "8-bit camera");
-          continue;
-        }
+      for (int bits : {24, 32}) {
         const int before = ev.Images();
         ev.WaitImages(before + 1, FrameWait(w, h));
         std::vector<uint8_t> buf(static_cast<size_t>(w) * h * bits / 8);
@@ -246,7 +279,8 @@ class Conformance {
     Push p;
     p.h = h_;
     Arm("push");
-    if (Pylvex_StartPushModeV2(h_, &Push::On, &p) < 0) return Report(false, at + ": push start");
+    if (const HRESULT r = Pylvex_StartPushModeV2(h_, &Push::On, &p); r < 0)
+      return Report(false, at + ": push start", Fmt("0x%lx", static_cast<unsigned>(r)));
     const auto until = Clock::now() + FrameWait(w, h);
     while (p.frames < 2 && Clock::now() < until) std::this_thread::sleep_for(10ms);
     Report(p.frames >= 2 && p.width == static_cast<uint32_t>(w) && p.height == static_cast<uint32_t>(h),
@@ -266,6 +300,23 @@ class Conformance {
     Report(p.frames == 1 && p.insideResult >= 0, "Stop from inside a callback",
            Fmt("%ld frames, 0x%lx", p.frames.load(), static_cast<unsigned>(p.insideResult.load())));
     Pylvex_Stop(h_);
+  }
+
+  // Close from inside the data callback; the camera opens again afterwards.
+  void CloseInsideCallback() {
+    Push p;
+    p.h = h_;
+    p.closeInside = true;
+    Arm("close inside callback");
+    if (Pylvex_StartPushModeV2(h_, &Push::On, &p) < 0) return Report(false, "Close from inside a callback: start");
+    const auto until = Clock::now() + 20s;
+    while (!p.closed && Clock::now() < until) std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(300ms);
+    const bool closed = p.closed;
+    if (closed) h_ = nullptr;
+    h_ = closed ? Pylvex_Open(dev_.id) : h_;
+    Report(closed && p.frames == 1 && h_ != nullptr, "Close from inside a callback, then open again",
+           Fmt("%ld frames", p.frames.load()));
   }
 
   void Stills() {
@@ -297,8 +348,11 @@ class Conformance {
   void Roi() {
     int w = 0, ht = 0;
     Pylvex_get_Size(h_, &w, &ht);
-    const unsigned rw = static_cast<unsigned>(w / 2) & ~7u, rh = static_cast<unsigned>(ht / 2) & ~7u;
-    // Centred vertically: the same rows whichever way up the library counts them.
+    const unsigned rw = static_cast<unsigned>(w / 2) & ~7u;
+    unsigned rh = static_cast<unsigned>(ht / 2) & ~7u;
+    // Centred vertically: the same rows whichever way up the library counts them,
+    // at the even offset a colour mosaic needs (two rows less where it would be odd).
+    if (((static_cast<unsigned>(ht) - rh) / 2) % 2 != 0) rh -= 2;
     const unsigned rx = static_cast<unsigned>(w / 4) & ~7u, ry = (static_cast<unsigned>(ht) - rh) / 2;
     Arm("region");
     const HRESULT r = Pylvex_put_Roi(h_, rx, ry, rw, rh);
@@ -405,26 +459,12 @@ class Conformance {
     Events& ev = events_.Reset();  // the library may report on it after Stop (exposure events)
     if (Pylvex_StartPullModeWithCallback(h_, &Events::On, &ev) < 0) return Report(false, "chart: start");
     // Auto exposure settles over some frames.
-    ev.WaitImages(12, FrameWait(w, ht) * 2);
-    const int before = ev.Images();
-    ev.WaitImages(before + 1, FrameWait(w, ht));
     std::vector<uint8_t> rgb(static_cast<size_t>(w) * ht * 3);
     PylvexFrameInfoV2 info{};
-    const HRESULT r = Pylvex_PullImageV2(h_, rgb.data(), 24, &info);
+    const HRESULT r = PullFrames(ev, 10, FrameWait(w, ht) * 2, &rgb, 24, -1, &info);
     Pylvex_Stop(h_);
     if (r < 0) return Report(false, "chart: pull");
-    auto mean = [&](const brivo::testing::ChartPatch& p, double out[3]) {
-      const int x0 = static_cast<int>((p.x0 * 0.7f + p.x1 * 0.3f) * static_cast<float>(w));
-      const int x1 = static_cast<int>((p.x0 * 0.3f + p.x1 * 0.7f) * static_cast<float>(w));
-      const int y0 = static_cast<int>((p.y0 * 0.7f + p.y1 * 0.3f) * static_cast<float>(ht));
-      const int y1 = static_cast<int>((p.y0 * 0.3f + p.y1 * 0.7f) * static_cast<float>(ht));
-      double s[3] = {0, 0, 0};
-      long n = 0;
-      for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x, ++n)
-          for (int c = 0; c < 3; ++c) s[c] += rgb[(static_cast<size_t>(y) * w + x) * 3 + c];
-      for (int c = 0; c < 3; ++c) out[c] = n ? s[c] / static_cast<double>(n) : 0;
-    };
+    auto mean = [&](const brivo::testing::ChartPatch& p, double out[3]) { Mean(rgb, w, ht, p, out); };
     int right = 0, checked = 0;
     std::string wrong;
     for (const auto& p : brivo::testing::Scene::ChartPatches()) {
@@ -470,7 +510,13 @@ class Conformance {
     Pylvex_get_RawFormat(h_, &fourcc, &bpp);
     const std::string cc(reinterpret_cast<const char*>(&fourcc), 4);
     const unsigned bytes = bpp > 8 ? 2 : 1;
-    const unsigned last = static_cast<unsigned>(Pylvex_get_ResolutionNumber(h_) - 1);
+    unsigned last = static_cast<unsigned>(Pylvex_get_ResolutionNumber(h_) - 1);
+    // The chart's patches stand where the frame shows the whole field: a
+    // resolution that crops it to another shape is checked at the full one.
+    int w0 = 0, h0 = 0, wl = 0, hl = 0;
+    if (Pylvex_get_Resolution(h_, 0, &w0, &h0) >= 0 && Pylvex_get_Resolution(h_, last, &wl, &hl) >= 0 &&
+        static_cast<int64_t>(w0) * hl != static_cast<int64_t>(wl) * h0)
+      last = 0;
     Pylvex_put_eSize(h_, full_ ? 0 : last);
     int w = 0, ht = 0;
     Pylvex_get_Size(h_, &w, &ht);
@@ -480,10 +526,9 @@ class Conformance {
       Pylvex_put_Option(h_, PYLVEX_OPTION_RAW_OUTPUT, 0);
       return Report(false, "raw delivery: start");
     }
-    ev.WaitImages(chart_ ? 12 : 2, FrameWait(w, ht) * 2);
     std::vector<uint8_t> raw(static_cast<size_t>(w) * ht * bytes + 64, 0xEE);
     PylvexFrameInfoV2 info{};
-    const HRESULT r = Pylvex_PullImageWithRowPitchV2(h_, raw.data(), static_cast<int>(bpp), -1, &info);
+    const HRESULT r = PullFrames(ev, chart_ ? 10 : 2, FrameWait(w, ht) * 2, &raw, static_cast<int>(bpp), -1, &info);
     Pylvex_Stop(h_);
     Pylvex_put_Option(h_, PYLVEX_OPTION_RAW_OUTPUT, 0);
     Report(r >= 0 && info.width == static_cast<uint32_t>(w) && info.height == static_cast<uint32_t>(ht) &&
@@ -518,6 +563,7 @@ class Conformance {
     };
     const auto& patches = brivo::testing::Scene::ChartPatches();
     bool matched = false;
+    std::string seen;
     for (bool bottomUp : {false, true}) {
       double red[3], green[3], blue[3];
       means(patches[0], bottomUp, red);
@@ -525,8 +571,97 @@ class Conformance {
       means(patches[2], bottomUp, blue);
       matched = matched || (red[0] > red[1] && red[0] > red[2] && green[1] > green[0] && green[1] > green[2] &&
                             blue[2] > blue[0] && blue[2] > blue[1]);
+      if (!bottomUp)
+        seen = Fmt("red patch %ld/%ld/%ld, ", static_cast<long>(red[0]), static_cast<long>(red[1]),
+                   static_cast<long>(red[2])) +
+               Fmt("blue patch %ld/%ld/%ld", static_cast<long>(blue[0]), static_cast<long>(blue[1]),
+                   static_cast<long>(blue[2]));
     }
-    Report(matched, "raw delivery: the chart's patches light the sites of their colour in the " + cc + " pattern");
+    Report(matched, "raw delivery: the chart's patches light the sites of their colour in the " + cc + " pattern",
+           matched ? "" : seen);
+  }
+
+  // The wide pipeline where the model has more than 8 bits: RGB48 images in
+  // push mode, 16-bit pulls of them (a 48-bit pull is refused in processed
+  // mode), raw samples of the full depth.
+  void BitDepth() {
+    const int maxBits = Pylvex_get_MaxBitDepth(h_);
+    if (maxBits <= 8) return Skip("bit depth", "8-bit camera");
+    Arm("bit depth");
+    const unsigned last = static_cast<unsigned>(Pylvex_get_ResolutionNumber(h_) - 1);
+    Pylvex_put_eSize(h_, last);
+    int w = 0, ht = 0, on = 0;
+    Pylvex_get_Size(h_, &w, &ht);
+    const HRESULT set = Pylvex_put_Option(h_, PYLVEX_OPTION_BITDEPTH, 1);
+    Pylvex_get_Option(h_, PYLVEX_OPTION_BITDEPTH, &on);
+    const HRESULT rgb48 = Pylvex_put_Option(h_, PYLVEX_OPTION_RGB, 1);
+    Report(set >= 0 && on == 1 && rgb48 >= 0, "bit depth: wide pipeline and RGB48 output on",
+           Fmt("%ld of %ld bits", on, maxBits));
+    PushMode(Fmt("bit depth (%ld x %ld RGB48)", w, ht), w, ht);
+    Events& ev = events_.Reset();
+    HRESULT r = Pylvex_StartPullModeWithCallback(h_, &Events::On, &ev);
+    PylvexFrameInfoV2 info{};
+    HRESULT refused = 0;
+    if (r >= 0 && ev.WaitImages(2, FrameWait(w, ht))) {
+      std::vector<uint8_t> buf(static_cast<size_t>(w) * ht * 6);
+      refused = Pylvex_PullImageV2(h_, buf.data(), 48, &info);
+      r = Pylvex_PullImageV2(h_, buf.data(), 16, &info);
+    } else if (r >= 0) {
+      r = -1;
+    }
+    uint32_t fourcc = 0, bpp = 0;
+    Pylvex_get_RawFormat(h_, &fourcc, &bpp);
+    Pylvex_Stop(h_);
+    Report(r >= 0 && info.width == static_cast<uint32_t>(w) && info.height == static_cast<uint32_t>(ht),
+           "bit depth: pull 16 bits of RGB48",
+           Fmt("0x%lx, %ld x %ld", static_cast<unsigned>(r), info.width, info.height));
+    Report(refused == static_cast<HRESULT>(0x80070057), "bit depth: a 48-bit pull is refused in processed mode");
+    Report(static_cast<int>(bpp) == maxBits, "bit depth: raw format of the full depth", Fmt("%ld bits", bpp));
+    Pylvex_put_Option(h_, PYLVEX_OPTION_RGB, 0);
+    Pylvex_put_Option(h_, PYLVEX_OPTION_BITDEPTH, 0);
+    Pylvex_put_eSize(h_, 0);
+  }
+
+  // White balance on the chart: one push makes the neutral patches neutral
+  // (the emulated sensor's green sites are the most sensitive).
+  void WhiteBalance() {
+    if (!chart_) return;
+    if (dev_.model->flag & PYLVEX_FLAG_MONO) return Skip("white balance", "monochrome");
+    Arm("white balance");
+    const unsigned last = static_cast<unsigned>(Pylvex_get_ResolutionNumber(h_) - 1);
+    Pylvex_put_eSize(h_, last);
+    Pylvex_put_Option(h_, PYLVEX_OPTION_UPSIDE_DOWN, 1);
+    int w = 0, ht = 0;
+    Pylvex_get_Size(h_, &w, &ht);
+    Events& ev = events_.Reset();
+    if (Pylvex_StartPullModeWithCallback(h_, &Events::On, &ev) < 0) return Report(false, "white balance: start");
+    std::vector<uint8_t> rgb(static_cast<size_t>(w) * ht * 3);
+    PylvexFrameInfoV2 info{};
+    // The colour cast of the neutral patches: the largest over the smallest channel mean.
+    auto cast = [&] {
+      double worst = 1;
+      const auto& ramp = brivo::testing::Scene::GreyRamp();
+      for (const auto* p : {&ramp[7], &ramp[8], &ramp[9]}) {
+        double m[3];
+        Mean(rgb, w, ht, *p, m);
+        worst = std::max(worst, std::max({m[0], m[1], m[2]}) / std::max(1.0, std::min({m[0], m[1], m[2]})));
+      }
+      return worst;
+    };
+    HRESULT r = PullFrames(ev, 8, FrameWait(w, ht) * 2, &rgb, 24, -1, &info);
+    const double before = cast();
+    std::atomic<bool> done{false};
+    const HRESULT push = Pylvex_AwbOnePush(
+        h_, [](int32_t, int32_t, void* ctx) { static_cast<std::atomic<bool>*>(ctx)->store(true); }, &done);
+    const auto until = Clock::now() + FrameWait(w, ht) * 2;
+    while (!done && Clock::now() < until) r = PullFrames(ev, 1, 1s, &rgb, 24, -1, &info);
+    r = PullFrames(ev, 4, FrameWait(w, ht), &rgb, 24, -1, &info);
+    const double after = cast();
+    Pylvex_Stop(h_);
+    Pylvex_put_eSize(h_, 0);
+    Report(push >= 0 && done && r >= 0 && after < 1.08, "white balance: one push makes grey neutral",
+           Fmt("cast %ld%% before, %ld%% after, push 0x%lx, done %ld", std::lround((before - 1) * 100),
+               std::lround((after - 1) * 100), static_cast<unsigned>(push), done.load()));
   }
 
   // Binning and skipping where the model offers the switch: read back, and
@@ -605,9 +740,12 @@ int main(int argc, char** argv) {
       c.Stills();
       c.Trigger();
       c.Chart();
+      c.WhiteBalance();
       c.Raw();
       c.SamplingMode();
+      c.BitDepth();
       c.Cycles();
+      c.CloseInsideCallback();
       c.Close();
     }
   }

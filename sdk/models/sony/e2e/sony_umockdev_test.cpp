@@ -83,6 +83,9 @@ TEST_P(SonyThroughUsbfs, EveryResolutionStreamsWithGaplessSequenceNumbers) {
     const bool got = frames.WaitFor(4);
     ASSERT_EQ(Pylvex_Stop(h), S_OK);
     ASSERT_TRUE(got);
+    int dropped = 0;  // frames the library itself dropped (its real-time mode under load)
+    ASSERT_EQ(Pylvex_get_Option(h, PYLVEX_OPTION_DROPPED_FRAMES, &dropped), S_OK);
+    uint32_t missing = 0;
     std::lock_guard<std::mutex> l(frames.lock);
     for (size_t i = 0; i < frames.infos.size(); ++i) {
       const PylvexFrameInfoV2& f = frames.infos[i];
@@ -90,10 +93,12 @@ TEST_P(SonyThroughUsbfs, EveryResolutionStreamsWithGaplessSequenceNumbers) {
       EXPECT_EQ(f.height, static_cast<uint32_t>(ht));
       EXPECT_EQ(f.flag, stamps ? 3u : 0u);
       if (stamps && i) {
-        EXPECT_EQ(f.seq, frames.infos[i - 1].seq + 1) << "no gaps";
+        EXPECT_GT(f.seq, frames.infos[i - 1].seq);
         EXPECT_GT(f.timestamp, frames.infos[i - 1].timestamp);
+        missing += f.seq - frames.infos[i - 1].seq - 1;
       }
     }
+    EXPECT_LE(missing, static_cast<uint32_t>(dropped)) << "the camera's sequence has gaps";
   }
 }
 

@@ -1,0 +1,25 @@
+#include "app_camera_host.h"
+
+#include "hv_panels.h"
+#include "hv_view.h"
+#include "main_window.h"
+#include "measure_manager.h"
+
+HvView* AppCameraHost::currentView() { return g_mw ? g_mw->currentView : nullptr; }
+
+QString AppCameraHost::saveFileName(bool video) { return g_mw ? g_mw->getSaveFileName(video) : QString(); }
+
+int AppCameraHost::autoCaptureInterval() {
+  return g_mw && g_mw->autoCaptureDlg ? g_mw->autoCaptureDlg->intervalSeconds : 0;
+}
+
+int AppCameraHost::autoCaptureCount() { return g_mw && g_mw->autoCaptureDlg ? g_mw->autoCaptureDlg->imageCount : -1; }
+
+bool AppCameraHost::measureWithLayer() { return g_mw && g_mw->settings().measureWithLayer; }
+
+QList<HvShape*> AppCameraHost::currentShapes() {
+  HvMeasureManager* m = g_mw && g_mw->currentView ? g_mw->currentView->getMManager() : nullptr;
+  return m ? m->getShapeListRef() : QList<HvShape*>();
+}
+
+IOParam AppCameraHost::ioParam() { return g_mw ? g_mw->settings().ioParam : IOParam(); }
