@@ -8,9 +8,11 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <cstring>
 
 #include "hv_camera_panels.h"
+#include "hv_device_panels.h"
 #include "hv_exp_time_dialog.h"
 #include "hv_tab_widget.h"
 #include "hv_ncamera.h"
@@ -99,6 +101,12 @@ void HvCtrlPanel::initSubPanels() {
   panels[kPanelNExp] = exposure = new HvNExpPanel(this);
   panels[kPanelTWB] = whiteBalance = new HvTWBPanel(this);
   panels[kPanelFlip] = flip = new HvFlipPanel(this);
+  panels[kPanelTec] = tec = new HvTecPanel(this);
+  panels[kPanelGain] = gain = new HvGainPanel(this);
+  panels[kPanelFrame] = frame = new HvFramePanel(this);
+  panels[kPanelPower] = power = new HvPowerPanel(this);
+  panels[kPanelSample] = sample = new HvSamplePanel(this);
+  panels[kPanelBitdepth] = bitdepth = new HvBitdepthPanel(this);
   for (int i = 1; i < kPanelCount; ++i) {
     if (!panels[i]) panels[i] = new HvTitledPanel(kPanelSpecs[i].icon, kPanelSpecs[i].title, this);
     panels[i]->setVisible(current.shown[i]);
@@ -238,7 +246,7 @@ void HvCtrlPanel::connectSignals() {
   connect(exposure, &HvNExpPanel::expTgtValueChanged, cam, &HvUCamera::onExpTgtValueChanged);
   connect(exposure, &HvNExpPanel::expGainValueChanged, cam, &HvUCamera::onExpGainValueChanged);
   connect(exposure, &HvNExpPanel::expTimeSliderChanged, cam,
-          [cam](int pos) { cam->onExpTimeValueChanged(int(cam->slider2Real(pos))); });
+          [this, cam](int pos) { cam->onExpTimeValueChanged(int(formatExpTime(cam->slider2Real(pos)))); });
   connect(exposure, &HvNExpPanel::expTimeEditClicked, this, [this, cam] {
     const stParam& t = cam->currentParams()[kExposureTime];
     HvExpTimeEditDialog dialog(long(t.value), long(t.min), long(t.max), exposure->m_bMsUnit, this);
@@ -256,6 +264,15 @@ void HvCtrlPanel::connectSignals() {
   });
   connect(flip, &HvFlipPanel::clickedHFlip, cam, &HvUCamera::onHFlipClicked);
   connect(flip, &HvFlipPanel::clickedVFlip, cam, &HvUCamera::onVFlipClicked);
+  connect(tec, &HvTecPanel::fanSpeedLevelChanged, cam, &HvUCamera::onFanSpeedLevelChanged);
+  connect(tec, &HvTecPanel::tecTempChanged, cam, &HvUCamera::onTecTempChanged);
+  connect(tec, &HvTecPanel::tecStatusChanged, cam, &HvUCamera::onTecStatusChanged);
+  connect(gain, &HvGainPanel::clickedGain, cam, &HvUCamera::onGainClicked);
+  connect(frame, &HvFramePanel::valueFrameSpeedChanged, cam, &HvUCamera::onFrameSpeedLevelChanged);
+  connect(power, &HvPowerPanel::clickedLightFrequency, cam, &HvUCamera::onLightFrequencyClicked);
+  connect(power, &HvPowerPanel::expTimeStepChanged, this, &HvCtrlPanel::onExpTimeStepChanged);
+  connect(sample, &HvSamplePanel::clickedSubSample, cam, &HvUCamera::onSubsampleClicked);
+  connect(bitdepth, &HvBitdepthPanel::clickedBitdepth, cam, &HvUCamera::onBitdepthClicked);
   // A snapshot becomes a new untitled image tab behind the live one.
   connect(cam, &HvCamera::imageCaptured, this, [](QImage image) {
     if (!g_mw || image.isNull()) return;
@@ -271,7 +288,8 @@ void HvCtrlPanel::disConnectSignals() {
   camera->disconnect(this);
   if (g_mw) camera->disconnect(g_mw);
   for (QObject* from : std::initializer_list<QObject*>{capture->previewBox, capture->snapBox, capture->snapButton,
-                                                       capture->recordButton, exposure, whiteBalance, flip})
+                                                       capture->recordButton, exposure, whiteBalance, flip, tec, gain,
+                                                       frame, power, sample, bitdepth})
     from->disconnect(camera);
   for (QObject* to : std::initializer_list<QObject*>{capture, whiteBalance}) camera->disconnect(to);
 }
@@ -293,6 +311,17 @@ void HvCtrlPanel::reSetParamRange() {
   whiteBalance->setTintValue(int(p[kWhiteBalanceTint].value));
   flip->setHFlipChecked(p[kHFlip].value != 0);
   flip->setVFlipChecked(p[kVFlip].value != 0);
+  frame->setFrameSpeedValue(unsigned(p[kFrameSpeed].value), unsigned(p[kFrameSpeed].min), unsigned(p[kFrameSpeed].max));
+  sample->setSubSampleMode(int(p[kBinSkip].value), true);
+  bitdepth->setBitdepthMode(int(p[kBitDepth].max), int(p[kBitDepth].value), true);
+  power->setChecked(int(p[kPowerFrequency].value), true);
+  tec->enableTecOn(p[kTecSwitch].supported);
+  tec->enableFanSpeedSet(p[kFanSpeedValue].supported);
+  tec->setTemp(int(p[kTargetTemperature].value), 0, 0);
+  tec->setTecOn(p[kTecSwitch].value != 0);
+  tec->setFanSpeedValue(unsigned(p[kFanSpeedValue].value), unsigned(p[kFanSpeedValue].min),
+                        unsigned(p[kFanSpeedValue].max));
+  gain->setGainMode(int(p[kConversionGain].max), int(p[kConversionGain].value), true);
   const QSignalBlocker quiet(capture->previewBox);
   capture->previewBox->setCurrentIndex(int(p[kPreviewResolution].value));
   const QSignalBlocker quietSnap(capture->snapBox);
@@ -325,6 +354,12 @@ void HvCtrlPanel::handleEvent(int event, int value) {
     case evTint:
       whiteBalance->setTintValue(value);
       return;
+    case evLightFrequency:
+      power->setChecked(value, true);
+      return;
+    case evBinSkip:
+      sample->setSubSampleMode(value, true);
+      return;
     case evRepaintPanel:
       if (camera) capture->setRecordState(camera->isRecording());
       return;
@@ -338,6 +373,33 @@ void HvCtrlPanel::handleEvent(int event, int value) {
   }
   closeDevice();
   emit errorOccured(value);
+}
+
+long HvCtrlPanel::formatExpTime(const long& t) const {
+  if (!camera) return t;
+  const int kind = camera->camType();
+  if (kind == 6 || kind == 4 || kind == 5 || kind == 3) return t;
+  const CameraParam& p = camera->currentParams();
+  const double lo = double(p[kExposureTime].min);
+  const double hi = p[kTriggerSwitch].supported ? 5000000.0 : double(p[kExposureTime].max);
+  const double s = double(expStep);
+  double x = std::trunc(double(t) + s * 0.5);
+  x -= std::fmod(x, s);
+  // One step at most: a range narrower than a step keeps its result outside.
+  if (x < lo) x += s;
+  if (x > hi) x -= s;
+  return long(x);
+}
+
+void HvCtrlPanel::onExpTimeStepChanged(float step) {
+  if (!camera) return;
+  const int kind = camera->camType();
+  if (kind == 4 || kind == 5 || kind == 3) return;
+  expStep = static_cast<long long>(double(step) * 1000.0);
+  if (expStep < 1) expStep = 1;
+  const long t = formatExpTime(long(camera->currentParams()[kExposureTime].value));
+  exposure->setExpTimeValue(camera->real2Slider(t), 0, 0);
+  camera->onExpTimeValueChanged(int(t));
 }
 
 void HvCtrlPanel::cameraRemoved() {

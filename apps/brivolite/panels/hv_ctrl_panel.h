@@ -25,6 +25,12 @@ class HvFlipPanel;
 class HvNCapturePanel;
 class HvNExpPanel;
 class HvTWBPanel;
+class HvTecPanel;
+class HvGainPanel;
+class HvFramePanel;
+class HvPowerPanel;
+class HvSamplePanel;
+class HvBitdepthPanel;
 
 // A sub-panel with its header and an empty group box, until its controls are built.
 class HvTitledPanel : public HvPanel {
@@ -54,6 +60,15 @@ class HvCtrlPanel : public QWidget {
   HvNExpPanel* expPanel() const { return exposure; }
   HvTWBPanel* wbPanel() const { return whiteBalance; }
   HvFlipPanel* flipPanel() const { return flip; }
+  HvTecPanel* tecPanel() const { return tec; }
+  HvGainPanel* gainPanel() const { return gain; }
+  HvFramePanel* framePanel() const { return frame; }
+  HvPowerPanel* powerPanel() const { return power; }
+  HvSamplePanel* samplePanel() const { return sample; }
+  HvBitdepthPanel* bitdepthPanel() const { return bitdepth; }
+  // The exposure time snapped to the light source's step, in microseconds.
+  long formatExpTime(const long& t) const;
+  long long expTimeStep() const { return expStep; }
   const PanelChoice& choice() const { return current; }
 
   void enumCamList(bool withoutNetwork);
@@ -90,6 +105,7 @@ class HvCtrlPanel : public QWidget {
   void enablePanels(bool on);
   void onShowVideoInfo();
   void handleEvent(int event, int value);
+  void onExpTimeStepChanged(float step);
 
  signals:
   void notifyFpsInfo(const QString& text);
@@ -122,6 +138,13 @@ class HvCtrlPanel : public QWidget {
   HvNExpPanel* exposure = nullptr;
   HvTWBPanel* whiteBalance = nullptr;
   HvFlipPanel* flip = nullptr;
+  HvTecPanel* tec = nullptr;
+  HvGainPanel* gain = nullptr;
+  HvFramePanel* frame = nullptr;
+  HvPowerPanel* power = nullptr;
+  HvSamplePanel* sample = nullptr;
+  HvBitdepthPanel* bitdepth = nullptr;
+  long long expStep = 1;  // microseconds between exposure times that do not flicker
   QList<HvPanel*> all, visible;
   QVBoxLayout* panelLayout = nullptr;
   QScrollArea* scroll = nullptr;

@@ -8,12 +8,15 @@
 #include <QLabel>
 #include <QLibrary>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSettings>
 #include <QSlider>
+#include <QSpinBox>
 
 #include "camera_test_support.h"
 #include "hv_camera_panels.h"
 #include "hv_ctrl_panel.h"
+#include "hv_device_panels.h"
 #include "hv_tab_widget.h"
 #include "hv_ucamera.h"
 #include "identity.h"
@@ -138,6 +141,71 @@ TEST_F(PanelWiringTest, MessagesFillNumberedPlaceholdersAndTheAboutBoxNamesThePr
   const QString about = w.aboutText();
   EXPECT_TRUE(about.startsWith(QString("<b>%1</b><p>").arg(get__APP_NAME()))) << about.toStdString();
   EXPECT_TRUE(about.contains(tr_key("ids_version") + ": Linux " + get__APP_VERSION()));
+}
+
+TEST_F(PanelWiringTest, DeviceSettingPanelsReachTheCameraAndExposureFollowsTheLightSource) {
+  // Bin/skip, cooler with its switch, fan, three conversion gains.
+  scripted().reset(0x20 | 0x80 | 0x20000 | 0x10000 | 0x800000000ULL, 2, 2, 0);
+  MainWindow w;
+  w.showMessage = [](const QString&) {};
+  HvCtrlPanel* panel = w.ctrlPanel;
+  panel->onCamClicked(panel->camListPanel()->getCamList()[0]);
+  ASSERT_NE(panel->camera, nullptr);
+  for (HvPanel* shown : std::initializer_list<HvPanel*>{panel->tecPanel(), panel->gainPanel(), panel->samplePanel(),
+                                                        panel->powerPanel(), panel->framePanel()})
+    EXPECT_TRUE(panel->visiblePanels().contains(shown)) << shown->m_title.toStdString();
+  // The camera's values and limits.
+  EXPECT_EQ(panel->tecPanel()->fanSlider->maximum(), 3);
+  EXPECT_TRUE(panel->gainPanel()->hdrRadio->isEnabled());
+  EXPECT_EQ(panel->gainPanel()->GetGainMode(), 0);
+  EXPECT_EQ(panel->powerPanel()->GetCheckedIndex(), 2);
+  EXPECT_EQ(panel->samplePanel()->GetSubSampleMode(), 0);
+  EXPECT_EQ(panel->framePanel()->speedSlider->maximum(), 2);
+
+  const CameraParam& p = panel->camera->currentParams();
+  scripted().clearLog();
+  panel->samplePanel()->skipRadio->click();
+  EXPECT_EQ(p[kBinSkip].value, 1);
+  EXPECT_TRUE(log().contains("put_Mode(1)")) << log().toStdString();
+  panel->gainPanel()->hdrRadio->click();
+  EXPECT_EQ(p[kConversionGain].value, 2);
+  EXPECT_TRUE(log().contains(QString("put_Option(%1,2)").arg(PYLVEX_OPTION_CONVERSION_GAIN)));
+  panel->framePanel()->speedSlider->setValue(1);
+  EXPECT_EQ(p[kFrameSpeed].value, 1);
+  EXPECT_TRUE(log().contains("put_Speed(1)"));
+  panel->tecPanel()->offRadio->click();  // the camera starts with its cooler on
+  EXPECT_EQ(p[kTecSwitch].value, 0);
+  panel->tecPanel()->onRadio->click();
+  EXPECT_EQ(p[kTecSwitch].value, 1);
+  EXPECT_EQ(p[kFanSpeedValue].value, 3);
+  panel->tecPanel()->tempBox->setValue(-12);
+  panel->tecPanel()->applyButton->click();
+  EXPECT_EQ(p[kTargetTemperature].value, -120);
+  EXPECT_TRUE(log().contains("put_Temperature(-120)")) << log().toStdString();
+
+  // 50 Hz puts the exposure time on a 10 ms grid; the slider snaps to the grid from then on.
+  panel->expPanel()->setAutoExp(false);
+  panel->camera->onExpTimeValueChanged(14999);
+  panel->powerPanel()->ac50Radio->click();
+  EXPECT_EQ(p[kPowerFrequency].value, 1);
+  EXPECT_TRUE(log().contains("put_HZ(1)"));
+  EXPECT_EQ(panel->expTimeStep(), 10000);
+  EXPECT_EQ(p[kExposureTime].value, 10000);
+  EXPECT_EQ(panel->formatExpTime(15000), 20000);
+  EXPECT_EQ(panel->formatExpTime(3000), 10000);  // below the grid's first step: one step up
+  panel->expPanel()->timeSlider->setValue(panel->camera->real2Slider(123456));
+  EXPECT_EQ(long(p[kExposureTime].value) % 10000, 0);
+  panel->powerPanel()->ac60Radio->click();
+  EXPECT_EQ(panel->expTimeStep(), 8333);
+  panel->powerPanel()->dcRadio->click();
+  EXPECT_EQ(panel->expTimeStep(), 1);
+  EXPECT_EQ(panel->formatExpTime(14999), 14999);
+
+  // The camera's reports come back into the panels.
+  panel->handleEvent(evBinSkip, 0);
+  EXPECT_EQ(panel->samplePanel()->GetSubSampleMode(), 0);
+  panel->handleEvent(evLightFrequency, 1);
+  EXPECT_EQ(panel->powerPanel()->GetCheckedIndex(), 1);
 }
 
 }  // namespace
