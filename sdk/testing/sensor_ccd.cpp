@@ -45,7 +45,7 @@ const CcdProfile kProfiles[] = {
     {"Jv08V4", {Plain(640, 480, 40960), None()},       1, Mosaic::kMono, false, 0, 0},
     {"Jv09",   {Plain(1360, 1024, 87040), None()},     1, Mosaic::kMono, false, 0, 0},
     {"Jv09V2", {Plain(1360, 1024, 87040), None()},     1, Mosaic::kMono, false, 0, 0},
-    {"Jv10",   {Plain(1360, 1024, 87040), None()},     1, Mosaic::kRGGB, false, 0, 0},
+    {"Jv10",   {Plain(1360, 1024, 87040), None()},     1, Mosaic::kGBRG, false, 0, 0},
     {"Jv10V2", {Plain(1360, 1024, 87040), None()},     1, Mosaic::kRGGB, false, 0, 0},
     {"Jv10V3", {Plain(1360, 1024, 87040), None()},     1, Mosaic::kRGGB, false, 0, 0},
     {"Jv11",   {Plain(1360, 1024, 87040), None()},     1, Mosaic::kMono, true, 0, 0},
@@ -227,6 +227,8 @@ SensorReadout CcdFamilyDevice::Readout() const {
     r.binX = r.binY = true;
   }
   r.mosaic = profile_.mosaic;
+  // Jv39's binned readout starts on the CCD's green-red row.
+  if (mode_ != 0 && std::string(profile_.code).rfind("Jv39", 0) == 0) r.mosaic = Mosaic::kGRBG;
   r.bits = 8;
   return r;
 }

@@ -86,6 +86,9 @@ class CcdDevice : public CcdUsb<M>, public PLHlper<CcdDevice<M>> {
     if (M.statusForm) {
       status_ = CUsb::ReadDeviceStatus();
       this->fpgaV2 = status_ == 1;
+      // The two FPGA generations of these models wire the colour filter one row apart.
+      if (std::string_view(M.code) == "Jv10") this->PLHlperBase::bayer = status_ == 1 ? 1 : 0;
+      if (std::string_view(M.code) == "Jv37") this->PLHlperBase::bayer = status_ == 1 ? 0 : 1;
     }
     return CUsb::hrUsb = S_OK;
   }
@@ -114,6 +117,22 @@ class CcdDevice : public CcdUsb<M>, public PLHlper<CcdDevice<M>> {
     const uint32_t total = v2 ? g2.rowBytes * g2.rows : g1.rowBytes * g1.rowsSent;
     return CUsb::UsbGrabFrame(node->image, run, g.block, total, timeout, g.blocks,
                               v2 ? static_cast<void*>(&g2) : static_cast<void*>(&g1));
+  }
+
+  // A CCD always reads its whole frame: the region only moves the crop the core applies.
+  HRESULT PLHlperSetRoi(FrameNode* node) override {
+    RoiRect a{}, h{};
+    int32_t r = 0;
+    if (CUsb::TakeRoi(&a, &h, false)) {
+      h = CUsb::AlignRoi(a);
+      CUsb::SetHardwareRoi(h);
+      r = CUsb::bWriteRoi(h);
+    }
+    if (node) {
+      node->roi = PLRect{a.left, a.top, a.right, a.bottom};
+      node->deviceRoi = PLRect{h.left, h.top, h.right, h.bottom};
+    }
+    return r;
   }
 
   HRESULT PLHlperSetSpeed(uint16_t level, bool force) override {

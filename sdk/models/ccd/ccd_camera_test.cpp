@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -114,6 +115,76 @@ std::vector<const char*> Codes() {
 }
 INSTANTIATE_TEST_SUITE_P(Catalogue, CcdCameraObject, ::testing::ValuesIn(Codes()),
                          [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
+
+}  // namespace
+}  // namespace brivo
+
+namespace brivo {
+namespace {
+
+using C = std::vector<std::pair<uint16_t, uint16_t>>;
+
+class CcdOpenForms : public CcdCameraObject {};
+
+TEST_F(CcdOpenForms, ModeLoaderRunsItsTableThenTheGeometryAndEndsWithTheFieldCount) {
+  Attach("Jv39V2");
+  ASSERT_NE(Open(), nullptr);
+  device->ClearWrites();
+  cam->ClearLog();
+  Frames frames;
+  ASSERT_EQ(handle->Start(nullptr, &Frames::OnFrame, nullptr, nullptr, &frames, nullptr, nullptr, 0), S_OK);
+  EXPECT_TRUE(frames.WaitFor(1));
+  handle->Stop();
+  const auto timing = device->TimingWrites();
+  // 436 entries, five of them pauses: the table's 431 writes open with (16, 1) and end with (17, 1).
+  ASSERT_GE(timing.size(), 431u);
+  EXPECT_EQ(timing[0], (std::pair<uint32_t, uint32_t>{16, 1}));
+  EXPECT_EQ(timing[430], (std::pair<uint32_t, uint32_t>{17, 1}));
+  const auto control = device->ControlWrites();
+  ASSERT_GE(control.size(), 12u);
+  EXPECT_EQ(C(control.begin(), control.begin() + 12), (C{{8, 0},
+                                                         {0, 1040},
+                                                         {1, 0},
+                                                         {2, 366},
+                                                         {3, 2926},
+                                                         {4, 80},
+                                                         {5, 1040},
+                                                         {6, 366},
+                                                         {7, 2926},
+                                                         {9, 1},
+                                                         {9, 0},
+                                                         {8, 2}}));
+}
+
+TEST_F(CcdOpenForms, AFailingTableWriteFailsTheStartBeforeTheSystemStart) {
+  Attach("Jv39V2");
+  ASSERT_NE(Open(), nullptr);
+  device->ClearWrites();
+  cam->ClearLog();
+  device->FailTimingWriteAfter(100);
+  Frames frames;
+  EXPECT_LT(handle->Start(nullptr, &Frames::OnFrame, nullptr, nullptr, &frames, nullptr, nullptr, 0), 0);
+  // The table stops at its 101st write (an exposure write may come before it); its end never arrives.
+  const auto timing = device->TimingWrites();
+  EXPECT_LE(timing.size(), 101u);
+  EXPECT_EQ(std::count(timing.begin(), timing.end(), std::pair<uint32_t, uint32_t>{17, 1}), 0);
+  EXPECT_EQ(device->ControlWrites(), (C{{8, 0}}));
+  const auto inits = cam->SystemInitModes();
+  EXPECT_EQ(std::count(inits.begin(), inits.end(), 3), 0);
+}
+
+TEST_F(CcdOpenForms, SoftwareTriggerReportsTheDevicesAnswer) {
+  Attach("Jv10V3");
+  ASSERT_NE(Open(), nullptr);
+  CUsb* usb = static_cast<BaseImpl*>(handle)->device;
+  device->ClearWrites();
+  device->ScriptStatus({8, 3});
+  EXPECT_EQ(usb->Trigger(5), static_cast<HRESULT>(0x80004005));
+  // A cancel writes register 13 once.
+  device->ClearWrites();
+  EXPECT_EQ(usb->Trigger(0), S_OK);
+  EXPECT_EQ(device->ControlWrites(), (C{{13, 0}}));
+}
 
 }  // namespace
 }  // namespace brivo

@@ -261,7 +261,7 @@ class Conformance {
       uint32_t fourcc = 0, bpp = 0;
       const HRESULT r = Pylvex_get_RawFormat(h_, &fourcc, &bpp);
       const std::string cc(reinterpret_cast<const char*>(&fourcc), 4);
-      const bool known = cc == "GBRG" || cc == "RGGB" || cc == "BGGR" || cc == "GRBG" || cc == "Y800" || cc == "Y16 ";
+      const bool known = cc == "GBRG" || cc == "RGGB" || cc == "BGGR" || cc == "GRBG" || cc == "Y800" || cc == "Y16 " || cc == "YYYY";
       Report(r >= 0 && known && bpp >= 8 && bpp <= 16, at + ": raw format " + cc, Fmt("%ld bits", bpp));
     }
     unsigned frames = 0, ms = 0, total = 0;
@@ -482,8 +482,12 @@ class Conformance {
         wrong += Fmt(" (%ld,%ld,%ld)", e[0], e[1], e[2]) +
                  Fmt("->(%ld,%ld,%ld)", static_cast<long>(m[0]), static_cast<long>(m[1]), static_cast<long>(m[2]));
     }
-    Report(checked > 0 && right == checked, "chart: colour patches in place and colour",
-           Fmt("%ld of %ld", right, checked) + wrong);
+    // A monochrome camera shows the patches as greys: only the white, black and ramp checks hold.
+    if (dev_.model->flag & PYLVEX_FLAG_MONO)
+      Skip("chart: colour patches in place and colour", "monochrome");
+    else
+      Report(checked > 0 && right == checked, "chart: colour patches in place and colour",
+             Fmt("%ld of %ld", right, checked) + wrong);
     double white[3], black[3];
     mean(brivo::testing::Scene::ChartPatches()[10], white);
     mean(brivo::testing::Scene::ChartPatches()[11], black);
