@@ -249,6 +249,9 @@ TEST_F(CameraStream, QueueLengthHoldsTheStreamAndRealTimeReplacesTheNewestImage)
   const uint32_t before = cam->grabbedFrames.load();
   ASSERT_EQ(StartPull(h.get(), r), S_OK);
   ASSERT_TRUE(WaitFor([&] { return cam->grabbedFrames.load() >= before + 40; }));
+  // Held, so that no later frame refills the queue behind the pull (one in
+  // flight may still land).
+  ASSERT_EQ(h->Pause(1), S_OK);
   PylvexFrameInfoV2 info{};
   ASSERT_TRUE(WaitFor([&] { return PullRaw(h.get(), &image, &info) == S_OK; }));
   int dropped = 0;
