@@ -427,7 +427,12 @@ void HvMeasureManager::addExifShapes(const QList<HvShape*>& shapes) {
   if (shapes.isEmpty()) return;
   for (HvShape* s : m_shapes)
     if (!m_held.contains(s)) delete s;
-  m_shapes = shapes;
+  // The layer keeps no names: read shapes are named as if drawn in their order.
+  m_shapes.clear();
+  for (HvShape* s : shapes) {
+    if (s->name().isEmpty()) s->setName(assignDftName(s->type()));
+    m_shapes.append(s);
+  }
   for (int i = 0; i < m_shapes.size(); ++i) post(eMsgAdded, i);
   m_pCurShape = nullptr;
   setCurShape(m_shapes.last());

@@ -238,6 +238,10 @@ void MainWindow::createToolBar() {
   measureCtl = std::make_unique<MeasureController>(measureBar, measureInfo, this);
   measureCtl->setCalibrations(cfg.calibrations);
   measureBar->setMagnifyIndex(cfg.calibrationIndex);
+  // A saved image gets its resolution from the list by a double click on the resolution field.
+  connect(resolutionItem, &HvStatusBarItem::itemDoubleClicked, measureCtl.get(),
+          &MeasureController::onResLabelDoubleClicked);
+  connect(measureCtl.get(), &MeasureController::statusChanged, this, &MainWindow::updateStatusBar);
 
   if (g__EXTRA_BAR()) {
     advBar = new HvAdvBar(this);

@@ -1,0 +1,185 @@
+// A person's measurement session in the real main window: open a saved image, draw with the measurement bar's
+// tools on the canvas, read calibrated values in the table, save with the layer, reopen, export the table.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QDockWidget>
+#include <QToolButton>
+#include <QFile>
+#include <QPainter>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+#include "hv_tab_widget.h"
+#include "hv_view.h"
+#include "hv_widget.h"
+#include "hv_widgets.h"
+#include "identity.h"
+#include "lib_loader.h"
+#include "main_window.h"
+#include "map_loader.h"
+#include "measure_controller.h"
+#include "measure_manager.h"
+#include "measure_tools.h"
+
+namespace {
+
+// Picks a tool as a click on the bar would, also one that sits in a button's drop-down menu.
+bool pickTool(HvMeasureBar* bar, int tool) {
+  for (QAction* a : bar->toolGroup()->actions()) {
+    auto* h = static_cast<HvAction*>(a);
+    if (h->menuGroup()) {
+      for (QAction* sub : h->menuGroup()->actions()) {
+        if (static_cast<HvAction*>(sub)->tool() != tool) continue;
+        sub->trigger();
+        return true;
+      }
+    } else if (h->tool() == tool) {
+      a->trigger();
+      return true;
+    }
+  }
+  return false;
+}
+
+// Widget position of an image pixel: the inverse of the canvas's mapping (which clamps to the image).
+QPoint toWidget(const HvPresentWidget* canvas, QPointF image) {
+  const QPointF mid((canvas->width() - 1) / 2, (canvas->height() - 1) / 2);
+  return (mid + (image - canvas->centerToImageCrood()) * canvas->getScale()).toPoint();
+}
+
+void clickAt(HvPresentWidget* canvas, QPointF image) {
+  const QPoint w = toWidget(canvas, image);
+  QTest::mouseMove(canvas, w);
+  QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, w);
+  QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, w);
+}
+
+HvImageView* currentImageView(MainWindow& w) { return qobject_cast<HvImageView*>(w.viewTabs->currentWidget()); }
+
+class MeasureWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_lib = nullptr;
+    QSettings(get__APP_ORG_NAME(), get__CFG_NAME()).clear();
+  }
+  void TearDown() override { QSettings(get__APP_ORG_NAME(), get__CFG_NAME()).clear(); }
+  MapLoader ml;
+};
+
+TEST_F(MeasureWindowTest, DrawSaveReopenAndExportInTheRealWindow) {
+  QTemporaryDir dir;
+  const QString png = dir.filePath("sample.png"), csv = dir.filePath("rows.csv");
+  QImage image(640, 480, QImage::Format_RGB32);
+  image.fill(QColor(40, 60, 90));
+  {
+    QPainter p(&image);
+    p.setPen(QPen(Qt::white, 3));
+    p.drawEllipse(QPoint(460, 300), 60, 60);
+  }
+  ASSERT_TRUE(image.save(png));
+
+  MainWindow w;
+  w.resize(1200, 860);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  // Half a micrometre a pixel, shown in micrometres.
+  w.measureCtl->setCalibrations({{"10X", 2e6, eUnitUm}});
+  ASSERT_TRUE(w.openImageFile(png));
+  HvImageView* view = currentImageView(w);
+  ASSERT_NE(view, nullptr);
+  // The image's resolution is picked from the list by a double click on the status bar's resolution field.
+  w.measureCtl->askResolution = [](const QList<Calibration>& list, double, double& chosen) {
+    chosen = list.value(0).resolution;
+    return true;
+  };
+  QTest::mouseDClick(w.resolutionItem, Qt::LeftButton);
+  w.measureBar->setUnitIndex(eUnitUm);
+  ASSERT_DOUBLE_EQ(w.measureCtl->getResolution(), 2e6);
+  EXPECT_TRUE(w.measureBar->isEnabled());
+
+  HvPresentWidget* canvas = view->canvas();
+  struct Draw {
+    int tool;
+    QList<QPointF> pts;
+  };
+  const QList<Draw> draws = {
+      {eActLine, {{100, 100}, {300, 100}}},             // 200 px = 100 µm long
+      {eActRect, {{100, 200}, {300, 300}}},             // 200 by 100 px = 100 by 50 µm
+      {eActCircle, {{460, 300}, {520, 300}}},           // radius 60 px: diameter 60 µm
+      {eActAngle, {{500, 120}, {400, 120}, {400, 20}}}  // a right angle at (400, 120)
+  };
+  for (const Draw& d : draws) {
+    ASSERT_TRUE(pickTool(w.measureBar, d.tool)) << d.tool;
+    for (const QPointF& p : d.pts) clickAt(canvas, p);
+  }
+  const QList<tagShapeItem> rows = w.measureInfo->rows();
+  ASSERT_EQ(rows.size(), 4);
+  EXPECT_EQ(view->getMManager()->getShapeListRef().size(), 4);
+  EXPECT_NEAR(rows[0].length, 100, 1.5);
+  EXPECT_NEAR(rows[1].length, 100, 1.5);
+  EXPECT_NEAR(rows[1].width, 50, 1.5);
+  EXPECT_NEAR(rows[1].area, 5000, 150);
+  EXPECT_NEAR(rows[2].diameter, 60, 1.5);
+  EXPECT_NEAR(rows[3].angle, 90, 1);
+
+  // Save with the layer, close the tab, open the file again.
+  ASSERT_TRUE(w.measureBar->withLayer());
+  ASSERT_TRUE(w.saveAction->isEnabled());
+  w.saveAction->trigger();
+  EXPECT_FALSE(view->saveEnabled());
+  int asked = 0;
+  w.viewTabs->ask = [&asked](const QString&, unsigned, unsigned) {
+    ++asked;
+    return static_cast<unsigned>(kMsgNo);
+  };
+  w.viewTabs->closeWidgetAt(w.viewTabs->currentIndex());
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(w.viewTabs->count(), 0);
+  EXPECT_TRUE(w.measureInfo->rows().isEmpty());
+
+  ASSERT_TRUE(w.openImageFile(png));
+  view = currentImageView(w);
+  ASSERT_NE(view, nullptr);
+  const QList<tagShapeItem> back = w.measureInfo->rows();
+  ASSERT_EQ(back.size(), 4);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(back[i].type, rows[i].type);
+    EXPECT_EQ(back[i].name, rows[i].name);
+    EXPECT_NEAR(back[i].length, rows[i].length, 1e-3);
+    EXPECT_NEAR(back[i].area, rows[i].area, 1e-2);
+    EXPECT_NEAR(back[i].diameter, rows[i].diameter, 1e-3);
+    EXPECT_NEAR(back[i].angle, rows[i].angle, 1e-3);
+  }
+
+  // The table's dock opens from the status bar's arrow button.
+  if (w.bottomDock->isHidden()) QTest::mouseClick(w.infoButton, Qt::LeftButton);
+  EXPECT_TRUE(w.bottomDock->isVisible());
+  EXPECT_EQ(w.measureInfo->table()->rowCount(), 4);
+  QApplication::processEvents();
+  const QString shot = QString(BRIVOLITE_BUILD_DIR) + "/brivolite-measure-window.png";
+  EXPECT_TRUE(w.grab().save(shot));
+
+  // Export the table.
+  w.measureCtl->askSaveFile = [&csv](const QString&) { return csv; };
+  ASSERT_TRUE(w.measureBar->exportAction()->isEnabled());
+  w.measureBar->exportAction()->trigger();
+  QFile f(csv);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QStringList lines = QString::fromUtf8(f.readAll()).split("\r\n", Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 5) << lines.join('\n').toStdString();
+  EXPECT_TRUE(lines[0].startsWith("Type,Name,")) << lines[0].toStdString();
+  const QStringList expected = {"Line,L1,", "Rectangle,R1,", "Circle,C1,", "Angle,A1,"};
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(lines[i + 1].startsWith(expected[i])) << lines[i + 1].toStdString();
+  EXPECT_TRUE(lines[1].contains(",100.00,")) << lines[1].toStdString();
+  EXPECT_TRUE(lines[3].contains(",60.00,")) << lines[3].toStdString();
+  EXPECT_TRUE(lines[4].contains(",90.00,")) << lines[4].toStdString();
+}
+
+}  // namespace
