@@ -1,5 +1,5 @@
 // The device side of the CMOS family's cameras with the 8-bit register map
-// (the 3-megapixel sensor of 0x6310 and its 2-megapixel sibling of 0x6201,
+// (the 3-megapixel sensor of 0x6310 and 0x1186 and its 2-megapixel sibling of 0x6201,
 // the 5-megapixel sensor of 0x6510 and 0x6512): the window, address modes, blanking, shutter, clock and gains of
 // the sensor turned into the readout the scene sensor images.
 #include <algorithm>
@@ -95,7 +95,8 @@ std::shared_ptr<FamilyDevice> MakeSmallCmosDevice(const EmulatedProduct& p);
 std::shared_ptr<FamilyDevice> MakeCmos16Device(const EmulatedProduct& p);
 
 std::shared_ptr<FamilyDevice> MakeCmosFamilyDevice(const EmulatedProduct& p) {
-  if (p.productId == 0x6310 || p.productId == 0x6510 || p.productId == 0x6512 || p.productId == 0x6201)
+  if (p.productId == 0x6310 || p.productId == 0x1186 || p.productId == 0x6510 || p.productId == 0x6512 ||
+      p.productId == 0x6201)
     return std::make_shared<CmosFamilyDevice>(p);
   if (auto d = MakeSmallCmosDevice(p)) return d;
   return MakeCmos16Device(p);

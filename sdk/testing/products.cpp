@@ -18,7 +18,7 @@ const std::vector<EmulatedProduct> kProducts = {
     {0x1237, "Mdl19", "Jv23V2", "2630", false},
     {0x1188, "Mdl19", "Jv23", "2630", false},
     {0x1235, "Mdl08", "Jv24V2", "2630", false},
-    {0x1186, "Mdl08", "Jv24", "2630", false},
+    {0x1186, "Mdl08", "Jv24", "cmos", false},
     {0x1122, "Mdl25", "Jv07", "sony", true},
     {0x1123, "Mdl25(USB2.0)", "Jv07", "sony", false},
     {0x1134, "Mdl21", "Jv06", "sony", true},
