@@ -84,7 +84,7 @@ const std::vector<EmulatedProduct> kProducts = {
     {0x12CC, "Mdl16(USB2.0)", "Jv05", "sony", false},
     {0x11C0, "Mdl06", "Jv03", "sony", true},
     {0x11C1, "Mdl06(USB2.0)", "Jv03", "sony", false},
-    {0x1187, "Mdl12", "Jv25", "2630", false},
+    {0x1187, "Mdl12", "Jv25", "cmos", false},
     {0x6130, "Mdl02", "Jv27", "cmos", false},
 };
 // clang-format on

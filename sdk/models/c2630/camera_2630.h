@@ -4,6 +4,7 @@
 #pragma once
 
 #include "models/c2630/jv24.h"
+#include "models/c2630/jv25.h"
 #include "models/c2630/models_2630.h"
 #include "models/cmos/cmos_camera.h"
 #include "models/cmos/model_defaults.h"
