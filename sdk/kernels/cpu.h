@@ -1,9 +1,11 @@
 // Processor features and the choice of SIMD bodies.
 //
 // The features are detected once, on first use from any thread (the
-// library's load step only makes that happen early); the kernels with SIMD
-// bodies read the chosen path through ActiveCpuPath(), the one place that
-// decides. Every path gives the same bytes as the scalar body.
+// library's load step only makes that happen early); ActiveCpuPath() is the
+// one choice of path. The kernels with SIMD bodies read it where they pick a
+// body: simd_dispatch.cpp for the element-wise kernels and the colour
+// product, each demosaic method's own file for its body. Every path gives the
+// same bytes as the scalar body.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,8 @@
 // right; this unit has no fused multiply-add), the bins stored and counted.
 #include "kernels/histogram_bodies.h"
 
+#include <cstring>
+
 #if defined(__AVX2__)
 #include <immintrin.h>
 #endif
@@ -77,14 +79,15 @@ constexpr int kGroups = 64;
 
 inline void Count(uint32_t (*sub)[4][256], const uint8_t (*bins)[32], int groups) {
   for (int g = 0; g < groups; ++g) {
-    const uint8_t* b = bins[g];
+    // Each plane's eight bins in one register: shifts instead of a load per
+    // bin keep the load ports for the counts.
+    uint64_t v[4];
+    std::memcpy(v, bins[g], sizeof v);
+#pragma GCC unroll 4
+    for (int c = 0; c < 4; ++c) {
+      uint64_t w = v[c];
 #pragma GCC unroll 8
-    for (int k = 0; k < 8; ++k) {
-      uint32_t(&h)[4][256] = sub[k & 3];
-      ++h[0][b[k]];
-      ++h[1][b[8 + k]];
-      ++h[2][b[16 + k]];
-      ++h[3][b[24 + k]];
+      for (int k = 0; k < 8; ++k, w >>= 8) ++sub[k & 3][c][w & 0xFF];
     }
   }
 }
@@ -126,7 +129,6 @@ void Rows(const ColourBinJob& j) {
   const __m256d wg = _mm256_set1_pd(j.w[1]);
   const __m256d wb = _mm256_set1_pd(j.w[2]);
   const __m256i vmax = _mm256_set1_epi32(static_cast<int>(j.max));
-  const __m256i top = _mm256_set1_epi32(255);
   const __m128i shift = _mm_cvtsi32_si128(j.shift);
   uint32_t(*const sub)[4][256] = j.sub;
   const __m256i planes = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
@@ -162,7 +164,12 @@ void Rows(const ColourBinJob& j) {
                                      _mm256_extracti128_si256(cb, 1), wr, wg, wb);
         lum = _mm256_setr_m128i(l0, l1);
       }
-      auto bin = [&](__m256i v) { return _mm256_min_epu32(_mm256_srl_epi32(v, shift), top); };
+      // The packs saturate, which is the min(..., 255) of a bin; 8-bit
+      // samples need no shift.
+      auto bin = [&](__m256i v) {
+        if constexpr (sizeof(T) == 1) return v;
+        return _mm256_srl_epi32(v, shift);
+      };
       // Per half: luminance, red, green, blue bins of four pixels; then the
       // eight of each plane side by side.
       const __m256i b8 =

@@ -1,6 +1,7 @@
 #include "library/model_families.h"
 
 #include "models/c2630/register.h"
+#include "models/ccd/register.h"
 #include "models/cmos/register.h"
 #include "models/sony/register.h"
 
@@ -11,6 +12,7 @@ void RegisterModelFamilies() {
   RegisterCmosModels();
   RegisterSonyModels();
   Register2630Models();
+  RegisterCcdModels();
 }
 
 }  // namespace brivo

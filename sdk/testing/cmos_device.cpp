@@ -27,14 +27,40 @@ class CmosFamilyDevice final : public FamilyDevice {
  public:
   explicit CmosFamilyDevice(const EmulatedProduct& p)
       : FamilyDevice(p),
-        fiveMegapixel_(p.productId == 0x6510 || p.productId == 0x6512 || p.productId == 0x1187),
+        fiveMegapixel_(p.productId == 0x6510 || p.productId == 0x6512 || p.productId == 0x1187 ||
+                       Usb3Sensor(p.productId)),
+        usb3_(Usb3Sensor(p.productId)),
         array_(fiveMegapixel_          ? ArrayGeometry{2592, 1944, 16, 54}
                : p.productId == 0x6201 ? ArrayGeometry{1600, 1200, 256, 188}
                                        : ArrayGeometry{2048, 1536, 32, 20}),
         live_(R::ForProduct(p.productId), IdentityOf(p).maxPacket) {}
 
+  // The 5-megapixel sensor behind the USB3 controller of 0x3510/0x3511 (and
+  // their USB2 ids): frames on endpoint 1; firmware above revision 2 sends one
+  // byte after each frame.
+  static bool Usb3Sensor(uint16_t id) { return id == 0x3510 || id == 0x3511 || id == 0x4510 || id == 0x4511; }
+
+  void Attach(CameraEmulator& cam) override {
+    if (usb3_) {
+      UsbIdentity id = cam.Identity();
+      id.bulkInEndpoint = 0x81;
+      cam.SetIdentity(id);
+      trailer_ = id.bcdDevice > 2;
+      maxPacket_ = id.maxPacket;
+    }
+    FamilyDevice::Attach(cam);
+  }
+
   void OnSensorWrite(uint16_t reg, uint16_t value) override { live_.OnSensorWrite(reg, value); }
-  FrameGeometry FrameStart(const FrameGeometry& current) override { return live_.FrameStart(current); }
+  FrameGeometry FrameStart(const FrameGeometry& current) override {
+    FrameGeometry g = live_.FrameStart(current);
+    if (trailer_ && g.frameLength) {
+      g.frameLength += 1;
+      g.blockLength = g.frameLength;
+      g.zeroLengthPacket = maxPacket_ != 0 && g.frameLength % maxPacket_ == 0;
+    }
+    return g;
+  }
 
   SensorReadout Readout() const override {
     const ArrayGeometry& a = array_;
@@ -50,7 +76,7 @@ class CmosFamilyDevice final : public FamilyDevice {
     r.top = static_cast<uint32_t>(std::max(0, live_.Register(R::kRowStart) - static_cast<int>(a.firstRow)));
     r.width = live_.Width();
     r.height = live_.Height();
-    r.mosaic = Mosaic::kGBRG;
+    r.mosaic = usb3_ ? Mosaic::kRGGB : Mosaic::kGBRG;  // the USB3 camera's sensor starts on a red row
     r.bits = 8;
     // Sites of the GBRG cell row by row: green 1, blue, red, green 2.
     const uint16_t gainReg[4] = {R::kGreen1Gain, R::kGreen1Gain + 1, R::kGreen1Gain + 2, R::kGreen1Gain + 3};
@@ -84,6 +110,9 @@ class CmosFamilyDevice final : public FamilyDevice {
 
  private:
   bool fiveMegapixel_;
+  bool usb3_;
+  bool trailer_ = false;
+  uint16_t maxPacket_ = 512;
   ArrayGeometry array_;
   LiveCmosSensor live_;
 };
@@ -96,7 +125,7 @@ std::shared_ptr<FamilyDevice> MakeCmos16Device(const EmulatedProduct& p);
 
 std::shared_ptr<FamilyDevice> MakeCmosFamilyDevice(const EmulatedProduct& p) {
   if (p.productId == 0x6310 || p.productId == 0x1186 || p.productId == 0x1187 || p.productId == 0x6510 ||
-      p.productId == 0x6512 || p.productId == 0x6201)
+      p.productId == 0x6512 || p.productId == 0x6201 || CmosFamilyDevice::Usb3Sensor(p.productId))
     return std::make_shared<CmosFamilyDevice>(p);
   if (auto d = MakeSmallCmosDevice(p)) return d;
   return MakeCmos16Device(p);

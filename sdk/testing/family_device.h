@@ -69,5 +69,6 @@ std::shared_ptr<CameraEmulator> MakeEmulatedCamera(const EmulatedProduct& p,
 // One maker per family; each answers none for products that are not its own.
 std::shared_ptr<FamilyDevice> MakeCmosFamilyDevice(const EmulatedProduct& p);
 std::shared_ptr<FamilyDevice> MakeSonyFamilyDevice(const EmulatedProduct& p);
+std::shared_ptr<FamilyDevice> MakeCcdFamilyDevice(const EmulatedProduct& p);
 
 }  // namespace brivo::testing

@@ -116,7 +116,8 @@ double LinkBytesPerSecond(const EmulatedProduct& p) { return p.usb3 ? 400e6 : 40
 std::shared_ptr<FamilyDevice> MakeFamilyDevice(const EmulatedProduct& p) {
   // Each family that has its device side built adds its maker here.
   using Maker = std::shared_ptr<FamilyDevice> (*)(const EmulatedProduct&);
-  static const Maker kMakers[] = {&MakeCmosFamilyDevice, &MakeSonyFamilyDevice, &MakeChip2630FamilyDevice};
+  static const Maker kMakers[] = {&MakeCmosFamilyDevice, &MakeSonyFamilyDevice, &MakeChip2630FamilyDevice,
+                                  &MakeCcdFamilyDevice};
   for (Maker m : kMakers)
     if (auto d = m(p)) return d;
   return nullptr;

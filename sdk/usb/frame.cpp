@@ -1,9 +1,13 @@
 // Frame transfer: a raw frame arrives on the bulk IN endpoint as a run of
 // fixed-length blocks ended by one shorter block (possibly zero bytes). Several
 // transfers stay in flight; each completion places its block and hands the
-// slot the next one. UsbGrabFrame runs on the grabber thread; completions run
-// inside whatever event handling reaches them, the grabber's or another
-// thread's on the same context (the event thread's pipe read).
+// slot the next one. A frame is read on the thread that calls UsbGrabFrame
+// (the grabber thread while streaming, the fill-buffer thread for a still
+// grab); its completions run inside whatever event handling reaches them,
+// that call's or another thread's on the same context (the event thread's
+// pipe read), one at a time under the completion lock. Other threads only
+// clear the running flag the reader polls (a stop); the transfer lock guards
+// the slots' hand-out.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>

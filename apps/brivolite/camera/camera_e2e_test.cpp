@@ -37,6 +37,15 @@ double meanOf(const HvCamera& cam) {
   return sum / ((h / 4.0) * (w * 3 / 7.0));
 }
 
+double meanDiff(const QImage& a, const QImage& b) {
+  double sum = 0;
+  long n = 0;
+  for (int y = 0; y < a.height(); y += 3)
+    for (int x = 0; x < a.width() * 3; x += 5, ++n)
+      sum += std::abs(int(a.constScanLine(y)[x]) - int(b.constScanLine(y)[x]));
+  return n ? sum / double(n) : 0;
+}
+
 class CameraE2E : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -146,6 +155,9 @@ TEST_F(CameraE2E, FiveSecondRecordingsCountAndStampEveryFrame) {
     host.nextName = QString("rec.") + ext;
     QSignalSpy written(cam.get(), &HvCamera::frameDelivered);
     cam->onRecordVideoClicked(true);
+    ASSERT_TRUE(spinUntil([&] { return written.count() > 0; }));
+    const QImage shownAtStart =
+        HvCamera::createImage(cam->frameData(), cam->frameWidth(), cam->frameHeight(), QImage::Format_RGB888);
     ASSERT_TRUE(cam->isRecording());
     spinUntil([] { return false; }, 5000);
     cam->onRecordVideoClicked(false);
@@ -165,6 +177,17 @@ TEST_F(CameraE2E, FiveSecondRecordingsCountAndStampEveryFrame) {
     EXPECT_EQ(count, n);
     EXPECT_NEAR(first, 0.0, 0.001);
     EXPECT_NEAR(last, 5.0, 0.6);
+    // The recorded picture is the shown one: same orientation, same channel order.
+    const QString png = host.dir.filePath("first.png");
+    QProcess ff;
+    ff.start("ffmpeg", {"-v", "error", "-y", "-i", host.dir.filePath(host.nextName), "-frames:v", "1", png});
+    ASSERT_TRUE(ff.waitForFinished(20000));
+    const QImage decoded = QImage(png).convertToFormat(QImage::Format_RGB888);
+    ASSERT_EQ(decoded.size(), shownAtStart.size());
+    const double same = meanDiff(decoded, shownAtStart);
+    EXPECT_LT(same, meanDiff(decoded, shownAtStart.mirrored(false, true)));
+    EXPECT_LT(same, meanDiff(decoded, shownAtStart.rgbSwapped()));
+    EXPECT_LT(same, 12.0);
   }
 }
 

@@ -70,7 +70,6 @@ void HvDfc::dfc(uchar* frame, const uchar* dark, long w, long h) {
     for (long x = 0; x < w * 3; ++x) row[x] = row[x] > d[x] ? uchar(row[x] - d[x]) : uchar(0);  // vectorises
   }
   for (const auto& [x, y] : deadPixels) {
-    if (x < 1 || y < 1 || x >= w - 1 || y >= h - 1) continue;  // a list from another size
     for (int c = 0; c < 3; ++c) {
       auto at = [&](long px, long py) -> unsigned { return frame[py * s + px * 3 + c]; };
       frame[y * s + x * 3 + c] = uchar((at(x, y - 1) + at(x, y + 1) + at(x - 1, y) + at(x + 1, y)) / 4);

@@ -418,6 +418,11 @@ void HvNCamera::stopRec() {
   emit stopedRecVideo(0, recFile);
 }
 
+// Row by row: swapping over the whole buffer would take row padding for pixel bytes.
+void HvNCamera::bgrRowsToRgb(unsigned char* data, int w, int h) {
+  for (int y = 0; y < h; ++y) bgr2rgb(data + size_t(y) * size_t(stride24(w)), w * 3);
+}
+
 void HvNCamera::onEventCome(uint event, uint param) {
   if (event == STRELNET_EVENT_IMAGE) imagePending = false;
   if (!handle) return;
@@ -444,8 +449,7 @@ void HvNCamera::onEventCome(uint event, uint param) {
   ++totalFrame;
   const qint64 ms = streamClock.isValid() ? streamClock.elapsed() : 0;
   if (ms > 0) camFps = recvFps = float(double(totalFrame) * 1000.0 / double(ms));
-  // Row by row: swapping over the whole buffer would take row padding for pixel bytes.
-  for (int y = 0; y < h; ++y) bgr2rgb(frame + size_t(y) * size_t(stride24(w)), w * 3);
+  bgrRowsToRgb(frame, w, h);
   doImageShow(frame, w, h);
   if (autoCapture && !autoCapTimer) doImageAutoCap();
   if (isProcessing()) {

@@ -35,6 +35,8 @@ class HvNCamera : public HvCamera {
   void setReopenDelay(int ms) { reopenDelay = ms; }
   int vflipCode() const { return device.range[36].disabled ? 129 : 36; }
   int hflipCode() const { return device.range[37].disabled ? 130 : 37; }
+  // BGR rows padded to 4 bytes to RGB, padding untouched.
+  static void bgrRowsToRgb(unsigned char* data, int w, int h);
 
  public slots:
   void onAuxRectChanged(const QRect& rect, eAuxRectType type) override;

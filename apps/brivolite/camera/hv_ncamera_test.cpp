@@ -14,6 +14,24 @@
 
 namespace {
 
+TEST(NCamera, FlipCodesAndBgrRowsWithPadding) {
+  StrelnetDevice d{};
+  d.range[37].disabled = 1;
+  HvNCamera cam(d);
+  EXPECT_EQ(cam.vflipCode(), 36);
+  EXPECT_EQ(cam.hflipCode(), 130);
+  // 5 pixels: 15 bytes a row, padded to 16; every row's pixels swap, the padding byte stays.
+  std::vector<unsigned char> f(16 * 2);
+  for (size_t i = 0; i < f.size(); ++i) f[i] = (unsigned char)i;
+  HvNCamera::bgrRowsToRgb(f.data(), 5, 2);
+  EXPECT_EQ(f[0], 2);
+  EXPECT_EQ(f[2], 0);
+  EXPECT_EQ(f[15], 15);
+  EXPECT_EQ(f[16], 18);
+  EXPECT_EQ(f[18], 16);
+  EXPECT_EQ(f[31], 31);
+}
+
 class NCameraNet : public ::testing::Test {
  protected:
   void SetUp() override {

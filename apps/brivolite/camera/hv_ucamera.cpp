@@ -151,8 +151,9 @@ pCameraParam HvUCamera::loadParamsCfg() {
   const int maxSpeed = m ? int(m->maxspeed) : 0;
   const bool io = hasIO();
   auto& c = *p;
-  c.set(kPreviewResolution, 0, 0, previews, true);
-  c.set(kSnapResolution, 0, 0, stills, false);
+  // Index ranges end at the last resolution, so a stored index past the table is clamped into it.
+  c.set(kPreviewResolution, 0, 0, std::max(previews - 1, 0), true);
+  c.set(kSnapResolution, 0, 0, std::max(stills - 1, 0), false);
   c.set(kAutoExposureEnable, 1, 0, 1, true);
   c.set(kAutoExposureTarget, 120, 16, 220, true);
   c.set(kExposureComp, 0, 0, 2147483647, false);

@@ -196,10 +196,14 @@ TEST_F(UCameraTest, NotImplementedRangesKeepTheDefaultsAndStoredValuesAreClamped
 
   reset(0, 2, 2, 0);
   cfgWrite("Scripted Cam", "ExposureTime", 99999999);
+  cfgWrite("Scripted Cam", "PreviewResolution", 2);  // one past the last of two
   cfgWrite("Scripted Cam", "Gamma", 5);
   cam = open();
   EXPECT_EQ(cam->currentParams()[kExposureTime].value, 15000000);
   EXPECT_EQ(cam->currentParams()[kGamma].value, 20);
+  EXPECT_EQ(cam->currentParams()[kPreviewResolution].max, 1);
+  EXPECT_EQ(cam->currentParams()[kPreviewResolution].value, 1);
+  EXPECT_EQ(cam->frameWidth(), 30);  // the camera runs at that index
   EXPECT_TRUE(callLog().contains("put_ExpoTime(15000000)"));
   EXPECT_TRUE(cam->tempInfo().isEmpty());
 }

@@ -1,12 +1,23 @@
 #include "hv_ctrl_panel.h"
 
+#include <QComboBox>
 #include <QGroupBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <cstring>
 
+#include "hv_camera_panels.h"
+#include "hv_device_panels.h"
+#include "hv_exp_time_dialog.h"
+#include "hv_tab_widget.h"
+#include "hv_ncamera.h"
+#include "hv_ucamera.h"
+#include "hv_view.h"
 #include "lib_loader.h"
 #include "main_window.h"
 #include "map_loader.h"
@@ -86,8 +97,18 @@ void HvCtrlPanel::initSubPanels() {
   camList = new HvCamListPanel(this);
   panels[kPanelCamList] = camList;
   connect(camList, &HvCamListPanel::camClicked, this, &HvCtrlPanel::onCamClicked);
+  panels[kPanelNCapture] = capture = new HvNCapturePanel(this);
+  panels[kPanelNExp] = exposure = new HvNExpPanel(this);
+  panels[kPanelTWB] = whiteBalance = new HvTWBPanel(this);
+  panels[kPanelFlip] = flip = new HvFlipPanel(this);
+  panels[kPanelTec] = tec = new HvTecPanel(this);
+  panels[kPanelGain] = gain = new HvGainPanel(this);
+  panels[kPanelFrame] = frame = new HvFramePanel(this);
+  panels[kPanelPower] = power = new HvPowerPanel(this);
+  panels[kPanelSample] = sample = new HvSamplePanel(this);
+  panels[kPanelBitdepth] = bitdepth = new HvBitdepthPanel(this);
   for (int i = 1; i < kPanelCount; ++i) {
-    panels[i] = new HvTitledPanel(kPanelSpecs[i].icon, kPanelSpecs[i].title, this);
+    if (!panels[i]) panels[i] = new HvTitledPanel(kPanelSpecs[i].icon, kPanelSpecs[i].title, this);
     panels[i]->setVisible(current.shown[i]);
     panels[i]->setObjectName(QString("panel%1").arg(i));
   }
@@ -157,16 +178,253 @@ void HvCtrlPanel::onCamClicked(HVCamList entry) {
   } else {
     return;
   }
-  if (!openCamera || !openCamera(entry)) {
+  openEntry = entry;
+  if (!(openCamera ? openCamera(entry) : openDevice(entry))) {
     closeDevice();
     emit errorOccured(0);
-    return;
   }
-  openEntry = entry;
 }
 
-void HvCtrlPanel::reConfigPanels(const CameraTraits& camera) {
-  current = choosePanels(camera, current);
+CameraTraits HvCtrlPanel::traitsOf(const HvCamera& cam) {
+  CameraTraits t;
+  t.kind = cam.camType();
+  t.wbSupported = cam.isWBSupp();
+  for (int i = 0; i < kParamCount; ++i)
+    if (paramKey(i) && cam.currentParams()[i].supported) t.supported << QString::fromLatin1(paramKey(i));
+  return t;
+}
+
+bool HvCtrlPanel::openDevice(const HVCamList& entry) {
+  if (!g_mw) return false;
+  if (entry.kind == 1) {
+    camera = new HvUCamera(chosenLib);
+  } else if (entry.kind == 2) {
+    camera = new HvNCamera(currentNet);
+  } else {
+    return false;  // UVC cameras open once their kind is built
+  }
+  statusTimer = new QTimer(this);
+  statusTimer->setInterval(1000);
+  connect(statusTimer, &QTimer::timeout, this, &HvCtrlPanel::onShowVideoInfo);
+  HvVideoView* view = g_mw->createVideoView();
+  if (!view || camera->openDevice() != 0) {
+    delete view;
+    return false;
+  }
+  g_mw->addViewTab(view, camera->displayName(), camera->frameWidth(), camera->frameHeight(), 0, true);
+  g_mw->resetAdvStatus(true);
+  g_mw->enableAutoCap(true);
+  capture->clearComBox();
+  for (const QSize& s : camera->resolutions()) {
+    capture->appendSnapRes(QString("%1 x %2").arg(s.width()).arg(s.height()));
+    capture->appendPreviewRes(QString("%1 x %2").arg(s.width()).arg(s.height()));
+  }
+  reConfigPanels(traitsOf(*camera));
+  connectSignals();
+  reSetParamRange();
+  connect(view, &HvVideoView::auxRectChanged, camera, &HvCamera::onAuxRectChanged);
+  QRect exp, wb;
+  camera->getRects(exp, wb);
+  view->setAuxRect(eAuxRectWB, wb);
+  view->setAuxRect(eAuxRectExp, exp);
+  statusTimer->start(1000);
+  return true;
+}
+
+void HvCtrlPanel::connectSignals() {
+  auto* cam = qobject_cast<HvUCamera*>(camera);
+  if (!cam) return;
+  connect(cam, &HvCamera::sendEvent, this, [this](eEvent e, int v) { handleEvent(e, v); });
+  connect(capture->previewBox, qOverload<int>(&QComboBox::currentIndexChanged), cam,
+          &HvUCamera::onCurPreviewResIndexChanged);
+  connect(capture->snapBox, qOverload<int>(&QComboBox::currentIndexChanged), cam, &HvUCamera::onCurSnapResIndexChanged);
+  connect(capture->snapButton, &QPushButton::clicked, cam, &HvUCamera::onCaptureImageClicked);
+  connect(capture->recordButton, &QPushButton::clicked, cam, &HvUCamera::onRecordVideoClicked);
+  connect(cam, &HvCamera::startedRecVideo, capture, [this](int) { capture->setRecordState(true); });
+  connect(cam, &HvCamera::stopedRecVideo, capture, [this](int, QString) { capture->setRecordState(false); });
+  connect(exposure, &HvNExpPanel::autoExpStateChanged, cam, &HvUCamera::onAutoExpStateChanged);
+  connect(exposure, &HvNExpPanel::expTgtValueChanged, cam, &HvUCamera::onExpTgtValueChanged);
+  connect(exposure, &HvNExpPanel::expGainValueChanged, cam, &HvUCamera::onExpGainValueChanged);
+  connect(exposure, &HvNExpPanel::expTimeSliderChanged, cam,
+          [this, cam](int pos) { cam->onExpTimeValueChanged(int(formatExpTime(cam->slider2Real(pos)))); });
+  connect(exposure, &HvNExpPanel::expTimeEditClicked, this, [this, cam] {
+    const stParam& t = cam->currentParams()[kExposureTime];
+    HvExpTimeEditDialog dialog(long(t.value), long(t.min), long(t.max), exposure->m_bMsUnit, this);
+    if (dialog.exec() != QDialog::Accepted || camera != cam) return;
+    cam->onExpTimeValueChanged(int(dialog.m_expTime));
+    exposure->setExpTimeValue(cam->real2Slider(dialog.m_expTime), 0, 0);
+  });
+  connect(whiteBalance, &HvTWBPanel::wbClicked, cam, &HvUCamera::onWBClicked);
+  connect(whiteBalance, &HvTWBPanel::wbDftClicked, cam, &HvUCamera::onWBDftClicked);
+  connect(whiteBalance, &HvTWBPanel::wbTempValueChanged, cam, &HvUCamera::onWBTempValueChanged);
+  connect(whiteBalance, &HvTWBPanel::wbTintValueChanged, cam, &HvUCamera::onWBTintValueChanged);
+  connect(cam, &HvUCamera::tempTintArrived, whiteBalance, [this](int temperature, int tint) {
+    whiteBalance->setTempValue(temperature);
+    whiteBalance->setTintValue(tint);
+  });
+  connect(flip, &HvFlipPanel::clickedHFlip, cam, &HvUCamera::onHFlipClicked);
+  connect(flip, &HvFlipPanel::clickedVFlip, cam, &HvUCamera::onVFlipClicked);
+  connect(tec, &HvTecPanel::fanSpeedLevelChanged, cam, &HvUCamera::onFanSpeedLevelChanged);
+  connect(tec, &HvTecPanel::tecTempChanged, cam, &HvUCamera::onTecTempChanged);
+  connect(tec, &HvTecPanel::tecStatusChanged, cam, &HvUCamera::onTecStatusChanged);
+  connect(gain, &HvGainPanel::clickedGain, cam, &HvUCamera::onGainClicked);
+  connect(frame, &HvFramePanel::valueFrameSpeedChanged, cam, &HvUCamera::onFrameSpeedLevelChanged);
+  connect(power, &HvPowerPanel::clickedLightFrequency, cam, &HvUCamera::onLightFrequencyClicked);
+  connect(power, &HvPowerPanel::expTimeStepChanged, this, &HvCtrlPanel::onExpTimeStepChanged);
+  connect(sample, &HvSamplePanel::clickedSubSample, cam, &HvUCamera::onSubsampleClicked);
+  connect(bitdepth, &HvBitdepthPanel::clickedBitdepth, cam, &HvUCamera::onBitdepthClicked);
+  // A snapshot becomes a new untitled image tab behind the live one.
+  connect(cam, &HvCamera::imageCaptured, this, [](QImage image) {
+    if (!g_mw || image.isNull()) return;
+    HvImageView* view = g_mw->createImageView(true);
+    g_mw->addViewTab(view, QString(), image.width(), image.height(), 0, false);
+    view->present(image);
+  });
+  if (g_mw) connect(cam, &HvCamera::multiTriggerd, g_mw, &MainWindow::onMultiTrigger);
+}
+
+void HvCtrlPanel::disConnectSignals() {
+  if (!camera) return;
+  camera->disconnect(this);
+  if (g_mw) camera->disconnect(g_mw);
+  for (QObject* from : std::initializer_list<QObject*>{capture->previewBox, capture->snapBox, capture->snapButton,
+                                                       capture->recordButton, exposure, whiteBalance, flip, tec, gain,
+                                                       frame, power, sample, bitdepth})
+    from->disconnect(camera);
+  for (QObject* to : std::initializer_list<QObject*>{capture, whiteBalance}) camera->disconnect(to);
+}
+
+void HvCtrlPanel::reSetParamRange() {
+  if (!camera) return;
+  const CameraParam& p = camera->currentParams();
+  const stParam& t = p[kExposureTime];
+  int smin = 0, smax = 0;
+  camera->getExpSliderRange(long(t.min), long(t.max), &smin, &smax);
+  exposure->setAutoExp(p[kAutoExposureEnable].value != 0);
+  exposure->setExpTimeValue(camera->real2Slider(long(t.value)), smin, smax);
+  exposure->setExpTimeLabel(unsigned(t.value));
+  exposure->setGainValue(int(p[kExposureAGain].value), int(p[kExposureAGain].min), int(p[kExposureAGain].max));
+  exposure->setGainLabel(int(p[kExposureAGain].value));
+  exposure->setTargetValue(int(p[kAutoExposureTarget].value), int(p[kAutoExposureTarget].min),
+                           int(p[kAutoExposureTarget].max));
+  whiteBalance->setTempValue(int(p[kWhiteBalanceTemp].value));
+  whiteBalance->setTintValue(int(p[kWhiteBalanceTint].value));
+  flip->setHFlipChecked(p[kHFlip].value != 0);
+  flip->setVFlipChecked(p[kVFlip].value != 0);
+  frame->setFrameSpeedValue(unsigned(p[kFrameSpeed].value), unsigned(p[kFrameSpeed].min), unsigned(p[kFrameSpeed].max));
+  sample->setSubSampleMode(int(p[kBinSkip].value), true);
+  bitdepth->setBitdepthMode(int(p[kBitDepth].max), int(p[kBitDepth].value), true);
+  power->setChecked(int(p[kPowerFrequency].value), true);
+  tec->enableTecOn(p[kTecSwitch].supported);
+  tec->enableFanSpeedSet(p[kFanSpeedValue].supported);
+  tec->setTemp(int(p[kTargetTemperature].value), 0, 0);
+  tec->setTecOn(p[kTecSwitch].value != 0);
+  tec->setFanSpeedValue(unsigned(p[kFanSpeedValue].value), unsigned(p[kFanSpeedValue].min),
+                        unsigned(p[kFanSpeedValue].max));
+  gain->setGainMode(int(p[kConversionGain].max), int(p[kConversionGain].value), true);
+  const QSignalBlocker quiet(capture->previewBox);
+  capture->previewBox->setCurrentIndex(int(p[kPreviewResolution].value));
+  const QSignalBlocker quietSnap(capture->snapBox);
+  capture->snapBox->setCurrentIndex(int(p[kSnapResolution].value));
+  capture->snapBox->setEnabled(camera->separateStill());
+}
+
+void HvCtrlPanel::handleEvent(int event, int value) {
+  switch (event) {
+    case evExposureTimeLabel:
+      exposure->setExpTimeLabel(unsigned(value));
+      return;
+    case evExposureTimeByCamera:
+      if (camera) exposure->setExpTimeValue(camera->real2Slider(value), 0, 0);
+      exposure->setExpTimeLabel(unsigned(value));
+      return;
+    case evGainLabel:
+      exposure->setGainLabel(value);
+      return;
+    case evGainByCamera:
+      exposure->setGainValue(value, 0, 0);
+      exposure->setGainLabel(value);
+      return;
+    case evAutoExposure:
+      exposure->setAutoExp(value != 0);
+      return;
+    case evTemperature:
+      whiteBalance->setTempValue(value);
+      return;
+    case evTint:
+      whiteBalance->setTintValue(value);
+      return;
+    case evLightFrequency:
+      power->setChecked(value, true);
+      return;
+    case evBinSkip:
+      sample->setSubSampleMode(value, true);
+      return;
+    case evRepaintPanel:
+      if (camera) capture->setRecordState(camera->isRecording());
+      return;
+    default:
+      break;
+  }
+  if (event != evError) return;
+  if (value == errRemoved) {
+    cameraRemoved();
+    return;
+  }
+  closeDevice();
+  emit errorOccured(value);
+}
+
+long HvCtrlPanel::formatExpTime(const long& t) const {
+  if (!camera) return t;
+  const int kind = camera->camType();
+  if (kind == 6 || kind == 4 || kind == 5 || kind == 3) return t;
+  const CameraParam& p = camera->currentParams();
+  const double lo = double(p[kExposureTime].min);
+  const double hi = p[kTriggerSwitch].supported ? 5000000.0 : double(p[kExposureTime].max);
+  const double s = double(expStep);
+  double x = std::trunc(double(t) + s * 0.5);
+  x -= std::fmod(x, s);
+  // One step at most: a range narrower than a step keeps its result outside.
+  if (x < lo) x += s;
+  if (x > hi) x -= s;
+  return long(x);
+}
+
+void HvCtrlPanel::onExpTimeStepChanged(float step) {
+  if (!camera) return;
+  const int kind = camera->camType();
+  if (kind == 4 || kind == 5 || kind == 3) return;
+  expStep = static_cast<long long>(double(step) * 1000.0);
+  if (expStep < 1) expStep = 1;
+  const long t = formatExpTime(long(camera->currentParams()[kExposureTime].value));
+  exposure->setExpTimeValue(camera->real2Slider(t), 0, 0);
+  camera->onExpTimeValueChanged(int(t));
+}
+
+void HvCtrlPanel::cameraRemoved() {
+  closeDevice();
+  if (g_mw) {
+    for (int i = 0; i < g_mw->viewTabs->count(); ++i) {
+      if (g_mw->viewTabs->viewAt(i) && g_mw->viewTabs->viewAt(i)->type() == eViewVideo) {
+        g_mw->viewTabs->closeWidgetAt(i);
+        break;
+      }
+    }
+  }
+  emit errorOccured(errRemoved);
+}
+
+void HvCtrlPanel::onShowVideoInfo() {
+  if (!camera || !g_mw || !qobject_cast<HvVideoView*>(g_mw->currentView)) return;
+  emit notifyFpsInfo(camera->fpsInfo());
+  emit notifyTempInfo(camera->tempInfo());
+  emit notifyRecordInfo(camera->recordInfo());
+  emit notifyProfileInfo();
+}
+
+void HvCtrlPanel::reConfigPanels(const CameraTraits& traits) {
+  current = choosePanels(traits, current);
   for (int i = 0; i < kPanelCount; ++i) panels[i]->setVisible(current.shown[i]);
   visible.clear();
   for (PanelId id : current.visible()) visible << panels[id];
@@ -176,9 +434,22 @@ void HvCtrlPanel::reConfigPanels(const CameraTraits& camera) {
 
 void HvCtrlPanel::closeDevice() {
   savePanelsStatus();
+  if (g_mw) {
+    g_mw->resetAdvStatus(false);
+    g_mw->enableAutoCap(false);
+  }
+  delete statusTimer;
+  statusTimer = nullptr;
   if (cameraOpen()) {
     openEntry = {};
     if (closeCamera) closeCamera();
+  }
+  if (camera) {
+    camera->closeDevice();
+    disConnectSignals();
+    // Closing can run inside the delivery of the camera's own event.
+    camera->deleteLater();
+    camera = nullptr;
   }
   enablePanels(false);
 }
@@ -232,10 +503,7 @@ void HvCtrlPanel::onEventHotPlug(const QString&) {
   for (const HVCamList& e : camList->getCamList()) before << e.kind;
   enumCamList(false);
   for (const HVCamList& e : camList->getCamList()) after << e.kind;
-  if (cameraGone(before, after) && cameraOpen()) {
-    closeDevice();
-    emit errorOccured(2);
-  }
+  if (cameraGone(before, after) && cameraOpen()) cameraRemoved();
 }
 
 void HvCtrlPanel::notifyEvent(uint event, uint value) {
@@ -250,10 +518,7 @@ void HvCtrlPanel::onEventEnum() {
     bool found = false;
     for (int i = 0; i < n && !found; ++i)
       found = std::strncmp(netDevices[i].id, currentNet.id, sizeof currentNet.id) == 0;
-    if (!found) {
-      closeDevice();
-      emit errorOccured(2);
-    }
+    if (!found) cameraRemoved();
   }
   enumCamList(false);
 }

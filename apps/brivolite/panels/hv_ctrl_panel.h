@@ -20,6 +20,17 @@
 class QScrollArea;
 class QTimer;
 class QVBoxLayout;
+class HvCamera;
+class HvFlipPanel;
+class HvNCapturePanel;
+class HvNExpPanel;
+class HvTWBPanel;
+class HvTecPanel;
+class HvGainPanel;
+class HvFramePanel;
+class HvPowerPanel;
+class HvSamplePanel;
+class HvBitdepthPanel;
 
 // A sub-panel with its header and an empty group box, until its controls are built.
 class HvTitledPanel : public HvPanel {
@@ -45,21 +56,37 @@ class HvCtrlPanel : public QWidget {
   QList<HvPanel*> allPanels() const { return all; }
   HvPanel* panel(PanelId id) const { return panels[id]; }
   HvCamListPanel* camListPanel() const { return camList; }
+  HvNCapturePanel* capturePanel() const { return capture; }
+  HvNExpPanel* expPanel() const { return exposure; }
+  HvTWBPanel* wbPanel() const { return whiteBalance; }
+  HvFlipPanel* flipPanel() const { return flip; }
+  HvTecPanel* tecPanel() const { return tec; }
+  HvGainPanel* gainPanel() const { return gain; }
+  HvFramePanel* framePanel() const { return frame; }
+  HvPowerPanel* powerPanel() const { return power; }
+  HvSamplePanel* samplePanel() const { return sample; }
+  HvBitdepthPanel* bitdepthPanel() const { return bitdepth; }
+  // The exposure time snapped to the light source's step, in microseconds.
+  long formatExpTime(const long& t) const;
+  long long expTimeStep() const { return expStep; }
   const PanelChoice& choice() const { return current; }
 
   void enumCamList(bool withoutNetwork);
   void reLayoutPanels();
   // Chooses and shows the panels for a camera with these traits.
-  void reConfigPanels(const CameraTraits& camera);
+  void reConfigPanels(const CameraTraits& traits);
   void savePanelsStatus();
   void loadPanelsStatus();
   bool cameraOpen() const { return openEntry.kind != 0; }
   const PylvexDeviceV2& chosenDevice() const { return chosenLib; }
 
-  // Opens the camera of a list entry into a live view; false when it could not be opened. Installed by the
-  // camera layer; without it no entry opens.
+  // The open camera, null when none.
+  HvCamera* camera = nullptr;
+  // What the panels need to know of a camera.
+  static CameraTraits traitsOf(const HvCamera& camera);
+
+  // Replaces opening and closing a real camera in tests: true when the entry opened.
   std::function<bool(const HVCamList& entry)> openCamera;
-  // Closes the camera the opener opened.
   std::function<void()> closeCamera;
 
   int hotPlugCount = 0;  // hot-plug notices handled
@@ -76,6 +103,9 @@ class HvCtrlPanel : public QWidget {
   void closeView(int viewType);
   void closeDevice();
   void enablePanels(bool on);
+  void onShowVideoInfo();
+  void handleEvent(int event, int value);
+  void onExpTimeStepChanged(float step);
 
  signals:
   void notifyFpsInfo(const QString& text);
@@ -93,9 +123,28 @@ class HvCtrlPanel : public QWidget {
   void initPanel();
   void enumUCamList();
   void enumNCamList();
+  bool openDevice(const HVCamList& entry);
+  // Panels to the camera and the camera's events back to the panels.
+  void connectSignals();
+  void disConnectSignals();
+  // The panels show the camera's values and limits.
+  void reSetParamRange();
+  // The camera is gone: close it, its live tab, and tell the user.
+  void cameraRemoved();
 
   std::array<HvPanel*, kPanelCount> panels{};
   HvCamListPanel* camList = nullptr;
+  HvNCapturePanel* capture = nullptr;
+  HvNExpPanel* exposure = nullptr;
+  HvTWBPanel* whiteBalance = nullptr;
+  HvFlipPanel* flip = nullptr;
+  HvTecPanel* tec = nullptr;
+  HvGainPanel* gain = nullptr;
+  HvFramePanel* frame = nullptr;
+  HvPowerPanel* power = nullptr;
+  HvSamplePanel* sample = nullptr;
+  HvBitdepthPanel* bitdepth = nullptr;
+  long long expStep = 1;  // microseconds between exposure times that do not flicker
   QList<HvPanel*> all, visible;
   QVBoxLayout* panelLayout = nullptr;
   QScrollArea* scroll = nullptr;
@@ -105,4 +154,5 @@ class HvCtrlPanel : public QWidget {
   StrelnetDevice* netDevices;  // 64 records
   StrelnetDevice currentNet{};
   HVCamList openEntry;
+  QTimer* statusTimer = nullptr;
 };

@@ -11,7 +11,8 @@
 
 HvToolButton::HvToolButton(const QIcon& icon, const QString& text, QWidget* parent) : QToolButton(parent), kept(icon) {
   setIcon(icon);
-  setText(text);
+  // A "&" in a title is text, not a mnemonic.
+  setText(QString(text).replace('&', "&&"));
   setFixedWidth(300);
   setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   setAutoRaise(true);
@@ -102,7 +103,10 @@ void HvPanel::initPanel() {
   m_pLayout->setContentsMargins(0, 0, 0, 0);
   m_pLayout->setSpacing(0);
   setLayout(m_pLayout);
-  setStyleSheet("color:rgb(38, 38, 38);");
+  // The dark text colour would otherwise hide that a control is disabled; the title stays dark, disabled or not.
+  setStyleSheet(
+      "QWidget{color:rgb(38, 38, 38);} QWidget:disabled{color:rgb(150, 150, 150);} "
+      "HvToolButton:disabled{color:rgb(38, 38, 38);}");
   // The dock bar reads the action's icon and text from the panel.
   setWindowTitle(m_title);
   setWindowIcon(initIcon(m_iconPath));

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDoubleSpinBox>
 #include <QGroupBox>
+#include <QLabel>
+#include <QSlider>
+#include <QSpinBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSettings>
@@ -11,6 +15,8 @@
 #include <cstring>
 
 #include "hv_cam_list_panel.h"
+#include "hv_camera_panels.h"
+#include "hv_exp_time_dialog.h"
 #include "hv_ctrl_panel.h"
 #include "hv_panel.h"
 #include "identity.h"
@@ -271,6 +277,64 @@ TEST_F(PanelsTest, CollapseStatesSurviveClosingAndReopening) {
   EXPECT_FALSE(next.panel(kPanelFlip)->isCollapse());
   EXPECT_TRUE(next.panel(kPanelNCapture)->isCollapse());
   EXPECT_TRUE(next.panel(kPanelNExp)->isCollapse());  // default
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ExpTimeDialog, RangeTextsPrefillAndOnlyAnInRangeOkAccepts) {
+  MapLoader ml;
+  ml.insert("ids_exptimeoutofrange", "from %1 to %2", false);
+  HvExpTimeEditDialog d(1500250, 100, 3600000000L, false);
+  const std::pair<unsigned, const char*> texts[] = {
+      {0, "00ms"}, {100, "0.10ms"}, {1000000, "01s00ms"}, {1500250, "01s500.25ms"}, {3600000000u, "01h00m00s00ms"}};
+  for (auto [t, text] : texts) EXPECT_EQ(d.getExactTime(t), text) << t;
+  EXPECT_EQ(d.seconds->value(), 1);
+  EXPECT_DOUBLE_EQ(d.millis->value(), 500.0);  // whole milliseconds once seconds are set
+
+  QStringList warned;
+  d.warn = [&warned](const QString& text) { warned << text; };
+  d.hours->setValue(2);  // beyond the maximum
+  d.onAccepted();
+  EXPECT_EQ(d.result(), QDialog::Rejected);
+  ASSERT_EQ(warned.size(), 1);
+  EXPECT_EQ(warned[0], "from " + d.minText + " to " + d.maxText);
+  d.hours->setValue(0);
+  d.seconds->setValue(2);
+  d.millis->setValue(3.5);
+  d.onAccepted();
+  EXPECT_EQ(d.result(), QDialog::Accepted);
+  EXPECT_EQ(d.m_expTime, 2003500);
+  EXPECT_EQ(warned.size(), 1);
+
+  // Milliseconds cameras: times in and out in milliseconds; a short range shows only the millisecond field.
+  HvExpTimeEditDialog ms(20, 1, 500, true);
+  EXPECT_EQ(ms.getExactTime(20), "20ms");
+  EXPECT_DOUBLE_EQ(ms.millis->value(), 20.0);
+  EXPECT_TRUE(ms.seconds->isHidden());
+  ms.millis->setValue(250);
+  ms.onAccepted();
+  EXPECT_EQ(ms.result(), QDialog::Accepted);
+  EXPECT_EQ(ms.m_expTime, 250);
+}
+
+TEST(ExposurePanel, ExposureTextsSplitTheTimeAndAutoExposureLocksTheManualSliders) {
+  MapLoader ml;
+  QWidget parent;
+  HvNExpPanel p(&parent);
+  EXPECT_EQ(HvNExpPanel::expTimeText(10000), "10.00ms");
+  EXPECT_EQ(HvNExpPanel::expTimeText(61500000), "01m01s500.00ms");
+  EXPECT_EQ(HvNExpPanel::expTimeText(3723004000ULL), "01h02m03s4.00ms");
+  p.m_bMsUnit = true;
+  p.setExpTimeLabel(20);
+  EXPECT_EQ(p.timeButton->text(), "20.00ms");
+  p.setAutoExp(true);
+  EXPECT_FALSE(p.timeSlider->isEnabled());
+  EXPECT_FALSE(p.gainSlider->isEnabled());
+  EXPECT_TRUE(p.targetSlider->isEnabled());
+  p.setGainLabel(150);
+  EXPECT_EQ(p.gainValue->text(), "1.5");
 }
 
 }  // namespace

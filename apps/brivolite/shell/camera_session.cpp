@@ -13,8 +13,8 @@
 
 CameraSession::CameraSession(MainWindow* w) : window(w), statusTimer(new QTimer(this)) {
   connect(statusTimer, &QTimer::timeout, this, &CameraSession::updateStatus);
-  w->ctrlPanel->openCamera = [this](const HVCamList& entry) { return open(entry); };
-  w->ctrlPanel->closeCamera = [this] { close(); };
+  // The control panel opens the camera of a list entry and wires its panels; the session serves the tool
+  // bar and the network events of whichever camera is open.
   connect(w, &MainWindow::strelnetEvent, this, &CameraSession::forwardNetEvent);
   if (w->quickSaveAction) connect(w->quickSaveAction, &QAction::triggered, this, &CameraSession::quickSave);
   if (w->timeLapseAction) connect(w->timeLapseAction, &QAction::triggered, this, &CameraSession::toggleTimeLapse);
@@ -39,9 +39,6 @@ bool CameraSession::open(const HVCamList& entry) {
     if (e == evError) emit panel->errorOccured(v);
     if (e == evWarning) emit panel->warnOccured(v);
   });
-  connect(cam.get(), &HvCamera::imageAutoCaptured, this, [this](const QImage& img) {
-    if (img.isNull() && timeLapseOn) toggleTimeLapse();
-  });
   HvVideoView* view = window->createVideoView();
   window->addViewTab(view, cam->displayName(), 0, 0, 0.0, true);
   if (cam->openDevice() != 0) {
@@ -60,23 +57,32 @@ void CameraSession::close() {
   cam.reset();
 }
 
+HvCamera* CameraSession::camera() const { return cam ? cam.get() : window->ctrlPanel->camera; }
+
 void CameraSession::quickSave() {
-  if (cam) cam->enableQuickSave(true);
+  if (HvCamera* c = camera()) c->enableQuickSave(true);
 }
 
 void CameraSession::toggleRecording() {
-  if (cam) QMetaObject::invokeMethod(cam.get(), "onRecordVideoClicked", Q_ARG(bool, !cam->isRecording()));
+  if (HvCamera* c = camera()) QMetaObject::invokeMethod(c, "onRecordVideoClicked", Q_ARG(bool, !c->isRecording()));
 }
 
 void CameraSession::toggleTimeLapse() {
-  if (!cam) return;
+  HvCamera* c = camera();
+  if (!c) return;
   timeLapseOn = !timeLapseOn;
-  cam->enableAutoCapture(timeLapseOn);
+  // The series ends with a null image.
+  if (timeLapseOn) connect(c, &HvCamera::imageAutoCaptured, this, &CameraSession::onAutoCaptured, Qt::UniqueConnection);
+  c->enableAutoCapture(timeLapseOn);
   if (!timeLapseOn) emit window->ctrlPanel->autoCaptureFinished();
 }
 
+void CameraSession::onAutoCaptured(const QImage& image) {
+  if (image.isNull() && timeLapseOn) toggleTimeLapse();
+}
+
 void CameraSession::forwardNetEvent(uint event, uint value) {
-  if (auto* net = dynamic_cast<HvNCamera*>(cam.get()); net && event != 1) net->postEvent(event, value);
+  if (auto* net = dynamic_cast<HvNCamera*>(camera()); net && event != 1) net->postEvent(event, value);
 }
 
 void CameraSession::updateStatus() {

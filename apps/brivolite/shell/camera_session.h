@@ -3,6 +3,7 @@
 // time-lapse from the tool bar, and keeps the status bar's texts current.
 #pragma once
 
+#include <QImage>
 #include <QObject>
 
 #include <memory>
@@ -20,7 +21,8 @@ class CameraSession : public QObject {
 
   bool open(const HVCamList& entry);
   void close();
-  HvCamera* camera() const { return cam.get(); }
+  // The camera the session opened, else the control panel's.
+  HvCamera* camera() const;
   bool timeLapseRunning() const { return timeLapseOn; }
 
  public slots:
@@ -28,6 +30,7 @@ class CameraSession : public QObject {
   void toggleRecording();
   void toggleTimeLapse();
   void forwardNetEvent(uint event, uint value);
+  void onAutoCaptured(const QImage& image);
 
  private:
   void updateStatus();

@@ -19,8 +19,8 @@
 #include "app_camera_host.h"
 #include "camera_session.h"
 #include "app_measure_host.h"
+#include "hv_camera.h"
 #include "exiv2_manager.h"
-#include "fits.h"
 #include "measure_controller.h"
 #include "measure_manager.h"
 #include "measure_tools.h"
@@ -29,6 +29,7 @@
 #include "hv_save_panel.h"
 #include "hv_tab_widget.h"
 #include "hv_view.h"
+#include "hv_widget.h"
 #include "hv_widgets.h"
 #include "identity.h"
 #include "lib_loader.h"
@@ -61,6 +62,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   static AppCameraHost cameraHost;  // the camera objects reach the window through it
   CameraHost::install(&cameraHost);
 
+  showMessage = [this](const QString& text) { HvMessageBox(this, text, kMsgOk, kMsgOk).display(); };
+  cameraFpsInfo = [this] { return ctrlPanel && ctrlPanel->camera ? ctrlPanel->camera->fpsInfo() : QString(); };
+
   setDlg = new HvSetDlg(this);
   triggerDlg = new HvTriggerOptionDlg(this);
   triggerDlg->setTriggerShowMode(cfg.triggerShowMode);
@@ -90,6 +94,7 @@ MainWindow::~MainWindow() {
   // The libraries must not call into a window that is gone.
   if (g_lib && g_lib->cam.HotPlug) g_lib->cam.HotPlug(nullptr, nullptr);
   if (g_lib && g_lib->net.Strelnet_Fini) g_lib->net.Strelnet_Fini();
+  if (ctrlPanel) ctrlPanel->closeDevice();
   if (g_mw == this) g_mw = nullptr;
   setMeasureHost(nullptr);
 }
@@ -142,6 +147,8 @@ void MainWindow::createControlPanel() {
   connect(ctrlPanel, &HvCtrlPanel::notifyFpsInfo, fpsItem, &HvStatusBarItem::setContent);
   connect(ctrlPanel, &HvCtrlPanel::notifyRecordInfo, recordItem, &HvStatusBarItem::setContent);
   connect(ctrlPanel, &HvCtrlPanel::notifyTempInfo, tempItem, &HvStatusBarItem::setContent);
+  connect(ctrlPanel, &HvCtrlPanel::errorOccured, this, &MainWindow::handleError);
+  connect(ctrlPanel, &HvCtrlPanel::warnOccured, this, &MainWindow::handleWarning);
   leftDock->setWidget(ctrlPanel);
   leftDock->raise();
   resizeDocks({leftDock}, {cfg.panelWidth}, Qt::Horizontal);
@@ -219,6 +226,7 @@ void MainWindow::createToolBar() {
   optionAction = action("set.svg", "ids_option", true);
   connect(optionAction, &QAction::triggered, this, &MainWindow::onSetting);
   aboutAction = action("about.svg", "ids_about", true);
+  connect(aboutAction, &QAction::triggered, this, &MainWindow::onOpenAbout);
 
   measureBar = new HvMeasureBar(this);
   addToolBar(Qt::TopToolBarArea, measureBar);
@@ -236,6 +244,74 @@ void MainWindow::createToolBar() {
     addToolBar(Qt::TopToolBarArea, advBar);
     connect(advBar, &HvAdvBar::process, ctrlPanel, &HvCtrlPanel::onProcess);
   }
+}
+
+void MainWindow::enableAutoCap(bool on) { timeLapseAction->setEnabled(on); }
+
+void MainWindow::resetAdvStatus(bool enable) {
+  if (!advBar) return;
+  advBar->reset();
+  advBar->enableAdv(enable);
+}
+
+QString MainWindow::errorText(int code) const {
+  switch (code) {
+    case 0:
+    case 1:
+    case 3:
+      return tr_key("ids_previewfail");
+    case 2:
+      return tr_key("ids_surpriseremoval");
+    case 4:
+      return tr_key("ids_captureerror");
+    case 5:
+    case 6:
+      return tr_key("ids_recordfail1");
+    default:
+      return {};
+  }
+}
+
+QString MainWindow::warningText(int code) const {
+  if (code == 0) {
+    QString low, high;
+    if (ctrlPanel && ctrlPanel->camera) {
+      const CameraParam& p = ctrlPanel->camera->currentParams();
+      low = QString::number(p[kExposureTime].min);
+      high = QString::number(p[kExposureTime].max);
+    }
+    // Numbered placeholders: the minimum goes to %1 and the maximum to %2 wherever the translation puts them.
+    return MapLoader::fill(tr_key("ids_exptimeoutofrange"), {low, high});
+  }
+  if (code == 1) return "Failed to make path";
+  return {};
+}
+
+void MainWindow::handleError(int code) {
+  const QString text = errorText(code);
+  if (!text.isEmpty() && showMessage) showMessage(text);
+}
+
+void MainWindow::handleWarning(int code) {
+  const QString text = warningText(code);
+  if (!text.isEmpty() && showMessage) showMessage(text);
+}
+
+QString MainWindow::aboutText() const {
+  const QString name = QString::fromLatin1(get__APP_NAME());
+  // First line: the program's name and its maker.
+  QString text = "<b>" + name + "</b><p>" + MapLoader::fill(tr_key("ids_copyright"), {get__APP_ORG_NAME()});
+  text += "<p>" + tr_key("ids_built") + ": " + __DATE__ + " " + __TIME__;
+  text += "<p>" + tr_key("ids_version") + ": Linux " + get__APP_VERSION() + "." + get__SVNREVISION();
+  const QString domain = QString::fromLatin1(get__APP_ORG_DOMAIN());
+  if (domain.size() > 1) text += "<p><a href = " + domain + " >" + domain + "</a>";
+  return text;
+}
+
+void MainWindow::onOpenAbout() {
+  HvMessageBox box(this, aboutText(), kMsgOk, kMsgOk);
+  box.setWindowTitle(QString::fromLatin1(get__APP_NAME()));
+  box.display();
 }
 
 void MainWindow::enableHandleScale(bool on) {
@@ -403,11 +479,7 @@ void MainWindow::onMultiTrigger(QImage image) {
     }
     name = freeFileName(name);
     if (name.mid(name.lastIndexOf('.') + 1) == "fits") {
-      const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-      QByteArray packed(rgb.width() * rgb.height() * 3, Qt::Uninitialized);
-      for (int y = 0; y < rgb.height(); ++y)
-        memcpy(packed.data() + y * rgb.width() * 3, rgb.constScanLine(y), rgb.width() * 3);
-      CFits::io().write(name.toUtf8().constData(), rgb.width(), rgb.height(), packed.constData(), 3, 8);
+      HvWidget::writeFits(name, image);
     } else {
       image.save(name, nullptr, 100);
     }

@@ -66,6 +66,15 @@ class MainWindow : public QMainWindow {
   // The name itself when free, else the name with "(0)", "(1)", ... before its extension.
   static QString freeFileName(const QString& path);
   void setWorkDir(const QString& folder) { cfg.workDir = folder; }
+  void enableAutoCap(bool on);
+  void resetAdvStatus(bool enable);
+  // The about box's rich text.
+  QString aboutText() const;
+  // The message of an error or warning code; empty for a code without one.
+  QString errorText(int code) const;
+  QString warningText(int code) const;
+  // Shows a message; tests answer it.
+  std::function<void(const QString& text)> showMessage;
   void setTriggerShowMode(int mode) { cfg.triggerShowMode = mode; }
   // The live camera's frame-rate text for the status bar; empty without a camera.
   std::function<QString()> cameraFpsInfo;
@@ -120,6 +129,9 @@ class MainWindow : public QMainWindow {
   void onInfoBtnClicked();
   void updateStatusBar();
   void reLayoutActions();
+  void handleError(int code);
+  void handleWarning(int code);
+  void onOpenAbout();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -137,7 +149,7 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<class AppMeasureHost> measureHostAdapter;
 
  public:
-  // The open camera; built after the camera column.
+  // Quick save, recording, time-lapse and network events of the open camera; built after the camera column.
   std::unique_ptr<class CameraSession> cameraSession;
   // Bar, table and the current view's measurements kept in step; the current view as the controller sees it.
   std::unique_ptr<class MeasureController> measureCtl;

@@ -1,6 +1,10 @@
 #include "startup.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QSlider>
 #include <QDesktopWidget>
 #include <QDockWidget>
 #include <QScreen>
@@ -8,9 +12,13 @@
 
 #include <cstdio>
 
+#include "hv_camera.h"
+#include "hv_camera_panels.h"
+#include "hv_ctrl_panel.h"
 #include "identity.h"
 #include "lib_loader.h"
 #include "main_window.h"
+#include "hv_tab_widget.h"
 #include "map_loader.h"
 
 namespace {
@@ -21,9 +29,54 @@ void scheduleScreenshot(MainWindow& w) {
   // too so that the picture holds every dock.
   if (QScreen* screen = QGuiApplication::primaryScreen()) w.setGeometry(screen->availableGeometry());
   if (w.bottomDock->isHidden()) w.onInfoBtnClicked();
-  QTimer::singleShot(1500, &w, [&w, target] {
+  // BRIVOLITE_OPEN_CAMERA=1 opens the first listed camera, so that the picture shows it live; 2 also works
+  // its panels as a person would (exposure, one-push white balance, flip, resolution, snapshot) and prints
+  // what the camera took on.
+  int wait = 1500;
+  const int open = qEnvironmentVariableIntValue("BRIVOLITE_OPEN_CAMERA");
+  if (open >= 1) {
+    wait = 4000;
+    QTimer::singleShot(300, &w, [&w] {
+      const QList<HVCamList> cams = w.ctrlPanel->camListPanel()->getCamList();
+      if (!cams.isEmpty()) w.ctrlPanel->onCamClicked(cams[0]);
+      for (HvPanel* p : {static_cast<HvPanel*>(w.ctrlPanel->expPanel()), static_cast<HvPanel*>(w.ctrlPanel->wbPanel()),
+                         static_cast<HvPanel*>(w.ctrlPanel->flipPanel())})
+        if (p->isCollapse()) p->changePanelStatus();
+    });
+  }
+  if (open == 2) {
+    wait = 6000;
+    QTimer::singleShot(1200, &w, [&w] {
+      HvNExpPanel* exp = w.ctrlPanel->expPanel();
+      if (exp->autoBox->isChecked()) exp->autoBox->click();
+      exp->timeSlider->setValue(exp->timeSlider->value() +
+                                (exp->timeSlider->maximum() - exp->timeSlider->value()) / 12);
+      w.ctrlPanel->wbPanel()->onePushButton->click();
+      w.ctrlPanel->flipPanel()->vBox->click();
+    });
+    QTimer::singleShot(2500, &w, [&w] { w.ctrlPanel->capturePanel()->snapButton->click(); });
+    QTimer::singleShot(3800, &w, [&w] {
+      QComboBox* res = w.ctrlPanel->capturePanel()->previewBox;
+      if (res->count() > 1) res->setCurrentIndex((res->currentIndex() + 1) % res->count());
+    });
+    QTimer::singleShot(5500, &w, [&w] {
+      const CameraParam* p = w.ctrlPanel->camera ? &w.ctrlPanel->camera->currentParams() : nullptr;
+      if (!p) return;
+      printf("walk: auto %lld exposure %lld vflip %lld resolution %lld tabs %d frame %dx%d\n",
+             static_cast<long long>((*p)[kAutoExposureEnable].value), static_cast<long long>((*p)[kExposureTime].value),
+             static_cast<long long>((*p)[kVFlip].value), static_cast<long long>((*p)[kPreviewResolution].value),
+             w.viewTabs->count(), w.ctrlPanel->camera->frameWidth(), w.ctrlPanel->camera->frameHeight());
+      fflush(stdout);
+      w.viewTabs->setCurrentIndex(0);
+    });
+  }
+  QTimer::singleShot(wait, &w, [&w, target] {
     QScreen* screen = QGuiApplication::primaryScreen();
     const bool ok = screen && screen->grabWindow(0).save(target, "PNG");
+    printf("screenshot: tabs %d\n", w.viewTabs->count());
+    fflush(stdout);
+    // Nobody is there to answer whether to keep a snapshot: it is not saved.
+    w.viewTabs->ask = [](const QString&, unsigned, unsigned) { return 1u; };
     w.close();
     QCoreApplication::exit(ok ? 0 : 2);
   });

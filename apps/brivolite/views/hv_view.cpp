@@ -128,24 +128,21 @@ void HvView::updateScrollBar(const double& scale) {
   const int visibleW = qRound(widget.width() / scale), visibleH = qRound(widget.height() / scale);
   const QSize canvas = getCanvasSize();
   const QPoint off = getOffsetPt();
-  if (canvas.width() > visibleW) {
-    const int half = (canvas.width() - visibleW) / 20;
-    hBar->setRange(-half, half);
-    if (hBar->value() != qRound(off.x() / 10.0)) hBar->setValue(qRound(off.x() / 10.0));
-    hBar->show();
-  } else {
-    setOffsetX(0);
-    hBar->hide();
-  }
-  if (canvas.height() > visibleH) {
-    const int half = (canvas.height() - visibleH) / 20;
-    vBar->setRange(-half, half);
-    if (vBar->value() != qRound(off.y() / 10.0)) vBar->setValue(qRound(off.y() / 10.0));
-    vBar->show();
-  } else {
-    setOffsetY(0);
-    vBar->hide();
-  }
+  // One bar: half the hidden part either way, ten image pixels a step; no bar and no offset when all shows.
+  const auto fit = [this](QScrollBar* bar, int size, int visible, int offsetNow,
+                          void (HvView::*setOffset)(const int&)) {
+    if (size > visible) {
+      const int half = (size - visible) / 20;
+      bar->setRange(-half, half);
+      if (bar->value() != qRound(offsetNow / 10.0)) bar->setValue(qRound(offsetNow / 10.0));
+      bar->show();
+    } else {
+      (this->*setOffset)(0);
+      bar->hide();
+    }
+  };
+  fit(hBar, canvas.width(), visibleW, off.x(), &HvView::setOffsetX);
+  fit(vBar, canvas.height(), visibleH, off.y(), &HvView::setOffsetY);
 }
 
 int HvView::getScaleIndex() const {
@@ -211,7 +208,10 @@ double HvVideoView::getScale() const { return canv->getScale(); }
 void HvVideoView::present(void* pixels, int width, int height) {
   const QSize before = canv->frameSize();
   canv->present(pixels, width, height);
-  if (canv->frameSize() != before) emit canvChanged();
+  if (canv->frameSize() == before) return;
+  // A new resolution: the scroll bars follow the new frame.
+  updateScrollBar(getScale());
+  emit canvChanged();
 }
 void HvVideoView::present(const QImage& image) {
   canv->present(image);

@@ -81,14 +81,18 @@ void HvWidget::onRecvMeasureMsg(int kind, int a, int b) {
   }
 }
 
+bool HvWidget::writeFits(const QString& path, const QImage& image) {
+  const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+  // The FITS writer reads packed rows; the image pads each row to four bytes.
+  QByteArray packed(rgb.width() * rgb.height() * 3, Qt::Uninitialized);
+  for (int y = 0; y < rgb.height(); ++y)
+    std::memcpy(packed.data() + y * rgb.width() * 3, rgb.constScanLine(y), static_cast<size_t>(rgb.width()) * 3);
+  return CFits::io().write(path.toUtf8().constData(), rgb.width(), rgb.height(), packed.constData(), 3, 8);
+}
+
 bool HvWidget::saveImage(const QString& path, const bool& withLayer) {
   if (suffixOf(path) == "fits") {
-    const QImage rgb = img.convertToFormat(QImage::Format_RGB888);
-    // The FITS writer reads packed rows; the image pads each row to four bytes.
-    QByteArray packed(rgb.width() * rgb.height() * 3, Qt::Uninitialized);
-    for (int y = 0; y < rgb.height(); ++y)
-      std::memcpy(packed.data() + y * rgb.width() * 3, rgb.constScanLine(y), rgb.width() * 3);
-    CFits::io().write(path.toUtf8().constData(), rgb.width(), rgb.height(), packed.constData(), 3, 8);
+    writeFits(path, img);
     return true;
   }
   if (!withLayer) {

@@ -38,8 +38,10 @@ TEST_F(CmosModelsStream, EveryProductPullsEveryResolution) {
     uint16_t id;
     const char* code;
   };
-  const Product products[] = {{0x6035, "Jv26"}, {0x6130, "Jv27"}, {0x6201, "Jv28"}, {0x6801, "Jv31"},  {0x7808, "Jv31"},
-                              {0x6901, "Jv32"}, {0x6010, "Jv33"}, {0x6014, "Jv34"}, {0x11FC, "Jv27V2"}};
+  const Product products[] = {{0x6035, "Jv26"},   {0x6130, "Jv27"}, {0x6201, "Jv28"}, {0x6801, "Jv31"},
+                              {0x7808, "Jv31"},   {0x6901, "Jv32"}, {0x6010, "Jv33"}, {0x6014, "Jv34"},
+                              {0x11FC, "Jv27V2"}, {0x3510, "Jv17"}, {0x3511, "Jv17"}, {0x4510, "Jv17"},
+                              {0x4511, "Jv17"}};
   for (const Product& p : products) {
     SCOPED_TRACE(p.code);
     Attach(p.id, p.code, false);

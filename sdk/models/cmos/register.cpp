@@ -15,6 +15,7 @@ void RegisterCmosModels() {
   RegisterModelClass("ImplJv33", CreateImplJv33);
   RegisterModelClass("ImplJv34", CreateImplJv34);
   RegisterModelClass("ImplJv27V2", CreateImplJv27V2);
+  RegisterModelClass("ImplJv17", CreateImplJv17);
 }
 
 }  // namespace brivo

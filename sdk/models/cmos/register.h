@@ -23,5 +23,6 @@ IPylvex* CreateImplJv32(const char* id, ConfigStore* store, const PylvexModel* m
 IPylvex* CreateImplJv33(const char* id, ConfigStore* store, const PylvexModel* model);
 IPylvex* CreateImplJv34(const char* id, ConfigStore* store, const PylvexModel* model);
 IPylvex* CreateImplJv27V2(const char* id, ConfigStore* store, const PylvexModel* model);
+IPylvex* CreateImplJv17(const char* id, ConfigStore* store, const PylvexModel* model);
 
 }  // namespace brivo

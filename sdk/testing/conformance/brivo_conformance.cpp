@@ -261,7 +261,7 @@ class Conformance {
       uint32_t fourcc = 0, bpp = 0;
       const HRESULT r = Pylvex_get_RawFormat(h_, &fourcc, &bpp);
       const std::string cc(reinterpret_cast<const char*>(&fourcc), 4);
-      const bool known = cc == "GBRG" || cc == "RGGB" || cc == "BGGR" || cc == "GRBG" || cc == "Y800" || cc == "Y16 ";
+      const bool known = cc == "GBRG" || cc == "RGGB" || cc == "BGGR" || cc == "GRBG" || cc == "Y800" || cc == "Y16 " || cc == "YYYY";
       Report(r >= 0 && known && bpp >= 8 && bpp <= 16, at + ": raw format " + cc, Fmt("%ld bits", bpp));
     }
     unsigned frames = 0, ms = 0, total = 0;
@@ -348,8 +348,11 @@ class Conformance {
   void Roi() {
     int w = 0, ht = 0;
     Pylvex_get_Size(h_, &w, &ht);
-    const unsigned rw = static_cast<unsigned>(w / 2) & ~7u, rh = static_cast<unsigned>(ht / 2) & ~7u;
-    // Centred vertically: the same rows whichever way up the library counts them.
+    const unsigned rw = static_cast<unsigned>(w / 2) & ~7u;
+    unsigned rh = static_cast<unsigned>(ht / 2) & ~7u;
+    // Centred vertically: the same rows whichever way up the library counts them,
+    // at the even offset a colour mosaic needs (two rows less where it would be odd).
+    if (((static_cast<unsigned>(ht) - rh) / 2) % 2 != 0) rh -= 2;
     const unsigned rx = static_cast<unsigned>(w / 4) & ~7u, ry = (static_cast<unsigned>(ht) - rh) / 2;
     Arm("region");
     const HRESULT r = Pylvex_put_Roi(h_, rx, ry, rw, rh);
@@ -479,8 +482,12 @@ class Conformance {
         wrong += Fmt(" (%ld,%ld,%ld)", e[0], e[1], e[2]) +
                  Fmt("->(%ld,%ld,%ld)", static_cast<long>(m[0]), static_cast<long>(m[1]), static_cast<long>(m[2]));
     }
-    Report(checked > 0 && right == checked, "chart: colour patches in place and colour",
-           Fmt("%ld of %ld", right, checked) + wrong);
+    // A monochrome camera shows the patches as greys: only the white, black and ramp checks hold.
+    if (dev_.model->flag & PYLVEX_FLAG_MONO)
+      Skip("chart: colour patches in place and colour", "monochrome");
+    else
+      Report(checked > 0 && right == checked, "chart: colour patches in place and colour",
+             Fmt("%ld of %ld", right, checked) + wrong);
     double white[3], black[3];
     mean(brivo::testing::Scene::ChartPatches()[10], white);
     mean(brivo::testing::Scene::ChartPatches()[11], black);

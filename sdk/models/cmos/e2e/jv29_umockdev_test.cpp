@@ -73,13 +73,14 @@ class Jv29ThroughUsbfs : public ::testing::Test {
 
   // The frame of the emulator's pattern whose bilinear demosaic (GBRG) the
   // image is; -1 when none of the frames sent so far is.
-  int64_t MatchingFrame(const std::vector<uint8_t>& rgb, uint32_t w, uint32_t rows) const {
+  int64_t MatchingFrame(const std::vector<uint8_t>& rgb, uint32_t w, uint32_t rows, uint32_t first) const {
     uint8_t site[16];
     brivo::BuildBayerSiteTable(false, site);
     std::vector<uint8_t> expected(rgb.size());
-    // The image is one of the last frames sent.
+    // The image is a frame sent since the start; a pull without real-time
+    // mode gives the oldest waiting one, so look from the start's first frame.
     const uint32_t sent = cam->FrameCounter();
-    for (uint32_t f = sent + 1; f-- > 0 && sent - f < 64;) {
+    for (uint32_t f = first; f <= sent; ++f) {
       const std::vector<uint8_t> raw = CameraEmulator::ExpectedFrame(f, w * rows);
       brivo::DemosaicBilinearByte(0, site, static_cast<int>(w), static_cast<int>(rows), raw.data(), expected.data(), 8,
                                   3, true);
@@ -114,6 +115,7 @@ TEST_F(Jv29ThroughUsbfs, EnumeratesOpensAndPullsEveryResolution) {
     const auto [w, ht] = sizes[res];
     ASSERT_EQ(Pylvex_put_eSize(h, res), S_OK);
     Events events;
+    const uint32_t first = cam->FrameCounter();
     ASSERT_EQ(Pylvex_StartPullModeWithCallback(h, &Events::OnEvent, &events), S_OK);
     ASSERT_TRUE(events.WaitFor(3, std::chrono::seconds(30))) << "frames arrive";
     EXPECT_EQ(sensor->Width(), w);
@@ -123,7 +125,7 @@ TEST_F(Jv29ThroughUsbfs, EnumeratesOpensAndPullsEveryResolution) {
     ASSERT_EQ(Pylvex_PullImageWithRowPitchV2(h, rgb.data(), 24, -1, &info), S_OK);
     EXPECT_EQ(info.width, w);
     EXPECT_EQ(info.height, ht);
-    EXPECT_GE(MatchingFrame(rgb, w, ht), 0) << "the pattern of a frame sent, demosaiced";
+    EXPECT_GE(MatchingFrame(rgb, w, ht, first), 0) << "the pattern of a frame sent, demosaiced";
     ASSERT_EQ(Pylvex_Stop(h), S_OK);
   }
   // The last stream counted at least the frames waited for, and a pull

@@ -1,0 +1,250 @@
+#include "models/ccd/ccd_camera.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <string_view>
+
+namespace brivo {
+
+namespace {
+
+constexpr uint16_t kCcdGainMax = 500;
+
+double ClockMHz(uint16_t speed) { return speed == 0 ? kSlowClockMHz : kFastClockMHz; }
+
+struct FrameSplit {
+  uint32_t frames;
+  uint32_t rest;  // microseconds
+};
+FrameSplit SplitFrames(uint32_t t, double period) {
+  if (period <= 0) return {0, t};
+  const uint32_t n = static_cast<uint32_t>(t / period);
+  return {n, t - static_cast<uint32_t>(n * period)};
+}
+
+bool Is(const CcdModelData& m, std::string_view code) { return code == m.code; }
+
+// Logs a failed write where the hooks' callers see only the result.
+HRESULT Logged(const char* what, int32_t r) {
+  if (r < 0) BRIVO_ERROR("%s: write failed, %d", what, r);
+  return r < 0 ? r : S_OK;
+}
+
+}  // namespace
+
+const ModelSetup& CcdSetup(const CcdModelData& m) {
+  static std::mutex lock;  // guards setups
+  static std::map<const CcdModelData*, ModelSetup> setups;
+  std::lock_guard<std::mutex> l(lock);
+  auto it = setups.find(&m);
+  if (it != setups.end()) return it->second;
+  ModelSetup s;
+  s.rawFrameSize = m.rawFrame;
+  s.startResolution = 0;
+  s.startSpeed = m.maxSpeed;
+  s.bayer = m.bayer;
+  s.expMin = m.expMin;
+  s.expMax = m.expMax;
+  s.expDef = m.expDef;
+  s.gainMin = 100;
+  s.gainMax = kCcdGainMax;
+  s.gainDef = 100;
+  s.triggerModeTime = m.triggerTime;
+  s.aeMaxTime = m.aeMaxTime;
+  s.aeMaxGain = kCcdGainMax;
+  if (m.wb[0]) {
+    std::copy(m.wb, m.wb + 3, s.initWb);
+  } else {
+    std::fill(s.initWb, s.initWb + 3, 256);
+    std::fill(std::begin(s.matrix), std::end(s.matrix), 0.0);
+  }
+  s.blackLevel = 3;
+  s.toneCurve = m.colour;
+  s.perResolutionExposure = Is(m, "Jv38") || Is(m, "Jv39") || Is(m, "Jv40");
+  s.linear8 = m.linear ? CcdLinearTable(m.linear) : nullptr;
+  return setups.emplace(&m, s).first->second;
+}
+
+uint16_t CcdGainCode(const CcdModelData& m, uint16_t g) {
+  const uint32_t b = (static_cast<uint32_t>(g) * m.gainBase + 50) / 100;
+  if (b < m.gainBase || b > 5 * m.gainBase) return static_cast<uint16_t>(m.gainFallback);
+  return static_cast<uint16_t>((20.0 * std::log10(b / 100.0) - 6.0) / 0.0351);
+}
+
+HRESULT CcdSetExpoAGain(CCcd& dev, const CcdModelData& m, uint16_t g) {
+  const uint16_t v = CcdGainCode(m, g);
+  switch (m.gainRegister) {
+    case 1:
+      return Logged("PLHlperSetExpoAGain", dev.WriteFpgaMasked(1, v));
+    case 2:
+      return Logged("PLHlperSetExpoAGain", dev.WriteFpgaMasked(dev.fpgaV2 ? 5 : 1, v));
+    default:
+      return Logged("PLHlperSetExpoAGain", dev.WriteFpgaMaskedV2(5, v));
+  }
+}
+
+HRESULT CcdSetExpoTime(CCcd& dev, const CcdModelData& m, uint32_t t, uint16_t speed, uint32_t index, uint8_t status,
+                       uint32_t lineClocks, uint32_t minFrame) {
+  const double f = ClockMHz(speed);
+  const bool slow = speed == 0;
+  HRESULT hr = S_OK;
+  auto w = [&](uint32_t reg, uint32_t v) {
+    const int32_t r = dev.WriteFpgaMasked(reg, v);
+    if (r < 0 && hr >= 0) hr = r;
+  };
+  switch (m.expo) {
+    case CcdExpoFamily::kE1: {
+      const FrameSplit s = SplitFrames(t, slow ? m.periodSlow : m.periodFast);
+      w(98, s.frames);
+      const uint64_t clocks = Is(m, "Jv35") ? uint64_t{s.rest} * (slow ? 8 : 16) : static_cast<uint64_t>(s.rest * f);
+      const uint32_t sub = clocks <= m.c0 ? 0 : static_cast<uint32_t>((clocks - m.c0) / m.lineClocks);
+      w(99, (m.lines - std::min(sub, m.lines)) << 12);
+      break;
+    }
+    case CcdExpoFamily::kE2: {
+      double period = dev.fpgaV2 ? (slow ? m.periodSlowV2 : m.periodFastV2) : (slow ? m.periodSlow : m.periodFast);
+      uint32_t n = dev.fpgaV2 ? m.linesV2 : m.lines;
+      if (Is(m, "Jv39") && index != 0) {
+        period = slow ? 206769.1469598134 : 206769.1469598134 / 2;
+        n = 1022;
+      }
+      const FrameSplit s = SplitFrames(t, period);
+      if (dev.fpgaV2)
+        w(99, s.frames + 4096);
+      else
+        w(98, s.frames);
+      // The split takes the remainder in microseconds and returns its whole lines.
+      const ExpoLines lines =
+          CalcExpoLines(m.split, s.rest, static_cast<uint8_t>(speed), dev.fpgaV2, static_cast<uint8_t>(index));
+      const int64_t v = static_cast<int64_t>(n) - lines.lines;
+      w(dev.fpgaV2 ? 100 : 99, static_cast<uint32_t>(std::max<int64_t>(v, 0)) << 12);
+      break;
+    }
+    case CcdExpoFamily::kE3: {
+      const uint32_t frameLines = index == 0 ? 2060 : (dev.fpgaV2 ? 1066 : 938);
+      double period =
+          dev.fpgaV2 ? frameLines * 225.30765040298363 : (index == 0 ? 459817.57483482565 : 209373.24524032354);
+      const uint32_t d = dev.fpgaV2 ? (slow ? 6452 : 3226) : (slow ? 6392 : 3196);
+      if (speed == 1) period /= 2;
+      const FrameSplit s = SplitFrames(t, period);
+      const uint16_t sub = static_cast<uint16_t>(s.rest * kFastClockMHz / d);
+      const uint32_t line = static_cast<uint32_t>(std::max<int32_t>(0, static_cast<int32_t>(frameLines - 1) - sub));
+      if (dev.fpgaV2) {
+        w(99, s.frames + 4096);
+        w(100, line << 12);
+      } else {
+        w(98, s.frames);
+        w(99, line << 12);
+      }
+      break;
+    }
+    case CcdExpoFamily::kE4: {
+      if (Is(m, "Jv38") && status == 1) {
+        const double period = (index == 0 ? 126714.53115615092 : 40479.948596890674) / (slow ? 1 : 2);
+        const FrameSplit s = SplitFrames(t, period);
+        w(99, s.frames + 4096);
+        const ExpoLines lines =
+            CalcExpoLines(ExpoSplit::kJv38, s.rest, static_cast<uint8_t>(speed), true, static_cast<uint8_t>(index));
+        const int64_t e = (index == 0 ? 817 : 251) - static_cast<int64_t>(lines.lines);
+        w(100, static_cast<uint32_t>(std::max<int64_t>(e, 0)) << 12);
+        break;
+      }
+      uint32_t d = 0, n = 0;
+      if (Is(m, "Jv40")) {
+        d = index == 0 ? 6064 : 7264;
+        n = index == 0 ? 733 : (dev.fpgaV2 ? 250 : 219);
+      } else {
+        d = index == 0 ? 5088 : 10496;
+        n = index == 0 ? 871 : 259;
+      }
+      if (!slow) d /= 2;
+      const uint64_t clocks = static_cast<uint64_t>(t * kFastClockMHz);
+      const uint32_t lines = static_cast<uint32_t>(std::min<uint64_t>(clocks / d, n));
+      w(Is(m, "Jv40") && dev.fpgaV2 ? 100 : 99, (n - lines) << 12);
+      break;
+    }
+    case CcdExpoFamily::kE5: {
+      const uint32_t i = index == 0 ? 0 : 1;
+      uint64_t n = 0;
+      uint32_t fmin = m.fmin[i];
+      if (Is(m, "Jv10V3")) {
+        n = static_cast<uint64_t>(t / (lineClocks / kFastClockMHz));
+        fmin = minFrame;
+      } else if (Is(m, "Jv08V4")) {
+        const double x = t * kFastClockMHz - 520;
+        n = x > 0 ? static_cast<uint64_t>(x / lineClocks) : 0;
+        fmin = minFrame;
+      } else if (m.e5Slow > 0) {
+        n = static_cast<uint64_t>(t / (slow ? m.e5Slow : m.e5Fast));
+      } else {
+        n = static_cast<uint64_t>(t * f / m.e5Line[i]);
+      }
+      const uint64_t frame = n < fmin ? fmin : n + 1;
+      auto r = dev.WriteFpgaMaskedV2(100, static_cast<uint32_t>((frame - n) << 12));
+      if (r < 0 && hr >= 0) hr = r;
+      for (const auto& [reg, v] : {std::pair<uint16_t, uint16_t>{0, static_cast<uint16_t>(frame)},
+                                   {1, static_cast<uint16_t>(frame >> 16)},
+                                   {9, 1}}) {
+        const HRESULT c = dev.bWriteFPGA(reg, v);
+        if (c < 0 && hr >= 0) hr = c;
+      }
+      SleepMs(10);
+      const HRESULT c = dev.bWriteFPGA(9, 0);
+      if (c < 0 && hr >= 0) hr = c;
+      break;
+    }
+  }
+  if (hr < 0) BRIVO_ERROR("%s: write failed, 0x%08x", "PLHlperSetExpoTime", static_cast<uint32_t>(hr));
+  return hr;
+}
+
+HRESULT CcdLoadTiming(CCcd& dev, const CcdModelData& m, uint32_t index, uint16_t speed) {
+  TimingRun run;
+  run.speed = static_cast<uint8_t>(speed);
+  run.plain48IsSpeed = true;
+  run.plain55IsSpeed = true;
+  switch (m.open) {
+    case CcdOpenForm::kA: {
+      const bool second = dev.fpgaV2 && m.second.entries;
+      const auto& t = CcdTimingTable(second ? m.second : m.first, false, false);
+      return dev.LoadTimingTable(t.data(), t.size(), second, run);
+    }
+    case CcdOpenForm::kB:
+    case CcdOpenForm::kC: {
+      HRESULT hr = dev.bWriteFPGA(8, 0);
+      if (hr < 0) return hr;
+      const auto& t = CcdTimingTable(m.first, false, false);
+      hr = dev.LoadTimingTable(t.data(), t.size(), true, run);
+      if (hr < 0) return m.open == CcdOpenForm::kC ? S_OK : hr;  // the speed operation's result is not the open's
+      const uint16_t a = m.geometry[0], b = m.geometry[1], c = m.geometry[2], d = m.geometry[3];
+      const uint16_t regs[8] = {a, 0, b, c, d, a, b, c};
+      for (uint16_t i = 0; i < 8; ++i) (void)dev.bWriteFPGA(i, regs[i]);
+      (void)dev.bWriteFPGA(9, 1);
+      SleepMs(10);
+      (void)dev.bWriteFPGA(9, 0);
+      hr = dev.bWriteFPGA(8, 1);
+      if (m.triggerReg && dev.triggerMode == 0) (void)dev.Trigger(0xFFFF);
+      return m.open == CcdOpenForm::kC ? S_OK : hr;
+    }
+    case CcdOpenForm::kD: {
+      const bool full = index == 0;
+      const bool gainShutter = full && (Is(m, "Jv41") || Is(m, "Jv15"));
+      if (full && Is(m, "Jv40")) run.value55Fast = 40;
+      const bool secondRevision = m.control[0][0] != 0;
+      if (secondRevision) {
+        const auto& t = CcdTimingTable(full ? m.first : m.binnedFirst, false, false);
+        return dev.LoadModeTable(t.data(), t.size(), run, m.geometry[full ? 0 : 1], m.control[full ? 0 : 1]);
+      }
+      const bool second = dev.fpgaV2;
+      const TableShape& shape = full ? (second ? m.second : m.first) : (second ? m.binnedSecond : m.binnedFirst);
+      const bool pauses = !full && !second && (Is(m, "Jv38") || Is(m, "Jv39") || Is(m, "Jv40"));
+      const auto& t = CcdTimingTable(shape, pauses, gainShutter);
+      return dev.LoadTimingTable(t.data(), t.size(), second, run);
+    }
+  }
+  return E_FAIL;
+}
+
+}  // namespace brivo

@@ -1,0 +1,242 @@
+// The camera object of a CCD model, one template over the model's row of
+// data (ccd_models.cpp):
+//
+//   CcdCamera<M> : PylvexImpl<CcdDevice<M>, CcdDevice<M>>, CcdDevice<M>
+//   CcdDevice<M> : CCcd, PLHlper<CcdDevice<M>>
+//
+// CcdDevice carries the device-class overrides (trigger, field count, frame
+// rate, the field handlers through CCcd) and the helper's hooks (open, frame
+// read, exposure, gain, speed); CcdCamera the open, stop and resolution
+// hooks of the camera object.
+#pragma once
+
+#include <atomic>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <string_view>
+
+#include "base/clock.h"
+#include "base/log.h"
+#include "base/process.h"
+#include "base/result.h"
+#include "camera/model_impl.h"
+#include "kernels/convert.h"
+#include "models/ccd/ccd.h"
+#include "models/ccd/ccd_models.h"
+#include "models/ccd/ccd_tables.h"
+#include "pipeline/frame_node.h"
+#include "pipeline/preset_record.h"
+
+namespace brivo {
+
+// The model's factory values as the camera object takes them (made once per model).
+const ModelSetup& CcdSetup(const CcdModelData& m);
+
+// Exposure and gain of the model into register writes; the results of the writes.
+HRESULT CcdSetExpoTime(CCcd& dev, const CcdModelData& m, uint32_t t, uint16_t speed, uint32_t index, uint8_t status,
+                       uint32_t lineClocks, uint32_t minFrame);
+HRESULT CcdSetExpoAGain(CCcd& dev, const CcdModelData& m, uint16_t g);
+uint16_t CcdGainCode(const CcdModelData& m, uint16_t g);
+// Form A/B/C/D timing of an index; the first failure's code.
+HRESULT CcdLoadTiming(CCcd& dev, const CcdModelData& m, uint32_t index, uint16_t speed);
+
+// The model's device class: the CUsb operations the model overrides.
+template <const CcdModelData& M>
+class CcdUsb : public CCcd {
+ public:
+  CcdUsb(const PylvexModel* record, const char* id) : CCcd(nullptr, M.block, 2, record, id, 4, 0) {
+    fpgaV2 = M.v2;
+    BRIVO_DEVICE_CLASS(CcdUsb);
+  }
+
+  HRESULT Trigger(uint16_t count) override {
+    if (M.triggerReg == 0) return E_NOTIMPL;
+    (void)bWriteFPGA(M.triggerReg, 0);
+    SleepMs(10);
+    if (M.triggerReg == 13 && count == 0) return S_OK;
+    // The device's answer, not a blanket success.
+    return bWriteFPGA(M.triggerReg, count);
+  }
+  uint32_t get_Field() override { return M.fields[resolutionIndex && *resolutionIndex != 0 ? 1 : 0]; }
+  uint32_t GetMaxFrameRate(uint32_t index) override { return M.fps[index == 0 ? 0 : 1]; }
+};
+
+template <const CcdModelData& M>
+class CcdDevice : public CcdUsb<M>, public PLHlper<CcdDevice<M>> {
+ public:
+  CcdDevice(const PylvexModel* record, const char* id) : CcdUsb<M>(record, id) {
+    static_assert(std::endian::native == std::endian::little);
+    CUsb::resolutionIndex = reinterpret_cast<const uint8_t*>(&this->PLHlperBase::resolutionIndex);
+  }
+
+  void WatchRunning(const std::atomic<uint8_t>* running) { streamRunning_ = running; }
+  uint32_t Index() const { return this->PLHlperBase::resolutionIndex; }
+  uint16_t Speed() const { return this->PLHlperBase::speed; }
+
+  // ---- helper hooks
+  HRESULT PLHlperOpenDevice() override {
+    if (Failed(CUsb::hrUsb) && CUsb::hrUsb != E_UNEXPECTED) {
+      CUsb::Close();
+      CUsb::hrUsb = E_UNEXPECTED;
+    }
+    if (CUsb::hrUsb != E_UNEXPECTED) return CUsb::hrUsb;
+    const HRESULT hr = CUsb::bOpenDevice(true);
+    if (hr < 0) return CUsb::hrUsb = hr;
+    if (M.statusForm) {
+      status_ = CUsb::ReadDeviceStatus();
+      this->fpgaV2 = status_ == 1;
+      // The two FPGA generations of these models wire the colour filter one row apart.
+      if (std::string_view(M.code) == "Jv10") this->PLHlperBase::bayer = status_ == 1 ? 1 : 0;
+      if (std::string_view(M.code) == "Jv37") this->PLHlperBase::bayer = status_ == 1 ? 0 : 1;
+    }
+    return CUsb::hrUsb = S_OK;
+  }
+
+  int32_t PLHlperReadFrame(FrameNode* node, uint32_t width, uint32_t, const PLRect*,
+                           const std::atomic<int32_t>* running, uint8_t) override {
+    if (!node || !node->image) return 0;
+    if (running && running->load() == 0) return -2;
+    std::atomic<uint8_t> outside{1};
+    const std::atomic<uint8_t>* run = streamRunning_ && streamRunning_->load() != 0 ? streamRunning_ : &outside;
+    const bool full = static_cast<int32_t>(width) == this->PLHlperBase::fullWidth || M.read[1].block == 0;
+    const CcdReadGeometry& g = M.read[full ? 0 : 1];
+    const uint32_t timeout = this->PLHlperBase::GetFrameTimeout();
+    this->layout = g.layout;
+    if (g.layout == FieldLayout::kPlain) {
+      uint32_t total = g.total;
+      if (M.maxSpeed == 3) total = static_cast<uint32_t>(this->PLHlperBase::fullWidth * this->PLHlperBase::fullHeight);
+      const int32_t r = CUsb::UsbGrabFrame(node->image, run, g.block, total, timeout, 0, nullptr);
+      if (r == 1 && g.crop) CropImageInPlace(node->image, 2448, 875, 816, 680, 816, 90, 1, 0);
+      return r;
+    }
+    // Fresh descriptors for every frame: a refused block resets them to its start.
+    InterlaceGeometry g1 = g.g1;
+    InterlaceGeometryV2 g2 = g.g2;
+    const bool v2 = g.layout == FieldLayout::kTwoFieldsV2 || g.layout == FieldLayout::kThreeFieldsV2;
+    const uint32_t total = v2 ? g2.rowBytes * g2.rows : g1.rowBytes * g1.rowsSent;
+    return CUsb::UsbGrabFrame(node->image, run, g.block, total, timeout, g.blocks,
+                              v2 ? static_cast<void*>(&g2) : static_cast<void*>(&g1));
+  }
+
+  // A CCD always reads its whole frame: the region only moves the crop the core applies.
+  HRESULT PLHlperSetRoi(FrameNode* node) override {
+    RoiRect a{}, h{};
+    int32_t r = 0;
+    if (CUsb::TakeRoi(&a, &h, false)) {
+      h = CUsb::AlignRoi(a);
+      CUsb::SetHardwareRoi(h);
+      r = CUsb::bWriteRoi(h);
+    }
+    if (node) {
+      node->roi = PLRect{a.left, a.top, a.right, a.bottom};
+      node->deviceRoi = PLRect{h.left, h.top, h.right, h.bottom};
+    }
+    return r;
+  }
+
+  HRESULT PLHlperSetSpeed(uint16_t level, bool force) override {
+    if (level > M.maxSpeed) return E_INVALIDARG;
+    const bool changed = level != this->PLHlperBase::speed;
+    this->PLHlperBase::speed = level;
+    if (!CUsb::IsOpen()) return S_FALSE;
+    if (M.open == CcdOpenForm::kC && (changed || force)) (void)CcdLoadTiming(*this, M, Index(), level);
+    this->PLHlperBase::ForceExpoProcTime();
+    return S_OK;
+  }
+
+  HRESULT PLHlperSetExpoTime(uint32_t us) override {
+    BRIVO_TRACE("%s: %u", "PLHlperSetExpoTime", us);
+    if (!CUsb::IsOpen()) return S_FALSE;
+    return CcdSetExpoTime(*this, M, us, Speed(), Index(), status_, M.e5Line[0], M.fmin[0]);
+  }
+  HRESULT PLHlperSetExpoAGain(uint16_t percent) override {
+    BRIVO_TRACE("%s: %hu", "PLHlperSetExpoAGain", percent);
+    if (!CUsb::IsOpen()) return S_FALSE;
+    return CcdSetExpoAGain(*this, M, percent);
+  }
+
+  void PLHlperInitDefaults(PresetRecord* r) override {
+    if (!r) return;
+    r->speed = M.maxSpeed;
+    r->fanSpeed = 0;
+    r->settings.flags &= ~0x000F0000u;
+    r->triggerModeTime = 5000000;
+    r->videoModeTime = PLHlperBase::timeDef;
+    r->tecTarget = 0;
+  }
+
+  uint8_t status_ = 0;  // the device status byte the open read
+
+ private:
+  const std::atomic<uint8_t>* streamRunning_ = nullptr;
+};
+
+template <const CcdModelData& M>
+class CcdCamera : public PylvexImpl<CcdDevice<M>, CcdDevice<M>>, public CcdDevice<M> {
+ public:
+  using Device = CcdDevice<M>;
+  CcdCamera(const char* id, ConfigStore* settings, const PylvexModel* record)
+      : PylvexImpl<Device, Device>(CcdSetup(M), record, settings), Device(record, id) {
+    Device::WatchRunning(&this->BaseImpl::running);
+  }
+
+  HRESULT Start(PylvexDataCallback fnV1, PylvexDataCallbackV2 fnV2, PylvexDataCallbackEx fnEx,
+                PylvexBufferCallback fnBuffer, void* ctxData, PylvexEventCallback fnEvent, void* ctxEvent,
+                int startPaused) override {
+    if (!this->started.load() && Failed(CUsb::hrUsb) && CUsb::hrUsb != E_UNEXPECTED) Device::PLHlperOpenDevice();
+    return BaseImpl::Start(fnV1, fnV2, fnEx, fnBuffer, ctxData, fnEvent, ctxEvent, startPaused);
+  }
+
+  HRESULT StartVideo(uint32_t index) override {
+    const bool two = M.open == CcdOpenForm::kD;
+    if (!two) index = 0;
+    PrepareStep1(index);
+    const HRESULT hr = CcdLoadTiming(*this, M, index, Device::Speed());
+    if (hr < 0) return hr;
+    SleepMs(50);
+    return CUsb::bSystemInit(3);
+  }
+
+  void StopVideo() override {
+    if (M.triggerReg) (void)Device::Trigger(0);
+    if (M.stopV2)
+      (void)CCcd::WriteFpgaMaskedV2(0, 3);
+    else
+      (void)CCcd::WriteFpgaMasked(0, 3);
+  }
+
+  void SetResolution(uint32_t index, int still) override {
+    if (M.open != CcdOpenForm::kD) return;
+    if (std::string_view(M.code) == "Jv39" || std::string_view(M.code) == "Jv39V2")
+      this->PLHlperBase::bayer = index == 0 ? 0 : 3;
+    this->PLHlperBase::resolutionIndex = index;
+    const HRESULT hr = CcdLoadTiming(*this, M, index, Device::Speed());
+    if (hr < 0) BRIVO_ERROR("%s: timing of %u, 0x%08x", "SetResolution", index, static_cast<uint32_t>(hr));
+    (void)still;
+    this->PLHlperBase::ReapplyExpo();
+    SleepMs(50);
+    (void)CUsb::bSystemInit(3);
+  }
+
+ private:
+  void PrepareStep1(uint32_t index) {
+    const PylvexModel* m = CUsb::model;
+    const uint32_t i = m && index < m->preview ? index : 0;
+    const int32_t w = m ? static_cast<int32_t>(m->res[i].width) : 0;
+    const int32_t h = m ? static_cast<int32_t>(m->res[i].height) : 0;
+    int32_t rawW = 0, rawH = 0;
+    if (i != 0) {
+      const CcdReadGeometry& g = M.read[1];
+      if (g.layout != FieldLayout::kPlain) {
+        rawW = static_cast<int32_t>(g.g1.rowBytes ? g.g1.rowBytes : g.g2.rowBytes);
+        rawH = static_cast<int32_t>(g.g1.rows ? g.g1.rows : g.g2.rows);
+      }
+    }
+    if (std::string_view(M.code) == "Jv39" || std::string_view(M.code) == "Jv39V2")
+      this->PLHlperBase::bayer = i == 0 ? 0 : 3;
+    this->PLHlperBase::InitPipeLineStep1(i, w, h, nullptr, rawW, rawH);
+  }
+};
+
+}  // namespace brivo

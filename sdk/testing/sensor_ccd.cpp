@@ -1,0 +1,335 @@
+#include "testing/sensor_ccd.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace brivo::testing {
+
+namespace {
+
+// A plan of the first revisions: dummy lead bytes, each field on its own blocks.
+constexpr CcdFieldPlan FieldBlocks(uint32_t block, uint8_t fields, uint8_t first, uint32_t lead) {
+  CcdFieldPlan p;
+  p.blockBytes = block;
+  p.fields = fields;
+  p.firstField = first;
+  p.fieldBlocks = true;
+  p.leadBytes = lead;
+  // The last block of the k-th field sent runs k bytes long; a progressive frame's by one.
+  p.extraBytes[0] = fields == 1 ? 1 : 0;
+  p.extraBytes[1] = 1;
+  p.extraBytes[2] = 2;
+  return p;
+}
+// A plan of the second revisions: whole rows, field after field.
+constexpr CcdFieldPlan RowStream(uint32_t block, uint8_t fields, uint8_t first) {
+  CcdFieldPlan p;
+  p.blockBytes = block;
+  p.fields = fields;
+  p.firstField = first;
+  return p;
+}
+
+constexpr CcdMode Plain(uint32_t w, uint32_t h, uint32_t block) { return {w, h, RowStream(block, 1, 0), 0, 0, 0, 0}; }
+constexpr CcdMode None() { return {}; }
+// The 816 x 680 binned image sits at column 816, row 90 of a 2448 x 875 frame.
+constexpr CcdMode Boxed(uint32_t block) { return {816, 680, RowStream(block, 1, 0), 2448, 875, 816, 90}; }
+
+// clang-format off
+const CcdProfile kProfiles[] = {
+    {"Jv08",   {Plain(640, 480, 20480), None()},       1, Mosaic::kMono, false, 0, 0},
+    {"Jv08V2", {Plain(640, 480, 40960), None()},       1, Mosaic::kMono, false, 0, 0},
+    {"Jv08V3", {Plain(640, 480, 40960), None()},       1, Mosaic::kMono, false, 0, 0},
+    {"Jv08V4", {Plain(640, 480, 40960), None()},       1, Mosaic::kMono, false, 0, 0},
+    {"Jv09",   {Plain(1360, 1024, 87040), None()},     1, Mosaic::kMono, false, 0, 0},
+    {"Jv09V2", {Plain(1360, 1024, 87040), None()},     1, Mosaic::kMono, false, 0, 0},
+    {"Jv10",   {Plain(1360, 1024, 87040), None()},     1, Mosaic::kGBRG, false, 0, 0},
+    {"Jv10V2", {Plain(1360, 1024, 87040), None()},     1, Mosaic::kRGGB, false, 0, 0},
+    {"Jv10V3", {Plain(1360, 1024, 87040), None()},     1, Mosaic::kRGGB, false, 0, 0},
+    {"Jv11",   {Plain(1360, 1024, 87040), None()},     1, Mosaic::kMono, true, 0, 0},
+    {"Jv12",   {Plain(1360, 1024, 87040), None()},     1, Mosaic::kMono, true, 0, 0},
+    {"Jv13",   {Plain(1360, 1024, 87040), None()},     1, Mosaic::kGBRG, true, 0, 0},
+    {"Jv14",   {Plain(1360, 1024, 87040), None()},     1, Mosaic::kRGGB, true, 0, 0},
+    {"Jv15",   {Plain(2448, 2040, 78336), Boxed(78336)}, 2, Mosaic::kGBRG, true, 1, 5},
+    {"Jv35",   {Plain(1024, 768, 65536), None()},      1, Mosaic::kBGGR, false, 0, 0},
+    {"Jv36",   {Plain(1360, 1024, 87040), None()},     1, Mosaic::kRGGB, false, 0, 0},
+    {"Jv36V2", {Plain(1360, 1024, 87040), None()},     1, Mosaic::kRGGB, false, 0, 0},
+    {"Jv37",   {Plain(1600, 1200, 102400), None()},    1, Mosaic::kRGGB, false, 0, 0},
+    {"Jv37V2", {Plain(1600, 1200, 102400), None()},    1, Mosaic::kGBRG, false, 0, 0},
+    {"Jv41",   {Plain(2448, 2040, 78336), Boxed(78336)}, 2, Mosaic::kGBRG, false, 1, 5},
+    {"Jv41V2", {Plain(2448, 2040, 78336), Boxed(78336)}, 2, Mosaic::kGBRG, false, 1, 5},
+    {"Jv38",   {{2048, 1536, FieldBlocks(131072, 2, 0, 83968)}, {2048, 240, FieldBlocks(131072, 1, 0, 0)}}, 2,
+     Mosaic::kGBRG, false, 1, 2},
+    {"Jv39",   {{2560, 1920, FieldBlocks(81920, 2, 0, 66560)},  {2560, 960, FieldBlocks(81920, 1, 0, 0)}},  2,
+     Mosaic::kGBRG, false, 1, 4},
+    {"Jv40",   {{2592, 1944, FieldBlocks(82944, 3, 1, 57024)},  {2240, 210, FieldBlocks(71680, 1, 0, 0)}},  2,
+     Mosaic::kBGGR, false, 1, 2},
+    {"Jv38V2", {{2048, 1536, RowStream(131072, 2, 1)},          {2048, 240, RowStream(65536, 1, 0)}},       2,
+     Mosaic::kGBRG, false, 1, 2},
+    {"Jv39V2", {{2560, 1920, RowStream(81920, 2, 1)},           {2560, 960, RowStream(81920, 1, 0)}},       2,
+     Mosaic::kGBRG, false, 1, 4},
+    {"Jv40V2", {{2592, 1944, RowStream(82944, 3, 2)},           {2240, 210, RowStream(71680, 1, 0)}},       2,
+     Mosaic::kBGGR, false, 1, 2},
+};
+// clang-format on
+
+// Blocks of n bytes (and extra bytes after them); the bytes themselves only when src is given.
+void Cut(const uint8_t* src, size_t n, uint32_t block, uint8_t extra, bool emptyLast, CcdBlocks* out) {
+  if (src) {
+    out->bytes.insert(out->bytes.end(), src, src + n);
+    out->bytes.insert(out->bytes.end(), extra, kCcdExtraByte);
+  }
+  const size_t total = n + extra;
+  for (size_t at = 0; at + block <= total; at += block) out->lengths.push_back(block);
+  const uint32_t rest = static_cast<uint32_t>(total % block);
+  if (rest || emptyLast) out->lengths.push_back(rest);
+}
+
+}  // namespace
+
+CcdBlocks MakeCcdBlocks(const CcdFieldPlan& plan, const uint8_t* image) {
+  CcdBlocks out;
+  const uint32_t fields = std::max<uint32_t>(plan.fields, 1);
+  const size_t W = plan.rowBytes;
+  if (plan.blockBytes == 0) return out;
+  std::vector<uint8_t> field;
+  std::vector<uint8_t> all;
+  size_t allBytes = 0;
+  for (uint32_t k = 0; k < fields; ++k) {
+    const uint32_t f = (plan.firstField + k) % fields;
+    const size_t fieldRows = plan.rows > f ? (plan.rows - f + fields - 1) / fields : 0;
+    const size_t fieldBytes = plan.leadBytes + fieldRows * W;
+    if (image) {
+      field.assign(plan.leadBytes, kCcdDummyByte);
+      for (uint32_t r = f; r < plan.rows; r += fields) field.insert(field.end(), image + r * W, image + (r + 1) * W);
+    }
+    if (plan.fieldBlocks) {
+      Cut(image ? field.data() : nullptr, fieldBytes, plan.blockBytes, plan.extraBytes[k], false, &out);
+    } else {
+      if (image) all.insert(all.end(), field.begin(), field.end());
+      allBytes += fieldBytes;
+    }
+  }
+  // Whole rows: the frame's last block holds the remainder, a zero-length packet when there is none.
+  if (!plan.fieldBlocks) Cut(image ? all.data() : nullptr, allBytes, plan.blockBytes, 0, true, &out);
+  return out;
+}
+
+const CcdProfile* FindCcdProfile(const char* modelCode) {
+  if (!modelCode) return nullptr;
+  for (const CcdProfile& p : kProfiles)
+    if (std::string(p.code) == modelCode) return &p;
+  return nullptr;
+}
+
+std::shared_ptr<FamilyDevice> MakeCcdFamilyDevice(const EmulatedProduct& p) {
+  if (std::string(p.family) != "ccd") return nullptr;
+  const CcdProfile* profile = FindCcdProfile(p.modelCode);
+  return profile ? std::make_shared<CcdFamilyDevice>(p, *profile) : nullptr;
+}
+
+CcdFamilyDevice::CcdFamilyDevice(const EmulatedProduct& product, const CcdProfile& profile)
+    : FamilyDevice(product), profile_(profile) {}
+
+void CcdFamilyDevice::Attach(CameraEmulator& cam) {
+  FamilyDevice::Attach(cam);
+  cam.SetDeviceStatus(profile_.deviceStatus);
+  std::weak_ptr<FamilyDevice> self = shared_from_this();
+  cam.SetExtraRequestHandler(
+      [self](uint8_t request, bool in, uint16_t value, uint16_t index, uint8_t* data, uint16_t length, int* result) {
+        auto dev = std::static_pointer_cast<CcdFamilyDevice>(self.lock());
+        return dev && dev->Handle(request, in, value, index, data, length, result);
+      });
+}
+
+bool CcdFamilyDevice::Handle(uint8_t request, bool in, uint16_t value, uint16_t index, uint8_t* data, uint16_t length,
+                             int* result) {
+  std::lock_guard<std::mutex> l(lock_);
+  if (request == 13) {  // control register: wIndex the register, wValue the value, one status byte back
+    if (!in || length < 1) return *result = kEmuStall, true;
+    control_.emplace_back(index, value);
+    controlValues_[index] = value;
+    uint8_t status = 8;
+    if (!statusScript_.empty()) {
+      status = statusScript_.front();
+      statusScript_.erase(statusScript_.begin());
+    }
+    data[0] = status;
+    return *result = 1, true;
+  }
+  if (request == 8) {
+    if (in) return *result = kEmuStall, true;
+    if (failTimingIn_ >= 0 && failTimingIn_-- == 0) return *result = kEmuStall, true;
+    uint32_t reg = 0, v = 0;
+    uint8_t form = 0;
+    if (length == 5) {
+      key_ = value;  // the layout's wValue is 0
+      const uint16_t k = *key_;
+      uint64_t word = 0;
+      for (int i = 4; i >= 0; --i) word = (word << 8) | static_cast<uint8_t>(data[i] ^ (k >> (8 * (i & 1))));
+      reg = static_cast<uint32_t>(word & 0xFFF);
+      v = static_cast<uint32_t>(word >> 12);
+      form = 2;
+    } else if (length == 0) {
+      if (!key_) key_ = value;  // the bank select (127, 0) carries value 0
+      const uint16_t wv = value ^ *key_, wi = index ^ *key_;
+      reg = wi >> 8;
+      v = (static_cast<uint32_t>(wv) << 8) | (wi & 0xFF);
+      form = 1;
+    } else {
+      return *result = kEmuStall, true;
+    }
+    // The firmware switches its readout with the clocking of the mode's table.
+    if (reg == 144 && profile_.modeCount > 1) mode_ = v == profile_.binned144 ? 1 : 0;
+    timing_.emplace_back(reg, v);
+    forms_.push_back(form);
+    timingValues_[reg] = v;
+    return *result = length, true;
+  }
+  if (request == 40 && profile_.cooled) {
+    if (!in || length < 2) return *result = kEmuStall, true;
+    // The sensor's word: degrees in 1/8 in the top 11 bits, two's complement.
+    const int32_t eighths = static_cast<int32_t>(std::lround(temperature_ * 0.8));
+    const uint16_t word = static_cast<uint16_t>((eighths & 0x7FF) << 5);
+    data[0] = static_cast<uint8_t>(word >> 8);
+    data[1] = static_cast<uint8_t>(word);
+    return *result = 2, true;
+  }
+  return false;
+}
+
+CcdFieldPlan CcdFamilyDevice::PlanLocked() const {
+  const CcdMode& m = ModeLocked();
+  CcdFieldPlan plan = m.plan;
+  plan.rowBytes = m.frameWidth ? m.frameWidth : m.width;
+  plan.rows = m.frameWidth ? m.frameHeight : m.height;
+  return plan;
+}
+
+const CcdMode& CcdFamilyDevice::ModeLocked() const {
+  return profile_.modes[std::min<uint8_t>(mode_, profile_.modeCount - 1)];
+}
+
+SensorReadout CcdFamilyDevice::Readout() const {
+  std::lock_guard<std::mutex> l(lock_);
+  const CcdMode& m = ModeLocked();
+  SensorReadout r;
+  r.arrayWidth = profile_.modes[0].width;
+  r.arrayHeight = profile_.modes[0].height;
+  // The bytes of one readout row are the samples the scene gives it.
+  r.width = m.width;
+  r.height = m.height;
+  if (mode_ != 0) {
+    r.stepX = std::max<uint32_t>(1, r.arrayWidth / m.width);
+    r.stepY = std::max<uint32_t>(1, r.arrayHeight / m.height);
+    r.binX = r.binY = true;
+  }
+  r.mosaic = profile_.mosaic;
+  // Jv39's binned readout starts on the CCD's green-red row.
+  if (mode_ != 0 && std::string(profile_.code).rfind("Jv39", 0) == 0) r.mosaic = Mosaic::kGRBG;
+  r.bits = 8;
+  return r;
+}
+
+FrameGeometry CcdFamilyDevice::FrameStart(const FrameGeometry&) {
+  std::lock_guard<std::mutex> l(lock_);
+  CcdFieldPlan plan = PlanLocked();
+  const CcdBlocks lengths = MakeCcdBlocks(plan, nullptr);  // the bytes follow in FrameContent
+  FrameGeometry g;
+  g.blockLength = plan.blockBytes;
+  plan_ = lengths.lengths;
+  for (uint32_t n : plan_) g.frameLength += n;
+  return g;
+}
+
+std::vector<uint32_t> CcdFamilyDevice::BlockPlan() {
+  std::lock_guard<std::mutex> l(lock_);
+  return plan_;
+}
+
+const std::vector<uint8_t>* CcdFamilyDevice::FrameContent(uint32_t frame) {
+  const std::vector<uint8_t>* scene = FamilyDevice::FrameContent(frame);
+  std::lock_guard<std::mutex> l(lock_);
+  const CcdMode& m = ModeLocked();
+  const CcdFieldPlan plan = PlanLocked();
+  const size_t bytes = static_cast<size_t>(m.width) * m.height;
+  image_.resize(bytes);
+  if (scene && scene->size() >= bytes)
+    std::memcpy(image_.data(), scene->data(), bytes);
+  else
+    for (size_t i = 0; i < bytes; ++i) image_[i] = static_cast<uint8_t>((i / m.width) * 7 + (i % m.width) * 3 + frame);
+  const uint8_t* rows = image_.data();
+  if (m.frameWidth) {
+    // The rest of the larger frame is dark.
+    frameBytes_.assign(static_cast<size_t>(m.frameWidth) * m.frameHeight, 0);
+    for (uint32_t r = 0; r < m.height; ++r)
+      std::memcpy(frameBytes_.data() + static_cast<size_t>(r + m.top) * m.frameWidth + m.left,
+                  image_.data() + static_cast<size_t>(r) * m.width, m.width);
+    rows = frameBytes_.data();
+  }
+  blocks_ = MakeCcdBlocks(plan, rows);
+  return &blocks_.bytes;
+}
+
+void CcdFamilyDevice::SetKey(uint16_t key) {
+  std::lock_guard<std::mutex> l(lock_);
+  key_ = key;
+}
+void CcdFamilyDevice::ScriptStatus(std::vector<uint8_t> statuses) {
+  std::lock_guard<std::mutex> l(lock_);
+  statusScript_ = std::move(statuses);
+}
+void CcdFamilyDevice::FailTimingWriteAfter(uint32_t n) {
+  std::lock_guard<std::mutex> l(lock_);
+  failTimingIn_ = n;
+}
+std::vector<uint8_t> CcdFamilyDevice::LastImage() const {
+  std::lock_guard<std::mutex> l(lock_);
+  return image_;
+}
+void CcdFamilyDevice::SetMode(uint8_t mode) {
+  std::lock_guard<std::mutex> l(lock_);
+  mode_ = mode;
+}
+void CcdFamilyDevice::SetCoolerTarget(int16_t tenths) {
+  std::lock_guard<std::mutex> l(lock_);
+  target_ = tenths;
+}
+void CcdFamilyDevice::AdvanceCooler(double seconds) {
+  std::lock_guard<std::mutex> l(lock_);
+  // A thermo-electric cooler pulls about half a degree a second, slowing near the target.
+  const double step =
+      std::min(std::abs(target_ - temperature_), 5.0 * seconds + 0.1 * std::abs(target_ - temperature_));
+  temperature_ += target_ > temperature_ ? step : -step;
+}
+int16_t CcdFamilyDevice::Temperature() const {
+  std::lock_guard<std::mutex> l(lock_);
+  return static_cast<int16_t>(std::lround(temperature_));
+}
+std::vector<std::pair<uint16_t, uint16_t>> CcdFamilyDevice::ControlWrites() const {
+  std::lock_guard<std::mutex> l(lock_);
+  return control_;
+}
+std::vector<std::pair<uint32_t, uint32_t>> CcdFamilyDevice::TimingWrites() const {
+  std::lock_guard<std::mutex> l(lock_);
+  return timing_;
+}
+std::vector<uint8_t> CcdFamilyDevice::TimingForms() const {
+  std::lock_guard<std::mutex> l(lock_);
+  return forms_;
+}
+uint32_t CcdFamilyDevice::TimingRegister(uint32_t reg) const {
+  std::lock_guard<std::mutex> l(lock_);
+  auto it = timingValues_.find(reg);
+  return it == timingValues_.end() ? 0 : it->second;
+}
+void CcdFamilyDevice::ClearWrites() {
+  std::lock_guard<std::mutex> l(lock_);
+  control_.clear();
+  timing_.clear();
+  forms_.clear();
+}
+
+}  // namespace brivo::testing
