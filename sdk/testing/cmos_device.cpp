@@ -1,7 +1,7 @@
 // The device side of the CMOS family's cameras with the 8-bit register map
-// (the 3-megapixel sensor of 0x6310 and its 2-megapixel sibling of 0x6201,
-// the 5-megapixel sensor of 0x6510 and 0x6512): the window, address modes, blanking, shutter, clock and gains of
-// the sensor turned into the readout the scene sensor images.
+// (the 3-megapixel sensor of 0x6310 and 0x1186 and its 2-megapixel sibling of 0x6201,
+// the 5-megapixel sensor of 0x6510, 0x6512 and 0x1187): the window, address modes, blanking, shutter, clock and gains
+// of the sensor turned into the readout the scene sensor images.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -27,7 +27,8 @@ class CmosFamilyDevice final : public FamilyDevice {
  public:
   explicit CmosFamilyDevice(const EmulatedProduct& p)
       : FamilyDevice(p),
-        fiveMegapixel_(p.productId == 0x6510 || p.productId == 0x6512 || Usb3Sensor(p.productId)),
+        fiveMegapixel_(p.productId == 0x6510 || p.productId == 0x6512 || p.productId == 0x1187 ||
+                       Usb3Sensor(p.productId)),
         usb3_(Usb3Sensor(p.productId)),
         array_(fiveMegapixel_          ? ArrayGeometry{2592, 1944, 16, 54}
                : p.productId == 0x6201 ? ArrayGeometry{1600, 1200, 256, 188}
@@ -123,8 +124,8 @@ std::shared_ptr<FamilyDevice> MakeSmallCmosDevice(const EmulatedProduct& p);
 std::shared_ptr<FamilyDevice> MakeCmos16Device(const EmulatedProduct& p);
 
 std::shared_ptr<FamilyDevice> MakeCmosFamilyDevice(const EmulatedProduct& p) {
-  if (p.productId == 0x6310 || p.productId == 0x6510 || p.productId == 0x6512 || p.productId == 0x6201 ||
-      CmosFamilyDevice::Usb3Sensor(p.productId))
+  if (p.productId == 0x6310 || p.productId == 0x1186 || p.productId == 0x1187 || p.productId == 0x6510 ||
+      p.productId == 0x6512 || p.productId == 0x6201 || CmosFamilyDevice::Usb3Sensor(p.productId))
     return std::make_shared<CmosFamilyDevice>(p);
   if (auto d = MakeSmallCmosDevice(p)) return d;
   return MakeCmos16Device(p);

@@ -18,7 +18,7 @@ const std::vector<EmulatedProduct> kProducts = {
     {0x1237, "Mdl19", "Jv23V2", "2630", false},
     {0x1188, "Mdl19", "Jv23", "2630", false},
     {0x1235, "Mdl08", "Jv24V2", "2630", false},
-    {0x1186, "Mdl08", "Jv24", "2630", false},
+    {0x1186, "Mdl08", "Jv24", "cmos", false},
     {0x1122, "Mdl25", "Jv07", "sony", true},
     {0x1123, "Mdl25(USB2.0)", "Jv07", "sony", false},
     {0x1134, "Mdl21", "Jv06", "sony", true},
@@ -84,7 +84,7 @@ const std::vector<EmulatedProduct> kProducts = {
     {0x12CC, "Mdl16(USB2.0)", "Jv05", "sony", false},
     {0x11C0, "Mdl06", "Jv03", "sony", true},
     {0x11C1, "Mdl06(USB2.0)", "Jv03", "sony", false},
-    {0x1187, "Mdl12", "Jv25", "2630", false},
+    {0x1187, "Mdl12", "Jv25", "cmos", false},
     {0x6130, "Mdl02", "Jv27", "cmos", false},
 };
 // clang-format on

@@ -28,7 +28,7 @@ CmosSensorModel CmosSensorModel::ForProduct(uint16_t productId) {
                             {6, 100},
                             {9, 150},
                             {10, 0x8000}});
-  if (productId == 0x6510 || productId == 0x6512)
+  if (productId == 0x6510 || productId == 0x6512 || productId == 0x1187)
     return CmosSensorModel({{kRowStart, 54},
                             {kColumnStart, 16},
                             {kWindowHeight, 1943},

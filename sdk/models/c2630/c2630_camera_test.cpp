@@ -95,6 +95,39 @@ TEST_F(Camera2630, EveryProductStreamsEveryResolution) {
   }
 }
 
+// The direct twins stream from the plain CMOS sensor's device side.
+TEST(CameraTwin, EveryResolutionStreams) {
+  for (const uint16_t id : {uint16_t{0x1186}, uint16_t{0x1187}}) {
+    SCOPED_TRACE(id);
+    EmulatedBus bus;
+    usb::SetBackend(&bus);
+    LibraryLoad();
+    Register2630Models();
+    const EmulatedProduct* p = FindEmulatedProduct(id);
+    ASSERT_NE(p, nullptr);
+    std::shared_ptr<FamilyDevice> device;
+    bus.Attach(MakeEmulatedCamera(*p, &device));
+    ASSERT_NE(device, nullptr);
+    IPylvex* handle = OpenInternal(("$" + CameraId(id)).c_str());
+    ASSERT_NE(handle, nullptr);
+    const PylvexModel* m = static_cast<BaseImpl*>(handle)->Model();
+    for (uint32_t r = 0; r < m->preview; ++r) {
+      SCOPED_TRACE(r);
+      ASSERT_EQ(handle->put_eSize(r), S_OK);
+      FrameLog frames;
+      ASSERT_EQ(handle->Start(nullptr, &FrameLog::OnFrame, nullptr, nullptr, &frames, nullptr, nullptr, 0), S_OK);
+      EXPECT_TRUE(frames.WaitFor(2));
+      EXPECT_EQ(handle->Stop(), S_OK);
+      const auto infos = frames.Snapshot();
+      ASSERT_GE(infos.size(), 2u);
+      EXPECT_EQ(infos.back().width, m->res[r].width);
+      EXPECT_EQ(infos.back().height, m->res[r].height);
+    }
+    handle->Close();
+    usb::SetBackend(nullptr);
+  }
+}
+
 TEST_F(Camera2630, EarlyRevisionStreamsAndAShortLastBlockKeepsTheFrame) {
   Attach(0x1235, 1);
   device->ShortenLastBlock(32, 2);

@@ -3,6 +3,8 @@
 // helper's gain re-application.
 #pragma once
 
+#include "models/c2630/jv24.h"
+#include "models/c2630/jv25.h"
 #include "models/c2630/models_2630.h"
 #include "models/cmos/cmos_camera.h"
 #include "models/cmos/model_defaults.h"
@@ -52,6 +54,25 @@ class Impl2630 final : public CmosCamera<TSensor, TSensor, Device2630<TSensor>> 
 template <class TSensor>
 IPylvex* Create2630Camera(const char* id, ConfigStore* store, const PylvexModel* model) {
   return BuildModelCamera<Impl2630<TSensor>, typename Impl2630<TSensor>::Device>(id, store, model);
+}
+
+// The direct twins drive their sensor without the chip: a plain CMOS camera.
+template <class TSensor>
+class ImplTwin final : public CmosCamera<TSensor, TSensor> {
+ public:
+  ImplTwin(const char* id, ConfigStore* settings, const PylvexModel* model)
+      : CmosCamera<TSensor, TSensor>(id, settings, model, Setup(), Row2630<TSensor>()) {}
+
+ private:
+  static const ModelSetup& Setup() {
+    static const ModelSetup s = CmosModelSetup(Row2630<TSensor>());
+    return s;
+  }
+};
+
+template <class TSensor>
+IPylvex* CreateTwinCamera(const char* id, ConfigStore* store, const PylvexModel* model) {
+  return BuildModelCamera<ImplTwin<TSensor>, typename ImplTwin<TSensor>::Device>(id, store, model);
 }
 
 }  // namespace brivo

@@ -15,6 +15,12 @@ CJv29::CJv29(const uint8_t* resolution, uint32_t block, uint8_t bulkEndpoint, co
   BRIVO_DEVICE_CLASS(CJv29);
 }
 
+CJv29::CJv29(const uint8_t* resolution, uint32_t block, uint8_t bulkEndpoint, const PylvexModel* record, const char* id,
+             uint32_t transferSlots, const jv29::Clocking (&clocking)[jv29::kMaxSpeed + 1])
+    : CJv29(resolution, block, bulkEndpoint, record, id, transferSlots) {
+  clocking_ = clocking;
+}
+
 uint8_t CJv29::Resolution() const {
   const uint8_t r = CurrentResolution();
   return r < jv29::kResolutionCount ? r : 0;
@@ -43,7 +49,7 @@ HRESULT CJv29::WriteSensorRoi(const RoiRect& r) {
   hr(bWriteSensor(kWindowWidth, static_cast<uint16_t>(s * w - 1)));
   hr(bWriteSensor(kRowAddressMode, win.addressMode));
   hr(bWriteSensor(kColumnAddressMode, win.addressMode));
-  const jv29::Clocking& c = jv29::kClocking[std::min<uint16_t>(Speed(), jv29::kMaxSpeed)];
+  const jv29::Clocking& c = clocking_[std::min<uint16_t>(Speed(), jv29::kMaxSpeed)];
   const jv29::Blanking& b = res == 0 ? c.full : c.binned;
   hr(bWriteSensor(kPixelClock, c.pixelClock));
   hr(bWriteSensor(kHorizontalBlank, b.horizontal));

@@ -111,6 +111,9 @@ class CJv29 : public CCmos {
  public:
   CJv29(const uint8_t* resolution, uint32_t block, uint8_t bulkEndpoint, const PylvexModel* record, const char* id,
         uint32_t transferSlots = 4);
+  // A model on the same sensor with blanking of its own per speed level.
+  CJv29(const uint8_t* resolution, uint32_t block, uint8_t bulkEndpoint, const PylvexModel* record, const char* id,
+        uint32_t transferSlots, const jv29::Clocking (&clocking)[jv29::kMaxSpeed + 1]);
 
   // Camera operations.
   HRESULT OpenCamera(uint8_t index);
@@ -138,6 +141,7 @@ class CJv29 : public CCmos {
 
  private:
   uint8_t Resolution() const;
+  const jv29::Clocking* clocking_ = jv29::kClocking;
   HRESULT WriteExposure(uint32_t microseconds, uint32_t speed);
 
   // Guards the line members and the blanking they describe: the grabber

@@ -15,6 +15,21 @@ CJv30::CJv30(const uint8_t* resolution, uint32_t block, uint8_t bulkEndpoint, co
   BRIVO_DEVICE_CLASS(CJv30);
 }
 
+CJv30::CJv30(const uint8_t* resolution, uint32_t block, uint8_t bulkEndpoint, const PylvexModel* record, const char* id,
+             uint32_t transferSlots, const jv30::Variant& variant)
+    : CJv30(resolution, block, bulkEndpoint, record, id, transferSlots) {
+  variant_ = &variant;
+}
+
+const jv30::Pll& CJv30::PllFor(uint32_t speed) const {
+  return speed <= jv30::kMaxSpeed ? variant_->pll[speed] : jv30::kPllOther;
+}
+
+uint32_t CJv30::PixelClock(uint32_t resolution, uint32_t speed) const {
+  if (speed > jv30::kMaxSpeed) return jv30::kPixelClockOther;
+  return variant_->pixelClock[resolution < jv30::kResolutionCount ? resolution : 0][speed];
+}
+
 uint8_t CJv30::Resolution() const {
   const uint8_t r = CurrentResolution();
   return r < jv30::kResolutionCount ? r : 0;
@@ -58,13 +73,13 @@ void CJv30::StopCamera() {
 
 // The window of a resolution, or of a region of it (the empty rectangle is the
 // whole resolution).
-HRESULT CJv30::WriteWindow(uint8_t index, const RoiRect& r) {
-  const jv30::Window& win = jv30::kWindows[index];
+HRESULT CJv30::WriteWindow(uint8_t index, const RoiRect& r, bool region) {
+  const jv30::Window& win = variant_->windows[index];
   const auto [left, top, w, h] = WindowOf(r, jv30::kResolutions[index].width, jv30::kResolutions[index].height);
   const uint32_t s = win.scale;
   const bool skip = Skip();
   const uint16_t mode = skip ? win.skipMode : win.binMode;
-  const uint16_t blank = skip ? win.skipBlank : win.binBlank;
+  const uint16_t blank = region && win.regionBlank ? win.regionBlank : skip ? win.skipBlank : win.binBlank;
   std::lock_guard<std::mutex> lock(timingLock_);
   FirstFailure hr;
   hr(bWriteSensor(kRowStart, static_cast<uint16_t>(s * top + win.rowOffset)));
@@ -80,13 +95,13 @@ HRESULT CJv30::WriteWindow(uint8_t index, const RoiRect& r) {
 }
 
 HRESULT CJv30::WriteSensorRoi(const RoiRect& r) {
-  const HRESULT hr = WriteWindow(Resolution(), r);
+  const HRESULT hr = WriteWindow(Resolution(), r, true);
   if (Helper()) Helper()->ForceExpoProcTime();
   return hr;
 }
 
 void CJv30::WritePll(uint16_t level, uint8_t index) {
-  const jv30::Pll& p = jv30::PllFor(level);
+  const jv30::Pll& p = PllFor(level);
   bWriteSensor(kPllControl, jv30::kPllPowerUp);
   bWriteSensor(kPllConfig1, p.config1[index < jv30::kResolutionCount ? index : 0]);
   bWriteSensor(kPllConfig2, p.config2);
@@ -103,7 +118,7 @@ void CJv30::SetSpeed(uint16_t level, bool force) {
 
 HRESULT CJv30::WriteExposure(uint32_t microseconds, uint32_t level) {
   std::lock_guard<std::mutex> lock(timingLock_);
-  const uint32_t rows = jv30::ExposureRows(microseconds, jv30::PixelClock(Resolution(), level), width_, hblank_);
+  const uint32_t rows = jv30::ExposureRows(microseconds, PixelClock(Resolution(), level), width_, hblank_);
   HRESULT hr = bWriteSensor(kShutterUpper, static_cast<uint16_t>(rows >> 16));
   if (hr < 0) return hr;
   return bWriteSensor(kShutterLower, static_cast<uint16_t>(rows));
@@ -129,7 +144,7 @@ void CJv30::SetMode(uint8_t skip) {
   const uint8_t res = Resolution();
   if (res == 0 || !IsOpen()) return;
   Helper()->SelectFaultPointsForSize();
-  const jv30::Window& win = jv30::kWindows[res];
+  const jv30::Window& win = variant_->windows[res];
   const uint16_t mode = skip ? win.skipMode : win.binMode;
   {
     std::lock_guard<std::mutex> lock(timingLock_);
@@ -170,7 +185,7 @@ int32_t CJv30::ReadFrame(uint8_t* buffer, uint32_t width, uint32_t height, const
 
 RoiRect CJv30::AlignRoi(const RoiRect& r) {
   const uint8_t res = Resolution();
-  const int32_t m = jv30::kWindows[res].align;
+  const int32_t m = variant_->windows[res].align;
   const int32_t width = jv30::kResolutions[res].width;
   RoiRect a = r;
   a.left = std::max(r.left, 0) / m * m;
@@ -180,7 +195,7 @@ RoiRect CJv30::AlignRoi(const RoiRect& r) {
 }
 
 uint32_t CJv30::GetMaxFrameRate(uint32_t resolution) {
-  return resolution < jv30::kResolutionCount ? jv30::kWindows[resolution].maxFrameRate : 1;
+  return resolution < jv30::kResolutionCount ? variant_->windows[resolution].maxFrameRate : 1;
 }
 
 }  // namespace brivo

@@ -28,6 +28,7 @@ struct Window {
   uint16_t skipBlank, binBlank;
   uint16_t align;
   uint32_t maxFrameRate;
+  uint16_t regionBlank = 0;  // blanking of a region write where it differs from the resolution's
 };
 inline constexpr Window kWindows[3] = {
     {54, 16, 1, 0, 0, 468, 468, 2, 5},
@@ -72,6 +73,14 @@ constexpr uint32_t ExposureRows(uint64_t microseconds, uint32_t clock, uint32_t 
 
 constexpr uint16_t GainCode(uint32_t x) { return static_cast<uint16_t>(256 + x * 12 / 100); }
 
+// What a model on this sensor brings of its own: window grid, PLL and clock tables.
+struct Variant {
+  const Window* windows;  // kResolutionCount entries
+  const Pll* pll;         // kMaxSpeed + 1 entries
+  const uint16_t (*pixelClock)[kMaxSpeed + 1];
+};
+inline constexpr Variant kJv30 = {kWindows, kPll, kPixelClock};
+
 // The colour matrix of the first product id's optics.
 inline constexpr uint16_t kMatrixProduct = 0x6510;
 inline constexpr double kMatrix6510[9] = {2.05365,  -1.15287,  0.099221, -0.420908, 1.83723,
@@ -83,6 +92,9 @@ class CJv30 : public CCmos {
  public:
   CJv30(const uint8_t* resolution, uint32_t block, uint8_t bulkEndpoint, const PylvexModel* record, const char* id,
         uint32_t transferSlots = 4);
+  // A model on the same sensor with tables of its own.
+  CJv30(const uint8_t* resolution, uint32_t block, uint8_t bulkEndpoint, const PylvexModel* record, const char* id,
+        uint32_t transferSlots, const jv30::Variant& variant);
 
   // Camera operations.
   HRESULT OpenCamera(uint8_t index);
@@ -112,7 +124,9 @@ class CJv30 : public CCmos {
  private:
   uint8_t Resolution() const;
   bool Skip() const;
-  HRESULT WriteWindow(uint8_t index, const RoiRect& r);
+  const jv30::Pll& PllFor(uint32_t speed) const;
+  uint32_t PixelClock(uint32_t resolution, uint32_t speed) const;
+  HRESULT WriteWindow(uint8_t index, const RoiRect& r, bool region = false);
   void WritePll(uint16_t level, uint8_t index);
   HRESULT WriteExposure(uint32_t microseconds, uint32_t level);
 
@@ -121,7 +135,8 @@ class CJv30 : public CCmos {
   std::mutex timingLock_;
   uint32_t hblank_ = 0;
   uint32_t width_ = 0;
-  bool whiteBalanceApplied_ = false;  // the first open hands the initial gains to the pipeline
+  bool whiteBalanceApplied_ = false;
+  const jv30::Variant* variant_ = &jv30::kJv30;  // the first open hands the initial gains to the pipeline
 };
 
 }  // namespace brivo
