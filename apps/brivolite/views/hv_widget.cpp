@@ -95,15 +95,19 @@ bool HvWidget::saveImage(const QString& path, const bool& withLayer) {
     writeFits(path, img);
     return true;
   }
-  if (!withLayer) {
-    HvExiv2Manager::sharedInstance().burn(manager->getShapeListRef(), img);
-    manager->reSetMMager();
-    update();
-    return img.save(path, nullptr, 100);
+  // A layer too large for the file, or one that did not read back, fails the save; burnt pixels replace the
+  // shapes only once the file is written.
+  QImage burnt;
+  const LayerSaveResult r = HvExiv2Manager::sharedInstance().saveImage(
+      img, path, manager->resolution(), manager->getShapeListRef(), withLayer, 100, withLayer ? nullptr : &burnt);
+  if (!r.ok()) return false;
+  if (withLayer) {
+    manager->undoStack()->clear();
+    return true;
   }
-  if (!img.save(path, nullptr, 100)) return false;
-  HvExiv2Manager::sharedInstance().save(path, manager->resolution(), manager->getShapeListRef());
-  manager->undoStack()->clear();
+  if (!burnt.isNull()) img = burnt;
+  manager->reSetMMager();
+  update();
   return true;
 }
 
