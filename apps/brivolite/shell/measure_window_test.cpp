@@ -158,6 +158,12 @@ TEST_F(MeasureWindowTest, DrawSaveReopenAndExportInTheRealWindow) {
     EXPECT_NEAR(back[i].angle, rows[i].angle, 1e-3);
   }
 
+  // The reopened image keeps its resolution: the unit switch rescales the rows.
+  w.measureBar->setUnitIndex(eUnitMm);
+  EXPECT_NEAR(w.measureInfo->rows().value(0).length, 0.1, 1e-4);
+  w.measureBar->setUnitIndex(eUnitUm);
+  EXPECT_NEAR(w.measureInfo->rows().value(0).length, 100, 0.1);
+
   // The table's dock opens from the status bar's arrow button.
   if (w.bottomDock->isHidden()) QTest::mouseClick(w.infoButton, Qt::LeftButton);
   EXPECT_TRUE(w.bottomDock->isVisible());
