@@ -188,4 +188,75 @@ TEST_F(MeasureWindowTest, DrawSaveReopenAndExportInTheRealWindow) {
   EXPECT_TRUE(lines[4].contains(",90.00,")) << lines[4].toStdString();
 }
 
+// Every drawing tool of the bar but text (which asks for its words) on one image, saved and read back whole.
+TEST_F(MeasureWindowTest, EveryToolDrawsAndComesBackFromTheFile) {
+  QTemporaryDir dir;
+  const QString png = dir.filePath("all.png");
+  QImage image(1200, 600, QImage::Format_RGB32);
+  image.fill(QColor(40, 60, 90));
+  ASSERT_TRUE(image.save(png));
+  MainWindow w;
+  w.resize(1200, 860);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  ASSERT_TRUE(w.openImageFile(png));
+  HvImageView* view = currentImageView(w);
+  ASSERT_NE(view, nullptr);
+  HvPresentWidget* canvas = view->canvas();
+  struct Draw {
+    int tool;
+    QList<QPointF> pts;
+  };
+  const QList<Draw> draws = {
+      {eActRect, {{20, 60}, {150, 120}}},
+      {eActEllipse, {{20, 50}, {170, 120}}},
+      {eActPolygon, {{30, 120}, {100, 50}, {170, 110}, {110, 130}}},
+      {eActHLine, {{20, 100}, {170, 100}}},
+      {eActVLine, {{100, 40}, {100, 130}}},
+      {eActLine, {{20, 120}, {170, 50}}},
+      {eActArrow, {{20, 120}, {160, 60}}},
+      {eActPoint, {{100, 100}}},
+      {eActAngle, {{170, 120}, {40, 120}, {130, 50}}},
+      {eAct4PtAngle, {{20, 130}, {90, 100}, {20, 50}, {90, 80}}},
+      {eActParallel, {{20, 60}, {170, 70}, {20, 120}, {170, 130}}},
+      {eActTwoParallels, {{20, 45}, {170, 45}, {20, 65}, {170, 65}, {20, 105}, {170, 105}, {20, 130}, {170, 130}}},
+      {eActVertical, {{20, 120}, {170, 120}, {100, 50}}},
+      {eAct4PtVertical, {{20, 120}, {170, 120}, {60, 110}, {60, 40}}},
+      {eActCircle, {{100, 90}, {140, 90}}},
+      {eAct2PtCircle, {{60, 90}, {140, 90}}},
+      {eAct3PtCircle, {{60, 90}, {100, 50}, {140, 90}}},
+      {eActAnnulus, {{100, 90}, {125, 90}, {145, 90}}},
+      {eActTwoCircles, {{55, 95}, {80, 95}, {145, 95}, {170, 95}}},
+      {eAct3PtTwoCircles, {{30, 95}, {60, 65}, {90, 95}, {110, 95}, {140, 65}, {170, 95}}},
+      {eActArc, {{40, 120}, {100, 60}, {160, 120}}},
+  };
+  for (int i = 0; i < draws.size(); ++i) {
+    const QPointF cell(200.0 * (i % 6), 150.0 * (i / 6));
+    ASSERT_TRUE(pickTool(w.measureBar, draws[i].tool)) << draws[i].tool;
+    for (const QPointF& p : draws[i].pts) clickAt(canvas, p + cell);
+    if (draws[i].tool == eActPolygon) {
+      const QPoint at = toWidget(canvas, draws[i].pts.last() + cell);
+      QTest::mouseMove(canvas, at);
+      QTest::mousePress(canvas, Qt::RightButton, Qt::NoModifier, at);
+      QTest::mouseRelease(canvas, Qt::RightButton, Qt::NoModifier, at);
+    }
+    ASSERT_EQ(w.measureInfo->rows().size(), i + 1) << "tool " << draws[i].tool;
+  }
+  const QList<tagShapeItem> rows = w.measureInfo->rows();
+  w.saveAction->trigger();
+  w.viewTabs->closeWidgetAt(w.viewTabs->currentIndex());
+  ASSERT_TRUE(w.openImageFile(png));
+  const QList<tagShapeItem> back = w.measureInfo->rows();
+  ASSERT_EQ(back.size(), rows.size());
+  for (int i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(back[i].type, rows[i].type);
+    EXPECT_EQ(back[i].name, rows[i].name);
+    EXPECT_NEAR(back[i].length, rows[i].length, 1e-3);
+    EXPECT_NEAR(back[i].area, rows[i].area, 1e-2);
+    EXPECT_NEAR(back[i].diameter, rows[i].diameter, 1e-3);
+    EXPECT_NEAR(back[i].angle, rows[i].angle, 1e-3);
+  }
+}
+
 }  // namespace
