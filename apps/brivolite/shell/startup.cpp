@@ -11,6 +11,9 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "hv_camera.h"
 #include "hv_camera_panels.h"
@@ -44,33 +47,8 @@ void scheduleScreenshot(MainWindow& w) {
         if (p->isCollapse()) p->changePanelStatus();
     });
   }
-  if (open == 2) {
-    wait = 6000;
-    QTimer::singleShot(1200, &w, [&w] {
-      HvNExpPanel* exp = w.ctrlPanel->expPanel();
-      if (exp->autoBox->isChecked()) exp->autoBox->click();
-      exp->timeSlider->setValue(exp->timeSlider->value() +
-                                (exp->timeSlider->maximum() - exp->timeSlider->value()) / 12);
-      w.ctrlPanel->wbPanel()->onePushButton->click();
-      w.ctrlPanel->flipPanel()->vBox->click();
-    });
-    QTimer::singleShot(2500, &w, [&w] { w.ctrlPanel->capturePanel()->snapButton->click(); });
-    QTimer::singleShot(3800, &w, [&w] {
-      QComboBox* res = w.ctrlPanel->capturePanel()->previewBox;
-      if (res->count() > 1) res->setCurrentIndex((res->currentIndex() + 1) % res->count());
-    });
-    QTimer::singleShot(5500, &w, [&w] {
-      const CameraParam* p = w.ctrlPanel->camera ? &w.ctrlPanel->camera->currentParams() : nullptr;
-      if (!p) return;
-      printf("walk: auto %lld exposure %lld vflip %lld resolution %lld tabs %d frame %dx%d\n",
-             static_cast<long long>((*p)[kAutoExposureEnable].value), static_cast<long long>((*p)[kExposureTime].value),
-             static_cast<long long>((*p)[kVFlip].value), static_cast<long long>((*p)[kPreviewResolution].value),
-             w.viewTabs->count(), w.ctrlPanel->camera->frameWidth(), w.ctrlPanel->camera->frameHeight());
-      fflush(stdout);
-      w.viewTabs->setCurrentIndex(0);
-    });
-  }
-  QTimer::singleShot(wait, &w, [&w, target] {
+  // The screenshot closes the program; the walk takes it itself once its last step is done.
+  auto screenshot = [&w, target] {
     QScreen* screen = QGuiApplication::primaryScreen();
     const bool ok = screen && screen->grabWindow(0).save(target, "PNG");
     printf("screenshot: tabs %d\n", w.viewTabs->count());
@@ -79,7 +57,71 @@ void scheduleScreenshot(MainWindow& w) {
     w.viewTabs->ask = [](const QString&, unsigned, unsigned) { return 1u; };
     w.close();
     QCoreApplication::exit(ok ? 0 : 2);
-  });
+  };
+  if (open == 2) {
+    // Each step waits for what the one before it brought about (a loaded machine opens the camera late),
+    // checking every 100 ms and going on after a generous limit anyway.
+    struct Step {
+      std::function<bool()> ready;
+      std::function<void()> run;
+      int delayMs;
+    };
+    auto camera = [&w] { return w.ctrlPanel->camera; };
+    auto widthBefore = std::make_shared<int>(0);
+    auto steps = std::make_shared<std::vector<Step>>(std::vector<Step>{
+        {[camera] { return camera() && camera()->totalFrames() > 3; },
+         [&w] {
+           HvNExpPanel* exp = w.ctrlPanel->expPanel();
+           if (exp->autoBox->isChecked()) exp->autoBox->click();
+           exp->timeSlider->setValue(exp->timeSlider->value() +
+                                     (exp->timeSlider->maximum() - exp->timeSlider->value()) / 12);
+           w.ctrlPanel->wbPanel()->onePushButton->click();
+           w.ctrlPanel->flipPanel()->vBox->click();
+         },
+         0},
+        {[] { return true; }, [&w] { w.ctrlPanel->capturePanel()->snapButton->click(); }, 1300},
+        {[&w] { return w.viewTabs->count() >= 2; },
+         [&w, camera, widthBefore] {
+           if (camera()) *widthBefore = camera()->frameWidth();
+           QComboBox* res = w.ctrlPanel->capturePanel()->previewBox;
+           if (res->count() > 1) res->setCurrentIndex((res->currentIndex() + 1) % res->count());
+         },
+         0},
+        {[camera, widthBefore] { return camera() && camera()->frameWidth() != *widthBefore; },
+         [&w] {
+           const CameraParam* p = w.ctrlPanel->camera ? &w.ctrlPanel->camera->currentParams() : nullptr;
+           if (!p) return;
+           printf("walk: auto %lld exposure %lld vflip %lld resolution %lld tabs %d frame %dx%d\n",
+                  static_cast<long long>((*p)[kAutoExposureEnable].value),
+                  static_cast<long long>((*p)[kExposureTime].value), static_cast<long long>((*p)[kVFlip].value),
+                  static_cast<long long>((*p)[kPreviewResolution].value), w.viewTabs->count(),
+                  w.ctrlPanel->camera->frameWidth(), w.ctrlPanel->camera->frameHeight());
+           fflush(stdout);
+           w.viewTabs->setCurrentIndex(0);
+         },
+         1700},
+    });
+    auto index = std::make_shared<size_t>(0);
+    auto waited = std::make_shared<int>(0);
+    auto poll = new QTimer(&w);
+    QObject::connect(poll, &QTimer::timeout, &w, [steps, index, waited, poll, screenshot] {
+      if (*index >= steps->size()) {
+        poll->stop();
+        QTimer::singleShot(500, poll, screenshot);
+        return;
+      }
+      Step& st = (*steps)[*index];
+      *waited += 100;
+      if (*waited < st.delayMs) return;
+      if (!st.ready() && *waited < st.delayMs + 15000) return;
+      st.run();
+      ++*index;
+      *waited = 0;
+    });
+    QTimer::singleShot(1200, poll, [poll] { poll->start(100); });
+    return;
+  }
+  QTimer::singleShot(wait, &w, screenshot);
 }
 }  // namespace
 
