@@ -75,6 +75,14 @@ const CcdProfile kProfiles[] = {
 };
 // clang-format on
 
+// The control register the firmware counts software-triggered frames in (0: none).
+uint16_t TriggerRegisterOf(const char* code) {
+  const std::string c = code;
+  if (c == "Jv08V3" || c == "Jv08V4") return 10;
+  if (c == "Jv10V3") return 13;
+  return 0;
+}
+
 // Blocks of n bytes (and extra bytes after them); the bytes themselves only when src is given.
 void Cut(const uint8_t* src, size_t n, uint32_t block, uint8_t extra, bool emptyLast, CcdBlocks* out) {
   if (src) {
@@ -131,7 +139,7 @@ std::shared_ptr<FamilyDevice> MakeCcdFamilyDevice(const EmulatedProduct& p) {
 }
 
 CcdFamilyDevice::CcdFamilyDevice(const EmulatedProduct& product, const CcdProfile& profile)
-    : FamilyDevice(product), profile_(profile) {}
+    : FamilyDevice(product), profile_(profile), triggerReg_(TriggerRegisterOf(profile.code)) {}
 
 void CcdFamilyDevice::Attach(CameraEmulator& cam) {
   FamilyDevice::Attach(cam);
@@ -151,6 +159,8 @@ bool CcdFamilyDevice::Handle(uint8_t request, bool in, uint16_t value, uint16_t 
     if (!in || length < 1) return *result = kEmuStall, true;
     control_.emplace_back(index, value);
     controlValues_[index] = value;
+    // 0xFFFF runs freely; any other count sends that many frames, 0 holds the readout.
+    if (triggerReg_ && index == triggerReg_) triggerCredits_ = value == 0xFFFF ? std::nullopt : std::optional(value);
     uint8_t status = 8;
     if (!statusScript_.empty()) {
       status = statusScript_.front();
@@ -235,6 +245,10 @@ SensorReadout CcdFamilyDevice::Readout() const {
 
 FrameGeometry CcdFamilyDevice::FrameStart(const FrameGeometry&) {
   std::lock_guard<std::mutex> l(lock_);
+  if (triggerCredits_ && *triggerCredits_ == 0) {
+    plan_.clear();
+    return {0, 0, false};  // no frame owed: nothing on the endpoint
+  }
   CcdFieldPlan plan = PlanLocked();
   const CcdBlocks lengths = MakeCcdBlocks(plan, nullptr);  // the bytes follow in FrameContent
   FrameGeometry g;
@@ -252,6 +266,7 @@ std::vector<uint32_t> CcdFamilyDevice::BlockPlan() {
 const std::vector<uint8_t>* CcdFamilyDevice::FrameContent(uint32_t frame) {
   const std::vector<uint8_t>* scene = FamilyDevice::FrameContent(frame);
   std::lock_guard<std::mutex> l(lock_);
+  if (triggerCredits_ && *triggerCredits_ > 0) --*triggerCredits_;
   const CcdMode& m = ModeLocked();
   const CcdFieldPlan plan = PlanLocked();
   const size_t bytes = static_cast<size_t>(m.width) * m.height;

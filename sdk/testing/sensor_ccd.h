@@ -7,7 +7,9 @@
 // and let a field's last block run one or two bytes long; the second
 // revisions send whole rows of each field in turn, the frame's last block
 // possibly empty (a zero-length packet). Cooled cameras answer request 40
-// with a temperature that moves toward the cooler's target.
+// with a temperature that moves toward the cooler's target. The models with a
+// software trigger count frames in a control register: a count sends that
+// many, 0 holds the readout, 0xFFFF runs freely (as before the first write).
 //
 // The timing writes arrive scrambled with the host's session key. A five-byte
 // write carries wValue 0, so its wValue is the key itself; a camera that sees
@@ -112,6 +114,8 @@ class CcdFamilyDevice final : public FamilyDevice {
   int64_t failTimingIn_ = -1;
   std::vector<std::pair<uint16_t, uint16_t>> control_;
   std::map<uint16_t, uint16_t> controlValues_;
+  uint16_t triggerReg_ = 0;
+  std::optional<uint16_t> triggerCredits_;  // frames still owed in trigger mode; none while running freely
   std::vector<std::pair<uint32_t, uint32_t>> timing_;
   std::vector<uint8_t> forms_;
   std::map<uint32_t, uint32_t> timingValues_;

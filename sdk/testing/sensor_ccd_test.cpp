@@ -1,5 +1,5 @@
 // The CCD device side's field streams: the block lengths each firmware form
-// sends, where its dummy and extra bytes go, and the cooler.
+// sends, where its dummy and extra bytes go, the cooler and the trigger count.
 #include "testing/sensor_ccd.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +81,32 @@ TEST(CcdCooler, TemperatureApproachesTheTargetWithoutOvershoot) {
   EXPECT_LT(last, 0);
   for (int i = 0; i < 200; ++i) dev.AdvanceCooler(1.0);
   EXPECT_EQ(dev.Temperature(), -100);
+}
+
+TEST(CcdTrigger, TheCountRegisterSendsThatManyFramesThenHolds) {
+  const EmulatedProduct* p = FindEmulatedProduct(0x8309);  // Jv08V4, count in register 10
+  ASSERT_NE(p, nullptr);
+  CcdFamilyDevice dev(*p, *FindCcdProfile("Jv08V4"));
+  auto write = [&](uint16_t value) {
+    uint8_t status = 0;
+    int r = 0;
+    ASSERT_TRUE(dev.Handle(13, true, value, 10, &status, 1, &r));
+    EXPECT_EQ(status, 8);
+  };
+  auto frameSent = [&] {
+    if (dev.FrameStart({}).frameLength == 0) return false;
+    dev.FrameContent(0);
+    return true;
+  };
+  EXPECT_TRUE(frameSent());  // runs freely until the host first writes a count
+  write(0);
+  EXPECT_FALSE(frameSent());
+  write(3);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(frameSent()) << i;
+  EXPECT_FALSE(frameSent());
+  EXPECT_FALSE(frameSent());
+  write(0xFFFF);
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(frameSent()) << i;
 }
 
 }  // namespace

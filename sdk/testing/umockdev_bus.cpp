@@ -5,11 +5,13 @@
 #include <linux/usbdevice_fs.h>
 #include <umockdev.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <deque>
 #include <mutex>
 
@@ -85,6 +87,8 @@ struct UmockdevBus::Device {
 
   // Serves what can be served, in submission order per endpoint.
   void Process() {
+    // An endpoint waiting for the device holds back its later URBs only, never a control transfer.
+    std::vector<unsigned char> waiting;
     for (auto it = pending.begin(); it != pending.end();) {
       usbdevfs_urb* r = it->U();
       if (r->type == USBDEVFS_URB_TYPE_CONTROL) {
@@ -99,9 +103,17 @@ struct UmockdevBus::Device {
         Finish(u, -EINVAL, 0);
         continue;
       }
+      if (std::find(waiting.begin(), waiting.end(), r->endpoint) != waiting.end()) {
+        ++it;
+        continue;
+      }
       uint8_t* b = it->buffer ? it->buffer->data : nullptr;
       BulkAnswer a = camera->BulkIn(r->endpoint, b, static_cast<uint32_t>(r->buffer_length));
-      if (a.kind == BulkAnswer::kNoData) return;  // this endpoint waits for the device
+      if (a.kind == BulkAnswer::kNoData) {
+        waiting.push_back(r->endpoint);
+        ++it;
+        continue;
+      }
       Urb u = *it;
       it = pending.erase(it);
       int status = 0;

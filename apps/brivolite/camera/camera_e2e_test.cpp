@@ -143,7 +143,7 @@ TEST_F(CameraE2E, SoftwareTriggerGivesExactlyN) {
       if (e.at(0).value<eEvent>() == evTriggerDone) return true;
     return false;
   };
-  ASSERT_TRUE(spinUntil(done, 10000));
+  ASSERT_TRUE(spinUntil(done, 10000)) << burst.count() << " images";
   spinUntil([] { return false; }, 500);
   EXPECT_EQ(burst.count(), 4);
 }

@@ -58,6 +58,15 @@ class CcdUsb : public CCcd {
     // The device's answer, not a blanket success.
     return bWriteFPGA(M.triggerReg, count);
   }
+  // After a trigger-mode change while running: the device stops counting (or runs freely again) and
+  // drops the frame it holds, so no frame of the old mode follows.
+  void Rearm() override {
+    if (M.triggerReg == 0) return CUsb::Rearm();
+    (void)Trigger(triggerMode ? 0 : 0xFFFF);
+    SleepMs(20);
+    bDMAClear();
+    SleepMs(30);
+  }
   uint32_t get_Field() override { return M.fields[resolutionIndex && *resolutionIndex != 0 ? 1 : 0]; }
   uint32_t GetMaxFrameRate(uint32_t index) override { return M.fps[index == 0 ? 0 : 1]; }
 };
