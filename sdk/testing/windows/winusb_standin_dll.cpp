@@ -96,6 +96,18 @@ STANDIN_API BOOL StandIn_Plug(const wchar_t* path, USHORT productId) {
   Core().Plug(reinterpret_cast<const char16_t*>(path), cam);
   return TRUE;
 }
+// Plugs a bare emulator (test-pattern frames, no family device side).
+STANDIN_API void StandIn_PlugPlain(const wchar_t* path, USHORT vendorId, USHORT productId) {
+  brivo::testing::UsbIdentity id;
+  id.vendorId = vendorId;
+  id.productId = productId;
+  auto cam = std::make_shared<CameraEmulator>(id, brivo::testing::SensorFamily::kSony);
+  {
+    std::lock_guard<std::mutex> l(g_lock);
+    g_cameras[reinterpret_cast<const char16_t*>(path)] = cam;
+  }
+  Core().Plug(reinterpret_cast<const char16_t*>(path), cam);
+}
 STANDIN_API HANDLE StandIn_CreateFile(const wchar_t* path) {
   void* h = Core().CreateFile(reinterpret_cast<const char16_t*>(path));
   return h ? h : INVALID_HANDLE_VALUE;
