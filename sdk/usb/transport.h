@@ -137,6 +137,11 @@ class Backend {
 
 // The production backend (libusb 1.0).
 Backend& LibusbBackend();
+#ifdef _WIN32
+// The production backend of the Windows build (WinUSB and the maker's driver,
+// sdk/platform/windows); libusb is not part of that build.
+Backend& WindowsBackend();
+#endif
 // The backend in force: libusb unless a test installed another.
 Backend& CurrentBackend();
 // nullptr restores libusb. Tests install their bus before any USB call.

@@ -26,7 +26,11 @@ extern "C" {
 #endif
 
 /* Result codes (COM kind: negative means failure). */
+#if defined(_WIN32)
+typedef long HRESULT; /* the same type as the system's own */
+#else
 typedef int32_t HRESULT;
+#endif
 #ifndef S_OK
 #define S_OK ((HRESULT)0)
 #define S_FALSE ((HRESULT)1)

@@ -525,3 +525,10 @@ usb::Backend& WindowsBackend() {
 }
 
 }  // namespace brivo::win
+
+#ifdef _WIN32
+// The production back end of the Windows build.
+namespace brivo::usb {
+Backend& WindowsBackend() { return win::WindowsBackend(); }
+}  // namespace brivo::usb
+#endif
