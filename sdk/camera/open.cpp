@@ -9,6 +9,7 @@
 #include "base/catalogue.h"
 #include "camera/entry.h"
 #include "base/log.h"
+#include "usb/windows_id.h"
 #include "usb/enumerate.h"
 
 namespace brivo {
@@ -57,7 +58,15 @@ HRESULT ParseOpenString(const char* openString, OpenRequest* out) {
     BRIVO_TRACE("%s: id = %s, param = %s", "Pylvex_Open_Internal", id.c_str(), paramText.c_str());
   }
   unsigned short b = 0, a = 0, v = 0, p = 0;
-  if (std::sscanf(id.c_str(), "hv-%hu-%hu-%hu-%hu", &b, &a, &v, &p) < 4) return E_INVALIDARG;
+  uint16_t winVendor = 0, winProduct = 0;
+  unsigned driverIndex = 0;
+  if (std::sscanf(id.c_str(), "hv-%hu-%hu-%hu-%hu", &b, &a, &v, &p) < 4) {
+    // The Windows forms: a WinUSB path or a driver id.
+    const bool path = id[0] == '\\' && ParseWinUsbPath(id.c_str(), &winVendor, &winProduct);
+    if (!path && !(id[0] != '\\' && ParseDriverId(id.c_str(), &driverIndex, &winProduct))) return E_INVALIDARG;
+    v = winVendor ? winVendor : 0x0547;
+    p = winProduct;
+  }
   out->id = id;
   out->bus = b;
   out->address = a;
