@@ -63,7 +63,7 @@ void WinUsbStandIn::Unplug(const std::u16string& path) {
   changed_.notify_all();
 }
 
-void* WinUsbStandIn::CreateFile(const char16_t* path) {
+void* WinUsbStandIn::OpenDevice(const char16_t* path) {
   std::lock_guard<std::mutex> l(lock_);
   auto it = path ? plugged_.find(Lower(path)) : plugged_.end();
   if (it == plugged_.end()) {
@@ -75,7 +75,7 @@ void* WinUsbStandIn::CreateFile(const char16_t* path) {
   return h;
 }
 
-void WinUsbStandIn::CloseFile(void* file) {
+void WinUsbStandIn::CloseDevice(void* file) {
   std::lock_guard<std::mutex> l(lock_);
   files_.erase(file);
 }

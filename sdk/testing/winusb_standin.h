@@ -47,9 +47,9 @@ class WinUsbStandIn {
   void Plug(const std::u16string& path, std::shared_ptr<CameraEmulator> camera);
   void Unplug(const std::u16string& path);
   // CreateFileW of a device path: its file handle, null (error 2) when nothing is plugged there.
-  void* CreateFile(const char16_t* path);
+  void* OpenDevice(const char16_t* path);
   // Forgets a file handle (its CloseHandle).
-  void CloseFile(void* file);
+  void CloseDevice(void* file);
 
   // The WinUSB calls.
   bool Initialize(void* file, void** iface);

@@ -200,7 +200,7 @@ Rig::Rig()
     return true;
   };
   a.CloseHandle = [](Handle h) {
-    g_rig->standIn.CloseFile(h);
+    g_rig->standIn.CloseDevice(h);
     std::lock_guard<std::mutex> l(g_rig->lock);
     return g_rig->objects.erase(h) ? true : (SetError(6), false);
   };
@@ -238,7 +238,7 @@ Rig::Rig()
       r.objects[h]->name = p;
       return h;
     }
-    Handle h = r.standIn.CreateFile(path);
+    Handle h = r.standIn.OpenDevice(path);
     return h ? h : InvalidHandle();
   };
   a.DeviceIoControl = [](Handle h, uint32_t code, const void* in, uint32_t inLength, void* out, uint32_t outLength,

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "base/catalogue.h"
+#include "camera/open.h"
 #include "platform/windows/win_test_support.h"
 #include "usb/cusb.h"
 
@@ -92,6 +93,29 @@ TEST_F(WindowsTransport, IdsThatNameNoDeviceAreRefused) {
     EXPECT_FALSE(dev.IsOpen());
   }
   EXPECT_EQ(rig->LiveObjects(testing::Rig::Object::kFile), 0u);
+}
+
+TEST_F(WindowsTransport, TheOpenFindsTheModelOfBothWindowsIdForms) {
+  struct Case {
+    const char* id;
+    HRESULT hr;
+    uint16_t product;
+  };
+  const Case cases[] = {
+      {"\\\\?\\usb#vid_0547&pid_6014#5&1&0&1;ae=false", S_OK, 0x6014},
+      {"@\\\\?\\USB#VID_0547&PID_6310#5&1&0&1", S_OK, 0x6310},
+      {"3-116e", S_OK, 0x116E},
+      {"\\\\?\\usb#vid_0000&pid_6014#5&1&0&1", E_INVALIDARG, 0},
+      {"\\3-116e", E_INVALIDARG, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    OpenRequest req;
+    EXPECT_EQ(ParseOpenString(c.id, &req), c.hr);
+    if (c.hr == S_OK) {
+      EXPECT_EQ(req.product, c.product);
+    }
+  }
 }
 
 TEST_F(WindowsTransport, WinUsbThatCannotBeBoundFailsTheOpenAndClosesTheFile) {

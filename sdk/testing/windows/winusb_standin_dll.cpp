@@ -109,10 +109,10 @@ STANDIN_API void StandIn_PlugPlain(const wchar_t* path, USHORT vendorId, USHORT 
   Core().Plug(reinterpret_cast<const char16_t*>(path), cam);
 }
 STANDIN_API HANDLE StandIn_CreateFile(const wchar_t* path) {
-  void* h = Core().CreateFile(reinterpret_cast<const char16_t*>(path));
+  void* h = Core().OpenDevice(reinterpret_cast<const char16_t*>(path));
   return h ? h : INVALID_HANDLE_VALUE;
 }
-STANDIN_API void StandIn_CloseFile(HANDLE h) { Core().CloseFile(h); }
+STANDIN_API void StandIn_CloseFile(HANDLE h) { Core().CloseDevice(h); }
 STANDIN_API void StandIn_FailReads(ULONG count, ULONG error) { Core().FailReads(count, error); }
 STANDIN_API ULONG StandIn_PipeResets() { return Core().PipeResets(); }
 STANDIN_API ULONG StandIn_PipeAborts() { return Core().PipeAborts(); }

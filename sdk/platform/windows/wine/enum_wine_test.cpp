@@ -5,6 +5,8 @@
 #include <windows.h>
 // windows.h first: setupapi.h needs its types.
 #include <setupapi.h>
+// For StringFromGUID2.
+#include <objbase.h>
 
 #include <map>
 #include <string>
@@ -66,6 +68,24 @@ class EnumerationUnderWine : public ::testing::Test {
     i.cbSize = sizeof i;
     ASSERT_TRUE(::SetupDiCreateDeviceInterfaceW(set, &d, &iface, nullptr, 0, &i)) << ::GetLastError();
     devices.push_back(d);
+    // A present interface is one its driver enabled: the "Linked" value of
+    // the interface's control key.
+    alignas(8) unsigned char buffer[1028] = {};
+    auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(buffer);
+    detail->cbSize = sizeof *detail;
+    ASSERT_TRUE(::SetupDiGetDeviceInterfaceDetailW(set, &i, detail, sizeof buffer, nullptr, nullptr));
+    std::wstring name = detail->DevicePath;
+    name.replace(0, 4, L"##?#");
+    wchar_t guid[40];
+    ::StringFromGUID2(iface, guid, 40);
+    const std::wstring key =
+        std::wstring(L"System\\CurrentControlSet\\Control\\DeviceClasses\\") + guid + L"\\" + name + L"\\#\\Control";
+    HKEY h = nullptr;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &h, nullptr),
+              ERROR_SUCCESS);
+    const DWORD one = 1;
+    ::RegSetValueExW(h, L"Linked", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
+    ::RegCloseKey(h);
   }
   std::map<std::string, std::string> Listed() {
     PylvexDeviceV2W out[PYLVEX_MAX] = {};
