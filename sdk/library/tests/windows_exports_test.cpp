@@ -66,3 +66,15 @@ TEST(WindowsExports, NoCameraListsNothingAndOpensNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Run with WINEDEBUG=+debugstr, Wine shows the line on stderr; CTest looks
+// for it (windows.exports_log).
+TEST(WindowsExportsLog, TraceLinesGoToTheDebugger) {
+  EXPECT_EQ(DllputPrivateFlag(0x200, 0x300), S_OK);
+  EXPECT_EQ(Pylvex_Open(L"camera;wb=rgb"), nullptr);
+  DllputPrivateFlag(0, 0x300);
+}
+
+}  // namespace
