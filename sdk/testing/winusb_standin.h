@@ -34,6 +34,9 @@ struct StandInKernel {
   void (*setLastError)(uint32_t error);
 };
 
+// The 18-byte USB device descriptor of a camera of that identity.
+void DeviceDescriptorBytes(const UsbIdentity& id, uint8_t out[18]);
+
 class WinUsbStandIn {
  public:
   static constexpr uintptr_t kPending = 0x103;

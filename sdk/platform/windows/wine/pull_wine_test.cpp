@@ -5,8 +5,6 @@
 #include <windows.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,6 +15,7 @@
 #include "camera/open.h"
 #include "models/cmos/register.h"
 #include "platform/windows/win_ops.h"
+#include "testing/image_events.h"
 
 namespace brivo::win {
 namespace {
@@ -46,22 +45,7 @@ BOOL WINAPI DeviceCloseHandle(HANDLE h) {
   return ProductionOps().CloseHandle(h);
 }
 
-struct Images {
-  std::mutex lock;  // guards count
-  std::condition_variable changed;
-  unsigned count = 0;
-  static void On(uint32_t event, void* ctx) {
-    auto* s = static_cast<Images*>(ctx);
-    if (event != PYLVEX_EVENT_IMAGE) return;
-    std::lock_guard<std::mutex> l(s->lock);
-    ++s->count;
-    s->changed.notify_all();
-  }
-  bool WaitFor(unsigned n) {
-    std::unique_lock<std::mutex> l(lock);
-    return changed.wait_for(l, std::chrono::seconds(60), [&] { return count >= n; });
-  }
-};
+using brivo::testing::Images;
 
 TEST(PullModeUnderWine, ACatalogueCameraStreamsStopsAndStreamsAgain) {
   ASSERT_NE(Stand().module, nullptr);
@@ -87,7 +71,7 @@ TEST(PullModeUnderWine, ACatalogueCameraStreamsStopsAndStreamsAgain) {
     Images images;
     ASSERT_EQ(cam->Start(nullptr, nullptr, nullptr, nullptr, nullptr, &Images::On, &images, 0), S_OK);
     unsigned pulled = 0;
-    while (pulled < wanted && images.WaitFor(pulled + 1)) {
+    while (pulled < wanted && images.WaitFor(pulled + 1, std::chrono::seconds(60))) {
       PylvexFrameInfoV2 info{};
       if (cam->PullImageWithRowPitchV2(image.data(), 24, 0, &info) != S_OK) continue;
       EXPECT_EQ(info.width, m->res[r].width);
