@@ -18,6 +18,8 @@ constexpr char kNameMagic[8] = {'$', 'N', 'A', 'M', 'E', 'V', '1', '$'};
 constexpr uint32_t kNameBlock = 192;
 }  // namespace
 
+// The Windows build lists its cameras through sdk/platform/windows (wide records).
+#if !defined(_WIN32)
 unsigned EnumDevices(PylvexDeviceV2* arr, bool withNames) {
   if (!arr) return 0;
   std::unique_ptr<usb::Context> ctx;
@@ -73,6 +75,7 @@ unsigned EnumDevicesV1(PylvexDeviceV1* arr) {
   }
   return n;
 }
+#endif
 
 HRESULT usb_open(const char* id, std::unique_ptr<usb::Context>* context, std::unique_ptr<usb::DeviceHandle>* handle,
                  uint16_t* productId, uint16_t* bcdUsb, uint16_t* bcdDevice) {
