@@ -137,8 +137,10 @@ bool WinUsbStandIn::Free(void* iface) {
     in = std::move(it->second);
     interfaces_.erase(it);
     in->stop = true;
-    for (const Read& r : in->reads) Finish(r, kOperationAborted, 0);
-    in->reads.clear();
+    // The read being served ends when its worker returns from the device.
+    const size_t keep = in->serving ? 1 : 0;
+    for (size_t i = keep; i < in->reads.size(); ++i) Finish(in->reads[i], kOperationAborted, 0);
+    in->reads.resize(keep);
   }
   changed_.notify_all();
   in->worker.join();
@@ -164,12 +166,21 @@ void WinUsbStandIn::Serve(Interface* in) {
       Finish(r, failError_, 0);
       continue;
     }
+    // While the device fills the buffer the read stays in the queue: an abort
+    // only marks it, as the buffer is not free before the read ends.
+    in->serving = true;
     l.unlock();
     const BulkAnswer a = in->camera->BulkIn(r.pipe, r.buffer, r.length);
     l.lock();
-    if (in->stop) return;
-    // An abort meanwhile took the read out already.
-    if (in->reads.empty() || in->reads.front().ov != r.ov) continue;
+    in->serving = false;
+    const bool aborted = in->abortServing || in->stop;
+    in->abortServing = false;
+    if (aborted && (a.kind == BulkAnswer::kNoData || in->stop)) {
+      in->reads.pop_front();
+      Finish(r, kOperationAborted, 0);
+      if (in->stop) return;
+      continue;
+    }
     if (a.kind == BulkAnswer::kNoData) {
       // Nothing yet (a paced frame, a silence): look again soon.
       changed_.wait_for(l, std::chrono::microseconds(300));
@@ -219,7 +230,10 @@ bool WinUsbStandIn::AbortPipe(void* iface, uint8_t pipe) {
   if (!in) return false;
   ++aborts_;
   for (auto it = in->reads.begin(); it != in->reads.end();) {
-    if (it->pipe == pipe) {
+    if (it == in->reads.begin() && in->serving) {
+      in->abortServing = in->abortServing || it->pipe == pipe;
+      ++it;
+    } else if (it->pipe == pipe) {
       Finish(*it, kOperationAborted, 0);
       it = in->reads.erase(it);
     } else {

@@ -87,6 +87,8 @@ class WinUsbStandIn {
   struct Interface {
     std::shared_ptr<CameraEmulator> camera;
     std::deque<Read> reads;
+    bool serving = false;       // the first read is in the device's hands
+    bool abortServing = false;  // and an abort asked for it meanwhile
     bool stop = false;
     std::thread worker;
   };

@@ -198,8 +198,10 @@ int WinContext::HandleEvents(unsigned timeoutMs, const std::atomic<int>* complet
 
 WinTransfer::~WinTransfer() {
   if (handle_->context()->InFlight(this)) {
-    // Freed while in flight: the read must end before its buffer goes.
+    // Freed while in flight: the read must end before its buffer goes
+    // (at most 5 s after the abort).
     Cancel();
+    CurrentApi().WaitForMultipleObjects(1, &event_, false, 5000);
     uint32_t bytes = 0, error = 0;
     handle_->FetchResult(&overlapped_, &bytes, &error);
     handle_->context()->Remove(this);
