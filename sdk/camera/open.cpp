@@ -10,7 +10,7 @@
 #include "camera/entry.h"
 #include "base/log.h"
 #include "usb/enumerate.h"
-#include "usb/transport.h"
+#include "usb/windows_id.h"
 
 namespace brivo {
 
@@ -63,12 +63,14 @@ HRESULT ParseOpenString(const char* openString, OpenRequest* out) {
     BRIVO_TRACE("%s: id = %s, param = %s", "Pylvex_Open_Internal", id.c_str(), paramText.c_str());
   }
   unsigned short b = 0, a = 0, v = 0, p = 0;
+  uint16_t winVendor = 0, winProduct = 0;
+  unsigned driverIndex = 0;
   if (std::sscanf(id.c_str(), "hv-%hu-%hu-%hu-%hu", &b, &a, &v, &p) < 4) {
-    // The backend's own id forms (Windows device paths and driver ids).
-    uint16_t product = 0;
-    if (!usb::CurrentBackend().ProductIdOf(id.c_str(), &product)) return E_INVALIDARG;
-    v = 0x0547;
-    p = product;
+    // The Windows forms: a WinUSB path or a driver id.
+    const bool path = id[0] == '\\' && ParseWinUsbPath(id.c_str(), &winVendor, &winProduct);
+    if (!path && !(id[0] != '\\' && ParseDriverId(id.c_str(), &driverIndex, &winProduct))) return E_INVALIDARG;
+    v = winVendor ? winVendor : 0x0547;
+    p = winProduct;
   }
   out->id = id;
   out->bus = b;

@@ -5,9 +5,9 @@
 file(GLOB _win_src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/windows/*.cpp)
 add_library(brivo SHARED exports.cpp model_families.cpp ${_win_src})
 target_include_directories(brivo PRIVATE ${PROJECT_SOURCE_DIR}/sdk ${PROJECT_SOURCE_DIR}/sdk/include)
-# The whole back end: it defines what the lower layers only declare on Windows
+# The back end's objects define what the lower layers only declare on Windows
 # (log sink, start-up, wake threads, the backend).
-target_link_libraries(brivo PRIVATE $<LINK_LIBRARY:WHOLE_ARCHIVE,brivo_platform_windows> brivo_camera brivo_models_cmos brivo_models_sony
+target_link_libraries(brivo PRIVATE brivo_platform_windows brivo_camera brivo_models_cmos brivo_models_sony
                                     brivo_models_c2630 brivo_models_ccd)
 target_link_options(brivo PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined)
 set_target_properties(brivo PROPERTIES OUTPUT_NAME brivo PREFIX "" IMPORT_PREFIX "lib" IMPORT_SUFFIX ".dll.a")

@@ -133,9 +133,6 @@ class Backend {
                            std::unique_ptr<DeviceHandle>* /*handle*/, DeviceDescriptor* /*descriptor*/) {
     return static_cast<int32_t>(0x80004001u);
   }
-  // The USB product id that an id of the backend's own form names; false for
-  // ids it does not know (the open then refuses them).
-  virtual bool ProductIdOf(const char* /*id*/, uint16_t* /*productId*/) { return false; }
 };
 
 // The production backend (libusb 1.0).

@@ -9,6 +9,7 @@
 
 #include "base/clock.h"
 #include "base/log.h"
+#include "usb/windows_id.h"
 
 namespace brivo::win {
 
@@ -442,13 +443,6 @@ class WinBackendImpl final : public usb::Backend {
     return 0;
   }
 
-  bool ProductIdOf(const char* id, uint16_t* productId) override {
-    uint16_t pid = 0;
-    if (ParseId(id, &pid, nullptr) == IdKind::kInvalid || pid == 0) return false;
-    *productId = pid;
-    return true;
-  }
-
   int32_t OpenById(const char* id, std::unique_ptr<usb::Context>* context, std::unique_ptr<usb::DeviceHandle>* handle,
                    usb::DeviceDescriptor* descriptor) override {
     BRIVO_TRACE("%s", "OpenInternalHandle");
@@ -512,27 +506,12 @@ class WinBackendImpl final : public usb::Backend {
 
 }  // namespace
 
-bool ParseVidPid(const char* path, uint16_t* vid, uint16_t* pid) {
-  unsigned short v = 0, p = 0;
-  if (!path) return false;
-  if (std::sscanf(path, "\\\\?\\usb#vid_%04hx&pid_%04hx", &v, &p) != 2) {
-    v = p = 0;
-    if (std::sscanf(path, "\\\\?\\USB#VID_%04hx&PID_%04hx", &v, &p) != 2) return false;
-  }
-  if (vid) *vid = v;
-  if (pid) *pid = p;
-  return v != 0 && p != 0;
-}
+bool ParseVidPid(const char* path, uint16_t* vid, uint16_t* pid) { return ParseWinUsbPath(path, vid, pid); }
 
 IdKind ParseId(const char* id, uint16_t* pid, unsigned* index) {
   if (!id || !*id) return IdKind::kInvalid;
-  if (id[0] == '\\') return ParseVidPid(id, nullptr, pid) ? IdKind::kWinUsb : IdKind::kInvalid;
-  unsigned i = 0;
-  unsigned short p = 0;
-  if (std::sscanf(id, "%u-%04hx", &i, &p) != 2) return IdKind::kInvalid;
-  if (pid) *pid = p;
-  if (index) *index = i;
-  return IdKind::kDriver;
+  if (id[0] == '\\') return ParseWinUsbPath(id, nullptr, pid) ? IdKind::kWinUsb : IdKind::kInvalid;
+  return ParseDriverId(id, index, pid) ? IdKind::kDriver : IdKind::kInvalid;
 }
 
 usb::Backend& WindowsBackend() {
@@ -541,3 +520,10 @@ usb::Backend& WindowsBackend() {
 }
 
 }  // namespace brivo::win
+
+#ifdef _WIN32
+// The production back end of the Windows build.
+namespace brivo::usb {
+Backend& WindowsBackend() { return win::WindowsBackend(); }
+}  // namespace brivo::usb
+#endif
