@@ -3,33 +3,14 @@
 // device side.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <vector>
 
 #include "models/cmos/cmos_camera_test_support.h"
 #include "testing/family_device.h"
+#include "testing/image_events.h"
 
 namespace brivo::testing {
 namespace {
-
-struct Images {
-  std::mutex lock;  // guards count
-  std::condition_variable changed;
-  unsigned count = 0;
-  static void On(uint32_t event, void* ctx) {
-    auto* s = static_cast<Images*>(ctx);
-    if (event != PYLVEX_EVENT_IMAGE) return;
-    std::lock_guard<std::mutex> l(s->lock);
-    ++s->count;
-    s->changed.notify_all();
-  }
-  bool WaitFor(unsigned n) {
-    std::unique_lock<std::mutex> l(lock);
-    return changed.wait_for(l, std::chrono::seconds(20), [&] { return count >= n; });
-  }
-};
 
 class CmosModelsStream : public CmosCameraRig {};
 
