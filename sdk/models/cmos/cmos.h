@@ -38,6 +38,9 @@ class PipelinePort {
   virtual void ApplyWhiteBalanceGain() = 0;
   // Makes the defect list of the current resolution and sampling mode the active one.
   virtual void SelectFaultPointsForSize() = 0;
+  // Writes the pipeline's current gain again (forced), or exposure time and gain.
+  virtual void ReapplyExpoAGain() {}
+  virtual void ReapplyExpo() {}
 };
 
 class CCmos : public CUsb {

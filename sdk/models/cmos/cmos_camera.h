@@ -43,6 +43,8 @@ class HelperPort final : public PipelinePort {
   void SetColorMatrix(const double matrix[9]) override { h_.SetColorMatrix(matrix); }
   void ApplyWhiteBalanceGain() override { h_.ApplyWhiteBalanceGain(); }
   void SelectFaultPointsForSize() override { h_.SelectFaultPoints(); }
+  void ReapplyExpoAGain() override { h_.ReapplyExpoAGain(); }
+  void ReapplyExpo() override { h_.ReapplyExpo(); }
 
  private:
   PLHlperBase& h_;
