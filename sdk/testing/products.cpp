@@ -100,7 +100,9 @@ const EmulatedProduct* FindEmulatedProduct(uint16_t productId) {
 }
 
 SensorFamily SensorRouteOf(const EmulatedProduct& p) {
-  return std::string(p.family) == "sony" ? SensorFamily::kSony : SensorFamily::kCmos;
+  // Jv22's firmware has the Sony family's FPGA route (its sensor answers requests of its own).
+  if (std::string(p.family) == "sony" || std::string(p.modelCode) == "Jv22") return SensorFamily::kSony;
+  return SensorFamily::kCmos;
 }
 
 UsbIdentity IdentityOf(const EmulatedProduct& p) {

@@ -38,6 +38,10 @@ class PipelinePort {
   virtual void ApplyWhiteBalanceGain() = 0;
   // Makes the defect list of the current resolution and sampling mode the active one.
   virtual void SelectFaultPointsForSize() = 0;
+  // Writes the current gain again (after a sensor restart).
+  virtual void ReapplyExpoAGain() = 0;
+  // The pixel format asks for samples wider than 8 bits.
+  virtual bool IsHighBitDepth() = 0;
 };
 
 class CCmos : public CUsb {

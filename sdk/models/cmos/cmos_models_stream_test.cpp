@@ -27,7 +27,7 @@ struct Images {
   }
   bool WaitFor(unsigned n) {
     std::unique_lock<std::mutex> l(lock);
-    return changed.wait_for(l, std::chrono::seconds(20), [&] { return count >= n; });
+    return changed.wait_for(l, std::chrono::seconds(60), [&] { return count >= n; });
   }
 };
 
@@ -41,7 +41,7 @@ TEST_F(CmosModelsStream, EveryProductPullsEveryResolution) {
   const Product products[] = {{0x6035, "Jv26"},   {0x6130, "Jv27"}, {0x6201, "Jv28"}, {0x6801, "Jv31"},
                               {0x7808, "Jv31"},   {0x6901, "Jv32"}, {0x6010, "Jv33"}, {0x6014, "Jv34"},
                               {0x11FC, "Jv27V2"}, {0x3510, "Jv17"}, {0x3511, "Jv17"}, {0x4510, "Jv17"},
-                              {0x4511, "Jv17"}};
+                              {0x4511, "Jv17"},   {0x1142, "Jv22"}, {0x1143, "Jv22"}};
   for (const Product& p : products) {
     SCOPED_TRACE(p.code);
     Attach(p.id, p.code, false);

@@ -70,12 +70,15 @@ class FakeHelper final : public PipelinePort {
   }
   void ApplyWhiteBalanceGain() override { calls.push_back("ApplyWhiteBalanceGain"); }
   void SelectFaultPointsForSize() override { calls.push_back("SelectFaultPointsForSize"); }
+  void ReapplyExpoAGain() override { calls.push_back("ReapplyExpoAGain"); }
+  bool IsHighBitDepth() override { return highBitDepth; }
 
   uint8_t resolution = 0;  // the device reads the current index here
   uint16_t speed = 0;
   uint8_t mode = 1;
   uint32_t exposure = 94000;
   bool hasPipeline8 = true;
+  bool highBitDepth = false;
   double matrix[9] = {};
   std::vector<std::string> calls;
   std::function<void(uint32_t)> forceExpo;

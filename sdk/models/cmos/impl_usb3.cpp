@@ -6,4 +6,8 @@ IPylvex* CreateImplJv17(const char* id, ConfigStore* store, const PylvexModel* m
   return ImplJv17::Create(id, store, model);
 }
 
+IPylvex* CreateImplJv22(const char* id, ConfigStore* store, const PylvexModel* model) {
+  return ImplJv22::Create(id, store, model);
+}
+
 }  // namespace brivo

@@ -16,6 +16,7 @@ void RegisterCmosModels() {
   RegisterModelClass("ImplJv34", CreateImplJv34);
   RegisterModelClass("ImplJv27V2", CreateImplJv27V2);
   RegisterModelClass("ImplJv17", CreateImplJv17);
+  RegisterModelClass("ImplJv22", CreateImplJv22);
 }
 
 }  // namespace brivo

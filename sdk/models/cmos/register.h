@@ -24,5 +24,6 @@ IPylvex* CreateImplJv33(const char* id, ConfigStore* store, const PylvexModel* m
 IPylvex* CreateImplJv34(const char* id, ConfigStore* store, const PylvexModel* model);
 IPylvex* CreateImplJv27V2(const char* id, ConfigStore* store, const PylvexModel* model);
 IPylvex* CreateImplJv17(const char* id, ConfigStore* store, const PylvexModel* model);
+IPylvex* CreateImplJv22(const char* id, ConfigStore* store, const PylvexModel* model);
 
 }  // namespace brivo

@@ -24,6 +24,9 @@ class CUsb3Cmos : public CCmos {
   bool Trailer() const { return trailer_; }
 
  protected:
+  // The grabber's recovery event (a frame read that failed with -4) while
+  // the device is open; it lets the camera settle 50 ms before the restart.
+  bool RecoveryEvent(uint32_t code);
   // Firmware above revision 2 sends one byte after each frame.
   void LearnTrailer() { trailer_ = revision > 2; }
   uint32_t blockLines_ = 32;
@@ -95,6 +98,10 @@ class CJv17 : public CUsb3Cmos {
   uint32_t GetMaxFrameRate(uint32_t resolution) override {
     return jv17::kMaxFrameRate[resolution < 2 ? resolution : 2];
   }
+
+  // The restart on the recovery event: sensor start (whatever its result),
+  // speed and gain; the window stays as written.
+  void OnEvent(uint32_t code) override;
 
   HRESULT InitSensor();
   void WriteSensorTiming();
