@@ -85,7 +85,7 @@ class CmosIspDevice final : public FamilyDevice {
       if (Fpga(0xFC00) & 1)
         for (int c = 0; c < 3; ++c) balance[c] = std::max(1, static_cast<int>(Fpga(kWbGain[c]))) / 256.0;
     }
-    frameMicros_ = r.frameMicros;
+    frameMicros_ = PaceFrame(r.frameMicros);
     if (!SceneFrames()) return nullptr;
     Sensor().Render(frame, r, &content_);
     const size_t pixels = content_.size();
