@@ -45,6 +45,7 @@ class HelperPort final : public PipelinePort {
   void ApplyWhiteBalanceGain() override { h_.ApplyWhiteBalanceGain(); }
   void SelectFaultPointsForSize() override { h_.SelectFaultPoints(); }
   void ReapplyExpoAGain() override { h_.ReapplyExpoAGain(); }
+  void ReapplyExpo() override { h_.ReapplyExpo(); }
   bool IsHighBitDepth() override { return h_.IsHighBitDepth(); }
 
  private:
