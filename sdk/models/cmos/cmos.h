@@ -41,6 +41,8 @@ class PipelinePort {
   // Writes the pipeline's current gain again (forced), or exposure time and gain.
   virtual void ReapplyExpoAGain() {}
   virtual void ReapplyExpo() {}
+  // The pixel format asks for samples wider than 8 bits.
+  virtual bool IsHighBitDepth() { return false; }
 };
 
 class CCmos : public CUsb {

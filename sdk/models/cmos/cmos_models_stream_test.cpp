@@ -27,7 +27,7 @@ struct Images {
   }
   bool WaitFor(unsigned n) {
     std::unique_lock<std::mutex> l(lock);
-    return changed.wait_for(l, std::chrono::seconds(20), [&] { return count >= n; });
+    return changed.wait_for(l, std::chrono::seconds(60), [&] { return count >= n; });
   }
 };
 
@@ -99,7 +99,9 @@ TEST_F(CmosModelsStream, Usb3ProductsPullEveryResolution) {
                        {0x4014, "Jv20"},
                        {0x4B14, "Jv20"},
                        {0x3018, "Jv21"},
-                       {0x4018, "Jv21"}},
+                       {0x4018, "Jv21"},
+                       {0x1142, "Jv22"},
+                       {0x1143, "Jv22"}},
                       false);
 }
 

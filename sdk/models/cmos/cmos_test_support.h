@@ -79,6 +79,7 @@ class FakeHelper final : public PipelinePort {
     ForceExpoProcTime();
     if (reapplyGain) reapplyGain();
   }
+  bool IsHighBitDepth() override { return highBitDepth; }
 
   uint8_t resolution = 0;  // the device reads the current index here
   uint16_t speed = 0;
@@ -86,6 +87,7 @@ class FakeHelper final : public PipelinePort {
   uint32_t exposure = 94000;
   uint16_t gain = 100;
   bool hasPipeline8 = true;
+  bool highBitDepth = false;
   double matrix[9] = {};
   std::vector<std::string> calls;
   std::function<void(uint32_t)> forceExpo;

@@ -123,6 +123,11 @@ void CJv17::StopCamera() {
   bWriteSensor(kReset, 0);
 }
 
+void CJv17::OnEvent(uint32_t code) {
+  RestartOnEvent(
+      code, false, [this] { return InitSensor(); }, [this] { SetSpeed(Speed(), true); });
+}
+
 void CJv17::SetSpeed(uint16_t level, bool force) {
   StoreAndApplySpeed(level, force, [this](uint16_t l) { ApplySpeed(l); });
 }

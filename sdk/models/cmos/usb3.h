@@ -160,6 +160,10 @@ class CJv17 : public CUsb3Cmos {
     return jv17::kMaxFrameRate[resolution < 2 ? resolution : 2];
   }
 
+  // The restart on the recovery event: sensor start (whatever its result),
+  // speed and gain; the window stays as written.
+  void OnEvent(uint32_t code) override;
+
   HRESULT InitSensor();
   void WriteSensorTiming();
   void ApplySpeed(uint16_t level);
