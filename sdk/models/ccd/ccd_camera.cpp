@@ -200,8 +200,14 @@ HRESULT CcdSetExpoTime(CCcd& dev, const CcdModelData& m, uint32_t t, uint16_t sp
   return hr;
 }
 
-HRESULT CcdLoadTiming(CCcd& dev, const CcdModelData& m, uint32_t index, uint16_t speed) {
+HRESULT CcdLoadTiming(CCcd& dev, const CcdModelData& m, uint32_t index, uint16_t speed, const TimingRun* exposure) {
   TimingRun run;
+  if (exposure) {
+    run.useTableValues = exposure->useTableValues;
+    run.wholeFrames = exposure->wholeFrames;
+    run.shutterLine = exposure->shutterLine;
+    run.gainCode = exposure->gainCode;
+  }
   run.speed = static_cast<uint8_t>(speed);
   run.plain48IsSpeed = true;
   run.plain55IsSpeed = true;
@@ -245,6 +251,106 @@ HRESULT CcdLoadTiming(CCcd& dev, const CcdModelData& m, uint32_t index, uint16_t
     }
   }
   return E_FAIL;
+}
+
+CcdModeSwitch CcdSwitchMode(CCcd& dev, const CcdModelData& m, uint32_t index, bool still, uint16_t speed, uint32_t t,
+                            uint16_t g, uint8_t status) {
+  CcdModeSwitch out;
+  auto keep = [&](HRESULT r) {
+    if (r < 0 && out.hr >= 0) out.hr = r;
+  };
+  const bool slow = speed == 0;
+  const bool secondRevision = m.control[0][0] != 0;
+  if (secondRevision) {
+    if (!still) {
+      out.hr = CcdLoadTiming(dev, m, index, speed);
+      out.reapply = true;
+      return out;
+    }
+    // A long still exposure: the frame is stretched to it, gain above 60 s x 100% made up in the gain.
+    uint64_t time = t;
+    if (Is(m, "Jv38V2")) time = index != 0 ? time / 2 : time * 2;
+    const uint64_t product = time * g;
+    uint64_t e = 0, gain = 100;
+    if (product > uint64_t{60000000} * 100) {
+      e = 60000000;
+      gain = product / 60000000;
+    } else {
+      e = product / 100;
+    }
+    keep(CcdLoadTiming(dev, m, index, speed));
+    const uint32_t i = index == 0 ? 0 : 1;
+    const uint64_t lines = static_cast<uint64_t>(ClockMHz(speed) * static_cast<double>(e) / m.e5Line[i]);
+    const uint64_t frame = lines >= m.fmin[i] ? lines + 1 : m.fmin[i];
+    keep(dev.WriteFpgaMaskedV2(100, static_cast<uint32_t>((frame - lines) << 12)));
+    keep(dev.bWriteFPGA(0, static_cast<uint16_t>(frame)));
+    keep(dev.bWriteFPGA(1, static_cast<uint16_t>(frame >> 16)));
+    keep(dev.bWriteFPGA(9, 1));
+    SleepMs(10);
+    keep(dev.bWriteFPGA(9, 0));
+    keep(dev.WriteFpgaMaskedV2(5, CcdGainCode(m, static_cast<uint16_t>(std::min<uint64_t>(gain, 0xFFFF)))));
+    return out;
+  }
+  if (index != 0) {
+    out.hr = CcdLoadTiming(dev, m, index, speed);
+    out.reapply = true;
+    return out;
+  }
+  // The full mode of the first FPGA generation: timing, then exposure and gain written directly.
+  if (Is(m, "Jv15") || Is(m, "Jv41")) {
+    const double frame =
+        dev.fpgaV2 ? (slow ? 464133.7598301463 : 232066.87991507314) : (slow ? 459817.57483482565 : 229908.78741741282);
+    const uint32_t c = dev.fpgaV2 ? (slow ? 6452 : 3226) : (slow ? 6392 : 3196);
+    const FrameSplit s = SplitFrames(t, frame);
+    const uint16_t sub = static_cast<uint16_t>(s.rest * kFastClockMHz / c);
+    TimingRun exposure;
+    exposure.useTableValues = false;
+    exposure.wholeFrames = s.frames;
+    exposure.shutterLine = static_cast<uint32_t>(2059 - static_cast<int32_t>(sub)) & 0xFFFFFF;
+    exposure.gainCode = CcdGainCode(m, g);
+    out.hr = CcdLoadTiming(dev, m, 0, speed, &exposure);
+    SleepMs(10);
+    return out;
+  }
+  keep(CcdLoadTiming(dev, m, 0, speed));
+  if (Is(m, "Jv39")) {
+    keep(CcdSetExpoTime(dev, m, t, speed, 0, status, 0, 0));
+    keep(CcdSetExpoAGain(dev, m, g));
+  } else if (Is(m, "Jv38")) {
+    dev.fpgaV2 = status == 1;
+    const uint64_t time = uint64_t{t} * 2;
+    if (dev.fpgaV2) {
+      keep(CcdSetExpoTime(dev, m, static_cast<uint32_t>(std::min<uint64_t>(time, UINT32_MAX)), speed, 0, status, 0, 0));
+      keep(CcdSetExpoAGain(dev, m, g));
+    } else {
+      // Beyond one frame (77376 us at unit gain) the gain makes up for the time.
+      uint64_t gain = 100;
+      double x = 0;
+      if (time && 7737600 / time < g) {
+        gain = time * g / 77376;
+        x = 2215770.0864;
+      } else {
+        x = static_cast<double>(time * g / 100) * kFastClockMHz;
+      }
+      const uint16_t lines = static_cast<uint16_t>(static_cast<uint64_t>(x / (slow ? 5088 : 2544)));
+      keep(dev.WriteFpgaMasked(99, (871u - std::min<uint32_t>(lines, 871)) << 12));
+      keep(CcdSetExpoAGain(dev, m, static_cast<uint16_t>(std::min<uint64_t>(gain, 0xFFFF))));
+    }
+  } else if (Is(m, "Jv40")) {
+    uint64_t gain = 100;
+    uint32_t v = 0;
+    if (t && 7750300 / t < g) {
+      gain = uint64_t{t} * g / 77503;
+      v = slow ? 0x170000 : 0x2000;
+    } else {
+      const double x = static_cast<double>(uint64_t{t} * g / 100) * kFastClockMHz;
+      const uint16_t lines = static_cast<uint16_t>(static_cast<uint64_t>(x / (slow ? 6064 : 3032)));
+      v = lines > 733 ? 0 : (733u - lines) << 12;
+    }
+    keep(dev.WriteFpgaMasked(dev.fpgaV2 ? 100 : 99, v));
+    keep(CcdSetExpoAGain(dev, m, static_cast<uint16_t>(std::min<uint64_t>(gain, 0xFFFF))));
+  }
+  return out;
 }
 
 }  // namespace brivo

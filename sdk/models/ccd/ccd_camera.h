@@ -38,8 +38,21 @@ HRESULT CcdSetExpoTime(CCcd& dev, const CcdModelData& m, uint32_t t, uint16_t sp
                        uint32_t lineClocks, uint32_t minFrame);
 HRESULT CcdSetExpoAGain(CCcd& dev, const CcdModelData& m, uint16_t g);
 uint16_t CcdGainCode(const CcdModelData& m, uint16_t g);
-// Form A/B/C/D timing of an index; the first failure's code.
-HRESULT CcdLoadTiming(CCcd& dev, const CcdModelData& m, uint32_t index, uint16_t speed);
+// Form A/B/C/D timing of an index; the first failure's code. exposure: the
+// Jv41/Jv15 full loader's parameter form (frames, shutter line, gain code).
+HRESULT CcdLoadTiming(CCcd& dev, const CcdModelData& m, uint32_t index, uint16_t speed,
+                      const TimingRun* exposure = nullptr);
+
+// The still/preview switch of a two-resolution model with the exposure t (us)
+// and gain g (percent) in force: the timing of the index and the exposure
+// and gain written for it. True when the helper is to re-apply exposure and
+// gain itself. The first failure's code in *hr.
+struct CcdModeSwitch {
+  HRESULT hr = S_OK;
+  bool reapply = false;
+};
+CcdModeSwitch CcdSwitchMode(CCcd& dev, const CcdModelData& m, uint32_t index, bool still, uint16_t speed, uint32_t t,
+                            uint16_t g, uint8_t status);
 
 // The model's device class: the CUsb operations the model overrides.
 template <const CcdModelData& M>
@@ -220,10 +233,15 @@ class CcdCamera : public PylvexImpl<CcdDevice<M>, CcdDevice<M>>, public CcdDevic
     if (std::string_view(M.code) == "Jv39" || std::string_view(M.code) == "Jv39V2")
       this->PLHlperBase::bayer = index == 0 ? 0 : 3;
     this->PLHlperBase::resolutionIndex = index;
-    const HRESULT hr = CcdLoadTiming(*this, M, index, Device::Speed());
-    if (hr < 0) BRIVO_ERROR("%s: timing of %u, 0x%08x", "SetResolution", index, static_cast<uint32_t>(hr));
-    (void)still;
-    this->PLHlperBase::ReapplyExpo();
+    uint16_t g = 100;
+    (void)this->PLHlperBase::GetExpoAGain(&g);
+    const CcdModeSwitch r = CcdSwitchMode(*this, M, index, still != 0, Device::Speed(),
+                                          this->PLHlperBase::GetExpoTime(), g, Device::status_);
+    // Nothing to return to: a mode the camera did not take is at least in the log.
+    if (r.hr < 0)
+      BRIVO_ERROR("%s: mode %u%s, 0x%08x", "SetResolution", index, still ? " (still)" : "",
+                  static_cast<uint32_t>(r.hr));
+    if (r.reapply) this->PLHlperBase::ReapplyExpo();
     SleepMs(50);
     (void)CUsb::bSystemInit(3);
   }
