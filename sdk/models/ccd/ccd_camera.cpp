@@ -184,6 +184,15 @@ HRESULT CcdSetExpoTime(CCcd& dev, const CcdModelData& m, uint32_t t, uint16_t sp
       const uint64_t frame = n < fmin ? fmin : n + 1;
       auto r = dev.WriteFpgaMaskedV2(100, static_cast<uint32_t>((frame - n) << 12));
       if (r < 0 && hr >= 0) hr = r;
+      if (Is(m, "Jv08V4")) {
+        // The clocks left in the last line; a short rest is written as 107.
+        const double x = t * kFastClockMHz - 520;
+        int64_t rest = static_cast<int64_t>(lineClocks) -
+                       static_cast<int64_t>(x - static_cast<double>(lineClocks) * static_cast<double>(n));
+        if (rest <= 124) rest = 107;
+        r = dev.WriteFpgaMaskedV2(104, static_cast<uint32_t>(rest * 8193 - 18));
+        if (r < 0 && hr >= 0) hr = r;
+      }
       for (const auto& [reg, v] : {std::pair<uint16_t, uint16_t>{0, static_cast<uint16_t>(frame)},
                                    {1, static_cast<uint16_t>(frame >> 16)},
                                    {9, 1}}) {
@@ -217,13 +226,12 @@ HRESULT CcdLoadTiming(CCcd& dev, const CcdModelData& m, uint32_t index, uint16_t
       const auto& t = CcdTimingTable(second ? m.second : m.first, false, false);
       return dev.LoadTimingTable(t.data(), t.size(), second, run);
     }
-    case CcdOpenForm::kB:
-    case CcdOpenForm::kC: {
+    case CcdOpenForm::kB: {
       HRESULT hr = dev.bWriteFPGA(8, 0);
       if (hr < 0) return hr;
       const auto& t = CcdTimingTable(m.first, false, false);
       hr = dev.LoadTimingTable(t.data(), t.size(), true, run);
-      if (hr < 0) return m.open == CcdOpenForm::kC ? S_OK : hr;  // the speed operation's result is not the open's
+      if (hr < 0) return hr;
       const uint16_t a = m.geometry[0], b = m.geometry[1], c = m.geometry[2], d = m.geometry[3];
       const uint16_t regs[8] = {a, 0, b, c, d, a, b, c};
       for (uint16_t i = 0; i < 8; ++i) (void)dev.bWriteFPGA(i, regs[i]);
@@ -232,8 +240,10 @@ HRESULT CcdLoadTiming(CCcd& dev, const CcdModelData& m, uint32_t index, uint16_t
       (void)dev.bWriteFPGA(9, 0);
       hr = dev.bWriteFPGA(8, 1);
       if (m.triggerReg && dev.triggerMode == 0) (void)dev.Trigger(0xFFFF);
-      return m.open == CcdOpenForm::kC ? S_OK : hr;
+      return hr;
     }
+    case CcdOpenForm::kC:
+      return CcdLoadSpeedTiming(dev, m, CcdReadoutOf(m, speed, false), speed, false);
     case CcdOpenForm::kD: {
       const bool full = index == 0;
       const bool gainShutter = full && (Is(m, "Jv41") || Is(m, "Jv15"));
@@ -251,6 +261,42 @@ HRESULT CcdLoadTiming(CCcd& dev, const CcdModelData& m, uint32_t index, uint16_t
     }
   }
   return E_FAIL;
+}
+
+CcdReadout CcdReadoutOf(const CcdModelData& m, uint16_t level, bool twelveBit) {
+  // hStart per level, 8-bit / 12-bit samples; the line is the active width
+  // longer, the mark a fixed distance before the active pixels.
+  static constexpr uint32_t kJv10V3[4][2] = {{774, 2240}, {674, 2140}, {574, 2040}, {474, 1940}};
+  static constexpr uint32_t kJv08V4[4][2] = {{505, 1105}, {405, 1005}, {305, 905}, {205, 805}};
+  const bool jv08 = Is(m, "Jv08V4");
+  const uint32_t l = std::min<uint32_t>(level, 3);
+  CcdReadout r{};
+  r.hStart = (jv08 ? kJv08V4 : kJv10V3)[l][twelveBit ? 1 : 0];
+  r.lineClocks = r.hStart + (jv08 ? 640 : 1360);
+  r.hMark = r.hStart - (jv08 ? 89 : 82);
+  r.vStart = jv08 ? 25 : 30;
+  r.frameRows = jv08 ? 505 : 1054;
+  return r;
+}
+
+HRESULT CcdLoadSpeedTiming(CCcd& dev, const CcdModelData& m, const CcdReadout& r, uint16_t level, bool twelveBit) {
+  (void)dev.Trigger(0);
+  SleepMs(5);
+  HRESULT hr = dev.bWriteFPGA(8, 0);
+  if (hr < 0) return hr;
+  const std::vector<TimingEntry> t = CcdSpeedTable(Is(m, "Jv08V4"), r, level);
+  TimingRun run;
+  run.speed = static_cast<uint8_t>(level);
+  hr = dev.LoadTimingTable(t.data(), t.size(), true, run);
+  if (hr < 0) return hr;
+  const uint32_t regs[8] = {r.frameRows, 0, r.hStart, r.lineClocks, r.vStart, r.frameRows, r.hStart, r.lineClocks};
+  for (uint16_t i = 0; i < 8; ++i) (void)dev.bWriteFPGA(i, static_cast<uint16_t>(regs[i]));
+  (void)dev.bWriteFPGA(9, 1);
+  SleepMs(10);
+  (void)dev.bWriteFPGA(9, 0);
+  (void)dev.bWriteFPGA(12, twelveBit ? 1 : 0);
+  (void)dev.bWriteFPGA(8, 1);
+  return S_OK;
 }
 
 CcdModeSwitch CcdSwitchMode(CCcd& dev, const CcdModelData& m, uint32_t index, bool still, uint16_t speed, uint32_t t,

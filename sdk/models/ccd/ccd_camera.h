@@ -47,6 +47,12 @@ HRESULT CcdLoadTiming(CCcd& dev, const CcdModelData& m, uint32_t index, uint16_t
 // and gain g (percent) in force: the timing of the index and the exposure
 // and gain written for it. True when the helper is to re-apply exposure and
 // gain itself. The first failure's code in *hr.
+// The four-level models: the readout of a level (8- or 12-bit samples), and
+// the timing for it: frames stopped, the speed table, the readout's control
+// registers and the sample width. The first failure's code (the caller goes on).
+CcdReadout CcdReadoutOf(const CcdModelData& m, uint16_t level, bool twelveBit);
+HRESULT CcdLoadSpeedTiming(CCcd& dev, const CcdModelData& m, const CcdReadout& r, uint16_t level, bool twelveBit);
+
 struct CcdModeSwitch {
   HRESULT hr = S_OK;
   bool reapply = false;
@@ -127,7 +133,10 @@ class CcdDevice : public CcdUsb<M>, public PLHlper<CcdDevice<M>> {
     this->layout = g.layout;
     if (g.layout == FieldLayout::kPlain) {
       uint32_t total = g.total;
-      if (M.maxSpeed == 3) total = static_cast<uint32_t>(this->PLHlperBase::fullWidth * this->PLHlperBase::fullHeight);
+      // The four-level models send two bytes a sample in the 12-bit mode.
+      if (M.maxSpeed == 3)
+        total = static_cast<uint32_t>(this->PLHlperBase::fullWidth * this->PLHlperBase::fullHeight) *
+                (IsWideFormat(node->pixelFormat) ? 2 : 1);
       const int32_t r = CUsb::UsbGrabFrame(node->image, run, g.block, total, timeout, 0, nullptr);
       if (r == 1 && g.crop) CropImageInPlace(node->image, 2448, 875, 816, 680, 816, 90, 1, 0);
       return r;
@@ -159,18 +168,42 @@ class CcdDevice : public CcdUsb<M>, public PLHlper<CcdDevice<M>> {
 
   HRESULT PLHlperSetSpeed(uint16_t level, bool force) override {
     if (level > M.maxSpeed) return E_INVALIDARG;
+    if (M.open == CcdOpenForm::kC) return SetSpeed(level, force);
     const bool changed = level != this->PLHlperBase::speed;
     this->PLHlperBase::speed = level;
     if (!CUsb::IsOpen()) return S_FALSE;
-    if (M.open == CcdOpenForm::kC && (changed || force)) (void)CcdLoadTiming(*this, M, Index(), level);
-    this->PLHlperBase::ForceExpoProcTime();
+    if (changed || force) this->PLHlperBase::ForceExpoProcTime();
     return S_OK;
+  }
+
+  // The four-level models reprogram the CCD timing for a level (Jv10V3 only
+  // when it changes or is forced), then take exposure and gain again and,
+  // outside trigger mode, run freely again.
+  HRESULT SetSpeed(uint16_t level, bool force) {
+    if (std::string_view(M.code) == "Jv10V3" && !force && level == this->PLHlperBase::speed) return S_OK;
+    this->PLHlperBase::speed = level;
+    const bool twelve = this->PLHlperBase::IsHighBitDepth();
+    if (level <= 3) readout_ = CcdReadoutOf(M, level, twelve);
+    if (!CUsb::IsOpen()) return S_FALSE;
+    const HRESULT hr = CcdLoadSpeedTiming(*this, M, readout_, level, twelve);
+    if (hr < 0) BRIVO_ERROR("%s: level %hu, 0x%08x", "SetSpeed", level, static_cast<uint32_t>(hr));
+    this->PLHlperBase::ReapplyExpo();
+    if (CUsb::triggerMode == 0) (void)this->Trigger(0xFFFF);
+    return hr;
+  }
+
+  // The four-level models read 12-bit samples on another timing.
+  void PLHlperSetBitDepth(int) override {
+    if (M.open != CcdOpenForm::kC || !CUsb::IsOpen()) return;
+    (void)SetSpeed(this->PLHlperBase::speed, true);
+    CUsb::bDMAClear();
+    SleepMs(30);
   }
 
   HRESULT PLHlperSetExpoTime(uint32_t us) override {
     BRIVO_TRACE("%s: %u", "PLHlperSetExpoTime", us);
     if (!CUsb::IsOpen()) return S_FALSE;
-    return CcdSetExpoTime(*this, M, us, Speed(), Index(), status_, M.e5Line[0], M.fmin[0]);
+    return CcdSetExpoTime(*this, M, us, Speed(), Index(), status_, readout_.lineClocks, readout_.frameRows);
   }
   HRESULT PLHlperSetExpoAGain(uint16_t percent) override {
     BRIVO_TRACE("%s: %hu", "PLHlperSetExpoAGain", percent);
@@ -188,7 +221,8 @@ class CcdDevice : public CcdUsb<M>, public PLHlper<CcdDevice<M>> {
     r->tecTarget = 0;
   }
 
-  uint8_t status_ = 0;  // the device status byte the open read
+  uint8_t status_ = 0;                              // the device status byte the open read
+  CcdReadout readout_ = CcdReadoutOf(M, 3, false);  // the four-level models' readout (level 3, 8-bit at first)
 
  private:
   const std::atomic<uint8_t>* streamRunning_ = nullptr;
@@ -214,8 +248,12 @@ class CcdCamera : public PylvexImpl<CcdDevice<M>, CcdDevice<M>>, public CcdDevic
     const bool two = M.open == CcdOpenForm::kD;
     if (!two) index = 0;
     PrepareStep1(index);
-    const HRESULT hr = CcdLoadTiming(*this, M, index, Device::Speed());
-    if (hr < 0) return hr;
+    if (M.open == CcdOpenForm::kC) {
+      (void)Device::SetSpeed(Device::Speed(), true);  // its result is not the start's
+    } else {
+      const HRESULT hr = CcdLoadTiming(*this, M, index, Device::Speed());
+      if (hr < 0) return hr;
+    }
     SleepMs(50);
     return CUsb::bSystemInit(3);
   }
