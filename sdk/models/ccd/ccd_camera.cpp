@@ -32,7 +32,30 @@ HRESULT Logged(const char* what, int32_t r) {
   return r < 0 ? r : S_OK;
 }
 
+// The default colour matrices go with the white-balance gains: every model
+// with the same gains has the same matrix (Jv11, monochrome, carries Jv10's).
+struct MatrixOfGains {
+  int32_t red;
+  double matrix[9];
+};
+constexpr MatrixOfGains kMatrices[] = {
+    {317, {1.267239, -0.312888, -0.028034, -0.093572, 1.189703, -0.1849, 0.078343, -0.444512, 1.24067}},
+    {337, {1.61359, -0.576641, -0.0369465, -0.246383, 1.64853, -0.402151, 0.0333748, -0.752198, 1.71882}},
+    {78, {1.035416, -0.201492, 0.166076, -0.241309, 1.310634, -0.069325, -0.048737, -0.257595, 1.306332}},
+    {352, {1.54096, -0.529985, -0.0109804, -0.224953, 1.48832, -0.263372, 0.0341369, -0.733514, 1.69938}},
+    {360, {1.52735, -0.588822, 0.0614695, -0.255836, 1.67844, -0.422601, 0.031961, -0.795947, 1.76398}},
+    {368, {1.34701, -0.322637, -0.031562, -0.103847, 1.356682, -0.277828, 0.087038, -0.516015, 1.340615}},
+    {379, {1.65185, -0.591291, -0.0605603, -0.194473, 1.6106, -0.416127, -0.00247032, -0.797703, 1.80017}},
+    {397, {1.493814, -0.469627, -0.066095, -0.185461, 1.452483, -0.345314, 0.060192, -0.581342, 1.465509}},
+};
+
 }  // namespace
+
+void CcdDefaultMatrix(const CcdModelData& m, double out[9]) {
+  std::fill(out, out + 9, 0.0);
+  for (const MatrixOfGains& g : kMatrices)
+    if (m.wb[0] && g.red == m.wb[0]) std::copy(g.matrix, g.matrix + 9, out);
+}
 
 const ModelSetup& CcdSetup(const CcdModelData& m) {
   static std::mutex lock;  // guards setups
@@ -56,6 +79,7 @@ const ModelSetup& CcdSetup(const CcdModelData& m) {
   s.aeMaxGain = kCcdGainMax;
   if (m.wb[0]) {
     std::copy(m.wb, m.wb + 3, s.initWb);
+    std::copy(m.wb, m.wb + 3, s.defWbAnswer);
   } else {
     std::fill(s.initWb, s.initWb + 3, 256);
     std::fill(std::begin(s.matrix), std::end(s.matrix), 0.0);

@@ -33,6 +33,11 @@ namespace brivo {
 // The model's factory values as the camera object takes them (made once per model).
 const ModelSetup& CcdSetup(const CcdModelData& m);
 
+// The default colour matrix the model answers (zeros for the monochrome
+// models). The pipeline keeps the identity: the binned modes of the field
+// CCDs, demosaiced from their squeezed raw frames, balance less well with it.
+void CcdDefaultMatrix(const CcdModelData& m, double out[9]);
+
 // Exposure and gain of the model into register writes; the results of the writes.
 HRESULT CcdSetExpoTime(CCcd& dev, const CcdModelData& m, uint32_t t, uint16_t speed, uint32_t index, uint8_t status,
                        uint32_t lineClocks, uint32_t minFrame);
@@ -109,7 +114,8 @@ class CcdDevice : public CcdUsb<M>, public PLHlper<CcdDevice<M>> {
       CUsb::hrUsb = E_UNEXPECTED;
     }
     if (CUsb::hrUsb != E_UNEXPECTED) return CUsb::hrUsb;
-    const HRESULT hr = CUsb::bOpenDevice(true);
+    // Jv09V2's firmware takes no system-init sequence at open.
+    const HRESULT hr = CUsb::bOpenDevice(std::string_view(M.code) != "Jv09V2");
     if (hr < 0) return CUsb::hrUsb = hr;
     if (M.statusForm) {
       status_ = CUsb::ReadDeviceStatus();
@@ -203,6 +209,7 @@ class CcdDevice : public CcdUsb<M>, public PLHlper<CcdDevice<M>> {
   HRESULT PLHlperSetExpoTime(uint32_t us) override {
     BRIVO_TRACE("%s: %u", "PLHlperSetExpoTime", us);
     if (!CUsb::IsOpen()) return S_FALSE;
+    if (std::string_view(M.code) == "Jv38") this->fpgaV2 = status_ == 1;
     return CcdSetExpoTime(*this, M, us, Speed(), Index(), status_, readout_.lineClocks, readout_.frameRows);
   }
   HRESULT PLHlperSetExpoAGain(uint16_t percent) override {
@@ -258,6 +265,66 @@ class CcdCamera : public PylvexImpl<CcdDevice<M>, CcdDevice<M>>, public CcdDevic
     return CUsb::bSystemInit(3);
   }
 
+  // Jv38 on its first FPGA and Jv40 hold one exposure within a frame, so
+  // their range follows the preview resolution.
+  HRESULT get_ExpTimeRange(unsigned* nMin, unsigned* nMax, unsigned* nDef) override {
+    ExposureRange r{M.expMin, M.expMax, M.expDef};
+    if (const ExposureRange* own = ModeRange(this->BaseImpl::previewIndex.load(), true)) {
+      if (own->maximum == 0) return E_INVALIDARG;
+      r = *own;
+    }
+    if (nMin) *nMin = r.minimum;
+    if (nMax) *nMax = r.maximum;
+    if (nDef) *nDef = r.def;
+    return S_OK;
+  }
+
+  // Jv38 (first FPGA) and Jv40 take their mode's exposure range when the
+  // resolution is chosen, not first at the next start: what get_ExpTimeRange
+  // reports for it can then be set while stopped.
+  HRESULT put_eSize(unsigned index) override {
+    const HRESULT hr = BaseImpl::put_eSize(index);
+    if (hr >= 0 && ModeRange(index, false)) PrepareStep1(index);
+    return hr;
+  }
+
+  HRESULT get_DefColorMatrix(double v[9]) override {
+    if (!v) return E_POINTER;
+    CcdDefaultMatrix(M, v);
+    return S_OK;
+  }
+
+  void GrabPull(GrabPullResult* result, void* output, void* rawCopy, int bits, const std::atomic<uint8_t>* runFlag,
+                int32_t outW, int32_t outH, int32_t frameWidth, int32_t frameHeight, uint32_t index) override {
+    if (!result) return;
+    *result = GrabPullResult{};
+    const std::string_view code = M.code;
+    int pattern = 4;  // the pipeline's own
+    if (code == "Jv39" || code == "Jv39V2") {
+      pattern = index == 1 ? 3 : 0;
+      if (code == "Jv39" && index == 1) {
+        frameWidth = 2560;
+        frameHeight = 960;
+      }
+    } else if (code == "Jv41V2") {
+      // The camera needs a frame time after the still timing before its first still frame.
+      const uint32_t start = MonotonicMs();
+      const uint32_t settle = Device::Speed() == 0 ? 450 : 250;
+      for (;;) {
+        SleepMs(250);
+        if (static_cast<uint32_t>(MonotonicMs() - start) >= settle) break;
+        if (!runFlag || runFlag->load() == 0) {
+          *result = GrabPullResult{0, 12, 0, 0, 0, 0};
+          return;
+        }
+      }
+    }
+    PLGrabPullResult r;
+    this->PLHlperBase::PLGrabPull(&r, static_cast<uint8_t*>(output), static_cast<uint8_t*>(rawCopy), bits, runFlag,
+                                  outW, outH, frameWidth, frameHeight, index, pattern);
+    *result = GrabPullResult{r.status, r.pixelFormat, r.flag, r.seq, r.timestampLow, r.timestampHigh};
+  }
+
   void StopVideo() override {
     if (M.triggerReg) (void)Device::Trigger(0);
     if (M.stopV2)
@@ -300,7 +367,26 @@ class CcdCamera : public PylvexImpl<CcdDevice<M>, CcdDevice<M>>, public CcdDevic
     }
     if (std::string_view(M.code) == "Jv39" || std::string_view(M.code) == "Jv39V2")
       this->PLHlperBase::bayer = i == 0 ? 0 : 3;
-    this->PLHlperBase::InitPipeLineStep1(i, w, h, nullptr, rawW, rawH);
+    if (std::string_view(M.code) == "Jv38") this->fpgaV2 = Device::status_ == 1;
+    this->PLHlperBase::InitPipeLineStep1(i, w, h, ModeRange(i, false), rawW, rawH);
+  }
+
+  // The exposure range of a mode where the model has its own (else none); a
+  // range with maximum 0 for an index the model does not have.
+  const ExposureRange* ModeRange(uint32_t index, bool askedByApplication) {
+    static constexpr ExposureRange kNone{0, 0, 0};
+    static constexpr ExposureRange kJv38[2] = {{178, 77376, 77376}, {184, 23000, 23000}};
+    static constexpr ExposureRange kJv40[2] = {{212, 77503, 77503}, {254, 27649, 27649}};
+    const std::string_view code = M.code;
+    const ExposureRange* table = nullptr;
+    if (code == "Jv38") {
+      if (askedByApplication) this->fpgaV2 = Device::status_ == 1;
+      if (!this->fpgaV2) table = kJv38;
+    } else if (code == "Jv40") {
+      table = kJv40;
+    }
+    if (!table) return nullptr;
+    return index < 2 ? &table[index] : &kNone;
   }
 };
 

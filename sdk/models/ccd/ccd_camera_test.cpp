@@ -262,5 +262,67 @@ TEST_F(CcdOpenForms, Jv08V4ReprogramsOnEveryCallAndReadsTwelveBitsAfterTheBitDep
   EXPECT_EQ(frames.width, 640);
 }
 
+// What the models answer of their own: exposure ranges by FPGA form and
+// resolution, default colour matrices and white-balance gains.
+struct DefaultsCase {
+  const char* code;
+  uint8_t status;  // device status at open
+  unsigned index;  // preview resolution
+  unsigned range[3];
+  double matrix0;  // first matrix element
+  int wb[3];
+};
+
+const DefaultsCase kDefaultsCases[] = {
+    {"Jv40", 1, 1, {254, 27649, 27649}, 1.493814, {397, 256, 371}},
+    {"Jv40", 1, 0, {212, 77503, 77503}, 1.493814, {397, 256, 371}},
+    {"Jv38", 1, 1, {200, 60000000, 50000}, 1.34701, {368, 256, 371}},  // second FPGA form: 60 s either way
+    {"Jv38", 0, 1, {184, 23000, 23000}, 1.34701, {368, 256, 371}},
+    {"Jv38", 0, 0, {178, 77376, 77376}, 1.34701, {368, 256, 371}},
+    {"Jv11", 0, 0, {126, 240000000, 12000}, 1.267239, {317, 256, 384}},  // monochrome with Jv10's matrix
+    {"Jv12", 0, 0, {127, 60000000, 110000}, 0, {0, 0, 0}},
+    {"Jv41V2", 0, 0, {230, 60000000, 12000}, 1.035416, {78, 50, 87}},
+};
+
+// One model's camera on the bus per test; reopened for another device status.
+class CcdDefaults : public CcdCameraObject {};
+
+TEST_P(CcdDefaults, FollowFormAndResolution) {
+  Attach(GetParam());
+  for (const DefaultsCase& c : kDefaultsCases) {
+    if (std::string(c.code) != GetParam()) continue;
+    SCOPED_TRACE(std::string(c.code) + " status " + std::to_string(c.status) + " index " + std::to_string(c.index));
+    cam->SetDeviceStatus(c.status);
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_GE(handle->put_eSize(c.index), 0);
+    unsigned r[3] = {};
+    EXPECT_EQ(handle->get_ExpTimeRange(&r[0], &r[1], &r[2]), S_OK);
+    EXPECT_EQ(std::vector<unsigned>(r, r + 3), std::vector<unsigned>(c.range, c.range + 3));
+    double m[9] = {};
+    handle->get_DefColorMatrix(m);
+    EXPECT_DOUBLE_EQ(m[0], c.matrix0);
+    int wb[3] = {-1, -1, -1};
+    handle->get_DefWBGain(wb);
+    EXPECT_EQ(std::vector<int>(wb, wb + 3), std::vector<int>(c.wb, c.wb + 3));
+    handle->Close();
+    handle = nullptr;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, CcdDefaults, ::testing::Values("Jv40", "Jv38", "Jv11", "Jv12", "Jv41V2"),
+                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
+
+TEST_F(CcdOpenForms, Jv41V2StillGrabGivesUpWhenTheRunFlagDropsDuringItsWait) {
+  Attach("Jv41V2");
+  ASSERT_NE(Open(), nullptr);
+  ASSERT_GE(handle->put_Speed(0), 0);  // 450 ms to wait at the slow clock
+  std::atomic<uint8_t> run{0};
+  GrabPullResult r{};
+  std::vector<uint8_t> out(2448u * 2040u * 3);
+  static_cast<BaseImpl*>(handle)->GrabPull(&r, out.data(), nullptr, 24, &run, 2448, 2040, 2448, 2040, 0);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.pixelFormat, 12u);
+}
+
 }  // namespace
 }  // namespace brivo
