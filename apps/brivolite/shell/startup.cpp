@@ -23,6 +23,7 @@
 #include "main_window.h"
 #include "hv_tab_widget.h"
 #include "map_loader.h"
+#include "panel_walk.h"
 
 namespace {
 void scheduleScreenshot(MainWindow& w) {
@@ -58,6 +59,10 @@ void scheduleScreenshot(MainWindow& w) {
     w.close();
     QCoreApplication::exit(ok ? 0 : 2);
   };
+  if (open >= 3) {
+    schedulePanelWalk(w, open, screenshot);
+    return;
+  }
   if (open == 2) {
     // Each step waits for what the one before it brought about (a loaded machine opens the camera late),
     // checking every 100 ms and going on after a generous limit anyway.
