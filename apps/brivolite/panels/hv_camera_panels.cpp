@@ -68,22 +68,8 @@ void HvNCapturePanel::initGroupBox() {
 }
 
 void HvNCapturePanel::enableUI(int item, bool enable) {
-  switch (item) {
-    case 0:
-      snapButton->setEnabled(enable);
-      break;
-    case 1:
-      recordButton->setEnabled(enable);
-      break;
-    case 2:
-      snapBox->setEnabled(enable);
-      break;
-    case 3:
-      previewBox->setEnabled(enable);
-      break;
-    default:
-      break;
-  }
+  QWidget* const items[] = {snapButton, recordButton, snapBox, previewBox};
+  if (item >= 0 && item < 4) items[item]->setEnabled(enable);
 }
 
 void HvNCapturePanel::setSnapBoxIndex(int index) { snapBox->setCurrentIndex(index); }

@@ -141,35 +141,20 @@ void HvTriggerPanel::initGroupBox() {
 }
 
 void HvTriggerPanel::enableUI(int item, bool enable) {
-  switch (item) {
-    case 4:
-      videoRadio->setEnabled(enable);
-      triggerRadio->setEnabled(enable);
-      videoGroup->setEnabled(enable && !isTriggerMode());
-      triggerGroup->setEnabled(enable && isTriggerMode());
-      break;
-    case 6:
-      targetSlider->setEnabled(enable);
-      break;
-    case 7:
-      timeSlider->setEnabled(enable);
-      timeButton->setEnabled(enable && m_bExpTimeEdit);
-      break;
-    case 8:
-      gainSlider->setEnabled(enable);
-      break;
-    case 11:
-      singleButton->setEnabled(enable);
-      break;
-    case 12:
-      loopButton->setEnabled(enable);
-      break;
-    case 13:
-      seqButton->setEnabled(enable);
-      break;
-    default:
-      HvNCapturePanel::enableUI(item, enable);
-      break;
+  if (item == 4) {
+    videoRadio->setEnabled(enable);
+    triggerRadio->setEnabled(enable);
+    videoGroup->setEnabled(enable && !isTriggerMode());
+    triggerGroup->setEnabled(enable && isTriggerMode());
+  } else if (item == 7) {
+    timeSlider->setEnabled(enable);
+    timeButton->setEnabled(enable && m_bExpTimeEdit);
+  } else {
+    const std::pair<int, QWidget*> items[] = {
+        {6, targetSlider}, {8, gainSlider}, {11, singleButton}, {12, loopButton}, {13, seqButton}};
+    for (const auto& [i, w] : items)
+      if (i == item) w->setEnabled(enable);
+    HvNCapturePanel::enableUI(item, enable);
   }
 }
 

@@ -153,6 +153,43 @@ bool HvAWBPanel::isAutoWB() { return autoBox->isChecked(); }
 int HvAWBPanel::getTempSliderPos() { return tempSlider->value(); }
 void HvAWBPanel::setTempLabel(int v) { tempValue->setText(QString::number(v)); }
 
+// Gain rows.
+
+void HvGainWBPanel::makeGains(QWidget* parent) {
+  using Signal = void (HvWBPanel::*)(int);
+  using Label = void (HvGainWBPanel::*)(int);
+  const Signal out[3] = {&HvWBPanel::valueWBRChanged, &HvWBPanel::valueWBGChanged, &HvWBPanel::valueWBBChanged};
+  const Label show[3] = {&HvGainWBPanel::setWBRLabel, &HvGainWBPanel::setWBGLabel, &HvGainWBPanel::setWBBLabel};
+  for (int i = 0; i < 3; ++i) {
+    gainSlider[i] = makeSlider(-127, 127, kGainStart[i]);
+    gainValue[i] = new QLabel(QString::number(kGainStart[i]));
+    if (parent) {
+      gainSlider[i]->setParent(parent);
+      gainValue[i]->setParent(parent);
+    }
+    connect(gainSlider[i], &QSlider::valueChanged, this, [this, signal = out[i], label = show[i]](int v) {
+      emit(this->*signal)(v);
+      (this->*label)(v);
+    });
+  }
+}
+
+void HvGainWBPanel::setWBRValue(unsigned int v, unsigned int lo, unsigned int hi) {
+  moveSlider(gainSlider[0], v, lo, hi);
+}
+void HvGainWBPanel::setWBGValue(unsigned int v, unsigned int lo, unsigned int hi) {
+  moveSlider(gainSlider[1], v, lo, hi);
+}
+void HvGainWBPanel::setWBBValue(unsigned int v, unsigned int lo, unsigned int hi) {
+  moveSlider(gainSlider[2], v, lo, hi);
+}
+int HvGainWBPanel::getWBRSliderPos() { return gainSlider[0]->value(); }
+int HvGainWBPanel::getWBGSliderPos() { return gainSlider[1]->value(); }
+int HvGainWBPanel::getWBBSliderPos() { return gainSlider[2]->value(); }
+void HvGainWBPanel::setWBRLabel(int v) { gainValue[0]->setText(QString::number(v)); }
+void HvGainWBPanel::setWBGLabel(int v) { gainValue[1]->setText(QString::number(v)); }
+void HvGainWBPanel::setWBBLabel(int v) { gainValue[2]->setText(QString::number(v)); }
+
 // Three gains.
 
 HvRGBWBPanel::HvRGBWBPanel(QWidget* parent, bool two) : m_pParent(parent), twoMode(two) { initPanel(); }
@@ -172,12 +209,8 @@ void HvRGBWBPanel::initGroupBox() {
   auto* grid = new QGridLayout;
   grid->setContentsMargins(0, 0, 0, 0);
   QLabel* names[3];
-  for (int i = 0; i < 3; ++i) {
-    names[i] = new QLabel(tr_key(kGainKeys[i]), m_pGroupBox);
-    gainSlider[i] = makeSlider(-127, 127, kGainStart[i]);
-    gainSlider[i]->setParent(m_pGroupBox);
-    gainValue[i] = new QLabel(QString::number(kGainStart[i]), m_pGroupBox);
-  }
+  makeGains(m_pGroupBox);
+  for (int i = 0; i < 3; ++i) names[i] = new QLabel(tr_key(kGainKeys[i]), m_pGroupBox);
   // Controls that a variant does not lay out are never shown but keep their values and checked state.
   if (twoMode) {
     grid->addWidget(autoRadio, 0, 0, Qt::AlignLeft);
@@ -201,18 +234,6 @@ void HvRGBWBPanel::initGroupBox() {
   connect(modeGroup, qOverload<QAbstractButton*>(&QButtonGroup::buttonClicked), this, &HvRGBWBPanel::onRadioClickedWB);
   connect(onePushButton, &QPushButton::clicked, this, &HvWBPanel::clickedWB);
   connect(defaultsButton, &QPushButton::clicked, this, &HvWBPanel::clickedWBDft);
-  connect(gainSlider[0], &QSlider::valueChanged, this, [this](int v) {
-    emit valueWBRChanged(v);
-    setWBRLabel(v);
-  });
-  connect(gainSlider[1], &QSlider::valueChanged, this, [this](int v) {
-    emit valueWBGChanged(v);
-    setWBGLabel(v);
-  });
-  connect(gainSlider[2], &QSlider::valueChanged, this, [this](int v) {
-    emit valueWBBChanged(v);
-    setWBBLabel(v);
-  });
 }
 
 void HvRGBWBPanel::onRadioClickedWB() {
@@ -240,15 +261,6 @@ void HvRGBWBPanel::enableWBMode(bool on) {
   for (QRadioButton* r : {autoRadio, manualRadio, regionRadio}) r->setEnabled(on);
 }
 
-void HvRGBWBPanel::setWBRValue(unsigned int v, unsigned int lo, unsigned int hi) {
-  moveSlider(gainSlider[0], v, lo, hi);
-}
-void HvRGBWBPanel::setWBGValue(unsigned int v, unsigned int lo, unsigned int hi) {
-  moveSlider(gainSlider[1], v, lo, hi);
-}
-void HvRGBWBPanel::setWBBValue(unsigned int v, unsigned int lo, unsigned int hi) {
-  moveSlider(gainSlider[2], v, lo, hi);
-}
 bool HvRGBWBPanel::isManual() { return manualRadio->isChecked(); }
 
 void HvRGBWBPanel::setWBMode(int mode) {
@@ -256,13 +268,6 @@ void HvRGBWBPanel::setWBMode(int mode) {
   if (mode == 1) autoRadio->setChecked(true);
   if (mode == 2) regionRadio->setChecked(true);
 }
-
-int HvRGBWBPanel::getWBRSliderPos() { return gainSlider[0]->value(); }
-int HvRGBWBPanel::getWBGSliderPos() { return gainSlider[1]->value(); }
-int HvRGBWBPanel::getWBBSliderPos() { return gainSlider[2]->value(); }
-void HvRGBWBPanel::setWBRLabel(int v) { gainValue[0]->setText(QString::number(v)); }
-void HvRGBWBPanel::setWBGLabel(int v) { gainValue[1]->setText(QString::number(v)); }
-void HvRGBWBPanel::setWBBLabel(int v) { gainValue[2]->setText(QString::number(v)); }
 
 // Gains under three modes.
 
@@ -278,29 +283,14 @@ void HvROIWBPanel::initGroupBox() {
     connect(r, &QRadioButton::clicked, this, &HvROIWBPanel::onWBRadioClicked);
   }
   auto* grid = new QGridLayout;
-  for (int i = 0; i < 3; ++i) {
-    gainValue[i] = new QLabel(QString::number(kGainStart[i]));
-    gainSlider[i] = makeSlider(-127, 127, kGainStart[i]);
-    addRows(grid, 2 * i, new QLabel(tr_key(kGainKeys[i])), gainSlider[i], gainValue[i]);
-  }
+  makeGains(nullptr);
+  for (int i = 0; i < 3; ++i) addRows(grid, 2 * i, new QLabel(tr_key(kGainKeys[i])), gainSlider[i], gainValue[i]);
   defaultsButton = new QPushButton(tr_key("ids_defaults"), m_pParent);
   column->addLayout(grid);
   column->addWidget(defaultsButton);
   m_pGroupBox = new QGroupBox;
   m_pGroupBox->setLayout(column);
   connect(defaultsButton, &QPushButton::clicked, this, &HvWBPanel::clickedWBDft);
-  connect(gainSlider[0], &QSlider::valueChanged, this, [this](int v) {
-    emit valueWBRChanged(v);
-    setWBRLabel(v);
-  });
-  connect(gainSlider[1], &QSlider::valueChanged, this, [this](int v) {
-    emit valueWBGChanged(v);
-    setWBGLabel(v);
-  });
-  connect(gainSlider[2], &QSlider::valueChanged, this, [this](int v) {
-    emit valueWBBChanged(v);
-    setWBBLabel(v);
-  });
 }
 
 void HvROIWBPanel::onWBRadioClicked() {
@@ -326,20 +316,5 @@ void HvROIWBPanel::enableWBMode(bool on) {
   for (QRadioButton* r : {autoRadio, manualRadio, regionRadio}) r->setEnabled(on);
 }
 
-void HvROIWBPanel::setWBRValue(unsigned int v, unsigned int lo, unsigned int hi) {
-  moveSlider(gainSlider[0], v, lo, hi);
-}
-void HvROIWBPanel::setWBGValue(unsigned int v, unsigned int lo, unsigned int hi) {
-  moveSlider(gainSlider[1], v, lo, hi);
-}
-void HvROIWBPanel::setWBBValue(unsigned int v, unsigned int lo, unsigned int hi) {
-  moveSlider(gainSlider[2], v, lo, hi);
-}
 bool HvROIWBPanel::isManual() { return manualRadio->isChecked(); }
 bool HvROIWBPanel::isROi() { return regionRadio->isChecked(); }
-int HvROIWBPanel::getWBRSliderPos() { return gainSlider[0]->value(); }
-int HvROIWBPanel::getWBGSliderPos() { return gainSlider[1]->value(); }
-int HvROIWBPanel::getWBBSliderPos() { return gainSlider[2]->value(); }
-void HvROIWBPanel::setWBRLabel(int v) { gainValue[0]->setText(QString::number(v)); }
-void HvROIWBPanel::setWBGLabel(int v) { gainValue[1]->setText(QString::number(v)); }
-void HvROIWBPanel::setWBBLabel(int v) { gainValue[2]->setText(QString::number(v)); }

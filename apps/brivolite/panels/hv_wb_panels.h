@@ -128,7 +128,29 @@ class HvAWBPanel : public HvWBPanel {
   QWidget* m_pParent;
 };
 
-class HvRGBWBPanel : public HvWBPanel {
+// The red, green and blue gain rows of the two gain forms: a value sets the slider like a drag, and a moved
+// slider goes out and shows its value.
+class HvGainWBPanel : public HvWBPanel {
+ public:
+  void setWBRValue(unsigned int value, unsigned int min, unsigned int max) override;
+  void setWBGValue(unsigned int value, unsigned int min, unsigned int max) override;
+  void setWBBValue(unsigned int value, unsigned int min, unsigned int max) override;
+  int getWBRSliderPos() override;
+  int getWBGSliderPos() override;
+  int getWBBSliderPos() override;
+  void setWBRLabel(int v) override;
+  void setWBGLabel(int v) override;
+  void setWBBLabel(int v) override;
+
+  QSlider* gainSlider[3] = {};
+  QLabel* gainValue[3] = {};
+
+ protected:
+  // The sliders at the starting gains and their value labels, with `parent` (null: the layout's widget).
+  void makeGains(QWidget* parent);
+};
+
+class HvRGBWBPanel : public HvGainWBPanel {
   Q_OBJECT
  public:
   // twoMode: an automatic/manual choice over the red and blue gains instead of the three gains.
@@ -142,17 +164,8 @@ class HvRGBWBPanel : public HvWBPanel {
   void enableWBG(bool on) override;
   void enableWBB(bool on) override;
   void enableWBMode(bool on) override;
-  void setWBRValue(unsigned int value, unsigned int min, unsigned int max) override;
-  void setWBGValue(unsigned int value, unsigned int min, unsigned int max) override;
-  void setWBBValue(unsigned int value, unsigned int min, unsigned int max) override;
   bool isManual() override;
   void setWBMode(int mode) override;
-  int getWBRSliderPos() override;
-  int getWBGSliderPos() override;
-  int getWBBSliderPos() override;
-  void setWBRLabel(int v) override;
-  void setWBGLabel(int v) override;
-  void setWBBLabel(int v) override;
 
   QPushButton* defaultsButton;
   QPushButton* onePushButton;
@@ -160,8 +173,6 @@ class HvRGBWBPanel : public HvWBPanel {
   QRadioButton* autoRadio;
   QRadioButton* manualRadio;
   QRadioButton* regionRadio;
-  QSlider* gainSlider[3];
-  QLabel* gainValue[3];
 
  private slots:
   void onRadioClickedWB();
@@ -172,7 +183,7 @@ class HvRGBWBPanel : public HvWBPanel {
   bool twoMode;
 };
 
-class HvROIWBPanel : public HvWBPanel {
+class HvROIWBPanel : public HvGainWBPanel {
   Q_OBJECT
  public:
   explicit HvROIWBPanel(QWidget* parent);
@@ -184,23 +195,12 @@ class HvROIWBPanel : public HvWBPanel {
   void enableWBB(bool on) override;
   void enableWBMode(bool on) override;
   void setAutoWB(int mode) override;
-  void setWBRValue(unsigned int value, unsigned int min, unsigned int max) override;
-  void setWBGValue(unsigned int value, unsigned int min, unsigned int max) override;
-  void setWBBValue(unsigned int value, unsigned int min, unsigned int max) override;
   bool isManual() override;
   bool isROi() override;
-  int getWBRSliderPos() override;
-  int getWBGSliderPos() override;
-  int getWBBSliderPos() override;
-  void setWBRLabel(int v) override;
-  void setWBGLabel(int v) override;
-  void setWBBLabel(int v) override;
 
   QRadioButton* autoRadio;
   QRadioButton* manualRadio;
   QRadioButton* regionRadio;
-  QSlider* gainSlider[3];
-  QLabel* gainValue[3];
   QPushButton* defaultsButton;
 
  private slots:
