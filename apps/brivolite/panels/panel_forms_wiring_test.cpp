@@ -297,6 +297,22 @@ TEST_F(PanelFormsWiring, TriggerModeAndSoftwareTriggersReachTheCameraWithinTheTr
   EXPECT_EQ(log, QStringList({"video 0", "trigger 1", "trigger 0", "trigger time 30000", "source 1", "number 5"}));
   EXPECT_EQ(optionDialogs, 1);
 
+  // The camera's exposure reports reach the trigger panel, which holds this camera's exposure controls.
+  trig->videoRadio->click();
+  panel.handleEvent(evAutoExposure, 1);
+  EXPECT_TRUE(trig->isAutoExp());
+  EXPECT_FALSE(trig->timeSlider->isEnabled());
+  panel.handleEvent(evAutoExposureTarget, 150);
+  EXPECT_EQ(trig->targetSlider->value(), 150);
+  panel.handleEvent(evGainByCamera, 250);
+  EXPECT_EQ(trig->getExpGainSliderPos(), 250);
+  EXPECT_EQ(trig->gainValue->text(), "2.5");
+  panel.handleEvent(evExposureTimeLabel, 40000);
+  EXPECT_EQ(trig->timeButton->text(), "40.00ms");
+  trig->timeButton->setText("shown once");
+  panel.handleEvent(evExposureTimeLabel, 40000);  // the same time again changes nothing
+  EXPECT_EQ(trig->timeButton->text(), "shown once");
+
   // A trigger time above the camera's longest exposure: the warning, and the panel stays idle.
   panel.closeDevice();
   open(1, [&](CameraParam& p) {
