@@ -434,7 +434,10 @@ void HvCtrlPanel::handleEvent(int event, int value) {
       hist->setHistogramChannel(static_cast<unsigned char>(value));
       return;
     case evPreviewResolution:
-      if (camera && !hist->isCollapse()) installHistogram();
+      if (!camera) return;
+      // A still taken at the preview size follows the preview.
+      if (!camera->separateStill()) capture->setSnapBoxIndex(int(camera->currentParams()[kPreviewResolution].value));
+      if (!hist->isCollapse()) installHistogram();
       return;
     case evTriggerDone:
       capture->triggerDone();

@@ -3,10 +3,12 @@
 // the camera's reports, dark-field captures, histograms and trigger actions coming back into the panels.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -15,6 +17,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 
 #include "hv_camera.h"
 #include "hv_camera_panels.h"
@@ -326,6 +329,22 @@ TEST_F(PanelFormsWiring, TriggerModeAndSoftwareTriggersReachTheCameraWithinTheTr
   EXPECT_FALSE(trig->running());
   EXPECT_EQ(trig->loopButton->text(), tr_key("IDD_CAMERATRIGGER.lp"));
   EXPECT_FALSE(log.contains("trigger 3"));
+}
+
+TEST_F(PanelFormsWiring, TheCamerasWaitRunsModallyAndClosingItEndsTheWait) {
+  open(6);
+  bool shownModal = false;
+  QTimer::singleShot(50, [&shownModal] {
+    if (auto* wait = qobject_cast<HvTimerDialog*>(QApplication::activeModalWidget())) {
+      shownModal = wait->remaining() == 60;
+      wait->reject();  // as Escape does
+    }
+  });
+  QElapsedTimer clock;
+  clock.start();
+  panel.handleEvent(evWaitDialog, 60);
+  EXPECT_TRUE(shownModal);
+  EXPECT_LT(clock.elapsed(), 30000);
 }
 
 }  // namespace
