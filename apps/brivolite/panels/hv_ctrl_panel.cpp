@@ -1,5 +1,6 @@
 #include "hv_ctrl_panel.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QPushButton>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "aux_rect_rules.h"
 #include "hv_camera_panels.h"
 #include "hv_device_panels.h"
 #include "hv_exp_time_dialog.h"
@@ -18,7 +20,10 @@
 #include "hv_tab_widget.h"
 #include "hv_ncamera.h"
 #include "hv_ucamera.h"
+#include "hv_trigger_dialogs.h"
 #include "hv_view.h"
+#include "hv_widget.h"
+#include "hv_save_panel.h"
 #include "lib_loader.h"
 #include "main_window.h"
 #include "map_loader.h"
@@ -227,11 +232,8 @@ bool HvCtrlPanel::openDevice(const HVCamList& entry) {
   reConfigPanels(traitsOf(*camera));
   connectSignals();
   reSetParamRange();
+  onAuxRectChanged();
   connect(view, &HvVideoView::auxRectChanged, camera, &HvCamera::onAuxRectChanged);
-  QRect exp, wb;
-  camera->getRects(exp, wb);
-  view->setAuxRect(eAuxRectWB, wb);
-  view->setAuxRect(eAuxRectExp, exp);
   statusTimer->start(1000);
   return true;
 }
@@ -293,6 +295,15 @@ void HvCtrlPanel::connectSignals() {
     view->present(image);
   });
   if (g_mw) connect(cam, &HvCamera::multiTriggerd, g_mw, &MainWindow::onMultiTrigger);
+  connect(cam, &HvCamera::imageAutoCaptured, this, &HvCtrlPanel::onImageAutoCaptured);
+  // The region rectangles follow the camera and the panels that own them: a collapse or expand of the
+  // exposure (1) or white-balance (2) panel has the camera report its regions again.
+  connect(cam, &HvCamera::auxRectChanged, this, &HvCtrlPanel::onAuxRectChanged);
+  connect(panels[current.exposure]->navBar(), &HvNavBar::switchHideStatus, cam,
+          [cam] { cam->onPanelHideStatusChanged(1); });
+  connect(panels[current.whiteBalance]->navBar(), &HvNavBar::switchHideStatus, cam,
+          [cam] { cam->onPanelHideStatusChanged(2); });
+  connect(exposure->autoBox, &QCheckBox::toggled, this, &HvCtrlPanel::onAuxRectChanged);
 }
 
 void HvCtrlPanel::disConnectSignals() {
@@ -301,9 +312,56 @@ void HvCtrlPanel::disConnectSignals() {
   if (g_mw) camera->disconnect(g_mw);
   for (QObject* from : std::initializer_list<QObject*>{
            capture->previewBox, capture->snapBox, capture->snapButton, capture->recordButton, exposure, whiteBalance,
-           flip, tec, gain, frame, power, sample, bitdepth, color, chroma[0], chroma[1], misc})
+           flip, tec, gain, frame, power, sample, bitdepth, color, chroma[0], chroma[1], misc,
+           panels[current.exposure]->navBar(), panels[current.whiteBalance]->navBar()})
     from->disconnect(camera);
   for (QObject* to : std::initializer_list<QObject*>{capture, whiteBalance}) camera->disconnect(to);
+  exposure->autoBox->disconnect(this);
+}
+
+void HvCtrlPanel::onAuxRectChanged() {
+  if (!camera || !g_mw) return;
+  QRect exp, wb;
+  camera->getRects(exp, wb);
+  auto* view = qobject_cast<HvVideoView*>(g_mw->videoView());
+  if (!view) return;
+  view->setAuxRect(eAuxRectExp, exp);
+  view->setAuxRect(eAuxRectWB, wb);
+  AuxRectInputs in;
+  in.triggerCapable = current.triggerCapable;
+  in.captureCollapsed = panels[current.capture]->isCollapse();
+  in.expRoiSupported = camera->isEXPROISupp();
+  in.expExpanded = !panels[current.exposure]->isCollapse();
+  in.expAutoExp = exposure->autoBox->isChecked();
+  in.wbSupported = camera->isWBSupp();
+  in.wbRoiSupported = camera->isWBROISupp();
+  in.wbExpanded = !panels[current.whiteBalance]->isCollapse();
+  const AuxRectHidden hidden = auxRectsHidden(in);
+  view->hideAuxRect(eAuxRectExp, hidden.exposure);
+  view->hideAuxRect(eAuxRectWB, hidden.whiteBalance);
+}
+
+void HvCtrlPanel::setIOControlParams(const IOParam& param) {
+  if (camera) camera->setIOControl(param);
+}
+
+void HvCtrlPanel::resetTriggerCounter() {
+  if (camera) camera->resetCounter();
+}
+
+void HvCtrlPanel::onImageAutoCaptured(QImage image) {
+  if (image.isNull()) {
+    emit autoCaptureFinished();
+    return;
+  }
+  if (!g_mw || !g_mw->autoCaptureDlg) return;
+  const QString name = g_mw->autoCaptureDlg->savePanel()->getFileName(false);
+  if (name.isEmpty()) return;
+  // Only an exact "fits" suffix goes to the FITS writer; a failed write is not reported.
+  if (name.mid(name.lastIndexOf('.') + 1) == "fits")
+    HvWidget::writeFits(name, image);
+  else
+    image.save(name, nullptr, 100);
 }
 
 void HvCtrlPanel::reSetParamRange() {

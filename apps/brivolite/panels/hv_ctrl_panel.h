@@ -3,6 +3,7 @@
 // and the collapse state of each panel in the settings.
 #pragma once
 
+#include <QImage>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -15,6 +16,7 @@
 #include "hv_cam_list_panel.h"
 #include "hv_panel.h"
 #include "panel_choice.h"
+#include "shell_types.h"
 #include "strelnet_api.h"
 
 class QScrollArea;
@@ -113,6 +115,13 @@ class HvCtrlPanel : public QWidget {
   void onShowVideoInfo();
   void handleEvent(int event, int value);
   void onExpTimeStepChanged(float step);
+  // The trigger options' IO record and counter reset, for the open camera.
+  void setIOControlParams(const IOParam& param);
+  void resetTriggerCounter();
+  // A time-lapse frame goes to a file named by the time-lapse dialog's saving rules; a null one ends the series.
+  void onImageAutoCaptured(QImage image);
+  // Places the camera's region rectangles on the live view and shows those that apply.
+  void onAuxRectChanged();
 
  signals:
   void notifyFpsInfo(const QString& text);
