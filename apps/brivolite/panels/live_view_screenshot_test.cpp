@@ -1,6 +1,7 @@
 // The real program under Xvfb with an emulated camera: it lists the camera, opens it, shows it live, works
 // the panels, records and opens the saved snapshot. The pictures stay in the build folder for a person to
-// look at: brivolite-live-view.png, brivolite-opened-file.png, brivolite-dock-bar.png.
+// look at: brivolite-live-view.png, brivolite-opened-file.png, brivolite-dock-bar.png and the dialogs
+// (brivolite-trigger-options.png, brivolite-io-control.png, brivolite-time-lapse.png).
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -34,7 +35,8 @@ TEST(LiveScreenshot, TheEmulatedCameraOpensFromTheListAndShowsLive) {
   QProcess run;
   run.setProcessEnvironment(env);
   run.start(xvfb, {"-a", "-s", "-screen 0 1280x860x24", emucam, "--product", "0x6310", "--", BRIVOLITE_WALK, "--walk",
-                   "2", "--screenshot", shot, "--file-shot", fileShot, "--dock-shot", dockShot});
+                   "2", "--screenshot", shot, "--file-shot", fileShot, "--dock-shot", dockShot, "--dialog-shots",
+                   build + "/brivolite"});
   ASSERT_TRUE(run.waitForFinished(120000)) << "BrivoLite did not finish";
   EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().constData();
 
@@ -63,7 +65,9 @@ TEST(LiveScreenshot, TheEmulatedCameraOpensFromTheListAndShowsLive) {
   EXPECT_EQ(saved.captured(3), QFileInfo(saved.captured(1)).fileName());
   EXPECT_FALSE(QImage(saved.captured(1)).isNull());
   EXPECT_TRUE(out.contains("screenshot: tabs 3")) << out.toStdString();
-  for (const QString& f : {fileShot, dockShot}) EXPECT_FALSE(QImage(f).isNull()) << f.toStdString();
+  for (const QString& f : {fileShot, dockShot, build + "/brivolite-trigger-options.png",
+                           build + "/brivolite-io-control.png", build + "/brivolite-time-lapse.png"})
+    EXPECT_FALSE(QImage(f).isNull()) << f.toStdString();
 
   const QImage picture(shot);
   ASSERT_FALSE(picture.isNull());

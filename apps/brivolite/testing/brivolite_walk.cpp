@@ -2,22 +2,27 @@
 // window as a person would and saves pictures of the screen. It is built only with the tests; the shipped
 // program has no such switches.
 //
-//   brivolite-walk --screenshot FILE [--walk 0|1|2] [--dock-shot FILE] [--file-shot FILE] [image files...]
+//   brivolite-walk --screenshot FILE [--walk 0|1|2] [--dock-shot FILE] [--file-shot FILE]
+//                  [--dialog-shots PREFIX] [image files...]
 //
 // --walk 1 opens the first listed camera; 2 also sets manual exposure, one-push white balance, a flip,
 // snaps, changes the resolution, records a few seconds, saves the snapshot by the saving rules and opens that
 // file in an image tab, printing what the camera took on. The first picture shows the live tab; --file-shot
 // pictures the opened file's tab and --dock-shot the camera column folded into the dock bar with one panel
-// popped up. The program quits after the last picture.
+// popped up; --dialog-shots opens the trigger options (both pages) and the time-lapse dialog as their buttons do
+// and pictures each (PREFIX-trigger-options.png, PREFIX-io-control.png, PREFIX-time-lapse.png), cancelling
+// them. The program quits after the last picture.
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
+#include <QTabWidget>
 #include <QTimer>
 
 #include <cstdio>
@@ -32,6 +37,7 @@
 #include "hv_camera_panels.h"
 #include "hv_ctrl_panel.h"
 #include "hv_tab_widget.h"
+#include "hv_trigger_dialogs.h"
 #include "hv_view.h"
 #include "main_window.h"
 #include "startup.h"
@@ -39,7 +45,7 @@
 namespace {
 
 struct Options {
-  QString screenshot, dockShot, fileShot;
+  QString screenshot, dockShot, fileShot, dialogShots;
   int walk = 0;
 };
 
@@ -164,6 +170,38 @@ void walkWindow(MainWindow& w, const Options& opt) {
     steps.push_back({always, [&w] { w.viewTabs->setCurrentIndex(0); }, 0});
   }
   steps.push_back({always, shoot(opt.screenshot), opt.walk >= 1 ? (opt.walk == 2 ? 1700 : 3700) : 1300});
+  if (!opt.dialogShots.isEmpty()) {
+    steps.push_back({always,
+                     [&w, ok, prefix = opt.dialogShots] {
+                       w.runDialog = [ok, prefix](QDialog& d) {
+                         d.show();
+                         QCoreApplication::processEvents();
+                         auto save = [&](const char* name) {
+                           if (!d.grab().save(prefix + name, "PNG")) *ok = false;
+                         };
+                         if (auto* tabs = d.findChild<QTabWidget*>()) {
+                           save("-trigger-options.png");
+                           // The emulated camera has no IO lines: the page is put in for its picture only.
+                           auto& trigger = static_cast<HvTriggerOptionDlg&>(d);
+                           const bool io = trigger.ioShown();
+                           trigger.setIOSupp(true);
+                           tabs->setCurrentIndex(tabs->count() - 1);
+                           QCoreApplication::processEvents();
+                           save("-io-control.png");
+                           trigger.setIOSupp(io);
+                         } else {
+                           save("-time-lapse.png");
+                         }
+                         d.reject();
+                         return int(QDialog::Rejected);
+                       };
+                       emit w.ctrlPanel->openTriggerOptionDlg();
+                       w.timeLapseAction->setEnabled(true);
+                       w.timeLapseAction->trigger();
+                       w.runDialog = [](QDialog& d) { return d.exec(); };
+                     },
+                     300});
+  }
   if (!opt.dockShot.isEmpty()) {
     // The column folds into the dock bar; the exposure panel pops up beside its icon.
     steps.push_back({always, [&w] { w.onHideSideDocks(); }, 0});
@@ -192,6 +230,8 @@ int main(int argc, char** argv) {
       opt.dockShot = QString::fromLocal8Bit(argv[++i]);
     } else if (value && std::strcmp(argv[i], "--file-shot") == 0) {
       opt.fileShot = QString::fromLocal8Bit(argv[++i]);
+    } else if (value && std::strcmp(argv[i], "--dialog-shots") == 0) {
+      opt.dialogShots = QString::fromLocal8Bit(argv[++i]);
     } else if (value && std::strcmp(argv[i], "--walk") == 0) {
       opt.walk = std::atoi(argv[++i]);
     } else {
