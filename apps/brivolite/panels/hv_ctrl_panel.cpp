@@ -1,5 +1,6 @@
 #include "hv_ctrl_panel.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QPushButton>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "aux_rect_rules.h"
 #include "hv_camera_panels.h"
 #include "hv_device_panels.h"
 #include "hv_dfc_panel.h"
@@ -22,7 +24,10 @@
 #include "hv_tab_widget.h"
 #include "hv_ncamera.h"
 #include "hv_ucamera.h"
+#include "hv_trigger_dialogs.h"
 #include "hv_view.h"
+#include "hv_widget.h"
+#include "hv_save_panel.h"
 #include "lib_loader.h"
 #include "main_window.h"
 #include "map_loader.h"
@@ -244,11 +249,8 @@ bool HvCtrlPanel::openDevice(const HVCamList& entry) {
   g_mw->resetAdvStatus(true);
   g_mw->enableAutoCap(true);
   configurePanels();
+  onAuxRectChanged();
   connect(view, &HvVideoView::auxRectChanged, camera, &HvCamera::onAuxRectChanged);
-  QRect exp, wb;
-  camera->getRects(exp, wb);
-  view->setAuxRect(eAuxRectWB, wb);
-  view->setAuxRect(eAuxRectExp, exp);
   if (!hist->isCollapse()) installHistogram();
   statusTimer->start(1000);
   return true;
@@ -272,6 +274,11 @@ void HvCtrlPanel::connectSignals() {
       whiteBalance->setTempValue(unsigned(temperature), 0, 0);
       whiteBalance->setTintValue(unsigned(tint), 0, 0);
     });
+  connect(camera, &HvCamera::imageAutoCaptured, this, &HvCtrlPanel::onImageAutoCaptured);
+  // The region rectangles follow the camera and the panels that own them: a collapse or expand of the
+  // exposure or white-balance panel has the camera report its regions again (connectPanels).
+  connect(camera, &HvCamera::auxRectChanged, this, &HvCtrlPanel::onAuxRectChanged);
+  connect(exposure->autoBox, &QCheckBox::toggled, this, &HvCtrlPanel::onAuxRectChanged);
 }
 
 void HvCtrlPanel::disConnectSignals() {
@@ -287,7 +294,53 @@ void HvCtrlPanel::disConnectSignals() {
     for (QObject* from :
          std::initializer_list<QObject*>{cap->previewBox, cap->snapBox, cap->snapButton, cap->recordButton})
       from->disconnect(camera);
+  exposure->autoBox->disconnect(this);
   this->disconnect(camera);
+}
+
+void HvCtrlPanel::onAuxRectChanged() {
+  if (!camera || !g_mw) return;
+  QRect exp, wb;
+  camera->getRects(exp, wb);
+  auto* view = qobject_cast<HvVideoView*>(g_mw->videoView());
+  if (!view) return;
+  view->setAuxRect(eAuxRectExp, exp);
+  view->setAuxRect(eAuxRectWB, wb);
+  AuxRectInputs in;
+  in.triggerCapable = current.triggerCapable;
+  in.captureCollapsed = panels[current.capture]->isCollapse();
+  in.expRoiSupported = camera->isEXPROISupp();
+  in.expExpanded = !panels[current.exposure]->isCollapse();
+  in.expAutoExp = exposure->autoBox->isChecked();
+  in.wbSupported = camera->isWBSupp();
+  in.wbRoiSupported = camera->isWBROISupp();
+  in.wbExpanded = !panels[current.whiteBalance]->isCollapse();
+  const AuxRectHidden hidden = auxRectsHidden(in);
+  view->hideAuxRect(eAuxRectExp, hidden.exposure);
+  view->hideAuxRect(eAuxRectWB, hidden.whiteBalance);
+}
+
+void HvCtrlPanel::setIOControlParams(const IOParam& param) {
+  if (camera) camera->setIOControl(param);
+}
+
+void HvCtrlPanel::resetTriggerCounter() {
+  if (camera) camera->resetCounter();
+}
+
+void HvCtrlPanel::onImageAutoCaptured(QImage image) {
+  if (image.isNull()) {
+    emit autoCaptureFinished();
+    return;
+  }
+  if (!g_mw || !g_mw->autoCaptureDlg) return;
+  const QString name = g_mw->autoCaptureDlg->savePanel()->getFileName(false);
+  if (name.isEmpty()) return;
+  // Only an exact "fits" suffix goes to the FITS writer; a failed write is not reported.
+  if (name.mid(name.lastIndexOf('.') + 1) == "fits")
+    HvWidget::writeFits(name, image);
+  else
+    image.save(name, nullptr, 100);
 }
 
 void HvCtrlPanel::reSetParamRange() {

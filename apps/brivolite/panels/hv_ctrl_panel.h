@@ -3,6 +3,7 @@
 // and the collapse state of each panel in the settings.
 #pragma once
 
+#include <QImage>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -16,6 +17,7 @@
 #include "hv_cam_list_panel.h"
 #include "hv_panel.h"
 #include "panel_choice.h"
+#include "shell_types.h"
 #include "strelnet_api.h"
 
 class QScrollArea;
@@ -146,6 +148,13 @@ class HvCtrlPanel : public QWidget {
   void onDfcEnabled(bool status);
   void onHistPanelHideStatusChanged(int type);
   void onLevelChanged(ushort* low, ushort* high);
+  // The trigger options' IO record and counter reset, for the open camera.
+  void setIOControlParams(const IOParam& param);
+  void resetTriggerCounter();
+  // A time-lapse frame goes to a file named by the time-lapse dialog's saving rules; a null one ends the series.
+  void onImageAutoCaptured(QImage image);
+  // Places the camera's region rectangles on the live view and shows those that apply.
+  void onAuxRectChanged();
 
  signals:
   void notifyFpsInfo(const QString& text);

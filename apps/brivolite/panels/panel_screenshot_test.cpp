@@ -15,17 +15,18 @@ namespace {
 QString runWalk(const char* product, int mode, const QString& picture) {
   const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
   const QString emucam = QFileInfo(BRIVOLITE_EXE).absolutePath() + "/brivo-emucam";
+  if (!QFileInfo::exists(BRIVOLITE_WALK)) return {};
   if (xvfb.isEmpty() || !QFileInfo::exists(emucam)) return {};
   QFile::remove(picture);
   QTemporaryDir home;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.remove("QT_QPA_PLATFORM");
   env.insert("XDG_CONFIG_HOME", home.path());
-  env.insert("BRIVOLITE_SCREENSHOT", picture);
-  env.insert("BRIVOLITE_OPEN_CAMERA", QString::number(mode));
+  env.insert("HOME", home.path());
   QProcess run;
   run.setProcessEnvironment(env);
-  run.start(xvfb, {"-a", "-s", "-screen 0 1280x860x24", emucam, "--product", product, "--", BRIVOLITE_EXE});
+  run.start(xvfb, {"-a", "-s", "-screen 0 1280x860x24", emucam, "--product", product, "--", BRIVOLITE_WALK, "--walk",
+                   QString::number(mode), "--screenshot", picture});
   EXPECT_TRUE(run.waitForFinished(120000)) << "BrivoLite did not finish";
   EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().constData();
   return QString::fromUtf8(run.readAllStandardOutput());
