@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstring>
+
 #include "hv_camera.h"
 #include "hv_camera_panels.h"
 #include "hv_ctrl_panel.h"
@@ -28,6 +30,7 @@
 #include "hv_trigger_panel.h"
 #include "hv_wb_panels.h"
 #include "identity.h"
+#include "lib_loader.h"
 #include "map_loader.h"
 
 namespace {
@@ -81,6 +84,17 @@ class RecordingCamera : public HvCamera {
   int kind;
   QStringList* log;
 };
+
+// A network-camera library that lists one camera with the capability flags the test sets.
+unsigned g_netFlags = 0;
+int oneNetworkCamera(StrelnetDevice* list, int capacity) {
+  if (capacity < 1) return 0;
+  list[0] = StrelnetDevice{};
+  std::strcpy(list[0].id, "net-1");
+  std::strcpy(list[0].displayname, "Net camera");
+  list[0].flag = g_netFlags;
+  return 1;
+}
 
 class PanelFormsWiring : public ::testing::Test {
  protected:
@@ -345,6 +359,29 @@ TEST_F(PanelFormsWiring, TheCamerasWaitRunsModallyAndClosingItEndsTheWait) {
   panel.handleEvent(evWaitDialog, 60);
   EXPECT_TRUE(shownModal);
   EXPECT_LT(clock.elapsed(), 30000);
+}
+
+TEST_F(PanelFormsWiring, ANetworkCameraGetsTheFormsItsCapabilityFlagsName) {
+  HVLibLoader lib;
+  lib.net.Strelnet_Enum = oneNetworkCamera;
+  g_lib = &lib;
+  struct Case {
+    unsigned flags;
+    PanelId exposure, whiteBalance;
+  };
+  for (const Case& c : {Case{0x20, kPanelLLExp, kPanelAWB}, Case{0x40 | 0x20, kPanelNExp, kPanelRGBWB0},
+                        Case{0x800 | 0x40, kPanelNExp, kPanelROIWB}, Case{0, kPanelNExp, kPanelTWB}}) {
+    g_netFlags = c.flags;
+    panel.enumCamList(false);
+    ASSERT_EQ(panel.camListPanel()->getCamList().last().kind, 2);
+    open(2);
+    EXPECT_EQ(static_cast<HvPanel*>(panel.expPanel()), panel.panel(c.exposure)) << c.flags;
+    EXPECT_EQ(static_cast<HvPanel*>(panel.currentWbPanel()), panel.panel(c.whiteBalance)) << c.flags;
+    EXPECT_TRUE(shown(panel.panel(c.whiteBalance)));
+    EXPECT_FALSE(shown(panel.histPanel()));
+    panel.closeDevice();
+  }
+  g_lib = nullptr;
 }
 
 }  // namespace
