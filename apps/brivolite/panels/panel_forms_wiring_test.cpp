@@ -77,6 +77,10 @@ class RecordingCamera : public HvCamera {
   void onTriggerTimeChanged(qulonglong t) override { note("trigger time", int(t)); }
   void onTriggerSourceChanged(int v) override { note("source", v); }
   void onTriggerNumberChanged(int v) override { note("number", v); }
+  void onExpTimeValueChanged(int v) override { note("exposure", v); }
+  void onExpTgtValueChanged(int v) override { note("target", v); }
+  void onExpGainValueChanged(int v) override { note("gain", v); }
+  void onAutoExpStateChanged(int v) override { note("auto", v); }
 
  private:
   void note(const QString& what) { *log << what; }
@@ -329,6 +333,24 @@ TEST_F(PanelFormsWiring, TriggerModeAndSoftwareTriggersReachTheCameraWithinTheTr
   trig->timeButton->setText("shown once");
   panel.handleEvent(evExposureTimeLabel, 40000);  // the same time again changes nothing
   EXPECT_EQ(trig->timeButton->text(), "shown once");
+
+  // In video mode the trigger panel's exposure controls reach the camera: a dragged time slider as a time.
+  log.clear();
+  trig->autoBox->click();
+  EXPECT_TRUE(trig->timeSlider->isEnabled());
+  trig->gainSlider->setValue(300);
+  trig->timeSlider->setSliderDown(true);
+  trig->timeSlider->setValue(trig->timeSlider->value() + 10);
+  const int dragged = trig->timeSlider->value();
+  trig->timeSlider->setSliderDown(false);
+  trig->autoBox->click();
+  trig->targetSlider->setValue(100);
+  // The release puts the camera's time back on the grid.
+  const QString snapped =
+      QString("exposure %1").arg(panel.formatExpTime(long(panel.camera->currentParams()[kExposureTime].value)));
+  EXPECT_EQ(log, QStringList({"auto 0", "gain 300",
+                              QString("exposure %1").arg(panel.formatExpTime(panel.camera->slider2Real(dragged))),
+                              snapped, "auto 2", "target 100"}));
 
   // A trigger time above the camera's longest exposure: the warning, and the panel stays idle.
   panel.closeDevice();
