@@ -20,6 +20,8 @@
 #include <QTimer>
 
 #include <cstring>
+#include <atomic>
+#include <thread>
 
 #include "hv_camera.h"
 #include "hv_camera_panels.h"
@@ -404,6 +406,32 @@ TEST_F(PanelFormsWiring, ANetworkCameraGetsTheFormsItsCapabilityFlagsName) {
     panel.closeDevice();
   }
   g_lib = nullptr;
+}
+
+// The library computes histograms on its own thread; only copies reach the panel, on the UI thread.
+class HistHandover : public PanelFormsWiring {};
+
+TEST_F(HistHandover, HistogramsFromAnotherThreadArriveOnTheUiThread) {
+  panel.show();
+  open(1);
+  HvHistPanel* hist = panel.histPanel();
+  if (hist->isCollapse()) hist->changePanelStatus();
+  std::atomic<bool> done{false};
+  std::thread library([this, &done] {
+    float grey[256] = {}, blue[256] = {}, green[256] = {}, red[256] = {};
+    for (int n = 1; n <= 200; ++n) {
+      red[n % 256] = float(n);
+      grey[0] = float(n);
+      HvCtrlPanel::histogramCallback(grey, blue, green, red, &panel);
+    }
+    done = true;
+  });
+  while (!done) QCoreApplication::processEvents();
+  library.join();
+  QCoreApplication::processEvents();
+  EXPECT_FLOAT_EQ(hist->widget->bin(0, 200), 1.0f);  // the last set, on its own scale
+  EXPECT_FLOAT_EQ(hist->widget->bin(0, 100), 0.5f);
+  EXPECT_FLOAT_EQ(hist->widget->bin(3, 0), 1.0f);
 }
 
 }  // namespace
