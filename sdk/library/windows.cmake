@@ -20,7 +20,7 @@ if(BRIVO_WINDOWS_TESTS)
   add_test(NAME windows.exports_match_list
            COMMAND ${CMAKE_COMMAND} -DLIB=$<TARGET_FILE:brivo> -DOBJDUMP=${CMAKE_OBJDUMP}
                    -DLIST=${CMAKE_CURRENT_SOURCE_DIR}/tests/exports_windows.list
-                   -P ${CMAKE_CURRENT_SOURCE_DIR}/tests/check_exports_windows.cmake)
+                   -P ${CMAKE_CURRENT_SOURCE_DIR}/tests/check_exports.cmake)
   set_tests_properties(windows.exports_match_list PROPERTIES LABELS "windows")
 endif()
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "brivo/pylvex.h"
+#include "platform/windows/tests/message_window.h"
 #include "platform/windows/win_ops.h"
 
 namespace brivo::win {
@@ -40,8 +41,6 @@ BOOL WINAPI DeviceCloseHandle(HANDLE h) {
   return ProductionOps().CloseHandle(h);
 }
 
-LRESULT CALLBACK Quiet(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, m, wp, lp); }
-
 constexpr UINT kMessage = WM_APP + 7;
 
 TEST(Jv01UnderWine, OpensByItsWideIdAndStreamsToAWindowWithRegistrySettings) {
@@ -67,11 +66,8 @@ TEST(Jv01UnderWine, OpensByItsWideIdAndStreamsToAWindowWithRegistrySettings) {
   EXPECT_EQ(w, 720);
   EXPECT_EQ(hgt, 540);
 
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = Quiet;
-  wc.lpszClassName = L"BrivoJv01Sink";
-  RegisterClassW(&wc);
-  HWND sink = CreateWindowExW(0, L"BrivoJv01Sink", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  MessageWindow window;
+  HWND sink = window.Handle();
   ASSERT_NE(sink, nullptr);
   EXPECT_EQ(Pylvex_StartPullModeWithWndMsg(h, reinterpret_cast<PylvexWindow>(sink), 0), E_INVALIDARG);
   EXPECT_EQ(Pylvex_StartPullModeWithWndMsg(h, nullptr, kMessage), E_INVALIDARG);
@@ -99,7 +95,6 @@ TEST(Jv01UnderWine, OpensByItsWideIdAndStreamsToAWindowWithRegistrySettings) {
   EXPECT_EQ(Pylvex_put_ExpoTime(h, 2000), S_OK);
   EXPECT_EQ(Pylvex_Stop(h), S_OK);
   Pylvex_Close(h);
-  DestroyWindow(sink);
   EXPECT_EQ(Stand().Get<ULONG (*)()>("StandIn_OpenInterfaces")(), 0u);
 
   // The settings went to the default key with the module word.

@@ -16,6 +16,7 @@
 #include "platform/windows/cpu_wake.h"
 #include "platform/windows/registry_store.h"
 #include "platform/windows/startup.h"
+#include "platform/windows/tests/message_window.h"
 #include "platform/windows/win_ops.h"
 #include "platform/windows/wnd_events.h"
 
@@ -283,14 +284,9 @@ TEST(OpenParameters, StoreWordsAndFlags) {
 }
 
 // ---- window-message events -----------------------------------------------------
-LRESULT CALLBACK Quiet(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, m, wp, lp); }
-
 TEST(WindowMessages, EventsArePostedOnceBoundAndDroppedBefore) {
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = Quiet;
-  wc.lpszClassName = L"BrivoTestSink";
-  RegisterClassW(&wc);
-  HWND sink = CreateWindowExW(0, L"BrivoTestSink", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  MessageWindow window;
+  HWND sink = window.Handle();
   ASSERT_NE(sink, nullptr);
   WindowTarget target{sink, WM_APP + 5};
 
@@ -314,7 +310,6 @@ TEST(WindowMessages, EventsArePostedOnceBoundAndDroppedBefore) {
   EXPECT_EQ(msg.lParam, 0);
   ASSERT_TRUE(PeekMessageW(&msg, sink, 0, 0, PM_REMOVE));
   EXPECT_EQ(msg.wParam, 128u);
-  DestroyWindow(sink);
 }
 
 }  // namespace
