@@ -20,6 +20,7 @@
 #include "kernels/binning.h"
 #include "kernels/convert.h"
 #include "kernels/tables.h"
+#include "pipeline/raw_fit.h"
 
 namespace brivo {
 
@@ -456,6 +457,17 @@ bool PrepareFrame(BaseImpl& c, FrameNode* node, Output& out, bool still, bool pr
   const bool raw = c.rawMode && !processOnly;
   uint8_t* frame = node->image;
   auto* dst = static_cast<uint8_t*>(out.image);
+
+  // A mode read at another size than its output (the field CCDs' binned
+  // modes): raw samples are fitted to the output size first, so that the
+  // delivered frame is the image its header describes.
+  if (raw && c.helper && c.helper->procWidth > 0 && c.helper->procHeight > 0 &&
+      (c.helper->procWidth != W || c.helper->procHeight != H) && W > 0 && H > 0) {
+    c.rawFitBuffer.resize(static_cast<size_t>(W) * static_cast<size_t>(H) * bps);
+    FitRawOutputSize(frame, c.helper->procWidth, c.helper->procHeight, c.rawFitBuffer.data(), W, H,
+                     static_cast<int>(bps));
+    frame = c.rawFitBuffer.data();
+  }
 
   int32_t width = W, height = H;
   PLRect region{};
