@@ -45,20 +45,8 @@ void MakeGuidePulseReport(int direction, unsigned durationMs, uint8_t report[4])
 
 int OpenHidGuider() {
   const Api& api = CurrentApi();
-  if (!api.SetupDiGetClassDevsW) return 0;
-  Handle set = api.SetupDiGetClassDevsW(&kCameraInterface, kDigcfPresent | kDigcfDeviceInterface);
-  if (set == InvalidHandle() || set == nullptr) return 0;
-  for (uint32_t i = 0;; ++i) {
-    DevInfoData info{};
-    info.cbSize = sizeof info;
-    if (!api.SetupDiEnumDeviceInfo(set, i, &info)) break;
-    DeviceInterfaceData iface{};
-    iface.cbSize = sizeof iface;
-    if (!api.SetupDiEnumDeviceInterfaces(set, &info, &kCameraInterface, 0, &iface)) continue;
-    char16_t wpath[512] = {};
-    if (!api.SetupDiGetDeviceInterfacePathW(set, &iface, wpath, std::size(wpath))) continue;
-    char path[512];
-    if (!NarrowAscii(wpath, path, sizeof path) || !IsGuider(path)) continue;
+  ForEachCameraInterface([&](const char16_t* wpath, const char* path) {
+    if (!IsGuider(path)) return true;
     // The search ends at the first adapter, whether it opens or not.
     Handle h = api.CreateFileW(wpath, kGenericRead | kGenericWrite, 1 /* FILE_SHARE_READ */, kOpenExisting, 0);
     if (h != InvalidHandle() && h != nullptr) {
@@ -73,9 +61,8 @@ int OpenHidGuider() {
         api.CloseHandle(h);
       }
     }
-    break;
-  }
-  api.SetupDiDestroyDeviceInfoList(set);
+    return false;
+  });
   return g_guider ? 1 : 0;
 }
 
