@@ -5,7 +5,8 @@
 //   brivolite-walk --screenshot FILE [--walk 0|1|2] [--dock-shot FILE] [--file-shot FILE]
 //                  [--dialog-shots PREFIX] [image files...]
 //
-// --walk 1 opens the first listed camera; 2 also sets manual exposure, one-push white balance, a flip,
+// --walk 1 opens the first listed camera; 3 and 4 then walk the dark-field, histogram and trigger panels
+// (panel_walk.h); 2 also sets manual exposure, one-push white balance, a flip,
 // snaps, changes the resolution, records a few seconds, saves the snapshot by the saving rules and opens that
 // file in an image tab, printing what the camera took on. The first picture shows the live tab; --file-shot
 // pictures the opened file's tab and --dock-shot the camera column folded into the dock bar with one panel
@@ -40,6 +41,7 @@
 #include "hv_trigger_dialogs.h"
 #include "hv_view.h"
 #include "main_window.h"
+#include "panel_walk.h"
 #include "startup.h"
 
 namespace {
@@ -60,21 +62,27 @@ bool grabScreen(const QString& file) {
   return !file.isEmpty() && screen && screen->grabWindow(0).save(file, "PNG");
 }
 
-// Runs the steps one after another, checking every 100 ms, then quits with 0 when every picture was saved.
-void runSteps(MainWindow& w, std::vector<Step> list, std::shared_ptr<bool> ok) {
+// Ends the run: 0 when every picture was saved.
+void finish(MainWindow& w, bool ok) {
+  printf("screenshot: tabs %d\n", w.viewTabs->count());
+  fflush(stdout);
+  // Nobody is there to answer whether to keep an unsaved image: it is not saved.
+  w.viewTabs->ask = [](const QString&, unsigned, unsigned) { return 1u; };
+  w.close();
+  QCoreApplication::exit(ok ? 0 : 2);
+}
+
+// Runs the steps one after another, checking every 100 ms, then quits.
+// With `last` false the run goes on after the last step (a step handed it on).
+void runSteps(MainWindow& w, std::vector<Step> list, std::shared_ptr<bool> ok, bool last = true) {
   auto steps = std::make_shared<std::vector<Step>>(std::move(list));
   auto index = std::make_shared<size_t>(0);
   auto waited = std::make_shared<int>(0);
   auto* poll = new QTimer(&w);
-  QObject::connect(poll, &QTimer::timeout, &w, [&w, steps, index, waited, poll, ok] {
+  QObject::connect(poll, &QTimer::timeout, &w, [&w, steps, index, waited, poll, ok, last] {
     if (*index >= steps->size()) {
       poll->stop();
-      printf("screenshot: tabs %d\n", w.viewTabs->count());
-      fflush(stdout);
-      // Nobody is there to answer whether to keep an unsaved image: it is not saved.
-      w.viewTabs->ask = [](const QString&, unsigned, unsigned) { return 1u; };
-      w.close();
-      QCoreApplication::exit(*ok ? 0 : 2);
+      if (last) finish(w, *ok);
       return;
     }
     Step& st = (*steps)[*index];
@@ -114,6 +122,15 @@ void walkWindow(MainWindow& w, const Options& opt) {
                          if (p->isCollapse()) p->changePanelStatus();
                      },
                      0});
+  }
+  if (opt.walk >= 3) {
+    // The panel walks take over once the camera is open and end with the picture.
+    steps.push_back(
+        {always,
+         [&w, opt] { schedulePanelWalk(w, opt.walk, [&w, file = opt.screenshot] { finish(w, grabScreen(file)); }); },
+         0});
+    runSteps(w, std::move(steps), ok, false);
+    return;
   }
   if (opt.walk == 2) {
     auto widthBefore = std::make_shared<int>(0);
