@@ -74,6 +74,8 @@ class HvNExpPanel : public HvPanel {
   explicit HvNExpPanel(QWidget* parent);
   void initNavBar() override { makeNavBar(":/images/exposure.png", "ids_expandgain", m_pParent); }
   void initGroupBox() override;
+  // The exposure region shows only while the panel is expanded.
+  void hideStatusChanged() override { emit expPanelHideStatusChanged(1); }
   void setAutoExp(bool on);
   void setTargetValue(int value, int min, int max);
   void setExpTimeValue(int pos, int min, int max);
@@ -104,6 +106,7 @@ class HvNExpPanel : public HvPanel {
   void expDftClicked(bool);
   void expTimeEditClicked();
   void stateLLCChanged(int state);
+  void expPanelHideStatusChanged(int type);
 
  protected:
   // For a derived panel that lays out its own group box: it calls initPanel() itself.

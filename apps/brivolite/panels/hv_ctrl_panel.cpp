@@ -278,6 +278,7 @@ void HvCtrlPanel::connectSignals() {
   // The region rectangles follow the camera (which reports them again when their panels collapse or expand)
   // and the auto-exposure switch that the exposure region belongs to.
   connect(camera, &HvCamera::auxRectChanged, this, &HvCtrlPanel::onAuxRectChanged);
+  connect(exposure, SIGNAL(expPanelHideStatusChanged(int)), camera, SLOT(onPanelHideStatusChanged(int)));
   connect(exposure, &HvNExpPanel::autoExpStateChanged, this, [this] { onAuxRectChanged(); });
   if (capture == trigger) connect(trigger, &HvTriggerPanel::aexpStateChanged, this, [this] { onAuxRectChanged(); });
 }
@@ -634,6 +635,10 @@ void HvCtrlPanel::closeDevice() {
     camera = nullptr;
   }
   enablePanels(false);
+}
+
+void HvCtrlPanel::onProcess(int mode) {
+  if (camera) camera->doProcess(static_cast<eAdvMode>(mode));
 }
 
 void HvCtrlPanel::closeView(int viewType) {
