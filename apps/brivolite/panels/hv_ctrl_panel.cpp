@@ -642,7 +642,13 @@ void HvCtrlPanel::onProcess(int mode) {
 }
 
 void HvCtrlPanel::closeView(int viewType) {
-  if (viewType == 0) closeDevice();
+  if (viewType == 0) {
+    closeDevice();
+    capture->clearComBox();
+  } else if (viewType == 2 && g_mw) {
+    // A closed processing tab ends its mode; the bar stays usable while the camera is open.
+    g_mw->resetAdvStatus(camera != nullptr);
+  }
 }
 
 void HvCtrlPanel::enablePanels(bool on) {
