@@ -79,11 +79,12 @@ TEST(LiveScreenshot, UnpluggingTheOpenCameraClosesItsLiveTab) {
 #endif
   const QString shot = QString(BRIVOLITE_BUILD_DIR) + "/brivolite-unplugged.png";
   QTemporaryDir home;
-  const WalkRun run =
-      runWalk({"--product", "0x6310", "--unplug-after", "2"}, {"--walk", "1", "--screenshot", shot}, home, 90000);
+  const WalkRun run = runWalk({"--product", "0x6310", "--unplug-after", "5"},
+                              {"--walk", "1", "--wait-unplug", "--screenshot", shot}, home);
   if (!run.skipped.isEmpty()) GTEST_SKIP() << run.skipped.toStdString();
   ASSERT_TRUE(run.finished) << "BrivoLite did not finish";
   EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-  // The picture shows the removal message over an empty tab area.
-  EXPECT_TRUE(run.out.contains("screenshot: tabs 0"));
+  // The camera was live when it went; the picture shows the removal message over an empty tab area.
+  EXPECT_TRUE(run.out.contains("walk: live before unplug 1")) << run.out.toStdString();
+  EXPECT_TRUE(run.out.contains("screenshot: tabs 0")) << run.out.toStdString();
 }

@@ -3,7 +3,7 @@
 // program has no such switches.
 //
 //   brivolite-walk --screenshot FILE [--walk 0|1|2] [--dock-shot FILE] [--file-shot FILE]
-//                  [--dialog-shots PREFIX] [image files...]
+//                  [--dialog-shots PREFIX] [--wait-unplug] [--deadline SECONDS] [image files...]
 //
 // --walk 1 opens the first listed camera; 3 and 4 then walk the dark-field, histogram and trigger panels
 // (panel_walk.h); 2 also sets manual exposure, one-push white balance, a flip,
@@ -12,7 +12,8 @@
 // pictures the opened file's tab and --dock-shot the camera column folded into the dock bar with one panel
 // popped up; --dialog-shots opens the trigger options (both pages) and the time-lapse dialog as their buttons do
 // and pictures each (PREFIX-trigger-options.png, PREFIX-io-control.png, PREFIX-time-lapse.png), cancelling
-// them. The program quits after the last picture.
+// them; --wait-unplug takes the picture once the camera has been live and the emulator has unplugged it. The
+// program quits after the last picture.
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -49,6 +50,7 @@ namespace {
 struct Options {
   QString screenshot, dockShot, fileShot, dialogShots;
   int walk = 0;
+  bool waitUnplug = false;
 };
 
 struct Step {
@@ -89,7 +91,9 @@ void runSteps(MainWindow& w, std::vector<Step> list, std::shared_ptr<bool> ok, b
     *waited += 100;
     if (*waited < st.delayMs) return;
     if (!st.ready() && *waited < st.delayMs + 15000) return;
-    st.run();
+    // Run outside this timer's slot: a step that ends in a modal message would otherwise stop the timer,
+    // which Qt does not fire again while its slot is still running.
+    QTimer::singleShot(0, &w, st.run);
     ++*index;
     *waited = 0;
   });
@@ -120,6 +124,18 @@ void walkWindow(MainWindow& w, const Options& opt) {
                                           static_cast<HvPanel*>(w.ctrlPanel->wbPanel()),
                                           static_cast<HvPanel*>(w.ctrlPanel->flipPanel())})
                          if (p->isCollapse()) p->changePanelStatus();
+                     },
+                     0});
+  }
+  if (opt.waitUnplug) {
+    // The emulator unplugs the camera: the picture waits until it has been live and is gone again.
+    auto live = std::make_shared<bool>(false);
+    steps.push_back({[camera] { return camera() && camera()->totalFrames() > 3; },
+                     [camera, live] { *live = camera() != nullptr; }, 0});
+    steps.push_back({[camera] { return !camera(); },
+                     [live] {
+                       printf("walk: live before unplug %d\n", *live ? 1 : 0);
+                       fflush(stdout);
                      },
                      0});
   }
@@ -186,7 +202,10 @@ void walkWindow(MainWindow& w, const Options& opt) {
     if (!opt.fileShot.isEmpty()) steps.push_back({always, shoot(opt.fileShot), 800});
     steps.push_back({always, [&w] { w.viewTabs->setCurrentIndex(0); }, 0});
   }
-  steps.push_back({always, shoot(opt.screenshot), opt.walk >= 1 ? (opt.walk == 2 ? 1700 : 3700) : 1300});
+  steps.push_back({always, shoot(opt.screenshot),
+                   opt.waitUnplug  ? 1000
+                   : opt.walk >= 1 ? (opt.walk == 2 ? 1700 : 3700)
+                                   : 1300});
   if (!opt.dialogShots.isEmpty()) {
     steps.push_back({always,
                      [&w, ok, prefix = opt.dialogShots] {
@@ -238,6 +257,8 @@ void walkWindow(MainWindow& w, const Options& opt) {
 
 int main(int argc, char** argv) {
   Options opt;
+  // A walk that hangs ends the program, so that no test leaves it and its X server behind.
+  int deadline = 100;
   std::vector<char*> rest{argv[0]};
   for (int i = 1; i < argc; ++i) {
     const bool value = i + 1 < argc;
@@ -249,6 +270,10 @@ int main(int argc, char** argv) {
       opt.fileShot = QString::fromLocal8Bit(argv[++i]);
     } else if (value && std::strcmp(argv[i], "--dialog-shots") == 0) {
       opt.dialogShots = QString::fromLocal8Bit(argv[++i]);
+    } else if (std::strcmp(argv[i], "--wait-unplug") == 0) {
+      opt.waitUnplug = true;
+    } else if (value && std::strcmp(argv[i], "--deadline") == 0) {
+      deadline = std::atoi(argv[++i]);
     } else if (value && std::strcmp(argv[i], "--walk") == 0) {
       opt.walk = std::atoi(argv[++i]);
     } else {
@@ -256,5 +281,12 @@ int main(int argc, char** argv) {
     }
   }
   rest.push_back(nullptr);
-  return exe_main(static_cast<int>(rest.size()) - 1, rest.data(), [opt](MainWindow& w) { walkWindow(w, opt); });
+  return exe_main(static_cast<int>(rest.size()) - 1, rest.data(), [opt, deadline](MainWindow& w) {
+    QTimer::singleShot(deadline * 1000, &w, [] {
+      fprintf(stderr, "brivolite-walk: the walk did not end in time\n");
+      fflush(stdout);
+      std::_Exit(3);
+    });
+    walkWindow(w, opt);
+  });
 }
