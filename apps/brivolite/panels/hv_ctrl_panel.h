@@ -131,7 +131,8 @@ class HvCtrlPanel : public QWidget {
   void onEventEnum();
   void onCamClicked(HVCamList entry);
   void onQuickSaveImage() {}
-  void onProcess(int /*mode*/) {}
+  // Starts live stitching (0) or focus stacking (1), or stops the one that runs.
+  void onProcess(int mode);
   void closeView(int viewType);
   void closeDevice();
   void enablePanels(bool on);
