@@ -99,11 +99,12 @@ TEST_F(CmosModelsStream, Usb3ProductsPullEveryResolution) {
                        {0x4014, "Jv20"},
                        {0x4B14, "Jv20"},
                        {0x3018, "Jv21"},
-                       {0x4018, "Jv21"},
-                       {0x1142, "Jv22"},
-                       {0x1143, "Jv22"}},
+                       {0x4018, "Jv21"}},
                       false);
 }
+
+// The 18-megapixel frames with the extra bytes of the ISP, on both links.
+TEST_F(CmosModelsStream, Jv22PullsEveryResolution) { PullEveryResolution({{0x1142, "Jv22"}, {0x1143, "Jv22"}}, false); }
 
 }  // namespace
 }  // namespace brivo::testing
