@@ -158,6 +158,11 @@ void FamilyDevice::SetFreeRunning(bool on) {
   sensorDoneUs_ = 0;
 }
 
+void FamilyDevice::RestartPace() {
+  std::lock_guard<std::mutex> l(paceLock_);
+  sensorDoneUs_ = 0;
+}
+
 double FamilyDevice::PaceFrame(double readoutMicros) {
   std::lock_guard<std::mutex> l(paceLock_);
   if (!freeRunning_ || readoutMicros <= 0) return readoutMicros;

@@ -153,6 +153,28 @@ TEST(AdvBar, OneModeAtATimeAndResetStopsTheOneThatRuns) {
   EXPECT_EQ(modes.size(), 4);
 }
 
+TEST(AdvBar, ClosingAProcessingTabStopsItsModeAndWithoutACameraDisablesTheBar) {
+  g_lib = nullptr;
+  QSettings(get__APP_ORG_NAME(), get__CFG_NAME()).clear();
+  {
+    MapLoader ml;
+    MainWindow w;
+    ASSERT_NE(w.advBar, nullptr);
+    w.advBar->enableAdv(true);
+    QList<int> modes;
+    QObject::connect(w.advBar, &HvAdvBar::process, [&modes](eAdvMode m) { modes << m; });
+    w.advBar->edfAction->trigger();
+    w.ctrlPanel->closeView(1);  // an image tab: nothing
+    EXPECT_TRUE(w.advBar->stacking());
+    w.ctrlPanel->closeView(2);
+    EXPECT_FALSE(w.advBar->stacking());
+    EXPECT_EQ(modes, QList<int>({eAdvEdf, eAdvEdf}));
+    EXPECT_FALSE(w.advBar->evfAction->isEnabled());
+    EXPECT_FALSE(w.advBar->edfAction->isEnabled());
+  }
+  QSettings(get__APP_ORG_NAME(), get__CFG_NAME()).clear();
+}
+
 TEST(SideDocks, TheColumnFoldsIntoTheDockBarAndBackInItsOrder) {
   g_lib = nullptr;
   QSettings(get__APP_ORG_NAME(), get__CFG_NAME()).clear();

@@ -67,7 +67,7 @@ void MakeGuidePulseReport(int direction, unsigned durationMs, uint8_t report[4])
 
 int OpenHidGuider() {
   const Api& api = CurrentApi();
-  ForEachCameraInterface([&](char* path, const char16_t* wpath) {
+  ForEachCameraInterface([&](const char16_t* wpath, const char* path) {
     if (!IsGuider(path)) return true;
     // The search ends at the first adapter, whether it opens or not.
     Handle h = api.CreateFileW(wpath, kGenericRead | kGenericWrite, 1 /* FILE_SHARE_READ */, kOpenExisting, 0);

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <functional>
 
 #include "base/catalogue.h"
 #include "base/log.h"
@@ -51,7 +50,7 @@ bool SameModelName(const PylvexDeviceV2W& a, const PylvexDeviceV2W& b) {
 
 }  // namespace
 
-void ForEachCameraInterface(const std::function<bool(char* path, const char16_t* wpath)>& fn) {
+void ForEachCameraInterface(const std::function<bool(const char16_t* wide, const char* path)>& fn) {
   const Api& api = CurrentApi();
   if (!api.SetupDiGetClassDevsW) return;
   Handle set = api.SetupDiGetClassDevsW(&kCameraInterface, kDigcfPresent | kDigcfDeviceInterface);
@@ -67,20 +66,22 @@ void ForEachCameraInterface(const std::function<bool(char* path, const char16_t*
     if (!api.SetupDiGetDeviceInterfacePathW(set, &iface, wpath, std::size(wpath))) continue;
     char path[512];
     if (!NarrowAscii(wpath, path, sizeof path)) continue;
-    if (!fn(path, wpath)) break;
+    if (!fn(wpath, path)) break;
   }
   api.SetupDiDestroyDeviceInfoList(set);
 }
 
 void EnumWinUsbDevices(std::vector<PylvexDeviceV2W>& list) {
-  ForEachCameraInterface([&](char* path, const char16_t*) {
+  char guid[64];
+  NarrowAscii(kCameraInterfaceText, guid, sizeof guid);
+  ForEachCameraInterface([&](const char16_t*, const char* interfacePath) {
+    char path[512];
+    std::snprintf(path, sizeof path, "%s", interfacePath);
     uint16_t vid = 0, pid = 0;
     if (!ParseVidPid(path, &vid, &pid)) return true;
     const ModelEntry* e = FindModelByProductId(pid);
     if (!e || !e->model) return true;
     char* hash = std::strrchr(path, '#');
-    char guid[64];
-    NarrowAscii(kCameraInterfaceText, guid, sizeof guid);
     if (!hash || std::strcmp(hash + 1, guid) != 0) return true;
     *hash = 0;
     PylvexDeviceV2W rec{};

@@ -22,10 +22,10 @@ inline constexpr unsigned kMaxDriverIndex = 20;  // driver indexes 0..19
 
 // Fills up to 16 records into out (null: count only); returns the count.
 unsigned EnumCameras(PylvexDeviceV2W* out, bool withNames);
-// Calls fn with the path (ASCII, and as read) of the first interface of every
-// present device of the camera interface GUID, in SetupAPI's order, until fn
-// answers false.
-void ForEachCameraInterface(const std::function<bool(char* path, const char16_t* wpath)>& fn);
+// Walks the present interfaces of the camera interface GUID in SetupAPI's
+// order, with the wide and the narrow form of each ASCII path; fn answers
+// false to end the walk.
+void ForEachCameraInterface(const std::function<bool(const char16_t* wide, const char* path)>& fn);
 // Appends the WinUSB cameras.
 void EnumWinUsbDevices(std::vector<PylvexDeviceV2W>& list);
 
