@@ -2,6 +2,7 @@
 // device records and ids, enumeration through the Windows back end,
 // re-plugging through device nodes) and the exports only Windows has.
 #include <cstddef>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>

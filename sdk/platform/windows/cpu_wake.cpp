@@ -35,6 +35,10 @@ void WaitPerfTicks(bool yield) {
 }
 
 DWORD WINAPI ThreadUsage(void*) {
+  // The thread holds the module while it runs, so a FreeLibrary of the library
+  // while a camera streams cannot unmap the code it is running.
+  HMODULE self = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&ThreadUsage), &self);
   BRIVO_TRACE("%s: <--", "thread_usage");
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_IDLE);
   struct Sample {
@@ -59,7 +63,9 @@ DWORD WINAPI ThreadUsage(void*) {
     WaitPerfTicks(yield);
   }
   BRIVO_TRACE("%s: -->", "thread_usage");
+  std::vector<Sample>().swap(ring);  // freed here: the thread may end without unwinding
   g_running.fetch_sub(1);
+  if (self) FreeLibraryAndExitThread(self, 0);
   return 0;
 }
 
