@@ -275,10 +275,9 @@ void HvCtrlPanel::connectSignals() {
       whiteBalance->setTintValue(unsigned(tint), 0, 0);
     });
   connect(camera, &HvCamera::imageAutoCaptured, this, &HvCtrlPanel::onImageAutoCaptured);
-  // The region rectangles follow the camera (which reports them again when their panels collapse or expand)
-  // and the auto-exposure switch that the exposure region belongs to.
+  // The region rectangles follow the camera (which reports them again when their panels collapse or expand,
+  // connectPanels) and the auto-exposure switch that the exposure region belongs to.
   connect(camera, &HvCamera::auxRectChanged, this, &HvCtrlPanel::onAuxRectChanged);
-  connect(exposure, SIGNAL(expPanelHideStatusChanged(int)), camera, SLOT(onPanelHideStatusChanged(int)));
   connect(exposure, &HvNExpPanel::autoExpStateChanged, this, [this] { onAuxRectChanged(); });
   if (capture == trigger) connect(trigger, &HvTriggerPanel::aexpStateChanged, this, [this] { onAuxRectChanged(); });
 }
@@ -491,7 +490,10 @@ void HvCtrlPanel::handleEvent(int event, int value) {
       hist->setHistogramChannel(static_cast<unsigned char>(value));
       return;
     case evPreviewResolution:
-      if (camera && !hist->isCollapse()) installHistogram();
+      if (!camera) return;
+      // A still taken at the preview size follows the preview.
+      if (!camera->separateStill()) capture->setSnapBoxIndex(int(camera->currentParams()[kPreviewResolution].value));
+      if (!hist->isCollapse()) installHistogram();
       return;
     case evTriggerDone:
       capture->triggerDone();

@@ -77,6 +77,7 @@ void HvCtrlPanel::connectPanels() {
   link(exposure, SIGNAL(autoExpStateChanged(int)), SLOT(onAutoExpStateChanged(int)));
   connect(exposure, &HvNExpPanel::autoExpStateChanged, this, &HvCtrlPanel::onAutoExpStateChanged);
   link(exposure, SIGNAL(stateLLCChanged(int)), SLOT(onLowLightCompStateChanged(int)));
+  link(exposure, SIGNAL(expPanelHideStatusChanged(int)), SLOT(onPanelHideStatusChanged(int)));
   link(exposure, SIGNAL(expDftClicked(bool)), SLOT(onExpDftClicked(bool)));
   link(exposure, SIGNAL(expTgtValueChanged(int)), SLOT(onExpTgtValueChanged(int)));
   link(exposure, SIGNAL(expGainValueChanged(int)), SLOT(onExpGainValueChanged(int)));

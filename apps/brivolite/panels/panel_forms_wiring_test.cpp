@@ -3,10 +3,12 @@
 // the camera's reports, dark-field captures, histograms and trigger actions coming back into the panels.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -15,6 +17,11 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
+
+#include <cstring>
+#include <atomic>
+#include <thread>
 
 #include "hv_camera.h"
 #include "hv_camera_panels.h"
@@ -25,6 +32,7 @@
 #include "hv_trigger_panel.h"
 #include "hv_wb_panels.h"
 #include "identity.h"
+#include "lib_loader.h"
 #include "map_loader.h"
 
 namespace {
@@ -71,6 +79,10 @@ class RecordingCamera : public HvCamera {
   void onTriggerTimeChanged(qulonglong t) override { note("trigger time", int(t)); }
   void onTriggerSourceChanged(int v) override { note("source", v); }
   void onTriggerNumberChanged(int v) override { note("number", v); }
+  void onExpTimeValueChanged(int v) override { note("exposure", v); }
+  void onExpTgtValueChanged(int v) override { note("target", v); }
+  void onExpGainValueChanged(int v) override { note("gain", v); }
+  void onAutoExpStateChanged(int v) override { note("auto", v); }
 
  private:
   void note(const QString& what) { *log << what; }
@@ -78,6 +90,17 @@ class RecordingCamera : public HvCamera {
   int kind;
   QStringList* log;
 };
+
+// A network-camera library that lists one camera with the capability flags the test sets.
+unsigned g_netFlags = 0;
+int oneNetworkCamera(StrelnetDevice* list, int capacity) {
+  if (capacity < 1) return 0;
+  list[0] = StrelnetDevice{};
+  std::strcpy(list[0].id, "net-1");
+  std::strcpy(list[0].displayname, "Net camera");
+  list[0].flag = g_netFlags;
+  return 1;
+}
 
 class PanelFormsWiring : public ::testing::Test {
  protected:
@@ -297,6 +320,40 @@ TEST_F(PanelFormsWiring, TriggerModeAndSoftwareTriggersReachTheCameraWithinTheTr
   EXPECT_EQ(log, QStringList({"video 0", "trigger 1", "trigger 0", "trigger time 30000", "source 1", "number 5"}));
   EXPECT_EQ(optionDialogs, 1);
 
+  // The camera's exposure reports reach the trigger panel, which holds this camera's exposure controls.
+  trig->videoRadio->click();
+  panel.handleEvent(evAutoExposure, 1);
+  EXPECT_TRUE(trig->isAutoExp());
+  EXPECT_FALSE(trig->timeSlider->isEnabled());
+  panel.handleEvent(evAutoExposureTarget, 150);
+  EXPECT_EQ(trig->targetSlider->value(), 150);
+  panel.handleEvent(evGainByCamera, 250);
+  EXPECT_EQ(trig->getExpGainSliderPos(), 250);
+  EXPECT_EQ(trig->gainValue->text(), "2.5");
+  panel.handleEvent(evExposureTimeLabel, 40000);
+  EXPECT_EQ(trig->timeButton->text(), "40.00ms");
+  trig->timeButton->setText("shown once");
+  panel.handleEvent(evExposureTimeLabel, 40000);  // the same time again changes nothing
+  EXPECT_EQ(trig->timeButton->text(), "shown once");
+
+  // In video mode the trigger panel's exposure controls reach the camera: a dragged time slider as a time.
+  log.clear();
+  trig->autoBox->click();
+  EXPECT_TRUE(trig->timeSlider->isEnabled());
+  trig->gainSlider->setValue(300);
+  trig->timeSlider->setSliderDown(true);
+  trig->timeSlider->setValue(trig->timeSlider->value() + 10);
+  const int dragged = trig->timeSlider->value();
+  trig->timeSlider->setSliderDown(false);
+  trig->autoBox->click();
+  trig->targetSlider->setValue(100);
+  // The release puts the camera's time back on the grid.
+  const QString snapped =
+      QString("exposure %1").arg(panel.formatExpTime(long(panel.camera->currentParams()[kExposureTime].value)));
+  EXPECT_EQ(log, QStringList({"auto 0", "gain 300",
+                              QString("exposure %1").arg(panel.formatExpTime(panel.camera->slider2Real(dragged))),
+                              snapped, "auto 2", "target 100"}));
+
   // A trigger time above the camera's longest exposure: the warning, and the panel stays idle.
   panel.closeDevice();
   open(1, [&](CameraParam& p) {
@@ -310,6 +367,71 @@ TEST_F(PanelFormsWiring, TriggerModeAndSoftwareTriggersReachTheCameraWithinTheTr
   EXPECT_FALSE(trig->running());
   EXPECT_EQ(trig->loopButton->text(), tr_key("IDD_CAMERATRIGGER.lp"));
   EXPECT_FALSE(log.contains("trigger 3"));
+}
+
+TEST_F(PanelFormsWiring, TheCamerasWaitRunsModallyAndClosingItEndsTheWait) {
+  open(6);
+  bool shownModal = false;
+  QTimer::singleShot(50, [&shownModal] {
+    if (auto* wait = qobject_cast<HvTimerDialog*>(QApplication::activeModalWidget())) {
+      shownModal = wait->remaining() == 60;
+      wait->reject();  // as Escape does
+    }
+  });
+  QElapsedTimer clock;
+  clock.start();
+  panel.handleEvent(evWaitDialog, 60);
+  EXPECT_TRUE(shownModal);
+  EXPECT_LT(clock.elapsed(), 30000);
+}
+
+TEST_F(PanelFormsWiring, ANetworkCameraGetsTheFormsItsCapabilityFlagsName) {
+  HVLibLoader lib;
+  lib.net.Strelnet_Enum = oneNetworkCamera;
+  g_lib = &lib;
+  struct Case {
+    unsigned flags;
+    PanelId exposure, whiteBalance;
+  };
+  for (const Case& c : {Case{0x20, kPanelLLExp, kPanelAWB}, Case{0x40 | 0x20, kPanelNExp, kPanelRGBWB0},
+                        Case{0x800 | 0x40, kPanelNExp, kPanelROIWB}, Case{0, kPanelNExp, kPanelTWB}}) {
+    g_netFlags = c.flags;
+    panel.enumCamList(false);
+    ASSERT_EQ(panel.camListPanel()->getCamList().last().kind, 2);
+    open(2);
+    EXPECT_EQ(static_cast<HvPanel*>(panel.expPanel()), panel.panel(c.exposure)) << c.flags;
+    EXPECT_EQ(static_cast<HvPanel*>(panel.currentWbPanel()), panel.panel(c.whiteBalance)) << c.flags;
+    EXPECT_TRUE(shown(panel.panel(c.whiteBalance)));
+    EXPECT_FALSE(shown(panel.histPanel()));
+    panel.closeDevice();
+  }
+  g_lib = nullptr;
+}
+
+// The library computes histograms on its own thread; only copies reach the panel, on the UI thread.
+class HistHandover : public PanelFormsWiring {};
+
+TEST_F(HistHandover, HistogramsFromAnotherThreadArriveOnTheUiThread) {
+  panel.show();
+  open(1);
+  HvHistPanel* hist = panel.histPanel();
+  if (hist->isCollapse()) hist->changePanelStatus();
+  std::atomic<bool> done{false};
+  std::thread library([this, &done] {
+    float grey[256] = {}, blue[256] = {}, green[256] = {}, red[256] = {};
+    for (int n = 1; n <= 200; ++n) {
+      red[n % 256] = float(n);
+      grey[0] = float(n);
+      HvCtrlPanel::histogramCallback(grey, blue, green, red, &panel);
+    }
+    done = true;
+  });
+  while (!done) QCoreApplication::processEvents();
+  library.join();
+  QCoreApplication::processEvents();
+  EXPECT_FLOAT_EQ(hist->widget->bin(0, 200), 1.0f);  // the last set, on its own scale
+  EXPECT_FLOAT_EQ(hist->widget->bin(0, 100), 0.5f);
+  EXPECT_FLOAT_EQ(hist->widget->bin(3, 0), 1.0f);
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 //   brivolite-walk --screenshot FILE [--walk 0|1|2] [--dock-shot FILE] [--file-shot FILE]
 //                  [--dialog-shots PREFIX] [--wait-unplug] [--deadline SECONDS] [image files...]
 //
-// --walk 1 opens the first listed camera; 3 and 4 then walk the dark-field, histogram and trigger panels
-// (panel_walk.h); 2 also sets manual exposure, one-push white balance, a flip,
+// --walk 1 opens the first listed camera; 3 and 4 open it and walk the dark-field, histogram and trigger
+// panels (panel_walk.h); 2 also sets manual exposure, one-push white balance, a flip,
 // snaps, changes the resolution, records a few seconds, saves the snapshot by the saving rules and opens that
 // file in an image tab, printing what the camera took on. The first picture shows the live tab; --file-shot
 // pictures the opened file's tab and --dock-shot the camera column folded into the dock bar with one panel
@@ -75,16 +75,15 @@ void finish(MainWindow& w, bool ok) {
 }
 
 // Runs the steps one after another, checking every 100 ms, then quits.
-// With `last` false the run goes on after the last step (a step handed it on).
-void runSteps(MainWindow& w, std::vector<Step> list, std::shared_ptr<bool> ok, bool last = true) {
+void runSteps(MainWindow& w, std::vector<Step> list, std::shared_ptr<bool> ok) {
   auto steps = std::make_shared<std::vector<Step>>(std::move(list));
   auto index = std::make_shared<size_t>(0);
   auto waited = std::make_shared<int>(0);
   auto* poll = new QTimer(&w);
-  QObject::connect(poll, &QTimer::timeout, &w, [&w, steps, index, waited, poll, ok, last] {
+  QObject::connect(poll, &QTimer::timeout, &w, [&w, steps, index, waited, poll, ok] {
     if (*index >= steps->size()) {
       poll->stop();
-      if (last) finish(w, *ok);
+      finish(w, *ok);
       return;
     }
     Step& st = (*steps)[*index];
@@ -106,6 +105,14 @@ void walkWindow(MainWindow& w, const Options& opt) {
   // too so that the picture holds every dock.
   if (QScreen* screen = QGuiApplication::primaryScreen()) w.setGeometry(screen->availableGeometry());
   if (w.bottomDock->isHidden()) w.onInfoBtnClicked();
+  if (opt.walk >= 3) {
+    QTimer::singleShot(200, &w, [&w] {
+      const QList<HVCamList> cams = w.ctrlPanel->camListPanel()->getCamList();
+      if (!cams.isEmpty()) w.ctrlPanel->onCamClicked(cams[0]);
+    });
+    schedulePanelWalk(w, opt.walk, [&w, file = opt.screenshot] { finish(w, grabScreen(file)); });
+    return;
+  }
   auto ok = std::make_shared<bool>(true);
   auto camera = [&w] { return w.ctrlPanel->camera; };
   auto always = [] { return true; };
@@ -138,15 +145,6 @@ void walkWindow(MainWindow& w, const Options& opt) {
                        fflush(stdout);
                      },
                      0});
-  }
-  if (opt.walk >= 3) {
-    // The panel walks take over once the camera is open and end with the picture.
-    steps.push_back(
-        {always,
-         [&w, opt] { schedulePanelWalk(w, opt.walk, [&w, file = opt.screenshot] { finish(w, grabScreen(file)); }); },
-         0});
-    runSteps(w, std::move(steps), ok, false);
-    return;
   }
   if (opt.walk == 2) {
     auto widthBefore = std::make_shared<int>(0);
