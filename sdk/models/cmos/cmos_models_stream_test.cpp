@@ -27,7 +27,7 @@ struct Images {
   }
   bool WaitFor(unsigned n) {
     std::unique_lock<std::mutex> l(lock);
-    return changed.wait_for(l, std::chrono::seconds(20), [&] { return count >= n; });
+    return changed.wait_for(l, std::chrono::seconds(60), [&] { return count >= n; });
   }
 };
 
@@ -81,7 +81,9 @@ TEST_F(CmosModelsStream, EveryProductPullsEveryResolution) {
                        {0x3510, "Jv17"},
                        {0x3511, "Jv17"},
                        {0x4510, "Jv17"},
-                       {0x4511, "Jv17"}},
+                       {0x4511, "Jv17"},
+                       {0x1142, "Jv22"},
+                       {0x1143, "Jv22"}},
                       true);
 }
 

@@ -21,4 +21,8 @@ IPylvex* CreateImplJv21(const char* id, ConfigStore* store, const PylvexModel* m
   return ImplJv21::Create(id, store, model);
 }
 
+IPylvex* CreateImplJv22(const char* id, ConfigStore* store, const PylvexModel* model) {
+  return ImplJv22::Create(id, store, model);
+}
+
 }  // namespace brivo

@@ -5,6 +5,7 @@
 
 #include "base/clock.h"
 #include "models/cmos/jv20.h"
+#include "models/cmos/sensor18m.h"
 
 namespace brivo {
 
@@ -16,8 +17,7 @@ constexpr uint16_t kFrameLengthLines = 0x0340, kLineLength = 0x0342;
 constexpr uint16_t kColumnStart = 0x0344, kRowStart = 0x0346, kColumnEnd = 0x0348, kRowEnd = 0x034A;
 constexpr uint16_t kOutputWidth = 0x034C, kOutputHeight = 0x034E, kScalingMode = 0x0400, kScale = 0x0404;
 constexpr uint16_t kLine = 0x300C, kIntegration = 0x3012, kControl = 0x301A, kControl2 = 0x301E;
-constexpr uint16_t kReadMode = 0x3040, kGlobalGain = 0x305E, kClockMode = 0x3064;
-constexpr uint16_t kTemperature = 0x30B2, kTemperatureControl = 0x30B4;
+constexpr uint16_t kReadMode = 0x3040, kClockMode = 0x3064;
 constexpr uint16_t kFpgaWidth = 0, kFpgaHeight = 1;
 constexpr uint32_t kMaxLine = 0xFFFF;
 }  // namespace
@@ -35,9 +35,9 @@ uint32_t CJv21::GetMaxFrameRate(uint32_t resolution) { return jv20::kMaxFrameRat
 uint8_t CJv21::Resolution() const { return CurrentResolution() < 3 ? CurrentResolution() : 0; }
 
 HRESULT CJv21::InitSensor() {
-  HRESULT hr = WaitForChipId([](uint16_t id) { return id == kChipId; });
+  HRESULT hr = WaitForChipId([](uint16_t id) { return id == sensor18m::kChipId; });
   if (hr < 0) return hr;
-  uint16_t mode = kChipId;  // a failed read leaves the chip id: bit 13 clear
+  uint16_t mode = sensor18m::kChipId;  // a failed read leaves the chip id: bit 13 clear
   ReadSensor(kClockMode, &mode);
   halfClock_ = (mode >> 13) & 1;
   const bool divided = !HalfClock() && IsUsb2Link(this);
@@ -51,7 +51,7 @@ HRESULT CJv21::InitSensor() {
   bWriteSensor(0x0308, 12);
   bWriteSensor(kHold, 0);
   SleepMs(30);
-  if ((hr = WriteSensorTable(kStartTable, static_cast<uint32_t>(std::size(kStartTable)))) < 0) return hr;
+  if ((hr = WriteSensorTable(sensor18m::kStartTable, sensor18m::kStartTableWords)) < 0) return hr;
   WriteSensorTiming();
   bWriteSensor(kControl, 0x0010);
   bWriteSensor(kControl2, 0);
@@ -155,22 +155,8 @@ HRESULT CJv21::SetExpoTime(uint32_t microseconds) {
   return bWriteSensor(kIntegration, static_cast<uint16_t>(f.lines));
 }
 
-HRESULT CJv21::SetExpoAGain(uint16_t percent) {
-  bWriteSensor(kHold, 0x100);
-  const HRESULT hr = bWriteSensor(kGlobalGain, GainToStageCode(percent, CurrentResolution() != 0));
-  bWriteSensor(kHold, 0);
-  return hr;
-}
+HRESULT CJv21::SetExpoAGain(uint16_t percent) { return sensor18m::WriteGain(this, percent, CurrentResolution() != 0); }
 
-HRESULT CJv21::GetTemperature(int16_t* tenths) {
-  if (!tenths) return E_POINTER;
-  HRESULT hr = bWriteSensor(kTemperatureControl, 0x11);
-  if (hr < 0) return hr;
-  uint16_t raw = 0;
-  if ((hr = ReadSensor(kTemperature, &raw)) < 0) return hr;
-  const Temperature t = TemperatureOf(raw);
-  *tenths = t.tenths;
-  return t.fits ? S_OK : E_FAIL;
-}
+HRESULT CJv21::GetTemperature(int16_t* tenths) { return sensor18m::ReadTemperature(this, tenths); }
 
 }  // namespace brivo

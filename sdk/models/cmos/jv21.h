@@ -1,5 +1,6 @@
 // Jv21: the USB3 model with 4912 x 3684, 2456 x 1842 and 1228 x 922 (binned
-// or skipped) and a temperature sensor. Speed levels set the line length; the
+// or skipped) and a temperature sensor, on the 18-megapixel sensor it shares
+// with Jv22 (start table, temperature, gain: sensor18m.h). Speed levels set the line length; the
 // sensor sends 4 columns and 2 rows more than the image, which the camera's
 // FPGA cuts to the size in its registers 0 and 1, adding 4 bytes per frame.
 #pragma once
@@ -16,13 +17,8 @@ struct Size {
   uint16_t width, height;
 };
 inline constexpr Size kResolutions[3] = {{4912, 3684}, {2456, 1842}, {1228, 922}};
-inline constexpr uint16_t kChipId = 0x0050;
 inline constexpr uint32_t kBlock = 131072;
 inline constexpr uint32_t kFrameExtra = 4;
-
-inline constexpr uint16_t kStartTable[26] = {0x0100, 0x0000, 0x31BE, 0x000B, 0x31AE, 0x0304, 0x31C6, 0x8002, 0x31C0,
-                                             0x06DB, 0x0112, 0x0C0C, 0x3F3C, 0x0001, 0x3ED2, 0x449D, 0x31E0, 0x0741,
-                                             0x31E6, 0x1000, 0x3EDE, 0x40E0, 0x30B4, 0x0001, 0x30B4, 0x0011};
 
 // Column end, row end and read mode [bin, skip] per index; the window starts at column and row 8.
 struct Window {
@@ -51,19 +47,6 @@ constexpr uint64_t RawLines(uint64_t microseconds, uint32_t clock, uint32_t line
   if (line == 0) return 0;
   const long double v = static_cast<long double>(clock) * static_cast<long double>(microseconds) / line + 0.5L;
   return v >= 4294967295.0L ? UINT32_MAX : static_cast<uint64_t>(v);
-}
-
-// Tenths of a degree of a raw reading of register 0x30B2, truncated; readings
-// beyond what 16 bits hold saturate (and fail) instead of wrapping.
-struct Temperature {
-  int16_t tenths;
-  bool fits;
-};
-constexpr Temperature TemperatureOf(uint16_t raw) {
-  const long double t = (static_cast<long double>(raw) - 331.92L) / 1.2261L * 10;
-  if (t > 32767) return {32767, false};
-  if (t < -32768) return {-32768, false};
-  return {static_cast<int16_t>(t), true};
 }
 
 }  // namespace jv21

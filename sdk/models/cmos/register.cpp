@@ -21,6 +21,7 @@ void RegisterCmosModels() {
   RegisterModelClass("ImplJv19", CreateImplJv19);
   RegisterModelClass("ImplJv20", CreateImplJv20);
   RegisterModelClass("ImplJv21", CreateImplJv21);
+  RegisterModelClass("ImplJv22", CreateImplJv22);
 }
 
 }  // namespace brivo

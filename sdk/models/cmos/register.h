@@ -29,5 +29,6 @@ IPylvex* CreateImplJv18(const char* id, ConfigStore* store, const PylvexModel* m
 IPylvex* CreateImplJv19(const char* id, ConfigStore* store, const PylvexModel* model);
 IPylvex* CreateImplJv20(const char* id, ConfigStore* store, const PylvexModel* model);
 IPylvex* CreateImplJv21(const char* id, ConfigStore* store, const PylvexModel* model);
+IPylvex* CreateImplJv22(const char* id, ConfigStore* store, const PylvexModel* model);
 
 }  // namespace brivo

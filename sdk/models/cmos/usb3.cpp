@@ -33,6 +33,12 @@ int32_t CUsb3Cmos::ReadFrame(uint8_t* buffer, uint32_t width, uint32_t height, c
   return r;
 }
 
+bool CUsb3Cmos::RecoveryEvent(uint32_t code) {
+  if (code != static_cast<uint32_t>(-4) || !IsOpen()) return false;
+  SleepMs(50);
+  return true;
+}
+
 // ---- Jv17 ---------------------------------------------------------------------
 
 using namespace jv17;
@@ -121,6 +127,11 @@ void CJv17::StopCamera() {
   bWriteSensor(kReset, 1);
   SleepMs(30);
   bWriteSensor(kReset, 0);
+}
+
+void CJv17::OnEvent(uint32_t code) {
+  RestartOnEvent(
+      code, false, [this] { return InitSensor(); }, [this] { SetSpeed(Speed(), true); });
 }
 
 void CJv17::SetSpeed(uint16_t level, bool force) {

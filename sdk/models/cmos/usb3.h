@@ -28,6 +28,9 @@ class CUsb3Cmos : public CCmos {
   bool Trailer() const { return trailer_; }
 
  protected:
+  // The grabber's recovery event (a frame read that failed with -4) while
+  // the device is open; it lets the camera settle 50 ms before the restart.
+  bool RecoveryEvent(uint32_t code);
   // Firmware above revision 2 sends one byte after each frame.
   void LearnTrailer() { trailer_ = revision > 2; }
   // Bytes the camera sends after the image rows of this width and height
@@ -49,8 +52,7 @@ class CUsb3Cmos : public CCmos {
   // start is checked stop when it fails.
   template <class Start, class Speed>
   void RestartOnEvent(uint32_t code, bool stopWhenStartFails, Start start, Speed speed) {
-    if (static_cast<int32_t>(code) != -4 || !IsOpen()) return;
-    SleepMs(50);
+    if (!RecoveryEvent(code)) return;
     const HRESULT hr = start();
     if (hr < 0 && stopWhenStartFails) return;
     speed();
@@ -159,6 +161,10 @@ class CJv17 : public CUsb3Cmos {
   uint32_t GetMaxFrameRate(uint32_t resolution) override {
     return jv17::kMaxFrameRate[resolution < 2 ? resolution : 2];
   }
+
+  // The restart on the recovery event: sensor start (whatever its result),
+  // speed and gain; the window stays as written.
+  void OnEvent(uint32_t code) override;
 
   HRESULT InitSensor();
   void WriteSensorTiming();
