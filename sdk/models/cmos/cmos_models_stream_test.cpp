@@ -14,23 +14,6 @@
 namespace brivo::testing {
 namespace {
 
-struct Images {
-  std::mutex lock;  // guards count
-  std::condition_variable changed;
-  unsigned count = 0;
-  static void On(uint32_t event, void* ctx) {
-    auto* s = static_cast<Images*>(ctx);
-    if (event != PYLVEX_EVENT_IMAGE) return;
-    std::lock_guard<std::mutex> l(s->lock);
-    ++s->count;
-    s->changed.notify_all();
-  }
-  bool WaitFor(unsigned n) {
-    std::unique_lock<std::mutex> l(lock);
-    return changed.wait_for(l, std::chrono::seconds(60), [&] { return count >= n; });
-  }
-};
-
 struct Product {
   uint16_t id;
   const char* code;
