@@ -235,17 +235,13 @@ void CJv22::SetResolution(uint8_t index, bool) {
 }
 
 void CJv22::OnEvent(uint32_t code) {
-  if (!RecoveryEvent(code) || StartSensor() < 0) return;
   // The restart exposed 1000 us: the camera's own settings come back.
-  SetSpeed(Speed(), true);
-  if (Helper()) Helper()->ReapplyExpoAGain();
+  RestartOnEvent(
+      code, true, [this] { return StartSensor(); }, [this] { SetSpeed(Speed(), true); });
 }
 
 void CJv22::SetSpeed(uint16_t level, bool force) {
-  if (!force && level == Speed()) return;
-  if (Helper()) Helper()->StoreSpeedLevel(level);
-  WriteSensorTiming(level);
-  if (Helper()) Helper()->ForceExpoProcTime();
+  StoreAndApplySpeed(level, force, [this](uint16_t l) { WriteSensorTiming(l); });
 }
 
 void CJv22::SetMode(uint8_t skip) {

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 
+#include "models/cmos/cmos_camera_test_support.h"
 #include "models/cmos/cmos_test_support.h"
+#include "testing/family_device.h"
 
 namespace brivo {
 namespace {
@@ -67,6 +69,7 @@ class Jv22Rig : public testing::CmosRig<CJv22> {
   }
   static Seq Line(unsigned l) { return {W(0x0104, 0x100), W(0x0342, l), W(0x0104, 0)}; }
   static Seq Expo(unsigned frame, unsigned lines) { return {W(0x0340, frame), W(0x3012, lines)}; }
+  static Seq Gain(unsigned code) { return {W(0x0104, 0x100), W(0x305E, code), W(0x0104, 0)}; }
 };
 using Jv22 = Jv22Rig<0x1142>;
 using Jv22Usb2 = Jv22Rig<0x1143>;
@@ -226,15 +229,16 @@ TEST_F(Jv22, SpeedModeBitDepthAndGain) {
   helper.highBitDepth = true;
   dev->SetBitDepth(true);
   EXPECT_EQ(Requests(), Cat({{F(0x0200, 1)}, Line(7000), Expo(3784, 381)}));
-  struct Gain {
+  struct GainCase {
     uint8_t index;
     uint16_t percent, code;
   };
-  for (const Gain& g : {Gain{0, 100, 0x2C89}, Gain{1, 100, 0x1609}, Gain{2, 100, 0x1609}, Gain{0, 500, 0x2E7A}}) {
+  for (const GainCase& g :
+       {GainCase{0, 100, 0x2C89}, GainCase{1, 100, 0x1609}, GainCase{2, 100, 0x1609}, GainCase{0, 500, 0x2E7A}}) {
     helper.resolution = g.index;
     Mark();
     ASSERT_EQ(dev->SetExpoAGain(g.percent), S_OK);
-    EXPECT_EQ(Requests(), (Seq{W(0x0104, 0x100), W(0x305E, g.code), W(0x0104, 0)})) << g.percent;
+    EXPECT_EQ(Requests(), Gain(g.code)) << g.percent;
   }
 }
 
@@ -257,6 +261,7 @@ TEST_F(Jv22, ResolutionChangeRestartsTheSensorAtTheNewIndex) {
                              Expo(1022, 56),
                              {P(10), W(0x301A, 0x1E)},
                              Expo(1022, 556),
+                             Gain(0x1609),
                              {P(200)}}));
   EXPECT_EQ(helper.resolution, 2);
   EXPECT_EQ(helper.calls.back(), "ReapplyExpoAGain");
@@ -274,7 +279,7 @@ TEST_F(Jv22, RecoveryRestartsOnlyOnEventMinus4WhileOpen) {
   ASSERT_GE(got.size(), 3u);
   EXPECT_EQ(Seq(got.begin(), got.begin() + 3), (Seq{P(50), P(100), "req 12 in 0/0"}));
   // After the restart's ISP switches: the stored level and the camera's exposure, then the gain.
-  const Seq tail = Cat({{F(0xF600, 4)}, Line(10800), Expo(3784, 247)});
+  const Seq tail = Cat({{F(0xF600, 4)}, Line(10800), Expo(3784, 247), Gain(0x2C89)});
   EXPECT_EQ(Seq(got.end() - static_cast<long>(tail.size()), got.end()), tail);
   EXPECT_EQ(helper.calls.back(), "ReapplyExpoAGain");
   // A sensor that does not come back ends the recovery after its start.
@@ -293,19 +298,44 @@ TEST_F(Jv22, TemperatureOfTheSensorReading) {
     HRESULT hr;
     int16_t tenths;
   };
-  // -270.7 degrees, and readings that would wrap in 16 bits, are outside what the library reports.
-  const Case cases[] = {{332, S_OK, 0}, {400, S_OK, 555}, {0, E_FAIL, 0}, {2400, E_FAIL, 0}, {65535, E_FAIL, 0}};
+  // Readings beyond 16 bits of tenths saturate and fail instead of wrapping;
+  // the camera's query refuses the others outside -150 to 150 degrees.
+  const Case cases[] = {
+      {332, S_OK, 0}, {400, S_OK, 555}, {0, S_OK, -2707}, {2400, S_OK, 16867}, {65535, E_FAIL, 32767}};
   for (const Case& c : cases) {
     cam->Sensor().Set(0x30B2, c.raw);
     int16_t t = 345;
     Mark();
     EXPECT_EQ(dev->GetTemperature(&t), c.hr) << c.raw;
-    EXPECT_EQ(t, c.hr == S_OK ? c.tenths : 345) << c.raw;
+    EXPECT_EQ(t, c.tenths) << c.raw;
     EXPECT_EQ(Requests(), (Seq{W(0x30B4, 0x11), "req 12 in 0/12466"}));
   }
   int16_t tenths = 0;
   cam->ScriptWriteStatus({0});
   EXPECT_EQ(dev->GetTemperature(&tenths), E_FAIL) << "the control write failed";
+  EXPECT_EQ(tenths, 0) << "left alone";
+}
+
+// Through the camera object: what the query gives the application.
+class Jv22Camera : public testing::CmosCameraRig {};
+
+TEST_F(Jv22Camera, TemperatureQueryRefusesReadingsOutsideTheRange) {
+  Attach(0x1142, "Jv22");
+  auto device = testing::MakeFamilyDevice(*testing::FindEmulatedProduct(0x1142));
+  device->Attach(*cam);
+  ASSERT_NE(Open(), nullptr);
+  struct Case {
+    uint16_t raw;
+    HRESULT hr;
+  };
+  for (const Case& c : {Case{400, S_OK}, Case{0, E_FAIL}, Case{2400, E_FAIL}, Case{65535, E_FAIL}}) {
+    cam->Sensor().Set(0x30B2, c.raw);
+    short t = 0;
+    EXPECT_EQ(handle->get_Temperature(&t), c.hr) << c.raw;
+    if (c.hr == S_OK) {
+      EXPECT_EQ(t, 555);
+    }
+  }
 }
 
 }  // namespace

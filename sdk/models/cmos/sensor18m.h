@@ -29,18 +29,22 @@ inline constexpr uint16_t kStartTable[] = {
 // clang-format on
 inline constexpr uint32_t kStartTableWords = sizeof(kStartTable) / sizeof(kStartTable[0]);
 
-// Tenths of a degree of a raw reading, truncated toward zero; false for a
-// reading outside what the library reports (-150.0 to 150.0 degrees), which
-// would otherwise wrap in 16 bits.
-constexpr bool TemperatureTenths(uint16_t raw, int16_t* tenths) {
-  const double t = (static_cast<double>(raw) - 331.92) / 1.2261 * 10;
-  if (t < -1500 || t > 1500) return false;
-  *tenths = static_cast<int16_t>(t);
-  return true;
+// Tenths of a degree of a raw reading of 0x30B2, truncated toward zero;
+// readings beyond what 16 bits hold saturate (and fail) instead of wrapping.
+// (Within 16 bits the camera's temperature query applies its own range.)
+struct Temperature {
+  int16_t tenths;
+  bool fits;
+};
+constexpr Temperature TemperatureOf(uint16_t raw) {
+  const long double t = (static_cast<long double>(raw) - 331.92L) / 1.2261L * 10;
+  if (t > 32767) return {32767, false};
+  if (t < -32768) return {-32768, false};
+  return {static_cast<int16_t>(t), true};
 }
 
-// Starts a reading, reads it and converts it: the failing request's error,
-// E_FAIL for a reading out of range; the output is left alone on failure.
+// Starts a reading, reads it and converts it: the failing request's error
+// (the output left alone), or E_FAIL with the saturated value.
 HRESULT ReadTemperature(CCmos* dev, int16_t* tenths);
 
 // The gain word at index 0 (the full sensor) or, halved, at the other indexes,

@@ -33,12 +33,6 @@ int32_t CUsb3Cmos::ReadFrame(uint8_t* buffer, uint32_t width, uint32_t height, c
   return r;
 }
 
-bool CUsb3Cmos::RecoveryEvent(uint32_t code) {
-  if (code != static_cast<uint32_t>(-4) || !IsOpen()) return false;
-  SleepMs(50);
-  return true;
-}
-
 // ---- Jv17 ---------------------------------------------------------------------
 
 using namespace jv17;

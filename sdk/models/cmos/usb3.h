@@ -28,9 +28,6 @@ class CUsb3Cmos : public CCmos {
   bool Trailer() const { return trailer_; }
 
  protected:
-  // The grabber's recovery event (a frame read that failed with -4) while
-  // the device is open; it lets the camera settle 50 ms before the restart.
-  bool RecoveryEvent(uint32_t code);
   // Firmware above revision 2 sends one byte after each frame.
   void LearnTrailer() { trailer_ = revision > 2; }
   // Bytes the camera sends after the image rows of this width and height
@@ -76,7 +73,8 @@ class CUsb3Cmos : public CCmos {
   // start is checked stop when it fails.
   template <class Start, class Speed>
   void RestartOnEvent(uint32_t code, bool stopWhenStartFails, Start start, Speed speed) {
-    if (!RecoveryEvent(code)) return;
+    if (static_cast<int32_t>(code) != -4 || !IsOpen()) return;
+    SleepMs(50);
     const HRESULT hr = start();
     if (hr < 0 && stopWhenStartFails) return;
     speed();
