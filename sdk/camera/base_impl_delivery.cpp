@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/aligned.h"
 #include "camera/base_impl.h"
 #include "base/clock.h"
 #include "base/log.h"
@@ -232,7 +233,7 @@ HRESULT BaseImpl::get_FrameRateV2(unsigned* nFrame, unsigned* nTime, unsigned* n
 void BaseImpl::TrimFreeQueue() {
   std::lock_guard<std::mutex> lock(queueMutex);
   while (pullBuffersAllocated > queueLength && !freeQueue.empty() && freeQueue.back().buffer) {
-    std::free(freeQueue.back().buffer);
+    AlignedFree(freeQueue.back().buffer);
     freeQueue.pop_back();
     --pullBuffersAllocated;
   }
@@ -341,7 +342,7 @@ bool TakeOutput(BaseImpl& c, bool still, Output* out) {
     // Made at the first frame, and again only after a change of format made
     // the frames larger.
     if (!c.pushBuffer || c.pushBufferBytes < needed) {
-      std::free(c.pushBuffer);
+      AlignedFree(c.pushBuffer);
       c.pushBuffer = StreamWorker::AllocateBuffer(needed);
       c.pushBufferBytes = c.pushBuffer ? needed : 0;
       if (!c.pushBuffer) {
@@ -378,7 +379,7 @@ bool TakeOutput(BaseImpl& c, bool still, Output* out) {
         return false;
       }
       if (out->record.capacity < needed) {
-        std::free(out->record.buffer);
+        AlignedFree(out->record.buffer);
         out->record.buffer = StreamWorker::AllocateBuffer(needed);
         out->record.capacity = out->record.buffer ? static_cast<uint32_t>(needed) : 0;
         if (!out->record.buffer) {
