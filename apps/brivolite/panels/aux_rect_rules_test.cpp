@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "window_test_support.h"
+
 #include <QCheckBox>
 #include <QSettings>
 
@@ -81,11 +83,10 @@ class RegionCamera : public HvCamera {
   void onPanelHideStatusChanged(int) override { emit auxRectChanged(); }
 };
 
-TEST(RegionOverlays, TheLiveTabShowsEachRegionWhileItsPanelUsesIt) {
-  g_lib = nullptr;
-  QSettings(get__APP_ORG_NAME(), get__CFG_NAME()).clear();
+class RegionOverlays : public WindowTest {};
+
+TEST_F(RegionOverlays, TheLiveTabShowsEachRegionWhileItsPanelUsesIt) {
   {
-    MapLoader ml;
     MainWindow w;
     RegionCamera* cam = nullptr;
     HvVideoView* view = nullptr;
@@ -125,7 +126,6 @@ TEST(RegionOverlays, TheLiveTabShowsEachRegionWhileItsPanelUsesIt) {
     EXPECT_TRUE(wb->m_bHidden);
     w.ctrlPanel->closeDevice();
   }
-  QSettings(get__APP_ORG_NAME(), get__CFG_NAME()).clear();
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "window_test_support.h"
+
 #include <QAction>
 #include <QButtonGroup>
 #include <QLabel>
@@ -198,15 +200,7 @@ TEST(AutoCaptureDlg, TheCameraCapturesEveryFrameOrWithoutLimitWhenTheBoxesAreOff
   EXPECT_EQ(dlg.interval(), 3600);
 }
 
-class DialogWindowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    g_lib = nullptr;
-    QSettings(get__APP_ORG_NAME(), get__CFG_NAME()).clear();
-  }
-  void TearDown() override { QSettings(get__APP_ORG_NAME(), get__CFG_NAME()).clear(); }
-  MapLoader ml;
-};
+class DialogWindowTest : public WindowTest {};
 
 TEST_F(DialogWindowTest, TheTriggerOptionsReachTheWindowOnlyOnOk) {
   MainWindow w;

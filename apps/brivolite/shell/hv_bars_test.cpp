@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "window_test_support.h"
+
 #include <QAction>
 #include <QDockWidget>
 #include <QGroupBox>
@@ -153,11 +155,10 @@ TEST(AdvBar, OneModeAtATimeAndResetStopsTheOneThatRuns) {
   EXPECT_EQ(modes.size(), 4);
 }
 
-TEST(AdvBar, ClosingAProcessingTabStopsItsModeAndWithoutACameraDisablesTheBar) {
-  g_lib = nullptr;
-  QSettings(get__APP_ORG_NAME(), get__CFG_NAME()).clear();
+class BarWindowTest : public WindowTest {};
+
+TEST_F(BarWindowTest, ClosingAProcessingTabStopsItsModeAndWithoutACameraDisablesTheBar) {
   {
-    MapLoader ml;
     MainWindow w;
     ASSERT_NE(w.advBar, nullptr);
     w.advBar->enableAdv(true);
@@ -172,14 +173,10 @@ TEST(AdvBar, ClosingAProcessingTabStopsItsModeAndWithoutACameraDisablesTheBar) {
     EXPECT_FALSE(w.advBar->evfAction->isEnabled());
     EXPECT_FALSE(w.advBar->edfAction->isEnabled());
   }
-  QSettings(get__APP_ORG_NAME(), get__CFG_NAME()).clear();
 }
 
-TEST(SideDocks, TheColumnFoldsIntoTheDockBarAndBackInItsOrder) {
-  g_lib = nullptr;
-  QSettings(get__APP_ORG_NAME(), get__CFG_NAME()).clear();
+TEST_F(BarWindowTest, TheColumnFoldsIntoTheDockBarAndBackInItsOrder) {
   {
-    MapLoader ml;
     MainWindow w;
     w.show();
     const QList<HvPanel*> order = w.ctrlPanel->visiblePanels();
@@ -207,7 +204,6 @@ TEST(SideDocks, TheColumnFoldsIntoTheDockBarAndBackInItsOrder) {
     }
     EXPECT_TRUE(order[1]->isVisible());
   }
-  QSettings(get__APP_ORG_NAME(), get__CFG_NAME()).clear();
 }
 
 }  // namespace

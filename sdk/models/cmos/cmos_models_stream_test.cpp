@@ -4,14 +4,24 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 #include "models/cmos/cmos_camera_test_support.h"
 #include "testing/family_device.h"
-#include "testing/image_events.h"
 
 namespace brivo::testing {
 namespace {
+
+// Under a sanitizer a full frame of the USB3 sensors (up to 18 megapixels, read
+// twice) costs seconds, so those products pull their smallest resolution
+// there; the plain build and the usbfs runs pull every resolution.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kEveryUsb3Resolution = false;
+#else
+constexpr bool kEveryUsb3Resolution = true;
+#endif
 
 struct Product {
   uint16_t id;
@@ -22,7 +32,7 @@ class CmosModelsStream : public CmosCameraRig {
  protected:
   // Opens each product and pulls an image of every resolution; scene frames
   // or the emulator's cheaper test pattern.
-  void PullEveryResolution(std::initializer_list<Product> products, bool scene) {
+  void PullEveryResolution(std::initializer_list<Product> products, bool scene, bool smallestOnly = false) {
     for (const Product& p : products) {
       SCOPED_TRACE(p.code);
       Attach(p.id, p.code, false);
@@ -32,12 +42,12 @@ class CmosModelsStream : public CmosCameraRig {
       device->Attach(*cam);
       ASSERT_NE(Open(), nullptr);
       const PylvexModel* m = Impl()->Model();
-      for (uint32_t r = 0; r < m->preview; ++r) {
+      for (uint32_t r = smallestOnly ? m->preview - 1 : 0; r < m->preview; ++r) {
         SCOPED_TRACE(r);
         ASSERT_EQ(handle->put_eSize(r), S_OK);
         Images images;
         ASSERT_EQ(handle->Start(nullptr, nullptr, nullptr, nullptr, nullptr, &Images::On, &images, 0), S_OK);
-        ASSERT_TRUE(images.WaitFor(2, std::chrono::seconds(60)));
+        ASSERT_TRUE(images.WaitFor(2));
         std::vector<uint8_t> image(static_cast<size_t>(m->res[r].width) * m->res[r].height * 3 + 4 * m->res[r].height);
         PylvexFrameInfoV2 info{};
         ASSERT_EQ(handle->PullImageWithRowPitchV2(image.data(), 24, 0, &info), S_OK);
@@ -63,7 +73,9 @@ TEST_F(CmosModelsStream, EveryProductPullsEveryResolution) {
                        {0x3510, "Jv17"},
                        {0x3511, "Jv17"},
                        {0x4510, "Jv17"},
-                       {0x4511, "Jv17"}},
+                       {0x4511, "Jv17"},
+                       {0x1142, "Jv22"},
+                       {0x1143, "Jv22"}},
                       true);
 }
 
@@ -81,11 +93,12 @@ TEST_F(CmosModelsStream, Usb3ProductsPullEveryResolution) {
                        {0x4014, "Jv20"},
                        {0x4B14, "Jv20"},
                        {0x3018, "Jv21"},
-                       {0x4018, "Jv21"},
-                       {0x1142, "Jv22"},
-                       {0x1143, "Jv22"}},
+                       {0x4018, "Jv21"}},
                       false);
 }
+
+// The 18-megapixel frames with the extra bytes of the ISP, on both links.
+TEST_F(CmosModelsStream, Jv22PullsEveryResolution) { PullEveryResolution({{0x1142, "Jv22"}, {0x1143, "Jv22"}}, false); }
 
 }  // namespace
 }  // namespace brivo::testing
