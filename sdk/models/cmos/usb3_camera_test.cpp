@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <vector>
 
 #include "models/cmos/cmos_camera_test_support.h"
@@ -13,27 +10,6 @@
 
 namespace brivo::testing {
 namespace {
-
-struct Images {
-  std::mutex lock;  // guards count
-  std::condition_variable changed;
-  unsigned count = 0;
-  static void On(uint32_t event, void* ctx) {
-    auto* s = static_cast<Images*>(ctx);
-    if (event != PYLVEX_EVENT_IMAGE) return;
-    std::lock_guard<std::mutex> l(s->lock);
-    ++s->count;
-    s->changed.notify_all();
-  }
-  unsigned Count() {
-    std::lock_guard<std::mutex> l(lock);
-    return count;
-  }
-  bool WaitFor(unsigned n) {
-    std::unique_lock<std::mutex> l(lock);
-    return changed.wait_for(l, std::chrono::seconds(30), [&] { return count >= n; });
-  }
-};
 
 class Usb3Camera : public CmosCameraRig {};
 
@@ -86,9 +62,9 @@ TEST_F(Usb3Camera, Jv21TemperatureFollowsTheFlagRules) {
     HRESULT result;
     short tenths;
   };
-  // -270.7 degrees is outside the range the flag allows; a reading beyond 16
-  // bits of tenths fails in the model and writes nothing.
-  for (const Case& c : {Case{363, S_OK, 253}, Case{400, S_OK, 555}, Case{0, E_FAIL, -2707}, Case{0xFFFF, E_FAIL, 9}}) {
+  // -270.7 degrees is outside the range the flag allows, and a reading of
+  // 0xFFFF would wrap in 16 bits: both fail and write nothing.
+  for (const Case& c : {Case{363, S_OK, 253}, Case{400, S_OK, 555}, Case{0, E_FAIL, 9}, Case{0xFFFF, E_FAIL, 9}}) {
     cam->Sensor().Set(0x30B2, c.raw);
     short t = 9;
     EXPECT_EQ(handle->get_Temperature(&t), c.result) << c.raw;
