@@ -108,7 +108,7 @@ TEST_F(Camera2630, EveryProductStreamsEveryResolution) {
 
 // The direct twins stream from the plain CMOS sensor's device side.
 TEST(CameraTwin, EveryResolutionStreams) {
-  for (const uint16_t id : {uint16_t{0x1186}, uint16_t{0x1187}}) {
+  for (const uint16_t id : {uint16_t{0x1188}, uint16_t{0x1186}, uint16_t{0x1187}}) {
     SCOPED_TRACE(id);
     EmulatedBus bus;
     usb::SetBackend(&bus);
