@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "base/clock.h"
-#include "models/cmos/cmos_test_support.h"
+#include "models/cmos/usb2_8mp_test_support.h"
 
 namespace brivo {
 namespace {
 
 using testing::Cat;
+using testing::Mp8ClockSetUp;
+using testing::Mp8Window;
 using testing::P;
 using testing::Seq;
 using testing::W;
@@ -24,17 +26,6 @@ class Jv23 : public testing::CmosRig<CJv23> {
     cam->Sensor().Set(0, 0x2C03);
     helper.exposure = 300000;
   }
-  static Seq Tables() {
-    return {W(0x0100, 0),     W(0x0104, 0x100), W(0x0300, 4),    W(0x0302, 1),     W(0x0308, 8),
-            W(0x030A, 1),     W(0x0304, 4),     W(0x0306, 0x30), W(0x0104, 0),     P(20),
-            W(0x31AE, 0x301), W(0x3064, 0x805), W(0x3170, 0x71), W(0x301A, 0x10DE)};
-  }
-  static Seq Window(unsigned c0, unsigned c1, unsigned r0, unsigned r1, unsigned mode, unsigned timing, unsigned w,
-                    unsigned h, unsigned frame, unsigned line) {
-    return {W(0x0104, 0x100), W(0x0344, c0),     W(0x0348, c1),   W(0x0346, r0), W(0x034A, r1),
-            W(0x3040, mode),  W(0x3016, timing), W(0x0400, 0),    W(0x0404, 16), W(0x034C, w),
-            W(0x034E, h),     W(0x300A, frame),  W(0x300C, line), W(0x0104, 0)};
-  }
 };
 
 TEST_F(Jv23, OpenWaitsForTheIdThenWritesTablesWindowAndExposure) {
@@ -44,8 +35,8 @@ TEST_F(Jv23, OpenWaitsForTheIdThenWritesTablesWindowAndExposure) {
   ASSERT_EQ(dev->OpenCamera(0), S_OK);
   // 300000 us at 72 MHz over the line 10168: 2124 lines.
   EXPECT_EQ(Since(), Cat({{"req 10 in 0/0", P(30), "req 10 in 0/0", P(30), "req 10 in 0/0"},
-                          Tables(),
-                          Window(72, 3655, 8, 2755, 65, 289, 3584, 2748, 2891, 10168),
+                          Mp8ClockSetUp(0x30),
+                          Mp8Window(72, 3655, 8, 2755, 65, 289, 3584, 2748, 2891, 10168),
                           {W(0x3012, 2124)}}));
   EXPECT_EQ(helper.calls.front(), "InitPipeLineStep1 0 3584x2748");
   Mark();
@@ -148,7 +139,7 @@ TEST_F(Jv23, StillAtOnceThenThePreviewWindowWithTheNextFrame) {
   EXPECT_TRUE(Since().empty());
   dev->ApplyPendingRoi(nullptr, nullptr);
   // Index 2 at speed 3, skipped: 2W + 600 = 2392 over the floor 2096.
-  EXPECT_EQ(Since(), Cat({Window(80, 3657, 12, 2741, 455, 289, 896, 684, 900, 2392), {W(0x3012, 9030)}}));
+  EXPECT_EQ(Since(), Cat({Mp8Window(80, 3657, 12, 2741, 455, 289, 896, 684, 900, 2392), {W(0x3012, 9030)}}));
 }
 
 }  // namespace
