@@ -266,6 +266,7 @@ FrameGeometry SonyFamilyDevice::FrameStart(const FrameGeometry&) {
   const SensorReadout r = ReadoutLocked();
   framePixels_ = r.width * r.height * (r.bits > 8 ? 2 : 1);
   frameTrailer_ = TrailerLocked();
+  frameShort_ = trailerShort_ != 0;
   frameStamped_ = profile_.fixedTrailer == 0 && Fpga(kRegTrailer) == 1 && frameTrailer_ >= 12;
   FrameGeometry g;
   g.frameLength = framePixels_ + frameTrailer_;
@@ -300,6 +301,7 @@ const std::vector<uint8_t>* SonyFamilyDevice::FrameContent(uint32_t frame) {
     pixels = framePixels_;
     trailer = frameTrailer_;
     stamped = frameStamped_;
+    if (frameShort_) shortSequences_.push_back(frame + sequenceSkip_);
   }
   bool keep;
   {
@@ -350,6 +352,10 @@ void SonyFamilyDevice::SkipSequence(uint32_t n) {
 void SonyFamilyDevice::ShortenTrailer(uint32_t bytes) {
   std::lock_guard<std::mutex> l(lock_);
   trailerShort_ = bytes;
+}
+std::vector<uint32_t> SonyFamilyDevice::ShortSequences() const {
+  std::lock_guard<std::mutex> l(lock_);
+  return shortSequences_;
 }
 
 uint32_t SonyFamilyDevice::SequenceOf(uint32_t frame) const {

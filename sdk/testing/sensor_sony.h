@@ -98,6 +98,8 @@ class SonyFamilyDevice final : public FamilyDevice {
   void SkipSequence(uint32_t n);
   // The next frames' trailers are this many bytes shorter (a firmware fault).
   void ShortenTrailer(uint32_t bytes);
+  // Sequence numbers of the frames sent with a shortened trailer.
+  std::vector<uint32_t> ShortSequences() const;
 
   // What the stream looks like now.
   bool Streaming() const;
@@ -136,6 +138,8 @@ class SonyFamilyDevice final : public FamilyDevice {
   uint64_t tickBase_ = 0;
   uint32_t sequenceSkip_ = 0;
   uint32_t trailerShort_ = 0;
+  bool frameShort_ = false;
+  std::vector<uint32_t> shortSequences_;
   // The frame in flight, as announced.
   uint32_t framePixels_ = 0, frameTrailer_ = 0;
   bool frameStamped_ = false;

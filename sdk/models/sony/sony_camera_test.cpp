@@ -4,6 +4,7 @@
 // short, and the failed open that the next start retries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -186,17 +187,21 @@ TEST_F(SonyCameraObject, SequenceGapsAreCountedAndShortFramesDropped) {
   device->SkipSequence(5);  // the camera lost frames of its own
   ASSERT_TRUE(frames.WaitFor(frames.Snapshot().size() + 2));
   // A trailer cut short: the frame is shorter than image plus trailer.
+  // Wait for short frames sent, not for a time: a loaded machine may make none in a fixed sleep.
   device->ShortenTrailer(8);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const size_t during = frames.Snapshot().size();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_LE(frames.Snapshot().size(), during + 1) << "short frames are not delivered";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (device->ShortSequences().size() < 3 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   device->ShortenTrailer(0);
+  const std::vector<uint32_t> shortened = device->ShortSequences();
+  ASSERT_GE(shortened.size(), 3u);
   ASSERT_TRUE(frames.WaitFor(frames.Snapshot().size() + 2));
   EXPECT_EQ(handle->Stop(), S_OK);
   const auto infos = frames.Snapshot();
   uint32_t jumps = 0;
-  for (size_t i = 1; i < infos.size(); ++i) {
+  for (size_t i = 0; i < infos.size(); ++i) {
+    EXPECT_EQ(std::count(shortened.begin(), shortened.end(), infos[i].seq), 0) << "short frame " << infos[i].seq;
+    if (i == 0) continue;
     EXPECT_EQ(infos[i].flag, 3u);
     EXPECT_GT(infos[i].seq, infos[i - 1].seq);
     if (infos[i].seq != infos[i - 1].seq + 1) ++jumps;

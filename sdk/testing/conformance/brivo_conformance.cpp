@@ -261,7 +261,8 @@ class Conformance {
       uint32_t fourcc = 0, bpp = 0;
       const HRESULT r = Pylvex_get_RawFormat(h_, &fourcc, &bpp);
       const std::string cc(reinterpret_cast<const char*>(&fourcc), 4);
-      const bool known = cc == "GBRG" || cc == "RGGB" || cc == "BGGR" || cc == "GRBG" || cc == "Y800" || cc == "Y16 " || cc == "YYYY";
+      const bool known =
+          cc == "GBRG" || cc == "RGGB" || cc == "BGGR" || cc == "GRBG" || cc == "Y800" || cc == "Y16 " || cc == "YYYY";
       Report(r >= 0 && known && bpp >= 8 && bpp <= 16, at + ": raw format " + cc, Fmt("%ld bits", bpp));
     }
     unsigned frames = 0, ms = 0, total = 0;
@@ -447,12 +448,27 @@ class Conformance {
     h_ = Pylvex_Open(dev_.id);
   }
 
+  // Where the chart checks look: the full resolution in the whole form, else
+  // the smallest one if it shows the whole field. The patch means sample the
+  // middle of each patch, so a shape a few per cent off the full one still
+  // finds them; a resolution that crops to another shape is checked at the full one.
+  unsigned ChartResolution() {
+    if (full_) return 0;
+    const unsigned last = static_cast<unsigned>(Pylvex_get_ResolutionNumber(h_) - 1);
+    int w0 = 0, h0 = 0, wl = 0, hl = 0;
+    if (Pylvex_get_Resolution(h_, 0, &w0, &h0) < 0 || Pylvex_get_Resolution(h_, last, &wl, &hl) < 0 || h0 <= 0 ||
+        hl <= 0)
+      return 0;
+    const double full = static_cast<double>(w0) / h0, small = static_cast<double>(wl) / hl;
+    return std::abs(full - small) <= 0.02 * full ? last : 0;
+  }
+
   // The delivered image shows the chart: each colour patch's strongest
   // channel is the chart's, white is far brighter than black, the grey ramp rises.
   void Chart() {
     if (!chart_ || !h_) return;
     Arm("chart");
-    Pylvex_put_eSize(h_, 0);
+    Pylvex_put_eSize(h_, ChartResolution());
     Pylvex_put_Option(h_, PYLVEX_OPTION_UPSIDE_DOWN, 1);
     int w = 0, ht = 0;
     Pylvex_get_Size(h_, &w, &ht);
@@ -514,14 +530,7 @@ class Conformance {
     Pylvex_get_RawFormat(h_, &fourcc, &bpp);
     const std::string cc(reinterpret_cast<const char*>(&fourcc), 4);
     const unsigned bytes = bpp > 8 ? 2 : 1;
-    unsigned last = static_cast<unsigned>(Pylvex_get_ResolutionNumber(h_) - 1);
-    // The chart's patches stand where the frame shows the whole field: a
-    // resolution that crops it to another shape is checked at the full one.
-    int w0 = 0, h0 = 0, wl = 0, hl = 0;
-    if (Pylvex_get_Resolution(h_, 0, &w0, &h0) >= 0 && Pylvex_get_Resolution(h_, last, &wl, &hl) >= 0 &&
-        static_cast<int64_t>(w0) * hl != static_cast<int64_t>(wl) * h0)
-      last = 0;
-    Pylvex_put_eSize(h_, full_ ? 0 : last);
+    Pylvex_put_eSize(h_, ChartResolution());
     int w = 0, ht = 0;
     Pylvex_get_Size(h_, &w, &ht);
     Events& ev = events_.Reset();
