@@ -3,13 +3,16 @@
 # starts it (arguments go to the program: image files to open). When no camera of the catalogue is on the
 # USB bus it starts the program under brivo-emucam with an emulated camera (product 0x6310 unless
 # BRIVO_DEMO_PRODUCT says otherwise); on a machine without a display it says so and runs it under Xvfb
-# (BRIVOLITE_SCREENSHOT=FILE.png then saves a picture of the screen and ends the program).
+# (with BRIVOLITE_SCREENSHOT=FILE.png it runs the test build's brivolite-walk instead, which opens the camera,
+# saves a picture of the screen and ends; the program itself has no such switch).
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BRIVO_BUILD_DIR:-$top/build}/main"
 "$top/scripts/install-deps.sh"
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc)" --target brivo BrivoLite brivo-emucam
+targets=(brivo BrivoLite brivo-emucam)
+[[ -n "${BRIVOLITE_SCREENSHOT:-}" ]] && targets+=(brivolite-walk)
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 
 # The catalogue's cameras carry vendor id 0x0547.
 camera_attached() {
@@ -21,6 +24,9 @@ camera_attached() {
 }
 
 cmd=("$build/bin/BrivoLite" "$@")
+if [[ -n "${BRIVOLITE_SCREENSHOT:-}" ]]; then
+  cmd=("$build/bin/brivolite-walk" --walk 1 --screenshot "$BRIVOLITE_SCREENSHOT" "$@")
+fi
 if ! camera_attached; then
   product="${BRIVO_DEMO_PRODUCT:-0x6310}"
   echo "no camera attached: starting BrivoLite with an emulated camera (product $product)"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The one test command: installs what is missing, configures, builds and runs
-# every test; then runs the unit tests again under AddressSanitizer +
+# every test; cross-builds the Windows library and runs its tests under Wine;
+# then runs the unit tests again under AddressSanitizer +
 # UndefinedBehaviorSanitizer and the streaming tests under ThreadSanitizer.
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -13,6 +14,13 @@ echo "== build and run every test"
 cmake -S "$top" -B "$build/main" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIVO_BENCH=ON >/dev/null
 cmake --build "$build/main" -j "$jobs"
 ctest --test-dir "$build/main" -j "$jobs" --output-on-failure --no-tests=error --timeout 300
+
+echo "== Windows library (mingw-w64) and its tests under Wine"
+"$top/scripts/windows-deps.sh" "$build/windows-deps"
+cmake -S "$top" -B "$build/windows" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchains/mingw-w64-x86_64.cmake" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIVO_WINDOWS_DEPS="$build/windows-deps" >/dev/null
+cmake --build "$build/windows" -j "$jobs"
+ctest --test-dir "$build/windows" -j "$jobs" -L windows --output-on-failure --no-tests=error --timeout 300
 
 echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S "$top" -B "$build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRIVO_BENCH=OFF -DBRIVO_SANITIZE=address >/dev/null

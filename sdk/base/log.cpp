@@ -1,12 +1,16 @@
 #include "base/log.h"
 
+#if !defined(_WIN32)
 #include <sys/syscall.h>
 #include <unistd.h>
+#endif
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#if !defined(_WIN32)
 #include <pwd.h>
+#endif
 
 #include "base/clock.h"
 
@@ -14,6 +18,8 @@ namespace brivo {
 
 std::atomic<uint32_t> PrivateFlags{0};
 
+#if !defined(_WIN32)
+// The Windows build's log sink is in sdk/platform/windows.
 namespace {
 // Written once at load (or by tests before logging threads exist).
 FILE* g_log = nullptr;
@@ -42,6 +48,8 @@ void CloseLogFile() {
   g_log = nullptr;
 }
 
+#endif
+
 int FormatLogLine(char* buf, int size, uint32_t ms, uint32_t tid, const char* text) {
   int n = std::snprintf(buf, static_cast<size_t>(size), "[%u:%02u:%02u.%03u][%u]%s\n", ms / 3600000u,
                         (ms / 1000u % 3600u) / 60u, ms / 1000u % 60u, ms % 1000u, tid, text);
@@ -53,6 +61,7 @@ int FormatLogLine(char* buf, int size, uint32_t ms, uint32_t tid, const char* te
   return n < 0 ? 0 : n;
 }
 
+#if !defined(_WIN32)
 void LogPrint(const char* format, ...) {
   FILE* f = g_log;
   if (!f) return;
@@ -67,6 +76,7 @@ void LogPrint(const char* format, ...) {
   std::fwrite(line, 1, static_cast<size_t>(n), f);
   if (PrivateFlags.load(std::memory_order_relaxed) & LOG_FLUSH) std::fflush(f);
 }
+#endif
 
 namespace {
 template <typename T>

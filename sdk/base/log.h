@@ -25,7 +25,12 @@ void CloseLogFile();
 
 // Writes "[h:mm:ss.mmm][tid]text\n"; does nothing without a log file. The level
 // test is the caller's.
+#if defined(_WIN32)
+// The C99 printf of mingw (__USE_MINGW_ANSI_STDIO), which knows %hh and %z.
+void LogPrint(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
+#else
 void LogPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
+#endif
 
 // Table dumps, written only with both LOG_TABLES and LOG_TRACE set.
 void LogByteTable(const char* name, const uint8_t* table, uint8_t lastIndex);

@@ -1,8 +1,10 @@
 #include "base/process.h"
 
-#include <fcntl.h>
 #include <sched.h>
+#if !defined(_WIN32)
+#include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -15,6 +17,9 @@ int32_t CpuCount = 1;
 bool UsbZeroCopySupported = false;
 std::atomic<bool> UsbZeroCopyEnabled{true};
 
+#if !defined(_WIN32)
+// The Windows build keeps processors awake with its CPU wake threads instead
+// (sdk/platform/windows).
 namespace {
 std::atomic<int32_t> g_low_latency_holders{0};
 int g_low_latency_fd = -1;
@@ -49,6 +54,7 @@ void SetLowLatency(bool on) {
 }
 
 int32_t LowLatencyHolders() { return g_low_latency_holders.load(); }
+#endif
 
 int ApplyThreadPriority(pthread_t thread, int32_t packed) {
   sched_param p{};

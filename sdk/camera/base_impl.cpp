@@ -1,5 +1,6 @@
 // Camera object: construction, interface lookup, companions, notifications,
 // the first device start and the restore of the stored device state.
+#include "base/aligned.h"
 #include "camera/base_impl.h"
 
 #include <algorithm>
@@ -59,7 +60,7 @@ CameraBufferImpl::CameraBufferImpl(uint32_t size) : rawSize(size) {
   const size_t bytes = (static_cast<size_t>(std::max<uint32_t>(size, 1)) + 1023) / 1024 * 1024;
   for (FrameNode& n : nodes) {
     // A slot without memory stays without a buffer; nothing is reported here.
-    n.ownBuffer = static_cast<uint8_t*>(std::aligned_alloc(1024, bytes));
+    n.ownBuffer = static_cast<uint8_t*>(AlignedAlloc(1024, bytes));
     if (n.ownBuffer) std::memset(n.ownBuffer, 0, bytes);
   }
   Rebuild();
@@ -68,7 +69,7 @@ CameraBufferImpl::CameraBufferImpl(uint32_t size) : rawSize(size) {
 }
 
 CameraBufferImpl::~CameraBufferImpl() {
-  for (FrameNode& n : nodes) std::free(n.ownBuffer);
+  for (FrameNode& n : nodes) AlignedFree(n.ownBuffer);
 }
 
 void CameraBufferImpl::PushFreeFrame(FrameNode* node) {
@@ -147,11 +148,11 @@ BaseImpl::BaseImpl(uint32_t rawFrameSize, uint32_t defPreview, const PylvexModel
 BaseImpl::~BaseImpl() {
   // The caller stopped the camera; what the stop left is freed here.
   std::lock_guard<std::mutex> lock(queueMutex);
-  for (QueueRecord& r : freeQueue) std::free(r.buffer);
-  for (QueueRecord& r : readyQueue) std::free(r.buffer);
-  for (QueueRecord& r : stillQueue) std::free(r.buffer);
-  for (void* b : stillBufferPool) std::free(b);
-  std::free(pushBuffer);
+  for (QueueRecord& r : freeQueue) AlignedFree(r.buffer);
+  for (QueueRecord& r : readyQueue) AlignedFree(r.buffer);
+  for (QueueRecord& r : stillQueue) AlignedFree(r.buffer);
+  for (void* b : stillBufferPool) AlignedFree(b);
+  AlignedFree(pushBuffer);
   freeQueue.clear();
   readyQueue.clear();
   stillQueue.clear();

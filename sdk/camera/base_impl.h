@@ -532,6 +532,7 @@ class BaseImpl : public PylvexImplBase, public PylvexImplCallback {
   std::unique_ptr<WaitState> parkWait = WaitState::Create(0);  // set when the grabber parks for a still
   bool histogramWide = false;
   bool rawMode = false;
+  std::vector<uint8_t> rawFitBuffer;  // fill-buffer thread: a raw frame fitted to the output size
 
   std::mutex stillMutex;  // guards stillRequests; stillPending is set and cleared under it
   std::deque<StillRequest> stillRequests;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/aligned.h"
 #include "camera/base_impl.h"
 #include "base/clock.h"
 #include "base/log.h"
@@ -19,6 +20,7 @@
 #include "kernels/binning.h"
 #include "kernels/convert.h"
 #include "kernels/tables.h"
+#include "pipeline/raw_fit.h"
 
 namespace brivo {
 
@@ -231,7 +233,7 @@ HRESULT BaseImpl::get_FrameRateV2(unsigned* nFrame, unsigned* nTime, unsigned* n
 void BaseImpl::TrimFreeQueue() {
   std::lock_guard<std::mutex> lock(queueMutex);
   while (pullBuffersAllocated > queueLength && !freeQueue.empty() && freeQueue.back().buffer) {
-    std::free(freeQueue.back().buffer);
+    AlignedFree(freeQueue.back().buffer);
     freeQueue.pop_back();
     --pullBuffersAllocated;
   }
@@ -340,7 +342,7 @@ bool TakeOutput(BaseImpl& c, bool still, Output* out) {
     // Made at the first frame, and again only after a change of format made
     // the frames larger.
     if (!c.pushBuffer || c.pushBufferBytes < needed) {
-      std::free(c.pushBuffer);
+      AlignedFree(c.pushBuffer);
       c.pushBuffer = StreamWorker::AllocateBuffer(needed);
       c.pushBufferBytes = c.pushBuffer ? needed : 0;
       if (!c.pushBuffer) {
@@ -377,7 +379,7 @@ bool TakeOutput(BaseImpl& c, bool still, Output* out) {
         return false;
       }
       if (out->record.capacity < needed) {
-        std::free(out->record.buffer);
+        AlignedFree(out->record.buffer);
         out->record.buffer = StreamWorker::AllocateBuffer(needed);
         out->record.capacity = out->record.buffer ? static_cast<uint32_t>(needed) : 0;
         if (!out->record.buffer) {
@@ -455,6 +457,17 @@ bool PrepareFrame(BaseImpl& c, FrameNode* node, Output& out, bool still, bool pr
   const bool raw = c.rawMode && !processOnly;
   uint8_t* frame = node->image;
   auto* dst = static_cast<uint8_t*>(out.image);
+
+  // A mode read at another size than its output (the field CCDs' binned
+  // modes): raw samples are fitted to the output size first, so that the
+  // delivered frame is the image its header describes.
+  if (raw && c.helper && c.helper->procWidth > 0 && c.helper->procHeight > 0 &&
+      (c.helper->procWidth != W || c.helper->procHeight != H) && W > 0 && H > 0) {
+    c.rawFitBuffer.resize(static_cast<size_t>(W) * static_cast<size_t>(H) * bps);
+    FitRawOutputSize(frame, c.helper->procWidth, c.helper->procHeight, c.rawFitBuffer.data(), W, H,
+                     static_cast<int>(bps));
+    frame = c.rawFitBuffer.data();
+  }
 
   int32_t width = W, height = H;
   PLRect region{};

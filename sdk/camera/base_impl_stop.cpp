@@ -14,6 +14,7 @@
 #include <exception>
 #include <mutex>
 
+#include "base/aligned.h"
 #include "camera/base_impl.h"
 #include "base/log.h"
 #include "base/process.h"
@@ -95,7 +96,7 @@ std::atomic<std::thread::id>* StreamWorker::SlotId(BaseImpl& c, int which) {
 
 void* StreamWorker::AllocateBuffer(size_t bytes) {
   const size_t size = (std::max<size_t>(bytes, 1) + 1023) / 1024 * 1024;
-  void* p = std::aligned_alloc(1024, size);
+  void* p = AlignedAlloc(1024, size);
   if (p) std::memset(p, 0, size);
   return p;
 }
@@ -140,7 +141,7 @@ void StreamWorker::ReleaseDeferred(BaseImpl& c) {
     if (!c.retiredThreads.empty()) return;
   }
   std::lock_guard<std::mutex> lock(c.queueMutex);
-  for (void* b : c.deferredBuffers) std::free(b);
+  for (void* b : c.deferredBuffers) AlignedFree(b);
   c.deferredBuffers.clear();
 }
 
@@ -165,7 +166,7 @@ void StreamWorker::ThreadExit(BaseImpl& c) {
   // Every other stream thread has ended: this one owns the camera now.
   {
     std::lock_guard<std::mutex> lock(c.queueMutex);
-    for (void* b : c.deferredBuffers) std::free(b);
+    for (void* b : c.deferredBuffers) AlignedFree(b);
     c.deferredBuffers.clear();
   }
   BRIVO_TRACE("%s: -->", "close");
@@ -326,7 +327,7 @@ void StreamWorker::StopAll(BaseImpl& c, bool deferBuffers) {
       if (deferBuffers)
         out.push_back(b);
       else
-        std::free(b);
+        AlignedFree(b);
     };
     release(c.pushBuffer);
     c.pushBuffer = nullptr;

@@ -1,7 +1,9 @@
 #include "camera/library_load.h"
 
+#if !defined(_WIN32)
 #include <sys/utsname.h>
 #include <unistd.h>
+#endif
 
 #include <mutex>
 
@@ -15,6 +17,9 @@
 
 namespace brivo {
 
+#if !defined(_WIN32)
+// The Windows build's start-up (registry switches, processor count) is in
+// sdk/platform/windows.
 void InitDll() {
   DetectCpuFeatures();
   long n = sysconf(_SC_NPROCESSORS_ONLN);
@@ -24,6 +29,7 @@ void InitDll() {
   if (uname(&u) != 0) return;
   UsbZeroCopySupported = KernelReleaseSupportsZeroCopy(u.release);
 }
+#endif
 
 namespace {
 // The kernels write their trace lines through the library's log.

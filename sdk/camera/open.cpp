@@ -10,6 +10,7 @@
 #include "camera/entry.h"
 #include "base/log.h"
 #include "usb/enumerate.h"
+#include "usb/windows_id.h"
 
 namespace brivo {
 
@@ -21,7 +22,12 @@ void ApplyOpenParameters(const std::string& paramText, ConfigStoreParams* params
     boost::algorithm::split(parts, piece, boost::algorithm::is_any_of("="));
     if (parts.size() > 2) continue;  // more than one "=": ignored
     const std::string& name = parts[0];
-    if (name == "eeprom" || name == "ini" || name == "json") {
+#if defined(_WIN32)
+    const bool registry = name == "registry";  // the Windows builds' fourth store
+#else
+    const bool registry = false;
+#endif
+    if (name == "eeprom" || name == "ini" || name == "json" || registry) {
       params->kind = name[0];
       if (parts.size() == 2) params->location = parts[1];
       BRIVO_TRACE("%s: %c, %s", "parse", params->kind, params->location.c_str());
@@ -57,7 +63,15 @@ HRESULT ParseOpenString(const char* openString, OpenRequest* out) {
     BRIVO_TRACE("%s: id = %s, param = %s", "Pylvex_Open_Internal", id.c_str(), paramText.c_str());
   }
   unsigned short b = 0, a = 0, v = 0, p = 0;
-  if (std::sscanf(id.c_str(), "hv-%hu-%hu-%hu-%hu", &b, &a, &v, &p) < 4) return E_INVALIDARG;
+  uint16_t winVendor = 0, winProduct = 0;
+  unsigned driverIndex = 0;
+  if (std::sscanf(id.c_str(), "hv-%hu-%hu-%hu-%hu", &b, &a, &v, &p) < 4) {
+    // The Windows forms: a WinUSB path or a driver id.
+    const bool path = id[0] == '\\' && ParseWinUsbPath(id.c_str(), &winVendor, &winProduct);
+    if (!path && !(id[0] != '\\' && ParseDriverId(id.c_str(), &driverIndex, &winProduct))) return E_INVALIDARG;
+    v = winVendor ? winVendor : 0x0547;
+    p = winProduct;
+  }
   out->id = id;
   out->bus = b;
   out->address = a;
@@ -90,12 +104,18 @@ IPylvex* OpenInternal(const char* openString) {
 
 namespace {
 IPylvex* OpenFirst(char marker) {
+#if defined(_WIN32)
+  // The Windows exports open the first listed camera themselves.
+  (void)marker;
+  return nullptr;
+#else
   PylvexDeviceV2 devices[PYLVEX_MAX];
   if (EnumDevices(devices, false) == 0) return nullptr;
   if (!marker) return OpenInternal(devices[0].id);
   char text[128];
   std::snprintf(text, sizeof text, "%c%s", marker, devices[0].id);
   return OpenInternal(text);
+#endif
 }
 }  // namespace
 
@@ -105,11 +125,13 @@ IPylvex* OpenCamera(const char* id) {
   return OpenInternal(id);
 }
 
+#if !defined(_WIN32)
 IPylvex* OpenCameraByIndex(unsigned index) {
   PylvexDeviceV2 devices[PYLVEX_MAX];
   unsigned count = EnumDevices(devices, false);
   if (index >= count) return nullptr;
   return OpenInternal(devices[index].id);
 }
+#endif
 
 }  // namespace brivo

@@ -12,7 +12,10 @@
 #include <boost/property_tree/ptree.hpp>
 #pragma GCC diagnostic pop
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -149,8 +152,47 @@ bool WriteFile(const std::string& path, const std::string& text, std::string& er
 
 }  // namespace
 
+namespace {
+std::atomic<RegistryKeyOpener> g_registry_opener{nullptr};
+std::mutex g_app_name_mutex;
+std::string g_app_name;
+}  // namespace
+
+void SetRegistryKeyOpener(RegistryKeyOpener opener) { g_registry_opener.store(opener); }
+
+void SetApplicationName(const char* name) {
+  std::lock_guard<std::mutex> lock(g_app_name_mutex);
+  g_app_name = name ? name : "";
+}
+
+std::string ApplicationName() {
+  std::lock_guard<std::mutex> lock(g_app_name_mutex);
+  return g_app_name;
+}
+
 ConfigStore::ConfigStore(ConfigStoreParams params)
-    : params_(std::move(params)), on_(HasTreeFor(params_)), tree_(std::make_unique<Tree>()) {}
+    : params_(std::move(params)), on_(HasTreeFor(params_)), tree_(std::make_unique<Tree>()) {
+  if (params_.kind == 'r' && !params_.firmwareUpdate) {
+    BRIVO_TRACE("%s: %c, %s", "Implcfg", 'r', params_.location.c_str());
+    if (RegistryKeyOpener open = g_registry_opener.load()) registry_ = open(params_);
+  }
+}
+
+// A registry number counts only as a 4-byte REG_DWORD.
+std::optional<uint32_t> ConfigStore::RegistryDword(const char* key) const {
+  if (!key) return std::nullopt;
+  uint8_t bytes[4] = {};
+  uint32_t type = 0, size = sizeof bytes;
+  if (registry_->Query(key, &type, bytes, &size) != 0 || type != RegistryKey::kDword || size != 4) return std::nullopt;
+  return static_cast<uint32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24);
+}
+
+void ConfigStore::PutRegistryDword(const char* key, uint32_t value) {
+  if (!key) return;
+  const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                            static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+  registry_->Set(key, RegistryKey::kDword, bytes, sizeof bytes);
+}
 
 ConfigStore::~ConfigStore() = default;
 
@@ -172,6 +214,12 @@ std::optional<T> ConfigStore::Number(const char* key) const {
 // (else the default) is clamped, any failure inside the tree gives the default.
 template <typename T>
 T ConfigStore::Clamped(const char* key, T def, T minimum, T maximum) const {
+  if (registry_) {
+    // A missing value gives the default unclamped; a found one (its low bits
+    // for the narrow types) is clamped.
+    std::optional<uint32_t> v = RegistryDword(key);
+    return v ? Clamp(static_cast<T>(*v), minimum, maximum) : def;
+  }
   if (!on_) return def;
   try {
     return Clamp(Number<T>(key).value_or(def), minimum, maximum);
@@ -193,6 +241,10 @@ uint16_t ConfigStore::GetShort(const char* key, uint16_t def, uint16_t minimum, 
 }
 
 uint8_t ConfigStore::GetByte(const char* key, uint8_t def) const {
+  if (registry_) {
+    std::optional<uint32_t> v = RegistryDword(key);
+    return v ? static_cast<uint8_t>(*v) : def;
+  }
   if (!on_) return def;
   try {
     return Number<uint8_t>(key).value_or(def);
@@ -229,21 +281,28 @@ void ConfigStore::PutText(const char* key, std::string text) {
 }
 
 void ConfigStore::PutInt(const char* key, int32_t value) {
+  if (registry_) return PutRegistryDword(key, static_cast<uint32_t>(value));
   if (!on_) return;
   PutText(key, std::to_string(value));
 }
 
 void ConfigStore::PutShort(const char* key, uint32_t value) {
+  if (registry_) return PutRegistryDword(key, static_cast<uint16_t>(value));
   if (!on_) return;
   PutText(key, std::to_string(static_cast<uint16_t>(value)));
 }
 
 void ConfigStore::PutByte(const char* key, uint32_t value) {
+  if (registry_) return PutRegistryDword(key, static_cast<uint8_t>(value));
   if (!on_) return;
   PutText(key, std::to_string(static_cast<uint8_t>(value)));
 }
 
 void ConfigStore::PutBinary(const char* key, const uint8_t* bytes, size_t length) {
+  if (registry_) {
+    if (key && length <= UINT32_MAX) registry_->Set(key, RegistryKey::kBinary, bytes, static_cast<uint32_t>(length));
+    return;
+  }
   if (!on_) return;
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string text;
@@ -263,6 +322,19 @@ void ConfigStore::PutBinary(const char* key, const uint8_t* bytes, size_t length
 
 std::vector<uint8_t> ConfigStore::GetBinary(const char* key) const {
   std::vector<uint8_t> out;
+  if (registry_) {
+    // The size first, then the bytes (any value type).
+    uint32_t type = 0, size = 0;
+    if (!key || registry_->Query(key, &type, nullptr, &size) != 0 || size == 0) return out;
+    try {
+      out.resize(size);
+    } catch (...) {
+      return {};
+    }
+    if (registry_->Query(key, &type, out.data(), &size) != 0) return {};
+    out.resize(std::min<size_t>(size, out.size()));
+    return out;
+  }
   std::optional<std::string> text = GetText(key);
   if (!text) return out;
   try {

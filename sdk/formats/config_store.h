@@ -25,9 +25,29 @@ struct EepromPort {
   virtual int WriteEeprom(uint32_t addr, const uint8_t* buf, uint32_t len) = 0;
 };
 
+// A registry key as the store sees it (the Windows build's registry store).
+// Results are Windows error codes, 0 on success.
+struct RegistryKey {
+  static constexpr uint32_t kBinary = 3;  // REG_BINARY
+  static constexpr uint32_t kDword = 4;   // REG_DWORD
+  virtual ~RegistryKey() = default;
+  // RegQueryValueExA: with data null only *size is asked.
+  virtual long Query(const char* name, uint32_t* type, uint8_t* data, uint32_t* size) const = 0;
+  virtual long Set(const char* name, uint32_t type, const uint8_t* data, uint32_t size) = 0;
+};
+
+struct ConfigStoreParams;
+// Creates or opens a registry store's key; null when it cannot. Installed by
+// the Windows build at load; without one a registry store has no key.
+using RegistryKeyOpener = std::unique_ptr<RegistryKey> (*)(const ConfigStoreParams& params);
+void SetRegistryKeyOpener(RegistryKeyOpener opener);
+// The application name of the default registry key (DllAppName); empty: none.
+void SetApplicationName(const char* name);
+std::string ApplicationName();
+
 // What the open parameters chose for a camera's store.
 struct ConfigStoreParams {
-  char kind = 0;                // 'i' ini file, 'j' JSON file, 'e' EEPROM block, 0 none
+  char kind = 0;                // 'i' ini file, 'j' JSON file, 'e' EEPROM block, 'r' registry, 0 none
   std::string location;         // file path, or the block's EEPROM address in decimal ("" = 0)
   std::string modelName;        // the catalogue name presets are filed under
   bool wbTempTint = true;       // false after "wb=rgb": white balance by gains
@@ -60,6 +80,8 @@ class ConfigStore {
   bool FirmwareUpdate() const { return params_.firmwareUpdate; }
   bool God() const { return params_.god; }
   bool HasTree() const { return on_; }
+  // A registry store whose key could be created or opened.
+  bool HasRegistryKey() const { return registry_ != nullptr; }
 
   // Typed reads. A value counts only if its whole text is a decimal number of
   // the type; otherwise the default stands in. The result is clamped to
@@ -115,6 +137,8 @@ class ConfigStore {
   template <typename T>
   T Clamped(const char* key, T def, T minimum, T maximum) const;
   void PutText(const char* key, std::string text);
+  std::optional<uint32_t> RegistryDword(const char* key) const;
+  void PutRegistryDword(const char* key, uint32_t value);
 
   const ConfigStoreParams params_;
   const bool on_;  // the store has a tree; fixed at construction
@@ -122,6 +146,8 @@ class ConfigStore {
   // both read and write the table.
   mutable std::mutex tree_mutex_;
   const std::unique_ptr<Tree> tree_;  // always allocated; used only when on_
+  // The registry store's key (kind 'r'); writes go through at once.
+  std::unique_ptr<RegistryKey> registry_;
   // Serialises dumps so that the last table written is the last one taken.
   std::mutex dump_mutex_;
 };

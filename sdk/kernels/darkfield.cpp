@@ -1,4 +1,5 @@
 #include "kernels/darkfield.h"
+#include "base/aligned.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -36,8 +37,8 @@ namespace {
 template <typename T>
 std::unique_ptr<T[], void (*)(T*)> AllocDark(size_t samples) {
   const size_t bytes = (samples * sizeof(T) + 1023) & ~size_t{1023};
-  void* p = std::aligned_alloc(1024, bytes == 0 ? 1024 : bytes);
-  return {static_cast<T*>(p), [](T* q) { std::free(q); }};
+  void* p = AlignedAlloc(1024, bytes == 0 ? 1024 : bytes);
+  return {static_cast<T*>(p), [](T* q) { AlignedFree(q); }};
 }
 
 double SiteWeight(bool colour, int pattern, int x, int y) {

@@ -10,6 +10,7 @@
 #include "base/log.h"
 #include "base/process.h"
 #include "camera/library_load.h"
+#include "formats/config_store.h"
 #include "formats/standalone_image.h"
 #include "library/model_families.h"
 #include "usb/enumerate.h"
@@ -68,6 +69,7 @@ void DllAppName(const char* name) {
     g_app_name = new (std::nothrow) char[n + 1];
     if (g_app_name) std::memcpy(g_app_name, name, n + 1);
   }
+  brivo::SetApplicationName(g_app_name);
 }
 HRESULT DllGetDefAE(uint32_t* pTime, uint16_t* pGain) {
   if (pTime) *pTime = 350000;
@@ -81,15 +83,19 @@ HRESULT DllputPrivateFlag(uint32_t value, uint32_t mask) {
   return S_OK;
 }
 
-// Enumeration, names, re-plugging, hot-plug.
+// Enumeration, names, re-plugging, hot-plug. The Windows build lists, opens
+// and re-plugs in its own way (library/windows/exports_windows.cpp).
+#if !defined(_WIN32)
 unsigned Pylvex_EnumV2(PylvexDeviceV2 arr[PYLVEX_MAX]) { return brivo::EnumDevices(arr, false); }
 unsigned DllEnumV2(PylvexDeviceV2 arr[PYLVEX_MAX]) { return brivo::EnumDevices(arr, false); }
 unsigned Pylvex_Enum(PylvexDeviceV1 arr[PYLVEX_MAX]) { return brivo::EnumDevicesV1(arr); }
 unsigned Pylvex_EnumWithName(PylvexDeviceV2 arr[PYLVEX_MAX]) { return brivo::EnumDevices(arr, true); }
+#endif
 HRESULT Pylvex_get_Name(const char* id, char name[64]) { return brivo::GetNameFromDevice(id, name); }
 HRESULT DllgetName(const char* id, char name[64]) { return brivo::GetNameFromDevice(id, name); }
 HRESULT Pylvex_put_Name(const char* id, const char* name) { return brivo::PutNameOnDevice(id, name); }
 HRESULT DllputName(const char* id, const char* name) { return brivo::PutNameOnDevice(id, name); }
+#if !defined(_WIN32)
 HRESULT Pylvex_Replug(const char* id) { return brivo::ReplugDevice(id); }
 HRESULT DllReplug(const char* id) { return brivo::ReplugDevice(id); }
 void Pylvex_HotPlug(PylvexHotPlugCallback fn, void* ctx) { brivo::HotPlug(fn, ctx); }
@@ -98,6 +104,7 @@ void Pylvex_HotPlug(PylvexHotPlugCallback fn, void* ctx) { brivo::HotPlug(fn, ct
 HPylvex Pylvex_Open(const char* id) { return brivo::OpenCamera(id); }
 HPylvex DllOpen(const char* id) { return brivo::OpenCamera(id); }
 HPylvex Pylvex_OpenByIndex(unsigned index) { return brivo::OpenCameraByIndex(index); }
+#endif
 void Pylvex_Close(HPylvex h) {
   if (h) h->Close();
 }
@@ -664,6 +671,13 @@ HRESULT Pylvex_ST4PlusGuideState(HPylvex h) {
   CAM(h);
   return h->ST4PlusGuideState() == 0 ? 1 : 0;
 }
+
+#if defined(_WIN32)
+// Second names of the same entry points (one address each).
+HRESULT Pylvex_Start(HPylvex h, PylvexDataCallback fn, void* ctx) __attribute__((alias("Pylvex_StartPushMode")));
+HRESULT Pylvex_put_TempTintInit(HPylvex h, PylvexTempTintCallback fn, void* ctx)
+    __attribute__((alias("Pylvex_AwbOnce")));
+#endif
 HRESULT Pylvex_get_AfParam(HPylvex h, PylvexAfParam* p) {
   CAM(h);
   return h->get_AfParam(p);

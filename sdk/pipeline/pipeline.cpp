@@ -1,4 +1,5 @@
 #include "pipeline/pipeline.h"
+#include "base/aligned.h"
 
 #include <algorithm>
 #include <cmath>
@@ -206,7 +207,7 @@ bool AlignedBuffer::Allocate(size_t bytes) {
   if (bytes == 0) return true;
   const size_t rounded = (bytes + 1023) & ~static_cast<size_t>(1023);
   if (rounded < bytes) return false;
-  void* p = std::aligned_alloc(1024, rounded);
+  void* p = AlignedAlloc(1024, rounded);
   if (!p) return false;
   std::memset(p, 0, rounded);
   data_ = static_cast<uint8_t*>(p);
@@ -215,7 +216,7 @@ bool AlignedBuffer::Allocate(size_t bytes) {
 }
 
 void AlignedBuffer::Reset() {
-  std::free(data_);
+  AlignedFree(data_);
   data_ = nullptr;
   size_ = 0;
 }

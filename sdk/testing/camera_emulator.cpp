@@ -191,6 +191,7 @@ int CameraEmulator::Dispatch(uint8_t req, bool in, uint16_t value, uint16_t inde
       return status();
     case 13:
       fpga_.Write(index, value);
+      if (observer_) observer_->OnFpgaWrite(index, value);
       return status();
     case 16:
       if (!in || length < 1) return kEmuStall;

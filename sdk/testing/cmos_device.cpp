@@ -122,12 +122,17 @@ class CmosFamilyDevice final : public FamilyDevice {
 // The sensors with maps of their own (cmos_small_device.cpp, cmos_16bit_device.cpp).
 std::shared_ptr<FamilyDevice> MakeSmallCmosDevice(const EmulatedProduct& p);
 std::shared_ptr<FamilyDevice> MakeCmos16Device(const EmulatedProduct& p);
+std::shared_ptr<FamilyDevice> MakeCmosUsb3Device(const EmulatedProduct& p);
+// The camera with the FPGA and ISP in front of its sensor (cmos_isp_device.cpp).
+std::shared_ptr<FamilyDevice> MakeCmosIspDevice(const EmulatedProduct& p);
 
 std::shared_ptr<FamilyDevice> MakeCmosFamilyDevice(const EmulatedProduct& p) {
   if (p.productId == 0x6310 || p.productId == 0x1186 || p.productId == 0x1187 || p.productId == 0x6510 ||
       p.productId == 0x6512 || p.productId == 0x6201 || CmosFamilyDevice::Usb3Sensor(p.productId))
     return std::make_shared<CmosFamilyDevice>(p);
   if (auto d = MakeSmallCmosDevice(p)) return d;
+  if (auto d = MakeCmosUsb3Device(p)) return d;
+  if (auto d = MakeCmosIspDevice(p)) return d;
   return MakeCmos16Device(p);
 }
 

@@ -1,4 +1,5 @@
 #include "testing/emulated_bus.h"
+#include "base/aligned.h"
 
 #include <algorithm>
 #include <atomic>
@@ -133,7 +134,7 @@ class EmulatedHandle final : public usb::DeviceHandle {
       if (!bus->devMem_) return nullptr;
       ++bus->devMemBlocks_;
     }
-    return static_cast<uint8_t*>(std::aligned_alloc(4096, (length + 4095) / 4096 * 4096));
+    return static_cast<uint8_t*>(AlignedAlloc(4096, (length + 4095) / 4096 * 4096));
   }
   void DevMemFree(uint8_t* buffer, size_t) override {
     EmulatedBus* bus = ctx_->bus();
@@ -141,7 +142,7 @@ class EmulatedHandle final : public usb::DeviceHandle {
       std::lock_guard<std::mutex> l(bus->lock_);
       --bus->devMemBlocks_;
     }
-    std::free(buffer);
+    AlignedFree(buffer);
   }
 
  private:

@@ -4,8 +4,10 @@
 // and adds its maker to MakeFamilyDevice; the shared SceneSensor turns what
 // its registers programmed into frames of a scene.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -47,9 +49,20 @@ class FamilyDevice : public SensorObserver, public std::enable_shared_from_this<
   void SetSceneFrames(bool on) { sceneFrames_ = on; }
   bool SceneFrames() const { return sceneFrames_; }
   SceneSensor& Sensor() { return sensor_; }
+  // A sensor that reads out on its own clock instead of waiting for the host
+  // to ask: a host that asks late gets the frame the sensor finished, and
+  // frames finished while the host had not asked for one are lost. For a
+  // paced emulator; off by default.
+  void SetFreeRunning(bool on);
+  uint32_t LostFrames() const { return lost_.load(); }
 
   const std::vector<uint8_t>* FrameContent(uint32_t frame) override;
   double FrameMicros() override;
+
+ protected:
+  // The time the emulator is to give the next frame of that readout time:
+  // the whole of it, or what the free-running sensor still needs.
+  double PaceFrame(double readoutMicros);
 
  private:
   EmulatedProduct product_;
@@ -57,6 +70,10 @@ class FamilyDevice : public SensorObserver, public std::enable_shared_from_this<
   bool sceneFrames_ = true;
   std::vector<uint8_t> frame_;  // the bytes of the frame being sent
   double frameMicros_ = 0;
+  std::mutex paceLock_;  // guards the free-running state
+  bool freeRunning_ = false;
+  int64_t sensorDoneUs_ = 0;  // when the sensor finishes the frame the host gets next (0: not running)
+  std::atomic<uint32_t> lost_{0};
 };
 
 // The device side of the product's family; none when its family's device

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -100,7 +102,9 @@ const EmulatedProduct* FindEmulatedProduct(uint16_t productId) {
 }
 
 SensorFamily SensorRouteOf(const EmulatedProduct& p) {
-  return std::string(p.family) == "sony" ? SensorFamily::kSony : SensorFamily::kCmos;
+  // Jv22's firmware has the Sony family's FPGA route (its sensor answers requests of its own).
+  if (std::string(p.family) == "sony" || std::string(p.modelCode) == "Jv22") return SensorFamily::kSony;
+  return SensorFamily::kCmos;
 }
 
 UsbIdentity IdentityOf(const EmulatedProduct& p) {
@@ -135,12 +139,36 @@ void FamilyDevice::Attach(CameraEmulator& cam) { cam.SetSensorObserver(shared_fr
 
 const std::vector<uint8_t>* FamilyDevice::FrameContent(uint32_t frame) {
   const SensorReadout r = Readout();
-  frameMicros_ = r.frameMicros;
+  frameMicros_ = PaceFrame(r.frameMicros);
   if (!sceneFrames_) return nullptr;
   sensor_.Render(frame, r, &frame_);
   return &frame_;
 }
 
 double FamilyDevice::FrameMicros() { return frameMicros_; }
+
+void FamilyDevice::SetFreeRunning(bool on) {
+  std::lock_guard<std::mutex> l(paceLock_);
+  freeRunning_ = on;
+  sensorDoneUs_ = 0;
+}
+
+double FamilyDevice::PaceFrame(double readoutMicros) {
+  std::lock_guard<std::mutex> l(paceLock_);
+  if (!freeRunning_ || readoutMicros <= 0) return readoutMicros;
+  const int64_t now =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count();
+  const auto period = static_cast<int64_t>(readoutMicros);
+  if (sensorDoneUs_ == 0) sensorDoneUs_ = now + period;
+  if (now > sensorDoneUs_ + period) {
+    const int64_t late = (now - sensorDoneUs_) / period;
+    lost_.fetch_add(static_cast<uint32_t>(late));
+    sensorDoneUs_ += late * period;
+  }
+  const double wait = static_cast<double>(std::max<int64_t>(0, sensorDoneUs_ - now));
+  sensorDoneUs_ += period;
+  return wait;
+}
 
 }  // namespace brivo::testing

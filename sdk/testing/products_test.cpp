@@ -45,7 +45,8 @@ TEST(EmulatedProducts, IdentityCarriesTheLink) {
 TEST(EmulatedProducts, TheCmosDeviceSideStreamsItsModelsOnly) {
   for (uint16_t id : {uint16_t{0x6310}, uint16_t{0x6510}, uint16_t{0x6512}})
     EXPECT_NE(MakeFamilyDevice(*FindEmulatedProduct(id)), nullptr);
-  EXPECT_EQ(MakeCmosFamilyDevice(*FindEmulatedProduct(0x3014)), nullptr);
+  EXPECT_NE(MakeFamilyDevice(*FindEmulatedProduct(0x3014)), nullptr);
+  EXPECT_EQ(MakeCmosFamilyDevice(*FindEmulatedProduct(0x8031)), nullptr) << "a CCD camera";
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "testing/scene.h"
 
+#if !defined(BRIVO_SCENE_NO_PNG)
 #include <png.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -44,6 +46,7 @@ std::vector<ChartPatch> MakeRamp() {
 
 bool Inside(const ChartPatch& p, float fx, float fy) { return fx >= p.x0 && fx < p.x1 && fy >= p.y0 && fy < p.y1; }
 
+#if !defined(BRIVO_SCENE_NO_PNG)
 // A PNG file through libpng, expanded to 8-bit RGB.
 bool ReadPng(FILE* f, uint32_t* w, uint32_t* h, std::vector<uint8_t>* rgb, std::string* error) {
   png_image image;
@@ -64,6 +67,17 @@ bool ReadPng(FILE* f, uint32_t* w, uint32_t* h, std::vector<uint8_t>* rgb, std::
   *h = image.height;
   return true;
 }
+#else
+// The Windows test build has no libpng: scenes come as PPM or PGM there.
+bool ReadPng(FILE*, uint32_t*, uint32_t*, std::vector<uint8_t>*, std::string* error) {
+  *error = "PNG scenes are not supported by this build";
+  return false;
+}
+int png_sig_cmp(const unsigned char* sig, size_t, size_t) {
+  static const unsigned char kSig[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+  return std::memcmp(sig, kSig, 8);
+}
+#endif
 
 // Binary PPM (P6) or PGM (P5), 8 or 16 bits per sample.
 bool ReadPnm(FILE* f, uint32_t* w, uint32_t* h, std::vector<uint8_t>* rgb, std::string* error) {

@@ -42,12 +42,12 @@ const CcdProfile kProfiles[] = {
     {"Jv08",   {Plain(640, 480, 20480), None()},       1, Mosaic::kMono, false, 0, 0},
     {"Jv08V2", {Plain(640, 480, 40960), None()},       1, Mosaic::kMono, false, 0, 0},
     {"Jv08V3", {Plain(640, 480, 40960), None()},       1, Mosaic::kMono, false, 0, 0},
-    {"Jv08V4", {Plain(640, 480, 40960), None()},       1, Mosaic::kMono, false, 0, 0},
+    {"Jv08V4", {Plain(640, 480, 40960), None()},       1, Mosaic::kMono, false, 0, 0, true},
     {"Jv09",   {Plain(1360, 1024, 87040), None()},     1, Mosaic::kMono, false, 0, 0},
     {"Jv09V2", {Plain(1360, 1024, 87040), None()},     1, Mosaic::kMono, false, 0, 0},
     {"Jv10",   {Plain(1360, 1024, 87040), None()},     1, Mosaic::kGBRG, false, 0, 0},
     {"Jv10V2", {Plain(1360, 1024, 87040), None()},     1, Mosaic::kRGGB, false, 0, 0},
-    {"Jv10V3", {Plain(1360, 1024, 87040), None()},     1, Mosaic::kRGGB, false, 0, 0},
+    {"Jv10V3", {Plain(1360, 1024, 87040), None()},     1, Mosaic::kRGGB, false, 0, 0, true},
     {"Jv11",   {Plain(1360, 1024, 87040), None()},     1, Mosaic::kMono, true, 0, 0},
     {"Jv12",   {Plain(1360, 1024, 87040), None()},     1, Mosaic::kMono, true, 0, 0},
     {"Jv13",   {Plain(1360, 1024, 87040), None()},     1, Mosaic::kGBRG, true, 0, 0},
@@ -210,10 +210,16 @@ bool CcdFamilyDevice::Handle(uint8_t request, bool in, uint16_t value, uint16_t 
   return false;
 }
 
+uint32_t CcdFamilyDevice::SampleBytesLocked() const {
+  if (!profile_.twelveBit) return 1;
+  auto it = controlValues_.find(12);
+  return it != controlValues_.end() && it->second == 1 ? 2 : 1;
+}
+
 CcdFieldPlan CcdFamilyDevice::PlanLocked() const {
   const CcdMode& m = ModeLocked();
   CcdFieldPlan plan = m.plan;
-  plan.rowBytes = m.frameWidth ? m.frameWidth : m.width;
+  plan.rowBytes = (m.frameWidth ? m.frameWidth : m.width) * SampleBytesLocked();
   plan.rows = m.frameWidth ? m.frameHeight : m.height;
   return plan;
 }
@@ -239,7 +245,7 @@ SensorReadout CcdFamilyDevice::Readout() const {
   r.mosaic = profile_.mosaic;
   // Jv39's binned readout starts on the CCD's green-red row.
   if (mode_ != 0 && std::string(profile_.code).rfind("Jv39", 0) == 0) r.mosaic = Mosaic::kGRBG;
-  r.bits = 8;
+  r.bits = SampleBytesLocked() == 2 ? 12 : 8;
   return r;
 }
 
@@ -269,12 +275,14 @@ const std::vector<uint8_t>* CcdFamilyDevice::FrameContent(uint32_t frame) {
   if (triggerCredits_ && *triggerCredits_ > 0) --*triggerCredits_;
   const CcdMode& m = ModeLocked();
   const CcdFieldPlan plan = PlanLocked();
-  const size_t bytes = static_cast<size_t>(m.width) * m.height;
+  const size_t rowBytes = static_cast<size_t>(m.width) * SampleBytesLocked();
+  const size_t bytes = rowBytes * m.height;
   image_.resize(bytes);
   if (scene && scene->size() >= bytes)
     std::memcpy(image_.data(), scene->data(), bytes);
   else
-    for (size_t i = 0; i < bytes; ++i) image_[i] = static_cast<uint8_t>((i / m.width) * 7 + (i % m.width) * 3 + frame);
+    for (size_t i = 0; i < bytes; ++i)
+      image_[i] = static_cast<uint8_t>((i / rowBytes) * 7 + (i % rowBytes) * 3 + frame);
   const uint8_t* rows = image_.data();
   if (m.frameWidth) {
     // The rest of the larger frame is dark.

@@ -10,6 +10,7 @@
 // with a temperature that moves toward the cooler's target. The models with a
 // software trigger count frames in a control register: a count sends that
 // many, 0 holds the readout, 0xFFFF runs freely (as before the first write).
+// The four-speed cameras send 12-bit samples while control register 12 is 1.
 //
 // The timing writes arrive scrambled with the host's session key. A five-byte
 // write carries wValue 0, so its wValue is the key itself; a camera that sees
@@ -62,8 +63,9 @@ struct CcdProfile {
   uint8_t modeCount;
   Mosaic mosaic;
   bool cooled;
-  uint8_t deviceStatus;  // request 16 (1: the second FPGA form)
-  uint8_t binned144;     // timing register 144 in the binned mode: the firmware switches modes on it
+  uint8_t deviceStatus;    // request 16 (1: the second FPGA form)
+  uint8_t binned144;       // timing register 144 in the binned mode: the firmware switches modes on it
+  bool twelveBit = false;  // control register 12 = 1 sends 12-bit samples, two bytes each, little-endian
 };
 const CcdProfile* FindCcdProfile(const char* modelCode);
 
@@ -105,6 +107,7 @@ class CcdFamilyDevice final : public FamilyDevice {
  private:
   const CcdMode& ModeLocked() const;
   CcdFieldPlan PlanLocked() const;
+  uint32_t SampleBytesLocked() const;
 
   mutable std::mutex lock_;  // guards everything below: requests come from the emulator, queries from tests
   CcdProfile profile_;

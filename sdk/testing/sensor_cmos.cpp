@@ -76,6 +76,12 @@ void CmosSensorModel::Write(uint16_t reg, uint16_t value) {
     for (auto [r, v] : powerOn_) regs_[r] = v;
   }
   regs_[reg] = value;
+  if (layout_.modeSelect && reg == 0x0100)
+    regs_[kControl16] = static_cast<uint16_t>((Value(kControl16) & ~4u) | ((value & 0x100) ? 4u : 0u));
+  for (auto [a, b] : layout_.aliases) {
+    if (reg == a) regs_[b] = value;
+    if (reg == b) regs_[a] = value;
+  }
 }
 
 uint16_t CmosSensorModel::Value(uint16_t reg) const {

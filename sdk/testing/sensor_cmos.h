@@ -51,6 +51,10 @@ class CmosSensorModel {
     uint32_t arrayWidth = 0, arrayHeight = 0;  // of kReadMode
     // Register 240 selects a page; page p's register r is held as p << 8 | r.
     bool paged = false;
+    // kOutput: 0x0100 bit 8 is the stream bit of 0x301A (bit 2) under another address.
+    bool modeSelect = false;
+    // Registers that are one register under two addresses: a write to either sets both.
+    std::vector<std::pair<uint16_t, uint16_t>> aliases = {};
   };
   static constexpr uint16_t kReadMode = 32;
   static constexpr uint16_t kPageSelect = 240;

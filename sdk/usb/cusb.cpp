@@ -1,4 +1,5 @@
 #include "usb/cusb.h"
+#include "base/aligned.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,7 +54,7 @@ void CUsb::FreeSlots() {
       if (blockIsDeviceMemory[i] && deviceHandle)
         deviceHandle->DevMemFree(blocks[i], blockLength);
       else
-        std::free(blocks[i]);
+        AlignedFree(blocks[i]);
     }
     blocks[i] = nullptr;
     blockIsDeviceMemory[i] = false;

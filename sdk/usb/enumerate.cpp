@@ -18,6 +18,8 @@ constexpr char kNameMagic[8] = {'$', 'N', 'A', 'M', 'E', 'V', '1', '$'};
 constexpr uint32_t kNameBlock = 192;
 }  // namespace
 
+// The Windows build lists its cameras through sdk/platform/windows (wide records).
+#if !defined(_WIN32)
 unsigned EnumDevices(PylvexDeviceV2* arr, bool withNames) {
   if (!arr) return 0;
   std::unique_ptr<usb::Context> ctx;
@@ -73,10 +75,23 @@ unsigned EnumDevicesV1(PylvexDeviceV1* arr) {
   }
   return n;
 }
+#endif
 
 HRESULT usb_open(const char* id, std::unique_ptr<usb::Context>* context, std::unique_ptr<usb::DeviceHandle>* handle,
                  uint16_t* productId, uint16_t* bcdUsb, uint16_t* bcdDevice) {
   unsigned short bus = 0, address = 0, vendor = 0, product = 0;
+  if (id && std::strncmp(id, "hv-", 3) != 0) {
+    usb::DeviceDescriptor dd;
+    const int32_t hr = usb::CurrentBackend().OpenById(id, context, handle, &dd);
+    if (hr != E_NOTIMPL) {
+      if (hr >= 0) {
+        if (productId) *productId = dd.idProduct;
+        if (bcdUsb) *bcdUsb = dd.bcdUsb;
+        if (bcdDevice) *bcdDevice = dd.bcdDevice;
+      }
+      return hr;
+    }
+  }
   if (!id || std::sscanf(id, "hv-%hu-%hu-%hu-%hu", &bus, &address, &vendor, &product) < 4) return E_INVALIDARG;
   int r = usb::CreateContext(context);
   if (r < 0 || !*context) return UsbErrorToResult(r < 0 ? r : usb::kErrorOther);

@@ -9,8 +9,10 @@
 namespace brivo {
 
 // Fills up to 16 records of attached catalogue cameras; returns the count.
+#if !defined(_WIN32)
 unsigned EnumDevices(PylvexDeviceV2* arr, bool withNames);
 unsigned EnumDevicesV1(PylvexDeviceV1* arr);
+#endif
 HRESULT GetNameFromDevice(const char* id, char name[64]);
 HRESULT PutNameOnDevice(const char* id, const char* name);
 HRESULT ReplugDevice(const char* id);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <thread>
 
+#include "base/aligned.h"
 #include "base/clock.h"
 #include "base/log.h"
 #include "base/process.h"
@@ -71,7 +72,6 @@ void Calc2630(GrabContext* ctx) {
   }
 }
 
-
 HRESULT CUsb::bOpenDevice(bool systemInit) {
   HRESULT hr = OpenInternalHandle();
   if (!deviceHandle) return hr < 0 ? hr : E_FAIL;
@@ -96,7 +96,7 @@ HRESULT CUsb::bOpenDevice(bool systemInit) {
       }
     }
     const size_t size = (std::max<size_t>(blockLength, 1) + 1023) / 1024 * 1024;
-    blocks[i] = static_cast<uint8_t*>(std::aligned_alloc(1024, size));
+    blocks[i] = static_cast<uint8_t*>(AlignedAlloc(1024, size));
     if (!blocks[i]) {
       FreeSlots();
       CloseInternalHandle();

@@ -8,7 +8,11 @@ thread_local const Context* t_handling = nullptr;
 
 Backend& CurrentBackend() {
   Backend* b = g_backend.load(std::memory_order_acquire);
+#ifdef _WIN32
+  return b ? *b : WindowsBackend();
+#else
   return b ? *b : LibusbBackend();
+#endif
 }
 
 void SetBackend(Backend* backend) { g_backend.store(backend, std::memory_order_release); }

@@ -126,10 +126,22 @@ class Backend {
  public:
   virtual ~Backend() = default;
   virtual int CreateContext(std::unique_ptr<Context>* out) = 0;
+  // Opens a device by an id of the backend's own form (the Windows back end's
+  // device paths and driver ids): a result code (HRESULT), E_NOTIMPL (0x80004001)
+  // when the backend has no ids of its own.
+  virtual int32_t OpenById(const char* /*id*/, std::unique_ptr<Context>* /*context*/,
+                           std::unique_ptr<DeviceHandle>* /*handle*/, DeviceDescriptor* /*descriptor*/) {
+    return static_cast<int32_t>(0x80004001u);
+  }
 };
 
 // The production backend (libusb 1.0).
 Backend& LibusbBackend();
+#ifdef _WIN32
+// The production backend of the Windows build (WinUSB and the maker's driver,
+// sdk/platform/windows); libusb is not part of that build.
+Backend& WindowsBackend();
+#endif
 // The backend in force: libusb unless a test installed another.
 Backend& CurrentBackend();
 // nullptr restores libusb. Tests install their bus before any USB call.

@@ -226,8 +226,12 @@ TEST_F(CameraE2E, QuickSavesReadBackEqual) {
 
 #include "camera_session.h"
 #include "hv_ctrl_panel.h"
-#include "hv_panels.h"
 #include "main_window.h"
+#include "hv_trigger_dialogs.h"
+#include "map_loader.h"
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -263,12 +267,24 @@ TEST(CameraE2EWindow, StreamsRecordsQuickSavesAndRunsATimeLapse) {
   ASSERT_TRUE(spinUntil([&] { return saved.count() == 1; }, 4000));
   EXPECT_TRUE(saved.at(0).at(1).toBool());
   EXPECT_FALSE(QImage(saved.at(0).at(0).toString()).isNull()) << qPrintable(saved.at(0).at(0).toString());
-  w.autoCaptureDlg->intervalSeconds = 0;
-  w.autoCaptureDlg->imageCount = 3;
+  // Every frame, three images, saved by the dialog's rules into a folder of the test's own.
+  QTemporaryDir lapseDir;
+  SSParam rules = w.settings().saveParams;
+  rules.imagePath = lapseDir.path();
+  w.autoCaptureDlg->everyFrameRadio->setChecked(true);
+  w.autoCaptureDlg->countBox->setValue(3);
+  w.runDialog = [&rules](QDialog& dialog) {
+    if (auto* lapse = qobject_cast<HvAutoCaptureDlg*>(&dialog)) lapse->setParams(rules);
+    return int(QDialog::Accepted);
+  };
   QSignalSpy lapse(cam, &HvCamera::imageAutoCaptured);
   w.timeLapseAction->trigger();
   ASSERT_TRUE(spinUntil([&] { return lapse.count() >= 4; }, 8000));
   EXPECT_TRUE(lapse.at(3).at(0).value<QImage>().isNull());
+  EXPECT_EQ(QDir(lapseDir.path()).entryList(QDir::Files).size(), 3);
+  // The end of the series put the start icon back: the next click starts a new one.
+  EXPECT_EQ(w.timeLapseAction->toolTip(), tr_key("ids_videostarttimelapse"));
+  EXPECT_FALSE(cam->isAutoCapturing());
   spinUntil([] { return false; }, 700);  // the status bar's next update
   const QString shot = QString(BRIVOLITE_BUILD_DIR) + "/brivolite-live-camera.png";
   ASSERT_TRUE(w.grab().save(shot));

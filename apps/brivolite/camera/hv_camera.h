@@ -93,6 +93,7 @@ class HvCamera : public QObject {
   const QList<QSize>& resolutions() const { return resList; }
   HvDfc* dfcObject() const { return dfcPtr.get(); }
   bool isRecording() const { return recording; }
+  bool isAutoCapturing() const { return autoCapture; }
   const QString& recordFile() const { return recFile; }
   int frameWidth() const { return header.biWidth; }
   int frameHeight() const { return header.biHeight; }

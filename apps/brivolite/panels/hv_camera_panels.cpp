@@ -4,6 +4,8 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -28,22 +30,49 @@ void setRangeAndValue(QSlider* s, int value, int min, int max) {
 
 HvNCapturePanel::HvNCapturePanel(QWidget* parent) : HvPanel(nullptr), m_pParent(parent) { initPanel(); }
 
-void HvNCapturePanel::initGroupBox() {
+HvNCapturePanel::HvNCapturePanel(QWidget* parent, bool) : HvPanel(nullptr), m_pParent(parent) {}
+
+QHBoxLayout* HvNCapturePanel::makeCaptureControls(QGridLayout* grid, int row, int span) {
+  snapButton = new QPushButton(QIcon(":/images/capture.png"), tr_key("ids_snap"), m_pParent);
+  recordButton = new QPushButton(QIcon(":/images/record_start.png"), tr_key("ids_reco"), m_pParent);
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(5);
+  for (QPushButton* b : {snapButton, recordButton}) {
+    b->setEnabled(false);
+    b->setFixedHeight(60);
+    b->setIconSize(QSize(45, 45));
+    buttons->addWidget(b);
+  }
+  snapButton->setShortcut(Qt::Key_F8);
+  recordButton->setShortcut(Qt::Key_F9);
   previewBox = new QComboBox;
   snapBox = new QComboBox;
-  snapButton = new QPushButton(tr_key("ids_snap"), m_pParent);
-  recordButton = new QPushButton(tr_key("ids_reco"), m_pParent);
-  recordButton->setShortcut(Qt::Key_F9);
-  auto* grid = new QGridLayout;
-  grid->addWidget(new QLabel(tr_key("IDD_CAMERATRIGGER.live")), 0, 0);
-  grid->addWidget(previewBox, 0, 1);
-  grid->addWidget(new QLabel(tr_key("ids_snap") + ":"), 1, 0);
-  grid->addWidget(snapBox, 1, 1);
-  grid->addWidget(snapButton, 2, 0);
-  grid->addWidget(recordButton, 2, 1);
-  m_pGroupBox = new QGroupBox;
-  m_pGroupBox->setLayout(grid);
+  grid->setSpacing(10);
+  grid->addWidget(new QLabel(tr_key("IDD_CAMERATRIGGER.live")), row, 0, Qt::AlignLeft | Qt::AlignVCenter);
+  grid->addWidget(previewBox, row, 1, 1, span);
+  grid->addWidget(new QLabel(tr_key("ids_snap") + ":"), row + 1, 0, Qt::AlignLeft | Qt::AlignVCenter);
+  grid->addWidget(snapBox, row + 1, 1, 1, span);
+  return buttons;
 }
+
+void HvNCapturePanel::initGroupBox() {
+  auto* grid = new QGridLayout;
+  QHBoxLayout* buttons = makeCaptureControls(grid, 0, 5);
+  auto* column = new QVBoxLayout;
+  column->setContentsMargins(5, 5, 5, 5);
+  column->setSpacing(0);
+  column->addLayout(buttons);
+  column->addLayout(grid);
+  m_pGroupBox = new QGroupBox;
+  m_pGroupBox->setLayout(column);
+}
+
+void HvNCapturePanel::enableUI(int item, bool enable) {
+  QWidget* const items[] = {snapButton, recordButton, snapBox, previewBox};
+  if (item >= 0 && item < 4) items[item]->setEnabled(enable);
+}
+
+void HvNCapturePanel::setSnapBoxIndex(int index) { snapBox->setCurrentIndex(index); }
 
 void HvNCapturePanel::appendPreviewRes(const QString& text) { previewBox->addItem(text, -1); }
 void HvNCapturePanel::appendSnapRes(const QString& text) { snapBox->addItem(text, -1); }
@@ -57,13 +86,14 @@ void HvNCapturePanel::clearComBox() {
 void HvNCapturePanel::setPreviewBoxIndex(int index) { previewBox->setCurrentIndex(index); }
 
 void HvNCapturePanel::setRecordState(bool recording) {
+  recordButton->setIcon(QIcon(recording ? ":/images/record_stop.png" : ":/images/record_start.png"));
   recordButton->setText(tr_key(recording ? "ids_stop" : "ids_reco"));
   recordButton->setShortcut(Qt::Key_F9);
 }
 
 HvNExpPanel::HvNExpPanel(QWidget* parent) : HvPanel(nullptr), m_pParent(parent) { initPanel(); }
 
-void HvNExpPanel::initGroupBox() {
+void HvNExpPanel::makeControls() {
   autoBox = new QCheckBox(tr_key("ids_autoe"));
   targetSlider = slider(16, 235, 120);
   targetValue = new QLabel("120");
@@ -73,6 +103,10 @@ void HvNExpPanel::initGroupBox() {
   gainSlider = slider(100, 500, 100);
   gainValue = new QLabel("1.00");
   defaultsButton = new QPushButton(tr_key("ids_defaults"), m_pParent);
+}
+
+void HvNExpPanel::initGroupBox() {
+  makeControls();
   auto* grid = new QGridLayout;
   grid->addWidget(autoBox, 0, 0, 1, 3);
   grid->addWidget(new QLabel(tr_key("ids_expta")), 1, 0);
@@ -87,6 +121,10 @@ void HvNExpPanel::initGroupBox() {
   grid->addWidget(defaultsButton, 4, 2);
   m_pGroupBox = new QGroupBox;
   m_pGroupBox->setLayout(grid);
+  connectControls();
+}
+
+void HvNExpPanel::connectControls() {
   connect(autoBox, &QCheckBox::stateChanged, this, [this](int state) {
     enableForAuto(state == Qt::Checked);
     emit autoExpStateChanged(state);
@@ -142,51 +180,6 @@ void HvNExpPanel::setExpTimeLabel(unsigned int microseconds) {
 
 void HvNExpPanel::setGainLabel(int value) { gainValue->setText(QString::asprintf("%2.1f", value / 100.0)); }
 
-HvTWBPanel::HvTWBPanel(QWidget* parent) : HvPanel(nullptr), m_pParent(parent) { initPanel(); }
-
-void HvTWBPanel::initGroupBox() {
-  onePushButton = new QPushButton(tr_key("ids_whitebalance"), m_pParent);
-  defaultsButton = new QPushButton(tr_key("ids_defaults"), m_pParent);
-  tempSlider = slider(2000, 15000, 6503);
-  tempValue = new QLabel("6503");
-  tintSlider = slider(200, 2500, 1000);
-  tintValue = new QLabel("1000");
-  auto* tip = new QLabel(tr_key("IDD_CAMERAWB.com"));
-  tip->setWordWrap(true);
-  auto* grid = new QGridLayout;
-  grid->addWidget(new QLabel(tr_key("IDD_CAMERAWB.tem")), 0, 0);
-  grid->addWidget(tempSlider, 0, 1);
-  grid->addWidget(tempValue, 0, 2);
-  grid->addWidget(new QLabel(tr_key("IDD_CAMERAWB.tint")), 1, 0);
-  grid->addWidget(tintSlider, 1, 1);
-  grid->addWidget(tintValue, 1, 2);
-  grid->addWidget(onePushButton, 2, 0, 1, 2);
-  grid->addWidget(defaultsButton, 2, 2);
-  grid->addWidget(tip, 3, 0, 1, 3);
-  m_pGroupBox = new QGroupBox;
-  m_pGroupBox->setLayout(grid);
-  connect(onePushButton, &QPushButton::clicked, this, &HvTWBPanel::wbClicked);
-  connect(defaultsButton, &QPushButton::clicked, this, &HvTWBPanel::wbDftClicked);
-  connect(tempSlider, &QSlider::valueChanged, this, [this](int v) {
-    tempValue->setText(QString::number(v));
-    emit wbTempValueChanged(v);
-  });
-  connect(tintSlider, &QSlider::valueChanged, this, [this](int v) {
-    tintValue->setText(QString::number(v));
-    emit wbTintValueChanged(v);
-  });
-}
-
-void HvTWBPanel::setTempValue(int value) {
-  setRangeAndValue(tempSlider, value, 0, 0);
-  tempValue->setText(QString::number(value));
-}
-
-void HvTWBPanel::setTintValue(int value) {
-  setRangeAndValue(tintSlider, value, 0, 0);
-  tintValue->setText(QString::number(value));
-}
-
 HvFlipPanel::HvFlipPanel(QWidget* parent) : HvPanel(nullptr), m_pParent(parent) { initPanel(); }
 
 void HvFlipPanel::initGroupBox() {
@@ -210,3 +203,37 @@ void HvFlipPanel::setVFlipChecked(bool on) {
   const QSignalBlocker quiet(vBox);
   vBox->setChecked(on);
 }
+
+HvLLExpPanel::HvLLExpPanel(QWidget* parent) : HvNExpPanel(parent, true) { initPanel(); }
+
+void HvLLExpPanel::initGroupBox() {
+  makeControls();
+  llcBox = new QCheckBox(tr_key("IDD_CAMERAEXPOSURE.ll"));
+  llcBox->setEnabled(false);
+  m_pGroupBox = new QGroupBox;
+  // No target here: its slider exists for the shared operations but is never shown.
+  targetSlider->setParent(m_pGroupBox);
+  targetValue->setParent(m_pGroupBox);
+  targetSlider->hide();
+  targetValue->hide();
+  auto* grid = new QGridLayout;
+  grid->addWidget(autoBox, 0, 0, 1, 8, Qt::AlignLeft);
+  grid->addWidget(llcBox, 1, 0, 1, 8, Qt::AlignLeft);
+  grid->addWidget(new QLabel(tr_key("ids_expti")), 4, 0, Qt::AlignLeft);
+  grid->addWidget(timeButton, 4, 7, Qt::AlignRight);
+  grid->addWidget(timeSlider, 5, 0, 1, 8);
+  grid->addWidget(new QLabel(tr_key("ids_gain")), 6, 0, Qt::AlignLeft);
+  grid->addWidget(gainValue, 6, 7, Qt::AlignRight);
+  grid->addWidget(gainSlider, 7, 0, 1, 8);
+  auto* column = new QVBoxLayout;
+  column->addLayout(grid);
+  column->addWidget(defaultsButton);
+  m_pGroupBox->setLayout(column);
+  connectControls();
+  connect(llcBox, &QCheckBox::stateChanged, this, &HvNExpPanel::stateLLCChanged);
+}
+
+void HvLLExpPanel::enableLLC(bool on) { llcBox->setEnabled(on); }
+void HvLLExpPanel::setLLC(bool on) { llcBox->setChecked(on); }
+void HvLLExpPanel::setExpTimeLabel(unsigned int microseconds) { timeButton->setText(expTimeText(microseconds)); }
+void HvLLExpPanel::setGainLabel(int value) { gainValue->setText(QString::asprintf("%2.1f", double(value))); }

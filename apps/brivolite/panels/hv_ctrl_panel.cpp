@@ -1,5 +1,6 @@
 #include "hv_ctrl_panel.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QPushButton>
@@ -11,14 +12,22 @@
 #include <cmath>
 #include <cstring>
 
+#include "aux_rect_rules.h"
 #include "hv_camera_panels.h"
 #include "hv_device_panels.h"
+#include "hv_dfc_panel.h"
+#include "hv_hist_panel.h"
+#include "hv_trigger_panel.h"
+#include "hv_wb_panels.h"
 #include "hv_exp_time_dialog.h"
 #include "hv_picture_panels.h"
 #include "hv_tab_widget.h"
 #include "hv_ncamera.h"
 #include "hv_ucamera.h"
+#include "hv_trigger_dialogs.h"
 #include "hv_view.h"
+#include "hv_widget.h"
+#include "hv_save_panel.h"
 #include "lib_loader.h"
 #include "main_window.h"
 #include "map_loader.h"
@@ -98,9 +107,16 @@ void HvCtrlPanel::initSubPanels() {
   camList = new HvCamListPanel(this);
   panels[kPanelCamList] = camList;
   connect(camList, &HvCamListPanel::camClicked, this, &HvCtrlPanel::onCamClicked);
-  panels[kPanelNCapture] = capture = new HvNCapturePanel(this);
-  panels[kPanelNExp] = exposure = new HvNExpPanel(this);
+  panels[kPanelNCapture] = capture = plainCapture = new HvNCapturePanel(this);
+  panels[kPanelTrigger] = trigger = new HvTriggerPanel(this);
+  panels[kPanelNExp] = exposure = plainExposure = new HvNExpPanel(this);
+  panels[kPanelLLExp] = llExposure = new HvLLExpPanel(this);
   panels[kPanelTWB] = whiteBalance = new HvTWBPanel(this);
+  currentWb = whiteBalance;
+  panels[kPanelAWB] = awb = new HvAWBPanel(this);
+  panels[kPanelRGBWB0] = rgbWb[0] = new HvRGBWBPanel(this, false);
+  panels[kPanelRGBWB1] = rgbWb[1] = new HvRGBWBPanel(this, true);
+  panels[kPanelROIWB] = roiWb = new HvROIWBPanel(this);
   panels[kPanelFlip] = flip = new HvFlipPanel(this);
   panels[kPanelTec] = tec = new HvTecPanel(this);
   panels[kPanelGain] = gain = new HvGainPanel(this);
@@ -112,6 +128,8 @@ void HvCtrlPanel::initSubPanels() {
   panels[kPanelChroma0] = chroma[0] = new HvChromaPanel(this, false);
   panels[kPanelChroma1] = chroma[1] = new HvChromaPanel(this, true);
   panels[kPanelMisc] = misc = new HvMiscPanel(this);
+  panels[kPanelHist] = hist = new HvHistPanel(this);
+  panels[kPanelDfc] = dfc = new HvDfcPanel(this);
   for (int i = 1; i < kPanelCount; ++i) {
     if (!panels[i]) panels[i] = new HvTitledPanel(kPanelSpecs[i].icon, kPanelSpecs[i].title, this);
     panels[i]->setVisible(current.shown[i]);
@@ -187,7 +205,18 @@ void HvCtrlPanel::onCamClicked(HVCamList entry) {
   if (!(openCamera ? openCamera(entry) : openDevice(entry))) {
     closeDevice();
     emit errorOccured(0);
+    return;
   }
+  // A test's opener may hand over its own camera object: its panels are chosen and wired as for a real one.
+  if (openCamera && camera) configurePanels();
+}
+
+void HvCtrlPanel::configurePanels() {
+  CameraTraits traits = traitsOf(*camera);
+  if (traits.kind == 2) traits.networkFlags = currentNet.flag;
+  reConfigPanels(traits);
+  connectSignals();
+  reSetParamRange();
 }
 
 CameraTraits HvCtrlPanel::traitsOf(const HvCamera& cam) {
@@ -219,91 +248,99 @@ bool HvCtrlPanel::openDevice(const HVCamList& entry) {
   g_mw->addViewTab(view, camera->displayName(), camera->frameWidth(), camera->frameHeight(), 0, true);
   g_mw->resetAdvStatus(true);
   g_mw->enableAutoCap(true);
-  capture->clearComBox();
-  for (const QSize& s : camera->resolutions()) {
-    capture->appendSnapRes(QString("%1 x %2").arg(s.width()).arg(s.height()));
-    capture->appendPreviewRes(QString("%1 x %2").arg(s.width()).arg(s.height()));
-  }
-  reConfigPanels(traitsOf(*camera));
-  connectSignals();
-  reSetParamRange();
+  configurePanels();
+  onAuxRectChanged();
   connect(view, &HvVideoView::auxRectChanged, camera, &HvCamera::onAuxRectChanged);
-  QRect exp, wb;
-  camera->getRects(exp, wb);
-  view->setAuxRect(eAuxRectWB, wb);
-  view->setAuxRect(eAuxRectExp, exp);
+  if (!hist->isCollapse()) installHistogram();
   statusTimer->start(1000);
   return true;
 }
 
 void HvCtrlPanel::connectSignals() {
-  auto* cam = qobject_cast<HvUCamera*>(camera);
-  if (!cam) return;
-  connect(cam, &HvCamera::sendEvent, this, [this](eEvent e, int v) { handleEvent(e, v); });
-  connect(capture->previewBox, qOverload<int>(&QComboBox::currentIndexChanged), cam,
-          &HvUCamera::onCurPreviewResIndexChanged);
-  connect(capture->snapBox, qOverload<int>(&QComboBox::currentIndexChanged), cam, &HvUCamera::onCurSnapResIndexChanged);
-  connect(capture->snapButton, &QPushButton::clicked, cam, &HvUCamera::onCaptureImageClicked);
-  connect(capture->recordButton, &QPushButton::clicked, cam, &HvUCamera::onRecordVideoClicked);
-  connect(cam, &HvCamera::startedRecVideo, capture, [this](int) { capture->setRecordState(true); });
-  connect(cam, &HvCamera::stopedRecVideo, capture, [this](int, QString) { capture->setRecordState(false); });
-  connect(exposure, &HvNExpPanel::autoExpStateChanged, cam, &HvUCamera::onAutoExpStateChanged);
-  connect(exposure, &HvNExpPanel::expTgtValueChanged, cam, &HvUCamera::onExpTgtValueChanged);
-  connect(exposure, &HvNExpPanel::expGainValueChanged, cam, &HvUCamera::onExpGainValueChanged);
-  connect(exposure, &HvNExpPanel::expTimeSliderChanged, cam,
-          [this, cam](int pos) { cam->onExpTimeValueChanged(int(formatExpTime(cam->slider2Real(pos)))); });
-  connect(exposure, &HvNExpPanel::expTimeEditClicked, this, [this, cam] {
-    const stParam& t = cam->currentParams()[kExposureTime];
-    HvExpTimeEditDialog dialog(long(t.value), long(t.min), long(t.max), exposure->m_bMsUnit, this);
-    if (dialog.exec() != QDialog::Accepted || camera != cam) return;
-    cam->onExpTimeValueChanged(int(dialog.m_expTime));
-    exposure->setExpTimeValue(cam->real2Slider(dialog.m_expTime), 0, 0);
-  });
-  connect(whiteBalance, &HvTWBPanel::wbClicked, cam, &HvUCamera::onWBClicked);
-  connect(whiteBalance, &HvTWBPanel::wbDftClicked, cam, &HvUCamera::onWBDftClicked);
-  connect(whiteBalance, &HvTWBPanel::wbTempValueChanged, cam, &HvUCamera::onWBTempValueChanged);
-  connect(whiteBalance, &HvTWBPanel::wbTintValueChanged, cam, &HvUCamera::onWBTintValueChanged);
-  connect(cam, &HvUCamera::tempTintArrived, whiteBalance, [this](int temperature, int tint) {
-    whiteBalance->setTempValue(temperature);
-    whiteBalance->setTintValue(tint);
-  });
-  connect(flip, &HvFlipPanel::clickedHFlip, cam, &HvUCamera::onHFlipClicked);
-  connect(flip, &HvFlipPanel::clickedVFlip, cam, &HvUCamera::onVFlipClicked);
-  connect(tec, &HvTecPanel::fanSpeedLevelChanged, cam, &HvUCamera::onFanSpeedLevelChanged);
-  connect(tec, &HvTecPanel::tecTempChanged, cam, &HvUCamera::onTecTempChanged);
-  connect(tec, &HvTecPanel::tecStatusChanged, cam, &HvUCamera::onTecStatusChanged);
-  connect(gain, &HvGainPanel::clickedGain, cam, &HvUCamera::onGainClicked);
-  connect(frame, &HvFramePanel::valueFrameSpeedChanged, cam, &HvUCamera::onFrameSpeedLevelChanged);
-  connect(power, &HvPowerPanel::clickedLightFrequency, cam, &HvUCamera::onLightFrequencyClicked);
-  connect(power, &HvPowerPanel::expTimeStepChanged, this, &HvCtrlPanel::onExpTimeStepChanged);
-  connect(sample, &HvSamplePanel::clickedSubSample, cam, &HvUCamera::onSubsampleClicked);
-  connect(bitdepth, &HvBitdepthPanel::clickedBitdepth, cam, &HvUCamera::onBitdepthClicked);
-  connect(color, &HvColorPanel::clickedColorDft, cam, &HvUCamera::onColorDftClicked);
-  connect(color, &HvColorPanel::valueHueChanged, cam, &HvUCamera::onHueValueChanged);
-  connect(color, &HvColorPanel::valueSatChanged, cam, &HvUCamera::onSatValueChanged);
-  connect(color, &HvColorPanel::valueBriChanged, cam, &HvUCamera::onBriValueChanged);
-  connect(color, &HvColorPanel::valueConChanged, cam, &HvUCamera::onContrastValueChanged);
-  connect(color, &HvColorPanel::valueGamChanged, cam, &HvUCamera::onGammaValueChanged);
-  for (HvChromaPanel* c : chroma) connect(c, &HvChromaPanel::clickedColorMode, cam, &HvUCamera::onColorModeClicked);
+  disConnectSignals();
+  if (!camera) return;
+  connect(camera, &HvCamera::sendEvent, this, [this](eEvent e, int v) { handleEvent(e, v); });
+  connectPanels();
   // A snapshot becomes a new untitled image tab behind the live one.
-  connect(cam, &HvCamera::imageCaptured, this, [](QImage image) {
+  connect(camera, &HvCamera::imageCaptured, this, [](QImage image) {
     if (!g_mw || image.isNull()) return;
     HvImageView* view = g_mw->createImageView(true);
     g_mw->addViewTab(view, QString(), image.width(), image.height(), 0, false);
     view->present(image);
   });
-  if (g_mw) connect(cam, &HvCamera::multiTriggerd, g_mw, &MainWindow::onMultiTrigger);
+  if (g_mw) connect(camera, &HvCamera::multiTriggerd, g_mw, &MainWindow::onMultiTrigger);
+  if (auto* cam = qobject_cast<HvUCamera*>(camera))
+    connect(cam, &HvUCamera::tempTintArrived, whiteBalance, [this](int temperature, int tint) {
+      whiteBalance->setTempValue(unsigned(temperature), 0, 0);
+      whiteBalance->setTintValue(unsigned(tint), 0, 0);
+    });
+  connect(camera, &HvCamera::imageAutoCaptured, this, &HvCtrlPanel::onImageAutoCaptured);
+  // The region rectangles follow the camera and the panels that own them: a collapse or expand of the
+  // exposure or white-balance panel has the camera report its regions again (connectPanels).
+  connect(camera, &HvCamera::auxRectChanged, this, &HvCtrlPanel::onAuxRectChanged);
+  connect(exposure->autoBox, &QCheckBox::toggled, this, &HvCtrlPanel::onAuxRectChanged);
 }
 
 void HvCtrlPanel::disConnectSignals() {
   if (!camera) return;
   camera->disconnect(this);
   if (g_mw) camera->disconnect(g_mw);
-  for (QObject* from : std::initializer_list<QObject*>{
-           capture->previewBox, capture->snapBox, capture->snapButton, capture->recordButton, exposure, whiteBalance,
-           flip, tec, gain, frame, power, sample, bitdepth, color, chroma[0], chroma[1], misc})
-    from->disconnect(camera);
-  for (QObject* to : std::initializer_list<QObject*>{capture, whiteBalance}) camera->disconnect(to);
+  for (HvPanel* p : all) {
+    camera->disconnect(p);
+    p->disconnect(camera);
+    if (p != camList) p->disconnect(this);
+  }
+  for (HvNCapturePanel* cap : {plainCapture, static_cast<HvNCapturePanel*>(trigger)})
+    for (QObject* from :
+         std::initializer_list<QObject*>{cap->previewBox, cap->snapBox, cap->snapButton, cap->recordButton})
+      from->disconnect(camera);
+  exposure->autoBox->disconnect(this);
+  this->disconnect(camera);
+}
+
+void HvCtrlPanel::onAuxRectChanged() {
+  if (!camera || !g_mw) return;
+  QRect exp, wb;
+  camera->getRects(exp, wb);
+  auto* view = qobject_cast<HvVideoView*>(g_mw->videoView());
+  if (!view) return;
+  view->setAuxRect(eAuxRectExp, exp);
+  view->setAuxRect(eAuxRectWB, wb);
+  AuxRectInputs in;
+  in.triggerCapable = current.triggerCapable;
+  in.captureCollapsed = panels[current.capture]->isCollapse();
+  in.expRoiSupported = camera->isEXPROISupp();
+  in.expExpanded = !panels[current.exposure]->isCollapse();
+  in.expAutoExp = exposure->autoBox->isChecked();
+  in.wbSupported = camera->isWBSupp();
+  in.wbRoiSupported = camera->isWBROISupp();
+  in.wbExpanded = !panels[current.whiteBalance]->isCollapse();
+  const AuxRectHidden hidden = auxRectsHidden(in);
+  view->hideAuxRect(eAuxRectExp, hidden.exposure);
+  view->hideAuxRect(eAuxRectWB, hidden.whiteBalance);
+}
+
+void HvCtrlPanel::setIOControlParams(const IOParam& param) {
+  if (camera) camera->setIOControl(param);
+}
+
+void HvCtrlPanel::resetTriggerCounter() {
+  if (camera) camera->resetCounter();
+}
+
+void HvCtrlPanel::onImageAutoCaptured(QImage image) {
+  if (image.isNull()) {
+    emit autoCaptureFinished();
+    return;
+  }
+  if (!g_mw || !g_mw->autoCaptureDlg) return;
+  const QString name = g_mw->autoCaptureDlg->savePanel()->getFileName(false);
+  if (name.isEmpty()) return;
+  // Only an exact "fits" suffix goes to the FITS writer; a failed write is not reported.
+  if (name.mid(name.lastIndexOf('.') + 1) == "fits")
+    HvWidget::writeFits(name, image);
+  else
+    image.save(name, nullptr, 100);
 }
 
 void HvCtrlPanel::reSetParamRange() {
@@ -319,8 +356,11 @@ void HvCtrlPanel::reSetParamRange() {
   exposure->setGainLabel(int(p[kExposureAGain].value));
   exposure->setTargetValue(int(p[kAutoExposureTarget].value), int(p[kAutoExposureTarget].min),
                            int(p[kAutoExposureTarget].max));
-  whiteBalance->setTempValue(int(p[kWhiteBalanceTemp].value));
-  whiteBalance->setTintValue(int(p[kWhiteBalanceTint].value));
+  exposure->enableLLC(p[kExposureComp].supported && p[kAutoExposureEnable].value == 0);
+  exposure->setLLC(p[kExposureComp].value != 0);
+  loadCaptureParams(p);
+  loadWhiteBalanceParams(p);
+  hist->setHistMode(int(p[kMonochromeEnable].value));
   flip->setHFlipChecked(p[kHFlip].value != 0);
   flip->setVFlipChecked(p[kVFlip].value != 0);
   color->enableHue(p[kHue].supported);
@@ -354,33 +394,113 @@ void HvCtrlPanel::reSetParamRange() {
   const QSignalBlocker quietSnap(capture->snapBox);
   capture->snapBox->setCurrentIndex(int(p[kSnapResolution].value));
   capture->snapBox->setEnabled(camera->separateStill());
+  dfc->setCheckBoxChecked(false);
+  dfc->setCheckBoxEnabled(camera->dfcObject() && camera->dfcObject()->isDfcReady());
 }
 
 void HvCtrlPanel::handleEvent(int event, int value) {
   switch (event) {
     case evExposureTimeLabel:
+      if (value == lastExpTime) return;
+      lastExpTime = value;
       exposure->setExpTimeLabel(unsigned(value));
+      capture->setExpTimeLabel(unsigned(value));
       return;
-    case evExposureTimeByCamera:
-      if (camera) exposure->setExpTimeValue(camera->real2Slider(value), 0, 0);
-      exposure->setExpTimeLabel(unsigned(value));
+    case evExposureTimeByCamera: {
+      // Compared after snapping to the light source's grid.
+      const long t = formatExpTime(value);
+      if (t == lastExpTime) return;
+      lastExpTime = t;
+      if (camera) {
+        const int pos = camera->real2Slider(t);
+        exposure->setExpTimeValue(pos, 0, 0);
+        capture->setExpTimeValue(pos, 0, 0);
+      }
+      exposure->setExpTimeLabel(unsigned(t));
+      capture->setExpTimeLabel(unsigned(t));
       return;
+    }
     case evGainLabel:
       exposure->setGainLabel(value);
+      capture->setExpGainLabel(value);
       return;
     case evGainByCamera:
       exposure->setGainValue(value, 0, 0);
       exposure->setGainLabel(value);
+      capture->setExpGainValue(value, 0, 0);
+      capture->setExpGainLabel(value);
       return;
     case evAutoExposure:
       exposure->setAutoExp(value != 0);
+      capture->setAutoExp(value != 0);
+      return;
+    case evAutoExposureTarget:
+      exposure->setTargetValue(value, 0, 0);
+      capture->setExpTgtValue(value, 0, 0);
+      return;
+    case evLowLightComp:
+      exposure->setLLC(value != 0);
+      return;
+    case evDarkFrameDiscarded:
+      dfc->setCheckBoxChecked(false);
+      dfc->setCheckBoxEnabled(false);
       return;
     case evTemperature:
-      whiteBalance->setTempValue(value);
+      currentWb->setTempValue(unsigned(value), 0, 0);
       return;
     case evTint:
-      whiteBalance->setTintValue(value);
+      currentWb->setTintValue(unsigned(value), 0, 0);
       return;
+    case evAutoWhiteBalance:
+      currentWb->setAutoWB(value);
+      return;
+    case evWhiteBalanceMode:
+      if (value == 0) {
+        currentWb->enableWBB(true);
+        currentWb->enableWBR(true);
+        currentWb->enableBtnDft(true);
+        currentWb->enableBtnPush(false);
+      } else if (value == 1) {
+        currentWb->enableWBB(false);
+        currentWb->enableWBR(false);
+        currentWb->enableBtns(false);
+      } else if (value == 2) {
+        currentWb->enableWBB(false);
+        currentWb->enableWBR(false);
+        currentWb->enableBtnDft(false);
+        currentWb->enableBtnPush(true);
+      }
+      return;
+    case evGainR:
+      currentWb->setWBRValue(unsigned(value), 0, 0);
+      return;
+    case evGainG:
+      currentWb->setWBGValue(unsigned(value), 0, 0);
+      return;
+    case evGainB:
+      currentWb->setWBBValue(unsigned(value), 0, 0);
+      return;
+    case evHistogramMode:
+      hist->setHistMode(value);
+      return;
+    case evHistogramChannel:
+      hist->setHistogramChannel(static_cast<unsigned char>(value));
+      return;
+    case evPreviewResolution:
+      if (!camera) return;
+      // A still taken at the preview size follows the preview.
+      if (!camera->separateStill()) capture->setSnapBoxIndex(int(camera->currentParams()[kPreviewResolution].value));
+      if (!hist->isCollapse()) installHistogram();
+      return;
+    case evTriggerDone:
+      capture->triggerDone();
+      return;
+    case evWaitDialog: {
+      HvTimerDialog wait(nullptr);
+      wait.startTimer(value);
+      wait.exec();
+      return;
+    }
     case evHue:
       color->setHueValue(unsigned(value), 0, 0);
       return;
@@ -408,9 +528,12 @@ void HvCtrlPanel::handleEvent(int event, int value) {
     case evBinSkip:
       sample->setSubSampleMode(value, true);
       return;
-    case evRepaintPanel:
+    case evRepaintPanel: {
       if (camera) capture->setRecordState(camera->isRecording());
+      HvPanel* const repainted[] = {capture, exposure, currentWb, color, misc};
+      if (value >= 0 && value < 5) repainted[value]->repaint();
       return;
+    }
     default:
       break;
   }
@@ -473,15 +596,26 @@ void HvCtrlPanel::onShowVideoInfo() {
 
 void HvCtrlPanel::reConfigPanels(const CameraTraits& traits) {
   current = choosePanels(traits, current);
+  capture = static_cast<HvNCapturePanel*>(panels[current.capture]);
+  exposure = static_cast<HvNExpPanel*>(panels[current.exposure]);
+  exposure->m_bMsUnit = current.msUnit;
+  currentWb = static_cast<HvWBPanel*>(panels[current.whiteBalance]);
   for (int i = 0; i < kPanelCount; ++i) panels[i]->setVisible(current.shown[i]);
   visible.clear();
   for (PanelId id : current.visible()) visible << panels[id];
   if (g_mw) g_mw->reLayoutActions();
+  capture->clearComBox();
+  if (camera)
+    for (const QSize& s : camera->resolutions()) {
+      capture->appendSnapRes(QString("%1 x %2").arg(s.width()).arg(s.height()));
+      capture->appendPreviewRes(QString("%1 x %2").arg(s.width()).arg(s.height()));
+    }
   loadPanelsStatus();
 }
 
 void HvCtrlPanel::closeDevice() {
   savePanelsStatus();
+  capture->triggerDone();
   if (g_mw) {
     g_mw->resetAdvStatus(false);
     g_mw->enableAutoCap(false);
@@ -508,7 +642,11 @@ void HvCtrlPanel::closeView(int viewType) {
 
 void HvCtrlPanel::enablePanels(bool on) {
   panelsEnabled = on;
+  for (int item : {0, 1, 3, 4, 9, 6, 7, 8}) capture->enableUI(item, on);
+  capture->enableUI(2, on && camera && camera->separateStill());
   for (int i = kPanelNCapture; i < kPanelCount; ++i) panels[i]->setEnable(on);
+  // Dark frames are taken in video mode only.
+  dfc->setEnable(!capture->isTriggerMode());
 }
 
 void HvCtrlPanel::reLayoutPanels() {

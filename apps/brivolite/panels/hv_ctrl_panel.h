@@ -3,6 +3,7 @@
 // and the collapse state of each panel in the settings.
 #pragma once
 
+#include <QImage>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -12,9 +13,11 @@
 #include <functional>
 
 #include "brivo/pylvex.h"
+#include "camera_param.h"
 #include "hv_cam_list_panel.h"
 #include "hv_panel.h"
 #include "panel_choice.h"
+#include "shell_types.h"
 #include "strelnet_api.h"
 
 class QScrollArea;
@@ -34,6 +37,14 @@ class HvBitdepthPanel;
 class HvColorPanel;
 class HvChromaPanel;
 class HvMiscPanel;
+class HvTriggerPanel;
+class HvLLExpPanel;
+class HvWBPanel;
+class HvAWBPanel;
+class HvRGBWBPanel;
+class HvROIWBPanel;
+class HvHistPanel;
+class HvDfcPanel;
 
 // A sub-panel with its header and an empty group box, until its controls are built.
 class HvTitledPanel : public HvPanel {
@@ -73,6 +84,18 @@ class HvCtrlPanel : public QWidget {
   // 0 without, 1 with the negative choice.
   HvChromaPanel* chromaPanel(int which) const { return chroma[which]; }
   HvMiscPanel* miscPanel() const { return misc; }
+  HvTriggerPanel* triggerPanel() const { return trigger; }
+  HvLLExpPanel* llExpPanel() const { return llExposure; }
+  // The white-balance panel shown for the open camera, one of the five below.
+  HvWBPanel* currentWbPanel() const { return currentWb; }
+  HvAWBPanel* awbPanel() const { return awb; }
+  // 0 the three gains, 1 red and blue under an automatic/manual choice.
+  HvRGBWBPanel* rgbWbPanel(int which) const { return rgbWb[which]; }
+  HvROIWBPanel* roiWbPanel() const { return roiWb; }
+  HvHistPanel* histPanel() const { return hist; }
+  HvDfcPanel* dfcPanel() const { return dfc; }
+  // The library's histogram callback: copies the four arrays and hands them to the panel on the UI thread.
+  static void histogramCallback(const float* a1, const float* a2, const float* a3, const float* a4, void* ctx);
   // The exposure time snapped to the light source's step, in microseconds.
   long formatExpTime(const long& t) const;
   long long expTimeStep() const { return expStep; }
@@ -99,6 +122,7 @@ class HvCtrlPanel : public QWidget {
   int hotPlugCount = 0;  // hot-plug notices handled
   QList<QPair<uint, uint>> netEvents;
   bool panelsEnabled = false;
+  int wiringFailures = 0;  // panel signals that found no camera slot of their signature
 
  public slots:
   void notifyEvent(uint event, uint value);
@@ -113,6 +137,24 @@ class HvCtrlPanel : public QWidget {
   void onShowVideoInfo();
   void handleEvent(int event, int value);
   void onExpTimeStepChanged(float step);
+  void onTrigger(eTriggerType type);
+  void onCaptureModeChanged(bool bVideoMode);
+  void onAutoExpStateChanged(int state);
+  void onSliderExpTimeChanged(int sliderValue);
+  void onSliderExpTimeReleased();
+  void onValueExpTimeEdit();
+  void onDfcCaptureClicked();
+  void onDfcCaptureCallback(int step, int total);
+  void onDfcEnabled(bool status);
+  void onHistPanelHideStatusChanged(int type);
+  void onLevelChanged(ushort* low, ushort* high);
+  // The trigger options' IO record and counter reset, for the open camera.
+  void setIOControlParams(const IOParam& param);
+  void resetTriggerCounter();
+  // A time-lapse frame goes to a file named by the time-lapse dialog's saving rules; a null one ends the series.
+  void onImageAutoCaptured(QImage image);
+  // Places the camera's region rectangles on the live view and shows those that apply.
+  void onAuxRectChanged();
 
  signals:
   void notifyFpsInfo(const QString& text);
@@ -124,6 +166,7 @@ class HvCtrlPanel : public QWidget {
   void warnOccured(int warning);
   void openTriggerOptionDlg();
   void autoCaptureFinished();
+  void eventTrigger(eTriggerType type);
 
  private:
   void initSubPanels();
@@ -138,6 +181,16 @@ class HvCtrlPanel : public QWidget {
   void reSetParamRange();
   // The camera is gone: close it, its live tab, and tell the user.
   void cameraRemoved();
+  // Chooses, wires and fills the panels for the open camera.
+  void configurePanels();
+  // Panels of every camera kind to the camera's slots, by their signatures.
+  void connectPanels();
+  // Whether the histogram panel shows, so that the camera computes histograms.
+  bool histogramNeeded() const;
+  void installHistogram();
+  // The current capture panel's trigger and exposure rows from the camera's record.
+  void loadCaptureParams(const CameraParam& p);
+  void loadWhiteBalanceParams(const CameraParam& p);
 
   std::array<HvPanel*, kPanelCount> panels{};
   HvCamListPanel* camList = nullptr;
@@ -154,6 +207,17 @@ class HvCtrlPanel : public QWidget {
   HvColorPanel* color = nullptr;
   HvChromaPanel* chroma[2] = {};
   HvMiscPanel* misc = nullptr;
+  HvTriggerPanel* trigger = nullptr;
+  HvLLExpPanel* llExposure = nullptr;
+  HvNExpPanel* plainExposure = nullptr;
+  HvNCapturePanel* plainCapture = nullptr;
+  HvWBPanel* currentWb = nullptr;
+  HvAWBPanel* awb = nullptr;
+  HvRGBWBPanel* rgbWb[2] = {};
+  HvROIWBPanel* roiWb = nullptr;
+  HvHistPanel* hist = nullptr;
+  HvDfcPanel* dfc = nullptr;
+  long lastExpTime = -1;  // the exposure time the labels show; -1 before the first report
   long long expStep = 1;  // microseconds between exposure times that do not flicker
   QList<HvPanel*> all, visible;
   QVBoxLayout* panelLayout = nullptr;

@@ -1,7 +1,10 @@
-// The real program under Xvfb with an emulated camera: it lists the camera, opens it and shows it live. The
-// picture stays in the build folder for a person to look at (brivolite-live-view.png).
+// The real program under Xvfb with an emulated camera: it lists the camera, opens it, shows it live, works
+// the panels, records and opens the saved snapshot. The pictures stay in the build folder for a person to
+// look at: brivolite-live-view.png, brivolite-opened-file.png, brivolite-dock-bar.png and the dialogs
+// (brivolite-trigger-options.png, brivolite-io-control.png, brivolite-time-lapse.png).
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
@@ -18,19 +21,23 @@ TEST(LiveScreenshot, TheEmulatedCameraOpensFromTheListAndShowsLive) {
   const QString bin = QFileInfo(BRIVOLITE_EXE).absolutePath();
   const QString emucam = bin + "/brivo-emucam";
   if (!QFileInfo::exists(emucam)) GTEST_SKIP() << "brivo-emucam is not built";
-  const QString shot = QString(BRIVOLITE_BUILD_DIR) + "/brivolite-live-view.png";
-  QFile::remove(shot);
+  const QString build = BRIVOLITE_BUILD_DIR;
+  const QString shot = build + "/brivolite-live-view.png", fileShot = build + "/brivolite-opened-file.png",
+                dockShot = build + "/brivolite-dock-bar.png";
+  for (const QString& f : {shot, fileShot, dockShot}) QFile::remove(f);
 
+  // Saved images and videos go below the throwaway home.
   QTemporaryDir home;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.remove("QT_QPA_PLATFORM");
   env.insert("XDG_CONFIG_HOME", home.path());
-  env.insert("BRIVOLITE_SCREENSHOT", shot);
-  env.insert("BRIVOLITE_OPEN_CAMERA", "2");
+  env.insert("HOME", home.path());
   QProcess run;
   run.setProcessEnvironment(env);
-  run.start(xvfb, {"-a", "-s", "-screen 0 1280x860x24", emucam, "--product", "0x6310", "--", BRIVOLITE_EXE});
-  ASSERT_TRUE(run.waitForFinished(90000)) << "BrivoLite did not finish";
+  run.start(xvfb, {"-a", "-s", "-screen 0 1280x860x24", emucam, "--product", "0x6310", "--", BRIVOLITE_WALK, "--walk",
+                   "2", "--screenshot", shot, "--file-shot", fileShot, "--dock-shot", dockShot, "--dialog-shots",
+                   build + "/brivolite"});
+  ASSERT_TRUE(run.waitForFinished(120000)) << "BrivoLite did not finish";
   EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().constData();
 
   // The walk through the panels reached the camera: manual exposure, vertical flip, another resolution
@@ -46,6 +53,21 @@ TEST(LiveScreenshot, TheEmulatedCameraOpensFromTheListAndShowsLive) {
   EXPECT_NE(m.captured(4).toInt(), 0);
   EXPECT_EQ(m.captured(5).toInt(), 2);
   EXPECT_NE(m.captured(6).toInt(), 1024);
+
+  // A few seconds of video were written, and the saved snapshot opened in a tab named after its file.
+  const QRegularExpressionMatch rec = QRegularExpression("record: (\\S+)").match(out);
+  ASSERT_TRUE(rec.hasMatch()) << out.toStdString();
+  EXPECT_TRUE(rec.captured(1).startsWith(home.path())) << rec.captured(1).toStdString();
+  EXPECT_GT(QFileInfo(rec.captured(1)).size(), 10000) << rec.captured(1).toStdString();
+  const QRegularExpressionMatch saved = QRegularExpression("saved: (\\S+) opened (\\d) tab (\\S+)").match(out);
+  ASSERT_TRUE(saved.hasMatch()) << out.toStdString();
+  EXPECT_EQ(saved.captured(2), "1");
+  EXPECT_EQ(saved.captured(3), QFileInfo(saved.captured(1)).fileName());
+  EXPECT_FALSE(QImage(saved.captured(1)).isNull());
+  EXPECT_TRUE(out.contains("screenshot: tabs 3")) << out.toStdString();
+  for (const QString& f : {fileShot, dockShot, build + "/brivolite-trigger-options.png",
+                           build + "/brivolite-io-control.png", build + "/brivolite-time-lapse.png"})
+    EXPECT_FALSE(QImage(f).isNull()) << f.toStdString();
 
   const QImage picture(shot);
   ASSERT_FALSE(picture.isNull());
@@ -74,12 +96,11 @@ TEST(LiveScreenshot, UnpluggingTheOpenCameraClosesItsLiveTab) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.remove("QT_QPA_PLATFORM");
   env.insert("XDG_CONFIG_HOME", home.path());
-  env.insert("BRIVOLITE_SCREENSHOT", shot);
-  env.insert("BRIVOLITE_OPEN_CAMERA", "1");
+  env.insert("HOME", home.path());
   QProcess run;
   run.setProcessEnvironment(env);
   run.start(xvfb, {"-a", "-s", "-screen 0 1280x860x24", emucam, "--product", "0x6310", "--unplug-after", "2", "--",
-                   BRIVOLITE_EXE});
+                   BRIVOLITE_WALK, "--walk", "1", "--screenshot", shot});
   ASSERT_TRUE(run.waitForFinished(90000)) << "BrivoLite did not finish";
   EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().constData();
   // The picture shows the removal message over an empty tab area.

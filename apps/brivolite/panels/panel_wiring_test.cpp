@@ -12,12 +12,15 @@
 #include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTest>
 
 #include "camera_test_support.h"
 #include "hv_camera_panels.h"
 #include "hv_ctrl_panel.h"
 #include "hv_device_panels.h"
+#include "hv_hist_panel.h"
 #include "hv_picture_panels.h"
+#include "hv_trigger_panel.h"
 #include "hv_tab_widget.h"
 #include "hv_ucamera.h"
 #include "identity.h"
@@ -243,6 +246,45 @@ TEST_F(PanelWiringTest, PictureAdjustmentsReachTheCameraAndItsDefaultsComeBack) 
   EXPECT_EQ(color->getSatSliderPos(), 40);
   panel->handleEvent(evSharpness, 7);
   EXPECT_EQ(panel->miscPanel()->getSharpnessSliderPos(), 7);
+}
+
+TEST_F(PanelWiringTest, ALibraryTriggerCameraIsDrivenFromTheTriggerPanel) {
+  scripted().reset(0x80000, 2, 2, 0);  // software trigger
+  MainWindow w;
+  w.showMessage = [](const QString&) {};
+  HvCtrlPanel* panel = w.ctrlPanel;
+  panel->onCamClicked(panel->camListPanel()->getCamList()[0]);
+  ASSERT_NE(panel->camera, nullptr);
+  EXPECT_EQ(panel->wiringFailures, 0);
+  HvTriggerPanel* trig = panel->triggerPanel();
+  ASSERT_EQ(static_cast<HvPanel*>(panel->capturePanel()), static_cast<HvPanel*>(trig));
+  EXPECT_FALSE(panel->visiblePanels().contains(panel->expPanel()));
+  EXPECT_EQ(trig->previewBox->count(), 2);
+  EXPECT_TRUE(trig->snapButton->isEnabled());
+  const CameraParam& p = panel->camera->currentParams();
+  EXPECT_EQ(trig->getTriggerTimeValue(), static_cast<unsigned long long>(p[kTriggerSwitch].value));
+
+  scripted().clearLog();
+  trig->triggerRadio->click();
+  EXPECT_TRUE(log().contains(QString("put_Option(%1,1)").arg(PYLVEX_OPTION_TRIGGER))) << log().toStdString();
+  trig->timeField[4]->setValue(trig->timeField[4]->value() == 7 ? 8 : 7);
+  EXPECT_EQ(p[kTriggerSwitch].value, static_cast<int64_t>(trig->getTriggerTimeValue()));
+  scripted().clearLog();
+  QTest::mousePress(trig->singleButton, Qt::LeftButton);
+  EXPECT_TRUE(log().contains("Trigger(1)")) << log().toStdString();
+  panel->handleEvent(evTriggerDone, 0);
+  EXPECT_TRUE(log().contains("Trigger(0)")) << log().toStdString();
+  EXPECT_FALSE(trig->running());
+  scripted().clearLog();
+  trig->videoRadio->click();
+  EXPECT_TRUE(log().contains(QString("put_Option(%1,0)").arg(PYLVEX_OPTION_TRIGGER))) << log().toStdString();
+
+  // The histogram panel switches the camera's histograms on while it is open.
+  scripted().clearLog();
+  panel->histPanel()->changePanelStatus();
+  EXPECT_TRUE(log().contains(QString("put_Option(%1,1)").arg(PYLVEX_OPTION_HISTOGRAM_MODE))) << log().toStdString();
+  panel->histPanel()->changePanelStatus();
+  EXPECT_TRUE(log().contains(QString("put_Option(%1,0)").arg(PYLVEX_OPTION_HISTOGRAM_MODE))) << log().toStdString();
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "app_camera_host.h"
 
-#include "hv_panels.h"
+#include "hv_trigger_dialogs.h"
 #include "hv_view.h"
 #include "main_window.h"
 #include "measure_manager.h"
@@ -10,10 +10,10 @@ HvView* AppCameraHost::currentView() { return g_mw ? g_mw->currentView : nullptr
 QString AppCameraHost::saveFileName(bool video) { return g_mw ? g_mw->getSaveFileName(video) : QString(); }
 
 int AppCameraHost::autoCaptureInterval() {
-  return g_mw && g_mw->autoCaptureDlg ? g_mw->autoCaptureDlg->intervalSeconds : 0;
+  return g_mw && g_mw->autoCaptureDlg ? g_mw->autoCaptureDlg->interval() : -1;
 }
 
-int AppCameraHost::autoCaptureCount() { return g_mw && g_mw->autoCaptureDlg ? g_mw->autoCaptureDlg->imageCount : -1; }
+int AppCameraHost::autoCaptureCount() { return g_mw && g_mw->autoCaptureDlg ? g_mw->autoCaptureDlg->count() : -1; }
 
 bool AppCameraHost::measureWithLayer() { return g_mw && g_mw->settings().measureWithLayer; }
 

@@ -5,7 +5,6 @@
 
 #include "hv_ctrl_panel.h"
 #include "hv_ncamera.h"
-#include "hv_panels.h"
 #include "hv_ucamera.h"
 #include "hv_view.h"
 #include "lib_loader.h"
@@ -17,7 +16,6 @@ CameraSession::CameraSession(MainWindow* w) : window(w), statusTimer(new QTimer(
   // bar and the network events of whichever camera is open.
   connect(w, &MainWindow::strelnetEvent, this, &CameraSession::forwardNetEvent);
   if (w->quickSaveAction) connect(w->quickSaveAction, &QAction::triggered, this, &CameraSession::quickSave);
-  if (w->timeLapseAction) connect(w->timeLapseAction, &QAction::triggered, this, &CameraSession::toggleTimeLapse);
 }
 
 CameraSession::~CameraSession() { close(); }
@@ -52,7 +50,6 @@ bool CameraSession::open(const HVCamList& entry) {
 void CameraSession::close() {
   if (!cam) return;
   statusTimer->stop();
-  timeLapseOn = false;
   cam->closeDevice();
   cam.reset();
 }
@@ -65,20 +62,6 @@ void CameraSession::quickSave() {
 
 void CameraSession::toggleRecording() {
   if (HvCamera* c = camera()) QMetaObject::invokeMethod(c, "onRecordVideoClicked", Q_ARG(bool, !c->isRecording()));
-}
-
-void CameraSession::toggleTimeLapse() {
-  HvCamera* c = camera();
-  if (!c) return;
-  timeLapseOn = !timeLapseOn;
-  // The series ends with a null image.
-  if (timeLapseOn) connect(c, &HvCamera::imageAutoCaptured, this, &CameraSession::onAutoCaptured, Qt::UniqueConnection);
-  c->enableAutoCapture(timeLapseOn);
-  if (!timeLapseOn) emit window->ctrlPanel->autoCaptureFinished();
-}
-
-void CameraSession::onAutoCaptured(const QImage& image) {
-  if (image.isNull() && timeLapseOn) toggleTimeLapse();
 }
 
 void CameraSession::forwardNetEvent(uint event, uint value) {

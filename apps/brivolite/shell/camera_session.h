@@ -1,6 +1,6 @@
 // The open camera of the window: builds the camera object of the entry the camera list opens (library or
-// network camera) with its live tab, forwards network events to it, serves quick save, recording and
-// time-lapse from the tool bar, and keeps the status bar's texts current.
+// network camera) with its live tab, forwards network events to it, serves quick save and recording from
+// the tool bar, and keeps the status bar's texts current.
 #pragma once
 
 #include <QImage>
@@ -23,14 +23,11 @@ class CameraSession : public QObject {
   void close();
   // The camera the session opened, else the control panel's.
   HvCamera* camera() const;
-  bool timeLapseRunning() const { return timeLapseOn; }
 
  public slots:
   void quickSave();
   void toggleRecording();
-  void toggleTimeLapse();
   void forwardNetEvent(uint event, uint value);
-  void onAutoCaptured(const QImage& image);
 
  private:
   void updateStatus();
@@ -38,5 +35,4 @@ class CameraSession : public QObject {
   MainWindow* window;
   std::unique_ptr<HvCamera> cam;
   QTimer* statusTimer;
-  bool timeLapseOn = false;
 };

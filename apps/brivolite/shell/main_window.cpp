@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QDockWidget>
 #include <QFileDialog>
@@ -24,7 +25,10 @@
 #include "measure_controller.h"
 #include "measure_manager.h"
 #include "measure_tools.h"
-#include "hv_panels.h"
+#include "hv_bars.h"
+#include "hv_ctrl_panel.h"
+#include "hv_panel.h"
+#include "hv_trigger_dialogs.h"
 #include "hv_set_dlg.h"
 #include "hv_save_panel.h"
 #include "hv_tab_widget.h"
@@ -63,13 +67,15 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   CameraHost::install(&cameraHost);
 
   showMessage = [this](const QString& text) { HvMessageBox(this, text, kMsgOk, kMsgOk).display(); };
+  runDialog = [](QDialog& dialog) { return dialog.exec(); };
   cameraFpsInfo = [this] { return ctrlPanel && ctrlPanel->camera ? ctrlPanel->camera->fpsInfo() : QString(); };
 
   setDlg = new HvSetDlg(this);
   triggerDlg = new HvTriggerOptionDlg(this);
-  triggerDlg->setTriggerShowMode(cfg.triggerShowMode);
+  triggerDlg->setTriggerShowMode(static_cast<eTriggerShowMode>(cfg.triggerShowMode));
   triggerDlg->setParams(cfg.saveParams);
   triggerDlg->setIOParam(cfg.ioParam);
+  connect(triggerDlg, &HvTriggerOptionDlg::counterReset, this, &MainWindow::onTriggerCounterReset);
   autoCaptureDlg = new HvAutoCaptureDlg(this);
 
   createStatusBar();
@@ -138,7 +144,7 @@ void MainWindow::createControlPanel() {
   leftDock->setObjectName("cameraDock");
   leftDock->setAllowedAreas(Qt::LeftDockWidgetArea);
   leftDock->setFeatures(QDockWidget::DockWidgetClosable);
-  auto* title = new HvDockTitle(1, leftDock);
+  auto* title = new HvDockTitle(HvDockTitle::eDockCamera, leftDock);
   leftDock->setTitleBarWidget(title);
   connect(title, &HvDockTitle::hideDock, this, &MainWindow::onHideSideDocks);
   addDockWidget(Qt::LeftDockWidgetArea, leftDock);
@@ -149,6 +155,8 @@ void MainWindow::createControlPanel() {
   connect(ctrlPanel, &HvCtrlPanel::notifyTempInfo, tempItem, &HvStatusBarItem::setContent);
   connect(ctrlPanel, &HvCtrlPanel::errorOccured, this, &MainWindow::handleError);
   connect(ctrlPanel, &HvCtrlPanel::warnOccured, this, &MainWindow::handleWarning);
+  connect(ctrlPanel, &HvCtrlPanel::openTriggerOptionDlg, this, &MainWindow::onOpenTriggerOptionDlg);
+  connect(ctrlPanel, &HvCtrlPanel::autoCaptureFinished, this, &MainWindow::onAutoCap);
   leftDock->setWidget(ctrlPanel);
   leftDock->raise();
   resizeDocks({leftDock}, {cfg.panelWidth}, Qt::Horizontal);
@@ -215,6 +223,7 @@ void MainWindow::createToolBar() {
   quickSaveAction = action("qsave.svg", "ids_quicksave", false);
   connect(quickSaveAction, &QAction::triggered, ctrlPanel, &HvCtrlPanel::onQuickSaveImage);
   timeLapseAction = action("acstart.svg", "ids_videostarttimelapse", false);
+  connect(timeLapseAction, &QAction::triggered, this, &MainWindow::onAutoCap);
   zoomBox = new QComboBox(bar);
   zoomBox->setToolTip(tr_key("ids_zoom"));
   zoomBox->setMinimumWidth(80);
@@ -332,16 +341,58 @@ void MainWindow::reLayoutActions() {
   }
 }
 
+void MainWindow::switchNavBar() {
+  for (HvPanel* panel : ctrlPanel->allPanels()) panel->switchNavBar();
+}
+
 void MainWindow::onHideSideDocks() {
+  switchNavBar();
   leftDock->hide();
   dockBar->show();
-  reLayoutActions();
 }
 
 void MainWindow::onShowSideDocks(const bool&) {
-  dockBar->hide();
+  ctrlPanel->reLayoutPanels();
+  switchNavBar();
   leftDock->show();
-  reLayoutActions();
+}
+
+void MainWindow::setInfoWidgetHidden(const bool& hidden) {
+  bottomDock->setVisible(!hidden);
+  infoButton->setArrowType(hidden ? Qt::UpArrow : Qt::DownArrow);
+}
+
+void MainWindow::onOpenTriggerOptionDlg() {
+  triggerDlg->setTriggerShowMode(static_cast<eTriggerShowMode>(cfg.triggerShowMode));
+  triggerDlg->setParams(cfg.saveParams);
+  // The IO page applies when the chosen library camera's model declares IO lines.
+  const PylvexModel* model = ctrlPanel->chosenDevice().model;
+  triggerDlg->setIOSupp(ctrlPanel->camera && ctrlPanel->camera->camType() == 1 && model && model->ioctrol > 0);
+  triggerDlg->setIOParam(cfg.ioParam);
+  if (runDialog(*triggerDlg) != QDialog::Accepted) return;
+  cfg.triggerShowMode = triggerDlg->triggerShowMode();
+  cfg.saveParams = triggerDlg->savePanel()->getParams();
+  cfg.ioParam = triggerDlg->ioParam();
+  ctrlPanel->setIOControlParams(cfg.ioParam);
+}
+
+void MainWindow::onTriggerCounterReset() { ctrlPanel->resetTriggerCounter(); }
+
+void MainWindow::onAutoCap() {
+  HvCamera* cam = ctrlPanel->camera;
+  if (cam && cam->isAutoCapturing()) {
+    timeLapseAction->setIcon(QIcon(":/images/acstart.svg"));
+    timeLapseAction->setToolTip(tr_key("ids_videostarttimelapse"));
+    cam->enableAutoCapture(false);
+    autoCaptureDlg->savePanel()->resetCounter();
+    return;
+  }
+  autoCaptureDlg->setParams(cfg.saveParams);
+  if (runDialog(*autoCaptureDlg) != QDialog::Accepted) return;
+  timeLapseAction->setIcon(QIcon(":/images/acstop.svg"));
+  timeLapseAction->setToolTip(tr_key("ids_videostoptimelapse"));
+  cfg.saveParams = autoCaptureDlg->savePanel()->getParams();
+  if (cam) cam->enableAutoCapture(true);
 }
 
 void MainWindow::onInfoBtnClicked() {
@@ -478,7 +529,7 @@ void MainWindow::onMultiTrigger(QImage image) {
   if (cfg.triggerShowMode == eTriggerShowSave) {
     QString name = triggerDlg->savePanel()->getFileName(false);
     if (name.isEmpty()) {
-      HvMessageBox(this, tr_key("ids_savepathfail"), kMsgOk, kMsgOk).display();
+      handleWarning(1);
       return;
     }
     name = freeFileName(name);

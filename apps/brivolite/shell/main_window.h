@@ -16,6 +16,7 @@
 #include "strelnet_api.h"
 
 class QComboBox;
+class QDialog;
 class QDockWidget;
 class QTabWidget;
 class QToolButton;
@@ -75,6 +76,8 @@ class MainWindow : public QMainWindow {
   QString warningText(int code) const;
   // Shows a message; tests answer it.
   std::function<void(const QString& text)> showMessage;
+  // Runs one of the window's modal dialogs and returns its result; tests answer it.
+  std::function<int(QDialog& dialog)> runDialog;
   void setTriggerShowMode(int mode) { cfg.triggerShowMode = mode; }
   // The live camera's frame-rate text for the status bar; empty without a camera.
   std::function<QString()> cameraFpsInfo;
@@ -132,6 +135,11 @@ class MainWindow : public QMainWindow {
   void handleError(int code);
   void handleWarning(int code);
   void onOpenAbout();
+  void onOpenTriggerOptionDlg();
+  void onTriggerCounterReset();
+  void onAutoCap();
+  void switchNavBar();
+  void setInfoWidgetHidden(const bool& hidden);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -15,7 +15,9 @@
 
 #include <thread>
 
-#include "hv_panels.h"
+#include "hv_bars.h"
+#include "hv_ctrl_panel.h"
+#include "hv_trigger_dialogs.h"
 #include "hv_save_panel.h"
 #include "hv_set_dlg.h"
 #include "hv_tab_widget.h"

@@ -37,10 +37,9 @@ TEST(Screenshot, MainWindowWithDocksAndAnImageTab) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.remove("QT_QPA_PLATFORM");
   env.insert("XDG_CONFIG_HOME", home.path());
-  env.insert("BRIVOLITE_SCREENSHOT", shot);
   QProcess run;
   run.setProcessEnvironment(env);
-  run.start(xvfb, {"-a", "-s", "-screen 0 1280x860x24", BRIVOLITE_EXE, sample});
+  run.start(xvfb, {"-a", "-s", "-screen 0 1280x860x24", BRIVOLITE_WALK, "--screenshot", shot, sample});
   ASSERT_TRUE(run.waitForFinished(60000)) << "BrivoLite did not finish";
   EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().constData();
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "hv_aux_rect.h"
-#include "hv_panels.h"
+#include "hv_ctrl_panel.h"
 #include "hv_tab_widget.h"
 #include "hv_view.h"
 #include "hv_widget.h"

@@ -26,7 +26,11 @@ extern "C" {
 #endif
 
 /* Result codes (COM kind: negative means failure). */
+#if defined(_WIN32)
+typedef long HRESULT; /* the same type as the system's own */
+#else
 typedef int32_t HRESULT;
+#endif
 #ifndef S_OK
 #define S_OK ((HRESULT)0)
 #define S_FALSE ((HRESULT)1)
@@ -192,6 +196,21 @@ typedef struct PylvexModelV1 {
   PylvexResolution res[16];
 } PylvexModelV1;
 
+#if defined(_WIN32)
+/* Windows: wide (UTF-16) display name and id; 260 bytes on 32-bit Windows,
+ * 264 on 64-bit (the pointer's alignment). */
+typedef struct PylvexDeviceV2 {
+  wchar_t displayname[64];
+  wchar_t id[64];
+  const PylvexModel* model;
+} PylvexDeviceV2;
+
+typedef struct PylvexDeviceV1 {
+  wchar_t displayname[64];
+  wchar_t id[64];
+  const PylvexModelV1* model;
+} PylvexDeviceV1;
+#else
 typedef struct PylvexDeviceV2 {
   char displayname[64];
   char id[64];
@@ -203,6 +222,7 @@ typedef struct PylvexDeviceV1 {
   char id[64];
   const PylvexModelV1* model;
 } PylvexDeviceV1;
+#endif
 
 #define PYLVEX_MAX 16
 
@@ -300,11 +320,19 @@ PYLVEX_API HRESULT Pylvex_put_Name(const char* id, const char* name);
 PYLVEX_API HRESULT DllputName(const char* id, const char* name);
 PYLVEX_API HRESULT Pylvex_Replug(const char* id);
 PYLVEX_API HRESULT DllReplug(const char* id);
+#if !defined(_WIN32)
+/* Windows programs watch device-change messages themselves. */
 PYLVEX_API void Pylvex_HotPlug(PylvexHotPlugCallback pHotPlugCallback, void* ctx);
+#endif
 
-/* Open and close. */
+/* Open and close. On Windows the id is wide (the id of a PylvexDeviceV2). */
+#if defined(_WIN32)
+PYLVEX_API HPylvex Pylvex_Open(const wchar_t* id);
+PYLVEX_API HPylvex DllOpen(const wchar_t* id);
+#else
 PYLVEX_API HPylvex Pylvex_Open(const char* id);
 PYLVEX_API HPylvex DllOpen(const char* id);
+#endif
 PYLVEX_API HPylvex Pylvex_OpenByIndex(unsigned index);
 PYLVEX_API void Pylvex_Close(HPylvex h);
 
@@ -518,6 +546,29 @@ PYLVEX_API HRESULT Pylvex_DfcImport(HPylvex h, const char* filepath);
 PYLVEX_API HRESULT Pylvex_DfcExport(HPylvex h, const char* filepath);
 PYLVEX_API HRESULT Pylvex_FfcImport(HPylvex h, const char* filepath);
 PYLVEX_API HRESULT Pylvex_FfcExport(HPylvex h, const char* filepath);
+
+#if defined(_WIN32)
+/* Exports of the Windows build only. */
+typedef struct HWND__* PylvexWindow; /* the system's HWND */
+PYLVEX_API HRESULT Pylvex_Start(HPylvex h, PylvexDataCallback pDataCallback, void* ctx); /* = StartPushMode */
+/* Pull mode with every event posted as PostMessageW(hWnd, nMsg, event, 0). */
+PYLVEX_API HRESULT Pylvex_StartPullModeWithWndMsg(HPylvex h, PylvexWindow hWnd, unsigned nMsg);
+PYLVEX_API HRESULT Pylvex_put_TempTintInit(HPylvex h, PylvexTempTintCallback fnTTProc, void* ctx);
+PYLVEX_API HRESULT Pylvex_put_ProcessMode(HPylvex h, unsigned nProcessMode);
+PYLVEX_API HRESULT Pylvex_get_ProcessMode(HPylvex h, unsigned* pnProcessMode);
+PYLVEX_API HRESULT HandleST4PlusGuide(HPylvex h, unsigned nDirect, unsigned nDuration);
+PYLVEX_API HRESULT HandleST4PlusGuideState(HPylvex h);
+/* The ST4 guide port of the first camera that has one, or the HID adapter. */
+PYLVEX_API int DllST4Connect(int bConnect);
+PYLVEX_API void DllST4PlusGuide(int nDirect, unsigned nDuration);
+PYLVEX_API int DllST4PlusGuideState(void);
+/* The chain of device nodes from the camera up to the ACPI root, one line per
+ * node into values[0], values[1], ... (each of PYLVEX_DUMPSTACK_CHARS
+ * characters, at most PYLVEX_DUMPSTACK_LINES lines). */
+#define PYLVEX_DUMPSTACK_CHARS 1280
+#define PYLVEX_DUMPSTACK_LINES 16
+PYLVEX_API HRESULT DllDumpStack(const wchar_t* id, wchar_t** values);
+#endif
 
 #ifdef __cplusplus
 }

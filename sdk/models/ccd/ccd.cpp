@@ -92,11 +92,18 @@ HRESULT CCcd::LoadModeTable(const TimingEntry* table, size_t count, const Timing
   (void)bWriteFPGA(8, 0);  // a camera that was not running answers a bad status here
   const HRESULT hr = LoadTimingTable(table, count, true, run);
   if (hr < 0) return hr;
-  for (uint16_t i = 0; i < 8; ++i) (void)bWriteFPGA(i, control[i]);
-  (void)bWriteFPGA(9, 1);
+  // Every write goes out; a geometry or strobe write the camera refused is not
+  // reported as success even when the mode write is taken.
+  HRESULT first = S_OK;
+  auto keep = [&first](HRESULT r) {
+    if (r < 0 && first >= 0) first = r;
+  };
+  for (uint16_t i = 0; i < 8; ++i) keep(bWriteFPGA(i, control[i]));
+  keep(bWriteFPGA(9, 1));
   SleepMs(10);
-  (void)bWriteFPGA(9, 0);
-  return bWriteFPGA(8, fields);
+  keep(bWriteFPGA(9, 0));
+  const HRESULT mode = bWriteFPGA(8, fields);
+  return first < 0 ? first : mode;
 }
 
 bool TakeFieldBlock(InterlaceGeometry& g, uint32_t fields, uint32_t n, uint32_t blockLength, uint32_t blockCount,

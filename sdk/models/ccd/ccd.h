@@ -93,7 +93,8 @@ class CCcd : public CUsb {
     return LoadTimingTable(t, N, secondForm, run);
   }
   // The second revisions' loader: stop (8 = 0), the table, registers 0..7, the
-  // 9 = 1/0 strobe and the mode (8 = fields); the result is that last write's.
+  // 9 = 1/0 strobe and the mode (8 = fields); the first of those writes that
+  // failed, else the mode write's result.
   HRESULT LoadModeTable(const TimingEntry* table, size_t count, const TimingRun& run, uint16_t fields,
                         const uint16_t control[8]);
 

@@ -33,13 +33,37 @@ namespace brivo {
 // The model's factory values as the camera object takes them (made once per model).
 const ModelSetup& CcdSetup(const CcdModelData& m);
 
+// The default colour matrix the model answers (zeros for the monochrome
+// models). The pipeline keeps the identity: the binned modes of the field
+// CCDs, demosaiced from their squeezed raw frames, balance less well with it.
+void CcdDefaultMatrix(const CcdModelData& m, double out[9]);
+
 // Exposure and gain of the model into register writes; the results of the writes.
 HRESULT CcdSetExpoTime(CCcd& dev, const CcdModelData& m, uint32_t t, uint16_t speed, uint32_t index, uint8_t status,
                        uint32_t lineClocks, uint32_t minFrame);
 HRESULT CcdSetExpoAGain(CCcd& dev, const CcdModelData& m, uint16_t g);
 uint16_t CcdGainCode(const CcdModelData& m, uint16_t g);
-// Form A/B/C/D timing of an index; the first failure's code.
-HRESULT CcdLoadTiming(CCcd& dev, const CcdModelData& m, uint32_t index, uint16_t speed);
+// Form A/B/C/D timing of an index; the first failure's code. exposure: the
+// Jv41/Jv15 full loader's parameter form (frames, shutter line, gain code).
+HRESULT CcdLoadTiming(CCcd& dev, const CcdModelData& m, uint32_t index, uint16_t speed,
+                      const TimingRun* exposure = nullptr);
+
+// The still/preview switch of a two-resolution model with the exposure t (us)
+// and gain g (percent) in force: the timing of the index and the exposure
+// and gain written for it. True when the helper is to re-apply exposure and
+// gain itself. The first failure's code in *hr.
+// The four-level models: the readout of a level (8- or 12-bit samples), and
+// the timing for it: frames stopped, the speed table, the readout's control
+// registers and the sample width. The first failure's code (the caller goes on).
+CcdReadout CcdReadoutOf(const CcdModelData& m, uint16_t level, bool twelveBit);
+HRESULT CcdLoadSpeedTiming(CCcd& dev, const CcdModelData& m, const CcdReadout& r, uint16_t level, bool twelveBit);
+
+struct CcdModeSwitch {
+  HRESULT hr = S_OK;
+  bool reapply = false;
+};
+CcdModeSwitch CcdSwitchMode(CCcd& dev, const CcdModelData& m, uint32_t index, bool still, uint16_t speed, uint32_t t,
+                            uint16_t g, uint8_t status);
 
 // The model's device class: the CUsb operations the model overrides.
 template <const CcdModelData& M>
@@ -90,7 +114,8 @@ class CcdDevice : public CcdUsb<M>, public PLHlper<CcdDevice<M>> {
       CUsb::hrUsb = E_UNEXPECTED;
     }
     if (CUsb::hrUsb != E_UNEXPECTED) return CUsb::hrUsb;
-    const HRESULT hr = CUsb::bOpenDevice(true);
+    // Jv09V2's firmware takes no system-init sequence at open.
+    const HRESULT hr = CUsb::bOpenDevice(std::string_view(M.code) != "Jv09V2");
     if (hr < 0) return CUsb::hrUsb = hr;
     if (M.statusForm) {
       status_ = CUsb::ReadDeviceStatus();
@@ -114,7 +139,10 @@ class CcdDevice : public CcdUsb<M>, public PLHlper<CcdDevice<M>> {
     this->layout = g.layout;
     if (g.layout == FieldLayout::kPlain) {
       uint32_t total = g.total;
-      if (M.maxSpeed == 3) total = static_cast<uint32_t>(this->PLHlperBase::fullWidth * this->PLHlperBase::fullHeight);
+      // The four-level models send two bytes a sample in the 12-bit mode.
+      if (M.maxSpeed == 3)
+        total = static_cast<uint32_t>(this->PLHlperBase::fullWidth * this->PLHlperBase::fullHeight) *
+                (IsWideFormat(node->pixelFormat) ? 2 : 1);
       const int32_t r = CUsb::UsbGrabFrame(node->image, run, g.block, total, timeout, 0, nullptr);
       if (r == 1 && g.crop) CropImageInPlace(node->image, 2448, 875, 816, 680, 816, 90, 1, 0);
       return r;
@@ -146,18 +174,43 @@ class CcdDevice : public CcdUsb<M>, public PLHlper<CcdDevice<M>> {
 
   HRESULT PLHlperSetSpeed(uint16_t level, bool force) override {
     if (level > M.maxSpeed) return E_INVALIDARG;
+    if (M.open == CcdOpenForm::kC) return SetSpeed(level, force);
     const bool changed = level != this->PLHlperBase::speed;
     this->PLHlperBase::speed = level;
     if (!CUsb::IsOpen()) return S_FALSE;
-    if (M.open == CcdOpenForm::kC && (changed || force)) (void)CcdLoadTiming(*this, M, Index(), level);
-    this->PLHlperBase::ForceExpoProcTime();
+    if (changed || force) this->PLHlperBase::ForceExpoProcTime();
     return S_OK;
+  }
+
+  // The four-level models reprogram the CCD timing for a level (Jv10V3 only
+  // when it changes or is forced), then take exposure and gain again and,
+  // outside trigger mode, run freely again.
+  HRESULT SetSpeed(uint16_t level, bool force) {
+    if (std::string_view(M.code) == "Jv10V3" && !force && level == this->PLHlperBase::speed) return S_OK;
+    this->PLHlperBase::speed = level;
+    const bool twelve = this->PLHlperBase::IsHighBitDepth();
+    if (level <= 3) readout_ = CcdReadoutOf(M, level, twelve);
+    if (!CUsb::IsOpen()) return S_FALSE;
+    const HRESULT hr = CcdLoadSpeedTiming(*this, M, readout_, level, twelve);
+    if (hr < 0) BRIVO_ERROR("%s: level %hu, 0x%08x", "SetSpeed", level, static_cast<uint32_t>(hr));
+    this->PLHlperBase::ReapplyExpo();
+    if (CUsb::triggerMode == 0) (void)this->Trigger(0xFFFF);
+    return hr;
+  }
+
+  // The four-level models read 12-bit samples on another timing.
+  void PLHlperSetBitDepth(int) override {
+    if (M.open != CcdOpenForm::kC || !CUsb::IsOpen()) return;
+    (void)SetSpeed(this->PLHlperBase::speed, true);
+    CUsb::bDMAClear();
+    SleepMs(30);
   }
 
   HRESULT PLHlperSetExpoTime(uint32_t us) override {
     BRIVO_TRACE("%s: %u", "PLHlperSetExpoTime", us);
     if (!CUsb::IsOpen()) return S_FALSE;
-    return CcdSetExpoTime(*this, M, us, Speed(), Index(), status_, M.e5Line[0], M.fmin[0]);
+    if (std::string_view(M.code) == "Jv38") this->fpgaV2 = status_ == 1;
+    return CcdSetExpoTime(*this, M, us, Speed(), Index(), status_, readout_.lineClocks, readout_.frameRows);
   }
   HRESULT PLHlperSetExpoAGain(uint16_t percent) override {
     BRIVO_TRACE("%s: %hu", "PLHlperSetExpoAGain", percent);
@@ -175,7 +228,8 @@ class CcdDevice : public CcdUsb<M>, public PLHlper<CcdDevice<M>> {
     r->tecTarget = 0;
   }
 
-  uint8_t status_ = 0;  // the device status byte the open read
+  uint8_t status_ = 0;                              // the device status byte the open read
+  CcdReadout readout_ = CcdReadoutOf(M, 3, false);  // the four-level models' readout (level 3, 8-bit at first)
 
  private:
   const std::atomic<uint8_t>* streamRunning_ = nullptr;
@@ -201,10 +255,74 @@ class CcdCamera : public PylvexImpl<CcdDevice<M>, CcdDevice<M>>, public CcdDevic
     const bool two = M.open == CcdOpenForm::kD;
     if (!two) index = 0;
     PrepareStep1(index);
-    const HRESULT hr = CcdLoadTiming(*this, M, index, Device::Speed());
-    if (hr < 0) return hr;
+    if (M.open == CcdOpenForm::kC) {
+      (void)Device::SetSpeed(Device::Speed(), true);  // its result is not the start's
+    } else {
+      const HRESULT hr = CcdLoadTiming(*this, M, index, Device::Speed());
+      if (hr < 0) return hr;
+    }
     SleepMs(50);
     return CUsb::bSystemInit(3);
+  }
+
+  // Jv38 on its first FPGA and Jv40 hold one exposure within a frame, so
+  // their range follows the preview resolution.
+  HRESULT get_ExpTimeRange(unsigned* nMin, unsigned* nMax, unsigned* nDef) override {
+    ExposureRange r{M.expMin, M.expMax, M.expDef};
+    if (const ExposureRange* own = ModeRange(this->BaseImpl::previewIndex.load(), true)) {
+      if (own->maximum == 0) return E_INVALIDARG;
+      r = *own;
+    }
+    if (nMin) *nMin = r.minimum;
+    if (nMax) *nMax = r.maximum;
+    if (nDef) *nDef = r.def;
+    return S_OK;
+  }
+
+  // Jv38 (first FPGA) and Jv40 take their mode's exposure range when the
+  // resolution is chosen, not first at the next start: what get_ExpTimeRange
+  // reports for it can then be set while stopped.
+  HRESULT put_eSize(unsigned index) override {
+    const HRESULT hr = BaseImpl::put_eSize(index);
+    if (hr >= 0 && ModeRange(index, false)) PrepareStep1(index);
+    return hr;
+  }
+
+  HRESULT get_DefColorMatrix(double v[9]) override {
+    if (!v) return E_POINTER;
+    CcdDefaultMatrix(M, v);
+    return S_OK;
+  }
+
+  void GrabPull(GrabPullResult* result, void* output, void* rawCopy, int bits, const std::atomic<uint8_t>* runFlag,
+                int32_t outW, int32_t outH, int32_t frameWidth, int32_t frameHeight, uint32_t index) override {
+    if (!result) return;
+    *result = GrabPullResult{};
+    const std::string_view code = M.code;
+    int pattern = 4;  // the pipeline's own
+    if (code == "Jv39" || code == "Jv39V2") {
+      pattern = index == 1 ? 3 : 0;
+      if (code == "Jv39" && index == 1) {
+        frameWidth = 2560;
+        frameHeight = 960;
+      }
+    } else if (code == "Jv41V2") {
+      // The camera needs a frame time after the still timing before its first still frame.
+      const uint32_t start = MonotonicMs();
+      const uint32_t settle = Device::Speed() == 0 ? 450 : 250;
+      for (;;) {
+        SleepMs(250);
+        if (static_cast<uint32_t>(MonotonicMs() - start) >= settle) break;
+        if (!runFlag || runFlag->load() == 0) {
+          *result = GrabPullResult{0, 12, 0, 0, 0, 0};
+          return;
+        }
+      }
+    }
+    PLGrabPullResult r;
+    this->PLHlperBase::PLGrabPull(&r, static_cast<uint8_t*>(output), static_cast<uint8_t*>(rawCopy), bits, runFlag,
+                                  outW, outH, frameWidth, frameHeight, index, pattern);
+    *result = GrabPullResult{r.status, r.pixelFormat, r.flag, r.seq, r.timestampLow, r.timestampHigh};
   }
 
   void StopVideo() override {
@@ -220,10 +338,15 @@ class CcdCamera : public PylvexImpl<CcdDevice<M>, CcdDevice<M>>, public CcdDevic
     if (std::string_view(M.code) == "Jv39" || std::string_view(M.code) == "Jv39V2")
       this->PLHlperBase::bayer = index == 0 ? 0 : 3;
     this->PLHlperBase::resolutionIndex = index;
-    const HRESULT hr = CcdLoadTiming(*this, M, index, Device::Speed());
-    if (hr < 0) BRIVO_ERROR("%s: timing of %u, 0x%08x", "SetResolution", index, static_cast<uint32_t>(hr));
-    (void)still;
-    this->PLHlperBase::ReapplyExpo();
+    uint16_t g = 100;
+    (void)this->PLHlperBase::GetExpoAGain(&g);
+    const CcdModeSwitch r = CcdSwitchMode(*this, M, index, still != 0, Device::Speed(),
+                                          this->PLHlperBase::GetExpoTime(), g, Device::status_);
+    // Nothing to return to: a mode the camera did not take is at least in the log.
+    if (r.hr < 0)
+      BRIVO_ERROR("%s: mode %u%s, 0x%08x", "SetResolution", index, still ? " (still)" : "",
+                  static_cast<uint32_t>(r.hr));
+    if (r.reapply) this->PLHlperBase::ReapplyExpo();
     SleepMs(50);
     (void)CUsb::bSystemInit(3);
   }
@@ -244,7 +367,26 @@ class CcdCamera : public PylvexImpl<CcdDevice<M>, CcdDevice<M>>, public CcdDevic
     }
     if (std::string_view(M.code) == "Jv39" || std::string_view(M.code) == "Jv39V2")
       this->PLHlperBase::bayer = i == 0 ? 0 : 3;
-    this->PLHlperBase::InitPipeLineStep1(i, w, h, nullptr, rawW, rawH);
+    if (std::string_view(M.code) == "Jv38") this->fpgaV2 = Device::status_ == 1;
+    this->PLHlperBase::InitPipeLineStep1(i, w, h, ModeRange(i, false), rawW, rawH);
+  }
+
+  // The exposure range of a mode where the model has its own (else none); a
+  // range with maximum 0 for an index the model does not have.
+  const ExposureRange* ModeRange(uint32_t index, bool askedByApplication) {
+    static constexpr ExposureRange kNone{0, 0, 0};
+    static constexpr ExposureRange kJv38[2] = {{178, 77376, 77376}, {184, 23000, 23000}};
+    static constexpr ExposureRange kJv40[2] = {{212, 77503, 77503}, {254, 27649, 27649}};
+    const std::string_view code = M.code;
+    const ExposureRange* table = nullptr;
+    if (code == "Jv38") {
+      if (askedByApplication) this->fpgaV2 = Device::status_ == 1;
+      if (!this->fpgaV2) table = kJv38;
+    } else if (code == "Jv40") {
+      table = kJv40;
+    }
+    if (!table) return nullptr;
+    return index < 2 ? &table[index] : &kNone;
   }
 };
 

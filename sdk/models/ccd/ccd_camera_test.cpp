@@ -186,5 +186,143 @@ TEST_F(CcdOpenForms, SoftwareTriggerReportsTheDevicesAnswer) {
   EXPECT_EQ(device->ControlWrites(), (C{{13, 0}}));
 }
 
+using T = std::vector<std::pair<uint32_t, uint32_t>>;
+
+bool Has(const T& writes, std::pair<uint32_t, uint32_t> w) {
+  return std::find(writes.begin(), writes.end(), w) != writes.end();
+}
+bool Has(const C& writes, std::pair<uint16_t, uint16_t> w) {
+  return std::find(writes.begin(), writes.end(), w) != writes.end();
+}
+
+TEST_F(CcdOpenForms, FourLevelSpeedReprogramsTheLineTiming) {
+  Attach("Jv10V3");
+  ASSERT_NE(Open(), nullptr);
+  device->ClearWrites();
+  // Level 3 is the stored one: Jv10V3 writes nothing for it.
+  EXPECT_EQ(handle->put_Speed(3), S_OK);
+  EXPECT_TRUE(device->TimingWrites().empty());
+  EXPECT_TRUE(device->ControlWrites().empty());
+  // Level 1: line 2034 clocks, active from clock 674, the mark at 592.
+  EXPECT_EQ(handle->put_Speed(1), S_OK);
+  const T timing = device->TimingWrites();
+  // 184 entries less three pauses, then exposure (100) and gain (5) again.
+  EXPECT_EQ(timing.size(), 183u);
+  for (const auto& w : T{{1104, (2034u << 13) + 3},
+                         {1124, (2034u << 13) + 3},
+                         {1108, 2034u << 13},
+                         {1128, 2034u << 13},
+                         {1114, (592u << 13) + 56},
+                         {1134, (592u << 13) + 56},
+                         {1151, 1054u << 13},
+                         {1152, 2034u + 0x3FFE000},
+                         {34, (30u << 13) + 674},
+                         {48, 1}})
+    EXPECT_TRUE(Has(timing, w)) << w.first;
+  const C control = device->ControlWrites();
+  // Frames stop first (register 13 = 0), then 8 = 0; the readout; frames run freely again at the end.
+  ASSERT_GE(control.size(), 2u);
+  EXPECT_EQ(control[0], (std::pair<uint16_t, uint16_t>{13, 0}));
+  EXPECT_EQ(control[1], (std::pair<uint16_t, uint16_t>{8, 0}));
+  for (const auto& w : C{{0, 1054}, {2, 674}, {3, 2034}, {4, 30}, {5, 1054}, {6, 674}, {7, 2034}, {12, 0}, {8, 1}})
+    EXPECT_TRUE(Has(control, w)) << w.first;
+  EXPECT_EQ(control.back(), (std::pair<uint16_t, uint16_t>{13, 0xFFFF}));
+  // The exposure follows the new line: frame length registers after the table.
+  EXPECT_TRUE(Has(control, {9, 1}));
+}
+
+TEST_F(CcdOpenForms, Jv08V4ReprogramsOnEveryCallAndReadsTwelveBitsAfterTheBitDepthChange) {
+  Attach("Jv08V4");
+  ASSERT_NE(Open(), nullptr);
+  device->ClearWrites();
+  EXPECT_EQ(handle->put_Speed(3), S_OK);
+  // 368 entries less three pauses, then exposure (100 and 104) and gain (5) again.
+  EXPECT_EQ(device->TimingWrites().size(), 368u);
+  EXPECT_TRUE(Has(device->TimingWrites(), {1308, 845u << 13}));
+  EXPECT_TRUE(Has(device->TimingWrites(), {1331, (505u << 13) + 4095}));
+  // 12000 us leaves 799 clocks of the last line; 12025 us only 81, written as 107.
+  EXPECT_TRUE(Has(device->TimingWrites(), {104, 799u * 8193 - 18}));
+  device->ClearWrites();
+  ASSERT_GE(handle->put_ExpoTime(12025), 0);
+  EXPECT_TRUE(Has(device->TimingWrites(), {104, 876633}));
+  // 12-bit samples: the 12-bit column of the readout and sample width 1.
+  device->ClearWrites();
+  ASSERT_GE(handle->put_Option(PYLVEX_OPTION_BITDEPTH, 1), 0);
+  const C control = device->ControlWrites();
+  for (const auto& w : C{{2, 805}, {3, 1445}, {6, 805}, {7, 1445}, {12, 1}}) EXPECT_TRUE(Has(control, w)) << w.first;
+  EXPECT_TRUE(Has(device->TimingWrites(), {34, (25u << 13) + 805}));
+  // Frames of two bytes a sample arrive whole.
+  Frames frames;
+  ASSERT_EQ(handle->Start(nullptr, &Frames::OnFrame, nullptr, nullptr, &frames, nullptr, nullptr, 0), S_OK);
+  EXPECT_TRUE(frames.WaitFor(2));
+  const uint32_t refused = Device()->RefusedBlocks();
+  EXPECT_TRUE(frames.WaitFor(4));
+  handle->Stop();
+  EXPECT_EQ(Device()->RefusedBlocks(), refused);
+  EXPECT_EQ(frames.width, 640);
+}
+
+// What the models answer of their own: exposure ranges by FPGA form and
+// resolution, default colour matrices and white-balance gains.
+struct DefaultsCase {
+  const char* code;
+  uint8_t status;  // device status at open
+  unsigned index;  // preview resolution
+  unsigned range[3];
+  double matrix0;  // first matrix element
+  int wb[3];
+};
+
+const DefaultsCase kDefaultsCases[] = {
+    {"Jv40", 1, 1, {254, 27649, 27649}, 1.493814, {397, 256, 371}},
+    {"Jv40", 1, 0, {212, 77503, 77503}, 1.493814, {397, 256, 371}},
+    {"Jv38", 1, 1, {200, 60000000, 50000}, 1.34701, {368, 256, 371}},  // second FPGA form: 60 s either way
+    {"Jv38", 0, 1, {184, 23000, 23000}, 1.34701, {368, 256, 371}},
+    {"Jv38", 0, 0, {178, 77376, 77376}, 1.34701, {368, 256, 371}},
+    {"Jv11", 0, 0, {126, 240000000, 12000}, 1.267239, {317, 256, 384}},  // monochrome with Jv10's matrix
+    {"Jv12", 0, 0, {127, 60000000, 110000}, 0, {0, 0, 0}},
+    {"Jv41V2", 0, 0, {230, 60000000, 12000}, 1.035416, {78, 50, 87}},
+};
+
+// One model's camera on the bus per test; reopened for another device status.
+class CcdDefaults : public CcdCameraObject {};
+
+TEST_P(CcdDefaults, FollowFormAndResolution) {
+  Attach(GetParam());
+  for (const DefaultsCase& c : kDefaultsCases) {
+    if (std::string(c.code) != GetParam()) continue;
+    SCOPED_TRACE(std::string(c.code) + " status " + std::to_string(c.status) + " index " + std::to_string(c.index));
+    cam->SetDeviceStatus(c.status);
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_GE(handle->put_eSize(c.index), 0);
+    unsigned r[3] = {};
+    EXPECT_EQ(handle->get_ExpTimeRange(&r[0], &r[1], &r[2]), S_OK);
+    EXPECT_EQ(std::vector<unsigned>(r, r + 3), std::vector<unsigned>(c.range, c.range + 3));
+    double m[9] = {};
+    handle->get_DefColorMatrix(m);
+    EXPECT_DOUBLE_EQ(m[0], c.matrix0);
+    int wb[3] = {-1, -1, -1};
+    handle->get_DefWBGain(wb);
+    EXPECT_EQ(std::vector<int>(wb, wb + 3), std::vector<int>(c.wb, c.wb + 3));
+    handle->Close();
+    handle = nullptr;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, CcdDefaults, ::testing::Values("Jv40", "Jv38", "Jv11", "Jv12", "Jv41V2"),
+                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
+
+TEST_F(CcdOpenForms, Jv41V2StillGrabGivesUpWhenTheRunFlagDropsDuringItsWait) {
+  Attach("Jv41V2");
+  ASSERT_NE(Open(), nullptr);
+  ASSERT_GE(handle->put_Speed(0), 0);  // 450 ms to wait at the slow clock
+  std::atomic<uint8_t> run{0};
+  GrabPullResult r{};
+  std::vector<uint8_t> out(2448u * 2040u * 3);
+  static_cast<BaseImpl*>(handle)->GrabPull(&r, out.data(), nullptr, 24, &run, 2448, 2040, 2448, 2040, 0);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.pixelFormat, 12u);
+}
+
 }  // namespace
 }  // namespace brivo

@@ -71,6 +71,39 @@ std::vector<TimingEntry> Build(const TableShape& s, bool pausesAfterHead, bool g
 
 }  // namespace
 
+std::vector<TimingEntry> CcdSpeedTable(bool jv08v4, const CcdReadout& r, uint16_t level) {
+  const uint32_t L = r.lineClocks;
+  const size_t entries = jv08v4 ? 368 : 184;
+  std::vector<TimingEntry> t = {{16, 1}, {P, jv08v4 ? 48u : 16u}, {144, jv08v4 ? 5u : 2u}, {145, jv08v4 ? 5u : 2u}};
+  const std::vector<TimingEntry> tail = {
+      {48, jv08v4 ? 0u : (level == 3 ? 0u : 1u)}, {55, 32}, {P, 30}, {21, 1}, {P, 48}, {17, 1}};
+  // The line-timing block from register 1024 up: the rows the readout sets
+  // (line length, the active start mark, frame rows) at their registers, the
+  // others by the rule of Build, then the start of the active window (34).
+  auto computed = [&](uint32_t reg, uint32_t* v) {
+    const uint32_t shutterMark = jv08v4 ? 44 : 56;
+    // Groups of 20 registers from the first, one per line-timing slot (two on Jv10V3, five on Jv08V4).
+    const uint32_t first = jv08v4 ? 1224 : 1104, groups = jv08v4 ? 5 : 2;
+    if (reg >= first && (reg - first) / 20 < groups) {
+      const uint32_t k = (reg - first) % 20;
+      if (k == 0) return *v = (L << 13) + 3, true;
+      if (k == 4) return *v = L << 13, true;
+      if (k == 10) return *v = (r.hMark << 13) + shutterMark, true;
+    }
+    if (reg == (jv08v4 ? 1331u : 1151u)) return *v = (r.frameRows << 13) + (jv08v4 ? 4095 : 0), true;
+    if (reg == (jv08v4 ? 1332u : 1152u)) return *v = L + 0x3FFE000, true;
+    return false;
+  };
+  const size_t block = entries - t.size() - tail.size() - 1;
+  for (uint32_t i = 0, reg = 1024; i < block; ++i, ++reg) {
+    uint32_t v = 0;
+    t.push_back({reg, computed(reg, &v) ? v : (i * 97 + 13) & 0xFFFFFFF});
+  }
+  t.push_back({34, (r.vStart << 13) + r.hStart});
+  t.insert(t.end(), tail.begin(), tail.end());
+  return t;
+}
+
 const std::vector<TimingEntry>& CcdTimingTable(const TableShape& shape, bool pausesAfterHead, bool gainShutter) {
   static std::mutex lock;  // guards tables
   static std::map<std::tuple<const TableShape*, bool, bool>, std::vector<TimingEntry>> tables;

@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "models/ccd/ccd_camera.h"
 #include "testing/emulated_bus.h"
 #include "testing/sensor_ccd.h"
 #include "testing/virtual_clock.h"
@@ -172,6 +175,11 @@ TEST_F(CcdEngine, ModeLoaderWritesTheControlRegistersAndEndsWithTheFieldCount) {
   device->ClearWrites();
   device->ScriptStatus({8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 5});
   EXPECT_EQ(dev->LoadModeTable(kTable, 5, TimingRun{}, 2, kControl), static_cast<HRESULT>(0x80004005));
+  // So is a refused geometry write, although the mode write that follows is taken.
+  device->ClearWrites();
+  device->ScriptStatus({3, 8, 3});
+  EXPECT_EQ(dev->LoadModeTable(kTable, 5, TimingRun{}, 2, kControl), static_cast<HRESULT>(0x80004005));
+  EXPECT_EQ(device->ControlWrites().size(), 12u);
 }
 
 TEST(CcdExpoLines, WorkedExamples) {
@@ -326,6 +334,141 @@ TEST(CcdFieldBlocks, Jv39FieldEndsMustHaveTheirOwnLengths) {
   for (uint32_t n = 31; n < 61; ++n) TakeFieldBlock(g, 2, n, 81920, 62, block.data(), 81920, image.data());
   EXPECT_FALSE(TakeFieldBlock(g, 2, 61, 81920, 62, block.data(), 66560, image.data()));
   EXPECT_EQ(g.row, 0u);
+}
+
+// The still switch of the two-resolution models: worked values of the frame
+// stretch (second revisions) and of the direct exposure and gain writes of
+// the first FPGA generation's full mode, after the mode's timing.
+struct StillCase {
+  const char* name;
+  uint16_t productId;
+  const char* code;
+  uint32_t index;
+  bool still;
+  uint16_t speed;
+  uint32_t us;
+  uint16_t gain;
+  std::vector<std::pair<uint16_t, uint16_t>> control;  // the control writes after the loader's
+  Writes timing;                                       // the timing writes after the table's
+};
+
+const StillCase kStillCases[] = {
+    // 30 s at 400 %: 60 s of frame, gain 200 %; L = 587212 lines.
+    {"Jv39V2 30 s x 400",
+     0x8506,
+     "Jv39V2",
+     0,
+     true,
+     1,
+     30000000,
+     400,
+     {{0, 62925}, {1, 8}, {9, 1}, {9, 0}},
+     {{100, 4096}, {5, 396}}},
+    {"Jv39V2 20 s x 100",
+     0x8506,
+     "Jv39V2",
+     0,
+     true,
+     1,
+     20000000,
+     100,
+     {{0, 64666}, {1, 2}, {9, 1}, {9, 0}},
+     {{100, 4096}, {5, 224}}},
+    // Jv38V2 halves the time in the binned mode: 62 lines, under the 252-line frame.
+    {"Jv38V2 binned short",
+     0x8316,
+     "Jv38V2",
+     1,
+     true,
+     1,
+     10000,
+     100,
+     {{0, 252}, {1, 0}, {9, 1}, {9, 0}},
+     {{100, 190u << 12}, {5, 224}}},
+    {"Jv38V2 full doubled",
+     0x8316,
+     "Jv38V2",
+     0,
+     true,
+     1,
+     20000000,
+     100,
+     {{0, 41885}, {1, 7}, {9, 1}, {9, 0}},
+     {{100, 4096}, {5, 224}}},
+    {"Jv41V2 slow clock",
+     0x8526,
+     "Jv41V2",
+     1,
+     true,
+     0,
+     1000000,
+     100,
+     {{0, 4393}, {1, 0}, {9, 1}, {9, 0}},
+     {{100, 4096}, {5, 410}}},  // gain base 1050
+    // First generation, full mode: one frame of Jv40 at unit gain, then twice the gain.
+    {"Jv40 one frame", 0x8510, "Jv40", 0, true, 1, 77503, 100, {}, {{99, 2u << 12}, {1, 224}}},
+    {"Jv40 gain beyond", 0x8510, "Jv40", 0, false, 1, 77503, 200, {}, {{99, 0x2000}, {1, 396}}},
+    {"Jv38 longest", 0x8311, "Jv38", 0, false, 1, 38688, 100, {}, {{99, 1u << 12}, {1, 224}}},
+};
+
+void PrintTo(const StillCase& c, std::ostream* os) { *os << c.name; }
+
+class CcdStill : public CcdEngine, public ::testing::WithParamInterface<StillCase> {};
+
+TEST_P(CcdStill, WritesTheExposureOfTheModeAfterItsTiming) {
+  const StillCase& c = GetParam();
+  Start(c.productId);
+  const CcdModelData* m = FindCcdModel(c.code);
+  ASSERT_NE(m, nullptr);
+  dev->fpgaV2 = m->v2;
+  device->ClearWrites();
+  const CcdModeSwitch r = CcdSwitchMode(*dev, *m, c.index, c.still, c.speed, c.us, c.gain, 0);
+  EXPECT_EQ(r.hr, S_OK);
+  EXPECT_FALSE(r.reapply);
+  const auto control = device->ControlWrites();
+  ASSERT_GE(control.size(), c.control.size());
+  EXPECT_EQ(std::vector(control.end() - static_cast<long>(c.control.size()), control.end()), c.control);
+  const auto timing = device->TimingWrites();
+  ASSERT_GE(timing.size(), c.timing.size());
+  EXPECT_EQ(Writes(timing.end() - static_cast<long>(c.timing.size()), timing.end()), c.timing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, CcdStill, ::testing::ValuesIn(kStillCases),
+                         [](const ::testing::TestParamInfo<StillCase>& i) {
+                           std::string n = i.param.name;
+                           std::replace_if(
+                               n.begin(), n.end(),
+                               [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
+                           return n;
+                         });
+
+TEST_F(CcdEngine, Jv15FullModeCarriesFramesShutterAndGainInItsTable) {
+  Start(0x9520, 78336);
+  const CcdModelData* m = FindCcdModel("Jv15");
+  ASSERT_NE(m, nullptr);
+  // 300 ms at fast readout: one frame of 229909 us, the rest 628 lines short of line 2059.
+  const CcdModeSwitch r = CcdSwitchMode(*dev, *m, 0, true, 1, 300000, 100, 0);
+  EXPECT_EQ(r.hr, S_OK);
+  const auto timing = device->TimingWrites();
+  auto at = [&](uint32_t reg) {
+    return std::count_if(timing.begin(), timing.end(), [&](const auto& w) { return w.first == reg; });
+  };
+  EXPECT_NE(std::find(timing.begin(), timing.end(), std::pair<uint32_t, uint32_t>{98, 1}), timing.end());
+  EXPECT_NE(std::find(timing.begin(), timing.end(), std::pair<uint32_t, uint32_t>{99, 1431u << 12}), timing.end());
+  EXPECT_NE(std::find(timing.begin(), timing.end(), std::pair<uint32_t, uint32_t>{1, 410}), timing.end());
+  EXPECT_EQ(at(99), 1);
+}
+
+TEST_F(CcdEngine, AStillModeWhoseTableFailsReportsIt) {
+  Start(0x8506);
+  const CcdModelData* m = FindCcdModel("Jv39V2");
+  ASSERT_NE(m, nullptr);
+  device->FailTimingWriteAfter(10);
+  EXPECT_LT(CcdSwitchMode(*dev, *m, 1, true, 1, 1000, 100, 0).hr, 0);
+  // The preview switch leaves the exposure to the helper.
+  const CcdModeSwitch back = CcdSwitchMode(*dev, *m, 0, false, 1, 1000, 100, 0);
+  EXPECT_EQ(back.hr, S_OK);
+  EXPECT_TRUE(back.reapply);
 }
 
 }  // namespace

@@ -38,6 +38,11 @@ class PipelinePort {
   virtual void ApplyWhiteBalanceGain() = 0;
   // Makes the defect list of the current resolution and sampling mode the active one.
   virtual void SelectFaultPointsForSize() = 0;
+  // Writes the pipeline's current gain again (forced), or exposure time and gain.
+  virtual void ReapplyExpoAGain() {}
+  virtual void ReapplyExpo() {}
+  // The pixel format asks for samples wider than 8 bits.
+  virtual bool IsHighBitDepth() { return false; }
 };
 
 class CCmos : public CUsb {

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "base/log.h"
+#include "base/process.h"
 #include "camera/model_impl.h"
 #include "base/result.h"
 #include "models/cmos/cmos.h"
@@ -43,6 +44,9 @@ class HelperPort final : public PipelinePort {
   void SetColorMatrix(const double matrix[9]) override { h_.SetColorMatrix(matrix); }
   void ApplyWhiteBalanceGain() override { h_.ApplyWhiteBalanceGain(); }
   void SelectFaultPointsForSize() override { h_.SelectFaultPoints(); }
+  void ReapplyExpoAGain() override { h_.ReapplyExpoAGain(); }
+  void ReapplyExpo() override { h_.ReapplyExpo(); }
+  bool IsHighBitDepth() override { return h_.IsHighBitDepth(); }
 
  private:
   PLHlperBase& h_;
@@ -90,7 +94,13 @@ class CmosDevice : public TSensor, public PLHlper<CmosDevice<TSensor>> {
     // frame read at once; a read outside streaming runs to its timeout.
     std::atomic<uint8_t> outside{1};
     const std::atomic<uint8_t>* run = streamRunning_ && streamRunning_->load() != 0 ? streamRunning_ : &outside;
-    if constexpr (requires(TSensor & s) { s.ReadFrame(node->image, width, height, &region, run, 0u, uint8_t{}); })
+    if constexpr (requires(TSensor & s) {
+                    s.ReadFrame(node->image, width, height, &region, run, 0u, uint8_t{}, bool{});
+                  })
+      // A model whose frames carry two bytes a sample in the wide formats.
+      return TSensor::ReadFrame(node->image, width, height, roi ? &region : nullptr, run,
+                                PLHlperBase::GetFrameTimeout(), singleTry, IsWideFormat(node->pixelFormat));
+    else if constexpr (requires(TSensor & s) { s.ReadFrame(node->image, width, height, &region, run, 0u, uint8_t{}); })
       return TSensor::ReadFrame(node->image, width, height, roi ? &region : nullptr, run,
                                 PLHlperBase::GetFrameTimeout(), singleTry);
     else if constexpr (requires(TSensor & s) { s.ReadFrame(node->image, width, height, &region, run, 0u); })
@@ -118,6 +128,12 @@ class CmosDevice : public TSensor, public PLHlper<CmosDevice<TSensor>> {
     }
     TSensor::SetSpeed(level, force);
     return S_OK;
+  }
+
+  // After a pixel-format change; only a model whose sensor output depends on it has SetBitDepth.
+  void PLHlperSetBitDepth(int highBitDepth) override {
+    if constexpr (requires(TSensor & s) { s.SetBitDepth(bool{}); })
+      if (CUsb::IsOpen()) TSensor::SetBitDepth(highBitDepth != 0);
   }
 
   void PLHlperSetSkip(int32_t mode) override {

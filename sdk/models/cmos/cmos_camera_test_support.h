@@ -17,6 +17,7 @@
 #include "models/cmos/cmos_camera.h"
 #include "models/cmos/cmos_test_support.h"
 #include "models/cmos/register.h"
+#include "testing/family_device.h"
 
 namespace brivo::testing {
 
@@ -36,7 +37,8 @@ class CmosCameraRig : public ::testing::Test {
     UsbIdentity id;
     id.productId = productId;
     id.bulkInEndpoint = static_cast<uint8_t>(0x80 | defaults->endpoint);
-    cam = std::make_shared<CameraEmulator>(id, SensorFamily::kCmos);
+    const EmulatedProduct* product = FindEmulatedProduct(productId);
+    cam = std::make_shared<CameraEmulator>(id, product ? SensorRouteOf(*product) : SensorFamily::kCmos);
     bus->Attach(cam);
     clock.requestCount = [this] { return cam->Log().size(); };
     cameraId = CameraId(productId);

@@ -70,15 +70,28 @@ class FakeHelper final : public PipelinePort {
   }
   void ApplyWhiteBalanceGain() override { calls.push_back("ApplyWhiteBalanceGain"); }
   void SelectFaultPointsForSize() override { calls.push_back("SelectFaultPointsForSize"); }
+  void ReapplyExpoAGain() override {
+    calls.push_back("ReapplyExpoAGain");
+    if (reapplyGain) reapplyGain();
+  }
+  void ReapplyExpo() override {
+    calls.push_back("ReapplyExpo");
+    ForceExpoProcTime();
+    if (reapplyGain) reapplyGain();
+  }
+  bool IsHighBitDepth() override { return highBitDepth; }
 
   uint8_t resolution = 0;  // the device reads the current index here
   uint16_t speed = 0;
   uint8_t mode = 1;
   uint32_t exposure = 94000;
+  uint16_t gain = 100;
   bool hasPipeline8 = true;
+  bool highBitDepth = false;
   double matrix[9] = {};
   std::vector<std::string> calls;
   std::function<void(uint32_t)> forceExpo;
+  std::function<void()> reapplyGain;  // the model's gain write with the pipeline's gain
 };
 
 inline std::string W(unsigned reg, unsigned value) { return std::to_string(reg) + "=" + std::to_string(value); }
@@ -123,6 +136,8 @@ class CmosRig : public ::testing::Test {
     cam->SetMaskKey(dev->MaskKey());
     dev->AttachHelper(&helper);
     helper.forceExpo = [this](uint32_t us) { dev->SetExpoTime(us); };
+    if constexpr (requires(Dev & d) { d.SetExpoAGain(uint16_t{}); })
+      helper.reapplyGain = [this] { dev->SetExpoAGain(helper.gain); };
   }
   void TearDown() override {
     dev.reset();
@@ -148,7 +163,10 @@ class CmosRig : public ::testing::Test {
       for (; p < clock.pauses.size() && clock.pauses[p].beforeRequest <= i; ++p) out.push_back(P(clock.pauses[p].ms));
       if (i == log.size()) break;
       const LoggedRequest& r = log[i];
-      if (r.masked && (r.setup.requestType & 0x80))  // the sensor write, whatever its code
+      if (r.masked && (r.setup.requestType & 0x80) && r.setup.request == 13 &&
+          dev->GetSensorWriteRequest() != 13)  // the masked FPGA write
+        out.push_back("fpga " + W(r.index, r.value));
+      else if (r.masked && (r.setup.requestType & 0x80))  // the sensor write, whatever its code
         out.push_back(W(r.index, r.value));
       else
         out.push_back("req " + std::to_string(r.setup.request) + " " + ((r.setup.requestType & 0x80) ? "in" : "out") +

@@ -16,6 +16,12 @@ void RegisterCmosModels() {
   RegisterModelClass("ImplJv34", CreateImplJv34);
   RegisterModelClass("ImplJv27V2", CreateImplJv27V2);
   RegisterModelClass("ImplJv17", CreateImplJv17);
+  RegisterModelClass("ImplJv16", CreateImplJv16);
+  RegisterModelClass("ImplJv18", CreateImplJv18);
+  RegisterModelClass("ImplJv19", CreateImplJv19);
+  RegisterModelClass("ImplJv20", CreateImplJv20);
+  RegisterModelClass("ImplJv21", CreateImplJv21);
+  RegisterModelClass("ImplJv22", CreateImplJv22);
 }
 
 }  // namespace brivo

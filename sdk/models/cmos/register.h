@@ -24,5 +24,11 @@ IPylvex* CreateImplJv33(const char* id, ConfigStore* store, const PylvexModel* m
 IPylvex* CreateImplJv34(const char* id, ConfigStore* store, const PylvexModel* model);
 IPylvex* CreateImplJv27V2(const char* id, ConfigStore* store, const PylvexModel* model);
 IPylvex* CreateImplJv17(const char* id, ConfigStore* store, const PylvexModel* model);
+IPylvex* CreateImplJv16(const char* id, ConfigStore* store, const PylvexModel* model);
+IPylvex* CreateImplJv18(const char* id, ConfigStore* store, const PylvexModel* model);
+IPylvex* CreateImplJv19(const char* id, ConfigStore* store, const PylvexModel* model);
+IPylvex* CreateImplJv20(const char* id, ConfigStore* store, const PylvexModel* model);
+IPylvex* CreateImplJv21(const char* id, ConfigStore* store, const PylvexModel* model);
+IPylvex* CreateImplJv22(const char* id, ConfigStore* store, const PylvexModel* model);
 
 }  // namespace brivo

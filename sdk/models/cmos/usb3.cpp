@@ -9,17 +9,28 @@ namespace brivo {
 HRESULT CUsb3Cmos::OpenDevice() {
   const bool first = hrUsb == E_UNEXPECTED;
   const HRESULT hr = OpenDeviceOnce(false);
-  if (first && hr >= 0) SleepMs(50);
+  if (first && hr >= 0) {
+    SleepMs(50);
+    if (systemInitOnOpen_) {
+      bSystemInit(3);
+      SleepMs(30);
+    }
+  }
   return hr;
 }
 
 int32_t CUsb3Cmos::ReadFrame(uint8_t* buffer, uint32_t width, uint32_t height, const RoiRect*,
-                             const std::atomic<uint8_t>* running, uint32_t timeoutMs) {
-  const uint64_t total = static_cast<uint64_t>(width) * height + (trailer_ ? 1 : 0);
-  const uint64_t block = std::min<uint64_t>(static_cast<uint64_t>(width) * blockLines_, blockLength);
+                             const std::atomic<uint8_t>* running, uint32_t timeoutMs, uint8_t singleTry) {
+  const uint64_t total = static_cast<uint64_t>(width) * height + ExtraFrameBytes(width, height) + (trailer_ ? 1 : 0);
+  const uint64_t block =
+      fixedBlock_ ? fixedBlock_ : std::min<uint64_t>(static_cast<uint64_t>(width) * blockLines_, blockLength);
   if (block == 0 || total > UINT32_MAX) return 0;
-  return UsbGrabFrame(buffer, running, static_cast<uint32_t>(block), static_cast<uint32_t>(total), timeoutMs, 0,
-                      nullptr);
+  int32_t r =
+      UsbGrabFrame(buffer, running, static_cast<uint32_t>(block), static_cast<uint32_t>(total), timeoutMs, 0, nullptr);
+  if (r > 0 && tries_ > 1 && !singleTry)
+    r = UsbGrabFrame(buffer, running, static_cast<uint32_t>(block), static_cast<uint32_t>(total), timeoutMs, 0,
+                     nullptr);
+  return r;
 }
 
 // ---- Jv17 ---------------------------------------------------------------------
@@ -38,6 +49,7 @@ CJv17::CJv17(const uint8_t* resolution, uint32_t block, uint8_t bulkEndpoint, co
              uint32_t transferSlots)
     : CUsb3Cmos(resolution, block, bulkEndpoint, record, id, transferSlots, 0) {
   blockLines_ = 48;
+  tries_ = 1;
   BRIVO_DEVICE_CLASS(CJv17);
 }
 
@@ -111,11 +123,13 @@ void CJv17::StopCamera() {
   bWriteSensor(kReset, 0);
 }
 
+void CJv17::OnEvent(uint32_t code) {
+  RestartOnEvent(
+      code, false, [this] { return InitSensor(); }, [this] { SetSpeed(Speed(), true); });
+}
+
 void CJv17::SetSpeed(uint16_t level, bool force) {
-  if (!force && level == Speed()) return;
-  if (Helper()) Helper()->StoreSpeedLevel(level);
-  ApplySpeed(level);
-  if (Helper()) Helper()->ForceExpoProcTime();
+  StoreAndApplySpeed(level, force, [this](uint16_t l) { ApplySpeed(l); });
 }
 
 void CJv17::SetMode(uint8_t skip) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "base/clock.h"
 #include "models/cmos/cmos.h"
 
 namespace brivo {
@@ -15,22 +16,85 @@ class CUsb3Cmos : public CCmos {
  public:
   using CCmos::CCmos;
 
-  // Opens once without the init pulse and lets the camera settle.
+  // Opens once without the init pulse and lets the camera settle (and, where
+  // the model asks, starts the controller's system).
   HRESULT OpenDevice();
-  // One read of block-sized pieces; the trailer byte comes after the image.
+  // One read of block-sized pieces, the model's extra bytes and the trailer
+  // byte after the image; models with two tries read a completed frame once
+  // more unless the caller asks for a single try.
   int32_t ReadFrame(uint8_t* buffer, uint32_t width, uint32_t height, const RoiRect* region,
-                    const std::atomic<uint8_t>* running, uint32_t timeoutMs);
+                    const std::atomic<uint8_t>* running, uint32_t timeoutMs, uint8_t singleTry = 0);
 
   bool Trailer() const { return trailer_; }
 
  protected:
   // Firmware above revision 2 sends one byte after each frame.
   void LearnTrailer() { trailer_ = revision > 2; }
-  uint32_t blockLines_ = 32;
+  // Bytes the camera sends after the image rows of this width and height
+  // (other than the trailer byte).
+  virtual uint64_t ExtraFrameBytes(uint32_t /*width*/, uint32_t /*height*/) const { return 0; }
+
+  // The level goes to the helper first, then to the sensor, and the exposure
+  // follows the new clocking.
+  template <class Apply>
+  void StoreAndApplySpeed(uint16_t level, bool force, Apply apply) {
+    if (!force && level == Speed()) return;
+    if (Helper()) Helper()->StoreSpeedLevel(level);
+    apply(level);
+    if (Helper()) Helper()->ForceExpoProcTime();
+  }
+
+  // The restart after a failed frame read (event -4) while open: the sensor
+  // starts again, then the stored speed, exposure and gain. Models whose
+  // start is checked stop when it fails.
+  template <class Start, class Speed>
+  void RestartOnEvent(uint32_t code, bool stopWhenStartFails, Start start, Speed speed) {
+    if (static_cast<int32_t>(code) != -4 || !IsOpen()) return;
+    SleepMs(50);
+    const HRESULT hr = start();
+    if (hr < 0 && stopWhenStartFails) return;
+    speed();
+    if (Helper()) Helper()->ReapplyExpoAGain();
+  }
+
+  // Polls the sensor's register 0 every 50 ms until the id answers; after
+  // more than waitMs the sensor did not identify itself (0x8007001F).
+  template <class Accept>
+  HRESULT WaitForChipId(Accept accept, uint32_t waitMs = 3000) {
+    const uint32_t start = MonotonicMs();
+    for (;;) {
+      uint16_t id = 0xFFFF;
+      ReadSensor(0, &id);
+      if (accept(id)) return S_OK;
+      if (MonotonicMs() - start > waitMs) return E_GEN_FAILURE;
+      SleepMs(50);
+    }
+  }
+
+  uint32_t blockLines_ = 32;  // a block is this many rows, at most the bulk block
+  uint32_t fixedBlock_ = 0;   // or always this many bytes
+  uint8_t tries_ = 2;
+  bool systemInitOnOpen_ = false;
 
  private:
   std::atomic<bool> trailer_{false};
 };
+
+// Integration lines that fit the 16-bit register: the line length doubles and
+// the count halves while the count does not fit and the doubled line still
+// fits its register (maxLine); what is left clamps to the register's maximum.
+struct FittedLines {
+  uint32_t lines;
+  uint32_t line;
+};
+constexpr FittedLines FitLines(uint64_t lines, uint32_t line, uint32_t maxLine) {
+  uint64_t l = line;
+  while (lines > 0xFFFF && l != 0 && l * 2 <= maxLine) {
+    lines /= 2;
+    l *= 2;
+  }
+  return {static_cast<uint32_t>(lines > 0xFFFF ? 0xFFFF : lines), static_cast<uint32_t>(l)};
+}
 
 namespace jv17 {
 
@@ -95,6 +159,10 @@ class CJv17 : public CUsb3Cmos {
   uint32_t GetMaxFrameRate(uint32_t resolution) override {
     return jv17::kMaxFrameRate[resolution < 2 ? resolution : 2];
   }
+
+  // The restart on the recovery event: sensor start (whatever its result),
+  // speed and gain; the window stays as written.
+  void OnEvent(uint32_t code) override;
 
   HRESULT InitSensor();
   void WriteSensorTiming();

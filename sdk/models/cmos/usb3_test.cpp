@@ -96,5 +96,30 @@ TEST_F(Jv17, StillLeavesTheStoredSpeedAndModeWaitsAtFullResolution) {
   EXPECT_EQ(helper.mode, 0);
 }
 
+TEST_F(Jv17, RecoveryEventRestartsTheSensorWhateverTheStartAnswers) {
+  dev->OnEvent(static_cast<uint32_t>(-4));
+  EXPECT_TRUE(Since().empty()) << "closed";
+  Open();
+  helper.resolution = 1;
+  helper.speed = 6;
+  helper.exposure = 70000;
+  dev->OnEvent(7);
+  EXPECT_TRUE(Since().empty()) << "another event";
+  // Then the pipeline's gain (100 %) again.
+  const Seq speedAndExposure = {W(0x10, 0x51), W(0x11, 64 * 256 + 1), W(0x12, 7),     P(30),          W(0x10, 0x53),
+                                W(0x08, 0),    W(0x09, 2667),         W(0x2B, 0x10C), W(0x2C, 0x110), W(0x2D, 0x110),
+                                W(0x2E, 0x10C)};
+  dev->OnEvent(static_cast<uint32_t>(-4));
+  // The window written before stays: no 0x03/0x04 writes.
+  EXPECT_EQ(Since(), Cat({{P(50)}, Start(true), speedAndExposure}));
+  EXPECT_EQ(helper.calls.back(), "ReapplyExpoAGain");
+  Mark();
+  helper.calls.clear();
+  cam->ScriptWriteStatus({0});  // the reset write fails
+  dev->OnEvent(static_cast<uint32_t>(-4));
+  EXPECT_EQ(Since(), Cat({{P(50), W(0x0D, 1)}, speedAndExposure}));
+  EXPECT_EQ(helper.calls.back(), "ReapplyExpoAGain");
+}
+
 }  // namespace
 }  // namespace brivo

@@ -1,0 +1,260 @@
+// The real program for the tests under Xvfb: the application's own start-up with a hook that works the
+// window as a person would and saves pictures of the screen. It is built only with the tests; the shipped
+// program has no such switches.
+//
+//   brivolite-walk --screenshot FILE [--walk 0|1|2] [--dock-shot FILE] [--file-shot FILE]
+//                  [--dialog-shots PREFIX] [image files...]
+//
+// --walk 1 opens the first listed camera; 2 also sets manual exposure, one-push white balance, a flip,
+// snaps, changes the resolution, records a few seconds, saves the snapshot by the saving rules and opens that
+// file in an image tab, printing what the camera took on. The first picture shows the live tab; --file-shot
+// pictures the opened file's tab and --dock-shot the camera column folded into the dock bar with one panel
+// popped up; --dialog-shots opens the trigger options (both pages) and the time-lapse dialog as their buttons do
+// and pictures each (PREFIX-trigger-options.png, PREFIX-io-control.png, PREFIX-time-lapse.png), cancelling
+// them. --walk 3 takes a dark frame and waits for the live histogram; --walk 4 takes a software-triggered
+// sequence (panel_walk.cpp). The program quits after the last picture.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QScreen>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "hv_bars.h"
+#include "hv_camera.h"
+#include "hv_camera_panels.h"
+#include "hv_ctrl_panel.h"
+#include "hv_tab_widget.h"
+#include "hv_trigger_dialogs.h"
+#include "hv_view.h"
+#include "main_window.h"
+#include "panel_walk.h"
+#include "startup.h"
+
+namespace {
+
+struct Options {
+  QString screenshot, dockShot, fileShot, dialogShots;
+  int walk = 0;
+};
+
+struct Step {
+  std::function<bool()> ready;  // waited for, up to a generous limit
+  std::function<void()> run;
+  int delayMs;  // waited at least, before ready is asked
+};
+
+bool grabScreen(const QString& file) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  return !file.isEmpty() && screen && screen->grabWindow(0).save(file, "PNG");
+}
+
+// Runs the steps one after another, checking every 100 ms, then quits with 0 when every picture was saved.
+void runSteps(MainWindow& w, std::vector<Step> list, std::shared_ptr<bool> ok) {
+  auto steps = std::make_shared<std::vector<Step>>(std::move(list));
+  auto index = std::make_shared<size_t>(0);
+  auto waited = std::make_shared<int>(0);
+  auto* poll = new QTimer(&w);
+  QObject::connect(poll, &QTimer::timeout, &w, [&w, steps, index, waited, poll, ok] {
+    if (*index >= steps->size()) {
+      poll->stop();
+      printf("screenshot: tabs %d\n", w.viewTabs->count());
+      fflush(stdout);
+      // Nobody is there to answer whether to keep an unsaved image: it is not saved.
+      w.viewTabs->ask = [](const QString&, unsigned, unsigned) { return 1u; };
+      w.close();
+      QCoreApplication::exit(*ok ? 0 : 2);
+      return;
+    }
+    Step& st = (*steps)[*index];
+    *waited += 100;
+    if (*waited < st.delayMs) return;
+    if (!st.ready() && *waited < st.delayMs + 15000) return;
+    st.run();
+    ++*index;
+    *waited = 0;
+  });
+  // The camera opens early, well before a test's emulator unplugs it.
+  QTimer::singleShot(200, poll, [poll] { poll->start(100); });
+}
+
+void walkWindow(MainWindow& w, const Options& opt) {
+  // Without a window manager nothing maximises the window: give it the screen, and show the measurement dock
+  // too so that the picture holds every dock.
+  if (QScreen* screen = QGuiApplication::primaryScreen()) w.setGeometry(screen->availableGeometry());
+  if (w.bottomDock->isHidden()) w.onInfoBtnClicked();
+  if (opt.walk >= 3) {
+    QTimer::singleShot(200, &w, [&w] {
+      const QList<HVCamList> cams = w.ctrlPanel->camListPanel()->getCamList();
+      if (!cams.isEmpty()) w.ctrlPanel->onCamClicked(cams[0]);
+    });
+    schedulePanelWalk(w, opt.walk, [&w, file = opt.screenshot] {
+      const bool saved = grabScreen(file);
+      printf("screenshot: tabs %d\n", w.viewTabs->count());
+      fflush(stdout);
+      w.viewTabs->ask = [](const QString&, unsigned, unsigned) { return 1u; };
+      w.close();
+      QCoreApplication::exit(saved ? 0 : 2);
+    });
+    return;
+  }
+  auto ok = std::make_shared<bool>(true);
+  auto camera = [&w] { return w.ctrlPanel->camera; };
+  auto always = [] { return true; };
+  auto shoot = [ok](const QString& file) {
+    return [ok, file] {
+      if (!grabScreen(file)) *ok = false;
+    };
+  };
+  std::vector<Step> steps;
+  if (opt.walk >= 1) {
+    steps.push_back({always,
+                     [&w] {
+                       const QList<HVCamList> cams = w.ctrlPanel->camListPanel()->getCamList();
+                       if (!cams.isEmpty()) w.ctrlPanel->onCamClicked(cams[0]);
+                       for (HvPanel* p : {static_cast<HvPanel*>(w.ctrlPanel->expPanel()),
+                                          static_cast<HvPanel*>(w.ctrlPanel->wbPanel()),
+                                          static_cast<HvPanel*>(w.ctrlPanel->flipPanel())})
+                         if (p->isCollapse()) p->changePanelStatus();
+                     },
+                     0});
+  }
+  if (opt.walk == 2) {
+    auto widthBefore = std::make_shared<int>(0);
+    auto snapshot = std::make_shared<QString>();
+    steps.push_back({[camera] { return camera() && camera()->totalFrames() > 3; },
+                     [&w] {
+                       HvNExpPanel* exp = w.ctrlPanel->expPanel();
+                       if (exp->autoBox->isChecked()) exp->autoBox->click();
+                       exp->timeSlider->setValue(exp->timeSlider->value() +
+                                                 (exp->timeSlider->maximum() - exp->timeSlider->value()) / 12);
+                       w.ctrlPanel->wbPanel()->onePushButton->click();
+                       w.ctrlPanel->flipPanel()->vBox->click();
+                     },
+                     0});
+    steps.push_back({always, [&w] { w.ctrlPanel->capturePanel()->snapButton->click(); }, 1300});
+    steps.push_back({[&w] { return w.viewTabs->count() >= 2; },
+                     [&w, camera, widthBefore] {
+                       if (camera()) *widthBefore = camera()->frameWidth();
+                       QComboBox* res = w.ctrlPanel->capturePanel()->previewBox;
+                       if (res->count() > 1) res->setCurrentIndex((res->currentIndex() + 1) % res->count());
+                     },
+                     0});
+    // A few seconds of video at the new resolution.
+    steps.push_back({[camera, widthBefore] { return camera() && camera()->frameWidth() != *widthBefore; },
+                     [&w] { w.ctrlPanel->capturePanel()->recordButton->click(); }, 0});
+    steps.push_back({[camera] { return camera() && camera()->isRecording(); },
+                     [&w] { w.ctrlPanel->capturePanel()->recordButton->click(); }, 3000});
+    steps.push_back({[camera] { return camera() && !camera()->isRecording(); },
+                     [&w, camera, snapshot] {
+                       HvCamera* cam = camera();
+                       if (!cam) return;
+                       const CameraParam& p = cam->currentParams();
+                       printf("walk: auto %lld exposure %lld vflip %lld resolution %lld tabs %d frame %dx%d\n",
+                              static_cast<long long>(p[kAutoExposureEnable].value),
+                              static_cast<long long>(p[kExposureTime].value), static_cast<long long>(p[kVFlip].value),
+                              static_cast<long long>(p[kPreviewResolution].value), w.viewTabs->count(),
+                              cam->frameWidth(), cam->frameHeight());
+                       printf("record: %s\n", qPrintable(cam->recordFile()));
+                       // The snapshot's tab is saved by the saving rules, and the file opens in a tab of its own.
+                       for (int i = 0; i < w.viewTabs->count(); ++i) {
+                         HvView* v = w.viewTabs->viewAt(i);
+                         if (v && v->type() == eViewImage) {
+                           *snapshot = v->saveImage(true, false);
+                           break;
+                         }
+                       }
+                       const bool opened = !snapshot->isEmpty() && w.openImageFile(*snapshot);
+                       printf("saved: %s opened %d tab %s\n", qPrintable(*snapshot), opened ? 1 : 0,
+                              qPrintable(w.viewTabs->tabText(w.viewTabs->currentIndex())));
+                       fflush(stdout);
+                     },
+                     0});
+    if (!opt.fileShot.isEmpty()) steps.push_back({always, shoot(opt.fileShot), 800});
+    steps.push_back({always, [&w] { w.viewTabs->setCurrentIndex(0); }, 0});
+  }
+  steps.push_back({always, shoot(opt.screenshot), opt.walk >= 1 ? (opt.walk == 2 ? 1700 : 3700) : 1300});
+  if (!opt.dialogShots.isEmpty()) {
+    steps.push_back({always,
+                     [&w, ok, prefix = opt.dialogShots] {
+                       w.runDialog = [ok, prefix](QDialog& d) {
+                         d.show();
+                         QCoreApplication::processEvents();
+                         auto save = [&](const char* name) {
+                           if (!d.grab().save(prefix + name, "PNG")) *ok = false;
+                         };
+                         if (auto* tabs = d.findChild<QTabWidget*>()) {
+                           save("-trigger-options.png");
+                           // The emulated camera has no IO lines: the page is put in for its picture only.
+                           auto& trigger = static_cast<HvTriggerOptionDlg&>(d);
+                           const bool io = trigger.ioShown();
+                           trigger.setIOSupp(true);
+                           tabs->setCurrentIndex(tabs->count() - 1);
+                           QCoreApplication::processEvents();
+                           save("-io-control.png");
+                           trigger.setIOSupp(io);
+                         } else {
+                           save("-time-lapse.png");
+                         }
+                         d.reject();
+                         return int(QDialog::Rejected);
+                       };
+                       emit w.ctrlPanel->openTriggerOptionDlg();
+                       w.timeLapseAction->setEnabled(true);
+                       w.timeLapseAction->trigger();
+                       w.runDialog = [](QDialog& d) { return d.exec(); };
+                     },
+                     300});
+  }
+  if (!opt.dockShot.isEmpty()) {
+    // The column folds into the dock bar; the exposure panel pops up beside its icon.
+    steps.push_back({always, [&w] { w.onHideSideDocks(); }, 0});
+    steps.push_back({always,
+                     [&w] {
+                       const QList<QAction*> actions = w.dockBar->panelActions();
+                       const int at = static_cast<int>(w.ctrlPanel->visiblePanels().indexOf(w.ctrlPanel->expPanel()));
+                       if (at >= 0 && at < actions.size()) actions[at]->trigger();
+                     },
+                     500});
+    steps.push_back({always, shoot(opt.dockShot), 800});
+  }
+  runSteps(w, std::move(steps), ok);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options opt;
+  std::vector<char*> rest{argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    const bool value = i + 1 < argc;
+    if (value && std::strcmp(argv[i], "--screenshot") == 0) {
+      opt.screenshot = QString::fromLocal8Bit(argv[++i]);
+    } else if (value && std::strcmp(argv[i], "--dock-shot") == 0) {
+      opt.dockShot = QString::fromLocal8Bit(argv[++i]);
+    } else if (value && std::strcmp(argv[i], "--file-shot") == 0) {
+      opt.fileShot = QString::fromLocal8Bit(argv[++i]);
+    } else if (value && std::strcmp(argv[i], "--dialog-shots") == 0) {
+      opt.dialogShots = QString::fromLocal8Bit(argv[++i]);
+    } else if (value && std::strcmp(argv[i], "--walk") == 0) {
+      opt.walk = std::atoi(argv[++i]);
+    } else {
+      rest.push_back(argv[i]);
+    }
+  }
+  rest.push_back(nullptr);
+  return exe_main(static_cast<int>(rest.size()) - 1, rest.data(), [opt](MainWindow& w) { walkWindow(w, opt); });
+}

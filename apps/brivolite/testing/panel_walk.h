@@ -1,0 +1,11 @@
+// Walks through the camera panels of the test program brivolite-walk once it has opened a camera: mode 3
+// takes a dark frame, switches correction on and off and waits for the live histogram; 4 takes a
+// software-triggered sequence on a camera that can be triggered. Each prints what the camera took on, then
+// calls `done`.
+#pragma once
+
+#include <functional>
+
+class MainWindow;
+
+void schedulePanelWalk(MainWindow& w, int mode, std::function<void()> done);

@@ -1,0 +1,209 @@
+// The device side of Jv22 (0x1142, 0x1143 on a USB2 port): the 18-megapixel
+// sensor on requests 12 (read) and 13 (write) behind an FPGA with an ISP. The
+// FPGA answers its ready word 0x1820 at register 0xFFFF and its version at
+// 0xFEFF, and crops the sensor's output to the image it was given (0xA200 in
+// units of 4 columns, 0xA400 rows) from the middle of the sensor's window; 0x0200
+// sends two bytes a sample (12 bits). Every frame is the image followed by 52
+// bytes of the camera's own: the ISP's sums of red, green and blue (12-bit samples) over its
+// exposure window (3 x 64 bits, little-endian) and over its white-balance
+// window (the next 3 x 64 bits); windows in FPGA 0x7200/0x3200 and the three
+// registers 0x200 apart (left / 4, top, width / 4, height), by FPGA writes or
+// request 218. With 0xFC00 = 1 the ISP scales the red, green and blue sites by
+// 0xD400, 0xD600 and 0xD800 (256 = 1) before it sends. The FPGA read carries the session key as its
+// wValue, so the emulator on the FPGA route of the Sony firmware unmasks the
+// writes. The sensor reads its columns mirrored behind mirrored optics: the
+// image as sent is upright, its first column the window's last.
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "testing/family_device.h"
+#include "testing/sensor_18m.h"
+
+namespace brivo::testing {
+namespace {
+
+constexpr uint32_t kExtraBytes = 52;
+constexpr uint16_t kAeWindow = 0x7200, kAwbWindow = 0x3200;
+constexpr uint16_t kWbGain[3] = {0xD400, 0xD600, 0xD800};  // red, green, blue
+
+struct Window {
+  uint32_t left, top, width, height;
+};
+
+class CmosIspDevice final : public FamilyDevice {
+ public:
+  explicit CmosIspDevice(const EmulatedProduct& p) : FamilyDevice(p) {}
+
+  void Attach(CameraEmulator& cam) override {
+    UsbIdentity id = cam.Identity();
+    id.bulkInEndpoint = 0x81;
+    cam.SetIdentity(id);
+    maxPacket_ = id.maxPacket;
+    cam_ = &cam;
+    cam.SetSensorRequests(12, 13);
+    cam.Fpga().Set(0xFFFF, 0x1820);
+    cam.Fpga().Set(0xFEFF, 0x0105);
+    cam.Sensor().Set(0x0000, Sensor18m::kChipId);
+    cam.Sensor().Set(0x3064, 0x2000);  // the revision with bit 13
+    cam.Sensor().Set(0x30B2, 362);     // about 24 degrees
+    FamilyDevice::Attach(cam);
+  }
+
+  void OnSensorWrite(uint16_t reg, uint16_t value) override {
+    std::lock_guard<std::mutex> l(lock_);
+    sensor_.Write(reg, value);
+  }
+  void OnFpgaWrite(uint16_t address, uint16_t value) override {
+    std::lock_guard<std::mutex> l(lock_);
+    fpga_[address] = value;
+  }
+
+  FrameGeometry FrameStart(const FrameGeometry&) override {
+    std::lock_guard<std::mutex> l(lock_);
+    if (!sensor_.Streaming()) return FrameGeometry{0, 0, false};
+    const SensorReadout r = ReadoutLocked();
+    FrameGeometry g;
+    g.frameLength = r.width * r.height * (r.bits > 8 ? 2 : 1) + kExtraBytes;
+    g.blockLength = g.frameLength;  // one stream; the host cuts it into its transfers
+    g.zeroLengthPacket = g.frameLength % maxPacket_ == 0;
+    return g;
+  }
+
+  const std::vector<uint8_t>* FrameContent(uint32_t frame) override {
+    SensorReadout r;
+    Window ae, awb;
+    double balance[3] = {1, 1, 1};
+    {
+      std::lock_guard<std::mutex> l(lock_);
+      r = ReadoutLocked();
+      ae = WindowLocked(kAeWindow, r);
+      awb = WindowLocked(kAwbWindow, r);
+      if (Fpga(0xFC00) & 1)
+        for (int c = 0; c < 3; ++c) balance[c] = std::max(1, static_cast<int>(Fpga(kWbGain[c]))) / 256.0;
+    }
+    frameMicros_ = PaceFrame(r.frameMicros);
+    if (!SceneFrames()) return nullptr;
+    Sensor().Render(frame, r, &content_);
+    const size_t pixels = content_.size();
+    content_.resize(pixels + kExtraBytes, 0);
+    uint8_t* extra = content_.data() + pixels;
+    const double none[3] = {1, 1, 1};
+    PutSums(r, ae, none, extra);
+    // The white-balance statistics see the sensor's colours, before the ISP's own gains.
+    PutSums(r, awb, balance, extra + 24);
+    return &content_;
+  }
+  double FrameMicros() override { return frameMicros_; }
+
+  SensorReadout Readout() const override {
+    std::lock_guard<std::mutex> l(lock_);
+    return ReadoutLocked();
+  }
+
+ private:
+  uint16_t Fpga(uint16_t a) const {
+    const auto it = fpga_.find(a);
+    return it == fpga_.end() ? 0 : it->second;
+  }
+
+  // An ISP window: the request 218 pairs where they were sent, else the FPGA
+  // registers; the whole image when none is set. Clamped to the image.
+  Window WindowLocked(uint16_t base, const SensorReadout& r) const {
+    uint32_t v[4];
+    bool isp = false;
+    for (int i = 0; i < 4; ++i) {
+      const uint16_t a = static_cast<uint16_t>(base + 0x200 * i);
+      v[i] = cam_ ? cam_->Isp().Value(a) : 0;  // under the emulator's lock, as every observer call
+      isp = isp || v[i] != 0;
+    }
+    if (!isp)
+      for (int i = 0; i < 4; ++i) v[i] = Fpga(static_cast<uint16_t>(base + 0x200 * i));
+    Window w{v[0] * 4, v[1], v[2] * 4, v[3]};
+    if (w.width == 0 || w.height == 0) w = Window{0, 0, r.width, r.height};
+    w.left = std::min(w.left, r.width);
+    w.top = std::min(w.top, r.height);
+    w.width = std::min(w.width, r.width - w.left);
+    w.height = std::min(w.height, r.height - w.top);
+    return w;
+  }
+
+  // Sums of each colour over the window in 12-bit units, as if every pixel had all three:
+  // the sites of a colour averaged, times the window's area. Every fourth
+  // cell row and column is read, which the averages hardly notice.
+  void PutSums(const SensorReadout& r, const Window& w, const double divide[3], uint8_t* out) const {
+    const uint32_t bytes = r.bits > 8 ? 2 : 1;
+    double sum[3] = {}, count[3] = {};
+    for (uint32_t y = w.top & ~1u; y + 1 < w.top + w.height; y += 8) {
+      for (uint32_t x = w.left & ~1u; x + 1 < w.left + w.width; x += 8) {
+        for (uint32_t k = 0; k < 4; ++k) {
+          const uint32_t sx = x + (k & 1), sy = y + (k >> 1);
+          const size_t at = (static_cast<size_t>(sy) * r.width + sx) * bytes;
+          const uint32_t value = bytes == 2 ? (content_[at] | content_[at + 1] << 8) : content_[at];
+          const int c = MosaicColour(r.mosaic, sx, sy);
+          if (c < 0) continue;
+          sum[c] += value;
+          count[c] += 1;
+        }
+      }
+    }
+    // The ISP measures before the output depth: sums of 12-bit samples.
+    const double area = static_cast<double>(w.width) * w.height * (bytes == 2 ? 1 : 16);
+    for (int c = 0; c < 3; ++c) {
+      const uint64_t total = count[c] > 0 ? static_cast<uint64_t>(sum[c] / count[c] * area / divide[c]) : 0;
+      for (int i = 0; i < 8; ++i) out[8 * c + i] = static_cast<uint8_t>(total >> (8 * i));
+    }
+  }
+
+  SensorReadout ReadoutLocked() const {
+    const Sensor18m& s = sensor_;
+    SensorReadout r;
+    r.arrayWidth = Sensor18m::kArrayWidth;
+    r.arrayHeight = Sensor18m::kArrayHeight;
+    r.stepX = std::max(1u, s.StepX());
+    r.stepY = std::max(1u, s.StepY());
+    r.binX = r.binY = s.Binned();
+    r.width = std::min<uint32_t>(Fpga(0xA200) * 4u, s.OutputWidth());
+    r.height = std::min<uint32_t>(Fpga(0xA400), s.OutputHeight());
+    // The crop takes the middle of the sensor's output.
+    const uint32_t cropLeft = (s.OutputWidth() - r.width) / 2, cropTop = (s.OutputHeight() - r.height) / 2;
+    const uint32_t lastColumn = s.ColumnStart() + (cropLeft + r.width) * r.stepX;
+    r.left = s.Mirrored() ? Sensor18m::kArrayWidth - std::min(lastColumn, Sensor18m::kArrayWidth)
+                          : s.ColumnStart() + cropLeft * r.stepX;
+    r.top = s.RowStart() + cropTop * r.stepY;
+    r.mosaic = Mosaic::kGRBG;
+    r.bits = (Fpga(0x0200) & 1) ? 12 : 8;
+    for (double& g : r.gain) g = s.Gain();
+    if (Fpga(0xFC00) & 1) {
+      // The white-balance gains of the sites of the GRBG cell, row by row.
+      const int colour[4] = {1, 0, 2, 1};
+      for (int i = 0; i < 4; ++i) r.gain[i] *= Fpga(kWbGain[colour[i]]) / 256.0;
+    }
+    const bool revision = (revisionWord_ & 0x2000) != 0;
+    const double line = s.LineMicros(revision);
+    r.exposureMicros = s.IntegrationLines() * line;
+    r.frameMicros = std::max(s.FrameLines(), s.IntegrationLines()) * line;
+    return r;
+  }
+
+  CameraEmulator* cam_ = nullptr;  // the camera it is attached to (its ISP window pairs)
+  mutable std::mutex lock_;        // guards the registers; writes come from the emulator, queries from tests
+  Sensor18m sensor_;
+  std::map<uint16_t, uint16_t> fpga_ = {{0xD400, 256}, {0xD600, 256}, {0xD800, 256}};  // unity at power-on
+  uint16_t revisionWord_ = 0x2000;
+  uint16_t maxPacket_ = 1024;
+  std::vector<uint8_t> content_;
+  double frameMicros_ = 0;
+};
+
+}  // namespace
+
+std::shared_ptr<FamilyDevice> MakeCmosIspDevice(const EmulatedProduct& p) {
+  if (p.productId == 0x1142 || p.productId == 0x1143) return std::make_shared<CmosIspDevice>(p);
+  return nullptr;
+}
+
+}  // namespace brivo::testing
