@@ -249,18 +249,29 @@ TEST_F(CameraStream, QueueLengthHoldsTheStreamAndRealTimeReplacesTheNewestImage)
   const uint32_t before = cam->grabbedFrames.load();
   ASSERT_EQ(StartPull(h.get(), r), S_OK);
   ASSERT_TRUE(WaitFor([&] { return cam->grabbedFrames.load() >= before + 40; }));
-  // Held, so that no later frame refills the queue behind the pull (one in
-  // flight may still land).
+  // Held, so that the queue is no longer refilled in turn. Frames already in
+  // flight (the fill-buffer thread's, the newest raw node, the grabber's read)
+  // may still land, before or behind the pull: a loaded machine holds up any
+  // of them.
   ASSERT_EQ(h->Pause(1), S_OK);
+  const auto waitingSeqs = [cam] {
+    std::vector<uint32_t> seqs;
+    std::lock_guard<std::mutex> l(cam->queueMutex);
+    for (size_t i = 0; i < cam->readyQueue.size(); ++i) seqs.push_back(cam->readyQueue[i].info.seq);
+    return seqs;
+  };
+  // A full queue stays full without pulls (a replaced image is briefly out).
+  const std::vector<uint32_t> waiting = waitingSeqs();
+  ASSERT_GE(waiting.size(), 2u);
   PylvexFrameInfoV2 info{};
   ASSERT_TRUE(WaitFor([&] { return PullRaw(h.get(), &image, &info) == S_OK; }));
+  // The pull gave the newest image, not the oldest, and dropped the older
+  // ones: whatever waits now landed behind it.
+  EXPECT_GE(info.seq, waiting.back());
+  for (uint32_t seq : waitingSeqs()) EXPECT_GT(seq, info.seq);
   int dropped = 0;
   h->get_Option(PYLVEX_OPTION_DROPPED_FRAMES, &dropped);
   EXPECT_GT(dropped, 0);
-  {
-    std::lock_guard<std::mutex> l(cam->queueMutex);
-    EXPECT_LE(cam->readyQueue.size(), 1u);
-  }
   h->Stop();
 }
 
