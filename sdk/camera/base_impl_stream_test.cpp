@@ -30,9 +30,11 @@ using testing::CameraEmulator;
 
 constexpr uint32_t kW = 640, kH = 480;
 
-// Waits (in real time, with a generous bound) until pred holds.
+// Waits (in real time) until pred holds. The bound is only there to end a
+// failing test: under ThreadSanitizer on a loaded machine a few hundred frames
+// take well over 20 s.
 template <class Pred>
-bool WaitFor(Pred pred, int seconds = 20) {
+bool WaitFor(Pred pred, int seconds = 120) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (!pred()) {
     if (std::chrono::steady_clock::now() > until) return false;
@@ -688,7 +690,7 @@ TEST_F(CameraStream, AnEventPipeReadThatNeverEndsDoesNotHoldTheStop) {
     h->Stop();
     stopped.store(true);
   });
-  const bool stopReturned = WaitFor([&] { return stopped.load(); }, 10);
+  const bool stopReturned = WaitFor([&] { return stopped.load(); });
   bus->HoldEndpoint(0);  // lets a stop that waits for the read finish
   stopper.join();
   EXPECT_TRUE(stopReturned) << "the stop waited for the event pipe";
