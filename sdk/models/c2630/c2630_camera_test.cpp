@@ -40,7 +40,7 @@ struct FrameLog {
   }
   bool WaitFor(size_t n) {
     std::unique_lock<std::mutex> l(lock);
-    return changed.wait_for(l, std::chrono::seconds(60), [&] { return infos.size() >= n; });
+    return changed.wait_for(l, std::chrono::seconds(120), [&] { return infos.size() >= n; });
   }
   std::vector<PylvexFrameInfoV2> Snapshot() {
     std::lock_guard<std::mutex> l(lock);

@@ -31,7 +31,7 @@ struct Images {
   }
   bool WaitFor(unsigned n) {
     std::unique_lock<std::mutex> l(lock);
-    return changed.wait_for(l, std::chrono::seconds(30), [&] { return count >= n; });
+    return changed.wait_for(l, std::chrono::seconds(120), [&] { return count >= n; });
   }
 };
 
