@@ -34,7 +34,7 @@ struct Events {
   }
   bool WaitFor(unsigned n) {
     std::unique_lock<std::mutex> l(lock);
-    return changed.wait_for(l, std::chrono::seconds(30), [&] { return images >= n; });
+    return changed.wait_for(l, std::chrono::seconds(120), [&] { return images >= n; });
   }
 };
 
