@@ -251,26 +251,38 @@ TEST_F(CameraStream, QueueLengthHoldsTheStreamAndRealTimeReplacesTheNewestImage)
   const uint32_t before = cam->grabbedFrames.load();
   ASSERT_EQ(StartPull(h.get(), r), S_OK);
   ASSERT_TRUE(WaitFor([&] { return cam->grabbedFrames.load() >= before + 40; }));
-  // Held, so that the queue is no longer refilled in turn. Frames already in
-  // flight (the fill-buffer thread's, the newest raw node, the grabber's read)
-  // may still land, before or behind the pull: a loaded machine holds up any
-  // of them.
+  // Held, then quiet: every raw node back on the free list (none read, none
+  // waiting, none at the fill-buffer thread, which gives its node back after
+  // the delivery) and no frame read while the paused grabber slept through
+  // passes of its own. A pull made while a frame is still in flight can meet
+  // the queue while the newest image is out of it, being replaced.
   ASSERT_EQ(h->Pause(1), S_OK);
-  const auto waitingSeqs = [cam] {
-    std::vector<uint32_t> seqs;
-    std::lock_guard<std::mutex> l(cam->queueMutex);
-    for (size_t i = 0; i < cam->readyQueue.size(); ++i) seqs.push_back(cam->readyQueue[i].info.seq);
-    return seqs;
+  const auto allNodesFree = [cam] {
+    std::lock_guard<std::mutex> lock(cam->rawPool.poolMutex);
+    int n = 0;
+    for (const FrameNode* f = cam->rawPool.freeHead; f; f = f->next) ++n;
+    return n == CameraBufferImpl::kNodes;
   };
-  // A full queue stays full without pulls (a replaced image is briefly out).
-  const std::vector<uint32_t> waiting = waitingSeqs();
-  ASSERT_GE(waiting.size(), 2u);
+  for (uint32_t settled = ~0u; settled != cam->grabbedFrames.load();) {
+    settled = cam->grabbedFrames.load();
+    const uint64_t since = clock->NowMs();
+    ASSERT_TRUE(WaitFor([&] { return clock->NowMs() >= since + 300 && allNodesFree(); }));
+  }
+  std::vector<uint32_t> waiting;
+  {
+    std::lock_guard<std::mutex> l(cam->queueMutex);
+    for (size_t i = 0; i < cam->readyQueue.size(); ++i) waiting.push_back(cam->readyQueue[i].info.seq);
+  }
+  // Nobody pulled, so the queue is full.
+  ASSERT_EQ(waiting.size(), 3u);
   PylvexFrameInfoV2 info{};
-  ASSERT_TRUE(WaitFor([&] { return PullRaw(h.get(), &image, &info) == S_OK; }));
-  // The pull gave the newest image, not the oldest, and dropped the older
-  // ones: whatever waits now landed behind it.
-  EXPECT_GE(info.seq, waiting.back());
-  for (uint32_t seq : waitingSeqs()) EXPECT_GT(seq, info.seq);
+  ASSERT_EQ(PullRaw(h.get(), &image, &info), S_OK);
+  // The pull gave the newest image and dropped the older ones.
+  EXPECT_EQ(info.seq, waiting.back());
+  {
+    std::lock_guard<std::mutex> l(cam->queueMutex);
+    EXPECT_TRUE(cam->readyQueue.empty());
+  }
   int dropped = 0;
   h->get_Option(PYLVEX_OPTION_DROPPED_FRAMES, &dropped);
   EXPECT_GT(dropped, 0);
