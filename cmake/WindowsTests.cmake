@@ -14,20 +14,23 @@ foreach(_t gtest gtest_main gmock gmock_main)
   endif()
 endforeach()
 
-# One Wine prefix for the whole tree, made by the first test (about 10 s) and
-# reused; no display, no Mono or Gecko installers.
+# One Wine prefix for the tests of a run, made afresh by the first test (a few
+# seconds) so that nothing a test left in its registry reaches the next run;
+# no display, no Mono or Gecko installers.
 set(BRIVO_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
 set(BRIVO_WINE_ENV "WINEPREFIX=${BRIVO_WINEPREFIX}" "WINEDEBUG=-all" "WINEDLLOVERRIDES=mscoree,mshtml=" "DISPLAY=")
 find_program(BRIVO_WINESERVER NAMES wineserver PATHS /usr/lib/wine)
 add_test(NAME windows.wineprefix
-         COMMAND sh -c "mkdir -p '${BRIVO_WINEPREFIX}' && '${BRIVO_WINE}' wineboot -i && '${BRIVO_WINESERVER}' -w")
+         COMMAND sh -c "'${BRIVO_WINESERVER}' -k 2>/dev/null; '${BRIVO_WINESERVER}' -w; rm -rf '${BRIVO_WINEPREFIX}' && mkdir -p '${BRIVO_WINEPREFIX}' && '${BRIVO_WINE}' wineboot -i && '${BRIVO_WINESERVER}' -w")
 set_tests_properties(windows.wineprefix PROPERTIES FIXTURES_SETUP wineprefix ENVIRONMENT "${BRIVO_WINE_ENV}"
                                                    LABELS "windows" TIMEOUT 180)
 
 # brivo_wine_test(<name> <target> [args...]): runs a Windows test program under
-# Wine in the shared prefix (CTest puts the emulator before the program).
+# Wine in the shared prefix (CTest puts the emulator before the program). The
+# programs take turns: they share the prefix's registry and device list, and
+# one that registers devices must not show them to one that lists cameras.
 function(brivo_wine_test name target)
   add_test(NAME ${name} COMMAND ${target} ${ARGN})
   set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wineprefix ENVIRONMENT "${BRIVO_WINE_ENV}"
-                                          LABELS "windows" TIMEOUT 300)
+                                          LABELS "windows" TIMEOUT 300 RESOURCE_LOCK wineprefix)
 endfunction()

@@ -8,14 +8,13 @@
 // below 1 means the library, not the camera, sets the pace.
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "base/process.h"
+#include "image_events.h"
 #include "camera/base_impl.h"
 #include "camera/library_load.h"
 #include "camera/open.h"
@@ -27,21 +26,6 @@ using namespace brivo;
 using namespace brivo::testing;
 
 namespace {
-
-struct Events {
-  std::mutex mutex;  // guards pending
-  std::condition_variable cond;
-  uint32_t pending = 0;
-  static void On(uint32_t code, void* ctx) {
-    if (code != PYLVEX_EVENT_IMAGE) return;
-    auto* e = static_cast<Events*>(ctx);
-    {
-      std::lock_guard<std::mutex> l(e->mutex);
-      ++e->pending;
-    }
-    e->cond.notify_one();
-  }
-};
 
 struct Result {
   double fps = 0, timingFps = 0, linkFps = 0;
@@ -64,8 +48,8 @@ Result Measure(uint16_t productId, unsigned resolution, unsigned exposure, doubl
   h->put_AutoExpoEnable(0);
   h->put_eSize(resolution);
   h->put_ExpoTime(exposure);
-  Events ev;
-  if (h->Start(nullptr, nullptr, nullptr, nullptr, nullptr, &Events::On, &ev, 0) < 0) {
+  bench::ImageEvents ev;
+  if (h->Start(nullptr, nullptr, nullptr, nullptr, nullptr, &bench::ImageEvents::On, &ev, 0) < 0) {
     h->Close();
     return res;
   }
@@ -78,11 +62,7 @@ Result Measure(uint16_t productId, unsigned resolution, unsigned exposure, doubl
   int dropped0 = 0;
   uint32_t lost0 = 0;
   for (;;) {
-    {
-      std::unique_lock<std::mutex> l(ev.mutex);
-      if (!ev.cond.wait_for(l, std::chrono::seconds(5), [&] { return ev.pending > 0; })) break;
-      --ev.pending;
-    }
+    if (!ev.Take(std::chrono::seconds(5))) break;
     PylvexFrameInfoV2 info{};
     if (h->PullImageWithRowPitchV2(image.data(), 24, 0, &info) != S_OK) continue;
     const auto now = std::chrono::steady_clock::now();

@@ -8,14 +8,13 @@
 // gaps in the trailer's sequence numbers and the library's dropped counter.
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "base/process.h"
+#include "image_events.h"
 #include "camera/base_impl.h"
 #include "camera/library_load.h"
 #include "camera/open.h"
@@ -28,21 +27,6 @@ using namespace brivo;
 using namespace brivo::testing;
 
 namespace {
-
-struct Events {
-  std::mutex mutex;  // guards pending
-  std::condition_variable cond;
-  uint32_t pending = 0;
-  static void On(uint32_t code, void* ctx) {
-    if (code != PYLVEX_EVENT_IMAGE) return;
-    auto* e = static_cast<Events*>(ctx);
-    {
-      std::lock_guard<std::mutex> l(e->mutex);
-      ++e->pending;
-    }
-    e->cond.notify_one();
-  }
-};
 
 struct Result {
   double fps = 0, timingFps = 0;
@@ -66,8 +50,8 @@ Result Measure(uint16_t productId, uint16_t speed, double seconds) {
   h->put_eSize(0);
   h->put_Speed(speed);
   h->put_ExpoTime(10000);
-  Events ev;
-  if (h->Start(nullptr, nullptr, nullptr, nullptr, nullptr, &Events::On, &ev, 0) < 0) {
+  bench::ImageEvents ev;
+  if (h->Start(nullptr, nullptr, nullptr, nullptr, nullptr, &bench::ImageEvents::On, &ev, 0) < 0) {
     h->Close();
     return res;
   }
@@ -81,11 +65,7 @@ Result Measure(uint16_t productId, uint16_t speed, double seconds) {
   uint64_t gaps = 0;
   int dropped0 = 0;
   for (;;) {
-    {
-      std::unique_lock<std::mutex> l(ev.mutex);
-      if (!ev.cond.wait_for(l, std::chrono::seconds(5), [&] { return ev.pending > 0; })) break;
-      --ev.pending;
-    }
+    if (!ev.Take(std::chrono::seconds(5))) break;
     PylvexFrameInfoV2 info{};
     if (h->PullImageWithRowPitchV2(image.data(), 24, 0, &info) != S_OK) continue;
     const auto now = std::chrono::steady_clock::now();

@@ -16,6 +16,7 @@ namespace brivo {
 int32_t CpuCount = 1;
 bool UsbZeroCopySupported = false;
 std::atomic<bool> UsbZeroCopyEnabled{true};
+std::atomic<int32_t> SlowGrabMs{-1};
 
 #if !defined(_WIN32)
 // The Windows build keeps processors awake with its CPU wake threads instead

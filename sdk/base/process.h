@@ -11,6 +11,9 @@ namespace brivo {
 extern int32_t CpuCount;
 extern bool UsbZeroCopySupported;
 extern std::atomic<bool> UsbZeroCopyEnabled;
+// Pause in ms before every bulk read submission; -1 none. The Windows build
+// sets it from the machine-wide switch "SlowGrab".
+extern std::atomic<int32_t> SlowGrabMs;
 
 // Zero-copy transfer memory exists from kernel 4.6 on; a release that does not
 // parse as three numbers counts as unsupported.

@@ -13,6 +13,9 @@ void RegisterModelFamilies() {
   RegisterSonyModels();
   Register2630Models();
   RegisterCcdModels();
+#if defined(_WIN32)
+  RegisterJv01();  // the one model only the Windows builds carry
+#endif
 }
 
 }  // namespace brivo

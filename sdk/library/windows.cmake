@@ -32,3 +32,12 @@ if(BRIVO_WINDOWS_TESTS)
   brivo_warnings(windows_exports_tests)
   brivo_wine_test(windows.exports windows_exports_tests)
 endif()
+
+if(BRIVO_WINDOWS_TESTS)
+  # A trace line through the real OutputDebugStringA: "#:" + text + line feed.
+  brivo_wine_test(windows.exports_log windows_exports_tests --gtest_filter=WindowsExportsLog.*)
+  set(_env ${BRIVO_WINE_ENV})
+  list(FILTER _env EXCLUDE REGEX "^WINEDEBUG=")
+  set_tests_properties(windows.exports_log PROPERTIES ENVIRONMENT "${_env};WINEDEBUG=+debugstr" FAIL_REGULAR_EXPRESSION "FAILED"
+                       PASS_REGULAR_EXPRESSION "#:Pylvex_Open_Internal: id = camera, param = wb=temptint;ae=true;wb=rgb\\\\n")
+endif()

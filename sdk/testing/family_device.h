@@ -63,6 +63,8 @@ class FamilyDevice : public SensorObserver, public std::enable_shared_from_this<
   // The time the emulator is to give the next frame of that readout time:
   // the whole of it, or what the free-running sensor still needs.
   double PaceFrame(double readoutMicros);
+  // The stream stopped: the sensor starts its clock again with the next frame.
+  void RestartPace();
 
  private:
   EmulatedProduct product_;

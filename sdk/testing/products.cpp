@@ -88,6 +88,11 @@ const std::vector<EmulatedProduct> kProducts = {
     {0x11C1, "Mdl06(USB2.0)", "Jv03", "sony", false},
     {0x1187, "Mdl12", "Jv25", "cmos", false},
     {0x6130, "Mdl02", "Jv27", "cmos", false},
+#if defined(_WIN32)
+    // The Windows catalogue's own model.
+    {0x116E, "Jv01", "Jv01", "sony", true},
+    {0x116F, "Jv01(USB2.0)", "Jv01", "sony", false},
+#endif
 };
 // clang-format on
 
@@ -150,6 +155,11 @@ double FamilyDevice::FrameMicros() { return frameMicros_; }
 void FamilyDevice::SetFreeRunning(bool on) {
   std::lock_guard<std::mutex> l(paceLock_);
   freeRunning_ = on;
+  sensorDoneUs_ = 0;
+}
+
+void FamilyDevice::RestartPace() {
+  std::lock_guard<std::mutex> l(paceLock_);
   sensorDoneUs_ = 0;
 }
 

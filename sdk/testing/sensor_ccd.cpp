@@ -32,10 +32,20 @@ constexpr CcdFieldPlan RowStream(uint32_t block, uint8_t fields, uint8_t first) 
   return p;
 }
 
-constexpr CcdMode Plain(uint32_t w, uint32_t h, uint32_t block) { return {w, h, RowStream(block, 1, 0), 0, 0, 0, 0}; }
+// A mode sent as it is read (window: the part of the CCD a reduced mode reads).
+constexpr CcdMode Mode(uint32_t w, uint32_t h, CcdFieldPlan plan, CcdWindow window = {}) {
+  return {w, h, plan, 0, 0, 0, 0, window};
+}
+constexpr CcdMode Plain(uint32_t w, uint32_t h, uint32_t block) { return Mode(w, h, RowStream(block, 1, 0)); }
 constexpr CcdMode None() { return {}; }
 // The 816 x 680 binned image sits at column 816, row 90 of a 2448 x 875 frame.
-constexpr CcdMode Boxed(uint32_t block) { return {816, 680, RowStream(block, 1, 0), 2448, 875, 816, 90}; }
+constexpr CcdMode Boxed(uint32_t block) { return {816, 680, RowStream(block, 1, 0), 2448, 875, 816, 90, {}}; }
+
+// The binned modes of Jv38 and Jv40 see the CCD through pixels 3 and 4 times
+// the CCD's (640 x 480 of 1920 x 1440, 560 x 420 of 2240 x 1680): Jv38 sends
+// every column and one row in 6 of the middle 1440, Jv40 the middle 2240
+// columns and one row in 8 of the middle 1680.
+constexpr CcdWindow kJv38Binned{0, 48, 1, 6}, kJv40Binned{176, 132, 1, 8};
 
 // clang-format off
 const CcdProfile kProfiles[] = {
@@ -60,17 +70,17 @@ const CcdProfile kProfiles[] = {
     {"Jv37V2", {Plain(1600, 1200, 102400), None()},    1, Mosaic::kGBRG, false, 0, 0},
     {"Jv41",   {Plain(2448, 2040, 78336), Boxed(78336)}, 2, Mosaic::kGBRG, false, 1, 5},
     {"Jv41V2", {Plain(2448, 2040, 78336), Boxed(78336)}, 2, Mosaic::kGBRG, false, 1, 5},
-    {"Jv38",   {{2048, 1536, FieldBlocks(131072, 2, 0, 83968)}, {2048, 240, FieldBlocks(131072, 1, 0, 0)}}, 2,
+    {"Jv38",   {Mode(2048, 1536, FieldBlocks(131072, 2, 0, 83968)), Mode(2048, 240, FieldBlocks(131072, 1, 0, 0), kJv38Binned)}, 2,
      Mosaic::kGBRG, false, 1, 2},
-    {"Jv39",   {{2560, 1920, FieldBlocks(81920, 2, 0, 66560)},  {2560, 960, FieldBlocks(81920, 1, 0, 0)}},  2,
+    {"Jv39",   {Mode(2560, 1920, FieldBlocks(81920, 2, 0, 66560)),  Mode(2560, 960, FieldBlocks(81920, 1, 0, 0))},  2,
      Mosaic::kGBRG, false, 1, 4},
-    {"Jv40",   {{2592, 1944, FieldBlocks(82944, 3, 1, 57024)},  {2240, 210, FieldBlocks(71680, 1, 0, 0)}},  2,
+    {"Jv40",   {Mode(2592, 1944, FieldBlocks(82944, 3, 1, 57024)),  Mode(2240, 210, FieldBlocks(71680, 1, 0, 0), kJv40Binned)},  2,
      Mosaic::kBGGR, false, 1, 2},
-    {"Jv38V2", {{2048, 1536, RowStream(131072, 2, 1)},          {2048, 240, RowStream(65536, 1, 0)}},       2,
+    {"Jv38V2", {Mode(2048, 1536, RowStream(131072, 2, 1)),          Mode(2048, 240, RowStream(65536, 1, 0), kJv38Binned)},       2,
      Mosaic::kGBRG, false, 1, 2},
-    {"Jv39V2", {{2560, 1920, RowStream(81920, 2, 1)},           {2560, 960, RowStream(81920, 1, 0)}},       2,
+    {"Jv39V2", {Mode(2560, 1920, RowStream(81920, 2, 1)),           Mode(2560, 960, RowStream(81920, 1, 0))},       2,
      Mosaic::kGBRG, false, 1, 4},
-    {"Jv40V2", {{2592, 1944, RowStream(82944, 3, 2)},           {2240, 210, RowStream(71680, 1, 0)}},       2,
+    {"Jv40V2", {Mode(2592, 1944, RowStream(82944, 3, 2)),           Mode(2240, 210, RowStream(71680, 1, 0), kJv40Binned)},       2,
      Mosaic::kBGGR, false, 1, 2},
 };
 // clang-format on
@@ -238,8 +248,10 @@ SensorReadout CcdFamilyDevice::Readout() const {
   r.width = m.width;
   r.height = m.height;
   if (mode_ != 0) {
-    r.stepX = std::max<uint32_t>(1, r.arrayWidth / m.width);
-    r.stepY = std::max<uint32_t>(1, r.arrayHeight / m.height);
+    r.stepX = m.window.stepX ? m.window.stepX : std::max<uint32_t>(1, r.arrayWidth / m.width);
+    r.stepY = m.window.stepY ? m.window.stepY : std::max<uint32_t>(1, r.arrayHeight / m.height);
+    r.left = m.window.left;
+    r.top = m.window.top;
     r.binX = r.binY = true;
   }
   r.mosaic = profile_.mosaic;

@@ -49,11 +49,18 @@ inline constexpr uint8_t kCcdDummyByte = 0x5A, kCcdExtraByte = 0xEE;
 // image: rows x rowBytes in image order; none gives the lengths only.
 CcdBlocks MakeCcdBlocks(const CcdFieldPlan& plan, const uint8_t* image);
 
+// The part of the CCD a reduced mode reads: its first column and row and the
+// CCD pixels per sample (none: the whole CCD, steps from the sizes).
+struct CcdWindow {
+  uint32_t left = 0, top = 0, stepX = 0, stepY = 0;
+};
+
 struct CcdMode {
   uint32_t width = 0, height = 0;
   CcdFieldPlan plan;  // rowBytes and rows follow the frame's size
   // A binned image inside a larger frame the camera sends (0: the image is the frame).
   uint32_t frameWidth = 0, frameHeight = 0, left = 0, top = 0;
+  CcdWindow window;
 };
 
 // What one camera's firmware and CCD answer.

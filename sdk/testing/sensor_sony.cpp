@@ -260,7 +260,7 @@ SensorReadout SonyFamilyDevice::Readout() const {
 FrameGeometry SonyFamilyDevice::FrameStart(const FrameGeometry&) {
   std::lock_guard<std::mutex> l(lock_);
   if (!StreamingLocked()) {
-    sensorDoneUs_ = 0;  // the sensor starts again with the stream
+    RestartPace();  // the sensor starts again with the stream
     return FrameGeometry{0, 0, false};
   }
   const SensorReadout r = ReadoutLocked();
@@ -282,22 +282,10 @@ const std::vector<uint8_t>* SonyFamilyDevice::FrameContent(uint32_t frame) {
   {
     std::lock_guard<std::mutex> l(lock_);
     r = ReadoutLocked();
-    frameMicros_ = r.frameMicros;
-    if (freeRunning_ && r.frameMicros > 0) {
-      const int64_t now =
-          std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-              .count();
-      const auto period = static_cast<int64_t>(r.frameMicros);
-      if (sensorDoneUs_ == 0) sensorDoneUs_ = now + period;
-      // Frames finished while the buffer held an unread one are gone.
-      if (now > sensorDoneUs_ + period) {
-        const int64_t lost = (now - sensorDoneUs_) / period;
-        sequenceSkip_ += static_cast<uint32_t>(lost);
-        sensorDoneUs_ += lost * period;
-      }
-      frameMicros_ = static_cast<double>(std::max<int64_t>(0, sensorDoneUs_ - now));
-      sensorDoneUs_ += period;
-    }
+    // Frames the free-running sensor finished while the buffer held an unread one are gone.
+    const uint32_t lostBefore = LostFrames();
+    frameMicros_ = PaceFrame(r.frameMicros);
+    sequenceSkip_ += LostFrames() - lostBefore;
     pixels = framePixels_;
     trailer = frameTrailer_;
     stamped = frameStamped_;
@@ -328,12 +316,6 @@ const std::vector<uint8_t>* SonyFamilyDevice::FrameContent(uint32_t frame) {
 }
 
 double SonyFamilyDevice::FrameMicros() { return frameMicros_; }
-
-void SonyFamilyDevice::SetFreeRunning(bool on) {
-  std::lock_guard<std::mutex> l(lock_);
-  freeRunning_ = on;
-  sensorDoneUs_ = 0;
-}
 
 void SonyFamilyDevice::SetStaticPattern(bool on) {
   std::lock_guard<std::mutex> l(lock_);

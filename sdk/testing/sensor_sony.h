@@ -84,12 +84,8 @@ class SonyFamilyDevice final : public FamilyDevice {
 
   // Scripted device state.
   void SetFpgaVersion(CameraEmulator& cam, uint16_t version);
-  // A sensor that reads out on its own clock (steady time) into the FPGA's
-  // one-frame buffer instead of waiting for the host: a host that starts a
-  // frame late gets the buffered frame at once, and frames the sensor
-  // finished while the buffer was full are lost (a gap in the sequence).
-  // For a paced emulator; off by default.
-  void SetFreeRunning(bool on);
+  // With SetFreeRunning (FamilyDevice) the sensor reads out on its own clock into the FPGA's one-frame
+  // buffer; the frames it loses show as gaps in the trailer's sequence numbers.
   // Test-pattern frames made once per geometry (only the trailer changes):
   // a device whose own cost stays out of a benchmark.
   void SetStaticPattern(bool on);
@@ -145,10 +141,8 @@ class SonyFamilyDevice final : public FamilyDevice {
   bool frameStamped_ = false;
   std::vector<uint8_t> content_;
   double frameMicros_ = 0;
-  bool freeRunning_ = false;
   bool staticPattern_ = false;
-  size_t patternBytes_ = 0;   // pixels of content_ that hold the static pattern
-  int64_t sensorDoneUs_ = 0;  // when the sensor finishes the frame the host gets next (0: not running)
+  size_t patternBytes_ = 0;  // pixels of content_ that hold the static pattern
   // Key recovery of the cameras without an FPGA read.
   bool learnKey_ = false;
   std::optional<uint16_t> key_;

@@ -31,6 +31,28 @@ uint32_t ControlError(int r) {
 
 }  // namespace
 
+void DeviceDescriptorBytes(const UsbIdentity& id, uint8_t out[18]) {
+  const uint8_t d[18] = {18,
+                         1,
+                         static_cast<uint8_t>(id.bcdUsb),
+                         static_cast<uint8_t>(id.bcdUsb >> 8),
+                         0xFF,
+                         0,
+                         0,
+                         64,
+                         static_cast<uint8_t>(id.vendorId),
+                         static_cast<uint8_t>(id.vendorId >> 8),
+                         static_cast<uint8_t>(id.productId),
+                         static_cast<uint8_t>(id.productId >> 8),
+                         static_cast<uint8_t>(id.bcdDevice),
+                         static_cast<uint8_t>(id.bcdDevice >> 8),
+                         1,
+                         2,
+                         3,
+                         1};
+  std::memcpy(out, d, sizeof d);
+}
+
 WinUsbStandIn::WinUsbStandIn(StandInKernel kernel) : kernel_(kernel) {}
 
 WinUsbStandIn::~WinUsbStandIn() {
@@ -82,7 +104,9 @@ void WinUsbStandIn::CloseDevice(void* file) {
 
 WinUsbStandIn::Interface* WinUsbStandIn::Find(void* iface) {
   auto it = interfaces_.find(static_cast<Interface*>(iface));
-  return it == interfaces_.end() ? nullptr : it->second.get();
+  if (it != interfaces_.end()) return it->second.get();
+  kernel_.setLastError(kInvalidHandle);
+  return nullptr;
 }
 
 bool WinUsbStandIn::Initialize(void* file, void** iface) {
@@ -113,8 +137,10 @@ bool WinUsbStandIn::Free(void* iface) {
     in = std::move(it->second);
     interfaces_.erase(it);
     in->stop = true;
-    for (const Read& r : in->reads) Finish(r, kOperationAborted, 0);
-    in->reads.clear();
+    // The read being served ends when its worker returns from the device.
+    const size_t keep = in->serving ? 1 : 0;
+    for (size_t i = keep; i < in->reads.size(); ++i) Finish(in->reads[i], kOperationAborted, 0);
+    in->reads.resize(keep);
   }
   changed_.notify_all();
   in->worker.join();
@@ -140,12 +166,21 @@ void WinUsbStandIn::Serve(Interface* in) {
       Finish(r, failError_, 0);
       continue;
     }
+    // While the device fills the buffer the read stays in the queue: an abort
+    // only marks it, as the buffer is not free before the read ends.
+    in->serving = true;
     l.unlock();
     const BulkAnswer a = in->camera->BulkIn(r.pipe, r.buffer, r.length);
     l.lock();
-    if (in->stop) return;
-    // An abort meanwhile took the read out already.
-    if (in->reads.empty() || in->reads.front().ov != r.ov) continue;
+    in->serving = false;
+    const bool aborted = in->abortServing || in->stop;
+    in->abortServing = false;
+    if (aborted && (a.kind == BulkAnswer::kNoData || in->stop)) {
+      in->reads.pop_front();
+      Finish(r, kOperationAborted, 0);
+      if (in->stop) return;
+      continue;
+    }
     if (a.kind == BulkAnswer::kNoData) {
       // Nothing yet (a paced frame, a silence): look again soon.
       changed_.wait_for(l, std::chrono::microseconds(300));
@@ -171,8 +206,9 @@ void WinUsbStandIn::Serve(Interface* in) {
 
 bool WinUsbStandIn::GetOverlappedResult(void* iface, StandInOverlapped* ov, uint32_t* transferred, bool wait) {
   std::unique_lock<std::mutex> l(lock_);
-  if (!Find(iface) || !ov) {
-    kernel_.setLastError(kInvalidHandle);
+  if (!Find(iface)) return false;
+  if (!ov) {
+    kernel_.setLastError(kInvalidParameter);
     return false;
   }
   if (wait) changed_.wait(l, [ov] { return ov->internal != kPending; });
@@ -191,13 +227,13 @@ bool WinUsbStandIn::GetOverlappedResult(void* iface, StandInOverlapped* ov, uint
 bool WinUsbStandIn::AbortPipe(void* iface, uint8_t pipe) {
   std::lock_guard<std::mutex> l(lock_);
   Interface* in = Find(iface);
-  if (!in) {
-    kernel_.setLastError(kInvalidHandle);
-    return false;
-  }
+  if (!in) return false;
   ++aborts_;
   for (auto it = in->reads.begin(); it != in->reads.end();) {
-    if (it->pipe == pipe) {
+    if (it == in->reads.begin() && in->serving) {
+      in->abortServing = in->abortServing || it->pipe == pipe;
+      ++it;
+    } else if (it->pipe == pipe) {
       Finish(*it, kOperationAborted, 0);
       it = in->reads.erase(it);
     } else {
@@ -212,10 +248,7 @@ bool WinUsbStandIn::ResetPipe(void* iface, uint8_t pipe) {
   {
     std::lock_guard<std::mutex> l(lock_);
     Interface* in = Find(iface);
-    if (!in) {
-      kernel_.setLastError(kInvalidHandle);
-      return false;
-    }
+    if (!in) return false;
     ++resets_;
     cam = in->camera;
   }
@@ -229,10 +262,7 @@ bool WinUsbStandIn::ControlTransfer(void* iface, const uint8_t setup[8], uint8_t
   {
     std::lock_guard<std::mutex> l(lock_);
     Interface* in = Find(iface);
-    if (!in) {
-      kernel_.setLastError(kInvalidHandle);
-      return false;
-    }
+    if (!in) return false;
     if (refuseBuffers_ > 0 && buffer && length) {
       --refuseBuffers_;
       kernel_.setLastError(kNoAccess);
@@ -280,10 +310,7 @@ bool WinUsbStandIn::ReadPipe(void* iface, uint8_t pipe, uint8_t* buffer, uint32_
 
 bool WinUsbStandIn::SetPipePolicy(void* iface, uint8_t, uint32_t policy, uint32_t length, const void* value) {
   std::lock_guard<std::mutex> l(lock_);
-  if (!Find(iface)) {
-    kernel_.setLastError(kInvalidHandle);
-    return false;
-  }
+  if (!Find(iface)) return false;
   if (policy == 7 && length == 1 && value && *static_cast<const uint8_t*>(value) == 1) ++rawIo_;
   return true;
 }
@@ -300,25 +327,8 @@ bool WinUsbStandIn::GetDescriptor(void* iface, uint8_t type, uint8_t, uint16_t, 
     }
     cam = in->camera;
   }
-  const UsbIdentity id = cam->Identity();
-  const uint8_t d[18] = {18,
-                         1,
-                         static_cast<uint8_t>(id.bcdUsb),
-                         static_cast<uint8_t>(id.bcdUsb >> 8),
-                         0xFF,
-                         0,
-                         0,
-                         64,
-                         static_cast<uint8_t>(id.vendorId),
-                         static_cast<uint8_t>(id.vendorId >> 8),
-                         static_cast<uint8_t>(id.productId),
-                         static_cast<uint8_t>(id.productId >> 8),
-                         static_cast<uint8_t>(id.bcdDevice),
-                         static_cast<uint8_t>(id.bcdDevice >> 8),
-                         1,
-                         2,
-                         3,
-                         1};
+  uint8_t d[18];
+  DeviceDescriptorBytes(cam->Identity(), d);
   const uint32_t n = length < sizeof d ? length : sizeof d;
   std::memcpy(buffer, d, n);
   if (transferred) *transferred = n;

@@ -34,6 +34,9 @@ struct StandInKernel {
   void (*setLastError)(uint32_t error);
 };
 
+// The 18-byte USB device descriptor of a camera of that identity.
+void DeviceDescriptorBytes(const UsbIdentity& id, uint8_t out[18]);
+
 class WinUsbStandIn {
  public:
   static constexpr uintptr_t kPending = 0x103;
@@ -84,6 +87,8 @@ class WinUsbStandIn {
   struct Interface {
     std::shared_ptr<CameraEmulator> camera;
     std::deque<Read> reads;
+    bool serving = false;       // the first read is in the device's hands
+    bool abortServing = false;  // and an abort asked for it meanwhile
     bool stop = false;
     std::thread worker;
   };

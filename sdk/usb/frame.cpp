@@ -135,6 +135,7 @@ void SubmitTransfer(CUsb* dev, GrabContext* ctx) {
     t->timeoutMs = ctx->timeout;
     t->callback = &GrabCallback;
     t->userData = &ctx->slotRecords[i];
+    if (const int32_t pause = SlowGrabMs.load(std::memory_order_relaxed); pause >= 0) SleepMs(pause);
     const int r = t->Submit();
     if (r < 0) {
       BRIVO_ERROR("%s: ret = %d", "submit_transfer", r);

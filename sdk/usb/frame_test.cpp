@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/clock.h"
 #include "base/process.h"
 #include "usb/cusb.h"
 #include "usb/usb_test_support.h"
@@ -59,6 +60,37 @@ TEST_F(FrameTransfer, FramesArriveWhole) {
     ExpectFrame(counter + 1);
   }
   EXPECT_EQ(bus->MaxTransfersInFlight(), 24u);
+}
+
+// Counts the pauses of one length and sleeps on the clock it wraps.
+class PauseCounter final : public Clock {
+ public:
+  PauseCounter(Clock& real, int32_t ms) : real_(real), ms_(ms) {}
+  uint64_t NowNs() override { return real_.NowNs(); }
+  void SleepMs(int32_t ms) override {
+    if (ms == ms_) ++count;
+    real_.SleepMs(ms);
+  }
+  void Yield() override { real_.Yield(); }
+  std::atomic<int> count{0};
+
+ private:
+  Clock& real_;
+  const int32_t ms_;
+};
+
+TEST_F(FrameTransfer, TheSlowGrabSwitchPausesBeforeEveryBulkRead) {
+  auto dev = OpenDevice(kBlock, 4);
+  Clock& fixtureClock = CurrentClock();
+  PauseCounter pauses(fixtureClock, 3);
+  SetClock(&pauses);
+  SlowGrabMs.store(3);
+  const uint32_t counter = cam->FrameCounter();
+  EXPECT_EQ(Grab(*dev, 5 * kBlock + 1000), 1);
+  SlowGrabMs.store(-1);
+  SetClock(&fixtureClock);
+  ExpectFrame(counter);
+  EXPECT_EQ(pauses.count.load(), 6);  // six blocks, six submissions
 }
 
 TEST_F(FrameTransfer, MultipleOfTheBlockLengthNeedsTheZeroLengthPacket) {

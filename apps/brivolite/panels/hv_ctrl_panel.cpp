@@ -275,10 +275,11 @@ void HvCtrlPanel::connectSignals() {
       whiteBalance->setTintValue(unsigned(tint), 0, 0);
     });
   connect(camera, &HvCamera::imageAutoCaptured, this, &HvCtrlPanel::onImageAutoCaptured);
-  // The region rectangles follow the camera and the panels that own them: a collapse or expand of the
-  // exposure or white-balance panel has the camera report its regions again (connectPanels).
+  // The region rectangles follow the camera (which reports them again when their panels collapse or expand, connectPanels)
+  // and the auto-exposure switch that the exposure region belongs to.
   connect(camera, &HvCamera::auxRectChanged, this, &HvCtrlPanel::onAuxRectChanged);
-  connect(exposure->autoBox, &QCheckBox::toggled, this, &HvCtrlPanel::onAuxRectChanged);
+  connect(exposure, &HvNExpPanel::autoExpStateChanged, this, [this] { onAuxRectChanged(); });
+  if (capture == trigger) connect(trigger, &HvTriggerPanel::aexpStateChanged, this, [this] { onAuxRectChanged(); });
 }
 
 void HvCtrlPanel::disConnectSignals() {
@@ -294,7 +295,6 @@ void HvCtrlPanel::disConnectSignals() {
     for (QObject* from :
          std::initializer_list<QObject*>{cap->previewBox, cap->snapBox, cap->snapButton, cap->recordButton})
       from->disconnect(camera);
-  exposure->autoBox->disconnect(this);
   this->disconnect(camera);
 }
 
@@ -311,10 +311,13 @@ void HvCtrlPanel::onAuxRectChanged() {
   in.captureCollapsed = panels[current.capture]->isCollapse();
   in.expRoiSupported = camera->isEXPROISupp();
   in.expExpanded = !panels[current.exposure]->isCollapse();
+  in.triggerMode = capture->isTriggerMode();
+  in.captureAutoExp = capture->isAutoExp();
   in.expAutoExp = exposure->autoBox->isChecked();
   in.wbSupported = camera->isWBSupp();
   in.wbRoiSupported = camera->isWBROISupp();
   in.wbExpanded = !panels[current.whiteBalance]->isCollapse();
+  in.wbRoi = currentWb->isROi();
   const AuxRectHidden hidden = auxRectsHidden(in);
   view->hideAuxRect(eAuxRectExp, hidden.exposure);
   view->hideAuxRect(eAuxRectWB, hidden.whiteBalance);
@@ -636,8 +639,18 @@ void HvCtrlPanel::closeDevice() {
   enablePanels(false);
 }
 
+void HvCtrlPanel::onProcess(int mode) {
+  if (camera) camera->doProcess(static_cast<eAdvMode>(mode));
+}
+
 void HvCtrlPanel::closeView(int viewType) {
-  if (viewType == 0) closeDevice();
+  if (viewType == 0) {
+    closeDevice();
+    capture->clearComBox();
+  } else if (viewType == 2 && g_mw) {
+    // A closed processing tab ends its mode; the bar stays usable while the camera is open.
+    g_mw->resetAdvStatus(camera != nullptr);
+  }
 }
 
 void HvCtrlPanel::enablePanels(bool on) {

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <array>
+#include <mutex>
 #include <functional>
 
 #include "brivo/pylvex.h"
@@ -130,7 +131,8 @@ class HvCtrlPanel : public QWidget {
   void onEventEnum();
   void onCamClicked(HVCamList entry);
   void onQuickSaveImage() {}
-  void onProcess(int /*mode*/) {}
+  // Starts live stitching (0) or focus stacking (1), or stops the one that runs.
+  void onProcess(int mode);
   void closeView(int viewType);
   void closeDevice();
   void enablePanels(bool on);
@@ -188,6 +190,8 @@ class HvCtrlPanel : public QWidget {
   // Whether the histogram panel shows, so that the camera computes histograms.
   bool histogramNeeded() const;
   void installHistogram();
+  // Shows the histogram the library thread left in the pending slot.
+  void deliverHistogram();
   // The current capture panel's trigger and exposure rows from the camera's record.
   void loadCaptureParams(const CameraParam& p);
   void loadWhiteBalanceParams(const CameraParam& p);
@@ -217,6 +221,9 @@ class HvCtrlPanel : public QWidget {
   HvROIWBPanel* roiWb = nullptr;
   HvHistPanel* hist = nullptr;
   HvDfcPanel* dfc = nullptr;
+  std::mutex histLock;  // guards the pending histogram between the library's thread and the UI
+  std::array<float, 4 * 256> histLatest{};
+  bool histPending = false;
   long lastExpTime = -1;  // the exposure time the labels show; -1 before the first report
   long long expStep = 1;  // microseconds between exposure times that do not flicker
   QList<HvPanel*> all, visible;

@@ -288,17 +288,30 @@ void HvCtrlPanel::onHistPanelHideStatusChanged(int type) {
 void HvCtrlPanel::histogramCallback(const float* a1, const float* a2, const float* a3, const float* a4, void* ctx) {
   auto* self = static_cast<HvCtrlPanel*>(ctx);
   if (!self || !a1 || !a2 || !a3 || !a4) return;
-  // The arrays live only during this call on the library's thread: red, green, blue, grey.
-  auto table = std::make_shared<std::array<float, 4 * 256>>();
+  // The arrays live only during this call on the library's thread: copied as red, green, blue, grey into the
+  // one pending slot. A UI that falls behind gets the latest set once instead of a queue of old ones.
   const float* rows[4] = {a4, a3, a2, a1};
-  for (int r = 0; r < 4; ++r) std::copy(rows[r], rows[r] + 256, table->begin() + r * 256);
-  QMetaObject::invokeMethod(
-      self,
-      [self, table] {
-        // Whether the panel shows is a widget's state, read here on the UI thread.
-        if (self->hist->isVisible()) self->hist->setHistogram(reinterpret_cast<const float(*)[256]>(table->data()));
-      },
-      Qt::QueuedConnection);
+  bool post = false;
+  {
+    const std::lock_guard<std::mutex> hold(self->histLock);
+    for (int r = 0; r < 4; ++r) std::copy(rows[r], rows[r] + 256, self->histLatest.begin() + r * 256);
+    post = !self->histPending;
+    self->histPending = true;
+  }
+  if (post)
+    QMetaObject::invokeMethod(
+        self, [self] { self->deliverHistogram(); }, Qt::QueuedConnection);
+}
+
+void HvCtrlPanel::deliverHistogram() {
+  std::array<float, 4 * 256> table;
+  {
+    const std::lock_guard<std::mutex> hold(histLock);
+    table = histLatest;
+    histPending = false;
+  }
+  // Whether the panel shows is a widget's state, read here on the UI thread.
+  if (hist->isVisible()) hist->setHistogram(reinterpret_cast<const float(*)[256]>(table.data()));
 }
 
 void HvCtrlPanel::onLevelChanged(ushort* low, ushort* high) { hist->setLevel(low, high); }

@@ -7,42 +7,32 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "walk_run.h"
+
 TEST(LiveScreenshot, TheEmulatedCameraOpensFromTheListAndShowsLive) {
-  const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
-  if (xvfb.isEmpty()) GTEST_SKIP() << "xvfb-run is not installed";
 #ifndef BRIVOLITE_CAMERA_LIB
   GTEST_SKIP() << "the camera library is not part of this build";
 #endif
-  const QString bin = QFileInfo(BRIVOLITE_EXE).absolutePath();
-  const QString emucam = bin + "/brivo-emucam";
-  if (!QFileInfo::exists(emucam)) GTEST_SKIP() << "brivo-emucam is not built";
   const QString build = BRIVOLITE_BUILD_DIR;
   const QString shot = build + "/brivolite-live-view.png", fileShot = build + "/brivolite-opened-file.png",
                 dockShot = build + "/brivolite-dock-bar.png";
   for (const QString& f : {shot, fileShot, dockShot}) QFile::remove(f);
-
   // Saved images and videos go below the throwaway home.
   QTemporaryDir home;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.remove("QT_QPA_PLATFORM");
-  env.insert("XDG_CONFIG_HOME", home.path());
-  env.insert("HOME", home.path());
-  QProcess run;
-  run.setProcessEnvironment(env);
-  run.start(xvfb, {"-a", "-s", "-screen 0 1280x860x24", emucam, "--product", "0x6310", "--", BRIVOLITE_WALK, "--walk",
-                   "2", "--screenshot", shot, "--file-shot", fileShot, "--dock-shot", dockShot, "--dialog-shots",
-                   build + "/brivolite"});
-  ASSERT_TRUE(run.waitForFinished(120000)) << "BrivoLite did not finish";
-  EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().constData();
+  const WalkRun run = runWalk({"--product", "0x6310"},
+                              {"--walk", "2", "--screenshot", shot, "--file-shot", fileShot, "--dock-shot", dockShot,
+                               "--dialog-shots", build + "/brivolite"},
+                              home);
+  if (!run.skipped.isEmpty()) GTEST_SKIP() << run.skipped.toStdString();
+  ASSERT_TRUE(run.finished) << "BrivoLite did not finish";
+  EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
 
   // The walk through the panels reached the camera: manual exposure, vertical flip, another resolution
   // and a snapshot in a second tab.
-  const QString out = run.readAllStandardOutput();
+  const QString& out = run.out;
   const QRegularExpression walk(
       "walk: auto (\\d+) exposure (\\d+) vflip (\\d+) resolution (\\d+) tabs (\\d+) frame (\\d+)x(\\d+)");
   const QRegularExpressionMatch m = walk.match(out);
@@ -84,25 +74,17 @@ TEST(LiveScreenshot, TheEmulatedCameraOpensFromTheListAndShowsLive) {
 }
 
 TEST(LiveScreenshot, UnpluggingTheOpenCameraClosesItsLiveTab) {
-  const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
-  if (xvfb.isEmpty()) GTEST_SKIP() << "xvfb-run is not installed";
 #ifndef BRIVOLITE_CAMERA_LIB
   GTEST_SKIP() << "the camera library is not part of this build";
 #endif
-  const QString emucam = QFileInfo(BRIVOLITE_EXE).absolutePath() + "/brivo-emucam";
-  if (!QFileInfo::exists(emucam)) GTEST_SKIP() << "brivo-emucam is not built";
   const QString shot = QString(BRIVOLITE_BUILD_DIR) + "/brivolite-unplugged.png";
   QTemporaryDir home;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.remove("QT_QPA_PLATFORM");
-  env.insert("XDG_CONFIG_HOME", home.path());
-  env.insert("HOME", home.path());
-  QProcess run;
-  run.setProcessEnvironment(env);
-  run.start(xvfb, {"-a", "-s", "-screen 0 1280x860x24", emucam, "--product", "0x6310", "--unplug-after", "2", "--",
-                   BRIVOLITE_WALK, "--walk", "1", "--screenshot", shot});
-  ASSERT_TRUE(run.waitForFinished(90000)) << "BrivoLite did not finish";
-  EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().constData();
-  // The picture shows the removal message over an empty tab area.
-  EXPECT_TRUE(QString(run.readAllStandardOutput()).contains("screenshot: tabs 0"));
+  const WalkRun run = runWalk({"--product", "0x6310", "--unplug-after", "5"},
+                              {"--walk", "1", "--wait-unplug", "--screenshot", shot}, home);
+  if (!run.skipped.isEmpty()) GTEST_SKIP() << run.skipped.toStdString();
+  ASSERT_TRUE(run.finished) << "BrivoLite did not finish";
+  EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+  // The camera was live when it went; the picture shows the removal message over an empty tab area.
+  EXPECT_TRUE(run.out.contains("walk: live before unplug 1")) << run.out.toStdString();
+  EXPECT_TRUE(run.out.contains("screenshot: tabs 0")) << run.out.toStdString();
 }

@@ -105,7 +105,12 @@ int oneNetworkCamera(StrelnetDevice* list, int capacity) {
 class PanelFormsWiring : public ::testing::Test {
  protected:
   void SetUp() override { QSettings(get__APP_ORG_NAME(), get__CFG_NAME()).clear(); }
-  void TearDown() override { QSettings(get__APP_ORG_NAME(), get__CFG_NAME()).clear(); }
+  void TearDown() override {
+    // A closed camera is deleted later: let that happen before the test ends.
+    panel.closeDevice();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QSettings(get__APP_ORG_NAME(), get__CFG_NAME()).clear();
+  }
 
   // Opens a recording camera of `kind` from a list entry; `setup` adjusts its record first.
   RecordingCamera* open(int kind, const std::function<void(CameraParam&)>& setup = {}) {

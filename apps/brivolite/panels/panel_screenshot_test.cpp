@@ -4,38 +4,28 @@
 
 #include <QFileInfo>
 #include <QImage>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include "walk_run.h"
 
 namespace {
 
 // Runs the program on the emulated `product` with the walk `mode`; returns its output, empty when skipped.
-QString runWalk(const char* product, int mode, const QString& picture) {
-  const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
-  const QString emucam = QFileInfo(BRIVOLITE_EXE).absolutePath() + "/brivo-emucam";
-  if (!QFileInfo::exists(BRIVOLITE_WALK)) return {};
-  if (xvfb.isEmpty() || !QFileInfo::exists(emucam)) return {};
+QString runPanelWalk(const char* product, int mode, const QString& picture) {
   QFile::remove(picture);
   QTemporaryDir home;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.remove("QT_QPA_PLATFORM");
-  env.insert("XDG_CONFIG_HOME", home.path());
-  env.insert("HOME", home.path());
-  QProcess run;
-  run.setProcessEnvironment(env);
-  run.start(xvfb, {"-a", "-s", "-screen 0 1280x860x24", emucam, "--product", product, "--", BRIVOLITE_WALK, "--walk",
-                   QString::number(mode), "--screenshot", picture});
-  EXPECT_TRUE(run.waitForFinished(120000)) << "BrivoLite did not finish";
-  EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().constData();
-  return QString::fromUtf8(run.readAllStandardOutput());
+  const WalkRun run = runWalk({"--product", product}, {"--walk", QString::number(mode), "--screenshot", picture}, home);
+  if (!run.skipped.isEmpty()) return {};
+  EXPECT_TRUE(run.finished) << "BrivoLite did not finish";
+  EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+  return run.out;
 }
 
 #ifdef BRIVOLITE_CAMERA_LIB
 TEST(PanelScreenshot, ADarkFrameCorrectsTheLiveImageAndTheHistogramFollowsIt) {
   const QString shot = QString(BRIVOLITE_BUILD_DIR) + "/brivolite-dark-histogram.png";
-  const QString out = runWalk("0x6310", 3, shot);
+  const QString out = runPanelWalk("0x6310", 3, shot);
   if (out.isEmpty()) GTEST_SKIP() << "xvfb-run or brivo-emucam is missing";
   const QRegularExpressionMatch m =
       QRegularExpression(
@@ -54,7 +44,7 @@ TEST(PanelScreenshot, ADarkFrameCorrectsTheLiveImageAndTheHistogramFollowsIt) {
 
 TEST(PanelScreenshot, ASoftwareTriggeredSequenceTakesItsCountAndEnds) {
   const QString shot = QString(BRIVOLITE_BUILD_DIR) + "/brivolite-trigger.png";
-  const QString out = runWalk("0x8309", 4, shot);
+  const QString out = runPanelWalk("0x8309", 4, shot);
   if (out.isEmpty()) GTEST_SKIP() << "xvfb-run or brivo-emucam is missing";
   const QRegularExpressionMatch m = QRegularExpression("trigger: mode (\\d) images (\\d+) running (\\d)").match(out);
   ASSERT_TRUE(m.hasMatch()) << out.toStdString();

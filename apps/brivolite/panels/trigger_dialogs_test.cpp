@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "window_test_support.h"
+
 #include <QAction>
 #include <QButtonGroup>
 #include <QLabel>
@@ -17,6 +19,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 
+#include "hv_camera.h"
 #include "hv_ctrl_panel.h"
 #include "hv_save_panel.h"
 #include "identity.h"
@@ -197,15 +200,7 @@ TEST(AutoCaptureDlg, TheCameraCapturesEveryFrameOrWithoutLimitWhenTheBoxesAreOff
   EXPECT_EQ(dlg.interval(), 3600);
 }
 
-class DialogWindowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    g_lib = nullptr;
-    QSettings(get__APP_ORG_NAME(), get__CFG_NAME()).clear();
-  }
-  void TearDown() override { QSettings(get__APP_ORG_NAME(), get__CFG_NAME()).clear(); }
-  MapLoader ml;
-};
+class DialogWindowTest : public WindowTest {};
 
 TEST_F(DialogWindowTest, TheTriggerOptionsReachTheWindowOnlyOnOk) {
   MainWindow w;
@@ -232,6 +227,47 @@ TEST_F(DialogWindowTest, TheTriggerOptionsReachTheWindowOnlyOnOk) {
   EXPECT_EQ(runs, 2);
   EXPECT_EQ(w.settings().triggerShowMode, 1);
   EXPECT_EQ(w.settings().ioParam.triggerDelay, 900);
+}
+
+// A camera that keeps the IO record it is given and counts counter resets.
+class IoCamera : public HvCamera {
+ public:
+  int camType() const override { return 1; }
+  void setIOControl(const IOParam& p) override { records << p; }
+  void resetCounter() override { ++resets; }
+  QList<IOParam> records;
+  int resets = 0;
+};
+
+TEST_F(DialogWindowTest, TheAcceptedIoRecordAndTheCounterResetReachTheOpenCamera) {
+  MainWindow w;
+  IoCamera* cam = nullptr;
+  w.ctrlPanel->openCamera = [&](const HVCamList&) {
+    cam = new IoCamera;
+    w.ctrlPanel->camera = cam;
+    return true;
+  };
+  w.ctrlPanel->onCamClicked({"cam", 1, 0});
+  ASSERT_NE(cam, nullptr);
+  bool accept = false;
+  w.runDialog = [&](QDialog& d) {
+    auto& dlg = dynamic_cast<HvTriggerOptionDlg&>(d);
+    dlg.counterValueBox->setValue(12);
+    dlg.resetButton->click();  // passed on at once, whatever the answer
+    if (!accept) return int(QDialog::Rejected);
+    dlg.onAccept();
+    return dlg.result();
+  };
+  emit w.ctrlPanel->openTriggerOptionDlg();
+  EXPECT_TRUE(cam->records.isEmpty());
+  EXPECT_EQ(cam->resets, 1);
+  accept = true;
+  emit w.ctrlPanel->openTriggerOptionDlg();
+  ASSERT_EQ(cam->records.size(), 1);
+  EXPECT_EQ(cam->records[0].counterValue, 12);
+  EXPECT_EQ(cam->records[0], w.settings().ioParam);
+  EXPECT_EQ(cam->resets, 2);
+  w.ctrlPanel->closeDevice();
 }
 
 TEST_F(DialogWindowTest, TheTimeLapseDialogSwitchesTheButtonOnlyOnOk) {

@@ -31,7 +31,8 @@ HvDockBar::HvDockBar(QWidget* parent) : QToolBar(parent), group(new QActionGroup
   group->setExclusive(true);
   connect(group, &QActionGroup::triggered, this, &HvDockBar::onActionTriggered);
   createToolBar();
-  pop = new QWidget(parent);
+  // The pop-up floats over the window beside the bar; a bar without a window keeps it as its own child.
+  pop = new QWidget(parent ? parent : this);
   pop->setObjectName("dockBarPopup");
   pop->setAutoFillBackground(true);
   popLayout = new QVBoxLayout(pop);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "window_test_support.h"
+
 #include <QAction>
 #include <QDockWidget>
 #include <QGroupBox>
@@ -153,11 +155,28 @@ TEST(AdvBar, OneModeAtATimeAndResetStopsTheOneThatRuns) {
   EXPECT_EQ(modes.size(), 4);
 }
 
-TEST(SideDocks, TheColumnFoldsIntoTheDockBarAndBackInItsOrder) {
-  g_lib = nullptr;
-  QSettings(get__APP_ORG_NAME(), get__CFG_NAME()).clear();
+class BarWindowTest : public WindowTest {};
+
+TEST_F(BarWindowTest, ClosingAProcessingTabStopsItsModeAndWithoutACameraDisablesTheBar) {
   {
-    MapLoader ml;
+    MainWindow w;
+    ASSERT_NE(w.advBar, nullptr);
+    w.advBar->enableAdv(true);
+    QList<int> modes;
+    QObject::connect(w.advBar, &HvAdvBar::process, [&modes](eAdvMode m) { modes << m; });
+    w.advBar->edfAction->trigger();
+    w.ctrlPanel->closeView(1);  // an image tab: nothing
+    EXPECT_TRUE(w.advBar->stacking());
+    w.ctrlPanel->closeView(2);
+    EXPECT_FALSE(w.advBar->stacking());
+    EXPECT_EQ(modes, QList<int>({eAdvEdf, eAdvEdf}));
+    EXPECT_FALSE(w.advBar->evfAction->isEnabled());
+    EXPECT_FALSE(w.advBar->edfAction->isEnabled());
+  }
+}
+
+TEST_F(BarWindowTest, TheColumnFoldsIntoTheDockBarAndBackInItsOrder) {
+  {
     MainWindow w;
     w.show();
     const QList<HvPanel*> order = w.ctrlPanel->visiblePanels();
@@ -185,7 +204,6 @@ TEST(SideDocks, TheColumnFoldsIntoTheDockBarAndBackInItsOrder) {
     }
     EXPECT_TRUE(order[1]->isVisible());
   }
-  QSettings(get__APP_ORG_NAME(), get__CFG_NAME()).clear();
 }
 
 }  // namespace

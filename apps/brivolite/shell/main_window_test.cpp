@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "window_test_support.h"
+
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -29,15 +31,7 @@
 
 namespace {
 
-class MainWindowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    g_lib = nullptr;
-    QSettings(get__APP_ORG_NAME(), get__CFG_NAME()).clear();
-  }
-  void TearDown() override { QSettings(get__APP_ORG_NAME(), get__CFG_NAME()).clear(); }
-  MapLoader ml;
-};
+class MainWindowTest : public WindowTest {};
 
 TEST_F(MainWindowTest, BuildsDocksBarsAndStatusFields) {
   MainWindow w;

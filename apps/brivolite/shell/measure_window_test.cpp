@@ -2,6 +2,8 @@
 // tools on the canvas, read calibrated values in the table, save with the layer, reopen, export the table.
 #include <gtest/gtest.h>
 
+#include "window_test_support.h"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -62,15 +64,7 @@ void clickAt(HvPresentWidget* canvas, QPointF image) {
 
 HvImageView* currentImageView(MainWindow& w) { return qobject_cast<HvImageView*>(w.viewTabs->currentWidget()); }
 
-class MeasureWindowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    g_lib = nullptr;
-    QSettings(get__APP_ORG_NAME(), get__CFG_NAME()).clear();
-  }
-  void TearDown() override { QSettings(get__APP_ORG_NAME(), get__CFG_NAME()).clear(); }
-  MapLoader ml;
-};
+class MeasureWindowTest : public WindowTest {};
 
 TEST_F(MeasureWindowTest, DrawSaveReopenAndExportInTheRealWindow) {
   QTemporaryDir dir;

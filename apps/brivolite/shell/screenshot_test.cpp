@@ -6,14 +6,12 @@
 #include <QImage>
 #include <QPainter>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "walk_run.h"
+
 TEST(Screenshot, MainWindowWithDocksAndAnImageTab) {
-  const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
-  if (xvfb.isEmpty()) GTEST_SKIP() << "xvfb-run is not installed";
 #ifndef BRIVOLITE_CAMERA_LIB
   GTEST_SKIP() << "the camera library is not part of this build";
 #endif
@@ -34,14 +32,10 @@ TEST(Screenshot, MainWindowWithDocksAndAnImageTab) {
   ASSERT_TRUE(image.save(sample));
 
   QTemporaryDir home;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.remove("QT_QPA_PLATFORM");
-  env.insert("XDG_CONFIG_HOME", home.path());
-  QProcess run;
-  run.setProcessEnvironment(env);
-  run.start(xvfb, {"-a", "-s", "-screen 0 1280x860x24", BRIVOLITE_WALK, "--screenshot", shot, sample});
-  ASSERT_TRUE(run.waitForFinished(60000)) << "BrivoLite did not finish";
-  EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().constData();
+  const WalkRun run = runWalk({}, {"--screenshot", shot, sample}, home, 60000);
+  if (!run.skipped.isEmpty()) GTEST_SKIP() << run.skipped.toStdString();
+  ASSERT_TRUE(run.finished) << "BrivoLite did not finish";
+  EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
 
   // Closing the window stored the settings where the next run reads them.
   QSettings stored(home.filePath("Corvell/BrivoLite.conf"), QSettings::IniFormat);

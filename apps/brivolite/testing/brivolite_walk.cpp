@@ -3,16 +3,18 @@
 // program has no such switches.
 //
 //   brivolite-walk --screenshot FILE [--walk 0|1|2] [--dock-shot FILE] [--file-shot FILE]
-//                  [--dialog-shots PREFIX] [image files...]
+//                  [--dialog-shots PREFIX] [--wait-unplug] [--deadline SECONDS] [image files...]
 //
-// --walk 1 opens the first listed camera; 2 also sets manual exposure, one-push white balance, a flip,
+// --walk 1 opens the first listed camera; 3 and 4 then walk the dark-field, histogram and trigger panels
+// (panel_walk.h); 2 also sets manual exposure, one-push white balance, a flip,
 // snaps, changes the resolution, records a few seconds, saves the snapshot by the saving rules and opens that
 // file in an image tab, printing what the camera took on. The first picture shows the live tab; --file-shot
 // pictures the opened file's tab and --dock-shot the camera column folded into the dock bar with one panel
 // popped up; --dialog-shots opens the trigger options (both pages) and the time-lapse dialog as their buttons do
 // and pictures each (PREFIX-trigger-options.png, PREFIX-io-control.png, PREFIX-time-lapse.png), cancelling
-// them. --walk 3 takes a dark frame and waits for the live histogram; --walk 4 takes a software-triggered
-// sequence (panel_walk.cpp). The program quits after the last picture.
+// them; --wait-unplug takes the picture once the camera has been live and the emulator has unplugged it.
+// --walk 3 takes a dark frame and waits for the live histogram; --walk 4 takes a software-triggered sequence
+// (panel_walk.cpp). The program quits after the last picture.
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -49,6 +51,7 @@ namespace {
 struct Options {
   QString screenshot, dockShot, fileShot, dialogShots;
   int walk = 0;
+  bool waitUnplug = false;
 };
 
 struct Step {
@@ -62,28 +65,36 @@ bool grabScreen(const QString& file) {
   return !file.isEmpty() && screen && screen->grabWindow(0).save(file, "PNG");
 }
 
-// Runs the steps one after another, checking every 100 ms, then quits with 0 when every picture was saved.
-void runSteps(MainWindow& w, std::vector<Step> list, std::shared_ptr<bool> ok) {
+// Ends the run: 0 when every picture was saved.
+void finish(MainWindow& w, bool ok) {
+  printf("screenshot: tabs %d\n", w.viewTabs->count());
+  fflush(stdout);
+  // Nobody is there to answer whether to keep an unsaved image: it is not saved.
+  w.viewTabs->ask = [](const QString&, unsigned, unsigned) { return 1u; };
+  w.close();
+  QCoreApplication::exit(ok ? 0 : 2);
+}
+
+// Runs the steps one after another, checking every 100 ms, then quits.
+// With `last` false the run goes on after the last step (a step handed it on).
+void runSteps(MainWindow& w, std::vector<Step> list, std::shared_ptr<bool> ok, bool last = true) {
   auto steps = std::make_shared<std::vector<Step>>(std::move(list));
   auto index = std::make_shared<size_t>(0);
   auto waited = std::make_shared<int>(0);
   auto* poll = new QTimer(&w);
-  QObject::connect(poll, &QTimer::timeout, &w, [&w, steps, index, waited, poll, ok] {
+  QObject::connect(poll, &QTimer::timeout, &w, [&w, steps, index, waited, poll, ok, last] {
     if (*index >= steps->size()) {
       poll->stop();
-      printf("screenshot: tabs %d\n", w.viewTabs->count());
-      fflush(stdout);
-      // Nobody is there to answer whether to keep an unsaved image: it is not saved.
-      w.viewTabs->ask = [](const QString&, unsigned, unsigned) { return 1u; };
-      w.close();
-      QCoreApplication::exit(*ok ? 0 : 2);
+      if (last) finish(w, *ok);
       return;
     }
     Step& st = (*steps)[*index];
     *waited += 100;
     if (*waited < st.delayMs) return;
     if (!st.ready() && *waited < st.delayMs + 15000) return;
-    st.run();
+    // Run outside this timer's slot: a step that ends in a modal message would otherwise stop the timer,
+    // which Qt does not fire again while its slot is still running.
+    QTimer::singleShot(0, &w, st.run);
     ++*index;
     *waited = 0;
   });
@@ -96,21 +107,6 @@ void walkWindow(MainWindow& w, const Options& opt) {
   // too so that the picture holds every dock.
   if (QScreen* screen = QGuiApplication::primaryScreen()) w.setGeometry(screen->availableGeometry());
   if (w.bottomDock->isHidden()) w.onInfoBtnClicked();
-  if (opt.walk >= 3) {
-    QTimer::singleShot(200, &w, [&w] {
-      const QList<HVCamList> cams = w.ctrlPanel->camListPanel()->getCamList();
-      if (!cams.isEmpty()) w.ctrlPanel->onCamClicked(cams[0]);
-    });
-    schedulePanelWalk(w, opt.walk, [&w, file = opt.screenshot] {
-      const bool saved = grabScreen(file);
-      printf("screenshot: tabs %d\n", w.viewTabs->count());
-      fflush(stdout);
-      w.viewTabs->ask = [](const QString&, unsigned, unsigned) { return 1u; };
-      w.close();
-      QCoreApplication::exit(saved ? 0 : 2);
-    });
-    return;
-  }
   auto ok = std::make_shared<bool>(true);
   auto camera = [&w] { return w.ctrlPanel->camera; };
   auto always = [] { return true; };
@@ -131,6 +127,27 @@ void walkWindow(MainWindow& w, const Options& opt) {
                          if (p->isCollapse()) p->changePanelStatus();
                      },
                      0});
+  }
+  if (opt.waitUnplug) {
+    // The emulator unplugs the camera: the picture waits until it has been live and is gone again.
+    auto live = std::make_shared<bool>(false);
+    steps.push_back({[camera] { return camera() && camera()->totalFrames() > 3; },
+                     [camera, live] { *live = camera() != nullptr; }, 0});
+    steps.push_back({[camera] { return !camera(); },
+                     [live] {
+                       printf("walk: live before unplug %d\n", *live ? 1 : 0);
+                       fflush(stdout);
+                     },
+                     0});
+  }
+  if (opt.walk >= 3) {
+    // The panel walks take over once the camera is open and end with the picture.
+    steps.push_back(
+        {always,
+         [&w, opt] { schedulePanelWalk(w, opt.walk, [&w, file = opt.screenshot] { finish(w, grabScreen(file)); }); },
+         0});
+    runSteps(w, std::move(steps), ok, false);
+    return;
   }
   if (opt.walk == 2) {
     auto widthBefore = std::make_shared<int>(0);
@@ -186,7 +203,10 @@ void walkWindow(MainWindow& w, const Options& opt) {
     if (!opt.fileShot.isEmpty()) steps.push_back({always, shoot(opt.fileShot), 800});
     steps.push_back({always, [&w] { w.viewTabs->setCurrentIndex(0); }, 0});
   }
-  steps.push_back({always, shoot(opt.screenshot), opt.walk >= 1 ? (opt.walk == 2 ? 1700 : 3700) : 1300});
+  steps.push_back({always, shoot(opt.screenshot),
+                   opt.waitUnplug  ? 1000
+                   : opt.walk >= 1 ? (opt.walk == 2 ? 1700 : 3700)
+                                   : 1300});
   if (!opt.dialogShots.isEmpty()) {
     steps.push_back({always,
                      [&w, ok, prefix = opt.dialogShots] {
@@ -238,6 +258,8 @@ void walkWindow(MainWindow& w, const Options& opt) {
 
 int main(int argc, char** argv) {
   Options opt;
+  // A walk that hangs ends the program, so that no test leaves it and its X server behind.
+  int deadline = 100;
   std::vector<char*> rest{argv[0]};
   for (int i = 1; i < argc; ++i) {
     const bool value = i + 1 < argc;
@@ -249,6 +271,10 @@ int main(int argc, char** argv) {
       opt.fileShot = QString::fromLocal8Bit(argv[++i]);
     } else if (value && std::strcmp(argv[i], "--dialog-shots") == 0) {
       opt.dialogShots = QString::fromLocal8Bit(argv[++i]);
+    } else if (std::strcmp(argv[i], "--wait-unplug") == 0) {
+      opt.waitUnplug = true;
+    } else if (value && std::strcmp(argv[i], "--deadline") == 0) {
+      deadline = std::atoi(argv[++i]);
     } else if (value && std::strcmp(argv[i], "--walk") == 0) {
       opt.walk = std::atoi(argv[++i]);
     } else {
@@ -256,5 +282,12 @@ int main(int argc, char** argv) {
     }
   }
   rest.push_back(nullptr);
-  return exe_main(static_cast<int>(rest.size()) - 1, rest.data(), [opt](MainWindow& w) { walkWindow(w, opt); });
+  return exe_main(static_cast<int>(rest.size()) - 1, rest.data(), [opt, deadline](MainWindow& w) {
+    QTimer::singleShot(deadline * 1000, &w, [] {
+      fprintf(stderr, "brivolite-walk: the walk did not end in time\n");
+      fflush(stdout);
+      std::_Exit(3);
+    });
+    walkWindow(w, opt);
+  });
 }

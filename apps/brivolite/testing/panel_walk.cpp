@@ -41,7 +41,7 @@ void runSteps(MainWindow& w, std::vector<Step> list, std::function<void()> done)
   auto index = std::make_shared<size_t>(0);
   auto waited = std::make_shared<int>(0);
   auto* poll = new QTimer(&w);
-  QObject::connect(poll, &QTimer::timeout, &w, [steps, index, waited, poll, done] {
+  QObject::connect(poll, &QTimer::timeout, &w, [&w, steps, index, waited, poll, done] {
     if (*index >= steps->size()) {
       poll->stop();
       QTimer::singleShot(700, poll, done);
@@ -51,7 +51,9 @@ void runSteps(MainWindow& w, std::vector<Step> list, std::function<void()> done)
     *waited += 100;
     if (*waited < st.delayMs) return;
     if (!st.ready() && *waited < st.delayMs + 20000) return;
-    st.run();
+    // Run outside this timer's slot: a step that ends in a modal message would otherwise stop the timer,
+    // which Qt does not fire again while its slot is still running.
+    QTimer::singleShot(0, &w, st.run);
     ++*index;
     *waited = 0;
   });

@@ -2,6 +2,8 @@
 // painted at the display's pace, region overlays, and the main window's tabs and triggered images.
 #include <gtest/gtest.h>
 
+#include "window_test_support.h"
+
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -217,15 +219,7 @@ TEST(RegionOverlay, TheLiveCanvasFocusesThenDragsTheWhiteBalanceRegion) {
   EXPECT_EQ(spy[0].second, eAuxRectWB);
 }
 
-class ViewWindowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    g_lib = nullptr;
-    QSettings(get__APP_ORG_NAME(), get__CFG_NAME()).clear();
-  }
-  void TearDown() override { QSettings(get__APP_ORG_NAME(), get__CFG_NAME()).clear(); }
-  MapLoader ml;
-};
+class ViewWindowTest : public WindowTest {};
 
 TEST_F(ViewWindowTest, TabTitlesCountUntitledProcessingAndMarkUnsaved) {
   ml.insert("ids_edf", "EDF", false);

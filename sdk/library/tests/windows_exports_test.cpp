@@ -57,10 +57,24 @@ TEST(WindowsExports, NoCameraListsNothingAndOpensNothing) {
   EXPECT_EQ(Pylvex_EnumV2(nullptr), 0u);
   EXPECT_EQ(Pylvex_Open(nullptr), nullptr);
   EXPECT_EQ(Pylvex_Open(L"@"), nullptr);
-  EXPECT_EQ(Pylvex_Open(L"\\\\?\\usb#vid_0547&pid_116e#1"), nullptr);
+  EXPECT_EQ(Pylvex_Open(L"\\\\?\\usb#vid_0547&pid_7fff#1"), nullptr);  // no model of that product id
+  EXPECT_EQ(Pylvex_Open(L"\\\\?\\usb#vid_0000&pid_116e#1"), nullptr);  // vendor id 0
+  EXPECT_EQ(Pylvex_Open(L"camera"), nullptr);                          // neither id form
   EXPECT_EQ(Pylvex_OpenByIndex(0), nullptr);
   // An open string longer than the open takes is refused, never cut.
   EXPECT_EQ(Pylvex_Open(std::wstring(5000, L'1').c_str()), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Run with WINEDEBUG=+debugstr, Wine shows the line on stderr; CTest looks
+// for it (windows.exports_log).
+TEST(WindowsExportsLog, TraceLinesGoToTheDebugger) {
+  EXPECT_EQ(DllputPrivateFlag(0x200, 0x300), S_OK);
+  EXPECT_EQ(Pylvex_Open(L"camera;wb=rgb"), nullptr);
+  DllputPrivateFlag(0, 0x300);
 }
 
 }  // namespace

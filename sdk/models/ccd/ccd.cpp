@@ -48,7 +48,8 @@ HRESULT CCcd::LoadTimingTable(const TimingEntry* table, size_t count, bool secon
     return secondForm ? WriteFpgaMaskedV2(reg, value) : WriteFpgaMasked(reg & 0xFF, value);
   };
   const uint32_t speed48 = run.speed != 1 ? 1 : 0;
-  const uint32_t speed55 = run.speed == 1 ? run.value55Fast : 32;
+  const uint32_t speed55 = run.speed == 1 ? run.value55Fast : run.value55Slow;
+  const uint32_t speed54 = run.speed == 1 ? 40 : 32;
   for (size_t i = 0; i < count; ++i) {
     const TimingEntry& e = table[i];
     int32_t r = 0;
@@ -79,6 +80,8 @@ HRESULT CCcd::LoadTimingTable(const TimingEntry* table, size_t count, bool secon
           r = write(48, speed48);
         else if (e.reg == 55 && run.plain55IsSpeed)
           r = write(55, speed55);
+        else if (e.reg == 54 && run.plain54IsSpeed)
+          r = write(54, speed54);
         else
           r = write(e.reg, e.value);
     }

@@ -33,7 +33,9 @@ struct TimingRun {
   uint8_t speed = 1;
   bool plain48IsSpeed = false;  // a plain register 48 entry is the speed marker (second-form tables, Jv41/Jv15)
   bool plain55IsSpeed = false;  // a plain register 55 entry is the speed marker
-  uint32_t value55Fast = 36;    // register 55 at speed 1 (40 in the Jv40 full table)
+  uint32_t value55Fast = 36;    // register 55 at speed 1 (40 in the Jv40 full table, 42 in built-in tables)
+  uint32_t value55Slow = 32;    // register 55 at another speed (34 in built-in tables)
+  bool plain54IsSpeed = false;  // a plain register 54 entry is the speed marker: 40 at speed 1, else 32
   bool useTableValues = true;   // the Jv41/Jv15 full loader: table values, or the three below
   uint16_t gainCode = 0;
   uint32_t wholeFrames = 0;

@@ -244,9 +244,19 @@ HRESULT CcdLoadTiming(CCcd& dev, const CcdModelData& m, uint32_t index, uint16_t
   run.speed = static_cast<uint8_t>(speed);
   run.plain48IsSpeed = true;
   run.plain55IsSpeed = true;
+  // The built-in tables' clock registers follow the speed on these models only (the others write the table's).
+  const bool clock54 = Is(m, "Jv11") || Is(m, "Jv13") || Is(m, "Jv14") || Is(m, "Jv12") || Is(m, "Jv36");
+  const bool clock55 = Is(m, "Jv12") || Is(m, "Jv36") || Is(m, "Jv36V2");
+  if (m.open == CcdOpenForm::kA || m.open == CcdOpenForm::kB) {
+    run.value55Fast = 42;
+    run.value55Slow = 34;
+    run.plain55IsSpeed = clock55;
+  }
   switch (m.open) {
     case CcdOpenForm::kA: {
       const bool second = dev.fpgaV2 && m.second.entries;
+      run.plain54IsSpeed = clock54 && !second;
+      run.plain55IsSpeed = clock55 && second;
       const auto& t = CcdTimingTable(second ? m.second : m.first, false, false);
       return dev.LoadTimingTable(t.data(), t.size(), second, run);
     }

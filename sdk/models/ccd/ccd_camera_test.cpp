@@ -324,5 +324,55 @@ TEST_F(CcdOpenForms, Jv41V2StillGrabGivesUpWhenTheRunFlagDropsDuringItsWait) {
   EXPECT_EQ(r.pixelFormat, 12u);
 }
 
+// The clock registers of the built-in tables at the two speeds: 48 from the
+// level on every model, 54 and 55 only where the model's tables compute them.
+struct ClockCase {
+  const char* code;
+  uint8_t status;                        // device status at open: 1 takes a first-generation model's second table
+  int64_t reg48[2], reg54[2], reg55[2];  // written at speed 1, speed 0; -1: not written
+};
+const ClockCase kClockCases[] = {
+    {"Jv11", 0, {0, 1}, {40, 32}, {-1, -1}},   {"Jv10", 0, {0, 1}, {32, 32}, {-1, -1}},  // Jv10's table value
+    {"Jv36", 1, {0, 1}, {-1, -1}, {42, 34}},                                             // the second table
+    {"Jv08V2", 0, {0, 1}, {-1, -1}, {42, 42}},  // table values of the second generation
+    {"Jv08V3", 0, {0, 1}, {-1, -1}, {32, 32}}, {"Jv36V2", 0, {0, 1}, {-1, -1}, {42, 34}},
+};
+
+class CcdClocks : public CcdCameraObject {};
+
+int64_t Written(const T& writes, uint32_t reg) {
+  int64_t v = -1;
+  for (const auto& w : writes)
+    if (w.first == reg) v = w.second;
+  return v;
+}
+
+TEST_P(CcdClocks, FollowTheSpeedWhereTheModelComputesThem) {
+  const ClockCase* found = nullptr;
+  for (const ClockCase& k : kClockCases)
+    if (std::string(k.code) == GetParam()) found = &k;
+  ASSERT_NE(found, nullptr);
+  const ClockCase& c = *found;
+  Attach(c.code);
+  cam->SetDeviceStatus(c.status);
+  ASSERT_NE(Open(), nullptr);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i == 0 ? "speed 1" : "speed 0");
+    ASSERT_GE(handle->put_Speed(static_cast<unsigned short>(1 - i)), 0);
+    device->ClearWrites();
+    Frames frames;
+    ASSERT_EQ(handle->Start(nullptr, &Frames::OnFrame, nullptr, nullptr, &frames, nullptr, nullptr, 0), S_OK);
+    EXPECT_TRUE(frames.WaitFor(1));
+    handle->Stop();
+    const T writes = device->TimingWrites();
+    EXPECT_EQ(Written(writes, 48), c.reg48[i]);
+    EXPECT_EQ(Written(writes, 54), c.reg54[i]);
+    EXPECT_EQ(Written(writes, 55), c.reg55[i]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, CcdClocks, ::testing::Values("Jv11", "Jv10", "Jv36", "Jv08V2", "Jv08V3", "Jv36V2"),
+                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
+
 }  // namespace
 }  // namespace brivo

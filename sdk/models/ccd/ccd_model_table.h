@@ -15,8 +15,9 @@ using L = FieldLayout;
 // (32,1) (17,1) (19,1) 48 ms (19,0) (21,1); 2: second revisions (22,1) 30 ms
 // (21,1) 48 ms (17,1); 3: form A second tables; 4: first revisions' second form (17,1).
 constexpr TableShape T1(uint16_t n, uint8_t tail = 0) { return {n, false, 0, 0, 0, false, false, true, tail}; }
-constexpr TableShape T2(uint16_t n, uint8_t pace, uint8_t clocks, uint16_t line, bool m55, uint8_t tail) {
-  return {n, true, pace, clocks, line, m55, false, true, tail};
+constexpr TableShape T2(uint16_t n, uint8_t pace, uint8_t clocks, uint16_t line, bool m55, uint8_t tail,
+                        uint8_t value55 = 32) {
+  return {n, true, pace, clocks, line, m55, false, true, tail, value55};
 }
 constexpr TableShape None() { return {}; }
 
@@ -41,11 +42,11 @@ inline constexpr CcdModelData kCcdModels[] = {
      T1(169, 1), None(), None(), None(), {}, {}, {1, 1}, {Plain(20480, 307200), {}}, {90, 90}, 0, false,
      E::kE1, S::kJv10, 27238.060650081716, 13619.030325040858, 0, 0, 520, 780, 499, 0, 0, 0, {}, {}, 671, 300, 1},
     {"Jv08V2", 40960, 308352, 4, false, 126, 240000000, 12000, 5000000, 350000, {0, 0, 0}, 0, false, false, 1, F::kB,
-     T2(368, 48, 5, 845, true, 2), None(), None(), None(), {505, 205, 845, 25}, {}, {1, 1}, {Plain(40960, 307200), {}},
+     T2(368, 48, 5, 845, true, 2, 42), None(), None(), None(), {505, 205, 845, 25}, {}, {1, 1}, {Plain(40960, 307200), {}},
      {15, 15}, 0, true, E::kE5, S::kJv10, 0, 0, 0, 0, 0, 0, 0, 0, 59.01579807517705234, 29.50789903758852617, {}, {505, 505},
      495, 225, 3},
     {"Jv08V3", 40960, 308352, 4, false, 126, 240000000, 12000, 5000000, 350000, {0, 0, 0}, 0, true, false, 1, F::kB,
-     T2(368, 48, 5, 845, false, 2), None(), None(), None(), {505, 205, 845, 25}, {}, {1, 1}, {Plain(40960, 307200), {}},
+     T2(368, 48, 5, 845, true, 2), None(), None(), None(), {505, 205, 845, 25}, {}, {1, 1}, {Plain(40960, 307200), {}},
      {15, 15}, 10, true, E::kE5, S::kJv10, 0, 0, 0, 0, 0, 0, 0, 0, 59.01579807517705234, 29.50789903758852617, {}, {505, 505},
      495, 225, 3},
     {"Jv08V4", 40960, 616704, 4, false, 19, 240000000, 12000, 5000000, 350000, {0, 0, 0}, 0, true, false, 3, F::kC,

@@ -35,6 +35,7 @@ struct TableShape {
   bool gainShutter = false;  // Jv41/Jv15 full: the gain and shutter markers
   bool mark48 = true;        // carries the register 48 speed marker
   uint8_t tail = 0;          // which of the tails the model's tables end with
+  uint8_t value55 = 32;      // the table's register 55 value
 };
 
 struct CcdReadGeometry {

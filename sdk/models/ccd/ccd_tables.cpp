@@ -41,6 +41,7 @@ std::vector<TimingEntry> Build(const TableShape& s, bool pausesAfterHead, bool g
     if (pausesAfterHead) head.push_back({P, 1});
     head.push_back({127, 1});
     markers.push_back({timing::kSpeed48, 0});
+    if (s.tail == 1) markers.push_back({54, 32});  // the built-in tables' clock register
     if (gainShutter) markers.insert(markers.end(), {{timing::kGain1, 0x40}, {timing::kShutter98, 1}});
     tail.push_back({127, 0});
   } else {
@@ -51,7 +52,8 @@ std::vector<TimingEntry> Build(const TableShape& s, bool pausesAfterHead, bool g
     }
     if (gainShutter) markers.insert(markers.end(), {{timing::kGain5, 0x40}, {timing::kShutter99, 4097}});
     markers.push_back({48, 0});
-    if (s.speed55) markers.push_back({55, 32});
+    if (s.speed55) markers.push_back({55, s.value55});
+    if (s.tail == 3) markers.push_back({55, 34});  // the built-in second tables' clock register
     markers.insert(markers.end(), {{P, 30}, {P, 48}});
   }
   Tail(s.tail, &tail);

@@ -6,7 +6,10 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "camera/base_impl.h"
@@ -20,6 +23,29 @@
 #include "testing/family_device.h"
 
 namespace brivo::testing {
+
+// Counts the image events of a stream, for tests that wait for frames.
+struct Images {
+  std::mutex lock;  // guards count
+  std::condition_variable changed;
+  unsigned count = 0;
+  static void On(uint32_t event, void* ctx) {
+    auto* s = static_cast<Images*>(ctx);
+    if (event != PYLVEX_EVENT_IMAGE) return;
+    std::lock_guard<std::mutex> l(s->lock);
+    ++s->count;
+    s->changed.notify_all();
+  }
+  unsigned Count() {
+    std::lock_guard<std::mutex> l(lock);
+    return count;
+  }
+  // A generous wait: a loaded machine under a sanitizer is slow, and an expired wait fails.
+  bool WaitFor(unsigned n) {
+    std::unique_lock<std::mutex> l(lock);
+    return changed.wait_for(l, std::chrono::seconds(30), [&] { return count >= n; });
+  }
+};
 
 class CmosCameraRig : public ::testing::Test {
  protected:

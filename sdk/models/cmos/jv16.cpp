@@ -91,16 +91,13 @@ void CJv16::StopCamera() {
 }
 
 void CJv16::SetResolution(uint8_t index, bool still) {
-  if (index == CurrentResolution() || index >= 2) return;
-  if (Helper()) Helper()->StoreResolutionIndex(index);
-  SleepMs(10);
+  if (!EnterResolution(index, 2)) return;
   InitLineLength();
   if (still) {
     ApplySpeed(0);
     SleepMs(5);
     uint32_t t = 0;
-    if (Helper() && Helper()->Pipeline8Exposure(&t))
-      bWriteSensor(kIntegration, static_cast<uint16_t>(CalcExpoLines(t, 0)));
+    if (StillExposure(&t)) bWriteSensor(kIntegration, static_cast<uint16_t>(CalcExpoLines(t, 0)));
   } else {
     SetSpeed(Speed(), true);
   }

@@ -101,18 +101,15 @@ void CJv18Family::SetSpeed(uint16_t level, bool force) {
 }
 
 void CJv18Family::SetMode(uint8_t skip) {
-  if (!Helper()) return;
-  if ((skip != 0) == (Helper()->SamplingMode() != 0)) return;
-  Helper()->StoreSamplingMode(skip);
-  if (CurrentResolution() == 0 || !IsOpen()) return;
-  Helper()->SelectFaultPointsForSize();
-  bWriteSensor(kStream, 0);
-  bWriteSensor(kHold, 0x100);
-  WriteSensorTiming();
-  InitLineLength();
-  bWriteSensor(kHold, 0);
-  bWriteSensor(kStream, 0x100);
-  Helper()->ForceExpoProcTime();
+  ChangeMode(skip, [this] {
+    bWriteSensor(kStream, 0);
+    bWriteSensor(kHold, 0x100);
+    WriteSensorTiming();
+    InitLineLength();
+    bWriteSensor(kHold, 0);
+    bWriteSensor(kStream, 0x100);
+    Helper()->ForceExpoProcTime();
+  });
 }
 
 HRESULT CJv18Family::OpenCamera(uint8_t index) {
@@ -134,15 +131,12 @@ void CJv18Family::StopCamera() {
 }
 
 void CJv18Family::SetResolution(uint8_t index, bool still) {
-  if (index == CurrentResolution() || index >= model_.resolutions) return;
-  if (Helper()) Helper()->StoreResolutionIndex(index);
-  SleepMs(10);
+  if (!EnterResolution(index, model_.resolutions)) return;
   InitLineLength();
   if (still) {
     ApplySpeed(0);
     uint32_t t = 0;
-    if (Helper() && Helper()->Pipeline8Exposure(&t))
-      bWriteSensor(kIntegration, static_cast<uint16_t>(CalcExpoLines(t, 0)));
+    if (StillExposure(&t)) bWriteSensor(kIntegration, static_cast<uint16_t>(CalcExpoLines(t, 0)));
   } else {
     SetSpeed(Speed(), true);
   }

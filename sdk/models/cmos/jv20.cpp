@@ -109,16 +109,13 @@ void CJv20::SetSpeed(uint16_t level, bool force) {
 }
 
 void CJv20::SetMode(uint8_t skip) {
-  if (!Helper()) return;
-  if ((skip != 0) == (Helper()->SamplingMode() != 0)) return;
-  Helper()->StoreSamplingMode(skip);
-  if (CurrentResolution() == 0 || !IsOpen()) return;
-  Helper()->SelectFaultPointsForSize();
-  bWriteSensor(kStream, 0);
-  WriteSensorTiming();
-  SetSpeed(Speed(), true);
-  bWriteSensor(kStream, 0x100);
-  Helper()->ForceExpoProcTime();
+  ChangeMode(skip, [this] {
+    bWriteSensor(kStream, 0);
+    WriteSensorTiming();
+    SetSpeed(Speed(), true);
+    bWriteSensor(kStream, 0x100);
+    Helper()->ForceExpoProcTime();
+  });
 }
 
 HRESULT CJv20::OpenCamera(uint8_t index) {
@@ -146,14 +143,11 @@ void CJv20::StopCamera() {
 }
 
 void CJv20::SetResolution(uint8_t index, bool still) {
-  if (index == CurrentResolution() || index >= 3) return;
-  if (Helper()) Helper()->StoreResolutionIndex(index);
-  SleepMs(10);
+  if (!EnterResolution(index, 3)) return;
   if (still) {
     ApplySpeed(0);
     uint32_t t = 0;
-    if (Helper() && Helper()->Pipeline8Exposure(&t))
-      bWriteSensor(kIntegration, static_cast<uint16_t>(CalcExpoLines(t)));
+    if (StillExposure(&t)) bWriteSensor(kIntegration, static_cast<uint16_t>(CalcExpoLines(t)));
   } else {
     SetSpeed(Speed(), true);
   }

@@ -94,12 +94,7 @@ void CJv21::SetSpeed(uint16_t level, bool force) {
 
 // Only the window follows a mode change; the line length waits for the next speed change.
 void CJv21::SetMode(uint8_t skip) {
-  if (!Helper()) return;
-  if ((skip != 0) == (Helper()->SamplingMode() != 0)) return;
-  Helper()->StoreSamplingMode(skip);
-  if (CurrentResolution() == 0 || !IsOpen()) return;
-  Helper()->SelectFaultPointsForSize();
-  WriteSensorTiming();
+  ChangeMode(skip, [this] { WriteSensorTiming(); });
 }
 
 HRESULT CJv21::OpenCamera(uint8_t index) {
@@ -119,9 +114,7 @@ void CJv21::StopCamera() {
 }
 
 void CJv21::SetResolution(uint8_t index, bool still) {
-  if (index == CurrentResolution() || index >= 3) return;
-  if (Helper()) Helper()->StoreResolutionIndex(index);
-  SleepMs(10);
+  if (!EnterResolution(index, 3)) return;
   bWriteSensor(kReset, 0x100);
   SleepMs(30);
   InitSensor();

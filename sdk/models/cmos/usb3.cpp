@@ -133,23 +133,18 @@ void CJv17::SetSpeed(uint16_t level, bool force) {
 }
 
 void CJv17::SetMode(uint8_t skip) {
-  if (!Helper()) return;
-  if ((skip != 0) == (Helper()->SamplingMode() != 0)) return;
-  Helper()->StoreSamplingMode(skip);
-  if (CurrentResolution() == 0 || !IsOpen()) return;
-  Helper()->SelectFaultPointsForSize();
-  WriteSensorTiming();
-  Helper()->ForceExpoProcTime();
+  ChangeMode(skip, [this] {
+    WriteSensorTiming();
+    Helper()->ForceExpoProcTime();
+  });
 }
 
 void CJv17::SetResolution(uint8_t index, bool still) {
-  if (index == CurrentResolution() || index >= 3) return;
-  if (Helper()) Helper()->StoreResolutionIndex(index);
-  SleepMs(10);
+  if (!EnterResolution(index, 3)) return;
   if (still) {
     ApplySpeed(0);
     uint32_t t = 0;
-    if (Helper() && Helper()->Pipeline8Exposure(&t)) CalcExpoLines(t, 0);
+    if (StillExposure(&t)) CalcExpoLines(t, 0);
   } else {
     SetSpeed(Speed(), true);
   }

@@ -44,6 +44,30 @@ class CUsb3Cmos : public CCmos {
     if (Helper()) Helper()->ForceExpoProcTime();
   }
 
+  // A sampling-mode change is stored; below full resolution on an open
+  // camera the defect list follows and the model re-times.
+  template <class Retime>
+  void ChangeMode(uint8_t skip, Retime retime) {
+    if (!Helper()) return;
+    if ((skip != 0) == (Helper()->SamplingMode() != 0)) return;
+    Helper()->StoreSamplingMode(skip);
+    if (CurrentResolution() == 0 || !IsOpen()) return;
+    Helper()->SelectFaultPointsForSize();
+    retime();
+  }
+
+  // The start of a resolution switch: false for the current index (nothing
+  // happens) or one beyond the model's; else the index is stored and the
+  // camera settles 10 ms.
+  bool EnterResolution(uint8_t index, uint8_t count) {
+    if (index == CurrentResolution() || index >= count) return false;
+    if (Helper()) Helper()->StoreResolutionIndex(index);
+    SleepMs(10);
+    return true;
+  }
+  // The 8-bit pipeline's exposure time, for the still's conversion at level 0.
+  bool StillExposure(uint32_t* microseconds) const { return Helper() && Helper()->Pipeline8Exposure(microseconds); }
+
   // The restart after a failed frame read (event -4) while open: the sensor
   // starts again, then the stored speed, exposure and gain. Models whose
   // start is checked stop when it fails.

@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <vector>
 
 #include "models/cmos/cmos_camera_test_support.h"
@@ -13,27 +10,6 @@
 
 namespace brivo::testing {
 namespace {
-
-struct Images {
-  std::mutex lock;  // guards count
-  std::condition_variable changed;
-  unsigned count = 0;
-  static void On(uint32_t event, void* ctx) {
-    auto* s = static_cast<Images*>(ctx);
-    if (event != PYLVEX_EVENT_IMAGE) return;
-    std::lock_guard<std::mutex> l(s->lock);
-    ++s->count;
-    s->changed.notify_all();
-  }
-  unsigned Count() {
-    std::lock_guard<std::mutex> l(lock);
-    return count;
-  }
-  bool WaitFor(unsigned n) {
-    std::unique_lock<std::mutex> l(lock);
-    return changed.wait_for(l, std::chrono::seconds(120), [&] { return count >= n; });
-  }
-};
 
 class Usb3Camera : public CmosCameraRig {};
 

@@ -61,7 +61,7 @@ void RegisterSonyModels() {
   RegisterModelClass("ImplJv07", CreateImplJv07);
 }
 
-void RegisterJv01ForTest() {
+void RegisterJv01() {
   static const bool once = [] {
     // Low 32 bits 0x81002459, high 32 bits 0x10; the USB2 entry trades 0x40 for 0x100.
     for (const bool usb2 : {false, true}) {
@@ -81,5 +81,7 @@ void RegisterJv01ForTest() {
   (void)once;
   RegisterModelClass("ImplJv01", CreateJv01);
 }
+
+void RegisterJv01ForTest() { RegisterJv01(); }
 
 }  // namespace brivo

@@ -11,8 +11,10 @@ class ConfigStore;
 // "ImplJv07"); the shipped library calls it at load, tests before they open a
 // Sony model.
 void RegisterSonyModels();
-// Jv01 is registered by the Windows catalogue only; tests register it with
+// Jv01 is registered by the Windows catalogue only (RegisterJv01, at the
+// Windows library's load); tests of other builds register it with
 // RegisterJv01ForTest.
+void RegisterJv01();
 void RegisterJv01ForTest();
 
 IPylvex* CreateImplJv02(const char* id, ConfigStore* store, const PylvexModel* model);

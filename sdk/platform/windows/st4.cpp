@@ -8,20 +8,40 @@
 #include "base/log.h"
 #include "platform/windows/win_api.h"
 #include "platform/windows/win_enum.h"
-#include "platform/windows/win_ops.h"
 #include "platform/windows/win_transport.h"
 #include "usb/cusb.h"
+#if defined(_WIN32)
+#include "platform/windows/win_ops.h"
+#endif
 
 namespace brivo::win {
 namespace {
 
+#if defined(_WIN32)
 using SetOutputReportFn = BOOLEAN(WINAPI*)(HANDLE, PVOID, ULONG);
 using GetInputReportFn = BOOLEAN(WINAPI*)(HANDLE, PVOID, ULONG);
+SetOutputReportFn g_set_output = nullptr;
+GetInputReportFn g_get_input = nullptr;
+
+bool SystemHidBinder(HidGuideCalls* out) {
+  HMODULE hid = Ops().LoadLibraryW(L"hid.dll");
+  if (!hid) return false;
+  g_set_output = BindProc<SetOutputReportFn>(hid, "HidD_SetOutputReport");
+  g_get_input = BindProc<GetInputReportFn>(hid, "HidD_GetInputReport");
+  out->setOutputReport = [](Handle d, void* r, uint32_t n) { return g_set_output && g_set_output(d, r, n); };
+  out->getInputReport = [](Handle d, void* r, uint32_t n) { return g_get_input && g_get_input(d, r, n); };
+  return true;
+}
+constexpr HidBinder kSystemHidBinder = &SystemHidBinder;
+#else
+constexpr HidBinder kSystemHidBinder = nullptr;
+#endif
+
+HidBinder g_binder = nullptr;
 
 struct HidGuider {
   Handle device = InvalidHandle();
-  SetOutputReportFn setOutput = nullptr;
-  GetInputReportFn getInput = nullptr;
+  HidGuideCalls calls{};
 };
 
 // The one connection of the process.
@@ -35,6 +55,8 @@ bool IsGuider(const char* path) {
 
 }  // namespace
 
+void SetHidBinder(HidBinder binder) { g_binder = binder; }
+
 void MakeGuidePulseReport(int direction, unsigned durationMs, uint8_t report[4]) {
   const unsigned d = std::min(durationMs, 0xFFFFu);
   report[0] = 3;
@@ -45,37 +67,22 @@ void MakeGuidePulseReport(int direction, unsigned durationMs, uint8_t report[4])
 
 int OpenHidGuider() {
   const Api& api = CurrentApi();
-  if (!api.SetupDiGetClassDevsW) return 0;
-  Handle set = api.SetupDiGetClassDevsW(&kCameraInterface, kDigcfPresent | kDigcfDeviceInterface);
-  if (set == InvalidHandle() || set == nullptr) return 0;
-  for (uint32_t i = 0;; ++i) {
-    DevInfoData info{};
-    info.cbSize = sizeof info;
-    if (!api.SetupDiEnumDeviceInfo(set, i, &info)) break;
-    DeviceInterfaceData iface{};
-    iface.cbSize = sizeof iface;
-    if (!api.SetupDiEnumDeviceInterfaces(set, &info, &kCameraInterface, 0, &iface)) continue;
-    char16_t wpath[512] = {};
-    if (!api.SetupDiGetDeviceInterfacePathW(set, &iface, wpath, std::size(wpath))) continue;
-    char path[512];
-    if (!NarrowAscii(wpath, path, sizeof path) || !IsGuider(path)) continue;
+  ForEachCameraInterface([&](const char16_t* wpath, const char* path) {
+    if (!IsGuider(path)) return true;
     // The search ends at the first adapter, whether it opens or not.
     Handle h = api.CreateFileW(wpath, kGenericRead | kGenericWrite, 1 /* FILE_SHARE_READ */, kOpenExisting, 0);
     if (h != InvalidHandle() && h != nullptr) {
-      HMODULE hid = Ops().LoadLibraryW(L"hid.dll");
-      if (hid) {
-        auto g = std::make_unique<HidGuider>();
-        g->device = h;
-        g->setOutput = BindProc<SetOutputReportFn>(hid, "HidD_SetOutputReport");
-        g->getInput = BindProc<GetInputReportFn>(hid, "HidD_GetInputReport");
+      auto g = std::make_unique<HidGuider>();
+      g->device = h;
+      const HidBinder bind = g_binder ? g_binder : kSystemHidBinder;
+      if (bind && bind(&g->calls)) {
         g_guider = std::move(g);
       } else {
-        api.CloseHandle(h);
+        api.CloseHandle(h);  // without hid.dll the adapter is dropped
       }
     }
-    break;
-  }
-  api.SetupDiDestroyDeviceInfoList(set);
+    return false;
+  });
   return g_guider ? 1 : 0;
 }
 
@@ -108,18 +115,18 @@ int St4Connect(int connect) {
 void St4PlusGuide(int direction, unsigned durationMs) {
   if (g_port) {
     g_port->ST4PlusGuide(static_cast<uint32_t>(direction), durationMs);
-  } else if (g_guider && g_guider->setOutput) {
+  } else if (g_guider && g_guider->calls.setOutputReport) {
     uint8_t report[4];
     MakeGuidePulseReport(direction, durationMs, report);
-    g_guider->setOutput(g_guider->device, report, sizeof report);
+    g_guider->calls.setOutputReport(g_guider->device, report, sizeof report);
   }
 }
 
 int St4PlusGuideState() {
   if (g_port) return g_port->ST4PlusGuideState() ? 1 : 0;
-  if (g_guider && g_guider->getInput) {
+  if (g_guider && g_guider->calls.getInputReport) {
     uint8_t report[2] = {5, 0};
-    return g_guider->getInput(g_guider->device, report, sizeof report) && report[1] != 0 ? 1 : 0;
+    return g_guider->calls.getInputReport(g_guider->device, report, sizeof report) && report[1] != 0 ? 1 : 0;
   }
   return 0;
 }

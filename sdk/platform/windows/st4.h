@@ -4,7 +4,19 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/windows/win_api.h"
+
 namespace brivo::win {
+
+// The two entry points of "hid.dll" the adapter needs.
+struct HidGuideCalls {
+  bool (*setOutputReport)(Handle device, void* report, uint32_t length);
+  bool (*getInputReport)(Handle device, void* report, uint32_t length);
+};
+// Loads "hid.dll" by name and binds the calls; false when it does not load.
+using HidBinder = bool (*)(HidGuideCalls* out);
+// nullptr restores the system's binder (none outside Windows).
+void SetHidBinder(HidBinder binder);
 
 inline constexpr uint64_t kModelFlagSt4 = 0x200;
 inline constexpr uint16_t kGuiderVid = 0x10C4, kGuiderPid = 0x82CD;

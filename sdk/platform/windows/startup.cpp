@@ -49,6 +49,7 @@ void ProcessAttach() {
   }
   g_state = s;
   CpuCount = s.processors > 0 ? static_cast<int32_t>(s.processors) : 1;
+  SlowGrabMs.store(s.slowGrabMs);
   SetRegistryKeyOpener(&OpenRegistryKey);
 }
 

@@ -50,7 +50,7 @@ bool SameModelName(const PylvexDeviceV2W& a, const PylvexDeviceV2W& b) {
 
 }  // namespace
 
-void EnumWinUsbDevices(std::vector<PylvexDeviceV2W>& list) {
+void ForEachCameraInterface(const std::function<bool(const char16_t* wide, const char* path)>& fn) {
   const Api& api = CurrentApi();
   if (!api.SetupDiGetClassDevsW) return;
   Handle set = api.SetupDiGetClassDevsW(&kCameraInterface, kDigcfPresent | kDigcfDeviceInterface);
@@ -66,27 +66,36 @@ void EnumWinUsbDevices(std::vector<PylvexDeviceV2W>& list) {
     if (!api.SetupDiGetDeviceInterfacePathW(set, &iface, wpath, std::size(wpath))) continue;
     char path[512];
     if (!NarrowAscii(wpath, path, sizeof path)) continue;
+    if (!fn(wpath, path)) break;
+  }
+  api.SetupDiDestroyDeviceInfoList(set);
+}
+
+void EnumWinUsbDevices(std::vector<PylvexDeviceV2W>& list) {
+  char guid[64];
+  NarrowAscii(kCameraInterfaceText, guid, sizeof guid);
+  ForEachCameraInterface([&](const char16_t*, const char* interfacePath) {
+    char path[512];
+    std::snprintf(path, sizeof path, "%s", interfacePath);
     uint16_t vid = 0, pid = 0;
-    if (!ParseVidPid(path, &vid, &pid)) continue;
+    if (!ParseVidPid(path, &vid, &pid)) return true;
     const ModelEntry* e = FindModelByProductId(pid);
-    if (!e || !e->model) continue;
+    if (!e || !e->model) return true;
     char* hash = std::strrchr(path, '#');
-    char guid[64];
-    NarrowAscii(kCameraInterfaceText, guid, sizeof guid);
-    if (!hash || std::strcmp(hash + 1, guid) != 0) continue;
+    if (!hash || std::strcmp(hash + 1, guid) != 0) return true;
     *hash = 0;
     PylvexDeviceV2W rec{};
     if (std::strlen(path) >= std::size(rec.id)) {
       // A cut id would name another device: leave the camera out.
       BRIVO_ERROR("%s: id too long, %u", "EnumWinUsbDevices", static_cast<unsigned>(std::strlen(path)));
-      continue;
+      return true;
     }
     SetModelName(rec, e->model);
     Widen(path, rec.id, std::size(rec.id));
     rec.model = e->model;
     list.push_back(rec);
-  }
-  api.SetupDiDestroyDeviceInfoList(set);
+    return true;
+  });
 }
 
 unsigned EnumCameras(PylvexDeviceV2W* out, bool withNames) {

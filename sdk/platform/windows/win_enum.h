@@ -2,6 +2,7 @@
 // camera as the DOS device "pylvex-%u-%04x", WinUSB cameras are device
 // interfaces of the camera interface GUID.
 #pragma once
+#include <functional>
 #include <vector>
 
 #include "brivo/pylvex.h"
@@ -21,6 +22,10 @@ inline constexpr unsigned kMaxDriverIndex = 20;  // driver indexes 0..19
 
 // Fills up to 16 records into out (null: count only); returns the count.
 unsigned EnumCameras(PylvexDeviceV2W* out, bool withNames);
+// Walks the present interfaces of the camera interface GUID in SetupAPI's
+// order, with the wide and the narrow form of each ASCII path; fn answers
+// false to end the walk.
+void ForEachCameraInterface(const std::function<bool(const char16_t* wide, const char* path)>& fn);
 // Appends the WinUSB cameras.
 void EnumWinUsbDevices(std::vector<PylvexDeviceV2W>& list);
 

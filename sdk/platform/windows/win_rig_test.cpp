@@ -48,26 +48,7 @@ bool DriverIoctl(Rig& r, const std::shared_ptr<CameraEmulator>& cam, uint32_t co
     }
     case kIoctlGetDeviceDescriptor: {
       if (outLength < 18) return SetError(122), false;
-      const auto id = cam->Identity();
-      uint8_t d[18] = {18,
-                       1,
-                       static_cast<uint8_t>(id.bcdUsb),
-                       static_cast<uint8_t>(id.bcdUsb >> 8),
-                       0xFF,
-                       0,
-                       0,
-                       64,
-                       static_cast<uint8_t>(id.vendorId),
-                       static_cast<uint8_t>(id.vendorId >> 8),
-                       static_cast<uint8_t>(id.productId),
-                       static_cast<uint8_t>(id.productId >> 8),
-                       static_cast<uint8_t>(id.bcdDevice),
-                       static_cast<uint8_t>(id.bcdDevice >> 8),
-                       1,
-                       2,
-                       3,
-                       1};
-      std::memcpy(out, d, 18);
+      brivo::testing::DeviceDescriptorBytes(cam->Identity(), static_cast<uint8_t*>(out));
       *returned = 18;
       return true;
     }

@@ -17,6 +17,8 @@ namespace {
 
 constexpr int32_t kEFail = static_cast<int32_t>(0x80004005u);
 constexpr int32_t kEUnexpected = static_cast<int32_t>(0x8000FFFFu);
+constexpr int32_t kEInvalidArg = static_cast<int32_t>(0x80070057u);
+constexpr size_t kMaxIdLength = 260;  // the device id field, with its terminator
 
 class WinContext;
 class WinHandle;
@@ -197,8 +199,10 @@ int WinContext::HandleEvents(unsigned timeoutMs, const std::atomic<int>* complet
 
 WinTransfer::~WinTransfer() {
   if (handle_->context()->InFlight(this)) {
-    // Freed while in flight: the read must end before its buffer goes.
+    // Freed while in flight: the read must end before its buffer goes
+    // (at most 5 s after the abort).
     Cancel();
+    CurrentApi().WaitForMultipleObjects(1, &event_, false, 5000);
     uint32_t bytes = 0, error = 0;
     handle_->FetchResult(&overlapped_, &bytes, &error);
     handle_->context()->Remove(this);
@@ -446,12 +450,17 @@ class WinBackendImpl final : public usb::Backend {
     unsigned index = 0;
     const IdKind kind = ParseId(id, &pid, &index);
     if (kind == IdKind::kInvalid) return kEFail;
+    if (std::strlen(id) >= kMaxIdLength) {
+      // A cut id would name another device.
+      BRIVO_ERROR("%s: id too long, %u", "OpenInternalHandle", static_cast<unsigned>(std::strlen(id)));
+      return kEInvalidArg;
+    }
     char16_t path[300] = {};
     if (kind == IdKind::kWinUsb) {
       char16_t wid[260] = {};
       Widen(id, wid, 260);
       const size_t n = Length16(wid);
-      if (n + 1 + Length16(kCameraInterfaceText) + 1 > std::size(path)) return kEFail;
+      if (n + 1 + Length16(kCameraInterfaceText) + 1 > std::size(path)) return kEInvalidArg;
       std::copy(wid, wid + n, path);
       path[n] = u'#';
       Copy16(path + n + 1, std::size(path) - n - 1, kCameraInterfaceText);

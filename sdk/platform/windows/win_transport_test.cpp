@@ -85,10 +85,13 @@ TEST_F(WindowsTransport, IdsThatNameNoDeviceAreRefused) {
       {"not-an-id", E_FAIL},
       {"\\\\?\\USB#VID_0547&PID_6310#other", static_cast<HRESULT>(0x80070002)},  // no such interface
       {"7-6310", static_cast<HRESULT>(0x80070002)},                              // no such driver device
+      {nullptr, E_INVALIDARG},  // longer than the id field: refused, never cut and opened
   };
+  const std::string tooLong = "\\\\?\\usb#vid_0547&pid_6310#" + std::string(240, 'x');
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.id);
-    CUsb dev(&resolution, kBlock, 2, nullptr, c.id, 4, 0);
+    const char* id = c.id ? c.id : tooLong.c_str();
+    SCOPED_TRACE(id);
+    CUsb dev(&resolution, kBlock, 2, nullptr, id, 4, 0);
     EXPECT_EQ(dev.bOpenDevice(false), c.hr);
     EXPECT_FALSE(dev.IsOpen());
   }

@@ -451,7 +451,8 @@ class Conformance {
   // Where the chart checks look: the full resolution in the whole form, else
   // the smallest one if it shows the whole field. The patch means sample the
   // middle of each patch, so a shape a few per cent off the full one still
-  // finds them; a resolution that crops to another shape is checked at the full one.
+  // finds them; a resolution that crops to another shape, or whose pixels
+  // (the reported pixel size) cover only part of the sensor, is checked at the full one.
   unsigned ChartResolution() {
     if (full_) return 0;
     const unsigned last = static_cast<unsigned>(Pylvex_get_ResolutionNumber(h_) - 1);
@@ -460,7 +461,14 @@ class Conformance {
         hl <= 0)
       return 0;
     const double full = static_cast<double>(w0) / h0, small = static_cast<double>(wl) / hl;
-    return std::abs(full - small) <= 0.02 * full ? last : 0;
+    if (std::abs(full - small) > 0.02 * full) return 0;
+    float x0 = 0, y0 = 0, xl = 0, yl = 0;
+    if (Pylvex_get_PixelSize(h_, 0, &x0, &y0) >= 0 && Pylvex_get_PixelSize(h_, last, &xl, &yl) >= 0 && x0 > 0 &&
+        xl > 0) {
+      const double field0 = w0 * static_cast<double>(x0), fieldl = wl * static_cast<double>(xl);
+      if (std::abs(field0 - fieldl) > 0.02 * field0) return 0;
+    }
+    return last;
   }
 
   // The delivered image shows the chart: each colour patch's strongest

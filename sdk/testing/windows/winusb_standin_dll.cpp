@@ -108,6 +108,10 @@ STANDIN_API void StandIn_PlugPlain(const wchar_t* path, USHORT vendorId, USHORT 
   }
   Core().Plug(reinterpret_cast<const char16_t*>(path), cam);
 }
+// The camera's user EEPROM from address 0 (a stored name, for instance).
+STANDIN_API void StandIn_SetUserEeprom(const wchar_t* path, const BYTE* data, ULONG length) {
+  if (auto cam = Camera(path)) std::memcpy(cam->UserEeprom().data(), data, length);
+}
 STANDIN_API HANDLE StandIn_CreateFile(const wchar_t* path) {
   void* h = Core().OpenDevice(reinterpret_cast<const char16_t*>(path));
   return h ? h : INVALID_HANDLE_VALUE;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/log.h"
+#include "base/process.h"
 #include "camera/open.h"
 #include "formats/config_store.h"
 #include "platform/windows/cpu_wake.h"
@@ -141,6 +142,7 @@ TEST_F(WindowsPlatform, MachineSwitchesSetTheLogBitsAndTheSlowGrabPause) {
     ProcessAttach();
     EXPECT_EQ(PrivateFlags.load() & (LOG_ERROR | LOG_TRACE), c.bits);
     EXPECT_EQ(Startup().slowGrabMs, -1);
+    EXPECT_EQ(SlowGrabMs.load(), -1);
   }
   PrivateFlags.store(0);
   g_system.clear();
@@ -148,6 +150,7 @@ TEST_F(WindowsPlatform, MachineSwitchesSetTheLogBitsAndTheSlowGrabPause) {
   g_system["LogLut"] = {REG_DWORD, Dword(1)};
   ProcessAttach();
   EXPECT_EQ(Startup().slowGrabMs, 7);
+  EXPECT_EQ(SlowGrabMs.load(), 7);  // the frame read pauses that long before each bulk read
   EXPECT_NE(PrivateFlags.load() & LOG_TABLES, 0u);
 }
 

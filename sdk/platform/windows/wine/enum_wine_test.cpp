@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "base/catalogue.h"
+#include "base/log.h"
 #include "platform/windows/win_enum.h"
 #include "platform/windows/win_ops.h"
+#include "platform/windows/wine/standin_client.h"
 
 namespace brivo::win {
 namespace {
@@ -48,7 +50,7 @@ class EnumerationUnderWine : public ::testing::Test {
     RegisterAllModels();
     set = ::SetupDiCreateDeviceInfoList(&kUsbClass, nullptr);
     ASSERT_NE(set, INVALID_HANDLE_VALUE);
-    ops = ProductionOps();
+    ops = WithStandInFiles();  // the name read opens the cameras
     ops.QueryDosDeviceW = &FakeQueryDosDevice;
     SetOps(&ops);
   }
@@ -59,7 +61,8 @@ class EnumerationUnderWine : public ::testing::Test {
     for (SP_DEVINFO_DATA& d : devices) ::SetupDiRemoveDevice(set, &d);
     ::SetupDiDestroyDeviceInfoList(set);
   }
-  void Register(const wchar_t* instance, const GUID& iface) {
+  // Registers a device with one interface; its path in *path.
+  void Register(const wchar_t* instance, const GUID& iface, std::wstring* path = nullptr) {
     SP_DEVINFO_DATA d{};
     d.cbSize = sizeof d;
     ASSERT_TRUE(::SetupDiCreateDeviceInfoW(set, instance, &kUsbClass, nullptr, nullptr, 0, &d)) << ::GetLastError();
@@ -74,6 +77,7 @@ class EnumerationUnderWine : public ::testing::Test {
     auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(buffer);
     detail->cbSize = sizeof *detail;
     ASSERT_TRUE(::SetupDiGetDeviceInterfaceDetailW(set, &i, detail, sizeof buffer, nullptr, nullptr));
+    if (path) *path = detail->DevicePath;
     std::wstring name = detail->DevicePath;
     name.replace(0, 4, L"##?#");
     wchar_t guid[40];
@@ -87,9 +91,9 @@ class EnumerationUnderWine : public ::testing::Test {
     ::RegSetValueExW(h, L"Linked", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
     ::RegCloseKey(h);
   }
-  std::map<std::string, std::string> Listed() {
+  std::map<std::string, std::string> Listed(bool withNames = false) {
     PylvexDeviceV2W out[PYLVEX_MAX] = {};
-    const unsigned n = EnumCameras(out, false);
+    const unsigned n = EnumCameras(out, withNames);
     std::map<std::string, std::string> m;
     for (unsigned k = 0; k < n; ++k) m[Narrow(out[k].id)] = Narrow(out[k].displayname);
     return m;
@@ -119,6 +123,24 @@ TEST_F(EnumerationUnderWine, RegisteredCameraInterfacesAreListedAndNumbered) {
   EXPECT_EQ(names.size(), 2u);
   EXPECT_NE(std::find(names.begin(), names.end(), "Mdl08 #1"), names.end());
   EXPECT_NE(std::find(names.begin(), names.end(), "Mdl08 #2"), names.end());
+}
+
+TEST_F(EnumerationUnderWine, AStoredNameReplacesTheNumberedModelName) {
+  std::wstring a, b;
+  Register(L"USB\\VID_0547&PID_6310\\WINE11", kCamera, &a);
+  Register(L"USB\\VID_0547&PID_6310\\WINE12", kCamera, &b);
+  Stand().plugPlain(a.c_str(), 0x0547, 0x6310);
+  Stand().plugPlain(b.c_str(), 0x0547, 0x6310);
+  const char stored[] = "$NAMEV1$Left scope";
+  Stand().setUserEeprom(a.c_str(), reinterpret_cast<const BYTE*>(stored), sizeof stored);
+  // Traced device objects leave their requests unmasked: the emulator needs no key.
+  const uint32_t flags = PrivateFlags.exchange(LOG_TRACE);
+  const auto listed = Listed(true);
+  PrivateFlags = flags;
+  std::vector<std::string> names;
+  for (const auto& [id, name] : listed) names.push_back(name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Left scope", "Mdl08 #2"}));
 }
 
 }  // namespace

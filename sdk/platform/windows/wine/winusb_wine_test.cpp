@@ -12,6 +12,7 @@
 
 #include "base/catalogue.h"
 #include "platform/windows/win_ops.h"
+#include "platform/windows/wine/standin_client.h"
 #include "platform/windows/win_transport.h"
 #include "testing/camera_emulator.h"
 #include "usb/cusb.h"
@@ -21,58 +22,6 @@ namespace {
 
 using brivo::testing::CameraEmulator;
 
-struct StandIn {
-  HMODULE module = nullptr;
-  BOOL (*plugPlain)(const wchar_t*, USHORT, USHORT) = nullptr;
-  HANDLE (*createFile)(const wchar_t*) = nullptr;
-  void (*closeFile)(HANDLE) = nullptr;
-  void (*failReads)(ULONG, ULONG) = nullptr;
-  ULONG (*pipeResets)() = nullptr;
-  ULONG (*pipeAborts)() = nullptr;
-  ULONG (*openInterfaces)() = nullptr;
-  ULONG (*frameCounter)(const wchar_t*) = nullptr;
-  void (*scheduleFault)(const wchar_t*, ULONG, ULONG, ULONG, LONG) = nullptr;
-  void (*resume)(const wchar_t*) = nullptr;
-  void (*setMaskKey)(const wchar_t*, USHORT) = nullptr;
-  void (*setFrameGeometry)(const wchar_t*, ULONG, ULONG, BOOL) = nullptr;
-};
-
-StandIn& Stand() {
-  static StandIn s = [] {
-    StandIn x;
-    x.module = ::LoadLibraryW(L"WinUsb.dll");
-    auto bind = [&](const char* name, auto* fn) {
-      *fn = reinterpret_cast<std::remove_pointer_t<decltype(fn)>>(
-          reinterpret_cast<void*>(::GetProcAddress(x.module, name)));
-    };
-    bind("StandIn_PlugPlain", &x.plugPlain);
-    bind("StandIn_CreateFile", &x.createFile);
-    bind("StandIn_CloseFile", &x.closeFile);
-    bind("StandIn_FailReads", &x.failReads);
-    bind("StandIn_PipeResets", &x.pipeResets);
-    bind("StandIn_PipeAborts", &x.pipeAborts);
-    bind("StandIn_OpenInterfaces", &x.openInterfaces);
-    bind("StandIn_FrameCounter", &x.frameCounter);
-    bind("StandIn_ScheduleFault", &x.scheduleFault);
-    bind("StandIn_Resume", &x.resume);
-    bind("StandIn_SetMaskKey", &x.setMaskKey);
-    bind("StandIn_SetFrameGeometry", &x.setFrameGeometry);
-    return x;
-  }();
-  return s;
-}
-
-HANDLE WINAPI DeviceCreateFile(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa, DWORD disposition,
-                               DWORD flags, HANDLE templ) {
-  if (path && std::wstring(path).rfind(L"\\\\?\\usb#", 0) == 0) return Stand().createFile(path);
-  return ProductionOps().CreateFileW(path, access, share, sa, disposition, flags, templ);
-}
-
-BOOL WINAPI DeviceCloseHandle(HANDLE h) {
-  Stand().closeFile(h);
-  return ProductionOps().CloseHandle(h);
-}
-
 constexpr uint32_t kBlock = 16384;
 
 class WinUsbUnderWine : public ::testing::Test {
@@ -81,9 +30,7 @@ class WinUsbUnderWine : public ::testing::Test {
     RegisterAllModels();
     ASSERT_NE(Stand().module, nullptr) << "the stand-in WinUsb.dll is not beside the program";
     ASSERT_NE(Stand().plugPlain, nullptr);
-    ops = ProductionOps();
-    ops.CreateFileW = &DeviceCreateFile;
-    ops.CloseHandle = &DeviceCloseHandle;
+    ops = WithStandInFiles();
     SetOps(&ops);
     // Each test has its own camera at its own path.
     static int n = 0;
