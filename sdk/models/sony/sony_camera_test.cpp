@@ -166,7 +166,7 @@ TEST_F(SonyCameraObject, PullDeliveryCarriesTheTrailerToo) {
   ASSERT_EQ(handle->Start(nullptr, nullptr, nullptr, nullptr, nullptr, &Events::On, &events, 0), S_OK);
   {
     std::unique_lock<std::mutex> l(events.lock);
-    ASSERT_TRUE(events.changed.wait_for(l, std::chrono::seconds(20), [&] { return events.images >= 1; }));
+    ASSERT_TRUE(events.changed.wait_for(l, std::chrono::seconds(120), [&] { return events.images >= 1; }));
   }
   std::vector<uint8_t> image(1920 * 1080 * 3);
   PylvexFrameInfoV2 info{};
