@@ -38,11 +38,12 @@ class PipelinePort {
   virtual void ApplyWhiteBalanceGain() = 0;
   // Makes the defect list of the current resolution and sampling mode the active one.
   virtual void SelectFaultPointsForSize() = 0;
-  // Writes the pipeline's current gain again (forced), or exposure time and gain.
-  virtual void ReapplyExpoAGain() {}
-  virtual void ReapplyExpo() {}
+  // Writes the pipeline's current gain again (forced; after a sensor restart),
+  // or exposure time and gain.
+  virtual void ReapplyExpoAGain() = 0;
+  virtual void ReapplyExpo() = 0;
   // The pixel format asks for samples wider than 8 bits.
-  virtual bool IsHighBitDepth() { return false; }
+  virtual bool IsHighBitDepth() = 0;
 };
 
 class CCmos : public CUsb {

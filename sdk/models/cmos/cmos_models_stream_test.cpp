@@ -73,9 +73,7 @@ TEST_F(CmosModelsStream, EveryProductPullsEveryResolution) {
                        {0x3510, "Jv17"},
                        {0x3511, "Jv17"},
                        {0x4510, "Jv17"},
-                       {0x4511, "Jv17"},
-                       {0x1142, "Jv22"},
-                       {0x1143, "Jv22"}},
+                       {0x4511, "Jv17"}},
                       true);
 }
 
@@ -93,12 +91,11 @@ TEST_F(CmosModelsStream, Usb3ProductsPullEveryResolution) {
                        {0x4014, "Jv20"},
                        {0x4B14, "Jv20"},
                        {0x3018, "Jv21"},
-                       {0x4018, "Jv21"}},
-                      false);
+                       {0x4018, "Jv21"},
+                       {0x1142, "Jv22"},
+                       {0x1143, "Jv22"}},
+                      false, !kEveryUsb3Resolution);
 }
-
-// The 18-megapixel frames with the extra bytes of the ISP, on both links.
-TEST_F(CmosModelsStream, Jv22PullsEveryResolution) { PullEveryResolution({{0x1142, "Jv22"}, {0x1143, "Jv22"}}, false); }
 
 }  // namespace
 }  // namespace brivo::testing

@@ -91,7 +91,7 @@ class FakeHelper final : public PipelinePort {
   double matrix[9] = {};
   std::vector<std::string> calls;
   std::function<void(uint32_t)> forceExpo;
-  std::function<void()> reapplyGain;  // the model's gain write with the pipeline's gain
+  std::function<void()> reapplyGain;  // where a test asks: the model's gain write with the pipeline's gain
 };
 
 inline std::string W(unsigned reg, unsigned value) { return std::to_string(reg) + "=" + std::to_string(value); }
@@ -136,8 +136,6 @@ class CmosRig : public ::testing::Test {
     cam->SetMaskKey(dev->MaskKey());
     dev->AttachHelper(&helper);
     helper.forceExpo = [this](uint32_t us) { dev->SetExpoTime(us); };
-    if constexpr (requires(Dev & d) { d.SetExpoAGain(uint16_t{}); })
-      helper.reapplyGain = [this] { dev->SetExpoAGain(helper.gain); };
   }
   void TearDown() override {
     dev.reset();

@@ -49,6 +49,7 @@ TEST_F(Jv16, OpenStopAndRestart) {
   EXPECT_EQ(dev->GetMaxFrameRate(1), 60u);
 
   // A failed frame read restarts the table only; window and line length stay.
+  helper.reapplyGain = [this] { dev->SetExpoAGain(helper.gain); };
   Mark();
   dev->OnEvent(static_cast<uint32_t>(-4));
   EXPECT_EQ(Since(), Cat({{P(50)}, StartTable(), Speed(147), {W(0x3012, 4005), W(0x3060, 6)}}));

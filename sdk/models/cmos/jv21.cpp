@@ -5,6 +5,7 @@
 
 #include "base/clock.h"
 #include "models/cmos/jv20.h"
+#include "models/cmos/sensor18m.h"
 
 namespace brivo {
 

@@ -1,7 +1,7 @@
 // Jv21: the USB3 model with 4912 x 3684, 2456 x 1842 and 1228 x 922 (binned
 // or skipped) and a temperature sensor, on the 18-megapixel sensor it shares
-// with Jv22 (start table, temperature, gain: sensor18m.h). Speed levels set
-// the line length; the sensor sends 4 columns and 2 rows more than the image, which the camera's
+// with Jv22 (start table, temperature, gain: sensor18m.h). Speed levels set the line length; the
+// sensor sends 4 columns and 2 rows more than the image, which the camera's
 // FPGA cuts to the size in its registers 0 and 1, adding 4 bytes per frame.
 #pragma once
 #include <atomic>

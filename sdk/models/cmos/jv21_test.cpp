@@ -102,8 +102,9 @@ TEST_F(Jv21, TemperatureReadings) {
     HRESULT result;
     int16_t tenths;
   };
-  // Readings beyond 16 bits of tenths saturate and fail instead of wrapping.
-  for (const Case& c : {Case{332, S_OK, 0}, Case{400, S_OK, 555}, Case{0, S_OK, -2707}, Case{0xFFFF, E_FAIL, 32767}}) {
+  // Readings outside -150.0..150.0 degrees fail and write nothing, instead of
+  // wrapping in 16 bits (0xFFFF would be 5317.9 degrees).
+  for (const Case& c : {Case{332, S_OK, 0}, Case{400, S_OK, 555}, Case{0, E_FAIL, 1}, Case{0xFFFF, E_FAIL, 1}}) {
     cam->Sensor().Set(0x30B2, c.raw);
     Mark();
     int16_t t = 1;

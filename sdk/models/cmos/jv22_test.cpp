@@ -34,6 +34,7 @@ class Jv22Rig : public testing::CmosRig<CJv22> {
     cam->Sensor().Set(0x3064, 0x2000);  // revision bit set
     helper.speed = 3;
     helper.exposure = 10000;
+    helper.reapplyGain = [this] { dev->SetExpoAGain(helper.gain); };
   }
 
   Seq Requests() const {
@@ -298,10 +299,8 @@ TEST_F(Jv22, TemperatureOfTheSensorReading) {
     HRESULT hr;
     int16_t tenths;
   };
-  // Readings beyond 16 bits of tenths saturate and fail instead of wrapping;
-  // the camera's query refuses the others outside -150 to 150 degrees.
-  const Case cases[] = {
-      {332, S_OK, 0}, {400, S_OK, 555}, {0, S_OK, -2707}, {2400, S_OK, 16867}, {65535, E_FAIL, 32767}};
+  // -270.7 degrees, and readings that would wrap in 16 bits, are outside what the camera reports.
+  const Case cases[] = {{332, S_OK, 0}, {400, S_OK, 555}, {0, E_FAIL, 345}, {2400, E_FAIL, 345}, {65535, E_FAIL, 345}};
   for (const Case& c : cases) {
     cam->Sensor().Set(0x30B2, c.raw);
     int16_t t = 345;

@@ -9,9 +9,7 @@ HRESULT ReadTemperature(CCmos* dev, int16_t* tenths) {
   uint16_t raw = 0;
   hr = dev->ReadSensor(kTemperatureReading, &raw);
   if (hr < 0) return hr;
-  const Temperature t = TemperatureOf(raw);
-  *tenths = t.tenths;
-  return t.fits ? S_OK : E_FAIL;
+  return TemperatureTenths(raw, tenths) ? S_OK : E_FAIL;
 }
 
 HRESULT WriteGain(CCmos* dev, uint16_t percent, bool half) {

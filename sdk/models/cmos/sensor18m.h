@@ -30,21 +30,18 @@ inline constexpr uint16_t kStartTable[] = {
 inline constexpr uint32_t kStartTableWords = sizeof(kStartTable) / sizeof(kStartTable[0]);
 
 // Tenths of a degree of a raw reading of 0x30B2, truncated toward zero;
-// readings beyond what 16 bits hold saturate (and fail) instead of wrapping.
-// (Within 16 bits the camera's temperature query applies its own range.)
-struct Temperature {
-  int16_t tenths;
-  bool fits;
-};
-constexpr Temperature TemperatureOf(uint16_t raw) {
+// false for a reading outside what the camera reports (-150.0 to 150.0
+// degrees, the range of its temperature query), which would otherwise also
+// wrap in 16 bits (0xFFFF would be 5317.9 degrees).
+constexpr bool TemperatureTenths(uint16_t raw, int16_t* tenths) {
   const long double t = (static_cast<long double>(raw) - 331.92L) / 1.2261L * 10;
-  if (t > 32767) return {32767, false};
-  if (t < -32768) return {-32768, false};
-  return {static_cast<int16_t>(t), true};
+  if (t < -1500 || t > 1500) return false;
+  *tenths = static_cast<int16_t>(t);
+  return true;
 }
 
-// Starts a reading, reads it and converts it: the failing request's error
-// (the output left alone), or E_FAIL with the saturated value.
+// Starts a reading, reads it and converts it: the failing request's error,
+// E_FAIL for a reading out of range; the output is left alone on failure.
 HRESULT ReadTemperature(CCmos* dev, int16_t* tenths);
 
 // The gain word at index 0 (the full sensor) or, halved, at the other indexes,

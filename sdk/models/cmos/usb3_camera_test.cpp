@@ -65,9 +65,9 @@ TEST_F(Usb3Camera, Jv21TemperatureFollowsTheFlagRules) {
     HRESULT result;
     short tenths;
   };
-  // -270.7 degrees is outside the range the flag allows; a reading beyond 16
-  // bits of tenths fails in the model and writes nothing.
-  for (const Case& c : {Case{363, S_OK, 253}, Case{400, S_OK, 555}, Case{0, E_FAIL, -2707}, Case{0xFFFF, E_FAIL, 9}}) {
+  // -270.7 degrees is outside the range the flag allows, and a reading of
+  // 0xFFFF would wrap in 16 bits: both fail and write nothing.
+  for (const Case& c : {Case{363, S_OK, 253}, Case{400, S_OK, 555}, Case{0, E_FAIL, 9}, Case{0xFFFF, E_FAIL, 9}}) {
     cam->Sensor().Set(0x30B2, c.raw);
     short t = 9;
     EXPECT_EQ(handle->get_Temperature(&t), c.result) << c.raw;

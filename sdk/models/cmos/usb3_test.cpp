@@ -97,6 +97,7 @@ TEST_F(Jv17, StillLeavesTheStoredSpeedAndModeWaitsAtFullResolution) {
 }
 
 TEST_F(Jv17, RecoveryEventRestartsTheSensorWhateverTheStartAnswers) {
+  helper.reapplyGain = [this] { dev->SetExpoAGain(helper.gain); };
   dev->OnEvent(static_cast<uint32_t>(-4));
   EXPECT_TRUE(Since().empty()) << "closed";
   Open();
