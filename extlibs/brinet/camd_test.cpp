@@ -84,7 +84,7 @@ TEST_F(CamdTest, PatternOverHttpAndRtspWithParametersRoundTrippingThroughTheCont
 
     // Exposure: put, the server's change event, read back, a brighter picture.
     ASSERT_EQ(Strelnet_put_Para(h, STRELNET_PARA_EXPOTIME, 15000), 0);
-    ASSERT_TRUE(sink_->WaitFor(STRELNET_EVENT_PARA, 1, 3000, h));
+    ASSERT_TRUE(sink_->WaitFor(STRELNET_EVENT_PARA, 1, 60000, h));
     int v = 0;
     ASSERT_EQ(Strelnet_get_Para(h, STRELNET_PARA_EXPOTIME, &v), 0);
     EXPECT_EQ(v, 15000);
@@ -132,10 +132,10 @@ TEST_F(CamdTest, RtspCameraReconnectsWhenTheServerComesBackAndReportsWhenItVanis
   ASSERT_EQ(Strelnet_StartPullModeWithCallback(h, nullptr), 0);
   PullAfter(h, 3, 160, 120);
   server.Stop();
-  ASSERT_TRUE(sink_->WaitFor(STRELNET_EVENT_ERROR, 1, 10000, h));
+  ASSERT_TRUE(sink_->WaitFor(STRELNET_EVENT_ERROR, 1, 60000, h));
   const int before = sink_->Count(STRELNET_EVENT_IMAGE, h);
   ASSERT_FALSE(StartCamd(&server, args).empty());
-  EXPECT_TRUE(sink_->WaitFor(STRELNET_EVENT_IMAGE, before + 5, 15000, h));
+  EXPECT_TRUE(sink_->WaitFor(STRELNET_EVENT_IMAGE, before + 5, 60000, h));
   Strelnet_Close(h);
 }
 

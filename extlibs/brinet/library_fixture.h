@@ -38,7 +38,7 @@ class LibraryFixture : public ::testing::Test {
   // The latest frame of h after n more image events, checked to be w x h.
   std::vector<uint8_t> PullAfter(HStrelnet h, int n, int w, int ht) {
     const int have = sink_->Count(STRELNET_EVENT_IMAGE, h);
-    EXPECT_TRUE(sink_->WaitFor(STRELNET_EVENT_IMAGE, have + n, 10000, h));
+    EXPECT_TRUE(sink_->WaitFor(STRELNET_EVENT_IMAGE, have + n, 60000, h));
     std::vector<uint8_t> buf(Image24(w, ht));
     int gw = 0, gh = 0;
     EXPECT_EQ(Strelnet_PullImage(h, buf.data(), 24, &gw, &gh), 0);

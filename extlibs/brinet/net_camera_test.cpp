@@ -134,7 +134,7 @@ TEST_F(NetCameraTest, HttpMjpegSourcesEnumerateOpenAndDeliverTheSourcePicture) {
     ASSERT_EQ(Strelnet_get_Para(h, STRELNET_PARA_RESOLUTION, &v), 0);
     EXPECT_EQ(v, 0);
     ASSERT_EQ(Strelnet_put_Para(h, STRELNET_PARA_SW_HFLIP, 1), 0);
-    EXPECT_TRUE(sink_->WaitFor(STRELNET_EVENT_PARA, 1, 1000, h));
+    EXPECT_TRUE(sink_->WaitFor(STRELNET_EVENT_PARA, 1, 60000, h));
     EXPECT_LT(test::MeanDiff(PullAfter(h, 2), MirrorRows(bars_, kW, kH)), 6.0);
     uint32_t codecs[4] = {};
     ASSERT_EQ(Strelnet_get_Codec(h, codecs, 4), 1);
@@ -188,10 +188,10 @@ TEST_F(NetCameraTest, ReconnectsAfterTheSourceRestartsAndReportsTheDrop) {
   HStrelnet h = OpenStreaming(&source, port, "[Restarting]\ntimeout_ms = 2000\n");
   ASSERT_NE(h, nullptr);
   source.Stop();  // the source vanishes
-  ASSERT_TRUE(sink_->WaitFor(STRELNET_EVENT_ERROR, 1, 10000, h));
+  ASSERT_TRUE(sink_->WaitFor(STRELNET_EVENT_ERROR, 1, 60000, h));
   const int before = sink_->Count(STRELNET_EVENT_IMAGE, h);
   source.Start(HttpSource("mpjpeg", port));
-  EXPECT_TRUE(sink_->WaitFor(STRELNET_EVENT_IMAGE, before + 3, 15000, h));
+  EXPECT_TRUE(sink_->WaitFor(STRELNET_EVENT_IMAGE, before + 3, 60000, h));
   EXPECT_LT(test::MeanDiff(PullAfter(h, 1), bars_), 6.0);
   EXPECT_EQ(sink_->Count(STRELNET_EVENT_ERROR, h), 1);  // one report a drop
   Strelnet_Close(h);
@@ -236,7 +236,7 @@ TEST_F(NetCameraTest, ChangingTheConfigurationRaisesTheDeviceListEvent) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(sink_->Count(STRELNET_EVENT_ENUM), 0);
   WriteConfig("[A]\nurl = http://127.0.0.1:9/a\n[B]\nurl = http://127.0.0.1:9/b\n");
-  ASSERT_TRUE(sink_->WaitFor(STRELNET_EVENT_ENUM, 1, 3000));
+  ASSERT_TRUE(sink_->WaitFor(STRELNET_EVENT_ENUM, 1, 60000));
   StrelnetDevice list[4];
   EXPECT_EQ(Strelnet_Enum(list, 4), 2);
   EXPECT_EQ(Strelnet_Enum(list, 1), 1);

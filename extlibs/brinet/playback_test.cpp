@@ -139,7 +139,7 @@ TEST_F(PlaybackTest, SerPlaysInPullModeWithAnImageEventForEachFrameAndTheEnd) {
   EXPECT_LT(Strelnet_PullImage(h, buf.data(), 24, &w, &ht), 0);  // nothing yet
   int ctx = 0;
   ASSERT_EQ(Strelnet_StartPullModeWithCallback(h, &ctx), 0);
-  ASSERT_TRUE(sink->WaitFor(STRELNET_EVENT_EOF, 1, 5000, h));
+  ASSERT_TRUE(sink->WaitFor(STRELNET_EVENT_EOF, 1, 60000, h));
   EXPECT_EQ(sink->Count(STRELNET_EVENT_IMAGE, h), 6);
   ASSERT_EQ(Strelnet_PullImage(h, buf.data(), 24, &w, &ht), 0);
   EXPECT_EQ(w, 64);
@@ -220,7 +220,7 @@ TEST_F(PlaybackTest, ClosingTheHandleInsideItsOwnCallbacks) {
   HStrelnet h = Strelnet_Open(("*" + mp4_).c_str());
   ASSERT_NE(h, nullptr);
   ASSERT_EQ(Strelnet_StartPullModeWithCallback(h, nullptr), 0);
-  for (int i = 0; i < 100 && closes == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (int i = 0; i < 3000 && closes == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(closes.load(), 1);
   int w;
@@ -242,7 +242,7 @@ TEST_F(PlaybackTest, ClosingTheHandleInsideItsOwnCallbacks) {
                 nullptr, &ctx),
             0);
   ASSERT_EQ(Strelnet_Step(ctx.h), 0);
-  for (int i = 0; i < 100 && ctx.frames == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (int i = 0; i < 3000 && ctx.frames == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(ctx.frames.load(), 1);
   EXPECT_LT(Strelnet_Step(ctx.h), 0);

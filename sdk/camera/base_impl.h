@@ -523,6 +523,11 @@ class BaseImpl : public PylvexImplBase, public PylvexImplCallback {
   // outside the stream joins it. Buffers it may still be using wait in
   // deferredBuffers until then.
   std::mutex threadsLock;  // guards the four thread handles and retiredThreads while they change hands
+  // The threads a start makes wait here until it has made all of them, so a
+  // start that fails half way has delivered nothing.
+  std::mutex launchLock;
+  std::condition_variable launchOpened;
+  int launchGate = 1;  // under launchLock: 0 held, 1 run, 2 the start failed
   std::vector<std::thread> retiredThreads;
   std::vector<void*> deferredBuffers;    // under queueMutex
   std::atomic<bool> closeOnExit{false};  // Close ran on a stream thread; the last retired thread deletes

@@ -72,7 +72,13 @@ bool StreamWorker::Launch(BaseImpl& c, int which) {
     std::lock_guard<std::mutex> lock(c.threadsLock);
     *slot = std::thread([cam, id, body] {
       id->store(std::this_thread::get_id());
-      body(cam);
+      bool run;
+      {
+        std::unique_lock<std::mutex> gate(cam->launchLock);
+        cam->launchOpened.wait(gate, [cam] { return cam->launchGate != 0; });
+        run = cam->launchGate == 1;
+      }
+      if (run) body(cam);
       ThreadExit(*cam);
     });
     id->store(slot->get_id());
@@ -81,6 +87,19 @@ bool StreamWorker::Launch(BaseImpl& c, int which) {
     return false;
   }
   return true;
+}
+
+void StreamWorker::HoldLaunches(BaseImpl& c) {
+  std::lock_guard<std::mutex> gate(c.launchLock);
+  c.launchGate = 0;
+}
+
+void StreamWorker::ReleaseLaunches(BaseImpl& c, bool ok) {
+  {
+    std::lock_guard<std::mutex> gate(c.launchLock);
+    c.launchGate = ok ? 1 : 2;
+  }
+  c.launchOpened.notify_all();
 }
 
 // ---------------------------------------------------------------------------
@@ -264,6 +283,7 @@ HRESULT StreamWorker::StartStep(BaseImpl& c, bool openCamera, bool keepRegion) {
   const bool sink = c.TakeCallbacks().eventSink != nullptr;
   // Any thread that cannot be made fails the start as a whole: a stream
   // without its grabber or its delivery would look started and give nothing.
+  HoldLaunches(c);
   bool ok = Launch(c, kGrabber);
   if (ok && (c.dataV1 || c.dataV2 || c.dataEx || sink)) ok = Launch(c, kFillBuffer);
   if (ok && callbackThread && !CallbackThreadKept(c)) {
@@ -278,6 +298,7 @@ HRESULT StreamWorker::StartStep(BaseImpl& c, bool openCamera, bool keepRegion) {
     }
     ok = Launch(c, kEvent);
   }
+  ReleaseLaunches(c, ok);
   if (!ok) {
     StopStep(c);
     return E_OUTOFMEMORY;

@@ -30,9 +30,11 @@ using testing::CameraEmulator;
 
 constexpr uint32_t kW = 640, kH = 480;
 
-// Waits (in real time, with a generous bound) until pred holds.
+// Waits (in real time) until pred holds. The bound is only there to end a
+// failing test: under ThreadSanitizer on a loaded machine a few hundred frames
+// take well over 20 s.
 template <class Pred>
-bool WaitFor(Pred pred, int seconds = 20) {
+bool WaitFor(Pred pred, int seconds = 120) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (!pred()) {
     if (std::chrono::steady_clock::now() > until) return false;
@@ -249,18 +251,41 @@ TEST_F(CameraStream, QueueLengthHoldsTheStreamAndRealTimeReplacesTheNewestImage)
   const uint32_t before = cam->grabbedFrames.load();
   ASSERT_EQ(StartPull(h.get(), r), S_OK);
   ASSERT_TRUE(WaitFor([&] { return cam->grabbedFrames.load() >= before + 40; }));
-  // Held, so that no later frame refills the queue behind the pull (one in
-  // flight may still land).
+  // Held, then quiet: every raw node back on the free list (none read, none
+  // waiting, none at the fill-buffer thread, which gives its node back after
+  // the delivery) and no frame read while the paused grabber slept through
+  // passes of its own. A pull made while a frame is still in flight can meet
+  // the queue while the newest image is out of it, being replaced.
   ASSERT_EQ(h->Pause(1), S_OK);
+  const auto allNodesFree = [cam] {
+    std::lock_guard<std::mutex> lock(cam->rawPool.poolMutex);
+    int n = 0;
+    for (const FrameNode* f = cam->rawPool.freeHead; f; f = f->next) ++n;
+    return n == CameraBufferImpl::kNodes;
+  };
+  for (uint32_t settled = ~0u; settled != cam->grabbedFrames.load();) {
+    settled = cam->grabbedFrames.load();
+    const uint64_t since = clock->NowMs();
+    ASSERT_TRUE(WaitFor([&] { return clock->NowMs() >= since + 300 && allNodesFree(); }));
+  }
+  std::vector<uint32_t> waiting;
+  {
+    std::lock_guard<std::mutex> l(cam->queueMutex);
+    for (size_t i = 0; i < cam->readyQueue.size(); ++i) waiting.push_back(cam->readyQueue[i].info.seq);
+  }
+  // Nobody pulled, so the queue is full.
+  ASSERT_EQ(waiting.size(), 3u);
   PylvexFrameInfoV2 info{};
-  ASSERT_TRUE(WaitFor([&] { return PullRaw(h.get(), &image, &info) == S_OK; }));
+  ASSERT_EQ(PullRaw(h.get(), &image, &info), S_OK);
+  // The pull gave the newest image and dropped the older ones.
+  EXPECT_EQ(info.seq, waiting.back());
+  {
+    std::lock_guard<std::mutex> l(cam->queueMutex);
+    EXPECT_TRUE(cam->readyQueue.empty());
+  }
   int dropped = 0;
   h->get_Option(PYLVEX_OPTION_DROPPED_FRAMES, &dropped);
   EXPECT_GT(dropped, 0);
-  {
-    std::lock_guard<std::mutex> l(cam->queueMutex);
-    EXPECT_LE(cam->readyQueue.size(), 1u);
-  }
   h->Stop();
 }
 
@@ -677,7 +702,7 @@ TEST_F(CameraStream, AnEventPipeReadThatNeverEndsDoesNotHoldTheStop) {
     h->Stop();
     stopped.store(true);
   });
-  const bool stopReturned = WaitFor([&] { return stopped.load(); }, 10);
+  const bool stopReturned = WaitFor([&] { return stopped.load(); });
   bus->HoldEndpoint(0);  // lets a stop that waits for the read finish
   stopper.join();
   EXPECT_TRUE(stopReturned) << "the stop waited for the event pipe";

@@ -3,4 +3,4 @@
 add_test(NAME CameraStream.stream
   COMMAND camera_tests --gtest_filter=CameraStream.*:FrameRateLimit.*:CameraOptions.AStopDuringARestartWaitsForIt:CameraOptions.RestartFromTheCallbackThreadIsCarriedOut)
 # A skip inside the run fails it, so a skipped test cannot pass as run.
-set_tests_properties(CameraStream.stream PROPERTIES LABELS "stream" FAIL_REGULAR_EXPRESSION "\\[  SKIPPED \\]" TIMEOUT 300)
+set_tests_properties(CameraStream.stream PROPERTIES LABELS "stream" FAIL_REGULAR_EXPRESSION "\\[  SKIPPED \\]" TIMEOUT 600)

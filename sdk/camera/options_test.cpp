@@ -976,7 +976,7 @@ TEST_F(CameraOptions, RestartFromTheCallbackThreadIsCarriedOut) {
   BaseImpl::EVENT_CALLBACK(PYLVEX_EVENT_EXPOSURE, Cam(h.get()));
   {
     std::unique_lock<std::mutex> lock(probe.mutex);
-    ASSERT_TRUE(probe.cond.wait_for(lock, std::chrono::seconds(10), [&] { return probe.done; }));
+    ASSERT_TRUE(probe.cond.wait_for(lock, std::chrono::seconds(120), [&] { return probe.done; }));
   }
   EXPECT_EQ(probe.result, S_OK);
   EXPECT_EQ(probe.thread, Cam(h.get())->callbackThreadId.load()) << "the callback thread kept running";

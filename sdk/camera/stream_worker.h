@@ -55,6 +55,10 @@ struct StreamWorker {
 
   // ---- start and stop (base_impl_stream.cpp, base_impl_stop.cpp)
   static bool Launch(BaseImpl& c, int which);
+  // Holds the threads made from here on at their first step; Release lets
+  // them run (ok) or end at once.
+  static void HoldLaunches(BaseImpl& c);
+  static void ReleaseLaunches(BaseImpl& c, bool ok);
   static HRESULT StartStep(BaseImpl& c, bool openCamera, bool keepRegion);
   // Ends the stream's threads, except one that has retired (a stream thread
   // stopping its own camera), and takes the pool and queues back. With

@@ -629,7 +629,11 @@ TEST_F(ConfigStoreTest, KeptFuzzInputsLoadSafely) {
 TEST(ConfigStoreStress, TwoWritersAndAReaderKeepTheTableWhole) {
   ConfigStore s(Params('e'));
   constexpr int kKeys = 40;
+  // Written before the threads start, so a dump that lacks it is torn.
+  s.PutInt("Shared", -1);
   std::atomic<bool> stop{false};
+  std::atomic<int> rounds[2] = {0, 0};
+  std::atomic<int> dumps{0};
   std::map<std::string, int32_t> last[2];
   auto writer = [&](int id) {
     int32_t v = 0;
@@ -644,9 +648,10 @@ TEST(ConfigStoreStress, TwoWritersAndAReaderKeepTheTableWhole) {
       }
       uint8_t bytes[8] = {static_cast<uint8_t>(v), 1, 2, 3, 4, 5, 6, static_cast<uint8_t>(id)};
       s.PutBinary("pgt", bytes, sizeof bytes);
+      rounds[id].fetch_add(1);
     }
   };
-  int dumps = 0, badReads = 0;
+  int badReads = 0;
   auto reader = [&] {
     MemoryEeprom eeprom(65536 + 64);
     while (!stop.load(std::memory_order_relaxed)) {
@@ -664,13 +669,20 @@ TEST(ConfigStoreStress, TwoWritersAndAReaderKeepTheTableWhole) {
     }
   };
   std::thread w0(writer, 0), w1(writer, 1), r(reader);
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  // Until every thread has done its share while the others ran (not for a
+  // time: a loaded machine may hold any of them back for long).
+  constexpr int kShare = 20;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  bool done = false;
+  while (!(done = rounds[0].load() >= kShare && rounds[1].load() >= kShare && dumps.load() >= kShare) &&
+         std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   stop = true;
   w0.join();
   w1.join();
   r.join();
+  EXPECT_TRUE(done) << rounds[0].load() << " and " << rounds[1].load() << " rounds, " << dumps.load() << " dumps";
   EXPECT_EQ(badReads, 0);
-  EXPECT_GT(dumps, 0);
   for (const auto& m : last)
     for (const auto& [key, v] : m) EXPECT_EQ(s.GetIntRange(key.c_str(), -1, INT32_MIN, INT32_MAX), v) << key;
   // The table survived whole: a dump loads back with every key.

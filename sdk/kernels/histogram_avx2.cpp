@@ -1,7 +1,8 @@
 // AVX2 bodies of the colour pipeline histograms: eight pixels a step, their
 // samples spread to 32-bit lanes, the luminance formed in doubles exactly as
 // the tables would (each product rounded, summed red, green, blue left to
-// right; this unit has no fused multiply-add), the bins stored and counted.
+// right; this unit has no fused multiply-add), the bins counted while the
+// next eight are binned.
 #include "kernels/histogram_bodies.h"
 
 #include <cstring>
@@ -18,20 +19,29 @@ namespace {
 template <typename T, int N>
 inline void Spread(const T* p, __m256i& s0, __m256i& s1, __m256i& s2) {
   if constexpr (sizeof(T) == 1) {
+    // Pixels 0..3 in the low half, 4..7 in the high half (three samples a
+    // pixel: bytes 0..11 of p and 4..15 of p + 8, so nothing past the eighth
+    // pixel is read); one shuffle a sample moves it to the low byte of each
+    // 32-bit lane and zeroes the rest.
     __m256i v;
+    constexpr char kLo = 0;
+    constexpr char kHi = N == 4 ? 0 : 4;
+    constexpr char kStep = N;
     if constexpr (N == 4) {
       v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     } else {
-      const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 4, 5, 6, -1, 7, 8,
-                                              9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
-      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
-      v = _mm256_shuffle_epi8(_mm256_setr_m128i(a, b), spread);
+      v = _mm256_setr_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)));
     }
-    const __m256i lo = _mm256_set1_epi32(0xFF);
-    s0 = _mm256_and_si256(v, lo);
-    s1 = _mm256_and_si256(_mm256_srli_epi32(v, 8), lo);
-    s2 = _mm256_and_si256(_mm256_srli_epi32(v, 16), lo);
+    constexpr char z = -1;
+    const __m256i m0 =
+        _mm256_setr_epi8(kLo, z, z, z, kLo + kStep, z, z, z, kLo + 2 * kStep, z, z, z, kLo + 3 * kStep, z, z, z, kHi, z,
+                         z, z, kHi + kStep, z, z, z, kHi + 2 * kStep, z, z, z, kHi + 3 * kStep, z, z, z);
+    const __m256i m1 = _mm256_add_epi32(m0, _mm256_set1_epi32(1));
+    const __m256i m2 = _mm256_add_epi32(m0, _mm256_set1_epi32(2));
+    s0 = _mm256_shuffle_epi8(v, m0);
+    s1 = _mm256_shuffle_epi8(v, m1);
+    s2 = _mm256_shuffle_epi8(v, m2);
   } else {
     // Pixels 0..7 in eight lanes, in order: samples widened to 32 bits.
     const __m256i lo = _mm256_set1_epi32(0xFFFF);
@@ -72,24 +82,33 @@ inline __m128i Luminance(__m128i r, __m128i g, __m128i b, __m256d wr, __m256d wg
   return _mm256_cvttpd_epi32(l);
 }
 
-// Bins of a run of pixels, eight a group: 8 luminance, 8 red, 8 green, 8 blue
-// bytes. Counted once the whole run is binned, so no count waits on the
-// store of its bin; pixel k of a group goes to sub-histogram k % 4.
-constexpr int kGroups = 64;
-
-inline void Count(uint32_t (*sub)[4][256], const uint8_t (*bins)[32], int groups) {
-  for (int g = 0; g < groups; ++g) {
-    // Each plane's eight bins in one register: shifts instead of a load per
-    // bin keep the load ports for the counts.
-    uint64_t v[4];
-    std::memcpy(v, bins[g], sizeof v);
+// Counting: pixel k of a group of eight goes to sub-histogram k % 4, so a run
+// of equal values spreads over four counters instead of each increment
+// waiting on the store of the one before. A group's bins stay in registers,
+// one 64-bit word a plane, and are counted while the next group is binned;
+// sent through memory, their loads waited on the counters' stores.
+inline void Count(uint32_t (*sub)[4][256], const uint64_t (&bins)[4]) {
 #pragma GCC unroll 4
-    for (int c = 0; c < 4; ++c) {
-      uint64_t w = v[c];
-#pragma GCC unroll 8
-      for (int k = 0; k < 8; ++k, w >>= 8) ++sub[k & 3][c][w & 0xFF];
+  for (int c = 0; c < 4; ++c) {
+#pragma GCC unroll 2
+    for (int h = 0; h < 2; ++h) {
+      // Four bins a word: byte moves and two shifts.
+      const auto v = static_cast<uint32_t>(bins[c] >> (32 * h));
+      ++sub[0][c][v & 0xFF];
+      ++sub[1][c][(v >> 8) & 0xFF];
+      ++sub[2][c][(v >> 16) & 0xFF];
+      ++sub[3][c][v >> 24];
     }
   }
+}
+
+inline void Extract(__m256i v, uint64_t (&bins)[4]) {
+  const __m128i lo = _mm256_castsi256_si128(v);
+  const __m128i hi = _mm256_extracti128_si256(v, 1);
+  bins[0] = static_cast<uint64_t>(_mm_cvtsi128_si64(lo));
+  bins[1] = static_cast<uint64_t>(_mm_extract_epi64(lo, 1));
+  bins[2] = static_cast<uint64_t>(_mm_cvtsi128_si64(hi));
+  bins[3] = static_cast<uint64_t>(_mm_extract_epi64(hi, 1));
 }
 
 // 8-bit samples: the luminance first in 32-bit fixed point, L = sum of v *
@@ -116,7 +135,8 @@ struct FixedWeights {
   }
 };
 
-template <typename T, int N, int RI, bool Fixed>
+// Clamp: samples can exceed the depth, so the luminance reads min(v, max).
+template <typename T, int N, int RI, bool Fixed, bool Clamp>
 void Rows(const ColourBinJob& j) {
   const FixedWeights fw(j.w);
   const __m256i fr = _mm256_set1_epi32(fw.w[0]);
@@ -132,21 +152,21 @@ void Rows(const ColourBinJob& j) {
   const __m128i shift = _mm_cvtsi32_si128(j.shift);
   uint32_t(*const sub)[4][256] = j.sub;
   const __m256i planes = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-  alignas(32) uint8_t bins[kGroups][32];
-  int groups = 0;
+  uint64_t bins[4] = {};  // the group before, counted after the next one is binned
   for (int y = 0; y < j.height; ++y) {
     const T* p = reinterpret_cast<const T*>(static_cast<const uint8_t*>(j.image) + j.pitch * static_cast<size_t>(y));
     int x = 0;
-    for (; x + 8 <= j.width; x += 8, p += 8 * N) {
+    int groups = 0;
+    for (; x + 8 <= j.width; x += 8, p += 8 * N, ++groups) {
       __m256i s0;
       __m256i s1;
       __m256i s2;
       Spread<T, N>(p, s0, s1, s2);
       const __m256i r = RI == 0 ? s0 : s2;
       const __m256i b = RI == 0 ? s2 : s0;
-      const __m256i cr = _mm256_min_epu32(r, vmax);
-      const __m256i cg = _mm256_min_epu32(s1, vmax);
-      const __m256i cb = _mm256_min_epu32(b, vmax);
+      const __m256i cr = Clamp ? _mm256_min_epu32(r, vmax) : r;
+      const __m256i cg = Clamp ? _mm256_min_epu32(s1, vmax) : s1;
+      const __m256i cb = Clamp ? _mm256_min_epu32(b, vmax) : b;
       __m256i lum = _mm256_setzero_si256();
       bool sure = false;
       if constexpr (Fixed) {
@@ -174,14 +194,11 @@ void Rows(const ColourBinJob& j) {
       // eight of each plane side by side.
       const __m256i b8 =
           _mm256_packus_epi16(_mm256_packus_epi32(bin(lum), bin(r)), _mm256_packus_epi32(bin(s1), bin(b)));
-      _mm256_store_si256(reinterpret_cast<__m256i*>(bins[groups]), _mm256_permutevar8x32_epi32(b8, planes));
-      if (++groups == kGroups) {
-        Count(sub, bins, groups);
-        groups = 0;
-      }
+      const __m256i binned = _mm256_permutevar8x32_epi32(b8, planes);
+      if (groups > 0) Count(sub, bins);
+      Extract(binned, bins);
     }
-    Count(sub, bins, groups);
-    groups = 0;
+    if (groups > 0) Count(sub, bins);
     for (; x < j.width; ++x, p += N) {
       const unsigned r = p[RI];
       const unsigned g = p[1];
@@ -197,16 +214,22 @@ void Rows(const ColourBinJob& j) {
   }
 }
 
-template <typename T, bool Fixed>
+template <typename T, bool Fixed, bool Clamp>
 void BodyOf(const ColourBinJob& j) {
-  if (j.spp == 4) return j.ri == 0 ? Rows<T, 4, 0, Fixed>(j) : Rows<T, 4, 2, Fixed>(j);
-  return j.ri == 0 ? Rows<T, 3, 0, Fixed>(j) : Rows<T, 3, 2, Fixed>(j);
+  if (j.spp == 4) return j.ri == 0 ? Rows<T, 4, 0, Fixed, Clamp>(j) : Rows<T, 4, 2, Fixed, Clamp>(j);
+  return j.ri == 0 ? Rows<T, 3, 0, Fixed, Clamp>(j) : Rows<T, 3, 2, Fixed, Clamp>(j);
+}
+
+template <typename T, bool Fixed>
+void ClampOf(const ColourBinJob& j) {
+  if (j.max < (sizeof(T) == 1 ? 255u : 65535u)) return BodyOf<T, Fixed, true>(j);
+  return BodyOf<T, Fixed, false>(j);
 }
 
 template <typename T>
 void Body(const ColourBinJob& j) {
-  if (sizeof(T) == 1 && FixedWeights(j.w).usable) return BodyOf<T, true>(j);
-  return BodyOf<T, false>(j);
+  if (sizeof(T) == 1 && FixedWeights(j.w).usable) return ClampOf<T, true>(j);
+  return ClampOf<T, false>(j);
 }
 
 }  // namespace

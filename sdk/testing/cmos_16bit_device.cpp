@@ -1,6 +1,6 @@
 // The device side of the USB2 CMOS cameras whose sensor has 16-bit register
 // numbers: 0x11FC with byte values (below), and 0x6801/0x7808, 0x6901, 0x6010
-// and 0x6014 with word values: the chip id in register
+// (and its sensor in 0x1188) and 0x6014 with word values: the chip id in register
 // 0 (high byte 0x2C, 0x2E on 0x6014), the window in 0x0344 to 0x034A with
 // the output size in 0x034C/0x034E, the PLL of 0x0300 to 0x0306 over a 24 MHz
 // input (48 MHz on the board variant request 46 reports), line and frame
@@ -29,7 +29,7 @@ struct Sensor16 {
 const Sensor16 kSensors[] = {
     {0x6801, 3264, 2448, 232, 158, 0x2C01, false}, {0x7808, 3264, 2448, 232, 158, 0x2C01, false},
     {0x6901, 3488, 2616, 120, 74, 0x2C02, false},  {0x6010, 3584, 2748, 72, 8, 0x2C03, false},
-    {0x6014, 4096, 3288, 288, 32, 0x2E01, true},
+    {0x1188, 3584, 2748, 72, 8, 0x2C03, false},    {0x6014, 4096, 3288, 288, 32, 0x2E01, true},
 };
 
 // Every register the hosts of these cameras write.

@@ -18,7 +18,7 @@ const std::vector<EmulatedProduct> kProducts = {
     {0x1142, "Mdl24", "Jv22", "cmos", true},
     {0x1143, "Mdl24(USB2.0)", "Jv22", "cmos", false},
     {0x1237, "Mdl19", "Jv23V2", "2630", false},
-    {0x1188, "Mdl19", "Jv23", "2630", false},
+    {0x1188, "Mdl19", "Jv23", "cmos", false},
     {0x1235, "Mdl08", "Jv24V2", "2630", false},
     {0x1186, "Mdl08", "Jv24", "cmos", false},
     {0x1122, "Mdl25", "Jv07", "sony", true},

@@ -29,6 +29,10 @@ HVLibLoader* realLoader() {
   return loader;
 }
 
+// The bound of a wait for an event: long, since a wait that runs out fails the test and a loaded machine may
+// give the emulated camera a frame a second or less; a passing run never waits it out.
+constexpr int kEventWait = 60000;
+
 double meanOf(const HvCamera& cam) {
   const int w = cam.frameWidth(), h = cam.frameHeight(), s = HvCamera::stride24(w);
   double sum = 0;
@@ -59,7 +63,7 @@ class CameraE2E : public ::testing::Test {
     if (cam) cam->closeDevice();
   }
   // Waits for n more frames on the UI thread.
-  bool frames(int n, int ms = 8000) {
+  bool frames(int n, int ms = kEventWait) {
     QSignalSpy spy(cam.get(), &HvCamera::frameDelivered);
     return spinUntil([&] { return spy.count() >= n; }, ms);
   }
@@ -94,7 +98,9 @@ TEST_F(CameraE2E, LiveFramesAtTheCameraRateNoneLostAtTheCamera) {
   if (g_lib->cam.get_Option(cam->cameraHandle(), PYLVEX_OPTION_DROPPED_FRAMES, &dropped) == S_OK) {
     EXPECT_EQ(dropped, 0);
   }
-  EXPECT_GT(rate, 3.0);
+  // The rate the UI got is the rate the library measured in the same run (no fixed figure: a loaded machine
+  // slows the emulated camera itself).
+  ASSERT_GT(rate, 0.0);
   const double cameraRate = double(cam->cameraFrameRate());
   EXPECT_NEAR(rate, cameraRate, cameraRate * 0.35 + 1);
   auto* view = static_cast<HvVideoView*>(host.view.get());
@@ -124,7 +130,7 @@ TEST_F(CameraE2E, SnapshotAtAStillResolution) {
   ASSERT_TRUE(frames(2));
   QSignalSpy shots(cam.get(), &HvCamera::imageCaptured);
   cam->onCaptureImageClicked(true);
-  ASSERT_TRUE(spinUntil([&] { return shots.count() == 1; }, 8000));
+  ASSERT_TRUE(spinUntil([&] { return shots.count() == 1; }, kEventWait));
   EXPECT_EQ(shots.at(0).at(0).value<QImage>().size(), res[1]);
 }
 
@@ -143,7 +149,7 @@ TEST_F(CameraE2E, SoftwareTriggerGivesExactlyN) {
       if (e.at(0).value<eEvent>() == evTriggerDone) return true;
     return false;
   };
-  ASSERT_TRUE(spinUntil(done, 10000)) << burst.count() << " images";
+  ASSERT_TRUE(spinUntil(done, kEventWait)) << burst.count() << " images";
   spinUntil([] { return false; }, 500);
   EXPECT_EQ(burst.count(), 4);
 }
@@ -155,7 +161,7 @@ TEST_F(CameraE2E, FiveSecondRecordingsCountAndStampEveryFrame) {
     host.nextName = QString("rec.") + ext;
     QSignalSpy written(cam.get(), &HvCamera::frameDelivered);
     cam->onRecordVideoClicked(true);
-    ASSERT_TRUE(spinUntil([&] { return written.count() > 0; }));
+    ASSERT_TRUE(spinUntil([&] { return written.count() > 0; }, kEventWait));
     const QImage shownAtStart =
         HvCamera::createImage(cam->frameData(), cam->frameWidth(), cam->frameHeight(), QImage::Format_RGB888);
     ASSERT_TRUE(cam->isRecording());
@@ -198,7 +204,7 @@ TEST_F(CameraE2E, QuickSavesReadBackEqual) {
     host.nextName = QString("q.") + ext;
     QSignalSpy shown(cam.get(), &HvCamera::frameDelivered);
     cam->enableQuickSave(true);
-    ASSERT_TRUE(spinUntil([&] { return shown.count() > 0; }));
+    ASSERT_TRUE(spinUntil([&] { return shown.count() > 0; }, kEventWait));
     // The frame buffer now holds the saved frame until the next one: compare at once.
     const QImage shownImage =
         HvCamera::createImage(cam->frameData(), cam->frameWidth(), cam->frameHeight(), QImage::Format_RGB888);
@@ -253,7 +259,7 @@ TEST(CameraE2EWindow, StreamsRecordsQuickSavesAndRunsATimeLapse) {
   HvCamera* cam = w.cameraSession->camera();
   ASSERT_NE(cam, nullptr);
   QSignalSpy shown(cam, &HvCamera::frameDelivered);
-  ASSERT_TRUE(spinUntil([&] { return shown.count() >= 10; }, 8000));
+  ASSERT_TRUE(spinUntil([&] { return shown.count() >= 10; }, kEventWait));
   QSignalSpy stopped(cam, &HvCamera::stopedRecVideo);
   w.cameraSession->toggleRecording();
   ASSERT_TRUE(cam->isRecording());
@@ -264,7 +270,7 @@ TEST(CameraE2EWindow, StreamsRecordsQuickSavesAndRunsATimeLapse) {
   EXPECT_GT(QFile(video).size(), 0) << qPrintable(video);
   QSignalSpy saved(cam, &HvCamera::quickSaved);
   w.quickSaveAction->trigger();
-  ASSERT_TRUE(spinUntil([&] { return saved.count() == 1; }, 4000));
+  ASSERT_TRUE(spinUntil([&] { return saved.count() == 1; }, kEventWait));
   EXPECT_TRUE(saved.at(0).at(1).toBool());
   EXPECT_FALSE(QImage(saved.at(0).at(0).toString()).isNull()) << qPrintable(saved.at(0).at(0).toString());
   // Every frame, three images, saved by the dialog's rules into a folder of the test's own.
@@ -279,7 +285,7 @@ TEST(CameraE2EWindow, StreamsRecordsQuickSavesAndRunsATimeLapse) {
   };
   QSignalSpy lapse(cam, &HvCamera::imageAutoCaptured);
   w.timeLapseAction->trigger();
-  ASSERT_TRUE(spinUntil([&] { return lapse.count() >= 4; }, 8000));
+  ASSERT_TRUE(spinUntil([&] { return lapse.count() >= 4; }, kEventWait));
   EXPECT_TRUE(lapse.at(3).at(0).value<QImage>().isNull());
   EXPECT_EQ(QDir(lapseDir.path()).entryList(QDir::Files).size(), 3);
   // The end of the series put the start icon back: the next click starts a new one.
@@ -312,11 +318,13 @@ TEST_F(CameraE2E, DarkFieldCorrectionRemovesTheHotPixels) {
   ASSERT_GT(before, 0);
   QSignalSpy progress(cam.get(), &HvCamera::dfcCaptureCallback);
   ASSERT_FALSE(cam->initDfc(4));
-  ASSERT_TRUE(spinUntil([&] {
-    for (const auto& p : progress)
-      if (p.at(0).toInt() == 0 && p.at(1).toInt() == 0) return true;
-    return false;
-  }));
+  ASSERT_TRUE(spinUntil(
+      [&] {
+        for (const auto& p : progress)
+          if (p.at(0).toInt() == 0 && p.at(1).toInt() == 0) return true;
+        return false;
+      },
+      kEventWait));
   ASSERT_TRUE(cam->dfcObject()->isDfcReady());
   cam->dfcObject()->enableDfc(true);
   ASSERT_TRUE(frames(3));

@@ -39,8 +39,9 @@ class TestCameraHost : public CameraHost {
   IOParam io;
 };
 
-// Runs the event loop until done() or the time is up; true when done.
-inline bool spinUntil(const std::function<bool()>& done, int ms = 3000) {
+// Runs the event loop until done() or the time is up; true when done. The default bound only ends a failing
+// wait: under ThreadSanitizer on a loaded machine a few seconds are not enough.
+inline bool spinUntil(const std::function<bool()>& done, int ms = 60000) {
   QElapsedTimer t;
   t.start();
   while (!done()) {

@@ -82,7 +82,7 @@ class NCameraNet : public ::testing::Test {
   }
   bool frames(int n) {
     QSignalSpy spy(cam.get(), &HvCamera::frameDelivered);
-    return spinUntil([&] { return spy.count() >= n; }, 8000);
+    return spinUntil([&] { return spy.count() >= n; });
   }
 
   QProcess server;
@@ -116,7 +116,7 @@ TEST_F(NCameraNet, StreamsControlsReopensAndRecords) {
   cam->onCurPreviewResIndexChanged(1);
   EXPECT_TRUE(cam->isReopening());
   EXPECT_FALSE(cam->isOpen());
-  ASSERT_TRUE(spinUntil([&] { return reopened.count() == 1; }, 5000));
+  ASSERT_TRUE(spinUntil([&] { return reopened.count() == 1; }));
   ASSERT_TRUE(reopened.at(0).at(0).toBool());
   ASSERT_TRUE(frames(3));
   EXPECT_EQ(cam->frameWidth(), 160);

@@ -345,7 +345,7 @@ TEST_F(UCameraTest, TimerDrivenBurstWithoutLibraryCountEndsAfterN) {
       if (e.at(0).value<eEvent>() == evTriggerDone) return true;
     return false;
   };
-  ASSERT_TRUE(spinUntil(done, 4000));
+  ASSERT_TRUE(spinUntil(done));
   EXPECT_EQ(burst.count(), 2);
   EXPECT_GE(t.elapsed(), 450);
   const int triggers = int(callLog().filter("Trigger(1)").size());

@@ -40,7 +40,7 @@ struct FrameLog {
   }
   bool WaitFor(size_t n) {
     std::unique_lock<std::mutex> l(lock);
-    return changed.wait_for(l, std::chrono::seconds(60), [&] { return infos.size() >= n; });
+    return changed.wait_for(l, std::chrono::seconds(120), [&] { return infos.size() >= n; });
   }
   std::vector<PylvexFrameInfoV2> Snapshot() {
     std::lock_guard<std::mutex> l(lock);
@@ -108,7 +108,7 @@ TEST_F(Camera2630, EveryProductStreamsEveryResolution) {
 
 // The direct twins stream from the plain CMOS sensor's device side.
 TEST(CameraTwin, EveryResolutionStreams) {
-  for (const uint16_t id : {uint16_t{0x1186}, uint16_t{0x1187}}) {
+  for (const uint16_t id : {uint16_t{0x1188}, uint16_t{0x1186}, uint16_t{0x1187}}) {
     SCOPED_TRACE(id);
     EmulatedBus bus;
     usb::SetBackend(&bus);

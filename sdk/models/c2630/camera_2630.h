@@ -3,6 +3,7 @@
 // helper's gain re-application.
 #pragma once
 
+#include "models/c2630/jv23.h"
 #include "models/c2630/jv24.h"
 #include "models/c2630/jv25.h"
 #include "models/c2630/models_2630.h"

@@ -128,14 +128,16 @@ HRESULT CJv23V2::SetExpoTime(uint32_t microseconds) {
   return bWriteSensor(0x3012, static_cast<uint16_t>(std::min<uint64_t>(n, 0xFFFF)));
 }
 
-HRESULT CJv23V2::SetExpoAGain(uint16_t g) {
-  bWriteSensor(0x0104, 0x0100);
-  bWriteSensor(0x3056, Jv23GainCode(g));
-  bWriteSensor(0x3058, Jv23GainCode(Scaled(1.15, g)));
-  bWriteSensor(0x305A, Jv23GainCode(Scaled(1.58, g)));
-  bWriteSensor(0x305C, Jv23GainCode(g));
-  return bWriteSensor(0x0104, 0);
+HRESULT WriteJv23Gains(CCmos& dev, uint16_t g) {
+  dev.bWriteSensor(0x0104, 0x0100);
+  dev.bWriteSensor(0x3056, Jv23GainCode(g));
+  dev.bWriteSensor(0x3058, Jv23GainCode(Scaled(1.15, g)));
+  dev.bWriteSensor(0x305A, Jv23GainCode(Scaled(1.58, g)));
+  dev.bWriteSensor(0x305C, Jv23GainCode(g));
+  return dev.bWriteSensor(0x0104, 0);
 }
+
+HRESULT CJv23V2::SetExpoAGain(uint16_t g) { return WriteJv23Gains(*this, g); }
 
 RoiRect CJv23V2::AlignRoi(const RoiRect& r) {
   const uint8_t i = Resolution();

@@ -137,6 +137,10 @@ inline constexpr Steps2630 kJv25V2Steps{{0x00, 0xFF00, 0x1800}, true, true, 0, 0
 
 }  // namespace m2630
 
+// The four channel gains of the 10-megapixel sensor (Jv23V2 and Jv23), with
+// the grouped-parameter hold around them.
+HRESULT WriteJv23Gains(CCmos& dev, uint16_t percent);
+
 // Rounds a window to the model's grid and widens one below the minimum width
 // (192 or 80) and the minimum height 32 toward the side with more room.
 RoiRect AlignWindow2630(const RoiRect& r, int32_t resWidth, int32_t resHeight, int32_t minWidth);

@@ -42,7 +42,7 @@ struct Frames {
   }
   bool WaitFor(int n) {
     std::unique_lock<std::mutex> l(lock);
-    return changed.wait_for(l, std::chrono::seconds(20), [&] { return count >= n; });
+    return changed.wait_for(l, std::chrono::seconds(120), [&] { return count >= n; });
   }
 };
 

@@ -64,7 +64,7 @@ struct ImageEvents {
   }
   bool WaitFor(unsigned n) {
     std::unique_lock<std::mutex> l(lock);
-    return changed.wait_for(l, std::chrono::seconds(20), [&] { return images >= n; });
+    return changed.wait_for(l, std::chrono::seconds(120), [&] { return images >= n; });
   }
 };
 

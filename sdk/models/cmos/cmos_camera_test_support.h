@@ -43,7 +43,7 @@ struct Images {
   // A generous wait: a loaded machine under a sanitizer is slow, and an expired wait fails.
   bool WaitFor(unsigned n) {
     std::unique_lock<std::mutex> l(lock);
-    return changed.wait_for(l, std::chrono::seconds(30), [&] { return count >= n; });
+    return changed.wait_for(l, std::chrono::seconds(120), [&] { return count >= n; });
   }
 };
 

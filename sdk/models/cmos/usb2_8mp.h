@@ -119,12 +119,12 @@ class C8mpSensor : public CCmos {
 
   uint16_t LineLengthMember() const { return line_; }
 
- private:
+ protected:
   uint8_t Resolution() const;
   bool Skip() const { return !Helper() || Helper()->SamplingMode() != 0; }
 
   const mp8::Model& m_;
-  std::atomic<uint16_t> line_;
+  std::atomic<uint16_t> line_;  // the value last written to the line-length register
 };
 
 class CJv31 : public C8mpSensor {

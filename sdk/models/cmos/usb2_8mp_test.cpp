@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include "models/cmos/cmos_test_support.h"
+#include "models/cmos/usb2_8mp_test_support.h"
 
 namespace brivo {
 namespace {
 
 using testing::Cat;
+using testing::Mp8ClockSetUp;
+using testing::Mp8Window;
 using testing::P;
 using testing::Seq;
 using testing::W;
@@ -27,14 +29,6 @@ class Mp8Rig : public testing::CmosRig<Dev> {
     testing::CmosRig<Dev>::SetUp();
     this->cam->Sensor().Set(0, 0x2C01);
   }
-  // The window, read-out, size, frame and line writes of one window step.
-  static Seq Window(unsigned c0, unsigned c1, unsigned r0, unsigned r1, unsigned mode, unsigned timing, unsigned w,
-                    unsigned h, unsigned frame, unsigned line) {
-    return {W(0x0104, 0x100), W(0x0344, c0),     W(0x0348, c1),   W(0x0346, r0), W(0x034A, r1),
-            W(0x3040, mode),  W(0x3016, timing), W(0x0400, 0),    W(0x0404, 16), W(0x034C, w),
-            W(0x034E, h),     W(0x300A, frame),  W(0x300C, line), W(0x0104, 0)};
-  }
-
   // The still switch writes the whole field of the index at the slowest line.
   void CheckStills(const StillRow (&rows)[3]) {
     for (uint8_t index = 0; index < 3; ++index) {
@@ -70,12 +64,6 @@ class Jv33 : public Mp8Rig<CJv33> {
   Jv33() : Mp8Rig(0x6010, "Jv33") {}
 };
 
-Seq ClockSetUp(unsigned multiplier) {
-  return {W(0x0100, 0),     W(0x0104, 0x100), W(0x0300, 4),          W(0x0302, 1),     W(0x0308, 8),
-          W(0x030A, 1),     W(0x0304, 4),     W(0x0306, multiplier), W(0x0104, 0),     P(20),
-          W(0x31AE, 0x301), W(0x3064, 0x805), W(0x3170, 0x71),       W(0x301A, 0x10DE)};
-}
-
 TEST_F(Jv31, StartAtFullResolutionPollsTheChipAndWritesWindowAndExposure) {
   Open();
   helper.speed = 5;
@@ -84,8 +72,8 @@ TEST_F(Jv31, StartAtFullResolutionPollsTheChipAndWritesWindowAndExposure) {
   cam->Sensor().ScriptReads(0, {0x1100, 0x0000});  // not up yet twice
   ASSERT_EQ(dev->OpenCamera(0), S_OK);
   EXPECT_EQ(Since(), Cat({{"req 10 in 0/0", P(30), "req 10 in 0/0", P(30), "req 10 in 0/0", W(0x0103, 0x100), P(100)},
-                          ClockSetUp(32),
-                          Window(232, 3495, 158, 2605, 0x41, 0x121, 3264, 2448, 2591, 6968),
+                          Mp8ClockSetUp(32),
+                          Mp8Window(232, 3495, 158, 2605, 0x41, 0x121, 3264, 2448, 2591, 6968),
                           {W(0x3012, 44)}}));
   EXPECT_EQ(dev->LineLengthMember(), 6968);
   Mark();
@@ -110,10 +98,10 @@ TEST_F(Jv31, IndexTwoRunsTheFastClock) {
   helper.exposure = 6400;
   ASSERT_EQ(dev->OpenCamera(2), S_OK);
   const Seq all = Since();
-  EXPECT_EQ(Seq(all.begin() + 3, all.begin() + 17), ClockSetUp(40));
+  EXPECT_EQ(Seq(all.begin() + 3, all.begin() + 17), Mp8ClockSetUp(40));
   // 800 x 600 skipped: line max(1600 + 450, 1134, 400 + 1648) = 2050; (60 x 6400 + 1025) / 2050 = 187.
   EXPECT_EQ(Seq(all.end() - 15, all.end()),
-            Cat({Window(96, 3289, 54, 2447, 0x1C7, 0x121, 800, 600, 816, 2050), {W(0x3012, 187)}}));
+            Cat({Mp8Window(96, 3289, 54, 2447, 0x1C7, 0x121, 800, 600, 816, 2050), {W(0x3012, 187)}}));
 }
 
 TEST_F(Jv31, LineLengthFloorsAndTheBinModeExposure) {

@@ -166,7 +166,7 @@ TEST_F(SonyCameraObject, PullDeliveryCarriesTheTrailerToo) {
   ASSERT_EQ(handle->Start(nullptr, nullptr, nullptr, nullptr, nullptr, &Events::On, &events, 0), S_OK);
   {
     std::unique_lock<std::mutex> l(events.lock);
-    ASSERT_TRUE(events.changed.wait_for(l, std::chrono::seconds(20), [&] { return events.images >= 1; }));
+    ASSERT_TRUE(events.changed.wait_for(l, std::chrono::seconds(120), [&] { return events.images >= 1; }));
   }
   std::vector<uint8_t> image(1920 * 1080 * 3);
   PylvexFrameInfoV2 info{};
@@ -185,7 +185,17 @@ TEST_F(SonyCameraObject, SequenceGapsAreCountedAndShortFramesDropped) {
   ASSERT_EQ(StartPush(&frames), S_OK);
   ASSERT_TRUE(frames.WaitFor(2));
   device->SkipSequence(5);  // the camera lost frames of its own
-  ASSERT_TRUE(frames.WaitFor(frames.Snapshot().size() + 2));
+  // Frames in flight still carry the old numbers: wait until one after the skip is delivered.
+  const auto skipped = [&] {
+    const auto got = frames.Snapshot();
+    for (size_t i = 1; i < got.size(); ++i)
+      if (got[i].seq != got[i - 1].seq + 1) return i + 1 < got.size();
+    return false;
+  };
+  const auto skipDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!skipped() && std::chrono::steady_clock::now() < skipDeadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(skipped());
   // A trailer cut short: the frame is shorter than image plus trailer.
   // Wait for short frames sent, not for a time: a loaded machine may make none in a fixed sleep.
   device->ShortenTrailer(8);
@@ -195,7 +205,15 @@ TEST_F(SonyCameraObject, SequenceGapsAreCountedAndShortFramesDropped) {
   device->ShortenTrailer(0);
   const std::vector<uint32_t> shortened = device->ShortSequences();
   ASSERT_GE(shortened.size(), 3u);
-  ASSERT_TRUE(frames.WaitFor(frames.Snapshot().size() + 2));
+  // Whole frames sent before the short ones may still be on their way: wait for one sent after them.
+  const auto afterShort = [&] {
+    const auto got = frames.Snapshot();
+    return !got.empty() && got.back().seq > shortened.back();
+  };
+  const auto restoreDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!afterShort() && std::chrono::steady_clock::now() < restoreDeadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(afterShort());
   EXPECT_EQ(handle->Stop(), S_OK);
   const auto infos = frames.Snapshot();
   uint32_t jumps = 0;
@@ -206,7 +224,13 @@ TEST_F(SonyCameraObject, SequenceGapsAreCountedAndShortFramesDropped) {
     EXPECT_GT(infos[i].seq, infos[i - 1].seq);
     if (infos[i].seq != infos[i - 1].seq + 1) ++jumps;
   }
-  EXPECT_GE(jumps, 2u) << "the skip and the dropped short frames";
+  EXPECT_GE(jumps, 2u) << "the skip and the dropped short frames" << [&] {
+    std::string t;
+    for (const auto& f : infos) t += " " + std::to_string(f.seq);
+    t += " short:";
+    for (uint32_t q : shortened) t += " " + std::to_string(q);
+    return t;
+  }();
   EXPECT_GE(Impl()->frameRate.sequenceGaps, 6u);
 }
 

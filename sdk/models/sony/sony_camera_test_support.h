@@ -31,7 +31,7 @@ struct FrameLog {
     f->infos.push_back(*info);
     f->changed.notify_all();
   }
-  bool WaitFor(size_t n, int seconds = 20) {
+  bool WaitFor(size_t n, int seconds = 120) {
     std::unique_lock<std::mutex> l(lock);
     return changed.wait_for(l, std::chrono::seconds(seconds), [&] { return infos.size() >= n; });
   }

@@ -34,7 +34,7 @@ struct Frames {
   }
   bool WaitFor(size_t n) {
     std::unique_lock<std::mutex> l(lock);
-    return changed.wait_for(l, std::chrono::seconds(30), [&] { return infos.size() >= n; });
+    return changed.wait_for(l, std::chrono::seconds(120), [&] { return infos.size() >= n; });
   }
 };
 

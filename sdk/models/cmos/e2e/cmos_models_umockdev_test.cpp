@@ -34,7 +34,7 @@ struct Events {
   }
   bool WaitFor(unsigned n) {
     std::unique_lock<std::mutex> l(lock);
-    return changed.wait_for(l, std::chrono::seconds(30), [&] { return images >= n; });
+    return changed.wait_for(l, std::chrono::seconds(120), [&] { return images >= n; });
   }
 };
 
@@ -91,9 +91,9 @@ TEST_P(CmosThroughUsbfs, EveryResolutionPullsAtItsSize) {
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, CmosThroughUsbfs,
                          ::testing::Values(0x6035, 0x6130, 0x6201, 0x6801, 0x7808, 0x6901, 0x6010, 0x6014, 0x11FC,
-                                           0x3510, 0x3511, 0x4510, 0x4511, 0x1186, 0x1187, 0x1142, 0x1143, 0x3310,
-                                           0x4310, 0x3850, 0x4850, 0x3010, 0x4010, 0x3014, 0x3B14, 0x4014, 0x4B14,
-                                           0x3018, 0x4018),
+                                           0x3510, 0x3511, 0x4510, 0x4511, 0x1186, 0x1187, 0x3310, 0x4310, 0x3850,
+                                           0x4850, 0x3010, 0x4010, 0x3014, 0x3B14, 0x4014, 0x4B14, 0x3018, 0x4018,
+                                           0x1142, 0x1143, 0x1188),
                          [](const ::testing::TestParamInfo<uint16_t>& i) {
                            char b[8];
                            std::snprintf(b, sizeof b, "0x%04X", i.param);

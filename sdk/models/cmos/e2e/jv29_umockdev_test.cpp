@@ -117,7 +117,7 @@ TEST_F(Jv29ThroughUsbfs, EnumeratesOpensAndPullsEveryResolution) {
     Events events;
     const uint32_t first = cam->FrameCounter();
     ASSERT_EQ(Pylvex_StartPullModeWithCallback(h, &Events::OnEvent, &events), S_OK);
-    ASSERT_TRUE(events.WaitFor(3, std::chrono::seconds(30))) << "frames arrive";
+    ASSERT_TRUE(events.WaitFor(3, std::chrono::seconds(120))) << "frames arrive";
     EXPECT_EQ(sensor->Width(), w);
     EXPECT_EQ(sensor->Height(), ht);
     std::vector<uint8_t> rgb(static_cast<size_t>(w) * ht * 3);

@@ -31,9 +31,10 @@ struct Frames {
     f->infos.push_back(*info);
     f->changed.notify_all();
   }
+  // The bound only ends a failing run: full-size frames through emulated usbfs on a loaded machine are slow.
   bool WaitFor(size_t n) {
     std::unique_lock<std::mutex> l(lock);
-    return changed.wait_for(l, std::chrono::seconds(30), [&] { return infos.size() >= n; });
+    return changed.wait_for(l, std::chrono::seconds(120), [&] { return infos.size() >= n; });
   }
 };
 
