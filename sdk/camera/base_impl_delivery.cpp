@@ -359,9 +359,11 @@ bool TakeOutput(BaseImpl& c, bool still, Output* out) {
     {
       std::lock_guard<std::mutex> lock(c.queueMutex);
       if (c.freeQueue.empty() && c.realTimeMode.load() != 0 && !InTriggerMode(c) && !c.readyQueue.empty()) {
-        // The new frame replaces the newest image the application has not pulled.
-        c.freeQueue.push_back(c.readyQueue.back());
-        c.readyQueue.pop_back();
+        // The new frame takes the buffer of the oldest image the application has
+        // not pulled: taking the newest's left a pull in the meantime with only
+        // older images, one of them possibly dozens of frames old.
+        c.freeQueue.push_back(c.readyQueue.front());
+        c.readyQueue.pop_front();
         c.droppedFrames.fetch_add(1);
       }
       if (!c.freeQueue.empty()) {
