@@ -197,12 +197,27 @@ typedef struct PylvexModelV1 {
 } PylvexModelV1;
 
 #if defined(_WIN32)
+/* Windows: the model record a device record points at, with a wide (UTF-16)
+ * name; the other fields as in PylvexModel. */
+typedef struct PylvexModelW {
+  const wchar_t* name;
+  uint64_t flag;
+  uint32_t maxspeed;
+  uint32_t preview;
+  uint32_t still;
+  uint32_t maxfanspeed;
+  uint32_t ioctrol;
+  float xpixsz;
+  float ypixsz;
+  PylvexResolution res[16];
+} PylvexModelW;
+
 /* Windows: wide (UTF-16) display name and id; 260 bytes on 32-bit Windows,
  * 264 on 64-bit (the pointer's alignment). */
 typedef struct PylvexDeviceV2 {
   wchar_t displayname[64];
   wchar_t id[64];
-  const PylvexModel* model;
+  const PylvexModelW* model;
 } PylvexDeviceV2;
 
 typedef struct PylvexDeviceV1 {
@@ -549,7 +564,7 @@ PYLVEX_API HRESULT Pylvex_FfcExport(HPylvex h, const char* filepath);
 
 #if defined(_WIN32)
 /* Exports of the Windows build only. */
-typedef struct HWND__* PylvexWindow; /* the system's HWND */
+typedef struct HWND__* PylvexWindow;                                                     /* the system's HWND */
 PYLVEX_API HRESULT Pylvex_Start(HPylvex h, PylvexDataCallback pDataCallback, void* ctx); /* = StartPushMode */
 /* Pull mode with every event posted as PostMessageW(hWnd, nMsg, event, 0). */
 PYLVEX_API HRESULT Pylvex_StartPullModeWithWndMsg(HPylvex h, PylvexWindow hWnd, unsigned nMsg);

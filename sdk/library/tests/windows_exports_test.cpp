@@ -51,9 +51,9 @@ TEST(WindowsExports, ArgumentEdgeCases) {
 
 TEST(WindowsExports, NoCameraListsNothingAndOpensNothing) {
   PylvexDeviceV2 list[PYLVEX_MAX];
-  list[0].model = reinterpret_cast<const PylvexModel*>(1);
+  list[0].model = reinterpret_cast<const PylvexModelW*>(1);
   EXPECT_EQ(Pylvex_EnumV2(list), 0u);
-  EXPECT_EQ(list[0].model, reinterpret_cast<const PylvexModel*>(1));  // untouched
+  EXPECT_EQ(list[0].model, reinterpret_cast<const PylvexModelW*>(1));  // untouched
   EXPECT_EQ(Pylvex_EnumV2(nullptr), 0u);
   EXPECT_EQ(Pylvex_Open(nullptr), nullptr);
   EXPECT_EQ(Pylvex_Open(L"@"), nullptr);

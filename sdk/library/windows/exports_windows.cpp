@@ -3,6 +3,7 @@
 // re-plugging through device nodes) and the exports only Windows has.
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
@@ -12,6 +13,7 @@
 #include "brivo/pylvex.hpp"
 #include "camera/entry.h"
 #include "platform/windows/st4.h"
+#include "platform/windows/win_api.h"
 #include "platform/windows/win_devnode.h"
 #include "platform/windows/win_enum.h"
 #include "platform/windows/wnd_events.h"
@@ -22,6 +24,10 @@ static_assert(sizeof(PylvexDeviceV2) == sizeof(brivo::win::PylvexDeviceV2W) &&
                   offsetof(PylvexDeviceV2, model) == offsetof(brivo::win::PylvexDeviceV2W, model),
               "the back end's record is the exported one");
 static_assert(sizeof(wchar_t) == sizeof(char16_t));
+static_assert(sizeof(PylvexModelW) == sizeof(PylvexModel) &&
+                  offsetof(PylvexModelW, flag) == offsetof(PylvexModel, flag) &&
+                  offsetof(PylvexModelW, res) == offsetof(PylvexModel, res),
+              "the wide model record is the narrow one with a wide name");
 static_assert(PYLVEX_DUMPSTACK_CHARS == brivo::win::kDumpLineCapacity &&
               PYLVEX_DUMPSTACK_LINES == brivo::win::kDumpLineCount);
 
@@ -30,8 +36,46 @@ namespace {
 // The longest open string the open takes (id and parameters).
 constexpr size_t kMaxOpenText = 4095;
 
-brivo::win::PylvexDeviceV2W* Records(PylvexDeviceV2* arr) {
-  return reinterpret_cast<brivo::win::PylvexDeviceV2W*>(arr);
+// Per catalogue slot, the model record with its name widened: built at the
+// first enumeration that lists the model (slots are only ever added) and
+// never freed, since programs keep the pointers while the DLL is loaded.
+struct WideModel {
+  const PylvexModel* source = nullptr;
+  PylvexModelW record{};
+  wchar_t name[64] = {};
+};
+
+const PylvexModelW* WideModelOf(const PylvexModel* model) {
+  if (!model) return nullptr;
+  static std::mutex lock;
+  static WideModel* const table = new WideModel[brivo::kCatalogueSlots];
+  for (int s = 0; s < brivo::kCatalogueSlots; ++s) {
+    if (brivo::CatalogueSlot(s).model != model) continue;
+    std::lock_guard<std::mutex> hold(lock);
+    WideModel& w = table[s];
+    if (w.source != model) {
+      std::memcpy(&w.record, model, sizeof w.record);
+      brivo::win::Widen(model->name ? model->name : "", reinterpret_cast<char16_t*>(w.name), std::size(w.name));
+      w.record.name = w.name;
+      w.source = model;
+    }
+    return &w.record;
+  }
+  return nullptr;
+}
+
+// The back end's records as the exported ones, pointing at the wide models;
+// arr is left untouched when no camera is listed.
+unsigned EnumWide(PylvexDeviceV2* arr, bool withNames) {
+  if (!arr) return brivo::win::EnumCameras(nullptr, withNames);
+  brivo::win::PylvexDeviceV2W list[PYLVEX_MAX];
+  const unsigned n = brivo::win::EnumCameras(list, withNames);
+  for (unsigned i = 0; i < n; ++i) {
+    std::memcpy(arr[i].displayname, list[i].displayname, sizeof arr[i].displayname);
+    std::memcpy(arr[i].id, list[i].id, sizeof arr[i].id);
+    arr[i].model = WideModelOf(list[i].model);
+  }
+  return n;
 }
 
 // A wide id or open string as the narrow text the open takes; false (with a
@@ -86,9 +130,9 @@ std::map<HPylvex, brivo::win::WindowTarget> g_targets;
 
 extern "C" {
 
-unsigned Pylvex_EnumV2(PylvexDeviceV2 arr[PYLVEX_MAX]) { return brivo::win::EnumCameras(Records(arr), false); }
-unsigned DllEnumV2(PylvexDeviceV2 arr[PYLVEX_MAX]) { return brivo::win::EnumCameras(Records(arr), false); }
-unsigned Pylvex_EnumWithName(PylvexDeviceV2 arr[PYLVEX_MAX]) { return brivo::win::EnumCameras(Records(arr), true); }
+unsigned Pylvex_EnumV2(PylvexDeviceV2 arr[PYLVEX_MAX]) { return EnumWide(arr, false); }
+unsigned DllEnumV2(PylvexDeviceV2 arr[PYLVEX_MAX]) { return EnumWide(arr, false); }
+unsigned Pylvex_EnumWithName(PylvexDeviceV2 arr[PYLVEX_MAX]) { return EnumWide(arr, true); }
 unsigned Pylvex_Enum(PylvexDeviceV1 arr[PYLVEX_MAX]) {
   if (!arr) return 0;
   brivo::win::PylvexDeviceV2W list[PYLVEX_MAX];

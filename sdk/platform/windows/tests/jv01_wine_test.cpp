@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "base/catalogue.h"
 #include "brivo/pylvex.h"
 #include "platform/windows/tests/message_window.h"
 #include "platform/windows/win_ops.h"
@@ -42,6 +44,47 @@ BOOL WINAPI DeviceCloseHandle(HANDLE h) {
 }
 
 constexpr UINT kMessage = WM_APP + 7;
+
+static_assert(sizeof(PylvexDeviceV2) == 264, "the 64-bit wide device record");
+
+// Two cameras on the maker's driver: Jv01 and Mdl22.
+DWORD WINAPI TwoDriverCameras(LPCWSTR name, LPWSTR target, DWORD max) {
+  const std::wstring n = name ? name : L"";
+  if ((n == L"pylvex-0-116e" || n == L"pylvex-1-6014") && max > 16) {
+    wcscpy(target, L"\\Device\\x");
+    return 12;
+  }
+  ::SetLastError(ERROR_FILE_NOT_FOUND);
+  return 0;
+}
+
+std::wstring Wide(const char* s) { return std::wstring(s, s + std::strlen(s)); }
+
+TEST(Jv01UnderWine, ListedModelsHaveWideNamesEqualToTheCatalogues) {
+  WinOps ops = ProductionOps();
+  ops.QueryDosDeviceW = &TwoDriverCameras;
+  SetOps(&ops);
+  PylvexDeviceV2 first[PYLVEX_MAX] = {}, again[PYLVEX_MAX] = {};
+  ASSERT_EQ(Pylvex_EnumV2(first), 2u);
+  ASSERT_EQ(DllEnumV2(again), 2u);
+  SetOps(nullptr);
+  for (unsigned i = 0; i < 2; ++i) {
+    const PylvexModelW* m = first[i].model;
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(again[i].model, m) << "one record per model for the life of the library";
+    const unsigned pid = first[i].id[0] == L'0' ? 0x116E : 0x6014;
+    const ModelEntry* entry = FindModelByProductId(static_cast<uint16_t>(pid));
+    ASSERT_NE(entry, nullptr);
+    const PylvexModel* narrow = entry->model;
+    EXPECT_EQ(std::wstring(m->name), Wide(narrow->name));
+    EXPECT_EQ(std::wstring(first[i].displayname), Wide(narrow->name));
+    EXPECT_EQ(m->flag, narrow->flag);
+    EXPECT_EQ(m->preview, narrow->preview);
+    EXPECT_FLOAT_EQ(m->xpixsz, narrow->xpixsz);
+    EXPECT_EQ(std::memcmp(m->res, narrow->res, sizeof m->res), 0);
+  }
+  EXPECT_NE(first[0].model, first[1].model);
+}
 
 TEST(Jv01UnderWine, OpensByItsWideIdAndStreamsToAWindowWithRegistrySettings) {
   ASSERT_NE(Stand().module, nullptr);
