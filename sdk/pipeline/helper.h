@@ -205,6 +205,12 @@ class PLHlperBase : public Preset {
   void ExpoProcAGain(uint16_t gain, bool force);
   static void ExpoProcBoth(uint16_t gain, void* helper);
   void ForceExpoProcTime() { ExpoProcTime(true); }
+  // The exposure steps read the level under the device lock (on the stream's
+  // thread); a level stored from another thread takes the same lock.
+  void StoreSpeed(uint16_t level) {
+    std::lock_guard<std::mutex> lock(deviceExpoMutex_);
+    speed = level;
+  }
   void ReapplyExpoAGain();
   void ReapplyExpo();
   void ReapplyExpoTime();

@@ -36,7 +36,7 @@ class HelperPort final : public PipelinePort {
   void InitPipeLineStep1(uint8_t index, uint32_t width, uint32_t height) override;
   void ForceExpoProcTime() override { h_.ForceExpoProcTime(); }
   uint16_t SpeedLevel() override { return h_.speed; }
-  void StoreSpeedLevel(uint16_t level) override { h_.speed = level; }
+  void StoreSpeedLevel(uint16_t level) override { h_.StoreSpeed(level); }
   void StoreResolutionIndex(uint8_t index) override { h_.resolutionIndex = index; }
   uint8_t SamplingMode() override { return h_.skip != 0 ? 1 : 0; }
   void StoreSamplingMode(uint8_t mode) override { h_.skip = mode != 0 ? 1 : 0; }

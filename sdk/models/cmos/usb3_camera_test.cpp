@@ -39,13 +39,16 @@ TEST_F(Usb3Camera, EventMinus4RestartsTheSensorAndTheStreamGoesOn) {
     EXPECT_EQ(Impl()->put_DeviceEvent(-4), S_OK);
     const Seq s = Since();
     EXPECT_NE(std::find(s.begin(), s.end(), c.restart), s.end());
-    // Pulled images free the queue; two more arrive after the restart.
+    // Pulled images free the queue; two more arrive after the restart. The
+    // count is taken before the pull: with a full queue the image the pull
+    // lets through can come before the pull returns, and none follows it.
     const size_t bytes = static_cast<size_t>(Impl()->Model()->res[0].width) * Impl()->Model()->res[0].height * 3;
     std::vector<uint8_t> image(bytes + 4u * Impl()->Model()->res[0].height);
     for (int i = 0; i < 2; ++i) {
+      const unsigned before = images.Count();
       PylvexFrameInfoV2 info{};
       ASSERT_EQ(handle->PullImageWithRowPitchV2(image.data(), 24, 0, &info), S_OK);
-      EXPECT_TRUE(images.WaitFor(images.Count() + 1)) << "frames after the restart";
+      EXPECT_TRUE(images.WaitFor(before + 1)) << "frames after the restart";
     }
     EXPECT_EQ(handle->Stop(), S_OK);
     TearDown();
