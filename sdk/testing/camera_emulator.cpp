@@ -406,6 +406,9 @@ BulkAnswer CameraEmulator::BulkIn(uint8_t endpoint, uint8_t* dst, uint32_t capac
     zlpOwed_ = false;
     return {BulkAnswer::kData, 0};
   }
+  // A sensor reset ends the frame in its readout; after it the sensor
+  // starts a new one of whatever window it is programmed with then.
+  if (observer_ && frameBegun_ && observer_->ReadoutStopped()) NextFrame();
   uint32_t total = 0;
   for (;;) {
     const bool atFrameStart = block_ == 0 && offsetInBlock_ == 0 && !frameBegun_;

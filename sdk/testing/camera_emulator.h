@@ -147,6 +147,9 @@ class SensorObserver {
   // An FPGA register write (request 11), after unmasking; the sensor writes
   // over the FPGA's I2C and SPI routes come to OnSensorWrite.
   virtual void OnFpgaWrite(uint16_t /*address*/, uint16_t /*value*/) {}
+  // Whether the sensor stopped its readout (held in reset) since the last
+  // FrameStart: the rest of the frame being sent then never comes.
+  virtual bool ReadoutStopped() { return false; }
 };
 
 struct BulkAnswer {

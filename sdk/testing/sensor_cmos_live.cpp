@@ -39,13 +39,18 @@ void LiveCmosSensor::OnSensorWrite(uint16_t reg, uint16_t value) {
   if (key_) {
     const uint16_t r = static_cast<uint16_t>(reg ^ *key_);
     if (Known(r)) {
-      model_.Write(r, static_cast<uint16_t>(value ^ *key_));
+      Apply(r, static_cast<uint16_t>(value ^ *key_));
       return;
     }
     key_.reset();  // another session key
   }
   waiting_.emplace_back(reg, value);
   Learn();
+}
+
+void LiveCmosSensor::Apply(uint16_t reg, uint16_t value) {
+  model_.Write(reg, value);
+  if (model_.InReset()) stopped_ = true;
 }
 
 void LiveCmosSensor::Learn() {
@@ -68,8 +73,7 @@ void LiveCmosSensor::Learn() {
     }
     if (count == 1) {
       key_ = static_cast<uint16_t>(found);
-      for (const auto& [r, v] : waiting_)
-        model_.Write(static_cast<uint16_t>(r ^ *key_), static_cast<uint16_t>(v ^ *key_));
+      for (const auto& [r, v] : waiting_) Apply(static_cast<uint16_t>(r ^ *key_), static_cast<uint16_t>(v ^ *key_));
       waiting_.clear();
       return;
     }
@@ -80,8 +84,14 @@ void LiveCmosSensor::Learn() {
 
 FrameGeometry LiveCmosSensor::FrameStart(const FrameGeometry&) {
   std::lock_guard<std::mutex> l(lock_);
+  stopped_ = false;
   if (!key_) return FrameGeometry{};
   return model_.Geometry(maxPacket_);
+}
+
+bool LiveCmosSensor::ReadoutStopped() {
+  std::lock_guard<std::mutex> l(lock_);
+  return stopped_;
 }
 
 std::optional<uint16_t> LiveCmosSensor::Key() const {

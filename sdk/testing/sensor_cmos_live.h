@@ -28,6 +28,7 @@ class LiveCmosSensor final : public SensorObserver {
 
   void OnSensorWrite(uint16_t reg, uint16_t value) override;
   FrameGeometry FrameStart(const FrameGeometry& current) override;
+  bool ReadoutStopped() override;
 
   // The key the writes were decoded with; none while it is not known yet.
   std::optional<uint16_t> Key() const;
@@ -42,12 +43,14 @@ class LiveCmosSensor final : public SensorObserver {
 
  private:
   void Learn();
+  void Apply(uint16_t reg, uint16_t value);
 
   mutable std::mutex lock_;  // guards everything below; writes come from the emulator, queries from tests
   CmosSensorModel model_;
   uint16_t maxPacket_;
   std::vector<uint16_t> map_;  // empty: the map of HasRegister
   std::optional<uint16_t> key_;
+  bool stopped_ = false;                                // held in reset since the last frame start
   std::vector<std::pair<uint16_t, uint16_t>> waiting_;  // writes as they travelled, before the key is known
 };
 

@@ -2,6 +2,11 @@
 // sensor writes and streams frames of the window they program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <memory>
+#include <vector>
+
 #include "testing/sensor_cmos_live.h"
 
 namespace brivo::testing {
@@ -46,6 +51,41 @@ TEST(LiveCmosSensor, WritesWaitUntilOneKeyRemains) {
   Send(s, 0x1234, kStart + 11, 6);
   ASSERT_EQ(s.Key(), 0x1234);
   EXPECT_EQ(s.Width(), 1024u) << "the waiting writes were applied";
+}
+
+// A stop holds the sensor in reset with part of a frame still unsent; the
+// next start programs another window. What follows must be a new frame of
+// that window, never the old frame's rest: its last 1024 x 768 bytes end with
+// a zero-length packet too, so the host would take them for a whole frame.
+TEST(LiveCmosSensor, AResetEndsTheFrameBeingSent) {
+  UsbIdentity id;
+  CameraEmulator cam(id, SensorFamily::kCmos);
+  auto s = std::make_shared<LiveCmosSensor>(CmosSensorModel::ForProduct(0x6310), id.maxPacket);
+  cam.SetSensorObserver(s);
+  Write full[std::size(kStart)];
+  std::copy(std::begin(kStart), std::end(kStart), full);
+  full[13] = {34, 0};
+  full[14] = {35, 0};
+  Send(*s, 0, full, std::size(full));
+  constexpr uint32_t kTransfer = 128 * 1024;
+  std::vector<uint8_t> buf(kTransfer);
+  const uint32_t before = cam.FrameCounter();
+  for (int i = 0; i < 18; ++i) ASSERT_EQ(cam.BulkIn(id.bulkInEndpoint, buf.data(), kTransfer).length, kTransfer);
+  Send(*s, 0, kStart + 1, 1);  // the stop: reset held
+  Send(*s, 0, kStart, std::size(kStart));
+
+  // Two frames of the new window in a row, each whole and numbered after the cut one.
+  for (uint32_t n = 1; n <= 2; ++n) {
+    SCOPED_TRACE(n);
+    std::vector<uint8_t> frame;
+    for (;;) {
+      const BulkAnswer a = cam.BulkIn(id.bulkInEndpoint, buf.data(), kTransfer);
+      ASSERT_EQ(a.kind, BulkAnswer::kData);
+      frame.insert(frame.end(), buf.begin(), buf.begin() + a.length);
+      if (a.length < kTransfer) break;
+    }
+    EXPECT_EQ(frame, CameraEmulator::ExpectedFrame(before + n, 1024 * 768));
+  }
 }
 
 }  // namespace
