@@ -91,7 +91,7 @@ bool UvcDevice::CacheKey::operator<(const CacheKey& o) const {
 }
 
 UvcDevice::UvcDevice(uint16_t vendorId, uint16_t productId)
-    : vendor_(vendorId), product_(productId), name_("HD USB Camera"), scene_(Scene::TestChart()) {
+    : vendor_(vendorId), product_(productId), name_("HD USB Camera") {
   for (const Board& b : kBoards)
     if (b.vendor == vendorId && b.product == productId) {
       firmware_ = b.firmware;
@@ -141,12 +141,12 @@ UvcDevice::UvcDevice(uint16_t vendorId, uint16_t productId)
       codes_[19] = {1, 0, 1, 1};        // auto exposure
       break;
     case UvcFirmware::kExtensionUnits: {
-      for (uint8_t s : {6, 9}) AddControl(kUvcCameraUnitId, s, Raw(1));
+      for (uint8_t s : {uint8_t{6}, uint8_t{9}}) AddControl(kUvcCameraUnitId, s, Raw(1));
       AddControl(kUvcCameraUnitId, 7, Raw(2));
       AddControl(kUvcCameraUnitId, 8, Raw(8));
       AddControl(kUvcCameraUnitId, 10, Raw(6));
       AddControl(kUvcCameraUnitId, 13, Raw(TimingBlockLength(sensor_)));
-      for (uint8_t s : {2, 4, 5}) AddControl(kUvcRegisterUnitId, s, Raw(2));
+      for (uint8_t s : {uint8_t{2}, uint8_t{4}, uint8_t{5}}) AddControl(kUvcRegisterUnitId, s, Raw(2));
       AddControl(kUvcRegisterUnitId, 3, Raw(1));
       controls_[{kUvcCameraUnitId, 6}].raw = {1};
       controls_[{kUvcCameraUnitId, 7}].raw = {48, 0};
@@ -360,30 +360,32 @@ void UvcDevice::SetScene(Scene scene) {
 
 // The scene at w x h, sRGB, with the chart's moving disc at frame n.
 std::vector<uint8_t> UvcDevice::RenderRgb(uint64_t n, uint32_t w, uint32_t h) {
+  if (!scene_) scene_ = Scene::TestChart();
+  const Scene& scene = *scene_;
   std::vector<uint8_t>& base = base_[{w, h}];
   if (base.empty()) {
     base.resize(static_cast<size_t>(w) * h * 3);
     uint8_t lut[1024];
     for (int i = 0; i < 1024; ++i)
       lut[i] = static_cast<uint8_t>(std::lround(Scene::LinearToSrgb(static_cast<float>(i) / 1023.0f) * 255.0f));
-    const double sx = static_cast<double>(scene_.Width()) / w, sy = static_cast<double>(scene_.Height()) / h;
+    const double sx = static_cast<double>(scene.Width()) / w, sy = static_cast<double>(scene.Height()) / h;
     for (uint32_t y = 0; y < h; ++y)
       for (uint32_t x = 0; x < w; ++x) {
-        const float* p = scene_.At(static_cast<int64_t>((x + 0.5) * sx), static_cast<int64_t>((y + 0.5) * sy));
+        const float* p = scene.At(static_cast<int64_t>((x + 0.5) * sx), static_cast<int64_t>((y + 0.5) * sy));
         for (int k = 0; k < 3; ++k)
           base[(static_cast<size_t>(y) * w + x) * 3 + k] = lut[std::clamp(static_cast<int>(p[k] * 1023.0f), 0, 1023)];
       }
   }
   std::vector<uint8_t> rgb = base;
-  if (scene_.IsChart()) {
+  if (scene.IsChart()) {
     float cx = 0, cy = 0, r = 0;
     Scene::MovingDisc(static_cast<uint32_t>(n), &cx, &cy, &r);
-    const double dx = cx * w, dy = cy * h, dr = r * h;
+    const double dx = static_cast<double>(cx) * w, dy = static_cast<double>(cy) * h, dr = static_cast<double>(r) * h;
     for (int64_t y = std::max<int64_t>(0, static_cast<int64_t>(dy - dr));
          y <= std::min<int64_t>(h - 1, static_cast<int64_t>(dy + dr)); ++y)
       for (int64_t x = std::max<int64_t>(0, static_cast<int64_t>(dx - dr));
            x <= std::min<int64_t>(w - 1, static_cast<int64_t>(dx + dr)); ++x)
-        if ((x + 0.5 - dx) * (x + 0.5 - dx) + (y + 0.5 - dy) * (y + 0.5 - dy) <= dr * dr)
+        if (std::hypot(static_cast<double>(x) + 0.5 - dx, static_cast<double>(y) + 0.5 - dy) <= dr)
           std::memset(&rgb[(static_cast<size_t>(y) * w + static_cast<size_t>(x)) * 3], 255, 3);
   }
   return rgb;

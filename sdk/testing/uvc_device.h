@@ -167,7 +167,7 @@ class UvcDevice {
   uint16_t cameraRegAddress_ = 0, sensorRegAddress_ = 0;
   std::vector<UvcRequestLog> log_;
   std::vector<UvcFrameFormat> formats_;
-  Scene scene_;
+  std::optional<Scene> scene_;  // the chart, made with the first frame
   struct CacheKey {
     UvcPixelFormat format;
     uint32_t w, h, frame;

@@ -1,3 +1,5 @@
 # The umockdev cases of linux/uvc_umockdev_test.cpp, one process each.
 set(brivolite_uvc_umockdev_cases ListsTheSupportedCamerasByTheirBrandNames
-    StreamsTheFirstMotionJpegFormatThroughUserPointers)
+    StreamsTheFirstMotionJpegFormatThroughUserPointers PluggingAndUnpluggingReportTheWholeListEachTime
+    EachFamilyStreamsAndItsControlsReachTheCamera ANodeThatOnlyReadsStillStreams
+    UnpluggingWhileStreamingEndsTheStreamAndTheList TheUnitIdsComeFromTheDescriptorsInSysfs)

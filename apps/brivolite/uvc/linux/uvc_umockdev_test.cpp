@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -15,6 +16,7 @@
 #include "udev_hotplug.h"
 #include "uvc_driver.h"
 #include "uvc_factory_linux.h"
+#include "uvc_ids.h"
 #include "v4l2_capture.h"
 
 using brivo::testing::UmockdevUvc;
@@ -108,4 +110,103 @@ TEST_F(UvcThroughV4l2, StreamsTheFirstMotionJpegFormatThroughUserPointers) {
   EXPECT_TRUE(count.lastRowRepeats);
   EXPECT_EQ(cam->droppedFrames(), 0u);
   cam->stopSCMOSCamera();
+}
+
+TEST_F(UvcThroughV4l2, PluggingAndUnpluggingReportTheWholeListEachTime) {
+  plug(0x0547, 0xABCE);
+  HVSCMOSCAMERALINUX factory(kBrands);
+  int reports = 0;
+  factory.scmosHotPlug = [&](const std::string& id) {
+    EXPECT_EQ(id, "");
+    ++reports;
+  };
+  ASSERT_EQ(factory.enumSCMOSDevice().size(), 1u);
+  plug(0xAA47, 0x510B);
+  ASSERT_TRUE(waitForList(factory, 2));
+  EXPECT_EQ(factory.enumSCMOSDevice()[1].id, "aa47510b");
+  ASSERT_TRUE(bus.Remove(0));
+  ASSERT_TRUE(waitForList(factory, 1));
+  EXPECT_EQ(factory.enumSCMOSDevice()[0].id, "aa47510b");
+  ASSERT_TRUE(bus.Remove(1));
+  ASSERT_TRUE(waitForList(factory, 0));
+  EXPECT_GE(reports, 3);
+}
+
+TEST_F(UvcThroughV4l2, EachFamilyStreamsAndItsControlsReachTheCamera) {
+  struct Case {
+    uint16_t vendor, product;
+    int family;
+    std::function<void(HvSCMOS&)> set;
+    std::function<bool(UvcDevice&)> reached;
+  };
+  const Case cases[] = {
+      {0x1E4E, 0x0100, 3, [](HvSCMOS& c) { c.setGain(42); },
+       [](UvcDevice& d) { return d.Current(2, 0x04) == 42; }},
+      {0x5001, 0x0547, 4, [](HvSCMOS& c) { c.setGain(33); },
+       [](UvcDevice& d) { return d.CameraRegisters().Value(14) == 33; }},
+      {0x0547, 0xABCD, 5, [](HvSCMOS& c) { c.setExposureTime(20000); },
+       [](UvcDevice& d) { return d.Current(2, 0x02) == 20000; }},
+      {0x0547, 0xAB01, 6, [](HvSCMOS& c) { c.setWBRed(77); },
+       [](UvcDevice& d) { return d.Current(1, 0x06) == 77; }},
+      {0xAA47, 0x510B, 3, [](HvSCMOS& c) { c.setGain(300); },
+       [](UvcDevice& d) { return d.SensorRegisters().Value(0x30E8) == 31; }},
+  };
+  for (const Case& c : cases) {
+    auto device = plug(c.vendor, c.product);
+    HVSCMOSCAMERALINUX factory(kBrands);
+    auto cam = factory.createSCMOSCamera(uvcIdText(c.vendor, c.product));
+    EXPECT_EQ(cam->family(), c.family);
+    FrameCount count;
+    count.attach(*cam);
+    ASSERT_TRUE(cam->startSCMOSCamera()) << c.product;
+    EXPECT_TRUE(count.waitFor(3)) << c.product;
+    c.set(*cam);
+    EXPECT_TRUE(c.reached(*device)) << c.product;
+    cam->stopSCMOSCamera();
+    ASSERT_TRUE(bus.Remove(bus.Count() - 1));
+  }
+}
+
+TEST_F(UvcThroughV4l2, ANodeThatOnlyReadsStillStreams) {
+  UvcV4l2Node::Options o;
+  o.userptr = false;
+  o.read = true;
+  plug(0x1E4E, 0x0100, o);
+  const auto nodes = HvHotplug(kBrands).list();
+  ASSERT_EQ(nodes.size(), 1u);
+  for (const UvcNode& n : nodes) {
+    auto capture = HVSCMOSV4L2::open(n.id, n.devnode, readUsbDescriptors(n.usbSysPath), openV4l2Device);
+    ASSERT_TRUE(capture);
+    FrameCount count;
+    HVSCMOSUVC cam(n.id, std::move(capture));
+    count.attach(cam);
+    ASSERT_TRUE(cam.startSCMOSCamera());
+    EXPECT_TRUE(count.waitFor(3));
+    cam.stopSCMOSCamera();
+  }
+}
+
+TEST_F(UvcThroughV4l2, UnpluggingWhileStreamingEndsTheStreamAndTheList) {
+  plug(0x1E4E, 0x0100);
+  HVSCMOSCAMERALINUX factory(kBrands);
+  auto cam = factory.createSCMOSCamera("1e4e0100");
+  FrameCount count;
+  count.attach(*cam);
+  ASSERT_TRUE(cam->startSCMOSCamera());
+  ASSERT_TRUE(count.waitFor(2));
+  ASSERT_TRUE(bus.Remove(0));
+  ASSERT_TRUE(waitForList(factory, 0));
+  cam->stopSCMOSCamera();
+}
+
+TEST_F(UvcThroughV4l2, TheUnitIdsComeFromTheDescriptorsInSysfs) {
+  auto device = plug(0x1E4E, 0x0100);
+  const auto nodes = HvHotplug(kBrands).list();
+  ASSERT_EQ(nodes.size(), 1u);
+  const std::vector<uint8_t> d = readUsbDescriptors(nodes[0].usbSysPath);
+  EXPECT_EQ(d, brivo::testing::UvcDescriptors(*device));
+  uint32_t units[8] = {};
+  UVCCameraControl::enumUnits(d, units);
+  EXPECT_EQ(units[1], 1u);
+  EXPECT_EQ(units[2], 2u);
 }
