@@ -111,34 +111,42 @@ struct Client {
   }
 
   void Ioctl(UMockdevIoctlClient* c) {
+    // Every resolve hands its reference to us; they are dropped once the call is answered, which is when umockdev
+    // copies what changed back to the program.
+    std::vector<UMockdevIoctlData*> held;
+    auto resolve = [&held](UMockdevIoctlData* parent, size_t offset, size_t length) -> UMockdevIoctlData* {
+      GError* err = nullptr;
+      UMockdevIoctlData* d = umockdev_ioctl_data_resolve(parent, offset, length, &err);
+      if (err) g_error_free(err);
+      if (d) held.push_back(d);
+      return d;
+    };
+    Complete(c, Answer(c, resolve));
+    for (auto it = held.rbegin(); it != held.rend(); ++it) g_object_unref(*it);
+  }
+
+  template <class Resolve>
+  long Answer(UMockdevIoctlClient* c, Resolve& resolve) {
     const unsigned long request = umockdev_ioctl_client_get_request(c);
     UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(c);
-    GError* err = nullptr;
     const size_t size = _IOC_SIZE(request);
-    UMockdevIoctlData* d = size ? umockdev_ioctl_data_resolve(arg, 0, size, &err) : nullptr;
-    if (!d) {
-      if (err) g_error_free(err);
-      return Complete(c, -EFAULT);
-    }
+    UMockdevIoctlData* d = size ? resolve(arg, 0, size) : nullptr;
+    if (!d) return -EFAULT;
     // Pointers inside the argument point into the program's memory: fetch what they point at.
     if (request == VIDIOC_G_EXT_CTRLS || request == VIDIOC_S_EXT_CTRLS || request == VIDIOC_TRY_EXT_CTRLS) {
       auto* e = reinterpret_cast<v4l2_ext_controls*>(d->data);
-      if (e->count && !umockdev_ioctl_data_resolve(d, offsetof(v4l2_ext_controls, controls),
-                                                   e->count * sizeof(v4l2_ext_control), &err))
-        return Complete(c, -EFAULT);
+      if (e->count && !resolve(d, offsetof(v4l2_ext_controls, controls), e->count * sizeof(v4l2_ext_control)))
+        return -EFAULT;
     } else if (request == UVCIOC_CTRL_QUERY) {
       auto* q = reinterpret_cast<uvc_xu_control_query*>(d->data);
-      if (q->size && !umockdev_ioctl_data_resolve(d, offsetof(uvc_xu_control_query, data), q->size, &err))
-        return Complete(c, -EFAULT);
+      if (q->size && !resolve(d, offsetof(uvc_xu_control_query, data), q->size)) return -EFAULT;
     }
-    UvcV4l2Node::UserMemory user = [d](unsigned long, size_t length) -> uint8_t* {
+    UvcV4l2Node::UserMemory user = [d, &resolve](unsigned long, size_t length) -> uint8_t* {
       // The node has put the buffer's address into the argument; fetching it gives a copy that goes back.
-      GError* e = nullptr;
-      UMockdevIoctlData* m = umockdev_ioctl_data_resolve(d, offsetof(v4l2_buffer, m.userptr), length, &e);
-      if (e) g_error_free(e);
+      UMockdevIoctlData* m = resolve(d, offsetof(v4l2_buffer, m.userptr), length);
       return m ? m->data : nullptr;
     };
-    Complete(c, node->Ioctl(file, request, d->data, user));
+    return node->Ioctl(file, request, d->data, user);
   }
 };
 
