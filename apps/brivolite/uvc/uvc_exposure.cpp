@@ -20,6 +20,11 @@ void logExpTime(long long& t) {
     t = -kMaxStep;
     return;
   }
-  const double step = std::log2(static_cast<double>(t) * kUvcExposureUnit / 1000.0);
-  t = static_cast<long long>(std::trunc(step));
+  const long long time = t;
+  t = static_cast<long long>(std::trunc(std::log2(static_cast<double>(time) * kUvcExposureUnit / 1000.0)));
+  // powExpTime truncates the time of a step, whose logarithm then falls just short of the step: a time at or
+  // above the next step's belongs to that step, so the time shown for a step sets that step again.
+  long long next = t + 1;
+  powExpTime(next);
+  if (t >= 0 && t < kMaxStep && next <= time) ++t;
 }

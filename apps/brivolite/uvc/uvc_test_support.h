@@ -39,7 +39,9 @@ class ControlOnlyCapture : public UvcCapture {
   }
   std::vector<UvcSize> getReso() const override { return sizes; }
   UvcSize getRes() const override { return sizes.empty() ? UvcSize{} : sizes[static_cast<size_t>(current)]; }
-  void setPreviewRes(int i) override { current = i; }
+  void setPreviewRes(int i) override {
+    if (i >= 0 && i < static_cast<int>(sizes.size())) current = i;
+  }
   void startPreview() override { running = true; }
   void stopPreview() override { running = false; }
   void stopCamera() override { running = false; }
