@@ -154,7 +154,7 @@ struct UmockdevUvc::Camera {
   std::shared_ptr<UvcDevice> device;
   UvcV4l2Node::Options options;
   std::shared_ptr<UvcV4l2Node> node;
-  int index = 0;
+  int index = 0, port = 0, minor = 0;
   bool present = false;
   std::string usbPath, interfacePath, capturePath, metaPath, devnode;
   UMockdevIoctlBase* handler = nullptr;
@@ -235,14 +235,14 @@ struct UmockdevUvc::Camera {
   std::string Records() const {
     char bus[16], dev[16], vid[8], pid[8];
     std::snprintf(bus, sizeof bus, "%u", 3u);
-    std::snprintf(dev, sizeof dev, "%d", index + 2);
+    std::snprintf(dev, sizeof dev, "%d", port + 1);
     std::snprintf(vid, sizeof vid, "%04x", device->VendorId());
     std::snprintf(pid, sizeof pid, "%04x", device->ProductId());
     std::string r;
     auto rec = [&r](const std::string& line) { r += line + "\n"; };
     rec("P: " + usbPath.substr(4));
     char usbNode[32];
-    std::snprintf(usbNode, sizeof usbNode, "bus/usb/003/%03d", index + 2);
+    std::snprintf(usbNode, sizeof usbNode, "bus/usb/003/%03d", port + 1);
     rec(std::string("N: ") + usbNode);
     rec("E: SUBSYSTEM=usb");
     rec("E: DEVTYPE=usb_device");
@@ -277,16 +277,16 @@ struct UmockdevUvc::Camera {
     rec("A: bInterfaceNumber=00");
     r += "\n";
     for (int k = 0; k < 2; ++k) {
-      const int minor = 2 * index + k;
+      const int m = minor + k;
       char vname[16], mm[16];
-      std::snprintf(vname, sizeof vname, "video%d", minor);
-      std::snprintf(mm, sizeof mm, "81:%d", minor);
+      std::snprintf(vname, sizeof vname, "video%d", m);
+      std::snprintf(mm, sizeof mm, "81:%d", m);
       rec("P: " + (k ? metaPath : capturePath).substr(4));
       rec(std::string("N: ") + vname);
       rec("E: SUBSYSTEM=video4linux");
       rec(std::string("E: DEVNAME=/dev/") + vname);
       rec("E: MAJOR=81");
-      rec("E: MINOR=" + std::to_string(minor));
+      rec("E: MINOR=" + std::to_string(m));
       rec(k ? "E: ID_V4L_CAPABILITIES=:" : "E: ID_V4L_CAPABILITIES=:capture:");
       rec("E: ID_V4L_PRODUCT=" + device->ProductName());
       rec("A: name=" + device->ProductName());
@@ -345,15 +345,24 @@ int UmockdevUvc::Add(std::shared_ptr<UvcDevice> device, UvcV4l2Node::Options opt
   c->options = options;
   c->options.mmap = false;  // nothing of the device can be mapped into the program
   c->index = static_cast<int>(cameras_.size());
-  const std::string usb = "/sys/devices/pci0000:00/0000:00:14.0/usb3/3-" + std::to_string(c->index + 1);
-  c->usbPath = usb;
-  c->interfacePath = usb + "/3-" + std::to_string(c->index + 1) + ":1.0";
-  c->capturePath = c->interfacePath + "/video4linux/video" + std::to_string(2 * c->index);
-  c->metaPath = c->interfacePath + "/video4linux/video" + std::to_string(2 * c->index + 1);
-  c->devnode = "/dev/video" + std::to_string(2 * c->index);
-  if (!Attach(*c)) return -1;
+  if (!Plug(*c)) return -1;
   cameras_.push_back(std::move(c));
   return static_cast<int>(cameras_.size()) - 1;
+}
+
+// Each plug takes a port and two video node numbers of its own, as a device plugged in again would.
+bool UmockdevUvc::Plug(Camera& c) {
+  const int port = ++ports_;
+  const int minor = 2 * (port - 1);
+  c.port = port;
+  c.minor = minor;
+  const std::string usb = "/sys/devices/pci0000:00/0000:00:14.0/usb3/3-" + std::to_string(port);
+  c.usbPath = usb;
+  c.interfacePath = usb + "/3-" + std::to_string(port) + ":1.0";
+  c.capturePath = c.interfacePath + "/video4linux/video" + std::to_string(minor);
+  c.metaPath = c.interfacePath + "/video4linux/video" + std::to_string(minor + 1);
+  c.devnode = "/dev/video" + std::to_string(minor);
+  return Attach(c);
 }
 
 bool UmockdevUvc::Remove(int i) {
@@ -371,7 +380,7 @@ bool UmockdevUvc::Remove(int i) {
 
 bool UmockdevUvc::Replug(int i) {
   if (i < 0 || i >= Count() || cameras_[static_cast<size_t>(i)]->present) return false;
-  return Attach(*cameras_[static_cast<size_t>(i)]);
+  return Plug(*cameras_[static_cast<size_t>(i)]);
 }
 
 std::shared_ptr<UvcV4l2Node> UmockdevUvc::Node(int i) const {

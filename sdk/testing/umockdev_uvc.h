@@ -26,7 +26,8 @@ class UmockdevUvc {
   bool Remove(int i);
   // Plugs camera i in again, with fresh nodes.
   bool Replug(int i);
-  // The capture node of camera i (null when unplugged) and its device path ("/dev/video0").
+  // The capture node of camera i (null when unplugged) and its device path ("/dev/video0"; a camera plugged
+  // in again gets new numbers).
   std::shared_ptr<UvcV4l2Node> Node(int i) const;
   std::string DevicePath(int i) const;
   int Count() const { return static_cast<int>(cameras_.size()); }
@@ -34,8 +35,10 @@ class UmockdevUvc {
   struct Camera;
 
  private:
+  bool Plug(Camera& c);
   bool Attach(Camera& c);
   void* testbed_ = nullptr;  // UMockdevTestbed
+  int ports_ = 0;
   std::vector<std::unique_ptr<Camera>> cameras_;
 };
 
