@@ -252,19 +252,16 @@ int UvcDevice::Standard(uint8_t request, UvcControl& c, uint8_t* data, uint16_t 
       return 0;
     }
     case kUvcGetCur:
-      Put(c.cur, data, length);
-      return length;
     case kUvcGetMin:
-      Put(c.min, data, length);
-      return length;
     case kUvcGetMax:
-      Put(c.max, data, length);
-      return length;
     case kUvcGetRes:
-      Put(c.res, data, length);
-      return length;
     case kUvcGetDef:
-      Put(c.def, data, length);
+      Put(request == kUvcGetCur   ? c.cur
+          : request == kUvcGetMin ? c.min
+          : request == kUvcGetMax ? c.max
+          : request == kUvcGetRes ? c.res
+                                  : c.def,
+          data, length);
       return length;
     default:
       return kEmuStall;
