@@ -384,14 +384,17 @@ typedef void (*PylvexProgressCallback)(int32_t percent, void* ctx);
 typedef void (*PylvexFrameErrorCallback)(void* ctx, int32_t code);
 
 /* Identity and process-wide. None takes a handle; any thread. */
-/* The library's version, "49.19147.20210629" (both). */
+/* The library's version, "49.19147.20210629". */
 PYLVEX_API const char* DllVersion(void);
+/* = DllVersion. */
 PYLVEX_API const char* Pylvex_Version(void);
 /* "Pylvex": the prefix of every other export's name. */
 PYLVEX_API const char* DllPrefix(void);
-/* "Corvell", the maker; DllMmgrName and DllCamName both "Brivo". */
+/* "Corvell", the maker. */
 PYLVEX_API const char* DllCompany(void);
+/* "Brivo". */
 PYLVEX_API const char* DllMmgrName(void);
+/* "Brivo". */
 PYLVEX_API const char* DllCamName(void);
 /* Keeps a copy of the application's name (NULL or "" clears it). The
  * Windows build names its registry settings key with it. */
@@ -402,9 +405,10 @@ PYLVEX_API HRESULT DllGetDefAE(uint32_t* pTime, uint16_t* pGain);
 /* The private flag word. Bits 0x100 (errors) and 0x200 (trace) switch the
  * log on, 0x400 flushes each line, 0x1000 with 0x200 adds table dumps; lines
  * go to "pylvex.log" in the user's home or the working folder, only when that
- * file already exists and is writable. DllputPrivateFlag sets the bits of
- * mask to those of value (bits of value outside mask are set too). S_OK. */
+ * file already exists and is writable. */
 PYLVEX_API uint32_t DllgetPrivateFlag(void);
+/* Sets the bits of mask in the private flag word to those of value (bits of
+ * value outside mask are set too). S_OK. */
 PYLVEX_API HRESULT DllputPrivateFlag(uint32_t value, uint32_t mask);
 
 /* Enumeration, names, re-plugging and hot-plug. No handle; any thread. */
@@ -413,8 +417,9 @@ PYLVEX_API HRESULT DllputPrivateFlag(uint32_t value, uint32_t mask);
  * displayname is the catalogue's model name ("Mdl08"; docs/api.md maps these
  * to the model codes), id the string to open it with: "hv-BUS-ADDRESS-VENDOR-
  * PRODUCT" in decimal. model points at the catalogue's record, valid for the
- * life of the process. DllEnumV2 is the same function. */
+ * life of the process. */
 PYLVEX_API unsigned Pylvex_EnumV2(PylvexDeviceV2 arr[PYLVEX_MAX]);
+/* = Pylvex_EnumV2. */
 PYLVEX_API unsigned DllEnumV2(PylvexDeviceV2 arr[PYLVEX_MAX]);
 /* Pylvex_EnumV2 in the older records (32-bit flag word). */
 PYLVEX_API unsigned Pylvex_Enum(PylvexDeviceV1 arr[PYLVEX_MAX]);
@@ -425,19 +430,21 @@ PYLVEX_API unsigned Pylvex_EnumWithName(PylvexDeviceV2 arr[PYLVEX_MAX]);
 /* The name stored in the camera with this id (not open elsewhere) into name
  * (64 bytes): S_OK; S_FALSE when none is stored (name untouched);
  * E_UNEXPECTED when the camera holds no name block; E_NOTIMPL when the block
- * cannot be read; the open's failure otherwise. DllgetName is the same. */
+ * cannot be read; the open's failure otherwise. */
 PYLVEX_API HRESULT Pylvex_get_Name(const char* id, char name[64]);
+/* = Pylvex_get_Name. */
 PYLVEX_API HRESULT DllgetName(const char* id, char name[64]);
 /* Stores a name of at most 63 characters in the camera (not open elsewhere;
  * a leading "@" or "$" of the id is skipped). Answers the bytes written (192)
- * on success, E_INVALIDARG for a longer name, else the failure. DllputName is
- * the same. */
+ * on success, E_INVALIDARG for a longer name, else the failure. */
 PYLVEX_API HRESULT Pylvex_put_Name(const char* id, const char* name);
+/* = Pylvex_put_Name. */
 PYLVEX_API HRESULT DllputName(const char* id, const char* name);
 /* Resets the camera with this id at USB level, so it enumerates again. 1 on
  * success; E_INVALIDARG for a NULL or empty id; E_GEN_FAILURE when it is
- * gone. Close the camera first. DllReplug is the same. */
+ * gone. Close the camera first. */
 PYLVEX_API HRESULT Pylvex_Replug(const char* id);
+/* = Pylvex_Replug. */
 PYLVEX_API HRESULT DllReplug(const char* id);
 #if !defined(_WIN32)
 /* Windows programs watch device-change messages themselves. */
@@ -457,12 +464,14 @@ PYLVEX_API void Pylvex_HotPlug(PylvexHotPlugCallback pHotPlugCallback, void* ctx
  * Parameters may follow, each after ";": "ini=PATH" or "json=PATH" keep the
  * camera's settings in that file (read now, written by Stop and Close),
  * "eeprom" in the camera, "wb=rgb" and "ae=false" as the markers. Without a
- * settings store nothing persists. DllOpen is the same. */
+ * settings store nothing persists. */
 #if defined(_WIN32)
 PYLVEX_API HPylvex Pylvex_Open(const wchar_t* id);
+/* = Pylvex_Open. */
 PYLVEX_API HPylvex DllOpen(const wchar_t* id);
 #else
 PYLVEX_API HPylvex Pylvex_Open(const char* id);
+/* = Pylvex_Open. */
 PYLVEX_API HPylvex DllOpen(const char* id);
 #endif
 /* Opens the camera at this index of Pylvex_EnumV2's list; NULL beyond it. */
@@ -518,8 +527,9 @@ PYLVEX_API HRESULT Pylvex_StartPushModeV3(HPylvex h, PylvexDataCallbackV2 pDataC
 /* Pull mode: finished images wait in a queue (3 by default, option 49) and
  * each raises event 4 (stills event 5); the program takes them with the pull
  * functions, from the event callback or any thread. A NULL callback keeps the
- * one of an earlier start, or none. DllStartPullModeWithCallback is the same. */
+ * one of an earlier start, or none. */
 PYLVEX_API HRESULT Pylvex_StartPullModeWithCallback(HPylvex h, PylvexEventCallback pEventCallback, void* ctx);
+/* = Pylvex_StartPullModeWithCallback. */
 PYLVEX_API HRESULT DllStartPullModeWithCallback(HPylvex h, PylvexEventCallback pEventCallback, void* ctx);
 /* Ends streaming: the camera's threads end, waiting images are dropped, the
  * settings are saved to the store and the device is closed (the next start
@@ -549,28 +559,34 @@ PYLVEX_API HRESULT Pylvex_Flush(HPylvex h);
  * give (nothing taken). Any thread, also inside the event callback. */
 /* Takes the oldest waiting preview image (real-time mode 1: the newest, the
  * older ones dropped) into pImageData, its size and frame information into
- * pInfo (may be NULL; pImageData NULL: see above). DllPullImageWithRowPitchV2
- * is the same; Pylvex_PullImageV2 is it with row pitch 0. */
+ * pInfo (may be NULL; pImageData NULL: see above). */
 PYLVEX_API HRESULT Pylvex_PullImageWithRowPitchV2(HPylvex h, void* pImageData, int bits, int rowPitch,
                                                   PylvexFrameInfoV2* pInfo);
+/* = Pylvex_PullImageWithRowPitchV2. */
 PYLVEX_API HRESULT DllPullImageWithRowPitchV2(HPylvex h, void* pImageData, int bits, int rowPitch,
                                               PylvexFrameInfoV2* pInfo);
+/* Pylvex_PullImageWithRowPitchV2 with row pitch 0 (rows padded to 4 bytes). */
 PYLVEX_API HRESULT Pylvex_PullImageV2(HPylvex h, void* pImageData, int bits, PylvexFrameInfoV2* pInfo);
 /* The same with only the width and height (each pointer may be NULL unless
- * pImageData is NULL); Pylvex_PullImage is it with row pitch 0. */
+ * pImageData is NULL). */
 PYLVEX_API HRESULT Pylvex_PullImageWithRowPitch(HPylvex h, void* pImageData, int bits, int rowPitch, unsigned* pnWidth,
                                                 unsigned* pnHeight);
+/* Pylvex_PullImageWithRowPitch with row pitch 0. */
 PYLVEX_API HRESULT Pylvex_PullImage(HPylvex h, void* pImageData, int bits, unsigned* pnWidth, unsigned* pnHeight);
-/* The four pulls above for the still images of Pylvex_Snap (event 5). */
+/* The waiting still image of Pylvex_Snap (event 5), as
+ * Pylvex_PullImageWithRowPitchV2. */
 PYLVEX_API HRESULT Pylvex_PullStillImageWithRowPitchV2(HPylvex h, void* pImageData, int bits, int rowPitch,
                                                        PylvexFrameInfoV2* pInfo);
+/* The waiting still image, row pitch 0. */
 PYLVEX_API HRESULT Pylvex_PullStillImageV2(HPylvex h, void* pImageData, int bits, PylvexFrameInfoV2* pInfo);
+/* The waiting still image; width and height only. */
 PYLVEX_API HRESULT Pylvex_PullStillImageWithRowPitch(HPylvex h, void* pImageData, int bits, int rowPitch,
                                                      unsigned* pnWidth, unsigned* pnHeight);
+/* The waiting still image, row pitch 0; width and height only. */
 PYLVEX_API HRESULT Pylvex_PullStillImage(HPylvex h, void* pImageData, int bits, unsigned* pnWidth, unsigned* pnHeight);
 
 /* Still and trigger. */
-/* Asks for one still image (SnapN: nNumber) at still resolution
+/* Asks for one still image at still resolution
  * nResolutionIndex (0xFFFFFFFF: the one chosen last). At the preview
  * resolution the next frames are the stills; at another one the sensor
  * switches for them and back. Stills come with bSnap 1 (push) or event 5
@@ -579,6 +595,7 @@ PYLVEX_API HRESULT Pylvex_PullStillImage(HPylvex h, void* pImageData, int bits, 
  * resolutions E_INVALIDARG; a model without still resolutions E_NOTIMPL for
  * any index but the preview's. */
 PYLVEX_API HRESULT Pylvex_Snap(HPylvex h, unsigned nResolutionIndex);
+/* nNumber stills in a row at that resolution. */
 PYLVEX_API HRESULT Pylvex_SnapN(HPylvex h, unsigned nResolutionIndex, unsigned nNumber);
 /* In software trigger mode (option 11 set to 1): lets nNumber frames through
  * (0xFFFF: continuous, 0: cancel those still owed). Models that count in the
@@ -592,9 +609,11 @@ PYLVEX_API HRESULT Pylvex_Trigger(HPylvex h, unsigned nNumber);
  * resolution. Stopped only; the current index answers S_OK. Another
  * resolution clears the region of interest. */
 PYLVEX_API HRESULT Pylvex_put_Size(HPylvex h, int nWidth, int nHeight);
-/* The preview resolution's width and height, or its index. */
+/* The preview resolution's width and height (either pointer may be NULL). */
 PYLVEX_API HRESULT Pylvex_get_Size(HPylvex h, int* pWidth, int* pHeight);
+/* Selects preview resolution nResolutionIndex; as Pylvex_put_Size. */
 PYLVEX_API HRESULT Pylvex_put_eSize(HPylvex h, unsigned nResolutionIndex);
+/* The index of the preview resolution. */
 PYLVEX_API HRESULT Pylvex_get_eSize(HPylvex h, unsigned* pnResolutionIndex);
 /* The size of the image delivered: the region (or the resolution), divided
  * by the binning factor and made even, swapped when rotated by 90 or 270. */
@@ -610,19 +629,24 @@ PYLVEX_API HRESULT Pylvex_get_ResolutionRatio(HPylvex h, unsigned nResolutionInd
 /* Returns the number of still resolutions (the first preview resolutions),
  * 0 when stills come at the preview resolution only. */
 PYLVEX_API HRESULT Pylvex_get_StillResolutionNumber(HPylvex h);
+/* Width and height of still resolution nResolutionIndex; E_INVALIDARG
+ * beyond the count. */
 PYLVEX_API HRESULT Pylvex_get_StillResolution(HPylvex h, unsigned nResolutionIndex, int* pWidth, int* pHeight);
 /* Region of interest in pixels of the preview resolution, all values even:
  * width and height at least 16 and inside the resolution, else E_INVALIDARG;
  * (0, 0, 0, 0) or the whole resolution clears it. y counts from the top, or
  * from the bottom while PYLVEX_OPTION_UPSIDE_DOWN is set. A started stream
  * restarts (refused with E_WRONG_THREAD on the camera's stream threads); the
- * same region again does nothing. Pylvex_get_Roi reports the region as
- * stored (the whole resolution when none): each pointer may be NULL. */
+ * same region again does nothing. */
 PYLVEX_API HRESULT Pylvex_put_Roi(HPylvex h, unsigned xOffset, unsigned yOffset, unsigned xWidth, unsigned yHeight);
+/* The region as stored: x, y (as stored, so from the bottom while
+ * PYLVEX_OPTION_UPSIDE_DOWN is set), width, height; the whole resolution
+ * when none. Each pointer may be NULL. */
 PYLVEX_API HRESULT Pylvex_get_Roi(HPylvex h, unsigned* pxOffset, unsigned* pyOffset, unsigned* pxWidth,
                                   unsigned* pyHeight);
 /* E_NOTIMPL in this library. */
 PYLVEX_API HRESULT Pylvex_put_RoiMode(HPylvex h, int bRoiMode, int xOffset, int yOffset);
+/* E_NOTIMPL in this library. */
 PYLVEX_API HRESULT Pylvex_get_RoiMode(HPylvex h, int* pbRoiMode, int* pxOffset, int* pyOffset);
 /* Returns the sensor's field count (2 for an interlaced CCD, else 1). */
 PYLVEX_API HRESULT Pylvex_get_Field(HPylvex h);
@@ -639,11 +663,14 @@ PYLVEX_API HRESULT Pylvex_get_MaxBitDepth(HPylvex h);
  * value is taken as the maximum); E_UNEXPECTED on a model without levels.
  * Applied at once, also while streaming. */
 PYLVEX_API HRESULT Pylvex_put_Speed(HPylvex h, unsigned short nSpeed);
+/* The speed level; E_UNEXPECTED on a model without levels. */
 PYLVEX_API HRESULT Pylvex_get_Speed(HPylvex h, unsigned short* pSpeed);
+/* Returns the highest speed level (0: none). */
 PYLVEX_API HRESULT Pylvex_get_MaxSpeed(HPylvex h);
 /* Sampling of the smaller resolutions: 1 skips pixels, 0 bins them; models
  * without the choice (flag PYLVEX_FLAG_BINSKIP_SUPPORTED) answer E_NOTIMPL. */
 PYLVEX_API HRESULT Pylvex_put_Mode(HPylvex h, int bSkip);
+/* 1 while pixels are skipped, 0 while binned; E_NOTIMPL as the put. */
 PYLVEX_API HRESULT Pylvex_get_Mode(HPylvex h, int* bSkip);
 /* Returns S_OK (0) for a monochrome camera, S_FALSE (1) for a colour one. */
 PYLVEX_API HRESULT Pylvex_get_MonoMode(HPylvex h);
@@ -652,32 +679,40 @@ PYLVEX_API HRESULT Pylvex_get_MonoMode(HPylvex h);
 /* Auto exposure on (non-zero) or off; on by default unless opened with "$"
  * or "ae=false". It runs on the grabber and raises event 1 on changes. */
 PYLVEX_API HRESULT Pylvex_put_AutoExpoEnable(HPylvex h, int bAutoExposure);
+/* 1 while auto exposure is on. */
 PYLVEX_API HRESULT Pylvex_get_AutoExpoEnable(HPylvex h, int* bAutoExposure);
 /* The mean brightness auto exposure aims at, 16..220 of 255 (only the low 8
  * bits are looked at), else E_INVALIDARG. */
 PYLVEX_API HRESULT Pylvex_put_AutoExpoTarget(HPylvex h, unsigned short Target);
+/* The auto-exposure target. */
 PYLVEX_API HRESULT Pylvex_get_AutoExpoTarget(HPylvex h, unsigned short* Target);
 /* Exposure time within Pylvex_get_ExpTimeRange, else E_INVALIDARG; written
  * to the camera at once and reported with event 1. */
 PYLVEX_API HRESULT Pylvex_put_ExpoTime(HPylvex h, unsigned Time);
+/* The exposure time set (auto exposure changes it). */
 PYLVEX_API HRESULT Pylvex_get_ExpoTime(HPylvex h, unsigned* Time);
 /* The exposure time in force, rounded to whole periods of the mains flicker
  * when the light frequency (Pylvex_put_HZ) asks for it. */
 PYLVEX_API HRESULT Pylvex_get_RealExpoTime(HPylvex h, unsigned* Time);
 /* Analogue gain within Pylvex_get_ExpoAGainRange, else E_INVALIDARG. */
 PYLVEX_API HRESULT Pylvex_put_ExpoAGain(HPylvex h, unsigned short AGain);
+/* The gain in force (auto exposure changes it). */
 PYLVEX_API HRESULT Pylvex_get_ExpoAGain(HPylvex h, unsigned short* AGain);
 /* The model's limits and default of exposure time and gain (each pointer may
  * be NULL). Some CCD models report the range of the current resolution. */
 PYLVEX_API HRESULT Pylvex_get_ExpTimeRange(HPylvex h, unsigned* nMin, unsigned* nMax, unsigned* nDef);
+/* The model's minimum, maximum and default gain (each pointer may be NULL). */
 PYLVEX_API HRESULT Pylvex_get_ExpoAGainRange(HPylvex h, unsigned short* nMin, unsigned short* nMax,
                                              unsigned short* nDef);
-/* Limits of auto exposure. Max: 0 means 350000 us and gain 500; values are
- * kept within the model's ranges. Min: 0 means 10000 us and gain 100; raised
- * to the model's minimum. Always S_OK; the getters take NULL pointers. */
+/* The upper limits of auto exposure: 0 means 350000 us and gain 500; values
+ * are kept within the model's ranges. S_OK; the getters take NULL pointers. */
 PYLVEX_API HRESULT Pylvex_put_MaxAutoExpoTimeAGain(HPylvex h, unsigned maxTime, unsigned short maxAGain);
+/* The upper limits of auto exposure. */
 PYLVEX_API HRESULT Pylvex_get_MaxAutoExpoTimeAGain(HPylvex h, unsigned* maxTime, unsigned short* maxAGain);
+/* The lower limits of auto exposure (0: 10000 us, gain 100; raised to the
+ * model's minimum). S_OK. */
 PYLVEX_API HRESULT Pylvex_put_MinAutoExpoTimeAGain(HPylvex h, unsigned minTime, unsigned short minAGain);
+/* The lower limits of auto exposure. */
 PYLVEX_API HRESULT Pylvex_get_MinAutoExpoTimeAGain(HPylvex h, unsigned* minTime, unsigned short* minAGain);
 /* Called (with event 1) whenever exposure time or gain changed, on the thread
  * that changed it; NULL removes it. A pull-mode start removes it: set it
@@ -686,6 +721,7 @@ PYLVEX_API HRESULT Pylvex_put_ExpoCallback(HPylvex h, PylvexExpoCallback fnExpoP
 /* The window auto exposure measures, in pixels of the image delivered: left <
  * right < width, top < bottom < height, none negative, else E_INVALIDARG. */
 PYLVEX_API HRESULT Pylvex_put_AEAuxRect(HPylvex h, const PylvexRect* pAuxRect);
+/* The auto-exposure window, in pixels of the image delivered. */
 PYLVEX_API HRESULT Pylvex_get_AEAuxRect(HPylvex h, PylvexRect* pAuxRect);
 
 /* White and black balance. A camera balances white either by colour
@@ -695,15 +731,18 @@ PYLVEX_API HRESULT Pylvex_get_AEAuxRect(HPylvex h, PylvexRect* pAuxRect);
 /* Colour temperature 2000..15000 K and tint 200..2500, else E_INVALIDARG;
  * 6503 and 1000 (the defaults) leave the colours as they are. */
 PYLVEX_API HRESULT Pylvex_put_TempTint(HPylvex h, int nTemp, int nTint);
+/* The colour temperature and tint (either pointer may be NULL, not both). */
 PYLVEX_API HRESULT Pylvex_get_TempTint(HPylvex h, int* nTemp, int* nTint);
 /* Red, green and blue gains, -127..127 each (0 unity; larger values are
  * limited). */
 PYLVEX_API HRESULT Pylvex_put_WhiteBalanceGain(HPylvex h, int aGain[3]);
+/* The red, green and blue gains. */
 PYLVEX_API HRESULT Pylvex_get_WhiteBalanceGain(HPylvex h, int aGain[3]);
 /* One-push white balance by temperature and tint over the next frame's
  * window (Pylvex_put_AWBAuxRect): fnTTProc (may be NULL) then gets the result
- * with event 2. Started only. Pylvex_AwbOnePush is the same. */
+ * with event 2. Started only. */
 PYLVEX_API HRESULT Pylvex_AwbOnce(HPylvex h, PylvexTempTintCallback fnTTProc, void* ctx);
+/* = Pylvex_AwbOnce. */
 PYLVEX_API HRESULT Pylvex_AwbOnePush(HPylvex h, PylvexTempTintCallback fnTTProc, void* ctx);
 /* One-push white balance by gains: fnWBProc (may be NULL) gets the gains,
  * with event 6. Started only. */
@@ -712,56 +751,72 @@ PYLVEX_API HRESULT Pylvex_AwbInit(HPylvex h, PylvexWhiteBalanceCallback fnWBProc
 PYLVEX_API HRESULT Pylvex_put_InitWBGain(HPylvex h, unsigned short aGain[3]);
 /* The window the white balance measures; as Pylvex_put_AEAuxRect. */
 PYLVEX_API HRESULT Pylvex_put_AWBAuxRect(HPylvex h, const PylvexRect* pAuxRect);
+/* The white-balance window. */
 PYLVEX_API HRESULT Pylvex_get_AWBAuxRect(HPylvex h, PylvexRect* pAuxRect);
 /* Offsets subtracted from red, green and blue: 0..256 in 8-bit formats, up
  * to 2^bits in the wide ones; all three equal on monochrome cameras. */
 PYLVEX_API HRESULT Pylvex_put_BlackBalance(HPylvex h, unsigned short aSub[3]);
+/* The black-balance offsets. */
 PYLVEX_API HRESULT Pylvex_get_BlackBalance(HPylvex h, unsigned short aSub[3]);
 /* One-push black balance over the next frame's window (point the camera at
  * black): fnBBProc (may be NULL) gets the offsets, with event 8. Started
- * only. Pylvex_AbbOnePush is the same. */
+ * only. */
 PYLVEX_API HRESULT Pylvex_AbbOnce(HPylvex h, PylvexBlackBalanceCallback fnBBProc, void* ctx);
+/* = Pylvex_AbbOnce. */
 PYLVEX_API HRESULT Pylvex_AbbOnePush(HPylvex h, PylvexBlackBalanceCallback fnBBProc, void* ctx);
 /* The window the black balance measures; as Pylvex_put_AEAuxRect. */
 PYLVEX_API HRESULT Pylvex_put_ABBAuxRect(HPylvex h, const PylvexRect* pAuxRect);
+/* The black-balance window. */
 PYLVEX_API HRESULT Pylvex_get_ABBAuxRect(HPylvex h, PylvexRect* pAuxRect);
 
 /* Colour and tone. Taken by the next frame, also while streaming. */
-/* Hue -180..180 (default 0), saturation 0..255 (128), brightness -64..64
- * (0), else E_INVALIDARG; E_NOTIMPL on monochrome cameras. */
+/* Hue -180..180 (default 0), else E_INVALIDARG; this and the saturation and
+ * brightness functions answer E_NOTIMPL on monochrome cameras. */
 PYLVEX_API HRESULT Pylvex_put_Hue(HPylvex h, int Hue);
+/* The hue (0 written with E_FAIL when there is none). */
 PYLVEX_API HRESULT Pylvex_get_Hue(HPylvex h, int* Hue);
+/* Saturation 0..255 (default 128; 0 gives grey), else E_INVALIDARG. */
 PYLVEX_API HRESULT Pylvex_put_Saturation(HPylvex h, int Saturation);
+/* The saturation (128 written with E_FAIL when there is none). */
 PYLVEX_API HRESULT Pylvex_get_Saturation(HPylvex h, int* Saturation);
+/* Brightness -64..64 (default 0), else E_INVALIDARG. */
 PYLVEX_API HRESULT Pylvex_put_Brightness(HPylvex h, int Brightness);
+/* The brightness (0 written with E_FAIL when there is none). */
 PYLVEX_API HRESULT Pylvex_get_Brightness(HPylvex h, int* Brightness);
-/* Contrast -100..100 (default 0) and gamma 20..180 (100: none), else
- * E_INVALIDARG. */
+/* Contrast -100..100 (default 0), else E_INVALIDARG. */
 PYLVEX_API HRESULT Pylvex_put_Contrast(HPylvex h, int Contrast);
+/* The contrast (0 written with E_FAIL when there is none). */
 PYLVEX_API HRESULT Pylvex_get_Contrast(HPylvex h, int* Contrast);
+/* Gamma 20..180 (default 100: none), else E_INVALIDARG. */
 PYLVEX_API HRESULT Pylvex_put_Gamma(HPylvex h, int Gamma);
+/* The gamma (100 written with E_FAIL when there is none). */
 PYLVEX_API HRESULT Pylvex_get_Gamma(HPylvex h, int* Gamma);
 /* Non-zero: grey output from a colour camera (the image keeps its pixel
  * format). Raises event 3 while started. A monochrome camera reports 1 with
  * S_FALSE and refuses the put with E_NOTIMPL. */
 PYLVEX_API HRESULT Pylvex_put_Chrome(HPylvex h, int bChrome);
+/* 1 while the output is grey. */
 PYLVEX_API HRESULT Pylvex_get_Chrome(HPylvex h, int* bChrome);
 /* Called (with event 3) when the colour mode changes; NULL removes it. A
  * pull-mode start removes it: set it after the start. */
 PYLVEX_API HRESULT Pylvex_put_ChromeCallback(HPylvex h, PylvexChromeCallback fnChromeProc, void* ctx);
 /* Non-zero: the image's negative. */
 PYLVEX_API HRESULT Pylvex_put_Negative(HPylvex h, int bNegative);
+/* 1 while the negative is on. */
 PYLVEX_API HRESULT Pylvex_get_Negative(HPylvex h, int* bNegative);
 /* The colour matrix, row by row (used while option 13 is on). S_OK. */
 PYLVEX_API HRESULT Pylvex_put_ColorMatrix(HPylvex h, const double v[9]);
-/* The program's tone curve (option 10 value 2) and linear table (option 9),
- * for 8- and 16-bit output. The library keeps the pointers: the tables must
- * stay valid while in use. S_OK. */
+/* The program's tone curve (option 10 value 2), for 8- and 16-bit output.
+ * The library keeps the pointers: the tables must stay valid while in use.
+ * S_OK. */
 PYLVEX_API HRESULT Pylvex_put_Curve(HPylvex h, const uint8_t Curve8[256], const uint16_t Curve16[65536]);
+/* The program's linear table (option 9); the pointers are kept as
+ * Pylvex_put_Curve's. S_OK. */
 PYLVEX_API HRESULT Pylvex_put_Linear(HPylvex h, const uint8_t v8[256], const uint16_t v16[65536]);
 /* Level range: input levels low..high (the low 8 bits of each, 0..255) are
  * stretched to the full output, per channel (grey, red, green, blue). */
 PYLVEX_API HRESULT Pylvex_put_LevelRange(HPylvex h, unsigned short aLow[4], unsigned short aHigh[4]);
+/* The level range in force. */
 PYLVEX_API HRESULT Pylvex_get_LevelRange(HPylvex h, unsigned short aLow[4], unsigned short aHigh[4]);
 /* Level range by mode: 0 the given values, 1 once from the last frame's
  * histogram; other modes E_INVALIDARG. pRoiRect (may be NULL) needs a left
@@ -769,6 +824,7 @@ PYLVEX_API HRESULT Pylvex_get_LevelRange(HPylvex h, unsigned short aLow[4], unsi
  * always answers S_OK. */
 PYLVEX_API HRESULT Pylvex_put_LevelRangeV2(HPylvex h, unsigned short mode, const PylvexRect* pRoiRect,
                                            unsigned short aLow[4], unsigned short aHigh[4]);
+/* The level range, mode and rectangle (each pointer may be NULL). */
 PYLVEX_API HRESULT Pylvex_get_LevelRangeV2(HPylvex h, unsigned short* pMode, PylvexRect* pRoiRect,
                                            unsigned short aLow[4], unsigned short aHigh[4]);
 /* Started only. Answers S_OK and changes nothing in this library: use
@@ -782,27 +838,36 @@ PYLVEX_API HRESULT Pylvex_GetHistogram(HPylvex h, PylvexHistogramCallback fnHist
  * again), called for every frame on the fill-buffer thread. S_OK. */
 PYLVEX_API HRESULT Pylvex_put_Demosaic(HPylvex h, PylvexDemosaicCallback fnDemosaic, void* ctx);
 
-/* Vignetting correction: on (non-zero) or off; amount -100..100 (the stored
- * value is amount x 0.6 pi / 180 radians, limited), mid point 0..100 (a
- * quarter of the half diagonal at 100). */
+/* Vignetting correction on (non-zero) or off. The amount (-100..100) and the
+ * mid point (0..100, a quarter of the half diagonal at 100) are kept as
+ * amount x 0.6 pi / 180 and mid point / 400 and read back so. */
 PYLVEX_API HRESULT Pylvex_put_VignetEnable(HPylvex h, int bEnable);
+/* 1 while vignetting correction is on. */
 PYLVEX_API HRESULT Pylvex_get_VignetEnable(HPylvex h, int* bEnable);
+/* The correction's amount, -100..100 (limited). */
 PYLVEX_API HRESULT Pylvex_put_VignetAmountInt(HPylvex h, int nAmount);
+/* The amount. */
 PYLVEX_API HRESULT Pylvex_get_VignetAmountInt(HPylvex h, int* nAmount);
+/* The correction's mid point, 0..100 (limited). */
 PYLVEX_API HRESULT Pylvex_put_VignetMidPointInt(HPylvex h, int nMidPoint);
+/* The mid point. */
 PYLVEX_API HRESULT Pylvex_get_VignetMidPointInt(HPylvex h, int* nMidPoint);
 
-/* Flip of the image delivered, horizontally or vertically (non-zero: on).
- * Taken by the next frame. */
+/* Flips the image delivered horizontally (non-zero: on), from the next
+ * frame. */
 PYLVEX_API HRESULT Pylvex_put_HFlip(HPylvex h, int bHFlip);
+/* 1 while flipped horizontally. */
 PYLVEX_API HRESULT Pylvex_get_HFlip(HPylvex h, int* bHFlip);
+/* Flips the image delivered vertically (non-zero: on), from the next frame. */
 PYLVEX_API HRESULT Pylvex_put_VFlip(HPylvex h, int bVFlip);
+/* 1 while flipped vertically. */
 PYLVEX_API HRESULT Pylvex_get_VFlip(HPylvex h, int* bVFlip);
 
 /* Device. */
 /* Mains frequency of the light, which the exposure time is rounded to: 0 for
  * 60 Hz, 1 for 50 Hz, 2 for direct current; else E_INVALIDARG. */
 PYLVEX_API HRESULT Pylvex_put_HZ(HPylvex h, int nHZ);
+/* The mains frequency set (0 written when there is no pipeline). */
 PYLVEX_API HRESULT Pylvex_get_HZ(HPylvex h, int* nHZ);
 /* Cooler target in tenths of a degree Celsius, -300..300 (S_FALSE when
  * unchanged); E_NOTIMPL without a switchable cooler (PYLVEX_FLAG_TEC_ONOFF). */
@@ -819,25 +884,30 @@ PYLVEX_API HRESULT Pylvex_put_LEDState(HPylvex h, unsigned short iLed, unsigned 
  * the library's 192. Answers the bytes moved, E_POINTER or E_INVALIDARG for a
  * NULL buffer or length 0, else the device's failure. */
 PYLVEX_API HRESULT Pylvex_read_EEPROM(HPylvex h, unsigned addr, uint8_t* pBuffer, unsigned nBufferLen);
+/* Writes nBufferLen bytes there; as Pylvex_read_EEPROM. */
 PYLVEX_API HRESULT Pylvex_write_EEPROM(HPylvex h, unsigned addr, const uint8_t* pBuffer, unsigned nBufferLen);
-/* The camera's serial port, up to 65535 bytes; the device's result. */
+/* Reads up to 65535 bytes from the camera's serial port; the device's
+ * result (E_NOTIMPL on models with IO lines). */
 PYLVEX_API HRESULT Pylvex_read_UART(HPylvex h, uint8_t* pBuffer, unsigned nBufferLen);
+/* Sends up to 65535 bytes on the camera's serial port; as the read. */
 PYLVEX_API HRESULT Pylvex_write_UART(HPylvex h, const uint8_t* pData, unsigned nDataLen);
 /* One bulk transfer on USB endpoint pipeNum (IN for read), waited for without
  * a time limit: answers the bytes moved. E_UNEXPECTED when the device is not
- * open (from a Stop to the next start). feed_Pipe sends request 54 with pipeNum. */
+ * open (from a Stop to the next start). */
 PYLVEX_API HRESULT Pylvex_read_Pipe(HPylvex h, unsigned pipeNum, void* pBuffer, unsigned nBufferLen);
+/* One bulk transfer out to endpoint pipeNum; as Pylvex_read_Pipe. */
 PYLVEX_API HRESULT Pylvex_write_Pipe(HPylvex h, unsigned pipeNum, const void* pBuffer, unsigned nBufferLen);
+/* Vendor request 54 with wValue pipeNum (the pipe's feed). */
 PYLVEX_API HRESULT Pylvex_feed_Pipe(HPylvex h, unsigned pipeNum);
-/* A guide pulse on the ST4 port: nDirect 0..3 (north, south, east, west) for
- * nDuration ms (not 0), 4 stops the pulse; else E_INVALIDARG. */
+/* A guide pulse on the ST4 port: nDirect 0..3 (a direction) for nDuration ms
+ * (not 0), 4 stops the pulse; else E_INVALIDARG. */
 PYLVEX_API HRESULT Pylvex_ST4PlusGuide(HPylvex h, unsigned nDirect, unsigned nDuration);
 /* Returns 1 while a guide pulse runs, else 0 (also when the camera has no
  * guide port). */
 PYLVEX_API HRESULT Pylvex_ST4PlusGuideState(HPylvex h);
 /* The focus motor's parameters; E_NOTIMPL without PYLVEX_FLAG_AUTOFOCUS. */
 PYLVEX_API HRESULT Pylvex_get_AfParam(HPylvex h, PylvexAfParam* pAfParam);
-/* A raw USB vendor request (bRequest, direction 0 out or 0x80 in, wIndex,
+/* A raw USB vendor request (bRequest, direction 0 out or 1 in, wIndex,
  * wValue, nLength bytes of pData), masked as the camera's own requests are
  * when scramble is non-zero. Answers the bytes moved (also in *pTransferred,
  * may be NULL) or the failure. For the maker's tools; no check at all. */
@@ -847,9 +917,10 @@ PYLVEX_API HRESULT DllVenReq(HPylvex h, unsigned scramble, unsigned bRequest, un
 PYLVEX_API HRESULT Pylvex_IoControl(HPylvex h, unsigned index, unsigned nType, int outVal, int* inVal);
 
 /* Versions. */
-/* Firmware and hardware version texts, read from the camera (the buffer of
- * 16 is filled and then not terminated when the text has 16 characters). */
+/* The firmware version text, read from the camera (the buffer of 16 is
+ * filled and then not terminated when the text has 16 characters). */
 PYLVEX_API HRESULT Pylvex_get_FwVersion(HPylvex h, char fwver[16]);
+/* The hardware version text, as Pylvex_get_FwVersion. */
 PYLVEX_API HRESULT Pylvex_get_HwVersion(HPylvex h, char hwver[16]);
 /* The production date "20YYMMDD" and a terminator (9 bytes); E_FAIL when the
  * camera's serial-number block has not been read. */
@@ -869,15 +940,18 @@ PYLVEX_API HRESULT Pylvex_get_SerialNumber(HPylvex h, char sn[32]);
  * for a feature the model lacks, E_UNEXPECTED for an option that may change
  * only while stopped, E_WRONG_THREAD for one that restarts the stream, set
  * from the camera's stream threads. PYLVEX_OPTION_ZERO_COPY is process-wide
- * and takes a NULL handle. */
+ * and takes a NULL handle (both functions). */
 PYLVEX_API HRESULT Pylvex_put_Option(HPylvex h, int32_t iOption, int iValue);
+/* Reads option iOption into *piValue (NULL: E_POINTER, except for
+ * PYLVEX_OPTION_RELOAD, which answers without a value). */
 PYLVEX_API HRESULT Pylvex_get_Option(HPylvex h, int32_t iOption, int* piValue);
 /* Real-time mode: 0 every frame waits for the program (none dropped), 1 only
  * the newest image is kept (a pull gives the newest, older ones and older raw
  * frames are dropped), 2 the newest raw frame is taken and a new image
  * replaces the newest one not pulled when no buffer is free. Else
- * E_INVALIDARG. Not in trigger mode. */
+ * E_INVALIDARG. In trigger mode nothing is dropped for it. */
 PYLVEX_API HRESULT Pylvex_put_RealTime(HPylvex h, int val);
+/* The real-time mode. */
 PYLVEX_API HRESULT Pylvex_get_RealTime(HPylvex h, int* val);
 /* Frames counted over the last seconds (nFrame frames in nTime ms: the rate
  * is nFrame * 1000 / nTime) and the total since the start; each pointer may
@@ -887,19 +961,23 @@ PYLVEX_API HRESULT Pylvex_get_FrameRate(HPylvex h, unsigned* nFrame, unsigned* n
 /* Corrections, learnt from the running stream (started only), each over the
  * number of frames that options 27 and 29 set (default 1) and reported with
  * events 9 and 10; then in force until switched off or dropped (options 27 and
- * 29). Pylvex_DfcOnce: a dark frame (cover the lens); Pylvex_FfcOnce: the
- * flat-field gains (point at an even, bright field). The OnePush functions
- * are the same. */
+ * 29). Pylvex_DfcOnce learns a dark frame (cover the lens). */
 PYLVEX_API HRESULT Pylvex_DfcOnce(HPylvex h);
+/* = Pylvex_DfcOnce. */
 PYLVEX_API HRESULT Pylvex_DfcOnePush(HPylvex h);
+/* Learns the flat-field gains (point at an even, bright field). */
 PYLVEX_API HRESULT Pylvex_FfcOnce(HPylvex h);
+/* = Pylvex_FfcOnce. */
 PYLVEX_API HRESULT Pylvex_FfcOnePush(HPylvex h);
-/* The dark frame or the flat-field gains from or into a file (".dfc" and
- * ".ffc" files); E_UNEXPECTED to export when none has been learnt or to import
- * a file of another size or format. */
+/* Reads a dark frame from a file (".dfc"). These four file functions answer
+ * E_UNEXPECTED to export when nothing has been learnt and to import a file of
+ * another size or format. */
 PYLVEX_API HRESULT Pylvex_DfcImport(HPylvex h, const char* filepath);
+/* Writes the learnt dark frame to a file. */
 PYLVEX_API HRESULT Pylvex_DfcExport(HPylvex h, const char* filepath);
+/* Reads flat-field gains from a file. */
 PYLVEX_API HRESULT Pylvex_FfcImport(HPylvex h, const char* filepath);
+/* Writes the learnt flat-field gains to a file. */
 PYLVEX_API HRESULT Pylvex_FfcExport(HPylvex h, const char* filepath);
 
 #if defined(_WIN32)
@@ -910,17 +988,20 @@ PYLVEX_API HRESULT Pylvex_Start(HPylvex h, PylvexDataCallback pDataCallback, voi
 PYLVEX_API HRESULT Pylvex_StartPullModeWithWndMsg(HPylvex h, PylvexWindow hWnd, unsigned nMsg);
 /* = Pylvex_AwbOnce. */
 PYLVEX_API HRESULT Pylvex_put_TempTintInit(HPylvex h, PylvexTempTintCallback fnTTProc, void* ctx);
-/* Kept for older programs: the put does nothing, the get reports 0; S_OK. */
+/* Kept for older programs: does nothing; S_OK. */
 PYLVEX_API HRESULT Pylvex_put_ProcessMode(HPylvex h, unsigned nProcessMode);
+/* Reports 0. */
 PYLVEX_API HRESULT Pylvex_get_ProcessMode(HPylvex h, unsigned* pnProcessMode);
-/* = Pylvex_ST4PlusGuide and Pylvex_ST4PlusGuideState. */
+/* = Pylvex_ST4PlusGuide. */
 PYLVEX_API HRESULT HandleST4PlusGuide(HPylvex h, unsigned nDirect, unsigned nDuration);
+/* = Pylvex_ST4PlusGuideState. */
 PYLVEX_API HRESULT HandleST4PlusGuideState(HPylvex h);
 /* The ST4 guide port of the first camera that has one, or the HID adapter:
- * DllST4Connect (1 connects, 0 disconnects) answers 1 when a port is
- * connected; the other two as Pylvex_ST4PlusGuide and its state. */
+ * 1 connects, 0 disconnects; answers 1 when a port is connected. */
 PYLVEX_API int DllST4Connect(int bConnect);
+/* A guide pulse on that port, as Pylvex_ST4PlusGuide. */
 PYLVEX_API void DllST4PlusGuide(int nDirect, unsigned nDuration);
+/* 1 while a guide pulse runs on that port, else 0. */
 PYLVEX_API int DllST4PlusGuideState(void);
 /* The chain of device nodes from the camera up to the ACPI root, one line per
  * node into values[0], values[1], ... (each of PYLVEX_DUMPSTACK_CHARS

@@ -1,6 +1,7 @@
 /* The smallest program on the camera library: lists the cameras, opens the
- * first one, pulls one frame as 24-bit RGB and writes it upright as a PPM
- * file (first_frame.ppm, or the path given as the argument).
+ * first one, pulls one frame as 24-bit RGB once auto exposure has had a few
+ * frames, and writes it upright as a PPM file (first_frame.ppm, or the path
+ * given as the argument).
  *
  *   cc first_frame.c $(pkg-config --cflags --libs brivo) -o first_frame
  *
@@ -14,6 +15,7 @@
 #include <stdlib.h>
 #include <time.h>
 
+enum { kSettleFrames = 10 };
 static atomic_int g_images;
 
 /* Runs on a thread of the library: only note the event here. */
@@ -53,10 +55,15 @@ int main(int argc, char** argv) {
   int width = 0, height = 0;
   Pylvex_get_FinalSize(h, &width, &height);
   unsigned char* rgb = malloc((size_t)width * (size_t)height * 3);
+  /* Real-time mode 1: frames keep coming while none is pulled, and a pull
+   * takes the newest. */
+  Pylvex_put_RealTime(h, 1);
   int rc = 4;
   if (rgb && Pylvex_StartPullModeWithCallback(h, OnEvent, NULL) >= 0) {
+    /* The first frames come at the default exposure; auto exposure settles
+     * over the next ones. */
     const struct timespec tick = {0, 10 * 1000 * 1000};
-    for (int waited = 0; waited < 500 && atomic_load(&g_images) == 0; ++waited) nanosleep(&tick, NULL);
+    for (int waited = 0; waited < 500 && atomic_load(&g_images) < kSettleFrames; ++waited) nanosleep(&tick, NULL);
     PylvexFrameInfoV2 info = {0};
     /* 24 bits per pixel (R, G, B bytes), row pitch -1: packed rows. */
     if (atomic_load(&g_images) > 0 && Pylvex_PullImageWithRowPitchV2(h, rgb, 24, -1, &info) >= 0) {
