@@ -141,6 +141,7 @@ static int Stream(HPylvex h, double seconds, unsigned toWrite, const char* outDi
     return 1;
   }
   printf("streaming %d x %d for %.1f s\n", width, height, seconds);
+  fflush(stdout); /* a watcher of a redirected output sees the stream begin */
   const double start = Now();
   double nextWrite = start;
   unsigned pulled = 0, written = 0;
