@@ -8,7 +8,6 @@
 #include <tuple>
 #include <utility>
 
-#include "hv_view.h"
 #include "identity.h"
 #include "map_loader.h"
 #include "utilities.h"
@@ -332,10 +331,8 @@ void HvSCamera::onRecordVideoClicked(bool) {
 void HvSCamera::onAutoExpStateChanged(int state) {
   if (!camera) return;
   camera->setAutoExposure(state != 0);
+  // The control panel hides the exposure region of a camera that has one while auto exposure is off.
   store(kAutoExposureEnable, state);
-  CameraHost* host = CameraHost::instance();
-  if (auto* view = host ? dynamic_cast<HvVideoView*>(host->currentView()) : nullptr; view && isEXPROISupp())
-    view->hideAuxRect(eAuxRectExp, state == 0);
 }
 
 void HvSCamera::onExpTgtValueChanged(int v) {
