@@ -378,6 +378,14 @@ bool UmockdevUvc::Remove(int i) {
   return true;
 }
 
+bool UmockdevUvc::Announce(int i, const char* action) {
+  if (i < 0 || i >= Count() || !cameras_[static_cast<size_t>(i)]->present) return false;
+  const Camera& c = *cameras_[static_cast<size_t>(i)];
+  for (const std::string& p : {c.metaPath, c.capturePath, c.interfacePath, c.usbPath})
+    umockdev_testbed_uevent(static_cast<UMockdevTestbed*>(testbed_), p.c_str(), action);
+  return true;
+}
+
 bool UmockdevUvc::Replug(int i) {
   if (i < 0 || i >= Count() || cameras_[static_cast<size_t>(i)]->present) return false;
   return Plug(*cameras_[static_cast<size_t>(i)]);

@@ -26,6 +26,9 @@ class UmockdevUvc {
   bool Remove(int i);
   // Plugs camera i in again, with fresh nodes.
   bool Replug(int i);
+  // Only the uevents of camera i ("add" or "remove"), its sysfs entries left as they are: what a program sees
+  // when an event overtakes the change it reports.
+  bool Announce(int i, const char* action);
   // The capture node of camera i (null when unplugged) and its device path ("/dev/video0"; a camera plugged
   // in again gets new numbers).
   std::shared_ptr<UvcV4l2Node> Node(int i) const;

@@ -47,12 +47,21 @@ int HvHotplug::fd() const { return monitor ? udev_monitor_get_fd(monitor) : -1; 
 void HvHotplug::dispatch() {
   if (!monitor) return;
   bool changed = false;
-  // Every change waiting now is taken, without waiting for more.
+  // Every change waiting now is taken, without waiting for more. A device reported removed is gone even while
+  // its sysfs entry can still be read, so the listing that follows does not find it again.
   pollfd p{fd(), POLLIN, 0};
   while (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
     udev_device* d = udev_monitor_receive_device(monitor);
     if (!d) break;
     changed = true;
+    const char* action = udev_device_get_action(d);
+    const char* path = udev_device_get_syspath(d);
+    if (action && path) {
+      if (std::strcmp(action, "remove") == 0)
+        departed.insert(path);
+      else if (std::strcmp(action, "add") == 0)
+        departed.erase(path);
+    }
     udev_device_unref(d);
   }
   if (changed) enumCam();
@@ -71,7 +80,8 @@ std::vector<UvcNode> HvHotplug::list() const {
     if (!d) continue;
     udev_device* usb = udev_device_get_parent_with_subsystem_devtype(d, "usb", "usb_device");
     const char* node = udev_device_get_devnode(d);
-    if (usb && node && isCaptureNode(d)) {
+    const bool gone = departed.count(udev_device_get_syspath(d)) || (usb && departed.count(udev_device_get_syspath(usb)));
+    if (usb && node && !gone && isCaptureNode(d)) {
       const uint16_t vid = hexAttr(usb, "idVendor"), pid = hexAttr(usb, "idProduct");
       const std::string usbPath = udev_device_get_syspath(usb);
       bool listed = false;

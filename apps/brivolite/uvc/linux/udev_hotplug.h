@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,7 @@ class HvHotplug {
   struct udev* context = nullptr;
   struct udev_monitor* monitor = nullptr;
   DevicePlug devicePlug;
+  std::set<std::string> departed;  // sysfs paths the monitor reported removed (and not added again)
 };
 
 // The USB device's descriptors as the kernel keeps them ("descriptors" in sysfs); empty when unreadable.

@@ -132,6 +132,16 @@ TEST_F(UvcThroughV4l2, PluggingAndUnpluggingReportTheWholeListEachTime) {
   EXPECT_GE(reports, 3);
 }
 
+TEST_F(UvcThroughV4l2, ACameraReportedRemovedIsNotListedWhileItsSysfsEntryLingers) {
+  plug(0x1E4E, 0x0100);
+  HVSCMOSCAMERALINUX factory(kBrands);
+  ASSERT_EQ(factory.enumSCMOSDevice().size(), 1u);
+  ASSERT_TRUE(bus.Announce(0, "remove"));
+  ASSERT_TRUE(waitForList(factory, 0));
+  ASSERT_TRUE(bus.Announce(0, "add"));
+  ASSERT_TRUE(waitForList(factory, 1));
+}
+
 TEST_F(UvcThroughV4l2, EachFamilyStreamsAndItsControlsReachTheCamera) {
   struct Case {
     uint16_t vendor, product;
