@@ -18,9 +18,73 @@ const UvcPair kUvcCameraTable[68] = {
     {0xAA47, 0x2111}, {0xAA47, 0x2112},
 };
 
+namespace {
+
+using Pairs = std::initializer_list<UvcPair>;
+
+// The family rows and the extension-unit models, by the pairs their ids hold, in the order they are tested.
+const Pairs kFamilyFour = {{0x5001, 0x0547}};
+const Pairs kFamilyFive = {{0x0547, 0xABCE}, {0x0547, 0xABCD}};
+const Pairs kFamilySix = {{0x0547, 0xAB01}, {0x0547, 0xAB02}, {0x0547, 0xAB03}, {0x0547, 0xAB04},
+                          {0x0547, 0xAB05}, {0x0547, 0xAB07}, {0x0547, 0xAB0C}};
+const Pairs kNoAutoExposure = {{0x0AC8, 0x3420}, {0x0AC8, 0x3450}};
+const Pairs kStartSupported = {{0x0BDA, 0x3038}, {0x0BDA, 0x3036}};
+struct ModelRow {
+  Pairs pairs;
+  int model;
+};
+const ModelRow kModels[] = {
+    {{{0x0A47, 0x510A}}, 5},
+    {{{0xAA47, 0x510B}, {0xAA47, 0x510C}}, 6},
+    {{{0x0A47, 0x310A}, {0xAA47, 0x310B}}, 4},
+    {{{0xAA47, 0x210A}, {0xAA47, 0x210B}}, 2},
+    {{{0xAA47, 0x210C}}, 3},
+    {{{0xAA47, 0x830A}, {0xAA47, 0x830B}}, 7},
+    {{{0xAA47, 0x921B}}, 1},
+    {{{0xAA47, 0x12AA}, {0xAA47, 0x12AB}}, 8},
+};
+
+std::string pathText(UvcPair p) {
+  char text[24];
+  std::snprintf(text, sizeof text, "vid_%04x&pid_%04x", p.vendor, p.product);
+  return text;
+}
+
+// Whether a text holds one of the pairs, each written as `form` writes it (case-sensitive).
+bool holds(const std::string& text, Pairs pairs, std::string (*form)(UvcPair)) {
+  for (const UvcPair& p : pairs)
+    if (text.find(form(p)) != std::string::npos) return true;
+  return false;
+}
+
+std::string idText(UvcPair p) { return uvcIdText(p.vendor, p.product); }
+
+UvcFamilyChoice familyOf(const std::string& text, std::string (*form)(UvcPair)) {
+  using S = UvcFamilyChoice;
+  if (holds(text, kFamilyFour, form)) return {4, S::kYes, S::kYes, false};
+  if (holds(text, kFamilyFive, form)) return {5, S::kYes, S::kYes, false};
+  if (holds(text, kFamilySix, form)) return {6, S::kYes, S::kYes, false};
+  if (holds(text, kNoAutoExposure, form)) return {3, S::kNo, S::kAsk, false};
+  return {3, S::kAsk, S::kAsk, holds(text, kStartSupported, form)};
+}
+
+int modelOf(const std::string& text, std::string (*form)(UvcPair)) {
+  for (const ModelRow& r : kModels)
+    if (holds(text, r.pairs, form)) return r.model;
+  return 0;
+}
+
+}  // namespace
+
 bool match_pid_vid(uint16_t vid, uint16_t pid) {
   for (const UvcPair& p : kUvcCameraTable)
     if (p.vendor == vid && p.product == pid) return true;
+  return false;
+}
+
+bool match_pid_vid(const std::string& path) {
+  for (const UvcPair& p : kUvcCameraTable)
+    if (path.find(pathText(p)) != std::string::npos) return true;
   return false;
 }
 
@@ -43,43 +107,14 @@ std::string uvcListName(uint16_t pid, const std::string& deviceName, const UvcBr
   }
 }
 
-namespace {
-
-bool holds(const std::string& id, std::initializer_list<const char*> any) {
-  for (const char* text : any)
-    if (id.find(text) != std::string::npos) return true;
-  return false;
+std::string uvcListNameOfPath(const std::string& path, const std::string& friendlyName, const UvcBrandNames& brands) {
+  if (holds(path, {{0x5001, 0x0547}}, pathText)) return brands.tarvo2p;
+  if (holds(path, {{0x0547, 0xABCE}}, pathText)) return brands.fenn2b;
+  if (holds(path, {{0x0547, 0xABCD}}, pathText)) return brands.fenn2a;
+  return friendlyName;
 }
 
-}  // namespace
-
-UvcFamilyChoice uvcFamilyOf(const std::string& id) {
-  UvcFamilyChoice c;
-  if (holds(id, {"50010547"})) {
-    c = {4, UvcFamilyChoice::kYes, UvcFamilyChoice::kYes, false};
-  } else if (holds(id, {"0547abce", "0547abcd"})) {
-    c = {5, UvcFamilyChoice::kYes, UvcFamilyChoice::kYes, false};
-  } else if (holds(id, {"0547ab01", "0547ab02", "0547ab03", "0547ab04", "0547ab05", "0547ab07", "0547ab0c"})) {
-    c = {6, UvcFamilyChoice::kYes, UvcFamilyChoice::kYes, false};
-  } else if (holds(id, {"0ac83420", "0ac83450"})) {
-    c = {3, UvcFamilyChoice::kNo, UvcFamilyChoice::kAsk, false};
-  } else {
-    c = {3, UvcFamilyChoice::kAsk, UvcFamilyChoice::kAsk, holds(id, {"0bda3038", "0bda3036"})};
-  }
-  return c;
-}
-
-int uvcExtensionModelOf(const std::string& id) {
-  struct Row {
-    std::initializer_list<const char*> ids;
-    int model;
-  };
-  const Row rows[] = {
-      {{"0a47510a"}, 5},           {{"aa47510b", "aa47510c"}, 6}, {{"0a47310a", "aa47310b"}, 4},
-      {{"aa47210a", "aa47210b"}, 2}, {{"aa47210c"}, 3},           {{"aa47830a", "aa47830b"}, 7},
-      {{"aa47921b"}, 1},           {{"aa4712aa", "aa4712ab"}, 8},
-  };
-  for (const Row& r : rows)
-    if (holds(id, r.ids)) return r.model;
-  return 0;
-}
+UvcFamilyChoice uvcFamilyOf(const std::string& id) { return familyOf(id, idText); }
+UvcFamilyChoice uvcFamilyOfPath(const std::string& path) { return familyOf(path, pathText); }
+int uvcExtensionModelOf(const std::string& id) { return modelOf(id, idText); }
+int uvcExtensionModelOfPath(const std::string& path) { return modelOf(path, pathText); }

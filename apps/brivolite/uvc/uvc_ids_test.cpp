@@ -52,3 +52,17 @@ TEST(UvcIds, TheExtensionUnitModelComesFromTheId) {
                                                {"aa47510a", 0}, {"aa473502", 0}, {"1e4e0100", 0}};
   for (const auto& [id, model] : cases) EXPECT_EQ(uvcExtensionModelOf(id), model) << id;
 }
+
+TEST(UvcIds, WindowsDevicePathsMatchTheirLowerCaseSpellingOnly) {
+  const std::string path = "\\\\?\\usb#vid_0547&pid_abce&mi_00#6&1b2c3d&0&0000#{65e8773d-8f56-11d0-a3b9-00a0c9223196}";
+  EXPECT_TRUE(match_pid_vid(path));
+  EXPECT_FALSE(match_pid_vid("\\\\?\\usb#VID_0547&PID_ABCE&mi_00"));
+  EXPECT_FALSE(match_pid_vid("\\\\?\\usb#vid_046d&pid_0825"));
+  const UvcBrandNames brands{"TARVO2P", "FENN2B", "FENN2A"};
+  EXPECT_EQ(uvcListNameOfPath(path, "USB Camera", brands), "FENN2B");
+  EXPECT_EQ(uvcListNameOfPath("usb#vid_aa47&pid_3502", "Scope", brands), "Scope");
+  EXPECT_EQ(uvcFamilyOfPath(path).family, 5);
+  EXPECT_EQ(uvcFamilyOfPath("usb#vid_aa47&pid_3502").family, 3);
+  EXPECT_EQ(uvcExtensionModelOfPath("usb#vid_aa47&pid_3502"), 0);
+  EXPECT_EQ(uvcExtensionModelOfPath("usb#vid_aa47&pid_510c#x"), 6);
+}
