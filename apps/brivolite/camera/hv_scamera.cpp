@@ -140,8 +140,7 @@ void HvSCamera::initResList() {
 
 pCameraParam HvSCamera::loadParamsCfg() {
   if (!camera) return nullptr;
-  auto* p = new CameraParam;
-  CameraParam& c = *p;
+  CameraParam c;
   const int resolutions = static_cast<int>(camera->getSupportResolution().size());
   c.set(kPreviewResolution, 0, 0, resolutions, true);
   c.set(kSnapResolution, 0, 0, resolutions, false);
@@ -216,7 +215,7 @@ pCameraParam HvSCamera::loadParamsCfg() {
     if (c[i].supported) fromRange(i, query);
 
   dftParam = c;
-  loadParams(name.toUtf8().constData(), p);
+  loadParams(name.toUtf8().constData(), &c);
   curParam = c;
   curParam[kSnapResolution].value = curParam[kPreviewResolution].value;
   return new CameraParam(curParam);
