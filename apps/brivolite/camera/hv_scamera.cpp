@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr uint kImageEvent = PYLVEX_EVENT_IMAGE;
 constexpr int64_t kUnanswered = INT64_MIN;
 
 std::unique_ptr<HvSCameraF>& factoryHolder() {
@@ -70,7 +69,6 @@ void HvSCameraF::install(std::unique_ptr<HVSCMOSCAMERA> factory) {
 HvSCamera::HvSCamera(const std::string& deviceId, const QString& deviceName) : id(deviceId), name(deviceName) {
   // A UVC camera has no stills of its own: the snapshot follows the preview resolution.
   stillSeparate = false;
-  connect(this, &HvCamera::eventOccurred, this, &HvSCamera::onEventCome, Qt::QueuedConnection);
 }
 
 HvSCamera::~HvSCamera() { closeDevice(); }
@@ -266,11 +264,7 @@ void HvSCamera::onImageCome(void* data, int w, int h) {
   std::memcpy(back.data.data(), data, bytes);
   back.width = w;
   back.height = h;
-  if (exchange.publish()) emit eventOccurred(kImageEvent, 0);
-}
-
-void HvSCamera::onEventCome(uint event, uint) {
-  if (event == kImageEvent) handleImage();
+  if (exchange.publish()) QMetaObject::invokeMethod(this, [this] { handleImage(); }, Qt::QueuedConnection);
 }
 
 void HvSCamera::handleImage() {

@@ -4,7 +4,7 @@
 // balance) to the panels.
 //
 // Threads: frames arrive on the capture's serial thread. There the sink copies a frame of the expected size
-// into the frame exchange and hands an event to the UI thread queued; the UI thread runs the frame path
+// into the frame exchange and has the UI thread take it (a queued call); the UI thread runs the frame path
 // (red and blue swapped into the frame buffer, view, time-lapse, processing, quick save, snapshot,
 // recording). Controls and the poll run on the UI thread.
 #pragma once
@@ -102,7 +102,6 @@ class HvSCamera : public HvCamera {
   void onSharpnessValueChanged(int v) override;
   void onDenoiseValueChanged(int v) override;
   void onMiscDftClicked() override;
-  void onEventCome(uint event, uint param) override;
   // The poll of what the camera changes by itself.
   void onMonitor();
   // The two rectangles again after a flip, from what the camera holds.
@@ -117,6 +116,7 @@ class HvSCamera : public HvCamera {
  private:
   // Capture thread: a frame of the expected size into the exchange.
   void onImageCome(void* data, int w, int h);
+  // UI thread: the newest frame from the exchange through the frame path.
   void handleImage();
   void expectFrames(int w, int h);
   void defaultRects(int w, int h);
