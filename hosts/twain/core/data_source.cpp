@@ -43,6 +43,21 @@ class TransferScope {
 
 }  // namespace
 
+Rect PlaceDialog(const Rect& dialog, const Rect& reference, const Rect& work) {
+  const int32_t w = dialog.Width(), h = dialog.Height();
+  int32_t x = (reference.left + reference.right) / 2 - w / 2;
+  int32_t y = (reference.top + reference.bottom) / 2 - h / 2;
+  if (x < work.left)
+    x = work.left;
+  else if (x + w > work.right)
+    x -= x + w - work.right;
+  if (y < work.top)
+    y = work.top;
+  else if (y + h > work.bottom)
+    y -= y + h - work.bottom;
+  return {x, y, x + w, y + h};
+}
+
 DataSource::DataSource(DeviceFactory factory) : factory_(std::move(factory)) {
   own_.Version.MajorNum = 3;
   own_.Version.MinorNum = 1;
@@ -74,14 +89,15 @@ TW_UINT16 DataSource::Entry(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT16 dat, TW
   if (msg == MSG_PROCESSEVENT) {
     if (noEventProcessing_ || !data) return TWRC_NOTDSEVENT;
     auto* event = static_cast<TW_EVENT*>(data);
-    if (dialog_ && event->pEvent && Ops().IsDialogMessage(dialog_, event->pEvent)) {
+    if (dialog_ && event->pEvent && Ops().IsDialogMsg(dialog_, event->pEvent)) {
       event->TWMessage = MSG_NULL;
       return TWRC_DSEVENT;
     }
     return TWRC_NOTDSEVENT;
   }
   if (!(dg == DG_CONTROL && dat == DAT_STATUS)) cc_ = TWCC_SUCCESS;
-  if (!data) return Fail(TWCC_BADVALUE);
+  // Every triplet but the file transfer carries its data.
+  if (!data && !(dg == DG_IMAGE && dat == DAT_IMAGEFILEXFER)) return Fail(TWCC_BADVALUE);
   return Dispatch(origin, dg, dat, msg, data);
 }
 

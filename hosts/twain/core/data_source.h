@@ -10,9 +10,14 @@
 
 #include "core/capability_table.h"
 #include "core/device.h"
+#include "core/ds_ops.h"
 #include "core/twain.h"
 
 namespace brivo::twain {
+
+// Where the dialog goes: centred on the reference rectangle (the parent's or
+// the work area), then moved back inside the work area; its size is kept.
+Rect PlaceDialog(const Rect& dialog, const Rect& reference, const Rect& work);
 
 class DataSource {
  public:

@@ -181,7 +181,7 @@ TEST_F(SourceTest, CancelLeavesFullScreenFirstThenAsksToClose) {
 
 TEST_F(SourceTest, ProcessEventGoesToTheDialogExceptForTheOneHostThatKeepsItsKeys) {
   GoTo(4);
-  WinMsg m{nullptr, 0x100, 0, 0, nullptr};
+  WinMsg m{nullptr, 0x100, 0, 0, {}};
   TW_EVENT ev{&m, 0x55};
   EXPECT_EQ(Call(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &ev), TWRC_NOTDSEVENT) << "no dialog yet";
   ASSERT_EQ(Enable(true), TWRC_SUCCESS);
@@ -261,6 +261,20 @@ TEST_F(SourceTest, ADialogDestroyedDuringATransferEndsTheSessionAfterIt) {
   TW_IDENTITY me{};
   EXPECT_EQ(Call(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &me), TWRC_SUCCESS);
   EXPECT_EQ(devicesDeleted, 1);
+}
+
+TEST(DialogPlace, CentredOnItsReferenceAndKeptInsideTheWorkArea) {
+  const Rect work{0, 0, 1000, 700};
+  EXPECT_EQ(PlaceDialog({0, 0, 201, 101}, {100, 100, 500, 300}, work).left, 300 - 100);
+  const Rect c = PlaceDialog({5, 5, 205, 105}, work, work);
+  EXPECT_EQ(c.left, 400);
+  EXPECT_EQ(c.top, 300);
+  const Rect right = PlaceDialog({0, 0, 400, 300}, {800, 600, 1200, 900}, work);
+  EXPECT_EQ(right.right, 1000) << "moved left by its excess";
+  EXPECT_EQ(right.bottom, 700);
+  EXPECT_EQ(right.Width(), 400);
+  const Rect wide = PlaceDialog({0, 0, 1200, 100}, work, work);
+  EXPECT_EQ(wide.left, 0) << "the left edge wins over the right";
 }
 
 }  // namespace

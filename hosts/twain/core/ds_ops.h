@@ -17,13 +17,13 @@ struct Rect {
   int32_t Height() const { return bottom - top; }
 };
 
-// One queued window message; raw is the system's record, for dispatching.
+// One queued window message, with room for the system's record (for dispatching).
 struct WinMsg {
   void* window = nullptr;
   uint32_t message = 0;
   uintptr_t wParam = 0;
   intptr_t lParam = 0;
-  void* raw = nullptr;
+  uint64_t system[8] = {};
 };
 
 // GlobalAlloc flags, file access and the message box types the source uses.
@@ -63,15 +63,15 @@ struct DsOps {
   // work area and shows it.
   void (*ShowSourceDialog)(void* dialog, void* parent);
   void (*DestroyWindow)(void* window);
-  bool (*IsDialogMessage)(void* dialog, void* msg);
-  bool (*PostMessage)(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+  bool (*IsDialogMsg)(void* dialog, void* msg);
+  bool (*PostMsg)(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
   bool (*IsWindow)(void* window);
-  intptr_t (*SendMessage)(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+  intptr_t (*SendMsg)(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
   // The thread's queue: waits for a message at most ms (false on time-out),
   // takes the next one out (false when empty), translates and dispatches it.
   bool (*WaitMessage)(uint32_t ms);
-  bool (*PeekMessage)(WinMsg* out);
-  void (*DispatchMessage)(WinMsg* msg);
+  bool (*PeekMsg)(WinMsg* out);
+  void (*DispatchMsg)(WinMsg* msg);
   uint32_t (*TickCount)();
 
   // HKEY_CURRENT_USER: a key opened for reading or created for writing (null
@@ -87,9 +87,9 @@ struct DsOps {
   // text of a window, the message box.
   uint16_t (*UserUiLanguage)();
   bool (*FindMuiResource)(const char* name, const uint8_t** data, size_t* size);
-  size_t (*GetWindowText)(void* window, char16_t* text, size_t capacity);
-  void (*SetWindowText)(void* window, const char16_t* text);
-  int (*MessageBox)(void* owner, const char16_t* text, const char16_t* caption, uint32_t type);
+  size_t (*GetText)(void* window, char16_t* text, size_t capacity);
+  void (*SetText)(void* window, const char16_t* text);
+  int (*ShowBox)(void* owner, const char16_t* text, const char16_t* caption, uint32_t type);
 };
 
 // The table in force (installed by the module at load, or by a test).

@@ -109,7 +109,7 @@ void MuiTranslateWindow(void* window) {
   // The text at any length: asked again with the size it reports.
   std::u16string text(256, u'\0');
   for (;;) {
-    const size_t n = Ops().GetWindowText(window, text.data(), text.size());
+    const size_t n = Ops().GetText(window, text.data(), text.size());
     if (n + 1 < text.size()) {
       text.resize(n);
       break;
@@ -119,12 +119,12 @@ void MuiTranslateWindow(void* window) {
   if (text.empty()) return;
   for (const auto& [id, e] : s.map) {
     if (text == e.english) {
-      if (!e.translated.empty()) Ops().SetWindowText(window, e.translated.c_str());
+      if (!e.translated.empty()) Ops().SetText(window, e.translated.c_str());
       return;
     }
     if (!e.translated.empty() && text.size() == e.english.size() + 1 && text.back() == u':' &&
         text.compare(0, e.english.size(), e.english) == 0) {
-      Ops().SetWindowText(window, (e.translated + u":").c_str());
+      Ops().SetText(window, (e.translated + u":").c_str());
       return;
     }
   }
@@ -201,7 +201,7 @@ int MuiMessageBox(uint16_t langId, void* owner, std::u16string_view text, const 
                   std::initializer_list<std::u16string_view> args) {
   const std::u16string body = MuiFill(MuiString(langId, text), args);
   const std::u16string title = MuiString(langId, caption ? std::u16string_view(caption) : std::u16string_view(u"Error"));
-  return Ops().MessageBox(owner, body.c_str(), title.c_str(), type);
+  return Ops().ShowBox(owner, body.c_str(), title.c_str(), type);
 }
 
 std::u16string Utf16(std::string_view s) {

@@ -33,8 +33,8 @@ void WriteBmpFileHeader(uint8_t out[kBmpFileHeaderSize], int32_t w, int32_t h) {
 void CopyFrameRows(const uint8_t* src, uint32_t w, uint32_t h, const ImageDest& dest, bool flipRows,
                    bool swapRedBlue) {
   const uint32_t stride = Stride24(w);
-  // Source rows are top-down; a bitmap wants them bottom-up.
-  bool reverse = dest.layout == PixelLayout::kBottomUpBgr;
+  // Source rows are a bitmap's; memory rows go top-down.
+  bool reverse = dest.layout == PixelLayout::kTopDownRgb;
   if (flipRows) reverse = !reverse;
   // Memory rows are red first; the red/blue switch exchanges once more.
   const bool swap = (dest.layout == PixelLayout::kTopDownRgb) != swapRedBlue;

@@ -33,11 +33,11 @@ struct ImageDest {
   PixelLayout layout = PixelLayout::kBottomUpBgr;
 };
 
-// Copies h rows of stride bytes from top-down blue, green, red rows (the
-// camera's frames) in the destination's layout; flipRows reverses the row
-// order once more and swapRedBlue exchanges the first and third byte of
-// every pixel afterwards.
-void CopyFrameRows(const uint8_t* topDownBgr, uint32_t w, uint32_t h, const ImageDest& dest, bool flipRows,
+// Copies h rows of stride bytes from a bitmap's bottom-up blue, green, red
+// rows (the camera's frames) in the destination's layout; flipRows reverses
+// the row order once more and swapRedBlue exchanges the first and third byte
+// of every pixel afterwards.
+void CopyFrameRows(const uint8_t* bottomUpBgr, uint32_t w, uint32_t h, const ImageDest& dest, bool flipRows,
                    bool swapRedBlue);
 
 }  // namespace brivo::twain

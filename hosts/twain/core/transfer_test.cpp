@@ -121,8 +121,7 @@ TEST_F(SourceTest, FileTransferWritesABmpToTheNamedOrTheDefaultFile) {
   std::strcpy(f.FileName, "C:\\out.bmp");
   ASSERT_EQ(Call(DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, &f), TWRC_SUCCESS);
   ASSERT_EQ(Enable(false), TWRC_SUCCESS);
-  uint8_t none[4] = {};
-  ASSERT_EQ(Call(DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, none), TWRC_XFERDONE);
+  ASSERT_EQ(Call(DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, nullptr), TWRC_XFERDONE) << "its data is null";
   EXPECT_EQ(ds->State(), 7);
   const std::vector<uint8_t>& file = win.files["C:\\out.bmp"];
   ASSERT_EQ(file.size(), 54u + 16u * 3) << "the old file is overwritten";
@@ -135,7 +134,7 @@ TEST_F(SourceTest, FileTransferWritesABmpToTheNamedOrTheDefaultFile) {
   // A session whose host named no file writes TWAIN.BMP in the temporary folder.
   SetUp();
   GoTo(6);
-  ASSERT_EQ(Call(DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, none), TWRC_XFERDONE);
+  ASSERT_EQ(Call(DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, nullptr), TWRC_XFERDONE);
   EXPECT_EQ(win.files.count("C:\\Temp\\TWAIN.BMP"), 1u);
 
   // A file that cannot be written: an operation error, the state stays.
@@ -143,7 +142,7 @@ TEST_F(SourceTest, FileTransferWritesABmpToTheNamedOrTheDefaultFile) {
   win.unwritable.insert("C:\\Temp\\TWAIN.BMP");
   GoTo(6);
   const size_t blocks = win.blocks.size();
-  EXPECT_EQ(Call(DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, none), TWRC_FAILURE);
+  EXPECT_EQ(Call(DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, nullptr), TWRC_FAILURE);
   EXPECT_EQ(Status(), TWCC_OPERATIONERROR);
   EXPECT_EQ(ds->State(), 6);
   EXPECT_EQ(win.blocks.size(), blocks);

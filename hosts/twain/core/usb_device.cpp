@@ -41,7 +41,7 @@ CUSBDevice::~CUSBDevice() {
 void CUSBDevice::SetView(std::unique_ptr<DeviceView> view) { view_ = std::move(view); }
 
 void CUSBDevice::PostCameraEvent(uint32_t event, void* dialog) {
-  Ops().PostMessage(dialog, kMsgCameraEvent, event, 0);
+  Ops().PostMsg(dialog, kMsgCameraEvent, event, 0);
 }
 
 void CUSBDevice::NotifyPages(uintptr_t code) {
@@ -69,10 +69,11 @@ bool CUSBDevice::OpenCamera(const char16_t* id) {
 }
 
 bool CUSBDevice::StartCamera() {
-  // Frames as a bitmap's blue, green, red, the newest one only; painting and
-  // transfers then take them as they are.
+  // Frames as a bitmap's rows (bottom-up, blue, green, red), the newest one
+  // only; painting and transfers then take them as they are.
   const bool mono = model_ && (model_->flag & PYLVEX_FLAG_MONO);
   framesBgr_ = mono || camera_->put_Option(PYLVEX_OPTION_BYTEORDER, 1) >= 0;
+  camera_->put_Option(PYLVEX_OPTION_UPSIDE_DOWN, 0);
   camera_->put_RealTime(1);
   if (camera_->Start(nullptr, nullptr, nullptr, nullptr, nullptr, &CUSBDevice::PostCameraEvent, dialog_, 0) < 0)
     return false;
@@ -188,7 +189,7 @@ void CUSBDevice::OnCameraEvent(uintptr_t event) {
   }
 }
 
-bool CUSBDevice::WaitForStill(FrameRecord* still) {
+bool CUSBDevice::NestedLoop(const std::function<bool(const WinMsg&, bool dispatched)>& done) {
   unsigned exposureUs = 0;
   camera_->get_ExpoTime(&exposureUs);
   const uint32_t limit = kStillWaitMs + exposureUs / 1000;
@@ -197,10 +198,10 @@ bool CUSBDevice::WaitForStill(FrameRecord* still) {
     const uint32_t spent = Ops().TickCount() - start;
     if (spent >= limit || !Ops().WaitMessage(limit - spent)) return false;
     WinMsg m;
-    while (camera_ && Ops().PeekMessage(&m)) {
-      if (m.window == dialog_ && m.message == kMsgCameraEvent && m.wParam == PYLVEX_EVENT_STILLIMAGE)
-        return PullFrame(true, still);
-      Ops().DispatchMessage(&m);
+    while (camera_ && Ops().PeekMsg(&m)) {
+      if (done(m, false)) return true;
+      Ops().DispatchMsg(&m);
+      if (done(m, true)) return true;
     }
   }
   return false;
@@ -235,13 +236,19 @@ int CUSBDevice::GetImage(const ImageDest& dest) {
     newStream_ = true;
     NotifyPages(3);
     FrameRecord frame;
-    const bool got = WaitForStill(&frame);
+    const bool got = NestedLoop([&](const WinMsg& m, bool dispatched) {
+      return !dispatched && m.window == dialog_ && m.message == kMsgCameraEvent &&
+             m.wParam == PYLVEX_EVENT_STILLIMAGE && PullFrame(true, &frame);
+    });
     if (dialog_ && Ops().IsWindow(dialog_)) NotifyPages(4);
     if (!got || !fits(frame)) return 0;
     CopyToDest(frame, dest);
     return 1;
   }
-  if (!fits(current_)) return 0;
+  // A camera that has not shown a frame of this size yet (a host that
+  // transfers right after enabling) is given until the time limit for one.
+  if (!fits(current_) && !NestedLoop([&](const WinMsg&, bool dispatched) { return dispatched && fits(current_); }))
+    return 0;
   CopyToDest(current_, dest);
   return 1;
 }
@@ -259,10 +266,12 @@ intptr_t CUSBDevice::WindowProc(void* window, uint32_t message, uintptr_t wParam
   }
   if (message == kWmInitDialog) {
     dialog_ = window;
+    // The minimal dialog opens the first camera at once, so that a host that
+    // asks for the image right after enabling finds it open.
     if (view_)
       view_->CreateContents(window);
     else
-      Ops().PostMessage(window, kMsgRebuildCameraList, 0, 0);
+      OpenFirstCamera();
     return 0;
   }
   if (view_) {

@@ -6,11 +6,13 @@
 // dialog.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "brivo/pylvex.hpp"
 #include "core/device.h"
+#include "core/ds_ops.h"
 #include "core/twain.h"
 
 namespace brivo::twain {
@@ -33,8 +35,8 @@ class CameraLibrary {
   virtual IPylvex* Open(const char16_t* openText) = 0;
 };
 
-// A frame as the device keeps it: 24-bit rows top-down, blue, green, red,
-// each padded to 4 bytes.
+// A frame as the device keeps it: a bitmap's 24-bit rows, bottom-up, blue,
+// green, red, each padded to 4 bytes.
 struct FrameRecord {
   std::vector<uint8_t> pixels;
   uint32_t width = 0, height = 0;
@@ -98,7 +100,8 @@ class CUSBDevice : public CTWAIN {
   bool NewStream() const { return newStream_; }
   const PylvexModel* Model() const { return model_; }
 
-  // Longest wait for a still image beyond the exposure time.
+  // Longest wait for a still image, or the first preview frame of a
+  // transfer, beyond the exposure time.
   static constexpr uint32_t kStillWaitMs = 30000;
 
  private:
@@ -106,7 +109,10 @@ class CUSBDevice : public CTWAIN {
   void OnCameraEvent(uintptr_t event);
   bool OpenFirstCamera();
   bool PullFrame(bool still, FrameRecord* out);
-  bool WaitForStill(FrameRecord* still);
+  // Runs the thread's messages until done takes one (true), the camera
+  // closes or the time limit passes (false); done sees each message before
+  // it is dispatched and after, with dispatched set.
+  bool NestedLoop(const std::function<bool(const WinMsg&, bool dispatched)>& done);
   void CopyToDest(const FrameRecord& frame, const ImageDest& dest) const;
 
   DataSource& source_;

@@ -40,9 +40,21 @@ TEST_F(DeviceTest, TransfersCopyTheNewestPreviewFrameUprightWhenStillAndPreviewA
   TW_IMAGEINFO info{};
   ASSERT_EQ(Call(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_SUCCESS);
   EXPECT_EQ(info.ImageWidth, 640);
-  EXPECT_TRUE(Native().empty()) << "no preview frame has come yet";
+  // No preview frame comes: the transfer gives up at the time limit.
+  const uint32_t before = win.tick;
+  EXPECT_TRUE(Native().empty());
+  EXPECT_GE(win.tick - before, CUSBDevice::kStillWaitMs);
   TW_PENDINGXFERS p{};
   Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &p);
+  // One that comes while the transfer waits is the one transferred.
+  win.idle = [&] {
+    win.idle = nullptr;
+    camera.PushPreview(PatternFrame(640, 480, 9));
+    camera.Emit(PYLVEX_EVENT_IMAGE);
+  };
+  const std::vector<uint8_t> first = Native();
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(DibPixel(first, 1, 1)[2], 9);
 
   Frame(1);
   Frame(2);

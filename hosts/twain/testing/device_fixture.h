@@ -42,7 +42,7 @@ class FakeLibrary : public CameraLibrary {
 class RecordingView : public DeviceView {
  public:
   explicit RecordingView(std::vector<uintptr_t>* codes) : codes_(codes) {}
-  void CreateContents(void* dialog) override { Ops().PostMessage(dialog, kMsgRebuildCameraList, 0, 0); }
+  void CreateContents(void* dialog) override { Ops().PostMsg(dialog, kMsgRebuildCameraList, 0, 0); }
   intptr_t OnMessage(void*, uint32_t, uintptr_t, intptr_t, bool* handled) override {
     *handled = false;
     return 0;

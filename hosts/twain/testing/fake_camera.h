@@ -16,16 +16,16 @@ namespace brivo::twain::testing {
 
 struct FakeFrame {
   uint32_t width = 0, height = 0;
-  std::vector<uint8_t> packed;  // rows of 3 bytes a pixel, no padding
+  std::vector<uint8_t> packed;  // a bitmap's rows (bottom-up), 3 bytes a pixel, no padding
 };
 
-// A frame whose pixel (x, y) is the bytes (x, y, seed): easy to find again
-// after any flip or swap.
+// A frame whose image pixel (x, y), counted from the top, is the bytes
+// (x, y, seed): easy to find again after any flip or swap.
 inline FakeFrame PatternFrame(uint32_t w, uint32_t h, uint8_t seed = 7) {
   FakeFrame f{w, h, std::vector<uint8_t>(size_t{w} * h * 3)};
   for (uint32_t y = 0; y < h; ++y)
     for (uint32_t x = 0; x < w; ++x) {
-      uint8_t* p = &f.packed[(size_t{y} * w + x) * 3];
+      uint8_t* p = &f.packed[(size_t{h - 1 - y} * w + x) * 3];
       p[0] = static_cast<uint8_t>(x);
       p[1] = static_cast<uint8_t>(y);
       p[2] = seed;

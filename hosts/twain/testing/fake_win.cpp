@@ -94,18 +94,18 @@ struct FakeWinOps {
         w.windows.erase(h);
       }
     };
-    o.IsDialogMessage = [](void* dialog, void* msg) { return static_cast<WinMsg*>(msg)->window == dialog; };
-    o.PostMessage = [](void* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    o.IsDialogMsg = [](void* dialog, void* msg) { return static_cast<WinMsg*>(msg)->window == dialog; };
+    o.PostMsg = [](void* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
       FakeWin& w = W();
       std::lock_guard<std::mutex> l(w.queueLock_);
-      w.queue.push_back({window, message, wParam, lParam, nullptr});
+      w.queue.push_back({window, message, wParam, lParam, {}});
       return true;
     };
     o.IsWindow = [](void* window) {
       FakeWin& w = W();
       return window && (window == w.dialog || w.windows.count(window) != 0);
     };
-    o.SendMessage = [](void* window, uint32_t message, uintptr_t wParam, intptr_t lParam) -> intptr_t {
+    o.SendMsg = [](void* window, uint32_t message, uintptr_t wParam, intptr_t lParam) -> intptr_t {
       FakeWin& w = W();
       if (window == w.dialog && w.dialogProc) return w.dialogProc(window, message, wParam, lParam);
       auto it = w.windows.find(window);
@@ -122,7 +122,7 @@ struct FakeWinOps {
       w.tick += ms;
       return false;
     };
-    o.PeekMessage = [](WinMsg* out) {
+    o.PeekMsg = [](WinMsg* out) {
       FakeWin& w = W();
       std::lock_guard<std::mutex> l(w.queueLock_);
       if (w.queue.empty()) return false;
@@ -130,7 +130,7 @@ struct FakeWinOps {
       w.queue.pop_front();
       return true;
     };
-    o.DispatchMessage = [](WinMsg* m) { W().ops_.SendMessage(m->window, m->message, m->wParam, m->lParam); };
+    o.DispatchMsg = [](WinMsg* m) { W().ops_.SendMsg(m->window, m->message, m->wParam, m->lParam); };
     o.TickCount = []() { return W().tick; };
     o.RegOpenRead = [](const char* path) -> void* {
       auto it = W().registry.find(path);
@@ -159,15 +159,15 @@ struct FakeWinOps {
       *size = it->second.size();
       return true;
     };
-    o.GetWindowText = [](void* window, char16_t* text, size_t capacity) -> size_t {
+    o.GetText = [](void* window, char16_t* text, size_t capacity) -> size_t {
       const std::u16string& t = W().windowTexts[window];
       const size_t n = std::min(t.size(), capacity - 1);
       std::copy(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(n), text);
       text[n] = 0;
       return n;
     };
-    o.SetWindowText = [](void* window, const char16_t* text) { W().windowTexts[window] = text; };
-    o.MessageBox = [](void* owner, const char16_t* text, const char16_t* caption, uint32_t type) {
+    o.SetText = [](void* window, const char16_t* text) { W().windowTexts[window] = text; };
+    o.ShowBox = [](void* owner, const char16_t* text, const char16_t* caption, uint32_t type) {
       W().boxes.push_back({owner, text, caption ? caption : u"", type});
       return 1;
     };
@@ -202,7 +202,7 @@ void* FakeWin::NewWindow(WindowProc proc) {
 
 void FakeWin::Pump() {
   WinMsg m;
-  while (ops_.PeekMessage(&m)) ops_.DispatchMessage(&m);
+  while (ops_.PeekMsg(&m)) ops_.DispatchMsg(&m);
 }
 
 }  // namespace brivo::twain::testing
