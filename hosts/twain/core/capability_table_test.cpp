@@ -45,8 +45,10 @@ class CapabilityTest : public SourceTest {
     TW_CAPABILITY c{cap, 0, nullptr};
     Decoded d;
     if (Cap(msg, &c) != TWRC_SUCCESS) return d;
-    const std::vector<uint8_t> b = win.Block(c.hContainer);
-    win.blocks.erase(c.hContainer);
+    // The packed record's handle is read by value (it is not aligned).
+    void* const container = c.hContainer;
+    const std::vector<uint8_t> b = win.Block(container);
+    win.blocks.erase(container);
     d.conType = c.ConType;
     std::memcpy(&d.itemType, b.data(), 2);
     const uint32_t size = ItemSize(d.itemType);
@@ -317,7 +319,8 @@ TEST_F(CapabilityTest, ConditionCodesFollowTheApplicationsProtocol) {
   // Messages with no capability meaning: success, nothing written.
   TW_CAPABILITY first{ICAP_XFERMECH, 0, reinterpret_cast<TW_HANDLE>(0x1234)};
   EXPECT_EQ(Cap(MSG_GETFIRST, &first), TWRC_SUCCESS);
-  EXPECT_EQ(first.hContainer, reinterpret_cast<TW_HANDLE>(0x1234));
+  void* const untouched = first.hContainer;
+  EXPECT_EQ(untouched, reinterpret_cast<TW_HANDLE>(0x1234));
 }
 
 TEST_F(CapabilityTest, ValuesLastForTheLoadedModuleAcrossSessions) {

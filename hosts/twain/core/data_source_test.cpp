@@ -119,10 +119,10 @@ TEST_F(SourceTest, OpenKeepsBothIdentitiesAndRefusesOtherApplications) {
   other.Id = 9;
   TW_IDENTITY got{};
   EXPECT_EQ(ds->Entry(&other, DG_CONTROL, DAT_IDENTITY, MSG_GET, &got), TWRC_FAILURE);
-  EXPECT_EQ(got.Id, 0u);
+  EXPECT_EQ(+got.Id, 0u);
   EXPECT_EQ(Call(DG_CONTROL, DAT_IDENTITY, MSG_GET, &got), TWRC_SUCCESS);
   EXPECT_STREQ(got.Manufacturer, "Corvell");
-  EXPECT_EQ(got.SupportedGroups, DG_CONTROL | DG_IMAGE);
+  EXPECT_EQ(+got.SupportedGroups, DG_CONTROL | DG_IMAGE);
   EXPECT_EQ(Call(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &got), TWRC_SUCCESS);
   EXPECT_EQ(ds->Application().Id, 0u);
   EXPECT_EQ(ds->Entry(&other, DG_CONTROL, DAT_IDENTITY, MSG_GET, &got), TWRC_SUCCESS) << "no application now";
@@ -187,7 +187,7 @@ TEST_F(SourceTest, ProcessEventGoesToTheDialogExceptForTheOneHostThatKeepsItsKey
   ASSERT_EQ(Enable(true), TWRC_SUCCESS);
   m.window = ds->Dialog();
   EXPECT_EQ(Call(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &ev), TWRC_DSEVENT);
-  EXPECT_EQ(ev.TWMessage, MSG_NULL);
+  EXPECT_EQ(+ev.TWMessage, MSG_NULL);
 
   SetUp();
   std::strcpy(app.Manufacturer, "MICSS Ltd");

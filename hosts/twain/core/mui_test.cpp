@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
+#include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -105,6 +109,54 @@ TEST_F(MuiTest, LongWindowTextsAreReadWhole) {
   win.windowTexts[w] = longText + u"Exposure";
   MuiTranslateWindow(w);
   EXPECT_EQ(win.windowTexts[w].size(), 5008u) << "no cut text compared or written";
+}
+
+// The tables the module carries: the reference holds every id once, each
+// language only ids of the reference, with the same places to fill.
+TEST(MuiTables, EveryLanguageTranslatesReferenceIdsKeepingTheirPlaces) {
+  auto read = [](const std::filesystem::path& p) {
+    std::vector<uint8_t> bytes(1 << 20);
+    FILE* f = std::fopen(p.string().c_str(), "rb");
+    bytes.resize(f ? std::fread(bytes.data(), 1, bytes.size(), f) : 0);
+    if (f) std::fclose(f);
+    return ParseXml(bytes.data(), bytes.size());
+  };
+  auto places = [](const std::string& text) {
+    std::string p;
+    for (size_t i = 0; i + 1 < text.size(); ++i)
+      if (text[i] == '%') p += text.substr(i, text[i + 1] == '.' ? 4 : 2);
+    return p;
+  };
+  const std::filesystem::path dir = BRIVO_TWAIN_MUI_DIR;
+  const auto en = read(dir / "EN.xml");
+  ASSERT_NE(en, nullptr);
+  std::map<std::string, std::string> reference;
+  for (const auto& c : en->Find("mui")->children)
+    if (const std::string* id = c->Attribute("id")) {
+      EXPECT_TRUE(reference.emplace(*id, *c->Attribute("val")).second) << *id;
+    }
+  EXPECT_EQ(reference.size(), 150u);
+  EXPECT_EQ(reference["exportfail"], "Failed to export.");
+  std::set<std::string> codes;
+  for (const auto& f : std::filesystem::directory_iterator(dir)) {
+    const std::string code = f.path().stem().string();
+    if (code == "EN") continue;
+    codes.insert(code);
+    SCOPED_TRACE(code);
+    const auto table = read(f.path());
+    ASSERT_NE(table, nullptr);
+    size_t n = 0;
+    for (const auto& c : table->Find("mui")->children) {
+      const std::string* id = c->Attribute("id");
+      if (!id) continue;
+      ++n;
+      ASSERT_EQ(reference.count(*id), 1u) << *id;
+      EXPECT_EQ(places(*c->Attribute("val")), places(reference[*id])) << *id;
+    }
+    EXPECT_GT(n, 140u);
+  }
+  EXPECT_EQ(codes, (std::set<std::string>{"CA", "DE", "ES", "FR", "HANS", "HANT", "HU", "ID", "IT", "JA", "KO", "MS",
+                                          "PL", "PT", "RU", "TH", "TR", "UK"}));
 }
 
 TEST(MiniXml, ReadsWellFormedDocumentsOnly) {

@@ -59,9 +59,9 @@ TEST_F(SourceTest, MemoryTransferFillsTheHostsBufferInStripsOfWholeRows) {
   device->height = 3;
   TW_SETUPMEMXFER setup{};
   ASSERT_EQ(Call(DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, &setup), TWRC_SUCCESS);
-  EXPECT_EQ(setup.MinBufSize, 16u);
-  EXPECT_EQ(setup.MaxBufSize, 48u);
-  EXPECT_EQ(setup.Preferred, 48u);
+  EXPECT_EQ(+setup.MinBufSize, 16u);
+  EXPECT_EQ(+setup.MaxBufSize, 48u);
+  EXPECT_EQ(+setup.Preferred, 48u);
 
   // Two rows fit the host's 40-byte block: strips of 2 and 1 rows.
   void* block = win.NewBlock(std::vector<uint8_t>(40, 0xEE));
@@ -69,12 +69,13 @@ TEST_F(SourceTest, MemoryTransferFillsTheHostsBufferInStripsOfWholeRows) {
   x.Memory = {TWMF_APPOWNS | TWMF_HANDLE, 40, block};
   ASSERT_EQ(Call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &x), TWRC_SUCCESS);
   EXPECT_EQ(ds->State(), 7);
-  EXPECT_EQ(x.BytesPerRow, 16u);
-  EXPECT_EQ(x.Columns, 5u);
-  EXPECT_EQ(x.Rows, 2u);
-  EXPECT_EQ(x.YOffset, 0u);
-  EXPECT_EQ(x.BytesWritten, 32u);
-  EXPECT_EQ(x.Memory.TheMem, block) << "the host's buffer is never replaced";
+  EXPECT_EQ(+x.BytesPerRow, 16u);
+  EXPECT_EQ(+x.Columns, 5u);
+  EXPECT_EQ(+x.Rows, 2u);
+  EXPECT_EQ(+x.YOffset, 0u);
+  EXPECT_EQ(+x.BytesWritten, 32u);
+  void* const mem = x.Memory.TheMem;
+  EXPECT_EQ(mem, block) << "the host's buffer is never replaced";
   EXPECT_EQ(win.Block(block).size(), 40u);
   // Top-down rows: pixel (1, 1) of the image.
   const std::vector<uint8_t>& b = win.Block(block);
@@ -87,8 +88,8 @@ TEST_F(SourceTest, MemoryTransferFillsTheHostsBufferInStripsOfWholeRows) {
   x = TW_IMAGEMEMXFER{};
   x.Memory = {TWMF_APPOWNS | TWMF_POINTER, 100, mine.data()};
   ASSERT_EQ(Call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &x), TWRC_XFERDONE);
-  EXPECT_EQ(x.Rows, 1u);
-  EXPECT_EQ(x.YOffset, 2u);
+  EXPECT_EQ(+x.Rows, 1u);
+  EXPECT_EQ(+x.YOffset, 2u);
   EXPECT_EQ(mine[0], 0);
   EXPECT_EQ(mine[1], 2);
   EXPECT_EQ(mine[16], 0xEE);
@@ -181,20 +182,20 @@ TEST_F(SourceTest, ImageInformationAndLayoutDescribeTheDevicesImage) {
   device->height = 1536;
   TW_IMAGELAYOUT layout{};
   ASSERT_EQ(Call(DG_IMAGE, DAT_IMAGELAYOUT, MSG_GET, &layout), TWRC_SUCCESS);
-  EXPECT_EQ(layout.Frame.Right.Whole, 2048);
-  EXPECT_EQ(layout.Frame.Right.Frac, 0);
-  EXPECT_EQ(layout.Frame.Bottom.Whole, 1536);
-  EXPECT_EQ(layout.Frame.Left.Whole, 0);
+  EXPECT_EQ(+layout.Frame.Right.Whole, 2048);
+  EXPECT_EQ(+layout.Frame.Right.Frac, 0);
+  EXPECT_EQ(+layout.Frame.Bottom.Whole, 1536);
+  EXPECT_EQ(+layout.Frame.Left.Whole, 0);
   ASSERT_EQ(Enable(false), TWRC_SUCCESS);
   TW_IMAGEINFO info{};
   ASSERT_EQ(Call(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_SUCCESS);
-  EXPECT_EQ(info.ImageWidth, 2048);
-  EXPECT_EQ(info.ImageLength, 1536);
-  EXPECT_EQ(info.SamplesPerPixel, 3);
-  EXPECT_EQ(info.BitsPerSample[2], 8);
-  EXPECT_EQ(info.BitsPerSample[3], 0);
-  EXPECT_EQ(info.BitsPerPixel, 24);
-  EXPECT_EQ(info.PixelType, TWPT_RGB);
+  EXPECT_EQ(+info.ImageWidth, 2048);
+  EXPECT_EQ(+info.ImageLength, 1536);
+  EXPECT_EQ(+info.SamplesPerPixel, 3);
+  EXPECT_EQ(+info.BitsPerSample[2], 8);
+  EXPECT_EQ(+info.BitsPerSample[3], 0);
+  EXPECT_EQ(+info.BitsPerPixel, 24);
+  EXPECT_EQ(+info.PixelType, TWPT_RGB);
 
   // Without a device: no image, and the memory set-up's fixed sizes.
   SetUp();
@@ -203,9 +204,9 @@ TEST_F(SourceTest, ImageInformationAndLayoutDescribeTheDevicesImage) {
   device->width = device->height = 0;
   TW_SETUPMEMXFER setup{};
   ASSERT_EQ(Call(DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, &setup), TWRC_SUCCESS);
-  EXPECT_EQ(setup.MinBufSize, 16384u);
-  EXPECT_EQ(setup.MaxBufSize, 65535u);
-  EXPECT_EQ(setup.Preferred, 65535u);
+  EXPECT_EQ(+setup.MinBufSize, 16384u);
+  EXPECT_EQ(+setup.MaxBufSize, 65535u);
+  EXPECT_EQ(+setup.Preferred, 65535u);
 }
 
 }  // namespace

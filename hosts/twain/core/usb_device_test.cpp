@@ -39,7 +39,7 @@ TEST_F(DeviceTest, TransfersCopyTheNewestPreviewFrameUprightWhenStillAndPreviewA
   Start();
   TW_IMAGEINFO info{};
   ASSERT_EQ(Call(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_SUCCESS);
-  EXPECT_EQ(info.ImageWidth, 640);
+  EXPECT_EQ(+info.ImageWidth, 640);
   // No preview frame comes: the transfer gives up at the time limit.
   const uint32_t before = win.tick;
   EXPECT_TRUE(Native().empty());
@@ -85,8 +85,8 @@ TEST_F(DeviceTest, ADifferentStillResolutionTakesExactlyOneStill) {
   Start();
   TW_IMAGEINFO info{};
   ASSERT_EQ(Call(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_SUCCESS);
-  EXPECT_EQ(info.ImageWidth, 800);
-  EXPECT_EQ(info.ImageLength, 600);
+  EXPECT_EQ(+info.ImageWidth, 800);
+  EXPECT_EQ(+info.ImageLength, 600);
   codes.clear();
   const std::vector<uint8_t> dib = Native();
   ASSERT_EQ(dib.size(), 40u + 2400u * 600);

@@ -78,6 +78,8 @@ class DeviceTest : public SourceTest {
       return d;
     });
   }
+  // The source (with its device) goes before the camera it holds.
+  void TearDown() override { ds.reset(); }
   // Opened and enabled without the user interface; the dialog's start opens the first camera.
   void Start() {
     GoTo(6);
