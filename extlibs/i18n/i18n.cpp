@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QVariant>
 #include <QWidget>
 #include <QXmlStreamReader>
@@ -241,6 +242,23 @@ int i18n_menu(QMenu* menu) {
   if (!menu) return 0;
   std::lock_guard<std::mutex> lock(g_lock);
   return translateMenu(menu, g_tables);
+}
+
+int i18n_menu(QMenuBar* bar) {
+  if (!bar) return 0;
+  std::lock_guard<std::mutex> lock(g_lock);
+  int changed = 0;
+  for (QAction* a : bar->actions()) {
+    if (!a->menu()) continue;
+    const QString english = englishOf(a, a->text());
+    auto it = g_tables.popups.find(english.toStdU16String());
+    if (it != g_tables.popups.end()) {
+      a->setText(QString::fromStdU16String(it->second));
+      ++changed;
+    }
+    changed += translateMenu(a->menu(), g_tables);
+  }
+  return changed;
 }
 
 std::u16string i18n_format(std::u16string_view text, std::initializer_list<std::u16string_view> args) {

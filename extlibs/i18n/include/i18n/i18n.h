@@ -26,6 +26,7 @@
 
 class QWidget;
 class QMenu;
+class QMenuBar;
 
 // Loads English, then the language (a code such as "de"; empty or "en" for English only) from the folder.
 // Returns 0 when English was read; -1 when no English file could be read (then every key is its own text).
@@ -47,6 +48,8 @@ bool i18n_has(const char* key);
 int i18n_dialog(QWidget* window, const char* key);
 // Translates the items and pop-ups of a menu and its sub-menus; returns the number of texts changed.
 int i18n_menu(QMenu* menu);
+// The same for a menu bar: its pop-ups and everything below them.
+int i18n_menu(QMenuBar* bar);
 
 // Fills "%1" to "%9" of the text with the arguments in one pass; "%%" gives "%"; a place without an argument
 // stays as it is.
