@@ -100,7 +100,12 @@ CMDIFrameWnd::CMDIFrameWnd(int resourceId, QWidget* parent)
   });
 }
 
-CMDIFrameWnd::~CMDIFrameWnd() { active_ = nullptr; }
+CMDIFrameWnd::~CMDIFrameWnd() {
+  // The MDI area and its windows go after this part of the object: nothing of theirs may reach it.
+  disconnect(mdi_, nullptr, this, nullptr);
+  for (QMdiSubWindow* s : mdi_->subWindowList()) disconnect(s, nullptr, this, nullptr);
+  active_ = nullptr;
+}
 
 CMDIChildWnd* CMDIFrameWnd::MDIGetActive() const {
   QMdiSubWindow* s = mdi_->activeSubWindow();
