@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "guard.h"
 #include "log.h"
 
 extern "C" {
@@ -88,7 +89,13 @@ int FileSource::Begin() {
   End();
   quit_ = false;
   // The thread keeps the source alive: a callback on it may close the handle.
-  worker_ = std::thread([self = shared_from_this(), this] { Run(); });
+  worker_ = std::thread([self = shared_from_this(), this] {
+    if (!Guard("playback", false, [this] {
+          Run();
+          return true;
+        }))
+      Emit(STRELNET_EVENT_ERROR, 0, STRELNET_E_OUTOFMEMORY);
+  });
   return STRELNET_OK;
 }
 

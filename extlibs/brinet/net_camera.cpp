@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "log.h"
+#include "video_writer.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -231,7 +232,7 @@ bool NetCamera::OpenRecording() {
   }
   out->codecpar->codec_tag = 0;
   out->time_base = in->time_base;
-  if (avio_open(&rec_->pb, recPath_.c_str(), AVIO_FLAG_WRITE) < 0 || avformat_write_header(rec_, nullptr) < 0) {
+  if (avio_open(&rec_->pb, recPath_.c_str(), AVIO_FLAG_WRITE) < 0 || WriteGrowingHeader(rec_) < 0) {
     if (rec_->pb) avio_closep(&rec_->pb);
     avformat_free_context(rec_);
     rec_ = nullptr;
