@@ -104,6 +104,7 @@ HStrelnet Strelnet_Open(const char* identity) {
       s = brinet::OpenNetwork(identity);
     if (!s) return nullptr;
     auto* h = reinterpret_cast<HStrelnet>(s.get());
+    s->Opened();
     std::lock_guard<std::mutex> hold(brinet::g_handlesLock);
     brinet::g_handles[h] = std::move(s);
     return h;
@@ -121,6 +122,7 @@ void Strelnet_Close(HStrelnet h) {
       brinet::g_handles.erase(it);
     }
     s->Stop();
+    s->Closing();
   });
 }
 

@@ -16,9 +16,8 @@ constexpr size_t kSerHeaderSize = 178;
 constexpr int32_t kSerMono = 0;
 constexpr int32_t kSerRgb = 100;
 constexpr int32_t kSerBgr = 101;
-// The largest frame read or written: 64 M pixels (8192 x 8192). A header
-// claiming more is refused before anything is allocated for it.
-constexpr uint64_t kSerMaxPixels = 1ull << 26;
+// The largest frame read or written; a header claiming more is refused.
+constexpr uint64_t kSerMaxPixels = kMaxFramePixels;
 
 struct SerHeader {
   int32_t colorId = kSerRgb;
