@@ -85,13 +85,8 @@ TEST_F(CamdHostile, OverlongLinesAndSilentPeersBeforeTheHandshakeAreCutOffAndThe
   std::this_thread::sleep_for(std::chrono::seconds(2));
   EXPECT_LT(test::CpuSeconds(server.pid()) - before, 1.0);
   // And serves the library as before.
-  WriteConfig("[Pattern]\ncontrol = " + control + "\n");
-  StrelnetDevice d;
-  ASSERT_EQ(Strelnet_Enum(&d, 1), 1);
-  EXPECT_TRUE(d.flag & STRELNET_FLAG_CONTROL);
-  HStrelnet h = Strelnet_Open(d.id);
+  HStrelnet h = OpenServed(control);
   ASSERT_NE(h, nullptr);
-  ASSERT_EQ(Strelnet_StartPullModeWithCallback(h, nullptr), 0);
   PullAfter(h, 2, 160, 120);
   Strelnet_Close(h);
 }
@@ -146,12 +141,8 @@ TEST_F(CamdHostile, AWatcherThatNeverReadsIsDroppedWithoutHoldingUpChanges) {
   ASSERT_EQ(stalled.ReadLine(&line, kBound), LineConn::kLine);
   ASSERT_EQ(line, "OK");
   // A camera of the library watches as well, and reads.
-  WriteConfig("[Pattern]\ncontrol = " + control + "\n");
-  StrelnetDevice d;
-  ASSERT_EQ(Strelnet_Enum(&d, 1), 1);
-  HStrelnet h = Strelnet_Open(d.id);
+  HStrelnet h = OpenServed(control);
   ASSERT_NE(h, nullptr);
-  ASSERT_EQ(Strelnet_StartPullModeWithCallback(h, nullptr), 0);
   PullAfter(h, 1, 160, 120);
   // Far more changes than the stalled watcher's buffers and queue hold; each
   // answered at once (a change waiting on the stalled watcher would take seconds).

@@ -100,12 +100,8 @@ TEST_F(CamdTest, CameraReconnectsStreamAndControlWhenTheServerComesBackAndReport
     Child server;
     const std::string control = StartCamd(&server, args);
     ASSERT_FALSE(control.empty());
-    WriteConfig("[Camd]\ncontrol = " + control + "\ntimeout_ms = 2000\n");
-    StrelnetDevice d;
-    ASSERT_EQ(Strelnet_Enum(&d, 1), 1);
-    HStrelnet h = Strelnet_Open(d.id);
+    HStrelnet h = OpenServed(control, "timeout_ms = 2000\n");
     ASSERT_NE(h, nullptr);
-    ASSERT_EQ(Strelnet_StartPullModeWithCallback(h, nullptr), 0);
     PullAfter(h, 3, 160, 120);
     ASSERT_EQ(Strelnet_put_Para(h, STRELNET_PARA_AGAIN, 150), 0);
     ASSERT_TRUE(sink_->WaitFor(STRELNET_EVENT_PARA, 1, 60000, h));

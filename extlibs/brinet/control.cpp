@@ -117,16 +117,8 @@ LineConn::Status LineConn::ReadLine(std::string* line, Deadline until) {
 }
 
 bool LineConn::WriteLine(const std::string& line) {
-  if (fd_ < 0) return false;
   const std::string out = line + "\n";
-  size_t done = 0;
-  while (done < out.size()) {
-    const ssize_t n = send(fd_, out.data() + done, out.size() - done, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
+  return fd_ >= 0 && SendAll(fd_, out.data(), out.size());
 }
 
 ControlClient::~ControlClient() { Close(); }

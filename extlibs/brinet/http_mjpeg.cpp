@@ -458,7 +458,7 @@ int HttpMjpegInput::Open(const std::string& url, Deadline until, AbortCheck abor
         request += std::string("Authorization: Basic ") + b64 + "\r\n";
     }
     request += "\r\n";
-    if (send(fd_, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
+    if (!SendAll(fd_, request.data(), request.size())) {
       Close();
       return AVERROR(EIO);
     }

@@ -280,11 +280,12 @@ int NetCamera::GetCodecs(uint32_t* fourcc, int capacity) {
   return n;
 }
 
+// A stop answers STRELNET_E_WRITE when the file did not get all it was sent.
 int NetCamera::Record(const char* pathUtf8) {
   std::lock_guard<std::mutex> hold(recLock_);
-  CloseRecording();
+  const bool complete = CloseRecording();
   recPath_.clear();
-  if (!pathUtf8) return STRELNET_OK;
+  if (!pathUtf8) return complete ? STRELNET_OK : STRELNET_E_WRITE;
   const std::string path = pathUtf8;
   if (path.size() > 4 && strcasecmp(path.c_str() + path.size() - 4, ".ser") == 0) {
     serRec_ = std::make_unique<SerWriter>();
@@ -338,21 +339,29 @@ void NetCamera::RecordFrame(const Frame& f) {
   serRow_.resize(f.bgr.size());
   SwapRedBlue(f.bgr.data(), serRow_.data(), f.width, f.height);
   // Stamped when received: a live stream's own times may be missing or restart.
-  if (!serRec_->Write(serRow_.data(), static_cast<uint32_t>(SteadyMs()))) Log("SER recording write failed");
+  if (!serRec_->Write(serRow_.data(), static_cast<uint32_t>(SteadyMs())) && !recFailed_) {
+    Log("SER recording write failed");
+    recFailed_ = true;
+  }
 }
 
 // With recLock_ held.
-void NetCamera::CloseRecording() {
+bool NetCamera::CloseRecording() {
   recording_ = false;
+  bool ok = !recFailed_;
+  recFailed_ = false;
   if (serRec_) {
-    if (!serRec_->Close()) Log("SER recording incomplete");
+    ok = serRec_->Close() && ok;
     serRec_.reset();
   }
-  if (!rec_) return;
-  av_write_trailer(rec_);
-  if (rec_->pb) avio_closep(&rec_->pb);
-  avformat_free_context(rec_);
-  rec_ = nullptr;
+  if (rec_) {
+    if (av_write_trailer(rec_) < 0 || (rec_->pb && rec_->pb->error < 0)) ok = false;
+    if (rec_->pb && avio_closep(&rec_->pb) < 0) ok = false;
+    avformat_free_context(rec_);
+    rec_ = nullptr;
+  }
+  if (!ok) Log("recording incomplete");
+  return ok;
 }
 
 // The receive thread's copy of each packet into the recording.
@@ -384,7 +393,10 @@ void NetCamera::OnPacket(const AVPacket* pkt, AVRational timeBase) {
   if (copy->dts != AV_NOPTS_VALUE) recLastDts_ = copy->dts;
   copy->stream_index = 0;
   copy->pos = -1;
-  if (av_interleaved_write_frame(rec_, copy) < 0) Log("%s: recording write failed", recPath_.c_str());
+  if ((av_interleaved_write_frame(rec_, copy) < 0 || (rec_->pb && rec_->pb->error < 0)) && !recFailed_) {
+    Log("%s: recording write failed", recPath_.c_str());
+    recFailed_ = true;
+  }
   av_packet_free(&copy);
 }
 

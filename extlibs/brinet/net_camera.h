@@ -61,7 +61,8 @@ class NetCamera final : public Source {
   void KeepCodec();
   void OnPacket(const AVPacket* pkt, AVRational timeBase);
   bool OpenRecording();
-  void CloseRecording();
+  // False when a write of the recording, or its end, failed.
+  bool CloseRecording();
   void RecordFrame(const Frame& f);
 
   CameraConfig config_;
@@ -92,6 +93,7 @@ class NetCamera final : public Source {
   std::unique_ptr<SerWriter> serRec_;
   std::vector<uint8_t> serRow_;
   std::atomic<bool> recording_{false};
+  bool recFailed_ = false;  // a write failed: the stop reports it
   AVFormatContext* rec_ = nullptr;
   bool recKeySeen_ = false;
   int64_t recOffset_ = 0;  // output = input - offset, in the output's time base

@@ -42,6 +42,10 @@ std::vector<Address> ResolveTcp(const std::string& host, const std::string& port
 // The first address as text ("[v6]" in brackets); empty when it does not resolve.
 std::string ResolveHostText(const std::string& host, Deadline until, const AbortCheck& abort = {});
 
+// Sends all of data on a blocking socket (without SIGPIPE); false when the
+// peer is gone or a send timed out.
+bool SendAll(int fd, const void* data, size_t n);
+
 // A connected, blocking TCP socket, or -1 when none connects before the deadline.
 int ConnectTcp(const std::string& hostPort, Deadline until, const AbortCheck& abort = {});
 

@@ -20,17 +20,6 @@ constexpr size_t kMaxHead = 16384;   // one reply's head
 constexpr size_t kMaxBody = 65536;   // one reply's body (a session description)
 constexpr int kAcceptMs = 30000;     // FFmpeg connects at once; this is only a bound
 
-bool SendAll(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    const ssize_t k = send(fd, p, n, MSG_NOSIGNAL);
-    if (k < 0 && errno == EINTR) continue;
-    if (k <= 0) return false;
-    p += k;
-    n -= static_cast<size_t>(k);
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string RtspGuard::Start(const std::string& url, Deadline until, const AbortCheck& abort) {

@@ -25,17 +25,7 @@ namespace camd {
 
 namespace {
 
-bool SendAll(int fd, const void* data, size_t n) {
-  const auto* p = static_cast<const uint8_t*>(data);
-  while (n > 0) {
-    const ssize_t k = send(fd, p, n, MSG_NOSIGNAL);
-    if (k < 0 && errno == EINTR) continue;
-    if (k <= 0) return false;
-    p += k;
-    n -= static_cast<size_t>(k);
-  }
-  return true;
-}
+using brinet::SendAll;
 bool SendText(int fd, const std::string& s) { return SendAll(fd, s.data(), s.size()); }
 
 // Reads until a blank line ends the request head (at most 16 KiB, within timeoutMs).
