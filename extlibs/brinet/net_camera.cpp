@@ -174,26 +174,32 @@ int NetCamera::Begin() {
     });
     watching_ = true;
   }
-  std::unique_lock<std::mutex> hold(deliverLock_, std::defer_lock);
-  if (!OnReceiver()) hold.lock();
+  std::lock_guard<std::mutex> hold(deliverLock_);
   delivering_ = true;
   wanted_ = true;
   return STRELNET_OK;
 }
 
 void NetCamera::End() {
-  // Once this returns no frame is being delivered (a callback that stops its
-  // own camera is that delivery).
-  std::unique_lock<std::mutex> hold(deliverLock_, std::defer_lock);
-  if (!OnReceiver()) hold.lock();
+  std::unique_lock<std::mutex> hold(deliverLock_);
   delivering_ = false;
   wanted_ = false;
+  // Once this returns no frame is being handed over, unless this is that
+  // handing over (a callback that stops its own camera).
+  if (!OnReceiver()) handed_.wait(hold, [this] { return handing_ == 0; });
 }
 
 void NetCamera::DeliverNow(Frame& f) {
   RecordFrame(f);
+  {
+    std::lock_guard<std::mutex> hold(deliverLock_);
+    if (!delivering_) return;
+    ++handing_;
+  }
+  Deliver(f);
   std::lock_guard<std::mutex> hold(deliverLock_);
-  if (delivering_) Deliver(f);
+  --handing_;
+  handed_.notify_all();
 }
 
 // The receive thread, from the open to the close: frames to the delivery

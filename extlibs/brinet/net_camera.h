@@ -80,8 +80,12 @@ class NetCamera final : public Source {
   std::atomic<bool> stop_{false};
   std::thread receiver_;  // started by Opened, ended by Closing
 
-  std::mutex deliverLock_;    // held while a frame is delivered, so that End waits for it
-  bool delivering_ = false;   // guarded by deliverLock_
+  // A frame is handed to the program without a lock held (its callbacks may
+  // call back in); End waits until none is being handed over.
+  std::mutex deliverLock_;  // guards delivering_ and handing_
+  std::condition_variable handed_;
+  bool delivering_ = false;
+  int handing_ = 0;
   std::atomic<bool> wanted_{false};  // frames are converted: delivering or recording
 
   std::mutex recLock_;  // guards the recording and the codec copy below

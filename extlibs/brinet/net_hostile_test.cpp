@@ -447,5 +447,33 @@ TEST_F(NetRaces, RecordingAndCodecsWhileTheStreamReconnects) {
   Strelnet_Close(h);
 }
 
+// A callback that closes its own camera, on the library's thread: the camera
+// goes, its connection with it, and nothing more is delivered.
+TEST_F(NetRaces, ACameraClosedInsideItsOwnImageEvent) {
+  std::atomic<bool> ended{false};
+  FakeServer server([&](Conn& c) {
+    c.ReadHead();
+    c.Send(test::kMultipartHead);
+    for (unsigned seq = 1; !c.stopping() && c.Send(test::Part(test::SeqJpeg(seq))); ++seq) c.Pause(10);
+    ended = true;
+  });
+  HStrelnet h = OpenUrl(Url(server));
+  ASSERT_NE(h, nullptr);
+  static std::atomic<int> images{0};
+  images = 0;
+  Strelnet_Init(
+      [](unsigned event, unsigned, void*, StrelnetEventExtra* extra) {
+        if (event == STRELNET_EVENT_IMAGE && images++ == 0) Strelnet_Close(static_cast<HStrelnet>(extra->handle));
+      },
+      nullptr);
+  ASSERT_EQ(Strelnet_StartPullModeWithCallback(h, nullptr), 0);
+  const auto start = std::chrono::steady_clock::now();
+  while (!ended && ElapsedMs(start) < kBound) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(images.load(), 1);
+  int w;
+  EXPECT_LT(Strelnet_get_Size(h, &w, &w), 0);  // closed
+}
+
 }  // namespace
 }  // namespace brinet
