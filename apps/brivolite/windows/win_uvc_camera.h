@@ -150,6 +150,7 @@ class HVSCMOSWIN : public HvSCMOS {
   HRESULT bindControls(IBaseFilter* device);
   IFilterGraph* graph() const { return filterGraph; }
   bool stillPathBuilt() const { return stillGrabber != nullptr; }
+  HVSCMOSXUWIN* extensionUnit() const { return extension.get(); }
 
   // The selector tunnels.
   HRESULT uvckfa_put(long selector, long value);
