@@ -140,13 +140,7 @@ class HistogramPage : public Page {
     m.lfMenuFont.lfHeight = -MulDiv(7, Dpi(), 72);
     m.lfMenuFont.lfWidth = 0;
     font_ = CreateFontIndirectW(&m.lfMenuFont);
-    HDC dc = GetDC(plot);
-    HGDIOBJ old = SelectObject(dc, font_);
-    TEXTMETRICW tm{};
-    GetTextMetricsW(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(plot, dc);
-    strip_ = MulDiv(2, Dpi(), 96) + tm.tmHeight + 1;
+    strip_ = MulDiv(2, Dpi(), 96) + TextHeight(plot, font_) + 1;
     GetClientRect(plot, &plotRect_);
     plotRect_.bottom -= strip_;
     RECT w{};

@@ -29,16 +29,6 @@ HFONT MenuFont(int height = 0) {
   return CreateFontIndirectW(&m.lfMenuFont);
 }
 
-int TextHeight(HWND w, HFONT font) {
-  HDC dc = GetDC(w);
-  HGDIOBJ old = SelectObject(dc, font);
-  TEXTMETRICW tm{};
-  GetTextMetricsW(dc, &tm);
-  SelectObject(dc, old);
-  ReleaseDC(w, dc);
-  return tm.tmHeight;
-}
-
 // The two hand cursors of the preview, drawn from rows of text: '#' black,
 // 'o' white, anything else transparent.
 HCURSOR HandCursor(bool grabbing) {

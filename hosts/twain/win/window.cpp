@@ -194,4 +194,14 @@ int Dpi() {
   return dpi;
 }
 
+int TextHeight(HWND w, HFONT font) {
+  HDC dc = GetDC(w);
+  HGDIOBJ old = SelectObject(dc, font);
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(w, dc);
+  return tm.tmHeight;
+}
+
 }  // namespace brivo::twain::win

@@ -95,5 +95,7 @@ void SetText(HWND w, const std::u16string& text);
 void SetTextIfChanged(HWND w, const std::u16string& text);
 std::u16string Tr(const char16_t* english);  // the translation of an English text
 int Dpi();
+// The height of a line of text in this font, as drawn in the window.
+int TextHeight(HWND w, HFONT font);
 
 }  // namespace brivo::twain::win
