@@ -313,7 +313,19 @@ int HVSCMOSWIN::runCaptureGraph() {
   if (!grabberAdded) return 0;
   ComRef<IMediaControl> control;
   if (FAILED(filterGraph->QueryInterface(IID_IMediaControl, control.putVoid())) || !control) return 0;
-  if (FAILED(control->Run())) {
+  HRESULT hr = control->Run();
+  if (SUCCEEDED(hr)) {
+    // The graph may finish starting on its own (a renderer still pausing), and a graph need not pass a
+    // filter's failure back (Wine's does not): the device filter itself must have come to run.
+    OAFilterState graphState = State_Stopped;
+    const HRESULT settled = control->GetState(2000, &graphState);
+    FILTER_STATE deviceState = State_Stopped;
+    if (FAILED(settled))
+      hr = settled;
+    else if (deviceFilter && SUCCEEDED(deviceFilter->GetState(0, &deviceState)) && deviceState != State_Running)
+      hr = E_FAIL;
+  }
+  if (FAILED(hr)) {
     // A graph that does not run is a failed start, not a running camera without frames.
     control->Stop();
     return 0;

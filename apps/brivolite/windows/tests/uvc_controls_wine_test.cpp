@@ -4,6 +4,7 @@
 // answer, and the extension-unit transport's request bytes.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 #include "fake_com.h"
@@ -307,4 +308,64 @@ TEST(WinUvcExtensionUnit, TheRegionGoesOutOnItsLastCornerScaledToTheFullSize) {
   EXPECT_EQ(lo, 16);
   EXPECT_EQ(hi, 208);
   EXPECT_EQ(def, 48);
+}
+
+namespace {
+struct Delivery {
+  int count = 0;
+  void* data = nullptr;
+  std::vector<uint8_t> bytes;
+};
+void record(void* user, int w, int h, void* data) {
+  auto* d = static_cast<Delivery*>(user);
+  ++d->count;
+  d->data = data;
+  d->bytes.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + ((w * 3 + 3) & ~3) * h);
+}
+int decodeFirstByte(void*, const void* data, int, void* out) {
+  const auto* in = static_cast<const uint8_t*>(data);
+  if (in[0] != 0xFF) return -1;  // "not a JPEG"
+  std::memset(out, in[1], 12 * 2);
+  return 0;
+}
+}  // namespace
+
+TEST(WinUvcSampleGrabber, SamplesAreCopiedWithinTheirLengthAndTheFramesAndDroppedOtherwise) {
+  // RGB24 3 x 2: rows of 12 bytes (9 padded to 4).
+  Delivery d;
+  CSampleGrabberCB rgb;
+  rgb.callback = record;
+  rgb.user = &d;
+  rgb.prepare(3, 2, {});
+  std::vector<BYTE> sample(40, 7);
+  rgb.BufferCB(0, sample.data(), 23);  // one byte short of the frame
+  EXPECT_EQ(d.count, 0);
+  rgb.BufferCB(0, sample.data(), 40);  // longer than the frame: the frame's bytes only
+  ASSERT_EQ(d.count, 1);
+  EXPECT_EQ(d.bytes, std::vector<uint8_t>(24, 7));
+  EXPECT_NE(d.data, sample.data()) << "the application gets a copy, not the sample's buffer";
+  EXPECT_EQ(rgb.dropped(), 1u);
+  EXPECT_EQ(rgb.delivered(), 1u);
+
+  Delivery m;
+  CSampleGrabberCB mjpeg;
+  mjpeg.mjpeg = true;
+  mjpeg.callback = record;
+  mjpeg.user = &m;
+  int opened = 0;
+  static int* openedSize;
+  openedSize = &opened;
+  mjpeg.prepare(3, 2, {[](int w, int h) -> void* { return *openedSize = w * h, openedSize; }, decodeFirstByte,
+                       [](void*) {}});
+  EXPECT_EQ(opened, 6) << "the decoder is opened for the format's size";
+  std::vector<BYTE> jpeg = {0xFF, 0x42, 0, 0};
+  mjpeg.BufferCB(0, jpeg.data(), 4);
+  ASSERT_EQ(m.count, 1);
+  EXPECT_EQ(m.bytes, std::vector<uint8_t>(24, 0x42));
+  jpeg[0] = 0;
+  mjpeg.BufferCB(0, jpeg.data(), 4);  // undecodable
+  std::vector<BYTE> huge(25, 0xFF);
+  mjpeg.BufferCB(0, huge.data(), 25);  // larger than the frame it would decode to
+  EXPECT_EQ(m.count, 1);
+  EXPECT_EQ(mjpeg.dropped(), 2u);
 }
