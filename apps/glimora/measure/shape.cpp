@@ -750,8 +750,14 @@ bool Shape::GetSegmentAngleStdDev(double& v) const {
 // ---- value texts --------------------------------------------------------------------------------------------
 
 namespace {
-bool Set(WString& t, bool ok, const WString& text) {
-  t = ok ? text : WString();
+// The text is made only when the value exists (after the call that fetched it).
+template <typename F>
+bool Set(WString& t, bool ok, F text) {
+  t = ok ? text() : WString();
+  return ok;
+}
+bool Set(WString& t, bool ok, std::nullptr_t) {
+  if (!ok) t.clear();
   return ok;
 }
 bool KindIn(int k, std::initializer_list<int> ks) { return std::find(ks.begin(), ks.end(), k) != ks.end(); }
@@ -759,141 +765,141 @@ bool KindIn(int k, std::initializer_list<int> ks) { return std::find(ks.begin(),
 
 bool Shape::FormatArea(WString& t) const {
   double a = 0, b = 0;
-  if (GetAreas(a, b)) return Set(t, true, FormatPair(a, b));
-  return Set(t, GetArea(a), FormatSingle(a));
+  if (GetAreas(a, b)) return Set(t, true, [&] { return WString(FormatPair(a, b)); });
+  return Set(t, GetArea(a), [&] { return WString(FormatSingle(a)); });
 }
 bool Shape::FormatFirstArea(WString& t) const {
   double a = 0, b = 0;
-  if (GetAreas(a, b)) return Set(t, true, FormatSingle(a));
-  return Set(t, GetArea(a), FormatSingle(a));
+  if (GetAreas(a, b)) return Set(t, true, [&] { return WString(FormatSingle(a)); });
+  return Set(t, GetArea(a), [&] { return WString(FormatSingle(a)); });
 }
 bool Shape::FormatSecondArea(WString& t) const {
   double a = 0, b = 0;
-  return Set(t, GetAreas(a, b), FormatSingle(b));
+  return Set(t, GetAreas(a, b), [&] { return WString(FormatSingle(b)); });
 }
 bool Shape::FormatLength(WString& t) const {
   double a = 0, b = 0;
-  if (!GetLength(a)) return Set(t, false, {});
-  if (GetSecondLength(b)) return Set(t, true, FormatPair(a, b));
-  return Set(t, true, FormatSingle(a));
+  if (!GetLength(a)) return Set(t, false, nullptr);
+  if (GetSecondLength(b)) return Set(t, true, [&] { return WString(FormatPair(a, b)); });
+  return Set(t, true, [&] { return WString(FormatSingle(a)); });
 }
 bool Shape::FormatAngle(WString& t) const {
   double a = 0, b = 0;
-  if (!GetAngle(a)) return Set(t, false, {});
-  if (GetSecondAngle(b)) return Set(t, true, FormatPair(a * AngleFactor(), b * AngleFactor()));
-  return Set(t, true, FormatSingle(a * AngleFactor()));
+  if (!GetAngle(a)) return Set(t, false, nullptr);
+  if (GetSecondAngle(b)) return Set(t, true, [&] { return WString(FormatPair(a * AngleFactor(), b * AngleFactor())); });
+  return Set(t, true, [&] { return WString(FormatSingle(a * AngleFactor())); });
 }
 bool Shape::FormatStartPoint(WString& t) const {
   DPOINT p;
-  return Set(t, GetStartPoint(p), FormatPoint(p.x, p.y));
+  return Set(t, GetStartPoint(p), [&] { return WString(FormatPoint(p.x, p.y)); });
 }
 bool Shape::FormatEndPoint(WString& t) const {
   DPOINT p;
-  return Set(t, GetEndPoint(p), FormatPoint(p.x, p.y));
+  return Set(t, GetEndPoint(p), [&] { return WString(FormatPoint(p.x, p.y)); });
 }
 bool Shape::FormatCenter(WString& t) const {
   DPOINT p;
-  return Set(t, GetCenter(p), FormatPoint(p.x, p.y));
+  return Set(t, GetCenter(p), [&] { return WString(FormatPoint(p.x, p.y)); });
 }
 bool Shape::FormatRadius(WString& t) const {
   double a = 0, b = 0;
-  if (GetRadii(a, b)) return Set(t, true, FormatPair(a, b));
-  return Set(t, GetRadius(a), FormatSingle(a));
+  if (GetRadii(a, b)) return Set(t, true, [&] { return WString(FormatPair(a, b)); });
+  return Set(t, GetRadius(a), [&] { return WString(FormatSingle(a)); });
 }
 bool Shape::FormatDiameter(WString& t) const {
   double a = 0, b = 0;
-  if (GetRadii(a, b)) return Set(t, true, FormatPair(2 * a, 2 * b));
-  return Set(t, GetRadius(a), FormatSingle(2 * a));
+  if (GetRadii(a, b)) return Set(t, true, [&] { return WString(FormatPair(2 * a, 2 * b)); });
+  return Set(t, GetRadius(a), [&] { return WString(FormatSingle(2 * a)); });
 }
 bool Shape::FormatFirstRadius(WString& t) const {
   double a = 0, b = 0;
-  if (GetRadii(a, b)) return Set(t, true, FormatSingle(a));
-  return Set(t, GetRadius(a), FormatSingle(a));
+  if (GetRadii(a, b)) return Set(t, true, [&] { return WString(FormatSingle(a)); });
+  return Set(t, GetRadius(a), [&] { return WString(FormatSingle(a)); });
 }
 bool Shape::FormatSecondRadius(WString& t) const {
   double a = 0, b = 0;
-  return Set(t, GetRadii(a, b), FormatSingle(b));
+  return Set(t, GetRadii(a, b), [&] { return WString(FormatSingle(b)); });
 }
 bool Shape::FormatFirstDiameter(WString& t) const {
   double a = 0, b = 0;
-  if (GetRadii(a, b)) return Set(t, true, FormatSingle(2 * a));
-  return Set(t, GetRadius(a), FormatSingle(2 * a));
+  if (GetRadii(a, b)) return Set(t, true, [&] { return WString(FormatSingle(2 * a)); });
+  return Set(t, GetRadius(a), [&] { return WString(FormatSingle(2 * a)); });
 }
 bool Shape::FormatSecondDiameter(WString& t) const {
   double a = 0, b = 0;
-  return Set(t, GetRadii(a, b), FormatSingle(2 * b));
+  return Set(t, GetRadii(a, b), [&] { return WString(FormatSingle(2 * b)); });
 }
 bool Shape::FormatDistance(WString& t) const {
   double v = 0;
-  return Set(t, GetDistance(v), FormatSingle(v));
+  return Set(t, GetDistance(v), [&] { return WString(FormatSingle(v)); });
 }
 bool Shape::FormatWidth(WString& t) const {
   double v = 0;
-  return Set(t, GetWidth(v), FormatSingle(v));
+  return Set(t, GetWidth(v), [&] { return WString(FormatSingle(v)); });
 }
 bool Shape::FormatHeight(WString& t) const {
   double v = 0;
-  return Set(t, GetHeight(v), FormatSingle(v));
+  return Set(t, GetHeight(v), [&] { return WString(FormatSingle(v)); });
 }
 bool Shape::FormatEccentricity(WString& t) const {
   double v = 0;
-  return Set(t, GetEccentricity(v), FormatSingle(v));
+  return Set(t, GetEccentricity(v), [&] { return WString(FormatSingle(v)); });
 }
 bool Shape::FormatMeanSegmentLength(WString& t) const {
   double v = 0;
-  return Set(t, GetMeanSegmentLength(v), FormatSingle(v));
+  return Set(t, GetMeanSegmentLength(v), [&] { return WString(FormatSingle(v)); });
 }
 bool Shape::FormatSegmentLengthStdDev(WString& t) const {
   double v = 0;
-  return Set(t, GetSegmentLengthStdDev(v), FormatSingle(v));
+  return Set(t, GetSegmentLengthStdDev(v), [&] { return WString(FormatSingle(v)); });
 }
 bool Shape::FormatMeanSegmentAngle(WString& t) const {
   double v = 0;
-  return Set(t, GetMeanSegmentAngle(v), FormatSingle(v * AngleFactor()));
+  return Set(t, GetMeanSegmentAngle(v), [&] { return WString(FormatSingle(v * AngleFactor())); });
 }
 bool Shape::FormatSegmentAngleStdDev(WString& t) const {
   double v = 0;
-  return Set(t, GetSegmentAngleStdDev(v), FormatSingle(v * AngleFactor()));
+  return Set(t, GetSegmentAngleStdDev(v), [&] { return WString(FormatSingle(v * AngleFactor())); });
 }
 bool Shape::FormatHollowness(WString& t) const {
   double a = 0, b = 0;
-  if (!GetAreas(a, b)) return Set(t, false, {});
+  if (!GetAreas(a, b)) return Set(t, false, nullptr);
   const double v = std::min(a, b) * 100 / std::max(a, b);
-  return Set(t, std::isfinite(v), FormatSingle(v));
+  return Set(t, std::isfinite(v), [&] { return WString(FormatSingle(v)); });
 }
 bool Shape::FormatProfileDegree(WString& t) const {
   double a = 0, b = 0;
-  if (!GetLength(a) || !GetSecondLength(b)) return Set(t, false, {});
+  if (!GetLength(a) || !GetSecondLength(b)) return Set(t, false, nullptr);
   const double v = (std::max(a, b) - std::min(a, b)) * 100 / std::max(a, b);
-  return Set(t, std::isfinite(v), FormatSingle(v));
+  return Set(t, std::isfinite(v), [&] { return WString(FormatSingle(v)); });
 }
 bool Shape::FormatFlatnessRatio(WString& t) const {
   double a = 0, b = 0;
-  if (!GetLength(a) || !GetSecondLength(b)) return Set(t, false, {});
+  if (!GetLength(a) || !GetSecondLength(b)) return Set(t, false, nullptr);
   const double v = a / b;
-  return Set(t, std::isfinite(v), FormatSingle(v));
+  return Set(t, std::isfinite(v), [&] { return WString(FormatSingle(v)); });
 }
 bool Shape::FormatMeanIntensity(WString& t, bool useCache) const {
   double v = 0;
-  return Set(t, GetMeanIntensity(v, useCache), FormatSingle(v));
+  return Set(t, GetMeanIntensity(v, useCache), [&] { return WString(FormatSingle(v)); });
 }
 bool Shape::FormatEdgeCount(WString& t) const {
-  return Set(t, GetObjectKind() == 6, Format(u"%u", static_cast<unsigned>(GetSegmentCount())));
+  return Set(t, GetObjectKind() == 6, [&] { return WString(Format(u"%u", static_cast<unsigned>(GetSegmentCount()))); });
 }
 bool Shape::FormatSegmentCount(WString& t) const {
-  return Set(t, KindIn(GetObjectKind(), {17, 19, 25}), Format(u"%u", static_cast<unsigned>(GetSegmentCount())));
+  return Set(t, KindIn(GetObjectKind(), {17, 19, 25}), [&] { return WString(Format(u"%u", static_cast<unsigned>(GetSegmentCount()))); });
 }
 bool Shape::FormatTotalLength(WString& t) const {
-  if (!KindIn(GetObjectKind(), {16, 17, 19})) return Set(t, false, {});
+  if (!KindIn(GetObjectKind(), {16, 17, 19})) return Set(t, false, nullptr);
   return FormatLength(t);
 }
 bool Shape::FormatPerimeter(WString& t) const {
-  if (!KindIn(GetObjectKind(), {3, 5, 6, 10, 12, 13, 21, 22, 26})) return Set(t, false, {});
+  if (!KindIn(GetObjectKind(), {3, 5, 6, 10, 12, 13, 21, 22, 26})) return Set(t, false, nullptr);
   return FormatLength(t);
 }
 bool Shape::FormatTypeName(WString& t) const {
   const WString n = GetMeatypeName(GetMeaType());
-  return Set(t, !n.empty(), n);
+  return Set(t, !n.empty(), [&] { return WString(n); });
 }
 
 bool Shape::CachedPixelStats(PixelStats& out, bool useCache) const {
