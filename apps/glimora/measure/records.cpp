@@ -5,7 +5,11 @@
 #include <map>
 
 #include "measure/manager.h"
+#include "measure/angle.h"
+#include "measure/circle.h"
 #include "measure/point.h"
+#include "measure/poly.h"
+#include "measure/rect.h"
 #include "measure/shape.h"
 #include "measure/text.h"
 #include "platform/clipboard.h"
@@ -59,8 +63,21 @@ Shape* CreateShapeFromRecord(RecordReader& r, int version, CLayer* layer) {
   auto maker = Makers().find(kind);
   if (kind == 0) {
     s = new Point();
+  } else if (kind == 1) {
+    s = new Angle();
+  } else if (kind == 3) {
+    // A three-corner rectangle ends in the polygon marker; other kind-3 records are rectangles.
+    RecordReader tail(end - 4, 4);
+    if (tail.u32() == 0x594C4F50)
+      s = new Poly(3);
+    else
+      s = new Rect();
+  } else if (kind == 5 || kind == 6 || kind == 16 || kind == 17 || kind == 19 || kind == 22 || kind == 26) {
+    s = new Poly(static_cast<int32_t>(kind));
   } else if (kind == 7) {
     s = new Text();
+  } else if (kind == 10 || kind == 11 || kind == 12 || kind == 13 || kind == 21) {
+    s = new Circle();
   } else if (maker != Makers().end()) {
     s = maker->second(kind, RecordReader(start, size));
   }

@@ -4,7 +4,11 @@
 #include <map>
 
 #include "measure/manager.h"
+#include "measure/angle.h"
+#include "measure/circle.h"
 #include "measure/point.h"
+#include "measure/poly.h"
+#include "measure/rect.h"
 #include "measure/shape.h"
 #include "measure/text.h"
 #include "widgets/msgbox.h"
@@ -286,9 +290,6 @@ CPointTool g_pointTool;
 CClickTool g_angleTool, g_circleTool, g_line2Tool, g_line3pTool, g_hline3pTool, g_vline3pTool, g_meaobjTool;
 CRectTool g_rectTool;
 CTextTool g_textTool;
-CClickTool g_polyTool;  // replaced by the point-list tool's own rules where it is registered
-
-CTool* PolyTool();
 
 }  // namespace
 
@@ -298,7 +299,29 @@ bool SelectToolBandShown() { return g_bandShown; }
 
 void RegisterToolObject(int meaType, ToolObjectMaker make) { Makers()[meaType] = std::move(make); }
 Shape* MakeToolObject(int meaType, POINT at) {
-  if (meaType == 2) return new Point(at);
+  switch (meaType) {
+    case 2: return new Point(at);
+    case 3: case 4: return new Angle(meaType == 4, at);
+    case 5: return new Rect(3, at);
+    case 6: return new Rect(0, at);
+    case 7: return new Rect(2, at);
+    case 19: return new Rect(4, at);
+    case 20: return new Rect(5, at);
+    case 26: return new Rect(6, at);
+    case 27: return new Rect(7, at);
+    case 28: return new Rect(8, at);
+    case 29: return new Rect(9, at);
+    case 12: return new Circle(ARC, at);
+    case 13: return new Circle(CIRCLE1, at);
+    case 14: return new Circle(CIRCLE2, at);
+    case 15: return new Circle(CIRCLE3, at);
+    case 16: return new Circle(ANNULUS, at);
+    case 17: return new Circle(ANNULUS3, at);
+    case 21: return new Circle(TWOCIRCLE3, at);
+    case 22: return new Circle(TWOCIRCLE1, at);
+    case 36: return new Circle(CIRCLEHOLLOWNESS, at);
+    default: break;
+  }
   auto it = Makers().find(meaType);
   return it == Makers().end() ? nullptr : it->second(meaType, at);
 }
@@ -307,12 +330,8 @@ int& CTool::CurrentMeaType() { return g_meaType; }
 HWND& CTool::ConstructionWindow() { return g_constructionWindow; }
 
 namespace {
-// The point-list tool is installed by its class; until then the click tool stands in.
-CTool* g_polyToolOverride = nullptr;
-CTool* PolyTool() { return g_polyToolOverride ? g_polyToolOverride : &g_polyTool; }
+CTool* PolyTool() { return &PolyToolInstance(); }
 }  // namespace
-
-void InstallPolyTool(CTool* t) { g_polyToolOverride = t; }
 
 CTool& CTool::ToolFor(int t) {
   switch (t) {

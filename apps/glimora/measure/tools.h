@@ -69,5 +69,3 @@ struct SelectDrag {
 SelectDrag& SelectToolDrag();
 bool SelectToolButtonDown();
 bool SelectToolBandShown();
-// The point-list tool, installed by its class.
-void InstallPolyTool(CTool* t);
