@@ -155,9 +155,12 @@ bool EllipseFrom5Points(const POINT* p, EllipseFit& out) {
   out.valid = false;
   // Rows [x², xy, y², x, y | -1], solved by elimination with partial pivoting; the determinant is the
   // product of the pivots with the sign of the row swaps.
+  // Solved about the points' mean, so that far images keep their precision; the centre moves back after.
+  double mx = 0, my = 0;
+  for (int i = 0; i < 5; ++i) mx += p[i].x / 5.0, my += p[i].y / 5.0;
   std::array<std::array<double, 6>, 5> m{};
   for (int i = 0; i < 5; ++i) {
-    const double x = p[i].x, y = p[i].y;
+    const double x = p[i].x - mx, y = p[i].y - my;
     m[i] = {x * x, x * y, y * y, x, y, -1};
   }
   double det = 1;
@@ -206,6 +209,8 @@ bool EllipseFrom5Points(const POINT* p, EllipseFit& out) {
   const double c2 = std::cos(f.theta) * std::cos(f.theta), s2 = std::sin(f.theta) * std::sin(f.theta),
                sc = std::sin(f.theta) * std::cos(f.theta);
   if (std::fabs(A * c2 + B * sc + C * s2) > std::fabs(A * s2 - B * sc + C * c2)) f.theta += kPi / 2;
+  f.centre.x += mx;
+  f.centre.y += my;
   SetFoci(f);
   f.valid = true;
   out = f;
