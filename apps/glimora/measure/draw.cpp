@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
+#include <tuple>
 
 // ---- GDI ---------------------------------------------------------------------------------------------------
 
@@ -299,23 +302,45 @@ QFont MakeFont(const WString& face, double pixels, int weight) {
   return f;
 }
 
-SIZE Measure(WStringView text, const QFont& font) {
-  const QFontMetrics fm(font);
-  const QRect r = fm.boundingRect(QRect(0, 0, 100000, 100000), Qt::AlignLeft | Qt::AlignTop, WToQt(text));
-  return {r.width(), r.height()};
+// Fonts and their metrics by face, size and weight: labels ask for the same few again and again. Used on the
+// user-interface thread only.
+struct FontEntry {
+  QFont font;
+  QFontMetrics metrics;
+};
+const FontEntry& CachedFont(const WString& face, double pixels, int weight) {
+  static std::map<std::tuple<WString, long, int>, std::unique_ptr<FontEntry>> cache;
+  const auto key = std::make_tuple(face, std::lround(pixels), weight >= 700 ? 700 : 400);
+  auto it = cache.find(key);
+  if (it == cache.end()) {
+    if (cache.size() > 256) cache.clear();
+    QFont f = MakeFont(face, pixels, weight);
+    it = cache.emplace(key, std::make_unique<FontEntry>(FontEntry{f, QFontMetrics(f)})).first;
+  }
+  return *it->second;
+}
+
+// Lines of a text and their box: the widest line by the line spacing of the font.
+SIZE Measure(WStringView text, const FontEntry& font) {
+  int w = 0, lines = 0;
+  for (const QString& line : WToQt(text).split(QLatin1Char('\n'))) {
+    w = std::max(w, font.metrics.horizontalAdvance(line));
+    ++lines;
+  }
+  return {w, lines * font.metrics.lineSpacing()};
 }
 
 }  // namespace
 
 SIZE MeasureTextLayout(WStringView text, const TextFormat& f) {
   if (text.empty()) return {0, 0};
-  return Measure(text, MakeFont(f.face, f.size, f.weight));
+  return Measure(text, CachedFont(f.face, f.size, f.weight));
 }
 
 SIZE MeasureGdiText(WStringView text, const LOGFONTW& lf) {
   if (text.empty()) return {0, 0};
-  return Measure(text, MakeFont(NameFromUnits(lf.lfFaceName, 32), std::abs(lf.lfHeight ? lf.lfHeight : 12),
-                                lf.lfWeight));
+  return Measure(text, CachedFont(NameFromUnits(lf.lfFaceName, 32), std::abs(lf.lfHeight ? lf.lfHeight : 12),
+                                  lf.lfWeight));
 }
 
 // ---- rendering --------------------------------------------------------------------------------------------
@@ -337,12 +362,15 @@ Qt::PenStyle QStyle(int style) {
 }  // namespace
 
 void RenderDisplayList(const DisplayList& list, QPainter& p) {
+  const QTransform base = p.transform();
+  const QPainter::CompositionMode baseMode = p.compositionMode();
   for (const DrawOp& op : list) {
-    p.save();
     const auto& m = op.transform;
-    p.setTransform(QTransform(m[0], m[1], m[2], m[3], m[4], m[5]), true);
-    if (op.rop == Rop::Not) p.setCompositionMode(QPainter::RasterOp_NotDestination);
-    if (op.rop == Rop::Xor) p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    const bool identity = m[0] == 1 && m[1] == 0 && m[2] == 0 && m[3] == 1 && m[4] == 0 && m[5] == 0;
+    p.setTransform(identity ? base : QTransform(m[0], m[1], m[2], m[3], m[4], m[5]) * base);
+    p.setCompositionMode(op.rop == Rop::Not   ? QPainter::RasterOp_NotDestination
+                         : op.rop == Rop::Xor ? QPainter::RasterOp_SourceXorDestination
+                                              : baseMode);
     QPen pen(Q(op.color));
     pen.setWidthF(std::max(1.0, op.width));
     pen.setStyle(QStyle(op.style));
@@ -389,11 +417,20 @@ void RenderDisplayList(const DisplayList& list, QPainter& p) {
         break;
       }
       case DrawOp::Text: {
+        // Line by line at the font's metrics, as the measurement laid the box out.
+        const FontEntry& f = CachedFont(op.face, op.fontPixels, op.weight);
         p.setPen(Q(op.color));
-        p.setFont(MakeFont(op.face, op.fontPixels, op.weight));
-        int flags = op.align == 1 ? Qt::AlignHCenter : op.align == 2 ? Qt::AlignRight : Qt::AlignLeft;
-        flags |= op.valign == 4 ? Qt::AlignVCenter : op.valign == 8 ? Qt::AlignBottom : Qt::AlignTop;
-        p.drawText(QRectF(pt(op.pts[0]), pt(op.pts[1])), flags, WToQt(op.text));
+        p.setFont(f.font);
+        const QRectF box = QRectF(pt(op.pts[0]), pt(op.pts[1])).normalized();
+        const QStringList lines = WToQt(op.text).split(QLatin1Char('\n'));
+        const double h = lines.size() * f.metrics.lineSpacing();
+        double y = op.valign == 4 ? box.center().y() - h / 2 : op.valign == 8 ? box.bottom() - h : box.top();
+        for (const QString& line : lines) {
+          const double w = f.metrics.horizontalAdvance(line);
+          const double x = op.align == 1 ? box.center().x() - w / 2 : op.align == 2 ? box.right() - w : box.left();
+          p.drawText(QPointF(x, y + f.metrics.ascent()), line);
+          y += f.metrics.lineSpacing();
+        }
         break;
       }
       case DrawOp::FocusRect: {
@@ -418,6 +455,7 @@ void RenderDisplayList(const DisplayList& list, QPainter& p) {
         break;
       }
     }
-    p.restore();
   }
+  p.setTransform(base);
+  p.setCompositionMode(baseMode);
 }

@@ -368,6 +368,7 @@ void Shape::NotifyChanged(bool keepCaches, bool notify) {
 }
 
 void Shape::NotifyEvent(int event) {
+  if (MeasureDataLoading() || Settings().astronomy) return;  // nobody is told; spare the position lookups
   const int idx = IndexInLayer();
   MeasureEventRows rows;
   rows.count = 1;
