@@ -60,20 +60,10 @@ bool Angle::IsInsideRect(const RECT& rc) const {
 }
 
 bool Angle::ClampOffset(POINT& off) const {
-  const RECT img = ImageRect();
   const int n = std::max(PlacedCount(), 0);
   std::vector<POINT> pts(points, points + std::min(n, 3));
   if (n == 4) pts.push_back(points[3]);
-  if (pts.empty()) return off.x != 0 || off.y != 0;
-  LONG lx = -2147483647, hx = 2147483647, ly = -2147483647, hy = 2147483647;
-  for (POINT q : pts) {
-    if (q.x < img.left || q.x > img.right || q.y < img.top || q.y > img.bottom) return true;
-    lx = std::max(lx, img.left - q.x), hx = std::min(hx, img.right - q.x);
-    ly = std::max(ly, img.top - q.y), hy = std::min(hy, img.bottom - q.y);
-  }
-  off.x = std::clamp(off.x, lx, hx);
-  off.y = std::clamp(off.y, ly, hy);
-  return off.x != 0 || off.y != 0;
+  return ClampOffsetToPoints(off, pts, pts, ImageRect());
 }
 
 void Angle::MoveBy(POINT off, UINT flags) {

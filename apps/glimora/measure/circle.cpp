@@ -898,18 +898,8 @@ std::vector<POINT*> Circle::MovablePoints() {
 
 bool Circle::ClampOffset(POINT& off) const {
   if (kind < 0 || kind > 8) return false;
-  const RECT img = ImageRect();
-  LONG lx = -2147483647, hx = 2147483647, ly = -2147483647, hy = 2147483647;
   const auto pts = ClampPoints();
-  for (POINT q : pts) {
-    if (q.x < img.left || q.x > img.right || q.y < img.top || q.y > img.bottom) return true;
-    lx = std::max(lx, img.left - q.x), hx = std::min(hx, img.right - q.x);
-    ly = std::max(ly, img.top - q.y), hy = std::min(hy, img.bottom - q.y);
-  }
-  if (pts.empty()) return off.x != 0 || off.y != 0;
-  off.x = std::clamp(off.x, lx, hx);
-  off.y = std::clamp(off.y, ly, hy);
-  return off.x != 0 || off.y != 0;
+  return ClampOffsetToPoints(off, pts, pts, ImageRect());
 }
 
 void Circle::MovePoints(const std::vector<POINT*>& pts, POINT off, UINT flags) {

@@ -143,6 +143,17 @@ std::vector<ExportRow> AllRows(const CMeasureManager& m) {
   return rows;
 }
 
+// The save dialog of the CSV exports; false when cancelled, else the opened file or null when it cannot be.
+bool AskCsvFile(FILE*& f) {
+  FileDialogRequest req;
+  req.filter = u"CSV File (*.csv)|*.csv|All Files (*.*)|*.*||";
+  req.defaultExt = u"csv";
+  const auto path = FileDialogs().Save(nullptr, req);
+  if (!path) return false;
+  f = std::fopen(WToUtf8(*path).c_str(), "wb");
+  return true;
+}
+
 bool Calibrated(const CMeasureManager& m) { return m.resolution > DBL_EPSILON && CurrentLengthUnit().ratio > 0; }
 
 }  // namespace
@@ -296,12 +307,8 @@ void ExportCsv(CMeasureManager* m) {
   if (!m) return;
   const std::string text = CsvExportText(*m, Settings().csvUtf8);
   if (text.empty()) return;
-  FileDialogRequest req;
-  req.filter = u"CSV File (*.csv)|*.csv|All Files (*.*)|*.*||";
-  req.defaultExt = u"csv";
-  const auto path = FileDialogs().Save(nullptr, req);
-  if (!path) return;
-  FILE* f = std::fopen(WToUtf8(*path).c_str(), "wb");
+  FILE* f = nullptr;
+  if (!AskCsvFile(f)) return;
   if (!f) {
     AfxMessageBox(Tr("ids_errgeneric"), MB_OK | MB_ICONWARNING);
     return;
@@ -514,12 +521,8 @@ void ExportSegmentValues(const Shape& s, bool lengths, int mode) {
     Clipboard().SetText(text);
     return;
   }
-  FileDialogRequest req;
-  req.filter = u"CSV File (*.csv)|*.csv|All Files (*.*)|*.*||";
-  req.defaultExt = u"csv";
-  const auto path = FileDialogs().Save(nullptr, req);
-  if (!path) return;
-  FILE* f = std::fopen(WToUtf8(*path).c_str(), "wb");
+  FILE* f = nullptr;
+  if (!AskCsvFile(f)) return;
   if (!f) return;
   const std::string narrow = WToNarrow(text);
   std::fwrite(narrow.data(), 1, narrow.size(), f);

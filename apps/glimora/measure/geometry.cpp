@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
+#include <cstdint>
 #include <utility>
 
 double PolygonArea(const POINT* p, int count) {
@@ -105,6 +107,21 @@ bool ClampOffsetToRect(POINT& offset, const RECT& r, const RECT& bounds) {
   offset.x = loX > hiX ? 0 : std::clamp(offset.x, loX, hiX);
   offset.y = loY > hiY ? 0 : std::clamp(offset.y, loY, hiY);
   return offset.x != 0 || offset.y != 0;
+}
+
+bool ClampOffsetToPoints(POINT& off, const std::vector<POINT>& check, const std::vector<POINT>& pts,
+                         const RECT& b) {
+  for (POINT q : check)
+    if (q.x < b.left || q.x > b.right || q.y < b.top || q.y > b.bottom) return true;
+  if (pts.empty()) return off.x != 0 || off.y != 0;
+  LONG lx = INT32_MIN, hx = INT32_MAX, ly = INT32_MIN, hy = INT32_MAX;
+  for (POINT q : pts) {
+    lx = std::max(lx, b.left - q.x), hx = std::min(hx, b.right - q.x);
+    ly = std::max(ly, b.top - q.y), hy = std::min(hy, b.bottom - q.y);
+  }
+  off.x = std::clamp(off.x, lx, hx);
+  off.y = std::clamp(off.y, ly, hy);
+  return off.x != 0 || off.y != 0;
 }
 
 bool CircleFrom3Points(POINT p1, POINT p2, POINT p3, DPOINT& centre, double& radius) {

@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
 #include "platform/win32.h"
 
@@ -45,6 +46,12 @@ double VertexAngle(POINT p0, POINT p1, POINT p2);
 // Limits an offset so that the rectangle r stays within (or does not move further out of) the bounds;
 // true when an offset remains.
 bool ClampOffsetToRect(POINT& offset, const RECT& r, const RECT& bounds);
+
+// The offset limited so that every point stays inside the bounds; an offset stays as given when a point
+// is outside already (check holds the points that decide that, pts those that are limited). True when an
+// offset remains.
+bool ClampOffsetToPoints(POINT& offset, const std::vector<POINT>& check, const std::vector<POINT>& pts,
+                         const RECT& bounds);
 
 // The circle through three points; false for collinear or coincident points.
 bool CircleFrom3Points(POINT p1, POINT p2, POINT p3, DPOINT& centre, double& radius);

@@ -232,19 +232,9 @@ void Poly::MoveHandle(int h, POINT p, UINT flags) {
 }
 
 bool Poly::ClampOffset(POINT& off) const {
-  const RECT img = ImageRect();
-  auto outside = [&](POINT q) { return q.x < img.left || q.x > img.right || q.y < img.top || q.y > img.bottom; };
-  for (const auto* l : {&points, &innerPoints})
-    for (POINT q : *l)
-      if (outside(q)) return true;
-  if (points.empty()) return off.x != 0 || off.y != 0;
-  LONG lx = INT32_MIN, hx = INT32_MAX, ly = INT32_MIN, hy = INT32_MAX;
-  for (POINT q : points)
-    lx = std::max(lx, img.left - q.x), hx = std::min(hx, img.right - q.x), ly = std::max(ly, img.top - q.y),
-    hy = std::min(hy, img.bottom - q.y);
-  off.x = std::clamp(off.x, lx, hx);
-  off.y = std::clamp(off.y, ly, hy);
-  return off.x != 0 || off.y != 0;
+  std::vector<POINT> all = points;
+  all.insert(all.end(), innerPoints.begin(), innerPoints.end());
+  return ClampOffsetToPoints(off, all, points, ImageRect());
 }
 
 void Poly::MoveBy(POINT off, UINT flags) {
@@ -841,11 +831,6 @@ void PolyKindOf(int meaType, int32_t& code, uint32_t& flags) {
   }
 }
 
-bool InClientRect(HWND view, POINT p) {
-  RECT rc;
-  return MeasureHost().GetClientRect(view, rc) && PtInRect(rc, p);
-}
-
 class CPolyTool final : public CTool {
  public:
   void OnLButtonDown(HWND view, UINT flags, POINT client) override {
@@ -888,7 +873,7 @@ class CPolyTool final : public CTool {
   }
 
   void OnMouseMove(HWND view, UINT flags, POINT client) override {
-    if (!InClientRect(view, client) || !IsPointInImage(client, view)) return;
+    if (!IsPointInClient(view, client) || !IsPointInImage(client, view)) return;
     SetMeasureCursor();
     auto* poly = static_cast<Poly*>(object);
     if (!poly || client == last_) return;
@@ -922,7 +907,7 @@ class CPolyTool final : public CTool {
   }
 
   void OnRButtonDown(HWND view, UINT flags, POINT client) override {
-    if (!InClientRect(view, client)) return;
+    if (!IsPointInClient(view, client)) return;
     CMeasureManager* m = FindMeasureManager(view);
     auto* poly = static_cast<Poly*>(object);
     POINT img = client;

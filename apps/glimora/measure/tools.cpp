@@ -23,11 +23,7 @@ std::map<int, ToolObjectMaker>& Makers() {
   return m;
 }
 
-bool InClient(HWND view, POINT p) {
-  RECT rc;
-  if (!MeasureHost().GetClientRect(view, rc)) return false;
-  return PtInRect(rc, p);
-}
+bool InClient(HWND view, POINT p) { return IsPointInClient(view, p); }
 
 // ---- placing tools ----------------------------------------------------------------------------------------
 
@@ -292,6 +288,11 @@ CRectTool g_rectTool;
 CTextTool g_textTool;
 
 }  // namespace
+
+bool IsPointInClient(HWND view, POINT p) {
+  RECT rc;
+  return MeasureHost().GetClientRect(view, rc) && PtInRect(rc, p);
+}
 
 SelectDrag& SelectToolDrag() { return g_drag; }
 bool SelectToolButtonDown() { return g_buttonDown; }

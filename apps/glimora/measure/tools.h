@@ -55,6 +55,9 @@ using ToolObjectMaker = std::function<Shape*(int meaType, POINT at)>;
 void RegisterToolObject(int meaType, ToolObjectMaker make);
 Shape* MakeToolObject(int meaType, POINT at);
 
+// Whether a client point lies in the view's client rectangle.
+bool IsPointInClient(HWND view, POINT p);
+
 // The select tool's drag states.
 enum SelectDragState : int { DragIdle = 0, DragBand = 1, DragMove = 2, DragHandle = 3, DragPart = 4, DragLabel = 5 };
 struct SelectDrag {
