@@ -403,11 +403,8 @@ void FinishShape(Shape* s, bool redraw) {
 }
 
 void ClientToImagePoint(POINT& p, HWND view) {
-  static HWND lastWindow = nullptr;
-  static CMeasureManager* lastManager = nullptr;
-  CMeasureManager* m = view == lastWindow && lastManager ? lastManager : FindMeasureManager(view);
-  lastWindow = view;
-  lastManager = m;
+  // The manager lookup keeps the one cached window and manager, and forgets them when that manager goes.
+  CMeasureManager* m = FindMeasureManager(view);
   if (!m) return;
   p = m->view.ClientToImage(p);
 }
