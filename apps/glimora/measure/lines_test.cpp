@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "measure/angle.h"
+#include "measure/circle.h"
 #include "measure/lineends.h"
 #include "measure/measure_test_support.h"
 #include "measure/records.h"
@@ -348,4 +349,55 @@ TEST_F(Lines, AngleRecordsAreToldApartBySize) {
   EXPECT_EQ(static_cast<Angle*>(v13.get())->isFourPoint, 0);
   auto v18 = record(18, 206, true, true);
   EXPECT_EQ(static_cast<Angle*>(v18.get())->arrow, 2);
+}
+
+TEST_F(Lines, MarksAndCircleOutlinesInBothRenderers) {
+  DisplayList g;
+  GdiDC dc(g);
+  DrawVertexMarksGdi(dc, {POINT{10, 10}}, LOGPEN{PS_DASH, {4, 0}, 0xFF}, 3);
+  ASSERT_EQ(g.size(), 2u);
+  EXPECT_EQ(g[0].pts[0], (DPOINT{7, 7}));
+  EXPECT_EQ(g[0].pts[1], (DPOINT{14, 14}));
+  EXPECT_EQ(g[1].pts[0], (DPOINT{13, 7}));
+  EXPECT_EQ(g[1].pts[1], (DPOINT{6, 14}));
+  EXPECT_EQ(g[0].style, static_cast<int>(PS_SOLID));
+  EXPECT_EQ(g[0].width, 0);
+
+  // A dashed circle: solid outline in Direct2D with a dashed diameter line; both dashed in GDI.
+  auto* c = Add(new Circle(CIRCLE2, POINT{20, 50}));
+  c->points[1] = {60, 50};
+  c->circleFlags = 1;
+  c->logpen.lopnStyle = PS_DASH;
+  c->labelMix = 0;
+  DisplayList d, gg;
+  D2DTarget rt(d);
+  c->DrawD2D(rt, false);
+  GdiDC gdc(gg);
+  c->DrawGdi(gdc, false);
+  ASSERT_EQ(d.size(), 2u);
+  EXPECT_EQ(d[0].kind, DrawOp::Ellipse);
+  EXPECT_EQ(d[0].style, 0);
+  EXPECT_EQ(d[1].style, 1);
+  ASSERT_EQ(gg.size(), 2u);
+  EXPECT_EQ(gg[0].style, 1);
+  EXPECT_EQ(gg[0].pts[0], (DPOINT{20, 30}));
+  EXPECT_EQ(gg[0].pts[1], (DPOINT{60, 70}));
+  EXPECT_EQ(gg[1].style, 1);
+
+  // An arc over more than half a turn is the large arc through its middle point.
+  auto* arc = Add(new Circle(ARC, POINT{30, 0}));
+  arc->points[0] = {30, 20}, arc->points[1] = {20, 10}, arc->points[2] = {10, 20};
+  arc->pointCount = 3;
+  arc->points[1] = {20, 30};  // a lower point: the sweep through it
+  arc->points[0] = {28, 14};
+  arc->labelMix = 0;
+  DisplayList ad;
+  D2DTarget art(ad);
+  arc->DrawD2D(art, false);
+  POINT s, e;
+  double sweep, a0, a1;
+  ASSERT_TRUE(arc->GetArc(s, e, sweep, a0, a1));
+  ASSERT_EQ(ad.size(), 1u);
+  EXPECT_EQ(ad[0].kind, DrawOp::Path);
+  EXPECT_GT(sweep, kPi);
 }
