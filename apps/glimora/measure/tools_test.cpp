@@ -3,6 +3,7 @@
 #include "measure/measure_test_support.h"
 #include "measure/point.h"
 #include "measure/text.h"
+#include "measure/view_input.h"
 
 namespace {
 
@@ -171,4 +172,36 @@ TEST_F(Tools, LabelDragsMoveOnlyThatObjectsLabel) {
   EXPECT_EQ(p->labelOffset, (POINT{5, 2}));
   EXPECT_EQ(q->labelOffset, (POINT{0, 0}));
   EXPECT_EQ(manager->view.selection, (std::vector<Shape*>{p}));
+}
+
+TEST_F(Tools, TheViewMakesALayerCurrentAndPastesIntoAnEmptyView) {
+  Add(new Point(POINT{20, 20}));
+  MeasureViewInput input(*manager);
+  EXPECT_TRUE(input.Command(kCmdCopy));  // nothing selected: the whole layer
+
+  CMeasureManager empty(FakeView(0x77), nullptr);
+  empty.SetImageRect(RECT{0, 0, 99, 99});
+  MeasureViewInput other(empty);
+  CTool::CurrentMeaType() = 2;
+  EXPECT_TRUE(other.Command(kCmdPaste));
+  ASSERT_EQ(empty.layers.size(), 1u);
+  EXPECT_EQ(empty.currentLayer->objects.size(), 1u);
+  EXPECT_EQ(CTool::CurrentMeaType(), 1);
+
+  // A placing tool on a view whose layers are none current makes layer 0 current first.
+  manager->SetCurrentLayer(-1);
+  CTool::CurrentMeaType() = 2;
+  input.LButtonDown(0, C(40, 40));
+  EXPECT_EQ(manager->currentIndex, 0);
+  EXPECT_EQ(layer->objects.size(), 2u);
+
+  // Shift pressed while a line is drawn: a move at the cursor with the step flag holds it vertical.
+  CTool::CurrentMeaType() = 5;
+  input.LButtonDown(0, C(10, 10));
+  input.MouseMove(0, C(30, 40));
+  host.shift = true;
+  input.KeyDown(VK_SHIFT, 1, 0, C(30, 40));
+  host.shift = false;
+  EXPECT_EQ(CTool::FindTool().object->pt2, (POINT{10, 40}));
+  CTool::CancelAll(manager.get());
 }

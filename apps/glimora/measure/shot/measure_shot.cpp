@@ -24,6 +24,7 @@
 #include "measure/rect.h"
 #include "measure/text.h"
 #include "measure/tools.h"
+#include "measure/view_input.h"
 #include "platform/clipboard.h"
 #include "platform/message.h"
 #include "widgets/msgbox.h"
@@ -49,6 +50,7 @@ class MeasureView final : public QWidget, public IMeasureHost {
     manager_->SetImageRect(RECT{0, 0, image_.width() - 1, image_.height() - 1});
     manager_->NewLayer(nullptr);
     manager_->EnableSelection();
+    input_ = std::make_unique<MeasureViewInput>(*manager_);
     SetMeasureHost(this);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
@@ -82,17 +84,8 @@ class MeasureView final : public QWidget, public IMeasureHost {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.drawImage(0, 0, image_);
-    manager_->LayoutLabels(d2d_);
     DisplayList list;
-    if (d2d_) {
-      D2DTarget rt(list);
-      manager_->DrawD2D(rt);
-      CTool::FindTool().DrawD2D(rt);
-    } else {
-      GdiDC dc(list);
-      manager_->Draw(dc, false);
-      CTool::FindTool().DrawGdi(dc);
-    }
+    input_->Paint(list, d2d_);
     RenderDisplayList(list, p);
   }
   static UINT Flags(Qt::KeyboardModifiers m) {
@@ -100,37 +93,28 @@ class MeasureView final : public QWidget, public IMeasureHost {
   }
   void mousePressEvent(QMouseEvent* e) override {
     const POINT p{e->pos().x(), e->pos().y()};
-    if (e->button() == Qt::LeftButton) CTool::FindTool().OnLButtonDown(Hwnd(), Flags(e->modifiers()), p);
-    if (e->button() == Qt::RightButton) CTool::FindTool().OnRButtonDown(Hwnd(), Flags(e->modifiers()), p);
+    if (e->button() == Qt::LeftButton) input_->LButtonDown(Flags(e->modifiers()), p);
+    if (e->button() == Qt::RightButton) input_->RButtonDown(Flags(e->modifiers()), p);
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
     const POINT p{e->pos().x(), e->pos().y()};
-    if (e->button() == Qt::LeftButton) CTool::FindTool().OnLButtonUp(Hwnd(), Flags(e->modifiers()), p);
+    if (e->button() == Qt::LeftButton) input_->LButtonUp(Flags(e->modifiers()), p);
   }
   void mouseMoveEvent(QMouseEvent* e) override {
-    CTool::FindTool().OnMouseMove(Hwnd(), Flags(e->modifiers()), POINT{e->pos().x(), e->pos().y()});
+    input_->MouseMove(Flags(e->modifiers()), POINT{e->pos().x(), e->pos().y()});
   }
   void keyPressEvent(QKeyEvent* e) override {
-    CLayer* l = manager_->currentLayer;
-    if (e->matches(QKeySequence::Copy) && l) {
-      std::vector<Shape*> list = manager_->view.selection;
-      if (list.empty())
-        for (auto& o : l->objects) list.push_back(o.get());
-      CopyShapesToClipboard(list, Hwnd());
-      return;
-    }
-    if (e->matches(QKeySequence::Paste) && l) {
-      l->Paste();
-      return;
-    }
-    UINT vk = e->key() == Qt::Key_Delete ? VK_DELETE : e->key() == Qt::Key_Right ? VK_RIGHT : 0;
-    if (vk) CTool::FindTool().OnKeyDown(Hwnd(), vk, 1, 0);
+    if (e->matches(QKeySequence::Copy)) input_->Command(kCmdCopy);
+    else if (e->matches(QKeySequence::Paste)) input_->Command(kCmdPaste);
+    else if (e->key() == Qt::Key_Delete) input_->KeyDown(VK_DELETE, 1, 0, POINT{});
+    else if (e->key() == Qt::Key_Right) input_->KeyDown(VK_RIGHT, 1, 0, POINT{});
   }
 
  private:
   bool d2d_;
   QImage image_;
   std::unique_ptr<CMeasureManager> manager_;
+  std::unique_ptr<MeasureViewInput> input_;
   HWND capture_ = nullptr;
 };
 
