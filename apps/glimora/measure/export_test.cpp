@@ -7,6 +7,7 @@
 #include "measure/export.h"
 #include "measure/measure_test_support.h"
 #include "measure/point.h"
+#include "measure/rect.h"
 #include "platform/shellops.h"
 #include "widgets/filedlg.h"
 
@@ -123,4 +124,24 @@ TEST_F(Exports, ExcelWorkbookHoldsTheCellsColumnNamesAndUnits) {
   EXPECT_NE(cells.find("A2=p1|B2=(3.00, 4.00)|C2=" + WToUtf8(GetMeatypeName(2)) + "|D2=1.00|E2=2.00|F2=3.00"),
             std::string::npos)
       << cells;
+}
+
+TEST_F(Exports, ExcelHeadersCarryUnitsWhenUnitsAreShown) {
+  auto* line = new Rect(3, POINT{0, 0});
+  line->pt2 = {30, 40};
+  layer->AddShape(line);
+  manager->SetResolution(1000);
+  Settings().currentUnit = 3;  // millimetres: one pixel per unit here
+  Settings().drawSizeUnit = true;
+  Settings().angleUnit = 1;
+  ExportTable t;
+  GetExportRows(*layer, t.rows);
+  t.calibrated = true;
+  const std::string path = testing::TempDir() + "/units.xlsx";
+  ASSERT_TRUE(WriteExcelWorkbook(path, {t}));
+  const std::string cells = ReadWorkbook(path);
+  EXPECT_NE(cells.find("=" + WToUtf8(Tr("ids_sheet5")) + "(mm)"), std::string::npos) << cells;
+  EXPECT_NE(cells.find("=" + WToUtf8(Tr("ids_angle")) + "(" + WToUtf8(Tr("ids_anglesym1")) + ")"), std::string::npos)
+      << cells;
+  EXPECT_NE(cells.find("=50.00"), std::string::npos) << cells;
 }
