@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "measure/circle.h"
@@ -203,9 +204,11 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   MessageQueue::Instance().AttachToThisThread();
-  BenchHits();
-  BenchRepaint();
-  BenchRecords();
-  BenchStatistics();
+  // One figure alone when named ("hits", "repaint", "records", "statistics"), for profiling.
+  const std::string only = argc > 1 ? argv[1] : "";
+  if (only.empty() || only == "hits") BenchHits();
+  if (only.empty() || only == "repaint") BenchRepaint();
+  if (only.empty() || only == "records") BenchRecords();
+  if (only.empty() || only == "statistics") BenchStatistics();
   return 0;
 }
