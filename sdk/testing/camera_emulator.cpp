@@ -515,6 +515,22 @@ void CameraEmulator::ResetDevice() {
   halted_ = false;
 }
 
+int CameraEmulator::ClaimInterface(const void* owner) {
+  std::lock_guard<std::mutex> l(lock_);
+  if (!connected_) return kEmuNoDevice;
+  if (claimOwner_ && claimOwner_ != owner) return kEmuBusy;
+  claimOwner_ = owner;
+  return 0;
+}
+void CameraEmulator::ReleaseInterface(const void* owner) {
+  std::lock_guard<std::mutex> l(lock_);
+  if (claimOwner_ == owner) claimOwner_ = nullptr;
+}
+bool CameraEmulator::ClaimedByOther(const void* owner) const {
+  std::lock_guard<std::mutex> l(lock_);
+  return claimOwner_ && claimOwner_ != owner;
+}
+
 bool CameraEmulator::Connected() const {
   std::lock_guard<std::mutex> l(lock_);
   return connected_;

@@ -229,6 +229,15 @@ class CameraEmulator {
   static void FillFramePattern(uint32_t frame, uint64_t offset, uint8_t* dst, size_t length);
   static std::vector<uint8_t> ExpectedFrame(uint32_t frame, uint32_t length);
 
+  // Interface 0, as the kernel keeps it: one file (owner) at a time holds
+  // it; a claim by another answers busy, a repeated claim by the holder
+  // succeeds. 0, kEmuBusy or kEmuNoDevice.
+  int ClaimInterface(const void* owner);
+  // Gives the interface up when owner holds it (a close releases it too).
+  void ReleaseInterface(const void* owner);
+  // Whether someone other than owner holds the interface.
+  bool ClaimedByOther(const void* owner) const;
+
   // Presence.
   bool Connected() const;
   void Disconnect();
@@ -276,6 +285,7 @@ class CameraEmulator {
   ExtraRequestHandler extra_;
   uint32_t clearHalts_ = 0, resets_ = 0;
   bool connected_ = true;
+  const void* claimOwner_ = nullptr;
 
   FrameGeometry geometry_;
   std::vector<uint32_t> plan_;  // the observer's block plan of the current frame

@@ -6,7 +6,8 @@ if(UMOCKDEV_WRAPPER AND UMOCKDEV_E2E_FOUND)
   add_executable(usb_umockdev_tests ${CMAKE_CURRENT_SOURCE_DIR}/e2e/umockdev_e2e_test.cpp)
   target_link_libraries(usb_umockdev_tests PRIVATE brivo_usb brivo_umockdev GTest::gtest_main)
   brivo_warnings(usb_umockdev_tests)
-  foreach(_t EnumerateListsTheCamera VendorRequestsInBothDirections StreamFrameWithSeveralTransfersInFlight)
+  foreach(_t EnumerateListsTheCamera VendorRequestsInBothDirections StreamFrameWithSeveralTransfersInFlight
+             ASecondHandleCannotOpenTheCameraForStreamingWhileTheFirstHoldsIt)
     brivo_add_test(NAME usb_umockdev.${_t}
              COMMAND ${UMOCKDEV_WRAPPER} $<TARGET_FILE:usb_umockdev_tests> --gtest_filter=ThroughUsbfs.${_t})
     # The preload library comes before a sanitizer runtime in the load order.
