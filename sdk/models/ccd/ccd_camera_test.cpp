@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "base/catalogue.h"
 #include "camera/base_impl.h"
@@ -229,6 +231,37 @@ TEST_F(CcdOpenForms, FourLevelSpeedReprogramsTheLineTiming) {
   EXPECT_EQ(control.back(), (std::pair<uint16_t, uint16_t>{13, 0xFFFF}));
   // The exposure follows the new line: frame length registers after the table.
   EXPECT_TRUE(Has(control, {9, 1}));
+}
+
+// put_Speed of a four-level model changes the level and its readout record
+// (line clocks, rows) while another thread sets the exposure from them and
+// the stream runs: both under the device lock (ThreadSanitizer checks), so an
+// exposure never mixes the line clocks of one level with the rows of another.
+TEST_F(CcdOpenForms, SpeedChangesWhileAnotherThreadSetsTheExposureAndTheStreamRuns) {
+  Attach("Jv10V3");
+  ASSERT_NE(Open(), nullptr);
+  Frames frames;
+  ASSERT_EQ(handle->Start(nullptr, &Frames::OnFrame, nullptr, nullptr, &frames, nullptr, nullptr, 0), S_OK);
+  ASSERT_TRUE(frames.WaitFor(1));
+  std::atomic<bool> done{false};
+  std::thread exposure([&] {
+    for (uint32_t t = 1000; !done.load(); t = t == 1000 ? 20000 : 1000) handle->put_ExpoTime(t);
+  });
+  for (unsigned short level = 0; level < 8; ++level) {
+    EXPECT_EQ(handle->put_Speed(level % 4), S_OK);
+    unsigned short now = 9;
+    EXPECT_EQ(handle->get_Speed(&now), S_OK);
+    EXPECT_EQ(now, level % 4);
+  }
+  done.store(true);
+  exposure.join();
+  int seen = 0;
+  {
+    std::lock_guard<std::mutex> l(frames.lock);
+    seen = frames.count;
+  }
+  EXPECT_TRUE(frames.WaitFor(seen + 2));
+  handle->Stop();
 }
 
 TEST_F(CcdOpenForms, Jv08V4ReprogramsOnEveryCallAndReadsTwelveBitsAfterTheBitDepthChange) {
