@@ -198,6 +198,9 @@ class CameraEmulator {
   void SetTemperatureWord(uint8_t b0, uint8_t b1);  // request 40
   void SetSt4State(uint8_t s);                      // request 129
   void AnswerBusy(uint32_t count);                  // the next count control requests answer busy
+  // The texts of requests 30 (firmware version) and 31 (hardware version), at
+  // most 16 bytes each; empty (the default) stalls the request.
+  void SetVersionTexts(std::string firmware, std::string hardware);
   // Answers of request 32 and of the user EEPROM read are cut short by this many bytes.
   void SetEepromShortAnswer(uint32_t factoryShortBy, uint32_t userShortBy);
 
@@ -282,6 +285,7 @@ class CameraEmulator {
   std::vector<LoggedRequest> log_;
   std::vector<uint16_t> systemInits_;
   std::string uartSent_;
+  std::string firmware_, hardware_;
   ExtraRequestHandler extra_;
   uint32_t clearHalts_ = 0, resets_ = 0;
   bool connected_ = true;

@@ -295,6 +295,29 @@ TEST_F(CcdOpenForms, Jv08V4ReprogramsOnEveryCallAndReadsTwelveBitsAfterTheBitDep
   EXPECT_EQ(frames.width, 640);
 }
 
+// Jv39 and Jv39V2 have no mosaic until they are opened at a resolution: the
+// raw format is then GBRG at full resolution and GRBG binned, 8 bits.
+class CcdRawFormat : public CcdCameraObject {};
+
+TEST_P(CcdRawFormat, FollowsTheResolutionTheCameraWasOpenedAt) {
+  Attach(GetParam());
+  ASSERT_NE(Open(), nullptr);
+  uint32_t fourcc = 0, bits = 0;
+  EXPECT_EQ(handle->get_RawFormat(&fourcc, &bits), E_UNEXPECTED);
+  for (const auto& [index, want] : {std::pair<unsigned, const char*>{0, "GBRG"}, {1, "GRBG"}}) {
+    ASSERT_GE(handle->put_eSize(index), 0);
+    Frames frames;
+    ASSERT_EQ(handle->Start(nullptr, &Frames::OnFrame, nullptr, nullptr, &frames, nullptr, nullptr, 0), S_OK);
+    EXPECT_TRUE(frames.WaitFor(1));
+    handle->Stop();
+    ASSERT_EQ(handle->get_RawFormat(&fourcc, &bits), S_OK) << index;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&fourcc), 4), want) << index;
+    EXPECT_EQ(bits, 8u);
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Jv39, CcdRawFormat, ::testing::Values("Jv39", "Jv39V2"),
+                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
+
 // What the models answer of their own: exposure ranges by FPGA form and
 // resolution, default colour matrices and white-balance gains.
 struct DefaultsCase {
