@@ -298,12 +298,17 @@ TEST_F(CmosCameraObject, SpeedChangesWhileOtherThreadsReadItAndSetTheExposure) {
   unsigned short level = 0;
   EXPECT_EQ(handle->get_Speed(&level), S_OK);
   EXPECT_EQ(level, 5);
+  // The stream goes on: once the waiting images are pulled, new ones come.
+  std::vector<uint8_t> image(2048 * 1536 * 3 + 4 * 1536);
+  PylvexFrameInfoV2 info{};
   unsigned seen = 0;
   {
     std::lock_guard<std::mutex> l(events.lock);
     seen = events.images;
   }
-  EXPECT_TRUE(events.WaitFor(seen + 2));
+  while (handle->PullImageWithRowPitchV2(image.data(), 24, 0, &info) == S_OK) {
+  }
+  EXPECT_TRUE(events.WaitFor(seen + 1));
   EXPECT_EQ(handle->Stop(), S_OK);
 }
 
