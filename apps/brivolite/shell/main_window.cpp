@@ -16,6 +16,9 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#endif
 
 #include "app_camera_host.h"
 #include "camera_session.h"
@@ -38,6 +41,9 @@
 #include "hv_widgets.h"
 #include "identity.h"
 #include "lib_loader.h"
+#ifdef Q_OS_WIN
+#include "win_binding.h"
+#endif
 #include "map_loader.h"
 
 namespace {
@@ -126,6 +132,14 @@ void MainWindow::PylvexHotPlugCallback(void* context) {
   auto* w = static_cast<MainWindow*>(context);
   if (w && w->ctrlPanel) emit w->ctrlPanel->eventHotPlug(QString());
 }
+
+#ifdef Q_OS_WIN
+bool MainWindow::nativeEvent(const QByteArray&, void* message, long*) {
+  const auto* msg = static_cast<const MSG*>(message);
+  if (msg && devicesChanged(msg->message, msg->wParam) && ctrlPanel) emit ctrlPanel->eventHotPlug(QString());
+  return false;
+}
+#endif
 
 void MainWindow::StrelnetEventCallback(unsigned event, unsigned value, void* context, StrelnetEventExtra*) {
   auto* w = static_cast<MainWindow*>(context);

@@ -143,6 +143,10 @@ class MainWindow : public QMainWindow {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+#ifdef Q_OS_WIN
+  // A change of any device node makes the camera list enumerate again; the message is never consumed.
+  bool nativeEvent(const QByteArray& eventType, void* message, long* result) override;
+#endif
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;

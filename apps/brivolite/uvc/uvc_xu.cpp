@@ -83,8 +83,7 @@ int HVSCMOSXUUVC::setTimingBlock(const uint8_t* data, int length) {
 
 int HVSCMOSXUUVC::getTimingBlock(uint8_t* data, int length) { return get_ctrl(kTiming, kCameraUnit, length, data); }
 
-void HVSCMOSXUUVC::range(unsigned kind, int64_t* min, int64_t* max, int64_t* def) {
-  if (model) model->_range(kind, min, max, def);
+void xuSharedRange(unsigned kind, int64_t* min, int64_t* max, int64_t* def) {
   auto answer = [&](int64_t lo, int64_t hi, int64_t d) {
     if (min) *min = lo;
     if (max) *max = hi;
@@ -93,6 +92,11 @@ void HVSCMOSXUUVC::range(unsigned kind, int64_t* min, int64_t* max, int64_t* def
   if (kind == 8) answer(16, 208, 48);
   if (kind == 18 || kind == 20) answer(0, 255, 128);
   if (kind == 19) answer(0, 255, 64);
+}
+
+void HVSCMOSXUUVC::range(unsigned kind, int64_t* min, int64_t* max, int64_t* def) {
+  if (model) model->_range(kind, min, max, def);
+  xuSharedRange(kind, min, max, def);
 }
 
 void HVSCMOSXUUVC::put(unsigned kind, int64_t value) {

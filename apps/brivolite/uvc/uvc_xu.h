@@ -46,6 +46,9 @@ class WqModel {
 };
 // Model n (1..8), null for another number.
 std::unique_ptr<WqModel> makeWqModel(int n);
+// The ranges every model shares, whatever the transport: the auto-exposure target (8) and the colour gains
+// (18..20); other kinds are left as they are.
+void xuSharedRange(unsigned kind, int64_t* min, int64_t* max, int64_t* def);
 
 // The models' shared part over UVC extension-unit requests (the control set's raw access).
 class HVSCMOSXUUVC : public HVSCMOSXU, public XuRegisters {

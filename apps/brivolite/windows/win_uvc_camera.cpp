@@ -970,19 +970,10 @@ int64_t HVSCMOSWIN::getColorTempture() {
 }
 
 void HVSCMOSWIN::setROI(const UvcRectF& r) {
-  const auto x = static_cast<long>(r.x), y = static_cast<long>(r.y), w = static_cast<long>(r.width),
-             h = static_cast<long>(r.height);
-  if (cameraFamily == 4) {
-    uvckfa_put(113, x);
-    uvckfa_put(114, x + w);
-    uvckfa_put(115, y);
-    uvckfa_put(116, y + h);
-  } else if (kfd()) {
-    uvckfd_put(6, x);
-    uvckfd_put(7, w);
-    uvckfd_put(8, y);
-    uvckfd_put(10, h);
-  }
+  if (cameraFamily == 4)
+    uvcTunnelRegion(r, [this](int reg, int64_t v) { uvckfa_put(reg, static_cast<long>(v)); }, true);
+  else if (kfd())
+    uvcTunnelRegion(r, [this](int code, int64_t v) { uvckfd_put(code, static_cast<long>(v)); }, false);
 }
 
 void HVSCMOSWIN::getDefaultHue(int64_t* min, int64_t* max, int64_t* def) {

@@ -128,14 +128,7 @@ int HVSCMOSXUWIN::getTimingBlock(uint8_t* data, int length) {
 
 void HVSCMOSXUWIN::range(unsigned id, int64_t* min, int64_t* max, int64_t* def) {
   if (model) model->_range(id, min, max, def);
-  auto answer = [&](int64_t lo, int64_t hi, int64_t d) {
-    if (min) *min = lo;
-    if (max) *max = hi;
-    if (def) *def = d;
-  };
-  if (id == 8) answer(16, 208, 48);
-  if (id == 18 || id == 20) answer(0, 255, 128);
-  if (id == 19) answer(0, 255, 64);
+  xuSharedRange(id, min, max, def);
 }
 
 void HVSCMOSXUWIN::put(unsigned id, int64_t value) {

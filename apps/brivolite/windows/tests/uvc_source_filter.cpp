@@ -135,17 +135,16 @@ bool typeFits(const AM_MEDIA_TYPE& asked, const AM_MEDIA_TYPE& ours) {
 
 class Filter;
 
-class MediaTypes final : public IEnumMediaTypes {
+// A COM object of one interface that deletes itself with its last reference.
+template <class Interface>
+class SelfOwned : public Interface {
  public:
-  explicit MediaTypes(const AM_MEDIA_TYPE& t, ULONG at = 0) : position(at) { copyType(&type, t); }
-  ~MediaTypes() { freeType(type); }
-  MediaTypes(const MediaTypes&) = delete;
-  MediaTypes& operator=(const MediaTypes&) = delete;
+  virtual ~SelfOwned() = default;
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
-    if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IEnumMediaTypes)) return E_NOINTERFACE;
-    *out = static_cast<IEnumMediaTypes*>(this);
+    if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, __uuidof(Interface))) return E_NOINTERFACE;
+    *out = static_cast<Interface*>(this);
     AddRef();
     return S_OK;
   }
@@ -155,6 +154,17 @@ class MediaTypes final : public IEnumMediaTypes {
     if (!n) delete this;
     return n;
   }
+
+ private:
+  std::atomic<ULONG> refs{1};
+};
+
+class MediaTypes final : public SelfOwned<IEnumMediaTypes> {
+ public:
+  explicit MediaTypes(const AM_MEDIA_TYPE& t, ULONG at = 0) : position(at) { copyType(&type, t); }
+  ~MediaTypes() { freeType(type); }
+  MediaTypes(const MediaTypes&) = delete;
+  MediaTypes& operator=(const MediaTypes&) = delete;
   HRESULT STDMETHODCALLTYPE Next(ULONG count, AM_MEDIA_TYPE** out, ULONG* fetched) override {
     ULONG n = 0;
     if (count && position == 0) {
@@ -180,7 +190,6 @@ class MediaTypes final : public IEnumMediaTypes {
   }
 
  private:
-  std::atomic<ULONG> refs{1};
   AM_MEDIA_TYPE type = {};
   ULONG position = 0;
 };
@@ -281,7 +290,7 @@ class Pin final : public IPin, public IAMStreamConfig, public IKsPropertySet {
   AM_MEDIA_TYPE connection = {};
 };
 
-class Pins final : public IEnumPins {
+class Pins final : public SelfOwned<IEnumPins> {
  public:
   Pins(std::vector<IPin*> p, ULONG at) : pins(std::move(p)), position(at) {
     for (IPin* pin : pins) pin->AddRef();
@@ -291,20 +300,6 @@ class Pins final : public IEnumPins {
   }
   Pins(const Pins&) = delete;
   Pins& operator=(const Pins&) = delete;
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IEnumPins)) return E_NOINTERFACE;
-    *out = static_cast<IEnumPins*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG n = --refs;
-    if (!n) delete this;
-    return n;
-  }
   HRESULT STDMETHODCALLTYPE Next(ULONG count, IPin** out, ULONG* fetched) override {
     ULONG n = 0;
     while (n < count && position < pins.size()) {
@@ -328,7 +323,6 @@ class Pins final : public IEnumPins {
   }
 
  private:
-  std::atomic<ULONG> refs{1};
   std::vector<IPin*> pins;
   ULONG position = 0;
 };
@@ -990,23 +984,9 @@ bool Pin::deliver(uint64_t n) {
 
 namespace {
 
-class ClassFactory final : public IClassFactory {
+class ClassFactory final : public SelfOwned<IClassFactory> {
  public:
   explicit ClassFactory(int s) : slot(s) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IClassFactory)) return E_NOINTERFACE;
-    *out = static_cast<IClassFactory*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG n = --refs;
-    if (!n) delete this;
-    return n;
-  }
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
@@ -1019,7 +999,6 @@ class ClassFactory final : public IClassFactory {
   HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
 
  private:
-  std::atomic<ULONG> refs{1};
   int slot;
 };
 
