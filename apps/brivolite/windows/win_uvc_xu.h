@@ -21,7 +21,7 @@ inline constexpr GUID kXuUnit2 = {0x63610682, 0x5070, 0x49AB, {0xB8, 0xCC, 0xB3,
 // {941C7AC0-C559-11D0-8A2B-00A0C9255AC1}
 inline constexpr GUID kNodeTypeDevSpecific = {0x941C7AC0, 0xC559, 0x11D0, {0x8A, 0x2B, 0x00, 0xA0, 0xC9, 0x25, 0x5A, 0xC1}};
 
-class HVSCMOSXUWIN : public HVSCMOSXU, public XuRegisters {
+class HVSCMOSXUWIN : public XuCommon {
  public:
   explicit HVSCMOSXUWIN(std::unique_ptr<WqModel> model);
   ~HVSCMOSXUWIN() override;
@@ -30,34 +30,25 @@ class HVSCMOSXUWIN : public HVSCMOSXU, public XuRegisters {
 
   // Looks the two nodes up afresh on a device filter (every graph build).
   void findNodes(IBaseFilter* device);
-  // The geometry a resolution change gives: current size, largest size, default region.
-  void setGeometry(int currentWidth, int currentHeight, int fullWidth, int fullHeight, int16_t left, int16_t top,
-                   int16_t right, int16_t bottom);
-
-  void range(unsigned id, int64_t* min, int64_t* max, int64_t* def) override;
-  void put(unsigned id, int64_t value) override;
-  void get(unsigned id, int64_t* value) override;
 
   // A write to a control of unit 1 (unit 1) or unit 2 (any other unit); the KsProperty result.
   HRESULT set_ctrl(int unit, ULONG control, ULONG length, const void* data);
   HRESULT get_ctrl(int unit, ULONG control, ULONG length, void* data, ULONG* returned);
 
-  int writeSensorReg(uint16_t reg, uint16_t value) override;
-  int readSensorReg(uint16_t reg, uint16_t* value) override;
-  int writeReg(uint32_t reg, uint32_t value) override;
-  int readReg(uint32_t reg, uint32_t* value) override;
-  int setTimingBlock(const uint8_t* data, int length) override;
-  int getTimingBlock(uint8_t* data, int length) override;
-
   DWORD node1() const { return nodes[0]; }
   DWORD node2() const { return nodes[1]; }
+
+ protected:
+  int xuWrite(int unit, int control, int length, const void* data) override;
+  int xuRead(int unit, int control, int length, void* data, int* got) override;
+  int shortRead() const override { return E_INVALIDARG; }
+  uint8_t autoExposureByte(int64_t value) const override { return value != 0 ? 1 : 0; }
+  // The gains back to their defaults; the automatic white balance's control is not touched.
+  void onePushWhiteBalance() override;
 
  private:
   HRESULT request(int unit, ULONG control, ULONG flags, void* data, ULONG length, ULONG* returned);
 
-  std::unique_ptr<WqModel> model;
-  int currentWidth = 0, currentHeight = 0, fullWidth = 0, fullHeight = 0;
-  int16_t region[4] = {};  // left, top, right, bottom
   IKsControl* control = nullptr;
   DWORD nodes[2] = {static_cast<DWORD>(-1), static_cast<DWORD>(-1)};
 };
