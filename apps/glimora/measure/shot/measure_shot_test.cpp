@@ -84,7 +84,7 @@ class MeasureView final : public QWidget, public IMeasureHost {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.drawImage(0, 0, image_);
-    DisplayList list;
+    ShapeDrawing list;
     input_->Paint(list, d2d_);
     RenderDisplayList(list, p);
   }
@@ -104,8 +104,8 @@ class MeasureView final : public QWidget, public IMeasureHost {
     input_->MouseMove(Flags(e->modifiers()), POINT{e->pos().x(), e->pos().y()});
   }
   void keyPressEvent(QKeyEvent* e) override {
-    if (e->matches(QKeySequence::Copy)) input_->Command(kCmdCopy);
-    else if (e->matches(QKeySequence::Paste)) input_->Command(kCmdPaste);
+    if (e->matches(QKeySequence::Copy)) input_->Command(kViewCmdCopy);
+    else if (e->matches(QKeySequence::Paste)) input_->Command(kViewCmdPaste);
     else if (e->key() == Qt::Key_Delete) input_->KeyDown(VK_DELETE, 1, 0, POINT{});
     else if (e->key() == Qt::Key_Right) input_->KeyDown(VK_RIGHT, 1, 0, POINT{});
   }
