@@ -1,5 +1,7 @@
 #include "capture/save_queue.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -62,22 +64,23 @@ size_t SaveQueue::WorkersStarted() const {
 void SaveQueue::Finish(const std::function<void(size_t, size_t)>& progress) {
   std::unique_lock<std::mutex> lock(pendingLock_);
   const size_t total = pending_;
-  size_t last = total;
-  if (total > 0 && progress) {  // shown at once, before the first job is done
+  if (total == 0) return;
+  size_t reported = SIZE_MAX;
+  auto report = [&] {  // unlocked while the caller shows it
+    const size_t done = total - std::min(pending_, total);
+    if (!progress || done == reported) return;
+    reported = done;
     lock.unlock();
-    progress(0, total);
+    progress(done, total);
     lock.lock();
-  }
+  };
+  report();  // at once, before the first job is done
   while (pending_ > 0 && workers_.Running().load()) {
+    const size_t last = pending_;
     pendingCv_.wait(lock, [&] { return pending_ != last || !workers_.Running().load(); });
-    last = pending_;
-    if (progress) {
-      const size_t done = total >= pending_ ? total - pending_ : 0;
-      lock.unlock();
-      progress(done, total);
-      lock.lock();
-    }
+    report();
   }
+  report();  // the last jobs may have ended while the progress was shown
 }
 
 void SaveQueue::work() {
