@@ -1,6 +1,7 @@
 // The controller's wiring of the panels of every camera kind: panel signals to the camera's slots by their
 // signatures (a camera kind offers the slots it implements), trigger and capture mode, exposure from the
 // trigger panel, dark-field capture and the live histogram.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 
@@ -72,6 +73,7 @@ void HvCtrlPanel::connectPanels() {
   link(exposure, SIGNAL(stateLLCChanged(int)), SLOT(onLowLightCompStateChanged(int)));
   link(exposure, SIGNAL(expPanelHideStatusChanged(int)), SLOT(onPanelHideStatusChanged(int)));
   link(exposure, SIGNAL(expDftClicked(bool)), SLOT(onExpDftClicked(bool)));
+  connect(exposure, &HvNExpPanel::expDftClicked, this, &HvCtrlPanel::onExpDftClicked);
   link(exposure, SIGNAL(expTgtValueChanged(int)), SLOT(onExpTgtValueChanged(int)));
   link(exposure, SIGNAL(expGainValueChanged(int)), SLOT(onExpGainValueChanged(int)));
   connect(exposure, &HvNExpPanel::expTimeSliderChanged, this, &HvCtrlPanel::onSliderExpTimeChanged);
@@ -244,6 +246,19 @@ void HvCtrlPanel::onValueExpTimeEdit() {
   exposure->setExpTimeValue(pos, 0, 0);
   capture->setExpTimeValue(pos, 0, 0);
   cam->onExpTimeValueChanged(int(v));
+}
+
+void HvCtrlPanel::onExpDftClicked(bool) {
+  if (!camera) return;
+  const CameraParam& d = camera->defaultParams();
+  exposure->setTargetValue(int(d[kAutoExposureTarget].value), 0, 0);
+  if (!exposure->autoBox->isChecked()) {
+    const long t = formatExpTime(long(d[kExposureTime].value));
+    exposure->setExpTimeValue(camera->real2Slider(t), 0, 0);
+    camera->onExpTimeValueChanged(int(t));
+    exposure->setGainValue(int(d[kExposureAGain].value), 0, 0);
+  }
+  exposure->repaint();
 }
 
 void HvCtrlPanel::onDfcCaptureClicked() {
