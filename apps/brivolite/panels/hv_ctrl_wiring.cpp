@@ -251,12 +251,19 @@ void HvCtrlPanel::onValueExpTimeEdit() {
 void HvCtrlPanel::onExpDftClicked(bool) {
   if (!camera) return;
   const CameraParam& d = camera->defaultParams();
-  exposure->setTargetValue(int(d[kAutoExposureTarget].value), 0, 0);
+  // The panel's setters move their sliders quietly: the camera is given each default here.
+  const int target = int(d[kAutoExposureTarget].value);
+  exposure->setTargetValue(target, 0, 0);
+  QMetaObject::invokeMethod(camera, "onExpTgtValueChanged", Q_ARG(int, target));
   if (!exposure->autoBox->isChecked()) {
     const long t = formatExpTime(long(d[kExposureTime].value));
     exposure->setExpTimeValue(camera->real2Slider(t), 0, 0);
+    exposure->setExpTimeLabel(unsigned(t));
     camera->onExpTimeValueChanged(int(t));
-    exposure->setGainValue(int(d[kExposureAGain].value), 0, 0);
+    const int gain = int(d[kExposureAGain].value);
+    exposure->setGainValue(gain, 0, 0);
+    exposure->setGainLabel(gain);
+    QMetaObject::invokeMethod(camera, "onExpGainValueChanged", Q_ARG(int, gain));
   }
   exposure->repaint();
 }
