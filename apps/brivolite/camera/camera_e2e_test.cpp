@@ -139,6 +139,27 @@ TEST_F(CameraE2E, SoftwareTriggerGivesExactlyN) {
   EXPECT_EQ(burst.count(), 4);
 }
 
+// One frame has no rate: after a single software trigger the frame rate is not made up from the moment
+// since that frame came (which, read at once, was a thousand frames a second).
+TEST_F(CameraE2E, SoftwareTriggerOfOneFrameMakesUpNoFrameRate) {
+  if (!cam->currentParams()[kTriggerSwitch].supported) GTEST_SKIP() << "model without triggers";
+  cam->onCaptureModeChanged(false);
+  cam->onTriggerTimeChanged(5000);
+  ASSERT_TRUE(cam->isTriggerSoftware());
+  spinUntil([] { return false; }, 300);  // frames of the free run drain
+  QSignalSpy events(cam.get(), &HvCamera::sendEvent);
+  QSignalSpy shown(cam.get(), &HvCamera::frameDelivered);
+  cam->onEventTrigger(eTriggerOne);
+  auto done = [&] {
+    for (const auto& e : events)
+      if (e.at(0).value<eEvent>() == evTriggerDone) return true;
+    return false;
+  };
+  ASSERT_TRUE(spinUntil(done, kEventWait));
+  ASSERT_GE(shown.count(), 1);
+  EXPECT_LT(cam->cameraFrameRate(), 50.0f) << cam->fpsInfo().toStdString();
+}
+
 TEST_F(CameraE2E, FiveSecondRecordingsCountAndStampEveryFrame) {
   ASSERT_TRUE(frames(5));
   for (const char* ext : {"mp4", "ser"}) {
