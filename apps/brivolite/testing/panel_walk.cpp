@@ -100,7 +100,7 @@ void schedulePanelWalk(MainWindow& w, int mode, const QString& picturePrefix, st
       steps.push_back({[] { return true; },
                        [c, pictures, picturePrefix] {
                          const QString file = picturePrefix + QString("-panels-%1.png").arg(++*pictures);
-                         c->window()->grab(QRect(c->mapTo(c->window(), QPoint(0, 0)), c->size())).save(file, "PNG");
+                         c->window()->grab().save(file, "PNG");
                        },
                        500});
     }

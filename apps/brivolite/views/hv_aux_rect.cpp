@@ -109,10 +109,10 @@ void HvAuxRect::paint(QPainter& painter, const QPoint& origin) {
 
 QRectF HvAuxRect::labelRect(const QFontMetricsF& metrics) const {
   const double width = metrics.horizontalAdvance(label);
-  const double x = rectType == eAuxRectExp ? m_rect.right() + 1 - 10 - width : m_rect.left() + 10;
-  // The baseline 10 pixels above the rectangle.
-  const double baseline = m_rect.top() - 10;
-  return QRectF(x, baseline - metrics.ascent(), width, metrics.ascent() + metrics.descent());
+  // The baseline 10 pixels above the rectangle; the exposure region's 10 pixels above its own bottom edge,
+  // inside it, so that a white-balance region over the same place never covers it at any zoom.
+  const double baseline = rectType == eAuxRectExp ? m_rect.bottom() + 1 - 10 : m_rect.top() - 10;
+  return QRectF(m_rect.left() + 10, baseline - metrics.ascent(), width, metrics.ascent() + metrics.descent());
 }
 
 void HvAuxRect::drawCornerRect(QPainter& painter, const QRect& r) {

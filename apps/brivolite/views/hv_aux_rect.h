@@ -40,9 +40,9 @@ class HvAuxRect : public QObject {
   HvAuxRect(const QString& label, const QColor& colour, eAuxRectType type, QWidget* canvas);
 
   void paint(QPainter& painter, const QPoint& origin);
-  // Where the label is drawn above the rectangle, in image pixels, for text of these metrics: the
-  // white-balance label at its left end, the auto-exposure label at its right end, so that the two stay
-  // apart where the regions lie one over the other (as they do at their default places).
+  // Where the label is drawn, in image pixels, for text of these metrics: the white-balance label above the
+  // rectangle, the auto-exposure label inside it at its bottom, so that the two stay apart where the regions
+  // lie one over the other (as they do at their default places).
   QRectF labelRect(const QFontMetricsF& metrics) const;
   static QColor reverseColor(unsigned int rgb);
   ePOS getPosType(QPointF p, const QRect& r) const;

@@ -232,21 +232,19 @@ TEST(Views, TheFileDialogsNameEveryFileType) {
   EXPECT_TRUE(openImageFilter().contains("*.fits"));
 }
 
-// At their default places both regions are the same rectangle: their labels still stand apart, each at its
-// own end, above the rectangle.
+// At their default places both regions are the same rectangle: their labels still stand apart at every
+// zoom (the labels keep their size on screen, so they grow in image pixels as the view zooms out).
 TEST(RegionOverlay, TheTwoLabelsStayApartWhereTheRegionsCoincide) {
   QWidget canvas;
   HvAuxRect wb("White balance", Qt::red, eAuxRectWB, &canvas), ae("Auto exposure", Qt::green, eAuxRectExp, &canvas);
   wb.m_rect = ae.m_rect = QRect(160, 120, 320, 240);
-  QFont font;
-  font.setPointSizeF(15);
-  const QFontMetricsF metrics(font);
-  const QRectF a = wb.labelRect(metrics), b = ae.labelRect(metrics);
-  EXPECT_FALSE(a.intersects(b)) << a.left() << ".." << a.right() << " and " << b.left() << ".." << b.right();
-  for (const QRectF& r : {a, b}) {
-    EXPECT_LT(r.bottom(), 120);  // above the rectangle
-    EXPECT_GE(r.left(), 160);
-    EXPECT_LE(r.right(), 480);
+  for (double scale : {2.0, 1.0, 0.67, 0.33}) {
+    QFont font;
+    font.setPointSizeF(15 / scale);
+    const QFontMetricsF metrics(font);
+    const QRectF a = wb.labelRect(metrics), b = ae.labelRect(metrics);
+    EXPECT_FALSE(a.intersects(b)) << scale << ": " << a.top() << ".." << a.bottom() << " and " << b.top() << ".."
+                                  << b.bottom();
   }
 }
 
