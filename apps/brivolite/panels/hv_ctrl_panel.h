@@ -199,7 +199,7 @@ class HvCtrlPanel : public QWidget {
   bool histogramNeeded() const;
   void installHistogram();
   // Shows the histogram the library thread left in the pending slot.
-  void deliverHistogram();
+  Q_INVOKABLE void deliverHistogram();
   // The current capture panel's trigger and exposure rows from the camera's record.
   void loadCaptureParams(const CameraParam& p);
   void loadWhiteBalanceParams(const CameraParam& p);

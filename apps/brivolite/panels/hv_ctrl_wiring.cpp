@@ -313,9 +313,10 @@ void HvCtrlPanel::histogramCallback(const float* a1, const float* a2, const floa
     post = !self->histPending;
     self->histPending = true;
   }
-  if (post)
-    QMetaObject::invokeMethod(
-        self, [self] { self->deliverHistogram(); }, Qt::QueuedConnection);
+  // By name, so that nothing made on this thread but the event itself crosses to the UI: the histogram goes
+  // through histLock. (A functor's captures would be written here and read there with only Qt's own event
+  // queue between, which ThreadSanitizer cannot see.)
+  if (post) QMetaObject::invokeMethod(self, "deliverHistogram", Qt::QueuedConnection);
 }
 
 void HvCtrlPanel::deliverHistogram() {
