@@ -42,7 +42,9 @@ TEST(ImageFiles, UnreadableFilesSayWhyAndFitsFilesOpenUpright) {
     QString why;
     EXPECT_TRUE(readImageFile(dir.filePath(c.name), &why).isNull()) << c.name;
     EXPECT_FALSE(why.isEmpty()) << c.name;
-    if (!c.why.isEmpty()) EXPECT_EQ(why.toStdString(), c.why.toStdString()) << c.name;
+    if (!c.why.isEmpty()) {
+      EXPECT_EQ(why.toStdString(), c.why.toStdString()) << c.name;
+    }
   }
 
   // The program's own FITS file: rows top-down.

@@ -260,10 +260,10 @@ void HvCtrlPanel::onExpDftClicked(bool) {
     exposure->setExpTimeValue(camera->real2Slider(t), 0, 0);
     exposure->setExpTimeLabel(unsigned(t));
     camera->onExpTimeValueChanged(int(t));
-    const int gain = int(d[kExposureAGain].value);
-    exposure->setGainValue(gain, 0, 0);
-    exposure->setGainLabel(gain);
-    QMetaObject::invokeMethod(camera, "onExpGainValueChanged", Q_ARG(int, gain));
+    const int defaultGain = int(d[kExposureAGain].value);
+    exposure->setGainValue(defaultGain, 0, 0);
+    exposure->setGainLabel(defaultGain);
+    QMetaObject::invokeMethod(camera, "onExpGainValueChanged", Q_ARG(int, defaultGain));
   }
   exposure->repaint();
 }
