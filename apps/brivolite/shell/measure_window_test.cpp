@@ -70,10 +70,26 @@ void clickAt(HvPresentWidget* canvas, QPointF image) {
 
 HvImageView* currentImageView(MainWindow& w) { return qobject_cast<HvImageView*>(w.viewTabs->currentWidget()); }
 
-class MeasureWindowTest : public WindowTest {};
+class MeasureWindowTest : public WindowTest {
+ protected:
+  // A plain image file of this size in the test's folder.
+  QString plainImage(const char* name, QSize size, QColor fill) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(fill);
+    const QString path = dir.filePath(name);
+    return image.save(path) ? path : QString();
+  }
+  // The window on the screen with the file in its current tab; null when it did not open.
+  HvImageView* showWithImage(MainWindow& w, const QString& path) {
+    w.resize(1200, 860);
+    w.show();
+    if (!QTest::qWaitForWindowExposed(&w) || !w.openImageFile(path)) return nullptr;
+    return currentImageView(w);
+  }
+  QTemporaryDir dir;
+};
 
 TEST_F(MeasureWindowTest, DrawSaveReopenAndExportInTheRealWindow) {
-  QTemporaryDir dir;
   const QString png = dir.filePath("sample.png"), csv = dir.filePath("rows.csv");
   QImage image(640, 480, QImage::Format_RGB32);
   image.fill(QColor(40, 60, 90));
@@ -190,17 +206,9 @@ TEST_F(MeasureWindowTest, DrawSaveReopenAndExportInTheRealWindow) {
 
 // Every drawing tool of the bar but text (which asks for its words) on one image, saved and read back whole.
 TEST_F(MeasureWindowTest, EveryToolDrawsAndComesBackFromTheFile) {
-  QTemporaryDir dir;
-  const QString png = dir.filePath("all.png");
-  QImage image(1200, 600, QImage::Format_RGB32);
-  image.fill(QColor(40, 60, 90));
-  ASSERT_TRUE(image.save(png));
+  const QString png = plainImage("all.png", {1200, 600}, QColor(40, 60, 90));
   MainWindow w;
-  w.resize(1200, 860);
-  w.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-  ASSERT_TRUE(w.openImageFile(png));
-  HvImageView* view = currentImageView(w);
+  HvImageView* view = showWithImage(w, png);
   ASSERT_NE(view, nullptr);
   HvPresentWidget* canvas = view->canvas();
   struct Draw {
@@ -263,17 +271,8 @@ TEST_F(MeasureWindowTest, EveryToolDrawsAndComesBackFromTheFile) {
 // Yes and No and answered Yes; the calibration line lies across the middle of what the view shows; one end
 // is dragged, the true length typed, OK: the new calibration is the line's pixels over that length.
 TEST_F(MeasureWindowTest, CalibratingByDraggingTheLineGivesTheResolution) {
-  QTemporaryDir dir;
-  const QString png = dir.filePath("stage.png");
-  QImage image(1600, 1200, QImage::Format_RGB32);
-  image.fill(QColor(90, 90, 90));
-  ASSERT_TRUE(image.save(png));
   MainWindow w;
-  w.resize(1200, 860);
-  w.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-  ASSERT_TRUE(w.openImageFile(png));
-  HvImageView* view = currentImageView(w);
+  HvImageView* view = showWithImage(w, plainImage("stage.png", {1600, 1200}, QColor(90, 90, 90)));
   ASSERT_NE(view, nullptr);
   w.zoomBox->setCurrentIndex(w.zoomBox->findText("50%"));
   ASSERT_DOUBLE_EQ(view->getScale(), 0.5);
