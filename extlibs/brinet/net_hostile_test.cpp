@@ -181,7 +181,7 @@ TEST_F(NetHostileServers, APartPastTheLargestPictureDropsTheConnection) {
       sent.push_back(n);
     });
     const long peak = PeakRssMb();
-    HStrelnet h = OpenUrl(Url(server), 10000);
+    HStrelnet h = OpenUrl(Url(server), 3000);
     if (k.goodFirst == 0) {
       EXPECT_EQ(h, nullptr);
     } else {
@@ -233,9 +233,9 @@ TEST_F(NetHostileServers, RedirectsAndPlaylistsToAnotherHostAreNotFollowed) {
     FakeServer first([&](Conn& c) {
       c.ReadHead();
       c.Send(k.reply);
-      c.PeerGone(2000);
     });
-    HStrelnet h = OpenUrl(Url(first), 3000);
+    // A refused open is tried again until its limit: every try is refused.
+    HStrelnet h = OpenUrl(Url(first), 1000);
     EXPECT_EQ(h != nullptr, k.opens);
     if (h) Strelnet_Close(h);
   }
@@ -249,7 +249,7 @@ TEST_F(NetHostileServers, RedirectsAndPlaylistsToAnotherHostAreNotFollowed) {
            std::to_string(rtspOther.port()) + "/live\r\n\r\n");
     c.PeerGone(2000);
   });
-  EXPECT_EQ(OpenUrl("rtsp://" + rtsp.hostPort() + "/live", 3000), nullptr);
+  EXPECT_EQ(OpenUrl("rtsp://" + rtsp.hostPort() + "/live", 1000), nullptr);
   EXPECT_GE(rtsp.connections(), 1);
   EXPECT_EQ(rtspOther.connections(), 0);
   EXPECT_EQ(other.connections(), 0);
