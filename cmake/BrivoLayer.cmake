@@ -39,7 +39,7 @@ function(brivo_layering_check name)
   list(JOIN C_LAYERS "," _layers)
   list(JOIN C_OPEN "," _open)
   list(JOIN C_TESTING "," _testing)
-  add_test(NAME ${name}
+  brivo_add_test(NAME ${name}
            COMMAND ${CMAKE_COMMAND} -DTOP=${C_TOP} -DLAYERS=${_layers} -DOPEN=${_open} -DTESTING=${_testing}
                    -P ${PROJECT_SOURCE_DIR}/sdk/layering_check.cmake)
   set_tests_properties(${name} PROPERTIES LABELS "unit")
@@ -64,7 +64,7 @@ function(brivo_fuzz_target name)
   endif()
   set(corpus ${CMAKE_CURRENT_BINARY_DIR}/corpus/${name})
   file(MAKE_DIRECTORY ${corpus})
-  add_test(NAME ${name}_bounded
+  brivo_add_test(NAME ${name}_bounded
     COMMAND ${name} -max_total_time=${BRIVO_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048 ${F_ARGS} ${corpus}
             ${F_SEEDS})
   set_tests_properties(${name}_bounded PROPERTIES LABELS "fuzz")
