@@ -142,7 +142,7 @@ TEST_F(CameraE2E, SoftwareTriggerGivesExactlyN) {
 // One frame has no rate: after a single software trigger the frame rate is not made up from the moment
 // since that frame came (which, read at once, was a thousand frames a second).
 TEST_F(CameraE2E, SoftwareTriggerOfOneFrameMakesUpNoFrameRate) {
-  if (!cam->currentParams()[kTriggerSwitch].supported) GTEST_SKIP() << "model without triggers";
+  if (!cam->currentParams()[kTriggerSwitch].supported) GTEST_FAIL() << "model without triggers";
   cam->onCaptureModeChanged(false);
   cam->onTriggerTimeChanged(5000);
   ASSERT_TRUE(cam->isTriggerSoftware());
