@@ -254,6 +254,21 @@ TEST(MeasureTable, SelectionKeysAndEdits) {
   EXPECT_EQ(info.getShapeItem(9).lineColor.isValid(), false);
 }
 
+// The label column is as wide as the longest choice a row's shape brings, so no choice shows cut.
+TEST(MeasureTable, TheLabelColumnFitsItsLongestChoice) {
+  TestHost host;
+  HvMeasureInfo info;
+  tagShapeItem rect = lineRow(0);
+  rect.type = eRect;
+  rect.shapeLabel = rect.showLabel = label_bits::kPerimeter | label_bits::kArea | 0x100;  // "All support"
+  info.addShapeItem(rect);
+  HvMeasureItem* label = info.table()->itemAt(0, 4);
+  auto* box = static_cast<QComboBox*>(label->inner());
+  ASSERT_EQ(box->currentText(), "All support");
+  EXPECT_GE(info.table()->columnWidth(4), box->sizeHint().width());
+  EXPECT_GT(box->sizeHint().width(), box->fontMetrics().horizontalAdvance("All support"));
+}
+
 TEST(InfoDialogTest, RowsShownAndChanges) {
   TestHost host;
   InfoDialog d;
