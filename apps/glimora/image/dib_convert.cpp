@@ -201,3 +201,47 @@ int DibFlipVertical(void* dib) {
   std::free(scratch);
   return 1;
 }
+
+bool DibPixelRgb(const void* dib, int x, int y, uint16_t rgb[3]) {
+  if (!dib) return false;
+  const BITMAPINFOHEADER* h = DibHeader(dib);
+  if (x < 0 || y < 0 || x >= h->biWidth || y >= h->biHeight) return false;
+  const uint8_t* row = DibBits(dib) + static_cast<size_t>(DibStride(dib)) * static_cast<size_t>(h->biHeight - 1 - y);
+  const int bits = h->biBitCount;
+  auto fromIndex = [&](unsigned i) {
+    if (i >= DibColorCount(dib)) return false;
+    const RGBQUAD& c = DibColors(dib)[i];
+    rgb[0] = c.rgbRed;
+    rgb[1] = c.rgbGreen;
+    rgb[2] = c.rgbBlue;
+    return true;
+  };
+  switch (bits) {
+    case 1: return fromIndex((row[x >> 3] >> (7 - (x & 7))) & 1);
+    case 4: return fromIndex((x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4));
+    case 8: return fromIndex(row[x]);
+    case 16: {
+      const unsigned v = static_cast<unsigned>(row[2 * x] | (row[2 * x + 1] << 8));
+      auto five = [](unsigned c) { return static_cast<uint16_t>((c << 3) | (c >> 2)); };
+      rgb[0] = five((v >> 10) & 31);
+      rgb[1] = five((v >> 5) & 31);
+      rgb[2] = five(v & 31);
+      return true;
+    }
+    case 24:
+    case 32: {
+      const int n = bits / 8;
+      rgb[0] = row[n * x + 2];
+      rgb[1] = row[n * x + 1];
+      rgb[2] = row[n * x];
+      return true;
+    }
+    default: {
+      const uint8_t* p = row + 6 * x;
+      rgb[0] = static_cast<uint16_t>(p[4] | (p[5] << 8));
+      rgb[1] = static_cast<uint16_t>(p[2] | (p[3] << 8));
+      rgb[2] = static_cast<uint16_t>(p[0] | (p[1] << 8));
+      return true;
+    }
+  }
+}

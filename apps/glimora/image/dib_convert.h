@@ -17,3 +17,8 @@ PackedDib QImageToDib(const QImage& image);
 int DibFlipHorizontal(void* dib);
 // Reverses the rows in place, for every bit count; 0 for a null DIB.
 int DibFlipVertical(void* dib);
+
+// The red, green and blue samples of pixel (x, y) (y from the top) in the image's own range: 0..255 for 8,
+// 24 and 32 bits and palettes, 0..31 scaled to 0..255 for 16 bits, the stored samples for 30–48 bits.
+// False outside the image.
+bool DibPixelRgb(const void* dib, int x, int y, uint16_t rgb[3]);

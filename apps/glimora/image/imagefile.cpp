@@ -34,7 +34,9 @@ bool fromLibrary(void* dib, PicFileInfo& info, ImageFile& out, std::string* reas
   }
   ImageInfoToFrameInfo(out.info, &info);
   if (info.metadata && info.metadataRequest) out.measureData.assign(info.metadata, info.metadata + info.metadataRequest);
-  out.resolution = info.xPixelsPerMetre > 0 ? info.xPixelsPerMetre : 0;
+  // The file's pixel density is a calibration only in files that carry measurement data (written by the
+  // application with the calibrated value); elsewhere it is a print density (72 or 96 dots an inch).
+  out.resolution = info.xPixelsPerMetre > 0 && !out.measureData.empty() ? info.xPixelsPerMetre : 0;
   out.format = info.formatId;
   out.kind = ImageFileKind::Picture;
   PicFile_Free(info.metadata);

@@ -21,7 +21,7 @@ struct ImageFile {
   PackedDib dib;
   CaptureInfo info;
   std::vector<uint8_t> measureData;  // the measurement image attached to the file
-  double resolution = 0;             // pixels per metre, 0 when the file gives none
+  double resolution = 0;             // pixels per metre of a file with measurement data; 0 otherwise
   uint32_t format = 0;               // the image-file library's format id (0 for FITS and SER)
   ImageFileKind kind = ImageFileKind::Picture;
 };

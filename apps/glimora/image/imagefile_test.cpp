@@ -69,6 +69,12 @@ TEST_F(ImageFiles, EveryFormatRoundTripsWithItsInformationAndMeasurements) {
   }
   // Nothing half-written stays behind.
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 5);
+  // Without measurement data the pixel density is a print density, not a calibration.
+  PackedDib d = pattern(12, 7, 24);
+  ASSERT_TRUE(SaveImageFile(path("dpi.png"), d.get(), nullptr, nullptr, 3780, nullptr));
+  ImageFile f;
+  ASSERT_TRUE(OpenImageFile(path("dpi.png"), f));
+  EXPECT_EQ(f.resolution, 0);
 }
 
 TEST_F(ImageFiles, FitsWithItsKeywordsInEveryDepthAndCompression) {
