@@ -132,6 +132,27 @@ void PixelRgb16(const DibView& d, const uint8_t* row, int32_t x, uint16_t rgb[3]
   for (int c = 0; c < 3; ++c) rgb[c] = static_cast<uint16_t>(b[c] * 257);
 }
 
+void RowSamples(const DibView& d, const uint8_t* s, uint32_t w, bool grey, bool palette, bool deep, bool bigEndian,
+                uint8_t* row) {
+  for (uint32_t x = 0; x < w; ++x) {
+    if (grey) {
+      row[x] = s[x];
+    } else if (palette) {
+      row[x] = d.h.bits == 8 ? s[x] : d.h.bits == 4 ? ((x & 1) ? (s[x >> 1] & 0x0F) : (s[x >> 1] >> 4))
+                                                    : static_cast<uint8_t>((s[x >> 3] >> (7 - (x & 7))) & 1);
+    } else if (deep) {
+      uint16_t rgb[3];
+      PixelRgb16(d, s, static_cast<int32_t>(x), rgb);
+      for (int c = 0; c < 3; ++c) {
+        row[6 * x + 2 * c + (bigEndian ? 0 : 1)] = static_cast<uint8_t>(rgb[c] >> 8);
+        row[6 * x + 2 * c + (bigEndian ? 1 : 0)] = static_cast<uint8_t>(rgb[c]);
+      }
+    } else {
+      PixelRgb8(d, s, static_cast<int32_t>(x), &row[3 * x]);
+    }
+  }
+}
+
 void SetError(PicFileInfo* info, const char* text) {
   if (!info) return;
   size_t i = 0;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "picfile_internal.h"
@@ -128,25 +129,34 @@ extern "C" {
 
 void* PicFile_Open(const picfile_char* path, PicFileInfo* info) {
   const std::string p = utf8Of(path);
-  FILE* f = std::fopen(p.c_str(), "rb");
-  if (!f) {
+  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     SetError(info, "the file cannot be opened");
     return nullptr;
   }
   struct stat st{};
-  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > limits().maxBlock) {
-    std::fclose(f);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > limits().maxBlock) {
+    ::close(fd);
     SetError(info, "the file is not a readable image file");
     return nullptr;
   }
-  std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
-  const size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-  if (got != bytes.size()) {
-    SetError(info, "the file cannot be read");
+  // The whole file into a block that is not cleared first (it is overwritten by the read); a file that
+  // changes its size meanwhile is read only as far as it was.
+  const size_t size = static_cast<size_t>(st.st_size);
+  std::unique_ptr<uint8_t, decltype(&std::free)> bytes(static_cast<uint8_t*>(std::malloc(size ? size : 1)), &std::free);
+  size_t got = 0;
+  while (bytes && got < size) {
+    const ssize_t n = ::read(fd, bytes.get() + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  if (!bytes || got != size) {
+    SetError(info, bytes ? "the file cannot be read" : "not enough memory");
     return nullptr;
   }
-  return open(bytes.data(), bytes.size(), info);
+  return open(bytes.get(), size, info);
 }
 
 void* PicFile_OpenMemory(const void* data, uint64_t size, PicFileInfo* info) {

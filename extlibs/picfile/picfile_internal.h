@@ -143,5 +143,9 @@ bool WriteJpeg(const DibView& d, PicFileInfo* info, std::vector<uint8_t>& out);
 // The source pixel of a DIB as 8-bit RGB or 16-bit RGB (any bit count), for writers that convert.
 void PixelRgb8(const DibView& d, const uint8_t* row, int32_t x, uint8_t rgb[3]);
 void PixelRgb16(const DibView& d, const uint8_t* row, int32_t x, uint16_t rgb[3]);
+// One DIB row (s) of w pixels as a writer stores it: a byte a pixel for grey and palette indices, three
+// 16-bit samples (big- or little-endian) for deep images, three bytes of RGB otherwise.
+void RowSamples(const DibView& d, const uint8_t* s, uint32_t w, bool grey, bool palette, bool deep, bool bigEndian,
+                uint8_t* row);
 
 }  // namespace picfile

@@ -251,23 +251,7 @@ bool WritePng(const DibView& d, PicFileInfo* info, std::vector<uint8_t>& out) {
   row.resize(w * samples * (deep ? 2 : 1));
   for (uint32_t y = 0; y < h; ++y) {
     const uint8_t* s = d.topRow(static_cast<int32_t>(y));
-    for (uint32_t x = 0; x < w; ++x) {
-      if (grey) {
-        row[x] = s[x];
-      } else if (palette) {
-        row[x] = d.h.bits == 8 ? s[x] : d.h.bits == 4 ? ((x & 1) ? (s[x >> 1] & 0x0F) : (s[x >> 1] >> 4))
-                                                      : static_cast<uint8_t>((s[x >> 3] >> (7 - (x & 7))) & 1);
-      } else if (deep) {
-        uint16_t rgb[3];
-        PixelRgb16(d, s, static_cast<int32_t>(x), rgb);
-        for (int c = 0; c < 3; ++c) {
-          row[6 * x + 2 * c] = static_cast<uint8_t>(rgb[c] >> 8);  // PNG samples are big-endian
-          row[6 * x + 2 * c + 1] = static_cast<uint8_t>(rgb[c]);
-        }
-      } else {
-        PixelRgb8(d, s, static_cast<int32_t>(x), &row[3 * x]);
-      }
-    }
+    RowSamples(d, s, w, grey, palette, deep, true, row.data());
     png_write_row(p, row.data());
   }
   png_write_end(p, pi);

@@ -246,6 +246,29 @@ void* ReadTiff(const uint8_t* data, size_t size, PicFileInfo* info) {
       }
     }
     uint8_t* out = d.topRow(static_cast<int32_t>(y));
+    // The common layouts without the general sample walk: chunky RGB of 8 or 16 bits.
+    if (planes == 1 && rgb && !invert && spp >= 3 && (bits == 8 || bits == 16)) {
+      const uint8_t* in = rowPlanes[0].data();
+      const size_t step = static_cast<size_t>(spp) * (bits / 8u);
+      if (bits == 8) {
+        for (uint32_t x = 0; x < w; ++x, in += step) {
+          out[3 * x] = in[2];
+          out[3 * x + 1] = in[1];
+          out[3 * x + 2] = in[0];
+        }
+      } else {
+        for (uint32_t x = 0; x < w; ++x, in += step) {
+          uint8_t* o = out + 6 * static_cast<size_t>(x);
+          o[0] = in[4];
+          o[1] = in[5];
+          o[2] = in[2];
+          o[3] = in[3];
+          o[4] = in[0];
+          o[5] = in[1];
+        }
+      }
+      continue;
+    }
     auto sample = [&](uint32_t x, uint32_t c) -> unsigned {
       return planes == 1 ? sampleAt(rowPlanes[0].data(), x * spp + c, bits) : sampleAt(rowPlanes[c].data(), x, bits);
     };
@@ -351,23 +374,7 @@ bool WriteTiff(const DibView& d, PicFileInfo* info, std::vector<uint8_t>& out) {
   bool ok = true;
   for (uint32_t y = 0; y < h && ok; ++y) {
     const uint8_t* s = d.topRow(static_cast<int32_t>(y));
-    for (uint32_t x = 0; x < w; ++x) {
-      if (grey) {
-        row[x] = s[x];
-      } else if (palette) {
-        row[x] = d.h.bits == 8 ? s[x] : d.h.bits == 4 ? ((x & 1) ? (s[x >> 1] & 0x0F) : (s[x >> 1] >> 4))
-                                                      : static_cast<uint8_t>((s[x >> 3] >> (7 - (x & 7))) & 1);
-      } else if (deep) {
-        uint16_t rgb[3];
-        PixelRgb16(d, s, static_cast<int32_t>(x), rgb);
-        for (int c = 0; c < 3; ++c) {
-          row[6 * x + 2 * c] = static_cast<uint8_t>(rgb[c]);
-          row[6 * x + 2 * c + 1] = static_cast<uint8_t>(rgb[c] >> 8);
-        }
-      } else {
-        PixelRgb8(d, s, static_cast<int32_t>(x), &row[3 * x]);
-      }
-    }
+    RowSamples(d, s, w, grey, palette, deep, false, row.data());
     ok = TIFFWriteScanline(tif, row.data(), y, 0) >= 0;
   }
   ok = ok && TIFFWriteDirectory(tif);

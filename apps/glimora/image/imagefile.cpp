@@ -13,12 +13,8 @@ std::string reasonOf(const PicFileInfo& i) {
   return s;
 }
 
-// The DIB of the library copied into a block of our own, the library's block freed.
-PackedDib take(void* dib) {
-  PackedDib own = PackedDib::CopyOf(dib);
-  PicFile_Free(dib);
-  return own;
-}
+// The library's DIB: a block of the C heap (PicFile_Free is free), so the view adopts it as it is.
+PackedDib take(void* dib) { return PackedDib::Adopt(dib); }
 
 bool fromLibrary(void* dib, PicFileInfo& info, ImageFile& out, std::string* reason) {
   if (!dib) {
@@ -108,8 +104,8 @@ bool SaveImageFile(WStringView path, const void* dib, const CaptureInfo* info, c
       k.exposureSeconds = info->ExposureSeconds();
       k.gain = info->gain;
       k.model = info->model;
-      k.pixelSizeX = info->pixelSizeX;
-      k.pixelSizeY = info->pixelSizeY;
+      k.pixelSizeX = static_cast<double>(info->pixelSizeX);
+      k.pixelSizeY = static_cast<double>(info->pixelSizeY);
       k.binning = info->binning;
       k.dateOriginal = info->dateOriginal;
       k.dateDigitized = info->dateDigitized;

@@ -123,7 +123,14 @@ CScopeFrame::CScopeFrame(int viewKind, QWidget* parent) : CMDIChildWnd(ids::kRes
 
 UINT CScopeFrame::ActivationMessage() const { return ids::kMsgImageFrame; }
 
-bool CScopeFrame::QueryClose() { return view_->QuerySave(); }
+bool CScopeFrame::QueryClose() {
+  // Closing while full screen leaves full screen instead.
+  if (view_->IsFullScreen()) {
+    view_->OnFullScreen();
+    return false;
+  }
+  return view_->QuerySave();
+}
 
 int CScopeFrame::RulerThickness() { return MulDiv(20, ScreenDpiY(), 96); }
 

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -26,6 +28,7 @@
 #include "shell/undo.h"
 #include "view/calibrate_dlg.h"
 #include "view/view_ids.h"
+#include "widgets/cmdui.h"
 #include "widgets/filedlg.h"
 #include "widgets/msgbox.h"
 
@@ -34,6 +37,7 @@ using namespace vids;
 namespace {
 
 unsigned g_titleCounter = 0;
+CScopeView* g_fullScreen = nullptr;  // the one view shown full screen
 constexpr double kEpsilon = 2.220446049250313e-16;
 
 void freeBlock(void*& p) {
@@ -70,6 +74,8 @@ GL_MESSAGE_MAP(CScopeView, CWnd, [](MessageMapOf<CScopeView>& m) {
       .Command(kCmdCalibrate, &CScopeView::OnCalibrateCommand)
       .Update(kCmdCalibrate, &CScopeView::OnUpdateCalibrate)
       .Command(kCmdTracking, &CScopeView::OnTracking)
+      .Command(kCmdFullScreen, &CScopeView::OnFullScreen)
+      .Update(kCmdFullScreen, &CScopeView::OnUpdateFullScreen)
       .Command(kCmdFileSave, &CScopeView::OnSave)
       .Update(kCmdFileSave, &CScopeView::OnUpdateSave)
       .Command(kCmdFileSaveAs, &CScopeView::OnSaveAs)
@@ -104,6 +110,7 @@ CScopeView::CScopeView(int k, QWidget* parent) : QtWnd<QAbstractScrollArea>(pare
 }
 
 CScopeView::~CScopeView() {
+  if (g_fullScreen == this) g_fullScreen = nullptr;
   if (calibrateDlg_) {
     delete calibrateDlg_;
     calibrateDlg_ = nullptr;
@@ -297,6 +304,60 @@ void CScopeView::ZoomStep(int step) {
     default: return;
   }
   SetZoomRatio(z.numerator, z.denominator);
+}
+
+bool CScopeView::IsFullScreen() const { return g_fullScreen == this; }
+
+void CScopeView::OnUpdateFullScreen(CCmdUI* ui) {
+  ui->Enable((kind == kLive || kind == kPlayback) && HasImage());
+  ui->SetCheck(IsFullScreen() ? 1 : 0);
+}
+
+void CScopeView::OnFullScreen() {
+  if (IsFullScreen()) leaveFullScreen();
+  else if (!g_fullScreen) enterFullScreen();
+}
+
+void CScopeView::enterFullScreen() {
+  auto* grid = parentWidget() ? qobject_cast<QGridLayout*>(parentWidget()->layout()) : nullptr;
+  if (!grid) return;
+  CloseToolDialogs();
+  int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+  grid->getItemPosition(grid->indexOf(this), &row, &column, &rowSpan, &columnSpan);
+  fullScreen_ = {parentWidget(), row, column, zoom_, QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value())};
+  g_fullScreen = this;
+  CWnd* mainWnd = AfxGetMainWnd();
+  QWidget* main = mainWnd ? dynamic_cast<QWidget*>(mainWnd) : nullptr;
+  QScreen* screen = main && main->screen() ? main->screen() : QGuiApplication::primaryScreen();
+  grid->removeWidget(this);
+  setParent(nullptr, Qt::Window | Qt::FramelessWindowHint);
+  setGeometry(screen ? screen->geometry() : QRect(0, 0, 1024, 768));
+  show();
+  if (main) main->hide();
+  activateWindow();
+  setFocus();
+  ZoomStep(-3);
+}
+
+void CScopeView::leaveFullScreen() {
+  g_fullScreen = nullptr;
+  QWidget* parent = fullScreen_.parent;
+  hide();
+  setParent(parent, Qt::Widget);
+  if (auto* grid = parent ? qobject_cast<QGridLayout*>(parent->layout()) : nullptr)
+    grid->addWidget(this, fullScreen_.row, fullScreen_.column);
+  show();
+  if (CWnd* mainWnd = AfxGetMainWnd())
+    if (auto* main = dynamic_cast<QWidget*>(mainWnd)) main->show();
+  zoom_ = ClampZoom(fullScreen_.zoom);
+  ResetDisplayCache();
+  layoutScroll();
+  horizontalScrollBar()->setValue(fullScreen_.scroll.x());
+  verticalScrollBar()->setValue(fullScreen_.scroll.y());
+  applyGeometryToManager();
+  viewport()->update();
+  RulersFollow();
+  setFocus();
 }
 
 bool CScopeView::ClientToImage(POINT& p) const { return Geometry().ClientToImage(p); }
@@ -649,14 +710,7 @@ void CScopeView::forwardInput(UINT message, UINT keyFlags, QPoint client) {
 }
 
 namespace {
-UINT keyFlagsOf(Qt::MouseButtons b, Qt::KeyboardModifiers m) {
-  UINT f = 0;
-  if (b & Qt::LeftButton) f |= MK_LBUTTON;
-  if (b & Qt::RightButton) f |= MK_RBUTTON;
-  if (m & Qt::ShiftModifier) f |= MK_SHIFT;
-  if (m & Qt::ControlModifier) f |= MK_CONTROL;
-  return f;
-}
+UINT keyFlagsOf(Qt::MouseButtons b, Qt::KeyboardModifiers m) { return MouseKeyFlagsOf(b, m); }
 }  // namespace
 
 void CScopeView::mousePressEvent(QMouseEvent* e) {
@@ -720,6 +774,10 @@ void CScopeView::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 void CScopeView::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape && IsFullScreen()) {
+    leaveFullScreen();
+    return;
+  }
   if (manager_ && CurrentMeaType() != 0) {
     const UINT mods = (e->modifiers() & Qt::ShiftModifier ? MK_SHIFT : 0) | (e->modifiers() & Qt::ControlModifier ? MK_CONTROL : 0);
     if (e->key() == Qt::Key_Shift || e->key() == Qt::Key_Control) {

@@ -78,6 +78,11 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
   void ZoomStep(int step);
   bool ClientToImage(POINT& p) const;
   RECT GetImageRect() const;
+  // Full screen (command 30234, live and playback views; process-wide, one view at a time): the view leaves
+  // its frame for the whole monitor of the main frame, which hides, and fits its zoom; leaving puts it back
+  // with the zoom and scroll position it had. Escape leaves too.
+  void OnFullScreen();
+  bool IsFullScreen() const;
 
   // ---- grid and selection ----
   int gridMode = 0;
@@ -168,6 +173,9 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
   void OnCalibrateCommand() { OnCalibrate(); }
   void OnUpdateCalibrate(CCmdUI* ui);
   void OnTracking() { mouseMode = kTracking; }
+  void OnUpdateFullScreen(CCmdUI* ui);
+  void enterFullScreen();
+  void leaveFullScreen();
   void OnSave() { Save(); }
   void OnSaveAs() { SaveAs(); }
   void OnUpdateSave(CCmdUI* ui);
@@ -198,6 +206,12 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
   QImage cache_;            // the image as shown at 1:1
   QImage scaled_;           // the image at the zoom, for zooms below 1:1
   ZoomRatio scaledZoom_{0, 0};
+  struct FullScreenState {
+    QWidget* parent = nullptr;
+    int row = 0, column = 0;
+    ZoomRatio zoom;
+    QPoint scroll;
+  } fullScreen_;
 };
 
 // The zoom as the zoom box shows it ("150%", "33.3%"), and back: a step's text gives the step, any other

@@ -516,6 +516,29 @@ TEST_F(ViewTest, RulersFollowTheViewAndMarkTheCursor) {
   EXPECT_EQ(app.GetProfileInt(u"Settings", u"Ruler", 1), 0);
 }
 
+TEST_F(ViewTest, FullScreenLeavesTheFrameAndComesBackWithItsZoom) {
+  CScopeView* v = open(pattern(64, 48), u"*f");
+  v->SetZoomRatio(2, 1);
+  CScopeFrame* f = frameOf(v);
+  v->kind = CScopeView::kPlayback;  // the command is the live and playback views'
+  EXPECT_TRUE(enabled(kCmdFullScreen));
+  main->RouteCommand(kCmdFullScreen);
+  ASSERT_TRUE(v->IsFullScreen());
+  EXPECT_TRUE(v->isWindow());
+  EXPECT_FALSE(main->isVisible());
+  EXPECT_GT(v->Zoom().numerator, 2 * v->Zoom().denominator);  // fitted to the screen
+  // Closing the frame while full screen leaves full screen instead.
+  EXPECT_FALSE(f->CloseFrame());
+  EXPECT_FALSE(v->IsFullScreen());
+  EXPECT_EQ(v->ParentFrame(), f);
+  EXPECT_EQ(v->Zoom(), (ZoomRatio{2, 1}));
+  EXPECT_TRUE(main->isVisible());
+  v->OnFullScreen();
+  QTest::keyClick(v, Qt::Key_Escape);
+  EXPECT_FALSE(v->IsFullScreen());
+  v->kind = CScopeView::kImage;
+}
+
 TEST_F(ViewTest, ClosingAsksToSaveAModifiedImage) {
   ScopedMessageBoxes boxes;
   CScopeView* v = open(pattern(4, 4), u"*q");

@@ -10,6 +10,7 @@ constexpr UINT kCmdRulers = 32704;
 constexpr UINT kCmdGridNone = 32705, kCmdGridRuler = 32706;
 constexpr UINT kCmdCalibrate = 31002;
 constexpr UINT kCmdTracking = 30775;
+constexpr UINT kCmdFullScreen = 30234;
 constexpr UINT kCmdFlipHorizontal = 30900, kCmdFlipVertical = 30901;
 constexpr UINT kCmdSerNext = 31446, kCmdSerPrevious = 31448;
 constexpr UINT kMsgCancelTools = 1144;     // every measurement tool's unfinished object
