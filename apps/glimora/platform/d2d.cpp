@@ -56,6 +56,12 @@ DrawOp RenderTarget::base(DrawKind k, const SolidColorBrush& brush) const {
   return o;
 }
 
+void RenderTarget::stroke(DrawOp& o, float width, const StrokeStyle* style) {
+  o.penWidth = width;
+  o.penStyle = style ? style->penStyle : PS_SOLID;
+  o.roundCaps = style && style->roundDashCaps;
+}
+
 void RenderTarget::Clear(D2D1_COLOR_F c) {
   if (!out_) return;
   SolidColorBrush b(c);
@@ -69,9 +75,7 @@ void RenderTarget::DrawLine(D2D1_POINT_2F a, D2D1_POINT_2F b, const SolidColorBr
   if (!out_) return;
   DrawOp o = base(DrawKind::Line, brush);
   o.points = {map(a.x, a.y), map(b.x, b.y)};
-  o.penWidth = width;
-  o.penStyle = style ? style->penStyle : PS_SOLID;
-  o.roundCaps = style && style->roundDashCaps;
+  stroke(o, width, style);
   out_->ops.push_back(std::move(o));
 }
 
@@ -79,9 +83,7 @@ void RenderTarget::DrawRectangle(const D2D1_RECT_F& r, const SolidColorBrush& br
   if (!out_) return;
   DrawOp o = base(DrawKind::Rectangle, brush);
   o.points = {map(r.left, r.top), map(r.right, r.bottom)};
-  o.penWidth = width;
-  o.penStyle = style ? style->penStyle : PS_SOLID;
-  o.roundCaps = style && style->roundDashCaps;
+  stroke(o, width, style);
   out_->ops.push_back(std::move(o));
 }
 
@@ -97,8 +99,7 @@ void RenderTarget::DrawEllipse(const D2D1_ELLIPSE& e, const SolidColorBrush& bru
   if (!out_) return;
   DrawOp o = base(DrawKind::Ellipse, brush);
   o.points = {map(e.point.x - e.radiusX, e.point.y - e.radiusY), map(e.point.x + e.radiusX, e.point.y + e.radiusY)};
-  o.penWidth = width;
-  o.penStyle = style ? style->penStyle : PS_SOLID;
+  stroke(o, width, style);
   out_->ops.push_back(std::move(o));
 }
 
@@ -116,8 +117,7 @@ void RenderTarget::DrawPolygon(const std::vector<D2D1_POINT_2F>& points, bool cl
   if (!out_ || points.size() < 2) return;
   DrawOp o = base(closed ? DrawKind::Polygon : DrawKind::Polyline, brush);
   for (const D2D1_POINT_2F& p : points) o.points.push_back(map(p.x, p.y));
-  o.penWidth = width;
-  o.penStyle = style ? style->penStyle : PS_SOLID;
+  stroke(o, width, style);
   out_->ops.push_back(std::move(o));
 }
 

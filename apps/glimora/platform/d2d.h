@@ -89,6 +89,7 @@ class RenderTarget {
  private:
   QPointF map(float x, float y) const { return transform_.map(QPointF(static_cast<qreal>(x), static_cast<qreal>(y))); }
   DrawOp base(DrawKind k, const SolidColorBrush& brush) const;
+  static void stroke(DrawOp& o, float width, const StrokeStyle* style);
   DisplayList* out_;
   QTransform transform_;
 };

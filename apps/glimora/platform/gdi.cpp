@@ -1,5 +1,7 @@
 #include "platform/gdi.h"
 
+#include <utility>
+
 #include <QFont>
 #include <QFontMetrics>
 
@@ -37,41 +39,13 @@ CDC::CDC(DisplayList* out, int dpiX, int dpiY)
     : out_(out), dpiX_(dpiX > 0 ? dpiX : ScreenDpiX()), dpiY_(dpiY > 0 ? dpiY : ScreenDpiY()),
       font_(MakeLogFont(u"DejaVu Sans", -MulDiv(9, dpiY_, 72), FW_NORMAL)) {}
 
-LOGPEN CDC::SelectPen(const LOGPEN& pen) {
-  const LOGPEN old = pen_;
-  pen_ = pen;
-  return old;
-}
-LOGBRUSH CDC::SelectBrush(const LOGBRUSH& brush) {
-  const LOGBRUSH old = brush_;
-  brush_ = brush;
-  return old;
-}
-LOGFONTW CDC::SelectFont(const LOGFONTW& font) {
-  const LOGFONTW old = font_;
-  font_ = font;
-  return old;
-}
-int CDC::SetROP2(int rop) {
-  const int old = rop_;
-  rop_ = rop;
-  return old;
-}
-int CDC::SetBkMode(int mode) {
-  const int old = bkMode_;
-  bkMode_ = mode;
-  return old;
-}
-COLORREF CDC::SetTextColor(COLORREF c) {
-  const COLORREF old = text_;
-  text_ = c;
-  return old;
-}
-COLORREF CDC::SetBkColor(COLORREF c) {
-  const COLORREF old = back_;
-  back_ = c;
-  return old;
-}
+LOGPEN CDC::SelectPen(const LOGPEN& pen) { return std::exchange(pen_, pen); }
+LOGBRUSH CDC::SelectBrush(const LOGBRUSH& brush) { return std::exchange(brush_, brush); }
+LOGFONTW CDC::SelectFont(const LOGFONTW& font) { return std::exchange(font_, font); }
+int CDC::SetROP2(int rop) { return std::exchange(rop_, rop); }
+int CDC::SetBkMode(int mode) { return std::exchange(bkMode_, mode); }
+COLORREF CDC::SetTextColor(COLORREF c) { return std::exchange(text_, c); }
+COLORREF CDC::SetBkColor(COLORREF c) { return std::exchange(back_, c); }
 POINT CDC::SetViewportOrg(int x, int y) {
   const POINT old = origin_;
   origin_ = {x, y};

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -32,6 +33,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "image/dib_convert.h"
@@ -121,24 +123,33 @@ std::vector<uint8_t> bytesOf(const void* dib) {
   return std::vector<uint8_t>(p, p + DibContentSize(dib));
 }
 
-// Answers the modal file dialog that the next command opens: types the file's name into the dialog's name
-// field in its folder, pictures it, and presses the dialog's accept button.
+// Answers the modal file dialog that the next command opens, once it is up: types the file's name into the
+// dialog's name field in its folder, pictures it, and presses the dialog's accept button.
 void answerFileDialog(const QString& file, const QString& picture, bool* ok) {
-  QTimer::singleShot(500, [file, picture, ok] {
+  auto* poll = new QTimer;
+  auto started = std::make_shared<QElapsedTimer>();
+  started->start();
+  QObject::connect(poll, &QTimer::timeout, [poll, started, file, picture, ok] {
     auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    if (!d) {
+    if (!d || !d->isVisible()) {
+      if (started->elapsed() < 60000) return;
       std::printf("walk: no file dialog\n");
       *ok = false;
+      poll->deleteLater();
       return;
     }
+    poll->stop();
+    poll->deleteLater();
     d->setDirectory(QFileInfo(file).absolutePath());
     if (auto* name = d->findChild<QLineEdit*>("fileNameEdit")) name->setText(QFileInfo(file).fileName());
+    // A moment for the folder's listing to show before the picture.
     QTimer::singleShot(400, [d, file, picture, ok] {
       if (!picture.isEmpty()) *ok = grabScreen(picture) && *ok;
       std::printf("walk: file dialog takes %s\n", d->selectedFiles().join(",").toUtf8().constData());
       static_cast<QDialog*>(d)->accept();  // QFileDialog::accept, through the public base
     });
   });
+  poll->start(100);
 }
 
 class Walk {
