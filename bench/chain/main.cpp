@@ -90,14 +90,20 @@ constexpr double kColourMatrix[9] = {1.62, -0.45, -0.17, -0.28, 1.49, -0.21, -0.
 void UsualColourSettings(Camera& cam) {
   PipeLineBase* pl = cam.helper.Pipeline().get();
   cam.helper.SetColorMatrix(kColourMatrix);
-  // Daylight on a sensor whose red and blue need lifting.
-  const int32_t gains[3] = {40, 0, 25};
-  PL_SetWhiteBalanceGain(pl, gains);
   PipeLineSettings set;
   PL_GetSettings(pl, &set);
   set.gamma = 80;
   set.saturation = 150;
   PL_PutSettings(pl, &set);
+  // Daylight on a sensor whose red and blue need lifting (after the settings,
+  // which carry a white balance of their own).
+  if (pl->tempTintMode) {
+    PL_SetWhiteBalanceTempTint(pl, 4800, 1100);
+  } else {
+    const int32_t gains[3] = {40, 0, 25};
+    PL_SetWhiteBalanceGain(pl, gains);
+  }
+  if (!pl->rawWhiteBalance) std::printf("white balance is unity\n");
 }
 
 struct Result {
@@ -143,7 +149,10 @@ std::string Name(const Size& s, int workers, bool colour) {
 
 }  // namespace
 
-int main() {
+// Usage: bench_chain [WORD]: only the runs whose name holds WORD (for
+// profiling one of them); the target lines then lack the others.
+int main(int argc, char** argv) {
+  const std::string only = argc > 1 ? argv[1] : "";
   InitLumaTables();
   InitYuvToRgbTables();
   DetectCpuFeatures();
@@ -155,6 +164,7 @@ int main() {
     for (const Size& s : kSizes)
       for (int workers : kWorkerCounts) {
         const std::string n = Name(s, workers, colour);
+        if (n.find(only) == std::string::npos) continue;
         const Result r = Measure(s, workers, colour);
         res[n] = r;
         std::printf("%-28s %8.1f fps %8.2f ms CPU per frame\n", n.c_str(), r.fps, r.cpuMs);

@@ -184,6 +184,7 @@ void PL_CalcWhiteBalanceLut(PipeLine<T>& pl) {
   const uint32_t maxv = MaxValue(pl);
   const int64_t m = std::min({k[0], k[1], k[2]});
   std::vector<T> next[3];
+  WhiteBalanceForm forms[3];
   for (int c = 0; c < 3; ++c) {
     std::vector<T>& lut = next[c];
     lut.resize(PipeLine<T>::kTableSize);
@@ -194,13 +195,17 @@ void PL_CalcWhiteBalanceLut(PipeLine<T>& pl) {
         lut[i] = static_cast<T>(v >= maxv ? maxv : static_cast<uint32_t>(v));
       }
       FillAbove(lut, maxv);
+      forms[c] = WhiteBalanceFormOf(lut.data(), static_cast<uint64_t>(k[c]), static_cast<uint64_t>(m));
     } else {
       for (size_t i = 0; i < lut.size(); ++i) lut[i] = static_cast<T>(i);
     }
   }
   {
     std::lock_guard<std::recursive_mutex> frame(pl.frameMutex);
-    for (int c = 0; c < 3; ++c) pl.wbLut[c].swap(next[c]);
+    for (int c = 0; c < 3; ++c) {
+      pl.wbLut[c].swap(next[c]);
+      pl.wbForm[c] = forms[c];
+    }
     std::lock_guard<std::mutex> lock(pl.settingsMutex);
     pl.rawWhiteBalance = true;
   }
