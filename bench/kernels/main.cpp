@@ -534,6 +534,8 @@ int main(int argc, char** argv) {
     const double bytes = std::strstr(k, "16") ? 2 * bytes8 : bytes8;
     std::printf("target %s-GBps-20MP: %.2f (goal 1.0)\n", k, GbpsOf(std::string(k) + "/20MP", bytes));
   }
+  if (const Figure* f = Find("vignetting-table/20MP"))
+    std::printf("target vignetting-table-20MP-ms: %.1f (goal 22)\n", f->oursMs);
   for (const char* k : {"histogram-8bit", "histogram-16bit"}) {
     const double bytes = std::strstr(k, "16") ? 2 * bytes8 : bytes8;
     std::printf("target %s-GBps-20MP: %.2f (goal 2.0)\n", k, GbpsOf(std::string(k) + "/20MP", bytes));

@@ -308,14 +308,23 @@ void UshortRows(const ProductJob<uint16_t>& j) {
     }
     for (; x < j.width; ++x, p += N) OnePixel<uint16_t, N, RI, false>(j, p);
     // The tone table over the finished row: look-ups gathered per vector cost
-    // more than plain ones once the row's stores are done.
+    // more than plain ones once the row's stores are done. Four samples a
+    // load and a store (a fourth sample of a pixel kept).
     if constexpr (Tone) {
       uint16_t* q = reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(j.image) + j.pitch * static_cast<size_t>(y));
-      for (int i = 0; i < j.width; ++i, q += N) {
-        q[0] = tone[q[0]];
-        q[1] = tone[q[1]];
-        q[2] = tone[q[2]];
+      const size_t n = static_cast<size_t>(j.width) * N;
+      size_t i = 0;
+      for (; i + 4 <= n; i += 4) {
+        uint64_t v;
+        __builtin_memcpy(&v, q + i, 8);
+        const uint64_t a = tone[v & 0xFFFF];
+        const uint64_t b = tone[(v >> 16) & 0xFFFF];
+        const uint64_t c = tone[(v >> 32) & 0xFFFF];
+        const uint64_t d = N == 4 ? v >> 48 : tone[v >> 48];
+        v = a | (b << 16) | (c << 32) | (d << 48);
+        __builtin_memcpy(q + i, &v, 8);
       }
+      for (; i < n; ++i) q[i] = tone[q[i]];
     }
   }
 }

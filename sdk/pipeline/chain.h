@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "kernels/balance.h"
@@ -106,6 +107,31 @@ struct BandJob {
   T* scratch[4] = {};  // per histogram set: chunkRows + 2 raw rows
 };
 
+// A table of many entries, on huge pages where the system gives them: a
+// fresh 80 MB table on small pages costs some 20000 page faults, several
+// times the work of filling it. Not zeroed; the owner fills it.
+class LargeTable {
+ public:
+  LargeTable() = default;
+  LargeTable(const LargeTable&) = delete;
+  LargeTable& operator=(const LargeTable&) = delete;
+  ~LargeTable() { Free(); }
+  // Discards the contents; throws std::bad_alloc.
+  void resize(size_t n);
+  int32_t* data() { return data_; }
+  const int32_t* data() const { return data_; }
+  size_t size() const { return size_; }
+  void swap(LargeTable& o) {
+    std::swap(data_, o.data_);
+    std::swap(size_, o.size_);
+  }
+
+ private:
+  void Free();
+  int32_t* data_ = nullptr;
+  size_t size_ = 0;
+};
+
 template <typename T>
 struct ChainState {
   DarkField<T> dark;  // its mutex is the dark-field lock
@@ -121,7 +147,7 @@ struct ChainState {
 
   // Vignetting tables of the frame size, rebuilt at a frame boundary when
   // the size or the settings changed.
-  std::vector<int32_t> vignetRadius;
+  LargeTable vignetRadius;
   std::vector<double> vignetGain;
   int32_t vignetW = -1, vignetH = -1;
   double vignetAmount = 0, vignetMid = -1;

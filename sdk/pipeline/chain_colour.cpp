@@ -49,9 +49,14 @@ void EnsureVignetTables(ChainState<T>& st, const PipeLineSettings& s, int32_t w,
   VignetParams vp;
   vp.amount = s.vignetAmount;
   vp.midpoint = s.vignetMidPoint;
-  st.vignetRadius.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+  // The radius table depends on the size alone.
+  const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
+  if (st.vignetW != w || st.vignetH != h || st.vignetRadius.size() != n) {
+    st.vignetRadius.resize(n);
+    PL_CalcVignetRadius(w, h, st.vignetRadius.data());
+  }
   st.vignetGain.resize(VignetGainTableSize(w, h));
-  PL_CalcVignetTable(vp, w, h, st.vignetRadius.data(), st.vignetGain.data());
+  PL_CalcVignetGain(vp, w, h, st.vignetGain.data());
   st.vignetW = w;
   st.vignetH = h;
   st.vignetAmount = s.vignetAmount;
