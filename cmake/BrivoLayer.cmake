@@ -27,3 +27,20 @@ function(brivo_layer name)
     gtest_discover_tests(${name}_tests PROPERTIES LABELS "unit" DISCOVERY_TIMEOUT 60)
   endif()
 endfunction()
+
+# A test that fails when a file of a layered tree includes a header of a higher layer.
+#
+#   brivo_layering_check(<test name> TOP <folder> LAYERS <bottom> ... <top> [OPEN folders...] [TESTING folders...])
+#
+# LAYERS are TOP's folders from the bottom up; OPEN folders (public headers) are open to every layer, TESTING
+# folders (fixtures) to tests only. The camera library and each application register their own order.
+function(brivo_layering_check name)
+  cmake_parse_arguments(C "" "TOP" "LAYERS;OPEN;TESTING" ${ARGN})
+  list(JOIN C_LAYERS "," _layers)
+  list(JOIN C_OPEN "," _open)
+  list(JOIN C_TESTING "," _testing)
+  add_test(NAME ${name}
+           COMMAND ${CMAKE_COMMAND} -DTOP=${C_TOP} -DLAYERS=${_layers} -DOPEN=${_open} -DTESTING=${_testing}
+                   -P ${PROJECT_SOURCE_DIR}/sdk/layering_check.cmake)
+  set_tests_properties(${name} PROPERTIES LABELS "unit")
+endfunction()

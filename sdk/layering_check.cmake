@@ -1,10 +1,34 @@
-# Fails when a file of the camera library includes a header of a higher layer.
-# Run as: cmake -DTOP=<sdk folder> -P layering_check.cmake
+# Fails when a file of a layered tree includes a header of a higher layer.
+# Run as: cmake -DTOP=<folder> -DLAYERS=<a,b,...> [-DOPEN=<x,...>] [-DTESTING=<y,...>] -P layering_check.cmake
+# (brivo_layering_check in cmake/BrivoLayer.cmake registers it as a test).
 #
-# Layers from the bottom up; a file may include its own layer and those below.
-# The public headers (brivo/) are open to all; the emulator and fixtures
-# (testing/) to tests only.
-set(_layers base usb kernels formats pipeline camera models platform library)
+# LAYERS are TOP's folders from the bottom up; a file may include its own layer and those below. An include
+# with a folder ("camera/base_impl.h") is ranked by that folder; a bare name ("hv_view.h") by the layer folder
+# that holds a file of that name, unless the including file's own folder has one; a bare name no layer holds
+# comes from outside. OPEN folders (public headers) are open to all, TESTING folders (emulator, fixtures) to
+# tests only. Without LAYERS the camera library's own order applies.
+cmake_minimum_required(VERSION 3.25)
+if(NOT DEFINED LAYERS)
+  set(LAYERS "base,usb,kernels,formats,pipeline,camera,models,platform,library")
+  set(OPEN "brivo")
+  set(TESTING "testing")
+endif()
+string(REPLACE "," ";" _layers "${LAYERS}")
+string(REPLACE "," ";" _open "${OPEN}")
+string(REPLACE "," ";" _testing "${TESTING}")
+
+# Which layer holds each bare file name.
+set(_owner_names "")
+foreach(_layer ${_layers} ${_testing})
+  file(GLOB_RECURSE _files RELATIVE ${TOP} ${TOP}/${_layer}/*.h)
+  foreach(_rel ${_files})
+    get_filename_component(_name ${_rel} NAME)
+    string(MAKE_C_IDENTIFIER "${_name}" _key)
+    if(NOT DEFINED _owner_${_key})
+      set(_owner_${_key} ${_layer})
+    endif()
+  endforeach()
+endforeach()
 
 set(_bad "")
 foreach(_layer ${_layers})
@@ -13,6 +37,7 @@ foreach(_layer ${_layers})
   foreach(_file ${_files})
     file(RELATIVE_PATH _rel ${TOP} ${_file})
     get_filename_component(_name ${_file} NAME)
+    get_filename_component(_dir ${_file} DIRECTORY)
     set(_is_test FALSE)
     if(_name MATCHES "_test(_support)?\\.(cpp|h|c)$" OR _rel MATCHES "/(e2e|tests)/")
       set(_is_test TRUE)
@@ -20,19 +45,29 @@ foreach(_layer ${_layers})
     file(STRINGS ${_file} _includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
     foreach(_line ${_includes})
       string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*$" "\\1" _inc "${_line}")
-      string(REGEX MATCH "^[^/]+" _top "${_inc}")
-      if(_top STREQUAL _inc OR _top STREQUAL "brivo")
-        continue()  # a file of the same folder, or a public header
+      if(_inc MATCHES "/")
+        string(REGEX MATCH "^[^/]+" _top "${_inc}")
+      elseif(EXISTS ${_dir}/${_inc})
+        continue()  # a file of the same folder
+      else()
+        string(MAKE_C_IDENTIFIER "${_inc}" _key)
+        if(NOT DEFINED _owner_${_key})
+          continue()  # from outside the tree
+        endif()
+        set(_top ${_owner_${_key}})
       endif()
-      if(_top STREQUAL "testing")
+      if(_top IN_LIST _open)
+        continue()
+      endif()
+      if(_top IN_LIST _testing)
         if(NOT _is_test)
-          list(APPEND _bad "${_rel}: ${_inc} (the emulator is for tests only)")
+          list(APPEND _bad "${_rel}: ${_inc} (${_top} is for tests only)")
         endif()
         continue()
       endif()
       list(FIND _layers ${_top} _inc_rank)
       if(_inc_rank LESS 0)
-        list(APPEND _bad "${_rel}: ${_inc} (not a layer of the library)")
+        list(APPEND _bad "${_rel}: ${_inc} (not a layer of ${TOP})")
       elseif(_inc_rank GREATER _rank)
         list(APPEND _bad "${_rel}: ${_inc} (${_top} is above ${_layer})")
       endif()

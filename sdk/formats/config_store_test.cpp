@@ -24,7 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kSourceDir = fs::path(__FILE__).parent_path();
+const fs::path kSourceDir = BRIVO_FORMATS_SOURCE_DIR;
 
 std::string ReadAll(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);

@@ -19,57 +19,33 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "brivo/pylvex.h"
+#include "brivo/pylvex_functions.h"
 #include "png_writer.h"
 
 static void* g_lib;
 static const char* g_prefix;
 
-/* Binds prefix + "_" + suffix, as the applications do. */
-static void* Bind(const char* suffix) {
-  char name[128];
-  snprintf(name, sizeof name, "%s_%s", g_prefix, suffix);
-  return dlsym(g_lib, name);
-}
+static void* Resolve(void* lib, const char* name) { return dlsym(lib, name); }
 
-/* The library's functions the demo uses. */
-static struct {
-  unsigned (*EnumV2)(PylvexDeviceV2*);
-  HPylvex (*Open)(const char*);
-  void (*Close)(HPylvex);
-  HRESULT (*StartPullModeWithCallback)(HPylvex, PylvexEventCallback, void*);
-  HRESULT (*PullImageWithRowPitchV2)(HPylvex, void*, int, int, PylvexFrameInfoV2*);
-  HRESULT (*Stop)(HPylvex);
-  HRESULT (*get_Size)(HPylvex, int*, int*);
-  HRESULT (*put_Option)(HPylvex, int32_t, int);
-  HRESULT (*get_Option)(HPylvex, int32_t, int*);
-  HRESULT (*get_FrameRate)(HPylvex, unsigned*, unsigned*, unsigned*);
-} L;
+/* Every function of the library, bound by the prefix the library returns, as the applications do. */
+static PylvexFunctions L;
+
+/* The ones the demo calls. */
+#define DEMO_FUNCTIONS(X) \
+  X(EnumV2) X(Open) X(Close) X(StartPullModeWithCallback) X(PullImageWithRowPitchV2) X(Stop) X(get_Size) \
+  X(put_Option) X(get_Option) X(get_FrameRate)
 
 static int BindAll(void) {
-  struct {
-    void** slot;
-    const char* name;
-  } table[] = {
-      {(void**)&L.EnumV2, "EnumV2"},
-      {(void**)&L.Open, "Open"},
-      {(void**)&L.Close, "Close"},
-      {(void**)&L.StartPullModeWithCallback, "StartPullModeWithCallback"},
-      {(void**)&L.PullImageWithRowPitchV2, "PullImageWithRowPitchV2"},
-      {(void**)&L.Stop, "Stop"},
-      {(void**)&L.get_Size, "get_Size"},
-      {(void**)&L.put_Option, "put_Option"},
-      {(void**)&L.get_Option, "get_Option"},
-      {(void**)&L.get_FrameRate, "get_FrameRate"},
-  };
-  for (size_t i = 0; i < sizeof table / sizeof table[0]; ++i) {
-    *table[i].slot = Bind(table[i].name);
-    if (!*table[i].slot) {
-      fprintf(stderr, "cannot bind %s_%s\n", g_prefix, table[i].name);
-      return -1;
-    }
+  int missing = 0;
+  PylvexBindFunctions(&L, g_prefix, Resolve, g_lib);
+#define DEMO_NEED(suffix)                                        \
+  if (!L.suffix) {                                               \
+    fprintf(stderr, "cannot bind %s_%s\n", g_prefix, #suffix); \
+    missing = 1;                                                 \
   }
-  return 0;
+  DEMO_FUNCTIONS(DEMO_NEED)
+#undef DEMO_NEED
+  return missing ? -1 : 0;
 }
 
 static void PrintModel(const PylvexModel* m) {
@@ -141,6 +117,7 @@ static int Stream(HPylvex h, double seconds, unsigned toWrite, const char* outDi
     return 1;
   }
   printf("streaming %d x %d for %.1f s\n", width, height, seconds);
+  fflush(stdout); /* a watcher of a redirected output sees the stream begin */
   const double start = Now();
   double nextWrite = start;
   unsigned pulled = 0, written = 0;

@@ -14,6 +14,7 @@
 #include <vector>
 #include <deque>
 #include <mutex>
+#include <utility>
 
 namespace brivo::testing {
 
@@ -33,6 +34,32 @@ std::vector<uint8_t> Descriptors(const UsbIdentity& id) {
           7, 5, id.bulkInEndpoint, 2, lo(id.maxPacket), hi(id.maxPacket), 0};
 }
 
+// A resolved piece of the client's memory: umockdev hands each resolve's
+// reference to the caller, who must drop it once the ioctl is answered.
+struct Resolved {
+  UMockdevIoctlData* data = nullptr;
+  Resolved() = default;
+  explicit Resolved(UMockdevIoctlData* d) : data(d) {}
+  Resolved(const Resolved&) = delete;
+  Resolved& operator=(const Resolved&) = delete;
+  ~Resolved() {
+    if (data) g_object_unref(data);
+  }
+  explicit operator bool() const { return data != nullptr; }
+  UMockdevIoctlData* operator->() const { return data; }
+  // Hands the reference over to a longer-lived owner.
+  UMockdevIoctlData* Take() { return std::exchange(data, nullptr); }
+};
+
+Resolved Resolve(UMockdevIoctlData* parent, gsize offset, gsize length) {
+  GError* err = nullptr;
+  UMockdevIoctlData* d = umockdev_ioctl_data_resolve(parent, offset, length, &err);
+  if (err) g_error_free(err);
+  return Resolved(d);
+}
+
+// A submitted URB holds the one reference of each resolve until it is reaped
+// or dropped.
 struct Urb {
   UMockdevIoctlData* urb = nullptr;     // the client's usbdevfs_urb, resolved
   UMockdevIoctlData* buffer = nullptr;  // its buffer, resolved
@@ -153,7 +180,6 @@ struct UmockdevBus::Device {
   gboolean Ioctl(UMockdevIoctlClient* client) {
     const gulong request = umockdev_ioctl_client_get_request(client);
     UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
-    GError* err = nullptr;
     auto fail = [&](int e) {
       umockdev_ioctl_client_complete(client, -1, e);
       return TRUE;
@@ -164,7 +190,7 @@ struct UmockdevBus::Device {
     };
     switch (request) {
       case USBDEVFS_GET_CAPABILITIES: {
-        UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof(uint32_t), &err);
+        Resolved d = Resolve(arg, 0, sizeof(uint32_t));
         if (!d) return fail(EFAULT);
         // No scatter-gather: libusb cuts bulk transfers into several URBs.
         const uint32_t caps =
@@ -178,7 +204,7 @@ struct UmockdevBus::Device {
       case USBDEVFS_SETCONFIGURATION:
         return camera->Connected() ? ok() : fail(ENODEV);
       case USBDEVFS_CLEAR_HALT: {
-        UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof(unsigned int), &err);
+        Resolved d = Resolve(arg, 0, sizeof(unsigned int));
         if (!d) return fail(EFAULT);
         unsigned int ep = 0;
         std::memcpy(&ep, d->data, sizeof ep);
@@ -189,13 +215,13 @@ struct UmockdevBus::Device {
         camera->ResetDevice();
         return ok();
       case USBDEVFS_CONTROL: {
-        UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_ctrltransfer), &err);
+        Resolved d = Resolve(arg, 0, sizeof(usbdevfs_ctrltransfer));
         if (!d) return fail(EFAULT);
         auto* c = reinterpret_cast<usbdevfs_ctrltransfer*>(d->data);
         uint8_t* data = nullptr;
+        Resolved b;
         if (c->wLength) {
-          UMockdevIoctlData* b =
-              umockdev_ioctl_data_resolve(d, offsetof(usbdevfs_ctrltransfer, data), c->wLength, &err);
+          b.data = Resolve(d.data, offsetof(usbdevfs_ctrltransfer, data), c->wLength).Take();
           if (!b) return fail(EFAULT);
           data = b->data;
         }
@@ -207,20 +233,17 @@ struct UmockdevBus::Device {
       }
       case USBDEVFS_SUBMITURB: {
         if (!camera->Connected()) return fail(ENODEV);
-        UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_urb), &err);
+        Resolved d = Resolve(arg, 0, sizeof(usbdevfs_urb));
         if (!d) return fail(EFAULT);
         auto* r = reinterpret_cast<usbdevfs_urb*>(d->data);
-        Urb u;
-        u.urb = static_cast<UMockdevIoctlData*>(g_object_ref(d));
+        Resolved b;
         if (r->buffer_length > 0) {
-          UMockdevIoctlData* b = umockdev_ioctl_data_resolve(d, offsetof(usbdevfs_urb, buffer),
-                                                             static_cast<gsize>(r->buffer_length), &err);
-          if (!b) {
-            Release(u);
-            return fail(EFAULT);
-          }
-          u.buffer = static_cast<UMockdevIoctlData*>(g_object_ref(b));
+          b.data = Resolve(d.data, offsetof(usbdevfs_urb, buffer), static_cast<gsize>(r->buffer_length)).Take();
+          if (!b) return fail(EFAULT);
         }
+        Urb u;
+        u.urb = d.Take();
+        u.buffer = b.Take();
         std::lock_guard<std::mutex> l(lock);
         if (r->type == USBDEVFS_URB_TYPE_BULK) {
           if (!(r->flags & USBDEVFS_URB_BULK_CONTINUATION)) {
@@ -251,11 +274,12 @@ struct UmockdevBus::Device {
         std::lock_guard<std::mutex> l(lock);
         Process();
         if (done.empty()) return fail(camera->Connected() ? EAGAIN : ENODEV);
-        UMockdevIoctlData* slot = umockdev_ioctl_data_resolve(arg, 0, sizeof(void*), &err);
+        Resolved slot = Resolve(arg, 0, sizeof(void*));
         if (!slot) return fail(EFAULT);
         Urb u = done.front();
         done.pop_front();
-        umockdev_ioctl_data_set_ptr(slot, 0, u.urb);
+        // The slot keeps its own reference to the URB until the answer is written back.
+        umockdev_ioctl_data_set_ptr(slot.data, 0, u.urb);
         umockdev_ioctl_client_complete(client, 0, 0);
         Release(u);
         return TRUE;

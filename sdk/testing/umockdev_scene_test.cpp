@@ -14,33 +14,13 @@
 #include "brivo/pylvex.h"
 #include "testing/camera_emulator.h"
 #include "testing/family_device.h"
+#include "testing/image_events.h"
 #include "testing/umockdev_bus.h"
 
 namespace brivo::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-struct Images {
-  std::mutex lock;  // guards count
-  std::condition_variable changed;
-  int count = 0;
-  static void On(uint32_t e, void* ctx) {
-    if (e != PYLVEX_EVENT_IMAGE) return;
-    auto* s = static_cast<Images*>(ctx);
-    std::lock_guard<std::mutex> l(s->lock);
-    ++s->count;
-    s->changed.notify_all();
-  }
-  int Count() {
-    std::lock_guard<std::mutex> l(lock);
-    return count;
-  }
-  bool WaitFor(int n) {
-    std::unique_lock<std::mutex> l(lock);
-    return changed.wait_for(l, 20s, [&] { return count >= n; });
-  }
-};
 
 class SceneThroughUsbfs : public ::testing::Test {
  protected:
@@ -70,7 +50,7 @@ class SceneThroughUsbfs : public ::testing::Test {
     std::vector<uint8_t> raw(kW * kH);
     PylvexFrameInfoV2 info{};
     for (int i = 0; i < 4; ++i) {
-      const int n = images.Count() + 1;
+      const unsigned n = images.Count() + 1;
       EXPECT_TRUE(images.WaitFor(n));
       EXPECT_GE(Pylvex_PullImageWithRowPitchV2(h, raw.data(), 8, -1, &info), 0);
     }

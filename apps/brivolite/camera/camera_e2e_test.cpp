@@ -1,6 +1,6 @@
 // The library camera end to end against the real camera library and the emulated camera (the suite runs
 // under brivo-emucam; elsewhere it skips): live frames, exposure reaching the sensor, stills, software
-// triggers, recordings checked with ffprobe and quick saves read back.
+// triggers, recordings checked with ffprobe, quick saves read back and the dark-field correction.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
 #include <QSignalSpy>
@@ -18,20 +17,6 @@
 #include "hv_ucamera.h"
 
 namespace {
-
-HVLibLoader* realLoader() {
-  static HVLibLoader* loader = [] {
-    auto* l = new HVLibLoader;
-    if (!l->initLoader(QString(BRIVOLITE_BIN_DIR))) qFatal("%s", qPrintable(l->failure()));
-    return l;
-  }();
-  g_lib = loader;
-  return loader;
-}
-
-// The bound of a wait for an event: long, since a wait that runs out fails the test and a loaded machine may
-// give the emulated camera a frame a second or less; a passing run never waits it out.
-constexpr int kEventWait = 60000;
 
 double meanOf(const HvCamera& cam) {
   const int w = cam.frameWidth(), h = cam.frameHeight(), s = HvCamera::stride24(w);
@@ -103,8 +88,7 @@ TEST_F(CameraE2E, LiveFramesAtTheCameraRateNoneLostAtTheCamera) {
   ASSERT_GT(rate, 0.0);
   const double cameraRate = double(cam->cameraFrameRate());
   EXPECT_NEAR(rate, cameraRate, cameraRate * 0.35 + 1);
-  auto* view = static_cast<HvVideoView*>(host.view.get());
-  EXPECT_EQ(view->getCanvasSize(), QSize(cam->frameWidth(), cam->frameHeight()));
+  EXPECT_EQ(host.view->size, QSize(cam->frameWidth(), cam->frameHeight()));
 }
 
 TEST_F(CameraE2E, ExposureAndGainReachTheSensor) {
@@ -227,79 +211,6 @@ TEST_F(CameraE2E, QuickSavesReadBackEqual) {
     EXPECT_TRUE(back == shownImage);
   }
 }
-
-}  // namespace
-
-#include "camera_session.h"
-#include "hv_ctrl_panel.h"
-#include "main_window.h"
-#include "hv_trigger_dialogs.h"
-#include "map_loader.h"
-#include <QRadioButton>
-#include <QSpinBox>
-#include <QTemporaryDir>
-
-namespace {
-
-// The whole window on a real X server (the suite runs under xvfb-run): the emulated camera streams into a
-// live tab, records, quick-saves and runs a time-lapse; the picture stays in the build folder.
-TEST(CameraE2EWindow, StreamsRecordsQuickSavesAndRunsATimeLapse) {
-  realLoader();
-  PylvexDeviceV2 d[PYLVEX_MAX] = {};
-  if (g_lib->cam.EnumV2(d) == 0) GTEST_SKIP() << "no camera attached (run under brivo-emucam)";
-  if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server";
-  MainWindow w;
-  w.resize(1280, 860);
-  w.show();
-  // A click on the camera list's first entry opens it, as a person would.
-  const QList<HVCamList> entries = w.ctrlPanel->camListPanel()->getCamList();
-  ASSERT_FALSE(entries.isEmpty());
-  w.ctrlPanel->onCamClicked(entries.first());
-  ASSERT_TRUE(w.ctrlPanel->cameraOpen());
-  HvCamera* cam = w.cameraSession->camera();
-  ASSERT_NE(cam, nullptr);
-  QSignalSpy shown(cam, &HvCamera::frameDelivered);
-  ASSERT_TRUE(spinUntil([&] { return shown.count() >= 10; }, kEventWait));
-  QSignalSpy stopped(cam, &HvCamera::stopedRecVideo);
-  w.cameraSession->toggleRecording();
-  ASSERT_TRUE(cam->isRecording());
-  spinUntil([] { return false; }, 1500);
-  w.cameraSession->toggleRecording();
-  ASSERT_EQ(stopped.count(), 1);
-  const QString video = stopped.at(0).at(1).toString();
-  EXPECT_GT(QFile(video).size(), 0) << qPrintable(video);
-  QSignalSpy saved(cam, &HvCamera::quickSaved);
-  w.quickSaveAction->trigger();
-  ASSERT_TRUE(spinUntil([&] { return saved.count() == 1; }, kEventWait));
-  EXPECT_TRUE(saved.at(0).at(1).toBool());
-  EXPECT_FALSE(QImage(saved.at(0).at(0).toString()).isNull()) << qPrintable(saved.at(0).at(0).toString());
-  // Every frame, three images, saved by the dialog's rules into a folder of the test's own.
-  QTemporaryDir lapseDir;
-  SSParam rules = w.settings().saveParams;
-  rules.imagePath = lapseDir.path();
-  w.autoCaptureDlg->everyFrameRadio->setChecked(true);
-  w.autoCaptureDlg->countBox->setValue(3);
-  w.runDialog = [&rules](QDialog& dialog) {
-    if (auto* lapse = qobject_cast<HvAutoCaptureDlg*>(&dialog)) lapse->setParams(rules);
-    return int(QDialog::Accepted);
-  };
-  QSignalSpy lapse(cam, &HvCamera::imageAutoCaptured);
-  w.timeLapseAction->trigger();
-  ASSERT_TRUE(spinUntil([&] { return lapse.count() >= 4; }, kEventWait));
-  EXPECT_TRUE(lapse.at(3).at(0).value<QImage>().isNull());
-  EXPECT_EQ(QDir(lapseDir.path()).entryList(QDir::Files).size(), 3);
-  // The end of the series put the start icon back: the next click starts a new one.
-  EXPECT_EQ(w.timeLapseAction->toolTip(), tr_key("ids_videostarttimelapse"));
-  EXPECT_FALSE(cam->isAutoCapturing());
-  spinUntil([] { return false; }, 700);  // the status bar's next update
-  const QString shot = QString(BRIVOLITE_BUILD_DIR) + "/brivolite-live-camera.png";
-  ASSERT_TRUE(w.grab().save(shot));
-  w.ctrlPanel->closeDevice();
-}
-
-}  // namespace
-
-namespace {
 
 // A dark scene with a few bright dots standing in for hot pixels (the suite runs under brivo-emucam --scene
 // hot_pixels.ppm): after a dark-frame capture the correction takes them out of every frame.

@@ -1,4 +1,4 @@
-// What a camera object needs of the window around it: the current view, file names by the saving rules,
+// What a camera object needs of the window around it: where its frames go, file names by the saving rules,
 // the time-lapse dialog's fields, the measurement settings and the trigger IO record. The main window
 // installs its adapter at start-up; tests install their own.
 #pragma once
@@ -9,13 +9,23 @@
 #include "shell_types.h"
 
 class HvShape;
-class HvView;
 class ProcessingHost;
+
+// Where the live frames go: the live view while it is the current tab.
+class FrameSink {
+ public:
+  virtual ~FrameSink() = default;
+  // A 24-bit frame, rows padded to 4 bytes; the sink copies what it keeps.
+  virtual void showFrame(void* data, int width, int height) = 0;
+  // Scales the shown frame to fit the sink.
+  virtual void fitFrame() = 0;
+};
 
 class CameraHost {
  public:
   virtual ~CameraHost() = default;
-  virtual HvView* currentView() = 0;
+  // The live view when it is the current tab, else null: frames are then not shown and quick saves not made.
+  virtual FrameSink* liveView() = 0;
   // The next file name by the saving rules (video: ".mp4"/".ser"); empty when none can be made.
   virtual QString saveFileName(bool video) = 0;
   // Time-lapse dialog: interval in seconds and image count; a disabled field reads as -1.

@@ -10,7 +10,6 @@
 
 #include "exiv2_manager.h"
 #include "fits.h"
-#include "hv_view.h"
 #include "lib_loader.h"
 #include "map_loader.h"
 #include "utilities.h"
@@ -198,8 +197,7 @@ QImage HvCamera::createImage(const void* data, int w, int h, QImage::Format form
 
 void HvCamera::doImageShow(void* data, int w, int h) {
   CameraHost* host = CameraHost::instance();
-  HvView* view = host ? host->currentView() : nullptr;
-  if (view && view->type() != eViewImage) view->present(data, w, h);
+  if (FrameSink* live = host ? host->liveView() : nullptr) live->showFrame(data, w, h);
   emit frameDelivered(w, h);
 }
 
@@ -217,8 +215,7 @@ void HvCamera::doQuickSave(void* data, int w, int h) {
 
 void HvCamera::quickSaveFrame(QImage image) {
   CameraHost* host = CameraHost::instance();
-  HvView* view = host ? host->currentView() : nullptr;
-  if (!view || view->type() != eViewVideo || image.isNull()) return;
+  if (!host || !host->liveView() || image.isNull()) return;
   const QString path = host->saveFileName(false);
   if (path.isEmpty()) return;
   emit quickSaved(path, writeQuickSave(image, path, host));

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "hv_view.h"
 #include "lib_loader.h"
 #include "map_loader.h"
 #include "utilities.h"
@@ -404,9 +403,9 @@ void HvUCamera::onCurPreviewResIndexChanged(int i) {
   emit sendEvent(evPreviewResolution, 0);
   if (trigMode) {
     CameraHost* host = CameraHost::instance();
-    if (HvView* view = host ? host->currentView() : nullptr; view && view->type() == eViewVideo) {
-      view->present(frame, w, h);
-      view->fitWindow();
+    if (FrameSink* live = host ? host->liveView() : nullptr) {
+      live->showFrame(frame, w, h);
+      live->fitFrame();
     }
   }
   streamClock.start();

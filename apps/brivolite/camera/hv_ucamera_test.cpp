@@ -443,8 +443,7 @@ TEST_F(UCameraTest, QuickSaveFitsOfAnOddWidthIsNotSkewed) {
 
 TEST_F(UCameraTest, QuickSaveInAnImageViewDoesNothing) {
   auto cam = open();
-  HvImageView imageView(false);
-  host.current = &imageView;
+  host.current = nullptr;  // an image tab is current
   cam->enableQuickSave(true);
   deliver(*cam);
   EXPECT_EQ(QDir(host.dir.path()).entryList(QDir::Files).size(), 0);

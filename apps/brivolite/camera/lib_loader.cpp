@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QLibrary>
 
-#include <cstdio>
+#include <cstring>
 
 #include "identity.h"
 
@@ -11,16 +11,17 @@ HVLibLoader* g_lib = nullptr;
 
 namespace {
 
-// Where each prefixed name is assembled.
-const char* concat__PYLVEX_FUNNAME(const char* prefix, const char* suffix) {
-  static char newstr[128];
-  std::snprintf(newstr, sizeof newstr, "%s%s", prefix, suffix);
-  return newstr;
-}
-
 template <typename Fn>
 void bindInto(QLibrary& lib, const char* name, Fn& slot) {
   slot = reinterpret_cast<Fn>(lib.resolve(name));
+}
+
+void* resolveIn(void* lib, const char* name) {
+  const QFunctionPointer fn = static_cast<QLibrary*>(lib)->resolve(name);
+  void* address = nullptr;
+  static_assert(sizeof address == sizeof fn);
+  std::memcpy(&address, &fn, sizeof fn);
+  return address;
 }
 
 }  // namespace
@@ -65,9 +66,7 @@ bool HVLibLoader::initLoader(const QString& folder) {
   funPrefix = dllPrefix();
   if (!funPrefix) return fail("DllPrefix returned no prefix");
 
-#define BRIVOLITE_BIND_CAM(name) bindInto(*camLib, concat__PYLVEX_FUNNAME(funPrefix, "_" #name), cam.name);
-  BRIVOLITE_CAMERA_FUNCTIONS(BRIVOLITE_BIND_CAM, BRIVOLITE_BIND_CAM)
-#undef BRIVOLITE_BIND_CAM
+  PylvexBindFunctions(&cam, funPrefix, &resolveIn, camLib.get());
   bindInto(*camLib, "DllputPrivateFlag", putPrivateFlag);
 
   netLib = std::make_unique<QLibrary>(netLibraryPath(folder));
@@ -81,7 +80,7 @@ bool HVLibLoader::initLoader(const QString& folder) {
 #define BRIVOLITE_NEED_NET(name) \
   if (!net.name) missing << #name;
 #define BRIVOLITE_SKIP(name)
-  BRIVOLITE_CAMERA_FUNCTIONS(BRIVOLITE_NEED_CAM, BRIVOLITE_SKIP)
+  BRIVOLITE_REQUIRED_CAMERA_FUNCTIONS(BRIVOLITE_NEED_CAM)
   BRIVOLITE_NET_FUNCTIONS(BRIVOLITE_NEED_NET, BRIVOLITE_SKIP)
 #undef BRIVOLITE_NEED_CAM
 #undef BRIVOLITE_NEED_NET

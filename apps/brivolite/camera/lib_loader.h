@@ -11,7 +11,7 @@
 
 #include <memory>
 
-#include "brivo/pylvex.h"
+#include "brivo/pylvex_functions.h"
 #include "lib_functions.h"
 #include "strelnet_api.h"
 
@@ -31,11 +31,7 @@ class HVLibLoader {
   bool initLoader(const QString& folder);
 
   // Camera library: cam.Open, cam.Close, ... (null when not bound).
-  struct Camera {
-#define BRIVOLITE_CAM_MEMBER(name) decltype(&Pylvex_##name) name = nullptr;
-    BRIVOLITE_CAMERA_FUNCTIONS(BRIVOLITE_CAM_MEMBER, BRIVOLITE_CAM_MEMBER)
-#undef BRIVOLITE_CAM_MEMBER
-  } cam;
+  PylvexFunctions cam{};
   decltype(&DllputPrivateFlag) putPrivateFlag = nullptr;
 
   // Network-camera library: net.Strelnet_Enum, ...

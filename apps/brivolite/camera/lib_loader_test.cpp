@@ -15,7 +15,7 @@ QString libs(const char* folder) { return QString(BRIVOLITE_TESTLIBS) + "/" + fo
 void expectEveryNameBound(const HVLibLoader& loader) {
 #define EXPECT_CAM_BOUND(name) EXPECT_NE(loader.cam.name, nullptr) << loader.prefix() << "_" #name;
 #define EXPECT_NET_BOUND(name) EXPECT_NE(loader.net.name, nullptr) << #name;
-  BRIVOLITE_CAMERA_FUNCTIONS(EXPECT_CAM_BOUND, EXPECT_CAM_BOUND)
+  PYLVEX_FUNCTIONS(EXPECT_CAM_BOUND)
   BRIVOLITE_NET_FUNCTIONS(EXPECT_NET_BOUND, EXPECT_NET_BOUND)
 #undef EXPECT_CAM_BOUND
 #undef EXPECT_NET_BOUND

@@ -21,15 +21,12 @@
 #include "hv_wb_panels.h"
 #include "hv_exp_time_dialog.h"
 #include "hv_picture_panels.h"
-#include "hv_tab_widget.h"
 #include "hv_ncamera.h"
 #include "hv_ucamera.h"
 #include "hv_trigger_dialogs.h"
 #include "hv_view.h"
 #include "hv_widget.h"
-#include "hv_save_panel.h"
 #include "lib_loader.h"
-#include "main_window.h"
 #include "map_loader.h"
 #include "utilities.h"
 
@@ -229,7 +226,7 @@ CameraTraits HvCtrlPanel::traitsOf(const HvCamera& cam) {
 }
 
 bool HvCtrlPanel::openDevice(const HVCamList& entry) {
-  if (!g_mw) return false;
+  if (!host) return false;
   if (entry.kind == 1) {
     camera = new HvUCamera(chosenLib);
   } else if (entry.kind == 2) {
@@ -240,17 +237,12 @@ bool HvCtrlPanel::openDevice(const HVCamList& entry) {
   statusTimer = new QTimer(this);
   statusTimer->setInterval(1000);
   connect(statusTimer, &QTimer::timeout, this, &HvCtrlPanel::onShowVideoInfo);
-  HvVideoView* view = g_mw->createVideoView();
-  if (!view || camera->openDevice() != 0) {
-    delete view;
-    return false;
-  }
-  g_mw->addViewTab(view, camera->displayName(), camera->frameWidth(), camera->frameHeight(), 0, true);
-  g_mw->resetAdvStatus(true);
-  g_mw->enableAutoCap(true);
+  if (camera->openDevice() != 0) return false;
+  HvVideoView* view = host->openLiveTab(camera->displayName(), camera->frameWidth(), camera->frameHeight());
+  host->enableCameraActions(true);
   configurePanels();
   onAuxRectChanged();
-  connect(view, &HvVideoView::auxRectChanged, camera, &HvCamera::onAuxRectChanged);
+  if (view) connect(view, &HvVideoView::auxRectChanged, camera, &HvCamera::onAuxRectChanged);
   if (!hist->isCollapse()) installHistogram();
   statusTimer->start(1000);
   return true;
@@ -262,13 +254,12 @@ void HvCtrlPanel::connectSignals() {
   connect(camera, &HvCamera::sendEvent, this, [this](eEvent e, int v) { handleEvent(e, v); });
   connectPanels();
   // A snapshot becomes a new untitled image tab behind the live one.
-  connect(camera, &HvCamera::imageCaptured, this, [](QImage image) {
-    if (!g_mw || image.isNull()) return;
-    HvImageView* view = g_mw->createImageView(true);
-    g_mw->addViewTab(view, QString(), image.width(), image.height(), 0, false);
-    view->present(image);
+  connect(camera, &HvCamera::imageCaptured, this, [this](QImage image) {
+    if (host && !image.isNull()) host->showSnapshot(image);
   });
-  if (g_mw) connect(camera, &HvCamera::multiTriggerd, g_mw, &MainWindow::onMultiTrigger);
+  connect(camera, &HvCamera::multiTriggerd, this, [this](QImage image) {
+    if (host) host->showTriggered(image);
+  });
   if (auto* cam = qobject_cast<HvUCamera*>(camera))
     connect(cam, &HvUCamera::tempTintArrived, whiteBalance, [this](int temperature, int tint) {
       whiteBalance->setTempValue(unsigned(temperature), 0, 0);
@@ -285,7 +276,6 @@ void HvCtrlPanel::connectSignals() {
 void HvCtrlPanel::disConnectSignals() {
   if (!camera) return;
   camera->disconnect(this);
-  if (g_mw) camera->disconnect(g_mw);
   for (HvPanel* p : all) {
     camera->disconnect(p);
     p->disconnect(camera);
@@ -299,10 +289,10 @@ void HvCtrlPanel::disConnectSignals() {
 }
 
 void HvCtrlPanel::onAuxRectChanged() {
-  if (!camera || !g_mw) return;
+  if (!camera || !host) return;
   QRect exp, wb;
   camera->getRects(exp, wb);
-  auto* view = qobject_cast<HvVideoView*>(g_mw->videoView());
+  HvVideoView* view = host->liveTab();
   if (!view) return;
   view->setAuxRect(eAuxRectExp, exp);
   view->setAuxRect(eAuxRectWB, wb);
@@ -336,8 +326,7 @@ void HvCtrlPanel::onImageAutoCaptured(QImage image) {
     emit autoCaptureFinished();
     return;
   }
-  if (!g_mw || !g_mw->autoCaptureDlg) return;
-  const QString name = g_mw->autoCaptureDlg->savePanel()->getFileName(false);
+  const QString name = host ? host->timeLapseFileName() : QString();
   if (name.isEmpty()) return;
   // Only an exact "fits" suffix goes to the FITS writer; a failed write is not reported.
   if (name.mid(name.lastIndexOf('.') + 1) == "fits")
@@ -578,19 +567,12 @@ void HvCtrlPanel::onExpTimeStepChanged(float step) {
 
 void HvCtrlPanel::cameraRemoved() {
   closeDevice();
-  if (g_mw) {
-    for (int i = 0; i < g_mw->viewTabs->count(); ++i) {
-      if (g_mw->viewTabs->viewAt(i) && g_mw->viewTabs->viewAt(i)->type() == eViewVideo) {
-        g_mw->viewTabs->closeWidgetAt(i);
-        break;
-      }
-    }
-  }
+  if (host) host->closeLiveTab();
   emit errorOccured(errRemoved);
 }
 
 void HvCtrlPanel::onShowVideoInfo() {
-  if (!camera || !g_mw || !qobject_cast<HvVideoView*>(g_mw->currentView)) return;
+  if (!camera || !host || !host->currentLiveTab()) return;
   emit notifyFpsInfo(camera->fpsInfo());
   emit notifyTempInfo(camera->tempInfo());
   emit notifyRecordInfo(camera->recordInfo());
@@ -606,7 +588,7 @@ void HvCtrlPanel::reConfigPanels(const CameraTraits& traits) {
   for (int i = 0; i < kPanelCount; ++i) panels[i]->setVisible(current.shown[i]);
   visible.clear();
   for (PanelId id : current.visible()) visible << panels[id];
-  if (g_mw) g_mw->reLayoutActions();
+  if (host) host->panelsChanged();
   capture->clearComBox();
   if (camera)
     for (const QSize& s : camera->resolutions()) {
@@ -619,10 +601,7 @@ void HvCtrlPanel::reConfigPanels(const CameraTraits& traits) {
 void HvCtrlPanel::closeDevice() {
   savePanelsStatus();
   capture->triggerDone();
-  if (g_mw) {
-    g_mw->resetAdvStatus(false);
-    g_mw->enableAutoCap(false);
-  }
+  if (host) host->enableCameraActions(false);
   delete statusTimer;
   statusTimer = nullptr;
   if (cameraOpen()) {
@@ -647,9 +626,8 @@ void HvCtrlPanel::closeView(int viewType) {
   if (viewType == 0) {
     closeDevice();
     capture->clearComBox();
-  } else if (viewType == 2 && g_mw) {
-    // A closed processing tab ends its mode; the bar stays usable while the camera is open.
-    g_mw->resetAdvStatus(camera != nullptr);
+  } else if (viewType == 2 && host) {
+    host->processingClosed(camera != nullptr);
   }
 }
 

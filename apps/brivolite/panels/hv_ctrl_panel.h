@@ -18,6 +18,7 @@
 #include "hv_cam_list_panel.h"
 #include "hv_panel.h"
 #include "panel_choice.h"
+#include "panel_host.h"
 #include "shell_types.h"
 #include "strelnet_api.h"
 
@@ -113,6 +114,8 @@ class HvCtrlPanel : public QWidget {
 
   // The open camera, null when none.
   HvCamera* camera = nullptr;
+  // The window around the column; set once by its builder.
+  PanelHost* host = nullptr;
   // What the panels need to know of a camera.
   static CameraTraits traitsOf(const HvCamera& camera);
 

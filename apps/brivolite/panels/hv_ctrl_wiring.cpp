@@ -2,9 +2,7 @@
 // signatures (a camera kind offers the slots it implements), trigger and capture mode, exposure from the
 // trigger panel, dark-field capture and the live histogram.
 #include <QComboBox>
-#include <QMainWindow>
 #include <QPushButton>
-#include <QStatusBar>
 
 #include <array>
 #include <memory>
@@ -20,12 +18,7 @@
 #include "hv_trigger_panel.h"
 #include "hv_view.h"
 #include "hv_wb_panels.h"
-#include "main_window.h"
 #include "map_loader.h"
-
-namespace {
-HvVideoView* liveView() { return g_mw ? qobject_cast<HvVideoView*>(g_mw->currentView) : nullptr; }
-}  // namespace
 
 void HvCtrlPanel::connectPanels() {
   HvCamera* cam = camera;
@@ -52,8 +45,8 @@ void HvCtrlPanel::connectPanels() {
     frame->setEnable(true);
     if (flag != 0)
       emit errorOccured(6);
-    else if (g_mw)
-      g_mw->statusBar()->showMessage(info, 0);
+    else if (host)
+      host->showStatus(info);
   });
   if (capture == trigger) {
     // The controller hears the mode first: it hides the exposure region before the camera switches.
@@ -206,7 +199,7 @@ void HvCtrlPanel::onTrigger(eTriggerType type) {
 
 void HvCtrlPanel::onCaptureModeChanged(bool bVideoMode) {
   dfc->setEnable(bVideoMode);
-  HvVideoView* view = liveView();
+  HvVideoView* view = host ? host->currentLiveTab() : nullptr;
   if (!view || !camera) return;
   const bool powerSupported = camera->currentParams()[kPowerFrequency].supported;
   view->hideAuxRect(eAuxRectExp, !bVideoMode || !capture->isAutoExp());

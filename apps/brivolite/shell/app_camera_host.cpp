@@ -5,7 +5,7 @@
 #include "main_window.h"
 #include "measure_manager.h"
 
-HvView* AppCameraHost::currentView() { return g_mw ? g_mw->currentView : nullptr; }
+FrameSink* AppCameraHost::liveView() { return g_mw ? qobject_cast<HvVideoView*>(g_mw->currentView) : nullptr; }
 
 QString AppCameraHost::saveFileName(bool video) { return g_mw ? g_mw->getSaveFileName(video) : QString(); }
 

@@ -1,4 +1,4 @@
-// What the camera objects ask of the application, answered from the main window: its current view, file
+// What the camera objects ask of the application, answered from the main window: its live view, file
 // names by the saving rules, the time-lapse dialog's fields, the measurement settings and the IO record.
 #pragma once
 
@@ -6,7 +6,7 @@
 
 class AppCameraHost : public CameraHost {
  public:
-  HvView* currentView() override;
+  FrameSink* liveView() override;
   QString saveFileName(bool video) override;
   int autoCaptureInterval() override;
   int autoCaptureCount() override;

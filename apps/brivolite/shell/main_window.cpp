@@ -20,6 +20,7 @@
 #include "app_camera_host.h"
 #include "camera_session.h"
 #include "app_measure_host.h"
+#include "window_hosts.h"
 #include "hv_camera.h"
 #include "exiv2_manager.h"
 #include "measure_controller.h"
@@ -58,13 +59,15 @@ MainWindow* g_mw = nullptr;
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   loadSettings();
   g_mw = this;
-  if (g_ml) g_ml->init();
+  if (g_ml) g_ml->init(cfg.language, QCoreApplication::applicationDirPath());
   // The measurement model reads texts and pens through the window from here on.
   measureHostAdapter = std::make_unique<AppMeasureHost>();
   measureHostAdapter->defaults = cfg.shapeProperties;
   setMeasureHost(measureHostAdapter.get());
   static AppCameraHost cameraHost;  // the camera objects reach the window through it
   CameraHost::install(&cameraHost);
+  viewHost = std::make_unique<WindowViewHost>(*this);
+  panelHost = std::make_unique<WindowPanelHost>(*this);
 
   showMessage = [this](const QString& text) { HvMessageBox(this, text, kMsgOk, kMsgOk).display(); };
   runDialog = [](QDialog& dialog) { return dialog.exec(); };
@@ -100,7 +103,10 @@ MainWindow::~MainWindow() {
   // The libraries must not call into a window that is gone.
   if (g_lib && g_lib->cam.HotPlug) g_lib->cam.HotPlug(nullptr, nullptr);
   if (g_lib && g_lib->net.Strelnet_Fini) g_lib->net.Strelnet_Fini();
-  if (ctrlPanel) ctrlPanel->closeDevice();
+  if (ctrlPanel) {
+    ctrlPanel->closeDevice();
+    ctrlPanel->host = nullptr;  // the column outlives the adapter as a child widget
+  }
   if (g_mw == this) g_mw = nullptr;
   setMeasureHost(nullptr);
 }
@@ -150,6 +156,7 @@ void MainWindow::createControlPanel() {
   addDockWidget(Qt::LeftDockWidgetArea, leftDock);
 
   ctrlPanel = new HvCtrlPanel(this);
+  ctrlPanel->host = panelHost.get();
   connect(ctrlPanel, &HvCtrlPanel::notifyFpsInfo, fpsItem, &HvStatusBarItem::setContent);
   connect(ctrlPanel, &HvCtrlPanel::notifyRecordInfo, recordItem, &HvStatusBarItem::setContent);
   connect(ctrlPanel, &HvCtrlPanel::notifyTempInfo, tempItem, &HvStatusBarItem::setContent);
@@ -449,6 +456,7 @@ bool MainWindow::addViewTab(HvView* view, const QString& title, int width, int h
   }
   if (currentView && currentView->getMManager()) currentView->getMManager()->setMeasureMode(1);
   setUpdatesEnabled(false);
+  view->setHost(viewHost.get());
   connect(view, &HvView::scaleIndexChanged, zoomBox, &QComboBox::setCurrentIndex);
   connect(view, &HvView::close, ctrlPanel, &HvCtrlPanel::closeView);
   connect(view, &HvView::canvChanged, this, &MainWindow::updateStatusBar);

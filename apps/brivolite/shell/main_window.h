@@ -155,6 +155,9 @@ class MainWindow : public QMainWindow {
 
   AppSettings cfg;
   std::unique_ptr<class AppMeasureHost> measureHostAdapter;
+  // The window as the views and the camera column see it.
+  std::unique_ptr<class WindowViewHost> viewHost;
+  std::unique_ptr<class WindowPanelHost> panelHost;
 
  public:
   // Quick save, recording, time-lapse and network events of the open camera; built after the camera column.

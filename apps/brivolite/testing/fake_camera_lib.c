@@ -1,6 +1,7 @@
-/* A camera library for the loader's tests: every bound name under the prefix FAKE_PREFIX, and DllPrefix
- * unless FAKE_NO_DLLPREFIX is defined;
- * with FAKE_ONLY_REQUIRED only the required ones. The functions are only bound, never called. */
+/* A camera library for the loader's tests: every function of the library's list under the prefix FAKE_PREFIX,
+ * and DllPrefix unless FAKE_NO_DLLPREFIX is defined; with FAKE_ONLY_REQUIRED only the ones BrivoLite requires.
+ * The functions are only bound, never called. */
+#include "brivo/pylvex_functions.h"
 #include "lib_functions.h"
 
 #define FAKE_EXPORT __attribute__((visibility("default")))
@@ -11,11 +12,10 @@
 #define FAKE_DEF(name) \
   FAKE_EXPORT int FAKE_CAT(FAKE_PREFIX, _##name)(void) { return 0; }
 
-#define FAKE_SKIP(name)
 #ifdef FAKE_ONLY_REQUIRED
-BRIVOLITE_CAMERA_FUNCTIONS(FAKE_DEF, FAKE_SKIP)
+BRIVOLITE_REQUIRED_CAMERA_FUNCTIONS(FAKE_DEF)
 #else
-BRIVOLITE_CAMERA_FUNCTIONS(FAKE_DEF, FAKE_DEF)
+PYLVEX_FUNCTIONS(FAKE_DEF)
 #endif
 
 #ifndef FAKE_NO_DLLPREFIX

@@ -10,7 +10,6 @@
 #include "hv_widget.h"
 #include "hv_widgets.h"
 #include "identity.h"
-#include "main_window.h"
 #include "map_loader.h"
 #include "measure_manager.h"
 #include "utilities.h"
@@ -23,9 +22,6 @@ const char* kBarStyle =
     "QScrollBar::handle:disabled { background: rgba(0, 0, 0, 35%); }"
     "QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; }"
     "QScrollBar::add-page, QScrollBar::sub-page { background: none; }";
-
-bool withLayer() { return g_mw ? g_mw->settings().measureWithLayer : true; }
-QString workFolder() { return g_mw ? g_mw->settings().workDir : QString(); }
 }  // namespace
 
 std::function<QString(QWidget*, const QString&)> HvView::saveDialog = [](QWidget* parent, const QString& folder) {
@@ -161,7 +157,7 @@ void HvView::resizeEvent(QResizeEvent* event) {
 
 QString HvView::getSavePath() {
   for (;;) {
-    const QString path = saveDialog(this, workFolder());
+    const QString path = saveDialog(this, host ? host->workFolder() : QString());
     if (path.isEmpty()) return {};
     if (saveSupportFormat(path)) return path;
     const unsigned answer = formatQuestion(this);
@@ -173,13 +169,13 @@ QString HvView::getSavePath() {
 
 QString HvView::saveImage(bool quick, bool layer) {
   const auto failed = [this](const QString& path) {
-    HvMessageBox(g_mw ? static_cast<QWidget*>(g_mw) : this, MapLoader::fill(tr_key("ids_savefilefail2"), {path}),
-                 kMsgOk, kMsgOk)
+    HvMessageBox(host ? host->messageParent() : this, MapLoader::fill(tr_key("ids_savefilefail2"), {path}), kMsgOk,
+                 kMsgOk)
         .display();
     return QString();
   };
   if (quick) {
-    const QString name = g_mw ? g_mw->getSaveFileName(false) : QString();
+    const QString name = host ? host->quickSaveName() : QString();
     if (name.isEmpty()) return {};
     if (!saveWithFilePath(name, layer)) return failed(name);
     return name;
@@ -189,7 +185,7 @@ QString HvView::saveImage(bool quick, bool layer) {
   if (!saveWithFilePath(path, layer)) return failed(path);
   const int slash = path.lastIndexOf('/');
   if (slash > 0 && slash < path.size() - 1) {
-    if (g_mw) g_mw->setWorkDir(path.left(slash));
+    if (host) host->setWorkFolder(path.left(slash));
     return path.mid(slash + 1);
   }
   return path;

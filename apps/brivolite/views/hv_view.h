@@ -12,7 +12,9 @@
 
 #include <functional>
 
+#include "camera_host.h"
 #include "hv_aux_rect.h"
+#include "view_host.h"
 
 class QHBoxLayout;
 class QScrollBar;
@@ -61,6 +63,7 @@ class HvView : public QWidget {
 
   QScrollBar* verticalBar() const { return vBar; }
   QScrollBar* horizontalBar() const { return hBar; }
+  void setHost(ViewHost* h) { host = h; }
 
   // The platform's save dialog; tests answer it.
   static std::function<QString(QWidget* parent, const QString& folder)> saveDialog;
@@ -88,13 +91,16 @@ class HvView : public QWidget {
   void insertCanvas(QWidget* canvas);
   void wireCanvas(HvPresentWidget* canvas);
 
+  bool withLayer() const { return host ? host->measureWithLayer() : true; }
+
   QHBoxLayout* canvasRow;
   QScrollBar* vBar;
   QScrollBar* hBar;
+  ViewHost* host = nullptr;
 };
 
-// The live camera view.
-class HvVideoView : public HvView {
+// The live camera view; the camera's frames reach it as its frame sink.
+class HvVideoView : public HvView, public FrameSink {
   Q_OBJECT
  public:
   explicit HvVideoView(QWidget* parent = nullptr);
@@ -115,6 +121,8 @@ class HvVideoView : public HvView {
   void setOffsetY(const int& y) override;
   void setOffsetX(const int& x) override;
   QPoint getOffsetPt() const override;
+  void showFrame(void* pixels, int width, int height) override { present(pixels, width, height); }
+  void fitFrame() override { fitWindow(); }
   void setAuxRect(eAuxRectType type, const QRect& rect);
   void hideAuxRect(eAuxRectType type, const bool& hide);
 

@@ -6,55 +6,26 @@
 #include <chrono>
 #include <cstring>
 
-#include "brivo/pylvex.h"
+#include "brivo/pylvex_functions.h"
 #include "camd.h"
 
 namespace camd {
 
 namespace {
 
-struct Pylvex {
+// The library's functions by the prefix it reports; the server needs every one listed below.
+#define CAMD_PYLVEX_FUNCTIONS(X)                                                                                   \
+  X(EnumV2) X(Open) X(Close) X(StartPullModeWithCallback) X(PullImageWithRowPitchV2) X(Stop) X(get_Size)         \
+  X(put_Option) X(put_ExpoTime) X(get_ExpoTime) X(get_ExpTimeRange) X(put_ExpoAGain) X(get_ExpoAGain)            \
+  X(get_ExpoAGainRange) X(put_AutoExpoEnable) X(get_AutoExpoEnable) X(put_HFlip) X(get_HFlip) X(put_VFlip)       \
+  X(get_VFlip) X(put_Chrome) X(get_Chrome) X(put_Brightness) X(get_Brightness) X(put_Contrast) X(get_Contrast)   \
+  X(put_Gamma) X(get_Gamma) X(put_Hue) X(get_Hue) X(put_Saturation) X(get_Saturation) X(get_ResolutionNumber)    \
+  X(get_Resolution) X(put_eSize) X(get_eSize) X(put_TempTint) X(get_TempTint) X(put_WhiteBalanceGain)            \
+  X(get_WhiteBalanceGain)
+
+struct Pylvex : PylvexFunctions {
+  Pylvex() : PylvexFunctions() {}  // every pointer null until bound
   void* lib = nullptr;
-  unsigned (*EnumV2)(PylvexDeviceV2*) = nullptr;
-  HPylvex (*Open)(const char*) = nullptr;
-  void (*Close)(HPylvex) = nullptr;
-  HRESULT (*StartPullModeWithCallback)(HPylvex, PylvexEventCallback, void*) = nullptr;
-  HRESULT (*PullImageWithRowPitchV2)(HPylvex, void*, int, int, PylvexFrameInfoV2*) = nullptr;
-  HRESULT (*Stop)(HPylvex) = nullptr;
-  HRESULT (*get_Size)(HPylvex, int*, int*) = nullptr;
-  HRESULT (*put_Option)(HPylvex, int32_t, int) = nullptr;
-  HRESULT (*put_ExpoTime)(HPylvex, unsigned) = nullptr;
-  HRESULT (*get_ExpoTime)(HPylvex, unsigned*) = nullptr;
-  HRESULT (*get_ExpTimeRange)(HPylvex, unsigned*, unsigned*, unsigned*) = nullptr;
-  HRESULT (*put_ExpoAGain)(HPylvex, unsigned short) = nullptr;
-  HRESULT (*get_ExpoAGain)(HPylvex, unsigned short*) = nullptr;
-  HRESULT (*get_ExpoAGainRange)(HPylvex, unsigned short*, unsigned short*, unsigned short*) = nullptr;
-  HRESULT (*put_AutoExpoEnable)(HPylvex, int) = nullptr;
-  HRESULT (*get_AutoExpoEnable)(HPylvex, int*) = nullptr;
-  HRESULT (*put_HFlip)(HPylvex, int) = nullptr;
-  HRESULT (*get_HFlip)(HPylvex, int*) = nullptr;
-  HRESULT (*put_VFlip)(HPylvex, int) = nullptr;
-  HRESULT (*get_VFlip)(HPylvex, int*) = nullptr;
-  HRESULT (*put_Chrome)(HPylvex, int) = nullptr;
-  HRESULT (*get_Chrome)(HPylvex, int*) = nullptr;
-  HRESULT (*put_Brightness)(HPylvex, int) = nullptr;
-  HRESULT (*get_Brightness)(HPylvex, int*) = nullptr;
-  HRESULT (*put_Contrast)(HPylvex, int) = nullptr;
-  HRESULT (*get_Contrast)(HPylvex, int*) = nullptr;
-  HRESULT (*put_Gamma)(HPylvex, int) = nullptr;
-  HRESULT (*get_Gamma)(HPylvex, int*) = nullptr;
-  HRESULT (*put_Hue)(HPylvex, int) = nullptr;
-  HRESULT (*get_Hue)(HPylvex, int*) = nullptr;
-  HRESULT (*put_Saturation)(HPylvex, int) = nullptr;
-  HRESULT (*get_Saturation)(HPylvex, int*) = nullptr;
-  HRESULT (*get_ResolutionNumber)(HPylvex) = nullptr;
-  HRESULT (*get_Resolution)(HPylvex, unsigned, int*, int*) = nullptr;
-  HRESULT (*put_eSize)(HPylvex, unsigned) = nullptr;
-  HRESULT (*get_eSize)(HPylvex, unsigned*) = nullptr;
-  HRESULT (*put_TempTint)(HPylvex, int, int) = nullptr;
-  HRESULT (*get_TempTint)(HPylvex, int*, int*) = nullptr;
-  HRESULT (*put_WhiteBalanceGain)(HPylvex, int*) = nullptr;
-  HRESULT (*get_WhiteBalanceGain)(HPylvex, int*) = nullptr;
 
   bool Load(const std::string& path, std::string* error) {
     lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -68,54 +39,15 @@ struct Pylvex {
       return false;
     }
     const std::string prefix = prefixFn();
+    PylvexBindFunctions(this, prefix.c_str(), [](void* l, const char* name) { return dlsym(l, name); }, lib);
     bool ok = true;
-    auto bind = [&](auto& slot, const char* suffix) {
-      slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(dlsym(lib, (prefix + "_" + suffix).c_str()));
-      if (!slot) {
-        *error = "cannot bind " + prefix + "_" + suffix;
-        ok = false;
-      }
-    };
-    bind(EnumV2, "EnumV2");
-    bind(Open, "Open");
-    bind(Close, "Close");
-    bind(StartPullModeWithCallback, "StartPullModeWithCallback");
-    bind(PullImageWithRowPitchV2, "PullImageWithRowPitchV2");
-    bind(Stop, "Stop");
-    bind(get_Size, "get_Size");
-    bind(put_Option, "put_Option");
-    bind(put_ExpoTime, "put_ExpoTime");
-    bind(get_ExpoTime, "get_ExpoTime");
-    bind(get_ExpTimeRange, "get_ExpTimeRange");
-    bind(put_ExpoAGain, "put_ExpoAGain");
-    bind(get_ExpoAGain, "get_ExpoAGain");
-    bind(get_ExpoAGainRange, "get_ExpoAGainRange");
-    bind(put_AutoExpoEnable, "put_AutoExpoEnable");
-    bind(get_AutoExpoEnable, "get_AutoExpoEnable");
-    bind(put_HFlip, "put_HFlip");
-    bind(get_HFlip, "get_HFlip");
-    bind(put_VFlip, "put_VFlip");
-    bind(get_VFlip, "get_VFlip");
-    bind(put_Chrome, "put_Chrome");
-    bind(get_Chrome, "get_Chrome");
-    bind(put_Brightness, "put_Brightness");
-    bind(get_Brightness, "get_Brightness");
-    bind(put_Contrast, "put_Contrast");
-    bind(get_Contrast, "get_Contrast");
-    bind(put_Gamma, "put_Gamma");
-    bind(get_Gamma, "get_Gamma");
-    bind(put_Hue, "put_Hue");
-    bind(get_Hue, "get_Hue");
-    bind(put_Saturation, "put_Saturation");
-    bind(get_Saturation, "get_Saturation");
-    bind(get_ResolutionNumber, "get_ResolutionNumber");
-    bind(get_Resolution, "get_Resolution");
-    bind(put_eSize, "put_eSize");
-    bind(get_eSize, "get_eSize");
-    bind(put_TempTint, "put_TempTint");
-    bind(get_TempTint, "get_TempTint");
-    bind(put_WhiteBalanceGain, "put_WhiteBalanceGain");
-    bind(get_WhiteBalanceGain, "get_WhiteBalanceGain");
+#define CAMD_NEED(suffix)                                  \
+  if (!suffix) {                                           \
+    *error = "cannot bind " + prefix + "_" + #suffix;      \
+    ok = false;                                            \
+  }
+    CAMD_PYLVEX_FUNCTIONS(CAMD_NEED)
+#undef CAMD_NEED
     return ok;
   }
 };

@@ -3,7 +3,17 @@
 // every interface is a binary interface: interface classes declare their
 // operations in slot order and have no virtual destructor, so the operation
 // table is exactly the declaration order.
+//
+// Needs C++17 or later (inline variables): compile with -std=c++17 or newer.
+// pylvex.h alone is plain C and serves C and older C++ compilers. An HPylvex
+// of the C exports is the IPylvex pointer itself; Pylvex_Close (IPylvex::Close)
+// ends the camera behind it and behind every companion pointer, and the
+// operations keep the thread rules that pylvex.h gives for the exports.
 #pragma once
+
+#if defined(__cplusplus) && !defined(_MSVC_LANG) && __cplusplus < 201703L
+#error "brivo/pylvex.hpp needs C++17 or later (-std=c++17); C and older C++ can use brivo/pylvex.h"
+#endif
 
 #include <cstdint>
 #include <cstring>

@@ -13,6 +13,7 @@
 #include "camera/open.h"
 #include "models/c2630/c2630_test_support.h"
 #include "models/c2630/register.h"
+#include "testing/image_events.h"
 
 namespace brivo::testing {
 namespace {
@@ -27,26 +28,6 @@ constexpr bool kEveryResolution = true;
 #endif
 
 uint32_t FirstResolution(const PylvexModel& m) { return kEveryResolution ? 0 : m.preview - 1; }
-
-struct FrameLog {
-  std::mutex lock;  // guards infos
-  std::condition_variable changed;
-  std::vector<PylvexFrameInfoV2> infos;
-  static void OnFrame(const void*, const PylvexFrameInfoV2* info, int, void* ctx) {
-    auto* f = static_cast<FrameLog*>(ctx);
-    std::lock_guard<std::mutex> l(f->lock);
-    f->infos.push_back(*info);
-    f->changed.notify_all();
-  }
-  bool WaitFor(size_t n) {
-    std::unique_lock<std::mutex> l(lock);
-    return changed.wait_for(l, std::chrono::seconds(120), [&] { return infos.size() >= n; });
-  }
-  std::vector<PylvexFrameInfoV2> Snapshot() {
-    std::lock_guard<std::mutex> l(lock);
-    return infos;
-  }
-};
 
 class Camera2630 : public ::testing::Test {
  protected:

@@ -16,30 +16,10 @@
 #include "camera/open.h"
 #include "base/process.h"
 #include "camera/library_load.h"
+#include "testing/image_events.h"
 #include "models/sony/sony_test_support.h"
 
 namespace brivo::testing {
-
-// Frames delivered through the V2 data callback.
-struct FrameLog {
-  std::mutex lock;  // guards infos
-  std::condition_variable changed;
-  std::vector<PylvexFrameInfoV2> infos;
-  static void OnFrame(const void*, const PylvexFrameInfoV2* info, int, void* ctx) {
-    auto* f = static_cast<FrameLog*>(ctx);
-    std::lock_guard<std::mutex> l(f->lock);
-    f->infos.push_back(*info);
-    f->changed.notify_all();
-  }
-  bool WaitFor(size_t n, int seconds = 120) {
-    std::unique_lock<std::mutex> l(lock);
-    return changed.wait_for(l, std::chrono::seconds(seconds), [&] { return infos.size() >= n; });
-  }
-  std::vector<PylvexFrameInfoV2> Snapshot() {
-    std::lock_guard<std::mutex> l(lock);
-    return infos;
-  }
-};
 
 class SonyCameraRig : public ::testing::Test {
  protected:

@@ -12,6 +12,7 @@
 #include "brivo/pylvex.h"
 #include "kernels/demosaic.h"
 #include "testing/camera_emulator.h"
+#include "testing/image_events.h"
 #include "testing/sensor_cmos.h"
 #include "testing/sensor_cmos_live.h"
 #include "testing/umockdev_bus.h"
@@ -19,28 +20,10 @@
 namespace {
 
 using brivo::testing::CameraEmulator;
+using brivo::testing::Images;
 using brivo::testing::CmosSensorModel;
 using brivo::testing::LiveCmosSensor;
 using brivo::testing::UmockdevBus;
-
-// Image events of the pull mode.
-struct Events {
-  std::mutex lock;  // guards images
-  std::condition_variable changed;
-  unsigned images = 0;
-
-  static void OnEvent(uint32_t event, void* ctx) {
-    auto* e = static_cast<Events*>(ctx);
-    if (event != PYLVEX_EVENT_IMAGE) return;
-    std::lock_guard<std::mutex> l(e->lock);
-    ++e->images;
-    e->changed.notify_all();
-  }
-  bool WaitFor(unsigned n, std::chrono::seconds limit) {
-    std::unique_lock<std::mutex> l(lock);
-    return changed.wait_for(l, limit, [&] { return images >= n; });
-  }
-};
 
 class Jv29ThroughUsbfs : public ::testing::Test {
  protected:
@@ -114,9 +97,9 @@ TEST_F(Jv29ThroughUsbfs, EnumeratesOpensAndPullsEveryResolution) {
     SCOPED_TRACE(res);
     const auto [w, ht] = sizes[res];
     ASSERT_EQ(Pylvex_put_eSize(h, res), S_OK);
-    Events events;
+    Images events;
     const uint32_t first = cam->FrameCounter();
-    ASSERT_EQ(Pylvex_StartPullModeWithCallback(h, &Events::OnEvent, &events), S_OK);
+    ASSERT_EQ(Pylvex_StartPullModeWithCallback(h, &Images::On, &events), S_OK);
     ASSERT_TRUE(events.WaitFor(3, std::chrono::seconds(120))) << "frames arrive";
     EXPECT_EQ(sensor->Width(), w);
     EXPECT_EQ(sensor->Height(), ht);

@@ -23,6 +23,7 @@
 #include "hv_trigger_panel.h"
 #include "hv_tab_widget.h"
 #include "hv_ucamera.h"
+#include "hv_view.h"
 #include "identity.h"
 #include "main_window.h"
 #include "map_loader.h"

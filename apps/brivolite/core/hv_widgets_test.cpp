@@ -4,7 +4,6 @@
 
 #include <QMainWindow>
 #include <QPainter>
-#include <QRadioButton>
 #include <QStatusBar>
 #include <QStyleFactory>
 #include <QStyleOptionMenuItem>
@@ -12,7 +11,6 @@
 
 #include <algorithm>
 
-#include "hv_set_dlg.h"
 #include "identity.h"
 #include "map_loader.h"
 
@@ -94,31 +92,6 @@ TEST(IconProxyStyle, MenuItemGeometryAndIconPlace) {
   EXPECT_NE(canvas.pixelColor(32, 24), QColor(Qt::black));
   const QColor selected = canvas.pixelColor(2, 28);
   EXPECT_GT(selected.blue(), selected.red());
-}
-
-TEST(LangPanel, EighteenLanguagesAndExactCodes) {
-  MapLoader ml;
-  ml.insert("ids_miscte", "%s restarts; %s keeps the choice.", false);
-  HvLangPanel page;
-  EXPECT_EQ(page.buttons().size(), 18);
-  EXPECT_EQ(page.headline(), "BrivoLite restarts; BrivoLite keeps the choice.");
-  EXPECT_EQ(page.getLanguage(), "");
-  page.setLanguage("ptbr");
-  EXPECT_TRUE(page.buttons()[10]->isChecked());
-  EXPECT_EQ(page.buttons()[10]->text(), QString::fromUtf8("Portuguese Brazil (Português (Brasil))"));
-  page.setLanguage("PTBR");
-  page.setLanguage("zz");
-  EXPECT_EQ(page.getLanguage(), "ptbr");
-  page.buttons()[3]->click();
-  EXPECT_EQ(page.getLanguage(), "de");
-}
-
-TEST(SetDlg, PageButtonsShowTheirPages) {
-  HvSetDlg dlg;
-  EXPECT_EQ(dlg.size(), QSize(640, 480));
-  EXPECT_EQ(dlg.currentPage(), 0);
-  dlg.onButtonClicked(4);
-  EXPECT_EQ(dlg.currentPage(), 4);
 }
 
 }  // namespace

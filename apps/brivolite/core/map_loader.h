@@ -13,9 +13,8 @@ class MapLoader {
   MapLoader(const MapLoader&) = delete;
   MapLoader& operator=(const MapLoader&) = delete;
 
-  // Loads the main window's language (through g_mw) from the application's i18n folder.
-  void init();
-  // The same for a language code and a folder holding the language files (or a folder "i18n" below it).
+  // Loads a language from a folder holding the language files (or a folder "i18n" below it), English for
+  // the keys the language lacks.
   void init(const QString& language, const QString& folder);
   void loadXML(const QString& path, bool keepExisting);
   void insert(const QString& key, const QString& text, bool keepExisting);

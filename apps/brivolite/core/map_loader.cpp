@@ -1,11 +1,9 @@
 #include "map_loader.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
 
-#include "main_window.h"
 
 MapLoader* g_ml = nullptr;
 
@@ -28,8 +26,6 @@ MapLoader::MapLoader() { g_ml = this; }
 MapLoader::~MapLoader() {
   if (g_ml == this) g_ml = nullptr;
 }
-
-void MapLoader::init() { init(g_mw ? g_mw->languageCode() : QString("en"), QCoreApplication::applicationDirPath()); }
 
 void MapLoader::init(const QString& language, const QString& folder) {
   QDir dir(folder);
