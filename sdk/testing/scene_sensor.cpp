@@ -285,6 +285,7 @@ void SceneSensor::BuildBase(const SensorReadout& r) {
   const std::string full = fieldKey_ + "|" + key;
   if (baseKey_ == full) return;
   baseKey_ = full;
+  ++baseMade_;
   const uint32_t w = r.width, h = r.height;
   const Levels l = LevelsOf(r, black8_, fullScaleMicros_);
   const size_t n = static_cast<size_t>(w) * h;
@@ -322,6 +323,7 @@ void SceneSensor::Render(uint32_t frame, const SensorReadout& r, std::vector<uin
   std::lock_guard<std::mutex> l(lock_);
   const uint32_t w = r.width, h = r.height;
   const uint32_t bytes = r.bits > 8 ? 2 : 1;
+  const bool held = out->size() >= static_cast<size_t>(w) * h * bytes;  // it may still hold the last frame
   out->resize(static_cast<size_t>(w) * h * bytes);
   if (w == 0 || h == 0) return;
   const View v = ViewLocked(frame, r);
@@ -341,10 +343,10 @@ void SceneSensor::Render(uint32_t frame, const SensorReadout& r, std::vector<uin
                          static_cast<double>(normals[(k + 1) & (kNormals - 1)]) * readSigma;
     return static_cast<uint32_t>(std::clamp(std::floor(value + 0.5), 0.0, lv.full));
   };
-  // Without noise a frame into the buffer the last one went into needs only
-  // the last disc's box put back (every caller keeps the samples as they
-  // were and adds its own bytes behind them).
-  const bool moveDisc = !noise_.on && lastOut_ == o && lastBytes_ == n * bytes && lastKey_ == baseKey_;
+  // Without noise a frame into the buffer the last one went into, which
+  // still holds it, needs only the last disc's box put back (every caller
+  // keeps the samples as they were and adds its own bytes behind them).
+  const bool moveDisc = !noise_.on && held && lastOut_ == o && lastBytes_ == n * bytes && lastBase_ == baseMade_;
   if (moveDisc) {
     for (int64_t y = lastBox_[2]; y <= lastBox_[3]; ++y) {
       const size_t at = (static_cast<size_t>(y) * w + static_cast<size_t>(lastBox_[0])) * bytes;
@@ -357,7 +359,7 @@ void SceneSensor::Render(uint32_t frame, const SensorReadout& r, std::vector<uin
   }
   lastOut_ = o;
   lastBytes_ = n * bytes;
-  lastKey_ = baseKey_;
+  lastBase_ = baseMade_;
   lastBox_[0] = 0;
   lastBox_[1] = -1;
   lastBox_[2] = 0;

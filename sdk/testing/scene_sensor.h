@@ -76,7 +76,9 @@ class SceneSensor {
   };
   View ViewAt(uint32_t frame, const SensorReadout& r) const;
 
-  // The bytes of frame n as the camera sends them.
+  // The bytes of frame n as the camera sends them. When *out is the buffer
+  // the last frame went into and still holds that frame's samples (bytes
+  // may follow them), only the moving disc is redrawn.
   void Render(uint32_t frame, const SensorReadout& r, std::vector<uint8_t>* out);
 
  private:
@@ -103,11 +105,13 @@ class SceneSensor {
   std::vector<uint8_t> baseBytes_;
   std::vector<float> baseLevel_, baseShot_;
   std::string baseKey_;
-  // The buffer the last frame went into and the disc's box drawn there: a
-  // frame into the same buffer over the same base only moves the disc.
+  uint64_t baseMade_ = 0;  // counts the bases made
+  // The buffer the last frame went into, over which base, and the disc's box
+  // drawn there: a frame into the same buffer over the same base only moves
+  // the disc.
   const uint8_t* lastOut_ = nullptr;
   size_t lastBytes_ = 0;
-  std::string lastKey_;
+  uint64_t lastBase_ = 0;
   int64_t lastBox_[4] = {0, -1, 0, -1};  // x0, x1, y0, y1
 };
 
