@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
   const double elapsed = measuring ? std::chrono::duration<double>(Clock::now() - t0).count() : 0;
   Pylvex_Stop(h);
   Pylvex_Close(h);
-  std::printf("fps %.3f frames %llu gaps %llu seconds %.2f\n", elapsed > 0 ? static_cast<double>(frames) / elapsed : 0.0,
-              frames, gaps, elapsed);
+  std::printf("fps %.3f frames %llu gaps %llu seconds %.2f\n",
+              elapsed > 0 ? static_cast<double>(frames) / elapsed : 0.0, frames, gaps, elapsed);
   return frames ? 0 : 1;
 }

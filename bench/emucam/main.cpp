@@ -177,8 +177,7 @@ int main(int argc, char** argv) {
   const double growthMb = base > 0 ? static_cast<double>(peak - base) / 1024.0 : -1;
   std::printf("emulator resident memory: %.1f MB after %.0f s, at most %.1f MB in the %.0f s after\n",
               static_cast<double>(base) / 1024.0, warm, static_cast<double>(peak) / 1024.0, total - warm);
-  for (int i = 0; i < 2; ++i)
-    std::printf("target emucam-%s-fps-ratio: %.3f (goal 0.95)\n", kCases[i].name, ratio[i]);
+  for (int i = 0; i < 2; ++i) std::printf("target emucam-%s-fps-ratio: %.3f (goal 0.95)\n", kCases[i].name, ratio[i]);
   std::printf("target emucam-rss-growth-mb: %.1f (goal 0)\n", growthMb);
   return 0;
 }

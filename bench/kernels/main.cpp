@@ -246,7 +246,8 @@ std::string CompareColour(const std::vector<T>& matrixOnly, const std::vector<T>
   }
   *same = worst <= 1;
   if (cvHasTone) return "matrix within 1, tone of the same table";
-  return "within " + std::to_string(worst) + (tone ? " before the tone table" : "") + " (OpenCV rounds, ours truncates)";
+  return "within " + std::to_string(worst) + (tone ? " before the tone table" : "") +
+         " (OpenCV rounds, ours truncates)";
 }
 
 // withTone: matrix and tone table (case 10), else the matrix alone (case 9);
@@ -312,9 +313,8 @@ void Histogram(const Size& s) {
   p.lumWeights = t.hsb;  // 0.299, 0.587, 0.114: the weights of the tables
   const auto img = RgbImage<T>(s);
   uint32_t hy[256], hr[256], hg[256], hb[256];
-  const fair::Side side{nullptr, [&] {
-                          PL_CalcHistogramBgr<T>(p, false, img.data(), s.w, s.h, false, hy, hr, hg, hb);
-                        }};
+  const fair::Side side{nullptr,
+                        [&] { PL_CalcHistogramBgr<T>(p, false, img.data(), s.w, s.h, false, hy, hr, hg, hb); }};
   ReportAlone(std::string(sizeof(T) == 1 ? "histogram-8bit/" : "histogram-16bit/") + s.name, fair::Alone(side),
               static_cast<double>(img.size() * sizeof(T)));
 }

@@ -78,8 +78,8 @@ WhiteBalanceForm WhiteBalanceFormOf(const T* table, uint64_t num, uint64_t den) 
 namespace balance_detail {
 int WhiteBalanceRowAvx2(const WhiteBalanceForm& even, const WhiteBalanceForm& odd, const uint8_t* src, uint8_t* dst,
                         int width);
-int WhiteBalanceRowAvx2(const WhiteBalanceForm& even, const WhiteBalanceForm& odd, const uint16_t* src,
-                        uint16_t* dst, int width);
+int WhiteBalanceRowAvx2(const WhiteBalanceForm& even, const WhiteBalanceForm& odd, const uint16_t* src, uint16_t* dst,
+                        int width);
 }  // namespace balance_detail
 
 template <typename T>
@@ -115,8 +115,8 @@ template WhiteBalanceForm WhiteBalanceFormOf<uint8_t>(const uint8_t*, uint64_t, 
 template WhiteBalanceForm WhiteBalanceFormOf<uint16_t>(const uint16_t*, uint64_t, uint64_t);
 template void ApplyWhiteBalanceRows<uint8_t>(int, const WhiteBalanceTables<uint8_t>&, int, int, int, const uint8_t*,
                                              size_t, uint8_t*, size_t);
-template void ApplyWhiteBalanceRows<uint16_t>(int, const WhiteBalanceTables<uint16_t>&, int, int, int,
-                                              const uint16_t*, size_t, uint16_t*, size_t);
+template void ApplyWhiteBalanceRows<uint16_t>(int, const WhiteBalanceTables<uint16_t>&, int, int, int, const uint16_t*,
+                                              size_t, uint16_t*, size_t);
 
 template void PL_SubtractBlackBalance<uint8_t>(int, const uint8_t[3], int, int, uint8_t*);
 template void PL_SubtractBlackBalance<uint16_t>(int, const uint16_t[3], int, int, uint16_t*);

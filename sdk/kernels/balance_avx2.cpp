@@ -42,8 +42,8 @@ int WhiteBalanceRowAvx2(const WhiteBalanceForm& even, const WhiteBalanceForm& od
 
 // 32-bit lanes: v * fraction / 2^32 from the 64-bit products of the even and
 // the odd lanes.
-int WhiteBalanceRowAvx2(const WhiteBalanceForm& even, const WhiteBalanceForm& odd, const uint16_t* src,
-                        uint16_t* dst, int width) {
+int WhiteBalanceRowAvx2(const WhiteBalanceForm& even, const WhiteBalanceForm& odd, const uint16_t* src, uint16_t* dst,
+                        int width) {
   auto pair = [](uint32_t e, uint32_t o) {
     return _mm256_set_epi32(static_cast<int>(o), static_cast<int>(e), static_cast<int>(o), static_cast<int>(e),
                             static_cast<int>(o), static_cast<int>(e), static_cast<int>(o), static_cast<int>(e));
@@ -71,9 +71,7 @@ int WhiteBalanceRowAvx2(const WhiteBalanceForm& even, const WhiteBalanceForm& od
 
 #else
 int WhiteBalanceRowAvx2(const WhiteBalanceForm&, const WhiteBalanceForm&, const uint8_t*, uint8_t*, int) { return 0; }
-int WhiteBalanceRowAvx2(const WhiteBalanceForm&, const WhiteBalanceForm&, const uint16_t*, uint16_t*, int) {
-  return 0;
-}
+int WhiteBalanceRowAvx2(const WhiteBalanceForm&, const WhiteBalanceForm&, const uint16_t*, uint16_t*, int) { return 0; }
 #endif
 
 }  // namespace brivo::balance_detail

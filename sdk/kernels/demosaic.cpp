@@ -178,14 +178,14 @@ template void DemosaicBilinearRows<uint16_t>(int, const uint8_t*, int, int, RawR
 
 void DemosaicBilinearByte(int pattern, const uint8_t* site, int width, int height, const uint8_t* in, uint8_t* out,
                           int bits, int spp, bool upsideDown) {
-  DemosaicBilinearRows(pattern, site, width, height, RawRows<uint8_t>::Frame(in, width), out, bits, spp, upsideDown,
-                       0, height);
+  DemosaicBilinearRows(pattern, site, width, height, RawRows<uint8_t>::Frame(in, width), out, bits, spp, upsideDown, 0,
+                       height);
 }
 
 void DemosaicBilinearUshort(int pattern, const uint8_t* site, int width, int height, const uint16_t* in, uint16_t* out,
                             int bits, int spp, bool upsideDown) {
-  DemosaicBilinearRows(pattern, site, width, height, RawRows<uint16_t>::Frame(in, width), out, bits, spp, upsideDown,
-                       0, height);
+  DemosaicBilinearRows(pattern, site, width, height, RawRows<uint16_t>::Frame(in, width), out, bits, spp, upsideDown, 0,
+                       height);
 }
 
 namespace {
@@ -202,8 +202,8 @@ void DemosaicBilinearBandByte(int pattern, const uint8_t* site, int width, int h
   int y0 = 0;
   int y1 = 0;
   RawRowsOf(height, upsideDown, firstRow, rows, &y0, &y1);
-  DemosaicBilinearRows(pattern, site, width, height, RawRows<uint8_t>::Frame(in, width), out, bits, spp, upsideDown,
-                       y0, y1);
+  DemosaicBilinearRows(pattern, site, width, height, RawRows<uint8_t>::Frame(in, width), out, bits, spp, upsideDown, y0,
+                       y1);
 }
 
 void DemosaicBilinearBandUshort(int pattern, const uint8_t* site, int width, int height, const uint16_t* in,

@@ -71,9 +71,7 @@ struct RawRows {
   const T* first = nullptr;
   int firstRow = 0;
   size_t pitch = 0;  // samples
-  const T* Row(int y) const {
-    return first + static_cast<ptrdiff_t>(y - firstRow) * static_cast<ptrdiff_t>(pitch);
-  }
+  const T* Row(int y) const { return first + static_cast<ptrdiff_t>(y - firstRow) * static_cast<ptrdiff_t>(pitch); }
   static RawRows Frame(const T* frame, int width) { return {frame, 0, static_cast<size_t>(width)}; }
 };
 
@@ -84,8 +82,8 @@ struct RawRows {
 template <typename T>
 void DemosaicBilinearRows(int pattern, const uint8_t* site, int width, int height, RawRows<T> in, T* out, int bits,
                           int spp, bool upsideDown, int y0, int y1);
-extern template void DemosaicBilinearRows<uint8_t>(int, const uint8_t*, int, int, RawRows<uint8_t>, uint8_t*, int,
-                                                   int, bool, int, int);
+extern template void DemosaicBilinearRows<uint8_t>(int, const uint8_t*, int, int, RawRows<uint8_t>, uint8_t*, int, int,
+                                                   bool, int, int);
 extern template void DemosaicBilinearRows<uint16_t>(int, const uint8_t*, int, int, RawRows<uint16_t>, uint16_t*, int,
                                                     int, bool, int, int);
 

@@ -91,36 +91,40 @@ void InteriorRow(Simd simd, const T* up, const T* mid, const T* dn, T* out, int 
   RowScalarAny(up, mid, dn, out, end, width - 3, k);
 }
 
+// Interior raw rows y0 .. y1 - 1: f(y, up, mid, dn, output row).
+template <typename T, typename F>
+void ForInteriorRows(RawRows<T> in, T* out, int width, int height, int spp, bool upsideDown, int y0, int y1, F&& f) {
+  const size_t pitch = RowPitchOf<T>(width, spp);
+  for (int y = y0; y < y1; ++y)
+    f(y, in.Row(y - 1), in.Row(y), in.Row(y + 1), ImageRow(out, pitch, OutputRowOf(y, height, upsideDown)));
+}
+
 // Site tables that are not a Bayer cell of one green and one red or blue per
 // row (never built by the library, but accepted): per pixel, by the same rules.
 template <typename T>
 void InteriorGeneric(const uint8_t* cell, int width, int height, RawRows<T> in, T* out, int spp, bool upsideDown,
                      int y0, int y1) {
-  const size_t pitch = RowPitchOf<T>(width, spp);
-  for (int y = y0; y < y1; ++y) {
-    const T* mid = in.Row(y);
-    const T* up = in.Row(y - 1);
-    const T* dn = in.Row(y + 1);
-    T* row = ImageRow(out, pitch, OutputRowOf(y, height, upsideDown));
-    for (int x = 2; x <= width - 3; ++x) {
-      T* p = row + static_cast<size_t>(x) * static_cast<size_t>(spp);
-      const int own = cell[(y & 1) * 2 + (x & 1)] & 3;
-      const int side = cell[(y & 1) * 2 + ((x + 1) & 1)] & 3;
-      const int vert = cell[((y + 1) & 1) * 2 + (x & 1)] & 3;
-      const int diag = cell[((y + 1) & 1) * 2 + ((x + 1) & 1)] & 3;
-      unsigned v[4] = {0, 0, 0, 0};
-      if (own == 1) {
-        v[1] = (unsigned{mid[x]} + up[x - 1]) >> 1;
-        v[side] = (unsigned{mid[x - 1]} + mid[x + 1]) >> 1;
-        v[vert] = (unsigned{up[x]} + dn[x]) >> 1;
-      } else {
-        v[diag] = (unsigned{up[x - 1]} + up[x + 1] + dn[x - 1] + dn[x + 1]) >> 2;
-        v[1] = (unsigned{up[x]} + dn[x] + mid[x - 1] + mid[x + 1]) >> 2;
-        v[own] = mid[x];
-      }
-      for (int c = 0; c < 3; ++c) p[c] = static_cast<T>(v[c]);
-    }
-  }
+  ForInteriorRows(in, out, width, height, spp, upsideDown, y0, y1,
+                  [&](int y, const T* up, const T* mid, const T* dn, T* row) {
+                    for (int x = 2; x <= width - 3; ++x) {
+                      T* p = row + static_cast<size_t>(x) * static_cast<size_t>(spp);
+                      const int own = cell[(y & 1) * 2 + (x & 1)] & 3;
+                      const int side = cell[(y & 1) * 2 + ((x + 1) & 1)] & 3;
+                      const int vert = cell[((y + 1) & 1) * 2 + (x & 1)] & 3;
+                      const int diag = cell[((y + 1) & 1) * 2 + ((x + 1) & 1)] & 3;
+                      unsigned v[4] = {0, 0, 0, 0};
+                      if (own == 1) {
+                        v[1] = (unsigned{mid[x]} + up[x - 1]) >> 1;
+                        v[side] = (unsigned{mid[x - 1]} + mid[x + 1]) >> 1;
+                        v[vert] = (unsigned{up[x]} + dn[x]) >> 1;
+                      } else {
+                        v[diag] = (unsigned{up[x - 1]} + up[x + 1] + dn[x - 1] + dn[x + 1]) >> 2;
+                        v[1] = (unsigned{up[x]} + dn[x] + mid[x - 1] + mid[x + 1]) >> 2;
+                        v[own] = mid[x];
+                      }
+                      for (int c = 0; c < 3; ++c) p[c] = static_cast<T>(v[c]);
+                    }
+                  });
 }
 
 BilinearRowByteFn SimdRowByte() {
@@ -189,8 +193,8 @@ void EdgePixel(const T* up, const T* mid, const T* dn, int x, bool green, int cr
     p[2 - cr] = mean((U ? unsigned{up[x]} : 0u) + (D ? unsigned{dn[x]} : 0u), unsigned{U} + unsigned{D});
   } else {
     p[cr] = mid[x];
-    const unsigned g = (L ? unsigned{mid[x - 1]} : 0u) + (R ? unsigned{mid[x + 1]} : 0u) +
-                       (U ? unsigned{up[x]} : 0u) + (D ? unsigned{dn[x]} : 0u);
+    const unsigned g = (L ? unsigned{mid[x - 1]} : 0u) + (R ? unsigned{mid[x + 1]} : 0u) + (U ? unsigned{up[x]} : 0u) +
+                       (D ? unsigned{dn[x]} : 0u);
     p[1] = mean(g, unsigned{L} + unsigned{R} + unsigned{U} + unsigned{D});
     unsigned d = 0;
     if constexpr (U && L) d += up[x - 1];
@@ -281,16 +285,12 @@ void BilinearInterior(int pattern, const uint8_t* site, int width, int height, R
     return;
   }
   const auto simd = SimdRow<T>();
-  const size_t pitch = RowPitchOf<T>(width, spp);
-  for (int y = y0; y < y1; ++y) {
-    const T* mid = in.Row(y);
-    const T* up = in.Row(y - 1);
-    const T* dn = in.Row(y + 1);
-    T* row = ImageRow(out, pitch, OutputRowOf(y, height, upsideDown));
-    BilinearRowKind k = kind[y & 1];
-    k.stream = stream;
-    InteriorRow(simd, up, mid, dn, row, width, k);
-  }
+  ForInteriorRows(in, out, width, height, spp, upsideDown, y0, y1,
+                  [&](int y, const T* up, const T* mid, const T* dn, T* row) {
+                    BilinearRowKind k = kind[y & 1];
+                    k.stream = stream;
+                    InteriorRow(simd, up, mid, dn, row, width, k);
+                  });
   if (stream) StoreFence();
 }
 
@@ -302,8 +302,8 @@ void StoreFence() {
 
 template void BilinearBorder<uint8_t>(int, const uint8_t*, RawRows<uint8_t>, uint8_t*, int, int, int, int, bool, int,
                                       int);
-template void BilinearBorder<uint16_t>(int, const uint8_t*, RawRows<uint16_t>, uint16_t*, int, int, int, int, bool,
-                                       int, int);
+template void BilinearBorder<uint16_t>(int, const uint8_t*, RawRows<uint16_t>, uint16_t*, int, int, int, int, bool, int,
+                                       int);
 template void BilinearInterior<uint8_t>(int, const uint8_t*, int, int, RawRows<uint8_t>, uint8_t*, int, bool, int, int,
                                         bool);
 template void BilinearInterior<uint16_t>(int, const uint8_t*, int, int, RawRows<uint16_t>, uint16_t*, int, bool, int,

@@ -494,7 +494,8 @@ TEST(DemosaicBands, StoresPastTheCachesWriteTheSameBytes) {
           return std::vector<T>(out, out + n);
         };
         ASSERT_EQ(run(uint8_t{}, raw8, 8, true), run(uint8_t{}, raw8, 8, false)) << w << "x" << h << " +" << shift;
-        ASSERT_EQ(run(uint16_t{}, raw16, 12, true), run(uint16_t{}, raw16, 12, false)) << w << "x" << h << " +" << shift;
+        ASSERT_EQ(run(uint16_t{}, raw16, 12, true), run(uint16_t{}, raw16, 12, false))
+            << w << "x" << h << " +" << shift;
       }
     }
   }

@@ -85,9 +85,9 @@ namespace {
 // larger than the caches.
 TEST(VignetTable, RadiiAreTheSameOnEveryPath) {
   CpuPathCheck check({CpuPath::Scalar, CpuPath::Avx2});
-  for (auto [w, h] : {std::pair{1, 1}, std::pair{4, 2}, std::pair{5, 3}, std::pair{33, 17}, std::pair{64, 7},
-                      std::pair{201, 150}, std::pair{7, 300}, std::pair{2900, 9},
-                      std::pair{2101, 2000}}) {  // beyond the caches: stored past them
+  for (auto [w, h] :
+       {std::pair{1, 1}, std::pair{4, 2}, std::pair{5, 3}, std::pair{33, 17}, std::pair{64, 7}, std::pair{201, 150},
+        std::pair{7, 300}, std::pair{2900, 9}, std::pair{2101, 2000}}) {  // beyond the caches: stored past them
     std::vector<int32_t> want(static_cast<size_t>(w) * h, -1);
     ASSERT_TRUE(check.Force(CpuPath::Scalar));
     PL_CalcVignetRadius(w, h, want.data());

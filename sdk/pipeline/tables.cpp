@@ -426,7 +426,9 @@ void PL_CalcVignetTable(PipeLine<T>& pl) {
   // keeps the one the chain holds. Tables are built outside the frame lock
   // and swapped in under it, with the keys the chain checks at a frame
   // boundary, so no frame rebuilds them.
-  auto sized = [&](const ChainState<T>& st) { return st.vignetW == w && st.vignetH == h && st.vignetRadius.size() == n; };
+  auto sized = [&](const ChainState<T>& st) {
+    return st.vignetW == w && st.vignetH == h && st.vignetRadius.size() == n;
+  };
   bool keep;
   {
     std::lock_guard<std::recursive_mutex> frame(pl.frameMutex);

@@ -280,8 +280,8 @@ const std::vector<float>& NormalTable() {
 
 void SceneSensor::BuildBase(const SensorReadout& r) {
   char key[160];
-  std::snprintf(key, sizeof key, "%.6f %.6f %.6f %.6f %.6f %u %.6f %.6f %d %.6f", r.exposureMicros, r.gain[0], r.gain[1],
-                r.gain[2], r.gain[3], r.bits, black8_, fullScaleMicros_, noise_.on ? 1 : 0, noise_.fullWell);
+  std::snprintf(key, sizeof key, "%.6f %.6f %.6f %.6f %.6f %u %.6f %.6f %d %.6f", r.exposureMicros, r.gain[0],
+                r.gain[1], r.gain[2], r.gain[3], r.bits, black8_, fullScaleMicros_, noise_.on ? 1 : 0, noise_.fullWell);
   const std::string full = fieldKey_ + "|" + key;
   if (baseKey_ == full) return;
   baseKey_ = full;
