@@ -205,7 +205,7 @@ void BenchLatency(const char* protocol, double goalMs) {
   int port = 0;
   const int fd = camd::Listen("127.0.0.1", 0, &port, &error);
   auto server =
-      std::string(protocol) == "http" ? camd::MakeHttpMjpegServer(&hub, 85) : camd::MakeRtspServer(&hub, 30, &error);
+      std::string(protocol) == "http" ? camd::MakeHttpMjpegServer(&hub, 85, nullptr) : camd::MakeRtspServer(&hub, 30, nullptr, &error);
   if (fd < 0 || !server) {
     std::printf("no %s server: %s\n", protocol, error.c_str());
     return;

@@ -28,6 +28,7 @@ void AvInput::Close() {
   if (fmt_) avformat_close_input(&fmt_);
   stream_ = nullptr;
   draining_ = false;
+  jpeg_ = false;
   swsFull_ = -1;
 }
 
@@ -61,6 +62,11 @@ int AvInput::Open(const std::string& url, const Options& options, std::function<
   rc = av_find_best_stream(fmt_, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
   if (rc < 0 || !codec) return rc < 0 ? rc : AVERROR_DECODER_NOT_FOUND;
   stream_ = fmt_->streams[rc];
+  frame_ = av_frame_alloc();
+  pkt_ = av_packet_alloc();
+  if (!frame_ || !pkt_) return AVERROR(ENOMEM);
+  jpeg_ = stream_->codecpar->codec_id == AV_CODEC_ID_MJPEG;
+  if (jpeg_) return 0;
   dec_ = avcodec_alloc_context3(codec);
   if (!dec_) return AVERROR(ENOMEM);
   rc = avcodec_parameters_to_context(dec_, stream_->codecpar);
@@ -68,21 +74,46 @@ int AvInput::Open(const std::string& url, const Options& options, std::function<
   // Slice threads only: frame threads would hold live frames back.
   dec_->thread_count = 0;
   dec_->thread_type = FF_THREAD_SLICE;
-  rc = avcodec_open2(dec_, codec, nullptr);
-  if (rc < 0) return rc;
-  frame_ = av_frame_alloc();
-  pkt_ = av_packet_alloc();
-  if (!frame_ || !pkt_) return AVERROR(ENOMEM);
-  return 0;
+  dec_->max_pixels = static_cast<int64_t>(kMaxFramePixels);
+  return avcodec_open2(dec_, codec, nullptr);
 }
 
-int AvInput::Next(Frame* out, const PacketHook& hook) {
-  if (!fmt_ || !dec_) return AVERROR(EINVAL);
+const AVCodecParameters* AvInput::codecpar() const { return stream_ ? stream_->codecpar : nullptr; }
+AVRational AvInput::timeBase() const { return stream_ ? stream_->time_base : AVRational{1, 1000}; }
+
+int64_t AvInput::StampMs(int64_t ts) const {
+  if (ts == AV_NOPTS_VALUE) return 0;
+  if (stream_->start_time != AV_NOPTS_VALUE) ts -= stream_->start_time;
+  return av_rescale_q(ts, stream_->time_base, AVRational{1, 1000});
+}
+
+int AvInput::Next(Frame* out, bool convert, const PacketHook& hook) {
+  if (!fmt_ || !(dec_ || jpeg_)) return AVERROR(EINVAL);
   for (;;) {
+    if (jpeg_) {
+      // Each packet is one picture.
+      const int rc = av_read_frame(fmt_, pkt_);
+      if (rc < 0) return rc;
+      const bool ours = pkt_->stream_index == stream_->index && pkt_->size > 0;
+      bool good = true;
+      if (ours) {
+        const int64_t pts = pkt_->pts != AV_NOPTS_VALUE ? pkt_->pts : pkt_->dts;
+        good = !convert || jpegDecoder_.Decode(pkt_->data, static_cast<size_t>(pkt_->size), outW_, outH_, out);
+        if (good && hook) hook(pkt_, stream_->time_base);
+        if (good && convert) out->ptsMs = StampMs(pts);
+      }
+      av_packet_unref(pkt_);
+      if (!ours) continue;
+      return good ? 0 : kDamaged;
+    }
     int rc = avcodec_receive_frame(dec_, frame_);
     if (rc == 0) {
-      rc = Convert(out);
+      // A frame the decoder had to patch up (missing references, concealed
+      // errors) is not shown.
+      const bool damaged = frame_->decode_error_flags != 0 || (frame_->flags & AV_FRAME_FLAG_CORRUPT);
+      rc = damaged ? -1 : convert ? Convert(out) : 0;
       av_frame_unref(frame_);
+      if (damaged) return kDamaged;
       if (rc == 0) return 0;
       continue;  // a frame that cannot be converted is dropped
     }
@@ -96,8 +127,9 @@ int AvInput::Next(Frame* out, const PacketHook& hook) {
       continue;
     }
     if (rc < 0) return rc;
-    if (pkt_->stream_index == stream_->index) {
-      if (hook) hook(pkt_, stream_);
+    // An empty packet would read as the end of the stream to the decoder.
+    if (pkt_->stream_index == stream_->index && pkt_->size > 0) {
+      if (hook) hook(pkt_, stream_->time_base);
       rc = avcodec_send_packet(dec_, pkt_);
       // A corrupt packet of a live stream costs one frame, not the stream.
       if (rc < 0 && rc != AVERROR(EAGAIN) && rc != AVERROR_INVALIDDATA) {
@@ -149,12 +181,7 @@ int AvInput::Convert(Frame* out) {
   sws_scale(sws_, frame_->data, frame_->linesize, 0, frame_->height, dst, dstStride);
   int64_t ts = frame_->best_effort_timestamp;
   if (ts == AV_NOPTS_VALUE) ts = frame_->pts;
-  if (ts == AV_NOPTS_VALUE) {
-    out->ptsMs = 0;
-  } else {
-    if (stream_->start_time != AV_NOPTS_VALUE) ts -= stream_->start_time;
-    out->ptsMs = av_rescale_q(ts, stream_->time_base, AVRational{1, 1000});
-  }
+  out->ptsMs = StampMs(ts);
   return 0;
 }
 
@@ -163,7 +190,7 @@ bool AvInput::SeekMs(int64_t ms) {
   int64_t ts = av_rescale_q(ms, AVRational{1, 1000}, stream_->time_base);
   if (stream_->start_time != AV_NOPTS_VALUE) ts += stream_->start_time;
   if (av_seek_frame(fmt_, stream_->index, ts, AVSEEK_FLAG_BACKWARD) < 0) return false;
-  avcodec_flush_buffers(dec_);
+  if (dec_) avcodec_flush_buffers(dec_);
   draining_ = false;
   return true;
 }

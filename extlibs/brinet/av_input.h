@@ -8,6 +8,8 @@
 #include <string>
 
 #include "frame.h"
+#include "jpeg_frame.h"
+#include "stream_input.h"
 
 struct AVFormatContext;
 struct AVCodecContext;
@@ -18,29 +20,30 @@ struct SwsContext;
 
 namespace brinet {
 
-class AvInput {
+// Motion-JPEG goes through the library's own decoder, which refuses damaged
+// samples; other codecs through libavcodec, whose damaged frames are dropped
+// too. Empty packets are skipped.
+class AvInput final : public StreamInput {
  public:
   using Options = std::map<std::string, std::string>;
-  // Called for every packet of the video stream before it is decoded.
-  using PacketHook = std::function<void(const AVPacket* packet, const AVStream* stream)>;
 
   AvInput() = default;
   AvInput(const AvInput&) = delete;
   AvInput& operator=(const AvInput&) = delete;
-  ~AvInput();
+  ~AvInput() override;
 
   // abort() is polled inside blocking reads; true ends them. 0 or an AVERROR.
   int Open(const std::string& url, const Options& options, std::function<bool()> abort);
-  void Close();
-  bool opened() const { return fmt_ != nullptr; }
+  void Close() override;
+  bool opened() const override { return fmt_ != nullptr; }
 
-  // Frames come out at this size (0: each frame's own).
-  void SetOutputSize(int width, int height) {
+  void SetOutputSize(int width, int height) override {
     outW_ = width;
     outH_ = height;
   }
-  // The next frame; 0, AVERROR_EOF at the end, or another AVERROR.
-  int Next(Frame* out, const PacketHook& hook = {});
+  int Next(Frame* out, bool convert = true, const PacketHook& hook = {}) override;
+  const AVCodecParameters* codecpar() const override;
+  AVRational timeBase() const override;
   bool SeekMs(int64_t ms);
 
   int64_t DurationMs() const;
@@ -51,6 +54,7 @@ class AvInput {
 
  private:
   int Convert(Frame* out);
+  int64_t StampMs(int64_t ts) const;
 
   AVFormatContext* fmt_ = nullptr;
   AVCodecContext* dec_ = nullptr;
@@ -62,6 +66,8 @@ class AvInput {
   int outW_ = 0, outH_ = 0;
   int swsFull_ = -1;
   bool draining_ = false;
+  bool jpeg_ = false;  // Motion-JPEG: decoded by jpegDecoder_
+  JpegFrameDecoder jpegDecoder_;
 };
 
 // FFmpeg's error text.

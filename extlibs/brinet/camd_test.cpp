@@ -8,50 +8,16 @@
 #include <thread>
 
 #include "brinet/strelnet.h"
-#include "camd/camd.h"
-#include "child_process.h"
-#include "event_sink.h"
-#include "library_fixture.h"
-#include "test_util.h"
+#include "camd_fixture.h"
+#include "control.h"
 
 namespace brinet {
 namespace {
 
 using test::Child;
+using test::CamdTest;
 using test::EventSink;
-
-const std::string kBin = BRINET_BIN_DIR;
-
-class CamdTest : public test::LibraryFixture {
- protected:
-  CamdTest() : LibraryFixture("camd") {}
-
-  // env: assignments for the server; wrapper: a program that starts it.
-  std::string StartCamd(Child* child, const std::string& args, const std::string& env = "",
-                        const std::string& wrapper = "") {
-    const std::string out = dir_ + "/camd-" + std::to_string(++servers_) + ".out";
-    child->Start(env + " exec " + wrapper + kBin + "/brinet-camd " + args + " --seconds 60 > '" + out + "' 2>&1");
-    for (int i = 0; i < 200; ++i) {
-      std::ifstream f(out);
-      std::string line;
-      while (std::getline(f, line)) {
-        if (line.rfind("ready ", 0) != 0) continue;
-        const auto at = line.find("control=");
-        return at == std::string::npos ? "" : line.substr(at + 8);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return {};
-  }
-
-  static std::vector<uint8_t> Expected(int w, int h, const camd::PatternLook& look) {
-    Frame f;
-    camd::RenderPattern(w, h, 0, look, true, &f);
-    return f.bgr;
-  }
-
-  int servers_ = 0;
-};
+using test::kBin;
 
 TEST_F(CamdTest, PatternOverHttpAndRtspWithParametersRoundTrippingThroughTheControlChannel) {
   for (const char* protocol : {"http", "rtsp"}) {
@@ -89,23 +55,28 @@ TEST_F(CamdTest, PatternOverHttpAndRtspWithParametersRoundTrippingThroughTheCont
     ASSERT_EQ(Strelnet_get_Para(h, STRELNET_PARA_EXPOTIME, &v), 0);
     EXPECT_EQ(v, 15000);
     look.exposureUs = 15000;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // frames already on the way
-    EXPECT_LT(test::MeanDiff(PullAfter(h, 2, 320, 240), Expected(320, 240, look)), 6.0);
+    // Frames already on the way show the old setting; a later one the new.
+    const auto shows = [&](const camd::PatternLook& l) {
+      return [want = Expected(320, 240, l)](const std::vector<uint8_t>& f) { return test::MeanDiff(f, want) < 6.0; };
+    };
+    EXPECT_TRUE(PullUntil(h, 320, 240, shows(look)));
     // The flip the camera does, and the range of the descriptor.
     ASSERT_EQ(Strelnet_put_Para(h, STRELNET_PARA_HFLIP, 1), 0);
     ASSERT_EQ(Strelnet_get_Para(h, STRELNET_PARA_HFLIP, &v), 0);
     EXPECT_EQ(v, 1);
     look.hflip = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_LT(test::MeanDiff(PullAfter(h, 2, 320, 240), Expected(320, 240, look)), 6.0);
+    EXPECT_TRUE(PullUntil(h, 320, 240, shows(look)));
     EXPECT_LT(Strelnet_put_Para(h, STRELNET_PARA_EXPOTIME, 5000000), 0);
     EXPECT_LT(Strelnet_get_Para(h, STRELNET_PARA_TEMP, &v), 0);
     uint32_t codecs[8];
     EXPECT_EQ(Strelnet_get_Codec(h, codecs, 8), 2);
-    // A new resolution: the open handle keeps its size, a reopened one has the new one.
+    // A new resolution: the open handle keeps its size, a reopened one has
+    // the new one. The server takes settings in order: a frame that shows the
+    // exposure put after the resolution comes at the new resolution.
     ASSERT_EQ(Strelnet_put_Para(h, STRELNET_PARA_RESOLUTION, 1), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    PullAfter(h, 2, 320, 240);
+    ASSERT_EQ(Strelnet_put_Para(h, STRELNET_PARA_EXPOTIME, 5000), 0);
+    look.exposureUs = 5000;
+    EXPECT_TRUE(PullUntil(h, 320, 240, shows(look)));
     Strelnet_Close(h);
     h = Strelnet_Open(d.id);
     ASSERT_NE(h, nullptr);
@@ -117,51 +88,127 @@ TEST_F(CamdTest, PatternOverHttpAndRtspWithParametersRoundTrippingThroughTheCont
   }
 }
 
-TEST_F(CamdTest, RtspCameraReconnectsWhenTheServerComesBackAndReportsWhenItVanishes) {
-  const int port = test::FreePort(), controlPort = test::FreePort();
-  const std::string args = "--protocol rtsp --size 160x120 --fps 25 --port " + std::to_string(port) +
-                           " --control-port " + std::to_string(controlPort);
-  Child server;
-  const std::string control = StartCamd(&server, args);
-  ASSERT_FALSE(control.empty());
-  WriteConfig("[Camd]\ncontrol = " + control + "\ntimeout_ms = 2000\n");
-  StrelnetDevice d;
-  ASSERT_EQ(Strelnet_Enum(&d, 1), 1);
-  HStrelnet h = Strelnet_Open(d.id);
-  ASSERT_NE(h, nullptr);
-  ASSERT_EQ(Strelnet_StartPullModeWithCallback(h, nullptr), 0);
-  PullAfter(h, 3, 160, 120);
-  server.Stop();
-  ASSERT_TRUE(sink_->WaitFor(STRELNET_EVENT_ERROR, 1, 60000, h));
-  const int before = sink_->Count(STRELNET_EVENT_IMAGE, h);
-  ASSERT_FALSE(StartCamd(&server, args).empty());
-  EXPECT_TRUE(sink_->WaitFor(STRELNET_EVENT_IMAGE, before + 5, 60000, h));
-  Strelnet_Close(h);
+// The server goes away and comes back on the same ports: the stream comes
+// back, and so do the parameters and their change events.
+TEST_F(CamdTest, CameraReconnectsStreamAndControlWhenTheServerComesBackAndReportsWhenItVanishes) {
+  for (const char* protocol : {"rtsp", "http"}) {
+    SCOPED_TRACE(protocol);
+    sink_->Clear();
+    const int port = test::FreePort(), controlPort = test::FreePort();
+    const std::string args = std::string("--protocol ") + protocol + " --size 160x120 --fps 25 --port " +
+                             std::to_string(port) + " --control-port " + std::to_string(controlPort);
+    Child server;
+    const std::string control = StartCamd(&server, args);
+    ASSERT_FALSE(control.empty());
+    HStrelnet h = OpenServed(control, "timeout_ms = 2000\n");
+    ASSERT_NE(h, nullptr);
+    PullAfter(h, 3, 160, 120);
+    ASSERT_EQ(Strelnet_put_Para(h, STRELNET_PARA_AGAIN, 150), 0);
+    ASSERT_TRUE(sink_->WaitFor(STRELNET_EVENT_PARA, 1, 60000, h));
+    server.Stop();
+    ASSERT_TRUE(sink_->WaitFor(STRELNET_EVENT_ERROR, 1, 60000, h));
+    int v = 0;
+    EXPECT_LT(Strelnet_get_Para(h, STRELNET_PARA_AGAIN, &v), 0);  // nobody there
+    const int before = sink_->Count(STRELNET_EVENT_IMAGE, h);
+    ASSERT_FALSE(StartCamd(&server, args).empty());
+    EXPECT_TRUE(sink_->WaitFor(STRELNET_EVENT_IMAGE, before + 5, 60000, h));
+    // The restarted server has its defaults; settings reach it again, and
+    // their change events come back from it.
+    ASSERT_EQ(Strelnet_get_Para(h, STRELNET_PARA_AGAIN, &v), 0);
+    EXPECT_EQ(v, 100);
+    ASSERT_EQ(Strelnet_put_Para(h, STRELNET_PARA_AGAIN, 200), 0);
+    ASSERT_EQ(Strelnet_get_Para(h, STRELNET_PARA_AGAIN, &v), 0);
+    EXPECT_EQ(v, 200);
+    // The watch comes back after its own back-off: changes until one is reported.
+    bool reported = false;
+    for (int i = 0; i < 120 && !reported; ++i) {
+      const int events = sink_->Count(STRELNET_EVENT_PARA, h);
+      ASSERT_EQ(Strelnet_put_Para(h, STRELNET_PARA_AGAIN, 201 + i % 2), 0);
+      reported = sink_->WaitFor(STRELNET_EVENT_PARA, events + 1, 500, h);
+    }
+    EXPECT_TRUE(reported);
+    Strelnet_Close(h);
+  }
 }
 
-TEST_F(CamdTest, ControlChannelWithATokenAdmitsOnlyItsHolder) {
-  Child server;
-  const std::string control = StartCamd(&server, "--size 160x120", "BRINET_CAMD_TOKEN=letmein-42");
-  ASSERT_FALSE(control.empty());
-  WriteConfig("[Wrong]\ncontrol = " + control + "\ntoken = guess\ntimeout_ms = 1000\n[Right]\ncontrol = " + control +
-              "\ntoken = letmein-42\n");
-  StrelnetDevice d[2];
-  ASSERT_EQ(Strelnet_Enum(d, 2), 2);
-  EXPECT_FALSE(d[0].flag & STRELNET_FLAG_CONTROL);  // refused: listed, not served
-  EXPECT_TRUE(d[1].flag & STRELNET_FLAG_CONTROL);
-  EXPECT_EQ(Strelnet_Open(d[0].id), nullptr);
-  HStrelnet h = Strelnet_Open(d[1].id);
-  ASSERT_NE(h, nullptr);
-  int v = 0;
-  EXPECT_EQ(Strelnet_get_Para(h, STRELNET_PARA_AGAIN, &v), 0);
-  EXPECT_EQ(v, 100);
-  Strelnet_Close(h);
+// The first reply line of a request sent raw to host:port.
+std::string FirstReplyLine(const std::string& hostPort, const std::string& request) {
+  LineConn c(ConnectTcp(hostPort, After(60000)));
+  std::string line;
+  if (c.fd() < 0 || !c.WriteLine(request) || c.ReadLine(&line, 60000) != LineConn::kLine) return {};
+  return line;
+}
+
+std::string HostPortOf(const std::string& url) {
+  const auto at = url.find("://") + 3;
+  return url.substr(at, url.find('/', at) - at);
+}
+
+TEST_F(CamdTest, WithATokenOnlyItsHolderReachesTheControlChannelAndTheStream) {
+  for (const char* protocol : {"http", "rtsp"}) {
+    SCOPED_TRACE(protocol);
+    sink_->Clear();
+    Child server;
+    const std::string control =
+        StartCamd(&server, std::string("--protocol ") + protocol + " --size 160x120", "BRINET_CAMD_TOKEN=letmein-42");
+    ASSERT_FALSE(control.empty());
+    WriteConfig("[Wrong]\ncontrol = " + control + "\ntoken = guess\ntimeout_ms = 1000\n[Right]\ncontrol = " +
+                control + "\ntoken = letmein-42\n");
+    StrelnetDevice d[2];
+    ASSERT_EQ(Strelnet_Enum(d, 2), 2);
+    EXPECT_FALSE(d[0].flag & STRELNET_FLAG_CONTROL);  // refused: listed, not served
+    EXPECT_TRUE(d[1].flag & STRELNET_FLAG_CONTROL);
+    EXPECT_EQ(Strelnet_Open(d[0].id), nullptr);
+    HStrelnet h = Strelnet_Open(d[1].id);
+    ASSERT_NE(h, nullptr);
+    int v = 0;
+    EXPECT_EQ(Strelnet_get_Para(h, STRELNET_PARA_AGAIN, &v), 0);
+    EXPECT_EQ(v, 100);
+    ASSERT_EQ(Strelnet_StartPullModeWithCallback(h, nullptr), 0);
+    PullAfter(h, 2, 160, 120);
+    // The stream without a ticket, or with a made-up one, is refused.
+    const std::string streamAt = HostPortOf(stream_);
+    const bool http = std::string(protocol) == "http";
+    for (const std::string& path : {std::string(http ? "/cam" : "/live"), std::string(http ? "/cam/" : "/live/") +
+                                                                             std::string(32, '0')}) {
+      SCOPED_TRACE(path);
+      const std::string line =
+          http ? FirstReplyLine(streamAt, "GET " + path + " HTTP/1.0\r\n\r")
+               : FirstReplyLine(streamAt, "DESCRIBE rtsp://" + streamAt + path + " RTSP/1.0\r\nCSeq: 1\r\n\r");
+      EXPECT_NE(line.find("403"), std::string::npos) << line;
+    }
+    Strelnet_Close(h);
+  }
   // Off loopback the server does not start without a token (nothing is bound).
   Child open;
   open.Start("exec " + kBin + "/brinet-camd --bind 0.0.0.0 --seconds 5 > /dev/null 2>&1");
   int status = 0;
   ASSERT_EQ(waitpid(open.pid(), &status, 0), open.pid());
   EXPECT_EQ(WEXITSTATUS(status), 2);
+}
+
+TEST_F(CamdTest, TheTokenFileIsItsFirstLineAndAnUnreadableOneStopsTheServer) {
+  const std::string file = dir_ + "/token";
+  std::ofstream(file) << "letmein-42\r\nsecond line\n";
+  Child server;
+  const std::string control = StartCamd(&server, "--size 160x120 --token-file '" + file + "'");
+  ASSERT_FALSE(control.empty());
+  WriteConfig("[Right]\ncontrol = " + control + "\ntoken = letmein-42\n");
+  StrelnetDevice d;
+  ASSERT_EQ(Strelnet_Enum(&d, 1), 1);
+  EXPECT_TRUE(d.flag & STRELNET_FLAG_CONTROL);
+  server.Stop();
+  std::ofstream(dir_ + "/empty");
+  for (const std::string& bad : {dir_ + "/missing", dir_ + "/empty", dir_}) {
+    SCOPED_TRACE(bad);
+    Child refused;
+    refused.Start("exec " + kBin + "/brinet-camd --token-file '" + bad + "' --seconds 5 > '" + dir_ +
+                  "/refused.out' 2>&1");
+    int status = 0;
+    ASSERT_EQ(waitpid(refused.pid(), &status, 0), refused.pid());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2);
+    EXPECT_NE(test::ReadFile(dir_ + "/refused.out").find("token file"), std::string::npos);
+  }
 }
 
 TEST_F(CamdTest, EmulatedUsbCameraServedThroughTheCameraLibrary) {

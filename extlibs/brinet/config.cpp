@@ -4,8 +4,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <sstream>
+
+#include "log.h"
 
 namespace brinet {
 
@@ -83,11 +89,27 @@ std::vector<CameraConfig> ParseConfig(const std::string& text) {
 std::vector<CameraConfig> LoadConfig() {
   const std::string path = ConfigPath();
   if (path.empty()) return {};
-  std::ifstream f(path);
-  if (!f) return {};
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ParseConfig(ss.str());
+  // A regular file of bounded size only: a device would read for ever, a
+  // FIFO would block the caller until someone writes to it.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return {};
+  struct stat st {};
+  std::string text;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxConfigBytes;
+  while (ok) {
+    char chunk[8192];
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(chunk, static_cast<size_t>(n));
+    ok = text.size() <= static_cast<size_t>(kMaxConfigBytes);  // it grew while read
+  }
+  close(fd);
+  if (!ok) {
+    Log("%s: not a regular file of at most %d bytes; no cameras", path.c_str(), kMaxConfigBytes);
+    return {};
+  }
+  return ParseConfig(text);
 }
 
 }  // namespace brinet

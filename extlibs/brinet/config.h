@@ -34,8 +34,12 @@ struct CameraConfig {
 };
 
 std::string ConfigPath();
+// The largest configuration file read.
+constexpr int kMaxConfigBytes = 1 << 20;
 // The cameras of a configuration text; sections without url or control are skipped.
 std::vector<CameraConfig> ParseConfig(const std::string& text);
+// The cameras of the configuration file; none when it is not a regular file
+// of at most kMaxConfigBytes.
 std::vector<CameraConfig> LoadConfig();
 
 }  // namespace brinet

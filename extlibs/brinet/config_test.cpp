@@ -1,8 +1,18 @@
 // The camera configuration: sections, keys and identities.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <future>
+
+#include "brinet/strelnet.h"
 #include "config.h"
 #include "network.h"
+#include "test_util.h"
 
 namespace brinet {
 namespace {
@@ -49,6 +59,40 @@ TEST(Config, ACameraServerNamesOnlyAStreamOnItsOwnHost) {
       {"http://127.0.0.1:8080/a b", "127.0.0.1:7070", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(StreamOnServerHost(c.url, c.control), c.taken) << c.url;
+}
+
+// A device reads without end and a FIFO blocks its reader: neither is taken
+// as the configuration, nor is a file past the size limit.
+TEST(Config, OnlyARegularFileOfBoundedSizeIsRead) {
+  const std::string dir = test::MakeScratch("config");
+  const std::string fifo = dir + "/fifo.conf", big = dir + "/big.conf", good = dir + "/good.conf";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  {
+    std::ofstream f(big);
+    f << "[Big]\nurl = http://127.0.0.1:9/a\n";
+    f << std::string(kMaxConfigBytes, '#') << "\n";
+  }
+  std::ofstream(good) << "[Good]\nurl = http://127.0.0.1:9/a\n";
+  const struct {
+    std::string path;
+    int cameras;
+  } cases[] = {{"/dev/zero", 0}, {fifo, 0}, {big, 0}, {dir, 0}, {good, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    setenv("BRINET_CONFIG", c.path.c_str(), 1);
+    auto done = std::async(std::launch::async, [] {
+      StrelnetDevice list[2];
+      return Strelnet_Enum(list, 2);
+    });
+    if (done.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+      ADD_FAILURE() << "Strelnet_Enum blocked";
+      const int w = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // lets a blocked reader go
+      if (w >= 0) close(w);
+    }
+    EXPECT_EQ(done.get(), c.cameras);
+  }
+  unsetenv("BRINET_CONFIG");
+  test::RemoveTree(dir);
 }
 
 }  // namespace

@@ -1,50 +1,22 @@
 #include "control.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <sys/random.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <cstring>
 #include <sstream>
+
+#include "guard.h"
+#include "log.h"
 
 extern "C" {
 #include <libavutil/hmac.h>
 }
 
 namespace brinet {
-
-namespace {
-
-bool SplitHostPort(const std::string& hp, std::string* host, std::string* port) {
-  if (!hp.empty() && hp[0] == '[') {
-    const auto close = hp.find(']');
-    if (close == std::string::npos || close + 2 > hp.size() || hp[close + 1] != ':') return false;
-    *host = hp.substr(1, close - 1);
-    *port = hp.substr(close + 2);
-  } else {
-    const auto colon = hp.rfind(':');
-    if (colon == std::string::npos) return false;
-    *host = hp.substr(0, colon);
-    *port = hp.substr(colon + 1);
-  }
-  return !host->empty() && !port->empty();
-}
-
-}  // namespace
-
-bool IsLoopbackHost(const std::string& host) {
-  if (host == "localhost" || host == "::1") return true;
-  in_addr a{};
-  return inet_pton(AF_INET, host.c_str(), &a) == 1 && (ntohl(a.s_addr) >> 24) == 127;
-}
 
 bool TokenEqual(const std::string& a, const std::string& b) {
   unsigned diff = a.size() == b.size() ? 0u : 1u;
@@ -70,14 +42,14 @@ std::string Hex(const uint8_t* p, size_t n) {
 }
 
 // Reads the server's greeting and answers it; true once the server took it.
-bool Handshake(LineConn& c, const std::string& token, int timeoutMs) {
+bool Handshake(LineConn& c, const std::string& token, Deadline until) {
   std::string greeting, reply;
-  if (!c.ReadLine(&greeting, timeoutMs)) return false;
+  if (c.ReadLine(&greeting, until) != LineConn::kLine) return false;
   std::istringstream in(greeting);
   std::string name, version, nonce;
   if (!(in >> name >> version >> nonce) || name != "BRINET-CAMD") return false;
   return c.WriteLine("HELLO " + (token.empty() ? std::string("-") : TokenProof(token, nonce))) &&
-         c.ReadLine(&reply, timeoutMs) && reply.rfind("OK", 0) == 0;
+         c.ReadLine(&reply, until) == LineConn::kLine && reply.rfind("OK", 0) == 0;
 }
 
 }  // namespace
@@ -106,45 +78,11 @@ std::string TokenProof(const std::string& token, const std::string& nonce) {
   return n == 32 ? Hex(mac, sizeof mac) : std::string();
 }
 
-int ConnectTcp(const std::string& hostPort, int timeoutMs) {
-  std::string host, port;
-  if (!SplitHostPort(hostPort, &host, &port)) return -1;
-  addrinfo hints{};
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_NUMERICSERV;
-  addrinfo* res = nullptr;
-  if (getaddrinfo(host.c_str(), port.c_str(), &hints, &res) != 0) return -1;
-  int fd = -1;
-  for (addrinfo* ai = res; ai && fd < 0; ai = ai->ai_next) {
-    fd = socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, ai->ai_protocol);
-    if (fd < 0) continue;
-    int rc = connect(fd, ai->ai_addr, ai->ai_addrlen);
-    if (rc != 0 && errno == EINPROGRESS) {
-      pollfd p{fd, POLLOUT, 0};
-      int err = 0;
-      socklen_t len = sizeof err;
-      rc = poll(&p, 1, timeoutMs) == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0 ? 0 : -1;
-    }
-    if (rc != 0) {
-      close(fd);
-      fd = -1;
-    }
-  }
-  freeaddrinfo(res);
-  if (fd >= 0) {
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  }
-  return fd;
-}
-
 LineConn::~LineConn() { Reset(-1); }
 
 void LineConn::Reset(int fd) {
   if (fd_ >= 0) close(fd_);
   fd_ = fd;
-  eof_ = false;
   buf_.clear();
 }
 
@@ -152,76 +90,92 @@ void LineConn::Shutdown() {
   if (fd_ >= 0) shutdown(fd_, SHUT_RDWR);
 }
 
-bool LineConn::ReadLine(std::string* line, int timeoutMs) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+LineConn::Status LineConn::ReadLine(std::string* line, Deadline until) {
   for (;;) {
     const auto nl = buf_.find('\n');
-    if (nl != std::string::npos) {
+    if (nl != std::string::npos && nl <= kMaxLine) {
       *line = buf_.substr(0, nl);
       if (!line->empty() && line->back() == '\r') line->pop_back();
       buf_.erase(0, nl + 1);
-      return true;
+      return kLine;
     }
-    if (fd_ < 0 || buf_.size() > 4096) return false;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-    if (timeoutMs >= 0 && left.count() <= 0) return false;
+    if (nl != std::string::npos || buf_.size() > kMaxLine) return kTooLong;
+    if (fd_ < 0 || (abort_ && abort_())) return kClosed;
+    const int left = MsLeft(until);
+    if (left <= 0) return kTimeout;
     pollfd p{fd_, POLLIN, 0};
-    const int r = poll(&p, 1, timeoutMs < 0 ? -1 : static_cast<int>(left.count()));
+    const int r = poll(&p, 1, abort_ ? std::min(100, left) : left);
     if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
+    if (r < 0) return kClosed;
+    if (r == 0) continue;
     char chunk[1024];
     const ssize_t n = recv(fd_, chunk, sizeof chunk, 0);
-    if (n <= 0) {
-      eof_ = true;
-      return false;
-    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return kClosed;
     buf_.append(chunk, static_cast<size_t>(n));
   }
 }
 
 bool LineConn::WriteLine(const std::string& line) {
-  if (fd_ < 0) return false;
   const std::string out = line + "\n";
-  size_t done = 0;
-  while (done < out.size()) {
-    const ssize_t n = send(fd_, out.data() + done, out.size() - done, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
+  return fd_ >= 0 && SendAll(fd_, out.data(), out.size());
 }
 
 ControlClient::~ControlClient() { Close(); }
 
-bool ControlClient::Connect(const std::string& hostPort, const std::string& token, int timeoutMs) {
+bool ControlClient::Connect(const std::string& hostPort, const std::string& token, int timeoutMs, Deadline until) {
+  std::lock_guard<std::mutex> hold(lock_);
   hostPort_ = hostPort;
   token_ = token;
   timeoutMs_ = timeoutMs;
-  std::lock_guard<std::mutex> hold(lock_);
-  conn_.Reset(ConnectTcp(hostPort, timeoutMs));
-  if (!Handshake(conn_, token, timeoutMs)) {
-    conn_.Reset(-1);
-    return false;
-  }
-  return true;
+  return Dial(until);
 }
 
-bool ControlClient::Request(const std::string& line, std::string* reply) {
-  if (!conn_.WriteLine(line) || !conn_.ReadLine(reply, timeoutMs_)) {
-    conn_.Reset(-1);
-    return false;
+// With lock_ held: a new connection, unless the last attempt failed less than
+// the back-off ago.
+bool ControlClient::Dial(Deadline until) {
+  conn_.Reset(-1);
+  if (Clock::now() < retryAt_ || cancelled_) return false;
+  const AbortCheck cancelled = [this] { return cancelled_.load(); };
+  conn_.SetAbort(cancelled);
+  conn_.Reset(ConnectTcp(hostPort_, until, cancelled));
+  if (conn_.fd() >= 0 && Handshake(conn_, token_, until)) {
+    backoffMs_ = 100;
+    retryAt_ = {};
+    return true;
   }
-  return true;
+  conn_.Reset(-1);
+  retryAt_ = After(backoffMs_);
+  backoffMs_ = std::min(backoffMs_ * 2, 2000);
+  return false;
 }
 
-bool ControlClient::FetchDevice(CamdDevice* out) {
+// With lock_ held: one request and its reply line. A connection the server
+// closed (it restarted) is made again once.
+bool ControlClient::Exchange(const std::string& line, std::string* reply) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (conn_.fd() < 0 && !Dial(After(timeoutMs_))) return false;
+    const bool sent = conn_.WriteLine(line);
+    const LineConn::Status st = sent ? conn_.ReadLine(reply, timeoutMs_) : LineConn::kClosed;
+    if (st == LineConn::kLine) return true;
+    conn_.Reset(-1);
+    if (st != LineConn::kClosed) return false;  // a server that does not answer is not asked again now
+  }
+  return false;
+}
+
+bool ControlClient::FetchDevice(CamdDevice* out, Deadline until) {
   std::lock_guard<std::mutex> hold(lock_);
-  if (!conn_.WriteLine("DEVICE")) return false;
+  std::string l;
+  // The first line through Exchange, which reconnects when needed.
+  if (!Exchange("DEVICE", &l)) return false;
+  *out = CamdDevice{};
   for (auto& r : out->range) r = StrelnetParamRange{1, 0, 0, 0};
   for (int lines = 0; lines < 1000; ++lines) {
-    std::string l;
-    if (!conn_.ReadLine(&l, timeoutMs_)) return false;
+    if (lines > 0 && conn_.ReadLine(&l, until) != LineConn::kLine) {
+      conn_.Reset(-1);
+      return false;
+    }
     if (l == "END") return true;
     const auto sp = l.find(' ');
     const std::string key = l.substr(0, sp), rest = sp == std::string::npos ? "" : l.substr(sp + 1);
@@ -238,21 +192,24 @@ bool ControlClient::FetchDevice(CamdDevice* out) {
       in >> out->flag;
     else if (key == "res") {
       int w = 0, h = 0;
-      if (in >> w >> h && w > 0 && h > 0) out->resolutions.emplace_back(w, h);
+      if (in >> w >> h && w > 0 && h > 0 && out->resolutions.size() < STRELNET_MAX_RESOLUTION)
+        out->resolutions.emplace_back(w, h);
     } else if (key == "param") {
       int code = -1;
       StrelnetParamRange r{};
       if (in >> code >> r.disabled >> r.min >> r.max >> r.def && code >= 0 && code < STRELNET_PARA_COUNT)
         out->range[code] = r;
     }
+    if (Clock::now() >= until) break;
   }
+  conn_.Reset(-1);  // the rest of an endless reply would be read as answers
   return false;
 }
 
 int ControlClient::Get(int code, int* value) {
   std::lock_guard<std::mutex> hold(lock_);
   std::string reply;
-  if (!Request("GET " + std::to_string(code), &reply)) return STRELNET_E_FAIL;
+  if (!Exchange("GET " + std::to_string(code), &reply)) return STRELNET_E_FAIL;
   std::istringstream in(reply);
   std::string ok;
   long long v = 0;
@@ -266,7 +223,7 @@ int ControlClient::Get(int code, int* value) {
 int ControlClient::Put(int code, int value) {
   std::lock_guard<std::mutex> hold(lock_);
   std::string reply;
-  if (!Request("PUT " + std::to_string(code) + " " + std::to_string(value), &reply)) return STRELNET_E_FAIL;
+  if (!Exchange("PUT " + std::to_string(code) + " " + std::to_string(value), &reply)) return STRELNET_E_FAIL;
   if (reply == "OK") return STRELNET_OK;
   std::istringstream in(reply);
   std::string err;
@@ -278,7 +235,7 @@ std::vector<uint32_t> ControlClient::Codecs() {
   std::lock_guard<std::mutex> hold(lock_);
   std::vector<uint32_t> out;
   std::string reply;
-  if (!Request("CODECS", &reply)) return out;
+  if (!Exchange("CODECS", &reply)) return out;
   std::istringstream in(reply);
   std::string word;
   if (!(in >> word) || word != "OK") return out;
@@ -291,34 +248,73 @@ std::vector<uint32_t> ControlClient::Codecs() {
   return out;
 }
 
-bool ControlClient::Watch(std::function<void(int, int)> onChange) {
+void ControlClient::Watch(std::function<void(int, int)> onChange) {
+  if (watch_) return;
   auto state = std::make_shared<WatchState>();
-  LineConn& c = state->conn;
-  c.Reset(ConnectTcp(hostPort_, timeoutMs_));
-  std::string reply;
-  if (!Handshake(c, token_, timeoutMs_) || !c.WriteLine("WATCH") || !c.ReadLine(&reply, timeoutMs_) || reply != "OK")
-    return false;
   watch_ = state;
-  watcher_ = std::thread([state, onChange = std::move(onChange)] {
-    std::string line;
-    while (!state->stop) {
-      if (!state->conn.ReadLine(&line, 500)) {
-        if (state->conn.eof() || state->conn.fd() < 0) break;
-        continue;
+  std::string hostPort, token;
+  int timeoutMs;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    hostPort = hostPort_;
+    token = token_;
+    timeoutMs = timeoutMs_;
+  }
+  // The thread uses only its own copies: the client may be gone before it ends.
+  watcher_ = std::thread([state, hostPort, token, timeoutMs, onChange = std::move(onChange)] {
+    GuardVoid("control watch", [&] {
+      const AbortCheck stopped = [&] {
+        std::lock_guard<std::mutex> hold(state->lock);
+        return state->stop;
+      };
+      int backoff = 100;
+      for (bool first = true;; first = false) {
+        if (!first) {
+          std::unique_lock<std::mutex> hold(state->lock);
+          if (state->wake.wait_for(hold, std::chrono::milliseconds(backoff), [&] { return state->stop; })) return;
+          backoff = std::min(backoff * 2, 2000);
+        }
+        const int fd = ConnectTcp(hostPort, After(timeoutMs), stopped);
+        {
+          std::lock_guard<std::mutex> hold(state->lock);
+          if (state->stop) {
+            if (fd >= 0) close(fd);
+            return;
+          }
+          state->conn.Reset(fd);
+        }
+        LineConn& c = state->conn;
+        std::string line;
+        if (fd < 0 || !Handshake(c, token, After(timeoutMs)) || !c.WriteLine("WATCH") ||
+            c.ReadLine(&line, timeoutMs) != LineConn::kLine || line != "OK")
+          continue;
+        backoff = 100;
+        for (;;) {
+          const LineConn::Status st = c.ReadLine(&line, 500);
+          if (st == LineConn::kTimeout) {
+            if (stopped()) return;
+            continue;
+          }
+          if (st != LineConn::kLine) {
+            Log("%s: watch connection %s", hostPort.c_str(), st == LineConn::kTooLong ? "sent an overlong line" : "lost");
+            break;
+          }
+          std::istringstream in(line);
+          std::string word;
+          int code = 0, value = 0;
+          if (in >> word >> code >> value && word == "EVENT" && !stopped()) onChange(code, value);
+        }
       }
-      std::istringstream in(line);
-      std::string word;
-      int code = 0, value = 0;
-      if (in >> word >> code >> value && word == "EVENT" && !state->stop) onChange(code, value);
-    }
+    });
   });
-  return true;
 }
 
 void ControlClient::Close() {
   if (watch_) {
+    std::lock_guard<std::mutex> hold(watch_->lock);
     watch_->stop = true;
     watch_->conn.Shutdown();
+    watch_->wake.notify_all();
   }
   if (watcher_.joinable()) {
     if (watcher_.get_id() == std::this_thread::get_id())

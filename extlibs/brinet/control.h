@@ -1,8 +1,9 @@
 // The control channel of brinet-camd: one text line a request and a reply
-// over TCP.
+// over TCP, no line longer than 4 KiB (a longer one is a protocol error: the
+// server answers ERR and hangs up).
 //
 //   (server)                  BRINET-CAMD 1 <nonce>            (on connecting)
-//   HELLO <proof or ->        OK brinet-camd 1 | ERR denied     (first, always)
+//   HELLO <proof or ->        OK brinet-camd 1 | ERR denied     (first, within 3 s)
 // The proof is HMAC-SHA256 of "brinet-camd:" + nonce keyed with the shared
 // token, in hex: the token itself never crosses the network.
 //   DEVICE                    name/model/serial/flag/stream/res/param lines, then END
@@ -10,9 +11,12 @@
 //   PUT <code> <value>        OK | ERR <code>
 //   CODECS                    OK <fourcc> ...
 //   WATCH                     OK, then "EVENT <code> <value>" for every change
+// With a token, the stream URL of DEVICE carries a ticket that admits the
+// stream while this control connection lasts.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -21,12 +25,14 @@
 #include <vector>
 
 #include "brinet/strelnet.h"
+#include "net_io.h"
 
 namespace brinet {
 
-// host:port, [v6]:port; -1 when it cannot be connected within the time.
-int ConnectTcp(const std::string& hostPort, int timeoutMs);
-bool IsLoopbackHost(const std::string& host);
+constexpr size_t kMaxLine = 4096;
+// The time a peer has for its first words: the handshake, a stream's request.
+constexpr int kGreetingMs = 3000;
+
 // Equal texts, compared in a time that does not depend on where they differ.
 bool TokenEqual(const std::string& a, const std::string& b);
 // 16 random bytes in hex.
@@ -36,6 +42,8 @@ std::string TokenProof(const std::string& token, const std::string& nonce);
 // A socket read and written by lines.
 class LineConn {
  public:
+  enum Status { kLine, kTimeout, kClosed, kTooLong };
+
   explicit LineConn(int fd = -1) : fd_(fd) {}
   ~LineConn();
   LineConn(const LineConn&) = delete;
@@ -48,16 +56,19 @@ class LineConn {
     fd_ = -1;
     return f;
   }
-  // False on a timeout, a closed peer or a line longer than 4096 bytes.
-  bool ReadLine(std::string* line, int timeoutMs);
+  // The next line without its line ending. kTooLong: more than kMaxLine bytes
+  // came without one; the connection cannot be read on.
+  Status ReadLine(std::string* line, Deadline until);
+  Status ReadLine(std::string* line, int timeoutMs) { return ReadLine(line, After(timeoutMs)); }
   bool WriteLine(const std::string& line);
   void Shutdown();
-  bool eof() const { return eof_; }
+  // Polled while a read waits; true ends it as if the peer had gone.
+  void SetAbort(AbortCheck abort) { abort_ = std::move(abort); }
 
  private:
   int fd_;
-  bool eof_ = false;
   std::string buf_;
+  AbortCheck abort_;
 };
 
 struct CamdDevice {
@@ -67,33 +78,47 @@ struct CamdDevice {
   StrelnetParamRange range[STRELNET_PARA_COUNT]{};
 };
 
+// The library's side of the channel. A connection that drops (the server
+// restarted) is made again on the next request, at most once per back-off of
+// 100 ms doubling up to 2 s while the server stays away.
 class ControlClient {
  public:
   ~ControlClient();
-  bool Connect(const std::string& hostPort, const std::string& token, int timeoutMs);
-  bool FetchDevice(CamdDevice* out);
+  // Connects and shakes hands before the deadline.
+  bool Connect(const std::string& hostPort, const std::string& token, int timeoutMs, Deadline until);
+  bool FetchDevice(CamdDevice* out, Deadline until);
+  bool FetchDevice(CamdDevice* out) { return FetchDevice(out, After(timeoutMs_)); }
   int Get(int code, int* value);
   int Put(int code, int value);
   std::vector<uint32_t> Codecs();
-  // A second connection whose thread calls onChange(code, value) for each change.
-  bool Watch(std::function<void(int, int)> onChange);
+  // A second connection whose thread calls onChange(code, value) for each
+  // change; after a drop it connects and watches again, with the back-off.
+  void Watch(std::function<void(int, int)> onChange);
+  // Ends what any request waits for, and fails the requests after it.
+  void Cancel() { cancelled_ = true; }
   void Close();
 
  private:
-  bool Request(const std::string& line, std::string* reply);
+  bool Dial(Deadline until);
+  bool Exchange(const std::string& line, std::string* reply);
 
   std::string hostPort_, token_;
   int timeoutMs_ = 2000;
-  std::mutex lock_;  // guards conn_: one request at a time
+  std::mutex lock_;  // guards conn_ and the back-off: one request at a time
   LineConn conn_;
+  Deadline retryAt_{};
+  int backoffMs_ = 100;
+  std::atomic<bool> cancelled_{false};
   // What the watching thread uses, shared with it: a callback may close the
   // camera, and so this client, on that very thread.
   struct WatchState {
+    std::mutex lock;  // guards conn's descriptor against Close
+    std::condition_variable wake;
     LineConn conn;
-    std::atomic<bool> stop{false};
+    bool stop = false;
   };
   std::shared_ptr<WatchState> watch_;
-  std::thread watcher_;  // reads watch_->conn; ends when Close shuts the socket
+  std::thread watcher_;  // reads watch_->conn; ends when Close stops it
 };
 
 }  // namespace brinet

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "guard.h"
 #include "log.h"
 
 extern "C" {
@@ -43,7 +44,7 @@ std::unique_ptr<FileSource> FileSource::Open(const std::string& path) {
   // Local files only, also for formats that open further files (playlists).
   if (s->av_->Open(path, {{"protocol_whitelist", "file"}}, {}) < 0) return nullptr;
   // The first frame fixes the size every later frame is delivered at.
-  if (s->av_->Next(&s->pending_) < 0) return nullptr;
+  if (!s->ReadNext(&s->pending_)) return nullptr;
   s->havePending_ = true;
   s->width_ = s->pending_.width;
   s->height_ = s->pending_.height;
@@ -61,7 +62,10 @@ bool FileSource::ReadNext(Frame* f) {
     havePending_ = false;
     return true;
   }
-  return av_->Next(f) == 0;
+  int rc;
+  while ((rc = av_->Next(f)) == StreamInput::kDamaged) {  // a damaged frame is skipped
+  }
+  return rc == 0;
 }
 
 void FileSource::SeekTo(int64_t ms) {
@@ -75,7 +79,7 @@ void FileSource::SeekTo(int64_t ms) {
   if (!av_->SeekMs(ms)) return;
   // Decode on from the key frame before the target up to it.
   Frame f;
-  while (av_->Next(&f) == 0) {
+  while (ReadNext(&f)) {
     if (f.ptsMs + 1 >= ms) {
       pending_ = std::move(f);
       havePending_ = true;
@@ -88,7 +92,13 @@ int FileSource::Begin() {
   End();
   quit_ = false;
   // The thread keeps the source alive: a callback on it may close the handle.
-  worker_ = std::thread([self = shared_from_this(), this] { Run(); });
+  worker_ = std::thread([self = shared_from_this(), this] {
+    if (!Guard("playback", false, [this] {
+          Run();
+          return true;
+        }))
+      Emit(STRELNET_EVENT_ERROR, 0, STRELNET_E_OUTOFMEMORY);
+  });
   return STRELNET_OK;
 }
 

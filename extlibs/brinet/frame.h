@@ -7,6 +7,11 @@
 
 namespace brinet {
 
+// The largest frame the library takes from outside (a file, a stream):
+// 64 M pixels, 8192 x 8192. Anything claiming more is refused before a
+// buffer is made for it.
+constexpr uint64_t kMaxFramePixels = 1ull << 26;
+
 // Bytes of one 24-bit row padded to 4 bytes.
 constexpr size_t Stride24(int width) { return ((static_cast<size_t>(width) * 24 + 31) / 32) * 4; }
 constexpr size_t Image24(int width, int height) { return Stride24(width) * static_cast<size_t>(height); }

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,7 @@ class LibraryFixture : public ::testing::Test {
     sink_ = EventSink::Instance();
     sink_->Clear();
     Strelnet_Init(EventSink::Callback, nullptr);
+    if (getenv("BRINET_TEST_LOG")) Strelnet_PriFlag(1, 1);  // the library's lines on stderr
   }
   void TearDown() override {
     Strelnet_Fini();
@@ -45,6 +48,22 @@ class LibraryFixture : public ::testing::Test {
     EXPECT_EQ(gw, w);
     EXPECT_EQ(gh, ht);
     return buf;
+  }
+
+  // Pulls each new frame of h (w x ht) until done(frame) holds; false when
+  // none does within the bound.
+  bool PullUntil(HStrelnet h, int w, int ht, const std::function<bool(const std::vector<uint8_t>&)>& done,
+                 int timeoutMs = 60000) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::vector<uint8_t> buf(Image24(w, ht));
+    while (std::chrono::steady_clock::now() < until) {
+      const int have = sink_->Count(STRELNET_EVENT_IMAGE, h);
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+      if (!sink_->WaitFor(STRELNET_EVENT_IMAGE, have + 1, static_cast<int>(std::max<long>(1, left.count())), h)) break;
+      int gw = 0, gh = 0;
+      if (Strelnet_PullImage(h, buf.data(), 24, &gw, &gh) == 0 && gw == w && gh == ht && done(buf)) return true;
+    }
+    return false;
   }
 
   const char* tag_;

@@ -135,7 +135,8 @@ TEST_F(NetCameraTest, HttpMjpegSourcesEnumerateOpenAndDeliverTheSourcePicture) {
     EXPECT_EQ(v, 0);
     ASSERT_EQ(Strelnet_put_Para(h, STRELNET_PARA_SW_HFLIP, 1), 0);
     EXPECT_TRUE(sink_->WaitFor(STRELNET_EVENT_PARA, 1, 60000, h));
-    EXPECT_LT(test::MeanDiff(PullAfter(h, 2), MirrorRows(bars_, kW, kH)), 6.0);
+    const auto mirrored = MirrorRows(bars_, kW, kH);
+    EXPECT_TRUE(PullUntil(h, kW, kH, [&](const std::vector<uint8_t>& f) { return test::MeanDiff(f, mirrored) < 6.0; }));
     uint32_t codecs[4] = {};
     ASSERT_EQ(Strelnet_get_Codec(h, codecs, 4), 1);
     EXPECT_EQ(std::memcmp(&codecs[0], "MJPG", 4), 0);
@@ -178,6 +179,16 @@ TEST_F(NetCameraTest, HttpMjpegRecordsIntoMp4AsReceivedAndIntoSerAsFrames) {
     const auto at = info.find("nb_read_frames=");
     ASSERT_NE(at, std::string::npos) << info;
     EXPECT_GE(std::stoi(info.substr(at + 15)), 10) << info;
+  }
+  // A full disk (a link to /dev/full): refused at the start, or reported at the stop.
+  for (const char* name : {"full.mp4", "full.ser"}) {
+    SCOPED_TRACE(name);
+    const std::string path = dir_ + "/" + name;
+    ASSERT_EQ(symlink("/dev/full", path.c_str()), 0);
+    const int started = Strelnet_Record(h, path.c_str());
+    if (started == 0) PullAfter(h, 12);
+    const int stopped = Strelnet_Record(h, nullptr);
+    EXPECT_TRUE(started < 0 || stopped < 0) << started << " " << stopped;
   }
   Strelnet_Close(h);
 }

@@ -10,6 +10,7 @@
 #include "config.h"
 #include "control.h"
 #include "events.h"
+#include "guard.h"
 #include "log.h"
 #include "net_camera.h"
 
@@ -44,9 +45,10 @@ StrelnetDevice MakeDevice(const CameraConfig& c, const CamdDevice* camd) {
   return d;
 }
 
-std::unique_ptr<ControlClient> Reach(const CameraConfig& c, CamdDevice* out, int timeoutMs) {
+// The camera server of c, asked for its device before the deadline.
+std::unique_ptr<ControlClient> Reach(const CameraConfig& c, CamdDevice* out, Deadline until) {
   auto client = std::make_unique<ControlClient>();
-  if (!client->Connect(c.control, c.token, timeoutMs) || !client->FetchDevice(out)) return nullptr;
+  if (!client->Connect(c.control, c.token, c.timeoutMs, until) || !client->FetchDevice(out, until)) return nullptr;
   return client;
 }
 
@@ -98,14 +100,22 @@ std::string StreamOnServerHost(const std::string& url, const std::string& contro
 }
 
 int EnumNetwork(StrelnetDevice* list, int capacity) {
-  int n = 0;
-  for (const auto& c : LoadConfig()) {
-    if (n >= capacity) break;
-    CamdDevice camd;
-    const bool served = !c.control.empty() && Reach(c, &camd, 1000) != nullptr;
-    list[n++] = MakeDevice(c, served ? &camd : nullptr);
-  }
-  return n;
+  auto configs = LoadConfig();
+  if (configs.size() > static_cast<size_t>(capacity)) configs.resize(static_cast<size_t>(capacity));
+  // The servers are asked all at once, within one limit: every call below
+  // ends by the deadline, a name that never resolves included.
+  const Deadline until = After(kEnumMs);
+  std::vector<CamdDevice> camd(configs.size());
+  std::vector<char> served(configs.size(), 0);
+  std::vector<std::thread> askers;
+  for (size_t i = 0; i < configs.size(); ++i)
+    if (!configs[i].control.empty())
+      askers.emplace_back([&, i] {
+        served[i] = Guard("enumeration", false, [&] { return Reach(configs[i], &camd[i], until) != nullptr; });
+      });
+  for (auto& t : askers) t.join();
+  for (size_t i = 0; i < configs.size(); ++i) list[i] = MakeDevice(configs[i], served[i] ? &camd[i] : nullptr);
+  return static_cast<int>(configs.size());
 }
 
 std::unique_ptr<Source> OpenNetwork(const std::string& identity) {
@@ -125,19 +135,21 @@ std::unique_ptr<Source> OpenNetwork(const std::string& identity) {
   }
   if (!found) return nullptr;
   if (config.control.empty()) {
-    auto cam = NetCamera::Open(config, MakeDevice(config, nullptr), nullptr, config.url);
+    auto cam = NetCamera::Open(config, MakeDevice(config, nullptr), nullptr, config.url, After(config.timeoutMs));
     if (cam) {
       std::lock_guard<std::mutex> hold(g_sizesLock);
       g_sizes[config.Identity()] = {cam->width(), cam->height()};
     }
     return cam;
   }
+  // One limit for the whole open: the server, its stream and the first frame.
+  const Deadline until = After(config.timeoutMs);
   CamdDevice camd;
-  auto client = Reach(config, &camd, config.timeoutMs);
+  auto client = Reach(config, &camd, until);
   if (!client) return nullptr;
   const std::string stream = StreamOnServerHost(camd.stream, config.control);
   if (stream.empty()) return nullptr;
-  return NetCamera::Open(config, MakeDevice(config, &camd), std::move(client), stream);
+  return NetCamera::Open(config, MakeDevice(config, &camd), std::move(client), stream, until);
 }
 
 int NetworkResolutions(const std::string& identity, StrelnetResolution* out) {
@@ -145,7 +157,7 @@ int NetworkResolutions(const std::string& identity, StrelnetResolution* out) {
   for (const auto& c : LoadConfig()) {
     if (c.Identity() != identity) continue;
     CamdDevice camd;
-    if (!c.control.empty() && Reach(c, &camd, 1000) && !camd.resolutions.empty()) {
+    if (!c.control.empty() && Reach(c, &camd, After(kEnumMs)) && !camd.resolutions.empty()) {
       for (const auto& [w, h] : camd.resolutions) {
         if (out->count >= STRELNET_MAX_RESOLUTION) break;
         out->width[out->count] = w;

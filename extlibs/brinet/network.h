@@ -9,6 +9,9 @@
 
 namespace brinet {
 
+// The limit of an enumeration, all servers together.
+constexpr int kEnumMs = 1500;
+
 int EnumNetwork(StrelnetDevice* list, int capacity);
 // By identity, or a stream URL given directly; null when it cannot be reached.
 std::unique_ptr<Source> OpenNetwork(const std::string& identity);

@@ -9,6 +9,7 @@
 
 #include "brinet/strelnet.h"
 #include "event_sink.h"
+#include "ser_file.h"
 #include "test_util.h"
 
 namespace brinet {
@@ -246,6 +247,51 @@ TEST_F(PlaybackTest, ClosingTheHandleInsideItsOwnCallbacks) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(ctx.frames.load(), 1);
   EXPECT_LT(Strelnet_Step(ctx.h), 0);
+}
+
+// A header claiming 32768 x 32768 16-bit colour over a sparse file large
+// enough to hold one such frame: refused at the open, nothing allocated.
+TEST_F(PlaybackTest, AHugeSerFrameOverASparseFileIsRefusedAtTheOpen) {
+  SerHeader hd;
+  hd.colorId = kSerRgb;
+  hd.width = hd.height = 32768;
+  hd.depth = 16;
+  hd.frameCount = 1;
+  uint8_t raw[kSerHeaderSize];
+  EncodeSerHeader(hd, raw);
+  const std::string path = dir_ + "/huge.ser";
+  {
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(raw), sizeof raw);
+  }
+  ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(kSerHeaderSize + hd.FrameBytes() + 4096)), 0);
+  HStrelnet h = Strelnet_Open(("*" + path).c_str());
+  EXPECT_EQ(h, nullptr);
+  if (h) {  // it must not take the program down either
+    EXPECT_EQ(Strelnet_StartPullModeWithCallback(h, nullptr), 0);
+    Strelnet_Close(h);
+  }
+}
+
+// A SER file whose writer never reached its close plays its frames.
+TEST_F(PlaybackTest, ASerFileLeftByAKilledWriterPlays) {
+  const std::string path = dir_ + "/killed.ser";
+  {
+    SerWriter w;
+    ASSERT_TRUE(w.Open(path, 16, 8));
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(w.Write(test::Pattern(16, 8, i, true).data(), 40u * i));
+  }
+  HStrelnet h = Strelnet_Open(("*" + path).c_str());
+  ASSERT_NE(h, nullptr);
+  Pushed got;
+  ASSERT_EQ(Strelnet_StartPushMode(h, Pushed::Frame, nullptr, &got), 0);
+  for (size_t i = 1; i <= 5; ++i) {
+    ASSERT_EQ(Strelnet_Step(h), 0);
+    ASSERT_TRUE(got.WaitTotal(i));
+  }
+  EXPECT_EQ(got.frames.size(), 4u);
+  EXPECT_EQ(got.ends, 1);
+  Strelnet_Close(h);
 }
 
 TEST_F(PlaybackTest, UnreadableFilesAndClosedHandlesFail) {

@@ -1,6 +1,7 @@
 #include "ser_file.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 
@@ -67,7 +68,8 @@ bool DecodeSerHeader(const uint8_t* in, size_t size, SerHeader* h) {
   h->dateTime = Get64(in + 162);
   h->dateTimeUtc = Get64(in + 170);
   const bool knownColour = (h->colorId >= 0 && h->colorId <= 19) || h->colorId == kSerRgb || h->colorId == kSerBgr;
-  return knownColour && h->width > 0 && h->height > 0 && h->width <= 32768 && h->height <= 32768 && h->depth >= 1 &&
+  return knownColour && h->width > 0 && h->height > 0 && h->width <= 32768 && h->height <= 32768 &&
+         static_cast<uint64_t>(h->width) * static_cast<uint64_t>(h->height) <= kSerMaxPixels && h->depth >= 1 &&
          h->depth <= 16 && h->frameCount >= 0;
 }
 
@@ -76,7 +78,9 @@ SerWriter::~SerWriter() {
 }
 
 bool SerWriter::Open(const std::string& path, int width, int height) {
-  if (width <= 0 || height <= 0) return false;
+  if (width <= 0 || height <= 0 || width > 32768 || height > 32768 ||
+      static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > kSerMaxPixels)
+    return false;
   file_ = fopen(path.c_str(), "wb");
   if (!file_) return false;
   header_.width = width;
@@ -161,11 +165,15 @@ bool SerReader::Open(ReadAt read, uint64_t size) {
   if (size < kSerHeaderSize || read_(0, raw, sizeof raw) != sizeof raw) return false;
   if (!DecodeSerHeader(raw, sizeof raw, &header_)) return false;
   const uint64_t frameBytes = header_.FrameBytes();
-  // A file cut short plays the whole frames it holds.
+  // A file cut short plays the whole frames it holds; one whose writer never
+  // wrote the count (a crash, a full disk) plays every frame that fits.
   const uint64_t fit = (size - kSerHeaderSize) / frameBytes;
-  frames_ = static_cast<int>(std::min<uint64_t>(fit, static_cast<uint64_t>(header_.frameCount)));
+  const uint64_t count = header_.frameCount > 0 ? std::min<uint64_t>(fit, static_cast<uint64_t>(header_.frameCount)) : fit;
+  frames_ = static_cast<int>(std::min<uint64_t>(count, static_cast<uint64_t>(INT32_MAX)));
   const uint64_t trailer = kSerHeaderSize + frameBytes * static_cast<uint64_t>(frames_);
-  if (frames_ > 0 && frames_ == header_.frameCount && size >= trailer + 8ull * static_cast<uint64_t>(frames_)) {
+  // Stamps are kept for up to 16 M frames (128 MB); beyond, frame times are counted.
+  if (frames_ > 0 && frames_ == header_.frameCount && frames_ <= (1 << 24) &&
+      size >= trailer + 8ull * static_cast<uint64_t>(frames_)) {
     std::vector<uint8_t> t(8u * static_cast<size_t>(frames_));
     if (read_(trailer, t.data(), t.size()) == t.size()) {
       const int64_t first = Get64(t.data());

@@ -16,6 +16,8 @@ constexpr size_t kSerHeaderSize = 178;
 constexpr int32_t kSerMono = 0;
 constexpr int32_t kSerRgb = 100;
 constexpr int32_t kSerBgr = 101;
+// The largest frame read or written; a header claiming more is refused.
+constexpr uint64_t kSerMaxPixels = kMaxFramePixels;
 
 struct SerHeader {
   int32_t colorId = kSerRgb;
@@ -72,7 +74,9 @@ class SerReader {
   ~SerReader();
 
   const SerHeader& header() const { return header_; }
-  int frames() const { return frames_; }  // the whole frames the source holds
+  // The whole frames the source holds: the header's count, or all that fit
+  // when the count is 0 (a writer that never reached its close).
+  int frames() const { return frames_; }
   // Time of frame i in ms from the first frame: the trailer's stamps when
   // present and rising, else frame index x 40 ms.
   int64_t FrameMs(int i) const;

@@ -101,11 +101,47 @@ TEST(SerReader, TruncatedFilePlaysItsWholeFramesAndBadTrailerFallsBackToFrameTim
   }
 }
 
+// A writer that never reached its close (a crash, a killed process, a full
+// disk) leaves the frames with a count of 0: they play all the same.
+TEST(SerReader, AFileWhoseCountWasNeverWrittenPlaysTheFramesThatFit) {
+  SerHeader h;
+  h.colorId = kSerRgb;
+  h.width = 3;
+  h.height = 2;
+  h.frameCount = 0;
+  std::vector<uint8_t> frames(h.FrameBytes() * 4);
+  for (size_t i = 0; i < frames.size(); ++i) frames[i] = static_cast<uint8_t>(i / h.FrameBytes() * 50);
+  MemSer m = Make(h, frames, {});
+  m.bytes.resize(m.bytes.size() - 3);  // the last frame cut short
+  SerReader r;
+  ASSERT_TRUE(m.Open(&r));
+  ASSERT_EQ(r.frames(), 3);
+  Frame f;
+  ASSERT_TRUE(r.ReadFrame(2, &f));
+  EXPECT_EQ(f.bgr[0], 100);
+  EXPECT_EQ(r.FrameMs(2), 80);
+
+  // As the writer leaves it when it is never closed.
+  const std::string dir = test::MakeScratch("ser");
+  {
+    SerWriter w;
+    ASSERT_TRUE(w.Open(dir + "/killed.ser", 8, 4));
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(w.Write(test::Pattern(8, 4, i, true).data(), 40u * i));
+  }
+  SerReader k;
+  ASSERT_TRUE(k.OpenFile(dir + "/killed.ser"));
+  EXPECT_EQ(k.header().frameCount, 0);
+  EXPECT_EQ(k.frames(), 5);
+  test::RemoveTree(dir);
+}
+
 TEST(SerReader, RefusesHeadersNoFrameCouldComeFrom) {
   const struct {
     int32_t colour, w, h, depth, count;
   } bad[] = {{100, 0, 4, 8, 1}, {100, 4, -1, 8, 1}, {100, 4, 4, 0, 1},     {100, 4, 4, 17, 1},
-             {55, 4, 4, 8, 1},  {100, 4, 4, 8, -3}, {100, 100000, 4, 8, 1}};
+             {55, 4, 4, 8, 1},  {100, 4, 4, 8, -3}, {100, 100000, 4, 8, 1},
+             // 6.4 GB a frame: past the ceiling, refused before any allocation.
+             {100, 32768, 32768, 16, 1}};
   for (const auto& b : bad) {
     SerHeader h;
     h.colorId = b.colour;

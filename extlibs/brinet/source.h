@@ -38,6 +38,11 @@ class Source : public std::enable_shared_from_this<Source> {
   int Capture(StrelnetStillCallback callback, void* ctx);
   int Dfc(int action, void* pixels, const StrelnetBitmapHeader* header);
 
+  // Called once the handle is made (the source is then owned by a shared
+  // pointer) and once before it goes (after Stop).
+  virtual void Opened() {}
+  virtual void Closing() {}
+
   // What the kinds of source add.
   virtual int Step() { return STRELNET_E_NOTIMPL; }
   virtual int GetPos(unsigned*) { return STRELNET_E_NOTIMPL; }

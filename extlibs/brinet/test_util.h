@@ -30,15 +30,30 @@ inline void RemoveTree(const std::string& dir) {
   }
 }
 
+// All a stream gives until its end.
+inline std::string ReadAll(FILE* f) {
+  std::string out;
+  char buf[65536];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  return out;
+}
+
 // Output of a shell command (stdout only).
 inline std::string Capture(const std::string& cmd) {
-  std::string out;
   FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  if (!p) return {};
+  std::string out = ReadAll(p);
   pclose(p);
+  return out;
+}
+
+// The bytes of a file (empty when it cannot be read).
+inline std::string ReadFile(const std::string& path) {
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return {};
+  std::string out = ReadAll(f);
+  fclose(f);
   return out;
 }
 

@@ -27,6 +27,24 @@ std::string LowerExtension(const std::string& path) {
   return ext;
 }
 
+}  // namespace
+
+int WriteGrowingHeader(AVFormatContext* fmt) {
+  AVDictionary* opts = nullptr;
+  const std::string name = fmt->oformat && fmt->oformat->name ? fmt->oformat->name : "";
+  if (name == "mp4" || name == "mov" || name == "ipod") {
+    // An index in every fragment instead of one at the end.
+    av_dict_set(&opts, "movflags", "+frag_keyframe+empty_moov+default_base_moof", 0);
+    av_dict_set(&opts, "frag_duration", "500000", 0);
+  }
+  fmt->flush_packets = 1;  // a finished fragment goes to the file at once
+  const int rc = avformat_write_header(fmt, &opts);
+  av_dict_free(&opts);
+  return rc;
+}
+
+namespace {
+
 class SerVideo final : public VideoWriter {
  public:
   bool Open(const std::string& path, int w, int h) { return ser_.Open(path, w, h); }
@@ -77,7 +95,7 @@ class Mp4Video final : public VideoWriter {
     stream_->avg_frame_rate = enc_->framerate;
     if (avcodec_parameters_from_context(stream_->codecpar, enc_) < 0) return false;
     if (avio_open(&fmt_->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) return false;
-    if (avformat_write_header(fmt_, nullptr) < 0) return false;
+    if (WriteGrowingHeader(fmt_) < 0) return false;
     headerWritten_ = true;
     frame_ = av_frame_alloc();
     pkt_ = av_packet_alloc();

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+struct AVFormatContext;
+
 namespace brinet {
 
 struct VideoOptions {
@@ -30,5 +32,11 @@ class VideoWriter {
 
 // Null for an unknown extension, a bad size or a path that cannot be written.
 std::unique_ptr<VideoWriter> OpenVideoWriter(const std::string& path, const VideoOptions& options);
+
+// Writes the header of a video file so that what reached the disk plays when
+// the file is cut short (a killed program, a full disk): MP4 is written in
+// fragments of at most half a second, each going to the file when complete.
+// 0 or an AVERROR.
+int WriteGrowingHeader(AVFormatContext* fmt);
 
 }  // namespace brinet

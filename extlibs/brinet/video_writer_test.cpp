@@ -3,6 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
 
 #include "brinet/strelnet.h"
 #include "ser_file.h"
@@ -126,6 +130,92 @@ TEST_F(VideoWriterTest, RefusedPathsAndSizesGiveNoHandle) {
   EXPECT_EQ(Strelnet_OpenVideo(0, 64, 25, 0, 100, (dir_ + "/a.mp4").c_str(), 0), nullptr);
   EXPECT_EQ(Strelnet_OpenVideo(64, -1, 25, 0, 100, (dir_ + "/a.ser").c_str(), 0), nullptr);
   EXPECT_EQ(Strelnet_OpenVideo(64, 64, 25, 0, 100, nullptr, 0), nullptr);
+}
+
+// Frames of a video played through the library, pushed one step at a time.
+int PlayedFrames(const std::string& path) {
+  HStrelnet h = Strelnet_Open(("*" + path).c_str());
+  if (!h) return 0;
+  struct Count {
+    std::mutex lock;
+    std::condition_variable changed;
+    int frames = 0;
+    bool end = false;
+  } c;
+  auto frame = [](const void* px, const StrelnetBitmapHeader*, void* ctx) {
+    auto* self = static_cast<Count*>(ctx);
+    std::lock_guard<std::mutex> hold(self->lock);
+    if (px)
+      ++self->frames;
+    else
+      self->end = true;
+    self->changed.notify_all();
+  };
+  if (Strelnet_StartPushMode(h, frame, nullptr, &c) != 0) return 0;
+  for (int step = 0; step < 10000; ++step) {
+    std::unique_lock<std::mutex> hold(c.lock);
+    const int before = c.frames;
+    if (c.end) break;
+    hold.unlock();
+    Strelnet_Step(h);
+    hold.lock();
+    if (!c.changed.wait_for(hold, std::chrono::seconds(60), [&] { return c.end || c.frames > before; })) break;
+  }
+  Strelnet_Close(h);
+  std::lock_guard<std::mutex> hold(c.lock);
+  return c.frames;
+}
+
+// An .mp4 that never reached its close (a killed program) or was cut short
+// (a full disk) plays the frames that reached the disk, whole: every frame
+// but the one the cut went through, and a killed writer loses at most the
+// half-second fragment it was filling.
+TEST_F(VideoWriterTest, Mp4CutShortPlaysWhatReachedTheDisk) {
+  constexpr int kFrames = 100, kFragment = 13;  // 4 s at 25 frames a second
+  const std::string path = dir_ + "/growing.mp4", killed = dir_ + "/killed.mp4";
+  HStrelnetVideo v = Strelnet_OpenVideo(320, 240, 25, 10000000, 100, path.c_str(), 0);
+  ASSERT_NE(v, nullptr);
+  uint32_t noise = 1;
+  for (int i = 0; i < kFrames; ++i) {
+    auto img = Pattern(320, 240, i, true);
+    for (auto& b : img) b = static_cast<uint8_t>(b ^ ((noise = noise * 1664525u + 1013904223u) >> 25));  // frames of some size
+    ASSERT_EQ(Strelnet_WriteVideo(v, img.data(), static_cast<uint32_t>(i * 40)), 0);
+  }
+  // What is on the disk now is what a killed program leaves.
+  ASSERT_EQ(std::system(("cp '" + path + "' '" + killed + "'").c_str()), 0);
+  ASSERT_EQ(Strelnet_CloseVideo(v), 0);
+  const auto frames = [&](const std::string& name) {
+    const std::string info = Probe(name, "stream=nb_read_frames");
+    const auto at = info.find("nb_read_frames=");
+    return at == std::string::npos ? 0 : std::atoi(info.c_str() + at + 15);
+  };
+  // Where each frame lies in the finished file.
+  std::vector<long> ends;
+  for (auto& l : Lines(Capture("ffprobe -v error -select_streams v:0 -show_entries packet=pos,size -of csv=p=0 '" +
+                               path + "' 2>/dev/null"))) {
+    long pos = 0, size = 0;
+    if (sscanf(l.c_str(), "%ld,%ld", &size, &pos) == 2) ends.push_back(pos + size);  // ffprobe prints size first
+  }
+  ASSERT_EQ(ends.size(), static_cast<size_t>(kFrames));
+  const auto reached = [&](long bytes) {
+    return static_cast<int>(std::count_if(ends.begin(), ends.end(), [&](long e) { return e <= bytes; }));
+  };
+  const std::string bytes = test::ReadFile(path);
+  const long killedSize = static_cast<long>(test::ReadFile(killed).size());
+  EXPECT_GE(reached(killedSize), kFrames - kFragment - 1);
+  EXPECT_GE(frames("killed.mp4"), reached(killedSize) - 1);
+  EXPECT_GE(PlayedFrames(killed), reached(killedSize) - 1);
+  for (int percent : {10, 50, 90}) {
+    SCOPED_TRACE(percent);
+    const std::string name = "cut" + std::to_string(percent) + ".mp4";
+    const long cut = static_cast<long>(bytes.size()) * percent / 100;
+    std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes.substr(0, static_cast<size_t>(cut));
+    ASSERT_GE(reached(cut), 2);
+    EXPECT_GE(frames(name), reached(cut) - 1);
+    EXPECT_GE(PlayedFrames(dir_ + "/" + name), reached(cut) - 1);
+  }
+  EXPECT_EQ(frames("growing.mp4"), kFrames);
+  EXPECT_EQ(PlayedFrames(path), kFrames);
 }
 
 // A full disk: the file is a link to /dev/full, which takes the open but

@@ -7,7 +7,8 @@
 // test chart (or --scene FILE, a PNG or PPM) in the window the program
 // programs, paced by the programmed timing and the link (--no-pacing: as fast
 // as the host takes them); --pattern streams the emulator's test pattern, and
-// --frame fixed-length frames of it.
+// --frame fixed-length frames of it. --uvc VVVVPPPP (repeatable) attaches emulated UVC cameras as /dev/video
+// nodes instead (--uvc-read: served by read(); --uvc-yuyv: no Motion-JPEG).
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "testing/camera_emulator.h"
+#include "testing/emucam_uvc.h"
 #include "testing/family_device.h"
 #include "testing/umockdev_bus.h"
 
@@ -53,7 +55,9 @@ int Usage() {
                "usage: brivo-emucam --list\n"
                "       brivo-emucam [--product ID] [--vendor ID] [--scene FILE] [--pattern] [--no-pacing]\n"
                "                    [--noise SEED] [--stage line|raster:SPEED] [--focus FROM:TO:FRAMES]\n"
-               "                    [--unplug-after SECONDS] [--frame BYTES --block BYTES] -- program [args]\n");
+               "                    [--unplug-after SECONDS] [--frame BYTES --block BYTES] -- program [args]\n"
+               "       brivo-emucam --uvc VVVVPPPP [--uvc ...] [--uvc-read] [--uvc-yuyv] [--scene FILE] [--no-pacing]\n"
+               "                    [--unplug-after SECONDS] -- program [args]\n");
   return 2;
 }
 
@@ -75,6 +79,7 @@ struct Options {
   brivo::testing::StageSettings stage;
   brivo::testing::FocusSettings focus;
   double unplugAfter = -1;
+  brivo::testing::UvcEmucamOptions uvc;
 };
 
 bool ParseStage(const std::string& v, brivo::testing::StageSettings* s) {
@@ -131,6 +136,10 @@ int main(int argc, char** argv) {
       o.pacing = false;
       continue;
     }
+    if (a == "--uvc-read" || a == "--uvc-yuyv") {
+      (a == "--uvc-read" ? o.uvc.readOnly : o.uvc.yuyvOnly) = true;
+      continue;
+    }
     if (i + 1 >= argc) return Usage();
     const std::string v = argv[++i];
     const unsigned long n = std::strtoul(v.c_str(), nullptr, 0);
@@ -144,6 +153,8 @@ int main(int argc, char** argv) {
       o.block = static_cast<uint32_t>(n);
     else if (a == "--scene")
       o.scene = v;
+    else if (a == "--uvc")
+      o.uvc.ids.push_back(v);
     else if (a == "--noise") {
       o.noise.on = true;
       o.noise.seed = n;
@@ -157,6 +168,19 @@ int main(int argc, char** argv) {
       return Usage();
   }
   if (i >= argc) return Usage();
+  if (!o.uvc.ids.empty()) {
+    if (!o.scene.empty()) {
+      std::string error;
+      o.uvc.scene = brivo::testing::Scene::Load(o.scene, &error);
+      if (!o.uvc.scene) {
+        std::fprintf(stderr, "brivo-emucam: %s\n", error.c_str());
+        return 2;
+      }
+    }
+    o.uvc.pacing = o.pacing;
+    o.uvc.unplugAfter = o.unplugAfter;
+    return brivo::testing::RunWithUvcCameras(o.uvc, argv + i);
+  }
 
   const brivo::testing::EmulatedProduct* product = brivo::testing::FindEmulatedProduct(o.product);
   if (!product) {

@@ -34,7 +34,9 @@ TEST(Utilities, ExposureSliderMathsAndItsExtremes) {
     powExpTime(v);
     EXPECT_EQ(v, c.time) << c.step;
   }
-  const struct { long long time, step; } log[] = {{125061, 9}, {122, 0}, {1, -6}, {0, -31}, {-5, -31}};
+  // 125061 is step 10's own time: it sets step 10 again (its logarithm alone falls just short of 10).
+  const struct { long long time, step; } log[] = {{125061, 10}, {125060, 9}, {122, 0}, {100, 0}, {1000000, 12},
+                                                  {1, -6}, {0, -31}, {-5, -31}};
   for (const auto& c : log) {
     long long v = c.time;
     logExpTime(v);

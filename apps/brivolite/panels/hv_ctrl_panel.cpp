@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -22,6 +23,7 @@
 #include "hv_exp_time_dialog.h"
 #include "hv_picture_panels.h"
 #include "hv_ncamera.h"
+#include "hv_scamera.h"
 #include "hv_ucamera.h"
 #include "hv_trigger_dialogs.h"
 #include "hv_view.h"
@@ -164,7 +166,7 @@ void HvCtrlPanel::initPanel() {
 
 void HvCtrlPanel::enumCamList(bool withoutNetwork) {
   enumUCamList();
-  // UVC cameras are listed once their camera kind is built.
+  enumSCamList();
   if (!withoutNetwork) enumNCamList();
   if (camList->getCamList().isEmpty()) camList->addCam(tr_key("ids_nodevice"), 0, 0);
 }
@@ -176,6 +178,16 @@ void HvCtrlPanel::enumUCamList() {
   const unsigned n = g_lib->cam.EnumV2(libDevices);
   for (unsigned i = 0; i < n && i < PYLVEX_MAX; ++i)
     camList->addCam(QString::fromLatin1(libDevices[i].displayname), 1, static_cast<int>(i));
+}
+
+void HvCtrlPanel::enumSCamList() {
+  HvSCameraF* factory = HvSCameraF::instance();
+  uvcDevices.clear();
+  if (!factory || !HvSCameraF::m_pSCam) return;
+  connect(factory, &HvSCameraF::scmosHotPlug, this, &HvCtrlPanel::onEventHotPlug, Qt::UniqueConnection);
+  uvcDevices = HvSCameraF::m_pSCam->enumSCMOSDevice();
+  for (size_t i = 0; i < uvcDevices.size(); ++i)
+    camList->addCam(QString::fromStdString(uvcDevices[i].name), 3, static_cast<int>(i));
 }
 
 void HvCtrlPanel::enumNCamList() {
@@ -195,6 +207,8 @@ void HvCtrlPanel::onCamClicked(HVCamList entry) {
     chosenLib = libDevices[entry.index];
   } else if (entry.kind == 2 && entry.index >= 0 && entry.index < 64) {
     currentNet = netDevices[entry.index];
+  } else if (entry.kind == 3 && entry.index >= 0 && entry.index < static_cast<int>(uvcDevices.size())) {
+    chosenUvc = uvcDevices[static_cast<size_t>(entry.index)];
   } else {
     return;
   }
@@ -220,6 +234,7 @@ CameraTraits HvCtrlPanel::traitsOf(const HvCamera& cam) {
   CameraTraits t;
   t.kind = cam.camType();
   t.wbSupported = cam.isWBSupp();
+  if (auto* uvc = qobject_cast<const HvSCamera*>(&cam)) t.extensionUnit = uvc->xuCtrl();
   for (int i = 0; i < kParamCount; ++i)
     if (paramKey(i) && cam.currentParams()[i].supported) t.supported << QString::fromLatin1(paramKey(i));
   return t;
@@ -231,8 +246,10 @@ bool HvCtrlPanel::openDevice(const HVCamList& entry) {
     camera = new HvUCamera(chosenLib);
   } else if (entry.kind == 2) {
     camera = new HvNCamera(currentNet);
+  } else if (entry.kind == 3) {
+    camera = new HvSCamera(chosenUvc.id, QString::fromStdString(chosenUvc.name));
   } else {
-    return false;  // UVC cameras open once their kind is built
+    return false;
   }
   statusTimer = new QTimer(this);
   statusTimer->setInterval(1000);
@@ -676,11 +693,21 @@ void HvCtrlPanel::loadPanelsStatus() {
 
 void HvCtrlPanel::onEventHotPlug(const QString&) {
   ++hotPlugCount;
+  // UVC cameras are told apart by their ids; the others by how the list of their kinds changed.
   QList<int> before, after;
-  for (const HVCamList& e : camList->getCamList()) before << e.kind;
+  for (const HVCamList& e : camList->getCamList())
+    if (e.kind != 3) before << e.kind;
   enumCamList(false);
-  for (const HVCamList& e : camList->getCamList()) after << e.kind;
-  if (cameraGone(before, after) && cameraOpen()) cameraRemoved();
+  for (const HVCamList& e : camList->getCamList())
+    if (e.kind != 3) after << e.kind;
+  bool gone = false;
+  if (openEntry.kind == 3) {
+    gone = std::none_of(uvcDevices.begin(), uvcDevices.end(),
+                        [this](const tagHVSCMOSDev& d) { return d.id == chosenUvc.id; });
+  } else {
+    gone = cameraGone(before, after);
+  }
+  if (gone && cameraOpen()) cameraRemoved();
 }
 
 void HvCtrlPanel::notifyEvent(uint event, uint value) {

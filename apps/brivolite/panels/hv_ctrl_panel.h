@@ -21,6 +21,7 @@
 #include "panel_host.h"
 #include "shell_types.h"
 #include "strelnet_api.h"
+#include "uvc_camera.h"
 
 class QScrollArea;
 class QTimer;
@@ -178,6 +179,8 @@ class HvCtrlPanel : public QWidget {
   void initPanel();
   void enumUCamList();
   void enumNCamList();
+  // The UVC cameras of the one factory of the run, made on first use; its hot-plug notice re-enumerates.
+  void enumSCamList();
   bool openDevice(const HVCamList& entry);
   // Panels to the camera and the camera's events back to the panels.
   void connectSignals();
@@ -237,6 +240,8 @@ class HvCtrlPanel : public QWidget {
   PylvexDeviceV2 chosenLib{};
   StrelnetDevice* netDevices;  // 64 records
   StrelnetDevice currentNet{};
+  std::vector<tagHVSCMOSDev> uvcDevices;
+  tagHVSCMOSDev chosenUvc;
   HVCamList openEntry;
   QTimer* statusTimer = nullptr;
 };

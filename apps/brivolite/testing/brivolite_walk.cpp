@@ -3,7 +3,7 @@
 // program has no such switches.
 //
 //   brivolite-walk --screenshot FILE [--walk 0|1|2] [--dock-shot FILE] [--file-shot FILE]
-//                  [--dialog-shots PREFIX] [--wait-unplug] [--deadline SECONDS] [image files...]
+//                  [--dialog-shots PREFIX] [--wait-unplug] [--unplug-uvc] [--deadline SECONDS] [image files...]
 //
 // --walk 1 opens the first listed camera; 3 and 4 then walk the dark-field, histogram and trigger panels
 // (panel_walk.h); 2 also sets manual exposure, one-push white balance, a flip,
@@ -12,7 +12,8 @@
 // pictures the opened file's tab and --dock-shot the camera column folded into the dock bar with one panel
 // popped up; --dialog-shots opens the trigger options (both pages) and the time-lapse dialog as their buttons do
 // and pictures each (PREFIX-trigger-options.png, PREFIX-io-control.png, PREFIX-time-lapse.png), cancelling
-// them; --wait-unplug takes the picture once the camera has been live and the emulator has unplugged it.
+// them; --wait-unplug takes the picture once the camera has been live and the emulator has unplugged it
+// (--unplug-uvc: the walk asks brivo-emucam, its parent, to unplug its UVC cameras once the camera is live).
 // --walk 3 takes a dark frame and waits for the live histogram; --walk 4 takes a software-triggered sequence
 // (panel_walk.cpp). The program quits after the last picture.
 #include <QAction>
@@ -27,6 +28,9 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QTimer>
+
+#include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +56,7 @@ struct Options {
   QString screenshot, dockShot, fileShot, dialogShots;
   int walk = 0;
   bool waitUnplug = false;
+  bool unplugUvc = false;
 };
 
 struct Step {
@@ -132,7 +137,11 @@ void walkWindow(MainWindow& w, const Options& opt) {
     // The emulator unplugs the camera: the picture waits until it has been live and is gone again.
     auto live = std::make_shared<bool>(false);
     steps.push_back({[camera] { return camera() && camera()->totalFrames() > 3; },
-                     [camera, live] { *live = camera() != nullptr; }, 0});
+                     [camera, live, opt] {
+                       *live = camera() != nullptr;
+                       if (opt.unplugUvc) ::kill(::getppid(), SIGUSR1);
+                     },
+                     0});
     steps.push_back({[camera] { return !camera(); },
                      [live] {
                        printf("walk: live before unplug %d\n", *live ? 1 : 0);
@@ -273,6 +282,8 @@ int main(int argc, char** argv) {
       opt.dialogShots = QString::fromLocal8Bit(argv[++i]);
     } else if (std::strcmp(argv[i], "--wait-unplug") == 0) {
       opt.waitUnplug = true;
+    } else if (std::strcmp(argv[i], "--unplug-uvc") == 0) {
+      opt.waitUnplug = opt.unplugUvc = true;
     } else if (value && std::strcmp(argv[i], "--deadline") == 0) {
       deadline = std::atoi(argv[++i]);
     } else if (value && std::strcmp(argv[i], "--walk") == 0) {

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <cstdio>
 
 #include "identity.h"
 
@@ -14,6 +15,11 @@ int main(int argc, char** argv) {
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QTemporaryDir home;
+  if (!home.isValid()) {
+    // Every test that keeps settings or files would fail for this one reason.
+    fprintf(stderr, "no temporary folder for the tests' home: %s\n", qPrintable(home.errorString()));
+    return 1;
+  }
   qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
   qputenv("HOME", home.path().toUtf8());
   g_langcnt = 18;

@@ -13,11 +13,27 @@
 
 namespace camd {
 
+enum ConnPhase { kPending, kEstablished, kPushedOut };
+
+// What a connection's thread is told and tells: stop when the server stops;
+// Establish once the peer has said what it wants (a handshake, a request):
+// false when the peer was pushed out for a new one before that.
+struct ConnState {
+  const std::atomic<bool>& stop;
+  std::atomic<int>& phase;
+  bool Establish() {
+    int expected = kPending;
+    return phase.compare_exchange_strong(expected, kEstablished) || expected == kEstablished;
+  }
+};
+
 class AcceptLoop {
  public:
   ~AcceptLoop() { Stop(); }
-  // serve(fd, stop) runs on its own thread per connection; the loop closes fd after it.
-  void Start(int listenFd, size_t maxConnections, std::function<void(int, const std::atomic<bool>&)> serve) {
+  // serve(fd, state) runs on its own thread per connection; the loop closes fd
+  // after it. When all slots are taken, a new peer pushes out the oldest one
+  // that has not yet said what it wants: silent peers cannot hold the slots.
+  void Start(int listenFd, size_t maxConnections, std::function<void(int, ConnState&)> serve) {
     fd_ = listenFd;
     stop_ = false;
     thread_ = std::thread([this, maxConnections, serve = std::move(serve)] {
@@ -30,15 +46,17 @@ class AcceptLoop {
         setsockopt(c, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
         std::lock_guard<std::mutex> hold(lock_);
         Reap();
-        if (conns_.size() >= maxConnections) {
+        if (Live() >= maxConnections && !PushOutSilent()) {
           close(c);
           continue;
         }
         auto& slot = conns_.emplace_back();
         slot.fd = c;
         slot.thread = std::thread([this, c, &slot, serve] {
-          serve(c, stop_);
-          slot.done = true;  // closed after the join, so the number is not reused early
+          ConnState state{stop_, slot.phase};
+          serve(c, state);
+          shutdown(c, SHUT_RDWR);  // the peer sees the end now
+          slot.done = true;        // closed after the join, so the number is not reused early
         });
       }
     });
@@ -62,8 +80,10 @@ class AcceptLoop {
   struct Conn {
     int fd = -1;
     std::atomic<bool> done{false};
+    std::atomic<int> phase{kPending};
     std::thread thread;
   };
+  // With lock_ held.
   void Reap() {
     for (auto it = conns_.begin(); it != conns_.end();) {
       if (it->done) {
@@ -74,6 +94,20 @@ class AcceptLoop {
         ++it;
       }
     }
+  }
+  size_t Live() const {
+    size_t n = 0;
+    for (const auto& c : conns_) n += c.phase == kPushedOut ? 0 : 1;
+    return n;
+  }
+  bool PushOutSilent() {
+    for (auto& c : conns_) {
+      int expected = kPending;
+      if (!c.phase.compare_exchange_strong(expected, kPushedOut)) continue;
+      shutdown(c.fd, SHUT_RDWR);  // its thread sees the end and finishes
+      return true;
+    }
+    return false;
   }
 
   int fd_ = -1;

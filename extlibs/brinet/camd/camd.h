@@ -89,6 +89,25 @@ void RenderPattern(int width, int height, uint64_t index, const PatternLook& loo
 int Listen(const std::string& address, int port, int* boundPort, std::string* error);
 std::string SocketAddress(int fd, bool local);  // "host" of a connected socket
 
+// Stream tickets. Without a token the streams are open (loopback only); with
+// one, a stream is served only to a request whose URL names a ticket as its
+// second path segment ("/cam/<ticket>"): tickets are handed out on an
+// authenticated control connection and last as long as it does.
+class Tickets {
+ public:
+  explicit Tickets(bool required) : required_(required) {}
+  bool required() const { return required_; }
+  std::string Issue();
+  void Revoke(const std::string& ticket);
+  // True for a URL or request path naming a live ticket, or for any when none is required.
+  bool Admits(const std::string& urlOrPath) const;
+
+ private:
+  const bool required_;
+  mutable std::mutex lock_;  // guards live_
+  std::vector<std::string> live_;
+};
+
 class Server {
  public:
   virtual ~Server() = default;
@@ -96,10 +115,12 @@ class Server {
   virtual void Stop() = 0;
 };
 
-std::unique_ptr<Server> MakeHttpMjpegServer(FrameHub* hub, int quality);
-std::unique_ptr<Server> MakeRtspServer(FrameHub* hub, int fps, std::string* error);
-// streamUrl(host) gives the stream's URL as reached at host.
-std::unique_ptr<Server> MakeControlServer(FrameSource* source, std::string token,
-                                          std::function<std::string(const std::string&)> streamUrl);
+// tickets: null or not required for open streams.
+std::unique_ptr<Server> MakeHttpMjpegServer(FrameHub* hub, int quality, const Tickets* tickets);
+std::unique_ptr<Server> MakeRtspServer(FrameHub* hub, int fps, const Tickets* tickets, std::string* error);
+// streamUrl(host, ticket) gives the stream's URL as reached at host, with the
+// ticket (empty: none) in its path.
+std::unique_ptr<Server> MakeControlServer(FrameSource* source, std::string token, Tickets* tickets,
+                                          std::function<std::string(const std::string&, const std::string&)> streamUrl);
 
 }  // namespace camd

@@ -7,10 +7,13 @@
 //               [--bind ADDRESS] [--token-file FILE] [--size WxH] [--fps N]
 //               [--quality Q] [--still] [--seconds S]
 //
-// It binds 127.0.0.1 unless --bind names another address; off loopback the
-// control channel takes a shared token, read from --token-file or from
-// BRINET_CAMD_TOKEN, and the server does not start without one. Port 0 picks
-// free ports. When it is listening it prints one line:
+// It binds 127.0.0.1 unless --bind names another address; off loopback it
+// takes a shared token, read from --token-file (its first line, without the
+// line ending) or from BRINET_CAMD_TOKEN, and does not start without one.
+// With a token the control channel admits only its holders, and a stream only
+// a request that carries the ticket its holder got on the control channel.
+// Nothing is encrypted. Port 0 picks free ports. When it is listening it
+// prints one line:
 //   ready stream=URL control=HOST:PORT
 // and runs until SIGINT or SIGTERM (or for S seconds).
 #include <signal.h>
@@ -97,7 +100,15 @@ int main(int argc, char** argv) {
   std::string token;
   if (!tokenFile.empty()) {
     std::ifstream f(tokenFile);
-    std::getline(f, token);
+    if (!f || !std::getline(f, token)) {
+      fprintf(stderr, "brinet-camd: cannot read the token file %s\n", tokenFile.c_str());
+      return 2;
+    }
+    while (!token.empty() && (token.back() == '\r' || token.back() == '\n')) token.pop_back();
+    if (token.empty()) {
+      fprintf(stderr, "brinet-camd: the token file %s is empty\n", tokenFile.c_str());
+      return 2;
+    }
   } else if (const char* t = getenv("BRINET_CAMD_TOKEN")) {
     token = t;
   }
@@ -137,17 +148,20 @@ int main(int argc, char** argv) {
     fprintf(stderr, "brinet-camd: %s\n", error.c_str());
     return 1;
   }
-  std::unique_ptr<camd::Server> stream =
-      protocol == "http" ? camd::MakeHttpMjpegServer(&hub, quality) : camd::MakeRtspServer(&hub, pattern.fps, &error);
+  camd::Tickets tickets(!token.empty());
+  std::unique_ptr<camd::Server> stream = protocol == "http"
+                                             ? camd::MakeHttpMjpegServer(&hub, quality, &tickets)
+                                             : camd::MakeRtspServer(&hub, pattern.fps, &tickets, &error);
   if (!stream) {
     fprintf(stderr, "brinet-camd: %s\n", error.c_str());
     return 1;
   }
-  auto urlAt = [protocol, streamPort](const std::string& host) {
-    return protocol == "http" ? "http://" + host + ":" + std::to_string(streamPort) + "/cam"
-                              : "rtsp://" + host + ":" + std::to_string(streamPort) + "/live";
+  auto urlAt = [protocol, streamPort](const std::string& host, const std::string& ticket) {
+    return (protocol == "http" ? "http://" + host + ":" + std::to_string(streamPort) + "/cam"
+                               : "rtsp://" + host + ":" + std::to_string(streamPort) + "/live") +
+           (ticket.empty() ? "" : "/" + ticket);
   };
-  auto control = camd::MakeControlServer(src.get(), token, urlAt);
+  auto control = camd::MakeControlServer(src.get(), token, &tickets, urlAt);
   if (!src->Start(&hub)) {
     fprintf(stderr, "brinet-camd: the camera does not start\n");
     return 3;
@@ -155,7 +169,7 @@ int main(int argc, char** argv) {
   stream->Start(streamFd);
   control->Start(controlFd);
   const std::string shown = bind.find(':') != std::string::npos && bind.front() != '[' ? "[" + bind + "]" : bind;
-  printf("ready stream=%s control=%s:%d\n", urlAt(shown).c_str(), shown.c_str(), ctlPort);
+  printf("ready stream=%s control=%s:%d\n", urlAt(shown, "").c_str(), shown.c_str(), ctlPort);
   fflush(stdout);
 
   timespec wait{};

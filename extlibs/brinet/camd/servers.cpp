@@ -25,21 +25,11 @@ namespace camd {
 
 namespace {
 
-bool SendAll(int fd, const void* data, size_t n) {
-  const auto* p = static_cast<const uint8_t*>(data);
-  while (n > 0) {
-    const ssize_t k = send(fd, p, n, MSG_NOSIGNAL);
-    if (k < 0 && errno == EINTR) continue;
-    if (k <= 0) return false;
-    p += k;
-    n -= static_cast<size_t>(k);
-  }
-  return true;
-}
+using brinet::SendAll;
 bool SendText(int fd, const std::string& s) { return SendAll(fd, s.data(), s.size()); }
 
-// Reads until a blank line ends the request head (at most 16 KiB, 5 s).
-bool ReadHead(int fd, std::string* buf, std::string* head, const std::atomic<bool>& stop, int timeoutMs = 5000) {
+// Reads until a blank line ends the request head (at most 16 KiB, within timeoutMs).
+bool ReadHead(int fd, std::string* buf, std::string* head, const std::atomic<bool>& stop, int timeoutMs) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
     const auto end = buf->find("\r\n\r\n");
@@ -72,14 +62,17 @@ std::string Header(const std::string& head, const std::string& name) {
   return {};
 }
 
+const char kForbidden[] = "403 Forbidden";
+
 // A stream server: one thread encodes each new frame of the hub, one thread
-// per client sends the encoded frames.
+// per client sends the encoded frames. A client has kGreetingMs for its
+// request; a request without a ticket, when one is required, is refused.
 class StreamServer : public Server {
  public:
   bool Start(int fd) override {
     stop_ = false;
     encoder_ = std::thread([this] { Encode(); });
-    loop_.Start(fd, 16, [this](int c, const std::atomic<bool>& stop) { Serve(c, stop); });
+    loop_.Start(fd, 16, [this](int c, ConnState& state) { Serve(c, state); });
     return true;
   }
   void Stop() override {
@@ -90,11 +83,13 @@ class StreamServer : public Server {
   }
 
  protected:
-  explicit StreamServer(FrameHub* hub) : hub_(hub) {}
+  StreamServer(FrameHub* hub, const Tickets* tickets) : hub_(hub), tickets_(tickets) {}
   virtual void Encode() = 0;
-  virtual void Serve(int fd, const std::atomic<bool>& stop) = 0;
+  virtual void Serve(int fd, ConnState& state) = 0;
+  bool Admits(const std::string& url) const { return !tickets_ || tickets_->Admits(url); }
 
   FrameHub* hub_;
+  const Tickets* tickets_;
   std::atomic<bool> stop_{false};
   std::condition_variable changed_;  // new encoded data, or stopping
 
@@ -107,7 +102,7 @@ class StreamServer : public Server {
 
 class HttpMjpegServer final : public StreamServer {
  public:
-  HttpMjpegServer(FrameHub* hub, int quality) : StreamServer(hub), quality_(quality) {}
+  HttpMjpegServer(FrameHub* hub, int quality, const Tickets* tickets) : StreamServer(hub, tickets), quality_(quality) {}
   ~HttpMjpegServer() override { Stop(); }
 
  private:
@@ -133,14 +128,22 @@ class HttpMjpegServer final : public StreamServer {
     tjDestroy(tj);
   }
 
-  void Serve(int fd, const std::atomic<bool>& stop) override {
+  void Serve(int fd, ConnState& state) override {
+    const std::atomic<bool>& stop = state.stop;
     std::string buf, head;
-    if (!ReadHead(fd, &buf, &head, stop)) return;
-    if (head.rfind("GET ", 0) != 0) {
+    if (!ReadHead(fd, &buf, &head, stop, brinet::kGreetingMs)) return;
+    std::istringstream first(head);
+    std::string method, target;
+    first >> method >> target;
+    if (method != "GET") {
       SendText(fd, "HTTP/1.0 405 Method Not Allowed\r\nConnection: close\r\n\r\n");
       return;
     }
-    if (!SendText(fd,
+    if (!Admits(target)) {
+      SendText(fd, std::string("HTTP/1.0 ") + kForbidden + "\r\nConnection: close\r\n\r\n");
+      return;
+    }
+    if (!state.Establish() || !SendText(fd,
                   "HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace;boundary=brinetframe\r\n"
                   "Cache-Control: no-cache\r\nConnection: close\r\n\r\n"))
       return;
@@ -179,7 +182,7 @@ struct Packet {
 
 class RtspServer final : public StreamServer {
  public:
-  RtspServer(FrameHub* hub, int fps) : StreamServer(hub), fps_(std::max(1, fps)) {}
+  RtspServer(FrameHub* hub, int fps, const Tickets* tickets) : StreamServer(hub, tickets), fps_(std::max(1, fps)) {}
   ~RtspServer() override { Stop(); }
 
  private:
@@ -380,15 +383,21 @@ class RtspServer final : public StreamServer {
     }
   }
 
-  void Serve(int fd, const std::atomic<bool>& stop) override {
+  void Serve(int fd, ConnState& state) override {
+    const std::atomic<bool>& stop = state.stop;
     std::string buf, head;
     const std::string session = std::to_string(0x10000000u + (static_cast<unsigned>(fd) * 2654435761u >> 4));
     bool setUp = false;
-    while (!stop && ReadHead(fd, &buf, &head, stop, 30000)) {
+    // Until it plays, a client sends its requests one after the other.
+    while (!stop && ReadHead(fd, &buf, &head, stop, brinet::kGreetingMs)) {
       std::istringstream first(head);
       std::string method, url;
       first >> method >> url;
       const std::string cseq = Header(head, "CSeq");
+      if ((method == "DESCRIBE" || method == "SETUP" || method == "PLAY") && !Admits(url)) {
+        SendText(fd, Reply(cseq, kForbidden));
+        return;
+      }
       if (method == "OPTIONS") {
         SendText(fd, Reply(cseq, "200 OK", "Public: OPTIONS, DESCRIBE, SETUP, PLAY, TEARDOWN, GET_PARAMETER\r\n"));
       } else if (method == "DESCRIBE") {
@@ -409,6 +418,7 @@ class RtspServer final : public StreamServer {
                  Reply(cseq, "200 OK",
                        "Transport: RTP/AVP/TCP;unicast;interleaved=0-1\r\nSession: " + session + ";timeout=60\r\n"));
       } else if (method == "PLAY" && setUp) {
+        if (!state.Establish()) return;
         SendText(fd, Reply(cseq, "200 OK", "Session: " + session + "\r\nRange: npt=0.000-\r\n"));
         Play(fd, buf, stop);
         return;
@@ -430,16 +440,25 @@ class RtspServer final : public StreamServer {
 
 // ---- Control channel ------------------------------------------------------
 
+// A peer that said WATCH: the changes waiting to be sent to it by its own
+// thread, so that a slow watcher never holds up a change.
+struct Watcher {
+  int fd = -1;
+  std::deque<std::string> lines;
+  bool dropped = false;
+};
+
 class ControlServer final : public Server {
  public:
-  ControlServer(FrameSource* source, std::string token, std::function<std::string(const std::string&)> streamUrl)
-      : source_(source), token_(std::move(token)), streamUrl_(std::move(streamUrl)) {
+  ControlServer(FrameSource* source, std::string token, Tickets* tickets,
+                std::function<std::string(const std::string&, const std::string&)> streamUrl)
+      : source_(source), token_(std::move(token)), tickets_(tickets), streamUrl_(std::move(streamUrl)) {
     source_->SetOnChange([this](int code, int value) { Broadcast(code, value); });
   }
   ~ControlServer() override { Stop(); }
 
   bool Start(int fd) override {
-    loop_.Start(fd, 32, [this](int c, const std::atomic<bool>& stop) { Serve(c, stop); });
+    loop_.Start(fd, 32, [this](int c, ConnState& state) { Serve(c, state); });
     return true;
   }
   void Stop() override {
@@ -448,28 +467,97 @@ class ControlServer final : public Server {
   }
 
  private:
+  // A watcher whose send stalls past the send time-out, or this far behind,
+  // is dropped.
+  static constexpr size_t kMaxQueued = 8192;
+
+  // Runs inside the source's Put: it only queues.
   void Broadcast(int code, int value) {
     const std::string line = "EVENT " + std::to_string(code) + " " + std::to_string(value) + "\n";
     std::lock_guard<std::mutex> hold(watchLock_);
-    for (int fd : watchers_) SendText(fd, line);
+    for (auto& w : watchers_) {
+      if (w->dropped) continue;
+      if (w->lines.size() >= kMaxQueued) {
+        w->dropped = true;
+        shutdown(w->fd, SHUT_RDWR);  // wakes its thread even inside a send
+        continue;
+      }
+      w->lines.push_back(line);
+    }
+    watchWake_.notify_all();
   }
 
-  void Serve(int fd, const std::atomic<bool>& stop) {
+  // The watcher's thread: sends what was queued until the peer leaves, a send
+  // fails or stalls past the send time-out, or the watcher falls too far behind.
+  void ServeWatcher(int fd, const std::atomic<bool>& stop) {
+    auto w = std::make_shared<Watcher>();
+    w->fd = fd;
+    {
+      std::lock_guard<std::mutex> hold(watchLock_);
+      watchers_.push_back(w);
+    }
+    // Changes are short lines: a small buffer keeps a stalled peer from
+    // swallowing thousands of them unnoticed.
+    const int sndbuf = 16384;
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sndbuf, sizeof sndbuf);
+    if (SendText(fd, "OK\n")) {
+      std::string out;
+      while (!stop) {
+        {
+          std::unique_lock<std::mutex> hold(watchLock_);
+          watchWake_.wait_for(hold, std::chrono::milliseconds(200), [&] { return stop || w->dropped || !w->lines.empty(); });
+          if (w->dropped) break;
+          out.clear();
+          for (const auto& l : w->lines) out += l;
+          w->lines.clear();
+        }
+        if (!out.empty() && !SendText(fd, out)) break;
+        // The peer has nothing more to say; a hang-up ends the watch.
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 0) == 1) {
+          char chunk[512];
+          if (recv(fd, chunk, sizeof chunk, MSG_DONTWAIT) <= 0) break;
+        }
+      }
+    }
+    std::lock_guard<std::mutex> hold(watchLock_);
+    watchers_.erase(std::remove(watchers_.begin(), watchers_.end(), w), watchers_.end());
+  }
+
+  std::string DeviceText(int fd, std::string* ticket) {
+    const Description d = source_->Describe();
+    if (ticket->empty() && tickets_ && tickets_->required()) *ticket = tickets_->Issue();
+    std::string out = "name " + d.name + "\nmodel " + d.model + "\nserial " + d.serial + "\nflag " +
+                      std::to_string(d.flag) + "\nstream " + streamUrl_(SocketAddress(fd, true), *ticket) + "\n";
+    for (const auto& [w, h] : d.resolutions) out += "res " + std::to_string(w) + " " + std::to_string(h) + "\n";
+    for (int c = 0; c < STRELNET_PARA_COUNT; ++c) {
+      const auto& r = d.range[c];
+      if (r.disabled) continue;
+      out += "param " + std::to_string(c) + " 0 " + std::to_string(r.min) + " " + std::to_string(r.max) + " " +
+             std::to_string(r.def) + "\n";
+    }
+    return out + "END\n";
+  }
+
+  void Serve(int fd, ConnState& state) {
     brinet::LineConn conn(fd);
-    std::string line;
+    std::string line, ticket;
     bool hello = false;
     const std::string nonce = brinet::NewNonce();
+    const brinet::Deadline helloBy = brinet::After(brinet::kGreetingMs);
     SendText(fd, "BRINET-CAMD 1 " + nonce + "\n");
-    auto finish = [&] {
-      {
-        std::lock_guard<std::mutex> hold(watchLock_);
-        watchers_.erase(std::remove(watchers_.begin(), watchers_.end(), fd), watchers_.end());
+    while (!state.stop) {
+      const brinet::LineConn::Status st = conn.ReadLine(&line, hello ? brinet::After(200) : std::min(helloBy, brinet::After(200)));
+      if (st == brinet::LineConn::kTooLong) {
+        SendText(fd, "ERR " + std::to_string(STRELNET_E_INVALIDARG) + "\n");
+        break;
       }
-      conn.Release();  // the accept loop closes it
-    };
-    while (!stop) {
-      if (!conn.ReadLine(&line, 200)) {
-        if (conn.eof()) break;
+      if (st == brinet::LineConn::kClosed) break;
+      if (st == brinet::LineConn::kTimeout) {
+        if (!hello && brinet::Clock::now() >= helloBy) {
+          SendText(fd, "ERR denied\n");
+          break;
+        }
         continue;
       }
       std::istringstream in(line);
@@ -478,7 +566,8 @@ class ControlServer final : public Server {
       if (!hello) {
         std::string proof;
         in >> proof;
-        if (verb != "HELLO" || (!token_.empty() && !brinet::TokenEqual(proof, brinet::TokenProof(token_, nonce)))) {
+        if (verb != "HELLO" || (!token_.empty() && !brinet::TokenEqual(proof, brinet::TokenProof(token_, nonce))) ||
+            !state.Establish()) {
           SendText(fd, "ERR denied\n");
           break;
         }
@@ -487,17 +576,7 @@ class ControlServer final : public Server {
         continue;
       }
       if (verb == "DEVICE") {
-        const Description d = source_->Describe();
-        std::string out = "name " + d.name + "\nmodel " + d.model + "\nserial " + d.serial + "\nflag " +
-                          std::to_string(d.flag) + "\nstream " + streamUrl_(SocketAddress(fd, true)) + "\n";
-        for (const auto& [w, h] : d.resolutions) out += "res " + std::to_string(w) + " " + std::to_string(h) + "\n";
-        for (int c = 0; c < STRELNET_PARA_COUNT; ++c) {
-          const auto& r = d.range[c];
-          if (r.disabled) continue;
-          out += "param " + std::to_string(c) + " 0 " + std::to_string(r.min) + " " + std::to_string(r.max) + " " +
-                 std::to_string(r.def) + "\n";
-        }
-        SendText(fd, out + "END\n");
+        SendText(fd, DeviceText(fd, &ticket));
       } else if (verb == "GET") {
         int code = -1, value = 0;
         in >> code;
@@ -514,41 +593,75 @@ class ControlServer final : public Server {
       } else if (verb == "CODECS") {
         SendText(fd, "OK H264 MJPG\n");
       } else if (verb == "WATCH") {
-        std::lock_guard<std::mutex> hold(watchLock_);
-        SendText(fd, "OK\n");
-        watchers_.push_back(fd);
+        ServeWatcher(fd, state.stop);
+        break;
       } else {
         SendText(fd, "ERR " + std::to_string(STRELNET_E_NOTIMPL) + "\n");
       }
     }
-    finish();
+    if (!ticket.empty()) tickets_->Revoke(ticket);
+    conn.Release();  // the accept loop closes it
   }
 
   FrameSource* source_;
   std::string token_;
-  std::function<std::string(const std::string&)> streamUrl_;
-  std::mutex watchLock_;  // guards watchers_ and writes to them
-  std::vector<int> watchers_;
+  Tickets* tickets_;
+  std::function<std::string(const std::string&, const std::string&)> streamUrl_;
+  std::mutex watchLock_;  // guards watchers_ and their queues
+  std::condition_variable watchWake_;
+  std::vector<std::shared_ptr<Watcher>> watchers_;
   AcceptLoop loop_;
 };
 
 }  // namespace
 
-std::unique_ptr<Server> MakeHttpMjpegServer(FrameHub* hub, int quality) {
-  return std::make_unique<HttpMjpegServer>(hub, quality);
+std::string Tickets::Issue() {
+  std::string t = brinet::NewNonce();
+  std::lock_guard<std::mutex> hold(lock_);
+  live_.push_back(t);
+  return t;
 }
 
-std::unique_ptr<Server> MakeRtspServer(FrameHub* hub, int fps, std::string* error) {
+void Tickets::Revoke(const std::string& ticket) {
+  std::lock_guard<std::mutex> hold(lock_);
+  live_.erase(std::remove(live_.begin(), live_.end(), ticket), live_.end());
+}
+
+bool Tickets::Admits(const std::string& urlOrPath) const {
+  if (!required_) return true;
+  // The path after "scheme://authority", its second segment.
+  std::string path = urlOrPath;
+  if (const auto sep = path.find("://"); sep != std::string::npos) {
+    const auto slash = path.find('/', sep + 3);
+    path = slash == std::string::npos ? "" : path.substr(slash);
+  }
+  path = path.substr(0, path.find_first_of("?#"));
+  if (path.empty() || path[0] != '/') return false;
+  const auto second = path.find('/', 1);
+  if (second == std::string::npos) return false;
+  const std::string ticket = path.substr(second + 1, path.find('/', second + 1) - second - 1);
+  if (ticket.empty()) return false;
+  std::lock_guard<std::mutex> hold(lock_);
+  bool found = false;
+  for (const auto& t : live_) found |= brinet::TokenEqual(t, ticket);
+  return found;
+}
+
+std::unique_ptr<Server> MakeHttpMjpegServer(FrameHub* hub, int quality, const Tickets* tickets) {
+  return std::make_unique<HttpMjpegServer>(hub, quality, tickets);
+}
+
+std::unique_ptr<Server> MakeRtspServer(FrameHub* hub, int fps, const Tickets* tickets, std::string* error) {
   if (!avcodec_find_encoder_by_name("libx264")) {
     *error = "RTSP needs FFmpeg's libx264 encoder";
     return nullptr;
   }
-  return std::make_unique<RtspServer>(hub, fps);
+  return std::make_unique<RtspServer>(hub, fps, tickets);
 }
 
-std::unique_ptr<Server> MakeControlServer(FrameSource* source, std::string token,
-                                          std::function<std::string(const std::string&)> streamUrl) {
-  return std::make_unique<ControlServer>(source, std::move(token), std::move(streamUrl));
+std::unique_ptr<Server> MakeControlServer(FrameSource* source, std::string token, Tickets* tickets,
+                                          std::function<std::string(const std::string&, const std::string&)> streamUrl) {
+  return std::make_unique<ControlServer>(source, std::move(token), tickets, std::move(streamUrl));
 }
 
 }  // namespace camd

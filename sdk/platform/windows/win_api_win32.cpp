@@ -38,6 +38,25 @@ struct WinUsbEntries {
 };
 WinUsbEntries g_winusb{};
 
+// A WinUsb.dll that opens device files itself: the tests' stand-in, found
+// the same way by a module loaded into the program (the system's WinUsb.dll
+// has no such entries, so nothing changes on a real machine).
+struct StandInFiles {
+  HANDLE (*open)(const wchar_t*);
+  void (*close)(HANDLE);
+};
+StandInFiles g_standIn{};
+
+bool IsWinUsbDevicePath(const char16_t* path) {
+  const char16_t prefix[] = u"\\\\?\\usb#";
+  for (size_t i = 0; prefix[i]; ++i) {
+    char16_t c = path ? path[i] : 0;
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
 struct CfgMgrEntries {
   DWORD(WINAPI* ListSize)(ULONG*, const wchar_t*, ULONG);
   DWORD(WINAPI* List)(const wchar_t*, wchar_t*, ULONG, ULONG);
@@ -58,9 +77,16 @@ Api MakeSystemApi() {
   Api a{};
   a.CreateFileW = [](const char16_t* path, uint32_t access, uint32_t share, uint32_t disposition,
                      uint32_t flags) -> Handle {
+    if (IsWinUsbDevicePath(path) && BindSystemWinUsb() && g_standIn.open) {
+      HANDLE h = g_standIn.open(W(path));
+      return h == INVALID_HANDLE_VALUE ? nullptr : h;
+    }
     return Ops().CreateFileW(W(path), access, share, nullptr, disposition, flags, nullptr);
   };
-  a.CloseHandle = [](Handle h) { return Ops().CloseHandle(h) != FALSE; };
+  a.CloseHandle = [](Handle h) {
+    if (g_standIn.close) g_standIn.close(h);
+    return Ops().CloseHandle(h) != FALSE;
+  };
   a.DeviceIoControl = [](Handle h, uint32_t code, const void* in, uint32_t inLength, void* out, uint32_t outLength,
                          uint32_t* returned, Overlapped* ov) {
     DWORD n = 0;
@@ -158,6 +184,9 @@ void FillWinUsb() {
   Bind(m, "WinUsb_WritePipe", &g_winusb.WritePipe);
   Bind(m, "WinUsb_SetPipePolicy", &g_winusb.SetPipePolicy);
   Bind(m, "WinUsb_GetDescriptor", &g_winusb.GetDescriptor);
+  Bind(m, "StandIn_CreateFile", &g_standIn.open);
+  Bind(m, "StandIn_CloseFile", &g_standIn.close);
+  if (!g_standIn.open || !g_standIn.close) g_standIn = {};
   const WinUsbEntries& e = g_winusb;
   if (!e.Initialize || !e.Free || !e.GetOverlappedResult || !e.AbortPipe || !e.ResetPipe || !e.ControlTransfer ||
       !e.ReadPipe || !e.WritePipe || !e.SetPipePolicy || !e.GetDescriptor)

@@ -64,32 +64,10 @@ class EnumerationUnderWine : public ::testing::Test {
   // Registers a device with one interface; its path in *path.
   void Register(const wchar_t* instance, const GUID& iface, std::wstring* path = nullptr) {
     SP_DEVINFO_DATA d{};
-    d.cbSize = sizeof d;
-    ASSERT_TRUE(::SetupDiCreateDeviceInfoW(set, instance, &kUsbClass, nullptr, nullptr, 0, &d)) << ::GetLastError();
-    ASSERT_TRUE(::SetupDiRegisterDeviceInfo(set, &d, 0, nullptr, nullptr, nullptr)) << ::GetLastError();
-    SP_DEVICE_INTERFACE_DATA i{};
-    i.cbSize = sizeof i;
-    ASSERT_TRUE(::SetupDiCreateDeviceInterfaceW(set, &d, &iface, nullptr, 0, &i)) << ::GetLastError();
+    std::wstring p;
+    ASSERT_TRUE(RegisterDeviceInterface(set, instance, iface, &d, &p)) << ::GetLastError();
     devices.push_back(d);
-    // A present interface is one its driver enabled: the "Linked" value of
-    // the interface's control key.
-    alignas(8) unsigned char buffer[1028] = {};
-    auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(buffer);
-    detail->cbSize = sizeof *detail;
-    ASSERT_TRUE(::SetupDiGetDeviceInterfaceDetailW(set, &i, detail, sizeof buffer, nullptr, nullptr));
-    if (path) *path = detail->DevicePath;
-    std::wstring name = detail->DevicePath;
-    name.replace(0, 4, L"##?#");
-    wchar_t guid[40];
-    ::StringFromGUID2(iface, guid, 40);
-    const std::wstring key =
-        std::wstring(L"System\\CurrentControlSet\\Control\\DeviceClasses\\") + guid + L"\\" + name + L"\\#\\Control";
-    HKEY h = nullptr;
-    ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &h, nullptr),
-              ERROR_SUCCESS);
-    const DWORD one = 1;
-    ::RegSetValueExW(h, L"Linked", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
-    ::RegCloseKey(h);
+    if (path) *path = p;
   }
   std::map<std::string, std::string> Listed(bool withNames = false) {
     PylvexDeviceV2W out[PYLVEX_MAX] = {};

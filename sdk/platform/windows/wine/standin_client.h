@@ -4,7 +4,10 @@
 // behind such a path).
 #pragma once
 #include <windows.h>
+// windows.h first: setupapi.h needs its types.
+#include <setupapi.h>
 
+#include <cstdio>
 #include <cwctype>
 #include <string>
 #include <type_traits>
@@ -69,6 +72,41 @@ inline HANDLE WINAPI StandInCreateFile(LPCWSTR path, DWORD access, DWORD share, 
 inline BOOL WINAPI StandInCloseHandle(HANDLE h) {
   Stand().closeFile(h);
   return ProductionOps().CloseHandle(h);
+}
+
+// Registers a device (instance id, USB class) with one interface of the given
+// class in SetupAPI, enabled as its driver would leave it (the "Linked" value
+// of the interface's control key); the interface's path in *path.
+inline bool RegisterDeviceInterface(HDEVINFO set, const wchar_t* instance, const GUID& iface, SP_DEVINFO_DATA* device,
+                                    std::wstring* path) {
+  static const GUID kUsbClass = {0x36FC9E60, 0xC465, 0x11CF, {0x80, 0x56, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
+  device->cbSize = sizeof *device;
+  if (!::SetupDiCreateDeviceInfoW(set, instance, &kUsbClass, nullptr, nullptr, 0, device)) return false;
+  if (!::SetupDiRegisterDeviceInfo(set, device, 0, nullptr, nullptr, nullptr)) return false;
+  SP_DEVICE_INTERFACE_DATA i{};
+  i.cbSize = sizeof i;
+  if (!::SetupDiCreateDeviceInterfaceW(set, device, &iface, nullptr, 0, &i)) return false;
+  alignas(8) unsigned char buffer[1028] = {};
+  auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(buffer);
+  detail->cbSize = sizeof *detail;
+  if (!::SetupDiGetDeviceInterfaceDetailW(set, &i, detail, sizeof buffer, nullptr, nullptr)) return false;
+  *path = detail->DevicePath;
+  std::wstring name = detail->DevicePath;
+  name.replace(0, 4, L"##?#");
+  wchar_t guid[40];
+  std::swprintf(guid, 40, L"{%08lX-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", iface.Data1, iface.Data2, iface.Data3,
+                iface.Data4[0], iface.Data4[1], iface.Data4[2], iface.Data4[3], iface.Data4[4], iface.Data4[5],
+                iface.Data4[6], iface.Data4[7]);
+  const std::wstring key =
+      std::wstring(L"System\\CurrentControlSet\\Control\\DeviceClasses\\") + guid + L"\\" + name + L"\\#\\Control";
+  HKEY h = nullptr;
+  if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &h, nullptr) !=
+      ERROR_SUCCESS)
+    return false;
+  const DWORD one = 1;
+  ::RegSetValueExW(h, L"Linked", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
+  ::RegCloseKey(h);
+  return true;
 }
 
 // The system's table with device paths opened at the stand-in.

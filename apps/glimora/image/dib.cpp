@@ -1,0 +1,185 @@
+#include "image/dib.h"
+
+#include <malloc.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+uint32_t colourEntriesFor(uint16_t bits, uint32_t clrUsed) {
+  if (clrUsed) return clrUsed & 0xFFFFu;
+  return bits == 1 ? 2u : bits == 4 ? 16u : bits == 8 ? 256u : 0u;
+}
+
+bool knownBitCount(uint16_t b) {
+  switch (b) {
+    case 1: case 4: case 8: case 16: case 24: case 32: case 30: case 36: case 42: case 48: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+uint16_t DibColorCount(const void* dib) {
+  if (!dib) return 0;
+  const auto* h = DibHeader(dib);
+  return static_cast<uint16_t>(colourEntriesFor(h->biBitCount, h->biClrUsed));
+}
+
+uint32_t DibStride(const void* dib) {
+  if (!dib) return 0;
+  const auto* h = DibHeader(dib);
+  uint32_t bits = h->biBitCount;
+  if (bits == 30 || bits == 36 || bits == 42) bits = 48;
+  // 32-bit arithmetic, as every operation computes it.
+  return ((static_cast<uint32_t>(h->biWidth) * bits * h->biPlanes + 31u) / 32u) * 4u;
+}
+
+uint8_t* DibBits(void* dib) {
+  if (!dib) return nullptr;
+  return static_cast<uint8_t*>(dib) + DibHeader(dib)->biSize + 4u * DibColorCount(dib);
+}
+const uint8_t* DibBits(const void* dib) { return DibBits(const_cast<void*>(dib)); }
+
+RGBQUAD* DibColors(void* dib) { return dib ? reinterpret_cast<RGBQUAD*>(static_cast<uint8_t*>(dib) + DibHeader(dib)->biSize) : nullptr; }
+const RGBQUAD* DibColors(const void* dib) { return DibColors(const_cast<void*>(dib)); }
+
+size_t DibContentSize(const void* dib) {
+  if (!dib) return 0;
+  const auto* h = DibHeader(dib);
+  if (h->biHeight <= 0) return 0;
+  return static_cast<size_t>(h->biSize) + 4u * DibColorCount(dib) +
+         static_cast<size_t>(DibStride(dib)) * static_cast<size_t>(h->biHeight);
+}
+
+size_t DibBlockSize(const void* dib) { return dib ? malloc_usable_size(const_cast<void*>(dib)) : 0; }
+
+int DibIsColor(const void* dib) {
+  if (!dib) return 0;
+  const auto* h = DibHeader(dib);
+  if (h->biClrUsed != 0 && (h->biClrUsed & 0xFFFFu) == 0) return 1;
+  if (h->biClrUsed == 0 && h->biBitCount != 1 && h->biBitCount != 4 && h->biBitCount != 8) return 1;
+  // The table is read at byte 40.
+  const auto* c = reinterpret_cast<const RGBQUAD*>(static_cast<const uint8_t*>(dib) + 40);
+  const uint16_t n = DibColorCount(dib);
+  for (uint16_t i = 0; i < n; ++i)
+    if (c[i].rgbBlue != c[i].rgbGreen || c[i].rgbGreen != c[i].rgbRed) return 1;
+  return 0;
+}
+
+bool DibIsGrey8(const void* dib) {
+  if (!dib || DibHeader(dib)->biBitCount != 8 || DibColorCount(dib) != 256) return false;
+  const RGBQUAD* c = DibColors(dib);
+  for (int i = 0; i < 256; ++i)
+    if (c[i].rgbBlue != i || c[i].rgbGreen != i || c[i].rgbRed != i) return false;
+  return true;
+}
+
+bool DibIsHighBitRgb(const void* dib) {
+  if (!dib) return false;
+  const uint16_t b = DibHeader(dib)->biBitCount;
+  return b == 30 || b == 36 || b == 42 || b == 48;
+}
+
+std::optional<Palette> DibCreatePalette(const void* dib) {
+  if (!dib) return std::nullopt;
+  const uint16_t bits = DibHeader(dib)->biBitCount;
+  if (bits != 1 && bits != 4 && bits != 8) return std::nullopt;
+  Palette p;
+  p.entries.assign(bits == 1 ? 2u : bits == 4 ? 16u : 256u, RGBQUAD{0, 0, 0, 0});
+  const auto* c = reinterpret_cast<const RGBQUAD*>(static_cast<const uint8_t*>(dib) + 40);
+  const size_t n = std::min<size_t>(DibColorCount(dib), p.entries.size());
+  for (size_t i = 0; i < n; ++i) p.entries[i] = RGBQUAD{c[i].rgbBlue, c[i].rgbGreen, c[i].rgbRed, 0};
+  return p;
+}
+
+bool DibIsValid(const void* dib, size_t blockSize) {
+  if (!dib || blockSize < sizeof(BITMAPINFOHEADER)) return false;
+  const auto* h = DibHeader(dib);
+  if (h->biSize != 40 || h->biWidth <= 0 || h->biHeight <= 0 || h->biPlanes != 1 || h->biCompression != BI_RGB ||
+      !knownBitCount(h->biBitCount))
+    return false;
+  // The stride formula is 32-bit: widths whose row would overflow it are refused.
+  if (static_cast<uint64_t>(h->biWidth) * 48u + 31u > std::numeric_limits<uint32_t>::max()) return false;
+  const uint64_t content = 40ull + 4ull * DibColorCount(dib) + uint64_t{DibStride(dib)} * static_cast<uint64_t>(h->biHeight);
+  return content <= blockSize;
+}
+
+void PackedDib::Free::operator()(void* p) const { std::free(p); }
+
+PackedDib PackedDib::Adopt(void* block) {
+  PackedDib d;
+  d.block_.reset(block);
+  return d;
+}
+
+PackedDib PackedDib::Create(int width, int height, int bitCount, uint32_t colours) {
+  if (width <= 0 || height <= 0 || !knownBitCount(static_cast<uint16_t>(bitCount))) return {};
+  BITMAPINFOHEADER h{};
+  h.biSize = 40;
+  h.biWidth = width;
+  h.biHeight = height;
+  h.biPlanes = 1;
+  h.biBitCount = static_cast<WORD>(bitCount);
+  h.biClrUsed = colours;
+  if (static_cast<uint64_t>(width) * 48u + 31u > std::numeric_limits<uint32_t>::max()) return {};
+  const uint64_t stride = DibStride(&h);
+  const uint64_t pixels = stride * static_cast<uint64_t>(height);
+  const uint64_t entries = colourEntriesFor(h.biBitCount, colours);
+  const uint64_t total = 40 + 4 * entries + pixels;
+  if (pixels > std::numeric_limits<uint32_t>::max() || total > (uint64_t{1} << 36)) return {};
+  h.biSizeImage = static_cast<DWORD>(pixels);
+  void* block = std::calloc(1, static_cast<size_t>(total));
+  if (!block) return {};
+  std::memcpy(block, &h, sizeof h);
+  RGBQUAD* c = DibColors(block);
+  for (uint64_t i = 0; i < entries; ++i) {
+    // A grey ramp over the entries.
+    const auto v = static_cast<BYTE>(entries > 1 ? (i * 255) / (entries - 1) : 0);
+    c[i] = RGBQUAD{v, v, v, 0};
+  }
+  return Adopt(block);
+}
+
+PackedDib PackedDib::CopyOf(const void* dib, bool keepBlock) {
+  if (!dib) return {};
+  const size_t n = keepBlock ? DibBlockSize(dib) : DibContentSize(dib);
+  if (!n) return {};
+  void* block = std::malloc(n);
+  if (!block) return {};
+  std::memcpy(block, dib, n);
+  return Adopt(block);
+}
+
+PackedDib PackedDib::FromBytes(const uint8_t* bytes, size_t size) {
+  if (!bytes || !DibIsValid(bytes, size)) return {};
+  const size_t n = DibContentSize(bytes);
+  void* block = std::malloc(n);
+  if (!block) return {};
+  std::memcpy(block, bytes, n);
+  return Adopt(block);
+}
+
+void* DibConvert48To24(const void* dib) {
+  if (!DibIsHighBitRgb(dib)) return nullptr;
+  const auto* h = DibHeader(dib);
+  PackedDib out = PackedDib::Create(h->biWidth, h->biHeight, 24);
+  if (!out) return nullptr;
+  out.header()->biXPelsPerMeter = h->biXPelsPerMeter;
+  out.header()->biYPelsPerMeter = h->biYPelsPerMeter;
+  const int shift = h->biBitCount / 3 - 8;
+  const uint32_t srcStride = DibStride(dib), dstStride = out.stride();
+  const uint8_t* src = DibBits(dib);
+  uint8_t* dst = out.bits();
+  for (int y = 0; y < h->biHeight; ++y) {
+    const uint8_t* s = src + static_cast<size_t>(srcStride) * static_cast<size_t>(y);
+    uint8_t* d = dst + static_cast<size_t>(dstStride) * static_cast<size_t>(y);
+    for (int x = 0; x < 3 * h->biWidth; ++x) {
+      const unsigned v = static_cast<unsigned>(s[2 * x] | (s[2 * x + 1] << 8)) >> shift;
+      d[x] = static_cast<uint8_t>(v > 255 ? 255 : v);
+    }
+  }
+  return out.release();
+}

@@ -1,0 +1,6 @@
+#include "shell/callbacks.h"
+
+AppCallbackTable& AppCallbacks() {
+  static AppCallbackTable t;
+  return t;
+}

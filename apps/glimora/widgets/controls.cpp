@@ -1,0 +1,228 @@
+#include "widgets/controls.h"
+
+#include <QAction>
+#include <QColorDialog>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QWidgetAction>
+
+#include "i18n/i18n.h"
+#include "platform/clipboard.h"
+#include "platform/dpi.h"
+#include "widgets/filedlg.h"
+
+namespace {
+
+QColor qcolor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+COLORREF colorref(const QColor& q) {
+  return RGB(static_cast<unsigned>(q.red()), static_cast<unsigned>(q.green()), static_cast<unsigned>(q.blue()));
+}
+
+std::function<std::optional<COLORREF>(COLORREF)> g_otherDialog;
+
+}  // namespace
+
+CColorButton::CColorButton(COLORREF automatic, int columns, QWidget* parent) : QToolButton(parent), automatic_(automatic) {
+  setPopupMode(QToolButton::InstantPopup);
+  // The colours of the grid: greys, then the six hues at four strengths.
+  palette_ = {RGB(0, 0, 0), RGB(64, 64, 64), RGB(128, 128, 128), RGB(192, 192, 192), RGB(255, 255, 255)};
+  const COLORREF hues[] = {RGB(255, 0, 0), RGB(255, 128, 0), RGB(255, 255, 0), RGB(0, 255, 0),
+                           RGB(0, 255, 255), RGB(0, 0, 255), RGB(128, 0, 255), RGB(255, 0, 255)};
+  for (COLORREF h : hues) palette_.push_back(h);
+  for (COLORREF h : hues) palette_.push_back(RGB(GetRValue(h) / 2, GetGValue(h) / 2, GetBValue(h) / 2));
+  auto* menu = new QMenu(this);
+  QAction* autoEntry = menu->addAction(WToQt(i18n_string("ids_default")));
+  connect(autoEntry, &QAction::triggered, this, [this] { ChooseAutomatic(); });
+  auto* grid = new QWidget(menu);
+  auto* layout = new QGridLayout(grid);
+  layout->setSpacing(2);
+  const int cols = columns > 0 ? columns : 8;
+  const int cell = ScaleX(16);
+  for (size_t i = 0; i < palette_.size(); ++i) {
+    auto* b = new QPushButton(grid);
+    b->setFixedSize(cell, cell);
+    b->setStyleSheet(QString("background-color: %1; border: 1px solid #808080;").arg(qcolor(palette_[i]).name()));
+    const COLORREF c = palette_[i];
+    connect(b, &QPushButton::clicked, this, [this, menu, c] {
+      menu->close();
+      ChooseColor(c);
+    });
+    layout->addWidget(b, static_cast<int>(i) / cols, static_cast<int>(i) % cols);
+  }
+  auto* holder = new QWidgetAction(menu);
+  holder->setDefaultWidget(grid);
+  menu->addAction(holder);
+  QAction* other = menu->addAction(WToQt(i18n_string("ids_colorbuttonother")));
+  connect(other, &QAction::triggered, this, [this] { ChooseOther(); });
+  setMenu(menu);
+  repaintSwatch();
+}
+
+void CColorButton::SetOtherColorDialog(std::function<std::optional<COLORREF>(COLORREF)> d) { g_otherDialog = std::move(d); }
+
+void CColorButton::SetColor(COLORREF c) {
+  color_ = c;
+  repaintSwatch();
+}
+
+void CColorButton::repaintSwatch() {
+  const int w = ScaleX(28), h = ScaleY(14);
+  QPixmap pm(w, h);
+  pm.fill(qcolor(EffectiveColor()));
+  QPainter p(&pm);
+  p.setPen(Qt::gray);
+  p.drawRect(0, 0, w - 1, h - 1);
+  p.end();
+  setIcon(QIcon(pm));
+  setIconSize(QSize(w, h));
+  setToolTip(color_ == kAutomatic ? WToQt(i18n_string("ids_default")) : qcolor(color_).name());
+}
+
+void CColorButton::notifyParent() {
+  const int id = ControlId(this);
+  if (CWnd* owner = WndAtOrAbove(parentWidget()))
+    ::SendMessage(owner->m_hWnd, WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(id), 0 /* BN_CLICKED */), 0);
+}
+
+void CColorButton::ChooseAutomatic() {
+  SetColor(kAutomatic);
+  notifyParent();
+}
+
+void CColorButton::ChooseColor(COLORREF c) {
+  SetColor(c);
+  notifyParent();
+}
+
+void CColorButton::ChooseOther() {
+  std::optional<COLORREF> chosen;
+  if (g_otherDialog) {
+    chosen = g_otherDialog(EffectiveColor());
+  } else {
+    const QColor q = QColorDialog::getColor(qcolor(EffectiveColor()), this);
+    if (q.isValid()) chosen = colorref(q);
+  }
+  if (chosen) ChooseColor(*chosen);
+}
+
+CMFCEditBrowseCtrlEx::CMFCEditBrowseCtrlEx(QWidget* parent) : QLineEdit(parent) {}
+
+void CMFCEditBrowseCtrlEx::EnableFileBrowseButton(WStringView defaultExt, WStringView filter) {
+  folder_ = false;
+  ext_ = WString(defaultExt);
+  filter_ = WString(filter);
+  if (!enabled_) {
+    enabled_ = true;
+    QAction* a = addAction(QIcon::fromTheme("document-open"), QLineEdit::TrailingPosition);
+    a->setText("...");
+    connect(a, &QAction::triggered, this, [this] { Browse(); });
+  }
+}
+
+void CMFCEditBrowseCtrlEx::EnableFolderBrowseButton() {
+  EnableFileBrowseButton();
+  folder_ = true;
+}
+
+void CMFCEditBrowseCtrlEx::Browse() {
+  FileDialogRequest r;
+  r.initialPath = QtToW(text());
+  r.defaultExt = ext_;
+  r.filter = filter_;
+  if (folder_) {
+    if (auto f = FileDialogs().Folder(this, r)) setText(WToQt(*f));
+  } else {
+    auto files = FileDialogs().Open(this, r);
+    if (!files.empty()) setText(WToQt(WithDefaultExtension(files.front(), ext_)));
+  }
+}
+
+CListCtrlCy::CListCtrlCy(QWidget* parent) : QTreeWidget(parent) {
+  setRootIsDecorated(false);
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setUniformRowHeights(true);
+  setColumnCount(0);
+  setHeaderLabels({});
+}
+
+int CListCtrlCy::InsertColumn(int index, WStringView heading, int width) {
+  QStringList labels;
+  QTreeWidgetItem* h = headerItem();
+  for (int i = 0; i < columnCount(); ++i) labels << h->text(i);
+  index = std::clamp(index, 0, static_cast<int>(labels.size()));
+  labels.insert(index, WToQt(heading));
+  setColumnCount(static_cast<int>(labels.size()));
+  setHeaderLabels(labels);
+  setColumnWidth(index, width);
+  return index;
+}
+
+int CListCtrlCy::InsertItem(int row, WStringView text) {
+  auto* item = new QTreeWidgetItem();
+  item->setText(0, WToQt(text));
+  row = std::clamp(row, 0, topLevelItemCount());
+  insertTopLevelItem(row, item);
+  return row;
+}
+
+void CListCtrlCy::SetItemText(int row, int column, WStringView text) {
+  if (QTreeWidgetItem* item = topLevelItem(row)) item->setText(column, WToQt(text));
+}
+
+WString CListCtrlCy::GetItemText(int row, int column) const {
+  QTreeWidgetItem* item = topLevelItem(row);
+  return item ? QtToW(item->text(column)) : WString();
+}
+
+bool CListCtrlCy::CopyToClipboard() {
+  const int columns = columnCount();
+  if (columns <= 0) return false;
+  bool any = false;
+  for (int r = 0; r < topLevelItemCount() && !any; ++r) any = topLevelItem(r)->isSelected();
+  WString text;
+  int rows = 0;
+  for (int r = 0; r < topLevelItemCount(); ++r) {
+    QTreeWidgetItem* item = topLevelItem(r);
+    if (any && !item->isSelected()) continue;
+    for (int c = 0; c < columns; ++c) {
+      if (c) text += u'\t';
+      text += QtToW(item->text(c));
+    }
+    text += u"\r\n";
+    ++rows;
+  }
+  if (!rows) return false;
+  return Clipboard().SetText(text);
+}
+
+void CListCtrlCy::keyPressEvent(QKeyEvent* e) {
+  if (e->matches(QKeySequence::Copy)) {
+    CopyToClipboard();
+    e->accept();
+    return;
+  }
+  QTreeWidget::keyPressEvent(e);
+}
+
+CDockablePane::CDockablePane(int id, WStringView caption, QWidget* parent) : QtWnd<QDockWidget>(WToQt(caption), parent) {
+  SetDlgCtrlID(id);
+  setObjectName(QString("pane%1").arg(id));
+  setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+}
+
+void CDockablePane::AttachToTabWnd(CDockablePane* host, QMainWindow* frame, bool activate) {
+  if (!host || !frame) return;
+  frame->tabifyDockWidget(host, this);
+  ShowPane(true, activate);
+}
+
+void CDockablePane::ShowPane(bool show, bool activate) {
+  setVisible(show);
+  if (show && activate) raise();
+}

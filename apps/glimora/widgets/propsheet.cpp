@@ -1,0 +1,249 @@
+#include "widgets/propsheet.h"
+
+#include <QBoxLayout>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+
+#include "i18n/i18n.h"
+#include "widgets/resource.h"
+
+namespace {
+SheetAnswerer g_sheetAnswerer;
+}
+
+void SetSheetAnswerer(SheetAnswerer a) { g_sheetAnswerer = std::move(a); }
+
+CPropertyPage::CPropertyPage(int templateId, WStringView title) : CDialog(templateId), title_(title) {}
+
+void CPropertyPage::SetModified(BOOL on) {
+  modified_ = on != FALSE;
+  if (sheet_) sheet_->SetWizardButtons(sheet_->WizardButtons());  // refreshes Apply
+}
+
+WString CPropertyPage::Title() const {
+  if (!title_.empty()) return title_;
+  const DialogTemplate* t = FindDialogTemplate(TemplateId());
+  return t ? t->caption : WString();
+}
+
+CPropertySheet::CPropertySheet(WStringView caption, QWidget* parent, int startPage)
+    : QtWnd<QDialog>(parent), caption_(caption), start_(startPage) {}
+
+CPropertySheet::~CPropertySheet() {
+  // The pages are the caller's: take them out of our widgets before those go.
+  for (CPropertyPage* p : pages_) {
+    if (p->parentWidget()) p->setParent(nullptr);
+    p->sheet_ = nullptr;
+  }
+}
+
+void CPropertySheet::AddPage(CPropertyPage* page) {
+  page->sheet_ = this;
+  pages_.push_back(page);
+}
+
+void CPropertySheet::SetWizardButtons(DWORD flags) {
+  wizardButtons_ = flags;
+  updateButtons();
+}
+
+void CPropertySheet::updateButtons() {
+  if (wizard_) {
+    if (back_) back_->setEnabled(wizardButtons_ & PSWIZB_BACK);
+    if (next_) {
+      next_->setEnabled(wizardButtons_ & PSWIZB_NEXT);
+      next_->setVisible(!(wizardButtons_ & (PSWIZB_FINISH | PSWIZB_DISABLEDFINISH)) || (wizardButtons_ & PSWIZB_NEXT));
+    }
+    if (finish_) {
+      finish_->setVisible(wizardButtons_ & (PSWIZB_FINISH | PSWIZB_DISABLEDFINISH));
+      finish_->setEnabled(wizardButtons_ & PSWIZB_FINISH);
+    }
+  } else if (apply_) {
+    bool any = false;
+    for (CPropertyPage* p : pages_) any = any || p->IsModified();
+    apply_->setEnabled(any);
+  }
+}
+
+bool CPropertySheet::Prepare() {
+  if (prepared_) return true;
+  if (pages_.empty()) return false;
+  prepared_ = true;
+  setWindowTitle(WToQt(caption_));
+  auto* v = new QVBoxLayout(this);
+  auto* buttons = new QHBoxLayout();
+  auto button = [&](const char* key, const char16_t* english) {
+    auto* b = new QPushButton(i18n_has(key) ? WToQt(i18n_string(key)) : WToQt(english), this);
+    buttons->addWidget(b);
+    return b;
+  };
+  if (wizard_) {
+    stack_ = new QStackedWidget(this);
+    v->addWidget(stack_);
+    buttons->addStretch(1);
+    back_ = button("ids_wizback", u"< &Back");
+    next_ = button("ids_wiznext", u"&Next >");
+    finish_ = button("ids_wizfinish", u"&Finish");
+    cancel_ = button("ids_cancel", u"Cancel");
+    connect(back_, &QPushButton::clicked, this, [this] { PressBack(); });
+    connect(next_, &QPushButton::clicked, this, [this] { PressNext(); });
+    connect(finish_, &QPushButton::clicked, this, [this] { PressFinish(); });
+  } else {
+    tabs_ = new QTabWidget(this);
+    v->addWidget(tabs_);
+    buttons->addStretch(1);
+    ok_ = button("ids_ok", u"OK");
+    cancel_ = button("ids_cancel", u"Cancel");
+    apply_ = button("ids_apply", u"&Apply");
+    ok_->setDefault(true);
+    connect(ok_, &QPushButton::clicked, this, [this] { PressOk(); });
+    connect(apply_, &QPushButton::clicked, this, [this] { PressApply(); });
+    for (CPropertyPage* p : pages_) {
+      // Tabs exist from the start; a page's controls are made when it is first shown.
+      auto* holder = new QWidget();
+      holder->setLayout(new QVBoxLayout());
+      holder->layout()->setContentsMargins(0, 0, 0, 0);
+      tabs_->addTab(holder, WToQt(p->Title()));
+    }
+    connect(tabs_, &QTabWidget::currentChanged, this, [this](int i) {
+      if (i != active_ && !SetActivePage(i)) tabs_->setCurrentIndex(active_);
+    });
+  }
+  connect(cancel_, &QPushButton::clicked, this, [this] { PressCancel(); });
+  v->addLayout(buttons);
+  show(start_ >= 0 && start_ < GetPageCount() ? start_ : 0);
+  updateButtons();
+  return true;
+}
+
+bool CPropertySheet::show(int index) {
+  CPropertyPage* p = GetPage(index);
+  if (!p) return false;
+  p->setWindowFlags(Qt::Widget);
+  if (wizard_) {
+    if (stack_->indexOf(p) < 0) stack_->addWidget(p);
+    p->AdoptParent();
+    p->Prepare();
+    stack_->setCurrentWidget(p);
+  } else {
+    QWidget* holder = tabs_->widget(index);
+    if (p->parentWidget() != holder) {
+      p->setParent(holder);
+      holder->layout()->addWidget(p);
+      p->AdoptParent();
+    }
+    p->Prepare();
+    p->QDialog::show();
+    if (tabs_->currentIndex() != index) {
+      active_ = index;  // no second activation from the tab signal
+      tabs_->setCurrentIndex(index);
+    }
+  }
+  active_ = index;
+  p->shown_ = true;
+  p->OnSetActive();
+  updateButtons();
+  return true;
+}
+
+int CPropertySheet::indexOfTemplate(int templateId) const {
+  for (int i = 0; i < GetPageCount(); ++i)
+    if (pages_[static_cast<size_t>(i)]->TemplateId() == templateId) return i;
+  return -1;
+}
+
+BOOL CPropertySheet::SetActivePage(int index) {
+  if (!GetPage(index)) return FALSE;
+  if (index == active_) return TRUE;
+  if (CPropertyPage* cur = GetActivePage(); cur && !cur->OnKillActive()) return FALSE;
+  return show(index) ? TRUE : FALSE;
+}
+
+bool CPropertySheet::applyAll() {
+  CPropertyPage* cur = GetActivePage();
+  if (cur && !cur->OnKillActive()) return false;
+  for (int i = 0; i < GetPageCount(); ++i) {
+    CPropertyPage* p = pages_[static_cast<size_t>(i)];
+    if (!p->shown_) continue;
+    if (!p->OnApply()) {
+      show(i);
+      return false;
+    }
+  }
+  updateButtons();
+  return true;
+}
+
+void CPropertySheet::end(INT_PTR r) {
+  result_ = r;
+  ended_ = true;
+  if (modal_ && !g_sheetAnswerer) QDialog::done(static_cast<int>(r));
+}
+
+bool CPropertySheet::PressOk() {
+  if (!applyAll()) return false;
+  end(IDOK);
+  return true;
+}
+
+bool CPropertySheet::PressApply() { return applyAll(); }
+
+bool CPropertySheet::PressCancel() {
+  if (CPropertyPage* cur = GetActivePage(); cur && !cur->OnQueryCancel()) return false;
+  for (CPropertyPage* p : pages_)
+    if (p->shown_) p->OnReset();
+  end(IDCANCEL);
+  return true;
+}
+
+bool CPropertySheet::PressNext() {
+  CPropertyPage* cur = GetActivePage();
+  if (!cur) return false;
+  const LRESULT to = cur->OnWizardNext();
+  if (to == -1) return false;
+  const int target = to == 0 ? active_ + 1 : indexOfTemplate(static_cast<int>(to));
+  if (!GetPage(target)) return false;
+  history_.push_back(active_);
+  show(target);
+  return false;
+}
+
+bool CPropertySheet::PressBack() {
+  CPropertyPage* cur = GetActivePage();
+  if (!cur) return false;
+  const LRESULT to = cur->OnWizardBack();
+  if (to == -1) return false;
+  int target;
+  if (to == 0) {
+    if (history_.empty()) return false;
+    target = history_.back();
+    history_.pop_back();
+  } else {
+    target = indexOfTemplate(static_cast<int>(to));
+  }
+  if (!GetPage(target)) return false;
+  show(target);
+  return false;
+}
+
+bool CPropertySheet::PressFinish() {
+  CPropertyPage* cur = GetActivePage();
+  if (!cur || !cur->OnWizardFinish()) return false;
+  end(ID_WIZFINISH);
+  return true;
+}
+
+INT_PTR CPropertySheet::DoModal() {
+  if (!Prepare()) return -1;
+  ended_ = false;
+  modal_ = true;
+  if (g_sheetAnswerer) {
+    const INT_PTR r = g_sheetAnswerer(*this);
+    if (!ended_) end(r);
+  } else {
+    QDialog::exec();
+  }
+  modal_ = false;
+  return result_;
+}

@@ -1,0 +1,239 @@
+// brinet-camd and the library's control client against hostile peers on
+// loopback: overlong lines, peers that stay silent before their handshake or
+// request, a watcher that never reads, a server whose watch line never ends.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "brinet/strelnet.h"
+#include "camd_fixture.h"
+#include "control.h"
+
+namespace brinet {
+namespace {
+
+using test::CamdTest;
+using test::Child;
+
+constexpr int kBound = 60000;  // ms: what "soon" means to these tests
+
+std::unique_ptr<LineConn> Dial(const std::string& hostPort) {
+  auto c = std::make_unique<LineConn>(ConnectTcp(hostPort, After(kBound)));
+  return c->fd() >= 0 ? std::move(c) : nullptr;
+}
+
+// Reads until the server hangs up; the lines it sent before.
+bool HungUp(LineConn& c, std::vector<std::string>* lines = nullptr) {
+  const Deadline until = After(kBound);
+  std::string l;
+  for (;;) {
+    const LineConn::Status st = c.ReadLine(&l, until);
+    if (st == LineConn::kClosed) return true;
+    if (st != LineConn::kLine) return false;
+    if (lines) lines->push_back(l);
+  }
+}
+
+class CamdHostile : public CamdTest {};
+
+TEST_F(CamdHostile, OverlongLinesAndSilentPeersBeforeTheHandshakeAreCutOffAndTheServerRecovers) {
+  Child server;
+  const std::string control = StartCamd(&server, "--size 160x120 --fps 10");
+  ASSERT_FALSE(control.empty());
+  std::string greeting, reply;
+  const std::string overlong(kMaxLine + 1000, 'A');
+  // Before and after the handshake: an error, then the end of the connection.
+  for (bool hello : {false, true}) {
+    SCOPED_TRACE(hello ? "after HELLO" : "before HELLO");
+    auto c = Dial(control);
+    ASSERT_TRUE(c);
+    ASSERT_EQ(c->ReadLine(&greeting, kBound), LineConn::kLine);
+    if (hello) {
+      ASSERT_TRUE(c->WriteLine("HELLO -"));
+      ASSERT_EQ(c->ReadLine(&reply, kBound), LineConn::kLine);
+      ASSERT_EQ(reply.rfind("OK", 0), 0u);
+    }
+    ASSERT_TRUE(c->WriteLine(overlong));
+    std::vector<std::string> lines;
+    ASSERT_TRUE(HungUp(*c, &lines));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("ERR", 0), 0u);
+  }
+  // Every slot held by a peer that never says HELLO: a new client still gets
+  // in, and the silent ones are let go after the handshake's time.
+  std::vector<std::unique_ptr<LineConn>> silent;
+  for (int i = 0; i < 32; ++i) {
+    silent.push_back(Dial(control));
+    ASSERT_TRUE(silent.back());
+    ASSERT_EQ(silent.back()->ReadLine(&greeting, kBound), LineConn::kLine);
+  }
+  ControlClient client;
+  ASSERT_TRUE(client.Connect(control, "", 5000, After(kBound)));
+  int v = 0;
+  EXPECT_EQ(client.Get(STRELNET_PARA_EXPOTIME, &v), 0);
+  for (auto& c : silent) EXPECT_TRUE(HungUp(*c));
+  // Nothing left spinning: the server idles (its pattern at 10 frames a second).
+  const double before = test::CpuSeconds(server.pid());
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_LT(test::CpuSeconds(server.pid()) - before, 1.0);
+  // And serves the library as before.
+  HStrelnet h = OpenServed(control);
+  ASSERT_NE(h, nullptr);
+  PullAfter(h, 2, 160, 120);
+  Strelnet_Close(h);
+}
+
+TEST_F(CamdHostile, SilentStreamConnectionsDoNotHoldTheStreamSlots) {
+  for (const char* protocol : {"http", "rtsp"}) {
+    SCOPED_TRACE(protocol);
+    Child server;
+    const std::string control = StartCamd(&server, std::string("--protocol ") + protocol + " --size 160x120");
+    ASSERT_FALSE(control.empty());
+    const auto at = stream_.find("://") + 3;
+    const std::string streamHost = stream_.substr(at, stream_.find('/', at) - at);
+    std::vector<std::unique_ptr<LineConn>> silent;
+    for (int i = 0; i < 16; ++i) {
+      silent.push_back(Dial(streamHost));
+      ASSERT_TRUE(silent.back());
+    }
+    WriteConfig("[Pattern]\ncontrol = " + control + "\n");
+    StrelnetDevice d;
+    ASSERT_EQ(Strelnet_Enum(&d, 1), 1);
+    // Three viewers in a row.
+    for (int viewer = 0; viewer < 3; ++viewer) {
+      HStrelnet h = Strelnet_Open(d.id);
+      ASSERT_NE(h, nullptr) << viewer;
+      ASSERT_EQ(Strelnet_StartPullModeWithCallback(h, nullptr), 0);
+      PullAfter(h, 2, 160, 120);
+      Strelnet_Close(h);
+    }
+    for (auto& c : silent) EXPECT_TRUE(HungUp(*c));
+  }
+}
+
+TEST_F(CamdHostile, AWatcherThatNeverReadsIsDroppedWithoutHoldingUpChanges) {
+  Child server;
+  const std::string control = StartCamd(&server, "--size 160x120 --fps 5");
+  ASSERT_FALSE(control.empty());
+  // A watcher that takes in almost nothing and never reads.
+  std::string host, port;
+  ASSERT_TRUE(SplitHostPort(control, &host, &port));
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int small = 2048;
+  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  const auto addr = ResolveTcp(host, port, After(kBound));
+  ASSERT_FALSE(addr.empty());
+  ASSERT_EQ(connect(fd, reinterpret_cast<const sockaddr*>(&addr[0].addr), addr[0].len), 0);
+  LineConn stalled(fd);
+  std::string line;
+  ASSERT_EQ(stalled.ReadLine(&line, kBound), LineConn::kLine);
+  ASSERT_TRUE(stalled.WriteLine("HELLO -"));
+  ASSERT_EQ(stalled.ReadLine(&line, kBound), LineConn::kLine);
+  ASSERT_TRUE(stalled.WriteLine("WATCH"));
+  ASSERT_EQ(stalled.ReadLine(&line, kBound), LineConn::kLine);
+  ASSERT_EQ(line, "OK");
+  // A camera of the library watches as well, and reads.
+  HStrelnet h = OpenServed(control);
+  ASSERT_NE(h, nullptr);
+  PullAfter(h, 1, 160, 120);
+  // Far more changes than the stalled watcher's buffers and queue hold; each
+  // answered at once (a change waiting on the stalled watcher would take seconds).
+  ControlClient client;
+  ASSERT_TRUE(client.Connect(control, "", 5000, After(kBound)));
+  constexpr int kChanges = 12000;
+  const auto start = std::chrono::steady_clock::now();
+  int done = 0;
+  for (; done < kChanges && std::chrono::steady_clock::now() - start < std::chrono::milliseconds(kBound); ++done)
+    ASSERT_EQ(client.Put(STRELNET_PARA_EXPOTIME, 10000 + done % 2 + 1), 0);
+  EXPECT_EQ(done, kChanges);
+  // Dropped: what its buffers held, then the end; a watcher kept on would get every change.
+  std::vector<std::string> got;
+  EXPECT_TRUE(HungUp(stalled, &got));
+  EXPECT_LT(got.size(), static_cast<size_t>(kChanges));
+  EXPECT_TRUE(sink_->WaitFor(STRELNET_EVENT_PARA, done, kBound, h));
+  Strelnet_Close(h);
+}
+
+// A server of our own whose watch line never ends: the client drops that
+// connection and watches again on a new one.
+TEST(ControlClientHostile, AnEndlessWatchLineDropsTheConnectionAndTheClientWatchesAgain) {
+  int port = 0;
+  std::string error;
+  const int listener = camd::Listen("127.0.0.1", 0, &port, &error);
+  ASSERT_GE(listener, 0) << error;
+  std::mutex lock;
+  std::condition_variable changed;
+  int watches = 0;
+  bool firstDropped = false;
+  std::vector<std::pair<int, int>> events;
+  std::atomic<bool> quit{false};
+  std::thread peer([&] {
+    std::vector<std::thread> conns;
+    while (!quit) {
+      pollfd p{listener, POLLIN, 0};
+      if (poll(&p, 1, 100) != 1) continue;
+      const int c = accept(listener, nullptr, nullptr);
+      if (c < 0) continue;
+      conns.emplace_back([&, c] {
+        LineConn conn(c);
+        std::string l;
+        conn.WriteLine("BRINET-CAMD 1 00");
+        if (conn.ReadLine(&l, kBound) != LineConn::kLine) return;
+        conn.WriteLine("OK brinet-camd 1");
+        while (conn.ReadLine(&l, 200) != LineConn::kClosed && !quit) {
+          if (l != "WATCH") continue;
+          l.clear();
+          conn.WriteLine("OK");
+          int n;
+          {
+            std::lock_guard<std::mutex> hold(lock);
+            n = ++watches;
+          }
+          if (n == 1) {
+            const std::string endless(3 * kMaxLine, 'x');
+            send(c, endless.data(), endless.size(), MSG_NOSIGNAL);
+            const bool dropped = conn.ReadLine(&l, kBound) == LineConn::kClosed;
+            std::lock_guard<std::mutex> hold(lock);
+            firstDropped = dropped;
+            changed.notify_all();
+            return;
+          }
+          conn.WriteLine("EVENT 1 5");
+        }
+      });
+    }
+    for (auto& t : conns) t.join();
+  });
+  ControlClient client;
+  if (client.Connect("127.0.0.1:" + std::to_string(port), "", 5000, After(kBound))) {
+    client.Watch([&](int code, int value) {
+      std::lock_guard<std::mutex> hold(lock);
+      events.emplace_back(code, value);
+      changed.notify_all();
+    });
+    std::unique_lock<std::mutex> hold(lock);
+    EXPECT_TRUE(changed.wait_for(hold, std::chrono::milliseconds(kBound), [&] { return !events.empty(); }));
+    EXPECT_TRUE(firstDropped);
+    EXPECT_GE(watches, 2);
+    if (!events.empty()) {
+      EXPECT_EQ(events[0], std::make_pair(1, 5));
+    }
+  } else {
+    ADD_FAILURE() << "no connection";
+  }
+  client.Close();
+  quit = true;
+  peer.join();
+  close(listener);
+}
+
+}  // namespace
+}  // namespace brinet

@@ -1,0 +1,37 @@
+// FFmpeg's RTSP client reaches a camera only through this relay on loopback.
+// The relay connects to the camera itself (its name resolved within the
+// deadline), passes requests, replies and interleaved packets through, and
+// hangs up on what would send the client elsewhere (a redirect) or swamp it
+// (a reply head or body past its bound).
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "net_io.h"
+
+namespace brinet {
+
+class RtspGuard {
+ public:
+  ~RtspGuard() { Stop(); }
+  // The URL for FFmpeg in place of url (rtsp://[user@]host[:port]/path);
+  // empty when the camera cannot be reached before the deadline.
+  std::string Start(const std::string& url, Deadline until, const AbortCheck& abort);
+  void Stop();
+  // The camera sent a redirect, which was refused.
+  bool refused() const { return refused_; }
+
+ private:
+  void Relay();
+  bool FromCamera(std::string& buf);
+
+  std::string url_;
+  int listener_ = -1, camera_ = -1;
+  std::atomic<int> client_{-1};
+  std::atomic<bool> stop_{false}, refused_{false};
+  std::thread thread_;  // relays; Start to Stop
+};
+
+}  // namespace brinet
