@@ -60,7 +60,18 @@ void AddEntry(const XmlNode& node, bool reference) {
 }
 
 void ReplaceAll(std::u16string& text, std::u16string_view from, char16_t to) {
-  for (size_t at = text.find(from); at != std::u16string::npos; at = text.find(from)) text.replace(at, from.size(), 1, to);
+  // One pass: a text of many escapes takes linear time.
+  std::u16string out;
+  out.reserve(text.size());
+  for (size_t at = 0; at < text.size();) {
+    if (text.compare(at, from.size(), from) == 0) {
+      out += to;
+      at += from.size();
+    } else {
+      out += text[at++];
+    }
+  }
+  text = std::move(out);
 }
 
 }  // namespace

@@ -14,20 +14,7 @@
 namespace brivo::twain::testing {
 namespace {
 
-struct Module {
-  HMODULE ds = ::LoadLibraryW(L"brivo.ds");
-  HMODULE dsm = ::LoadLibraryW(L"twaindsm.dll");
-  using Entry = TW_UINT16(BRIVO_TWAIN_CALL*)(TW_IDENTITY*, TW_UINT32, TW_UINT16, TW_UINT16, TW_MEMREF);
-  Entry entry = reinterpret_cast<Entry>(reinterpret_cast<void*>(::GetProcAddress(ds, "DS_Entry")));
-  TW_UINT16 (*sent)(unsigned, TW_UINT32*, TW_UINT32*, TW_UINT32*, TW_UINT16*) =
-      reinterpret_cast<decltype(sent)>(reinterpret_cast<void*>(::GetProcAddress(dsm, "StubDsm_Sent")));
-  unsigned (*count)() = reinterpret_cast<decltype(count)>(reinterpret_cast<void*>(::GetProcAddress(dsm, "StubDsm_Count")));
-};
-
-Module& M() {
-  static Module m;
-  return m;
-}
+SourceModule& M() { return SourceModule::Get(); }
 
 class DirectTest : public ::testing::Test {
  protected:
@@ -62,10 +49,13 @@ class DirectTest : public ::testing::Test {
     }
     return v;
   }
-  // Runs the thread's messages through the source as a host loop does.
-  void Pump(DWORD ms) {
-    const DWORD end = ::GetTickCount() + ms;
-    while (::GetTickCount() < end) {
+  // Runs the thread's messages through the source as a host loop does, until
+  // done says so (false when it never did within a minute).
+  template <typename Done>
+  bool PumpUntil(Done done) {
+    const DWORD end = ::GetTickCount() + 60000;
+    while (!done()) {
+      if (::GetTickCount() > end) return false;
       MSG m;
       if (!::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
         ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
@@ -77,6 +67,7 @@ class DirectTest : public ::testing::Test {
         ::DispatchMessageW(&m);
       }
     }
+    return true;
   }
 
   TW_IDENTITY app{}, me{};
@@ -101,6 +92,7 @@ TEST_F(DirectTest, HiddenUiTellsTheSourceManagerAndTransfersTheCamerasImage) {
   ::GlobalFree(h);
   EXPECT_EQ(img.width, static_cast<uint32_t>(info.ImageWidth));
   EXPECT_EQ(img.height, static_cast<uint32_t>(info.ImageLength));
+  Keep(img, "twain-direct.bmp");
   EXPECT_EQ(ChartFaults(img), "");
   TW_PENDINGXFERS p{};
   EXPECT_EQ(Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &p), TWRC_SUCCESS);
@@ -116,12 +108,11 @@ TEST_F(DirectTest, TheShownDialogAsksToCloseOnCancelAndSendsTransferReadyOnSnap)
   HWND dialog = ::FindWindowW(nullptr, L"TWAIN");
   ASSERT_NE(dialog, nullptr);
   EXPECT_TRUE(::IsWindowVisible(dialog));
-  Pump(200);
   const unsigned before = M().count();
   ::SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
   EXPECT_EQ(SentSince(before), std::vector<TW_UINT16>{MSG_CLOSEDSREQ});
   ::PostMessageW(dialog, WM_APP + 102, 0, 0);
-  Pump(200);
+  ASSERT_TRUE(PumpUntil([&] { return M().count() == before + 2; }));
   EXPECT_EQ(SentSince(before), (std::vector<TW_UINT16>{MSG_CLOSEDSREQ, MSG_XFERREADY}));
   // Transfer ready now: the image in strips of at most 64 rows.
   TW_IMAGEINFO info{};

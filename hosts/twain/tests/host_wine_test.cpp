@@ -23,30 +23,6 @@ struct SourceManager {
   DSMENTRYPROC entry = reinterpret_cast<DSMENTRYPROC>(reinterpret_cast<void*>(::GetProcAddress(module, "DSM_Entry")));
 };
 
-// Writes an image as a bitmap file beside the test, for looking at.
-void Keep(const RgbImage& img, const char* name) {
-  const uint32_t stride = ((24 * img.width + 31) / 8) & ~3u;
-  std::vector<uint8_t> file(54 + size_t{stride} * img.height, 0);
-  const uint32_t size = static_cast<uint32_t>(file.size()), offset = 54, header = 40, planesBits = 1 | 24 << 16;
-  file[0] = 'B';
-  file[1] = 'M';
-  std::memcpy(&file[2], &size, 4);
-  std::memcpy(&file[10], &offset, 4);
-  std::memcpy(&file[14], &header, 4);
-  std::memcpy(&file[18], &img.width, 4);
-  std::memcpy(&file[22], &img.height, 4);
-  std::memcpy(&file[26], &planesBits, 4);
-  for (uint32_t y = 0; y < img.height; ++y)
-    for (uint32_t x = 0; x < img.width; ++x)
-      for (int c = 0; c < 3; ++c)
-        file[54 + size_t{img.height - 1 - y} * stride + 3 * x + static_cast<size_t>(c)] =
-            img.rgb[(size_t{y} * img.width + x) * 3 + 2 - static_cast<size_t>(c)];
-  if (FILE* f = std::fopen(name, "wb")) {
-    std::fwrite(file.data(), 1, file.size(), f);
-    std::fclose(f);
-  }
-}
-
 class HostTest : public ::testing::TestWithParam<TW_UINT16> {
  protected:
   TW_UINT16 Dsm(TW_IDENTITY* dest, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, void* data) {

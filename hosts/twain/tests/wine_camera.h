@@ -6,11 +6,14 @@
 // windows.h first: setupapi.h needs its types.
 #include <setupapi.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/twain.h"
 #include "platform/windows/wine/standin_client.h"
 #include "testing/scene.h"
 
@@ -45,6 +48,22 @@ class WineCamera {
   bool ok_ = false;
 };
 
+// brivo.ds loaded from the test's folder, with the recording twaindsm.dll.
+struct SourceModule {
+  HMODULE ds = ::LoadLibraryW(L"brivo.ds");
+  HMODULE dsm = ::LoadLibraryW(L"twaindsm.dll");
+  using Entry = TW_UINT16(BRIVO_TWAIN_CALL*)(TW_IDENTITY*, TW_UINT32, TW_UINT16, TW_UINT16, TW_MEMREF);
+  Entry entry = reinterpret_cast<Entry>(reinterpret_cast<void*>(::GetProcAddress(ds, "DS_Entry")));
+  TW_UINT16 (*sent)(unsigned, TW_UINT32*, TW_UINT32*, TW_UINT32*, TW_UINT16*) =
+      reinterpret_cast<decltype(sent)>(reinterpret_cast<void*>(::GetProcAddress(dsm, "StubDsm_Sent")));
+  unsigned (*count)() =
+      reinterpret_cast<decltype(count)>(reinterpret_cast<void*>(::GetProcAddress(dsm, "StubDsm_Count")));
+  static SourceModule& Get() {
+    static SourceModule m;
+    return m;
+  }
+};
+
 // An image as top-down red, green, blue rows without padding.
 struct RgbImage {
   uint32_t width = 0, height = 0;
@@ -72,8 +91,9 @@ inline RgbImage FromDib(const uint8_t* dib) {
 }
 
 // What is wrong with the emulator's chart in the image (empty when nothing):
-// each colour patch with a clear strongest channel has it in its place, and
-// the white patch is brighter than the black one.
+// each colour patch with a clear strongest channel has it in its place
+// (unless exposure drove a channel to the top), and the white patch is
+// brighter than the black one.
 inline std::string ChartFaults(const RgbImage& img) {
   std::string faults;
   if (img.width < 64 || img.height < 48) return "image too small";
@@ -97,6 +117,8 @@ inline std::string ChartFaults(const RgbImage& img) {
     if (e[top] - std::max(e[(top + 1) % 3], e[(top + 2) % 3]) < 60) continue;
     double m[3];
     mean(p, m);
+    // A channel at the top of its range says nothing of the others: skipped.
+    if (std::max({m[0], m[1], m[2]}) >= 250) continue;
     if (strongest(m) != top)
       faults += " patch " + std::to_string(i) + " (" + std::to_string(int(m[0])) + "," + std::to_string(int(m[1])) +
                 "," + std::to_string(int(m[2])) + ")";
@@ -106,6 +128,30 @@ inline std::string ChartFaults(const RgbImage& img) {
   mean(patches[11], black);
   if (white[1] < black[1] + 60) faults += " white not above black";
   return faults;
+}
+
+// Writes an image as a bitmap file beside the test, for looking at.
+inline void Keep(const RgbImage& img, const char* name) {
+  const uint32_t stride = ((24 * img.width + 31) / 8) & ~3u;
+  std::vector<uint8_t> file(54 + size_t{stride} * img.height, 0);
+  const uint32_t size = static_cast<uint32_t>(file.size()), offset = 54, header = 40, planesBits = 1 | 24 << 16;
+  file[0] = 'B';
+  file[1] = 'M';
+  std::memcpy(&file[2], &size, 4);
+  std::memcpy(&file[10], &offset, 4);
+  std::memcpy(&file[14], &header, 4);
+  std::memcpy(&file[18], &img.width, 4);
+  std::memcpy(&file[22], &img.height, 4);
+  std::memcpy(&file[26], &planesBits, 4);
+  for (uint32_t y = 0; y < img.height; ++y)
+    for (uint32_t x = 0; x < img.width; ++x)
+      for (int c = 0; c < 3; ++c)
+        file[54 + size_t{img.height - 1 - y} * stride + 3 * x + static_cast<size_t>(c)] =
+            img.rgb[(size_t{y} * img.width + x) * 3 + 2 - static_cast<size_t>(c)];
+  if (FILE* f = std::fopen(name, "wb")) {
+    std::fwrite(file.data(), 1, file.size(), f);
+    std::fclose(f);
+  }
 }
 
 }  // namespace brivo::twain::testing

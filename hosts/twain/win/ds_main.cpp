@@ -15,6 +15,7 @@
 #include "platform/windows/cpu_wake.h"
 #include "platform/windows/win_enum.h"
 #include "win/module.h"
+#include "win/usb_view.h"
 #include "win/win_ops.h"
 
 namespace brivo::twain::win {
@@ -56,7 +57,9 @@ LinkedCameras& Cameras() {
 
 std::unique_ptr<CTWAIN> MakeDevice(DataSource& source, bool* created) {
   *created = true;
-  return std::make_unique<CUSBDevice>(source, Cameras());
+  auto device = std::make_unique<CUSBDevice>(source, Cameras());
+  device->SetView(std::make_unique<UsbView>(*device));
+  return device;
 }
 
 BOOL Attach(HINSTANCE module) {
