@@ -106,7 +106,7 @@ class HvUCamera : public HvCamera {
   static void pylvexCallback(unsigned event, void* ctx);
   static void whiteBalanceCallback(int temperature, int tint, void* ctx);
   void onTempTint(int temperature, int tint);
-  void handleImage();
+  bool handleImage();  // false when no frame was waiting
   void handleStill();
   void loadAuxRect();
   void reCalAuxRect();
