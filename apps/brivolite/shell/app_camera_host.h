@@ -14,4 +14,5 @@ class AppCameraHost : public CameraHost {
   double resolution() override { return 0.0; }
   QList<HvShape*> currentShapes() override;
   IOParam ioParam() override;
+  ProcessingHost* processing() override;
 };

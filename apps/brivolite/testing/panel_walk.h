@@ -4,8 +4,13 @@
 // calls `done`.
 #pragma once
 
+#include <QString>
+
 #include <functional>
 
 class MainWindow;
 
 void schedulePanelWalk(MainWindow& w, int mode, std::function<void()> done);
+// Mode 5 stitches and mode 6 focus-stacks from the processing bar (processing_walk.cpp); `liveShot` pictures
+// the running tab, `done` follows once the result is saved.
+void scheduleProcessingWalk(MainWindow& w, int mode, const QString& liveShot, std::function<void()> done);
