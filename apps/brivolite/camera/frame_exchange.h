@@ -35,9 +35,9 @@ class FrameExchange {
     pending = true;
     return notify;
   }
-  // Swaps the oldest untaken frame into out; false when none is new since the last take. Take until false:
-  // frames kept in order are not announced one by one.
-  bool take(Frame& out) {
+  // Swaps the oldest untaken frame into out; false when none is new since the last take. `more` tells that
+  // kept frames still wait: they are not announced one by one, so the consumer takes them in the same turn.
+  bool take(Frame& out, bool* more = nullptr) {
     std::lock_guard<std::mutex> hold(latestLock);
     if (!pending) return false;
     std::swap(out, latest);
@@ -46,6 +46,7 @@ class FrameExchange {
       latest = std::move(waiting.front());
       waiting.pop_front();
     }
+    if (more) *more = pending;
     return true;
   }
   // Keeps every frame (up to a short queue) instead of only the newest.

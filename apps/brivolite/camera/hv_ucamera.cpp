@@ -689,10 +689,12 @@ void HvUCamera::onEventCome(uint event, uint) {
       emit sendEvent(evTemperature, temp);
       return;
     }
-    case PYLVEX_EVENT_IMAGE:
-      while (handleImage()) {
+    case PYLVEX_EVENT_IMAGE: {
+      bool more = false;
+      while (handleImage(more) && more) {
       }
       return;
+    }
     case PYLVEX_EVENT_STILLIMAGE:
       handleStill();
       return;
@@ -704,10 +706,10 @@ void HvUCamera::onEventCome(uint event, uint) {
   }
 }
 
-bool HvUCamera::handleImage() {
+bool HvUCamera::handleImage(bool& more) {
   FrameExchange::Frame f;
   f.data.swap(frameStore);
-  const bool got = exchange.take(f);
+  const bool got = exchange.take(f, &more);
   frameStore.swap(f.data);
   frame = frameStore.empty() ? nullptr : frameStore.data();
   if (!got || !frame) return false;

@@ -103,24 +103,20 @@ void CHvProcess::calTransParams(const cv::Mat& frame, const cv::Mat& ref, int& d
       const float step = std::max(1.0f / static_cast<float>(R.cols), 0.01f);
       bool won = false;
       float bestScale = scale;
-      for (float s = scale; s < std::min(scale + 0.1f, 1.1f); s += step) {
-        const int64_t c = calcL1Norm(R, F, dx, dy, s);
-        if (c < best) {
-          best = c;
-          bestScale = s;
-          won = true;
+      // Scales up to `limit` in direction `dir` from the current one; the best becomes the current.
+      auto searchScale = [&](float dir, float limit) {
+        for (float s = scale; dir > 0 ? s < limit : s > limit; s += dir * step) {
+          const int64_t c = calcL1Norm(R, F, dx, dy, s);
+          if (c < best) {
+            best = c;
+            bestScale = s;
+            won = true;
+          }
         }
-      }
-      scale = bestScale;
-      for (float s = scale; s > std::max(scale - 0.1f, 0.9f); s -= step) {
-        const int64_t c = calcL1Norm(R, F, dx, dy, s);
-        if (c < best) {
-          best = c;
-          bestScale = s;
-          won = true;
-        }
-      }
-      scale = bestScale;
+        scale = bestScale;
+      };
+      searchScale(1.0f, std::min(scale + 0.1f, 1.1f));
+      searchScale(-1.0f, std::max(scale - 0.1f, 0.9f));
       static const int kNeighbours[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 1}, {1, -1}, {1, 0}, {1, 1}};
       int bx = dx, by = dy;
       for (const auto& n : kNeighbours) {

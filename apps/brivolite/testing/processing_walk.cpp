@@ -7,7 +7,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
-#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -22,33 +21,6 @@
 #include "panel_walk.h"
 
 namespace {
-struct Step {
-  std::function<bool()> ready;
-  std::function<void()> run;
-};
-
-// Each step once the one before brought its result about (checked every 100 ms, at most two minutes each).
-void runSteps(MainWindow& w, std::vector<Step> list, std::function<void()> done) {
-  auto steps = std::make_shared<std::vector<Step>>(std::move(list));
-  auto index = std::make_shared<size_t>(0);
-  auto waited = std::make_shared<int>(0);
-  auto* poll = new QTimer(&w);
-  QObject::connect(poll, &QTimer::timeout, &w, [&w, steps, index, waited, poll, done] {
-    if (*index >= steps->size()) {
-      poll->stop();
-      QTimer::singleShot(700, poll, done);
-      return;
-    }
-    Step& st = (*steps)[*index];
-    *waited += 100;
-    if (!st.ready() && *waited < 120000) return;
-    QTimer::singleShot(0, &w, st.run);
-    ++*index;
-    *waited = 0;
-  });
-  QTimer::singleShot(1200, poll, [poll] { poll->start(100); });
-}
-
 void grab(const QString& file) {
   QScreen* screen = QGuiApplication::primaryScreen();
   if (!file.isEmpty() && screen) screen->grabWindow(0).save(file, "PNG");
@@ -71,7 +43,7 @@ void scheduleProcessingWalk(MainWindow& w, int mode, const QString& liveShot, st
   auto frames = [c] { return c->camera ? c->camera->totalFrames() : 0u; };
   if (mode == 5) {
     auto stitch = [&w] { return qobject_cast<HvStitchView*>(w.currentView); };
-    runSteps(w,
+    runWalkSteps(w,
              {{running, [&w] { w.advBar->evfAction->trigger(); }},
               // Long enough for the pan to cover several frame widths.
               {[stitch] { return stitch() && stitch()->canvas()->isActive(); },
@@ -97,11 +69,11 @@ void scheduleProcessingWalk(MainWindow& w, int mode, const QString& liveShot, st
                  if (v) v->fitWindow();
                  saveResult(w, "stitch");
                }}},
-             std::move(done));
+             std::move(done), 120000);
     return;
   }
   auto edf = [&w] { return qobject_cast<HvEdfView*>(w.currentView); };
-  runSteps(w,
+  runWalkSteps(w,
            {{running, [&w] { w.advBar->edfAction->trigger(); }},
             {[edf] { return edf() && edf()->canvas()->presentCount > 0; }, [framesAt, frames] { *framesAt = frames(); }},
             // A whole sweep of the focus.
@@ -125,5 +97,5 @@ void scheduleProcessingWalk(MainWindow& w, int mode, const QString& liveShot, st
                fflush(stdout);
                saveResult(w, "edf");
              }}},
-          std::move(done));
+          std::move(done), 120000);
 }
