@@ -42,7 +42,7 @@ QRegularExpressionMatch find(const QString& out, const char* pattern) {
 TEST(ProcessingScreenshot, StitchingAPanningStageGrowsTheCanvasAndEndsInACroppedImage) {
   const QString build = BRIVOLITE_BUILD_DIR;
   ProcessingRun r;
-  if (!runProcessing(r, 5, {"--stage", "raster:6"}, build + "/brivolite-stitch-live.png",
+  if (!runProcessing(r, 6, {"--stage", "raster:6"}, build + "/brivolite-stitch-live.png",
                      build + "/brivolite-stitch-result.png"))
     GTEST_SKIP() << "xvfb-run or brivo-emucam is missing";
   const QRegularExpressionMatch live =
@@ -65,7 +65,7 @@ TEST(ProcessingScreenshot, StitchingAPanningStageGrowsTheCanvasAndEndsInACropped
 TEST(ProcessingScreenshot, FocusStackingASweepShowsTheFusedImageWithTheLiveInset) {
   const QString build = BRIVOLITE_BUILD_DIR;
   ProcessingRun r;
-  if (!runProcessing(r, 6, {"--focus", "0:6:30"}, build + "/brivolite-edf-live.png", build + "/brivolite-edf-result.png"))
+  if (!runProcessing(r, 7, {"--focus", "0:6:30"}, build + "/brivolite-edf-live.png", build + "/brivolite-edf-result.png"))
     GTEST_SKIP() << "xvfb-run or brivo-emucam is missing";
   const QRegularExpressionMatch live = find(r.out, "edf: results (\\d+) inset (\\d+)x(\\d+) visible (\\d) stitch enabled (\\d)");
   EXPECT_GT(live.captured(1).toInt(), 0);

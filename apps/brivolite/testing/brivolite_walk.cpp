@@ -15,7 +15,7 @@
 // them; --wait-unplug takes the picture once the camera has been live and the emulator has unplugged it
 // (--unplug-uvc: the walk asks brivo-emucam, its parent, to unplug its UVC cameras once the camera is live).
 // --walk 3 takes a dark frame and waits for the live histogram; --walk 4 takes a software-triggered sequence
-// (panel_walk.cpp); --walk 5 stitches and --walk 6 focus-stacks from the processing bar, --file-shot picturing
+// (panel_walk.cpp); --walk 6 stitches and --walk 7 focus-stacks from the processing bar, --file-shot picturing
 // the running tab (processing_walk.cpp). The program quits after the last picture.
 #include <QAction>
 #include <QApplication>
@@ -156,10 +156,11 @@ void walkWindow(MainWindow& w, const Options& opt) {
         {always,
          [&w, opt] {
            auto end = [&w, file = opt.screenshot] { finish(w, grabScreen(file)); };
-           if (opt.walk >= 5)
+           const QFileInfo shot(opt.screenshot);
+           if (opt.walk >= 6)
              scheduleProcessingWalk(w, opt.walk, opt.fileShot, end);
            else
-             schedulePanelWalk(w, opt.walk, end);
+             schedulePanelWalk(w, opt.walk, shot.path() + "/" + shot.completeBaseName(), end);
          },
          0});
     runSteps(w, std::move(steps), ok, false);

@@ -1,6 +1,7 @@
 // Walks through the camera panels of the test program brivolite-walk once it has opened a camera: mode 3
 // takes a dark frame, switches correction on and off and waits for the live histogram; 4 takes a
-// software-triggered sequence on a camera that can be triggered. Each prints what the camera took on, then
+// software-triggered sequence on a camera that can be triggered; 5 opens the camera's panels a few at a
+// time and pictures the window each time (picturePrefix + "-panels-N.png"). Each prints what it did, then
 // calls `done`.
 #pragma once
 
@@ -19,7 +20,7 @@ struct WalkStep {
 // Runs each step once the one before it brought its result about (or after `limitMs`), then `done`.
 void runWalkSteps(MainWindow& w, std::vector<WalkStep> list, std::function<void()> done, int limitMs = 20000);
 
-void schedulePanelWalk(MainWindow& w, int mode, std::function<void()> done);
-// Mode 5 stitches and mode 6 focus-stacks from the processing bar (processing_walk.cpp); `liveShot` pictures
+void schedulePanelWalk(MainWindow& w, int mode, const QString& picturePrefix, std::function<void()> done);
+// Mode 6 stitches and mode 7 focus-stacks from the processing bar (processing_walk.cpp); `liveShot` pictures
 // the running tab, `done` follows once the result is saved.
 void scheduleProcessingWalk(MainWindow& w, int mode, const QString& liveShot, std::function<void()> done);

@@ -1,4 +1,4 @@
-// Live stitching (mode 5) and live focus stacking (mode 6) from the processing bar, on an emulated camera whose
+// Live stitching (mode 6) and live focus stacking (mode 7) from the processing bar, on an emulated camera whose
 // stage pans (--stage) or whose focus sweeps (--focus): the bar's button starts the process, the running tab is
 // pictured (`liveShot`), the same button stops it, the result is saved by the saving rules and the finished tab
 // is left for the caller's picture.
@@ -41,7 +41,7 @@ void scheduleProcessingWalk(MainWindow& w, int mode, const QString& liveShot, st
   auto running = [c] { return c->camera && c->camera->totalFrames() > 3; };
   auto framesAt = std::make_shared<uint32_t>(0);
   auto frames = [c] { return c->camera ? c->camera->totalFrames() : 0u; };
-  if (mode == 5) {
+  if (mode == 6) {
     auto stitch = [&w] { return qobject_cast<HvStitchView*>(w.currentView); };
     runWalkSteps(w,
              {{running, [&w] { w.advBar->evfAction->trigger(); }},
