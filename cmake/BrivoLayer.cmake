@@ -39,7 +39,7 @@ function(brivo_layering_check name)
   list(JOIN C_LAYERS "," _layers)
   list(JOIN C_OPEN "," _open)
   list(JOIN C_TESTING "," _testing)
-  add_test(NAME ${name}
+  brivo_add_test(NAME ${name}
            COMMAND ${CMAKE_COMMAND} -DTOP=${C_TOP} -DLAYERS=${_layers} -DOPEN=${_open} -DTESTING=${_testing}
                    -P ${PROJECT_SOURCE_DIR}/sdk/layering_check.cmake)
   set_tests_properties(${name} PROPERTIES LABELS "unit")

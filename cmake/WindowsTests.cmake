@@ -20,7 +20,7 @@ endforeach()
 set(BRIVO_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
 set(BRIVO_WINE_ENV "WINEPREFIX=${BRIVO_WINEPREFIX}" "WINEDEBUG=-all" "WINEDLLOVERRIDES=mscoree,mshtml=" "DISPLAY=")
 find_program(BRIVO_WINESERVER NAMES wineserver PATHS /usr/lib/wine)
-add_test(NAME windows.wineprefix
+brivo_add_test(NAME windows.wineprefix
          COMMAND sh -c "'${BRIVO_WINESERVER}' -k 2>/dev/null; '${BRIVO_WINESERVER}' -w; rm -rf '${BRIVO_WINEPREFIX}' && mkdir -p '${BRIVO_WINEPREFIX}' && '${BRIVO_WINE}' wineboot -i && '${BRIVO_WINESERVER}' -w")
 set_tests_properties(windows.wineprefix PROPERTIES FIXTURES_SETUP wineprefix ENVIRONMENT "${BRIVO_WINE_ENV}"
                                                    LABELS "windows" TIMEOUT 180)
@@ -30,7 +30,7 @@ set_tests_properties(windows.wineprefix PROPERTIES FIXTURES_SETUP wineprefix ENV
 # programs take turns: they share the prefix's registry and device list, and
 # one that registers devices must not show them to one that lists cameras.
 function(brivo_wine_test name target)
-  add_test(NAME ${name} COMMAND ${target} ${ARGN})
+  brivo_add_test(NAME ${name} COMMAND ${target} ${ARGN})
   set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wineprefix ENVIRONMENT "${BRIVO_WINE_ENV}"
                                           LABELS "windows" TIMEOUT 300 RESOURCE_LOCK wineprefix)
 endfunction()

@@ -198,7 +198,7 @@ HRESULT BaseImpl::get_MaxSpeed() { return model ? static_cast<HRESULT>(model->ma
 HRESULT BaseImpl::get_Speed(unsigned short* pSpeed) {
   if (get_MaxSpeed() <= 0) return E_UNEXPECTED;
   if (!pSpeed) return E_POINTER;
-  *pSpeed = helper ? helper->speed : 0;
+  *pSpeed = helper ? helper->speed.load() : 0;
   return S_OK;
 }
 

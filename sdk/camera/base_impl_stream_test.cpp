@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -202,6 +203,41 @@ TEST_F(CameraStream, PullModeGivesEveryFrameInOrderAfterEvent4) {
   h->Stop();
   PylvexFrameInfoV2 info{};
   EXPECT_EQ(PullRaw(h.get(), &image, &info), E_PENDING);
+}
+
+// A second handle of the same camera cannot take its frames: as a real kernel,
+// the emulator refuses the second claim of the interface, and the second
+// start answers at once instead of reading blocks the first handle also reads.
+TEST_F(CameraStream, ASecondHandleOfTheCameraFailsToStartWhileTheFirstStreams) {
+  CameraHandle first(Open());
+  CameraHandle second(Open());
+  Sink a, b;
+  ASSERT_EQ(StartPush(first.get(), a), S_OK);
+  ASSERT_TRUE(WaitFor([&] { return a.Frames() >= 3; }));
+  // A hang would fail here, not block the run.
+  auto start = std::async(std::launch::async, [&] { return StartPush(second.get(), b); });
+  ASSERT_EQ(start.wait_for(std::chrono::seconds(120)), std::future_status::ready);
+  EXPECT_EQ(start.get(), E_ACCESSDENIED);
+  int usb = 0;
+  EXPECT_EQ(second->get_Option(PYLVEX_OPTION_USB_RESULT, &usb), S_OK);
+  EXPECT_EQ(static_cast<HRESULT>(usb), E_ACCESSDENIED);
+  // The first stream goes on whole.
+  const size_t n = a.Frames();
+  ASSERT_TRUE(WaitFor([&] { return a.Frames() >= n + 5; }));
+  EXPECT_EQ(first->Stop(), S_OK);
+  {
+    std::lock_guard<std::mutex> l(a.mutex);
+    EXPECT_TRUE(Contiguous(a.frames));
+  }
+  EXPECT_EQ(b.Frames(), 0u);
+  // Once the first handle is closed the camera is free again.
+  first.release()->Close();
+  second.release()->Close();
+  CameraHandle third(Open());
+  Sink c;
+  ASSERT_EQ(StartPush(third.get(), c), S_OK);
+  EXPECT_TRUE(WaitFor([&] { return c.Frames() >= 3; }));
+  EXPECT_EQ(third->Stop(), S_OK);
 }
 
 TEST_F(CameraStream, PullFromInsideTheEventCallbackFindsTheImage) {

@@ -17,7 +17,7 @@ if(BRIVO_WINDOWS_TESTS)
   # The DLL's export table (mingw objdump) equals the checked-in list: the
   # interface of every build without Pylvex_HotPlug, plus the Windows-only
   # exports and second names.
-  add_test(NAME windows.exports_match_list
+  brivo_add_test(NAME windows.exports_match_list
            COMMAND ${CMAKE_COMMAND} -DLIB=$<TARGET_FILE:brivo> -DOBJDUMP=${CMAKE_OBJDUMP}
                    -DLIST=${CMAKE_CURRENT_SOURCE_DIR}/tests/exports_windows.list
                    -P ${CMAKE_CURRENT_SOURCE_DIR}/tests/check_exports.cmake)
@@ -38,6 +38,7 @@ if(BRIVO_WINDOWS_TESTS)
   brivo_wine_test(windows.exports_log windows_exports_tests --gtest_filter=WindowsExportsLog.*)
   set(_env ${BRIVO_WINE_ENV})
   list(FILTER _env EXCLUDE REGEX "^WINEDEBUG=")
-  set_tests_properties(windows.exports_log PROPERTIES ENVIRONMENT "${_env};WINEDEBUG=+debugstr" FAIL_REGULAR_EXPRESSION "FAILED"
+  set_property(TEST windows.exports_log APPEND PROPERTY FAIL_REGULAR_EXPRESSION "FAILED")
+  set_tests_properties(windows.exports_log PROPERTIES ENVIRONMENT "${_env};WINEDEBUG=+debugstr"
                        PASS_REGULAR_EXPRESSION "#:Pylvex_Open_Internal: id = camera, param = wb=temptint;ae=true;wb=rgb\\\\n")
 endif()

@@ -206,10 +206,18 @@ class PLHlperBase : public Preset {
   static void ExpoProcBoth(uint16_t gain, void* helper);
   void ForceExpoProcTime() { ExpoProcTime(true); }
   // The exposure steps read the level under the device lock (on the stream's
-  // thread); a level stored from another thread takes the same lock.
+  // thread); a level stored from another thread takes the same lock, so one
+  // step sees one level. Other readers load it on its own.
   void StoreSpeed(uint16_t level) {
     std::lock_guard<std::mutex> lock(deviceExpoMutex_);
     speed = level;
+  }
+  // Runs f under the device lock: a model's readout state that the exposure
+  // steps read with the level is changed this way.
+  template <class F>
+  void UnderDeviceLock(F&& f) {
+    std::lock_guard<std::mutex> lock(deviceExpoMutex_);
+    f();
   }
   void ReapplyExpoAGain();
   void ReapplyExpo();
@@ -355,7 +363,7 @@ class PLHlperBase : public Preset {
   // Device state.
   uint16_t blackLevel = 0;
   uint16_t fanSpeed = 0;
-  uint16_t speed = 0;
+  std::atomic<uint16_t> speed{0};  // written under the device lock (StoreSpeed)
   int32_t tecOn = 0;
   int32_t tecTarget = 0;
   int16_t heat = 0;

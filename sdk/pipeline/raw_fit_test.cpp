@@ -25,23 +25,26 @@ TEST(RawFit, CellsKeepTheirColourAndLandWhereTheProcessedImageHasThem) {
   };
   for (const FitCase& c : cases) {
     SCOPED_TRACE(c.name);
-    // Each 16-bit sample names its own column and row.
-    std::vector<uint16_t> src(static_cast<size_t>(c.procW) * c.procH);
-    for (int32_t y = 0; y < c.procH; ++y)
-      for (int32_t x = 0; x < c.procW; ++x)
-        src[static_cast<size_t>(y) * c.procW + x] = static_cast<uint16_t>(x * 4 + (y & 3));
-    std::vector<uint16_t> out(static_cast<size_t>(c.outW) * c.outH);
-    FitRawOutputSize(reinterpret_cast<const uint8_t*>(src.data()), c.procW, c.procH,
-                     reinterpret_cast<uint8_t*>(out.data()), c.outW, c.outH, 2);
+    // Two passes: the 16-bit samples name their whole column, then their whole row.
+    auto fit = [&](bool rows) {
+      std::vector<uint16_t> src(static_cast<size_t>(c.procW) * c.procH);
+      for (int32_t y = 0; y < c.procH; ++y)
+        for (int32_t x = 0; x < c.procW; ++x)
+          src[static_cast<size_t>(y) * c.procW + x] = static_cast<uint16_t>(rows ? y : x);
+      std::vector<uint16_t> out(static_cast<size_t>(c.outW) * c.outH);
+      FitRawOutputSize(reinterpret_cast<const uint8_t*>(src.data()), c.procW, c.procH,
+                       reinterpret_cast<uint8_t*>(out.data()), c.outW, c.outH, 2);
+      return out;
+    };
+    const std::vector<uint16_t> columns = fit(false), rows = fit(true);
     bool ok = true;
     for (int32_t y = 0; y < c.outH && ok; ++y)
       for (int32_t x = 0; x < c.outW && ok; ++x) {
-        const uint16_t v = out[static_cast<size_t>(y) * c.outW + x];
-        const int32_t sx = v / 4, syLow = v & 3;
+        const size_t i = static_cast<size_t>(y) * c.outW + x;
         const int32_t wantX = c.firstColumn + (x / 2) * c.columnStep + (x & 1);
         const int32_t wantY = ((y / 2) / c.rowDivisor) * 2 + (y & 1);
-        ok = sx == wantX && syLow == (wantY & 3);
-        EXPECT_TRUE(ok) << "output (" << x << ", " << y << ") took column " << sx << ", row bits " << syLow;
+        ok = columns[i] == wantX && rows[i] == wantY;
+        EXPECT_TRUE(ok) << "output (" << x << ", " << y << ") took column " << columns[i] << ", row " << rows[i];
       }
   }
 }

@@ -94,6 +94,11 @@ uint8_t CameraEmulator::NextStatus() {
   return writeStatus_;
 }
 
+void CameraEmulator::SetVersionTexts(std::string firmware, std::string hardware) {
+  std::lock_guard<std::mutex> l(lock_);
+  firmware_ = std::move(firmware);
+  hardware_ = std::move(hardware);
+}
 void CameraEmulator::SetExtraRequestHandler(ExtraRequestHandler handler) {
   std::lock_guard<std::mutex> l(lock_);
   extra_ = std::move(handler);
@@ -209,6 +214,14 @@ int CameraEmulator::Dispatch(uint8_t req, bool in, uint16_t value, uint16_t inde
       n = n > factoryShort_ ? n - factoryShort_ : 0;
       if (n) std::memcpy(data, factory_.data() + addr, n);
       return static_cast<int>(n);
+    }
+    case 30:
+    case 31: {  // version texts, without a terminator
+      const std::string& text = req == 30 ? firmware_ : hardware_;
+      if (!in || text.empty()) return kEmuStall;
+      const auto n = static_cast<uint16_t>(std::min<size_t>({text.size(), length, 16}));
+      std::memcpy(data, text.data(), n);
+      return n;
     }
     case 37:
     case 48:
@@ -513,6 +526,22 @@ void CameraEmulator::ResetDevice() {
   std::lock_guard<std::mutex> l(lock_);
   ++resets_;
   halted_ = false;
+}
+
+int CameraEmulator::ClaimInterface(const void* owner) {
+  std::lock_guard<std::mutex> l(lock_);
+  if (!connected_) return kEmuNoDevice;
+  if (claimOwner_ && claimOwner_ != owner) return kEmuBusy;
+  claimOwner_ = owner;
+  return 0;
+}
+void CameraEmulator::ReleaseInterface(const void* owner) {
+  std::lock_guard<std::mutex> l(lock_);
+  if (claimOwner_ == owner) claimOwner_ = nullptr;
+}
+bool CameraEmulator::ClaimedByOther(const void* owner) const {
+  std::lock_guard<std::mutex> l(lock_);
+  return claimOwner_ && claimOwner_ != owner;
 }
 
 bool CameraEmulator::Connected() const {

@@ -198,6 +198,9 @@ class CameraEmulator {
   void SetTemperatureWord(uint8_t b0, uint8_t b1);  // request 40
   void SetSt4State(uint8_t s);                      // request 129
   void AnswerBusy(uint32_t count);                  // the next count control requests answer busy
+  // The texts of requests 30 (firmware version) and 31 (hardware version), at
+  // most 16 bytes each; empty (the default) stalls the request.
+  void SetVersionTexts(std::string firmware, std::string hardware);
   // Answers of request 32 and of the user EEPROM read are cut short by this many bytes.
   void SetEepromShortAnswer(uint32_t factoryShortBy, uint32_t userShortBy);
 
@@ -228,6 +231,15 @@ class CameraEmulator {
   // Content of frame n: a test pattern whose first word is the frame counter.
   static void FillFramePattern(uint32_t frame, uint64_t offset, uint8_t* dst, size_t length);
   static std::vector<uint8_t> ExpectedFrame(uint32_t frame, uint32_t length);
+
+  // Interface 0, as the kernel keeps it: one file (owner) at a time holds
+  // it; a claim by another answers busy, a repeated claim by the holder
+  // succeeds. 0, kEmuBusy or kEmuNoDevice.
+  int ClaimInterface(const void* owner);
+  // Gives the interface up when owner holds it (a close releases it too).
+  void ReleaseInterface(const void* owner);
+  // Whether someone other than owner holds the interface.
+  bool ClaimedByOther(const void* owner) const;
 
   // Presence.
   bool Connected() const;
@@ -273,9 +285,11 @@ class CameraEmulator {
   std::vector<LoggedRequest> log_;
   std::vector<uint16_t> systemInits_;
   std::string uartSent_;
+  std::string firmware_, hardware_;
   ExtraRequestHandler extra_;
   uint32_t clearHalts_ = 0, resets_ = 0;
   bool connected_ = true;
+  const void* claimOwner_ = nullptr;
 
   FrameGeometry geometry_;
   std::vector<uint32_t> plan_;  // the observer's block plan of the current frame

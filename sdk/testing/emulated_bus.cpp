@@ -85,13 +85,15 @@ class EmulatedContext final : public usb::Context {
 
 class EmulatedTransfer final : public usb::Transfer {
  public:
-  EmulatedTransfer(EmulatedContext* ctx, std::shared_ptr<CameraEmulator> dev) : ctx_(ctx), dev_(std::move(dev)) {}
+  EmulatedTransfer(EmulatedContext* ctx, std::shared_ptr<CameraEmulator> dev, const void* owner)
+      : ctx_(ctx), dev_(std::move(dev)), owner_(owner) {}
   ~EmulatedTransfer() override { ctx_->Forget(this); }
   int Submit() override { return ctx_->Submit(this); }
   int Cancel() override { return ctx_->Cancel(this); }
 
   EmulatedContext* ctx_;
   std::shared_ptr<CameraEmulator> dev_;
+  const void* owner_;  // the handle that made it, for the interface claim
   bool inFlight = false;
   bool filled = false;
   bool cancelRequested = false;
@@ -105,11 +107,16 @@ class EmulatedHandle final : public usb::DeviceHandle {
  public:
   EmulatedHandle(EmulatedContext* ctx, std::shared_ptr<CameraEmulator> dev) : ctx_(ctx), dev_(std::move(dev)) {}
   ~EmulatedHandle() override {
+    dev_->ReleaseInterface(this);  // closing a device gives its interface up
     std::lock_guard<std::mutex> l(ctx_->bus()->lock_);
     --ctx_->bus()->openHandles_;
   }
-  int ClaimInterface(int) override { return dev_->Connected() ? 0 : usb::kErrorNoDevice; }
-  int ReleaseInterface(int) override { return dev_->Connected() ? 0 : usb::kErrorNoDevice; }
+  int ClaimInterface(int) override { return dev_->ClaimInterface(this); }
+  int ReleaseInterface(int) override {
+    if (!dev_->Connected()) return usb::kErrorNoDevice;
+    dev_->ReleaseInterface(this);
+    return 0;
+  }
   int ControlTransfer(uint8_t type, uint8_t req, uint16_t value, uint16_t index, uint8_t* data, uint16_t length,
                       unsigned) override {
     if (usb::InEventHandling(ctx_)) {
@@ -126,7 +133,7 @@ class EmulatedHandle final : public usb::DeviceHandle {
     dev_->ResetDevice();
     return 0;
   }
-  std::unique_ptr<usb::Transfer> AllocTransfer() override { return std::make_unique<EmulatedTransfer>(ctx_, dev_); }
+  std::unique_ptr<usb::Transfer> AllocTransfer() override { return std::make_unique<EmulatedTransfer>(ctx_, dev_, this); }
   uint8_t* DevMemAlloc(size_t length) override {
     EmulatedBus* bus = ctx_->bus();
     {
@@ -201,7 +208,9 @@ int EmulatedContext::GetDevices(std::vector<std::unique_ptr<usb::Device>>* out) 
 
 int EmulatedContext::Submit(EmulatedTransfer* t) {
   UncountedScope emulator;
-  if (!t->dev_->Connected()) return usb::kErrorNoDevice;
+  // As the kernel does, a transfer claims the interface for its file: busy
+  // while another file holds it.
+  if (const int claim = t->dev_->ClaimInterface(t->owner_); claim != 0) return claim;
   uint32_t n;
   {
     std::lock_guard<std::mutex> l(lock_);

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 #include "testing/chip_2630.h"
@@ -140,7 +141,39 @@ std::shared_ptr<CameraEmulator> MakeEmulatedCamera(const EmulatedProduct& p, std
   return cam;
 }
 
-void FamilyDevice::Attach(CameraEmulator& cam) { cam.SetSensorObserver(shared_from_this()); }
+namespace {
+
+// What every camera of the catalogue carries from its factory: the texts of
+// the version requests (firmware by its bcdDevice, hardware by its link) and
+// the factory block at EEPROM address 0 with the camera's serial record: two
+// letters, the production date and time (YYMMDDhhmmss) and 17 hexadecimal
+// digits, here the product id, bus, address and a running number 0. The
+// block has no defect lists. A block a test burnt before stays.
+void WriteFactoryFacts(const EmulatedProduct& p, CameraEmulator& cam) {
+  const UsbIdentity id = cam.Identity();
+  char firmware[17], hardware[17];
+  std::snprintf(firmware, sizeof firmware, "%x.%02x", id.bcdDevice >> 8, id.bcdDevice & 0xFFu);
+  std::snprintf(hardware, sizeof hardware, "%s", p.usb3 ? "2.0" : "1.0");
+  cam.SetVersionTexts(firmware, hardware);
+  std::vector<uint8_t>& eeprom = cam.FactoryEeprom();
+  constexpr size_t kHeader = 9, kSerial = 32;
+  if (eeprom.size() < kHeader + kSerial ||
+      std::any_of(eeprom.begin(), eeprom.begin() + 4, [](uint8_t b) { return b != 0xFF; }))
+    return;
+  // Length word (the header alone), format '2', no defect data.
+  const uint8_t header[kHeader] = {kHeader, 0, 0, 0, '2', 0, 0, 0, 0};
+  char serial[kSerial + 1] = {};
+  std::snprintf(serial, sizeof serial, "EM240315120000%04X%02X%02X%09X", p.productId, id.bus, id.address, 0u);
+  std::copy(header, header + kHeader, eeprom.begin());
+  std::copy(serial, serial + kSerial, eeprom.begin() + kHeader);  // with its NUL
+}
+
+}  // namespace
+
+void FamilyDevice::Attach(CameraEmulator& cam) {
+  WriteFactoryFacts(product_, cam);
+  cam.SetSensorObserver(shared_from_this());
+}
 
 const std::vector<uint8_t>* FamilyDevice::FrameContent(uint32_t frame) {
   const SensorReadout r = Readout();

@@ -81,6 +81,10 @@ struct UmockdevBus::Device {
   static gboolean OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self) {
     return static_cast<Device*>(self)->Ioctl(client);
   }
+  // A closed file gives its interface up.
+  static void OnVanished(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self) {
+    static_cast<Device*>(self)->camera->ReleaseInterface(client);
+  }
   static gboolean OnRead(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self) {
     auto* d = static_cast<Device*>(self);
     UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
@@ -199,7 +203,19 @@ struct UmockdevBus::Device {
         return ok();
       }
       case USBDEVFS_CLAIMINTERFACE:
+        // As the kernel keeps it: one file at a time holds the interface.
+        switch (camera->ClaimInterface(client)) {
+          case 0:
+            return ok();
+          case kEmuBusy:
+            return fail(EBUSY);
+          default:
+            return fail(ENODEV);
+        }
       case USBDEVFS_RELEASEINTERFACE:
+        if (!camera->Connected()) return fail(ENODEV);
+        camera->ReleaseInterface(client);
+        return ok();
       case USBDEVFS_SETINTERFACE:
       case USBDEVFS_SETCONFIGURATION:
         return camera->Connected() ? ok() : fail(ENODEV);
@@ -241,6 +257,8 @@ struct UmockdevBus::Device {
           b.data = Resolve(d.data, offsetof(usbdevfs_urb, buffer), static_cast<gsize>(r->buffer_length)).Take();
           if (!b) return fail(EFAULT);
         }
+        // A bulk URB claims the interface for its file, as the kernel does.
+        if (r->type == USBDEVFS_URB_TYPE_BULK && camera->ClaimInterface(client) == kEmuBusy) return fail(EBUSY);
         Urb u;
         u.urb = d.Take();
         u.buffer = b.Take();
@@ -367,6 +385,7 @@ bool UmockdevBus::Add(std::shared_ptr<CameraEmulator> camera) {
   dev->handler = umockdev_ioctl_base_new();
   g_signal_connect(dev->handler, "handle-ioctl", G_CALLBACK(&Device::OnIoctl), dev.get());
   g_signal_connect(dev->handler, "handle-read", G_CALLBACK(&Device::OnRead), dev.get());
+  g_signal_connect(dev->handler, "client-vanished", G_CALLBACK(&Device::OnVanished), dev.get());
   GError* err = nullptr;
   if (!umockdev_testbed_attach_ioctl(tb, devname, dev->handler, &err)) {
     if (err) {

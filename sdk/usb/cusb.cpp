@@ -95,7 +95,9 @@ HRESULT CUsb::OpenInternalHandle() {
 }
 
 void CUsb::PostOpenHandle() {
-  if (deviceHandle) deviceHandle->ClaimInterface(0);  // a failure is not fatal: requests may still work
+  // A failure is not fatal here: requests still work. Streaming needs the
+  // claim (bOpenDevice checks it).
+  claimResult = deviceHandle ? deviceHandle->ClaimInterface(0) : 0;
   BRIVO_TRACE("%s", "PostOpenHandle");
   BRIVO_TRACE("%s, %hu", "bGetRevision", revision);
 }
@@ -103,6 +105,9 @@ void CUsb::PostOpenHandle() {
 void CUsb::CloseInternalHandle() {
   BRIVO_TRACE("%s: <--", "CloseInternalHandle");
   strandedReads.clear();  // before the handle and context they belong to
+  // What was claimed is released before the close, as libusb asks.
+  if (deviceHandle && claimResult == 0) deviceHandle->ReleaseInterface(0);
+  claimResult = 0;
   deviceHandle.reset();
   usbContext.reset();
   BRIVO_TRACE("%s: -->", "CloseInternalHandle");

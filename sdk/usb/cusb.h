@@ -271,6 +271,7 @@ class CUsb {
   uint16_t productId = 0, revision = 0;
   std::unique_ptr<usb::Context> usbContext;
   std::unique_ptr<usb::DeviceHandle> deviceHandle;
+  int claimResult = 0;  // the interface claim of the last open (a libusb code)
   // Event-pipe reads that did not end even after their cancel: kept, with the
   // buffer their transfer points to, until the handle closes.
   std::vector<std::shared_ptr<void>> strandedReads;  // event thread only

@@ -75,6 +75,13 @@ void Calc2630(GrabContext* ctx) {
 HRESULT CUsb::bOpenDevice(bool systemInit) {
   HRESULT hr = OpenInternalHandle();
   if (!deviceHandle) return hr < 0 ? hr : E_FAIL;
+  if (claimResult == usb::kErrorBusy) {
+    // Another handle (another program, or this one's second open) holds the
+    // camera: its frames are not ours to read.
+    BRIVO_ERROR("%s: interface busy, %d", "bOpenDevice", claimResult);
+    CloseInternalHandle();
+    return E_ACCESSDENIED;
+  }
   const uint32_t slots = std::max<uint32_t>(1, transferCount);
   for (uint32_t i = 0; i < slots; ++i) {
     transfers[i] = deviceHandle->AllocTransfer();

@@ -40,7 +40,7 @@ class CameraE2E : public ::testing::Test {
   void SetUp() override {
     realLoader();
     PylvexDeviceV2 d[PYLVEX_MAX] = {};
-    if (g_lib->cam.EnumV2(d) == 0) GTEST_SKIP() << "no camera attached (run under brivo-emucam)";
+    if (g_lib->cam.EnumV2(d) == 0) GTEST_FAIL() << "no camera attached (run under brivo-emucam)";
     cam = std::make_unique<HvUCamera>(d[0]);
     ASSERT_EQ(cam->openDevice(), 0);
   }
@@ -109,7 +109,7 @@ TEST_F(CameraE2E, ExposureAndGainReachTheSensor) {
 TEST_F(CameraE2E, SnapshotAtAStillResolution) {
   const auto& res = cam->resolutions();
   ASSERT_FALSE(res.isEmpty());
-  if (!cam->separateStill() || res.size() < 2) GTEST_SKIP() << "model without separate stills";
+  if (!cam->separateStill() || res.size() < 2) GTEST_FAIL() << "model without separate stills";
   cam->onCurSnapResIndexChanged(1);
   ASSERT_TRUE(frames(2));
   QSignalSpy shots(cam.get(), &HvCamera::imageCaptured);
@@ -119,7 +119,7 @@ TEST_F(CameraE2E, SnapshotAtAStillResolution) {
 }
 
 TEST_F(CameraE2E, SoftwareTriggerGivesExactlyN) {
-  if (!cam->currentParams()[kTriggerSwitch].supported) GTEST_SKIP() << "model without triggers";
+  if (!cam->currentParams()[kTriggerSwitch].supported) GTEST_FAIL() << "model without triggers";
   cam->onCaptureModeChanged(false);
   cam->onTriggerTimeChanged(5000);
   cam->onTriggerNumberChanged(4);
@@ -215,7 +215,7 @@ TEST_F(CameraE2E, QuickSavesReadBackEqual) {
 // A dark scene with a few bright dots standing in for hot pixels (the suite runs under brivo-emucam --scene
 // hot_pixels.ppm): after a dark-frame capture the correction takes them out of every frame.
 TEST_F(CameraE2E, DarkFieldCorrectionRemovesTheHotPixels) {
-  if (!qEnvironmentVariableIsSet("BRIVOLITE_DARK_SCENE")) GTEST_SKIP() << "needs the hot-pixel scene";
+  if (!qEnvironmentVariableIsSet("BRIVOLITE_DARK_SCENE")) GTEST_FAIL() << "needs the hot-pixel scene";
   cam->onAutoExpStateChanged(Qt::Unchecked);
   ASSERT_TRUE(frames(4));
   auto bright = [&] {

@@ -26,8 +26,8 @@ namespace {
 TEST(CameraE2EWindow, StreamsRecordsQuickSavesAndRunsATimeLapse) {
   realLoader();
   PylvexDeviceV2 d[PYLVEX_MAX] = {};
-  if (g_lib->cam.EnumV2(d) == 0) GTEST_SKIP() << "no camera attached (run under brivo-emucam)";
-  if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server";
+  if (g_lib->cam.EnumV2(d) == 0) GTEST_FAIL() << "no camera attached (run under brivo-emucam)";
+  if (QGuiApplication::platformName() != "xcb") GTEST_FAIL() << "needs an X server";
   MainWindow w;
   w.resize(1280, 860);
   w.show();

@@ -105,7 +105,7 @@ class CcdDevice : public CcdUsb<M>, public PLHlper<CcdDevice<M>> {
 
   void WatchRunning(const std::atomic<uint8_t>* running) { streamRunning_ = running; }
   uint32_t Index() const { return this->PLHlperBase::resolutionIndex; }
-  uint16_t Speed() const { return this->PLHlperBase::speed; }
+  uint16_t Speed() const { return this->PLHlperBase::speed.load(); }
 
   // ---- helper hooks
   HRESULT PLHlperOpenDevice() override {
@@ -175,8 +175,8 @@ class CcdDevice : public CcdUsb<M>, public PLHlper<CcdDevice<M>> {
   HRESULT PLHlperSetSpeed(uint16_t level, bool force) override {
     if (level > M.maxSpeed) return E_INVALIDARG;
     if (M.open == CcdOpenForm::kC) return SetSpeed(level, force);
-    const bool changed = level != this->PLHlperBase::speed;
-    this->PLHlperBase::speed = level;
+    const bool changed = level != Speed();
+    this->PLHlperBase::StoreSpeed(level);
     if (!CUsb::IsOpen()) return S_FALSE;
     if (changed || force) this->PLHlperBase::ForceExpoProcTime();
     return S_OK;
@@ -186,12 +186,18 @@ class CcdDevice : public CcdUsb<M>, public PLHlper<CcdDevice<M>> {
   // when it changes or is forced), then take exposure and gain again and,
   // outside trigger mode, run freely again.
   HRESULT SetSpeed(uint16_t level, bool force) {
-    if (std::string_view(M.code) == "Jv10V3" && !force && level == this->PLHlperBase::speed) return S_OK;
-    this->PLHlperBase::speed = level;
+    if (std::string_view(M.code) == "Jv10V3" && !force && level == Speed()) return S_OK;
     const bool twelve = this->PLHlperBase::IsHighBitDepth();
-    if (level <= 3) readout_ = CcdReadoutOf(M, level, twelve);
+    // The level and its readout change together under the device lock: the
+    // stream's exposure step reads both under it.
+    CcdReadout readout{};
+    this->PLHlperBase::UnderDeviceLock([&] {
+      this->PLHlperBase::speed = level;
+      if (level <= 3) readout_ = CcdReadoutOf(M, level, twelve);
+      readout = readout_;
+    });
     if (!CUsb::IsOpen()) return S_FALSE;
-    const HRESULT hr = CcdLoadSpeedTiming(*this, M, readout_, level, twelve);
+    const HRESULT hr = CcdLoadSpeedTiming(*this, M, readout, level, twelve);
     if (hr < 0) BRIVO_ERROR("%s: level %hu, 0x%08x", "SetSpeed", level, static_cast<uint32_t>(hr));
     this->PLHlperBase::ReapplyExpo();
     if (CUsb::triggerMode == 0) (void)this->Trigger(0xFFFF);
@@ -201,7 +207,7 @@ class CcdDevice : public CcdUsb<M>, public PLHlper<CcdDevice<M>> {
   // The four-level models read 12-bit samples on another timing.
   void PLHlperSetBitDepth(int) override {
     if (M.open != CcdOpenForm::kC || !CUsb::IsOpen()) return;
-    (void)SetSpeed(this->PLHlperBase::speed, true);
+    (void)SetSpeed(Speed(), true);
     CUsb::bDMAClear();
     SleepMs(30);
   }
@@ -228,8 +234,10 @@ class CcdDevice : public CcdUsb<M>, public PLHlper<CcdDevice<M>> {
     r->tecTarget = 0;
   }
 
-  uint8_t status_ = 0;                              // the device status byte the open read
-  CcdReadout readout_ = CcdReadoutOf(M, 3, false);  // the four-level models' readout (level 3, 8-bit at first)
+  uint8_t status_ = 0;  // the device status byte the open read
+  // The four-level models' readout (level 3, 8-bit at first); changed and read
+  // under the helper's device lock, with the level.
+  CcdReadout readout_ = CcdReadoutOf(M, 3, false);
 
  private:
   const std::atomic<uint8_t>* streamRunning_ = nullptr;

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "base/catalogue.h"
 #include "camera/base_impl.h"
@@ -231,6 +233,37 @@ TEST_F(CcdOpenForms, FourLevelSpeedReprogramsTheLineTiming) {
   EXPECT_TRUE(Has(control, {9, 1}));
 }
 
+// put_Speed of a four-level model changes the level and its readout record
+// (line clocks, rows) while another thread sets the exposure from them and
+// the stream runs: both under the device lock (ThreadSanitizer checks), so an
+// exposure never mixes the line clocks of one level with the rows of another.
+TEST_F(CcdOpenForms, SpeedChangesWhileAnotherThreadSetsTheExposureAndTheStreamRuns) {
+  Attach("Jv10V3");
+  ASSERT_NE(Open(), nullptr);
+  Frames frames;
+  ASSERT_EQ(handle->Start(nullptr, &Frames::OnFrame, nullptr, nullptr, &frames, nullptr, nullptr, 0), S_OK);
+  ASSERT_TRUE(frames.WaitFor(1));
+  std::atomic<bool> done{false};
+  std::thread exposure([&] {
+    for (uint32_t t = 1000; !done.load(); t = t == 1000 ? 20000 : 1000) handle->put_ExpoTime(t);
+  });
+  for (unsigned short level = 0; level < 8; ++level) {
+    EXPECT_EQ(handle->put_Speed(level % 4), S_OK);
+    unsigned short now = 9;
+    EXPECT_EQ(handle->get_Speed(&now), S_OK);
+    EXPECT_EQ(now, level % 4);
+  }
+  done.store(true);
+  exposure.join();
+  int seen = 0;
+  {
+    std::lock_guard<std::mutex> l(frames.lock);
+    seen = frames.count;
+  }
+  EXPECT_TRUE(frames.WaitFor(seen + 2));
+  handle->Stop();
+}
+
 TEST_F(CcdOpenForms, Jv08V4ReprogramsOnEveryCallAndReadsTwelveBitsAfterTheBitDepthChange) {
   Attach("Jv08V4");
   ASSERT_NE(Open(), nullptr);
@@ -261,6 +294,29 @@ TEST_F(CcdOpenForms, Jv08V4ReprogramsOnEveryCallAndReadsTwelveBitsAfterTheBitDep
   EXPECT_EQ(Device()->RefusedBlocks(), refused);
   EXPECT_EQ(frames.width, 640);
 }
+
+// Jv39 and Jv39V2 have no mosaic until they are opened at a resolution: the
+// raw format is then GBRG at full resolution and GRBG binned, 8 bits.
+class CcdRawFormat : public CcdCameraObject {};
+
+TEST_P(CcdRawFormat, FollowsTheResolutionTheCameraWasOpenedAt) {
+  Attach(GetParam());
+  ASSERT_NE(Open(), nullptr);
+  uint32_t fourcc = 0, bits = 0;
+  EXPECT_EQ(handle->get_RawFormat(&fourcc, &bits), E_UNEXPECTED);
+  for (const auto& [index, want] : {std::pair<unsigned, const char*>{0, "GBRG"}, {1, "GRBG"}}) {
+    ASSERT_GE(handle->put_eSize(index), 0);
+    Frames frames;
+    ASSERT_EQ(handle->Start(nullptr, &Frames::OnFrame, nullptr, nullptr, &frames, nullptr, nullptr, 0), S_OK);
+    EXPECT_TRUE(frames.WaitFor(1));
+    handle->Stop();
+    ASSERT_EQ(handle->get_RawFormat(&fourcc, &bits), S_OK) << index;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&fourcc), 4), want) << index;
+    EXPECT_EQ(bits, 8u);
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Jv39, CcdRawFormat, ::testing::Values("Jv39", "Jv39V2"),
+                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
 
 // What the models answer of their own: exposure ranges by FPGA form and
 // resolution, default colour matrices and white-balance gains.

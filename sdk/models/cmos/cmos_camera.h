@@ -35,7 +35,7 @@ class HelperPort final : public PipelinePort {
   explicit HelperPort(PLHlperBase& helper) : h_(helper) {}
   void InitPipeLineStep1(uint8_t index, uint32_t width, uint32_t height) override;
   void ForceExpoProcTime() override { h_.ForceExpoProcTime(); }
-  uint16_t SpeedLevel() override { return h_.speed; }
+  uint16_t SpeedLevel() override { return h_.speed.load(); }
   void StoreSpeedLevel(uint16_t level) override { h_.StoreSpeed(level); }
   void StoreResolutionIndex(uint8_t index) override { h_.resolutionIndex = index; }
   uint8_t SamplingMode() override { return h_.skip != 0 ? 1 : 0; }
@@ -123,7 +123,7 @@ class CmosDevice : public TSensor, public PLHlper<CmosDevice<TSensor>> {
   HRESULT PLHlperSetSpeed(uint16_t level, bool force) override {
     if (!CUsb::IsOpen()) {
       // Closed: the level waits for the next start, which programs the clocking.
-      PLHlperBase::speed = level;
+      PLHlperBase::StoreSpeed(level);
       return S_FALSE;
     }
     TSensor::SetSpeed(level, force);

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "models/cmos/cmos_camera_test_support.h"
@@ -266,6 +268,47 @@ TEST_F(CmosCameraObject, StartAfterAFailedOpenOpensAgain) {
   bus->FailOpen(0);
   ASSERT_EQ(handle->Start(nullptr, nullptr, nullptr, nullptr, nullptr, &ImageEvents::OnEvent, &events, 0), S_OK);
   EXPECT_TRUE(events.WaitFor(1));
+  EXPECT_EQ(handle->Stop(), S_OK);
+}
+
+// The level is read by the stream's exposure step under the device lock,
+// stored by put_Speed under it and read by get_Speed on its own: an
+// application thread changing it while another reads it and sets the
+// exposure races with nothing (ThreadSanitizer checks).
+TEST_F(CmosCameraObject, SpeedChangesWhileOtherThreadsReadItAndSetTheExposure) {
+  Attach(0x6310, "Jv29", false);
+  cam->SetSensorObserver(std::make_shared<testing::LiveCmosSensor>(testing::CmosSensorModel::ForProduct(0x6310), 512));
+  ASSERT_NE(Open("$"), nullptr);
+  ImageEvents events;
+  ASSERT_EQ(handle->Start(nullptr, nullptr, nullptr, nullptr, nullptr, &ImageEvents::OnEvent, &events, 0), S_OK);
+  ASSERT_TRUE(events.WaitFor(1));
+  std::atomic<bool> done{false};
+  std::atomic<unsigned> outOfRange{0};
+  std::thread reader([&] {
+    for (uint32_t t = 1000; !done.load(); t = t == 1000 ? 20000 : 1000) {
+      unsigned short level = 0;
+      if (handle->get_Speed(&level) != S_OK || level > 5) outOfRange.fetch_add(1);
+      handle->put_ExpoTime(t);
+    }
+  });
+  for (unsigned short level = 0; level < 12; ++level) EXPECT_EQ(handle->put_Speed(level % 6), S_OK);
+  done.store(true);
+  reader.join();
+  EXPECT_EQ(outOfRange.load(), 0u);
+  unsigned short level = 0;
+  EXPECT_EQ(handle->get_Speed(&level), S_OK);
+  EXPECT_EQ(level, 5);
+  // The stream goes on: once the waiting images are pulled, new ones come.
+  std::vector<uint8_t> image(2048 * 1536 * 3 + 4 * 1536);
+  PylvexFrameInfoV2 info{};
+  unsigned seen = 0;
+  {
+    std::lock_guard<std::mutex> l(events.lock);
+    seen = events.images;
+  }
+  while (handle->PullImageWithRowPitchV2(image.data(), 24, 0, &info) == S_OK) {
+  }
+  EXPECT_TRUE(events.WaitFor(seen + 1));
   EXPECT_EQ(handle->Stop(), S_OK);
 }
 

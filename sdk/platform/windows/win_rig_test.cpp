@@ -134,6 +134,17 @@ std::string Rig::PlugDriver(std::shared_ptr<CameraEmulator> cam, unsigned index)
   return id;
 }
 
+void Rig::EndHeldReads(uint32_t error) {
+  std::lock_guard<std::mutex> l(lock);
+  for (Overlapped* ov : heldReads) {
+    S(ov)->internal = error;
+    S(ov)->internalHigh = 0;
+    if (Object* e = Find(*this, ov->event)) e->signalled = true;
+  }
+  heldReads.clear();
+  signalled.notify_all();
+}
+
 std::vector<DriverCall> Rig::CallsOf(uint32_t code) {
   std::lock_guard<std::mutex> l(lock);
   std::vector<DriverCall> v;
@@ -201,7 +212,8 @@ Rig::Rig()
         every = every && o->signalled;
       }
       if (all && every) return kWaitObject0;
-      if (ms == 0 || r.signalled.wait_until(l, until) == std::cv_status::timeout) {
+      if (ms == 0 || (r.waitsExpireAtOnce && ms != 0xFFFFFFFFu) ||
+          r.signalled.wait_until(l, until) == std::cv_status::timeout) {
         // One last look after the time-out.
         for (uint32_t i = 0; i < count; ++i)
           if (Object* o = Find(r, hs[i]); o && o->signalled && !all) return kWaitObject0 + i;
@@ -240,6 +252,14 @@ Rig::Rig()
       if (r.readErrorCount > 0) {
         --r.readErrorCount;
         return SetError(r.readError), false;
+      }
+    }
+    {
+      std::lock_guard<std::mutex> l(r.lock);
+      if (r.holdReads) {
+        S(ov)->internal = kPending;
+        r.heldReads.push_back(ov);
+        return SetError(kErrorIoPending), false;
       }
     }
     // Served at once: the driver's reads in these tests never wait for data.

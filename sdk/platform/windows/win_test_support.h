@@ -75,6 +75,14 @@ class Rig {
   int32_t configState = 0;
   uint8_t goneAnswer = 0;
   uint32_t readError = 0, readErrorCount = 0;  // the next reads fail with this error
+  // The driver's reads stay in flight, an abort does not end them, until
+  // EndHeldReads ends each with that error.
+  bool holdReads = false;
+  std::vector<Overlapped*> heldReads;
+  void EndHeldReads(uint32_t error);
+  // Waits with a time limit time out at once when nothing is signalled (a
+  // slow abort without the wait).
+  bool waitsExpireAtOnce = false;
   std::string PlugDriver(std::shared_ptr<CameraEmulator> cam, unsigned index);
   std::vector<DriverCall> CallsOf(uint32_t code);
 

@@ -1,6 +1,7 @@
 #include "platform/windows/win_transport.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -134,9 +135,12 @@ class WinHandle final : public usb::DeviceHandle {
   Handle device_;
   void* iface_;
   bool driver_;
-  bool gone_ = false;
-  uint32_t slots_ = 0;
-  int32_t budget_ = 1;  // pipe resets still allowed before the next good block
+  // Set by whichever thread finds the device gone (frame reads, requests).
+  std::atomic<bool> gone_{false};
+  uint32_t slots_ = 0;  // transfers made (the opening thread)
+  // Pipe resets still allowed before the next good block: used by the frame
+  // reader, refilled by each good block.
+  std::atomic<int32_t> budget_{1};
   uint8_t rawIoSet_[16] = {};
 };
 
@@ -199,10 +203,14 @@ int WinContext::HandleEvents(unsigned timeoutMs, const std::atomic<int>* complet
 
 WinTransfer::~WinTransfer() {
   if (handle_->context()->InFlight(this)) {
-    // Freed while in flight: the read must end before its buffer goes
-    // (at most 5 s after the abort).
+    // Freed while in flight: until the read ends it writes into its buffer
+    // and into overlapped_, so neither may go before, however late the abort
+    // ends it. The pipe is aborted again every 5 s meanwhile.
     Cancel();
-    CurrentApi().WaitForMultipleObjects(1, &event_, false, 5000);
+    while (CurrentApi().WaitForMultipleObjects(1, &event_, false, 5000) == kWaitTimeout) {
+      BRIVO_ERROR("%s: read still in flight after its abort", "FreeTransfer");
+      handle_->AbortPipe(endpoint);
+    }
     uint32_t bytes = 0, error = 0;
     handle_->FetchResult(&overlapped_, &bytes, &error);
     handle_->context()->Remove(this);
@@ -405,8 +413,10 @@ void WinHandle::ResetPipe(uint8_t endpoint) {
 
 int WinHandle::ClearHalt(uint8_t endpoint) {
   // At most slot count + 1 pipe resets between two good blocks.
-  if (budget_ <= 0) return usb::kErrorIo;
-  --budget_;
+  int32_t left = budget_.load();
+  do {
+    if (left <= 0) return usb::kErrorIo;
+  } while (!budget_.compare_exchange_weak(left, left - 1));
   AbortPipe(endpoint);
   SleepMs(20);
   ResetPipe(endpoint);

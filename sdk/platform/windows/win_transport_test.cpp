@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "base/catalogue.h"
@@ -234,6 +237,40 @@ TEST_F(WindowsTransport, TheDriverGetsTheTenByteRecordAndItsConfiguration) {
   const uint32_t counter = cam->FrameCounter();
   EXPECT_EQ(Grab(*dev, 3 * kBlock + 9), 1);
   EXPECT_TRUE(FrameIs(counter));
+}
+
+// A transfer freed while its read is in flight keeps its buffer and record
+// until the read has ended, however long the abort takes.
+TEST_F(WindowsTransport, ATransferFreedInFlightWaitsForItsReadToEnd) {
+  const std::string id = rig->PlugDriver(cam, 0);
+  auto dev = Open(id, kBlock, 2);
+  std::vector<uint8_t> buffer(kBlock);
+  auto t = dev->deviceHandle->AllocTransfer();
+  ASSERT_NE(t, nullptr);
+  t->endpoint = 2;
+  t->buffer = buffer.data();
+  t->length = static_cast<int>(kBlock);
+  t->callback = [](usb::Transfer*) {};
+  rig->holdReads = true;
+  rig->waitsExpireAtOnce = true;
+  ASSERT_EQ(t->Submit(), 0);
+  std::atomic<bool> freed{false};
+  std::thread owner([&] {
+    t.reset();
+    freed.store(true);
+  });
+  // Its abort has not ended the read after several tries: the transfer is still there.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!freed.load() && rig->CallsOf(kIoctlAbortPipe).size() < 3 && std::chrono::steady_clock::now() < until)
+    std::this_thread::yield();
+  EXPECT_FALSE(freed.load()) << "freed while its read was in flight";
+  {
+    std::lock_guard<std::mutex> l(rig->lock);
+    rig->waitsExpireAtOnce = false;
+  }
+  rig->EndHeldReads(kErrorOperationAborted);
+  owner.join();
+  EXPECT_TRUE(freed.load());
 }
 
 TEST_F(WindowsTransport, GenFailureOnTheDriverMeansGoneOnlyWhenTheDriverSaysSo) {

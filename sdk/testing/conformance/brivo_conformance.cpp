@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <chrono>
 #include <condition_variable>
@@ -204,6 +205,38 @@ class Conformance {
     Arm("open by id");
     h_ = Pylvex_Open(dev_.id);
     Report(h_ != nullptr, "open by id", dev_.id);
+  }
+
+  // What the camera says of itself while it streams (a model may read its
+  // factory block at the first start and close the device at a stop): its
+  // serial record (two letters, twelve digits of the production date and
+  // time, seventeen hexadecimal digits), the production date from it, and the
+  // version texts.
+  void Identity() {
+    Arm("identity");
+    Push p;
+    if (Pylvex_StartPushModeV2(h_, &Push::On, &p) < 0) return Report(false, "identity: start");
+    const auto until = Clock::now() + 20s;
+    while (p.frames < 1 && Clock::now() < until) std::this_thread::sleep_for(10ms);
+    char sn[32] = {};
+    const HRESULT r = Pylvex_get_SerialNumber(h_, sn);
+    const std::string serial(sn, strnlen(sn, sizeof sn));
+    bool form = serial.size() == 31 && sn[31] == 0;
+    for (size_t i = 0; form && i < serial.size(); ++i) {
+      const auto c = static_cast<unsigned char>(serial[i]);
+      form = i < 2 ? std::isupper(c) != 0 : i < 14 ? std::isdigit(c) != 0 : std::isxdigit(c) != 0;
+    }
+    Report(r == S_OK && form, "serial number", Fmt("0x%lx ", static_cast<unsigned>(r)) + serial);
+    char date[10] = {};
+    const HRESULT d = Pylvex_get_ProductionDate(h_, date);
+    Report(d == S_OK && form && std::string(date) == "20" + serial.substr(2, 6), "production date", date);
+    for (const bool firmware : {true, false}) {
+      char text[17] = {};
+      const HRESULT v = firmware ? Pylvex_get_FwVersion(h_, text) : Pylvex_get_HwVersion(h_, text);
+      Report(v == S_OK && text[0] != 0, firmware ? "firmware version" : "hardware version",
+             Fmt("0x%lx ", static_cast<unsigned>(v)) + text);
+    }
+    Pylvex_Stop(h_);
   }
 
   void Resolutions() {
@@ -754,6 +787,7 @@ int main(int argc, char** argv) {
   if (c.Enumerate(product)) {
     c.OpenByIdAndIndex();
     if (c.Opened()) {
+      c.Identity();
       c.Resolutions();
       c.ExposureAndGain();
       c.Roi();

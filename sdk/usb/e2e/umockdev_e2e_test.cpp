@@ -79,5 +79,28 @@ TEST_F(ThroughUsbfs, StreamFrameWithSeveralTransfersInFlight) {
   }
 }
 
+// As a kernel does: while one handle holds the camera's interface a second
+// cannot stream from it; closing the first frees it.
+TEST_F(ThroughUsbfs, ASecondHandleCannotOpenTheCameraForStreamingWhileTheFirstHoldsIt) {
+  constexpr uint32_t kBlock = 0x40000;
+  auto first = std::make_unique<CUsb>(&resolution, kBlock, 2, nullptr, "hv-1-2-1351-25360", 4, 0);
+  ASSERT_EQ(first->bOpenDevice(false), S_OK);
+  CUsb second(&resolution, kBlock, 2, nullptr, "hv-1-2-1351-25360", 4, 0);
+  EXPECT_EQ(second.bOpenDevice(false), E_ACCESSDENIED);
+  EXPECT_FALSE(second.IsOpen());
+  // Requests need no claim: the name functions work meanwhile.
+  EXPECT_EQ(PutNameOnDevice("hv-1-2-1351-25360", "in use"), 192);
+  char name[64] = {};
+  EXPECT_EQ(GetNameFromDevice("hv-1-2-1351-25360", name), S_OK);
+  EXPECT_STREQ(name, "in use");
+  // The first handle still streams.
+  cam->SetFrameGeometry({2 * kBlock + 100, kBlock, true});
+  std::atomic<uint8_t> running{1};
+  std::vector<uint8_t> frame(2 * kBlock + 100);
+  EXPECT_EQ(first->UsbGrabFrame(frame.data(), &running, kBlock, 2 * kBlock + 100, 5000, 0, nullptr), 1);
+  first.reset();
+  EXPECT_EQ(second.bOpenDevice(false), S_OK);
+}
+
 }  // namespace
 }  // namespace brivo
