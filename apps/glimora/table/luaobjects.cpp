@@ -267,7 +267,7 @@ bool PushShapeTable(lua_State* L, const Shape& s, int groupRow) {
 LuaResult RunLuaOnShapes(const std::vector<const Shape*>& objects, std::string_view script,
                          const GroupRowFn& groupRow) {
   if (objects.empty()) return {};
-  const LengthUnit& unit = CurrentLengthUnit();
+  const ::LengthUnit& unit = ::CurrentUnit();
   const CMeasureManager* m = objects.front()->Manager();
   const LuaInfo info{WToNarrow(unit.abbreviation), unit.ratio, m ? m->resolution : 0};
   return RunLuaScript(
