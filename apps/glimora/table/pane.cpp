@@ -61,7 +61,7 @@ CMeasurementPane::CMeasurementPane(QWidget* parent)
     QAction* a = bar_->addAction(QIcon::fromTheme(c.icon), WToQt(Tr(c.tip)));
     a->setData(c.id);
     a->setCheckable(c.checkable);
-    connect(a, &QAction::triggered, this, [this, id = c.id] { OnCommand(id); });
+    connect(a, &QAction::triggered, this, [this, id = c.id] { RunCommand(id); });
   }
   list_ = new QTableView(body);
   list_->setObjectName("measureList");
@@ -72,7 +72,7 @@ CMeasurementPane::CMeasurementPane(QWidget* parent)
   list_->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(list_->horizontalHeader(), &QWidget::customContextMenuRequested, this,
           [this](const QPoint& p) { ShowHeaderMenu(p); });
-  connect(list_, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) {
+  connect(list_, &QAbstractItemView::clicked, this, [](const QModelIndex& i) {
     if (CMeasureManager* m = CurrentPanesManager(); m && m->currentLayer && i.isValid())
       m->currentLayer->SelectRow(i.row());
   });
@@ -113,7 +113,7 @@ void CMeasurementPane::UpdateCommands() {
   }
 }
 
-void CMeasurementPane::OnCommand(int id) {
+void CMeasurementPane::RunCommand(int id) {
   CMeasureManager* m = CurrentPanesManager();
   switch (id) {
     case 30327:
@@ -169,12 +169,12 @@ void CMeasurementPane::ShowHeaderMenu(const QPoint& at) {
   QMenu menu(this);
   QAction* hide = menu.addAction(WToQt(Tr("ids_hide")));
   hide->setEnabled(rightClickedColumn >= 0 && rightClickedColumn < h->count());
-  connect(hide, &QAction::triggered, this, [this] { OnCommand(31575); });
+  connect(hide, &QAction::triggered, this, [this] { RunCommand(31575); });
   QMenu* presets = menu.addMenu(WToQt(Tr("ids_preset")));
   if (Config().presets.empty()) presets->addAction(WToQt(Tr("ids_none")))->setEnabled(false);
   for (size_t i = 0; i < Config().presets.size(); ++i)
     connect(presets->addAction(WToQt(Config().presets[i].name)), &QAction::triggered, this,
-            [this, i] { OnCommand(31600 + static_cast<int>(i)); });
+            [this, i] { RunCommand(31600 + static_cast<int>(i)); });
   menu.exec(h->mapToGlobal(at));
 }
 

@@ -24,7 +24,7 @@ class CMeasurementPane : public CDockablePane {
   MeasurePanesHub& Hub() { return hub_; }
   // The tool bar's commands (30327 HTML, 31565 Excel, 31566 CSV, 31567 record, 31584 sub-objects, 30338
   // settings) and the header menu's (31575 hide, 31600 + i preset i).
-  void OnCommand(int id);
+  void RunCommand(int id);
   // The column layout shown again: titles, widths and the shown columns.
   void InitColumns();
   // The list's widths back into the layout.
