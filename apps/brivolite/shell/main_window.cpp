@@ -33,6 +33,7 @@
 #include "hv_set_dlg.h"
 #include "hv_save_panel.h"
 #include "hv_tab_widget.h"
+#include "hv_pro_views.h"
 #include "hv_view.h"
 #include "hv_widget.h"
 #include "hv_widgets.h"
@@ -416,6 +417,10 @@ void MainWindow::onInfoBtnClicked() {
 HvVideoView* MainWindow::createVideoView() { return new HvVideoView(viewTabs); }
 
 HvImageView* MainWindow::createImageView(bool unsaved) { return new HvImageView(unsaved, viewTabs); }
+
+HvEdfView* MainWindow::createEdfView(ePOS corner) { return new HvEdfView(viewTabs, corner); }
+
+HvStitchView* MainWindow::createStitchView() { return new HvStitchView(viewTabs); }
 
 bool MainWindow::isViewExist(const QString& title) {
   for (int i = 0; i < viewTabs->count(); ++i) {
