@@ -76,17 +76,12 @@ class SceneSensor {
   };
   View ViewAt(uint32_t frame, const SensorReadout& r) const;
 
-  // The bytes of frame n as the camera sends them. When *out is the buffer
-  // the last frame went into and still holds that frame's samples (bytes
-  // may follow them), only the moving disc is redrawn.
+  // The bytes of frame n as the camera sends them.
   void Render(uint32_t frame, const SensorReadout& r, std::vector<uint8_t>* out);
 
  private:
   View ViewLocked(uint32_t frame, const SensorReadout& r) const;
   void BuildField(const SensorReadout& r, const View& v);
-  // The levels of every sample for the field and the response to exposure,
-  // gain and black level; without noise, the frame's bytes but the disc's.
-  void BuildBase(const SensorReadout& r);
 
   mutable std::mutex lock_;  // guards every field below; tests change settings while frames render
   Scene scene_;
@@ -99,20 +94,6 @@ class SceneSensor {
   // The sites' linear values for the last readout and view (the moving disc aside).
   std::vector<float> field_;
   std::string fieldKey_;
-  // Made from field_ once per change of it, of exposure, gain, depth or black
-  // level: the bytes of a frame without noise, or with noise each sample's
-  // level and the deviation of its shot noise.
-  std::vector<uint8_t> baseBytes_;
-  std::vector<float> baseLevel_, baseShot_;
-  std::string baseKey_;
-  uint64_t baseMade_ = 0;  // counts the bases made
-  // The buffer the last frame went into, over which base, and the disc's box
-  // drawn there: a frame into the same buffer over the same base only moves
-  // the disc.
-  const uint8_t* lastOut_ = nullptr;
-  size_t lastBytes_ = 0;
-  uint64_t lastBase_ = 0;
-  int64_t lastBox_[4] = {0, -1, 0, -1};  // x0, x1, y0, y1
 };
 
 // Mosaic from its four-letter code ("GBRG", ..., "MONO"); false for another code.

@@ -123,28 +123,6 @@ TEST(SceneSensor, TheDiscMovesSoConsecutiveFramesDifferAndAFileSceneHasNone) {
   EXPECT_EQ(a, b);
 }
 
-// A frame is made once per change of window or response and the disc moved
-// over it: frames into the buffer of the frame before come out as frames into
-// fresh buffers, across a change of exposure, of scene and of depth.
-TEST(SceneSensor, FramesIntoTheLastBufferAreTheFramesMadeAfresh) {
-  SceneSensor kept, fresh;
-  SensorReadout r = FullArray(320, 240, Mosaic::kRGGB);
-  std::vector<uint8_t> reused;
-  for (uint32_t frame = 0; frame < 12; ++frame) {
-    if (frame == 4) r.exposureMicros *= 0.5;
-    if (frame == 7) {
-      kept.SetScene(Scene::TestChart(800, 500));
-      fresh.SetScene(Scene::TestChart(800, 500));
-    }
-    if (frame == 9) r.bits = 12;
-    std::vector<uint8_t> made;
-    fresh.Render(frame, r, &made);
-    kept.Render(frame, r, &reused);
-    ASSERT_EQ(reused, made) << "frame " << frame;
-    reused.resize(reused.size() + 16, 0xEE);  // bytes a device adds behind the samples
-  }
-}
-
 TEST(SceneSensor, NoiseIsSeededAndGrowsWithTheSignal) {
   SceneSensor s(Scene::FromSrgb(2, 2, std::vector<uint8_t>(12, 200)));
   SensorReadout r = FullArray(256, 256, Mosaic::kMono);
