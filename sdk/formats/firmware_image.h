@@ -11,25 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/md5.h"
 #include "brivo/pylvex.h"
 
 namespace brivo {
-
-// ---- MD5 (RFC 1321) ----
-struct MD5Context {
-  uint32_t state[4];
-  uint64_t bytes;  // message length so far
-  uint8_t buffer[64];
-};
-void MD5Init(MD5Context& ctx);
-// The 64-byte block transform.
-void MD5Transform(uint32_t state[4], const uint8_t block[64]);
-void MD5Update(MD5Context& ctx, const uint8_t* data, size_t length);
-// Standard padding and length, then the digest (state words little-endian).
-void MD5Final(MD5Context& ctx, uint8_t digest[16]);
-// 32-bit words to bytes, little-endian.
-void CopyWordsLE(uint8_t* out, const uint32_t* words, size_t count);
-std::array<uint8_t, 16> Md5(std::span<const uint8_t> data);
 
 // ---- image ----
 inline constexpr size_t kImageDigestSize = 16;

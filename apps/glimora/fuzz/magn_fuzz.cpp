@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/md5.h"
+#include "base/md5.h"
 #include "view/geometry.h"
 #include "view/magn.h"
 
@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(file.data(), valid.data(), 16);
     // The bytes go where the records and the index lie, repeated to fill them.
     for (size_t i = 16; i < kMagnFileSize - 16 && size; ++i) file[i] = data[(i - 16) % size];
-    MD5Digest(file.data(), kMagnFileSize - 16, file.data() + kMagnFileSize - 16);
+    const auto digest = brivo::Md5(file.data(), kMagnFileSize - 16);
+    std::memcpy(file.data() + kMagnFileSize - 16, digest.data(), 16);
   }
   CalibrationTable t;
   if (ReadMagn(file.data(), file.size(), t)) {

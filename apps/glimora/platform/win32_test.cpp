@@ -8,7 +8,6 @@
 #include "platform/accel.h"
 #include "platform/codepage.h"
 #include "platform/guid.h"
-#include "platform/md5.h"
 
 namespace {
 
@@ -55,36 +54,6 @@ TEST(Rectangles, IntersectAndNormalise) {
   EXPECT_EQ(NormalizeRect({10, 8, 2, 1}), (RECT{2, 1, 10, 8}));
   EXPECT_TRUE(PtInRect({0, 0, 2, 2}, {1, 1}));
   EXPECT_FALSE(PtInRect({0, 0, 2, 2}, {2, 1}));
-}
-
-TEST(Md5, RfcVectorsAndPiecewiseUpdates) {
-  const char* vectors[][2] = {
-      {"", "d41d8cd98f00b204e9800998ecf8427e"},
-      {"a", "0cc175b9c0f1b6a831c399e269772661"},
-      {"abc", "900150983cd24fb0d6963f7d28e17f72"},
-      {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
-      {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-      {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
-      {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
-       "57edf4a22be3c955ac49da2e2107b67a"},
-  };
-  auto hex = [](const uint8_t d[16]) {
-    char b[33];
-    for (int i = 0; i < 16; ++i) std::snprintf(b + 2 * i, 3, "%02x", d[i]);
-    return std::string(b);
-  };
-  for (auto& v : vectors) {
-    uint8_t d[16];
-    MD5Digest(v[0], std::strlen(v[0]), d);
-    EXPECT_EQ(hex(d), v[1]) << v[0];
-    // The same bytes in uneven pieces.
-    MD5_CTX ctx;
-    MD5Init(&ctx);
-    const size_t n = std::strlen(v[0]);
-    for (size_t at = 0, step = 1; at < n; at += step, step = step * 2 + 1) MD5Update(&ctx, v[0] + at, std::min(step, n - at));
-    MD5Final(d, &ctx);
-    EXPECT_EQ(hex(d), v[1]) << v[0];
-  }
 }
 
 TEST(Guid, TextFormsAndBytesRoundTrip) {

@@ -6,7 +6,7 @@
 #include <cfloat>
 #include <cstring>
 
-#include "platform/md5.h"
+#include "base/md5.h"
 #include "table/files.h"
 
 namespace table {
@@ -113,8 +113,8 @@ double PixelsToUnits(const UnitTable& t, double pixels, double resolution) {
 std::string FormatUnitFile(const UnitTable& t) {
   std::string out;
   out.reserve(kUnitFileSize);
-  MD5_CTX md5;
-  MD5Init(&md5);
+  brivo::MD5Context md5;
+  brivo::MD5Init(md5);
   const std::string_view tag(kTag, kTagSize);
   for (const LengthUnit& u : t.entries) {
     char rec[kRecordSize] = {};
@@ -125,15 +125,15 @@ std::string FormatUnitFile(const UnitTable& t) {
     PutText(rec + 144, u.code);
     out.append(tag);
     out.append(rec, kRecordSize);
-    MD5Update(&md5, rec, kRecordSize);
+    brivo::MD5Update(md5, rec, kRecordSize);
   }
   for (int32_t v : {t.angleUnit, t.current}) {
     out.append(tag);
     Put(out, v);
-    MD5Update(&md5, &v, 4);
+    brivo::MD5Update(md5, &v, 4);
   }
   uint8_t digest[16];
-  MD5Final(digest, &md5);
+  brivo::MD5Final(md5, digest);
   out.append(reinterpret_cast<const char*>(digest), 16);
   return out;
 }
@@ -149,8 +149,8 @@ bool ParseUnitFile(std::string_view bytes, UnitTable& t) {
   const bool old = bytes.size() >= kTagSize && bytes.substr(0, kTagSize) == std::string_view(kOldTag, kTagSize);
   const std::string_view tag(old ? kOldTag : kTag, kTagSize);
   const int records = old ? 12 : kUnitSlots;
-  MD5_CTX md5;
-  MD5Init(&md5);
+  brivo::MD5Context md5;
+  brivo::MD5Init(md5);
   auto fail = [&] {
     ClearUserSlots(t);
     t.angleUnit = 1;
@@ -165,7 +165,7 @@ bool ParseUnitFile(std::string_view bytes, UnitTable& t) {
   for (int i = 0; i < records; ++i) {
     const char* rec = tagged(kRecordSize);
     if (!rec) return fail();
-    MD5Update(&md5, rec, kRecordSize);
+    brivo::MD5Update(md5, rec, kRecordSize);
     const int32_t builtin = Get<int32_t>(rec), used = Get<int32_t>(rec + 4);
     const double ratio = Get<double>(rec + 8);
     const WString name = GetText(rec + 16, 64);
@@ -182,13 +182,13 @@ bool ParseUnitFile(std::string_view bytes, UnitTable& t) {
   }
   const char* angle = tagged(4);
   if (!angle) return fail();
-  MD5Update(&md5, angle, 4);
+  brivo::MD5Update(md5, angle, 4);
   const char* current = tagged(4);
   if (!current) return fail();
-  MD5Update(&md5, current, 4);
+  brivo::MD5Update(md5, current, 4);
   const char* stored = take(16);
   uint8_t digest[16];
-  MD5Final(digest, &md5);
+  brivo::MD5Final(md5, digest);
   if (!stored || std::memcmp(stored, digest, 16) != 0) return fail();
   t.angleUnit = std::clamp(Get<int32_t>(angle), 0, 2);
   t.current = std::clamp(Get<int32_t>(current), 0, DefinedUnitCount(t) - 1);

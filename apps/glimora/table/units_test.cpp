@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/md5.h"
+#include "base/md5.h"
 #include "table/table_test_support.h"
 
 namespace table {
@@ -43,9 +43,8 @@ struct FileBuilder {
     out += t + std::string(reinterpret_cast<const char*>(&angle), 4);
     out += t + std::string(reinterpret_cast<const char*>(&current), 4);
     hashed += std::string(reinterpret_cast<const char*>(&angle), 4) + std::string(reinterpret_cast<const char*>(&current), 4);
-    uint8_t d[16];
-    MD5Digest(hashed.data(), hashed.size(), d);
-    return out + std::string(reinterpret_cast<const char*>(d), 16);
+    const auto d = brivo::Md5(hashed.data(), hashed.size());
+    return out + std::string(reinterpret_cast<const char*>(d.data()), 16);
   }
 };
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/md5.h"
+#include "base/md5.h"
 #include "view/magn.h"
 
 namespace {
@@ -147,10 +147,8 @@ TEST(MagnFile, RoundTripAndEveryDamageRefused) {
 
   // Re-signs the body after a change, so that only the change itself is refused.
   auto resign = [](std::vector<uint8_t> b) {
-    MD5_CTX c;
-    MD5Init(&c);
-    MD5Update(&c, b.data(), b.size() - 16);
-    MD5Final(b.data() + b.size() - 16, &c);
+    const auto d = brivo::Md5(b.data(), b.size() - 16);
+    std::copy(d.begin(), d.end(), b.end() - 16);
     return b;
   };
   struct Damage {

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "platform/md5.h"
+#include "base/md5.h"
 
 namespace {
 constexpr char kMagic[16] = {'G', 'l', 'i', 'm', 'o', 'r', 'a', ' ', 'm', 'a', 'g', 'n', ' ', '1', 0, 0};
@@ -17,9 +17,8 @@ std::vector<uint8_t> WriteMagn(const CalibrationTable& t) {
   out.insert(out.end(), records.begin(), records.end());
   const auto index = static_cast<uint32_t>(static_cast<int32_t>(t.current));
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(index >> (8 * i)));
-  uint8_t digest[16];
-  MD5Digest(out.data(), out.size(), digest);
-  out.insert(out.end(), digest, digest + 16);
+  const auto digest = brivo::Md5(out);
+  out.insert(out.end(), digest.begin(), digest.end());
   return out;
 }
 
@@ -30,9 +29,7 @@ bool ReadMagn(const uint8_t* data, size_t size, CalibrationTable& t, std::string
   };
   if (!data || size != kMagnFileSize) return fail("the file has not the size of a calibration file");
   if (std::memcmp(data, kMagic, 16) != 0) return fail("not a calibration file");
-  uint8_t digest[16];
-  MD5Digest(data, size - 16, digest);
-  if (std::memcmp(digest, data + size - 16, 16) != 0) return fail("the calibration file is damaged");
+  if (std::memcmp(brivo::Md5(data, size - 16).data(), data + size - 16, 16) != 0) return fail("the calibration file is damaged");
   const uint8_t* idx = data + 16 + CalibrationTable::kEntries * CalibrationTable::kRecordSize;
   const auto index = static_cast<int32_t>(uint32_t{idx[0]} | (uint32_t{idx[1]} << 8) | (uint32_t{idx[2]} << 16) | (uint32_t{idx[3]} << 24));
   if (index < -1 || index >= CalibrationTable::kEntries) return fail("the calibration file's current entry lies outside the table");

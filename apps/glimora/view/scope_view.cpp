@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <numeric>
 #include <cstdlib>
 #include <cstring>
 
@@ -27,6 +28,7 @@
 #include "shell/mainframe.h"
 #include "shell/undo.h"
 #include "view/calibrate_dlg.h"
+#include "view/print.h"
 #include "view/view_ids.h"
 #include "widgets/cmdui.h"
 #include "widgets/filedlg.h"
@@ -80,6 +82,10 @@ GL_MESSAGE_MAP(CScopeView, CWnd, [](MessageMapOf<CScopeView>& m) {
       .Update(kCmdFileSave, &CScopeView::OnUpdateSave)
       .Command(kCmdFileSaveAs, &CScopeView::OnSaveAs)
       .Update(kCmdFileSaveAs, &CScopeView::OnUpdateSave)
+      .Command(kCmdFilePrint, &CScopeView::OnFilePrint)
+      .Update(kCmdFilePrint, &CScopeView::OnUpdatePrint)
+      .Command(kCmdFilePrintPreview, &CScopeView::OnFilePrintPreview)
+      .Update(kCmdFilePrintPreview, &CScopeView::OnUpdatePrint)
       .CommandRange(kCmdSerNext, kCmdSerPrevious, &CScopeView::OnSerStep)
       .UpdateRange(kCmdSerNext, kCmdSerPrevious, &CScopeView::OnUpdateSerStep)
       .Update(kStatusCalibration, &CScopeView::OnUpdateCalibrationPane)
@@ -647,28 +653,40 @@ void CScopeView::paintEvent(QPaintEvent* e) {
   paintTo(p, e->rect());
 }
 
+void CScopeView::DrawImageGdi(CDC& dc, const RECT& dest, bool withMeasurements, int fontSize, int fontWeight) const {
+  if (!HasImage()) return;
+  const BITMAPINFOHEADER* h = DibHeader(image_);
+  const int w = h->biWidth, ht = std::abs(h->biHeight);
+  const int dw = dest.right - dest.left, dh = dest.bottom - dest.top;
+  if (w <= 0 || ht <= 0 || dw <= 0 || dh <= 0) return;
+  dc.StretchImage(DibToQImage(image_), dest, RECT{0, 0, w, ht});
+  const POINT before = dc.SetViewportOrg(dc.GetViewportOrg().x + dest.left, dc.GetViewportOrg().y + dest.top);
+  CScopeApp* app = theApp();
+  if (gridMode) {
+    const GridLines lines = ComputeGridLines(gridMode, gridLines, w, ht, {1, 1}, resolution_, CurrentLengthUnit().ratio);
+    dc.SelectPen(static_cast<UINT>(app ? app->gridStyle : 0), std::max(1, app ? app->gridPixel : 1), app ? app->gridColor : RGB(255, 0, 0));
+    for (double x : lines.x) {
+      const int at = MulDiv(static_cast<int>(x), dw, w);
+      dc.MoveTo(at, 0);
+      dc.LineTo(at, dh);
+    }
+    for (double y : lines.y) {
+      const int at = MulDiv(static_cast<int>(y), dh, ht);
+      dc.MoveTo(0, at);
+      dc.LineTo(dw, at);
+    }
+  }
+  if (withMeasurements && manager_) manager_->DrawGdi(dc, MeasureDrawState{{0, 0}, dw / std::gcd(dw, w), w / std::gcd(dw, w)}, true, fontSize, fontWeight);
+  dc.SetViewportOrg(before.x, before.y);
+}
+
 PackedDib CScopeView::RenderForExport(bool withMeasurements, int fontSize, int fontWeight) {
   if (!HasImage()) return {};
   const BITMAPINFOHEADER* h = DibHeader(image_);
   DisplayList list;
   CDC dc(&list);
-  const QImage img = DibToQImage(image_);
-  dc.StretchImage(img, RECT{0, 0, h->biWidth, h->biHeight}, RECT{0, 0, h->biWidth, h->biHeight});
-  CScopeApp* app = theApp();
-  if (gridMode) {
-    const GridLines lines = ComputeGridLines(gridMode, gridLines, h->biWidth, h->biHeight, {1, 1}, resolution_, CurrentLengthUnit().ratio);
-    dc.SelectPen(static_cast<UINT>(app ? app->gridStyle : 0), std::max(1, app ? app->gridPixel : 1), app ? app->gridColor : RGB(255, 0, 0));
-    for (double x : lines.x) {
-      dc.MoveTo(static_cast<int>(x), 0);
-      dc.LineTo(static_cast<int>(x), h->biHeight);
-    }
-    for (double y : lines.y) {
-      dc.MoveTo(0, static_cast<int>(y));
-      dc.LineTo(h->biWidth, static_cast<int>(y));
-    }
-  }
-  if (withMeasurements && manager_) manager_->DrawGdi(dc, MeasureDrawState{{0, 0}, 1, 1}, true, fontSize, fontWeight);
-  const QImage out = list.RenderToImage(h->biWidth, h->biHeight);
+  DrawImageGdi(dc, RECT{0, 0, h->biWidth, std::abs(h->biHeight)}, withMeasurements, fontSize, fontWeight);
+  const QImage out = list.RenderToImage(h->biWidth, std::abs(h->biHeight));
   PackedDib d = QImageToDib(out.convertToFormat(QImage::Format_RGB888));
   if (d) {
     d.header()->biXPelsPerMeter = h->biXPelsPerMeter;
@@ -944,6 +962,10 @@ void CScopeView::OnUpdateGrid(CCmdUI* ui) {
 void CScopeView::OnUpdateCalibrate(CCmdUI* ui) { ui->Enable(HasImage() && !calibrateDlg_); }
 
 void CScopeView::OnUpdateSave(CCmdUI* ui) { ui->Enable(HasImage() && kind != kSer); }
+
+void CScopeView::OnFilePrint() { PrintViewWithDialog(*this, this); }
+void CScopeView::OnFilePrintPreview() { PreviewView(*this, this); }
+void CScopeView::OnUpdatePrint(CCmdUI* ui) { ui->Enable(HasImage()); }
 
 void CScopeView::OnSerStep(UINT id) { StepSer(id == kCmdSerNext ? 1 : SerFile::kPrevious); }
 void CScopeView::OnUpdateSerStep(CCmdUI* ui) {

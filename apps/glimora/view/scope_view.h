@@ -118,6 +118,9 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
   // ---- drawing ----
   // The screen drawing of the client area through the Direct2D facade.
   void DrawDirect2D(RenderTarget& rt, const QRect& clip);
+  // The image stretched into `dest` (device pixels) with its grid and, when asked, its measurement objects as
+  // output draws them (no selection boxes): burn-in, export and printing.
+  void DrawImageGdi(CDC& dc, const RECT& dest, bool withMeasurements, int fontSize, int fontWeight) const;
   // The image at 1:1 with its measurements (burn-in, export): a new 24-bit DIB.
   PackedDib RenderForExport(bool withMeasurements, int fontSize, int fontWeight);
   // The clipboard copy: the selection (edges + 0.5 truncated) or the whole image.
@@ -179,6 +182,9 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
   void OnSave() { Save(); }
   void OnSaveAs() { SaveAs(); }
   void OnUpdateSave(CCmdUI* ui);
+  void OnFilePrint();
+  void OnFilePrintPreview();
+  void OnUpdatePrint(CCmdUI* ui);
   void OnSerStep(UINT id);
   void OnUpdateSerStep(CCmdUI* ui);
   void OnUpdateCalibrationPane(CCmdUI* ui);

@@ -6,6 +6,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <numeric>
 
 #include <QApplication>
 #include <QComboBox>
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QPrinter>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,6 +32,7 @@
 #include "ser_file.h"
 #include "view/calibrate_dlg.h"
 #include "view/compare_view.h"
+#include "view/print.h"
 #include "view/scope_frame.h"
 #include "view/view_ids.h"
 #include "view/view_module.h"
@@ -421,6 +424,66 @@ TEST_F(ViewTest, ExportBurnsTheGridAndTheMeasurementsInAtOneToOne) {
   ASSERT_TRUE(DibPixelRgb(out.get(), 50, 60, rgb));  // the picture elsewhere
   EXPECT_EQ(rgb[0], 50);
   EXPECT_EQ(rgb[1], 60);
+}
+
+TEST(PrintLayout, TheImageTakesThePageAsFarAsItFitsCentred) {
+  const struct {
+    int w, h;
+    RECT page, want;
+  } cases[] = {
+      {200, 100, {0, 0, 1000, 1000}, {0, 250, 1000, 750}},   // wider than the page: the width bounds it
+      {100, 200, {0, 0, 1000, 1000}, {250, 0, 750, 1000}},   // taller
+      {3, 1, {10, 20, 110, 220}, {10, 103, 110, 136}},       // off the origin, rounded by MulDiv
+      {8, 8, {0, 0, 64, 64}, {0, 0, 64, 64}},                // exactly
+      {8, 2, {0, 0, 2, 1000}, {0, 499, 2, 500}},             // a sliver stays a pixel high
+      {0, 10, {0, 0, 100, 100}, {0, 0, 0, 0}},               // nothing to place
+      {10, 10, {0, 0, 100, 0}, {0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    const RECT r = FitImageToPage(c.w, c.h, c.page);
+    EXPECT_EQ(r, c.want) << c.w << "x" << c.h << " on " << c.page.right - c.page.left << "x" << c.page.bottom - c.page.top;
+  }
+}
+
+TEST_F(ViewTest, ThePrintedPageHoldsTheUprightImageWithGridAndMeasurementsScaled) {
+  CScopeView* v = open(pattern(250, 150), u"*print");
+  v->SetGridMode(1);
+  DisplayList list;
+  CDC dc(&list, 192, 192);
+  const RECT dest = FitImageToPage(250, 150, RECT{0, 0, 500, 1000});
+  ASSERT_EQ(dest, (RECT{0, 350, 500, 650}));
+  v->DrawImageGdi(dc, dest, true, 10, FW_NORMAL);
+  EXPECT_EQ(log.back(), "gdi output=1 origin=0,0 zoom=2/1");
+  const QImage page = list.RenderToImage(500, 1000);
+  EXPECT_EQ(page.pixel(101, 351 + 120), qRgb(50, 60, 7));  // image pixel (50, 60), the top row stays on top
+  EXPECT_EQ(page.pixel(200, 360), qRgb(255, 0, 0));        // the grid line at image x 100
+  EXPECT_EQ(page.pixel(11, 361), qRgb(0, 255, 0));         // the manager draws from the image's corner
+  EXPECT_EQ(page.pixel(250, 100), qRgb(255, 255, 255));    // the paper above the image
+}
+
+TEST_F(ViewTest, PrintingWritesOnePdfPageWithTheImageAcrossThePrintableWidth) {
+  CScopeView* v = open(pattern(250, 150), u"*pdf");
+  QTemporaryDir tmp;
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(tmp.filePath("page.pdf"));
+  printer.setPageSize(QPageSize(QPageSize::A4));
+  printer.setPageOrientation(QPageLayout::Portrait);
+  ASSERT_TRUE(PrintView(*v, printer));
+  // Landscape image on a portrait page: the printable width bounds it.
+  int num = 0, den = 0;
+  ASSERT_EQ(std::sscanf(log.back().c_str(), "gdi output=1 origin=0,0 zoom=%d/%d", &num, &den), 2) << log.back();
+  EXPECT_EQ(250 * num / den, printer.pageRect(QPrinter::DevicePixel).toRect().width());
+  QFile f(tmp.filePath("page.pdf"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray pdf = f.readAll();
+  EXPECT_TRUE(pdf.startsWith("%PDF-"));
+  EXPECT_EQ(pdf.count("/Type /Page\n"), 1) << "pages";
+  EXPECT_TRUE(pdf.contains("/Subtype /Image")) << "the image is embedded";
+  EXPECT_TRUE(pdf.contains("/Width 250") && pdf.contains("/Height 150")) << "at its own resolution";
+  // Nothing to print without an image.
+  CScopeView empty;
+  EXPECT_FALSE(PrintView(empty, printer));
 }
 
 TEST_F(ViewTest, CalibrationWindowStoresAnEntryAndSetsTheResolution) {

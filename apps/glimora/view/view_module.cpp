@@ -17,6 +17,7 @@
 #include "shell/mainframe.h"
 #include "view/calibrate_dlg.h"
 #include "view/compare_view.h"
+#include "view/print.h"
 #include "view/scope_frame.h"
 #include "view/scope_view.h"
 #include "view/view_ids.h"
@@ -56,6 +57,9 @@ void registerTemplates() {
   RegisterMenuTemplate({kResImageFrame,
                         {MenuItem::Popup(u"&File", {item(kCmdFileOpen, u"&Open..."), item(kCmdFileSave, u"&Save"),
                                                     item(kCmdFileSaveAs, u"Save &As..."), item(kCmdCloseFrame, u"&Close"),
+                                                    MenuItem::Separator(), item(kCmdFilePrint, u"&Print..."),
+                                                    item(kCmdFilePrintPreview, u"Print Pre&view"),
+                                                    item(kCmdFilePrintSetup, u"P&rint Setup..."),
                                                     MenuItem::Separator(), item(kCmdAppExit, u"E&xit")}),
                          MenuItem::Popup(u"&Edit", {item(kCmdEditUndo, u"&Undo"), item(kCmdEditRedo, u"&Redo"),
                                                     MenuItem::Separator(), item(kCmdEditCut, u"Cu&t"),
@@ -141,6 +145,8 @@ void addMainFrameHandlers() {
                  if (d) theApp()->NewImageFrame(std::move(d), NewImageArgs{});
                })
       .Update(kCmdEditPaste, [](CMainFrame&, CCmdUI& ui) { ui.Enable(Clipboard().GetDib().has_value()); })
+      .Command(kCmdFilePrintSetup, [](CMainFrame& f) { PrintSetup(&f); })
+      .Update(kCmdFilePrintSetup, [](CMainFrame&, CCmdUI& ui) { ui.Enable(TRUE); })
       .Command(kCmdCompare, [](CMainFrame&) { CompareViews(stillViews()); })
       .Update(kCmdCompare,
               [](CMainFrame&, CCmdUI& ui) {
