@@ -1,6 +1,7 @@
 #include "platform/display_list.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -90,7 +91,10 @@ void DisplayList::Render(QPainter& p) const {
         p.setFont(f);
         if (o.textOpaque) p.fillRect(QRectF(a, b), QColorOf(o.textBack));
         p.setPen(QColorOf(o.pen, o.opacity));
-        p.drawText(QRectF(a, b), qtFlags(o.textFlags), WToQt(o.text));
+        QString text = WToQt(o.text);
+        // One line cut with an ellipsis where it does not fit.
+        if (o.textFlags & DT_END_ELLIPSIS) text = QFontMetricsF(f).elidedText(text, Qt::ElideRight, b.x() - a.x());
+        p.drawText(QRectF(a, b), qtFlags(o.textFlags), text);
         break;
       }
       case DrawKind::Image:

@@ -29,6 +29,7 @@
 #include "shell/undo.h"
 #include "view/calibrate_dlg.h"
 #include "view/print.h"
+#include "view/thumbnail_view.h"
 #include "view/view_ids.h"
 #include "widgets/cmdui.h"
 #include "widgets/filedlg.h"
@@ -122,6 +123,7 @@ CScopeView::~CScopeView() {
     calibrateDlg_ = nullptr;
   }
   UnregisterMeasureView(this);
+  OnImageViewDestroyed(this);
   UndoHistory::Instance().Forget(m_hWnd);
   if (UndoPaneView() == m_hWnd) SetUndoPaneView(nullptr);
   freeBlock(image_);
@@ -222,6 +224,7 @@ void CScopeView::ResetDisplayCache() {
   cache_ = QImage();
   scaled_ = QImage();
   scaledZoom_ = {0, 0};
+  if (kind == kImage) UpdateThumbnail(this);
 }
 
 WString CScopeView::FrameTitle() const {
@@ -235,6 +238,7 @@ void CScopeView::UpdateTitle() {
     frame->setWindowTitle(WToQt(t));
     if (QMdiSubWindow* s = frame->SubWindow()) s->setWindowTitle(WToQt(t));
   }
+  if (kind == kImage) UpdateThumbnail(this);
 }
 
 void CScopeView::SetResolution(double pixelsPerMetre) {

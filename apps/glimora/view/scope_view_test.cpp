@@ -25,6 +25,7 @@
 #include "platform/clipboard.h"
 #include "platform/gdi.h"
 #include "platform/profile.h"
+#include "platform/shellops.h"
 #include "shell/app.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
@@ -33,6 +34,7 @@
 #include "view/calibrate_dlg.h"
 #include "view/compare_view.h"
 #include "view/print.h"
+#include "view/thumbnail_view.h"
 #include "view/scope_frame.h"
 #include "view/view_ids.h"
 #include "view/view_module.h"
@@ -654,6 +656,213 @@ TEST_F(ViewTest, CompareShowsTwoOrFourImagesOfOneSize) {
   settle();
   EXPECT_EQ(e->view, nullptr);
   EXPECT_NE(cv->CompareImage(1), nullptr);
+}
+
+TEST(ThumbnailLayout, PicturesShrinkToTheSideAndSitCentred) {
+  const QRect cell(100, 200, 136, 160);  // side 128, margin 4
+  const struct {
+    QSize picture;
+    QRect want;
+  } cases[] = {
+      {{256, 128}, {104, 236, 128, 64}},  // wider: the width bounds it
+      {{100, 400}, {152, 204, 32, 128}},  // taller
+      {{64, 32}, {136, 252, 64, 32}},     // smaller ones keep their size
+      {{0, 32}, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CThumbnailView::Placement(c.picture, cell, 128, 4), c.want) << c.picture.width();
+}
+
+class ThumbnailTest : public ViewTest {
+ protected:
+  // n images (the odd ones file-backed), then the thumbnail window over them.
+  CThumbnailView* openWith(int n) {
+    for (int i = 0; i < n; ++i) {
+      const std::string name = i % 2 ? Format8Of("%s/p%d.png", dir.path().toUtf8().constData(), i) : Format8Of("*t%d", i);
+      views.push_back(open(pattern(40 + (i == 2 ? 10 : 0), 30), Utf8ToW(name)));
+    }
+    CThumbnailFrame* f = ShowThumbnailFrame();
+    settle();
+    return f ? f->View() : nullptr;
+  }
+  std::vector<CScopeView*> views;
+};
+
+TEST_F(ThumbnailTest, CellsFlowIntoColumnsOfTheClientWidth) {
+  CThumbnailView* t = openWith(13);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(TheThumbnailView(), t);
+  ASSERT_EQ(t->Entries().size(), 13u);
+  EXPECT_EQ(t->Entries()[4]->view, views[4]);  // in the order the views opened
+  const QSize cell = t->CellSize();
+  EXPECT_EQ(cell.width(), t->Side() + 2 * t->Margin());
+  EXPECT_EQ(cell.height(), t->Side() + 2 * t->Margin() + t->LabelHeight());
+  t->viewport()->resize(4 * cell.width() + cell.width() / 2, 300);
+  t->RecalcLayout();
+  EXPECT_EQ(t->Columns(), 4);
+  EXPECT_EQ(t->ScrollSize(), QSize(4 * cell.width(), 4 * cell.height()));  // 13 in four rows
+  EXPECT_EQ(t->GetItemRect(5), QRect(cell.width(), cell.height(), cell.width(), cell.height()));
+  EXPECT_EQ(t->HitTest(QPoint(cell.width() + 2, cell.height() + 10)), -1);  // the margin is outside
+  EXPECT_EQ(t->HitTest(QPoint(cell.width() + 10, cell.height() + 10)), 5);
+  // Narrower than a cell: one column, scrolled sideways.
+  t->viewport()->resize(cell.width() / 2, 300);
+  t->RecalcLayout();
+  EXPECT_EQ(t->Columns(), 1);
+  EXPECT_GT(t->horizontalScrollBar()->maximum(), 0);
+  ShowThumbnailFrame();  // a second command activates the one window
+  EXPECT_EQ(TheThumbnailView(), t);
+}
+
+TEST_F(ThumbnailTest, ClicksCtrlClicksAndTheBandPickEntriesInOrder) {
+  CThumbnailView* t = openWith(3);
+  ASSERT_NE(t, nullptr);
+  t->ClickItem(0, false);  // A
+  t->ClickItem(2, true);   // C joins
+  t->ClickItem(1, true);   // B joins
+  ThumbnailList order = t->InSelectionOrder();
+  ASSERT_EQ(order.size(), 3u);
+  EXPECT_EQ(order[0]->view, views[0]);
+  EXPECT_EQ(order[1]->view, views[2]);
+  EXPECT_EQ(order[2]->view, views[1]);
+  EXPECT_GT(order[2]->selectionOrder, order[1]->selectionOrder);
+  t->ClickItem(2, false);  // already selected: the others stay
+  EXPECT_EQ(t->GetSelectedCount(), 3u);
+  t->ClickAt(t->HitRect(1).center(), false);  // a plain click: it alone
+  EXPECT_EQ(t->GetSelectedCount(), 1u);
+  EXPECT_TRUE(t->Entries()[1]->Selected());
+  t->ClickAt(t->HitRect(0).center(), true);  // Ctrl toggles
+  t->ClickAt(t->HitRect(1).center(), true);
+  EXPECT_TRUE(t->Entries()[0]->Selected());
+  EXPECT_FALSE(t->Entries()[1]->Selected());
+  EXPECT_EQ(t->StatusText(), u"1/3");
+  // A band over the first two cells: they, and no other, without Ctrl.
+  t->viewport()->resize(3 * t->CellSize().width(), 400);
+  t->RecalcLayout();
+  t->SelectBand(QRect(t->HitRect(0).center(), t->HitRect(1).center()), false);
+  EXPECT_TRUE(t->Entries()[0]->Selected() && t->Entries()[1]->Selected() && !t->Entries()[2]->Selected());
+  t->ClickAt(QPoint(5000, 5000), false);  // a click on nothing drops the selection
+  EXPECT_EQ(t->GetSelectedCount(), 0u);
+  main->RouteCommand(kCmdSelectAll);
+  EXPECT_EQ(t->GetSelectedCount(), 3u);
+  main->RouteCommand(kCmdSelectNone);
+  EXPECT_EQ(t->GetSelectedCount(), 0u);
+}
+
+TEST_F(ThumbnailTest, EntriesFollowTheViewsAndOutliveThemInACompareWindow) {
+  CThumbnailView* t = openWith(2);
+  ASSERT_NE(t, nullptr);
+  CScopeView* later = open(pattern(40, 30), u"*later");
+  ASSERT_EQ(t->Entries().size(), 3u);  // a new view joins
+  EXPECT_EQ(t->Entries().back()->view, later);
+  static_cast<CMDIChildWnd*>(t->parentWidget())->MDIActivate();
+  settle();
+  t->ClickItem(0, false);
+  t->ClickItem(2, true);
+  ASSERT_TRUE(enabled(kCmdCompare));
+  main->RouteCommand(kCmdCompare);
+  settle();
+  auto* cf = dynamic_cast<CCompareFrame*>(main->Children().back());
+  ASSERT_NE(cf, nullptr);
+  ASSERT_EQ(cf->View()->Entries().size(), 2u);
+  const std::shared_ptr<TThumbnail> shared = cf->View()->Entries()[1];
+  // A deep image keeps a small picture, which a change of the view drops.
+  std::shared_ptr<TThumbnail> first = t->Entries()[0];
+  views[0]->ReplaceImage(QImageToDib(QImage(40, 30, QImage::Format_RGBX64)), u"deep", 0, 0);
+  DisplayList list;
+  CDC dc(&list);
+  t->DrawItems(dc, t->viewport()->rect(), false);
+  ASSERT_TRUE(first->thumbnail);
+  views[0]->ResetDisplayCache();
+  EXPECT_FALSE(first->thumbnail);
+  frameOf(later)->DestroyWindow();
+  settle();
+  EXPECT_EQ(t->Entries().size(), 2u);  // its entry went with it
+  EXPECT_EQ(shared->view, nullptr);      // the compare window keeps its copy
+  // Closing the thumbnail window ends the view; the image views stay.
+  static_cast<CMDIChildWnd*>(t->parentWidget())->DestroyWindow();
+  settle();
+  EXPECT_EQ(TheThumbnailView(), nullptr);
+  UpdateThumbnail(views[0]);  // nothing to update
+}
+
+TEST_F(ThumbnailTest, CopyCutDragAndFolderCommandsTakeTheFileBackedSelection) {
+  CThumbnailView* t = openWith(4);  // 1 and 3 have files
+  ASSERT_NE(t, nullptr);
+  t->ClickItem(0, false);
+  EXPECT_FALSE(enabled(kCmdEditCopy));  // no file behind it
+  EXPECT_TRUE(t->SelectedFiles().empty());
+  t->ClickItem(1, true);
+  t->ClickItem(3, true);
+  EXPECT_TRUE(enabled(kCmdEditCopy));
+  main->RouteCommand(kCmdEditCopy);
+  auto files = clipboard.GetFiles();
+  ASSERT_TRUE(files);
+  EXPECT_EQ(files->first, (std::vector<WString>{views[1]->path, views[3]->path}));
+  EXPECT_FALSE(files->second);
+  main->RouteCommand(kCmdEditCut);
+  EXPECT_TRUE(clipboard.GetFiles()->second);
+  // The one-entry commands want exactly one selected.
+  EXPECT_FALSE(enabled(kCmdCopyFullPath));
+  EXPECT_FALSE(enabled(kCmdOpenContainingFolder));
+  t->ClickAt(t->HitRect(3).center(), false);
+  RecordingShellOps shell;
+  SetShellOps(&shell);
+  main->RouteCommand(kCmdCopyFullPath);
+  main->RouteCommand(kCmdOpenContainingFolder);
+  SetShellOps(nullptr);
+  EXPECT_EQ(clipboard.GetText(), views[3]->path);
+  ASSERT_EQ(shell.calls.size(), 1u);
+  EXPECT_EQ(shell.calls[0], "explore " + dir.path().toStdString());
+}
+
+TEST_F(ThumbnailTest, DeleteAsksOnceAndClosesWithoutTheSaveQuestion) {
+  CThumbnailView* t = openWith(3);
+  ASSERT_NE(t, nullptr);
+  for (CScopeView* v : views) v->modifiedImage = true;
+  t->ClickItem(0, false);
+  t->ClickItem(1, true);
+  ScopedMessageBoxes boxes;
+  boxes.boxes.answers.push_back(IDYES);
+  const size_t before = main->Children().size();
+  main->RouteCommand(kCmdEditClear);
+  settle();
+  EXPECT_EQ(boxes.boxes.shown.size(), 1u);
+  EXPECT_EQ(main->Children().size(), before - 2);
+  ASSERT_EQ(t->Entries().size(), 1u);
+  EXPECT_EQ(t->Entries()[0]->view, views[2]);
+  // Close others asks as closing does (here: No, so the view stays).
+  t->ClickItem(0, false);
+  EXPECT_FALSE(enabled(kCmdCloseOthers));
+}
+
+TEST_F(ThumbnailTest, CellsDrawThePictureTheHighlightAndTheFileName) {
+  CThumbnailView* t = openWith(2);
+  ASSERT_NE(t, nullptr);
+  t->viewport()->resize(2 * t->CellSize().width(), t->CellSize().height());
+  t->RecalcLayout();
+  t->ClickItem(1, false);
+  DisplayList list;
+  CDC dc(&list);
+  t->DrawItems(dc, t->viewport()->rect(), false);
+  const QImage img = list.RenderToImage(t->viewport()->width(), t->viewport()->height());
+  const QRect place0 = CThumbnailView::Placement({40, 30}, t->GetItemRect(0), t->Side(), t->Margin());
+  EXPECT_EQ(place0.size(), QSize(40, 30));  // small pictures are not enlarged
+  // The picture stretched upright: its pixel (x, y) is (x, y, 7).
+  EXPECT_EQ(img.pixel(place0.left() + 5, place0.top() + 9), qRgb(5, 9, 7));
+  const QColor highlight = t->palette().color(QPalette::Highlight);
+  EXPECT_EQ(img.pixelColor(t->HitRect(1).topLeft() + QPoint(1, 1)), highlight);  // the selected cell
+  int labels = 0;
+  for (const DrawOp& o : list.ops)
+    if (o.kind == DrawKind::Text) {
+      ++labels;
+      EXPECT_EQ(o.text, u"p1.png");
+      EXPECT_TRUE(o.textFlags & DT_END_ELLIPSIS);
+    }
+  EXPECT_EQ(labels, 1);  // the view without a path has no label
+  // Nothing of the still entries in the live drawing.
+  DisplayList live;
+  CDC ldc(&live);
+  t->DrawItems(ldc, t->viewport()->rect(), true);
+  EXPECT_TRUE(live.ops.empty());
 }
 
 TEST_F(ViewTest, DropsOpenFilesAndPictures) {

@@ -18,6 +18,7 @@
 #include "view/calibrate_dlg.h"
 #include "view/compare_view.h"
 #include "view/print.h"
+#include "view/thumbnail_view.h"
 #include "view/scope_frame.h"
 #include "view/scope_view.h"
 #include "view/view_ids.h"
@@ -50,6 +51,7 @@ std::vector<MenuItem> viewMenu(bool image) {
 
 MenuItem windowMenu() {
   return MenuItem::Popup(u"&Window", {item(kCmdWindowCascade, u"&Cascade"), item(kCmdWindowTileHorz, u"&Tile"),
+                                      item(kCmdThumbnailView, u"Open &Images"),
                                       item(kCmdCompare, u"C&ompare Images"), item(kCmdCloseAllButThis, u"Close &All But This")});
 }
 
@@ -76,6 +78,21 @@ void registerTemplates() {
                         {MenuItem::Popup(u"&File", {item(kCmdFileOpen, u"&Open..."), item(kCmdCloseFrame, u"&Close"),
                                                     MenuItem::Separator(), item(kCmdAppExit, u"E&xit")}),
                          MenuItem::Popup(u"&View", viewMenu(false)), windowMenu()}});
+  RegisterMenuTemplate({kResThumbnailFrame,
+                        {MenuItem::Popup(u"&File", {item(kCmdFileOpen, u"&Open..."), item(kCmdCloseFrame, u"&Close"),
+                                                    MenuItem::Separator(), item(kCmdAppExit, u"E&xit")}),
+                         MenuItem::Popup(u"&Edit", {item(kCmdEditCut, u"Cu&t"), item(kCmdEditCopy, u"&Copy"),
+                                                    item(kCmdEditClear, u"&Delete"), MenuItem::Separator(),
+                                                    item(kCmdSelectAll, u"Select &All"), item(kCmdSelectNone, u"Select &None")}),
+                         MenuItem::Popup(u"&View", {item(kCmdViewToolbar, u"&Toolbar"), item(kCmdViewStatusBar, u"&Status Bar")}),
+                         windowMenu()}});
+  // The thumbnail view's context menu: what acts on the picked images.
+  RegisterMenuTemplate({kMenuThumbnail,
+                        {MenuItem::Popup(u"Thumbnails", {item(kCmdCloseSelected, u"&Close"), item(kCmdCloseOthers, u"Close &Others"),
+                                                         item(kCmdEditClear, u"&Delete"), MenuItem::Separator(),
+                                                         MenuItem::Popup(u"&File", {item(kCmdCopyFullPath, u"Copy &Full Path"),
+                                                                                    item(kCmdOpenContainingFolder, u"&Open Containing Folder")}),
+                                                         MenuItem::Separator(), item(kCmdCompare, u"C&ompare")})}});
   calib::RegisterCalibrateResources();
 }
 
@@ -96,6 +113,11 @@ class DropFilter : public QObject {
  public:
   using QObject::QObject;
   bool eventFilter(QObject* o, QEvent* e) override {
+    // The thumbnail view's own drag never lands on the application.
+    if (ThumbnailDragRunning() && (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove || e->type() == QEvent::Drop)) {
+      e->ignore();
+      return true;
+    }
     if (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove) {
       auto* d = static_cast<QDragMoveEvent*>(e);
       if (d->mimeData()->hasUrls() || d->mimeData()->hasImage()) {
@@ -145,6 +167,8 @@ void addMainFrameHandlers() {
                  if (d) theApp()->NewImageFrame(std::move(d), NewImageArgs{});
                })
       .Update(kCmdEditPaste, [](CMainFrame&, CCmdUI& ui) { ui.Enable(Clipboard().GetDib().has_value()); })
+      .Command(kCmdThumbnailView, [](CMainFrame&) { ShowThumbnailFrame(); })
+      .Update(kCmdThumbnailView, [](CMainFrame&, CCmdUI& ui) { ui.Enable(TRUE); })
       .Command(kCmdFilePrintSetup, [](CMainFrame& f) { PrintSetup(&f); })
       .Update(kCmdFilePrintSetup, [](CMainFrame&, CCmdUI& ui) { ui.Enable(TRUE); })
       .Command(kCmdCompare, [](CMainFrame&) { CompareViews(stillViews()); })
