@@ -12,13 +12,15 @@
 // 320 × 240 with its name drawn in) and a PNG for the file dialog, g.png. The third opens FILES as the
 // program's command line does, then opens g.png (beside the first file) through the real file dialog,
 // zooms with rulers and grid, calibrates, undoes an edit, saves through the dialog, steps a SER video and
-// compares two images, picturing each step as PREFIX-<step>.png. The fourth shows the first camera of the
+// compares two images, previews and prints an image (PREFIX-print.pdf) and shows the thumbnail window,
+// picturing each step as PREFIX-<step>.png. The fourth shows the first camera of the
 // device list live (camera_walk.h) with its captures in FOLDER. Every form quits with 0 when every check
 // and picture succeeded.
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -26,6 +28,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -49,8 +53,10 @@
 #include "testing/camera_walk.h"
 #include "view/calibrate_dlg.h"
 #include "view/compare_view.h"
+#include "view/print.h"
 #include "view/scope_frame.h"
 #include "view/scope_view.h"
+#include "view/thumbnail_view.h"
 #include "view/view_ids.h"
 #include "view/view_module.h"
 
@@ -128,23 +134,33 @@ std::vector<uint8_t> bytesOf(const void* dib) {
   return std::vector<uint8_t>(p, p + DibContentSize(dib));
 }
 
-// Answers the modal file dialog that the next command opens, once it is up: types the file's name into the
-// dialog's name field in its folder, pictures it, and presses the dialog's accept button.
-void answerFileDialog(const QString& file, const QString& picture, bool* ok) {
+// Once the modal window of type T that the next command opens is up, hands it to `answer` (a minute at most;
+// without it the walk fails).
+template <typename T>
+void whenModal(const char* what, bool* ok, std::function<void(T*)> answer) {
   auto* poll = new QTimer;
   auto started = std::make_shared<QElapsedTimer>();
   started->start();
-  QObject::connect(poll, &QTimer::timeout, [poll, started, file, picture, ok] {
-    auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+  QObject::connect(poll, &QTimer::timeout, [poll, started, what, ok, answer] {
+    auto* d = qobject_cast<T*>(QApplication::activeModalWidget());
     if (!d || !d->isVisible()) {
       if (started->elapsed() < 60000) return;
-      std::printf("walk: no file dialog\n");
+      std::printf("walk: no %s\n", what);
       *ok = false;
       poll->deleteLater();
       return;
     }
     poll->stop();
     poll->deleteLater();
+    answer(d);
+  });
+  poll->start(100);
+}
+
+// Answers the file dialog: types the file's name into the dialog's name field in its folder, pictures it,
+// and presses the dialog's accept button.
+void answerFileDialog(const QString& file, const QString& picture, bool* ok) {
+  whenModal<QFileDialog>("file dialog", ok, [file, picture, ok](QFileDialog* d) {
     d->setDirectory(QFileInfo(file).absolutePath());
     if (auto* name = d->findChild<QLineEdit*>("fileNameEdit")) name->setText(QFileInfo(file).fileName());
     // A moment for the folder's listing to show before the picture.
@@ -154,7 +170,17 @@ void answerFileDialog(const QString& file, const QString& picture, bool* ok) {
       static_cast<QDialog*>(d)->accept();  // QFileDialog::accept, through the public base
     });
   });
-  poll->start(100);
+}
+
+// Pictures the print preview window once it has drawn its page, and closes it.
+void answerPrintPreview(const QString& picture, bool* ok) {
+  whenModal<QPrintPreviewDialog>("print preview", ok, [picture, ok](QPrintPreviewDialog* d) {
+    d->resize(900, 760);
+    QTimer::singleShot(800, [d, picture, ok] {
+      *ok = grabScreen(picture) && *ok;
+      d->reject();
+    });
+  });
 }
 
 class Walk {
@@ -266,6 +292,32 @@ class Walk {
       if (f) f->SubWindow()->showMaximized();
     });
     step(800, [this] { shot("compare"); });
+    step(300, [this] {
+      CScopeView* v = activate(u"c.jpg");
+      if (!v) return;
+      answerPrintPreview(prefix_ + "-print-preview.png", &ok_);
+      main_->RouteCommand(vids::kCmdFilePrintPreview);  // returns when the preview was closed
+      QPrinter& printer = ViewPrinter();
+      printer.setOutputFormat(QPrinter::PdfFormat);
+      printer.setOutputFileName(prefix_ + "-print.pdf");
+      QFile pdf(prefix_ + "-print.pdf");
+      const bool printed = PrintView(*v, printer) && pdf.open(QIODevice::ReadOnly);
+      const QByteArray bytes = printed ? pdf.readAll() : QByteArray();
+      check(bytes.startsWith("%PDF-") && bytes.contains("/Subtype /Image") && bytes.contains("/Width 320"),
+            "the JPEG printed to a PDF page");
+    });
+    step(300, [this] {
+      main_->RouteCommand(ids::kCmdThumbnailView);
+      CThumbnailView* t = TheThumbnailView();
+      check(t != nullptr && t->Entries().size() >= 6, "the thumbnail window shows the open images");
+      if (!t) return;
+      static_cast<CMDIChildWnd*>(t->parentWidget())->SubWindow()->showMaximized();
+      t->ClickItem(0, false);
+      t->ClickItem(2, true);
+      main_->UpdateCommandUI();
+      std::printf("walk: thumbnails %s selected\n", WToUtf8(t->StatusText()).c_str());
+    });
+    step(800, [this] { shot("thumbnails"); });
     step(300, [this] { main_->close(); });
     next(0);
   }

@@ -507,7 +507,8 @@ CThumbnailFrame::CThumbnailFrame(QWidget* parent) : CMDIChildWnd(ids::kResThumbn
 CThumbnailFrame::~CThumbnailFrame() {
   if (g_frame == this) g_frame = nullptr;
   if (CScopeApp* app = theApp())
-    if (CMainFrame* main = app->MainFrame()) main->PostMessage(ids::kMsgSpecialFrameGone, 0, 0);
+    if (CMainFrame* main = app->MainFrame())
+      if (main->isVisible()) main->PostMessage(ids::kMsgSpecialFrameGone, 0, 0);  // not while the program ends
 }
 
 UINT CThumbnailFrame::ActivationMessage() const { return ids::kMsgThumbnailFrame; }
