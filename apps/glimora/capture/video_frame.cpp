@@ -369,16 +369,21 @@ bool CVideoFrame::CanCapture() const {
 
 void CVideoFrame::OnUpdateCapture(CCmdUI* ui) { ui->Enable(CanCapture()); }
 
-bool CVideoFrame::CaptureImage(bool still) {
+PackedDib CVideoFrame::grab(bool still, CaptureInfo& info) {
   const ICapturePanel* panel = TheCameraPane() ? TheCameraPane()->CapturePanel() : nullptr;
   GrabRequest q;
   q.still = still;
   q.format = panel ? panel->CaptureFormat() : 0;
   q.dpi = app_.GetProfileInt(u"Settings", u"CaptureDPI", 0);
-  CaptureInfo info;
   PackedDib dib = GrabFrameImage(capture_, q, &info);
+  if (dib) info.model = WToUtf8(displayName_);
+  return dib;
+}
+
+bool CVideoFrame::CaptureImage(bool still) {
+  CaptureInfo info;
+  PackedDib dib = grab(still, info);
   if (!dib) return false;
-  info.model = WToUtf8(displayName_);
   NewImageArgs args;
   args.info = info;
   args.zoomNumerator = Live().zoomNumerator;
@@ -422,17 +427,8 @@ void CVideoFrame::OnStillDelivered(int type) {
   if (type == 0) {
     CaptureImage(true);
   } else if (type >= 1 && type <= 3) {
-    const ICapturePanel* panel = TheCameraPane() ? TheCameraPane()->CapturePanel() : nullptr;
-    GrabRequest q;
-    q.still = true;
-    q.format = panel ? panel->CaptureFormat() : 0;
-    q.dpi = app_.GetProfileInt(u"Settings", u"CaptureDPI", 0);
     CaptureInfo info;
-    PackedDib dib = GrabFrameImage(capture_, q, &info);
-    if (dib) {
-      info.model = WToUtf8(displayName_);
-      deliverStill(std::move(dib), info, type);
-    }
+    if (PackedDib dib = grab(true, info)) deliverStill(std::move(dib), info, type);
   }
   snapping_ = false;
   if (CMainFrame* f = Main(app_)) f->LockCameraDialogs(FALSE, lock_bit::kStill);

@@ -101,6 +101,7 @@ class CVideoFrame : public CMDIChildWnd {
   void OnUpdateMarkerPane(CCmdUI* ui);
   bool canStartRecording() const;
   std::optional<RecordTarget> nextRecordTarget(bool renameAllowed);
+  PackedDib grab(bool still, CaptureInfo& info);
   void deliverStill(PackedDib dib, const CaptureInfo& info, int type);
   void updateTemperature();
   void SetLiveSourceActive(bool on);
