@@ -14,6 +14,7 @@
 #include "camera/camera_pane.h"
 #include "camera/saved_roi.h"
 #include "i18n/i18n.h"
+#include "capture/capture_files.h"
 #include "capture/capture_module.h"
 #include "capture/grab_image.h"
 #include "capture/live_state.h"
@@ -39,12 +40,7 @@ CVideoFrame* theFrame = nullptr;
 
 CMainFrame* Main(CScopeApp& app) { return app.MainFrame(); }
 
-// The language's text of a key; the key's word when the language has none.
-WString KeyWord(const char* key) {
-  if (i18n_has(key)) return i18n_string(key);
-  const std::string k = key;
-  return Utf8ToW(k.rfind("ids_", 0) == 0 ? k.substr(4) : k);
-}
+WString KeyWord(const char* key) { return CaptureKeyText(key); }
 
 double FreeGiB(const QString& folder, int* mib = nullptr) {
   const QStorageInfo info(folder);
