@@ -4,6 +4,7 @@
 
 #include "camera/devices.h"
 #include "capture/batch_dialogs.h"
+#include "capture/capture_save.h"
 #include "image/imagefile.h"
 #include "view/scope_view.h"
 #include "capture/video_frame.h"
@@ -94,6 +95,10 @@ void RegisterCaptureArea(CScopeApp& app, SaveQueueEnv env) {
     app.ReleaseCapturePath(path);
     if (then) then(path);
   };
+  if (!env.write)
+    env.write = [&app](const SaveJob& job) {
+      return SaveCapturedImage(job, app.astronomy, app.GetProfileInt(u"Settings", u"FitsStretch", 1) != 0);
+    };
   if (!env.timestampList) env.timestampList = [&app] { return app.GetProfileInt(u"Timestamp", u"Txt", 0) != 0; };
   services = std::make_unique<CaptureServices>(app, std::move(env));
   // At exit the queued captures are written before the workers stop, the main window showing how far.

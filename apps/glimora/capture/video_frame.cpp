@@ -18,6 +18,7 @@
 #include "i18n/i18n.h"
 #include "capture/capture_files.h"
 #include "capture/capture_module.h"
+#include "capture/capture_save.h"
 #include "capture/grab_image.h"
 #include "capture/live_state.h"
 #include "capture/live_texts.h"
@@ -434,6 +435,22 @@ bool CVideoFrame::CaptureImage(bool still) {
   CaptureInfo info;
   PackedDib dib = grab(still, info);
   if (!dib) return false;
+  if (dib.header()->biCompression != 0) {
+    // A RAW capture is saved at once: FITS in the astronomy edition, else a file of the RAW save dialog.
+    const bool stretch = app_.GetProfileInt(u"Settings", u"FitsStretch", 1) != 0;
+    if (app_.astronomy) return SaveFitsWithDialog(this, dib.get(), info, true, FormatTimeFileName(4) + u".fit", stretch);
+    FileDialogRequest r;
+    r.filter = ImageFileFilter(true);
+    r.defaultExt = u"tif";
+    r.initialPath = FormatTimeFileName(4) + u".tif";
+    const auto path = FileDialogs().Save(this, r);
+    if (!path) return false;
+    if (!SaveImageFile(*path, dib.get(), &info, nullptr, 0)) {
+      AfxMessageBox(CaptureKeyText("ids_savefilefail3"), MB_ICONERROR);
+      return false;
+    }
+    return true;
+  }
   NewImageArgs args;
   args.info = info;
   args.zoomNumerator = Live().zoomNumerator;
@@ -501,8 +518,13 @@ void CVideoFrame::deliverStill(PackedDib dib, const CaptureInfo& info, int type)
     path = app_.MakeCaptureFilePath(nullptr, nullptr, raw, wide, 0, nullptr, true);
     if (path->empty()) return;
   }
-  std::string why;
-  const bool saved = SaveImageFile(*path, dib.get(), &info, nullptr, scale, &why);
+  SaveJob job;
+  job.info = info;
+  job.format = raw ? 1 : wide ? 2 : 0;
+  job.scale = scale;
+  job.path = *path;
+  job.image = std::move(dib);
+  const bool saved = SaveCapturedImage(job, app_.astronomy, app_.GetProfileInt(u"Settings", u"FitsStretch", 1) != 0);
   if (type != 1) app_.ReleaseCapturePath(*path);
   if (!saved) {
     lastQuickSave_.clear();
