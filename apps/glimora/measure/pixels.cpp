@@ -1,0 +1,128 @@
+#include "measure/pixels.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+namespace {
+struct Header {
+  uint32_t biSize;
+  int32_t biWidth, biHeight;
+  uint16_t biPlanes, biBitCount;
+  uint32_t biCompression, biSizeImage;
+  int32_t biXPelsPerMeter, biYPelsPerMeter;
+  uint32_t biClrUsed, biClrImportant;
+};
+static_assert(sizeof(Header) == 40);
+}  // namespace
+
+const LuminanceTables& BuildLuminanceTables() {
+  static std::once_flag once;
+  static std::unique_ptr<LuminanceTables> tables;
+  std::call_once(once, [] {
+    tables = std::make_unique<LuminanceTables>();
+    for (int i = 0; i < 65536; ++i) {
+      tables->red[i] = static_cast<uint16_t>(0.299 * i);
+      tables->green[i] = static_cast<uint16_t>(0.587 * i);
+      tables->blue[i] = static_cast<uint16_t>(0.114 * i);
+    }
+  });
+  return *tables;
+}
+
+DibPixels::DibPixels(const void* dib) {
+  if (!dib) return;
+  Header h;
+  std::memcpy(&h, dib, sizeof(h));
+  if (h.biSize < 40 || h.biWidth <= 0 || h.biHeight <= 0 || h.biCompression != 0) return;
+  bits_ = h.biBitCount;
+  width_ = h.biWidth;
+  height_ = h.biHeight;
+  base_ = static_cast<const uint8_t*>(dib);
+  const bool high = bits_ == 30 || bits_ == 36 || bits_ == 42 || bits_ == 48;
+  if (bits_ <= 8) {
+    if (bits_ != 1 && bits_ != 2 && bits_ != 4 && bits_ != 8) return;
+    colourCount_ = 1u << bits_;
+    colours_ = base_ + h.biSize;
+    rows_ = base_ + 40 + 4 * colourCount_;
+  } else if (high || bits_ == 24 || bits_ == 32) {
+    rows_ = base_ + 40;
+  } else {
+    return;  // 9 to 23 bits: no grey value defined
+  }
+  const uint64_t bitsPerRow = static_cast<uint64_t>(width_) * (high ? 48 : bits_);
+  stride_ = static_cast<uint32_t>((bitsPerRow + 31) / 32 * 4);
+  lum_ = &BuildLuminanceTables();
+  ok_ = true;
+}
+
+uint32_t DibPixels::Grey(int x, int y) const {
+  const uint8_t* row = rows_ + static_cast<size_t>(height_ - 1 - y) * stride_;
+  const LuminanceTables& t = *lum_;
+  if (bits_ > 32) {
+    const uint8_t* p = row + static_cast<size_t>(x) * 6;
+    const uint16_t b = static_cast<uint16_t>(p[0] | (p[1] << 8)), g = static_cast<uint16_t>(p[2] | (p[3] << 8)),
+                   r = static_cast<uint16_t>(p[4] | (p[5] << 8));
+    return static_cast<uint32_t>(t.red[r]) + t.green[g] + t.blue[b];
+  }
+  if (bits_ > 8) {
+    const uint8_t* p = row + static_cast<size_t>(x) * static_cast<size_t>(bits_ / 8);
+    return static_cast<uint32_t>(t.red[p[2]]) + t.green[p[1]] + t.blue[p[0]];
+  }
+  unsigned index;
+  if (bits_ == 8) {
+    index = row[x];
+  } else {
+    const unsigned perByte = 8u / static_cast<unsigned>(bits_);
+    const unsigned byte = row[static_cast<unsigned>(x) / perByte];
+    const unsigned shift = 8u - static_cast<unsigned>(bits_) * (static_cast<unsigned>(x) % perByte + 1);
+    index = (byte >> shift) & ((1u << bits_) - 1);
+  }
+  const uint8_t* q = colours_ + 4 * std::min(index, colourCount_ - 1);
+  return static_cast<uint32_t>(t.red[q[2]]) + t.green[q[1]] + t.blue[q[0]];
+}
+
+bool ScanAnnulus(const DibPixels& px, int left, int top, int right, int bottom, double cx, double cy, double lo2,
+                 double hi2, GreyStats& out) {
+  if (!px.ok()) return false;
+  const int x0 = std::max(left, 0), x1 = std::min(right, px.width());
+  const int y0 = std::max(top, 0), y1 = std::min(bottom, px.height());
+  uint64_t sum = 0;
+  int64_t count = 0;
+  uint32_t mn = UINT32_MAX, mx = 0;
+  // Each row's accepted pixels form one run (disc) or two (ring): find them from the distances, then sum.
+  for (int y = y0; y < y1; ++y) {
+    const double dy2 = (y - cy) * (y - cy);
+    for (int x = x0; x < x1; ++x) {
+      const double d2 = dy2 + (x - cx) * (x - cx);
+      if (d2 < lo2 || d2 > hi2) continue;
+      const uint32_t g = px.Grey(x, y);
+      sum += g;
+      ++count;
+      mn = std::min(mn, g);
+      mx = std::max(mx, g);
+    }
+  }
+  if (count < 2) return false;
+  const double mean = static_cast<double>(sum) / static_cast<double>(count);
+  double s = 0;
+  for (int y = y0; y < y1; ++y) {
+    const double dy2 = (y - cy) * (y - cy);
+    for (int x = x0; x < x1; ++x) {
+      const double d2 = dy2 + (x - cx) * (x - cx);
+      if (d2 < lo2 || d2 > hi2) continue;
+      const double d = px.Grey(x, y) - mean;
+      s += d * d;
+    }
+  }
+  out.count = static_cast<int32_t>(std::min<int64_t>(count, INT32_MAX));
+  out.minimum = static_cast<int32_t>(mn);
+  out.maximum = static_cast<int32_t>(mx);
+  out.mean = mean;
+  out.stddev = std::sqrt(s / static_cast<double>(count));
+  out.sampleStddev = std::sqrt(s / static_cast<double>(count - 1));
+  return true;
+}

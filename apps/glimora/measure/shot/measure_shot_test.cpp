@@ -1,0 +1,281 @@
+// Screenshots of the measurement objects under a real display: every kind drawn through both renderers,
+// and a small image view in which the mouse and keys draw, select, move, delete, copy and paste objects.
+//
+//   glimora-measure-shot OUTPUT_FOLDER
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTest>
+#include <QWidget>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "measure/angle.h"
+#include "measure/circle.h"
+#include "measure/manager.h"
+#include "measure/point.h"
+#include "measure/poly.h"
+#include "measure/records.h"
+#include "measure/rect.h"
+#include "measure/text.h"
+#include "measure/tools.h"
+#include "measure/view_input.h"
+#include "platform/clipboard.h"
+#include "platform/message.h"
+#include "widgets/msgbox.h"
+
+#include <i18n/i18n.h>
+
+namespace {
+
+QImage Backdrop(int w, int h) {
+  QImage img(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) img.setPixel(x, y, qRgb(40 + x * 60 / w, 45 + y * 50 / h, 60 + (x + y) * 40 / (w + h)));
+  return img;
+}
+
+// The image view's part in measurement input: mouse and keys to the tool of the current type, painting
+// through the chosen renderer.
+class MeasureView final : public QWidget, public IMeasureHost {
+ public:
+  explicit MeasureView(bool d2d) : d2d_(d2d), image_(Backdrop(1000, 600)) {
+    setFixedSize(image_.size());
+    manager_ = std::make_unique<CMeasureManager>(Hwnd(), nullptr);
+    manager_->SetImageRect(RECT{0, 0, image_.width() - 1, image_.height() - 1});
+    manager_->NewLayer(nullptr);
+    manager_->EnableSelection();
+    input_ = std::make_unique<MeasureViewInput>(*manager_);
+    SetMeasureHost(this);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+  }
+  ~MeasureView() override { SetMeasureHost(nullptr); }
+  HWND Hwnd() const { return reinterpret_cast<HWND>(const_cast<MeasureView*>(this)); }
+  CMeasureManager& manager() { return *manager_; }
+
+  // IMeasureHost
+  void Invalidate(HWND) override { update(); }
+  bool GetClientRect(HWND, RECT& out) override {
+    out = RECT{0, 0, width(), height()};
+    return true;
+  }
+  void SetCursor(int) override {}
+  void SetCapture(HWND v) override { capture_ = v; }
+  void ReleaseCapture() override { capture_ = nullptr; }
+  HWND GetCapture() override { return capture_; }
+  bool IsKeyDown(int vk) override {
+    const auto m = QApplication::keyboardModifiers();
+    return (vk == VK_SHIFT && (m & Qt::ShiftModifier)) || (vk == VK_CONTROL && (m & Qt::ControlModifier));
+  }
+  bool EditText(HWND, WString& text) override {
+    text = u"Glimora";
+    return true;
+  }
+  bool PaintsOverlays(HWND) override { return true; }
+  void DrawFocusRectOnWindow(HWND, const RECT&) override {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.drawImage(0, 0, image_);
+    DisplayList list;
+    input_->Paint(list, d2d_);
+    RenderDisplayList(list, p);
+  }
+  static UINT Flags(Qt::KeyboardModifiers m) {
+    return (m & Qt::ShiftModifier ? MK_SHIFT : 0) | (m & Qt::ControlModifier ? MK_CONTROL : 0);
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    const POINT p{e->pos().x(), e->pos().y()};
+    if (e->button() == Qt::LeftButton) input_->LButtonDown(Flags(e->modifiers()), p);
+    if (e->button() == Qt::RightButton) input_->RButtonDown(Flags(e->modifiers()), p);
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    const POINT p{e->pos().x(), e->pos().y()};
+    if (e->button() == Qt::LeftButton) input_->LButtonUp(Flags(e->modifiers()), p);
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    input_->MouseMove(Flags(e->modifiers()), POINT{e->pos().x(), e->pos().y()});
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->matches(QKeySequence::Copy)) input_->Command(kCmdCopy);
+    else if (e->matches(QKeySequence::Paste)) input_->Command(kCmdPaste);
+    else if (e->key() == Qt::Key_Delete) input_->KeyDown(VK_DELETE, 1, 0, POINT{});
+    else if (e->key() == Qt::Key_Right) input_->KeyDown(VK_RIGHT, 1, 0, POINT{});
+  }
+
+ private:
+  bool d2d_;
+  QImage image_;
+  std::unique_ptr<CMeasureManager> manager_;
+  std::unique_ptr<MeasureViewInput> input_;
+  HWND capture_ = nullptr;
+};
+
+// Every kind of object, placed by clicks of its tool.
+void PlaceEveryKind(MeasureView& v) {
+  auto clicks = [&](int meaType, std::vector<QPoint> pts, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    CTool::CurrentMeaType() = meaType;
+    for (const QPoint& p : pts) {
+      QTest::mouseMove(&v, p);
+      QTest::mouseClick(&v, Qt::LeftButton, mods, p);
+    }
+  };
+  const int x0 = 30, dx = 145, y0 = 25, dy = 114;
+  auto at = [&](int col, int row, int ox, int oy) { return QPoint(x0 + col * dx + ox, y0 + row * dy + oy); };
+  clicks(2, {at(0, 0, 40, 40)});
+  clicks(9, {at(1, 0, 0, 10), at(1, 0, 110, 60)});
+  clicks(5, {at(2, 0, 0, 10), at(2, 0, 110, 80)});
+  clicks(19, {at(3, 0, 50, 0), at(3, 0, 50, 100)});
+  clicks(20, {at(4, 0, 0, 50), at(4, 0, 110, 50)});
+  clicks(26, {at(5, 0, 0, 90), at(5, 0, 110, 10)});
+  clicks(27, {at(0, 1, 10, 20), at(0, 1, 110, 50), at(0, 1, 100, 100)});
+  clicks(28, {at(1, 1, 20, 10), at(1, 1, 20, 100), at(1, 1, 90, 50)});
+  clicks(29, {at(2, 1, 10, 20), at(2, 1, 110, 20), at(2, 1, 50, 80)});
+  clicks(6, {at(3, 1, 5, 10), at(3, 1, 115, 100)});
+  clicks(7, {at(4, 1, 5, 10), at(4, 1, 115, 100)});
+  clicks(3, {at(5, 1, 110, 20), at(5, 1, 20, 90), at(5, 1, 110, 100)});
+  clicks(4, {at(0, 2, 0, 30), at(0, 2, 60, 100), at(0, 2, 110, 20), at(0, 2, 80, 60)});
+  clicks(13, {at(1, 2, 55, 55), at(1, 2, 95, 55)});
+  clicks(14, {at(2, 2, 10, 55), at(2, 2, 110, 55)});
+  clicks(15, {at(3, 2, 10, 60), at(3, 2, 55, 10), at(3, 2, 105, 60)});
+  clicks(12, {at(4, 2, 10, 70), at(4, 2, 55, 20), at(4, 2, 105, 70)});
+  clicks(16, {at(5, 2, 55, 55), at(5, 2, 80, 55), at(5, 2, 105, 55)});
+  clicks(17, {at(0, 3, 20, 55), at(0, 3, 55, 20), at(0, 3, 90, 55), at(0, 3, 110, 55)});
+  clicks(22, {at(1, 3, 30, 50), at(1, 3, 55, 50), at(1, 3, 95, 70), at(1, 3, 110, 70)});
+  clicks(21, {at(2, 3, 10, 40), at(2, 3, 35, 15), at(2, 3, 60, 40), at(2, 3, 70, 80), at(2, 3, 95, 55),
+              at(2, 3, 120, 80)});
+  clicks(36, {at(3, 3, 10, 55), at(3, 3, 60, 5), at(3, 3, 110, 55), at(3, 3, 35, 55), at(3, 3, 60, 30),
+              at(3, 3, 85, 55)});
+  clicks(31, {at(4, 3, 10, 50), at(4, 3, 60, 10), at(4, 3, 110, 50), at(4, 3, 60, 95), at(4, 3, 25, 80)});
+  clicks(33, {at(5, 3, 10, 30), at(5, 3, 90, 10), at(5, 3, 110, 70)});
+  auto rightAt = [&](QPoint p) { QTest::mouseClick(&v, Qt::RightButton, Qt::NoModifier, p); };
+  clicks(8, {at(0, 4, 10, 10), at(0, 4, 110, 20), at(0, 4, 80, 90), at(0, 4, 20, 70)});
+  rightAt(at(0, 4, 20, 70));
+  clicks(25, {at(1, 4, 10, 80), at(1, 4, 40, 20), at(1, 4, 80, 70), at(1, 4, 115, 15)});
+  rightAt(at(1, 4, 115, 15));
+  clicks(30, {at(2, 4, 10, 80), at(2, 4, 40, 60), at(2, 4, 75, 40), at(2, 4, 110, 20)});
+  rightAt(at(2, 4, 110, 20));
+  clicks(32, {at(3, 4, 10, 30), at(3, 4, 100, 30), at(3, 4, 100, 90)});
+  CTool::CurrentMeaType() = 37;
+  clicks(37, {at(4, 4, 5, 5), at(4, 4, 115, 5), at(4, 4, 115, 105), at(4, 4, 5, 105)});
+  rightAt(at(4, 4, 5, 105));
+  clicks(37, {at(4, 4, 35, 35), at(4, 4, 85, 35), at(4, 4, 85, 75), at(4, 4, 35, 75)});
+  rightAt(at(4, 4, 35, 75));
+  // A free-hand polygon dragged with the button held.
+  CTool::CurrentMeaType() = 34;
+  QTest::mousePress(&v, Qt::LeftButton, Qt::NoModifier, at(5, 4, 10, 50));
+  for (int i = 1; i <= 24; ++i) {
+    const double t = i * 6.2831853 / 24;
+    QMouseEvent move(QEvent::MouseMove, at(5, 4, 60 + static_cast<int>(50 * std::cos(t + 3.14159)),
+                                             50 + static_cast<int>(40 * std::sin(t + 3.14159))),
+                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&v, &move);
+  }
+  QTest::mouseRelease(&v, Qt::LeftButton, Qt::NoModifier, at(5, 4, 12, 52));
+  QTest::mouseClick(&v, Qt::RightButton, Qt::NoModifier, at(5, 4, 12, 52));
+  CTool::CurrentMeaType() = 1;
+  v.manager().ClearSelection();
+}
+
+bool Save(QWidget& w, const std::string& path) {
+  w.repaint();
+  QApplication::processEvents();
+  const bool ok = w.grab().save(QString::fromStdString(path));
+  std::printf("%s %s\n", ok ? "wrote" : "FAILED", path.c_str());
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  MessageQueue::Instance().AttachToThisThread();
+  if (argc < 2) return 2;
+  const std::string out = argv[1];
+  // The English texts of the keys these pictures show.
+  i18n_load_memory(R"(<language code="en">
+    <string key="ids_square">²</string><string key="ids_anglesym0"> rad</string>
+    <string key="ids_anglesym1">°</string><string key="ids_anglesym2">π</string></language>)", "");
+  ScriptedMessageBoxes boxes;  // every question answered Yes
+  boxes.answers = {IDYES, IDYES, IDYES, IDYES};
+  SetMessageBoxes(&boxes);
+  Settings().autoName = true;
+  Settings().drawSizeUnit = true;
+  Settings().labelColor = RGB(255, 255, 0);
+  for (const char* key : {"RECTANGLE_labelMix", "ELLIPSE_labelMix", "CIRCLE_labelMix", "ANNULUS_labelMix",
+                          "POLY_labelMix", "LINE_labelMix", "ANGLE_labelMix"})
+    SetDefaultValue(key, DefaultValue(key) | (int64_t{1} << 11));
+  SetDefaultValue("LINE_arrow2", 2);
+  SetDefaultValue("LINE3P_arrow", 1);
+  SetDefaultValue("POLY_bConnectionPoint", 1);
+  SetDefaultValue("CIRCLE_bCenter", 1);
+  SetDefaultValue("TEXT_bBrush", 1);
+  SetDefaultValue("TEXT_logbrush.lbColor", RGB(255, 255, 220));
+
+  bool ok = true;
+  for (bool d2d : {false, true}) {
+    MeasureView v(d2d);
+    v.show();
+    if (!QTest::qWaitForWindowExposed(&v)) return 1;
+    PlaceEveryKind(v);
+    ok &= Save(v, out + (d2d ? "/glimora_measure_kinds_d2d.png" : "/glimora_measure_kinds_gdi.png"));
+    if (v.manager().GetShapeCount() != 30) {
+      std::printf("FAILED: %d objects placed\n", v.manager().GetShapeCount());
+      ok = false;
+    }
+  }
+
+  // Draw, select, move, delete, copy and paste with the mouse and keys.
+  MeasureView v(true);
+  v.show();
+  if (!QTest::qWaitForWindowExposed(&v)) return 1;
+  CLayer* layer = v.manager().currentLayer;
+  auto tool = [&](int t) { CTool::CurrentMeaType() = t; };
+  tool(6);
+  QTest::mouseClick(&v, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+  QTest::mouseMove(&v, QPoint(260, 200));
+  QTest::mouseClick(&v, Qt::LeftButton, Qt::NoModifier, QPoint(260, 200));
+  tool(13);
+  QTest::mouseClick(&v, Qt::LeftButton, Qt::NoModifier, QPoint(450, 300));
+  QTest::mouseMove(&v, QPoint(520, 300));
+  QTest::mouseClick(&v, Qt::LeftButton, Qt::NoModifier, QPoint(520, 300));
+  tool(2);
+  QTest::mouseClick(&v, Qt::LeftButton, Qt::NoModifier, QPoint(700, 120));
+  tool(1);
+  // Select the rectangle by its edge and drag it.
+  QTest::mousePress(&v, Qt::LeftButton, Qt::NoModifier, QPoint(100, 150));
+  QTest::mouseMove(&v, QPoint(160, 250));
+  QTest::mouseRelease(&v, Qt::LeftButton, Qt::NoModifier, QPoint(160, 250));
+  Shape* rect = layer->At(0);
+  const bool moved = rect && rect->pt1 == POINT{160, 200};
+  // Delete the point, copy the circle and paste it (the copy lands where its source is; move it aside).
+  QTest::mouseClick(&v, Qt::LeftButton, Qt::NoModifier, QPoint(700, 120));
+  QTest::keyClick(&v, Qt::Key_Delete);
+  QTest::mouseClick(&v, Qt::LeftButton, Qt::NoModifier, QPoint(520, 300));
+  QTest::keyClick(&v, Qt::Key_C, Qt::ControlModifier);
+  QTest::keyClick(&v, Qt::Key_V, Qt::ControlModifier);
+  QTest::mousePress(&v, Qt::LeftButton, Qt::NoModifier, QPoint(450, 370));  // on the circle, off its handles
+  QTest::mouseMove(&v, QPoint(550, 470));
+  QTest::mouseRelease(&v, Qt::LeftButton, Qt::NoModifier, QPoint(550, 470));
+  // A rubber band around everything selects all.
+  QTest::mousePress(&v, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+  QTest::mouseMove(&v, QPoint(880, 580));
+  QTest::mouseMove(&v, QPoint(880, 585));
+  ok &= Save(v, out + "/glimora_measure_edit_band.png");
+  QTest::mouseRelease(&v, Qt::LeftButton, Qt::NoModifier, QPoint(880, 585));
+  ok &= Save(v, out + "/glimora_measure_edit.png");
+  const int count = v.manager().GetShapeCount();
+  const size_t selected = v.manager().view.selection.size();
+  const bool pasted = layer->objects.size() == 3 && layer->At(2)->GetMeaType() == 13;
+  std::printf("objects %d selected %zu moved %d pasted %d\n", count, selected, moved, pasted);
+  if (count != 3 || selected != 3 || !moved || !pasted) ok = false;
+  SetMessageBoxes(nullptr);
+  return ok ? 0 : 1;
+}
