@@ -2,8 +2,7 @@
 // into the sites of the others (cross-talk), and the red, green and blue
 // sites differ in sensitivity. The facts are the maker's calibration of each
 // model: its default colour matrix undoes the cross-talk, its starting
-// white-balance gains (and the fixed red and blue factors some gain
-// conversions carry) undo the sensitivities. So the emulated sensor's
+// white-balance gains undo the sensitivities. So the emulated sensor's
 // cross-talk is the inverse of the model's matrix (its rows made to sum to 1,
 // as the camera's processing uses it) and its sensitivities the inverse of
 // those gains: a camera's default processing gives the scene's colours back.
