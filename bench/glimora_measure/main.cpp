@@ -105,7 +105,7 @@ void BenchRepaint() {
         auto t0 = Clock::now();
         m.redrawPending = true;
         m.LayoutLabels(d2d);
-        DisplayList list;
+        ShapeDrawing list;
         if (d2d) {
           D2DTarget rt(list);
           m.DrawD2D(rt);

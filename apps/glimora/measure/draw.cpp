@@ -48,8 +48,8 @@ COLORREF GdiDC::SetTextColor(COLORREF c) {
   return old;
 }
 
-DrawOp GdiDC::base(DrawOp::Kind k) const {
-  DrawOp op;
+ShapeOp GdiDC::base(ShapeOp::Kind k) const {
+  ShapeOp op;
   op.kind = k;
   op.color = pen_.color;
   op.width = pen_.width;
@@ -65,7 +65,7 @@ DrawOp GdiDC::base(DrawOp::Kind k) const {
 void GdiDC::MoveTo(int x, int y) { pos_ = {x, y}; }
 
 void GdiDC::LineTo(int x, int y) {
-  DrawOp op = base(DrawOp::Line);
+  ShapeOp op = base(ShapeOp::Line);
   op.fill = false;
   op.pts = {ToD(pos_), {static_cast<double>(x), static_cast<double>(y)}};
   if (op.stroke) out_.push_back(std::move(op));
@@ -73,27 +73,27 @@ void GdiDC::LineTo(int x, int y) {
 }
 
 void GdiDC::Rectangle(int l, int t, int r, int b) {
-  DrawOp op = base(DrawOp::Rectangle);
+  ShapeOp op = base(ShapeOp::Rectangle);
   op.pts = {{double(l), double(t)}, {double(r), double(b)}};
   if (op.stroke || op.fill) out_.push_back(std::move(op));
 }
 
 void GdiDC::Ellipse(int l, int t, int r, int b) {
-  DrawOp op = base(DrawOp::Ellipse);
+  ShapeOp op = base(ShapeOp::Ellipse);
   op.pts = {{double(l), double(t)}, {double(r), double(b)}};
   if (op.stroke || op.fill) out_.push_back(std::move(op));
 }
 
 void GdiDC::Polygon(const std::vector<POINT>& pts) {
   if (pts.size() < 2) return;
-  DrawOp op = base(DrawOp::Polygon);
+  ShapeOp op = base(ShapeOp::Polygon);
   op.oddEven = true;  // the alternate fill mode
   for (POINT p : pts) op.pts.push_back(ToD(p));
   out_.push_back(std::move(op));
 }
 
 void GdiDC::Arc(int l, int t, int r, int b, POINT start, POINT end) {
-  DrawOp op = base(DrawOp::Arc);
+  ShapeOp op = base(ShapeOp::Arc);
   op.fill = false;
   op.clockwise = clockwise_;
   op.pts = {{double(l), double(t)}, {double(r), double(b)}, ToD(start), ToD(end)};
@@ -101,8 +101,8 @@ void GdiDC::Arc(int l, int t, int r, int b, POINT start, POINT end) {
 }
 
 void GdiDC::FillRingRegion(const RECT& outer, const RECT& inner, const GdiBrush& brush) {
-  DrawOp op;
-  op.kind = DrawOp::Path;
+  ShapeOp op;
+  op.kind = ShapeOp::Path;
   op.stroke = false;
   op.fill = true;
   op.fillColor = brush.color;
@@ -119,8 +119,8 @@ void GdiDC::FillRingRegion(const RECT& outer, const RECT& inner, const GdiBrush&
 }
 
 void GdiDC::DrawFocusRect(const RECT& r) {
-  DrawOp op;
-  op.kind = DrawOp::FocusRect;
+  ShapeOp op;
+  op.kind = ShapeOp::FocusRect;
   op.rop = Rop::Xor;
   op.pts = {{double(r.left), double(r.top)}, {double(r.right), double(r.bottom)}};
   out_.push_back(std::move(op));
@@ -134,8 +134,8 @@ int GdiDC::DrawText(WStringView text, RECT& rc, UINT flags) {
     rc.bottom = rc.top + s.cy;
     return s.cy;
   }
-  DrawOp op;
-  op.kind = DrawOp::Text;
+  ShapeOp op;
+  op.kind = ShapeOp::Text;
   op.text = WString(text);
   op.color = textColor_;
   op.face = NameFromUnits(lf.lfFaceName, 32);
@@ -218,8 +218,8 @@ void D2DPath::AddEllipse(DPOINT c, double rx, double ry) {
   last_ = c;
 }
 
-DrawOp D2DTarget::base(DrawOp::Kind k) const {
-  DrawOp op;
+ShapeOp D2DTarget::base(ShapeOp::Kind k) const {
+  ShapeOp op;
   op.kind = k;
   op.color = ToColorRef(color_);
   op.transform = transform_;
@@ -227,21 +227,21 @@ DrawOp D2DTarget::base(DrawOp::Kind k) const {
 }
 
 void D2DTarget::DrawLine(DPOINT a, DPOINT b, double width, D2DStroke stroke) {
-  DrawOp op = base(DrawOp::Line);
+  ShapeOp op = base(ShapeOp::Line);
   op.pts = {a, b};
   op.width = width;
   op.style = stroke.style;
   out_.push_back(std::move(op));
 }
 void D2DTarget::DrawRectangle(DPOINT a, DPOINT b, double width, D2DStroke stroke) {
-  DrawOp op = base(DrawOp::Rectangle);
+  ShapeOp op = base(ShapeOp::Rectangle);
   op.pts = {a, b};
   op.width = width;
   op.style = stroke.style;
   out_.push_back(std::move(op));
 }
 void D2DTarget::FillRectangle(DPOINT a, DPOINT b) {
-  DrawOp op = base(DrawOp::Rectangle);
+  ShapeOp op = base(ShapeOp::Rectangle);
   op.pts = {a, b};
   op.stroke = false;
   op.fill = true;
@@ -249,14 +249,14 @@ void D2DTarget::FillRectangle(DPOINT a, DPOINT b) {
   out_.push_back(std::move(op));
 }
 void D2DTarget::DrawEllipse(DPOINT c, double rx, double ry, double width, D2DStroke stroke) {
-  DrawOp op = base(DrawOp::Ellipse);
+  ShapeOp op = base(ShapeOp::Ellipse);
   op.pts = {{c.x - rx, c.y - ry}, {c.x + rx, c.y + ry}};
   op.width = width;
   op.style = stroke.style;
   out_.push_back(std::move(op));
 }
 void D2DTarget::FillEllipse(DPOINT c, double rx, double ry) {
-  DrawOp op = base(DrawOp::Ellipse);
+  ShapeOp op = base(ShapeOp::Ellipse);
   op.pts = {{c.x - rx, c.y - ry}, {c.x + rx, c.y + ry}};
   op.stroke = false;
   op.fill = true;
@@ -264,7 +264,7 @@ void D2DTarget::FillEllipse(DPOINT c, double rx, double ry) {
   out_.push_back(std::move(op));
 }
 void D2DTarget::DrawGeometry(const D2DPath& p, double width, D2DStroke stroke) {
-  DrawOp op = base(DrawOp::Path);
+  ShapeOp op = base(ShapeOp::Path);
   op.figures = p.figures;
   op.closed = p.closed;
   op.width = width;
@@ -272,7 +272,7 @@ void D2DTarget::DrawGeometry(const D2DPath& p, double width, D2DStroke stroke) {
   out_.push_back(std::move(op));
 }
 void D2DTarget::FillGeometry(const D2DPath& p) {
-  DrawOp op = base(DrawOp::Path);
+  ShapeOp op = base(ShapeOp::Path);
   op.figures = p.figures;
   op.closed = p.closed;
   op.oddEven = p.oddEven;
@@ -281,8 +281,8 @@ void D2DTarget::FillGeometry(const D2DPath& p) {
   op.fillColor = op.color;
   out_.push_back(std::move(op));
 }
-void D2DTarget::DrawText(WStringView text, const TextFormat& f, DPOINT a, DPOINT b, int align, int paragraph) {
-  DrawOp op = base(DrawOp::Text);
+void D2DTarget::DrawText(WStringView text, const LabelFormat& f, DPOINT a, DPOINT b, int align, int paragraph) {
+  ShapeOp op = base(ShapeOp::Text);
   op.text = WString(text);
   op.face = f.face;
   op.fontPixels = f.size;
@@ -332,7 +332,7 @@ SIZE Measure(WStringView text, const FontEntry& font) {
 
 }  // namespace
 
-SIZE MeasureTextLayout(WStringView text, const TextFormat& f) {
+SIZE MeasureLabelText(WStringView text, const LabelFormat& f) {
   if (text.empty()) return {0, 0};
   return Measure(text, CachedFont(f.face, f.size, f.weight));
 }
@@ -361,10 +361,10 @@ Qt::PenStyle QStyle(int style) {
 
 }  // namespace
 
-void RenderDisplayList(const DisplayList& list, QPainter& p) {
+void RenderDisplayList(const ShapeDrawing& list, QPainter& p) {
   const QTransform base = p.transform();
   const QPainter::CompositionMode baseMode = p.compositionMode();
-  for (const DrawOp& op : list) {
+  for (const ShapeOp& op : list) {
     const auto& m = op.transform;
     const bool identity = m[0] == 1 && m[1] == 0 && m[2] == 0 && m[3] == 1 && m[4] == 0 && m[5] == 0;
     p.setTransform(identity ? base : QTransform(m[0], m[1], m[2], m[3], m[4], m[5]) * base);
@@ -379,26 +379,26 @@ void RenderDisplayList(const DisplayList& list, QPainter& p) {
     p.setBrush(op.fill ? QBrush(Q(op.fillColor)) : QBrush(Qt::NoBrush));
     auto pt = [](DPOINT d) { return QPointF(d.x, d.y); };
     switch (op.kind) {
-      case DrawOp::Line:
+      case ShapeOp::Line:
         p.drawLine(pt(op.pts[0]), pt(op.pts[1]));
         break;
-      case DrawOp::Polyline:
-      case DrawOp::Polygon: {
+      case ShapeOp::Polyline:
+      case ShapeOp::Polygon: {
         QPolygonF poly;
         for (DPOINT d : op.pts) poly << pt(d);
-        if (op.kind == DrawOp::Polygon)
+        if (op.kind == ShapeOp::Polygon)
           p.drawPolygon(poly, op.oddEven ? Qt::OddEvenFill : Qt::WindingFill);
         else
           p.drawPolyline(poly);
         break;
       }
-      case DrawOp::Rectangle:
+      case ShapeOp::Rectangle:
         p.drawRect(QRectF(pt(op.pts[0]), pt(op.pts[1])).normalized());
         break;
-      case DrawOp::Ellipse:
+      case ShapeOp::Ellipse:
         p.drawEllipse(QRectF(pt(op.pts[0]), pt(op.pts[1])).normalized());
         break;
-      case DrawOp::Arc: {
+      case ShapeOp::Arc: {
         const QRectF box = QRectF(pt(op.pts[0]), pt(op.pts[1])).normalized();
         const QPointF c = box.center();
         auto ang = [&](DPOINT d) { return std::atan2(-(d.y - c.y()), d.x - c.x()) * 180 / kPi; };
@@ -416,7 +416,7 @@ void RenderDisplayList(const DisplayList& list, QPainter& p) {
         p.drawPath(path);
         break;
       }
-      case DrawOp::Text: {
+      case ShapeOp::Text: {
         // Line by line at the font's metrics, as the measurement laid the box out.
         const FontEntry& f = CachedFont(op.face, op.fontPixels, op.weight);
         p.setPen(Q(op.color));
@@ -433,7 +433,7 @@ void RenderDisplayList(const DisplayList& list, QPainter& p) {
         }
         break;
       }
-      case DrawOp::FocusRect: {
+      case ShapeOp::FocusRect: {
         QPen dots(Qt::white);
         dots.setStyle(Qt::DotLine);
         p.setPen(dots);
@@ -441,7 +441,7 @@ void RenderDisplayList(const DisplayList& list, QPainter& p) {
         p.drawRect(QRectF(pt(op.pts[0]), pt(op.pts[1]) - QPointF(1, 1)).normalized());
         break;
       }
-      case DrawOp::Path: {
+      case ShapeOp::Path: {
         QPainterPath path;
         path.setFillRule(op.oddEven ? Qt::OddEvenFill : Qt::WindingFill);
         for (size_t f = 0; f < op.figures.size(); ++f) {

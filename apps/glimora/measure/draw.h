@@ -19,7 +19,7 @@ class QPainter;
 
 enum class Rop { Copy, Not, Xor };
 
-struct DrawOp {
+struct ShapeOp {
   enum Kind { Line, Polyline, Polygon, Rectangle, Ellipse, Arc, Text, FocusRect, Path };
   Kind kind = Line;
   std::vector<DPOINT> pts;  // Line: 2 ends; Polyline/Polygon: vertices; Rectangle/Ellipse/Text: 2 corners;
@@ -46,7 +46,7 @@ struct DrawOp {
   std::vector<bool> closed;
 };
 
-using DisplayList = std::vector<DrawOp>;
+using ShapeDrawing = std::vector<ShapeOp>;
 
 // ---- GDI ---------------------------------------------------------------------------------------------------
 
@@ -62,17 +62,21 @@ struct GdiBrush {
   COLORREF color = 0;
 };
 struct GdiFont {
-  LOGFONTW lf;
+  LOGFONTW lf{};
 };
 
+#if __has_include("platform/display_list.h")
+#include "platform/display_list.h"
+#else
 constexpr UINT DT_LEFT = 0x0, DT_CENTER = 0x1, DT_RIGHT = 0x2, DT_VCENTER = 0x4, DT_BOTTOM = 0x8,
                DT_NOPREFIX = 0x800, DT_CALCRECT = 0x400;
 constexpr int R2_NOT = 6, R2_COPYPEN = 13, R2_XORPEN = 7;
+#endif
 
 // A GDI device context whose origin is the image origin of the view.
 class GdiDC {
  public:
-  explicit GdiDC(DisplayList& out) : out_(out) {}
+  explicit GdiDC(ShapeDrawing& out) : out_(out) {}
   GdiPen SelectPen(const GdiPen& p);
   GdiBrush SelectBrush(const GdiBrush& b);
   std::optional<GdiFont> SelectFont(const std::optional<GdiFont>& f);
@@ -98,11 +102,11 @@ class GdiDC {
   // height; otherwise draws it into rc with the alignment flags.
   int DrawText(WStringView text, RECT& rc, UINT flags);
 
-  DisplayList& list() { return out_; }
+  ShapeDrawing& list() { return out_; }
 
  private:
-  DrawOp base(DrawOp::Kind k) const;
-  DisplayList& out_;
+  ShapeOp base(ShapeOp::Kind k) const;
+  ShapeDrawing& out_;
   GdiPen pen_;
   GdiBrush brush_;
   std::optional<GdiFont> font_;
@@ -123,7 +127,7 @@ struct D2DColor {
 };
 D2DColor D2DFromColorRef(COLORREF c);
 
-struct TextFormat {
+struct LabelFormat {
   WString face = u"DejaVu Sans";
   double size = 12;  // device pixels
   int weight = 400;
@@ -159,7 +163,7 @@ class D2DPath {
 
 class D2DTarget {
  public:
-  explicit D2DTarget(DisplayList& out) : out_(out) {}
+  explicit D2DTarget(ShapeDrawing& out) : out_(out) {}
   void SetColor(D2DColor c) { color_ = c; }
   D2DColor GetColor() const { return color_; }
   void SetTransform(const std::array<double, 6>& m) { transform_ = m; }
@@ -174,20 +178,20 @@ class D2DTarget {
   void FillGeometry(const D2DPath& p);
   // Draws the text into the box, horizontally 0 leading, 1 centre, 2 trailing; vertically 0 near, 1 centre,
   // 2 far.
-  void DrawText(WStringView text, const TextFormat& f, DPOINT a, DPOINT b, int align, int paragraph);
-  DisplayList& list() { return out_; }
+  void DrawText(WStringView text, const LabelFormat& f, DPOINT a, DPOINT b, int align, int paragraph);
+  ShapeDrawing& list() { return out_; }
 
  private:
-  DrawOp base(DrawOp::Kind k) const;
-  DisplayList& out_;
+  ShapeOp base(ShapeOp::Kind k) const;
+  ShapeDrawing& out_;
   D2DColor color_;
   std::array<double, 6> transform_{1, 0, 0, 1, 0, 0};
 };
 
 // Width and height of a laid-out text, each rounded up to whole pixels; width 0 when it cannot be laid out.
-SIZE MeasureTextLayout(WStringView text, const TextFormat& f);
+SIZE MeasureLabelText(WStringView text, const LabelFormat& f);
 // The text box of DrawText with DT_CALCRECT for a GDI font.
 SIZE MeasureGdiText(WStringView text, const LOGFONTW& lf);
 
 // Paints a display list (device pixels) with the painter.
-void RenderDisplayList(const DisplayList& list, QPainter& painter);
+void RenderDisplayList(const ShapeDrawing& list, QPainter& painter);

@@ -5,10 +5,10 @@
 
 #include "measure/draw.h"
 
-TEST(DisplayList, RendersInvertedHandlesExclusiveOrBandsAndPaths) {
+TEST(ShapeDrawing, RendersInvertedHandlesExclusiveOrBandsAndPaths) {
   QImage img(40, 40, QImage::Format_RGB32);
   img.fill(Qt::white);
-  DisplayList list;
+  ShapeDrawing list;
   GdiDC dc(list);
   dc.SetROP2(R2_NOT);
   dc.Rectangle(5, 5, 12, 12);  // an inverted handle: white turns black
@@ -35,7 +35,7 @@ TEST(DisplayList, RendersInvertedHandlesExclusiveOrBandsAndPaths) {
   // A focus rectangle drawn twice removes itself.
   QImage band(20, 20, QImage::Format_RGB32);
   band.fill(Qt::white);
-  DisplayList twice;
+  ShapeDrawing twice;
   GdiDC bdc(twice);
   bdc.DrawFocusRect(RECT{2, 2, 15, 15});
   bdc.DrawFocusRect(RECT{2, 2, 15, 15});

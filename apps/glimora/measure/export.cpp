@@ -154,7 +154,7 @@ bool AskCsvFile(FILE*& f) {
   return true;
 }
 
-bool Calibrated(const CMeasureManager& m) { return m.resolution > DBL_EPSILON && CurrentLengthUnit().ratio > 0; }
+bool Calibrated(const CMeasureManager& m) { return m.resolution > DBL_EPSILON && CurrentUnit().ratio > 0; }
 
 }  // namespace
 
@@ -363,7 +363,7 @@ std::string HtmlExportText(const CMeasureManager& m) {
     }
   }
   static const char* const angleKeys[3] = {"ids_angle0", "ids_angle1", "ids_angle2"};
-  const LengthUnit& unit = Calibrated(m) ? CurrentLengthUnit() : LengthUnits()[0];
+  const LengthUnit& unit = Calibrated(m) ? CurrentUnit() : LengthUnits()[0];
   o += "<tr><td align=\"right\" colspan=" + std::to_string(written + 1) + "><font size=-2>";
   o += u8(Tr("ids_lengthunit")) + ":" + u8(unit.name) + ", " + u8(Tr("ids_angleunit")) + ":" +
        u8(Tr(angleKeys[std::clamp(Settings().angleUnit, 0, 2)]));
@@ -419,11 +419,11 @@ bool WriteExcelWorkbook(const std::string& path, const std::vector<ExportTable>&
     if (Settings().drawSizeUnit) {
       if (calibrated && IsLengthColumn(c.type)) {
         WString u;
-        const LengthUnit& lu = CurrentLengthUnit();
+        const LengthUnit& lu = CurrentUnit();
         u = !lu.abbreviation.empty() ? lu.abbreviation : !lu.code.empty() ? lu.code : lu.name;
         header += u"(" + u + u")";
       } else if (calibrated && IsAreaColumn(c.type)) {
-        const LengthUnit& lu = CurrentLengthUnit();
+        const LengthUnit& lu = CurrentUnit();
         const WString u = !lu.abbreviation.empty() ? lu.abbreviation : !lu.code.empty() ? lu.code : lu.name;
         header += u"(" + u + Tr("ids_square") + u")";
       }

@@ -119,7 +119,7 @@ TEST_F(Lines, DimensionLinesPlaceTheirOffsetPointAndOvershoot) {
 
   // Extension lines run 7 pixels (at 96 DPI) past the dimension line, times the zoom on the screen.
   manager->view.numerator = 2;
-  DisplayList gdi;
+  ShapeDrawing gdi;
   GdiDC dc(gdi);
   d->labelMix = 0;
   d->DrawGdi(dc, true);
@@ -196,7 +196,7 @@ TEST_F(Lines, RectangleRecordsOfOlderVersions) {
 }
 
 TEST_F(Lines, LineEndsAreSixteenPixelsAtEveryZoom) {
-  DisplayList gdi;
+  ShapeDrawing gdi;
   GdiDC dc(gdi);
   dc.SelectPen(GdiPen{false, PS_DASH, 1, 0xFF});
   POINT a{0, 0}, b{100, 0};
@@ -220,26 +220,26 @@ TEST_F(Lines, LineEndsAreSixteenPixelsAtEveryZoom) {
   DrawLineWithEndsGdi(dc, a, b, GdiPen{}, 0xFF, EndFilled, EndFilled);
   EXPECT_TRUE(gdi.empty());
 
-  DisplayList d2d;
+  ShapeDrawing d2d;
   D2DTarget rt(d2d);
   a = {0, 0}, b = {100, 0};
   DrawLineWithEndsD2D(rt, a, b, D2DStroke{1}, 2, 0xFF, EndNone, EndFilled);
   ASSERT_EQ(d2d.size(), 3u);  // the line, then the head filled and outlined
-  EXPECT_EQ(d2d[1].kind, DrawOp::Path);
+  EXPECT_EQ(d2d[1].kind, ShapeOp::Path);
   EXPECT_TRUE(d2d[1].fill);
   EXPECT_EQ(d2d[2].style, 1);  // head strokes take the dash in Direct2D
 
   // The arrow's head kind 1 is a filled head, kind 0 an open one.
   Rect* arrow = MakeRect(6, {10, 10}, {80, 10});
   arrow->arrow2 = 1;
-  DisplayList ag;
+  ShapeDrawing ag;
   GdiDC adc(ag);
   arrow->DrawGdi(adc, false);
-  EXPECT_EQ(ag[1].kind, DrawOp::Polygon);
+  EXPECT_EQ(ag[1].kind, ShapeOp::Polygon);
   arrow->arrow2 = 0;
   ag.clear();
   arrow->DrawGdi(adc, false);
-  EXPECT_EQ(ag[1].kind, DrawOp::Line);
+  EXPECT_EQ(ag[1].kind, ShapeOp::Line);
 }
 
 TEST_F(Lines, AuxiliaryLinesShowOnlyWhileTheLineIsEdited) {
@@ -250,7 +250,7 @@ TEST_F(Lines, AuxiliaryLinesShowOnlyWhileTheLineIsEdited) {
   auto* l = static_cast<Rect*>(t.object);
   l->lineFlags = 2;
   l->labelMix = 0;
-  DisplayList on, off;
+  ShapeDrawing on, off;
   GdiDC dc(on);
   l->DrawGdi(dc, false);
   t.OnLButtonDown(FakeView(), 0, POINT{60, 50});
@@ -287,7 +287,7 @@ TEST_F(Lines, AnglesMeasureAndAnchor) {
   // Extensions run from the nearer end of each line to the crossing; crossing lines get none.
   Angle* corner = MakeAngle(true, {{0, 0}, {10, 0}, {20, 10}, {20, 5}});
   corner->labelMix = 0;
-  DisplayList g;
+  ShapeDrawing g;
   GdiDC dc(g);
   corner->DrawGdi(dc, false);
   ASSERT_EQ(g.size(), 4u);
@@ -352,7 +352,7 @@ TEST_F(Lines, AngleRecordsAreToldApartBySize) {
 }
 
 TEST_F(Lines, MarksAndCircleOutlinesInBothRenderers) {
-  DisplayList g;
+  ShapeDrawing g;
   GdiDC dc(g);
   DrawVertexMarksGdi(dc, {POINT{10, 10}}, LOGPEN{PS_DASH, {4, 0}, 0xFF}, 3);
   ASSERT_EQ(g.size(), 2u);
@@ -369,13 +369,13 @@ TEST_F(Lines, MarksAndCircleOutlinesInBothRenderers) {
   c->circleFlags = 1;
   c->logpen.lopnStyle = PS_DASH;
   c->labelMix = 0;
-  DisplayList d, gg;
+  ShapeDrawing d, gg;
   D2DTarget rt(d);
   c->DrawD2D(rt, false);
   GdiDC gdc(gg);
   c->DrawGdi(gdc, false);
   ASSERT_EQ(d.size(), 2u);
-  EXPECT_EQ(d[0].kind, DrawOp::Ellipse);
+  EXPECT_EQ(d[0].kind, ShapeOp::Ellipse);
   EXPECT_EQ(d[0].style, 0);
   EXPECT_EQ(d[1].style, 1);
   ASSERT_EQ(gg.size(), 2u);
@@ -391,13 +391,13 @@ TEST_F(Lines, MarksAndCircleOutlinesInBothRenderers) {
   arc->points[1] = {20, 30};  // a lower point: the sweep through it
   arc->points[0] = {28, 14};
   arc->labelMix = 0;
-  DisplayList ad;
+  ShapeDrawing ad;
   D2DTarget art(ad);
   arc->DrawD2D(art, false);
   POINT s, e;
   double sweep, a0, a1;
   ASSERT_TRUE(arc->GetArc(s, e, sweep, a0, a1));
   ASSERT_EQ(ad.size(), 1u);
-  EXPECT_EQ(ad[0].kind, DrawOp::Path);
+  EXPECT_EQ(ad[0].kind, ShapeOp::Path);
   EXPECT_GT(sweep, kPi);
 }

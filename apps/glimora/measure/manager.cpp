@@ -483,7 +483,7 @@ void CMeasureManager::LayoutLabels(bool d2d) {
   if (!redrawPending) return;
   redrawPending = false;
   if (Settings().astronomy || !currentLayer) return;
-  DisplayList scratch;
+  ShapeDrawing scratch;
   GdiDC dc(scratch);
   dc.SelectFont(GdiFont{DefaultLabelFont()});
   for (const auto& o : currentLayer->objects) {

@@ -49,7 +49,7 @@ TEST_F(Managers, OutputDrawingIncludesHiddenLayersScreenDrawingDoesNot) {
   manager->ToggleLayerVisible(1);
   manager->view.selectionEnabled = 1;
   manager->view.Select(layer->At(0), false, false, false);
-  DisplayList screen, output;
+  ShapeDrawing screen, output;
   GdiDC s(screen), o(output);
   manager->Draw(s, false);
   manager->Draw(o, true);

@@ -23,7 +23,7 @@ struct PropertyItem {
   WString text;
   uint64_t u64 = 0;  // kind 17: the label mix (the object kind in the item's kind code)
   int objectKind = 0;
-  LOGFONTW font;     // kind 8
+  LOGFONTW font{};     // kind 8
 };
 
 struct NamedPoint {

@@ -92,7 +92,7 @@ POINT RecordReader::point() {
 }
 
 LOGPEN RecordReader::pen() {
-  LOGPEN p;
+  LOGPEN p{};
   p.lopnStyle = u32();
   p.lopnWidth.x = i32();
   p.lopnWidth.y = i32();
@@ -101,7 +101,7 @@ LOGPEN RecordReader::pen() {
 }
 
 LOGBRUSH RecordReader::brush() {
-  LOGBRUSH b;
+  LOGBRUSH b{};
   b.lbStyle = u32();
   b.lbColor = u32();
   b.lbHatch = u32();

@@ -14,38 +14,37 @@
 #include "platform/win32.h"
 #include "platform/wstr.h"
 
-#pragma pack(push, 1)
-// What a pen is made of; in records as 16 bytes: style, width x, width y, colour.
+// The GDI records: the platform's drawing layer defines LOGPEN, LOGBRUSH and LOGFONTW (and the pen, brush
+// and weight constants) when it has them; otherwise they are defined here with the same layout.
+#if __has_include("platform/gdi.h")
+#include "platform/gdi.h"
+#else
+#pragma pack(push, 4)
 struct LOGPEN {
-  UINT lopnStyle = 0;
-  POINT lopnWidth;
-  COLORREF lopnColor = 0;
-  friend bool operator==(const LOGPEN&, const LOGPEN&) = default;
+  UINT lopnStyle;
+  POINT lopnWidth;  // x is the width
+  COLORREF lopnColor;
 };
-// In memory the hatch is pointer-sized; records keep its low 32 bits (12 bytes in all).
 struct LOGBRUSH {
-  UINT lbStyle = 0;
-  COLORREF lbColor = 0;
-  uint64_t lbHatch = 0;
-  friend bool operator==(const LOGBRUSH&, const LOGBRUSH&) = default;
+  UINT lbStyle;
+  COLORREF lbColor;
+  uint64_t lbHatch;
 };
 struct LOGFONTW {
-  LONG lfHeight = 0;
-  LONG lfWidth = 0;
-  LONG lfEscapement = 0;
-  LONG lfOrientation = 0;
-  LONG lfWeight = 0;
-  BYTE lfItalic = 0;
-  BYTE lfUnderline = 0;
-  BYTE lfStrikeOut = 0;
-  BYTE lfCharSet = 0;
-  BYTE lfOutPrecision = 0;
-  BYTE lfClipPrecision = 0;
-  BYTE lfQuality = 0;
-  BYTE lfPitchAndFamily = 0;
-  char16_t lfFaceName[32] = {};
-  friend bool operator==(const LOGFONTW&, const LOGFONTW&) = default;
+  LONG lfHeight, lfWidth, lfEscapement, lfOrientation, lfWeight;
+  BYTE lfItalic, lfUnderline, lfStrikeOut, lfCharSet, lfOutPrecision, lfClipPrecision, lfQuality, lfPitchAndFamily;
+  char16_t lfFaceName[32];
 };
+#pragma pack(pop)
+constexpr int PS_SOLID = 0, PS_DASH = 1, PS_DOT = 2, PS_DASHDOT = 3, PS_DASHDOTDOT = 4, PS_NULL = 5;
+constexpr UINT BS_SOLID = 0, BS_NULL = 1;
+constexpr LONG FW_NORMAL = 400, FW_BOLD = 700, FW_HEAVY = 900;
+#endif
+static_assert(sizeof(LOGPEN) == 16);
+static_assert(sizeof(LOGBRUSH) == 16);
+static_assert(sizeof(LOGFONTW) == 92);
+
+#pragma pack(push, 1)
 // The narrow form of the oldest text records: the same 28 bytes, then a 32-byte face name in a code page.
 struct LOGFONTA {
   LONG lfHeight = 0;
@@ -64,14 +63,7 @@ struct LOGFONTA {
   char lfFaceName[32] = {};
 };
 #pragma pack(pop)
-static_assert(sizeof(LOGPEN) == 16);
-static_assert(sizeof(LOGBRUSH) == 16);
-static_assert(sizeof(LOGFONTW) == 92);
 static_assert(sizeof(LOGFONTA) == 60);
-
-constexpr UINT PS_SOLID = 0, PS_DASH = 1, PS_DOT = 2, PS_DASHDOT = 3, PS_DASHDOTDOT = 4, PS_NULL = 5;
-constexpr UINT BS_SOLID = 0, BS_NULL = 1;
-constexpr LONG FW_NORMAL = 400, FW_BOLD = 700, FW_HEAVY = 900;
 
 // Reads from a byte range; never past its end.
 class RecordReader {

@@ -63,7 +63,7 @@ std::map<std::string, int64_t, std::less<>> BuiltInDefaults() {
 }
 
 LOGFONTW BuiltInTextFont() {
-  LOGFONTW f;
+  LOGFONTW f{};
   f.lfHeight = 12;
   f.lfWeight = FW_NORMAL;
   const char16_t face[] = u"DejaVu Sans";
@@ -116,7 +116,7 @@ const std::vector<LengthUnit>& LengthUnits() {
       {39.37007874015748, u"inch", u"in", u"in"}, {39370.07874015748, u"mil", u"mil", u"mil"}};
   return units;
 }
-const LengthUnit& CurrentLengthUnit() {
+const LengthUnit& CurrentUnit() {
   const auto& u = LengthUnits();
   const int i = g_settings.currentUnit;
   return i >= 0 && i < static_cast<int>(u.size()) ? u[static_cast<size_t>(i)] : u[0];
@@ -138,7 +138,7 @@ void SetDefaultValue(std::string_view key, int64_t value) { g_defaults[std::stri
 
 LOGPEN DefaultPen(std::string_view prefix) {
   const std::string p(prefix);
-  LOGPEN pen;
+  LOGPEN pen{};
   pen.lopnStyle = static_cast<UINT>(DefaultValue(p + "_logpen.lopnStyle"));
   pen.lopnWidth.x = static_cast<LONG>(DefaultValue(p + "_logpen.lopnWidth.x"));
   pen.lopnColor = static_cast<COLORREF>(DefaultValue(p + "_logpen.lopnColor"));
@@ -147,7 +147,7 @@ LOGPEN DefaultPen(std::string_view prefix) {
 LOGBRUSH DefaultBrush(std::string_view prefix, int32_t& on) {
   const std::string p(prefix);
   on = DefaultValue(p + "_bBrush") ? 1 : 0;
-  LOGBRUSH b;
+  LOGBRUSH b{};
   b.lbStyle = BS_SOLID;
   b.lbColor = static_cast<COLORREF>(DefaultValue(p + "_logbrush.lbColor"));
   return b;
@@ -245,12 +245,12 @@ WString GetNamePrefix(int number) {
 
 bool HasPhysicalUnit(const Shape& s) {
   const CMeasureManager* m = s.Manager();
-  return m && m->resolution > DBL_EPSILON && CurrentLengthUnit().ratio > 0;
+  return m && m->resolution > DBL_EPSILON && CurrentUnit().ratio > 0;
 }
 
 namespace {
 WString UnitText(bool calibrated) {
-  const LengthUnit& u = calibrated ? CurrentLengthUnit() : LengthUnits()[0];
+  const LengthUnit& u = calibrated ? CurrentUnit() : LengthUnits()[0];
   if (!u.abbreviation.empty()) return u.abbreviation;
   if (!u.code.empty()) return u.code;
   return u.name;

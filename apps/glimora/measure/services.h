@@ -51,7 +51,7 @@ struct LengthUnit {
   WString name, abbreviation, code;
 };
 const std::vector<LengthUnit>& LengthUnits();
-const LengthUnit& CurrentLengthUnit();
+const LengthUnit& CurrentUnit();
 // The factor that turns radians into the current angle unit.
 double AngleFactor(int unit);
 inline double AngleFactor() { return AngleFactor(Settings().angleUnit); }

@@ -89,7 +89,7 @@ RECT Shape::ImageRect() const {
 }
 double Shape::PixelsPerUnit() const {
   const CMeasureManager* m = Manager();
-  const double ratio = CurrentLengthUnit().ratio;
+  const double ratio = CurrentUnit().ratio;
   if (!m || m->resolution <= DBL_EPSILON || ratio <= 0) return 1;
   return m->resolution / ratio;
 }
@@ -534,15 +534,15 @@ POINT Shape::AnchorFromImage(DPOINT p) const {
 }
 
 LOGFONTW DefaultLabelFont() {
-  LOGFONTW lf;
+  LOGFONTW lf{};
   lf.lfHeight = -MulDiv(Settings().labelFontSize, ScreenDpiY(), 72);
   lf.lfWeight = FW_NORMAL;
   const char16_t face[] = u"DejaVu Sans";
   std::copy(std::begin(face), std::end(face), lf.lfFaceName);
   return lf;
 }
-TextFormat DefaultLabelFormat() {
-  TextFormat f;
+LabelFormat DefaultLabelFormat() {
+  LabelFormat f;
   f.size = Settings().labelFontSize * ScreenDpiY() / 72.0;
   return f;
 }
@@ -565,9 +565,9 @@ void Shape::DrawLabelTextGdi(GdiDC& dc, WStringView text, POINT anchor, int code
   }
 }
 
-void Shape::DrawLabelTextD2D(D2DTarget& rt, const TextFormat& f, WStringView text, POINT anchor, int code,
+void Shape::DrawLabelTextD2D(D2DTarget& rt, const LabelFormat& f, WStringView text, POINT anchor, int code,
                              bool noFrame) const {
-  const SIZE s = MeasureTextLayout(text, f);
+  const SIZE s = MeasureLabelText(text, f);
   if (s.cx <= 0) return;
   rt.SetColor(D2DFromColorRef(Settings().labelColor));
   RECT box{anchor.x, anchor.y, anchor.x + s.cx, anchor.y + s.cy};
@@ -615,7 +615,7 @@ void Shape::DrawLabelGdi(GdiDC& dc, bool noFrame) {
 
 void Shape::DrawLabelD2D(D2DTarget& rt, bool noFrame) {
   if (!HasLabel()) return;
-  const TextFormat f = DefaultLabelFormat();
+  const LabelFormat f = DefaultLabelFormat();
   POINT anchor;
   if (IsLabelBlock()) {
     WString text;
@@ -647,23 +647,23 @@ void Shape::LayoutLabelD2D() {
   labelRect = RECT{};
   ClearLabelRects();
   if (!HasLabel()) return;
-  const TextFormat f = DefaultLabelFormat();
+  const LabelFormat f = DefaultLabelFormat();
   POINT anchor;
   WString text;
   if (IsLabelBlock()) {
     if (!ComposeLabelText(text)) return;
     const int code = GetLabelAnchor(anchor);
     if (code == AnchorNone) return;
-    const SIZE s = MeasureTextLayout(text, f);
+    const SIZE s = MeasureLabelText(text, f);
     if (s.cx > 0) labelRect = LayoutAt(s, anchor, code, ViewState());
     return;
   }
-  DisplayList scratch;
+  ShapeDrawing scratch;
   D2DTarget rt(scratch);
   if ((labelMix & (uint64_t{1} << 11)) && GetDisplayName(text)) {
     const int code = GetLabelAnchor(anchor);
     if (code != AnchorNone) {
-      const SIZE s = MeasureTextLayout(text, f);
+      const SIZE s = MeasureLabelText(text, f);
       if (s.cx > 0) labelRect = LayoutAt(s, anchor, code, ViewState());
     }
   }

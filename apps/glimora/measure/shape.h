@@ -140,9 +140,9 @@ class Shape {
   CLayer* owner = nullptr;
   int32_t classCode;
   int32_t bPen = 0;
-  LOGPEN logpen;
+  LOGPEN logpen{};
   int32_t bBrush = 0;
-  LOGBRUSH logbrush;
+  LOGBRUSH logbrush{};
   POINT labelOffset;
   uint64_t labelMix = 0;
   uint8_t labelpos = 0;
@@ -186,7 +186,7 @@ class Shape {
   bool ComposeLabelText(WString& out) const;
   void AppendLabelValue(WString& text, WStringView value, const char* titleKey) const;
   void DrawLabelTextGdi(GdiDC& dc, WStringView text, POINT anchor, int code, bool noFrame) const;
-  void DrawLabelTextD2D(D2DTarget& rt, const TextFormat& f, WStringView text, POINT anchor, int code,
+  void DrawLabelTextD2D(D2DTarget& rt, const LabelFormat& f, WStringView text, POINT anchor, int code,
                         bool noFrame) const;
   void LayoutLabelD2D();
   void LayoutLabelGdi(GdiDC& dc);
@@ -280,6 +280,6 @@ void ClientToImagePoint(POINT& p, HWND view);
 void SetMeasureCursor();
 // The default label font (GDI) and text format (Direct2D) of "Label_FontSize".
 LOGFONTW DefaultLabelFont();
-TextFormat DefaultLabelFormat();
+LabelFormat DefaultLabelFormat();
 // The stroke style of a pen style.
 inline D2DStroke StrokeOf(const LOGPEN& p) { return D2DStroke{static_cast<int>(p.lopnStyle > 4 ? 0 : p.lopnStyle)}; }

@@ -49,11 +49,11 @@ class Shapes : public MeasureFixture {};
 
 TEST_F(Shapes, HandlesOfADegenerateBoxDrawOnceInBothRenderers) {
   auto* t = Add(new Text(POINT{10, 10}));
-  DisplayList gdi, d2d;
+  ShapeDrawing gdi, d2d;
   GdiDC dc(gdi);
   t->DrawHandlesGdi(dc);
   ASSERT_EQ(gdi.size(), 1u);
-  EXPECT_EQ(gdi[0].kind, DrawOp::Rectangle);
+  EXPECT_EQ(gdi[0].kind, ShapeOp::Rectangle);
   EXPECT_EQ(gdi[0].rop, Rop::Not);
   EXPECT_FALSE(gdi[0].fill);
   EXPECT_EQ(gdi[0].pts[0], (DPOINT{7, 7}));
@@ -164,11 +164,11 @@ TEST_F(Shapes, LabelsAreAnchoredAndFramedWhenSelected) {
   s->labelMix = Bit(9);
   s->labelOffset = {2, 3};
   manager->view.numerator = 2;
-  DisplayList on, off;
+  ShapeDrawing on, off;
   GdiDC dc(on);
   s->DrawLabelGdi(dc, false);
   ASSERT_EQ(on.size(), 1u);
-  EXPECT_EQ(on[0].kind, DrawOp::Text);
+  EXPECT_EQ(on[0].kind, ShapeOp::Text);
   EXPECT_EQ(on[0].pts[0], (DPOINT{24, 46}));
   EXPECT_EQ(on[0].color, Settings().labelColor);
   manager->view.Select(s, false, false, false);
@@ -181,7 +181,7 @@ TEST_F(Shapes, LabelsAreAnchoredAndFramedWhenSelected) {
   s->DrawLabelGdi(out, true);
   EXPECT_EQ(off.size(), 1u);
 
-  DisplayList d;
+  ShapeDrawing d;
   D2DTarget rt(d);
   s->DrawLabelD2D(rt, false);
   ASSERT_EQ(d.size(), 5u);
@@ -247,7 +247,7 @@ TEST_F(Shapes, PointCrossHitsAndLabel) {
   EXPECT_FALSE(p->HitTest(POINT{116, 50}));
 
   manager->view.numerator = 2;
-  DisplayList gdi, d2d;
+  ShapeDrawing gdi, d2d;
   GdiDC dc(gdi);
   p->DrawGdi(dc, false);
   D2DTarget rt(d2d);
@@ -284,14 +284,14 @@ TEST_F(Shapes, TextFramesScaleAndAlign) {
   t->text = u"right";
   t->format = 2;
   manager->view.numerator = 2;
-  DisplayList gdi, d2d;
+  ShapeDrawing gdi, d2d;
   GdiDC dc(gdi);
   t->DrawGdi(dc, false);
   D2DTarget rt(d2d);
   t->DrawD2D(rt, false);
   ASSERT_EQ(gdi.size(), 2u);
   EXPECT_EQ(gdi[0].width, 6);
-  EXPECT_EQ(gdi[1].kind, DrawOp::Text);
+  EXPECT_EQ(gdi[1].kind, ShapeOp::Text);
   EXPECT_EQ(gdi[1].pts[0], (DPOINT{26, 26}));
   EXPECT_EQ(gdi[1].align, 2);
   ASSERT_EQ(d2d.size(), 2u);

@@ -42,7 +42,7 @@ void Text::DrawD2D(D2DTarget& rt, bool) {
   const double inset = std::max(2.0, logpen.lopnWidth.x * v);
   a = {a.x + inset, a.y + inset};
   b = {b.x - inset, b.y - inset};
-  TextFormat f;
+  LabelFormat f;
   f.face = NameFromUnits(logfont.lfFaceName, 32);
   // A positive height is in points at the desktop's DPI, a negative one in pixels.
   f.size = logfont.lfHeight > 0 ? logfont.lfHeight * v * ScreenDpiY() / 72.0 : -logfont.lfHeight * v;

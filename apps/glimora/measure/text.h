@@ -26,7 +26,7 @@ class Text final : public Shape {
   bool ApplyProperty(const PropertyItem& item) override;
 
   WString text;
-  LOGFONTW logfont;
+  LOGFONTW logfont{};
   COLORREF color = 0;
   int32_t format = 0;  // 0 left, 1 centre, 2 right
 };

@@ -177,13 +177,13 @@ TEST_F(Tools, LabelDragsMoveOnlyThatObjectsLabel) {
 TEST_F(Tools, TheViewMakesALayerCurrentAndPastesIntoAnEmptyView) {
   Add(new Point(POINT{20, 20}));
   MeasureViewInput input(*manager);
-  EXPECT_TRUE(input.Command(kCmdCopy));  // nothing selected: the whole layer
+  EXPECT_TRUE(input.Command(kViewCmdCopy));  // nothing selected: the whole layer
 
   CMeasureManager empty(FakeView(0x77), nullptr);
   empty.SetImageRect(RECT{0, 0, 99, 99});
   MeasureViewInput other(empty);
   CTool::CurrentMeaType() = 2;
-  EXPECT_TRUE(other.Command(kCmdPaste));
+  EXPECT_TRUE(other.Command(kViewCmdPaste));
   ASSERT_EQ(empty.layers.size(), 1u);
   EXPECT_EQ(empty.currentLayer->objects.size(), 1u);
   EXPECT_EQ(CTool::CurrentMeaType(), 1);

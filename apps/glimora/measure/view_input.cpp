@@ -47,12 +47,12 @@ bool MeasureViewInput::Command(int id) {
   if (Settings().astronomy) return false;
   CLayer* l = m_.currentLayer;
   switch (id) {
-    case kCmdDelete:
-    case kCmdCut:
+    case kViewCmdDelete:
+    case kViewCmdCut:
       if (!l) return false;
-      l->DeleteSelection(id == kCmdCut);
+      l->DeleteSelection(id == kViewCmdCut);
       return true;
-    case kCmdCopy: {
+    case kViewCmdCopy: {
       if (!l) return false;
       std::vector<Shape*> list = m_.view.selection;
       if (list.empty())
@@ -60,7 +60,7 @@ bool MeasureViewInput::Command(int id) {
       CopyShapesToClipboard(list, m_.ownerWindow);
       return true;
     }
-    case kCmdPaste:
+    case kViewCmdPaste:
       if (l) {
         l->Paste();
         return true;
@@ -69,7 +69,7 @@ bool MeasureViewInput::Command(int id) {
       m_.NewLayer(nullptr)->Paste();
       CTool::CurrentMeaType() = 1;  // the select tool
       return true;
-    case kCmdSelectAll:
+    case kViewCmdSelectAll:
       if (!l) return false;
       l->SelectAll();
       return true;
@@ -77,7 +77,7 @@ bool MeasureViewInput::Command(int id) {
   }
 }
 
-void MeasureViewInput::Paint(DisplayList& out, bool d2d) {
+void MeasureViewInput::Paint(ShapeDrawing& out, bool d2d) {
   m_.LayoutLabels(d2d);
   if (d2d) {
     D2DTarget rt(out);

@@ -9,8 +9,8 @@
 class CMeasureManager;
 
 // The view's edit commands.
-constexpr int kCmdDelete = 57632, kCmdCut = 57635, kCmdCopy = 57634, kCmdPaste = 57637, kCmdSelectAll = 30778,
-              kCmdSelectTool = 30864;
+constexpr int kViewCmdDelete = 57632, kViewCmdCut = 57635, kViewCmdCopy = 57634, kViewCmdPaste = 57637, kViewCmdSelectAll = 30778,
+              kViewCmdSelectTool = 30864;
 
 class MeasureViewInput {
  public:
@@ -25,7 +25,7 @@ class MeasureViewInput {
   // True when the command was one of the edit commands and acted.
   bool Command(int id);
   // Objects, the selection's handles, labels and the tool's band, in the renderer of the view.
-  void Paint(DisplayList& out, bool d2d);
+  void Paint(ShapeDrawing& out, bool d2d);
 
  private:
   // The layer the tools work on; false when there is none to work on.

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "measure/angle.h"
 #include "measure/circle.h"
@@ -84,7 +85,7 @@ class MeasureView final : public QWidget, public IMeasureHost {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.drawImage(0, 0, image_);
-    DisplayList list;
+    ShapeDrawing list;
     input_->Paint(list, d2d_);
     RenderDisplayList(list, p);
   }
@@ -104,8 +105,8 @@ class MeasureView final : public QWidget, public IMeasureHost {
     input_->MouseMove(Flags(e->modifiers()), POINT{e->pos().x(), e->pos().y()});
   }
   void keyPressEvent(QKeyEvent* e) override {
-    if (e->matches(QKeySequence::Copy)) input_->Command(kCmdCopy);
-    else if (e->matches(QKeySequence::Paste)) input_->Command(kCmdPaste);
+    if (e->matches(QKeySequence::Copy)) input_->Command(kViewCmdCopy);
+    else if (e->matches(QKeySequence::Paste)) input_->Command(kViewCmdPaste);
     else if (e->key() == Qt::Key_Delete) input_->KeyDown(VK_DELETE, 1, 0, POINT{});
     else if (e->key() == Qt::Key_Right) input_->KeyDown(VK_RIGHT, 1, 0, POINT{});
   }
@@ -118,12 +119,19 @@ class MeasureView final : public QWidget, public IMeasureHost {
   HWND capture_ = nullptr;
 };
 
+// A mouse move delivered at once. QTest::mouseMove moves the X pointer instead, whose motion event can
+// arrive after the clicks that follow it when the machine is busy, and places a point at a stale position.
+void MoveMouse(QWidget& w, QPoint p, Qt::MouseButtons held = Qt::NoButton) {
+  QMouseEvent move(QEvent::MouseMove, p, w.mapToGlobal(p), Qt::NoButton, held, Qt::NoModifier);
+  QApplication::sendEvent(&w, &move);
+}
+
 // Every kind of object, placed by clicks of its tool.
 void PlaceEveryKind(MeasureView& v) {
   auto clicks = [&](int meaType, std::vector<QPoint> pts, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     CTool::CurrentMeaType() = meaType;
     for (const QPoint& p : pts) {
-      QTest::mouseMove(&v, p);
+      MoveMouse(v, p);
       QTest::mouseClick(&v, Qt::LeftButton, mods, p);
     }
   };
@@ -173,10 +181,9 @@ void PlaceEveryKind(MeasureView& v) {
   QTest::mousePress(&v, Qt::LeftButton, Qt::NoModifier, at(5, 4, 10, 50));
   for (int i = 1; i <= 24; ++i) {
     const double t = i * 6.2831853 / 24;
-    QMouseEvent move(QEvent::MouseMove, at(5, 4, 60 + static_cast<int>(50 * std::cos(t + 3.14159)),
-                                             50 + static_cast<int>(40 * std::sin(t + 3.14159))),
-                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&v, &move);
+    const int x = 60 + static_cast<int>(50 * std::cos(t + 3.14159));
+    const int y = 50 + static_cast<int>(40 * std::sin(t + 3.14159));
+    MoveMouse(v, at(5, 4, x, y), Qt::LeftButton);
   }
   QTest::mouseRelease(&v, Qt::LeftButton, Qt::NoModifier, at(5, 4, 12, 52));
   QTest::mouseClick(&v, Qt::RightButton, Qt::NoModifier, at(5, 4, 12, 52));
@@ -220,6 +227,7 @@ int main(int argc, char** argv) {
   SetDefaultValue("TEXT_logbrush.lbColor", RGB(255, 255, 220));
 
   bool ok = true;
+  std::vector<uint8_t> placed[2];  // the objects of each pass as records: the same clicks make the same objects
   for (bool d2d : {false, true}) {
     MeasureView v(d2d);
     v.show();
@@ -230,6 +238,13 @@ int main(int argc, char** argv) {
       std::printf("FAILED: %d objects placed\n", v.manager().GetShapeCount());
       ok = false;
     }
+    std::vector<Shape*> all;
+    for (const auto& s : v.manager().currentLayer->objects) all.push_back(s.get());
+    placed[d2d] = MakeClipboardBlock(all);
+  }
+  if (placed[0] != placed[1]) {
+    std::printf("FAILED: the two passes placed different objects\n");
+    ok = false;
   }
 
   // Draw, select, move, delete, copy and paste with the mouse and keys.
@@ -240,18 +255,18 @@ int main(int argc, char** argv) {
   auto tool = [&](int t) { CTool::CurrentMeaType() = t; };
   tool(6);
   QTest::mouseClick(&v, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
-  QTest::mouseMove(&v, QPoint(260, 200));
+  MoveMouse(v, QPoint(260, 200));
   QTest::mouseClick(&v, Qt::LeftButton, Qt::NoModifier, QPoint(260, 200));
   tool(13);
   QTest::mouseClick(&v, Qt::LeftButton, Qt::NoModifier, QPoint(450, 300));
-  QTest::mouseMove(&v, QPoint(520, 300));
+  MoveMouse(v, QPoint(520, 300));
   QTest::mouseClick(&v, Qt::LeftButton, Qt::NoModifier, QPoint(520, 300));
   tool(2);
   QTest::mouseClick(&v, Qt::LeftButton, Qt::NoModifier, QPoint(700, 120));
   tool(1);
   // Select the rectangle by its edge and drag it.
   QTest::mousePress(&v, Qt::LeftButton, Qt::NoModifier, QPoint(100, 150));
-  QTest::mouseMove(&v, QPoint(160, 250));
+  MoveMouse(v, QPoint(160, 250), Qt::LeftButton);
   QTest::mouseRelease(&v, Qt::LeftButton, Qt::NoModifier, QPoint(160, 250));
   Shape* rect = layer->At(0);
   const bool moved = rect && rect->pt1 == POINT{160, 200};
@@ -262,12 +277,12 @@ int main(int argc, char** argv) {
   QTest::keyClick(&v, Qt::Key_C, Qt::ControlModifier);
   QTest::keyClick(&v, Qt::Key_V, Qt::ControlModifier);
   QTest::mousePress(&v, Qt::LeftButton, Qt::NoModifier, QPoint(450, 370));  // on the circle, off its handles
-  QTest::mouseMove(&v, QPoint(550, 470));
+  MoveMouse(v, QPoint(550, 470), Qt::LeftButton);
   QTest::mouseRelease(&v, Qt::LeftButton, Qt::NoModifier, QPoint(550, 470));
   // A rubber band around everything selects all.
   QTest::mousePress(&v, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
-  QTest::mouseMove(&v, QPoint(880, 580));
-  QTest::mouseMove(&v, QPoint(880, 585));
+  MoveMouse(v, QPoint(880, 580), Qt::LeftButton);
+  MoveMouse(v, QPoint(880, 585), Qt::LeftButton);
   ok &= Save(v, out + "/glimora_measure_edit_band.png");
   QTest::mouseRelease(&v, Qt::LeftButton, Qt::NoModifier, QPoint(880, 585));
   ok &= Save(v, out + "/glimora_measure_edit.png");
