@@ -62,6 +62,7 @@ class CmosIspDevice final : public FamilyDevice {
     std::lock_guard<std::mutex> l(lock_);
     if (!sensor_.Streaming()) return FrameGeometry{0, 0, false};
     const SensorReadout r = ReadoutLocked();
+    pairs_ = ReadIspPairs(cam_);
     FrameGeometry g;
     g.frameLength = r.width * r.height * (r.bits > 8 ? 2 : 1) + kExtraBytes;
     g.blockLength = g.frameLength;  // one stream; the host cuts it into its transfers
@@ -77,8 +78,8 @@ class CmosIspDevice final : public FamilyDevice {
       std::lock_guard<std::mutex> l(lock_);
       r = ReadoutLocked();
       auto fpga = [this](uint16_t a) { return Fpga(a); };
-      ae = IspWindowAt(cam_, kIspAeWindow, fpga, r);
-      awb = IspWindowAt(cam_, kIspAwbWindow, fpga, r);
+      ae = IspWindowAt(pairs_, kIspAeWindow, fpga, r);
+      awb = IspWindowAt(pairs_, kIspAwbWindow, fpga, r);
       if (Fpga(kIspWbEnable) & 1)
         for (int c = 0; c < 3; ++c) balance[c] = std::max(1, static_cast<int>(Fpga(kIspWbGain[c]))) / 256.0;
     }
@@ -139,6 +140,7 @@ class CmosIspDevice final : public FamilyDevice {
   }
 
   CameraEmulator* cam_ = nullptr;  // the camera it is attached to (its ISP window pairs)
+  IspPairs pairs_;                 // as the frame started
   mutable std::mutex lock_;        // guards the registers; writes come from the emulator, queries from tests
   Sensor18m sensor_;
   std::map<uint16_t, uint16_t> fpga_ = {{0xD400, 256}, {0xD600, 256}, {0xD800, 256}};  // unity at power-on

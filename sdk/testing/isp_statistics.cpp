@@ -15,6 +15,16 @@ IspWindow IspWindowOf(const uint32_t v[4], const SensorReadout& r) {
   return w;
 }
 
+IspPairs ReadIspPairs(CameraEmulator* cam) {
+  IspPairs p;
+  if (!cam) return p;
+  for (int i = 0; i < 4; ++i) {
+    p.ae[i] = cam->Isp().Value(static_cast<uint16_t>(kIspAeWindow + 0x200 * i));
+    p.awb[i] = cam->Isp().Value(static_cast<uint16_t>(kIspAwbWindow + 0x200 * i));
+  }
+  return p;
+}
+
 void PutIspSums(const std::vector<uint8_t>& frame, const SensorReadout& r, const IspWindow& w, uint32_t measureBits,
                 const double divide[3], uint8_t* out) {
   const uint32_t bytes = r.bits > 8 ? 2 : 1;

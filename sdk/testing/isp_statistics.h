@@ -25,18 +25,25 @@ inline constexpr uint16_t kIspWbGain[3] = {0xD400, 0xD600, 0xD800};  // red, gre
 // Clamped to the image.
 IspWindow IspWindowOf(const uint32_t values[4], const SensorReadout& r);
 
-// The window at base: the request 218 pairs where the host sent them (the
-// emulator's ISP register file, read under the emulator's lock as every
-// observer call is), else the FPGA registers fpga(address) answers.
+// The request 218 pairs of both windows where the host sent them: read from
+// the emulator's ISP register file in FrameStart, under the emulator's lock.
+struct IspPairs {
+  uint32_t ae[4] = {}, awb[4] = {};
+};
+IspPairs ReadIspPairs(CameraEmulator* cam);
+
+// The window at base from its pairs, else from the FPGA registers
+// fpga(address) answers.
 template <class Fpga>
-IspWindow IspWindowAt(CameraEmulator* cam, uint16_t base, Fpga fpga, const SensorReadout& r) {
+IspWindow IspWindowAt(const IspPairs& pairs, uint16_t base, Fpga fpga, const SensorReadout& r) {
+  const uint32_t* p = base == kIspAeWindow ? pairs.ae : pairs.awb;
   uint32_t v[4];
-  bool pairs = false;
+  bool set = false;
   for (int i = 0; i < 4; ++i) {
-    v[i] = cam ? cam->Isp().Value(static_cast<uint16_t>(base + 0x200 * i)) : 0;
-    pairs = pairs || v[i] != 0;
+    v[i] = p[i];
+    set = set || v[i] != 0;
   }
-  if (!pairs)
+  if (!set)
     for (int i = 0; i < 4; ++i) v[i] = fpga(static_cast<uint16_t>(base + 0x200 * i));
   return IspWindowOf(v, r);
 }

@@ -1,7 +1,5 @@
 #include "testing/sensor_sony.h"
 
-#include "testing/isp_statistics.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -279,6 +277,7 @@ FrameGeometry SonyFamilyDevice::FrameStart(const FrameGeometry&) {
     return FrameGeometry{0, 0, false};
   }
   const SensorReadout r = ReadoutLocked();
+  if (profile_.isp) pairs_ = ReadIspPairs(cam_);
   framePixels_ = r.width * r.height * (r.bits > 8 ? 2 : 1);
   frameTrailer_ = TrailerLocked();
   frameShort_ = trailerShort_ != 0;
@@ -328,8 +327,8 @@ const std::vector<uint8_t>* SonyFamilyDevice::FrameContent(uint32_t frame) {
     {
       std::lock_guard<std::mutex> l(lock_);
       auto fpga = [this](uint16_t a) { return Fpga(a); };
-      ae = IspWindowAt(cam_, kIspAeWindow, fpga, r);
-      awb = IspWindowAt(cam_, kIspAwbWindow, fpga, r);
+      ae = IspWindowAt(pairs_, kIspAeWindow, fpga, r);
+      awb = IspWindowAt(pairs_, kIspAwbWindow, fpga, r);
       if (Fpga(kIspWbEnable) & 1)
         for (int c = 0; c < 3; ++c) balance[c] = std::max<uint16_t>(1, Fpga(kIspWbGain[c])) / 256.0;
     }

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "testing/family_device.h"
+#include "testing/isp_statistics.h"
 
 namespace brivo::testing {
 
@@ -131,6 +132,7 @@ class SonyFamilyDevice final : public FamilyDevice {
   CameraEmulator* cam_ = nullptr;  // the camera it is attached to (its ISP window pairs)
   mutable std::mutex lock_;        // guards everything below; writes come from the emulator, queries from tests
   SonyProfile profile_;
+  IspPairs pairs_;  // the ISP's window pairs as the frame started
   uint16_t maxPacket_ = 512;
   std::map<uint16_t, uint16_t> fpga_, sensor_;
   uint64_t tickBase_ = 0;
