@@ -6,6 +6,7 @@
 #include "camera/camera_module.h"
 #include "capture/capture_module.h"
 #include "shell/app.h"
+#include "table/table_module.h"
 #include "view/view_module.h"
 
 int main(int argc, char** argv) {
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   RegisterImageViews(app);
   RegisterCameraArea(app);
   RegisterCaptureArea(app);
+  table::RegisterMeasureTable(app);
   StartupOptions options;
   options.makers = &libraries;
   if (!app.Start(options)) return 1;
