@@ -249,12 +249,9 @@ TEST_F(Circles, RecordsByVersion) {
   Circle* c = Make(TWOCIRCLE1, {{1, 2}, {3, 4}, {5, 6}, {7, 8}, {9, 10}});
   c->circleFlags = 3;
   c->labelOffsets2[1] = {11, 12};
-  std::vector<uint8_t> b;
-  RecordWriter w(b);
-  c->WriteRecord(w, 1, 1);
+  const std::vector<uint8_t> b = RecordBytes(*c, 1, 1);
   EXPECT_EQ(b.size(), 282u);
-  RecordReader r(b);
-  std::unique_ptr<Shape> back(CreateShapeFromRecord(r, 18, layer));
+  std::unique_ptr<Shape> back = ReadBack(b);
   ASSERT_TRUE(back);
   auto* cc = static_cast<Circle*>(back.get());
   EXPECT_EQ(cc->points[4], (POINT{8, 9}));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "measure/manager.h"
+#include "measure/records.h"
 #include "measure/services.h"
 #include "measure/shape.h"
 #include "measure/tools.h"
@@ -82,6 +83,17 @@ class MeasureFixture : public ::testing::Test {
     layer->AddShape(s);
     s->complete = true;
     return s;
+  }
+  // The object's record, and an object read back from a record into the layer's reach (not added to it).
+  static std::vector<uint8_t> RecordBytes(const Shape& s, LONG dx = 0, LONG dy = 0) {
+    std::vector<uint8_t> b;
+    RecordWriter w(b);
+    s.WriteRecord(w, dx, dy);
+    return b;
+  }
+  std::unique_ptr<Shape> ReadBack(const std::vector<uint8_t>& b, int version = 18) {
+    RecordReader r(b);
+    return std::unique_ptr<Shape>(CreateShapeFromRecord(r, version, layer));
   }
   std::vector<int> CallbackCodes() const {
     std::vector<int> c;

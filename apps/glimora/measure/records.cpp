@@ -10,6 +10,7 @@
 #include "measure/point.h"
 #include "measure/poly.h"
 #include "measure/rect.h"
+#include "measure/scalebar.h"
 #include "measure/shape.h"
 #include "measure/text.h"
 #include "platform/clipboard.h"
@@ -78,6 +79,8 @@ Shape* CreateShapeFromRecord(RecordReader& r, int version, CLayer* layer) {
     s = new Text();
   } else if (kind == 10 || kind == 11 || kind == 12 || kind == 13 || kind == 21) {
     s = new Circle();
+  } else if (kind == 15) {
+    s = new Scalebar();
   } else if (maker != Makers().end()) {
     s = maker->second(kind, RecordReader(start, size));
   }
