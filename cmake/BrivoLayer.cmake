@@ -44,3 +44,28 @@ function(brivo_layering_check name)
                    -P ${PROJECT_SOURCE_DIR}/sdk/layering_check.cmake)
   set_tests_properties(${name} PROPERTIES LABELS "unit")
 endfunction()
+
+# A libFuzzer target outside sdk/fuzz (an application's parser of outside data), built by the "fuzzers"
+# target and run for a bounded time in the fuzz stage from its corpus and the seed folders.
+#
+#   brivo_fuzz_target(<name> SOURCES files... [LIBS targets...] [SEEDS folders...] [ARGS extra...])
+function(brivo_fuzz_target name)
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS;SEEDS;ARGS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  if(NOT TARGET fuzzers)
+    add_custom_target(fuzzers)
+  endif()
+  add_dependencies(fuzzers ${name})
+  if(NOT DEFINED BRIVO_FUZZ_SECONDS)
+    set(BRIVO_FUZZ_SECONDS 10)
+  endif()
+  set(corpus ${CMAKE_CURRENT_BINARY_DIR}/corpus/${name})
+  file(MAKE_DIRECTORY ${corpus})
+  brivo_add_test(NAME ${name}_bounded
+    COMMAND ${name} -max_total_time=${BRIVO_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048 ${F_ARGS} ${corpus}
+            ${F_SEEDS})
+  set_tests_properties(${name}_bounded PROPERTIES LABELS "fuzz")
+endfunction()

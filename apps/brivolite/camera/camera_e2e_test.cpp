@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 
 #include "camera_test_support.h"
+#include "chart_check.h"
 #include "fits.h"
 #include "hv_ucamera.h"
 
@@ -138,6 +139,27 @@ TEST_F(CameraE2E, SoftwareTriggerGivesExactlyN) {
   EXPECT_EQ(burst.count(), 4);
 }
 
+// One frame has no rate: after a single software trigger the frame rate is not made up from the moment
+// since that frame came (which, read at once, was a thousand frames a second).
+TEST_F(CameraE2E, SoftwareTriggerOfOneFrameMakesUpNoFrameRate) {
+  if (!cam->currentParams()[kTriggerSwitch].supported) GTEST_FAIL() << "model without triggers";
+  cam->onCaptureModeChanged(false);
+  cam->onTriggerTimeChanged(5000);
+  ASSERT_TRUE(cam->isTriggerSoftware());
+  spinUntil([] { return false; }, 300);  // frames of the free run drain
+  QSignalSpy events(cam.get(), &HvCamera::sendEvent);
+  QSignalSpy shown(cam.get(), &HvCamera::frameDelivered);
+  cam->onEventTrigger(eTriggerOne);
+  auto done = [&] {
+    for (const auto& e : events)
+      if (e.at(0).value<eEvent>() == evTriggerDone) return true;
+    return false;
+  };
+  ASSERT_TRUE(spinUntil(done, kEventWait));
+  ASSERT_GE(shown.count(), 1);
+  EXPECT_LT(cam->cameraFrameRate(), 50.0f) << cam->fpsInfo().toStdString();
+}
+
 TEST_F(CameraE2E, FiveSecondRecordingsCountAndStampEveryFrame) {
   ASSERT_TRUE(frames(5));
   for (const char* ext : {"mp4", "ser"}) {
@@ -179,6 +201,28 @@ TEST_F(CameraE2E, FiveSecondRecordingsCountAndStampEveryFrame) {
     EXPECT_LT(same, meanDiff(decoded, shownAtStart.rgbSwapped()));
     EXPECT_LT(same, 12.0);
   }
+}
+
+// The emulated chart stands upright (its colour patches on top, the disc's lane below) wherever a frame goes:
+// the live view, a quick save and a recording.
+TEST_F(CameraE2E, TheChartStandsUprightInTheViewQuickSavesAndRecordings) {
+  ASSERT_TRUE(frames(3));
+  EXPECT_EQ(chartOutOfPlace(host.view->last).toStdString(), "") << "the live view";
+  host.nextName = "upright.png";
+  QSignalSpy saved(cam.get(), &HvCamera::quickSaved);
+  cam->enableQuickSave(true);
+  ASSERT_TRUE(spinUntil([&] { return saved.count() == 1; }, kEventWait));
+  EXPECT_EQ(chartOutOfPlace(QImage(host.dir.filePath("upright.png"))).toStdString(), "") << "a quick save";
+  host.nextName = "upright.mp4";
+  cam->onRecordVideoClicked(true);
+  ASSERT_TRUE(cam->isRecording());
+  ASSERT_TRUE(frames(5));
+  cam->onRecordVideoClicked(false);
+  const QString png = host.dir.filePath("upright-video.png");
+  QProcess ff;
+  ff.start("ffmpeg", {"-v", "error", "-y", "-i", host.dir.filePath("upright.mp4"), "-frames:v", "1", png});
+  ASSERT_TRUE(ff.waitForFinished(20000));
+  EXPECT_EQ(chartOutOfPlace(QImage(png)).toStdString(), "") << "a recorded frame";
 }
 
 TEST_F(CameraE2E, QuickSavesReadBackEqual) {

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QSize>
 #include <QTemporaryDir>
 
@@ -14,15 +15,17 @@
 #include "camera_host.h"
 #include "lib_loader.h"
 
-// The live view of the camera tests: the size of the last frame shown and how many.
+// The live view of the camera tests: the last frame shown (a copy), its size and how many.
 class TestFrameSink : public FrameSink {
  public:
-  void showFrame(void*, int width, int height) override {
+  void showFrame(void* data, int width, int height) override {
     size = QSize(width, height);
+    last = QImage(static_cast<const uchar*>(data), width, height, (width * 3 + 3) / 4 * 4, QImage::Format_RGB888).copy();
     ++frames;
   }
   void fitFrame() override { ++fits; }
   QSize size{-1, -1};
+  QImage last;
   int frames = 0, fits = 0;
 };
 

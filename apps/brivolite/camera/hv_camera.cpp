@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "exiv2_manager.h"
 #include "fits.h"
 #include "lib_loader.h"
 #include "map_loader.h"
@@ -163,28 +162,39 @@ void HvCamera::doRecVideo(int width, int height) {
 }
 
 void HvCamera::doImageRecord(void* data, int, int) {
-  std::lock_guard<std::mutex> hold(recordLock);
-  if (!recording || !videoHandle || !g_lib || !g_lib->net.Strelnet_WriteVideo) return;
-  // Time stamps count from the recording's first frame.
-  const qint64 now = streamClock.isValid() ? streamClock.elapsed() : 0;
-  if (recStartMs < 0) recStartMs = now;
-  g_lib->net.Strelnet_WriteVideo(static_cast<HStrelnetVideo>(videoHandle), data, unsigned(now - recStartMs));
+  bool failed = false;
+  {
+    std::lock_guard<std::mutex> hold(recordLock);
+    if (!recording || !videoHandle || !g_lib || !g_lib->net.Strelnet_WriteVideo) return;
+    // Time stamps count from the recording's first frame.
+    const qint64 now = streamClock.isValid() ? streamClock.elapsed() : 0;
+    if (recStartMs < 0) recStartMs = now;
+    failed = g_lib->net.Strelnet_WriteVideo(static_cast<HStrelnetVideo>(videoHandle), data,
+                                            unsigned(now - recStartMs)) != STRELNET_OK;
+  }
+  // A frame that did not reach the file (a full disk, a lost drive) ends the recording: what follows would
+  // be lost the same way, and the user is told now rather than at the stop.
+  if (failed) closeRecording(true);
 }
 
-void HvCamera::stopRec() {
+void HvCamera::stopRec() { closeRecording(false); }
+
+void HvCamera::closeRecording(bool writeFailed) {
   void* closing = nullptr;
+  bool closed = true;
   {
     std::lock_guard<std::mutex> hold(recordLock);
     recording = false;
     closing = videoHandle;
     videoHandle = nullptr;
     if (closing && g_lib && g_lib->net.Strelnet_CloseVideo)
-      g_lib->net.Strelnet_CloseVideo(static_cast<HStrelnetVideo>(closing));
+      closed = g_lib->net.Strelnet_CloseVideo(static_cast<HStrelnetVideo>(closing)) == STRELNET_OK;
     std::free(recScratch);
     recScratch = nullptr;
   }
-  // Emitted after the lock is released: a direct slot may call back into the frame path.
-  if (closing) emit stopedRecVideo(0, recFile);
+  // Emitted after the lock is released: a direct slot may call back into the frame path. A video whose frames
+  // or end did not all reach the file is a failed recording.
+  if (closing) emit stopedRecVideo(writeFailed || !closed ? 1 : 0, recFile);
 }
 
 // Display, snapshot, quick save.
@@ -218,34 +228,44 @@ void HvCamera::quickSaveFrame(QImage image) {
   if (!host || !host->liveView() || image.isNull()) return;
   const QString path = host->saveFileName(false);
   if (path.isEmpty()) return;
-  emit quickSaved(path, writeQuickSave(image, path, host));
+  const LayerSaveResult r = writeQuickSave(image, path, host);
+  emit quickSaved(path, r.status != LayerSaveResult::kImageNotWritten, r.messageKey());
 }
 
-bool HvCamera::writeQuickSave(QImage& image, const QString& path, CameraHost* host) {
+LayerSaveResult HvCamera::writeQuickSave(QImage& image, const QString& path, CameraHost* host) {
+  LayerSaveResult r;
   if (path.section('.', -1) == "fits") {
     // The FITS writer reads packed rows: repack the padded ones.
     const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
     std::vector<uchar> packed(size_t(rgb.width()) * 3 * size_t(rgb.height()));
     for (int y = 0; y < rgb.height(); ++y)
       std::memcpy(packed.data() + size_t(y) * size_t(rgb.width()) * 3, rgb.constScanLine(y), size_t(rgb.width()) * 3);
-    return CFits::io().write(path.toUtf8().constData(), rgb.width(), rgb.height(), packed.data(), 3, 8);
+    const bool written =
+        CFits::io().write(path.toUtf8().constData(), rgb.width(), rgb.height(), packed.data(), 3, 8, fitsCards());
+    r.status = written ? LayerSaveResult::kSaved : LayerSaveResult::kImageNotWritten;
+    return r;
   }
   auto& exiv = HvExiv2Manager::sharedInstance();
-  if (curParam[kPreviewResolution].value == curParam[kSnapResolution].value) {
-    const QList<HvShape*> shapes = host->currentShapes();
-    if (!host->measureWithLayer()) {
-      if (!shapes.isEmpty()) exiv.burn(shapes, image);
-      return image.save(path, nullptr, 100);
-    }
-    if (!image.save(path, nullptr, 100)) return false;
-    if (!shapes.isEmpty()) exiv.save(path, host->resolution(), shapes);
-    return true;
+  const bool sameSize = curParam[kPreviewResolution].value == curParam[kSnapResolution].value;
+  const QList<HvShape*> shapes = sameSize ? host->currentShapes() : QList<HvShape*>();
+  if (sameSize && !host->measureWithLayer() && !shapes.isEmpty()) exiv.burn(shapes, image);
+  if (!image.save(path, nullptr, 100)) {
+    r.status = LayerSaveResult::kImageNotWritten;
+    return r;
   }
-  if (!image.save(path, nullptr, 100)) return false;
+  // The image is in the file; what follows is its measurement layer, which may still fail on its own.
+  if (sameSize) return host->measureWithLayer() ? exiv.save(path, host->resolution(), shapes) : r;
   const double ratio = getResolutionRatio(uint(curParam[kSnapResolution].value)) /
                        getResolutionRatio(uint(curParam[kPreviewResolution].value));
-  exiv.save(path, ratio * host->resolution(), {});
-  return true;
+  return exiv.save(path, ratio * host->resolution(), {});
+}
+
+FitsCards HvCamera::fitsCards() const {
+  FitsCards c;
+  if (curParam[kExposureTime].supported) c.exposureSeconds = double(curParam[kExposureTime].value) / 1e6;
+  // As the exposure panel shows it: 100 is a gain of 1.
+  if (curParam[kExposureAGain].supported) c.gain = double(curParam[kExposureAGain].value) / 100.0;
+  return c;
 }
 
 // Time-lapse.

@@ -24,6 +24,8 @@
 #include "brivo/pylvex.h"
 #include "camera_host.h"
 #include "camera_param.h"
+#include "exiv2_manager.h"
+#include "fits.h"
 #include "hv_dfc.h"
 
 class QTimer;
@@ -102,6 +104,8 @@ class HvCamera : public QObject {
   float deliveredFrameRate() const { return recvFps; }
   uint32_t totalFrames() const { return totalFrame; }
   bool separateStill() const { return stillSeparate; }
+  // The exposure and gain cards of a FITS file of this camera's frame.
+  FitsCards fitsCards() const;
   // Stride of a 24-bit row padded to 4 bytes.
   static int stride24(int w) { return (w * 24 + 31) / 32 * 4; }
 
@@ -123,8 +127,9 @@ class HvCamera : public QObject {
   void doEdfEvent(int evt);
   // A frame reached the UI thread (after correction), for views and tests that follow the stream.
   void frameDelivered(int width, int height);
-  // A quick save was written (ok) or failed, with its file.
-  void quickSaved(QString path, bool ok);
+  // A quick save's outcome: whether the image reached the file, and the text key of what was not saved (the
+  // image, or its measurements), empty when everything was.
+  void quickSaved(QString path, bool imageSaved, QString problemKey);
 
  public slots:
   virtual void onAuxRectChanged(const QRect&, eAuxRectType) {}
@@ -194,7 +199,9 @@ class HvCamera : public QObject {
   virtual void _expSliderRange(long min, long max, int* sMin, int* sMax);
   virtual void initResList() {}
   void doProcessError();
-  bool writeQuickSave(QImage& image, const QString& path, CameraHost* host);
+  // Ends the recording and reports it: a failure when a frame could not be written or the video not closed.
+  void closeRecording(bool writeFailed);
+  LayerSaveResult writeQuickSave(QImage& image, const QString& path, CameraHost* host);
   // Allocates a zeroed frame buffer for the header's size.
   bool allocFrame(int w, int h);
   void releaseFrame();

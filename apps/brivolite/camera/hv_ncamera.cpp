@@ -404,7 +404,10 @@ void HvNCamera::doRecVideo(int, int) {
   }
   const QString name = videoName();
   if (name.isEmpty() || !handle) return;
-  if (g_lib->net.Strelnet_Record) g_lib->net.Strelnet_Record(handle, name.toUtf8().constData());
+  if (!g_lib->net.Strelnet_Record || g_lib->net.Strelnet_Record(handle, name.toUtf8().constData()) != STRELNET_OK) {
+    emit startedRecVideo(1);
+    return;
+  }
   recStart.start();
   recording = true;
   recFile = name;
@@ -414,8 +417,9 @@ void HvNCamera::doRecVideo(int, int) {
 void HvNCamera::stopRec() {
   if (!recording) return;
   recording = false;
-  if (handle && g_lib->net.Strelnet_Record) g_lib->net.Strelnet_Record(handle, nullptr);
-  emit stopedRecVideo(0, recFile);
+  // The library closes the file here: a stream whose end did not reach it is a failed recording.
+  const bool closed = handle && g_lib->net.Strelnet_Record && g_lib->net.Strelnet_Record(handle, nullptr) == STRELNET_OK;
+  emit stopedRecVideo(closed ? 0 : 1, recFile);
 }
 
 // Row by row: swapping over the whole buffer would take row padding for pixel bytes.

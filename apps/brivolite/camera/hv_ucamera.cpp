@@ -110,9 +110,10 @@ int HvUCamera::openDevice() {
   if (!g_lib || !g_lib->cam.Open) return 1;
   handle = g_lib->cam.Open(device.id);
   if (!handle) return 1;
-  // One pixel order and orientation for every consumer: RGB, top row first.
+  // One pixel order and orientation for every consumer: RGB, top row first (the library's rows are bottom-up
+  // unless the upside-down option is 1).
   CAM(put_Option, handle, PYLVEX_OPTION_BYTEORDER, 0);
-  CAM(put_Option, handle, PYLVEX_OPTION_UPSIDE_DOWN, 0);
+  CAM(put_Option, handle, PYLVEX_OPTION_UPSIDE_DOWN, 1);
   setParams(loadParamsCfg());
   int w = 0, h = 0;
   CAM(get_Size, handle, &w, &h);
@@ -712,7 +713,9 @@ void HvUCamera::handleImage() {
   const int w = f.width, h = f.height;
   unsigned frames = 0, ms = 0, total = 0;
   if (CAM(get_FrameRate, handle, &frames, &ms, &total) == S_OK) {
-    camFps = ms ? float(frames * 1000.0 / ms) : 0.0f;
+    // A rate needs two frames: the library counts one frame alone (a single trigger, the first frame of a
+    // stream) over the moment since it came, which read at once is a thousand frames a second.
+    camFps = frames >= 2 && ms ? float(frames * 1000.0 / ms) : 0.0f;
     totalFrame = total;
   }
   countDeliveredFrame();

@@ -9,6 +9,10 @@
 #include <QSettings>
 #include <QSignalSpy>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include "camera_test_support.h"
 #include "fits.h"
 #include "utilities.h"
@@ -397,6 +401,59 @@ TEST_F(UCameraTest, TimeLapseAtIntervalZeroTakesEveryFrameUpToTheCount) {
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(images.at(i).at(0).value<QImage>().isNull());
   EXPECT_TRUE(images.at(3).at(0).value<QImage>().isNull());
   EXPECT_EQ(images.at(0).at(0).value<QImage>().size(), QSize(64, 48));
+}
+
+// A disk that fills while a recording runs, made here by a limit on the size of the files this process
+// writes (its signal ignored, so a write beyond it fails instead).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit limited = previous;
+    limited.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousSignal);
+  }
+
+ private:
+  rlimit previous{};
+  void (*previousSignal)(int) = nullptr;
+};
+
+// The first frame that does not reach the file ends the recording, and a video whose end cannot be written
+// is no success either: the stop reports the failure once, with the file.
+TEST_F(UCameraTest, ARecordingThatCannotBeWrittenStopsAsAFailure) {
+  auto cam = open();
+  deliver(*cam);
+  constexpr rlim_t kHeader = 178, kFrame = 64 * 48 * 3;
+  struct Case {
+    const char* what;
+    rlim_t limit;
+    bool stopsByItself;
+  } cases[] = {
+      {"the disk fills with the third frame", kHeader + 2 * kFrame + 100, true},
+      // Three frames fit; their time stamps and the final header do not.
+      {"the end cannot be written", kHeader + 3 * kFrame + 10, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.nextName = QString("full%1.ser").arg(++n);
+    QSignalSpy stopped(cam.get(), &HvCamera::stopedRecVideo);
+    FileSizeLimit limit(c.limit);
+    cam->onRecordVideoClicked(true);
+    ASSERT_TRUE(cam->isRecording());
+    for (int i = 0; i < 3; ++i) deliver(*cam);
+    EXPECT_EQ(cam->isRecording(), !c.stopsByItself);
+    if (cam->isRecording()) cam->onRecordVideoClicked(false);
+    ASSERT_EQ(stopped.count(), 1);
+    EXPECT_NE(stopped.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(stopped.at(0).at(1).toString(), host.dir.filePath(host.nextName));
+  }
 }
 
 TEST_F(UCameraTest, StopSignalIsEmittedOutsideTheRecordingLock) {

@@ -83,6 +83,18 @@ struct ReadOp {
   }
 };
 
+// The cards of FitsCards that the header has; the others keep their values.
+void readCards(fitsfile* f, FitsCards* cards) {
+  int status = 0;
+  char order[FLEN_VALUE] = "";
+  if (ffgkys(f, "ROWORDER", order, nullptr, &status) == 0) cards->bottomUp = std::strcmp(order, "BOTTOM-UP") == 0;
+  status = 0;
+  double v = 0;
+  if (ffgkyd(f, "EXPTIME", &v, nullptr, &status) == 0) cards->exposureSeconds = v;
+  status = 0;
+  if (ffgkyd(f, "GAIN", &v, nullptr, &status) == 0) cards->gain = v;
+}
+
 int normalBitpix(int bitpix) {
   switch (bitpix) {
     case 16:
@@ -141,7 +153,8 @@ int CFits::type2bitpix(int type) {
   }
 }
 
-bool CFits::write(const char* path, int width, int height, const void* data, int channels, int bitpix) {
+bool CFits::write(const char* path, int width, int height, const void* data, int channels, int bitpix,
+                  const FitsCards& cards) {
   if (!data || !path || width <= 0 || height <= 0) return false;
   if (channels != 1 && channels != 3 && channels != 4) return false;
   bitpix = normalBitpix(bitpix);
@@ -151,6 +164,10 @@ bool CFits::write(const char* path, int width, int height, const void* data, int
   ffinit(&f, path, &status);
   long axes[3] = {width, height, channels};
   ffcrim(f, bitpix, channels >= 3 ? 3 : 2, axes, &status);
+  char order[] = "TOP-DOWN";
+  ffpkys(f, "ROWORDER", order, "first row of the data is the top of the image", &status);
+  if (cards.exposureSeconds >= 0) ffpkyd(f, "EXPTIME", cards.exposureSeconds, 6, "exposure time in seconds", &status);
+  if (cards.gain >= 0) ffpkyd(f, "GAIN", cards.gain, 2, "analogue gain of the camera", &status);
   const long long pixels = static_cast<long long>(width) * height;
   status = bySampleType<WriteOp>(bitpix, f, data, pixels, channels, status);
   if (f) {
@@ -162,7 +179,7 @@ bool CFits::write(const char* path, int width, int height, const void* data, int
   return status == 0;
 }
 
-unsigned char* CFits::read(const char* path, int* width, int* height, int* channels, int* bitpix) {
+unsigned char* CFits::read(const char* path, int* width, int* height, int* channels, int* bitpix, FitsCards* cards) {
   int status = 0;
   fitsfile* f = nullptr;
   ffopentest(CFITSIO_SONAME, &f, path, READONLY, &status);
@@ -174,7 +191,13 @@ unsigned char* CFits::read(const char* path, int* width, int* height, int* chann
   if (naxis < 3) axes[2] = 0;
   if (naxis < 2) axes[1] = 0;
   unsigned char* out = nullptr;
-  if (status == 0 && axes[0] > 0 && axes[1] > 0) {
+  const long long bytesPerSample = (bp < 0 ? -bp : bp) / 8;
+  const long long samples = static_cast<long long>(axes[0]) * axes[1] * (axes[2] > 2 ? axes[2] : 1);
+  // A header may claim any size: nothing is allocated for more than an image of this program can be.
+  const bool sane = axes[0] <= kMaxSide && axes[1] <= kMaxSide && axes[2] <= 4 && bytesPerSample >= 1 &&
+                    samples * bytesPerSample <= kMaxBytes;
+  if (cards && status == 0) readCards(f, cards);
+  if (status == 0 && axes[0] > 0 && axes[1] > 0 && sane) {
     if (bitpix) *bitpix = bp;
     if (width) *width = static_cast<int>(axes[0]);
     if (height) *height = static_cast<int>(axes[1]);

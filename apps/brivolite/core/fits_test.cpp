@@ -118,6 +118,45 @@ TEST_F(Fits, RefusesWhatItCannotWriteAndKeepsExistingFiles) {
   EXPECT_EQ(CFits::io().read(existing.toUtf8().constData(), &w, &h, &c, &b), nullptr);
 }
 
+// A camera's frame carries its exposure (seconds) and gain, and every file its row order: the program's rows
+// run top-down, FITS readers otherwise assume bottom-up.
+TEST_F(Fits, CameraCardsAndTheRowOrderAreWrittenAndReadBack) {
+  const QString file = path("cards.fits");
+  const std::vector<uint8_t> px = pattern<uint8_t>(4 * 3 * 3, 0, 5);
+  FitsCards cards;
+  cards.exposureSeconds = 0.0125;
+  cards.gain = 2.5;
+  ASSERT_TRUE(CFits::io().write(file.toUtf8().constData(), 4, 3, px.data(), 3, 8, cards));
+  int status = 0;
+  fitsfile* f = nullptr;
+  ASSERT_EQ(ffopen(&f, file.toUtf8().constData(), READONLY, &status), 0);
+  char order[FLEN_VALUE] = "";
+  double exposure = 0, gain = 0;
+  ffgkys(f, "ROWORDER", order, nullptr, &status);
+  ffgkyd(f, "EXPTIME", &exposure, nullptr, &status);
+  ffgkyd(f, "GAIN", &gain, nullptr, &status);
+  ffclos(f, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_STREQ(order, "TOP-DOWN");
+  EXPECT_DOUBLE_EQ(exposure, 0.0125);
+  EXPECT_DOUBLE_EQ(gain, 2.5);
+  FitsCards back;
+  back.bottomUp = true;
+  int w = 0, h = 0, ch = 0, bp = 0;
+  std::unique_ptr<unsigned char, Freed> pixels(CFits::io().read(file.toUtf8().constData(), &w, &h, &ch, &bp, &back));
+  ASSERT_TRUE(pixels);
+  EXPECT_FALSE(back.bottomUp);
+  EXPECT_DOUBLE_EQ(back.exposureSeconds, 0.0125);
+  EXPECT_DOUBLE_EQ(back.gain, 2.5);
+  // Without the camera's facts only the row order is written.
+  const QString plain = path("plain.fits");
+  ASSERT_TRUE(CFits::io().write(plain.toUtf8().constData(), 4, 3, px.data(), 3, 8));
+  FitsCards none;
+  pixels.reset(CFits::io().read(plain.toUtf8().constData(), &w, &h, &ch, &bp, &none));
+  EXPECT_LT(none.exposureSeconds, 0);
+  EXPECT_LT(none.gain, 0);
+}
+
 TEST(FitsTypes, BitpixAndTypeMapping) {
   EXPECT_EQ(CFits::bitpix2type(16), TSHORT);
   EXPECT_EQ(CFits::bitpix2type(-64), TDOUBLE);

@@ -25,7 +25,7 @@ int modeOfTool(int tool) {
 MeasureController::MeasureController(HvMeasureBar* bar, HvMeasureInfo* table, QWidget* window)
     : m_bar(bar), m_table(table), m_window(window), m_texts(&measureHost()) {
   askSaveFile = [this](const QString& dir) {
-    return QFileDialog::getSaveFileName(m_window, QString(), dir, "*.csv", nullptr, QFileDialog::HideNameFilterDetails);
+    return QFileDialog::getSaveFileName(m_window, QString(), dir, kCsvFilter, nullptr, QFileDialog::HideNameFilterDetails);
   };
   askScaleBar = [this](bool calibrated, int unit, float& length, int& chosen) {
     HvScaleBarDlg dlg(calibrated, unit, m_window);
@@ -216,8 +216,10 @@ void MeasureController::onResLabelDoubleClicked() {
 
 void MeasureController::onExportClicked() {
   const QByteArray csv = exportCsv(m_table->rows());
-  const QString name = askSaveFile(m_workDir);
+  QString name = askSaveFile(m_workDir);
   if (name.isEmpty()) return;
+  // A name typed without an extension gets the table's.
+  if (QFileInfo(name).suffix().isEmpty()) name += ".csv";
   QFile f(name);
   if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
   f.write(csv);

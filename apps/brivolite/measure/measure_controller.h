@@ -59,6 +59,8 @@ class MeasureController : public QObject, public MeasureHost {
   tagShapeProperty defaultProperty(int type) const override;
   bool askText(QString& text) override;
   bool editShapeItem(tagShapeItem& row) override;
+  // Messages too are the application's.
+  int message(const QString& text, int buttons) override { return m_texts->message(text, buttons); }
 
   double getResolution() const;
   int getUnit() const;
@@ -73,8 +75,9 @@ class MeasureController : public QObject, public MeasureHost {
   void keyPressEvent(QKeyEvent* e);
   void keyReleaseEvent(QKeyEvent* e);
 
-  // Modal questions; tests answer them.
+  // Modal questions; tests answer them. The export dialog's file type.
   std::function<QString(const QString& dir)> askSaveFile;
+  static constexpr const char* kCsvFilter = "CSV (*.csv)";
   std::function<bool(bool calibrated, int unit, float& length, int& chosenUnit)> askScaleBar;
   std::function<bool(const QList<Calibration>&, double current, double& chosen)> askResolution;
   std::function<void(HvCalibrationDlg*)> showCalibration;

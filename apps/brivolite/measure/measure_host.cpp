@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <utility>
+
 #include "vocabulary.h"
 
 namespace {
@@ -27,12 +29,22 @@ bool MeasureHost::askText(QString& /*text*/) { return false; }
 
 bool MeasureHost::editShapeItem(tagShapeItem& /*row*/) { return false; }
 
+namespace {
+// The message box's codes and Qt's buttons, one for one.
+constexpr std::pair<int, QMessageBox::StandardButton> kButtons[] = {{kMeasureMsgYes, QMessageBox::Yes},
+                                                                  {kMeasureMsgNo, QMessageBox::No},
+                                                                  {kMeasureMsgOk, QMessageBox::Ok},
+                                                                  {kMeasureMsgCancel, QMessageBox::Cancel}};
+}  // namespace
+
 int MeasureHost::message(const QString& text, int buttons) {
   QMessageBox::StandardButtons qt;
-  if (buttons & kMeasureMsgOk) qt |= QMessageBox::Ok;
-  if (buttons & kMeasureMsgCancel) qt |= QMessageBox::Cancel;
+  for (const auto& [code, button] : kButtons)
+    if (buttons & code) qt |= button;
   const int answer = QMessageBox::question(dialogParent(), QString(), text, qt);
-  return answer == QMessageBox::Ok ? kMeasureMsgOk : kMeasureMsgCancel;
+  for (const auto& [code, button] : kButtons)
+    if (answer == button) return code;
+  return kMeasureMsgCancel;  // closed without a button
 }
 
 namespace {

@@ -137,6 +137,8 @@ constexpr LabelEntry kLabelEntries[] = {
 
 LabelItem::LabelItem(QWidget* parent) : QComboBox(parent) {
   setEditable(false);
+  // Its choices arrive with the shape, after the first size was asked: the size follows them.
+  setSizeAdjustPolicy(QComboBox::AdjustToContents);
   addItem("None");
   connect(this, qOverload<int>(&QComboBox::currentIndexChanged), this, &LabelItem::onCurrentIndexChanged);
 }

@@ -227,6 +227,8 @@ void HvMeasureInfo::fillTableItems(const int& row, const int& first, const tagSh
     it->setEditable(true);
     it->setLabelContent(r.shapeLabel);
     it->setContent(r.showLabel);
+    // The choices come with the shape: the column grows to its longest ("All support", "Length & Width").
+    m_table->setColumnWidth(first + 4, std::max(m_table->columnWidth(first + 4), it->inner()->sizeHint().width()));
   }
   set(5, !r.text.isNull(), r.text);
   set(6, !r.center.isNull(), r.center);

@@ -283,6 +283,7 @@ void HvCtrlPanel::connectSignals() {
       whiteBalance->setTintValue(unsigned(tint), 0, 0);
     });
   connect(camera, &HvCamera::imageAutoCaptured, this, &HvCtrlPanel::onImageAutoCaptured);
+  connect(camera, &HvCamera::quickSaved, this, &HvCtrlPanel::onQuickSaved);
   // The region rectangles follow the camera (which reports them again when their panels collapse or expand, connectPanels)
   // and the auto-exposure switch that the exposure region belongs to.
   connect(camera, &HvCamera::auxRectChanged, this, &HvCtrlPanel::onAuxRectChanged);
@@ -330,6 +331,25 @@ void HvCtrlPanel::onAuxRectChanged() {
   view->hideAuxRect(eAuxRectWB, hidden.whiteBalance);
 }
 
+void HvCtrlPanel::onQuickSaved(const QString& path, bool imageSaved, const QString& problemKey) {
+  if (!host) return;
+  if (!imageSaved) {
+    const QString text = MapLoader::fill(tr_key("ids_savefilefail2"), {path});
+    host->showStatus(text);
+    host->showMessage(text);
+    return;
+  }
+  const QString saved = MapLoader::fill(tr_key("ids_quicksaved"), {path});
+  if (problemKey.isEmpty()) {
+    host->showStatus(saved);
+    return;
+  }
+  // The image is in the file, its measurements are not: say both.
+  const QString text = saved + " " + tr_key(problemKey.toLatin1().constData());
+  host->showStatus(text);
+  host->showMessage(text);
+}
+
 void HvCtrlPanel::setIOControlParams(const IOParam& param) {
   if (camera) camera->setIOControl(param);
 }
@@ -347,7 +367,7 @@ void HvCtrlPanel::onImageAutoCaptured(QImage image) {
   if (name.isEmpty()) return;
   // Only an exact "fits" suffix goes to the FITS writer; a failed write is not reported.
   if (name.mid(name.lastIndexOf('.') + 1) == "fits")
-    HvWidget::writeFits(name, image);
+    HvWidget::writeFits(name, image, camera ? camera->fitsCards() : FitsCards());
   else
     image.save(name, nullptr, 100);
 }

@@ -149,6 +149,9 @@ class HvCtrlPanel : public QWidget {
   void onSliderExpTimeChanged(int sliderValue);
   void onSliderExpTimeReleased();
   void onValueExpTimeEdit();
+  // The exposure panel's defaults button, after the camera's own slot: the panel and the camera take the
+  // camera's default target, and in manual exposure its default time and gain.
+  void onExpDftClicked(bool checked);
   void onDfcCaptureClicked();
   void onDfcCaptureCallback(int step, int total);
   void onDfcEnabled(bool status);
@@ -161,6 +164,8 @@ class HvCtrlPanel : public QWidget {
   void onImageAutoCaptured(QImage image);
   // Places the camera's region rectangles on the live view and shows those that apply.
   void onAuxRectChanged();
+  // Tells what a quick save wrote: the status bar always, a message when something was not saved.
+  void onQuickSaved(const QString& path, bool imageSaved, const QString& problemKey);
 
  signals:
   void notifyFpsInfo(const QString& text);
@@ -197,7 +202,7 @@ class HvCtrlPanel : public QWidget {
   bool histogramNeeded() const;
   void installHistogram();
   // Shows the histogram the library thread left in the pending slot.
-  void deliverHistogram();
+  Q_INVOKABLE void deliverHistogram();
   // The current capture panel's trigger and exposure rows from the camera's record.
   void loadCaptureParams(const CameraParam& p);
   void loadWhiteBalanceParams(const CameraParam& p);

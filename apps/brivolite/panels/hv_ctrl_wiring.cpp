@@ -1,6 +1,7 @@
 // The controller's wiring of the panels of every camera kind: panel signals to the camera's slots by their
 // signatures (a camera kind offers the slots it implements), trigger and capture mode, exposure from the
 // trigger panel, dark-field capture and the live histogram.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 
@@ -72,6 +73,7 @@ void HvCtrlPanel::connectPanels() {
   link(exposure, SIGNAL(stateLLCChanged(int)), SLOT(onLowLightCompStateChanged(int)));
   link(exposure, SIGNAL(expPanelHideStatusChanged(int)), SLOT(onPanelHideStatusChanged(int)));
   link(exposure, SIGNAL(expDftClicked(bool)), SLOT(onExpDftClicked(bool)));
+  connect(exposure, &HvNExpPanel::expDftClicked, this, &HvCtrlPanel::onExpDftClicked);
   link(exposure, SIGNAL(expTgtValueChanged(int)), SLOT(onExpTgtValueChanged(int)));
   link(exposure, SIGNAL(expGainValueChanged(int)), SLOT(onExpGainValueChanged(int)));
   connect(exposure, &HvNExpPanel::expTimeSliderChanged, this, &HvCtrlPanel::onSliderExpTimeChanged);
@@ -246,6 +248,26 @@ void HvCtrlPanel::onValueExpTimeEdit() {
   cam->onExpTimeValueChanged(int(v));
 }
 
+void HvCtrlPanel::onExpDftClicked(bool) {
+  if (!camera) return;
+  const CameraParam& d = camera->defaultParams();
+  // The panel's setters move their sliders quietly: the camera is given each default here.
+  const int target = int(d[kAutoExposureTarget].value);
+  exposure->setTargetValue(target, 0, 0);
+  QMetaObject::invokeMethod(camera, "onExpTgtValueChanged", Q_ARG(int, target));
+  if (!exposure->autoBox->isChecked()) {
+    const long t = formatExpTime(long(d[kExposureTime].value));
+    exposure->setExpTimeValue(camera->real2Slider(t), 0, 0);
+    exposure->setExpTimeLabel(unsigned(t));
+    camera->onExpTimeValueChanged(int(t));
+    const int defaultGain = int(d[kExposureAGain].value);
+    exposure->setGainValue(defaultGain, 0, 0);
+    exposure->setGainLabel(defaultGain);
+    QMetaObject::invokeMethod(camera, "onExpGainValueChanged", Q_ARG(int, defaultGain));
+  }
+  exposure->repaint();
+}
+
 void HvCtrlPanel::onDfcCaptureClicked() {
   if (!camera) return;
   if (!camera->initDfc(dfc->getCurrentNums())) dfc->setBtnText(tr_key("ids_stop"));
@@ -291,9 +313,10 @@ void HvCtrlPanel::histogramCallback(const float* a1, const float* a2, const floa
     post = !self->histPending;
     self->histPending = true;
   }
-  if (post)
-    QMetaObject::invokeMethod(
-        self, [self] { self->deliverHistogram(); }, Qt::QueuedConnection);
+  // By name, so that nothing made on this thread but the event itself crosses to the UI: the histogram goes
+  // through histLock. (A functor's captures would be written here and read there with only Qt's own event
+  // queue between, which ThreadSanitizer cannot see.)
+  if (post) QMetaObject::invokeMethod(self, "deliverHistogram", Qt::QueuedConnection);
 }
 
 void HvCtrlPanel::deliverHistogram() {

@@ -63,8 +63,9 @@ void HvTriggerPanel::initGroupBox() {
   targetSlider = flatSlider(16, 220, 120);
   expTimeLabel = new QLabel(tr_key("ids_expti"));
   timeButton = new QPushButton("10ms");
-  timeButton->setStyleSheet(
-      "QPushButton{text-align:right;background:transparent;}QPushButton:hover{border:1px solid light gray;}");
+  // Flat, as in the exposure panel: a style sheet's transparent background is drawn black by some styles,
+  // and its frame then clips the text.
+  timeButton->setFlat(true);
   timeSlider = flatSlider(0, 99, 0);
   auto* videoGrid = new QGridLayout;
   videoGrid->addWidget(autoBox, 0, 0, 1, 8);

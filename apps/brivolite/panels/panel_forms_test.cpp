@@ -2,6 +2,10 @@
 // each setter shows, and the edge cases of their ranges and modes.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QImage>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -322,6 +326,34 @@ TEST(TriggerPanel, ActionsStartAndStopAndTheFieldsAddUpToTheTriggerTime) {
   panel.setRecordState(false);
   EXPECT_EQ(panel.recordButton->text(), tr_key("ids_reco"));
   EXPECT_EQ(panel.recordButton->shortcut(), QKeySequence(Qt::Key_F9));
+}
+
+// The capture panels' buttons carry their pictures (the record button one for each state), and the trigger
+// panel's exact-time button shows its text on the panel's own background, not in a dark box.
+TEST(TriggerPanel, ButtonsShowTheirIconsAndTheExactTimeButtonItsText) {
+  HvTriggerPanel panel(nullptr);
+  panel.resize(340, 600);
+  panel.show();
+  const auto picture = [](const QAbstractButton* b) { return b->icon().pixmap(QSize(24, 24)).toImage(); };
+  EXPECT_FALSE(picture(panel.snapButton).isNull());
+  const QImage start = picture(panel.recordButton);
+  panel.setRecordState(true);
+  const QImage stop = picture(panel.recordButton);
+  EXPECT_FALSE(start.isNull());
+  EXPECT_FALSE(stop.isNull());
+  EXPECT_NE(start, stop);
+
+  panel.setExpTimeLabel(350000);
+  QCoreApplication::processEvents();
+  const QImage button = panel.timeButton->grab().toImage();
+  const QImage behind = panel.grab(QRect(panel.timeButton->mapTo(&panel, QPoint(0, 0)) - QPoint(4, 0), QSize(2, 2))).toImage();
+  // Its middle row is mostly the background's colour; text pixels are few.
+  const QRgb ground = behind.pixel(0, 0);
+  int same = 0;
+  const int y = button.height() / 2;
+  for (int x = 0; x < button.width(); ++x) same += qGray(button.pixel(x, y)) >= qGray(ground) - 40;
+  EXPECT_GT(same, button.width() / 2) << "background " << qGray(ground);
+  EXPECT_GE(panel.timeButton->width(), panel.timeButton->fontMetrics().horizontalAdvance(panel.timeButton->text()));
 }
 
 TEST(DfcPanel, TheCountRunsFromOneToNinetyNineAndTheWaitCountsDown) {

@@ -52,6 +52,7 @@ class RecordingCamera : public HvCamera {
   int camType() const override { return kind; }
   bool isWBSupp() const override { return true; }
   CameraParam& params() { return curParam; }
+  CameraParam& defaults() { return dftParam; }
   // A frame size, so that a dark-field capture can start.
   void setFrameSize(int w, int h) {
     header.biWidth = w;
@@ -190,6 +191,31 @@ TEST_F(PanelFormsWiring, EachKindGetsItsWhiteBalanceFormAndItsChangesReachTheCam
   EXPECT_TRUE(awb->tempSlider->isEnabled());
   panel.handleEvent(evTemperature, 4200);
   EXPECT_EQ(awb->getTempSliderPos(), 4200);
+}
+
+// The exposure panel's defaults button puts the camera's default target back, and in manual exposure its
+// default time and gain, on the panel and in the camera.
+TEST_F(PanelFormsWiring, TheExposureDefaultsButtonPutsTheCamerasDefaultsBack) {
+  RecordingCamera* cam = open(1, [](CameraParam& p) {
+    p.set(kAutoExposureEnable, 0, 0, 1, true);
+    p.set(kAutoExposureTarget, 150, 16, 220, true);
+    p.set(kExposureTime, 200000, 100, 1000000, true);
+    p.set(kExposureAGain, 300, 100, 500, true);
+  });
+  CameraParam& d = cam->defaults();
+  d.set(kAutoExposureTarget, 120, 16, 220, true);
+  d.set(kExposureTime, 10000, 100, 1000000, true);
+  d.set(kExposureAGain, 100, 100, 500, true);
+  HvNExpPanel* exp = panel.expPanel();
+  ASSERT_FALSE(exp->autoBox->isChecked());
+  ASSERT_NE(exp->gainSlider->value(), 100);
+  exp->defaultsButton->click();
+  EXPECT_EQ(exp->targetSlider->value(), 120);
+  // The time on the light source's grid.
+  const long t = panel.formatExpTime(10000);
+  EXPECT_EQ(exp->timeSlider->value(), cam->real2Slider(t));
+  EXPECT_EQ(exp->gainSlider->value(), 100);
+  EXPECT_EQ(log, QStringList({"target 120", QString("exposure %1").arg(t), "gain 100"}));
 }
 
 TEST_F(PanelFormsWiring, SharpnessAndDenoiseReachTheCameraAndItsReportsMoveThem) {

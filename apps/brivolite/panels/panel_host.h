@@ -1,5 +1,6 @@
 // What the camera column needs of the window around it: the live tab of the open camera, tabs for snapshots
-// and triggered images, the time-lapse file names, the tool bars that follow the camera, and the status bar.
+// and triggered images, the time-lapse file names, the tool bars that follow the camera, the status bar and
+// messages.
 // The main window sets the control panel's host when it builds it; without one no camera opens.
 #pragma once
 
@@ -30,4 +31,6 @@ class PanelHost {
   // The panels shown changed.
   virtual void panelsChanged() = 0;
   virtual void showStatus(const QString& text) = 0;
+  // A message the user confirms.
+  virtual void showMessage(const QString& text) = 0;
 };

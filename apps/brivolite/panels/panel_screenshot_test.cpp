@@ -1,5 +1,6 @@
 // The real program under Xvfb with an emulated camera, walking the histogram, dark-field and trigger panels
-// as a person would; the pictures stay in the build folder (brivolite-dark-histogram.png, brivolite-trigger.png).
+// as a person would, and picturing every panel; the pictures stay in the build folder (brivolite-dark-histogram.png,
+// brivolite-trigger.png, brivolite-panels-*.png).
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
@@ -52,6 +53,25 @@ TEST(PanelScreenshot, ASoftwareTriggeredSequenceTakesItsCountAndEnds) {
   EXPECT_EQ(m.captured(2).toInt(), 3);
   EXPECT_EQ(m.captured(3).toInt(), 0);
   EXPECT_FALSE(QImage(shot).isNull());
+}
+// Every panel a colour camera and a triggered monochrome one show, a few at a time, in pictures to look at:
+// brivolite-panels-0x6310-panels-N.png and brivolite-panels-0x8309-panels-N.png.
+TEST(PanelScreenshot, EveryPanelOfAColourAndATriggeredCameraIsPictured) {
+  for (const char* product : {"0x6310", "0x8309"}) {
+    SCOPED_TRACE(product);
+    const QString shot = QString(BRIVOLITE_BUILD_DIR) + "/brivolite-panels-" + product + ".png";
+    const QString out = runPanelWalk(product, 5, shot);
+    if (out.isEmpty()) GTEST_SKIP() << "xvfb-run or brivo-emucam is missing";
+    const QRegularExpressionMatch m = QRegularExpression("panels: (\\d+) pictures").match(out);
+    ASSERT_TRUE(m.hasMatch()) << out.toStdString();
+    const int pictures = m.captured(1).toInt();
+    EXPECT_GE(pictures, 3);
+    for (int i = 1; i <= pictures; ++i)
+      EXPECT_FALSE(QImage(QString(BRIVOLITE_BUILD_DIR) + "/brivolite-panels-" + product + "-panels-" +
+                          QString::number(i) + ".png")
+                       .isNull())
+          << i;
+  }
 }
 #endif
 

@@ -3,6 +3,7 @@
 #include "hv_trigger_dialogs.h"
 #include "hv_view.h"
 #include "main_window.h"
+#include "measure_controller.h"
 #include "measure_manager.h"
 
 FrameSink* AppCameraHost::liveView() { return g_mw ? qobject_cast<HvVideoView*>(g_mw->currentView) : nullptr; }
@@ -14,6 +15,9 @@ int AppCameraHost::autoCaptureInterval() {
 }
 
 int AppCameraHost::autoCaptureCount() { return g_mw && g_mw->autoCaptureDlg ? g_mw->autoCaptureDlg->count() : -1; }
+
+// The calibration in force, as the measurements of the live view use it.
+double AppCameraHost::resolution() { return g_mw && g_mw->measureCtl ? g_mw->measureCtl->getResolution() : 0.0; }
 
 bool AppCameraHost::measureWithLayer() { return g_mw && g_mw->settings().measureWithLayer; }
 

@@ -11,7 +11,7 @@ class AppCameraHost : public CameraHost {
   int autoCaptureInterval() override;
   int autoCaptureCount() override;
   bool measureWithLayer() override;
-  double resolution() override { return 0.0; }
+  double resolution() override;
   QList<HvShape*> currentShapes() override;
   IOParam ioParam() override;
 };

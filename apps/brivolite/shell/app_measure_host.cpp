@@ -1,6 +1,7 @@
 #include "app_measure_host.h"
 
 #include "hv_view.h"
+#include "hv_widgets.h"
 #include "main_window.h"
 #include "map_loader.h"
 
@@ -11,3 +12,13 @@ double AppMeasureHost::viewScale() const { return hasView() ? g_mw->currentView-
 QString AppMeasureHost::text(const QString& key) const { return tr_key(key.toLatin1().constData()); }
 
 QWidget* AppMeasureHost::dialogParent() const { return g_mw; }
+
+int AppMeasureHost::message(const QString& text, int buttons) {
+  static_assert(kMeasureMsgYes == kMsgYes && kMeasureMsgNo == kMsgNo && kMeasureMsgOk == kMsgOk &&
+                kMeasureMsgCancel == kMsgCancel);
+  // The first button offered is the default: Yes before No, OK before Cancel.
+  int first = 0;
+  for (int code : {kMsgYes, kMsgOk, kMsgNo, kMsgCancel})
+    if (!first && (buttons & code)) first = code;
+  return int(HvMessageBox(g_mw, text, unsigned(buttons), unsigned(first)).display());
+}

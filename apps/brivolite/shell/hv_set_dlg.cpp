@@ -1,5 +1,8 @@
 #include "hv_set_dlg.h"
 
+#include <QCoreApplication>
+#include <QDir>
+
 #include <QButtonGroup>
 #include <QFrame>
 #include <QGroupBox>
@@ -17,7 +20,9 @@
 #include "main_window.h"
 #include "map_loader.h"
 
-HvLangPanel::HvLangPanel(QWidget* parent) : QWidget(parent) {
+QString HvLangPanel::languageFolder;
+
+HvLangPanel::HvLangPanel(QWidget* parent, const QString& folder) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setSpacing(10);
   const QString app = QString::fromLatin1(get__APP_NAME());
@@ -27,10 +32,17 @@ HvLangPanel::HvLangPanel(QWidget* parent) : QWidget(parent) {
   auto* group = new QGroupBox(this);
   auto* box = new QVBoxLayout(group);
   box->setContentsMargins(10, 5, 10, 5);
+  // Only languages the program has a file for: a choice without one would show English after the restart.
+  QDir dir(!folder.isEmpty()           ? folder
+           : !languageFolder.isEmpty() ? languageFolder
+                                       : QCoreApplication::applicationDirPath());
+  if (dir.exists("i18n")) dir.cd("i18n");
   for (int i = 0; i < g_langcnt; ++i) {
+    if (!dir.exists(QString::fromLatin1(g_langarr[i].code) + ".xml")) continue;
     auto* radio = new QRadioButton(QString::fromUtf8(g_langarr[i].name), group);
     box->addWidget(radio);
     radios << radio;
+    entries << i;
   }
   layout->addWidget(group);
   layout->addStretch();
@@ -40,7 +52,7 @@ QString HvLangPanel::headline() const { return label->text(); }
 
 void HvLangPanel::setLanguage(const QString& code) {
   for (int i = 0; i < radios.size(); ++i) {
-    if (code == QLatin1String(g_langarr[i].code)) {
+    if (code == QLatin1String(g_langarr[entries[i]].code)) {
       radios[i]->setChecked(true);
       return;
     }
@@ -49,7 +61,7 @@ void HvLangPanel::setLanguage(const QString& code) {
 
 QString HvLangPanel::getLanguage() const {
   for (int i = 0; i < radios.size(); ++i)
-    if (radios[i]->isChecked()) return QString::fromLatin1(g_langarr[i].code);
+    if (radios[i]->isChecked()) return QString::fromLatin1(g_langarr[entries[i]].code);
   return {};
 }
 

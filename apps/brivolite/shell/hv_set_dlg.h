@@ -18,7 +18,10 @@ class HvCalibManagerPanel;
 class HvLangPanel : public QWidget {
   Q_OBJECT
  public:
-  explicit HvLangPanel(QWidget* parent = nullptr);
+  // One entry per language whose file ("<code>.xml") is in `folder` (or its "i18n" folder), in the order of
+  // the language table; without a folder, in languageFolder, else the program's own folder.
+  explicit HvLangPanel(QWidget* parent = nullptr, const QString& folder = QString());
+  static QString languageFolder;  // tests list their own files
   // Checks the first entry whose code equals `code` exactly; nothing changes when none does.
   void setLanguage(const QString& code);
   // The code of the first checked entry, or empty.
@@ -28,6 +31,7 @@ class HvLangPanel : public QWidget {
 
  private:
   QList<QRadioButton*> radios;
+  QList<int> entries;  // the language table's index of each radio
   class QLabel* label;
 };
 

@@ -8,7 +8,7 @@
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QImageReader>
+#include <QTimer>
 #include <QKeySequence>
 #include <QSettings>
 #include <QStatusBar>
@@ -37,6 +37,7 @@
 #include "hv_widget.h"
 #include "hv_widgets.h"
 #include "identity.h"
+#include "image_files.h"
 #include "lib_loader.h"
 #include "map_loader.h"
 
@@ -48,6 +49,9 @@ class TabMeasureView : public MeasureView {
   HvMeasureManager* manager() override { return view->getMManager(); }
   int viewType() const override { return view->type(); }
   double scale() const override { return view->getScale(); }
+  // Where a new calibration line goes: the visible width and centre in image pixels.
+  double widthToImage() const override { return view->getWidth2Image(); }
+  QPointF centerToImage() const override { return view->getCenter2Image(); }
   bool supportMeasure() const override { return view->supportMeasure(); }
   QWidget* widget() override { return view; }
   HvView* view;
@@ -177,7 +181,7 @@ void MainWindow::createDisplayPanel() {
   infoButton = new QToolButton(this);
   infoButton->setFixedSize(20, 12);
   infoButton->setStyleSheet(
-      "QToolButton:hover{ background:light gray } QToolButton{ border-radius:6px; background:transparent}");
+      "QToolButton:hover{ background:lightgray } QToolButton{ border-radius:6px; background:transparent}");
   infoButton->setArrowType(Qt::UpArrow);
   connect(infoButton, &QToolButton::clicked, this, &MainWindow::onInfoBtnClicked);
 
@@ -481,13 +485,11 @@ bool MainWindow::addViewTab(HvView* view, const QString& title, int width, int h
   return true;
 }
 
-bool MainWindow::openImageFile(const QString& path) {
+bool MainWindow::openImageFile(const QString& path, QString* why) {
   const QFileInfo file(path);
   if (path.isEmpty()) return false;
   if (isViewExist(file.fileName())) return false;
-  QImageReader reader(path);
-  reader.setAutoTransform(true);
-  const QImage image = reader.read();
+  const QImage image = readImageFile(path, why);
   if (image.isNull()) return false;
   HvImageView* view = createImageView(false);
   view->filePath = path;
@@ -505,13 +507,28 @@ bool MainWindow::openImageFile(const QString& path) {
   return true;
 }
 
-void MainWindow::onShowImage(const QFileInfo& file) { openImageFile(file.filePath()); }
+void MainWindow::openImageFiles(const QStringList& paths) {
+  QStringList failed;
+  for (const QString& p : paths) {
+    QString why;
+    if (!openImageFile(p, &why) && !why.isEmpty()) failed << (p + ": " + why).toHtmlEscaped();
+  }
+  if (failed.isEmpty() || !showMessage) return;
+  const QString text = tr_key("ids_openfailed") + "<p>" + failed.join("<br>");
+  if (isVisible())
+    showMessage(text);
+  else
+    QTimer::singleShot(0, this, [this, text] {
+      if (showMessage) showMessage(text);
+    });
+}
+
+void MainWindow::onShowImage(const QFileInfo& file) { openImageFiles({file.filePath()}); }
 
 void MainWindow::onOpenImage() {
   if (!QDir(cfg.workDir).exists()) cfg.workDir = QDir::homePath();
-  const QString path =
-      QFileDialog::getOpenFileName(nullptr, QString(), cfg.workDir, "*.bmp *.png *.jpg *.jpeg *.tif *.tiff *.fits");
-  if (!path.isEmpty()) openImageFile(path);
+  const QString path = QFileDialog::getOpenFileName(nullptr, QString(), cfg.workDir, openImageFilter());
+  if (!path.isEmpty()) openImageFiles({path});
 }
 
 void MainWindow::onSaveImage() {
@@ -542,7 +559,7 @@ void MainWindow::onMultiTrigger(QImage image) {
     }
     name = freeFileName(name);
     if (name.mid(name.lastIndexOf('.') + 1) == "fits") {
-      HvWidget::writeFits(name, image);
+      HvWidget::writeFits(name, image, ctrlPanel->camera ? ctrlPanel->camera->fitsCards() : FitsCards());
     } else {
       image.save(name, nullptr, 100);
     }

@@ -55,8 +55,12 @@ class MainWindow : public QMainWindow {
   HvImageView* createImageView(bool unsaved);
   // Adds a view as a tab; false (and that tab selected) when a tab of this title exists.
   bool addViewTab(HvView* view, const QString& title, int width, int height, double resolution, bool select);
-  // Opens an image file into a new image tab.
-  bool openImageFile(const QString& path);
+  // Opens an image file into a new image tab; false with the reason in *why when it cannot be read (false
+  // without a reason when its tab exists already and comes to the front).
+  bool openImageFile(const QString& path, QString* why = nullptr);
+  // Opens each file, then names in one message those that could not be opened and why (once the window
+  // shows, when it does not yet).
+  void openImageFiles(const QStringList& paths);
   QString getSaveFileName(bool video);
   // True when a tab carries exactly this title; that tab becomes current.
   bool isViewExist(const QString& title);

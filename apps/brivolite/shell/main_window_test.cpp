@@ -8,9 +8,11 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDockWidget>
+#include <QFile>
 #include <QMouseEvent>
 #include <QSettings>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QRadioButton>
 #include <QTimer>
 #include <QToolBar>
@@ -144,11 +146,20 @@ TEST_F(MainWindowTest, DraggedDockWidthSurvivesLayoutChangesAndRuns) {
 namespace {
 
 TEST_F(MainWindowTest, SettingsDialogAppliesOnlyWhenAccepted) {
+  // The language page lists English and German.
+  QTemporaryDir languages;
+  for (const char* code : {"en", "de"}) {
+    QFile f(languages.filePath(QString(code) + ".xml"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  HvLangPanel::languageFolder = languages.path();
   MainWindow w;
+  HvLangPanel::languageFolder.clear();
   const QString before = w.languageCode();
+  ASSERT_EQ(w.setDlg->langPanel->buttons().size(), 2);
   for (bool accept : {false, true}) {
     QTimer::singleShot(0, &w, [&w, accept] {
-      w.setDlg->langPanel->buttons()[3]->click();  // German
+      w.setDlg->langPanel->buttons()[1]->click();  // German
       SSParam p = w.setDlg->savePanel->getParams();
       p.imagePrefix = "shot_";
       w.setDlg->savePanel->setParams(p);
@@ -164,7 +175,7 @@ TEST_F(MainWindowTest, SettingsDialogAppliesOnlyWhenAccepted) {
   EXPECT_EQ(w.settings().saveParams.imagePrefix, "shot_");
   // The dialog is filled from the window again before it shows.
   QTimer::singleShot(0, &w, [&w] {
-    EXPECT_TRUE(w.setDlg->langPanel->buttons()[3]->isChecked());
+    EXPECT_TRUE(w.setDlg->langPanel->buttons()[1]->isChecked());
     w.setDlg->reject();
   });
   w.onSetting();

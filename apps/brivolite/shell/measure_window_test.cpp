@@ -7,6 +7,10 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
 #include <QDockWidget>
 #include <QToolButton>
 #include <QFile>
@@ -14,6 +18,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <cmath>
 
@@ -28,6 +33,7 @@
 #include "measure_controller.h"
 #include "measure_manager.h"
 #include "measure_tools.h"
+#include "shapes.h"
 
 namespace {
 
@@ -64,10 +70,26 @@ void clickAt(HvPresentWidget* canvas, QPointF image) {
 
 HvImageView* currentImageView(MainWindow& w) { return qobject_cast<HvImageView*>(w.viewTabs->currentWidget()); }
 
-class MeasureWindowTest : public WindowTest {};
+class MeasureWindowTest : public WindowTest {
+ protected:
+  // A plain image file of this size in the test's folder.
+  QString plainImage(const char* name, QSize size, QColor fill) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(fill);
+    const QString path = dir.filePath(name);
+    return image.save(path) ? path : QString();
+  }
+  // The window on the screen with the file in its current tab; null when it did not open.
+  HvImageView* showWithImage(MainWindow& w, const QString& path) {
+    w.resize(1200, 860);
+    w.show();
+    if (!QTest::qWaitForWindowExposed(&w) || !w.openImageFile(path)) return nullptr;
+    return currentImageView(w);
+  }
+  QTemporaryDir dir;
+};
 
 TEST_F(MeasureWindowTest, DrawSaveReopenAndExportInTheRealWindow) {
-  QTemporaryDir dir;
   const QString png = dir.filePath("sample.png"), csv = dir.filePath("rows.csv");
   QImage image(640, 480, QImage::Format_RGB32);
   image.fill(QColor(40, 60, 90));
@@ -184,17 +206,9 @@ TEST_F(MeasureWindowTest, DrawSaveReopenAndExportInTheRealWindow) {
 
 // Every drawing tool of the bar but text (which asks for its words) on one image, saved and read back whole.
 TEST_F(MeasureWindowTest, EveryToolDrawsAndComesBackFromTheFile) {
-  QTemporaryDir dir;
-  const QString png = dir.filePath("all.png");
-  QImage image(1200, 600, QImage::Format_RGB32);
-  image.fill(QColor(40, 60, 90));
-  ASSERT_TRUE(image.save(png));
+  const QString png = plainImage("all.png", {1200, 600}, QColor(40, 60, 90));
   MainWindow w;
-  w.resize(1200, 860);
-  w.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-  ASSERT_TRUE(w.openImageFile(png));
-  HvImageView* view = currentImageView(w);
+  HvImageView* view = showWithImage(w, png);
   ASSERT_NE(view, nullptr);
   HvPresentWidget* canvas = view->canvas();
   struct Draw {
@@ -251,6 +265,83 @@ TEST_F(MeasureWindowTest, EveryToolDrawsAndComesBackFromTheFile) {
     EXPECT_NEAR(back[i].diameter, rows[i].diameter, 1e-3);
     EXPECT_NEAR(back[i].angle, rows[i].angle, 1e-3);
   }
+}
+
+// Magnification calibration as a person makes it: in an image tab at 50 % the zoom question is asked with
+// Yes and No and answered Yes; the calibration line lies across the middle of what the view shows; one end
+// is dragged, the true length typed, OK: the new calibration is the line's pixels over that length.
+TEST_F(MeasureWindowTest, CalibratingByDraggingTheLineGivesTheResolution) {
+  MainWindow w;
+  HvImageView* view = showWithImage(w, plainImage("stage.png", {1600, 1200}, QColor(90, 90, 90)));
+  ASSERT_NE(view, nullptr);
+  w.zoomBox->setCurrentIndex(w.zoomBox->findText("50%"));
+  ASSERT_DOUBLE_EQ(view->getScale(), 0.5);
+
+  QStringList offered;
+  QTimer::singleShot(0, [&offered] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* plain = qobject_cast<QMessageBox*>(modal)) {  // not the program's box: note it and close it
+      for (QAbstractButton* b : plain->buttons()) offered << b->text();
+      plain->reject();
+      return;
+    }
+    auto* box = qobject_cast<HvMessageBox*>(modal);
+    if (!box) return;
+    HvMessageButton* yes = nullptr;
+    for (HvMessageButton* b : box->buttons()) {
+      offered << b->text();
+      if (b->code() == kMsgYes) yes = b;
+    }
+    if (yes)
+      yes->click();
+    else
+      box->reject();
+  });
+  HvCalibrationDlg* dlg = nullptr;
+  w.measureCtl->showCalibration = [&dlg](HvCalibrationDlg* d) {
+    dlg = d;
+    d->show();
+  };
+  w.measureBar->calibrationAction()->trigger();
+  EXPECT_EQ(offered, QStringList({tr_key("ids_yes"), tr_key("ids_no")}));
+  ASSERT_NE(dlg, nullptr);
+  HvShape* line = view->getMManager()->calibrationShape();
+  ASSERT_NE(line, nullptr);
+  // Across 60 % of the visible width, through the centre of what shows.
+  const QPointF centre = view->getCenter2Image();
+  const double visible = view->getWidth2Image();
+  EXPECT_GT(visible, 0);
+  EXPECT_NEAR(line->getPt(0).x(), centre.x() - std::trunc(0.3 * visible), 1);
+  EXPECT_NEAR(line->getPt(1).x(), centre.x() + std::trunc(0.3 * visible), 1);
+  EXPECT_NEAR(line->getPt(0).y(), centre.y(), 1);
+
+  // Its right end dragged to 400 image pixels from the left one.
+  HvPresentWidget* canvas = view->canvas();
+  canvas->repaint();  // as it shows: its handles are where it was painted
+  const QPointF left = line->getPt(0), right = line->getPt(1), target(left.x() + 400, left.y());
+  const auto send = [canvas](QEvent::Type type, QPointF at, Qt::MouseButtons held) {
+    QMouseEvent e(type, toWidget(canvas, at), Qt::LeftButton, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(canvas, &e);
+  };
+  send(QEvent::MouseMove, right, Qt::NoButton);
+  send(QEvent::MouseButtonPress, right, Qt::LeftButton);
+  send(QEvent::MouseMove, (right + target) / 2, Qt::LeftButton);
+  send(QEvent::MouseMove, target, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, target, Qt::NoButton);
+  EXPECT_NEAR(line->getLength(), 400, 2.5);
+  canvas->repaint();  // the dialog follows the line as it is painted
+  EXPECT_NEAR(dlg->pixelEdit()->text().toDouble(), line->getLength(), 0.01);
+
+  dlg->magnificationBox()->setEditText("20X");
+  dlg->unitBox()->setCurrentIndex(1);  // micrometres
+  dlg->lengthEdit()->setText("100");
+  ASSERT_TRUE(dlg->okButton()->isEnabled());
+  const double pixels = dlg->pixelEdit()->text().toDouble();  // as the dialog shows the line
+  dlg->okButton()->click();
+  const Calibration c = w.measureCtl->getCurCalibration();
+  EXPECT_EQ(c.magnification, "20X");
+  EXPECT_NEAR(c.resolution, pixels / 100e-6, 1);  // pixels a metre
+  EXPECT_EQ(view->getMManager()->calibrationShape(), nullptr);
 }
 
 }  // namespace

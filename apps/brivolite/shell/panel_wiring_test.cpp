@@ -12,6 +12,9 @@
 #include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "camera_test_support.h"
@@ -22,11 +25,15 @@
 #include "hv_picture_panels.h"
 #include "hv_trigger_panel.h"
 #include "hv_tab_widget.h"
+#include "hv_save_panel.h"
+#include "hv_set_dlg.h"
 #include "hv_ucamera.h"
 #include "hv_view.h"
 #include "identity.h"
 #include "main_window.h"
 #include "map_loader.h"
+#include "measure_manager.h"
+#include "shape_factory.h"
 
 namespace {
 
@@ -34,6 +41,7 @@ struct Scripted {
   void (*reset)(uint64_t, unsigned, unsigned, unsigned) = nullptr;
   const char* (*log)() = nullptr;
   void (*clearLog)() = nullptr;
+  void (*fire)(unsigned, unsigned) = nullptr;
 };
 
 Scripted& scripted() {
@@ -44,6 +52,7 @@ Scripted& scripted() {
     r.reset = reinterpret_cast<decltype(r.reset)>(lib.resolve("fake_reset"));
     r.log = reinterpret_cast<decltype(r.log)>(lib.resolve("fake_log"));
     r.clearLog = reinterpret_cast<decltype(r.clearLog)>(lib.resolve("fake_clear_log"));
+    r.fire = reinterpret_cast<decltype(r.fire)>(lib.resolve("fake_fire"));
     return r;
   }();
   return s;
@@ -116,6 +125,54 @@ TEST_F(PanelWiringTest, PanelChangesReachTheCameraAndItsReportsComeBack) {
   EXPECT_EQ(panel->camera, nullptr);
   EXPECT_FALSE(panel->panelsEnabled);
   EXPECT_FALSE(w.timeLapseAction->isEnabled());
+}
+
+// A quick save tells what it wrote: the status bar names the file; a refused write (a folder of a read-only
+// file system, which refuses even the superuser) and measurements that could not be stored with the image
+// (too many for a JPEG) also bring a message.
+TEST_F(PanelWiringTest, AQuickSaveTellsWhatWasAndWasNotSaved) {
+  QTemporaryDir dir;
+  MainWindow w;
+  QStringList shown;
+  w.showMessage = [&shown](const QString& text) { shown << text; };
+  w.ctrlPanel->onCamClicked(w.ctrlPanel->camListPanel()->getCamList()[0]);
+  HvCamera* cam = w.ctrlPanel->camera;
+  ASSERT_NE(cam, nullptr);
+  SSParam rules = w.settings().saveParams;
+  const auto quickSave = [&](const QString& folder, int type) {
+    rules.imagePath = folder;
+    rules.imageType = type;
+    w.setDlg->savePanel->setParams(rules);
+    QSignalSpy saved(cam, &HvCamera::quickSaved);
+    w.quickSaveAction->trigger();
+    scripted().fire(PYLVEX_EVENT_IMAGE, 1);
+    EXPECT_TRUE(spinUntil([&] { return saved.count() == 1; }));
+    return saved.isEmpty() ? QString() : saved.at(0).at(0).toString();
+  };
+
+  const QString png = quickSave(dir.path(), 1);
+  EXPECT_FALSE(QImage(png).isNull());
+  EXPECT_EQ(w.statusBar()->currentMessage(), MapLoader::fill(tr_key("ids_quicksaved"), {png}));
+  EXPECT_TRUE(shown.isEmpty());
+
+  const QString refused = quickSave("/proc", 1);
+  EXPECT_FALSE(QFile::exists(refused));
+  const QString notSaved = MapLoader::fill(tr_key("ids_savefilefail2"), {refused});
+  EXPECT_EQ(w.statusBar()->currentMessage(), notSaved);
+  EXPECT_EQ(shown, QStringList{notSaved});
+
+  shown.clear();
+  QList<QPointF> many;
+  for (int i = 0; i < 9000; ++i) many << QPointF(i % 60, i / 60 % 40);
+  HvShape* polygon = HvShapeFactory::createShape(ePolygon);
+  for (const QPointF& p : many) polygon->setPt(polygon->ptCount(), p);
+  w.currentView->getMManager()->addExifShapes({polygon});
+  ASSERT_TRUE(w.settings().measureWithLayer);
+  const QString jpg = quickSave(dir.path(), 0);
+  EXPECT_FALSE(QImage(jpg).isNull());  // the image is there, its measurements are not
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_EQ(shown[0], MapLoader::fill(tr_key("ids_quicksaved"), {jpg}) + " " + tr_key("ids_layertoolarge"));
+  w.ctrlPanel->closeDevice();
 }
 
 TEST_F(PanelWiringTest, ARemovedCameraClosesItsLiveTabWithTheRemovalMessage) {

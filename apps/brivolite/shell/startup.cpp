@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDesktopWidget>
+#include <QStringList>
 
 #include <cstdio>
 
@@ -28,7 +29,9 @@ int exe_main(int argc, char** argv, const StartupHook& shown) {
     window->move((desktop.width() - 1000) / 2, (desktop.height() - 800) / 2);
     window->setWindowState(Qt::WindowMaximized);
     app->installEventFilter(window);
-    for (int i = 1; i < argc; ++i) window->openImageFile(QString::fromLocal8Bit(argv[i]));
+    QStringList files;
+    for (int i = 1; i < argc; ++i) files << QString::fromLocal8Bit(argv[i]);
+    window->openImageFiles(files);
     window->show();
     if (shown) shown(*window);
     code = app->exec();

@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -133,6 +134,33 @@ TEST_F(ViewWindowTest, DialogSaveAsksAgainForAnUnsupportedTypeAndRenamesTheTab) 
   EXPECT_EQ(view->getSavePath(), dir.filePath("b.png"));
   view->filePath = dir.filePath("c.fits");
   EXPECT_FALSE(view->supportMeasure());
+}
+
+// Files named on the command line (or chosen to open) that cannot be read are named in one message with
+// the reason; the others open, a FITS file among them.
+TEST_F(ViewWindowTest, FilesThatCannotBeOpenedAreNamedWithTheReason) {
+  QTemporaryDir dir;
+  QImage picture(16, 12, QImage::Format_RGB888);
+  picture.fill(Qt::darkCyan);
+  ASSERT_TRUE(HvWidget::writeFits(dir.filePath("frame.fits"), picture));
+  QFile notes(dir.filePath("notes.png"));
+  ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+  notes.write("not an image");
+  notes.close();
+  MainWindow w;
+  QStringList shown;
+  w.showMessage = [&shown](const QString& text) { shown << text; };
+  w.show();
+  w.openImageFiles({dir.filePath("frame.fits"), dir.filePath("missing.png"), dir.filePath("notes.png")});
+  ASSERT_EQ(w.viewTabs->count(), 1);
+  EXPECT_EQ(w.viewTabs->tabText(0), "frame.fits");
+  auto* view = qobject_cast<HvImageView*>(w.viewTabs->viewAt(0));
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->getCurImage().convertToFormat(QImage::Format_RGB888), picture);
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_TRUE(shown[0].contains("missing.png: " + tr_key("ids_filemissing"))) << shown[0].toStdString();
+  EXPECT_TRUE(shown[0].contains("notes.png: ")) << shown[0].toStdString();
+  EXPECT_FALSE(shown[0].contains("frame.fits")) << shown[0].toStdString();
 }
 
 }  // namespace

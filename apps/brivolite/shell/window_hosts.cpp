@@ -53,3 +53,6 @@ void WindowPanelHost::enableCameraActions(bool cameraOpen) {
 void WindowPanelHost::processingClosed(bool cameraOpen) { window.resetAdvStatus(cameraOpen); }
 void WindowPanelHost::panelsChanged() { window.reLayoutActions(); }
 void WindowPanelHost::showStatus(const QString& text) { window.statusBar()->showMessage(text, 0); }
+void WindowPanelHost::showMessage(const QString& text) {
+  if (window.showMessage) window.showMessage(text);
+}

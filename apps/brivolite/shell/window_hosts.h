@@ -34,6 +34,7 @@ class WindowPanelHost : public PanelHost {
   void processingClosed(bool cameraOpen) override;
   void panelsChanged() override;
   void showStatus(const QString& text) override;
+  void showMessage(const QString& text) override;
 
  private:
   MainWindow& window;

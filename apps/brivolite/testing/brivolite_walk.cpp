@@ -153,7 +153,11 @@ void walkWindow(MainWindow& w, const Options& opt) {
     // The panel walks take over once the camera is open and end with the picture.
     steps.push_back(
         {always,
-         [&w, opt] { schedulePanelWalk(w, opt.walk, [&w, file = opt.screenshot] { finish(w, grabScreen(file)); }); },
+         [&w, opt] {
+           const QFileInfo shot(opt.screenshot);
+           schedulePanelWalk(w, opt.walk, shot.path() + "/" + shot.completeBaseName(),
+                             [&w, file = opt.screenshot] { finish(w, grabScreen(file)); });
+         },
          0});
     runSteps(w, std::move(steps), ok, false);
     return;

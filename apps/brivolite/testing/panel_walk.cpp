@@ -5,6 +5,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -78,9 +79,40 @@ float histogramPeak(const HvHistWidget* h) {
 }
 }  // namespace
 
-void schedulePanelWalk(MainWindow& w, int mode, std::function<void()> done) {
+void schedulePanelWalk(MainWindow& w, int mode, const QString& picturePrefix, std::function<void()> done) {
   HvCtrlPanel* c = w.ctrlPanel;
   auto running = [c] { return c->camera && c->camera->totalFrames() > 3; };
+  if (mode == 5) {
+    // Three panels at a time fit the column of a 860-pixel screen.
+    std::vector<Step> steps;
+    auto pictures = std::make_shared<int>(0);
+    const QList<HvPanel*> shown = c->visiblePanels();
+    for (int first = 1; first < shown.size(); first += 3) {
+      steps.push_back({running,
+                       [c, shown, first] {
+                         for (HvPanel* p : c->visiblePanels()) {
+                           const int at = static_cast<int>(shown.indexOf(p));
+                           const bool wanted = at >= first && at < first + 3;
+                           if (p->isCollapse() == wanted) p->changePanelStatus();
+                         }
+                       },
+                       0});
+      steps.push_back({[] { return true; },
+                       [c, pictures, picturePrefix] {
+                         const QString file = picturePrefix + QString("-panels-%1.png").arg(++*pictures);
+                         c->window()->grab().save(file, "PNG");
+                       },
+                       500});
+    }
+    steps.push_back({[] { return true; },
+                     [pictures] {
+                       printf("panels: %d pictures\n", *pictures);
+                       fflush(stdout);
+                     },
+                     0});
+    runSteps(w, std::move(steps), std::move(done));
+    return;
+  }
   if (mode == 3) {
     // The dark frame is taken of the emulator's chart itself, so correcting with it leaves the live image
     // nearly black: that shows it applied. It is switched off again for the picture.

@@ -1,5 +1,6 @@
 #include "hv_aux_rect.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include <cmath>
@@ -99,9 +100,19 @@ void HvAuxRect::paint(QPainter& painter, const QPoint& origin) {
   QFont font = painter.font();
   font.setPointSizeF(15.0 / m_fScale);
   painter.setFont(font);
-  painter.drawText(QPointF(r.left() + 10, r.top() - 10), label);
+  const QFontMetricsF metrics(font, painter.device());
+  const QRectF at = labelRect(metrics).translated(-origin);
+  painter.drawText(QPointF(at.left(), at.top() + metrics.ascent()), label);
   drawCornerRect(painter, r);
   painter.restore();
+}
+
+QRectF HvAuxRect::labelRect(const QFontMetricsF& metrics) const {
+  const double width = metrics.horizontalAdvance(label);
+  // The baseline 10 pixels above the rectangle; the exposure region's 10 pixels above its own bottom edge,
+  // inside it, so that a white-balance region over the same place never covers it at any zoom.
+  const double baseline = rectType == eAuxRectExp ? m_rect.bottom() + 1 - 10 : m_rect.top() - 10;
+  return QRectF(m_rect.left() + 10, baseline - metrics.ascent(), width, metrics.ascent() + metrics.descent());
 }
 
 void HvAuxRect::drawCornerRect(QPainter& painter, const QRect& r) {

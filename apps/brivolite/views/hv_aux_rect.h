@@ -7,6 +7,7 @@
 #include <QPen>
 #include <QPointF>
 #include <QRect>
+#include <QRectF>
 #include <QString>
 
 #if __has_include("camera_param.h")
@@ -15,6 +16,7 @@
 enum eAuxRectType : int { eAuxRectNone = 0, eAuxRectWB = 1, eAuxRectExp = 2 };
 #endif
 
+class QFontMetricsF;
 class QPainter;
 class QWidget;
 
@@ -38,6 +40,10 @@ class HvAuxRect : public QObject {
   HvAuxRect(const QString& label, const QColor& colour, eAuxRectType type, QWidget* canvas);
 
   void paint(QPainter& painter, const QPoint& origin);
+  // Where the label is drawn, in image pixels, for text of these metrics: the white-balance label above the
+  // rectangle, the auto-exposure label inside it at its bottom, so that the two stay apart where the regions
+  // lie one over the other (as they do at their default places).
+  QRectF labelRect(const QFontMetricsF& metrics) const;
   static QColor reverseColor(unsigned int rgb);
   ePOS getPosType(QPointF p, const QRect& r) const;
   QRect getAuxRect() const { return m_rect; }

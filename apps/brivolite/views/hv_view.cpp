@@ -24,10 +24,16 @@ const char* kBarStyle =
     "QScrollBar::add-page, QScrollBar::sub-page { background: none; }";
 }  // namespace
 
+QStringList HvView::saveFilters() {
+  return {"PNG (*.png)", "JPEG (*.jpg)", "TIFF (*.tif *.tiff)", "FITS (*.fits)",
+          tr_key("ids_allsupported") + " (*.png *.jpg *.jpeg *.tif *.tiff *.fits)"};
+}
+
 std::function<QString(QWidget*, const QString&)> HvView::saveDialog = [](QWidget* parent, const QString& folder) {
-  QString filter = "*.jpg";
-  return QFileDialog::getSaveFileName(parent, QString(), folder,
-                                      "*.png;;*.jpg;;*.tif;;*.tiff;;*.fits;;" + tr_key("ids_allsupported"), &filter,
+  // Every entry has a name, shown without its patterns; JPEG is chosen first.
+  const QStringList filters = saveFilters();
+  QString filter = filters[1];
+  return QFileDialog::getSaveFileName(parent, QString(), folder, filters.join(";;"), &filter,
                                       QFileDialog::HideNameFilterDetails);
 };
 

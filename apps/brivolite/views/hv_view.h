@@ -8,6 +8,7 @@
 #include <QPointF>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -65,8 +66,9 @@ class HvView : public QWidget {
   QScrollBar* horizontalBar() const { return hBar; }
   void setHost(ViewHost* h) { host = h; }
 
-  // The platform's save dialog; tests answer it.
+  // The platform's save dialog; tests answer it. Its file types, each "name (patterns)".
   static std::function<QString(QWidget* parent, const QString& folder)> saveDialog;
+  static QStringList saveFilters();
   // The unsupported-format question: 16 keep the name, 32 choose again, 64 cancel; tests answer it.
   static std::function<unsigned(QWidget* parent)> formatQuestion;
 

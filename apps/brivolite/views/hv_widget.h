@@ -12,6 +12,8 @@
 #include <QSize>
 #include <QWidget>
 
+#include "fits.h"
+
 #include "hv_aux_rect.h"
 
 class HvMeasureManager;
@@ -34,7 +36,7 @@ class HvWidget : public QWidget {
   void resetMManager();
   bool saveImage(const QString& path, const bool& withLayer);
   // An image as three 8-bit channels in a FITS file.
-  static bool writeFits(const QString& path, const QImage& image);
+  static bool writeFits(const QString& path, const QImage& image, const FitsCards& cards = {});
 
  signals:
   void postCustomMsg(int kind, int value);

@@ -7,7 +7,9 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
@@ -22,6 +24,7 @@
 #include "hv_widgets.h"
 #include "hvshape.h"
 #include "identity.h"
+#include "image_files.h"
 #include "lib_loader.h"
 #include "map_loader.h"
 
@@ -215,6 +218,34 @@ TEST(RegionOverlay, TheLiveCanvasFocusesThenDragsTheWhiteBalanceRegion) {
   ASSERT_EQ(spy.size(), 1);
   EXPECT_EQ(spy[0].first, QRect(210, 195, 100, 100));
   EXPECT_EQ(spy[0].second, eAuxRectWB);
+}
+
+// Every file type the save and open dialogs offer has a name and its patterns ("PNG (*.png)"): a bare
+// pattern shows as an empty entry once the dialog hides the patterns.
+TEST(Views, TheFileDialogsNameEveryFileType) {
+  MapLoader ml;
+  ml.insert("ids_allsupported", "All supported files", false);
+  const QRegularExpression named(R"(^\w[^()]* \((\*\.\w+)( \*\.\w+)*\)$)");
+  QStringList filters = HvView::saveFilters();
+  filters << openImageFilter();
+  for (const QString& f : filters) EXPECT_TRUE(named.match(f).hasMatch()) << f.toStdString();
+  EXPECT_TRUE(openImageFilter().contains("*.fits"));
+}
+
+// At their default places both regions are the same rectangle: their labels still stand apart at every
+// zoom (the labels keep their size on screen, so they grow in image pixels as the view zooms out).
+TEST(RegionOverlay, TheTwoLabelsStayApartWhereTheRegionsCoincide) {
+  QWidget canvas;
+  HvAuxRect wb("White balance", Qt::red, eAuxRectWB, &canvas), ae("Auto exposure", Qt::green, eAuxRectExp, &canvas);
+  wb.m_rect = ae.m_rect = QRect(160, 120, 320, 240);
+  for (double scale : {2.0, 1.0, 0.67, 0.33}) {
+    QFont font;
+    font.setPointSizeF(15 / scale);
+    const QFontMetricsF metrics(font);
+    const QRectF a = wb.labelRect(metrics), b = ae.labelRect(metrics);
+    EXPECT_FALSE(a.intersects(b)) << scale << ": " << a.top() << ".." << a.bottom() << " and " << b.top() << ".."
+                                  << b.bottom();
+  }
 }
 
 }  // namespace

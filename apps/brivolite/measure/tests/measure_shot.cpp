@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
   auto* bar = new HvMeasureBar(&win);
   win.addToolBar(Qt::TopToolBarArea, bar);
   auto* info = new HvMeasureInfo;
-  const QImage img = sample(1560, 660);
+  const QImage img = sample(1560, 700);
   auto* canvas = new Canvas(img);
   auto* split = new QSplitter(Qt::Vertical);
   split->addWidget(canvas);
@@ -130,7 +130,8 @@ int main(int argc, char** argv) {
   ctl.setCurrentView(canvas);
   bar->setUnitIndex(eUnitUm);
 
-  // One shape of each kind, each in a cell of a 6 by 4 grid, drawn point by point as a user does.
+  // One shape of each kind, each in a cell of a 6 by 4 grid below a margin for the top row's labels, drawn
+  // point by point as a user does.
   struct Draw {
     int tool;
     QList<QPointF> pts;
@@ -162,7 +163,7 @@ int main(int argc, char** argv) {
   };
   HvMeasureManager& m = canvas->m;
   for (int i = 0; i < draws.size(); ++i) {
-    const QPointF cell(260.0 * (i % 6), 165.0 * (i / 6));
+    const QPointF cell(260.0 * (i % 6), 40.0 + 165.0 * (i / 6));
     ctl.onShapeClicked(draws[i].tool);
     Draw d = draws[i];
     for (QPointF& p : d.pts) p = QPointF(p.x() * 1.3, p.y() * 1.1);
@@ -185,13 +186,13 @@ int main(int argc, char** argv) {
   };
   ctl.onScaleBarClicked();
   ctl.onShapeClicked(eActSelect);
-  m.getShapeListRef().last()->moveDiff(QPointF(1430, 600) - m.getShapeListRef().last()->getPt(0));
+  m.getShapeListRef().last()->moveDiff(QPointF(1430, 640) - m.getShapeListRef().last()->getPt(0));
   auto* crossH = HvShapeFactory::createShape(eCrossHLine);
-  crossH->setPt(0, {0, 655});
-  crossH->setPt(1, {1559, 655});
+  crossH->setPt(0, {0, 695});
+  crossH->setPt(1, {1559, 695});
   auto* crossV = HvShapeFactory::createShape(eCrossVLine);
   crossV->setPt(0, {1555, 0});
-  crossV->setPt(1, {1555, 659});
+  crossV->setPt(1, {1555, 699});
   m._addShape(crossH, -1);
   m._addShape(crossV, -1);
   m.choseShape(0, false);

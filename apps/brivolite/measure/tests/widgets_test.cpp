@@ -11,8 +11,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
+#include <QApplication>
+#include <QTimer>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -250,6 +254,21 @@ TEST(MeasureTable, SelectionKeysAndEdits) {
   EXPECT_EQ(info.getShapeItem(9).lineColor.isValid(), false);
 }
 
+// The label column is as wide as the longest choice a row's shape brings, so no choice shows cut.
+TEST(MeasureTable, TheLabelColumnFitsItsLongestChoice) {
+  TestHost host;
+  HvMeasureInfo info;
+  tagShapeItem rect = lineRow(0);
+  rect.type = eRect;
+  rect.shapeLabel = rect.showLabel = label_bits::kPerimeter | label_bits::kArea | 0x100;  // "All support"
+  info.addShapeItem(rect);
+  HvMeasureItem* label = info.table()->itemAt(0, 4);
+  auto* box = static_cast<QComboBox*>(label->inner());
+  ASSERT_EQ(box->currentText(), "All support");
+  EXPECT_GE(info.table()->columnWidth(4), box->sizeHint().width());
+  EXPECT_GT(box->sizeHint().width(), box->fontMetrics().horizontalAdvance("All support"));
+}
+
 TEST(InfoDialogTest, RowsShownAndChanges) {
   TestHost host;
   InfoDialog d;
@@ -457,6 +476,42 @@ class FakeView : public MeasureView {
 };
 }  // namespace
 
+// The plain host's message box offers the buttons asked for and answers with the one pressed.
+TEST(MeasureWiring, TheMessageBoxOffersAndAnswersYesAndNo) {
+  MeasureHost host;
+  struct Case {
+    int buttons, pressed;
+    QStringList offered;
+  } cases[] = {{kMeasureMsgYes | kMeasureMsgNo, kMeasureMsgNo, {"&Yes", "&No"}},
+               {kMeasureMsgYes, kMeasureMsgYes, {"&Yes"}},
+               {kMeasureMsgOk | kMeasureMsgCancel, kMeasureMsgOk, {"OK", "Cancel"}}};
+  for (const Case& c : cases) {
+    QStringList offered;
+    QTimer::singleShot(0, [&offered, &c] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      QAbstractButton* press = nullptr;
+      for (QAbstractButton* b : box->buttons()) {
+        offered << b->text();
+        const auto role = box->standardButton(b);
+        if ((c.pressed == kMeasureMsgYes && role == QMessageBox::Yes) ||
+            (c.pressed == kMeasureMsgNo && role == QMessageBox::No) ||
+            (c.pressed == kMeasureMsgOk && role == QMessageBox::Ok))
+          press = b;
+      }
+      if (press)
+        press->click();
+      else
+        box->reject();
+    });
+    EXPECT_EQ(host.message("?", c.buttons), c.pressed);
+    offered.sort();
+    QStringList expected = c.offered;
+    expected.sort();
+    EXPECT_EQ(offered, expected);
+  }
+}
+
 TEST(MeasureWiring, TranslatedFormatsAreFilledNotRun) {
   EXPECT_EQ(fillPrintf("Frame %d x %d of %d x %d.\\r\\nGo on?", {"1", "2", "3", "4"}),
             "Frame 1 x 2 of 3 x 4.\\r\\nGo on?");
@@ -546,6 +601,12 @@ TEST(MeasureWiring, TableBarAndManagerStayInStep) {
   ASSERT_EQ(lines.size(), 3);
   EXPECT_TRUE(lines[1].startsWith("ids_rect,box,"));
   EXPECT_EQ(ctl.workDir(), dir.path());
+  // A name typed without an extension gets the table's; the dialog's one file type has a name.
+  ctl.askSaveFile = [&](const QString&) { return dir.filePath("typed"); };
+  ctl.onExportClicked();
+  EXPECT_TRUE(QFile::exists(dir.filePath("typed.csv")));
+  EXPECT_FALSE(QFile::exists(dir.filePath("typed")));
+  EXPECT_TRUE(QRegularExpression(R"(^\w[^()]* \(\*\.csv\)$)").match(MeasureController::kCsvFilter).hasMatch());
 
   // Keys: arrows move the selection, Delete asks first.
   view.m.choseShape(1, false);

@@ -1,0 +1,62 @@
+#include "image_files.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "fits.h"
+#include "map_loader.h"
+
+namespace {
+
+bool isFits(const QString& path) {
+  const QString suffix = QFileInfo(path).suffix().toLower();
+  return suffix == "fits" || suffix == "fit";
+}
+
+// 8-bit grey or colour, or 16-bit words shown by their upper byte; rows turned over for a bottom-up file.
+QImage readFits(const QString& path, QString* why) {
+  int w = 0, h = 0, channels = 0, bitpix = 0;
+  FitsCards cards;
+  unsigned char* px = CFits::io().read(path.toUtf8().constData(), &w, &h, &channels, &bitpix, &cards);
+  QImage image;
+  if (px && (bitpix == 8 || bitpix == 16) && (channels == 0 || channels == 1 || channels == 3 || channels == 4)) {
+    const int planes = channels == 0 ? 1 : channels;
+    image = QImage(w, h, planes == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+    const size_t samples = size_t(w) * size_t(planes);
+    for (int y = 0; y < h; ++y) {
+      uchar* row = image.scanLine(cards.bottomUp ? h - 1 - y : y);
+      const size_t first = size_t(y) * samples;
+      for (int x = 0; x < w; ++x)
+        for (int c = 0; c < (planes == 1 ? 1 : 3); ++c) {
+          const size_t i = first + size_t(x) * size_t(planes) + size_t(c);
+          row[x * (planes == 1 ? 1 : 3) + c] =
+              bitpix == 8 ? px[i] : uchar(uint16_t(reinterpret_cast<const int16_t*>(px)[i]) >> 8);
+        }
+    }
+  }
+  std::free(px);
+  if (image.isNull() && why) *why = tr_key("ids_fitsreadfail");
+  return image;
+}
+
+}  // namespace
+
+QImage readImageFile(const QString& path, QString* why) {
+  if (!QFileInfo::exists(path)) {
+    if (why) *why = tr_key("ids_filemissing");
+    return {};
+  }
+  if (isFits(path)) return readFits(path, why);
+  QImageReader reader(path);
+  reader.setAutoTransform(true);
+  const QImage image = reader.read();
+  if (image.isNull() && why) *why = reader.errorString();
+  return image;
+}
+
+QString openImageFilter() {
+  return tr_key("ids_allsupported") + " (*.bmp *.png *.jpg *.jpeg *.tif *.tiff *.fits *.fit)";
+}
