@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,9 @@ using brivo::testing::CameraEmulator;
 using brivo::testing::UmockdevBus;
 
 namespace {
+
+volatile sig_atomic_t unplugAsked = 0;
+void OnUnplugAsked(int) { unplugAsked = 1; }
 
 // The program gets the preload library that sits beside this one, before
 // umockdev's: the emulated usbfs nodes have no device memory to map.
@@ -56,6 +60,7 @@ int Usage() {
                "       brivo-emucam [--product ID] [--vendor ID] [--scene FILE] [--pattern] [--no-pacing]\n"
                "                    [--noise SEED] [--stage line|raster:SPEED] [--focus FROM:TO:FRAMES]\n"
                "                    [--unplug-after SECONDS] [--frame BYTES --block BYTES] -- program [args]\n"
+               "                    (SIGUSR1 to brivo-emucam unplugs the camera at once)\n"
                "       brivo-emucam --uvc VVVVPPPP [--uvc ...] [--uvc-read] [--uvc-yuyv] [--scene FILE] [--no-pacing]\n"
                "                    [--unplug-after SECONDS] -- program [args]\n");
   return 2;
@@ -228,6 +233,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "brivo-emucam: cannot attach the camera\n");
       return 1;
     }
+    struct sigaction sa {};
+    sa.sa_handler = OnUnplugAsked;
+    sigaction(SIGUSR1, &sa, nullptr);
     const pid_t child = fork();
     if (child == 0) {
       PreloadBeside(argv[0]);
@@ -237,10 +245,13 @@ int main(int argc, char** argv) {
     }
     int ws = 0;
     pid_t done = 0;
-    if (child > 0 && o.unplugAfter >= 0) {
-      // The camera leaves the bus after that time while the program runs on.
-      const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(o.unplugAfter);
-      while ((done = waitpid(child, &ws, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until)
+    if (child > 0) {
+      // The camera leaves the bus after --unplug-after, or when the program asks with SIGUSR1 (a test that
+      // waits until its camera is live), while the program runs on.
+      const bool timed = o.unplugAfter >= 0;
+      const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(timed ? o.unplugAfter : 0);
+      while ((done = waitpid(child, &ws, WNOHANG)) == 0 && !unplugAsked &&
+             !(timed && std::chrono::steady_clock::now() >= until))
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       if (done == 0) {
         bus.Remove(camera);

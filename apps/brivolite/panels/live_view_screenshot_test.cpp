@@ -79,8 +79,8 @@ TEST(LiveScreenshot, UnpluggingTheOpenCameraClosesItsLiveTab) {
 #endif
   const QString shot = QString(BRIVOLITE_BUILD_DIR) + "/brivolite-unplugged.png";
   QTemporaryDir home;
-  const WalkRun run = runWalk({"--product", "0x6310", "--unplug-after", "5"},
-                              {"--walk", "1", "--wait-unplug", "--screenshot", shot}, home);
+  // The walk asks the emulator to unplug the camera once it is live: a fixed time could pass before it is.
+  const WalkRun run = runWalk({"--product", "0x6310"}, {"--walk", "1", "--ask-unplug", "--screenshot", shot}, home);
   if (!run.skipped.isEmpty()) GTEST_SKIP() << run.skipped.toStdString();
   ASSERT_TRUE(run.finished) << "BrivoLite did not finish";
   EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();

@@ -3,7 +3,7 @@
 // program has no such switches.
 //
 //   brivolite-walk --screenshot FILE [--walk 0|1|2] [--dock-shot FILE] [--file-shot FILE]
-//                  [--dialog-shots PREFIX] [--wait-unplug] [--unplug-uvc] [--deadline SECONDS] [image files...]
+//                  [--dialog-shots PREFIX] [--wait-unplug] [--ask-unplug] [--deadline SECONDS] [image files...]
 //
 // --walk 1 opens the first listed camera; 3 and 4 then walk the dark-field, histogram and trigger panels
 // (panel_walk.h); 2 also sets manual exposure, one-push white balance, a flip,
@@ -13,7 +13,8 @@
 // popped up; --dialog-shots opens the trigger options (both pages) and the time-lapse dialog as their buttons do
 // and pictures each (PREFIX-trigger-options.png, PREFIX-io-control.png, PREFIX-time-lapse.png), cancelling
 // them; --wait-unplug takes the picture once the camera has been live and the emulator has unplugged it
-// (--unplug-uvc: the walk asks brivo-emucam, its parent, to unplug its UVC cameras once the camera is live).
+// (--ask-unplug, also spelt --unplug-uvc: the walk asks brivo-emucam, its parent, to unplug its cameras once the
+// camera is live).
 // --walk 3 takes a dark frame and waits for the live histogram; --walk 4 takes a software-triggered sequence
 // (panel_walk.cpp). The program quits after the last picture.
 #include <QAction>
@@ -56,7 +57,7 @@ struct Options {
   QString screenshot, dockShot, fileShot, dialogShots;
   int walk = 0;
   bool waitUnplug = false;
-  bool unplugUvc = false;
+  bool askUnplug = false;
 };
 
 struct Step {
@@ -139,7 +140,7 @@ void walkWindow(MainWindow& w, const Options& opt) {
     steps.push_back({[camera] { return camera() && camera()->totalFrames() > 3; },
                      [camera, live, opt] {
                        *live = camera() != nullptr;
-                       if (opt.unplugUvc) ::kill(::getppid(), SIGUSR1);
+                       if (opt.askUnplug) ::kill(::getppid(), SIGUSR1);
                      },
                      0});
     steps.push_back({[camera] { return !camera(); },
@@ -286,8 +287,8 @@ int main(int argc, char** argv) {
       opt.dialogShots = QString::fromLocal8Bit(argv[++i]);
     } else if (std::strcmp(argv[i], "--wait-unplug") == 0) {
       opt.waitUnplug = true;
-    } else if (std::strcmp(argv[i], "--unplug-uvc") == 0) {
-      opt.waitUnplug = opt.unplugUvc = true;
+    } else if (std::strcmp(argv[i], "--ask-unplug") == 0 || std::strcmp(argv[i], "--unplug-uvc") == 0) {
+      opt.waitUnplug = opt.askUnplug = true;
     } else if (value && std::strcmp(argv[i], "--deadline") == 0) {
       deadline = std::atoi(argv[++i]);
     } else if (value && std::strcmp(argv[i], "--walk") == 0) {

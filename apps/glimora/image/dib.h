@@ -97,7 +97,10 @@ class PackedDib {
   int height() const { return block_ ? header()->biHeight : 0; }
   int bitCount() const { return block_ ? header()->biBitCount : 0; }
   uint32_t stride() const { return DibStride(get()); }
-  uint8_t* bits() const { return block_ ? DibBits(get()) : nullptr; }
+  // The bottom row; the DIB must not be empty.
+  __attribute__((returns_nonnull)) uint8_t* bits() const {
+    return static_cast<uint8_t*>(block_.get()) + header()->biSize + 4u * DibColorCount(block_.get());
+  }
   size_t contentSize() const { return DibContentSize(get()); }
   // Gives the block away (the caller frees it with free()).
   void* release() { return block_.release(); }

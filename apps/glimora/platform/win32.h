@@ -139,6 +139,7 @@ constexpr int IDNO = 7;
 constexpr int IDCLOSE = 8;
 constexpr int IDHELP = 9;
 constexpr int IDC_STATIC = -1;
+constexpr int BST_UNCHECKED = 0, BST_CHECKED = 1, BST_INDETERMINATE = 2;
 
 // Message-box styles.
 constexpr UINT MB_OK = 0x0;

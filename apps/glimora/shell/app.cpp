@@ -232,6 +232,7 @@ int CScopeApp::ExitInstance() {
   }
   // The save workers and the time-lapse writer: the run flag cleared, both queues woken, every thread joined.
   step("join-workers");
+  if (hooks.finishCaptureSaves) hooks.finishCaptureSaves();
   captureWorkers.Stop();
   step("edf-worker-stop");
   if (hooks.edfStopWorker) hooks.edfStopWorker();
@@ -465,7 +466,13 @@ WString CScopeApp::MakeCaptureFilePath(const WString* folder, const LocalTime* t
   n.prefix = capturePrefix;
   n.fileType = captureFileType;
   n.fitsType = EqualsNoCase(CutAtFirstBlank(captureFileType), u"fit") || EqualsNoCase(CutAtFirstBlank(captureFileType), u"fits");
-  return ::MakeCaptureFilePath(n, time, raw, wide, sequence, runningNumber, options, serialise ? &namingLock : nullptr);
+  return ::MakeCaptureFilePath(n, time, raw, wide, sequence, runningNumber, options, serialise ? &namingLock : nullptr,
+                               serialise ? &reservedCapturePaths : nullptr);
+}
+
+void CScopeApp::ReleaseCapturePath(const WString& path) {
+  std::lock_guard<std::mutex> lock(namingLock);
+  reservedCapturePaths.erase(path);
 }
 
 BOOL CScopeApp::PreTranslateMessage(MSG* msg) {

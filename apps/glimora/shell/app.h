@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <optional>
 #include <string>
 #include <vector>
@@ -65,6 +66,7 @@ struct StartupHooks {
   std::function<void(COLORREF text, COLORREF back, COLORREF line)> setMeasurePaneColors;
   std::function<void()> saveUnits;                 // SaveUnits
   std::function<void()> saveShapeDefaults;         // SaveShapeDefaults
+  std::function<void()> finishCaptureSaves;        // the queued captures written before the workers stop
   std::function<void()> edfStartWorker;            // EdfStartWorker
   std::function<void()> edfStopWorker;             // EdfStopWorker
   std::function<bool()> initBrowse;                // InitBrowse
@@ -141,6 +143,7 @@ class CScopeApp : public CWinApp {
   WString targetName = u"NA";         // "Settings"/"Target"
   uint32_t runningNumber = 1;         // the numbered capture names
   std::mutex namingLock;              // guards the unique-name search of captures
+  std::set<WString> reservedCapturePaths;  // names given to queued captures not written yet (namingLock)
 
   // ---- flags ----
   int quickSaveRenameDlg = 0;         // "QuickSave"/"ShowRenameDlg"
@@ -211,6 +214,8 @@ class CScopeApp : public CWinApp {
   double GetCalibrationScale(int numerator, int denominator) const { return calibration.Scale(numerator, denominator); }
   WString MakeCaptureFilePath(const WString* folder, const LocalTime* time, bool raw, bool wide, uint32_t sequence,
                               CaptureFileOptions* options, bool serialise);
+  // A queued capture's name is free again (written, or failed).
+  void ReleaseCapturePath(const WString& path);
   void ReadSettings();
   void WriteSettings();
   void SaveCalibration();

@@ -327,7 +327,8 @@ bool MakeTempGuidPath(WString& path, WStringView program) {
 }
 
 WString MakeCaptureFilePath(const CaptureNaming& n, const LocalTime* time, bool raw, bool wide, uint32_t sequence,
-                            uint32_t& runningNumber, CaptureFileOptions* options, std::mutex* namingLock) {
+                            uint32_t& runningNumber, CaptureFileOptions* options, std::mutex* namingLock,
+                            std::set<WString>* reserved) {
   const LocalTime t = time ? *time : NowLocal();
   const WString folder = n.astronomy ? AppendAstroSubfolder(n.folder, n.subfolderScheme, n.target, &t)
                                      : AppendDateSubfolder(n.folder, n.subfolderScheme, &t);
@@ -351,6 +352,8 @@ WString MakeCaptureFilePath(const CaptureNaming& n, const LocalTime* time, bool 
   const WString prefix = StripForbiddenFileChars(Trim(n.prefix));
   WString base = join(folder, prefix + name);
   WString path = base + u"." + ext;
-  for (int i = 1; QFileInfo::exists(WToQt(path)) && i < 100000; ++i) path = base + Format(u"(%d).", i) + ext;
+  auto taken = [&](const WString& p) { return (reserved && reserved->count(p)) || QFileInfo::exists(WToQt(p)); };
+  for (int i = 1; taken(path) && i < 100000; ++i) path = base + Format(u"(%d).", i) + ext;
+  if (reserved) reserved->insert(path);
   return path;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <set>
 #include <optional>
 #include <string>
 
@@ -111,5 +112,8 @@ struct CaptureFileOptions {
 // prefix and the extension by format ("dng", or "fit" in the astronomy edition, for RAW; "tif" for 48 bits
 // unless FITS is chosen; else the file type); made unique by "(%d)" suffixes under the naming lock; the folder
 // is created. Empty when the folder cannot be made.
+// With reserved (guarded by the naming lock), a name in it counts as taken and the chosen name is added, so
+// a name handed to a job that is not written yet is not handed out again.
 WString MakeCaptureFilePath(const CaptureNaming& n, const LocalTime* time, bool raw, bool wide, uint32_t sequence,
-                            uint32_t& runningNumber, CaptureFileOptions* options, std::mutex* namingLock);
+                            uint32_t& runningNumber, CaptureFileOptions* options, std::mutex* namingLock,
+                            std::set<WString>* reserved = nullptr);

@@ -175,6 +175,18 @@ TEST(CapturePaths, NamesExtensionsAndUniqueSuffixes) {
   n.fitsType = true;
   n.fileType = u"fit";
   EXPECT_TRUE(EndsWithNoCase(MakeCaptureFilePath(n, &kWhen, false, true, 0, counter, &o, nullptr), u".fit"));
+  // A name handed to a job that is not written yet is not handed out again until it is released.
+  n.astronomy = false;
+  n.fitsType = false;
+  n.fileType = u"png";
+  n.nameFormat = 6;
+  std::set<WString> reserved;
+  const WString a = MakeCaptureFilePath(n, &kWhen, false, false, 5, counter, &o, &lock, &reserved);
+  const WString b = MakeCaptureFilePath(n, &kWhen, false, false, 5, counter, &o, &lock, &reserved);
+  EXPECT_TRUE(EndsWithNoCase(a, u"shot0005.png"));
+  EXPECT_TRUE(EndsWithNoCase(b, u"shot0005(1).png"));
+  reserved.erase(a);
+  EXPECT_EQ(MakeCaptureFilePath(n, &kWhen, false, false, 5, counter, &o, &lock, &reserved), a);
 }
 
 TEST(Calibration, RecordsRoundTripAndScale) {

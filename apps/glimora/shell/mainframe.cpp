@@ -248,9 +248,23 @@ void CMainFrame::SetStitchStatusIcon(int state) {
 
 void CMainFrame::UpdateCommandUI() {
   if (toolbar_)
-    for (QAction* a : toolbar_->actions())
-      if (a->property("cmdId").isValid() && !qobject_cast<QComboBox*>(toolbar_->widgetForAction(a)))
+    for (QAction* a : toolbar_->actions()) {
+      if (!a->property("cmdId").isValid()) continue;
+      auto* combo = qobject_cast<QComboBox*>(toolbar_->widgetForAction(a));
+      if (!combo) {
         UpdateActionFromRoute(a, *this);
+        continue;
+      }
+      // A combo box takes its state and, while nobody types into it, its text from its update handler.
+      CCmdUI ui(a->property("cmdId").toUInt());
+      if (!OnCmdMsg(ui.m_nID, CN_UPDATE_COMMAND_UI, &ui)) {
+        combo->setEnabled(false);
+        continue;
+      }
+      combo->setEnabled(ui.enabled.value_or(true));
+      if (ui.text && combo->isEditable() && !combo->hasFocus() && combo->currentText() != WToQt(*ui.text))
+        combo->setEditText(WToQt(*ui.text));
+    }
   if (status_) status_->UpdatePanes(*this);
 }
 

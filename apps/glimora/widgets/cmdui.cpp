@@ -73,17 +73,17 @@ BYTE AccelModifiersOf(unsigned m) {
   return f;
 }
 
-namespace {
-
-UINT keyFlags(Qt::MouseButtons b, Qt::KeyboardModifiers m) {
+UINT MouseKeyFlagsOf(unsigned buttons, unsigned modifiers) {
   UINT f = 0;
-  if (b & Qt::LeftButton) f |= MK_LBUTTON;
-  if (b & Qt::RightButton) f |= MK_RBUTTON;
-  if (b & Qt::MiddleButton) f |= MK_MBUTTON;
-  if (m & Qt::ShiftModifier) f |= MK_SHIFT;
-  if (m & Qt::ControlModifier) f |= MK_CONTROL;
+  if (buttons & Qt::LeftButton) f |= MK_LBUTTON;
+  if (buttons & Qt::RightButton) f |= MK_RBUTTON;
+  if (buttons & Qt::MiddleButton) f |= MK_MBUTTON;
+  if (modifiers & Qt::ShiftModifier) f |= MK_SHIFT;
+  if (modifiers & Qt::ControlModifier) f |= MK_CONTROL;
   return f;
 }
+
+namespace {
 
 UINT mouseMessage(QEvent::Type t, Qt::MouseButton b) {
   const bool left = b == Qt::LeftButton, right = b == Qt::RightButton;
@@ -133,7 +133,7 @@ class Filter final : public QObject {
     } else {
       auto* me = static_cast<QMouseEvent*>(e);
       m.message = mouseMessage(t, me->button());
-      m.wParam = keyFlags(me->buttons(), me->modifiers());
+      m.wParam = MouseKeyFlagsOf(me->buttons(), me->modifiers());
       m.lParam = MAKELPARAM(static_cast<unsigned>(me->pos().x()), static_cast<unsigned>(me->pos().y()));
     }
     QWidget* previous = target;

@@ -36,3 +36,5 @@ class InputRouter {
 // The virtual key of a Qt key (0 when it has none) and the modifier flags of a Qt modifier set.
 WORD VirtualKeyOf(int qtKey);
 BYTE AccelModifiersOf(unsigned qtModifiers);
+// The MK_ flags of a mouse message from Qt's buttons and keyboard modifiers.
+UINT MouseKeyFlagsOf(unsigned qtButtons, unsigned qtModifiers);

@@ -103,7 +103,8 @@ CMDIFrameWnd::CMDIFrameWnd(int resourceId, QWidget* parent)
 CMDIFrameWnd::~CMDIFrameWnd() {
   // The MDI area and its windows go after this part of the object: nothing of theirs may reach it.
   disconnect(mdi_, nullptr, this, nullptr);
-  for (QMdiSubWindow* s : mdi_->subWindowList()) disconnect(s, nullptr, this, nullptr);
+  // Every window below the area, also those closed and waiting for deletion (no longer in its list).
+  for (QMdiSubWindow* s : mdi_->findChildren<QMdiSubWindow*>()) disconnect(s, nullptr, this, nullptr);
   active_ = nullptr;
 }
 

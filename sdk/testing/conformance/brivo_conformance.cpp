@@ -139,7 +139,9 @@ long RssKb() {
 }
 
 // Frames for the time this resolution needs: at least a few seconds on a slow link.
-std::chrono::milliseconds FrameWait(int w, int h) { return std::chrono::milliseconds(5000 + w * h / 2000); }
+// Bounds of waits for frames that must come: generous, since they matter only when a run is already failing
+// (a loaded machine made a 2448 x 2040 camera miss a 7.5 s bound), and under the 60 s of a step.
+std::chrono::milliseconds FrameWait(int w, int h) { return std::chrono::milliseconds(20000 + w * h / 1000); }
 
 // Mean RGB of the middle of a chart rectangle in a packed RGB24 image.
 void Mean(const std::vector<uint8_t>& rgb, int w, int ht, const brivo::testing::ChartPatch& p, double out[3]) {

@@ -1,0 +1,283 @@
+#include "image/fits.h"
+
+#include <fitsio.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cmath>
+#include <functional>
+#include <cstdio>
+#include <limits>
+#include <vector>
+
+namespace {
+
+constexpr uint64_t kMaxPixels = uint64_t{1} << 29;
+
+std::string utf8(WStringView s) { return WToUtf8(s); }
+
+// A temporary file beside the target: cfitsio creates it, the rename replaces the target.
+std::string tempBeside(const std::string& target) {
+  return target + "." + std::to_string(::getpid()) + ".tmp";
+}
+
+void putString(fitsfile* f, const char* key, const std::string& v, const char* comment, int* st) {
+  if (v.empty() || *st) return;
+  fits_update_key_longstr(f, const_cast<char*>(key), const_cast<char*>(v.c_str()), const_cast<char*>(comment), st);
+}
+
+void putKeywords(fitsfile* f, const FitsKeywords& k, int* st) {
+  if (k.exposureSeconds > 0) fits_update_key_dbl(f, "EXPTIME", k.exposureSeconds, 9, "exposure in seconds", st);
+  if (k.gain > 0) fits_update_key_dbl(f, "GAIN", k.gain, 6, "analogue gain", st);
+  putString(f, "INSTRUME", k.model, "camera", st);
+  if (k.pixelSizeX > 0) fits_update_key_dbl(f, "XPIXSZ", k.pixelSizeX, 6, "pixel width in microns", st);
+  if (k.pixelSizeY > 0) fits_update_key_dbl(f, "YPIXSZ", k.pixelSizeY, 6, "pixel height in microns", st);
+  if (k.binning > 0) {
+    long b = k.binning;
+    fits_update_key(f, TLONG, "XBINNING", &b, const_cast<char*>("binning"), st);
+    fits_update_key(f, TLONG, "YBINNING", &b, const_cast<char*>("binning"), st);
+  }
+  putString(f, "DATE-OBS", k.dateOriginal, "time of the capture", st);
+  putString(f, "DATE", k.dateDigitized, "time the file was made", st);
+  putString(f, "OBJECT", k.object, "target", st);
+  if (!k.sensorTemperature.empty()) {
+    double t = std::atof(k.sensorTemperature.c_str());
+    fits_update_key(f, TDOUBLE, "CCD-TEMP", &t, const_cast<char*>("sensor temperature in C"), st);
+  }
+  if (!k.targetTemperature.empty()) {
+    double t = std::atof(k.targetTemperature.c_str());
+    fits_update_key(f, TDOUBLE, "SET-TEMP", &t, const_cast<char*>("cooler target in C"), st);
+  }
+  putString(f, "IMAGETYP", k.imageType, "kind of frame", st);
+  if (k.timestamp) {
+    LONGLONG ts = static_cast<LONGLONG>(k.timestamp);
+    fits_update_key(f, TLONGLONG, "TIMESTMP", &ts, const_cast<char*>("frame time stamp"), st);
+  }
+  if (k.frameNumber) {
+    long n = static_cast<long>(k.frameNumber);
+    fits_update_key(f, TLONG, "FRAMENUM", &n, const_cast<char*>("frame number"), st);
+  }
+  fits_update_key_str(f, "SWCREATE", "Glimora", "", st);
+}
+
+// Creates the image, writes planes of samples (bottom row first, as FITS counts rows) and the keywords.
+int write(const std::string& target, int bitpix, long width, long height, int planes,
+          const std::function<void(int plane, long row, std::vector<uint16_t>& out)>& fill, const FitsKeywords& k,
+          const std::string& bayer) {
+  const std::string temp = tempBeside(target);
+  std::remove(temp.c_str());
+  int st = 0;
+  fitsfile* f = nullptr;
+  fits_create_file(&f, temp.c_str(), &st);
+  if (st) return st;
+  if (k.compression >= 1 && k.compression <= 3) {
+    fits_set_compression_type(f, k.compression == 1 ? GZIP_1 : k.compression == 2 ? RICE_1 : HCOMPRESS_1, &st);
+  }
+  long axes[3] = {width, height, planes};
+  fits_create_img(f, bitpix == 8 ? BYTE_IMG : USHORT_IMG, planes == 1 ? 2 : 3, axes, &st);
+  putKeywords(f, k, &st);
+  if (!bayer.empty()) putString(f, "BAYERPAT", bayer, "Bayer pattern, first row first", &st);
+  std::vector<uint16_t> samples(static_cast<size_t>(width));
+  std::vector<uint8_t> bytes(static_cast<size_t>(width));
+  for (int p = 0; p < planes && !st; ++p) {
+    for (long y = 0; y < height && !st; ++y) {
+      fill(p, y, samples);
+      long first[3] = {1, y + 1, p + 1};
+      if (bitpix == 8) {
+        for (long x = 0; x < width; ++x) bytes[static_cast<size_t>(x)] = static_cast<uint8_t>(samples[static_cast<size_t>(x)]);
+        fits_write_pix(f, TBYTE, first, width, bytes.data(), &st);
+      } else {
+        fits_write_pix(f, TUSHORT, first, width, samples.data(), &st);
+      }
+    }
+  }
+  int closeSt = 0;
+  fits_close_file(f, &closeSt);
+  if (!st) st = closeSt;
+  if (st || std::rename(temp.c_str(), target.c_str()) != 0) {
+    std::remove(temp.c_str());
+    return st ? st : FILE_NOT_CREATED;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int WriteFitsImage(WStringView path, const void* dib, const FitsKeywords& k) {
+  if (!dib || !DibIsValid(dib, DibContentSize(dib))) return BAD_DIMEN;
+  const BITMAPINFOHEADER* h = DibHeader(dib);
+  const int bits = h->biBitCount;
+  const bool deep = DibIsHighBitRgb(dib);
+  if (bits != 8 && bits != 24 && !deep) return BAD_BITPIX;
+  const bool grey = bits == 8 || k.mono;
+  const int planes = grey ? 1 : 3;
+  const int bitpix = deep ? 16 : 8;
+  const int sampleBits = bits / 3;
+  const uint32_t stride = DibStride(dib);
+  const uint8_t* base = DibBits(dib);
+  const RGBQUAD* table = DibColors(dib);
+  const bool palette = bits == 8 && !DibIsGrey8(dib);
+  auto fill = [&](int plane, long row, std::vector<uint16_t>& out) {
+    const uint8_t* s = base + static_cast<size_t>(stride) * static_cast<size_t>(row);
+    // Planes red, green, blue; the mono plane is green (the plane that carries most of the light).
+    const int c = planes == 1 ? 1 : plane;
+    for (long x = 0; x < h->biWidth; ++x) {
+      uint16_t v;
+      if (bits == 8) {
+        const uint8_t i = s[x];
+        v = palette ? (c == 0 ? table[i].rgbRed : c == 1 ? table[i].rgbGreen : table[i].rgbBlue) : i;
+      } else if (bits == 24) {
+        v = s[3 * x + 2 - c];
+      } else {
+        v = static_cast<uint16_t>(s[6 * x + 2 * (2 - c)] | (s[6 * x + 2 * (2 - c) + 1] << 8));
+        if (k.stretch && sampleBits < 16) v = static_cast<uint16_t>(std::min<unsigned>(65535u, static_cast<unsigned>(v) << (16 - sampleBits)));
+      }
+      out[static_cast<size_t>(x)] = v;
+    }
+  };
+  return write(utf8(path), bitpix, h->biWidth, h->biHeight, planes, fill, k, {});
+}
+
+int WriteFitsBayerImage(WStringView path, const void* dib, const FitsKeywords& k, const std::string& bayer) {
+  if (!dib || !DibIsValid(dib, DibContentSize(dib))) return BAD_DIMEN;
+  const BITMAPINFOHEADER* h = DibHeader(dib);
+  if (h->biBitCount != 8 && h->biBitCount != 16) return BAD_BITPIX;
+  const uint32_t stride = DibStride(dib);
+  const uint8_t* base = DibBits(dib);
+  const bool wide = h->biBitCount == 16;
+  auto fill = [&](int, long row, std::vector<uint16_t>& out) {
+    const uint8_t* s = base + static_cast<size_t>(stride) * static_cast<size_t>(row);
+    for (long x = 0; x < h->biWidth; ++x)
+      out[static_cast<size_t>(x)] = wide ? static_cast<uint16_t>(s[2 * x] | (s[2 * x + 1] << 8)) : s[x];
+  };
+  return write(utf8(path), wide ? 16 : 8, h->biWidth, h->biHeight, 1, fill, k, bayer);
+}
+
+PackedDib ReadFitsImage(WStringView path, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return PackedDib{};
+  };
+  const std::string p = utf8(path);
+  int st = 0;
+  fitsfile* f = nullptr;
+  // The first image, in the primary unit or an extension (a compressed image).
+  fits_open_image(&f, p.c_str(), READONLY, &st);
+  if (st) return fail("not a FITS image file");
+  struct Closer {
+    fitsfile* f;
+    ~Closer() {
+      int s = 0;
+      fits_close_file(f, &s);
+    }
+  } closer{f};
+  int bitpix = 0, naxis = 0;
+  long axes[3] = {0, 0, 0};
+  fits_get_img_param(f, 3, &bitpix, &naxis, axes, &st);
+  // The type the values have after BZERO and BSCALE (unsigned 16-bit images are stored as signed ones).
+  fits_get_img_equivtype(f, &bitpix, &st);
+  if (st || naxis < 2 || naxis > 3 || axes[0] <= 0 || axes[1] <= 0 || axes[0] > 0x7FFFFFFF || axes[1] > 0x7FFFFFFF)
+    return fail("the FITS image has no usable size");
+  const long planes = naxis == 3 ? axes[2] : 1;
+  if (planes != 1 && planes != 3) return fail("the FITS image has neither one nor three planes");
+  const uint64_t pixels = static_cast<uint64_t>(axes[0]) * static_cast<uint64_t>(axes[1]);
+  if (pixels > kMaxPixels) return fail("the FITS image is too large");
+  const bool eight = bitpix == BYTE_IMG || bitpix == SBYTE_IMG;
+  PackedDib d = PackedDib::Create(static_cast<int>(axes[0]), static_cast<int>(axes[1]), eight ? 24 : 48);
+  if (!d) return fail("not enough memory for the image");
+  // Samples as doubles, scaled into 8 or 16 bits: integers by their type's range, reals by the data's range.
+  std::vector<double> plane(static_cast<size_t>(pixels));
+  double lo = 0, hi = eight ? 255.0 : 65535.0;
+  std::vector<std::vector<double>> all;
+  for (long pl = 0; pl < planes; ++pl) {
+    long first[3] = {1, 1, pl + 1};
+    int anynul = 0;
+    double nul = 0;
+    fits_read_pix(f, TDOUBLE, first, static_cast<LONGLONG>(pixels), &nul, plane.data(), &anynul, &st);
+    if (st) return fail("the FITS image data are damaged");
+    all.push_back(plane);
+  }
+  // Unsigned 8- and 16-bit values are taken as they are; every other type by the range the data cover.
+  if (bitpix != BYTE_IMG && bitpix != USHORT_IMG) {
+    lo = std::numeric_limits<double>::max();
+    hi = std::numeric_limits<double>::lowest();
+    for (const auto& pv : all)
+      for (double v : pv)
+        if (std::isfinite(v)) {
+          lo = std::min(lo, v);
+          hi = std::max(hi, v);
+        }
+    if (!(hi > lo)) hi = lo + 1;
+  }
+  const double scale = (eight ? 255.0 : 65535.0) / (hi - lo);
+  const uint32_t stride = d.stride();
+  for (long y = 0; y < axes[1]; ++y) {
+    uint8_t* row = d.bits() + static_cast<size_t>(stride) * static_cast<size_t>(y);  // FITS rows go up, as DIB rows do
+    for (long x = 0; x < axes[0]; ++x) {
+      for (int c = 0; c < 3; ++c) {
+        const auto& pv = all[static_cast<size_t>(planes == 3 ? c : 0)];
+        double v = pv[static_cast<size_t>(y) * static_cast<size_t>(axes[0]) + static_cast<size_t>(x)];
+        v = std::isfinite(v) ? (v - lo) * scale : 0;
+        const double m = eight ? 255.0 : 65535.0;
+        const auto q = static_cast<unsigned>(std::clamp(v + 0.5, 0.0, m));
+        const int slot = 2 - c;  // blue, green, red
+        if (eight) {
+          row[3 * x + slot] = static_cast<uint8_t>(q);
+        } else {
+          row[6 * x + 2 * slot] = static_cast<uint8_t>(q);
+          row[6 * x + 2 * slot + 1] = static_cast<uint8_t>(q >> 8);
+        }
+      }
+    }
+  }
+  return d;
+}
+
+bool ReadFitsKeywords(WStringView path, FitsKeywords& k) {
+  const std::string p = utf8(path);
+  int st = 0;
+  fitsfile* f = nullptr;
+  fits_open_image(&f, p.c_str(), READONLY, &st);
+  if (st) return false;
+  auto str = [&](const char* key, std::string& out) {
+    char* v = nullptr;
+    int s = 0;
+    fits_read_key_longstr(f, const_cast<char*>(key), &v, nullptr, &s);
+    if (!s && v) out = v;
+    if (v) fits_free_memory(v, &s);
+  };
+  auto dbl = [&](const char* key, double& out) {
+    int s = 0;
+    double v = 0;
+    fits_read_key(f, TDOUBLE, const_cast<char*>(key), &v, nullptr, &s);
+    if (!s) out = v;
+  };
+  dbl("EXPTIME", k.exposureSeconds);
+  dbl("GAIN", k.gain);
+  str("INSTRUME", k.model);
+  dbl("XPIXSZ", k.pixelSizeX);
+  dbl("YPIXSZ", k.pixelSizeY);
+  double b = 0;
+  dbl("XBINNING", b);
+  k.binning = static_cast<int>(b);
+  str("DATE-OBS", k.dateOriginal);
+  str("OBJECT", k.object);
+  str("IMAGETYP", k.imageType);
+  double t = std::numeric_limits<double>::quiet_NaN();
+  dbl("CCD-TEMP", t);
+  if (std::isfinite(t)) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f", t);
+    k.sensorTemperature = buf;
+  }
+  double n = 0;
+  dbl("FRAMENUM", n);
+  k.frameNumber = static_cast<uint32_t>(n);
+  int naxis = 0;
+  fits_get_img_dim(f, &naxis, &st);
+  k.mono = naxis == 2;
+  fits_close_file(f, &st);
+  return true;
+}

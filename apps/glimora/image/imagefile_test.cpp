@@ -1,0 +1,182 @@
+#include "image/imagefile.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstring>
+
+#include "image/fits.h"
+#include "image/ser.h"
+#include "ser_file.h"
+
+namespace {
+
+PackedDib pattern(int w, int h, int bits) {
+  PackedDib d = PackedDib::Create(w, h, bits);
+  for (size_t i = 0; i < static_cast<size_t>(d.stride()) * static_cast<size_t>(h); ++i) d.bits()[i] = static_cast<uint8_t>(i * 7 + 3);
+  if (bits == 36)
+    for (size_t i = 1; i < static_cast<size_t>(d.stride()) * static_cast<size_t>(h); i += 2) d.bits()[i] &= 0x0F;  // 12 significant bits
+  return d;
+}
+
+// The pixels of two DIBs, row by row without the padding.
+bool samePixels(const PackedDib& a, const PackedDib& b) {
+  if (a.width() != b.width() || a.height() != b.height() || a.bitCount() != b.bitCount()) return false;
+  const size_t used = (static_cast<size_t>(a.width()) * static_cast<size_t>(a.bitCount() >= 30 ? 48 : a.bitCount()) + 7) / 8;
+  for (int y = 0; y < a.height(); ++y)
+    if (std::memcmp(a.bits() + a.stride() * static_cast<size_t>(y), b.bits() + b.stride() * static_cast<size_t>(y), used)) return false;
+  return true;
+}
+
+class ImageFiles : public ::testing::Test {
+ protected:
+  WString path(const char* name) { return QtToW(dir.path() + "/" + name); }
+  QTemporaryDir dir;
+};
+
+TEST_F(ImageFiles, EveryFormatRoundTripsWithItsInformationAndMeasurements) {
+  CaptureInfo info;
+  info.model = "Jv29";
+  info.copyright = "(c) Lab";
+  info.dateOriginal = "2024-03-05T14:07:09";
+  info.exposureNumerator = 5000;
+  info.exposureDenominator = 1000000;
+  const std::vector<uint8_t> measure = {9, 8, 7, 6, 5};
+  struct Case {
+    const char* name;
+    int bits;
+    bool exact;
+  } cases[] = {{"a.tif", 48, true}, {"a.tiff", 8, true}, {"a.png", 24, true}, {"a.png", 48, true},
+               {"a.bmp", 24, true}, {"a.jpg", 24, false}};
+  for (const Case& c : cases) {
+    PackedDib d = pattern(12, 7, c.bits);
+    std::string why;
+    ASSERT_TRUE(SaveImageFile(path(c.name), d.get(), &info, &measure, 2e6, &why)) << c.name << " " << why;
+    ImageFile f;
+    ASSERT_TRUE(OpenImageFile(path(c.name), f, &why)) << c.name << " " << why;
+    EXPECT_EQ(f.dib.bitCount(), c.bits) << c.name;
+    if (c.exact) {
+      EXPECT_TRUE(samePixels(f.dib, d)) << c.name;
+    }
+    EXPECT_EQ(f.measureData, measure) << c.name;
+    EXPECT_NEAR(f.resolution, 2e6, 2e6 * 0.01) << c.name;
+    if (std::strcmp(c.name, "a.bmp") != 0) {
+      EXPECT_EQ(f.info.model, "Jv29") << c.name;
+    }
+  }
+  // Nothing half-written stays behind.
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 5);
+  // Without measurement data the pixel density is a print density, not a calibration.
+  PackedDib d = pattern(12, 7, 24);
+  ASSERT_TRUE(SaveImageFile(path("dpi.png"), d.get(), nullptr, nullptr, 3780, nullptr));
+  ImageFile f;
+  ASSERT_TRUE(OpenImageFile(path("dpi.png"), f));
+  EXPECT_EQ(f.resolution, 0);
+}
+
+TEST_F(ImageFiles, FitsWithItsKeywordsInEveryDepthAndCompression) {
+  FitsKeywords k;
+  k.exposureSeconds = 0.25;
+  k.gain = 150;
+  k.model = "Jv29";
+  k.object = "M31";
+  k.pixelSizeX = k.pixelSizeY = 3.75;
+  k.binning = 2;
+  k.sensorTemperature = "-10.0";
+  k.imageType = "Light Frame";
+  k.frameNumber = 42;
+  struct Case {
+    int bits;
+    int compression;
+    bool mono;
+  } cases[] = {{24, 0, false}, {48, 1, false}, {36, 2, false}, {8, 3, true}, {48, 0, true}};
+  for (const Case& c : cases) {
+    PackedDib d = pattern(16, 9, c.bits);
+    k.compression = c.compression;
+    k.mono = c.mono;
+    const WString p = path("a.fits");
+    ASSERT_EQ(WriteFitsImage(p, d.get(), k), 0) << c.bits;
+    FitsKeywords back;
+    ASSERT_TRUE(ReadFitsKeywords(p, back));
+    EXPECT_DOUBLE_EQ(back.exposureSeconds, 0.25);
+    EXPECT_EQ(back.model, "Jv29");
+    EXPECT_EQ(back.object, "M31");
+    EXPECT_EQ(back.binning, 2);
+    EXPECT_EQ(back.sensorTemperature, "-10.0");
+    EXPECT_EQ(back.frameNumber, 42u);
+    EXPECT_EQ(back.mono, c.mono);
+    ImageFile f;
+    std::string why;
+    ASSERT_TRUE(OpenImageFile(p, f, &why)) << why;
+    EXPECT_EQ(f.dib.bitCount(), c.bits == 24 || c.bits == 8 ? 24 : 48) << c.bits;
+    EXPECT_EQ(f.info.object, "M31");
+    if (c.bits == 24 || (c.bits == 48 && !c.mono)) {
+      EXPECT_TRUE(samePixels(f.dib, d)) << c.bits << " " << c.compression;
+    }
+    if (c.bits == 36) {
+      // Without stretching, 12-bit samples come back as they were, as 16-bit values.
+      uint16_t a, b;
+      std::memcpy(&a, d.bits() + 2, 2);
+      std::memcpy(&b, f.dib.bits() + 2, 2);
+      EXPECT_EQ(a, b);
+    }
+  }
+  EXPECT_LT(WriteFitsImage(path("no/such/folder/a.fits"), pattern(2, 2, 24).get(), k) == 0 ? 0 : -1, 0);
+  std::string why;
+  ImageFile f;
+  QFile bad(WToQt(path("bad.fits")));
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write("SIMPLE  =                    T / short and lying");
+  bad.close();
+  EXPECT_FALSE(OpenImageFile(path("bad.fits"), f, &why));
+}
+
+TEST_F(ImageFiles, SerFramesThroughTheVideoLibrarysReader) {
+  const WString p = path("a.ser");
+  brinet::SerWriter w;
+  ASSERT_TRUE(w.Open(WToUtf8(p), 4, 3));
+  std::vector<uint8_t> rgb(brinet::Stride24(4) * 3);
+  for (int frame = 0; frame < 3; ++frame) {
+    for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>(frame * 50 + static_cast<int>(i));
+    ASSERT_TRUE(w.Write(rgb.data(), static_cast<uint32_t>(frame * 40)));
+  }
+  ASSERT_TRUE(w.Close());
+  SerFile s;
+  ASSERT_TRUE(s.Open(p));
+  EXPECT_EQ(s.FrameCount(), 3);
+  PackedDib f0 = s.ReadFrame(0);
+  ASSERT_TRUE(f0);
+  EXPECT_EQ(f0.width(), 4);
+  // The top-left pixel: the writer's first RGB triple (red first), the DIB's blue first.
+  const uint8_t* topLeft = f0.bits() + f0.stride() * 2;
+  EXPECT_EQ(topLeft[2], 0);
+  EXPECT_EQ(topLeft[0], 2);
+  EXPECT_TRUE(s.ReadFrame(1));
+  EXPECT_EQ(s.Index(), 1);
+  EXPECT_TRUE(s.ReadFrame(SerFile::kPrevious));
+  EXPECT_EQ(s.Index(), 0);
+  EXPECT_FALSE(s.ReadFrame(SerFile::kPrevious));  // before the first
+  EXPECT_TRUE(s.ReadFrame(~2));
+  EXPECT_EQ(s.Index(), 2);
+  EXPECT_FALSE(s.ReadFrame(1));  // after the last
+  EXPECT_TRUE(LoadSerThumbnail(p));
+  QFile::resize(WToQt(p), 178 + 10);  // the header now lies about its frames
+  EXPECT_FALSE(LoadSerThumbnail(p));
+}
+
+TEST(ImageFileFilters, EveryTypeOnceAndAllTogether) {
+  const WString open = ImageFileFilter(false), save = ImageFileFilter(true);
+  EXPECT_EQ(open.rfind(u"Image Files|", 0), 0u);
+  EXPECT_NE(open.find(u"*.tif;*.tiff"), WString::npos);
+  EXPECT_NE(open.find(u"SER (*.ser)"), WString::npos);
+  EXPECT_EQ(save.find(u"SER"), WString::npos);
+  EXPECT_EQ(save.find(u"DNG"), WString::npos);
+  EXPECT_EQ(KindOfPath(u"x.FITS"), ImageFileKind::Fits);
+  EXPECT_EQ(KindOfPath(u"x.ser"), ImageFileKind::Ser);
+  EXPECT_EQ(KindOfPath(u"x.png"), ImageFileKind::Picture);
+}
+
+}  // namespace

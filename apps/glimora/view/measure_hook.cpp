@@ -1,0 +1,20 @@
+#include "view/measure_hook.h"
+
+namespace {
+MeasureManagerFactory g_factory;
+std::function<std::vector<uint8_t>(double)> g_headOnly;
+int g_meaType = 0;
+}  // namespace
+
+void SetMeasureManagerFactory(MeasureManagerFactory f) { g_factory = std::move(f); }
+const MeasureManagerFactory& GetMeasureManagerFactory() { return g_factory; }
+void SetHeadOnlyMeasureData(std::function<std::vector<uint8_t>(double)> f) { g_headOnly = std::move(f); }
+std::vector<uint8_t> HeadOnlyMeasureData(double resolution) { return g_headOnly ? g_headOnly(resolution) : std::vector<uint8_t>{}; }
+int CurrentMeaType() { return g_meaType; }
+void SetCurrentMeaType(int type) { g_meaType = type; }
+
+namespace {
+std::function<LengthUnitInfo()> g_unit;
+}
+void SetCurrentUnitProvider(std::function<LengthUnitInfo()> f) { g_unit = std::move(f); }
+LengthUnitInfo CurrentLengthUnit() { return g_unit ? g_unit() : LengthUnitInfo{}; }

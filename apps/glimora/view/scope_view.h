@@ -1,0 +1,223 @@
+// The image view: the packed DIB of an image window with its information, resolution, path and title, drawn at
+// a zoom with a grid, a selection and the calibration line, with the measurement manager over it; its undo
+// history, its edit commands and its file commands.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QImage>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "image/capture_info.h"
+#include "image/dib.h"
+#include "image/ser.h"
+#include "shell/callbacks.h"
+#include "view/geometry.h"
+#include "view/measure_hook.h"
+#include "widgets/wnd.h"
+
+class CCalibrateDlg;
+class CDC;
+class CMDIChildWnd;
+class RenderTarget;
+
+class CScopeView : public QtWnd<QAbstractScrollArea> {
+  GL_DECLARE_MESSAGE_MAP(CScopeView)
+ public:
+  enum Kind { kImage = 0, kLive = 1, kPlayback = 2, kSer = 3, kStitch = 4, kEdf = 5 };
+  enum MouseMode { kTracking = 0, kGreyRegion = 3, kCalibrationLine = 4, kToolRegion = 5 };
+
+  explicit CScopeView(int kind = kImage, QWidget* parent = nullptr);
+  ~CScopeView() override;
+
+  int kind;
+  // ---- the image ----
+  // Puts a new image into the view (ownership passes): measurement data (loaded into the manager), the display
+  // size (0, 0: the image's), the title or path (empty: a running "%04u"; "*text": the title; else a path),
+  // the information, the flag byte and the resolution (below 2^-52: the view's own). Records the undo step
+  // "ids_open".
+  void SetImage(PackedDib dib, std::vector<uint8_t> measureData, int displayWidth, int displayHeight,
+                WStringView pathOrTitle, const CaptureInfo* info, uint8_t flag, double resolution);
+  // Replaces the image (undo mode -1: no undo step, 0: one named "ids_open"); marks the view modified.
+  void ReplaceImage(PackedDib dib, WStringView undoText, int undoMode, int redrawFlags);
+  // The restore function of the undo history: a copy of the block becomes the image.
+  bool RestoreImage(const uint8_t* dib, size_t size);
+  // After the image changed: flags 0 repaints; bit 0 recomputes zoom, scroll sizes and the image rectangle.
+  void OnImageChanged(int flags);
+  void MarkImageEdited(bool redraw);
+  void ResetDisplayCache();
+  void UpdateTitle();
+  void SetResolution(double pixelsPerMetre);
+  double resolution() const { return resolution_; }
+
+  bool HasImage() const { return image_ != nullptr; }
+  bool CanEditImage() const;
+  bool IsHighBitRgb() const { return DibIsHighBitRgb(image_); }
+  const void* Image() const { return image_; }
+  // The image slot: the address of the view's DIB pointer (a C heap block); who replaces the block frees the
+  // old one and stores the new one here, then calls OnImageChanged.
+  void** ImageSlot() { return &image_; }
+  const CaptureInfo& Info() const { return info_; }
+
+  WString path, title;
+  bool fileBacked = false;
+  bool modifiedImage = false, modifiedMeasure = false;
+  uint32_t flags = 0;  // bit 1: part of a colour composite
+  uint8_t focusFlag = 0;
+  // The title the frame shows: "*" while modified, then the file name or the title.
+  WString FrameTitle() const;
+
+  // ---- zoom and scroll ----
+  ViewGeometry Geometry() const;
+  ZoomRatio Zoom() const { return zoom_; }
+  // Limited to 1/20 … 16/1, keeping the image point at the centre of the view.
+  void SetZoomRatio(int numerator, int denominator);
+  // 1 a step in, -1 a step out, 0 to 1:1, -3 to fit the window.
+  void ZoomStep(int step);
+  bool ClientToImage(POINT& p) const;
+  RECT GetImageRect() const;
+  // Full screen (command 30234, live and playback views; process-wide, one view at a time): the view leaves
+  // its frame for the whole monitor of the main frame, which hides, and fits its zoom; leaving puts it back
+  // with the zoom and scroll position it had. Escape leaves too.
+  void OnFullScreen();
+  bool IsFullScreen() const;
+
+  // ---- grid and selection ----
+  int gridMode = 0;
+  std::vector<GridLineRecord> gridLines;
+  // Stores the mode in the view and as "Ruler"/"Grid"; mode 2 empties the records when the first is a divide one.
+  void SetGridMode(int mode);
+  std::optional<QRectF> selection;  // image pixels
+  void ClampSelection();
+  int mouseMode = kTracking;
+
+  // ---- calibration ----
+  bool calibrating() const { return calibrateDlg_ != nullptr; }
+  QPointF calibrationLine[2];
+  void InitCalibrationLine();
+  // The calibration command (31002): the zoom question, the line, the calibration window.
+  void OnCalibrate();
+  void CloseToolDialogs();
+  // The text of status pane 31262.
+  WString CalibrationPaneText() const;
+
+  // ---- measurements ----
+  IMeasureManager* Manager() const { return manager_.get(); }
+  // The samples along the manager's profile path, a pixel apart (the profile callback): their largest
+  // channel value, 0 without samples, -1 without an image or a manager.
+  int ProfileSamples(std::vector<COLORREF16>& out) const;
+  MeasureDrawState DrawState() const;
+
+  // ---- SER frames ----
+  SerFile* Ser() const { return ser_.get(); }
+  bool OpenSer(WStringView path);
+  bool StepSer(int step);
+
+  // ---- drawing ----
+  // The screen drawing of the client area through the Direct2D facade.
+  void DrawDirect2D(RenderTarget& rt, const QRect& clip);
+  // The image at 1:1 with its measurements (burn-in, export): a new 24-bit DIB.
+  PackedDib RenderForExport(bool withMeasurements, int fontSize, int fontWeight);
+  // The clipboard copy: the selection (edges + 0.5 truncated) or the whole image.
+  bool CopyImageToClipboard();
+
+  // ---- files ----
+  bool Save();
+  bool SaveAs();
+  // The measurement data saved with the image, by "Settings"/"CaptureWithMeasurement".
+  std::vector<uint8_t> MeasureDataToSave() const;
+  // Asks to save a modified image; false keeps the window open.
+  bool QuerySave();
+
+  // The frame the view lies in (null outside one).
+  CMDIChildWnd* ParentFrame() const;
+  // Sends the client point in frame coordinates to the frame (message 1224: the rulers mark it).
+  void NotifyRulerPosition(QPoint client);
+  // Zoom, scroll, image, resolution or grid changed: the frame repaints its rulers (message 1226).
+  void RulersFollow();
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void keyReleaseEvent(QKeyEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
+
+ private:
+  void OnEditUndo();
+  void OnUpdateEditUndo(CCmdUI* ui);
+  void OnEditRedo();
+  void OnUpdateEditRedo(CCmdUI* ui);
+  void OnEditCopy();
+  void OnUpdateEditCopy(CCmdUI* ui);
+  void OnEditPaste();
+  void OnEditDelete();
+  void OnEditCut();
+  void OnSelectAll();
+  void OnUpdateMeasureEdit(CCmdUI* ui);
+  void OnFlip(UINT id);
+  void OnUpdateImageEdit(CCmdUI* ui);
+  void OnZoom(UINT id);
+  void OnUpdateZoom(CCmdUI* ui);
+  void OnZoomBox();
+  void OnUpdateZoomBox(CCmdUI* ui);
+  void OnGrid(UINT id);
+  void OnUpdateGrid(CCmdUI* ui);
+  void OnCalibrateCommand() { OnCalibrate(); }
+  void OnUpdateCalibrate(CCmdUI* ui);
+  void OnTracking() { mouseMode = kTracking; }
+  void OnUpdateFullScreen(CCmdUI* ui);
+  void enterFullScreen();
+  void leaveFullScreen();
+  void OnSave() { Save(); }
+  void OnSaveAs() { SaveAs(); }
+  void OnUpdateSave(CCmdUI* ui);
+  void OnSerStep(UINT id);
+  void OnUpdateSerStep(CCmdUI* ui);
+  void OnUpdateCalibrationPane(CCmdUI* ui);
+  LRESULT OnMeasureCancel(WPARAM, LPARAM);
+  LRESULT OnOpenFile(WPARAM, LPARAM);
+
+  void layoutScroll();
+  void applyGeometryToManager();
+  void forwardInput(UINT message, UINT flags, QPoint client);
+  bool editPrologue(bool refuseDeep);
+  void drawCalibrationLineD2D(RenderTarget& rt);
+  void paintTo(QPainter& p, const QRect& clip);
+  const QImage& displayImage(QRectF& source, const RECT& imageRect, const QRect& clip);
+
+  void* image_ = nullptr;  // C heap block
+  CaptureInfo info_;
+  double resolution_ = 0;
+  ZoomRatio zoom_{1, 1};
+  bool fitOnShow_ = false;
+  std::unique_ptr<IMeasureManager> manager_;
+  std::unique_ptr<SerFile> ser_;
+  CCalibrateDlg* calibrateDlg_ = nullptr;
+  int dragEnd_ = -1;        // the calibration line's end being dragged
+  std::optional<QPointF> dragStart_;  // a selection being drawn
+  QImage cache_;            // the image as shown at 1:1
+  QImage scaled_;           // the image at the zoom, for zooms below 1:1
+  ZoomRatio scaledZoom_{0, 0};
+  struct FullScreenState {
+    QWidget* parent = nullptr;
+    int row = 0, column = 0;
+    ZoomRatio zoom;
+    QPoint scroll;
+  } fullScreen_;
+};
+
+// The zoom as the zoom box shows it ("150%", "33.3%"), and back: a step's text gives the step, any other
+// percentage the nearest ratio in tenths of a percent (limited); nothing for what is not a percentage.
+WString ZoomPercentText(ZoomRatio z);
+std::optional<ZoomRatio> ParseZoomPercent(WStringView text);
+
+// The views that are open (kinds 0, 4 and 5), and the view shown in front.
+CScopeView* ActiveScopeView();

@@ -1,0 +1,661 @@
+// The image view inside the application: titles, edits and their undo, measurement routing to a recording
+// manager, files, the clipboard, export, calibration, rulers, closing, the compare view and drops.
+#include "view/scope_view.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QMouseEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include "image/dib_convert.h"
+#include "image/imagefile.h"
+#include "platform/clipboard.h"
+#include "platform/gdi.h"
+#include "platform/profile.h"
+#include "shell/app.h"
+#include "shell/ids.h"
+#include "shell/mainframe.h"
+#include "shell/undo.h"
+#include "ser_file.h"
+#include "view/calibrate_dlg.h"
+#include "view/compare_view.h"
+#include "view/scope_frame.h"
+#include "view/view_ids.h"
+#include "view/view_module.h"
+#include "widgets/filedlg.h"
+#include "widgets/msgbox.h"
+
+using namespace ids;
+using namespace vids;
+
+namespace {
+
+std::string Format8Of(const char* f, ...) __attribute__((format(printf, 1, 2)));
+std::string Format8Of(const char* f, ...) {
+  char b[200];
+  va_list a;
+  va_start(a, f);
+  std::vsnprintf(b, sizeof b, f, a);
+  va_end(a);
+  return b;
+}
+
+// Records what the view asks of its measurement manager.
+class RecordingManager : public IMeasureManager {
+ public:
+  explicit RecordingManager(std::vector<std::string>& log) : log_(log) {}
+  bool HasLayers() const override { return layers > 0; }
+  bool HasCurrentLayer() const override { return currentLayer; }
+  void EnsureCurrentLayer() override {
+    log_.push_back("ensure-layer");
+    currentLayer = true;
+    layers = std::max(layers, 1);
+  }
+  bool HasObjects() const override { return false; }
+  bool HasCurrentObject() const override { return currentObject; }
+  void OnInput(UINT m, UINT f, POINT p) override {
+    log_.push_back(Format8Of("input %u %u %d,%d", m, f, static_cast<int>(p.x), static_cast<int>(p.y)));
+  }
+  void DrawD2D(RenderTarget&, const MeasureDrawState& s) override { lastState = s; }
+  void DrawGdi(CDC& dc, const MeasureDrawState& s, bool output, int, int) override {
+    log_.push_back(Format8Of("gdi output=%d origin=%d,%d zoom=%d/%d", output ? 1 : 0, static_cast<int>(s.origin.x),
+                           static_cast<int>(s.origin.y), s.zoomNumerator, s.zoomDenominator));
+    dc.FillSolidRect(RECT{10, 10, 12, 12}, RGB(0, 255, 0));
+  }
+  bool NeedsRedraw() const override { return false; }
+  void LayoutLabels(const MeasureDrawState&) override {}
+  void SetDrawState(const MeasureDrawState& s) override { lastState = s; }
+  void OffsetAll(POINT) override {}
+  void SetImageRect(const RECT&) override {}
+  void SetImage(const void*) override {}
+  void SetResolution(double r) override { resolution = r; }
+  bool LoadData(const uint8_t* d, size_t n) override {
+    loaded.assign(d, d + n);
+    return true;
+  }
+  std::vector<uint8_t> Save() const override { return saved; }
+  void CancelAll() override {}
+  void OnMeasureEvent(int, const void*) override {}
+  void DeleteSelection(bool cut) override { log_.push_back(cut ? "cut" : "delete"); }
+  void CopyShapes() override { log_.push_back("copy-shapes"); }
+  bool Paste() override {
+    log_.push_back("paste");
+    return pasteTakes;
+  }
+  void NewLayer() override {
+    log_.push_back("new-layer");
+    layers++;
+    currentLayer = true;
+  }
+  void SelectAll() override { log_.push_back("select-all"); }
+  void InsertScaleBar(POINT) override {}
+  std::vector<QPointF> ProfilePath() const override { return path; }
+
+  int layers = 0;
+  bool currentLayer = false, currentObject = false, pasteTakes = true;
+  double resolution = 0;
+  MeasureDrawState lastState;
+  std::vector<uint8_t> loaded, saved;
+  std::vector<QPointF> path;
+
+ private:
+  std::vector<std::string>& log_;
+};
+
+// A 24-bit picture whose pixel (x, y) is (x, y, 7) in red, green, blue.
+PackedDib pattern(int w, int h) {
+  PackedDib d = PackedDib::Create(w, h, 24);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = d.bits() + d.stride() * static_cast<size_t>(h - 1 - y) + 3 * x;
+      p[0] = 7;
+      p[1] = static_cast<uint8_t>(y);
+      p[2] = static_cast<uint8_t>(x);
+    }
+  return d;
+}
+
+// A move with the left button held (QTest's move carries no buttons).
+void dragTo(QWidget* w, QPoint at) {
+  QMouseEvent e(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &e);
+}
+
+std::vector<uint8_t> bytesOf(const void* dib) {
+  const auto* p = static_cast<const uint8_t*>(dib);
+  return std::vector<uint8_t>(p, p + DibContentSize(dib));
+}
+
+class ViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ProfileStore::Instance().Clear();
+    SetMeasureManagerFactory([this](CScopeView&, MeasureModifiedCallback changed) {
+      auto m = std::make_unique<RecordingManager>(log);
+      managers.push_back(m.get());
+      modified = std::move(changed);
+      return m;
+    });
+    SetCurrentMeaType(0);
+    RegisterImageViews(app);
+    StartupOptions o;
+    o.profilePath = "memory";
+    o.bindLibraries = false;
+    o.showMainFrame = false;
+    o.languageFolder = GLIMORA_LANG_SOURCE;
+    app.SetRegistryKey(u"Glimora");
+    app.WriteProfileString(u"Settings", u"Language", u"en");
+    ASSERT_TRUE(app.Start(o));
+    main = app.MainFrame();
+    main->resize(1000, 800);
+    main->show();
+    SetClipboard(&clipboard);
+  }
+  void TearDown() override {
+    SetClipboard(nullptr);
+    for (CMDIChildWnd* c : main->Children()) c->DestroyWindow();
+    app.ExitInstance();
+    SetMeasureManagerFactory(nullptr);
+    SetCurrentMeaType(0);
+  }
+  CScopeView* open(PackedDib d, WStringView title = {}, NewImageArgs a = {}) {
+    a.pathOrTitle = WString(title);
+    auto* v = static_cast<CScopeView*>(app.NewImageFrame(std::move(d), std::move(a)));
+    settle();
+    return v;
+  }
+  void settle() {
+    for (int i = 0; i < 3; ++i) {
+      QCoreApplication::processEvents();
+      MessageQueue::Instance().Pump();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  }
+  CScopeFrame* frameOf(CScopeView* v) { return static_cast<CScopeFrame*>(v->ParentFrame()); }
+  bool enabled(UINT id) {
+    CCmdUI ui(id);
+    main->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui);
+    return ui.enabled.value_or(false);
+  }
+  WString path(const char* name) { return QtToW(dir.filePath(name)); }
+
+  CScopeApp app;
+  CMainFrame* main = nullptr;
+  std::vector<std::string> log;
+  std::vector<RecordingManager*> managers;
+  MeasureModifiedCallback modified;
+  MemoryClipboard clipboard;
+  QTemporaryDir dir;
+};
+
+}  // namespace
+
+TEST_F(ViewTest, TitlesFollowTheRulesAndShowTheModifiedMark) {
+  CScopeView* running = open(pattern(8, 6));
+  ASSERT_NE(running, nullptr);
+  EXPECT_EQ(running->title.size(), 4u);  // "%04u"
+  EXPECT_TRUE(running->path.empty());
+  CScopeView* titled = open(pattern(8, 6), u"*Result");
+  EXPECT_EQ(titled->title, u"Result");
+  CScopeView* file = open(pattern(8, 6), u"/data/pictures/a.png");
+  EXPECT_EQ(file->title, u"a.png");
+  EXPECT_EQ(file->path, u"/data/pictures/a.png");
+  EXPECT_TRUE(file->fileBacked);
+  EXPECT_EQ(file->FrameTitle(), u"a.png");
+  // An edit marks the image, a measurement change the measurements; either shows "*" in the frame.
+  file->ReplaceImage(pattern(8, 6), u"edit", 0, 0);
+  EXPECT_EQ(file->FrameTitle(), u"*a.png");
+  EXPECT_EQ(frameOf(file)->SubWindow()->windowTitle(), "*a.png");
+  file->modifiedImage = false;
+  file->UpdateTitle();
+  EXPECT_EQ(file->FrameTitle(), u"a.png");
+  modified();  // the manager of the last view tells of a change
+  EXPECT_TRUE(file->modifiedMeasure);
+  EXPECT_EQ(frameOf(file)->SubWindow()->windowTitle(), "*a.png");
+  EXPECT_EQ(frameOf(titled)->windowTitle().toStdString(), "Result");
+}
+
+TEST_F(ViewTest, EditsUndoAndRedoThroughTheCommandRoute) {
+  CScopeView* v = open(pattern(3, 2), u"*p");
+  const std::vector<uint8_t> original = bytesOf(v->Image());
+  main->RouteCommand(kCmdFlipHorizontal);
+  uint16_t rgb[3];
+  ASSERT_TRUE(DibPixelRgb(v->Image(), 0, 0, rgb));
+  EXPECT_EQ(rgb[0], 2);  // the right column is now on the left
+  EXPECT_TRUE(v->modifiedImage);
+  const auto* states = UndoHistory::Instance().States(v->m_hWnd);
+  ASSERT_EQ(states->size(), 2u);
+  EXPECT_EQ((*states)[0].image, original);  // the state before the first edit got the image
+  EXPECT_TRUE(enabled(kCmdEditUndo));
+  EXPECT_FALSE(enabled(kCmdEditRedo));
+  main->RouteCommand(kCmdEditUndo);
+  EXPECT_EQ(bytesOf(v->Image()), original);
+  main->RouteCommand(kCmdEditRedo);
+  ASSERT_TRUE(DibPixelRgb(v->Image(), 0, 0, rgb));
+  EXPECT_EQ(rgb[0], 2);
+  // An edit after an undo drops the state that could have been redone.
+  main->RouteCommand(kCmdEditUndo);
+  main->RouteCommand(kCmdFlipVertical);
+  EXPECT_EQ(states->size(), 2u);
+  ASSERT_TRUE(DibPixelRgb(v->Image(), 0, 0, rgb));
+  EXPECT_EQ(rgb[1], 1);
+  EXPECT_FALSE(enabled(kCmdEditRedo));
+  // A 16-bit picture cannot be flipped sideways; nothing is edited while the calibration window is open.
+  CScopeView* w = open(PackedDib::Create(4, 4, 16), u"*w");
+  EXPECT_FALSE(enabled(kCmdFlipHorizontal));
+  EXPECT_TRUE(enabled(kCmdFlipVertical));
+  w->OnCalibrate();
+  EXPECT_TRUE(w->calibrating());
+  EXPECT_FALSE(enabled(kCmdFlipVertical));
+  w->CloseToolDialogs();
+  EXPECT_FALSE(w->calibrating());
+}
+
+TEST_F(ViewTest, MeasurementInputGoesToTheManagerInImagePixels) {
+  NewImageArgs a;
+  a.zoomNumerator = 2;
+  a.zoomDenominator = 1;
+  CScopeView* v = open(pattern(100, 80), u"*m", a);
+  RecordingManager* m = managers.back();
+  const RECT r = v->GetImageRect();
+  EXPECT_EQ(v->Zoom(), (ZoomRatio{2, 1}));
+  EXPECT_EQ(m->lastState.origin.x, r.left);
+  EXPECT_EQ(m->lastState.zoomNumerator, 2);
+  // The tool that does nothing (type 0): a drag draws the view's own selection, the manager hears nothing.
+  QTest::mousePress(v->viewport(), Qt::LeftButton, {}, QPoint(r.left + 20, r.top + 20));
+  dragTo(v->viewport(), QPoint(r.left + 60, r.top + 40));
+  QTest::mouseRelease(v->viewport(), Qt::LeftButton, {}, QPoint(r.left + 60, r.top + 40));
+  EXPECT_TRUE(log.empty());
+  ASSERT_TRUE(v->selection.has_value());
+  EXPECT_EQ(*v->selection, QRectF(10, 10, 20, 10));
+  // A drawing tool: the first press makes a layer, then every event arrives in image pixels.
+  SetCurrentMeaType(5);
+  QTest::mousePress(v->viewport(), Qt::LeftButton, {}, QPoint(r.left + 21, r.top + 41));
+  QTest::mouseRelease(v->viewport(), Qt::LeftButton, {}, QPoint(r.left + 21, r.top + 41));
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0], "ensure-layer");
+  EXPECT_EQ(log[1], Format8Of("input %u %u 10,20", WM_LBUTTONDOWN, MK_LBUTTON));
+  EXPECT_EQ(log[2], Format8Of("input %u 0 10,20", WM_LBUTTONUP));
+  log.clear();
+  // The edit commands go to the manager while it has a current layer.
+  for (UINT id : {kCmdEditClear, kCmdEditCut, kCmdSelectAll}) {
+    EXPECT_TRUE(enabled(id)) << id;
+    main->RouteCommand(id);
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"delete", "cut", "select-all"}));
+  // Copy: the shapes while an object is current, the picture otherwise.
+  m->currentObject = true;
+  main->RouteCommand(kCmdEditCopy);
+  EXPECT_EQ(log.back(), "copy-shapes");
+  EXPECT_EQ(clipboard.sets, 0);
+  m->currentObject = false;
+  main->RouteCommand(kCmdEditCopy);
+  EXPECT_EQ(clipboard.sets, 1);
+}
+
+TEST_F(ViewTest, PasteIntoAViewWithoutLayersMakesOneOrOpensThePicture) {
+  CScopeView* v = open(pattern(10, 10), u"*p");
+  RecordingManager* m = managers.back();
+  main->RouteCommand(kCmdEditPaste);
+  EXPECT_EQ(log, (std::vector<std::string>{"new-layer", "paste"}));
+  // Nothing for the manager to take, a picture on the clipboard: a new image window.
+  log.clear();
+  m->pasteTakes = false;
+  const PackedDib d = pattern(5, 4);
+  clipboard.SetDib(bytesOf(d.get()));
+  const size_t before = main->Children().size();
+  main->RouteCommand(kCmdEditPaste);
+  settle();
+  EXPECT_EQ(main->Children().size(), before + 1);
+  auto* pasted = dynamic_cast<CScopeView*>(main->MDIGetActive()->GetActiveView());
+  ASSERT_NE(pasted, nullptr);
+  EXPECT_EQ(DibHeader(pasted->Image())->biWidth, 5);
+  (void)v;
+}
+
+TEST_F(ViewTest, CopyTakesTheSelectionWithRoundedEdges) {
+  CScopeView* v = open(pattern(6, 5), u"*c");
+  v->selection = QRectF(QPointF(0.6, 0.4), QPointF(2.4, 2.6));
+  ASSERT_TRUE(v->CopyImageToClipboard());
+  auto dib = clipboard.GetDib();
+  ASSERT_TRUE(dib);
+  PackedDib part = PackedDib::FromBytes(dib->data(), dib->size());
+  ASSERT_TRUE(part);
+  // Edges + 0.5, truncated: columns 1 to 2, rows 0 to 2.
+  EXPECT_EQ(part.width(), 1);
+  EXPECT_EQ(part.height(), 3);
+  uint16_t rgb[3];
+  ASSERT_TRUE(DibPixelRgb(part.get(), 0, 0, rgb));
+  EXPECT_EQ(rgb[0], 1);
+  EXPECT_EQ(rgb[1], 0);
+  // Refused by another program: false.
+  clipboard.refuse = true;
+  EXPECT_FALSE(v->CopyImageToClipboard());
+}
+
+TEST_F(ViewTest, SaveAttachesTheMeasurementsAndKeepsTheOldFileOnFailure) {
+  CScopeView* v = open(pattern(20, 10), u"*s");
+  managers.back()->layers = 1;
+  managers.back()->saved = {9, 8, 7, 6};
+  ScopedFileDialogs dialogs;
+  dialogs.dialogs.saveAnswers.push_back(path("saved.png"));
+  v->modifiedImage = true;
+  ASSERT_TRUE(v->SaveAs());
+  EXPECT_EQ(v->title, u"saved.png");
+  EXPECT_FALSE(v->modifiedImage);
+  ImageFile f;
+  ASSERT_TRUE(OpenImageFile(path("saved.png"), f));
+  EXPECT_EQ(f.measureData, (std::vector<uint8_t>{9, 8, 7, 6}));
+  // Reopened, the manager is handed the data.
+  CScopeView* again = OpenFileInNewFrame(path("saved.png"));
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(managers.back()->loaded, (std::vector<uint8_t>{9, 8, 7, 6}));
+  // A folder that is not there: the message, the view still modified, nothing written.
+  ScopedMessageBoxes boxes;
+  v->path = path("missing/x.png");
+  v->modifiedImage = true;
+  EXPECT_FALSE(v->Save());
+  ASSERT_EQ(boxes.boxes.shown.size(), 1u);
+  EXPECT_NE(boxes.boxes.shown[0].text.find(u"missing/x.png"), WString::npos);
+  EXPECT_TRUE(v->modifiedImage);
+  // Without measurements ("CaptureWithMeasurement" 0) a calibrated image carries the resolution alone.
+  app.WriteProfileInt(u"Settings", u"CaptureWithMeasurement", 0);
+  SetHeadOnlyMeasureData([](double r) { return std::vector<uint8_t>{static_cast<uint8_t>(r / 1000)}; });
+  v->SetResolution(5000);
+  EXPECT_EQ(v->MeasureDataToSave(), (std::vector<uint8_t>{5}));
+  SetHeadOnlyMeasureData(nullptr);
+}
+
+TEST_F(ViewTest, DamagedFilesAreRefusedWithTheViewsMessage) {
+  ScopedMessageBoxes boxes;
+  const PackedDib d = pattern(30, 20);
+  ASSERT_TRUE(SaveImageFile(path("whole.png"), d.get(), nullptr, nullptr, 0));
+  QFile::copy(dir.filePath("whole.png"), dir.filePath("short.png"));
+  QFile::resize(dir.filePath("short.png"), QFileInfo(dir.filePath("whole.png")).size() / 2);
+  const size_t before = main->Children().size();
+  EXPECT_EQ(OpenFileInNewFrame(path("short.png")), nullptr);
+  EXPECT_EQ(main->Children().size(), before);
+  ASSERT_EQ(boxes.boxes.shown.size(), 1u);
+  EXPECT_NE(boxes.boxes.shown[0].text.find(u"short.png"), WString::npos);
+  // Message 1125 to a view opens into that view, or tells the same.
+  CScopeView* v = open(pattern(4, 4), u"*v");
+  v->PostMessage(kMsgOpenFile, 0, 0, MakePayload(WString(path("whole.png"))));
+  settle();
+  EXPECT_EQ(DibHeader(v->Image())->biWidth, 30);
+  EXPECT_EQ(v->title, u"whole.png");
+  v->PostMessage(kMsgOpenFile, 0, 0, MakePayload(WString(path("short.png"))));
+  settle();
+  EXPECT_EQ(boxes.boxes.shown.size(), 2u);
+  EXPECT_EQ(DibHeader(v->Image())->biWidth, 30);
+}
+
+TEST_F(ViewTest, ExportBurnsTheGridAndTheMeasurementsInAtOneToOne) {
+  NewImageArgs a;
+  a.zoomNumerator = 1;
+  a.zoomDenominator = 2;
+  CScopeView* v = open(pattern(250, 150), u"*e", a);
+  v->SetGridMode(1);
+  EXPECT_EQ(app.GetProfileInt(u"Ruler", u"Grid", -1), 1);
+  PackedDib out = v->RenderForExport(true, 12, 400);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out.bitCount(), 24);
+  EXPECT_EQ(out.width(), 250);
+  EXPECT_EQ(log.back(), "gdi output=1 origin=0,0 zoom=1/1");
+  uint16_t rgb[3];
+  ASSERT_TRUE(DibPixelRgb(out.get(), 100, 50, rgb));  // a grid line every 100 pixels, red
+  EXPECT_EQ(rgb[0], 255);
+  EXPECT_EQ(rgb[1], 0);
+  ASSERT_TRUE(DibPixelRgb(out.get(), 11, 11, rgb));  // what the manager drew
+  EXPECT_EQ(rgb[1], 255);
+  ASSERT_TRUE(DibPixelRgb(out.get(), 50, 60, rgb));  // the picture elsewhere
+  EXPECT_EQ(rgb[0], 50);
+  EXPECT_EQ(rgb[1], 60);
+}
+
+TEST_F(ViewTest, CalibrationWindowStoresAnEntryAndSetsTheResolution) {
+  CScopeView* v = open(pattern(200, 100), u"*cal");
+  v->SetZoomRatio(1, 2);
+  ScopedMessageBoxes boxes;
+  boxes.boxes.answers.push_back(IDNO);
+  v->OnCalibrate();  // below 1:1 the question comes first
+  EXPECT_FALSE(v->calibrating());
+  ASSERT_EQ(boxes.boxes.shown.size(), 1u);
+  EXPECT_NE(boxes.boxes.shown[0].text.find(u"50.0"), WString::npos);
+  v->SetZoomRatio(1, 1);
+  v->OnCalibrate();
+  ASSERT_TRUE(v->calibrating());
+  EXPECT_FALSE(enabled(kCmdCalibrate));
+  auto* dlg = v->findChild<CCalibrateDlg*>();
+  ASSERT_NE(dlg, nullptr);
+  // The default line runs through the middle at 10 % and 90 % of the width.
+  EXPECT_NEAR(v->calibrationLine[0].x(), 20, 1e-9);
+  EXPECT_NEAR(v->calibrationLine[1].x(), 180, 1e-9);
+  EXPECT_NEAR(v->calibrationLine[0].y(), 50, 0.5);  // half the client height, less the image's top
+  dlg->SetLine(QPointF(0, 0), QPointF(60, 80));
+  dlg->SetDlgItemText(calib::kLength, u"10");
+  dlg->ControlAs<QComboBox>(calib::kUnit)->setCurrentIndex(1);  // µm
+  EXPECT_EQ(dlg->FormatResult(), u"100.00 px = 10 µm");
+  // A name longer than its record holds is refused, never cut.
+  dlg->SetDlgItemText(calib::kName, WString(32, u'n'));
+  EXPECT_FALSE(dlg->AddEntry());
+  EXPECT_EQ(app.calibration.Current(), nullptr);
+  dlg->SetDlgItemText(calib::kName, u"10x");
+  ASSERT_TRUE(dlg->AddEntry());
+  ASSERT_NE(app.calibration.Current(), nullptr);
+  EXPECT_DOUBLE_EQ(app.calibration.Current()->value, 1e7);
+  EXPECT_DOUBLE_EQ(v->resolution(), 1e7);
+  EXPECT_DOUBLE_EQ(managers.back()->resolution, 1e7);
+  EXPECT_EQ(v->CalibrationPaneText(), u"10x: 10000000.00 p/m");
+  // The same name replaces its entry; the table goes to a ".magn" file and comes back.
+  dlg->SetDlgItemText(calib::kLength, u"20");
+  ASSERT_TRUE(dlg->AddEntry());
+  EXPECT_EQ(app.calibration.FirstFree(), 1);
+  ScopedFileDialogs files;
+  files.dialogs.saveAnswers.push_back(path("t.magn"));
+  ASSERT_TRUE(dlg->ExportMagn());
+  dlg->DeleteCurrentEntry();
+  EXPECT_EQ(app.calibration.Current(), nullptr);
+  EXPECT_EQ(v->resolution(), 0);
+  files.dialogs.openAnswers.push_back({path("t.magn")});
+  ASSERT_TRUE(dlg->ImportMagn());
+  EXPECT_EQ(app.calibration.Current()->name, u"10x");
+  EXPECT_DOUBLE_EQ(v->resolution(), 5e6);
+  // A damaged file leaves the table alone.
+  QFile::resize(dir.filePath("t.magn"), 100);
+  files.dialogs.openAnswers.push_back({path("t.magn")});
+  EXPECT_FALSE(dlg->ImportMagn());
+  EXPECT_EQ(app.calibration.Current()->name, u"10x");
+  dlg->Close();
+  EXPECT_FALSE(v->calibrating());
+  EXPECT_EQ(v->mouseMode, CScopeView::kTracking);
+}
+
+TEST_F(ViewTest, RulersFollowTheViewAndMarkTheCursor) {
+  CScopeView* v = open(pattern(400, 300), u"*r");
+  v->SetZoomRatio(1, 1);
+  CScopeFrame* f = frameOf(v);
+  ASSERT_TRUE(f->RulersShown());
+  EXPECT_EQ(f->HorizontalRuler()->height(), CScopeFrame::RulerThickness());
+  // The tick marks' positions along the ruler: from the image's left edge on, a tick every 10 image pixels
+  // at 1:1 and every 5 at 4:1 (20 ruler pixels).
+  auto ticks = [&] {
+    DisplayList list;
+    CDC dc(&list);
+    f->HorizontalRuler()->Draw(dc, 300, CScopeFrame::RulerThickness());
+    std::vector<int> x;
+    for (const DrawOp& op : list.ops)
+      if (op.kind == DrawKind::Line && op.rop == R2_COPYPEN && op.points[0].x() == op.points[1].x())
+        x.push_back(static_cast<int>(op.points[0].x()));
+    return x;
+  };
+  std::vector<int> x = ticks();
+  ASSERT_GE(x.size(), 3u);
+  EXPECT_EQ(x[0], v->GetImageRect().left);
+  EXPECT_EQ(x[1] - x[0], 10);
+  v->SetZoomRatio(4, 1);
+  x = ticks();
+  ASSERT_GE(x.size(), 3u);
+  EXPECT_EQ(x[1] - x[0], 20);
+  EXPECT_EQ((x[0] - v->GetImageRect().left) % 20, 0);
+  v->NotifyRulerPosition(QPoint(50, 60));
+  EXPECT_EQ(f->HorizontalRuler()->mark(), 50);
+  EXPECT_EQ(f->VerticalRuler()->mark(), 60);
+  main->RouteCommand(kCmdRulers);
+  EXPECT_FALSE(f->RulersShown());
+  EXPECT_EQ(app.GetProfileInt(u"Settings", u"Ruler", 1), 0);
+}
+
+TEST_F(ViewTest, FullScreenLeavesTheFrameAndComesBackWithItsZoom) {
+  CScopeView* v = open(pattern(64, 48), u"*f");
+  v->SetZoomRatio(2, 1);
+  CScopeFrame* f = frameOf(v);
+  v->kind = CScopeView::kPlayback;  // the command is the live and playback views'
+  EXPECT_TRUE(enabled(kCmdFullScreen));
+  main->RouteCommand(kCmdFullScreen);
+  ASSERT_TRUE(v->IsFullScreen());
+  EXPECT_TRUE(v->isWindow());
+  EXPECT_FALSE(main->isVisible());
+  EXPECT_GT(v->Zoom().numerator, 2 * v->Zoom().denominator);  // fitted to the screen
+  // Closing the frame while full screen leaves full screen instead.
+  EXPECT_FALSE(f->CloseFrame());
+  EXPECT_FALSE(v->IsFullScreen());
+  EXPECT_EQ(v->ParentFrame(), f);
+  EXPECT_EQ(v->Zoom(), (ZoomRatio{2, 1}));
+  EXPECT_TRUE(main->isVisible());
+  v->OnFullScreen();
+  QTest::keyClick(v, Qt::Key_Escape);
+  EXPECT_FALSE(v->IsFullScreen());
+  v->kind = CScopeView::kImage;
+}
+
+TEST_F(ViewTest, ClosingAsksToSaveAModifiedImage) {
+  ScopedMessageBoxes boxes;
+  CScopeView* v = open(pattern(4, 4), u"*q");
+  v->modifiedImage = true;
+  CScopeFrame* f = frameOf(v);
+  const size_t before = main->Children().size();
+  boxes.boxes.answers.push_back(IDCANCEL);
+  EXPECT_FALSE(f->CloseFrame());
+  EXPECT_EQ(main->Children().size(), before);
+  ASSERT_EQ(boxes.boxes.shown.size(), 1u);
+  EXPECT_NE(boxes.boxes.shown[0].text.find(u"q"), WString::npos);
+  // 1147 closes without the question.
+  f->SendMessage(kMsgCloseImageFrame);
+  settle();
+  EXPECT_EQ(main->Children().size(), before - 1);
+  EXPECT_EQ(boxes.boxes.shown.size(), 1u);
+}
+
+TEST_F(ViewTest, CompareShowsTwoOrFourImagesOfOneSize) {
+  CScopeView* a = open(pattern(400, 300), u"*a");
+  CScopeView* b = open(pattern(400, 300), u"*b");
+  CScopeView* c = open(pattern(300, 300), u"*c");
+  EXPECT_EQ(CompareViews({a, c}), nullptr);     // sizes differ
+  EXPECT_EQ(CompareViews({a, b, b}), nullptr);  // three
+  CCompareFrame* f = CompareViews({a, b});
+  ASSERT_NE(f, nullptr);
+  CCompareView* cv = f->View();
+  cv->viewport()->resize(600, 400);  // cells of 299 × 400
+  EXPECT_EQ(cv->Cells(), QSize(2, 1));
+  EXPECT_EQ(cv->CellSize(), QSize(299, 400));
+  struct Case {
+    int code;
+    ZoomRatio zoom;
+  };
+  // The largest steps at which 400 × 300 fits 299 wide (2/3), 400 high (5/4), both (2/3); -4 stays at 1:1.
+  for (const Case& k : {Case{-1, {2, 3}}, Case{-2, {5, 4}}, Case{-3, {2, 3}}, Case{-4, {1, 1}}}) {
+    cv->FitZoom(k.code);
+    EXPECT_EQ(cv->Zoom(), k.zoom) << k.code;
+  }
+  cv->viewport()->resize(2000, 1000);
+  cv->FitZoom(-4);  // enlarged only above 100 %
+  EXPECT_EQ(cv->Zoom(), (ZoomRatio{2, 1}));
+  const void* pic = cv->CompareImage(0);
+  ASSERT_NE(pic, nullptr);
+  EXPECT_EQ(DibHeader(pic)->biWidth, 800);
+  // An entry whose view closes keeps its picture.
+  std::shared_ptr<TThumbnail> e = cv->Entries()[1];
+  cv->CompareImage(1);
+  frameOf(b)->DestroyWindow();
+  settle();
+  EXPECT_EQ(e->view, nullptr);
+  EXPECT_NE(cv->CompareImage(1), nullptr);
+}
+
+TEST_F(ViewTest, DropsOpenFilesAndPictures) {
+  const PackedDib d = pattern(12, 8);
+  ASSERT_TRUE(SaveImageFile(path("a.bmp"), d.get(), nullptr, nullptr, 0));
+  ASSERT_TRUE(SaveImageFile(path("b.tif"), d.get(), nullptr, nullptr, 0));
+  QMimeData files;
+  files.setUrls({QUrl::fromLocalFile(dir.filePath("a.bmp")), QUrl::fromLocalFile(dir.filePath("b.tif"))});
+  const size_t before = main->Children().size();
+  EXPECT_EQ(OpenDroppedData(&files), 2);
+  QMimeData picture;
+  picture.setImageData(QImage(7, 3, QImage::Format_RGB32));
+  EXPECT_EQ(OpenDroppedData(&picture), 1);
+  settle();
+  EXPECT_EQ(main->Children().size(), before + 3);
+}
+
+TEST_F(ViewTest, ProfileSamplesAlongTheManagersPath) {
+  CScopeView* v = open(pattern(10, 10), u"*p");
+  managers.back()->path = {QPointF(1, 2), QPointF(4, 2), QPointF(4, 4)};
+  std::vector<COLORREF16> samples;
+  EXPECT_EQ(AppCallbacks().profileData(v, samples), 7);  // the blue channel of the pattern
+  ASSERT_EQ(samples.size(), 6u);
+  EXPECT_EQ(samples[0], (COLORREF16{1, 2, 7}));
+  EXPECT_EQ(samples[3], (COLORREF16{4, 2, 7}));
+  EXPECT_EQ(samples[5], (COLORREF16{4, 4, 7}));
+  EXPECT_EQ(AppCallbacks().profileData(nullptr, samples), -1);
+}
+
+TEST_F(ViewTest, SerFramesStepThroughTheCommands) {
+  brinet::SerWriter w;
+  ASSERT_TRUE(w.Open(WToUtf8(path("v.ser")), 8, 4));
+  std::vector<uint8_t> rgb(brinet::Stride24(8) * 4);
+  for (int frame = 0; frame < 3; ++frame) {
+    std::fill(rgb.begin(), rgb.end(), static_cast<uint8_t>(frame * 60));
+    ASSERT_TRUE(w.Write(rgb.data(), static_cast<uint32_t>(frame * 40)));
+  }
+  ASSERT_TRUE(w.Close());
+  CScopeView* v = OpenFileInNewFrame(path("v.ser"));
+  ASSERT_NE(v, nullptr);
+  settle();
+  EXPECT_EQ(v->kind, CScopeView::kSer);
+  EXPECT_FALSE(enabled(kCmdSerPrevious));
+  EXPECT_FALSE(enabled(kCmdFileSave));
+  main->RouteCommand(kCmdSerNext);
+  main->RouteCommand(kCmdSerNext);
+  EXPECT_EQ(v->Ser()->Index(), 2);
+  EXPECT_FALSE(enabled(kCmdSerNext));
+  uint16_t px[3];
+  ASSERT_TRUE(DibPixelRgb(v->Image(), 0, 0, px));
+  EXPECT_EQ(px[0], 120);
+  EXPECT_FALSE(v->QuerySave() == false);  // a video is never asked about
+}
+
+TEST(ZoomBox, TextsAndPercentagesTable) {
+  EXPECT_EQ(ZoomPercentText({3, 2}), u"150%");
+  EXPECT_EQ(ZoomPercentText({2, 3}), u"66.7%");
+  struct Case {
+    const char16_t* text;
+    std::optional<ZoomRatio> zoom;
+  };
+  const Case cases[] = {
+      {u"150%", ZoomRatio{3, 2}},   {u"33.3%", ZoomRatio{1, 3}}, {u" 8.3% ", ZoomRatio{1, 12}},
+      {u"250", ZoomRatio{5, 2}},    {u"37.5%", ZoomRatio{3, 8}}, {u"100000%", ZoomRatio{16, 1}},
+      {u"0%", std::nullopt},        {u"abc", std::nullopt},      {u"-50%", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseZoomPercent(c.text), c.zoom) << WToUtf8(c.text);
+}

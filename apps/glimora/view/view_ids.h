@@ -1,0 +1,21 @@
+// The numbers of the image view: its commands, messages and frame resources.
+#pragma once
+
+#include "platform/win32.h"
+
+namespace vids {
+
+constexpr UINT kCmdZoomIn = 32700, kCmdZoomOut = 32701, kCmdZoomFit = 32702, kCmdZoomActual = 32703;
+constexpr UINT kCmdRulers = 32704;
+constexpr UINT kCmdGridNone = 32705, kCmdGridRuler = 32706;
+constexpr UINT kCmdCalibrate = 31002;
+constexpr UINT kCmdTracking = 30775;
+constexpr UINT kCmdFullScreen = 30234;
+constexpr UINT kCmdFlipHorizontal = 30900, kCmdFlipVertical = 30901;
+constexpr UINT kCmdSerNext = 31446, kCmdSerPrevious = 31448;
+constexpr UINT kMsgCancelTools = 1144;     // every measurement tool's unfinished object
+constexpr UINT kMsgCloseImageFrame = 1147; // closes without the save question
+constexpr UINT kMsgRulerPosition = 1224;   // to the frame: the cursor in frame coordinates (wParam x, lParam y)
+constexpr UINT kMsgRulersFollow = 1226;    // to the frame: repaint the rulers
+
+}  // namespace vids

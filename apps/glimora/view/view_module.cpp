@@ -1,0 +1,274 @@
+#include "view/view_module.h"
+
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QImage>
+#include <QMimeData>
+#include <QUrl>
+
+#include "i18n/i18n.h"
+#include "image/dib_convert.h"
+#include "image/imagefile.h"
+#include "platform/clipboard.h"
+#include "shell/app.h"
+#include "shell/callbacks.h"
+#include "shell/ids.h"
+#include "shell/mainframe.h"
+#include "view/calibrate_dlg.h"
+#include "view/compare_view.h"
+#include "view/scope_frame.h"
+#include "view/scope_view.h"
+#include "view/view_ids.h"
+#include "widgets/filedlg.h"
+#include "widgets/msgbox.h"
+#include "widgets/resource.h"
+
+using namespace ids;
+using namespace vids;
+
+namespace {
+
+MenuItem item(UINT id, const char16_t* text) { return MenuItem{id, text, {}}; }
+
+std::vector<MenuItem> viewMenu(bool image) {
+  std::vector<MenuItem> v = {item(kCmdZoomIn, u"Zoom &In"), item(kCmdZoomOut, u"Zoom &Out"),
+                             item(kCmdZoomFit, u"&Fit to Window"), item(kCmdZoomActual, u"&Actual Size")};
+  if (image) {
+    v.push_back(MenuItem::Separator());
+    v.push_back(item(kCmdRulers, u"&Rulers"));
+    v.push_back(item(kCmdGridNone, u"&No Grid"));
+    v.push_back(item(kCmdGridRuler, u"Ruler &Grid"));
+  }
+  v.push_back(MenuItem::Separator());
+  v.push_back(item(kCmdViewToolbar, u"&Toolbar"));
+  v.push_back(item(kCmdViewStatusBar, u"&Status Bar"));
+  v.push_back(item(kCmdPaneFirst + kPaneUndo, u"&Undo History"));
+  return v;
+}
+
+MenuItem windowMenu() {
+  return MenuItem::Popup(u"&Window", {item(kCmdWindowCascade, u"&Cascade"), item(kCmdWindowTileHorz, u"&Tile"),
+                                      item(kCmdCompare, u"C&ompare Images"), item(kCmdCloseAllButThis, u"Close &All But This")});
+}
+
+void registerTemplates() {
+  RegisterMenuTemplate({kResImageFrame,
+                        {MenuItem::Popup(u"&File", {item(kCmdFileOpen, u"&Open..."), item(kCmdFileSave, u"&Save"),
+                                                    item(kCmdFileSaveAs, u"Save &As..."), item(kCmdCloseFrame, u"&Close"),
+                                                    MenuItem::Separator(), item(kCmdAppExit, u"E&xit")}),
+                         MenuItem::Popup(u"&Edit", {item(kCmdEditUndo, u"&Undo"), item(kCmdEditRedo, u"&Redo"),
+                                                    MenuItem::Separator(), item(kCmdEditCut, u"Cu&t"),
+                                                    item(kCmdEditCopy, u"&Copy"), item(kCmdEditPaste, u"&Paste"),
+                                                    item(kCmdEditClear, u"&Delete"), item(kCmdSelectAll, u"Select &All")}),
+                         MenuItem::Popup(u"&View", viewMenu(true)),
+                         MenuItem::Popup(u"&Image", {item(kCmdFlipHorizontal, u"Flip &Horizontal"),
+                                                     item(kCmdFlipVertical, u"Flip &Vertical"), MenuItem::Separator(),
+                                                     item(kCmdCalibrate, u"&Calibrate..."), item(kCmdTracking, u"&Tracking"),
+                                                     MenuItem::Separator(), item(kCmdSerNext, u"N&ext Frame"),
+                                                     item(kCmdSerPrevious, u"&Previous Frame")}),
+                         windowMenu()}});
+  RegisterMenuTemplate({kResCompareFrame,
+                        {MenuItem::Popup(u"&File", {item(kCmdFileOpen, u"&Open..."), item(kCmdCloseFrame, u"&Close"),
+                                                    MenuItem::Separator(), item(kCmdAppExit, u"E&xit")}),
+                         MenuItem::Popup(u"&View", viewMenu(false)), windowMenu()}});
+  calib::RegisterCalibrateResources();
+}
+
+std::vector<CScopeView*> stillViews() {
+  std::vector<CScopeView*> out;
+  CScopeApp* app = theApp();
+  CMainFrame* main = app ? app->MainFrame() : nullptr;
+  if (!main) return out;
+  for (CMDIChildWnd* c : main->Children())
+    if (auto* v = dynamic_cast<CScopeView*>(c->GetActiveView()))
+      if (v->HasImage() && (v->kind == CScopeView::kImage || v->kind == CScopeView::kStitch || v->kind == CScopeView::kEdf))
+        out.push_back(v);
+  return out;
+}
+
+// Files and pictures dropped on the main frame (its MDI area included).
+class DropFilter : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove) {
+      auto* d = static_cast<QDragMoveEvent*>(e);
+      if (d->mimeData()->hasUrls() || d->mimeData()->hasImage()) {
+        d->setDropAction(Qt::CopyAction);
+        d->accept();
+        return true;
+      }
+    } else if (e->type() == QEvent::Drop) {
+      auto* d = static_cast<QDropEvent*>(e);
+      d->setDropAction(Qt::CopyAction);
+      d->accept();
+      OpenDroppedData(d->mimeData());
+      return true;
+    }
+    return QObject::eventFilter(o, e);
+  }
+};
+
+void onMainFrameCreated(CMainFrame& main) {
+  if (QComboBox* zoom = main.MainToolBar() ? main.MainToolBar()->Combo(kComboZoom) : nullptr) {
+    const QSignalBlocker quiet(zoom);
+    for (int i = kZoomStepCount - 1; i >= 0; --i) zoom->addItem(WToQt(ZoomPercentText(ZoomStepAt(i))));
+    zoom->setCurrentIndex(-1);
+  }
+  auto* filter = new DropFilter(&main);
+  main.setAcceptDrops(true);
+  main.installEventFilter(filter);
+  if (QMdiArea* mdi = main.MdiArea()) {
+    mdi->setAcceptDrops(true);
+    mdi->viewport()->setAcceptDrops(true);
+    mdi->viewport()->installEventFilter(filter);
+  }
+}
+
+void addMainFrameHandlers() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  CMainFrame::Map()
+      .Command(kCmdFileOpen, [](CMainFrame& f) { OpenFilesFromDialog(&f); })
+      .Update(kCmdFileOpen, [](CMainFrame&, CCmdUI& ui) { ui.Enable(TRUE); })
+      .Command(kCmdEditPaste,
+               [](CMainFrame&) {
+                 auto dib = Clipboard().GetDib();
+                 if (!dib) return;
+                 PackedDib d = PackedDib::FromBytes(dib->data(), dib->size());
+                 if (d) theApp()->NewImageFrame(std::move(d), NewImageArgs{});
+               })
+      .Update(kCmdEditPaste, [](CMainFrame&, CCmdUI& ui) { ui.Enable(Clipboard().GetDib().has_value()); })
+      .Command(kCmdCompare, [](CMainFrame&) { CompareViews(stillViews()); })
+      .Update(kCmdCompare,
+              [](CMainFrame&, CCmdUI& ui) {
+                const auto v = stillViews();
+                ui.Enable(v.size() == 2 || v.size() == 4);
+              })
+      .On(kMsgOpenFile, [](CMainFrame&, WPARAM, LPARAM) -> LRESULT {
+        std::unique_ptr<WString> p = TakePayload<WString>();
+        if (p && !p->empty()) OpenFileInNewFrame(*p);
+        return 0;
+      });
+}
+
+}  // namespace
+
+void RegisterImageViews(CScopeApp& app) {
+  registerTemplates();
+  addMainFrameHandlers();
+  app.imageFrameOpener = [](PackedDib dib, NewImageArgs args) -> CWnd* {
+    CScopeFrame* f = NewScopeFrame(CScopeView::kImage);
+    if (!f) return nullptr;
+    CScopeView* v = f->View();
+    const int dw = args.zoomNumerator > 0 && args.zoomDenominator > 0 ? static_cast<int>(int64_t(dib.width()) * args.zoomNumerator / args.zoomDenominator) : 0;
+    const int dh = args.zoomNumerator > 0 && args.zoomDenominator > 0 ? static_cast<int>(int64_t(dib.height()) * args.zoomNumerator / args.zoomDenominator) : 0;
+    v->SetImage(std::move(dib), std::move(args.measureData), dw, dh, args.pathOrTitle, args.info ? &*args.info : nullptr,
+                args.focusFlag, args.scale);
+    if (args.zoomNumerator > 0 && args.zoomDenominator > 0) v->SetZoomRatio(args.zoomNumerator, args.zoomDenominator);
+    return v;
+  };
+  AppCallbacks().profileData = [](CWnd* view, std::vector<COLORREF16>& samples) {
+    auto* v = dynamic_cast<CScopeView*>(view);
+    return v ? v->ProfileSamples(samples) : -1;
+  };
+  auto previous = std::move(app.hooks.mainFrameCreated);
+  app.hooks.mainFrameCreated = [previous](CMainFrame& main) {
+    if (previous) previous(main);
+    onMainFrameCreated(main);
+  };
+}
+
+CScopeFrame* NewScopeFrame(int kind) {
+  CScopeApp* app = theApp();
+  CMainFrame* main = app ? app->MainFrame() : nullptr;
+  if (!main) return nullptr;
+  CMDIChildWnd* c = main->CreateChildFrame([kind] { return new CScopeFrame(kind); }, kResImageFrame, true);
+  return static_cast<CScopeFrame*>(c);
+}
+
+CScopeView* OpenFileInNewFrame(WStringView path) {
+  const WString p(path);
+  ImageFile f;
+  std::string why;
+  if (KindOfPath(p) == ImageFileKind::Ser) {
+    CScopeFrame* frame = NewScopeFrame(CScopeView::kSer);
+    if (frame && frame->View()->OpenSer(p)) return frame->View();
+    if (frame) frame->DestroyWindow();
+    why = "not a SER video";
+  } else if (OpenImageFile(p, f, &why)) {
+    CScopeFrame* frame = NewScopeFrame(CScopeView::kImage);
+    if (!frame) return nullptr;
+    frame->View()->SetImage(std::move(f.dib), std::move(f.measureData), 0, 0, p, &f.info, 0, f.resolution);
+    return frame->View();
+  }
+  AfxMessageBox(Format(u"%s: %s\n%s", i18n_string("ids_erropenfile"), p, Utf8ToW(why)), MB_ICONWARNING);
+  return nullptr;
+}
+
+int OpenFilesFromDialog(QWidget* parent) {
+  FileDialogRequest r;
+  r.filter = ImageFileFilter(false);
+  r.multiple = true;
+  r.title = i18n_string("ids_open");
+  int opened = 0;
+  for (const WString& p : FileDialogs().Open(parent, r))
+    if (OpenFileInNewFrame(p)) ++opened;
+  return opened;
+}
+
+CCompareFrame* CompareViews(const std::vector<CScopeView*>& views) {
+  if (views.size() != 2 && views.size() != 4) return nullptr;
+  ThumbnailList entries;
+  int w = 0, h = 0;
+  bool live = false;
+  for (CScopeView* v : views) {
+    if (!v || !v->HasImage()) return nullptr;
+    const BITMAPINFOHEADER* hd = DibHeader(v->Image());
+    if (entries.empty()) {
+      w = hd->biWidth;
+      h = hd->biHeight;
+    } else if (hd->biWidth != w || hd->biHeight != h) {
+      return nullptr;
+    }
+    auto e = std::make_shared<TThumbnail>();
+    e->view = v;
+    e->flags = 1;
+    live = live || e->Live();
+    entries.push_back(std::move(e));
+  }
+  CScopeApp* app = theApp();
+  CMainFrame* main = app ? app->MainFrame() : nullptr;
+  if (!main) return nullptr;
+  auto* frame = static_cast<CCompareFrame*>(main->CreateChildFrame([] { return new CCompareFrame; }, kResCompareFrame, false));
+  if (!frame) return nullptr;
+  frame->View()->SetEntries(std::move(entries), w, h, live);
+  frame->View()->FitZoom(-4);
+  frame->View()->viewport()->update();
+  return frame;
+}
+
+int OpenDroppedData(const QMimeData* data) {
+  if (!data) return 0;
+  int opened = 0;
+  if (data->hasUrls()) {
+    for (const QUrl& u : data->urls())
+      if (u.isLocalFile() && OpenFileInNewFrame(QtToW(u.toLocalFile()))) ++opened;
+    if (opened) return opened;
+  }
+  if (data->hasImage()) {
+    const QImage img = qvariant_cast<QImage>(data->imageData());
+    PackedDib d = QImageToDib(img);
+    if (d && theApp() && theApp()->NewImageFrame(std::move(d), NewImageArgs{})) ++opened;
+  }
+  return opened;
+}
+
+int OpenCommandLineFiles(const std::vector<WString>& args) {
+  int opened = 0;
+  for (const WString& a : args)
+    if (!a.empty() && a[0] != u'-' && OpenFileInNewFrame(a)) ++opened;
+  return opened;
+}

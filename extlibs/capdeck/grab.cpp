@@ -1,0 +1,120 @@
+#include "grab.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace capdeck {
+
+int BayerColour(uint32_t fourcc, int x, int y) {
+  const char c = static_cast<char>((fourcc >> (8 * ((y & 1) * 2 + (x & 1)))) & 0xFF);
+  return c == 'B' ? 0 : c == 'R' ? 2 : 1;
+}
+
+int GrabBits(const Frame& f, int format) {
+  if (f.empty()) return 0;
+  switch (format) {
+    case CAPDECK_FORMAT_RGB24: return 24;
+    case CAPDECK_FORMAT_RGB48: return f.bits == 48 ? 48 : 0;
+    case CAPDECK_FORMAT_RAW: return f.fourcc != 0 ? f.bits : 0;
+    default: return 0;
+  }
+}
+
+size_t GrabBytes(const Frame& f, int format) {
+  const int bits = GrabBits(f, format);
+  if (!bits) return 0;
+  return sizeof(CapdeckBitmapHeader) + static_cast<size_t>(StrideOf(f.width, bits)) * static_cast<size_t>(f.height);
+}
+
+namespace {
+
+void FillHeader(CapdeckBitmapHeader& h, int width, int height, int bits, uint32_t compression) {
+  std::memset(&h, 0, sizeof h);
+  h.biSize = sizeof h;
+  h.biWidth = width;
+  h.biHeight = height;
+  h.biPlanes = 1;
+  h.biBitCount = static_cast<uint16_t>(bits);
+  h.biCompression = compression;
+  h.biSizeImage = StrideOf(width, bits) * static_cast<uint32_t>(height);
+}
+
+}  // namespace
+
+void ToRgb24(const Frame& in, Frame& out) {
+  out.Allocate(in.width, in.height, 24);
+  out.frameNumber = in.frameNumber;
+  out.timestamp = in.timestamp;
+  out.stampValid = in.stampValid;
+  if (in.empty()) return;
+  if (in.bits == 24 && !in.fourcc) {
+    out.rows = in.rows;
+    return;
+  }
+  for (int y = 0; y < in.height; ++y) {
+    uint8_t* d = out.Line(y);
+    const uint8_t* s = in.Line(y);
+    if (in.bits == 48 && !in.fourcc) {
+      const uint16_t* s16 = reinterpret_cast<const uint16_t*>(s);
+      for (int i = 0; i < 3 * in.width; ++i) d[i] = static_cast<uint8_t>(s16[i] >> 8);
+      continue;
+    }
+    // A raw mosaic: each pixel takes its 2 × 2 cell's samples (the even-aligned cell that holds it).
+    const int y0 = y & ~1, y1 = std::min(y0 + 1, in.height - 1);
+    const uint8_t* l0 = in.Line(y0);
+    const uint8_t* l1 = in.Line(y1);
+    for (int x = 0; x < in.width; ++x) {
+      const int x0 = x & ~1, x1 = std::min(x0 + 1, in.width - 1);
+      int sum[3] = {0, 0, 0}, n[3] = {0, 0, 0};
+      const int xs[2] = {x0, x1};
+      const uint8_t* ls[2] = {l0, l1};
+      const int ys[2] = {y0, y1};
+      for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 2; ++i) {
+          const int c = BayerColour(in.fourcc, xs[i], ys[j]);
+          const int v = in.bits > 8 ? reinterpret_cast<const uint16_t*>(ls[j])[xs[i]] >> (in.bits == 16 ? 8 : 0)
+                                    : ls[j][xs[i]];
+          sum[c] += v;
+          ++n[c];
+        }
+      for (int c = 0; c < 3; ++c) d[3 * x + c] = static_cast<uint8_t>(n[c] ? sum[c] / n[c] : 0);
+    }
+  }
+}
+
+bool GrabInto(const Frame& f, int format, void* buffer, size_t size, int left, int top, int rightMargin,
+              int bottomMargin) {
+  const int bits = GrabBits(f, format);
+  if (!bits || !buffer) return false;
+  if (left < 0 || top < 0 || rightMargin < 0 || bottomMargin < 0) return false;
+  if (left + rightMargin >= f.width || top + bottomMargin >= f.height) return false;
+  if (size < GrabBytes(f, format)) return false;
+  auto* header = static_cast<CapdeckBitmapHeader*>(buffer);
+  FillHeader(*header, f.width, f.height, bits, format == CAPDECK_FORMAT_RAW ? f.fourcc : 0);
+  uint8_t* rows = static_cast<uint8_t*>(buffer) + sizeof(CapdeckBitmapHeader);
+  const uint32_t stride = StrideOf(f.width, bits);
+  const int firstLine = top, endLine = f.height - bottomMargin;
+  if (format == CAPDECK_FORMAT_RGB24 && (f.bits != 24 || f.fourcc)) {
+    Frame rgb;
+    ToRgb24(f, rgb);
+    for (int y = firstLine; y < endLine; ++y)
+      std::memcpy(rows + static_cast<size_t>(stride) * (f.height - 1 - y), rgb.Line(y), stride);
+    return true;
+  }
+  // The frame already has the format: the kept lines are one block (bottom-up rows).
+  const size_t first = static_cast<size_t>(f.height - endLine) * stride;
+  const size_t bytes = static_cast<size_t>(endLine - firstLine) * stride;
+  std::memcpy(rows + first, f.rows.data() + first, bytes);
+  return true;
+}
+
+size_t CopyAsDib(const Frame& f, void* buffer, size_t size) {
+  if (f.empty() || f.bits != 24) return 0;
+  const size_t need = sizeof(CapdeckBitmapHeader) + f.rows.size();
+  if (!buffer || size < need) return need;
+  FillHeader(*static_cast<CapdeckBitmapHeader*>(buffer), f.width, f.height, 24, 0);
+  std::memcpy(static_cast<uint8_t*>(buffer) + sizeof(CapdeckBitmapHeader), f.rows.data(), f.rows.size());
+  return need;
+}
+
+}  // namespace capdeck

@@ -1,0 +1,48 @@
+// A recording of 24-bit frames into one file, by its extension: ".avi" through the AVI writer
+// (uncompressed, or MJPG at a quality), ".ser" and ".mp4" through the network-camera library's writer.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "avi_writer.h"
+#include "brinet/strelnet.h"
+#include "frame.h"
+
+namespace capdeck {
+
+class Recorder {
+ public:
+  struct Options {
+    int frameRate = 25;
+    int quality = -1;  // MJPG quality of AVI files (-1 uncompressed); H.264 quality of MP4 files
+  };
+  // Null when the file cannot be made or the type is not known; the reason as a CAPDECK_E_ code.
+  static std::unique_ptr<Recorder> Open(const std::u16string& path, int width, int height, const Options& o, int* error);
+  ~Recorder();
+
+  // A frame of the recording's size (others are dropped); false when the file refused it.
+  bool Write(const Frame& f, unsigned milliseconds);
+  bool Close();
+  const std::u16string& path() const { return path_; }
+  uint64_t frames() const { return frames_; }
+  uint64_t bytes() const;
+
+ private:
+  Recorder() = default;
+  std::u16string path_;
+  std::string pathUtf8_;
+  std::unique_ptr<AviWriter> avi_;
+  HStrelnetVideo video_ = nullptr;
+  std::vector<uint8_t> topDown_;
+  int width_ = 0, height_ = 0;
+  uint64_t frames_ = 0;
+  bool closed_ = false;
+};
+
+std::string ToUtf8(const std::u16string& s);
+std::u16string FromUtf8(const std::string& s);
+
+}  // namespace capdeck

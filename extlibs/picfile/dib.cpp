@@ -1,0 +1,213 @@
+#include <cstdlib>
+
+#include "picfile_internal.h"
+
+namespace picfile {
+
+Limits& limits() {
+  static Limits l;
+  return l;
+}
+
+uint32_t ColourCount(const Header& h) {
+  if (h.clrUsed) return h.clrUsed & 0xFFFFu;
+  return h.bits == 1 ? 2u : h.bits == 4 ? 16u : h.bits == 8 ? 256u : 0u;
+}
+
+uint32_t Stride(int32_t width, uint16_t bits) {
+  const uint32_t b = (bits == 30 || bits == 36 || bits == 42) ? 48u : bits;
+  return ((static_cast<uint32_t>(width) * b + 31u) / 32u) * 4u;
+}
+
+DibBuilder::~DibBuilder() { std::free(block_); }
+
+bool DibBuilder::Make(int32_t width, int32_t height, uint16_t bits, uint32_t colours) {
+  if (width <= 0 || height <= 0) return false;
+  const uint64_t pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+  if (pixels > limits().maxPixels || static_cast<uint64_t>(width) * 48u + 31u > 0xFFFFFFFFu) return false;
+  const uint64_t stride = Stride(width, bits);
+  const uint64_t image = stride * static_cast<uint64_t>(height);
+  const uint64_t total = 40 + 4ull * colours + image;
+  if (image > 0xFFFFFFFFull || total > limits().maxBlock) return false;
+  block_ = static_cast<uint8_t*>(std::calloc(1, static_cast<size_t>(total)));
+  if (!block_) return false;
+  Header h{};
+  h.size = 40;
+  h.width = width;
+  h.height = height;
+  h.planes = 1;
+  h.bits = bits;
+  h.sizeImage = static_cast<uint32_t>(image);
+  h.clrUsed = colours;
+  std::memcpy(block_, &h, sizeof h);
+  bits_ = block_ + 40 + 4 * colours;
+  stride_ = static_cast<uint32_t>(stride);
+  height_ = height;
+  return true;
+}
+
+bool DibView::Parse(const void* dib) {
+  if (!dib) return false;
+  std::memcpy(&h, dib, sizeof h);
+  if (h.size != 40 || h.width <= 0 || h.height <= 0 || h.planes != 1 || h.compression != 0) return false;
+  switch (h.bits) {
+    case 1: case 4: case 8: case 16: case 24: case 32: case 30: case 36: case 42: case 48: break;
+    default: return false;
+  }
+  if (static_cast<uint64_t>(h.width) * 48u + 31u > 0xFFFFFFFFu) return false;
+  colourCount = ColourCount(h);
+  colours = static_cast<const uint8_t*>(dib) + 40;
+  bits = colours + 4 * colourCount;
+  stride = Stride(h.width, h.bits);
+  return true;
+}
+
+bool DibView::grey8() const {
+  if (h.bits != 8 || colourCount != 256) return false;
+  for (uint32_t i = 0; i < 256; ++i)
+    if (colours[4 * i] != i || colours[4 * i + 1] != i || colours[4 * i + 2] != i) return false;
+  return true;
+}
+
+namespace {
+uint8_t indexAt(const DibView& d, const uint8_t* row, int32_t x) {
+  switch (d.h.bits) {
+    case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    case 4: return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
+    default: return row[x];
+  }
+}
+}  // namespace
+
+void PixelRgb8(const DibView& d, const uint8_t* row, int32_t x, uint8_t rgb[3]) {
+  switch (d.h.bits) {
+    case 1:
+    case 4:
+    case 8: {
+      const uint8_t i = indexAt(d, row, x);
+      if (i < d.colourCount) {
+        rgb[0] = d.colours[4 * i + 2];
+        rgb[1] = d.colours[4 * i + 1];
+        rgb[2] = d.colours[4 * i];
+      } else {
+        rgb[0] = rgb[1] = rgb[2] = i;
+      }
+      return;
+    }
+    case 16: {
+      const unsigned v = row[2 * x] | (row[2 * x + 1] << 8);  // 5-5-5
+      rgb[0] = static_cast<uint8_t>(((v >> 10) & 31) * 255 / 31);
+      rgb[1] = static_cast<uint8_t>(((v >> 5) & 31) * 255 / 31);
+      rgb[2] = static_cast<uint8_t>((v & 31) * 255 / 31);
+      return;
+    }
+    case 24:
+    case 32: {
+      const int n = d.h.bits / 8;
+      rgb[0] = row[n * x + 2];
+      rgb[1] = row[n * x + 1];
+      rgb[2] = row[n * x];
+      return;
+    }
+    default: {
+      uint16_t w[3];
+      PixelRgb16(d, row, x, w);
+      for (int c = 0; c < 3; ++c) rgb[c] = static_cast<uint8_t>(w[c] >> 8);
+    }
+  }
+}
+
+void PixelRgb16(const DibView& d, const uint8_t* row, int32_t x, uint16_t rgb[3]) {
+  if (DeepBits(d.h.bits)) {
+    const int shift = 16 - d.h.bits / 3;
+    for (int c = 0; c < 3; ++c) {
+      const unsigned v = row[6 * x + 2 * (2 - c)] | (row[6 * x + 2 * (2 - c) + 1] << 8);
+      const unsigned top = (v << shift) & 0xFFFFu;
+      rgb[c] = static_cast<uint16_t>(top | (shift ? top >> (16 - shift) : 0));
+    }
+    return;
+  }
+  uint8_t b[3];
+  PixelRgb8(d, row, x, b);
+  for (int c = 0; c < 3; ++c) rgb[c] = static_cast<uint16_t>(b[c] * 257);
+}
+
+void RowSamples(const DibView& d, const uint8_t* s, uint32_t w, bool grey, bool palette, bool deep, bool bigEndian,
+                uint8_t* row) {
+  for (uint32_t x = 0; x < w; ++x) {
+    if (grey) {
+      row[x] = s[x];
+    } else if (palette) {
+      row[x] = d.h.bits == 8 ? s[x] : d.h.bits == 4 ? ((x & 1) ? (s[x >> 1] & 0x0F) : (s[x >> 1] >> 4))
+                                                    : static_cast<uint8_t>((s[x >> 3] >> (7 - (x & 7))) & 1);
+    } else if (deep) {
+      uint16_t rgb[3];
+      PixelRgb16(d, s, static_cast<int32_t>(x), rgb);
+      for (int c = 0; c < 3; ++c) {
+        row[6 * x + 2 * c + (bigEndian ? 0 : 1)] = static_cast<uint8_t>(rgb[c] >> 8);
+        row[6 * x + 2 * c + (bigEndian ? 1 : 0)] = static_cast<uint8_t>(rgb[c]);
+      }
+    } else {
+      PixelRgb8(d, s, static_cast<int32_t>(x), &row[3 * x]);
+    }
+  }
+}
+
+void SetError(PicFileInfo* info, const char* text) {
+  if (!info) return;
+  size_t i = 0;
+  for (; text[i] && i < 255; ++i) info->error[i] = static_cast<picfile_char>(static_cast<unsigned char>(text[i]));
+  info->error[i] = 0;
+}
+
+namespace {
+const char* kTextNames[PICFILE_TEXT_COUNT] = {"DateTimeOriginal", "DateTimeDigitized", "Model", "SerialNumber",
+                                              "Copyright",        "Observer",          "Comment", "Description",
+                                              "SensorTemperature", "TargetTemperature", "Object", "ImageType",
+                                              "Software"};
+}
+
+const char* TextName(int index) { return index >= 0 && index < PICFILE_TEXT_COUNT ? kTextNames[index] : ""; }
+
+int TextIndexOf(const std::string& name) {
+  for (int i = 0; i < PICFILE_TEXT_COUNT; ++i)
+    if (name == kTextNames[i]) return i;
+  return -1;
+}
+
+std::string TextOf(const PicFileInfo* info, int index) {
+  if (!info || !info->texts[index]) return {};
+  return info->texts[index];
+}
+
+bool Texts::any() const {
+  for (const std::string& s : value)
+    if (!s.empty()) return true;
+  return false;
+}
+
+void StoreTexts(PicFileInfo* info, const Texts& t) {
+  if (!info || !t.any()) return;
+  size_t total = 0;
+  for (const std::string& s : t.value) total += s.size() + 1;
+  char* block = static_cast<char*>(std::malloc(total));
+  if (!block) return;
+  char* at = block;
+  for (int i = 0; i < PICFILE_TEXT_COUNT; ++i) {
+    std::memcpy(at, t.value[i].c_str(), t.value[i].size() + 1);
+    info->texts[i] = t.value[i].empty() ? nullptr : at;
+    at += t.value[i].size() + 1;
+  }
+  info->textBlock = block;
+}
+
+void StoreAttach(PicFileInfo* info, const uint8_t* data, size_t size) {
+  if (!info || info->metadataRequest != 1 || !size || size > 0xFFFFFFFFu) return;
+  auto* block = static_cast<uint8_t*>(std::malloc(size));
+  if (!block) return;
+  std::memcpy(block, data, size);
+  info->metadata = block;
+  info->metadataRequest = static_cast<uint32_t>(size);
+}
+
+}  // namespace picfile
