@@ -45,12 +45,14 @@ function(brivo_layering_check name)
   set_tests_properties(${name} PROPERTIES LABELS "unit")
 endfunction()
 
-# A libFuzzer target outside sdk/fuzz (an application's parser of outside data), built by the "fuzzers"
-# target and run for a bounded time in the fuzz stage from its corpus and the seed folders.
+# A libFuzzer target of a parser of outside data, built by the "fuzzers" target; the fuzz stage runs it for a
+# bounded time from its corpus and the seed folders that exist, and replays the kept crash inputs of its
+# regressions folder.
 #
-#   brivo_fuzz_target(<name> SOURCES files... [LIBS targets...] [SEEDS folders...] [ARGS extra...])
+#   brivo_fuzz_target(<name> SOURCES files... [LIBS targets...] [SEEDS folders...] [REGRESSIONS folder]
+#                     [ARGS extra...])
 function(brivo_fuzz_target name)
-  cmake_parse_arguments(F "" "" "SOURCES;LIBS;SEEDS;ARGS" ${ARGN})
+  cmake_parse_arguments(F "" "REGRESSIONS" "SOURCES;LIBS;SEEDS;ARGS" ${ARGN})
   add_executable(${name} ${F_SOURCES})
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
@@ -64,8 +66,20 @@ function(brivo_fuzz_target name)
   endif()
   set(corpus ${CMAKE_CURRENT_BINARY_DIR}/corpus/${name})
   file(MAKE_DIRECTORY ${corpus})
+  set(dirs ${corpus})
+  foreach(seed ${F_SEEDS})
+    if(EXISTS ${seed})
+      list(APPEND dirs ${seed})
+    endif()
+  endforeach()
   brivo_add_test(NAME ${name}_bounded
-    COMMAND ${name} -max_total_time=${BRIVO_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048 ${F_ARGS} ${corpus}
-            ${F_SEEDS})
+    COMMAND ${name} -max_total_time=${BRIVO_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048 ${F_ARGS} ${dirs})
   set_tests_properties(${name}_bounded PROPERTIES LABELS "fuzz")
+  if(F_REGRESSIONS AND EXISTS ${F_REGRESSIONS})
+    file(GLOB inputs ${F_REGRESSIONS}/*)
+    if(inputs)
+      brivo_add_test(NAME ${name}_regressions COMMAND ${name} ${inputs})
+      set_tests_properties(${name}_regressions PROPERTIES LABELS "fuzz")
+    endif()
+  endif()
 endfunction()

@@ -1,17 +1,24 @@
-// Kernel throughput, single-threaded, in megapixels per second (items/s).
+// Kernel speed, single-threaded, at 1, 8 and 20 MP, 8-bit and 16-bit
+// (12-bit data), with OpenCV timed on the same frames in the same run where it
+// has the same job: its Bayer conversion for the bilinear demosaic (same
+// pattern, same channel order) and cv::transform (with cv::LUT) for the
+// colour step (the same matrix in its own channel order, the same tone
+// table). Both sides get touched outputs, a warm-up, fresh input every call
+// and alternating rounds (bench/common/fair.h); outputs are compared before a
+// ratio is printed, and a ratio whose outputs differ is printed as 0.
 // Ends with one "target" line per goal of the kernels.
-#include <benchmark/benchmark.h>
-
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "../common/fair.h"
 #include "kernels/balance.h"
 #include "kernels/binning.h"
 #include "kernels/color.h"
@@ -39,6 +46,16 @@ struct Size {
 };
 const Size kSizes[] = {{1280, 800, "1MP"}, {3264, 2448, "8MP"}, {5472, 3648, "20MP"}};
 
+constexpr int kPattern = 1;  // "RGGB": red at (0, 0)
+// OpenCV names a Bayer pattern by the second and third sample of its second
+// row: "RGGB" is its BayerBG.
+constexpr int kCvBayerRggbToBgr = cv::COLOR_BayerBG2BGR;
+
+template <typename T>
+int BitsOf() {
+  return sizeof(T) == 1 ? 8 : 12;
+}
+
 template <typename T>
 std::vector<T> RandomSamples(size_t n, int maxValue, unsigned seed) {
   std::mt19937 rng(seed);
@@ -48,60 +65,107 @@ std::vector<T> RandomSamples(size_t n, int maxValue, unsigned seed) {
 }
 
 template <typename T>
-int BitsOf() {
-  return sizeof(T) == 1 ? 8 : 12;
+std::vector<T> RgbImage(const Size& s, int spp = 3) {
+  return RandomSamples<T>(RowPitchOf<T>(s.w, spp) * s.h / sizeof(T), (1 << BitsOf<T>()) - 1, 2);
 }
 
 template <typename T>
-void SetRates(benchmark::State& st, const Size& s, size_t outBytes) {
-  const auto px = static_cast<int64_t>(s.w) * s.h;
-  st.SetItemsProcessed(static_cast<int64_t>(st.iterations()) * px);
-  st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * static_cast<int64_t>(outBytes));
+void CopyInto(std::vector<T>& dst, const std::vector<T>& src) {
+  std::memcpy(dst.data(), src.data(), src.size() * sizeof(T));
 }
 
-// ---- demosaic ----
+// What was measured, for the summary.
+struct Figure {
+  std::string name;
+  double oursMs = 0, peerMs = 0, ratio = 0;
+  std::string check;  // how the outputs compared; empty: no peer
+  bool same = true;
+};
+std::vector<Figure> g_figures;
+
+const Figure* Find(const std::string& name) {
+  for (const auto& f : g_figures)
+    if (f.name == name) return &f;
+  return nullptr;
+}
+
+void Report(const std::string& name, const fair::Timing& t, bool same, const std::string& check) {
+  Figure f{name, t.Ours(), t.Peer(), same ? t.Ratio() : 0.0, check, same};
+  std::printf("%-34s ours %8.3f ms  peer %8.3f ms  ratio %5.2f  %s%s\n", name.c_str(), f.oursMs, f.peerMs, t.Ratio(),
+              same ? "outputs agree: " : "OUTPUTS DIFFER: ", check.c_str());
+  g_figures.push_back(f);
+}
+
+void ReportAlone(const std::string& name, double ms, double bytes) {
+  Figure f{name, ms, 0, 0, "", true};
+  std::printf("%-34s ours %8.3f ms  %6.2f GB/s of output\n", name.c_str(), ms, ms > 0 ? bytes / ms / 1e6 : 0.0);
+  g_figures.push_back(f);
+}
+
+// ---- bilinear demosaic against OpenCV's ----
+//
+// Compared on the interior (OpenCV treats the border its own way): the own
+// sample exactly; the means of two or four neighbours within 1 (OpenCV
+// rounds them, ours truncates); the green of green sites is left out, since
+// ours is the mean of the site and the cell's other green by definition.
 template <typename T>
-void BM_Bilinear(benchmark::State& st, Size s) {
+std::string CompareBilinear(const Size& s, const std::vector<T>& raw, const std::vector<T>& ours, const cv::Mat& cv,
+                            bool* same) {
+  const size_t pitch = RowPitchOf<T>(s.w, 3) / sizeof(T);
+  int worst = 0;
+  for (int y = 2; y < s.h - 2; ++y) {
+    const T* o = ours.data() + static_cast<size_t>(s.h - 1 - y) * pitch;  // bottom-up
+    const T* p = cv.ptr<T>(y);
+    for (int x = 2; x < s.w - 2; ++x) {
+      const bool green = ((x + y) & 1) != 0;  // RGGB
+      for (int c = 0; c < 3; ++c) {
+        if (green && c == 1) continue;
+        const int d = static_cast<int>(p[3 * x + c]) - static_cast<int>(o[3 * x + c]);
+        const bool own = (!green && ((y & 1) ? c == 0 : c == 2));  // BGR order: blue at odd rows
+        if (own && (d != 0 || o[3 * x + c] != raw[static_cast<size_t>(y) * s.w + x])) {
+          *same = false;
+          return "own sample differs";
+        }
+        worst = std::max(worst, std::abs(d));
+      }
+    }
+  }
+  *same = worst <= 1;
+  return "interior within " + std::to_string(worst) + " (means rounded by OpenCV, truncated by ours)";
+}
+
+template <typename T>
+void Bilinear(const Size& s) {
   const int bits = BitsOf<T>();
   const auto raw = RandomSamples<T>(size_t(s.w) * s.h, (1 << bits) - 1, 1);
   std::vector<T> out(RowPitchOf<T>(s.w, 3) * s.h / sizeof(T));
+  fair::PreTouch(out);
   uint8_t site[16];
   BuildBayerSiteTable(true, site);
   DemosaicParams pl;
   pl.bits = bits;
   pl.bgr = true;
-  for (auto _ : st) {
-    PL_Demosaic<T>(pl, 1, site, 0, s.w, s.h, raw.data(), out.data());
-    benchmark::DoNotOptimize(out.data());
-  }
-  SetRates<T>(st, s, out.size() * sizeof(T));
-}
-
-template <typename T>
-void BM_OpenCvBayer(benchmark::State& st, Size s) {
-  const int bits = BitsOf<T>();
-  auto raw = RandomSamples<T>(size_t(s.w) * s.h, (1 << bits) - 1, 1);
   const int type = sizeof(T) == 1 ? CV_8UC1 : CV_16UC1;
-  cv::Mat in(s.h, s.w, type, raw.data());
-  cv::Mat out(s.h, s.w, sizeof(T) == 1 ? CV_8UC3 : CV_16UC3);
-  for (auto _ : st) {
-    cv::cvtColor(in, out, cv::COLOR_BayerRG2BGR);
-    benchmark::DoNotOptimize(out.data);
-  }
-  SetRates<T>(st, s, out.total() * out.elemSize());
+  cv::Mat in(s.h, s.w, type, const_cast<T*>(raw.data()));
+  cv::Mat cvOut(s.h, s.w, sizeof(T) == 1 ? CV_8UC3 : CV_16UC3);
+  fair::PreTouch(cvOut.data, cvOut.total() * cvOut.elemSize());
+  // The demosaic leaves its input as it was: the frame is fresh every call.
+  const fair::Side ours{nullptr, [&] { PL_Demosaic<T>(pl, kPattern, site, 0, s.w, s.h, raw.data(), out.data()); }};
+  const fair::Side peer{nullptr, [&] { cv::cvtColor(in, cvOut, kCvBayerRggbToBgr); }};
+  const fair::Timing t = fair::Alternate(ours, peer);
+  bool same = false;
+  const std::string check = CompareBilinear(s, raw, out, cvOut, &same);
+  Report(std::string(sizeof(T) == 1 ? "bilinear-8bit/" : "bilinear-16bit/") + s.name, t, same, check);
 }
 
-// ---- processed-image kernels ----
-template <typename T>
-std::vector<T> RgbImage(const Size& s, int spp = 3) {
-  return RandomSamples<T>(RowPitchOf<T>(s.w, spp) * s.h / sizeof(T), (1 << BitsOf<T>()) - 1, 2);
-}
+// ---- the colour step against cv::transform (and cv::LUT) ----
 
 template <typename T>
 struct ColourTables {
   std::vector<double> lr, lg, lb;
   std::vector<T> tone;
   std::vector<ColorCoef<T>> coef[9];
+  // A colour-correction matrix of a camera: rows sum to about 1.
   static constexpr int32_t k[9] = {18000, -1200, -400, -900, 17800, -500, -200, -2400, 19000};
   double hsb[3] = {0.299, 0.587, 0.114};
   ColourTables() {
@@ -121,7 +185,7 @@ struct ColourTables {
       BuildColorCoefTable(k[i], max, coef[i].data());
     }
   }
-  ColorStepParams<T> Params() {
+  ColorStepParams<T> Params(bool withTone) {
     ColorStepParams<T> p;
     p.lumR = lr.data();
     p.lumG = lg.data();
@@ -131,68 +195,115 @@ struct ColourTables {
     for (int i = 0; i < 9; ++i) p.coef[i] = coef[i].data();
     p.coefK = k;
     p.bits = BitsOf<T>();
+    p.colorMatrix = true;
+    p.gamma = withTone ? 80 : 100;
     return p;
+  }
+  // The matrix for cv::transform on B, G, R samples: ours is indexed by
+  // (output, input) colour in the order red, green, blue.
+  static cv::Mat CvMatrix() {
+    cv::Mat m(3, 3, CV_32F);
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) m.at<float>(2 - r, 2 - c) = static_cast<float>(k[r * 3 + c] / 16384.0);
+    return m;
   }
 };
 
-// tone: matrix and tone table (case 10), else the matrix alone (case 9).
-template <typename T, bool tone>
-void BM_ColourStep(benchmark::State& st, Size s) {
-  ColourTables<T> t;
-  auto p = t.Params();
-  p.colorMatrix = true;
-  p.gamma = tone ? 80 : 100;
-  auto img = RgbImage<T>(s);
-  for (auto _ : st) {
-    if constexpr (sizeof(T) == 1) {
-      ApplyColorBgrByte(p, s.w, s.h, img.data());
-    } else {
-      ApplyColorBgrUshort(p, s.w, s.h, img.data());
-    }
-    benchmark::DoNotOptimize(img.data());
+template <typename T>
+void ApplyColourBgr(const ColorStepParams<T>& p, const Size& s, T* img) {
+  if constexpr (sizeof(T) == 1) {
+    ApplyColorBgrByte(p, s.w, s.h, img);
+  } else {
+    ApplyColorBgrUshort(p, s.w, s.h, img);
   }
-  SetRates<T>(st, s, img.size() * sizeof(T));
 }
 
-// The same matrix as a float 3 x 3 for cv::transform, one thread, the same
-// image; lut: followed by cv::LUT with the same tone table (8-bit only).
-template <typename T, bool lut>
-void BM_OpenCvTransform(benchmark::State& st, Size s) {
+// matrixOnly: our matrix result without tone, sample by sample. OpenCV rounds
+// the matrix result where ours truncates, so it is the same or one above;
+// with the tone table (ours applies it to the truncated value) each of our
+// samples must be tone[m] and OpenCV's tone[m] or tone[m + 1].
+template <typename T>
+std::string CompareColour(const std::vector<T>& matrixOnly, const std::vector<T>& ours, const cv::Mat& cv,
+                          const T* tone, bool cvHasTone, bool* same) {
+  const T* p = cv.ptr<T>(0);
+  const size_t n = matrixOnly.size();
+  const unsigned max = (1u << BitsOf<T>()) - 1;
+  int worst = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned m = matrixOnly[i];
+    // Ours clamps to the bit depth, OpenCV to the sample type.
+    const unsigned peer = std::min<unsigned>(p[i], max);
+    if (tone && ours[i] != tone[m]) {
+      *same = false;
+      return "our tone result is not the table's";
+    }
+    if (!cvHasTone) {
+      worst = std::max(worst, std::abs(static_cast<int>(peer) - static_cast<int>(m)));
+    } else if (peer != tone[m] && peer != tone[std::min(m + 1, max)]) {
+      *same = false;
+      return "OpenCV's tone result is neither tone[m] nor tone[m + 1]";
+    }
+  }
+  *same = worst <= 1;
+  if (cvHasTone) return "matrix within 1, tone of the same table";
+  return "within " + std::to_string(worst) + (tone ? " before the tone table" : "") +
+         " (OpenCV rounds, ours truncates)";
+}
+
+// withTone: matrix and tone table (case 10), else the matrix alone (case 9);
+// peerLut: OpenCV's transform followed by cv::LUT (8-bit only).
+template <typename T>
+void Colour(const Size& s, bool withTone, bool peerLut, const char* name) {
   ColourTables<T> t;
-  auto img = RgbImage<T>(s);
+  const auto src = RgbImage<T>(s);
+  auto img = src;
+  fair::PreTouch(img);
+  const auto p = t.Params(withTone);
   const int type = sizeof(T) == 1 ? CV_8UC3 : CV_16UC3;
-  cv::Mat in(s.h, s.w, type, img.data(), RowPitchOf<T>(s.w, 3));
+  auto cvIn = src;
+  cv::Mat in(s.h, s.w, type, cvIn.data(), RowPitchOf<T>(s.w, 3));
   cv::Mat out(s.h, s.w, type);
-  cv::Mat m(3, 3, CV_32F);
-  for (int i = 0; i < 9; ++i) m.at<float>(i / 3, i % 3) = static_cast<float>(ColourTables<T>::k[i] / 16384.0);
+  fair::PreTouch(out.data, out.total() * out.elemSize());
+  const cv::Mat m = ColourTables<T>::CvMatrix();
   cv::Mat table(1, 256, CV_8U);
   if constexpr (sizeof(T) == 1) std::memcpy(table.data, t.tone.data(), 256);
-  for (auto _ : st) {
-    cv::transform(in, out, m);
-    if (lut) cv::LUT(out, table, out);
-    benchmark::DoNotOptimize(out.data);
-  }
-  SetRates<T>(st, s, img.size() * sizeof(T));
+  const fair::Side ours{[&] { CopyInto(img, src); }, [&] { ApplyColourBgr(p, s, img.data()); }};
+  const fair::Side peer{[&] { CopyInto(cvIn, src); },
+                        [&] {
+                          cv::transform(in, out, m);
+                          if (peerLut) cv::LUT(out, table, out);
+                        }};
+  const fair::Timing timing = fair::Alternate(ours, peer);
+  // Our matrix alone on the same input, for the comparison.
+  auto matrixOnly = src;
+  ApplyColourBgr(t.Params(false), s, matrixOnly.data());
+  bool same = false;
+  const std::string check = CompareColour<T>(matrixOnly, img, out, withTone ? t.tone.data() : nullptr, peerLut, &same);
+  Report(std::string(name) + "/" + s.name, timing, same, check);
 }
 
+// ---- kernels without a peer here ----
+
 template <typename T>
-void BM_ToneTable(benchmark::State& st, Size s) {
+void ToneTable(const Size& s) {
   std::vector<T> lut(size_t{1} << BitsOf<T>());
   CalcToneCurveLut(lut.data(), BitsOf<T>(), 10, 5, 80, nullptr);
-  auto img = RgbImage<T>(s);
-  for (auto _ : st) {
-    if constexpr (sizeof(T) == 1) {
-      ApplyLutRgbByte(lut.data(), s.w, s.h, img.data(), 3);
-    } else {
-      ApplyLutRgbUshort(lut.data(), s.w, s.h, img.data(), 3, BitsOf<T>());
-    }
-    benchmark::DoNotOptimize(img.data());
-  }
-  SetRates<T>(st, s, img.size() * sizeof(T));
+  const auto src = RgbImage<T>(s);
+  auto img = src;
+  const fair::Side side{[&] { CopyInto(img, src); },
+                        [&] {
+                          if constexpr (sizeof(T) == 1) {
+                            ApplyLutRgbByte(lut.data(), s.w, s.h, img.data(), 3);
+                          } else {
+                            ApplyLutRgbUshort(lut.data(), s.w, s.h, img.data(), 3, BitsOf<T>());
+                          }
+                        }};
+  ReportAlone(std::string(sizeof(T) == 1 ? "tone-table-8bit/" : "tone-table-16bit/") + s.name, fair::Alone(side),
+              static_cast<double>(img.size() * sizeof(T)));
 }
 
 template <typename T>
-void BM_Histogram(benchmark::State& st, Size s) {
+void Histogram(const Size& s) {
   ColourTables<T> t;
   HistogramParams p;
   p.bits = BitsOf<T>();
@@ -202,276 +313,232 @@ void BM_Histogram(benchmark::State& st, Size s) {
   p.lumWeights = t.hsb;  // 0.299, 0.587, 0.114: the weights of the tables
   const auto img = RgbImage<T>(s);
   uint32_t hy[256], hr[256], hg[256], hb[256];
-  for (auto _ : st) {
-    PL_CalcHistogramBgr<T>(p, false, img.data(), s.w, s.h, false, hy, hr, hg, hb);
-    benchmark::DoNotOptimize(hy);
-  }
-  SetRates<T>(st, s, img.size() * sizeof(T));
+  const fair::Side side{nullptr,
+                        [&] { PL_CalcHistogramBgr<T>(p, false, img.data(), s.w, s.h, false, hy, hr, hg, hb); }};
+  ReportAlone(std::string(sizeof(T) == 1 ? "histogram-8bit/" : "histogram-16bit/") + s.name, fair::Alone(side),
+              static_cast<double>(img.size() * sizeof(T)));
 }
 
 template <typename T>
-void BM_Vignet(benchmark::State& st, Size s) {
+void Vignet(const Size& s) {
   VignetParams p;
   p.amount = 0.5;
   std::vector<int32_t> radius(size_t(s.w) * s.h);
   std::vector<double> gain(VignetGainTableSize(s.w, s.h));
   PL_CalcVignetTable(p, s.w, s.h, radius.data(), gain.data());
-  auto img = RgbImage<T>(s);
-  for (auto _ : st) {
-    if constexpr (sizeof(T) == 1) {
-      ApplyVignetBgrByte(p, img.data(), s.w, s.h, radius.data(), gain.data(), 8);
-    } else {
-      ApplyVignetBgrUshort(p, img.data(), s.w, s.h, radius.data(), gain.data(), 12);
-    }
-    benchmark::DoNotOptimize(img.data());
-  }
-  SetRates<T>(st, s, img.size() * sizeof(T));
+  const auto src = RgbImage<T>(s);
+  auto img = src;
+  const fair::Side side{[&] { CopyInto(img, src); },
+                        [&] {
+                          if constexpr (sizeof(T) == 1) {
+                            ApplyVignetBgrByte(p, img.data(), s.w, s.h, radius.data(), gain.data(), 8);
+                          } else {
+                            ApplyVignetBgrUshort(p, img.data(), s.w, s.h, radius.data(), gain.data(), 12);
+                          }
+                        }};
+  ReportAlone(std::string(sizeof(T) == 1 ? "vignetting-8bit/" : "vignetting-16bit/") + s.name, fair::Alone(side),
+              static_cast<double>(img.size() * sizeof(T)));
+}
+
+void VignetTable(const Size& s) {
+  VignetParams p;
+  p.amount = 0.5;
+  p.midpoint = 0.1;
+  std::vector<int32_t> radius(size_t(s.w) * s.h);
+  std::vector<double> gain(VignetGainTableSize(s.w, s.h));
+  fair::PreTouch(radius);
+  const fair::Side side{nullptr, [&] { PL_CalcVignetTable(p, s.w, s.h, radius.data(), gain.data()); }};
+  ReportAlone(std::string("vignetting-table/") + s.name, fair::Alone(side),
+              static_cast<double>(radius.size() * sizeof(int32_t)));
+}
+
+// In-place kernels of a processed image: fresh input every call.
+template <typename T, typename F>
+void InPlace(const std::string& name, const Size& s, F&& kernel) {
+  const auto src = RgbImage<T>(s);
+  auto img = src;
+  const fair::Side side{[&] { CopyInto(img, src); }, [&] { kernel(img.data()); }};
+  ReportAlone(name + "/" + s.name, fair::Alone(side), static_cast<double>(img.size() * sizeof(T)));
 }
 
 template <typename T>
-void BM_Negative(benchmark::State& st, Size s) {
-  auto img = RgbImage<T>(s);
-  for (auto _ : st) {
-    if constexpr (sizeof(T) == 1) {
-      InvertByte(img.data(), s.w, s.h, 3);
-    } else {
-      InvertUshort(img.data(), s.w, s.h, 3, 12);
-    }
-    benchmark::DoNotOptimize(img.data());
-  }
-  SetRates<T>(st, s, img.size() * sizeof(T));
-}
-
-template <typename T>
-void BM_Rotate90(benchmark::State& st, Size s) {
-  auto img = RgbImage<T>(s);
+void Rotate90(const Size& s) {
+  const auto src = RgbImage<T>(s);
+  auto img = src;
   RotateBuffer rb;
   FlipParams p;
   p.processFlags = kProcessRotate90;
   p.rotate = &rb;
   p.output16 = true;
-  for (auto _ : st) {
-    PL_FlipNegative<T>(p, img.data(), nullptr, s.w, s.h);  // alternate orientation each run
-    std::swap(s.w, s.h);
-    benchmark::DoNotOptimize(img.data());
-  }
-  SetRates<T>(st, s, img.size() * sizeof(T));
+  const fair::Side side{[&] { CopyInto(img, src); }, [&] { PL_FlipNegative<T>(p, img.data(), nullptr, s.w, s.h); }};
+  ReportAlone(std::string(sizeof(T) == 1 ? "rotate90-8bit/" : "rotate90-16bit/") + s.name, fair::Alone(side),
+              static_cast<double>(img.size() * sizeof(T)));
 }
 
 template <typename T>
-void BM_FlipBoth(benchmark::State& st, Size s) {
-  auto img = RgbImage<T>(s);
-  for (auto _ : st) {
-    if constexpr (sizeof(T) == 1) {
-      FlipByte(kFlipHorizontal | kFlipVertical, s.w, s.h, img.data(), 3);
-    } else {
-      FlipUshort(kFlipHorizontal | kFlipVertical, s.w, s.h, img.data(), 3);
-    }
-    benchmark::DoNotOptimize(img.data());
-  }
-  SetRates<T>(st, s, img.size() * sizeof(T));
-}
-
-template <typename T>
-void BM_Usm(benchmark::State& st, Size s) {
-  auto img = RgbImage<T>(s);
+void Usm(const Size& s) {
   UsmBuffers b;
   UsmParams p;
   p.strength = 100;
   p.radius = 2;
   p.bits = BitsOf<T>();
   p.buffers = &b;
-  for (auto _ : st) {
-    PL_Usm<T>(p, img.data(), s.w, s.h);
-    benchmark::DoNotOptimize(img.data());
-  }
-  SetRates<T>(st, s, img.size() * sizeof(T));
+  InPlace<T>(sizeof(T) == 1 ? "usm-8bit" : "usm-16bit", s, [&](T* img) { PL_Usm<T>(p, img, s.w, s.h); });
 }
 
-// ---- raw-frame kernels ----
-template <typename T>
-void BM_DarkSubtract(benchmark::State& st, Size s) {
+// Raw-frame kernels in place: fresh frame every call.
+template <typename T, typename F>
+void RawInPlace(const std::string& name, const Size& s, int maxValue, F&& kernel) {
   const size_t n = size_t(s.w) * s.h;
-  auto raw = RandomSamples<T>(n, 4095 >> (sizeof(T) == 1 ? 4 : 0), 3);
-  const auto dark = RandomSamples<T>(n, 16, 4);
-  for (auto _ : st) {
-    if constexpr (sizeof(T) == 1) {
-      SubtractDarkFrameByte(s.w, s.h, raw.data(), dark.data());
-    } else {
-      SubtractDarkFrameUshort(s.w, s.h, raw.data(), dark.data());
-    }
-    benchmark::DoNotOptimize(raw.data());
-  }
-  SetRates<T>(st, s, n * sizeof(T));
-}
-
-template <typename T>
-void BM_BlackLevel(benchmark::State& st, Size s) {
-  const size_t n = size_t(s.w) * s.h;
-  auto raw = RandomSamples<T>(n, 255, 3);
-  for (auto _ : st) {
-    if constexpr (sizeof(T) == 1) {
-      SubtractBlackLevelByte(s.w, s.h, raw.data(), 1);
-    } else {
-      SubtractBlackLevelUshort(s.w, s.h, raw.data(), 1);
-    }
-    benchmark::DoNotOptimize(raw.data());
-  }
-  SetRates<T>(st, s, n * sizeof(T));
-}
-
-template <typename T>
-void BM_WhiteBalanceRaw(benchmark::State& st, Size s) {
-  const size_t n = size_t(s.w) * s.h;
-  auto raw = RandomSamples<T>(n, (1 << BitsOf<T>()) - 1, 3);
-  std::vector<T> tab(sizeof(T) == 1 ? 256 : 65536);
-  for (size_t i = 0; i < tab.size(); ++i) tab[i] = static_cast<T>(i);
-  for (auto _ : st) {
-    PL_ApplyWhiteBalanceRaw<T>(1, tab.data(), tab.data(), tab.data(), s.w, s.h, raw.data());
-    benchmark::DoNotOptimize(raw.data());
-  }
-  SetRates<T>(st, s, n * sizeof(T));
-}
-
-template <typename T>
-void BM_Bin2(benchmark::State& st, Size s) {
-  const size_t n = size_t(s.w) * s.h;
-  const auto src = RandomSamples<T>(n, (1 << BitsOf<T>()) - 1, 3);
+  const auto src = RandomSamples<T>(n, maxValue, 3);
   auto raw = src;
-  for (auto _ : st) {
-    st.PauseTiming();
-    std::memcpy(raw.data(), src.data(), n * sizeof(T));
-    st.ResumeTiming();
-    BinRaw(raw.data(), s.w, s.h, 2, true, BitsOf<T>(), true);
-    benchmark::DoNotOptimize(raw.data());
-  }
-  SetRates<T>(st, s, n * sizeof(T) / 4);
+  const fair::Side side{[&] { CopyInto(raw, src); }, [&] { kernel(raw.data()); }};
+  ReportAlone(name + "/" + s.name, fair::Alone(side), static_cast<double>(n * sizeof(T)));
 }
 
-void BM_UshortToByte(benchmark::State& st, Size s) {
+// White-balance tables as the pipeline builds them: min(max, trunc(a / g * i)).
+template <typename T>
+std::vector<T> WhiteBalanceTable(double a, double g) {
+  const int max = (1 << BitsOf<T>()) - 1;
+  std::vector<T> t(sizeof(T) == 1 ? 256 : 65536);
+  for (int i = 0; i <= max; ++i) t[i] = static_cast<T>(std::min<double>(max, std::trunc(a / g * i)));
+  return t;
+}
+
+template <typename T>
+void RawKernels(const Size& s) {
+  const char* b = sizeof(T) == 1 ? "-8bit" : "-16bit";
+  const int maxValue = (1 << BitsOf<T>()) - 1;
+  const auto dark = RandomSamples<T>(size_t(s.w) * s.h, 16, 4);
+  RawInPlace<T>(std::string("dark-subtract") + b, s, maxValue, [&](T* raw) {
+    if constexpr (sizeof(T) == 1) {
+      SubtractDarkFrameByte(s.w, s.h, raw, dark.data());
+    } else {
+      SubtractDarkFrameUshort(s.w, s.h, raw, dark.data());
+    }
+  });
+  RawInPlace<T>(std::string("black-level") + b, s, maxValue, [&](T* raw) {
+    if constexpr (sizeof(T) == 1) {
+      SubtractBlackLevelByte(s.w, s.h, raw, 1);
+    } else {
+      SubtractBlackLevelUshort(s.w, s.h, raw, 1);
+    }
+  });
+  // Gains of a daylight balance: red 1.6, green 1, blue 1.3 of the smallest.
+  const auto red = WhiteBalanceTable<T>(1.6, 1.0), green = WhiteBalanceTable<T>(1.0, 1.0),
+             blue = WhiteBalanceTable<T>(1.3, 1.0);
+  RawInPlace<T>(std::string("white-balance-raw") + b, s, maxValue, [&](T* raw) {
+    PL_ApplyWhiteBalanceRaw<T>(kPattern, red.data(), green.data(), blue.data(), s.w, s.h, raw);
+  });
+  RawInPlace<T>(std::string("bin2") + b, s, maxValue,
+                [&](T* raw) { BinRaw(raw, s.w, s.h, 2, true, BitsOf<T>(), true); });
+}
+
+template <typename T>
+void ImageKernels(const Size& s) {
+  const char* b = sizeof(T) == 1 ? "-8bit" : "-16bit";
+  ToneTable<T>(s);
+  Histogram<T>(s);
+  Vignet<T>(s);
+  InPlace<T>(std::string("negative") + b, s, [&](T* img) {
+    if constexpr (sizeof(T) == 1) {
+      InvertByte(img, s.w, s.h, 3);
+    } else {
+      InvertUshort(img, s.w, s.h, 3, 12);
+    }
+  });
+  InPlace<T>(std::string("flip-both") + b, s, [&](T* img) {
+    if constexpr (sizeof(T) == 1) {
+      FlipByte(kFlipHorizontal | kFlipVertical, s.w, s.h, img, 3);
+    } else {
+      FlipUshort(kFlipHorizontal | kFlipVertical, s.w, s.h, img, 3);
+    }
+  });
+  Rotate90<T>(s);
+  Usm<T>(s);
+}
+
+void UshortToByte(const Size& s) {
   const auto src = RandomSamples<uint16_t>(RowPitch(s.w, 3, 2) * s.h / 2, 4095, 5);
   std::vector<uint8_t> dst(RowPitch(s.w, 3, 1) * s.h);
-  for (auto _ : st) {
-    ConvertUshortToByte(src.data(), dst.data(), s.w, s.h, 3, 12);
-    benchmark::DoNotOptimize(dst.data());
-  }
-  SetRates<uint8_t>(st, s, dst.size());
+  fair::PreTouch(dst);
+  const fair::Side side{nullptr, [&] { ConvertUshortToByte(src.data(), dst.data(), s.w, s.h, 3, 12); }};
+  ReportAlone(std::string("ushort-to-byte/") + s.name, fair::Alone(side), static_cast<double>(dst.size()));
 }
 
-// Keeps the median real time of each benchmark for the target lines.
-class Recorder : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> medianNs;     // by run name
-  std::map<std::string, double> bytesPerSec;  // by run name, median
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs) {
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
-        medianNs[r.run_name.function_name] = r.GetAdjustedRealTime();
-        auto it = r.counters.find("bytes_per_second");
-        if (it != r.counters.end()) bytesPerSec[r.run_name.function_name] = it->second;
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
+double RatioOf(const std::string& name) {
+  const Figure* f = Find(name);
+  return f ? f->ratio : 0.0;
+}
 
-template <typename F>
-void Register(const std::string& name, F f, const Size& s, bool slow = false) {
-  auto* b = benchmark::RegisterBenchmark((name + "/" + s.name).c_str(), f, s);
-  b->Unit(benchmark::kMillisecond)
-      ->UseRealTime()
-      ->Repetitions(slow ? 3 : 5)
-      ->ReportAggregatesOnly(true)
-      ->MinTime(slow ? 0.05 : 0.1);
+double GbpsOf(const std::string& name, double bytes) {
+  const Figure* f = Find(name);
+  return f && f->oursMs > 0 ? bytes / f->oursMs / 1e6 : 0.0;
 }
 
 }  // namespace
 
+// Usage: bench_kernels [WORD]: only the groups whose name holds WORD
+// (bilinear, colour, image, raw, convert, vignetting-table).
 int main(int argc, char** argv) {
+  const std::string only = argc > 1 ? argv[1] : "";
+  auto want = [&only](const char* group) { return only.empty() || std::string(group).find(only) != std::string::npos; };
   InitLumaTables();
   InitYuvToRgbTables();
   DetectCpuFeatures();
   cv::setNumThreads(1);
+  std::printf("single thread; medians of alternating rounds; ratio = OpenCV's time / ours\n");
   for (const Size& s : kSizes) {
-    Register("bilinear-8bit", BM_Bilinear<uint8_t>, s);
-    Register("opencv-bayer-8bit", BM_OpenCvBayer<uint8_t>, s);
-    Register("bilinear-16bit", BM_Bilinear<uint16_t>, s);
-    Register("opencv-bayer-16bit", BM_OpenCvBayer<uint16_t>, s);
-    Register("colour-step-8bit", BM_ColourStep<uint8_t, true>, s);
-    Register("colour-matrix-8bit", BM_ColourStep<uint8_t, false>, s);
-    Register("opencv-transform-lut-8bit", BM_OpenCvTransform<uint8_t, true>, s);
-    Register("opencv-transform-8bit", BM_OpenCvTransform<uint8_t, false>, s);
-    Register("colour-step-16bit", BM_ColourStep<uint16_t, true>, s);
-    Register("colour-matrix-16bit", BM_ColourStep<uint16_t, false>, s);
-    Register("opencv-transform-16bit", BM_OpenCvTransform<uint16_t, false>, s);
-    Register("tone-table-8bit", BM_ToneTable<uint8_t>, s);
-    Register("tone-table-16bit", BM_ToneTable<uint16_t>, s);
-    Register("histogram-8bit", BM_Histogram<uint8_t>, s);
-    Register("histogram-16bit", BM_Histogram<uint16_t>, s);
-    Register("vignetting-8bit", BM_Vignet<uint8_t>, s);
-    Register("vignetting-16bit", BM_Vignet<uint16_t>, s);
-    Register("negative-8bit", BM_Negative<uint8_t>, s);
-    Register("negative-16bit", BM_Negative<uint16_t>, s);
-    Register("flip-both-8bit", BM_FlipBoth<uint8_t>, s);
-    Register("flip-both-16bit", BM_FlipBoth<uint16_t>, s);
-    Register("rotate90-8bit", BM_Rotate90<uint8_t>, s);
-    Register("rotate90-16bit", BM_Rotate90<uint16_t>, s);
-    Register("usm-8bit", BM_Usm<uint8_t>, s, true);
-    Register("usm-16bit", BM_Usm<uint16_t>, s, true);
-    Register("dark-subtract-8bit", BM_DarkSubtract<uint8_t>, s);
-    Register("dark-subtract-16bit", BM_DarkSubtract<uint16_t>, s);
-    Register("black-level-8bit", BM_BlackLevel<uint8_t>, s);
-    Register("black-level-16bit", BM_BlackLevel<uint16_t>, s);
-    Register("white-balance-raw-8bit", BM_WhiteBalanceRaw<uint8_t>, s);
-    Register("white-balance-raw-16bit", BM_WhiteBalanceRaw<uint16_t>, s);
-    Register("bin2-8bit", BM_Bin2<uint8_t>, s);
-    Register("bin2-16bit", BM_Bin2<uint16_t>, s);
-    Register("ushort-to-byte", BM_UshortToByte, s);
+    if (want("bilinear")) {
+      Bilinear<uint8_t>(s);
+      Bilinear<uint16_t>(s);
+    }
+    if (want("colour")) {
+      Colour<uint8_t>(s, true, true, "colour-step-8bit-vs-transform-lut");
+      Colour<uint8_t>(s, false, false, "colour-matrix-8bit-vs-transform");
+      Colour<uint16_t>(s, true, false, "colour-step-16bit-vs-transform");
+      Colour<uint16_t>(s, false, false, "colour-matrix-16bit-vs-transform");
+    }
   }
-  benchmark::Initialize(&argc, argv);
-  Recorder rec;
-  benchmark::RunSpecifiedBenchmarks(&rec);
-  benchmark::Shutdown();
+  for (const Size& s : kSizes) {
+    if (want("image")) {
+      ImageKernels<uint8_t>(s);
+      ImageKernels<uint16_t>(s);
+    }
+    if (want("raw")) {
+      RawKernels<uint8_t>(s);
+      RawKernels<uint16_t>(s);
+    }
+    if (want("convert")) UshortToByte(s);
+    if (want("vignetting-table")) VignetTable(s);
+  }
 
-  auto ratio = [&rec](const char* ours, const char* peer, const char* size) {
-    const double a = rec.medianNs[std::string(ours) + "/" + size];
-    const double b = rec.medianNs[std::string(peer) + "/" + size];
-    return a > 0 ? b / a : 0.0;
-  };
-  auto gbpsAt = [&rec](const char* name, const char* size) {
-    return rec.bytesPerSec[std::string(name) + "/" + size] / 1e9;
-  };
-  auto gbps = [&gbpsAt](const char* name) { return gbpsAt(name, "20MP"); };
-  // Throughput ratio ours / OpenCV (medians), at every frame size.
+  std::printf("\n");
   for (const Size& s : kSizes) {
-    std::printf("target bilinear-8bit-vs-opencv-%s: %.2f (goal 0.7)\n", s.name,
-                ratio("bilinear-8bit", "opencv-bayer-8bit", s.name));
-    std::printf("target bilinear-16bit-vs-opencv-%s: %.2f (goal 0.7)\n", s.name,
-                ratio("bilinear-16bit", "opencv-bayer-16bit", s.name));
+    std::printf("target bilinear-8bit-vs-opencv-%s: %.2f (goal 1.2)\n", s.name,
+                RatioOf(std::string("bilinear-8bit/") + s.name));
+    std::printf("target bilinear-16bit-vs-opencv-%s: %.2f (goal 1.2)\n", s.name,
+                RatioOf(std::string("bilinear-16bit/") + s.name));
   }
-  // The colour step against OpenCV on the same image (medians): 8-bit matrix
-  // and tone against transform and LUT, 16-bit matrix against transform.
   for (const Size& s : kSizes) {
-    std::printf("target colour-step-8bit-vs-opencv-%s: %.2f (goal 1.5)\n", s.name,
-                ratio("colour-step-8bit", "opencv-transform-lut-8bit", s.name));
-    std::printf("target colour-matrix-16bit-vs-opencv-%s: %.2f (goal 1.0)\n", s.name,
-                ratio("colour-matrix-16bit", "opencv-transform-16bit", s.name));
-    std::printf("figure colour-step-16bit-vs-opencv-%s: %.2f\n", s.name,
-                ratio("colour-step-16bit", "opencv-transform-16bit", s.name));
+    std::printf("target colour-step-8bit-vs-opencv-transform-lut-%s: %.2f (goal 1.5)\n", s.name,
+                RatioOf(std::string("colour-step-8bit-vs-transform-lut/") + s.name));
+    std::printf("target colour-matrix-16bit-vs-opencv-transform-%s: %.2f (goal 1.0)\n", s.name,
+                RatioOf(std::string("colour-matrix-16bit-vs-transform/") + s.name));
+    std::printf("target colour-step-16bit-with-tone-vs-opencv-transform-%s: %.2f (goal 1.0)\n", s.name,
+                RatioOf(std::string("colour-step-16bit-vs-transform/") + s.name));
   }
-  // Output bytes per second (1e9), median, at every frame size; the goal
-  // holds at 20 MP.
-  for (const char* k : {"colour-step-8bit", "colour-step-16bit", "histogram-8bit", "histogram-16bit"}) {
-    std::printf("figure %s-GBps:", k);
-    for (const Size& s : kSizes) std::printf(" %s %.2f", s.name, gbpsAt(k, s.name));
-    std::printf("\n");
-  }
-  // Output bytes per second (1e9), median, at 20 MP.
+  const Size& big = kSizes[2];
+  const double bytes8 = static_cast<double>(RowPitchOf<uint8_t>(big.w, 3)) * big.h;
   for (const char* k : {"tone-table-8bit", "tone-table-16bit"}) {
-    std::printf("target %s-GBps-20MP: %.2f (goal 1.0)\n", k, gbps(k));
+    const double bytes = std::strstr(k, "16") ? 2 * bytes8 : bytes8;
+    std::printf("target %s-GBps-20MP: %.2f (goal 1.0)\n", k, GbpsOf(std::string(k) + "/20MP", bytes));
   }
+  if (const Figure* f = Find("vignetting-table/20MP"))
+    std::printf("target vignetting-table-20MP-ms: %.1f (goal 22)\n", f->oursMs);
   for (const char* k : {"histogram-8bit", "histogram-16bit"}) {
-    std::printf("target %s-GBps-20MP: %.2f (goal 2.0)\n", k, gbps(k));
+    const double bytes = std::strstr(k, "16") ? 2 * bytes8 : bytes8;
+    std::printf("target %s-GBps-20MP: %.2f (goal 2.0)\n", k, GbpsOf(std::string(k) + "/20MP", bytes));
   }
   return 0;
 }

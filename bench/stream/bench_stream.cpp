@@ -109,11 +109,13 @@ Result Measure(uint32_t w, uint32_t h, bool raw, double seconds, uint32_t frameP
 
   if (!raw) {
     // A colour model's default processing: its colour matrix, a white balance
-    // away from unity and the built-in tone curve, the default worker count.
+    // away from unity (gains within the -127..127 of the RGB mode: red and
+    // blue lifted against green) and the built-in tone curve, the default
+    // worker count.
     cam->put_Option(PYLVEX_OPTION_COLOR_MATRIX, 1);
     cam->put_Option(PYLVEX_OPTION_TONE_CURVE, 1);
-    int wb[3] = {1300, 1000, 1500};
-    cam->put_WhiteBalanceGain(wb);
+    int wb[3] = {40, 0, 25};
+    if (cam->put_WhiteBalanceGain(wb) != S_OK) std::printf("white balance refused\n");
   }
   const size_t bytes = raw ? static_cast<size_t>(w) * h : static_cast<size_t>(w) * 3 * h;
   std::vector<uint8_t> image(bytes);

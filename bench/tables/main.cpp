@@ -19,6 +19,7 @@
 
 #include "brivo/pylvex.h"
 #include "pipeline/balance.h"
+#include "pipeline/chain.h"
 #include "pipeline/pipeline.h"
 #include "pipeline/tables.h"
 
@@ -81,6 +82,20 @@ void Change(PipeLineBase& pl, F&& f) {
   f(pl);
 }
 
+// What a change of the processing size does to the vignetting tables: the
+// chain no longer holds a radius table of this size.
+void ForgetVignetRadius(PipeLineBase* base) {
+  std::lock_guard<std::recursive_mutex> frame(base->frameMutex);
+  auto forget = [](auto& pl) {
+    if (pl.chain) pl.chain->vignetW = -1;
+  };
+  if (base->SampleBytes() == 1) {
+    forget(static_cast<PipeLine8&>(*base));
+  } else {
+    forget(static_cast<PipeLine16&>(*base));
+  }
+}
+
 const std::vector<Setter>& Setters() {
   static const std::vector<Setter> setters = {
       {"level range",
@@ -126,6 +141,17 @@ const std::vector<Setter>& Setters() {
        }},
       {"vignetting", [](PipeLineBase* pl, bool odd) { PL_SetVignet(pl, odd ? 0.5 : 0.6, 0.1); }, true,
        [](PipeLine16& pl, bool odd) {
+         Change(pl, [odd](PipeLineBase& p) { p.settings.vignetAmount = odd ? 0.5 : 0.6; });
+         PL_CalcVignetTable(pl);
+       }},
+      {"vignetting at a new size",
+       [](PipeLineBase* pl, bool odd) {
+         ForgetVignetRadius(pl);
+         PL_SetVignet(pl, odd ? 0.5 : 0.6, 0.1);
+       },
+       true,
+       [](PipeLine16& pl, bool odd) {
+         ForgetVignetRadius(&pl);
          Change(pl, [odd](PipeLineBase& p) { p.settings.vignetAmount = odd ? 0.5 : 0.6; });
          PL_CalcVignetTable(pl);
        }},

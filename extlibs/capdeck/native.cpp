@@ -217,13 +217,7 @@ void ListNativeDevices(std::vector<CapdeckDeviceInfo>& out) {
   std::memset(list, 0, sizeof list);
   const unsigned n = std::min<unsigned>(api.EnumV2(list), PYLVEX_MAX);
   for (unsigned i = 0; i < n; ++i) {
-    CapdeckDeviceInfo d{};
-    const std::u16string id = FromUtf8(std::string(list[i].id, strnlen(list[i].id, sizeof list[i].id)));
-    const std::u16string name =
-        FromUtf8(std::string(list[i].displayname, strnlen(list[i].displayname, sizeof list[i].displayname)));
-    std::copy_n(id.begin(), std::min<size_t>(id.size(), 127), d.id);
-    std::copy_n(name.begin(), std::min<size_t>(name.size(), 127), d.name);
-    d.kind = CAPDECK_KIND_NATIVE;
+    CapdeckDeviceInfo d = DeviceInfoOf(list[i].id, list[i].displayname, CAPDECK_KIND_NATIVE);
     d.family = 0;
     d.model = list[i].model;
     out.push_back(d);

@@ -225,13 +225,7 @@ void ListNetDevices(std::vector<CapdeckDeviceInfo>& out) {
   std::vector<StrelnetDevice> list(16);
   const int n = std::min(net.Strelnet_Enum(list.data(), static_cast<int>(list.size())), 16);
   for (int i = 0; i < n; ++i) {
-    CapdeckDeviceInfo d{};
-    const std::u16string id = FromUtf8(std::string(list[i].id, strnlen(list[i].id, sizeof list[i].id)));
-    const std::u16string name =
-        FromUtf8(std::string(list[i].displayname, strnlen(list[i].displayname, sizeof list[i].displayname)));
-    std::copy_n(id.begin(), std::min<size_t>(id.size(), 127), d.id);
-    std::copy_n(name.begin(), std::min<size_t>(name.size(), 127), d.name);
-    d.kind = CAPDECK_KIND_NETWORK;
+    CapdeckDeviceInfo d = DeviceInfoOf(list[i].id, list[i].displayname, CAPDECK_KIND_NETWORK);
     out.push_back(d);
   }
 }

@@ -2,13 +2,16 @@
 // (uncompressed, or MJPG at a quality), ".ser" and ".mp4" through the network-camera library's writer.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "avi_writer.h"
 #include "brinet/strelnet.h"
+#include "capdeck/capdeck.h"
 #include "frame.h"
 
 namespace capdeck {
@@ -44,5 +47,16 @@ class Recorder {
 
 std::string ToUtf8(const std::u16string& s);
 std::u16string FromUtf8(const std::string& s);
+// A device-list entry from a library's fixed-size UTF-8 id and display name (cut to fit).
+template <size_t IdSize, size_t NameSize>
+CapdeckDeviceInfo DeviceInfoOf(const char (&id)[IdSize], const char (&name)[NameSize], int32_t kind) {
+  CapdeckDeviceInfo d{};
+  const std::u16string i = FromUtf8(std::string(id, strnlen(id, IdSize)));
+  const std::u16string n = FromUtf8(std::string(name, strnlen(name, NameSize)));
+  std::copy_n(i.begin(), std::min<size_t>(i.size(), 127), d.id);
+  std::copy_n(n.begin(), std::min<size_t>(n.size(), 127), d.name);
+  d.kind = kind;
+  return d;
+}
 
 }  // namespace capdeck

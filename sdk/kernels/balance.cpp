@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "kernels/cpu.h"
 #include "kernels/demosaic.h"
 
 namespace brivo {
@@ -49,6 +50,73 @@ void PL_ApplyWhiteBalanceRaw(int pattern, const T* red, const T* green, const T*
   const T* tables[3] = {red, green, blue};
   ForEachSite(pattern, width, height, raw, [&tables](int c, T& v) { v = tables[c][v]; });
 }
+
+template <typename T>
+WhiteBalanceForm WhiteBalanceFormOf(const T* table, uint64_t num, uint64_t den) {
+  WhiteBalanceForm f;
+  constexpr size_t kEntries = sizeof(T) == 1 ? 256 : 65536;
+  constexpr int kBits = sizeof(T) == 1 ? 16 : 32;
+  // Wholes the bodies' lanes can multiply without overflow.
+  constexpr uint64_t kMaxWhole = sizeof(T) == 1 ? 255 : 65535;
+  if (table == nullptr || den == 0 || num / den > kMaxWhole || den > (uint64_t{1} << 31)) return f;
+  f.whole = static_cast<uint32_t>(num / den);
+  // The fraction rounded up: v * fraction / 2^F then never falls below
+  // v * (num % den) / den, and stays within v / 2^F above it.
+  const uint64_t rest = num % den;
+  const uint64_t fraction = ((rest << kBits) + den - 1) / den;
+  if (fraction >> kBits) return f;  // does not fit the lanes
+  f.fraction = static_cast<uint32_t>(fraction);
+  f.top = table[kEntries - 1];
+  for (size_t v = 0; v < kEntries; ++v) {
+    const uint64_t e = v * f.whole + ((v * f.fraction) >> kBits);
+    if (std::min<uint64_t>(e, f.top) != table[v]) return f;
+  }
+  f.exact = true;
+  return f;
+}
+
+namespace balance_detail {
+int WhiteBalanceRowAvx2(const WhiteBalanceForm& even, const WhiteBalanceForm& odd, const uint8_t* src, uint8_t* dst,
+                        int width);
+int WhiteBalanceRowAvx2(const WhiteBalanceForm& even, const WhiteBalanceForm& odd, const uint16_t* src, uint16_t* dst,
+                        int width);
+}  // namespace balance_detail
+
+template <typename T>
+void ApplyWhiteBalanceRows(int pattern, const WhiteBalanceTables<T>& t, int width, int y0, int y1, const T* src,
+                           size_t srcPitch, T* dst, size_t dstPitch) {
+  if (width <= 0) return;
+#if defined(__x86_64__) || defined(__i386__)
+  const bool simd = ActiveCpuPath() == CpuPath::Avx2;
+#else
+  const bool simd = false;
+#endif
+  for (int y = y0; y < y1; ++y) {
+    const T* s = src + static_cast<size_t>(y - y0) * srcPitch;
+    T* d = dst + static_cast<size_t>(y - y0) * dstPitch;
+    const int ce = static_cast<int>(BayerColorAt(pattern, 0, y));
+    const int co = static_cast<int>(BayerColorAt(pattern, 1, y));
+    int x = 0;
+    if (simd && t.form[ce].exact && t.form[co].exact)
+      x = balance_detail::WhiteBalanceRowAvx2(t.form[ce], t.form[co], s, d, width);
+    const T* le = t.lut[ce];
+    const T* lo = t.lut[co];
+    for (; x + 1 < width; x += 2) {
+      const T a = le[s[x]];
+      const T b = lo[s[x + 1]];
+      d[x] = a;
+      d[x + 1] = b;
+    }
+    if (x < width) d[x] = le[s[x]];
+  }
+}
+
+template WhiteBalanceForm WhiteBalanceFormOf<uint8_t>(const uint8_t*, uint64_t, uint64_t);
+template WhiteBalanceForm WhiteBalanceFormOf<uint16_t>(const uint16_t*, uint64_t, uint64_t);
+template void ApplyWhiteBalanceRows<uint8_t>(int, const WhiteBalanceTables<uint8_t>&, int, int, int, const uint8_t*,
+                                             size_t, uint8_t*, size_t);
+template void ApplyWhiteBalanceRows<uint16_t>(int, const WhiteBalanceTables<uint16_t>&, int, int, int, const uint16_t*,
+                                              size_t, uint16_t*, size_t);
 
 template void PL_SubtractBlackBalance<uint8_t>(int, const uint8_t[3], int, int, uint8_t*);
 template void PL_SubtractBlackBalance<uint16_t>(int, const uint16_t[3], int, int, uint16_t*);

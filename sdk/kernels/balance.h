@@ -2,6 +2,7 @@
 // white balance (gains, colour temperature and tint).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace brivo {
@@ -17,6 +18,38 @@ void PL_SubtractBlackBalance(int pattern, const T offsets[3], int width, int hei
 // 256 entries, 16-bit tables 65536.
 template <typename T>
 void PL_ApplyWhiteBalanceRaw(int pattern, const T* red, const T* green, const T* blue, int width, int height, T* raw);
+
+// The gain a white-balance table follows, when it follows it exactly:
+// table[v] == min(top, v * whole + floor(v * fraction / 2^F)) for every entry,
+// F being 16 for 8-bit tables and 32 for 16-bit ones. The SIMD bodies compute
+// such a table's entries; a table without an exact form is looked up.
+struct WhiteBalanceForm {
+  bool exact = false;
+  uint32_t whole = 0;
+  uint32_t fraction = 0;
+  uint32_t top = 0;
+};
+
+// The form of a table (256 entries for 8-bit samples, 65536 for 16-bit ones)
+// for the gain num / den; not exact when the table does not follow it.
+template <typename T>
+WhiteBalanceForm WhiteBalanceFormOf(const T* table, uint64_t num, uint64_t den);
+
+// The three tables, red, green, blue, with their forms.
+template <typename T>
+struct WhiteBalanceTables {
+  const T* lut[3] = {};
+  WhiteBalanceForm form[3];
+};
+
+// Raw rows y0 .. y1 - 1 of a frame (y from its top row: it gives the sites'
+// colours) through the tables of their colours: row y is read at
+// src + (y - y0) * srcPitch and written at dst + (y - y0) * dstPitch (in
+// samples); src and dst may be the same. Gives what PL_ApplyWhiteBalanceRaw
+// gives those rows.
+template <typename T>
+void ApplyWhiteBalanceRows(int pattern, const WhiteBalanceTables<T>& t, int width, int y0, int y1, const T* src,
+                           size_t srcPitch, T* dst, size_t dstPitch);
 
 // Colour of black-body light, normalised so the largest of max(R, 0), G, B is 1.
 void ColorTemperatureToRgb(double temperature, double* r, double* g, double* b);

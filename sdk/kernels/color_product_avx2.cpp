@@ -71,39 +71,33 @@ inline __m256i Channel(const Coefs& cf, int c, __m256i r, __m256i g, __m256i b) 
   return _mm256_min_epi32(_mm256_max_epi32(q, _mm256_setzero_si256()), cf.max);
 }
 
-// A 256-entry byte table as shuffles: rows of 16 entries, each kept as the
-// XOR with the row before it. A shuffle by x - 16 i gives row i's entry for
-// the rows at or below x's row and 0 above it (the high bit set), so the XOR
-// of rows 0..i is the entry itself; the upper eight rows work the same on
-// x ^ 0x80, and x's high bit picks the half.
+// A 256-entry byte table as shuffles: sixteen rows of 16 entries, all
+// shuffled by x's low four bits at once, then a tree of blends by bits 4, 5,
+// 6 and 7 of x picks x's row (each level's mask bit moved up to bit 7, where
+// the blend reads it). The shuffles do not wait on each other.
 struct ByteLut {
   alignas(32) uint8_t d[16][32];
   ByteLut(const uint8_t* table, unsigned max) {
-    uint8_t t[256];
-    for (unsigned v = 0; v < 256; ++v) t[v] = table[std::min(v, max)];
     for (int i = 0; i < 16; ++i) {
       for (int k = 0; k < 16; ++k) {
-        const bool first = i == 0 || i == 8;
-        const uint8_t e = static_cast<uint8_t>(first ? t[16 * i + k] : t[16 * i + k] ^ t[16 * (i - 1) + k]);
+        const uint8_t e = table[std::min(static_cast<unsigned>(16 * i + k), max)];
         d[i][k] = e;
         d[i][16 + k] = e;
       }
     }
   }
   __m256i Row(int i) const { return _mm256_load_si256(reinterpret_cast<const __m256i*>(d[i])); }
-  __m256i Of(__m256i x) const {
-    const __m256i step = _mm256_set1_epi8(16);
-    __m256i xl = x;
-    __m256i xh = _mm256_xor_si256(x, _mm256_set1_epi8(static_cast<char>(0x80)));
-    __m256i lo = _mm256_shuffle_epi8(Row(0), xl);
-    __m256i hi = _mm256_shuffle_epi8(Row(8), xh);
-    for (int i = 1; i < 8; ++i) {
-      xl = _mm256_sub_epi8(xl, step);
-      xh = _mm256_sub_epi8(xh, step);
-      lo = _mm256_xor_si256(lo, _mm256_shuffle_epi8(Row(i), xl));
-      hi = _mm256_xor_si256(hi, _mm256_shuffle_epi8(Row(8 + i), xh));
-    }
-    return _mm256_blendv_epi8(lo, hi, x);
+  [[gnu::always_inline]] __m256i Of(__m256i x) const {
+    const __m256i low = _mm256_and_si256(x, _mm256_set1_epi8(0x0F));
+    const __m256i b4 = _mm256_slli_epi16(x, 3);
+    const __m256i b5 = _mm256_slli_epi16(x, 2);
+    const __m256i b6 = _mm256_slli_epi16(x, 1);
+    auto pair = [&](int i) {
+      return _mm256_blendv_epi8(_mm256_shuffle_epi8(Row(i), low), _mm256_shuffle_epi8(Row(i + 1), low), b4);
+    };
+    auto quad = [&](int i) { return _mm256_blendv_epi8(pair(i), pair(i + 2), b5); };
+    auto eight = [&](int i) { return _mm256_blendv_epi8(quad(i), quad(i + 4), b6); };
+    return _mm256_blendv_epi8(eight(0), eight(8), x);
   }
 };
 
@@ -314,14 +308,23 @@ void UshortRows(const ProductJob<uint16_t>& j) {
     }
     for (; x < j.width; ++x, p += N) OnePixel<uint16_t, N, RI, false>(j, p);
     // The tone table over the finished row: look-ups gathered per vector cost
-    // more than plain ones once the row's stores are done.
+    // more than plain ones once the row's stores are done. Four samples a
+    // load and a store (a fourth sample of a pixel kept).
     if constexpr (Tone) {
       uint16_t* q = reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(j.image) + j.pitch * static_cast<size_t>(y));
-      for (int i = 0; i < j.width; ++i, q += N) {
-        q[0] = tone[q[0]];
-        q[1] = tone[q[1]];
-        q[2] = tone[q[2]];
+      const size_t n = static_cast<size_t>(j.width) * N;
+      size_t i = 0;
+      for (; i + 4 <= n; i += 4) {
+        uint64_t v;
+        __builtin_memcpy(&v, q + i, 8);
+        const uint64_t a = tone[v & 0xFFFF];
+        const uint64_t b = tone[(v >> 16) & 0xFFFF];
+        const uint64_t c = tone[(v >> 32) & 0xFFFF];
+        const uint64_t d = N == 4 ? v >> 48 : tone[v >> 48];
+        v = a | (b << 16) | (c << 32) | (d << 48);
+        __builtin_memcpy(q + i, &v, 8);
       }
+      for (; i < n; ++i) q[i] = tone[q[i]];
     }
   }
 }

@@ -42,14 +42,14 @@ BayerColor BayerColorAt(int pattern, int x, int y) {
 namespace {
 
 template <typename T>
-void BorderPixel(const uint8_t* cell, const T* in, T* px, int x, int y, int width, int height, int maxValue) {
+void BorderPixel(const uint8_t* cell, RawRows<T> in, T* px, int x, int y, int width, int height, int maxValue) {
   const int own = cell[(y & 1) * 2 + (x & 1)] & 3;
   unsigned sum[4] = {0, 0, 0, 0};
   unsigned count[4] = {0, 0, 0, 0};
   for (int dy = -1; dy <= 1; ++dy) {
     const int ny = y + dy;
     if (ny < 0 || ny >= height) continue;
-    const T* row = in + static_cast<size_t>(ny) * static_cast<size_t>(width);
+    const T* row = in.Row(ny);
     for (int dx = -1; dx <= 1; ++dx) {
       const int nx = x + dx;
       if ((dx == 0 && dy == 0) || nx < 0 || nx >= width) continue;
@@ -61,7 +61,7 @@ void BorderPixel(const uint8_t* cell, const T* in, T* px, int x, int y, int widt
   }
   for (int c = 0; c < 3; ++c) {
     if (c == own) {
-      px[c] = in[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+      px[c] = in.Row(y)[x];
     } else {
       const unsigned mean = count[c] != 0 ? sum[c] / count[c] : 0;
       px[c] = static_cast<T>(std::min<unsigned>(mean, static_cast<unsigned>(maxValue)));
@@ -81,16 +81,12 @@ struct SiteNeighbours {
 };
 
 template <typename T>
-void InnerBorderPixel(const SiteNeighbours& s, const T* in, T* px, int x, int y, int width, int maxValue) {
-  const size_t w = static_cast<size_t>(width);
-  const T* c = in + static_cast<size_t>(y) * w + static_cast<size_t>(x);
+void InnerBorderPixel(const SiteNeighbours& s, const T* const rows[3], T* px, int x, int maxValue) {
   unsigned sum[4] = {0, 0, 0, 0};
-  for (int k = 0; k < s.count; ++k) {
-    sum[s.channel[k]] += c[static_cast<ptrdiff_t>(s.dy[k]) * static_cast<ptrdiff_t>(w) + s.dx[k]];
-  }
+  for (int k = 0; k < s.count; ++k) sum[s.channel[k]] += rows[1 + s.dy[k]][x + s.dx[k]];
   for (int ch = 0; ch < 3; ++ch) {
     if (ch == s.own) {
-      px[ch] = *c;
+      px[ch] = rows[1][x];
     } else {
       const unsigned mean = s.n[ch] != 0 ? sum[ch] / s.n[ch] : 0;
       px[ch] = static_cast<T>(std::min<unsigned>(mean, static_cast<unsigned>(maxValue)));
@@ -98,13 +94,14 @@ void InnerBorderPixel(const SiteNeighbours& s, const T* in, T* px, int x, int y,
   }
 }
 
-// Raw rows y0 .. y1 - 1 of the border.
+}  // namespace
+
 template <typename T>
-void DemosaicBorder(int pattern, const uint8_t* site, const T* in, T* out, int width, int height, int bits, int spp,
-                    bool upsideDown, int y0 = 0, int y1 = -1) {
+void DemosaicBorderReference(int pattern, const uint8_t* site, RawRows<T> in, T* out, int width, int height, int bits,
+                             int spp, bool upsideDown, int y0, int y1) {
   if (width < 4 || height < 4) return;
-  if (y1 < 0 || y1 > height) y1 = height;
-  if (y0 < 0) y0 = 0;
+  y1 = std::min(y1, height);
+  y0 = std::max(y0, 0);
   const uint8_t* cell = site + (pattern & 3) * 4;
   SiteNeighbours nb[4];
   for (int py = 0; py < 2; ++py) {
@@ -132,42 +129,63 @@ void DemosaicBorder(int pattern, const uint8_t* site, const T* in, T* out, int w
     T* row = ImageRow(out, pitch, OutputRowOf(y, height, upsideDown));
     const bool fullRow = y < 2 || y >= height - 2;
     const bool edgeRow = y == 0 || y == height - 1;
+    const T* rows[3] = {edgeRow ? nullptr : in.Row(y - 1), in.Row(y), edgeRow ? nullptr : in.Row(y + 1)};
     for (int x = 0; x < width; ++x) {
       if (!fullRow && x == 2) x = width - 2;  // skip the interior
       T* p = row + static_cast<size_t>(x) * n;
       if (edgeRow || x == 0 || x == width - 1) {
         BorderPixel(cell, in, p, x, y, width, height, maxValue);
       } else {
-        InnerBorderPixel(nb[(y & 1) * 2 + (x & 1)], in, p, x, y, width, maxValue);
+        InnerBorderPixel(nb[(y & 1) * 2 + (x & 1)], rows, p, x, maxValue);
       }
     }
   }
 }
 
-}  // namespace
+template void DemosaicBorderReference<uint8_t>(int, const uint8_t*, RawRows<uint8_t>, uint8_t*, int, int, int, int,
+                                               bool, int, int);
+template void DemosaicBorderReference<uint16_t>(int, const uint8_t*, RawRows<uint16_t>, uint16_t*, int, int, int, int,
+                                                bool, int, int);
 
 void DemosaicBorderByte(int pattern, const uint8_t* site, const uint8_t* in, uint8_t* out, int width, int height,
                         int bits, int spp, bool upsideDown) {
-  DemosaicBorder(pattern, site, in, out, width, height, bits, spp, upsideDown);
+  BilinearBorder(pattern, site, RawRows<uint8_t>::Frame(in, width), out, width, height, bits, spp, upsideDown, 0,
+                 height);
 }
 
 void DemosaicBorderUshort(int pattern, const uint8_t* site, const uint16_t* in, uint16_t* out, int width, int height,
                           int bits, int spp, bool upsideDown) {
-  DemosaicBorder(pattern, site, in, out, width, height, bits, spp, upsideDown);
+  BilinearBorder(pattern, site, RawRows<uint16_t>::Frame(in, width), out, width, height, bits, spp, upsideDown, 0,
+                 height);
 }
+
+template <typename T>
+void DemosaicBilinearRows(int pattern, const uint8_t* site, int width, int height, RawRows<T> in, T* out, int bits,
+                          int spp, bool upsideDown, int y0, int y1) {
+  if (width < 4 || height < 4 || y0 >= y1) return;
+  BilinearBorder(pattern, site, in, out, width, height, bits, spp, upsideDown, y0, y1);
+  // An output larger than the caches cannot be read from them afterwards:
+  // it goes past them.
+  constexpr size_t kStreamBytes = size_t{16} << 20;
+  const bool stream = RowPitchOf<T>(width, spp) * static_cast<size_t>(y1 - y0) >= kStreamBytes;
+  BilinearInterior(pattern, site, width, height, in, out, spp, upsideDown, y0, y1, stream);
+}
+
+template void DemosaicBilinearRows<uint8_t>(int, const uint8_t*, int, int, RawRows<uint8_t>, uint8_t*, int, int, bool,
+                                            int, int);
+template void DemosaicBilinearRows<uint16_t>(int, const uint8_t*, int, int, RawRows<uint16_t>, uint16_t*, int, int,
+                                             bool, int, int);
 
 void DemosaicBilinearByte(int pattern, const uint8_t* site, int width, int height, const uint8_t* in, uint8_t* out,
                           int bits, int spp, bool upsideDown) {
-  if (width < 4 || height < 4) return;
-  DemosaicBorderByte(pattern, site, in, out, width, height, bits, spp, upsideDown);
-  BilinearInterior(pattern, site, width, height, in, out, spp, upsideDown, 0, height);
+  DemosaicBilinearRows(pattern, site, width, height, RawRows<uint8_t>::Frame(in, width), out, bits, spp, upsideDown, 0,
+                       height);
 }
 
 void DemosaicBilinearUshort(int pattern, const uint8_t* site, int width, int height, const uint16_t* in, uint16_t* out,
                             int bits, int spp, bool upsideDown) {
-  if (width < 4 || height < 4) return;
-  DemosaicBorderUshort(pattern, site, in, out, width, height, bits, spp, upsideDown);
-  BilinearInterior(pattern, site, width, height, in, out, spp, upsideDown, 0, height);
+  DemosaicBilinearRows(pattern, site, width, height, RawRows<uint16_t>::Frame(in, width), out, bits, spp, upsideDown, 0,
+                       height);
 }
 
 namespace {
@@ -180,22 +198,22 @@ void RawRowsOf(int height, bool upsideDown, int first, int rows, int* y0, int* y
 
 void DemosaicBilinearBandByte(int pattern, const uint8_t* site, int width, int height, const uint8_t* in, uint8_t* out,
                               int bits, int spp, bool upsideDown, int firstRow, int rows) {
-  if (width < 4 || height < 4 || rows <= 0) return;
+  if (rows <= 0) return;
   int y0 = 0;
   int y1 = 0;
   RawRowsOf(height, upsideDown, firstRow, rows, &y0, &y1);
-  DemosaicBorder(pattern, site, in, out, width, height, bits, spp, upsideDown, y0, y1);
-  BilinearInterior(pattern, site, width, height, in, out, spp, upsideDown, y0, y1);
+  DemosaicBilinearRows(pattern, site, width, height, RawRows<uint8_t>::Frame(in, width), out, bits, spp, upsideDown, y0,
+                       y1);
 }
 
 void DemosaicBilinearBandUshort(int pattern, const uint8_t* site, int width, int height, const uint16_t* in,
                                 uint16_t* out, int bits, int spp, bool upsideDown, int firstRow, int rows) {
-  if (width < 4 || height < 4 || rows <= 0) return;
+  if (rows <= 0) return;
   int y0 = 0;
   int y1 = 0;
   RawRowsOf(height, upsideDown, firstRow, rows, &y0, &y1);
-  DemosaicBorder(pattern, site, in, out, width, height, bits, spp, upsideDown, y0, y1);
-  BilinearInterior(pattern, site, width, height, in, out, spp, upsideDown, y0, y1);
+  DemosaicBilinearRows(pattern, site, width, height, RawRows<uint16_t>::Frame(in, width), out, bits, spp, upsideDown,
+                       y0, y1);
 }
 
 void DeBayerV2Ushort(int pattern, const uint8_t* site, int width, int height, const uint16_t* in, uint16_t* out,

@@ -63,6 +63,30 @@ void DemosaicBilinearByte(int pattern, const uint8_t* site, int width, int heigh
 void DemosaicBilinearUshort(int pattern, const uint8_t* site, int width, int height, const uint16_t* in, uint16_t* out,
                             int bits, int spp, bool upsideDown);
 
+// Raw rows of a frame that need not lie in the frame's buffer: row y starts
+// at first + (y - firstRow) * pitch samples. Rows a kernel reads must be in
+// the view.
+template <typename T>
+struct RawRows {
+  const T* first = nullptr;
+  int firstRow = 0;
+  size_t pitch = 0;  // samples
+  const T* Row(int y) const { return first + static_cast<ptrdiff_t>(y - firstRow) * static_cast<ptrdiff_t>(pitch); }
+  static RawRows Frame(const T* frame, int width) { return {frame, 0, static_cast<size_t>(width)}; }
+};
+
+// The bilinear demosaic (border and interior) of raw rows y0 .. y1 - 1 of a
+// width x height frame, which read raw rows y0 - 1 .. y1 of the view; the
+// calls for the rows of a frame together write what DemosaicBilinear* writes.
+// out is the whole image.
+template <typename T>
+void DemosaicBilinearRows(int pattern, const uint8_t* site, int width, int height, RawRows<T> in, T* out, int bits,
+                          int spp, bool upsideDown, int y0, int y1);
+extern template void DemosaicBilinearRows<uint8_t>(int, const uint8_t*, int, int, RawRows<uint8_t>, uint8_t*, int, int,
+                                                   bool, int, int);
+extern template void DemosaicBilinearRows<uint16_t>(int, const uint8_t*, int, int, RawRows<uint16_t>, uint16_t*, int,
+                                                    int, bool, int, int);
+
 // The bilinear demosaic of one band of output memory rows firstRow ..
 // firstRow + rows - 1 (border and interior), for the pipeline's workers: the
 // bands of a frame together write what DemosaicBilinear* writes. out is the

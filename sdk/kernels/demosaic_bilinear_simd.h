@@ -1,8 +1,7 @@
-// SSE4.1 body of the 8-bit bilinear interior, included by the SSE4.1 and the
-// AVX2 translation units (each compiles it with its own instruction set; the
-// functions have internal linkage). 16 pixels per step: the neighbour sums in
-// 16-bit lanes, the green and red/blue sites picked by lane parity, then the
-// three planes interleaved into the output pixels.
+// SSE4.1 body of the 8-bit bilinear interior (the AVX2 bodies are their
+// own). 16 pixels per step: the neighbour sums in 16-bit lanes, the green
+// and red/blue sites picked by lane parity, then the three planes
+// interleaved into the output pixels.
 #pragma once
 
 #include <smmintrin.h>
@@ -113,6 +112,7 @@ int BilinearRow8(const uint8_t* up, const uint8_t* mid, const uint8_t* dn, uint8
 
 inline int BilinearRow8Kind(const uint8_t* up, const uint8_t* mid, const uint8_t* dn, uint8_t* out, int width,
                             BilinearRowKind k) {
+  if (k.border) return 2;  // the border rows stay with the scalar body
   if (k.spp == 3) {
     if (k.greenFirst) {
       return k.cr == 0 ? BilinearRow8<true, 0, 3>(up, mid, dn, out, width)

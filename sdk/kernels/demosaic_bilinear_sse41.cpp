@@ -7,7 +7,8 @@
 namespace brivo {
 
 int BilinearRowSse41Byte(const uint8_t* up, const uint8_t* mid, const uint8_t* dn, uint8_t* out, int width,
-                         BilinearRowKind kind) {
+                         BilinearRowKind kind, int* begin) {
+  *begin = 2;
 #if defined(__SSE4_1__)
   return BilinearRow8Kind(up, mid, dn, out, width, kind);
 #else
@@ -16,9 +17,10 @@ int BilinearRowSse41Byte(const uint8_t* up, const uint8_t* mid, const uint8_t* d
 #endif
 }
 
-// The scalar body already outruns the usual peers on 16-bit data; the whole
-// row stays with it.
-int BilinearRowSse41Ushort(const uint16_t*, const uint16_t*, const uint16_t*, uint16_t*, int, BilinearRowKind) {
+// 16-bit rows on this path stay with the scalar body.
+int BilinearRowSse41Ushort(const uint16_t*, const uint16_t*, const uint16_t*, uint16_t*, int, BilinearRowKind,
+                           int* begin) {
+  *begin = 2;
   return 2;
 }
 

@@ -169,16 +169,18 @@ struct Geometry {
   int h;
 };
 
+// dataMax above the depth's maximum: samples beyond it, whose border means
+// are limited.
 template <typename T>
-void CompareWithReference(int bits, CpuPath path) {
-  const Geometry sizes[] = {{4, 4}, {5, 5}, {6, 4}, {7, 9}, {8, 8}, {33, 6}, {64, 5}, {101, 13}};
+void CompareWithReference(int bits, CpuPath path, int dataMax = -1) {
+  const Geometry sizes[] = {{4, 4}, {5, 5}, {6, 4}, {7, 9}, {8, 8}, {33, 6}, {64, 5}, {101, 13}, {134, 7}};
   unsigned seed = 1;
   for (const auto g : sizes) {
     for (int p = 0; p < 4; ++p) {
       for (bool bgr : {false, true}) {
         for (bool ud : {false, true}) {
           for (int spp : {3, 4}) {
-            const auto raw = RandomMosaic<T>(g.w, g.h, MaxSampleValue<T>(bits), seed++);
+            const auto raw = RandomMosaic<T>(g.w, g.h, dataMax < 0 ? MaxSampleValue<T>(bits) : dataMax, seed++);
             uint8_t site[16];
             BuildBayerSiteTable(bgr, site);
             DemosaicParams pl;
@@ -206,6 +208,8 @@ TEST(Demosaic, BilinearMatchesPerPixelReferenceOnEveryCpuPath) {
     CompareWithReference<uint8_t>(8, path);
     CompareWithReference<uint16_t>(12, path);
     CompareWithReference<uint16_t>(16, path);
+    CompareWithReference<uint8_t>(6, path, 255);
+    CompareWithReference<uint16_t>(10, path, 65535);
   }
   ClearForcedCpuPath();
 }
@@ -453,6 +457,45 @@ TEST(DemosaicBands, BandsTogetherWriteTheWholeFrame) {
       for (bool ud : {false, true}) {
         ExpectBandsSameAsWhole<uint8_t>(w, h, spp, ud, 8, seed++);
         ExpectBandsSameAsWhole<uint16_t>(w, h, spp, ud, 12, seed++);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace brivo
+
+#include "kernels/demosaic_bilinear.h"
+
+namespace brivo {
+namespace {
+
+// Output that goes past the caches (whole frames beyond them) starts its
+// aligned stores where the row allows and leaves the same bytes, whatever
+// the buffer's alignment.
+TEST(DemosaicBands, StoresPastTheCachesWriteTheSameBytes) {
+  CpuPathCheck check({CpuPath::Scalar, CpuPath::Sse41, CpuPath::Avx2});
+  for (CpuPath path : {CpuPath::Scalar, CpuPath::Sse41, CpuPath::Avx2}) {
+    if (!check.Force(path)) continue;
+    for (auto [w, h] : {std::pair{101, 9}, std::pair{134, 6}}) {
+      const auto raw8 = RandomMosaic<uint8_t>(w, h, 255, 11);
+      const auto raw16 = RandomMosaic<uint16_t>(w, h, 4095, 12);
+      uint8_t site[16];
+      BuildBayerSiteTable(true, site);
+      for (size_t shift : {size_t{0}, size_t{4}, size_t{12}, size_t{28}}) {
+        auto run = [&](auto sample, const auto& raw, int bits, bool stream) {
+          using T = decltype(sample);
+          const size_t n = OutBytes<T>(w, h, 3) / sizeof(T);
+          std::vector<T> buf(n + 64, static_cast<T>(3));
+          T* out = reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(buf.data()) + shift);
+          const auto in = RawRows<T>::Frame(raw.data(), w);
+          BilinearBorder<T>(2, site, in, out, w, h, bits, 3, false, 0, h);
+          BilinearInterior<T>(2, site, w, h, in, out, 3, false, 0, h, stream);
+          return std::vector<T>(out, out + n);
+        };
+        ASSERT_EQ(run(uint8_t{}, raw8, 8, true), run(uint8_t{}, raw8, 8, false)) << w << "x" << h << " +" << shift;
+        ASSERT_EQ(run(uint16_t{}, raw16, 12, true), run(uint16_t{}, raw16, 12, false))
+            << w << "x" << h << " +" << shift;
       }
     }
   }

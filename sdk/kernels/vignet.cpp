@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "kernels/cpu.h"
 
 #include "kernels/layout.h"
 
@@ -56,8 +60,16 @@ size_t VignetGainTableSize(int width, int height) {
   return static_cast<size_t>(RoundedCornerRadius(width, height)) + 1;
 }
 
-void PL_CalcVignetTable(const VignetParams& pl, int width, int height, int32_t* radius, double* gain) {
-  if (width <= 0 || height <= 0) return;
+namespace vignet_detail {
+void RadiusRowAvx2(int32_t dy2, int hw, int count, int32_t* out);
+void StoreRowAvx2(int32_t* dst, const int32_t* src, int count);
+void StoreFenceAvx2();
+}  // namespace vignet_detail
+
+namespace {
+
+// The radius as the rule states it, pixel by pixel.
+void RadiusReference(int width, int height, int32_t* radius) {
   const int hw = width / 2;
   const int hh = height / 2;
   for (int y = 0; y < height; ++y) {
@@ -68,6 +80,59 @@ void PL_CalcVignetTable(const VignetParams& pl, int width, int height, int32_t* 
           static_cast<int32_t>(std::sqrt(static_cast<long double>(dx * dx + dy * dy)));
     }
   }
+}
+
+// Rows hh - d and hh + d are the same, and so are columns hw - e and hw + e:
+// each distinct row is made once, its left half by the SIMD body (exact
+// square roots below 2^30) and its right half mirrored from it.
+void RadiusMirrored(int width, int height, int32_t* radius) {
+  const int hw = width / 2;
+  const int hh = height / 2;
+  std::vector<int32_t> row(static_cast<size_t>(width));
+  const size_t w = static_cast<size_t>(width);
+  // A table beyond the caches goes past them.
+  constexpr size_t kPastCachesBytes = size_t{16} << 20;
+  const bool stream = w * static_cast<size_t>(height) * sizeof(int32_t) >= kPastCachesBytes;
+  auto put = [&](int y) {
+    int32_t* dst = radius + static_cast<size_t>(y) * w;
+    if (stream) {
+      vignet_detail::StoreRowAvx2(dst, row.data(), width);
+    } else {
+      std::memcpy(dst, row.data(), w * sizeof(int32_t));
+    }
+  };
+  const int rows = std::max(hh, height - 1 - hh);
+  for (int d = 0; d <= rows; ++d) {
+    vignet_detail::RadiusRowAvx2(d * d, hw, hw + 1, row.data());
+    for (int x = hw + 1; x < width; ++x) row[static_cast<size_t>(x)] = row[static_cast<size_t>(2 * hw - x)];
+    if (hh - d >= 0) put(hh - d);
+    if (d > 0 && hh + d < height) put(hh + d);
+  }
+  if (stream) vignet_detail::StoreFenceAvx2();
+}
+
+}  // namespace
+
+void PL_CalcVignetRadius(int width, int height, int32_t* radius) {
+  if (width <= 0 || height <= 0) return;
+  const int64_t hw = width / 2;
+  const int64_t hh = height / 2;
+  // Every radius the rows hold lies below the corner's.
+  const bool simd = ActiveCpuPath() == CpuPath::Avx2 && hw * hw + hh * hh < (int64_t{1} << 30);
+  if (simd) {
+    RadiusMirrored(width, height, radius);
+  } else {
+    RadiusReference(width, height, radius);
+  }
+}
+
+void PL_CalcVignetTable(const VignetParams& pl, int width, int height, int32_t* radius, double* gain) {
+  PL_CalcVignetRadius(width, height, radius);
+  PL_CalcVignetGain(pl, width, height, gain);
+}
+
+void PL_CalcVignetGain(const VignetParams& pl, int width, int height, double* gain) {
+  if (width <= 0 || height <= 0) return;
   const int rr = RoundedCornerRadius(width, height);
   for (int r = 0; r <= rr; ++r) {
     const double h = std::max(0.0, r - rr * pl.midpoint);

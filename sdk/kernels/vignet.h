@@ -18,6 +18,10 @@ size_t VignetGainTableSize(int width, int height);
 
 // radius: width * height entries; gain: VignetGainTableSize entries.
 void PL_CalcVignetTable(const VignetParams& pl, int width, int height, int32_t* radius, double* gain);
+// Its two halves: the radius table depends on the size alone, the gain table
+// on the amount and the mid point too.
+void PL_CalcVignetRadius(int width, int height, int32_t* radius);
+void PL_CalcVignetGain(const VignetParams& pl, int width, int height, double* gain);
 
 // Rows of an image of the given width whose first pixel has radius-table
 // entry radius[0] (a band passes the table from its first pixel on). Nothing

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <vector>
 
+#include "kernels/cpu.h"
+#include "kernels/cpu_path_check.h"
+
 namespace brivo {
 namespace {
 
@@ -68,6 +71,30 @@ TEST(ApplyVignet, BgrMirrorsRgb) {
     EXPECT_EQ(a[x * 3], b[x * 3 + 2]);
     EXPECT_EQ(a[x * 3 + 1], b[x * 3 + 1]);
     EXPECT_EQ(a[x * 3 + 2], b[x * 3]);
+  }
+}
+
+}  // namespace
+}  // namespace brivo
+
+namespace brivo {
+namespace {
+
+// The radius table made from mirrored rows and vector square roots holds the
+// per-pixel rule's radii, for even and odd sizes, thin frames and a table
+// larger than the caches.
+TEST(VignetTable, RadiiAreTheSameOnEveryPath) {
+  CpuPathCheck check({CpuPath::Scalar, CpuPath::Avx2});
+  for (auto [w, h] :
+       {std::pair{1, 1}, std::pair{4, 2}, std::pair{5, 3}, std::pair{33, 17}, std::pair{64, 7}, std::pair{201, 150},
+        std::pair{7, 300}, std::pair{2900, 9}, std::pair{2101, 2000}}) {  // beyond the caches: stored past them
+    std::vector<int32_t> want(static_cast<size_t>(w) * h, -1);
+    ASSERT_TRUE(check.Force(CpuPath::Scalar));
+    PL_CalcVignetRadius(w, h, want.data());
+    if (!check.Force(CpuPath::Avx2)) continue;
+    std::vector<int32_t> got(want.size(), -1);
+    PL_CalcVignetRadius(w, h, got.data());
+    ASSERT_EQ(got, want) << w << "x" << h;
   }
 }
 

@@ -118,14 +118,19 @@ void DarkFieldStep(FrameRun<T>& f) {
   PL_ApplyDarkField(df, f.raw, f.fs.w, f.fs.h, roi);
 }
 
+// The application's linear table when it applies to this frame, else none.
+template <typename T>
+const T* LinearTable(FrameRun<T>& f) {
+  if (!(f.set.s.processFlags & kProcessLinear)) return nullptr;
+  if constexpr (sizeof(T) == 1)
+    return f.pl.linear8;
+  else
+    return f.pl.linear16;
+}
+
 template <typename T>
 void LinearStep(FrameRun<T>& f) {
-  if (!(f.set.s.processFlags & kProcessLinear)) return;
-  const T* table;
-  if constexpr (sizeof(T) == 1)
-    table = f.pl.linear8;
-  else
-    table = f.pl.linear16;
+  const T* table = LinearTable(f);
   if (!table) return;
   const size_t n = static_cast<size_t>(f.fs.w) * static_cast<size_t>(f.fs.h);
   const uint32_t maxv = chain::MaxOf(f.pl);
@@ -419,11 +424,24 @@ HRESULT ColourChain(FrameRun<T>& f, uint8_t* out, uint16_t* companion, uint8_t s
     }
     PL_NotifyWhiteBalance(&pl);
   }
-  if (!pl.hasIsp && pl.rawWhiteBalance) {
-    PL_ApplyWhiteBalanceRaw<T>(pl.bayer, pl.wbLut[0].data(), pl.wbLut[1].data(), pl.wbLut[2].data(), fs.w, fs.h, f.raw);
+  // The bilinear demosaic goes with the colour stage, band by band, so the
+  // workers share it; the raw white balance and the linear table then go
+  // with it, into the rows each chunk reads.
+  const int method = still ? pl.stillMethod : pl.videoMethod;
+  const bool bilinear = method != 1 && method != 2 && (method != 3 || pl.chain == nullptr);
+  const bool bandDemosaic = pl.demosaic == nullptr && bilinear && fs.w >= 4 && fs.h >= 4;
+  const bool rawWhiteBalance = !pl.hasIsp && pl.rawWhiteBalance;
+  WhiteBalanceTables<T> wb;
+  for (int c = 0; c < 3; ++c) {
+    wb.lut[c] = pl.wbLut[static_cast<size_t>(c)].data();
+    wb.form[c] = pl.wbForm[c];
   }
-  // 9. Linear table.
-  LinearStep(f);
+  const size_t rawPitch = static_cast<size_t>(fs.w);
+  if (!bandDemosaic) {
+    // 8. Raw white balance, 9. linear table.
+    if (rawWhiteBalance) ApplyWhiteBalanceRows(pl.bayer, wb, fs.w, 0, fs.h, f.raw, rawPitch, f.raw, rawPitch);
+    LinearStep(f);
+  }
   // 10. Demosaic, into a 3-sample image when the output is grey.
   Target<T> t = ChooseTarget(pl, fs, out, companion);
   const bool greyOut = t.spp == 1;
@@ -433,11 +451,6 @@ HRESULT ColourChain(FrameRun<T>& f, uint8_t* out, uint16_t* companion, uint8_t s
     t.stageSpp = 3;
   }
   const DemosaicParams dp = chain::DemosaicParamsOf(pl, t.stageSpp);
-  const int method = still ? pl.stillMethod : pl.videoMethod;
-  // The bilinear demosaic goes with the colour stage, band by band, so the
-  // workers share it.
-  const bool bilinear = method != 1 && method != 2 && (method != 3 || dp.ahd == nullptr);
-  const bool bandDemosaic = dp.callback == nullptr && bilinear && fs.w >= 4 && fs.h >= 4;
   if (!bandDemosaic) PL_Demosaic<T>(dp, pattern, pl.siteTable, method, fs.w, fs.h, f.raw, t.stage);
   // 11-13. Colour stage, on bands when the workers are there.
   const bool vignet = !fs.hasRoi && s.vignetEnable != 0;
@@ -451,6 +464,26 @@ HRESULT ColourChain(FrameRun<T>& f, uint8_t* out, uint16_t* companion, uint8_t s
     j.raw = f.raw;
     j.height = fs.h;
     j.upsideDown = dp.upsideDown;
+    // Chunks whose output stays in a core's own cache.
+    constexpr size_t kChunkBytes = size_t{192} << 10;
+    j.chunkRows = static_cast<int32_t>(std::clamp<size_t>(kChunkBytes / j.pitch, 4, 64));
+    j.whiteBalance = rawWhiteBalance;
+    j.wbPattern = pl.bayer;
+    j.wb = wb;
+    j.linear = LinearTable(f);
+    j.maxValue = chain::MaxOf(pl);
+    if (j.whiteBalance || j.linear) {
+      const size_t need = static_cast<size_t>(j.chunkRows + 2) * rawPitch;
+      try {
+        for (int k = 0; k < 4; ++k) {
+          std::vector<T>& v = f.st.rawScratch[k];
+          if (v.size() < need) v.resize(need);
+          j.scratch[k] = v.data();
+        }
+      } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+      }
+    }
   }
   chain::RunColourStage(pl, f.set, fs.h, true);
   if (greyOut) chain::PackGrey(t.stage, t.work, fs.w, fs.h);

@@ -7,8 +7,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
+#include "kernels/balance.h"
 #include "kernels/color.h"
 #include "kernels/darkfield.h"
 #include "kernels/demosaic_methods.h"
@@ -85,13 +87,49 @@ struct BandJob {
   const T* curve = nullptr;
   uint8_t* base = nullptr;  // first memory row of the work target
   size_t pitch = 0;
-  // The bilinear demosaic of each band before its colour stage.
+  // The bilinear demosaic of each band, a few rows at a time, each chunk's
+  // colour stage right after it while the rows are in the cache.
   bool demosaic = false;
   int pattern = 0;
   const uint8_t* site = nullptr;
   const T* raw = nullptr;
   int32_t height = 0;
   bool upsideDown = false;
+  int32_t chunkRows = 0;  // output rows per chunk
+  // Raw steps the chunks apply to their raw rows on the way into the
+  // demosaic (into their set's scratch rows; the raw frame stays as it came):
+  // the white balance (of the pipeline's own pattern), then the linear table.
+  bool whiteBalance = false;
+  int wbPattern = 0;
+  WhiteBalanceTables<T> wb;
+  const T* linear = nullptr;
+  uint32_t maxValue = 0;
+  T* scratch[4] = {};  // per histogram set: chunkRows + 2 raw rows
+};
+
+// A table of many entries, on huge pages where the system gives them: a
+// fresh 80 MB table on small pages costs some 20000 page faults, several
+// times the work of filling it. Not zeroed; the owner fills it.
+class LargeTable {
+ public:
+  LargeTable() = default;
+  LargeTable(const LargeTable&) = delete;
+  LargeTable& operator=(const LargeTable&) = delete;
+  ~LargeTable() { Free(); }
+  // Discards the contents; throws std::bad_alloc.
+  void resize(size_t n);
+  int32_t* data() { return data_; }
+  const int32_t* data() const { return data_; }
+  size_t size() const { return size_; }
+  void swap(LargeTable& o) {
+    std::swap(data_, o.data_);
+    std::swap(size_, o.size_);
+  }
+
+ private:
+  void Free();
+  int32_t* data_ = nullptr;
+  size_t size_ = 0;
 };
 
 template <typename T>
@@ -109,7 +147,7 @@ struct ChainState {
 
   // Vignetting tables of the frame size, rebuilt at a frame boundary when
   // the size or the settings changed.
-  std::vector<int32_t> vignetRadius;
+  LargeTable vignetRadius;
   std::vector<double> vignetGain;
   int32_t vignetW = -1, vignetH = -1;
   double vignetAmount = 0, vignetMid = -1;
@@ -125,6 +163,7 @@ struct ChainState {
   // Histogram counts: [0] the calling thread, [1 + i] worker i. Each counts
   // only its own band and the chain sums them.
   uint32_t hist[4][4][256] = {};
+  std::vector<T> rawScratch[4];  // per set, for BandJob::scratch
 
   BandJob<T> job;
 };
@@ -134,9 +173,11 @@ template <typename T>
 void ChainProcessBand(PipeLine<T>& pl, uint32_t worker);
 
 // The colour stage (vignetting, colour, histogram counts, level range,
-// curve) on rows of the work target, counting into hist[4][256].
+// curve) on rows of the work target, counting into histogram set `set`
+// (0 the calling thread, 1 + i worker i), after the demosaic when the job
+// has it.
 template <typename T>
-void ColourStageRows(const BandJob<T>& job, uint8_t* first, int32_t rows, uint32_t hist[4][256]);
+void ColourStageRows(const BandJob<T>& job, uint8_t* first, int32_t rows, uint32_t hist[4][256], int set);
 
 // Rows per band and the calling thread's first row for a frame of height
 // rows with n workers; the calling thread takes the remainder.

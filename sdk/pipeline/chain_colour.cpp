@@ -49,9 +49,14 @@ void EnsureVignetTables(ChainState<T>& st, const PipeLineSettings& s, int32_t w,
   VignetParams vp;
   vp.amount = s.vignetAmount;
   vp.midpoint = s.vignetMidPoint;
-  st.vignetRadius.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+  // The radius table depends on the size alone.
+  const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
+  if (st.vignetW != w || st.vignetH != h || st.vignetRadius.size() != n) {
+    st.vignetRadius.resize(n);
+    PL_CalcVignetRadius(w, h, st.vignetRadius.data());
+  }
   st.vignetGain.resize(VignetGainTableSize(w, h));
-  PL_CalcVignetTable(vp, w, h, st.vignetRadius.data(), st.vignetGain.data());
+  PL_CalcVignetGain(vp, w, h, st.vignetGain.data());
   st.vignetW = w;
   st.vignetH = h;
   st.vignetAmount = s.vignetAmount;
@@ -74,6 +79,8 @@ void PrepareColourJob(PipeLine<T>& pl, const FrameSettings& fs, uint8_t* work, i
   j.pitch = RowPitchOf<T>(w, spp);
   j.chrome = forceChrome || s.chrome != 0;
   j.demosaic = false;
+  j.whiteBalance = false;
+  j.linear = nullptr;
 
   j.vignet = vignet;
   if (vignet) {
@@ -137,24 +144,15 @@ void PrepareColourJob(PipeLine<T>& pl, const FrameSettings& fs, uint8_t* work, i
 
 }  // namespace chain
 
+namespace {
+
+// The colour kernels on rows row0 .. row0 + rows - 1 of the work target,
+// held at first; the histogram counts are added to hist.
 template <typename T>
-void ColourStageRows(const BandJob<T>& j, uint8_t* first, int32_t rows, uint32_t hist[4][256]) {
-  if (rows <= 0) return;
+void ColourRows(const BandJob<T>& j, uint8_t* first, size_t row0, int32_t rows, uint32_t hist[4][256]) {
   T* img = reinterpret_cast<T*>(first);
   const int32_t w = j.width;
-  if (j.demosaic) {
-    const int firstRow = static_cast<int>(static_cast<size_t>(first - j.base) / j.pitch);
-    T* whole = reinterpret_cast<T*>(j.base);
-    if constexpr (sizeof(T) == 1) {
-      DemosaicBilinearBandByte(j.pattern, j.site, w, j.height, j.raw, whole, j.bits, j.spp, j.upsideDown, firstRow,
-                               rows);
-    } else {
-      DemosaicBilinearBandUshort(j.pattern, j.site, w, j.height, j.raw, whole, j.bits, j.spp, j.upsideDown, firstRow,
-                                 rows);
-    }
-  }
   if (j.vignet && j.radius && j.vignetGain) {
-    const size_t row0 = static_cast<size_t>(first - j.base) / j.pitch;
     const int32_t* radius = j.radius + row0 * static_cast<size_t>(w);
     if constexpr (sizeof(T) == 1) {
       (j.bgr ? ApplyVignetBgrByte : ApplyVignetRgbByte)(j.vignetParams, img, w, rows, radius, j.vignetGain, j.bits);
@@ -168,8 +166,11 @@ void ColourStageRows(const BandJob<T>& j, uint8_t* first, int32_t rows, uint32_t
     (j.bgr ? ApplyColorBgrUshort : ApplyColorRgbUshort)(j.color, w, rows, img);
   }
   if (j.histogram) {
-    (j.bgr ? PL_CalcHistogramBgr<T> : PL_CalcHistogramRgb<T>)(j.histParams, j.chrome, img, w, rows, false, hist[0],
-                                                              hist[1], hist[2], hist[3]);
+    uint32_t part[4][256] = {};
+    (j.bgr ? PL_CalcHistogramBgr<T> : PL_CalcHistogramRgb<T>)(j.histParams, j.chrome, img, w, rows, false, part[0],
+                                                              part[1], part[2], part[3]);
+    for (int k = 0; k < 4; ++k)
+      for (int i = 0; i < 256; ++i) hist[k][i] += part[k][i];
   }
   if (j.levelRange) {
     // Tables 1..3 follow the output order; the kernels take red, green, blue.
@@ -192,11 +193,62 @@ void ColourStageRows(const BandJob<T>& j, uint8_t* first, int32_t rows, uint32_t
   }
 }
 
+// Raw rows lo .. hi - 1 through the raw steps into scratch (row lo first).
+template <typename T>
+void PrepareRawRows(const BandJob<T>& j, int lo, int hi, T* scratch) {
+  const size_t w = static_cast<size_t>(j.width);
+  const T* src = j.raw + static_cast<size_t>(lo) * w;
+  if (j.whiteBalance) {
+    ApplyWhiteBalanceRows(j.wbPattern, j.wb, j.width, lo, hi, src, w, scratch, w);
+    src = scratch;
+  }
+  if (j.linear) {
+    const size_t n = static_cast<size_t>(hi - lo) * w;
+    for (size_t i = 0; i < n; ++i) scratch[i] = j.linear[std::min<uint32_t>(src[i], j.maxValue)];
+  }
+}
+
+}  // namespace
+
+template <typename T>
+void ColourStageRows(const BandJob<T>& j, uint8_t* first, int32_t rows, uint32_t hist[4][256], int set) {
+  if (rows <= 0) return;
+  if (j.histogram) std::memset(hist, 0, sizeof(uint32_t) * 4 * 256);
+  const size_t firstRow = static_cast<size_t>(first - j.base) / j.pitch;
+  if (!j.demosaic) {
+    ColourRows(j, first, firstRow, rows, hist);
+    return;
+  }
+  const int32_t w = j.width;
+  T* whole = reinterpret_cast<T*>(j.base);
+  T* scratch = j.scratch[set];
+  const bool prepare = j.whiteBalance || j.linear;
+  const int32_t step = j.chunkRows > 0 ? j.chunkRows : rows;
+  for (int32_t r = 0; r < rows; r += step) {
+    const int32_t n = std::min(step, rows - r);
+    // Memory rows m .. m + n - 1 hold these raw rows.
+    const int m = static_cast<int>(firstRow) + r;
+    const int y0 = j.upsideDown ? m : j.height - m - n;
+    const int y1 = y0 + n;
+    RawRows<T> in = RawRows<T>::Frame(j.raw, w);
+    if (prepare) {
+      // The demosaic reads a row above and below.
+      const int lo = std::max(0, y0 - 1);
+      const int hi = std::min(j.height, y1 + 1);
+      PrepareRawRows(j, lo, hi, scratch);
+      in = RawRows<T>{scratch, lo, static_cast<size_t>(w)};
+    }
+    uint8_t* rows0 = first + static_cast<size_t>(r) * j.pitch;
+    DemosaicBilinearRows<T>(j.pattern, j.site, w, j.height, in, whole, j.bits, j.spp, j.upsideDown, y0, y1);
+    ColourRows(j, rows0, static_cast<size_t>(m), n, hist);
+  }
+}
+
 template <typename T>
 void ChainProcessBand(PipeLine<T>& pl, uint32_t worker) {
   if (worker >= 3) return;
   const PipeLineBase::Band& b = pl.bands[worker];
-  ColourStageRows(pl.chain->job, b.first, b.rows, pl.chain->hist[1 + worker]);
+  ColourStageRows(pl.chain->job, b.first, b.rows, pl.chain->hist[1 + worker], static_cast<int>(1 + worker));
 }
 
 namespace chain {
@@ -276,11 +328,11 @@ void RunColourStage(PipeLine<T>& pl, const FrameSettings& fs, int32_t h, bool al
     }
     for (uint32_t i = 0; i < workers; ++i)
       if (pl.workerSem[i]) pl.workerSem[i]->PostWorker();
-    ColourStageRows(j, j.base + static_cast<size_t>(split.ownFirst) * j.pitch, split.ownRows, st.hist[0]);
+    ColourStageRows(j, j.base + static_cast<size_t>(split.ownFirst) * j.pitch, split.ownRows, st.hist[0], 0);
     pl.doneSem->WaitCompletions(static_cast<int32_t>(workers));
     sets = 1 + static_cast<int>(workers);
   } else {
-    ColourStageRows(j, j.base, h, st.hist[0]);
+    ColourStageRows(j, j.base, h, st.hist[0], 0);
   }
   if (j.histogram) PublishHistogram(pl, sets, j.width, h, j.chrome);
 }
@@ -299,7 +351,7 @@ void PackGrey(const T* src, T* dst, int32_t w, int32_t h) {
 }  // namespace chain
 
 #define BRIVO_CHAIN_INSTANCES(T)                                                                                       \
-  template void ColourStageRows<T>(const BandJob<T>&, uint8_t*, int32_t, uint32_t[4][256]);                            \
+  template void ColourStageRows<T>(const BandJob<T>&, uint8_t*, int32_t, uint32_t[4][256], int);                       \
   template void ChainProcessBand<T>(PipeLine<T>&, uint32_t);                                                           \
   template void chain::PrepareColourJob<T>(PipeLine<T>&, const chain::FrameSettings&, uint8_t*, int32_t, int32_t, int, \
                                            bool, bool, bool);                                                          \

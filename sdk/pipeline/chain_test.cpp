@@ -8,6 +8,7 @@
 
 #include "kernels/tables.h"
 #include "testing/chain_rig.h"
+#include "pipeline/balance.h"
 #include "pipeline/tables.h"
 
 namespace brivo::chaintest {
@@ -65,8 +66,10 @@ struct Golden {
 
 // demosaicPattern: the pattern the demosaic sees (moved by a region's
 // origin); the raw white balance keeps the pipeline's own (c.pattern).
+// linear: the application's linear table after the white balance.
 template <typename T>
-Golden ColourGolden(PipeLine<T>& pl, const RigConfig& c, const std::vector<uint16_t>& raw, int demosaicPattern = -1) {
+Golden ColourGolden(PipeLine<T>& pl, const RigConfig& c, const std::vector<uint16_t>& raw, int demosaicPattern = -1,
+                    const T* linear = nullptr) {
   if (demosaicPattern < 0) demosaicPattern = c.pattern;
   const Tables<T> t = TablesOf(pl);
   const uint32_t maxv = c.wide ? 4095 : 255;
@@ -76,6 +79,7 @@ Golden ColourGolden(PipeLine<T>& pl, const RigConfig& c, const std::vector<uint1
     for (int x = 0; x < w; ++x) {
       const size_t i = static_cast<size_t>(y) * w + x;
       balanced[i] = t.wb[SiteColour(c.pattern, x, y)][raw[i]];
+      if (linear) balanced[i] = linear[std::min(balanced[i], maxv)];
     }
   const std::vector<RefRgb> rgb = RefBilinear(balanced, w, h, demosaicPattern, maxv);
   const int spp = kOutputSamples[c.outputFormat];
@@ -231,6 +235,46 @@ TEST(ChainGolden, RegionWithAnOddLeftEdgeMovesOnlyTheDemosaicPattern) {
   std::vector<uint8_t> out(OutputStride(8, 3, 8) * 7);
   ASSERT_EQ(rig.Frame(raw, out, nullptr, &roi), S_OK);
   ExpectOutput(g, region, out, "region");
+}
+
+// Frames taller than the chunks the demosaic and the colour stage go
+// through together, with the white balance the pipeline builds (the SIMD
+// bodies follow its gains) and the application's linear table, which then
+// ride along into each chunk's raw rows: the same image on any worker count.
+TEST(ChainChunks, TallFramesWithWhiteBalanceAndLinearTableMatchTheReference) {
+  for (bool wide : {false, true}) {
+    for (int workers : {0, 1, 3}) {
+      RigConfig c;
+      c.wide = wide;
+      c.width = 70;
+      c.height = 301;  // several chunks a band, the last one short
+      c.pattern = 2;
+      c.workers = workers;
+      Rig rig(c);
+      ASSERT_TRUE(rig.pl);
+      InstallTables(*rig.pl, wide, true);
+      const int32_t gains[3] = {40, 0, 25};
+      PL_SetWhiteBalanceGain(rig.pl.get(), gains);
+      ASSERT_TRUE(rig.pl->rawWhiteBalance);
+      const uint32_t maxv = wide ? 4095 : 255;
+      std::vector<uint16_t> linear(65536);
+      for (size_t i = 0; i < linear.size(); ++i) linear[i] = static_cast<uint16_t>((i * 7 + 3) % (maxv + 1));
+      std::vector<uint8_t> linear8(linear.begin(), linear.begin() + 256);
+      {
+        std::lock_guard<std::mutex> lock(rig.pl->settingsMutex);
+        rig.pl->settings.processFlags |= kProcessLinear;
+      }
+      rig.pl->linear8 = linear8.data();
+      rig.pl->linear16 = linear.data();
+      const std::vector<uint16_t> frame = Noise(static_cast<size_t>(c.width) * c.height, maxv, 31);
+      const Golden g = wide ? ColourGolden(rig.As<uint16_t>(), c, frame, -1, linear.data())
+                            : ColourGolden(rig.As<uint8_t>(), c, frame, -1, linear8.data());
+      std::vector<uint16_t> raw = frame;
+      std::vector<uint8_t> out(rig.OutBytes(), 0);
+      ASSERT_EQ(rig.Frame(raw, out), S_OK);
+      ExpectOutput(g, c, out, Name(c));
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------

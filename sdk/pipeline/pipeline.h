@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "brivo/pylvex.h"
+#include "kernels/balance.h"
 
 namespace brivo {
 
@@ -424,7 +425,8 @@ class PipeLine final : public PipeLineBase {
   // The workers call into this object: they stop before its tables go.
   ~PipeLine() override { StopWorkers(); }
 
-  std::vector<T> wbLut[3];  // red, green, blue; identity at creation
+  std::vector<T> wbLut[3];     // red, green, blue; identity at creation
+  WhiteBalanceForm wbForm[3];  // the gains the tables follow, for the SIMD bodies
   static constexpr double kLumaWeights[3] = {0.299, 0.587, 0.114};
   std::vector<double> luma[3];      // i * kLumaWeights[c]
   std::vector<T> toneLut;           // identity at creation

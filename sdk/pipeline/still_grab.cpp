@@ -166,7 +166,7 @@ HRESULT StillChain(PipeLine<T>& pl, T* raw, uint8_t* out, uint8_t* rawCopy, int 
   const bool vignet = s.vignetEnable != 0;
   chain::PrepareColourJob(pl, set, reinterpret_cast<uint8_t*>(stage), fw, fh, stageSpp, vignet, false, greyOut);
   if (pl.colour) {
-    ColourStageRows(st.job, reinterpret_cast<uint8_t*>(stage), fh, st.hist[0]);
+    ColourStageRows(st.job, reinterpret_cast<uint8_t*>(stage), fh, st.hist[0], 0);
   } else {
     const BandJob<T>& j = st.job;
     if (vignet) {

@@ -2,10 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <numbers>
+#include <new>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#elif defined(_WIN32)
+#include <malloc.h>
+#endif
 
 #include "base/log.h"
 #include "kernels/balance.h"
@@ -184,6 +192,7 @@ void PL_CalcWhiteBalanceLut(PipeLine<T>& pl) {
   const uint32_t maxv = MaxValue(pl);
   const int64_t m = std::min({k[0], k[1], k[2]});
   std::vector<T> next[3];
+  WhiteBalanceForm forms[3];
   for (int c = 0; c < 3; ++c) {
     std::vector<T>& lut = next[c];
     lut.resize(PipeLine<T>::kTableSize);
@@ -194,13 +203,17 @@ void PL_CalcWhiteBalanceLut(PipeLine<T>& pl) {
         lut[i] = static_cast<T>(v >= maxv ? maxv : static_cast<uint32_t>(v));
       }
       FillAbove(lut, maxv);
+      forms[c] = WhiteBalanceFormOf(lut.data(), static_cast<uint64_t>(k[c]), static_cast<uint64_t>(m));
     } else {
       for (size_t i = 0; i < lut.size(); ++i) lut[i] = static_cast<T>(i);
     }
   }
   {
     std::lock_guard<std::recursive_mutex> frame(pl.frameMutex);
-    for (int c = 0; c < 3; ++c) pl.wbLut[c].swap(next[c]);
+    for (int c = 0; c < 3; ++c) {
+      pl.wbLut[c].swap(next[c]);
+      pl.wbForm[c] = forms[c];
+    }
     std::lock_guard<std::mutex> lock(pl.settingsMutex);
     pl.rawWhiteBalance = true;
   }
@@ -363,6 +376,35 @@ void PL_UpdateToneCurveLut(PipeLine<T>& pl) {
 // ---------------------------------------------------------------------------
 // Vignetting.
 
+void LargeTable::resize(size_t n) {
+  if (n == size_) return;
+  Free();
+  if (n == 0) return;
+  constexpr size_t kHuge = size_t{2} << 20;
+  const size_t bytes = (n * sizeof(int32_t) + kHuge - 1) & ~(kHuge - 1);
+#if defined(_WIN32)
+  void* p = _aligned_malloc(bytes, kHuge);
+#else
+  void* p = std::aligned_alloc(kHuge, bytes);
+#endif
+  if (!p) throw std::bad_alloc();
+#if defined(__linux__)
+  madvise(p, bytes, MADV_HUGEPAGE);  // a hint: small pages when refused
+#endif
+  data_ = static_cast<int32_t*>(p);
+  size_ = n;
+}
+
+void LargeTable::Free() {
+#if defined(_WIN32)
+  _aligned_free(data_);
+#else
+  std::free(data_);
+#endif
+  data_ = nullptr;
+  size_ = 0;
+}
+
 template <typename T>
 void PL_CalcVignetTable(PipeLine<T>& pl) {
   VignetParams p;
@@ -377,20 +419,43 @@ void PL_CalcVignetTable(PipeLine<T>& pl) {
   }
   p.spp = pl.spp;
   if (w <= 0 || h <= 0) return;
-  std::vector<int32_t> radius(static_cast<size_t>(w) * static_cast<size_t>(h));
+  const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
   std::vector<double> gain(VignetGainTableSize(w, h));
-  PL_CalcVignetTable(p, w, h, radius.data(), gain.data());
-  // Into the chain's tables for a whole frame of the processing size, with
-  // the keys it checks at a frame boundary, so no frame rebuilds them.
-  std::lock_guard<std::recursive_mutex> frame(pl.frameMutex);
-  if (!pl.chain) return;
-  ChainState<T>& st = *pl.chain;
-  st.vignetRadius.swap(radius);
-  st.vignetGain.swap(gain);
-  st.vignetW = w;
-  st.vignetH = h;
-  st.vignetAmount = p.amount;
-  st.vignetMid = p.midpoint;
+  PL_CalcVignetGain(p, w, h, gain.data());
+  // The radius table depends on the size alone: a new amount or mid point
+  // keeps the one the chain holds. Tables are built outside the frame lock
+  // and swapped in under it, with the keys the chain checks at a frame
+  // boundary, so no frame rebuilds them.
+  auto sized = [&](const ChainState<T>& st) {
+    return st.vignetW == w && st.vignetH == h && st.vignetRadius.size() == n;
+  };
+  bool keep;
+  {
+    std::lock_guard<std::recursive_mutex> frame(pl.frameMutex);
+    if (!pl.chain) return;
+    keep = sized(*pl.chain);
+  }
+  LargeTable radius;
+  for (;;) {
+    if (!keep) {
+      radius.resize(n);
+      PL_CalcVignetRadius(w, h, radius.data());
+    }
+    std::lock_guard<std::recursive_mutex> frame(pl.frameMutex);
+    if (!pl.chain) return;
+    ChainState<T>& st = *pl.chain;
+    if (keep && !sized(st)) {
+      keep = false;  // a frame of another size came between: build it after all
+      continue;
+    }
+    if (!keep) st.vignetRadius.swap(radius);
+    st.vignetGain.swap(gain);
+    st.vignetW = w;
+    st.vignetH = h;
+    st.vignetAmount = p.amount;
+    st.vignetMid = p.midpoint;
+    return;
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -358,7 +358,7 @@ HRESULT ProcessBitmap(PipeLine8& pl, uint8_t* image, int spp, const chain::Frame
   const uint8_t* curve = job.curve;
   job.levelRange = false;
   job.curve = nullptr;
-  ColourStageRows(job, image, h, st.hist[0]);
+  ColourStageRows(job, image, h, st.hist[0], 0);
   if (job.histogram) chain::PublishHistogram(pl, 1, w, h, job.chrome);
   // 12. Second histogram.
   chain::SecondHistogram(pl, image, w, h, spp, job.chrome);

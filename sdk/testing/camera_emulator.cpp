@@ -456,7 +456,8 @@ BulkAnswer CameraEmulator::BulkIn(uint8_t endpoint, uint8_t* dst, uint32_t capac
       const uint64_t end = std::min<uint64_t>(at + capacity, geometry_.frameLength);
       const auto due = frameStartUs_ + static_cast<int64_t>(frameSpanUs_ * static_cast<double>(end) /
                                                             static_cast<double>(geometry_.frameLength));
-      if (NowMicros() < due) return {BulkAnswer::kNoData, 0};
+      const int64_t now = NowMicros();
+      if (now < due) return {BulkAnswer::kNoData, 0, due - now};
     }
     if (offsetInBlock_ == 0 && !blockFaultChecked_) {
       blockFaultChecked_ = true;

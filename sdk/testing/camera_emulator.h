@@ -155,6 +155,9 @@ class SensorObserver {
 struct BulkAnswer {
   enum Kind { kData, kNoData, kStall, kNoDevice, kOverflow } kind = kData;
   uint32_t length = 0;
+  // kNoData while paced: microseconds until this transfer's bytes are read
+  // out (0 when no data is coming).
+  int64_t waitMicros = 0;
 };
 
 // A device-side handler of further requests (a flash memory, a JTAG target):

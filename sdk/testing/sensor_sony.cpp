@@ -277,7 +277,8 @@ FrameGeometry SonyFamilyDevice::FrameStart(const FrameGeometry&) {
 
 const std::vector<uint8_t>* SonyFamilyDevice::FrameContent(uint32_t frame) {
   SensorReadout r;
-  uint32_t pixels, trailer;
+  uint32_t pixels, trailer, seq = 0;
+  uint64_t ticks = 0;
   bool stamped;
   {
     std::lock_guard<std::mutex> l(lock_);
@@ -290,6 +291,11 @@ const std::vector<uint8_t>* SonyFamilyDevice::FrameContent(uint32_t frame) {
     trailer = frameTrailer_;
     stamped = frameStamped_;
     if (frameShort_) shortSequences_.push_back(frame + sequenceSkip_);
+    if (stamped) {
+      FollowTimingLocked(frame);
+      ticks = TicksLocked(frame);
+      seq = frame + sequenceSkip_;
+    }
   }
   bool keep;
   {
@@ -306,8 +312,6 @@ const std::vector<uint8_t>* SonyFamilyDevice::FrameContent(uint32_t frame) {
   content_.resize(pixels + trailer, 0);
   std::fill(content_.begin() + pixels, content_.end(), 0);
   if (stamped) {
-    const uint64_t ticks = TicksOf(frame);
-    const uint32_t seq = SequenceOf(frame);
     uint8_t* stamp = content_.data() + pixels + trailer - 12;
     for (int i = 0; i < 8; ++i) stamp[i] = static_cast<uint8_t>(ticks >> (8 * i));
     for (int i = 0; i < 4; ++i) stamp[8 + i] = static_cast<uint8_t>(seq >> (8 * i));
@@ -326,6 +330,8 @@ void SonyFamilyDevice::SetStaticPattern(bool on) {
 void SonyFamilyDevice::SetTickBase(uint64_t ticks) {
   std::lock_guard<std::mutex> l(lock_);
   tickBase_ = ticks;
+  clockFrame_ = 0;
+  clockPeriod_ = 0;
 }
 void SonyFamilyDevice::SkipSequence(uint32_t n) {
   std::lock_guard<std::mutex> l(lock_);
@@ -344,12 +350,33 @@ uint32_t SonyFamilyDevice::SequenceOf(uint32_t frame) const {
   std::lock_guard<std::mutex> l(lock_);
   return frame + sequenceSkip_;
 }
+double SonyFamilyDevice::FramePeriodLocked() const {
+  const double period = FrameLinesLocked() * LineMicrosLocked();
+  return period > 0 ? period : 1000;
+}
+
 uint64_t SonyFamilyDevice::TicksOf(uint32_t frame) const {
   std::lock_guard<std::mutex> l(lock_);
-  // A frame period of the programmed timing at the camera's tick rate.
-  const double period = FrameLinesLocked() * LineMicrosLocked();
+  return TicksLocked(frame);
+}
+
+uint64_t SonyFamilyDevice::TicksLocked(uint32_t frame) const {
+  // A frame period of the programmed timing at the camera's tick rate, from where that timing took over.
   const double sensorFrame = static_cast<double>(frame) + sequenceSkip_;  // lost frames took their time too
-  return tickBase_ + static_cast<uint64_t>(std::llround(sensorFrame * (period > 0 ? period : 1000) * profile_.tickMHz));
+  const double frames = std::max(0.0, sensorFrame - clockFrame_);
+  return tickBase_ + static_cast<uint64_t>(std::llround(frames * FramePeriodLocked() * profile_.tickMHz));
+}
+
+void SonyFamilyDevice::FollowTimingLocked(uint32_t frame) {
+  const double period = FramePeriodLocked();
+  const double sensorFrame = static_cast<double>(frame) + sequenceSkip_;
+  if (clockPeriod_ > 0 && (period != clockPeriod_ || sensorFrame < clockFrame_)) {
+    // The frames so far at the old timing (or, for a new stream, one more frame of it) stay counted.
+    const double done = sensorFrame < clockFrame_ ? 1 : sensorFrame - clockFrame_;
+    tickBase_ += static_cast<uint64_t>(std::llround(done * clockPeriod_ * profile_.tickMHz));
+    clockFrame_ = sensorFrame;
+  }
+  clockPeriod_ = period;
 }
 
 bool SonyFamilyDevice::Streaming() const {

@@ -121,6 +121,10 @@ class SonyFamilyDevice final : public FamilyDevice {
   bool StreamingLocked() const;
   double LineMicrosLocked() const;
   uint32_t FrameLinesLocked() const;
+  double FramePeriodLocked() const;
+  uint64_t TicksLocked(uint32_t frame) const;
+  // The tick clock runs on through a change of timing or a new stream: it is rebased at frame n.
+  void FollowTimingLocked(uint32_t frame);
   uint32_t SensorValue(uint16_t low, uint8_t bytes) const;
   uint16_t Fpga(uint16_t a, uint16_t fallback = 0) const;
   uint16_t Sensor(uint16_t r, uint16_t fallback = 0) const;
@@ -132,6 +136,8 @@ class SonyFamilyDevice final : public FamilyDevice {
   uint16_t maxPacket_ = 512;
   std::map<uint16_t, uint16_t> fpga_, sensor_;
   uint64_t tickBase_ = 0;
+  // Where the current timing took over: the sensor frame and the ticks then, and its frame period.
+  double clockFrame_ = 0, clockPeriod_ = 0;
   uint32_t sequenceSkip_ = 0;
   uint32_t trailerShort_ = 0;
   bool frameShort_ = false;

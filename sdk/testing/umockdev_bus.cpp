@@ -6,6 +6,7 @@
 #include <umockdev.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <vector>
 #include <deque>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 namespace brivo::testing {
@@ -77,6 +79,17 @@ struct UmockdevBus::Device {
   std::deque<Urb> pending;
   std::deque<Urb> done;
   bool bulkDisabled = false;
+  // The wait until a paced bulk URB's bytes are read out (0: none coming),
+  // as the last Process() found it.
+  int64_t nextWaitMicros = 0;
+  // A reap that found nothing done while data was on its way: answered when
+  // it arrives, as the kernel's completion would wake the client's poll
+  // (umockdev cannot signal the poll, so the client would sleep out its
+  // timeout). Under lock.
+  UMockdevIoctlClient* deferredClient = nullptr;
+  UMockdevIoctlData* deferredSlot = nullptr;
+  GSource* deferredTimer = nullptr;
+  GMainContext* context = nullptr;  // the handlers' own (umockdev's worker thread)
 
   static gboolean OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self) {
     return static_cast<Device*>(self)->Ioctl(client);
@@ -120,6 +133,7 @@ struct UmockdevBus::Device {
   void Process() {
     // An endpoint waiting for the device holds back its later URBs only, never a control transfer.
     std::vector<unsigned char> waiting;
+    nextWaitMicros = 0;
     for (auto it = pending.begin(); it != pending.end();) {
       usbdevfs_urb* r = it->U();
       if (r->type == USBDEVFS_URB_TYPE_CONTROL) {
@@ -142,6 +156,7 @@ struct UmockdevBus::Device {
       BulkAnswer a = camera->BulkIn(r->endpoint, b, static_cast<uint32_t>(r->buffer_length));
       if (a.kind == BulkAnswer::kNoData) {
         waiting.push_back(r->endpoint);
+        if (a.waitMicros > 0 && (nextWaitMicros == 0 || a.waitMicros < nextWaitMicros)) nextWaitMicros = a.waitMicros;
         ++it;
         continue;
       }
@@ -181,6 +196,77 @@ struct UmockdevBus::Device {
     if (u.urb) g_object_unref(u.urb);
   }
 
+  // Hands the first finished URB to the client through the slot its reap
+  // gave. Under lock; done is not empty.
+  void AnswerReap(UMockdevIoctlClient* client, UMockdevIoctlData* slot) {
+    Urb u = done.front();
+    done.pop_front();
+    // The slot keeps its own reference to the URB until the answer is written back.
+    umockdev_ioctl_data_set_ptr(slot, 0, u.urb);
+    umockdev_ioctl_client_complete(client, 0, 0);
+    Release(u);
+  }
+
+  // Ends a deferred reap: with the first finished URB, else with errno e.
+  // Under lock.
+  void EndDeferred(int e) {
+    if (!deferredClient) return;
+    if (deferredTimer) {
+      g_source_destroy(deferredTimer);
+      g_source_unref(deferredTimer);
+      deferredTimer = nullptr;
+    }
+    if (!done.empty()) {
+      AnswerReap(deferredClient, deferredSlot);
+    } else {
+      umockdev_ioctl_client_complete(deferredClient, -1, e);
+    }
+    g_object_unref(deferredSlot);
+    g_object_unref(deferredClient);
+    deferredClient = nullptr;
+    deferredSlot = nullptr;
+  }
+
+  // The longest a reap is held for bytes on their way (a frame's readout at
+  // the slowest paced rate takes less), and a timer's tick.
+  static constexpr int64_t kLongestHoldMicros = 250000;
+  static constexpr int64_t kTickMicros = 1000;
+
+  // Holds the reap until the bytes are due. Under lock.
+  void Defer(UMockdevIoctlClient* client, UMockdevIoctlData* slot) {
+    deferredClient = static_cast<UMockdevIoctlClient*>(g_object_ref(client));
+    deferredSlot = slot;
+    ArmTimer();
+  }
+
+  // A timer of whole milliseconds that fires before the bytes are due; the
+  // rest is waited for when it fires.
+  void ArmTimer() {
+    const guint ms = static_cast<guint>(std::max<int64_t>(1, nextWaitMicros / kTickMicros));
+    deferredTimer = g_timeout_source_new(ms);
+    g_source_set_callback(deferredTimer, &Device::OnDue, this, nullptr);
+    g_source_attach(deferredTimer, context);
+  }
+
+  static gboolean OnDue(gpointer self) {
+    auto* d = static_cast<Device*>(self);
+    std::lock_guard<std::mutex> l(d->lock);
+    g_source_unref(d->deferredTimer);
+    d->deferredTimer = nullptr;
+    if (!d->deferredClient) return G_SOURCE_REMOVE;
+    d->Process();
+    for (int k = 0; k < 4 && d->done.empty() && d->nextWaitMicros > 0 && d->nextWaitMicros < kTickMicros; ++k) {
+      std::this_thread::sleep_for(std::chrono::microseconds(d->nextWaitMicros));
+      d->Process();
+    }
+    if (d->done.empty() && d->nextWaitMicros > 0 && d->nextWaitMicros <= kLongestHoldMicros && d->camera->Connected()) {
+      d->ArmTimer();  // not yet: the bytes read out later than the timer said
+    } else {
+      d->EndDeferred(d->camera->Connected() ? EAGAIN : ENODEV);
+    }
+    return G_SOURCE_REMOVE;
+  }
+
   gboolean Ioctl(UMockdevIoctlClient* client) {
     const gulong request = umockdev_ioctl_client_get_request(client);
     UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
@@ -196,9 +282,11 @@ struct UmockdevBus::Device {
       case USBDEVFS_GET_CAPABILITIES: {
         Resolved d = Resolve(arg, 0, sizeof(uint32_t));
         if (!d) return fail(EFAULT);
-        // No scatter-gather: libusb cuts bulk transfers into several URBs.
-        const uint32_t caps =
-            USBDEVFS_CAP_ZERO_PACKET | USBDEVFS_CAP_BULK_CONTINUATION | USBDEVFS_CAP_NO_PACKET_SIZE_LIM;
+        // Scatter-gather, as a USB3 host controller's kernel reports it:
+        // libusb submits each bulk transfer as one URB (in 16 KB URBs every
+        // round trip through umockdev would cost more than the bytes).
+        const uint32_t caps = USBDEVFS_CAP_ZERO_PACKET | USBDEVFS_CAP_BULK_CONTINUATION |
+                              USBDEVFS_CAP_NO_PACKET_SIZE_LIM | USBDEVFS_CAP_BULK_SCATTER_GATHER;
         std::memcpy(d->data, &caps, sizeof caps);
         return ok();
       }
@@ -272,7 +360,12 @@ struct UmockdevBus::Device {
           }
         }
         pending.push_back(u);
-        return ok();
+        ok();
+        if (deferredClient) {
+          Process();
+          if (!done.empty()) EndDeferred(EAGAIN);
+        }
+        return TRUE;
       }
       case USBDEVFS_DISCARDURB: {
         gulong addr = 0;
@@ -283,7 +376,9 @@ struct UmockdevBus::Device {
             Urb u = *it;
             pending.erase(it);
             Finish(u, -ENOENT, 0);
-            return ok();
+            ok();
+            if (deferredClient) EndDeferred(EAGAIN);
+            return TRUE;
           }
         return fail(EINVAL);
       }
@@ -291,15 +386,21 @@ struct UmockdevBus::Device {
       case USBDEVFS_REAPURBNDELAY: {
         std::lock_guard<std::mutex> l(lock);
         Process();
-        if (done.empty()) return fail(camera->Connected() ? EAGAIN : ENODEV);
+        // Bytes due within a timer's tick are waited for here.
+        for (int k = 0; k < 4 && done.empty() && nextWaitMicros > 0 && nextWaitMicros < kTickMicros; ++k) {
+          std::this_thread::sleep_for(std::chrono::microseconds(nextWaitMicros));
+          Process();
+        }
+        const bool coming = nextWaitMicros > 0 && nextWaitMicros <= kLongestHoldMicros && camera->Connected();
+        if (done.empty() && (!coming || deferredClient)) return fail(camera->Connected() ? EAGAIN : ENODEV);
         Resolved slot = Resolve(arg, 0, sizeof(void*));
         if (!slot) return fail(EFAULT);
-        Urb u = done.front();
-        done.pop_front();
-        // The slot keeps its own reference to the URB until the answer is written back.
-        umockdev_ioctl_data_set_ptr(slot.data, 0, u.urb);
-        umockdev_ioctl_client_complete(client, 0, 0);
-        Release(u);
+        if (done.empty()) {
+          if (!context) context = g_main_context_ref_thread_default();
+          Defer(client, slot.Take());
+          return TRUE;
+        }
+        AnswerReap(client, slot.data);
         return TRUE;
       }
       default:
@@ -318,6 +419,13 @@ UmockdevBus::~UmockdevBus() {
     std::lock_guard<std::mutex> l(d->lock);
     for (Urb& u : d->pending) Device::Release(u);
     for (Urb& u : d->done) Device::Release(u);
+    if (d->deferredTimer) {
+      g_source_destroy(d->deferredTimer);
+      g_source_unref(d->deferredTimer);
+    }
+    if (d->deferredSlot) g_object_unref(d->deferredSlot);
+    if (d->deferredClient) g_object_unref(d->deferredClient);
+    if (d->context) g_main_context_unref(d->context);
   }
 }
 
@@ -413,6 +521,7 @@ bool UmockdevBus::Remove(const std::shared_ptr<CameraEmulator>& camera) {
         d->pending.pop_front();
         d->Finish(u, -ENODEV, 0);
       }
+      d->EndDeferred(ENODEV);
     }
     umockdev_testbed_uevent(tb, d->syspath.c_str(), "remove");
     umockdev_testbed_remove_device(tb, d->syspath.c_str());

@@ -1,6 +1,8 @@
 #include "testing/uvc_device.h"
 
+#if defined(BRIVO_UVC_TURBOJPEG)
 #include <turbojpeg.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -163,6 +165,31 @@ UvcDevice::UvcDevice(uint16_t vendorId, uint16_t productId)
               {UvcPixelFormat::kMjpeg, 640, 480, 30},
               {UvcPixelFormat::kYuyv, 640, 480, 30},
               {UvcPixelFormat::kYuyv, 1280, 720, 10}};
+#if defined(BRIVO_UVC_TURBOJPEG)
+  jpeg_ = [](const uint8_t* rgb, uint32_t w, uint32_t h) {
+    std::vector<uint8_t> out;
+    tjhandle tj = tjInitCompress();
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    if (tj && tjCompress2(tj, rgb, static_cast<int>(w), 0, static_cast<int>(h), TJPF_RGB, &jpeg, &size, TJSAMP_422, 85,
+                          TJFLAG_FASTDCT) == 0)
+      out.assign(jpeg, jpeg + size);
+    tjFree(jpeg);
+    if (tj) tjDestroy(tj);
+    return out;
+  };
+#endif
+}
+
+void UvcDevice::SetJpegEncoder(JpegEncoder encoder) {
+  std::lock_guard<std::mutex> l(lock_);
+  jpeg_ = std::move(encoder);
+  cache_.clear();
+}
+
+std::vector<uint8_t> UvcDevice::Rgb(uint64_t n, uint32_t width, uint32_t height) {
+  std::lock_guard<std::mutex> l(lock_);
+  return RenderRgb(n % 64, width, height);
 }
 
 std::string UvcDevice::IdText() const {
@@ -280,7 +307,13 @@ void UvcDevice::AfterSet(uint8_t unit, uint8_t selector, int64_t value) {
   } else if (firmware_ == UvcFirmware::kCodeBox && unit == kUvcTerminalId) {
     if (selector == kCtRollAbsolute) {
       selectedCode_ = static_cast<uint16_t>(value);
-      controls_[{kUvcTerminalId, kCtZoomAbsolute}].cur = codes_[selectedCode_].value;
+      const Code& code = codes_[selectedCode_];
+      controls_[{kUvcTerminalId, kCtZoomAbsolute}].cur = code.value;
+      // The code's range also reads back as the current values of hue, digital multiplier and white-balance
+      // component (what a driver's plain get of those controls answers).
+      controls_[{kUvcProcessingId, kPuHue}].cur = code.min;
+      controls_[{kUvcProcessingId, kPuDigitalMultiplier}].cur = code.max;
+      controls_[{kUvcProcessingId, kPuWbComponent}].cur = code.def;
     } else if (selector == kCtZoomAbsolute) {
       codes_[selectedCode_].value = value;
     }
@@ -414,14 +447,7 @@ std::shared_ptr<const std::vector<uint8_t>> UvcDevice::Frame(uint64_t n, const U
     }
     return out;
   }
-  tjhandle tj = tjInitCompress();
-  unsigned char* jpeg = nullptr;
-  unsigned long size = 0;
-  if (tj && tjCompress2(tj, rgb.data(), static_cast<int>(f.width), 0, static_cast<int>(f.height), TJPF_RGB, &jpeg,
-                        &size, TJSAMP_422, 85, TJFLAG_FASTDCT) == 0)
-    out->assign(jpeg, jpeg + size);
-  tjFree(jpeg);
-  if (tj) tjDestroy(tj);
+  if (jpeg_) *out = jpeg_(rgb.data(), f.width, f.height);
   cache_[key] = out;
   return out;
 }

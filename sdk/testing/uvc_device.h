@@ -6,6 +6,7 @@
 // interval. It knows nothing of the application's classes; umockdev_uvc.h puts it behind a /dev/video node.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -138,6 +139,12 @@ class UvcDevice {
   void SetScene(Scene scene);
   // Frame n of a format: JPEG bytes or packed YUYV (Y0 U Y1 V).
   std::shared_ptr<const std::vector<uint8_t>> Frame(uint64_t n, const UvcFrameFormat& f);
+  // Frame n as 8-bit sRGB, rows top to bottom, RGB interleaved (what the JPEG and YUYV frames are made from).
+  std::vector<uint8_t> Rgb(uint64_t n, uint32_t width, uint32_t height);
+  // The JPEG encoder of the Motion-JPEG frames (rgb as Rgb gives it). libjpeg-turbo's where the build has it;
+  // elsewhere (the Windows build) the program gives one, and without it Motion-JPEG frames are empty.
+  using JpegEncoder = std::function<std::vector<uint8_t>(const uint8_t* rgb, uint32_t width, uint32_t height)>;
+  void SetJpegEncoder(JpegEncoder encoder);
 
  private:
   struct Key {
@@ -175,6 +182,7 @@ class UvcDevice {
   };
   std::map<CacheKey, std::shared_ptr<const std::vector<uint8_t>>> cache_;
   std::map<std::pair<uint32_t, uint32_t>, std::vector<uint8_t>> base_;  // the scene sampled at each size, sRGB
+  JpegEncoder jpeg_;
 };
 
 }  // namespace brivo::testing

@@ -3,6 +3,8 @@
 // installs its adapter at start-up; tests install their own.
 #pragma once
 
+#include <cstddef>
+
 #include <QList>
 #include <QString>
 
@@ -48,7 +50,10 @@ class HvLiveProcessor {
  public:
   virtual ~HvLiveProcessor() = default;
   virtual void pushBack(const void* data, int width, int height, int depth, int flag) = 0;
-  virtual bool readData(void* /*buffer*/, int /*stride*/) { return false; }
+  // The current result into buffer (bytes long, rows stride apart) when it is width x height.
+  virtual bool readData(void* /*buffer*/, size_t /*bytes*/, int /*stride*/, int /*width*/, int /*height*/) {
+    return false;
+  }
 };
 
 class HvCamera;
@@ -62,4 +67,8 @@ class ProcessingHost {
   virtual void processingError(int mode) = 0;
   virtual void presentStitch(void*, int, int, int, int, int, int, int, float, bool, bool) {}
   virtual void presentEdf(const void*, int, int) {}
+  // A live frame for the processing view while it is the current tab.
+  virtual void presentLive(void*, int, int) {}
+  // The stitching canvas is being enlarged (its notice shows) or is done.
+  virtual void stitchExpanding(bool) {}
 };

@@ -208,6 +208,7 @@ QImage HvCamera::createImage(const void* data, int w, int h, QImage::Format form
 void HvCamera::doImageShow(void* data, int w, int h) {
   CameraHost* host = CameraHost::instance();
   if (FrameSink* live = host ? host->liveView() : nullptr) live->showFrame(data, w, h);
+  if (ProcessingHost* ph = host && processor ? host->processing() : nullptr) ph->presentLive(data, w, h);
   emit frameDelivered(w, h);
 }
 
@@ -388,14 +389,24 @@ void HvCamera::onShowStitchImage(void* outData, int outW, int outH, int curW, in
 }
 
 void HvCamera::onDoStitchEvent(int evt) {
-  if (processor && processMode == eAdvStitch && (evt == 1 || evt == 2)) doProcessError();
+  if (!processor || processMode != eAdvStitch) return;
+  if (evt == 1 || evt == 2) {
+    doProcessError();
+    return;
+  }
+  CameraHost* host = CameraHost::instance();
+  ProcessingHost* ph = host ? host->processing() : nullptr;
+  if (ph && evt == 3) ph->stitchExpanding(true);
+  if (ph && (evt == 4 || evt == 5)) ph->stitchExpanding(false);
 }
 
 void HvCamera::onShowEdfImage(int, void*, int stride, int outW, int outH, int) {
-  if (!processor || processMode != eAdvEdf || stride <= 0 || outH <= 0) return;
-  const size_t need = size_t(stride) * size_t(outH);
+  if (!processor || processMode != eAdvEdf || stride <= 0 || outW <= 0 || outH <= 0) return;
+  // The view takes rows padded to 4 bytes, whatever the processor's own row step.
+  const int row = stride24(outW);
+  const size_t need = size_t(row) * size_t(outH);
   if (edfResult.size() < need) edfResult.resize(need);
-  if (!processor->readData(edfResult.data(), stride)) return;
+  if (!processor->readData(edfResult.data(), edfResult.size(), row, outW, outH)) return;
   CameraHost* host = CameraHost::instance();
   if (ProcessingHost* ph = host ? host->processing() : nullptr) ph->presentEdf(edfResult.data(), outW, outH);
 }

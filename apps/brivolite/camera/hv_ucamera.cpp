@@ -140,6 +140,7 @@ void HvUCamera::closeDevice() {
   totalFrame = 0;
   frameCounter = 0;
   trigMode = 0;
+  exchange.keepAll(false);
 }
 
 pCameraParam HvUCamera::loadParamsCfg() {
@@ -689,9 +690,12 @@ void HvUCamera::onEventCome(uint event, uint) {
       emit sendEvent(evTemperature, temp);
       return;
     }
-    case PYLVEX_EVENT_IMAGE:
-      handleImage();
+    case PYLVEX_EVENT_IMAGE: {
+      bool more = false;
+      while (handleImage(more) && more) {
+      }
       return;
+    }
     case PYLVEX_EVENT_STILLIMAGE:
       handleStill();
       return;
@@ -703,13 +707,13 @@ void HvUCamera::onEventCome(uint event, uint) {
   }
 }
 
-void HvUCamera::handleImage() {
+bool HvUCamera::handleImage(bool& more) {
   FrameExchange::Frame f;
   f.data.swap(frameStore);
-  const bool got = exchange.take(f);
+  const bool got = exchange.take(f, &more);
   frameStore.swap(f.data);
   frame = frameStore.empty() ? nullptr : frameStore.data();
-  if (!got || !frame) return;
+  if (!got || !frame) return false;
   const int w = f.width, h = f.height;
   unsigned frames = 0, ms = 0, total = 0;
   if (CAM(get_FrameRate, handle, &frames, &ms, &total) == S_OK) {
@@ -725,14 +729,14 @@ void HvUCamera::handleImage() {
   if (autoCapture && !autoCapTimer) doImageAutoCap();
   if (isProcessing()) {
     doImageProcess(frame, w, h, 8);
-    return;
+    return true;
   }
   if (curParam[kPreviewResolution].value == curParam[kSnapResolution].value) {
     doQuickSave(frame, w, h);
     doImageSnap(frame, w, h);
   }
-  if (!trigMode) return;
-  if (trigType == eTriggerContinuous) return;
+  if (!trigMode) return true;
+  if (trigType == eTriggerContinuous) return true;
   if (trigType == eTriggerBurst) {
     ++burstCount;
     emit multiTriggerd(createImage(frame, w, h, QImage::Format_RGB888));
@@ -740,9 +744,10 @@ void HvUCamera::handleImage() {
       stopTriggerTimer();
       emit sendEvent(evTriggerDone, 0);
     }
-    return;
+    return true;
   }
   emit sendEvent(evTriggerDone, 0);
+  return true;
 }
 
 void HvUCamera::handleStill() {
@@ -799,6 +804,7 @@ void HvUCamera::onCaptureModeChanged(bool videoMode) {
   if (videoMode) {
     stopTriggerTimer();
     trigMode = 0;
+    exchange.keepAll(false);
     CAM(put_Option, handle, PYLVEX_OPTION_FRAME_RATE_LIMIT, frameRateCap(header.biWidth, header.biHeight));
     CAM(put_Option, handle, PYLVEX_OPTION_TRIGGER, 0);
     CAM(put_ExpoTime, handle, unsigned(curParam[kExposureTime].value));
@@ -806,6 +812,8 @@ void HvUCamera::onCaptureModeChanged(bool videoMode) {
     return;
   }
   trigMode = 1;
+  // Every triggered frame counts towards a sequence: none is dropped for a newer one.
+  exchange.keepAll(true);
   CAM(put_Option, handle, PYLVEX_OPTION_FRAME_RATE_LIMIT, 0);
   CAM(put_AutoExpoEnable, handle, 0);
   const int m = hasIO() ? ((flags() & kFlagExternalTrigger) ? 2 : 1) : (curParam[kTriggerSource].value ? 2 : 1);

@@ -106,7 +106,8 @@ class HvUCamera : public HvCamera {
   static void pylvexCallback(unsigned event, void* ctx);
   static void whiteBalanceCallback(int temperature, int tint, void* ctx);
   void onTempTint(int temperature, int tint);
-  void handleImage();
+  // One frame to the UI; false when none was waiting, `more` when kept frames of a sequence still wait.
+  bool handleImage(bool& more);
   void handleStill();
   void loadAuxRect();
   void reCalAuxRect();

@@ -326,9 +326,16 @@ TEST_F(UCameraTest, CountedBurstStopsAfterN) {
   script().clearLog();
   cam->onEventTrigger(eTriggerBurst);
   EXPECT_TRUE(callLog().contains("Trigger(3)"));
-  // The three frames come in one go, so the UI may see fewer; the camera's three are all pulled.
-  spinUntil([&] { return burst.count() >= 1; });
+  // The three frames come in one go, before the UI runs: in trigger mode none is dropped for a newer one, so the
+  // sequence sees its count and ends.
+  ASSERT_TRUE(spinUntil([&] { return burst.count() >= 3; }));
+  QCoreApplication::processEvents();
   EXPECT_EQ(script().pulled(), 3u);
+  EXPECT_EQ(burst.count(), 3);
+  EXPECT_EQ(cam->framesDropped(), 0u);
+  bool done = false;
+  for (const QList<QVariant>& e : events) done |= e.at(0).value<eEvent>() == evTriggerDone;
+  EXPECT_TRUE(done);
 }
 
 TEST_F(UCameraTest, TimerDrivenBurstWithoutLibraryCountEndsAfterN) {

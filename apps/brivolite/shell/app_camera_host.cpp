@@ -1,5 +1,6 @@
 #include "app_camera_host.h"
 
+#include "app_processing_host.h"
 #include "hv_trigger_dialogs.h"
 #include "hv_view.h"
 #include "main_window.h"
@@ -27,3 +28,8 @@ QList<HvShape*> AppCameraHost::currentShapes() {
 }
 
 IOParam AppCameraHost::ioParam() { return g_mw ? g_mw->settings().ioParam : IOParam(); }
+
+ProcessingHost* AppCameraHost::processing() {
+  static AppProcessingHost host;
+  return &host;
+}

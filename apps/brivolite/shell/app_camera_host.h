@@ -14,4 +14,5 @@ class AppCameraHost : public CameraHost {
   double resolution() override;
   QList<HvShape*> currentShapes() override;
   IOParam ioParam() override;
+  ProcessingHost* processing() override;
 };

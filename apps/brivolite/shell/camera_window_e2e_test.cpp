@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QSignalSpy>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -14,6 +15,7 @@
 #include "camera_session.h"
 #include "camera_test_support.h"
 #include "hv_camera.h"
+#include "hv_camera_panels.h"
 #include "hv_ctrl_panel.h"
 #include "hv_trigger_dialogs.h"
 #include "main_window.h"
@@ -28,6 +30,7 @@ TEST(CameraE2EWindow, StreamsRecordsQuickSavesAndRunsATimeLapse) {
   PylvexDeviceV2 d[PYLVEX_MAX] = {};
   if (g_lib->cam.EnumV2(d) == 0) GTEST_FAIL() << "no camera attached (run under brivo-emucam)";
   if (QGuiApplication::platformName() != "xcb") GTEST_FAIL() << "needs an X server";
+  MapLoader texts;  // the window loads its language into it, as the program does
   MainWindow w;
   w.resize(1280, 860);
   w.show();
@@ -72,6 +75,7 @@ TEST(CameraE2EWindow, StreamsRecordsQuickSavesAndRunsATimeLapse) {
   EXPECT_EQ(w.timeLapseAction->toolTip(), tr_key("ids_videostarttimelapse"));
   EXPECT_FALSE(cam->isAutoCapturing());
   spinUntil([] { return false; }, 700);  // the status bar's next update
+  EXPECT_FALSE(w.ctrlPanel->capturePanel()->snapButton->text().isEmpty()) << "the picture would show no texts";
   const QString shot = QString(BRIVOLITE_BUILD_DIR) + "/brivolite-live-camera.png";
   ASSERT_TRUE(w.grab().save(shot));
   w.ctrlPanel->closeDevice();

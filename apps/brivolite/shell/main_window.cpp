@@ -16,6 +16,9 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#endif
 
 #include "app_camera_host.h"
 #include "camera_session.h"
@@ -33,12 +36,16 @@
 #include "hv_set_dlg.h"
 #include "hv_save_panel.h"
 #include "hv_tab_widget.h"
+#include "hv_pro_views.h"
 #include "hv_view.h"
 #include "hv_widget.h"
 #include "hv_widgets.h"
 #include "identity.h"
 #include "image_files.h"
 #include "lib_loader.h"
+#ifdef Q_OS_WIN
+#include "win_binding.h"
+#endif
 #include "map_loader.h"
 
 namespace {
@@ -130,6 +137,14 @@ void MainWindow::PylvexHotPlugCallback(void* context) {
   auto* w = static_cast<MainWindow*>(context);
   if (w && w->ctrlPanel) emit w->ctrlPanel->eventHotPlug(QString());
 }
+
+#ifdef Q_OS_WIN
+bool MainWindow::nativeEvent(const QByteArray&, void* message, long*) {
+  const auto* msg = static_cast<const MSG*>(message);
+  if (msg && devicesChanged(msg->message, msg->wParam) && ctrlPanel) emit ctrlPanel->eventHotPlug(QString());
+  return false;
+}
+#endif
 
 void MainWindow::StrelnetEventCallback(unsigned event, unsigned value, void* context, StrelnetEventExtra*) {
   auto* w = static_cast<MainWindow*>(context);
@@ -416,6 +431,10 @@ void MainWindow::onInfoBtnClicked() {
 HvVideoView* MainWindow::createVideoView() { return new HvVideoView(viewTabs); }
 
 HvImageView* MainWindow::createImageView(bool unsaved) { return new HvImageView(unsaved, viewTabs); }
+
+HvEdfView* MainWindow::createEdfView(ePOS corner) { return new HvEdfView(viewTabs, corner); }
+
+HvStitchView* MainWindow::createStitchView() { return new HvStitchView(viewTabs); }
 
 bool MainWindow::isViewExist(const QString& title) {
   for (int i = 0; i < viewTabs->count(); ++i) {

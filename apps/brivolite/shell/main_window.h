@@ -13,6 +13,7 @@
 
 #include "app_settings.h"
 #include "brivo/pylvex.h"
+#include "hv_aux_rect.h"
 #include "strelnet_api.h"
 
 class QComboBox;
@@ -24,11 +25,13 @@ class HvAdvBar;
 class HvAutoCaptureDlg;
 class HvCtrlPanel;
 class HvDockBar;
+class HvEdfView;
 class HvImageView;
 class HvMeasureBar;
 class HvMeasureInfo;
 class HvSetDlg;
 class HvStatusBarItem;
+class HvStitchView;
 class HvTabWidget;
 class HvTriggerOptionDlg;
 class HvVideoView;
@@ -53,6 +56,8 @@ class MainWindow : public QMainWindow {
 
   HvVideoView* createVideoView();
   HvImageView* createImageView(bool unsaved);
+  HvEdfView* createEdfView(ePOS corner);
+  HvStitchView* createStitchView();
   // Adds a view as a tab; false (and that tab selected) when a tab of this title exists.
   bool addViewTab(HvView* view, const QString& title, int width, int height, double resolution, bool select);
   // Opens an image file into a new image tab; false with the reason in *why when it cannot be read (false
@@ -147,6 +152,10 @@ class MainWindow : public QMainWindow {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+#ifdef Q_OS_WIN
+  // A change of any device node makes the camera list enumerate again; the message is never consumed.
+  bool nativeEvent(const QByteArray& eventType, void* message, long* result) override;
+#endif
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;

@@ -10,6 +10,12 @@
 #include "lib_loader.h"
 #include "main_window.h"
 #include "map_loader.h"
+#ifdef Q_OS_WIN
+#include <memory>
+
+#include "hv_scamera.h"
+#include "win_uvc_factory.h"
+#endif
 
 int exe_main(int argc, char** argv, const StartupHook& shown) {
   g_langcnt = 18;
@@ -23,6 +29,12 @@ int exe_main(int argc, char** argv, const StartupHook& shown) {
   auto* app = new QApplication(argc, argv);
   HVLibLoader loader;
   if (loader.initLoader()) {
+#ifdef Q_OS_WIN
+    // The UVC cameras over DirectShow; their Motion-JPEG frames go through the network-camera library's decoder.
+    HvSCameraF::install(std::make_unique<HVSCMOSCAMERAWIN>(
+        UvcBrandNames{get__TARVO2P(), get__FENN2B(), get__FENN2A()},
+        MjpegDecoderApi{loader.net.MJPGDecoderOpen, loader.net.MJPGDecoderDecode, loader.net.MJPGDecoderClose}));
+#endif
     auto* map = new MapLoader;
     auto* window = new MainWindow;
     const QRect desktop = QApplication::desktop()->geometry();

@@ -16,7 +16,8 @@
 // (--ask-unplug, also spelt --unplug-uvc: the walk asks brivo-emucam, its parent, to unplug its cameras once the
 // camera is live).
 // --walk 3 takes a dark frame and waits for the live histogram; --walk 4 takes a software-triggered sequence
-// (panel_walk.cpp). The program quits after the last picture.
+// (panel_walk.cpp); --walk 6 stitches and --walk 7 focus-stacks from the processing bar, --file-shot picturing
+// the running tab (processing_walk.cpp). The program quits after the last picture.
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -155,9 +156,12 @@ void walkWindow(MainWindow& w, const Options& opt) {
     steps.push_back(
         {always,
          [&w, opt] {
+           auto end = [&w, file = opt.screenshot] { finish(w, grabScreen(file)); };
            const QFileInfo shot(opt.screenshot);
-           schedulePanelWalk(w, opt.walk, shot.path() + "/" + shot.completeBaseName(),
-                             [&w, file = opt.screenshot] { finish(w, grabScreen(file)); });
+           if (opt.walk >= 6)
+             scheduleProcessingWalk(w, opt.walk, opt.fileShot, end);
+           else
+             schedulePanelWalk(w, opt.walk, shot.path() + "/" + shot.completeBaseName(), end);
          },
          0});
     runSteps(w, std::move(steps), ok, false);

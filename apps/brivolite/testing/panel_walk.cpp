@@ -21,11 +21,6 @@
 #include "main_window.h"
 
 namespace {
-struct Step {
-  std::function<bool()> ready;
-  std::function<void()> run;
-  int delayMs;
-};
 
 // Only `open` stay expanded, so that they fit on the screen.
 void expandOnly(HvCtrlPanel* c, std::initializer_list<HvPanel*> open) {
@@ -33,32 +28,6 @@ void expandOnly(HvCtrlPanel* c, std::initializer_list<HvPanel*> open) {
     const bool wanted = std::find(open.begin(), open.end(), p) != open.end();
     if (p->isCollapse() == wanted) p->changePanelStatus();
   }
-}
-
-// Runs each step once the one before it brought its result about, checking every 100 ms and going on after a
-// generous limit anyway (a loaded machine is slow, not wrong).
-void runSteps(MainWindow& w, std::vector<Step> list, std::function<void()> done) {
-  auto steps = std::make_shared<std::vector<Step>>(std::move(list));
-  auto index = std::make_shared<size_t>(0);
-  auto waited = std::make_shared<int>(0);
-  auto* poll = new QTimer(&w);
-  QObject::connect(poll, &QTimer::timeout, &w, [&w, steps, index, waited, poll, done] {
-    if (*index >= steps->size()) {
-      poll->stop();
-      QTimer::singleShot(700, poll, done);
-      return;
-    }
-    Step& st = (*steps)[*index];
-    *waited += 100;
-    if (*waited < st.delayMs) return;
-    if (!st.ready() && *waited < st.delayMs + 20000) return;
-    // Run outside this timer's slot: a step that ends in a modal message would otherwise stop the timer,
-    // which Qt does not fire again while its slot is still running.
-    QTimer::singleShot(0, &w, st.run);
-    ++*index;
-    *waited = 0;
-  });
-  QTimer::singleShot(1200, poll, [poll] { poll->start(100); });
 }
 
 // Mean of the live frame's bytes, or -1 without a camera.
@@ -79,12 +48,38 @@ float histogramPeak(const HvHistWidget* h) {
 }
 }  // namespace
 
+// Runs each step once the one before it brought its result about, checking every 100 ms and going on after a
+// generous limit anyway (a loaded machine is slow, not wrong).
+void runWalkSteps(MainWindow& w, std::vector<WalkStep> list, std::function<void()> done, int limitMs) {
+  auto steps = std::make_shared<std::vector<WalkStep>>(std::move(list));
+  auto index = std::make_shared<size_t>(0);
+  auto waited = std::make_shared<int>(0);
+  auto* poll = new QTimer(&w);
+  QObject::connect(poll, &QTimer::timeout, &w, [&w, steps, index, waited, poll, done, limitMs] {
+    if (*index >= steps->size()) {
+      poll->stop();
+      QTimer::singleShot(700, poll, done);
+      return;
+    }
+    WalkStep& st = (*steps)[*index];
+    *waited += 100;
+    if (*waited < st.delayMs) return;
+    if (!st.ready() && *waited < st.delayMs + limitMs) return;
+    // Run outside this timer's slot: a step that ends in a modal message would otherwise stop the timer,
+    // which Qt does not fire again while its slot is still running.
+    QTimer::singleShot(0, &w, st.run);
+    ++*index;
+    *waited = 0;
+  });
+  QTimer::singleShot(1200, poll, [poll] { poll->start(100); });
+}
+
 void schedulePanelWalk(MainWindow& w, int mode, const QString& picturePrefix, std::function<void()> done) {
   HvCtrlPanel* c = w.ctrlPanel;
   auto running = [c] { return c->camera && c->camera->totalFrames() > 3; };
   if (mode == 5) {
     // Three panels at a time fit the column of a 860-pixel screen.
-    std::vector<Step> steps;
+    std::vector<WalkStep> steps;
     auto pictures = std::make_shared<int>(0);
     const QList<HvPanel*> shown = c->visiblePanels();
     for (int first = 1; first < shown.size(); first += 3) {
@@ -110,7 +105,7 @@ void schedulePanelWalk(MainWindow& w, int mode, const QString& picturePrefix, st
                        fflush(stdout);
                      },
                      0});
-    runSteps(w, std::move(steps), std::move(done));
+    runWalkSteps(w, std::move(steps), std::move(done));
     return;
   }
   if (mode == 3) {
@@ -118,7 +113,7 @@ void schedulePanelWalk(MainWindow& w, int mode, const QString& picturePrefix, st
     // nearly black: that shows it applied. It is switched off again for the picture.
     auto darkMean = std::make_shared<double>(-1);
     auto framesAt = std::make_shared<uint32_t>(0);
-    runSteps(w,
+    runWalkSteps(w,
              {{running,
                [c] {
                  expandOnly(c, {c->histPanel(), c->dfcPanel()});
@@ -151,7 +146,7 @@ void schedulePanelWalk(MainWindow& w, int mode, const QString& picturePrefix, st
     return;
   }
   auto images = std::make_shared<int>(0);
-  runSteps(w,
+  runWalkSteps(w,
            {{running,
              [c, images, &w] {
                HvTriggerPanel* t = c->triggerPanel();

@@ -8,7 +8,19 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class MainWindow;
 
+struct WalkStep {
+  std::function<bool()> ready;  // waited for, up to the walk's limit
+  std::function<void()> run;
+  int delayMs = 0;  // waited at least, before ready is asked
+};
+// Runs each step once the one before it brought its result about (or after `limitMs`), then `done`.
+void runWalkSteps(MainWindow& w, std::vector<WalkStep> list, std::function<void()> done, int limitMs = 20000);
+
 void schedulePanelWalk(MainWindow& w, int mode, const QString& picturePrefix, std::function<void()> done);
+// Mode 6 stitches and mode 7 focus-stacks from the processing bar (processing_walk.cpp); `liveShot` pictures
+// the running tab, `done` follows once the result is saved.
+void scheduleProcessingWalk(MainWindow& w, int mode, const QString& liveShot, std::function<void()> done);

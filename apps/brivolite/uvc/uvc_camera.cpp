@@ -46,3 +46,19 @@ bool HvSCMOS::isTemptureSupported() {
 HVSCMOSCAMERA::~HVSCMOSCAMERA() = default;
 
 void HVSCMOSCAMERA::onUVCCamHotplug(const std::vector<std::string>&, const std::vector<std::string>&) {}
+
+void uvcTunnelRegion(const UvcRectF& r, const std::function<void(int, int64_t)>& put, bool familyFour) {
+  const auto x = static_cast<int64_t>(r.x), y = static_cast<int64_t>(r.y), w = static_cast<int64_t>(r.width),
+             h = static_cast<int64_t>(r.height);
+  if (familyFour) {
+    put(113, x);
+    put(114, x + w);
+    put(115, y);
+    put(116, y + h);
+  } else {
+    put(6, x);
+    put(7, w);
+    put(8, y);
+    put(10, h);
+  }
+}

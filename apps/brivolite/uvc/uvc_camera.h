@@ -124,6 +124,11 @@ class HvSCMOS {
   std::vector<unsigned char> converted;  // the 24-bit frame, reused on the capture thread
 };
 
+// The exposure region through the makers' selector tunnels: family 4 takes its corners in registers 113..116
+// (left, right, top, bottom), families 5 and 6 origin and size in codes 6, 7, 8 and 10; put is the family's
+// tunnel write (register or code, value).
+void uvcTunnelRegion(const UvcRectF& r, const std::function<void(int, int64_t)>& put, bool familyFour);
+
 class HVSCMOSCAMERA {
  public:
   virtual ~HVSCMOSCAMERA();

@@ -463,19 +463,10 @@ int64_t HVSCMOSUVC::getColorTempture() { return stdGet(UvcStd::kWhiteBalance); }
 
 void HVSCMOSUVC::setROI(const UvcRectF& r) {
   if (!capture || xu()) return;
-  const auto x = static_cast<int64_t>(r.x), y = static_cast<int64_t>(r.y), w = static_cast<int64_t>(r.width),
-             h = static_cast<int64_t>(r.height);
-  if (cameraFamily == 4) {
-    uvckfa_put(113, x);
-    uvckfa_put(114, x + w);
-    uvckfa_put(115, y);
-    uvckfa_put(116, y + h);
-  } else if (kfd()) {
-    uvckfd_put(6, x);
-    uvckfd_put(7, w);
-    uvckfd_put(8, y);
-    uvckfd_put(10, h);
-  }
+  if (cameraFamily == 4)
+    uvcTunnelRegion(r, [this](int reg, int64_t v) { uvckfa_put(reg, v); }, true);
+  else if (kfd())
+    uvcTunnelRegion(r, [this](int code, int64_t v) { uvckfd_put(code, v); }, false);
 }
 
 void HVSCMOSUVC::getDefaultHue(int64_t* min, int64_t* max, int64_t* def) {

@@ -95,7 +95,8 @@ class Wq04 : public Model {
     r.writeSensorReg(0x3012, static_cast<uint16_t>(trunc64(static_cast<double>(t) * 191.325 / half)));
   }
   void getExposure(XuRegisters& r, int64_t* t) override {
-    *t = trunc64(static_cast<double>(read16(r, 0x300C)) * read16(r, 0x3012) * 0.5 / 191.325);
+    const uint16_t length = read16(r, 0x300C), lines = read16(r, 0x3012);
+    *t = trunc64(static_cast<double>(length) * lines * 0.5 / 191.325);
   }
   void putFlip(XuRegisters& r, bool vertical, bool on) override {
     const uint16_t v = read16(r, 0x301D);
@@ -122,7 +123,8 @@ class Wq06 : public Model {
     r.writeSensorReg(0x30E9, static_cast<uint16_t>((h >> 8) & 7));
   }
   void getGain(XuRegisters& r, int64_t* a) override {
-    const auto v = static_cast<uint16_t>((read16(r, 0x30E9) << 8) + read16(r, 0x30E8));
+    const uint16_t high = read16(r, 0x30E9), low = read16(r, 0x30E8);
+    const auto v = static_cast<uint16_t>((high << 8) + low);
     *a = gainOfLogStep(v);
   }
   void putExposure(XuRegisters& r, int64_t t) override {
@@ -218,7 +220,8 @@ class Wq03 : public Model {
     r.writeSensorReg(0x3E09, static_cast<uint16_t>(trunc64(static_cast<double>(a - b->from) / b->step + 32) & 0xFF));
   }
   void getGain(XuRegisters& r, int64_t* a) override {
-    const uint16_t c = read16(r, 0x3E08), f = read16(r, 0x3E09);
+    const uint16_t c = read16(r, 0x3E08);
+    const uint16_t f = read16(r, 0x3E09);
     for (const Band& b : kBands)
       if (b.coarse == c) *a = trunc64((f - 32) * b.step + static_cast<double>(b.from));
   }
@@ -257,7 +260,8 @@ class Wq07 : public Model {
     r.writeSensorReg(0x300B, static_cast<uint16_t>((g >> 8) & 7));
   }
   void getGain(XuRegisters& r, int64_t* a) override {
-    const int64_t d = 2048 - ((int64_t{read16(r, 0x300B)} << 8) + read16(r, 0x300A));
+    const int64_t high = read16(r, 0x300B), low = read16(r, 0x300A);
+    const int64_t d = 2048 - ((high << 8) + low);
     if (d != 0) *a = trunc64(204800.0 / static_cast<double>(d));
   }
   void putExposure(XuRegisters& r, int64_t t) override {
@@ -348,7 +352,8 @@ class Wq08 : public Model {
     r.writeSensorReg(0x0204, static_cast<uint16_t>((g >> 8) & 3));
   }
   void getGain(XuRegisters& r, int64_t* a) override {
-    const int64_t d = 1024 - ((int64_t{read16(r, 0x0204)} << 8) + read16(r, 0x0205));
+    const int64_t high = read16(r, 0x0204), low = read16(r, 0x0205);
+    const int64_t d = 1024 - ((high << 8) + low);
     if (d != 0) *a = trunc64(102400.0 / static_cast<double>(d));
   }
   void putExposure(XuRegisters& r, int64_t t) override {

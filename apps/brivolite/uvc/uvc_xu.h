@@ -46,14 +46,20 @@ class WqModel {
 };
 // Model n (1..8), null for another number.
 std::unique_ptr<WqModel> makeWqModel(int n);
+// The ranges every model shares, whatever the transport: the auto-exposure target (8) and the colour gains
+// (18..20); other kinds are left as they are.
+void xuSharedRange(unsigned kind, int64_t* min, int64_t* max, int64_t* def);
 
-// The models' shared part over UVC extension-unit requests (the control set's raw access).
-class HVSCMOSXUUVC : public HVSCMOSXU, public XuRegisters {
+// What every model's object shares, whatever carries its requests: the kinds of the camera unit (unit 3) and
+// the access to the register bridge (unit 4); the rest goes to the camera's sensor model. A platform gives the
+// transport of one control and the encodings its layer fixes differently.
+class XuCommon : public HVSCMOSXU, public XuRegisters {
  public:
   static constexpr int kCameraUnit = 3, kRegisterUnit = 4;
-  HVSCMOSXUUVC(std::unique_ptr<WqModel> model, UVCCameraControl* control);
+  explicit XuCommon(std::unique_ptr<WqModel> model);
 
-  // The frame geometry and the default exposure region, given when the stream starts.
+  // The frame geometry and the default exposure region, given when the stream starts: the current size, the
+  // largest size of the camera, the region's corners.
   void setGeometry(int width, int height, int largestWidth, int largestHeight, int16_t x1, int16_t y1, int16_t x2,
                    int16_t y2);
 
@@ -68,13 +74,41 @@ class HVSCMOSXUUVC : public HVSCMOSXU, public XuRegisters {
   int setTimingBlock(const uint8_t* data, int length) override;
   int getTimingBlock(uint8_t* data, int length) override;
 
+ protected:
+  // One control of a unit: the platform's result, 0 when it went through; a read also gives the bytes that came.
+  virtual int xuWrite(int unit, int control, int length, const void* data) = 0;
+  virtual int xuRead(int unit, int control, int length, void* data, int* got) = 0;
+  // What a register read answers when it failed or fewer bytes came than asked for.
+  virtual int shortRead() const = 0;
+  // The byte auto exposure (kind 7) sends.
+  virtual uint8_t autoExposureByte(int64_t value) const = 0;
+  // Kind 13 with 3: white balance once.
+  virtual void onePushWhiteBalance() = 0;
+  void sendGains(const uint8_t gains[6]);
+
+ private:
+  std::unique_ptr<WqModel> model;
+  int frameWidth = 0, frameHeight = 0, largestWidth = 0, largestHeight = 0;
+  int16_t corners[4] = {};  // x1, y1, x2, y2
+};
+
+// The models' shared part over UVC extension-unit requests (the control set's raw access).
+class HVSCMOSXUUVC : public XuCommon {
+ public:
+  HVSCMOSXUUVC(std::unique_ptr<WqModel> model, UVCCameraControl* control);
+
   // 0 when the request succeeded, -1 otherwise.
   int set_ctrl(int control, int unit, int length, const void* data);
   int get_ctrl(int control, int unit, int length, void* data);
 
+ protected:
+  int xuWrite(int unit, int control, int length, const void* data) override;
+  int xuRead(int unit, int control, int length, void* data, int* got) override;
+  int shortRead() const override { return -1; }
+  uint8_t autoExposureByte(int64_t value) const override { return static_cast<uint8_t>(value); }
+  // The six-byte form of control 9.
+  void onePushWhiteBalance() override;
+
  private:
-  std::unique_ptr<WqModel> model;
   UVCCameraControl* control;  // not owned
-  int frameWidth = 0, frameHeight = 0, largestWidth = 0, largestHeight = 0;
-  int16_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
 };

@@ -3,15 +3,21 @@
 //   Glimora [image files...]
 #include <QApplication>
 
+#include "camera/camera_module.h"
+#include "capture/capture_module.h"
 #include "shell/app.h"
 #include "view/view_module.h"
 
 int main(int argc, char** argv) {
   QApplication qt(argc, argv);
   QApplication::setApplicationName("Glimora");
+  CapdeckLibraries libraries(ShippedMakerLibraries());  // outlives the application
   CScopeApp app;
   RegisterImageViews(app);
+  RegisterCameraArea(app);
+  RegisterCaptureArea(app);
   StartupOptions options;
+  options.makers = &libraries;
   if (!app.Start(options)) return 1;
   std::vector<WString> files;
   const QStringList args = QApplication::arguments();

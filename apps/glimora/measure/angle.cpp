@@ -347,7 +347,7 @@ void Angle::DrawGdi(GdiDC& dc, bool output) {
 void Angle::DrawD2D(D2DTarget& rt, bool output) {
   if (pointCount >= 2) {
     rt.SetColor(D2DFromColorRef(logpen.lopnColor));
-    const double w = GetScaledPenWidth();
+    const double w = static_cast<double>(GetScaledPenWidth());
     const D2DStroke st = StrokeOf(logpen);
     if (!isFourPoint) {
       rt.DrawLine(ScaleD(points[0]), ScaleD(points[1]), w, st);

@@ -1045,7 +1045,7 @@ struct Painter {
       rt->FillEllipse(v, rr, rr);
       rt->SetColor(D2DFromColorRef(s.logpen.lopnColor));
     }
-    rt->DrawEllipse(v, rr, rr, s.GetScaledPenWidth());  // circle outlines are always solid
+    rt->DrawEllipse(v, rr, rr, static_cast<double>(s.GetScaledPenWidth()));  // circle outlines are always solid
   }
   void Line(DPOINT a, DPOINT b) {
     if (dc) {
@@ -1053,7 +1053,7 @@ struct Painter {
       dc->LineTo(static_cast<int>(b.x * s.Zoom()), static_cast<int>(b.y * s.Zoom()));
       return;
     }
-    rt->DrawLine(s.ScaleD(a), s.ScaleD(b), s.GetScaledPenWidth(), StrokeOf(s.logpen));
+    rt->DrawLine(s.ScaleD(a), s.ScaleD(b), static_cast<double>(s.GetScaledPenWidth()), StrokeOf(s.logpen));
   }
   void Chain(int first, int count) {
     if (count < 2) return;
@@ -1063,7 +1063,7 @@ struct Painter {
         if (i == first) dc->MoveTo(a.x, a.y);
         dc->LineTo(b.x, b.y);
       } else {
-        rt->DrawLine(s.ScaleD(s.points[i]), s.ScaleD(s.points[i + 1]), s.GetScaledPenWidth(), StrokeOf(s.logpen));
+        rt->DrawLine(s.ScaleD(s.points[i]), s.ScaleD(s.points[i + 1]), static_cast<double>(s.GetScaledPenWidth()), StrokeOf(s.logpen));
       }
     }
   }
@@ -1094,7 +1094,7 @@ struct Painter {
     path.BeginFigure(s.ScaleD(st));
     path.AddArc(s.ScaleD(en), r * s.Zoom(), r * s.Zoom(), true, sweep > kPi);
     path.EndFigure(false);
-    rt->DrawGeometry(path, s.GetScaledPenWidth(), StrokeOf(s.logpen));
+    rt->DrawGeometry(path, static_cast<double>(s.GetScaledPenWidth()), StrokeOf(s.logpen));
   }
   void RingFill(DPOINT c, double ri, double ro) {
     const double z = s.Zoom();

@@ -158,6 +158,8 @@ bool Calibrated(const CMeasureManager& m) { return m.resolution > DBL_EPSILON &&
 
 }  // namespace
 
+bool FormatTableCell(const Shape& s, int type, WString& t) { return CellText(s, type, t); }
+
 bool FormatShapeRow(const Shape& s, int ordinal, ExportRow& row) {
   row = ExportRow{};
   const MeasureTableConfig& cfg = TableConfig();

@@ -29,6 +29,8 @@ struct ExportColumns {
   bool Written(int i) const { return columns[i].enabled && (i == 0 || columns[i].type != 0); }
 };
 
+// The text of a built-in table column (1 to 25) of an object; false when the object has no such value.
+bool FormatTableCell(const Shape& s, int type, WString& t);
 bool FormatShapeRow(const Shape& s, int ordinal, ExportRow& row);
 // The rows of a layer: one per listed object, then the statistics rows when there are object rows.
 void GetExportRows(const CLayer& layer, std::vector<ExportRow>& out);

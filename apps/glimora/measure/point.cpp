@@ -40,7 +40,7 @@ void Point::DrawD2D(D2DTarget& rt, bool output) {
   const RECT b = CrossBox();
   const LONG cx = b.left + (b.right - b.left) / 2, cy = b.top + (b.bottom - b.top) / 2;
   rt.SetColor(D2DFromColorRef(logpen.lopnColor));
-  const double w = GetScaledPenWidth();
+  const double w = static_cast<double>(GetScaledPenWidth());
   rt.DrawLine(ToD(POINT{cx, b.top}), ToD(POINT{cx, b.bottom}), w, StrokeOf(logpen));
   rt.DrawLine(ToD(POINT{b.left, cy}), ToD(POINT{b.right, cy}), w, StrokeOf(logpen));
   DrawLabelD2D(rt, output);

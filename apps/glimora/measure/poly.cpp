@@ -764,7 +764,7 @@ void Poly::DrawGdi(GdiDC& dc, bool output) {
 void Poly::DrawD2D(D2DTarget& rt, bool output) {
   if (points.empty()) return;
   rt.SetColor(D2DFromColorRef(logpen.lopnColor));
-  const double w = GetScaledPenWidth();
+  const double w = static_cast<double>(GetScaledPenWidth());
   const D2DStroke st = StrokeOf(logpen);
   std::vector<DPOINT> v;
   for (POINT q : points) v.push_back(ScaleD(q));

@@ -607,7 +607,7 @@ void Rect::DrawGdi(GdiDC& dc, bool output) {
 }
 
 void Rect::DrawD2D(D2DTarget& rt, bool output) {
-  const double w = GetScaledPenWidth();
+  const double w = static_cast<double>(GetScaledPenWidth());
   const DPOINT a = ScaleD(pt1), b = ScaleD(pt2);
   if (variant == 0) {
     if (bBrush) rt.SetColor(D2DFromColorRef(logbrush.lbColor)), rt.FillRectangle(a, b);
@@ -696,7 +696,7 @@ void Rect::DrawLinesGdi(GdiDC& dc) {
 }
 
 void Rect::DrawLinesD2D(D2DTarget& rt) {
-  const double w = GetScaledPenWidth();
+  const double w = static_cast<double>(GetScaledPenWidth());
   const D2DStroke st = StrokeOf(logpen);
   const COLORREF color = logpen.lopnColor;
   const RECT zi = ZoomedImage(*this);

@@ -37,7 +37,7 @@ void Text::DrawD2D(D2DTarget& rt, bool) {
   }
   if (bPen) {
     rt.SetColor(D2DFromColorRef(logpen.lopnColor));
-    rt.DrawRectangle(a, b, GetScaledPenWidth(), StrokeOf(logpen));
+    rt.DrawRectangle(a, b, static_cast<double>(GetScaledPenWidth()), StrokeOf(logpen));
   }
   const double inset = std::max(2.0, logpen.lopnWidth.x * v);
   a = {a.x + inset, a.y + inset};

@@ -5,13 +5,15 @@
 //   glimora-walk --screenshot FILE [--menu-shot FILE] [--deadline SECONDS]
 //   glimora-walk --make-fixtures DIR
 //   glimora-walk --image-walk PREFIX [--deadline SECONDS] FILES...
+//   glimora-walk --camera-walk FOLDER --screenshot FILE [--deadline SECONDS]
 //
 // The first form pictures the main frame and, with --menu-shot, its open File menu. The second writes the
 // image files of every format the format table lists (PNG, 16-bit TIFF, JPEG, 8-bit BMP, FITS, SER; each
 // 320 × 240 with its name drawn in) and a PNG for the file dialog, g.png. The third opens FILES as the
 // program's command line does, then opens g.png (beside the first file) through the real file dialog,
 // zooms with rulers and grid, calibrates, undoes an edit, saves through the dialog, steps a SER video and
-// compares two images, picturing each step as PREFIX-<step>.png. Every form quits with 0 when every check
+// compares two images, picturing each step as PREFIX-<step>.png. The fourth shows the first camera of the
+// device list live (camera_walk.h) with its captures in FOLDER. Every form quits with 0 when every check
 // and picture succeeded.
 #include <QApplication>
 #include <QCursor>
@@ -36,12 +38,15 @@
 #include <memory>
 #include <vector>
 
+#include "camera/camera_module.h"
+#include "capture/capture_module.h"
 #include "image/dib_convert.h"
 #include "image/imagefile.h"
 #include "ser_file.h"
 #include "shell/app.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
+#include "testing/camera_walk.h"
 #include "view/calibrate_dlg.h"
 #include "view/compare_view.h"
 #include "view/scope_frame.h"
@@ -304,7 +309,7 @@ class Walk {
 int main(int argc, char** argv) {
   QApplication qt(argc, argv);
   QApplication::setApplicationName("Glimora");
-  QString shot, menuShot, fixtures, imageWalk;
+  QString shot, menuShot, fixtures, imageWalk, cameraWalk;
   std::vector<WString> files;
   int deadline = 60;
   for (int i = 1; i < argc; ++i) {
@@ -313,12 +318,19 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(argv[i], "--deadline") && i + 1 < argc) deadline = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "--make-fixtures") && i + 1 < argc) fixtures = argv[++i];
     else if (!std::strcmp(argv[i], "--image-walk") && i + 1 < argc) imageWalk = argv[++i];
+    else if (!std::strcmp(argv[i], "--camera-walk") && i + 1 < argc) cameraWalk = argv[++i];
     else files.push_back(QtToW(QString::fromLocal8Bit(argv[i])));
   }
   if (!fixtures.isEmpty()) return makeFixtures(fixtures) ? 0 : 2;
+  CapdeckLibraries libraries(ShippedMakerLibraries());  // outlives the application
   CScopeApp app;
   RegisterImageViews(app);
+  RegisterCameraArea(app);
+  RegisterCaptureArea(app, SaveQueueEnv{{}, {}, {}, {}, [](const WString& path) {
+                                          std::printf("walk: saved %s\n", WToUtf8(path).c_str());
+                                        }, {}});
   StartupOptions options;
+  options.makers = &libraries;
   if (!app.Start(options)) {
     std::fprintf(stderr, "walk: start-up failed\n");
     return 3;
@@ -339,6 +351,13 @@ int main(int argc, char** argv) {
     // Let the window settle (maximised, laid out, painted), then picture it.
     QTimer::singleShot(1500, [&] {
       CMainFrame* f = app.MainFrame();
+      if (!cameraWalk.isEmpty()) {
+        StartCameraWalk(app, CameraWalk{shot, cameraWalk}, [&ok, f](bool walked) {
+          ok = walked && ok;
+          f->close();
+        });
+        return;
+      }
       std::printf("walk: main frame %dx%d, panes camera %d folders %d undo %d\n", f->width(), f->height(),
                   f->Pane(24) != nullptr, f->Pane(22) != nullptr, f->Pane(23) != nullptr);
       ok = grabScreen(shot) && ok;

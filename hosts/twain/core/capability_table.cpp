@@ -64,13 +64,13 @@ float FloatAt(const uint8_t* p) {
 // One item of the internal form as container bytes (FIX32 and FRAME converted).
 void WriteItem(TW_UINT16 type, const uint8_t* item, uint8_t* out) {
   if (type == TWTY_FIX32) {
-    const TW_FIX32 f = ToFix32(FloatAt(item));
+    const TW_FIX32 f = ToFix32(static_cast<double>(FloatAt(item)));
     std::memcpy(out, &f, sizeof f);
   } else if (type == TWTY_FRAME) {
     // Internal order top, left, right, bottom; the container's Left, Top, Right, Bottom.
     const int order[4] = {1, 0, 2, 3};
     for (int i = 0; i < 4; ++i) {
-      const TW_FIX32 f = ToFix32(FloatAt(item + 4 * order[i]));
+      const TW_FIX32 f = ToFix32(static_cast<double>(FloatAt(item + 4 * order[i])));
       std::memcpy(out + 4 * i, &f, sizeof f);
     }
   } else {

@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <mutex>
+#include <opencv2/imgproc.hpp>
+#include <thread>
+#include <vector>
+
+#include "hv_processor.h"
+#include "processing_test_support.h"
+
+namespace {
+
+using proc_testing::Crop;
+using proc_testing::TexturedScene;
+
+struct Report {
+  int x, y, quality;
+  float sharpness;
+  bool updated, resized;
+  int canvasW, canvasH;
+};
+
+struct Sink {
+  std::mutex m;
+  std::vector<Report> reports;
+  std::vector<int> events;
+  static void OnStitch(void* ctx, void*, int, int cw, int ch, int, int, int, int x, int y, int q, float s, bool u,
+                       bool r) {
+    auto* self = static_cast<Sink*>(ctx);
+    std::lock_guard<std::mutex> lock(self->m);
+    self->reports.push_back({x, y, q, s, u, r, cw, ch});
+  }
+  static void OnEvent(void* ctx, int e) {
+    auto* self = static_cast<Sink*>(ctx);
+    std::lock_guard<std::mutex> lock(self->m);
+    self->events.push_back(e);
+  }
+  std::vector<int> Events() {
+    std::lock_guard<std::mutex> lock(m);
+    return events;
+  }
+};
+
+constexpr int kW = 640, kH = 480;
+
+cv::Mat Grey32(const cv::Mat& m) {
+  cv::Mat g, f;
+  cv::cvtColor(m, g, cv::COLOR_RGB2GRAY);
+  g.convertTo(f, CV_32F);
+  return f;
+}
+
+void Push(CHvProcessor& p, const cv::Mat& f) { p.pushBack(f.data, f.cols, f.rows, 24, static_cast<int>(f.step)); }
+
+TEST(StitchSizes, FollowTheFrameSize) {
+  struct Case {
+    int w, h, e, search;
+  } cases[] = {{640, 480, 120, 300}, {1920, 1080, 190, 300}, {5440, 3648, 330, 400}, {320, 240, 80, 200}};
+  for (const Case& c : cases) {
+    CHvProcessor p(c.w, c.h, c.w, c.h, nullptr, nullptr, nullptr);
+    EXPECT_EQ(p.templateSide(), c.e) << c.w;
+    EXPECT_EQ(p.searchSize(), cv::Size(c.search, c.search)) << c.w;
+  }
+}
+
+TEST(StitchSteps, SharpnessThresholdAndCentroid) {
+  const cv::Mat sharp = TexturedScene(300, 200, 1);
+  cv::Mat soft;
+  cv::GaussianBlur(sharp, soft, cv::Size(0, 0), 2.5);
+  EXPECT_EQ(CHvProcessor::calFV(cv::Mat(100, 100, CV_8UC3, cv::Scalar::all(90))), 0);
+  EXPECT_EQ(CHvProcessor::calFV(cv::Mat()), 0);
+  EXPECT_GT(CHvProcessor::calFV(sharp), 1.5 * CHvProcessor::calFV(soft));
+
+  CHvProcessor p(kW, kH, kW, kH, nullptr, nullptr, nullptr);
+  EXPECT_EQ(p.calThreshold(cv::Mat(303, 303, CV_8UC1, cv::Scalar(77))), 3) << "uniform";
+  cv::Mat stripes(303, 303, CV_8UC1);
+  for (int y = 0; y < 303; ++y)
+    for (int x = 0; x < 303; ++x) stripes.at<uchar>(y, x) = static_cast<uchar>(60 * ((x / 3 + y / 3) % 2));
+  EXPECT_EQ(p.calThreshold(stripes), 30) << "mean shifted difference 60";
+
+  cv::Mat R = cv::Mat::zeros(10, 10, CV_32F);
+  R.at<float>(0, 0) = 1;
+  R.at<float>(0, 1) = 1;
+  const auto c = CHvProcessor::weightedCentroid(R, {0, 0}, {5, 5});
+  EXPECT_NEAR(c.first, 0.5, 1e-9) << "the window is clipped at the border";
+  EXPECT_NEAR(c.second, 0, 1e-9);
+  try {
+    CHvProcessor::weightedCentroid(cv::Mat::zeros(5, 5, CV_64F), {1, 1}, {5, 5});
+    FAIL() << "a double response is refused";
+  } catch (const cv::Exception& e) {
+    EXPECT_EQ(e.code, -215);
+  }
+}
+
+// The registration finds the offset of a frame against the reference, wherever the overlap lies.
+TEST(StitchRegistration, FindsKnownOffsets) {
+  const cv::Mat scene = TexturedScene(1800, 1400, 2);
+  const cv::Point2d ref(500, 400);
+  const cv::Mat refF = Grey32(Crop(scene, ref, {kW, kH}, 0.5, 1.5, 1));
+  const cv::Point2d offsets[] = {{0, 0}, {37, -21}, {-150, 80}, {190, 5}, {-12.5, 140.25}, {200, -150}};
+  for (const cv::Point2d& d : offsets) {
+    CHvProcessor p(kW, kH, 8 * kW, 8 * kH, nullptr, nullptr, nullptr);
+    p.setSharpness(0.2);
+    const cv::Mat cur = Grey32(Crop(scene, ref + d, {kW, kH}, 0.5, 1.5, 2));
+    double dx = 0, dy = 0;
+    const int grade = p.doRegister(cur, refF, dx, dy);
+    EXPECT_LE(grade, STITCH_QUALITY_TRACKED) << d;
+    EXPECT_NEAR(dx, d.x, 0.6) << d;
+    EXPECT_NEAR(dy, d.y, 0.6) << d;
+    EXPECT_NEAR(p.curPos().x, d.x, 0.6);
+  }
+}
+
+TEST(StitchRegistration, IdenticalFramesAreGradeOneAtZero) {
+  const cv::Mat f = Grey32(TexturedScene(kW, kH, 3));
+  CHvProcessor p(kW, kH, 8 * kW, 8 * kH, nullptr, nullptr, nullptr);
+  p.setSharpness(0.2);
+  double dx = 1, dy = 1, score = 0;
+  EXPECT_GT(p.estimateOffset(f, f, dx, dy, score), 0.99);
+  EXPECT_NEAR(dx, 0, 1e-3);
+  EXPECT_NEAR(dy, 0, 1e-3);
+  EXPECT_EQ(p.doRegister(f, f, dx, dy), STITCH_QUALITY_GOOD);
+  p.setSharpness(0.05);
+  EXPECT_EQ(p.doRegister(f, f, dx, dy), STITCH_QUALITY_FAILED) << "too soft to accept while tracking";
+}
+
+TEST(StitchRegistration, UnrelatedFramesFailUntilTheTenthIsALoss) {
+  Sink sink;
+  CHvProcessor p(kW, kH, 8 * kW, 8 * kH, &Sink::OnStitch, &Sink::OnEvent, &sink);
+  p.startProcess(false);
+  p.processBuffer(TexturedScene(kW, kH, 100));
+  for (int i = 0; i < 10; ++i) {
+    cv::Mat noise(kH, kW, CV_8UC3);
+    cv::RNG(200 + static_cast<uint64_t>(i)).fill(noise, cv::RNG::UNIFORM, 0, 256);
+    p.setSharpness(0.3);
+    p.processBuffer(noise);
+  }
+  ASSERT_EQ(sink.reports.size(), 11u);
+  for (int i = 1; i < 10; ++i) EXPECT_EQ(sink.reports[static_cast<size_t>(i)].quality, STITCH_QUALITY_FAILED) << i;
+  EXPECT_EQ(sink.reports.back().quality, STITCH_QUALITY_LOST);
+  EXPECT_EQ(sink.Events(), std::vector<int>{STITCH_EVENT_LOST});
+  EXPECT_EQ(p.mode(), 2);
+  for (const Report& r : sink.reports) EXPECT_EQ(cv::Point(r.x, r.y), cv::Point(4 * kW, 4 * kH)) << "position stays";
+}
+
+TEST(StitchQueue, KeepsTheNewestAndTakesTheSharpestOfTheOldestSix) {
+  CHvProcessor p(kW, kH, 8 * kW, 8 * kH, nullptr, nullptr, nullptr);
+  const cv::Mat f = TexturedScene(kW, kH, 4);
+  Push(p, f);
+  EXPECT_EQ(p.queuedFrames(), 0u) << "not started";
+  p.startProcess(false);
+  for (int i = 0; i < 30; ++i) Push(p, f);
+  EXPECT_EQ(p.queuedFrames(), 21u);
+  const cv::Mat other = TexturedScene(kW + 2, kH, 4);
+  Push(p, other);
+  EXPECT_EQ(p.queuedFrames(), 21u) << "a frame of another size is refused";
+  p.stopProcess();
+
+  CHvProcessor q(kW, kH, 8 * kW, 8 * kH, nullptr, nullptr, nullptr);
+  q.startProcess(false);
+  cv::Mat soft;
+  cv::GaussianBlur(f, soft, cv::Size(0, 0), 3);
+  for (int i = 0; i < 10; ++i) Push(q, i == 3 ? f : soft);
+  ASSERT_TRUE(q.processNext());
+  EXPECT_EQ(q.queuedFrames(), 6u) << "the fourth oldest and the three before it are gone";
+  ASSERT_TRUE(q.processNext());
+  EXPECT_EQ(q.queuedFrames(), 5u) << "equal values: the oldest";
+}
+
+TEST(StitchProcessor, TheFirstFrameIsGradeOneAtTheCanvasCentre) {
+  Sink sink;
+  CHvProcessor p(kW, kH, 8 * kW, 8 * kH, &Sink::OnStitch, &Sink::OnEvent, &sink);
+  p.startProcess(false);
+  Push(p, TexturedScene(kW, kH, 5));
+  ASSERT_TRUE(p.processNext());
+  ASSERT_EQ(sink.reports.size(), 1u);
+  const Report& r = sink.reports[0];
+  EXPECT_EQ(r.quality, STITCH_QUALITY_GOOD);
+  EXPECT_EQ(cv::Point(r.x, r.y), cv::Point(4 * kW, 4 * kH));
+  EXPECT_TRUE(r.resized);
+  EXPECT_EQ(r.canvasW, 8 * kW);
+}
+
+TEST(StitchProcessor, AnExceptionInTheWorkerBecomesTheErrorEvent) {
+  // Frames smaller than the search window make the region extraction throw.
+  Sink sink;
+  CHvProcessor p(150, 150, 1200, 1200, &Sink::OnStitch, &Sink::OnEvent, &sink);
+  p.startProcess();
+  const cv::Mat f = TexturedScene(150, 150, 6);
+  for (int i = 0; i < 50 && sink.Events().empty(); ++i) {
+    Push(p, f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(sink.Events(), std::vector<int>{STITCH_EVENT_ERROR});
+  const size_t queued = p.queuedFrames();
+  Push(p, f);
+  EXPECT_EQ(p.queuedFrames(), queued) << "the worker stopped; frames are ignored";
+}
+
+// A pan at the camera's pace: every reported position lies at its truth, and the stitched canvas is the
+// scene.
+TEST(StitchProcessor, APanStitchesIntoTheScene) {
+  const cv::Mat scene = TexturedScene(1700, 1100, 9);
+  const std::vector<cv::Point2d> at = proc_testing::Serpentine(scene.size(), {kW, kH}, 24, 200);
+  const std::vector<cv::Mat> frames = proc_testing::Pan(scene, at, {kW, kH}, 0.4, 1.0);
+  Sink sink;
+  CHvProcessor p(kW, kH, 8 * kW, 8 * kH, &Sink::OnStitch, &Sink::OnEvent, &sink);
+  p.startProcess();
+  // Each frame is pushed once the worker has taken the last (the sharpness check picks among queued
+  // frames; here every report can be matched to its frame).
+  for (const cv::Mat& f : frames) {
+    Push(p, f);
+    for (int i = 0; i < 400 && p.queuedFrames() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  while (p.blender().queued() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  p.stopProcess();
+  ASSERT_EQ(sink.reports.size(), frames.size());
+  EXPECT_TRUE(sink.Events().empty());
+  // Positions relative to the first frame, in canvas pixels, against the truth (the pan stays inside the
+  // first canvas, so no growth moves them).
+  double err = 0;
+  int graded = 0;
+  const Report& first = sink.reports[0];
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const Report& r = sink.reports[i];
+    if (r.quality > STITCH_QUALITY_TRACKED) continue;
+    ++graded;
+    const cv::Point2d truth = at[i] - at[0];
+    const cv::Point2d got(r.x - first.x, r.y - first.y);
+    err += std::hypot(got.x - truth.x, got.y - truth.y);
+  }
+  ASSERT_GT(graded, static_cast<int>(frames.size() * 9 / 10)) << "nearly every frame registers";
+  EXPECT_LT(err / graded, 1.0) << "mean registration error in pixels";
+  int x, y, w, h;
+  p.getCropParams(x, y, w, h);
+  const cv::Rect crop(x, y, w, h);
+  const cv::Mat mosaic = p.blender().canvas()(crop);
+  const cv::Mat truth = scene(cv::Rect(0, 0, std::min(w, scene.cols), std::min(h, scene.rows)));
+  const cv::Rect common(0, 0, std::min(w, truth.cols), std::min(h, truth.rows));
+  const cv::Mat painted = p.blender().canvasMask()(crop)(common);
+  EXPECT_GT(cv::mean(painted)[0], 0.8 * 255) << "most of the crop is painted";
+  const double mse =
+      cv::norm(mosaic(common), truth(common), cv::NORM_L2SQR, painted) / (3.0 * cv::countNonZero(painted));
+  EXPECT_GT(10 * std::log10(255.0 * 255.0 / mse), 28.0) << "PSNR of the mosaic against the scene";
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+#include "capture/capture_module.h"
+
+#include <QCoreApplication>
+
+#include "camera/devices.h"
+#include "capture/video_frame.h"
+#include "i18n/i18n.h"
+#include "shell/app.h"
+#include "shell/ids.h"
+#include "shell/mainframe.h"
+#include "widgets/msgbox.h"
+
+namespace {
+
+constexpr UINT kMsgSaveFailed = 2126, kMsgTimeLapseClosed = 2139, kMsgOpenCamera = 1149;
+std::unique_ptr<CaptureServices> services;
+
+int PostFromLibrary(CapdeckWindow window, unsigned message, uintptr_t w, intptr_t l, void*) {
+  return ::PostMessage(static_cast<HWND>(window), message, w, l);
+}
+
+WString Text(const char* key, WStringView english) { return i18n_has(key) ? WString(i18n_string(key)) : WString(english); }
+
+}  // namespace
+
+int CapdeckLibraries::CapdeckInit(CaptureFrameFn frame, void* context) {
+  capdeck_set_library_folder(QCoreApplication::applicationDirPath().toUtf8().constData());
+  capdeck_set_poster(&PostFromLibrary, nullptr);
+  return capdeck_init(frame, context);
+}
+
+void CapdeckLibraries::CapdeckRegisterMessages(HWND mainWindow, const std::vector<UINT>& numbers) {
+  capdeck_register_messages(mainWindow, numbers.data(), static_cast<int>(numbers.size()));
+}
+
+void CapdeckLibraries::CapdeckFini() {
+  capdeck_fini();
+  capdeck_set_poster(nullptr, nullptr);
+}
+
+CaptureServices::CaptureServices(CScopeApp& app, SaveQueueEnv env)
+    : saves(app.captureWorkers, std::move(env)), timeLapse(app.captureWorkers, [&app] {
+        if (CMainFrame* f = app.MainFrame()) ::PostMessage(f->m_hWnd, kMsgTimeLapseClosed);
+      }) {}
+
+void CaptureServices::Tell(CScopeApp&, const char* key, WStringView detail) {
+  WString text = Text(key, Utf8ToW(key));
+  if (!detail.empty()) text += u"\n" + WString(detail);
+  AfxMessageBox(text, MB_ICONWARNING);
+}
+
+CaptureServices& CaptureServicesOf() { return *services; }
+
+bool QueueCaptureSave(CScopeApp& app, PackedDib image, const CaptureInfo& info, int format, uint32_t number) {
+  SaveJob job;
+  job.image = std::move(image);
+  job.info = info;
+  job.format = format;
+  job.scale = app.astronomy ? 0 : app.GetCalibrationScale(1, 1);
+  job.path = app.MakeCaptureFilePath(nullptr, nullptr, format == CAPDECK_FORMAT_RAW, format == CAPDECK_FORMAT_RGB48,
+                                     number, nullptr, true);
+  if (job.path.empty()) return false;
+  return services->saves.Queue(std::move(job));
+}
+
+void RegisterCaptureArea(CScopeApp& app, SaveQueueEnv env) {
+  if (!env.failed)
+    env.failed = [&app](const WString& path) {
+      if (CMainFrame* f = app.MainFrame()) ::PostMessage(f->m_hWnd, kMsgSaveFailed, 0, 0, MakePayload(path));
+    };
+  env.done = [&app, then = env.done](const WString& path) {
+    app.ReleaseCapturePath(path);
+    if (then) then(path);
+  };
+  if (!env.timestampList) env.timestampList = [&app] { return app.GetProfileInt(u"Timestamp", u"Txt", 0) != 0; };
+  services = std::make_unique<CaptureServices>(app, std::move(env));
+  // At exit the queued captures are written before the workers stop, the main window showing how far.
+  app.hooks.finishCaptureSaves = [&app] {
+    CMainFrame* f = app.MainFrame();
+    services->saves.Finish([f](size_t done, size_t total) {
+      if (f && f->StatusBar()) f->StatusBar()->SetPaneText(ids::kStatusCapture, Format(u"%u / %u", done, total));
+    });
+  };
+  CMainFrame::Map()
+      .CommandRange(ids::kCmdDeviceFirst, ids::kCmdDeviceLast,
+                    [&app](CMainFrame& f, UINT id) {
+                      const auto& list = CameraDeviceList();
+                      const size_t i = id - ids::kCmdDeviceFirst;
+                      if (i >= list.size()) return;
+                      CWnd* frame = f.liveFrame;
+                      if (!frame)
+                        frame = f.CreateChildFrame([&app] { return new CVideoFrame(app); }, ids::kResVideoFrame, true);
+                      if (frame) ::PostMessage(frame->m_hWnd, kMsgOpenCamera, 0, 0, MakePayload(list[i]));
+                    })
+      .On(kMsgSaveFailed,
+          [](CMainFrame&, WPARAM, LPARAM) -> LRESULT {
+            std::unique_ptr<WString> path = TakePayload<WString>();
+            if (path) {
+              WString text = Text("ids_savefilefail2", u"The file could not be saved:") + u"\n" + path->substr(0, 2047);
+              AfxMessageBox(text, MB_ICONWARNING);
+            }
+            return 0;
+          })
+      .On(kMsgTimeLapseClosed, [](CMainFrame&, WPARAM, LPARAM) -> LRESULT {
+        if (CVideoFrame* v = TheVideoFrame()) v->Auto().OnClosed();
+        return 0;
+      });
+}

@@ -1,0 +1,52 @@
+#include "table/files.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include "shell/helpers.h"
+
+namespace table {
+
+namespace {
+WString g_company = u"Brivo", g_program = u"Glimora";
+}
+
+void SetTableFileNames(WStringView company, WStringView program) {
+  g_company = WString(company);
+  g_program = WString(program);
+}
+const WString& TableCompanyName() { return g_company; }
+const WString& TableProgramName() { return g_program; }
+
+std::optional<std::string> TableFilePath(std::string_view ext) {
+  WString path;
+  if (!GetLocalAppDataFile(path, Utf8ToW(ext), g_company, g_program)) return std::nullopt;
+  return WToUtf8(path);
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+  QFile f(QString::fromStdString(path));
+  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+  const QByteArray b = f.readAll();
+  return std::string(b.constData(), static_cast<size_t>(b.size()));
+}
+
+bool WriteWholeFile(const std::string& path, std::string_view bytes) {
+  QSaveFile f(QString::fromStdString(path));
+  if (!f.open(QIODevice::WriteOnly)) return false;
+  if (f.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
+    f.cancelWriting();
+    return false;
+  }
+  return f.commit();
+}
+
+void KeepBadCopy(const std::string& path) {
+  const QString from = QString::fromStdString(path);
+  if (!QFile::exists(from)) return;
+  const QString to = from + ".bad";
+  QFile::remove(to);
+  QFile::copy(from, to);
+}
+
+}  // namespace table

@@ -1,0 +1,282 @@
+#include "table/luaobjects.h"
+
+#include <lua.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+#include "measure/angle.h"
+#include "measure/circle.h"
+#include "measure/geometry.h"
+#include "measure/manager.h"
+#include "measure/point.h"
+#include "measure/poly.h"
+#include "measure/rect.h"
+#include "platform/codepage.h"
+
+namespace table {
+
+namespace {
+
+using Getter = bool (Shape::*)(double&) const;
+
+void SetIf(lua_State* L, const Shape& s, const char* key, Getter get) {
+  double v = 0;
+  if ((s.*get)(v)) LuaSetNumber(L, key, v);
+}
+
+void SetAreaPair(lua_State* L, const Shape& s) {
+  double a = 0, b = 0;
+  if (s.GetAreas(a, b)) LuaSetPair(L, "area", a, b);
+}
+void SetLengthPair(lua_State* L, const Shape& s) {
+  double a = 0, b = 0;
+  if (s.GetLength(a) && s.GetSecondLength(b)) LuaSetPair(L, "length", a, b);
+}
+void SetRadiusPair(lua_State* L, const Shape& s) {
+  double a = 0, b = 0;
+  if (s.GetRadii(a, b)) LuaSetPair(L, "radius", a, b);
+}
+void SetCenter(lua_State* L, const Shape& s) {
+  DPOINT c;
+  if (s.GetCenter(c)) LuaSetPair(L, "center", c.x, c.y);
+}
+// The smaller area over the larger, in percent; 0/0 reaches the script as NaN.
+void SetHollowness(lua_State* L, const Shape& s) {
+  double a = 0, b = 0;
+  if (s.GetAreas(a, b)) LuaSetNumber(L, "hollowness", std::min(a, b) * 100 / std::max(a, b));
+}
+void SetSegments(lua_State* L, const Shape& s, bool angles) {
+  std::vector<std::optional<double>> lengths(static_cast<size_t>(std::max(0, s.GetSegmentCount())));
+  for (size_t i = 0; i < lengths.size(); ++i) {
+    double v = 0;
+    if (s.GetSegmentLength(static_cast<int>(i), v)) lengths[i] = v;
+  }
+  LuaSetArray(L, "segmentlength", lengths);
+  SetIf(L, s, "lengthdeviation", &Shape::GetSegmentLengthStdDev);
+  if (!angles) return;
+  std::vector<std::optional<double>> vertex(static_cast<size_t>(std::max(0, s.GetSegmentAngleCount())));
+  for (size_t i = 0; i < vertex.size(); ++i) {
+    double v = 0;
+    if (s.GetSegmentAngle(static_cast<int>(i), v)) vertex[i] = v;
+  }
+  LuaSetArray(L, "segmentangle", vertex);
+  SetIf(L, s, "angledeviation", &Shape::GetSegmentAngleStdDev);
+}
+
+std::vector<LuaPoint> Points(const POINT* p, size_t n) {
+  std::vector<LuaPoint> out;
+  out.reserve(n);
+  for (size_t i = 0; i < n; ++i) out.push_back({p[i].x, p[i].y});
+  return out;
+}
+std::vector<LuaPoint> Points(const std::vector<POINT>& p) { return Points(p.data(), p.size()); }
+
+void PushBase(lua_State* L, const Shape& s, int groupRow) {
+  lua_createtable(L, 0, 8);
+  WString name;
+  s.GetDisplayName(name);
+  LuaSetString(L, "name", WToNarrow(name));
+  if (groupRow != -1) LuaSetInteger(L, "group", groupRow);
+}
+
+void SetType(lua_State* L, const char* type) { LuaSetString(L, "type", type); }
+
+bool PushPoint(lua_State* L, const Point& p, int groupRow) {
+  PushBase(L, p, groupRow);
+  SetType(L, "point");
+  LuaPushPoints(L, Points(&p.pt1, 1), "pt");
+  return true;
+}
+
+bool PushAngle(lua_State* L, const Angle& a, int groupRow) {
+  if (a.pointCount != (a.isFourPoint ? 4 : 3)) return false;
+  PushBase(L, a, groupRow);
+  SetType(L, "angle");
+  LuaPushPoints(L, Points(a.points, static_cast<size_t>(a.pointCount)), "pt");
+  SetIf(L, a, "angle", &Shape::GetAngle);
+  return true;
+}
+
+bool PushRect(lua_State* L, const Rect& r, int groupRow) {
+  const int t = r.GetMeaType();
+  const bool line = t == 5 || t == 19 || t == 20 || t == 27 || t == 28 || t == 29;
+  if (t != 6 && t != 7 && !line) return false;  // the arrow and anything else
+  PushBase(L, r, groupRow);
+  const POINT ends[2] = {r.pt1, r.pt2};
+  SetType(L, t == 6 ? "rect" : t == 7 ? "ellipse2p" : "line");
+  LuaPushPoints(L, Points(ends, 2), "pt");
+  if (t == 6) {
+    SetIf(L, r, "width", &Shape::GetWidth);
+    SetIf(L, r, "height", &Shape::GetHeight);
+  }
+  if (!line) SetIf(L, r, "area", &Shape::GetArea);
+  SetIf(L, r, "length", &Shape::GetLength);
+  if (t == 7) {
+    SetIf(L, r, "eccentricity", &Shape::GetEccentricity);
+    SetRadiusPair(L, r);
+  }
+  return true;
+}
+
+bool PushCircle(lua_State* L, const Circle& c, int groupRow) {
+  const double u = c.PixelsPerUnit();
+  const int n = std::clamp<int32_t>(c.pointCount, 0, 6);
+  DPOINT centre, centreB;
+  double radius = 0, radiusB = 0;
+  auto scaledCircle = [&] {
+    LuaSetNumber(L, "radius", radius / u);
+    LuaSetPair(L, "center", centre.x / u, centre.y / u);
+  };
+  switch (c.kind) {
+    case CIRCLE1:
+    case CIRCLE2:
+    case CIRCLE3:
+    case ARC: {
+      const bool defined = c.GetCircle(centre, radius);
+      if ((c.kind == CIRCLE3 || c.kind == ARC) && (n != 3 || !defined)) return false;
+      PushBase(L, c, groupRow);
+      SetType(L, c.kind == ARC ? "arc" : "circle");
+      LuaPushPoints(L, Points(c.points, c.kind == CIRCLE3 || c.kind == ARC ? 3 : 2), "pt");
+      if (defined) scaledCircle();
+      SetIf(L, c, "length", &Shape::GetLength);
+      if (c.kind != ARC) SetIf(L, c, "area", &Shape::GetArea);
+      return true;
+    }
+    case ANNULUS:
+    case ANNULUS3: {
+      std::vector<POINT> pts;
+      double r1 = 0, r2 = 0;
+      if (c.kind == ANNULUS) {
+        if (n != 3) return false;
+        centre = ToD(c.points[0]);
+        r1 = Dist(c.points[0], c.points[1]);
+        r2 = Dist(c.points[0], c.points[2]);
+        pts.assign(c.points, c.points + 3);
+      } else {
+        if (n < 4 || !CircleFrom3Points(c.points[0], c.points[1], c.points[2], centre, r1)) return false;
+        r2 = std::hypot(c.points[3].x - centre.x, c.points[3].y - centre.y);
+        pts.assign(c.points, c.points + 4);
+      }
+      PushBase(L, c, groupRow);
+      SetType(L, "annulus");
+      LuaPushPoints(L, Points(pts), "pt");
+      LuaSetPair(L, "center", centre.x, centre.y);  // in pixels, unlike a circle's
+      LuaSetPair(L, "radius", r1 / u, r2 / u);
+      SetIf(L, c, "area", &Shape::GetArea);
+      SetLengthPair(L, c);
+      return true;
+    }
+    case TWOCIRCLE1:
+    case TWOCIRCLE3:
+    case CIRCLEHOLLOWNESS: {
+      std::vector<POINT> pts;
+      if (c.kind == TWOCIRCLE1) {
+        if (n < 4) return false;
+        // Centre and rim of the first circle, then of the second (kept from the fourth slot on).
+        pts = {c.points[0], c.points[1], c.points[3], c.points[4]};
+      } else {
+        if (n != 6) return false;
+        pts.assign(c.points, c.points + 6);
+      }
+      if (!c.GetCircleA(centre, radius) || !c.GetCircleB(centreB, radiusB)) return false;
+      PushBase(L, c, groupRow);
+      SetType(L, c.kind == CIRCLEHOLLOWNESS ? "circlehollowness" : "twocircle");
+      LuaPushPoints(L, Points(pts), "pt");
+      SetAreaPair(L, c);
+      SetLengthPair(L, c);
+      LuaSetPair(L, "radius", radius / u, radiusB / u);
+      LuaSetPointPair(L, "center", centre.x / u, centre.y / u, centreB.x / u, centreB.y / u);
+      if (c.kind == CIRCLEHOLLOWNESS) SetHollowness(L, c);
+      else SetIf(L, c, "distance", &Shape::GetDistance);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+bool PushPoly(lua_State* L, const Poly& p, int groupRow) {
+  const size_t n = p.points.size();
+  switch (p.GetMeaType()) {
+    case 8:
+      if (n < 3) return false;
+      PushBase(L, p, groupRow);
+      SetType(L, "poly");
+      LuaPushPoints(L, Points(p.points), "pt");
+      SetIf(L, p, "area", &Shape::GetArea);
+      SetIf(L, p, "length", &Shape::GetLength);
+      SetCenter(L, p);
+      SetSegments(L, p, true);
+      return true;
+    case 31:
+    case 32:
+      if (!p.fit.valid) return false;
+      PushBase(L, p, groupRow);
+      SetType(L, p.GetMeaType() == 31 ? "ellipse5p" : "ellipse3p");
+      LuaPushPoints(L, Points(p.points), "pt");
+      SetIf(L, p, "area", &Shape::GetArea);
+      SetIf(L, p, "length", &Shape::GetLength);
+      SetCenter(L, p);
+      SetIf(L, p, "angle", &Shape::GetAngle);
+      SetIf(L, p, "eccentricity", &Shape::GetEccentricity);
+      SetRadiusPair(L, p);
+      LuaSetPointPair(L, "f", p.fit.focus1.x, p.fit.focus1.y, p.fit.focus2.x, p.fit.focus2.y);
+      return true;
+    case 24:
+    case 25:
+    case 30:
+      if (n < 2) return false;
+      PushBase(L, p, groupRow);
+      SetType(L, p.GetMeaType() == 24 ? "curve2" : "linemulti");
+      LuaPushPoints(L, Points(p.points), "pt");
+      SetIf(L, p, "length", &Shape::GetLength);
+      if (p.GetMeaType() != 24) SetSegments(L, p, p.GetMeaType() == 25);
+      return true;
+    case 37:
+      if (n < 3 || p.innerPoints.size() < 3) return false;
+      PushBase(L, p, groupRow);
+      SetType(L, "polyhollowness");
+      lua_createtable(L, 2, 0);
+      LuaPushPoints(L, Points(p.points), nullptr);
+      lua_rawseti(L, -2, 1);
+      LuaPushPoints(L, Points(p.innerPoints), nullptr);
+      lua_rawseti(L, -2, 2);
+      lua_setfield(L, -2, "pt");
+      SetAreaPair(L, p);
+      SetHollowness(L, p);
+      return true;
+    default:  // the free-hand polygon and the three-point rectangle
+      return false;
+  }
+}
+
+}  // namespace
+
+bool PushShapeTable(lua_State* L, const Shape& s, int groupRow) {
+  if (!lua_checkstack(L, 8)) return false;
+  if (const auto* p = dynamic_cast<const Point*>(&s)) return PushPoint(L, *p, groupRow);
+  if (const auto* a = dynamic_cast<const Angle*>(&s)) return PushAngle(L, *a, groupRow);
+  if (const auto* r = dynamic_cast<const Rect*>(&s)) return PushRect(L, *r, groupRow);
+  if (const auto* c = dynamic_cast<const Circle*>(&s)) return PushCircle(L, *c, groupRow);
+  if (const auto* p = dynamic_cast<const Poly*>(&s)) return PushPoly(L, *p, groupRow);
+  PushBase(L, s, groupRow);  // texts and scale bars: the name alone
+  return true;
+}
+
+LuaResult RunLuaOnShapes(const std::vector<const Shape*>& objects, std::string_view script,
+                         const GroupRowFn& groupRow) {
+  if (objects.empty()) return {};
+  const ::LengthUnit& unit = ::CurrentUnit();
+  const CMeasureManager* m = objects.front()->Manager();
+  const LuaInfo info{WToNarrow(unit.abbreviation), unit.ratio, m ? m->resolution : 0};
+  return RunLuaScript(
+      objects.size(),
+      [&](lua_State* L, size_t i) {
+        const Shape& s = *objects[i];
+        return PushShapeTable(L, s, groupRow ? groupRow(s) : -1);
+      },
+      info, script);
+}
+
+}  // namespace table

@@ -1,0 +1,81 @@
+// The rows of a layer's measurement table and what every cell shows: object rows, rows of user-defined
+// measurement objects (combined objects with a type and their row flag set), then the statistics rows of the
+// row types. Values of Lua objects are computed on demand and cached per object (and combined object) and
+// column; the cache goes when the object changes.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/wstr.h"
+#include "table/config.h"
+#include "table/layout.h"
+#include "table/lua.h"
+
+class Shape;
+class CLayer;
+struct CombinedObject;
+
+namespace table {
+
+// Objects other than texts, scale bars and arrows have rows.
+bool IsListedObject(const Shape& s);
+// A combined object with a type, its row flag set and at least one member.
+bool IsUserDefinedObject(const CombinedObject& g);
+// The process-wide switch "ShowSubobj".
+bool ShowSubobjects();
+void SetShowSubobjects(bool on);
+
+struct RowEntry {
+  Shape* object = nullptr;
+  CombinedObject* group = nullptr;
+};
+
+// The row model of one layer, built in one pass (so a cell of a 10,000-object layer costs no walk).
+class LayerRows {
+ public:
+  LayerRows() = default;
+  LayerRows(const CLayer& layer, bool showSubobjects);
+
+  const CLayer* Layer() const { return layer_; }
+  // Object and user-defined-object rows (statistics rows not included).
+  int RowCount() const { return static_cast<int>(rows_.size()); }
+  // The list's items: the rows and, when there are any, one per row type.
+  int ItemCount() const;
+  const std::vector<RowEntry>& Entries() const { return rows_; }
+  RowEntry Row(int row) const;
+  // The row of the object at a position of the layer's list, or -1.
+  int ObjectRow(int position) const;
+  // The row of the user-defined object that holds the object at a position, or -1.
+  int GroupRow(int position) const;
+  int GroupRow(const Shape& s) const;
+
+ private:
+  const CLayer* layer_ = nullptr;
+  std::vector<RowEntry> rows_;
+  std::vector<int> objectRow_, groupRow_;
+  std::unordered_map<const Shape*, int> position_;
+};
+
+// The text of one cell; position 0's key is the row number whatever it holds.
+WString CellText(const LayerRows& rows, int item, const ColumnKey& key, bool useCache = true);
+
+// Lua columns of objects and of user-defined objects: false when no Lua object serves the column.
+bool GetLuaText(const Shape& s, const ColumnKey& key, bool useCache, WString& out, const LayerRows* rows = nullptr);
+bool GetLuaNumber(const Shape& s, const ColumnKey& key, bool useCache, double& out, const LayerRows* rows = nullptr);
+bool GetCombinedLuaText(const CombinedObject& g, const ColumnKey& key, bool useCache, WString& out,
+                        const LayerRows* rows = nullptr);
+bool GetCombinedLuaNumber(const CombinedObject& g, const ColumnKey& key, bool useCache, double& out,
+                          const LayerRows* rows = nullptr);
+
+// The statistics inputs of a column: at most one number per row.
+std::vector<double> CollectColumnValues(const LayerRows& rows, const ColumnKey& key, bool useCache);
+
+// The text of a Lua result by the Lua object's kind (the current decimals and angle unit).
+WString FormatLuaResultFor(const LuaobjRecord& lua, const LuaResult& r, bool cut = false);
+
+// The column layout and the Lua columns handed to the exports and record file of the measurement objects.
+void PublishTableColumns();
+
+}  // namespace table

@@ -1,0 +1,99 @@
+#include "testing/camera_walk.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include "camera/devices.h"
+#include "capture/capture_module.h"
+#include "capture/live_state.h"
+#include "capture/video_frame.h"
+#include "shell/app.h"
+#include "shell/ids.h"
+#include "shell/mainframe.h"
+
+namespace {
+
+// Calls next once test() holds (checked every 100 ms), or fail after two minutes.
+void WaitFor(std::function<bool()> test, std::function<void()> next, std::function<void()> fail, const char* what) {
+  auto start = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
+  auto tick = std::make_shared<std::function<void()>>();
+  *tick = [=] {
+    if (test()) return next();
+    if (std::chrono::steady_clock::now() - *start > std::chrono::minutes(2)) {
+      std::fprintf(stderr, "walk: no %s\n", what);
+      return fail();
+    }
+    QTimer::singleShot(100, [tick] { (*tick)(); });
+  };
+  (*tick)();
+}
+
+}  // namespace
+
+void StartCameraWalk(CScopeApp& app, const CameraWalk& w, std::function<void(bool)> done) {
+  auto fail = [done] { done(false); };
+  CMainFrame* main = app.MainFrame();
+  RefreshCameraList();
+  const auto& list = CameraDeviceList();
+  if (list.empty()) {
+    std::fprintf(stderr, "walk: the device list is empty\n");
+    return done(false);
+  }
+  std::printf("walk: camera \"%s\" of %zu\n", WToUtf8(list[0].name).c_str(), list.size());
+  main->SendMessage(WM_COMMAND, ids::kCmdDeviceFirst);
+  auto frames = [](uint64_t n) {
+    return [n] { return TheVideoFrame() && TheVideoFrame()->View()->FramesShown() >= n; };
+  };
+  WaitFor(frames(10), [=] {
+    CVideoFrame* v = TheVideoFrame();
+    v->MDIActivate();
+    v->SubWindow()->showMaximized();
+    // The overlays: a cross with a circle, the date and the scale bar.
+    MarkerGeo geo{5, 0x0000FF00u, 1, 10, 10, 20, 20, 0, 0, 0};
+    capdeck_put_markergeo(v->Capture(), &geo);
+    MarkerTxt txt{3, 3, 1, 1, 3, 1, 1, 0x00FFFFFFu, 1, 0x0000FFFFu, 0, 0};
+    capdeck_put_markertxt(v->Capture(), &txt);
+    const uint64_t now = v->View()->FramesShown();
+    WaitFor(frames(now + 10), [=] {
+      QScreen* screen = QGuiApplication::primaryScreen();
+      const bool shot = screen && screen->grabWindow(0).save(w.shot, "PNG");
+      std::printf("walk: live %dx%d, %llu frames shown, picture %s\n", GetLiveFrameWidth(), GetLiveFrameHeight(),
+                  static_cast<unsigned long long>(TheVideoFrame()->View()->FramesShown()), shot ? "saved" : "failed");
+      if (!shot) return done(false);
+      // The timed capture of image files, one a second, saved in the background.
+      CVideoFrame* f = TheVideoFrame();
+      f->autoSettings = AutoCaptureSettings{};
+      f->autoSettings.limit = true;
+      f->autoSettings.total = w.captures;
+      f->SendMessage(WM_COMMAND, ids::kCmdTimedCapture);
+      WaitFor([] { return !TheVideoFrame()->Auto().Active() && CaptureServicesOf().saves.Pending() == 0; }, [=] {
+        std::printf("walk: timed capture %d images\n", TheVideoFrame()->Auto().Captured());
+        // The time-lapse AVI.
+        CVideoFrame* g = TheVideoFrame();
+        g->autoSettings.avi = true;
+        g->autoSettings.compress = true;
+        g->autoSettings.total = w.aviFrames;
+        g->autoSettings.aviPath = QtToW(QDir(w.outDir).filePath("timelapse.avi"));
+        g->SendMessage(WM_COMMAND, ids::kCmdTimedCapture);
+        if (!g->Auto().Active()) return done(false);
+        WaitFor([] { return !TheVideoFrame()->Auto().Active(); }, [=] {
+          std::printf("walk: time-lapse %d frames\n", TheVideoFrame()->Auto().Captured());
+          // A recording of 12 frames.
+          const WString path = QtToW(QDir(w.outDir).filePath("record.avi"));
+          HCAPDECK h = TheVideoFrame()->Capture();
+          if (capdeck_start_capture_astro(h, path.c_str(), 0, 12) < 0) return done(false);
+          WaitFor([h] { return !capdeck_fcapturing(h); }, [=] {
+            std::printf("walk: recorded %u frames\n", capdeck_get_framecount(h));
+            done(true);
+          }, fail, "end of the recording");
+        }, fail, "end of the time-lapse");
+      }, fail, "end of the timed capture");
+    }, fail, "frames with overlays");
+  }, fail, "live frames");
+}
