@@ -5,6 +5,7 @@
 
 #include "camera/camera_module.h"
 #include "capture/capture_module.h"
+#include "measureview/view_manager.h"
 #include "shell/app.h"
 #include "view/view_module.h"
 
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   RegisterImageViews(app);
   RegisterCameraArea(app);
   RegisterCaptureArea(app);
+  RegisterMeasureArea();
   StartupOptions options;
   options.makers = &libraries;
   if (!app.Start(options)) return 1;

@@ -180,7 +180,7 @@ TEST_F(Scalebars, RecordsRoundTripAndOldSizesBecomePercentages) {
   put(32, 16);   // the pen width
   put(197, 16);  // the font size
   for (LONG height : {1024, 0}) {
-    manager->SetImageRect(RECT{0, 0, height, height});
+    manager->imageRect = RECT{0, 0, height, height};  // an empty rectangle is never set, only read
     std::unique_ptr<Shape> v7 = ReadBack(old, 7);
     auto* s7 = dynamic_cast<Scalebar*>(v7.get());
     ASSERT_NE(s7, nullptr);
