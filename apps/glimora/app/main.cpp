@@ -7,6 +7,7 @@
 #include "capture/capture_module.h"
 #include "measureview/view_manager.h"
 #include "shell/app.h"
+#include "table/table_module.h"
 #include "view/view_module.h"
 
 int main(int argc, char** argv) {
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
   RegisterImageViews(app);
   RegisterCameraArea(app);
   RegisterCaptureArea(app);
+  table::RegisterMeasureTable(app);
   RegisterMeasureArea();
   StartupOptions options;
   options.makers = &libraries;

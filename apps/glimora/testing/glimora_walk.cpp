@@ -46,6 +46,7 @@
 #include "shell/app.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
+#include "table/table_module.h"
 #include "testing/camera_walk.h"
 #include "view/calibrate_dlg.h"
 #include "view/compare_view.h"
@@ -329,6 +330,7 @@ int main(int argc, char** argv) {
   RegisterCaptureArea(app, SaveQueueEnv{{}, {}, {}, {}, [](const WString& path) {
                                           std::printf("walk: saved %s\n", WToUtf8(path).c_str());
                                         }, {}});
+  table::RegisterMeasureTable(app);
   StartupOptions options;
   options.makers = &libraries;
   if (!app.Start(options)) {

@@ -1,6 +1,6 @@
 // The real program under Xvfb with its measurement area: opens a picture, draws a rectangle, a circle, an
 // angle, a line and a scale bar with the mouse as a person would, selects the rectangle, pictures the
-// window, then writes the view's measurements as a measurement file and reads it back into a new view.
+// window with the measurement list, then writes the view's measurements as a measurement file and reads it back into a new view.
 //
 //   glimora-measure-walk FOLDER PICTURE
 //
@@ -24,6 +24,7 @@
 #include "measureview/view_manager.h"
 #include "shell/app.h"
 #include "shell/mainframe.h"
+#include "table/table_module.h"
 #include "view/scope_view.h"
 #include "view/view_module.h"
 
@@ -175,6 +176,7 @@ int main(int argc, char** argv) {
   CScopeApp app;
   RegisterImageViews(app);
   RegisterCaptureArea(app);
+  table::RegisterMeasureTable(app);
   RegisterMeasureArea();
   StartupOptions options;
   options.makers = &libraries;
