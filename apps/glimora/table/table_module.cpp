@@ -9,6 +9,7 @@
 #include "shell/callbacks.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
+#include "table/config_dialogs.h"
 #include "table/defaults.h"
 #include "table/files.h"
 #include "table/layout.h"
@@ -102,6 +103,7 @@ void SetMeasurePaneColors(COLORREF text, COLORREF background, COLORREF line) {
 
 void RegisterMeasureTable(CScopeApp& app) {
   StartupHooks& h = app.hooks;
+  RegisterTableDialogs();
   h.initMeasureDefaults = [&app] {
     SetTableFileNames(app.AppCompanyName.empty() ? WString(u"Brivo") : app.AppCompanyName,
                       app.AppProgramName.empty() ? app.displayName : app.AppProgramName);
