@@ -112,4 +112,9 @@ std::array<uint8_t, 16> Md5(std::span<const uint8_t> data) {
   return d;
 }
 
+void Md5(const void* data, size_t length, uint8_t digest[16]) {
+  const auto d = Md5(data, length);
+  std::memcpy(digest, d.data(), d.size());
+}
+
 }  // namespace brivo

@@ -22,4 +22,7 @@ inline std::array<uint8_t, 16> Md5(const void* data, size_t length) {
   return Md5(std::span<const uint8_t>(static_cast<const uint8_t*>(data), length));
 }
 
+// The digest of one block written to `digest` (which may lie in the caller's own buffer).
+void Md5(const void* data, size_t length, uint8_t digest[16]);
+
 }  // namespace brivo

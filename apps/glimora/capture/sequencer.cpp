@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/md5.h"
+#include "base/md5.h"
 
 namespace {
 
@@ -49,14 +49,14 @@ std::vector<uint8_t> WriteSequencerList(const std::vector<SequencerRecord>& list
       Put32(out, s.delay);
     }
   }
-  MD5Digest(out.data() + 32, out.size() - 32, out.data() + 16);
+  brivo::Md5(out.data() + 32, out.size() - 32, out.data() + 16);
   return out;
 }
 
 std::vector<SequencerRecord> ReadSequencerList(const uint8_t* data, size_t size) {
   if (!data || size < kHeader || std::memcmp(data, kMagic, 16) != 0) return {};
   uint8_t digest[16];
-  MD5Digest(data + 32, size - 32, digest);
+  brivo::Md5(data + 32, size - 32, digest);
   if (std::memcmp(digest, data + 16, 16) != 0) return {};
   const uint32_t count = Get32(data + 32);
   // Records are made for the whole count before they are filled, so the count is held to the size of the

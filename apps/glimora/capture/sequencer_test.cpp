@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "capture/sequencer.h"
-#include "platform/md5.h"
+#include "base/md5.h"
 
 TEST(SequencerList, WrittenWithItsMagicAndDigestAndReadBack) {
   const std::vector<SequencerRecord> one = {{u"", {{1000, 100, 0}, {2000, 0, 50}}}};
@@ -12,7 +12,7 @@ TEST(SequencerList, WrittenWithItsMagicAndDigestAndReadBack) {
   const uint8_t magic[16] = {0xb0, 0xb8, 0x8c, 0xc3, 0x47, 0xc4, 0xf7, 0x4a, 0x81, 0x54, 0x68, 0x9c, 0x4e, 0xfd, 0x0f, 0x61};
   EXPECT_TRUE(std::equal(magic, magic + 16, bytes.begin()));
   uint8_t digest[16];
-  MD5Digest(bytes.data() + 32, bytes.size() - 32, digest);
+  brivo::Md5(bytes.data() + 32, bytes.size() - 32, digest);
   EXPECT_TRUE(std::equal(digest, digest + 16, bytes.begin() + 16));
   EXPECT_EQ(bytes[32], 1);         // one entry
   EXPECT_EQ(bytes[40], 2);         // no name, two steps
@@ -37,7 +37,7 @@ namespace {
 
 // The bytes given with a fresh digest over them (a list cut or counted wrongly, not damaged).
 std::vector<uint8_t> Resealed(std::vector<uint8_t> b) {
-  MD5Digest(b.data() + 32, b.size() - 32, b.data() + 16);
+  brivo::Md5(b.data() + 32, b.size() - 32, b.data() + 16);
   return b;
 }
 

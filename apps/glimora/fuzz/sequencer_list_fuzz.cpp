@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "capture/sequencer.h"
-#include "platform/md5.h"
+#include "base/md5.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bytes = WriteSequencerList({});
     bytes.resize(32);
     bytes.insert(bytes.end(), data, data + size);
-    MD5Digest(bytes.data() + 32, bytes.size() - 32, bytes.data() + 16);
+    brivo::Md5(bytes.data() + 32, bytes.size() - 32, bytes.data() + 16);
   }
   const std::vector<SequencerRecord> list = ReadSequencerList(bytes.data(), bytes.size());
   if (!list.empty()) {

@@ -10,7 +10,7 @@
 #include "measure/manager.h"
 #include "measure/records.h"
 #include "measure/shape.h"
-#include "platform/md5.h"
+#include "base/md5.h"
 
 namespace {
 // The stored bytes of the eighteen version GUIDs, version 1 first.
@@ -65,7 +65,7 @@ void SealMeasureImage(uint8_t* image, uint32_t size, int version) {
   image[33] = static_cast<uint8_t>(size >> 8);
   image[34] = static_cast<uint8_t>(size >> 16);
   image[35] = static_cast<uint8_t>(size >> 24);
-  MD5Digest(image + 32, size - 32, image + 16);
+  brivo::Md5(image + 32, size - 32, image + 16);
 }
 
 // ---- writing ------------------------------------------------------------------------------------------------
@@ -130,7 +130,7 @@ bool CMeasureManager::LoadData(const uint8_t* data, size_t length) {
     ShowDataError();
     return false;
   }
-  MD5Digest(data + 32, size - 32, digest);
+  brivo::Md5(data + 32, size - 32, digest);
   if (std::memcmp(digest, data + 16, 16) != 0) {
     ShowDataError();
     return false;

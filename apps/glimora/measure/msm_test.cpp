@@ -15,7 +15,7 @@
 #include "measure/rect.h"
 #include "measure/scalebar.h"
 #include "measure/text.h"
-#include "platform/md5.h"
+#include "base/md5.h"
 
 namespace {
 
