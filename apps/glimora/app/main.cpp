@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   RegisterCameraArea(app);
   RegisterCaptureArea(app);
   table::RegisterMeasureTable(app);
-  RegisterMeasureArea();
+  RegisterMeasureArea(&app);
   StartupOptions options;
   options.makers = &libraries;
   if (!app.Start(options)) return 1;
