@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "camera/devices.h"
+#include "capture/auto_wizard.h"
 #include "capture/batch_dialogs.h"
 #include "capture/capture_save.h"
 #include "image/imagefile.h"
@@ -87,6 +88,7 @@ int BatchSaveOpenImages(CScopeApp& app, CMainFrame& main) {
 
 void RegisterCaptureArea(CScopeApp& app, SaveQueueEnv env) {
   RegisterBatchDialogs();
+  RegisterAutoWizard();
   if (!env.failed)
     env.failed = [&app](const WString& path) {
       if (CMainFrame* f = app.MainFrame()) ::PostMessage(f->m_hWnd, kMsgSaveFailed, 0, 0, MakePayload(path));

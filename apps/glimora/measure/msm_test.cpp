@@ -7,6 +7,7 @@
 
 #include "measure/angle.h"
 #include "measure/circle.h"
+#include "measure/line2.h"
 #include "measure/measure_test_support.h"
 #include "measure/msm.h"
 #include "measure/point.h"
@@ -42,6 +43,9 @@ class MeasureFile : public MeasureFixture {
     Add(new Circle(0, POINT{50, 50}));
     Add(new Circle(3, POINT{40, 40}));
     Add(new Scalebar(POINT{70, 80}, 1e-5, 0));
+    auto* parallels = Add(new Line2(PARALLELANY, POINT{0, 0}));
+    parallels->anyPoints = {{0, 0}, {90, 0}, {40, 20}, {40, 35}};
+    Add(new Line2(PARALLEL4, POINT{5, 5}))->count = 8;
     MeasurementTypes().push_back({"0f8fad5b-d9cb-469f-a165-70867728950e", u"Cell"});
     auto g = std::make_unique<CombinedObject>();
     g->members = {layer->At(2), layer->At(0)};

@@ -7,6 +7,7 @@
 #include "measure/manager.h"
 #include "measure/angle.h"
 #include "measure/circle.h"
+#include "measure/line2.h"
 #include "measure/point.h"
 #include "measure/poly.h"
 #include "measure/rect.h"
@@ -79,6 +80,8 @@ Shape* CreateShapeFromRecord(RecordReader& r, int version, CLayer* layer) {
     s = new Text();
   } else if (kind == 10 || kind == 11 || kind == 12 || kind == 13 || kind == 21) {
     s = new Circle();
+  } else if (kind == 8 || kind == 9 || kind == 20 || kind == 23) {
+    s = new Line2();
   } else if (kind == 15) {
     s = new Scalebar();
   } else if (maker != Makers().end()) {

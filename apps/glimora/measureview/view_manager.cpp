@@ -103,7 +103,10 @@ ViewMeasureManager::ViewMeasureManager(CScopeView& view, MeasureModifiedCallback
     : view_(view), manager_(view.m_hWnd, [modified](HWND) {
         if (modified) modified();
       }),
-      input_(manager_) {}
+      input_(manager_) {
+  // A new view is the active one: the panes show its manager.
+  NotifyMeasureEvent(&manager_, 2, &manager_);
+}
 
 ViewMeasureManager::~ViewMeasureManager() { CTool::CancelAll(&manager_); }
 
@@ -124,6 +127,7 @@ void ViewMeasureManager::OnInput(UINT message, UINT flags, POINT imagePoint) {
   CTool::CurrentMeaType() = CurrentMeaType();
   // The view that takes measurement input is the active one: its selection shows its handles.
   if (!manager_.view.selectionEnabled) manager_.EnableSelection();
+  if (CurrentPanesManager() != &manager_) NotifyMeasureEvent(&manager_, 2, &manager_);
   if (message == WM_KEYDOWN) {
     const UINT vk = VirtualKeyOf(imagePoint.x);
     if (vk) input_.KeyDown(vk, 1, flags, lastClient_);

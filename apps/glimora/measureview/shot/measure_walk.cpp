@@ -1,5 +1,5 @@
 // The real program under Xvfb with its measurement area: opens a picture, draws a rectangle, a circle, an
-// angle, a line and a scale bar with the mouse as a person would, selects the rectangle, pictures the
+// angle, a line, two parallels and a scale bar with the mouse as a person would, selects the rectangle, pictures the
 // window with the measurement list, then writes the view's measurements as a measurement file and reads it back into a new view.
 //
 //   glimora-measure-walk FOLDER PICTURE
@@ -109,6 +109,13 @@ void Walk(CScopeApp& app, const QString& folder, const QString& picture) {
   mouse.Click(250, 300);
   mouse.Move(440, 260);
   mouse.Click(440, 260);
+  SetCurrentMeaType(10);  // two parallels and their distance: four presses
+  mouse.Click(300, 60);
+  mouse.Move(440, 40);
+  mouse.Click(440, 40);
+  mouse.Click(320, 110);
+  mouse.Move(450, 95);
+  mouse.Click(450, 95);
   // The scale bar's pixel dialog answered with 100 pixels.
   SetScalebarDialogs({nullptr, [](int32_t& px) {
                         px = 100;
@@ -120,7 +127,7 @@ void Walk(CScopeApp& app, const QString& folder, const QString& picture) {
 
   const int count = m.GetShapeCount();
   std::printf("measure-walk: %d objects, %zu selected\n", count, m.view.selection.size());
-  Check(count == 5, "five objects drawn");
+  Check(count == 6, "six objects drawn");
   bool allComplete = m.currentLayer != nullptr;
   if (m.currentLayer)
     for (const auto& o : m.currentLayer->objects) allComplete = allComplete && o->complete;
@@ -151,7 +158,7 @@ void Walk(CScopeApp& app, const QString& folder, const QString& picture) {
     loaded = back.LoadStream(in);
     std::fclose(in);
   }
-  Check(loaded && back.GetShapeCount() == 5 && back.SaveImage() == image, "measurement file reads back identically");
+  Check(loaded && back.GetShapeCount() == 6 && back.SaveImage() == image, "measurement file reads back identically");
 }
 
 }  // namespace
