@@ -8,6 +8,7 @@
 
 #include "capture/auto_wizard.h"
 #include "capture/batch_dialogs.h"
+#include "capture/sequencer_page.h"
 #include "platform/profile.h"
 #include "shell/app.h"
 #include "widgets/msgbox.h"
@@ -19,6 +20,7 @@ class CapturePageTest : public ::testing::Test {
     app.SetRegistryKey(u"Glimora");
     RegisterBatchDialogs();
     RegisterAutoWizard();
+    RegisterSequencerPage();
   }
   void TearDown() override { SetSheetAnswerer(nullptr); }
   // The text of the last box shown (the key's word: no language is loaded).
