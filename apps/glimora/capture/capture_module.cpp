@@ -6,6 +6,7 @@
 #include "capture/auto_wizard.h"
 #include "capture/batch_dialogs.h"
 #include "capture/capture_save.h"
+#include "capture/io_pages.h"
 #include "capture/sequencer_page.h"
 #include "image/imagefile.h"
 #include "view/scope_view.h"
@@ -91,6 +92,7 @@ void RegisterCaptureArea(CScopeApp& app, SaveQueueEnv env) {
   RegisterBatchDialogs();
   RegisterAutoWizard();
   RegisterSequencerPage();
+  RegisterIoPages();
   if (!env.failed)
     env.failed = [&app](const WString& path) {
       if (CMainFrame* f = app.MainFrame()) ::PostMessage(f->m_hWnd, kMsgSaveFailed, 0, 0, MakePayload(path));

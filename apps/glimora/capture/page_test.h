@@ -8,6 +8,7 @@
 
 #include "capture/auto_wizard.h"
 #include "capture/batch_dialogs.h"
+#include "capture/io_pages.h"
 #include "capture/sequencer_page.h"
 #include "platform/profile.h"
 #include "shell/app.h"
@@ -21,6 +22,7 @@ class CapturePageTest : public ::testing::Test {
     RegisterBatchDialogs();
     RegisterAutoWizard();
     RegisterSequencerPage();
+    RegisterIoPages();
   }
   void TearDown() override { SetSheetAnswerer(nullptr); }
   // The text of the last box shown (the key's word: no language is loaded).
