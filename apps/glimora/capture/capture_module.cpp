@@ -8,6 +8,7 @@
 #include "capture/capture_save.h"
 #include "capture/io_pages.h"
 #include "capture/sequencer_page.h"
+#include "capture/trigger_sheet.h"
 #include "image/imagefile.h"
 #include "view/scope_view.h"
 #include "capture/video_frame.h"
@@ -93,6 +94,7 @@ void RegisterCaptureArea(CScopeApp& app, SaveQueueEnv env) {
   RegisterAutoWizard();
   RegisterSequencerPage();
   RegisterIoPages();
+  RegisterTriggerSheet();
   if (!env.failed)
     env.failed = [&app](const WString& path) {
       if (CMainFrame* f = app.MainFrame()) ::PostMessage(f->m_hWnd, kMsgSaveFailed, 0, 0, MakePayload(path));
