@@ -38,6 +38,7 @@ void WaitFor(std::function<bool()> test, std::function<void()> next, std::functi
 
 void StartCameraWalk(CScopeApp& app, const CameraWalk& w, std::function<void(bool)> done) {
   auto fail = [done] { done(false); };
+  CScopeApp* ap = &app;
   CMainFrame* main = app.MainFrame();
   RefreshCameraList();
   const auto& list = CameraDeviceList();
@@ -90,7 +91,41 @@ void StartCameraWalk(CScopeApp& app, const CameraWalk& w, std::function<void(boo
           if (capdeck_start_capture_astro(h, path.c_str(), 0, 12) < 0) return done(false);
           WaitFor([h] { return !capdeck_fcapturing(h); }, [=] {
             std::printf("walk: recorded %u frames\n", capdeck_get_framecount(h));
-            done(true);
+            // A still image at another size than the live one, quick-saved.
+            CVideoFrame* k = TheVideoFrame();
+            CapdeckCapability* stills = nullptr;
+            const int n = capdeck_get_stillimage_capability(h, &stills);
+            for (int i = n - 1; i >= 0; --i)
+              if (stills[i].width != GetLiveFrameWidth()) {
+                capdeck_put_esize(h, i, 1);
+                break;
+              }
+            capdeck_free_capability(stills);
+            k->ReadLiveSizes();
+            if (!k->SnapStillImage(2)) {
+              std::fprintf(stderr, "walk: the still was refused (%d sizes)\n", n);
+              return done(false);
+            }
+            WaitFor([] { return !TheVideoFrame()->Snapping(); }, [=] {
+              std::printf("walk: still %dx%d saved %s\n", Live().stillWidth, Live().stillHeight,
+                          WToUtf8(TheVideoFrame()->LastQuickSave()).c_str());
+              // A batch record of two recordings of 6 frames each into the walk's folder.
+              ap->recordFolder = QtToW(w.outDir);
+              ap->recordSubdir = 0;
+              ap->recordPrefix = u"batch";
+              ap->recordFormat = 6;
+              ap->recordExt = 1;
+              ap->recordLimitFrameOn = 1;
+              ap->recordLimitFrame = 6;
+              ap->WriteProfileInt(u"BatchRecord", u"Number", 2);
+              ap->WriteProfileInt(u"BatchRecord", u"Inteval", 1);
+              TheVideoFrame()->SendMessage(WM_COMMAND, ids::kCmdBatchRecord);
+              if (!TheVideoFrame()->Batch().Active()) return done(false);
+              WaitFor([] { return !TheVideoFrame()->Batch().Active(); }, [=] {
+                std::printf("walk: batch record done\n");
+                done(true);
+              }, fail, "end of the batch record");
+            }, fail, "the still image");
           }, fail, "end of the recording");
         }, fail, "end of the time-lapse");
       }, fail, "end of the timed capture");

@@ -20,5 +20,10 @@ while IFS= read -r f; do
 done <<<"$saved"
 [ "$(frames "$out/timelapse.avi")" = 5 ] || { echo "time-lapse: $(frames "$out/timelapse.avi") frames"; exit 1; }
 [ "$(frames "$out/record.avi")" = 12 ] || { echo "recording: $(frames "$out/record.avi") frames"; exit 1; }
+still=$(grep '^walk: still ' <<<"$log" | sed 's/.* saved //')
+[ -s "$still" ] || { echo "missing still image '$still'"; exit 1; }
+for n in 0001 0002; do
+  [ "$(frames "$out/batch-$n.avi")" = 6 ] || { echo "batch $n: $(frames "$out/batch-$n.avi") frames"; exit 1; }
+done
 [ -s "$shot" ]
-echo "camera walk: 3 images, time-lapse 5 frames, recording 12 frames, picture $shot"
+echo "camera walk: 3 images, time-lapse 5 frames, recording 12 frames, a still, a batch of 2, picture $shot"
