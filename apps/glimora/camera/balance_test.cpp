@@ -6,7 +6,14 @@
 #include <string>
 #include <vector>
 
+#include <QRadioButton>
+#include <QSlider>
+
 #include "camera/balance.h"
+#include "camera/balance_dlg.h"
+#include "camera/camera_module.h"
+#include "camera/devices.h"
+#include "shell/app.h"
 #include "camera/grey_calibration.h"
 #include "camera/watermark.h"
 #include "i18n/i18n.h"
@@ -249,4 +256,58 @@ TEST(GreyCalibration, ValuesShowWithOneDecimalAndNothingMeasurableShowsNa) {
   const GreyRect third = DefaultGreyRect(300, 90);
   EXPECT_FLOAT_EQ(third.left, 100);
   EXPECT_FLOAT_EQ(third.bottom, 60);
+}
+
+TEST(BalanceGroups, ThePaneShowsTheWhiteBalanceDialogOfTheOpenCamerasFamily) {
+  CScopeApp app;
+  RegisterCameraArea(app);
+  SetCameraDeviceList({});
+  CCameraPane pane(&app);
+  CCameraGroup *white = nullptr, *black = nullptr;
+  for (CCameraGroup* g : pane.Groups()) {
+    if (g->spec().role == "whitebalance") white = g;
+    if (g->spec().role == "blackbalance") black = g;
+  }
+  ASSERT_TRUE(white && black);
+  EXPECT_TRUE(white->isHidden());
+  auto* holder = dynamic_cast<CCameraBalanceGroupDlg*>(white->dialog());
+  ASSERT_TRUE(holder);
+  const struct {
+    const char16_t* id;
+    int family;
+    uint32_t flags;
+    int templateId;
+    bool green;
+  } cameras[] = {
+      {u"synthetic:kfa;size=64x48", CAPDECK_FAMILY_KFA, 1, kDlgWbKfa, false},
+      {u"synthetic:kfb:40;size=64x48", CAPDECK_FAMILY_KFB, 0x12, kDlgWbKfb, true},
+      {u"synthetic:kfc;size=64x48", CAPDECK_FAMILY_KFC, 8, kDlgWbKfc, true},
+  };
+  for (const auto& c : cameras) {
+    Synthetic cam(c.id, c.family);
+    ASSERT_TRUE(cam.h);
+    pane.SetCamera(cam.h, nullptr, kKindCamera, c.flags, nullptr);
+    EXPECT_FALSE(white->isHidden());
+    EXPECT_TRUE(black->isHidden());
+    CCameraBaseDlg* shown = holder->Shown();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->TemplateId(), c.templateId);
+    EXPECT_EQ(shown->Control(1452) != nullptr, c.green);
+    // "Manual" by its radio: the gains can be moved and reach the camera.
+    auto* red = shown->ControlAs<QSlider>(1451);
+    ASSERT_TRUE(red);
+    EXPECT_FALSE(red->isEnabled());
+    shown->ControlAs<QRadioButton>(1461)->click();
+    EXPECT_TRUE(red->isEnabled());
+    red->setValue(red->minimum() + 5);
+    int v = -1;
+    if (c.family == CAPDECK_FAMILY_KFA) capdeck_get_kfa(cam.h, 69, &v);
+    if (c.family == CAPDECK_FAMILY_KFB) capdeck_get_kfb(cam.h, 28, &v);
+    if (c.family == CAPDECK_FAMILY_KFC) capdeck_get_kfc(cam.h, 18, &v);
+    EXPECT_EQ(v, red->minimum() + 5);
+    shown->ControlAs<QRadioButton>(1463)->click();
+    EXPECT_TRUE(holder->RoiTicked());
+    pane.SetCamera(nullptr, nullptr, 0, 0, nullptr);
+  }
+  EXPECT_TRUE(white->isHidden());
 }

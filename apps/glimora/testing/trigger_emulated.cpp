@@ -11,6 +11,7 @@
 
 #include "brivo/pylvex.hpp"
 #include "camera/balance.h"
+#include "camera/option_settings.h"
 #include "camera/trigger.h"
 #include "capdeck/capdeck.h"
 
@@ -228,4 +229,36 @@ TEST_F(EmulatedCamera, WhiteAndBlackBalanceReachTheCamera) {
   rgb.OnDefaults();
   ASSERT_GE(cam->get_BlackBalance(sub), 0);
   EXPECT_EQ(sub[0] + sub[1] + sub[2], 0);
+}
+
+TEST_F(EmulatedCamera, OptionSettingsWriteWhatTheCameraCanRead) {
+  ASSERT_GE(capdeck_start(host.h, nullptr), 0);
+  int v = 0;
+  BlackLevelSetting black;
+  black.OnCameraChanged(cam, model->flag);
+  ASSERT_EQ(black.state.enabled, cam->get_Option(21, &v) >= 0);
+  if (black.state.enabled) {
+    EXPECT_EQ(black.state.maximum, BlackLevelMaximum(model->flag, cam));
+    black.OnSlider(black.state.maximum + 50);  // held at the maximum
+    ASSERT_GE(cam->get_Option(21, &v), 0);
+    EXPECT_EQ(v, black.state.maximum);
+    black.OnSlider(3);
+    ASSERT_GE(cam->get_Option(21, &v), 0);
+    EXPECT_EQ(v, 3);
+  }
+  // A 12-bit model: 0..496 with the wide output, 0..31 with 8 bits.
+  if ((model->flag & 0x2000) && !(model->flag & 0x1000) && cam->put_Option(6, 1) >= 0) {
+    EXPECT_EQ(BlackLevelMaximum(model->flag, cam), 496);
+    ASSERT_GE(cam->put_Option(6, 0), 0);
+    EXPECT_EQ(BlackLevelMaximum(model->flag, cam), 31);
+  }
+  for (bool nr : {false, true}) {
+    SharpenSetting s(nr);
+    s.OnCameraChanged(cam);
+    ASSERT_EQ(s.state.enabled, cam->get_Option(s.Option(), &v) >= 0) << nr;
+    if (!s.state.enabled) continue;
+    s.OnSlider(nr ? 40 : 120);
+    ASSERT_GE(cam->get_Option(s.Option(), &v), 0);
+    EXPECT_EQ(nr ? v : v & 0xFFFF, nr ? 40 : 120);
+  }
 }
