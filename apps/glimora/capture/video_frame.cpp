@@ -1,10 +1,12 @@
 #include "capture/video_frame.h"
 
 #include <QDesktopServices>
+#include <algorithm>
 #include <climits>
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
+#include <QPen>
 #include <QProcess>
 #include <QStorageInfo>
 #include <QUrl>
@@ -14,7 +16,9 @@
 #include "camera/camera_pane.h"
 #include "camera/saved_roi.h"
 #include "i18n/i18n.h"
+#include "capture/capture_files.h"
 #include "capture/capture_module.h"
+#include "capture/capture_save.h"
 #include "capture/grab_image.h"
 #include "capture/live_state.h"
 #include "capture/live_texts.h"
@@ -31,7 +35,7 @@
 
 namespace {
 
-constexpr UINT kMsgOpenCamera = 1149, kMsgStartLive = 1130, kMsgLiveSize = 1131, kMsgFrame = 2124, kMsgStill = 2125,
+constexpr UINT kMsgCaptureEvent = 1128, kMsgOpenCamera = 1149, kMsgStartLive = 1130, kMsgLiveSize = 1131, kMsgFrame = 2124, kMsgStill = 2125,
                kMsgCaptureState = 1126;
 constexpr UINT_PTR kTimerAuto = 3, kTimerStatus = 64, kTimerTemperature = 65, kTimerBatch = 66;
 constexpr UINT kCmdRotateTo = 31049, kCmdRotateZero = 31050, kCmdMoveTo = 31051, kCmdMoveZero = 31052;
@@ -39,12 +43,7 @@ CVideoFrame* theFrame = nullptr;
 
 CMainFrame* Main(CScopeApp& app) { return app.MainFrame(); }
 
-// The language's text of a key; the key's word when the language has none.
-WString KeyWord(const char* key) {
-  if (i18n_has(key)) return i18n_string(key);
-  const std::string k = key;
-  return Utf8ToW(k.rfind("ids_", 0) == 0 ? k.substr(4) : k);
-}
+WString KeyWord(const char* key) { return CaptureKeyText(key); }
 
 double FreeGiB(const QString& folder, int* mib = nullptr) {
   const QStorageInfo info(folder);
@@ -63,7 +62,7 @@ CVideoFrame* TheVideoFrame() { return theFrame; }
 
 GL_MESSAGE_MAP(CLiveView, CWnd, [](MessageMapOf<CLiveView>& m) {
   m.On(kMsgFrame, &CLiveView::OnFrame).On(kMsgLiveSize, &CLiveView::OnLiveSizeChanged).On(kMsgStill, &CLiveView::OnStill);
-  m.On(kMsgCaptureState, &CLiveView::OnCaptureState);
+  m.On(kMsgCaptureState, &CLiveView::OnCaptureState).On(kMsgCaptureEvent, &CLiveView::OnCaptureEvent);
 })
 
 CLiveView::CLiveView(CVideoFrame& frame, QWidget* parent) : QtWnd<QWidget>(parent), frame_(frame) {
@@ -90,6 +89,7 @@ LRESULT CLiveView::OnFrame(WPARAM, LPARAM) {
   const QImage bgr(buffer_.data() + 40, w, ht, stride, QImage::Format_RGB888);
   picture_ = bgr.rgbSwapped().mirrored(false, hd->biHeight > 0);
   ++frames_;
+  frame_.FrameDelivered();
   update();
   if (frame_.Auto().EveryFrame()) frame_.Auto().Tick(false);
   return 0;
@@ -110,6 +110,21 @@ LRESULT CLiveView::OnStill(WPARAM, LPARAM type) {
   return 0;
 }
 
+LRESULT CLiveView::OnCaptureEvent(WPARAM event, LPARAM value) {
+  HCAPDECK h = frame_.Capture();
+  if (!h) return 0;
+  const int code = static_cast<int>(static_cast<intptr_t>(event));
+  if (code == -1 && frame_.Source().kind == kKindNative) {
+    frame_.StartExposureProgress(0, 0);
+  } else if (code == 32769) {
+    // The size changed: the live sizes are read again.
+    frame_.ReadLiveSizes();
+  } else if (code != -1 || frame_.Source().kind != kKindNative) {
+    return capdeck_notify(h, code, frame_.Source().kind, value);
+  }
+  return 0;
+}
+
 LRESULT CLiveView::OnCaptureState(WPARAM byItself, LPARAM) {
   frame_.OnRecordEnded(byItself == 1);
   return 0;
@@ -123,6 +138,39 @@ void CLiveView::paintEvent(QPaintEvent*) {
   const QRect target(QPoint((width() - fit.width()) / 2, (height() - fit.height()) / 2), fit);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
   p.drawImage(target, picture_);
+  // The camera's rectangles over the picture, in the picture's scale.
+  const double sx = static_cast<double>(target.width()) / std::max(1, GetLiveFrameWidth());
+  const double sy = static_cast<double>(target.height()) / std::max(1, GetLiveFrameHeight());
+  const struct {
+    int index;
+    QColor colour;
+    const char* key;
+  } drawn[] = {{1, QColor(255, 0, 0), "ids_whitebalance"}, {3, QColor(255, 0, 128), "ids_blackbalance"},
+               {0, QColor(0, 255, 0), "ids_exposure"}, {2, QColor(0, 0, 255), "ids_roi"},
+               {4, QColor(255, 128, 128), "ids_toolbargray"}};
+  const LiveVideoState& s = Live();
+  for (const auto& d : drawn) {
+    if (!frame_.showOverlay[d.index]) continue;
+    const FRect& r = frame_.overlays[d.index];
+    const double bin = d.index >= 4 || s.binning <= 1 ? 1 : s.binning;
+    const QRectF box(target.left() + r.left / bin * sx, target.top() + r.top / bin * sy, (r.right - r.left) / bin * sx,
+                     (r.bottom - r.top) / bin * sy);
+    p.setPen(QPen(d.colour, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(box);
+    const double h = 3;
+    for (QPointF c : {box.topLeft(), box.topRight(), box.bottomLeft(), box.bottomRight(), QPointF(box.center().x(), box.top()),
+                      QPointF(box.center().x(), box.bottom()), QPointF(box.left(), box.center().y()),
+                      QPointF(box.right(), box.center().y())})
+      p.drawRect(QRectF(c.x() - h, c.y() - h, 2 * h + 1, 2 * h + 1));
+    WString caption = CaptureKeyText(d.key);
+    if (d.index == 2) {
+      const auto size = RoiCaptionSize({static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right),
+                                        static_cast<int>(r.bottom)}, s);
+      caption = Format(u"%s (%u%s%u)", caption, size.first, CaptureKeyText("ids_mul"), size.second);
+    }
+    p.drawText(QPointF(std::max(box.left(), 2.0), box.top() - 3), WToQt(caption));
+  }
 }
 
 // ---- the frame ----
@@ -139,7 +187,8 @@ GL_MESSAGE_MAP(CVideoFrame, CMDIChildWnd, [](MessageMapOf<CVideoFrame>& m) {
       .Update(ids::kCmdBatchRecord, &CVideoFrame::OnUpdateBatchRecord)
       .CommandRange(kCmdRotateTo, kCmdMoveZero, &CVideoFrame::OnWatermark)
       .UpdateRange(kCmdRotateTo, kCmdMoveZero, &CVideoFrame::OnUpdateWatermark)
-      .Update(ids::kStatusMarker, &CVideoFrame::OnUpdateMarkerPane);
+      .Update(ids::kStatusMarker, &CVideoFrame::OnUpdateMarkerPane)
+      .Update(ids::kStatusExposure, &CVideoFrame::OnUpdateExposurePane);
 })
 
 CVideoFrame::CVideoFrame(CScopeApp& app) : CMDIChildWnd(ids::kResVideoFrame), app_(app) {
@@ -311,8 +360,9 @@ void CVideoFrame::ReadLiveSizes() {
     s.stillHeight = sh;
   }
   capdeck_put_size(capture_, GetLiveFrameWidth(), GetLiveFrameHeight());
-  const ResolutionRatio ratio = PreviewResolutionRatio(s, cam);
-  s.resolution = app_.GetCalibrationScale(ratio.numerator, ratio.denominator);
+  // The calibration refers to the full sensor; the bars scale it to what is delivered.
+  const CalibrationEntry* entry = app_.calibration.Current();
+  s.resolution = entry && s.width > 0 && s.capWidth > 0 ? entry->value : 0;
   UpdateLiveScaleBar();
   UpdateStatus();
 }
@@ -355,6 +405,7 @@ LRESULT CVideoFrame::OnTimer(WPARAM id, LPARAM) {
   if (id == kTimerAuto) auto_->Tick(snapping_);
   else if (id == kTimerStatus) {
     UpdateStatus();
+    updateFrameRate();
     UpdateCaptureStatusText();
   } else if (id == kTimerTemperature) updateTemperature();
   else if (id == kTimerBatch) batch_->OnTimer();
@@ -384,6 +435,22 @@ bool CVideoFrame::CaptureImage(bool still) {
   CaptureInfo info;
   PackedDib dib = grab(still, info);
   if (!dib) return false;
+  if (dib.header()->biCompression != 0) {
+    // A RAW capture is saved at once: FITS in the astronomy edition, else a file of the RAW save dialog.
+    const bool stretch = app_.GetProfileInt(u"Settings", u"FitsStretch", 1) != 0;
+    if (app_.astronomy) return SaveFitsWithDialog(this, dib.get(), info, true, FormatTimeFileName(4) + u".fit", stretch);
+    FileDialogRequest r;
+    r.filter = ImageFileFilter(true);
+    r.defaultExt = u"tif";
+    r.initialPath = FormatTimeFileName(4) + u".tif";
+    const auto path = FileDialogs().Save(this, r);
+    if (!path) return false;
+    if (!SaveImageFile(*path, dib.get(), &info, nullptr, 0)) {
+      AfxMessageBox(CaptureKeyText("ids_savefilefail3"), MB_ICONERROR);
+      return false;
+    }
+    return true;
+  }
   NewImageArgs args;
   args.info = info;
   args.zoomNumerator = Live().zoomNumerator;
@@ -451,8 +518,13 @@ void CVideoFrame::deliverStill(PackedDib dib, const CaptureInfo& info, int type)
     path = app_.MakeCaptureFilePath(nullptr, nullptr, raw, wide, 0, nullptr, true);
     if (path->empty()) return;
   }
-  std::string why;
-  const bool saved = SaveImageFile(*path, dib.get(), &info, nullptr, scale, &why);
+  SaveJob job;
+  job.info = info;
+  job.format = raw ? 1 : wide ? 2 : 0;
+  job.scale = scale;
+  job.path = *path;
+  job.image = std::move(dib);
+  const bool saved = SaveCapturedImage(job, app_.astronomy, app_.GetProfileInt(u"Settings", u"FitsStretch", 1) != 0);
   if (type != 1) app_.ReleaseCapturePath(*path);
   if (!saved) {
     lastQuickSave_.clear();
@@ -651,4 +723,186 @@ void CVideoFrame::OnUpdateMarkerPane(CCmdUI* ui) {
     text = Format(form, m.x, m.y, w.x, w.y, capdeck_water_rotate(capture_, 0) / 1000.0);
   }
   ui->SetText(text.substr(0, 255));
+}
+
+// ---- the live geometry ----
+
+Flips CVideoFrame::cameraFlips() const {
+  Flips f;
+  if (source_.kind == kKindNative && camera_) {
+    int h = 0, v = 0;
+    auto* cam = static_cast<IPylvex*>(camera_);
+    if (cam->get_HFlip(&h) >= 0) f.horizontal = h != 0;
+    if (cam->get_VFlip(&v) >= 0) f.vertical = v != 0;
+  } else if (capture_ && source_.kind == kKindCamera) {
+    const int bits = capdeck_get_flip(capture_);
+    f.horizontal = bits > 0 && (bits & 1);
+    f.vertical = bits > 0 && (bits & 2);
+  }
+  return f;
+}
+
+LiveGeometryPort CVideoFrame::geometryPort() {
+  LiveGeometryPort port;
+  auto* cam = source_.kind == kKindNative ? static_cast<IPylvex*>(camera_) : nullptr;
+  port.getRoi = [this, cam]() -> std::optional<IRect> {
+    if (cam) {
+      unsigned x = 0, y = 0, w = 0, h = 0;
+      if (cam->get_Roi(&x, &y, &w, &h) < 0) return std::nullopt;
+      return IRect{static_cast<int>(x), static_cast<int>(y), static_cast<int>(x + w), static_cast<int>(y + h)};
+    }
+    int x = 0, y = 0, w = 0, h = 0;
+    if (capdeck_get_roi(capture_, &x, &y, &w, &h) < 0) return std::nullopt;
+    return IRect{x, y, x + w, y + h};
+  };
+  port.putRoi = [this, cam](const IRect& r) {
+    if (cam)
+      cam->put_Roi(static_cast<unsigned>(r.left), static_cast<unsigned>(r.top), static_cast<unsigned>(r.right - r.left),
+                   static_cast<unsigned>(r.bottom - r.top));
+    else
+      capdeck_put_roi(capture_, r.left, r.top, r.right - r.left, r.bottom - r.top);
+  };
+  port.getOption = [cam](int option) -> std::optional<int> {
+    int v = 0;
+    if (!cam || cam->get_Option(option, &v) < 0) return std::nullopt;
+    return v;
+  };
+  port.putOption = [cam](int option, int value) {
+    if (cam) cam->put_Option(option, value);
+  };
+  // Only a native camera takes the size first; other sources size their output from the region.
+  if (cam) port.putSize = [this](int w, int h) { capdeck_put_size(capture_, w, h); };
+  port.closeRegionTools = [this] {
+    showOverlay[4] = false;
+  };
+  port.reload = [this] {
+    LoadCameraAuxRects();
+    UpdateLiveScaleBar();
+    UpdateStatus();
+    view_->update();
+  };
+  return port;
+}
+
+bool CVideoFrame::SetLiveRoi(bool on) {
+  const bool native = source_.kind == kKindNative && camera_;
+  if (!capture_ || (!native && source_.kind != kKindCamera)) return false;
+  if (!on) return RemoveLiveRoi(geometryPort());
+  const auto sensor = RoiSelectionToSensor(overlays[2], Live(), cameraFlips());
+  if (!sensor) {
+    AfxMessageBox(CaptureKeyText("ids_roitosmall"), MB_ICONERROR);
+    return false;
+  }
+  return ApplyLiveRoi(*sensor, geometryPort());
+}
+
+bool CVideoFrame::SetLiveBinning(int value, bool force) {
+  if (!capture_ || source_.kind != kKindNative || !camera_) return false;
+  return ::SetLiveBinning(value, force, geometryPort());
+}
+
+bool CVideoFrame::SetLiveRotation(int degrees, bool force) {
+  if (!capture_ || source_.kind != kKindNative || !camera_) return false;
+  return ::SetLiveRotation(degrees, force, geometryPort());
+}
+
+bool CVideoFrame::SetLiveCodec(int codec) {
+  if (!capture_ || (source_.kind != kKindNetwork && source_.kind != kKindCamera)) return false;
+  if (capdeck_put_codec(capture_, codec) < 0) return false;
+  if (source_.kind == kKindNetwork) {
+    // The library may hand out a new network handle after a codec change.
+    camera_ = capdeck_get_interface(capture_, nullptr);
+    if (CCameraPane* pane = TheCameraPane())
+      pane->SetCamera(capture_, camera_, source_.kind, 0, static_cast<const PylvexModel*>(source_.model));
+  }
+  return true;
+}
+
+void CVideoFrame::LoadCameraAuxRects() {
+  LiveVideoState& s = Live();
+  const int fw = s.roiActive ? s.roiWidth : s.width, fh = s.roiActive ? s.roiHeight : s.height;
+  auto* cam = source_.kind == kKindNative ? static_cast<IPylvex*>(camera_) : nullptr;
+  if (cam) {
+    const Flips flips = cameraFlips();
+    int rot = 0;
+    if (cam->get_Option(24, &rot) < 0) rot = 0;
+    const FRect region = s.roiActive ? FRect{static_cast<double>(s.roiX), static_cast<double>(s.roiY),
+                                             static_cast<double>(s.roiX + s.roiWidth), static_cast<double>(s.roiY + s.roiHeight)}
+                                     : FRect{0, 0, static_cast<double>(s.width), static_cast<double>(s.height)};
+    using Get = HRESULT (IPylvex::*)(PylvexRect*);
+    using Put = HRESULT (IPylvex::*)(const PylvexRect*);
+    const struct {
+      int index;
+      Get get;
+      Put put;
+    } rects[] = {{1, &IPylvex::get_AWBAuxRect, &IPylvex::put_AWBAuxRect}, {0, &IPylvex::get_AEAuxRect, &IPylvex::put_AEAuxRect}};
+    for (const auto& r : rects) {
+      PylvexRect got{};
+      const bool read = (cam->*r.get)(&got) >= 0;
+      FRect f{static_cast<double>(got.left), static_cast<double>(got.top), static_cast<double>(got.right),
+              static_cast<double>(got.bottom)};
+      // A rectangle outside the region is centred in it and given to the camera.
+      if (!read || f.left < region.left || f.right > region.right || f.top < region.top || f.bottom > region.bottom) {
+        const FRect c = CentredAuxRect(region);
+        const PylvexRect put{static_cast<int32_t>(c.left), static_cast<int32_t>(c.top), static_cast<int32_t>(c.right),
+                             static_cast<int32_t>(c.bottom)};
+        (cam->*r.put)(&put);
+        if ((cam->*r.get)(&got) >= 0)
+          f = {static_cast<double>(got.left), static_cast<double>(got.top), static_cast<double>(got.right), static_cast<double>(got.bottom)};
+        else
+          f = c;
+      }
+      if (s.roiActive) f = {f.left - s.roiX, f.top - s.roiY, f.right - s.roiX, f.bottom - s.roiY};
+      overlays[r.index] = TransformSensorRect(f, s, flips, rot, false);
+    }
+    const bool turned = s.rotation == 90 || s.rotation == 270;
+    overlays[2] = {0, 0, static_cast<double>(turned ? fh : fw), static_cast<double>(turned ? fw : fh)};
+  } else {
+    overlays[2] = {0, 0, static_cast<double>(fw), static_cast<double>(fh)};
+  }
+}
+
+int CVideoFrame::StartExposureProgress(uint32_t duration, int state) {
+  progress_ = {};
+  progress_.state = state;
+  if (source_.kind == kKindNative && camera_) {
+    const HRESULT field = state == 1 ? static_cast<IPylvex*>(camera_)->get_Field() : 1;
+    progress_.count = field > 0 ? static_cast<int>(field) : 1;
+    progress_.duration = duration;
+    progress_.start = static_cast<uint32_t>(GetTickCount());
+  }
+  if (progress_.Shown()) {
+    UpdateExposureProgress();
+  } else if (CMainFrame* f = Main(app_)) {
+    f->SetExposurePaneText(u"", 0, -1);
+  }
+  return 0;
+}
+
+void CVideoFrame::FrameDelivered() {
+  if (progress_.state == 1) {
+    progress_.start = static_cast<uint32_t>(GetTickCount());
+    UpdateExposureProgress();
+  }
+}
+
+void CVideoFrame::updateFrameRate() {
+  CMainFrame* f = Main(app_);
+  if (!f || !f->StatusBar() || !capture_) return;
+  char16_t frames[32] = {}, rate[32] = {};
+  capdeck_get_property(capture_, frames, rate);
+  FrameRateInput in;
+  in.frames = frames;
+  in.rate = rate;
+  f->StatusBar()->SetPaneText(ids::kStatusFrameRate, FormatFrameRate(in, KeyWord));
+}
+
+void CVideoFrame::RestartExposureProgress() {
+  if (progress_.state == 2 && progress_.duration) StartExposureProgress(progress_.duration, progress_.state);
+}
+
+void CVideoFrame::UpdateExposureProgress() {
+  const auto t = FormatExposureProgress(progress_, static_cast<uint32_t>(GetTickCount()), KeyWord);
+  if (!t) return;
+  if (CMainFrame* f = Main(app_)) f->SetExposurePaneText(t->text, 100, t->percent);
 }

@@ -11,6 +11,8 @@
 
 #include "camera/camera_types.h"
 #include "capture/auto_capture.h"
+#include "capture/exposure_progress.h"
+#include "capture/live_ops.h"
 #include "capture/record_status.h"
 #include "widgets/mdi.h"
 #include "widgets/wnd.h"
@@ -33,6 +35,7 @@ class CLiveView : public QtWnd<QWidget> {
   LRESULT OnLiveSizeChanged(WPARAM, LPARAM);
   LRESULT OnStill(WPARAM, LPARAM type);
   LRESULT OnCaptureState(WPARAM byItself, LPARAM);
+  LRESULT OnCaptureEvent(WPARAM event, LPARAM value);
   CVideoFrame& frame_;
   std::vector<uint8_t> buffer_;
   QImage picture_;
@@ -77,6 +80,28 @@ class CVideoFrame : public CMDIChildWnd {
   // The scale bar and ticks of the live video after a change of sizes, calibration or unit.
   void UpdateLiveScaleBar();
 
+  // The live geometry the camera dialogs change: the region (from the view's selection), binning, rotation
+  // and the codec of a network or DirectShow source. Each keeps the live state, the library's output size,
+  // the camera and the overlays consistent.
+  bool SetLiveRoi(bool on);
+  bool SetLiveBinning(int value, bool force);
+  bool SetLiveRotation(int degrees, bool force);
+  bool SetLiveCodec(int codec);
+  // The camera's exposure and white-balance rectangles and the region into the overlays (display
+  // orientation, relative to the region; the region covers the whole frame after every load).
+  void LoadCameraAuxRects();
+  // The overlay rectangles: 0 exposure, 1 white balance, 2 region selection, 3 black balance, 4 grey
+  // calibration; shown while their flag is set.
+  FRect overlays[5];
+  bool showOverlay[5] = {false, false, false, false, false};
+  // The exposure progress the trigger dialog starts (duration in tenths of a second).
+  int StartExposureProgress(uint32_t duration, int state);
+  // A delivered frame begins the next single exposure.
+  void FrameDelivered();
+  void RestartExposureProgress();
+  void UpdateExposureProgress();
+  const ExposureProgress& Progress() const { return progress_; }
+
   // Command 30844 with these settings (the auto-capture wizard's result).
   AutoCaptureSettings autoSettings;
   void ToggleAutoCapture();
@@ -99,11 +124,15 @@ class CVideoFrame : public CMDIChildWnd {
   void OnWatermark(UINT id);
   void OnUpdateWatermark(CCmdUI* ui);
   void OnUpdateMarkerPane(CCmdUI* ui);
+  void OnUpdateExposurePane(CCmdUI*) { UpdateExposureProgress(); }
+  void updateFrameRate();
   bool canStartRecording() const;
   std::optional<RecordTarget> nextRecordTarget(bool renameAllowed);
   PackedDib grab(bool still, CaptureInfo& info);
   void deliverStill(PackedDib dib, const CaptureInfo& info, int type);
   void updateTemperature();
+  Flips cameraFlips() const;
+  LiveGeometryPort geometryPort();
   void SetLiveSourceActive(bool on);
   void StopSource();
   void UpdateStatus();
@@ -120,6 +149,7 @@ class CVideoFrame : public CMDIChildWnd {
   int freeSpaceMB_ = -1;
   int freeSpaceToggle_ = 0;
   WString lastQuickSave_;
+  ExposureProgress progress_;
 };
 
 // The live frame of the main frame, null when there is none.

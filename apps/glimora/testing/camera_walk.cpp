@@ -16,6 +16,7 @@
 #include "shell/app.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
+#include "view/measure_hook.h"
 
 namespace {
 
@@ -60,6 +61,14 @@ void StartCameraWalk(CScopeApp& app, const CameraWalk& w, std::function<void(boo
     capdeck_put_markergeo(v->Capture(), &geo);
     MarkerTxt txt{3, 3, 1, 1, 3, 1, 1, 0x00FFFFFFu, 1, 0x0000FFFFu, 0, 0};
     capdeck_put_markertxt(v->Capture(), &txt);
+    // The camera's white-balance rectangle over the picture, and a scale bar in micrometres of a
+    // calibration of one micrometre a sensor pixel.
+    v->LoadCameraAuxRects();
+    v->showOverlay[1] = true;
+    SetCurrentUnitProvider([] { return LengthUnitInfo{1e6, u"micrometre", u"\u00b5m"}; });
+    ap->calibration.entries[0] = {u"10x", 1e6};
+    ap->calibration.current = 0;
+    v->ReadLiveSizes();
     const uint64_t now = v->View()->FramesShown();
     WaitFor(frames(now + 10), [=] {
       QScreen* screen = QGuiApplication::primaryScreen();
@@ -123,7 +132,24 @@ void StartCameraWalk(CScopeApp& app, const CameraWalk& w, std::function<void(boo
               if (!TheVideoFrame()->Batch().Active()) return done(false);
               WaitFor([] { return !TheVideoFrame()->Batch().Active(); }, [=] {
                 std::printf("walk: batch record done\n");
-                done(true);
+                // A region of the middle of the frame, then binning 2: the live view shows the region.
+                CVideoFrame* r = TheVideoFrame();
+                const double fw = GetLiveFrameWidth(), fh = GetLiveFrameHeight();
+                r->overlays[2] = {fw / 4, fh / 4, fw * 3 / 4, fh * 3 / 4};
+                if (!r->SetLiveRoi(true)) return done(false);
+                r->SetLiveBinning(2, false);
+                r->showOverlay[2] = true;
+                std::printf("walk: region %dx%d at %d,%d binning %d, frame %dx%d of %dx%d (full %dx%d)\n", Live().roiWidth,
+                            Live().roiHeight, Live().roiX, Live().roiY, Live().binning, GetLiveFrameWidth(),
+                            GetLiveFrameHeight(), Live().width, Live().height, Live().capWidth, Live().capHeight);
+                const uint64_t seen = r->View()->FramesShown();
+                WaitFor(frames(seen + 10), [=] {
+                  QScreen* display = QGuiApplication::primaryScreen();
+                  const QString regionShot = QString(w.shot).replace(".png", "-region.png");
+                  const bool shot2 = display && display->grabWindow(0).save(regionShot, "PNG");
+                  std::printf("walk: region picture %s\n", shot2 ? "saved" : "failed");
+                  done(shot2);
+                }, fail, "frames of the region");
               }, fail, "end of the batch record");
             }, fail, "the still image");
           }, fail, "end of the recording");

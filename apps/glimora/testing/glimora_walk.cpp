@@ -47,6 +47,9 @@
 #include "shell/app.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
+#include "table/config_dialogs.h"
+#include "table/table_module.h"
+#include "table/types.h"
 #include "testing/camera_walk.h"
 #include "testing/trigger_walk.h"
 #include "view/calibrate_dlg.h"
@@ -306,12 +309,63 @@ class Walk {
   QString savedPath_;
 };
 
+// The measurement table's editors as the measure list page opens them, each pictured over the main frame:
+// a new Lua object with a column chosen, the measurement types, the Lua objects.
+bool pictureTableDialogs(CMainFrame* f, const QString& prefix) {
+  bool ok = true;
+  auto settle = [] {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 600) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  };
+  auto place = [f](CDialog& d) {
+    d.adjustSize();
+    d.move(f->mapToGlobal(QPoint(f->width() / 2 - d.width() / 2, 120)));
+  };
+  std::vector<table::LuaobjRecord> none;
+  {
+    table::CLuaDlg lua(none, f);
+    ok = lua.Create(f) && ok;
+    lua.ControlAs<QComboBox>(1152)->setCurrentIndex(12);
+    lua.SetDlgItemText(1041, u"/home/user/scripts/hollowness.lua");
+    place(lua);
+    settle();
+    ok = grabScreen(prefix + "-lua.png") && ok;
+    std::printf("walk: Lua object \"%s\", type \"%s\", OK %s\n", lua.windowTitle().toUtf8().constData(),
+                lua.ControlAs<QComboBox>(1143)->currentText().toUtf8().constData(),
+                lua.GetDlgItem(IDOK).IsWindowEnabled() ? "on" : "off");
+    lua.OnCancel();
+  }
+  {
+    table::CMeatypeDlg types({{"a", u"Spaltmaß", {10, 10}}, {"b", u"Bohrung mit Abstand", {13, 13, 5}}}, f);
+    ok = types.Create(f) && ok;
+    place(types);
+    settle();
+    ok = grabScreen(prefix + "-meatypes.png") && ok;
+    types.OnCancel();
+  }
+  {
+    table::LuaobjRecord r;
+    r.guid = "walk";
+    r.column = 17;
+    r.type = 37;
+    r.kind = table::LuaPercent;
+    table::CLuamanDlg man({r}, f);
+    ok = man.Create(f) && ok;
+    place(man);
+    settle();
+    ok = grabScreen(prefix + "-luaman.png") && ok;
+    man.OnCancel();
+  }
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication qt(argc, argv);
   QApplication::setApplicationName("Glimora");
-  QString shot, menuShot, fixtures, imageWalk, cameraWalk;
+  QString shot, menuShot, fixtures, imageWalk, cameraWalk, tableDialogs;
   bool triggerWalk = false;
   std::vector<WString> files;
   int deadline = 60;
@@ -323,6 +377,7 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(argv[i], "--image-walk") && i + 1 < argc) imageWalk = argv[++i];
     else if (!std::strcmp(argv[i], "--camera-walk") && i + 1 < argc) cameraWalk = argv[++i];
     else if (!std::strcmp(argv[i], "--trigger-walk")) triggerWalk = true;
+    else if (!std::strcmp(argv[i], "--table-dialogs") && i + 1 < argc) tableDialogs = argv[++i];
     else files.push_back(QtToW(QString::fromLocal8Bit(argv[i])));
   }
   if (!fixtures.isEmpty()) return makeFixtures(fixtures) ? 0 : 2;
@@ -333,6 +388,7 @@ int main(int argc, char** argv) {
   RegisterCaptureArea(app, SaveQueueEnv{{}, {}, {}, {}, [](const WString& path) {
                                           std::printf("walk: saved %s\n", WToUtf8(path).c_str());
                                         }, {}});
+  table::RegisterMeasureTable(app);
   StartupOptions options;
   options.makers = &libraries;
   if (!app.Start(options)) {
@@ -360,6 +416,11 @@ int main(int argc, char** argv) {
           ok = walked && ok;
           f->close();
         });
+        return;
+      }
+      if (!tableDialogs.isEmpty()) {
+        ok = pictureTableDialogs(f, tableDialogs) && ok;
+        f->close();
         return;
       }
       if (!cameraWalk.isEmpty()) {
