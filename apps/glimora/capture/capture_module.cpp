@@ -7,6 +7,7 @@
 #include "capture/batch_dialogs.h"
 #include "capture/capture_save.h"
 #include "capture/io_pages.h"
+#include "capture/record_pages.h"
 #include "capture/sequencer_page.h"
 #include "capture/trigger_sheet.h"
 #include "image/imagefile.h"
@@ -95,6 +96,7 @@ void RegisterCaptureArea(CScopeApp& app, SaveQueueEnv env) {
   RegisterSequencerPage();
   RegisterIoPages();
   RegisterTriggerSheet();
+  RegisterRecordPages();
   if (!env.failed)
     env.failed = [&app](const WString& path) {
       if (CMainFrame* f = app.MainFrame()) ::PostMessage(f->m_hWnd, kMsgSaveFailed, 0, 0, MakePayload(path));

@@ -9,6 +9,7 @@
 #include "capture/auto_wizard.h"
 #include "capture/batch_dialogs.h"
 #include "capture/io_pages.h"
+#include "capture/record_pages.h"
 #include "capture/sequencer_page.h"
 #include "capture/trigger_sheet.h"
 #include "platform/profile.h"
@@ -25,6 +26,7 @@ class CapturePageTest : public ::testing::Test {
     RegisterSequencerPage();
     RegisterIoPages();
     RegisterTriggerSheet();
+    RegisterRecordPages();
   }
   void TearDown() override { SetSheetAnswerer(nullptr); }
   // The text of the last box shown (the key's word: no language is loaded).
