@@ -5,6 +5,7 @@
 
 #include "camera/camera_module.h"
 #include "capture/capture_module.h"
+#include "measureview/view_manager.h"
 #include "shell/app.h"
 #include "table/table_module.h"
 #include "view/view_module.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
   RegisterCameraArea(app);
   RegisterCaptureArea(app);
   table::RegisterMeasureTable(app);
+  RegisterMeasureArea();
   StartupOptions options;
   options.makers = &libraries;
   if (!app.Start(options)) return 1;

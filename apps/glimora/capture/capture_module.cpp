@@ -3,8 +3,11 @@
 #include <QCoreApplication>
 
 #include "camera/devices.h"
+#include "capture/auto_wizard.h"
 #include "capture/batch_dialogs.h"
 #include "capture/capture_save.h"
+#include "capture/io_pages.h"
+#include "capture/sequencer_page.h"
 #include "image/imagefile.h"
 #include "view/scope_view.h"
 #include "capture/video_frame.h"
@@ -87,6 +90,9 @@ int BatchSaveOpenImages(CScopeApp& app, CMainFrame& main) {
 
 void RegisterCaptureArea(CScopeApp& app, SaveQueueEnv env) {
   RegisterBatchDialogs();
+  RegisterAutoWizard();
+  RegisterSequencerPage();
+  RegisterIoPages();
   if (!env.failed)
     env.failed = [&app](const WString& path) {
       if (CMainFrame* f = app.MainFrame()) ::PostMessage(f->m_hWnd, kMsgSaveFailed, 0, 0, MakePayload(path));

@@ -16,6 +16,7 @@
 #include "camera/camera_pane.h"
 #include "camera/saved_roi.h"
 #include "i18n/i18n.h"
+#include "capture/auto_wizard.h"
 #include "capture/capture_files.h"
 #include "capture/capture_module.h"
 #include "capture/capture_save.h"
@@ -460,7 +461,22 @@ bool CVideoFrame::CaptureImage(bool still) {
 
 void CVideoFrame::ToggleAutoCapture() {
   const ICapturePanel* panel = TheCameraPane() ? TheCameraPane()->CapturePanel() : nullptr;
-  auto_->Toggle(autoSettings, panel ? panel->CaptureFormat() : 0, GetLiveFrameWidth(), GetLiveFrameHeight(), snapping_);
+  const int format = panel ? panel->CaptureFormat() : 0;
+  const bool blocked = snapping_ || batch_->Active() || CaptureServicesOf().timeLapse.IsOpen();
+  if (!auto_->Active() && !blocked) {
+    if (app_.astronomy) {
+      // The astronomy edition starts at once from its capture settings.
+      autoSettings = AutoCaptureSettings{};
+      autoSettings.everyFrame = app_.autoastroAll != 0;
+      autoSettings.limit = app_.autoastroLimitOn != 0;
+      autoSettings.total = app_.autoastroTimes;
+      autoSettings.intervalSeconds = app_.autoastroInterval;
+    } else {
+      CAutoSheet wizard(app_, format, autoSettings, this);
+      if (wizard.DoModal() != ID_WIZFINISH) return;
+    }
+  }
+  auto_->Toggle(autoSettings, format, GetLiveFrameWidth(), GetLiveFrameHeight(), blocked);
 }
 
 // ---- stills ----

@@ -47,6 +47,7 @@
 #include "shell/ids.h"
 #include "shell/mainframe.h"
 #include "table/config_dialogs.h"
+#include "widgets/propsheet.h"
 #include "table/table_module.h"
 #include "table/types.h"
 #include "testing/camera_walk.h"
@@ -341,6 +342,18 @@ bool pictureTableDialogs(CMainFrame* f, const QString& prefix) {
     settle();
     ok = grabScreen(prefix + "-meatypes.png") && ok;
     types.OnCancel();
+  }
+  {
+    CPropertySheet sheet(u"Messung", f);
+    table::CMeasureListPage page;
+    sheet.AddPage(&page);
+    ok = sheet.Prepare() && ok;
+    sheet.QDialog::show();
+    sheet.adjustSize();
+    sheet.move(f->mapToGlobal(QPoint(f->width() / 2 - sheet.width() / 2, 80)));
+    settle();
+    ok = grabScreen(prefix + "-page.png") && ok;
+    sheet.QDialog::close();
   }
   {
     table::LuaobjRecord r;
