@@ -5,6 +5,8 @@
 
 #include "camera/camera_module.h"
 #include "capture/capture_module.h"
+#include "measureview/view_manager.h"
+#include "props/props_module.h"
 #include "shell/app.h"
 #include "table/table_module.h"
 #include "view/view_module.h"
@@ -18,6 +20,8 @@ int main(int argc, char** argv) {
   RegisterCameraArea(app);
   RegisterCaptureArea(app);
   table::RegisterMeasureTable(app);
+  props::RegisterPropertyPane(app);
+  RegisterMeasureArea();
   StartupOptions options;
   options.makers = &libraries;
   if (!app.Start(options)) return 1;

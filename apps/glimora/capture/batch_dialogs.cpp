@@ -5,6 +5,7 @@
 
 #include "capture/capture_files.h"
 #include "capture/live_texts.h"
+#include "capture/naming_controls.h"
 #include "capture/record_status.h"
 #include "picfile/picfile.h"
 #include "i18n/i18n.h"
@@ -16,8 +17,7 @@
 namespace {
 
 constexpr int kNumber = 1086, kInterval = 1089;
-constexpr int kFolder = 1039, kSub = 1501, kNameFormat = 1143, kPrefix = 1012, kFileType = 1015, kSeqOn = 1059,
-              kSeqStart = 1041, kSample = 1068;
+using namespace naming_id;
 
 WString Key(const char* key) { return CaptureKeyText(key); }
 
@@ -44,16 +44,7 @@ void RegisterBatchDialogs() {
                             b.Stretch();
                           }});
   RegisterDialogTemplate({kDlgBatchSave, "IDD_BATCHSAVE", u"Batch Save", [](DialogBuilder& b) {
-                            b.Field(u"Base:", b.Custom(kFolder, new CMFCEditBrowseCtrlEx));
-                            b.Field(u"Sub:", b.Combo(kSub));
-                            b.Field(u"Name Format:", b.Combo(kNameFormat));
-                            b.Field(u"File Prefix:", b.Edit(kPrefix));
-                            b.Field(u"File Type:", b.Combo(kFileType));
-                            b.BeginRow();
-                            b.Check(kSeqOn, u"The sequence begins with:");
-                            b.Edit(kSeqStart);
-                            b.EndRow();
-                            b.Field(u"Sample:", b.Edit(kSample, true));
+                            BuildNamingFields(b, true);
                             b.OkCancel();
                           }});
 }
@@ -109,27 +100,8 @@ BOOL CBatchSaveDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   SetDlgItemInt(kSeqStart, app_.GetProfileInt(u"Auto", u"SeqStart", 1));
   CheckDlgButton(kSeqOn, app_.GetProfileInt(u"Auto", u"SeqEnable", 0) ? 1 : 0);
-  if (auto* browse = dynamic_cast<CMFCEditBrowseCtrlEx*>(Control(kFolder))) browse->EnableFolderBrowseButton();
-  if (auto* c = ControlAs<QComboBox>(kNameFormat)) {
-    for (const WString& f : TimeNameFormats()) c->addItem(WToQt(f));
-    c->addItem(WToQt(Key("ids_nameformatnnnn")));
-    c->setCurrentIndex(nameFormat);
-  }
-  SetDlgItemText(kFolder, folder);
-  SetDlgItemText(kPrefix, prefix);
-  if (auto* c = ControlAs<QComboBox>(kFileType)) {
-    int pick = 0;
-    for (size_t i = 0; i < fileTypes.size(); ++i) {
-      c->addItem(WToQt(fileTypes[i]));
-      if (!fileType.empty() && WToQt(fileTypes[i]).startsWith(WToQt(fileType))) pick = static_cast<int>(i);
-    }
-    c->setCurrentIndex(pick);
-    fileType = QtToW(c->currentText());
-  }
-  if (auto* c = ControlAs<QComboBox>(kSub)) {
-    for (const WString& s : SubfolderSchemeLabels(app_.astronomy, Key)) c->addItem(WToQt(s));
-    c->setCurrentIndex(scheme);
-  }
+  NamingState n{folder, prefix, fileType, nameFormat, scheme, app_.astronomy, app_.targetName, fileTypes};
+  fileType = FillNamingControls(*this, n);
   fileTypeId = FileTypeIdOf(fileType);
   OnNameFormatChange();
   return TRUE;
@@ -137,55 +109,25 @@ BOOL CBatchSaveDlg::OnInitDialog() {
 
 void CBatchSaveDlg::OnNameFormatChange() {
   UpdateSample();
-  const auto* c = ControlAs<QComboBox>(kNameFormat);
-  const bool numbered = c && c->currentIndex() == 6;
-  for (int id : {kSeqOn, kSeqStart}) GetDlgItem(id).EnableWindow(numbered);
+  EnableSequenceControls(*this, SelectedNameFormat(*this) == 6);
 }
 
 void CBatchSaveDlg::OnFileTypeChange() {
-  const auto* c = ControlAs<QComboBox>(kFileType);
-  fileTypeId = c ? FileTypeIdOf(QtToW(c->currentText())) : 0;
+  fileTypeId = FileTypeIdOf(SelectedFileTypeText(*this));
   UpdateSample();
 }
 
-void CBatchSaveDlg::UpdateSample() {
-  const auto* type = ControlAs<QComboBox>(kFileType);
-  const auto* format = ControlAs<QComboBox>(kNameFormat);
-  const auto* sub = ControlAs<QComboBox>(kSub);
-  if (!type || !format || !sub) return;
-  const uint32_t id = FileTypeIdOf(QtToW(type->currentText()));
-  const PicFileFmt* info = PicFile_GetFmtInfo(id);
-  if (!info || format->currentIndex() < 0) return;
-  SampleInput in;
-  in.folder = GetDlgItemText(kFolder);
-  in.scheme = sub->currentIndex();
-  in.astronomy = app_.astronomy;
-  in.target = app_.targetName;
-  in.prefix = GetDlgItemText(kPrefix);
-  in.nameFormat = format->currentIndex();
-  uint32_t start = 1;
-  if (IsDlgButtonChecked(kSeqOn) && !ParseDialogUnsigned(GetDlgItemText(kSeqStart), start)) start = 1;
-  in.number = start;
-  in.extension = info->ext;
-  const auto sample = CaptureSamplePath(in);
-  if (!sample) {
-    Tell(*this, kPrefix, "ids_filenr");
-    return;
-  }
-  SetDlgItemText(kSample, *sample);
-}
+void CBatchSaveDlg::UpdateSample() { UpdateNamingSample(*this, app_.astronomy, app_.targetName); }
 
 void CBatchSaveDlg::OnOK() {
   WString chosen;
   WString base;
   GetProfileSavePath(this, base, app_.astronomy ? u"Autoastro" : u"Auto", true);
   if (!ValidateFolderControl(*this, kFolder, base, chosen)) return;
-  const auto* sub = ControlAs<QComboBox>(kSub);
-  scheme = sub ? sub->currentIndex() : 0;
+  scheme = SelectedScheme(*this);
   const WString p = Trim(GetDlgItemText(kPrefix));
   if (!IsValidFileNameText(p)) return (void)Tell(*this, kPrefix, "ids_filenr");
-  const auto* format = ControlAs<QComboBox>(kNameFormat);
-  nameFormat = format ? format->currentIndex() : 4;
+  nameFormat = SelectedNameFormat(*this);
   if (nameFormat == 6) {
     sequence = IsDlgButtonChecked(kSeqOn) != 0;
     if (sequence) {
@@ -196,8 +138,7 @@ void CBatchSaveDlg::OnOK() {
     }
     app_.WriteProfileInt(u"Auto", u"SeqEnable", sequence ? 1 : 0);
   }
-  const auto* type = ControlAs<QComboBox>(kFileType);
-  fileType = CutAtFirstBlank(type ? QtToW(type->currentText()).substr(0, 256) : WString());
+  fileType = CutAtFirstBlank(SelectedFileTypeText(*this).substr(0, 256));
   fileTypeId = FileTypeIdOf(fileType);
   folder = chosen;
   prefix = p;

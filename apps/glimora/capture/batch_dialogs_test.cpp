@@ -5,29 +5,10 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "capture/batch_dialogs.h"
 #include "capture/capture_files.h"
-#include "i18n/i18n.h"
-#include "platform/profile.h"
-#include "shell/app.h"
-#include "widgets/msgbox.h"
+#include "capture/page_test.h"
 
-namespace {
-
-class BatchDialogs : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ProfileStore::Instance().Clear();
-    app.SetRegistryKey(u"Glimora");
-    RegisterBatchDialogs();
-  }
-  // The key of the last box shown (the key itself: no language is loaded).
-  std::string LastBox() const { return boxes.boxes.shown.empty() ? "" : WToUtf8(boxes.boxes.shown.back().text); }
-  CScopeApp app;
-  ScopedMessageBoxes boxes;
-};
-
-}  // namespace
+using BatchDialogs = CapturePageTest;
 
 TEST_F(BatchDialogs, RecordPageRefusesNumbersOutsideTheirRangesAndStoresGoodOnes) {
   app.WriteProfileInt(u"BatchRecord", u"Number", 1);

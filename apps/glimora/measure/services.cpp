@@ -58,6 +58,9 @@ std::map<std::string, int64_t, std::less<>> BuiltInDefaults() {
   pen("ANGLE", 0xFF00FF), d["ANGLE_labelMix"] = bit(8);
   pen("ANGLE4P", 0xFF00FF), d["ANGLE4P_labelMix"] = bit(8), d["ANGLE4P_arrow"] = 0;
   pen("TEXT", 0x0000FF), fill("TEXT", 0xFFFFFF);
+  d["SCALEBAR_logpen.lopnWidth.x.Percent"] = 100, d["SCALEBAR_logpen.lopnColor"] = 0x0000FF;
+  d["SCALEBAR_fontsizePercent"] = 100, d["SCALEBAR_color"] = 0x0000FF, d["SCALEBAR_bkcolor"] = 0xFFFFFF;
+  d["SCALEBAR_bkmode"] = 1, d["SCALEBAR_nohstyle"] = 0, d["SCALEBAR_fnWeight"] = 0, d["SCALEBAR_rotate"] = 0;
   d["TEXT_bPen"] = 1, d["TEXT_color"] = 0x0000FF, d["TEXT_format"] = 0;
   return d;
 }

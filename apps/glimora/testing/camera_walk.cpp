@@ -1,5 +1,7 @@
 #include "testing/camera_walk.h"
 
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
@@ -12,10 +14,12 @@
 #include "camera/devices.h"
 #include "capture/capture_module.h"
 #include "capture/live_state.h"
+#include "capture/sequencer_page.h"
 #include "capture/video_frame.h"
 #include "shell/app.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
+#include "widgets/propsheet.h"
 #include "view/measure_hook.h"
 
 namespace {
@@ -77,20 +81,55 @@ void StartCameraWalk(CScopeApp& app, const CameraWalk& w, std::function<void(boo
                   static_cast<unsigned long long>(TheVideoFrame()->View()->FramesShown()), shot ? "saved" : "failed");
       if (!shot) return done(false);
       // The timed capture of image files, one a second, saved in the background.
+      // Through the wizard as a user goes: images every second, three in all, the image page pictured.
       CVideoFrame* f = TheVideoFrame();
-      f->autoSettings = AutoCaptureSettings{};
-      f->autoSettings.limit = true;
-      f->autoSettings.total = w.captures;
+      const QString wizardShot = QString(w.shot).replace(".png", "-wizard.png");
+      const int captures = w.captures;
+      SetSheetAnswerer([wizardShot, captures](CPropertySheet& sheet) -> INT_PTR {
+        CPropertyPage* one = sheet.GetPage(0);
+        one->CheckDlgButton(1206, 1);
+        one->CheckDlgButton(1029, 0);
+        one->CheckRadioButton(1197, 1207, 1207);
+        one->SendMessage(WM_COMMAND, 1207);
+        one->SetDlgItemText(1027, u"1");
+        one->CheckDlgButton(1030, 1);
+        one->SendMessage(WM_COMMAND, 1030);
+        one->SetDlgItemInt(1034, captures);
+        sheet.PressNext();
+        sheet.ShowWindow(SW_SHOW);
+        sheet.raise();
+        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+        QScreen* display = QGuiApplication::primaryScreen();
+        const bool saved = display && display->grabWindow(0).save(wizardShot, "PNG");
+        std::printf("walk: wizard page %d pictured %s\n", sheet.GetActiveIndex(), saved ? "saved" : "failed");
+        sheet.PressFinish();
+        return IDCANCEL;
+      });
       f->SendMessage(WM_COMMAND, ids::kCmdTimedCapture);
+      SetSheetAnswerer(nullptr);
       WaitFor([] { return !TheVideoFrame()->Auto().Active() && CaptureServicesOf().saves.Pending() == 0; }, [=] {
         std::printf("walk: timed capture %d images\n", TheVideoFrame()->Auto().Captured());
         // The time-lapse AVI.
         CVideoFrame* g = TheVideoFrame();
-        g->autoSettings.avi = true;
-        g->autoSettings.compress = true;
-        g->autoSettings.total = w.aviFrames;
-        g->autoSettings.aviPath = QtToW(QDir(w.outDir).filePath("timelapse.avi"));
+        const QString avi = QDir(w.outDir).filePath("timelapse.avi");
+        const int aviFrames = w.aviFrames;
+        SetSheetAnswerer([avi, aviFrames](CPropertySheet& sheet) -> INT_PTR {
+          CPropertyPage* one = sheet.GetPage(0);
+          one->CheckDlgButton(1206, 0);
+          one->CheckDlgButton(1029, 1);
+          one->SetDlgItemInt(1034, aviFrames);
+          sheet.PressNext();
+          CPropertyPage* three = sheet.GetActivePage();
+          three->SetDlgItemText(1035, QtToW(avi));
+          three->CheckRadioButton(1197, 1207, 1207);
+          three->SendMessage(WM_COMMAND, 1207);
+          three->SetDlgItemText(1039, u"85");
+          three->SetDlgItemText(1041, u"10");
+          sheet.PressFinish();
+          return IDCANCEL;
+        });
         g->SendMessage(WM_COMMAND, ids::kCmdTimedCapture);
+        SetSheetAnswerer(nullptr);
         if (!g->Auto().Active()) return done(false);
         WaitFor([] { return !TheVideoFrame()->Auto().Active(); }, [=] {
           std::printf("walk: time-lapse %d frames\n", TheVideoFrame()->Auto().Captured());
@@ -148,7 +187,35 @@ void StartCameraWalk(CScopeApp& app, const CameraWalk& w, std::function<void(boo
                   const QString regionShot = QString(w.shot).replace(".png", "-region.png");
                   const bool shot2 = display && display->grabWindow(0).save(regionShot, "PNG");
                   std::printf("walk: region picture %s\n", shot2 ? "saved" : "failed");
-                  done(shot2);
+                  if (!shot2) return done(false);
+                  // The trigger sheet on its sequencer page with three steps as a plan, pictured and applied.
+                  const QString seqShot = QString(w.shot).replace(".png", "-sequencer.png");
+                  SetSheetAnswerer([seqShot](CPropertySheet& sheet) -> INT_PTR {
+                    sheet.SetActivePage(1);
+                    auto* page = dynamic_cast<CSequencerPage*>(sheet.GetActivePage());
+                    if (!page) return IDCANCEL;
+                    page->SetDlgItemInt(1039, 3);
+                    page->ApplyStepCount(true);
+                    const uint32_t times[] = {10000, 20000, 40000};
+                    for (int i = 0; i < 3; ++i) {
+                      page->SetCell(i, 1, times[i]);
+                      page->SetCell(i, 2, 100 + 50 * static_cast<uint32_t>(i));
+                      if (i) page->SetCell(i, 3, 1500 * static_cast<uint32_t>(i));
+                    }
+                    page->ControlAs<QComboBox>(1143)->setCurrentIndex(1);
+                    sheet.ShowWindow(SW_SHOW);
+                    sheet.raise();
+                    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+                    QScreen* d2 = QGuiApplication::primaryScreen();
+                    const bool ok = d2 && d2->grabWindow(0).save(seqShot, "PNG");
+                    std::printf("walk: sequencer page pictured %s\n", ok ? "saved" : "failed");
+                    return sheet.PressOk() ? IDOK : IDCANCEL;
+                  });
+                  const INT_PTR answer = TheVideoFrame()->ShowTriggerSheet(0);
+                  SetSheetAnswerer(nullptr);
+                  std::printf("walk: trigger sheet %s, %zu steps in force\n", answer == IDOK ? "applied" : "cancelled",
+                              TheVideoFrame()->sequencer.steps.size());
+                  done(answer == IDOK && TheVideoFrame()->sequencer.steps.size() == 3);
                 }, fail, "frames of the region");
               }, fail, "end of the batch record");
             }, fail, "the still image");

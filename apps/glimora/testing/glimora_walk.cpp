@@ -42,11 +42,13 @@
 #include "capture/capture_module.h"
 #include "image/dib_convert.h"
 #include "image/imagefile.h"
+#include "props/props_module.h"
 #include "ser_file.h"
 #include "shell/app.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
 #include "table/config_dialogs.h"
+#include "widgets/propsheet.h"
 #include "table/table_module.h"
 #include "table/types.h"
 #include "testing/camera_walk.h"
@@ -343,6 +345,18 @@ bool pictureTableDialogs(CMainFrame* f, const QString& prefix) {
     types.OnCancel();
   }
   {
+    CPropertySheet sheet(u"Messung", f);
+    table::CMeasureListPage page;
+    sheet.AddPage(&page);
+    ok = sheet.Prepare() && ok;
+    sheet.QDialog::show();
+    sheet.adjustSize();
+    sheet.move(f->mapToGlobal(QPoint(f->width() / 2 - sheet.width() / 2, 80)));
+    settle();
+    ok = grabScreen(prefix + "-page.png") && ok;
+    sheet.QDialog::close();
+  }
+  {
     table::LuaobjRecord r;
     r.guid = "walk";
     r.column = 17;
@@ -385,6 +399,7 @@ int main(int argc, char** argv) {
                                           std::printf("walk: saved %s\n", WToUtf8(path).c_str());
                                         }, {}});
   table::RegisterMeasureTable(app);
+  props::RegisterPropertyPane(app);
   StartupOptions options;
   options.makers = &libraries;
   if (!app.Start(options)) {
