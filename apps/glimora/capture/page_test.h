@@ -9,7 +9,9 @@
 #include "capture/auto_wizard.h"
 #include "capture/batch_dialogs.h"
 #include "capture/io_pages.h"
+#include "capture/record_pages.h"
 #include "capture/sequencer_page.h"
+#include "capture/trigger_sheet.h"
 #include "platform/profile.h"
 #include "shell/app.h"
 #include "widgets/msgbox.h"
@@ -23,6 +25,8 @@ class CapturePageTest : public ::testing::Test {
     RegisterAutoWizard();
     RegisterSequencerPage();
     RegisterIoPages();
+    RegisterTriggerSheet();
+    RegisterRecordPages();
   }
   void TearDown() override { SetSheetAnswerer(nullptr); }
   // The text of the last box shown (the key's word: no language is loaded).

@@ -3,6 +3,10 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTreeWidgetItem>
+
+#include <algorithm>
 
 #include "brivo/pylvex.hpp"
 #include "camera/exposure.h"
@@ -79,6 +83,12 @@ CSequencerPage::CSequencerPage(CScopeApp& app, SequencerCamera camera, int& mode
 
 CListCtrlCy* CSequencerPage::List() const { return dynamic_cast<CListCtrlCy*>(Control(kList)); }
 
+void CSequencerPage::alignRow(int row) {
+  if (CListCtrlCy* l = List())
+    if (QTreeWidgetItem* item = l->topLevelItem(row))
+      for (int c = 1; c < 4; ++c) item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+}
+
 BOOL CSequencerPage::OnInitDialog() {
   CPropertyPage::OnInitDialog();
   if (auto stored = app_.GetProfileBinary(u"Sequencer", u"save")) LoadSequencerPresets(*stored, presets_);
@@ -89,10 +99,13 @@ BOOL CSequencerPage::OnInitDialog() {
     c->setCurrentIndex(std::min(mode_, c->count() - 1));
   }
   if (CListCtrlCy* l = List()) {
-    l->InsertColumn(0, CaptureKeyText("ids_index"), 60);
-    l->InsertColumn(1, CaptureKeyText("ids_expti"), 150);
-    l->InsertColumn(2, CaptureKeyText("ids_gain"), 80);
-    l->InsertColumn(3, CaptureKeyText("ids_delay"), 100);
+    // 15, 40, 20 and 25 per cent of the list's width in the page (not laid out yet here); values right-aligned.
+    const int w = l->logicalDpiX() * 400 / 96;
+    l->InsertColumn(0, CaptureKeyText("ids_index"), w * 15 / 100);
+    l->InsertColumn(1, CaptureKeyText("ids_expti"), w * 40 / 100 - 8 - l->horizontalScrollBar()->sizeHint().height());
+    l->InsertColumn(2, CaptureKeyText("ids_gain"), w * 20 / 100);
+    l->InsertColumn(3, CaptureKeyText("ids_delay"), w * 25 / 100);
+    for (int c = 1; c < 4; ++c) l->headerItem()->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
     connect(l, &QTreeWidget::itemDoubleClicked, this, [this] { OnListDoubleClick(); });
   }
   if (auto* b = ControlAs<QPushButton>(kPreset)) {
@@ -128,6 +141,7 @@ void CSequencerPage::ShowRecord(const SequencerRecord& r) {
   l->DeleteAllItems();
   for (size_t j = 0; j < r.steps.size(); ++j) {
     const int row = l->InsertItem(static_cast<int>(j), Format(u"%u", static_cast<unsigned>(j + 1)));
+    alignRow(row);
     const SequencerStep& s = r.steps[j];
     exposures_[j] = s.exposure;
     delays_[j] = s.delay;
@@ -153,7 +167,7 @@ bool CSequencerPage::ApplyStepCount(bool withMessages) {
   while (l->GetItemCount() > static_cast<int>(n)) delete l->takeTopLevelItem(l->GetItemCount() - 1);
   exposures_.resize(n, 0);
   delays_.resize(n, 0);
-  while (l->GetItemCount() < static_cast<int>(n)) l->InsertItem(l->GetItemCount(), Format(u"%d", l->GetItemCount() + 1));
+  while (l->GetItemCount() < static_cast<int>(n)) alignRow(l->InsertItem(l->GetItemCount(), Format(u"%d", l->GetItemCount() + 1)));
   SetModified(TRUE);
   return true;
 }

@@ -54,6 +54,7 @@ class CSequencerPage : public CPropertyPage {
   void OnCountKill() { ApplyStepCount(false); }
   void OnListDoubleClick();
   bool fail(int control, const WString& text);
+  void alignRow(int row);
 
   CScopeApp& app_;
   SequencerCamera camera_;

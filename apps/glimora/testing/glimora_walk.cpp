@@ -42,6 +42,7 @@
 #include "capture/capture_module.h"
 #include "image/dib_convert.h"
 #include "image/imagefile.h"
+#include "props/props_module.h"
 #include "ser_file.h"
 #include "shell/app.h"
 #include "shell/ids.h"
@@ -398,6 +399,7 @@ int main(int argc, char** argv) {
                                           std::printf("walk: saved %s\n", WToUtf8(path).c_str());
                                         }, {}});
   table::RegisterMeasureTable(app);
+  props::RegisterPropertyPane(app);
   StartupOptions options;
   options.makers = &libraries;
   if (!app.Start(options)) {
