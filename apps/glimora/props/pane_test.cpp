@@ -41,7 +41,10 @@ class PaneTest : public MeasureFixture {
   W* OpenEditor(grid::PropertyItem* item) {
     pane->Grid().EditItem(item);
     QApplication::processEvents();
-    return pane->Grid().viewport()->findChild<W*>();
+    // The open editor: findChild would match any widget of the editor's Qt base class.
+    for (QWidget* w : pane->Grid().viewport()->findChildren<QWidget*>())
+      if (auto* e = dynamic_cast<W*>(w); e && e->isVisible()) return e;
+    return nullptr;
   }
   std::unique_ptr<CPropertyPane> pane;
 };

@@ -1,5 +1,6 @@
 #include "table/config_dialogs.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QListWidget>
@@ -11,7 +12,10 @@
 #include "platform/dpi.h"
 #include "table/pane.h"
 #include "table/types.h"
+#include "table/bundle.h"
+#include "table/files.h"
 #include "widgets/controls.h"
+#include "widgets/filedlg.h"
 #include "widgets/msgbox.h"
 #include "widgets/resource.h"
 
@@ -102,6 +106,39 @@ void RegisterTableDialogs() {
                             code->setMinimumWidth(300);
                             b.Field(u"Code:", b.Custom(kLuaCode, code), 1042);
                             b.OkCancel();
+                          }});
+  RegisterDialogTemplate({540, "IDD_MEASURELIST", u"Measurement Sheet", [](DialogBuilder& b) {
+                            b.BeginGroup(-1, u"Statistics (Add the following rows to the measurement sheet)");
+                            b.BeginRow();
+                            b.Check(1059, u"Count");
+                            b.Check(1066, u"Mean");
+                            b.Check(1172, u"Standard Deviation");
+                            b.EndRow();
+                            b.BeginRow();
+                            b.Check(1064, u"Maximum");
+                            b.Check(1067, u"Minimum");
+                            b.Check(1076, u"Sample Standard Deviation");
+                            b.EndRow();
+                            b.EndGroup();
+                            b.BeginGroup(-1, u"Define the columns of the measurement sheet");
+                            b.BeginRow();
+                            ListBox(b)->setMinimumHeight(220);
+                            b.EndRow();
+                            b.BeginRow();
+                            b.Button(1092, u"Up");
+                            b.Button(1101, u"Down");
+                            b.Button(1131, u"Default");
+                            b.Stretch();
+                            b.Button(1115, u"Export...");
+                            b.Button(1123, u"Import...");
+                            b.EndRow();
+                            b.BeginRow();
+                            b.Button(1111, u"Custom Object...");
+                            b.Button(1095, u"Custom Column...");
+                            b.Button(1636, u"Custom Row...");
+                            b.Button(1093, u"Custom Caculation...");
+                            b.EndRow();
+                            b.EndGroup();
                           }});
   RegisterDialogTemplate({1634, "IDD_LUAMAN", u"Custom", [](DialogBuilder& b) {
                             ListView(b, 480);
@@ -401,6 +438,161 @@ void CLuamanDlg::OnOK() {
   Config().luaobjs = copy_;
   SaveLuaobjs();
   ResetMeasureList();
+}
+
+// ---- the measure list page ---------------------------------------------------------------------------------
+
+namespace {
+
+struct SwitchBox {
+  int id;
+  bool StatisticsSwitches::*field;
+};
+constexpr SwitchBox kSwitchBoxes[] = {{1059, &StatisticsSwitches::count},      {1066, &StatisticsSwitches::mean},
+                                      {1172, &StatisticsSwitches::population}, {1064, &StatisticsSwitches::max},
+                                      {1067, &StatisticsSwitches::min},        {1076, &StatisticsSwitches::sample}};
+
+void SaveListWidths() {
+  if (CMeasurementPane* p = MeasurementPane()) p->SaveColumnWidths();
+}
+void RebuildMeasureList() {
+  if (CMeasurementPane* p = MeasurementPane()) {
+    p->Model().InitColumns();
+    p->Model().ResetItems();
+  }
+}
+
+constexpr const char16_t* kBundleFilter = u"Measure Table Files (*.jmt)|*.jmt|All Files (*.*)|*.*||";
+
+}  // namespace
+
+CMeasureListPage::CMeasureListPage() : CPropertyPage(540, Tr("ids_measurelistpage")) {}
+
+BOOL CMeasureListPage::OnInitDialog() {
+  CPropertyPage::OnInitDialog();
+  for (const SwitchBox& b : kSwitchBoxes) {
+    CheckDlgButton(b.id, model_.switches.*b.field ? 1 : 0);
+    if (auto* c = ControlAs<QCheckBox>(b.id)) connect(c, &QCheckBox::toggled, this, [this] { SetModified(); });
+  }
+  list_ = ControlAs<QListWidget>(kList);
+  connect(list_, &QListWidget::currentRowChanged, this, [this] { UpdateMoveButtons(); });
+  connect(list_, &QListWidget::itemChanged, this, [this] { SetModified(); });
+  const std::pair<int, void (CMeasureListPage::*)()> buttons[] = {
+      {1092, &CMeasureListPage::OnUp},           {1101, &CMeasureListPage::OnDown},
+      {1131, &CMeasureListPage::OnDefault},      {1115, &CMeasureListPage::OnExport},
+      {1123, &CMeasureListPage::OnImport},       {1111, &CMeasureListPage::OnCustomObject},
+      {1095, &CMeasureListPage::OnCustomColumn}, {1636, &CMeasureListPage::OnCustomRow},
+      {1093, &CMeasureListPage::OnCustomCalculation}};
+  for (const auto& [id, fn] : buttons) OnClick(*this, id, [this, fn = fn] { (this->*fn)(); });
+  FillColumnList(nullptr, true);
+  return TRUE;
+}
+
+void CMeasureListPage::ReadChecks() {
+  if (!list_) return;
+  for (int i = 0; i < list_->count() && i < kLayoutColumns; ++i)
+    model_.layout.columns[static_cast<size_t>(i)].visible = list_->item(i)->checkState() == Qt::Checked ? 1 : 0;
+}
+
+void CMeasureListPage::FillColumnList(const ColumnKey* key, bool keepChecks) {
+  if (!keepChecks) ReadChecks();
+  const QSignalBlocker quiet(list_);
+  list_->clear();
+  int select = -1;
+  for (int i = 0; i < model_.EntryCount(); ++i) {
+    const LayoutColumn& c = model_.layout.columns[static_cast<size_t>(i)];
+    auto* item = new QListWidgetItem(WToQt(c.title), list_);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(c.visible ? Qt::Checked : Qt::Unchecked);
+    if (key && select < 0 && c.key == *key) select = i;
+  }
+  list_->setCurrentRow(select);
+  UpdateMoveButtons();
+}
+
+void CMeasureListPage::UpdateMoveButtons() {
+  const int s = list_ ? list_->currentRow() : -1;
+  GetDlgItem(1092).EnableWindow(model_.UpEnabled(s));
+  GetDlgItem(1101).EnableWindow(model_.DownEnabled(s));
+}
+
+void CMeasureListPage::Move(int (MeasureListPageModel::*step)(int)) {
+  ReadChecks();
+  const int to = (model_.*step)(list_->currentRow());
+  const ColumnKey key = model_.layout.columns[static_cast<size_t>(std::max(0, to))].key;
+  FillColumnList(&key, true);
+  SetModified();
+}
+
+void CMeasureListPage::OnUp() { Move(&MeasureListPageModel::Up); }
+void CMeasureListPage::OnDown() { Move(&MeasureListPageModel::Down); }
+
+void CMeasureListPage::OnDefault() {
+  model_.Default();
+  FillColumnList(nullptr, true);
+  SetModified();
+}
+
+BOOL CMeasureListPage::OnApply() {
+  for (const SwitchBox& b : kSwitchBoxes) model_.switches.*b.field = IsDlgButtonChecked(b.id) != 0;
+  ReadChecks();
+  if (!(model_.layout == Layout())) SaveListWidths();
+  const MeasureListPageModel::Applied a = model_.Apply();
+  if (a.layout) RebuildMeasureList();
+  else if (a.switches) ResetMeasureList();
+  return CPropertyPage::OnApply();
+}
+
+void CMeasureListPage::OnCustomObject() {
+  CMeatypeDlg editor(Config().meatypes, this);
+  if (editor.DoModal() != IDOK) return;
+  PublishTableColumns();
+  DropCombinedObjectsOfGoneTypes();
+  ResetMeasureList();
+}
+
+void CMeasureListPage::OnCustomColumn() {
+  CColtypeDlg editor(1635, Config().coltypes, this);
+  if (editor.DoModal() != IDOK) return;
+  SaveListWidths();
+  if (!CommitColtypes(editor.Copy(), model_.layout)) return;
+  FillColumnList(nullptr, false);
+  RebuildMeasureList();
+}
+
+void CMeasureListPage::OnCustomRow() {
+  std::vector<RowtypeRecord> copy = Config().rowtypes;
+  std::erase_if(copy, [](const RowtypeRecord& r) { return IsFixedRowType(r.guid); });
+  CRowtypeDlg editor(1637, std::move(copy), this);
+  if (editor.DoModal() != IDOK) return;
+  if (CommitRowtypes(editor.Copy())) ResetMeasureList();
+}
+
+void CMeasureListPage::OnCustomCalculation() {
+  CLuamanDlg manager(Config().luaobjs, this);
+  manager.DoModal();
+}
+
+void CMeasureListPage::OnImport() {
+  FileDialogRequest r;
+  r.filter = kBundleFilter;
+  r.defaultExt = u"jmt";
+  const std::vector<WString> files = FileDialogs().Open(this, r);
+  if (files.empty()) return;
+  SaveListWidths();
+  ImportBundleAsked(WToUtf8(files.front()));
+  model_.layout = Layout();
+  FillColumnList(nullptr, true);
+  RebuildMeasureList();
+}
+
+void CMeasureListPage::OnExport() {
+  FileDialogRequest r;
+  r.filter = kBundleFilter;
+  r.defaultExt = u"jmt";
+  r.initialPath = TableProgramName();
+  ReadChecks();
+  if (const auto path = FileDialogs().Save(this, r)) ExportTableBundle(model_.layout, WToUtf8(*path));
 }
 
 }  // namespace table

@@ -9,6 +9,8 @@
 #include "shell/resources.h"
 #include "table/config.h"
 #include "table/dialogs.h"
+#include "table/listpage.h"
+#include "widgets/propsheet.h"
 
 class CListCtrlCy;
 class QListWidget;
@@ -110,6 +112,36 @@ class CLuamanDlg : public CDialog {
   void AddRow(const LuaobjRecord& r);
   std::vector<LuaobjRecord> copy_;
   CListCtrlCy* list_ = nullptr;
+};
+
+// The measure list page (540) of the measurement defaults: statistics rows, the column list and the editors.
+class CMeasureListPage : public CPropertyPage {
+ public:
+  CMeasureListPage();
+  BOOL OnInitDialog() override;
+  BOOL OnApply() override;
+  // Refills the column list from the layout copy (reading the check marks back first unless told to keep
+  // the copy's visibility) and selects the column of the key.
+  void FillColumnList(const ColumnKey* key, bool keepChecks);
+  MeasureListPageModel& Model() { return model_; }
+  QListWidget* ColumnList() const { return list_; }
+
+  void OnUp();
+  void OnDown();
+  void OnDefault();
+  void OnCustomObject();
+  void OnCustomColumn();
+  void OnCustomRow();
+  void OnCustomCalculation();
+  void OnImport();
+  void OnExport();
+
+ private:
+  void ReadChecks();
+  void UpdateMoveButtons();
+  void Move(int (MeasureListPageModel::*step)(int));
+  MeasureListPageModel model_;
+  QListWidget* list_ = nullptr;
 };
 
 }  // namespace table

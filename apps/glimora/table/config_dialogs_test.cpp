@@ -212,5 +212,102 @@ TEST_F(ConfigDialogs, TheLuaManagerAddsObjectsFromScriptFilesRefusesBadOnesAndCo
   EXPECT_TRUE(testing::Exists(testing::DataPath(".jlu")));
 }
 
+class MeasureListPageTest : public ConfigDialogs {
+ protected:
+  void SetUp() override {
+    ConfigDialogs::SetUp();
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, DefaultsKeyPath(), &Defaults().key), ERROR_SUCCESS);
+    Config().coltypes = {{"g1", u"Ratio", true}, {"g2", u"Other", true}};
+    Layout() = BuiltinLayout(Config());
+    ResolveColumnTitles(Layout(), Config());
+  }
+  std::optional<RegValue> Stored(const char* name) {
+    return ProfileStore::Instance().Get(u"HKEY_CURRENT_USER\\" + DefaultsKeyPath(), Utf8ToW(name));
+  }
+  static std::vector<QString> Titles(QListWidget* l) {
+    std::vector<QString> out;
+    for (int i = 0; i < l->count(); ++i) out.push_back(l->item(i)->text());
+    return out;
+  }
+};
+
+TEST_F(MeasureListPageTest, ColumnsMoveBelowTheNameColumnOnlyAndTheDefaultBringsEveryColumnBack) {
+  CMeasureListPage page;
+  ASSERT_TRUE(page.Prepare());
+  QListWidget* list = page.ColumnList();
+  ASSERT_EQ(list->count(), 28);  // 26 built-in columns and two column types
+  struct Case {
+    int row;
+    bool up, down;
+  } cases[] = {{0, false, false}, {1, false, false}, {2, false, true}, {3, true, true}};
+  for (const Case& c : cases) {
+    list->setCurrentRow(c.row);
+    EXPECT_EQ(Enabled(page, 1092), c.up) << c.row;
+    EXPECT_EQ(Enabled(page, 1101), c.down) << c.row;
+  }
+  list->item(3)->setCheckState(Qt::Unchecked);
+  Click(page, 1092);  // column 3 moves above column 2, its check mark with it
+  EXPECT_EQ(list->currentRow(), 2);
+  EXPECT_EQ(page.Model().layout.columns[2].key, ColumnKey::Builtin(3));
+  EXPECT_EQ(list->item(2)->checkState(), Qt::Unchecked);
+  list->setCurrentRow(27);
+  Click(page, 1101);  // the last used position: nothing moves
+  EXPECT_EQ(list->currentRow(), 27);
+  EXPECT_TRUE(page.IsModified());
+  Click(page, 1131);
+  ASSERT_EQ(list->count(), 28);
+  for (int i = 0; i < 28; ++i)
+    EXPECT_EQ(list->item(i)->checkState() == Qt::Checked, i < 13 || i >= 26) << i;
+  EXPECT_EQ(page.Model().layout.columns[26].key, ColumnKey::Coltype("g1"));
+  EXPECT_EQ(list->item(27)->text(), "Other");
+}
+
+TEST_F(MeasureListPageTest, ApplyWritesOnlyTheChangedSwitchAndMakesTheLayoutTheLists) {
+  CMeasureListPage page;
+  ASSERT_TRUE(page.Prepare());
+  page.CheckDlgButton(1066, 1);
+  page.ColumnList()->item(4)->setCheckState(Qt::Unchecked);
+  ASSERT_TRUE(page.OnApply());
+  EXPECT_EQ(Stored("StaMean"), RegValue::Dword(1));
+  EXPECT_FALSE(Stored("StaCount"));
+  EXPECT_TRUE(Statistics().mean);
+  ASSERT_FALSE(Config().rowtypes.empty());
+  EXPECT_TRUE(IsFixedRowType(Config().rowtypes[0].guid));
+  EXPECT_EQ(Layout().columns[4].visible, 0);
+  EXPECT_EQ(Layout(), page.Model().layout);
+}
+
+TEST_F(MeasureListPageTest, ADeletedColumnTypeLeavesBothLayoutsAndTakesItsLuaObjectsAtOnce) {
+  LuaobjRecord bound;
+  bound.guid = "l1";
+  bound.columnType = "g1";
+  Config().luaobjs = {bound};
+  CMeasureListPage page;
+  ASSERT_TRUE(page.Prepare());
+  Answers a;
+  a.On(1635, [](CDialog& d) {
+    d.ControlAs<QListWidget>(1136)->setCurrentRow(0);
+    Click(d, 1101);
+    Click(d, 1092);  // a new column type
+    d.OnOK();
+  });
+  a.On(524, [](CDialog& d) {
+    d.SetDlgItemText(1039, u"Fresh");
+    d.OnOK();
+  });
+  Click(page, 1095);
+  EXPECT_TRUE(a.Done());
+  ASSERT_EQ(Config().coltypes.size(), 2u);
+  EXPECT_EQ(Config().coltypes[0].guid, "g2");
+  EXPECT_TRUE(Config().luaobjs.empty());
+  EXPECT_EQ(Layout().columns[26].key, ColumnKey::Coltype("g2"));  // gone from the list's layout at once
+  EXPECT_TRUE(Layout().columns[27].key.Free());                   // the new one only after Apply
+  const auto titles = Titles(page.ColumnList());
+  ASSERT_EQ(titles.size(), 28u);
+  EXPECT_EQ(titles[26], "Other");
+  EXPECT_EQ(titles[27], "Fresh");
+  EXPECT_EQ(page.Model().layout.columns[27].width, DefaultColumnWidth());
+}
+
 }  // namespace
 }  // namespace table

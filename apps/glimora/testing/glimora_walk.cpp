@@ -6,6 +6,7 @@
 //   glimora-walk --make-fixtures DIR
 //   glimora-walk --image-walk PREFIX [--deadline SECONDS] FILES...
 //   glimora-walk --camera-walk FOLDER --screenshot FILE [--deadline SECONDS]
+//   glimora-walk --trigger-walk --screenshot FILE [--deadline SECONDS]
 //
 // The first form pictures the main frame and, with --menu-shot, its open File menu. The second writes the
 // image files of every format the format table lists (PNG, 16-bit TIFF, JPEG, 8-bit BMP, FITS, SER; each
@@ -46,14 +47,17 @@
 #include "capture/capture_module.h"
 #include "image/dib_convert.h"
 #include "image/imagefile.h"
+#include "props/props_module.h"
 #include "ser_file.h"
 #include "shell/app.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
 #include "table/config_dialogs.h"
+#include "widgets/propsheet.h"
 #include "table/table_module.h"
 #include "table/types.h"
 #include "testing/camera_walk.h"
+#include "testing/trigger_walk.h"
 #include "view/calibrate_dlg.h"
 #include "view/compare_view.h"
 #include "view/print.h"
@@ -395,6 +399,18 @@ bool pictureTableDialogs(CMainFrame* f, const QString& prefix) {
     types.OnCancel();
   }
   {
+    CPropertySheet sheet(u"Messung", f);
+    table::CMeasureListPage page;
+    sheet.AddPage(&page);
+    ok = sheet.Prepare() && ok;
+    sheet.QDialog::show();
+    sheet.adjustSize();
+    sheet.move(f->mapToGlobal(QPoint(f->width() / 2 - sheet.width() / 2, 80)));
+    settle();
+    ok = grabScreen(prefix + "-page.png") && ok;
+    sheet.QDialog::close();
+  }
+  {
     table::LuaobjRecord r;
     r.guid = "walk";
     r.column = 17;
@@ -416,6 +432,7 @@ int main(int argc, char** argv) {
   QApplication qt(argc, argv);
   QApplication::setApplicationName("Glimora");
   QString shot, menuShot, fixtures, imageWalk, cameraWalk, tableDialogs;
+  bool triggerWalk = false;
   std::vector<WString> files;
   int deadline = 60;
   for (int i = 1; i < argc; ++i) {
@@ -425,6 +442,7 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(argv[i], "--make-fixtures") && i + 1 < argc) fixtures = argv[++i];
     else if (!std::strcmp(argv[i], "--image-walk") && i + 1 < argc) imageWalk = argv[++i];
     else if (!std::strcmp(argv[i], "--camera-walk") && i + 1 < argc) cameraWalk = argv[++i];
+    else if (!std::strcmp(argv[i], "--trigger-walk")) triggerWalk = true;
     else if (!std::strcmp(argv[i], "--table-dialogs") && i + 1 < argc) tableDialogs = argv[++i];
     else files.push_back(QtToW(QString::fromLocal8Bit(argv[i])));
   }
@@ -437,6 +455,7 @@ int main(int argc, char** argv) {
                                           std::printf("walk: saved %s\n", WToUtf8(path).c_str());
                                         }, {}});
   table::RegisterMeasureTable(app);
+  props::RegisterPropertyPane(app);
   StartupOptions options;
   options.makers = &libraries;
   if (!app.Start(options)) {
@@ -459,6 +478,13 @@ int main(int argc, char** argv) {
     // Let the window settle (maximised, laid out, painted), then picture it.
     QTimer::singleShot(1500, [&] {
       CMainFrame* f = app.MainFrame();
+      if (triggerWalk) {
+        StartTriggerWalk(app, shot, [&ok, f](bool walked) {
+          ok = walked && ok;
+          f->close();
+        });
+        return;
+      }
       if (!tableDialogs.isEmpty()) {
         ok = pictureTableDialogs(f, tableDialogs) && ok;
         f->close();

@@ -265,11 +265,12 @@ QWidget* PropertyGridDelegate::createEditor(QWidget* parent, const QStyleOptionV
         item->checked.clear();
         for (int i = 0; i < c->count(); ++i)
           if (c->GetCheck(i)) item->checked.insert(i);
-        c->setEditable(true);
-        c->lineEdit()->setReadOnly(true);
         c->lineEdit()->setText(WToQt(item->FormatProperty()));
         Commit(*item);
       };
+      c->setEditable(true);
+      c->lineEdit()->setReadOnly(true);
+      c->lineEdit()->setText(WToQt(item->FormatProperty()));
       QTimer::singleShot(0, c, [c] { c->showPopup(); });
       return c;
     }
@@ -292,13 +293,6 @@ QWidget* PropertyGridDelegate::createEditor(QWidget* parent, const QStyleOptionV
       auto* b = new CColorButton(item->automaticColour, 8, parent);
       if (std::holds_alternative<Colour>(item->GetValue()))
         b->SetColor(item->automaticChosen ? CColorButton::kAutomatic : std::get<Colour>(item->GetValue()).value);
-      QObject::connect(b, &QToolButton::clicked, b, [this, b, item] {
-        const COLORREF c = b->GetColor();
-        item->automaticChosen = c == CColorButton::kAutomatic;
-        if (!item->automaticChosen) item->SetValue(Colour{c});
-        Commit(*item);
-        model_.ValuesChanged();
-      });
       return b;
     }
     case ItemClass::Font: {
@@ -335,6 +329,11 @@ void PropertyGridDelegate::setModelData(QWidget* editor, QAbstractItemModel*, co
   if (!item) return;
   if (auto* s = dynamic_cast<QSpinBox*>(editor)) {
     item->SetValue(s->value());
+  } else if (auto* b = dynamic_cast<CColorButton*>(editor)) {
+    // The pop-up's choice, taken when the editor closes.
+    const COLORREF c = b->GetColor();
+    item->automaticChosen = c == CColorButton::kAutomatic;
+    if (!item->automaticChosen) item->SetValue(Colour{c});
   } else if (dynamic_cast<CCheckComboBox*>(editor)) {
     return;  // every toggle was committed
   } else if (auto* c = dynamic_cast<QComboBox*>(editor)) {
@@ -420,8 +419,8 @@ void CPropertyGridCtrl::Relayout() {
 void CPropertyGridCtrl::EditItem(const PropertyItem* item) {
   const QModelIndex i = ValueIndex(item);
   if (!i.isValid()) return;
-  setCurrentIndex(i);
-  edit(i);
+  setCurrentIndex(i);  // opens the editor: the current item's change is an edit trigger
+  if (state() != QAbstractItemView::EditingState) edit(i);
 }
 
 void CPropertyGridCtrl::SetColors(QColor background, QColor text, QColor groupBackground, QColor line) {
