@@ -9,6 +9,7 @@
 
 #include "image/dib.h"
 #include "measure/msm.h"
+#include "measureview/layer_pane.h"
 #include "measure/poly.h"
 #include "measure/rect.h"
 #include "measure/records.h"
@@ -19,6 +20,7 @@
 #include "platform/d2d.h"
 #include "platform/gdi.h"
 #include "shell/app.h"
+#include "shell/mainframe.h"
 #include "view/scope_view.h"
 #include "widgets/wnd.h"
 
@@ -249,7 +251,14 @@ std::vector<QPointF> ViewMeasureManager::ProfilePath() const {
   return out;
 }
 
-void RegisterMeasureArea() {
+void RegisterMeasureArea(CScopeApp* app) {
+  if (app) {
+    auto previous = app->hooks.mainFrameCreated;
+    app->hooks.mainFrameCreated = [previous, app](CMainFrame& frame) {
+      if (previous) previous(frame);
+      if (!app->astronomy) CreateLayerPane(frame);
+    };
+  }
   static QtMeasureHost host;
   SetMeasureHost(&host);
   SetMeasureEventCallback([](int event, HWND view, const void* info) {

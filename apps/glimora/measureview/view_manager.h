@@ -54,6 +54,8 @@ class ViewMeasureManager final : public IMeasureManager {
   POINT lastClient_{0, 0};
 };
 
-// Installs the measurement area into the application: every image view gets a ViewMeasureManager, and the
-// objects' services answer from the Qt windows. Called once at start, before views open.
-void RegisterMeasureArea();
+class CScopeApp;
+// Installs the measurement area into the application: every image view gets a ViewMeasureManager, the
+// objects' services answer from the Qt windows, and (outside the astronomy edition) the main frame gets the
+// layer pane. Called once, before the application starts.
+void RegisterMeasureArea(CScopeApp* app = nullptr);
