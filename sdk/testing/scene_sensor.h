@@ -76,12 +76,16 @@ class SceneSensor {
   };
   View ViewAt(uint32_t frame, const SensorReadout& r) const;
 
-  // The bytes of frame n as the camera sends them.
+  // The bytes of frame n as the camera sends them: the base made for the
+  // settings, with the moving disc drawn over its few samples.
   void Render(uint32_t frame, const SensorReadout& r, std::vector<uint8_t>* out);
 
  private:
   View ViewLocked(uint32_t frame, const SensorReadout& r) const;
   void BuildField(const SensorReadout& r, const View& v);
+  // The levels of every sample for the field and the response to exposure,
+  // gain and black level; without noise, the frame's bytes but the disc's.
+  void BuildBase(const SensorReadout& r);
 
   mutable std::mutex lock_;  // guards every field below; tests change settings while frames render
   Scene scene_;
@@ -94,6 +98,12 @@ class SceneSensor {
   // The sites' linear values for the last readout and view (the moving disc aside).
   std::vector<float> field_;
   std::string fieldKey_;
+  // Made from field_ once per change of it, of exposure, gain, depth or black
+  // level: the bytes of a frame without noise, or with noise each sample's
+  // level and the deviation of its shot noise.
+  std::vector<uint8_t> baseBytes_;
+  std::vector<float> baseLevel_, baseShot_;
+  std::string baseKey_;
 };
 
 // Mosaic from its four-letter code ("GBRG", ..., "MONO"); false for another code.
