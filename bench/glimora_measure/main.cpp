@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -126,31 +127,54 @@ void BenchRepaint() {
   }
 }
 
-void BenchRecords() {
-  CMeasureManager m(reinterpret_cast<HWND>(3), nullptr);
-  m.SetImageRect(RECT{0, 0, 3999, 2999});
-  m.NewLayer(nullptr);
-  Fill(m, 10000, 5);
+// The measurement file of a manager: written (digest included) and read back into another manager.
+void BenchFile(CMeasureManager& m, const char* what) {
   std::vector<double> save, load;
   size_t bytes = 0;
   for (int i = 0; i < 7; ++i) {
-    std::vector<uint8_t> out;
-    out.reserve(4 << 20);
     auto t0 = Clock::now();
-    RecordWriter w(out);
-    m.SaveLayers(w);
+    const std::vector<uint8_t> out = m.SaveImage();
     auto t1 = Clock::now();
     CMeasureManager back(nullptr, nullptr);
-    RecordReader r(out);
-    back.LoadLayers(r, 1, 18);
+    back.SetImageRect(m.imageRect);
+    back.LoadData(out.data(), out.size());
     auto t2 = Clock::now();
     bytes = out.size();
     save.push_back(Ms(t0, t1));
     load.push_back(Ms(t1, t2));
   }
   const double mb = static_cast<double>(bytes) / 1e6;
-  std::printf("target record save (10000 objects, %.1f MB): %.0f MB/s (goal > 100 MB/s)\n", mb, mb / (Median(save) / 1000));
-  std::printf("target record load (10000 objects, %.1f MB): %.0f MB/s (goal > 100 MB/s)\n", mb, mb / (Median(load) / 1000));
+  std::printf("target measurement file save (%s, %.1f MB): %.0f MB/s (goal > 100 MB/s)\n", what, mb, mb / (Median(save) / 1000));
+  std::printf("target measurement file load (%s, %.1f MB): %.0f MB/s (goal > 100 MB/s)\n", what, mb, mb / (Median(load) / 1000));
+}
+
+void BenchRecords() {
+  {
+    CMeasureManager m(reinterpret_cast<HWND>(3), nullptr);
+    m.SetImageRect(RECT{0, 0, 3999, 2999});
+    m.NewLayer(nullptr);
+    Fill(m, 10000, 5);
+    BenchFile(m, "10000 objects");
+  }
+  // Free-hand curves of 32,000 points each, stored as 16-bit pairs.
+  CMeasureManager m(reinterpret_cast<HWND>(3), nullptr);
+  m.SetImageRect(RECT{0, 0, 3999, 2999});
+  m.NewLayer(nullptr);
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> step(-3, 3);
+  for (int c = 0; c < 20; ++c) {
+    auto* curve = new Poly(16, POINT{2000, 1500}, 0);
+    POINT p{2000, 1500};
+    curve->points.clear();
+    for (int i = 0; i < 32000; ++i) {
+      p.x = std::clamp<LONG>(p.x + step(rng), 0, 3999), p.y = std::clamp<LONG>(p.y + step(rng), 0, 2999);
+      curve->points.push_back(p);
+    }
+    curve->UpdateBounds();
+    m.currentLayer->AddShape(curve);
+    curve->complete = true;
+  }
+  BenchFile(m, "20 free-hand curves of 32000 points");
 }
 
 std::vector<uint8_t> Dib(int w, int h, int bits) {
@@ -194,6 +218,29 @@ void BenchStatistics() {
       const double mpix = st.count / 1e6;
       std::printf("target pixel statistics of a %s at %d bits (%.2f Mpixel): %.0f Mpixel/s (goal > 50 Mpixel/s)\n",
                   c == disc ? "disc" : "ring", bits, mpix, mpix / (Median(t) / 1000));
+    }
+    // Polygons filling the 4000 × 3000 box: a star of n vertices about the centre, radii alternating.
+    if (bits != 24) continue;
+    for (int n : {10, 1000, 32768}) {
+      auto* poly = new Poly(6, POINT{0, 0}, 0);
+      poly->points.clear();
+      for (int i = 0; i < n; ++i) {
+        const double a = 2 * 3.14159265358979 * i / n, r = i % 2 ? 0.8 : 1.0;
+        poly->points.push_back(POINT{static_cast<LONG>(2000 + 2000 * r * std::cos(a)), static_cast<LONG>(1500 + 1500 * r * std::sin(a))});
+      }
+      poly->points[0].y = 0, poly->points[1].y = 2999;  // the box reaches both edges
+      poly->UpdateBounds();
+      m.currentLayer->AddShape(poly);
+      poly->complete = true;
+      std::vector<double> t;
+      PixelStats st;
+      for (int i = 0; i < 5; ++i) {
+        auto t0 = Clock::now();
+        poly->GetPixelStats(st);
+        t.push_back(Ms(t0, Clock::now()));
+      }
+      std::printf("target pixel statistics of a %d-vertex polygon in a 4000 x 3000 box (%.2f Mpixel): %.1f ms, %.0f Mpixel/s "
+                  "(goal > 50 Mpixel/s)\n", n, st.count / 1e6, Median(t), st.count / 1e6 / (Median(t) / 1000));
     }
   }
 }

@@ -21,6 +21,15 @@ CameraEmulator::CameraEmulator(UsbIdentity identity, SensorFamily family) : id_(
   gamma_.assign(0x10000, 0);
 }
 
+CameraEmulator::~CameraEmulator() {
+  {
+    std::lock_guard<std::mutex> l(lock_);
+    stopMaking_ = true;
+  }
+  makingChanged_.notify_all();
+  if (maker_.joinable()) maker_.join();
+}
+
 UsbIdentity CameraEmulator::Identity() const {
   std::lock_guard<std::mutex> l(lock_);
   return id_;
@@ -305,6 +314,7 @@ void CameraEmulator::SetFrameGeometry(const FrameGeometry& g) {
   blockFaultChecked_ = false;
   endFrameAfterBlock_ = false;
   frameBegun_ = false;
+  frameStarted_ = false;
   content_ = nullptr;
 }
 void CameraEmulator::SetSensorObserver(std::shared_ptr<SensorObserver> observer) {
@@ -321,6 +331,29 @@ void CameraEmulator::SetPacing(bool on, double linkBytesPerSecond, std::function
   linkBytesPerMicro_ = linkBytesPerSecond > 0 ? linkBytesPerSecond / 1e6 : 40;
   clock_ = std::move(clockMicros);
   nextFrameUs_ = 0;
+}
+void CameraEmulator::SetContentThread(bool on) {
+  std::lock_guard<std::mutex> l(lock_);
+  contentThread_ = on;
+  if (on && !maker_.joinable()) maker_ = std::thread([this] { MakeContent(); });
+}
+void CameraEmulator::MakeContent() {
+  std::unique_lock<std::mutex> l(lock_);
+  for (;;) {
+    makingChanged_.wait(l, [this] { return stopMaking_ || making_ == Making::kWanted; });
+    if (stopMaking_) return;
+    making_ = Making::kBusy;
+    std::shared_ptr<SensorObserver> observer = observer_;
+    const uint32_t frame = madeFrame_;
+    l.unlock();
+    const std::vector<uint8_t>* content = observer ? observer->FrameContent(frame) : nullptr;
+    const double micros = observer ? observer->FrameMicros() : 0;
+    l.lock();
+    madeBy_ = std::move(observer);
+    made_ = content;
+    madeMicros_ = micros;
+    making_ = Making::kReady;
+  }
 }
 bool CameraEmulator::Pacing() const {
   std::lock_guard<std::mutex> l(lock_);
@@ -375,6 +408,7 @@ void CameraEmulator::NextFrame() {
   blockFaultChecked_ = false;
   endFrameAfterBlock_ = false;
   frameBegun_ = false;
+  frameStarted_ = false;
   content_ = nullptr;
 }
 
@@ -421,11 +455,11 @@ BulkAnswer CameraEmulator::BulkIn(uint8_t endpoint, uint8_t* dst, uint32_t capac
   }
   // A sensor reset ends the frame in its readout; after it the sensor
   // starts a new one of whatever window it is programmed with then.
-  if (observer_ && frameBegun_ && observer_->ReadoutStopped()) NextFrame();
+  if (observer_ && (frameBegun_ || frameStarted_) && observer_->ReadoutStopped()) NextFrame();
   uint32_t total = 0;
   for (;;) {
     const bool atFrameStart = block_ == 0 && offsetInBlock_ == 0 && !frameBegun_;
-    if (observer_ && atFrameStart && !blockFaultChecked_) {
+    if (observer_ && atFrameStart && !blockFaultChecked_ && !frameStarted_) {
       const FrameGeometry g = observer_->FrameStart(geometry_);
       if (g.frameLength != geometry_.frameLength || g.blockLength != geometry_.blockLength ||
           g.zeroLengthPacket != geometry_.zeroLengthPacket)
@@ -437,13 +471,29 @@ BulkAnswer CameraEmulator::BulkIn(uint8_t endpoint, uint8_t* dst, uint32_t capac
     if (atFrameStart) {
       // A paced frame waits for its own start within the transfer that follows.
       if (pacing_ && total) return {BulkAnswer::kData, total};
-      frameBegun_ = true;
       content_ = nullptr;
       double readout = 0;
-      if (observer_) {
+      if (observer_ && contentThread_) {
+        // The content thread makes it; until then the sensor is still reading out.
+        if (making_ == Making::kReady && madeFrame_ == frame_ && madeBy_ == observer_) {
+          content_ = made_;
+          readout = madeMicros_;
+          making_ = Making::kIdle;
+          frameStarted_ = false;
+        } else {
+          if (making_ == Making::kIdle || making_ == Making::kReady) {
+            making_ = Making::kWanted;
+            madeFrame_ = frame_;
+            makingChanged_.notify_all();
+          }
+          frameStarted_ = true;
+          return total ? BulkAnswer{BulkAnswer::kData, total} : BulkAnswer{BulkAnswer::kNoData, 0};
+        }
+      } else if (observer_) {
         content_ = observer_->FrameContent(frame_);
         readout = observer_->FrameMicros();
       }
+      frameBegun_ = true;
       if (pacing_) {
         frameStartUs_ = std::max(NowMicros(), nextFrameUs_);
         frameSpanUs_ = std::max(readout, geometry_.frameLength / linkBytesPerMicro_);

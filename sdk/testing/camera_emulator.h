@@ -5,6 +5,7 @@
 // behind usbfs through umockdev).
 #pragma once
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -127,7 +129,9 @@ struct ScheduledFault {
 // A device-side model behind the sensor route: it sees every sensor write as
 // the firmware passes it on, and says before each frame what that frame's
 // stream looks like. Called with the emulator's lock held, so it must not call
-// back into the emulator.
+// back into the emulator; FrameContent and FrameMicros may instead come from
+// the emulator's content thread without that lock (SetContentThread), so
+// what they need of the emulator's registers is read in FrameStart.
 class SensorObserver {
  public:
   virtual ~SensorObserver() = default;
@@ -170,6 +174,9 @@ using ExtraRequestHandler = std::function<bool(uint8_t request, bool in, uint16_
 class CameraEmulator {
  public:
   explicit CameraEmulator(UsbIdentity identity = {}, SensorFamily family = SensorFamily::kCmos);
+  ~CameraEmulator();
+  CameraEmulator(const CameraEmulator&) = delete;
+  CameraEmulator& operator=(const CameraEmulator&) = delete;
 
   UsbIdentity Identity() const;
   void SetIdentity(const UsbIdentity& id);
@@ -229,6 +236,11 @@ class CameraEmulator {
   // (steady clock when none).
   void SetPacing(bool on, double linkBytesPerSecond, std::function<int64_t()> clockMicros = {});
   bool Pacing() const;
+  // A frame's content made on a thread of its own, as a sensor reads out
+  // beside the USB controller: bulk reads answer no data until it is ready,
+  // and control requests are answered meanwhile. Off by default (a read at
+  // frame start then makes the content itself).
+  void SetContentThread(bool on);
   void Resume();  // ends a silence
   uint32_t FrameCounter() const;
   // Content of frame n: a test pattern whose first word is the frame counter.
@@ -267,6 +279,7 @@ class CameraEmulator {
   void NextFrame();
   void Fill(uint64_t frameOffset, uint8_t* dst, size_t length) const;
   int64_t NowMicros() const;
+  void MakeContent();
 
   mutable std::mutex lock_;  // guards everything below; adapters call from their own threads
   UsbIdentity id_;
@@ -314,6 +327,19 @@ class CameraEmulator {
   std::function<int64_t()> clock_;
   int64_t frameStartUs_ = 0, nextFrameUs_ = 0;
   double frameSpanUs_ = 0;
+
+  // The content thread: the frame it was asked for and what it made.
+  enum class Making { kIdle, kWanted, kBusy, kReady };
+  bool contentThread_ = false;
+  bool frameStarted_ = false;  // FrameStart told this frame's geometry; its content is on the way
+  Making making_ = Making::kIdle;
+  uint32_t madeFrame_ = 0;
+  std::shared_ptr<SensorObserver> madeBy_;  // keeps the made bytes alive
+  const std::vector<uint8_t>* made_ = nullptr;
+  double madeMicros_ = 0;
+  bool stopMaking_ = false;
+  std::condition_variable makingChanged_;
+  std::thread maker_;
 };
 
 }  // namespace brivo::testing

@@ -2,7 +2,11 @@
 // time on the link, whichever is longer, and its bytes are ready in step.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "testing/camera_emulator.h"
@@ -65,6 +69,71 @@ TEST(EmulatorPacing, OffByDefault) {
   cam.SetSensorObserver(std::make_shared<TimedFrames>(1e9));
   std::vector<uint8_t> buf(4096);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(cam.BulkIn(0x82, buf.data(), 4096).length, 4096u);
+}
+
+// A sensor whose frame content takes as long as the test says.
+class HeldFrames final : public SensorObserver {
+ public:
+  void OnSensorWrite(uint16_t, uint16_t) override {}
+  FrameGeometry FrameStart(const FrameGeometry& g) override { return g; }
+  const std::vector<uint8_t>* FrameContent(uint32_t frame) override {
+    std::unique_lock<std::mutex> l(lock_);
+    making_ = true;
+    changed_.notify_all();
+    changed_.wait(l, [this] { return released_; });
+    released_ = false;
+    making_ = false;
+    bytes_.assign(4096, static_cast<uint8_t>(frame + 1));
+    return &bytes_;
+  }
+  bool WaitMaking() {
+    std::unique_lock<std::mutex> l(lock_);
+    return changed_.wait_for(l, std::chrono::minutes(2), [this] { return making_; });
+  }
+  void Release() {
+    std::lock_guard<std::mutex> l(lock_);
+    released_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex lock_;  // guards the flags
+  std::condition_variable changed_;
+  bool making_ = false, released_ = false;
+  std::vector<uint8_t> bytes_;
+};
+
+// With the content thread a frame being made holds neither the control
+// requests nor the bulk reads: they answer at once, the reads with no data
+// until the frame is there. On a loaded machine a control request waiting
+// for a frame of many megapixels overran its time-out.
+TEST(EmulatorContentThread, ControlRequestsAreAnsweredWhileAFrameIsMade) {
+  CameraEmulator cam;
+  cam.SetFrameGeometry({4096, 4096, false});
+  auto sensor = std::make_shared<HeldFrames>();
+  cam.SetSensorObserver(sensor);
+  cam.SetContentThread(true);
+  std::vector<uint8_t> buf(4096);
+  EXPECT_EQ(cam.BulkIn(0x82, buf.data(), 4096).kind, BulkAnswer::kNoData);
+  ASSERT_TRUE(sensor->WaitMaking());
+  uint8_t status = 0;
+  EXPECT_EQ(cam.Control(0xC0, 16, 0, 0, &status, 1), 1) << "a control request waited for the frame";
+  EXPECT_EQ(cam.BulkIn(0x82, buf.data(), 4096).kind, BulkAnswer::kNoData);
+  sensor->Release();
+  BulkAnswer a{BulkAnswer::kNoData, 0};
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (a.kind == BulkAnswer::kNoData && std::chrono::steady_clock::now() < until) {
+    a = cam.BulkIn(0x82, buf.data(), 4096);
+    if (a.kind == BulkAnswer::kNoData) std::this_thread::yield();
+  }
+  EXPECT_EQ(a.kind, BulkAnswer::kData);
+  EXPECT_EQ(a.length, 4096u);
+  EXPECT_EQ(buf[0], 1) << "frame 0's bytes";
+  EXPECT_EQ(buf[4095], 1);
+  // The next frame is made in turn.
+  EXPECT_EQ(cam.BulkIn(0x82, buf.data(), 4096).kind, BulkAnswer::kNoData);
+  ASSERT_TRUE(sensor->WaitMaking());
+  sensor->Release();
 }
 
 }  // namespace

@@ -21,18 +21,14 @@
 #include <vector>
 
 #include "testing/family_device.h"
+#include "testing/isp_statistics.h"
 #include "testing/sensor_18m.h"
 
 namespace brivo::testing {
 namespace {
 
 constexpr uint32_t kExtraBytes = 52;
-constexpr uint16_t kAeWindow = 0x7200, kAwbWindow = 0x3200;
-constexpr uint16_t kWbGain[3] = {0xD400, 0xD600, 0xD800};  // red, green, blue
-
-struct Window {
-  uint32_t left, top, width, height;
-};
+constexpr uint32_t kMeasureBits = 12;  // the ISP's statistics are sums of 12-bit samples
 
 class CmosIspDevice final : public FamilyDevice {
  public:
@@ -66,6 +62,7 @@ class CmosIspDevice final : public FamilyDevice {
     std::lock_guard<std::mutex> l(lock_);
     if (!sensor_.Streaming()) return FrameGeometry{0, 0, false};
     const SensorReadout r = ReadoutLocked();
+    pairs_ = ReadIspPairs(cam_);
     FrameGeometry g;
     g.frameLength = r.width * r.height * (r.bits > 8 ? 2 : 1) + kExtraBytes;
     g.blockLength = g.frameLength;  // one stream; the host cuts it into its transfers
@@ -75,15 +72,16 @@ class CmosIspDevice final : public FamilyDevice {
 
   const std::vector<uint8_t>* FrameContent(uint32_t frame) override {
     SensorReadout r;
-    Window ae, awb;
+    IspWindow ae, awb;
     double balance[3] = {1, 1, 1};
     {
       std::lock_guard<std::mutex> l(lock_);
       r = ReadoutLocked();
-      ae = WindowLocked(kAeWindow, r);
-      awb = WindowLocked(kAwbWindow, r);
-      if (Fpga(0xFC00) & 1)
-        for (int c = 0; c < 3; ++c) balance[c] = std::max(1, static_cast<int>(Fpga(kWbGain[c]))) / 256.0;
+      auto fpga = [this](uint16_t a) { return Fpga(a); };
+      ae = IspWindowAt(pairs_, kIspAeWindow, fpga, r);
+      awb = IspWindowAt(pairs_, kIspAwbWindow, fpga, r);
+      if (Fpga(kIspWbEnable) & 1)
+        for (int c = 0; c < 3; ++c) balance[c] = std::max(1, static_cast<int>(Fpga(kIspWbGain[c]))) / 256.0;
     }
     frameMicros_ = PaceFrame(r.frameMicros);
     if (!SceneFrames()) return nullptr;
@@ -92,9 +90,9 @@ class CmosIspDevice final : public FamilyDevice {
     content_.resize(pixels + kExtraBytes, 0);
     uint8_t* extra = content_.data() + pixels;
     const double none[3] = {1, 1, 1};
-    PutSums(r, ae, none, extra);
+    PutIspSums(content_, r, ae, kMeasureBits, none, extra);
     // The white-balance statistics see the sensor's colours, before the ISP's own gains.
-    PutSums(r, awb, balance, extra + 24);
+    PutIspSums(content_, r, awb, kMeasureBits, balance, extra + 24);
     return &content_;
   }
   double FrameMicros() override { return frameMicros_; }
@@ -108,54 +106,6 @@ class CmosIspDevice final : public FamilyDevice {
   uint16_t Fpga(uint16_t a) const {
     const auto it = fpga_.find(a);
     return it == fpga_.end() ? 0 : it->second;
-  }
-
-  // An ISP window: the request 218 pairs where they were sent, else the FPGA
-  // registers; the whole image when none is set. Clamped to the image.
-  Window WindowLocked(uint16_t base, const SensorReadout& r) const {
-    uint32_t v[4];
-    bool isp = false;
-    for (int i = 0; i < 4; ++i) {
-      const uint16_t a = static_cast<uint16_t>(base + 0x200 * i);
-      v[i] = cam_ ? cam_->Isp().Value(a) : 0;  // under the emulator's lock, as every observer call
-      isp = isp || v[i] != 0;
-    }
-    if (!isp)
-      for (int i = 0; i < 4; ++i) v[i] = Fpga(static_cast<uint16_t>(base + 0x200 * i));
-    Window w{v[0] * 4, v[1], v[2] * 4, v[3]};
-    if (w.width == 0 || w.height == 0) w = Window{0, 0, r.width, r.height};
-    w.left = std::min(w.left, r.width);
-    w.top = std::min(w.top, r.height);
-    w.width = std::min(w.width, r.width - w.left);
-    w.height = std::min(w.height, r.height - w.top);
-    return w;
-  }
-
-  // Sums of each colour over the window in 12-bit units, as if every pixel had all three:
-  // the sites of a colour averaged, times the window's area. Every fourth
-  // cell row and column is read, which the averages hardly notice.
-  void PutSums(const SensorReadout& r, const Window& w, const double divide[3], uint8_t* out) const {
-    const uint32_t bytes = r.bits > 8 ? 2 : 1;
-    double sum[3] = {}, count[3] = {};
-    for (uint32_t y = w.top & ~1u; y + 1 < w.top + w.height; y += 8) {
-      for (uint32_t x = w.left & ~1u; x + 1 < w.left + w.width; x += 8) {
-        for (uint32_t k = 0; k < 4; ++k) {
-          const uint32_t sx = x + (k & 1), sy = y + (k >> 1);
-          const size_t at = (static_cast<size_t>(sy) * r.width + sx) * bytes;
-          const uint32_t value = bytes == 2 ? (content_[at] | content_[at + 1] << 8) : content_[at];
-          const int c = MosaicColour(r.mosaic, sx, sy);
-          if (c < 0) continue;
-          sum[c] += value;
-          count[c] += 1;
-        }
-      }
-    }
-    // The ISP measures before the output depth: sums of 12-bit samples.
-    const double area = static_cast<double>(w.width) * w.height * (bytes == 2 ? 1 : 16);
-    for (int c = 0; c < 3; ++c) {
-      const uint64_t total = count[c] > 0 ? static_cast<uint64_t>(sum[c] / count[c] * area / divide[c]) : 0;
-      for (int i = 0; i < 8; ++i) out[8 * c + i] = static_cast<uint8_t>(total >> (8 * i));
-    }
   }
 
   SensorReadout ReadoutLocked() const {
@@ -177,10 +127,10 @@ class CmosIspDevice final : public FamilyDevice {
     r.mosaic = Mosaic::kGRBG;
     r.bits = (Fpga(0x0200) & 1) ? 12 : 8;
     for (double& g : r.gain) g = s.Gain();
-    if (Fpga(0xFC00) & 1) {
+    if (Fpga(kIspWbEnable) & 1) {
       // The white-balance gains of the sites of the GRBG cell, row by row.
       const int colour[4] = {1, 0, 2, 1};
-      for (int i = 0; i < 4; ++i) r.gain[i] *= Fpga(kWbGain[colour[i]]) / 256.0;
+      for (int i = 0; i < 4; ++i) r.gain[i] *= Fpga(kIspWbGain[colour[i]]) / 256.0;
     }
     const bool revision = (revisionWord_ & 0x2000) != 0;
     const double line = s.LineMicros(revision);
@@ -190,6 +140,7 @@ class CmosIspDevice final : public FamilyDevice {
   }
 
   CameraEmulator* cam_ = nullptr;  // the camera it is attached to (its ISP window pairs)
+  IspPairs pairs_;                 // as the frame started
   mutable std::mutex lock_;        // guards the registers; writes come from the emulator, queries from tests
   Sensor18m sensor_;
   std::map<uint16_t, uint16_t> fpga_ = {{0xD400, 256}, {0xD600, 256}, {0xD800, 256}};  // unity at power-on

@@ -6,6 +6,7 @@
 
 #include "testing/chip_2630.h"
 #include "testing/family_device.h"
+#include "testing/sensor_colour.h"
 
 namespace brivo::testing {
 namespace {
@@ -172,6 +173,9 @@ void WriteFactoryFacts(const EmulatedProduct& p, CameraEmulator& cam) {
 
 void FamilyDevice::Attach(CameraEmulator& cam) {
   WriteFactoryFacts(product_, cam);
+  sensor_.SetColour(ColourOfProduct(product_.productId, product_.modelCode));
+  const SensorReadout r = Readout();
+  sensor_.FitChart(r.arrayWidth, r.arrayHeight);
   cam.SetSensorObserver(shared_from_this());
 }
 

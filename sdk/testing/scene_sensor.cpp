@@ -37,6 +37,18 @@ float Sample(const Scene& s, double x, double y, int c) {
   return top + (bottom - top) * ay;
 }
 
+// Bilinear sample of the three channels at scene coordinates.
+void Sample3(const Scene& s, double x, double y, float out[3]) {
+  const double fx = std::floor(x - 0.5), fy = std::floor(y - 0.5);
+  const auto ix = static_cast<int64_t>(fx), iy = static_cast<int64_t>(fy);
+  const auto ax = static_cast<float>(x - 0.5 - fx), ay = static_cast<float>(y - 0.5 - fy);
+  const float *a = s.At(ix, iy), *b = s.At(ix + 1, iy), *c = s.At(ix, iy + 1), *d = s.At(ix + 1, iy + 1);
+  for (int k = 0; k < 3; ++k) {
+    const float top = a[k] + (b[k] - a[k]) * ax, bottom = c[k] + (d[k] - c[k]) * ax;
+    out[k] = top + (bottom - top) * ay;
+  }
+}
+
 // Separable Gaussian blur of a planar image.
 void Blur(std::vector<float>* plane, uint32_t w, uint32_t h, double sigma) {
   const int radius = std::min(64, static_cast<int>(std::ceil(sigma * 3)));
@@ -91,14 +103,30 @@ int MosaicColour(Mosaic m, uint32_t x, uint32_t y) {
   return kSites[static_cast<int>(m)][(y & 1) * 2 + (x & 1)];
 }
 
-SceneSensor::SceneSensor() : scene_(Scene::TestChart()) {}
+SceneSensor::SceneSensor() : scene_(Scene::TestChart()), chartFits_(true) {}
 SceneSensor::SceneSensor(Scene scene) : scene_(std::move(scene)) {}
 
 void SceneSensor::SetScene(Scene scene) {
   std::lock_guard<std::mutex> l(lock_);
   scene_ = std::move(scene);
+  chartFits_ = false;
   fieldKey_.clear();
-  baseKey_.clear();
+}
+void SceneSensor::FitChart(uint32_t arrayWidth, uint32_t arrayHeight) {
+  if (arrayWidth == 0 || arrayHeight == 0) return;
+  const double aspect = static_cast<double>(arrayWidth) / arrayHeight;
+  // The chart's long side keeps its 1600 pixels.
+  const auto w = static_cast<uint32_t>(aspect >= 4.0 / 3 ? 1600 : std::lround(1200 * aspect));
+  const auto h = static_cast<uint32_t>(aspect >= 4.0 / 3 ? std::lround(1600 / aspect) : 1200);
+  {
+    std::lock_guard<std::mutex> l(lock_);
+    if (!chartFits_ || (scene_.Width() == w && scene_.Height() == h)) return;
+  }
+  Scene chart = Scene::TestChart(w, h);
+  std::lock_guard<std::mutex> l(lock_);
+  if (!chartFits_) return;
+  scene_ = std::move(chart);
+  fieldKey_.clear();
 }
 void SceneSensor::SetStage(const StageSettings& s) {
   std::lock_guard<std::mutex> l(lock_);
@@ -126,7 +154,20 @@ void SceneSensor::SetChannelResponse(double r, double g, double b) {
   response_[1] = g;
   response_[2] = b;
   fieldKey_.clear();
-  baseKey_.clear();
+}
+void SceneSensor::SetColour(const SensorColour& c) {
+  std::lock_guard<std::mutex> l(lock_);
+  std::copy(c.crossTalk, c.crossTalk + 9, crossTalk_);
+  std::copy(c.response, c.response + 3, response_);
+  fieldKey_.clear();
+}
+
+void SceneSensor::SiteMatrixLocked(const SensorReadout& r, double out[9]) const {
+  // The camera's processing over what the sites take up: their response
+  // times their cross-talk.
+  double sensor[9];
+  for (int i = 0; i < 9; ++i) sensor[i] = response_[i / 3] * crossTalk_[i];
+  Multiply3(r.colour, sensor, out);
 }
 
 SceneSensor::View SceneSensor::ViewAt(uint32_t frame, const SensorReadout& r) const {
@@ -181,12 +222,27 @@ SceneSensor::View SceneSensor::ViewLocked(uint32_t frame, const SensorReadout& r
 }
 
 void SceneSensor::BuildField(const SensorReadout& r, const View& v) {
-  char key[256];
-  std::snprintf(key, sizeof key, "%u %u %u %u %u %u %u %u %d %d %d %d %d %.4f %.4f %.6f %.3f", r.arrayWidth,
-                r.arrayHeight, r.left, r.top, r.width, r.height, r.stepX, r.stepY, r.binX, r.binY, r.flipX, r.flipY,
-                static_cast<int>(r.mosaic), v.x, v.y, v.scale, v.blur);
+  double m[9];
+  SiteMatrixLocked(r, m);
+  char key[512];
+  std::snprintf(key, sizeof key,
+                "%u %u %u %u %u %u %u %u %d %d %d %d %d %.4f %.4f %.6f %.3f %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f "
+                "%.6f %.6f",
+                r.arrayWidth, r.arrayHeight, r.left, r.top, r.width, r.height, r.stepX, r.stepY, r.binX, r.binY,
+                r.flipX, r.flipY, static_cast<int>(r.mosaic), v.x, v.y, v.scale, v.blur, m[0], m[1], m[2], m[3], m[4],
+                m[5], m[6], m[7], m[8], response_[1]);
   if (fieldKey_ == key) return;
   fieldKey_ = key;
+  baseKey_.clear();  // the levels follow the field
+  for (int c = 0; c < 3; ++c) siteWhite_[c] = static_cast<float>(m[3 * c] + m[3 * c + 1] + m[3 * c + 2]);
+  const float mono = static_cast<float>(response_[1]);
+  float mf[9];
+  for (int i = 0; i < 9; ++i) mf[i] = static_cast<float>(m[i]);
+  // A site's value from the scene's light there.
+  auto site = [&](int c, const float rgb[3]) {
+    if (c < 0) return (0.2126f * rgb[0] + 0.7152f * rgb[1] + 0.0722f * rgb[2]) * mono;
+    return mf[3 * c] * rgb[0] + mf[3 * c + 1] * rgb[1] + mf[3 * c + 2] * rgb[2];
+  };
   const uint32_t w = r.width, h = r.height;
   field_.assign(static_cast<size_t>(w) * h, 0.0f);
   // Scene position of the centre of output sample (x, y).
@@ -205,31 +261,35 @@ void SceneSensor::BuildField(const SensorReadout& r, const View& v) {
     for (uint32_t y = 0; y < h; ++y) {
       const double sy = sceneY(y);
       for (uint32_t x = 0; x < w; ++x) {
-        const int c = MosaicColour(r.mosaic, x, y);
-        const float s = Sample(scene_, sceneX(x), sy, c);
-        field_[static_cast<size_t>(y) * w + x] = s * static_cast<float>(c < 0 ? response_[1] : response_[c]);
+        float rgb[3];
+        Sample3(scene_, sceneX(x), sy, rgb);
+        field_[static_cast<size_t>(y) * w + x] = site(MosaicColour(r.mosaic, x, y), rgb);
       }
     }
     return;
   }
   // Defocus blurs the light before the mosaic picks a colour.
-  const int planes = r.mosaic == Mosaic::kMono ? 1 : 3;
-  for (int c = 0; c < planes; ++c) {
-    std::vector<float> plane(static_cast<size_t>(w) * h);
+  const bool monochrome = r.mosaic == Mosaic::kMono;
+  std::vector<float> planes[3];
+  for (int c = 0; c < (monochrome ? 1 : 3); ++c) {
+    planes[c].resize(static_cast<size_t>(w) * h);
     for (uint32_t y = 0; y < h; ++y) {
       const double sy = sceneY(y);
       for (uint32_t x = 0; x < w; ++x)
-        plane[static_cast<size_t>(y) * w + x] = Sample(scene_, sceneX(x), sy, planes == 1 ? -1 : c);
+        planes[c][static_cast<size_t>(y) * w + x] = Sample(scene_, sceneX(x), sy, monochrome ? -1 : c);
     }
-    Blur(&plane, w, h, sigma);
-    for (uint32_t y = 0; y < h; ++y)
-      for (uint32_t x = 0; x < w; ++x) {
-        const int mc = MosaicColour(r.mosaic, x, y);
-        if (mc == (planes == 1 ? -1 : c))
-          field_[static_cast<size_t>(y) * w + x] =
-              plane[static_cast<size_t>(y) * w + x] * static_cast<float>(mc < 0 ? response_[1] : response_[mc]);
-      }
+    Blur(&planes[c], w, h, sigma);
   }
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) {
+      const size_t i = static_cast<size_t>(y) * w + x;
+      if (monochrome) {
+        field_[i] = planes[0][i] * mono;
+        continue;
+      }
+      const float rgb[3] = {planes[0][i], planes[1][i], planes[2][i]};
+      field_[i] = site(MosaicColour(r.mosaic, x, y), rgb);
+    }
 }
 
 namespace {
@@ -375,7 +435,7 @@ void SceneSensor::Render(uint32_t frame, const SensorReadout& r, std::vector<uin
       if (sx * sx + sy * sy > discR * discR) continue;
       const int c = MosaicColour(r.mosaic, static_cast<uint32_t>(x), static_cast<uint32_t>(y));
       const int site = static_cast<int>((y & 1) * 2 + (x & 1));
-      const float lin = static_cast<float>(c < 0 ? response_[1] : response_[c]);
+      const float lin = c < 0 ? static_cast<float>(response_[1]) : siteWhite_[c];
       const double level = static_cast<double>(lin) * lv.scale[site];
       const size_t i = static_cast<size_t>(y) * w + static_cast<size_t>(x);
       if (!noise_.on) {

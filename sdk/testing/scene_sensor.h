@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "testing/scene.h"
+#include "testing/sensor_colour.h"
 
 namespace brivo::testing {
 
@@ -29,6 +30,10 @@ struct SensorReadout {
   uint32_t bits = 8;  // sample depth; above 8 two bytes, little-endian
   double exposureMicros = 10000;
   double gain[4] = {1, 1, 1, 1};  // per site of the 2x2 cell, row by row
+  // What the camera's own processor makes of the sites' colours before it
+  // sends them (an ISP's white balance and colour matrix): row c gives a
+  // site of colour c from the red, green and blue the sensor saw there.
+  double colour[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   double frameMicros = 0;         // readout time of one frame by the programmed timing
 };
 
@@ -55,7 +60,7 @@ struct NoiseSettings {
 
 class SceneSensor {
  public:
-  SceneSensor();  // the built-in chart
+  SceneSensor();  // the built-in chart, drawn to fill the array (FitChart)
   explicit SceneSensor(Scene scene);
 
   void SetScene(Scene scene);
@@ -68,6 +73,11 @@ class SceneSensor {
   void SetFullScaleExposure(double micros);
   // Relative response of the red, green and blue sites to white light.
   void SetChannelResponse(double r, double g, double b);
+  // The sensor's colour: cross-talk and the sites' responses.
+  void SetColour(const SensorColour& c);
+  // The built-in chart is drawn in the shape of an array of that size, so
+  // the whole chart covers it (a scene a test set stays as it is).
+  void FitChart(uint32_t arrayWidth, uint32_t arrayHeight);
 
   // The truth at frame n: the field of view's top-left in scene pixels, the
   // scene pixels per array pixel, the blur radius in array pixels.
@@ -83,6 +93,8 @@ class SceneSensor {
  private:
   View ViewLocked(uint32_t frame, const SensorReadout& r) const;
   void BuildField(const SensorReadout& r, const View& v);
+  // Row c: a site of colour c from the scene's red, green and blue.
+  void SiteMatrixLocked(const SensorReadout& r, double out[9]) const;
   // The levels of every sample for the field and the response to exposure,
   // gain and black level; without noise, the frame's bytes but the disc's.
   void BuildBase(const SensorReadout& r);
@@ -95,9 +107,12 @@ class SceneSensor {
   double black8_ = 8;
   double fullScaleMicros_ = 20000;
   double response_[3] = {0.8, 1, 0.75};
+  double crossTalk_[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  bool chartFits_ = false;  // the built-in chart, drawn to the array's shape
   // The sites' linear values for the last readout and view (the moving disc aside).
   std::vector<float> field_;
   std::string fieldKey_;
+  float siteWhite_[3] = {1, 1, 1};  // a white scene's linear value at the sites of each colour
   // Made from field_ once per change of it, of exposure, gain, depth or black
   // level: the bytes of a frame without noise, or with noise each sample's
   // level and the deviation of its shot noise.

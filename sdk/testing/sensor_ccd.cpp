@@ -105,6 +105,60 @@ void Cut(const uint8_t* src, size_t n, uint32_t block, uint8_t extra, bool empty
   if (rest || emptyLast) out->lengths.push_back(rest);
 }
 
+// How a camera's FPGA takes the exposure: the timing registers its firmware
+// reads it from, the line time of its CCD and the lines of a frame per mode.
+enum class CcdExposureForm {
+  kFramesAndShutter,    // whole frames in 98, the shutter line in 99 (bits 12 up)
+  kFramesAndShutterV2,  // whole frames + 4096 in 99, the shutter line in 100
+  kShutter,             // the shutter line alone in 99, or 100 on the second FPGA form
+  kFrameLength,         // a frame of F lines (control 0 and 1), shutter line F - n in 100
+  kFrameLengthClocks,   // the same, the line in clocks of 28.6364 MHz in control register 3
+};
+struct CcdExposureFacts {
+  const char* code;
+  CcdExposureForm form;
+  double lineMicros[2];  // per mode, at the slow readout (timing register 48 = 1); the fast one takes half
+  uint16_t frameLines[2];
+  uint16_t gainBase;  // the front end's gain at gain code 0: 10^(6 / 20) x 100 / base per unit
+};
+// clang-format off
+constexpr CcdExposureFacts kExposure[] = {
+    {"Jv08",   CcdExposureForm::kFramesAndShutter,   {54.585, 0},      {499, 0},     671},
+    {"Jv11",   CcdExposureForm::kFramesAndShutter,   {125.133, 0},     {1067, 0},    495},
+    {"Jv13",   CcdExposureForm::kFramesAndShutter,   {125.133, 0},     {1067, 0},    495},
+    {"Jv14",   CcdExposureForm::kFramesAndShutter,   {126.533, 0},     {1051, 0},    773},
+    {"Jv35",   CcdExposureForm::kFramesAndShutter,   {159.451, 0},     {791, 0},     561},
+    {"Jv09",   CcdExposureForm::kFramesAndShutter,   {125.133, 0},     {1067, 0},    495},
+    {"Jv10",   CcdExposureForm::kFramesAndShutter,   {125.133, 0},     {1067, 0},    495},
+    {"Jv12",   CcdExposureForm::kFramesAndShutter,   {126.533, 0},     {1051, 0},    773},
+    {"Jv36",   CcdExposureForm::kFramesAndShutter,   {126.533, 0},     {1051, 0},    773},
+    {"Jv37",   CcdExposureForm::kFramesAndShutter,   {134.204, 0},     {1227, 0},    561},
+    {"Jv39",   CcdExposureForm::kFramesAndShutterV2, {202.313, 202.32}, {1048, 1022}, 495},
+    {"Jv38",   CcdExposureForm::kFramesAndShutterV2, {155.097, 161.27}, {817, 251},   495},
+    {"Jv15",   CcdExposureForm::kFramesAndShutterV2, {225.308, 225.308}, {2060, 1066}, 1050},
+    {"Jv41",   CcdExposureForm::kFramesAndShutterV2, {225.308, 225.308}, {2060, 1066}, 1050},
+    {"Jv40",   CcdExposureForm::kShutter,            {211.758, 253.663}, {733, 250},  495},
+    {"Jv08V2", CcdExposureForm::kFrameLength,        {59.0158, 0},     {505, 0},     495},
+    {"Jv08V3", CcdExposureForm::kFrameLength,        {59.0158, 0},     {505, 0},     495},
+    {"Jv09V2", CcdExposureForm::kFrameLength,        {128.089, 0},     {1054, 0},    495},
+    {"Jv10V2", CcdExposureForm::kFrameLength,        {128.089, 0},     {1054, 0},    495},
+    {"Jv36V2", CcdExposureForm::kFrameLength,        {128.089, 0},     {1054, 0},    773},
+    {"Jv37V2", CcdExposureForm::kFrameLength,        {136.749, 0},     {1228, 0},    561},
+    {"Jv38V2", CcdExposureForm::kFrameLength,        {159.799, 160.637}, {818, 252},  495},
+    {"Jv39V2", CcdExposureForm::kFrameLength,        {204.355, 204.355}, {1040, 1023}, 495},
+    {"Jv40V2", CcdExposureForm::kFrameLength,        {214.552, 256.456}, {729, 219},  495},
+    {"Jv41V2", CcdExposureForm::kFrameLength,        {227.682, 227.682}, {2060, 1066}, 1050},
+    {"Jv08V4", CcdExposureForm::kFrameLengthClocks,  {0, 0},           {0, 0},       495},
+    {"Jv10V3", CcdExposureForm::kFrameLengthClocks,  {0, 0},           {0, 0},       495},
+};
+// clang-format on
+
+const CcdExposureFacts* FindExposureFacts(const char* code) {
+  for (const CcdExposureFacts& f : kExposure)
+    if (std::string(f.code) == code) return &f;
+  return nullptr;
+}
+
 }  // namespace
 
 CcdBlocks MakeCcdBlocks(const CcdFieldPlan& plan, const uint8_t* image) {
@@ -193,7 +247,10 @@ bool CcdFamilyDevice::Handle(uint8_t request, bool in, uint16_t value, uint16_t 
       v = static_cast<uint32_t>(word >> 12);
       form = 2;
     } else if (length == 0) {
-      if (!key_) key_ = value;  // the bank select (127, 0) carries value 0
+      // A bank select (127, 0 or 1) carries the value 0: its wValue is the key
+      // itself. Each session (each open) brings a key of its own.
+      const uint16_t plain = static_cast<uint16_t>(index ^ value);
+      if (!key_ || (plain >> 8 == 127 && (plain & 0xFF) <= 1)) key_ = value;
       const uint16_t wv = value ^ *key_, wi = index ^ *key_;
       reg = wi >> 8;
       v = (static_cast<uint32_t>(wv) << 8) | (wi & 0xFF);
@@ -258,7 +315,65 @@ SensorReadout CcdFamilyDevice::Readout() const {
   // Jv39's binned readout starts on the CCD's green-red row.
   if (mode_ != 0 && std::string(profile_.code).rfind("Jv39", 0) == 0) r.mosaic = Mosaic::kGRBG;
   r.bits = SampleBytesLocked() == 2 ? 12 : 8;
+  ExposeLocked(&r);
   return r;
+}
+
+// Exposure and gain as the FPGA took them; before the first writes the
+// power-on 10 ms at unity gain.
+void CcdFamilyDevice::ExposeLocked(SensorReadout* r) const {
+  const CcdExposureFacts* f = FindExposureFacts(profile_.code);
+  if (!f) return;
+  auto timing = [this](uint32_t reg) -> std::optional<uint32_t> {
+    const auto it = timingValues_.find(reg);
+    if (it == timingValues_.end()) return std::nullopt;
+    return it->second;
+  };
+  auto control = [this](uint16_t reg) -> std::optional<uint32_t> {
+    const auto it = controlValues_.find(reg);
+    if (it == controlValues_.end()) return std::nullopt;
+    return it->second;
+  };
+  const unsigned mode = mode_ != 0 && f->frameLines[1] ? 1 : 0;
+  const bool slow = timing(48).value_or(1) == 1;
+  const double line = f->lineMicros[mode] * (slow ? 1.0 : 0.5);
+  const double frameLines = f->frameLines[mode];
+  std::optional<double> micros;
+  switch (f->form) {
+    case CcdExposureForm::kFramesAndShutter:
+      if (const auto s = timing(99))
+        micros = (timing(98).value_or(0) * frameLines + std::max(0.0, frameLines - (*s >> 12))) * line;
+      break;
+    case CcdExposureForm::kFramesAndShutterV2:
+      if (const auto s = timing(100)) {
+        const uint32_t frames = timing(99).value_or(4096);
+        micros = ((frames >= 4096 ? frames - 4096 : 0) * frameLines + std::max(0.0, frameLines - (*s >> 12))) * line;
+      }
+      break;
+    case CcdExposureForm::kShutter:
+      if (const auto s = timing(profile_.deviceStatus == 1 ? 100 : 99))
+        micros = std::max(0.0, frameLines - (*s >> 12)) * line;
+      break;
+    case CcdExposureForm::kFrameLength:
+    case CcdExposureForm::kFrameLengthClocks: {
+      const auto s = timing(100);
+      const auto low = control(0);
+      if (!s || !low) break;
+      const double frame = *low | (control(1).value_or(0) << 16);
+      const double shutterLine = *s >> 12;
+      const double fast = f->form == CcdExposureForm::kFrameLengthClocks ? control(3).value_or(0) / 28.6364 : line;
+      micros = std::max(0.0, frame - shutterLine) * fast;
+      break;
+    }
+  }
+  if (micros) r->exposureMicros = std::max(*micros, 1.0);
+  // Gain code v: (20 log10(b / 100) - 6) / 0.0351 dB, b the front end's gain x 100 over its base.
+  const bool second = f->form == CcdExposureForm::kFrameLength || f->form == CcdExposureForm::kFrameLengthClocks ||
+                      profile_.deviceStatus == 1;
+  if (const auto v = timing(second ? 5 : 1)) {
+    const double b = 100 * std::pow(10.0, (*v * 0.0351 + 6) / 20);
+    for (double& g : r->gain) g = b / f->gainBase;
+  }
 }
 
 FrameGeometry CcdFamilyDevice::FrameStart(const FrameGeometry&) {

@@ -115,6 +115,7 @@ class CcdFamilyDevice final : public FamilyDevice {
   const CcdMode& ModeLocked() const;
   CcdFieldPlan PlanLocked() const;
   uint32_t SampleBytesLocked() const;
+  void ExposeLocked(SensorReadout* r) const;
 
   mutable std::mutex lock_;  // guards everything below: requests come from the emulator, queries from tests
   CcdProfile profile_;

@@ -16,21 +16,22 @@ using Timing = SonyTimingRegisters;
 // clang-format off
 constexpr SonyProfile kProfiles[] = {
     // code, identity, version, tick MHz, fixed trailer, stream, window unit, mode widths, mode heights, FPGA window,
-    // mosaic, high bits, timing, line reg, frame reg, shutter reg, shutter bytes, clock, old clock, new from, mode slows
+    // mosaic, high bits, timing, line reg, frame reg, shutter reg, shutter bytes, clock, old clock, new from, mode slows,
+    // ISP
     {"Jv01", 0x287A, 0x0210, 0,       4, Stream::kFpgaSwitch,    4, {720},              {540},              true,
-     Mosaic::kMono, 12, Timing::kFpga,   0,      0,      0x028D, 3, 74,     74,     0,    false},
+     Mosaic::kMono, 12, Timing::kFpga,   0,      0,      0x028D, 3, 74,     74,     0,    false, false},
     {"Jv02", 0,      0x0101, 0,       4, Stream::kStandbyMaster, 0, {3072, 1536},       {2048, 1024},       false,
-     Mosaic::kGRBG, 14, Timing::kSensor, 0x302F, 0x302C, 0x3034, 3, 54.6,   54.6,   0,    true},
+     Mosaic::kGRBG, 14, Timing::kSensor, 0x302F, 0x302C, 0x3034, 3, 54.6,   54.6,   0,    true, false},
     {"Jv03", 0x250A, 0x0210, 90.668,  0, Stream::kFpgaSwitch,    8, {1920},             {1080},             true,
-     Mosaic::kGBRG, 10, Timing::kFpga,   0,      0,      0x0220, 3, 37.092, 37.092, 0,    false},
+     Mosaic::kGBRG, 10, Timing::kFpga,   0,      0,      0x0220, 3, 37.092, 37.092, 0,    false, true},
     {"Jv04", 0x230B, 0x0210, 91.638,  0, Stream::kFpgaSwitch,    8, {3072, 1536},       {2048, 1024},       true,
-     Mosaic::kGRBG, 12, Timing::kFpga,   0,      0,      0x3034, 3, 30.857, 30.857, 0,    false},
+     Mosaic::kGRBG, 12, Timing::kFpga,   0,      0,      0x3034, 3, 30.857, 30.857, 0,    false, true},
     {"Jv05", 0x334B, 0x0510, 100.802, 0, Stream::kStandbyPair,   4, {3840, 1920},       {2160, 1080},       true,
-     Mosaic::kRGGB, 12, Timing::kSensor, 0x3028, 0x3024, 0x3050, 3, 60,     69.518, 1280, false},
+     Mosaic::kRGGB, 12, Timing::kSensor, 0x3028, 0x3024, 0x3050, 3, 60,     69.518, 1280, false, true},
     {"Jv06", 0x226A, 0x0210, 84.001,  0, Stream::kFpgaSwitch,    0, {4000, 2048},       {3000, 1080},       true,
-     Mosaic::kGRBG, 12, Timing::kFpga,   0,      0,      0x000B, 2, 42,     42,     0,    false},
+     Mosaic::kGRBG, 12, Timing::kFpga,   0,      0,      0x000B, 2, 42,     42,     0,    false, true},
     {"Jv07", 0x183A, 0x0210, 85.092,  0, Stream::kFpgaSwitch,    0, {5440, 2736, 1824}, {3648, 1824, 1216}, true,
-     Mosaic::kGBRG, 12, Timing::kFpga,   0,      0,      0x000B, 2, 48,     48,     0,    false},
+     Mosaic::kGBRG, 12, Timing::kFpga,   0,      0,      0x000B, 2, 48,     48,     0,    false, true},
 };
 
 // The registers of the Jv02 sensor: what its key recovery decodes into.
@@ -76,12 +77,19 @@ SonyFamilyDevice::SonyFamilyDevice(const EmulatedProduct& product, const SonyPro
     : FamilyDevice(product), profile_(profile), learnKey_(profile.identity == 0) {
   maxPacket_ = IdentityOf(product).maxPacket;
   if (maxPacket_ == 0) maxPacket_ = 512;
+  // The ISP's white-balance gains are unity at power-on.
+  if (profile_.isp)
+    for (uint16_t a : kIspWbGain) fpga_[a] = 256;
 }
 
 void SonyFamilyDevice::Attach(CameraEmulator& cam) {
   UsbIdentity id = cam.Identity();
   id.bulkInEndpoint = 0x81;  // the family's frames come on endpoint 1
   cam.SetIdentity(id);
+  {
+    std::lock_guard<std::mutex> l(lock_);
+    cam_ = &cam;
+  }
   if (profile_.identity) cam.Fpga().Set(kRegIdentity, profile_.identity);
   cam.Fpga().Set(kRegVersion, profile_.fpgaVersion);
   // The sensor's ready register answers 7 once the sensor is up (the camera
@@ -249,6 +257,11 @@ SensorReadout SonyFamilyDevice::ReadoutLocked() const {
   const uint32_t shutter = SensorValue(profile_.shutterRegister, profile_.shutterBytes);
   r.exposureMicros = (frame > shutter ? frame - shutter : 1) * line;
   r.frameMicros = frame * line;
+  if (profile_.isp && (Fpga(kIspWbEnable) & 1))
+    for (uint32_t site = 0; site < 4; ++site) {
+      const int c = MosaicColour(r.mosaic, site & 1, site >> 1);
+      if (c >= 0) r.gain[site] *= Fpga(kIspWbGain[c]) / 256.0;
+    }
   return r;
 }
 
@@ -264,6 +277,7 @@ FrameGeometry SonyFamilyDevice::FrameStart(const FrameGeometry&) {
     return FrameGeometry{0, 0, false};
   }
   const SensorReadout r = ReadoutLocked();
+  if (profile_.isp) pairs_ = ReadIspPairs(cam_);
   framePixels_ = r.width * r.height * (r.bits > 8 ? 2 : 1);
   frameTrailer_ = TrailerLocked();
   frameShort_ = trailerShort_ != 0;
@@ -311,6 +325,23 @@ const std::vector<uint8_t>* SonyFamilyDevice::FrameContent(uint32_t frame) {
   }
   content_.resize(pixels + trailer, 0);
   std::fill(content_.begin() + pixels, content_.end(), 0);
+  // The ISP's statistics open the trailer: the auto-exposure window's sums,
+  // then the white-balance window's, of the sensor's colours before its gains.
+  if (profile_.isp && SceneFrames() && trailer >= 48) {
+    IspWindow ae{}, awb{};
+    double balance[3] = {1, 1, 1};
+    {
+      std::lock_guard<std::mutex> l(lock_);
+      auto fpga = [this](uint16_t a) { return Fpga(a); };
+      ae = IspWindowAt(pairs_, kIspAeWindow, fpga, r);
+      awb = IspWindowAt(pairs_, kIspAwbWindow, fpga, r);
+      if (Fpga(kIspWbEnable) & 1)
+        for (int c = 0; c < 3; ++c) balance[c] = std::max<uint16_t>(1, Fpga(kIspWbGain[c])) / 256.0;
+    }
+    const double none[3] = {1, 1, 1};
+    PutIspSums(content_, r, ae, profile_.highBits, none, content_.data() + pixels);
+    PutIspSums(content_, r, awb, profile_.highBits, balance, content_.data() + pixels + 24);
+  }
   if (stamped) {
     uint8_t* stamp = content_.data() + pixels + trailer - 12;
     for (int i = 0; i < 8; ++i) stamp[i] = static_cast<uint8_t>(ticks >> (8 * i));

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "testing/family_device.h"
+#include "testing/isp_statistics.h"
 
 namespace brivo::testing {
 
@@ -63,6 +64,7 @@ struct SonyProfile {
   double lineClockOld;
   uint16_t newClockFrom;  // FPGA versions from here on run at lineClock, below at lineClockOld
   bool modeSlowsLine;     // the binned modes read a line (mode + 1) times slower
+  bool isp;               // the camera's ISP: white balance on the sites, statistics in the trailer
 };
 
 // The family's cameras by model code; null for another code.
@@ -131,8 +133,10 @@ class SonyFamilyDevice final : public FamilyDevice {
   void Take(bool fpga, uint16_t reg, uint16_t value);
   void Learn();
 
-  mutable std::mutex lock_;  // guards everything below; writes come from the emulator, queries from tests
+  CameraEmulator* cam_ = nullptr;  // the camera it is attached to (its ISP window pairs)
+  mutable std::mutex lock_;        // guards everything below; writes come from the emulator, queries from tests
   SonyProfile profile_;
+  IspPairs pairs_;  // the ISP's window pairs as the frame started
   uint16_t maxPacket_ = 512;
   std::map<uint16_t, uint16_t> fpga_, sensor_;
   uint64_t tickBase_ = 0;

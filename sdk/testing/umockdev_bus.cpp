@@ -487,6 +487,9 @@ bool UmockdevBus::Add(std::shared_ptr<CameraEmulator> camera) {
     return false;
   }
 
+  // Behind usbfs one thread answers every request of the device's files: a
+  // frame's content is made on another, so control requests never wait for it.
+  camera->SetContentThread(true);
   auto dev = std::make_unique<Device>();
   dev->camera = std::move(camera);
   dev->syspath = std::string("/sys/devices/usb") + busnum + "/" + name;

@@ -5,7 +5,9 @@
 
 #include "camera/camera_module.h"
 #include "capture/capture_module.h"
+#include "measureview/view_manager.h"
 #include "shell/app.h"
+#include "table/table_module.h"
 #include "view/view_module.h"
 
 int main(int argc, char** argv) {
@@ -16,6 +18,8 @@ int main(int argc, char** argv) {
   RegisterImageViews(app);
   RegisterCameraArea(app);
   RegisterCaptureArea(app);
+  table::RegisterMeasureTable(app);
+  RegisterMeasureArea();
   StartupOptions options;
   options.makers = &libraries;
   if (!app.Start(options)) return 1;

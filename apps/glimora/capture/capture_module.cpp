@@ -3,6 +3,11 @@
 #include <QCoreApplication>
 
 #include "camera/devices.h"
+#include "capture/auto_wizard.h"
+#include "capture/batch_dialogs.h"
+#include "capture/capture_save.h"
+#include "image/imagefile.h"
+#include "view/scope_view.h"
 #include "capture/video_frame.h"
 #include "i18n/i18n.h"
 #include "shell/app.h"
@@ -63,7 +68,27 @@ bool QueueCaptureSave(CScopeApp& app, PackedDib image, const CaptureInfo& info, 
   return services->saves.Queue(std::move(job));
 }
 
+int BatchSaveOpenImages(CScopeApp& app, CMainFrame& main) {
+  if (!RunBatchSaveDialog(app, &main)) return -1;
+  WString folder = app.GetProfileString(u"Auto", u"Path", u"");
+  int saved = 0;
+  for (CMDIChildWnd* child : main.Children()) {
+    auto* view = dynamic_cast<CScopeView*>(child->GetActiveView());
+    if (!view || !view->HasImage() || view->kind != CScopeView::kImage) continue;
+    const WString path = app.MakeCaptureFilePath(&folder, nullptr, false, view->IsHighBitRgb(), 0, nullptr, true);
+    if (path.empty()) continue;
+    const std::vector<uint8_t> measurements = view->MeasureDataToSave();
+    std::string why;
+    if (SaveImageFile(path, view->Image(), &view->Info(), &measurements, view->resolution(), &why)) ++saved;
+    else CaptureServicesOf().Tell(app, "ids_savefilefail2", path);
+    app.ReleaseCapturePath(path);
+  }
+  return saved;
+}
+
 void RegisterCaptureArea(CScopeApp& app, SaveQueueEnv env) {
+  RegisterBatchDialogs();
+  RegisterAutoWizard();
   if (!env.failed)
     env.failed = [&app](const WString& path) {
       if (CMainFrame* f = app.MainFrame()) ::PostMessage(f->m_hWnd, kMsgSaveFailed, 0, 0, MakePayload(path));
@@ -72,6 +97,10 @@ void RegisterCaptureArea(CScopeApp& app, SaveQueueEnv env) {
     app.ReleaseCapturePath(path);
     if (then) then(path);
   };
+  if (!env.write)
+    env.write = [&app](const SaveJob& job) {
+      return SaveCapturedImage(job, app.astronomy, app.GetProfileInt(u"Settings", u"FitsStretch", 1) != 0);
+    };
   if (!env.timestampList) env.timestampList = [&app] { return app.GetProfileInt(u"Timestamp", u"Txt", 0) != 0; };
   services = std::make_unique<CaptureServices>(app, std::move(env));
   // At exit the queued captures are written before the workers stop, the main window showing how far.
@@ -101,6 +130,7 @@ void RegisterCaptureArea(CScopeApp& app, SaveQueueEnv env) {
             }
             return 0;
           })
+      .Command(ids::kCmdBatchSave, [&app](CMainFrame& f) { BatchSaveOpenImages(app, f); })
       .On(kMsgTimeLapseClosed, [](CMainFrame&, WPARAM, LPARAM) -> LRESULT {
         if (CVideoFrame* v = TheVideoFrame()) v->Auto().OnClosed();
         return 0;

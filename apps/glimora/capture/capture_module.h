@@ -40,6 +40,11 @@ CaptureServices& CaptureServicesOf();
 // A captured image to the save queue with a name reserved for it.
 bool QueueCaptureSave(CScopeApp& app, PackedDib image, const CaptureInfo& info, int format, uint32_t number);
 
+// The "Batch Save..." command: the batch-save dialog, then every open image window saved by its naming into
+// its folder. The images written, -1 when the dialog was cancelled.
+class CMainFrame;
+int BatchSaveOpenImages(CScopeApp& app, CMainFrame& main);
+
 // Once, before the application starts (after RegisterCameraArea). env: the save queue's machine figures
 // (tests); empty members take the real ones; its done is called after the name is released.
 void RegisterCaptureArea(CScopeApp& app, SaveQueueEnv env = {});

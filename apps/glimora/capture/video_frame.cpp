@@ -1,26 +1,59 @@
 #include "capture/video_frame.h"
 
+#include <QDesktopServices>
+#include <algorithm>
+#include <climits>
+#include <QDir>
+#include <QFileInfo>
 #include <QPainter>
+#include <QPen>
+#include <QProcess>
+#include <QStorageInfo>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "brivo/pylvex.hpp"
 #include "camera/camera_pane.h"
 #include "camera/saved_roi.h"
 #include "i18n/i18n.h"
+#include "capture/auto_wizard.h"
+#include "capture/capture_files.h"
 #include "capture/capture_module.h"
+#include "capture/capture_save.h"
 #include "capture/grab_image.h"
 #include "capture/live_state.h"
+#include "capture/live_texts.h"
+#include "capture/scale_bar.h"
+#include "image/imagefile.h"
+#include "platform/clock.h"
+#include "shell/resources.h"
+#include "view/measure_hook.h"
+#include "widgets/filedlg.h"
+#include "widgets/msgbox.h"
 #include "shell/app.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
 
 namespace {
 
-constexpr UINT kMsgOpenCamera = 1149, kMsgStartLive = 1130, kMsgLiveSize = 1131, kMsgFrame = 2124, kMsgStill = 2125;
-constexpr UINT_PTR kTimerAuto = 3, kTimerStatus = 64;
+constexpr UINT kMsgCaptureEvent = 1128, kMsgOpenCamera = 1149, kMsgStartLive = 1130, kMsgLiveSize = 1131, kMsgFrame = 2124, kMsgStill = 2125,
+               kMsgCaptureState = 1126;
+constexpr UINT_PTR kTimerAuto = 3, kTimerStatus = 64, kTimerTemperature = 65, kTimerBatch = 66;
+constexpr UINT kCmdRotateTo = 31049, kCmdRotateZero = 31050, kCmdMoveTo = 31051, kCmdMoveZero = 31052;
 CVideoFrame* theFrame = nullptr;
 
 CMainFrame* Main(CScopeApp& app) { return app.MainFrame(); }
+
+WString KeyWord(const char* key) { return CaptureKeyText(key); }
+
+double FreeGiB(const QString& folder, int* mib = nullptr) {
+  const QStorageInfo info(folder);
+  const double bytes = info.isValid() ? static_cast<double>(info.bytesAvailable()) : 0;
+  if (mib) *mib = static_cast<int>(bytes / 1048576.0);
+  return bytes / 1073741824.0;
+}
+
+QString FolderOf(const WString& path) { return QFileInfo(WToQt(path)).absolutePath(); }
 
 }  // namespace
 
@@ -30,6 +63,7 @@ CVideoFrame* TheVideoFrame() { return theFrame; }
 
 GL_MESSAGE_MAP(CLiveView, CWnd, [](MessageMapOf<CLiveView>& m) {
   m.On(kMsgFrame, &CLiveView::OnFrame).On(kMsgLiveSize, &CLiveView::OnLiveSizeChanged).On(kMsgStill, &CLiveView::OnStill);
+  m.On(kMsgCaptureState, &CLiveView::OnCaptureState).On(kMsgCaptureEvent, &CLiveView::OnCaptureEvent);
 })
 
 CLiveView::CLiveView(CVideoFrame& frame, QWidget* parent) : QtWnd<QWidget>(parent), frame_(frame) {
@@ -56,6 +90,7 @@ LRESULT CLiveView::OnFrame(WPARAM, LPARAM) {
   const QImage bgr(buffer_.data() + 40, w, ht, stride, QImage::Format_RGB888);
   picture_ = bgr.rgbSwapped().mirrored(false, hd->biHeight > 0);
   ++frames_;
+  frame_.FrameDelivered();
   update();
   if (frame_.Auto().EveryFrame()) frame_.Auto().Tick(false);
   return 0;
@@ -72,7 +107,27 @@ LRESULT CLiveView::OnLiveSizeChanged(WPARAM w, LPARAM l) {
 }
 
 LRESULT CLiveView::OnStill(WPARAM, LPARAM type) {
-  if (type == 0) frame_.CaptureImage(true);
+  frame_.OnStillDelivered(static_cast<int>(type));
+  return 0;
+}
+
+LRESULT CLiveView::OnCaptureEvent(WPARAM event, LPARAM value) {
+  HCAPDECK h = frame_.Capture();
+  if (!h) return 0;
+  const int code = static_cast<int>(static_cast<intptr_t>(event));
+  if (code == -1 && frame_.Source().kind == kKindNative) {
+    frame_.StartExposureProgress(0, 0);
+  } else if (code == 32769) {
+    // The size changed: the live sizes are read again.
+    frame_.ReadLiveSizes();
+  } else if (code != -1 || frame_.Source().kind != kKindNative) {
+    return capdeck_notify(h, code, frame_.Source().kind, value);
+  }
+  return 0;
+}
+
+LRESULT CLiveView::OnCaptureState(WPARAM byItself, LPARAM) {
+  frame_.OnRecordEnded(byItself == 1);
   return 0;
 }
 
@@ -84,6 +139,39 @@ void CLiveView::paintEvent(QPaintEvent*) {
   const QRect target(QPoint((width() - fit.width()) / 2, (height() - fit.height()) / 2), fit);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
   p.drawImage(target, picture_);
+  // The camera's rectangles over the picture, in the picture's scale.
+  const double sx = static_cast<double>(target.width()) / std::max(1, GetLiveFrameWidth());
+  const double sy = static_cast<double>(target.height()) / std::max(1, GetLiveFrameHeight());
+  const struct {
+    int index;
+    QColor colour;
+    const char* key;
+  } drawn[] = {{1, QColor(255, 0, 0), "ids_whitebalance"}, {3, QColor(255, 0, 128), "ids_blackbalance"},
+               {0, QColor(0, 255, 0), "ids_exposure"}, {2, QColor(0, 0, 255), "ids_roi"},
+               {4, QColor(255, 128, 128), "ids_toolbargray"}};
+  const LiveVideoState& s = Live();
+  for (const auto& d : drawn) {
+    if (!frame_.showOverlay[d.index]) continue;
+    const FRect& r = frame_.overlays[d.index];
+    const double bin = d.index >= 4 || s.binning <= 1 ? 1 : s.binning;
+    const QRectF box(target.left() + r.left / bin * sx, target.top() + r.top / bin * sy, (r.right - r.left) / bin * sx,
+                     (r.bottom - r.top) / bin * sy);
+    p.setPen(QPen(d.colour, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(box);
+    const double h = 3;
+    for (QPointF c : {box.topLeft(), box.topRight(), box.bottomLeft(), box.bottomRight(), QPointF(box.center().x(), box.top()),
+                      QPointF(box.center().x(), box.bottom()), QPointF(box.left(), box.center().y()),
+                      QPointF(box.right(), box.center().y())})
+      p.drawRect(QRectF(c.x() - h, c.y() - h, 2 * h + 1, 2 * h + 1));
+    WString caption = CaptureKeyText(d.key);
+    if (d.index == 2) {
+      const auto size = RoiCaptionSize({static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right),
+                                        static_cast<int>(r.bottom)}, s);
+      caption = Format(u"%s (%u%s%u)", caption, size.first, CaptureKeyText("ids_mul"), size.second);
+    }
+    p.drawText(QPointF(std::max(box.left(), 2.0), box.top() - 3), WToQt(caption));
+  }
 }
 
 // ---- the frame ----
@@ -92,7 +180,16 @@ GL_MESSAGE_MAP(CVideoFrame, CMDIChildWnd, [](MessageMapOf<CVideoFrame>& m) {
   m.On(kMsgOpenCamera, &CVideoFrame::OnOpenCamera).On(kMsgStartLive, &CVideoFrame::OnStartLive).On(WM_TIMER, &CVideoFrame::OnTimer);
   m.Command(ids::kCmdCaptureImage, &CVideoFrame::OnCaptureCommand)
       .Update(ids::kCmdCaptureImage, &CVideoFrame::OnUpdateCapture)
-      .Command(ids::kCmdTimedCapture, &CVideoFrame::OnTimedCaptureCommand);
+      .Command(ids::kCmdTimedCapture, &CVideoFrame::OnTimedCaptureCommand)
+      .Command(ids::kCmdCaptureOrSnap, &CVideoFrame::OnCaptureOrSnapCommand)
+      .Command(ids::kCmdRecord, &CVideoFrame::OnRecordCommand)
+      .Update(ids::kCmdRecord, &CVideoFrame::OnUpdateRecord)
+      .Command(ids::kCmdBatchRecord, &CVideoFrame::OnBatchRecordCommand)
+      .Update(ids::kCmdBatchRecord, &CVideoFrame::OnUpdateBatchRecord)
+      .CommandRange(kCmdRotateTo, kCmdMoveZero, &CVideoFrame::OnWatermark)
+      .UpdateRange(kCmdRotateTo, kCmdMoveZero, &CVideoFrame::OnUpdateWatermark)
+      .Update(ids::kStatusMarker, &CVideoFrame::OnUpdateMarkerPane)
+      .Update(ids::kStatusExposure, &CVideoFrame::OnUpdateExposurePane);
 })
 
 CVideoFrame::CVideoFrame(CScopeApp& app) : CMDIChildWnd(ids::kResVideoFrame), app_(app) {
@@ -124,6 +221,21 @@ CVideoFrame::CVideoFrame(CScopeApp& app) : CMDIChildWnd(ids::kResVideoFrame), ap
   };
   env.tell = [this](const char* key) { CaptureServicesOf().Tell(app_, key); };
   auto_ = std::make_unique<AutoCapture>(std::move(env), CaptureServicesOf().timeLapse);
+  BatchRecord::Env batch;
+  batch.recording = [this] { return Recording(); };
+  batch.qualifies = [this] { return canStartRecording() && source_.kind == kKindNative; };
+  batch.makePath = [this] { return nextRecordTarget(false); };
+  batch.start = [this](const RecordTarget& t) {
+    return capdeck_start_capture_astro(capture_, t.path.c_str(), t.timeLimit, t.frameLimit) >= 0;
+  };
+  batch.stop = [this] { capdeck_stop_capture(capture_); };
+  batch.startTimer = [this](int ms) { SetTimer(kTimerBatch, static_cast<UINT>(ms)); };
+  batch.killTimer = [this] { KillTimer(kTimerBatch); };
+  batch.lock = [this](bool set) {
+    if (CMainFrame* f = Main(app_)) f->LockCameraDialogs(set, lock_bit::kRecording);
+  };
+  batch.now = [] { return static_cast<uint32_t>(GetTickCount()); };
+  batch_ = std::make_unique<BatchRecord>(std::move(batch));
   if (CMainFrame* f = Main(app_)) f->liveFrame = this;
 }
 
@@ -139,6 +251,9 @@ CVideoFrame::~CVideoFrame() {
 void CVideoFrame::StopSource() {
   KillTimer(kTimerAuto);
   KillTimer(kTimerStatus);
+  KillTimer(kTimerTemperature);
+  KillTimer(kTimerBatch);
+  if (batch_ && batch_->Active()) batch_->Toggle(0, 0);
   if (auto_ && auto_->Active()) auto_->Toggle({}, 0, 0, 0, false);
   camera_ = nullptr;
   if (CCameraPane* pane = TheCameraPane()) pane->SetCamera(nullptr, nullptr, 0, 0, nullptr);
@@ -193,6 +308,10 @@ LRESULT CVideoFrame::OnStartLive(WPARAM, LPARAM) {
   if (CCameraPane* pane = TheCameraPane())
     pane->SetCamera(capture_, source_.kind == kKindNative || source_.kind == kKindNetwork ? camera_ : nullptr,
                     source_.kind, familyFlags, static_cast<const PylvexModel*>(source_.model));
+  if (source_.kind == kKindNative && camera_) {
+    short t = 0;
+    if (static_cast<IPylvex*>(camera_)->get_Temperature(&t) >= 0) SetTimer(kTimerTemperature, 2000);
+  }
   ReadLiveSizes();
   SetTimer(kTimerStatus, 1000);
   if (CMainFrame* f = Main(app_)) f->LockCameraDialogs(TRUE, lock_bit::kLiveFrame);
@@ -242,7 +361,23 @@ void CVideoFrame::ReadLiveSizes() {
     s.stillHeight = sh;
   }
   capdeck_put_size(capture_, GetLiveFrameWidth(), GetLiveFrameHeight());
+  // The calibration refers to the full sensor; the bars scale it to what is delivered.
+  const CalibrationEntry* entry = app_.calibration.Current();
+  s.resolution = entry && s.width > 0 && s.capWidth > 0 ? entry->value : 0;
+  UpdateLiveScaleBar();
   UpdateStatus();
+}
+
+void CVideoFrame::UpdateLiveScaleBar() {
+  if (!capture_) return;
+  const LengthUnitInfo u = CurrentLengthUnit();
+  const ScaleUnit unit{u.ratio, u.abbreviation};
+  const LiveVideoState& s = Live();
+  const LiveScaleBars bars = ComputeLiveScaleBars(s, unit, app_.astronomy, logicalDpiY());
+  const CalibrationEntry* entry = app_.calibration.Current();
+  capdeck_set_scale(capture_, bars.previewLength, bars.previewLabel.c_str(), bars.stillLength, bars.stillLabel.c_str(),
+                    entry);
+  capdeck_set_tick(capture_, LiveTickSpacing(s, unit, app_.astronomy, logicalDpiY()));
 }
 
 void CVideoFrame::SetLiveSourceActive(bool on) {
@@ -269,7 +404,12 @@ void CVideoFrame::UpdateStatus() {
 
 LRESULT CVideoFrame::OnTimer(WPARAM id, LPARAM) {
   if (id == kTimerAuto) auto_->Tick(snapping_);
-  else if (id == kTimerStatus) UpdateStatus();
+  else if (id == kTimerStatus) {
+    UpdateStatus();
+    updateFrameRate();
+    UpdateCaptureStatusText();
+  } else if (id == kTimerTemperature) updateTemperature();
+  else if (id == kTimerBatch) batch_->OnTimer();
   return 0;
 }
 
@@ -281,16 +421,37 @@ bool CVideoFrame::CanCapture() const {
 
 void CVideoFrame::OnUpdateCapture(CCmdUI* ui) { ui->Enable(CanCapture()); }
 
-bool CVideoFrame::CaptureImage(bool still) {
+PackedDib CVideoFrame::grab(bool still, CaptureInfo& info) {
   const ICapturePanel* panel = TheCameraPane() ? TheCameraPane()->CapturePanel() : nullptr;
   GrabRequest q;
   q.still = still;
   q.format = panel ? panel->CaptureFormat() : 0;
   q.dpi = app_.GetProfileInt(u"Settings", u"CaptureDPI", 0);
-  CaptureInfo info;
   PackedDib dib = GrabFrameImage(capture_, q, &info);
+  if (dib) info.model = WToUtf8(displayName_);
+  return dib;
+}
+
+bool CVideoFrame::CaptureImage(bool still) {
+  CaptureInfo info;
+  PackedDib dib = grab(still, info);
   if (!dib) return false;
-  info.model = WToUtf8(displayName_);
+  if (dib.header()->biCompression != 0) {
+    // A RAW capture is saved at once: FITS in the astronomy edition, else a file of the RAW save dialog.
+    const bool stretch = app_.GetProfileInt(u"Settings", u"FitsStretch", 1) != 0;
+    if (app_.astronomy) return SaveFitsWithDialog(this, dib.get(), info, true, FormatTimeFileName(4) + u".fit", stretch);
+    FileDialogRequest r;
+    r.filter = ImageFileFilter(true);
+    r.defaultExt = u"tif";
+    r.initialPath = FormatTimeFileName(4) + u".tif";
+    const auto path = FileDialogs().Save(this, r);
+    if (!path) return false;
+    if (!SaveImageFile(*path, dib.get(), &info, nullptr, 0)) {
+      AfxMessageBox(CaptureKeyText("ids_savefilefail3"), MB_ICONERROR);
+      return false;
+    }
+    return true;
+  }
   NewImageArgs args;
   args.info = info;
   args.zoomNumerator = Live().zoomNumerator;
@@ -300,5 +461,464 @@ bool CVideoFrame::CaptureImage(bool still) {
 
 void CVideoFrame::ToggleAutoCapture() {
   const ICapturePanel* panel = TheCameraPane() ? TheCameraPane()->CapturePanel() : nullptr;
-  auto_->Toggle(autoSettings, panel ? panel->CaptureFormat() : 0, GetLiveFrameWidth(), GetLiveFrameHeight(), snapping_);
+  const int format = panel ? panel->CaptureFormat() : 0;
+  const bool blocked = snapping_ || batch_->Active() || CaptureServicesOf().timeLapse.IsOpen();
+  if (!auto_->Active() && !blocked) {
+    if (app_.astronomy) {
+      // The astronomy edition starts at once from its capture settings.
+      autoSettings = AutoCaptureSettings{};
+      autoSettings.everyFrame = app_.autoastroAll != 0;
+      autoSettings.limit = app_.autoastroLimitOn != 0;
+      autoSettings.total = app_.autoastroTimes;
+      autoSettings.intervalSeconds = app_.autoastroInterval;
+    } else {
+      CAutoSheet wizard(app_, format, autoSettings, this);
+      if (wizard.DoModal() != ID_WIZFINISH) return;
+    }
+  }
+  auto_->Toggle(autoSettings, format, GetLiveFrameWidth(), GetLiveFrameHeight(), blocked);
+}
+
+// ---- stills ----
+
+bool CVideoFrame::NeedStillCapture() const {
+  // The live frame starts its source in video mode (no trigger).
+  if (!capture_) return false;
+  const LiveVideoState& s = Live();
+  return s.stillWidth > 0 && s.stillHeight > 0 && (s.stillWidth != s.width || s.stillHeight != s.height);
+}
+
+void CVideoFrame::CaptureOrSnap() {
+  if (NeedStillCapture()) SnapStillImage(0);
+  else CaptureImage(false);
+}
+
+bool CVideoFrame::SnapStillImage(int type) {
+  if (!capture_ || snapping_ || auto_->Active() || batch_->Active() || !NeedStillCapture()) return false;
+  CMainFrame* f = Main(app_);
+  if (f) f->LockCameraDialogs(TRUE, lock_bit::kStill);
+  snapping_ = true;
+  if (!capdeck_grabber_stillimage(capture_, type)) {
+    snapping_ = false;
+    if (f) f->LockCameraDialogs(FALSE, lock_bit::kStill);
+    return false;
+  }
+  return true;
+}
+
+void CVideoFrame::OnStillDelivered(int type) {
+  if (type == 0) {
+    CaptureImage(true);
+  } else if (type >= 1 && type <= 3) {
+    CaptureInfo info;
+    if (PackedDib dib = grab(true, info)) deliverStill(std::move(dib), info, type);
+  }
+  snapping_ = false;
+  if (CMainFrame* f = Main(app_)) f->LockCameraDialogs(FALSE, lock_bit::kStill);
+}
+
+void CVideoFrame::deliverStill(PackedDib dib, const CaptureInfo& info, int type) {
+  const ResolutionRatio ratio = StillResolutionRatio(Live(), source_.kind == kKindNative ? static_cast<IPylvex*>(camera_) : nullptr);
+  const double scale = app_.GetCalibrationScale(ratio.numerator, ratio.denominator);
+  const bool raw = dib.header()->biCompression != 0, wide = dib.bitCount() == 48;
+  std::optional<WString> path;
+  if (type == 1) {
+    FileDialogRequest r;
+    r.filter = ImageFileFilter(true);
+    r.defaultExt = wide ? u"tif" : u"png";
+    r.initialPath = FormatTimeFileName(app_.captureNameFormat < 6 ? app_.captureNameFormat : 4) + u"." + r.defaultExt;
+    path = FileDialogs().Save(this, r);
+    if (!path) return;
+  } else {
+    // The quick save: the capture naming of the application, written at once.
+    path = app_.MakeCaptureFilePath(nullptr, nullptr, raw, wide, 0, nullptr, true);
+    if (path->empty()) return;
+  }
+  SaveJob job;
+  job.info = info;
+  job.format = raw ? 1 : wide ? 2 : 0;
+  job.scale = scale;
+  job.path = *path;
+  job.image = std::move(dib);
+  const bool saved = SaveCapturedImage(job, app_.astronomy, app_.GetProfileInt(u"Settings", u"FitsStretch", 1) != 0);
+  if (type != 1) app_.ReleaseCapturePath(*path);
+  if (!saved) {
+    lastQuickSave_.clear();
+    AfxMessageBox(Format(u"%s\n%s", KeyWord("ids_savefilefail3"), *path), MB_ICONERROR);
+    return;
+  }
+  if (type != 1) lastQuickSave_ = *path;
+  if (type == 3) {
+    if (!app_.externalProgram.empty())
+      QProcess::startDetached(WToQt(app_.externalProgram), {WToQt(*path)});
+    else
+      QDesktopServices::openUrl(QUrl::fromLocalFile(WToQt(*path)));
+  }
+}
+
+// ---- recording ----
+
+bool CVideoFrame::Recording() const { return capture_ && capdeck_fcapturing(capture_); }
+
+bool CVideoFrame::canStartRecording() const {
+  return capture_ && capdeck_fpreviewing(capture_) && capdeck_fsource(capture_) && !snapping_ && !auto_->Active() &&
+         !capdeck_fbroadcasting(capture_);
+}
+
+std::optional<RecordTarget> CVideoFrame::nextRecordTarget(bool renameAllowed) {
+  // The record folder with its scheme, made when missing.
+  if (app_.recordFolder.empty()) GetProfileSavePath(this, app_.recordFolder, u"Record", true);
+  const WString folder = AppendAstroSubfolder(app_.recordFolder, app_.recordSubdir, app_.targetName);
+  QDir().mkpath(WToQt(folder));
+  RecordNaming n;
+  n.prefix = app_.recordPrefix;
+  n.nameFormat = app_.recordFormat;
+  n.fileType = app_.recordExt;
+  n.renameDialog = app_.recordRenameDlg != 0;
+  n.timeLimitOn = app_.recordLimitTimeOn != 0;
+  n.frameLimitOn = app_.recordLimitFrameOn != 0;
+  n.timeLimit = static_cast<uint32_t>(app_.recordLimitTime);
+  n.frameLimit = static_cast<uint32_t>(app_.recordLimitFrame);
+  RecordNamingEnv env;
+  env.exists = [](const WString& p) { return QFileInfo::exists(WToQt(p)); };
+  env.rename = [this](const WString& name) -> std::optional<WString> {
+    CRecordRenameDlg dlg(name, this);
+    if (dlg.DoModal() != IDOK) return std::nullopt;
+    return dlg.name;
+  };
+  static uint32_t counter = 0;  // the process's record numbers
+  return MakeRecordFilePath(n, folder, renameAllowed, counter, env);
+}
+
+void CVideoFrame::ToggleRecord() {
+  if (!capture_) return;
+  if (Recording()) {
+    capdeck_stop_capture(capture_);
+  } else if (canStartRecording()) {
+    freeSpaceMB_ = -1;
+    freeSpaceToggle_ = 0;
+    if (app_.astronomy) {
+      if (auto t = nextRecordTarget(true)) capdeck_start_capture_astro(capture_, t->path.c_str(), t->timeLimit, t->frameLimit);
+    } else {
+      int showRename = app_.recordRenameDlg;
+      if (capdeck_start_capture_micro(capture_, app_.quickRecord, &showRename) >= 0 && showRename != app_.recordRenameDlg) {
+        app_.recordRenameDlg = showRename ? 1 : 0;
+        app_.WriteProfileInt(u"Record", u"ShowRenameDlg", app_.recordRenameDlg);
+      }
+    }
+  } else {
+    return;
+  }
+  if (CMainFrame* f = Main(app_)) f->LockCameraDialogs(Recording(), lock_bit::kRecording);
+  batch_->RecordingStopped();
+}
+
+void CVideoFrame::ToggleBatchRecord() {
+  if (!capture_) return;
+  if (!batch_->Active()) {
+    freeSpaceMB_ = -1;
+    freeSpaceToggle_ = 0;
+  }
+  batch_->Toggle(app_.GetProfileInt(u"BatchRecord", u"Number", 10), app_.GetProfileInt(u"BatchRecord", u"Inteval", 10));
+}
+
+void CVideoFrame::OnRecordEnded(bool byItself) {
+  if (CMainFrame* f = Main(app_)) {
+    f->LockCameraDialogs(Recording(), lock_bit::kRecording);
+    f->LockCameraDialogs(capture_ && capdeck_fbroadcasting(capture_), lock_bit::kBroadcast);
+  }
+  if (byItself) batch_->RecordingStopped();
+}
+
+void CVideoFrame::OnUpdateRecord(CCmdUI* ui) {
+  const bool recording = Recording();
+  ui->SetText(KeyWord(recording ? "ids_videostoprecord" : "ids_videostartrecord"));
+  ui->Enable(recording || canStartRecording());
+}
+
+void CVideoFrame::OnUpdateBatchRecord(CCmdUI* ui) {
+  ui->SetCheck(batch_->Active());
+  ui->Enable(batch_->Active() || (canStartRecording() && !Recording() && source_.kind == kKindNative));
+}
+
+void CVideoFrame::UpdateCaptureStatusText() {
+  CMainFrame* f = Main(app_);
+  if (!f || !f->StatusBar()) return;
+  const KeyText key = KeyWord;
+  WString text;
+  if (auto_->Active()) {
+    std::optional<std::pair<double, double>> avi;
+    if (autoSettings.avi && CaptureServicesOf().timeLapse.IsOpen()) {
+      const QFileInfo file(WToQt(autoSettings.aviPath));
+      if (file.exists()) avi = std::pair(static_cast<double>(file.size()) / 1048576.0, FreeGiB(file.absolutePath()));
+    }
+    text = FormatAutoCaptureStatus(auto_->Remaining(), auto_->Total(), auto_->Total() != INT_MAX, avi, key);
+  } else if (app_.astronomy && batch_->Active()) {
+    const QString folder = WToQt(AppendAstroSubfolder(app_.recordFolder, app_.recordSubdir, app_.targetName));
+    const double freeGiB = FreeGiB(folder, &freeSpaceMB_);
+    if (Recording()) {
+      RecordProgress p;
+      p.elapsed = (static_cast<uint32_t>(GetTickCount()) - capdeck_get_capstarttime(capture_)) / 1000;
+      p.timeLimit = capdeck_get_timelimit(capture_);
+      p.frameLimit = capdeck_get_framelimit(capture_);
+      p.frames = capdeck_get_framecount(capture_);
+      p.fileMiB = capdeck_filesize(capture_) / 1024.0;
+      p.freeGiB = freeGiB;
+      text = FormatRecordProgress(p, key, std::pair(static_cast<uint32_t>(batch_->Done() + 1), static_cast<uint32_t>(batch_->Number())));
+    } else {
+      const uint32_t waited = (static_cast<uint32_t>(GetTickCount()) - batch_->StopTick()) / 1000;
+      text = FormatBatchWait(batch_->Done(), batch_->Number(), waited, batch_->Interval(), freeGiB, key);
+    }
+  } else if (Recording()) {
+    RecordProgress p;
+    p.elapsed = (static_cast<uint32_t>(GetTickCount()) - capdeck_get_capstarttime(capture_)) / 1000;
+    p.timeLimit = capdeck_get_timelimit(capture_);
+    p.frameLimit = capdeck_get_framelimit(capture_);
+    p.frames = capdeck_get_framecount(capture_);
+    unsigned kib = capdeck_filesize(capture_);
+    char16_t path[1024] = {};
+    capdeck_filepath(capture_, path, 1024);
+    if (!app_.astronomy && kib == 0) kib = static_cast<unsigned>(QFileInfo(WToQt(path)).size() / 1024);
+    p.fileMiB = kib / 1024.0;
+    // The free space is read at the start, every second update, and while nothing is written yet.
+    if (freeSpaceMB_ < 0 || (freeSpaceToggle_++ & 1) == 0 || kib == 0) FreeGiB(FolderOf(path), &freeSpaceMB_);
+    p.freeGiB = freeSpaceMB_ / 1024.0;
+    text = FormatRecordProgress(p, key);
+  } else {
+    text = displayName_;
+  }
+  f->StatusBar()->SetPaneText(ids::kStatusCapture, text);
+}
+
+void CVideoFrame::updateTemperature() {
+  if (source_.kind != kKindNative || !camera_) return;
+  short t = 0;
+  if (static_cast<IPylvex*>(camera_)->get_Temperature(&t) < 0) return;
+  if (CMainFrame* f = Main(app_))
+    if (f->StatusBar()) f->StatusBar()->SetPaneText(ids::kStatusTemperature, FormatTemperature(t, app_.centigrade != 0, KeyWord));
+}
+
+// ---- the watermark and the marker pane ----
+
+void CVideoFrame::OnWatermark(UINT id) {
+  if (!capture_) return;
+  switch (id) {
+    case kCmdMoveTo: capdeck_water_movedlg(capture_, AfxGetMainWnd() ? AfxGetMainWnd()->m_hWnd : nullptr); break;
+    case kCmdMoveZero: {
+      const PackedPoint p = UnpackPosition(capdeck_water_move(capture_, 0, 0));
+      capdeck_water_move(capture_, -p.x, -p.y);
+      break;
+    }
+    case kCmdRotateTo: capdeck_water_rotatedlg(capture_, AfxGetMainWnd() ? AfxGetMainWnd()->m_hWnd : nullptr); break;
+    case kCmdRotateZero: capdeck_water_rotate(capture_, -capdeck_water_rotate(capture_, 0)); break;
+    default: break;
+  }
+}
+
+void CVideoFrame::OnUpdateWatermark(CCmdUI* ui) {
+  bool on = capture_ && capdeck_water_can(capture_);
+  if (on && ui->m_nID == kCmdMoveZero) {
+    const PackedPoint p = UnpackPosition(capdeck_water_move(capture_, 0, 0));
+    on = p.x != 0 || p.y != 0;
+  } else if (on && ui->m_nID == kCmdRotateZero) {
+    on = capdeck_water_rotate(capture_, 0) != 0;
+  }
+  ui->Enable(on);
+}
+
+void CVideoFrame::OnUpdateMarkerPane(CCmdUI* ui) {
+  WString text;
+  if (capture_ && source_.kind == kKindFile) {
+    uint64_t duration = 0;
+    if (capdeck_get_seek(capture_, &duration) && duration) text = FormatSeekText(capdeck_get_pos(capture_), duration);
+  } else if (capture_ && (capdeck_fpreviewing(capture_) || capdeck_fcapturing(capture_))) {
+    const PackedPoint m = UnpackPosition(capdeck_markergeo_move(capture_, 0, 0));
+    const PackedPoint w = UnpackPosition(capdeck_water_move(capture_, 0, 0));
+    const WString form = i18n_has("ids_videomarker") ? WString(i18n_string("ids_videomarker"))
+                                                    : WString(u"Marker: %d, %d; Watermark: %d, %d, %.1f\u00b0");
+    text = Format(form, m.x, m.y, w.x, w.y, capdeck_water_rotate(capture_, 0) / 1000.0);
+  }
+  ui->SetText(text.substr(0, 255));
+}
+
+// ---- the live geometry ----
+
+Flips CVideoFrame::cameraFlips() const {
+  Flips f;
+  if (source_.kind == kKindNative && camera_) {
+    int h = 0, v = 0;
+    auto* cam = static_cast<IPylvex*>(camera_);
+    if (cam->get_HFlip(&h) >= 0) f.horizontal = h != 0;
+    if (cam->get_VFlip(&v) >= 0) f.vertical = v != 0;
+  } else if (capture_ && source_.kind == kKindCamera) {
+    const int bits = capdeck_get_flip(capture_);
+    f.horizontal = bits > 0 && (bits & 1);
+    f.vertical = bits > 0 && (bits & 2);
+  }
+  return f;
+}
+
+LiveGeometryPort CVideoFrame::geometryPort() {
+  LiveGeometryPort port;
+  auto* cam = source_.kind == kKindNative ? static_cast<IPylvex*>(camera_) : nullptr;
+  port.getRoi = [this, cam]() -> std::optional<IRect> {
+    if (cam) {
+      unsigned x = 0, y = 0, w = 0, h = 0;
+      if (cam->get_Roi(&x, &y, &w, &h) < 0) return std::nullopt;
+      return IRect{static_cast<int>(x), static_cast<int>(y), static_cast<int>(x + w), static_cast<int>(y + h)};
+    }
+    int x = 0, y = 0, w = 0, h = 0;
+    if (capdeck_get_roi(capture_, &x, &y, &w, &h) < 0) return std::nullopt;
+    return IRect{x, y, x + w, y + h};
+  };
+  port.putRoi = [this, cam](const IRect& r) {
+    if (cam)
+      cam->put_Roi(static_cast<unsigned>(r.left), static_cast<unsigned>(r.top), static_cast<unsigned>(r.right - r.left),
+                   static_cast<unsigned>(r.bottom - r.top));
+    else
+      capdeck_put_roi(capture_, r.left, r.top, r.right - r.left, r.bottom - r.top);
+  };
+  port.getOption = [cam](int option) -> std::optional<int> {
+    int v = 0;
+    if (!cam || cam->get_Option(option, &v) < 0) return std::nullopt;
+    return v;
+  };
+  port.putOption = [cam](int option, int value) {
+    if (cam) cam->put_Option(option, value);
+  };
+  // Only a native camera takes the size first; other sources size their output from the region.
+  if (cam) port.putSize = [this](int w, int h) { capdeck_put_size(capture_, w, h); };
+  port.closeRegionTools = [this] {
+    showOverlay[4] = false;
+  };
+  port.reload = [this] {
+    LoadCameraAuxRects();
+    UpdateLiveScaleBar();
+    UpdateStatus();
+    view_->update();
+  };
+  return port;
+}
+
+bool CVideoFrame::SetLiveRoi(bool on) {
+  const bool native = source_.kind == kKindNative && camera_;
+  if (!capture_ || (!native && source_.kind != kKindCamera)) return false;
+  if (!on) return RemoveLiveRoi(geometryPort());
+  const auto sensor = RoiSelectionToSensor(overlays[2], Live(), cameraFlips());
+  if (!sensor) {
+    AfxMessageBox(CaptureKeyText("ids_roitosmall"), MB_ICONERROR);
+    return false;
+  }
+  return ApplyLiveRoi(*sensor, geometryPort());
+}
+
+bool CVideoFrame::SetLiveBinning(int value, bool force) {
+  if (!capture_ || source_.kind != kKindNative || !camera_) return false;
+  return ::SetLiveBinning(value, force, geometryPort());
+}
+
+bool CVideoFrame::SetLiveRotation(int degrees, bool force) {
+  if (!capture_ || source_.kind != kKindNative || !camera_) return false;
+  return ::SetLiveRotation(degrees, force, geometryPort());
+}
+
+bool CVideoFrame::SetLiveCodec(int codec) {
+  if (!capture_ || (source_.kind != kKindNetwork && source_.kind != kKindCamera)) return false;
+  if (capdeck_put_codec(capture_, codec) < 0) return false;
+  if (source_.kind == kKindNetwork) {
+    // The library may hand out a new network handle after a codec change.
+    camera_ = capdeck_get_interface(capture_, nullptr);
+    if (CCameraPane* pane = TheCameraPane())
+      pane->SetCamera(capture_, camera_, source_.kind, 0, static_cast<const PylvexModel*>(source_.model));
+  }
+  return true;
+}
+
+void CVideoFrame::LoadCameraAuxRects() {
+  LiveVideoState& s = Live();
+  const int fw = s.roiActive ? s.roiWidth : s.width, fh = s.roiActive ? s.roiHeight : s.height;
+  auto* cam = source_.kind == kKindNative ? static_cast<IPylvex*>(camera_) : nullptr;
+  if (cam) {
+    const Flips flips = cameraFlips();
+    int rot = 0;
+    if (cam->get_Option(24, &rot) < 0) rot = 0;
+    const FRect region = s.roiActive ? FRect{static_cast<double>(s.roiX), static_cast<double>(s.roiY),
+                                             static_cast<double>(s.roiX + s.roiWidth), static_cast<double>(s.roiY + s.roiHeight)}
+                                     : FRect{0, 0, static_cast<double>(s.width), static_cast<double>(s.height)};
+    using Get = HRESULT (IPylvex::*)(PylvexRect*);
+    using Put = HRESULT (IPylvex::*)(const PylvexRect*);
+    const struct {
+      int index;
+      Get get;
+      Put put;
+    } rects[] = {{1, &IPylvex::get_AWBAuxRect, &IPylvex::put_AWBAuxRect}, {0, &IPylvex::get_AEAuxRect, &IPylvex::put_AEAuxRect}};
+    for (const auto& r : rects) {
+      PylvexRect got{};
+      const bool read = (cam->*r.get)(&got) >= 0;
+      FRect f{static_cast<double>(got.left), static_cast<double>(got.top), static_cast<double>(got.right),
+              static_cast<double>(got.bottom)};
+      // A rectangle outside the region is centred in it and given to the camera.
+      if (!read || f.left < region.left || f.right > region.right || f.top < region.top || f.bottom > region.bottom) {
+        const FRect c = CentredAuxRect(region);
+        const PylvexRect put{static_cast<int32_t>(c.left), static_cast<int32_t>(c.top), static_cast<int32_t>(c.right),
+                             static_cast<int32_t>(c.bottom)};
+        (cam->*r.put)(&put);
+        if ((cam->*r.get)(&got) >= 0)
+          f = {static_cast<double>(got.left), static_cast<double>(got.top), static_cast<double>(got.right), static_cast<double>(got.bottom)};
+        else
+          f = c;
+      }
+      if (s.roiActive) f = {f.left - s.roiX, f.top - s.roiY, f.right - s.roiX, f.bottom - s.roiY};
+      overlays[r.index] = TransformSensorRect(f, s, flips, rot, false);
+    }
+    const bool turned = s.rotation == 90 || s.rotation == 270;
+    overlays[2] = {0, 0, static_cast<double>(turned ? fh : fw), static_cast<double>(turned ? fw : fh)};
+  } else {
+    overlays[2] = {0, 0, static_cast<double>(fw), static_cast<double>(fh)};
+  }
+}
+
+int CVideoFrame::StartExposureProgress(uint32_t duration, int state) {
+  progress_ = {};
+  progress_.state = state;
+  if (source_.kind == kKindNative && camera_) {
+    const HRESULT field = state == 1 ? static_cast<IPylvex*>(camera_)->get_Field() : 1;
+    progress_.count = field > 0 ? static_cast<int>(field) : 1;
+    progress_.duration = duration;
+    progress_.start = static_cast<uint32_t>(GetTickCount());
+  }
+  if (progress_.Shown()) {
+    UpdateExposureProgress();
+  } else if (CMainFrame* f = Main(app_)) {
+    f->SetExposurePaneText(u"", 0, -1);
+  }
+  return 0;
+}
+
+void CVideoFrame::FrameDelivered() {
+  if (progress_.state == 1) {
+    progress_.start = static_cast<uint32_t>(GetTickCount());
+    UpdateExposureProgress();
+  }
+}
+
+void CVideoFrame::updateFrameRate() {
+  CMainFrame* f = Main(app_);
+  if (!f || !f->StatusBar() || !capture_) return;
+  char16_t frames[32] = {}, rate[32] = {};
+  capdeck_get_property(capture_, frames, rate);
+  FrameRateInput in;
+  in.frames = frames;
+  in.rate = rate;
+  f->StatusBar()->SetPaneText(ids::kStatusFrameRate, FormatFrameRate(in, KeyWord));
+}
+
+void CVideoFrame::RestartExposureProgress() {
+  if (progress_.state == 2 && progress_.duration) StartExposureProgress(progress_.duration, progress_.state);
+}
+
+void CVideoFrame::UpdateExposureProgress() {
+  const auto t = FormatExposureProgress(progress_, static_cast<uint32_t>(GetTickCount()), KeyWord);
+  if (!t) return;
+  if (CMainFrame* f = Main(app_)) f->SetExposurePaneText(t->text, 100, t->percent);
 }

@@ -7,9 +7,13 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 #include "camera/camera_types.h"
 #include "capture/auto_capture.h"
+#include "capture/exposure_progress.h"
+#include "capture/live_ops.h"
+#include "capture/record_status.h"
 #include "widgets/mdi.h"
 #include "widgets/wnd.h"
 
@@ -30,6 +34,8 @@ class CLiveView : public QtWnd<QWidget> {
   LRESULT OnFrame(WPARAM, LPARAM);
   LRESULT OnLiveSizeChanged(WPARAM, LPARAM);
   LRESULT OnStill(WPARAM, LPARAM type);
+  LRESULT OnCaptureState(WPARAM byItself, LPARAM);
+  LRESULT OnCaptureEvent(WPARAM event, LPARAM value);
   CVideoFrame& frame_;
   std::vector<uint8_t> buffer_;
   QImage picture_;
@@ -51,6 +57,51 @@ class CVideoFrame : public CMDIChildWnd {
   // The capture command (30835): the live frame into a new image window; false without an image.
   bool CaptureImage(bool still);
   bool CanCapture() const;
+  // A still image from the camera (request type 0 new window, 1 save as, 2 quick save, 3 quick save and
+  // open); it arrives as the view's message 2125. Refused while something else is pending.
+  bool SnapStillImage(int type);
+  // The capture must be a still: no trigger, a still size known and different from the live size.
+  bool NeedStillCapture() const;
+  void CaptureOrSnap();
+  // The still of a request has arrived: handled by its type, then the request is over.
+  void OnStillDelivered(int type);
+  bool Snapping() const { return snapping_; }
+  // The path the last quick save of a still wrote (empty when it failed).
+  const WString& LastQuickSave() const { return lastQuickSave_; }
+
+  // Recording (30823), the batch record (31452) and the library's end of a recording.
+  void ToggleRecord();
+  void ToggleBatchRecord();
+  BatchRecord& Batch() { return *batch_; }
+  void OnRecordEnded(bool byItself);
+  bool Recording() const;
+  // The capture status pane (140), once a second.
+  void UpdateCaptureStatusText();
+  // The scale bar and ticks of the live video after a change of sizes, calibration or unit.
+  void UpdateLiveScaleBar();
+
+  // The live geometry the camera dialogs change: the region (from the view's selection), binning, rotation
+  // and the codec of a network or DirectShow source. Each keeps the live state, the library's output size,
+  // the camera and the overlays consistent.
+  bool SetLiveRoi(bool on);
+  bool SetLiveBinning(int value, bool force);
+  bool SetLiveRotation(int degrees, bool force);
+  bool SetLiveCodec(int codec);
+  // The camera's exposure and white-balance rectangles and the region into the overlays (display
+  // orientation, relative to the region; the region covers the whole frame after every load).
+  void LoadCameraAuxRects();
+  // The overlay rectangles: 0 exposure, 1 white balance, 2 region selection, 3 black balance, 4 grey
+  // calibration; shown while their flag is set.
+  FRect overlays[5];
+  bool showOverlay[5] = {false, false, false, false, false};
+  // The exposure progress the trigger dialog starts (duration in tenths of a second).
+  int StartExposureProgress(uint32_t duration, int state);
+  // A delivered frame begins the next single exposure.
+  void FrameDelivered();
+  void RestartExposureProgress();
+  void UpdateExposureProgress();
+  const ExposureProgress& Progress() const { return progress_; }
+
   // Command 30844 with these settings (the auto-capture wizard's result).
   AutoCaptureSettings autoSettings;
   void ToggleAutoCapture();
@@ -65,6 +116,23 @@ class CVideoFrame : public CMDIChildWnd {
   void OnCaptureCommand() { CaptureImage(false); }
   void OnTimedCaptureCommand() { ToggleAutoCapture(); }
   void OnUpdateCapture(CCmdUI* ui);
+  void OnRecordCommand() { ToggleRecord(); }
+  void OnUpdateRecord(CCmdUI* ui);
+  void OnBatchRecordCommand() { ToggleBatchRecord(); }
+  void OnUpdateBatchRecord(CCmdUI* ui);
+  void OnCaptureOrSnapCommand() { CaptureOrSnap(); }
+  void OnWatermark(UINT id);
+  void OnUpdateWatermark(CCmdUI* ui);
+  void OnUpdateMarkerPane(CCmdUI* ui);
+  void OnUpdateExposurePane(CCmdUI*) { UpdateExposureProgress(); }
+  void updateFrameRate();
+  bool canStartRecording() const;
+  std::optional<RecordTarget> nextRecordTarget(bool renameAllowed);
+  PackedDib grab(bool still, CaptureInfo& info);
+  void deliverStill(PackedDib dib, const CaptureInfo& info, int type);
+  void updateTemperature();
+  Flips cameraFlips() const;
+  LiveGeometryPort geometryPort();
   void SetLiveSourceActive(bool on);
   void StopSource();
   void UpdateStatus();
@@ -77,6 +145,11 @@ class CVideoFrame : public CMDIChildWnd {
   WString displayName_;
   bool snapping_ = false;
   std::unique_ptr<AutoCapture> auto_;
+  std::unique_ptr<BatchRecord> batch_;
+  int freeSpaceMB_ = -1;
+  int freeSpaceToggle_ = 0;
+  WString lastQuickSave_;
+  ExposureProgress progress_;
 };
 
 // The live frame of the main frame, null when there is none.

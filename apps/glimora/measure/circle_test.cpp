@@ -12,33 +12,6 @@ namespace {
 
 constexpr uint64_t Bit(int b) { return uint64_t{1} << b; }
 
-// A packed DIB of the bit depth whose grey level at (x, y) is value(x, y) on every channel.
-std::vector<uint8_t> MakeDib(int w, int h, int bits, const std::function<int(int, int)>& value) {
-  const bool high = bits == 30 || bits == 36 || bits == 42 || bits == 48;
-  const int sampleBits = high ? 48 : bits;
-  const uint32_t stride = static_cast<uint32_t>((w * sampleBits + 31) / 32 * 4);
-  const uint32_t colours = bits <= 8 ? (1u << bits) : 0;
-  std::vector<uint8_t> d(40 + 4 * colours + stride * static_cast<uint32_t>(h));
-  RecordWriter hdr(d);
-  d.clear();
-  hdr.u32(40), hdr.i32(w), hdr.i32(h), hdr.u16(1), hdr.u16(static_cast<uint16_t>(bits)), hdr.u32(0);
-  hdr.u32(0), hdr.i32(0), hdr.i32(0), hdr.u32(colours), hdr.u32(0);
-  for (uint32_t i = 0; i < colours; ++i) hdr.u8(static_cast<uint8_t>(i)), hdr.u8(static_cast<uint8_t>(i)), hdr.u8(static_cast<uint8_t>(i)), hdr.u8(0);
-  d.resize(40 + 4 * colours + stride * static_cast<uint32_t>(h));
-  for (int y = 0; y < h; ++y) {
-    uint8_t* row = d.data() + 40 + 4 * colours + stride * static_cast<uint32_t>(h - 1 - y);
-    for (int x = 0; x < w; ++x) {
-      const int v = value(x, y);
-      if (bits == 8) row[x] = static_cast<uint8_t>(v);
-      else if (high)
-        for (int c = 0; c < 3; ++c) row[6 * x + 2 * c] = static_cast<uint8_t>(v), row[6 * x + 2 * c + 1] = static_cast<uint8_t>(v >> 8);
-      else
-        for (int c = 0; c < 3; ++c) row[x * bits / 8 + c] = static_cast<uint8_t>(v);
-    }
-  }
-  return d;
-}
-
 class Circles : public MeasureFixture {
  protected:
   Circle* Make(int32_t kind, std::initializer_list<POINT> pts) {
@@ -249,12 +222,9 @@ TEST_F(Circles, RecordsByVersion) {
   Circle* c = Make(TWOCIRCLE1, {{1, 2}, {3, 4}, {5, 6}, {7, 8}, {9, 10}});
   c->circleFlags = 3;
   c->labelOffsets2[1] = {11, 12};
-  std::vector<uint8_t> b;
-  RecordWriter w(b);
-  c->WriteRecord(w, 1, 1);
+  const std::vector<uint8_t> b = RecordBytes(*c, 1, 1);
   EXPECT_EQ(b.size(), 282u);
-  RecordReader r(b);
-  std::unique_ptr<Shape> back(CreateShapeFromRecord(r, 18, layer));
+  std::unique_ptr<Shape> back = ReadBack(b);
   ASSERT_TRUE(back);
   auto* cc = static_cast<Circle*>(back.get());
   EXPECT_EQ(cc->points[4], (POINT{8, 9}));

@@ -124,6 +124,14 @@ bool ClampOffsetToPoints(POINT& off, const std::vector<POINT>& check, const std:
   return off.x != 0 || off.y != 0;
 }
 
+double DistancePointToLine(DPOINT p, DPOINT a, DPOINT b) {
+  if (std::fabs(a.x - b.x) < kFltEpsilon) return std::fabs(p.x - a.x);
+  if (std::fabs(a.y - b.y) < kFltEpsilon) return std::fabs(p.y - a.y);
+  const double dx = b.x - a.x, dy = a.y - b.y;
+  const double cross = dy * (p.x - a.x) + dx * (p.y - a.y);
+  return std::sqrt(cross * cross / (dx * dx + dy * dy));
+}
+
 bool CircleFrom3Points(POINT p1, POINT p2, POINT p3, DPOINT& centre, double& radius) {
   const double x1 = p1.x, y1 = p1.y, x2 = p2.x, y2 = p2.y, x3 = p3.x, y3 = p3.y;
   const double dx2 = x2 - x1, dy2 = y2 - y1, dx3 = x3 - x1, dy3 = y3 - y1;

@@ -53,6 +53,10 @@ bool ClampOffsetToRect(POINT& offset, const RECT& r, const RECT& bounds);
 bool ClampOffsetToPoints(POINT& offset, const std::vector<POINT>& check, const std::vector<POINT>& pts,
                          const RECT& bounds);
 
+// The distance of p from the unbounded line through a and b; a line whose ends differ by less than
+// kFltEpsilon in x (or else in y) counts as vertical (horizontal).
+double DistancePointToLine(DPOINT p, DPOINT a, DPOINT b);
+
 // The circle through three points; false for collinear or coincident points.
 bool CircleFrom3Points(POINT p1, POINT p2, POINT p3, DPOINT& centre, double& radius);
 

@@ -118,3 +118,17 @@ TEST(PlaneGeometry, DimensionEndsAndOffsetClamps) {
   off = {-50, 0};
   EXPECT_TRUE(ClampOffsetToRect(off, RECT{95, 0, 110, 10}, RECT{0, 0, 99, 99}));
 }
+
+TEST(PlaneGeometry, DistanceFromAnUnboundedLine) {
+  struct Case {
+    DPOINT p, a, b;
+    double distance;
+  };
+  for (const Case& c : {Case{{7, 100}, {2, 0}, {2, 5}, 5},            // vertical: y plays no part
+                        Case{{7, 100}, {2, 0}, {2 + 1e-8, 5}, 5},     // still vertical
+                        Case{{-40, 3}, {0, 1}, {10, 1}, 2},           // horizontal, beyond the ends
+                        Case{{0, 10}, {0, 0}, {10, 10}, std::sqrt(50.0)},
+                        Case{{20, 20}, {0, 0}, {10, 10}, 0}}) {
+    EXPECT_NEAR(DistancePointToLine(c.p, c.a, c.b), c.distance, 1e-12) << c.p.x << "," << c.p.y;
+  }
+}

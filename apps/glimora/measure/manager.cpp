@@ -420,8 +420,9 @@ void CMeasureManager::SetResolution(double r) {
 }
 
 void CMeasureManager::SetImageRect(const RECT& r) {
+  if (r.right <= r.left || r.bottom <= r.top) return;
   imageRect = r;
-  NotifyMeasureEvent(this, 4, this);
+  NotifyMeasureEvent(this, 4, &imageRect);
 }
 
 void CMeasureManager::SetImage(const void* dib) {
@@ -551,20 +552,4 @@ int CMeasureManager::GetCurrentGeometry(ShapeGeometry& g) const {
   if (i < 0 || i >= static_cast<int>(view.selection.size())) return -1;
   view.selection[static_cast<size_t>(i)]->GetGeometry(g);
   return i;
-}
-
-bool CMeasureManager::SaveLayers(RecordWriter& w) const {
-  for (const auto& l : layers) l->WriteLayer(w);
-  return true;
-}
-
-bool CMeasureManager::LoadLayers(RecordReader& r, uint32_t count, int version) {
-  MeasureDataLoading() = true;
-  bool ok = true;
-  for (uint32_t i = 0; i < count && ok; ++i) {
-    layers.push_back(std::make_unique<CLayer>(this, nullptr));
-    ok = layers.back()->ReadLayer(r, version);
-  }
-  MeasureDataLoading() = false;
-  return ok;
 }

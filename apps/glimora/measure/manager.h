@@ -3,6 +3,7 @@
 // manager is in one process-wide list in construction order, through which a window's manager is found.
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <list>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "measure/services.h"
 #include "platform/message.h"
 
+class QIODevice;
 class Shape;
 class CLayer;
 class CMeasureManager;
@@ -89,9 +91,18 @@ class CLayer {
   Shape* GetRowObject(int row, CombinedObject** group) const;
   int GetRowCount() const;
 
+  // The ordering commands on the manager's selected object (GetSelectedObject), moving its combined object
+  // as one block: to the end of the list (drawn last, on top), to its start, past the next object (or that
+  // object's group), before the previous one (or its group).
+  void BringToTop();
+  void SendToBottom();
+  void MoveUp();
+  void MoveDown();
+
   // Records and the clipboard.
   bool ReadLayer(RecordReader& r, int version);
-  void WriteLayer(RecordWriter& w) const;
+  // False when an object cannot be written.
+  bool WriteLayer(RecordWriter& w) const;
   void Paste();
 };
 
@@ -148,11 +159,32 @@ class CMeasureManager {
   bool MoveSelection(POINT offset, UINT flags);
   void CommitSelectionEdit();
   int GetCurrentGeometry(ShapeGeometry& g) const;
+  // The one object the selection stands for: the only selected object, or the first when the others are
+  // members of its combined object (or it has none); else null.
+  Shape* GetSelectedObject() const;
+  // Every object of every layer through its Offset (its points less (dx, dy)); event 24 unless both are 0.
+  void OffsetAll(LONG dx, LONG dy);
+  // Image coordinates to the view's, with the zoom and the scroll offset.
+  void ImageToViewRect(RECT& r) const;
+  // The handles redraw: every layer's view invalidated while something is selected.
+  void RefreshSelection();
 
-  // The layer blocks of every layer (the content of the measurement data after its header).
-  bool SaveLayers(RecordWriter& w) const;
-  bool LoadLayers(RecordReader& r, uint32_t layerCount, int version);
+  // The measurement image (msm.h): its size, written into a buffer of at least that size, and read back from
+  // memory, a device or a stream (each from its current position). A failed load leaves no layers.
+  uint32_t GetDataSize() const;
+  bool Save(uint8_t* buffer) const;
+  std::vector<uint8_t> SaveImage() const;
+  bool LoadData(const uint8_t* data, size_t size);
+  bool LoadFile(QIODevice& file);
+  bool LoadStream(FILE* stream);
+  // Removes every layer (telling the panes), shows "ids_errordata"; false.
+  bool FailLoad();
+  // An empty layer of this manager with the default name, not yet in its list.
+  CLayer* NewLayerObject();
 };
+
+// A size in points as screen pixels (the label font).
+int PointsToPixels(int points);
 
 // The manager of a window, or null.
 CMeasureManager* FindMeasureManager(HWND view);

@@ -4,15 +4,44 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "measure/manager.h"
+#include "measure/records.h"
 #include "measure/services.h"
 #include "measure/shape.h"
 #include "measure/tools.h"
 #include "platform/clipboard.h"
 #include "widgets/msgbox.h"
+
+// A packed DIB of the bit depth whose grey level at (x, y) is value(x, y) on every channel.
+inline std::vector<uint8_t> MakeDib(int w, int h, int bits, const std::function<int(int, int)>& value) {
+  const bool high = bits == 30 || bits == 36 || bits == 42 || bits == 48;
+  const int sampleBits = high ? 48 : bits;
+  const uint32_t stride = static_cast<uint32_t>((w * sampleBits + 31) / 32 * 4);
+  const uint32_t colours = bits <= 8 ? (1u << bits) : 0;
+  std::vector<uint8_t> d(40 + 4 * colours + stride * static_cast<uint32_t>(h));
+  RecordWriter hdr(d);
+  d.clear();
+  hdr.u32(40), hdr.i32(w), hdr.i32(h), hdr.u16(1), hdr.u16(static_cast<uint16_t>(bits)), hdr.u32(0);
+  hdr.u32(0), hdr.i32(0), hdr.i32(0), hdr.u32(colours), hdr.u32(0);
+  for (uint32_t i = 0; i < colours; ++i) hdr.u8(static_cast<uint8_t>(i)), hdr.u8(static_cast<uint8_t>(i)), hdr.u8(static_cast<uint8_t>(i)), hdr.u8(0);
+  d.resize(40 + 4 * colours + stride * static_cast<uint32_t>(h));
+  for (int y = 0; y < h; ++y) {
+    uint8_t* row = d.data() + 40 + 4 * colours + stride * static_cast<uint32_t>(h - 1 - y);
+    for (int x = 0; x < w; ++x) {
+      const int v = value(x, y);
+      if (bits == 8) row[x] = static_cast<uint8_t>(v);
+      else if (high)
+        for (int c = 0; c < 3; ++c) row[6 * x + 2 * c] = static_cast<uint8_t>(v), row[6 * x + 2 * c + 1] = static_cast<uint8_t>(v >> 8);
+      else
+        for (int c = 0; c < 3; ++c) row[x * bits / 8 + c] = static_cast<uint8_t>(v);
+    }
+  }
+  return d;
+}
 
 struct RecordedEvent {
   int event;
@@ -82,6 +111,17 @@ class MeasureFixture : public ::testing::Test {
     layer->AddShape(s);
     s->complete = true;
     return s;
+  }
+  // The object's record, and an object read back from a record into the layer's reach (not added to it).
+  static std::vector<uint8_t> RecordBytes(const Shape& s, LONG dx = 0, LONG dy = 0) {
+    std::vector<uint8_t> b;
+    RecordWriter w(b);
+    s.WriteRecord(w, dx, dy);
+    return b;
+  }
+  std::unique_ptr<Shape> ReadBack(const std::vector<uint8_t>& b, int version = 18) {
+    RecordReader r(b);
+    return std::unique_ptr<Shape>(CreateShapeFromRecord(r, version, layer));
   }
   std::vector<int> CallbackCodes() const {
     std::vector<int> c;

@@ -116,13 +116,7 @@ void Point::FillProperties(ShapeProperties& props, bool useCache) {
   if (props.flags & kCollectPoints) props.AddPoint(Tr("ids_position"), pt1);
 }
 
-bool Point::SetPointFromGrid(int, const NamedPoint& p) {
-  if (p.point == pt1) return false;
-  pt1 = pt2 = p.point;
-  RedrawShape(this);
-  NotifyChanged(false, true);
-  return true;
-}
+bool Point::SetPointFromGrid(int, const NamedPoint& p) { return SetBothPointsFromGrid(p.point); }
 
 bool Point::ApplyProperty(const PropertyItem& item) {
   bool changed = false;

@@ -5,6 +5,7 @@
 
 #include "measure/lineends.h"
 #include "measure/manager.h"
+#include "measure/regions.h"
 #include "measure/tools.h"
 #include "widgets/msgbox.h"
 
@@ -256,18 +257,6 @@ void Poly::MovePart(POINT off, int part, UINT flags) {
 
 // ---- hit tests ----------------------------------------------------------------------------------------------
 
-namespace {
-bool InPolygon(const std::vector<POINT>& l, POINT p) {
-  bool in = false;
-  const size_t n = l.size();
-  for (size_t i = 0, j = n - 1; i < n; j = i++) {
-    const double xi = l[i].x, yi = l[i].y, xj = l[j].x, yj = l[j].y;
-    if ((yi > p.y) != (yj > p.y) && p.x < (xj - xi) * (p.y - yi) / (yj - yi) + xi) in = !in;
-  }
-  return in;
-}
-}  // namespace
-
 bool Poly::HitTest(POINT p) const {
   const LONG w2 = logpen.lopnWidth.x / 2;
   const double t = ToleranceImage();
@@ -285,7 +274,7 @@ bool Poly::HitTest(POINT p) const {
     return false;
   }
   if (n > 2) {
-    if (bBrush && classCode != 3) return InPolygon(points, p);
+    if (bBrush && classCode != 3) return IsInsidePolygon(points, p.x, p.y);
     if (bBrush && classCode == 3) {
       double th = 0;
       GetAngle(th);
@@ -962,4 +951,19 @@ class CPolyTool final : public CTool {
 CTool& PolyToolInstance() {
   static CPolyTool tool;
   return tool;
+}
+
+bool Poly::GetPixelStats(PixelStats& s) const {
+  if (!complete) return false;
+  switch (classCode) {
+    case 3: {
+      double t = 0;
+      if (points.size() < 3 || !GetAngle(t)) return false;
+      return PixelStatsOver(Manager() ? Manager()->image : nullptr, TurnedRectRegion(points[0], points[1], points[2], t), s);
+    }
+    case 5: return fit.valid && PixelStatsOver(Manager() ? Manager()->image : nullptr, FittedEllipseRegion(fit), s);
+    case 6:
+    case 26: return points.size() >= 3 && PixelStatsOver(Manager() ? Manager()->image : nullptr, PolygonRegion(points), s);
+    default: return false;
+  }
 }

@@ -37,6 +37,7 @@ class Poly final : public Shape {
   bool GetArea(double& v) const override;
   bool GetLength(double& v) const override;
   bool GetAngle(double& v) const override;
+  bool GetPixelStats(PixelStats& s) const override;
   bool GetCenter(DPOINT& p) const override;
   bool GetRadii(double& a, double& b) const override;
   bool GetWidth(double& v) const override;

@@ -5,6 +5,7 @@
 // yields zeros, so a caller checks ok() once after a group of reads instead of after each one.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -90,6 +91,7 @@ class RecordReader {
   int32_t i32() { return static_cast<int32_t>(u32()); }
   int16_t i16() { return static_cast<int16_t>(u16()); }
   uint64_t u64();
+  double f64() { return std::bit_cast<double>(u64()); }
   // Copies n bytes (zeros when they are not there).
   void bytes(void* out, size_t n);
   void skip(size_t n);
@@ -117,6 +119,7 @@ class RecordWriter {
   void i32(int32_t v) { u32(static_cast<uint32_t>(v)); }
   void i16(int16_t v) { u16(static_cast<uint16_t>(v)); }
   void u64(uint64_t v);
+  void f64(double v) { u64(std::bit_cast<uint64_t>(v)); }
   void bytes(const void* p, size_t n);
   void zeros(size_t n) { out_.insert(out_.end(), n, 0); }
   // Exactly n UTF-16 units: the text cut or NUL-padded.

@@ -7,9 +7,11 @@
 #include "measure/manager.h"
 #include "measure/angle.h"
 #include "measure/circle.h"
+#include "measure/line2.h"
 #include "measure/point.h"
 #include "measure/poly.h"
 #include "measure/rect.h"
+#include "measure/scalebar.h"
 #include "measure/shape.h"
 #include "measure/text.h"
 #include "platform/clipboard.h"
@@ -78,6 +80,10 @@ Shape* CreateShapeFromRecord(RecordReader& r, int version, CLayer* layer) {
     s = new Text();
   } else if (kind == 10 || kind == 11 || kind == 12 || kind == 13 || kind == 21) {
     s = new Circle();
+  } else if (kind == 8 || kind == 9 || kind == 20 || kind == 23) {
+    s = new Line2();
+  } else if (kind == 15) {
+    s = new Scalebar();
   } else if (maker != Makers().end()) {
     s = maker->second(kind, RecordReader(start, size));
   }
@@ -132,12 +138,17 @@ void WriteCombinedObject(RecordWriter& w, const CombinedObject& c, const std::ve
     w.i32(it == list.end() ? -1 : static_cast<int32_t>(it - list.begin()));
   }
   const std::string guid = c.type ? c.type->guid : std::string();
-  const auto l = static_cast<uint8_t>(guid.size());
+  const auto l = static_cast<uint8_t>(std::min<size_t>(guid.size(), 255));
   w.u8(l);
   w.bytes(guid.data(), l);
-  const auto n = static_cast<uint8_t>(c.name.size());
+  const auto n = static_cast<uint8_t>(std::min<size_t>(c.name.size(), 255));
   w.u8(n);
   w.units(c.name, n);
+}
+
+uint32_t CombinedObjectRecordSize(const CombinedObject& c) {
+  const size_t guid = c.type ? std::min<size_t>(c.type->guid.size(), 255) : 0;
+  return static_cast<uint32_t>(6 + 4 * c.members.size() + guid + 2 * std::min<size_t>(c.name.size(), 255));
 }
 
 bool CLayer::ReadLayer(RecordReader& r, int version) {
@@ -196,17 +207,18 @@ bool CLayer::ReadLayer(RecordReader& r, int version) {
   return true;
 }
 
-void CLayer::WriteLayer(RecordWriter& w) const {
+bool CLayer::WriteLayer(RecordWriter& w) const {
   w.u32(static_cast<uint32_t>(objects.size()));
   w.u32(visible);
   w.units(WStringView(name, 64), 64);
   std::vector<Shape*> list;
   for (const auto& o : objects) {
-    o->WriteRecord(w, 0, 0);
+    if (!o->WriteRecord(w, 0, 0)) return false;
     list.push_back(o.get());
   }
   w.u32(static_cast<uint32_t>(combined.size()));
   for (const auto& c : combined) WriteCombinedObject(w, *c, list);
+  return true;
 }
 
 std::vector<uint8_t> MakeClipboardBlock(const std::vector<Shape*>& list) {

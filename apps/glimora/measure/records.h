@@ -33,6 +33,7 @@ void RegisterShapeKind(uint32_t kind, ShapeMaker make);
 
 bool ReadCombinedObject(RecordReader& r, CombinedObject& out, const std::vector<Shape*>& list, int version);
 void WriteCombinedObject(RecordWriter& w, const CombinedObject& c, const std::vector<Shape*>& list);
+uint32_t CombinedObjectRecordSize(const CombinedObject& c);
 
 // The clipboard block of objects (and of the combined objects whose first member is among them).
 std::vector<uint8_t> MakeClipboardBlock(const std::vector<Shape*>& list);

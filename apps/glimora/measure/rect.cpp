@@ -5,6 +5,7 @@
 
 #include "measure/lineends.h"
 #include "measure/manager.h"
+#include "measure/regions.h"
 
 namespace {
 uint64_t Mix(const char* key) { return static_cast<uint64_t>(DefaultValue(key)); }
@@ -746,4 +747,11 @@ void Rect::DrawLinesD2D(D2DTarget& rt) {
     rt.DrawLine(ToD(Zoomed(*this, segs[i].first)), ToD(Zoomed(*this, segs[i].second)), w, st);
   POINT a = Zoomed(*this, segs.back().first), b = Zoomed(*this, segs.back().second);
   DrawLineWithEndsD2D(rt, a, b, st, w, color, arrow1, arrow2);
+}
+
+bool Rect::GetPixelStats(PixelStats& s) const {
+  if (!complete || (variant != 0 && variant != 2)) return false;
+  const RECT box{std::min(pt1.x, pt2.x), std::min(pt1.y, pt2.y), std::max(pt1.x, pt2.x), std::max(pt1.y, pt2.y)};
+  if (box.left >= box.right || box.top >= box.bottom) return false;
+  return PixelStatsOver(Manager() ? Manager()->image : nullptr, variant == 0 ? BoxRegion(box) : EllipseBoxRegion(box), s);
 }

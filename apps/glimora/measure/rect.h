@@ -34,6 +34,7 @@ class Rect final : public Shape {
   bool GetArea(double& v) const override;
   bool GetLength(double& v) const override;
   bool GetAngle(double& v) const override;
+  bool GetPixelStats(PixelStats& s) const override;
   bool GetStartPoint(DPOINT& p) const override;
   bool GetEndPoint(DPOINT& p) const override;
   bool GetCenter(DPOINT& p) const override;

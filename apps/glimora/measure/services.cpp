@@ -12,8 +12,8 @@
 namespace {
 
 const WString kPrefixDefaults[25] = {
-    u"",   u"P",  u"A",  u"L",   u"R",  u"E",   u"PG", u"PL", u"V",  u"C",  u"AR", u"AN", u"CC",
-    u"CV", u"PD", u"CH", u"PH",  u"FR", u"DL",  u"PP", u"PA", u"A4", u"CM", u"PF", u"ML"};
+    u"",   u"Pt", u"A",  u"L",  u"R",  u"E",  u"Py", u"P",  u"V",  u"C",  u"Ar", u"An", u"Tc",
+    u"Cv", u"Pd", u"Ch", u"Ph", u"Fr", u"L",  u"P",  u"P",  u"A",  u"Cv", u"Py", u"L"};
 
 MeasureSettings MakeSettings() {
   MeasureSettings s;
@@ -58,6 +58,9 @@ std::map<std::string, int64_t, std::less<>> BuiltInDefaults() {
   pen("ANGLE", 0xFF00FF), d["ANGLE_labelMix"] = bit(8);
   pen("ANGLE4P", 0xFF00FF), d["ANGLE4P_labelMix"] = bit(8), d["ANGLE4P_arrow"] = 0;
   pen("TEXT", 0x0000FF), fill("TEXT", 0xFFFFFF);
+  d["SCALEBAR_logpen.lopnWidth.x.Percent"] = 100, d["SCALEBAR_logpen.lopnColor"] = 0x0000FF;
+  d["SCALEBAR_fontsizePercent"] = 100, d["SCALEBAR_color"] = 0x0000FF, d["SCALEBAR_bkcolor"] = 0xFFFFFF;
+  d["SCALEBAR_bkmode"] = 1, d["SCALEBAR_nohstyle"] = 0, d["SCALEBAR_fnWeight"] = 0, d["SCALEBAR_rotate"] = 0;
   d["TEXT_bPen"] = 1, d["TEXT_color"] = 0x0000FF, d["TEXT_format"] = 0;
   return d;
 }
@@ -74,6 +77,7 @@ LOGFONTW BuiltInTextFont() {
 MeasureSettings g_settings = MakeSettings();
 std::map<std::string, int64_t, std::less<>> g_defaults = BuiltInDefaults();
 LOGFONTW g_textFont = BuiltInTextFont();
+std::vector<LengthUnit> g_units;  // the table's, once it set them
 MeasureTableConfig g_table;
 UserColumnFn g_userColumns;
 IMeasurePanes* g_panes = nullptr;
@@ -104,11 +108,14 @@ void ResetMeasureSettings() {
   g_settings = MakeSettings();
   g_defaults = BuiltInDefaults();
   g_textFont = BuiltInTextFont();
+  g_units.clear();
   ResetTableConfig();
   MeasurementTypes().clear();
 }
 
+void SetLengthUnits(std::vector<LengthUnit> units) { g_units = std::move(units); }
 const std::vector<LengthUnit>& LengthUnits() {
+  if (!g_units.empty()) return g_units;
   static const std::vector<LengthUnit> units = {
       {-1, u"pixel", u"px", u"px"},          {1e9, u"nanometer", u"nm", u"nm"},
       {1e6, u"micrometer", u"\u00b5m", u"um"}, {1e3, u"millimeter", u"mm", u"mm"},
@@ -181,10 +188,12 @@ WString AbbreviateText(WStringView text, bool trim) {
 
 const std::vector<int>& GetLabelMixItems(int kind) {
   static const std::map<int, std::vector<int>> items = {
-      {0, {11, 1}},          {1, {11, 8}},          {2, {11, 2}},           {3, {11, 9, 3, 10, 19}},
-      {5, {11, 9, 3, 5, 12, 19}}, {6, {11, 9, 3, 19}}, {26, {11, 9, 3, 19}}, {10, {11, 9, 3, 7, 6, 19}},
-      {12, {11, 9, 3, 7, 6, 19}}, {11, {11, 2, 7, 6, 8}}, {13, {11, 4, 19}}, {16, {11, 2}},
-      {17, {11, 14, 13, 15}}, {19, {11, 14, 13, 15}}, {18, {11}}, {21, {11, 17}}, {22, {11, 17}}};
+      {0, {11, 1}},          {1, {11, 8}},          {2, {11, 2}},           {9, {11, 2}},
+      {16, {11, 2}},         {3, {11, 9, 3, 10, 19}}, {5, {11, 9, 3, 5, 12, 19}}, {6, {11, 9, 3, 19}},
+      {26, {11, 9, 3, 19}},  {8, {11, 4}},          {14, {11, 4}},          {10, {11, 9, 3, 7, 6, 19}},
+      {12, {11, 9, 3, 7, 6, 19}}, {11, {11, 2, 7, 6, 8}}, {13, {11, 4, 19}}, {17, {11, 14, 13, 15}},
+      {19, {11, 14, 13, 15}}, {18, {11}},           {20, {11, 16}},         {21, {11, 17}},
+      {22, {11, 17}},        {23, {11, 18}},        {25, {11, 21, 22, 20}}};
   static const std::vector<int> none;
   auto it = items.find(kind);
   return it == items.end() ? none : it->second;

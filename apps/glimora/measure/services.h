@@ -52,6 +52,8 @@ struct LengthUnit {
 };
 const std::vector<LengthUnit>& LengthUnits();
 const LengthUnit& CurrentUnit();
+// The units the table defines (its unit file); an empty list brings the built-in ones back.
+void SetLengthUnits(std::vector<LengthUnit> units);
 // The factor that turns radians into the current angle unit.
 double AngleFactor(int unit);
 inline double AngleFactor() { return AngleFactor(Settings().angleUnit); }

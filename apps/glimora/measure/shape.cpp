@@ -393,6 +393,14 @@ bool IsShapeSelected(const Shape* s) {
   return m && m->currentLayer && m->view.IsSelected(s);
 }
 
+bool Shape::SetBothPointsFromGrid(POINT p) {
+  if (p == pt1) return false;
+  pt1 = pt2 = p;
+  RedrawShape(this);
+  NotifyChanged(false, true);
+  return true;
+}
+
 void FinishShape(Shape* s, bool redraw) {
   if (!s) return;
   s->complete = true;

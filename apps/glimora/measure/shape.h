@@ -261,6 +261,8 @@ class Shape {
 
  protected:
   void RedrawAndNotify(UINT flags);  // RedrawShape, NotifyChanged(keep unless a final step, notify)
+  // Both points to p from the property grid; false when they are there already.
+  bool SetBothPointsFromGrid(POINT p);
 };
 
 // Redraws the object's view (whole client area) and calls the manager's modified callback.

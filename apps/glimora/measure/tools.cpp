@@ -6,6 +6,7 @@
 #include "measure/manager.h"
 #include "measure/angle.h"
 #include "measure/circle.h"
+#include "measure/line2.h"
 #include "measure/point.h"
 #include "measure/poly.h"
 #include "measure/rect.h"
@@ -321,6 +322,13 @@ Shape* MakeToolObject(int meaType, POINT at) {
     case 21: return new Circle(TWOCIRCLE3, at);
     case 22: return new Circle(TWOCIRCLE1, at);
     case 36: return new Circle(CIRCLEHOLLOWNESS, at);
+    case 10: return new Line2(PARALLEL2, at);
+    case 11: return new Line2(VERTICAL4, at);
+    case 18: return new Line2(VERTICAL3, at);
+    case 23: return new Line2(PARALLEL4, at);
+    case 35: return new Line2(PROFILEDEGREE, at);
+    case 38: return new Line2(FLATNESSRATIO, at);
+    case 39: return new Line2(PARALLELANY, at);
     default: break;
   }
   auto it = Makers().find(meaType);

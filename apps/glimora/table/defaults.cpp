@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "measure/services.h"
 #include "platform/dpi.h"
 #include "table/files.h"
 #include "table/units.h"
@@ -288,8 +289,11 @@ const std::vector<WString>& LabelItemCaptions() {
       "ids_ecce",   "ids_seglength",   "ids_ttllength", "ids_avglength", "ids_pdegree", "ids_hollowness",
       "ids_fratio", "ids_meanintensity", "ids_segdistance", "ids_ttldistance", "ids_avgdistance"};
   static std::vector<WString> captions;
-  if (captions.empty())
+  // Looked up again once the texts changed (start-up loads the defaults before the translations).
+  if (captions.empty() || captions[1] != i18n_string(keys[1])) {
+    captions.clear();
     for (const char* k : keys) captions.emplace_back(i18n_string(k));
+  }
   return captions;
 }
 
@@ -400,6 +404,7 @@ bool SetNamePrefix(int index, WStringView text) {
   if (!d.prefixesLoaded) LoadNamePrefixes();
   if (d.namePrefixes[index] == text) return false;
   d.namePrefixes[index] = WString(text);
+  ::Settings().namePrefix[index] = d.namePrefixes[index];  // the names of new objects
   const std::string name = "NamePrefix" + std::to_string(index);
   if (d.key) {
     if (text == kBuiltinPrefixes[index]) RegDeleteValue(d.key, Utf8ToW(name));

@@ -176,9 +176,11 @@ void MeasureListModel::OnShapeChanged(Shape& s, bool light) {
 
 void MeasurePanesHub::OnMeasureEvent(CMeasureManager* manager, int event, const void* info) {
   if (list_) list_->OnMeasureEvent(manager, event, info);
+  if (props_) props_->OnMeasureEvent(manager, event, info);
 }
 void MeasurePanesHub::OnShapeChanged(Shape& shape, bool light) {
   if (list_) list_->OnShapeChanged(shape, light);
+  if (props_) props_->OnShapeChanged(shape, light);
 }
 
 void ToggleShowSubobjects() {

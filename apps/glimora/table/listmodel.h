@@ -65,9 +65,13 @@ class MeasurePanesHub : public IMeasurePanes {
   explicit MeasurePanesHub(MeasureListModel* list) : list_(list) {}
   void OnMeasureEvent(CMeasureManager* manager, int event, const void* info) override;
   void OnShapeChanged(Shape& shape, bool light) override;
+  // The property grid's receiver, served after the list.
+  void SetPropertyPanes(IMeasurePanes* p) { props_ = p; }
+  IMeasurePanes* PropertyPanes() const { return props_; }
 
  private:
   MeasureListModel* list_;
+  IMeasurePanes* props_ = nullptr;
 };
 
 // Flips the show sub-objects switch, stores it and resets the list (event 28).

@@ -10,6 +10,7 @@
 #include "measure/export.h"
 #include "measure/manager.h"
 #include "shell/mainframe.h"
+#include "table/config_dialogs.h"
 #include "table/presets.h"
 #include "widgets/filedlg.h"
 #include "widgets/msgbox.h"
@@ -141,6 +142,13 @@ void CMeasurementPane::RunCommand(int id) {
       break;
     }
     case 31584: ToggleShowSubobjects(); break;
+    case 30338: {
+      CPropertySheet sheet(Tr("ids_settings"), this);
+      CMeasureListPage page;
+      sheet.AddPage(&page);
+      sheet.DoModal();
+      break;
+    }
     case 31575:
       SaveColumnWidths();
       if (HideShownColumn(Layout(), rightClickedColumn)) model_.InitColumns();

@@ -83,8 +83,15 @@ void ResetUnits(UnitTable& t) {
     u.builtin = 1;
     u.used = 1;
     u.ratio = kBuiltin[i].ratio;
-    SetUnitText(u.name, i18n_string(kBuiltin[i].nameKey));
     SetUnitText(u.code, kBuiltin[i].code);
+  }
+  TranslateBuiltinUnits(t);
+}
+
+void TranslateBuiltinUnits(UnitTable& t) {
+  for (int i = 0; i < kBuiltinUnits; ++i) {
+    LengthUnit& u = t.entries[static_cast<size_t>(i)];
+    SetUnitText(u.name, i18n_string(kBuiltin[i].nameKey));
     const std::string key = "ids_abbr" + WToUtf8(kBuiltin[i].code);
     const char16_t* abbr = i18n_has(key.c_str()) ? i18n_string(key.c_str()) : nullptr;
     SetUnitText(u.abbreviation, abbr && *abbr ? WStringView(abbr) : WStringView(kBuiltin[i].code));

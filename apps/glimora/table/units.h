@@ -40,6 +40,8 @@ struct UnitTable {
 UnitTable& Units();
 // The built-in entries (names and abbreviations translated), every other slot free; selections at their start.
 void ResetUnits(UnitTable& t);
+// The names and abbreviations of the built-in entries in the language now in force.
+void TranslateBuiltinUnits(UnitTable& t);
 // Used entries from slot 0 up to the first free one.
 int DefinedUnitCount(const UnitTable& t);
 // Copies text into a fixed field, cut to fit with its terminator.

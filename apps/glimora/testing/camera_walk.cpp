@@ -1,5 +1,6 @@
 #include "testing/camera_walk.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
@@ -16,6 +17,8 @@
 #include "shell/app.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
+#include "widgets/propsheet.h"
+#include "view/measure_hook.h"
 
 namespace {
 
@@ -38,6 +41,7 @@ void WaitFor(std::function<bool()> test, std::function<void()> next, std::functi
 
 void StartCameraWalk(CScopeApp& app, const CameraWalk& w, std::function<void(bool)> done) {
   auto fail = [done] { done(false); };
+  CScopeApp* ap = &app;
   CMainFrame* main = app.MainFrame();
   RefreshCameraList();
   const auto& list = CameraDeviceList();
@@ -59,6 +63,14 @@ void StartCameraWalk(CScopeApp& app, const CameraWalk& w, std::function<void(boo
     capdeck_put_markergeo(v->Capture(), &geo);
     MarkerTxt txt{3, 3, 1, 1, 3, 1, 1, 0x00FFFFFFu, 1, 0x0000FFFFu, 0, 0};
     capdeck_put_markertxt(v->Capture(), &txt);
+    // The camera's white-balance rectangle over the picture, and a scale bar in micrometres of a
+    // calibration of one micrometre a sensor pixel.
+    v->LoadCameraAuxRects();
+    v->showOverlay[1] = true;
+    SetCurrentUnitProvider([] { return LengthUnitInfo{1e6, u"micrometre", u"\u00b5m"}; });
+    ap->calibration.entries[0] = {u"10x", 1e6};
+    ap->calibration.current = 0;
+    v->ReadLiveSizes();
     const uint64_t now = v->View()->FramesShown();
     WaitFor(frames(now + 10), [=] {
       QScreen* screen = QGuiApplication::primaryScreen();
@@ -67,20 +79,55 @@ void StartCameraWalk(CScopeApp& app, const CameraWalk& w, std::function<void(boo
                   static_cast<unsigned long long>(TheVideoFrame()->View()->FramesShown()), shot ? "saved" : "failed");
       if (!shot) return done(false);
       // The timed capture of image files, one a second, saved in the background.
+      // Through the wizard as a user goes: images every second, three in all, the image page pictured.
       CVideoFrame* f = TheVideoFrame();
-      f->autoSettings = AutoCaptureSettings{};
-      f->autoSettings.limit = true;
-      f->autoSettings.total = w.captures;
+      const QString wizardShot = QString(w.shot).replace(".png", "-wizard.png");
+      const int captures = w.captures;
+      SetSheetAnswerer([wizardShot, captures](CPropertySheet& sheet) -> INT_PTR {
+        CPropertyPage* one = sheet.GetPage(0);
+        one->CheckDlgButton(1206, 1);
+        one->CheckDlgButton(1029, 0);
+        one->CheckRadioButton(1197, 1207, 1207);
+        one->SendMessage(WM_COMMAND, 1207);
+        one->SetDlgItemText(1027, u"1");
+        one->CheckDlgButton(1030, 1);
+        one->SendMessage(WM_COMMAND, 1030);
+        one->SetDlgItemInt(1034, captures);
+        sheet.PressNext();
+        sheet.ShowWindow(SW_SHOW);
+        sheet.raise();
+        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+        QScreen* display = QGuiApplication::primaryScreen();
+        const bool saved = display && display->grabWindow(0).save(wizardShot, "PNG");
+        std::printf("walk: wizard page %d pictured %s\n", sheet.GetActiveIndex(), saved ? "saved" : "failed");
+        sheet.PressFinish();
+        return IDCANCEL;
+      });
       f->SendMessage(WM_COMMAND, ids::kCmdTimedCapture);
+      SetSheetAnswerer(nullptr);
       WaitFor([] { return !TheVideoFrame()->Auto().Active() && CaptureServicesOf().saves.Pending() == 0; }, [=] {
         std::printf("walk: timed capture %d images\n", TheVideoFrame()->Auto().Captured());
         // The time-lapse AVI.
         CVideoFrame* g = TheVideoFrame();
-        g->autoSettings.avi = true;
-        g->autoSettings.compress = true;
-        g->autoSettings.total = w.aviFrames;
-        g->autoSettings.aviPath = QtToW(QDir(w.outDir).filePath("timelapse.avi"));
+        const QString avi = QDir(w.outDir).filePath("timelapse.avi");
+        const int aviFrames = w.aviFrames;
+        SetSheetAnswerer([avi, aviFrames](CPropertySheet& sheet) -> INT_PTR {
+          CPropertyPage* one = sheet.GetPage(0);
+          one->CheckDlgButton(1206, 0);
+          one->CheckDlgButton(1029, 1);
+          one->SetDlgItemInt(1034, aviFrames);
+          sheet.PressNext();
+          CPropertyPage* three = sheet.GetActivePage();
+          three->SetDlgItemText(1035, QtToW(avi));
+          three->CheckRadioButton(1197, 1207, 1207);
+          three->SendMessage(WM_COMMAND, 1207);
+          three->SetDlgItemText(1039, u"85");
+          three->SetDlgItemText(1041, u"10");
+          sheet.PressFinish();
+          return IDCANCEL;
+        });
         g->SendMessage(WM_COMMAND, ids::kCmdTimedCapture);
+        SetSheetAnswerer(nullptr);
         if (!g->Auto().Active()) return done(false);
         WaitFor([] { return !TheVideoFrame()->Auto().Active(); }, [=] {
           std::printf("walk: time-lapse %d frames\n", TheVideoFrame()->Auto().Captured());
@@ -90,7 +137,58 @@ void StartCameraWalk(CScopeApp& app, const CameraWalk& w, std::function<void(boo
           if (capdeck_start_capture_astro(h, path.c_str(), 0, 12) < 0) return done(false);
           WaitFor([h] { return !capdeck_fcapturing(h); }, [=] {
             std::printf("walk: recorded %u frames\n", capdeck_get_framecount(h));
-            done(true);
+            // A still image at another size than the live one, quick-saved.
+            CVideoFrame* k = TheVideoFrame();
+            CapdeckCapability* stills = nullptr;
+            const int n = capdeck_get_stillimage_capability(h, &stills);
+            for (int i = n - 1; i >= 0; --i)
+              if (stills[i].width != GetLiveFrameWidth()) {
+                capdeck_put_esize(h, i, 1);
+                break;
+              }
+            capdeck_free_capability(stills);
+            k->ReadLiveSizes();
+            if (!k->SnapStillImage(2)) {
+              std::fprintf(stderr, "walk: the still was refused (%d sizes)\n", n);
+              return done(false);
+            }
+            WaitFor([] { return !TheVideoFrame()->Snapping(); }, [=] {
+              std::printf("walk: still %dx%d saved %s\n", Live().stillWidth, Live().stillHeight,
+                          WToUtf8(TheVideoFrame()->LastQuickSave()).c_str());
+              // A batch record of two recordings of 6 frames each into the walk's folder.
+              ap->recordFolder = QtToW(w.outDir);
+              ap->recordSubdir = 0;
+              ap->recordPrefix = u"batch";
+              ap->recordFormat = 6;
+              ap->recordExt = 1;
+              ap->recordLimitFrameOn = 1;
+              ap->recordLimitFrame = 6;
+              ap->WriteProfileInt(u"BatchRecord", u"Number", 2);
+              ap->WriteProfileInt(u"BatchRecord", u"Inteval", 1);
+              TheVideoFrame()->SendMessage(WM_COMMAND, ids::kCmdBatchRecord);
+              if (!TheVideoFrame()->Batch().Active()) return done(false);
+              WaitFor([] { return !TheVideoFrame()->Batch().Active(); }, [=] {
+                std::printf("walk: batch record done\n");
+                // A region of the middle of the frame, then binning 2: the live view shows the region.
+                CVideoFrame* r = TheVideoFrame();
+                const double fw = GetLiveFrameWidth(), fh = GetLiveFrameHeight();
+                r->overlays[2] = {fw / 4, fh / 4, fw * 3 / 4, fh * 3 / 4};
+                if (!r->SetLiveRoi(true)) return done(false);
+                r->SetLiveBinning(2, false);
+                r->showOverlay[2] = true;
+                std::printf("walk: region %dx%d at %d,%d binning %d, frame %dx%d of %dx%d (full %dx%d)\n", Live().roiWidth,
+                            Live().roiHeight, Live().roiX, Live().roiY, Live().binning, GetLiveFrameWidth(),
+                            GetLiveFrameHeight(), Live().width, Live().height, Live().capWidth, Live().capHeight);
+                const uint64_t seen = r->View()->FramesShown();
+                WaitFor(frames(seen + 10), [=] {
+                  QScreen* display = QGuiApplication::primaryScreen();
+                  const QString regionShot = QString(w.shot).replace(".png", "-region.png");
+                  const bool shot2 = display && display->grabWindow(0).save(regionShot, "PNG");
+                  std::printf("walk: region picture %s\n", shot2 ? "saved" : "failed");
+                  done(shot2);
+                }, fail, "frames of the region");
+              }, fail, "end of the batch record");
+            }, fail, "the still image");
           }, fail, "end of the recording");
         }, fail, "end of the time-lapse");
       }, fail, "end of the timed capture");

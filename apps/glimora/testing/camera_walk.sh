@@ -4,7 +4,7 @@
 #   camera_walk.sh RUN_WALK HOME EMUCAM PRODUCT WALK OUT SHOT
 set -euo pipefail
 run_walk="$1" home="$2" emucam="$3" product="$4" walk="$5" out="$6" shot="$7"
-rm -rf "$out" "$shot"
+rm -rf "$out" "$shot" "${shot%.png}-region.png" "${shot%.png}-wizard.png"
 mkdir -p "$out"
 log=$("$run_walk" "$home" "$emucam" --product "$product" -- "$walk" --camera-walk "$out" --screenshot "$shot" \
   --deadline 300)
@@ -20,5 +20,12 @@ while IFS= read -r f; do
 done <<<"$saved"
 [ "$(frames "$out/timelapse.avi")" = 5 ] || { echo "time-lapse: $(frames "$out/timelapse.avi") frames"; exit 1; }
 [ "$(frames "$out/record.avi")" = 12 ] || { echo "recording: $(frames "$out/record.avi") frames"; exit 1; }
+still=$(grep '^walk: still ' <<<"$log" | sed 's/.* saved //')
+[ -s "$still" ] || { echo "missing still image '$still'"; exit 1; }
+for n in 0001 0002; do
+  [ "$(frames "$out/batch-$n.avi")" = 6 ] || { echo "batch $n: $(frames "$out/batch-$n.avi") frames"; exit 1; }
+done
 [ -s "$shot" ]
-echo "camera walk: 3 images, time-lapse 5 frames, recording 12 frames, picture $shot"
+[ -s "${shot%.png}-region.png" ] || { echo "missing the region picture"; exit 1; }
+[ -s "${shot%.png}-wizard.png" ] || { echo "missing the wizard picture"; exit 1; }
+echo "camera walk: 3 images, time-lapse 5 frames, recording 12 frames, a still, a batch of 2, picture $shot"

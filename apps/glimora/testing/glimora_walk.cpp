@@ -46,6 +46,10 @@
 #include "shell/app.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
+#include "table/config_dialogs.h"
+#include "widgets/propsheet.h"
+#include "table/table_module.h"
+#include "table/types.h"
 #include "testing/camera_walk.h"
 #include "view/calibrate_dlg.h"
 #include "view/compare_view.h"
@@ -304,12 +308,75 @@ class Walk {
   QString savedPath_;
 };
 
+// The measurement table's editors as the measure list page opens them, each pictured over the main frame:
+// a new Lua object with a column chosen, the measurement types, the Lua objects.
+bool pictureTableDialogs(CMainFrame* f, const QString& prefix) {
+  bool ok = true;
+  auto settle = [] {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 600) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  };
+  auto place = [f](CDialog& d) {
+    d.adjustSize();
+    d.move(f->mapToGlobal(QPoint(f->width() / 2 - d.width() / 2, 120)));
+  };
+  std::vector<table::LuaobjRecord> none;
+  {
+    table::CLuaDlg lua(none, f);
+    ok = lua.Create(f) && ok;
+    lua.ControlAs<QComboBox>(1152)->setCurrentIndex(12);
+    lua.SetDlgItemText(1041, u"/home/user/scripts/hollowness.lua");
+    place(lua);
+    settle();
+    ok = grabScreen(prefix + "-lua.png") && ok;
+    std::printf("walk: Lua object \"%s\", type \"%s\", OK %s\n", lua.windowTitle().toUtf8().constData(),
+                lua.ControlAs<QComboBox>(1143)->currentText().toUtf8().constData(),
+                lua.GetDlgItem(IDOK).IsWindowEnabled() ? "on" : "off");
+    lua.OnCancel();
+  }
+  {
+    table::CMeatypeDlg types({{"a", u"Spaltmaß", {10, 10}}, {"b", u"Bohrung mit Abstand", {13, 13, 5}}}, f);
+    ok = types.Create(f) && ok;
+    place(types);
+    settle();
+    ok = grabScreen(prefix + "-meatypes.png") && ok;
+    types.OnCancel();
+  }
+  {
+    CPropertySheet sheet(u"Messung", f);
+    table::CMeasureListPage page;
+    sheet.AddPage(&page);
+    ok = sheet.Prepare() && ok;
+    sheet.QDialog::show();
+    sheet.adjustSize();
+    sheet.move(f->mapToGlobal(QPoint(f->width() / 2 - sheet.width() / 2, 80)));
+    settle();
+    ok = grabScreen(prefix + "-page.png") && ok;
+    sheet.QDialog::close();
+  }
+  {
+    table::LuaobjRecord r;
+    r.guid = "walk";
+    r.column = 17;
+    r.type = 37;
+    r.kind = table::LuaPercent;
+    table::CLuamanDlg man({r}, f);
+    ok = man.Create(f) && ok;
+    place(man);
+    settle();
+    ok = grabScreen(prefix + "-luaman.png") && ok;
+    man.OnCancel();
+  }
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication qt(argc, argv);
   QApplication::setApplicationName("Glimora");
-  QString shot, menuShot, fixtures, imageWalk, cameraWalk;
+  QString shot, menuShot, fixtures, imageWalk, cameraWalk, tableDialogs;
   std::vector<WString> files;
   int deadline = 60;
   for (int i = 1; i < argc; ++i) {
@@ -319,6 +386,7 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(argv[i], "--make-fixtures") && i + 1 < argc) fixtures = argv[++i];
     else if (!std::strcmp(argv[i], "--image-walk") && i + 1 < argc) imageWalk = argv[++i];
     else if (!std::strcmp(argv[i], "--camera-walk") && i + 1 < argc) cameraWalk = argv[++i];
+    else if (!std::strcmp(argv[i], "--table-dialogs") && i + 1 < argc) tableDialogs = argv[++i];
     else files.push_back(QtToW(QString::fromLocal8Bit(argv[i])));
   }
   if (!fixtures.isEmpty()) return makeFixtures(fixtures) ? 0 : 2;
@@ -329,6 +397,7 @@ int main(int argc, char** argv) {
   RegisterCaptureArea(app, SaveQueueEnv{{}, {}, {}, {}, [](const WString& path) {
                                           std::printf("walk: saved %s\n", WToUtf8(path).c_str());
                                         }, {}});
+  table::RegisterMeasureTable(app);
   StartupOptions options;
   options.makers = &libraries;
   if (!app.Start(options)) {
@@ -351,6 +420,11 @@ int main(int argc, char** argv) {
     // Let the window settle (maximised, laid out, painted), then picture it.
     QTimer::singleShot(1500, [&] {
       CMainFrame* f = app.MainFrame();
+      if (!tableDialogs.isEmpty()) {
+        ok = pictureTableDialogs(f, tableDialogs) && ok;
+        f->close();
+        return;
+      }
       if (!cameraWalk.isEmpty()) {
         StartCameraWalk(app, CameraWalk{shot, cameraWalk}, [&ok, f](bool walked) {
           ok = walked && ok;

@@ -67,6 +67,10 @@ class IMeasureManager {
   virtual void NewLayer() = 0;
   virtual void SelectAll() = 0;
   virtual void InsertScaleBar(POINT centre) = 0;
+  // The ordering commands on the selected object of the current layer: 0 to the top, 1 to the bottom, 2 up,
+  // 3 down; they are offered only when one object stands for the selection.
+  virtual bool CanOrderSelection() const { return false; }
+  virtual void OrderSelection(int) {}
   // The path of the current shape in image pixels for the intensity profile (empty: none).
   virtual std::vector<QPointF> ProfilePath() const = 0;
 };

@@ -63,6 +63,8 @@ GL_MESSAGE_MAP(CScopeView, CWnd, [](MessageMapOf<CScopeView>& m) {
       .Update(kCmdEditCut, &CScopeView::OnUpdateMeasureEdit)
       .Command(kCmdSelectAll, &CScopeView::OnSelectAll)
       .Update(kCmdSelectAll, &CScopeView::OnUpdateMeasureEdit)
+      .CommandRange(kCmdOrderTop, kCmdOrderDown, &CScopeView::OnOrder)
+      .UpdateRange(kCmdOrderTop, kCmdOrderDown, &CScopeView::OnUpdateOrder)
       .CommandRange(kCmdFlipHorizontal, kCmdFlipVertical, &CScopeView::OnFlip)
       .UpdateRange(kCmdFlipHorizontal, kCmdFlipVertical, &CScopeView::OnUpdateImageEdit)
       .CommandRange(kCmdZoomIn, kCmdZoomActual, &CScopeView::OnZoom)
@@ -868,6 +870,14 @@ void CScopeView::OnUpdateMeasureEdit(CCmdUI* ui) {
   const bool measure = manager_ && !(app && app->astronomy) && (manager_->HasCurrentLayer() || (paste && !manager_->HasLayers()));
   ui->Enable(measure || (paste && Clipboard().GetDib().has_value()));
 }
+
+void CScopeView::OnOrder(UINT id) {
+  CScopeApp* app = theApp();
+  if (!manager_ || !manager_->HasCurrentLayer() || (app && app->astronomy)) return;
+  manager_->OrderSelection(static_cast<int>(id - kCmdOrderTop));
+  viewport()->update();
+}
+void CScopeView::OnUpdateOrder(CCmdUI* ui) { ui->Enable(manager_ && manager_->HasCurrentLayer() && manager_->CanOrderSelection()); }
 
 void CScopeView::OnFlip(UINT id) {
   if (!editPrologue(false)) return;

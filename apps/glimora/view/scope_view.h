@@ -163,6 +163,8 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
   void OnSelectAll();
   void OnUpdateMeasureEdit(CCmdUI* ui);
   void OnFlip(UINT id);
+  void OnOrder(UINT id);
+  void OnUpdateOrder(CCmdUI* ui);
   void OnUpdateImageEdit(CCmdUI* ui);
   void OnZoom(UINT id);
   void OnUpdateZoom(CCmdUI* ui);

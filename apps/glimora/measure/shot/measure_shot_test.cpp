@@ -23,6 +23,7 @@
 #include "measure/poly.h"
 #include "measure/records.h"
 #include "measure/rect.h"
+#include "measure/scalebar.h"
 #include "measure/text.h"
 #include "measure/tools.h"
 #include "measure/view_input.h"
@@ -245,6 +246,31 @@ int main(int argc, char** argv) {
   if (placed[0] != placed[1]) {
     std::printf("FAILED: the two passes placed different objects\n");
     ok = false;
+  }
+
+  // Scale bars: the four quarter turns, with and without a background and ticks, in pixels and in a unit.
+  for (bool d2d : {false, true}) {
+    MeasureView v(d2d);
+    v.show();
+    if (!QTest::qWaitForWindowExposed(&v)) return 1;
+    CMeasureManager& m = v.manager();
+    m.resolution = 1e5;  // 100 pixels a millimetre
+    Settings().currentUnit = 3;
+    auto bar = [&](POINT at, double metres, int32_t pixels, int rotation, uint32_t flags) {
+      auto* b = new Scalebar(at, metres, pixels);
+      b->rotation = rotation;
+      b->flags = flags;
+      b->logpen.lopnWidth.x = 200;
+      b->fontSize = 200;
+      m.AddShapeToCurrentLayer(b);
+    };
+    bar(POINT{150, 150}, 0.002, -1, 0, Scalebar::kNormal);
+    bar(POINT{450, 150}, 0, 150, 0, Scalebar::kTransparent | Scalebar::kBold);
+    bar(POINT{750, 150}, 0.0015, -1, 2, Scalebar::kNormal | Scalebar::kNoTicks);
+    bar(POINT{250, 420}, 0.001, -1, 1, Scalebar::kTransparent | Scalebar::kNormal);
+    bar(POINT{650, 420}, 0, 200, 3, Scalebar::kHeavy);
+    ok &= Save(v, out + (d2d ? "/glimora_measure_scalebar_d2d.png" : "/glimora_measure_scalebar_gdi.png"));
+    Settings().currentUnit = 0;
   }
 
   // Draw, select, move, delete, copy and paste with the mouse and keys.

@@ -1,0 +1,207 @@
+// The real program under Xvfb with its measurement area: opens a picture, draws a rectangle, a circle, an
+// angle, a line, two parallels and a scale bar with the mouse as a person would, selects the rectangle, pictures the
+// window with the measurement list, then writes the view's measurements as a measurement file and reads it back into a new view.
+//
+//   glimora-measure-walk FOLDER PICTURE
+//
+// Quits with 0 when every check passed and the picture was saved.
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+
+#include "capture/capture_module.h"
+#include "image/dib_convert.h"
+#include "image/imagefile.h"
+#include "measure/scalebar.h"
+#include "measure/shape.h"
+#include "measureview/view_manager.h"
+#include "shell/app.h"
+#include "shell/mainframe.h"
+#include "table/table_module.h"
+#include "view/scope_view.h"
+#include "view/view_module.h"
+
+namespace {
+
+bool g_ok = true;
+void Check(bool c, const char* what) {
+  std::printf("measure-walk: %s %s\n", what, c ? "ok" : "FAILED");
+  g_ok = g_ok && c;
+}
+
+QImage Picture() {
+  QImage img(480, 360, QImage::Format_RGB888);
+  QPainter p(&img);
+  QLinearGradient g(0, 0, 480, 360);
+  g.setColorAt(0, QColor(40, 70, 120));
+  g.setColorAt(1, QColor(10, 20, 40));
+  p.fillRect(img.rect(), g);
+  p.setBrush(QColor(200, 190, 160));
+  p.setPen(Qt::NoPen);
+  p.drawEllipse(QPoint(300, 170), 70, 60);
+  p.drawEllipse(QPoint(120, 250), 40, 40);
+  return img;
+}
+
+CScopeView* FirstView(CMainFrame* f) {
+  for (CMDIChildWnd* c : f->Children())
+    if (auto* v = dynamic_cast<CScopeView*>(c->GetActiveView())) return v;
+  return nullptr;
+}
+
+// Waits (the event loop running) until the condition holds or a minute has passed.
+bool WaitFor(const std::function<bool()>& c) {
+  QElapsedTimer t;
+  t.start();
+  while (!c() && t.elapsed() < 60000) QTest::qWait(20);
+  return c();
+}
+
+class Mouse {
+ public:
+  explicit Mouse(CScopeView* v) : v_(v) {}
+  QPoint At(int x, int y) const { return v_->Geometry().ImageToClient(QPointF(x, y)).toPoint(); }
+  void Move(int x, int y) { QTest::mouseMove(v_->viewport(), At(x, y)); }
+  void Click(int x, int y) {
+    Move(x, y);
+    QTest::mousePress(v_->viewport(), Qt::LeftButton, Qt::NoModifier, At(x, y));
+    QTest::mouseRelease(v_->viewport(), Qt::LeftButton, Qt::NoModifier, At(x, y));
+  }
+
+ private:
+  CScopeView* v_;
+};
+
+void Walk(CScopeApp& app, const QString& folder, const QString& picture) {
+  CMainFrame* f = app.MainFrame();
+  CScopeView* view = nullptr;
+  Check(WaitFor([&] { return (view = FirstView(f)) != nullptr && view->HasImage() && view->isVisible(); }), "picture open");
+  if (!view) return;
+  auto* hook = dynamic_cast<ViewMeasureManager*>(view->Manager());
+  Check(hook != nullptr, "view has the measurement manager");
+  if (!hook) return;
+  CMeasureManager& m = hook->Manager();
+  view->setFocus();
+  Mouse mouse(view);
+
+  SetCurrentMeaType(6);  // rectangle: press, move, press
+  mouse.Click(40, 40);
+  mouse.Move(200, 120);
+  mouse.Click(200, 120);
+  SetCurrentMeaType(13);  // circle from centre and edge point
+  mouse.Click(300, 170);
+  mouse.Move(370, 170);
+  mouse.Click(370, 170);
+  SetCurrentMeaType(3);  // three-point angle
+  mouse.Click(60, 320);
+  mouse.Move(120, 250);
+  mouse.Click(120, 250);
+  mouse.Move(200, 320);
+  mouse.Click(200, 320);
+  SetCurrentMeaType(5);  // line with arrows
+  mouse.Click(250, 300);
+  mouse.Move(440, 260);
+  mouse.Click(440, 260);
+  SetCurrentMeaType(10);  // two parallels and their distance: four presses
+  mouse.Click(300, 60);
+  mouse.Move(440, 40);
+  mouse.Click(440, 40);
+  mouse.Click(320, 110);
+  mouse.Move(450, 95);
+  mouse.Click(450, 95);
+  // The scale bar's pixel dialog answered with 100 pixels.
+  SetScalebarDialogs({nullptr, [](int32_t& px) {
+                        px = 100;
+                        return true;
+                      }});
+  view->Manager()->InsertScaleBar(POINT{400, 340});
+  SetCurrentMeaType(1);  // the select tool: the rectangle's edge
+  mouse.Click(120, 40);
+
+  const int count = m.GetShapeCount();
+  std::printf("measure-walk: %d objects, %zu selected\n", count, m.view.selection.size());
+  Check(count == 6, "six objects drawn");
+  bool allComplete = m.currentLayer != nullptr;
+  if (m.currentLayer)
+    for (const auto& o : m.currentLayer->objects) allComplete = allComplete && o->complete;
+  Check(allComplete, "every object finished");
+  Check(m.view.selection.size() == 1 && m.view.selection[0] == m.currentLayer->At(0), "rectangle selected");
+
+  // The burnt-in export carries the objects: the rectangle's top edge differs from the picture.
+  const PackedDib plain = view->RenderForExport(false, 9, 400), burnt = view->RenderForExport(true, 9, 400);
+  const QImage a = DibToQImage(plain.get()), b = DibToQImage(burnt.get());
+  Check(!a.isNull() && a.size() == b.size() && a.pixel(120, 40) != b.pixel(120, 40), "export draws the objects");
+
+  view->viewport()->repaint();
+  QTest::qWait(300);
+  QScreen* screen = QGuiApplication::primaryScreen();
+  Check(screen && screen->grabWindow(0).save(picture, "PNG"), "picture saved");
+
+  // The measurement file: written, read back through a stream into a second view, identical.
+  const std::vector<uint8_t> image = m.SaveImage();
+  const QString file = QDir(folder).filePath("walk.msm");
+  if (FILE* out = std::fopen(file.toLocal8Bit().constData(), "wb")) {
+    std::fwrite(image.data(), 1, image.size(), out);
+    std::fclose(out);
+  }
+  CMeasureManager back(nullptr, nullptr);
+  back.SetImageRect(m.imageRect);
+  bool loaded = false;
+  if (FILE* in = std::fopen(file.toLocal8Bit().constData(), "rb")) {
+    loaded = back.LoadStream(in);
+    std::fclose(in);
+  }
+  Check(loaded && back.GetShapeCount() == 6 && back.SaveImage() == image, "measurement file reads back identically");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication qt(argc, argv);
+  QApplication::setApplicationName("Glimora");
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: glimora-measure-walk FOLDER PICTURE\n");
+    return 5;
+  }
+  const QString folder = QString::fromLocal8Bit(argv[1]), picture = QString::fromLocal8Bit(argv[2]);
+  QDir().mkpath(folder);
+  const QString file = QDir(folder).filePath("cells.png");
+  PackedDib d = QImageToDib(Picture());
+  std::string why;
+  if (!d || !SaveImageFile(QtToW(file), d.get(), nullptr, nullptr, 0, &why)) {
+    std::fprintf(stderr, "measure-walk: fixture not written: %s\n", why.c_str());
+    return 6;
+  }
+  CapdeckLibraries libraries(ShippedMakerLibraries());
+  CScopeApp app;
+  RegisterImageViews(app);
+  RegisterCaptureArea(app);
+  table::RegisterMeasureTable(app);
+  RegisterMeasureArea();
+  StartupOptions options;
+  options.makers = &libraries;
+  if (!app.Start(options)) return 3;
+  QTimer::singleShot(120000, [] {
+    std::fprintf(stderr, "measure-walk: deadline passed\n");
+    QCoreApplication::exit(4);
+  });
+  OpenCommandLineFiles({QtToW(file)});
+  QTimer::singleShot(0, [&] {
+    Walk(app, folder, picture);
+    // Closed without the save question: the walk's changes are not to be kept.
+    for (CMDIChildWnd* c : app.MainFrame()->Children())
+      if (auto* v = dynamic_cast<CScopeView*>(c->GetActiveView())) v->modifiedImage = v->modifiedMeasure = false;
+    app.MainFrame()->close();
+  });
+  const int r = QApplication::exec();
+  app.ExitInstance();
+  std::fflush(stdout);
+  return r != 0 ? r : (g_ok ? 0 : 2);
+}

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include <algorithm>
+
+#include "image/dib_convert.h"
+#include "measure/msm.h"
+#include "measure/shape.h"
+#include "measureview/view_manager.h"
+#include "platform/clipboard.h"
+#include "platform/d2d.h"
+#include "platform/message.h"
+#include "platform/profile.h"
+#include "shell/app.h"
+#include "shell/mainframe.h"
+#include "view/scope_view.h"
+#include "view/view_module.h"
+
+namespace {
+
+void press(QWidget* w, QEvent::Type t, QPoint at) {
+  const Qt::MouseButtons held = t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+  QMouseEvent e(t, at, w->mapToGlobal(at), t == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+  QApplication::sendEvent(w, &e);
+}
+
+class MeasureView : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ProfileStore::Instance().Clear();
+    RegisterMeasureArea();
+    SetCurrentMeaType(0);
+    RegisterImageViews(app);
+    StartupOptions o;
+    o.profilePath = "memory";
+    o.bindLibraries = false;
+    o.showMainFrame = false;
+    ASSERT_TRUE(app.Start(o));
+    app.MainFrame()->resize(1000, 800);
+    app.MainFrame()->show();
+    SetClipboard(&clipboard);
+  }
+  void TearDown() override {
+    SetClipboard(nullptr);
+    for (CMDIChildWnd* c : app.MainFrame()->Children()) c->DestroyWindow();
+    app.ExitInstance();
+    SetMeasureManagerFactory(nullptr);
+    SetCurrentMeaType(0);
+  }
+  CScopeView* open(std::vector<uint8_t> measureData = {}) {
+    QImage img(200, 150, QImage::Format_RGB888);
+    img.fill(QColor(20, 30, 40));
+    NewImageArgs a;
+    a.measureData = std::move(measureData);
+    a.zoomNumerator = a.zoomDenominator = 1;
+    auto* v = static_cast<CScopeView*>(app.NewImageFrame(QImageToDib(img), std::move(a)));
+    for (int i = 0; i < 3; ++i) {
+      QCoreApplication::processEvents();
+      MessageQueue::Instance().Pump();
+    }
+    return v;
+  }
+  static CMeasureManager& managerOf(CScopeView* v) { return static_cast<ViewMeasureManager*>(v->Manager())->Manager(); }
+
+  CScopeApp app;
+  MemoryClipboard clipboard;
+};
+
+TEST_F(MeasureView, TheMouseDrawsAnObjectThatThePaintAndTheSavedImageCarry) {
+  CScopeView* v = open();
+  ASSERT_TRUE(v && v->Manager());
+  CMeasureManager& m = managerOf(v);
+  auto pictures = [v] {
+    DisplayList list;
+    RenderTarget rt(&list);
+    v->DrawDirect2D(rt, v->viewport()->rect());
+    return std::count_if(list.ops.begin(), list.ops.end(), [](const DrawOp& o) { return o.kind == DrawKind::Image; });
+  };
+  const auto before = pictures();
+  SetCurrentMeaType(6);
+  const QPoint a = v->Geometry().ImageToClient(QPointF(20, 20)).toPoint();
+  const QPoint b = v->Geometry().ImageToClient(QPointF(120, 90)).toPoint();
+  press(v->viewport(), QEvent::MouseMove, a);
+  press(v->viewport(), QEvent::MouseButtonPress, a);
+  press(v->viewport(), QEvent::MouseButtonRelease, a);
+  press(v->viewport(), QEvent::MouseMove, b);
+  press(v->viewport(), QEvent::MouseButtonPress, b);
+  press(v->viewport(), QEvent::MouseButtonRelease, b);
+  ASSERT_EQ(m.GetShapeCount(), 1);
+  const Shape* s = m.currentLayer->objects[0].get();
+  EXPECT_TRUE(s->complete);
+  EXPECT_EQ(s->pt1, (POINT{20, 20}));
+  EXPECT_EQ(s->pt2, (POINT{120, 90}));
+  EXPECT_TRUE(v->modifiedMeasure);
+
+  // The paint carries the objects as one picture over the image.
+  EXPECT_EQ(pictures(), before + 1);
+
+  // The view saves the manager's measurement image; a second view opened with it has the same objects.
+  const std::vector<uint8_t> data = v->MeasureDataToSave();
+  ASSERT_EQ(data, m.SaveImage());
+  CScopeView* w = open(data);
+  EXPECT_EQ(managerOf(w).GetShapeCount(), 1);
+  EXPECT_EQ(managerOf(w).SaveImage(), data);
+}
+
+TEST_F(MeasureView, AnImageWithoutObjectsCarriesItsResolutionAlone) {
+  const std::vector<uint8_t> head = HeadOnlyMeasureData(2.5e6);
+  ASSERT_EQ(head.size(), 56u);
+  CMeasureManager m(nullptr, nullptr);
+  ASSERT_TRUE(m.LoadData(head.data(), head.size()));
+  EXPECT_EQ(m.resolution, 2.5e6);
+  EXPECT_TRUE(m.layers.empty());
+}
+
+}  // namespace

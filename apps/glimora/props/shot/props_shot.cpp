@@ -1,0 +1,228 @@
+// The property pane under a real display, beside an image view and the measurement pane: objects drawn
+// with the mouse, one selected and edited in the grid (a width of 12 shows as 8, a colour, a label item),
+// then two selected for their relation values. Each stage is saved as a PNG in the folder given.
+//
+//   glimora-props-shot OUTPUT_FOLDER LANGUAGE_FOLDER [LANGUAGE]
+#include <QApplication>
+#include <QComboBox>
+#include <QMainWindow>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QSpinBox>
+#include <QTest>
+
+#include <cstdio>
+#include <i18n/i18n.h>
+#include <memory>
+#include <string>
+
+#include "measure/manager.h"
+#include "measure/rect.h"
+#include "measure/tools.h"
+#include "measure/view_input.h"
+#include "platform/message.h"
+#include "props/pane.h"
+#include "table/config.h"
+#include "table/layout.h"
+#include "table/pane.h"
+#include "widgets/msgbox.h"
+
+using namespace props;
+
+namespace {
+
+QImage Backdrop(int w, int h) {
+  QImage img(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) img.setPixel(x, y, qRgb(40 + x * 60 / w, 45 + y * 50 / h, 60 + (x + y) * 40 / (w + h)));
+  return img;
+}
+
+// The image view's part in measurement input: mouse to the tool of the current type.
+class MeasureView final : public QWidget, public IMeasureHost {
+ public:
+  MeasureView() : image_(Backdrop(640, 480)) {
+    setFixedSize(image_.size());
+    manager_ = std::make_unique<CMeasureManager>(Hwnd(), nullptr);
+    manager_->SetImageRect(RECT{0, 0, image_.width() - 1, image_.height() - 1});
+    manager_->NewLayer(nullptr);
+    manager_->EnableSelection();
+    input_ = std::make_unique<MeasureViewInput>(*manager_);
+    SetMeasureHost(this);
+    setMouseTracking(true);
+  }
+  ~MeasureView() override { SetMeasureHost(nullptr); }
+  HWND Hwnd() const { return reinterpret_cast<HWND>(const_cast<MeasureView*>(this)); }
+  CMeasureManager& manager() { return *manager_; }
+
+  void Invalidate(HWND) override { update(); }
+  bool GetClientRect(HWND, RECT& out) override {
+    out = RECT{0, 0, width(), height()};
+    return true;
+  }
+  void SetCursor(int) override {}
+  void SetCapture(HWND v) override { capture_ = v; }
+  void ReleaseCapture() override { capture_ = nullptr; }
+  HWND GetCapture() override { return capture_; }
+  bool IsKeyDown(int vk) override {
+    const auto m = QApplication::keyboardModifiers();
+    return (vk == VK_SHIFT && (m & Qt::ShiftModifier)) || (vk == VK_CONTROL && (m & Qt::ControlModifier));
+  }
+  bool EditText(HWND, WString& text) override { return !text.empty(); }
+  bool PaintsOverlays(HWND) override { return true; }
+  void DrawFocusRectOnWindow(HWND, const RECT&) override {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.drawImage(0, 0, image_);
+    ShapeDrawing list;
+    input_->Paint(list, true);
+    RenderDisplayList(list, p);
+  }
+  static UINT Flags(Qt::KeyboardModifiers m) {
+    return (m & Qt::ShiftModifier ? MK_SHIFT : 0) | (m & Qt::ControlModifier ? MK_CONTROL : 0);
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton) input_->LButtonDown(Flags(e->modifiers()), POINT{e->pos().x(), e->pos().y()});
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton) input_->LButtonUp(Flags(e->modifiers()), POINT{e->pos().x(), e->pos().y()});
+  }
+  void mouseMoveEvent(QMouseEvent* e) override { input_->MouseMove(Flags(e->modifiers()), POINT{e->pos().x(), e->pos().y()}); }
+
+ private:
+  QImage image_;
+  std::unique_ptr<CMeasureManager> manager_;
+  std::unique_ptr<MeasureViewInput> input_;
+  HWND capture_ = nullptr;
+};
+
+// A mouse move delivered at once (see the measurement screenshots).
+void MoveMouse(QWidget& w, QPoint p) {
+  QMouseEvent move(QEvent::MouseMove, p, w.mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(&w, &move);
+}
+void Click(QWidget& w, QPoint p, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  MoveMouse(w, p);
+  QTest::mouseClick(&w, Qt::LeftButton, mods, p);
+  QApplication::processEvents();
+}
+
+bool Save(QWidget& w, const std::string& path) {
+  QApplication::processEvents();
+  QTest::qWait(50);
+  const bool ok = w.grab().save(QString::fromStdString(path));
+  std::printf("%s %s\n", ok ? "wrote" : "FAILED", path.c_str());
+  return ok;
+}
+
+grid::PropertyItem* ItemOfKind(CPropertyPane& pane, int kind) {
+  const auto& kept = pane.List().Kept().items;
+  for (size_t i = 0; i < kept.size(); ++i)
+    if (kept[i].kind == kind) return pane.List().GroupItem(kAppearance)->SubItem(i);
+  return nullptr;
+}
+
+template <typename W>
+W* OpenEditor(CPropertyPane& pane, grid::PropertyItem* item) {
+  pane.Grid().EditItem(item);
+  QApplication::processEvents();
+  // The open editor: findChild would match any widget of the editor's Qt base class.
+  for (QWidget* w : pane.Grid().viewport()->findChildren<QWidget*>())
+    if (auto* e = dynamic_cast<W*>(w); e && e->isVisible()) return e;
+  return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  MessageQueue::Instance().AttachToThisThread();
+  if (argc < 3) return 2;
+  const std::string out = argv[1], language = argc > 3 ? argv[3] : "en";
+  if (i18n_load(argv[2], language.c_str()) < 0) std::printf("no language files in %s\n", argv[2]);
+  ScriptedMessageBoxes boxes;
+  SetMessageBoxes(&boxes);
+
+  table::Layout() = table::BuiltinLayout(table::Config());
+  table::ResolveColumnTitles(table::Layout(), table::Config());
+  QMainWindow frame;
+  auto* view = new MeasureView;
+  frame.setCentralWidget(view);
+  auto* list = new table::CMeasurementPane(&frame);
+  frame.addDockWidget(Qt::BottomDockWidgetArea, list);
+  SetMeasurePanes(&list->Hub());
+  CPropertyPane* pane = CreatePropertyPane(frame, nullptr);
+  frame.resizeDocks({pane}, {380}, Qt::Horizontal);
+  frame.resizeDocks({list}, {170}, Qt::Vertical);
+  CurrentPanesManager() = &view->manager();
+  NotifyMeasureEvent(&view->manager(), 2, &view->manager());
+  frame.resize(1040, 720);
+  frame.show();
+  if (!QTest::qWaitForWindowExposed(&frame)) return 1;
+
+  // A rectangle and a circle drawn with their tools, then the select tool.
+  CTool::CurrentMeaType() = 6;
+  Click(*view, {80, 90}), Click(*view, {260, 210});
+  CTool::CurrentMeaType() = 13;
+  Click(*view, {450, 300}), Click(*view, {520, 300});
+  CTool::CurrentMeaType() = 1;
+  CLayer* layer = view->manager().currentLayer;
+  auto* rect = dynamic_cast<Rect*>(layer->At(0));
+  Shape* circle = layer->At(1);
+  bool ok = rect && circle;
+  if (!ok) {
+    std::printf("FAILED: %d objects drawn\n", view->manager().GetShapeCount());
+    return 1;
+  }
+
+  // One object: its properties, values and points.
+  Click(*view, {80, 150});
+  ok &= pane->List().ShownObject() == rect;
+  ok &= Save(frame, out + "/glimora_props_one_" + language + ".png");
+
+  // Edits in the grid: a width of 12 shows as 8, a fill colour, a second label item.
+  const uint64_t mixBefore = rect->labelMix;
+  if (auto* spin = OpenEditor<QSpinBox>(*pane, ItemOfKind(*pane, 1))) {
+    spin->setValue(12);
+    QTest::keyClick(spin, Qt::Key_Return);
+  }
+  if (auto* fill = OpenEditor<QComboBox>(*pane, ItemOfKind(*pane, 4))) {
+    fill->setCurrentIndex(1);
+    QTest::keyClick(fill, Qt::Key_Return);
+  }
+  if (auto* colour = OpenEditor<CColorButton>(*pane, ItemOfKind(*pane, 5))) colour->ChooseColor(RGB(255, 200, 40));
+  if (QPointer<grid::CCheckComboBox> label = OpenEditor<grid::CCheckComboBox>(*pane, ItemOfKind(*pane, 17))) {
+    QApplication::processEvents();
+    // The entries as the open list toggles them.
+    for (int row = 0; row < std::min(label->count(), 2); ++row)
+      if (!label->GetCheck(row)) label->SetCheck(row, true), label->onToggle(row);
+    ok &= Save(frame, out + "/glimora_props_label_" + language + ".png");
+    if (label) label->QComboBox::hidePopup();
+  }
+  pane->Grid().setFocus();
+  QApplication::processEvents();
+  const bool widthClamped = rect->logpen.lopnWidth.x == 8 && ItemOfKind(*pane, 1) && ItemOfKind(*pane, 1)->Int() == 8;
+  const bool filled = rect->bBrush == 1 && rect->logbrush.lbColor == RGB(255, 200, 40);
+  std::printf("width %d (shown %d), fill %d colour %06x, label mix %llx\n", static_cast<int>(rect->logpen.lopnWidth.x),
+              ItemOfKind(*pane, 1) ? ItemOfKind(*pane, 1)->Int() : -1, static_cast<int>(rect->bBrush),
+              static_cast<unsigned>(rect->logbrush.lbColor), static_cast<unsigned long long>(rect->labelMix));
+  ok &= widthClamped && filled;
+  view->update();
+  ok &= Save(frame, out + "/glimora_props_edited_" + language + ".png");
+  ok &= rect->labelMix != mixBefore;
+
+  // Two objects: their relation values.
+  Click(*view, {520, 300}, Qt::ShiftModifier);
+  const auto pair = pane->List().ShownPair();
+  const size_t rows = pane->List().GroupItem(kGeometry)->SubItemCount();
+  std::printf("selected %zu, relation rows %zu\n", view->manager().view.selection.size(), rows);
+  ok &= pair.first == rect && pair.second == circle && rows == 5;
+  ok &= Save(frame, out + "/glimora_props_pair_" + language + ".png");
+
+  SetMeasurePanes(nullptr);
+  CurrentPanesManager() = nullptr;
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,157 @@
+#include "table/table_module.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QTableView>
+
+#include "measure/services.h"
+#include "shell/app.h"
+#include "shell/callbacks.h"
+#include "shell/ids.h"
+#include "shell/mainframe.h"
+#include "table/config_dialogs.h"
+#include "table/defaults.h"
+#include "table/files.h"
+#include "table/layout.h"
+#include "table/pane.h"
+#include "table/units.h"
+#include "view/measure_hook.h"
+
+namespace table {
+
+namespace {
+
+constexpr UINT kCmdUnitMenu = 31162;  // unit menu: command − 31162 is the unit's index
+
+// The options the objects read from the measurement settings, by their value names.
+void PublishOptions(const DefaultsState& d) {
+  MeasureSettings& s = Settings();
+  s.decimals = static_cast<int>(d.Get("Decimal"));
+  s.labelColor = static_cast<COLORREF>(d.Get("Label_Color"));
+  s.labelName = d.On("Label_Name");
+  s.autoName = d.On("Auto_Name");
+  s.hideMoving = d.On("HideMoving");
+  s.drawSizeUnit = d.On("DrawSize_Unit");
+  s.showAllAngle = d.On("ShowAllAngle");
+  s.cursor = static_cast<int>(d.Get("Cursor"));
+  s.labelFontSize = static_cast<int>(d.Get("Label_FontSize"));
+  for (int i = 1; i <= 24; ++i) s.namePrefix[i] = GetNamePrefix(i);
+}
+
+void PublishUnits() {
+  const UnitTable& t = Units();
+  std::vector<::LengthUnit> units;
+  const int n = DefinedUnitCount(t);
+  for (int i = 0; i < n; ++i) {
+    const LengthUnit& u = t.entries[static_cast<size_t>(i)];
+    units.push_back({u.ratio, u.Name(), u.Abbreviation(), u.Code()});
+  }
+  SetLengthUnits(std::move(units));
+  Settings().currentUnit = t.current;
+  Settings().angleUnit = t.angleUnit;
+}
+
+void FillUnitBox(CMainFrame& frame) {
+  QComboBox* box = frame.MainToolBar() ? frame.MainToolBar()->Combo(ids::kComboUnit) : nullptr;
+  if (!box) return;
+  box->clear();
+  for (const WString& name : DefinedUnitNames()) box->addItem(WToQt(name));
+  box->setCurrentIndex(Units().current);
+}
+
+}  // namespace
+
+void PublishMeasureDefaults() {
+  const DefaultsState& d = Defaults();
+  for (const std::string& name : ShapeDefaultNames()) SetDefaultValue(name, d.Get(name));
+  const size_t n = std::min(d.textFace.size(), std::size(DefaultTextFont().lfFaceName) - 1);
+  std::fill(std::begin(DefaultTextFont().lfFaceName), std::end(DefaultTextFont().lfFaceName), u'\0');
+  std::copy_n(d.textFace.begin(), n, DefaultTextFont().lfFaceName);
+  PublishOptions(d);
+  PublishUnits();
+}
+
+std::vector<WString> DefinedUnitNames() {
+  std::vector<WString> names;
+  const int n = DefinedUnitCount(Units());
+  for (int i = 0; i < n; ++i) names.push_back(Units().entries[static_cast<size_t>(i)].Name());
+  return names;
+}
+
+void SetCurrentUnit(int index) {
+  UnitTable& t = Units();
+  if (index < 0 || index >= DefinedUnitCount(t) || index == t.current) return;
+  t.current = index;
+  Settings().currentUnit = index;
+  // The list redraws its rows on 18; the property grid refreshes; the callback tells every window.
+  NotifyMeasureEvent(nullptr, 18, nullptr);
+}
+
+void SetMeasurePaneColors(COLORREF text, COLORREF background, COLORREF line) {
+  (void)line;  // the layer list and the property grid take it
+  if (Settings().astronomy) return;
+  CMeasurementPane* pane = MeasurementPane();
+  if (!pane || !pane->List()) return;
+  const QColor t(GetRValue(text), GetGValue(text), GetBValue(text));
+  const QColor b(GetRValue(background), GetGValue(background), GetBValue(background));
+  QPalette p = pane->List()->palette();
+  p.setColor(QPalette::Text, t);
+  p.setColor(QPalette::Base, b);
+  p.setColor(QPalette::AlternateBase, b);
+  pane->List()->setPalette(p);
+}
+
+void RegisterMeasureTable(CScopeApp& app) {
+  StartupHooks& h = app.hooks;
+  RegisterTableDialogs();
+  h.initMeasureDefaults = [&app] {
+    SetTableFileNames(app.AppCompanyName.empty() ? WString(u"Brivo") : app.AppCompanyName,
+                      app.AppProgramName.empty() ? app.displayName : app.AppProgramName);
+    const bool ok = InitMeasureDefaults();
+    PublishMeasureDefaults();
+    // The application's measurement callback, looked up when an event comes (the shell installs it later).
+    SetMeasureEventCallback([](int event, HWND view, const void* info) {
+      if (AppCallbacks().measureEvent) AppCallbacks().measureEvent(event, CWnd::FromHandle(view), info);
+    });
+    return ok;
+  };
+  h.createMeasurePanes = [](CMainFrame& frame, CDockablePane* tabHost, int width) {
+    // The texts of the defaults were looked up before the translations were loaded.
+    TranslateBuiltinUnits(Units());
+    ResolveColumnTitles(Layout(), Config());
+    PublishUnits();
+    return CreateMeasurePanes(frame, tabHost, width);
+  };
+  h.setMeasurePaneColors = [](COLORREF text, COLORREF back, COLORREF line) { SetMeasurePaneColors(text, back, line); };
+  h.saveUnits = [] { SaveUnits(); };
+  h.saveShapeDefaults = [] { SaveShapeDefaults(); };
+  auto previous = h.mainFrameCreated;
+  h.mainFrameCreated = [previous](CMainFrame& frame) {
+    if (previous) previous(frame);
+    FillUnitBox(frame);
+  };
+  SetCurrentUnitProvider([] {
+    const ::LengthUnit& u = CurrentUnit();
+    return LengthUnitInfo{u.ratio, u.name, u.abbreviation};
+  });
+  CMainFrame::Map()
+      .Notify(ids::kComboUnit, 9 /* CBN_SELENDOK */,
+              [](CMainFrame& f) {
+                if (QComboBox* box = f.MainToolBar() ? f.MainToolBar()->Combo(ids::kComboUnit) : nullptr)
+                  SetCurrentUnit(box->currentIndex());
+              })
+      .Update(ids::kComboUnit, [](CMainFrame&, CCmdUI& ui) { ui.Enable(TRUE); })
+      .CommandRange(kCmdUnitMenu, kCmdUnitMenu + kUnitSlots - 1,
+                    [](CMainFrame& f, UINT id) {
+                      SetCurrentUnit(static_cast<int>(id - kCmdUnitMenu));
+                      if (QComboBox* box = f.MainToolBar() ? f.MainToolBar()->Combo(ids::kComboUnit) : nullptr)
+                        box->setCurrentIndex(Units().current);
+                    })
+      .UpdateRange(kCmdUnitMenu, kCmdUnitMenu + kUnitSlots - 1, [](CMainFrame&, CCmdUI& ui) {
+        const int i = static_cast<int>(ui.m_nID - kCmdUnitMenu);
+        ui.Enable(i < DefinedUnitCount(Units()));
+        ui.SetRadio(i == Units().current);
+      });
+}
+
+}  // namespace table

@@ -1,0 +1,30 @@
+// The measurement table's place in the application: the start-up of the measurement defaults (with the
+// units and table files), the panes of the main frame and their colours, the measurement callback, the
+// current length unit (the main frame's unit box and menu, the view's rulers), and the saves at exit.
+#pragma once
+
+#include <vector>
+
+#include "platform/win32.h"
+#include "platform/wstr.h"
+
+class CScopeApp;
+
+namespace table {
+
+// Once, before the application starts.
+void RegisterMeasureTable(CScopeApp& app);
+
+// The loaded defaults, units and name prefixes handed to the measurement objects.
+void PublishMeasureDefaults();
+
+// Makes the length unit at that index current (nothing when it is current or not defined): the list's rows
+// drawn again and event 18.
+void SetCurrentUnit(int index);
+// The names of the defined length units, in table order (the unit box's items).
+std::vector<WString> DefinedUnitNames();
+
+// The list's colours (text, background) and the line colour of the other panes.
+void SetMeasurePaneColors(COLORREF text, COLORREF background, COLORREF line);
+
+}  // namespace table

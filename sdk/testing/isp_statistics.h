@@ -1,0 +1,58 @@
+// The statistics a camera's ISP sends behind each frame: the sums of red,
+// green and blue over its auto-exposure window and over its white-balance
+// window, three little-endian 64-bit words each. Shared by the device sides
+// of the cameras with an ISP.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "testing/camera_emulator.h"
+#include "testing/scene_sensor.h"
+
+namespace brivo::testing {
+
+struct IspWindow {
+  uint32_t left, top, width, height;
+};
+
+// FPGA addresses of the ISP's windows (four registers 0x200 apart: left / 4,
+// top, width / 4, height), its white-balance switch and gains (256 = 1).
+inline constexpr uint16_t kIspAeWindow = 0x7200, kIspAwbWindow = 0x3200;
+inline constexpr uint16_t kIspWbEnable = 0xFC00;
+inline constexpr uint16_t kIspWbGain[3] = {0xD400, 0xD600, 0xD800};  // red, green, blue
+
+// A window from its four register values; the whole image when none is set.
+// Clamped to the image.
+IspWindow IspWindowOf(const uint32_t values[4], const SensorReadout& r);
+
+// The request 218 pairs of both windows where the host sent them: read from
+// the emulator's ISP register file in FrameStart, under the emulator's lock.
+struct IspPairs {
+  uint32_t ae[4] = {}, awb[4] = {};
+};
+IspPairs ReadIspPairs(CameraEmulator* cam);
+
+// The window at base from its pairs, else from the FPGA registers
+// fpga(address) answers.
+template <class Fpga>
+IspWindow IspWindowAt(const IspPairs& pairs, uint16_t base, Fpga fpga, const SensorReadout& r) {
+  const uint32_t* p = base == kIspAeWindow ? pairs.ae : pairs.awb;
+  uint32_t v[4];
+  bool set = false;
+  for (int i = 0; i < 4; ++i) {
+    v[i] = p[i];
+    set = set || v[i] != 0;
+  }
+  if (!set)
+    for (int i = 0; i < 4; ++i) v[i] = fpga(static_cast<uint16_t>(base + 0x200 * i));
+  return IspWindowOf(v, r);
+}
+
+// Writes the 24 bytes of one window's sums at out: each as if every pixel had
+// all three colours (the sites of a colour averaged, times the window's
+// area), in units of measureBits-bit samples, divided by divide[colour] (the
+// gains the ISP applied to the sites before).
+void PutIspSums(const std::vector<uint8_t>& frame, const SensorReadout& r, const IspWindow& w, uint32_t measureBits,
+                const double divide[3], uint8_t* out);
+
+}  // namespace brivo::testing

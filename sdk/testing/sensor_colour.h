@@ -1,0 +1,30 @@
+// How each colour camera's sensor sees colour: the light of one colour leaks
+// into the sites of the others (cross-talk), and the red, green and blue
+// sites differ in sensitivity. The facts are the maker's calibration of each
+// model: its default colour matrix undoes the cross-talk, its starting
+// white-balance gains undo the sensitivities. So the emulated sensor's
+// cross-talk is the inverse of the model's matrix (its rows made to sum to 1,
+// as the camera's processing uses it) and its sensitivities the inverse of
+// those gains: a camera's default processing gives the scene's colours back.
+#pragma once
+#include <cstdint>
+
+namespace brivo::testing {
+
+struct SensorColour {
+  // Row c: how much of the scene's red, green and blue a site of colour c
+  // takes up. Rows sum to 1, so grey stays grey.
+  double crossTalk[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  // Sensitivity of the red, green and blue sites; the most sensitive is 1.
+  double response[3] = {1, 1, 1};
+};
+
+// The sensor of a product; an ideal one (no cross-talk, equal sites) for a
+// monochrome model or a model without colour facts.
+SensorColour ColourOfProduct(uint16_t productId, const char* modelCode);
+
+// a x b of 3 x 3 matrices, row by row; the inverse of m (false when singular).
+void Multiply3(const double a[9], const double b[9], double out[9]);
+bool Invert3(const double m[9], double out[9]);
+
+}  // namespace brivo::testing
