@@ -9,12 +9,26 @@ namespace {
 
 constexpr uint32_t kPage = 16384;
 
+// The registers the hosts write to the sensor with 16-bit register numbers.
+const std::vector<uint16_t> kWordMap = {
+    0x0100, 0x0104, 0x0300, 0x0302, 0x0304, 0x0306, 0x0308, 0x030A, 0x0344, 0x0346, 0x0348, 0x034A,
+    0x034C, 0x034E, 0x300A, 0x300C, 0x3012, 0x301A, 0x301D, 0x301E, 0x3040, 0x3056, 0x3058, 0x305A,
+    0x305C, 0x3064, 0x316C, 0x3170, 0x3174, 0x31AE, 0x3E40, 0x3E42, 0x3E44, 0x3E46, 0x3ED4, 0x3ED6,
+    0x3EDE, 0x3EE0, 0x3EE2, 0x3EEC};
+
+LiveCmosSensor SensorOf(const Chip2630Profile& p, uint16_t maxPacket) {
+  if (p.sensor == Chip2630Profile::kWords)
+    return LiveCmosSensor(CmosSensorModel(CmosSensorModel::Registers{}, CmosSensorModel::Layout{CmosSensorModel::Layout::kOutput}), maxPacket,
+                          kWordMap);
+  return LiveCmosSensor(CmosSensorModel(CmosSensorModel::Registers{}), maxPacket);
+}
+
 // clang-format off
 constexpr Chip2630Profile kProfiles[] = {
-    // code,    identity register and value, block,  mosaic,         sensor array
-    {"Jv23V2", 0x3000, 0x2C01,                262144, Mosaic::kRGGB, 3664, 2748},
-    {"Jv24V2", 0x0000, 0x1604,                524288, Mosaic::kGBRG, 2048, 1536},
-    {"Jv25V2", 0x0000, 0x1801,                524288, Mosaic::kRGGB, 2592, 1944},
+    // code,    sensor,                          identity register and value, block,  mosaic,      sensor array
+    {"Jv23V2", Chip2630Profile::kWords,          0x3000, 0x2C01,                262144, Mosaic::kRGGB, 3664, 2748},
+    {"Jv24V2", Chip2630Profile::kThreeMegapixel, 0x0000, 0x1604,                524288, Mosaic::kGBRG, 2048, 1536},
+    {"Jv25V2", Chip2630Profile::kFiveMegapixel,  0x0000, 0x1801,                524288, Mosaic::kRGGB, 2592, 1944},
 };
 // clang-format on
 
@@ -41,7 +55,7 @@ std::shared_ptr<FamilyDevice> MakeChip2630FamilyDevice(const EmulatedProduct& p)
 }
 
 Chip2630Device::Chip2630Device(const EmulatedProduct& product, const Chip2630Profile& profile)
-    : FamilyDevice(product), profile_(profile) {}
+    : FamilyDevice(product), profile_(profile), live_(SensorOf(profile, IdentityOf(product).maxPacket)) {}
 
 void Chip2630Device::Attach(CameraEmulator& cam) {
   UsbIdentity id = cam.Identity();
@@ -152,7 +166,56 @@ SensorReadout Chip2630Device::Readout() const {
   }
   r.mosaic = profile_.mosaic;
   r.bits = 8;
+  Response(&r);
   return r;
+}
+
+void Chip2630Device::Response(SensorReadout* r) const {
+  const auto reg = [&](uint16_t a) { return static_cast<double>(live_.Register(a)); };
+  double rows = 0, line = 0, clock = 0;  // line in clocks, clock in MHz
+  // The gain registers of green 1, blue, red and green 2.
+  uint16_t gainRegister[3] = {0, 0, 0};  // by colour: red, green, blue
+  uint16_t secondGreen = 0;
+  if (profile_.sensor == Chip2630Profile::kWords) {
+    rows = reg(0x3012);
+    line = reg(0x300C);
+    // vt clock = 24 MHz x M / N / (system divider x pixel divider)
+    const double div = std::max(1.0, reg(0x0300) * reg(0x0302));
+    clock = 24 * reg(0x0306) / std::max(1.0, reg(0x0304)) / div;
+    gainRegister[0] = 0x305A, gainRegister[1] = 0x3056, gainRegister[2] = 0x3058, secondGreen = 0x305C;
+  } else {
+    rows = reg(CmosSensorModel::kShutterUpper) * 65536 + reg(CmosSensorModel::kShutterLower);
+    // The chip is told the line length in sensor clocks.
+    const auto chip = [&](uint16_t a) {
+      auto it = chip_.find(a);
+      return it == chip_.end() ? 0 : it->second;
+    };
+    line = chip(0x2741) | (chip(0x2742) & 0x0F) << 8;
+    if (profile_.sensor == Chip2630Profile::kThreeMegapixel) {
+      clock = 48.0 / (1u << (live_.Register(CmosSensorModel::kPixelClock) & 3));
+    } else {
+      // 24 MHz input; the PLL when selected: f = 24 x M / N / P.
+      clock = 24;
+      const uint16_t mn = live_.Register(CmosSensorModel::kPllMultiplier);
+      if ((live_.Register(CmosSensorModel::kPllControl) & 2) && (mn >> 8) > 0)
+        clock = 24.0 * (mn >> 8) / ((mn & 0x3F) + 1) / ((live_.Register(CmosSensorModel::kPllOutputDivider) & 0x1F) + 1);
+    }
+    const uint16_t g = CmosSensorModel::kGreen1Gain;
+    gainRegister[0] = g + 2, gainRegister[1] = g, gainRegister[2] = g + 1, secondGreen = g + 3;
+  }
+  r->exposureMicros = clock > 0 ? rows * line / clock : 0;
+  r->frameMicros = std::max(r->frameMicros, r->exposureMicros);
+  bool greenSeen = false;
+  for (uint32_t i = 0; i < 4; ++i) {
+    const int c = MosaicColour(r->mosaic, i & 1, i >> 1);
+    uint16_t a = gainRegister[c];
+    if (c == 1) {
+      if (greenSeen) a = secondGreen;
+      greenSeen = true;
+    }
+    const uint16_t code = live_.Register(a);
+    r->gain[i] = profile_.sensor == Chip2630Profile::kWords ? CmosWordGain(code) : CmosStepGain(code);
+  }
 }
 
 void Chip2630Device::SetSensorSilent(bool silent) {

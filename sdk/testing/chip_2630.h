@@ -5,7 +5,9 @@
 //   23  finish: the stream stops
 //   55  in, one byte: 1 once the bulk stream has stopped
 //   81  chip register write: wIndex register, wValue value
-// The sensor behind it answers its identity register on the CMOS read. While
+// The sensor behind it answers its identity register on the CMOS read and
+// takes the family's masked register writes: its shutter, clock and gains
+// make the exposure (the chip holds the line length of the 8-bit sensors). While
 // streaming, each frame of width x height bytes leaves the bulk endpoint in
 // the chip's blocks: full blocks of the chip's block length, then the rest;
 // the chip's FIFO moves 16 KiB pages, so a rest that does not end on a page
@@ -18,11 +20,16 @@
 #include <vector>
 
 #include "testing/family_device.h"
+#include "testing/sensor_cmos_live.h"
 
 namespace brivo::testing {
 
 struct Chip2630Profile {
+  // The sensor behind the chip: 16-bit register numbers, or the 8-bit map of
+  // the 3- or 5-megapixel sensor.
+  enum Sensor { kWords, kThreeMegapixel, kFiveMegapixel };
   const char* code;
+  Sensor sensor;
   uint16_t identityRegister;
   uint16_t identityValue;
   uint32_t blockLength;
@@ -41,7 +48,7 @@ class Chip2630Device final : public FamilyDevice {
   Chip2630Device(const EmulatedProduct& product, const Chip2630Profile& profile);
 
   void Attach(CameraEmulator& cam) override;
-  void OnSensorWrite(uint16_t, uint16_t) override {}
+  void OnSensorWrite(uint16_t reg, uint16_t value) override { live_.OnSensorWrite(reg, value); }
   FrameGeometry FrameStart(const FrameGeometry& current) override;
   std::vector<uint32_t> BlockPlan() override;
   SensorReadout Readout() const override;
@@ -67,6 +74,8 @@ class Chip2630Device final : public FamilyDevice {
 
  private:
   bool Handle(uint8_t req, bool in, uint16_t value, uint16_t index, uint8_t* data, uint16_t length, int* result);
+  // Exposure and per-site gains as the sensor's registers program them; lock_ held.
+  void Response(SensorReadout* r) const;
 
   mutable std::mutex lock_;  // guards everything below; requests come from the emulator, queries from tests
   Chip2630Profile profile_;
@@ -77,6 +86,7 @@ class Chip2630Device final : public FamilyDevice {
   std::map<uint16_t, uint16_t> chip_;
   std::vector<uint16_t> modes_;
   std::vector<uint32_t> plan_;  // the frame being sent
+  LiveCmosSensor live_;         // the sensor's registers, decoded from the masked writes
 };
 
 std::shared_ptr<FamilyDevice> MakeChip2630FamilyDevice(const EmulatedProduct& p);

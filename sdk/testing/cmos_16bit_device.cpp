@@ -111,8 +111,7 @@ class Cmos16Device final : public FamilyDevice {
  private:
   double GainOf(uint16_t code) const {
     if (s_.stepGain) return (code & 0x0FFF) * (code >> 12) / 105.0;
-    const double f = (code & 0x100) ? 4 : (code & 0x80) ? 2 : 1;
-    return (code & 0x7F) * f / 105.0;
+    return CmosWordGain(code);
   }
 
   const Sensor16& s_;

@@ -20,9 +20,6 @@ struct ArrayGeometry {
   uint32_t width, height, firstColumn, firstRow;
 };
 
-// Gain register: a step of 1/8 in the low 6 bits, doubled by bit 6.
-double GainOf(uint16_t code) { return (code & 0x3F) * ((code & 0x40) ? 2.0 : 1.0) / 8.0; }
-
 class CmosFamilyDevice final : public FamilyDevice {
  public:
   explicit CmosFamilyDevice(const EmulatedProduct& p)
@@ -80,7 +77,7 @@ class CmosFamilyDevice final : public FamilyDevice {
     r.bits = 8;
     // Sites of the GBRG cell row by row: green 1, blue, red, green 2.
     const uint16_t gainReg[4] = {R::kGreen1Gain, R::kGreen1Gain + 1, R::kGreen1Gain + 2, R::kGreen1Gain + 3};
-    for (int i = 0; i < 4; ++i) r.gain[i] = GainOf(live_.Register(gainReg[i]));
+    for (int i = 0; i < 4; ++i) r.gain[i] = CmosStepGain(live_.Register(gainReg[i]));
 
     const double hblank = live_.Register(R::kHorizontalBlank);
     double rowMicros;

@@ -73,15 +73,12 @@ class CmosIspDevice final : public FamilyDevice {
   const std::vector<uint8_t>* FrameContent(uint32_t frame) override {
     SensorReadout r;
     IspWindow ae, awb;
-    double balance[3] = {1, 1, 1};
     {
       std::lock_guard<std::mutex> l(lock_);
       r = ReadoutLocked();
       auto fpga = [this](uint16_t a) { return Fpga(a); };
       ae = IspWindowAt(pairs_, kIspAeWindow, fpga, r);
       awb = IspWindowAt(pairs_, kIspAwbWindow, fpga, r);
-      if (Fpga(kIspWbEnable) & 1)
-        for (int c = 0; c < 3; ++c) balance[c] = std::max(1, static_cast<int>(Fpga(kIspWbGain[c]))) / 256.0;
     }
     frameMicros_ = PaceFrame(r.frameMicros);
     if (!SceneFrames()) return nullptr;
@@ -89,10 +86,10 @@ class CmosIspDevice final : public FamilyDevice {
     const size_t pixels = content_.size();
     content_.resize(pixels + kExtraBytes, 0);
     uint8_t* extra = content_.data() + pixels;
-    const double none[3] = {1, 1, 1};
-    PutIspSums(content_, r, ae, kMeasureBits, none, extra);
-    // The white-balance statistics see the sensor's colours, before the ISP's own gains.
-    PutIspSums(content_, r, awb, kMeasureBits, balance, extra + 24);
+    PutIspSums(content_, r, ae, kMeasureBits, nullptr, extra);
+    // The white-balance statistics see the sensor's colours, before the ISP's own processing.
+    double undo[9];
+    PutIspSums(content_, r, awb, kMeasureBits, Invert3(r.colour, undo) ? undo : nullptr, extra + 24);
     return &content_;
   }
   double FrameMicros() override { return frameMicros_; }
@@ -127,11 +124,7 @@ class CmosIspDevice final : public FamilyDevice {
     r.mosaic = Mosaic::kGRBG;
     r.bits = (Fpga(0x0200) & 1) ? 12 : 8;
     for (double& g : r.gain) g = s.Gain();
-    if (Fpga(kIspWbEnable) & 1) {
-      // The white-balance gains of the sites of the GRBG cell, row by row.
-      const int colour[4] = {1, 0, 2, 1};
-      for (int i = 0; i < 4; ++i) r.gain[i] *= Fpga(kIspWbGain[colour[i]]) / 256.0;
-    }
+    IspColour([this](uint16_t a) { return Fpga(a); }, r.colour);
     const bool revision = (revisionWord_ & 0x2000) != 0;
     const double line = s.LineMicros(revision);
     r.exposureMicros = s.IntegrationLines() * line;

@@ -20,6 +20,26 @@ struct IspWindow {
 inline constexpr uint16_t kIspAeWindow = 0x7200, kIspAwbWindow = 0x3200;
 inline constexpr uint16_t kIspWbEnable = 0xFC00;
 inline constexpr uint16_t kIspWbGain[3] = {0xD400, 0xD600, 0xD800};  // red, green, blue
+// Its colour matrix: a switch, and nine coefficients 0x200 apart, row by row,
+// signed in steps of 1/1023.
+inline constexpr uint16_t kIspMatrixEnable = 0xF800, kIspMatrix = 0x6000;
+
+// What the ISP does to the sensor's colours as fpga(address) has it
+// programmed: its white-balance gains, then its colour matrix, each where
+// switched on. Row c gives the output colour c from the sensor's red, green
+// and blue.
+template <class Fpga>
+void IspColour(Fpga fpga, double out[9]) {
+  double wb[3] = {1, 1, 1};
+  if (fpga(kIspWbEnable) & 1)
+    for (int c = 0; c < 3; ++c) wb[c] = fpga(kIspWbGain[c]) / 256.0;
+  for (int i = 0; i < 9; ++i) {
+    const double m = (fpga(kIspMatrixEnable) & 1)
+                         ? static_cast<int16_t>(fpga(static_cast<uint16_t>(kIspMatrix + 0x200 * i))) / 1023.0
+                         : (i % 4 == 0);
+    out[i] = m * wb[i % 3];
+  }
+}
 
 // A window from its four register values; the whole image when none is set.
 // Clamped to the image.
@@ -50,9 +70,10 @@ IspWindow IspWindowAt(const IspPairs& pairs, uint16_t base, Fpga fpga, const Sen
 
 // Writes the 24 bytes of one window's sums at out: each as if every pixel had
 // all three colours (the sites of a colour averaged, times the window's
-// area), in units of measureBits-bit samples, divided by divide[colour] (the
-// gains the ISP applied to the sites before).
+// area), in units of measureBits-bit samples. With undo (the inverse of the
+// ISP's colour processing) the sums are of the sensor's colours before it,
+// as the ISP measures them; without, of the frame as sent.
 void PutIspSums(const std::vector<uint8_t>& frame, const SensorReadout& r, const IspWindow& w, uint32_t measureBits,
-                const double divide[3], uint8_t* out);
+                const double* undo, uint8_t* out);
 
 }  // namespace brivo::testing

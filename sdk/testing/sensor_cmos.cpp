@@ -8,6 +8,12 @@ CmosSensorModel::CmosSensorModel(Registers powerOn, Layout layout) : powerOn_(st
   for (auto [r, v] : powerOn_) regs_[r] = v;
 }
 
+double CmosStepGain(uint16_t code) { return (code & 0x3F) * ((code & 0x40) ? 2.0 : 1.0) / 8.0; }
+double CmosWordGain(uint16_t code) {
+  const double f = ((code & 0x100) ? 4 : (code & 0x80) ? 2 : 1) * ((code & 0x800) ? 2 : 1);
+  return (code & 0x7F) * f / 105.0;
+}
+
 CmosSensorModel CmosSensorModel::ForProduct(uint16_t productId) {
   if (productId == 0x6035)
     return CmosSensorModel({{kReset, 0}, {kReadMode, 0x1000}, {7, 0x3002}, {kShutterLower, 100}, {kPixelClock, 0}},

@@ -15,6 +15,12 @@
 
 namespace brivo::testing {
 
+// Gain codes of the sensors: the 8-bit map's steps of 1/8 in the low 6 bits,
+// doubled by bit 6; the word map's steps of 1/105 in the low 7 bits, doubled
+// by bit 7, quadrupled by bit 8 and doubled again by bit 11.
+double CmosStepGain(uint16_t code);
+double CmosWordGain(uint16_t code);
+
 class CmosSensorModel {
  public:
   // Register numbers of the sensor map.

@@ -257,11 +257,7 @@ SensorReadout SonyFamilyDevice::ReadoutLocked() const {
   const uint32_t shutter = SensorValue(profile_.shutterRegister, profile_.shutterBytes);
   r.exposureMicros = (frame > shutter ? frame - shutter : 1) * line;
   r.frameMicros = frame * line;
-  if (profile_.isp && (Fpga(kIspWbEnable) & 1))
-    for (uint32_t site = 0; site < 4; ++site) {
-      const int c = MosaicColour(r.mosaic, site & 1, site >> 1);
-      if (c >= 0) r.gain[site] *= Fpga(kIspWbGain[c]) / 256.0;
-    }
+  if (profile_.isp) IspColour([this](uint16_t a) { return Fpga(a); }, r.colour);
   return r;
 }
 
@@ -329,18 +325,16 @@ const std::vector<uint8_t>* SonyFamilyDevice::FrameContent(uint32_t frame) {
   // then the white-balance window's, of the sensor's colours before its gains.
   if (profile_.isp && SceneFrames() && trailer >= 48) {
     IspWindow ae{}, awb{};
-    double balance[3] = {1, 1, 1};
     {
       std::lock_guard<std::mutex> l(lock_);
       auto fpga = [this](uint16_t a) { return Fpga(a); };
       ae = IspWindowAt(pairs_, kIspAeWindow, fpga, r);
       awb = IspWindowAt(pairs_, kIspAwbWindow, fpga, r);
-      if (Fpga(kIspWbEnable) & 1)
-        for (int c = 0; c < 3; ++c) balance[c] = std::max<uint16_t>(1, Fpga(kIspWbGain[c])) / 256.0;
     }
-    const double none[3] = {1, 1, 1};
-    PutIspSums(content_, r, ae, profile_.highBits, none, content_.data() + pixels);
-    PutIspSums(content_, r, awb, profile_.highBits, balance, content_.data() + pixels + 24);
+    double undo[9];
+    const bool invertible = Invert3(r.colour, undo);
+    PutIspSums(content_, r, ae, profile_.highBits, nullptr, content_.data() + pixels);
+    PutIspSums(content_, r, awb, profile_.highBits, invertible ? undo : nullptr, content_.data() + pixels + 24);
   }
   if (stamped) {
     uint8_t* stamp = content_.data() + pixels + trailer - 12;

@@ -6,6 +6,7 @@
 #include "camera/camera_module.h"
 #include "capture/capture_module.h"
 #include "measureview/view_manager.h"
+#include "props/props_module.h"
 #include "shell/app.h"
 #include "table/table_module.h"
 #include "view/view_module.h"
@@ -19,7 +20,8 @@ int main(int argc, char** argv) {
   RegisterCameraArea(app);
   RegisterCaptureArea(app);
   table::RegisterMeasureTable(app);
-  RegisterMeasureArea();
+  props::RegisterPropertyPane(app);
+  RegisterMeasureArea(&app);
   StartupOptions options;
   options.makers = &libraries;
   if (!app.Start(options)) return 1;

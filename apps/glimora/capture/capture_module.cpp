@@ -6,6 +6,11 @@
 #include "capture/auto_wizard.h"
 #include "capture/batch_dialogs.h"
 #include "capture/capture_save.h"
+#include "capture/io_pages.h"
+#include "capture/record_pages.h"
+#include "capture/save_pages.h"
+#include "capture/sequencer_page.h"
+#include "capture/trigger_sheet.h"
 #include "image/imagefile.h"
 #include "view/scope_view.h"
 #include "capture/video_frame.h"
@@ -89,6 +94,11 @@ int BatchSaveOpenImages(CScopeApp& app, CMainFrame& main) {
 void RegisterCaptureArea(CScopeApp& app, SaveQueueEnv env) {
   RegisterBatchDialogs();
   RegisterAutoWizard();
+  RegisterSequencerPage();
+  RegisterIoPages();
+  RegisterTriggerSheet();
+  RegisterRecordPages();
+  RegisterSavePages();
   if (!env.failed)
     env.failed = [&app](const WString& path) {
       if (CMainFrame* f = app.MainFrame()) ::PostMessage(f->m_hWnd, kMsgSaveFailed, 0, 0, MakePayload(path));

@@ -8,6 +8,11 @@
 
 #include "capture/auto_wizard.h"
 #include "capture/batch_dialogs.h"
+#include "capture/io_pages.h"
+#include "capture/record_pages.h"
+#include "capture/save_pages.h"
+#include "capture/sequencer_page.h"
+#include "capture/trigger_sheet.h"
 #include "platform/profile.h"
 #include "shell/app.h"
 #include "widgets/msgbox.h"
@@ -19,6 +24,11 @@ class CapturePageTest : public ::testing::Test {
     app.SetRegistryKey(u"Glimora");
     RegisterBatchDialogs();
     RegisterAutoWizard();
+    RegisterSequencerPage();
+    RegisterIoPages();
+    RegisterTriggerSheet();
+    RegisterRecordPages();
+    RegisterSavePages();
   }
   void TearDown() override { SetSheetAnswerer(nullptr); }
   // The text of the last box shown (the key's word: no language is loaded).

@@ -24,6 +24,7 @@
 #include "capture/live_state.h"
 #include "capture/live_texts.h"
 #include "capture/scale_bar.h"
+#include "capture/trigger_sheet.h"
 #include "image/imagefile.h"
 #include "platform/clock.h"
 #include "shell/resources.h"
@@ -309,8 +310,24 @@ LRESULT CVideoFrame::OnStartLive(WPARAM, LPARAM) {
     pane->SetCamera(capture_, source_.kind == kKindNative || source_.kind == kKindNetwork ? camera_ : nullptr,
                     source_.kind, familyFlags, static_cast<const PylvexModel*>(source_.model));
   if (source_.kind == kKindNative && camera_) {
+    auto* cam = static_cast<IPylvex*>(camera_);
     short t = 0;
-    if (static_cast<IPylvex*>(camera_)->get_Temperature(&t) >= 0) SetTimer(kTimerTemperature, 2000);
+    if (cam->get_Temperature(&t) >= 0) SetTimer(kTimerTemperature, 2000);
+    int on = 0;
+    sequencerSupported = cam->get_Option(51, &on) >= 0;
+    if (sequencerSupported) {
+      uartEnable = app_.GetProfileInt(u"Settings", u"UartEnable", 0) != 0;
+      uartBaudRate = static_cast<uint8_t>(std::clamp(app_.GetProfileInt(u"Settings", u"UartBaudrate", 0), 0, 4));
+      uartLineMode = app_.GetProfileInt(u"Settings", u"UartLinemode", 0) != 0;
+    }
+    // The steps in force for a model that triggers.
+    const auto* model = static_cast<const PylvexModel*>(source_.model);
+    sequencer = {};
+    if (model && (model->flag & 0x180000))
+      if (auto stored = app_.GetProfileBinary(u"Sequencer", Utf8ToW(model->name)); stored && stored->size() > 32) {
+        auto stepsList = ReadSequencerList(stored->data(), stored->size());
+        if (stepsList.size() == 1) sequencer = stepsList[0];
+      }
   }
   ReadLiveSizes();
   SetTimer(kTimerStatus, 1000);
@@ -921,4 +938,21 @@ void CVideoFrame::UpdateExposureProgress() {
   const auto t = FormatExposureProgress(progress_, static_cast<uint32_t>(GetTickCount()), KeyWord);
   if (!t) return;
   if (CMainFrame* f = Main(app_)) f->SetExposurePaneText(t->text, 100, t->percent);
+}
+
+INT_PTR CVideoFrame::ShowTriggerSheet(int captureFormat) {
+  const auto* model = static_cast<const PylvexModel*>(source_.model);
+  TriggerSheetInput in;
+  in.captureFormat = captureFormat;
+  in.camera = source_.kind == kKindNative ? static_cast<IPylvex*>(camera_) : nullptr;
+  in.ioLines = model ? static_cast<int>(model->ioctrol) : 0;
+  in.sequencerSupported = sequencerSupported;
+  in.sequencerMode = &sequencerMode;
+  in.record = &sequencer;
+  in.model = model ? Utf8ToW(model->name) : WString();
+  in.uartEnable = &uartEnable;
+  in.uartBaud = &uartBaudRate;
+  in.uartLineMode = &uartLineMode;
+  CTriggerSheet sheet(app_, in, this);
+  return sheet.DoModal();
 }

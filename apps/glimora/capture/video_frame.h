@@ -14,6 +14,7 @@
 #include "capture/exposure_progress.h"
 #include "capture/live_ops.h"
 #include "capture/record_status.h"
+#include "capture/sequencer.h"
 #include "widgets/mdi.h"
 #include "widgets/wnd.h"
 
@@ -101,6 +102,16 @@ class CVideoFrame : public CMDIChildWnd {
   void RestartExposureProgress();
   void UpdateExposureProgress();
   const ExposureProgress& Progress() const { return progress_; }
+
+  // The trigger option sheet (the trigger dialog's options button): options, sequencer, IO lines, UART.
+  INT_PTR ShowTriggerSheet(int captureFormat);
+  // The exposure sequencer of a native camera: its use (0 off, 1 plan, 2 the camera's), the steps in force
+  // (restored for the model at start), the UART settings of the advanced page.
+  bool sequencerSupported = false;
+  int sequencerMode = 0;
+  SequencerRecord sequencer;
+  bool uartEnable = false, uartLineMode = false;
+  uint8_t uartBaudRate = 0;
 
   // Command 30844 with these settings (the auto-capture wizard's result).
   AutoCaptureSettings autoSettings;

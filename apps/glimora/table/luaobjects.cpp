@@ -8,6 +8,7 @@
 #include "measure/angle.h"
 #include "measure/circle.h"
 #include "measure/geometry.h"
+#include "measure/line2.h"
 #include "measure/manager.h"
 #include "measure/point.h"
 #include "measure/poly.h"
@@ -251,6 +252,59 @@ bool PushPoly(lua_State* L, const Poly& p, int groupRow) {
   }
 }
 
+bool PushLine2(lua_State* L, const Line2& l, int groupRow) {
+  const int n = l.count;
+  switch (l.lineKind) {
+    case PARALLEL2:
+    case VERTICAL4:
+    case VERTICAL3:
+    case PROFILEDEGREE:
+    case FLATNESSRATIO:
+      if (n != 4) return false;
+      break;
+    case PARALLEL4:
+      if (n != 8) return false;
+      break;
+    default:  // the parallels through any points
+      return false;
+  }
+  PushBase(L, l, groupRow);
+  std::vector<LuaPoint> pts;
+  for (int i = 0; i < (l.lineKind == VERTICAL3 ? 3 : n); ++i) pts.push_back({l.P(i).x, l.P(i).y});
+  static const char* const kTypes[] = {"parallel2", "vertical", "vertical", "parallel4", "profiledegree", "flatnessratio"};
+  SetType(L, kTypes[l.lineKind]);
+  LuaPushPoints(L, pts, "pt");
+  double a = 0, b = 0;
+  const bool both = l.GetLength(a) && l.GetSecondLength(b);
+  switch (l.lineKind) {
+    case PARALLEL2:
+      SetLengthPair(L, l);
+      SetIf(L, l, "distance", &Shape::GetDistance);
+      break;
+    case VERTICAL4: SetLengthPair(L, l); break;
+    case VERTICAL3:
+      SetIf(L, l, "length", &Shape::GetLength);
+      lua_createtable(L, 2, 0);  // the foot, an integer pair
+      lua_pushinteger(L, l.P(3).x);
+      lua_rawseti(L, -2, 1);
+      lua_pushinteger(L, l.P(3).y);
+      lua_rawseti(L, -2, 2);
+      lua_setfield(L, -2, "foot");
+      break;
+    case PARALLEL4: SetIf(L, l, "distance", &Shape::GetDistance); break;
+    case PROFILEDEGREE:
+      SetLengthPair(L, l);
+      if (both) LuaSetNumber(L, "profiledegree", (std::max(a, b) - std::min(a, b)) * 100 / std::max(a, b));
+      break;
+    case FLATNESSRATIO:
+      SetLengthPair(L, l);
+      if (both) LuaSetNumber(L, "flatnessratio", a / b);
+      break;
+    default: break;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool PushShapeTable(lua_State* L, const Shape& s, int groupRow) {
@@ -260,6 +314,7 @@ bool PushShapeTable(lua_State* L, const Shape& s, int groupRow) {
   if (const auto* r = dynamic_cast<const Rect*>(&s)) return PushRect(L, *r, groupRow);
   if (const auto* c = dynamic_cast<const Circle*>(&s)) return PushCircle(L, *c, groupRow);
   if (const auto* p = dynamic_cast<const Poly*>(&s)) return PushPoly(L, *p, groupRow);
+  if (const auto* l = dynamic_cast<const Line2*>(&s)) return PushLine2(L, *l, groupRow);
   PushBase(L, s, groupRow);  // texts and scale bars: the name alone
   return true;
 }

@@ -4,6 +4,7 @@
 
 #include "measure/angle.h"
 #include "measure/circle.h"
+#include "measure/line2.h"
 #include "measure/measure_test_support.h"
 #include "measure/point.h"
 #include "measure/poly.h"
@@ -163,6 +164,41 @@ TEST_F(LuaObjects, TextsHaveANameAloneAndMembersTheirGroupRow) {
   const LuaResult r = RunLuaOnShapes({point}, "function main(o) return o[1].group end",
                                      [](const Shape&) { return 7; });
   EXPECT_EQ(r, LuaResult{7.0});
+}
+
+TEST_F(LuaObjects, LineObjectsTables) {
+  auto make = [this](int32_t kind, std::vector<POINT> pts) {
+    auto* l = new Line2(kind, pts[0]);
+    for (size_t i = 0; i < pts.size(); ++i) l->P(static_cast<int>(i)) = pts[i];
+    l->count = static_cast<int32_t>(pts.size());
+    return Named(l, u"N");
+  };
+  auto* vertical3 = make(VERTICAL3, {{0, 0}, {10, 0}, {4, 6}, {0, 0}});
+  vertical3->UpdateFoot();
+  struct Case {
+    const Shape* shape;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {make(PARALLEL2, {{0, 0}, {10, 0}, {0, 5}, {20, 5}}), "{distance=5.000,length={10.000,20.000},name=N,pt={{x=0,y=0},{x=10,y=0},{x=0,y=5},{x=20,y=5}},type=parallel2}"},
+      {make(VERTICAL4, {{0, 0}, {10, 0}, {5, -5}, {5, 5}}), "{length={10.000,10.000},name=N,pt={{x=0,y=0},{x=10,y=0},{x=5,y=-5},{x=5,y=5}},type=vertical}"},
+      // The foot is the fourth point; "pt" has the three the user set.
+      {vertical3, "{foot={4,0},length=6.000,name=N,pt={{x=0,y=0},{x=10,y=0},{x=4,y=6}},type=vertical}"},
+      // The distance of the two midlines.
+      {make(PARALLEL4, {{0, 0}, {10, 0}, {0, 4}, {10, 4}, {0, 10}, {10, 10}, {0, 14}, {10, 14}}), "{distance=10.000,name=N,pt={{x=0,y=0},{x=10,y=0},{x=0,y=4},{x=10,y=4},{x=0,y=10},{x=10,y=10},{x=0,y=14},"
+       "{x=10,y=14}},type=parallel4}"},
+      {make(PROFILEDEGREE, {{0, 0}, {10, 0}, {0, 5}, {8, 5}}), "{length={10.000,8.000},name=N,profiledegree=20.000,pt={{x=0,y=0},{x=10,y=0},{x=0,y=5},{x=8,y=5}},"
+       "type=profiledegree}"},
+      {make(FLATNESSRATIO, {{0, 0}, {10, 0}, {0, 5}, {8, 5}}), "{flatnessratio=1.250,length={10.000,8.000},name=N,pt={{x=0,y=0},{x=10,y=0},{x=0,y=5},{x=8,y=5}},"
+       "type=flatnessratio}"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Table(*c.shape), c.expected) << c.shape->GetMeaType();
+  // Parallels through any points, and lines still being drawn, have no table.
+  auto* any = make(PARALLELANY, {{0, 0}, {10, 0}, {5, 5}});
+  any->anyPoints = {{0, 0}, {10, 0}, {5, 5}};
+  EXPECT_EQ(Table(*any), "<refused>");
+  EXPECT_EQ(Table(*make(PARALLEL2, {{0, 0}, {10, 0}, {0, 5}})), "<refused>");
+  EXPECT_EQ(Table(*make(PARALLEL4, {{0, 0}, {10, 0}, {0, 4}, {10, 4}})), "<refused>");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "testing/camera_walk.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
@@ -13,6 +14,7 @@
 #include "camera/devices.h"
 #include "capture/capture_module.h"
 #include "capture/live_state.h"
+#include "capture/sequencer_page.h"
 #include "capture/video_frame.h"
 #include "shell/app.h"
 #include "shell/ids.h"
@@ -185,7 +187,35 @@ void StartCameraWalk(CScopeApp& app, const CameraWalk& w, std::function<void(boo
                   const QString regionShot = QString(w.shot).replace(".png", "-region.png");
                   const bool shot2 = display && display->grabWindow(0).save(regionShot, "PNG");
                   std::printf("walk: region picture %s\n", shot2 ? "saved" : "failed");
-                  done(shot2);
+                  if (!shot2) return done(false);
+                  // The trigger sheet on its sequencer page with three steps as a plan, pictured and applied.
+                  const QString seqShot = QString(w.shot).replace(".png", "-sequencer.png");
+                  SetSheetAnswerer([seqShot](CPropertySheet& sheet) -> INT_PTR {
+                    sheet.SetActivePage(1);
+                    auto* page = dynamic_cast<CSequencerPage*>(sheet.GetActivePage());
+                    if (!page) return IDCANCEL;
+                    page->SetDlgItemInt(1039, 3);
+                    page->ApplyStepCount(true);
+                    const uint32_t times[] = {10000, 20000, 40000};
+                    for (int i = 0; i < 3; ++i) {
+                      page->SetCell(i, 1, times[i]);
+                      page->SetCell(i, 2, 100 + 50 * static_cast<uint32_t>(i));
+                      if (i) page->SetCell(i, 3, 1500 * static_cast<uint32_t>(i));
+                    }
+                    page->ControlAs<QComboBox>(1143)->setCurrentIndex(1);
+                    sheet.ShowWindow(SW_SHOW);
+                    sheet.raise();
+                    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+                    QScreen* d2 = QGuiApplication::primaryScreen();
+                    const bool ok = d2 && d2->grabWindow(0).save(seqShot, "PNG");
+                    std::printf("walk: sequencer page pictured %s\n", ok ? "saved" : "failed");
+                    return sheet.PressOk() ? IDOK : IDCANCEL;
+                  });
+                  const INT_PTR answer = TheVideoFrame()->ShowTriggerSheet(0);
+                  SetSheetAnswerer(nullptr);
+                  std::printf("walk: trigger sheet %s, %zu steps in force\n", answer == IDOK ? "applied" : "cancelled",
+                              TheVideoFrame()->sequencer.steps.size());
+                  done(answer == IDOK && TheVideoFrame()->sequencer.steps.size() == 3);
                 }, fail, "frames of the region");
               }, fail, "end of the batch record");
             }, fail, "the still image");

@@ -81,6 +81,7 @@ class CPropertyGridCtrl final : public QTreeView {
   void EditItem(const PropertyItem* item);
   void SetBoolLabels(const WString& t, const WString& f) { model_.trueText = t, model_.falseText = f; }
   void SetColors(QColor background, QColor text, QColor groupBackground, QColor line);
+  void SetItemNameWidth(int w) { setColumnWidth(0, w); }
 
  private:
   void Relayout();

@@ -80,6 +80,8 @@ const ModelSetup& CcdSetup(const CcdModelData& m) {
   if (m.wb[0]) {
     std::copy(m.wb, m.wb + 3, s.initWb);
     std::copy(m.wb, m.wb + 3, s.defWbAnswer);
+    // The colour models process with the matrix they answer as their default.
+    if (m.colour) CcdDefaultMatrix(m, s.matrix);
   } else {
     std::fill(s.initWb, s.initWb + 3, 256);
     std::fill(std::begin(s.matrix), std::end(s.matrix), 0.0);

@@ -357,6 +357,11 @@ TEST_P(CcdDefaults, FollowFormAndResolution) {
     double m[9] = {};
     handle->get_DefColorMatrix(m);
     EXPECT_DOUBLE_EQ(m[0], c.matrix0);
+    // A colour model processes with the matrix it answers.
+    const BaseImpl* impl = static_cast<BaseImpl*>(handle);
+    if (!(impl->model->flag & PYLVEX_FLAG_MONO)) {
+      for (int i = 0; i < 9; ++i) EXPECT_DOUBLE_EQ(impl->helper->colorMatrix[i], m[i]) << i;
+    }
     int wb[3] = {-1, -1, -1};
     handle->get_DefWBGain(wb);
     EXPECT_EQ(std::vector<int>(wb, wb + 3), std::vector<int>(c.wb, c.wb + 3));

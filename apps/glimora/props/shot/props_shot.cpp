@@ -22,8 +22,10 @@
 #include "measure/tools.h"
 #include "measure/view_input.h"
 #include "platform/message.h"
+#include "props/optionsheet.h"
 #include "props/pane.h"
 #include "table/config.h"
+#include "table/defaults.h"
 #include "table/layout.h"
 #include "table/pane.h"
 #include "widgets/msgbox.h"
@@ -120,8 +122,9 @@ bool Save(QWidget& w, const std::string& path) {
 
 grid::PropertyItem* ItemOfKind(CPropertyPane& pane, int kind) {
   const auto& kept = pane.List().Kept().items;
-  for (size_t i = 0; i < kept.size(); ++i)
-    if (kept[i].kind == kind) return pane.List().GroupItem(kAppearance)->SubItem(i);
+  grid::PropertyItem* group = pane.List().GroupItem(kAppearance);
+  for (size_t i = 0; group && i < kept.size(); ++i)
+    if (kept[i].kind == kind) return group->SubItem(i);
   return nullptr;
 }
 
@@ -217,10 +220,40 @@ int main(int argc, char** argv) {
   // Two objects: their relation values.
   Click(*view, {520, 300}, Qt::ShiftModifier);
   const auto pair = pane->List().ShownPair();
-  const size_t rows = pane->List().GroupItem(kGeometry)->SubItemCount();
+  const grid::PropertyItem* geometry = pane->List().GroupItem(kGeometry);
+  const size_t rows = geometry ? geometry->SubItemCount() : 0;
   std::printf("selected %zu, relation rows %zu\n", view->manager().view.selection.size(), rows);
   ok &= pair.first == rect && pair.second == circle && rows == 5;
   ok &= Save(frame, out + "/glimora_props_pair_" + language + ".png");
+
+  // The option sheet's pages; "Defaults" and Cancel leave the defaults as they were.
+  RegisterOptionSheetTemplates();
+  const auto before = table::Defaults().values;
+  bool sheetShown = false;
+  SetSheetAnswerer([&](CPropertySheet& s) {
+    QDialog& window = s;
+    window.resize(720, 560);
+    window.show();
+    sheetShown = QTest::qWaitForWindowExposed(&window);
+    const char* names[3] = {"general", "angle", "object"};
+    for (int i = 0; i < 3; ++i) {
+      s.SetActivePage(i);
+      ok &= Save(window, out + "/glimora_props_sheet_" + names[i] + "_" + language + ".png");
+    }
+    if (auto* page = dynamic_cast<CPropPage*>(s.GetActivePage()); page && page->Grid()) {
+      for (int g : {1, 10}) page->Grid()->expand(page->Grid()->Model().index(g, 0));
+      page->Grid()->SetItemNameWidth(220);
+      page->OnDefaults();
+      ok &= Save(window, out + "/glimora_props_sheet_defaults_" + language + ".png");
+    }
+    s.PressCancel();
+    return IDCANCEL;
+  });
+  const bool applied = ShowMeasureDefaults(4, &frame);
+  SetSheetAnswerer(nullptr);
+  const bool unchanged = table::Defaults().values == before;
+  std::printf("sheet shown %d, applied %d, defaults unchanged %d\n", sheetShown, applied, unchanged);
+  ok &= sheetShown && !applied && unchanged;
 
   SetMeasurePanes(nullptr);
   CurrentPanesManager() = nullptr;
