@@ -1,10 +1,12 @@
 #include "measureview/view_manager.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QPainter>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "image/dib.h"
@@ -22,6 +24,7 @@
 #include "shell/app.h"
 #include "shell/mainframe.h"
 #include "view/scope_view.h"
+#include "widgets/filedlg.h"
 #include "widgets/wnd.h"
 
 namespace {
@@ -222,6 +225,32 @@ void ViewMeasureManager::SelectAll() { input_.Command(kViewCmdSelectAll); }
 void ViewMeasureManager::InsertScaleBar(POINT centre) {
   EnsureCurrentLayer();
   AddScalebar(manager_, centre);
+}
+
+bool ViewMeasureManager::ExportMeasurements(QWidget* parent) {
+  FileDialogRequest r;
+  r.filter = u"Measurement File (*.msm)|*.msm|All Files (*.*)|*.*||";
+  r.defaultExt = u"msm";
+  r.overwritePrompt = true;
+  const auto chosen = FileDialogs().Save(parent, r);
+  if (!chosen) return false;
+  const std::vector<uint8_t> image = manager_.SaveImage();
+  if (image.empty()) return false;  // nothing is written when the image cannot be made
+  QFile f(WToQt(*chosen));
+  return f.open(QIODevice::WriteOnly) && f.write(reinterpret_cast<const char*>(image.data()), static_cast<qint64>(image.size())) ==
+                                             static_cast<qint64>(image.size());
+}
+
+bool ViewMeasureManager::ImportMeasurements(QWidget* parent) {
+  FileDialogRequest r;
+  r.filter = u"Measurement Files (*.msm)|*.msm|All Files (*.*)|*.*||";
+  const auto chosen = FileDialogs().Open(parent, r);
+  if (chosen.empty()) return false;
+  FILE* f = std::fopen(WToQt(chosen.front()).toLocal8Bit().constData(), "rb");
+  if (!f) return false;
+  const bool ok = manager_.LoadStream(f);
+  std::fclose(f);
+  return ok;
 }
 
 bool ViewMeasureManager::CanOrderSelection() const { return manager_.currentLayer && manager_.GetSelectedObject(); }

@@ -44,6 +44,8 @@ class ViewMeasureManager final : public IMeasureManager {
   void SelectAll() override;
   void InsertScaleBar(POINT centre) override;
   bool CanOrderSelection() const override;
+  bool ExportMeasurements(QWidget* parent) override;
+  bool ImportMeasurements(QWidget* parent) override;
   void OrderSelection(int how) override;
   std::vector<QPointF> ProfilePath() const override;
 
