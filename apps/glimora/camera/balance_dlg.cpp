@@ -1,5 +1,6 @@
 #include "camera/balance_dlg.h"
 
+#include <QLabel>
 #include <QLayout>
 #include <QSlider>
 
@@ -83,7 +84,8 @@ void RegisterBalanceDialogs() {
                             SliderRow(b, u"Temperature:", kTempSlider, kTempValue, kTemperatureMin, kTemperatureMax);
                             SliderRow(b, u"Tint:", kTintSlider, kTintValue, kTintMin, kTintMax);
                             Buttons(b, kWhiteBalance, u"White Balance", kTtDefaults);
-                            b.Label(kHint, u"Select a white or grey area of the image, then press White Balance.");
+                            b.Label(kHint, u"Select a white or grey area of the image, then press White Balance.")
+                                ->setWordWrap(true);
                           }});
   RegisterDialogTemplate({kDlgWbRgbGain, "IDD_CAMERAWB", u"White Balance", [](DialogBuilder& b) {
                             GainRows(b, true);

@@ -31,14 +31,29 @@ constexpr int kTimeFields[] = {kFieldMinutes, kFieldSeconds, kFieldMillis, kFiel
 
 void PostExposureChanged(void* ctx) { ::PostMessage(static_cast<HWND>(ctx), kMsgExposureChanged, 0, 0); }
 
+// Lists take the pane's width, not their longest entry's; the time and count fields hold a few digits.
+QComboBox* NarrowCombo(DialogBuilder& b, int id) {
+  QComboBox* c = b.Combo(id);
+  c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  c->setMinimumContentsLength(6);
+  return c;
+}
+
+QLineEdit* DigitsEdit(DialogBuilder& b, int id, int chars) {
+  QLineEdit* e = b.Edit(id);
+  e->setMaxLength(chars);
+  e->setMaximumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("0")) * std::min(chars, 4) + 14);
+  return e;
+}
+
 void BuildTriggerTemplate(DialogBuilder& b, bool snapList) {
   b.BeginRow();
   b.Button(kSnap, u"Snap");
   b.Button(kRecord, u"Record");
   b.EndRow();
-  b.Field(snapList ? u"Live:" : u"Resolution:", b.Combo(kLive));
-  if (snapList) b.Field(u"Snap:", b.Combo(kSnapList));
-  b.Field(u"Format:", b.Combo(kFormat));
+  b.Field(snapList ? u"Live:" : u"Resolution:", NarrowCombo(b, kLive));
+  if (snapList) b.Field(u"Snap:", NarrowCombo(b, kSnapList));
+  b.Field(u"Format:", NarrowCombo(b, kFormat));
   b.BeginGroup(1465, u"");
   b.Radio(kVideo, u"Video Mode", true);
   b.Check(kAuto, u"Auto Exposure");
@@ -54,7 +69,7 @@ void BuildTriggerTemplate(DialogBuilder& b, bool snapList) {
   b.Slider(kGainSlider, 0, 1);
   b.BeginGroup(1466, u"");
   b.Radio(kTrigger, u"Trigger Mode");
-  b.Field(u"Trigger Source:", b.Combo(kSource));
+  b.Field(u"Trigger Source:", NarrowCombo(b, kSource));
   b.BeginRow();
   const struct {
     int edit, label;
@@ -63,7 +78,7 @@ void BuildTriggerTemplate(DialogBuilder& b, bool snapList) {
   } times[] = {{kFieldMinutes, 1484, u"m", 6}, {kFieldSeconds, 1486, u"s", 6}, {kFieldMillis, 1488, u"ms", 6},
                {kFieldMicros, kUnitUs, u"us", 3}};
   for (const auto& t : times) {
-    b.Edit(t.edit)->setMaxLength(t.chars);
+    DigitsEdit(b, t.edit, t.chars);
     b.Label(t.label, t.unit);
   }
   b.EndRow();
@@ -73,7 +88,7 @@ void BuildTriggerTemplate(DialogBuilder& b, bool snapList) {
   b.EndRow();
   b.BeginRow();
   b.Button(kSequence, u"Sequence");
-  b.Edit(kFieldCount)->setMaxLength(5);
+  DigitsEdit(b, kFieldCount, 5);
   b.Button(kOptions, u"Options...");
   b.EndRow();
   b.EndGroup();

@@ -71,6 +71,10 @@ void StartTriggerWalk(CScopeApp& app, const QString& shot, std::function<void(bo
       *seen = now;
       return *settled >= 10;
     }, [=] {
+      // A short exposure typed as a person would: 0 s 20 ms 0 µs.
+      panel->ControlAs<QLineEdit>(kFieldSeconds)->setText("0");
+      panel->ControlAs<QLineEdit>(kFieldMillis)->setText("20");
+      panel->ControlAs<QLineEdit>(kFieldMicros)->setText("0");
       panel->ControlAs<QLineEdit>(kFieldCount)->setText("4");
       const uint64_t before = Shown();
       panel->ControlAs<QPushButton>(1471)->click();
