@@ -159,6 +159,8 @@ void SceneSensor::SetColour(const SensorColour& c) {
   std::lock_guard<std::mutex> l(lock_);
   std::copy(c.crossTalk, c.crossTalk + 9, crossTalk_);
   std::copy(c.response, c.response + 3, response_);
+  curved_ = c.curved;
+  std::copy(c.code8, c.code8 + 256, code8_);
   fieldKey_.clear();
 }
 
@@ -349,7 +351,7 @@ void SceneSensor::Render(uint32_t frame, const SensorReadout& r, std::vector<uin
       const double value = std::clamp(std::round(black + dn), 0.0, full);
       const auto q = static_cast<uint32_t>(value);
       if (bytes == 1) {
-        (*out)[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(q);
+        (*out)[static_cast<size_t>(y) * w + x] = curved_ ? code8_[q & 0xFF] : static_cast<uint8_t>(q);
       } else {
         uint8_t* p = &(*out)[(static_cast<size_t>(y) * w + x) * 2];
         p[0] = static_cast<uint8_t>(q);
