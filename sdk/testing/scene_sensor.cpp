@@ -235,6 +235,7 @@ void SceneSensor::BuildField(const SensorReadout& r, const View& v) {
                 m[5], m[6], m[7], m[8], response_[1]);
   if (fieldKey_ == key) return;
   fieldKey_ = key;
+  baseKey_.clear();  // the levels follow the field
   for (int c = 0; c < 3; ++c) siteWhite_[c] = static_cast<float>(m[3 * c] + m[3 * c + 1] + m[3 * c + 2]);
   const float mono = static_cast<float>(response_[1]);
   float mf[9];
@@ -293,6 +294,93 @@ void SceneSensor::BuildField(const SensorReadout& r, const View& v) {
     }
 }
 
+namespace {
+
+// What a site's linear value becomes: scale by exposure x gain from the black
+// level up to full scale.
+struct Levels {
+  double full = 0, black = 0, scale[4] = {};
+  uint32_t bytes = 1;
+};
+
+Levels LevelsOf(const SensorReadout& r, double black8, double fullScaleMicros) {
+  Levels l;
+  l.full = std::ldexp(1.0, static_cast<int>(std::clamp<uint32_t>(r.bits, 1, 16))) - 1;
+  l.black = black8 * l.full / 255.0;
+  for (int i = 0; i < 4; ++i) l.scale[i] = r.exposureMicros * r.gain[i] / fullScaleMicros * (l.full - l.black);
+  l.bytes = r.bits > 8 ? 2 : 1;
+  return l;
+}
+
+// An 8-bit sample leaves through the sensor's response codes where it has them.
+inline void PutSample(uint8_t* out, size_t i, uint32_t q, uint32_t bytes, const uint8_t* code8) {
+  if (bytes == 1) {
+    out[i] = code8 ? code8[q & 0xFF] : static_cast<uint8_t>(q);
+  } else {
+    out[2 * i] = static_cast<uint8_t>(q);
+    out[2 * i + 1] = static_cast<uint8_t>(q >> 8);
+  }
+}
+
+inline uint32_t Quantize(double level, const Levels& l) {
+  return static_cast<uint32_t>(std::clamp(std::round(l.black + level), 0.0, l.full));
+}
+
+// About-normal deviates, made once: each frame reads them from a start its
+// seed and number give, two a sample (shot and read noise).
+constexpr size_t kNormals = size_t{1} << 20;
+const std::vector<float>& NormalTable() {
+  static const std::vector<float> table = [] {
+    std::vector<float> t(kNormals);
+    uint64_t s = 0x5EED;
+    for (float& v : t) v = Normal(&s);
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
+void SceneSensor::BuildBase(const SensorReadout& r) {
+  char key[160];
+  std::snprintf(key, sizeof key, "%.6f %.6f %.6f %.6f %.6f %u %.6f %.6f %d %.6f", r.exposureMicros, r.gain[0],
+                r.gain[1], r.gain[2], r.gain[3], r.bits, black8_, fullScaleMicros_, noise_.on ? 1 : 0, noise_.fullWell);
+  const std::string full = fieldKey_ + "|" + key;
+  if (baseKey_ == full) return;
+  baseKey_ = full;
+  const uint32_t w = r.width, h = r.height;
+  const Levels l = LevelsOf(r, black8_, fullScaleMicros_);
+  const size_t n = static_cast<size_t>(w) * h;
+  if (!noise_.on) {
+    baseLevel_.clear();
+    baseShot_.clear();
+    baseBytes_.resize(n * l.bytes);
+    for (uint32_t y = 0; y < h; ++y)
+      for (uint32_t x = 0; x < w; ++x) {
+        const size_t i = static_cast<size_t>(y) * w + x;
+        const double level = static_cast<double>(field_[i]) * l.scale[(y & 1) * 2 + (x & 1)];
+        PutSample(baseBytes_.data(), i, Quantize(level, l), l.bytes, curved_ ? code8_ : nullptr);
+      }
+    return;
+  }
+  baseBytes_.clear();
+  baseLevel_.resize(n);
+  baseShot_.resize(n);
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) {
+      const size_t i = static_cast<size_t>(y) * w + x;
+      const int site = (y & 1) * 2 + (x & 1);
+      const double level = static_cast<double>(field_[i]) * l.scale[site];
+      const double electrons = level / (l.full - l.black) * noise_.fullWell / std::max(r.gain[site], 1e-3);
+      baseLevel_[i] = static_cast<float>(level);
+      baseShot_[i] = static_cast<float>(
+          electrons > 0 ? std::sqrt(electrons) * (l.full - l.black) / noise_.fullWell * r.gain[site] : 0.0);
+    }
+}
+
+// The field and the levels are made once per change of readout, view or
+// response; a frame is their bytes (with noise, their levels and a stretch of
+// the deviates) and the moving disc drawn over its few samples.
 void SceneSensor::Render(uint32_t frame, const SensorReadout& r, std::vector<uint8_t>* out) {
   std::lock_guard<std::mutex> l(lock_);
   const uint32_t w = r.width, h = r.height;
@@ -301,64 +389,67 @@ void SceneSensor::Render(uint32_t frame, const SensorReadout& r, std::vector<uin
   if (w == 0 || h == 0) return;
   const View v = ViewLocked(frame, r);
   BuildField(r, v);
-  const double full = std::ldexp(1.0, static_cast<int>(std::clamp<uint32_t>(r.bits, 1, 16))) - 1;
-  const double black = black8_ * full / 255.0;
-  double scale[4];
-  for (int i = 0; i < 4; ++i) scale[i] = r.exposureMicros * r.gain[i] / fullScaleMicros_ * (full - black);
+  BuildBase(r);
+  const Levels lv = LevelsOf(r, black8_, fullScaleMicros_);
+  const size_t n = static_cast<size_t>(w) * h;
+  uint8_t* o = out->data();
+  const double readSigma = noise_.readNoise * lv.full / 255.0;
+  const float* normals = NormalTable().data();
+  uint64_t seed = noise_.seed * 0x2545F4914F6CDD1Dull + frame;
+  const size_t start = static_cast<size_t>(SplitMix(&seed));
+  // A sample's level with its noise of this frame.
+  auto noisy = [&](size_t i, double level, double shot) {
+    const size_t k = (start + 2 * i) & (kNormals - 1);
+    const double value = lv.black + level + static_cast<double>(normals[k]) * shot +
+                         static_cast<double>(normals[(k + 1) & (kNormals - 1)]) * readSigma;
+    return static_cast<uint32_t>(std::clamp(std::floor(value + 0.5), 0.0, lv.full));
+  };
+  // The base is copied whole every frame: a buffer at the last one's address
+  // need not hold the last frame any more (its owner may have written into
+  // it since), and the copy costs no more than reading the samples out.
+  if (!noise_.on) {
+    std::memcpy(o, baseBytes_.data(), n * bytes);
+  } else {
+    for (size_t i = 0; i < n; ++i) PutSample(o, i, noisy(i, baseLevel_[i], baseShot_[i]), bytes, curved_ ? code8_ : nullptr);
+  }
+  if (!scene_.IsChart()) return;
 
   // The moving disc of the chart, in output samples (bounding box).
   float dcx = 0, dcy = 0, drad = 0;
-  int64_t bx0 = 1, bx1 = 0, by0 = 1, by1 = 0;
-  double discX = 0, discY = 0, discR = 0;
-  if (scene_.IsChart()) {
-    Scene::MovingDisc(frame, &dcx, &dcy, &drad);
-    discX = static_cast<double>(dcx) * scene_.Width();
-    discY = static_cast<double>(dcy) * scene_.Height();
-    discR = static_cast<double>(drad) * scene_.Height();
-    auto outX = [&](double sx) { return ((sx - v.x) / v.scale - r.left) / r.stepX; };
-    auto outY = [&](double sy) { return ((sy - v.y) / v.scale - r.top) / r.stepY; };
-    double x0 = outX(discX - discR), x1 = outX(discX + discR), y0 = outY(discY - discR), y1 = outY(discY + discR);
-    if (r.flipX) std::tie(x0, x1) = std::pair(w - 1 - x1, w - 1 - x0);
-    if (r.flipY) std::tie(y0, y1) = std::pair(h - 1 - y1, h - 1 - y0);
-    bx0 = std::max<int64_t>(0, static_cast<int64_t>(std::floor(x0)));
-    bx1 = std::min<int64_t>(w - 1, static_cast<int64_t>(std::ceil(x1)));
-    by0 = std::max<int64_t>(0, static_cast<int64_t>(std::floor(y0)));
-    by1 = std::min<int64_t>(h - 1, static_cast<int64_t>(std::ceil(y1)));
-  }
-  uint64_t rng = noise_.seed * 0x2545F4914F6CDD1Dull + frame;
-  const double readSigma = noise_.readNoise * full / 255.0;
-  for (uint32_t y = 0; y < h; ++y) {
-    const float* row = &field_[static_cast<size_t>(y) * w];
-    const bool discRow = static_cast<int64_t>(y) >= by0 && static_cast<int64_t>(y) <= by1;
-    for (uint32_t x = 0; x < w; ++x) {
-      const int site = (y & 1) * 2 + (x & 1);
-      float lin = row[x];
-      if (discRow && static_cast<int64_t>(x) >= bx0 && static_cast<int64_t>(x) <= bx1) {
-        const uint32_t xx = r.flipX ? w - 1 - x : x, yy = r.flipY ? h - 1 - y : y;
-        const double sx = v.x + (r.left + (xx + 0.5) * r.stepX) * v.scale - discX;
-        const double sy = v.y + (r.top + (yy + 0.5) * r.stepY) * v.scale - discY;
-        if (sx * sx + sy * sy <= discR * discR) {
-          const int c = MosaicColour(r.mosaic, x, y);
-          lin = c < 0 ? static_cast<float>(response_[1]) : siteWhite_[c];
-        }
-      }
-      double dn = static_cast<double>(lin) * scale[site];
-      if (noise_.on) {
-        const double electrons = dn / (full - black) * noise_.fullWell / std::max(r.gain[site], 1e-3);
-        const double shot = electrons > 0 ? std::sqrt(electrons) * (full - black) / noise_.fullWell * r.gain[site] : 0;
-        dn += static_cast<double>(Normal(&rng)) * shot + static_cast<double>(Normal(&rng)) * readSigma;
-      }
-      const double value = std::clamp(std::round(black + dn), 0.0, full);
-      const auto q = static_cast<uint32_t>(value);
-      if (bytes == 1) {
-        (*out)[static_cast<size_t>(y) * w + x] = curved_ ? code8_[q & 0xFF] : static_cast<uint8_t>(q);
+  Scene::MovingDisc(frame, &dcx, &dcy, &drad);
+  const double discX = static_cast<double>(dcx) * scene_.Width();
+  const double discY = static_cast<double>(dcy) * scene_.Height();
+  const double discR = static_cast<double>(drad) * scene_.Height();
+  auto outX = [&](double sx) { return ((sx - v.x) / v.scale - r.left) / r.stepX; };
+  auto outY = [&](double sy) { return ((sy - v.y) / v.scale - r.top) / r.stepY; };
+  double x0 = outX(discX - discR), x1 = outX(discX + discR), y0 = outY(discY - discR), y1 = outY(discY + discR);
+  if (r.flipX) std::tie(x0, x1) = std::pair(w - 1 - x1, w - 1 - x0);
+  if (r.flipY) std::tie(y0, y1) = std::pair(h - 1 - y1, h - 1 - y0);
+  const int64_t bx0 = std::max<int64_t>(0, static_cast<int64_t>(std::floor(x0)));
+  const int64_t bx1 = std::min<int64_t>(w - 1, static_cast<int64_t>(std::ceil(x1)));
+  const int64_t by0 = std::max<int64_t>(0, static_cast<int64_t>(std::floor(y0)));
+  const int64_t by1 = std::min<int64_t>(h - 1, static_cast<int64_t>(std::ceil(y1)));
+  for (int64_t y = by0; y <= by1; ++y)
+    for (int64_t x = bx0; x <= bx1; ++x) {
+      const uint32_t xx = r.flipX ? w - 1 - static_cast<uint32_t>(x) : static_cast<uint32_t>(x);
+      const uint32_t yy = r.flipY ? h - 1 - static_cast<uint32_t>(y) : static_cast<uint32_t>(y);
+      const double sx = v.x + (r.left + (xx + 0.5) * r.stepX) * v.scale - discX;
+      const double sy = v.y + (r.top + (yy + 0.5) * r.stepY) * v.scale - discY;
+      if (sx * sx + sy * sy > discR * discR) continue;
+      const int c = MosaicColour(r.mosaic, static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+      const int site = static_cast<int>((y & 1) * 2 + (x & 1));
+      const float lin = c < 0 ? static_cast<float>(response_[1]) : siteWhite_[c];
+      const double level = static_cast<double>(lin) * lv.scale[site];
+      const size_t i = static_cast<size_t>(y) * w + static_cast<size_t>(x);
+      if (!noise_.on) {
+        PutSample(o, i, Quantize(level, lv), bytes, curved_ ? code8_ : nullptr);
       } else {
-        uint8_t* p = &(*out)[(static_cast<size_t>(y) * w + x) * 2];
-        p[0] = static_cast<uint8_t>(q);
-        p[1] = static_cast<uint8_t>(q >> 8);
+        const double electrons = level / (lv.full - lv.black) * noise_.fullWell / std::max(r.gain[site], 1e-3);
+        const double shot =
+            electrons > 0 ? std::sqrt(electrons) * (lv.full - lv.black) / noise_.fullWell * r.gain[site] : 0;
+        PutSample(o, i, noisy(i, level, shot), bytes, curved_ ? code8_ : nullptr);
       }
     }
-  }
 }
 
 }  // namespace brivo::testing

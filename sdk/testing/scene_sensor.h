@@ -86,7 +86,8 @@ class SceneSensor {
   };
   View ViewAt(uint32_t frame, const SensorReadout& r) const;
 
-  // The bytes of frame n as the camera sends them.
+  // The bytes of frame n as the camera sends them: the base made for the
+  // settings, with the moving disc drawn over its few samples.
   void Render(uint32_t frame, const SensorReadout& r, std::vector<uint8_t>* out);
 
  private:
@@ -94,6 +95,9 @@ class SceneSensor {
   void BuildField(const SensorReadout& r, const View& v);
   // Row c: a site of colour c from the scene's red, green and blue.
   void SiteMatrixLocked(const SensorReadout& r, double out[9]) const;
+  // The levels of every sample for the field and the response to exposure,
+  // gain and black level; without noise, the frame's bytes but the disc's.
+  void BuildBase(const SensorReadout& r);
 
   mutable std::mutex lock_;  // guards every field below; tests change settings while frames render
   Scene scene_;
@@ -111,6 +115,12 @@ class SceneSensor {
   std::vector<float> field_;
   std::string fieldKey_;
   float siteWhite_[3] = {1, 1, 1};  // a white scene's linear value at the sites of each colour
+  // Made from field_ once per change of it, of exposure, gain, depth or black
+  // level: the bytes of a frame without noise, or with noise each sample's
+  // level and the deviation of its shot noise.
+  std::vector<uint8_t> baseBytes_;
+  std::vector<float> baseLevel_, baseShot_;
+  std::string baseKey_;
 };
 
 // Mosaic from its four-letter code ("GBRG", ..., "MONO"); false for another code.

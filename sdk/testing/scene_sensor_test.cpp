@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -121,6 +122,31 @@ TEST(SceneSensor, TheDiscMovesSoConsecutiveFramesDifferAndAFileSceneHasNone) {
   s.Render(0, r, &a);
   s.Render(1, r, &b);
   EXPECT_EQ(a, b);
+}
+
+// A frame is made once per change of window or response and the disc drawn
+// over it: frames into the buffer of the frame before come out as frames into
+// fresh buffers, across a change of exposure, of scene and of depth, and when
+// the buffer's owner wrote other samples into it in between (a device that
+// sent a test pattern instead).
+TEST(SceneSensor, FramesIntoTheLastBufferAreTheFramesMadeAfresh) {
+  SceneSensor kept, fresh;
+  SensorReadout r = FullArray(320, 240, Mosaic::kRGGB);
+  std::vector<uint8_t> reused;
+  for (uint32_t frame = 0; frame < 12; ++frame) {
+    if (frame == 4) r.exposureMicros *= 0.5;
+    if (frame == 7) {
+      kept.SetScene(Scene::TestChart(800, 500));
+      fresh.SetScene(Scene::TestChart(800, 500));
+    }
+    if (frame == 9) r.bits = 12;
+    if (frame == 2 || frame == 10) std::fill(reused.begin(), reused.end(), uint8_t{0x5A});
+    std::vector<uint8_t> made;
+    fresh.Render(frame, r, &made);
+    kept.Render(frame, r, &reused);
+    ASSERT_EQ(reused, made) << "frame " << frame;
+    reused.resize(reused.size() + 16, 0xEE);  // bytes a device adds behind the samples
+  }
 }
 
 TEST(SceneSensor, NoiseIsSeededAndGrowsWithTheSignal) {

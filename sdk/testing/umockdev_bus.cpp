@@ -1,4 +1,5 @@
 #include "testing/umockdev_bus.h"
+#include "testing/umockdev_uevent.h"
 
 #include <errno.h>
 #include <sys/ioctl.h>
@@ -478,12 +479,9 @@ bool UmockdevBus::Add(std::shared_ptr<CameraEmulator> camera) {
     rec += kHex[b & 15];
   }
   rec += "\n";
-  GError* perr = nullptr;
-  if (!umockdev_testbed_add_from_string(tb, rec.c_str(), &perr)) {
-    if (perr) {
-      std::fprintf(stderr, "umockdev: %s\n", perr->message);
-      g_error_free(perr);
-    }
+  std::string refused;
+  if (!AddRecords(tb, rec, &refused)) {
+    std::fprintf(stderr, "umockdev: %s\n", refused.c_str());
     return false;
   }
 
@@ -526,7 +524,7 @@ bool UmockdevBus::Remove(const std::shared_ptr<CameraEmulator>& camera) {
       }
       d->EndDeferred(ENODEV);
     }
-    umockdev_testbed_uevent(tb, d->syspath.c_str(), "remove");
+    SendUevent(tb, d->syspath, "remove");
     umockdev_testbed_remove_device(tb, d->syspath.c_str());
     return true;
   }

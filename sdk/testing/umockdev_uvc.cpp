@@ -1,4 +1,5 @@
 #include "testing/umockdev_uvc.h"
+#include "testing/umockdev_uevent.h"
 
 #include <errno.h>
 #include <linux/uvcvideo.h>
@@ -314,14 +315,12 @@ UmockdevUvc::~UmockdevUvc() {
 bool UmockdevUvc::Attach(Camera& c) {
   auto* tb = static_cast<UMockdevTestbed*>(testbed_);
   c.node = std::make_shared<UvcV4l2Node>(c.device, c.options);
-  GError* err = nullptr;
-  if (!umockdev_testbed_add_from_string(tb, c.Records().c_str(), &err)) {
-    if (err) {
-      std::fprintf(stderr, "umockdev: %s\n", err->message);
-      g_error_free(err);
-    }
+  std::string refused;
+  if (!AddRecords(tb, c.Records(), &refused)) {
+    std::fprintf(stderr, "umockdev: %s\n", refused.c_str());
     return false;
   }
+  GError* err = nullptr;
   if (c.handler) g_object_unref(c.handler);
   c.handler = umockdev_ioctl_base_new();
   g_signal_connect(c.handler, "handle-ioctl", G_CALLBACK(&Camera::OnIoctl), &c);
@@ -373,7 +372,7 @@ bool UmockdevUvc::Remove(int i) {
   c.node->Unplug();
   // Children go before their parents, as the kernel reports them.
   for (const std::string& p : {c.metaPath, c.capturePath, c.interfacePath, c.usbPath})
-    umockdev_testbed_uevent(tb, p.c_str(), "remove");
+    SendUevent(tb, p, "remove");
   umockdev_testbed_remove_device(tb, c.usbPath.c_str());
   return true;
 }
@@ -382,7 +381,7 @@ bool UmockdevUvc::Announce(int i, const char* action) {
   if (i < 0 || i >= Count() || !cameras_[static_cast<size_t>(i)]->present) return false;
   const Camera& c = *cameras_[static_cast<size_t>(i)];
   for (const std::string& p : {c.metaPath, c.capturePath, c.interfacePath, c.usbPath})
-    umockdev_testbed_uevent(static_cast<UMockdevTestbed*>(testbed_), p.c_str(), action);
+    SendUevent(static_cast<UMockdevTestbed*>(testbed_), p, action);
   return true;
 }
 

@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
   RegisterCaptureArea(app);
   table::RegisterMeasureTable(app);
   props::RegisterPropertyPane(app);
-  RegisterMeasureArea();
+  RegisterMeasureArea(&app);
   StartupOptions options;
   options.makers = &libraries;
   if (!app.Start(options)) return 1;

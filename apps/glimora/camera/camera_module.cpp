@@ -1,8 +1,12 @@
 #include "camera/camera_module.h"
 
+#include "camera/balance_dlg.h"
 #include "camera/camera_pane.h"
 #include "camera/capture_panel.h"
+#include "camera/engineering.h"
+#include "camera/st4.h"
 #include "camera/exposure_dlg.h"
+#include "camera/trigger_panel.h"
 #include "shell/app.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
@@ -13,6 +17,10 @@ void RegisterCameraArea(CScopeApp& app) {
   // The ordinary panel serves every variant until another area registers its own (the trigger panel: 8, 13).
   RegisterCapturePanel({{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14},
                         [](CCameraPane& p) -> CCameraBaseDlg* { return new CCameraCaptureDlg(p); }});
+  RegisterTriggerPanel();
+  RegisterBalanceDialogs();
+  RegisterSt4Dialog();
+  RegisterEngineeringDialogs();
   app.hooks.cameraPane = [&app](CMainFrame&) -> QWidget* { return new CCameraPane(&app); };
   auto previous = app.hooks.mainFrameCreated;
   app.hooks.mainFrameCreated = [previous](CMainFrame& frame) {

@@ -223,15 +223,18 @@ TEST(CameraPane, TellsItsDialogsOfCameraChangesAndShowsGroupsByCapability) {
   CCameraPane pane(&app);
   ASSERT_TRUE(lastProbe);
   ProbeDlg& probe = *lastProbe;
-  ASSERT_EQ(pane.Groups().size(), 1u);
-  EXPECT_TRUE(pane.Groups()[0]->isHidden());  // no camera
+  CCameraGroup* group = nullptr;
+  for (CCameraGroup* g : pane.Groups())
+    if (g->spec().key == "ids_test_probe") group = g;
+  ASSERT_TRUE(group);
+  EXPECT_TRUE(group->isHidden());  // no camera
 
   CapdeckDeviceEntry e{u"synthetic:kfa;fps=30;size=320x240", u"Test Kfa", CAPDECK_KIND_CAMERA, CAPDECK_FAMILY_KFA, nullptr};
   HCAPDECK h = capdeck_device(nullptr, nullptr, &e);
   ASSERT_TRUE(h);
   pane.SetCamera(h, nullptr, kKindCamera, family_flag::kKfa, nullptr);
   EXPECT_EQ(pane.PanelVariant(), 5);
-  EXPECT_FALSE(pane.Groups()[0]->isHidden());
+  EXPECT_FALSE(group->isHidden());
   EXPECT_EQ(probe.log.back(), "changed open");
   pane.OnCameraEvent(9);
   EXPECT_EQ(probe.log.back(), "refresh 9");
@@ -256,7 +259,7 @@ TEST(CameraPane, TellsItsDialogsOfCameraChangesAndShowsGroupsByCapability) {
   EXPECT_EQ(probe.log[probe.log.size() - 2], "stopping");
   EXPECT_EQ(probe.log.back(), "changed none");
   EXPECT_EQ(pane.PanelVariant(), -1);
-  EXPECT_TRUE(pane.Groups()[0]->isHidden());
+  EXPECT_TRUE(group->isHidden());
   capdeck_stop(h);
   RegisterCameraGroup({"ids_test_probe", u"Probe", "", 50, nullptr, nullptr});
 }

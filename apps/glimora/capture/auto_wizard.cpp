@@ -5,6 +5,7 @@
 #include "capture/capture_files.h"
 #include "capture/live_texts.h"
 #include "capture/naming_controls.h"
+#include "capture/save_pages.h"
 #include "picfile/picfile.h"
 #include "shell/app.h"
 #include "widgets/controls.h"
@@ -17,21 +18,6 @@ constexpr int kImage = 1206, kAvi = 1029, kEveryFrame = 1197, kTimeSlot = 1207, 
               kTotal = 1034;
 constexpr int kAviFile = 1035, kNone = 1197, kMjpg = 1207, kQuality = 1039, kFrameRate = 1041;
 
-bool Tell(CDialog& d, int id, const char* key) {
-  d.GotoDlgCtrl(id);
-  AfxMessageBox(CaptureKeyText(key), MB_OK | MB_ICONINFORMATION);
-  return false;
-}
-
-// A whole number of a field within [lo, hi], with the page's messages.
-std::optional<int> RangedField(CDialog& d, int id, int lo, int hi) {
-  uint32_t v = 0;
-  const WString t = Trim(d.GetDlgItemText(id));
-  if (t.empty() || !ParseDialogUnsigned(t, v)) return Tell(d, id, "ids_integerinvalid"), std::nullopt;
-  if (v < static_cast<uint32_t>(lo) || v > static_cast<uint32_t>(hi)) return Tell(d, id, "ids_outofrange"), std::nullopt;
-  return static_cast<int>(v);
-}
-
 }  // namespace
 
 void RegisterAutoWizard() {
@@ -41,16 +27,8 @@ void RegisterAutoWizard() {
                             b.Radio(kAvi, u"AVI");
                             b.EndGroup();
                             b.BeginGroup(0, u"Interval");
-                            b.Radio(kEveryFrame, u"Capture every frame", true);
-                            b.BeginRow();
-                            b.Radio(kTimeSlot, u"Time slot(second)");
-                            b.Edit(kInterval);
-                            b.EndRow();
+                            BuildIntervalFields(b);
                             b.EndGroup();
-                            b.BeginRow();
-                            b.Check(kLimit, u"Total Images");
-                            b.Edit(kTotal);
-                            b.EndRow();
                             b.Stretch();
                           }});
   RegisterDialogTemplate({kDlgAutoStep2, "IDD_AUTO", u"Time Lapse", [](DialogBuilder& b) {
@@ -221,13 +199,13 @@ BOOL CAutoStep2Page::OnWizardFinish() {
   if (!ValidateFolderControl(*this, kFolder, base, folder)) return FALSE;
   const int scheme = SelectedScheme(*this);
   const WString prefix = Trim(GetDlgItemText(kPrefix));
-  if (!IsValidFileNameText(prefix)) return Tell(*this, kPrefix, "ids_filenr");
+  if (!IsValidFileNameText(prefix)) return RefuseField(*this, kPrefix, "ids_filenr");
   const int format = SelectedNameFormat(*this);
   if (format == 6) {
     s_.sequence = IsDlgButtonChecked(kSeqOn) != 0;
     if (s_.sequence) {
       uint32_t start = 1;
-      if (!ParseDialogUnsigned(GetDlgItemText(kSeqStart), start)) return Tell(*this, kSeqStart, "ids_inputv");
+      if (!ParseDialogUnsigned(GetDlgItemText(kSeqStart), start)) return RefuseField(*this, kSeqStart, "ids_inputv");
       s_.sequenceStart = start;
       app_.WriteProfileInt(u"Auto", u"SeqStart", static_cast<int>(start));
     }
@@ -238,10 +216,7 @@ BOOL CAutoStep2Page::OnWizardFinish() {
   app_.captureSubdir = scheme;
   s_.aviPath = folder;  // image mode: the base folder
   if (!folder.empty()) app_.WriteProfileString(u"Auto", u"Path", folder);
-  // The capture naming: prefix and name format always, the type only with an identifier other than 0 and 17.
-  app_.capturePrefix = prefix;
-  app_.captureNameFormat = format;
-  if (!type.empty() && typeId_ != 0 && typeId_ != PICFILE_DNG) app_.captureFileType = type;
+  SetCaptureNaming(app_, typeId_, format, type, prefix);
   return TRUE;
 }
 

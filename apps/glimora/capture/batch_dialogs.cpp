@@ -6,6 +6,7 @@
 #include "capture/capture_files.h"
 #include "capture/live_texts.h"
 #include "capture/naming_controls.h"
+#include "capture/save_pages.h"
 #include "capture/record_status.h"
 #include "picfile/picfile.h"
 #include "i18n/i18n.h"
@@ -20,12 +21,6 @@ constexpr int kNumber = 1086, kInterval = 1089;
 using namespace naming_id;
 
 WString Key(const char* key) { return CaptureKeyText(key); }
-
-bool Tell(CDialog& d, int id, const char* key) {
-  d.GotoDlgCtrl(id);
-  AfxMessageBox(Key(key), MB_OK | MB_ICONINFORMATION);
-  return false;
-}
 
 // A whole number of a field for the page's checks: nullopt when it is not one.
 std::optional<uint32_t> FieldNumber(CDialog& d, int id) {
@@ -70,11 +65,11 @@ BOOL CBatchRecordDlg::OnInitDialog() {
 
 BOOL CBatchRecordDlg::OnApply() {
   const auto n = FieldNumber(*this, kNumber);
-  if (!n) return Tell(*this, kNumber, "ids_integerinvalid");
-  if (*n < 2 || *n > 10000) return Tell(*this, kNumber, "ids_outofrange");
+  if (!n) return RefuseField(*this, kNumber, "ids_integerinvalid");
+  if (*n < 2 || *n > 10000) return RefuseField(*this, kNumber, "ids_outofrange");
   const auto i = FieldNumber(*this, kInterval);
-  if (!i) return Tell(*this, kInterval, "ids_integerinvalid");
-  if (*i > 36000) return Tell(*this, kInterval, "ids_outofrange");
+  if (!i) return RefuseField(*this, kInterval, "ids_integerinvalid");
+  if (*i > 36000) return RefuseField(*this, kInterval, "ids_outofrange");
   number = static_cast<int>(*n);
   interval = static_cast<int>(*i);
   app_.WriteProfileInt(u"BatchRecord", u"Number", number);
@@ -126,13 +121,13 @@ void CBatchSaveDlg::OnOK() {
   if (!ValidateFolderControl(*this, kFolder, base, chosen)) return;
   scheme = SelectedScheme(*this);
   const WString p = Trim(GetDlgItemText(kPrefix));
-  if (!IsValidFileNameText(p)) return (void)Tell(*this, kPrefix, "ids_filenr");
+  if (!IsValidFileNameText(p)) return (void)RefuseField(*this, kPrefix, "ids_filenr");
   nameFormat = SelectedNameFormat(*this);
   if (nameFormat == 6) {
     sequence = IsDlgButtonChecked(kSeqOn) != 0;
     if (sequence) {
       uint32_t start = 1;
-      if (!ParseDialogUnsigned(GetDlgItemText(kSeqStart), start)) return (void)Tell(*this, kSeqStart, "ids_inputv");
+      if (!ParseDialogUnsigned(GetDlgItemText(kSeqStart), start)) return (void)RefuseField(*this, kSeqStart, "ids_inputv");
       sequenceStart = start;
       app_.WriteProfileInt(u"Auto", u"SeqStart", static_cast<int>(start));
     }
@@ -157,11 +152,7 @@ bool RunBatchSaveDialog(CScopeApp& app, QWidget* parent) {
   dlg.nameFormat = app.captureNameFormat;
   dlg.scheme = app.astronomy ? app.autoastroSubdir : app.captureSubdir;
   if (dlg.DoModal() != IDOK) return false;
-  // The capture naming: the prefix and name format always, the type unless it has no identifier (or DNG).
-  app.capturePrefix = dlg.prefix;
-  app.captureNameFormat = dlg.nameFormat;
-  if (!dlg.fileType.empty() && ((dlg.fileTypeId != 0 && dlg.fileTypeId != PICFILE_DNG) || (app.astronomy && dlg.fileTypeId == 0)))
-    app.captureFileType = dlg.fileType;
+  SetCaptureNaming(app, dlg.fileTypeId, dlg.nameFormat, dlg.fileType, dlg.prefix);
   if (app.astronomy) {
     if (!dlg.folder.empty()) app.astroCaptureFolder = dlg.folder;
     app.autoastroSubdir = dlg.scheme;

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "capture/live_texts.h"
 #include "i18n/i18n.h"
 #include "picfile/picfile.h"
 #include "widgets/dialog.h"
@@ -91,6 +92,21 @@ bool EnsureWritableFolder(const WString& path) {
   if (!QFileInfo(p).isDir() && !QDir().mkpath(p)) return false;
   const QFileInfo info(p);
   return info.isDir() && info.isWritable() && info.isReadable();
+}
+
+bool RefuseField(CDialog& dlg, int control, const char* key) {
+  dlg.GotoDlgCtrl(control);
+  AfxMessageBox(CaptureKeyText(key), MB_OK | MB_ICONINFORMATION);
+  return false;
+}
+
+std::optional<int> RangedField(CDialog& dlg, int control, int lo, int hi) {
+  uint32_t v = 0;
+  const WString t = Trim(dlg.GetDlgItemText(control));
+  if (t.empty() || !ParseDialogUnsigned(t, v)) return RefuseField(dlg, control, "ids_integerinvalid"), std::nullopt;
+  if (v < static_cast<uint32_t>(lo) || v > static_cast<uint32_t>(hi))
+    return RefuseField(dlg, control, "ids_outofrange"), std::nullopt;
+  return static_cast<int>(v);
 }
 
 bool ValidateFolderControl(CDialog& dlg, int control, const WString& base, WString& out) {

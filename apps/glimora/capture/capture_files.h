@@ -47,5 +47,9 @@ std::optional<WString> ResolveBrowsePath(WStringView text, const WString& base);
 bool EnsureWritableFolder(const WString& path);
 // The page-side checks with their messages: the control focused and the key's text shown on failure.
 bool ValidateFolderControl(CDialog& dlg, int control, const WString& base, WString& out);
+// A page's refusal: the control focused and the key's text in an information box; false.
+bool RefuseField(CDialog& dlg, int control, const char* key);
+// A whole number of a field within [lo, hi]; "ids_integerinvalid" or "ids_outofrange" and nullopt otherwise.
+std::optional<int> RangedField(CDialog& dlg, int control, int lo, int hi);
 // An AVI path: ".avi" added when it has another ending, a Yes/No question before replacing a file.
 bool ValidateAviPath(CDialog& dlg, int control, const WString& base, WString& out);

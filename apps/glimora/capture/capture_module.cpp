@@ -8,6 +8,7 @@
 #include "capture/capture_save.h"
 #include "capture/io_pages.h"
 #include "capture/record_pages.h"
+#include "capture/save_pages.h"
 #include "capture/sequencer_page.h"
 #include "capture/trigger_sheet.h"
 #include "image/imagefile.h"
@@ -97,6 +98,7 @@ void RegisterCaptureArea(CScopeApp& app, SaveQueueEnv env) {
   RegisterIoPages();
   RegisterTriggerSheet();
   RegisterRecordPages();
+  RegisterSavePages();
   if (!env.failed)
     env.failed = [&app](const WString& path) {
       if (CMainFrame* f = app.MainFrame()) ::PostMessage(f->m_hWnd, kMsgSaveFailed, 0, 0, MakePayload(path));

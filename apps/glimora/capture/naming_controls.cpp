@@ -12,18 +12,27 @@
 
 using namespace naming_id;
 
+void CheckedEditRow(DialogBuilder& b, int check, WStringView text, int edit, bool radio) {
+  b.BeginRow();
+  if (radio) b.Radio(check, text);
+  else b.Check(check, text);
+  b.Edit(edit);
+  b.EndRow();
+}
+
+void BuildIntervalFields(DialogBuilder& b) {
+  b.Radio(1197, u"Capture every frame", true);
+  CheckedEditRow(b, 1207, u"Time slot(second)", 1027, true);
+  CheckedEditRow(b, 1030, u"Total Images", 1034);
+}
+
 void BuildNamingFields(DialogBuilder& b, bool withSequence) {
   b.Field(u"Base:", b.Custom(kFolder, new CMFCEditBrowseCtrlEx));
   b.Field(u"Sub:", b.Combo(kSub));
   b.Field(u"Name Format:", b.Combo(kNameFormat));
   b.Field(u"File Prefix:", b.Edit(kPrefix));
   b.Field(u"File Type:", b.Combo(kFileType));
-  if (withSequence) {
-    b.BeginRow();
-    b.Check(kSeqOn, u"The sequence begins with:");
-    b.Edit(kSeqStart);
-    b.EndRow();
-  }
+  if (withSequence) CheckedEditRow(b, kSeqOn, u"The sequence begins with:", kSeqStart);
   b.Field(u"Sample:", b.Edit(kSample, true));
 }
 

@@ -16,6 +16,12 @@ constexpr int kFolder = 1039, kSub = 1501, kNameFormat = 1143, kPrefix = 1012, k
               kSeqStart = 1041, kSample = 1068;
 }
 
+// A row of a check box (or radio) with its edit.
+void CheckedEditRow(DialogBuilder& b, int check, WStringView text, int edit, bool radio = false);
+// The timed capture's rows: every frame (1197) or a time slot (1207) with its interval (1027), and the total
+// (check 1030, edit 1034).
+void BuildIntervalFields(DialogBuilder& b);
+
 // The rows of a naming page; withSequence adds the sequence start row.
 void BuildNamingFields(DialogBuilder& b, bool withSequence);
 

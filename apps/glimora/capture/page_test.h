@@ -10,6 +10,7 @@
 #include "capture/batch_dialogs.h"
 #include "capture/io_pages.h"
 #include "capture/record_pages.h"
+#include "capture/save_pages.h"
 #include "capture/sequencer_page.h"
 #include "capture/trigger_sheet.h"
 #include "platform/profile.h"
@@ -27,6 +28,7 @@ class CapturePageTest : public ::testing::Test {
     RegisterIoPages();
     RegisterTriggerSheet();
     RegisterRecordPages();
+    RegisterSavePages();
   }
   void TearDown() override { SetSheetAnswerer(nullptr); }
   // The text of the last box shown (the key's word: no language is loaded).

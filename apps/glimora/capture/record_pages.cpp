@@ -17,26 +17,14 @@ using namespace naming_id;
 constexpr int kRename = 1059, kTimeOn = 1066, kFrameOn = 1172, kTime = 1086, kFrames = 1089, kOption = 1092;
 constexpr int kQuickOn = 1066, kTip = 1141, kFileNames = 1478, kFolders = 1589;
 
-bool Tell(CDialog& d, int id, const char* key) {
-  d.GotoDlgCtrl(id);
-  AfxMessageBox(CaptureKeyText(key), MB_OK | MB_ICONINFORMATION);
-  return false;
-}
-
 }  // namespace
 
 void RegisterRecordPages() {
   RegisterDialogTemplate({kDlgRecord, "IDD_RECORD", u"Record", [](DialogBuilder& b) {
                             BuildNamingFields(b, false);
                             b.Check(kRename, u"Show the rename dialog");
-                            b.BeginRow();
-                            b.Check(kTimeOn, u"Time Limit (Second(s)):");
-                            b.Edit(kTime);
-                            b.EndRow();
-                            b.BeginRow();
-                            b.Check(kFrameOn, u"Frame Limit:");
-                            b.Edit(kFrames);
-                            b.EndRow();
+                            CheckedEditRow(b, kTimeOn, u"Time Limit (Second(s)):", kTime);
+                            CheckedEditRow(b, kFrameOn, u"Frame Limit:", kFrames);
                             b.Button(kOption, u"Option...");
                             b.Stretch();
                           }});
@@ -112,17 +100,17 @@ BOOL CRecordPage::OnApply() {
   uint32_t time = 0, frames = 0;
   if (timeOn) {
     if (!ParseDialogUnsigned(GetDlgItemText(kTime), time) || Trim(GetDlgItemText(kTime)).empty())
-      return Tell(*this, kTime, "ids_integerinvalid");
-    if (time < 1 || time > 36000) return Tell(*this, kTime, "ids_outofrange");
+      return RefuseField(*this, kTime, "ids_integerinvalid");
+    if (time < 1 || time > 36000) return RefuseField(*this, kTime, "ids_outofrange");
   }
   if (frameOn) {
     if (!ParseDialogUnsigned(GetDlgItemText(kFrames), frames) || Trim(GetDlgItemText(kFrames)).empty())
-      return Tell(*this, kFrames, "ids_integerinvalid");
-    if (frames < 1 || frames > 1000000) return Tell(*this, kFrames, "ids_outofrange");
+      return RefuseField(*this, kFrames, "ids_integerinvalid");
+    if (frames < 1 || frames > 1000000) return RefuseField(*this, kFrames, "ids_outofrange");
   }
   const int scheme = SelectedScheme(*this);
   const WString prefix = Trim(GetDlgItemText(kPrefix));
-  if (!IsValidFileNameText(prefix)) return Tell(*this, kPrefix, "ids_filenr");
+  if (!IsValidFileNameText(prefix)) return RefuseField(*this, kPrefix, "ids_filenr");
   const int format = SelectedNameFormat(*this);
   const auto* type = ControlAs<QComboBox>(kFileType);
   const int ext = type ? std::max(type->currentIndex(), 0) : 0;

@@ -36,6 +36,33 @@ void RegisterSequencerPage() {
                             b.EndRow();
                             b.Custom(kList, new CListCtrlCy);
                           }});
+  RegisterDialogTemplate({kDlgDelay, "IDD_DELAY", u"Delay", [](DialogBuilder& b) {
+                            b.Field(u"Minutes:", b.Edit(1433));
+                            b.Field(u"Seconds:", b.Edit(1434));
+                            b.Field(u"Milliseconds:", b.Edit(1480));
+                            b.OkCancel();
+                          }});
+}
+
+CDelayDlg::CDelayDlg(uint32_t initial, QWidget* parent) : CDialog(kDlgDelay, parent), delay(initial) {}
+
+BOOL CDelayDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  setWindowTitle(WToQt(CaptureKeyText("ids_delay")));
+  return TRUE;
+}
+
+void CDelayDlg::OnOK() {
+  constexpr int fields[] = {1433, 1434, 1480};
+  int bad = 0;
+  const auto ms = ParseDelay({GetDlgItemText(fields[0]), GetDlgItemText(fields[1]), GetDlgItemText(fields[2])}, &bad);
+  if (!ms) {
+    GotoDlgCtrl(fields[bad]);
+    AfxMessageBox(CaptureKeyText("ids_inputv"), MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  delay = *ms;
+  EndDialog(IDOK);
 }
 
 SequencerCamera SequencerCameraOf(IPylvex* cam, bool supports) {
@@ -205,6 +232,9 @@ void CSequencerPage::OnListDoubleClick() {
     if (!camera_.gainRange(lo, hi)) return;
     CGainDlg dlg(static_cast<uint16_t>(lo), static_cast<uint16_t>(hi), static_cast<uint16_t>(lo), this);
     if (dlg.DoModal() == IDOK) SetCell(row, 2, dlg.gain);
+  } else if (column == 3) {
+    CDelayDlg dlg(0, this);
+    if (dlg.DoModal() == IDOK) SetCell(row, 3, dlg.delay);
   }
 }
 

@@ -14,7 +14,16 @@ class CScopeApp;
 class CListCtrlCy;
 struct IPylvex;
 
-constexpr int kDlgSequencer = 1713;
+constexpr int kDlgSequencer = 1713, kDlgDelay = 1714;
+
+// The delay of a step: minutes and seconds (decimal) and milliseconds; OK leaves the sum in ms in `delay`.
+class CDelayDlg : public CDialog {
+ public:
+  explicit CDelayDlg(uint32_t initial, QWidget* parent = nullptr);
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  uint32_t delay;
+};
 void RegisterSequencerPage();
 
 // What the page asks of the camera.

@@ -128,3 +128,20 @@ TEST_F(SequencerPageTest, PresetsHaveUniqueNamesAndAtMostThirtyTwo) {
   EXPECT_EQ(again.Presets().size(), 32u);
   EXPECT_EQ(again.Presets()[0].name, u"R&D");
 }
+
+TEST_F(SequencerPageTest, TheDelayDialogSumsItsFieldsAndRefusesText) {
+  CDelayDlg d(0);
+  ASSERT_TRUE(d.Prepare());
+  d.SetDlgItemText(1433, u"1.5");
+  d.SetDlgItemText(1434, u"0");
+  d.SetDlgItemText(1480, u"250");
+  d.OnOK();
+  ASSERT_TRUE(d.Ended());
+  EXPECT_EQ(d.delay, 90250u);
+  CDelayDlg bad(0);
+  ASSERT_TRUE(bad.Prepare());
+  bad.SetDlgItemText(1434, u"2s");
+  bad.OnOK();
+  EXPECT_FALSE(bad.Ended());
+  EXPECT_EQ(LastBox(), "inputv");
+}

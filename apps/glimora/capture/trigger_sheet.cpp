@@ -5,6 +5,7 @@
 #include "capture/capture_files.h"
 #include "capture/live_texts.h"
 #include "capture/naming_controls.h"
+#include "capture/save_pages.h"
 #include "shell/app.h"
 #include "widgets/msgbox.h"
 #include "widgets/resource.h"
@@ -135,10 +136,7 @@ BOOL CSequenceOptionsPage::OnApply() {
     const char16_t* section = app_.astronomy ? u"Autoastro" : u"Auto";
     app_.WriteProfileInt(section, u"Subdir", scheme);
     if (!folder.empty()) app_.WriteProfileString(section, u"Path", folder);
-    app_.capturePrefix = prefix;
-    app_.captureNameFormat = format;
-    const uint32_t id = FileTypeIdOf(type);
-    if (!type.empty() && ((id != 0 && id != 17) || (app_.astronomy && id == 0))) app_.captureFileType = type;
+    SetCaptureNaming(app_, FileTypeIdOf(type), format, type, prefix);
     if (app_.astronomy) {
       if (!folder.empty()) app_.astroCaptureFolder = folder;
       app_.autoastroSubdir = scheme;

@@ -312,9 +312,15 @@ void CallMeasureEventCallback(int event, HWND view, const void* info) {
   if (g_callback) g_callback(event, view, info);
 }
 
+namespace {
+IMeasurePanes* g_layerPane = nullptr;
+}
+void SetLayerPane(IMeasurePanes* pane) { g_layerPane = pane; }
+
 void NotifyMeasureEvent(CMeasureManager* manager, int event, const void* info) {
   if (g_loading || g_settings.astronomy) return;
   if (event == 2) g_currentManager = manager;
+  if (g_layerPane) g_layerPane->OnMeasureEvent(manager, event, info);
   if (g_panes) g_panes->OnMeasureEvent(manager, event, info);
   CallMeasureEventCallback(event, manager ? manager->ownerWindow : nullptr, info);
 }

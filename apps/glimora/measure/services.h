@@ -150,6 +150,8 @@ class IMeasurePanes {
 };
 void SetMeasurePanes(IMeasurePanes* panes);
 IMeasurePanes* MeasurePanes();
+// The layer pane, which hears every event before the other panes.
+void SetLayerPane(IMeasurePanes* pane);
 // The application's measurement callback.
 using MeasureEventCallbackFn = std::function<void(int event, HWND view, const void* info)>;
 void SetMeasureEventCallback(MeasureEventCallbackFn fn);

@@ -1,14 +1,17 @@
 #include "measureview/view_manager.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QPainter>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "image/dib.h"
 #include "measure/msm.h"
+#include "measureview/layer_pane.h"
 #include "measure/poly.h"
 #include "measure/rect.h"
 #include "measure/records.h"
@@ -19,7 +22,9 @@
 #include "platform/d2d.h"
 #include "platform/gdi.h"
 #include "shell/app.h"
+#include "shell/mainframe.h"
 #include "view/scope_view.h"
+#include "widgets/filedlg.h"
 #include "widgets/wnd.h"
 
 namespace {
@@ -222,6 +227,32 @@ void ViewMeasureManager::InsertScaleBar(POINT centre) {
   AddScalebar(manager_, centre);
 }
 
+bool ViewMeasureManager::ExportMeasurements(QWidget* parent) {
+  FileDialogRequest r;
+  r.filter = u"Measurement File (*.msm)|*.msm|All Files (*.*)|*.*||";
+  r.defaultExt = u"msm";
+  r.overwritePrompt = true;
+  const auto chosen = FileDialogs().Save(parent, r);
+  if (!chosen) return false;
+  const std::vector<uint8_t> image = manager_.SaveImage();
+  if (image.empty()) return false;  // nothing is written when the image cannot be made
+  QFile f(WToQt(*chosen));
+  return f.open(QIODevice::WriteOnly) && f.write(reinterpret_cast<const char*>(image.data()), static_cast<qint64>(image.size())) ==
+                                             static_cast<qint64>(image.size());
+}
+
+bool ViewMeasureManager::ImportMeasurements(QWidget* parent) {
+  FileDialogRequest r;
+  r.filter = u"Measurement Files (*.msm)|*.msm|All Files (*.*)|*.*||";
+  const auto chosen = FileDialogs().Open(parent, r);
+  if (chosen.empty()) return false;
+  FILE* f = std::fopen(WToQt(chosen.front()).toLocal8Bit().constData(), "rb");
+  if (!f) return false;
+  const bool ok = manager_.LoadStream(f);
+  std::fclose(f);
+  return ok;
+}
+
 bool ViewMeasureManager::CanOrderSelection() const { return manager_.currentLayer && manager_.GetSelectedObject(); }
 void ViewMeasureManager::OrderSelection(int how) {
   CLayer* l = manager_.currentLayer;
@@ -249,7 +280,14 @@ std::vector<QPointF> ViewMeasureManager::ProfilePath() const {
   return out;
 }
 
-void RegisterMeasureArea() {
+void RegisterMeasureArea(CScopeApp* app) {
+  if (app) {
+    auto previous = app->hooks.mainFrameCreated;
+    app->hooks.mainFrameCreated = [previous, app](CMainFrame& frame) {
+      if (previous) previous(frame);
+      if (!app->astronomy) CreateLayerPane(frame);
+    };
+  }
   static QtMeasureHost host;
   SetMeasureHost(&host);
   SetMeasureEventCallback([](int event, HWND view, const void* info) {

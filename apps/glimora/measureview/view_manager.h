@@ -44,6 +44,8 @@ class ViewMeasureManager final : public IMeasureManager {
   void SelectAll() override;
   void InsertScaleBar(POINT centre) override;
   bool CanOrderSelection() const override;
+  bool ExportMeasurements(QWidget* parent) override;
+  bool ImportMeasurements(QWidget* parent) override;
   void OrderSelection(int how) override;
   std::vector<QPointF> ProfilePath() const override;
 
@@ -54,6 +56,8 @@ class ViewMeasureManager final : public IMeasureManager {
   POINT lastClient_{0, 0};
 };
 
-// Installs the measurement area into the application: every image view gets a ViewMeasureManager, and the
-// objects' services answer from the Qt windows. Called once at start, before views open.
-void RegisterMeasureArea();
+class CScopeApp;
+// Installs the measurement area into the application: every image view gets a ViewMeasureManager, the
+// objects' services answer from the Qt windows, and (outside the astronomy edition) the main frame gets the
+// layer pane. Called once, before the application starts.
+void RegisterMeasureArea(CScopeApp* app = nullptr);

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 
 #include <algorithm>
 
 #include "image/dib_convert.h"
 #include "measure/msm.h"
+#include "measure/point.h"
 #include "measure/shape.h"
 #include "measureview/view_manager.h"
 #include "platform/clipboard.h"
@@ -16,7 +19,9 @@
 #include "shell/app.h"
 #include "shell/mainframe.h"
 #include "view/scope_view.h"
+#include "view/view_ids.h"
 #include "view/view_module.h"
+#include "widgets/filedlg.h"
 
 namespace {
 
@@ -104,6 +109,29 @@ TEST_F(MeasureView, TheMouseDrawsAnObjectThatThePaintAndTheSavedImageCarry) {
   CScopeView* w = open(data);
   EXPECT_EQ(managerOf(w).GetShapeCount(), 1);
   EXPECT_EQ(managerOf(w).SaveImage(), data);
+}
+
+TEST_F(MeasureView, TheViewsFileCommandsWriteAndReadMeasurementFiles) {
+  CScopeView* v = open();
+  CMeasureManager& m = managerOf(v);
+  m.NewLayer(u"Saved");
+  m.currentLayer->AddShape(new Point(POINT{7, 8}));
+  QTemporaryDir dir;
+  const WString file = QtToW(dir.filePath("v.msm"));
+  ScopedFileDialogs dialogs;
+  dialogs.dialogs.saveAnswers.push_back(file);
+  v->OnCmdMsg(vids::kCmdMeasureExport, CN_COMMAND, nullptr);
+  QFile f(WToQt(file));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), m.SaveImage());
+
+  CScopeView* w = open();
+  dialogs.dialogs.openAnswers.push_back({file});
+  w->OnCmdMsg(vids::kCmdMeasureImport, CN_COMMAND, nullptr);
+  ASSERT_EQ(managerOf(w).layers.size(), 1u);
+  EXPECT_EQ(managerOf(w).layers[0]->Name(), u"Saved");
+  EXPECT_EQ(managerOf(w).GetShapeCount(), 1);
 }
 
 TEST_F(MeasureView, AnImageWithoutObjectsCarriesItsResolutionAlone) {

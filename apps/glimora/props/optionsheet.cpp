@@ -180,16 +180,17 @@ void CPropPage::OnDefaults() {
 
 // ---- the sheet ----
 
-CDefOptionSheet::CDefOptionSheet(int startPage, QWidget* parent)
+CDefOptionSheet::CDefOptionSheet(DefOptionPages& pages, int startPage, QWidget* parent)
     : CPropertySheet(Tr("ids_measurement"), parent, startPage == 2 ? 1 : startPage == 4 ? 2 : 0) {
-  AddPage(&general);
-  AddPage(&angle);
-  AddPage(&object);
+  AddPage(&pages.general);
+  AddPage(&pages.angle);
+  AddPage(&pages.object);
 }
 
 bool ShowMeasureDefaults(int startPage, QWidget* parent) {
   RegisterOptionSheetTemplates();
-  CDefOptionSheet sheet(startPage, parent);
+  DefOptionPages pages;
+  CDefOptionSheet sheet(pages, startPage, parent);
   if (sheet.DoModal() != IDOK) return false;
   RefreshAllMeasureViews();
   return true;

@@ -53,12 +53,16 @@ class CPropPage final : public CPropertyPage {
   grid::CPropertyGridCtrl* grid_ = nullptr;
 };
 
-class CDefOptionSheet final : public CPropertySheet {
- public:
-  explicit CDefOptionSheet(int startPage, QWidget* parent = nullptr);
+// The sheet's pages; they must outlive the sheet, which takes them out of its window when it goes.
+struct DefOptionPages {
   CGeneralPage general;
   CAunitPage angle;
   CPropPage object;
+};
+
+class CDefOptionSheet final : public CPropertySheet {
+ public:
+  CDefOptionSheet(DefOptionPages& pages, int startPage, QWidget* parent = nullptr);
 };
 
 // Page 0 general, 2 angle unit, 4 drawing defaults (the pages this sheet has; others open the first).

@@ -6,6 +6,7 @@
 //   glimora-walk --make-fixtures DIR
 //   glimora-walk --image-walk PREFIX [--deadline SECONDS] FILES...
 //   glimora-walk --camera-walk FOLDER --screenshot FILE [--deadline SECONDS]
+//   glimora-walk --trigger-walk --screenshot FILE [--deadline SECONDS]
 //
 // The first form pictures the main frame and, with --menu-shot, its open File menu. The second writes the
 // image files of every format the format table lists (PNG, 16-bit TIFF, JPEG, 8-bit BMP, FITS, SER; each
@@ -52,6 +53,7 @@
 #include "table/table_module.h"
 #include "table/types.h"
 #include "testing/camera_walk.h"
+#include "testing/trigger_walk.h"
 #include "view/calibrate_dlg.h"
 #include "view/compare_view.h"
 #include "view/scope_frame.h"
@@ -378,6 +380,7 @@ int main(int argc, char** argv) {
   QApplication qt(argc, argv);
   QApplication::setApplicationName("Glimora");
   QString shot, menuShot, fixtures, imageWalk, cameraWalk, tableDialogs;
+  bool triggerWalk = false;
   std::vector<WString> files;
   int deadline = 60;
   for (int i = 1; i < argc; ++i) {
@@ -387,6 +390,7 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(argv[i], "--make-fixtures") && i + 1 < argc) fixtures = argv[++i];
     else if (!std::strcmp(argv[i], "--image-walk") && i + 1 < argc) imageWalk = argv[++i];
     else if (!std::strcmp(argv[i], "--camera-walk") && i + 1 < argc) cameraWalk = argv[++i];
+    else if (!std::strcmp(argv[i], "--trigger-walk")) triggerWalk = true;
     else if (!std::strcmp(argv[i], "--table-dialogs") && i + 1 < argc) tableDialogs = argv[++i];
     else files.push_back(QtToW(QString::fromLocal8Bit(argv[i])));
   }
@@ -422,6 +426,13 @@ int main(int argc, char** argv) {
     // Let the window settle (maximised, laid out, painted), then picture it.
     QTimer::singleShot(1500, [&] {
       CMainFrame* f = app.MainFrame();
+      if (triggerWalk) {
+        StartTriggerWalk(app, shot, [&ok, f](bool walked) {
+          ok = walked && ok;
+          f->close();
+        });
+        return;
+      }
       if (!tableDialogs.isEmpty()) {
         ok = pictureTableDialogs(f, tableDialogs) && ok;
         f->close();

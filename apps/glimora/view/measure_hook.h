@@ -10,6 +10,8 @@
 
 #include <QPointF>
 
+class QWidget;
+
 #include "platform/cmdtarget.h"
 #include "platform/wstr.h"
 
@@ -71,6 +73,9 @@ class IMeasureManager {
   // 3 down; they are offered only when one object stands for the selection.
   virtual bool CanOrderSelection() const { return false; }
   virtual void OrderSelection(int) {}
+  // The measurement file commands: a file chosen in a dialog over the parent, written or read.
+  virtual bool ExportMeasurements(QWidget*) { return false; }
+  virtual bool ImportMeasurements(QWidget*) { return false; }
   // The path of the current shape in image pixels for the intensity profile (empty: none).
   virtual std::vector<QPointF> ProfilePath() const = 0;
 };

@@ -64,6 +64,7 @@ GL_MESSAGE_MAP(CScopeView, CWnd, [](MessageMapOf<CScopeView>& m) {
       .Command(kCmdSelectAll, &CScopeView::OnSelectAll)
       .Update(kCmdSelectAll, &CScopeView::OnUpdateMeasureEdit)
       .CommandRange(kCmdOrderTop, kCmdOrderDown, &CScopeView::OnOrder)
+      .CommandRange(kCmdMeasureImport, kCmdMeasureExport, &CScopeView::OnMeasureFile)
       .UpdateRange(kCmdOrderTop, kCmdOrderDown, &CScopeView::OnUpdateOrder)
       .CommandRange(kCmdFlipHorizontal, kCmdFlipVertical, &CScopeView::OnFlip)
       .UpdateRange(kCmdFlipHorizontal, kCmdFlipVertical, &CScopeView::OnUpdateImageEdit)
@@ -875,6 +876,14 @@ void CScopeView::OnOrder(UINT id) {
   CScopeApp* app = theApp();
   if (!manager_ || !manager_->HasCurrentLayer() || (app && app->astronomy)) return;
   manager_->OrderSelection(static_cast<int>(id - kCmdOrderTop));
+  viewport()->update();
+}
+void CScopeView::OnMeasureFile(UINT id) {
+  if (!manager_) return;
+  if (id == kCmdMeasureExport)
+    manager_->ExportMeasurements(this);
+  else
+    manager_->ImportMeasurements(this);
   viewport()->update();
 }
 void CScopeView::OnUpdateOrder(CCmdUI* ui) { ui->Enable(manager_ && manager_->HasCurrentLayer() && manager_->CanOrderSelection()); }

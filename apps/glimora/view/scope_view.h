@@ -164,6 +164,7 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
   void OnUpdateMeasureEdit(CCmdUI* ui);
   void OnFlip(UINT id);
   void OnOrder(UINT id);
+  void OnMeasureFile(UINT id);
   void OnUpdateOrder(CCmdUI* ui);
   void OnUpdateImageEdit(CCmdUI* ui);
   void OnZoom(UINT id);

@@ -15,6 +15,8 @@ constexpr UINT kCmdFlipHorizontal = 30900, kCmdFlipVertical = 30901;
 constexpr UINT kCmdSerNext = 31446, kCmdSerPrevious = 31448;
 // The measurement ordering commands: top, bottom, up, down.
 constexpr UINT kCmdOrderTop = 30950, kCmdOrderDown = 30953;
+// The measurement file of the view: read one in, write the view's out.
+constexpr UINT kCmdMeasureImport = 31587, kCmdMeasureExport = 31588;
 constexpr UINT kMsgCancelTools = 1144;     // every measurement tool's unfinished object
 constexpr UINT kMsgCloseImageFrame = 1147; // closes without the save question
 constexpr UINT kMsgRulerPosition = 1224;   // to the frame: the cursor in frame coordinates (wParam x, lParam y)

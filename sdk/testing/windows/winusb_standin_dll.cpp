@@ -83,12 +83,15 @@ STANDIN_API BOOL WINAPI WinUsb_GetDescriptor(void* iface, UCHAR type, UCHAR inde
 // ---- test controls ---------------------------------------------------------------
 
 // Plugs an emulated camera of the catalogue product at the interface path;
-// false for a product the emulator does not know.
+// false for a product the emulator does not know. It streams at the camera's
+// own rate: unpaced, a frame costs the emulator next to nothing, and the
+// program under test would get frames far faster than any such camera sends
+// them.
 STANDIN_API BOOL StandIn_Plug(const wchar_t* path, USHORT productId) {
   const auto* p = brivo::testing::FindEmulatedProduct(productId);
   if (!p) return FALSE;
   auto cam = brivo::testing::MakeEmulatedCamera(*p);
-  cam->SetPacing(false, 0);
+  cam->SetPacing(true, brivo::testing::LinkBytesPerSecond(*p));
   {
     std::lock_guard<std::mutex> l(g_lock);
     g_cameras[reinterpret_cast<const char16_t*>(path)] = cam;

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QInputDialog>
 #include <QPainter>
 #include <QScreen>
 #include <QTest>
@@ -21,6 +22,8 @@
 #include "image/imagefile.h"
 #include "measure/scalebar.h"
 #include "measure/shape.h"
+#include "measure/layers.h"
+#include "measureview/layer_pane.h"
 #include "measureview/view_manager.h"
 #include "shell/app.h"
 #include "shell/mainframe.h"
@@ -125,6 +128,25 @@ void Walk(CScopeApp& app, const QString& folder, const QString& picture) {
   SetCurrentMeaType(1);  // the select tool: the rectangle's edge
   mouse.Click(120, 40);
 
+  // A second layer from the layer pane, named through its dialog; the first made current again.
+  if (CLayerPane* pane = LayerPane()) {
+    QTimer::singleShot(300, [] {
+      if (auto* d = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
+        d->setTextValue("Zellkerne");
+        d->accept();
+      }
+    });
+    pane->RunCommand(kLayerNew);
+    Check(m.layers.size() == 2 && m.layers[1]->Name() == u"Zellkerne", "layer added from the pane");
+    pane->List()->setCurrentItem(pane->List()->topLevelItem(1));
+    pane->RunCommand(kLayerCurrent);
+    Check(m.currentIndex == 0 && pane->List()->topLevelItemCount() == 3, "first layer current again");
+  } else {
+    Check(false, "layer pane");
+  }
+  SetCurrentMeaType(1);
+  mouse.Click(120, 40);
+
   const int count = m.GetShapeCount();
   std::printf("measure-walk: %d objects, %zu selected\n", count, m.view.selection.size());
   Check(count == 6, "six objects drawn");
@@ -184,7 +206,7 @@ int main(int argc, char** argv) {
   RegisterImageViews(app);
   RegisterCaptureArea(app);
   table::RegisterMeasureTable(app);
-  RegisterMeasureArea();
+  RegisterMeasureArea(&app);
   StartupOptions options;
   options.makers = &libraries;
   if (!app.Start(options)) return 3;

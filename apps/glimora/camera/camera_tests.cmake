@@ -1,0 +1,25 @@
+# Camera control on the emulated camera: the trigger logic over the camera library through the capture
+# library, under brivo-emucam with a software-trigger model (streaming: once more under ThreadSanitizer).
+add_executable(glimora_trigger_emulated ${CMAKE_CURRENT_SOURCE_DIR}/testing/trigger_emulated.cpp)
+target_link_libraries(glimora_trigger_emulated PRIVATE glimora_camera glimora_test_main)
+target_compile_definitions(glimora_trigger_emulated PRIVATE GLIMORA_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
+brivo_warnings(glimora_trigger_emulated)
+if(TARGET brivo-emucam AND TARGET brivo)
+  add_dependencies(glimora_trigger_emulated brivo-emucam brivo)
+  brivo_add_test(NAME glimora_trigger_emulated.0x814D COMMAND $<TARGET_FILE:brivo-emucam> --product 0x814D --
+    $<TARGET_FILE:glimora_trigger_emulated>)
+  set_tests_properties(glimora_trigger_emulated.0x814D PROPERTIES LABELS "umockdev;glimora;stream" TIMEOUT 300
+    PROCESSORS 2 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endif()
+# The real program under Xvfb with the emulated camera, in German: the trigger panel switched to trigger
+# mode, a sequence of software triggers counted, the white-balance group open: build/glimora-trigger-panel.png.
+target_sources(glimora-walk PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/testing/trigger_walk.cpp)
+find_program(XVFB_RUN xvfb-run)
+if(XVFB_RUN AND TARGET brivo-emucam AND TARGET brivo)
+  brivo_add_test(NAME glimora_trigger_panel_screenshot
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/testing/run_walk.sh ${CMAKE_CURRENT_BINARY_DIR}/walk-home-trigger
+      $<TARGET_FILE:brivo-emucam> --product 0x814D -- $<TARGET_FILE:glimora-walk> --trigger-walk
+      --screenshot ${CMAKE_BINARY_DIR}/glimora-trigger-panel.png --deadline 300)
+  set_tests_properties(glimora_trigger_panel_screenshot PROPERTIES LABELS "app;glimora;umockdev" TIMEOUT 400
+    PROCESSORS 2 ENVIRONMENT "LANG=de_DE.UTF-8;LC_ALL=de_DE.UTF-8")
+endif()

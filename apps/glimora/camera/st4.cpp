@@ -1,0 +1,129 @@
+#include "camera/st4.h"
+
+#include <algorithm>
+
+#include "i18n/i18n.h"
+#include "shell/app.h"
+#include "widgets/msgbox.h"
+#include "widgets/resource.h"
+
+St4Guide::St4Guide(IPylvex* camera) {
+  void* p = nullptr;
+  if (camera && camera->QueryInterface(IID_IPylvexST4, &p) >= 0 && p) {
+    port_ = static_cast<IPylvexST4*>(p);
+    owned_ = true;
+  }
+}
+
+St4Guide::~St4Guide() {
+  if (owned_) port_->Release();
+}
+
+uint32_t St4Guide::ClampDuration(int stored) {
+  return static_cast<uint32_t>(std::clamp<int>(stored, kSt4MinDuration, kSt4MaxDuration));
+}
+
+bool St4Guide::Idle() const { return port_ && port_->ST4PlusGuideState() != 0; }
+
+St4Guide::Result St4Guide::Guide(unsigned direction, const WString& text) {
+  const WString t = Trim(text);
+  uint64_t v = 0;
+  bool number = !t.empty() && t.size() <= 6;
+  for (char16_t c : t) {
+    if (c < u'0' || c > u'9') number = false;
+    else v = v * 10 + static_cast<uint64_t>(c - u'0');
+  }
+  if (!number || v < kSt4MinDuration || v > kSt4MaxDuration) return Result::kInvalid;
+  if (!port_) return Result::kNoPort;
+  if (port_->ST4PlusGuideState() == 0) return Result::kBusy;
+  directions = false;
+  duration = static_cast<uint32_t>(v);
+  port_->ST4PlusGuide(direction, duration);
+  return Result::kSent;
+}
+
+void St4Guide::Stop() {
+  if (port_) port_->ST4PlusGuide(4, 0);
+}
+
+void St4Guide::Poll() {
+  if (Idle()) directions = true;
+}
+
+// ---- the window ----
+
+namespace {
+constexpr int kUp = 1346, kDown = 1350, kRight = 1213, kLeft = 1225, kStop = 1222, kDuration = 1039;
+constexpr UINT_PTR kTimerPoll = 1;
+}  // namespace
+
+void RegisterSt4Dialog() {
+  RegisterDialogTemplate({kDlgSt4, "IDD_ST4", u"ST4", [](DialogBuilder& b) {
+                            b.BeginRow();
+                            b.Stretch();
+                            b.Button(kUp, u"Up");
+                            b.Stretch();
+                            b.Button(kStop, u"Stop");
+                            b.EndRow();
+                            b.BeginRow();
+                            b.Button(kLeft, u"Left");
+                            b.Edit(kDuration);
+                            b.Button(kRight, u"Right");
+                            b.EndRow();
+                            b.BeginRow();
+                            b.Stretch();
+                            b.Button(kDown, u"Down");
+                            b.Stretch();
+                            b.EndRow();
+                          }});
+}
+
+GL_MESSAGE_MAP(CSt4Dlg, CDialog, [](MessageMapOf<CSt4Dlg>& m) {
+  m.Command(kUp, &CSt4Dlg::OnUp);
+  m.Command(kDown, &CSt4Dlg::OnDown);
+  m.Command(kRight, &CSt4Dlg::OnRight);
+  m.Command(kLeft, &CSt4Dlg::OnLeft);
+  m.Command(kStop, &CSt4Dlg::OnStop);
+  m.On(WM_TIMER, &CSt4Dlg::OnTimer);
+})
+
+CSt4Dlg::CSt4Dlg(IPylvex* camera, QWidget* parent) : CDialog(kDlgSt4, parent), guide(camera) {
+  if (theApp()) guide.duration = St4Guide::ClampDuration(theApp()->GetProfileInt(u"Settings", u"St4DlgDuration", 2000));
+}
+
+CSt4Dlg::CSt4Dlg(IPylvexST4* port, QWidget* parent) : CDialog(kDlgSt4, parent), guide(port) {
+  if (theApp()) guide.duration = St4Guide::ClampDuration(theApp()->GetProfileInt(u"Settings", u"St4DlgDuration", 2000));
+}
+
+CSt4Dlg::~CSt4Dlg() {
+  // No pulse outlives the window.
+  guide.Stop();
+  if (theApp()) theApp()->WriteProfileInt(u"Settings", u"St4DlgDuration", static_cast<int>(guide.duration));
+}
+
+BOOL CSt4Dlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  SetDlgItemInt(kDuration, static_cast<int>(guide.duration));
+  guide.directions = guide.Idle();
+  ShowButtons();
+  SetTimer(kTimerPoll, 100);
+  return TRUE;
+}
+
+void CSt4Dlg::ShowButtons() {
+  for (int id : {kUp, kDown, kRight, kLeft}) GetDlgItem(id).EnableWindow(guide.directions);
+}
+
+void CSt4Dlg::OnGuide(unsigned direction) {
+  if (guide.Guide(direction, GetDlgItemText(kDuration)) == St4Guide::Result::kInvalid) {
+    GotoDlgCtrl(kDuration);
+    AfxMessageBox(i18n_format(i18n_string("ids_intminmax"), {u"100", u"60000"}), MB_OK | MB_ICONWARNING);
+  }
+  ShowButtons();
+}
+
+LRESULT CSt4Dlg::OnTimer(WPARAM, LPARAM) {
+  guide.Poll();
+  ShowButtons();
+  return 0;
+}

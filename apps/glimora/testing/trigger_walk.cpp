@@ -1,0 +1,108 @@
+#include "testing/trigger_walk.h"
+
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include "camera/balance_dlg.h"
+#include "camera/camera_pane.h"
+#include "camera/devices.h"
+#include "camera/trigger_panel.h"
+#include "capture/video_frame.h"
+#include "shell/app.h"
+#include "shell/ids.h"
+#include "shell/mainframe.h"
+
+namespace {
+
+void Until(std::function<bool()> test, std::function<void()> next, std::function<void()> fail, const char* what) {
+  auto start = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
+  auto tick = std::make_shared<std::function<void()>>();
+  *tick = [=] {
+    if (test()) return next();
+    if (std::chrono::steady_clock::now() - *start > std::chrono::minutes(2)) {
+      std::fprintf(stderr, "walk: no %s\n", what);
+      return fail();
+    }
+    QTimer::singleShot(50, [tick] { (*tick)(); });
+  };
+  (*tick)();
+}
+
+uint64_t Shown() { return TheVideoFrame() ? TheVideoFrame()->View()->FramesShown() : 0; }
+
+}  // namespace
+
+void StartTriggerWalk(CScopeApp& app, const QString& shot, std::function<void(bool)> done) {
+  auto fail = [done] { done(false); };
+  RefreshCameraList();
+  if (CameraDeviceList().empty()) {
+    std::fprintf(stderr, "walk: the device list is empty\n");
+    return done(false);
+  }
+  app.MainFrame()->SendMessage(WM_COMMAND, ids::kCmdDeviceFirst);
+  Until([] { return Shown() >= 5; }, [=] {
+    TheVideoFrame()->MDIActivate();
+    TheVideoFrame()->SubWindow()->showMaximized();
+    CCameraPane* pane = TheCameraPane();
+    auto* panel = pane ? dynamic_cast<CCameraTriggerDlg*>(pane->CapturePanelDialog()) : nullptr;
+    if (!panel) {
+      std::fprintf(stderr, "walk: no trigger panel (variant %d)\n", pane ? pane->PanelVariant() : -1);
+      return done(false);
+    }
+    panel->ControlAs<QRadioButton>(1461)->click();
+    if (SharedTrigger().mode != 1) {
+      std::fprintf(stderr, "walk: not in software-trigger mode\n");
+      return done(false);
+    }
+    // The frames of video mode still on their way are not the sequence's.
+    auto seen = std::make_shared<uint64_t>(0);
+    auto settled = std::make_shared<int>(0);
+    Until([seen, settled] {
+      const uint64_t now = Shown();
+      *settled = now == *seen ? *settled + 1 : 0;
+      *seen = now;
+      return *settled >= 10;
+    }, [=] {
+      // A short exposure typed as a person would: 0 s 20 ms 0 µs.
+      panel->ControlAs<QLineEdit>(kFieldSeconds)->setText("0");
+      panel->ControlAs<QLineEdit>(kFieldMillis)->setText("20");
+      panel->ControlAs<QLineEdit>(kFieldMicros)->setText("0");
+      panel->ControlAs<QLineEdit>(kFieldCount)->setText("4");
+      const uint64_t before = Shown();
+      panel->ControlAs<QPushButton>(1471)->click();
+      // The live view reports each delivered frame to the trigger panel.
+      auto counted = std::make_shared<uint64_t>(before);
+      Until([=] {
+        for (; *counted < Shown(); ++*counted) NotifyTriggerResult(true);
+        return SharedTrigger().state == trigger_state::kIdle;
+      }, [=] {
+        std::printf("walk: trigger sequence of %u: %llu frames arrived\n", panel->logic.sequenceDone,
+                    static_cast<unsigned long long>(Shown() - before));
+        // One more Single for the picture: the panel in trigger mode, idle again.
+        panel->ControlAs<QPushButton>(1467)->click();
+        Until([=] {
+          for (; *counted < Shown(); ++*counted) NotifyTriggerResult(true);
+          return SharedTrigger().state == trigger_state::kIdle;
+        }, [=] {
+          for (CCameraGroup* g : pane->Groups())
+            if (g->spec().role == "whitebalance") g->SetCollapsed(false);
+          QTimer::singleShot(800, [=] {
+            QScreen* screen = QGuiApplication::primaryScreen();
+            const bool ok = screen && screen->grabWindow(0).save(shot, "PNG");
+            std::printf("walk: trigger panel pictured %s, %llu frames after the sequence\n", ok ? "saved" : "failed",
+                        static_cast<unsigned long long>(Shown() - before));
+            done(ok && panel->logic.sequenceDone == 4);
+          });
+        }, fail, "frame of the single trigger");
+      }, fail, "end of the sequence");
+    }, fail, "quiet after video mode");
+  }, fail, "live frames");
+}
