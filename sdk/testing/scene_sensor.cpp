@@ -159,6 +159,8 @@ void SceneSensor::SetColour(const SensorColour& c) {
   std::lock_guard<std::mutex> l(lock_);
   std::copy(c.crossTalk, c.crossTalk + 9, crossTalk_);
   std::copy(c.response, c.response + 3, response_);
+  curved_ = c.curved;
+  std::copy(c.code8, c.code8 + 256, code8_);
   fieldKey_.clear();
 }
 
@@ -310,9 +312,10 @@ Levels LevelsOf(const SensorReadout& r, double black8, double fullScaleMicros) {
   return l;
 }
 
-inline void PutSample(uint8_t* out, size_t i, uint32_t q, uint32_t bytes) {
+// An 8-bit sample leaves through the sensor's response codes where it has them.
+inline void PutSample(uint8_t* out, size_t i, uint32_t q, uint32_t bytes, const uint8_t* code8) {
   if (bytes == 1) {
-    out[i] = static_cast<uint8_t>(q);
+    out[i] = code8 ? code8[q & 0xFF] : static_cast<uint8_t>(q);
   } else {
     out[2 * i] = static_cast<uint8_t>(q);
     out[2 * i + 1] = static_cast<uint8_t>(q >> 8);
@@ -356,7 +359,7 @@ void SceneSensor::BuildBase(const SensorReadout& r) {
       for (uint32_t x = 0; x < w; ++x) {
         const size_t i = static_cast<size_t>(y) * w + x;
         const double level = static_cast<double>(field_[i]) * l.scale[(y & 1) * 2 + (x & 1)];
-        PutSample(baseBytes_.data(), i, Quantize(level, l), l.bytes);
+        PutSample(baseBytes_.data(), i, Quantize(level, l), l.bytes, curved_ ? code8_ : nullptr);
       }
     return;
   }
@@ -407,7 +410,7 @@ void SceneSensor::Render(uint32_t frame, const SensorReadout& r, std::vector<uin
   if (!noise_.on) {
     std::memcpy(o, baseBytes_.data(), n * bytes);
   } else {
-    for (size_t i = 0; i < n; ++i) PutSample(o, i, noisy(i, baseLevel_[i], baseShot_[i]), bytes);
+    for (size_t i = 0; i < n; ++i) PutSample(o, i, noisy(i, baseLevel_[i], baseShot_[i]), bytes, curved_ ? code8_ : nullptr);
   }
   if (!scene_.IsChart()) return;
 
@@ -439,12 +442,12 @@ void SceneSensor::Render(uint32_t frame, const SensorReadout& r, std::vector<uin
       const double level = static_cast<double>(lin) * lv.scale[site];
       const size_t i = static_cast<size_t>(y) * w + static_cast<size_t>(x);
       if (!noise_.on) {
-        PutSample(o, i, Quantize(level, lv), bytes);
+        PutSample(o, i, Quantize(level, lv), bytes, curved_ ? code8_ : nullptr);
       } else {
         const double electrons = level / (lv.full - lv.black) * noise_.fullWell / std::max(r.gain[site], 1e-3);
         const double shot =
             electrons > 0 ? std::sqrt(electrons) * (lv.full - lv.black) / noise_.fullWell * r.gain[site] : 0;
-        PutSample(o, i, noisy(i, level, shot), bytes);
+        PutSample(o, i, noisy(i, level, shot), bytes, curved_ ? code8_ : nullptr);
       }
     }
 }

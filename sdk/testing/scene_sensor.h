@@ -108,6 +108,8 @@ class SceneSensor {
   double fullScaleMicros_ = 20000;
   double response_[3] = {0.8, 1, 0.75};
   double crossTalk_[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  bool curved_ = false;  // 8-bit samples leave through code8_
+  uint8_t code8_[256] = {};
   bool chartFits_ = false;  // the built-in chart, drawn to the array's shape
   // The sites' linear values for the last readout and view (the moving disc aside).
   std::vector<float> field_;

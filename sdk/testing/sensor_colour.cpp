@@ -12,6 +12,20 @@ struct ColourFacts {
   uint16_t productId;  // 0: every product of the model
   double matrix[9];    // the maker's default colour matrix, rows R, G, B
   double wb[3];        // starting white-balance gains R, G, B
+  char tone = 0;       // the model's 8-bit linear table (below), 0: none
+};
+
+// The CCDs' 8-bit linear tables: inputs below the leading zeros give 0, the
+// values at 16, 32, 64, 128 and 192 as given, 255 at 255, straight between.
+struct ToneFacts {
+  char name;
+  int zeros;
+  int at[5];
+};
+constexpr ToneFacts kTones[] = {
+    {'A', 12, {1, 16, 51, 114, 185}}, {'B', 12, {2, 20, 55, 117, 181}}, {'C', 2, {11, 27, 60, 121, 186}},
+    {'D', 8, {7, 24, 58, 120, 185}},  {'E', 13, {1, 16, 52, 119, 185}}, {'F', 13, {1, 17, 53, 121, 188}},
+    {'G', 11, {2, 16, 51, 119, 185}},
 };
 
 // clang-format off
@@ -76,25 +90,25 @@ constexpr ColourFacts kFacts[] = {
     {"Jv32",   0,      M9(kH),           {256, 256, 256}},
     {"Jv33",   0,      M9(kH),           {256, 256, 256}},
     {"Jv34",   0,      M9(kI),           {256, 256, 256}},
-    {"Jv10",   0,      M9(kCcd10),       {317, 256, 384}},
-    {"Jv10V2", 0,      M9(kCcd10),       {317, 256, 384}},
-    {"Jv10V3", 0,      M9(kCcd10),       {317, 256, 384}},
-    {"Jv13",   0,      M9(kCcd10),       {317, 256, 384}},
-    {"Jv14",   0,      M9(kCcd14),       {337, 221, 311}},
-    {"Jv36",   0,      M9(kCcd14),       {337, 221, 311}},
-    {"Jv36V2", 0,      M9(kCcd14),       {337, 221, 311}},
+    {"Jv10",   0,      M9(kCcd10),       {317, 256, 384}, 'A'},
+    {"Jv10V2", 0,      M9(kCcd10),       {317, 256, 384}, 'A'},
+    {"Jv10V3", 0,      M9(kCcd10),       {317, 256, 384}, 'A'},
+    {"Jv13",   0,      M9(kCcd10),       {317, 256, 384}, 'A'},
+    {"Jv14",   0,      M9(kCcd14),       {337, 221, 311}, 'B'},
+    {"Jv36",   0,      M9(kCcd14),       {337, 221, 311}, 'B'},
+    {"Jv36V2", 0,      M9(kCcd14),       {337, 221, 311}, 'B'},
     {"Jv15",   0,      M9(kCcd15),       {78, 50, 87}},
     {"Jv41",   0,      M9(kCcd15),       {78, 50, 87}},
     {"Jv41V2", 0,      M9(kCcd15),       {78, 50, 87}},
-    {"Jv35",   0,      M9(kCcd35),       {352, 218, 305}},
-    {"Jv37",   0,      M9(kCcd37),       {360, 220, 278}},
-    {"Jv37V2", 0,      M9(kCcd37),       {360, 220, 278}},
-    {"Jv38",   0,      M9(kCcd38),       {368, 256, 371}},
-    {"Jv38V2", 0,      M9(kCcd38),       {368, 256, 371}},
-    {"Jv39",   0,      M9(kCcd39),       {379, 256, 343}},
-    {"Jv39V2", 0,      M9(kCcd39),       {379, 256, 343}},
-    {"Jv40",   0,      M9(kCcd40),       {397, 256, 371}},
-    {"Jv40V2", 0,      M9(kCcd40),       {397, 256, 371}},
+    {"Jv35",   0,      M9(kCcd35),       {352, 218, 305}, 'C'},
+    {"Jv37",   0,      M9(kCcd37),       {360, 220, 278}, 'D'},
+    {"Jv37V2", 0,      M9(kCcd37),       {360, 220, 278}, 'D'},
+    {"Jv38",   0,      M9(kCcd38),       {368, 256, 371}, 'E'},
+    {"Jv38V2", 0,      M9(kCcd38),       {368, 256, 371}, 'E'},
+    {"Jv39",   0,      M9(kCcd39),       {379, 256, 343}, 'F'},
+    {"Jv39V2", 0,      M9(kCcd39),       {379, 256, 343}, 'F'},
+    {"Jv40",   0,      M9(kCcd40),       {397, 256, 371}, 'G'},
+    {"Jv40V2", 0,      M9(kCcd40),       {397, 256, 371}, 'G'},
 };
 #undef M9
 // clang-format on
@@ -148,6 +162,23 @@ SensorColour ColourOfProduct(uint16_t productId, const char* modelCode) {
   const double gain[3] = {f->wb[0] / f->wb[1], 1, f->wb[2] / f->wb[1]};
   const double most = std::max({1 / gain[0], 1.0, 1 / gain[2]});
   for (int c = 0; c < 3; ++c) s.response[c] = 1 / gain[c] / most;
+  for (const ToneFacts& t : kTones) {
+    if (t.name != f->tone) continue;
+    const int xs[] = {t.zeros - 1, 16, 32, 64, 128, 192, 255}, ys[] = {0, t.at[0], t.at[1], t.at[2], t.at[3], t.at[4], 255};
+    int table[256] = {};
+    for (int x = t.zeros; x < 256; ++x) {
+      int k = 0;
+      while (k < 5 && x > xs[k + 1]) ++k;
+      table[x] = static_cast<int>(std::lround(ys[k] + (ys[k + 1] - ys[k]) * double(x - xs[k]) / (xs[k + 1] - xs[k])));
+    }
+    // The code the table takes to each level: the first that reaches it.
+    int x = 0;
+    for (int v = 0; v < 256; ++v) {
+      while (x < 255 && table[x] < v) ++x;
+      s.code8[v] = static_cast<uint8_t>(x);
+    }
+    s.curved = true;
+  }
   return s;
 }
 

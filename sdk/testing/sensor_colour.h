@@ -4,8 +4,9 @@
 // model: its default colour matrix undoes the cross-talk, its starting
 // white-balance gains undo the sensitivities. So the emulated sensor's
 // cross-talk is the inverse of the model's matrix (its rows made to sum to 1,
-// as the camera's processing uses it) and its sensitivities the inverse of
-// those gains: a camera's default processing gives the scene's colours back.
+// as the camera's processing uses it), its sensitivities the inverse of
+// those gains and its 8-bit response the inverse of the model's linear table:
+// a camera's default processing gives the scene's colours back.
 #pragma once
 #include <cstdint>
 
@@ -17,6 +18,10 @@ struct SensorColour {
   double crossTalk[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   // Sensitivity of the red, green and blue sites; the most sensitive is 1.
   double response[3] = {1, 1, 1};
+  // The 8-bit code the sensor sends for each linear 8-bit level: a CCD's toe,
+  // which the model's 8-bit linear table undoes. Straight when not curved.
+  bool curved = false;
+  uint8_t code8[256] = {};
 };
 
 // The sensor of a product; an ideal one (no cross-talk, equal sites) for a

@@ -257,8 +257,7 @@ TEST_P(ColourThroughUsbfs, OnePushWhiteBalanceGivesTheChartsColoursBack) {
   EXPECT_LT(worst, 20.0) << report;
 }
 
-// The CCD's colours are not yet within the bound (an open fault).
-INSTANTIATE_TEST_SUITE_P(Families, ColourThroughUsbfs, ::testing::Values(0x6310, 0x12CB, 0x1235),
+INSTANTIATE_TEST_SUITE_P(Families, ColourThroughUsbfs, ::testing::ValuesIn(kOneOfEachFamily),
                          ProductName);
 
 }  // namespace
