@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -108,6 +109,35 @@ void CCameraGroup::Retitle() {
 
 // ---------------------------------------------------------------------------------------------------------
 
+namespace {
+
+// Scrolls only downwards and is as wide as its widest control, so that no text of a panel is cut.
+class ColumnScroll : public QScrollArea {
+ public:
+  using QScrollArea::QScrollArea;
+  QSize minimumSizeHint() const override {
+    return {ColumnWidth(widget() ? widget()->minimumSizeHint().width() : 0), QScrollArea::minimumSizeHint().height()};
+  }
+  QSize sizeHint() const override {
+    return {ColumnWidth(widget() ? widget()->sizeHint().width() : 0), QScrollArea::sizeHint().height()};
+  }
+  void Follow(QWidget* column) {
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    column->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == widget() && e->type() == QEvent::LayoutRequest) updateGeometry();
+    return QScrollArea::eventFilter(o, e);
+  }
+
+ private:
+  int ColumnWidth(int content) const { return content + verticalScrollBar()->sizeHint().width() + 2 * frameWidth(); }
+};
+
+}  // namespace
+
 GL_MESSAGE_MAP(CCameraPane, CWnd, [](MessageMapOf<CCameraPane>& m) {
   m.On(ids::kMsgRebuildDevices, &CCameraPane::OnRebuildDevices);
 })
@@ -117,7 +147,7 @@ CCameraPane::CCameraPane(CScopeApp* app, QWidget* parent) : QtWnd<QWidget>(paren
   setObjectName("cameraPane");
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new QScrollArea(this);
+  auto* scroll = new ColumnScroll(this);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   outer->addWidget(scroll);
@@ -125,6 +155,7 @@ CCameraPane::CCameraPane(CScopeApp* app, QWidget* parent) : QtWnd<QWidget>(paren
   column_ = new QVBoxLayout(inner);
   column_->setContentsMargins(4, 4, 4, 4);
   scroll->setWidget(inner);
+  scroll->Follow(inner);
 
   // The device list.
   auto* head = new QHBoxLayout;
