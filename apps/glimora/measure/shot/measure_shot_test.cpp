@@ -30,102 +30,15 @@
 #include "platform/clipboard.h"
 #include "platform/message.h"
 #include "widgets/msgbox.h"
+#include "measure/shot/shot_view.h"
 
 #include <i18n/i18n.h>
 
 namespace {
 
-QImage Backdrop(int w, int h) {
-  QImage img(w, h, QImage::Format_RGB32);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) img.setPixel(x, y, qRgb(40 + x * 60 / w, 45 + y * 50 / h, 60 + (x + y) * 40 / (w + h)));
-  return img;
-}
+using glimora_shot::MeasureView;
+using glimora_shot::MoveMouse;
 
-// The image view's part in measurement input: mouse and keys to the tool of the current type, painting
-// through the chosen renderer.
-class MeasureView final : public QWidget, public IMeasureHost {
- public:
-  explicit MeasureView(bool d2d) : d2d_(d2d), image_(Backdrop(1000, 600)) {
-    setFixedSize(image_.size());
-    manager_ = std::make_unique<CMeasureManager>(Hwnd(), nullptr);
-    manager_->SetImageRect(RECT{0, 0, image_.width() - 1, image_.height() - 1});
-    manager_->NewLayer(nullptr);
-    manager_->EnableSelection();
-    input_ = std::make_unique<MeasureViewInput>(*manager_);
-    SetMeasureHost(this);
-    setFocusPolicy(Qt::StrongFocus);
-    setMouseTracking(true);
-  }
-  ~MeasureView() override { SetMeasureHost(nullptr); }
-  HWND Hwnd() const { return reinterpret_cast<HWND>(const_cast<MeasureView*>(this)); }
-  CMeasureManager& manager() { return *manager_; }
-
-  // IMeasureHost
-  void Invalidate(HWND) override { update(); }
-  bool GetClientRect(HWND, RECT& out) override {
-    out = RECT{0, 0, width(), height()};
-    return true;
-  }
-  void SetCursor(int) override {}
-  void SetCapture(HWND v) override { capture_ = v; }
-  void ReleaseCapture() override { capture_ = nullptr; }
-  HWND GetCapture() override { return capture_; }
-  bool IsKeyDown(int vk) override {
-    const auto m = QApplication::keyboardModifiers();
-    return (vk == VK_SHIFT && (m & Qt::ShiftModifier)) || (vk == VK_CONTROL && (m & Qt::ControlModifier));
-  }
-  bool EditText(HWND, WString& text) override {
-    text = u"Glimora";
-    return true;
-  }
-  bool PaintsOverlays(HWND) override { return true; }
-  void DrawFocusRectOnWindow(HWND, const RECT&) override {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.drawImage(0, 0, image_);
-    ShapeDrawing list;
-    input_->Paint(list, d2d_);
-    RenderDisplayList(list, p);
-  }
-  static UINT Flags(Qt::KeyboardModifiers m) {
-    return (m & Qt::ShiftModifier ? MK_SHIFT : 0) | (m & Qt::ControlModifier ? MK_CONTROL : 0);
-  }
-  void mousePressEvent(QMouseEvent* e) override {
-    const POINT p{e->pos().x(), e->pos().y()};
-    if (e->button() == Qt::LeftButton) input_->LButtonDown(Flags(e->modifiers()), p);
-    if (e->button() == Qt::RightButton) input_->RButtonDown(Flags(e->modifiers()), p);
-  }
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    const POINT p{e->pos().x(), e->pos().y()};
-    if (e->button() == Qt::LeftButton) input_->LButtonUp(Flags(e->modifiers()), p);
-  }
-  void mouseMoveEvent(QMouseEvent* e) override {
-    input_->MouseMove(Flags(e->modifiers()), POINT{e->pos().x(), e->pos().y()});
-  }
-  void keyPressEvent(QKeyEvent* e) override {
-    if (e->matches(QKeySequence::Copy)) input_->Command(kViewCmdCopy);
-    else if (e->matches(QKeySequence::Paste)) input_->Command(kViewCmdPaste);
-    else if (e->key() == Qt::Key_Delete) input_->KeyDown(VK_DELETE, 1, 0, POINT{});
-    else if (e->key() == Qt::Key_Right) input_->KeyDown(VK_RIGHT, 1, 0, POINT{});
-  }
-
- private:
-  bool d2d_;
-  QImage image_;
-  std::unique_ptr<CMeasureManager> manager_;
-  std::unique_ptr<MeasureViewInput> input_;
-  HWND capture_ = nullptr;
-};
-
-// A mouse move delivered at once. QTest::mouseMove moves the X pointer instead, whose motion event can
-// arrive after the clicks that follow it when the machine is busy, and places a point at a stale position.
-void MoveMouse(QWidget& w, QPoint p, Qt::MouseButtons held = Qt::NoButton) {
-  QMouseEvent move(QEvent::MouseMove, p, w.mapToGlobal(p), Qt::NoButton, held, Qt::NoModifier);
-  QApplication::sendEvent(&w, &move);
-}
 
 // Every kind of object, placed by clicks of its tool.
 void PlaceEveryKind(MeasureView& v) {
@@ -230,7 +143,7 @@ int main(int argc, char** argv) {
   bool ok = true;
   std::vector<uint8_t> placed[2];  // the objects of each pass as records: the same clicks make the same objects
   for (bool d2d : {false, true}) {
-    MeasureView v(d2d);
+    MeasureView v(QSize(1000, 600), d2d, u"Glimora");
     v.show();
     if (!QTest::qWaitForWindowExposed(&v)) return 1;
     PlaceEveryKind(v);
@@ -250,7 +163,7 @@ int main(int argc, char** argv) {
 
   // Scale bars: the four quarter turns, with and without a background and ticks, in pixels and in a unit.
   for (bool d2d : {false, true}) {
-    MeasureView v(d2d);
+    MeasureView v(QSize(1000, 600), d2d, u"Glimora");
     v.show();
     if (!QTest::qWaitForWindowExposed(&v)) return 1;
     CMeasureManager& m = v.manager();
@@ -274,7 +187,7 @@ int main(int argc, char** argv) {
   }
 
   // Draw, select, move, delete, copy and paste with the mouse and keys.
-  MeasureView v(true);
+  MeasureView v(QSize(1000, 600), true, u"Glimora");
   v.show();
   if (!QTest::qWaitForWindowExposed(&v)) return 1;
   CLayer* layer = v.manager().currentLayer;

@@ -29,83 +29,15 @@
 #include "table/layout.h"
 #include "table/pane.h"
 #include "widgets/msgbox.h"
+#include "measure/shot/shot_view.h"
 
 using namespace props;
 
 namespace {
 
-QImage Backdrop(int w, int h) {
-  QImage img(w, h, QImage::Format_RGB32);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) img.setPixel(x, y, qRgb(40 + x * 60 / w, 45 + y * 50 / h, 60 + (x + y) * 40 / (w + h)));
-  return img;
-}
+using glimora_shot::MeasureView;
+using glimora_shot::MoveMouse;
 
-// The image view's part in measurement input: mouse to the tool of the current type.
-class MeasureView final : public QWidget, public IMeasureHost {
- public:
-  MeasureView() : image_(Backdrop(640, 480)) {
-    setFixedSize(image_.size());
-    manager_ = std::make_unique<CMeasureManager>(Hwnd(), nullptr);
-    manager_->SetImageRect(RECT{0, 0, image_.width() - 1, image_.height() - 1});
-    manager_->NewLayer(nullptr);
-    manager_->EnableSelection();
-    input_ = std::make_unique<MeasureViewInput>(*manager_);
-    SetMeasureHost(this);
-    setMouseTracking(true);
-  }
-  ~MeasureView() override { SetMeasureHost(nullptr); }
-  HWND Hwnd() const { return reinterpret_cast<HWND>(const_cast<MeasureView*>(this)); }
-  CMeasureManager& manager() { return *manager_; }
-
-  void Invalidate(HWND) override { update(); }
-  bool GetClientRect(HWND, RECT& out) override {
-    out = RECT{0, 0, width(), height()};
-    return true;
-  }
-  void SetCursor(int) override {}
-  void SetCapture(HWND v) override { capture_ = v; }
-  void ReleaseCapture() override { capture_ = nullptr; }
-  HWND GetCapture() override { return capture_; }
-  bool IsKeyDown(int vk) override {
-    const auto m = QApplication::keyboardModifiers();
-    return (vk == VK_SHIFT && (m & Qt::ShiftModifier)) || (vk == VK_CONTROL && (m & Qt::ControlModifier));
-  }
-  bool EditText(HWND, WString& text) override { return !text.empty(); }
-  bool PaintsOverlays(HWND) override { return true; }
-  void DrawFocusRectOnWindow(HWND, const RECT&) override {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.drawImage(0, 0, image_);
-    ShapeDrawing list;
-    input_->Paint(list, true);
-    RenderDisplayList(list, p);
-  }
-  static UINT Flags(Qt::KeyboardModifiers m) {
-    return (m & Qt::ShiftModifier ? MK_SHIFT : 0) | (m & Qt::ControlModifier ? MK_CONTROL : 0);
-  }
-  void mousePressEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton) input_->LButtonDown(Flags(e->modifiers()), POINT{e->pos().x(), e->pos().y()});
-  }
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton) input_->LButtonUp(Flags(e->modifiers()), POINT{e->pos().x(), e->pos().y()});
-  }
-  void mouseMoveEvent(QMouseEvent* e) override { input_->MouseMove(Flags(e->modifiers()), POINT{e->pos().x(), e->pos().y()}); }
-
- private:
-  QImage image_;
-  std::unique_ptr<CMeasureManager> manager_;
-  std::unique_ptr<MeasureViewInput> input_;
-  HWND capture_ = nullptr;
-};
-
-// A mouse move delivered at once (see the measurement screenshots).
-void MoveMouse(QWidget& w, QPoint p) {
-  QMouseEvent move(QEvent::MouseMove, p, w.mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(&w, &move);
-}
 void Click(QWidget& w, QPoint p, Qt::KeyboardModifiers mods = Qt::NoModifier) {
   MoveMouse(w, p);
   QTest::mouseClick(&w, Qt::LeftButton, mods, p);
@@ -152,7 +84,7 @@ int main(int argc, char** argv) {
   table::Layout() = table::BuiltinLayout(table::Config());
   table::ResolveColumnTitles(table::Layout(), table::Config());
   QMainWindow frame;
-  auto* view = new MeasureView;
+  auto* view = new MeasureView(QSize(640, 480), true);
   frame.setCentralWidget(view);
   auto* list = new table::CMeasurementPane(&frame);
   frame.addDockWidget(Qt::BottomDockWidgetArea, list);
