@@ -677,7 +677,8 @@ TEST_F(CameraStream, AStillWhoseGrabberCannotParkIsGivenUp) {
   ASSERT_EQ(StartPush(h.get(), s, false), S_OK);
   ASSERT_TRUE(WaitFor([&] { return s.Frames() >= 2; }));
   hold.armed.store(true);
-  ASSERT_TRUE(WaitFor([&] { return hold.holding.load() && !cam->stillPending.load(); }));
+  // The still's park request is out (taken from the queue is not enough: the bound starts at the request).
+  ASSERT_TRUE(WaitFor([&] { return hold.holding.load() && cam->runState.load() == 1; }));
   // A second past the grabber's own frame wait (real time: the bound is a
   // safety net) the delivery thread takes the park request back.
   const uint32_t limit = std::min<uint32_t>(cam->GetFrameTimeout(), 60000u) + 1000u;
