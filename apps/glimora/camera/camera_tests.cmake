@@ -23,3 +23,14 @@ if(XVFB_RUN AND TARGET brivo-emucam AND TARGET brivo)
   set_tests_properties(glimora_trigger_panel_screenshot PROPERTIES LABELS "app;glimora;umockdev" TIMEOUT 400
     PROCESSORS 2 ENVIRONMENT "LANG=de_DE.UTF-8;LC_ALL=de_DE.UTF-8")
 endif()
+# White balance of network cameras over the real network-camera library against brinet-camd on loopback.
+if(TARGET brinet AND TARGET brinet-camd)
+  add_executable(glimora_balance_camd ${CMAKE_CURRENT_SOURCE_DIR}/testing/balance_camd.cpp)
+  target_link_libraries(glimora_balance_camd PRIVATE glimora_camera glimora_test_main)
+  target_include_directories(glimora_balance_camd PRIVATE ${PROJECT_SOURCE_DIR}/extlibs/brinet)
+  target_compile_definitions(glimora_balance_camd PRIVATE GLIMORA_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
+  brivo_warnings(glimora_balance_camd)
+  add_dependencies(glimora_balance_camd brinet brinet-camd)
+  gtest_discover_tests(glimora_balance_camd PROPERTIES LABELS "glimora;network" ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    DISCOVERY_TIMEOUT 60)
+endif()

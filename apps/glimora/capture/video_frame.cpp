@@ -122,6 +122,9 @@ LRESULT CLiveView::OnCaptureEvent(WPARAM event, LPARAM value) {
     // The size changed: the live sizes are read again.
     frame_.ReadLiveSizes();
   } else if (code != -1 || frame_.Source().kind != kKindNative) {
+    // A network camera's parameter changed: the camera dialogs show it.
+    if (frame_.Source().kind == kKindNetwork && code > 0 && code < STRELNET_PARA_COUNT)
+      if (CCameraPane* pane = TheCameraPane()) pane->OnNetworkParam(code, static_cast<int>(value));
     return capdeck_notify(h, code, frame_.Source().kind, value);
   }
   return 0;
