@@ -117,7 +117,9 @@ void CSt4Dlg::ShowButtons() {
 void CSt4Dlg::OnGuide(unsigned direction) {
   if (guide.Guide(direction, GetDlgItemText(kDuration)) == St4Guide::Result::kInvalid) {
     GotoDlgCtrl(kDuration);
+    warning = true;
     AfxMessageBox(i18n_format(i18n_string("ids_intminmax"), {u"100", u"60000"}), MB_OK | MB_ICONWARNING);
+    warning = false;
   }
   ShowButtons();
 }
@@ -126,4 +128,14 @@ LRESULT CSt4Dlg::OnTimer(WPARAM, LPARAM) {
   guide.Poll();
   ShowButtons();
   return 0;
+}
+
+void CSt4Dlg::Close() {
+  CDialog::OnCancel();
+  if (onClosed) {
+    auto done = std::move(onClosed);
+    onClosed = nullptr;
+    done();
+  }
+  deleteLater();
 }

@@ -24,6 +24,7 @@
 #include "capture/live_state.h"
 #include "capture/live_texts.h"
 #include "capture/scale_bar.h"
+#include "capture/tool_windows.h"
 #include "capture/trigger_sheet.h"
 #include "image/imagefile.h"
 #include "platform/clock.h"
@@ -809,6 +810,7 @@ LiveGeometryPort CVideoFrame::geometryPort() {
   // Only a native camera takes the size first; other sources size their output from the region.
   if (cam) port.putSize = [this](int w, int h) { capdeck_put_size(capture_, w, h); };
   port.closeRegionTools = [this] {
+    CloseGreyCalibrationWindow(view_);
     showOverlay[4] = false;
   };
   port.reload = [this] {

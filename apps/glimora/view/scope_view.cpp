@@ -28,6 +28,7 @@
 #include "shell/mainframe.h"
 #include "shell/undo.h"
 #include "view/calibrate_dlg.h"
+#include "widgets/dialog.h"
 #include "view/print.h"
 #include "view/thumbnail_view.h"
 #include "view/view_ids.h"
@@ -472,6 +473,9 @@ void CScopeView::CloseToolDialogs() {
     calibrateDlg_ = nullptr;
     d->Close();
   }
+  // The other areas' tool windows over the view (grey calibration, ST4) mark themselves.
+  for (CDialog* d : findChildren<CDialog*>(QString(), Qt::FindDirectChildrenOnly))
+    if (d->property(kToolWindowProperty).toBool()) d->OnCancel();
 }
 
 WString CScopeView::CalibrationPaneText() const {

@@ -99,7 +99,9 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
   void InitCalibrationLine();
   // The calibration command (31002): the zoom question, the line, the calibration window.
   void OnCalibrate();
+  // Closes the calibration window and every child window whose kToolWindowProperty is set.
   void CloseToolDialogs();
+  static constexpr const char* kToolWindowProperty = "glimoraToolWindow";
   // The text of status pane 31262.
   WString CalibrationPaneText() const;
 
