@@ -16,53 +16,15 @@
 #include "camera/camera_module.h"
 #include "camera/devices.h"
 #include "shell/app.h"
+#include "testing/fake_net.h"
+
+using glimora_testing::FakeNet;
+using glimora_testing::FakeGet;
+using glimora_testing::FakePut;
+using glimora_testing::FakeDevice;
+using glimora_testing::FakeChrome;
 
 namespace {
-
-// A network camera: its device record, its parameter values and every write.
-struct FakeNet {
-  FakeNet() {
-    for (auto& r : dev.range) r = StrelnetParamRange{1, 0, 0, 0};
-  }
-  FakeNet& Param(int code, int lo, int hi, int def) {
-    dev.range[code] = StrelnetParamRange{0, lo, hi, def};
-    value[code] = def;
-    return *this;
-  }
-  FakeNet& Flags(uint32_t f) {
-    dev.flag = f;
-    return *this;
-  }
-  HStrelnet Handle() { return reinterpret_cast<HStrelnet>(this); }
-  StrelnetDevice dev{};
-  std::map<int, int> value;
-  std::vector<std::pair<int, int>> puts;
-  int reads = 0;
-  bool mono = false;
-};
-
-FakeNet* Of(HStrelnet h) { return reinterpret_cast<FakeNet*>(h); }
-int FakeGet(HStrelnet h, int code, int* v) {
-  FakeNet* f = Of(h);
-  ++f->reads;
-  auto it = f->value.find(code);
-  if (it == f->value.end()) return STRELNET_E_NOTIMPL;
-  *v = it->second;
-  return 0;
-}
-int FakePut(HStrelnet h, int code, int v) {
-  Of(h)->puts.emplace_back(code, v);
-  Of(h)->value[code] = v;
-  return 0;
-}
-int FakeDevice(HStrelnet h, StrelnetDevice* d) {
-  *d = Of(h)->dev;
-  return 0;
-}
-int FakeChrome(HStrelnet h, int* mono) {
-  *mono = Of(h)->mono ? 1 : 0;
-  return 0;
-}
 
 NetAccess Access(FakeNet& f, bool colour = true) { return {f.Handle(), &FakeGet, &FakePut, &f.dev, colour}; }
 

@@ -34,3 +34,17 @@ if(TARGET brinet AND TARGET brinet-camd)
   gtest_discover_tests(glimora_balance_camd PROPERTIES LABELS "glimora;network" ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     DISCOVERY_TIMEOUT 60)
 endif()
+# The white balance of network and UVC cameras, the video overlay sheet, the capture options, the watermark,
+# grey calibration and ST4 windows under Xvfb, in English and German: build/glimora-camera-<language>-*.png.
+add_executable(glimora-camera-shot ${CMAKE_CURRENT_SOURCE_DIR}/testing/camera_shot.cpp)
+target_link_libraries(glimora-camera-shot PRIVATE glimora_capture Qt5::Widgets Qt5::Test)
+brivo_warnings(glimora-camera-shot)
+add_dependencies(glimora-camera-shot glimora_i18n)
+if(XVFB_RUN)
+  foreach(lang en de)
+    brivo_add_test(NAME glimora_camera_dialogs_screenshot_${lang}
+      COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:glimora-camera-shot> ${CMAKE_BINARY_DIR}
+        ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/glimora-i18n ${lang})
+    set_tests_properties(glimora_camera_dialogs_screenshot_${lang} PROPERTIES LABELS "app;glimora" TIMEOUT 120)
+  endforeach()
+endif()

@@ -10,6 +10,7 @@
 #include "capture/record_pages.h"
 #include "capture/save_pages.h"
 #include "capture/sequencer_page.h"
+#include "capture/overlay_sheet.h"
 #include "capture/tool_windows.h"
 #include "capture/trigger_sheet.h"
 #include "image/imagefile.h"
@@ -101,6 +102,7 @@ void RegisterCaptureArea(CScopeApp& app, SaveQueueEnv env) {
   RegisterRecordPages();
   RegisterSavePages();
   RegisterToolWindows();
+  RegisterOverlaySheet();
   if (!env.failed)
     env.failed = [&app](const WString& path) {
       if (CMainFrame* f = app.MainFrame()) ::PostMessage(f->m_hWnd, kMsgSaveFailed, 0, 0, MakePayload(path));
