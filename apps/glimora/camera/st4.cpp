@@ -1,5 +1,7 @@
 #include "camera/st4.h"
 
+#include "camera/modeless.h"
+
 #include <algorithm>
 
 #include "i18n/i18n.h"
@@ -130,12 +132,4 @@ LRESULT CSt4Dlg::OnTimer(WPARAM, LPARAM) {
   return 0;
 }
 
-void CSt4Dlg::Close() {
-  CDialog::OnCancel();
-  if (onClosed) {
-    auto done = std::move(onClosed);
-    onClosed = nullptr;
-    done();
-  }
-  deleteLater();
-}
+void CSt4Dlg::Close() { CloseModeless(*this, onClosed); }

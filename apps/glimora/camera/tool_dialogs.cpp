@@ -1,5 +1,7 @@
 #include "camera/tool_dialogs.h"
 
+#include "camera/modeless.h"
+
 #include <QLineEdit>
 
 #include "i18n/i18n.h"
@@ -103,11 +105,5 @@ WString CGreycalibrationDlg::ValueText() const { return GetDlgItemText(kAverage)
 
 void CGreycalibrationDlg::Close() {
   grey_.Stop();
-  CDialog::OnCancel();
-  if (onClosed) {
-    auto done = std::move(onClosed);
-    onClosed = nullptr;
-    done();
-  }
-  deleteLater();
+  CloseModeless(*this, onClosed);
 }

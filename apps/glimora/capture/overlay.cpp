@@ -1,7 +1,6 @@
 #include "capture/overlay.h"
 
 #include <QDate>
-#include <QDateTime>
 #include <QLocale>
 
 #include <algorithm>
@@ -83,23 +82,15 @@ MarkerTxt ApplyMarkerTxt(const MarkerTxt& record, const MarkerTxtForm& f, bool a
   return t;
 }
 
-LocalTime LocalTimeNow() {
-  const QDateTime now = QDateTime::currentDateTime();
-  const QDate d = now.date();
-  const QTime t = now.time();
-  return {static_cast<uint16_t>(d.year()), static_cast<uint16_t>(d.month()), static_cast<uint16_t>(d.day()),
-          static_cast<uint16_t>(t.hour()), static_cast<uint16_t>(t.minute()), static_cast<uint16_t>(t.second())};
-}
-
 std::array<WString, 3> DateSamples(const LocalTime& n) {
   const QDate date(n.year, n.month, n.day);
   const QLocale locale;
   const WString shortDate = QtToW(locale.toString(date, QLocale::ShortFormat));
   const WString longDate = QtToW(locale.toString(date, QLocale::LongFormat));
-  const WString numeric = Format(u"%02hu-%02hu-%02hu", n.year, n.month, n.day);
+  const WString numeric = Format(u"%02d-%02d-%02d", n.year, n.month, n.day);
   const WString sample = i18n_string("ids_sample");
   auto entry = [&](const char* key, const WString& day) {
-    return Format(u"%s (%s: %s %02hu:%02hu:%02hu)", i18n_string(key), sample, day, n.hour, n.minute, n.second);
+    return Format(u"%s (%s: %s %02d:%02d:%02d)", i18n_string(key), sample, day, n.hour, n.minute, n.second);
   };
   return {entry("ids_overlaydateshort", shortDate), entry("ids_overlaydatelong", longDate),
           entry("ids_overlaydate1", numeric)};

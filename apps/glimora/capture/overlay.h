@@ -9,6 +9,7 @@
 
 #include "capdeck/capdeck.h"
 #include "platform/wstr.h"
+#include "shell/helpers.h"
 
 // ---- the marker ----
 struct MarkerLayout {
@@ -44,11 +45,7 @@ struct MarkerTxtForm {
 // stay as they were but the scale bar is stored as off.
 MarkerTxt ApplyMarkerTxt(const MarkerTxt& record, const MarkerTxtForm& form, bool astronomy);
 
-// The date combo's entries after "none": short, long and numeric samples of the local time `now`.
-struct LocalTime {
-  uint16_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-};
-LocalTime LocalTimeNow();
+// The date combo's entries after "none": short, long and numeric samples of the local time `now` (NowLocal).
 std::array<WString, 3> DateSamples(const LocalTime& now);
 
 // ---- what a captured image includes ----

@@ -206,7 +206,7 @@ BOOL CMarkerTxtPage::OnInitDialog() {
   auto* date = ControlAs<QComboBox>(kDate);
   date->clear();
   date->addItem(WToQt(Text("ids_overlaydatenone")));
-  for (const WString& s : DateSamples(LocalTimeNow())) date->addItem(WToQt(s));
+  for (const WString& s : DateSamples(NowLocal())) date->addItem(WToQt(s));
   Select(*this, kPosition, record.position - 1);
   Select(*this, kFontSize, record.fontSize);
   Select(*this, kScaleSize, record.scaleSize);
@@ -312,8 +312,10 @@ BOOL CVideoMsicPage::OnApply() {
 void RegisterOverlaySheet() {
   RegisterDialogTemplate({kDlgMarkerGeo, "IDD_MARKERGEO", u"Marker", [](DialogBuilder& b) {
                             b.BeginRow();
-                            b.Field(u"Type:", b.Combo(kType));
-                            b.Custom(kIcon, new QLabel)->setMinimumSize(32, 32);
+                            b.Label(IDC_STATIC, u"Type:")->setMinimumWidth(120);
+                            b.Combo(kType);
+                            b.Custom(kIcon, new QLabel)->setFixedSize(32, 32);
+                            b.Stretch();
                             b.EndRow();
                             for (int i = 0; i < 4; ++i) {
                               b.BeginRow();
@@ -334,6 +336,7 @@ void RegisterOverlaySheet() {
                             b.Custom(kColour, new CColorButton(kMarkerDefaultColour, 8));
                             b.EndRow();
                             b.Check(kScaleBox, u"Show the graduated scale");
+                            b.Stretch();
                           }});
   RegisterDialogTemplate({kDlgMarkerTxt, "IDD_MARKERTXT", u"Text Overlay",
                           [](DialogBuilder& b) { TextOverlayTemplate(b, false); }});

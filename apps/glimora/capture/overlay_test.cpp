@@ -93,7 +93,7 @@ TEST(TextOverlayRecord, SelectionsAreClampedAndTheAstronomyEditionLeavesTheScale
 }
 
 TEST(TextOverlayRecord, DateSamplesShowTheTimeOfDayAndTheNumericDate) {
-  const auto s = DateSamples({2026, 3, 7, 9, 5, 4});
+  const auto s = DateSamples({2026, 3, 7, 9, 5, 4, 0});
   const WString sample = i18n_string("ids_sample");
   EXPECT_EQ(s[2], Format(u"%s (%s: 2026-03-07 09:05:04)", i18n_string("ids_overlaydate1"), sample));
   EXPECT_NE(s[0].find(u" 09:05:04)"), WString::npos);

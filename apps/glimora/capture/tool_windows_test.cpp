@@ -18,26 +18,12 @@
 #include "i18n/i18n.h"
 #include "image/dib.h"
 #include "platform/message.h"
+#include "testing/fake_st4.h"
 #include "widgets/msgbox.h"
 
 namespace {
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
-struct Port : IPylvexST4 {
-  HRESULT QueryInterface(const PylvexGuid&, void**) override { return E_NOTIMPL; }
-  uint32_t AddRef() override { return 1; }
-  uint32_t Release() override { return 1; }
-  HRESULT ST4PlusGuide(unsigned d, unsigned ms) override {
-    calls.push_back(std::to_string(d) + " " + std::to_string(ms));
-    running = d != 4;
-    return S_OK;
-  }
-  HRESULT ST4PlusGuideState() override { return running ? 0 : 1; }
-  std::vector<std::string> calls;
-  bool running = false;
-};
-#pragma GCC diagnostic pop
+using Port = glimora_testing::FakePort;
 
 void DeleteLater() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 

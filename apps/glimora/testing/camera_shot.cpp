@@ -26,6 +26,7 @@
 #include "platform/message.h"
 #include "shell/app.h"
 #include "testing/fake_net.h"
+#include "testing/fake_st4.h"
 
 using namespace glimora_testing;
 
@@ -39,16 +40,6 @@ bool Save(QWidget& w, const std::string& path) {
   return ok;
 }
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
-struct IdlePort : IPylvexST4 {
-  HRESULT QueryInterface(const PylvexGuid&, void**) override { return E_NOTIMPL; }
-  uint32_t AddRef() override { return 1; }
-  uint32_t Release() override { return 1; }
-  HRESULT ST4PlusGuide(unsigned, unsigned) override { return S_OK; }
-  HRESULT ST4PlusGuideState() override { return 1; }
-};
-#pragma GCC diagnostic pop
 
 }  // namespace
 
@@ -129,11 +120,11 @@ int main(int argc, char** argv) {
     marker_set_markertxt(&txt);
     CVideoOverlaySheet sheet(false);
     if (sheet.Prepare()) {
-      sheet.show();
+      sheet.ShowWindow(SW_SHOW);
       ok = Save(sheet, prefix + "overlay-text.png") && ok;
       sheet.SetActivePage(1);
       ok = Save(sheet, prefix + "overlay-marker.png") && ok;
-      sheet.hide();
+      sheet.ShowWindow(SW_HIDE);
     } else {
       ok = false;
     }
@@ -143,9 +134,9 @@ int main(int argc, char** argv) {
     CPropertySheet sheet(i18n_string("ids_capture"));
     sheet.AddPage(&page);
     if (sheet.Prepare()) {
-      sheet.show();
+      sheet.ShowWindow(SW_SHOW);
       ok = Save(sheet, prefix + "capture-options.png") && ok;
-      sheet.hide();
+      sheet.ShowWindow(SW_HIDE);
     } else {
       ok = false;
     }
@@ -175,7 +166,7 @@ int main(int argc, char** argv) {
     d->Close();
   }
   {
-    IdlePort port;
+    FakePort port;
     auto* d = new CSt4Dlg(static_cast<IPylvexST4*>(&port), nullptr);
     if (d->Create()) {
       ok = Save(*d, prefix + "st4.png") && ok;
