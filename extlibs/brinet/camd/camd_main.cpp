@@ -85,11 +85,12 @@ int main(int argc, char** argv) {
       quality = std::max(1, std::min(100, atoi(argv[++i])));
     else if (a == "--seconds" && hasValue)
       seconds = atof(argv[++i]);
-    else if (a == "--white-balance" && hasValue)
-      pattern.whiteBalance = static_cast<uint32_t>(strtoul(argv[++i], nullptr, 0)) &
-                             (STRELNET_FLAG_AWB_CONTINUOUS | STRELNET_FLAG_WB_TEMP_ONLY | STRELNET_FLAG_WB_RGB_GAIN |
-                              STRELNET_FLAG_WB_ROI);
-    else if (a == "--still")
+    else if (a == "--white-balance" && hasValue) {
+      pattern.whiteBalance = true;
+      pattern.whiteBalanceFlags = static_cast<uint32_t>(strtoul(argv[++i], nullptr, 0)) &
+                                  (STRELNET_FLAG_AWB_CONTINUOUS | STRELNET_FLAG_WB_TEMP_ONLY | STRELNET_FLAG_WB_RGB_GAIN |
+                                   STRELNET_FLAG_WB_ROI);
+    } else if (a == "--still")
       pattern.still = true;
     else if (a == "--size" && hasValue) {
       if (sscanf(argv[++i], "%dx%d", &pattern.width, &pattern.height) != 2 || pattern.width < 16 ||
