@@ -212,12 +212,21 @@ CTextDlg::CTextDlg(QWidget* parent) : CDialog(kDlgText, parent) {}
 
 BOOL CTextDlg::OnInitDialog() {
   CDialog::OnInitDialog();
+  if (auto* e = ControlAs<QLineEdit>(kTextEdit)) e->setFocus();
+  CaretToEnd();
+  return FALSE;  // the focus is set
+}
+
+void CTextDlg::CaretToEnd() {
   if (auto* e = ControlAs<QLineEdit>(kTextEdit)) {
-    e->setFocus();
     e->deselect();
     e->end(false);
   }
-  return FALSE;  // the focus is set
+}
+
+void CTextDlg::setVisible(bool visible) {
+  CDialog::setVisible(visible);
+  if (visible) CaretToEnd();
 }
 
 void CTextDlg::DoDataExchange(CDataExchange* dx) { DDX_Text(dx, kTextEdit, text); }

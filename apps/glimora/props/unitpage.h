@@ -51,7 +51,12 @@ class CTextDlg final : public CDialog {
   explicit CTextDlg(QWidget* parent = nullptr);
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* dx) override;
+  // Showing the dialog focuses the edit as a tab would, which selects all: the caret goes back to the end.
+  void setVisible(bool visible) override;
   WString text;
+
+ private:
+  void CaretToEnd();
 };
 
 // The text object's dialog over the view: true for OK with the edited text.
