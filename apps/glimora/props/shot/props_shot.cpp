@@ -5,8 +5,10 @@
 //   glimora-props-shot OUTPUT_FOLDER LANGUAGE_FOLDER [LANGUAGE]
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -232,6 +234,19 @@ int main(int argc, char** argv) {
   std::printf("sheet shown %d, applied %d, defaults unchanged %d\n", sheetShown, applied, unchanged);
   ok &= sheetShown && !applied && unchanged;
   ok &= ShowTextDialog(frame, out, language);
+
+  // The pane menu of a right click on the property pane's caption, in the interface's language.
+  {
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(40, 8), pane->mapToGlobal(QPoint(40, 8)));
+    QApplication::sendEvent(pane, &click);
+    QApplication::processEvents();
+    QMenu* menu = pane->findChild<QMenu*>();
+    ok &= menu && menu->isVisible() && menu->actions().size() == 4;
+    if (menu) {
+      ok &= Save(*menu, out + "/glimora_props_panemenu_" + language + ".png");
+      menu->close();
+    }
+  }
 
   SetMeasurePanes(nullptr);
   CurrentPanesManager() = nullptr;
