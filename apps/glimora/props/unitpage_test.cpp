@@ -18,6 +18,7 @@ namespace {
 class UnitPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    RegisterUnitTemplates();
     ResetMeasureSettings();
     table::ResetUnits(table::Units());
     SetMeasureEventCallback([this](int e, HWND, const void*) { events.push_back(e); });
