@@ -554,9 +554,6 @@ void CCameraTriggerDlg::Inform(int field, const WString& text) {
   GotoDlgCtrl(field);
   AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
 }
-bool CCameraTriggerDlg::AskOkCancel(const WString& text) {
-  return AfxMessageBox(text, MB_OKCANCEL | MB_ICONINFORMATION | MB_DEFBUTTON2) == IDOK;
-}
 void CCameraTriggerDlg::LiveCounters(uint32_t wanted, uint32_t done) {
   if (hooks.liveCounters) hooks.liveCounters(wanted, done);
 }

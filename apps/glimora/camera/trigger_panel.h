@@ -69,7 +69,6 @@ class CCameraTriggerDlg : public CCameraBaseDlg, public ICapturePanel, private I
   void PostPreciseFrameRate() override {}
   void SetDelayTimer(uint32_t ms) override;
   void Inform(int focusField, const WString& text) override;
-  bool AskOkCancel(const WString& text) override;
   void LiveCounters(uint32_t wanted, uint32_t done) override;
   bool StartRecording() override;
   void StopRecording() override;

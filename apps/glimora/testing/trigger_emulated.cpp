@@ -72,10 +72,6 @@ struct CapdeckHost : ITriggerHost {
   void PostPreciseFrameRate() override {}
   void SetDelayTimer(uint32_t) override {}
   void Inform(int, const WString& text) override { ADD_FAILURE() << WToUtf8(text); }
-  bool AskOkCancel(const WString& text) override {
-    ADD_FAILURE() << WToUtf8(text);
-    return false;
-  }
   void LiveCounters(uint32_t, uint32_t) override {}
   bool StartRecording() override { return false; }
   void StopRecording() override {}
