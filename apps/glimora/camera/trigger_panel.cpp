@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "camera/balance_dlg.h"
 #include "camera/exposure.h"
 #include "camera/exposure_dlg.h"
 #include "i18n/i18n.h"
@@ -26,7 +27,7 @@ constexpr int kSnap = 1092, kRecord = 1101, kLive = 1147, kSnapList = 1047, kFor
               kGainButton = 1157, kVideo = 1162, kAuto = 1129, kTarget = 1132, kTargetText = 1139, kTimeSlider = 1137,
               kTimeButton = 1144, kTrigger = 1461, kSource = 1496, kSingle = 1467, kLoop = 1468, kSequence = 1471,
               kOptions = 1478, kUnitUs = 1490;
-constexpr UINT kMsgExposureChanged = 1125, kMsgSelectResolution = 1153, kTimerWatchdog = 1, kTimerDelay = 2;
+constexpr UINT kMsgPreciseRefresh = 1130, kMsgExposureChanged = 1125, kMsgSelectResolution = 1153, kTimerWatchdog = 1, kTimerDelay = 2;
 constexpr int kTimeFields[] = {kFieldMinutes, kFieldSeconds, kFieldMillis, kFieldMicros};
 
 void PostExposureChanged(void* ctx) { ::PostMessage(static_cast<HWND>(ctx), kMsgExposureChanged, 0, 0); }
@@ -116,6 +117,7 @@ GL_MESSAGE_MAP(CCameraTriggerDlg, CDialog, [](MessageMapOf<CCameraTriggerDlg>& m
   m.Command(kSequence, &CCameraTriggerDlg::OnSequence);
   m.Command(kRecord, &CCameraTriggerDlg::OnRecord);
   m.Command(kSnap, &CCameraTriggerDlg::OnSnap);
+  m.Command(kOptions, &CCameraTriggerDlg::OnOptions);
   m.Command(kAuto, &CCameraTriggerDlg::OnAuto);
   for (int id : kTimeFields) m.Notify(id, EN_CHANGE, &CCameraTriggerDlg::OnTimeEdit);
   m.Notify(kFieldCount, EN_CHANGE, &CCameraTriggerDlg::OnCountEdit);
@@ -127,6 +129,7 @@ GL_MESSAGE_MAP(CCameraTriggerDlg, CDialog, [](MessageMapOf<CCameraTriggerDlg>& m
 CCameraTriggerDlg::CCameraTriggerDlg(CCameraPane& p, bool noSnapList)
     : CCameraBaseDlg(noSnapList ? kDlgCameraTrigger : kDlgCameraTriggerSnap, p),
       logic(*this, [] { return static_cast<uint32_t>(GetTickCount()); }),
+      hooks(DefaultHooks()),
       noSnapList_(noSnapList) {
   const int saved = theApp() ? theApp()->GetProfileInt(u"CameraTrigger", u"eCapture", 0) : 0;
   captureFormat_ = saved >= 0 && saved <= 2 ? saved : 0;
@@ -546,6 +549,9 @@ void CCameraTriggerDlg::ClearTriggerLock() {
   if (CMainFrame* main = theApp() ? theApp()->MainFrame() : nullptr) main->LockCameraDialogs(FALSE, lock_bit::kTrigger);
 }
 void CCameraTriggerDlg::PostAutoExposureState() { pane.PostAutoExposureState(); }
+void CCameraTriggerDlg::PostPreciseFrameRate() {
+  if (CCameraBaseDlg* d = pane.Role("precise")) ::PostMessage(d->m_hWnd, kMsgPreciseRefresh, 0, 0);
+}
 void CCameraTriggerDlg::SetDelayTimer(uint32_t ms) {
   if (ms) SetTimer(kTimerDelay, ms);
   else KillTimer(kTimerDelay);
@@ -583,8 +589,24 @@ void CCameraTriggerDlg::SequenceStarted() {
   if (hooks.sequenceStarted) hooks.sequenceStarted();
 }
 
+CCameraTriggerDlg::Hooks& CCameraTriggerDlg::DefaultHooks() {
+  static Hooks hooks;
+  return hooks;
+}
+
+void CCameraTriggerDlg::OnOptions() {
+  const TriggerShared& g = SharedTrigger();
+  if (!active_ || g.mode == 0 || (g.mode == 1 && g.state != trigger_state::kIdle)) return;
+  if (hooks.options) hooks.options(captureFormat_);
+}
+
 void NotifyTriggerResult(bool frame) {
   CCameraPane* pane = TheCameraPane();
   if (!pane) return;
   if (auto* panel = dynamic_cast<CCameraTriggerDlg*>(pane->CapturePanelDialog())) panel->OnTriggerResult(frame);
+  // A Kfa or Kfb camera's white balance follows its frames for a ROI balance.
+  const OpenCameraState& s = pane->State();
+  if (s.kind != kKindCamera || !(s.familyFlags & (family_flag::kKfb | family_flag::kKfbNewer))) return;
+  if (auto* group = dynamic_cast<CCameraBalanceGroupDlg*>(pane->Role("whitebalance")))
+    if (auto* wb = dynamic_cast<CCameraWBKfDlg*>(group->Shown())) wb->OnFrame();
 }

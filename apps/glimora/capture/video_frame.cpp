@@ -15,6 +15,7 @@
 #include "brivo/pylvex.hpp"
 #include "camera/camera_pane.h"
 #include "camera/saved_roi.h"
+#include "camera/trigger_panel.h"
 #include "i18n/i18n.h"
 #include "capture/auto_wizard.h"
 #include "capture/capture_files.h"
@@ -92,6 +93,7 @@ LRESULT CLiveView::OnFrame(WPARAM, LPARAM) {
   picture_ = bgr.rgbSwapped().mirrored(false, hd->biHeight > 0);
   ++frames_;
   frame_.FrameDelivered();
+  frame_.TriggerResult(true);
   update();
   if (frame_.Auto().EveryFrame()) frame_.Auto().Tick(false);
   return 0;
@@ -118,6 +120,8 @@ LRESULT CLiveView::OnCaptureEvent(WPARAM event, LPARAM value) {
   const int code = static_cast<int>(static_cast<intptr_t>(event));
   if (code == -1 && frame_.Source().kind == kKindNative) {
     frame_.StartExposureProgress(0, 0);
+  } else if (code == 7 && frame_.Source().kind == kKindNative) {
+    frame_.TriggerResult(false);
   } else if (code == 32769) {
     // The size changed: the live sizes are read again.
     frame_.ReadLiveSizes();
@@ -423,7 +427,7 @@ LRESULT CVideoFrame::OnTimer(WPARAM id, LPARAM) {
   if (id == kTimerAuto) auto_->Tick(snapping_);
   else if (id == kTimerStatus) {
     UpdateStatus();
-    updateFrameRate();
+    UpdateFrameRateText();
     UpdateCaptureStatusText();
   } else if (id == kTimerTemperature) updateTemperature();
   else if (id == kTimerBatch) batch_->OnTimer();
@@ -919,7 +923,15 @@ void CVideoFrame::FrameDelivered() {
   }
 }
 
-void CVideoFrame::updateFrameRate() {
+void CVideoFrame::TriggerResult(bool frame) {
+  const TriggerShared& g = SharedTrigger();
+  const bool kfb = source_.kind == kKindCamera && source_.family == CAPDECK_FAMILY_KFB;
+  if (!((source_.kind == kKindNative && g.mode != 0) || (frame && kfb))) return;
+  NotifyTriggerResult(frame);
+  if (frame && g.state == trigger_state::kSequence) UpdateFrameRateText();
+}
+
+void CVideoFrame::UpdateFrameRateText() {
   CMainFrame* f = Main(app_);
   if (!f || !f->StatusBar() || !capture_) return;
   char16_t frames[32] = {}, rate[32] = {};
@@ -927,6 +939,16 @@ void CVideoFrame::updateFrameRate() {
   FrameRateInput in;
   in.frames = frames;
   in.rate = rate;
+  const TriggerShared& g = SharedTrigger();
+  CCameraPane* pane = TheCameraPane();
+  auto* panel = pane ? dynamic_cast<CCameraTriggerDlg*>(pane->CapturePanelDialog()) : nullptr;
+  if (panel && g.state == trigger_state::kSequence && (g.mode == 1 || g.mix)) {
+    in.sequenceRunning = true;
+    in.sequencerMode = sequencerMode;
+    in.softwareTrigger = g.mode == 1;
+    in.delivered = panel->logic.sequenceDone;
+    in.total = panel->logic.sequenceTotal;
+  }
   f->StatusBar()->SetPaneText(ids::kStatusFrameRate, FormatFrameRate(in, KeyWord));
 }
 

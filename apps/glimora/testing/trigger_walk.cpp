@@ -5,11 +5,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTimer>
 
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "camera/balance_dlg.h"
 #include "camera/camera_pane.h"
@@ -34,6 +36,12 @@ void Until(std::function<bool()> test, std::function<void()> next, std::function
     QTimer::singleShot(50, [tick] { (*tick)(); });
   };
   (*tick)();
+}
+
+bool SettingRole(const std::string& r) {
+  for (const char* k : {"sampling", "speed", "precise", "bitrate", "codec", "binning", "blacklevel", "sharpen", "denoise"})
+    if (r == k) return true;
+  return false;
 }
 
 uint64_t Shown() { return TheVideoFrame() ? TheVideoFrame()->View()->FramesShown() : 0; }
@@ -78,20 +86,13 @@ void StartTriggerWalk(CScopeApp& app, const QString& shot, std::function<void(bo
       panel->ControlAs<QLineEdit>(kFieldCount)->setText("4");
       const uint64_t before = Shown();
       panel->ControlAs<QPushButton>(1471)->click();
-      // The live view reports each delivered frame to the trigger panel.
-      auto counted = std::make_shared<uint64_t>(before);
-      Until([=] {
-        for (; *counted < Shown(); ++*counted) NotifyTriggerResult(true);
-        return SharedTrigger().state == trigger_state::kIdle;
-      }, [=] {
+      // The live view reports each delivered frame to the trigger panel itself.
+      Until([=] { return SharedTrigger().state == trigger_state::kIdle; }, [=] {
         std::printf("walk: trigger sequence of %u: %llu frames arrived\n", panel->logic.sequenceDone,
                     static_cast<unsigned long long>(Shown() - before));
         // One more Single for the picture: the panel in trigger mode, idle again.
         panel->ControlAs<QPushButton>(1467)->click();
-        Until([=] {
-          for (; *counted < Shown(); ++*counted) NotifyTriggerResult(true);
-          return SharedTrigger().state == trigger_state::kIdle;
-        }, [=] {
+        Until([=] { return SharedTrigger().state == trigger_state::kIdle; }, [=] {
           for (CCameraGroup* g : pane->Groups())
             if (g->spec().role == "whitebalance") g->SetCollapsed(false);
           QTimer::singleShot(800, [=] {
@@ -99,7 +100,28 @@ void StartTriggerWalk(CScopeApp& app, const QString& shot, std::function<void(bo
             const bool ok = screen && screen->grabWindow(0).save(shot, "PNG");
             std::printf("walk: trigger panel pictured %s, %llu frames after the sequence\n", ok ? "saved" : "failed",
                         static_cast<unsigned long long>(Shown() - before));
-            done(ok && panel->logic.sequenceDone == 4);
+            if (!ok || panel->logic.sequenceDone != 4) return done(false);
+            // The setting groups the camera offers, open, the others closed.
+            QWidget* first = nullptr;
+            for (CCameraGroup* g : pane->Groups()) {
+              const bool setting = SettingRole(g->spec().role);
+              g->SetCollapsed(!setting);
+              if (setting && g->isVisible()) {
+                std::printf("walk: setting group %s shown\n", g->spec().role.c_str());
+                if (!first) first = g;
+              }
+            }
+            if (!first) {
+              std::fprintf(stderr, "walk: no setting group shown\n");
+              return done(false);
+            }
+            if (auto* scroll = pane->findChild<QScrollArea*>()) scroll->ensureWidgetVisible(first, 0, 0);
+            QTimer::singleShot(800, [=] {
+              QString settings = shot;
+              settings.replace(QStringLiteral(".png"), QStringLiteral("-settings.png"));
+              QScreen* s = QGuiApplication::primaryScreen();
+              done(s && s->grabWindow(0).save(settings, "PNG"));
+            });
           });
         }, fail, "frame of the single trigger");
       }, fail, "end of the sequence");
