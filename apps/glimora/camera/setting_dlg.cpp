@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QSlider>
 
+#include "camera/balance_dlg.h"
 #include "camera/trigger.h"
 #include "i18n/i18n.h"
 #include "shell/app.h"
@@ -139,11 +140,15 @@ void RegisterSettingDialogs() {
   };
   group("ids_sampling", u"Sampling", "sampling", 20,
         [](CCameraPane& p) -> CCameraBaseDlg* { return new CCameraSampleDlg(p); }, SamplingShown);
-  group("ids_framerate", u"Frame Rate", "speed", 21,
-        [](CCameraPane& p) -> CCameraBaseDlg* { return new CCameraSpeedDlg(p); },
-        [](const OpenCameraState& s) { return s.Native() && !PreciseModel(s); });
-  group("ids_framerate", u"Frame Rate", "precise", 22,
-        [](CCameraPane& p) -> CCameraBaseDlg* { return new CCameraPreciseDlg(p); }, PreciseModel);
+  // One frame-rate group: the level for most library cameras, the precise rate for those that have it.
+  group("ids_framerate", u"Frame Rate", "framerate", 21,
+        [](CCameraPane& p) -> CCameraBaseDlg* {
+          return new CCameraBalanceGroupDlg(
+              p, {{[](CCameraPane& q) -> CCameraBaseDlg* { return new CCameraSpeedDlg(q); },
+                   [](const OpenCameraState& s) { return s.Native() && !PreciseModel(s); }},
+                  {[](CCameraPane& q) -> CCameraBaseDlg* { return new CCameraPreciseDlg(q); }, PreciseModel}});
+        },
+        [](const OpenCameraState& s) { return s.Native() != nullptr; });
   group("ids_bpsmb", u"Bit Rate", "bitrate", 23, [](CCameraPane& p) -> CCameraBaseDlg* { return new CCameraBpsDlg(p); },
         [](const OpenCameraState& s) { return NetHas(s, STRELNET_PARA_BITRATE) || KfbBitRate(s); });
   group("ids_codec", u"Codec", "codec", 24, [](CCameraPane& p) -> CCameraBaseDlg* { return new CCameraCodecDlg(p); },

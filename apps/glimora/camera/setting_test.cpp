@@ -7,8 +7,17 @@
 #include <string>
 #include <vector>
 
+#include <QComboBox>
+#include <QPushButton>
+#include <QSlider>
+
+#include "camera/camera_module.h"
+#include "camera/camera_pane.h"
 #include "camera/camera_types.h"
+#include "camera/devices.h"
+#include "camera/setting_dlg.h"
 #include "camera/setting_presenters.h"
+#include "shell/app.h"
 
 namespace {
 
@@ -321,4 +330,61 @@ TEST(SettingDialogs, BinningWritesTheFactorWithAveragingOnlyAboveOne) {
     bin.OnLockChanged(l.changed, l.mask, l.state);
     EXPECT_EQ(bin.numberEnabled, l.enabled) << l.changed << " " << l.mask << " " << l.state;
   }
+}
+
+TEST(SettingDialogs, ThePaneShowsTheBitRateOfNewerKfbAndTheCodecOfKfcCameras) {
+  CScopeApp app;
+  RegisterCameraArea(app);
+  SetCameraDeviceList({});
+  std::vector<int> sent;
+  SettingLivePort().setCodec = [&](int c) {
+    sent.push_back(c);
+    return true;
+  };
+  CCameraPane pane(&app);
+  auto group = [&](const char* role) -> CCameraGroup* {
+    for (CCameraGroup* g : pane.Groups())
+      if (g->spec().role == role) return g;
+    return nullptr;
+  };
+  CCameraGroup *bps = group("bitrate"), *codec = group("codec");
+  ASSERT_NE(bps, nullptr);
+  ASSERT_NE(codec, nullptr);
+  // The library cameras' groups, hidden for these.
+  std::vector<CCameraGroup*> native;
+  for (const char* role : {"framerate", "binning", "sampling", "blacklevel", "sharpen", "denoise"})
+    if (CCameraGroup* g = group(role)) native.push_back(g);
+  ASSERT_EQ(native.size(), 6u);
+  {
+    Synthetic kfb(u"synthetic:kfb:40;size=64x48", CAPDECK_FAMILY_KFB);
+    ASSERT_TRUE(kfb.h);
+    pane.SetCamera(kfb.h, nullptr, kKindCamera, 0x12, nullptr);
+    EXPECT_FALSE(bps->isHidden());
+    EXPECT_TRUE(codec->isHidden());
+    for (CCameraGroup* g : native) EXPECT_TRUE(g->isHidden()) << g->spec().role;
+    auto* slider = bps->dialog()->ControlAs<QSlider>(1409);
+    ASSERT_TRUE(slider && slider->isEnabled());
+    slider->setValue(slider->minimum() + 3);
+    int v = -1;
+    ASSERT_GE(capdeck_get_kfb(kfb.h, 50, &v), 0);
+    EXPECT_EQ(v, slider->minimum() + 3);
+    EXPECT_EQ(bps->dialog()->GetDlgItemText(1576), BitRateText(v, true));
+    pane.SetCamera(nullptr, nullptr, 0, 0, nullptr);
+  }
+  {
+    Synthetic kfc(u"synthetic:kfc;size=64x48", CAPDECK_FAMILY_KFC);
+    ASSERT_TRUE(kfc.h);
+    pane.SetCamera(kfc.h, nullptr, kKindCamera, 8, nullptr);
+    EXPECT_TRUE(bps->isHidden());
+    ASSERT_FALSE(codec->isHidden());
+    auto* list = codec->dialog()->ControlAs<QComboBox>(1143);
+    ASSERT_TRUE(list && list->isEnabled());
+    ASSERT_GE(list->count(), 1);
+    EXPECT_EQ(list->currentText(), WToQt(FourCCText(capdeck_get_fourcc(kfc.h))));
+    codec->dialog()->ControlAs<QPushButton>(1352)->click();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(WToQt(FourCCText(static_cast<uint32_t>(sent[0]))), list->itemText(0));
+    pane.SetCamera(nullptr, nullptr, 0, 0, nullptr);
+  }
+  SettingLivePort() = {};
 }

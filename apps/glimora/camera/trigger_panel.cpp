@@ -12,6 +12,7 @@
 
 #include "camera/balance_dlg.h"
 #include "camera/exposure.h"
+#include "camera/setting_dlg.h"
 #include "camera/exposure_dlg.h"
 #include "i18n/i18n.h"
 #include "platform/clock.h"
@@ -27,7 +28,7 @@ constexpr int kSnap = 1092, kRecord = 1101, kLive = 1147, kSnapList = 1047, kFor
               kGainButton = 1157, kVideo = 1162, kAuto = 1129, kTarget = 1132, kTargetText = 1139, kTimeSlider = 1137,
               kTimeButton = 1144, kTrigger = 1461, kSource = 1496, kSingle = 1467, kLoop = 1468, kSequence = 1471,
               kOptions = 1478, kUnitUs = 1490;
-constexpr UINT kMsgPreciseRefresh = 1130, kMsgExposureChanged = 1125, kMsgSelectResolution = 1153, kTimerWatchdog = 1, kTimerDelay = 2;
+constexpr UINT kMsgExposureChanged = 1125, kMsgSelectResolution = 1153, kTimerWatchdog = 1, kTimerDelay = 2;
 constexpr int kTimeFields[] = {kFieldMinutes, kFieldSeconds, kFieldMillis, kFieldMicros};
 
 void PostExposureChanged(void* ctx) { ::PostMessage(static_cast<HWND>(ctx), kMsgExposureChanged, 0, 0); }
@@ -550,7 +551,9 @@ void CCameraTriggerDlg::ClearTriggerLock() {
 }
 void CCameraTriggerDlg::PostAutoExposureState() { pane.PostAutoExposureState(); }
 void CCameraTriggerDlg::PostPreciseFrameRate() {
-  if (CCameraBaseDlg* d = pane.Role("precise")) ::PostMessage(d->m_hWnd, kMsgPreciseRefresh, 0, 0);
+  if (auto* group = dynamic_cast<CCameraBalanceGroupDlg*>(pane.Role("framerate")))
+    if (CCameraBaseDlg* d = group->Shown(); d && d->TemplateId() == kDlgCameraPrecise)
+      ::PostMessage(d->m_hWnd, kMsgPreciseRefresh, 0, 0);
 }
 void CCameraTriggerDlg::SetDelayTimer(uint32_t ms) {
   if (ms) SetTimer(kTimerDelay, ms);

@@ -46,6 +46,21 @@ CVideoFrame* theFrame = nullptr;
 
 CMainFrame* Main(CScopeApp& app) { return app.MainFrame(); }
 
+// The pane's flag word of a Kfb camera by its sub-model (property 20): from 10 on the newer gains and bit
+// rate (0x10), from 40 on with a focus-zone grid (0x40) when the camera has one.
+uint32_t KfbFamilyFlags(HCAPDECK h) {
+  int s = 0;
+  if (capdeck_get_kfb(h, 20, &s) < 0 || s <= 0) s = 0;
+  if (s >= 40) {
+    int lo = 0, hi = 0, def = 0, zone = 0;
+    const bool grid = capdeck_range_kfb(h, 35, &lo, &hi, &def) >= 0 && (hi & 0xFF) && ((hi >> 8) & 0xFF);
+    return grid && capdeck_get_kfb(h, 35, &zone) >= 0 ? 114 : 50;
+  }
+  if (s >= 11) return 50;
+  if (s == 10) return 18;
+  return s >= 2 ? 6 : 2;
+}
+
 WString KeyWord(const char* key) { return CaptureKeyText(key); }
 
 double FreeGiB(const QString& folder, int* mib = nullptr) {
@@ -307,7 +322,7 @@ LRESULT CVideoFrame::OnStartLive(WPARAM, LPARAM) {
   if (source_.kind == kKindCamera) {
     if (source_.family == CAPDECK_FAMILY_KFA) familyFlags = family_flag::kKfa;
     else if (source_.family == CAPDECK_FAMILY_KFC) familyFlags = family_flag::kKfc;
-    else if (source_.family == CAPDECK_FAMILY_KFB) familyFlags = family_flag::kKfb;
+    else if (source_.family == CAPDECK_FAMILY_KFB) familyFlags = KfbFamilyFlags(capture_);
   }
   Live().roiSupported = source_.kind == kKindNative || (source_.kind == kKindCamera && source_.family == CAPDECK_FAMILY_KFC);
   if (CCameraPane* pane = TheCameraPane())
