@@ -17,6 +17,7 @@
 #include "camera/devices.h"
 #include "camera/setting_dlg.h"
 #include "camera/setting_presenters.h"
+#include "camera/synthetic_camera.h"
 #include "shell/app.h"
 
 namespace {
@@ -94,13 +95,18 @@ uint32_t Code(const char* s) {
          static_cast<uint32_t>(s[3]) << 24;
 }
 
-struct Synthetic {
-  explicit Synthetic(const char16_t* id, int family) {
-    CapdeckDeviceEntry e{id, u"Test", CAPDECK_KIND_CAMERA, family, nullptr};
-    h = capdeck_device(nullptr, nullptr, &e);
-  }
-  ~Synthetic() { capdeck_stop(h); }
-  HCAPDECK h;
+// What the dialogs asked of the live frame.
+struct LiveRecorder {
+  std::vector<int> codecs;
+  std::vector<std::pair<int, bool>> binnings;
+  LiveSettingPort port{[this](int c) {
+                         codecs.push_back(c);
+                         return true;
+                       },
+                       [this](int v, bool force) {
+                         binnings.push_back({v, force});
+                         return true;
+                       }};
 };
 
 }  // namespace
@@ -243,14 +249,10 @@ TEST(SettingDialogs, CodecListsNamesTheFourCCsOnceAscendingAndZeroAsRgb) {
 TEST(SettingDialogs, KfcCodecSelectsTheCurrentFourCCAndDefaultsToTheFirst) {
   Synthetic cam(u"synthetic:kfc;size=64x48", CAPDECK_FAMILY_KFC);
   ASSERT_TRUE(cam.h);
-  std::vector<int> sent;
-  LiveSettingPort port{[&](int c) {
-                         sent.push_back(c);
-                         return true;
-                       },
-                       nullptr};
+  LiveRecorder live;
+  std::vector<int>& sent = live.codecs;
   CodecSetting codec;
-  codec.live = &port;
+  codec.live = &live.port;
   codec.OnCameraChanged(nullptr, cam.h);
   ASSERT_TRUE(codec.enabled);
   ASSERT_FALSE(codec.entries.empty());
@@ -267,14 +269,10 @@ TEST(SettingDialogs, KfcCodecSelectsTheCurrentFourCCAndDefaultsToTheFirst) {
 
 TEST(SettingDialogs, NetworkCodecSelectsParameterTwentyFourAndPassesTheIndex) {
   FakeNet net;
-  std::vector<int> sent;
-  LiveSettingPort port{[&](int c) {
-                         sent.push_back(c);
-                         return true;
-                       },
-                       nullptr};
+  LiveRecorder live;
+  std::vector<int>& sent = live.codecs;
   CodecSetting codec;
-  codec.live = &port;
+  codec.live = &live.port;
   net.codecs = {Code("H264"), Code("MJPG")};
   codec.OnCameraChanged(&net, nullptr);  // no parameter 24
   EXPECT_FALSE(codec.enabled);
@@ -297,13 +295,10 @@ TEST(SettingDialogs, NetworkCodecSelectsParameterTwentyFourAndPassesTheIndex) {
 
 TEST(SettingDialogs, BinningWritesTheFactorWithAveragingOnlyAboveOne) {
   FakeCamera cam;
-  std::vector<std::pair<int, bool>> sent;
-  LiveSettingPort port{nullptr, [&](int v, bool force) {
-                         sent.push_back({v, force});
-                         return true;
-                       }};
+  LiveRecorder live;
+  std::vector<std::pair<int, bool>>& sent = live.binnings;
   BinningSetting bin;
-  bin.live = &port;
+  bin.live = &live.port;
   bin.OnCameraChanged(&cam);  // option 23 unreadable
   EXPECT_FALSE(bin.enabled);
   cam.options[23] = 0x83;
@@ -336,11 +331,9 @@ TEST(SettingDialogs, ThePaneShowsTheBitRateOfNewerKfbAndTheCodecOfKfcCameras) {
   CScopeApp app;
   RegisterCameraArea(app);
   SetCameraDeviceList({});
-  std::vector<int> sent;
-  SettingLivePort().setCodec = [&](int c) {
-    sent.push_back(c);
-    return true;
-  };
+  LiveRecorder live;
+  std::vector<int>& sent = live.codecs;
+  SettingLivePort() = live.port;
   CCameraPane pane(&app);
   auto group = [&](const char* role) -> CCameraGroup* {
     for (CCameraGroup* g : pane.Groups())
