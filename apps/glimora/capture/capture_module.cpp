@@ -12,6 +12,7 @@
 #include "capture/sequencer_page.h"
 #include "capture/overlay_sheet.h"
 #include "capture/tool_windows.h"
+#include "capture/trigger_link.h"
 #include "capture/trigger_sheet.h"
 #include "image/imagefile.h"
 #include "view/scope_view.h"
@@ -103,6 +104,7 @@ void RegisterCaptureArea(CScopeApp& app, SaveQueueEnv env) {
   RegisterSavePages();
   RegisterToolWindows();
   RegisterOverlaySheet();
+  LinkCameraDialogs(app);
   if (!env.failed)
     env.failed = [&app](const WString& path) {
       if (CMainFrame* f = app.MainFrame()) ::PostMessage(f->m_hWnd, kMsgSaveFailed, 0, 0, MakePayload(path));
