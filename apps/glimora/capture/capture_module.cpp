@@ -12,6 +12,7 @@
 #include "capture/record_pages.h"
 #include "capture/save_pages.h"
 #include "capture/sequencer_page.h"
+#include "capture/trigger_link.h"
 #include "capture/trigger_sheet.h"
 #include "image/imagefile.h"
 #include "view/scope_view.h"
@@ -140,6 +141,7 @@ void RegisterCaptureArea(CScopeApp& app, SaveQueueEnv env) {
                               return std::any_of(views.begin(), views.end(), [&app](const CScopeView* v) { return NeedsBatchSave(app, *v); });
                             },
                             [&app](CThumbnailView& t) { BatchSaveViews(app, &t, t.SelectedStillViews()); }});
+  LinkCameraDialogs(app);
   if (!env.failed)
     env.failed = [&app](const WString& path) {
       if (CMainFrame* f = app.MainFrame()) ::PostMessage(f->m_hWnd, kMsgSaveFailed, 0, 0, MakePayload(path));
