@@ -158,6 +158,7 @@ LRESULT CLiveView::OnCaptureState(WPARAM byItself, LPARAM) {
 void CLiveView::paintEvent(QPaintEvent*) {
   QPainter p(this);
   if (picture_.isNull()) return;
+  LiveThumbnailPainted();
   // The whole frame fitted into the view, centred.
   const QSize fit = picture_.size().scaled(size(), Qt::KeepAspectRatio);
   const QRect target(QPoint((width() - fit.width()) / 2, (height() - fit.height()) / 2), fit);
@@ -261,9 +262,11 @@ CVideoFrame::CVideoFrame(CScopeApp& app) : CMDIChildWnd(ids::kResVideoFrame), ap
   batch.now = [] { return static_cast<uint32_t>(GetTickCount()); };
   batch_ = std::make_unique<BatchRecord>(std::move(batch));
   if (CMainFrame* f = Main(app_)) f->liveFrame = this;
+  SetLiveThumbnail(this);
 }
 
 CVideoFrame::~CVideoFrame() {
+  if (LiveThumbnail() == this) SetLiveThumbnail(nullptr);
   StopSource();
   if (CMainFrame* f = Main(app_)) {
     if (f->liveFrame == this) f->liveFrame = nullptr;
@@ -271,6 +274,10 @@ CVideoFrame::~CVideoFrame() {
   }
   if (theFrame == this) theFrame = nullptr;
 }
+
+QSize CVideoFrame::FrameSize() const { return QSize(GetLiveFrameWidth(), GetLiveFrameHeight()); }
+QImage CVideoFrame::Picture() const { return view_ ? view_->Picture() : QImage(); }
+bool CVideoFrame::HoldsMouse() const { return view_ && QWidget::mouseGrabber() == view_; }
 
 void CVideoFrame::StopSource() {
   KillTimer(kTimerAuto);
