@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStyle>
 #include <QWidgetAction>
 
 #include "i18n/i18n.h"
@@ -121,7 +122,9 @@ void CMFCEditBrowseCtrlEx::EnableFileBrowseButton(WStringView defaultExt, WStrin
   filter_ = WString(filter);
   if (!enabled_) {
     enabled_ = true;
-    QAction* a = addAction(QIcon::fromTheme("document-open"), QLineEdit::TrailingPosition);
+    // Without an icon theme (a bare desktop) the theme's icon is empty and the button would not show.
+    QAction* a = addAction(QIcon::fromTheme("document-open", style()->standardIcon(QStyle::SP_DirOpenIcon)),
+                           QLineEdit::TrailingPosition);
     a->setText("...");
     connect(a, &QAction::triggered, this, [this] { Browse(); });
   }
