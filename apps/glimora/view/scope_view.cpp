@@ -40,7 +40,6 @@ using namespace vids;
 namespace {
 
 unsigned g_titleCounter = 0;
-CScopeView* g_fullScreen = nullptr;  // the one view shown full screen
 constexpr double kEpsilon = 2.220446049250313e-16;
 
 void freeBlock(void*& p) {
@@ -49,6 +48,11 @@ void freeBlock(void*& p) {
 }
 
 }  // namespace
+
+QWidget*& FullScreenView() {
+  static QWidget* view = nullptr;
+  return view;
+}
 
 GL_MESSAGE_MAP(CScopeView, CWnd, [](MessageMapOf<CScopeView>& m) {
   using namespace ids;
@@ -120,7 +124,7 @@ CScopeView::CScopeView(int k, QWidget* parent) : QtWnd<QAbstractScrollArea>(pare
 }
 
 CScopeView::~CScopeView() {
-  if (g_fullScreen == this) g_fullScreen = nullptr;
+  if (FullScreenView() == this) FullScreenView() = nullptr;
   if (calibrateDlg_) {
     delete calibrateDlg_;
     calibrateDlg_ = nullptr;
@@ -319,7 +323,7 @@ void CScopeView::ZoomStep(int step) {
   SetZoomRatio(z.numerator, z.denominator);
 }
 
-bool CScopeView::IsFullScreen() const { return g_fullScreen == this; }
+bool CScopeView::IsFullScreen() const { return FullScreenView() == this; }
 
 void CScopeView::OnUpdateFullScreen(CCmdUI* ui) {
   ui->Enable((kind == kLive || kind == kPlayback) && HasImage());
@@ -328,7 +332,7 @@ void CScopeView::OnUpdateFullScreen(CCmdUI* ui) {
 
 void CScopeView::OnFullScreen() {
   if (IsFullScreen()) leaveFullScreen();
-  else if (!g_fullScreen) enterFullScreen();
+  else if (!FullScreenView()) enterFullScreen();
 }
 
 void CScopeView::enterFullScreen() {
@@ -338,7 +342,7 @@ void CScopeView::enterFullScreen() {
   int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
   grid->getItemPosition(grid->indexOf(this), &row, &column, &rowSpan, &columnSpan);
   fullScreen_ = {parentWidget(), row, column, zoom_, QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value())};
-  g_fullScreen = this;
+  FullScreenView() = this;
   CWnd* mainWnd = AfxGetMainWnd();
   QWidget* main = mainWnd ? dynamic_cast<QWidget*>(mainWnd) : nullptr;
   QScreen* screen = main && main->screen() ? main->screen() : QGuiApplication::primaryScreen();
@@ -353,7 +357,7 @@ void CScopeView::enterFullScreen() {
 }
 
 void CScopeView::leaveFullScreen() {
-  g_fullScreen = nullptr;
+  FullScreenView() = nullptr;
   QWidget* parent = fullScreen_.parent;
   hide();
   setParent(parent, Qt::Widget);
