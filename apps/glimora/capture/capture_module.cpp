@@ -141,6 +141,8 @@ void RegisterCaptureArea(CScopeApp& app, SaveQueueEnv env) {
             return 0;
           })
       .Command(ids::kCmdBatchSave, [&app](CMainFrame& f) { BatchSaveOpenImages(app, f); })
+      .Command(ids::kCmdDiagnose,
+               [](CMainFrame& f) { capdeck_diagnose(TheVideoFrame() ? TheVideoFrame()->Capture() : nullptr, f.m_hWnd); })
       .On(ids::kMsgNetworkStill,
           [](CMainFrame&, WPARAM, LPARAM) -> LRESULT {
             std::unique_ptr<NetworkStill> still = TakePayload<NetworkStill>();

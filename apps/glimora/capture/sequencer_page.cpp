@@ -1,6 +1,7 @@
 #include "capture/sequencer_page.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
@@ -74,6 +75,12 @@ void RegisterSequencerPage() {
 
 CSequencerNameDlg::CSequencerNameDlg(const std::vector<SequencerRecord>& presets, WStringView initial, QWidget* parent)
     : CNameDlg(initial, 256, false, parent), presets_(presets), initial_(initial) {}
+
+BOOL CSequencerNameDlg::OnInitDialog() {
+  CNameDlg::OnInitDialog();
+  if (auto* edit = ControlAs<QLineEdit>(kName)) edit->setMaxLength(maxLength);
+  return TRUE;
+}
 
 void CSequencerNameDlg::OnOK() {
   WString n = Trim(GetDlgItemText(kName));

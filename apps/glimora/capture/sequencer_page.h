@@ -33,6 +33,7 @@ void RegisterSequencerPage();
 class CSequencerNameDlg : public CNameDlg {
  public:
   CSequencerNameDlg(const std::vector<SequencerRecord>& presets, WStringView initial, QWidget* parent = nullptr);
+  BOOL OnInitDialog() override;
   void OnOK() override;
 
  private:

@@ -35,6 +35,7 @@
 #include "view/scope_view.h"
 #include "view/view_ids.h"
 #include "capture/scale_bar.h"
+#include "camera/trigger.h"
 #include "capture/trigger_sheet.h"
 #include "image/imagefile.h"
 #include "platform/clock.h"
@@ -108,6 +109,7 @@ void CLiveView::OnFullScreen() {
   frame_.layout()->removeWidget(this);
   setParent(nullptr, Qt::Window | Qt::FramelessWindowHint);
   setGeometry(screen ? screen->geometry() : QRect(0, 0, 1024, 768));
+  setFocusPolicy(Qt::StrongFocus);  // for Escape
   show();
   if (main) main->hide();
   activateWindow();
@@ -379,7 +381,17 @@ LRESULT CVideoFrame::OnStartLive(WPARAM, LPARAM) {
   capture_ = capdeck_device(m_hWnd, view_->m_hWnd, &entry);
   if (!capture_) return 0;
   SetLiveSourceActive(true);
-  capdeck_put_trigger(capture_, 0, 0);
+  const auto* startModel = static_cast<const PylvexModel*>(source_.model);
+  if (source_.kind == kKindNative && startModel && (startModel->flag & model_flag::kTriggerKinds)) {
+    TriggerShared& t = SharedTrigger();
+    t.state = trigger_state::kIdle;
+    t.mode = static_cast<uint8_t>(LiveStartTriggerMode(
+        app_.engineering, app_.GetProfileInt(u"CameraTrigger", u"Trigger", t.mode),
+        (startModel->flag & model_flag::kExternalTrigger) != 0));
+    capdeck_put_trigger(capture_, t.mode, 0);
+  } else {
+    capdeck_put_trigger(capture_, 0, 0);
+  }
   std::vector<CapdeckRect> regions;
   if (source_.kind == kKindNative && source_.model)
     regions = LoadSavedRois(app_, Utf8ToW(static_cast<const PylvexModel*>(source_.model)->name));
@@ -412,8 +424,13 @@ LRESULT CVideoFrame::OnStartLive(WPARAM, LPARAM) {
                     source_.kind, familyFlags, static_cast<const PylvexModel*>(source_.model));
   if (source_.kind == kKindNative && camera_) {
     auto* cam = static_cast<IPylvex*>(camera_);
+    cam->put_MaxAutoExpoTimeAGain(static_cast<unsigned>(app_.aeMaxExpTime) * 1000,
+                                  static_cast<unsigned short>(app_.aeMaxGain));
+    cam->put_Option(16, app_.autoExpoPolicy);
+    cam->put_Option(41, app_.aeThreshold);
     short t = 0;
     if (cam->get_Temperature(&t) >= 0) SetTimer(kTimerTemperature, 2000);
+    if (app_.astronomy) cam->put_HZ(2);
     int on = 0;
     sequencerSupported = cam->get_Option(51, &on) >= 0;
     if (sequencerSupported) {

@@ -19,8 +19,10 @@
 #include "shell/app.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
+#include "widgets/dialog.h"
 #include "widgets/propsheet.h"
 #include "view/measure_hook.h"
+#include "view/view_ids.h"
 
 namespace {
 
@@ -39,7 +41,66 @@ void WaitFor(std::function<bool()> test, std::function<void()> next, std::functi
   (*tick)();
 }
 
+bool Picture(const QString& path) {
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  QScreen* screen = QGuiApplication::primaryScreen();
+  return screen && screen->grabWindow(0).save(path, "PNG");
+}
+
 }  // namespace
+
+void StartNetworkWalk(CScopeApp& app, const CameraWalk& w, std::function<void(bool)> done) {
+  auto fail = [done] { done(false); };
+  CMainFrame* main = app.MainFrame();
+  RefreshCameraList();
+  const auto& list = CameraDeviceList();
+  size_t index = list.size();
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i].kind == kKindNetwork) index = i;
+  if (index == list.size()) {
+    std::fprintf(stderr, "walk: no network camera among %zu devices\n", list.size());
+    return done(false);
+  }
+  std::printf("walk: network camera \"%s\"\n", WToUtf8(list[index].name).c_str());
+  main->SendMessage(WM_COMMAND, ids::kCmdDeviceFirst + static_cast<UINT>(index));
+  auto frames = [](uint64_t n) {
+    return [n] { return TheVideoFrame() && TheVideoFrame()->View()->FramesShown() >= n; };
+  };
+  WaitFor(frames(10), [=] {
+    CVideoFrame* v = TheVideoFrame();
+    v->MDIActivate();
+    v->SubWindow()->showMaximized();
+    std::printf("walk: network live %dx%d, stills %s\n", GetLiveFrameWidth(), GetLiveFrameHeight(),
+                v->netStillCapable ? "offered" : "not offered");
+    if (!v->netStillCapable || !v->SnapStillImage(2)) return done(false);
+    WaitFor([] { return !TheVideoFrame()->Snapping(); }, [=] {
+      std::printf("walk: network still saved %s\n", WToUtf8(TheVideoFrame()->LastQuickSave()).c_str());
+      const size_t windows = main->Children().size();
+      if (!TheVideoFrame()->SnapStillImage(0)) return done(false);
+      WaitFor([main, windows] { return !TheVideoFrame()->Snapping() && main->Children().size() > windows; }, [=] {
+        std::printf("walk: network still in a new window (%zu windows)\n", main->Children().size());
+        TheVideoFrame()->MDIActivate();
+        TheVideoFrame()->View()->SendMessage(WM_COMMAND, vids::kCmdFullScreen);
+        CLiveView* view = TheVideoFrame()->View();
+        if (!view->IsFullScreen() || main->isVisible()) return done(false);
+        const uint64_t seen = view->FramesShown();
+        WaitFor(frames(seen + 10), [=] {
+          const QString fullShot = QString(w.shot).replace(".png", "-fullscreen.png");
+          const bool pictured = Picture(fullShot);
+          const QSize size = TheVideoFrame()->View()->size();
+          // Closing the frame leaves full screen instead.
+          const bool closed = TheVideoFrame()->CloseFrame();
+          const bool back = !closed && !TheVideoFrame()->View()->IsFullScreen() && main->isVisible();
+          std::printf("walk: full screen %dx%d pictured %s, back in the frame %s\n", size.width(), size.height(),
+                      pictured ? "saved" : "failed", back ? "yes" : "no");
+          if (!pictured || !back) return done(false);
+          const uint64_t again = TheVideoFrame()->View()->FramesShown();
+          WaitFor(frames(again + 5), [=] { done(Picture(w.shot)); }, fail, "frames back in the frame");
+        }, fail, "frames full screen");
+      }, fail, "the network still's window");
+    }, fail, "the network still");
+  }, fail, "network frames");
+}
 
 void StartCameraWalk(CScopeApp& app, const CameraWalk& w, std::function<void(bool)> done) {
   auto fail = [done] { done(false); };
@@ -209,6 +270,25 @@ void StartCameraWalk(CScopeApp& app, const CameraWalk& w, std::function<void(boo
                     QScreen* d2 = QGuiApplication::primaryScreen();
                     const bool ok = d2 && d2->grabWindow(0).save(seqShot, "PNG");
                     std::printf("walk: sequencer page pictured %s\n", ok ? "saved" : "failed");
+                    // The steps saved as a preset, then the presets' management pictured and kept.
+                    const QString presetShot = QString(seqShot).replace(".png", "-presets.png");
+                    SetModalAnswerer([presetShot](CDialog& d) -> INT_PTR {
+                      if (dynamic_cast<CSequenceManDlg*>(&d)) {
+                        d.show();
+                        d.raise();
+                        const bool pictured = Picture(presetShot);
+                        std::printf("walk: preset management pictured %s\n", pictured ? "saved" : "failed");
+                        d.hide();
+                        d.OnOK();
+                        return IDOK;
+                      }
+                      d.SetDlgItemText(1039, u"Drei Schritte & mehr");
+                      d.OnOK();
+                      return d.Ended() ? d.ResultCode() : IDCANCEL;
+                    });
+                    page->OnPresetMenu(30398);
+                    page->OnPresetMenu(30399);
+                    SetModalAnswerer(nullptr);
                     return sheet.PressOk() ? IDOK : IDCANCEL;
                   });
                   const INT_PTR answer = TheVideoFrame()->ShowTriggerSheet(0);
