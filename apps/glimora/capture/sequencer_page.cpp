@@ -116,8 +116,8 @@ BOOL CSequenceManDlg::OnInitDialog() {
   CListCtrlCy* l = List();
   if (!l) return TRUE;
   const int index = MulDiv(50, l->logicalDpiX(), 96);
-  const int width = std::max(l->viewport()->width(), l->minimumWidth()) - MulDiv(8, l->logicalDpiX(), 96) -
-                    l->horizontalScrollBar()->sizeHint().height();
+  // The list is not laid out yet: its minimum width is the width it opens with.
+  const int width = l->minimumWidth() - MulDiv(8, l->logicalDpiX(), 96) - l->horizontalScrollBar()->sizeHint().height();
   l->InsertColumn(0, CaptureKeyText("ids_index"), index);
   l->InsertColumn(1, CaptureKeyText("ids_name"), std::max(width - index, 40));
   l->setSelectionBehavior(QAbstractItemView::SelectRows);
