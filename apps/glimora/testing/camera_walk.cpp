@@ -41,6 +41,22 @@ void WaitFor(std::function<bool()> test, std::function<void()> next, std::functi
   (*tick)();
 }
 
+std::function<bool()> Frames(uint64_t n) {
+  return [n] { return TheVideoFrame() && TheVideoFrame()->View()->FramesShown() >= n; };
+}
+
+// Opens device `index` of the list as the device command does, then next() once the live frame, maximised,
+// has shown ten frames.
+void OpenLive(CMainFrame* main, size_t index, std::function<void()> next, std::function<void()> fail) {
+  main->SendMessage(WM_COMMAND, ids::kCmdDeviceFirst + static_cast<UINT>(index));
+  WaitFor(Frames(10), [next] {
+    CVideoFrame* v = TheVideoFrame();
+    v->MDIActivate();
+    v->SubWindow()->showMaximized();
+    next();
+  }, fail, "live frames");
+}
+
 bool Picture(const QString& path) {
   for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
   QScreen* screen = QGuiApplication::primaryScreen();
@@ -62,14 +78,8 @@ void StartNetworkWalk(CScopeApp& app, const CameraWalk& w, std::function<void(bo
     return done(false);
   }
   std::printf("walk: network camera \"%s\"\n", WToUtf8(list[index].name).c_str());
-  main->SendMessage(WM_COMMAND, ids::kCmdDeviceFirst + static_cast<UINT>(index));
-  auto frames = [](uint64_t n) {
-    return [n] { return TheVideoFrame() && TheVideoFrame()->View()->FramesShown() >= n; };
-  };
-  WaitFor(frames(10), [=] {
+  OpenLive(main, index, [=] {
     CVideoFrame* v = TheVideoFrame();
-    v->MDIActivate();
-    v->SubWindow()->showMaximized();
     std::printf("walk: network live %dx%d, stills %s\n", GetLiveFrameWidth(), GetLiveFrameHeight(),
                 v->netStillCapable ? "offered" : "not offered");
     if (!v->netStillCapable || !v->SnapStillImage(2)) return done(false);
@@ -84,7 +94,7 @@ void StartNetworkWalk(CScopeApp& app, const CameraWalk& w, std::function<void(bo
         CLiveView* view = TheVideoFrame()->View();
         if (!view->IsFullScreen() || main->isVisible()) return done(false);
         const uint64_t seen = view->FramesShown();
-        WaitFor(frames(seen + 10), [=] {
+        WaitFor(Frames(seen + 10), [=] {
           const QString fullShot = QString(w.shot).replace(".png", "-fullscreen.png");
           const bool pictured = Picture(fullShot);
           const QSize size = TheVideoFrame()->View()->size();
@@ -95,11 +105,11 @@ void StartNetworkWalk(CScopeApp& app, const CameraWalk& w, std::function<void(bo
                       pictured ? "saved" : "failed", back ? "yes" : "no");
           if (!pictured || !back) return done(false);
           const uint64_t again = TheVideoFrame()->View()->FramesShown();
-          WaitFor(frames(again + 5), [=] { done(Picture(w.shot)); }, fail, "frames back in the frame");
+          WaitFor(Frames(again + 5), [=] { done(Picture(w.shot)); }, fail, "frames back in the frame");
         }, fail, "frames full screen");
       }, fail, "the network still's window");
     }, fail, "the network still");
-  }, fail, "network frames");
+  }, fail);
 }
 
 void StartCameraWalk(CScopeApp& app, const CameraWalk& w, std::function<void(bool)> done) {
@@ -113,14 +123,8 @@ void StartCameraWalk(CScopeApp& app, const CameraWalk& w, std::function<void(boo
     return done(false);
   }
   std::printf("walk: camera \"%s\" of %zu\n", WToUtf8(list[0].name).c_str(), list.size());
-  main->SendMessage(WM_COMMAND, ids::kCmdDeviceFirst);
-  auto frames = [](uint64_t n) {
-    return [n] { return TheVideoFrame() && TheVideoFrame()->View()->FramesShown() >= n; };
-  };
-  WaitFor(frames(10), [=] {
+  OpenLive(main, 0, [=] {
     CVideoFrame* v = TheVideoFrame();
-    v->MDIActivate();
-    v->SubWindow()->showMaximized();
     // The overlays: a cross with a circle, the date and the scale bar.
     MarkerGeo geo{5, 0x0000FF00u, 1, 10, 10, 20, 20, 0, 0, 0};
     capdeck_put_markergeo(v->Capture(), &geo);
@@ -135,7 +139,7 @@ void StartCameraWalk(CScopeApp& app, const CameraWalk& w, std::function<void(boo
     ap->calibration.current = 0;
     v->ReadLiveSizes();
     const uint64_t now = v->View()->FramesShown();
-    WaitFor(frames(now + 10), [=] {
+    WaitFor(Frames(now + 10), [=] {
       QScreen* screen = QGuiApplication::primaryScreen();
       const bool shot = screen && screen->grabWindow(0).save(w.shot, "PNG");
       std::printf("walk: live %dx%d, %llu frames shown, picture %s\n", GetLiveFrameWidth(), GetLiveFrameHeight(),
@@ -243,7 +247,7 @@ void StartCameraWalk(CScopeApp& app, const CameraWalk& w, std::function<void(boo
                             Live().roiHeight, Live().roiX, Live().roiY, Live().binning, GetLiveFrameWidth(),
                             GetLiveFrameHeight(), Live().width, Live().height, Live().capWidth, Live().capHeight);
                 const uint64_t seen = r->View()->FramesShown();
-                WaitFor(frames(seen + 10), [=] {
+                WaitFor(Frames(seen + 10), [=] {
                   QScreen* display = QGuiApplication::primaryScreen();
                   const QString regionShot = QString(w.shot).replace(".png", "-region.png");
                   const bool shot2 = display && display->grabWindow(0).save(regionShot, "PNG");
@@ -303,5 +307,5 @@ void StartCameraWalk(CScopeApp& app, const CameraWalk& w, std::function<void(boo
         }, fail, "end of the time-lapse");
       }, fail, "end of the timed capture");
     }, fail, "frames with overlays");
-  }, fail, "live frames");
+  }, fail);
 }
