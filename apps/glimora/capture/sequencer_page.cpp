@@ -12,6 +12,7 @@
 #include "brivo/pylvex.hpp"
 #include "camera/exposure.h"
 #include "camera/exposure_dlg.h"
+#include "camera/trigger_panel.h"
 #include "i18n/i18n.h"
 #include "capture/capture_files.h"
 #include "capture/live_texts.h"
@@ -416,6 +417,10 @@ BOOL CSequencerPage::OnApply() {
     app_.WriteProfileBinary(u"Sequencer", model_, bytes.data(), bytes.size());
   }
   WritePresets(app_, presets_);
+  // The trigger panel shows the new count.
+  if (CCameraPane* pane = TheCameraPane())
+    if (auto* panel = dynamic_cast<CCameraTriggerDlg*>(pane->CapturePanelDialog()))
+      panel->OnSequencerChanged(static_cast<int>(r->steps.size()));
   return CPropertyPage::OnApply();
 }
 
