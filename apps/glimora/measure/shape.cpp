@@ -607,15 +607,17 @@ void Shape::DrawLabelGdi(GdiDC& dc, bool noFrame) {
       if (code != AnchorNone) DrawLabelTextGdi(dc, text, anchor, code, noFrame);
     }
   } else {
+    // Objects without an anchor show a name alone in their own labels (once, with the values).
     WString n;
+    bool values = (labelMix & ~(uint64_t{1} << 11)) && HasValues();
     if ((labelMix & (uint64_t{1} << 11)) && GetDisplayName(n)) {
       const int code = GetLabelAnchor(anchor);
       if (code != AnchorNone)
         DrawLabelTextGdi(dc, n, anchor, code, noFrame);
       else
-        DrawValuesGdi(dc, false, noFrame);
+        values = true;
     }
-    if ((labelMix & ~(uint64_t{1} << 11)) && HasValues()) DrawValuesGdi(dc, false, noFrame);
+    if (values) DrawValuesGdi(dc, false, noFrame);
   }
   dc.SetTextColor(oldColor);
   dc.SelectFont(oldFont);
@@ -693,13 +695,16 @@ void Shape::LayoutLabelGdi(GdiDC& dc) {
     return;
   }
   if (!HasLabel()) return;
+  bool values = (labelMix & ~(uint64_t{1} << 11)) && HasValues();
   if ((labelMix & (uint64_t{1} << 11)) && GetDisplayName(text)) {
     const int code = GetLabelAnchor(anchor);
     RECT box{};
-    if (code != AnchorNone && dc.DrawText(text, box, DT_CALCRECT | DT_NOPREFIX) != 0)
+    if (code == AnchorNone)
+      values = true;
+    else if (dc.DrawText(text, box, DT_CALCRECT | DT_NOPREFIX) != 0)
       labelRect = LayoutAt(SIZE{box.Width(), box.Height()}, anchor, code, ViewState());
   }
-  if ((labelMix & ~(uint64_t{1} << 11)) && HasValues()) DrawValuesGdi(dc, true, true);
+  if (values) DrawValuesGdi(dc, true, true);
 }
 
 // ---- segment statistics -----------------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 
 #include "measure/angle.h"
 #include "measure/circle.h"
+#include "measure/line2.h"
 #include "measure/manager.h"
 #include "measure/point.h"
 #include "measure/poly.h"
@@ -105,6 +106,30 @@ void PlaceEveryKind(MeasureView& v) {
   v.manager().ClearSelection();
 }
 
+// The seven line objects placed by clicks of the line tool, with their extension lines and labels; the last
+// is a base line with parallels through three points, ended with the right button.
+void PlaceLines(MeasureView& v) {
+  auto clicks = [&](int meaType, std::vector<QPoint> pts, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    CTool::CurrentMeaType() = meaType;
+    for (const QPoint& p : pts) {
+      MoveMouse(v, p);
+      QTest::mouseClick(&v, Qt::LeftButton, mods, p);
+    }
+  };
+  auto at = [&](int col, int row, int ox, int oy) { return QPoint(20 + col * 245 + ox, 20 + row * 290 + oy); };
+  clicks(10, {at(0, 0, 10, 40), at(0, 0, 200, 90), at(0, 0, 20, 180), at(0, 0, 190, 230)});
+  clicks(11, {at(1, 0, 10, 60), at(1, 0, 200, 120), at(1, 0, 110, 10), at(1, 0, 60, 240)});
+  clicks(18, {at(2, 0, 20, 200), at(2, 0, 140, 230), at(2, 0, 150, 40)});
+  clicks(23, {at(3, 0, 10, 20), at(3, 0, 200, 30), at(3, 0, 10, 70), at(3, 0, 200, 80), at(3, 0, 10, 170),
+              at(3, 0, 200, 180), at(3, 0, 10, 240), at(3, 0, 200, 250)});
+  clicks(35, {at(0, 1, 10, 40), at(0, 1, 200, 40), at(0, 1, 40, 160), at(0, 1, 170, 160)});
+  clicks(38, {at(1, 1, 10, 40), at(1, 1, 200, 60), at(1, 1, 50, 180), at(1, 1, 160, 200)});
+  clicks(39, {at(2, 1, 10, 30), at(2, 1, 210, 50), at(2, 1, 110, 100), at(2, 1, 100, 170), at(2, 1, 120, 250)});
+  QTest::mouseClick(&v, Qt::RightButton, Qt::NoModifier, at(2, 1, 120, 250));
+  CTool::CurrentMeaType() = 1;
+  v.manager().ClearSelection();
+}
+
 bool Save(QWidget& w, const std::string& path) {
   w.repaint();
   QApplication::processEvents();
@@ -159,6 +184,29 @@ int main(int argc, char** argv) {
   if (placed[0] != placed[1]) {
     std::printf("FAILED: the two passes placed different objects\n");
     ok = false;
+  }
+
+  // The line objects with extension lines, names and values.
+  for (const char* group : {"PARALLEL", "VERTICAL", "PARALLEL4", "PARALLELANY"}) {
+    SetDefaultValue(std::string(group) + "_blogpenx", 1);
+    SetDefaultValue(std::string(group) + "_logpenx.lopnColor", RGB(0, 200, 255));
+    SetDefaultValue(std::string(group) + "_logpenx.lopnStyle", PS_DASH);
+  }
+  for (const auto& [key, mix] : std::vector<std::pair<const char*, int64_t>>{
+           {"PARALLEL_labelMix", 0x810}, {"PARALLEL4_labelMix", 0x810}, {"VERTICAL_labelMix", 0x804},
+           {"PROFILEDEGREE_labelMix", 0x10800}, {"FLATNESSRATIO_labelMix", 0x40800},
+           {"PARALLELANY_labelMix", 0x700800}})
+    SetDefaultValue(key, mix);
+  for (bool d2d : {false, true}) {
+    MeasureView v(QSize(1000, 600), d2d, u"Glimora");
+    v.show();
+    if (!QTest::qWaitForWindowExposed(&v)) return 1;
+    PlaceLines(v);
+    ok &= Save(v, out + (d2d ? "/glimora_measure_lines_d2d.png" : "/glimora_measure_lines_gdi.png"));
+    if (v.manager().GetShapeCount() != 7) {
+      std::printf("FAILED: %d line objects placed\n", v.manager().GetShapeCount());
+      ok = false;
+    }
   }
 
   // Scale bars: the four quarter turns, with and without a background and ticks, in pixels and in a unit.
