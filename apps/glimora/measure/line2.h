@@ -117,14 +117,9 @@ class Line2 final : public Shape {
   void Lines(std::vector<std::pair<DPOINT, DPOINT>>& own) const;
   // The custom labels (texts, anchors in view pixels, placements) of PARALLEL2, VERTICAL4, VERTICAL3 and
   // PARALLEL4: the first, and VERTICAL4's second length.
-  struct CustomLabel {
-    WString text;
-    POINT anchor{0, 0};
-    int code = AnchorNone;
-  };
-  void CustomLabels(CustomLabel& first, CustomLabel& second, bool gdi) const;
+  void CustomLabels(PlacedText& first, PlacedText& second, bool gdi) const;
   // PARALLELANY's segment labels (bit 20): value texts at the middle of each distance line.
-  std::vector<CustomLabel> SegmentLabels() const;
+  std::vector<PlacedText> SegmentLabels() const;
   void ApplyPairConstraint();
   void KeepParallel(int t);
   void KeepPerpendicular(int t);

@@ -184,8 +184,8 @@ void Line2::ExtensionLines(std::vector<Segment>& out, bool whole) const {
 
 // ---- labels ------------------------------------------------------------------------------------------------
 
-void Line2::CustomLabels(CustomLabel& first, CustomLabel& second, bool gdi) const {
-  first = second = CustomLabel{};
+void Line2::CustomLabels(PlacedText& first, PlacedText& second, bool gdi) const {
+  first = second = PlacedText{};
   WString shown;
   const bool named = (labelMix & (1ull << 11)) && GetDisplayName(shown);
   const auto compose = [&](bool withValue, double value) {
@@ -197,7 +197,7 @@ void Line2::CustomLabels(CustomLabel& first, CustomLabel& second, bool gdi) cons
     if (named && !v.empty()) return Format(u"%s=%s", shown, v);
     return named ? shown : v;
   };
-  const auto at = [&](DPOINT p, POINT extra, int code, CustomLabel& l) {
+  const auto at = [&](DPOINT p, POINT extra, int code, PlacedText& l) {
     l.anchor = {ScaleI(static_cast<LONG>(p.x) + extra.x), ScaleI(static_cast<LONG>(p.y) + extra.y)};
     l.code = l.text.empty() ? AnchorNone : code;
   };
@@ -227,13 +227,13 @@ void Line2::CustomLabels(CustomLabel& first, CustomLabel& second, bool gdi) cons
   else at(Half(d.m, d.f, true), labelOffset, AnchorMiddleLeft, first);
 }
 
-std::vector<Line2::CustomLabel> Line2::SegmentLabels() const {
-  std::vector<CustomLabel> out;
+std::vector<PlacedText> Line2::SegmentLabels() const {
+  std::vector<PlacedText> out;
   if (!(labelMix & (1ull << 20))) return out;
   for (const DistanceSegment& d : AnyDistances()) {
     double v = 0;
     GetSegmentLength(d.kind - 2, v);
-    CustomLabel l;
+    PlacedText l;
     l.text = FormatSingle(v);
     AppendLengthUnit(l.text, HasPhysicalUnit(*this));
     l.anchor = AnchorFromImage(DPOINT{(d.m.x + d.f.x) / 2, (d.m.y + d.f.y) / 2});
@@ -243,21 +243,11 @@ std::vector<Line2::CustomLabel> Line2::SegmentLabels() const {
   return out;
 }
 
-namespace {
-// The client rectangle of a text of that size at the anchor.
-RECT ClientLabelRect(SIZE s, POINT anchor, int code, const MeasureViewState* v) {
-  RECT box{anchor.x, anchor.y, anchor.x + s.cx, anchor.y + s.cy};
-  LabelRectForAnchor(box, code);
-  if (v) OffsetRect(box, v->originX, v->originY);
-  return box;
-}
-}  // namespace
-
 void Line2::DrawValuesGdi(GdiDC& dc, bool layout, bool noFrame) {
-  CustomLabel labels[2];
+  PlacedText labels[2];
   CustomLabels(labels[0], labels[1], true);
   for (int i = 0; i < 2; ++i) {
-    const CustomLabel& l = labels[i];
+    const PlacedText& l = labels[i];
     if (l.code == AnchorNone) continue;
     if (!layout) {
       DrawLabelTextGdi(dc, l.text, l.anchor, l.code, noFrame);
@@ -265,23 +255,23 @@ void Line2::DrawValuesGdi(GdiDC& dc, bool layout, bool noFrame) {
     }
     RECT box{};
     if (dc.DrawText(l.text, box, DT_CALCRECT | DT_NOPREFIX) == 0) continue;
-    (i ? secondLabelRect : labelRect) = ClientLabelRect(SIZE{box.Width(), box.Height()}, l.anchor, l.code, ViewState());
+    (i ? secondLabelRect : labelRect) = LabelRectAt(SIZE{box.Width(), box.Height()}, l.anchor, l.code, ViewState());
   }
 }
 
 void Line2::DrawValuesD2D(D2DTarget& rt, bool layout, bool noFrame) {
-  CustomLabel labels[2];
+  PlacedText labels[2];
   CustomLabels(labels[0], labels[1], false);
   const LabelFormat f = DefaultLabelFormat();
   for (int i = 0; i < 2; ++i) {
-    const CustomLabel& l = labels[i];
+    const PlacedText& l = labels[i];
     if (l.code == AnchorNone) continue;
     if (!layout) {
       DrawLabelTextD2D(rt, f, l.text, l.anchor, l.code, noFrame);
       continue;
     }
     const SIZE s = MeasureLabelText(l.text, f);
-    if (s.cx > 0) (i ? secondLabelRect : labelRect) = ClientLabelRect(s, l.anchor, l.code, ViewState());
+    if (s.cx > 0) (i ? secondLabelRect : labelRect) = LabelRectAt(s, l.anchor, l.code, ViewState());
   }
 }
 
@@ -306,16 +296,7 @@ void Line2::DrawGdi(GdiDC& dc, bool output) {
     for (const auto& l : extra) draw(l);
   }
   dc.SelectPen(old);
-  const std::vector<CustomLabel> segments = SegmentLabels();
-  if (!segments.empty()) {
-    const CMeasureManager* m = Manager();
-    GdiFont font{m && m->outputLabelFont ? *m->outputLabelFont : DefaultLabelFont()};
-    const auto oldFont = dc.SelectFont(font);
-    const COLORREF oldColor = dc.SetTextColor(Settings().labelColor);
-    for (const CustomLabel& l : segments) DrawLabelTextGdi(dc, l.text, l.anchor, l.code, output);
-    dc.SetTextColor(oldColor);
-    dc.SelectFont(oldFont);
-  }
+  DrawPlacedTextsGdi(dc, SegmentLabels(), output);
   DrawLabelGdi(dc, output);
 }
 
@@ -332,7 +313,6 @@ void Line2::DrawD2D(D2DTarget& rt, bool output) {
     const double we = extensionPen.lopnWidth.x < 1 ? 1.0 : std::max(1.0, extensionPen.lopnWidth.x * Zoom());
     for (const auto& l : extra) rt.DrawLine(ScaleD(l.first), ScaleD(l.second), we, StrokeOf(extensionPen));
   }
-  const LabelFormat f = DefaultLabelFormat();
-  for (const CustomLabel& l : SegmentLabels()) DrawLabelTextD2D(rt, f, l.text, l.anchor, l.code, output);
+  DrawPlacedTextsD2D(rt, SegmentLabels(), output);
   DrawLabelD2D(rt, output);
 }

@@ -66,12 +66,7 @@ void Line2::MoveLabelBy(POINT off, int label) {
     RedrawShape(this);
     return;
   }
-  if (secondLabelRect.IsRectEmpty()) return;
-  const MeasureViewState* v = ViewState();
-  const RECT img = ImageRect();
-  RECT bounds{ScaleI(img.left), ScaleI(img.top), ScaleI(img.right), ScaleI(img.bottom)};
-  if (v) OffsetRect(bounds, v->originX, v->originY);
-  if (!ClampOffsetToRect(off, secondLabelRect, bounds)) return;
+  if (secondLabelRect.IsRectEmpty() || !ClampLabelOffset(off, secondLabelRect)) return;
   secondLabelOffset.x += off.x;
   secondLabelOffset.y += off.y;
   RedrawShape(this);
@@ -123,35 +118,24 @@ bool Line2::SetParallel4Coordinate(int i, POINT v, char axis) {
 }
 
 void Line2::SetFootCoordinate(POINT v, char axis) {
-  const POINT p0 = P(0), p1 = P(1);
+  // The same rule on either axis: `a` is the edited coordinate, `b` the other.
+  LONG POINT::*const a = axis == 'X' ? &POINT::x : &POINT::y;
+  LONG POINT::*const b = axis == 'X' ? &POINT::y : &POINT::x;
+  const POINT p0 = P(0), p1 = P(1), old = P(3);
   POINT& p2 = P(2);
   POINT& p3 = P(3);
-  const bool vertical = p0.x == p1.x, horizontal = !vertical && p0.y == p1.y;
-  const POINT old = p3;
-  if (axis == 'X') {
-    if (vertical) {
-      p3 = {p0.x, p2.y};
-    } else if (horizontal) {
-      p2.x = p3.x = v.x;
-      p3.y = p0.y;
-    } else {
-      p3.x = v.x;
-      p3.y = Round(p0.y + static_cast<double>(v.x - p0.x) * (p1.y - p0.y) / (p1.x - p0.x));
-      p2.x += p3.x - old.x;
-      p2.y += p3.y - old.y;
-    }
+  if (p0.*a == p1.*a) {
+    // A runs across the edited axis: the foot cannot move that way.
+    p3.*a = p0.*a;
+    p3.*b = p2.*b;
+  } else if (p0.*b == p1.*b) {
+    p2.*a = p3.*a = v.*a;
+    p3.*b = p0.*b;
   } else {
-    if (horizontal) {
-      p3 = {p2.x, p0.y};
-    } else if (vertical) {
-      p2.y = p3.y = v.y;
-      p3.x = p0.x;
-    } else {
-      p3.y = v.y;
-      p3.x = Round(p0.x + static_cast<double>(v.y - p0.y) * (p1.x - p0.x) / (p1.y - p0.y));
-      p2.x += p3.x - old.x;
-      p2.y += p3.y - old.y;
-    }
+    p3.*a = v.*a;
+    p3.*b = Round(p0.*b + static_cast<double>(v.*a - p0.*a) * (p1.*b - p0.*b) / (p1.*a - p0.*a));
+    p2.x += p3.x - old.x;
+    p2.y += p3.y - old.y;
   }
 }
 

@@ -305,13 +305,16 @@ void Shape::MoveHandle(int h, POINT p, UINT flags) {
   RedrawAndNotify(flags);
 }
 
-void Shape::MoveLabelBy(POINT offset, int label) {
-  if (label != 0 || labelRect.IsRectEmpty()) return;
+bool Shape::ClampLabelOffset(POINT& offset, const RECT& label) const {
   const MeasureViewState* v = ViewState();
   const RECT img = ImageRect();
   RECT bounds{ScaleI(img.left), ScaleI(img.top), ScaleI(img.right), ScaleI(img.bottom)};
   if (v) OffsetRect(bounds, v->originX, v->originY);
-  if (!ClampOffsetToRect(offset, labelRect, bounds)) return;
+  return ClampOffsetToRect(offset, label, bounds);
+}
+
+void Shape::MoveLabelBy(POINT offset, int label) {
+  if (label != 0 || labelRect.IsRectEmpty() || !ClampLabelOffset(offset, labelRect)) return;
   labelOffset.x += offset.x;
   labelOffset.y += offset.y;
   RedrawShape(this);
@@ -593,6 +596,24 @@ void Shape::DrawLabelTextD2D(D2DTarget& rt, const LabelFormat& f, WStringView te
   }
 }
 
+void Shape::DrawPlacedTextsGdi(GdiDC& dc, const std::vector<PlacedText>& texts, bool noFrame) const {
+  if (texts.empty()) return;
+  const CMeasureManager* m = Manager();
+  GdiFont font{m && m->outputLabelFont ? *m->outputLabelFont : DefaultLabelFont()};
+  const auto oldFont = dc.SelectFont(font);
+  const COLORREF oldColor = dc.SetTextColor(Settings().labelColor);
+  for (const PlacedText& t : texts)
+    if (t.code != AnchorNone) DrawLabelTextGdi(dc, t.text, t.anchor, t.code, noFrame);
+  dc.SetTextColor(oldColor);
+  dc.SelectFont(oldFont);
+}
+
+void Shape::DrawPlacedTextsD2D(D2DTarget& rt, const std::vector<PlacedText>& texts, bool noFrame) const {
+  const LabelFormat f = DefaultLabelFormat();
+  for (const PlacedText& t : texts)
+    if (t.code != AnchorNone) DrawLabelTextD2D(rt, f, t.text, t.anchor, t.code, noFrame);
+}
+
 void Shape::DrawLabelGdi(GdiDC& dc, bool noFrame) {
   if (!HasLabel()) return;
   const CMeasureManager* m = Manager();
@@ -643,15 +664,12 @@ void Shape::DrawLabelD2D(D2DTarget& rt, bool noFrame) {
   }
 }
 
-namespace {
-// Lays out one text at its anchor into a client rectangle.
-RECT LayoutAt(SIZE s, POINT anchor, int code, const MeasureViewState* v) {
+RECT LabelRectAt(SIZE s, POINT anchor, int code, const MeasureViewState* v) {
   RECT box{anchor.x, anchor.y, anchor.x + s.cx, anchor.y + s.cy};
   LabelRectForAnchor(box, code);
   if (v) OffsetRect(box, v->originX, v->originY);
   return box;
 }
-}  // namespace
 
 void Shape::LayoutLabelD2D() {
   labelRect = RECT{};
@@ -665,7 +683,7 @@ void Shape::LayoutLabelD2D() {
     const int code = GetLabelAnchor(anchor);
     if (code == AnchorNone) return;
     const SIZE s = MeasureLabelText(text, f);
-    if (s.cx > 0) labelRect = LayoutAt(s, anchor, code, ViewState());
+    if (s.cx > 0) labelRect = LabelRectAt(s, anchor, code, ViewState());
     return;
   }
   ShapeDrawing scratch;
@@ -674,7 +692,7 @@ void Shape::LayoutLabelD2D() {
     const int code = GetLabelAnchor(anchor);
     if (code != AnchorNone) {
       const SIZE s = MeasureLabelText(text, f);
-      if (s.cx > 0) labelRect = LayoutAt(s, anchor, code, ViewState());
+      if (s.cx > 0) labelRect = LabelRectAt(s, anchor, code, ViewState());
     }
   }
   if ((labelMix & ~(uint64_t{1} << 11)) && HasValues()) DrawValuesD2D(rt, true, true);
@@ -691,7 +709,7 @@ void Shape::LayoutLabelGdi(GdiDC& dc) {
     if (code == AnchorNone) return;
     RECT box{};
     if (dc.DrawText(text, box, DT_CALCRECT | DT_NOPREFIX) == 0) return;
-    labelRect = LayoutAt(SIZE{box.Width(), box.Height()}, anchor, code, ViewState());
+    labelRect = LabelRectAt(SIZE{box.Width(), box.Height()}, anchor, code, ViewState());
     return;
   }
   if (!HasLabel()) return;
@@ -702,7 +720,7 @@ void Shape::LayoutLabelGdi(GdiDC& dc) {
     if (code == AnchorNone)
       values = true;
     else if (dc.DrawText(text, box, DT_CALCRECT | DT_NOPREFIX) != 0)
-      labelRect = LayoutAt(SIZE{box.Width(), box.Height()}, anchor, code, ViewState());
+      labelRect = LabelRectAt(SIZE{box.Width(), box.Height()}, anchor, code, ViewState());
   }
   if (values) DrawValuesGdi(dc, true, true);
 }
@@ -1041,9 +1059,9 @@ void Shape::AddPixelStatsRows(ShapeProperties& p) const {
   p.stats[5] = FormatSingle(s.sampleStddev);
 }
 
-void Shape::FillProperties(ShapeProperties& props, bool) {
-  // The user-defined script rows belong to the measurement table; it adds them through its column hook.
-  (void)props;
+void Shape::FillProperties(ShapeProperties& props, bool useCache) {
+  // The script values of the object's type, from the measurement table's Lua objects.
+  if (props.flags & kCollectValues) AddUserValueRows(*this, props, useCache);
 }
 
 void Shape::PropertyChanged() {
