@@ -110,7 +110,9 @@ TEST(PlaneGeometry, EllipseFitsOfCornersAndFivePoints) {
   };
   for (const Case& c : cases) {
     EllipseFit f;
-    ASSERT_TRUE(c.pts.size() == 3 ? EllipseFrom3Points(c.pts[0], c.pts[1], c.pts[2], f) : EllipseFrom5Points(c.pts.data(), f));
+    const bool fitted = c.pts.size() == 3 ? EllipseFrom3Points(c.pts[0], c.pts[1], c.pts[2], f)
+                                          : EllipseFrom5Points(c.pts.data(), f);
+    ASSERT_TRUE(fitted);
     EXPECT_NEAR(f.centre.x, c.centre.x, 1e-9);
     EXPECT_NEAR(f.centre.y, c.centre.y, 1e-9);
     EXPECT_NEAR(f.a, c.a, 1e-9);

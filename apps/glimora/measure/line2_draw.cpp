@@ -146,8 +146,9 @@ void Line2::ExtensionLines(std::vector<Segment>& out, bool whole) const {
   if (!showExtensionLines) return;
   switch (lineKind) {
     case PARALLEL4: {
+      // Exact halves: GDI rounds them to pixels as it scales.
       DPOINT ab[2], cd[2];
-      Midlines(ab, cd, whole);
+      Midlines(ab, cd);
       if (count > 3) out.emplace_back(ab[0], ab[1]);
       if (count > 7) out.emplace_back(cd[0], cd[1]);
       break;
@@ -166,7 +167,8 @@ void Line2::ExtensionLines(std::vector<Segment>& out, bool whole) const {
       AddOutside(out, foot, ToD(P(2)), ToD(P(3)));
       break;
     }
-    default: break;
+    default:
+      break;
   }
   if (lineKind == PARALLEL2 || lineKind == PARALLEL4) {
     double v = 0;
@@ -223,8 +225,10 @@ void Line2::CustomLabels(PlacedText& first, PlacedText& second, bool gdi) const 
   if (!gdi && !(labelMix & (1ull << 4))) return;
   const bool distance = (labelMix & (1ull << 4)) && GetDistance(v);
   first.text = compose(distance, v);
-  if (gdi && labelpos == 1) at(ToD(P(0)), labelOffset, AnchorBottomLeft, first);
-  else at(Half(d.m, d.f, true), labelOffset, AnchorMiddleLeft, first);
+  if (gdi && labelpos == 1)
+    at(ToD(P(0)), labelOffset, AnchorBottomLeft, first);
+  else
+    at(Half(d.m, d.f, true), labelOffset, AnchorMiddleLeft, first);
 }
 
 std::vector<PlacedText> Line2::SegmentLabels() const {

@@ -21,10 +21,15 @@ double DistanceToSegment(DPOINT p, DPOINT a, DPOINT b) {
 // The main pen group of the extension pen's default colour.
 const char* ExtensionColourKey(int32_t kind) {
   switch (kind) {
-    case PARALLEL2: return "PARALLEL_logpenx.lopnColor";
-    case VERTICAL4: case VERTICAL3: return "VERTICAL_logpenx.lopnColor";
-    case PARALLELANY: return "PARALLELANY_logpenx.lopnColor";
-    default: return "PARALLEL4_logpenx.lopnColor";
+    case PARALLEL2:
+      return "PARALLEL_logpenx.lopnColor";
+    case VERTICAL4:
+    case VERTICAL3:
+      return "VERTICAL_logpenx.lopnColor";
+    case PARALLELANY:
+      return "PARALLELANY_logpenx.lopnColor";
+    default:
+      return "PARALLEL4_logpenx.lopnColor";
   }
 }
 
@@ -37,7 +42,8 @@ bool Line2::HitTestLabel(POINT client, int& label) const {
     const DistanceSegment d = GetDistanceSegment(true);
     if (d.kind) {
       const MeasureViewState* v = ViewState();
-      const DPOINT q{static_cast<double>(client.x - (v ? v->originX : 0)), static_cast<double>(client.y - (v ? v->originY : 0))};
+      const DPOINT q{static_cast<double>(client.x - (v ? v->originX : 0)),
+                     static_cast<double>(client.y - (v ? v->originY : 0))};
       if (DistanceToSegment(q, ScaleD(d.m), ScaleD(d.f)) < HitTolerance()) return label = 1, true;
     }
   }
@@ -53,8 +59,10 @@ void Line2::MoveLabelBy(POINT off, int label) {
     if (!distanceKind) return;
     const LONG dx = P(1).x - P(0).x, dy = P(1).y - P(0).y;
     const POINT before = secondLabelOffset;
-    if (dx == 0 || (dy != 0 && std::abs(dy) >= std::abs(dx))) secondLabelOffset.x = 0;
-    else secondLabelOffset.y = 0;
+    if (dx == 0 || (dy != 0 && std::abs(dy) >= std::abs(dx)))
+      secondLabelOffset.x = 0;
+    else
+      secondLabelOffset.y = 0;
     if (!(before == secondLabelOffset)) RedrawShape(this);
     return;
   }
@@ -83,8 +91,10 @@ bool Line2::SetConstrainedCoordinate(int i, POINT v, char axis) {
     double k = static_cast<double>(b.y - a.y) / (b.x - a.x);
     if (lineKind == VERTICAL4) k = -1 / k;
     const double c = partner.y - partner.x * k;
-    if (axis == 'X') t = {v.x, Round(v.x * k + c)};
-    else t = {Round((v.y - c) / k), v.y};
+    if (axis == 'X')
+      t = {v.x, Round(v.x * k + c)};
+    else
+      t = {Round((v.y - c) / k), v.y};
     return true;
   }
   // B runs along one axis: the edit either moves the point along it or moves the whole line across.
@@ -104,15 +114,21 @@ bool Line2::SetParallel4Coordinate(int i, POINT v, char axis) {
   POINT& t = P(i);
   POINT& partner = P(i ^ 1);
   if (a.x == b.x) {
-    if (axis == 'X') t.x = partner.x = v.x;
-    else t.y = v.y;
+    if (axis == 'X')
+      t.x = partner.x = v.x;
+    else
+      t.y = v.y;
   } else if (a.y == b.y) {
-    if (axis == 'X') t.x = v.x;
-    else t.y = partner.y = v.y;
+    if (axis == 'X')
+      t.x = v.x;
+    else
+      t.y = partner.y = v.y;
   } else {
     const double k = static_cast<double>(b.y - a.y) / (b.x - a.x), c = partner.y - partner.x * k;
-    if (axis == 'X') t = {v.x, Round(v.x * k + c)};
-    else t = {Round((v.y - c) / k), v.y};
+    if (axis == 'X')
+      t = {v.x, Round(v.x * k + c)};
+    else
+      t = {Round((v.y - c) / k), v.y};
   }
   return true;
 }
@@ -159,13 +175,14 @@ bool Line2::SetPointFromGrid(int i, const NamedPoint& np) {
     } else if (lineKind == VERTICAL3 && i == 3) {
       SetFootCoordinate(v, axis);
     } else {
-      if (axis == 'X') P(i).x = v.x;
-      else P(i).y = v.y;
+      if (axis == 'X')
+        P(i).x = v.x;
+      else
+        P(i).y = v.y;
       UpdateFoot();
     }
   }
-  RedrawShape(this);
-  NotifyChanged(false, true);
+  RedrawFinal();
   return true;
 }
 
@@ -179,16 +196,21 @@ bool Line2::ApplyProperty(const PropertyItem& item) {
     return true;
   };
   switch (item.kind) {
-    case 17:
-      if (ApplyLabelMix(item)) PropertyChanged();
-      return true;
-    case 1: case 2: case 3: return ApplyPenProperty(item);
+    case 17: return ApplyLabelType(item);
+    case 1:
+    case 2:
+    case 3:
+      return ApplyPenProperty(item);
     case 28:
       return (lineKind == PARALLEL2 || lineKind == PARALLEL4 || lineKind == PARALLELANY) && ApplyLabelPos(item);
-    case 12: return set(showExtensionLines, int32_t{item.value != 0});
-    case 13: return set(extensionPen.lopnWidth.x, static_cast<LONG>(item.value));
-    case 14: return set(extensionPen.lopnColor, static_cast<COLORREF>(item.value));
-    case 15: return set(extensionPen.lopnStyle, static_cast<UINT>(item.value));
+    case 12:
+      return set(showExtensionLines, int32_t{item.value != 0});
+    case 13:
+      return set(extensionPen.lopnWidth.x, static_cast<LONG>(item.value));
+    case 14:
+      return set(extensionPen.lopnColor, static_cast<COLORREF>(item.value));
+    case 15:
+      return set(extensionPen.lopnStyle, static_cast<UINT>(item.value));
     case 34: {
       const uint32_t bits = item.value ? optionBits | 1u : optionBits & ~1u;
       if (bits == optionBits) return true;
@@ -197,7 +219,8 @@ bool Line2::ApplyProperty(const PropertyItem& item) {
       NotifyEvent(20);
       return true;
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -223,8 +246,10 @@ void Line2::FillProperties(ShapeProperties& p, bool useCache) {
   if (p.flags & kCollectValues) {
     DPOINT foot;
     if (GetPerpendicularFoot(foot)) AddRealPointRow(p, Tr("ids_foot"), foot);
-    if (lineKind == PARALLELANY) AddDistanceRow(p);
-    else if (lineKind != PARALLEL4) AddLengthRow(p, "ids_sheet5");
+    if (lineKind == PARALLELANY)
+      AddDistanceRow(p);
+    else if (lineKind != PARALLEL4)
+      AddLengthRow(p, "ids_sheet5");
     WString t;
     if (lineKind == PROFILEDEGREE) {
       p.AddValue(Tr("ids_pdegree"), FormatProfileDegree(t) ? t : Tr("ids_na"), 25);
@@ -252,7 +277,8 @@ void Line2::FillProperties(ShapeProperties& p, bool useCache) {
   }
   if (p.flags & kCollectPoints) {
     if (lineKind == PARALLELANY) {
-      for (size_t i = 0; i < anyPoints.size(); ++i) p.AddPoint(Format(Tr("ids_pointname"), static_cast<int>(i + 1)), anyPoints[i]);
+      for (size_t i = 0; i < anyPoints.size(); ++i)
+        p.AddPoint(Format(Tr("ids_pointname"), static_cast<int>(i + 1)), anyPoints[i]);
     } else if (lineKind == PARALLEL4) {
       for (int i = 0; i < count - 1 && i < 8; i += 2) {
         p.AddPoint(TrNumbered("ids_sheet7", i / 2 + 1), P(i));

@@ -348,7 +348,8 @@ TEST_F(Lines2, PropertyRowsByKind) {
       {VERTICAL4, four, {23, 17, 1, 2, 3, 12, 13, 14, 15}, TrNumbered("ids_sheet8", 2)},
       {VERTICAL3, four, {23, 17, 1, 2, 3, 12, 13, 14, 15}, Tr("ids_foot")},
       {PROFILEDEGREE, four, {23, 17, 1, 2, 3}, TrNumbered("ids_sheet8", 2)},
-      {PARALLELANY, {{0, 0}, {40, 0}, {10, 10}}, {23, 17, 28, 1, 2, 3, 12, 13, 14, 15, 34}, Format(Tr("ids_pointname"), 3)},
+      {PARALLELANY, {{0, 0}, {40, 0}, {10, 10}}, {23, 17, 28, 1, 2, 3, 12, 13, 14, 15, 34},
+       Format(Tr("ids_pointname"), 3)},
   };
   for (const Case& c : cases) {
     ShapeProperties p;

@@ -193,8 +193,7 @@ bool Poly::RemoveLastPoint() {
   }
   if (removed) {
     UpdateBounds();
-    RedrawShape(this);
-    NotifyChanged(false, true);
+    RedrawFinal();
   }
   return removed;
 }
@@ -204,8 +203,7 @@ void Poly::DeleteVertex(int i, bool inner) {
   if (l.size() <= 3 || i < 0 || i >= static_cast<int>(l.size())) return;
   l.erase(l.begin() + i);
   UpdateBounds();
-  RedrawShape(this);
-  NotifyChanged(false, true);
+  RedrawFinal();
 }
 
 // ---- editing ----------------------------------------------------------------------------------------------
@@ -682,16 +680,12 @@ bool Poly::SetPointFromGrid(int i, const NamedPoint& np) {
     return false;
   }
   UpdateBounds();
-  RedrawShape(this);
-  NotifyChanged(false, true);
+  RedrawFinal();
   return true;
 }
 
 bool Poly::ApplyProperty(const PropertyItem& item) {
-  if (item.kind == 17) {
-    if (ApplyLabelMix(item)) PropertyChanged();
-    return true;
-  }
+  if (ApplyLabelType(item)) return true;
   if ((classCode == 17 || classCode == 19) && item.kind == 28) return ApplyLabelPos(item);
   if (item.kind == 31 && (classCode == 6 || classCode == 16 || classCode == 17)) {
     const uint32_t v = item.value ? (polyFlags | 1u) : (polyFlags & ~1u);

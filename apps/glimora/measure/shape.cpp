@@ -325,12 +325,19 @@ void Shape::Offset(LONG dx, LONG dy) {
 }
 
 bool Shape::SetPointFromGrid(int number, const NamedPoint& p) {
-  POINT* target = number == 0 ? &pt1 : number == 1 ? &pt2 : nullptr;
-  if (!target || *target == p.point) return false;
-  *target = p.point;
+  return SetGridPoint(number == 0 ? &pt1 : number == 1 ? &pt2 : nullptr, p.point);
+}
+
+bool Shape::SetGridPoint(POINT* target, POINT p) {
+  if (!target || *target == p) return false;
+  *target = p;
+  RedrawFinal();
+  return true;
+}
+
+void Shape::RedrawFinal() {
   RedrawShape(this);
   NotifyChanged(false, true);
-  return true;
 }
 
 // ---- pens ------------------------------------------------------------------------------------------------
@@ -399,8 +406,7 @@ bool IsShapeSelected(const Shape* s) {
 bool Shape::SetBothPointsFromGrid(POINT p) {
   if (p == pt1) return false;
   pt1 = pt2 = p;
-  RedrawShape(this);
-  NotifyChanged(false, true);
+  RedrawFinal();
   return true;
 }
 
@@ -790,6 +796,15 @@ bool Set(WString& t, bool ok, std::nullptr_t) {
   return ok;
 }
 bool KindIn(int k, std::initializer_list<int> ks) { return std::find(ks.begin(), ks.end(), k) != ks.end(); }
+// One value formatted by the decimals setting, times a factor (the angle unit's).
+bool FormatValue(const Shape& s, WString& t, bool (Shape::*get)(double&) const, double factor = 1) {
+  double v = 0;
+  return Set(t, (s.*get)(v), [&] { return WString(FormatSingle(v * factor)); });
+}
+bool FormatPointValue(const Shape& s, WString& t, bool (Shape::*get)(DPOINT&) const) {
+  DPOINT p;
+  return Set(t, (s.*get)(p), [&] { return WString(FormatPoint(p.x, p.y)); });
+}
 }  // namespace
 
 bool Shape::FormatArea(WString& t) const {
@@ -818,18 +833,9 @@ bool Shape::FormatAngle(WString& t) const {
   if (GetSecondAngle(b)) return Set(t, true, [&] { return WString(FormatPair(a * AngleFactor(), b * AngleFactor())); });
   return Set(t, true, [&] { return WString(FormatSingle(a * AngleFactor())); });
 }
-bool Shape::FormatStartPoint(WString& t) const {
-  DPOINT p;
-  return Set(t, GetStartPoint(p), [&] { return WString(FormatPoint(p.x, p.y)); });
-}
-bool Shape::FormatEndPoint(WString& t) const {
-  DPOINT p;
-  return Set(t, GetEndPoint(p), [&] { return WString(FormatPoint(p.x, p.y)); });
-}
-bool Shape::FormatCenter(WString& t) const {
-  DPOINT p;
-  return Set(t, GetCenter(p), [&] { return WString(FormatPoint(p.x, p.y)); });
-}
+bool Shape::FormatStartPoint(WString& t) const { return FormatPointValue(*this, t, &Shape::GetStartPoint); }
+bool Shape::FormatEndPoint(WString& t) const { return FormatPointValue(*this, t, &Shape::GetEndPoint); }
+bool Shape::FormatCenter(WString& t) const { return FormatPointValue(*this, t, &Shape::GetCenter); }
 bool Shape::FormatRadius(WString& t) const {
   double a = 0, b = 0;
   if (GetRadii(a, b)) return Set(t, true, [&] { return WString(FormatPair(a, b)); });
@@ -858,37 +864,19 @@ bool Shape::FormatSecondDiameter(WString& t) const {
   double a = 0, b = 0;
   return Set(t, GetRadii(a, b), [&] { return WString(FormatSingle(2 * b)); });
 }
-bool Shape::FormatDistance(WString& t) const {
-  double v = 0;
-  return Set(t, GetDistance(v), [&] { return WString(FormatSingle(v)); });
-}
-bool Shape::FormatWidth(WString& t) const {
-  double v = 0;
-  return Set(t, GetWidth(v), [&] { return WString(FormatSingle(v)); });
-}
-bool Shape::FormatHeight(WString& t) const {
-  double v = 0;
-  return Set(t, GetHeight(v), [&] { return WString(FormatSingle(v)); });
-}
-bool Shape::FormatEccentricity(WString& t) const {
-  double v = 0;
-  return Set(t, GetEccentricity(v), [&] { return WString(FormatSingle(v)); });
-}
-bool Shape::FormatMeanSegmentLength(WString& t) const {
-  double v = 0;
-  return Set(t, GetMeanSegmentLength(v), [&] { return WString(FormatSingle(v)); });
-}
+bool Shape::FormatDistance(WString& t) const { return FormatValue(*this, t, &Shape::GetDistance); }
+bool Shape::FormatWidth(WString& t) const { return FormatValue(*this, t, &Shape::GetWidth); }
+bool Shape::FormatHeight(WString& t) const { return FormatValue(*this, t, &Shape::GetHeight); }
+bool Shape::FormatEccentricity(WString& t) const { return FormatValue(*this, t, &Shape::GetEccentricity); }
+bool Shape::FormatMeanSegmentLength(WString& t) const { return FormatValue(*this, t, &Shape::GetMeanSegmentLength); }
 bool Shape::FormatSegmentLengthStdDev(WString& t) const {
-  double v = 0;
-  return Set(t, GetSegmentLengthStdDev(v), [&] { return WString(FormatSingle(v)); });
+  return FormatValue(*this, t, &Shape::GetSegmentLengthStdDev);
 }
 bool Shape::FormatMeanSegmentAngle(WString& t) const {
-  double v = 0;
-  return Set(t, GetMeanSegmentAngle(v), [&] { return WString(FormatSingle(v * AngleFactor())); });
+  return FormatValue(*this, t, &Shape::GetMeanSegmentAngle, AngleFactor());
 }
 bool Shape::FormatSegmentAngleStdDev(WString& t) const {
-  double v = 0;
-  return Set(t, GetSegmentAngleStdDev(v), [&] { return WString(FormatSingle(v * AngleFactor())); });
+  return FormatValue(*this, t, &Shape::GetSegmentAngleStdDev, AngleFactor());
 }
 bool Shape::FormatHollowness(WString& t) const {
   double a = 0, b = 0;
@@ -1067,6 +1055,12 @@ void Shape::FillProperties(ShapeProperties& props, bool useCache) {
 void Shape::PropertyChanged() {
   RedrawShape(this);
   NotifyEvent(13);
+}
+
+bool Shape::ApplyLabelType(const PropertyItem& item) {
+  if (item.kind != 17) return false;
+  if (ApplyLabelMix(item)) PropertyChanged();
+  return true;
 }
 
 bool Shape::ApplyLabelMix(const PropertyItem& item) {

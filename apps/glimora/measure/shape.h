@@ -270,12 +270,19 @@ class Shape {
   bool ApplyFillProperty(const PropertyItem& item);
   // Sets labelMix from a label-type item; true when it changed.
   bool ApplyLabelMix(const PropertyItem& item);
+  // A label-type item (kind 17): labelMix set, redrawn and event 13 when it changed; false for other kinds.
+  bool ApplyLabelType(const PropertyItem& item);
   void PropertyChanged();  // RedrawShape and event 13
 
  protected:
   void RedrawAndNotify(UINT flags);  // RedrawShape, NotifyChanged(keep unless a final step, notify)
   // Both points to p from the property grid; false when they are there already.
   bool SetBothPointsFromGrid(POINT p);
+  // A grid edit of one stored point: false without a target or when it holds p already; else set, redrawn
+  // and a final change.
+  bool SetGridPoint(POINT* target, POINT p);
+  // Redrawn and a final change (grid edits, removed points).
+  void RedrawFinal();
 };
 
 // Redraws the object's view (whole client area) and calls the manager's modified callback.

@@ -138,6 +138,28 @@ bool Save(QWidget& w, const std::string& path) {
   return ok;
 }
 
+// A fresh view through each renderer, filled by `place`, saved as NAME_gdi.png and NAME_d2d.png; `check` tells
+// whether the pass placed what it should.
+bool ShootBoth(const std::string& out, const char* name, const std::function<void(MeasureView&)>& place,
+               const std::function<bool(MeasureView&, bool d2d)>& check) {
+  bool ok = true;
+  for (bool d2d : {false, true}) {
+    MeasureView v(QSize(1000, 600), d2d, u"Glimora");
+    v.show();
+    if (!QTest::qWaitForWindowExposed(&v)) return false;
+    place(v);
+    ok &= Save(v, out + "/" + name + (d2d ? "_d2d.png" : "_gdi.png"));
+    ok &= check(v, d2d);
+  }
+  return ok;
+}
+
+bool Placed(MeasureView& v, int expected) {
+  if (v.manager().GetShapeCount() == expected) return true;
+  std::printf("FAILED: %d objects placed, not %d\n", v.manager().GetShapeCount(), expected);
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -167,20 +189,12 @@ int main(int argc, char** argv) {
 
   bool ok = true;
   std::vector<uint8_t> placed[2];  // the objects of each pass as records: the same clicks make the same objects
-  for (bool d2d : {false, true}) {
-    MeasureView v(QSize(1000, 600), d2d, u"Glimora");
-    v.show();
-    if (!QTest::qWaitForWindowExposed(&v)) return 1;
-    PlaceEveryKind(v);
-    ok &= Save(v, out + (d2d ? "/glimora_measure_kinds_d2d.png" : "/glimora_measure_kinds_gdi.png"));
-    if (v.manager().GetShapeCount() != 30) {
-      std::printf("FAILED: %d objects placed\n", v.manager().GetShapeCount());
-      ok = false;
-    }
+  ok &= ShootBoth(out, "glimora_measure_kinds", PlaceEveryKind, [&](MeasureView& v, bool d2d) {
     std::vector<Shape*> all;
     for (const auto& s : v.manager().currentLayer->objects) all.push_back(s.get());
     placed[d2d] = MakeClipboardBlock(all);
-  }
+    return Placed(v, 30);
+  });
   if (placed[0] != placed[1]) {
     std::printf("FAILED: the two passes placed different objects\n");
     ok = false;
@@ -197,23 +211,10 @@ int main(int argc, char** argv) {
            {"PROFILEDEGREE_labelMix", 0x10800}, {"FLATNESSRATIO_labelMix", 0x40800},
            {"PARALLELANY_labelMix", 0x700800}})
     SetDefaultValue(key, mix);
-  for (bool d2d : {false, true}) {
-    MeasureView v(QSize(1000, 600), d2d, u"Glimora");
-    v.show();
-    if (!QTest::qWaitForWindowExposed(&v)) return 1;
-    PlaceLines(v);
-    ok &= Save(v, out + (d2d ? "/glimora_measure_lines_d2d.png" : "/glimora_measure_lines_gdi.png"));
-    if (v.manager().GetShapeCount() != 7) {
-      std::printf("FAILED: %d line objects placed\n", v.manager().GetShapeCount());
-      ok = false;
-    }
-  }
+  ok &= ShootBoth(out, "glimora_measure_lines", PlaceLines, [](MeasureView& v, bool) { return Placed(v, 7); });
 
   // Scale bars: the four quarter turns, with and without a background and ticks, in pixels and in a unit.
-  for (bool d2d : {false, true}) {
-    MeasureView v(QSize(1000, 600), d2d, u"Glimora");
-    v.show();
-    if (!QTest::qWaitForWindowExposed(&v)) return 1;
+  ok &= ShootBoth(out, "glimora_measure_scalebar", [](MeasureView& v) {
     CMeasureManager& m = v.manager();
     m.resolution = 1e5;  // 100 pixels a millimetre
     Settings().currentUnit = 3;
@@ -230,9 +231,11 @@ int main(int argc, char** argv) {
     bar(POINT{750, 150}, 0.0015, -1, 2, Scalebar::kNormal | Scalebar::kNoTicks);
     bar(POINT{250, 420}, 0.001, -1, 1, Scalebar::kTransparent | Scalebar::kNormal);
     bar(POINT{650, 420}, 0, 200, 3, Scalebar::kHeavy);
-    ok &= Save(v, out + (d2d ? "/glimora_measure_scalebar_d2d.png" : "/glimora_measure_scalebar_gdi.png"));
+  }, [](MeasureView& v, bool) {
+    // The unit stays set until the picture is saved.
     Settings().currentUnit = 0;
-  }
+    return Placed(v, 5);
+  });
 
   // Draw, select, move, delete, copy and paste with the mouse and keys.
   MeasureView v(QSize(1000, 600), true, u"Glimora");
