@@ -41,15 +41,18 @@ using glimora_shot::MeasureView;
 using glimora_shot::MoveMouse;
 
 
+// Clicks of a measurement type's tool, each after a move to its point.
+void ClickPoints(MeasureView& v, int meaType, const std::vector<QPoint>& pts) {
+  CTool::CurrentMeaType() = meaType;
+  for (const QPoint& p : pts) {
+    MoveMouse(v, p);
+    QTest::mouseClick(&v, Qt::LeftButton, Qt::NoModifier, p);
+  }
+}
+
 // Every kind of object, placed by clicks of its tool.
 void PlaceEveryKind(MeasureView& v) {
-  auto clicks = [&](int meaType, std::vector<QPoint> pts, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    CTool::CurrentMeaType() = meaType;
-    for (const QPoint& p : pts) {
-      MoveMouse(v, p);
-      QTest::mouseClick(&v, Qt::LeftButton, mods, p);
-    }
-  };
+  auto clicks = [&](int meaType, std::vector<QPoint> pts) { ClickPoints(v, meaType, pts); };
   const int x0 = 30, dx = 145, y0 = 25, dy = 114;
   auto at = [&](int col, int row, int ox, int oy) { return QPoint(x0 + col * dx + ox, y0 + row * dy + oy); };
   clicks(2, {at(0, 0, 40, 40)});
@@ -109,13 +112,7 @@ void PlaceEveryKind(MeasureView& v) {
 // The seven line objects placed by clicks of the line tool, with their extension lines and labels; the last
 // is a base line with parallels through three points, ended with the right button.
 void PlaceLines(MeasureView& v) {
-  auto clicks = [&](int meaType, std::vector<QPoint> pts, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    CTool::CurrentMeaType() = meaType;
-    for (const QPoint& p : pts) {
-      MoveMouse(v, p);
-      QTest::mouseClick(&v, Qt::LeftButton, mods, p);
-    }
-  };
+  auto clicks = [&](int meaType, std::vector<QPoint> pts) { ClickPoints(v, meaType, pts); };
   auto at = [&](int col, int row, int ox, int oy) { return QPoint(20 + col * 245 + ox, 20 + row * 290 + oy); };
   clicks(10, {at(0, 0, 10, 40), at(0, 0, 200, 90), at(0, 0, 20, 180), at(0, 0, 190, 230)});
   clicks(11, {at(1, 0, 10, 60), at(1, 0, 200, 120), at(1, 0, 110, 10), at(1, 0, 60, 240)});
