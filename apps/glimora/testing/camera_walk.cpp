@@ -327,7 +327,7 @@ void StartCameraWalk(CScopeApp& app, const CameraWalk& w, std::function<void(boo
                   }
                   t->SelectAll();
                   const uint64_t now2 = TheVideoFrame()->View()->FramesShown();
-                  WaitFor(frames(now2 + 10), [=] {
+                  WaitFor(Frames(now2 + 10), [=] {
                     CThumbnailView* tv = TheThumbnailView();
                     if (!tv) return done(false);
                     const QString thumbShot = QString(w.shot).replace(".png", "-thumbnails.png");
