@@ -188,6 +188,14 @@ void RegisterCaptureArea(CScopeApp& app, SaveQueueEnv env) {
             return 0;
           })
       .Command(ids::kCmdBatchSave, [&app](CMainFrame& f) { BatchSaveOpenImages(app, f); })
+      .Command(ids::kCmdDiagnose,
+               [](CMainFrame& f) { capdeck_diagnose(TheVideoFrame() ? TheVideoFrame()->Capture() : nullptr, f.m_hWnd); })
+      .On(ids::kMsgNetworkStill,
+          [](CMainFrame&, WPARAM, LPARAM) -> LRESULT {
+            std::unique_ptr<NetworkStill> still = TakePayload<NetworkStill>();
+            if (CVideoFrame* v = TheVideoFrame(); v && still) v->DeliverNetworkStill(*still);
+            return 0;
+          })
       .On(kMsgTimeLapseClosed, [](CMainFrame&, WPARAM, LPARAM) -> LRESULT {
         if (CVideoFrame* v = TheVideoFrame()) v->Auto().OnClosed();
         return 0;

@@ -71,9 +71,10 @@ PackedDib GrabFrameImage(HCAPDECK capture, const GrabRequest& q, CaptureInfo* in
   BITMAPINFOHEADER* hd = whole.header();
   hd->biXPelsPerMeter = hd->biYPelsPerMeter = q.dpi;
   if (info) {
-    const std::time_t now = std::time(nullptr);
-    info->dateOriginal = info->dateDigitized = DateText(now);
-    info->binning = s.binning;
+    const CaptureInfo now = CaptureInfoNow();
+    info->dateOriginal = now.dateOriginal;
+    info->dateDigitized = now.dateDigitized;
+    info->binning = now.binning;
     if (gi.flag & 2) {
       info->frameNumber = gi.frameNumber;
       info->timestamp = gi.timestamp;
@@ -100,4 +101,11 @@ PackedDib GrabFrameImage(HCAPDECK capture, const GrabRequest& q, CaptureInfo* in
     std::memcpy(dst, src, static_cast<size_t>(cw) * bytesPerPixel);
   }
   return part;
+}
+
+CaptureInfo CaptureInfoNow() {
+  CaptureInfo info;
+  info.dateOriginal = info.dateDigitized = DateText(std::time(nullptr));
+  info.binning = Live().binning;
+  return info;
 }

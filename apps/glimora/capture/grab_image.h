@@ -34,3 +34,7 @@ struct GrabRequest {
 // The current frame (or still) of the source as a DIB of the region, its record filled from the grab; empty
 // when the size is unknown, the region is empty, memory is short or the library refuses.
 PackedDib GrabFrameImage(HCAPDECK capture, const GrabRequest& request, CaptureInfo* info);
+
+// The record of a capture made now without grab information (a network camera's still): its dates and the
+// live binning.
+CaptureInfo CaptureInfoNow();

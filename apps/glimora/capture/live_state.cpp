@@ -61,3 +61,8 @@ void UpdateLiveRoiFromCamera(int kind, IPylvex* camera) {
   s.roiActive = false;
   s.roiX = s.roiY = s.roiWidth = s.roiHeight = 0;
 }
+
+int LiveStartTriggerMode(bool engineering, int stored, bool hasExternal) {
+  if (!engineering || stored < 0 || stored > 2) return 0;
+  return stored == 2 && !hasExternal ? 1 : stored;
+}

@@ -37,3 +37,8 @@ int GetLiveDisplayHeight();
 void SetLiveRoiFields(int width, int height, int x, int y);
 // The native camera's region (IPylvex::get_Roi); every other case clears it.
 void UpdateLiveRoiFromCamera(int kind, IPylvex* camera);
+
+// The trigger mode a camera that triggers starts in: video outside engineering mode; in engineering mode the
+// stored one ("CameraTrigger"/"Trigger"), a stored mode above 2 as video and external (2) on a camera
+// without it as software (1).
+int LiveStartTriggerMode(bool engineering, int stored, bool hasExternal);

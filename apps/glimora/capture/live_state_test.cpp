@@ -101,3 +101,16 @@ TEST_F(LiveState, CameraRegionOfAnotherKindOrWithoutInterfaceClearsTheRegion) {
   UpdateLiveRoiFromCamera(kKindNative, nullptr);
   EXPECT_FALSE(s.roiActive);
 }
+
+TEST(LiveStartTrigger, EngineeringModeTakesTheStoredModeWithinWhatTheCameraHas) {
+  const struct {
+    bool engineering;
+    int stored;
+    bool external;
+    int mode;
+  } cases[] = {{false, 2, true, 0}, {true, 2, true, 2}, {true, 2, false, 1}, {true, 3, true, 0},
+               {true, 1, false, 1}, {true, -1, true, 0}};
+  for (const auto& c : cases)
+    EXPECT_EQ(LiveStartTriggerMode(c.engineering, c.stored, c.external), c.mode)
+        << c.engineering << " " << c.stored << " " << c.external;
+}

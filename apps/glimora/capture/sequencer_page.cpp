@@ -1,6 +1,7 @@
 #include "capture/sequencer_page.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
@@ -23,8 +24,20 @@
 
 namespace {
 
-constexpr int kMode = 1143, kCount = 1039, kPreset = 1092, kList = 1136;
+constexpr int kMode = 1143, kCount = 1039, kPreset = 1092, kList = 1136, kName = 1039, kRename = 1340, kRemove = 1343;
+constexpr int kMenuSequencer = 561;
 constexpr UINT kCmdSavePreset = 30398, kCmdManagePresets = 30399, kCmdPresetFirst = 30400;
+
+void WritePresets(CScopeApp& app, const std::vector<SequencerRecord>& presets) {
+  const std::vector<uint8_t> bytes = WriteSequencerList(presets);
+  app.WriteProfileBinary(u"Sequencer", u"save", bytes.data(), bytes.size());
+}
+
+std::vector<SequencerRecord> StoredPresets(CScopeApp& app) {
+  std::vector<SequencerRecord> list;
+  if (auto stored = app.GetProfileBinary(u"Sequencer", u"save")) LoadSequencerPresets(*stored, list);
+  return list;
+}
 
 }  // namespace
 
@@ -43,6 +56,121 @@ void RegisterSequencerPage() {
                             b.Field(u"Milliseconds:", b.Edit(1480));
                             b.OkCancel();
                           }});
+  RegisterMenuTemplate({kMenuSequencer,
+                        {MenuItem::Popup(u"Preset", {MenuItem{kCmdSavePreset, u"&Save...", {}},
+                                                     MenuItem{kCmdManagePresets, u"&Management...", {}},
+                                                     MenuItem::Separator()})}});
+  RegisterDialogTemplate({kDlgSequenceMan, "IDD_SEQUENCEMAN", u"Management", [](DialogBuilder& b) {
+                            b.BeginRow();
+                            b.Stretch();
+                            b.Button(kRename, u"Rename...");
+                            b.Button(kRemove, u"Remove");
+                            b.EndRow();
+                            auto* l = new CListCtrlCy;
+                            l->setMinimumSize(360, 220);
+                            l->setRootIsDecorated(false);
+                            b.Custom(kList, l);
+                            b.OkCancel();
+                          }});
+}
+
+CSequencerNameDlg::CSequencerNameDlg(const std::vector<SequencerRecord>& presets, WStringView initial, QWidget* parent)
+    : CNameDlg(initial, 256, false, parent), presets_(presets), initial_(initial) {}
+
+BOOL CSequencerNameDlg::OnInitDialog() {
+  CNameDlg::OnInitDialog();
+  if (auto* edit = ControlAs<QLineEdit>(kName)) edit->setMaxLength(maxLength);
+  return TRUE;
+}
+
+void CSequencerNameDlg::OnOK() {
+  WString n = Trim(GetDlgItemText(kName));
+  if (n.size() >= static_cast<size_t>(maxLength)) n.resize(255);
+  if (initial_.empty() || initial_ != n)
+    for (const SequencerRecord& p : presets_)
+      if (p.name == n) {
+        GotoDlgCtrl(kName);
+        AfxMessageBox(CaptureKeyText("ids_errsamename"), MB_OK | MB_ICONINFORMATION);
+        return;
+      }
+  name = n;
+  EndDialog(IDOK);
+}
+
+template <typename Record>
+void FillNameList(CListCtrlCy& list, const std::vector<Record>& records) {
+  list.DeleteAllItems();
+  for (size_t i = 0; i < records.size(); ++i) {
+    const int row = list.InsertItem(static_cast<int>(i), Format(u"%u", static_cast<unsigned>(i + 1)));
+    list.SetItemText(row, 1, records[i].name);
+  }
+}
+template void FillNameList(CListCtrlCy&, const std::vector<SequencerRecord>&);
+
+CSequenceManDlg::CSequenceManDlg(CScopeApp& app, QWidget* parent)
+    : CDialog(kDlgSequenceMan, parent), app_(app), presets_(StoredPresets(app)) {}
+
+CListCtrlCy* CSequenceManDlg::List() const { return dynamic_cast<CListCtrlCy*>(Control(kList)); }
+
+BOOL CSequenceManDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  CListCtrlCy* l = List();
+  if (!l) return TRUE;
+  const int index = MulDiv(50, l->logicalDpiX(), 96);
+  // The list is not laid out yet: its minimum width is the width it opens with.
+  const int width = l->minimumWidth() - MulDiv(8, l->logicalDpiX(), 96) - l->horizontalScrollBar()->sizeHint().height();
+  l->InsertColumn(0, CaptureKeyText("ids_index"), index);
+  l->InsertColumn(1, CaptureKeyText("ids_name"), std::max(width - index, 40));
+  l->setSelectionBehavior(QAbstractItemView::SelectRows);
+  l->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  connect(l, &QTreeWidget::itemSelectionChanged, this, [this] { OnSelectionChange(); });
+  connect(ControlAs<QPushButton>(kRename), &QPushButton::clicked, this, [this] { Rename(); });
+  connect(ControlAs<QPushButton>(kRemove), &QPushButton::clicked, this, [this] { Remove(); });
+  FillList();
+  return TRUE;
+}
+
+void CSequenceManDlg::FillList() {
+  if (CListCtrlCy* l = List()) FillNameList(*l, presets_);
+  GetDlgItem(kRename).EnableWindow(FALSE);
+  GetDlgItem(kRemove).EnableWindow(FALSE);
+}
+
+int CSequenceManDlg::selectedRow() const {
+  CListCtrlCy* l = List();
+  if (!l) return -1;
+  const QList<QTreeWidgetItem*> picked = l->selectedItems();
+  if (picked.size() != 1) return -1;
+  const int row = l->indexOfTopLevelItem(picked.front());
+  return row >= 0 && row < static_cast<int>(presets_.size()) ? row : -1;
+}
+
+void CSequenceManDlg::OnSelectionChange() {
+  const bool one = selectedRow() >= 0;
+  GetDlgItem(kRename).EnableWindow(one);
+  GetDlgItem(kRemove).EnableWindow(one);
+}
+
+void CSequenceManDlg::Rename() {
+  const int row = selectedRow();
+  if (row < 0) return;
+  SequencerRecord& r = presets_[static_cast<size_t>(row)];
+  CSequencerNameDlg dlg(presets_, r.name, this);
+  if (dlg.DoModal() != IDOK) return;
+  r.name = dlg.name;
+  List()->SetItemText(row, 1, r.name);
+}
+
+void CSequenceManDlg::Remove() {
+  const int row = selectedRow();
+  if (row < 0) return;
+  presets_.erase(presets_.begin() + row);
+  FillList();
+}
+
+void CSequenceManDlg::OnOK() {
+  WritePresets(app_, presets_);
+  EndDialog(IDOK);
 }
 
 CDelayDlg::CDelayDlg(uint32_t initial, QWidget* parent) : CDialog(kDlgDelay, parent), delay(initial) {}
@@ -119,7 +247,7 @@ void CSequencerPage::alignRow(int row) {
 
 BOOL CSequencerPage::OnInitDialog() {
   CPropertyPage::OnInitDialog();
-  if (auto stored = app_.GetProfileBinary(u"Sequencer", u"save")) LoadSequencerPresets(*stored, presets_);
+  presets_ = StoredPresets(app_);
   if (auto* c = ControlAs<QComboBox>(kMode)) {
     c->addItem(WToQt(CaptureKeyText("ids_dis")));
     c->addItem(WToQt(CaptureKeyText("ids_plan")));
@@ -139,21 +267,7 @@ BOOL CSequencerPage::OnInitDialog() {
   if (auto* b = ControlAs<QPushButton>(kPreset)) {
     auto* menu = new QMenu(b);
     b->setMenu(menu);
-    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
-      menu->clear();
-      menu->addAction(WToQt(CaptureKeyText("ids_presetsave")), this, [this] {
-        if (presets_.size() >= kMaxSequencerPresets || !CollectSteps(false)) return;
-        CNameDlg dlg(u"", 256, true, this);
-        while (dlg.DoModal() == IDOK)
-          if (SavePreset(dlg.name)) break;
-      });
-      menu->addSeparator();
-      for (size_t i = 0; i < presets_.size(); ++i) {
-        QString name = WToQt(presets_[i].name);
-        name.replace("&", "&&");  // shown as written, not as a shortcut
-        menu->addAction(name, this, [this, i] { LoadPreset(i); });
-      }
-    });
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] { FillPresetMenu(*menu); });
   }
   SetDlgItemInt(kCount, 0);
   if (!record_.steps.empty()) ShowRecord(record_);
@@ -302,8 +416,7 @@ BOOL CSequencerPage::OnApply() {
     const std::vector<uint8_t> bytes = r->steps.empty() ? std::vector<uint8_t>{} : WriteSequencerList({record_});
     app_.WriteProfileBinary(u"Sequencer", model_, bytes.data(), bytes.size());
   }
-  const std::vector<uint8_t> presets = WriteSequencerList(presets_);
-  app_.WriteProfileBinary(u"Sequencer", u"save", presets.data(), presets.size());
+  WritePresets(app_, presets_);
   // The trigger panel shows the new count.
   if (CCameraPane* pane = TheCameraPane())
     if (auto* panel = dynamic_cast<CCameraTriggerDlg*>(pane->CapturePanelDialog()))
@@ -311,21 +424,41 @@ BOOL CSequencerPage::OnApply() {
   return CPropertyPage::OnApply();
 }
 
-bool CSequencerPage::SavePreset(const WString& name) {
-  if (presets_.size() >= kMaxSequencerPresets) return false;
-  const WString n = Trim(name).substr(0, 255);
-  for (const SequencerRecord& p : presets_)
-    if (p.name == n) {
-      AfxMessageBox(CaptureKeyText("ids_errsamename"), MB_OK | MB_ICONINFORMATION);
-      return false;
-    }
+void CSequencerPage::FillPresetMenu(QMenu& menu) {
+  menu.clear();
+  if (const MenuTemplate* t = FindMenuTemplate(kMenuSequencer); t && !t->popups.empty()) {
+    BuildMenu(&menu, t->popups.front().children, nullptr, [this](UINT id) { OnPresetMenu(id); });
+    i18n_menu(&menu);
+  }
+  for (size_t i = 0; i < presets_.size(); ++i) {
+    QString name = WToQt(presets_[i].name);
+    name.replace("&", "&&");  // shown as written, not as a shortcut
+    const UINT command = kCmdPresetFirst + static_cast<UINT>(i);
+    menu.addAction(name, this, [this, command] { OnPresetMenu(command); });
+  }
+}
+
+void CSequencerPage::OnPresetMenu(UINT command) {
+  if (command == kCmdSavePreset) SavePreset();
+  else if (command == kCmdManagePresets) ManagePresets();
+  else if (command >= kCmdPresetFirst) LoadPreset(command - kCmdPresetFirst);
+}
+
+void CSequencerPage::SavePreset() {
+  if (presets_.size() >= kMaxSequencerPresets) return;
   auto r = CollectSteps(false);
-  if (!r) return false;
-  r->name = n;
+  if (!r) return;
+  CSequencerNameDlg dlg(presets_, u"", this);
+  if (dlg.DoModal() != IDOK) return;
+  r->name = dlg.name;
   presets_.push_back(*r);
-  const std::vector<uint8_t> bytes = WriteSequencerList(presets_);
-  app_.WriteProfileBinary(u"Sequencer", u"save", bytes.data(), bytes.size());
-  return true;
+  WritePresets(app_, presets_);
+}
+
+void CSequencerPage::ManagePresets() {
+  CSequenceManDlg dlg(app_, this);
+  if (dlg.DoModal() != IDOK) return;
+  presets_ = StoredPresets(app_);
 }
 
 bool CSequencerPage::LoadPreset(size_t index) {

@@ -8,13 +8,15 @@
 #include <vector>
 
 #include "capture/sequencer.h"
+#include "shell/resources.h"
 #include "widgets/propsheet.h"
 
 class CScopeApp;
 class CListCtrlCy;
+class QMenu;
 struct IPylvex;
 
-constexpr int kDlgSequencer = 1713, kDlgDelay = 1714;
+constexpr int kDlgSequencer = 1713, kDlgDelay = 1714, kDlgSequenceMan = 1693;
 
 // The delay of a step: minutes and seconds (decimal) and milliseconds; OK leaves the sum in ms in `delay`.
 class CDelayDlg : public CDialog {
@@ -25,6 +27,43 @@ class CDelayDlg : public CDialog {
   uint32_t delay;
 };
 void RegisterSequencerPage();
+
+// The name of a preset (template 524): trimmed and cut to 255 characters; its initial name is taken back,
+// a name another preset has is refused.
+class CSequencerNameDlg : public CNameDlg {
+ public:
+  CSequencerNameDlg(const std::vector<SequencerRecord>& presets, WStringView initial, QWidget* parent = nullptr);
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+
+ private:
+  const std::vector<SequencerRecord>& presets_;
+  WString initial_;
+};
+
+// Rows "1", "2", … with the records' names in the second column.
+template <typename Record>
+void FillNameList(CListCtrlCy& list, const std::vector<Record>& records);
+
+// The presets' management (1693) over its own copy of the stored presets: rename and remove; OK stores the
+// copy, Cancel leaves the stored presets as they were.
+class CSequenceManDlg : public CDialog {
+ public:
+  explicit CSequenceManDlg(CScopeApp& app, QWidget* parent = nullptr);
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  void Rename();
+  void Remove();
+  void FillList();
+  const std::vector<SequencerRecord>& Presets() const { return presets_; }
+  CListCtrlCy* List() const;
+
+ private:
+  int selectedRow() const;
+  void OnSelectionChange();
+  CScopeApp& app_;
+  std::vector<SequencerRecord> presets_;
+};
 
 // What the page asks of the camera.
 struct SequencerCamera {
@@ -51,8 +90,14 @@ class CSequencerPage : public CPropertyPage {
   void SetCell(int row, int column, uint32_t value);
   // The steps of the list; nullopt (with its message shown) when a value is wrong.
   std::optional<SequencerRecord> CollectSteps(bool allowEmpty);
-  // The preset menu's commands: save under a name (the name dialog), load one.
-  bool SavePreset(const WString& name);
+  // The preset menu (button 1092): "Save...", "Management...", then one item per preset.
+  void FillPresetMenu(QMenu& menu);
+  // A command of the menu: 30398 save, 30399 manage, 30400 + i load preset i; others do nothing.
+  void OnPresetMenu(UINT command);
+  // Saves the page's steps under the name the name dialog gives; nothing with 32 presets.
+  void SavePreset();
+  // The management dialog; after its OK the presets are read again from the profile.
+  void ManagePresets();
   bool LoadPreset(size_t index);
   const std::vector<SequencerRecord>& Presets() const { return presets_; }
   CListCtrlCy* List() const;

@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QMenu>
+#include <QTreeWidgetItem>
+
+#include <functional>
 
 #include "capture/page_test.h"
+#include "shell/resources.h"
 #include "widgets/controls.h"
+#include "widgets/dialog.h"
 
 namespace {
 
@@ -109,24 +115,143 @@ TEST_F(SequencerPageTest, StepsAreCheckedAgainstTheCamerasRanges) {
   EXPECT_EQ(LastBox(), "outofrange");
 }
 
-TEST_F(SequencerPageTest, PresetsHaveUniqueNamesAndAtMostThirtyTwo) {
+// The name dialog answered with the next of `names`; an empty answer cancels. Stays open on a refused name
+// (a duplicate), as the user would see it.
+class PresetTest : public SequencerPageTest {
+ protected:
+  void SetUp() override {
+    SequencerPageTest::SetUp();
+    RegisterShellResources(false);
+    SetModalAnswerer([this](CDialog& d) -> INT_PTR {
+      if (auto* man = dynamic_cast<CSequenceManDlg*>(&d)) return manage ? manage(*man) : IDCANCEL;
+      while (!names.empty()) {
+        const WString n = names.front();
+        names.erase(names.begin());
+        if (n.empty()) break;
+        d.SetDlgItemText(1039, n);
+        d.OnOK();
+        if (d.Ended()) return d.ResultCode();
+      }
+      return IDCANCEL;
+    });
+  }
+  void TearDown() override {
+    SetModalAnswerer(nullptr);
+    SequencerPageTest::TearDown();
+  }
+  void Select(CSequenceManDlg& d, int row) {
+    d.List()->clearSelection();
+    d.List()->topLevelItem(row)->setSelected(true);
+  }
+  std::vector<WString> StoredNames() {
+    std::vector<WString> n;
+    const auto bytes = app.GetProfileBinary(u"Sequencer", u"save").value_or(std::vector<uint8_t>{});
+    for (const SequencerRecord& r : ReadSequencerList(bytes.data(), bytes.size())) n.push_back(r.name);
+    return n;
+  }
+  std::vector<WString> names;
+  std::function<INT_PTR(CSequenceManDlg&)> manage;
+};
+
+TEST_F(PresetTest, SavedPresetsHaveUniqueNamesAndAtMostThirtyTwo) {
   CSequencerPage page(app, Camera(), mode, record, u"Mdl08");
   ASSERT_TRUE(page.Prepare());
   FirstStep(page, 1, 5000, 300);
-  EXPECT_TRUE(page.SavePreset(u"R&D"));
-  EXPECT_FALSE(page.SavePreset(u"R&D"));
-  EXPECT_EQ(LastBox(), "errsamename");
-  for (int i = 1; i < 32; ++i) ASSERT_TRUE(page.SavePreset(Format(u"p%d", i)));
-  EXPECT_FALSE(page.SavePreset(u"one more"));
-  EXPECT_EQ(page.Presets().size(), 32u);
+  names = {u"  R&D  "};
+  page.OnPresetMenu(30398);
+  ASSERT_EQ(page.Presets().size(), 1u);
+  EXPECT_EQ(page.Presets()[0].name, u"R&D");  // trimmed
+  // Steps that do not check stop a save before the dialog.
   Steps(page, 0);
-  EXPECT_TRUE(page.LoadPreset(31));
+  names = {u"never"};
+  page.OnPresetMenu(30398);
+  EXPECT_EQ(LastBox(), "integerinvalid");
+  EXPECT_EQ(names.size(), 1u);
+  FirstStep(page, 1, 5000, 300);
+  boxes.boxes.shown.clear();
+  // A duplicate keeps the dialog open; the next name is taken.
+  names = {u"R&D", u"p1"};
+  page.OnPresetMenu(30398);
+  EXPECT_EQ(boxes.boxes.shown.size(), 1u);
+  EXPECT_EQ(LastBox(), "errsamename");
+  // A name at the edit's limit is cut to 255 characters.
+  names = {WString(256, u'x')};
+  page.OnPresetMenu(30398);
+  EXPECT_EQ(page.Presets().back().name, WString(255, u'x'));
+  for (int i = 3; i < 32; ++i) {
+    names = {Format(u"p%d", i)};
+    page.OnPresetMenu(30398);
+  }
+  ASSERT_EQ(page.Presets().size(), 32u);
+  names = {u"one more"};
+  page.OnPresetMenu(30398);  // the 33rd: no dialog, nothing stored
+  EXPECT_EQ(names.size(), 1u);
+  EXPECT_EQ(StoredNames().size(), 32u);
+  // The menu: save, manage, a separator, then the presets with "&" shown as written; the last loads.
+  QMenu menu;
+  page.FillPresetMenu(menu);
+  const QList<QAction*> items = menu.actions();
+  ASSERT_EQ(items.size(), 35);
+  EXPECT_TRUE(items[2]->isSeparator());
+  EXPECT_EQ(items[3]->text(), "R&&D");
+  Steps(page, 0);
+  items[34]->trigger();
   EXPECT_EQ(page.List()->GetItemCount(), 1);
+  page.OnPresetMenu(30432);  // past the presets: nothing
   // The stored presets come back in a new page.
   CSequencerPage again(app, Camera(), mode, record, u"Mdl08");
   ASSERT_TRUE(again.Prepare());
   EXPECT_EQ(again.Presets().size(), 32u);
   EXPECT_EQ(again.Presets()[0].name, u"R&D");
+}
+
+TEST_F(PresetTest, ManagementRenamesAndRemovesOnlyOnOk) {
+  CSequencerPage page(app, Camera(), mode, record, u"Mdl08");
+  ASSERT_TRUE(page.Prepare());
+  FirstStep(page, 1, 5000, 300);
+  for (const char16_t* n : {u"a", u"b", u"c"}) {
+    names = {n};
+    page.OnPresetMenu(30398);
+  }
+  // Cancel after a removal leaves the stored presets and the page's list as they were.
+  manage = [this](CSequenceManDlg& d) {
+    EXPECT_EQ(d.List()->GetItemCount(), 3);
+    EXPECT_EQ(d.List()->GetItemText(2, 0), u"3");
+    EXPECT_FALSE(d.GetDlgItem(1340).IsWindowEnabled());
+    Select(d, 0);
+    d.Remove();
+    EXPECT_EQ(d.List()->GetItemText(0, 1), u"b");
+    EXPECT_FALSE(d.GetDlgItem(1343).IsWindowEnabled());  // the list was filled again
+    d.OnCancel();
+    return IDCANCEL;
+  };
+  page.OnPresetMenu(30399);
+  EXPECT_EQ(StoredNames(), (std::vector<WString>{u"a", u"b", u"c"}));
+  // Rename: to its own name is taken, to another's refused; two rows picked: neither button.
+  manage = [this](CSequenceManDlg& d) {
+    Select(d, 1);
+    EXPECT_TRUE(d.GetDlgItem(1340).IsWindowEnabled());
+    names = {u"b"};
+    d.Rename();
+    EXPECT_TRUE(boxes.boxes.shown.empty());
+    names = {u"c", u""};
+    d.Rename();
+    EXPECT_EQ(LastBox(), "errsamename");
+    names = {u"B2"};
+    d.Rename();
+    EXPECT_EQ(d.List()->GetItemText(1, 1), u"B2");
+    d.List()->topLevelItem(2)->setSelected(true);
+    EXPECT_FALSE(d.GetDlgItem(1340).IsWindowEnabled());
+    Select(d, 2);
+    d.Remove();
+    d.OnOK();
+    return IDOK;
+  };
+  page.OnPresetMenu(30399);
+  EXPECT_EQ(StoredNames(), (std::vector<WString>{u"a", u"B2"}));
+  ASSERT_EQ(page.Presets().size(), 2u);  // read again after OK
+  EXPECT_EQ(page.Presets()[1].name, u"B2");
+  EXPECT_EQ(page.Presets()[1].steps, page.Presets()[0].steps);
 }
 
 TEST_F(SequencerPageTest, TheDelayDialogSumsItsFieldsAndRefusesText) {

@@ -4,6 +4,13 @@
 #include <algorithm>
 #include <climits>
 #include <QDir>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSlider>
+#include <QStyle>
+#include <QToolButton>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPen>
@@ -24,13 +31,19 @@
 #include "capture/grab_image.h"
 #include "capture/live_state.h"
 #include "capture/live_texts.h"
+#include "capture/live_timers.h"
+#include "platform/power.h"
+#include "view/scope_view.h"
+#include "view/view_ids.h"
 #include "capture/scale_bar.h"
+#include "camera/trigger.h"
 #include "capture/tool_windows.h"
 #include "capture/trigger_sheet.h"
 #include "image/imagefile.h"
 #include "platform/clock.h"
 #include "shell/resources.h"
 #include "view/measure_hook.h"
+#include "widgets/cmdui.h"
 #include "widgets/filedlg.h"
 #include "widgets/msgbox.h"
 #include "shell/app.h"
@@ -41,7 +54,9 @@ namespace {
 
 constexpr UINT kMsgCaptureEvent = 1128, kMsgOpenCamera = 1149, kMsgStartLive = 1130, kMsgLiveSize = 1131, kMsgFrame = 2124, kMsgStill = 2125,
                kMsgCaptureState = 1126;
-constexpr UINT_PTR kTimerAuto = 3, kTimerStatus = 64, kTimerTemperature = 65, kTimerBatch = 66;
+constexpr UINT_PTR kTimerAuto = 3, kTimerAwake = 62, kTimerSlider = 63, kTimerStatus = 64, kTimerTemperature = 65,
+                   kTimerBatch = 66;
+constexpr UINT kCmdStartPause = 31246, kCmdVideoPause = 31597;
 constexpr UINT kCmdRotateTo = 31049, kCmdRotateZero = 31050, kCmdMoveTo = 31051, kCmdMoveZero = 31052;
 CVideoFrame* theFrame = nullptr;
 
@@ -82,7 +97,49 @@ CVideoFrame* TheVideoFrame() { return theFrame; }
 GL_MESSAGE_MAP(CLiveView, CWnd, [](MessageMapOf<CLiveView>& m) {
   m.On(kMsgFrame, &CLiveView::OnFrame).On(kMsgLiveSize, &CLiveView::OnLiveSizeChanged).On(kMsgStill, &CLiveView::OnStill);
   m.On(kMsgCaptureState, &CLiveView::OnCaptureState).On(kMsgCaptureEvent, &CLiveView::OnCaptureEvent);
+  m.Command(vids::kCmdFullScreen, &CLiveView::OnFullScreen).Update(vids::kCmdFullScreen, &CLiveView::OnUpdateFullScreen);
 })
+
+bool CLiveView::IsFullScreen() const { return FullScreenView() == this; }
+
+void CLiveView::OnUpdateFullScreen(CCmdUI* ui) {
+  ui->Enable(frame_.Capture() != nullptr);
+  ui->SetCheck(IsFullScreen() ? 1 : 0);
+}
+
+void CLiveView::OnFullScreen() {
+  CWnd* mainWnd = AfxGetMainWnd();
+  QWidget* main = mainWnd ? dynamic_cast<QWidget*>(mainWnd) : nullptr;
+  if (IsFullScreen()) {
+    FullScreenView() = nullptr;
+    hide();
+    setParent(&frame_, Qt::Widget);
+    if (auto* layout = qobject_cast<QBoxLayout*>(frame_.layout())) layout->addWidget(this, 1);
+    show();
+    if (main) main->show();
+    setFocus();
+    return;
+  }
+  if (FullScreenView() || !frame_.Capture()) return;
+  FullScreenView() = this;
+  QScreen* screen = main && main->screen() ? main->screen() : QGuiApplication::primaryScreen();
+  frame_.layout()->removeWidget(this);
+  setParent(nullptr, Qt::Window | Qt::FramelessWindowHint);
+  setGeometry(screen ? screen->geometry() : QRect(0, 0, 1024, 768));
+  setFocusPolicy(Qt::StrongFocus);  // for Escape
+  show();
+  if (main) main->hide();
+  activateWindow();
+  setFocus();
+}
+
+void CLiveView::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape && IsFullScreen()) {
+    OnFullScreen();
+    return;
+  }
+  QtWnd<QWidget>::keyPressEvent(e);
+}
 
 CLiveView::CLiveView(CVideoFrame& frame, QWidget* parent) : QtWnd<QWidget>(parent), frame_(frame) {
   setObjectName("liveView");
@@ -214,7 +271,11 @@ GL_MESSAGE_MAP(CVideoFrame, CMDIChildWnd, [](MessageMapOf<CVideoFrame>& m) {
       .CommandRange(kCmdRotateTo, kCmdMoveZero, &CVideoFrame::OnWatermark)
       .UpdateRange(kCmdRotateTo, kCmdMoveZero, &CVideoFrame::OnUpdateWatermark)
       .Update(ids::kStatusMarker, &CVideoFrame::OnUpdateMarkerPane)
-      .Update(ids::kStatusExposure, &CVideoFrame::OnUpdateExposurePane);
+      .Update(ids::kStatusExposure, &CVideoFrame::OnUpdateExposurePane)
+      .Command(kCmdStartPause, &CVideoFrame::OnStartPause)
+      .Update(kCmdStartPause, &CVideoFrame::OnUpdateStartPause)
+      .Command(kCmdVideoPause, &CVideoFrame::OnStartPause)
+      .Update(kCmdVideoPause, &CVideoFrame::OnUpdateStartPause);
 })
 
 CVideoFrame::CVideoFrame(CScopeApp& app) : CMDIChildWnd(ids::kResVideoFrame), app_(app) {
@@ -222,8 +283,39 @@ CVideoFrame::CVideoFrame(CScopeApp& app) : CMDIChildWnd(ids::kResVideoFrame), ap
   setObjectName("videoFrame");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  // The video tool bar of a file source: Start/Pause and the position slider.
+  videoBar_ = new QWidget(this);
+  auto* bar = new QHBoxLayout(videoBar_);
+  bar->setContentsMargins(4, 2, 4, 2);
+  pause_ = new QToolButton(videoBar_);
+  pause_->setObjectName("videoPause");
+  connect(pause_, &QToolButton::clicked, this, [this] { SendMessage(WM_COMMAND, kCmdVideoPause); });
+  slider_ = new QSlider(Qt::Horizontal, videoBar_);
+  slider_->setObjectName("videoSlider");
+  slider_->setRange(0, 100);
+  slider_->setPageStep(10);
+  connect(slider_, &QSlider::actionTriggered, this, [this](int action) {
+    const int code = action == QAbstractSlider::SliderSingleStepAdd   ? kSliderLineRight
+                     : action == QAbstractSlider::SliderSingleStepSub ? kSliderLineLeft
+                     : action == QAbstractSlider::SliderPageStepAdd   ? kSliderPageRight
+                     : action == QAbstractSlider::SliderPageStepSub   ? kSliderPageLeft
+                     : action == QAbstractSlider::SliderToMinimum     ? kSliderLeft
+                     : action == QAbstractSlider::SliderToMaximum     ? kSliderRight
+                     : action == QAbstractSlider::SliderMove          ? kSliderThumbTrack
+                                                                      : kSliderEndScroll;
+    // The slider's own step afterwards lands on the same position (steps 1 and 10, limited to 0 to 100).
+    OnSliderScroll(code, slider_->sliderPosition());
+  });
+  connect(slider_, &QSlider::sliderReleased, this, [this] {
+    OnSliderScroll(kSliderThumbPosition, slider_->sliderPosition());
+    OnSliderReleased();
+  });
+  bar->addWidget(pause_);
+  bar->addWidget(slider_, 1);
+  videoBar_->hide();
+  layout->addWidget(videoBar_);
   view_ = new CLiveView(*this, this);
-  layout->addWidget(view_);
+  layout->addWidget(view_, 1);
   SetActiveView(view_);
   ResetLiveState();
   AutoCapture::Env env;
@@ -280,6 +372,11 @@ QImage CVideoFrame::Picture() const { return view_ ? view_->Picture() : QImage()
 bool CVideoFrame::HoldsMouse() const { return view_ && QWidget::mouseGrabber() == view_; }
 
 void CVideoFrame::StopSource() {
+  KillTimer(kTimerAwake);
+  KillTimer(kTimerSlider);
+  SetThreadExecutionState(ES_CONTINUOUS);
+  showVideoToolBar(false);
+  if (view_ && view_->IsFullScreen()) view_->OnFullScreen();
   KillTimer(kTimerAuto);
   KillTimer(kTimerStatus);
   KillTimer(kTimerTemperature);
@@ -314,7 +411,17 @@ LRESULT CVideoFrame::OnStartLive(WPARAM, LPARAM) {
   capture_ = capdeck_device(m_hWnd, view_->m_hWnd, &entry);
   if (!capture_) return 0;
   SetLiveSourceActive(true);
-  capdeck_put_trigger(capture_, 0, 0);
+  const auto* startModel = static_cast<const PylvexModel*>(source_.model);
+  if (source_.kind == kKindNative && startModel && (startModel->flag & model_flag::kTriggerKinds)) {
+    TriggerShared& t = SharedTrigger();
+    t.state = trigger_state::kIdle;
+    t.mode = static_cast<uint8_t>(LiveStartTriggerMode(
+        app_.engineering, app_.GetProfileInt(u"CameraTrigger", u"Trigger", t.mode),
+        (startModel->flag & model_flag::kExternalTrigger) != 0));
+    capdeck_put_trigger(capture_, t.mode, 0);
+  } else {
+    capdeck_put_trigger(capture_, 0, 0);
+  }
   std::vector<CapdeckRect> regions;
   if (source_.kind == kKindNative && source_.model)
     regions = LoadSavedRois(app_, Utf8ToW(static_cast<const PylvexModel*>(source_.model)->name));
@@ -329,6 +436,12 @@ LRESULT CVideoFrame::OnStartLive(WPARAM, LPARAM) {
     return 0;
   }
   camera_ = capdeck_get_interface(capture_, nullptr);
+  netStillCapable = false;
+  if (source_.kind == kKindNetwork && camera_ && app_.net.Strelnet_get_Device) {
+    StrelnetDevice device{};
+    if (app_.net.Strelnet_get_Device(static_cast<HStrelnet>(camera_), &device) >= 0)
+      netStillCapable = (device.flag & STRELNET_FLAG_STILL) != 0;
+  }
   uint32_t familyFlags = 0;
   if (source_.kind == kKindCamera) {
     if (source_.family == CAPDECK_FAMILY_KFA) familyFlags = family_flag::kKfa;
@@ -341,8 +454,13 @@ LRESULT CVideoFrame::OnStartLive(WPARAM, LPARAM) {
                     source_.kind, familyFlags, static_cast<const PylvexModel*>(source_.model));
   if (source_.kind == kKindNative && camera_) {
     auto* cam = static_cast<IPylvex*>(camera_);
+    cam->put_MaxAutoExpoTimeAGain(static_cast<unsigned>(app_.aeMaxExpTime) * 1000,
+                                  static_cast<unsigned short>(app_.aeMaxGain));
+    cam->put_Option(16, app_.autoExpoPolicy);
+    cam->put_Option(41, app_.aeThreshold);
     short t = 0;
     if (cam->get_Temperature(&t) >= 0) SetTimer(kTimerTemperature, 2000);
+    if (app_.astronomy) cam->put_HZ(2);
     int on = 0;
     sequencerSupported = cam->get_Option(51, &on) >= 0;
     if (sequencerSupported) {
@@ -360,6 +478,10 @@ LRESULT CVideoFrame::OnStartLive(WPARAM, LPARAM) {
       }
   }
   ReadLiveSizes();
+  if (source_.kind == kKindFile) {
+    showVideoToolBar(true);
+    SetTimer(kTimerSlider, 500);
+  }
   SetTimer(kTimerStatus, 1000);
   if (CMainFrame* f = Main(app_)) f->LockCameraDialogs(TRUE, lock_bit::kLiveFrame);
   return 0;
@@ -435,6 +557,7 @@ void CVideoFrame::SetLiveSourceActive(bool on) {
     if (QMdiSubWindow* sub = SubWindow()) sub->setWindowTitle(windowTitle());
     if (CMainFrame* f = Main(app_))
       if (f->StatusBar()) f->StatusBar()->SetPaneText(ids::kStatusCapture, displayName_);
+    SetTimer(kTimerAwake, 10000);
   } else {
     displayName_.clear();
     snapping_ = false;
@@ -450,7 +573,11 @@ void CVideoFrame::UpdateStatus() {
 }
 
 LRESULT CVideoFrame::OnTimer(WPARAM id, LPARAM) {
-  if (id == kTimerAuto) auto_->Tick(snapping_);
+  if (id == kTimerAwake)
+    KeepAwakeTick(capture_ && (capdeck_fpreviewing(capture_) || capdeck_fcapturing(capture_)),
+                  app_.GetProfileInt(u"Settings", u"ScreenSaver", 1) != 0);
+  else if (id == kTimerSlider) UpdateVideoSlider();
+  else if (id == kTimerAuto) auto_->Tick(snapping_);
   else if (id == kTimerStatus) {
     UpdateStatus();
     UpdateFrameRateText();
@@ -526,6 +653,68 @@ void CVideoFrame::ToggleAutoCapture() {
   auto_->Toggle(autoSettings, format, GetLiveFrameWidth(), GetLiveFrameHeight(), blocked);
 }
 
+// ---- transport ----
+
+bool CVideoFrame::QueryClose() {
+  // Closing while the view is full screen leaves full screen instead.
+  if (view_ && view_->IsFullScreen()) {
+    view_->OnFullScreen();
+    return false;
+  }
+  return true;
+}
+
+bool CVideoFrame::CanStartPause() const {
+  if (!capture_) return false;
+  if (app_.astronomy) return capdeck_fcapturing(capture_) != 0;
+  return capdeck_fpreviewing(capture_) || capdeck_fcapturing(capture_);
+}
+
+void CVideoFrame::OnStartPause() {
+  if (!capture_) return;
+  const auto next = StartPauseTarget(capdeck_get_state(capture_), source_.kind == kKindFile);
+  if (next) {
+    capdeck_put_state(capture_, *next);
+    if (*next == CAPDECK_STATE_PAUSED)
+      if (CMainFrame* f = Main(app_)) ::PostMessage(f->m_hWnd, ids::kMsgPaused, 1, 0);
+  }
+  UpdatePauseButtons();
+}
+
+void CVideoFrame::UpdatePauseButtons() {
+  if (!pause_ || !capture_) return;
+  const bool paused = capdeck_get_state(capture_) == CAPDECK_STATE_PAUSED;
+  pause_->setIcon(style()->standardIcon(paused ? QStyle::SP_MediaPlay : QStyle::SP_MediaPause));
+  pause_->setToolTip(WToQt(CaptureKeyText(paused ? "ids_resume" : "ids_pause")));
+}
+
+void CVideoFrame::showVideoToolBar(bool on) {
+  if (!videoBar_) return;
+  videoBar_->setVisible(on);
+  sliderDragging_ = false;
+  if (on) {
+    slider_->setValue(0);
+    UpdatePauseButtons();
+  }
+}
+
+void CVideoFrame::OnSliderScroll(int code, int thumb) {
+  if (!capture_ || source_.kind != kKindFile || !slider_) return;
+  const auto next = FileSliderPosition(code, slider_->value(), thumb, sliderDragging_);
+  if (!next) return;
+  slider_->setValue(*next);
+  uint64_t duration = 0;
+  if (capdeck_get_seek(capture_, &duration) && duration)
+    capdeck_put_pos(capture_, FileSeekPosition(duration, *next));
+}
+
+void CVideoFrame::UpdateVideoSlider() {
+  if (!capture_ || !slider_ || sliderDragging_) return;
+  uint64_t duration = 0;
+  if (capdeck_get_seek(capture_, &duration) && duration)
+    slider_->setValue(FileSliderOf(capdeck_get_pos(capture_), duration));
+}
+
 // ---- stills ----
 
 bool CVideoFrame::NeedStillCapture() const {
@@ -536,21 +725,33 @@ bool CVideoFrame::NeedStillCapture() const {
 }
 
 void CVideoFrame::CaptureOrSnap() {
-  if (NeedStillCapture()) SnapStillImage(0);
+  const bool netStill = source_.kind == kKindNetwork && netStillCapable;
+  if (netStill || NeedStillCapture()) SnapStillImage(0);
   else CaptureImage(false);
 }
 
 bool CVideoFrame::SnapStillImage(int type) {
-  if (!capture_ || snapping_ || auto_->Active() || batch_->Active() || !NeedStillCapture()) return false;
+  if (!capture_ || snapping_ || auto_->Active() || batch_->Active() || (view_ && view_->IsFullScreen())) return false;
+  const bool netStill = source_.kind == kKindNetwork && netStillCapable && camera_ && app_.net.Strelnet_Capture;
+  if (!netStill && !NeedStillCapture()) return false;
   CMainFrame* f = Main(app_);
+  if (netStill && !f) return false;  // the copy of the still goes to the main frame
   if (f) f->LockCameraDialogs(TRUE, lock_bit::kStill);
+  if (netStill) SetNetworkStillTarget(f->m_hWnd);
   snapping_ = true;
-  if (!capdeck_grabber_stillimage(capture_, type)) {
-    snapping_ = false;
-    if (f) f->LockCameraDialogs(FALSE, lock_bit::kStill);
+  const bool asked = netStill ? app_.net.Strelnet_Capture(static_cast<HStrelnet>(camera_), 0, NetworkStillCallback,
+                                                          NetworkStillContext(type)) >= 0
+                              : capdeck_grabber_stillimage(capture_, type) != 0;
+  if (!asked) {
+    endStill();
     return false;
   }
   return true;
+}
+
+void CVideoFrame::endStill() {
+  snapping_ = false;
+  if (CMainFrame* f = Main(app_)) f->LockCameraDialogs(FALSE, lock_bit::kStill);
 }
 
 void CVideoFrame::OnStillDelivered(int type) {
@@ -558,15 +759,39 @@ void CVideoFrame::OnStillDelivered(int type) {
     CaptureImage(true);
   } else if (type >= 1 && type <= 3) {
     CaptureInfo info;
-    if (PackedDib dib = grab(true, info)) deliverStill(std::move(dib), info, type);
+    const ResolutionRatio ratio =
+        StillResolutionRatio(Live(), source_.kind == kKindNative ? static_cast<IPylvex*>(camera_) : nullptr);
+    if (PackedDib dib = grab(true, info))
+      deliverStill(std::move(dib), info, type, app_.GetCalibrationScale(ratio.numerator, ratio.denominator));
   }
-  snapping_ = false;
-  if (CMainFrame* f = Main(app_)) f->LockCameraDialogs(FALSE, lock_bit::kStill);
+  endStill();
 }
 
-void CVideoFrame::deliverStill(PackedDib dib, const CaptureInfo& info, int type) {
-  const ResolutionRatio ratio = StillResolutionRatio(Live(), source_.kind == kKindNative ? static_cast<IPylvex*>(camera_) : nullptr);
-  const double scale = app_.GetCalibrationScale(ratio.numerator, ratio.denominator);
+void CVideoFrame::DeliverNetworkStill(const NetworkStill& still) {
+  // The network library has already applied the camera's grey, negative, flips and dark-field correction
+  // to the frame the still was taken from.
+  PackedDib dib = NetworkStillDib(still);
+  if (dib) {
+    const ResolutionRatio ratio = PreviewResolutionRatio(Live(), nullptr);
+    // The calibration of the live size, carried to the still's width.
+    const double scale = app_.GetCalibrationScale(dib.width() * ratio.denominator, Live().width * ratio.numerator);
+    CaptureInfo info = CaptureInfoNow();
+    info.model = WToUtf8(displayName_);
+    if (still.type == 0) {
+      NewImageArgs args;
+      args.info = info;
+      args.scale = scale;
+      args.zoomNumerator = Live().zoomNumerator;
+      args.zoomDenominator = Live().zoomDenominator;
+      app_.NewImageFrame(std::move(dib), std::move(args));
+    } else if (still.type >= 1 && still.type <= 3) {
+      deliverStill(std::move(dib), info, still.type, scale);
+    }
+  }
+  endStill();
+}
+
+void CVideoFrame::deliverStill(PackedDib dib, const CaptureInfo& info, int type, double scale) {
   const bool raw = dib.header()->biCompression != 0, wide = dib.bitCount() == 48;
   std::optional<WString> path;
   if (type == 1) {
@@ -876,6 +1101,12 @@ bool CVideoFrame::SetLiveCodec(int codec) {
   if (source_.kind == kKindNetwork) {
     // The library may hand out a new network handle after a codec change.
     camera_ = capdeck_get_interface(capture_, nullptr);
+  netStillCapable = false;
+  if (source_.kind == kKindNetwork && camera_ && app_.net.Strelnet_get_Device) {
+    StrelnetDevice device{};
+    if (app_.net.Strelnet_get_Device(static_cast<HStrelnet>(camera_), &device) >= 0)
+      netStillCapable = (device.flag & STRELNET_FLAG_STILL) != 0;
+  }
     if (CCameraPane* pane = TheCameraPane())
       pane->SetCamera(capture_, camera_, source_.kind, 0, static_cast<const PylvexModel*>(source_.model));
   }

@@ -13,6 +13,7 @@
 #include "capture/auto_capture.h"
 #include "capture/exposure_progress.h"
 #include "capture/live_ops.h"
+#include "capture/net_still.h"
 #include "capture/record_status.h"
 #include "capture/sequencer.h"
 #include "view/live_thumbnail.h"
@@ -21,6 +22,8 @@
 
 class CScopeApp;
 class CVideoFrame;
+class QSlider;
+class QToolButton;
 
 class CLiveView : public QtWnd<QWidget> {
   GL_DECLARE_MESSAGE_MAP(CLiveView)
@@ -28,9 +31,14 @@ class CLiveView : public QtWnd<QWidget> {
   explicit CLiveView(CVideoFrame& frame, QWidget* parent);
   const QImage& Picture() const { return picture_; }
   uint64_t FramesShown() const { return frames_; }
+  // Full screen (command 30234; one view of the process at a time): the view leaves its frame for the whole
+  // monitor of the main window, which hides; the command again, Escape or closing the frame puts it back.
+  void OnFullScreen();
+  bool IsFullScreen() const;
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   LRESULT OnFrame(WPARAM, LPARAM);
@@ -38,6 +46,7 @@ class CLiveView : public QtWnd<QWidget> {
   LRESULT OnStill(WPARAM, LPARAM type);
   LRESULT OnCaptureState(WPARAM byItself, LPARAM);
   LRESULT OnCaptureEvent(WPARAM event, LPARAM value);
+  void OnUpdateFullScreen(CCmdUI* ui);
   CVideoFrame& frame_;
   std::vector<uint8_t> buffer_;
   QImage picture_;
@@ -67,6 +76,9 @@ class CVideoFrame : public CMDIChildWnd, private ILiveThumbnail {
   void CaptureOrSnap();
   // The still of a request has arrived: handled by its type, then the request is over.
   void OnStillDelivered(int type);
+  // A network camera that takes stills asks its library for one; the copy arrives through the main frame.
+  bool netStillCapable = false;
+  void DeliverNetworkStill(const NetworkStill& still);
   bool Snapping() const { return snapping_; }
   // The path the last quick save of a still wrote (empty when it failed).
   const WString& LastQuickSave() const { return lastQuickSave_; }
@@ -118,6 +130,17 @@ class CVideoFrame : public CMDIChildWnd, private ILiveThumbnail {
   bool uartEnable = false, uartLineMode = false;
   uint8_t uartBaudRate = 0;
 
+  // Start/Pause (31246, and 31597 of the video tool bar): a running source pauses, a paused one (a video
+  // file also when stopped) runs again.
+  void OnStartPause();
+  bool CanStartPause() const;
+  // The position slider of a video file (its scroll codes) and its release.
+  void OnSliderScroll(int code, int thumb);
+  void OnSliderReleased() { sliderDragging_ = false; }
+  void UpdateVideoSlider();
+  QSlider* VideoSlider() const { return slider_; }
+  bool QueryClose() override;
+
   // Command 30844 with these settings (the auto-capture wizard's result).
   AutoCaptureSettings autoSettings;
   void ToggleAutoCapture();
@@ -148,10 +171,14 @@ class CVideoFrame : public CMDIChildWnd, private ILiveThumbnail {
   void OnUpdateWatermark(CCmdUI* ui);
   void OnUpdateMarkerPane(CCmdUI* ui);
   void OnUpdateExposurePane(CCmdUI*) { UpdateExposureProgress(); }
+  void OnUpdateStartPause(CCmdUI* ui) { ui->Enable(CanStartPause()); }
+  void UpdatePauseButtons();
+  void showVideoToolBar(bool on);
   bool canStartRecording() const;
   std::optional<RecordTarget> nextRecordTarget(bool renameAllowed);
   PackedDib grab(bool still, CaptureInfo& info);
-  void deliverStill(PackedDib dib, const CaptureInfo& info, int type);
+  void deliverStill(PackedDib dib, const CaptureInfo& info, int type, double scale);
+  void endStill();
   void updateTemperature();
   Flips cameraFlips() const;
   LiveGeometryPort geometryPort();
@@ -172,6 +199,10 @@ class CVideoFrame : public CMDIChildWnd, private ILiveThumbnail {
   int freeSpaceToggle_ = 0;
   WString lastQuickSave_;
   ExposureProgress progress_;
+  QWidget* videoBar_ = nullptr;
+  QToolButton* pause_ = nullptr;
+  QSlider* slider_ = nullptr;
+  bool sliderDragging_ = false;
 };
 
 // The live frame of the main frame, null when there is none.

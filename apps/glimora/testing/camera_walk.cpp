@@ -23,8 +23,10 @@
 #include "shell/app.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
+#include "widgets/dialog.h"
 #include "widgets/propsheet.h"
 #include "view/measure_hook.h"
+#include "view/view_ids.h"
 #include "view/thumbnail_view.h"
 
 namespace {
@@ -44,7 +46,76 @@ void WaitFor(std::function<bool()> test, std::function<void()> next, std::functi
   (*tick)();
 }
 
+std::function<bool()> Frames(uint64_t n) {
+  return [n] { return TheVideoFrame() && TheVideoFrame()->View()->FramesShown() >= n; };
+}
+
+// Opens device `index` of the list as the device command does, then next() once the live frame, maximised,
+// has shown ten frames.
+void OpenLive(CMainFrame* main, size_t index, std::function<void()> next, std::function<void()> fail) {
+  main->SendMessage(WM_COMMAND, ids::kCmdDeviceFirst + static_cast<UINT>(index));
+  WaitFor(Frames(10), [next] {
+    CVideoFrame* v = TheVideoFrame();
+    v->MDIActivate();
+    v->SubWindow()->showMaximized();
+    next();
+  }, fail, "live frames");
+}
+
+bool Picture(const QString& path) {
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  QScreen* screen = QGuiApplication::primaryScreen();
+  return screen && screen->grabWindow(0).save(path, "PNG");
+}
+
 }  // namespace
+
+void StartNetworkWalk(CScopeApp& app, const CameraWalk& w, std::function<void(bool)> done) {
+  auto fail = [done] { done(false); };
+  CMainFrame* main = app.MainFrame();
+  RefreshCameraList();
+  const auto& list = CameraDeviceList();
+  size_t index = list.size();
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i].kind == kKindNetwork) index = i;
+  if (index == list.size()) {
+    std::fprintf(stderr, "walk: no network camera among %zu devices\n", list.size());
+    return done(false);
+  }
+  std::printf("walk: network camera \"%s\"\n", WToUtf8(list[index].name).c_str());
+  OpenLive(main, index, [=] {
+    CVideoFrame* v = TheVideoFrame();
+    std::printf("walk: network live %dx%d, stills %s\n", GetLiveFrameWidth(), GetLiveFrameHeight(),
+                v->netStillCapable ? "offered" : "not offered");
+    if (!v->netStillCapable || !v->SnapStillImage(2)) return done(false);
+    WaitFor([] { return !TheVideoFrame()->Snapping(); }, [=] {
+      std::printf("walk: network still saved %s\n", WToUtf8(TheVideoFrame()->LastQuickSave()).c_str());
+      const size_t windows = main->Children().size();
+      if (!TheVideoFrame()->SnapStillImage(0)) return done(false);
+      WaitFor([main, windows] { return !TheVideoFrame()->Snapping() && main->Children().size() > windows; }, [=] {
+        std::printf("walk: network still in a new window (%zu windows)\n", main->Children().size());
+        TheVideoFrame()->MDIActivate();
+        TheVideoFrame()->View()->SendMessage(WM_COMMAND, vids::kCmdFullScreen);
+        CLiveView* view = TheVideoFrame()->View();
+        if (!view->IsFullScreen() || main->isVisible()) return done(false);
+        const uint64_t seen = view->FramesShown();
+        WaitFor(Frames(seen + 10), [=] {
+          const QString fullShot = QString(w.shot).replace(".png", "-fullscreen.png");
+          const bool pictured = Picture(fullShot);
+          const QSize size = TheVideoFrame()->View()->size();
+          // Closing the frame leaves full screen instead.
+          const bool closed = TheVideoFrame()->CloseFrame();
+          const bool back = !closed && !TheVideoFrame()->View()->IsFullScreen() && main->isVisible();
+          std::printf("walk: full screen %dx%d pictured %s, back in the frame %s\n", size.width(), size.height(),
+                      pictured ? "saved" : "failed", back ? "yes" : "no");
+          if (!pictured || !back) return done(false);
+          const uint64_t again = TheVideoFrame()->View()->FramesShown();
+          WaitFor(Frames(again + 5), [=] { done(Picture(w.shot)); }, fail, "frames back in the frame");
+        }, fail, "frames full screen");
+      }, fail, "the network still's window");
+    }, fail, "the network still");
+  }, fail);
+}
 
 void StartCameraWalk(CScopeApp& app, const CameraWalk& w, std::function<void(bool)> done) {
   auto fail = [done] { done(false); };
@@ -57,14 +128,8 @@ void StartCameraWalk(CScopeApp& app, const CameraWalk& w, std::function<void(boo
     return done(false);
   }
   std::printf("walk: camera \"%s\" of %zu\n", WToUtf8(list[0].name).c_str(), list.size());
-  main->SendMessage(WM_COMMAND, ids::kCmdDeviceFirst);
-  auto frames = [](uint64_t n) {
-    return [n] { return TheVideoFrame() && TheVideoFrame()->View()->FramesShown() >= n; };
-  };
-  WaitFor(frames(10), [=] {
+  OpenLive(main, 0, [=] {
     CVideoFrame* v = TheVideoFrame();
-    v->MDIActivate();
-    v->SubWindow()->showMaximized();
     // The overlays: a cross with a circle, the date and the scale bar.
     MarkerGeo geo{5, 0x0000FF00u, 1, 10, 10, 20, 20, 0, 0, 0};
     capdeck_put_markergeo(v->Capture(), &geo);
@@ -79,7 +144,7 @@ void StartCameraWalk(CScopeApp& app, const CameraWalk& w, std::function<void(boo
     ap->calibration.current = 0;
     v->ReadLiveSizes();
     const uint64_t now = v->View()->FramesShown();
-    WaitFor(frames(now + 10), [=] {
+    WaitFor(Frames(now + 10), [=] {
       QScreen* screen = QGuiApplication::primaryScreen();
       const bool shot = screen && screen->grabWindow(0).save(w.shot, "PNG");
       std::printf("walk: live %dx%d, %llu frames shown, picture %s\n", GetLiveFrameWidth(), GetLiveFrameHeight(),
@@ -187,7 +252,7 @@ void StartCameraWalk(CScopeApp& app, const CameraWalk& w, std::function<void(boo
                             Live().roiHeight, Live().roiX, Live().roiY, Live().binning, GetLiveFrameWidth(),
                             GetLiveFrameHeight(), Live().width, Live().height, Live().capWidth, Live().capHeight);
                 const uint64_t seen = r->View()->FramesShown();
-                WaitFor(frames(seen + 10), [=] {
+                WaitFor(Frames(seen + 10), [=] {
                   QScreen* display = QGuiApplication::primaryScreen();
                   const QString regionShot = QString(w.shot).replace(".png", "-region.png");
                   const bool shot2 = display && display->grabWindow(0).save(regionShot, "PNG");
@@ -214,6 +279,25 @@ void StartCameraWalk(CScopeApp& app, const CameraWalk& w, std::function<void(boo
                     QScreen* d2 = QGuiApplication::primaryScreen();
                     const bool ok = d2 && d2->grabWindow(0).save(seqShot, "PNG");
                     std::printf("walk: sequencer page pictured %s\n", ok ? "saved" : "failed");
+                    // The steps saved as a preset, then the presets' management pictured and kept.
+                    const QString presetShot = QString(seqShot).replace(".png", "-presets.png");
+                    SetModalAnswerer([presetShot](CDialog& d) -> INT_PTR {
+                      if (dynamic_cast<CSequenceManDlg*>(&d)) {
+                        d.show();
+                        d.raise();
+                        const bool pictured = Picture(presetShot);
+                        std::printf("walk: preset management pictured %s\n", pictured ? "saved" : "failed");
+                        d.hide();
+                        d.OnOK();
+                        return IDOK;
+                      }
+                      d.SetDlgItemText(1039, u"Drei Schritte & mehr");
+                      d.OnOK();
+                      return d.Ended() ? d.ResultCode() : IDCANCEL;
+                    });
+                    page->OnPresetMenu(30398);
+                    page->OnPresetMenu(30399);
+                    SetModalAnswerer(nullptr);
                     return sheet.PressOk() ? IDOK : IDCANCEL;
                   });
                   const INT_PTR answer = TheVideoFrame()->ShowTriggerSheet(0);
@@ -243,7 +327,7 @@ void StartCameraWalk(CScopeApp& app, const CameraWalk& w, std::function<void(boo
                   }
                   t->SelectAll();
                   const uint64_t now2 = TheVideoFrame()->View()->FramesShown();
-                  WaitFor(frames(now2 + 10), [=] {
+                  WaitFor(Frames(now2 + 10), [=] {
                     CThumbnailView* tv = TheThumbnailView();
                     if (!tv) return done(false);
                     const QString thumbShot = QString(w.shot).replace(".png", "-thumbnails.png");
@@ -267,5 +351,5 @@ void StartCameraWalk(CScopeApp& app, const CameraWalk& w, std::function<void(boo
         }, fail, "end of the time-lapse");
       }, fail, "end of the timed capture");
     }, fail, "frames with overlays");
-  }, fail, "live frames");
+  }, fail);
 }

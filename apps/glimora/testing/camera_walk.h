@@ -17,3 +17,7 @@ struct CameraWalk {
 
 // Runs the walk on the event loop; done(ok) at the end.
 void StartCameraWalk(CScopeApp& app, const CameraWalk& walk, std::function<void(bool)> done);
+
+// The network camera of the device list (a camera server on this machine): opened live, a still quick-saved
+// and one opened in a new window through the network library, then the live view full screen and back.
+void StartNetworkWalk(CScopeApp& app, const CameraWalk& walk, std::function<void(bool)> done);

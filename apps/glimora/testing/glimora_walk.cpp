@@ -6,6 +6,7 @@
 //   glimora-walk --make-fixtures DIR
 //   glimora-walk --image-walk PREFIX [--deadline SECONDS] FILES...
 //   glimora-walk --camera-walk FOLDER --screenshot FILE [--deadline SECONDS]
+//   glimora-walk --network-walk FOLDER --screenshot FILE (a network camera in BRINET_CONFIG)
 //   glimora-walk --trigger-walk --screenshot FILE [--deadline SECONDS]
 //
 // The first form pictures the main frame and, with --menu-shot, its open File menu. The second writes the
@@ -431,7 +432,7 @@ bool pictureTableDialogs(CMainFrame* f, const QString& prefix) {
 int main(int argc, char** argv) {
   QApplication qt(argc, argv);
   QApplication::setApplicationName("Glimora");
-  QString shot, menuShot, fixtures, imageWalk, cameraWalk, tableDialogs;
+  QString shot, menuShot, fixtures, imageWalk, cameraWalk, networkWalk, tableDialogs;
   bool triggerWalk = false;
   std::vector<WString> files;
   int deadline = 60;
@@ -442,6 +443,7 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(argv[i], "--make-fixtures") && i + 1 < argc) fixtures = argv[++i];
     else if (!std::strcmp(argv[i], "--image-walk") && i + 1 < argc) imageWalk = argv[++i];
     else if (!std::strcmp(argv[i], "--camera-walk") && i + 1 < argc) cameraWalk = argv[++i];
+    else if (!std::strcmp(argv[i], "--network-walk") && i + 1 < argc) networkWalk = argv[++i];
     else if (!std::strcmp(argv[i], "--trigger-walk")) triggerWalk = true;
     else if (!std::strcmp(argv[i], "--table-dialogs") && i + 1 < argc) tableDialogs = argv[++i];
     else files.push_back(QtToW(QString::fromLocal8Bit(argv[i])));
@@ -488,6 +490,13 @@ int main(int argc, char** argv) {
       if (!tableDialogs.isEmpty()) {
         ok = pictureTableDialogs(f, tableDialogs) && ok;
         f->close();
+        return;
+      }
+      if (!networkWalk.isEmpty()) {
+        StartNetworkWalk(app, CameraWalk{shot, networkWalk}, [&ok, f](bool walked) {
+          ok = walked && ok;
+          f->close();
+        });
         return;
       }
       if (!cameraWalk.isEmpty()) {

@@ -43,7 +43,6 @@ using namespace vids;
 namespace {
 
 unsigned g_titleCounter = 0;
-CScopeView* g_fullScreen = nullptr;  // the one view shown full screen
 constexpr double kEpsilon = 2.220446049250313e-16;
 
 void freeBlock(void*& p) {
@@ -52,6 +51,11 @@ void freeBlock(void*& p) {
 }
 
 }  // namespace
+
+QWidget*& FullScreenView() {
+  static QWidget* view = nullptr;
+  return view;
+}
 
 GL_MESSAGE_MAP(CScopeView, CWnd, [](MessageMapOf<CScopeView>& m) {
   using namespace ids;
@@ -123,7 +127,7 @@ CScopeView::CScopeView(int k, QWidget* parent) : QtWnd<QAbstractScrollArea>(pare
 }
 
 CScopeView::~CScopeView() {
-  if (g_fullScreen == this) g_fullScreen = nullptr;
+  if (FullScreenView() == this) FullScreenView() = nullptr;
   if (calibrateDlg_) {
     delete calibrateDlg_;
     calibrateDlg_ = nullptr;
@@ -322,7 +326,7 @@ void CScopeView::ZoomStep(int step) {
   SetZoomRatio(z.numerator, z.denominator);
 }
 
-bool CScopeView::IsFullScreen() const { return g_fullScreen == this; }
+bool CScopeView::IsFullScreen() const { return FullScreenView() == this; }
 
 void CScopeView::OnUpdateFullScreen(CCmdUI* ui) {
   ui->Enable((kind == kLive || kind == kPlayback) && HasImage());
@@ -331,7 +335,7 @@ void CScopeView::OnUpdateFullScreen(CCmdUI* ui) {
 
 void CScopeView::OnFullScreen() {
   if (IsFullScreen()) leaveFullScreen();
-  else if (!g_fullScreen) enterFullScreen();
+  else if (!FullScreenView()) enterFullScreen();
 }
 
 void CScopeView::enterFullScreen() {
@@ -341,7 +345,7 @@ void CScopeView::enterFullScreen() {
   int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
   grid->getItemPosition(grid->indexOf(this), &row, &column, &rowSpan, &columnSpan);
   fullScreen_ = {parentWidget(), row, column, zoom_, QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value())};
-  g_fullScreen = this;
+  FullScreenView() = this;
   CWnd* mainWnd = AfxGetMainWnd();
   QWidget* main = mainWnd ? dynamic_cast<QWidget*>(mainWnd) : nullptr;
   QScreen* screen = main && main->screen() ? main->screen() : QGuiApplication::primaryScreen();
@@ -356,7 +360,7 @@ void CScopeView::enterFullScreen() {
 }
 
 void CScopeView::leaveFullScreen() {
-  g_fullScreen = nullptr;
+  FullScreenView() = nullptr;
   QWidget* parent = fullScreen_.parent;
   hide();
   setParent(parent, Qt::Widget);

@@ -23,6 +23,9 @@ class CDC;
 class CMDIChildWnd;
 class RenderTarget;
 
+// The one view of the process shown full screen (an image view or the live view); null when none.
+QWidget*& FullScreenView();
+
 class CScopeView : public QtWnd<QAbstractScrollArea> {
   GL_DECLARE_MESSAGE_MAP(CScopeView)
  public:

@@ -1,0 +1,54 @@
+// The live frame's transport and keep-awake rules.
+#include <gtest/gtest.h>
+
+#include "capture/live_timers.h"
+#include "platform/power.h"
+
+TEST(LiveTimers, StartPauseResumesAStoppedFileButNotACamera) {
+  const struct {
+    int state;
+    bool file;
+    std::optional<int> next;
+  } cases[] = {{1, false, 2}, {1, true, 2}, {2, false, 1}, {2, true, 1},
+               {3, true, 1},  {3, false, {}}, {0, true, {}}, {0, false, {}}};
+  for (const auto& c : cases) EXPECT_EQ(StartPauseTarget(c.state, c.file), c.next) << c.state << " file " << c.file;
+}
+
+TEST(LiveTimers, FileSliderStepsStayInRangeAndDraggingOnlyMarks) {
+  const struct {
+    int code, current, thumb;
+    std::optional<int> next;
+  } cases[] = {
+      {kSliderLineLeft, 50, 0, 49},     {kSliderLineRight, 50, 0, 51},  {kSliderPageLeft, 50, 0, 40},
+      {kSliderPageRight, 95, 0, 100},   {kSliderPageLeft, 5, 0, 0},     {kSliderLineLeft, 0, 0, {}},
+      {kSliderRight, 100, 0, {}},       {kSliderLeft, 30, 0, 0},        {kSliderThumbPosition, 30, 30, 30},
+      {kSliderThumbPosition, 30, 77, 77}, {kSliderEndScroll, 30, 0, {}}, {42, 30, 0, {}},
+  };
+  for (const auto& c : cases) {
+    bool dragging = false;
+    EXPECT_EQ(FileSliderPosition(c.code, c.current, c.thumb, dragging), c.next) << "code " << c.code << " at " << c.current;
+    EXPECT_FALSE(dragging);
+  }
+  bool dragging = false;
+  EXPECT_EQ(FileSliderPosition(kSliderThumbTrack, 30, 60, dragging), std::nullopt);
+  EXPECT_TRUE(dragging);
+  // 100-ns units of a 2-hour file, both ways.
+  const uint64_t twoHours = 72'000'000'000ull;
+  EXPECT_EQ(FileSeekPosition(twoHours, 25), twoHours / 4);
+  EXPECT_EQ(FileSeekPosition(twoHours, 100), twoHours);
+  EXPECT_EQ(FileSliderOf(twoHours / 4, twoHours), 25);
+  EXPECT_EQ(FileSliderOf(twoHours * 2, twoHours), 100);
+  EXPECT_EQ(FileSliderOf(5, 0), 0);
+}
+
+TEST(LiveTimers, KeepAwakeAsksWithoutAwayModeAndReleases) {
+  const uint64_t before = MouseNudges();
+  KeepAwakeTick(true, true);
+  EXPECT_EQ(CurrentExecutionState(), ES_CONTINUOUS | ES_DISPLAY_REQUIRED | ES_SYSTEM_REQUIRED);
+  EXPECT_EQ(MouseNudges(), before + 1);
+  KeepAwakeTick(true, false);  // the screen saver allowed: no mouse move
+  EXPECT_EQ(MouseNudges(), before + 1);
+  KeepAwakeTick(false, true);
+  EXPECT_EQ(CurrentExecutionState(), ES_CONTINUOUS);
+  EXPECT_EQ(MouseNudges(), before + 1);
+}
