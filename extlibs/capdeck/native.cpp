@@ -16,7 +16,7 @@ namespace {
 
 class NativeSource final : public Source {
  public:
-  NativeSource(IPylvex* cam, const PylvexModel* model) : cam_(cam), model_(model) {
+  explicit NativeSource(IPylvex* cam) : cam_(cam) {
     void* p = nullptr;
     if (cam_->QueryInterface(IID_IPylvexStillImage, &p) >= 0) still_ = static_cast<IPylvexStillImage*>(p);
   }
@@ -189,7 +189,6 @@ class NativeSource final : public Source {
   }
 
   IPylvex* cam_;
-  const PylvexModel* model_;
   IPylvexStillImage* still_ = nullptr;
   std::mutex startLock_;  // guards running_ and the stream's start and stop
   bool running_ = false;
@@ -201,13 +200,13 @@ class NativeSource final : public Source {
 
 }  // namespace
 
-std::unique_ptr<Source> MakeNativeSource(const std::u16string& id, const void* model) {
+std::unique_ptr<Source> MakeNativeSource(const std::u16string& id, const void* /*model: the library keeps its own record*/) {
   const BrivoApi& api = Brivo();
   if (!api.loaded) return nullptr;
   const std::string utf8 = ToUtf8(id);
   HPylvex h = api.Open(utf8.c_str());
   if (!h) return nullptr;
-  return std::make_unique<NativeSource>(h, static_cast<const PylvexModel*>(model));
+  return std::make_unique<NativeSource>(h);
 }
 
 void ListNativeDevices(std::vector<CapdeckDeviceInfo>& out) {

@@ -265,7 +265,7 @@ void Scalebar::DrawD2D(D2DTarget& rt, bool) {
   const DPOINT la{x - s.cx / 2.0, top - s.cy}, lb{x + s.cx / 2.0, top};
   auto bar = [&] {
     rt.SetColor(D2DFromColorRef(logpen.lopnColor));
-    const double w = GetScaledPenWidth();
+    const double w = static_cast<double>(GetScaledPenWidth());
     rt.DrawLine({left, y}, {right, y}, w, StrokeOf(logpen));
     if (!(flags & kNoTicks)) {
       rt.DrawLine({left, top}, {left, (pt1.y + t) * z}, w, StrokeOf(logpen));
