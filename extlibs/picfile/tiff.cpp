@@ -194,7 +194,13 @@ void* ReadTiff(const uint8_t* data, size_t size, PicFileInfo* info) {
   // The samples of each row, chunky: spp samples a pixel (planar rows are gathered by plane).
   const uint32_t planes = planar == PLANARCONFIG_SEPARATE ? spp : 1;
   const uint32_t chunky = planes == 1 ? spp : 1;
-  const tmsize_t planeRow = static_cast<tmsize_t>((uint64_t{w} * chunky * bits + 7) / 8);
+  const uint64_t rowBytes = (uint64_t{w} * chunky * bits + 7) / 8;
+  // Many samples a pixel make a row far larger than the picture: bound the row buffers as any block.
+  if (rowBytes * planes > limits().maxBlock) {
+    SetError(info, "the TIFF rows are not valid");
+    return nullptr;
+  }
+  const tmsize_t planeRow = static_cast<tmsize_t>(rowBytes);
   std::vector<std::vector<uint8_t>> rowPlanes(planes, std::vector<uint8_t>(static_cast<size_t>(planeRow)));
   const bool tiled = TIFFIsTiled(tif);
   uint32_t tw = 0, th = 0;
