@@ -94,21 +94,17 @@ void CMeaobjTool::OnLButtonDown(HWND view, UINT flags, POINT p) {
   if (!AfterStep(before, *part, view) && before && !InCurrentLayer(m, before)) Cancel();
 }
 
-void CMeaobjTool::OnLButtonUp(HWND view, UINT flags, POINT p) {
+void CMeaobjTool::Forward(void (CTool::*event)(HWND, UINT, POINT), HWND view, UINT flags, POINT p) {
   CTool* part = PartTool();
   if (!part) return;
   Shape* before = part->object;
-  part->OnLButtonUp(view, flags, p);
+  (part->*event)(view, flags, p);
   AfterStep(before, *part, view);
 }
 
-void CMeaobjTool::OnMouseMove(HWND view, UINT flags, POINT p) {
-  CTool* part = PartTool();
-  if (!part) return;
-  Shape* before = part->object;
-  part->OnMouseMove(view, flags, p);
-  AfterStep(before, *part, view);
-}
+void CMeaobjTool::OnLButtonUp(HWND view, UINT flags, POINT p) { Forward(&CTool::OnLButtonUp, view, flags, p); }
+void CMeaobjTool::OnMouseMove(HWND view, UINT flags, POINT p) { Forward(&CTool::OnMouseMove, view, flags, p); }
+void CMeaobjTool::OnRButtonUp(HWND view, UINT flags, POINT p) { Forward(&CTool::OnRButtonUp, view, flags, p); }
 
 void CMeaobjTool::OnRButtonDown(HWND view, UINT flags, POINT p) {
   CTool* part = PartTool();
@@ -118,17 +114,7 @@ void CMeaobjTool::OnRButtonDown(HWND view, UINT flags, POINT p) {
     Cancel();
     return;
   }
-  Shape* before = part->object;
-  part->OnRButtonDown(view, flags, p);
-  AfterStep(before, *part, view);
-}
-
-void CMeaobjTool::OnRButtonUp(HWND view, UINT flags, POINT p) {
-  CTool* part = PartTool();
-  if (!part) return;
-  Shape* before = part->object;
-  part->OnRButtonUp(view, flags, p);
-  AfterStep(before, *part, view);
+  Forward(&CTool::OnRButtonDown, view, flags, p);
 }
 
 bool CMeaobjTool::OnKeyDown(HWND view, UINT vk, UINT repeat, UINT flags) {

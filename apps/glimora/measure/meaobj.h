@@ -47,6 +47,8 @@ class CMeaobjTool final : public CTool {
  private:
   // The part tool of the current step, made current; null without a type.
   CTool* PartTool();
+  // Hands a mouse event to the part tool and keeps the books.
+  void Forward(void (CTool::*event)(HWND, UINT, POINT), HWND view, UINT flags, POINT p);
 };
 
 CMeaobjTool& MeaobjTool();
