@@ -15,19 +15,11 @@
 #include "camera/devices.h"
 #include "shell/app.h"
 #include "camera/grey_calibration.h"
+#include "camera/synthetic_camera.h"
 #include "camera/watermark.h"
 #include "i18n/i18n.h"
 
 namespace {
-
-struct Synthetic {
-  explicit Synthetic(const char16_t* id, int family) {
-    CapdeckDeviceEntry e{id, u"Test", CAPDECK_KIND_CAMERA, family, nullptr};
-    h = capdeck_device(nullptr, nullptr, &e);
-  }
-  ~Synthetic() { capdeck_stop(h); }
-  HCAPDECK h;
-};
 
 int Kfb(HCAPDECK h, int p) {
   int v = -1;

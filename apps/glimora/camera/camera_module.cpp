@@ -4,6 +4,7 @@
 #include "camera/camera_pane.h"
 #include "camera/capture_panel.h"
 #include "camera/engineering.h"
+#include "camera/setting_dlg.h"
 #include "camera/st4.h"
 #include "camera/exposure_dlg.h"
 #include "camera/trigger_panel.h"
@@ -19,6 +20,7 @@ void RegisterCameraArea(CScopeApp& app) {
                         [](CCameraPane& p) -> CCameraBaseDlg* { return new CCameraCaptureDlg(p); }});
   RegisterTriggerPanel();
   RegisterBalanceDialogs();
+  RegisterSettingDialogs();
   RegisterSt4Dialog();
   RegisterEngineeringDialogs();
   app.hooks.cameraPane = [&app](CMainFrame&) -> QWidget* { return new CCameraPane(&app); };

@@ -12,7 +12,9 @@ if(TARGET brivo-emucam AND TARGET brivo)
     PROCESSORS 2 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endif()
 # The real program under Xvfb with the emulated camera, in German: the trigger panel switched to trigger
-# mode, a sequence of software triggers counted, the white-balance group open: build/glimora-trigger-panel.png.
+# mode, a sequence of software triggers counted, the white-balance group open: build/glimora-trigger-panel.png;
+# the camera's setting groups (-settings.png); the capture library's synthetic newer Kfb camera with its bit
+# rate (-bitrate.png) and Kfc camera with its codec (-codec.png).
 target_sources(glimora-walk PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/testing/trigger_walk.cpp)
 find_program(XVFB_RUN xvfb-run)
 if(XVFB_RUN AND TARGET brivo-emucam AND TARGET brivo)
@@ -21,5 +23,5 @@ if(XVFB_RUN AND TARGET brivo-emucam AND TARGET brivo)
       $<TARGET_FILE:brivo-emucam> --product 0x814D -- $<TARGET_FILE:glimora-walk> --trigger-walk
       --screenshot ${CMAKE_BINARY_DIR}/glimora-trigger-panel.png --deadline 300)
   set_tests_properties(glimora_trigger_panel_screenshot PROPERTIES LABELS "app;glimora;umockdev" TIMEOUT 400
-    PROCESSORS 2 ENVIRONMENT "LANG=de_DE.UTF-8;LC_ALL=de_DE.UTF-8")
+    PROCESSORS 2 ENVIRONMENT "LANG=de_DE.UTF-8;LC_ALL=de_DE.UTF-8;CAPDECK_SYNTHETIC=1")
 endif()

@@ -140,7 +140,9 @@ uint32_t TriggerLogic::ReadTriggerTime(bool quiet) {
     if (!quiet && !Trim(micros).empty() && !Trim(millis).empty() && !Trim(seconds).empty()) {
       const WString text = i18n_format(i18n_string("ids_exptimeoutofrange"),
                                        {FormatExposureTime(timeMin), FormatExposureTime(timeMax)});
-      if (host_.AskOkCancel(text)) ShowTriggerTime(t < timeMin ? timeMin : timeMax);
+      // It asks nothing: the fields then show the nearer limit.
+      host_.Inform(kFieldMillis, text);
+      ShowTriggerTime(t < timeMin ? timeMin : timeMax);
     }
     return 0;
   }

@@ -95,7 +95,6 @@ class ITriggerHost {
   virtual void PostPreciseFrameRate() = 0;                    // 1130 to the precise-frame-rate dialog
   virtual void SetDelayTimer(uint32_t ms) = 0;                // timer 2; 0 kills it
   virtual void Inform(int focusField, const WString& text) = 0;
-  virtual bool AskOkCancel(const WString& text) = 0;          // Cancel is the default
   virtual void LiveCounters(uint32_t wanted, uint32_t done) = 0;
   // Trigger recording through the capture library: start (true when it records), stop, whether it records.
   virtual bool StartRecording() = 0;

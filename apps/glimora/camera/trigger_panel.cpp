@@ -10,7 +10,9 @@
 
 #include <algorithm>
 
+#include "camera/balance_dlg.h"
 #include "camera/exposure.h"
+#include "camera/setting_dlg.h"
 #include "camera/exposure_dlg.h"
 #include "i18n/i18n.h"
 #include "platform/clock.h"
@@ -116,6 +118,7 @@ GL_MESSAGE_MAP(CCameraTriggerDlg, CDialog, [](MessageMapOf<CCameraTriggerDlg>& m
   m.Command(kSequence, &CCameraTriggerDlg::OnSequence);
   m.Command(kRecord, &CCameraTriggerDlg::OnRecord);
   m.Command(kSnap, &CCameraTriggerDlg::OnSnap);
+  m.Command(kOptions, &CCameraTriggerDlg::OnOptions);
   m.Command(kAuto, &CCameraTriggerDlg::OnAuto);
   for (int id : kTimeFields) m.Notify(id, EN_CHANGE, &CCameraTriggerDlg::OnTimeEdit);
   m.Notify(kFieldCount, EN_CHANGE, &CCameraTriggerDlg::OnCountEdit);
@@ -127,6 +130,7 @@ GL_MESSAGE_MAP(CCameraTriggerDlg, CDialog, [](MessageMapOf<CCameraTriggerDlg>& m
 CCameraTriggerDlg::CCameraTriggerDlg(CCameraPane& p, bool noSnapList)
     : CCameraBaseDlg(noSnapList ? kDlgCameraTrigger : kDlgCameraTriggerSnap, p),
       logic(*this, [] { return static_cast<uint32_t>(GetTickCount()); }),
+      hooks(DefaultHooks()),
       noSnapList_(noSnapList) {
   const int saved = theApp() ? theApp()->GetProfileInt(u"CameraTrigger", u"eCapture", 0) : 0;
   captureFormat_ = saved >= 0 && saved <= 2 ? saved : 0;
@@ -546,6 +550,11 @@ void CCameraTriggerDlg::ClearTriggerLock() {
   if (CMainFrame* main = theApp() ? theApp()->MainFrame() : nullptr) main->LockCameraDialogs(FALSE, lock_bit::kTrigger);
 }
 void CCameraTriggerDlg::PostAutoExposureState() { pane.PostAutoExposureState(); }
+void CCameraTriggerDlg::PostPreciseFrameRate() {
+  if (auto* group = dynamic_cast<CCameraBalanceGroupDlg*>(pane.Role("framerate")))
+    if (CCameraBaseDlg* d = group->Shown(); d && d->TemplateId() == kDlgCameraPrecise)
+      ::PostMessage(d->m_hWnd, kMsgPreciseRefresh, 0, 0);
+}
 void CCameraTriggerDlg::SetDelayTimer(uint32_t ms) {
   if (ms) SetTimer(kTimerDelay, ms);
   else KillTimer(kTimerDelay);
@@ -553,9 +562,6 @@ void CCameraTriggerDlg::SetDelayTimer(uint32_t ms) {
 void CCameraTriggerDlg::Inform(int field, const WString& text) {
   GotoDlgCtrl(field);
   AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
-}
-bool CCameraTriggerDlg::AskOkCancel(const WString& text) {
-  return AfxMessageBox(text, MB_OKCANCEL | MB_ICONINFORMATION | MB_DEFBUTTON2) == IDOK;
 }
 void CCameraTriggerDlg::LiveCounters(uint32_t wanted, uint32_t done) {
   if (hooks.liveCounters) hooks.liveCounters(wanted, done);
@@ -586,8 +592,24 @@ void CCameraTriggerDlg::SequenceStarted() {
   if (hooks.sequenceStarted) hooks.sequenceStarted();
 }
 
+CCameraTriggerDlg::Hooks& CCameraTriggerDlg::DefaultHooks() {
+  static Hooks hooks;
+  return hooks;
+}
+
+void CCameraTriggerDlg::OnOptions() {
+  const TriggerShared& g = SharedTrigger();
+  if (!active_ || g.mode == 0 || (g.mode == 1 && g.state != trigger_state::kIdle)) return;
+  if (hooks.options) hooks.options(captureFormat_);
+}
+
 void NotifyTriggerResult(bool frame) {
   CCameraPane* pane = TheCameraPane();
   if (!pane) return;
   if (auto* panel = dynamic_cast<CCameraTriggerDlg*>(pane->CapturePanelDialog())) panel->OnTriggerResult(frame);
+  // A Kfa or Kfb camera's white balance follows its frames for a ROI balance.
+  const OpenCameraState& s = pane->State();
+  if (s.kind != kKindCamera || !(s.familyFlags & (family_flag::kKfb | family_flag::kKfbNewer))) return;
+  if (auto* group = dynamic_cast<CCameraBalanceGroupDlg*>(pane->Role("whitebalance")))
+    if (auto* wb = dynamic_cast<CCameraWBKfDlg*>(group->Shown())) wb->OnFrame();
 }

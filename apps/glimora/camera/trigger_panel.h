@@ -52,7 +52,10 @@ class CCameraTriggerDlg : public CCameraBaseDlg, public ICapturePanel, private I
     std::function<void()> stopRecording;
     std::function<void(uint32_t wanted, uint32_t done)> liveCounters;
     std::function<void()> sequenceStarted;  // the saved trigger images' running number restarts
+    std::function<void(int captureFormat)> options;  // the trigger sheet of the live frame
   } hooks;
+  // What every panel starts with (the capture area fills it in at start-up).
+  static Hooks& DefaultHooks();
 
   // What the video side shows (tests).
   uint16_t gainMin = 0, gainMax = 0, gainDefault = 0;
@@ -66,10 +69,9 @@ class CCameraTriggerDlg : public CCameraBaseDlg, public ICapturePanel, private I
   void FrameRateText() override;
   void ClearTriggerLock() override;
   void PostAutoExposureState() override;
-  void PostPreciseFrameRate() override {}
+  void PostPreciseFrameRate() override;
   void SetDelayTimer(uint32_t ms) override;
   void Inform(int focusField, const WString& text) override;
-  bool AskOkCancel(const WString& text) override;
   void LiveCounters(uint32_t wanted, uint32_t done) override;
   bool StartRecording() override;
   void StopRecording() override;
@@ -92,6 +94,7 @@ class CCameraTriggerDlg : public CCameraBaseDlg, public ICapturePanel, private I
   void OnSequence() { logic.StartSequence(true); }
   void OnRecord();
   void OnSnap();
+  void OnOptions();
   void OnAuto();
   void OnLive();
   void OnFormat();

@@ -54,7 +54,6 @@ struct FakeHost : ITriggerHost {
   std::vector<std::string> log;
   std::vector<WString> boxes;
   std::vector<int> focus;
-  bool answerOk = false;
   int sequencerMode = 0;
   std::vector<TriggerStep> steps;
   uint32_t delayTimer = 0;
@@ -74,10 +73,6 @@ struct FakeHost : ITriggerHost {
   void Inform(int field, const WString& text) override {
     focus.push_back(field);
     boxes.push_back(text);
-  }
-  bool AskOkCancel(const WString& text) override {
-    boxes.push_back(text);
-    return answerOk;
   }
   void LiveCounters(uint32_t, uint32_t) override {}
   bool StartRecording() override { return recording = true; }
@@ -121,40 +116,41 @@ struct Trigger : ::testing::Test {
 }  // namespace
 
 TEST_F(Trigger, FieldsCombineIntoMicrosecondsAndRefuseBadOrOutOfRangeTimes) {
+  // shown: the fields hold the nearer limit afterwards (the range message informs, it asks nothing).
   const struct {
     const char16_t *m, *s, *ms, *us;
-    bool quiet, ok;
+    bool quiet;
     uint32_t want;
     size_t boxes;
+    const char16_t* shownSeconds;
   } cases[] = {
-      {u"", u"1", u"250.5", u"7", false, false, 1250507, 0},
-      {u"", u"", u"", u"150", false, false, 150, 0},
-      {u"", u"", u"", u"", false, false, 0, 0},                     // empty: 0, nothing to do, no message
-      {u"", u"1x", u"0", u"0", false, false, 0, 1},                 // trailing characters
-      {u"", u"1", u"0", u"1.5", false, false, 0, 1},                // the µs field is whole
-      {u"", u"3", u"0", u"0", false, false, 0, 1},                  // above 2 s: asked, Cancel
-      {u"", u"3", u"0", u"0", false, true, 0, 1},                   // OK writes the maximum
-      {u"", u"3", u"", u"0", false, false, 0, 0},                   // out of range with an empty field: quiet
-      {u"", u"3", u"0", u"0", true, false, 0, 0},
+      {u"", u"1", u"250.5", u"7", false, 1250507, 0, nullptr},
+      {u"", u"", u"", u"150", false, 150, 0, nullptr},
+      {u"", u"", u"", u"", false, 0, 0, nullptr},                  // empty: 0, nothing to do, no message
+      {u"", u"1x", u"0", u"0", false, 0, 1, nullptr},              // trailing characters
+      {u"", u"1", u"0", u"1.5", false, 0, 1, nullptr},             // the µs field is whole
+      {u"", u"3", u"0", u"0", false, 0, 1, u"2"},                  // above 2 s: told, the maximum shown
+      {u"", u"3", u"", u"0", false, 0, 0, nullptr},                // out of range with an empty field: quiet
+      {u"", u"3", u"0", u"0", true, 0, 0, nullptr},
   };
   for (const auto& c : cases) {
     host.boxes.clear();
-    host.answerOk = c.ok;
     Fields(c.m, c.s, c.ms, c.us);
     EXPECT_EQ(logic.ReadTriggerTime(c.quiet), c.want) << WToUtf8(c.s) << " " << WToUtf8(c.ms);
     EXPECT_EQ(host.boxes.size(), c.boxes) << WToUtf8(c.s) << " " << WToUtf8(c.ms);
-    if (c.ok) {
-      EXPECT_EQ(logic.seconds, u"2");
+    if (c.shownSeconds) {
+      EXPECT_EQ(logic.seconds, c.shownSeconds);
       EXPECT_EQ(logic.millis, u"0");
     }
   }
-  EXPECT_EQ(host.focus, (std::vector<int>{kFieldSeconds, kFieldMicros}));
+  EXPECT_EQ(host.focus, (std::vector<int>{kFieldSeconds, kFieldMicros, kFieldMillis}));
   // The range message names both limits.
   host.boxes.clear();
   Fields(u"", u"0", u"0", u"50");
   EXPECT_EQ(logic.ReadTriggerTime(false), 0u);
   ASSERT_EQ(host.boxes.size(), 1u);
   EXPECT_EQ(host.boxes[0], i18n_format(i18n_string("ids_exptimeoutofrange"), {u"0.1ms", u"2000ms"}));
+  EXPECT_EQ(logic.micros, u"100");  // below: the minimum shown
   // With timeMax from a minute on the minutes field counts and shows.
   logic.timeMax = 120000000;
   logic.ShowTriggerTime(61002003);

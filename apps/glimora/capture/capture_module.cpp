@@ -10,6 +10,7 @@
 #include "capture/record_pages.h"
 #include "capture/save_pages.h"
 #include "capture/sequencer_page.h"
+#include "capture/trigger_link.h"
 #include "capture/trigger_sheet.h"
 #include "image/imagefile.h"
 #include "view/scope_view.h"
@@ -99,6 +100,7 @@ void RegisterCaptureArea(CScopeApp& app, SaveQueueEnv env) {
   RegisterTriggerSheet();
   RegisterRecordPages();
   RegisterSavePages();
+  LinkCameraDialogs(app);
   if (!env.failed)
     env.failed = [&app](const WString& path) {
       if (CMainFrame* f = app.MainFrame()) ::PostMessage(f->m_hWnd, kMsgSaveFailed, 0, 0, MakePayload(path));

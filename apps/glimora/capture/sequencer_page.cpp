@@ -11,6 +11,7 @@
 #include "brivo/pylvex.hpp"
 #include "camera/exposure.h"
 #include "camera/exposure_dlg.h"
+#include "camera/trigger_panel.h"
 #include "i18n/i18n.h"
 #include "capture/capture_files.h"
 #include "capture/live_texts.h"
@@ -303,6 +304,10 @@ BOOL CSequencerPage::OnApply() {
   }
   const std::vector<uint8_t> presets = WriteSequencerList(presets_);
   app_.WriteProfileBinary(u"Sequencer", u"save", presets.data(), presets.size());
+  // The trigger panel shows the new count.
+  if (CCameraPane* pane = TheCameraPane())
+    if (auto* panel = dynamic_cast<CCameraTriggerDlg*>(pane->CapturePanelDialog()))
+      panel->OnSequencerChanged(static_cast<int>(r->steps.size()));
   return CPropertyPage::OnApply();
 }
 

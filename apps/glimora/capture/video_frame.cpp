@@ -15,6 +15,7 @@
 #include "brivo/pylvex.hpp"
 #include "camera/camera_pane.h"
 #include "camera/saved_roi.h"
+#include "camera/trigger_panel.h"
 #include "i18n/i18n.h"
 #include "capture/auto_wizard.h"
 #include "capture/capture_files.h"
@@ -44,6 +45,21 @@ constexpr UINT kCmdRotateTo = 31049, kCmdRotateZero = 31050, kCmdMoveTo = 31051,
 CVideoFrame* theFrame = nullptr;
 
 CMainFrame* Main(CScopeApp& app) { return app.MainFrame(); }
+
+// The pane's flag word of a Kfb camera by its sub-model (property 20): from 10 on the newer gains and bit
+// rate (0x10), from 40 on with a focus-zone grid (0x40) when the camera has one.
+uint32_t KfbFamilyFlags(HCAPDECK h) {
+  int s = 0;
+  if (capdeck_get_kfb(h, 20, &s) < 0 || s <= 0) s = 0;
+  if (s >= 40) {
+    int lo = 0, hi = 0, def = 0, zone = 0;
+    const bool grid = capdeck_range_kfb(h, 35, &lo, &hi, &def) >= 0 && (hi & 0xFF) && ((hi >> 8) & 0xFF);
+    return grid && capdeck_get_kfb(h, 35, &zone) >= 0 ? 114 : 50;
+  }
+  if (s >= 11) return 50;
+  if (s == 10) return 18;
+  return s >= 2 ? 6 : 2;
+}
 
 WString KeyWord(const char* key) { return CaptureKeyText(key); }
 
@@ -92,6 +108,7 @@ LRESULT CLiveView::OnFrame(WPARAM, LPARAM) {
   picture_ = bgr.rgbSwapped().mirrored(false, hd->biHeight > 0);
   ++frames_;
   frame_.FrameDelivered();
+  frame_.TriggerResult(true);
   update();
   if (frame_.Auto().EveryFrame()) frame_.Auto().Tick(false);
   return 0;
@@ -118,6 +135,8 @@ LRESULT CLiveView::OnCaptureEvent(WPARAM event, LPARAM value) {
   const int code = static_cast<int>(static_cast<intptr_t>(event));
   if (code == -1 && frame_.Source().kind == kKindNative) {
     frame_.StartExposureProgress(0, 0);
+  } else if (code == 7 && frame_.Source().kind == kKindNative) {
+    frame_.TriggerResult(false);
   } else if (code == 32769) {
     // The size changed: the live sizes are read again.
     frame_.ReadLiveSizes();
@@ -303,7 +322,7 @@ LRESULT CVideoFrame::OnStartLive(WPARAM, LPARAM) {
   if (source_.kind == kKindCamera) {
     if (source_.family == CAPDECK_FAMILY_KFA) familyFlags = family_flag::kKfa;
     else if (source_.family == CAPDECK_FAMILY_KFC) familyFlags = family_flag::kKfc;
-    else if (source_.family == CAPDECK_FAMILY_KFB) familyFlags = family_flag::kKfb;
+    else if (source_.family == CAPDECK_FAMILY_KFB) familyFlags = KfbFamilyFlags(capture_);
   }
   Live().roiSupported = source_.kind == kKindNative || (source_.kind == kKindCamera && source_.family == CAPDECK_FAMILY_KFC);
   if (CCameraPane* pane = TheCameraPane())
@@ -423,7 +442,7 @@ LRESULT CVideoFrame::OnTimer(WPARAM id, LPARAM) {
   if (id == kTimerAuto) auto_->Tick(snapping_);
   else if (id == kTimerStatus) {
     UpdateStatus();
-    updateFrameRate();
+    UpdateFrameRateText();
     UpdateCaptureStatusText();
   } else if (id == kTimerTemperature) updateTemperature();
   else if (id == kTimerBatch) batch_->OnTimer();
@@ -919,7 +938,15 @@ void CVideoFrame::FrameDelivered() {
   }
 }
 
-void CVideoFrame::updateFrameRate() {
+void CVideoFrame::TriggerResult(bool frame) {
+  const TriggerShared& g = SharedTrigger();
+  const bool kfb = source_.kind == kKindCamera && source_.family == CAPDECK_FAMILY_KFB;
+  if (!((source_.kind == kKindNative && g.mode != 0) || (frame && kfb))) return;
+  NotifyTriggerResult(frame);
+  if (frame && g.state == trigger_state::kSequence) UpdateFrameRateText();
+}
+
+void CVideoFrame::UpdateFrameRateText() {
   CMainFrame* f = Main(app_);
   if (!f || !f->StatusBar() || !capture_) return;
   char16_t frames[32] = {}, rate[32] = {};
@@ -927,6 +954,16 @@ void CVideoFrame::updateFrameRate() {
   FrameRateInput in;
   in.frames = frames;
   in.rate = rate;
+  const TriggerShared& g = SharedTrigger();
+  CCameraPane* pane = TheCameraPane();
+  auto* panel = pane ? dynamic_cast<CCameraTriggerDlg*>(pane->CapturePanelDialog()) : nullptr;
+  if (panel && g.state == trigger_state::kSequence && (g.mode == 1 || g.mix)) {
+    in.sequenceRunning = true;
+    in.sequencerMode = sequencerMode;
+    in.softwareTrigger = g.mode == 1;
+    in.delivered = panel->logic.sequenceDone;
+    in.total = panel->logic.sequenceTotal;
+  }
   f->StatusBar()->SetPaneText(ids::kStatusFrameRate, FormatFrameRate(in, KeyWord));
 }
 

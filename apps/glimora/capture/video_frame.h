@@ -102,6 +102,10 @@ class CVideoFrame : public CMDIChildWnd {
   void RestartExposureProgress();
   void UpdateExposureProgress();
   const ExposureProgress& Progress() const { return progress_; }
+  // The frame-rate status pane (each second, and as a trigger sequence counts its frames).
+  void UpdateFrameRateText();
+  // A delivered frame or the camera's failed trigger, for the trigger panel and the white balance.
+  void TriggerResult(bool frame);
 
   // The trigger option sheet (the trigger dialog's options button): options, sequencer, IO lines, UART.
   INT_PTR ShowTriggerSheet(int captureFormat);
@@ -136,7 +140,6 @@ class CVideoFrame : public CMDIChildWnd {
   void OnUpdateWatermark(CCmdUI* ui);
   void OnUpdateMarkerPane(CCmdUI* ui);
   void OnUpdateExposurePane(CCmdUI*) { UpdateExposureProgress(); }
-  void updateFrameRate();
   bool canStartRecording() const;
   std::optional<RecordTarget> nextRecordTarget(bool renameAllowed);
   PackedDib grab(bool still, CaptureInfo& info);

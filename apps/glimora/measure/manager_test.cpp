@@ -81,6 +81,29 @@ TEST_F(Managers, FindMeasureManagerCachesOnlyWhatItFinds) {
   EXPECT_EQ(FindMeasureManager(FakeView(0x1234)), nullptr);
 }
 
+TEST_F(Managers, AnActivatedViewMakesItsManagerCurrentAndRefreshesThePanesOnceWithoutEvents) {
+  CMeasureManager other(FakeView(0x52), nullptr);
+  panes.events.clear();
+  callbacks.clear();
+  SetActiveMeasureView(FakeView());  // current already
+  EXPECT_EQ(panes.refreshes, 0);
+  SetActiveMeasureView(FakeView(0x52));
+  EXPECT_EQ(CurrentPanesManager(), &other);
+  SetActiveMeasureView(FakeView(0x52));  // the same view again
+  EXPECT_EQ(panes.refreshes, 1);
+  SetActiveMeasureView(FakeView(0x99));  // a window without a manager: none is current
+  EXPECT_EQ(CurrentPanesManager(), nullptr);
+  SetActiveMeasureView(nullptr);
+  EXPECT_EQ(panes.refreshes, 2);
+  Settings().astronomy = true;  // no panes to refresh
+  SetActiveMeasureView(FakeView());
+  EXPECT_EQ(CurrentPanesManager(), manager.get());
+  EXPECT_EQ(panes.refreshes, 2);
+  EXPECT_TRUE(panes.events.empty());
+  EXPECT_TRUE(callbacks.empty());
+  Settings().astronomy = false;
+}
+
 TEST_F(Managers, SelectionEventsFollowSetChanges) {
   auto* a = Add(new Point(POINT{1, 1}));
   auto* b = Add(new Point(POINT{50, 50}));

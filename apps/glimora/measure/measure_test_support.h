@@ -58,6 +58,7 @@ class EventRecorder final : public IMeasurePanes {
     events.push_back(e);
   }
   void OnShapeChanged(Shape&, bool light) override { changes.push_back(light); }
+  void OnCurrentManagerChanged() override { ++refreshes; }
   static void Read(RecordedEvent& e, const void* info) {
     const auto* r = static_cast<const MeasureEventRows*>(info);
     e.count = r->count;
@@ -72,6 +73,7 @@ class EventRecorder final : public IMeasurePanes {
   }
   std::vector<RecordedEvent> events;
   std::vector<bool> changes;
+  int refreshes = 0;  // the current manager changed without an event
 };
 
 inline HWND FakeView(uintptr_t n = 0x51) { return reinterpret_cast<HWND>(n); }

@@ -325,6 +325,27 @@ void NotifyMeasureEvent(CMeasureManager* manager, int event, const void* info) {
   CallMeasureEventCallback(event, manager ? manager->ownerWindow : nullptr, info);
 }
 bool& MeasureDataLoading() { return g_loading; }
+
+void SetActiveMeasureView(HWND view) {
+  CMeasureManager* m = view ? FindMeasureManager(view) : nullptr;
+  if (m) m->RefreshSelection();
+  if (m == g_currentManager) return;
+  g_currentManager = m;
+  if (g_settings.astronomy) return;
+  if (g_layerPane) g_layerPane->OnCurrentManagerChanged();
+  if (g_panes) g_panes->OnCurrentManagerChanged();
+}
+
+void ColorMeasurePanes(COLORREF text, COLORREF background, COLORREF line) {
+  if (g_layerPane) g_layerPane->OnPaneColors(text, background, line);
+  if (g_panes) g_panes->OnPaneColors(text, background, line);
+}
+
+namespace {
+TextDialogFn g_textDialog;
+}
+void SetTextDialog(TextDialogFn fn) { g_textDialog = std::move(fn); }
+const TextDialogFn& TextDialog() { return g_textDialog; }
 CMeasureManager*& CurrentPanesManager() { return g_currentManager; }
 
 IMeasureHost& MeasureHost() { return g_host ? *g_host : g_defaultHost; }

@@ -148,7 +148,13 @@ class IMeasurePanes {
   virtual void OnMeasureEvent(CMeasureManager* manager, int event, const void* info) = 0;
   // A changed object's list row (and with full, its group's and the statistics rows) and the property grid.
   virtual void OnShapeChanged(Shape& shape, bool light) = 0;
+  // Another manager became current without an event (a view was activated): show it afresh.
+  virtual void OnCurrentManagerChanged() {}
+  // The interface style's colours: text, background, and the line colour (group rows).
+  virtual void OnPaneColors(COLORREF, COLORREF, COLORREF) {}
 };
+// Hands the colours to the layer pane and the other panes.
+void ColorMeasurePanes(COLORREF text, COLORREF background, COLORREF line);
 void SetMeasurePanes(IMeasurePanes* panes);
 IMeasurePanes* MeasurePanes();
 // The layer pane, which hears every event before the other panes.
@@ -162,6 +168,13 @@ void CallMeasureEventCallback(int event, HWND view, const void* info);
 void NotifyMeasureEvent(CMeasureManager* manager, int event, const void* info);
 bool& MeasureDataLoading();
 CMeasureManager*& CurrentPanesManager();
+// Makes the manager of an activated view current (null: no view is active): the panes reload without an
+// event; nothing when it is current already.
+void SetActiveMeasureView(HWND view);
+// The one-line text dialog of the text object: true for OK with the edited text. Null: the host's own.
+using TextDialogFn = std::function<bool(HWND view, WString& text)>;
+void SetTextDialog(TextDialogFn fn);
+const TextDialogFn& TextDialog();
 
 // ---- the view window ---------------------------------------------------------------------------------------
 

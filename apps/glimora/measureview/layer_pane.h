@@ -21,6 +21,8 @@ class CLayerPane final : public CDockablePane, public IMeasurePanes {
 
   void OnMeasureEvent(CMeasureManager* manager, int event, const void* info) override;
   void OnShapeChanged(Shape&, bool) override {}
+  void OnCurrentManagerChanged() override { Reload(); }
+  void OnPaneColors(COLORREF text, COLORREF background, COLORREF) override { SetListColors(list_, text, background); }
 
   QTreeWidget* List() { return list_; }
   QToolBar* ToolBar() { return bar_; }
@@ -30,6 +32,10 @@ class CLayerPane final : public CDockablePane, public IMeasurePanes {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
+  bool OnShowControlBarMenu(QMenu& menu) override {
+    LocalizePaneMenu(menu);
+    return true;
+  }
 
  private:
   int SelectedRow() const;

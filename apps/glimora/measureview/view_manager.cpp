@@ -93,6 +93,7 @@ class QtMeasureHost final : public IMeasureHost {
     return false;
   }
   bool EditText(HWND h, WString& text) override {
+    if (TextDialog()) return TextDialog()(h, text);
     bool ok = false;
     const QString t = QInputDialog::getMultiLineText(ViewOf(h), WToQt(Tr("ids_edittext")), QString(), WToQt(text), &ok);
     if (ok) text = QtToW(t);

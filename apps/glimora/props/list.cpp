@@ -10,6 +10,7 @@
 #include "props/collection.h"
 #include "props/relations.h"
 #include "table/defaults.h"
+#include "table/rows.h"
 
 namespace props {
 
@@ -331,16 +332,26 @@ void CPropertyList::ShowCombinedObject(const CombinedObject& c) {
   combined_.name = c.name;
   combined_.valueCache = c.valueCache;
   ShapeProperties p(kCollectItems | kCollectValues);
-  CollectCombinedObject(p, combined_);
+  CollectCombinedObject(p, combined_, false);
   BuildAppearance(p);
   BuildGeometry(p);
   TakeParts(kept_, p);
   grid_.AdjustLayout();
 }
 
-void CPropertyList::CollectCombinedObject(ShapeProperties& p, const CombinedObject& c) const {
+void CPropertyList::CollectCombinedObject(ShapeProperties& p, CombinedObject& c, bool valuesKept) {
   if (!c.listed || c.members.empty()) return;
   if (p.flags & kCollectItems) p.AddTextProperty(23, Tr("ids_name"), AbbreviateText(c.name, false));
+  if (!(p.flags & kCollectValues) || !c.type) return;
+  // Values go into the layer's own object too, so the list does not run the scripts again.
+  CombinedObject* live = c.members.front()->owner ? c.members.front()->owner->GroupOf(c.members.front()) : nullptr;
+  if (live && (live->type != c.type || live->members != c.members)) live = nullptr;
+  for (const table::LuaobjRecord& lua : table::Config().luaobjs) {
+    WString text;
+    if (!table::CombinedLuaValue(live ? *live : c, lua, valuesKept, text)) continue;
+    p.AddValue(table::LuaColumnName(lua), text, 28);
+  }
+  if (live) c.valueCache = live->valueCache;
 }
 
 bool CPropertyList::FindSelectedCombinedObject(CombinedObject& out) const {
@@ -442,7 +453,7 @@ void CPropertyList::UpdateObject(bool valuesKept) {
     else grid_.Invalidate();
   } else if (HasCombined()) {
     ShapeProperties p(kCollectValues);
-    CollectCombinedObject(p, combined_);
+    CollectCombinedObject(p, combined_, valuesKept);
     ReplaceValueRows(p);
   } else if (pair_.first) {
     ShapeProperties p(kCollectValues);
@@ -513,7 +524,7 @@ void CPropertyList::UpdateProperties() {
     TakeParts(kept_, p);
   } else if (HasCombined()) {
     ShapeProperties p(kCollectItems);
-    CollectCombinedObject(p, combined_);
+    CollectCombinedObject(p, combined_, false);
     UpdateAppearance(p);
     grid_.Invalidate();
     TakeParts(kept_, p);

@@ -79,7 +79,8 @@ class CPropertyList {
   void UpdateCoordinates(const ShapeProperties& p);
   void FillValueList(grid::PropertyItem& item, const ValueRow& row);
   void ReplaceValueRows(ShapeProperties& p);
-  void CollectCombinedObject(ShapeProperties& p, const CombinedObject& c) const;
+  // The name item and, for values, the rows of the Lua objects of its type (computed unless valuesKept).
+  void CollectCombinedObject(ShapeProperties& p, CombinedObject& c, bool valuesKept);
   bool FindSelectedCombinedObject(CombinedObject& out) const;
   bool HasCombined() const { return !combined_.members.empty(); }
 

@@ -9,6 +9,8 @@
 #include "measure/rect.h"
 #include "props/collection.h"
 #include "props/list.h"
+#include "table/config.h"
+#include "table/layout.h"
 
 using namespace props;
 using GItem = grid::PropertyItem;
@@ -375,4 +377,48 @@ TEST_F(PropertyListTest, TheIntensityGroupFollowsAnImageChange) {
   EXPECT_GT(st.mean, darkMean);
   EXPECT_EQ(mean->Text(), FormatSingle(st.mean));
   manager->SetImage(nullptr);
+}
+
+TEST_F(PropertyListTest, AUserDefinedObjectShowsTheLuaValuesOfItsTypeAndTakesThemFromItsCache) {
+  const std::string kType = "5b0c8f0e-0000-4000-8000-0000000000aa", kColumn = "5b0c8f0e-0000-4000-8000-0000000000bb";
+  table::Config() = table::TableConfiguration{};
+  table::Config().coltypes.push_back({kColumn, u"Span"});
+  const auto lua = [&](std::string meaType, int column, const char* code) {
+    table::LuaobjRecord l;
+    l.guid = "lua-" + std::to_string(table::Config().luaobjs.size());
+    l.type = table::kMeaMeaobj;
+    l.meaType = std::move(meaType);
+    l.column = column;
+    if (!column) l.columnType = kColumn;
+    l.code = code;
+    table::Config().luaobjs.push_back(l);
+  };
+  lua(kType, 0, "function main(o) return o[2].pt[1].x - o[1].pt[1].x end");
+  lua(kType, 9, "function main(o) return #o end");
+  lua("another type", 0, "function main(o) return 99 end");
+  MeasurementType type;
+  type.guid = kType;
+  type.name = u"Pair";
+  Rect* a = AddRect({10, 10}, {20, 20});
+  Rect* b = AddRect({40, 10}, {50, 20});
+  auto g = std::make_unique<CombinedObject>();
+  g->type = &type;
+  g->members = {a, b};
+  CombinedObject* live = g.get();
+  layer->combined.push_back(std::move(g));
+
+  Select({a, b});
+  ASSERT_EQ(list.ShownCombined().members.size(), 2u);
+  ASSERT_EQ(Group(kGeometry)->SubItemCount(), 2u);  // the other type's Lua object has no row
+  EXPECT_EQ(Named(kGeometry, u"Span")->Text(), u"30.00");
+  EXPECT_EQ(Named(kGeometry, table::BuiltinColumnTitle(9))->Text(), u"2.00");
+  EXPECT_FALSE(live->valueCache.empty());  // the list finds the values computed
+
+  // Kept values come from the cache; a change computes them again.
+  table::Config().luaobjs[0].code = "function main(o) return 7 end";
+  list.UpdateObject(true);
+  EXPECT_EQ(Named(kGeometry, u"Span")->Text(), u"30.00");
+  list.UpdateObject(false);
+  EXPECT_EQ(Named(kGeometry, u"Span")->Text(), u"7.00");
+  table::Config() = table::TableConfiguration{};
 }

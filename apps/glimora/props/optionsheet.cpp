@@ -28,6 +28,8 @@ void RefreshAllMeasureViews() {
 }  // namespace
 
 void RegisterOptionSheetTemplates() {
+  RegisterUnitTemplates();
+  table::RegisterTableDialogs();
   RegisterDialogTemplate({kDlgGeneral, "IDD_GENERAL", u"General", [](DialogBuilder& b) {
                             b.Field(u"Decimal places:", b.Combo(kDecimals));
                             b.Field(u"Label font size (4-144):", b.Edit(kFontSize));
@@ -181,9 +183,11 @@ void CPropPage::OnDefaults() {
 // ---- the sheet ----
 
 CDefOptionSheet::CDefOptionSheet(DefOptionPages& pages, int startPage, QWidget* parent)
-    : CPropertySheet(Tr("ids_measurement"), parent, startPage == 2 ? 1 : startPage == 4 ? 2 : 0) {
+    : CPropertySheet(Tr("ids_measurement"), parent, startPage >= 0 && startPage <= 4 ? startPage : 0) {
   AddPage(&pages.general);
+  AddPage(&pages.length);
   AddPage(&pages.angle);
+  AddPage(&pages.list);
   AddPage(&pages.object);
 }
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "props/drawdefaults.h"
+#include "props/unitpage.h"
+#include "table/config_dialogs.h"
 #include "widgets/propgrid.h"
 #include "widgets/propsheet.h"
 
@@ -56,7 +58,9 @@ class CPropPage final : public CPropertyPage {
 // The sheet's pages; they must outlive the sheet, which takes them out of its window when it goes.
 struct DefOptionPages {
   CGeneralPage general;
+  CUnitPage length;
   CAunitPage angle;
+  table::CMeasureListPage list;
   CPropPage object;
 };
 
@@ -65,8 +69,8 @@ class CDefOptionSheet final : public CPropertySheet {
   CDefOptionSheet(DefOptionPages& pages, int startPage, QWidget* parent = nullptr);
 };
 
-// Page 0 general, 2 angle unit, 4 drawing defaults (the pages this sheet has; others open the first).
-// Runs the sheet; true when it ended with OK (the views are refreshed then).
+// Page 0 general, 1 length units, 2 angle unit, 3 measurement list, 4 drawing defaults (others open the
+// first). Runs the sheet; true when it ended with OK (the views are refreshed then).
 bool ShowMeasureDefaults(int startPage, QWidget* parent = nullptr);
 
 }  // namespace props

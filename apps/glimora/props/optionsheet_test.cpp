@@ -42,7 +42,7 @@ TEST_F(OptionSheet, DefaultsThenCancelChangesNothing) {
     return IDCANCEL;
   });
   EXPECT_FALSE(ShowMeasureDefaults(4));
-  EXPECT_EQ(active, 2);
+  EXPECT_EQ(active, 4);
   EXPECT_EQ(table::Defaults().values, before);
   EXPECT_TRUE(events.empty());
 }

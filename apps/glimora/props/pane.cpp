@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "measure/shape.h"
+#include "platform/display_list.h"
 #include "table/pane.h"
 
 namespace props {
@@ -53,6 +54,14 @@ void CPropertyPane::OnMeasureEvent(CMeasureManager*, int event, const void* info
 
 void CPropertyPane::OnShapeChanged(Shape&, bool light) {
   if (isVisible()) list_.UpdateObject(light);
+}
+
+void CPropertyPane::OnCurrentManagerChanged() {
+  if (isVisible()) list_.UpdateSelection();
+}
+
+void CPropertyPane::OnPaneColors(COLORREF text, COLORREF background, COLORREF line) {
+  grid_->SetColors(QColorOf(background), QColorOf(text), QColorOf(line), QColorOf(line));
 }
 
 void CPropertyPane::showEvent(QShowEvent* e) {

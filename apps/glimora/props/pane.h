@@ -24,8 +24,14 @@ class CPropertyPane final : public CDockablePane, public IMeasurePanes {
   // IMeasurePanes
   void OnMeasureEvent(CMeasureManager* manager, int event, const void* info) override;
   void OnShapeChanged(Shape& shape, bool light) override;
+  void OnCurrentManagerChanged() override;
+  void OnPaneColors(COLORREF text, COLORREF background, COLORREF line) override;
 
  protected:
+  bool OnShowControlBarMenu(QMenu& menu) override {
+    LocalizePaneMenu(menu);
+    return true;
+  }
   void showEvent(QShowEvent* e) override;
   void hideEvent(QHideEvent* e) override;
 

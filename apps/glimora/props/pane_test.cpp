@@ -93,3 +93,25 @@ TEST_F(PaneTest, ToggledLabelItemsShowAtOnceAndReachTheObject) {
   const auto& items = GetLabelMixItems(r->GetObjectKind());
   EXPECT_EQ(r->labelMix, MaskLabelMix((uint64_t{1} << items[0]) | (uint64_t{1} << items[1]), r->GetObjectKind()));
 }
+
+TEST_F(PaneTest, AnActivatedViewShowsItsSelection) {
+  CMeasureManager other(FakeView(0x77), nullptr);
+  CLayer* l = other.NewLayer(nullptr);
+  auto* r = new Rect(0, POINT{1, 2});
+  r->pt2 = {30, 40};
+  l->AddShape(r);
+  r->complete = true;
+  other.view.selection = {r};
+  SetActiveMeasureView(FakeView(0x77));
+  EXPECT_EQ(pane->List().ShownObject(), r);
+  SetActiveMeasureView(FakeView());
+  EXPECT_EQ(pane->List().ShownObject(), nullptr);  // this view selects nothing
+}
+
+TEST_F(PaneTest, ThePaneColoursPaintTheGridAndItsGroupRows) {
+  ColorMeasurePanes(RGB(10, 20, 30), RGB(250, 250, 240), RGB(200, 210, 220));
+  const QModelIndex group = pane->Grid().Model().index(0, 0);
+  EXPECT_EQ(pane->Grid().Model().data(group, Qt::BackgroundRole).value<QColor>(), QColor(200, 210, 220));
+  EXPECT_EQ(pane->Grid().palette().color(QPalette::Base), QColor(250, 250, 240));
+  EXPECT_EQ(pane->Grid().palette().color(QPalette::Text), QColor(10, 20, 30));
+}

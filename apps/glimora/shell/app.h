@@ -75,6 +75,8 @@ struct StartupHooks {
   // The contents of the docking panes the shell makes (an empty pane without one).
   std::function<QWidget*(CMainFrame&)> cameraPane, foldersPane, astronomyPane, histogramPane;
   std::function<void(CMainFrame&)> mainFrameCreated;
+  // The last child window went: no view is active any more.
+  std::function<void()> noActiveView;
   // Cancels every measurement tool's unfinished object (CTool::CancelAll over the manager list).
   std::function<void()> cancelAllTools;
   // The live composite window's "Add" while it exists (F8); false when there is none.

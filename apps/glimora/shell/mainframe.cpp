@@ -24,6 +24,18 @@ namespace {
 
 QString tr16(const char* key) { return WToQt(i18n_string(key)); }
 
+// The camera and folders panes show the pane menu in the interface's language.
+class TranslatedMenuPane final : public CDockablePane {
+ public:
+  using CDockablePane::CDockablePane;
+
+ protected:
+  bool OnShowControlBarMenu(QMenu& menu) override {
+    LocalizePaneMenu(menu);
+    return true;
+  }
+};
+
 // The title of a frame resource until its view gives one.
 WString frameTitle(int resourceId) {
   switch (resourceId) {
@@ -143,8 +155,9 @@ bool CMainFrame::Create() {
       return false;
     if (app_.hooks.setMeasurePaneColors) {
       const QPalette p = palette();
-      const QColor t = p.color(QPalette::Text), b = p.color(QPalette::Base);
-      app_.hooks.setMeasurePaneColors(RGB(t.red(), t.green(), t.blue()), RGB(b.red(), b.green(), b.blue()), 0);
+      const QColor t = p.color(QPalette::Text), b = p.color(QPalette::Base), l = p.color(QPalette::Midlight);
+      app_.hooks.setMeasurePaneColors(RGB(t.red(), t.green(), t.blue()), RGB(b.red(), b.green(), b.blue()),
+                                      RGB(l.red(), l.green(), l.blue()));
     }
   } else {
     makePane(kPaneAstronomy, "ids_astronomypane", u"Astronomy", content(app_.hooks.astronomyPane),
@@ -175,7 +188,8 @@ bool CMainFrame::Create() {
 void CMainFrame::makePane(int id, const char* captionKey, const char16_t* english, QWidget* content,
                           Qt::DockWidgetArea area) {
   const WString caption = i18n_has(captionKey) ? WString(i18n_string(captionKey)) : WString(english);
-  auto* pane = new CDockablePane(id, caption, this);
+  auto* pane = id == kPaneCamera || id == kPaneFolders ? new TranslatedMenuPane(id, caption, this)
+                                                       : new CDockablePane(id, caption, this);
   pane->setWidget(content ? content : new QWidget(pane));
   pane->setMinimumWidth(ScaleX(180));
   addDockWidget(area, pane);
@@ -287,7 +301,12 @@ void CMainFrame::SetStatusLayoutForActive() {
 }
 
 void CMainFrame::OnChildActivated(CMDIChildWnd* active, CMDIChildWnd*) {
-  if (!active) SetStatusLayoutForActive();
+  if (active) return;
+  SetStatusLayoutForActive();
+  // A closing window leaves the list only after this signal.
+  QTimer::singleShot(0, this, [this] {
+    if (!MDIGetActive() && MdiArea()->subWindowList().isEmpty() && app_.hooks.noActiveView) app_.hooks.noActiveView();
+  });
 }
 
 LRESULT CMainFrame::OnShowPane(WPARAM id, LPARAM) {

@@ -68,8 +68,7 @@ void AddDeleteRow(DialogBuilder& b, int add, int del) {
 void ResetMeasureList() {
   if (CMeasurementPane* p = MeasurementPane()) {
     p->Model().ResetItems();
-    if (const int row = p->Model().CurrentObjectRow(); row >= 0 && p->List())
-      p->List()->scrollTo(p->Model().index(row, 0));
+    p->ShowCurrentObject();
   }
 }
 

@@ -183,6 +183,16 @@ void MeasurePanesHub::OnShapeChanged(Shape& shape, bool light) {
   if (props_) props_->OnShapeChanged(shape, light);
 }
 
+void MeasurePanesHub::OnCurrentManagerChanged() {
+  if (list_) list_->ResetItems();
+  if (showCurrentObject) showCurrentObject();
+  if (props_) props_->OnCurrentManagerChanged();
+}
+
+void MeasurePanesHub::OnPaneColors(COLORREF text, COLORREF background, COLORREF line) {
+  if (props_) props_->OnPaneColors(text, background, line);
+}
+
 void ToggleShowSubobjects() {
   SetShowSubobjects(!ShowSubobjects());
   WriteShowSubobj(ShowSubobjects());

@@ -6,6 +6,7 @@
 
 #include <QAbstractTableModel>
 
+#include <functional>
 #include <vector>
 
 #include "measure/services.h"
@@ -65,6 +66,11 @@ class MeasurePanesHub : public IMeasurePanes {
   explicit MeasurePanesHub(MeasureListModel* list) : list_(list) {}
   void OnMeasureEvent(CMeasureManager* manager, int event, const void* info) override;
   void OnShapeChanged(Shape& shape, bool light) override;
+  // The items anew and the current object shown, then the property grid.
+  void OnCurrentManagerChanged() override;
+  void OnPaneColors(COLORREF text, COLORREF background, COLORREF line) override;
+  // Scrolls the list to the current object (the pane's view).
+  std::function<void()> showCurrentObject;
   // The property grid's receiver, served after the list.
   void SetPropertyPanes(IMeasurePanes* p) { props_ = p; }
   IMeasurePanes* PropertyPanes() const { return props_; }

@@ -20,6 +20,7 @@ namespace table {
 namespace {
 
 CMeasurementPane* g_pane = nullptr;
+std::function<void(int, QWidget*)> g_defaultsSheet;
 
 struct Command {
   int id;
@@ -78,6 +79,7 @@ CMeasurementPane::CMeasurementPane(QWidget* parent)
       m->currentLayer->SelectRow(i.row());
   });
   connect(&model_, &QAbstractItemModel::modelReset, this, [this] { InitColumns(); });
+  hub_.showCurrentObject = [this] { ShowCurrentObject(); };
   row->addWidget(bar_);
   row->addWidget(list_, 1);
   setWidget(body);
@@ -97,6 +99,10 @@ void CMeasurementPane::InitColumns() {
     const LayoutColumn& col = Layout().columns[static_cast<size_t>(model_.LayoutPosition(c))];
     list_->horizontalHeader()->resizeSection(c, std::min(ClampColumnWidth(col.width), MaxColumnWidth()));
   }
+}
+
+void CMeasurementPane::ShowCurrentObject() {
+  if (const int row = model_.CurrentObjectRow(); row >= 0 && list_) list_->scrollTo(model_.index(row, 0));
 }
 
 void CMeasurementPane::SaveColumnWidths() {
@@ -143,6 +149,10 @@ void CMeasurementPane::RunCommand(int id) {
     }
     case 31584: ToggleShowSubobjects(); break;
     case 30338: {
+      if (g_defaultsSheet) {
+        g_defaultsSheet(3, this);
+        break;
+      }
       CPropertySheet sheet(Tr("ids_settings"), this);
       CMeasureListPage page;
       sheet.AddPage(&page);
@@ -186,7 +196,13 @@ void CMeasurementPane::ShowHeaderMenu(const QPoint& at) {
   menu.exec(h->mapToGlobal(at));
 }
 
+bool CMeasurementPane::OnShowControlBarMenu(QMenu& menu) {
+  LocalizePaneMenu(menu);
+  return true;
+}
+
 CMeasurementPane* MeasurementPane() { return g_pane; }
+void SetMeasureDefaultsSheet(std::function<void(int, QWidget*)> sheet) { g_defaultsSheet = std::move(sheet); }
 
 bool CreateMeasurePanes(CMainFrame& frame, CDockablePane* tabHost, int width) {
   QMainWindow* main = &frame;

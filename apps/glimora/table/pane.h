@@ -6,6 +6,8 @@
 #include <QTableView>
 #include <QToolBar>
 
+#include <functional>
+
 #include "widgets/controls.h"
 #include "table/listmodel.h"
 
@@ -27,10 +29,15 @@ class CMeasurementPane : public CDockablePane {
   void RunCommand(int id);
   // The column layout shown again: titles, widths and the shown columns.
   void InitColumns();
+  // Scrolls the list to the current object.
+  void ShowCurrentObject();
   // The list's widths back into the layout.
   void SaveColumnWidths();
 
   int rightClickedColumn = -1;
+
+ protected:
+  bool OnShowControlBarMenu(QMenu& menu) override;
 
  private:
   void ShowHeaderMenu(const QPoint& at);
@@ -43,6 +50,9 @@ class CMeasurementPane : public CDockablePane {
 };
 
 CMeasurementPane* MeasurementPane();
+// The measurement defaults sheet at a page (its area installs it); without it the settings command shows
+// the measurement list page alone.
+void SetMeasureDefaultsSheet(std::function<void(int page, QWidget* parent)> sheet);
 // Makes the measurement pane, docks it beside the tab host and routes the measurement events to it.
 bool CreateMeasurePanes(CMainFrame& frame, CDockablePane* tabHost, int width);
 

@@ -340,6 +340,20 @@ bool GetCombinedLuaText(const CombinedObject& cg, const ColumnKey& key, bool use
   return true;
 }
 
+bool CombinedLuaValue(CombinedObject& g, const LuaobjRecord& lua, bool valuesKept, WString& out) {
+  const ColumnKey key = lua.columnType.empty() ? ColumnKey::Builtin(lua.column) : ColumnKey::Coltype(lua.columnType);
+  if (key.Free() || !ServesGroup(lua, g, key)) return false;
+  if (valuesKept && CachedText(g.valueCache, key, out)) return true;
+  ComputeCombinedLuaValue(g, lua, key, nullptr);
+  return CachedText(g.valueCache, key, out);
+}
+
+WString LuaColumnName(const LuaobjRecord& lua) {
+  if (!lua.columnType.empty())
+    if (const ColtypeRecord* t = Config().FindColtype(lua.columnType)) return t->name;
+  return BuiltinColumnTitle(lua.column);
+}
+
 bool GetCombinedLuaNumber(const CombinedObject& cg, const ColumnKey& key, bool useCache, double& out,
                           const LayerRows* rows) {
   CombinedObject& g = const_cast<CombinedObject&>(cg);

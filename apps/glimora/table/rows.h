@@ -69,6 +69,13 @@ bool GetCombinedLuaText(const CombinedObject& g, const ColumnKey& key, bool useC
 bool GetCombinedLuaNumber(const CombinedObject& g, const ColumnKey& key, bool useCache, double& out,
                           const LayerRows* rows = nullptr);
 
+// A user-defined object's value of one Lua object (a value row of the property grid): with valuesKept the
+// cached text when there is one, else computed into the object's cache. False when the Lua object is not
+// for the object's type or names no column, or nothing is cached afterwards.
+bool CombinedLuaValue(CombinedObject& g, const LuaobjRecord& lua, bool valuesKept, WString& out);
+// A Lua object's column as the rows name it: the column type's name, or the built-in column's title.
+WString LuaColumnName(const LuaobjRecord& lua);
+
 // The statistics inputs of a column: at most one number per row.
 std::vector<double> CollectColumnValues(const LayerRows& rows, const ColumnKey& key, bool useCache);
 

@@ -87,18 +87,23 @@ void SetCurrentUnit(int index) {
   NotifyMeasureEvent(nullptr, 18, nullptr);
 }
 
+bool ApplyUnitTable(const UnitTable& t) {
+  UnitTable& now = Units();
+  const auto bytes = [](const UnitTable& u) { return std::string_view(reinterpret_cast<const char*>(u.entries.data()), sizeof u.entries); };
+  if (t.current == now.current && bytes(t) == bytes(now)) return false;
+  now.entries = t.entries;
+  now.current = t.current;
+  PublishUnits();
+  if (CScopeApp* app = theApp())
+    if (auto* frame = dynamic_cast<CMainFrame*>(app->m_pMainWnd)) FillUnitBox(*frame);
+  NotifyMeasureEvent(nullptr, 17, nullptr);
+  return true;
+}
+
 void SetMeasurePaneColors(COLORREF text, COLORREF background, COLORREF line) {
-  (void)line;  // the layer list and the property grid take it
   if (Settings().astronomy) return;
-  CMeasurementPane* pane = MeasurementPane();
-  if (!pane || !pane->List()) return;
-  const QColor t(GetRValue(text), GetGValue(text), GetBValue(text));
-  const QColor b(GetRValue(background), GetGValue(background), GetBValue(background));
-  QPalette p = pane->List()->palette();
-  p.setColor(QPalette::Text, t);
-  p.setColor(QPalette::Base, b);
-  p.setColor(QPalette::AlternateBase, b);
-  pane->List()->setPalette(p);
+  if (CMeasurementPane* pane = MeasurementPane()) SetListColors(pane->List(), text, background);
+  ColorMeasurePanes(text, background, line);
 }
 
 void RegisterMeasureTable(CScopeApp& app) {
@@ -123,6 +128,8 @@ void RegisterMeasureTable(CScopeApp& app) {
     return CreateMeasurePanes(frame, tabHost, width);
   };
   h.setMeasurePaneColors = [](COLORREF text, COLORREF back, COLORREF line) { SetMeasurePaneColors(text, back, line); };
+  h.noActiveView = [] { SetActiveMeasureView(nullptr); };
+  SetMeasureViewActivation([](HWND view) { SetActiveMeasureView(view); });
   h.saveUnits = [] { SaveUnits(); };
   h.saveShapeDefaults = [] { SaveShapeDefaults(); };
   auto previous = h.mainFrameCreated;

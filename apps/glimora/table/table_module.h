@@ -7,6 +7,7 @@
 
 #include "platform/win32.h"
 #include "platform/wstr.h"
+#include "table/units.h"
 
 class CScopeApp;
 
@@ -23,6 +24,10 @@ void PublishMeasureDefaults();
 void SetCurrentUnit(int index);
 // The names of the defined length units, in table order (the unit box's items).
 std::vector<WString> DefinedUnitNames();
+
+// The unit page's table taken over when it differs from the process's (entries and current unit): the
+// objects, the main frame's unit box and event 17. False when nothing differed.
+bool ApplyUnitTable(const UnitTable& t);
 
 // The list's colours (text, background) and the line colour of the other panes.
 void SetMeasurePaneColors(COLORREF text, COLORREF background, COLORREF line);

@@ -12,6 +12,7 @@
 #include "brivo/pylvex.hpp"
 #include "camera/balance.h"
 #include "camera/option_settings.h"
+#include "camera/setting_presenters.h"
 #include "camera/trigger.h"
 #include "capdeck/capdeck.h"
 
@@ -72,10 +73,6 @@ struct CapdeckHost : ITriggerHost {
   void PostPreciseFrameRate() override {}
   void SetDelayTimer(uint32_t) override {}
   void Inform(int, const WString& text) override { ADD_FAILURE() << WToUtf8(text); }
-  bool AskOkCancel(const WString& text) override {
-    ADD_FAILURE() << WToUtf8(text);
-    return false;
-  }
   void LiveCounters(uint32_t, uint32_t) override {}
   bool StartRecording() override { return false; }
   void StopRecording() override {}
@@ -261,4 +258,36 @@ TEST_F(EmulatedCamera, OptionSettingsWriteWhatTheCameraCanRead) {
     ASSERT_GE(cam->get_Option(s.Option(), &v), 0);
     EXPECT_EQ(nr ? v : v & 0xFFFF, nr ? 40 : 120);
   }
+}
+
+TEST_F(EmulatedCamera, SettingDialogsReachTheLibraryCamera) {
+  ASSERT_GE(capdeck_start(host.h, nullptr), 0);
+  PylvexSettingCamera library(cam);
+  // Frame-rate level: a model without the precise frame rate.
+  ASSERT_FALSE(model->flag & (1ull << 38));
+  SpeedSetting speed;
+  speed.OnCameraChanged(&library, model->flag);
+  ASSERT_TRUE(speed.enabled);
+  EXPECT_EQ(speed.maximum, cam->get_MaxSpeed());
+  const int level = speed.maximum > 0 ? speed.maximum - 1 : 0;
+  speed.OnSlider(level);
+  unsigned short got = 0xFFFF;
+  ASSERT_GE(cam->get_Speed(&got), 0);
+  EXPECT_EQ(got, level);
+  PreciseFrameRateSetting precise;
+  precise.OnCameraChanged(&library, model->flag);
+  EXPECT_FALSE(precise.enabled);
+  // Sampling and binning where the camera answers them; what they write comes back.
+  int v = 0;
+  SamplingSetting sampling;
+  sampling.OnCameraChanged(&library, nullptr);
+  ASSERT_EQ(sampling.enabled, cam->get_Mode(&v) >= 0);
+  if (sampling.enabled) {
+    sampling.Choose(!sampling.skip);
+    ASSERT_GE(cam->get_Mode(&v), 0);
+    EXPECT_EQ(v != 0, sampling.skip);
+  }
+  BinningSetting binning;
+  binning.OnCameraChanged(&library);
+  EXPECT_EQ(binning.enabled, cam->get_Option(23, &v) >= 0);
 }

@@ -5,11 +5,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "camera/balance_dlg.h"
 #include "camera/camera_pane.h"
@@ -36,12 +39,63 @@ void Until(std::function<bool()> test, std::function<void()> next, std::function
   (*tick)();
 }
 
+// The camera pane scrolled so that the group is at its top.
+void ScrollTo(QWidget* group) {
+  auto* scroll = TheCameraPane()->findChild<QScrollArea*>();
+  if (scroll && scroll->widget()) scroll->verticalScrollBar()->setValue(group->mapTo(scroll->widget(), QPoint(0, 0)).y());
+}
+
+bool SettingRole(const std::string& r) {
+  for (const char* k : {"sampling", "framerate", "bitrate", "codec", "binning", "blacklevel", "sharpen", "denoise"})
+    if (r == k) return true;
+  return false;
+}
+
 uint64_t Shown() { return TheVideoFrame() ? TheVideoFrame()->View()->FramesShown() : 0; }
+
+// Opens the device-list source whose id holds `idPart`, waits for its frames and the group of `role`, opens
+// only that group and pictures the screen as <shot>-<role>.png.
+void PictureSource(CScopeApp& app, const QString& shot, const char* idPart, const char* role,
+                   std::function<void(bool)> next) {
+  const auto& list = CameraDeviceList();
+  size_t i = 0;
+  while (i < list.size() && WToUtf8(list[i].id).find(idPart) == std::string::npos) ++i;
+  if (i == list.size()) {
+    std::fprintf(stderr, "walk: no %s source in the device list\n", idPart);
+    return next(false);
+  }
+  const std::string wanted = role;
+  auto group = [wanted]() -> CCameraGroup* {
+    CCameraPane* pane = TheCameraPane();
+    if (pane)
+      for (CCameraGroup* g : pane->Groups())
+        if (g->spec().role == wanted) return g;
+    return nullptr;
+  };
+  app.MainFrame()->SendMessage(WM_COMMAND, ids::kCmdDeviceFirst + static_cast<UINT>(i));
+  auto start = std::make_shared<uint64_t>(Shown());
+  Until([=] {
+    CCameraGroup* g = group();
+    return g && g->isVisible() && Shown() > *start + 5;
+  }, [=] {
+    for (CCameraGroup* g : TheCameraPane()->Groups()) g->SetCollapsed(g->spec().role != wanted);
+    ScrollTo(group());
+    QTimer::singleShot(800, [=] {
+      QString file = shot;
+      file.replace(QStringLiteral(".png"), QStringLiteral("-%1.png").arg(QString::fromStdString(wanted)));
+      QScreen* s = QGuiApplication::primaryScreen();
+      const bool ok = s && s->grabWindow(0).save(file, "PNG");
+      std::printf("walk: %s group of %s pictured %s\n", wanted.c_str(), idPart, ok ? "saved" : "failed");
+      next(ok);
+    });
+  }, [next] { next(false); }, idPart);
+}
 
 }  // namespace
 
 void StartTriggerWalk(CScopeApp& app, const QString& shot, std::function<void(bool)> done) {
   auto fail = [done] { done(false); };
+  CScopeApp* self = &app;
   RefreshCameraList();
   if (CameraDeviceList().empty()) {
     std::fprintf(stderr, "walk: the device list is empty\n");
@@ -78,20 +132,13 @@ void StartTriggerWalk(CScopeApp& app, const QString& shot, std::function<void(bo
       panel->ControlAs<QLineEdit>(kFieldCount)->setText("4");
       const uint64_t before = Shown();
       panel->ControlAs<QPushButton>(1471)->click();
-      // The live view reports each delivered frame to the trigger panel.
-      auto counted = std::make_shared<uint64_t>(before);
-      Until([=] {
-        for (; *counted < Shown(); ++*counted) NotifyTriggerResult(true);
-        return SharedTrigger().state == trigger_state::kIdle;
-      }, [=] {
+      // The live view reports each delivered frame to the trigger panel itself.
+      Until([=] { return SharedTrigger().state == trigger_state::kIdle; }, [=] {
         std::printf("walk: trigger sequence of %u: %llu frames arrived\n", panel->logic.sequenceDone,
                     static_cast<unsigned long long>(Shown() - before));
         // One more Single for the picture: the panel in trigger mode, idle again.
         panel->ControlAs<QPushButton>(1467)->click();
-        Until([=] {
-          for (; *counted < Shown(); ++*counted) NotifyTriggerResult(true);
-          return SharedTrigger().state == trigger_state::kIdle;
-        }, [=] {
+        Until([=] { return SharedTrigger().state == trigger_state::kIdle; }, [=] {
           for (CCameraGroup* g : pane->Groups())
             if (g->spec().role == "whitebalance") g->SetCollapsed(false);
           QTimer::singleShot(800, [=] {
@@ -99,7 +146,33 @@ void StartTriggerWalk(CScopeApp& app, const QString& shot, std::function<void(bo
             const bool ok = screen && screen->grabWindow(0).save(shot, "PNG");
             std::printf("walk: trigger panel pictured %s, %llu frames after the sequence\n", ok ? "saved" : "failed",
                         static_cast<unsigned long long>(Shown() - before));
-            done(ok && panel->logic.sequenceDone == 4);
+            if (!ok || panel->logic.sequenceDone != 4) return done(false);
+            // The setting groups the camera offers, open, the others closed.
+            QWidget* first = nullptr;
+            for (CCameraGroup* g : pane->Groups()) {
+              const bool setting = SettingRole(g->spec().role);
+              g->SetCollapsed(!setting);
+              if (setting && g->isVisible()) {
+                std::printf("walk: setting group %s shown\n", g->spec().role.c_str());
+                if (!first) first = g;
+              }
+            }
+            if (!first) {
+              std::fprintf(stderr, "walk: no setting group shown\n");
+              return done(false);
+            }
+            ScrollTo(first);
+            QTimer::singleShot(800, [=] {
+              QString settings = shot;
+              settings.replace(QStringLiteral(".png"), QStringLiteral("-settings.png"));
+              QScreen* s = QGuiApplication::primaryScreen();
+              if (!s || !s->grabWindow(0).save(settings, "PNG")) return done(false);
+              // The capture library's own cameras: the bit rate of a newer Kfb, the codec of a Kfc.
+              PictureSource(*self, shot, "kfb:40", "bitrate", [=](bool kfb) {
+                if (!kfb) return done(false);
+                PictureSource(*self, shot, "kfc", "codec", done);
+              });
+            });
           });
         }, fail, "frame of the single trigger");
       }, fail, "end of the sequence");

@@ -18,3 +18,11 @@ std::function<LengthUnitInfo()> g_unit;
 }
 void SetCurrentUnitProvider(std::function<LengthUnitInfo()> f) { g_unit = std::move(f); }
 LengthUnitInfo CurrentLengthUnit() { return g_unit ? g_unit() : LengthUnitInfo{}; }
+
+namespace {
+std::function<void(HWND)> g_activation;
+}
+void SetMeasureViewActivation(std::function<void(HWND view)> f) { g_activation = std::move(f); }
+void MeasureViewActivated(HWND view) {
+  if (g_activation) g_activation(view);
+}

@@ -114,3 +114,7 @@ struct LengthUnitInfo {
 };
 void SetCurrentUnitProvider(std::function<LengthUnitInfo()> f);
 LengthUnitInfo CurrentLengthUnit();
+
+// An image view was activated (its window), or none is active any more (null): the measurement panes follow.
+void SetMeasureViewActivation(std::function<void(HWND view)> f);
+void MeasureViewActivated(HWND view);

@@ -8,6 +8,7 @@
 #include "shell/app.h"
 #include "shell/ids.h"
 #include "shell/undo.h"
+#include "view/measure_hook.h"
 #include "view/view_ids.h"
 
 using namespace vids;
@@ -149,7 +150,10 @@ void CScopeFrame::OnUpdateRulers(CCmdUI* ui) {
 
 LRESULT CScopeFrame::OnActivate(WPARAM activated, LPARAM l) {
   OnMdiActivate(activated, l);
-  if (activated) SetUndoPaneView(view_->m_hWnd);
+  if (activated) {
+    SetUndoPaneView(view_->m_hWnd);
+    MeasureViewActivated(view_->m_hWnd);
+  }
   return 0;
 }
 

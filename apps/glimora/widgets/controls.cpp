@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QColorDialog>
+#include <QContextMenuEvent>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -14,6 +15,7 @@
 
 #include "i18n/i18n.h"
 #include "platform/clipboard.h"
+#include "platform/display_list.h"
 #include "platform/dpi.h"
 #include "widgets/filedlg.h"
 
@@ -225,4 +227,64 @@ void CDockablePane::AttachToTabWnd(CDockablePane* host, QMainWindow* frame, bool
 void CDockablePane::ShowPane(bool show, bool activate) {
   setVisible(show);
   if (show && activate) raise();
+}
+
+QMenu* CDockablePane::MakePaneMenu(QWidget* parent) {
+  auto* menu = new QMenu(parent);
+  QAction* floating = menu->addAction(QStringLiteral("Floating"), this, [this] { setFloating(true); });
+  QAction* docking = menu->addAction(QStringLiteral("Docking"), this, [this] { setFloating(false); });
+  QAction* tabbed = menu->addAction(QStringLiteral("Tabbed Document"));
+  QAction* autoHide = menu->addAction(QStringLiteral("Auto Hide"));
+  menu->addAction(QStringLiteral("Hide"), this, [this] { hide(); });
+  for (QAction* a : {floating, docking}) a->setCheckable(true);
+  floating->setChecked(isFloating());
+  docking->setChecked(!isFloating());
+  floating->setEnabled(features() & QDockWidget::DockWidgetFloatable);
+  tabbed->setEnabled(false);
+  autoHide->setEnabled(false);
+  return menu;
+}
+
+bool CDockablePane::OnShowControlBarMenu(QMenu&) { return false; }
+
+void CDockablePane::contextMenuEvent(QContextMenuEvent* e) {
+  const QWidget* body = widget();
+  if (body && body->geometry().contains(e->pos())) {
+    e->ignore();
+    return;
+  }
+  QMenu* menu = MakePaneMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  if (!OnShowControlBarMenu(*menu)) {
+    delete menu;
+    e->ignore();  // the frame's menu
+    return;
+  }
+  e->accept();
+  menu->popup(e->globalPos());
+}
+
+void LocalizePaneMenu(QMenu& menu) {
+  QList<QAction*> items = menu.actions();
+  if (items.size() > 2) {
+    menu.removeAction(items[2]);
+    delete items[2];
+    items.removeAt(2);
+  }
+  const char* lang = i18n_language();
+  if (lang && std::string_view(lang) == "en") return;
+  const char* keys[] = {"ids_panefloating", "ids_panedocking", "ids_paneautohide", "ids_panehide"};
+  for (int i = 0; i < 4 && i < items.size(); ++i) {
+    const char16_t* t = i18n_has(keys[i]) ? i18n_string(keys[i]) : nullptr;
+    if (t && *t) items[i]->setText(WToQt(t));
+  }
+}
+
+void SetListColors(QAbstractItemView* list, COLORREF text, COLORREF background) {
+  if (!list) return;
+  QPalette p = list->palette();
+  p.setColor(QPalette::Text, QColorOf(text));
+  p.setColor(QPalette::Base, QColorOf(background));
+  p.setColor(QPalette::AlternateBase, QColorOf(background));
+  list->setPalette(p);
 }

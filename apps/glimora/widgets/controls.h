@@ -15,7 +15,12 @@
 #include "platform/wstr.h"
 #include "widgets/wnd.h"
 
+class QAbstractItemView;
 class QMainWindow;
+class QMenu;
+
+// A list's text and background (both of its backgrounds) in the interface style's colours.
+void SetListColors(QAbstractItemView* list, COLORREF text, COLORREF background);
 
 // A colour picker button: a pop-up with an automatic entry ("ids_default", standing for the automatic
 // colour), a grid of colours in the given number of columns and an entry for any other colour
@@ -89,4 +94,16 @@ class CDockablePane : public QtWnd<QDockWidget> {
   // Docks this pane as a tab of the host pane's tab group and shows it.
   void AttachToTabWnd(CDockablePane* host, QMainWindow* frame, bool activate = true);
   void ShowPane(bool show, bool activate);
+  // The pane menu as the framework makes it: Floating, Docking, Tabbed Document, Auto Hide, Hide, checked and
+  // enabled by the pane's state (Qt's panes cannot hide at the frame's edge: Auto Hide stays disabled).
+  QMenu* MakePaneMenu(QWidget* parent);
+
+ protected:
+  // Before the pane menu is shown (a right click on the caption); false: no pane menu, the frame's own.
+  virtual bool OnShowControlBarMenu(QMenu& menu);
+  void contextMenuEvent(QContextMenuEvent* e) override;
 };
+
+// The pane menu without its tabbed-document entry, and outside English its texts translated ("ids_pane...",
+// each only when it has a translation), every item keeping its action and states.
+void LocalizePaneMenu(QMenu& menu);

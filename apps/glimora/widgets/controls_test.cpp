@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QMainWindow>
+#include <QMenu>
 #include <QTest>
+
+#include <memory>
+
+#include "i18n/i18n.h"
 
 #include "platform/clipboard.h"
 #include "widgets/cmdui.h"
@@ -140,3 +146,38 @@ TEST(InputRouting, ThePreTranslateFilterSeesInputFirstAndAcceleratorsComeAfter) 
 }
 
 }  // namespace
+
+TEST(PaneMenu, LocalizedWithoutTheTabbedEntryKeepingActionsAndStates) {
+  QMainWindow frame;
+  auto* pane = new CDockablePane(10, u"Pane", &frame);
+  frame.addDockWidget(Qt::LeftDockWidgetArea, pane);
+  const auto texts = [](const QMenu& m) {
+    QStringList t;
+    for (const QAction* a : m.actions()) t << a->text() + (a->isChecked() ? "+" : "") + (a->isEnabled() ? "" : "-");
+    return t;
+  };
+  const char* english = R"(<language code="en"><string key="ids_panehide">Hide</string></language>)";
+  struct Case {
+    const char* language;
+    QStringList expected;
+  };
+  const Case cases[] = {
+      {"", {"Floating", "Docking+", "Auto Hide-", "Hide"}},
+      // An empty translation keeps the framework's text.
+      {R"(<language code="de"><string key="ids_panefloating">Unverankert</string>
+          <string key="ids_panedocking">Andocken</string><string key="ids_paneautohide"></string>
+          <string key="ids_panehide">Ausblenden</string></language>)",
+       {"Unverankert", "Andocken+", "Auto Hide-", "Ausblenden"}},
+  };
+  for (const Case& c : cases) {
+    i18n_load_memory(english, c.language);
+    std::unique_ptr<QMenu> menu(pane->MakePaneMenu(nullptr));
+    ASSERT_EQ(menu->actions().size(), 5);
+    LocalizePaneMenu(*menu);
+    EXPECT_EQ(texts(*menu), c.expected) << c.language;
+    menu->actions()[0]->trigger();  // Floating still floats the pane
+    EXPECT_TRUE(pane->isFloating());
+    pane->setFloating(false);
+  }
+  i18n_load_memory("<language code=\"en\"/>", {});
+}

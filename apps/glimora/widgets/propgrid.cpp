@@ -142,6 +142,7 @@ QVariant PropertyGridModel::data(const QModelIndex& index, int role) const {
     f.setBold(true);
     return f;
   }
+  if (role == Qt::BackgroundRole) return IsGroup(item) && groupBackground.isValid() ? QVariant(groupBackground) : QVariant();
   if (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::DecorationRole) return {};
   if (index.column() == 0) return role == Qt::DecorationRole ? QVariant() : WToQt(item->Name());
   if (IsGroup(item)) return {};
@@ -430,6 +431,8 @@ void CPropertyGridCtrl::SetColors(QColor background, QColor text, QColor groupBa
   p.setColor(QPalette::AlternateBase, groupBackground);
   p.setColor(QPalette::Mid, line);
   setPalette(p);
+  model_.groupBackground = groupBackground;
+  viewport()->update();
 }
 
 }  // namespace grid

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QColor>
 #include <QComboBox>
 #include <QStyledItemDelegate>
 #include <QTreeView>
@@ -29,6 +30,7 @@ class PropertyGridModel final : public QAbstractItemModel {
   void ValuesChanged();
   PropertyGridItems& Items() const { return items_; }
   WString trueText = u"True", falseText = u"False";
+  QColor groupBackground;  // invalid: the style's
 
  private:
   PropertyGridItems& items_;

@@ -5,7 +5,10 @@
 //   glimora-props-shot OUTPUT_FOLDER LANGUAGE_FOLDER [LANGUAGE]
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -24,6 +27,7 @@
 #include "platform/message.h"
 #include "props/optionsheet.h"
 #include "props/pane.h"
+#include "props/unitpage.h"
 #include "table/config.h"
 #include "table/defaults.h"
 #include "table/layout.h"
@@ -68,6 +72,48 @@ W* OpenEditor(CPropertyPane& pane, grid::PropertyItem* item) {
   for (QWidget* w : pane.Grid().viewport()->findChildren<QWidget*>())
     if (auto* e = dynamic_cast<W*>(w); e && e->isVisible()) return e;
   return nullptr;
+}
+
+// The add-unit dialog typed into and pictured, then the new unit made current on the page.
+bool AddUnitOnPage(CUnitPage& page, QWidget& sheet, const std::string& out, const std::string& language) {
+  bool ok = true;
+  SetModalAnswerer([&](CDialog& d) {
+    d.show();
+    ok &= QTest::qWaitForWindowExposed(&d);
+    d.SetDlgItemText(1039, u"furlong");
+    d.SetDlgItemText(1050, u"fur");
+    d.SetDlgItemText(1041, u"0.00497");
+    ok &= Save(d, out + "/glimora_props_addunit_" + language + ".png");
+    d.OnOK();
+    return d.ResultCode();
+  });
+  page.OnAdd();
+  SetModalAnswerer(nullptr);
+  const int row = page.List()->GetItemCount() - 1;
+  page.List()->setCurrentItem(page.List()->topLevelItem(row));
+  page.OnRowClicked(row, 1);
+  ok &= page.Copy().current == row && page.List()->GetItemText(row, 0) == u"furlong";
+  ok &= Save(sheet, out + "/glimora_props_sheet_length_added_" + language + ".png");
+  return ok;
+}
+
+// The text object's dialog over the frame.
+bool ShowTextDialog(QWidget& frame, const std::string& out, const std::string& language) {
+  bool ok = true;
+  SetModalAnswerer([&](CDialog& d) {
+    d.move(frame.geometry().center() - QPoint(d.width() / 2, d.height() / 2));
+    d.show();
+    ok &= QTest::qWaitForWindowExposed(&d);
+    auto* edit = d.ControlAs<QLineEdit>(1048);
+    ok &= edit && !edit->hasSelectedText() && edit->cursorPosition() == edit->text().size();
+    ok &= Save(d, out + "/glimora_props_text_" + language + ".png");
+    d.OnOK();
+    return d.ResultCode();
+  });
+  WString text = u"Sample 12 – left edge";
+  ok &= RunTextDialog(nullptr, text) && text == u"Sample 12 – left edge";
+  SetModalAnswerer(nullptr);
+  return ok;
 }
 
 }  // namespace
@@ -167,10 +213,11 @@ int main(int argc, char** argv) {
     window.resize(720, 560);
     window.show();
     sheetShown = QTest::qWaitForWindowExposed(&window);
-    const char* names[3] = {"general", "angle", "object"};
-    for (int i = 0; i < 3; ++i) {
+    const char* names[5] = {"general", "length", "angle", "list", "object"};
+    for (int i = 0; i < 5; ++i) {
       s.SetActivePage(i);
       ok &= Save(window, out + "/glimora_props_sheet_" + names[i] + "_" + language + ".png");
+      if (auto* units = dynamic_cast<CUnitPage*>(s.GetActivePage())) ok &= AddUnitOnPage(*units, window, out, language);
     }
     if (auto* page = dynamic_cast<CPropPage*>(s.GetActivePage()); page && page->Grid()) {
       for (int g : {1, 10}) page->Grid()->expand(page->Grid()->Model().index(g, 0));
@@ -186,6 +233,20 @@ int main(int argc, char** argv) {
   const bool unchanged = table::Defaults().values == before;
   std::printf("sheet shown %d, applied %d, defaults unchanged %d\n", sheetShown, applied, unchanged);
   ok &= sheetShown && !applied && unchanged;
+  ok &= ShowTextDialog(frame, out, language);
+
+  // The pane menu of a right click on the property pane's caption, in the interface's language.
+  {
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(40, 8), pane->mapToGlobal(QPoint(40, 8)));
+    QApplication::sendEvent(pane, &click);
+    QApplication::processEvents();
+    QMenu* menu = pane->findChild<QMenu*>();
+    ok &= menu && menu->isVisible() && menu->actions().size() == 4;
+    if (menu) {
+      ok &= Save(*menu, out + "/glimora_props_panemenu_" + language + ".png");
+      menu->close();
+    }
+  }
 
   SetMeasurePanes(nullptr);
   CurrentPanesManager() = nullptr;
