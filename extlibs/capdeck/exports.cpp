@@ -209,8 +209,8 @@ int capdeck_fcapturing(HCAPDECK h) {
 int capdeck_fbroadcasting(HCAPDECK) { return 0; }
 void* capdeck_get_interface(HCAPDECK h, const void* iid) {
   Engine* e = E(h);
-  if (!e || iid) return nullptr;
-  return e->source().Interface();
+  if (!e) return nullptr;
+  return iid ? e->source().Control(iid) : e->source().Interface();
 }
 int capdeck_get_kind(HCAPDECK h) {
   Engine* e = E(h);

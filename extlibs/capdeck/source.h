@@ -43,6 +43,8 @@ class Source {
   // Stops delivering; no call of the sink runs after it returns.
   virtual void Stop() = 0;
   virtual void* Interface() { return nullptr; }
+  // A control interface by its identifier (a PylvexGuid), added to; null when the source has none.
+  virtual void* Control(const void* iid) { (void)iid; return nullptr; }
 
   // The size the source delivers now before region, binning and rotation, and the still size.
   virtual bool VideoSize(Size& s) = 0;

@@ -3,7 +3,9 @@
 // brightened by the family's exposure and gains, as 24-bit, 48-bit or raw frames, paced at a frame rate.
 // They stand for UVC cameras and for the Kfa, Kfb and Kfc families, whose numbered properties they keep.
 //
-//   synthetic:<uvc|kfa|kfb|kfc>[:<Kfb sub-model>][;fps=<n>][;size=<w>x<h>]
+//   synthetic:<uvc|kfa|kfb|kfc>[:<Kfb sub-model>][;fps=<n>][;size=<w>x<h>][;wb=<auto+manual|manual|none>]
+//
+// A UVC one offers the processing amplifier's white balance (2800 to 6500 K) with the modes wb names.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -13,6 +15,7 @@
 #include <mutex>
 #include <thread>
 
+#include "capdeck/videoprocamp.hpp"
 #include "props.h"
 #include "source.h"
 
@@ -30,6 +33,7 @@ struct Options {
   int kfbModel = 0;
   int fps = 30;
   Size custom;
+  long wbCaps = kVideoProcAmpAuto | kVideoProcAmpManual;
 };
 
 Options Parse(const std::u16string& id) {
@@ -49,6 +53,8 @@ Options Parse(const std::u16string& id) {
   if (o.family == CAPDECK_FAMILY_KFB && o.kfbModel == 0) o.kfbModel = 10;
   for (size_t p = s.find(';'); p != std::string::npos; p = s.find(';', p + 1)) {
     const std::string kv = s.substr(p + 1, s.find(';', p + 1) - p - 1);
+    if (kv == "wb=manual") o.wbCaps = kVideoProcAmpManual;
+    if (kv == "wb=none") o.wbCaps = 0;
     if (kv.rfind("fps=", 0) == 0) o.fps = std::max(0, std::atoi(kv.c_str() + 4));
     if (kv.rfind("size=", 0) == 0) {
       const size_t x = kv.find('x');
@@ -57,6 +63,58 @@ Options Parse(const std::u16string& id) {
   }
   return o;
 }
+
+// The white balance of the processing amplifier; lives as long as its source (the references only count).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+class WhiteBalanceAmp final : public IAMVideoProcAmp {
+ public:
+  explicit WhiteBalanceAmp(long caps) : caps_(caps), flags_(caps & kVideoProcAmpAuto ? kVideoProcAmpAuto : kVideoProcAmpManual) {}
+  HRESULT QueryInterface(const PylvexGuid& iid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!(iid == IID_IAMVideoProcAmp) && !(iid == IID_IUnknown)) return E_NOINTERFACE;
+    AddRef();
+    *out = this;
+    return S_OK;
+  }
+  uint32_t AddRef() override { return ++refs_; }
+  uint32_t Release() override { return --refs_; }
+  HRESULT GetRange(long property, long* lo, long* hi, long* step, long* def, long* caps) override {
+    if (property != kVideoProcAmpWhiteBalance || !caps_) return E_NOTIMPL;
+    if (!lo || !hi || !step || !def || !caps) return E_POINTER;
+    *lo = kMin;
+    *hi = kMax;
+    *step = 10;
+    *def = kDefault;
+    *caps = caps_;
+    return S_OK;
+  }
+  HRESULT Set(long property, long value, long flags) override {
+    if (property != kVideoProcAmpWhiteBalance || !caps_) return E_NOTIMPL;
+    if (value < kMin || value > kMax || !(flags & caps_)) return E_INVALIDARG;
+    std::lock_guard<std::mutex> lock(lock_);
+    value_ = value;
+    flags_ = flags;
+    return S_OK;
+  }
+  HRESULT Get(long property, long* value, long* flags) override {
+    if (property != kVideoProcAmpWhiteBalance || !caps_) return E_NOTIMPL;
+    if (!value || !flags) return E_POINTER;
+    std::lock_guard<std::mutex> lock(lock_);
+    *value = value_;
+    *flags = flags_;
+    return S_OK;
+  }
+
+ private:
+  static constexpr long kMin = 2800, kMax = 6500, kDefault = 4600;
+  const long caps_;
+  std::mutex lock_;  // guards value_, flags_
+  long value_ = kDefault, flags_;
+  std::atomic<uint32_t> refs_{1};
+};
+#pragma GCC diagnostic pop
 
 class SyntheticSource final : public Source {
  public:
@@ -71,6 +129,12 @@ class SyntheticSource final : public Source {
 
   int Kind() const override { return kind_; }
   int Family() const override { return o_.family; }
+  void* Control(const void* iid) override {
+    if (o_.family != CAPDECK_FAMILY_UVC || !iid || !(*static_cast<const PylvexGuid*>(iid) == IID_IAMVideoProcAmp))
+      return nullptr;
+    amp_.AddRef();
+    return static_cast<IAMVideoProcAmp*>(&amp_);
+  }
 
   int Start(FrameSink* sink) override {
     std::lock_guard<std::mutex> lock(runLock_);
@@ -361,6 +425,7 @@ class SyntheticSource final : public Source {
   std::atomic<int> codec_{0};
   std::atomic<int> format_{CAPDECK_FORMAT_RGB24};
   Frame chart_;  // the picture's thread only
+  WhiteBalanceAmp amp_{o_.wbCaps};
 };
 
 }  // namespace

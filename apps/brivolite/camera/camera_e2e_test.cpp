@@ -230,12 +230,18 @@ TEST_F(CameraE2E, QuickSavesReadBackEqual) {
   for (const char* ext : {"png", "tiff", "jpg", "fits"}) {
     SCOPED_TRACE(ext);
     host.nextName = QString("q.") + ext;
-    QSignalSpy shown(cam.get(), &HvCamera::frameDelivered);
+    // The frame buffer holds the saved frame only while the save is told: a loaded machine can queue the
+    // next frame into the same spin of the event loop.
+    QImage shownImage;
+    const QMetaObject::Connection told = QObject::connect(cam.get(), &HvCamera::quickSaved, [&] {
+      if (shownImage.isNull())
+        shownImage =
+            HvCamera::createImage(cam->frameData(), cam->frameWidth(), cam->frameHeight(), QImage::Format_RGB888);
+    });
     cam->enableQuickSave(true);
-    ASSERT_TRUE(spinUntil([&] { return shown.count() > 0; }, kEventWait));
-    // The frame buffer now holds the saved frame until the next one: compare at once.
-    const QImage shownImage =
-        HvCamera::createImage(cam->frameData(), cam->frameWidth(), cam->frameHeight(), QImage::Format_RGB888);
+    const bool saved = spinUntil([&] { return !shownImage.isNull(); }, kEventWait);
+    QObject::disconnect(told);
+    ASSERT_TRUE(saved);
     const QString path = host.dir.filePath(host.nextName);
     QImage back;
     if (QString(ext) == "fits") {

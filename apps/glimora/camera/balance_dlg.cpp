@@ -1,5 +1,8 @@
 #include "camera/balance_dlg.h"
 
+#include "camera/balance_net_dlg.h"
+#include "camera/balance_widgets.h"
+
 #include <QLabel>
 #include <QLayout>
 #include <QSlider>
@@ -9,62 +12,9 @@
 
 namespace {
 
-constexpr int kTempSlider = 1170, kTempValue = 1180, kTintSlider = 1183, kTintValue = 1188, kWhiteBalance = 1158,
-              kTtDefaults = 1164, kHint = 1138;
-constexpr int kRedSlider = 1451, kGreenSlider = 1452, kBlueSlider = 1453, kRedValue = 1454, kGreenValue = 1455,
-              kBlueValue = 1456, kGainDefaults = 1460;
-constexpr int kGlobalAuto = 1162, kManual = 1461, kRoi = 1463;
-constexpr int kBlackBalance = 1566, kBbDefaults = 1568;
+using namespace balance_ids;
 constexpr UINT kMsgTempTint = 1025, kMsgGains = 1026, kMsgBlack = 1027, kMsgFormatChanged = 1129;
 constexpr UINT_PTR kTimerPoll = 1, kTimerFirstPoll = 2;
-
-// A labelled slider with its value text at the right.
-void SliderRow(DialogBuilder& b, const char16_t* label, int slider, int value, int lo, int hi) {
-  b.BeginRow();
-  b.Label(IDC_STATIC, label);
-  b.Slider(slider, lo, hi);
-  b.Label(value, u"0");
-  b.EndRow();
-}
-
-void GainRows(DialogBuilder& b, bool green) {
-  SliderRow(b, u"Red:", kRedSlider, kRedValue, kWbGainMin, kWbGainMax);
-  if (green) SliderRow(b, u"Green:", kGreenSlider, kGreenValue, kWbGainMin, kWbGainMax);
-  SliderRow(b, u"Blue:", kBlueSlider, kBlueValue, kWbGainMin, kWbGainMax);
-}
-
-void ModeRadios(DialogBuilder& b) {
-  b.BeginRow();
-  b.Radio(kGlobalAuto, u"Global Auto", true);
-  b.Radio(kManual, u"Manual");
-  b.Radio(kRoi, u"ROI");
-  b.EndRow();
-}
-
-void Buttons(DialogBuilder& b, int onePush, const char16_t* onePushText, int defaults) {
-  b.BeginRow();
-  if (onePush) b.Button(onePush, onePushText);
-  b.Button(defaults, u"Defaults");
-  b.EndRow();
-}
-
-// Sliders send WM_HSCROLL with their id, as the system's trackbars do.
-void ForwardSliders(CDialog& d, std::initializer_list<int> ids) {
-  for (int id : ids)
-    if (auto* s = d.ControlAs<QSlider>(id))
-      QObject::connect(s, &QSlider::valueChanged, s, [&d, id] { ::SendMessage(d.m_hWnd, WM_HSCROLL, static_cast<WPARAM>(id), 0); });
-}
-
-void SetSlider(CDialog& d, int slider, int value, int position, int lo, int hi, bool enabled) {
-  if (auto* s = d.ControlAs<QSlider>(slider)) {
-    s->setRange(lo, hi);
-    s->setValue(position);
-    s->setEnabled(enabled);
-  }
-  d.SetDlgItemInt(value, position);
-}
-
-bool Ticked(const CDialog& d, int id) { return d.IsDlgButtonChecked(id) == BST_CHECKED; }
 
 // The one-push results come on the camera library's threads: only a message to the dialog's window.
 void PostTempTint(int32_t t, int32_t n, void* ctx) {
@@ -108,6 +58,7 @@ void RegisterBalanceDialogs() {
                             Buttons(b, kBlackBalance, u"Black Balance", kBbDefaults);
                           }});
   RegisterDialogTemplate({kDlgBalanceGroup, "", u"", [](DialogBuilder&) {}});
+  RegisterNetworkBalanceTemplates();
   // One white-balance dialog and one black-balance dialog for the open camera, each group holding the
   // dialogs of every kind of camera and showing the one that serves it.
   using Kinds = std::vector<CCameraBalanceGroupDlg::Member>;
@@ -121,7 +72,7 @@ void RegisterBalanceDialogs() {
       return false;
     };
   };
-  const Kinds white = {
+  Kinds white = {
       {[](CCameraPane& p) -> CCameraBaseDlg* { return new CCameraWBNtvTemptintDlg(p); },
        [](const OpenCameraState& s) { return s.kind == kKindNative && !RgbGainOn(); }},
       {[](CCameraPane& p) -> CCameraBaseDlg* { return new CCameraWBNtvRgbgainDlg(p); },
@@ -138,6 +89,8 @@ void RegisterBalanceDialogs() {
       {[](CCameraPane& p) -> CCameraBaseDlg* { return new CCameraWBKfDlg(p, kDlgWbKfc); },
        [](const OpenCameraState& s) { return s.kind == kKindCamera && (s.familyFlags & family_flag::kKfc); }},
   };
+  // Network cameras and plain UVC cameras.
+  for (auto& m : NetworkWhiteBalanceMembers()) white.push_back(std::move(m));
   const Kinds black = {
       {[](CCameraPane& p) -> CCameraBaseDlg* { return new CCameraAbbDlg(p, true); }, ColourNative},
       {[](CCameraPane& p) -> CCameraBaseDlg* { return new CCameraAbbDlg(p, false); },

@@ -25,3 +25,28 @@ if(XVFB_RUN AND TARGET brivo-emucam AND TARGET brivo)
   set_tests_properties(glimora_trigger_panel_screenshot PROPERTIES LABELS "app;glimora;umockdev" TIMEOUT 400
     PROCESSORS 2 ENVIRONMENT "LANG=de_DE.UTF-8;LC_ALL=de_DE.UTF-8;CAPDECK_SYNTHETIC=1")
 endif()
+# White balance of network cameras over the real network-camera library against brinet-camd on loopback.
+if(TARGET brinet AND TARGET brinet-camd)
+  add_executable(glimora_balance_camd ${CMAKE_CURRENT_SOURCE_DIR}/testing/balance_camd.cpp)
+  target_link_libraries(glimora_balance_camd PRIVATE glimora_camera glimora_test_main)
+  target_include_directories(glimora_balance_camd PRIVATE ${PROJECT_SOURCE_DIR}/extlibs/brinet)
+  target_compile_definitions(glimora_balance_camd PRIVATE GLIMORA_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
+  brivo_warnings(glimora_balance_camd)
+  add_dependencies(glimora_balance_camd brinet brinet-camd)
+  gtest_discover_tests(glimora_balance_camd PROPERTIES LABELS "glimora;network" ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    DISCOVERY_TIMEOUT 60)
+endif()
+# The white balance of network and UVC cameras, the video overlay sheet, the capture options, the watermark,
+# grey calibration and ST4 windows under Xvfb, in English and German: build/glimora-camera-<language>-*.png.
+add_executable(glimora-camera-shot ${CMAKE_CURRENT_SOURCE_DIR}/testing/camera_shot.cpp)
+target_link_libraries(glimora-camera-shot PRIVATE glimora_capture Qt5::Widgets Qt5::Test)
+brivo_warnings(glimora-camera-shot)
+add_dependencies(glimora-camera-shot glimora_i18n)
+if(XVFB_RUN)
+  foreach(lang en de)
+    brivo_add_test(NAME glimora_camera_dialogs_screenshot_${lang}
+      COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:glimora-camera-shot> ${CMAKE_BINARY_DIR}
+        ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/glimora-i18n ${lang})
+    set_tests_properties(glimora_camera_dialogs_screenshot_${lang} PROPERTIES LABELS "app;glimora" TIMEOUT 120)
+  endforeach()
+endif()

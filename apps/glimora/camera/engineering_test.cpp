@@ -3,7 +3,12 @@
 
 #include <vector>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
 #include "camera/engineering.h"
+#include "shell/resources.h"
 #include "i18n/i18n.h"
 
 TEST(VendorRequest, FieldsAreReadInHexAndRefusedBeyondAControlTransfer) {
@@ -83,4 +88,21 @@ TEST(OptionSettings, BlackLevelRangeFollowsTheNarrowestWideRawDepth) {
   usm.OnCameraChanged(nullptr);
   EXPECT_FALSE(usm.state.enabled);
   EXPECT_EQ(usm.state.maximum, 500);
+}
+
+TEST(EngineeringDialogs, TheirChordsGiveTheCommandsAndSpaceIsFollowedWhileHeld) {
+  const AcceleratorTable keys = MainFrameAccelerators(false);
+  EXPECT_EQ(keys.Translate('S', FCONTROL | FALT | FSHIFT), std::optional<WORD>(kCmdSecretDlg));
+  EXPECT_EQ(keys.Translate('V', FCONTROL | FALT | FSHIFT), std::optional<WORD>(kCmdVenReqDlg));
+  EXPECT_NE(keys.Translate('S', FCONTROL | FSHIFT), std::optional<WORD>(kCmdSecretDlg));
+  RegisterEngineeringDialogs();  // installs the application's watch on Space
+  QWidget w;
+  QKeyEvent down(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier), up(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
+  QApplication::sendEvent(&w, &down);
+  EXPECT_TRUE(SpaceHeld());
+  QKeyEvent repeat(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QString(), true);
+  QApplication::sendEvent(&w, &repeat);  // a key repeat's release is not the key let go
+  EXPECT_TRUE(SpaceHeld());
+  QApplication::sendEvent(&w, &up);
+  EXPECT_FALSE(SpaceHeld());
 }

@@ -1,5 +1,7 @@
 #include "camera/st4.h"
 
+#include "camera/modeless.h"
+
 #include <algorithm>
 
 #include "i18n/i18n.h"
@@ -117,7 +119,9 @@ void CSt4Dlg::ShowButtons() {
 void CSt4Dlg::OnGuide(unsigned direction) {
   if (guide.Guide(direction, GetDlgItemText(kDuration)) == St4Guide::Result::kInvalid) {
     GotoDlgCtrl(kDuration);
+    warning = true;
     AfxMessageBox(i18n_format(i18n_string("ids_intminmax"), {u"100", u"60000"}), MB_OK | MB_ICONWARNING);
+    warning = false;
   }
   ShowButtons();
 }
@@ -127,3 +131,5 @@ LRESULT CSt4Dlg::OnTimer(WPARAM, LPARAM) {
   ShowButtons();
   return 0;
 }
+
+void CSt4Dlg::Close() { CloseModeless(*this, onClosed); }

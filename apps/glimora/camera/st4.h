@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "brivo/pylvex.hpp"
 #include "platform/wstr.h"
@@ -46,6 +47,12 @@ class CSt4Dlg : public CDialog {
   CSt4Dlg(IPylvexST4* port, QWidget* parent);
   ~CSt4Dlg() override;
   BOOL OnInitDialog() override;
+  // Cancel and the close box: the window closes and is deleted later (which stops a pulse).
+  void OnCancel() override { Close(); }
+  void Close();
+  std::function<void()> onClosed;
+  // Set while the duration's warning shows: the view's command leaves the window open then.
+  bool warning = false;
   St4Guide guide;
 
  private:

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "capture/capture_files.h"
+#include "capture/capture_module.h"
 #include "capture/page_test.h"
+#include "view/scope_view.h"
+#include "widgets/dialog.h"
 
 using BatchDialogs = CapturePageTest;
 
@@ -129,4 +133,70 @@ TEST_F(BatchDialogs, AviPathsGetTheirEndingAndAReplaceQuestion) {
   d.SetDlgItemText(1012, u"");
   EXPECT_FALSE(ValidateAviPath(d, 1012, base, out));
   EXPECT_EQ(LastBox(), "stepdir");
+}
+
+TEST_F(BatchDialogs, BatchSaveOfViewsWritesTheModifiedOnesAndAsksOnlyForThoseWithoutAFile) {
+  QTemporaryDir dir;
+  const QString batch = dir.filePath("batch");
+  app.WriteProfileString(u"Auto", u"Path", QtToW(batch));
+  app.captureFileType = u"png";
+  auto image = [] { return PackedDib::Create(8, 6, 24); };
+  CScopeView filed, unnamed, unchanged, empty;
+  const WString filedPath = QtToW(dir.filePath("a.png"));
+  filed.SetImage(image(), {}, 0, 0, filedPath, nullptr, 0, 0);
+  filed.fileBacked = true;
+  unnamed.SetImage(image(), {}, 0, 0, u"*b", nullptr, 0, 0);
+  unchanged.SetImage(image(), {}, 0, 0, u"*c", nullptr, 0, 0);
+  filed.modifiedImage = true;
+  unnamed.modifiedMeasure = true;
+  const std::vector<CScopeView*> views{&filed, &unnamed, &unchanged, &empty};
+  int dialogs = 0;
+  INT_PTR answer = IDCANCEL;
+  SetModalAnswerer([&](CDialog&) {
+    ++dialogs;
+    return answer;
+  });
+  EXPECT_EQ(BatchSaveViews(app, nullptr, views), -1);  // cancelled: nothing written
+  EXPECT_FALSE(QFileInfo::exists(WToQt(filedPath)));
+  answer = IDOK;
+  EXPECT_EQ(BatchSaveViews(app, nullptr, views), 2);
+  EXPECT_EQ(dialogs, 2);
+  EXPECT_TRUE(QFileInfo::exists(WToQt(filedPath)));
+  EXPECT_EQ(filed.path, filedPath);
+  EXPECT_TRUE(unnamed.fileBacked);
+  EXPECT_EQ(QFileInfo(WToQt(unnamed.path)).absolutePath(), batch);
+  EXPECT_TRUE(QFileInfo::exists(WToQt(unnamed.path)));
+  EXPECT_FALSE(unnamed.modifiedMeasure);
+  EXPECT_FALSE(unchanged.fileBacked);
+  // A modified view with a file is saved into it without the dialog.
+  filed.modifiedImage = true;
+  EXPECT_EQ(BatchSaveViews(app, nullptr, views), 1);
+  EXPECT_EQ(dialogs, 2);
+  SetModalAnswerer(nullptr);
+}
+
+TEST_F(BatchDialogs, ThumbnailBatchSaveCountsMeasurementsOutsideAstronomyUnlessTheViewKeepsThemOut) {
+  CScopeView v;
+  v.SetImage(PackedDib::Create(4, 4, 24), {}, 0, 0, u"*m", nullptr, 0, 0);
+  const struct {
+    bool image, measure, astronomy;
+    uint32_t flags;
+    bool want;
+  } cases[] = {
+      {true, false, true, 4, true},    // a changed image always
+      {false, true, false, 0, true},   // changed measurements
+      {false, true, false, 4, false},  // kept out, no layers
+      {false, true, true, 0, false},   // not in the astronomy edition
+      {false, false, false, 0, false},
+  };
+  for (const auto& c : cases) {
+    v.modifiedImage = c.image;
+    v.modifiedMeasure = c.measure;
+    v.flags = c.flags;
+    app.astronomy = c.astronomy;
+    EXPECT_EQ(NeedsBatchSave(app, v), c.want) << c.image << c.measure << c.astronomy << c.flags;
+  }
+  app.astronomy = false;
+  CScopeView none;
+  EXPECT_FALSE(NeedsBatchSave(app, none));
 }

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 #include "camera/devices.h"
 #include "capture/auto_wizard.h"
 #include "capture/batch_dialogs.h"
@@ -10,10 +12,13 @@
 #include "capture/record_pages.h"
 #include "capture/save_pages.h"
 #include "capture/sequencer_page.h"
+#include "capture/overlay_sheet.h"
+#include "capture/tool_windows.h"
 #include "capture/trigger_link.h"
 #include "capture/trigger_sheet.h"
 #include "image/imagefile.h"
 #include "view/scope_view.h"
+#include "view/thumbnail_view.h"
 #include "capture/video_frame.h"
 #include "i18n/i18n.h"
 #include "shell/app.h"
@@ -92,6 +97,38 @@ int BatchSaveOpenImages(CScopeApp& app, CMainFrame& main) {
   return saved;
 }
 
+bool NeedsBatchSave(const CScopeApp& app, const CScopeView& v) {
+  if (!v.HasImage()) return false;
+  if (v.modifiedImage) return true;
+  // Measurements count outside the astronomy edition, unless the view keeps them out of batch saves (flag 4)
+  // without any layer.
+  return !app.astronomy && v.modifiedMeasure && (!(v.flags & 4) || (v.Manager() && v.Manager()->HasLayers()));
+}
+
+int BatchSaveViews(CScopeApp& app, QWidget* owner, const std::vector<CScopeView*>& views) {
+  std::vector<CScopeView*> todo;
+  for (CScopeView* v : views)
+    if (v && v->HasImage() && (v->modifiedImage || v->modifiedMeasure)) todo.push_back(v);
+  const bool unnamed = std::any_of(todo.begin(), todo.end(), [](const CScopeView* v) { return !v->fileBacked || v->path.empty(); });
+  WString folder;
+  if (unnamed) {
+    if (!RunBatchSaveDialog(app, owner)) return -1;
+    folder = Trim(app.GetProfileString(u"Auto", u"Path", u""));
+  }
+  int saved = 0;
+  for (CScopeView* v : todo) {
+    if (v->fileBacked && !v->path.empty()) {
+      if (v->Save()) ++saved;
+      continue;
+    }
+    const WString path = app.MakeCaptureFilePath(folder.empty() ? nullptr : &folder, nullptr, false, v->IsHighBitRgb(), 0, nullptr, true);
+    if (path.empty()) continue;
+    if (v->SaveToFile(path)) ++saved;
+    app.ReleaseCapturePath(path);
+  }
+  return saved;
+}
+
 void RegisterCaptureArea(CScopeApp& app, SaveQueueEnv env) {
   RegisterBatchDialogs();
   RegisterAutoWizard();
@@ -100,6 +137,14 @@ void RegisterCaptureArea(CScopeApp& app, SaveQueueEnv env) {
   RegisterTriggerSheet();
   RegisterRecordPages();
   RegisterSavePages();
+  RegisterToolWindows();
+  RegisterOverlaySheet();
+  RegisterThumbnailCommand(ids::kCmdBatchSave,
+                           {[&app](const CThumbnailView& t) {
+                              const auto views = t.SelectedStillViews();
+                              return std::any_of(views.begin(), views.end(), [&app](const CScopeView* v) { return NeedsBatchSave(app, *v); });
+                            },
+                            [&app](CThumbnailView& t) { BatchSaveViews(app, &t, t.SelectedStillViews()); }});
   LinkCameraDialogs(app);
   if (!env.failed)
     env.failed = [&app](const WString& path) {

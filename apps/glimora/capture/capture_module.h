@@ -44,6 +44,14 @@ bool QueueCaptureSave(CScopeApp& app, PackedDib image, const CaptureInfo& info, 
 // its folder. The images written, -1 when the dialog was cancelled.
 class CMainFrame;
 int BatchSaveOpenImages(CScopeApp& app, CMainFrame& main);
+// Saves the views of the list that have an image and are modified (or have modified measurements): those with
+// a file into it, the others, after the batch-save dialog, by its naming into its folder (each then shows its
+// new file). The images written, -1 when the dialog was cancelled.
+class CScopeView;
+class QWidget;
+int BatchSaveViews(CScopeApp& app, QWidget* owner, const std::vector<CScopeView*>& views);
+// Whether the thumbnail view's batch save has something to save in the view.
+bool NeedsBatchSave(const CScopeApp& app, const CScopeView& view);
 
 // Once, before the application starts (after RegisterCameraArea). env: the save queue's machine figures
 // (tests); empty members take the real ones; its done is called after the name is released.

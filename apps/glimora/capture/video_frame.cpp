@@ -25,6 +25,7 @@
 #include "capture/live_state.h"
 #include "capture/live_texts.h"
 #include "capture/scale_bar.h"
+#include "capture/tool_windows.h"
 #include "capture/trigger_sheet.h"
 #include "image/imagefile.h"
 #include "platform/clock.h"
@@ -141,6 +142,9 @@ LRESULT CLiveView::OnCaptureEvent(WPARAM event, LPARAM value) {
     // The size changed: the live sizes are read again.
     frame_.ReadLiveSizes();
   } else if (code != -1 || frame_.Source().kind != kKindNative) {
+    // A network camera's parameter changed: the camera dialogs show it.
+    if (frame_.Source().kind == kKindNetwork && code > 0 && code < STRELNET_PARA_COUNT)
+      if (CCameraPane* pane = TheCameraPane()) pane->OnNetworkParam(code, static_cast<int>(value));
     return capdeck_notify(h, code, frame_.Source().kind, value);
   }
   return 0;
@@ -154,6 +158,7 @@ LRESULT CLiveView::OnCaptureState(WPARAM byItself, LPARAM) {
 void CLiveView::paintEvent(QPaintEvent*) {
   QPainter p(this);
   if (picture_.isNull()) return;
+  LiveThumbnailPainted();
   // The whole frame fitted into the view, centred.
   const QSize fit = picture_.size().scaled(size(), Qt::KeepAspectRatio);
   const QRect target(QPoint((width() - fit.width()) / 2, (height() - fit.height()) / 2), fit);
@@ -257,9 +262,11 @@ CVideoFrame::CVideoFrame(CScopeApp& app) : CMDIChildWnd(ids::kResVideoFrame), ap
   batch.now = [] { return static_cast<uint32_t>(GetTickCount()); };
   batch_ = std::make_unique<BatchRecord>(std::move(batch));
   if (CMainFrame* f = Main(app_)) f->liveFrame = this;
+  SetLiveThumbnail(this);
 }
 
 CVideoFrame::~CVideoFrame() {
+  if (LiveThumbnail() == this) SetLiveThumbnail(nullptr);
   StopSource();
   if (CMainFrame* f = Main(app_)) {
     if (f->liveFrame == this) f->liveFrame = nullptr;
@@ -267,6 +274,10 @@ CVideoFrame::~CVideoFrame() {
   }
   if (theFrame == this) theFrame = nullptr;
 }
+
+QSize CVideoFrame::FrameSize() const { return QSize(GetLiveFrameWidth(), GetLiveFrameHeight()); }
+QImage CVideoFrame::Picture() const { return view_ ? view_->Picture() : QImage(); }
+bool CVideoFrame::HoldsMouse() const { return view_ && QWidget::mouseGrabber() == view_; }
 
 void CVideoFrame::StopSource() {
   KillTimer(kTimerAuto);
@@ -825,6 +836,7 @@ LiveGeometryPort CVideoFrame::geometryPort() {
   // Only a native camera takes the size first; other sources size their output from the region.
   if (cam) port.putSize = [this](int w, int h) { capdeck_put_size(capture_, w, h); };
   port.closeRegionTools = [this] {
+    CloseGreyCalibrationWindow(view_);
     showOverlay[4] = false;
   };
   port.reload = [this] {

@@ -15,6 +15,7 @@
 #include "capture/live_ops.h"
 #include "capture/record_status.h"
 #include "capture/sequencer.h"
+#include "view/live_thumbnail.h"
 #include "widgets/mdi.h"
 #include "widgets/wnd.h"
 
@@ -43,7 +44,7 @@ class CLiveView : public QtWnd<QWidget> {
   uint64_t frames_ = 0;
 };
 
-class CVideoFrame : public CMDIChildWnd {
+class CVideoFrame : public CMDIChildWnd, private ILiveThumbnail {
   GL_DECLARE_MESSAGE_MAP(CVideoFrame)
  public:
   explicit CVideoFrame(CScopeApp& app);
@@ -125,6 +126,13 @@ class CVideoFrame : public CMDIChildWnd {
   void ReadLiveSizes();
 
  private:
+  // The live video's entry in the thumbnail view.
+  QSize FrameSize() const override;
+  QImage Picture() const override;
+  WString SourceName() const override { return displayName_; }
+  CMDIChildWnd* Frame() const override { return const_cast<CVideoFrame*>(this); }
+  bool HoldsMouse() const override;
+
   LRESULT OnOpenCamera(WPARAM, LPARAM);
   LRESULT OnStartLive(WPARAM, LPARAM);
   LRESULT OnTimer(WPARAM id, LPARAM);

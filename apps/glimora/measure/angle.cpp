@@ -272,18 +272,11 @@ void Angle::FillProperties(ShapeProperties& p, bool useCache) {
 }
 
 bool Angle::SetPointFromGrid(int number, const NamedPoint& np) {
-  if (number < 0 || number > 3 || points[number] == np.point) return false;
-  points[number] = np.point;
-  RedrawShape(this);
-  NotifyChanged(false, true);
-  return true;
+  return SetGridPoint(number < 0 || number > 3 ? nullptr : &points[number], np.point);
 }
 
 bool Angle::ApplyProperty(const PropertyItem& item) {
-  if (item.kind == 17) {
-    if (ApplyLabelMix(item)) PropertyChanged();
-    return true;
-  }
+  if (ApplyLabelType(item)) return true;
   if (item.kind == 25) {
     const auto v = static_cast<uint8_t>(item.value);
     if (v != arrow) arrow = v, PropertyChanged();

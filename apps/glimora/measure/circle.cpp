@@ -240,24 +240,23 @@ bool Circle::GetAngle(double& v) const {
   return false;
 }
 
-bool Circle::GetStartPoint(DPOINT& p) const {
+// An arc's start or end, or the centre of the first or second of two circles, in units.
+bool Circle::GetEnd(bool start, DPOINT& p) const {
   const double u = PixelsPerUnit();
   POINT s, e;
   double sw, a0, a1, r;
   DPOINT c;
-  if (kind == ARC) return GetArc(s, e, sw, a0, a1) ? (p = {s.x / u, s.y / u}, true) : false;
-  if ((kind == TWOCIRCLE1 || kind == TWOCIRCLE3) && GetCircleA(c, r)) return p = {c.x / u, c.y / u}, true;
+  if (kind == ARC) {
+    if (!GetArc(s, e, sw, a0, a1)) return false;
+    const POINT q = start ? s : e;
+    return p = {q.x / u, q.y / u}, true;
+  }
+  if ((kind == TWOCIRCLE1 || kind == TWOCIRCLE3) && (start ? GetCircleA(c, r) : GetCircleB(c, r)))
+    return p = {c.x / u, c.y / u}, true;
   return false;
 }
-bool Circle::GetEndPoint(DPOINT& p) const {
-  const double u = PixelsPerUnit();
-  POINT s, e;
-  double sw, a0, a1, r;
-  DPOINT c;
-  if (kind == ARC) return GetArc(s, e, sw, a0, a1) ? (p = {e.x / u, e.y / u}, true) : false;
-  if ((kind == TWOCIRCLE1 || kind == TWOCIRCLE3) && GetCircleB(c, r)) return p = {c.x / u, c.y / u}, true;
-  return false;
-}
+bool Circle::GetStartPoint(DPOINT& p) const { return GetEnd(true, p); }
+bool Circle::GetEndPoint(DPOINT& p) const { return GetEnd(false, p); }
 bool Circle::GetCenter(DPOINT& p) const {
   const double u = PixelsPerUnit();
   DPOINT c;
@@ -543,18 +542,11 @@ bool Circle::SetPointFromGrid(int i, const NamedPoint& np) {
   if ((kind == CIRCLE1 || kind == CIRCLE2) && i >= 0 && i < 2) target = &points[i];
   else if (kind == TWOCIRCLE1 && i >= 0 && i < std::min(Placed(), 4)) target = &points[i < 2 ? i : i + 1];
   else if (kind > CIRCLE2 && kind <= 8 && i >= 0 && i < Placed()) target = &points[i];
-  if (!target || *target == np.point) return false;
-  *target = np.point;
-  RedrawShape(this);
-  NotifyChanged(false, true);
-  return true;
+  return SetGridPoint(target, np.point);
 }
 
 bool Circle::ApplyProperty(const PropertyItem& item) {
-  if (item.kind == 17) {
-    if (ApplyLabelMix(item)) PropertyChanged();
-    return true;
-  }
+  if (ApplyLabelType(item)) return true;
   if (kind == ARC || kind == CIRCLEHOLLOWNESS) return ApplyPenProperty(item);
   if (kind <= CIRCLE3 && ApplyLabelPos(item)) return true;
   if (ApplyPenProperty(item)) return true;

@@ -25,6 +25,7 @@ class Circle final : public Shape {
   bool GetCircle(DPOINT& c, double& r) const;
   bool GetCircleA(DPOINT& c, double& r) const;
   bool GetCircleB(DPOINT& c, double& r) const;
+  bool GetEnd(bool start, DPOINT& p) const;
   bool GetTwoCircles(DPOINT& ca, double& ra, DPOINT& cb, double& rb) const;
   bool GetRingCenter(DPOINT& c) const;
   bool GetRingRadius1(double& r) const;

@@ -179,23 +179,35 @@ bool FormatShapeRow(const Shape& s, int ordinal, ExportRow& row) {
     }
     row.cells[i] = Cut(t, 127);
   }
-  const int k = s.GetObjectKind();
-  if (k == 6 || k == 17 || k == 19) {
-    const int n = s.GetSegmentCount();
-    for (int j = 0; j < n; ++j) {
-      double v;
-      if (!s.GetSegmentLength(j, v)) break;
-      const WString t = FormatSingle(v);
-      const size_t add = t.size() + (row.segments.empty() ? 0 : 1);
-      if (row.segments.size() + add >= 1024) continue;
-      if (!row.segments.empty()) row.segments += u";";
-      row.segments += t;
-    }
-  }
+  row.segments = ExportSegments(s);
   return true;
 }
 
+WString ExportSegments(const Shape& s) {
+  WString out;
+  const int k = s.GetObjectKind();
+  if (k != 6 && k != 17 && k != 19) return out;
+  const int n = s.GetSegmentCount();
+  for (int j = 0; j < n; ++j) {
+    double v;
+    if (!s.GetSegmentLength(j, v)) break;
+    const WString t = FormatSingle(v);
+    const size_t add = t.size() + (out.empty() ? 0 : 1);
+    if (out.size() + add >= 1024) continue;
+    if (!out.empty()) out += u";";
+    out += t;
+  }
+  return out;
+}
+
+namespace {
+TableRowSource g_tableRows;
+}  // namespace
+
+void SetTableRowSource(TableRowSource source) { g_tableRows = std::move(source); }
+
 void GetExportRows(const CLayer& layer, std::vector<ExportRow>& out) {
+  if (g_tableRows) return g_tableRows(layer, out);
   const size_t first = out.size();
   int ordinal = 0;
   for (const auto& o : layer.objects) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,13 @@ struct ExportColumns {
 // The text of a built-in table column (1 to 25) of an object; false when the object has no such value.
 bool FormatTableCell(const Shape& s, int type, WString& t);
 bool FormatShapeRow(const Shape& s, int ordinal, ExportRow& row);
-// The rows of a layer: one per listed object, then the statistics rows when there are object rows.
+// The segment lengths of polygons, curves and multi-segment lines joined by ";" (at most 1023 units).
+WString ExportSegments(const Shape& s);
+// The rows of a layer as the measurement table shows them (object rows, rows of user-defined objects, the
+// statistics rows of the row types); the table installs the source. Without it: one row per listed object,
+// then the six statistics rows when there are object rows.
+using TableRowSource = std::function<void(const CLayer&, std::vector<ExportRow>&)>;
+void SetTableRowSource(TableRowSource source);
 void GetExportRows(const CLayer& layer, std::vector<ExportRow>& out);
 // The table configuration with every column after column 0 that is empty in all rows disabled.
 ExportColumns BuildExportColumns(const std::vector<ExportRow>& rows);

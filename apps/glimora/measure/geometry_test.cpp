@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "measure/geometry.h"
 
@@ -92,6 +93,44 @@ TEST(PlaneGeometry, FitsRefuseDegenerateInput) {
   EXPECT_NEAR(f.centre.x, 60100, 0.5);
   const POINT collinear[5] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}};
   EXPECT_FALSE(EllipseFrom5Points(collinear, f));
+}
+
+TEST(PlaneGeometry, EllipseFitsOfCornersAndFivePoints) {
+  struct Case {
+    std::vector<POINT> pts;
+    DPOINT centre;
+    double a, b, theta;
+  };
+  const double r21 = std::sqrt(21.0);
+  const Case cases[] = {
+      {{{0, 0}, {10, 0}, {10, 4}}, {5, 2}, 5, 2, 0},
+      {{{0, 0}, {0, 10}, {4, 10}}, {2, 5}, 5, 2, kPi / 2},  // the first side upright
+      {{{0, 0}, {4, 0}, {4, 10}}, {2, 5}, 5, 2, kPi / 2},   // a < b: a quarter turn, the axes swapped
+      {{{30, 20}, {10, 20}, {20, 25}, {20, 15}, {26, 24}}, {20, 20}, 10, 5, 0},
+  };
+  for (const Case& c : cases) {
+    EllipseFit f;
+    const bool fitted = c.pts.size() == 3 ? EllipseFrom3Points(c.pts[0], c.pts[1], c.pts[2], f)
+                                          : EllipseFrom5Points(c.pts.data(), f);
+    ASSERT_TRUE(fitted);
+    EXPECT_NEAR(f.centre.x, c.centre.x, 1e-9);
+    EXPECT_NEAR(f.centre.y, c.centre.y, 1e-9);
+    EXPECT_NEAR(f.a, c.a, 1e-9);
+    EXPECT_NEAR(f.b, c.b, 1e-9);
+    EXPECT_NEAR(std::fmod(f.theta + 2 * kPi, kPi), std::fmod(c.theta, kPi), 1e-9);
+    // The foci lie on the major axis, sqrt(a² - b²) from the centre.
+    const double e = std::sqrt(c.a * c.a - c.b * c.b);
+    EXPECT_NEAR(std::hypot(f.focus1.x - c.centre.x, f.focus1.y - c.centre.y), e, 1e-9);
+    EXPECT_NEAR(f.focus1.x + f.focus2.x, 2 * c.centre.x, 1e-9);
+    EXPECT_NEAR(std::fabs(f.focus1.x - f.focus2.x) + std::fabs(f.focus1.y - f.focus2.y), 2 * e, 1e-9);
+    if (c.a == 5) {
+      EXPECT_NEAR(e, r21, 1e-12);
+    }
+  }
+  EllipseFit f;
+  const POINT repeated[5] = {{3, 3}, {3, 3}, {9, 1}, {9, 1}, {5, 7}};
+  EXPECT_FALSE(EllipseFrom5Points(repeated, f));
+  EXPECT_FALSE(f.valid);
 }
 
 TEST(PlaneGeometry, DimensionEndsAndOffsetClamps) {

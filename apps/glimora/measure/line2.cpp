@@ -20,14 +20,13 @@ bool KnownKind(int32_t k) { return k >= PARALLEL2 && k <= PARALLELANY; }
 LONG Round(double v) { return RoundHalfUp(v); }
 DPOINT Mid(POINT a, POINT b) { return {(a.x + b.x) / 2.0, (a.y + b.y) / 2.0}; }
 
-// The foot of the perpendicular from p on the line through a with the slope k (k finite, not 0).
+}  // namespace
+
 POINT FootOnSlope(POINT a, double k, POINT p) {
   const double c = a.y - a.x * k;
   const double x = (p.x / k + p.y - c) / (1 / k + k);
   return {Round(x), Round(x * k + c)};
 }
-
-}  // namespace
 
 double LineInclination(POINT a, POINT b) {
   if (a.x == b.x) return std::numbers::pi / 2;
@@ -115,7 +114,10 @@ void Line2::UpdateFoot() {
   }
 }
 
-void Line2::Midlines(DPOINT ab[2], DPOINT cd[2]) const {
+void Line2::Midlines(DPOINT ab[2], DPOINT cd[2], bool whole) const {
+  const auto Mid = [whole](POINT a, POINT b) {
+    return whole ? DPOINT{static_cast<double>((a.x + b.x) / 2), static_cast<double>((a.y + b.y) / 2)} : ::Mid(a, b);
+  };
   for (int pair = 0; pair < 2; ++pair) {
     const POINT a0 = P(4 * pair), a1 = P(4 * pair + 1), b0 = P(4 * pair + 2), b1 = P(4 * pair + 3);
     DPOINT* m = pair ? cd : ab;
@@ -327,67 +329,6 @@ bool Line2::GetValueText(WString& text) const {
   return !text.empty();
 }
 
-// ---- lines -------------------------------------------------------------------------------------------------
-
-void Line2::Lines(std::vector<std::pair<DPOINT, DPOINT>>& own, std::vector<std::pair<DPOINT, DPOINT>>& extra) const {
-  if (lineKind == PARALLELANY) {
-    if (anyPoints.size() < 2) return;
-    const DPOINT q0 = ToD(anyPoints[0]), q1 = ToD(anyPoints[1]);
-    own.emplace_back(q0, q1);
-    const DPOINT m{(q0.x + q1.x) / 2, (q0.y + q1.y) / 2};
-    for (size_t i = 2; i < anyPoints.size(); ++i) {
-      const DPOINT s{anyPoints[i].x - m.x, anyPoints[i].y - m.y};
-      own.emplace_back(DPOINT{q0.x + s.x, q0.y + s.y}, DPOINT{q1.x + s.x, q1.y + s.y});
-    }
-    return;
-  }
-  for (int i = 0; i + 1 < std::min(count, 8); i += 2) own.emplace_back(ToD(P(i)), ToD(P(i + 1)));
-  if (!showExtensionLines) return;
-  if (lineKind == PARALLEL4) {
-    DPOINT ab[2], cd[2];
-    Midlines(ab, cd);
-    if (count > 3) extra.emplace_back(ab[0], ab[1]);
-    if (count > 7) extra.emplace_back(cd[0], cd[1]);
-  } else if (lineKind == VERTICAL4) {
-    DPOINT f;
-    if (GetPerpendicularFoot(f)) extra.emplace_back(ToD(P(2)), f);
-  }
-}
-
-void Line2::DrawGdi(GdiDC& dc, bool output) {
-  std::vector<std::pair<DPOINT, DPOINT>> own, extra;
-  Lines(own, extra);
-  const GdiPen old = dc.SelectPen(CreateScaledPen());
-  auto draw = [&](const std::pair<DPOINT, DPOINT>& l) {
-    const DPOINT a = ScaleD(l.first), b = ScaleD(l.second);
-    dc.MoveTo(static_cast<int>(std::lround(a.x)), static_cast<int>(std::lround(a.y)));
-    dc.LineTo(static_cast<int>(std::lround(b.x)), static_cast<int>(std::lround(b.y)));
-  };
-  for (const auto& l : own) draw(l);
-  if (!extra.empty()) {
-    LOGPEN ext = extensionPen;
-    ext.lopnWidth.x = std::max<LONG>(1, ScaleI(ext.lopnWidth.x));
-    dc.SelectPen(CreateShapePen(ext));
-    for (const auto& l : extra) draw(l);
-  }
-  dc.SelectPen(old);
-  DrawLabelGdi(dc, output);
-}
-
-void Line2::DrawD2D(D2DTarget& rt, bool output) {
-  std::vector<std::pair<DPOINT, DPOINT>> own, extra;
-  Lines(own, extra);
-  rt.SetColor(D2DFromColorRef(logpen.lopnColor));
-  const double w = static_cast<double>(GetScaledPenWidth());
-  for (const auto& l : own) rt.DrawLine(ScaleD(l.first), ScaleD(l.second), w, StrokeOf(logpen));
-  if (!extra.empty()) {
-    rt.SetColor(D2DFromColorRef(extensionPen.lopnColor));
-    const double we = std::max(1.0, extensionPen.lopnWidth.x * Zoom());
-    for (const auto& l : extra) rt.DrawLine(ScaleD(l.first), ScaleD(l.second), we, StrokeOf(extensionPen));
-  }
-  DrawLabelD2D(rt, output);
-}
-
 // ---- handles, hits and moves -----------------------------------------------------------------------------
 
 int Line2::GetHandleCount() const { return lineKind == PARALLELANY ? static_cast<int>(anyPoints.size()) : count; }
@@ -401,15 +342,29 @@ void Line2::GetHandlePos(DPOINT& out, int h) const {
 }
 
 bool Line2::HitTest(POINT p) const {
-  if (lineKind != PARALLELANY && lineKind != PARALLEL4 && count != 3 && count != 4) return false;
-  std::vector<std::pair<DPOINT, DPOINT>> own, extra;
-  Lines(own, extra);
-  if (lineKind != PARALLEL4) extra.clear();
+  if (lineKind == PARALLELANY ? anyPoints.size() < 2 : lineKind != PARALLEL4 && count != 3 && count != 4) return false;
+  std::vector<std::pair<DPOINT, DPOINT>> own;
+  Lines(own);
   for (const auto& l : own)
     if (HitSegmentF(*this, l.first, l.second, p)) return true;
-  for (const auto& l : extra)
-    if (HitSegmentF(*this, l.first, l.second, p)) return true;
-  return false;
+  return lineKind == PARALLEL4 && HitTestPart(p) >= 10;
+}
+
+int Line2::HitTestPart(POINT p) const {
+  if (lineKind == PARALLEL4) {
+    for (int k = 0; k < 4 && 2 * k < count - 1; ++k)
+      if (HitSegmentF(*this, ToD(P(2 * k)), ToD(P(2 * k + 1)), p)) return k;
+    if (!showExtensionLines) return -1;
+    DPOINT ab[2], cd[2];
+    Midlines(ab, cd);
+    if (count > 3 && HitSegmentF(*this, ab[0], ab[1], p)) return 10;
+    if (count > 7 && HitSegmentF(*this, cd[0], cd[1], p)) return 11;
+    return -1;
+  }
+  if (lineKind == PARALLELANY || (count != 3 && count != 4)) return -1;
+  if (HitSegmentF(*this, ToD(P(0)), ToD(P(1)), p)) return 0;
+  if (count == 4 && lineKind != VERTICAL3 && HitSegmentF(*this, ToD(P(2)), ToD(P(3)), p)) return 1;
+  return -1;
 }
 
 bool Line2::IsInsideRect(const RECT& rc) const {
@@ -426,12 +381,17 @@ bool Line2::IsInsideRect(const RECT& rc) const {
   return false;
 }
 
-bool Line2::ClampOffset(POINT& off) const {
+std::vector<POINT> Line2::MovedPoints() const {
   std::vector<POINT> pts = StoredPoints();
   if (lineKind != PARALLELANY && lineKind != PARALLEL4) {
     if (count == 3) pts.resize(2);
     if (lineKind == VERTICAL3 && count == 4) pts.resize(3);
   }
+  return pts;
+}
+
+bool Line2::ClampOffset(POINT& off) const {
+  const std::vector<POINT> pts = MovedPoints();
   return ClampOffsetToPoints(off, pts, pts, ImageRect());
 }
 
@@ -505,37 +465,130 @@ void Line2::KeepPerpendicular(int t) {
   }
 }
 
+void Line2::KeepParallel4Line(int i) {
+  const POINT r0 = P(i < 2 ? 2 : 0), r1 = P(i < 2 ? 3 : 1), q = P(i ^ 1);
+  POINT& t = P(i);
+  if (r0.x == r1.x) t.x = q.x;
+  else if (r0.y == r1.y) t.y = q.y;
+  else t = FootOnSlope(q, static_cast<double>(r1.y - r0.y) / (r1.x - r0.x), t);
+}
+
+void Line2::ReprojectParallel4(int i) {
+  const POINT d = P(i), q = P(i ^ 1);
+  for (int line = 0; line < 4 && 2 * line + 1 < count; ++line) {
+    if (line == i / 2) continue;
+    // Each other line keeps its end of the partner's parity and turns about it.
+    const int kept = 2 * line + ((i & 1) ? 0 : 1), moved = kept ^ 1;
+    if (d.x == q.x) P(moved).x = P(kept).x;
+    else if (d.y == q.y) P(moved).y = P(kept).y;
+    else P(moved) = FootOnSlope(P(kept), static_cast<double>(d.y - q.y) / (d.x - q.x), P(moved));
+  }
+}
+
+namespace {
+// What a Ctrl handle drag started from: all eight points of a PARALLEL4, else the partner point on the other line.
+POINT g_dragStart[8];
+}  // namespace
+
+void Line2::BeginHandleDrag(int h, UINT flags) {
+  if (!(flags & MK_CONTROL) || lineKind == PARALLELANY) return;
+  if (lineKind == PARALLEL4) {
+    for (int i = 0; i < 8; ++i) g_dragStart[i] = P(i);
+  } else if (h >= 1 && h <= 4) {
+    g_dragStart[0] = P((h - 1) ^ 2);
+  }
+}
+
 void Line2::MoveHandle(int h, POINT p, UINT flags) {
   const RECT img = ImageRect();
   p.x = std::clamp(p.x, std::min(img.left, img.right), std::max(img.left, img.right));
   p.y = std::clamp(p.y, std::min(img.top, img.bottom), std::max(img.top, img.bottom));
+  const bool ctrl = (flags & MK_CONTROL) != 0;
   if (lineKind == PARALLELANY) {
     if (h < 1 || h > static_cast<int>(anyPoints.size())) return;
+    if (h <= 2) {
+      // The base line: Ctrl keeps it horizontal, Shift vertical.
+      const POINT other = anyPoints[h == 1 ? 1 : 0];
+      if (ctrl) p.y = other.y;
+      else if (flags & MK_SHIFT) p.x = other.x;
+    }
     anyPoints[static_cast<size_t>(h) - 1] = p;
   } else if (lineKind == PARALLEL4) {
     if (h < 1 || h > 8 || P(h - 1) == p) return;
-    P(h - 1) = p;
-    const int i = h - 1, partner = i ^ 1;
-    // Lines other than A keep parallel to A; A keeps parallel to B.
-    if (i < 2) {
-      const POINT b0 = P(2), b1 = P(3);
-      POINT& t = P(i);
-      const POINT q = P(partner);
-      if (b0.x == b1.x) t.x = q.x;
-      else if (b0.y == b1.y) t.y = q.y;
-      else t = FootOnSlope(q, static_cast<double>(b1.y - b0.y) / (b1.x - b0.x), t);
+    const int i = h - 1;
+    if (ctrl) {
+      for (int k = 0; k < 8; ++k) P(k) = g_dragStart[k];
+      P(i) = p;
+      ReprojectParallel4(i);
     } else {
-      ParallelToA(i, partner);
+      P(i) = p;
+      KeepParallel4Line(i);
+    }
+  } else if (lineKind == VERTICAL3) {
+    if (h < 1 || h > std::min(count, 4) || P(h - 1) == p) return;
+    if (h == 4) {
+      SlideFoot(p);
+    } else {
+      P(h - 1) = p;
+      UpdateFoot();
     }
   } else {
-    if (h < 1 || h > std::min(count, 4)) return;
-    if (lineKind == VERTICAL3 && h == 4) return;  // the foot follows the others
-    if (P(h - 1) == p) return;
-    P(h - 1) = p;
-    if (lineKind == PARALLEL2 && count == 4) KeepParallel(h - 1);
-    if (lineKind == VERTICAL4 && count == 4) KeepPerpendicular(h - 1);
-    UpdateFoot();
+    if (h < 1 || h > std::min(count, 4) || P(h - 1) == p) return;
+    int t = h - 1;
+    P(t) = p;
+    if (count == 4 && (lineKind == PARALLEL2 || lineKind == VERTICAL4)) {
+      if (ctrl) {
+        // The dragged line turns about its other end; the other line turns to follow, about its own.
+        t ^= 2;
+        P(t) = g_dragStart[0];
+      }
+      if (lineKind == PARALLEL2) KeepParallel(t);
+      else KeepPerpendicular(t);
+    }
   }
+  RedrawAndNotify(flags);
+}
+
+void Line2::SlideFoot(POINT p) {
+  const POINT p0 = P(0), p1 = P(1), old = P(3);
+  POINT& p2 = P(2);
+  POINT& p3 = P(3);
+  if (p0.x == p1.x) {
+    p3 = {p0.x, p.y};
+    p2.y = p.y;
+  } else if (p0.y == p1.y) {
+    p3 = {p.x, p0.y};
+    p2.x = p.x;
+  } else {
+    const double k = static_cast<double>(p0.y - p1.y) / (p0.x - p1.x);
+    const double x = (p.x / k + p.y - (p0.y - p0.x * k)) / (1 / k + k);
+    p3 = {Round(x), Round(p.x / k + p.y - x / k)};
+    p2.x += p3.x - old.x;
+    p2.y += p3.y - old.y;
+  }
+}
+
+void Line2::MovePart(POINT off, int part, UINT flags) {
+  if ((off.x == 0 && off.y == 0) || lineKind == PARALLELANY) return;
+  int first = 0, n = 0;
+  if (lineKind == PARALLEL4) {
+    if (part >= 0 && part <= 3) first = 2 * part, n = 2;
+    else if (part == 10 || part == 11) first = part == 10 ? 0 : 4, n = 4;
+    else return;
+  } else if (part == 0) {
+    n = 2;
+  } else if (count > 3) {
+    first = 2, n = count - 2;
+  } else {
+    return;
+  }
+  n = std::min(n, std::clamp(count, 0, 8) - first);
+  if (n <= 0) return;
+  std::vector<POINT> moved;
+  for (int i = first; i < first + n; ++i) moved.push_back(P(i));
+  if (!ClampOffsetToPoints(off, MovedPoints(), moved, ImageRect())) return;
+  for (int i = first; i < first + n; ++i) P(i).x += off.x, P(i).y += off.y;
+  UpdateFoot();
   RedrawAndNotify(flags);
 }
 

@@ -173,4 +173,272 @@ TEST_F(Lines2, RecordsOfEveryVersionAndTheMeasurementFile) {
   EXPECT_EQ(again.SaveImage(), image);
 }
 
+TEST_F(Lines2, HandleDragsKeepTheirLinesParallelOrPerpendicular) {
+  // PARALLEL2: without Ctrl p0 stays on A's line (only A's length follows); with Ctrl A turns about p1 and B
+  // turns about p3 to stay parallel.
+  auto* p2 = Make(PARALLEL2, {{10, 10}, {50, 10}, {10, 40}, {50, 40}});
+  p2->MoveHandle(1, {20, 15}, 0);
+  EXPECT_EQ(p2->P(0), (POINT{20, 10}));
+  EXPECT_EQ(p2->P(2), (POINT{10, 40}));
+  p2->P(0) = {10, 10};
+  p2->BeginHandleDrag(1, MK_CONTROL);
+  p2->MoveHandle(1, {10, 30}, MK_CONTROL);
+  EXPECT_EQ(p2->P(0), (POINT{10, 30}));
+  EXPECT_EQ(p2->P(2), (POINT{18, 56}));  // on the slope -1/2 through p3
+  EXPECT_EQ(p2->P(3), (POINT{50, 40}));
+
+  // PARALLELANY's base line: Ctrl keeps it horizontal, Shift vertical; drags are clamped into the image.
+  auto* any = Make(PARALLELANY, {{10, 10}, {60, 30}, {30, 50}});
+  any->MoveHandle(2, {70, 45}, MK_CONTROL);
+  EXPECT_EQ(any->anyPoints[1], (POINT{70, 10}));
+  any->MoveHandle(2, {70, 45}, MK_SHIFT);
+  EXPECT_EQ(any->anyPoints[1], (POINT{10, 45}));
+  any->MoveHandle(3, {150, -8}, 0);
+  EXPECT_EQ(any->anyPoints[2], (POINT{99, 0}));
+
+  // VERTICAL3: dragging the foot slides the perpendicular along A and keeps its length.
+  auto* v3 = Make(VERTICAL3, {{0, 0}, {80, 40}, {20, 50}, {0, 0}});
+  v3->UpdateFoot();
+  ASSERT_EQ(v3->P(3), (POINT{36, 18}));
+  double before = 0, after = 0;
+  ASSERT_TRUE(v3->GetLength(before));
+  v3->MoveHandle(4, {60, 30}, 0);
+  EXPECT_EQ(v3->P(3), (POINT{60, 30}));
+  EXPECT_EQ(v3->P(2), (POINT{44, 62}));
+  ASSERT_TRUE(v3->GetLength(after));
+  EXPECT_DOUBLE_EQ(after, before);
+
+  // PARALLEL4: without Ctrl a point keeps its line parallel to A; with Ctrl the dragged line sets the new
+  // direction and every other line turns about its end of the partner's parity.
+  auto* p4 = Make(PARALLEL4, {{0, 0}, {40, 0}, {0, 10}, {40, 10}, {0, 50}, {40, 50}, {0, 70}, {40, 70}});
+  p4->MoveHandle(3, {5, 14}, 0);
+  EXPECT_EQ(p4->P(2), (POINT{5, 10}));
+  p4->P(2) = {0, 10};
+  p4->BeginHandleDrag(2, MK_CONTROL);
+  p4->MoveHandle(2, {40, 20}, MK_CONTROL);
+  EXPECT_EQ(p4->P(1), (POINT{40, 20}));
+  EXPECT_EQ(p4->P(3), (POINT{32, 26}));
+  for (int line = 1; line < 4; ++line) {
+    const POINT a = p4->P(2 * line), b = p4->P(2 * line + 1);
+    EXPECT_EQ(a.x, 0) << line;  // the kept ends
+    EXPECT_NEAR(static_cast<double>(b.y - a.y) / (b.x - a.x), 0.5, 0.04) << line;
+  }
+}
+
+TEST_F(Lines2, ParallelsThroughAnyPointsEndWithTheRightButton) {
+  // Ctrl holds the base line horizontal while its second point is placed; Shift vertical.
+  Line2* flat = Clicks(39, {{10, 10}, {50, 30}, {30, 40}}, MK_CONTROL);
+  CTool& t = CTool::FindTool();
+  EXPECT_EQ(flat->anyPoints[1], (POINT{50, 10}));
+  ASSERT_EQ(flat->anyPoints.size(), 4u);  // q0, q1, q2 and the point under the mouse
+  t.OnRButtonDown(FakeView(), 0, {30, 40});
+  EXPECT_EQ(t.object, nullptr);
+  ASSERT_EQ(layer->objects.size(), 1u);
+  EXPECT_EQ(flat->anyPoints.size(), 3u);
+  EXPECT_TRUE(flat->complete);
+  EXPECT_EQ(flat->GetSegmentCount(), 1);
+
+  // With only the base line left the object goes.
+  Line2* upright = Clicks(39, {{20, 10}, {70, 60}}, MK_SHIFT);
+  EXPECT_EQ(upright->anyPoints[1], (POINT{20, 60}));
+  t.OnRButtonDown(FakeView(), 0, {70, 60});
+  EXPECT_EQ(t.object, nullptr);
+  EXPECT_EQ(layer->objects.size(), 1u);
+}
+
+TEST_F(Lines2, PartMovesStopAtTheBorderAndReportTheirKind) {
+  auto* p2 = Make(PARALLEL2, {{10, 10}, {50, 10}, {10, 40}, {50, 40}});
+  EXPECT_EQ(p2->HitTestPart({30, 10}), 0);
+  EXPECT_EQ(p2->HitTestPart({30, 40}), 1);
+  EXPECT_EQ(p2->HitTestPart({30, 25}), -1);
+  p2->MovePart({0, -20}, 0, 0);
+  EXPECT_EQ(p2->P(0), (POINT{10, 0}));
+  EXPECT_EQ(p2->P(2), (POINT{10, 40}));
+  // A move that has nothing left changes nothing and tells nobody.
+  const size_t told = panes.changes.size();
+  p2->MovePart({0, -5}, 0, 0);
+  p2->MoveBy({0, -5}, 0);
+  EXPECT_EQ(p2->P(0), (POINT{10, 0}));
+  EXPECT_EQ(panes.changes.size(), told);
+  // Arrow keys report final changes, mouse drags intermediate ones.
+  p2->MoveBy({1, 0}, kEditKeys);
+  ASSERT_EQ(panes.changes.size(), told + 1);
+  EXPECT_FALSE(panes.changes.back());
+  p2->MoveBy({1, 0}, 0);
+  EXPECT_TRUE(panes.changes.back());
+  // PARALLEL4's midlines are parts with extension lines shown, and move their two lines together.
+  auto* p4 = Make(PARALLEL4, {{0, 20}, {40, 20}, {0, 30}, {40, 30}, {0, 50}, {40, 50}, {0, 70}, {40, 70}});
+  EXPECT_EQ(p4->HitTestPart({20, 25}), -1);
+  p4->showExtensionLines = 1;
+  EXPECT_EQ(p4->HitTestPart({20, 25}), 10);
+  EXPECT_EQ(p4->HitTestPart({20, 60}), 11);
+  p4->MovePart({3, 4}, 10, 0);
+  EXPECT_EQ(p4->P(3), (POINT{43, 34}));
+  EXPECT_EQ(p4->P(4), (POINT{0, 50}));
+}
+
+TEST_F(Lines2, GridEditsKeepTheConstraint) {
+  NamedPoint np;
+  auto edit = [&](Line2* l, int i, POINT v, char axis) {
+    np.point = v;
+    np.axis = axis;
+    return l->SetPointFromGrid(i, np);
+  };
+  // A sloped reference: the point stays on the parallel through its partner.
+  auto* p2 = Make(PARALLEL2, {{0, 0}, {40, 20}, {10, 40}, {50, 60}});
+  ASSERT_TRUE(edit(p2, 2, {20, 40}, 'X'));
+  EXPECT_EQ(p2->P(2), (POINT{20, 45}));
+  ASSERT_TRUE(edit(p2, 2, {20, 55}, 'Y'));
+  EXPECT_EQ(p2->P(2), (POINT{40, 55}));
+  // A horizontal reference: a 'Y' edit moves the whole line, an 'X' edit only the point.
+  auto* flat = Make(PARALLEL2, {{0, 10}, {40, 10}, {0, 30}, {40, 30}});
+  ASSERT_TRUE(edit(flat, 2, {0, 35}, 'Y'));
+  EXPECT_EQ(flat->P(3), (POINT{40, 35}));
+  ASSERT_TRUE(edit(flat, 2, {5, 35}, 'X'));
+  EXPECT_EQ(flat->P(2), (POINT{5, 35}));
+  EXPECT_EQ(flat->P(3), (POINT{40, 35}));
+  // VERTICAL4 with a vertical reference keeps B horizontal.
+  auto* v4 = Make(VERTICAL4, {{20, 0}, {20, 60}, {0, 30}, {40, 30}});
+  ASSERT_TRUE(edit(v4, 2, {0, 12}, 'Y'));
+  EXPECT_EQ(v4->P(3), (POINT{40, 12}));
+  // VERTICAL3's foot slides the perpendicular along A.
+  auto* v3 = Make(VERTICAL3, {{0, 0}, {80, 40}, {20, 50}, {36, 18}});
+  ASSERT_TRUE(edit(v3, 3, {60, 18}, 'X'));
+  EXPECT_EQ(v3->P(3), (POINT{60, 30}));
+  EXPECT_EQ(v3->P(2), (POINT{44, 62}));
+  // An unchanged value is handled without a notification; an incomplete object takes no edits.
+  const size_t told = panes.changes.size();
+  EXPECT_TRUE(edit(v3, 3, {60, 30}, 'X'));
+  EXPECT_EQ(panes.changes.size(), told);
+  auto* three = Make(PARALLEL2, {{0, 0}, {40, 20}, {10, 40}});
+  EXPECT_FALSE(edit(three, 0, {5, 0}, 'X'));
+
+  // Property edits: the cumulative switch also sends event 20; an unchanged value sends nothing.
+  auto* any = Make(PARALLELANY, {{0, 0}, {40, 0}, {10, 10}});
+  PropertyItem acum;
+  acum.kind = 34;
+  acum.value = 1;
+  panes.events.clear();
+  ASSERT_TRUE(any->ApplyProperty(acum));
+  EXPECT_EQ(any->optionBits & 1, 1u);
+  EXPECT_EQ(panes.Codes(), (std::vector<int>{13, 20}));
+  ASSERT_TRUE(any->ApplyProperty(acum));
+  EXPECT_EQ(panes.events.size(), 2u);
+  PropertyItem item;
+  item.kind = 12;
+  item.value = 1;
+  ASSERT_TRUE(any->ApplyProperty(item));
+  EXPECT_EQ(any->showExtensionLines, 1);
+  item.kind = 28;
+  EXPECT_FALSE(v3->ApplyProperty(item));  // no label position for the perpendiculars
+  item.kind = 9;
+  EXPECT_FALSE(any->ApplyProperty(item));
+}
+
+TEST_F(Lines2, PropertyRowsByKind) {
+  struct Case {
+    int32_t kind;
+    std::vector<POINT> pts;
+    std::vector<int> items;
+    WString lastPoint;
+  };
+  const std::vector<POINT> four = {{0, 0}, {40, 20}, {20, 30}, {20, -10}};
+  const Case cases[] = {
+      {PARALLEL2, four, {23, 17, 28, 1, 2, 3, 12, 13, 14, 15}, TrNumbered("ids_sheet8", 2)},
+      {VERTICAL4, four, {23, 17, 1, 2, 3, 12, 13, 14, 15}, TrNumbered("ids_sheet8", 2)},
+      {VERTICAL3, four, {23, 17, 1, 2, 3, 12, 13, 14, 15}, Tr("ids_foot")},
+      {PROFILEDEGREE, four, {23, 17, 1, 2, 3}, TrNumbered("ids_sheet8", 2)},
+      {PARALLELANY, {{0, 0}, {40, 0}, {10, 10}}, {23, 17, 28, 1, 2, 3, 12, 13, 14, 15, 34},
+       Format(Tr("ids_pointname"), 3)},
+  };
+  for (const Case& c : cases) {
+    ShapeProperties p;
+    Make(c.kind, c.pts)->FillProperties(p, false);
+    std::vector<int> kinds;
+    for (const PropertyItem& i : p.items) kinds.push_back(i.kind);
+    EXPECT_EQ(kinds, c.items) << c.kind;
+    ASSERT_FALSE(p.points.empty());
+    EXPECT_EQ(p.points.back().name, c.lastPoint) << c.kind;
+  }
+  // The perpendiculars show both slopes, the second not available for an upright B; and the foot.
+  ShapeProperties p;
+  auto* v4 = Make(VERTICAL4, four);
+  v4->FillProperties(p, false);
+  const ValueRow* slope = p.Value(Tr("ids_slope"));
+  ASSERT_TRUE(slope);
+  EXPECT_EQ(slope->text, u"-0.50, " + Tr("ids_na"));
+  EXPECT_TRUE(p.Value(Tr("ids_foot")));
+  EXPECT_FALSE(p.Value(Tr("ids_sheet9")));
+}
+
+TEST_F(Lines2, DerivedLinesAndLabels) {
+  // VERTICAL3: a foot beyond p1 gets an extension from p1; one between the ends none. Both get the parallel
+  // through p2, as long as A.
+  auto* v3 = Make(VERTICAL3, {{0, 0}, {40, 0}, {60, 30}, {60, 0}});
+  v3->showExtensionLines = 1;
+  std::vector<std::pair<DPOINT, DPOINT>> lines;
+  v3->ExtensionLines(lines, false);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].first, (DPOINT{40, 0}));
+  EXPECT_EQ(lines[0].second, (DPOINT{60, 0}));
+  EXPECT_EQ(lines[1].second, (DPOINT{80, 30}));
+  EXPECT_EQ(lines[2].second, (DPOINT{40, 30}));
+  v3->P(2) = {20, 30};
+  v3->UpdateFoot();
+  lines.clear();
+  v3->ExtensionLines(lines, false);
+  EXPECT_EQ(lines.size(), 2u);
+
+  // PARALLEL2 without extension lines draws no distance segment, but its label sits at the segment's middle;
+  // the label's distance segment is hit and slides along the lines.
+  auto* p2 = Make(PARALLEL2, {{0, 10}, {40, 10}, {0, 30}, {40, 30}});
+  p2->labelMix = 1ull << 4;
+  lines.clear();
+  p2->ExtensionLines(lines, true);
+  EXPECT_TRUE(lines.empty());
+  ShapeDrawing drawn;
+  D2DTarget screen(drawn);
+  p2->DrawD2D(screen, true);
+  ASSERT_FALSE(drawn.empty());
+  EXPECT_EQ(drawn.back().kind, ShapeOp::Text);
+  EXPECT_EQ(drawn.back().text, u"20.00");
+  p2->LayoutLabelD2D();
+  ASSERT_FALSE(p2->labelRect.IsRectEmpty());
+  EXPECT_EQ(p2->labelRect.left, 20);
+  EXPECT_NEAR((p2->labelRect.top + p2->labelRect.bottom) / 2.0, 20, 1);
+  int label = -1;
+  ASSERT_TRUE(p2->HitTestLabel({20, 15}, label));
+  EXPECT_EQ(label, 1);
+  p2->MoveLabelBy({5, 3}, 1);
+  EXPECT_EQ(p2->GetDistanceSegment(true).m, (DPOINT{25, 10}));
+  p2->MoveLabelBy({0, 0}, -1);  // the release keeps only the coordinate along the lines
+  EXPECT_EQ(p2->secondLabelOffset, (POINT{5, 0}));
+  // A label whose text would be empty leaves no rectangle.
+  p2->P(3) = p2->P(2);
+  p2->LayoutLabelD2D();
+  EXPECT_TRUE(p2->labelRect.IsRectEmpty());
+
+  // PARALLELANY: each distance from the previous parallel, or with the cumulative bit from the base line.
+  auto* any = Make(PARALLELANY, {{0, 0}, {40, 0}, {10, 10}, {30, 25}});
+  auto d = any->AnyDistances();
+  ASSERT_EQ(d.size(), 2u);
+  EXPECT_EQ(d[1].f, (DPOINT{30, 10}));
+  any->optionBits = 1;
+  d = any->AnyDistances();
+  EXPECT_EQ(d[1].f, (DPOINT{30, 0}));
+
+  // At 1:1 both drawing paths draw the same lines.
+  auto* p4 = Make(PARALLEL4, {{0, 20}, {40, 20}, {0, 30}, {40, 30}, {0, 50}, {40, 50}, {0, 70}, {40, 70}});
+  p4->showExtensionLines = 1;
+  p4->labelMix = 0;
+  ShapeDrawing g, dd;
+  GdiDC gdc(g);
+  p4->DrawGdi(gdc, true);
+  D2DTarget rt(dd);
+  p4->DrawD2D(rt, true);
+  ASSERT_EQ(g.size(), 7u);  // four lines, two midlines and the distance segment
+  ASSERT_EQ(dd.size(), g.size());
+  for (size_t i = 0; i < g.size(); ++i) EXPECT_EQ(g[i].pts, dd[i].pts) << i;
+}
+
 }  // namespace

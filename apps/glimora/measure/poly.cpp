@@ -7,6 +7,7 @@
 #include "measure/manager.h"
 #include "measure/regions.h"
 #include "measure/tools.h"
+#include "platform/dpi.h"
 #include "widgets/msgbox.h"
 
 namespace {
@@ -71,6 +72,8 @@ void Poly::FitRule() {
     EllipseFrom3Points(points[0], points[1], points[2], fit);
   else if (!ThreePoint() && points.size() > 4)
     EllipseFrom5Points(points.data(), fit);
+  else
+    fit.valid = false;  // too few points left: no ellipse, not the last one
 }
 
 bool Poly::UpdateBounds() {
@@ -190,8 +193,7 @@ bool Poly::RemoveLastPoint() {
   }
   if (removed) {
     UpdateBounds();
-    RedrawShape(this);
-    NotifyChanged(false, true);
+    RedrawFinal();
   }
   return removed;
 }
@@ -201,8 +203,7 @@ void Poly::DeleteVertex(int i, bool inner) {
   if (l.size() <= 3 || i < 0 || i >= static_cast<int>(l.size())) return;
   l.erase(l.begin() + i);
   UpdateBounds();
-  RedrawShape(this);
-  NotifyChanged(false, true);
+  RedrawFinal();
 }
 
 // ---- editing ----------------------------------------------------------------------------------------------
@@ -679,16 +680,12 @@ bool Poly::SetPointFromGrid(int i, const NamedPoint& np) {
     return false;
   }
   UpdateBounds();
-  RedrawShape(this);
-  NotifyChanged(false, true);
+  RedrawFinal();
   return true;
 }
 
 bool Poly::ApplyProperty(const PropertyItem& item) {
-  if (item.kind == 17) {
-    if (ApplyLabelMix(item)) PropertyChanged();
-    return true;
-  }
+  if (ApplyLabelType(item)) return true;
   if ((classCode == 17 || classCode == 19) && item.kind == 28) return ApplyLabelPos(item);
   if (item.kind == 31 && (classCode == 6 || classCode == 16 || classCode == 17)) {
     const uint32_t v = item.value ? (polyFlags | 1u) : (polyFlags & ~1u);
@@ -700,6 +697,41 @@ bool Poly::ApplyProperty(const PropertyItem& item) {
 }
 
 // ---- drawing ----------------------------------------------------------------------------------------------
+
+std::vector<PlacedText> Poly::SegmentLabels() const {
+  std::vector<PlacedText> out;
+  if ((classCode != 17 && classCode != 19) || !(labelMix & (uint64_t{1} << 13)) || !HasValues() || points.size() < 2)
+    return out;
+  const bool physical = HasPhysicalUnit(*this);
+  const LONG shift = MulDiv(4, ScreenDpiX(), 96);
+  for (size_t i = 1; i < points.size(); ++i) {
+    double v = 0;
+    if (!GetSegmentLength(static_cast<int>(i) - 1, v)) continue;
+    PlacedText t;
+    t.text = FormatSingle(v);
+    AppendLengthUnit(t.text, physical);
+    const POINT a = points[i - 1], b = points[i];
+    if (labelpos == 1) {
+      t.anchor = ScaleP(a);
+    } else {
+      t.anchor = ScaleP(POINT{(a.x + b.x) / 2, (a.y + b.y) / 2});
+      t.anchor.x += shift;
+    }
+    t.code = AnchorMiddleLeft;
+    out.push_back(std::move(t));
+  }
+  return out;
+}
+
+void Poly::DrawLabelGdi(GdiDC& dc, bool noFrame) {
+  DrawPlacedTextsGdi(dc, SegmentLabels(), noFrame);
+  Shape::DrawLabelGdi(dc, noFrame);
+}
+
+void Poly::DrawLabelD2D(D2DTarget& rt, bool noFrame) {
+  DrawPlacedTextsD2D(rt, SegmentLabels(), noFrame);
+  Shape::DrawLabelD2D(rt, noFrame);
+}
 
 void Poly::DrawGdi(GdiDC& dc, bool output) {
   if (points.empty()) return;

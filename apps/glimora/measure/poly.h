@@ -51,6 +51,11 @@ class Poly final : public Shape {
   bool SetPointFromGrid(int number, const NamedPoint& p) override;
   bool ApplyProperty(const PropertyItem& item) override;
   int GetLabelAnchor(POINT& anchor) const override;
+  void DrawLabelD2D(D2DTarget& rt, bool noFrame) override;
+  void DrawLabelGdi(GdiDC& dc, bool noFrame) override;
+  // Curves and multi-segment lines with label item 13: each segment's length at its middle (or, with label
+  // position 1, at its start), in view pixels.
+  std::vector<PlacedText> SegmentLabels() const;
   bool GetValueText(WString& text) const override;
   bool HasValues() const override;
 

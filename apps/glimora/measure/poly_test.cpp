@@ -7,6 +7,7 @@
 #include "measure/poly.h"
 #include "measure/records.h"
 #include "platform/clipboard.h"
+#include "platform/dpi.h"
 #include "widgets/filedlg.h"
 
 namespace {
@@ -212,4 +213,40 @@ TEST_F(Polys, SegmentExportsGoToTheClipboardCsvAndWorkbook) {
   clipboard.SetText(u"x");
   ExportSegmentValues(*empty, true, 0);
   EXPECT_EQ(clipboard.GetText(), std::optional<WString>(u"x"));
+}
+
+TEST_F(Polys, SegmentLabelsOfMultiSegmentLines) {
+  // Each segment's length at its middle, shifted right by 4 pixels at 96 DPI; with label position 1 at its start.
+  auto* l = Make(17, {{0, 0}, {30, 40}, {30, 60}});
+  EXPECT_TRUE(l->SegmentLabels().empty());  // label item 13 not chosen
+  l->labelMix = uint64_t{1} << 13;
+  auto labels = l->SegmentLabels();
+  ASSERT_EQ(labels.size(), 2u);
+  EXPECT_EQ(labels[0].text, u"50.00");
+  EXPECT_EQ(labels[1].text, u"20.00");
+  const LONG shift = MulDiv(4, ScreenDpiX(), 96);
+  EXPECT_EQ(labels[0].anchor, (POINT{15 + shift, 20}));
+  EXPECT_EQ(labels[0].code, AnchorMiddleLeft);
+  l->labelpos = 1;
+  EXPECT_EQ(l->SegmentLabels()[1].anchor, (POINT{30, 40}));
+  // They are drawn before the object's own label; closed polygons have none.
+  ShapeDrawing d;
+  D2DTarget rt(d);
+  l->DrawD2D(rt, true);
+  int texts = 0;
+  for (const ShapeOp& op : d) texts += op.kind == ShapeOp::Text;
+  EXPECT_EQ(texts, 2);
+  auto* polygon = Make(6, {{0, 0}, {30, 40}, {30, 60}});
+  polygon->labelMix = uint64_t{1} << 13;
+  EXPECT_TRUE(polygon->SegmentLabels().empty());
+}
+
+TEST_F(Polys, AnEllipseThatLosesItsPointsLosesItsFit) {
+  auto* e = Make(5, {{30, 20}, {10, 20}, {20, 25}, {20, 15}, {26, 24}});
+  ASSERT_TRUE(e->fit.valid);
+  e->points.pop_back();
+  e->Offset(0, 0);
+  EXPECT_FALSE(e->fit.valid);
+  PixelStats s;
+  EXPECT_FALSE(e->GetPixelStats(s));
 }

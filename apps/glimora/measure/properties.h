@@ -31,6 +31,7 @@ struct NamedPoint {
   int number = 0;
   POINT point;
   std::vector<POINT> list;  // a polygon's whole point list
+  char axis = 0;            // the coordinate the grid edited, 'X' or 'Y' (0: not told)
 };
 
 struct ValueRow {

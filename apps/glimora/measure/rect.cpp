@@ -352,27 +352,22 @@ bool Rect::GetAngle(double& v) const {
 
 // The start point is the second point and the end point the first: kept as stored and exported, so that
 // tables and scripts read what they always did.
-bool Rect::GetStartPoint(DPOINT& p) const {
+bool Rect::GetEnd(bool start, DPOINT& p) const {
   const double u = PixelsPerUnit();
-  if (variant == 0 || IsLine() || variant == 6) return p = {pt2.x / u, pt2.y / u}, true;
+  if (variant == 0 || IsLine() || variant == 6) {
+    const POINT q = start ? pt2 : pt1;
+    return p = {q.x / u, q.y / u}, true;
+  }
   if (IsDimension() && pointCount == 3) {
     DPOINT d1, d2;
     DimensionEnds(d1, d2);
-    return p = {d1.x / u, d1.y / u}, true;
+    const DPOINT q = start ? d1 : d2;
+    return p = {q.x / u, q.y / u}, true;
   }
   return false;
 }
-
-bool Rect::GetEndPoint(DPOINT& p) const {
-  const double u = PixelsPerUnit();
-  if (variant == 0 || IsLine() || variant == 6) return p = {pt1.x / u, pt1.y / u}, true;
-  if (IsDimension() && pointCount == 3) {
-    DPOINT d1, d2;
-    DimensionEnds(d1, d2);
-    return p = {d2.x / u, d2.y / u}, true;
-  }
-  return false;
-}
+bool Rect::GetStartPoint(DPOINT& p) const { return GetEnd(true, p); }
+bool Rect::GetEndPoint(DPOINT& p) const { return GetEnd(false, p); }
 
 bool Rect::GetCenter(DPOINT& p) const {
   const double u = PixelsPerUnit();
@@ -549,8 +544,7 @@ bool Rect::SetPointFromGrid(int number, const NamedPoint& np) {
   } else {
     return Shape::SetPointFromGrid(number, np);
   }
-  RedrawShape(this);
-  NotifyChanged(false, true);
+  RedrawFinal();
   return true;
 }
 
@@ -559,10 +553,7 @@ bool Rect::ApplyProperty(const PropertyItem& item) {
     if (field != v) field = static_cast<int32_t>(v), PropertyChanged();
     return true;
   };
-  if (item.kind == 17) {
-    if (ApplyLabelMix(item)) PropertyChanged();
-    return true;
-  }
+  if (ApplyLabelType(item)) return true;
   if (variant == 0 || variant == 2) return ApplyPenProperty(item) || ApplyFillProperty(item);
   if (IsLine()) {
     switch (item.kind) {

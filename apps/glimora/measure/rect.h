@@ -56,6 +56,8 @@ class Rect final : public Shape {
   bool IsDimension() const { return variant >= 7 && variant <= 9; }
   // The ends of a dimension line (pointCount 3).
   void DimensionEnds(DPOINT& d1, DPOINT& d2) const { DimensionLinePoints(pt1, pt2, thirdPoint, d1, d2); }
+  // The start (the second point) or the end (the first), in units.
+  bool GetEnd(bool start, DPOINT& p) const;
 
   uint32_t variant = 0;
   int32_t arrow1 = 0;

@@ -80,6 +80,7 @@ LOGFONTW g_textFont = BuiltInTextFont();
 std::vector<LengthUnit> g_units;  // the table's, once it set them
 MeasureTableConfig g_table;
 UserColumnFn g_userColumns;
+UserValueRowsFn g_userValueRows;
 IMeasurePanes* g_panes = nullptr;
 MeasureEventCallbackFn g_callback;
 bool g_loading = false;
@@ -300,6 +301,10 @@ MeasureTableConfig& TableConfig() {
 }
 void ResetTableConfig() { DefaultTable(TableConfig()); }
 void SetUserColumnFormatter(UserColumnFn fn) { g_userColumns = std::move(fn); }
+void SetUserValueRows(UserValueRowsFn fn) { g_userValueRows = std::move(fn); }
+void AddUserValueRows(Shape& s, ShapeProperties& props, bool useCache) {
+  if (g_userValueRows) g_userValueRows(s, props, useCache);
+}
 bool FormatUserColumn(const Shape& s, int columnType, WString& text) {
   if (!g_userColumns) return false;
   return g_userColumns(s, columnType, text);

@@ -21,6 +21,7 @@
 class CMeasureManager;
 class CLayer;
 class Shape;
+class ShapeProperties;
 
 // ---- settings ----------------------------------------------------------------------------------------------
 
@@ -129,6 +130,10 @@ void ResetTableConfig();
 using UserColumnFn = std::function<bool(const Shape&, int columnType, WString& text)>;
 void SetUserColumnFormatter(UserColumnFn fn);
 bool FormatUserColumn(const Shape& s, int columnType, WString& text);
+// The value rows that user-defined (script) columns add to an object's property rows; the table installs it.
+using UserValueRowsFn = std::function<void(Shape&, ShapeProperties&, bool useCache)>;
+void SetUserValueRows(UserValueRowsFn fn);
+void AddUserValueRows(Shape& s, ShapeProperties& props, bool useCache);
 
 // ---- events ------------------------------------------------------------------------------------------------
 

@@ -305,13 +305,16 @@ void Shape::MoveHandle(int h, POINT p, UINT flags) {
   RedrawAndNotify(flags);
 }
 
-void Shape::MoveLabelBy(POINT offset, int label) {
-  if (label != 0 || labelRect.IsRectEmpty()) return;
+bool Shape::ClampLabelOffset(POINT& offset, const RECT& label) const {
   const MeasureViewState* v = ViewState();
   const RECT img = ImageRect();
   RECT bounds{ScaleI(img.left), ScaleI(img.top), ScaleI(img.right), ScaleI(img.bottom)};
   if (v) OffsetRect(bounds, v->originX, v->originY);
-  if (!ClampOffsetToRect(offset, labelRect, bounds)) return;
+  return ClampOffsetToRect(offset, label, bounds);
+}
+
+void Shape::MoveLabelBy(POINT offset, int label) {
+  if (label != 0 || labelRect.IsRectEmpty() || !ClampLabelOffset(offset, labelRect)) return;
   labelOffset.x += offset.x;
   labelOffset.y += offset.y;
   RedrawShape(this);
@@ -322,12 +325,19 @@ void Shape::Offset(LONG dx, LONG dy) {
 }
 
 bool Shape::SetPointFromGrid(int number, const NamedPoint& p) {
-  POINT* target = number == 0 ? &pt1 : number == 1 ? &pt2 : nullptr;
-  if (!target || *target == p.point) return false;
-  *target = p.point;
+  return SetGridPoint(number == 0 ? &pt1 : number == 1 ? &pt2 : nullptr, p.point);
+}
+
+bool Shape::SetGridPoint(POINT* target, POINT p) {
+  if (!target || *target == p) return false;
+  *target = p;
+  RedrawFinal();
+  return true;
+}
+
+void Shape::RedrawFinal() {
   RedrawShape(this);
   NotifyChanged(false, true);
-  return true;
 }
 
 // ---- pens ------------------------------------------------------------------------------------------------
@@ -396,8 +406,7 @@ bool IsShapeSelected(const Shape* s) {
 bool Shape::SetBothPointsFromGrid(POINT p) {
   if (p == pt1) return false;
   pt1 = pt2 = p;
-  RedrawShape(this);
-  NotifyChanged(false, true);
+  RedrawFinal();
   return true;
 }
 
@@ -593,6 +602,24 @@ void Shape::DrawLabelTextD2D(D2DTarget& rt, const LabelFormat& f, WStringView te
   }
 }
 
+void Shape::DrawPlacedTextsGdi(GdiDC& dc, const std::vector<PlacedText>& texts, bool noFrame) const {
+  if (texts.empty()) return;
+  const CMeasureManager* m = Manager();
+  GdiFont font{m && m->outputLabelFont ? *m->outputLabelFont : DefaultLabelFont()};
+  const auto oldFont = dc.SelectFont(font);
+  const COLORREF oldColor = dc.SetTextColor(Settings().labelColor);
+  for (const PlacedText& t : texts)
+    if (t.code != AnchorNone) DrawLabelTextGdi(dc, t.text, t.anchor, t.code, noFrame);
+  dc.SetTextColor(oldColor);
+  dc.SelectFont(oldFont);
+}
+
+void Shape::DrawPlacedTextsD2D(D2DTarget& rt, const std::vector<PlacedText>& texts, bool noFrame) const {
+  const LabelFormat f = DefaultLabelFormat();
+  for (const PlacedText& t : texts)
+    if (t.code != AnchorNone) DrawLabelTextD2D(rt, f, t.text, t.anchor, t.code, noFrame);
+}
+
 void Shape::DrawLabelGdi(GdiDC& dc, bool noFrame) {
   if (!HasLabel()) return;
   const CMeasureManager* m = Manager();
@@ -607,15 +634,17 @@ void Shape::DrawLabelGdi(GdiDC& dc, bool noFrame) {
       if (code != AnchorNone) DrawLabelTextGdi(dc, text, anchor, code, noFrame);
     }
   } else {
+    // Objects without an anchor show a name alone in their own labels (once, with the values).
     WString n;
+    bool values = (labelMix & ~(uint64_t{1} << 11)) && HasValues();
     if ((labelMix & (uint64_t{1} << 11)) && GetDisplayName(n)) {
       const int code = GetLabelAnchor(anchor);
       if (code != AnchorNone)
         DrawLabelTextGdi(dc, n, anchor, code, noFrame);
       else
-        DrawValuesGdi(dc, false, noFrame);
+        values = true;
     }
-    if ((labelMix & ~(uint64_t{1} << 11)) && HasValues()) DrawValuesGdi(dc, false, noFrame);
+    if (values) DrawValuesGdi(dc, false, noFrame);
   }
   dc.SetTextColor(oldColor);
   dc.SelectFont(oldFont);
@@ -641,15 +670,12 @@ void Shape::DrawLabelD2D(D2DTarget& rt, bool noFrame) {
   }
 }
 
-namespace {
-// Lays out one text at its anchor into a client rectangle.
-RECT LayoutAt(SIZE s, POINT anchor, int code, const MeasureViewState* v) {
+RECT LabelRectAt(SIZE s, POINT anchor, int code, const MeasureViewState* v) {
   RECT box{anchor.x, anchor.y, anchor.x + s.cx, anchor.y + s.cy};
   LabelRectForAnchor(box, code);
   if (v) OffsetRect(box, v->originX, v->originY);
   return box;
 }
-}  // namespace
 
 void Shape::LayoutLabelD2D() {
   labelRect = RECT{};
@@ -663,7 +689,7 @@ void Shape::LayoutLabelD2D() {
     const int code = GetLabelAnchor(anchor);
     if (code == AnchorNone) return;
     const SIZE s = MeasureLabelText(text, f);
-    if (s.cx > 0) labelRect = LayoutAt(s, anchor, code, ViewState());
+    if (s.cx > 0) labelRect = LabelRectAt(s, anchor, code, ViewState());
     return;
   }
   ShapeDrawing scratch;
@@ -672,7 +698,7 @@ void Shape::LayoutLabelD2D() {
     const int code = GetLabelAnchor(anchor);
     if (code != AnchorNone) {
       const SIZE s = MeasureLabelText(text, f);
-      if (s.cx > 0) labelRect = LayoutAt(s, anchor, code, ViewState());
+      if (s.cx > 0) labelRect = LabelRectAt(s, anchor, code, ViewState());
     }
   }
   if ((labelMix & ~(uint64_t{1} << 11)) && HasValues()) DrawValuesD2D(rt, true, true);
@@ -689,17 +715,20 @@ void Shape::LayoutLabelGdi(GdiDC& dc) {
     if (code == AnchorNone) return;
     RECT box{};
     if (dc.DrawText(text, box, DT_CALCRECT | DT_NOPREFIX) == 0) return;
-    labelRect = LayoutAt(SIZE{box.Width(), box.Height()}, anchor, code, ViewState());
+    labelRect = LabelRectAt(SIZE{box.Width(), box.Height()}, anchor, code, ViewState());
     return;
   }
   if (!HasLabel()) return;
+  bool values = (labelMix & ~(uint64_t{1} << 11)) && HasValues();
   if ((labelMix & (uint64_t{1} << 11)) && GetDisplayName(text)) {
     const int code = GetLabelAnchor(anchor);
     RECT box{};
-    if (code != AnchorNone && dc.DrawText(text, box, DT_CALCRECT | DT_NOPREFIX) != 0)
-      labelRect = LayoutAt(SIZE{box.Width(), box.Height()}, anchor, code, ViewState());
+    if (code == AnchorNone)
+      values = true;
+    else if (dc.DrawText(text, box, DT_CALCRECT | DT_NOPREFIX) != 0)
+      labelRect = LabelRectAt(SIZE{box.Width(), box.Height()}, anchor, code, ViewState());
   }
-  if ((labelMix & ~(uint64_t{1} << 11)) && HasValues()) DrawValuesGdi(dc, true, true);
+  if (values) DrawValuesGdi(dc, true, true);
 }
 
 // ---- segment statistics -----------------------------------------------------------------------------------
@@ -767,6 +796,15 @@ bool Set(WString& t, bool ok, std::nullptr_t) {
   return ok;
 }
 bool KindIn(int k, std::initializer_list<int> ks) { return std::find(ks.begin(), ks.end(), k) != ks.end(); }
+// One value formatted by the decimals setting, times a factor (the angle unit's).
+bool FormatValue(const Shape& s, WString& t, bool (Shape::*get)(double&) const, double factor = 1) {
+  double v = 0;
+  return Set(t, (s.*get)(v), [&] { return WString(FormatSingle(v * factor)); });
+}
+bool FormatPointValue(const Shape& s, WString& t, bool (Shape::*get)(DPOINT&) const) {
+  DPOINT p;
+  return Set(t, (s.*get)(p), [&] { return WString(FormatPoint(p.x, p.y)); });
+}
 }  // namespace
 
 bool Shape::FormatArea(WString& t) const {
@@ -795,18 +833,9 @@ bool Shape::FormatAngle(WString& t) const {
   if (GetSecondAngle(b)) return Set(t, true, [&] { return WString(FormatPair(a * AngleFactor(), b * AngleFactor())); });
   return Set(t, true, [&] { return WString(FormatSingle(a * AngleFactor())); });
 }
-bool Shape::FormatStartPoint(WString& t) const {
-  DPOINT p;
-  return Set(t, GetStartPoint(p), [&] { return WString(FormatPoint(p.x, p.y)); });
-}
-bool Shape::FormatEndPoint(WString& t) const {
-  DPOINT p;
-  return Set(t, GetEndPoint(p), [&] { return WString(FormatPoint(p.x, p.y)); });
-}
-bool Shape::FormatCenter(WString& t) const {
-  DPOINT p;
-  return Set(t, GetCenter(p), [&] { return WString(FormatPoint(p.x, p.y)); });
-}
+bool Shape::FormatStartPoint(WString& t) const { return FormatPointValue(*this, t, &Shape::GetStartPoint); }
+bool Shape::FormatEndPoint(WString& t) const { return FormatPointValue(*this, t, &Shape::GetEndPoint); }
+bool Shape::FormatCenter(WString& t) const { return FormatPointValue(*this, t, &Shape::GetCenter); }
 bool Shape::FormatRadius(WString& t) const {
   double a = 0, b = 0;
   if (GetRadii(a, b)) return Set(t, true, [&] { return WString(FormatPair(a, b)); });
@@ -835,37 +864,19 @@ bool Shape::FormatSecondDiameter(WString& t) const {
   double a = 0, b = 0;
   return Set(t, GetRadii(a, b), [&] { return WString(FormatSingle(2 * b)); });
 }
-bool Shape::FormatDistance(WString& t) const {
-  double v = 0;
-  return Set(t, GetDistance(v), [&] { return WString(FormatSingle(v)); });
-}
-bool Shape::FormatWidth(WString& t) const {
-  double v = 0;
-  return Set(t, GetWidth(v), [&] { return WString(FormatSingle(v)); });
-}
-bool Shape::FormatHeight(WString& t) const {
-  double v = 0;
-  return Set(t, GetHeight(v), [&] { return WString(FormatSingle(v)); });
-}
-bool Shape::FormatEccentricity(WString& t) const {
-  double v = 0;
-  return Set(t, GetEccentricity(v), [&] { return WString(FormatSingle(v)); });
-}
-bool Shape::FormatMeanSegmentLength(WString& t) const {
-  double v = 0;
-  return Set(t, GetMeanSegmentLength(v), [&] { return WString(FormatSingle(v)); });
-}
+bool Shape::FormatDistance(WString& t) const { return FormatValue(*this, t, &Shape::GetDistance); }
+bool Shape::FormatWidth(WString& t) const { return FormatValue(*this, t, &Shape::GetWidth); }
+bool Shape::FormatHeight(WString& t) const { return FormatValue(*this, t, &Shape::GetHeight); }
+bool Shape::FormatEccentricity(WString& t) const { return FormatValue(*this, t, &Shape::GetEccentricity); }
+bool Shape::FormatMeanSegmentLength(WString& t) const { return FormatValue(*this, t, &Shape::GetMeanSegmentLength); }
 bool Shape::FormatSegmentLengthStdDev(WString& t) const {
-  double v = 0;
-  return Set(t, GetSegmentLengthStdDev(v), [&] { return WString(FormatSingle(v)); });
+  return FormatValue(*this, t, &Shape::GetSegmentLengthStdDev);
 }
 bool Shape::FormatMeanSegmentAngle(WString& t) const {
-  double v = 0;
-  return Set(t, GetMeanSegmentAngle(v), [&] { return WString(FormatSingle(v * AngleFactor())); });
+  return FormatValue(*this, t, &Shape::GetMeanSegmentAngle, AngleFactor());
 }
 bool Shape::FormatSegmentAngleStdDev(WString& t) const {
-  double v = 0;
-  return Set(t, GetSegmentAngleStdDev(v), [&] { return WString(FormatSingle(v * AngleFactor())); });
+  return FormatValue(*this, t, &Shape::GetSegmentAngleStdDev, AngleFactor());
 }
 bool Shape::FormatHollowness(WString& t) const {
   double a = 0, b = 0;
@@ -1036,14 +1047,20 @@ void Shape::AddPixelStatsRows(ShapeProperties& p) const {
   p.stats[5] = FormatSingle(s.sampleStddev);
 }
 
-void Shape::FillProperties(ShapeProperties& props, bool) {
-  // The user-defined script rows belong to the measurement table; it adds them through its column hook.
-  (void)props;
+void Shape::FillProperties(ShapeProperties& props, bool useCache) {
+  // The script values of the object's type, from the measurement table's Lua objects.
+  if (props.flags & kCollectValues) AddUserValueRows(*this, props, useCache);
 }
 
 void Shape::PropertyChanged() {
   RedrawShape(this);
   NotifyEvent(13);
+}
+
+bool Shape::ApplyLabelType(const PropertyItem& item) {
+  if (item.kind != 17) return false;
+  if (ApplyLabelMix(item)) PropertyChanged();
+  return true;
 }
 
 bool Shape::ApplyLabelMix(const PropertyItem& item) {

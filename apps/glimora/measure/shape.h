@@ -53,6 +53,13 @@ struct ShapeGeometry {
 // Anchor codes of labels.
 enum LabelAnchor : int { AnchorNone = 0, AnchorTopLeft = 1, AnchorBottomLeft = 4, AnchorMiddleLeft = 7 };
 
+// A label text at its anchor (view pixels) with its placement code.
+struct PlacedText {
+  WString text;
+  POINT anchor{0, 0};
+  int code = AnchorNone;
+};
+
 class Shape {
  public:
   explicit Shape(int32_t classCode);
@@ -188,8 +195,14 @@ class Shape {
   void DrawLabelTextGdi(GdiDC& dc, WStringView text, POINT anchor, int code, bool noFrame) const;
   void DrawLabelTextD2D(D2DTarget& rt, const LabelFormat& f, WStringView text, POINT anchor, int code,
                         bool noFrame) const;
+  // Further label texts beside the object's own label: GDI selects the label font and colour for them.
+  void DrawPlacedTextsGdi(GdiDC& dc, const std::vector<PlacedText>& texts, bool noFrame) const;
+  void DrawPlacedTextsD2D(D2DTarget& rt, const std::vector<PlacedText>& texts, bool noFrame) const;
   void LayoutLabelD2D();
   void LayoutLabelGdi(GdiDC& dc);
+  // Limits a label move so that the label rectangle (client pixels) stays over the image; false when
+  // nothing is left of it.
+  bool ClampLabelOffset(POINT& offset, const RECT& label) const;
   // The anchor in view pixels: (image point + label offset) × scale.
   POINT AnchorFromImage(POINT p) const;
   POINT AnchorFromImage(DPOINT p) const;
@@ -257,12 +270,19 @@ class Shape {
   bool ApplyFillProperty(const PropertyItem& item);
   // Sets labelMix from a label-type item; true when it changed.
   bool ApplyLabelMix(const PropertyItem& item);
+  // A label-type item (kind 17): labelMix set, redrawn and event 13 when it changed; false for other kinds.
+  bool ApplyLabelType(const PropertyItem& item);
   void PropertyChanged();  // RedrawShape and event 13
 
  protected:
   void RedrawAndNotify(UINT flags);  // RedrawShape, NotifyChanged(keep unless a final step, notify)
   // Both points to p from the property grid; false when they are there already.
   bool SetBothPointsFromGrid(POINT p);
+  // A grid edit of one stored point: false without a target or when it holds p already; else set, redrawn
+  // and a final change.
+  bool SetGridPoint(POINT* target, POINT p);
+  // Redrawn and a final change (grid edits, removed points).
+  void RedrawFinal();
 };
 
 // Redraws the object's view (whole client area) and calls the manager's modified callback.
@@ -278,6 +298,8 @@ bool HitSegmentF(const Shape& s, DPOINT a, DPOINT b, POINT p);
 bool PointInRectTolerant(const Shape& s, POINT a, POINT b, POINT p);
 // The label box placed at its anchor; returns the vertical alignment flags.
 UINT LabelRectForAnchor(RECT& box, int code);
+// The client rectangle of a text of that size placed at its anchor (view pixels) by the placement code.
+RECT LabelRectAt(SIZE s, POINT anchor, int code, const MeasureViewState* v);
 void ClientToImagePoint(POINT& p, HWND view);
 void SetMeasureCursor();
 // The default label font (GDI) and text format (Direct2D) of "Label_FontSize".

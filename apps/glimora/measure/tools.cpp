@@ -75,6 +75,19 @@ class CClickTool final : public CMoveTrackingTool {
     }
     Adopt(m, MakeToolObject(CurrentMeaType(), img), view, true);
   }
+  // Parallels through any points end with the right button: the point under the mouse goes, and the object
+  // stays when its base line and at least one point remain.
+  void OnRButtonDown(HWND view, UINT flags, POINT p) override {
+    auto* l = dynamic_cast<Line2*>(object);
+    if (!l || l->lineKind != PARALLELANY) return CTool::OnRButtonDown(view, flags, p);
+    if (!l->anyPoints.empty()) l->anyPoints.pop_back();
+    if (l->anyPoints.size() > 2) {
+      l->NotifyChanged(false, true);
+      Finish();
+    } else {
+      Drop(FindMeasureManager(view));
+    }
+  }
 };
 
 // Two clicks: the second finishes the object where the last move put its corner.

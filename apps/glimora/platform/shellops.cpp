@@ -1,5 +1,7 @@
 #include "platform/shellops.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDesktopServices>
 #include <QProcess>
 #include <QStringList>
@@ -17,6 +19,14 @@ class DesktopShellOps final : public IShellOps {
     return QProcess::startDetached(WToQt(program), list);
   }
   bool Explore(WStringView folder) override { return QDesktopServices::openUrl(QUrl::fromLocalFile(WToQt(folder))); }
+  bool Properties(WStringView path) override {
+    // The desktop's file manager interface; no answer is awaited (the shell shows no error either).
+    QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+                                                    QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItemProperties"));
+    m << QStringList{QUrl::fromLocalFile(WToQt(path)).toString()} << QString();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    return bus.isConnected() && bus.send(m);
+  }
 };
 
 DesktopShellOps g_desktop;
@@ -39,5 +49,9 @@ bool RecordingShellOps::Run(WStringView program, const std::vector<WString>& arg
 }
 bool RecordingShellOps::Explore(WStringView folder) {
   calls.push_back("explore " + WToUtf8(folder));
+  return answer;
+}
+bool RecordingShellOps::Properties(WStringView path) {
+  calls.push_back("properties " + WToUtf8(path));
   return answer;
 }

@@ -1,5 +1,6 @@
-// The desktop shell's "open" (a file with its program, or a program with a file) and "explore" (a folder in
-// the file manager), behind an interface that tests answer.
+// The desktop shell's "open" (a file with its program, or a program with a file), "explore" (a folder in
+// the file manager) and "properties" (the file manager's properties of a file), behind an interface that
+// tests answer.
 #pragma once
 
 #include <string>
@@ -16,6 +17,8 @@ class IShellOps {
   virtual bool Run(WStringView program, const std::vector<WString>& args) = 0;
   // Shows the folder in the file manager.
   virtual bool Explore(WStringView folder) = 0;
+  // Shows the file manager's properties of the file; false when no file manager offers them.
+  virtual bool Properties(WStringView path) = 0;
 };
 
 IShellOps& ShellOps();
@@ -27,6 +30,7 @@ class RecordingShellOps final : public IShellOps {
   bool Open(WStringView path) override;
   bool Run(WStringView program, const std::vector<WString>& args) override;
   bool Explore(WStringView folder) override;
-  std::vector<std::string> calls;  // "open PATH", "run PROGRAM ARG...", "explore FOLDER"
+  bool Properties(WStringView path) override;
+  std::vector<std::string> calls;  // "open PATH", "run PROGRAM ARG...", "explore FOLDER", "properties PATH"
   bool answer = true;
 };

@@ -667,6 +667,7 @@ bool CPropertyList::ApplyCoordinate(size_t index, PropertyItem& item) {
     LONG& coord = item.axis == 'X' ? kept.point.x : kept.point.y;
     if (c != coord) {
       coord = c;
+      kept.axis = static_cast<char>(item.axis);
       shown_->SetPointFromGrid(static_cast<int>(index), kept);
     }
     return repaint;

@@ -9,6 +9,7 @@
 #include "measure/export.h"
 #include "measure/manager.h"
 #include "measure/meaobj.h"
+#include "measure/properties.h"
 #include "measure/shape.h"
 #include "table/defaults.h"
 #include "table/luaobjects.h"
@@ -382,6 +383,43 @@ std::vector<double> CollectColumnValues(const LayerRows& rows, const ColumnKey& 
   return out;
 }
 
+void AppendExportRows(const CLayer& layer, std::vector<ExportRow>& out) {
+  const LayerRows rows(layer, ShowSubobjects());
+  const MeasureListLayout& l = Layout();
+  const int columns = std::min(kLayoutColumns, 128);
+  for (int item = 0; item < rows.ItemCount(); ++item) {
+    ExportRow r;
+    r.cells[0] = Format(u"%d", item + 1);
+    for (int i = 1; i < columns; ++i) {
+      if (!l.Shown(i)) continue;
+      const WString t = CellText(rows, item, l.columns[static_cast<size_t>(i)].key, false);
+      r.cells[i] = t.size() > 127 ? t.substr(0, 127) : t;
+    }
+    if (const RowEntry e = rows.Row(item); e.object) r.segments = ExportSegments(*e.object);
+    out.push_back(std::move(r));
+  }
+}
+
+void AddLuaValueRows(Shape& s, ShapeProperties& props, bool useCache) {
+  const TableConfiguration& c = Config();
+  for (const LuaobjRecord& l : c.luaobjs) {
+    if (!l.meaType.empty() || l.type == kMeaNone || l.type != s.GetMeaType()) continue;
+    const ColumnKey key = l.columnType.empty() ? ColumnKey::Builtin(l.column) : ColumnKey::Coltype(l.columnType);
+    WString name;
+    if (key.IsColtype()) {
+      const int index = c.ColtypeIndex(key.guid);
+      if (index < 0) continue;
+      name = c.coltypes[static_cast<size_t>(index)].name;
+    } else {
+      name = BuiltinColumnTitle(key.code);
+    }
+    WString text;
+    if (s.complete && !(useCache && CachedText(s.scriptCache, key, text)))
+      if (!ComputeLuaValue(s, l, key, nullptr) || !CachedText(s.scriptCache, key, text)) text.clear();
+    props.AddValue(name, text.empty() ? Tr("ids_na") : text, 28);
+  }
+}
+
 WString FormatLuaResultFor(const LuaobjRecord& lua, const LuaResult& r, bool cut) {
   return FormatLuaResultText(r, lua.kind, Settings().decimals, AngleFactor(), cut);
 }
@@ -438,6 +476,8 @@ void PublishTableColumns() {
     }
     return GetLuaText(s, key, false, text);
   });
+  SetUserValueRows(AddLuaValueRows);
+  SetTableRowSource(AppendExportRows);
 }
 
 }  // namespace table

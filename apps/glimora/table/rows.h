@@ -14,8 +14,10 @@
 #include "table/lua.h"
 
 class Shape;
+class ShapeProperties;
 class CLayer;
 struct CombinedObject;
+struct ExportRow;
 
 namespace table {
 
@@ -82,7 +84,16 @@ std::vector<double> CollectColumnValues(const LayerRows& rows, const ColumnKey& 
 // The text of a Lua result by the Lua object's kind (the current decimals and angle unit).
 WString FormatLuaResultFor(const LuaobjRecord& lua, const LuaResult& r, bool cut = false);
 
-// The column layout and the Lua columns handed to the exports and record file of the measurement objects.
+// The value rows of an object's property rows for the Lua objects of its type that name no measurement
+// type: the column's name and the cached (or now computed) result, "ids_na" when there is none.
+void AddLuaValueRows(Shape& s, ShapeProperties& props, bool useCache);
+
+// The exported rows of a layer: every item of the list (object rows, user-defined objects, statistics rows)
+// with the shown columns' texts computed afresh, and the segment lengths of object rows.
+void AppendExportRows(const CLayer& layer, std::vector<ExportRow>& out);
+
+// The column layout and the Lua columns handed to the exports and record file of the measurement objects,
+// and the Lua value rows of the property rows.
 void PublishTableColumns();
 
 }  // namespace table

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "measure/circle.h"
+#include "measure/export.h"
 #include "measure/measure_test_support.h"
 #include "measure/point.h"
+#include "measure/properties.h"
 #include "measure/rect.h"
 #include "measure/text.h"
 
@@ -183,6 +185,47 @@ TEST_F(Rows, UserDefinedObjectsAndRowTypes) {
   EXPECT_EQ(CellText(again, 3, Lua()), u"3.00");
   EXPECT_EQ(CellText(again, 3, ColumnKey::Builtin(1)), u"All");
   EXPECT_EQ(CellText(again, 2, Lua()), u"4.00");  // the mean of the number rows (the failed one has none)
+}
+
+TEST_F(Rows, ExportsAndPrintingGetTheListsRows) {
+  Config().rowtypes = {{kCount, u"Count"}, {kMean, u"Mean"}};
+  Layout() = BuiltinLayout(Config());
+  Add(new Rect(0, POINT{0, 0}))->pt2 = {10, 20};
+  Group({AddPoint(1, 1), AddPoint(5, 1)}, true, true);
+  SetTableRowSource(AppendExportRows);
+  std::vector<ExportRow> rows;
+  GetExportRows(*layer, rows);
+  SetTableRowSource(nullptr);
+  ASSERT_EQ(rows.size(), 4u);  // the rectangle, the user-defined object, two statistics rows
+  EXPECT_EQ(rows[1].cells[1], u"Pair1");
+  EXPECT_EQ(rows[2].cells[1], u"Count");
+  EXPECT_EQ(rows[2].cells[10], u"1");  // one width: the rectangle's
+  EXPECT_EQ(rows[3].cells[0], u"4");
+  // Without row types only the list's rows.
+  Config().rowtypes.clear();
+  rows.clear();
+  AppendExportRows(*layer, rows);
+  EXPECT_EQ(rows.size(), 2u);
+}
+
+TEST_F(Rows, PropertyRowsOfTheLuaObjectsOfTheObjectsType) {
+  Config().coltypes = {{kColtype, u"Twice x"}};
+  Point* p = AddPoint(21, 2);
+  AddLua(2, "function main(o) return o[1].pt[1].x * 2 end");
+  AddLua(kMeaMeaobj, "function main(o) return 1 end");  // for a measurement type: not an object's row
+  AddLua(5, "function main(o) return 2 end");            // another type
+  ShapeProperties props(kCollectValues);
+  AddLuaValueRows(*p, props, true);
+  ASSERT_EQ(props.values.size(), 1u);
+  EXPECT_EQ(props.values[0].name, u"Twice x");
+  EXPECT_EQ(props.values[0].text, u"42.00");
+  EXPECT_EQ(props.values[0].kind, 28);
+  p->complete = false;  // still being drawn: nothing computed
+  ShapeProperties drawing(kCollectValues);
+  p->NotifyChanged(false, false);
+  AddLuaValueRows(*p, drawing, true);
+  ASSERT_EQ(drawing.values.size(), 1u);
+  EXPECT_EQ(drawing.values[0].text, u"ids_na");
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 #include "testing/camera_walk.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
 
@@ -21,6 +25,7 @@
 #include "shell/mainframe.h"
 #include "widgets/propsheet.h"
 #include "view/measure_hook.h"
+#include "view/thumbnail_view.h"
 
 namespace {
 
@@ -215,7 +220,46 @@ void StartCameraWalk(CScopeApp& app, const CameraWalk& w, std::function<void(boo
                   SetSheetAnswerer(nullptr);
                   std::printf("walk: trigger sheet %s, %zu steps in force\n", answer == IDOK ? "applied" : "cancelled",
                               TheVideoFrame()->sequencer.steps.size());
-                  done(answer == IDOK && TheVideoFrame()->sequencer.steps.size() == 3);
+                  if (answer != IDOK || TheVideoFrame()->sequencer.steps.size() != 3) return done(false);
+                  // A captured image beside the live video in the thumbnail window, its context menu open.
+                  if (!TheVideoFrame()->CaptureImage(false)) return done(false);
+                  main->SendMessage(WM_COMMAND, ids::kCmdThumbnailView);
+                  CThumbnailView* t = TheThumbnailView();
+                  if (!t || t->Entries().size() < 2 || !t->Entries()[0]->live) {
+                    std::fprintf(stderr, "walk: the thumbnail window lacks the live video\n");
+                    return done(false);
+                  }
+                  // The thumbnails on the left, the video and the image on the right (the video shown, so that
+                  // its entry follows it).
+                  for (CMDIChildWnd* c : main->Children()) {
+                    QMdiSubWindow* sub = c->SubWindow();
+                    if (!sub || !sub->mdiArea()) continue;
+                    const QSize area = sub->mdiArea()->viewport()->size();
+                    const int left = area.width() * 9 / 20;
+                    sub->showNormal();
+                    if (c == t->parentWidget()) sub->setGeometry(0, 0, left, area.height());
+                    else if (c == TheVideoFrame()) sub->setGeometry(left, 0, area.width() - left, area.height() / 2);
+                    else sub->setGeometry(left, area.height() / 2, area.width() - left, area.height() - area.height() / 2);
+                  }
+                  t->SelectAll();
+                  const uint64_t now2 = TheVideoFrame()->View()->FramesShown();
+                  WaitFor(frames(now2 + 10), [=] {
+                    CThumbnailView* tv = TheThumbnailView();
+                    if (!tv) return done(false);
+                    const QString thumbShot = QString(w.shot).replace(".png", "-thumbnails.png");
+                    const QPoint at = tv->HitRect(1).bottomRight() - QPoint(8, 8);
+                    QTimer::singleShot(500, [=] {
+                      QScreen* d3 = QGuiApplication::primaryScreen();
+                      const bool ok = d3 && d3->grabWindow(0).save(thumbShot, "PNG");
+                      std::printf("walk: thumbnails %s with \"%s\", picture %s\n", WToUtf8(tv->StatusText()).c_str(),
+                                  WToUtf8(CThumbnailView::Label(*tv->Entries()[0])).c_str(), ok ? "saved" : "failed");
+                      if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
+                      QTimer::singleShot(0, [=] { done(ok); });
+                    });
+                    QMouseEvent up(QEvent::MouseButtonRelease, at, tv->viewport()->mapToGlobal(at), Qt::RightButton, Qt::NoButton,
+                                   Qt::NoModifier);
+                    QCoreApplication::sendEvent(tv->viewport(), &up);
+                  }, fail, "live frames beside the thumbnails");
                 }, fail, "frames of the region");
               }, fail, "end of the batch record");
             }, fail, "the still image");

@@ -4,7 +4,8 @@
 #   camera_walk.sh RUN_WALK HOME EMUCAM PRODUCT WALK OUT SHOT
 set -euo pipefail
 run_walk="$1" home="$2" emucam="$3" product="$4" walk="$5" out="$6" shot="$7"
-rm -rf "$out" "$shot" "${shot%.png}-region.png" "${shot%.png}-wizard.png" "${shot%.png}-sequencer.png"
+rm -rf "$out" "$shot" "${shot%.png}-region.png" "${shot%.png}-wizard.png" "${shot%.png}-sequencer.png" \
+  "${shot%.png}-thumbnails.png"
 mkdir -p "$out"
 log=$("$run_walk" "$home" "$emucam" --product "$product" -- "$walk" --camera-walk "$out" --screenshot "$shot" \
   --deadline 300)
@@ -29,4 +30,5 @@ done
 [ -s "${shot%.png}-region.png" ] || { echo "missing the region picture"; exit 1; }
 [ -s "${shot%.png}-wizard.png" ] || { echo "missing the wizard picture"; exit 1; }
 [ -s "${shot%.png}-sequencer.png" ] || { echo "missing the sequencer picture"; exit 1; }
+[ -s "${shot%.png}-thumbnails.png" ] || { echo "missing the thumbnails picture"; exit 1; }
 echo "camera walk: 3 images, time-lapse 5 frames, recording 12 frames, a still, a batch of 2, picture $shot"

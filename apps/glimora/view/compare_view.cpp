@@ -14,12 +14,15 @@
 #include "shell/app.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
+#include "view/live_thumbnail.h"
 #include "view/scope_view.h"
 #include "view/view_ids.h"
 
 using namespace vids;
 
-bool TThumbnail::Live() const { return view && (view->kind == CScopeView::kLive || view->kind == CScopeView::kPlayback); }
+bool TThumbnail::Live() const {
+  return live || (view && (view->kind == CScopeView::kLive || view->kind == CScopeView::kPlayback));
+}
 
 namespace {
 constexpr int kGap = 2;
@@ -121,7 +124,7 @@ void CCompareView::OnUpdateZoomBox(CCmdUI* ui) {
 
 void CCompareView::dropCompareImages() {
   for (const auto& e : entries_)
-    if (e && e->view) e->compare.reset();
+    if (e && e->Alive()) e->compare.reset();
   madeAt_ = {0, 0};
 }
 
@@ -132,8 +135,9 @@ const void* CCompareView::CompareImage(size_t i) {
     dropCompareImages();
     madeAt_ = zoom_;
   }
-  if ((!e.compare || (live_ && e.Live())) && e.view && e.view->HasImage()) {
-    const QImage src = DibToQImage(e.view->Image());
+  const bool source = e.live ? !e.live->Picture().isNull() : e.view && e.view->HasImage();
+  if ((!e.compare || (live_ && e.Live())) && source) {
+    const QImage src = e.live ? e.live->Picture() : DibToQImage(e.view->Image());
     const int w = std::max(1, static_cast<int>(static_cast<int64_t>(src.width()) * zoom_.numerator / zoom_.denominator));
     const int h = std::max(1, static_cast<int>(static_cast<int64_t>(src.height()) * zoom_.numerator / zoom_.denominator));
     const bool below = zoom_.numerator < zoom_.denominator;

@@ -23,11 +23,14 @@
 #include "platform/d2d.h"
 #include "platform/dpi.h"
 #include "platform/gdi.h"
+#include "platform/shellops.h"
 #include "shell/app.h"
+#include "shell/helpers.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
 #include "shell/undo.h"
 #include "view/calibrate_dlg.h"
+#include "widgets/dialog.h"
 #include "view/print.h"
 #include "view/thumbnail_view.h"
 #include "view/view_ids.h"
@@ -481,6 +484,9 @@ void CScopeView::CloseToolDialogs() {
     calibrateDlg_ = nullptr;
     d->Close();
   }
+  // The other areas' tool windows over the view (grey calibration, ST4) mark themselves.
+  for (CDialog* d : findChildren<CDialog*>(QString(), Qt::FindDirectChildrenOnly))
+    if (d->property(kToolWindowProperty).toBool()) d->OnCancel();
 }
 
 WString CScopeView::CalibrationPaneText() const {
@@ -1084,15 +1090,7 @@ std::vector<uint8_t> CScopeView::MeasureDataToSave() const {
 bool CScopeView::Save() {
   if (!HasImage()) return false;
   if (path.empty() || !fileBacked || KindOfPath(path) == ImageFileKind::Ser) return SaveAs();
-  const std::vector<uint8_t> measurements = MeasureDataToSave();
-  std::string why;
-  if (!SaveImageFile(path, image_, &info_, &measurements, resolution_, &why)) {
-    AfxMessageBox(Format(u"%s: %s\n%s", i18n_string("ids_errsavefile"), path, Utf8ToW(why)), MB_ICONWARNING);
-    return false;
-  }
-  modifiedImage = modifiedMeasure = false;
-  UpdateTitle();
-  return true;
+  return SaveToFile(path);
 }
 
 bool CScopeView::SaveAs() {
@@ -1102,19 +1100,48 @@ bool CScopeView::SaveAs() {
   r.defaultExt = IsHighBitRgb() ? u"tif" : u"png";
   r.initialPath = path.empty() ? title + u"." + r.defaultExt : path;
   auto chosen = FileDialogs().Save(this, r);
-  if (!chosen) return false;
-  const WString old = path;
-  const bool oldBacked = fileBacked;
-  path = *chosen;
-  fileBacked = true;
-  if (!Save()) {
-    path = old;
-    fileBacked = oldBacked;
+  return chosen && SaveToFile(*chosen);
+}
+
+bool CScopeView::CanQuickSave() const {
+  return HasImage() && (kind == kImage || kind == kStitch || kind == kEdf);
+}
+
+bool CScopeView::QuickSave() {
+  CScopeApp* app = theApp();
+  if (!app || !CanQuickSave()) return false;
+  WString folder;
+  if (!GetProfileSavePath(this, folder, u"QuickSave", true)) {
+    AfxMessageBox(Format(u"%s: %s", i18n_string("ids_errsavefile"), folder), MB_ICONWARNING);
     return false;
   }
+  const WString written = app->MakeCaptureFilePath(&folder, nullptr, false, IsHighBitRgb(), 0, nullptr, true);
+  if (written.empty()) return false;
+  const bool saved = SaveToFile(written);
+  app->ReleaseCapturePath(written);
+  return saved;
+}
+
+bool CScopeView::SaveToFile(const WString& target) {
+  if (!HasImage()) return false;
+  const std::vector<uint8_t> measurements = MeasureDataToSave();
+  std::string why;
+  if (!SaveImageFile(target, image_, &info_, &measurements, resolution_, &why)) {
+    AfxMessageBox(Format(u"%s: %s\n%s", i18n_string("ids_errsavefile"), target, Utf8ToW(why)), MB_ICONWARNING);
+    return false;
+  }
+  path = target;
+  fileBacked = true;
   title = QtToW(QFileInfo(WToQt(path)).fileName());
+  modifiedImage = modifiedMeasure = false;
   UpdateTitle();
   return true;
+}
+
+bool CScopeView::OpenInExternalApplication() {
+  CScopeApp* app = theApp();
+  if (!app || app->externalProgram.empty() || !QuickSave()) return false;
+  return ShellOps().Run(app->externalProgram, {path});
 }
 
 bool CScopeView::QuerySave() {

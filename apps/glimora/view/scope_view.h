@@ -99,7 +99,9 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
   void InitCalibrationLine();
   // The calibration command (31002): the zoom question, the line, the calibration window.
   void OnCalibrate();
+  // Closes the calibration window and every child window whose kToolWindowProperty is set.
   void CloseToolDialogs();
+  static constexpr const char* kToolWindowProperty = "glimoraToolWindow";
   // The text of status pane 31262.
   WString CalibrationPaneText() const;
 
@@ -133,6 +135,15 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
   std::vector<uint8_t> MeasureDataToSave() const;
   // Asks to save a modified image; false keeps the window open.
   bool QuerySave();
+  // The quick save: the image written at once into the quick-save folder ("QuickSave"/"Path") under the
+  // capture naming; the view then shows that file. Possible for a still view with an image.
+  bool CanQuickSave() const;
+  bool QuickSave();
+  // Writes the image with its information and measurements to the file, which the view then shows; a
+  // failure says so.
+  bool SaveToFile(const WString& target);
+  // A still view quick-saved, then its file opened with the configured external program.
+  bool OpenInExternalApplication();
 
   // The frame the view lies in (null outside one).
   CMDIChildWnd* ParentFrame() const;

@@ -33,6 +33,7 @@
 #include "ser_file.h"
 #include "view/calibrate_dlg.h"
 #include "view/compare_view.h"
+#include "view/live_thumbnail.h"
 #include "view/print.h"
 #include "view/thumbnail_view.h"
 #include "view/scope_frame.h"
@@ -863,6 +864,139 @@ TEST_F(ThumbnailTest, CellsDrawThePictureTheHighlightAndTheFileName) {
   CDC ldc(&live);
   t->DrawItems(ldc, t->viewport()->rect(), true);
   EXPECT_TRUE(live.ops.empty());
+}
+
+// The live frame's side as the capture area gives it: a frame size, its picture and the source's name.
+struct FakeLive final : ILiveThumbnail {
+  QSize size{40, 30};
+  QImage picture;
+  CMDIChildWnd* frame = nullptr;
+  FakeLive() : picture(40, 30, QImage::Format_RGB32) { picture.fill(qRgb(200, 10, 20)); }
+  QSize FrameSize() const override { return size; }
+  QImage Picture() const override { return picture; }
+  WString SourceName() const override { return u"cam0"; }
+  CMDIChildWnd* Frame() const override { return frame; }
+  bool HoldsMouse() const override { return false; }
+};
+
+TEST_F(ThumbnailTest, TheLiveVideoComesFirstDrawsAloneAndGoesWithItsFrame) {
+  FakeLive live;
+  SetLiveThumbnail(&live);
+  CThumbnailView* t = openWith(2);
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(t->Entries().size(), 3u);
+  EXPECT_EQ(t->Entries()[0]->live, &live);
+  EXPECT_TRUE(t->Entries()[0]->Live());
+  EXPECT_EQ(CThumbnailView::Label(*t->Entries()[0]), u"Video [cam0]");
+  t->viewport()->resize(3 * t->CellSize().width(), t->CellSize().height());
+  t->RecalcLayout();
+  // Live-only drawing paints the video's picture and label inside its own cell and nothing else.
+  DisplayList list;
+  CDC dc(&list);
+  t->DrawItems(dc, t->viewport()->rect(), true);
+  const QRect cell = t->GetItemRect(0);
+  int images = 0;
+  for (const DrawOp& o : list.ops) {
+    EXPECT_NE(o.kind, DrawKind::FillRect);
+    if (o.kind == DrawKind::Image || o.kind == DrawKind::Text) {
+      EXPECT_TRUE(cell.contains(o.points[0].toPoint())) << static_cast<int>(o.kind);
+      images += o.kind == DrawKind::Image;
+    }
+    if (o.kind == DrawKind::Text) {
+      EXPECT_EQ(o.text, u"Video [cam0]");
+    }
+  }
+  EXPECT_EQ(images, 1);
+  const QRect place = CThumbnailView::Placement(live.size, cell, t->Side(), t->Margin());
+  EXPECT_EQ(list.RenderToImage(t->viewport()->width(), t->viewport()->height()).pixel(place.center()), qRgb(200, 10, 20));
+  // The video and a still of its size compare; the compare window keeps the entry once the frame goes.
+  t->ClickItem(0, false);
+  t->ClickItem(1, true);
+  ASSERT_TRUE(enabled(kCmdCompare));
+  main->RouteCommand(kCmdCompare);
+  settle();
+  CCompareFrame* cf = nullptr;
+  for (CMDIChildWnd* c : main->Children())
+    if (auto* f = dynamic_cast<CCompareFrame*>(c)) cf = f;
+  ASSERT_NE(cf, nullptr);
+  ASSERT_EQ(cf->View()->Entries().size(), 2u);
+  EXPECT_EQ(cf->View()->Entries()[0], t->Entries()[0]);  // shared
+  const void* pic = cf->View()->CompareImage(0);
+  ASSERT_NE(pic, nullptr);
+  EXPECT_EQ(DibToQImage(pic).pixel(3, 3), qRgb(200, 10, 20));
+  live.size = {50, 30};
+  ShowThumbnailFrame();
+  settle();
+  EXPECT_FALSE(enabled(kCmdCompare));  // the sizes differ now
+  SetLiveThumbnail(nullptr);
+  ASSERT_EQ(t->Entries().size(), 2u);
+  EXPECT_FALSE(t->Entries()[0]->Live());
+  EXPECT_EQ(cf->View()->Entries()[0]->live, nullptr);
+  EXPECT_NE(cf->View()->CompareImage(0), nullptr);  // its last picture stays
+  // A new live frame joins at the end.
+  SetLiveThumbnail(&live);
+  ASSERT_EQ(t->Entries().size(), 3u);
+  EXPECT_EQ(t->Entries()[2]->live, &live);
+  SetLiveThumbnail(nullptr);
+}
+
+TEST_F(ThumbnailTest, QuickSaveExternalProgramAndPropertiesTakeTheSelection) {
+  CThumbnailView* t = openWith(3);  // 1 has a file
+  ASSERT_NE(t, nullptr);
+  const QString folder = dir.filePath("quick");
+  app.WriteProfileString(u"QuickSave", u"Path", QtToW(folder));
+  views[0]->modifiedImage = true;
+  t->ClickItem(0, false);
+  t->ClickItem(2, true);
+  ASSERT_TRUE(enabled(kCmdQuickSave));
+  EXPECT_FALSE(enabled(kCmdFileProperties));  // two selected
+  main->RouteCommand(kCmdQuickSave);
+  for (CScopeView* v : {views[0], views[2]}) {
+    EXPECT_TRUE(v->fileBacked);
+    EXPECT_FALSE(v->modifiedImage);
+    EXPECT_EQ(QFileInfo(WToQt(v->path)).absolutePath(), folder);
+    EXPECT_TRUE(QFileInfo::exists(WToQt(v->path)));
+  }
+  EXPECT_NE(views[0]->path, views[2]->path);
+  RecordingShellOps shell;
+  SetShellOps(&shell);
+  t->ClickItem(1, false);
+  t->ClickAt(t->HitRect(1).center(), false);
+  EXPECT_FALSE(enabled(kCmdExternalApp));  // no program configured
+  main->RouteCommand(kCmdFileProperties);
+  app.externalProgram = u"viewer";
+  ASSERT_TRUE(enabled(kCmdExternalApp));
+  main->RouteCommand(kCmdExternalApp);
+  SetShellOps(nullptr);
+  app.externalProgram.clear();
+  ASSERT_EQ(shell.calls.size(), 2u);
+  EXPECT_EQ(shell.calls[0], "properties " + dir.filePath("p1.png").toStdString());
+  // The external program opens the quick-saved copy.
+  EXPECT_EQ(QFileInfo(WToQt(views[1]->path)).absolutePath(), folder);
+  EXPECT_EQ(shell.calls[1], "run viewer " + WToUtf8(views[1]->path));
+}
+
+TEST_F(ThumbnailTest, CommandsOfOtherAreasStayDisabledUntilRegistered) {
+  CThumbnailView* t = openWith(2);
+  ASSERT_NE(t, nullptr);
+  t->SelectAll();
+  // The application's own commands of these ids act on other images: the thumbnail view keeps them (the
+  // route ends there).
+  for (UINT id : {ids::kCmdBatchSave, kCmdBrowseFolder, ids::kCmdStitch, ids::kCmdHdr, ids::kCmdEdf, kCmdColorComposite,
+                  kCmdCurrentReport, kCmdReportFirst, kCmdReportLast, kCmdInsertDatabase}) {
+    EXPECT_FALSE(enabled(id)) << id;
+    EXPECT_TRUE(main->OnCmdMsg(id, CN_COMMAND, nullptr)) << id;
+  }
+  std::vector<size_t> ran;
+  RegisterThumbnailCommand(kCmdInsertDatabase, {[](const CThumbnailView& v) { return v.GetSelectedCount() == 2; },
+                                                [&ran](CThumbnailView& v) { ran.push_back(v.SelectedStillViews().size()); }});
+  EXPECT_TRUE(enabled(kCmdInsertDatabase));
+  main->RouteCommand(kCmdInsertDatabase);
+  t->ClickAt(t->HitRect(0).center(), false);
+  EXPECT_FALSE(enabled(kCmdInsertDatabase));
+  main->RouteCommand(kCmdInsertDatabase);  // refused while disabled
+  RegisterThumbnailCommand(kCmdInsertDatabase, {});
+  EXPECT_EQ(ran, std::vector<size_t>{2});
 }
 
 TEST_F(ViewTest, DropsOpenFilesAndPictures) {

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <map>
 
 #include "i18n/i18n.h"
 #include "image/dib_convert.h"
@@ -38,6 +39,33 @@ namespace {
 CThumbnailView* g_view = nullptr;
 CThumbnailFrame* g_frame = nullptr;
 bool g_dragging = false;
+ILiveThumbnail* g_live = nullptr;
+// Every entry made for the live frame, also those a compare window still holds: they forget it when it goes.
+std::vector<std::weak_ptr<TThumbnail>> g_liveEntries;
+std::map<UINT, ThumbnailCommand>& registered() {
+  static std::map<UINT, ThumbnailCommand> commands;
+  return commands;
+}
+
+// The thumbnail commands that areas above the view layer carry out.
+bool areaCommand(UINT id) {
+  return id == ids::kCmdBatchSave || id == kCmdBrowseFolder || id == ids::kCmdStitch || id == ids::kCmdHdr ||
+         id == ids::kCmdEdf || id == kCmdColorComposite || id == kCmdCurrentReport ||
+         (id >= kCmdReportFirst && id <= kCmdReportLast) || id == kCmdInsertDatabase;
+}
+
+std::shared_ptr<TThumbnail> liveEntry(ILiveThumbnail* live) {
+  auto e = std::make_shared<TThumbnail>();
+  e->live = live;
+  std::erase_if(g_liveEntries, [](const std::weak_ptr<TThumbnail>& w) { return w.expired(); });
+  g_liveEntries.push_back(e);
+  return e;
+}
+
+CMDIChildWnd* frameOf(const TThumbnail& e) {
+  if (e.live) return e.live->Frame();
+  return e.view ? e.view->ParentFrame() : nullptr;
+}
 
 bool isStill(const CScopeView* v) {
   return v && (v->kind == CScopeView::kImage || v->kind == CScopeView::kStitch || v->kind == CScopeView::kEdf);
@@ -48,9 +76,8 @@ COLORREF colorRef(const QColor& c) { return RGB(c.red(), c.green(), c.blue()); }
 RECT toRect(const QRect& r) { return RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1}; }
 
 // Posted, as a close command would be: the frame asks to save as usual.
-void postClose(CScopeView* v) {
-  CMDIChildWnd* f = v ? v->ParentFrame() : nullptr;
-  if (f) QMetaObject::invokeMethod(f, [f] { f->CloseFrame(); }, Qt::QueuedConnection);
+void postClose(const TThumbnail& e) {
+  if (CMDIChildWnd* f = frameOf(e)) QMetaObject::invokeMethod(f, [f] { f->CloseFrame(); }, Qt::QueuedConnection);
 }
 
 }  // namespace
@@ -77,8 +104,16 @@ GL_MESSAGE_MAP(CThumbnailView, CWnd, [](MessageMapOf<CThumbnailView>& m) {
       .Update(kCmdOpenContainingFolder, &CThumbnailView::OnUpdateOneStill)
       .Command(kCmdCompare, &CThumbnailView::OnCompare)
       .Update(kCmdCompare, &CThumbnailView::OnUpdateCompare)
-      .Update(kStatusThumbnail, &CThumbnailView::OnUpdateStatus);
+      .Update(kStatusThumbnail, &CThumbnailView::OnUpdateStatus)
+      .Command(kCmdQuickSave, &CThumbnailView::OnQuickSave)
+      .Update(kCmdQuickSave, &CThumbnailView::OnUpdateQuickSave)
+      .Command(kCmdFileProperties, &CThumbnailView::OnFileProperties)
+      .Update(kCmdFileProperties, &CThumbnailView::OnUpdateOneStill)
+      .Command(kCmdExternalApp, &CThumbnailView::OnExternalApp)
+      .Update(kCmdExternalApp, &CThumbnailView::OnUpdateExternalApp);
 })
+
+void RegisterThumbnailCommand(UINT id, ThumbnailCommand command) { registered()[id] = std::move(command); }
 
 CThumbnailView::CThumbnailView(QWidget* parent) : QtWnd<QAbstractScrollArea>(parent) {
   setFrameShape(QFrame::NoFrame);
@@ -96,6 +131,7 @@ CThumbnailView::~CThumbnailView() {
 
 void CThumbnailView::BuildEntries() {
   entries_.clear();
+  if (g_live) entries_.push_back(liveEntry(g_live));
   for (CWnd* w : OpenImageViews()) {
     auto* v = dynamic_cast<CScopeView*>(w);
     if (!isStill(v) || !v->HasImage()) continue;
@@ -125,8 +161,25 @@ void CThumbnailView::Remove(CScopeView* view) {
   const auto n = entries_.size();
   for (auto& e : entries_)
     if (e->view == view) e->view = nullptr;  // a compare window holding it keeps a dead entry
-  std::erase_if(entries_, [](const std::shared_ptr<TThumbnail>& e) { return !e->view; });
+  std::erase_if(entries_, [](const std::shared_ptr<TThumbnail>& e) { return !e->Alive(); });
   if (entries_.size() != n) RecalcLayout();
+}
+
+void CThumbnailView::SetLive(ILiveThumbnail* live) {
+  const auto n = entries_.size();
+  std::erase_if(entries_, [live](const std::shared_ptr<TThumbnail>& e) { return !e->Alive() || (e->live && e->live != live); });
+  const bool shown = std::any_of(entries_.begin(), entries_.end(), [](const auto& e) { return e->live != nullptr; });
+  if (live && !shown) entries_.push_back(liveEntry(live));
+  if (entries_.size() != n) RecalcLayout();
+}
+
+void CThumbnailView::RefreshLive() {
+  const QPoint scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
+  for (size_t i = 0; i < entries_.size(); ++i)
+    if (entries_[i]->live) {
+      const QRect cell = GetItemRect(i).translated(-scroll);
+      if (cell.intersects(viewport()->rect())) viewport()->update(cell);
+    }
 }
 
 // ---- layout ----
@@ -253,6 +306,19 @@ std::vector<WString> CThumbnailView::SelectedFiles() const {
   return out;
 }
 
+std::vector<CScopeView*> CThumbnailView::SelectedStillViews() const {
+  std::vector<CScopeView*> out;
+  for (const auto& e : entries_)
+    if (e->Selected() && isStill(e->view)) out.push_back(e->view);
+  return out;
+}
+
+WString CThumbnailView::Label(const TThumbnail& e) {
+  if (e.live) return Format(u"%s [%s]", i18n_string("ids_video"), e.live->SourceName());
+  if (!e.view || e.view->path.empty()) return {};
+  return QtToW(QFileInfo(WToQt(e.view->path)).fileName());
+}
+
 WString CThumbnailView::StatusText() const {
   return Format(u"%u/%u", GetSelectedCount(), static_cast<unsigned>(entries_.size()));
 }
@@ -272,33 +338,40 @@ void CThumbnailView::DrawItems(CDC& dc, const QRect& update, bool liveOnly) {
   for (size_t i = 0; i < entries_.size(); ++i) {
     TThumbnail& e = *entries_[i];
     const QRect cell = GetItemRect(i).translated(-scroll);
-    if (!cell.intersects(update) || !e.view) continue;
-    // Live entries are drawn by the live area; the still ones here.
-    if (liveOnly || e.Live() || !e.view->HasImage()) continue;
-    const void* dib = e.thumbnail ? e.thumbnail.get() : e.view->Image();
-    const BITMAPINFOHEADER* h = DibHeader(dib);
-    const QSize picture(h->biWidth, std::abs(h->biHeight));
+    if (!cell.intersects(update) || !e.Alive()) continue;
+    // The live video's picture is the live frame's; the still ones are drawn only in a full pass.
+    const bool live = e.live != nullptr;
+    if (!live && (liveOnly || e.Live() || !e.view->HasImage())) continue;
+    QSize picture;
+    if (live) {
+      picture = e.live->FrameSize();
+    } else {
+      const BITMAPINFOHEADER* h = DibHeader(e.thumbnail ? e.thumbnail.get() : e.view->Image());
+      picture = QSize(h->biWidth, std::abs(h->biHeight));
+    }
     if (picture.width() <= 0) continue;
     const QRect place = Placement(picture, cell, side_, margin_);
-    if (e.Selected()) {
-      dc.FillSolidRect(toRect(cell.adjusted(margin_, margin_, -margin_, -margin_)), highlight);
-      dc.SetTextColor(highText);
+    dc.SetTextColor(e.Selected() ? highText : text);
+    if (!liveOnly) {
+      if (e.Selected()) dc.FillSolidRect(toRect(cell.adjusted(margin_, margin_, -margin_, -margin_)), highlight);
+      else dc.FillSolidRect(toRect(cell), window);
+    }
+    if (live) {
+      const QImage img = e.live->Picture();
+      if (!img.isNull()) dc.StretchImage(img, toRect(place), RECT{0, 0, img.width(), img.height()}, true);
     } else {
-      dc.FillSolidRect(toRect(cell), window);
-      dc.SetTextColor(text);
+      if (!e.thumbnail && DibIsHighBitRgb(e.view->Image())) {
+        // Deep images get a small 24-bit picture of their own, made once until the view changes.
+        const QImage small = DibToQImage(e.view->Image()).scaled(place.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        e.thumbnail = QImageToDib(small.convertToFormat(QImage::Format_RGB888));
+      }
+      const QImage img = DibToQImage(e.thumbnail ? e.thumbnail.get() : e.view->Image());
+      dc.StretchImage(img, toRect(place), RECT{0, 0, img.width(), img.height()}, true);
     }
-    if (!e.thumbnail && DibIsHighBitRgb(e.view->Image())) {
-      // Deep images get a small 24-bit picture of their own, made once until the view changes.
-      const QImage small = DibToQImage(e.view->Image()).scaled(place.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-      e.thumbnail = QImageToDib(small.convertToFormat(QImage::Format_RGB888));
-    }
-    const void* shown = e.thumbnail ? e.thumbnail.get() : e.view->Image();
-    const QImage img = DibToQImage(shown);
-    dc.StretchImage(img, toRect(place), RECT{0, 0, img.width(), img.height()}, true);
-    if (!e.view->path.empty()) {
+    const WString label = Label(e);
+    if (!label.empty()) {
       RECT r{cell.left() + margin_, cell.top() + margin_ + side_, cell.right() + 1 - margin_, cell.top() + margin_ + side_ + label_};
-      dc.DrawText(QtToW(QFileInfo(WToQt(e.view->path)).fileName()), r,
-                  DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+      dc.DrawText(label, r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
     }
   }
   dc.SelectFont(oldFont);
@@ -385,8 +458,7 @@ void CThumbnailView::mouseReleaseEvent(QMouseEvent* e) {
 void CThumbnailView::mouseDoubleClickEvent(QMouseEvent* e) {
   const int hit = HitTest(toDoc(e->pos()));
   if (hit < 0) return;
-  if (CScopeView* v = entries_[static_cast<size_t>(hit)]->view)
-    if (CMDIChildWnd* f = v->ParentFrame()) f->MDIActivate();
+  if (CMDIChildWnd* f = frameOf(*entries_[static_cast<size_t>(hit)])) f->MDIActivate();
 }
 
 void CThumbnailView::keyPressEvent(QKeyEvent* e) {
@@ -416,6 +488,7 @@ void CThumbnailView::contextMenu(QPoint client) {
   if (!t || t->popups.empty()) return;
   QMenu menu(this);
   BuildMenu(&menu, t->popups.front().children, nullptr, [this](UINT id) { SendMessage(WM_COMMAND, id, 0); });
+  i18n_menu(&menu);
   UpdateMenuOnShow(&menu, [this]() -> CCmdTarget* { return this; });
   menu.exec(viewport()->mapToGlobal(client));
 }
@@ -428,19 +501,21 @@ void CThumbnailView::OnUpdateCloseOthers(CCmdUI* ui) { ui->Enable(GetSelectedCou
 
 void CThumbnailView::OnCloseSelected() {
   for (const auto& e : entries_)
-    if (e->Selected()) postClose(e->view);
+    if (e->Selected()) postClose(*e);
 }
 
 void CThumbnailView::OnCloseOthers() {
   for (const auto& e : entries_)
-    if (!e->Selected()) postClose(e->view);
+    if (!e->Selected()) postClose(*e);
 }
 
 void CThumbnailView::OnDelete() {
   if (!GetSelectedCount() || AfxMessageBox(i18n_string("ids_deleteitem"), MB_YESNO | MB_ICONQUESTION) != IDYES) return;
-  for (const auto& e : entries_)
-    if (e->Selected() && e->view)
-      if (CMDIChildWnd* f = e->view->ParentFrame()) f->PostMessage(kMsgCloseImageFrame, 0, 0);
+  for (const auto& e : entries_) {
+    if (!e->Selected()) continue;
+    if (e->live) postClose(*e);  // the live frame has nothing to save
+    else if (CMDIChildWnd* f = frameOf(*e)) f->PostMessage(kMsgCloseImageFrame, 0, 0);
+  }
 }
 
 bool CThumbnailView::copyToClipboard(bool cut) {
@@ -468,27 +543,81 @@ void CThumbnailView::OnOpenContainingFolder() {
   if (auto e = firstSelectedStill(true)) ShellOps().Explore(QtToW(QFileInfo(WToQt(e->view->path)).absolutePath()));
 }
 
-std::vector<CScopeView*> CThumbnailView::compareViews() const {
-  // The selected entries while each has the first one's size; a mismatch or an entry without an image: none.
-  std::vector<CScopeView*> out;
+ThumbnailList CThumbnailView::compareEntries(QSize* size) const {
+  // The selected entries while each has the first one's size (the live video: its frame's); a mismatch or a
+  // still entry without an image: none.
+  ThumbnailList out;
   QSize first;
   for (const auto& e : entries_) {
     if (!e->Selected()) continue;
-    if (!e->view || !e->view->HasImage()) return {};
-    const BITMAPINFOHEADER* h = DibHeader(e->view->Image());
-    const QSize s(h->biWidth, std::abs(h->biHeight));
+    QSize s;
+    if (e->live) {
+      s = e->live->FrameSize();
+    } else {
+      if (!e->view || !e->view->HasImage()) return {};
+      const BITMAPINFOHEADER* h = DibHeader(e->view->Image());
+      s = QSize(h->biWidth, std::abs(h->biHeight));
+    }
     if (out.empty()) first = s;
     else if (s != first) return {};
-    out.push_back(e->view);
+    out.push_back(e);
   }
-  return out.size() == 2 || out.size() == 4 ? out : std::vector<CScopeView*>{};
+  if (out.size() != 2 && out.size() != 4) return {};
+  if (size) *size = first;
+  return out;
 }
 
-void CThumbnailView::OnCompare() { CompareViews(compareViews()); }
-void CThumbnailView::OnUpdateCompare(CCmdUI* ui) { ui->Enable(!compareViews().empty()); }
+void CThumbnailView::OnCompare() {
+  QSize size;
+  ThumbnailList kept = compareEntries(&size);
+  if (!kept.empty()) CompareEntries(std::move(kept), size);
+}
+void CThumbnailView::OnUpdateCompare(CCmdUI* ui) { ui->Enable(!compareEntries(nullptr).empty()); }
 void CThumbnailView::OnUpdateStatus(CCmdUI* ui) {
   ui->Enable(TRUE);
   ui->SetText(StatusText());
+}
+
+void CThumbnailView::OnQuickSave() {
+  for (const auto& e : entries_)
+    if (e->Selected() && isStill(e->view) && e->view->CanQuickSave()) e->view->QuickSave();
+}
+
+void CThumbnailView::OnUpdateQuickSave(CCmdUI* ui) {
+  ui->Enable(std::any_of(entries_.begin(), entries_.end(),
+                         [](const auto& e) { return e->Selected() && isStill(e->view) && e->view->CanQuickSave(); }));
+}
+
+void CThumbnailView::OnFileProperties() {
+  if (auto e = firstSelectedStill(true)) ShellOps().Properties(e->view->path);
+}
+
+void CThumbnailView::OnExternalApp() {
+  for (const auto& e : entries_)
+    if (e->Selected() && isStill(e->view)) {
+      e->view->OpenInExternalApplication();
+      return;
+    }
+}
+
+void CThumbnailView::OnUpdateExternalApp(CCmdUI* ui) {
+  CScopeApp* app = theApp();
+  ui->Enable(GetSelectedCount() == 1 && app && !app->externalProgram.empty());
+}
+
+BOOL CThumbnailView::OnCmdMsg(UINT id, int code, CCmdUI* ui) {
+  const auto& commands = registered();
+  const auto it = commands.find(id);
+  if (it == commands.end() && !areaCommand(id)) return QtWnd<QAbstractScrollArea>::OnCmdMsg(id, code, ui);
+  const ThumbnailCommand* c = it == commands.end() ? nullptr : &it->second;
+  const bool enabled = c && c->run && (!c->enabled || c->enabled(*this));
+  if (code == CN_UPDATE_COMMAND_UI) {
+    if (ui) ui->Enable(enabled);
+    return TRUE;
+  }
+  if (code != CN_COMMAND) return FALSE;
+  if (enabled) c->run(*this);
+  return TRUE;
 }
 
 // ---- the frame ----
@@ -524,6 +653,23 @@ CThumbnailFrame* ShowThumbnailFrame() {
     return g_frame;
   }
   return static_cast<CThumbnailFrame*>(main->CreateChildFrame([] { return new CThumbnailFrame; }, ids::kResThumbnailFrame, true));
+}
+
+void SetLiveThumbnail(ILiveThumbnail* live) {
+  if (live == g_live) return;
+  for (const auto& w : g_liveEntries)
+    if (auto e = w.lock(); e && e->live == g_live) e->live = nullptr;
+  g_live = live;
+  if (g_view) g_view->SetLive(live);
+}
+
+ILiveThumbnail* LiveThumbnail() { return g_live; }
+
+void LiveThumbnailPainted() {
+  if (!g_view || !g_live || g_live->HoldsMouse() || !g_view->isVisible()) return;
+  // Only while the thumbnail window is shown, not behind another maximised tab.
+  if (CMDIChildWnd* f = g_frame; f && f->SubWindow() && f->SubWindow()->isMinimized()) return;
+  g_view->RefreshLive();
 }
 
 void UpdateThumbnail(CScopeView* view) {

@@ -1,13 +1,16 @@
-// The thumbnail view (frame resource 117, command 31476): a cell for every open image view with its picture
-// and file name, picked by mouse and rubber band, dragged out or copied as files, and the commands that act on
-// the picked views. At most one exists; its entries follow the image views (UpdateThumbnail and the hook run
-// when a view goes), and the compare window shares them.
+// The thumbnail view (frame resource 117, command 31476): a cell for the live video and for every open image
+// view with its picture and name, picked by mouse and rubber band, dragged out or copied as files, and the
+// commands that act on the picked views. At most one exists; its entries follow the image views
+// (UpdateThumbnail and the hook run when a view goes) and the live frame (live_thumbnail.h), and the compare
+// window shares them.
 #pragma once
 
 #include <QAbstractScrollArea>
 
+#include <functional>
 #include <optional>
 
+#include "view/live_thumbnail.h"
 #include "view/thumbnail_entry.h"
 #include "widgets/mdi.h"
 
@@ -16,8 +19,23 @@ class CDC;
 namespace vids {
 constexpr UINT kCmdSelectNone = 30777, kCmdCloseSelected = 31512, kCmdCloseOthers = 31513, kCmdCopyFullPath = 31098,
                kCmdOpenContainingFolder = 31100;
+constexpr UINT kCmdQuickSave = 30248, kCmdFileProperties = 31190, kCmdBrowseFolder = 31099, kCmdExternalApp = 31478,
+               kCmdColorComposite = 31409, kCmdCurrentReport = 31516, kCmdReportFirst = 30650, kCmdReportLast = 30681,
+               kCmdInsertDatabase = 31648;
 constexpr int kMenuThumbnail = 405;
 }  // namespace vids
+
+class CThumbnailView;
+
+// A command of the thumbnail view that an area above this layer carries out on the view's selection (batch
+// save, folder browsing, stitching, HDR, focus stacking, colour composite, reports, the database), registered
+// at start-up. Until its area registers it such a command is disabled here: it never falls through to the
+// main frame's or the application's command of the same id, which act on other images.
+struct ThumbnailCommand {
+  std::function<bool(const CThumbnailView&)> enabled;
+  std::function<void(CThumbnailView&)> run;
+};
+void RegisterThumbnailCommand(UINT id, ThumbnailCommand command);
 
 class CThumbnailView : public QtWnd<QAbstractScrollArea> {
   GL_DECLARE_MESSAGE_MAP(CThumbnailView)
@@ -32,8 +50,13 @@ class CThumbnailView : public QtWnd<QAbstractScrollArea> {
   QSize CellSize() const { return QSize(side_ + 2 * margin_, side_ + 2 * margin_ + label_); }
 
   const ThumbnailList& Entries() const { return entries_; }
-  // An entry for every open still view with an image, in the order of the open views.
+  // The live video first (while a live frame exists), then an entry for every open still view with an
+  // image, in the order of the open views.
   void BuildEntries();
+  // The live frame was built (an entry is appended) or goes (its entries go).
+  void SetLive(ILiveThumbnail* live);
+  // The live entries' cells are drawn again.
+  void RefreshLive();
   // A view changed: its entry drops its cached picture and is drawn again; a view without an entry gets one.
   void Update(CScopeView* view);
   // A view goes: its entry is released.
@@ -66,6 +89,8 @@ class CThumbnailView : public QtWnd<QAbstractScrollArea> {
   ThumbnailList InSelectionOrder() const;
   // The paths of the selected entries whose views are file-backed, in list order.
   std::vector<WString> SelectedFiles() const;
+  // The views of the selected still entries, in list order.
+  std::vector<CScopeView*> SelectedStillViews() const;
   bool Dragging() const { return dragging_; }
 
   // The cells that meet `update` (client coordinates); liveOnly draws just the live entries, without
@@ -73,6 +98,10 @@ class CThumbnailView : public QtWnd<QAbstractScrollArea> {
   void DrawItems(CDC& dc, const QRect& update, bool liveOnly);
   // The status pane 169: "%u/%u" selected of all.
   WString StatusText() const;
+  // The label of an entry: a still view's file name (none without a path), "Video [source]" for the live video.
+  static WString Label(const TThumbnail& e);
+
+  BOOL OnCmdMsg(UINT id, int code, CCmdUI* ui) override;
 
  protected:
   void paintEvent(QPaintEvent* e) override;
@@ -102,9 +131,14 @@ class CThumbnailView : public QtWnd<QAbstractScrollArea> {
   void OnCompare();
   void OnUpdateCompare(CCmdUI* ui);
   void OnUpdateStatus(CCmdUI* ui);
+  void OnQuickSave();
+  void OnUpdateQuickSave(CCmdUI* ui);
+  void OnFileProperties();
+  void OnExternalApp();
+  void OnUpdateExternalApp(CCmdUI* ui);
 
   QPoint toDoc(QPoint client) const;
-  std::vector<CScopeView*> compareViews() const;
+  ThumbnailList compareEntries(QSize* size) const;
   std::shared_ptr<TThumbnail> firstSelectedStill(bool needFile) const;
   bool copyToClipboard(bool cut);
   void beginDrag();

@@ -7,6 +7,9 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "i18n/i18n.h"
 #include "image/dib_convert.h"
 #include "image/imagefile.h"
@@ -98,6 +101,9 @@ void registerTemplates() {
                          MenuItem::Popup(u"&View", viewMenu(false)), windowMenu()}});
   RegisterMenuTemplate({kResThumbnailFrame,
                         {MenuItem::Popup(u"&File", {item(kCmdFileOpen, u"&Open..."), item(kCmdCloseFrame, u"&Close"),
+                                                    MenuItem::Separator(), item(kCmdQuickSave, u"&Quick Save"),
+                                                    item(kCmdBatchSave, u"&Batch Save..."),
+                                                    item(kCmdExternalApp, u"Open in E&xternal Application"),
                                                     MenuItem::Separator(), item(kCmdAppExit, u"E&xit")}),
                          MenuItem::Popup(u"&Edit", {item(kCmdEditCut, u"Cu&t"), item(kCmdEditCopy, u"&Copy"),
                                                     item(kCmdEditClear, u"&Delete"), MenuItem::Separator(),
@@ -105,12 +111,18 @@ void registerTemplates() {
                          MenuItem::Popup(u"&View", {item(kCmdViewToolbar, u"&Toolbar"), item(kCmdViewStatusBar, u"&Status Bar")}),
                          windowMenu()}});
   // The thumbnail view's context menu: what acts on the picked images.
-  RegisterMenuTemplate({kMenuThumbnail,
-                        {MenuItem::Popup(u"Thumbnails", {item(kCmdCloseSelected, u"&Close"), item(kCmdCloseOthers, u"Close &Others"),
-                                                         item(kCmdEditClear, u"&Delete"), MenuItem::Separator(),
-                                                         MenuItem::Popup(u"&File", {item(kCmdCopyFullPath, u"Copy &Full Path"),
-                                                                                    item(kCmdOpenContainingFolder, u"&Open Containing Folder")}),
-                                                         MenuItem::Separator(), item(kCmdCompare, u"C&ompare")})}});
+  RegisterMenuTemplate(
+      {kMenuThumbnail,
+       {MenuItem::Popup(u"Thumbnails",
+                        {item(kCmdQuickSave, u"&Quick Save"), item(kCmdBatchSave, u"&Batch Save..."), item(kCmdCloseSelected, u"&Close"),
+                         item(kCmdCloseOthers, u"Close &Others"), item(kCmdEditClear, u"&Delete"), MenuItem::Separator(),
+                         MenuItem::Popup(u"&File", {item(kCmdFileProperties, u"File &Properties"), item(kCmdCopyFullPath, u"Copy &Full Path"),
+                                                    item(kCmdBrowseFolder, u"&Browse Containing Folder"),
+                                                    item(kCmdOpenContainingFolder, u"&Open Containing Folder")}),
+                         MenuItem::Separator(), item(kCmdCompare, u"C&ompare"), item(kCmdStitch, u"S&titch..."),
+                         item(kCmdHdr, u"&High Dynamic Range (HDR)..."), item(kCmdColorComposite, u"Color &Composite..."),
+                         item(kCmdEdf, u"ED&F..."), MenuItem::Separator(), item(kCmdCurrentReport, u"Current &Report..."),
+                         item(kCmdInsertDatabase, u"&Insert into Database")})}});
   calib::RegisterCalibrateResources();
 }
 
@@ -270,29 +282,30 @@ int OpenFilesFromDialog(QWidget* parent) {
 CCompareFrame* CompareViews(const std::vector<CScopeView*>& views) {
   if (views.size() != 2 && views.size() != 4) return nullptr;
   ThumbnailList entries;
-  int w = 0, h = 0;
-  bool live = false;
+  QSize size;
   for (CScopeView* v : views) {
     if (!v || !v->HasImage()) return nullptr;
     const BITMAPINFOHEADER* hd = DibHeader(v->Image());
-    if (entries.empty()) {
-      w = hd->biWidth;
-      h = hd->biHeight;
-    } else if (hd->biWidth != w || hd->biHeight != h) {
-      return nullptr;
-    }
+    const QSize s(hd->biWidth, std::abs(hd->biHeight));
+    if (entries.empty()) size = s;
+    else if (s != size) return nullptr;
     auto e = std::make_shared<TThumbnail>();
     e->view = v;
     e->flags = 1;
-    live = live || e->Live();
     entries.push_back(std::move(e));
   }
+  return CompareEntries(std::move(entries), size);
+}
+
+CCompareFrame* CompareEntries(ThumbnailList entries, QSize size) {
+  if (entries.size() != 2 && entries.size() != 4) return nullptr;
+  const bool live = std::any_of(entries.begin(), entries.end(), [](const auto& e) { return e->Live(); });
   CScopeApp* app = theApp();
   CMainFrame* main = app ? app->MainFrame() : nullptr;
   if (!main) return nullptr;
   auto* frame = static_cast<CCompareFrame*>(main->CreateChildFrame([] { return new CCompareFrame; }, kResCompareFrame, false));
   if (!frame) return nullptr;
-  frame->View()->SetEntries(std::move(entries), w, h, live);
+  frame->View()->SetEntries(std::move(entries), size.width(), size.height(), live);
   frame->View()->FitZoom(-4);
   frame->View()->viewport()->update();
   return frame;

@@ -3,6 +3,10 @@
 // message 1125 (a file to open), files and pictures dropped on the main frame, and the profile callback.
 #pragma once
 
+#include <QSize>
+
+#include "view/thumbnail_entry.h"
+
 #include <vector>
 
 #include "platform/win32.h"
@@ -29,6 +33,8 @@ CScopeView* OpenFileInNewFrame(WStringView path);
 int OpenFilesFromDialog(QWidget* parent);
 // Compares the views (2 or 4, all of one image size) in a compare window; null when they do not fit.
 CCompareFrame* CompareViews(const std::vector<CScopeView*>& views);
+// A compare window over the entries (shared, 2 or 4) of the size; live when any entry is live.
+CCompareFrame* CompareEntries(ThumbnailList entries, QSize size);
 // What a drop on the main frame brings: files (each opened) or a picture (a new image); the count opened.
 int OpenDroppedData(const QMimeData* data);
 // The files named on the command line (arguments not starting with "-"), each opened; the count opened.

@@ -69,6 +69,11 @@ struct PatternOptions {
   int height = 480;
   int fps = 25;
   bool still = false;  // no moving box
+  // The white balance it offers (none unless asked), as the device flags name it: 0 temperature and tint
+  // with a one-push automatic balance; 0x10 a continuous automatic one; 0x20 temperature alone; 0x40 red,
+  // green and blue gains; 0x800 gains with the modes Global Auto, Manual and ROI.
+  bool whiteBalance = false;
+  uint32_t whiteBalanceFlags = 0;
 };
 std::unique_ptr<FrameSource> MakePatternSource(const PatternOptions& o);
 // The camera of the camera library (libbrivo.so, found at libraryPath).

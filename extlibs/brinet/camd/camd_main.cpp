@@ -5,7 +5,7 @@
 //   brinet-camd [--source pattern|camera] [--camera INDEX] [--library PATH]
 //               [--protocol http|rtsp] [--port N] [--control-port N]
 //               [--bind ADDRESS] [--token-file FILE] [--size WxH] [--fps N]
-//               [--quality Q] [--still] [--seconds S]
+//               [--quality Q] [--still] [--white-balance FLAGS] [--seconds S]
 //
 // It binds 127.0.0.1 unless --bind names another address; off loopback it
 // takes a shared token, read from --token-file (its first line, without the
@@ -39,7 +39,7 @@ int Usage() {
   fprintf(stderr,
           "usage: brinet-camd [--source pattern|camera] [--camera INDEX] [--library PATH] [--protocol http|rtsp]\n"
           "                   [--port N] [--control-port N] [--bind ADDRESS] [--token-file FILE] [--size WxH]\n"
-          "                   [--fps N] [--quality Q] [--still] [--seconds S]\n");
+          "                   [--fps N] [--quality Q] [--still] [--white-balance FLAGS] [--seconds S]\n");
   return 2;
 }
 
@@ -85,7 +85,12 @@ int main(int argc, char** argv) {
       quality = std::max(1, std::min(100, atoi(argv[++i])));
     else if (a == "--seconds" && hasValue)
       seconds = atof(argv[++i]);
-    else if (a == "--still")
+    else if (a == "--white-balance" && hasValue) {
+      pattern.whiteBalance = true;
+      pattern.whiteBalanceFlags = static_cast<uint32_t>(strtoul(argv[++i], nullptr, 0)) &
+                                  (STRELNET_FLAG_AWB_CONTINUOUS | STRELNET_FLAG_WB_TEMP_ONLY | STRELNET_FLAG_WB_RGB_GAIN |
+                                   STRELNET_FLAG_WB_ROI);
+    } else if (a == "--still")
       pattern.still = true;
     else if (a == "--size" && hasValue) {
       if (sscanf(argv[++i], "%dx%d", &pattern.width, &pattern.height) != 2 || pattern.width < 16 ||

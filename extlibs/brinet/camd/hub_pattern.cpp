@@ -94,6 +94,16 @@ class PatternSource final : public FrameSource {
     set(STRELNET_PARA_CHROME, 0, 1, 0);
     sizes_ = {{o.width, o.height}, {std::max(2, o.width / 2) & ~1, std::max(2, o.height / 2) & ~1}};
     set(STRELNET_PARA_RESOLUTION, 0, static_cast<int>(sizes_.size()) - 1, 0);
+    if (o.whiteBalance) {
+      const uint32_t wb = o.whiteBalanceFlags;
+      if (wb & (STRELNET_FLAG_WB_RGB_GAIN | STRELNET_FLAG_WB_ROI)) {
+        for (int code : {STRELNET_PARA_WBGAIN_R, STRELNET_PARA_WBGAIN_G, STRELNET_PARA_WBGAIN_B}) set(code, -127, 127, 0);
+      } else {
+        set(STRELNET_PARA_TEMP, 2000, 15000, 6503);
+        if (!(wb & STRELNET_FLAG_WB_TEMP_ONLY)) set(STRELNET_PARA_TINT, 200, 2500, 1000);
+      }
+      set(STRELNET_PARA_AWB, 0, wb & STRELNET_FLAG_WB_ROI ? 2 : 1, 0);
+    }
   }
   ~PatternSource() override { Stop(); }
 
@@ -113,6 +123,7 @@ class PatternSource final : public FrameSource {
     d.name = "brinet-camd test pattern";
     d.model = "test pattern";
     d.serial = "pattern";
+    d.flag = o_.whiteBalanceFlags;
     d.resolutions = sizes_;
     for (int c = 0; c < STRELNET_PARA_COUNT; ++c) d.range[c] = StrelnetParamRange{1, 0, 0, 0};
     std::lock_guard<std::mutex> hold(lock_);

@@ -18,6 +18,7 @@
 
 #include "measure/angle.h"
 #include "measure/circle.h"
+#include "measure/line2.h"
 #include "measure/manager.h"
 #include "measure/point.h"
 #include "measure/poly.h"
@@ -40,15 +41,18 @@ using glimora_shot::MeasureView;
 using glimora_shot::MoveMouse;
 
 
+// Clicks of a measurement type's tool, each after a move to its point.
+void ClickPoints(MeasureView& v, int meaType, const std::vector<QPoint>& pts) {
+  CTool::CurrentMeaType() = meaType;
+  for (const QPoint& p : pts) {
+    MoveMouse(v, p);
+    QTest::mouseClick(&v, Qt::LeftButton, Qt::NoModifier, p);
+  }
+}
+
 // Every kind of object, placed by clicks of its tool.
 void PlaceEveryKind(MeasureView& v) {
-  auto clicks = [&](int meaType, std::vector<QPoint> pts, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    CTool::CurrentMeaType() = meaType;
-    for (const QPoint& p : pts) {
-      MoveMouse(v, p);
-      QTest::mouseClick(&v, Qt::LeftButton, mods, p);
-    }
-  };
+  auto clicks = [&](int meaType, std::vector<QPoint> pts) { ClickPoints(v, meaType, pts); };
   const int x0 = 30, dx = 145, y0 = 25, dy = 114;
   auto at = [&](int col, int row, int ox, int oy) { return QPoint(x0 + col * dx + ox, y0 + row * dy + oy); };
   clicks(2, {at(0, 0, 40, 40)});
@@ -105,12 +109,52 @@ void PlaceEveryKind(MeasureView& v) {
   v.manager().ClearSelection();
 }
 
+// The seven line objects placed by clicks of the line tool, with their extension lines and labels; the last
+// is a base line with parallels through three points, ended with the right button.
+void PlaceLines(MeasureView& v) {
+  auto clicks = [&](int meaType, std::vector<QPoint> pts) { ClickPoints(v, meaType, pts); };
+  auto at = [&](int col, int row, int ox, int oy) { return QPoint(20 + col * 245 + ox, 20 + row * 290 + oy); };
+  clicks(10, {at(0, 0, 10, 40), at(0, 0, 200, 90), at(0, 0, 20, 180), at(0, 0, 190, 230)});
+  clicks(11, {at(1, 0, 10, 60), at(1, 0, 200, 120), at(1, 0, 110, 10), at(1, 0, 60, 240)});
+  clicks(18, {at(2, 0, 20, 200), at(2, 0, 140, 230), at(2, 0, 150, 40)});
+  clicks(23, {at(3, 0, 10, 20), at(3, 0, 200, 30), at(3, 0, 10, 70), at(3, 0, 200, 80), at(3, 0, 10, 170),
+              at(3, 0, 200, 180), at(3, 0, 10, 240), at(3, 0, 200, 250)});
+  clicks(35, {at(0, 1, 10, 40), at(0, 1, 200, 40), at(0, 1, 40, 160), at(0, 1, 170, 160)});
+  clicks(38, {at(1, 1, 10, 40), at(1, 1, 200, 60), at(1, 1, 50, 180), at(1, 1, 160, 200)});
+  clicks(39, {at(2, 1, 10, 30), at(2, 1, 210, 50), at(2, 1, 110, 100), at(2, 1, 100, 170), at(2, 1, 120, 250)});
+  QTest::mouseClick(&v, Qt::RightButton, Qt::NoModifier, at(2, 1, 120, 250));
+  CTool::CurrentMeaType() = 1;
+  v.manager().ClearSelection();
+}
+
 bool Save(QWidget& w, const std::string& path) {
   w.repaint();
   QApplication::processEvents();
   const bool ok = w.grab().save(QString::fromStdString(path));
   std::printf("%s %s\n", ok ? "wrote" : "FAILED", path.c_str());
   return ok;
+}
+
+// A fresh view through each renderer, filled by `place`, saved as NAME_gdi.png and NAME_d2d.png; `check` tells
+// whether the pass placed what it should.
+bool ShootBoth(const std::string& out, const char* name, const std::function<void(MeasureView&)>& place,
+               const std::function<bool(MeasureView&, bool d2d)>& check) {
+  bool ok = true;
+  for (bool d2d : {false, true}) {
+    MeasureView v(QSize(1000, 600), d2d, u"Glimora");
+    v.show();
+    if (!QTest::qWaitForWindowExposed(&v)) return false;
+    place(v);
+    ok &= Save(v, out + "/" + name + (d2d ? "_d2d.png" : "_gdi.png"));
+    ok &= check(v, d2d);
+  }
+  return ok;
+}
+
+bool Placed(MeasureView& v, int expected) {
+  if (v.manager().GetShapeCount() == expected) return true;
+  std::printf("FAILED: %d objects placed, not %d\n", v.manager().GetShapeCount(), expected);
+  return false;
 }
 
 }  // namespace
@@ -142,30 +186,32 @@ int main(int argc, char** argv) {
 
   bool ok = true;
   std::vector<uint8_t> placed[2];  // the objects of each pass as records: the same clicks make the same objects
-  for (bool d2d : {false, true}) {
-    MeasureView v(QSize(1000, 600), d2d, u"Glimora");
-    v.show();
-    if (!QTest::qWaitForWindowExposed(&v)) return 1;
-    PlaceEveryKind(v);
-    ok &= Save(v, out + (d2d ? "/glimora_measure_kinds_d2d.png" : "/glimora_measure_kinds_gdi.png"));
-    if (v.manager().GetShapeCount() != 30) {
-      std::printf("FAILED: %d objects placed\n", v.manager().GetShapeCount());
-      ok = false;
-    }
+  ok &= ShootBoth(out, "glimora_measure_kinds", PlaceEveryKind, [&](MeasureView& v, bool d2d) {
     std::vector<Shape*> all;
     for (const auto& s : v.manager().currentLayer->objects) all.push_back(s.get());
     placed[d2d] = MakeClipboardBlock(all);
-  }
+    return Placed(v, 30);
+  });
   if (placed[0] != placed[1]) {
     std::printf("FAILED: the two passes placed different objects\n");
     ok = false;
   }
 
+  // The line objects with extension lines, names and values.
+  for (const char* group : {"PARALLEL", "VERTICAL", "PARALLEL4", "PARALLELANY"}) {
+    SetDefaultValue(std::string(group) + "_blogpenx", 1);
+    SetDefaultValue(std::string(group) + "_logpenx.lopnColor", RGB(0, 200, 255));
+    SetDefaultValue(std::string(group) + "_logpenx.lopnStyle", PS_DASH);
+  }
+  for (const auto& [key, mix] : std::vector<std::pair<const char*, int64_t>>{
+           {"PARALLEL_labelMix", 0x810}, {"PARALLEL4_labelMix", 0x810}, {"VERTICAL_labelMix", 0x804},
+           {"PROFILEDEGREE_labelMix", 0x10800}, {"FLATNESSRATIO_labelMix", 0x40800},
+           {"PARALLELANY_labelMix", 0x700800}})
+    SetDefaultValue(key, mix);
+  ok &= ShootBoth(out, "glimora_measure_lines", PlaceLines, [](MeasureView& v, bool) { return Placed(v, 7); });
+
   // Scale bars: the four quarter turns, with and without a background and ticks, in pixels and in a unit.
-  for (bool d2d : {false, true}) {
-    MeasureView v(QSize(1000, 600), d2d, u"Glimora");
-    v.show();
-    if (!QTest::qWaitForWindowExposed(&v)) return 1;
+  ok &= ShootBoth(out, "glimora_measure_scalebar", [](MeasureView& v) {
     CMeasureManager& m = v.manager();
     m.resolution = 1e5;  // 100 pixels a millimetre
     Settings().currentUnit = 3;
@@ -182,9 +228,11 @@ int main(int argc, char** argv) {
     bar(POINT{750, 150}, 0.0015, -1, 2, Scalebar::kNormal | Scalebar::kNoTicks);
     bar(POINT{250, 420}, 0.001, -1, 1, Scalebar::kTransparent | Scalebar::kNormal);
     bar(POINT{650, 420}, 0, 200, 3, Scalebar::kHeavy);
-    ok &= Save(v, out + (d2d ? "/glimora_measure_scalebar_d2d.png" : "/glimora_measure_scalebar_gdi.png"));
+  }, [](MeasureView& v, bool) {
+    // The unit stays set until the picture is saved.
     Settings().currentUnit = 0;
-  }
+    return Placed(v, 5);
+  });
 
   // Draw, select, move, delete, copy and paste with the mouse and keys.
   MeasureView v(QSize(1000, 600), true, u"Glimora");

@@ -219,7 +219,8 @@ CAPDECK_API int capdeck_fpreviewing(HCAPDECK h);
 CAPDECK_API int capdeck_fsource(HCAPDECK h);
 CAPDECK_API int capdeck_fcapturing(HCAPDECK h);
 CAPDECK_API int capdeck_fbroadcasting(HCAPDECK h);
-/* Null: the native camera's IPylvex or the network camera's handle; else a control interface (none here). */
+/* Null: the native camera's IPylvex or the network camera's handle; else a control interface of a UVC camera
+ * (capdeck/videoprocamp.hpp), which the caller releases. */
 CAPDECK_API void* capdeck_get_interface(HCAPDECK h, const void* iid);
 CAPDECK_API int capdeck_get_kind(HCAPDECK h);
 CAPDECK_API int capdeck_notify(HCAPDECK h, int event, int kind, intptr_t value);

@@ -1,0 +1,144 @@
+#include "capture/tool_windows.h"
+
+#include <QVariant>
+
+#include "camera/camera_types.h"
+#include "camera/tool_dialogs.h"
+#include "capture/live_state.h"
+#include "capture/video_frame.h"
+#include "image/dib.h"
+#include "shell/ids.h"
+#include "shell/mainframe.h"
+#include "view/scope_view.h"
+
+namespace {
+
+constexpr uint64_t kModelSt4 = 0x200;
+
+template <typename T>
+T* ToolWindowOf(QWidget* owner) {
+  return owner ? owner->findChild<T*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+void MarkToolWindow(CDialog* d) { d->setProperty(CScopeView::kToolWindowProperty, true); }
+
+bool Live(HCAPDECK h) { return h && (capdeck_fpreviewing(h) || capdeck_fcapturing(h)); }
+
+// An image the grey calibration can measure: 8, 24 or 32 bits, or high-bit RGB.
+bool Measurable(const CScopeView& v) {
+  if (!v.HasImage()) return false;
+  const int bits = DibHeader(v.Image())->biBitCount;
+  return v.IsHighBitRgb() || bits == 8 || bits == 24 || bits == 32;
+}
+
+void ToggleLiveGreyCalibration(CVideoFrame& f) {
+  QWidget* owner = f.View();
+  if (auto* open = ToolWindowOf<CGreycalibrationDlg>(owner)) {
+    open->Close();
+    return;
+  }
+  if (!f.Capture() || !owner) return;
+  FRect& r = f.overlays[4];
+  if (r.right <= r.left || r.bottom <= r.top) {
+    const GreyRect third = DefaultGreyRect(GetLiveFrameWidth(), GetLiveFrameHeight());
+    r = {third.left, third.top, third.right, third.bottom};
+  }
+  const GreyRect rect{static_cast<float>(r.left), static_cast<float>(r.top), static_cast<float>(r.right),
+                      static_cast<float>(r.bottom)};
+  auto* d = new CGreycalibrationDlg(f.Capture(), rect, nullptr, owner);
+  MarkToolWindow(d);
+  CVideoFrame* frame = &f;
+  d->onClosed = [frame] {
+    frame->showOverlay[4] = false;
+    if (frame->View()) frame->View()->update();
+  };
+  f.showOverlay[4] = true;
+  d->Create(owner);
+  owner->update();
+}
+
+void ToggleImageGreyCalibration(CScopeView& v) {
+  if (auto* open = ToolWindowOf<CGreycalibrationDlg>(&v)) {
+    open->Close();
+    return;
+  }
+  if (!Measurable(v)) return;
+  const BITMAPINFOHEADER* hd = DibHeader(v.Image());
+  GreyRect rect = DefaultGreyRect(hd->biWidth, hd->biHeight < 0 ? -hd->biHeight : hd->biHeight);
+  if (v.selection && !v.selection->isEmpty())
+    rect = {static_cast<float>(v.selection->left()), static_cast<float>(v.selection->top()),
+            static_cast<float>(v.selection->right()), static_cast<float>(v.selection->bottom())};
+  v.CloseToolDialogs();
+  CScopeView* view = &v;
+  auto* d = new CGreycalibrationDlg(nullptr, rect, [view]() -> std::pair<const void*, size_t> {
+    return {view->Image(), view->HasImage() ? DibBlockSize(view->Image()) : 0};
+  }, &v);
+  MarkToolWindow(d);
+  d->onClosed = [view] {
+    view->mouseMode = CScopeView::kTracking;
+    view->viewport()->update();
+  };
+  v.mouseMode = CScopeView::kGreyRegion;
+  d->Create(&v);
+  v.viewport()->update();
+}
+
+}  // namespace
+
+bool St4CommandEnabled(int frameKind, int cameraKind, const PylvexModel* model) {
+  return frameKind == 1 && cameraKind == kKindNative && model && (model->flag & kModelSt4) != 0;
+}
+
+CSt4Dlg* ToggleSt4Window(QWidget* owner, const std::function<CSt4Dlg*()>& make) {
+  if (auto* open = ToolWindowOf<CSt4Dlg>(owner)) {
+    if (open->warning) return open;
+    open->Close();
+    open->setParent(nullptr);  // gone from the view now; deleted later
+    return nullptr;
+  }
+  CSt4Dlg* d = make();
+  if (!d) return nullptr;
+  MarkToolWindow(d);
+  d->Create(owner);
+  return d;
+}
+
+void CloseGreyCalibrationWindow(QWidget* owner) {
+  if (auto* open = ToolWindowOf<CGreycalibrationDlg>(owner)) open->Close();
+}
+
+void RegisterToolWindows() {
+  RegisterToolDialogs();
+  CVideoFrame::Map()
+      .Command(kCmdSt4Test,
+               [](CVideoFrame& f) {
+                 ToggleSt4Window(f.View(), [&f]() -> CSt4Dlg* {
+                   auto* camera = static_cast<IPylvex*>(capdeck_get_interface(f.Capture(), nullptr));
+                   return new CSt4Dlg(camera, f.View());
+                 });
+               })
+      .Update(kCmdSt4Test,
+              [](CVideoFrame& f, CCmdUI& ui) {
+                ui.Enable(ToolWindowOf<CSt4Dlg>(f.View()) || St4CommandEnabled(f.FrameKind(), f.Source().kind, f.Source().model));
+              })
+      .Command(kCmdGreyCalibration, [](CVideoFrame& f) { ToggleLiveGreyCalibration(f); })
+      .Update(kCmdGreyCalibration, [](CVideoFrame& f, CCmdUI& ui) {
+        ui.Enable(ToolWindowOf<CGreycalibrationDlg>(f.View()) || Live(f.Capture()));
+      });
+  CScopeView::Map()
+      .Command(kCmdGreyCalibration, [](CScopeView& v) { ToggleImageGreyCalibration(v); })
+      .Update(kCmdGreyCalibration,
+              [](CScopeView& v, CCmdUI& ui) { ui.Enable(ToolWindowOf<CGreycalibrationDlg>(&v) || Measurable(v)); });
+  CMainFrame::Map()
+      .Command(ids::kCmdVideoWatermark,
+               [](CMainFrame& main) {
+                 CVideoFrame* f = TheVideoFrame();
+                 if (!f || !f->Capture()) return;
+                 CWatermarkDlg d(f->Capture(), &main);
+                 d.DoModal();
+               })
+      .Update(ids::kCmdVideoWatermark, [](CMainFrame&, CCmdUI& ui) {
+        CVideoFrame* f = TheVideoFrame();
+        ui.Enable(f && Live(f->Capture()));
+      });
+}
