@@ -4,7 +4,7 @@
 // a step, one 32-bit lane each: each pixel's samples are spread to a lane, the
 // three sums are formed in those lanes, shifted, clamped and put back into the
 // pixel. The tone table goes by byte shuffles (8-bit samples) or by plain
-// look-ups over the finished row (16-bit).
+// look-ups a few steps behind (16-bit).
 #include "kernels/color_bodies.h"
 
 #if defined(__AVX2__)
@@ -265,7 +265,19 @@ void UshortRows(const ProductJob<uint16_t>& j) {
       _mm_storel_epi64(reinterpret_cast<__m128i*>(q + 8), _mm256_extracti128_si256(v, 1));
     }
   };
+  // The tone table by plain look-ups (gathered ones cost more here), each a
+  // load of the sample, a load of the table and a store: no ALU work, so they
+  // run beside the vector work of the pixels kLag blocks on, whose stores
+  // have left the store queue by then.
   const uint16_t* const tone = j.tone;
+  constexpr int kLag = 4;
+  auto toneOf = [tone](uint16_t* q, int pixels) {
+    for (int k = 0; k < pixels; ++k, q += N) {
+      q[0] = tone[q[0]];
+      q[1] = tone[q[1]];
+      q[2] = tone[q[2]];
+    }
+  };
   for (int y = 0; y < j.rows; ++y) {
     uint16_t* p = reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(j.image) + j.pitch * static_cast<size_t>(y));
     int x = 0;
@@ -305,27 +317,15 @@ void UshortRows(const ProductJob<uint16_t>& j) {
       if constexpr (N == 4) t2 = _mm256_or_si256(t2, _mm256_and_si256(o, keep));
       put(p, _mm256_blend_epi32(e2, _mm256_slli_epi64(t2, 32), 0xAA));
       put(p + 4 * N, _mm256_blend_epi32(_mm256_srli_epi64(e2, 32), t2, 0xAA));
-    }
-    for (; x < j.width; ++x, p += N) OnePixel<uint16_t, N, RI, false>(j, p);
-    // The tone table over the finished row: look-ups gathered per vector cost
-    // more than plain ones once the row's stores are done. Four samples a
-    // load and a store (a fourth sample of a pixel kept).
-    if constexpr (Tone) {
-      uint16_t* q = reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(j.image) + j.pitch * static_cast<size_t>(y));
-      const size_t n = static_cast<size_t>(j.width) * N;
-      size_t i = 0;
-      for (; i + 4 <= n; i += 4) {
-        uint64_t v;
-        __builtin_memcpy(&v, q + i, 8);
-        const uint64_t a = tone[v & 0xFFFF];
-        const uint64_t b = tone[(v >> 16) & 0xFFFF];
-        const uint64_t c = tone[(v >> 32) & 0xFFFF];
-        const uint64_t d = N == 4 ? v >> 48 : tone[v >> 48];
-        v = a | (b << 16) | (c << 32) | (d << 48);
-        __builtin_memcpy(q + i, &v, 8);
+      if constexpr (Tone) {
+        if (x >= 8 * kLag) toneOf(p - 8 * kLag * N, 8);
       }
-      for (; i < n; ++i) q[i] = tone[q[i]];
     }
+    if constexpr (Tone) {
+      const int from = std::max(0, x - 8 * kLag);
+      toneOf(p - (x - from) * N, x - from);
+    }
+    for (; x < j.width; ++x, p += N) OnePixel<uint16_t, N, RI, Tone>(j, p);
   }
 }
 

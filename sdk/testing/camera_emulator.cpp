@@ -7,6 +7,9 @@
 namespace brivo::testing {
 namespace {
 
+// How often a host that waits for a frame in the making asks again.
+constexpr int64_t kMakingPollMicros = 500;
+
 uint32_t PatternWord(uint32_t frame, uint64_t word) {
   if (word == 0) return frame;
   return static_cast<uint32_t>(word * 2654435761u) ^ (frame * 0x9E3779B9u) ^ 0x5BD1E995u;
@@ -484,10 +487,13 @@ BulkAnswer CameraEmulator::BulkIn(uint8_t endpoint, uint8_t* dst, uint32_t capac
           if (making_ == Making::kIdle || making_ == Making::kReady) {
             making_ = Making::kWanted;
             madeFrame_ = frame_;
+            askedUs_ = NowMicros();
             makingChanged_.notify_all();
           }
           frameStarted_ = true;
-          return total ? BulkAnswer{BulkAnswer::kData, total} : BulkAnswer{BulkAnswer::kNoData, 0};
+          // A frame is made in a few milliseconds: a host that waits is
+          // answered as soon as it is, not after its own time-out.
+          return total ? BulkAnswer{BulkAnswer::kData, total} : BulkAnswer{BulkAnswer::kNoData, 0, kMakingPollMicros};
         }
       } else if (observer_) {
         content_ = observer_->FrameContent(frame_);
@@ -495,7 +501,11 @@ BulkAnswer CameraEmulator::BulkIn(uint8_t endpoint, uint8_t* dst, uint32_t capac
       }
       frameBegun_ = true;
       if (pacing_) {
-        frameStartUs_ = std::max(NowMicros(), nextFrameUs_);
+        // The sensor's readout began when the host asked for the frame: the
+        // time its bytes took to make is not the camera's.
+        const int64_t asked = content_ && askedUs_ ? askedUs_ : NowMicros();
+        askedUs_ = 0;
+        frameStartUs_ = std::max(asked, nextFrameUs_);
         frameSpanUs_ = std::max(readout, geometry_.frameLength / linkBytesPerMicro_);
         nextFrameUs_ = frameStartUs_ + static_cast<int64_t>(frameSpanUs_);
       }

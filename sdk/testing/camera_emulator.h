@@ -159,8 +159,9 @@ class SensorObserver {
 struct BulkAnswer {
   enum Kind { kData, kNoData, kStall, kNoDevice, kOverflow } kind = kData;
   uint32_t length = 0;
-  // kNoData while paced: microseconds until this transfer's bytes are read
-  // out (0 when no data is coming).
+  // kNoData: microseconds until this transfer's bytes are read out when
+  // paced, or until it is worth asking again while the frame's content is
+  // being made (0 when no data is coming).
   int64_t waitMicros = 0;
 };
 
@@ -334,6 +335,7 @@ class CameraEmulator {
   bool frameStarted_ = false;  // FrameStart told this frame's geometry; its content is on the way
   Making making_ = Making::kIdle;
   uint32_t madeFrame_ = 0;
+  int64_t askedUs_ = 0;  // when the host first asked for the frame in the making (0: none)
   std::shared_ptr<SensorObserver> madeBy_;  // keeps the made bytes alive
   const std::vector<uint8_t>* made_ = nullptr;
   double madeMicros_ = 0;

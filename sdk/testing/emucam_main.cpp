@@ -9,6 +9,7 @@
 // as the host takes them); --pattern streams the emulator's test pattern, and
 // --frame fixed-length frames of it. --uvc VVVVPPPP (repeatable) attaches emulated UVC cameras as /dev/video
 // nodes instead (--uvc-read: served by read(); --uvc-yuyv: no Motion-JPEG).
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "testing/camera_emulator.h"
+#include "testing/emucam_buffers.h"
 #include "testing/emucam_uvc.h"
 #include "testing/family_device.h"
 #include "testing/umockdev_bus.h"
@@ -52,6 +54,31 @@ void PreloadBeside(const char* self) {
   std::string preload = path;
   if (const char* old = std::getenv("LD_PRELOAD"); old && *old) preload += std::string(":") + old;
   setenv("LD_PRELOAD", preload.c_str(), 1);
+}
+
+// The transfer buffers the programs' device memory comes from
+// (emucam_buffers.h), mapped here; its descriptor goes to them in the
+// environment. Pages are only made when used. nullptr: none, and the
+// programs use their own buffers.
+EmucamBuffers* ShareTransferBuffers() {
+  constexpr uint64_t kSize = uint64_t{1} << 30;
+  const int fd = memfd_create("brivo-emucam-buffers", 0);
+  if (fd < 0) return nullptr;
+  if (ftruncate(fd, static_cast<off_t>(kSize)) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  void* at = mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (at == MAP_FAILED) {
+    close(fd);
+    return nullptr;
+  }
+  auto* b = static_cast<EmucamBuffers*>(at);
+  b->magic = BRIVO_EMUCAM_BUFFERS_MAGIC;
+  b->size = kSize;
+  b->next = BRIVO_EMUCAM_BUFFERS_HEADER;
+  setenv(BRIVO_EMUCAM_BUFFERS_ENV, std::to_string(fd).c_str(), 1);
+  return b;
 }
 
 int Usage() {
@@ -233,6 +260,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "brivo-emucam: cannot attach the camera\n");
       return 1;
     }
+    bus.ShareBuffers(ShareTransferBuffers());
     struct sigaction sa {};
     sa.sa_handler = OnUnplugAsked;
     sigaction(SIGUSR1, &sa, nullptr);

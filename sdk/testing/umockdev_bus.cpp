@@ -1,4 +1,5 @@
 #include "testing/umockdev_bus.h"
+#include "testing/emucam_buffers.h"
 #include "testing/umockdev_uevent.h"
 
 #include <errno.h>
@@ -16,6 +17,7 @@
 #include <vector>
 #include <deque>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <utility>
 
@@ -66,6 +68,7 @@ Resolved Resolve(UMockdevIoctlData* parent, gsize offset, gsize length) {
 struct Urb {
   UMockdevIoctlData* urb = nullptr;     // the client's usbdevfs_urb, resolved
   UMockdevIoctlData* buffer = nullptr;  // its buffer, resolved
+  uint8_t* shared = nullptr;            // or its buffer in the shared transfer buffers
   usbdevfs_urb* U() const { return reinterpret_cast<usbdevfs_urb*>(urb->data); }
 };
 
@@ -73,6 +76,10 @@ struct Urb {
 
 struct UmockdevBus::Device {
   std::shared_ptr<CameraEmulator> camera;
+  EmucamBuffers* shared = nullptr;  // the programs' transfer buffers, as mapped here
+  uint64_t nonce = 0x9E3779B97F4A7C15ull;
+  // Buffers of each file found in the shared ones (the handler's thread only).
+  std::set<std::pair<const void*, uintptr_t>> sharedSeen;
   std::string syspath;
   bool present = true;
   UMockdevIoctlBase* handler = nullptr;
@@ -97,7 +104,9 @@ struct UmockdevBus::Device {
   }
   // A closed file gives its interface up.
   static void OnVanished(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self) {
-    static_cast<Device*>(self)->camera->ReleaseInterface(client);
+    auto* d = static_cast<Device*>(self);
+    d->camera->ReleaseInterface(client);
+    std::erase_if(d->sharedSeen, [client](const auto& e) { return e.first == client; });
   }
   static gboolean OnRead(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self) {
     auto* d = static_cast<Device*>(self);
@@ -153,7 +162,7 @@ struct UmockdevBus::Device {
         ++it;
         continue;
       }
-      uint8_t* b = it->buffer ? it->buffer->data : nullptr;
+      uint8_t* b = it->buffer ? it->buffer->data : it->shared;
       BulkAnswer a = camera->BulkIn(r->endpoint, b, static_cast<uint32_t>(r->buffer_length));
       if (a.kind == BulkAnswer::kNoData) {
         waiting.push_back(r->endpoint);
@@ -268,6 +277,28 @@ struct UmockdevBus::Device {
     return G_SOURCE_REMOVE;
   }
 
+  // The buffer of a bulk URB in the shared transfer buffers, or nullptr. The
+  // address alone does not tell: a program that could not map the file may
+  // have its own memory there. So the first time a file hands a buffer in,
+  // a mark is written through the file and read back from the program.
+  uint8_t* SharedBuffer(UMockdevIoctlClient* client, UMockdevIoctlData* urb, const usbdevfs_urb& r) {
+    if (!shared || r.buffer_length < 8) return nullptr;
+    const uint64_t base = __atomic_load_n(&shared->address, __ATOMIC_ACQUIRE);
+    const auto at = reinterpret_cast<uintptr_t>(r.buffer);
+    const auto length = static_cast<uint64_t>(r.buffer_length);
+    if (!base || at < base + BRIVO_EMUCAM_BUFFERS_HEADER || at - base > shared->size ||
+        length > shared->size - (at - base))
+      return nullptr;
+    uint8_t* mine = reinterpret_cast<uint8_t*>(shared) + (at - base);
+    if (sharedSeen.count({client, at})) return mine;
+    nonce = nonce * 6364136223846793005ull + 1442695040888963407ull;
+    std::memcpy(mine, &nonce, sizeof nonce);
+    Resolved seen = Resolve(urb, offsetof(usbdevfs_urb, buffer), sizeof nonce);
+    if (!seen || std::memcmp(seen->data, &nonce, sizeof nonce) != 0) return nullptr;
+    sharedSeen.insert({client, at});
+    return mine;
+  }
+
   gboolean Ioctl(UMockdevIoctlClient* client) {
     const gulong request = umockdev_ioctl_client_get_request(client);
     UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
@@ -342,7 +373,8 @@ struct UmockdevBus::Device {
         if (!d) return fail(EFAULT);
         auto* r = reinterpret_cast<usbdevfs_urb*>(d->data);
         Resolved b;
-        if (r->buffer_length > 0) {
+        uint8_t* sharedBuffer = r->type == USBDEVFS_URB_TYPE_BULK ? SharedBuffer(client, d.data, *r) : nullptr;
+        if (r->buffer_length > 0 && !sharedBuffer) {
           b.data = Resolve(d.data, offsetof(usbdevfs_urb, buffer), static_cast<gsize>(r->buffer_length)).Take();
           if (!b) return fail(EFAULT);
         }
@@ -351,6 +383,7 @@ struct UmockdevBus::Device {
         Urb u;
         u.urb = d.Take();
         u.buffer = b.Take();
+        u.shared = sharedBuffer;
         std::lock_guard<std::mutex> l(lock);
         if (r->type == USBDEVFS_URB_TYPE_BULK) {
           if (!(r->flags & USBDEVFS_URB_BULK_CONTINUATION)) {
@@ -435,6 +468,11 @@ bool UmockdevBus::Available() {
   return p && std::strstr(p, "libumockdev-preload") != nullptr;
 }
 
+void UmockdevBus::ShareBuffers(EmucamBuffers* buffers) {
+  shared_ = buffers;
+  for (auto& d : devices_) d->shared = buffers;
+}
+
 bool UmockdevBus::Add(std::shared_ptr<CameraEmulator> camera) {
   auto* tb = static_cast<UMockdevTestbed*>(testbed_);
   if (!tb) return false;
@@ -490,6 +528,7 @@ bool UmockdevBus::Add(std::shared_ptr<CameraEmulator> camera) {
   camera->SetContentThread(true);
   auto dev = std::make_unique<Device>();
   dev->camera = std::move(camera);
+  dev->shared = shared_;
   dev->syspath = std::string("/sys/devices/usb") + busnum + "/" + name;
   dev->handler = umockdev_ioctl_base_new();
   g_signal_connect(dev->handler, "handle-ioctl", G_CALLBACK(&Device::OnIoctl), dev.get());

@@ -10,6 +10,8 @@
 
 #include "testing/camera_emulator.h"
 
+struct EmucamBuffers;
+
 namespace brivo::testing {
 
 class UmockdevBus {
@@ -30,9 +32,14 @@ class UmockdevBus {
   // when it is not on this bus.
   bool Remove(const std::shared_ptr<CameraEmulator>& camera);
 
+  // Bulk URBs whose buffers lie in these transfer buffers (emucam_buffers.h,
+  // mapped here) are filled there, not through umockdev.
+  void ShareBuffers(EmucamBuffers* buffers);
+
   struct Device;
 
  private:
+  EmucamBuffers* shared_ = nullptr;
   void* testbed_ = nullptr;  // UMockdevTestbed
   std::vector<std::unique_ptr<Device>> devices_;
 };

@@ -133,3 +133,27 @@ bool RunLayerCommand(CMeasureManager* m, int command, int row) {
     default: return false;
   }
 }
+
+bool LayerMenuCommandEnabled(const CMeasureManager* m, int command, int row) {
+  const int n = LayerCount(m);
+  switch (command) {
+    case kLayerMenuNew: return true;
+    case kLayerMenuRemove: return m && row >= 1 && row <= n && row != m->currentIndex + 1;
+    case kLayerMenuCurrent: return m && row >= 0 && row <= n;
+    case kLayerMenuShow:
+    case kLayerMenuRename: return m && row >= 1 && row <= n;
+    default: return false;
+  }
+}
+
+bool RunLayerMenuCommand(CMeasureManager* m, int command, int row) {
+  if (!m || !LayerMenuCommandEnabled(m, command, row)) return false;
+  switch (command) {
+    case kLayerMenuNew: return RunLayerCommand(m, kLayerNew, row);
+    case kLayerMenuRemove: return RunLayerCommand(m, kLayerRemove, row);
+    case kLayerMenuCurrent: return RunLayerCommand(m, kLayerCurrent, row);
+    case kLayerMenuShow: return RunLayerCommand(m, kLayerShow, row);
+    case kLayerMenuRename: return RunLayerCommand(m, kLayerRename, row);
+    default: return false;
+  }
+}

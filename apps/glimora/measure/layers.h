@@ -26,6 +26,13 @@ void SetLayerNameDialog(std::function<bool(WString& name)> ask);
 // Runs a tool bar command on the row (the single selected one); false when it did nothing.
 bool RunLayerCommand(CMeasureManager* m, int command, int row);
 
+// The list's context menu (menu 510) on the row last right-clicked (-1: none): new, remove, current,
+// show/hide, rename.
+constexpr int kLayerMenuNew = 30505, kLayerMenuRemove = 31105, kLayerMenuCurrent = 31106, kLayerMenuShow = 30200,
+              kLayerMenuRename = 30503;
+bool LayerMenuCommandEnabled(const CMeasureManager* m, int command, int row);
+bool RunLayerMenuCommand(CMeasureManager* m, int command, int row);
+
 // A new layer of that name made current; a name that another layer or the background has asks
 // "ids_layersamename" first. False when no layer was made.
 bool NewNamedLayer(CMeasureManager* m, const WString& name);

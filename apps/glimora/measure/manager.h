@@ -24,6 +24,7 @@ struct ShapeGeometry;
 // A group of objects of one layer that the measurement list shows as one row and that is selected as a whole.
 struct CombinedObject {
   const MeasurementType* type = nullptr;
+  uint8_t complete = 1;  // 0 while the user-defined object tool still adds parts (the open group)
   uint8_t listed = 1;
   std::vector<Shape*> members;
   WString name;
@@ -80,6 +81,12 @@ class CLayer {
   // The first combined object that holds the object, or null.
   CombinedObject* GroupOf(const Shape* s) const;
   void DropGroupValues(const Shape* s);
+  // The user-defined object tool's group in the making: the last combined object while it is not complete.
+  CombinedObject* OpenGroup() const;
+  // Appends the object to the open group, first appending a new one of that type when there is none.
+  void AddToOpenGroup(Shape* s, const MeasurementType* type);
+  // Destroys the open group with its members (event 11 with their former positions); false without one.
+  bool DiscardOpenGroup();
 
   // Selection and deletion commands.
   void SelectRow(int row);

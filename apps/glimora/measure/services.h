@@ -103,6 +103,7 @@ void AppendAngleUnit(WString& text);
 struct MeasurementType {
   std::string guid;
   WString name;
+  std::vector<int> parts = {};  // the MeaType of each part, in drawing order
 };
 std::vector<MeasurementType>& MeasurementTypes();
 const MeasurementType* FindMeasurementType(std::string_view guid);

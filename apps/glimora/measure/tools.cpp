@@ -4,6 +4,7 @@
 #include <map>
 
 #include "measure/manager.h"
+#include "measure/meaobj.h"
 #include "measure/angle.h"
 #include "measure/circle.h"
 #include "measure/line2.h"
@@ -297,7 +298,7 @@ class CSelectTool final : public CTool {
 CTool g_baseTool;
 CSelectTool g_selectTool;
 CPointTool g_pointTool;
-CClickTool g_angleTool, g_circleTool, g_line2Tool, g_line3pTool, g_hline3pTool, g_vline3pTool, g_meaobjTool;
+CClickTool g_angleTool, g_circleTool, g_line2Tool, g_line3pTool, g_hline3pTool, g_vline3pTool;
 CRectTool g_rectTool;
 CTextTool g_textTool;
 
@@ -367,7 +368,7 @@ CTool& CTool::ToolFor(int t) {
     case 27: return g_line3pTool;
     case 28: return g_vline3pTool;
     case 29: return g_hline3pTool;
-    case 40: return g_meaobjTool;
+    case 40: return MeaobjTool();
     default: return t >= 1 && t <= 40 ? *PolyTool() : g_baseTool;
   }
 }
@@ -377,7 +378,7 @@ namespace {
 // The tools whose unfinished object a cancel removes, in their order.
 std::vector<CTool*> PlacingTools() {
   return {&g_angleTool, &g_rectTool, PolyTool(), &g_textTool, &g_line2Tool, &g_circleTool,
-          &g_line3pTool, &g_hline3pTool, &g_vline3pTool, &g_meaobjTool};
+          &g_line3pTool, &g_hline3pTool, &g_vline3pTool, &MeaobjTool()};
 }
 }  // namespace
 

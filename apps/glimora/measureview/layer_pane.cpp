@@ -2,16 +2,18 @@
 
 #include <QApplication>
 #include <QHeaderView>
-#include <QInputDialog>
+#include <QMenu>
 #include <QKeyEvent>
 #include <QStyle>
 #include <QVBoxLayout>
 
 #include "measure/layers.h"
 #include "measure/manager.h"
+#include "measureview/layer_dialogs.h"
 #include "platform/dpi.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
+#include "widgets/resource.h"
 
 namespace {
 CLayerPane* g_pane = nullptr;
@@ -31,6 +33,19 @@ constexpr Command kCommands[] = {
     {kLayerClearAll, "ids_layercleartip", QStyle::SP_DialogResetButton, false},
     {kLayerClearObjects, "ids_layerclearobjtip", QStyle::SP_DialogDiscardButton, false},
 };
+
+constexpr int kMenuLayerList = 510;
+
+void RegisterLayerMenu() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  const auto item = [](int id, const char16_t* text) { return MenuItem{static_cast<UINT>(id), text, {}}; };
+  RegisterMenuTemplate({kMenuLayerList,
+                        {MenuItem::Popup(u"Layer", {item(kLayerMenuNew, u"&New..."), item(kLayerMenuRemove, u"&Remove"),
+                                                    item(kLayerMenuCurrent, u"&Current"), item(kLayerMenuShow, u"&Show/Hide"),
+                                                    item(kLayerMenuRename, u"R&ename...")})}});
+}
 }  // namespace
 
 CLayerPane::CLayerPane(QWidget* parent) : CDockablePane(ids::kPaneLayer, Tr("ids_layer"), parent) {
@@ -67,13 +82,9 @@ CLayerPane::CLayerPane(QWidget* parent) : CDockablePane(ids::kPaneLayer, Tr("ids
   box->addWidget(bar_);
   box->addWidget(list_);
   setWidget(body);
-  SetLayerNameDialog([this](WString& name) {
-    bool ok = false;
-    const QString t = QInputDialog::getText(this, WToQt(Tr("ids_layer")), WToQt(Tr("ids_layername")), QLineEdit::Normal,
-                                            WToQt(name), &ok);
-    if (ok) name = QtToW(t.left(62));
-    return ok;
-  });
+  SetLayerNameDialog([this](WString& name) { return AskLayerName(name, this); });
+  list_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(list_, &QWidget::customContextMenuRequested, this, &CLayerPane::OnContextMenu);
   g_pane = this;
   SetLayerPane(this);
   Reload();
@@ -150,6 +161,23 @@ bool CLayerPane::eventFilter(QObject* watched, QEvent* e) {
     return true;
   }
   return CDockablePane::eventFilter(watched, e);
+}
+
+void CLayerPane::OnContextMenu(const QPoint& at) {
+  RegisterLayerMenu();
+  const QModelIndex index = list_->indexAt(at);
+  menuRow_ = index.isValid() ? index.row() : -1;
+  QMenu menu(this);
+  BuildMenu(&menu, FindMenuTemplate(kMenuLayerList)->popups.front().children, nullptr, [this](UINT id) {
+    RunLayerMenuCommand(CurrentPanesManager(), static_cast<int>(id), menuRow_);
+    Reload();
+  });
+  const CMeasureManager* m = CurrentPanesManager();
+  for (QAction* a : menu.actions())
+    a->setEnabled(LayerMenuCommandEnabled(m, a->property("cmdId").toInt(), menuRow_));
+  contextMenu_ = &menu;
+  menu.exec(list_->viewport()->mapToGlobal(at));
+  contextMenu_ = nullptr;
 }
 
 CLayerPane* CreateLayerPane(CMainFrame& frame) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QAction>
+#include <QMenu>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -40,11 +41,17 @@ class CLayerPane final : public CDockablePane, public IMeasurePanes {
   int SelectedRow() const;
   void UpdateCommands();
   void OnClicked(QTreeWidgetItem* item, int column);
+  void OnContextMenu(const QPoint& at);
 
   QToolBar* bar_;
   QTreeWidget* list_;
   std::map<int, QAction*> actions_;
   bool reloading_ = false;
+  int menuRow_ = -1;  // the row last right-clicked
+
+ public:
+  // The context menu while it is open (tests and pictures).
+  QMenu* contextMenu_ = nullptr;
 };
 
 // Makes the layer pane, docks it in the frame and routes the measurement events to it.

@@ -11,7 +11,10 @@
 
 #include "image/dib.h"
 #include "measure/msm.h"
+#include "measure/meaobj.h"
+#include "measureview/layer_dialogs.h"
 #include "measureview/layer_pane.h"
+#include "measureview/scalebar_dialogs.h"
 #include "measure/poly.h"
 #include "measure/rect.h"
 #include "measure/records.h"
@@ -137,8 +140,14 @@ void ViewMeasureManager::OnInput(UINT message, UINT flags, POINT imagePoint) {
   if (message == WM_KEYDOWN) {
     const UINT vk = VirtualKeyOf(imagePoint.x);
     if (vk) input_.KeyDown(vk, 1, flags, lastClient_);
-    return;
+  } else {
+    RouteMouse(message, flags, imagePoint);
   }
+  // A tool may leave itself (a right click, a cancelled user-defined object): the view's tool follows.
+  if (CTool::CurrentMeaType() != CurrentMeaType()) SetCurrentMeaType(CTool::CurrentMeaType());
+}
+
+void ViewMeasureManager::RouteMouse(UINT message, UINT flags, POINT imagePoint) {
   const POINT client = manager_.view.ImageToClient(imagePoint);
   lastClient_ = client;
   switch (message) {
@@ -267,6 +276,25 @@ void ViewMeasureManager::OrderSelection(int how) {
   }
 }
 
+bool ViewMeasureManager::CanRunLayerCommand(UINT id) const { return LayerViewCommandEnabled(&manager_, id); }
+void ViewMeasureManager::RunLayerCommand(UINT id, QWidget* parent) { RunLayerViewCommand(&manager_, id, parent); }
+
+std::vector<IMeasureManager::TypeMenuItem> ViewMeasureManager::UserTypeMenu(bool checks) const {
+  std::vector<TypeMenuItem> out;
+  for (const MeaobjMenuItem& i : FillMeaobjMenu(manager_.ownerWindow, checks)) out.push_back({i.text, i.enabled, i.checked});
+  return out;
+}
+
+bool ViewMeasureManager::ChooseUserType(int index) {
+  if (index < 0) {
+    MeaobjTool().Clear();
+    return false;
+  }
+  if (!MeaobjTool().Choose(static_cast<size_t>(index))) return false;
+  EnsureCurrentLayer();
+  return true;
+}
+
 std::vector<QPointF> ViewMeasureManager::ProfilePath() const {
   const MeasureViewState& v = manager_.view;
   if (v.selection.empty()) return {};
@@ -302,18 +330,6 @@ void RegisterMeasureArea(CScopeApp* app) {
     temporary.resolution = resolution;
     return temporary.SaveImage();
   });
-  ScalebarDialogs d;
-  d.length = [](double& metres) {
-    bool ok = false;
-    const QString t = QInputDialog::getText(QApplication::activeWindow(), WToQt(Tr("ids_sheet")),
-                                            WToQt(Tr("ids_sheet5")), QLineEdit::Normal, QString(), &ok);
-    return ok && ParseScalebarLength(QtToW(t), Settings().currentUnit, metres);
-  };
-  d.pixels = [](int32_t& pixels) {
-    bool ok = false;
-    const QString t = QInputDialog::getText(QApplication::activeWindow(), WToQt(Tr("ids_sheet")),
-                                            WToQt(Tr("ids_pixel")), QLineEdit::Normal, QString::number(pixels), &ok);
-    return ok && ParseScalebarPixels(QtToW(t), pixels);
-  };
-  SetScalebarDialogs(std::move(d));
+  InstallScalebarDialogs();
+  MeaTypeChangedHook() = [](int type) { SetCurrentMeaType(type); };
 }

@@ -47,9 +47,14 @@ class ViewMeasureManager final : public IMeasureManager {
   bool ExportMeasurements(QWidget* parent) override;
   bool ImportMeasurements(QWidget* parent) override;
   void OrderSelection(int how) override;
+  bool CanRunLayerCommand(UINT id) const override;
+  void RunLayerCommand(UINT id, QWidget* parent) override;
+  std::vector<TypeMenuItem> UserTypeMenu(bool checks) const override;
+  bool ChooseUserType(int index) override;
   std::vector<QPointF> ProfilePath() const override;
 
  private:
+  void RouteMouse(UINT message, UINT flags, POINT imagePoint);
   CScopeView& view_;
   CMeasureManager manager_;
   MeasureViewInput input_;

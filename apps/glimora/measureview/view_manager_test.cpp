@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "image/dib_convert.h"
+#include "measure/meaobj.h"
 #include "measure/msm.h"
 #include "measure/point.h"
 #include "measure/shape.h"
@@ -141,6 +142,45 @@ TEST_F(MeasureView, AnImageWithoutObjectsCarriesItsResolutionAlone) {
   ASSERT_TRUE(m.LoadData(head.data(), head.size()));
   EXPECT_EQ(m.resolution, 2.5e6);
   EXPECT_TRUE(m.layers.empty());
+}
+
+TEST_F(MeasureView, TheMeasureMenuOffersUserTypesAndLayerCommands) {
+  CScopeView* v = open();
+  const auto update = [v](UINT id) {
+    CCmdUI ui(id);
+    EXPECT_TRUE(v->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui));
+    return ui;
+  };
+  // No types: the first item says so, disabled; the others are hidden.
+  SetMeaobjTypeList({});
+  CCmdUI first = update(vids::kCmdMeaobjFirst);
+  EXPECT_EQ(first.text.value_or(u""), Tr("ids_none"));
+  EXPECT_FALSE(first.enabled.value_or(true));
+  EXPECT_TRUE(first.visible.value_or(false));
+  EXPECT_FALSE(update(vids::kCmdMeaobjFirst + 1).visible.value_or(true));
+  EXPECT_FALSE(update(vids::kCmdLayerShowHide).enabled.value_or(true));
+
+  MeasurementTypes().clear();
+  MeasurementTypes().reserve(4);
+  MeasurementTypes().push_back({"t1", u"Cell", {2}});
+  MeasurementTypes().push_back({"t2", u"Gap & line", {5}});
+  SetMeaobjTypeList({&MeasurementTypes()[0], &MeasurementTypes()[1]});
+  v->OnCmdMsg(vids::kCmdMeaobjFirst + 1, CN_COMMAND, nullptr);
+  EXPECT_EQ(CurrentMeaType(), 40);
+  EXPECT_TRUE(managerOf(v).currentLayer);  // measuring makes a layer
+  CCmdUI second = update(vids::kCmdMeaobjFirst + 1);
+  EXPECT_EQ(second.text.value_or(u""), u"Gap && line");
+  EXPECT_TRUE(second.enabled.value_or(false));
+  EXPECT_EQ(second.checked.value_or(0), 1);
+  EXPECT_EQ(update(vids::kCmdMeaobjFirst).checked.value_or(1), 0);
+  EXPECT_TRUE(update(vids::kCmdLayerShowHide).enabled.value_or(false));
+
+  // The select tool forgets the type.
+  v->OnCmdMsg(kCmdSelectTool, CN_COMMAND, nullptr);
+  EXPECT_EQ(CurrentMeaType(), 1);
+  EXPECT_EQ(MeaobjTool().type, nullptr);
+  SetMeaobjTypeList({});
+  MeasurementTypes().clear();
 }
 
 }  // namespace

@@ -36,6 +36,8 @@ class CCmdUI {
   virtual void SetCheck(int state = 1) { checked = state; }
   virtual void SetRadio(BOOL on = TRUE) { checked = on ? 1 : 0; }
   virtual void SetText(WStringView t) { text = WString(t); }
+  // Shows or hides a menu item (a list of items that grows and shrinks).
+  void Show(bool on) { visible = on; }
   // Routes the update on to the next target (the handler made no decision).
   void ContinueRouting() { m_bContinueRouting = true; }
 
@@ -46,6 +48,7 @@ class CCmdUI {
   std::optional<bool> enabled;
   std::optional<int> checked;
   std::optional<WString> text;
+  std::optional<bool> visible;
 };
 
 class CCmdTarget;

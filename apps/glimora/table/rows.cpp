@@ -8,6 +8,7 @@
 
 #include "measure/export.h"
 #include "measure/manager.h"
+#include "measure/meaobj.h"
 #include "measure/properties.h"
 #include "measure/shape.h"
 #include "table/defaults.h"
@@ -454,11 +455,14 @@ void PublishTableColumns() {
   // while the list has room, so no pointer moves.
   std::vector<MeasurementType>& types = MeasurementTypes();
   if (types.empty()) types.reserve(std::max<size_t>(256, c.meatypes.size()));
+  std::vector<const MeasurementType*> order;
   for (const MeatypeRecord& m : c.meatypes) {
     auto it = std::find_if(types.begin(), types.end(), [&](const MeasurementType& t) { return t.guid == m.guid; });
-    if (it != types.end()) it->name = m.name;
-    else if (types.size() < types.capacity()) types.push_back({m.guid, m.name});
+    const std::vector<int> parts(m.codes.begin(), m.codes.end());
+    if (it != types.end()) it->name = m.name, it->parts = parts, order.push_back(&*it);
+    else if (types.size() < types.capacity()) types.push_back({m.guid, m.name, parts}), order.push_back(&types.back());
   }
+  SetMeaobjTypeList(std::move(order));
   // The exports compute afresh: cached script values are not used.
   SetUserColumnFormatter([](const Shape& s, int columnType, WString& text) {
     ColumnKey key;

@@ -76,6 +76,18 @@ class IMeasureManager {
   // The measurement file commands: a file chosen in a dialog over the parent, written or read.
   virtual bool ExportMeasurements(QWidget*) { return false; }
   virtual bool ImportMeasurements(QWidget*) { return false; }
+  // The view's layer commands (new, rename, show/hide, remove, current): whether one acts, and running it.
+  virtual bool CanRunLayerCommand(UINT) const { return false; }
+  virtual void RunLayerCommand(UINT, QWidget*) {}
+  // The pop-up of user-defined measurement types (commands 32000 on), and choosing the type at a position
+  // (-1: none, another tool was chosen).
+  struct TypeMenuItem {
+    WString text;
+    bool enabled = false;
+    bool checked = false;
+  };
+  virtual std::vector<TypeMenuItem> UserTypeMenu(bool) const { return {}; }
+  virtual bool ChooseUserType(int) { return false; }
   // The path of the current shape in image pixels for the intensity profile (empty: none).
   virtual std::vector<QPointF> ProfilePath() const = 0;
 };

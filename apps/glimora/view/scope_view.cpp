@@ -76,6 +76,15 @@ GL_MESSAGE_MAP(CScopeView, CWnd, [](MessageMapOf<CScopeView>& m) {
       .CommandRange(kCmdOrderTop, kCmdOrderDown, &CScopeView::OnOrder)
       .CommandRange(kCmdMeasureImport, kCmdMeasureExport, &CScopeView::OnMeasureFile)
       .UpdateRange(kCmdOrderTop, kCmdOrderDown, &CScopeView::OnUpdateOrder)
+      .CommandRange(kCmdLayerNew, kCmdLayerNew, &CScopeView::OnLayerCommand)
+      .CommandRange(kCmdLayerRename, kCmdLayerRename, &CScopeView::OnLayerCommand)
+      .CommandRange(kCmdLayerShowHide, kCmdLayerCurrent, &CScopeView::OnLayerCommand)
+      .Update(kCmdLayerNew, &CScopeView::OnUpdateLayerCommand)
+      .Update(kCmdLayerRename, &CScopeView::OnUpdateLayerCommand)
+      .UpdateRange(kCmdLayerShowHide, kCmdLayerCurrent, &CScopeView::OnUpdateLayerCommand)
+      .CommandRange(kCmdMeaobjFirst, kCmdMeaobjLast, &CScopeView::OnUserType)
+      .UpdateRange(kCmdMeaobjFirst, kCmdMeaobjLast, &CScopeView::OnUpdateUserType)
+      .Command(kCmdSelectTool, &CScopeView::OnSelectTool)
       .CommandRange(kCmdFlipHorizontal, kCmdFlipVertical, &CScopeView::OnFlip)
       .UpdateRange(kCmdFlipHorizontal, kCmdFlipVertical, &CScopeView::OnUpdateImageEdit)
       .CommandRange(kCmdZoomIn, kCmdZoomActual, &CScopeView::OnZoom)
@@ -918,6 +927,46 @@ void CScopeView::OnMeasureFile(UINT id) {
     manager_->ImportMeasurements(this);
   viewport()->update();
 }
+void CScopeView::OnLayerCommand(UINT id) {
+  CScopeApp* app = theApp();
+  if (!manager_ || (app && app->astronomy)) return;
+  manager_->RunLayerCommand(id, this);
+  viewport()->update();
+}
+void CScopeView::OnUpdateLayerCommand(CCmdUI* ui) {
+  CScopeApp* app = theApp();
+  ui->Enable(manager_ && !(app && app->astronomy) && manager_->CanRunLayerCommand(ui->m_nID));
+}
+
+void CScopeView::OnUserType(UINT id) {
+  if (!manager_ || !manager_->ChooseUserType(static_cast<int>(id - kCmdMeaobjFirst))) return;
+  SetCurrentMeaType(40);
+  viewport()->update();
+}
+// One item per user-defined type from 32000 on; the items past the list are hidden.
+void CScopeView::OnUpdateUserType(CCmdUI* ui) {
+  const auto items = manager_ ? manager_->UserTypeMenu(CurrentMeaType() != 0) : std::vector<IMeasureManager::TypeMenuItem>{};
+  const size_t i = ui->m_nID - kCmdMeaobjFirst;
+  if (i >= items.size()) {
+    ui->Show(i == 0);
+    ui->Enable(FALSE);
+    return;
+  }
+  ui->Show(true);
+  ui->SetText(items[i].text);
+  ui->Enable(items[i].enabled);
+  ui->SetCheck(items[i].checked ? 1 : 0);
+}
+
+void CScopeView::OnSelectTool() {
+  if (manager_) {
+    manager_->CancelAll();
+    manager_->ChooseUserType(-1);
+  }
+  SetCurrentMeaType(1);
+  viewport()->update();
+}
+
 void CScopeView::OnUpdateOrder(CCmdUI* ui) { ui->Enable(manager_ && manager_->HasCurrentLayer() && manager_->CanOrderSelection()); }
 
 void CScopeView::OnFlip(UINT id) {

@@ -183,6 +183,11 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
   void OnOrder(UINT id);
   void OnMeasureFile(UINT id);
   void OnUpdateOrder(CCmdUI* ui);
+  void OnLayerCommand(UINT id);
+  void OnUpdateLayerCommand(CCmdUI* ui);
+  void OnUserType(UINT id);
+  void OnUpdateUserType(CCmdUI* ui);
+  void OnSelectTool();
   void OnUpdateImageEdit(CCmdUI* ui);
   void OnZoom(UINT id);
   void OnUpdateZoom(CCmdUI* ui);

@@ -17,6 +17,11 @@ constexpr UINT kCmdSerNext = 31446, kCmdSerPrevious = 31448;
 constexpr UINT kCmdOrderTop = 30950, kCmdOrderDown = 30953;
 // The measurement file of the view: read one in, write the view's out.
 constexpr UINT kCmdMeasureImport = 31587, kCmdMeasureExport = 31588;
+// The layer commands: new, rename the current one, show/hide, remove, current.
+constexpr UINT kCmdLayerNew = 30505, kCmdLayerRename = 30503, kCmdLayerShowHide = 31104, kCmdLayerRemove = 31105,
+               kCmdLayerCurrent = 31106;
+// The user-defined measurement types by list position.
+constexpr UINT kCmdMeaobjFirst = 32000, kCmdMeaobjLast = 32029;
 constexpr UINT kMsgCancelTools = 1144;     // every measurement tool's unfinished object
 constexpr UINT kMsgCloseImageFrame = 1147; // closes without the save question
 constexpr UINT kMsgRulerPosition = 1224;   // to the frame: the cursor in frame coordinates (wParam x, lParam y)

@@ -19,6 +19,7 @@
 #include "shell/ids.h"
 #include "shell/mainframe.h"
 #include "view/calibrate_dlg.h"
+#include "view/measure_hook.h"
 #include "view/compare_view.h"
 #include "view/print.h"
 #include "view/thumbnail_view.h"
@@ -52,6 +53,23 @@ std::vector<MenuItem> viewMenu(bool image) {
   return v;
 }
 
+// The measurement commands of an image view: the select tool, the user-defined types (one item per type,
+// filled when the menu opens), the layers, the order of the objects and the measurement file.
+MenuItem measureMenu() {
+  std::vector<MenuItem> types;
+  for (UINT id = kCmdMeaobjFirst; id <= kCmdMeaobjLast; ++id) types.push_back(item(id, u"(none)"));
+  return MenuItem::Popup(u"&Measure", {item(kCmdSelectTool, u"Object &Select"), MenuItem::Popup(u"&Custom", types),
+                                       MenuItem::Separator(),
+                                       MenuItem::Popup(u"&Layer", {item(kCmdLayerNew, u"&New..."), item(kCmdLayerRename, u"R&ename..."),
+                                                                   item(kCmdLayerShowHide, u"&Show/Hide..."),
+                                                                   item(kCmdLayerRemove, u"&Remove..."),
+                                                                   item(kCmdLayerCurrent, u"&Current...")}),
+                                       MenuItem::Popup(u"&Order", {item(kCmdOrderTop, u"&Top"), item(kCmdOrderTop + 1, u"&Bottom"),
+                                                                   item(kCmdOrderTop + 2, u"Move &up"), item(kCmdOrderDown, u"Move &down")}),
+                                       MenuItem::Separator(), item(kCmdMeasureImport, u"&Import..."),
+                                       item(kCmdMeasureExport, u"E&xport...")});
+}
+
 MenuItem windowMenu() {
   return MenuItem::Popup(u"&Window", {item(kCmdWindowCascade, u"&Cascade"), item(kCmdWindowTileHorz, u"&Tile"),
                                       item(kCmdThumbnailView, u"Open &Images"),
@@ -76,7 +94,7 @@ void registerTemplates() {
                                                      item(kCmdCalibrate, u"&Calibrate..."), item(kCmdTracking, u"&Tracking"),
                                                      MenuItem::Separator(), item(kCmdSerNext, u"N&ext Frame"),
                                                      item(kCmdSerPrevious, u"&Previous Frame")}),
-                         windowMenu()}});
+                         measureMenu(), windowMenu()}});
   RegisterMenuTemplate({kResCompareFrame,
                         {MenuItem::Popup(u"&File", {item(kCmdFileOpen, u"&Open..."), item(kCmdCloseFrame, u"&Close"),
                                                     MenuItem::Separator(), item(kCmdAppExit, u"E&xit")}),

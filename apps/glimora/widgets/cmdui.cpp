@@ -15,6 +15,7 @@ void UpdateActionFromRoute(QAction* action, CCmdTarget& route) {
   CCmdUI ui(id.toUInt());
   const bool handled = route.OnCmdMsg(ui.m_nID, CN_UPDATE_COMMAND_UI, &ui);
   action->setEnabled(handled && ui.enabled.value_or(true));
+  if (ui.visible) action->setVisible(*ui.visible);
   if (ui.checked) {
     action->setCheckable(true);
     action->setChecked(*ui.checked != 0);

@@ -1,6 +1,8 @@
 // The real program under Xvfb with its measurement area: opens a picture, draws a rectangle, a circle, an
 // angle, a line, two parallels and a scale bar with the mouse as a person would, selects the rectangle, pictures the
-// window with the measurement list, then writes the view's measurements as a measurement file and reads it back into a new view.
+// window with the measurement list, then writes the view's measurements as a measurement file and reads it back into a new view;
+// then draws a user-defined object chosen in the Measure menu and pictures that menu, the layer list's context
+// menu, the show/hide dialog and the scale bar's length dialog beside the first picture.
 //
 //   glimora-measure-walk FOLDER PICTURE
 //
@@ -8,7 +10,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QInputDialog>
+#include <QFileInfo>
+#include <QMenuBar>
 #include <QPainter>
 #include <QScreen>
 #include <QTest>
@@ -23,7 +26,13 @@
 #include "measure/scalebar.h"
 #include "measure/shape.h"
 #include "measure/layers.h"
+#include "measure/meaobj.h"
+#include "measure/services.h"
+#include "view/view_ids.h"
+#include "widgets/dialog.h"
+#include "measureview/layer_dialogs.h"
 #include "measureview/layer_pane.h"
+#include "measureview/scalebar_dialogs.h"
 #include "measureview/view_manager.h"
 #include "shell/app.h"
 #include "shell/mainframe.h"
@@ -67,6 +76,30 @@ bool WaitFor(const std::function<bool()>& c) {
   return c();
 }
 
+// Once a modal dialog of ours is up (polled; a minute at most), hands it to `act`.
+void WhenDialog(std::function<void(CDialog&)> act) {
+  auto* timer = new QTimer(qApp);
+  auto* elapsed = new QElapsedTimer;
+  elapsed->start();
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, elapsed, act] {
+    auto* d = dynamic_cast<CDialog*>(QApplication::activeModalWidget());
+    if (!d && elapsed->elapsed() < 60000) return;
+    timer->stop();
+    timer->deleteLater();
+    delete elapsed;
+    if (d) act(*d);
+  });
+  timer->start(50);
+}
+
+bool GrabScreen(const QString& path) {
+  QTest::qWait(200);
+  QScreen* screen = QGuiApplication::primaryScreen();
+  const bool ok = screen && screen->grabWindow(0).save(path, "PNG");
+  std::printf("measure-walk: picture %s\n", path.toLocal8Bit().constData());
+  return ok;
+}
+
 class Mouse {
  public:
   explicit Mouse(CScopeView* v) : v_(v) {}
@@ -81,6 +114,82 @@ class Mouse {
  private:
   CScopeView* v_;
 };
+
+// The Measure menu's user-defined type drawn with the mouse, then pictures of the menus and dialogs.
+void Extras(CScopeApp& app, const QDir& out, CScopeView* view, CMeasureManager& m) {
+  CMainFrame* f = app.MainFrame();
+  Mouse mouse(view);
+  MeasurementTypes().reserve(std::max<size_t>(MeasurementTypes().size() + 2, 256));
+  MeasurementTypes().push_back({"walk-box", u"Box & spot", {6, 2}});
+  MeasurementTypes().push_back({"walk-gap", u"Gap", {5}});
+  SetMeaobjTypeList({&MeasurementTypes()[MeasurementTypes().size() - 2], &MeasurementTypes().back()});
+  view->OnCmdMsg(vids::kCmdMeaobjFirst, CN_COMMAND, nullptr);
+  Check(CurrentMeaType() == 40, "user-defined type chosen");
+  const size_t before = m.currentLayer ? m.currentLayer->objects.size() : 0;
+  mouse.Click(250, 200);
+  mouse.Move(330, 260);
+  mouse.Click(330, 260);
+  mouse.Click(350, 280);
+  CLayer* l = m.currentLayer;
+  const bool made = l && l->objects.size() == before + 2 && !l->combined.empty() && l->combined.back()->complete &&
+                    l->combined.back()->members.size() == 2;
+  Check(made, "user-defined object drawn: a rectangle and a point in one combined object");
+
+  // The Measure menu with its Custom pop-up open.
+  QMenu* measure = nullptr;
+  if (QMenuBar* bar = f->menuBar())
+    for (QAction* a : bar->actions())
+      if (a->menu() && a->text() == "&Measure") measure = a->menu();
+  Check(measure != nullptr, "Measure menu");
+  if (measure) {
+    measure->popup(view->mapToGlobal(QPoint(40, 20)));
+    QTest::qWait(200);
+    for (QAction* a : measure->actions())
+      if (a->menu() && a->text() == "&Custom") {
+        measure->setActiveAction(a);
+        a->menu()->popup(measure->mapToGlobal(measure->actionGeometry(a).topRight()));
+      }
+    Check(GrabScreen(out.filePath("glimora-measure-menu.png")), "menu picture saved");
+    for (QAction* a : measure->actions())
+      if (a->menu()) a->menu()->hide();
+    measure->hide();
+  }
+
+  SetCurrentMeaType(1);
+  // The layer list's context menu on the first layer.
+  if (CLayerPane* pane = LayerPane()) {
+    QTreeWidget* list = pane->List();
+    const QRect row = list->visualItemRect(list->topLevelItem(1));
+    QTimer::singleShot(300, [&] {
+      Check(pane->contextMenu_ && pane->contextMenu_->actions().size() == 5, "context menu of five commands");
+      Check(GrabScreen(out.filePath("glimora-measure-layer-menu.png")), "context menu picture saved");
+      if (pane->contextMenu_) pane->contextMenu_->close();
+    });
+    emit list->customContextMenuRequested(row.center());
+  }
+
+  // The show/hide dialog: the second layer hidden.
+  WhenDialog([&](CDialog& d) {
+    Check(GrabScreen(out.filePath("glimora-measure-layers.png")), "show/hide picture saved");
+    if (auto* manage = dynamic_cast<CLayerManageDlg*>(&d)) manage->Toggle(1);
+    d.OnOK();
+  });
+  view->OnCmdMsg(vids::kCmdLayerShowHide, CN_COMMAND, nullptr);
+  Check(m.layers.size() == 2 && m.layers[1]->visible == 0, "second layer hidden through the dialog");
+
+  // The scale bar's length dialog in micrometres.
+  m.resolution = 2e6;
+  for (size_t i = 0; i < LengthUnits().size(); ++i)
+    if (LengthUnits()[i].ratio == 1e6) Settings().currentUnit = static_cast<int>(i);
+  InstallScalebarDialogs();
+  WhenDialog([&](CDialog& d) {
+    d.SetDlgItemText(1039, u"50");
+    Check(GrabScreen(out.filePath("glimora-measure-scalebar-length.png")), "length dialog picture saved");
+    d.OnOK();
+  });
+  Scalebar* bar = AddScalebar(m, POINT{240, 330});
+  Check(bar && std::abs(bar->length - 50e-6) < 1e-12, "scale bar of 50 micrometres");
+}
 
 void Walk(CScopeApp& app, const QString& folder, const QString& picture) {
   CMainFrame* f = app.MainFrame();
@@ -130,11 +239,9 @@ void Walk(CScopeApp& app, const QString& folder, const QString& picture) {
 
   // A second layer from the layer pane, named through its dialog; the first made current again.
   if (CLayerPane* pane = LayerPane()) {
-    QTimer::singleShot(300, [] {
-      if (auto* d = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
-        d->setTextValue("Zellkerne");
-        d->accept();
-      }
+    WhenDialog([](CDialog& d) {
+      d.SetDlgItemText(1412, u"Zellkerne");
+      d.OnOK();
     });
     pane->RunCommand(kLayerNew);
     Check(m.layers.size() == 2 && m.layers[1]->Name() == u"Zellkerne", "layer added from the pane");
@@ -181,6 +288,7 @@ void Walk(CScopeApp& app, const QString& folder, const QString& picture) {
     std::fclose(in);
   }
   Check(loaded && back.GetShapeCount() == 6 && back.SaveImage() == image, "measurement file reads back identically");
+  Extras(app, QFileInfo(picture).dir(), view, m);
 }
 
 }  // namespace
