@@ -26,7 +26,7 @@ void Mean(const Scene& image, const ChartPatch& p, double out[3]) {
   int64_t n = 0;
   for (int64_t y = y0; y < y1; ++y)
     for (int64_t x = x0; x < x1; ++x, ++n)
-      for (int c = 0; c < 3; ++c) sum[c] += image.At(x, y)[c];
+      for (int c = 0; c < 3; ++c) sum[c] += static_cast<double>(image.At(x, y)[c]);
   for (int c = 0; c < 3; ++c) out[c] = n ? sum[c] / static_cast<double>(n) : 0;
 }
 
