@@ -256,11 +256,12 @@ int main(int argc, char** argv) {
   int status = 1;
   {
     UmockdevBus bus;
+    // Before the device is attached: umockdev's worker thread reads the buffers from its first request on.
+    bus.ShareBuffers(ShareTransferBuffers());
     if (!bus.Add(camera)) {
       std::fprintf(stderr, "brivo-emucam: cannot attach the camera\n");
       return 1;
     }
-    bus.ShareBuffers(ShareTransferBuffers());
     struct sigaction sa {};
     sa.sa_handler = OnUnplugAsked;
     sigaction(SIGUSR1, &sa, nullptr);
