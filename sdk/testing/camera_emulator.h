@@ -154,6 +154,10 @@ class SensorObserver {
   // Whether the sensor stopped its readout (held in reset) since the last
   // FrameStart: the rest of the frame being sent then never comes.
   virtual bool ReadoutStopped() { return false; }
+  // A host claimed the interface none held: a new session, whose masked
+  // requests come with a key of its own. A key learnt in the last session
+  // decodes some of the new writes to registers of the map, so it is dropped.
+  virtual void OnHostSession() {}
 };
 
 struct BulkAnswer {

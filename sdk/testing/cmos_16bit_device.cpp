@@ -77,6 +77,7 @@ class Cmos16Device final : public FamilyDevice {
   }
 
   void OnSensorWrite(uint16_t reg, uint16_t value) override { live_.OnSensorWrite(reg, value); }
+  void OnHostSession() override { live_.OnHostSession(); }
   FrameGeometry FrameStart(const FrameGeometry& current) override { return live_.FrameStart(current); }
 
   SensorReadout Readout() const override {
@@ -149,6 +150,7 @@ class ByteRegisterDevice final : public FamilyDevice {
               IdentityOf(p).maxPacket, kByteMap) {}
 
   void OnSensorWrite(uint16_t reg, uint16_t value) override { live_.OnSensorWrite(reg, value); }
+  void OnHostSession() override { live_.OnHostSession(); }
   FrameGeometry FrameStart(const FrameGeometry& current) override { return live_.FrameStart(current); }
 
   SensorReadout Readout() const override {

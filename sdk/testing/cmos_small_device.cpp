@@ -61,6 +61,7 @@ class SmallCmosDevice final : public FamilyDevice {
   }
 
   void OnSensorWrite(uint16_t reg, uint16_t value) override { live_.OnSensorWrite(reg, value); }
+  void OnHostSession() override { live_.OnHostSession(); }
   FrameGeometry FrameStart(const FrameGeometry& current) override { return live_.FrameStart(current); }
 
   SensorReadout Readout() const override {

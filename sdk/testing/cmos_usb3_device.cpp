@@ -169,6 +169,7 @@ class Usb3Device final : public FamilyDevice {
   }
 
   void OnSensorWrite(uint16_t reg, uint16_t value) override { live_.OnSensorWrite(reg, value); }
+  void OnHostSession() override { live_.OnHostSession(); }
 
   // Masked as the sensor writes are: kept until the sensor's key is known.
   void OnFpgaWrite(uint16_t address, uint16_t value) override {
