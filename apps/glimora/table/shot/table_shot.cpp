@@ -4,7 +4,6 @@
 #include <QTest>
 
 #include <cstdio>
-#include <i18n/i18n.h>
 #include <string>
 
 #include "measure/circle.h"
@@ -14,6 +13,7 @@
 #include "measure/rect.h"
 #include "platform/message.h"
 #include "table/pane.h"
+#include "widgets/shot/shot_app.h"
 
 using namespace table;
 
@@ -72,11 +72,8 @@ void Fill(CLayer& l) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  MessageQueue::Instance().AttachToThisThread();
-  if (argc < 3) return 2;
-  const std::string language = argc > 3 ? argv[3] : "en";
-  if (i18n_load(argv[2], language.c_str()) < 0) std::printf("no language files in %s\n", argv[2]);
+  glimora_shot::ShotApp shot(argc, argv);
+  if (!shot.LoadLanguage()) return 2;
   DefaultLuaLimits().instructions = 2'000'000;
   Configure();
   CMeasureManager manager(nullptr, nullptr);
@@ -92,9 +89,7 @@ int main(int argc, char** argv) {
   if (!QTest::qWaitForWindowExposed(&pane)) return 1;
   NotifyMeasureEvent(&manager, 2, &manager);
   QTest::qWait(100);
-  const std::string path = std::string(argv[1]) + "/glimora_table_list_" + language + ".png";
-  const bool ok = pane.grab().save(QString::fromStdString(path));
-  std::printf("%s %s\n", ok ? "wrote" : "FAILED", path.c_str());
+  const bool ok = glimora_shot::Save(pane, shot.out + "/glimora_table_list_" + shot.language + ".png");
   std::printf("rows %d, columns %d\n", pane.Model().rowCount(), pane.Model().columnCount());
   SetMeasurePanes(nullptr);
   CurrentPanesManager() = nullptr;
