@@ -128,7 +128,7 @@ void Extras(CScopeApp& app, const QDir& out, CScopeView* view, CMeasureManager& 
   mouse.Click(250, 200);
   mouse.Move(330, 260);
   mouse.Click(330, 260);
-  mouse.Click(350, 280);
+  mouse.Click(20, 150);  // its label clear of the line's
   CLayer* l = m.currentLayer;
   const bool made = l && l->objects.size() == before + 2 && !l->combined.empty() && l->combined.back()->complete &&
                     l->combined.back()->members.size() == 2;

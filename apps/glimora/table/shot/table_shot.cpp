@@ -25,8 +25,9 @@ const std::string kSlow = "6f1a4b2e-8c3d-4e5f-9a0b-1c2d3e4f5a03";
 
 void Configure() {
   Config().coltypes = {{kTwice, u"Aspect (Lua)", true}, {kKind, u"Kind (Lua)", true}, {kSlow, u"Loop (Lua)", true}};
-  Config().rowtypes = {{"d03e285c-b110-44b0-b434-d05b24832546", u"Count"},
-                       {"90b9e544-33fa-4be6-9a79-63098687fa88", u"Mean"}};
+  // The statistic rows as the table page switches them on, named in the interface's language.
+  Statistics().count = Statistics().mean = true;
+  SyncStatisticRows();
   auto lua = [](MeaType t, const std::string& col, const char* code, LuaValueKind kind) {
     LuaobjRecord l;
     l.type = t;
@@ -43,6 +44,8 @@ void Configure() {
   Layout() = BuiltinLayout(Config());
   for (int i = 6; i < 13; ++i) Layout().columns[static_cast<size_t>(i)].visible = 0;  // keep it narrow
   Layout().columns[2].width = 130;
+  for (auto& c : Layout().columns)
+    if (c.key.guid == kSlow) c.width = 200;  // the time limit's message in full
   ResolveColumnTitles(Layout(), Config());
 }
 

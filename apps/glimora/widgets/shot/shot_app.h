@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QScreen>
 #include <QString>
 #include <QTest>
@@ -26,11 +27,13 @@ class ShotApp {
     if (argc > 1) out = argv[1];
     if (argc > 3) language = argv[3];
   }
-  // Loads LANGUAGE from LANGUAGE_FOLDER; false when the command line names no folder. Missing files only
-  // leave the keys' own texts.
+  // Loads LANGUAGE from LANGUAGE_FOLDER and takes that language's regional formats (dates, as a user of that
+  // language has them); false when the command line names no folder. Missing files only leave the keys' own
+  // texts.
   bool LoadLanguage() {
     if (argc_ < 3) return false;
     if (i18n_load(argv_[2], language.c_str()) < 0) std::printf("no language files in %s\n", argv_[2]);
+    QLocale::setDefault(QLocale(QString::fromStdString(language)));
     return true;
   }
 
