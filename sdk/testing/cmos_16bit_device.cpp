@@ -62,7 +62,7 @@ class Cmos16Device final : public FamilyDevice {
       : FamilyDevice(p), s_(s), live_(PowerOn(s), IdentityOf(p).maxPacket, kMap) {}
 
   void Attach(CameraEmulator& cam) override {
-    cam.Sensor().Set(0, s_.chipId);
+    cam.Sensor().SetReadOnly(0, s_.chipId);
     if (s_.stepGain) {
       // The resolution-mode request of the variant board: status 8.
       cam.SetExtraRequestHandler(

@@ -141,5 +141,21 @@ TEST(CmosDevice, EachSessionIsDecodedWithItsOwnKey) {
   EXPECT_NEAR(r.frameMicros, (1536 + 100) * rowMicros, 1);
 }
 
+// A masked write travels to the address its key makes of its register: with
+// the key 0x0100 ^ r the stream register's write lands on r. The chip's id and
+// its temperature reading still answer (a changed id failed every later open).
+TEST(CmosDevice, AMaskedWriteLeavesTheChipsReadOnlyRegisters) {
+  for (const uint16_t reg : {uint16_t{0x0000}, uint16_t{0x30B2}}) {
+    SCOPED_TRACE(reg);
+    Fixture f(0x4018);
+    uint8_t before[3] = {}, after[3] = {};
+    ASSERT_EQ(f.cam.Control(0xC0, 10, 0, reg, before, 3), 3);
+    WriteSensorMasked(f.cam, 0x0100 ^ reg, {{0x0100, 0}});
+    ASSERT_EQ(f.cam.Control(0xC0, 10, 0, reg, after, 3), 3);
+    EXPECT_EQ(after[0] << 8 | after[1], before[0] << 8 | before[1]);
+    EXPECT_NE(before[0] << 8 | before[1], 0);
+  }
+}
+
 }  // namespace
 }  // namespace brivo::testing
