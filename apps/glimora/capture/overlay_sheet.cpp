@@ -1,6 +1,7 @@
 #include "capture/overlay_sheet.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QSpinBox>
@@ -9,6 +10,7 @@
 
 #include "capture/video_frame.h"
 #include "i18n/i18n.h"
+#include "platform/dpi.h"
 #include "shell/app.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
@@ -261,6 +263,12 @@ CVideoOverlaySheet::CVideoOverlaySheet(bool astronomy, QWidget* parent)
     : CPropertySheet(i18n_string("ids_videooverlay"), parent), text(astronomy) {
   AddPage(&text);
   AddPage(&marker);
+  // The pages in a list on the left, as wide as the wider title in the interface font.
+  const QFontMetrics metrics(font());
+  int widest = 0;
+  for (const CPropertyPage* p : {static_cast<const CPropertyPage*>(&text), static_cast<const CPropertyPage*>(&marker)})
+    widest = std::max(widest, metrics.horizontalAdvance(WToQt(p->Title())));
+  SetListLook(OverlayListWidth(widest, ScreenDpiX()));
 }
 
 // ---- the capture options ----
