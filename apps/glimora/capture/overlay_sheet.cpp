@@ -131,6 +131,7 @@ BOOL CMarkerGeoPage::OnInitDialog() {
   ShowColour(*this, kColour, record.colour);
   Tick(*this, kScaleBox, record.flags & 1);
   UpdateControls();
+  SetModified(FALSE);  // filling the controls is no change
   return TRUE;
 }
 
@@ -222,6 +223,7 @@ BOOL CMarkerTxtPage::OnInitDialog() {
   ShowColour(*this, kDateColour, record.dateColour);
   ShowColour(*this, kClarityColour, record.clarityColour);
   EnableControls();
+  SetModified(FALSE);  // filling the controls is no change
   return TRUE;
 }
 

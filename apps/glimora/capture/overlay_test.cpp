@@ -138,6 +138,7 @@ TEST(OverlaySheet, TheMarkerPageShowsTheTypesFieldsAndStoresItsRecord) {
   marker_set_markergeo(&start);
   CMarkerGeoPage page;
   ASSERT_TRUE(page.Prepare());
+  EXPECT_FALSE(page.IsModified());  // filled, not changed
   EXPECT_TRUE(page.ControlAs<QSpinBox>(1298)->isVisibleTo(&page));
   EXPECT_EQ(page.ControlAs<QSpinBox>(1298)->value(), 90);
   page.ControlAs<QComboBox>(1143)->setCurrentIndex(3);  // circle
@@ -192,6 +193,7 @@ TEST(OverlaySheet, ThePagesAreListedOnTheLeftAsWideAsTheWiderTitle) {
   ASSERT_EQ(list->count(), 2);
   EXPECT_EQ(QtToW(list->item(0)->text()), WString(i18n_string("ids_markertxt")));
   EXPECT_EQ(sheet.findChild<QTabWidget*>(), nullptr);
+  EXPECT_FALSE(sheet.text.IsModified());  // opened, nothing changed yet
   list->setCurrentRow(1);
   EXPECT_EQ(sheet.GetActivePage(), &sheet.marker);
   EXPECT_TRUE(sheet.marker.isVisibleTo(&sheet));

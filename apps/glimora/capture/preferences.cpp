@@ -1,11 +1,14 @@
 #include "capture/preferences.h"
 
+#include <QFontMetrics>
+
 #include "camera/camera_pane.h"
 #include "capture/batch_dialogs.h"
 #include "capture/overlay_sheet.h"
 #include "capture/record_pages.h"
 #include "capture/save_pages.h"
 #include "i18n/i18n.h"
+#include "platform/dpi.h"
 #include "shell/app.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
@@ -23,6 +26,11 @@ CPreferencesSheet::CPreferencesSheet(CScopeApp& app, QWidget* parent, int captur
   }
   owned.push_back(std::make_unique<CVideoMsicPage>(app.astronomy));
   for (const auto& p : owned) AddPage(p.get());
+  // Wide enough for every page's tab: none hides behind the tab bar's arrows.
+  const QFontMetrics metrics(font());
+  int tabs = 0;
+  for (const auto& p : owned) tabs += metrics.horizontalAdvance(WToQt(p->Title())) + ScaleX(28);
+  setMinimumWidth(tabs + ScaleX(40));
 }
 
 void RegisterPreferences(CScopeApp& app) {

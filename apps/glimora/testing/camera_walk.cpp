@@ -23,6 +23,7 @@
 #include "shell/app.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
+#include "testing/walk_until.h"
 #include "widgets/dialog.h"
 #include "widgets/propsheet.h"
 #include "view/measure_hook.h"
@@ -31,19 +32,8 @@
 
 namespace {
 
-// Calls next once test() holds (checked every 100 ms), or fail after two minutes.
 void WaitFor(std::function<bool()> test, std::function<void()> next, std::function<void()> fail, const char* what) {
-  auto start = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
-  auto tick = std::make_shared<std::function<void()>>();
-  *tick = [=] {
-    if (test()) return next();
-    if (std::chrono::steady_clock::now() - *start > std::chrono::minutes(2)) {
-      std::fprintf(stderr, "walk: no %s\n", what);
-      return fail();
-    }
-    QTimer::singleShot(100, [tick] { (*tick)(); });
-  };
-  (*tick)();
+  WalkUntil(std::move(test), std::move(next), std::move(fail), what);
 }
 
 std::function<bool()> Frames(uint64_t n) {

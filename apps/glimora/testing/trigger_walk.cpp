@@ -22,22 +22,9 @@
 #include "shell/app.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
+#include "testing/walk_until.h"
 
 namespace {
-
-void Until(std::function<bool()> test, std::function<void()> next, std::function<void()> fail, const char* what) {
-  auto start = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
-  auto tick = std::make_shared<std::function<void()>>();
-  *tick = [=] {
-    if (test()) return next();
-    if (std::chrono::steady_clock::now() - *start > std::chrono::minutes(2)) {
-      std::fprintf(stderr, "walk: no %s\n", what);
-      return fail();
-    }
-    QTimer::singleShot(50, [tick] { (*tick)(); });
-  };
-  (*tick)();
-}
 
 // The camera pane scrolled so that the group is at its top.
 void ScrollTo(QWidget* group) {
@@ -74,7 +61,7 @@ void PictureSource(CScopeApp& app, const QString& shot, const char* idPart, cons
   };
   app.MainFrame()->SendMessage(WM_COMMAND, ids::kCmdDeviceFirst + static_cast<UINT>(i));
   auto start = std::make_shared<uint64_t>(Shown());
-  Until([=] {
+  WalkUntil([=] {
     CCameraGroup* g = group();
     return g && g->isVisible() && Shown() > *start + 5;
   }, [=] {
@@ -102,7 +89,7 @@ void StartTriggerWalk(CScopeApp& app, const QString& shot, std::function<void(bo
     return done(false);
   }
   app.MainFrame()->SendMessage(WM_COMMAND, ids::kCmdDeviceFirst);
-  Until([] { return Shown() >= 5; }, [=] {
+  WalkUntil([] { return Shown() >= 5; }, [=] {
     TheVideoFrame()->MDIActivate();
     TheVideoFrame()->SubWindow()->showMaximized();
     CCameraPane* pane = TheCameraPane();
@@ -119,7 +106,7 @@ void StartTriggerWalk(CScopeApp& app, const QString& shot, std::function<void(bo
     // The frames of video mode still on their way are not the sequence's.
     auto seen = std::make_shared<uint64_t>(0);
     auto settled = std::make_shared<int>(0);
-    Until([seen, settled] {
+    WalkUntil([seen, settled] {
       const uint64_t now = Shown();
       *settled = now == *seen ? *settled + 1 : 0;
       *seen = now;
@@ -133,12 +120,12 @@ void StartTriggerWalk(CScopeApp& app, const QString& shot, std::function<void(bo
       const uint64_t before = Shown();
       panel->ControlAs<QPushButton>(1471)->click();
       // The live view reports each delivered frame to the trigger panel itself.
-      Until([=] { return SharedTrigger().state == trigger_state::kIdle; }, [=] {
+      WalkUntil([=] { return SharedTrigger().state == trigger_state::kIdle; }, [=] {
         std::printf("walk: trigger sequence of %u: %llu frames arrived\n", panel->logic.sequenceDone,
                     static_cast<unsigned long long>(Shown() - before));
         // One more Single for the picture: the panel in trigger mode, idle again.
         panel->ControlAs<QPushButton>(1467)->click();
-        Until([=] { return SharedTrigger().state == trigger_state::kIdle; }, [=] {
+        WalkUntil([=] { return SharedTrigger().state == trigger_state::kIdle; }, [=] {
           for (CCameraGroup* g : pane->Groups())
             if (g->spec().role == "whitebalance") g->SetCollapsed(false);
           QTimer::singleShot(800, [=] {
