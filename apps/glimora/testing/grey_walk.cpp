@@ -18,7 +18,7 @@
 #include "shell/app.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
-#include "testing/walk_until.h"
+#include "testing/walk_wait.h"
 #include "view/scope_view.h"
 
 namespace {
@@ -49,7 +49,7 @@ CGreycalibrationDlg* GreyWindow(QWidget* view) { return view ? view->findChild<C
 void WalkImage(const QString& shot, std::function<void(bool)> done) {
   CVideoFrame* f = TheVideoFrame();
   f->SendMessage(WM_COMMAND, ids::kCmdCaptureImage);
-  WalkUntil([] { return ActiveScopeView() && ActiveScopeView()->HasImage(); }, [=] {
+  glimora_testing::WaitFor([] { return ActiveScopeView() && ActiveScopeView()->HasImage(); }, [=] {
     CScopeView* v = ActiveScopeView();
     v->ParentFrame()->MDIActivate();
     v->ZoomStep(-3);  // the whole image in the window
@@ -92,7 +92,7 @@ void StartGreyWalk(CScopeApp& app, const QString& shot, std::function<void(bool)
     return done(false);
   }
   app.MainFrame()->SendMessage(WM_COMMAND, ids::kCmdDeviceFirst + static_cast<UINT>(i));
-  WalkUntil([] { return Shown() >= 5; }, [=] {
+  glimora_testing::WaitFor([] { return Shown() >= 5; }, [=] {
     CVideoFrame* f = TheVideoFrame();
     f->MDIActivate();
     f->SubWindow()->showMaximized();
@@ -103,7 +103,7 @@ void StartGreyWalk(CScopeApp& app, const QString& shot, std::function<void(bool)
       return done(false);
     }
     d->move(f->View()->mapToGlobal(QPoint(20, 20)));
-    WalkUntil([d] { return !d->ValueText().empty(); }, [=] {
+    glimora_testing::WaitFor([d] { return !d->ValueText().empty(); }, [=] {
       // The rectangle's inside dragged a quarter of the picture to the right and down, then its top left corner
       // up and to the left.
       const WString first = d->ValueText();
@@ -124,7 +124,7 @@ void StartGreyWalk(CScopeApp& app, const QString& shot, std::function<void(bool)
       if (!moved) return done(false);
       // The library measures the new place: a value comes again.
       d->SetDlgItemText(1039, u"");
-      WalkUntil([d] { return !d->ValueText().empty(); }, [=] {
+      glimora_testing::WaitFor([d] { return !d->ValueText().empty(); }, [=] {
         std::printf("walk: live value after the drag %s\n", WToUtf8(d->ValueText()).c_str());
         QTimer::singleShot(600, [=] {
           if (!Picture(shot)) return done(false);

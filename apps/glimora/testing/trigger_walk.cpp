@@ -1,18 +1,16 @@
 #include "testing/trigger_walk.h"
 
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "camera/balance_dlg.h"
 #include "camera/camera_pane.h"
@@ -22,9 +20,15 @@
 #include "shell/app.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
-#include "testing/walk_until.h"
+#include "testing/walk_wait.h"
+#include "widgets/shot/shot_app.h"
 
 namespace {
+
+// The trigger walk's waits poll every 50 ms.
+void Until(std::function<bool()> test, std::function<void()> next, std::function<void()> fail, const char* what) {
+  glimora_testing::WaitFor(std::move(test), std::move(next), std::move(fail), what, 50);
+}
 
 // The camera pane scrolled so that the group is at its top.
 void ScrollTo(QWidget* group) {
@@ -61,7 +65,7 @@ void PictureSource(CScopeApp& app, const QString& shot, const char* idPart, cons
   };
   app.MainFrame()->SendMessage(WM_COMMAND, ids::kCmdDeviceFirst + static_cast<UINT>(i));
   auto start = std::make_shared<uint64_t>(Shown());
-  WalkUntil([=] {
+  Until([=] {
     CCameraGroup* g = group();
     return g && g->isVisible() && Shown() > *start + 5;
   }, [=] {
@@ -70,8 +74,7 @@ void PictureSource(CScopeApp& app, const QString& shot, const char* idPart, cons
     QTimer::singleShot(800, [=] {
       QString file = shot;
       file.replace(QStringLiteral(".png"), QStringLiteral("-%1.png").arg(QString::fromStdString(wanted)));
-      QScreen* s = QGuiApplication::primaryScreen();
-      const bool ok = s && s->grabWindow(0).save(file, "PNG");
+      const bool ok = glimora_shot::SaveScreen(file);
       std::printf("walk: %s group of %s pictured %s\n", wanted.c_str(), idPart, ok ? "saved" : "failed");
       next(ok);
     });
@@ -89,7 +92,7 @@ void StartTriggerWalk(CScopeApp& app, const QString& shot, std::function<void(bo
     return done(false);
   }
   app.MainFrame()->SendMessage(WM_COMMAND, ids::kCmdDeviceFirst);
-  WalkUntil([] { return Shown() >= 5; }, [=] {
+  Until([] { return Shown() >= 5; }, [=] {
     TheVideoFrame()->MDIActivate();
     TheVideoFrame()->SubWindow()->showMaximized();
     CCameraPane* pane = TheCameraPane();
@@ -106,7 +109,7 @@ void StartTriggerWalk(CScopeApp& app, const QString& shot, std::function<void(bo
     // The frames of video mode still on their way are not the sequence's.
     auto seen = std::make_shared<uint64_t>(0);
     auto settled = std::make_shared<int>(0);
-    WalkUntil([seen, settled] {
+    Until([seen, settled] {
       const uint64_t now = Shown();
       *settled = now == *seen ? *settled + 1 : 0;
       *seen = now;
@@ -120,17 +123,16 @@ void StartTriggerWalk(CScopeApp& app, const QString& shot, std::function<void(bo
       const uint64_t before = Shown();
       panel->ControlAs<QPushButton>(1471)->click();
       // The live view reports each delivered frame to the trigger panel itself.
-      WalkUntil([=] { return SharedTrigger().state == trigger_state::kIdle; }, [=] {
+      Until([=] { return SharedTrigger().state == trigger_state::kIdle; }, [=] {
         std::printf("walk: trigger sequence of %u: %llu frames arrived\n", panel->logic.sequenceDone,
                     static_cast<unsigned long long>(Shown() - before));
         // One more Single for the picture: the panel in trigger mode, idle again.
         panel->ControlAs<QPushButton>(1467)->click();
-        WalkUntil([=] { return SharedTrigger().state == trigger_state::kIdle; }, [=] {
+        Until([=] { return SharedTrigger().state == trigger_state::kIdle; }, [=] {
           for (CCameraGroup* g : pane->Groups())
             if (g->spec().role == "whitebalance") g->SetCollapsed(false);
           QTimer::singleShot(800, [=] {
-            QScreen* screen = QGuiApplication::primaryScreen();
-            const bool ok = screen && screen->grabWindow(0).save(shot, "PNG");
+            const bool ok = glimora_shot::SaveScreen(shot);
             std::printf("walk: trigger panel pictured %s, %llu frames after the sequence\n", ok ? "saved" : "failed",
                         static_cast<unsigned long long>(Shown() - before));
             if (!ok || panel->logic.sequenceDone != 4) return done(false);
@@ -152,8 +154,7 @@ void StartTriggerWalk(CScopeApp& app, const QString& shot, std::function<void(bo
             QTimer::singleShot(800, [=] {
               QString settings = shot;
               settings.replace(QStringLiteral(".png"), QStringLiteral("-settings.png"));
-              QScreen* s = QGuiApplication::primaryScreen();
-              if (!s || !s->grabWindow(0).save(settings, "PNG")) return done(false);
+              if (!glimora_shot::SaveScreen(settings)) return done(false);
               // The capture library's own cameras: the bit rate of a newer Kfb, the codec of a Kfc.
               PictureSource(*self, shot, "kfb:40", "bitrate", [=](bool kfb) {
                 if (!kfb) return done(false);

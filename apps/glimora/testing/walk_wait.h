@@ -1,5 +1,4 @@
-// The walks' wait: next once test() holds (checked every 50 ms on the event loop), or fail after two minutes
-// with "walk: no <what>".
+// The walks' wait on an event: the program's own event loop keeps running while the test is polled.
 #pragma once
 
 #include <QTimer>
@@ -9,7 +8,11 @@
 #include <functional>
 #include <memory>
 
-inline void WalkUntil(std::function<bool()> test, std::function<void()> next, std::function<void()> fail, const char* what) {
+namespace glimora_testing {
+
+// Calls next once test() holds (checked every `everyMs`), or fail after two minutes.
+inline void WaitFor(std::function<bool()> test, std::function<void()> next, std::function<void()> fail, const char* what,
+                    int everyMs = 100) {
   auto start = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
   auto tick = std::make_shared<std::function<void()>>();
   *tick = [=] {
@@ -18,7 +21,9 @@ inline void WalkUntil(std::function<bool()> test, std::function<void()> next, st
       std::fprintf(stderr, "walk: no %s\n", what);
       return fail();
     }
-    QTimer::singleShot(50, [tick] { (*tick)(); });
+    QTimer::singleShot(everyMs, [tick] { (*tick)(); });
   };
   (*tick)();
 }
+
+}  // namespace glimora_testing
