@@ -119,6 +119,88 @@ struct PixelOrder {
   }
 };
 
+// Three-sample pixels by the matrix alone, 32 pixels a step, the sums formed
+// in memory order: each 128-bit half makes four consecutive samples from a
+// 16-byte window that starts at the pixel of its first sample, so that its
+// shuffles and coefficients depend only on where in its pixel that sample
+// lies (its phase), and the packs leave the 32 results of four halves in
+// memory order (no reordering, one store). Returns the pixels done.
+template <int RI, bool Clamp>
+int ByteRowMemoryOrder(const ProductJob<uint8_t>& j, uint8_t* p) {
+  constexpr int BI = 2 - RI;
+  // Phase a of the low half (the high half's is a + 1: it starts 16 on):
+  // per 32-bit lane, the pixel's red and green as 16-bit values and its blue
+  // beside a 0, with the coefficients of the lane's output colour.
+  alignas(32) int8_t pairs[3][32];
+  alignas(32) int8_t thirds[3][32];
+  alignas(32) int32_t kPairs[3][8];
+  alignas(32) int32_t kThirds[3][8];
+  for (int a = 0; a < 3; ++a) {
+    for (int h = 0; h < 2; ++h) {
+      for (int l = 0; l < 4; ++l) {
+        const int at = (a + h) % 3 + l;  // the sample in its window
+        const int m = at % 3;            // ... in its pixel
+        const int px = at - m;           // its pixel's first sample
+        const int c = m == RI ? 0 : m == 1 ? 1 : 2;
+        int8_t* q = pairs[a] + 16 * h + 4 * l;
+        int8_t* r = thirds[a] + 16 * h + 4 * l;
+        q[0] = static_cast<int8_t>(px + RI);
+        q[1] = -1;
+        q[2] = static_cast<int8_t>(px + 1);
+        q[3] = -1;
+        r[0] = static_cast<int8_t>(px + BI);
+        r[1] = r[2] = r[3] = -1;
+        kPairs[a][4 * h + l] = static_cast<int32_t>((static_cast<uint32_t>(j.k[c * 3 + 1]) << 16) |
+                                                    (static_cast<uint32_t>(j.k[c * 3]) & 0xFFFFu));
+        kThirds[a][4 * h + l] = static_cast<int32_t>(static_cast<uint32_t>(j.k[c * 3 + 2]) & 0xFFFFu);
+      }
+    }
+  }
+  auto at = [](const void* q) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(q)); };
+  const __m256i max8 = _mm256_set1_epi8(static_cast<char>(j.max));
+  // The windows of the halves that start at sample i and i + 16.
+  auto window = [&](const uint8_t* q, int i) __attribute__((always_inline)) {
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i - i % 3));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i + 16 - (i + 16) % 3));
+    const __m256i w = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+    return Clamp ? _mm256_min_epu8(w, max8) : w;
+  };
+  auto sums = [&](__m256i w, int a) __attribute__((always_inline)) {
+    const __m256i s = _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(w, at(pairs[a])), at(kPairs[a])),
+                                       _mm256_madd_epi16(_mm256_shuffle_epi8(w, at(thirds[a])), at(kThirds[a])));
+    return _mm256_srai_epi32(s, 14);
+  };
+  // Step t of three: its halves start at 32 t + 4 h and 16 on, h = 0..3;
+  // the packs put them in memory order and clamp as in ByteRows.
+  struct Windows {
+    __m256i w[4];
+  };
+  auto windows = [&](const uint8_t* q, int t) __attribute__((always_inline)) {
+    return Windows{{window(q, 32 * t), window(q, 32 * t + 4), window(q, 32 * t + 8), window(q, 32 * t + 12)}};
+  };
+  auto result = [&](const Windows& v, int t) __attribute__((always_inline)) {
+    const __m256i lo = _mm256_packs_epi32(sums(v.w[0], (32 * t) % 3), sums(v.w[1], (32 * t + 4) % 3));
+    const __m256i hi = _mm256_packs_epi32(sums(v.w[2], (32 * t + 8) % 3), sums(v.w[3], (32 * t + 12) % 3));
+    return _mm256_min_epu8(_mm256_packus_epi16(lo, hi), max8);
+  };
+  auto put = [](uint8_t* q, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), v); };
+  // The last window ends 11 bytes past the step, and a step's first window
+  // starts up to 2 bytes before it: each result is stored only once the
+  // next step's windows are read.
+  int x = 0;
+  for (; 3 * x + 96 + 11 <= 3 * j.width; x += 32, p += 96) {
+    const Windows w0 = windows(p, 0);
+    const __m256i r0 = result(w0, 0);
+    const Windows w1 = windows(p, 1);
+    put(p, r0);
+    const __m256i r1 = result(w1, 1);
+    const Windows w2 = windows(p, 2);
+    put(p + 32, r1);
+    put(p + 64, result(w2, 2));
+  }
+  return x;
+}
+
 // Madd: every K fits 16 bits, so a pixel's red and green as a pair of 16-bit
 // lanes, and its blue beside a 0, give the sums with two pair multiplies.
 template <int N, int RI, bool Tone, bool Madd>
@@ -156,6 +238,10 @@ void ByteRows(const ProductJob<uint8_t>& j) {
   for (int y = 0; y < j.rows; ++y) {
     uint8_t* p = j.image + j.pitch * static_cast<size_t>(y);
     int x = 0;
+    if constexpr (N == 3 && Madd) {
+      x = j.max == 255 ? ByteRowMemoryOrder<RI, false>(j, p) : ByteRowMemoryOrder<RI, true>(j, p);
+      p += 3 * x;
+    }
     for (; x + 8 <= j.width; x += 8, p += 8 * N) {
       __m256i v;
       if constexpr (N == 4) {
@@ -223,6 +309,106 @@ void ByteRows(const ProductJob<uint8_t>& j) {
 // samples as a pair of 16-bit lanes and the third beside a 0.
 enum class Sums { kWhole, kSplit, kPairs };
 
+// Three-sample pixels with sums that fit the pair multiplies, the way of
+// ByteRowMemoryOrder at 16 bits: 16 pixels a step, each 128-bit half making
+// four consecutive samples from an 8-sample window at the pixel of its first
+// sample (the high half starts 8 samples on, so its phase is the low half's
+// plus 2), and one pack leaving 16 results in memory order. With the tone
+// table, eight results at a time go to the integer registers, are looked up
+// straight into a vector and stored once. Returns the pixels done.
+template <int RI, bool Tone>
+int UshortRowMemoryOrder(const ProductJob<uint16_t>& j, uint16_t* p) {
+  constexpr int BI = 2 - RI;
+  alignas(32) int8_t pairs[3][32];
+  alignas(32) int8_t thirds[3][32];
+  alignas(32) int32_t kPairs[3][8];
+  alignas(32) int32_t kThirds[3][8];
+  for (int a = 0; a < 3; ++a) {
+    for (int h = 0; h < 2; ++h) {
+      for (int l = 0; l < 4; ++l) {
+        const int at = (a + 2 * h) % 3 + l;  // the sample in its window
+        const int m = at % 3;                // ... in its pixel
+        const int px = at - m;               // its pixel's first sample
+        const int c = m == RI ? 0 : m == 1 ? 1 : 2;
+        int8_t* q = pairs[a] + 16 * h + 4 * l;
+        int8_t* r = thirds[a] + 16 * h + 4 * l;
+        q[0] = static_cast<int8_t>(2 * (px + RI));
+        q[1] = static_cast<int8_t>(2 * (px + RI) + 1);
+        q[2] = static_cast<int8_t>(2 * (px + 1));
+        q[3] = static_cast<int8_t>(2 * (px + 1) + 1);
+        r[0] = static_cast<int8_t>(2 * (px + BI));
+        r[1] = static_cast<int8_t>(2 * (px + BI) + 1);
+        r[2] = r[3] = -1;
+        kPairs[a][4 * h + l] = static_cast<int32_t>((static_cast<uint32_t>(j.k[c * 3 + 1]) << 16) |
+                                                    (static_cast<uint32_t>(j.k[c * 3]) & 0xFFFFu));
+        kThirds[a][4 * h + l] = static_cast<int32_t>(static_cast<uint32_t>(j.k[c * 3 + 2]) & 0xFFFFu);
+      }
+    }
+  }
+  auto at = [](const void* q) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(q)); };
+  const __m256i max16 = _mm256_set1_epi16(static_cast<int16_t>(j.max));
+  // The windows of the halves that start at sample i and i + 8, clamped.
+  auto window = [&](const uint16_t* q, int i) __attribute__((always_inline)) {
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i - i % 3));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i + 8 - (i + 8) % 3));
+    return _mm256_min_epu16(_mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1), max16);
+  };
+  auto sums = [&](__m256i w, int a) __attribute__((always_inline)) {
+    const __m256i s = _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(w, at(pairs[a])), at(kPairs[a])),
+                                       _mm256_madd_epi16(_mm256_shuffle_epi8(w, at(thirds[a])), at(kThirds[a])));
+    return _mm256_srai_epi32(s, 14);
+  };
+  // Step t of three: halves at 16 t and 16 t + 4; the unsigned pack clamps
+  // below at 0, the minimum at max.
+  struct Windows {
+    __m256i w[2];
+  };
+  auto windows = [&](const uint16_t* q, int t) __attribute__((always_inline)) {
+    return Windows{{window(q, 16 * t), window(q, 16 * t + 4)}};
+  };
+  auto result = [&](const Windows& v, int t) __attribute__((always_inline)) {
+    return _mm256_min_epu16(_mm256_packus_epi32(sums(v.w[0], (16 * t) % 3), sums(v.w[1], (16 * t + 4) % 3)),
+                            max16);
+  };
+  const uint16_t* const tone = j.tone;
+  auto toned = [tone](uint16_t* q, __m128i v) __attribute__((always_inline)) {
+    const uint64_t a = static_cast<uint64_t>(_mm_cvtsi128_si64(v));
+    const uint64_t b = static_cast<uint64_t>(_mm_extract_epi64(v, 1));
+    __m128i r = _mm_cvtsi32_si128(tone[a & 0xFFFF]);
+    r = _mm_insert_epi16(r, tone[(a >> 16) & 0xFFFF], 1);
+    r = _mm_insert_epi16(r, tone[(a >> 32) & 0xFFFF], 2);
+    r = _mm_insert_epi16(r, tone[a >> 48], 3);
+    r = _mm_insert_epi16(r, tone[b & 0xFFFF], 4);
+    r = _mm_insert_epi16(r, tone[(b >> 16) & 0xFFFF], 5);
+    r = _mm_insert_epi16(r, tone[(b >> 32) & 0xFFFF], 6);
+    r = _mm_insert_epi16(r, tone[b >> 48], 7);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(q), r);
+  };
+  auto put = [&](uint16_t* q, __m256i v) __attribute__((always_inline)) {
+    if constexpr (Tone) {
+      toned(q, _mm256_castsi256_si128(v));
+      toned(q + 8, _mm256_extracti128_si256(v, 1));
+    } else {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), v);
+    }
+  };
+  // The last window ends 2 samples past the step, and a step's first window
+  // starts up to 2 samples before it: each result is stored only once the
+  // next step's windows are read.
+  int x = 0;
+  for (; 3 * x + 48 + 2 <= 3 * j.width; x += 16, p += 48) {
+    const Windows w0 = windows(p, 0);
+    const __m256i r0 = result(w0, 0);
+    const Windows w1 = windows(p, 1);
+    put(p, r0);
+    const __m256i r1 = result(w1, 1);
+    const Windows w2 = windows(p, 2);
+    put(p + 16, r1);
+    put(p + 32, result(w2, 2));
+  }
+  return x;
+}
+
 template <int N, int RI, bool Tone, Sums S>
 void UshortRows(const ProductJob<uint16_t>& j) {
   constexpr bool Split = S == Sums::kSplit;
@@ -281,6 +467,11 @@ void UshortRows(const ProductJob<uint16_t>& j) {
   for (int y = 0; y < j.rows; ++y) {
     uint16_t* p = reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(j.image) + j.pitch * static_cast<size_t>(y));
     int x = 0;
+    if constexpr (N == 3 && S == Sums::kPairs) {
+      x = UshortRowMemoryOrder<RI, Tone>(j, p);
+      p += 3 * x;
+    }
+    const int first = x;  // where the look-ups behind start
     for (; x + 8 <= j.width; x += 8, p += 8 * N) {
       // Pixels 0..3 and 4..7 in 64-bit slots; then e holds the first two
       // samples and o the third (and fourth) of pixels 0, 4, 1, 5 | 2, 6, 3, 7.
@@ -318,11 +509,11 @@ void UshortRows(const ProductJob<uint16_t>& j) {
       put(p, _mm256_blend_epi32(e2, _mm256_slli_epi64(t2, 32), 0xAA));
       put(p + 4 * N, _mm256_blend_epi32(_mm256_srli_epi64(e2, 32), t2, 0xAA));
       if constexpr (Tone) {
-        if (x >= 8 * kLag) toneOf(p - 8 * kLag * N, 8);
+        if (x - first >= 8 * kLag) toneOf(p - 8 * kLag * N, 8);
       }
     }
     if constexpr (Tone) {
-      const int from = std::max(0, x - 8 * kLag);
+      const int from = std::max(first, x - 8 * kLag);
       toneOf(p - (x - from) * N, x - from);
     }
     for (; x < j.width; ++x, p += N) OnePixel<uint16_t, N, RI, Tone>(j, p);
