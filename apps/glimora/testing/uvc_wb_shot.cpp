@@ -1,0 +1,103 @@
+// The camera pane's white balance on a UVC camera behind a V4L2 node (run under brivo-emucam --uvc, under
+// Xvfb): the camera comes from the capture library's device list, streams, and the dialog's box and slider
+// reach the camera's controls, read back through the capture library; the pane is saved as a PNG.
+//
+//   glimora-uvc-wb-shot OUTPUT_PNG LANGUAGE_FOLDER [LANGUAGE]
+#include <QApplication>
+#include <QCheckBox>
+#include <QSlider>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "camera/balance_dlg.h"
+#include "camera/balance_net_dlg.h"
+#include "camera/camera_module.h"
+#include "camera/camera_pane.h"
+#include "camera/devices.h"
+#include "capdeck/videoprocamp.hpp"
+#include "i18n/i18n.h"
+#include "platform/message.h"
+#include "shell/app.h"
+
+namespace {
+
+int Fail(const char* what) {
+  std::printf("FAILED: %s\n", what);
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication qapp(argc, argv);
+  MessageQueue::Instance().AttachToThisThread();
+  if (argc < 3) return 2;
+  const std::string out = argv[1], language = argc > 3 ? argv[3] : "en";
+  if (i18n_load(argv[2], language.c_str()) < 0) std::printf("no language files in %s\n", argv[2]);
+
+  std::vector<CapdeckDeviceInfo> all(64);
+  all.resize(static_cast<size_t>(capdeck_device_list(all.data(), static_cast<int>(all.size()))));
+  const CapdeckDeviceInfo* found = nullptr;
+  for (const CapdeckDeviceInfo& d : all)
+    if (d.kind == CAPDECK_KIND_CAMERA && d.family == CAPDECK_FAMILY_UVC && std::u16string(d.id).rfind(u"/dev/", 0) == 0)
+      found = &d;
+  if (!found) return Fail("no UVC camera in the capture library's list");
+  CapdeckDeviceEntry e{found->id, found->name, found->kind, found->family, nullptr};
+  HCAPDECK uvc = capdeck_device(nullptr, nullptr, &e);
+  if (!uvc || capdeck_start(uvc, nullptr) < 0) return Fail("the camera does not start");
+  int w = 0, h = 0;
+  if (!capdeck_video_size(uvc, &w, &h)) return Fail("no video size");
+  std::vector<uint8_t> dib(40 + static_cast<size_t>((w * 3 + 3) / 4 * 4) * static_cast<size_t>(h));
+  CapdeckGrabInfo info{};
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!capdeck_grabber(uvc, dib.data(), &info, dib.size(), CAPDECK_FORMAT_RGB24, 0, 0, 0, 0, 0))
+    if (std::chrono::steady_clock::now() > until) return Fail("no frame");
+    else QTest::qWait(20);
+
+  CScopeApp app;
+  RegisterCameraArea(app);
+  SetCameraDeviceList({});
+  int status = 0;
+  {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* pane = new CCameraPane(&app);
+    layout->addWidget(pane);
+    window.resize(340, 760);
+    window.show();
+    pane->SetCamera(uvc, nullptr, kKindCamera, 0, nullptr);
+    CCameraBaseDlg* shown = nullptr;
+    for (CCameraGroup* g : pane->Groups()) {
+      g->SetCollapsed(g->spec().role != "whitebalance");
+      if (g->spec().role == "whitebalance")
+        if (auto* holder = dynamic_cast<CCameraBalanceGroupDlg*>(g->dialog())) shown = holder->Shown();
+    }
+    if (!shown || shown->TemplateId() != kDlgWbUvc) return Fail("the UVC white-balance dialog is not shown");
+    auto* box = shown->ControlAs<QCheckBox>(1347);
+    auto* slider = shown->ControlAs<QSlider>(1170);
+    // The emulated camera starts in automatic white balance, 2800 K to 6500 K.
+    if (!box->isEnabled() || !box->isChecked() || slider->isEnabled()) return Fail("the dialog does not show auto");
+    if (slider->minimum() != 2800 || slider->maximum() != 6500) return Fail("the slider lacks the camera's range");
+    box->click();
+    slider->setValue(5200);
+    auto* amp = static_cast<IAMVideoProcAmp*>(capdeck_get_interface(uvc, &IID_IAMVideoProcAmp));
+    long value = 0, flags = 0;
+    if (!amp || amp->Get(kVideoProcAmpWhiteBalance, &value, &flags) < 0 || value != 5200 ||
+        flags != kVideoProcAmpManual)
+      status = Fail("the camera did not take 5200 K in manual");
+    if (amp) amp->Release();
+    QApplication::processEvents();
+    QTest::qWait(50);
+    const bool saved = window.grab().save(QString::fromStdString(out));
+    std::printf("%s %s\n", saved ? "wrote" : "FAILED", out.c_str());
+    if (!saved) status = 1;
+    pane->SetCamera(nullptr, nullptr, 0, 0, nullptr);
+  }
+  capdeck_stop(uvc);
+  return status;
+}
