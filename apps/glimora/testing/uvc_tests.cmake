@@ -9,7 +9,7 @@ if(XVFB_RUN AND TARGET brivo-emucam)
   add_dependencies(glimora-uvc-wb-shot brivo-emucam)
   brivo_add_test(NAME glimora_uvc_whitebalance_screenshot
     COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:brivo-emucam> --uvc 1e4e0100 --
-      $<TARGET_FILE:glimora-uvc-wb-shot> ${CMAKE_BINARY_DIR}/glimora-uvc-whitebalance.png
+      $<TARGET_FILE:glimora-uvc-wb-shot> ${CMAKE_BINARY_DIR}
       ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/glimora-i18n de)
   set_tests_properties(glimora_uvc_whitebalance_screenshot PROPERTIES LABELS "app;glimora;umockdev" TIMEOUT 120
     ENVIRONMENT "QT_QPA_PLATFORM=xcb")

@@ -1,12 +1,11 @@
 // The camera pane's white balance on a UVC camera behind a V4L2 node (run under brivo-emucam --uvc, under
 // Xvfb): the camera comes from the capture library's device list, streams, and the dialog's box and slider
-// reach the camera's controls, read back through the capture library; the pane is saved as a PNG.
+// reach the camera's controls, read back through the capture library; the pane is saved as
+// OUTPUT_FOLDER/glimora-uvc-whitebalance.png.
 //
-//   glimora-uvc-wb-shot OUTPUT_PNG LANGUAGE_FOLDER [LANGUAGE]
-#include <QApplication>
+//   glimora-uvc-wb-shot OUTPUT_FOLDER LANGUAGE_FOLDER [LANGUAGE]
 #include <QCheckBox>
 #include <QSlider>
-#include <QTest>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -20,9 +19,8 @@
 #include "camera/camera_pane.h"
 #include "camera/devices.h"
 #include "capdeck/videoprocamp.hpp"
-#include "i18n/i18n.h"
-#include "platform/message.h"
 #include "shell/app.h"
+#include "widgets/shot/shot_app.h"
 
 namespace {
 
@@ -34,11 +32,8 @@ int Fail(const char* what) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication qapp(argc, argv);
-  MessageQueue::Instance().AttachToThisThread();
-  if (argc < 3) return 2;
-  const std::string out = argv[1], language = argc > 3 ? argv[3] : "en";
-  if (i18n_load(argv[2], language.c_str()) < 0) std::printf("no language files in %s\n", argv[2]);
+  glimora_shot::ShotApp shot(argc, argv);
+  if (!shot.LoadLanguage()) return 2;
 
   std::vector<CapdeckDeviceInfo> all(64);
   all.resize(static_cast<size_t>(capdeck_device_list(all.data(), static_cast<int>(all.size()))));
@@ -91,11 +86,7 @@ int main(int argc, char** argv) {
         flags != kVideoProcAmpManual)
       status = Fail("the camera did not take 5200 K in manual");
     if (amp) amp->Release();
-    QApplication::processEvents();
-    QTest::qWait(50);
-    const bool saved = window.grab().save(QString::fromStdString(out));
-    std::printf("%s %s\n", saved ? "wrote" : "FAILED", out.c_str());
-    if (!saved) status = 1;
+    if (!glimora_shot::Save(window, shot.out + "/glimora-uvc-whitebalance.png")) status = 1;
     pane->SetCamera(nullptr, nullptr, 0, 0, nullptr);
   }
   capdeck_stop(uvc);
