@@ -6,20 +6,18 @@
 //   glimora-uvc-wb-shot OUTPUT_FOLDER LANGUAGE_FOLDER [LANGUAGE]
 #include <QCheckBox>
 #include <QSlider>
-#include <QVBoxLayout>
 
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "camera/balance_dlg.h"
 #include "camera/balance_net_dlg.h"
 #include "camera/camera_module.h"
-#include "camera/camera_pane.h"
 #include "camera/devices.h"
 #include "capdeck/videoprocamp.hpp"
 #include "shell/app.h"
+#include "testing/balance_pane.h"
 #include "widgets/shot/shot_app.h"
 
 namespace {
@@ -59,19 +57,8 @@ int main(int argc, char** argv) {
   SetCameraDeviceList({});
   int status = 0;
   {
-    QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* pane = new CCameraPane(&app);
-    layout->addWidget(pane);
-    window.resize(340, 760);
-    window.show();
-    pane->SetCamera(uvc, nullptr, kKindCamera, 0, nullptr);
-    CCameraBaseDlg* shown = nullptr;
-    for (CCameraGroup* g : pane->Groups()) {
-      g->SetCollapsed(g->spec().role != "whitebalance");
-      if (g->spec().role == "whitebalance")
-        if (auto* holder = dynamic_cast<CCameraBalanceGroupDlg*>(g->dialog())) shown = holder->Shown();
-    }
+    glimora_testing::BalancePaneWindow paneWindow(app);
+    CCameraBaseDlg* shown = paneWindow.Open(uvc, nullptr, kKindCamera);
     if (!shown || shown->TemplateId() != kDlgWbUvc) return Fail("the UVC white-balance dialog is not shown");
     auto* box = shown->ControlAs<QCheckBox>(1347);
     auto* slider = shown->ControlAs<QSlider>(1170);
@@ -86,8 +73,8 @@ int main(int argc, char** argv) {
         flags != kVideoProcAmpManual)
       status = Fail("the camera did not take 5200 K in manual");
     if (amp) amp->Release();
-    if (!glimora_shot::Save(window, shot.out + "/glimora-uvc-whitebalance.png")) status = 1;
-    pane->SetCamera(nullptr, nullptr, 0, 0, nullptr);
+    if (!glimora_shot::Save(paneWindow.window, shot.out + "/glimora-uvc-whitebalance.png")) status = 1;
+    paneWindow.pane->SetCamera(nullptr, nullptr, 0, 0, nullptr);
   }
   capdeck_stop(uvc);
   return status;
