@@ -430,23 +430,30 @@ LRESULT CVideoFrame::OnOpenCamera(WPARAM, LPARAM) {
   std::unique_ptr<DeviceEntry> e = TakePayload<DeviceEntry>();
   if (!e) return 0;
   CloseRegionTools();
-  if (capture_) {
-    const int state = capdeck_get_state(capture_);
-    if (state != CAPDECK_STATE_NONE && state != CAPDECK_STATE_PREVIEW) return 0;  // busy: the source stays
-    camera_ = nullptr;
-    if (CCameraPane* pane = TheCameraPane()) pane->SetCamera(nullptr, nullptr, 0, 0, nullptr);
-    capture_ = nullptr;  // the new source opened on the same windows takes its place
-    SetLiveSourceActive(false);
-  }
+  if (!releaseSource()) return 0;  // busy: the source stays
   source_ = std::move(*e);
   PostMessage(kMsgStartLive);
   return 0;
+}
+
+bool CVideoFrame::releaseSource() {
+  if (!capture_) return true;
+  const int state = capdeck_get_state(capture_);
+  if (state != CAPDECK_STATE_NONE && state != CAPDECK_STATE_PREVIEW) return false;
+  KillTimer(kTimerTemperature);
+  KillTimer(kTimerSlider);
+  camera_ = nullptr;
+  if (CCameraPane* pane = TheCameraPane()) pane->SetCamera(nullptr, nullptr, 0, 0, nullptr);
+  capture_ = nullptr;  // the new source opened on the same windows takes its place
+  SetLiveSourceActive(false);
+  return true;
 }
 
 LRESULT CVideoFrame::OnOpenFileOrUrl(WPARAM, LPARAM url) {
   std::unique_ptr<WString> path = TakePayload<WString>();
   if (!path) return 0;
   CloseRegionTools();
+  if (!releaseSource()) return 0;
   DeviceEntry e;
   e.id = *path;
   e.name = *path;
@@ -460,6 +467,7 @@ LRESULT CVideoFrame::OnOpenBroadcast(WPARAM, LPARAM) {
   std::unique_ptr<WString> address = TakePayload<WString>();
   if (!address) return 0;
   CloseRegionTools();
+  if (!releaseSource()) return 0;
   DeviceEntry e;
   e.id = *address;
   e.name = *address;
@@ -585,10 +593,8 @@ void CVideoFrame::startSource() {
     pane->SetCamera(capture_, native || source_.kind == kKindNetwork ? camera_ : nullptr, source_.kind, familyFlags, model);
   ReadLiveSizes();
   UpdateLiveResolution();
-  if (source_.kind == kKindFile) {
-    showVideoToolBar(true);
-    SetTimer(kTimerSlider, 500);
-  }
+  showVideoToolBar(source_.kind == kKindFile);
+  if (source_.kind == kKindFile) SetTimer(kTimerSlider, 500);
   SetTimer(kTimerStatus, 1000);
   if (CMainFrame* f = Main(app_)) f->LockCameraDialogs(TRUE, lock_bit::kLiveFrame);
 }
@@ -695,6 +701,8 @@ void CVideoFrame::SetLiveSourceActive(bool on) {
     displayName_.clear();
     snapping_ = false;
     if (auto_ && auto_->Active()) auto_->Toggle({}, 0, 0, 0, false);
+    // The camera's rectangles are not the next source's.
+    std::fill(std::begin(showOverlay), std::end(showOverlay), false);
     ResetLiveState();
   }
 }

@@ -188,6 +188,9 @@ class CVideoFrame : public CMDIChildWnd, private ILiveThumbnail {
   LRESULT OnCameraNotify(WPARAM value, LPARAM);
   LRESULT OnCalibrationChanged(WPARAM, LPARAM);
   void startSource();
+  // The open source given up for a new one (its handle passes to the new source); false while it is busy
+  // (recording, for example), when it stays.
+  bool releaseSource();
   LRESULT OnTimer(WPARAM id, LPARAM);
   void OnCaptureCommand() { CaptureImage(false); }
   void OnTimedCaptureCommand() { ToggleAutoCapture(); }
