@@ -449,31 +449,26 @@ bool CVideoFrame::releaseSource() {
   return true;
 }
 
-LRESULT CVideoFrame::OnOpenFileOrUrl(WPARAM, LPARAM url) {
-  std::unique_ptr<WString> path = TakePayload<WString>();
-  if (!path) return 0;
+void CVideoFrame::openNamedSource(int kind) {
+  std::unique_ptr<WString> name = TakePayload<WString>();
+  if (!name) return;
   CloseRegionTools();
-  if (!releaseSource()) return 0;
+  if (!releaseSource()) return;
   DeviceEntry e;
-  e.id = *path;
-  e.name = *path;
-  e.kind = url ? kKindUrl : kKindFile;
+  e.id = *name;
+  e.name = *name;
+  e.kind = kind;
   source_ = std::move(e);
   PostMessage(kMsgStartLive);
+}
+
+LRESULT CVideoFrame::OnOpenFileOrUrl(WPARAM, LPARAM url) {
+  openNamedSource(url ? kKindUrl : kKindFile);
   return 0;
 }
 
 LRESULT CVideoFrame::OnOpenBroadcast(WPARAM, LPARAM) {
-  std::unique_ptr<WString> address = TakePayload<WString>();
-  if (!address) return 0;
-  CloseRegionTools();
-  if (!releaseSource()) return 0;
-  DeviceEntry e;
-  e.id = *address;
-  e.name = *address;
-  e.kind = kKindBroadcast;
-  source_ = std::move(e);
-  PostMessage(kMsgStartLive);
+  openNamedSource(kKindBroadcast);
   return 0;
 }
 
