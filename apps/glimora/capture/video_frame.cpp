@@ -69,6 +69,25 @@ CMainFrame* Main(CScopeApp& app) { return app.MainFrame(); }
 
 WString KeyWord(const char* key) { return CaptureKeyText(key); }
 
+// The best size of a capability list (freed here): of the largest area (a later entry strictly larger), or
+// for stills wider or taller than the best so far; nullopt for an empty list.
+std::optional<std::pair<int, int>> BestCapability(int (*list)(HCAPDECK, CapdeckCapability**), HCAPDECK h, bool byArea) {
+  CapdeckCapability* caps = nullptr;
+  const int n = list(h, &caps);
+  int w = 0, ht = 0;
+  for (int i = 0; i < n; ++i) {
+    const bool better = byArea ? static_cast<int64_t>(caps[i].width) * caps[i].height > static_cast<int64_t>(w) * ht
+                               : caps[i].width > w || caps[i].height > ht;
+    if (better) {
+      w = caps[i].width;
+      ht = caps[i].height;
+    }
+  }
+  capdeck_free_capability(caps);
+  if (n <= 0) return std::nullopt;
+  return std::pair(w, ht);
+}
+
 double FreeGiB(const QString& folder, int* mib = nullptr) {
   const QStorageInfo info(folder);
   const double bytes = info.isValid() ? static_cast<double>(info.bytesAvailable()) : 0;
@@ -612,43 +631,25 @@ void CVideoFrame::ReadLiveSizes() {
     if (cam->get_Option(24, &v) >= 0) s.rotation = v;
     if (cam->get_Option(23, &v) >= 0) s.binning = (v & 0xF) ? (v & 0xF) : 1;
   } else {
-    CapdeckCapability* caps = nullptr;
-    const int n = capdeck_get_capability(capture_, &caps);
-    int bestW = 0, bestH = 0;
-    for (int i = 0; i < n; ++i)
-      if (static_cast<int64_t>(caps[i].width) * caps[i].height > static_cast<int64_t>(bestW) * bestH) {
-        bestW = caps[i].width;
-        bestH = caps[i].height;
-      }
-    capdeck_free_capability(caps);
-    if (n > 0) {
-      s.capWidth = bestW;
-      s.capHeight = bestH;
+    const auto best = BestCapability(capdeck_get_capability, capture_, true);
+    if (best) {
+      s.capWidth = best->first;
+      s.capHeight = best->second;
     }
     int vw = 0, vh = 0;
     if (capdeck_video_size(capture_, &vw, &vh)) {
       s.width = vw;
       s.height = vh;
-      if (n <= 0) {
+      if (!best) {
         s.capWidth = vw;
         s.capHeight = vh;
       }
       UpdateLiveRoiFromCamera(source_.kind, nullptr);
     }
   }
-  // The largest still: wider or taller than the best so far.
-  CapdeckCapability* stills = nullptr;
-  const int m = capdeck_get_stillimage_capability(capture_, &stills);
-  int bestW = 0, bestH = 0;
-  for (int i = 0; i < m; ++i)
-    if (stills[i].width > bestW || stills[i].height > bestH) {
-      bestW = stills[i].width;
-      bestH = stills[i].height;
-    }
-  capdeck_free_capability(stills);
-  if (m > 0) {
-    s.stillCapWidth = bestW;
-    s.stillCapHeight = bestH;
+  if (const auto still = BestCapability(capdeck_get_stillimage_capability, capture_, false)) {
+    s.stillCapWidth = still->first;
+    s.stillCapHeight = still->second;
   }
   int sw = 0, sh = 0;
   if (capdeck_stillimage_size(capture_, &sw, &sh)) {
