@@ -437,8 +437,12 @@ void CVideoFrame::StopSource() {
 
 void CVideoFrame::CloseRegionTools() {
   if (!view_) return;
-  CloseGreyCalibrationWindow(view_);
-  // The ST4 window stays while it warns.
+  // Each leaves the view at once (it is deleted later), so that the command opens a new one; the ST4
+  // window stays while it warns.
+  if (auto* grey = view_->findChild<CGreycalibrationDlg*>(QString(), Qt::FindDirectChildrenOnly)) {
+    grey->Close();
+    grey->setParent(nullptr);
+  }
   if (auto* st4 = view_->findChild<CSt4Dlg*>(QString(), Qt::FindDirectChildrenOnly); st4 && !st4->warning) {
     st4->Close();
     st4->setParent(nullptr);

@@ -17,9 +17,11 @@
 #include <memory>
 
 #include "camera/devices.h"
+#include "camera/tool_dialogs.h"
 #include "capture/capture_module.h"
 #include "capture/live_state.h"
 #include "capture/sequencer_page.h"
+#include "capture/tool_windows.h"
 #include "capture/video_frame.h"
 #include "shell/app.h"
 #include "shell/ids.h"
@@ -130,8 +132,17 @@ void StartNetworkWalk(CScopeApp& app, const CameraWalk& w, std::function<void(bo
       WaitFor([main, windows] { return !TheVideoFrame()->Snapping() && main->Children().size() > windows; }, [=] {
         std::printf("walk: network still in a new window (%zu windows)\n", main->Children().size());
         TheVideoFrame()->MDIActivate();
+        // Full screen closes the grey calibration window over the view.
+        TheVideoFrame()->SendMessage(WM_COMMAND, kCmdGreyCalibration);
+        auto greyWindow = [] {
+          return TheVideoFrame()->View()->findChild<CGreycalibrationDlg*>(QString(), Qt::FindDirectChildrenOnly);
+        };
+        const bool greyOpen = greyWindow() != nullptr;
         TheVideoFrame()->View()->SendMessage(WM_COMMAND, vids::kCmdFullScreen);
         CLiveView* view = TheVideoFrame()->View();
+        std::printf("walk: grey calibration window %s, after full screen %s\n", greyOpen ? "open" : "missing",
+                    greyWindow() ? "still open" : "closed");
+        if (!greyOpen || greyWindow()) return done(false);
         if (!view->IsFullScreen() || main->isVisible()) return done(false);
         const uint64_t seen = view->FramesShown();
         WaitFor(Frames(seen + 10), [=] {
