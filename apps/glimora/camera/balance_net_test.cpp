@@ -21,8 +21,7 @@
 using glimora_testing::FakeNet;
 using glimora_testing::FakeGet;
 using glimora_testing::FakePut;
-using glimora_testing::FakeDevice;
-using glimora_testing::FakeChrome;
+using glimora_testing::InstallFakeNetworkCamera;
 
 namespace {
 
@@ -332,10 +331,7 @@ TEST(NetGainWhiteBalance, ModesHoldTheGainsOutsideManualAndDefaultsRestoreOnlyUs
 
 TEST(BalanceGroups, NetworkAndUvcCamerasGetTheDialogOfTheirWhiteBalance) {
   CScopeApp app;
-  app.net.Strelnet_get_Device = &FakeDevice;
-  app.net.Strelnet_get_Chrome = &FakeChrome;
-  app.net.Strelnet_get_Para = &FakeGet;
-  app.net.Strelnet_put_Para = &FakePut;
+  InstallFakeNetworkCamera(app);
   RegisterCameraArea(app);
   SetCameraDeviceList({});
   CCameraPane pane(&app);

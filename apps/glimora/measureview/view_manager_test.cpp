@@ -18,6 +18,7 @@
 #include "platform/message.h"
 #include "platform/profile.h"
 #include "shell/app.h"
+#include "shell/headless_test_support.h"
 #include "shell/mainframe.h"
 #include "view/scope_view.h"
 #include "view/view_ids.h"
@@ -39,11 +40,7 @@ class MeasureView : public ::testing::Test {
     RegisterMeasureArea();
     SetCurrentMeaType(0);
     RegisterImageViews(app);
-    StartupOptions o;
-    o.profilePath = "memory";
-    o.bindLibraries = false;
-    o.showMainFrame = false;
-    ASSERT_TRUE(app.Start(o));
+    ASSERT_TRUE(app.Start(HeadlessStart(app)));
     app.MainFrame()->resize(1000, 800);
     app.MainFrame()->show();
     SetClipboard(&clipboard);

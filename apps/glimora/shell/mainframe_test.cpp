@@ -14,6 +14,7 @@
 #include "platform/dpi.h"
 #include "shell/app.h"
 #include "shell/callbacks.h"
+#include "shell/headless_test_support.h"
 #include "shell/ids.h"
 #include "shell/resources.h"
 #include "shell/undo.h"
@@ -79,14 +80,7 @@ class MainFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ProfileStore::Instance().Clear();
-    StartupOptions o;
-    o.profilePath = "memory";
-    o.bindLibraries = false;
-    o.showMainFrame = false;
-    o.languageFolder = GLIMORA_LANG_SOURCE;
-    app.SetRegistryKey(u"Glimora");  // the default configuration's company
-    app.WriteProfileString(u"Settings", u"Language", u"de");
-    ASSERT_TRUE(app.Start(o));
+    ASSERT_TRUE(app.Start(HeadlessStart(app, GLIMORA_LANG_SOURCE, u"de")));
     frame = app.MainFrame();
     frame->resize(900, 700);
     frame->show();

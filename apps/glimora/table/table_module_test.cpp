@@ -13,6 +13,7 @@
 
 #include "measure/services.h"
 #include "shell/app.h"
+#include "shell/headless_test_support.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
 #include "table/defaults.h"
@@ -54,14 +55,7 @@ TEST(MeasureTableInTheApplication, StartsWithTheStoredDefaultsAndSavesAtExit) {
   }
   CScopeApp app;
   RegisterMeasureTable(app);
-  app.SetRegistryKey(u"Glimora");
-  app.WriteProfileString(u"Settings", u"Language", u"de");
-  StartupOptions o;
-  o.profilePath = "memory";
-  o.bindLibraries = false;
-  o.showMainFrame = false;
-  o.languageFolder = GLIMORA_LANG_SOURCE;
-  ASSERT_TRUE(app.Start(o));
+  ASSERT_TRUE(app.Start(HeadlessStart(app, GLIMORA_LANG_SOURCE, u"de")));
   CMainFrame* frame = app.MainFrame();
   ASSERT_NE(frame, nullptr);
 

@@ -7,10 +7,8 @@
 //   glimora-camera-shot OUTPUT_FOLDER LANGUAGE_FOLDER [LANGUAGE]
 #include <QApplication>
 #include <QRadioButton>
-#include <QTest>
 #include <QVBoxLayout>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -27,34 +25,18 @@
 #include "shell/app.h"
 #include "testing/fake_net.h"
 #include "testing/fake_st4.h"
+#include "widgets/shot/shot_app.h"
 
 using namespace glimora_testing;
 
-namespace {
-
-bool Save(QWidget& w, const std::string& path) {
-  QApplication::processEvents();
-  QTest::qWait(50);
-  const bool ok = w.grab().save(QString::fromStdString(path));
-  std::printf("%s %s\n", ok ? "wrote" : "FAILED", path.c_str());
-  return ok;
-}
-
-
-}  // namespace
+using glimora_shot::Save;
 
 int main(int argc, char** argv) {
-  QApplication qapp(argc, argv);
-  MessageQueue::Instance().AttachToThisThread();
-  if (argc < 3) return 2;
-  const std::string out = argv[1], language = argc > 3 ? argv[3] : "en";
-  if (i18n_load(argv[2], language.c_str()) < 0) std::printf("no language files in %s\n", argv[2]);
-  const std::string prefix = out + "/glimora-camera-" + language + "-";
+  glimora_shot::ShotApp shot(argc, argv);
+  if (!shot.LoadLanguage()) return 2;
+  const std::string prefix = shot.out + "/glimora-camera-" + shot.language + "-";
   CScopeApp app;
-  app.net.Strelnet_get_Device = &FakeDevice;
-  app.net.Strelnet_get_Chrome = &FakeChrome;
-  app.net.Strelnet_get_Para = &FakeGet;
-  app.net.Strelnet_put_Para = &FakePut;
+  InstallFakeNetworkCamera(app);
   RegisterCameraArea(app);
   RegisterOverlaySheet();
   RegisterToolDialogs();

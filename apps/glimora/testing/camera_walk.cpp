@@ -4,15 +4,12 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QSlider>
 #include <QTimer>
 
-#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -31,23 +28,12 @@
 #include "view/measure_hook.h"
 #include "view/view_ids.h"
 #include "view/thumbnail_view.h"
+#include "testing/walk_wait.h"
+#include "widgets/shot/shot_app.h"
 
 namespace {
 
-// Calls next once test() holds (checked every 100 ms), or fail after two minutes.
-void WaitFor(std::function<bool()> test, std::function<void()> next, std::function<void()> fail, const char* what) {
-  auto start = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
-  auto tick = std::make_shared<std::function<void()>>();
-  *tick = [=] {
-    if (test()) return next();
-    if (std::chrono::steady_clock::now() - *start > std::chrono::minutes(2)) {
-      std::fprintf(stderr, "walk: no %s\n", what);
-      return fail();
-    }
-    QTimer::singleShot(100, [tick] { (*tick)(); });
-  };
-  (*tick)();
-}
+using glimora_testing::WaitFor;
 
 std::function<bool()> Frames(uint64_t n) {
   return [n] { return TheVideoFrame() && TheVideoFrame()->View()->FramesShown() >= n; };
@@ -67,8 +53,7 @@ void OpenLive(CMainFrame* main, size_t index, std::function<void()> next, std::f
 
 bool Picture(const QString& path) {
   for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
-  QScreen* screen = QGuiApplication::primaryScreen();
-  return screen && screen->grabWindow(0).save(path, "PNG");
+  return glimora_shot::SaveScreen(path);
 }
 
 // A recording played back in the live frame as a video file: shown by its file name, with the video tool
@@ -191,8 +176,7 @@ void StartCameraWalk(CScopeApp& app, const CameraWalk& w, std::function<void(boo
     v->ReadLiveSizes();
     const uint64_t now = v->View()->FramesShown();
     WaitFor(Frames(now + 10), [=] {
-      QScreen* screen = QGuiApplication::primaryScreen();
-      const bool shot = screen && screen->grabWindow(0).save(w.shot, "PNG");
+      const bool shot = glimora_shot::SaveScreen(w.shot);
       std::printf("walk: live %dx%d, %llu frames shown, picture %s\n", GetLiveFrameWidth(), GetLiveFrameHeight(),
                   static_cast<unsigned long long>(TheVideoFrame()->View()->FramesShown()), shot ? "saved" : "failed");
       if (!shot) return done(false);
@@ -214,9 +198,7 @@ void StartCameraWalk(CScopeApp& app, const CameraWalk& w, std::function<void(boo
         sheet.PressNext();
         sheet.ShowWindow(SW_SHOW);
         sheet.raise();
-        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
-        QScreen* display = QGuiApplication::primaryScreen();
-        const bool saved = display && display->grabWindow(0).save(wizardShot, "PNG");
+        const bool saved = Picture(wizardShot);
         std::printf("walk: wizard page %d pictured %s\n", sheet.GetActiveIndex(), saved ? "saved" : "failed");
         sheet.PressFinish();
         return IDCANCEL;
@@ -299,9 +281,8 @@ void StartCameraWalk(CScopeApp& app, const CameraWalk& w, std::function<void(boo
                             GetLiveFrameHeight(), Live().width, Live().height, Live().capWidth, Live().capHeight);
                 const uint64_t seen = r->View()->FramesShown();
                 WaitFor(Frames(seen + 10), [=] {
-                  QScreen* display = QGuiApplication::primaryScreen();
                   const QString regionShot = QString(w.shot).replace(".png", "-region.png");
-                  const bool shot2 = display && display->grabWindow(0).save(regionShot, "PNG");
+                  const bool shot2 = glimora_shot::SaveScreen(regionShot);
                   std::printf("walk: region picture %s\n", shot2 ? "saved" : "failed");
                   if (!shot2) return done(false);
                   // The trigger sheet on its sequencer page with three steps as a plan, pictured and applied.
@@ -321,9 +302,7 @@ void StartCameraWalk(CScopeApp& app, const CameraWalk& w, std::function<void(boo
                     page->ControlAs<QComboBox>(1143)->setCurrentIndex(1);
                     sheet.ShowWindow(SW_SHOW);
                     sheet.raise();
-                    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
-                    QScreen* d2 = QGuiApplication::primaryScreen();
-                    const bool ok = d2 && d2->grabWindow(0).save(seqShot, "PNG");
+                    const bool ok = Picture(seqShot);
                     std::printf("walk: sequencer page pictured %s\n", ok ? "saved" : "failed");
                     // The steps saved as a preset, then the presets' management pictured and kept.
                     const QString presetShot = QString(seqShot).replace(".png", "-presets.png");
@@ -379,8 +358,7 @@ void StartCameraWalk(CScopeApp& app, const CameraWalk& w, std::function<void(boo
                     const QString thumbShot = QString(w.shot).replace(".png", "-thumbnails.png");
                     const QPoint at = tv->HitRect(1).bottomRight() - QPoint(8, 8);
                     QTimer::singleShot(500, [=] {
-                      QScreen* d3 = QGuiApplication::primaryScreen();
-                      const bool ok = d3 && d3->grabWindow(0).save(thumbShot, "PNG");
+                      const bool ok = glimora_shot::SaveScreen(thumbShot);
                       std::printf("walk: thumbnails %s with \"%s\", picture %s\n", WToUtf8(tv->StatusText()).c_str(),
                                   WToUtf8(CThumbnailView::Label(*tv->Entries()[0])).c_str(), ok ? "saved" : "failed");
                       if (QWidget* menu = QApplication::activePopupWidget()) menu->close();

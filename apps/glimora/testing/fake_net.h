@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "brinet/strelnet.h"
+#include "shell/app.h"
 
 namespace glimora_testing {
 
@@ -53,6 +54,14 @@ inline int FakeDevice(HStrelnet h, StrelnetDevice* d) {
 inline int FakeChrome(HStrelnet h, int* mono) {
   *mono = Of(h)->mono ? 1 : 0;
   return 0;
+}
+
+// The application's network-camera library answered by the fake: a FakeNet handle then opens as a camera.
+inline void InstallFakeNetworkCamera(CScopeApp& app) {
+  app.net.Strelnet_get_Device = &FakeDevice;
+  app.net.Strelnet_get_Chrome = &FakeChrome;
+  app.net.Strelnet_get_Para = &FakeGet;
+  app.net.Strelnet_put_Para = &FakePut;
 }
 
 }  // namespace glimora_testing

@@ -33,7 +33,6 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 #include <QComboBox>
@@ -67,12 +66,12 @@
 #include "view/thumbnail_view.h"
 #include "view/view_ids.h"
 #include "view/view_module.h"
+#include "widgets/shot/shot_app.h"
 
 namespace {
 
 bool grabScreen(const QString& file) {
-  QScreen* screen = QGuiApplication::primaryScreen();
-  const bool ok = !file.isEmpty() && screen && screen->grabWindow(0).save(file, "PNG");
+  const bool ok = glimora_shot::SaveScreen(file);
   std::printf("walk: picture %s %s\n", file.toUtf8().constData(), ok ? "saved" : "FAILED");
   return ok;
 }

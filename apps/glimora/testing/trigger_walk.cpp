@@ -1,18 +1,16 @@
 #include "testing/trigger_walk.h"
 
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "camera/balance_dlg.h"
 #include "camera/camera_pane.h"
@@ -22,21 +20,14 @@
 #include "shell/app.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
+#include "testing/walk_wait.h"
+#include "widgets/shot/shot_app.h"
 
 namespace {
 
+// The trigger walk's waits poll every 50 ms.
 void Until(std::function<bool()> test, std::function<void()> next, std::function<void()> fail, const char* what) {
-  auto start = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
-  auto tick = std::make_shared<std::function<void()>>();
-  *tick = [=] {
-    if (test()) return next();
-    if (std::chrono::steady_clock::now() - *start > std::chrono::minutes(2)) {
-      std::fprintf(stderr, "walk: no %s\n", what);
-      return fail();
-    }
-    QTimer::singleShot(50, [tick] { (*tick)(); });
-  };
-  (*tick)();
+  glimora_testing::WaitFor(std::move(test), std::move(next), std::move(fail), what, 50);
 }
 
 // The camera pane scrolled so that the group is at its top.
@@ -83,8 +74,7 @@ void PictureSource(CScopeApp& app, const QString& shot, const char* idPart, cons
     QTimer::singleShot(800, [=] {
       QString file = shot;
       file.replace(QStringLiteral(".png"), QStringLiteral("-%1.png").arg(QString::fromStdString(wanted)));
-      QScreen* s = QGuiApplication::primaryScreen();
-      const bool ok = s && s->grabWindow(0).save(file, "PNG");
+      const bool ok = glimora_shot::SaveScreen(file);
       std::printf("walk: %s group of %s pictured %s\n", wanted.c_str(), idPart, ok ? "saved" : "failed");
       next(ok);
     });
@@ -142,8 +132,7 @@ void StartTriggerWalk(CScopeApp& app, const QString& shot, std::function<void(bo
           for (CCameraGroup* g : pane->Groups())
             if (g->spec().role == "whitebalance") g->SetCollapsed(false);
           QTimer::singleShot(800, [=] {
-            QScreen* screen = QGuiApplication::primaryScreen();
-            const bool ok = screen && screen->grabWindow(0).save(shot, "PNG");
+            const bool ok = glimora_shot::SaveScreen(shot);
             std::printf("walk: trigger panel pictured %s, %llu frames after the sequence\n", ok ? "saved" : "failed",
                         static_cast<unsigned long long>(Shown() - before));
             if (!ok || panel->logic.sequenceDone != 4) return done(false);
@@ -165,8 +154,7 @@ void StartTriggerWalk(CScopeApp& app, const QString& shot, std::function<void(bo
             QTimer::singleShot(800, [=] {
               QString settings = shot;
               settings.replace(QStringLiteral(".png"), QStringLiteral("-settings.png"));
-              QScreen* s = QGuiApplication::primaryScreen();
-              if (!s || !s->grabWindow(0).save(settings, "PNG")) return done(false);
+              if (!glimora_shot::SaveScreen(settings)) return done(false);
               // The capture library's own cameras: the bit rate of a newer Kfb, the codec of a Kfc.
               PictureSource(*self, shot, "kfb:40", "bitrate", [=](bool kfb) {
                 if (!kfb) return done(false);

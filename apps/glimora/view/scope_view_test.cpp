@@ -27,6 +27,7 @@
 #include "platform/profile.h"
 #include "platform/shellops.h"
 #include "shell/app.h"
+#include "shell/headless_test_support.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
 #include "shell/undo.h"
@@ -155,14 +156,7 @@ class ViewTest : public ::testing::Test {
     });
     SetCurrentMeaType(0);
     RegisterImageViews(app);
-    StartupOptions o;
-    o.profilePath = "memory";
-    o.bindLibraries = false;
-    o.showMainFrame = false;
-    o.languageFolder = GLIMORA_LANG_SOURCE;
-    app.SetRegistryKey(u"Glimora");
-    app.WriteProfileString(u"Settings", u"Language", u"en");
-    ASSERT_TRUE(app.Start(o));
+    ASSERT_TRUE(app.Start(HeadlessStart(app, GLIMORA_LANG_SOURCE)));
     main = app.MainFrame();
     main->resize(1000, 800);
     main->show();

@@ -161,9 +161,13 @@ int main(int argc, char** argv) {
       {eActArc, {{40, 120}, {100, 60}, {160, 120}}},
       {eActText, {{20, 70}, {180, 110}}},
   };
+  // Shapes whose labels reach left of their points sit further right in their cells, clear of the
+  // neighbour's label.
+  const QMap<int, double> shiftRight = {{eActPolygon, 50}, {eActAngle, 20}, {eAct4PtVertical, 60},
+                                        {eActCurve, 20}, {eActArc, 40}};
   HvMeasureManager& m = canvas->m;
   for (int i = 0; i < draws.size(); ++i) {
-    const QPointF cell(260.0 * (i % 6), 40.0 + 165.0 * (i / 6));
+    const QPointF cell(260.0 * (i % 6) + shiftRight.value(draws[i].tool), 40.0 + 165.0 * (i / 6));
     ctl.onShapeClicked(draws[i].tool);
     Draw d = draws[i];
     for (QPointF& p : d.pts) p = QPointF(p.x() * 1.3, p.y() * 1.1);

@@ -32,6 +32,7 @@
 #include "platform/message.h"
 #include "widgets/msgbox.h"
 #include "measure/shot/shot_view.h"
+#include "widgets/shot/shot_app.h"
 
 #include <i18n/i18n.h>
 
@@ -127,12 +128,10 @@ void PlaceLines(MeasureView& v) {
   v.manager().ClearSelection();
 }
 
-bool Save(QWidget& w, const std::string& path) {
+// Painted at once, not on a queued update.
+bool SaveNow(QWidget& w, const std::string& path) {
   w.repaint();
-  QApplication::processEvents();
-  const bool ok = w.grab().save(QString::fromStdString(path));
-  std::printf("%s %s\n", ok ? "wrote" : "FAILED", path.c_str());
-  return ok;
+  return glimora_shot::Save(w, path);
 }
 
 // A fresh view through each renderer, filled by `place`, saved as NAME_gdi.png and NAME_d2d.png; `check` tells
@@ -145,7 +144,7 @@ bool ShootBoth(const std::string& out, const char* name, const std::function<voi
     v.show();
     if (!QTest::qWaitForWindowExposed(&v)) return false;
     place(v);
-    ok &= Save(v, out + "/" + name + (d2d ? "_d2d.png" : "_gdi.png"));
+    ok &= SaveNow(v, out + "/" + name + (d2d ? "_d2d.png" : "_gdi.png"));
     ok &= check(v, d2d);
   }
   return ok;
@@ -160,10 +159,9 @@ bool Placed(MeasureView& v, int expected) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  MessageQueue::Instance().AttachToThisThread();
-  if (argc < 2) return 2;
-  const std::string out = argv[1];
+  glimora_shot::ShotApp shot(argc, argv);
+  if (shot.out.empty()) return 2;
+  const std::string& out = shot.out;
   // The English texts of the keys these pictures show.
   i18n_load_memory(R"(<language code="en">
     <string key="ids_square">²</string><string key="ids_anglesym0"> rad</string>
@@ -270,9 +268,9 @@ int main(int argc, char** argv) {
   QTest::mousePress(&v, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
   MoveMouse(v, QPoint(880, 580), Qt::LeftButton);
   MoveMouse(v, QPoint(880, 585), Qt::LeftButton);
-  ok &= Save(v, out + "/glimora_measure_edit_band.png");
+  ok &= SaveNow(v, out + "/glimora_measure_edit_band.png");
   QTest::mouseRelease(&v, Qt::LeftButton, Qt::NoModifier, QPoint(880, 585));
-  ok &= Save(v, out + "/glimora_measure_edit.png");
+  ok &= SaveNow(v, out + "/glimora_measure_edit.png");
   const int count = v.manager().GetShapeCount();
   const size_t selected = v.manager().view.selection.size();
   const bool pasted = layer->objects.size() == 3 && layer->At(2)->GetMeaType() == 13;

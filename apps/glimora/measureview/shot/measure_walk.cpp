@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QPainter>
-#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -39,6 +38,7 @@
 #include "table/table_module.h"
 #include "view/scope_view.h"
 #include "view/view_module.h"
+#include "widgets/shot/shot_app.h"
 
 namespace {
 
@@ -94,8 +94,7 @@ void WhenDialog(std::function<void(CDialog&)> act) {
 
 bool GrabScreen(const QString& path) {
   QTest::qWait(200);
-  QScreen* screen = QGuiApplication::primaryScreen();
-  const bool ok = screen && screen->grabWindow(0).save(path, "PNG");
+  const bool ok = glimora_shot::SaveScreen(path);
   std::printf("measure-walk: picture %s\n", path.toLocal8Bit().constData());
   return ok;
 }
@@ -129,7 +128,7 @@ void Extras(CScopeApp& app, const QDir& out, CScopeView* view, CMeasureManager& 
   mouse.Click(250, 200);
   mouse.Move(330, 260);
   mouse.Click(330, 260);
-  mouse.Click(350, 280);
+  mouse.Click(20, 150);  // its label clear of the line's
   CLayer* l = m.currentLayer;
   const bool made = l && l->objects.size() == before + 2 && !l->combined.empty() && l->combined.back()->complete &&
                     l->combined.back()->members.size() == 2;
@@ -270,8 +269,7 @@ void Walk(CScopeApp& app, const QString& folder, const QString& picture) {
 
   view->viewport()->repaint();
   QTest::qWait(300);
-  QScreen* screen = QGuiApplication::primaryScreen();
-  Check(screen && screen->grabWindow(0).save(picture, "PNG"), "picture saved");
+  Check(glimora_shot::SaveScreen(picture), "picture saved");
 
   // The measurement file: written, read back through a stream into a second view, identical.
   const std::vector<uint8_t> image = m.SaveImage();

@@ -16,7 +16,6 @@
 #include <QTest>
 
 #include <cstdio>
-#include <i18n/i18n.h>
 #include <memory>
 #include <string>
 
@@ -34,6 +33,7 @@
 #include "table/pane.h"
 #include "widgets/msgbox.h"
 #include "measure/shot/shot_view.h"
+#include "widgets/shot/shot_app.h"
 
 using namespace props;
 
@@ -41,19 +41,12 @@ namespace {
 
 using glimora_shot::MeasureView;
 using glimora_shot::MoveMouse;
+using glimora_shot::Save;
 
 void Click(QWidget& w, QPoint p, Qt::KeyboardModifiers mods = Qt::NoModifier) {
   MoveMouse(w, p);
   QTest::mouseClick(&w, Qt::LeftButton, mods, p);
   QApplication::processEvents();
-}
-
-bool Save(QWidget& w, const std::string& path) {
-  QApplication::processEvents();
-  QTest::qWait(50);
-  const bool ok = w.grab().save(QString::fromStdString(path));
-  std::printf("%s %s\n", ok ? "wrote" : "FAILED", path.c_str());
-  return ok;
 }
 
 grid::PropertyItem* ItemOfKind(CPropertyPane& pane, int kind) {
@@ -119,11 +112,10 @@ bool ShowTextDialog(QWidget& frame, const std::string& out, const std::string& l
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  MessageQueue::Instance().AttachToThisThread();
-  if (argc < 3) return 2;
-  const std::string out = argv[1], language = argc > 3 ? argv[3] : "en";
-  if (i18n_load(argv[2], language.c_str()) < 0) std::printf("no language files in %s\n", argv[2]);
+  glimora_shot::ShotApp shot(argc, argv);
+  if (!shot.LoadLanguage()) return 2;
+  const std::string& out = shot.out;
+  const std::string& language = shot.language;
   ScriptedMessageBoxes boxes;
   SetMessageBoxes(&boxes);
 

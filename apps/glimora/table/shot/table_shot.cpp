@@ -4,7 +4,6 @@
 #include <QTest>
 
 #include <cstdio>
-#include <i18n/i18n.h>
 #include <string>
 
 #include "measure/circle.h"
@@ -14,6 +13,7 @@
 #include "measure/rect.h"
 #include "platform/message.h"
 #include "table/pane.h"
+#include "widgets/shot/shot_app.h"
 
 using namespace table;
 
@@ -25,8 +25,9 @@ const std::string kSlow = "6f1a4b2e-8c3d-4e5f-9a0b-1c2d3e4f5a03";
 
 void Configure() {
   Config().coltypes = {{kTwice, u"Aspect (Lua)", true}, {kKind, u"Kind (Lua)", true}, {kSlow, u"Loop (Lua)", true}};
-  Config().rowtypes = {{"d03e285c-b110-44b0-b434-d05b24832546", u"Count"},
-                       {"90b9e544-33fa-4be6-9a79-63098687fa88", u"Mean"}};
+  // The statistic rows as the table page switches them on, named in the interface's language.
+  Statistics().count = Statistics().mean = true;
+  SyncStatisticRows();
   auto lua = [](MeaType t, const std::string& col, const char* code, LuaValueKind kind) {
     LuaobjRecord l;
     l.type = t;
@@ -43,6 +44,8 @@ void Configure() {
   Layout() = BuiltinLayout(Config());
   for (int i = 6; i < 13; ++i) Layout().columns[static_cast<size_t>(i)].visible = 0;  // keep it narrow
   Layout().columns[2].width = 130;
+  for (auto& c : Layout().columns)
+    if (c.key.guid == kSlow) c.width = 200;  // the time limit's message in full
   ResolveColumnTitles(Layout(), Config());
 }
 
@@ -72,11 +75,8 @@ void Fill(CLayer& l) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  MessageQueue::Instance().AttachToThisThread();
-  if (argc < 3) return 2;
-  const std::string language = argc > 3 ? argv[3] : "en";
-  if (i18n_load(argv[2], language.c_str()) < 0) std::printf("no language files in %s\n", argv[2]);
+  glimora_shot::ShotApp shot(argc, argv);
+  if (!shot.LoadLanguage()) return 2;
   DefaultLuaLimits().instructions = 2'000'000;
   Configure();
   CMeasureManager manager(nullptr, nullptr);
@@ -92,9 +92,7 @@ int main(int argc, char** argv) {
   if (!QTest::qWaitForWindowExposed(&pane)) return 1;
   NotifyMeasureEvent(&manager, 2, &manager);
   QTest::qWait(100);
-  const std::string path = std::string(argv[1]) + "/glimora_table_list_" + language + ".png";
-  const bool ok = pane.grab().save(QString::fromStdString(path));
-  std::printf("%s %s\n", ok ? "wrote" : "FAILED", path.c_str());
+  const bool ok = glimora_shot::Save(pane, shot.out + "/glimora_table_list_" + shot.language + ".png");
   std::printf("rows %d, columns %d\n", pane.Model().rowCount(), pane.Model().columnCount());
   SetMeasurePanes(nullptr);
   CurrentPanesManager() = nullptr;
