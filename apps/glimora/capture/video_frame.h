@@ -34,6 +34,8 @@ class CLiveView : public QtWnd<QWidget> {
   // The focus zone the camera shows now (option 38, network parameter 27 or Kfb property 35); none
   // without a camera that has zones.
   std::optional<int> focusZone;
+  // Where the picture is shown: the whole frame fitted into the view, centred (empty without a picture).
+  QRect PictureRect() const;
   // Full screen (command 30234; one view of the process at a time): the view leaves its frame for the whole
   // monitor of the main window, which hides; the command again, Escape or closing the frame puts it back.
   void OnFullScreen();
