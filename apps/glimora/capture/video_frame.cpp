@@ -213,13 +213,18 @@ void CLiveView::mouseDoubleClickEvent(QMouseEvent* e) {
   if (!forwardMeasureInput(WM_LBUTTONDBLCLK, MouseKeyFlagsOf(e->buttons(), e->modifiers()), e->pos())) QtWnd<QWidget>::mouseDoubleClickEvent(e);
 }
 
+void CLiveView::FitMeasurementsToFrame() {
+  if (!measure_) return;
+  measure_->SetImageRect(RECT{0, 0, GetLiveFrameWidth(), GetLiveFrameHeight()});
+  measure_->SetResolution(frame_.PreviewScale());
+}
+
 void CLiveView::DropMeasurementsForNewSize() {
   CScopeApp* app = theApp();
   if (!measure_ || (app && app->astronomy)) return;
   const bool had = measure_->HasObjects();
   measure_->DeleteAllLayers();
-  measure_->SetImageRect(RECT{0, 0, GetLiveFrameWidth(), GetLiveFrameHeight()});
-  measure_->SetResolution(frame_.PreviewScale());
+  FitMeasurementsToFrame();
   update();
   // Objects measured on the old size would be wrong on the new one: they go, and the user is told.
   if (had) AfxMessageBox(CaptureKeyText("ids_livemeasuredropped"), MB_OK | MB_ICONWARNING);
@@ -692,6 +697,7 @@ void CVideoFrame::startSource() {
     pane->SetCamera(capture_, native || source_.kind == kKindNetwork ? camera_ : nullptr, source_.kind, familyFlags, model);
   ReadLiveSizes();
   UpdateLiveResolution();
+  if (view_) view_->FitMeasurementsToFrame();
   showVideoToolBar(source_.kind == kKindFile);
   if (source_.kind == kKindFile) SetTimer(kTimerSlider, 500);
   SetTimer(kTimerStatus, 1000);
@@ -1035,8 +1041,12 @@ void CVideoFrame::DeliverNetworkStill(const NetworkStill& still) {
     const double scale = app_.GetCalibrationScale(dib.width() * ratio.denominator, Live().width * ratio.numerator);
     CaptureInfo info = CaptureInfoNow();
     info.model = WToUtf8(displayName_);
+    // A frame of the live size is a live grab: it takes the view's measurements.
+    std::vector<uint8_t> measureData;
+    PrepareCaptureOutput(dib, measureData, dib.width() != Live().width || std::abs(dib.header()->biHeight) != Live().height);
     if (still.type == 0) {
       NewImageArgs args;
+      args.measureData = std::move(measureData);
       args.info = info;
       args.scale = scale;
       args.zoomNumerator = Live().zoomNumerator;

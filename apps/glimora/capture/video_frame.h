@@ -45,6 +45,8 @@ class CLiveView : public QtWnd<QWidget> {
   // over the picture as it is shown.
   IMeasureManager* Measurements() const { return measure_.get(); }
   MeasureDrawState MeasureState() const;
+  // The objects' image is the live frame, with the preview's calibration.
+  void FitMeasurementsToFrame();
   // The video changed its size: outside the astronomy edition the objects drawn on it no longer fit and
   // are deleted, and the user is told when there were any.
   void DropMeasurementsForNewSize();
