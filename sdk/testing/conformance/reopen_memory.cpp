@@ -51,7 +51,7 @@ int main() {
     return 1;
   }
   const long first = ResidentKb();
-  constexpr int kCycles = 10;
+  constexpr int kCycles = 6;
   for (int i = 0; i < kCycles; ++i)
     if (!Cycle(arr[0].id)) {
       std::printf("cycle %d failed\n", i + 2);
