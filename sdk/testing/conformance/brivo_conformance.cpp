@@ -563,6 +563,25 @@ class Conformance {
       last = v;
     }
     Report(rises, "chart: grey ramp rises");
+    // Unbalanced, the camera's default processing (starting white balance,
+    // linear table, colour matrix) gives the ramp back grey: the emulated
+    // sensor is the inverse of the model's own calibration.
+    if (dev_.model->flag & PYLVEX_FLAG_MONO) return Skip("chart: grey ramp neutral", "monochrome");
+    double worst = 0;
+    std::string cast;
+    for (const auto& p : ramp) {
+      double m[3];
+      mean(p, m);
+      const double hi = std::max({m[0], m[1], m[2]}), lo = std::min({m[0], m[1], m[2]});
+      // Allowed: the 8-bit balance's rounding at the dark end (a level or two
+      // before the tone curve lifts it), 3 % above it.
+      const double spread = (hi - lo) / (8 + 0.03 * hi);
+      if (spread > worst) {
+        worst = spread;
+        cast = Fmt(" (%ld,%ld,%ld)", std::lround(m[0]), std::lround(m[1]), std::lround(m[2]));
+      }
+    }
+    Report(worst <= 1, "chart: grey ramp neutral", "worst step" + cast);
   }
 
   // Raw delivery: frames of the reported FourCC's bytes per sample; with
