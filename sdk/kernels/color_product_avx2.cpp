@@ -119,6 +119,109 @@ struct PixelOrder {
   }
 };
 
+// The shuffles and coefficients of the memory-order bodies below. A step's
+// 128-bit halves each make four consecutive samples from a 16-byte window
+// that starts at the pixel of its first sample, so that what a half needs
+// depends only on where in its pixel that sample lies, its phase; a step's
+// high half starts 16 bytes on. Per 32-bit lane: the pixel's red and green
+// as 16-bit values and its blue beside a 0, with the coefficients of the
+// lane's output colour; indexed by the phase a of the low half.
+template <typename T, int RI>
+struct MemoryOrderTables {
+  alignas(32) int8_t pairs[3][32];
+  alignas(32) int8_t thirds[3][32];
+  alignas(32) int32_t kPairs[3][8];
+  alignas(32) int32_t kThirds[3][8];
+  explicit MemoryOrderTables(const int32_t* k) {
+    constexpr int B = sizeof(T);
+    constexpr int kHalf = 16 / B;  // samples between the two halves' first
+    auto slot = [](int8_t* q, int sample) {
+      for (int b = 0; b < 2; ++b) q[b] = static_cast<int8_t>(sample >= 0 && b < B ? B * sample + b : -1);
+    };
+    for (int a = 0; a < 3; ++a) {
+      for (int h = 0; h < 2; ++h) {
+        for (int l = 0; l < 4; ++l) {
+          const int at = (a + h * kHalf) % 3 + l;  // the sample in its window
+          const int m = at % 3;                    // ... in its pixel
+          const int px = at - m;                   // its pixel's first sample
+          const int c = m == RI ? 0 : m == 1 ? 1 : 2;
+          const int i = 16 * h + 4 * l;
+          slot(pairs[a] + i, px + RI);
+          slot(pairs[a] + i + 2, px + 1);
+          slot(thirds[a] + i, px + 2 - RI);
+          slot(thirds[a] + i + 2, -1);
+          kPairs[a][4 * h + l] = static_cast<int32_t>((static_cast<uint32_t>(k[c * 3 + 1]) << 16) |
+                                                      (static_cast<uint32_t>(k[c * 3]) & 0xFFFFu));
+          kThirds[a][4 * h + l] = static_cast<int32_t>(static_cast<uint32_t>(k[c * 3 + 2]) & 0xFFFFu);
+        }
+      }
+    }
+  }
+  // The shifted, unclamped sums of the halves of window w, phase a.
+  [[gnu::always_inline]] __m256i Sums(__m256i w, int a) const {
+    auto at = [](const void* q) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(q)); };
+    const __m256i s = _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(w, at(pairs[a])), at(kPairs[a])),
+                                       _mm256_madd_epi16(_mm256_shuffle_epi8(w, at(thirds[a])), at(kThirds[a])));
+    return _mm256_srai_epi32(s, 14);
+  }
+};
+
+// The passes of a memory-order body over a row: three steps of 32 bytes of
+// results each, windows(q, t) reading step t's windows and result() making
+// its results. reach: how many samples the last window reads past a pass. A
+// step's first window starts up to 2 samples before the step, so each result
+// is stored only once the next step's windows are read. Returns the pixels
+// done.
+template <typename T, typename Windows, typename Result, typename Put>
+[[gnu::always_inline]] inline int MemoryOrderPasses(T* p, int width, int reach, Windows windows, Result result,
+                                                    Put put) {
+  constexpr int kStep = 32 / static_cast<int>(sizeof(T));
+  int x = 0;
+  for (; 3 * x + 3 * kStep + reach <= 3 * width; x += kStep, p += 3 * kStep) {
+    const auto w0 = windows(p, 0);
+    const __m256i r0 = result(w0, 0);
+    const auto w1 = windows(p, 1);
+    put(p, r0);
+    const __m256i r1 = result(w1, 1);
+    const auto w2 = windows(p, 2);
+    put(p + kStep, r1);
+    put(p + 2 * kStep, result(w2, 2));
+  }
+  return x;
+}
+
+// Three-sample pixels by the matrix alone, 32 pixels a step in three steps
+// of 32 samples, the sums formed in memory order (MemoryOrderTables): the
+// packs leave the results of four halves in memory order, so there is no
+// reordering and one store. Returns the pixels done.
+template <int RI, bool Clamp>
+int ByteRowMemoryOrder(const ProductJob<uint8_t>& j, const MemoryOrderTables<uint8_t, RI>& tab, uint8_t* p) {
+  const __m256i max8 = _mm256_set1_epi8(static_cast<char>(j.max));
+  // The windows of the halves that start at sample i and i + 16.
+  auto window = [&](const uint8_t* q, int i) __attribute__((always_inline)) {
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i - i % 3));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i + 16 - (i + 16) % 3));
+    const __m256i w = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+    return Clamp ? _mm256_min_epu8(w, max8) : w;
+  };
+  auto sums = [&tab](__m256i w, int a) __attribute__((always_inline)) { return tab.Sums(w, a); };
+  // Step t of three: its halves start at 32 t + 4 h and 16 on, h = 0..3;
+  // the packs put them in memory order and clamp as in ByteRows.
+  struct Windows {
+    __m256i w[4];
+  };
+  auto windows = [&](const uint8_t* q, int t) __attribute__((always_inline)) {
+    return Windows{{window(q, 32 * t), window(q, 32 * t + 4), window(q, 32 * t + 8), window(q, 32 * t + 12)}};
+  };
+  auto result = [&](const Windows& v, int t) __attribute__((always_inline)) {
+    const __m256i lo = _mm256_packs_epi32(sums(v.w[0], (32 * t) % 3), sums(v.w[1], (32 * t + 4) % 3));
+    const __m256i hi = _mm256_packs_epi32(sums(v.w[2], (32 * t + 8) % 3), sums(v.w[3], (32 * t + 12) % 3));
+    return _mm256_min_epu8(_mm256_packus_epi16(lo, hi), max8);
+  };
+  auto put = [](uint8_t* q, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), v); };
+  return MemoryOrderPasses(p, j.width, 11, windows, result, put);
+}
+
 // Madd: every K fits 16 bits, so a pixel's red and green as a pair of 16-bit
 // lanes, and its blue beside a 0, give the sums with two pair multiplies.
 template <int N, int RI, bool Tone, bool Madd>
@@ -153,9 +256,14 @@ void ByteRows(const ProductJob<uint8_t>& j) {
   const __m256i keep = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
   static constexpr uint8_t kNone[1] = {0};
   const ByteLut lut(Tone ? j.tone : kNone, Tone ? j.max : 0);
+  const MemoryOrderTables<uint8_t, RI> order3(j.k);
   for (int y = 0; y < j.rows; ++y) {
     uint8_t* p = j.image + j.pitch * static_cast<size_t>(y);
     int x = 0;
+    if constexpr (N == 3 && Madd) {
+      x = j.max == 255 ? ByteRowMemoryOrder<RI, false>(j, order3, p) : ByteRowMemoryOrder<RI, true>(j, order3, p);
+      p += 3 * x;
+    }
     for (; x + 8 <= j.width; x += 8, p += 8 * N) {
       __m256i v;
       if constexpr (N == 4) {
@@ -223,6 +331,58 @@ void ByteRows(const ProductJob<uint8_t>& j) {
 // samples as a pair of 16-bit lanes and the third beside a 0.
 enum class Sums { kWhole, kSplit, kPairs };
 
+// Three-sample pixels with sums that fit the pair multiplies, the way of
+// ByteRowMemoryOrder at 16 bits: 16 pixels a step in three steps of 16
+// samples, one pack leaving them in memory order. With the tone table, eight
+// results at a time go to the integer registers and are looked up straight
+// into a vector, stored once. Returns the pixels done.
+template <int RI, bool Tone>
+int UshortRowMemoryOrder(const ProductJob<uint16_t>& j, const MemoryOrderTables<uint16_t, RI>& tab, uint16_t* p) {
+  const __m256i max16 = _mm256_set1_epi16(static_cast<int16_t>(j.max));
+  // The windows of the halves that start at sample i and i + 8, clamped.
+  auto window = [&](const uint16_t* q, int i) __attribute__((always_inline)) {
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i - i % 3));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i + 8 - (i + 8) % 3));
+    return _mm256_min_epu16(_mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1), max16);
+  };
+  auto sums = [&tab](__m256i w, int a) __attribute__((always_inline)) { return tab.Sums(w, a); };
+  // Step t of three: halves at 16 t and 16 t + 4; the unsigned pack clamps
+  // below at 0, the minimum at max.
+  struct Windows {
+    __m256i w[2];
+  };
+  auto windows = [&](const uint16_t* q, int t) __attribute__((always_inline)) {
+    return Windows{{window(q, 16 * t), window(q, 16 * t + 4)}};
+  };
+  auto result = [&](const Windows& v, int t) __attribute__((always_inline)) {
+    return _mm256_min_epu16(_mm256_packus_epi32(sums(v.w[0], (16 * t) % 3), sums(v.w[1], (16 * t + 4) % 3)),
+                            max16);
+  };
+  const uint16_t* const tone = j.tone;
+  auto toned = [tone](uint16_t* q, __m128i v) __attribute__((always_inline)) {
+    const uint64_t a = static_cast<uint64_t>(_mm_cvtsi128_si64(v));
+    const uint64_t b = static_cast<uint64_t>(_mm_extract_epi64(v, 1));
+    __m128i r = _mm_cvtsi32_si128(tone[a & 0xFFFF]);
+    r = _mm_insert_epi16(r, tone[(a >> 16) & 0xFFFF], 1);
+    r = _mm_insert_epi16(r, tone[(a >> 32) & 0xFFFF], 2);
+    r = _mm_insert_epi16(r, tone[a >> 48], 3);
+    r = _mm_insert_epi16(r, tone[b & 0xFFFF], 4);
+    r = _mm_insert_epi16(r, tone[(b >> 16) & 0xFFFF], 5);
+    r = _mm_insert_epi16(r, tone[(b >> 32) & 0xFFFF], 6);
+    r = _mm_insert_epi16(r, tone[b >> 48], 7);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(q), r);
+  };
+  auto put = [&](uint16_t* q, __m256i v) __attribute__((always_inline)) {
+    if constexpr (Tone) {
+      toned(q, _mm256_castsi256_si128(v));
+      toned(q + 8, _mm256_extracti128_si256(v, 1));
+    } else {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), v);
+    }
+  };
+  return MemoryOrderPasses(p, j.width, 2, windows, result, put);
+}
+
 template <int N, int RI, bool Tone, Sums S>
 void UshortRows(const ProductJob<uint16_t>& j) {
   constexpr bool Split = S == Sums::kSplit;
@@ -278,9 +438,15 @@ void UshortRows(const ProductJob<uint16_t>& j) {
       q[2] = tone[q[2]];
     }
   };
+  const MemoryOrderTables<uint16_t, RI> order3(j.k);
   for (int y = 0; y < j.rows; ++y) {
     uint16_t* p = reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(j.image) + j.pitch * static_cast<size_t>(y));
     int x = 0;
+    if constexpr (N == 3 && S == Sums::kPairs) {
+      x = UshortRowMemoryOrder<RI, Tone>(j, order3, p);
+      p += 3 * x;
+    }
+    const int first = x;  // where the look-ups behind start
     for (; x + 8 <= j.width; x += 8, p += 8 * N) {
       // Pixels 0..3 and 4..7 in 64-bit slots; then e holds the first two
       // samples and o the third (and fourth) of pixels 0, 4, 1, 5 | 2, 6, 3, 7.
@@ -318,11 +484,11 @@ void UshortRows(const ProductJob<uint16_t>& j) {
       put(p, _mm256_blend_epi32(e2, _mm256_slli_epi64(t2, 32), 0xAA));
       put(p + 4 * N, _mm256_blend_epi32(_mm256_srli_epi64(e2, 32), t2, 0xAA));
       if constexpr (Tone) {
-        if (x >= 8 * kLag) toneOf(p - 8 * kLag * N, 8);
+        if (x - first >= 8 * kLag) toneOf(p - 8 * kLag * N, 8);
       }
     }
     if constexpr (Tone) {
-      const int from = std::max(0, x - 8 * kLag);
+      const int from = std::max(first, x - 8 * kLag);
       toneOf(p - (x - from) * N, x - from);
     }
     for (; x < j.width; ++x, p += N) OnePixel<uint16_t, N, RI, Tone>(j, p);

@@ -50,3 +50,20 @@ if(XVFB_RUN)
     set_tests_properties(glimora_camera_dialogs_screenshot_${lang} PROPERTIES LABELS "app;glimora" TIMEOUT 120)
   endforeach()
 endif()
+# The grey calibration in the real program under Xvfb, in English and German: the capture library's synthetic
+# UVC camera live, the rectangle dragged across the picture and by a corner (build/glimora-grey-<language>.png),
+# then the same over a captured image (-image.png).
+target_sources(glimora-walk PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/testing/grey_walk.cpp)
+if(XVFB_RUN)
+  foreach(lang en de)
+    set(_locale en_US.UTF-8)
+    if(lang STREQUAL "de")
+      set(_locale de_DE.UTF-8)
+    endif()
+    brivo_add_test(NAME glimora_grey_calibration_screenshot_${lang}
+      COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/testing/run_walk.sh ${CMAKE_CURRENT_BINARY_DIR}/walk-home-grey-${lang}
+        $<TARGET_FILE:glimora-walk> --grey-walk --screenshot ${CMAKE_BINARY_DIR}/glimora-grey-${lang}.png --deadline 200)
+    set_tests_properties(glimora_grey_calibration_screenshot_${lang} PROPERTIES LABELS "app;glimora" TIMEOUT 300
+      ENVIRONMENT "LANG=${_locale};LC_ALL=${_locale};CAPDECK_SYNTHETIC=1")
+  endforeach()
+endif()

@@ -2,6 +2,12 @@
 
 #include "camera/modeless.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyle>
+
 #include <algorithm>
 
 #include "i18n/i18n.h"
@@ -57,6 +63,46 @@ void St4Guide::Poll() {
 namespace {
 constexpr int kUp = 1346, kDown = 1350, kRight = 1213, kLeft = 1225, kStop = 1222, kDuration = 1039;
 constexpr UINT_PTR kTimerPoll = 1;
+
+// The buttons' small icons, drawn here: an arrow pointing up, down, right or left (direction 0 to 3), a
+// square for stop (4). In the text colour of buttons, at the style's small-icon size.
+QIcon St4Icon(int direction, const QPalette& palette) {
+  const int size = QApplication::style()->pixelMetric(QStyle::PM_SmallIconSize);
+  const qreal ratio = qApp->devicePixelRatio();
+  QIcon icon;
+  for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled}) {
+    QPixmap pm(static_cast<int>(size * ratio), static_cast<int>(size * ratio));
+    pm.setDevicePixelRatio(ratio);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(palette.color(mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active, QPalette::ButtonText));
+    const qreal s = size, m = s * 0.15;
+    if (direction == 4) {
+      p.drawRect(QRectF(s * 0.25, s * 0.25, s * 0.5, s * 0.5));
+    } else {
+      // An upward arrow (head and shaft), turned to its direction.
+      QPainterPath arrow;
+      arrow.moveTo(s / 2, m);
+      arrow.lineTo(s - m, s * 0.55);
+      arrow.lineTo(s * 0.64, s * 0.55);
+      arrow.lineTo(s * 0.64, s - m);
+      arrow.lineTo(s * 0.36, s - m);
+      arrow.lineTo(s * 0.36, s * 0.55);
+      arrow.lineTo(m, s * 0.55);
+      arrow.closeSubpath();
+      const qreal turn[] = {0, 180, 90, 270};
+      p.translate(s / 2, s / 2);
+      p.rotate(turn[direction]);
+      p.translate(-s / 2, -s / 2);
+      p.drawPath(arrow);
+    }
+    p.end();
+    icon.addPixmap(pm, mode);
+  }
+  return icon;
+}
 }  // namespace
 
 void RegisterSt4Dialog() {
@@ -106,6 +152,17 @@ CSt4Dlg::~CSt4Dlg() {
 BOOL CSt4Dlg::OnInitDialog() {
   CDialog::OnInitDialog();
   SetDlgItemInt(kDuration, static_cast<int>(guide.duration));
+  // Icons, not words, on the five buttons; the (translated) words stay as tool tips and accessible names.
+  const int ids[] = {kUp, kDown, kRight, kLeft, kStop};
+  for (int i = 0; i < 5; ++i) {
+    auto* b = qobject_cast<QAbstractButton*>(Control(ids[i]));
+    if (!b) continue;
+    const QString words = b->text();
+    b->setIcon(St4Icon(i, b->palette()));
+    b->setText(QString());
+    b->setToolTip(words);
+    b->setAccessibleName(words);
+  }
   guide.directions = guide.Idle();
   ShowButtons();
   SetTimer(kTimerPoll, 100);

@@ -1,10 +1,14 @@
 // Guide pulses by hand against a recording ST4 port.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "camera/st4.h"
+#include "i18n/i18n.h"
 #include "testing/fake_st4.h"
 
 using glimora_testing::FakePort;
@@ -39,13 +43,25 @@ TEST(St4, DurationsAreBoundedAndAPulseBlocksTheDirectionsUntilItEnds) {
 TEST(St4, ClosingTheWindowStopsARunningPulse) {
   RegisterSt4Dialog();
   FakePort port;
+  i18n_load_memory(R"(<language code="en"/>)", R"(<language code="de"><dialog key="IDD_ST4" caption="ST4">
+      <control id="1346">Hoch</control><control id="1222">Stopp</control></dialog></language>)");
   {
     CSt4Dlg dlg(static_cast<IPylvexST4*>(&port), nullptr);
     ASSERT_TRUE(dlg.Create());
+    // The buttons show icons; their translated words are the tool tips and accessible names.
+    for (const auto& [id, words] : {std::pair{1346, "Hoch"}, std::pair{1222, "Stopp"}, std::pair{1225, "Left"}}) {
+      auto* b = qobject_cast<QAbstractButton*>(dlg.Control(id));
+      ASSERT_TRUE(b) << id;
+      EXPECT_TRUE(b->text().isEmpty()) << id;
+      EXPECT_FALSE(b->icon().isNull()) << id;
+      EXPECT_EQ(b->toolTip(), QString(words)) << id;
+      EXPECT_EQ(b->accessibleName(), QString(words)) << id;
+    }
     dlg.SetDlgItemText(1039, u"700");
     dlg.SendMessage(WM_COMMAND, 1225);
     EXPECT_EQ(port.calls.back(), "3 700");
     EXPECT_FALSE(dlg.GetDlgItem(1346).IsWindowEnabled());
   }
   EXPECT_EQ(port.calls.back(), "4 0");
+  i18n_load_memory(R"(<language code="en"/>)", {});
 }

@@ -31,6 +31,8 @@ WString CaptureKeyText(const char* key) {
   return Utf8ToW(k.rfind("ids_", 0) == 0 ? k.substr(4) : k);
 }
 
+WString TextOr(const char* key, WStringView english) { return i18n_has(key) ? WString(i18n_string(key)) : WString(english); }
+
 std::vector<WString> FillCaptureFileTypes(bool astronomy, bool bmp) {
   std::vector<WString> out;
   for (const PicFileFmt* f = PicFile_FmtInfo(); f && f->id; ++f) {

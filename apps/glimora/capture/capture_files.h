@@ -14,6 +14,8 @@ class CDialog;
 
 // The language's text of a key; the key's word ("ids_time" reads "time") when the language has none.
 WString CaptureKeyText(const char* key);
+// The text of a key, or the English given while no language file has the key.
+WString TextOr(const char* key, WStringView english);
 
 // "ext (description)" of every writable format that carries the capture record (every writable one in
 // the astronomy edition), then "fit (FITS)" (astronomy) or "bmp (BMP)" (standard, when bmp is on).

@@ -13,6 +13,7 @@
 #include "capture/save_pages.h"
 #include "capture/sequencer_page.h"
 #include "capture/overlay_sheet.h"
+#include "capture/preferences.h"
 #include "capture/tool_windows.h"
 #include "capture/trigger_link.h"
 #include "capture/trigger_sheet.h"
@@ -139,6 +140,7 @@ void RegisterCaptureArea(CScopeApp& app, SaveQueueEnv env) {
   RegisterSavePages();
   RegisterToolWindows();
   RegisterOverlaySheet();
+  RegisterPreferences(app);
   RegisterThumbnailCommand(ids::kCmdBatchSave,
                            {[&app](const CThumbnailView& t) {
                               const auto views = t.SelectedStillViews();

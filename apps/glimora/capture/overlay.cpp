@@ -7,6 +7,7 @@
 #include <climits>
 
 #include "i18n/i18n.h"
+#include "platform/win32.h"
 
 namespace {
 
@@ -84,7 +85,8 @@ MarkerTxt ApplyMarkerTxt(const MarkerTxt& record, const MarkerTxtForm& f, bool a
 
 std::array<WString, 3> DateSamples(const LocalTime& n) {
   const QDate date(n.year, n.month, n.day);
-  const QLocale locale;
+  // The dates in the language the program speaks, whatever the system's locale.
+  const QLocale locale(QString::fromLatin1(i18n_language()));
   const WString shortDate = QtToW(locale.toString(date, QLocale::ShortFormat));
   const WString longDate = QtToW(locale.toString(date, QLocale::LongFormat));
   const WString numeric = Format(u"%02d-%02d-%02d", n.year, n.month, n.day);
@@ -94,6 +96,10 @@ std::array<WString, 3> DateSamples(const LocalTime& n) {
   };
   return {entry("ids_overlaydateshort", shortDate), entry("ids_overlaydatelong", longDate),
           entry("ids_overlaydate1", numeric)};
+}
+
+int OverlayListWidth(int widestTitle, int dpi) {
+  return std::clamp(widestTitle, 64, std::max(64, MulDiv(256, dpi, 96))) + MulDiv(8, dpi, 96) + 20;
 }
 
 std::optional<int> ParseCaptureDpi(WStringView text) {

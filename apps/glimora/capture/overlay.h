@@ -48,6 +48,9 @@ MarkerTxt ApplyMarkerTxt(const MarkerTxt& record, const MarkerTxtForm& form, boo
 // The date combo's entries after "none": short, long and numeric samples of the local time `now` (NowLocal).
 std::array<WString, 3> DateSamples(const LocalTime& now);
 
+// The width of the sheet's page list: the widest page title (held to 64 … 256 pixels at 96 dpi) and a margin.
+int OverlayListWidth(int widestTitle, int dpi);
+
 // ---- what a captured image includes ----
 struct CaptureOptions {
   int withMeasurement = 1;  // 0 merged, 1 yes, 2 no

@@ -1,6 +1,7 @@
 #include "capture/overlay_sheet.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QSpinBox>
@@ -9,6 +10,7 @@
 
 #include "capture/video_frame.h"
 #include "i18n/i18n.h"
+#include "platform/dpi.h"
 #include "shell/app.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
@@ -129,6 +131,7 @@ BOOL CMarkerGeoPage::OnInitDialog() {
   ShowColour(*this, kColour, record.colour);
   Tick(*this, kScaleBox, record.flags & 1);
   UpdateControls();
+  SetModified(FALSE);  // filling the controls is no change
   return TRUE;
 }
 
@@ -220,6 +223,7 @@ BOOL CMarkerTxtPage::OnInitDialog() {
   ShowColour(*this, kDateColour, record.dateColour);
   ShowColour(*this, kClarityColour, record.clarityColour);
   EnableControls();
+  SetModified(FALSE);  // filling the controls is no change
   return TRUE;
 }
 
@@ -261,6 +265,12 @@ CVideoOverlaySheet::CVideoOverlaySheet(bool astronomy, QWidget* parent)
     : CPropertySheet(i18n_string("ids_videooverlay"), parent), text(astronomy) {
   AddPage(&text);
   AddPage(&marker);
+  // The pages in a list on the left, as wide as the wider title in the interface font.
+  const QFontMetrics metrics(font());
+  int widest = 0;
+  for (const CPropertyPage* p : {static_cast<const CPropertyPage*>(&text), static_cast<const CPropertyPage*>(&marker)})
+    widest = std::max(widest, metrics.horizontalAdvance(WToQt(p->Title())));
+  SetListLook(OverlayListWidth(widest, ScreenDpiX()));
 }
 
 // ---- the capture options ----

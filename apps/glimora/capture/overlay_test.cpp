@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QListWidget>
+#include <QLocale>
+#include <QTabWidget>
 #include <QSpinBox>
 
 #include "capture/overlay.h"
@@ -100,6 +103,22 @@ TEST(TextOverlayRecord, DateSamplesShowTheTimeOfDayAndTheNumericDate) {
   EXPECT_EQ(s[1].rfind(i18n_string("ids_overlaydatelong"), 0), 0u);
 }
 
+TEST(TextOverlayRecord, TheDateSamplesFollowTheLanguageNotTheSystem) {
+  const QLocale system = QLocale();
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  const struct {
+    const char* language;
+    const char16_t* month;
+  } cases[] = {{"de", u"Dezember"}, {"en", u"December"}};
+  for (const auto& c : cases) {
+    i18n_load_memory(R"(<language code="en"/>)", std::string("<language code=\"") + c.language + "\"/>");
+    const auto s = DateSamples({2026, 12, 28, 14, 5, 4, 0});
+    EXPECT_NE(s[1].find(c.month), WString::npos) << c.language << ": " << WToUtf8(s[1]);
+  }
+  i18n_load_memory(R"(<language code="en"/>)", {});
+  QLocale::setDefault(system);
+}
+
 TEST(CaptureOptions, OnlyAWholeNumberIsTakenAsTheResolution) {
   EXPECT_EQ(ParseCaptureDpi(u" 300 "), 300);
   EXPECT_EQ(ParseCaptureDpi(u"0"), 0);
@@ -119,6 +138,7 @@ TEST(OverlaySheet, TheMarkerPageShowsTheTypesFieldsAndStoresItsRecord) {
   marker_set_markergeo(&start);
   CMarkerGeoPage page;
   ASSERT_TRUE(page.Prepare());
+  EXPECT_FALSE(page.IsModified());  // filled, not changed
   EXPECT_TRUE(page.ControlAs<QSpinBox>(1298)->isVisibleTo(&page));
   EXPECT_EQ(page.ControlAs<QSpinBox>(1298)->value(), 90);
   page.ControlAs<QComboBox>(1143)->setCurrentIndex(3);  // circle
@@ -155,4 +175,27 @@ TEST(OverlaySheet, TheCaptureOptionsPageRefusesAResolutionThatIsNoNumber) {
   EXPECT_EQ(app.GetProfileInt(u"Settings", u"CaptureDPI", 0), 300);
   EXPECT_EQ(marker_get_captureafter(), 1);
   SetMessageBoxes(nullptr);
+}
+
+TEST(OverlaySheet, ThePagesAreListedOnTheLeftAsWideAsTheWiderTitle) {
+  const struct {
+    int widest, dpi, width;
+  } cases[] = {{10, 96, 64 + 8 + 20}, {100, 96, 100 + 8 + 20}, {400, 96, 256 + 8 + 20}, {400, 192, 400 + 16 + 20},
+               {600, 192, 512 + 16 + 20}};
+  for (const auto& c : cases) EXPECT_EQ(OverlayListWidth(c.widest, c.dpi), c.width) << c.widest << " " << c.dpi;
+  // The sheet lists its two pages (text overlay first) and a click in the list turns the page.
+  RegisterOverlaySheet();
+  CVideoOverlaySheet sheet(false);
+  ASSERT_TRUE(sheet.Prepare());
+  auto* list = sheet.findChild<QListWidget*>();
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->width(), sheet.ListWidth());
+  ASSERT_EQ(list->count(), 2);
+  EXPECT_EQ(QtToW(list->item(0)->text()), WString(i18n_string("ids_markertxt")));
+  EXPECT_EQ(sheet.findChild<QTabWidget*>(), nullptr);
+  EXPECT_FALSE(sheet.text.IsModified());  // opened, nothing changed yet
+  list->setCurrentRow(1);
+  EXPECT_EQ(sheet.GetActivePage(), &sheet.marker);
+  EXPECT_TRUE(sheet.marker.isVisibleTo(&sheet));
+  EXPECT_FALSE(sheet.text.isVisibleTo(&sheet));
 }

@@ -1,6 +1,7 @@
 #include "capture/record_pages.h"
 
 #include <QComboBox>
+#include <QLabel>
 
 #include "capdeck/capdeck.h"
 #include "capture/capture_files.h"
@@ -151,13 +152,16 @@ CQuickRecordPage::CQuickRecordPage(CScopeApp& app) : CPropertyPage(kDlgQuickReco
 BOOL CQuickRecordPage::OnInitDialog() {
   SetDlgItemText(kTip, u"");
   CPropertyPage::OnInitDialog();
-  SetDlgItemText(kTip,
-                 u"When Quick Record is enabled, the record wizard will not be shown. When start quick recording:\n"
-                 u"1. The file name and directory will be auto generated according to \"File Name Options\" and "
-                 u"\"Directory Options\";\n"
-                 u"2. The bitrate is equal to the default bitrate (calculated based on video width, height, and frame "
-                 u"rate) multiplied by the bitrate scaling percentage used for the last recording;\n"
-                 u"3. The others (such as the codec, time-lapse, etc) will be the same with the last used.");
+  SetDlgItemText(kTip, TextOr("ids_quickrecordtip",
+                              u"When Quick Record is enabled, the record wizard will not be shown. When start quick "
+                              u"recording:\n"
+                              u"1. The file name and directory will be auto generated according to \"File Name "
+                              u"Options\" and \"Directory Options\";\n"
+                              u"2. The bitrate is equal to the default bitrate (calculated based on video width, height, "
+                              u"and frame rate) multiplied by the bitrate scaling percentage used for the last "
+                              u"recording;\n"
+                              u"3. The others (such as the codec, time-lapse, etc) will be the same with the last used."));
+  if (auto* tip = ControlAs<QLabel>(kTip)) tip->setWordWrap(true);
   CheckDlgButton(kRename, app_.recordRenameDlg ? 1 : 0);
   CheckDlgButton(kQuickOn, app_.quickRecord ? 1 : 0);
   GetDlgItem(kRename).EnableWindow(app_.quickRecord != 0);

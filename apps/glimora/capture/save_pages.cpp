@@ -57,12 +57,12 @@ CQuickSavePage::CQuickSavePage(CScopeApp& app) : CPropertyPage(kDlgQuickSave, Ca
 
 BOOL CQuickSavePage::OnInitDialog() {
   CPropertyPage::OnInitDialog();
-  SetDlgItemText(kTip,
-                 u"1. The above settings will be applied to the \"Quick Save\" menu command and the \"Quick Save\" "
-                 u"toolbar button; when Quick Save is called, images will be saved quickly according to the above "
-                 u"settings in the specified directory.\n"
-                 u"2. If RGB48 format is selected, the image will always be saved as a tif file because only tif file "
-                 u"could support RGB48 format.");
+  SetDlgItemText(kTip, TextOr("ids_quicksavetip",
+                              u"1. The above settings will be applied to the \"Quick Save\" menu command and the \"Quick "
+                              u"Save\" toolbar button; when Quick Save is called, images will be saved quickly according "
+                              u"to the above settings in the specified directory.\n"
+                              u"2. If RGB48 format is selected, the image will always be saved as a tif file because only "
+                              u"tif file could support RGB48 format."));
   if (auto* tip = ControlAs<QLabel>(kTip)) tip->setWordWrap(true);
   WString folder;
   GetProfileSavePath(this, folder, u"QuickSave", true);

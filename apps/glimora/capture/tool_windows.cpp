@@ -1,5 +1,7 @@
 #include "capture/tool_windows.h"
 
+#include <QEvent>
+#include <QMouseEvent>
 #include <QVariant>
 
 #include "camera/camera_types.h"
@@ -7,8 +9,10 @@
 #include "capture/live_state.h"
 #include "capture/video_frame.h"
 #include "image/dib.h"
+#include "platform/dpi.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
+#include "view/region_edit.h"
 #include "view/scope_view.h"
 
 namespace {
@@ -21,6 +25,80 @@ T* ToolWindowOf(QWidget* owner) {
 }
 
 void MarkToolWindow(CDialog* d) { d->setProperty(CScopeView::kToolWindowProperty, true); }
+
+GreyRect ToGrey(const QRectF& r) {
+  return {static_cast<float>(r.left()), static_cast<float>(r.top()), static_cast<float>(r.right()), static_cast<float>(r.bottom())};
+}
+
+// The image view's rectangle, moved by the user, measured again.
+class GreyRegionLink : public QObject, public IRegionTool {
+ public:
+  explicit GreyRegionLink(CGreycalibrationDlg* d) : QObject(d), d_(d) {}
+  void RegionChanged(const QRectF& r) override {
+    const GreyRect g = ToGrey(r);
+    d_->SetRect(&g);
+  }
+
+ private:
+  CGreycalibrationDlg* d_;
+};
+
+// The live view's grey rectangle (overlay 4, displayed frame pixels) moved and resized with the mouse while
+// the window is open; the library measures the new rectangle once the drag ends.
+class LiveGreyDrag : public QObject {
+ public:
+  // Lives until the window closes (the owner deletes it then); the view hovers with the cursor of a handle.
+  LiveGreyDrag(CVideoFrame& f, CGreycalibrationDlg* d) : QObject(d), frame_(f), d_(d) {
+    if (CLiveView* v = f.View()) {
+      v->setMouseTracking(true);
+      v->installEventFilter(this);
+    }
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    CLiveView* v = frame_.View();
+    const auto t = e->type();
+    if (!v || (t != QEvent::MouseButtonPress && t != QEvent::MouseMove && t != QEvent::MouseButtonRelease)) return false;
+    const auto* m = static_cast<QMouseEvent*>(e);
+    const QRect target = v->PictureRect();
+    const int fw = GetLiveFrameWidth(), fh = GetLiveFrameHeight();
+    if (target.isEmpty() || fw <= 0 || fh <= 0) return false;
+    // Frame pixels to view pixels: the picture's scale (the grey rectangle is not divided by the binning).
+    const double sx = static_cast<double>(target.width()) / fw, sy = static_cast<double>(target.height()) / fh;
+    const FRect& r = frame_.overlays[4];
+    const QRectF box(target.left() + r.left * sx, target.top() + r.top * sy, (r.right - r.left) * sx, (r.bottom - r.top) * sy);
+    const double reach = MulDiv(3, ScreenDpiX(), 96) + 2;
+    if (t == QEvent::MouseButtonPress) {
+      if (m->button() != Qt::LeftButton) return false;
+      const int edges = HitRegion(box, m->pos(), reach);
+      if (!edges) return false;
+      drag_ = {edges, m->pos(), QRectF(QPointF(r.left, r.top), QPointF(r.right, r.bottom))};
+      return true;
+    }
+    if (t == QEvent::MouseMove) {
+      if (!drag_.edges) {
+        v->setCursor(RegionCursor(HitRegion(box, m->pos(), reach)));
+        return false;
+      }
+      const QPointF d = m->pos() - drag_.from;
+      const QRectF moved = DragRegion(drag_.start, drag_.edges, QPointF(d.x() / sx, d.y() / sy), QRectF(0, 0, fw, fh));
+      frame_.overlays[4] = {moved.left(), moved.top(), moved.right(), moved.bottom()};
+      v->update();
+      return true;
+    }
+    if (!drag_.edges) return false;
+    drag_ = {};
+    const GreyRect g = ToGrey(QRectF(QPointF(r.left, r.top), QPointF(r.right, r.bottom)));
+    d_->SetRect(&g);
+    return true;
+  }
+
+ private:
+  CVideoFrame& frame_;
+  CGreycalibrationDlg* d_;
+  RegionDrag drag_;
+};
 
 bool Live(HCAPDECK h) { return h && (capdeck_fpreviewing(h) || capdeck_fcapturing(h)); }
 
@@ -48,9 +126,14 @@ void ToggleLiveGreyCalibration(CVideoFrame& f) {
   auto* d = new CGreycalibrationDlg(f.Capture(), rect, nullptr, owner);
   MarkToolWindow(d);
   CVideoFrame* frame = &f;
-  d->onClosed = [frame] {
+  auto* drag = new LiveGreyDrag(f, d);
+  d->onClosed = [frame, drag] {
+    delete drag;  // no drag measures after the stop
     frame->showOverlay[4] = false;
-    if (frame->View()) frame->View()->update();
+    if (frame->View()) {
+      frame->View()->unsetCursor();
+      frame->View()->update();
+    }
   };
   f.showOverlay[4] = true;
   d->Create(owner);
@@ -76,9 +159,10 @@ void ToggleImageGreyCalibration(CScopeView& v) {
   MarkToolWindow(d);
   d->onClosed = [view] {
     view->mouseMode = CScopeView::kTracking;
-    view->viewport()->update();
+    view->SetRegionTool(nullptr, {});
   };
   v.mouseMode = CScopeView::kGreyRegion;
+  v.SetRegionTool(new GreyRegionLink(d), QRectF(QPointF(rect.left, rect.top), QPointF(rect.right, rect.bottom)));
   d->Create(&v);
   v.viewport()->update();
 }

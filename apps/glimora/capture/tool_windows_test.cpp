@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QTest>
 
 #include <chrono>
 #include <cstring>
@@ -18,7 +20,9 @@
 #include "i18n/i18n.h"
 #include "image/dib.h"
 #include "platform/message.h"
+#include "shell/app.h"
 #include "testing/fake_st4.h"
+#include "view/scope_view.h"
 #include "widgets/msgbox.h"
 
 namespace {
@@ -129,6 +133,50 @@ TEST(GreyCalibrationWindow, AStillImageIsMeasuredOnceAndValuesShowWithOneDecimal
   d->OnOK();
   DeleteLater();
   EXPECT_TRUE(closed);
+}
+
+TEST(GreyCalibrationWindow, MovingTheRectangleInAnImageViewMeasuresItAgain) {
+  RegisterToolWindows();
+  CScopeApp app;
+  // 30 grey on the left two thirds, 240 on the right third.
+  PackedDib image = PackedDib::Create(90, 60, 24);
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 90; ++x) std::memset(image.bits() + y * image.stride() + x * 3, x < 60 ? 30 : 240, 3);
+  CScopeView view;
+  view.SetImage(std::move(image), {}, 0, 0, u"*grey", nullptr, 0, 0);
+  view.resize(300, 200);
+  view.show();
+  view.SendMessage(WM_COMMAND, kCmdGreyCalibration);
+  auto* d = view.findChild<CGreycalibrationDlg*>();
+  ASSERT_TRUE(d);
+  ASSERT_TRUE(view.RegionTool());
+  EXPECT_EQ(view.RegionRect(), QRectF(30, 20, 30, 20));  // the middle third
+  EXPECT_EQ(d->ValueText(), u"30.0");
+  const ViewGeometry g = view.Geometry();
+  auto client = [&](double x, double y) { return g.ImageToClient(QPointF(x, y)).toPoint(); };
+  auto dragTo = [&](QPoint at) {  // QTest's move carries no button
+    QMouseEvent e(QEvent::MouseMove, at, view.viewport()->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.viewport(), &e);
+  };
+  // The inside dragged far to the right: held at the image's edge, over the bright third.
+  QTest::mousePress(view.viewport(), Qt::LeftButton, {}, client(45, 30));
+  dragTo(client(145, 30));
+  EXPECT_EQ(d->ValueText(), u"30.0");  // measured when the drag ends
+  QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, client(145, 30));
+  EXPECT_EQ(view.RegionRect(), QRectF(60, 20, 30, 20));
+  EXPECT_EQ(d->ValueText(), u"240.0");
+  // The left handle pulled back to x 45: half dark, half bright.
+  QTest::mousePress(view.viewport(), Qt::LeftButton, {}, client(60, 30));
+  dragTo(client(30, 30));
+  QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, client(30, 30));
+  EXPECT_EQ(view.RegionRect(), QRectF(30, 20, 60, 20));
+  EXPECT_EQ(d->ValueText(), u"135.0");
+  EXPECT_FALSE(view.selection);  // no selection was drawn on the way
+  // The command again closes the window and the view lets the rectangle go.
+  view.SendMessage(WM_COMMAND, kCmdGreyCalibration);
+  DeleteLater();
+  EXPECT_EQ(view.RegionTool(), nullptr);
+  EXPECT_EQ(view.findChild<CGreycalibrationDlg*>(), nullptr);
 }
 
 TEST(GreyCalibrationWindow, TheLiveSourceIsMeasuredByTheCaptureLibraryUntilTheWindowCloses) {

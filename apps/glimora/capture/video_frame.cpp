@@ -212,13 +212,17 @@ LRESULT CLiveView::OnCaptureState(WPARAM byItself, LPARAM) {
   return 0;
 }
 
+QRect CLiveView::PictureRect() const {
+  if (picture_.isNull()) return {};
+  const QSize fit = picture_.size().scaled(size(), Qt::KeepAspectRatio);
+  return QRect(QPoint((width() - fit.width()) / 2, (height() - fit.height()) / 2), fit);
+}
+
 void CLiveView::paintEvent(QPaintEvent*) {
   QPainter p(this);
   if (picture_.isNull()) return;
   LiveThumbnailPainted();
-  // The whole frame fitted into the view, centred.
-  const QSize fit = picture_.size().scaled(size(), Qt::KeepAspectRatio);
-  const QRect target(QPoint((width() - fit.width()) / 2, (height() - fit.height()) / 2), fit);
+  const QRect target = PictureRect();
   p.setRenderHint(QPainter::SmoothPixmapTransform);
   p.drawImage(target, picture_);
   // The camera's rectangles over the picture, in the picture's scale.

@@ -31,6 +31,8 @@ class CLiveView : public QtWnd<QWidget> {
   explicit CLiveView(CVideoFrame& frame, QWidget* parent);
   const QImage& Picture() const { return picture_; }
   uint64_t FramesShown() const { return frames_; }
+  // Where the picture is shown: the whole frame fitted into the view, centred (empty without a picture).
+  QRect PictureRect() const;
   // Full screen (command 30234; one view of the process at a time): the view leaves its frame for the whole
   // monitor of the main window, which hides; the command again, Escape or closing the frame puts it back.
   void OnFullScreen();

@@ -61,6 +61,7 @@ constexpr UINT kCmdOpenRecordFolder = 30502;
 constexpr UINT kCmdOpenImageFolder = 30501;
 constexpr UINT kCmdVideoOverlay = 30236;
 constexpr UINT kCmdVideoWatermark = 30985;
+constexpr UINT kCmdPreferences = 30130;      // "Pr&eferences...": the preferences sheet
 constexpr UINT kCmdEdf = 31078;              // the application's (not the main frame's) command
 constexpr UINT kCmdStitch = 30244;
 constexpr UINT kCmdHdr = 30261;

@@ -105,10 +105,12 @@ TEST_F(MainFrameTest, PanesToolBarsAndTranslatedMenus) {
   EXPECT_EQ(bar->actions()[0]->text(), "&Datei");
   QMenu* file = bar->actions()[0]->menu();
   EXPECT_EQ(file->actions()[0]->text(), "Ö&ffnen...\tCtrl+O");
-  // A command without a handler is disabled when its menu opens; Exit has one.
+  // A command without a handler is disabled when its menu opens (the preferences belong to the capture area,
+  // not here); Exit has one.
   emit file->aboutToShow();
   EXPECT_FALSE(file->actions()[0]->isEnabled());
-  EXPECT_TRUE(file->actions()[2]->isEnabled());
+  EXPECT_FALSE(file->actions()[2]->isEnabled());
+  EXPECT_TRUE(file->actions().back()->isEnabled());
   ASSERT_NE(frame->MainToolBar()->Combo(kComboZoom), nullptr);
   ASSERT_NE(frame->MainToolBar()->Combo(kComboUnit), nullptr);
   EXPECT_EQ(frame->MainToolBar()->Combo(kComboImageType), nullptr);  // the astronomy edition's

@@ -74,6 +74,7 @@ void RegisterShellResources(bool astronomy) {
   }
   RegisterMenuTemplate({kResMainFrame,
                         {MenuItem::Popup(u"&File", {item(kCmdFileOpen, u"&Open..."), MenuItem::Separator(),
+                                                    item(kCmdPreferences, u"Pr&eferences..."), MenuItem::Separator(),
                                                     item(kCmdAppExit, u"E&xit")}),
                          MenuItem::Popup(u"&View", view),
                          MenuItem::Popup(u"&Window", {item(kCmdWindowCascade, u"&Cascade"),

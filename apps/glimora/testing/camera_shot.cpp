@@ -1,5 +1,5 @@
 // The camera dialogs of the white balance of network and UVC cameras, the video overlay sheet, the capture
-// options page, the watermark dialog, the grey calibration window and the ST4 window under a real display,
+// options page, the preferences sheet, the watermark dialog, the grey calibration window and the ST4 window under a real display,
 // each saved as a PNG in the folder given. The network camera is a recording stand-in opened through the
 // pane, the UVC camera the capture library's synthetic one, the ST4 port a recording one (no catalogue model
 // has it).
@@ -18,7 +18,11 @@
 #include "camera/devices.h"
 #include "camera/st4.h"
 #include "camera/tool_dialogs.h"
+#include "capture/batch_dialogs.h"
 #include "capture/overlay_sheet.h"
+#include "capture/preferences.h"
+#include "capture/record_pages.h"
+#include "capture/save_pages.h"
 #include "i18n/i18n.h"
 #include "image/dib.h"
 #include "platform/message.h"
@@ -123,6 +127,25 @@ int main(int argc, char** argv) {
       ok = false;
     }
   }
+  // The preferences sheet of both editions.
+  RegisterSavePages();
+  RegisterRecordPages();
+  RegisterBatchDialogs();
+  for (bool astronomy : {false, true}) {
+    app.astronomy = astronomy;
+    CPreferencesSheet sheet(app, nullptr, 0);
+    if (sheet.Prepare()) {
+      sheet.ShowWindow(SW_SHOW);
+      for (int i = 0; i < sheet.GetPageCount(); ++i) {
+        sheet.SetActivePage(i);
+        ok = Save(sheet, prefix + (astronomy ? "preferences-astronomy-" : "preferences-") + std::to_string(i) + ".png") && ok;
+      }
+      sheet.ShowWindow(SW_HIDE);
+    } else {
+      ok = false;
+    }
+  }
+  app.astronomy = false;
   // The watermark dialog, the grey calibration over a still image, the ST4 window.
   {
     CWatermarkDlg d(nullptr);

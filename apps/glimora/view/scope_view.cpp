@@ -624,6 +624,42 @@ void CScopeView::DrawDirect2D(RenderTarget& rt, const QRect& clip) {
     manager_->DrawD2D(rt, s);
   }
   if (calibrateDlg_) drawCalibrationLineD2D(rt);
+  if (regionTool_) drawRegionD2D(rt);
+}
+
+// ---- a tool window's rectangle ----
+
+void CScopeView::SetRegionTool(IRegionTool* tool, const QRectF& imageRect) {
+  regionTool_ = tool;
+  regionRect_ = imageRect.normalized();
+  regionDrag_ = {};
+  viewport()->unsetCursor();
+  viewport()->update();
+}
+
+QRectF CScopeView::regionClientBox() const {
+  const ViewGeometry g = Geometry();
+  return QRectF(g.ImageToClient(regionRect_.topLeft()), g.ImageToClient(regionRect_.bottomRight()));
+}
+
+void CScopeView::drawRegionD2D(RenderTarget& rt) {
+  // As the live view's overlays are drawn: outline, eight handles and the caption on the top edge.
+  const QRectF box = regionClientBox();
+  SolidColorBrush grey(D2DColorOf(RGB(128, 128, 128)));
+  auto rect = [](double l, double t, double r, double b) {
+    return D2D1_RECT_F{static_cast<float>(l), static_cast<float>(t), static_cast<float>(r), static_cast<float>(b)};
+  };
+  rt.DrawRectangle(rect(box.left(), box.top(), box.right(), box.bottom()), grey, 1);
+  const double h = MulDiv(3, ScreenDpiX(), 96);
+  const double xs[] = {box.left(), box.center().x(), box.right()}, ys[] = {box.top(), box.center().y(), box.bottom()};
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i)
+      if (i != 1 || j != 1) rt.DrawRectangle(rect(xs[i] - h, ys[j] - h, xs[i] + h + 1, ys[j] + h + 1), grey, 1);
+  if (auto format = MakeTextFormat(font().family(), -static_cast<float>(std::max(12, font().pixelSize())), 400)) {
+    format->paragraphAlignment = 1;  // on the top edge
+    rt.DrawText(i18n_string("ids_toolbargray"), format.get(),
+                rect(box.left(), 0, box.right() + MulDiv(512, ScreenDpiX(), 96), box.top()), grey);
+  }
 }
 
 void CScopeView::drawCalibrationLineD2D(RenderTarget& rt) {
@@ -760,6 +796,12 @@ UINT keyFlagsOf(Qt::MouseButtons b, Qt::KeyboardModifiers m) { return MouseKeyFl
 void CScopeView::mousePressEvent(QMouseEvent* e) {
   setFocus();
   const QPointF img = Geometry().ClientToImageF(e->pos());
+  if (regionTool_ && e->button() == Qt::LeftButton) {
+    if (const int edges = HitRegion(regionClientBox(), e->pos(), MulDiv(3, ScreenDpiX(), 96) + 2)) {
+      regionDrag_ = {edges, e->pos(), regionRect_};
+      return;
+    }
+  }
   if (mouseMode == kCalibrationLine && e->button() == Qt::LeftButton) {
     const ViewGeometry g = Geometry();
     const double h = MulDiv(6, ScreenDpiX(), 96);
@@ -783,6 +825,17 @@ void CScopeView::mousePressEvent(QMouseEvent* e) {
 void CScopeView::mouseMoveEvent(QMouseEvent* e) {
   const QPointF img = Geometry().ClientToImageF(e->pos());
   NotifyRulerPosition(e->pos());
+  if (regionTool_) {
+    if (regionDrag_.edges && HasImage()) {
+      const BITMAPINFOHEADER* h = DibHeader(image_);
+      const ViewGeometry g = Geometry();
+      regionRect_ = DragRegion(regionDrag_.start, regionDrag_.edges, img - g.ClientToImageF(regionDrag_.from),
+                               QRectF(0, 0, h->biWidth, std::abs(h->biHeight)));
+      viewport()->update();
+      return;
+    }
+    viewport()->setCursor(RegionCursor(HitRegion(regionClientBox(), e->pos(), MulDiv(3, ScreenDpiX(), 96) + 2)));
+  }
   if (dragEnd_ >= 0 && HasImage()) {
     const BITMAPINFOHEADER* h = DibHeader(image_);
     calibrationLine[dragEnd_] = QPointF(std::clamp(img.x(), 0.0, static_cast<double>(h->biWidth)), std::clamp(img.y(), 0.0, static_cast<double>(h->biHeight)));
@@ -802,6 +855,11 @@ void CScopeView::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void CScopeView::mouseReleaseEvent(QMouseEvent* e) {
+  if (regionDrag_.edges) {
+    regionDrag_ = {};
+    if (regionTool_) regionTool_->RegionChanged(regionRect_);
+    return;
+  }
   if (dragEnd_ >= 0) {
     dragEnd_ = -1;
     return;

@@ -16,6 +16,7 @@
 #include "shell/callbacks.h"
 #include "view/geometry.h"
 #include "view/measure_hook.h"
+#include "view/region_edit.h"
 #include "widgets/wnd.h"
 
 class CCalibrateDlg;
@@ -107,6 +108,13 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
   static constexpr const char* kToolWindowProperty = "glimoraToolWindow";
   // The text of status pane 31262.
   WString CalibrationPaneText() const;
+
+  // ---- a tool window's rectangle (the grey calibration's, overlay 4) ----
+  // While a tool is set the view draws its rectangle with handles under the caption "ids_toolbargray" and the
+  // left button moves it (inside) or resizes it (a handle); the tool hears each finished drag. Null ends it.
+  void SetRegionTool(IRegionTool* tool, const QRectF& imageRect);
+  IRegionTool* RegionTool() const { return regionTool_; }
+  QRectF RegionRect() const { return regionRect_; }
 
   // ---- measurements ----
   IMeasureManager* Manager() const { return manager_.get(); }
@@ -229,6 +237,11 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
   std::unique_ptr<IMeasureManager> manager_;
   std::unique_ptr<SerFile> ser_;
   CCalibrateDlg* calibrateDlg_ = nullptr;
+  IRegionTool* regionTool_ = nullptr;
+  QRectF regionRect_;    // image pixels
+  RegionDrag regionDrag_;
+  QRectF regionClientBox() const;
+  void drawRegionD2D(RenderTarget& rt);
   int dragEnd_ = -1;        // the calibration line's end being dragged
   std::optional<QPointF> dragStart_;  // a selection being drawn
   QImage cache_;            // the image as shown at 1:1

@@ -83,6 +83,7 @@ void registerTemplates() {
                                                     MenuItem::Separator(), item(kCmdFilePrint, u"&Print..."),
                                                     item(kCmdFilePrintPreview, u"Print Pre&view"),
                                                     item(kCmdFilePrintSetup, u"P&rint Setup..."),
+                                                    MenuItem::Separator(), item(kCmdPreferences, u"Pr&eferences..."),
                                                     MenuItem::Separator(), item(kCmdAppExit, u"E&xit")}),
                          MenuItem::Popup(u"&Edit", {item(kCmdEditUndo, u"&Undo"), item(kCmdEditRedo, u"&Redo"),
                                                     MenuItem::Separator(), item(kCmdEditCut, u"Cu&t"),

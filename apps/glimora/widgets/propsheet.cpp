@@ -1,6 +1,7 @@
 #include "widgets/propsheet.h"
 
 #include <QBoxLayout>
+#include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -90,8 +91,18 @@ bool CPropertySheet::Prepare() {
     connect(next_, &QPushButton::clicked, this, [this] { PressNext(); });
     connect(finish_, &QPushButton::clicked, this, [this] { PressFinish(); });
   } else {
-    tabs_ = new QTabWidget(this);
-    v->addWidget(tabs_);
+    if (listWidth_ > 0) {
+      auto* row = new QHBoxLayout();
+      list_ = new QListWidget(this);
+      list_->setFixedWidth(listWidth_);
+      stack_ = new QStackedWidget(this);
+      row->addWidget(list_);
+      row->addWidget(stack_, 1);
+      v->addLayout(row);
+    } else {
+      tabs_ = new QTabWidget(this);
+      v->addWidget(tabs_);
+    }
     buttons->addStretch(1);
     ok_ = button("ids_ok", u"OK");
     cancel_ = button("ids_cancel", u"Cancel");
@@ -100,15 +111,25 @@ bool CPropertySheet::Prepare() {
     connect(ok_, &QPushButton::clicked, this, [this] { PressOk(); });
     connect(apply_, &QPushButton::clicked, this, [this] { PressApply(); });
     for (CPropertyPage* p : pages_) {
-      // Tabs exist from the start; a page's controls are made when it is first shown.
+      // The pages' places exist from the start; a page's controls are made when it is first shown.
       auto* holder = new QWidget();
       holder->setLayout(new QVBoxLayout());
       holder->layout()->setContentsMargins(0, 0, 0, 0);
-      tabs_->addTab(holder, WToQt(p->Title()));
+      if (list_) {
+        list_->addItem(WToQt(p->Title()));
+        stack_->addWidget(holder);
+      } else {
+        tabs_->addTab(holder, WToQt(p->Title()));
+      }
     }
-    connect(tabs_, &QTabWidget::currentChanged, this, [this](int i) {
-      if (i != active_ && !SetActivePage(i)) tabs_->setCurrentIndex(active_);
-    });
+    if (list_)
+      connect(list_, &QListWidget::currentRowChanged, this, [this](int i) {
+        if (i >= 0 && i != active_ && !SetActivePage(i)) list_->setCurrentRow(active_);
+      });
+    else
+      connect(tabs_, &QTabWidget::currentChanged, this, [this](int i) {
+        if (i != active_ && !SetActivePage(i)) tabs_->setCurrentIndex(active_);
+      });
   }
   connect(cancel_, &QPushButton::clicked, this, [this] { PressCancel(); });
   v->addLayout(buttons);
@@ -127,7 +148,7 @@ bool CPropertySheet::show(int index) {
     p->Prepare();
     stack_->setCurrentWidget(p);
   } else {
-    QWidget* holder = tabs_->widget(index);
+    QWidget* holder = holderAt(index);
     if (p->parentWidget() != holder) {
       p->setParent(holder);
       holder->layout()->addWidget(p);
@@ -135,8 +156,11 @@ bool CPropertySheet::show(int index) {
     }
     p->Prepare();
     p->QDialog::show();
-    if (tabs_->currentIndex() != index) {
-      active_ = index;  // no second activation from the tab signal
+    active_ = index;  // no second activation from the tab's or the list's signal
+    if (list_) {
+      stack_->setCurrentIndex(index);
+      if (list_->currentRow() != index) list_->setCurrentRow(index);
+    } else if (tabs_->currentIndex() != index) {
       tabs_->setCurrentIndex(index);
     }
   }
@@ -146,6 +170,8 @@ bool CPropertySheet::show(int index) {
   updateButtons();
   return true;
 }
+
+QWidget* CPropertySheet::holderAt(int index) const { return list_ ? stack_->widget(index) : tabs_->widget(index); }
 
 int CPropertySheet::indexOfTemplate(int templateId) const {
   for (int i = 0; i < GetPageCount(); ++i)

@@ -1,4 +1,4 @@
-// Property sheets (pages under tabs with OK, Cancel and Apply) and wizards (one page at a time with Back,
+// Property sheets (pages under tabs or in a list on the left, with OK, Cancel and Apply) and wizards (one page at a time with Back,
 // Next and Finish). Pages are dialogs of their own templates; a page is made when it is first shown.
 //
 // OK and Apply validate the active page first (OnKillActive) and then apply every page that was shown
@@ -12,6 +12,7 @@
 #include "widgets/dialog.h"
 
 class QDialogButtonBox;
+class QListWidget;
 class QPushButton;
 class QStackedWidget;
 class QTabWidget;
@@ -59,6 +60,9 @@ class CPropertySheet : public QtWnd<QDialog> {
   // Pages belong to the caller and must outlive the sheet's run.
   void AddPage(CPropertyPage* page);
   void SetWizardMode() { wizard_ = true; }
+  // The pages listed on the left in a column this many pixels wide instead of under tabs (before Prepare).
+  void SetListLook(int width) { listWidth_ = width; }
+  int ListWidth() const { return listWidth_; }
   bool IsWizard() const { return wizard_; }
   void SetWizardButtons(DWORD flags);
   DWORD WizardButtons() const { return wizardButtons_; }
@@ -90,6 +94,7 @@ class CPropertySheet : public QtWnd<QDialog> {
 
  private:
   bool show(int index);
+  QWidget* holderAt(int index) const;
   int indexOfTemplate(int templateId) const;
   bool applyAll();
   void end(INT_PTR r);
@@ -106,7 +111,9 @@ class CPropertySheet : public QtWnd<QDialog> {
   int active_ = -1;
   DWORD wizardButtons_ = PSWIZB_NEXT;
   INT_PTR result_ = IDCANCEL;
+  int listWidth_ = 0;
   QTabWidget* tabs_ = nullptr;
+  QListWidget* list_ = nullptr;  // the list look: the list and the pages' holders in stack_
   QStackedWidget* stack_ = nullptr;
   QPushButton *ok_ = nullptr, *cancel_ = nullptr, *apply_ = nullptr, *back_ = nullptr, *next_ = nullptr,
               *finish_ = nullptr;
