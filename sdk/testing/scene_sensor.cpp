@@ -310,22 +310,14 @@ namespace {
 // level up to full scale.
 struct Levels {
   double full = 0, black = 0, scale[4] = {};
-  double siteBlack[4] = {};  // the black level as each site of the 2x2 cell sends it
   uint32_t bytes = 1;
 };
 
-Levels LevelsOf(const SensorReadout& r, double black8, double fullScaleMicros, const float siteWhite[3]) {
+Levels LevelsOf(const SensorReadout& r, double black8, double fullScaleMicros) {
   Levels l;
   l.full = std::ldexp(1.0, static_cast<int>(std::clamp<uint32_t>(r.bits, 1, 16))) - 1;
   l.black = black8 * l.full / 255.0;
   for (int i = 0; i < 4; ++i) l.scale[i] = r.exposureMicros * r.gain[i] / fullScaleMicros * (l.full - l.black);
-  // The black level goes through the sites' response with the light: the
-  // camera's processing balances raw samples without taking it off first.
-  const double green = siteWhite[1] > 0 ? static_cast<double>(siteWhite[1]) : 1;
-  for (uint32_t k = 0; k < 4; ++k) {
-    const int c = MosaicColour(r.mosaic, k & 1, k >> 1);
-    l.siteBlack[k] = c < 0 || siteWhite[c] <= 0 ? l.black : l.black * static_cast<double>(siteWhite[c]) / green;
-  }
   l.bytes = r.bits > 8 ? 2 : 1;
   return l;
 }
@@ -340,8 +332,8 @@ inline void PutSample(uint8_t* out, size_t i, uint32_t q, uint32_t bytes, const 
   }
 }
 
-inline uint32_t Quantize(double level, const Levels& l, int site) {
-  return static_cast<uint32_t>(std::clamp(std::round(l.siteBlack[site] + level), 0.0, l.full));
+inline uint32_t Quantize(double level, const Levels& l) {
+  return static_cast<uint32_t>(std::clamp(std::round(l.black + level), 0.0, l.full));
 }
 
 // About-normal deviates, made once: each frame reads them from a start its
@@ -367,7 +359,7 @@ void SceneSensor::BuildBase(const SensorReadout& r) {
   if (baseKey_ == full) return;
   baseKey_ = full;
   const uint32_t w = r.width, h = r.height;
-  const Levels l = LevelsOf(r, black8_, fullScaleMicros_, siteWhite_);
+  const Levels l = LevelsOf(r, black8_, fullScaleMicros_);
   const size_t n = static_cast<size_t>(w) * h;
   if (!noise_.on) {
     baseLevel_.clear();
@@ -378,7 +370,7 @@ void SceneSensor::BuildBase(const SensorReadout& r) {
         const size_t i = static_cast<size_t>(y) * w + x;
         const uint32_t site = (y & 1) * 2 + (x & 1);
         const double level = static_cast<double>(field_[i]) * l.scale[site];
-        PutSample(baseBytes_.data(), i, Quantize(level, l, static_cast<int>(site)), l.bytes, curved_ ? siteCode_[site] : nullptr);
+        PutSample(baseBytes_.data(), i, Quantize(level, l), l.bytes, curved_ ? siteCode_[site] : nullptr);
       }
     return;
   }
@@ -409,7 +401,7 @@ void SceneSensor::Render(uint32_t frame, const SensorReadout& r, std::vector<uin
   const View v = ViewLocked(frame, r);
   BuildField(r, v);
   BuildBase(r);
-  const Levels lv = LevelsOf(r, black8_, fullScaleMicros_, siteWhite_);
+  const Levels lv = LevelsOf(r, black8_, fullScaleMicros_);
   const size_t n = static_cast<size_t>(w) * h;
   uint8_t* o = out->data();
   const double readSigma = noise_.readNoise * lv.full / 255.0;
@@ -417,9 +409,9 @@ void SceneSensor::Render(uint32_t frame, const SensorReadout& r, std::vector<uin
   uint64_t seed = noise_.seed * 0x2545F4914F6CDD1Dull + frame;
   const size_t start = static_cast<size_t>(SplitMix(&seed));
   // A sample's level with its noise of this frame.
-  auto noisy = [&](size_t i, int site, double level, double shot) {
+  auto noisy = [&](size_t i, double level, double shot) {
     const size_t k = (start + 2 * i) & (kNormals - 1);
-    const double value = lv.siteBlack[site] + level + static_cast<double>(normals[k]) * shot +
+    const double value = lv.black + level + static_cast<double>(normals[k]) * shot +
                          static_cast<double>(normals[(k + 1) & (kNormals - 1)]) * readSigma;
     return static_cast<uint32_t>(std::clamp(std::floor(value + 0.5), 0.0, lv.full));
   };
@@ -433,7 +425,7 @@ void SceneSensor::Render(uint32_t frame, const SensorReadout& r, std::vector<uin
       for (uint32_t x = 0; x < w; ++x) {
         const size_t i = static_cast<size_t>(y) * w + x;
         const int site = static_cast<int>((y & 1) * 2 + (x & 1));
-        PutSample(o, i, noisy(i, site, baseLevel_[i], baseShot_[i]), bytes, curved_ ? siteCode_[site] : nullptr);
+        PutSample(o, i, noisy(i, baseLevel_[i], baseShot_[i]), bytes, curved_ ? siteCode_[site] : nullptr);
       }
   }
   if (!scene_.IsChart()) return;
@@ -466,12 +458,12 @@ void SceneSensor::Render(uint32_t frame, const SensorReadout& r, std::vector<uin
       const double level = static_cast<double>(lin) * lv.scale[site];
       const size_t i = static_cast<size_t>(y) * w + static_cast<size_t>(x);
       if (!noise_.on) {
-        PutSample(o, i, Quantize(level, lv, site), bytes, curved_ ? siteCode_[site] : nullptr);
+        PutSample(o, i, Quantize(level, lv), bytes, curved_ ? siteCode_[site] : nullptr);
       } else {
         const double electrons = level / (lv.full - lv.black) * noise_.fullWell / std::max(r.gain[site], 1e-3);
         const double shot =
             electrons > 0 ? std::sqrt(electrons) * (lv.full - lv.black) / noise_.fullWell * r.gain[site] : 0;
-        PutSample(o, i, noisy(i, site, level, shot), bytes, curved_ ? siteCode_[site] : nullptr);
+        PutSample(o, i, noisy(i, level, shot), bytes, curved_ ? siteCode_[site] : nullptr);
       }
     }
 }
