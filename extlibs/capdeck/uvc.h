@@ -1,22 +1,28 @@
-// UVC cameras: the seam where a V4L2 layer plugs in. Without one no UVC camera is listed or opened.
+// UVC cameras through the UVC device layer: every USB video capture node is a camera of the UVC family. The
+// nodes come from udev and are opened for real unless a test installs nodes of its own.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "source.h"
+#include "v4l2_device.h"
 
 namespace capdeck {
 
-class UvcBackend {
- public:
-  virtual ~UvcBackend() = default;
-  virtual void List(std::vector<CapdeckDeviceInfo>& out) = 0;
-  virtual std::unique_ptr<Source> Open(const std::u16string& id) = 0;
+struct UvcNodeEntry {
+  std::string path;  // the capture node, also the camera's id in the device list
+  std::string name;
 };
 
-// Installs the layer (null: none); the library does not own it.
-void SetUvcBackend(UvcBackend* backend);
+struct UvcSystem {
+  std::function<std::vector<UvcNodeEntry>()> list;
+  V4l2Opener open;
+};
+
+// Installs the nodes to use (null: udev's and the real ones); the library does not own them.
+void SetUvcSystem(const UvcSystem* system);
 
 }  // namespace capdeck

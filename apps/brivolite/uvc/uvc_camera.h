@@ -13,10 +13,8 @@
 #include <string>
 #include <vector>
 
-struct UvcSize {
-  int width = 0, height = 0;
-  bool operator==(const UvcSize&) const = default;
-};
+#include "uvc_platform.h"
+
 // Corners x1, y1, x2, y2 (inclusive); (0, 0, -1, -1) is no rectangle.
 struct UvcRect {
   int x1 = 0, y1 = 0, x2 = -1, y2 = -1;

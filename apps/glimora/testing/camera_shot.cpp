@@ -7,7 +7,6 @@
 //   glimora-camera-shot OUTPUT_FOLDER LANGUAGE_FOLDER [LANGUAGE]
 #include <QApplication>
 #include <QRadioButton>
-#include <QVBoxLayout>
 
 #include <cstring>
 #include <string>
@@ -27,6 +26,7 @@
 #include "image/dib.h"
 #include "platform/message.h"
 #include "shell/app.h"
+#include "testing/balance_pane.h"
 #include "testing/fake_net.h"
 #include "testing/fake_st4.h"
 #include "widgets/shot/shot_app.h"
@@ -51,12 +51,7 @@ int main(int argc, char** argv) {
   CapdeckDeviceEntry e{u"synthetic:uvc;size=64x48;fps=0", u"UVC", CAPDECK_KIND_CAMERA, CAPDECK_FAMILY_UVC, nullptr};
   HCAPDECK uvc = capdeck_device(nullptr, nullptr, &e);
   {
-    QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* pane = new CCameraPane(&app);
-    layout->addWidget(pane);
-    window.resize(340, 760);
-    window.show();
+    BalancePaneWindow w(app);
     FakeNet modes;
     modes.Flags(STRELNET_FLAG_WB_RGB_GAIN | STRELNET_FLAG_WB_ROI).Param(STRELNET_PARA_AWB, 0, 2, 0);
     for (int code : {STRELNET_PARA_WBGAIN_R, STRELNET_PARA_WBGAIN_G, STRELNET_PARA_WBGAIN_B}) modes.Param(code, -127, 127, 0);
@@ -73,14 +68,10 @@ int main(int argc, char** argv) {
       const char* name;
     } cameras[] = {{&modes, "wb-net-modes"}, {&check, "wb-net-continuous"}, {nullptr, "wb-uvc"}};
     for (const auto& c : cameras) {
-      if (c.net)
-        pane->SetCamera(uvc, c.net->Handle(), kKindNetwork, 0, nullptr);
-      else
-        pane->SetCamera(uvc, nullptr, kKindCamera, 0, nullptr);
-      for (CCameraGroup* g : pane->Groups()) g->SetCollapsed(g->spec().role != "whitebalance");
-      ok = Save(window, prefix + c.name + ".png") && ok;
+      w.Open(uvc, c.net ? c.net->Handle() : nullptr, c.net ? kKindNetwork : kKindCamera);
+      ok = Save(w.window, prefix + c.name + ".png") && ok;
     }
-    pane->SetCamera(nullptr, nullptr, 0, 0, nullptr);
+    w.pane->SetCamera(nullptr, nullptr, 0, 0, nullptr);
   }
   capdeck_stop(uvc);
 

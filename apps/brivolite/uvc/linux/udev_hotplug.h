@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "usb_video_nodes.h"
 #include "uvc_ids.h"
 
 struct udev;
@@ -50,6 +51,3 @@ class HvHotplug {
   DevicePlug devicePlug;
   std::set<std::string> departed;  // sysfs paths the monitor reported removed (and not added again)
 };
-
-// The USB device's descriptors as the kernel keeps them ("descriptors" in sysfs); empty when unreadable.
-std::vector<uint8_t> readUsbDescriptors(const std::string& usbSysPath);

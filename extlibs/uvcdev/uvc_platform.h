@@ -1,12 +1,16 @@
-// What the platform-neutral UVC driver needs of a platform: the camera's control requests (UvcTransport)
-// and its video capture (UvcCapture). The Linux layer serves them over V4L2; another platform's layer takes
-// its place behind the same two interfaces.
+// What a UVC camera's user needs of a platform: the camera's control requests (UvcTransport) and its video
+// capture (UvcCapture). The Linux layer (linux/) serves them over V4L2; another platform's layer takes its
+// place behind the same two interfaces. BrivoLite's UVC driver and the capture library both drive cameras
+// through them.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "uvc_camera.h"
+struct UvcSize {
+  int width = 0, height = 0;
+  bool operator==(const UvcSize&) const = default;
+};
 
 // USB Video Class request codes.
 enum UvcRequestCode : uint8_t {

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -33,6 +34,8 @@ class HVSCMOSV4L2 : public UvcCapture {
   ~HVSCMOSV4L2() override;
 
   void installCallBack(FrameCallback callback, void* ctx) override;
+  // Called on the worker when the stream ends by itself (unplugged, broken); installed while stopped.
+  void installEndCallBack(std::function<void()> ended) { streamEnded = std::move(ended); }
   std::vector<UvcSize> getReso() const override;
   UvcSize getRes() const override;
   void setPreviewRes(int index) override;
@@ -82,6 +85,7 @@ class HVSCMOSV4L2 : public UvcCapture {
   std::mutex callbackLock;  // guards callback and context between the UI thread and the worker
   FrameCallback callback = nullptr;
   void* context = nullptr;
+  std::function<void()> streamEnded;
   // The worker's own: the decoded frame, reused until the size changes.
   MjpegDecoder decoder;
   std::vector<uint8_t> pixels;

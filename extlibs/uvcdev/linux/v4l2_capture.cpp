@@ -261,6 +261,7 @@ void HVSCMOSV4L2::serve() {
     if (stream->ioctl(VIDIOC_QBUF, &b) < 0) break;
   }
   running = false;
+  if (!stopping && streamEnded) streamEnded();
 }
 
 void HVSCMOSV4L2::handle(const uint8_t* data, size_t used, size_t capacity, uint32_t flags) {

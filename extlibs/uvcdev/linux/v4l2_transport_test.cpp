@@ -5,7 +5,6 @@
 #include <linux/videodev2.h>
 
 #include "uvc_control.h"
-#include "uvc_driver.h"
 #include "uvc_test_support.h"
 #include "v4l2_transport.h"
 
@@ -69,18 +68,6 @@ TEST(V4l2Transport, RollAndTheDigitalMultiplierHaveNoV4l2ControlAndNothingIsSent
   r.control.get(UvcStd::kDigitalMultiplier, &v);
   EXPECT_EQ(v, 0);
   EXPECT_EQ(r.requests(kCt, 0x0F) + r.requests(kPu, 0x0E), 0);
-  // The control-code mailbox therefore writes nothing: no code is selected, so no value goes to zoom.
-  HVSCMOSUVC camera("0547abcd", std::make_unique<ControlOnlyCapture>(
-                                    std::make_unique<UvcV4l2Transport>(std::make_unique<NodeDevice>(r.node),
-                                                                       std::vector<uint8_t>{})));
-  r.device->ClearLog();
-  camera.setAutoExposure(false);
-  camera.setTarget(100);
-  EXPECT_EQ(r.requests(kCt, 0x0B), 0);
-  EXPECT_EQ(r.device->CodeValue(19), 1);
-  // Codes with a control of their own still work: the exposure time is brightness.
-  camera.setExposureTime(5000);
-  EXPECT_EQ(r.device->Current(kPu, 0x02), 5000);
 }
 
 TEST(V4l2Transport, AValueOutsideTheReportedRangeIsClampedOnTheWayIn) {
