@@ -593,6 +593,7 @@ int CameraEmulator::ClaimInterface(const void* owner) {
   std::lock_guard<std::mutex> l(lock_);
   if (!connected_) return kEmuNoDevice;
   if (claimOwner_ && claimOwner_ != owner) return kEmuBusy;
+  if (!claimOwner_ && observer_) observer_->OnHostSession();
   claimOwner_ = owner;
   return 0;
 }

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -73,7 +74,7 @@ struct LoggedRequest {
 class RegisterFile {
  public:
   void Write(uint16_t reg, uint16_t value) {
-    values_[reg] = value;
+    if (!readOnly_.count(reg)) values_[reg] = value;
     writes_.emplace_back(reg, value);
   }
   uint16_t Read(uint16_t reg) {
@@ -90,6 +91,13 @@ class RegisterFile {
     return it == values_.end() ? 0 : it->second;
   }
   void Set(uint16_t reg, uint16_t value) { values_[reg] = value; }
+  // A register the chip answers but never takes a write to (its id, a
+  // reading). A masked write travels to the address its key made of the
+  // register, which may be this one.
+  void SetReadOnly(uint16_t reg, uint16_t value) {
+    values_[reg] = value;
+    readOnly_.insert(reg);
+  }
   // The next reads of reg answer these values in turn, then the register's value.
   void ScriptReads(uint16_t reg, std::vector<uint16_t> answers) {
     scripted_[reg].assign(answers.begin(), answers.end());
@@ -99,6 +107,7 @@ class RegisterFile {
 
  private:
   std::map<uint16_t, uint16_t> values_;
+  std::set<uint16_t> readOnly_;
   std::map<uint16_t, std::deque<uint16_t>> scripted_;
   std::vector<std::pair<uint16_t, uint16_t>> writes_;
 };
@@ -154,6 +163,10 @@ class SensorObserver {
   // Whether the sensor stopped its readout (held in reset) since the last
   // FrameStart: the rest of the frame being sent then never comes.
   virtual bool ReadoutStopped() { return false; }
+  // A host claimed the interface none held: a new session, whose masked
+  // requests come with a key of its own. A key learnt in the last session
+  // decodes some of the new writes to registers of the map, so it is dropped.
+  virtual void OnHostSession() {}
 };
 
 struct BulkAnswer {

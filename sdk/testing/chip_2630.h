@@ -49,6 +49,7 @@ class Chip2630Device final : public FamilyDevice {
 
   void Attach(CameraEmulator& cam) override;
   void OnSensorWrite(uint16_t reg, uint16_t value) override { live_.OnSensorWrite(reg, value); }
+  void OnHostSession() override { live_.OnHostSession(); }
   FrameGeometry FrameStart(const FrameGeometry& current) override;
   std::vector<uint32_t> BlockPlan() override;
   SensorReadout Readout() const override;

@@ -62,7 +62,7 @@ class Cmos16Device final : public FamilyDevice {
       : FamilyDevice(p), s_(s), live_(PowerOn(s), IdentityOf(p).maxPacket, kMap) {}
 
   void Attach(CameraEmulator& cam) override {
-    cam.Sensor().Set(0, s_.chipId);
+    cam.Sensor().SetReadOnly(0, s_.chipId);
     if (s_.stepGain) {
       // The resolution-mode request of the variant board: status 8.
       cam.SetExtraRequestHandler(
@@ -77,6 +77,7 @@ class Cmos16Device final : public FamilyDevice {
   }
 
   void OnSensorWrite(uint16_t reg, uint16_t value) override { live_.OnSensorWrite(reg, value); }
+  void OnHostSession() override { live_.OnHostSession(); }
   FrameGeometry FrameStart(const FrameGeometry& current) override { return live_.FrameStart(current); }
 
   SensorReadout Readout() const override {
@@ -149,6 +150,7 @@ class ByteRegisterDevice final : public FamilyDevice {
               IdentityOf(p).maxPacket, kByteMap) {}
 
   void OnSensorWrite(uint16_t reg, uint16_t value) override { live_.OnSensorWrite(reg, value); }
+  void OnHostSession() override { live_.OnHostSession(); }
   FrameGeometry FrameStart(const FrameGeometry& current) override { return live_.FrameStart(current); }
 
   SensorReadout Readout() const override {

@@ -49,6 +49,7 @@ class CmosFamilyDevice final : public FamilyDevice {
   }
 
   void OnSensorWrite(uint16_t reg, uint16_t value) override { live_.OnSensorWrite(reg, value); }
+  void OnHostSession() override { live_.OnHostSession(); }
   FrameGeometry FrameStart(const FrameGeometry& current) override {
     FrameGeometry g = live_.FrameStart(current);
     if (trailer_ && g.frameLength) {

@@ -20,6 +20,14 @@ void WriteSensor(CameraEmulator& cam, const std::vector<std::pair<uint16_t, uint
   }
 }
 
+// The same with wValue and wIndex masked with a session's key.
+void WriteSensorMasked(CameraEmulator& cam, uint16_t key, const std::vector<std::pair<uint16_t, uint16_t>>& writes) {
+  for (auto [reg, value] : writes) {
+    uint8_t status = 0;
+    ASSERT_EQ(cam.Control(0xC0, 11, value ^ key, reg ^ key, &status, 1), 1);
+  }
+}
+
 struct Fixture {
   explicit Fixture(uint16_t product) : camera(MakeEmulatedCamera(*FindEmulatedProduct(product), &device)) {}
   std::shared_ptr<FamilyDevice> device;
@@ -107,6 +115,46 @@ TEST(CmosDevice, StreamsTheChartInTheProgrammedWindow) {
   a = f.cam.BulkIn(0x82, buf.data(), static_cast<uint32_t>(buf.size()));
   EXPECT_EQ(a.length, 512u * 384u);
   EXPECT_EQ(buf[0], 1) << "the pattern of frame 1";
+}
+
+// Each open of the camera masks with a key of its own. When the two keys differ
+// only in a bit that maps registers of the map onto each other, the last
+// session's key decodes the new writes to other registers of the map (here the
+// shutter's lower word to its upper one: a frame of minutes); the device
+// learns each session's key afresh.
+TEST(CmosDevice, EachSessionIsDecodedWithItsOwnKey) {
+  Fixture f(0x6310);
+  const uint16_t first = 0x5A30, second = first ^ 1;
+  const int a = 0, b = 0;
+  ASSERT_EQ(f.cam.ClaimInterface(&a), 0);
+  WriteSensorMasked(f.cam, first, {{13, 0}, {1, 20}, {2, 32}, {3, 1535}, {4, 2047}, {34, 0}, {35, 0},
+                                   {10, 0x8002}, {5, 899}, {6, 100}, {8, 0}, {9, 340}, {30, 0}});
+  const double rowMicros = 3316 * 4 / 48.0;  // blanking 899 + 2048 + 369 clocks of 4/48 us
+  ASSERT_NEAR(f.device->Readout().exposureMicros, 340 * rowMicros, 1);
+  f.cam.ReleaseInterface(&a);
+
+  ASSERT_EQ(f.cam.ClaimInterface(&b), 0);
+  WriteSensorMasked(f.cam, second, {{9, 680}, {5, 899}, {6, 100}, {3, 1535}, {4, 2047}, {30, 0}});
+  const SensorReadout r = f.device->Readout();
+  EXPECT_EQ(r.width, 2048u);
+  EXPECT_NEAR(r.exposureMicros, 680 * rowMicros, 1);
+  EXPECT_NEAR(r.frameMicros, (1536 + 100) * rowMicros, 1);
+}
+
+// A masked write travels to the address its key makes of its register: with
+// the key 0x0100 ^ r the stream register's write lands on r. The chip's id and
+// its temperature reading still answer (a changed id failed every later open).
+TEST(CmosDevice, AMaskedWriteLeavesTheChipsReadOnlyRegisters) {
+  for (const uint16_t reg : {uint16_t{0x0000}, uint16_t{0x30B2}}) {
+    SCOPED_TRACE(reg);
+    Fixture f(0x4018);
+    uint8_t before[3] = {}, after[3] = {};
+    ASSERT_EQ(f.cam.Control(0xC0, 10, 0, reg, before, 3), 3);
+    WriteSensorMasked(f.cam, 0x0100 ^ reg, {{0x0100, 0}});
+    ASSERT_EQ(f.cam.Control(0xC0, 10, 0, reg, after, 3), 3);
+    EXPECT_EQ(after[0] << 8 | after[1], before[0] << 8 | before[1]);
+    EXPECT_NE(before[0] << 8 | before[1], 0);
+  }
 }
 
 }  // namespace

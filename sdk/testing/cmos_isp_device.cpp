@@ -43,9 +43,9 @@ class CmosIspDevice final : public FamilyDevice {
     cam.SetSensorRequests(12, 13);
     cam.Fpga().Set(0xFFFF, 0x1820);
     cam.Fpga().Set(0xFEFF, 0x0105);
-    cam.Sensor().Set(0x0000, Sensor18m::kChipId);
+    cam.Sensor().SetReadOnly(0x0000, Sensor18m::kChipId);
     cam.Sensor().Set(0x3064, 0x2000);  // the revision with bit 13
-    cam.Sensor().Set(0x30B2, 362);     // about 24 degrees
+    cam.Sensor().SetReadOnly(0x30B2, 362);     // about 24 degrees
     FamilyDevice::Attach(cam);
   }
 

@@ -46,7 +46,7 @@ class SmallCmosDevice final : public FamilyDevice {
 
   void Attach(CameraEmulator& cam) override {
     cam.SetSensorRequests(static_cast<uint8_t>(s_.readRequest), static_cast<uint8_t>(s_.writeRequest));
-    cam.Sensor().Set(0, s_.chipId);
+    cam.Sensor().SetReadOnly(0, s_.chipId);
     if (s_.productId == 0x6130) {
       // The clock select: wIndex 2 halves the pixel clock, 3 runs it full.
       cam.SetExtraRequestHandler(
@@ -61,6 +61,7 @@ class SmallCmosDevice final : public FamilyDevice {
   }
 
   void OnSensorWrite(uint16_t reg, uint16_t value) override { live_.OnSensorWrite(reg, value); }
+  void OnHostSession() override { live_.OnHostSession(); }
   FrameGeometry FrameStart(const FrameGeometry& current) override { return live_.FrameStart(current); }
 
   SensorReadout Readout() const override {

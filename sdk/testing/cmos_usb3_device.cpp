@@ -162,13 +162,14 @@ class Usb3Device final : public FamilyDevice {
     cam.SetIdentity(id);
     trailer_ = s_.trailerByRevision && id.bcdDevice > 2;
     maxPacket_ = id.maxPacket;
-    if (s_.chipId) cam.Sensor().Set(0, s_.chipId);
+    if (s_.chipId) cam.Sensor().SetReadOnly(0, s_.chipId);
     cam.Sensor().Set(0x3064, s_.clockMode);
-    cam.Sensor().Set(0x30B2, 363);  // 25 degrees: 331.92 + 1.2261 per degree
+    cam.Sensor().SetReadOnly(0x30B2, 363);  // 25 degrees: 331.92 + 1.2261 per degree
     FamilyDevice::Attach(cam);
   }
 
   void OnSensorWrite(uint16_t reg, uint16_t value) override { live_.OnSensorWrite(reg, value); }
+  void OnHostSession() override { live_.OnHostSession(); }
 
   // Masked as the sensor writes are: kept until the sensor's key is known.
   void OnFpgaWrite(uint16_t address, uint16_t value) override {

@@ -48,6 +48,12 @@ void LiveCmosSensor::OnSensorWrite(uint16_t reg, uint16_t value) {
   Learn();
 }
 
+void LiveCmosSensor::OnHostSession() {
+  std::lock_guard<std::mutex> l(lock_);
+  key_.reset();
+  waiting_.clear();
+}
+
 void LiveCmosSensor::Apply(uint16_t reg, uint16_t value) {
   model_.Write(reg, value);
   if (model_.InReset()) stopped_ = true;

@@ -29,6 +29,7 @@ class LiveCmosSensor final : public SensorObserver {
   void OnSensorWrite(uint16_t reg, uint16_t value) override;
   FrameGeometry FrameStart(const FrameGeometry& current) override;
   bool ReadoutStopped() override;
+  void OnHostSession() override;
 
   // The key the writes were decoded with; none while it is not known yet.
   std::optional<uint16_t> Key() const;

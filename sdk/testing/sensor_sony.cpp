@@ -141,6 +141,12 @@ void SonyFamilyDevice::OnSensorWrite(uint16_t reg, uint16_t value) {
   Learn();
 }
 
+void SonyFamilyDevice::OnHostSession() {
+  std::lock_guard<std::mutex> l(lock_);
+  key_.reset();
+  waiting_.clear();
+}
+
 void SonyFamilyDevice::OnFpgaWrite(uint16_t address, uint16_t value) {
   std::lock_guard<std::mutex> l(lock_);
   if ((address & 0xFF00) == 0x1000 && !learnKey_) return;  // the SPI route: a sensor write

@@ -79,6 +79,7 @@ class SonyFamilyDevice final : public FamilyDevice {
 
   void OnSensorWrite(uint16_t reg, uint16_t value) override;
   void OnFpgaWrite(uint16_t address, uint16_t value) override;
+  void OnHostSession() override;
   FrameGeometry FrameStart(const FrameGeometry& current) override;
   const std::vector<uint8_t>* FrameContent(uint32_t frame) override;
   double FrameMicros() override;

@@ -48,3 +48,15 @@ int FileSliderOf(uint64_t position, uint64_t duration) {
   if (duration == 0) return 0;
   return static_cast<int>((std::min(position, duration) * 100 + duration / 2) / duration);
 }
+
+TriggerFrameStep TriggerFrameAction(int triggerMode, int triggerState, bool mix, int seqMode, int captureFormat) {
+  TriggerFrameStep s;
+  if (triggerMode != 2 && !(triggerState == 4 && (triggerMode == 1 || mix))) return s;
+  s.count = true;
+  if (seqMode == 2 || captureFormat == 1) {
+    s.drain = s.rateText = true;
+  } else if (seqMode == 1) {
+    s.image = s.drain = true;
+  }
+  return s;
+}

@@ -52,3 +52,28 @@ TEST(LiveTimers, KeepAwakeAsksWithoutAwayModeAndReleases) {
   EXPECT_EQ(CurrentExecutionState(), ES_CONTINUOUS);
   EXPECT_EQ(MouseNudges(), before + 1);
 }
+
+TEST(LiveTimers, ATriggerRunsFrameIsCountedAndTakenByTheSequenceMode) {
+  const TriggerFrameStep none{}, counted{true, false, false, false}, drained{true, false, true, true},
+      imaged{true, true, true, false};
+  const struct {
+    int mode, state;
+    bool mix;
+    int seqMode, format;
+    TriggerFrameStep step;
+  } cases[] = {
+      {0, 0, false, 1, 0, none},     // video
+      {1, 1, false, 1, 0, none},     // a software Single is no run
+      {1, 4, false, 0, 0, counted},  // a software sequence
+      {0, 4, true, 0, 0, counted},   // mixed triggers in a sequence
+      {0, 4, false, 0, 0, none},
+      {2, 0, false, 0, 0, counted},  // external: every frame, running or not
+      {2, 0, false, 1, 0, imaged},   // one image per frame
+      {2, 0, false, 2, 0, drained},
+      {2, 0, false, 1, 1, drained},  // RAW frames are only counted, whatever the mode
+      {1, 4, false, 1, 2, imaged},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TriggerFrameAction(c.mode, c.state, c.mix, c.seqMode, c.format), c.step)
+        << c.mode << " " << c.state << " " << c.mix << " " << c.seqMode << " " << c.format;
+}

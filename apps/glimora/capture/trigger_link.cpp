@@ -29,6 +29,12 @@ void LinkCameraDialogs(CScopeApp& app) {
         steps.push_back({s.exposure, static_cast<uint16_t>(s.gain > 0xFFFF ? 0xFFFF : s.gain), s.delay});
     return steps;
   };
+  h.liveCounters = [](uint32_t wanted, uint32_t done) {
+    if (CVideoFrame* v = TheVideoFrame()) {
+      v->triggerTotal = wanted;
+      v->triggerFrames = done;
+    }
+  };
   h.options = [](int captureFormat) {
     if (CVideoFrame* v = TheVideoFrame()) v->ShowTriggerSheet(captureFormat);
   };

@@ -2,7 +2,9 @@
 
 #include <QDesktopServices>
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <thread>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -29,6 +31,7 @@
 #include "capture/capture_module.h"
 #include "capture/capture_save.h"
 #include "capture/grab_image.h"
+#include "capture/live_start.h"
 #include "capture/live_state.h"
 #include "capture/live_texts.h"
 #include "capture/live_timers.h"
@@ -36,6 +39,7 @@
 #include "view/scope_view.h"
 #include "view/view_ids.h"
 #include "capture/scale_bar.h"
+#include "camera/tool_dialogs.h"
 #include "camera/trigger.h"
 #include "capture/tool_windows.h"
 #include "capture/trigger_sheet.h"
@@ -53,31 +57,36 @@
 namespace {
 
 constexpr UINT kMsgCaptureEvent = 1128, kMsgOpenCamera = 1149, kMsgStartLive = 1130, kMsgLiveSize = 1131, kMsgFrame = 2124, kMsgStill = 2125,
-               kMsgCaptureState = 1126;
+               kMsgCaptureState = 1126, kMsgOpenFileOrUrl = 1150, kMsgOpenBroadcast = 1158;
 constexpr UINT_PTR kTimerAuto = 3, kTimerAwake = 62, kTimerSlider = 63, kTimerStatus = 64, kTimerTemperature = 65,
                    kTimerBatch = 66;
 constexpr UINT kCmdStartPause = 31246, kCmdVideoPause = 31597;
+constexpr int kNetParaFocusZone = 27;
 constexpr UINT kCmdRotateTo = 31049, kCmdRotateZero = 31050, kCmdMoveTo = 31051, kCmdMoveZero = 31052;
 CVideoFrame* theFrame = nullptr;
 
 CMainFrame* Main(CScopeApp& app) { return app.MainFrame(); }
 
-// The pane's flag word of a Kfb camera by its sub-model (property 20): from 10 on the newer gains and bit
-// rate (0x10), from 40 on with a focus-zone grid (0x40) when the camera has one.
-uint32_t KfbFamilyFlags(HCAPDECK h) {
-  int s = 0;
-  if (capdeck_get_kfb(h, 20, &s) < 0 || s <= 0) s = 0;
-  if (s >= 40) {
-    int lo = 0, hi = 0, def = 0, zone = 0;
-    const bool grid = capdeck_range_kfb(h, 35, &lo, &hi, &def) >= 0 && (hi & 0xFF) && ((hi >> 8) & 0xFF);
-    return grid && capdeck_get_kfb(h, 35, &zone) >= 0 ? 114 : 50;
-  }
-  if (s >= 11) return 50;
-  if (s == 10) return 18;
-  return s >= 2 ? 6 : 2;
-}
-
 WString KeyWord(const char* key) { return CaptureKeyText(key); }
+
+// The best size of a capability list (freed here): of the largest area (a later entry strictly larger), or
+// for stills wider or taller than the best so far; nullopt for an empty list.
+std::optional<std::pair<int, int>> BestCapability(int (*list)(HCAPDECK, CapdeckCapability**), HCAPDECK h, bool byArea) {
+  CapdeckCapability* caps = nullptr;
+  const int n = list(h, &caps);
+  int w = 0, ht = 0;
+  for (int i = 0; i < n; ++i) {
+    const bool better = byArea ? static_cast<int64_t>(caps[i].width) * caps[i].height > static_cast<int64_t>(w) * ht
+                               : caps[i].width > w || caps[i].height > ht;
+    if (better) {
+      w = caps[i].width;
+      ht = caps[i].height;
+    }
+  }
+  capdeck_free_capability(caps);
+  if (n <= 0) return std::nullopt;
+  return std::pair(w, ht);
+}
 
 double FreeGiB(const QString& folder, int* mib = nullptr) {
   const QStorageInfo info(folder);
@@ -121,6 +130,7 @@ void CLiveView::OnFullScreen() {
     return;
   }
   if (FullScreenView() || !frame_.Capture()) return;
+  frame_.CloseRegionTools();
   FullScreenView() = this;
   QScreen* screen = main && main->screen() ? main->screen() : QGuiApplication::primaryScreen();
   frame_.layout()->removeWidget(this);
@@ -166,10 +176,37 @@ LRESULT CLiveView::OnFrame(WPARAM, LPARAM) {
   picture_ = bgr.rgbSwapped().mirrored(false, hd->biHeight > 0);
   ++frames_;
   frame_.FrameDelivered();
+  countTriggerFrame();
   frame_.TriggerResult(true);
   update();
   if (frame_.Auto().EveryFrame()) frame_.Auto().Tick(false);
   return 0;
+}
+
+void CLiveView::countTriggerFrame() {
+  if (frame_.Source().kind != kKindNative) return;
+  const TriggerShared& g = SharedTrigger();
+  const ICapturePanel* panel = TheCameraPane() ? TheCameraPane()->CapturePanel() : nullptr;
+  const TriggerFrameStep step =
+      TriggerFrameAction(g.mode, static_cast<int>(g.state), g.mix, theApp() ? theApp()->seqMode : 0, panel ? panel->CaptureFormat() : 0);
+  if (!step.count) return;
+  ++frame_.triggerFrames;
+  if (step.image) {
+    if (frame_.NeedStillCapture()) frame_.SnapStillImage(0);
+    else frame_.CaptureImage(false);
+  }
+  if (step.drain) frame_.DrainTriggerFrameMessages();
+  if (step.rateText) frame_.UpdateFrameRateText();
+}
+
+size_t CVideoFrame::DrainTriggerFrameMessages() {
+  const size_t n = view_ ? MessageQueue::Instance().Remove(view_->m_hWnd, kMsgFrame) : 0;
+  triggerFrames += static_cast<uint32_t>(n);
+  return n;
+}
+
+void CVideoFrame::MarkAutofocusStart() {
+  autofocusStart_ = static_cast<uint32_t>(GetTickCount());
 }
 
 LRESULT CLiveView::OnLiveSizeChanged(WPARAM w, LPARAM l) {
@@ -264,6 +301,8 @@ void CLiveView::paintEvent(QPaintEvent*) {
 
 GL_MESSAGE_MAP(CVideoFrame, CMDIChildWnd, [](MessageMapOf<CVideoFrame>& m) {
   m.On(kMsgOpenCamera, &CVideoFrame::OnOpenCamera).On(kMsgStartLive, &CVideoFrame::OnStartLive).On(WM_TIMER, &CVideoFrame::OnTimer);
+  m.On(kMsgOpenFileOrUrl, &CVideoFrame::OnOpenFileOrUrl).On(kMsgOpenBroadcast, &CVideoFrame::OnOpenBroadcast);
+  m.On(kMsgCameraNotify, &CVideoFrame::OnCameraNotify).On(ids::kMsgCalibrationChanged, &CVideoFrame::OnCalibrationChanged);
   m.Command(ids::kCmdCaptureImage, &CVideoFrame::OnCaptureCommand)
       .Update(ids::kCmdCaptureImage, &CVideoFrame::OnUpdateCapture)
       .Command(ids::kCmdTimedCapture, &CVideoFrame::OnTimedCaptureCommand)
@@ -387,6 +426,12 @@ void CVideoFrame::StopSource() {
   KillTimer(kTimerBatch);
   if (batch_ && batch_->Active()) batch_->Toggle(0, 0);
   if (auto_ && auto_->Active()) auto_->Toggle({}, 0, 0, 0, false);
+  // The older Kfb cameras want property 18 cleared, and a moment for it, before they close.
+  if (capture_ && source_.kind == kKindCamera && source_.family == CAPDECK_FAMILY_KFB && KfbClearsOnClose(kfbModelCode_)) {
+    capdeck_put_kfb(capture_, 18, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (view_) CloseGreyCalibrationWindow(view_);
   camera_ = nullptr;
   if (CCameraPane* pane = TheCameraPane()) pane->SetCamera(nullptr, nullptr, 0, 0, nullptr);
   if (capture_) capdeck_stop(capture_);
@@ -394,77 +439,126 @@ void CVideoFrame::StopSource() {
   SetLiveSourceActive(false);
 }
 
+void CVideoFrame::CloseRegionTools() {
+  if (!view_) return;
+  // Each leaves the view at once (it is deleted later), so that the command opens a new one; the ST4
+  // window stays while it warns.
+  if (auto* grey = view_->findChild<CGreycalibrationDlg*>(QString(), Qt::FindDirectChildrenOnly)) {
+    grey->Close();
+    grey->setParent(nullptr);
+  }
+  if (auto* st4 = view_->findChild<CSt4Dlg*>(QString(), Qt::FindDirectChildrenOnly); st4 && !st4->warning) {
+    st4->Close();
+    st4->setParent(nullptr);
+  }
+}
+
 LRESULT CVideoFrame::OnOpenCamera(WPARAM, LPARAM) {
   std::unique_ptr<DeviceEntry> e = TakePayload<DeviceEntry>();
   if (!e) return 0;
-  if (capture_) {
-    const int state = capdeck_get_state(capture_);
-    if (state != CAPDECK_STATE_NONE && state != CAPDECK_STATE_PREVIEW) return 0;  // busy: the source stays
-    camera_ = nullptr;
-    if (CCameraPane* pane = TheCameraPane()) pane->SetCamera(nullptr, nullptr, 0, 0, nullptr);
-    capture_ = nullptr;  // the new source opened on the same windows takes its place
-    SetLiveSourceActive(false);
-  }
+  CloseRegionTools();
+  if (!releaseSource()) return 0;  // busy: the source stays
   source_ = std::move(*e);
   PostMessage(kMsgStartLive);
   return 0;
 }
 
+bool CVideoFrame::releaseSource() {
+  if (!capture_) return true;
+  const int state = capdeck_get_state(capture_);
+  if (state != CAPDECK_STATE_NONE && state != CAPDECK_STATE_PREVIEW) return false;
+  KillTimer(kTimerTemperature);
+  KillTimer(kTimerSlider);
+  camera_ = nullptr;
+  if (CCameraPane* pane = TheCameraPane()) pane->SetCamera(nullptr, nullptr, 0, 0, nullptr);
+  capture_ = nullptr;  // the new source opened on the same windows takes its place
+  SetLiveSourceActive(false);
+  return true;
+}
+
+void CVideoFrame::openNamedSource(int kind) {
+  std::unique_ptr<WString> name = TakePayload<WString>();
+  if (!name) return;
+  CloseRegionTools();
+  if (!releaseSource()) return;
+  DeviceEntry e;
+  e.id = *name;
+  e.name = *name;
+  e.kind = kind;
+  source_ = std::move(e);
+  PostMessage(kMsgStartLive);
+}
+
+LRESULT CVideoFrame::OnOpenFileOrUrl(WPARAM, LPARAM url) {
+  openNamedSource(url ? kKindUrl : kKindFile);
+  return 0;
+}
+
+LRESULT CVideoFrame::OnOpenBroadcast(WPARAM, LPARAM) {
+  openNamedSource(kKindBroadcast);
+  return 0;
+}
+
+LRESULT CVideoFrame::OnCameraNotify(WPARAM value, LPARAM) {
+  if (source_.kind == kKindNative && camera_)
+    ForwardCameraNotify(static_cast<IPylvex*>(camera_), static_cast<int>(static_cast<intptr_t>(value)));
+  return 0;
+}
+
+LRESULT CVideoFrame::OnCalibrationChanged(WPARAM, LPARAM) {
+  UpdateLiveResolution();
+  return 0;
+}
+
 LRESULT CVideoFrame::OnStartLive(WPARAM, LPARAM) {
-  const CapdeckDeviceEntry entry = source_.ForCapture();
-  capture_ = capdeck_device(m_hWnd, view_->m_hWnd, &entry);
-  if (!capture_) return 0;
+  startSource();
+  if (videoBar_ && layout()) layout()->activate();
+  if (CMainFrame* f = Main(app_)) ::SendMessage(f->m_hWnd, ids::kMsgRebuildToolbars, 2, 0);
+  return 0;
+}
+
+void CVideoFrame::startSource() {
+  if (source_.kind == kKindFile) {
+    capture_ = capdeck_file(m_hWnd, view_->m_hWnd, source_.id.c_str());
+  } else {
+    const CapdeckDeviceEntry entry = source_.ForCapture();
+    capture_ = capdeck_device(m_hWnd, view_->m_hWnd, &entry);
+  }
+  if (!capture_) return;
   SetLiveSourceActive(true);
-  const auto* startModel = static_cast<const PylvexModel*>(source_.model);
-  if (source_.kind == kKindNative && startModel && (startModel->flag & model_flag::kTriggerKinds)) {
+  const auto* model = static_cast<const PylvexModel*>(source_.model);
+  const bool native = source_.kind == kKindNative;
+  if (native && model && (model->flag & model_flag::kTriggerKinds)) {
     TriggerShared& t = SharedTrigger();
     t.state = trigger_state::kIdle;
-    t.mode = static_cast<uint8_t>(LiveStartTriggerMode(
-        app_.engineering, app_.GetProfileInt(u"CameraTrigger", u"Trigger", t.mode),
-        (startModel->flag & model_flag::kExternalTrigger) != 0));
+    t.mode = static_cast<uint8_t>(LiveStartTriggerMode(app_.engineering, app_.GetProfileInt(u"CameraTrigger", u"Trigger", t.mode),
+                                                       (model->flag & model_flag::kExternalTrigger) != 0));
     capdeck_put_trigger(capture_, t.mode, 0);
   } else {
     capdeck_put_trigger(capture_, 0, 0);
   }
   std::vector<CapdeckRect> regions;
-  if (source_.kind == kKindNative && source_.model)
-    regions = LoadSavedRois(app_, Utf8ToW(static_cast<const PylvexModel*>(source_.model)->name));
+  if (native && model) regions = LoadSavedRois(app_, Utf8ToW(model->name));
   const CapdeckRoiList list{static_cast<uint32_t>(regions.size()), regions.data()};
   const int started = capdeck_start(capture_, regions.empty() ? nullptr : &list);
   if (started < 0) {
+    camera_ = nullptr;
     if (CCameraPane* pane = TheCameraPane()) pane->SetCamera(nullptr, nullptr, 0, 0, nullptr);
     capdeck_stop(capture_);
     capture_ = nullptr;
-    if (CMainFrame* f = Main(app_))
-      ::PostMessage(f->m_hWnd, ids::kMsgLiveFailed, 0, started, MakePayload(displayName_));
-    return 0;
+    if (CMainFrame* f = Main(app_)) ::PostMessage(f->m_hWnd, ids::kMsgLiveFailed, 0, started, MakePayload(displayName_));
+    return;
   }
   camera_ = capdeck_get_interface(capture_, nullptr);
+  view_->focusZone.reset();
+  afParam.reset();
   netStillCapable = false;
-  if (source_.kind == kKindNetwork && camera_ && app_.net.Strelnet_get_Device) {
-    StrelnetDevice device{};
-    if (app_.net.Strelnet_get_Device(static_cast<HStrelnet>(camera_), &device) >= 0)
-      netStillCapable = (device.flag & STRELNET_FLAG_STILL) != 0;
-  }
-  uint32_t familyFlags = 0;
-  if (source_.kind == kKindCamera) {
-    if (source_.family == CAPDECK_FAMILY_KFA) familyFlags = family_flag::kKfa;
-    else if (source_.family == CAPDECK_FAMILY_KFC) familyFlags = family_flag::kKfc;
-    else if (source_.family == CAPDECK_FAMILY_KFB) familyFlags = KfbFamilyFlags(capture_);
-  }
-  Live().roiSupported = source_.kind == kKindNative || (source_.kind == kKindCamera && source_.family == CAPDECK_FAMILY_KFC);
-  if (CCameraPane* pane = TheCameraPane())
-    pane->SetCamera(capture_, source_.kind == kKindNative || source_.kind == kKindNetwork ? camera_ : nullptr,
-                    source_.kind, familyFlags, static_cast<const PylvexModel*>(source_.model));
-  if (source_.kind == kKindNative && camera_) {
+  netDevice = {};
+  LiveVideoState& live = Live();
+  if (native && camera_) {
     auto* cam = static_cast<IPylvex*>(camera_);
-    cam->put_MaxAutoExpoTimeAGain(static_cast<unsigned>(app_.aeMaxExpTime) * 1000,
-                                  static_cast<unsigned short>(app_.aeMaxGain));
-    cam->put_Option(16, app_.autoExpoPolicy);
-    cam->put_Option(41, app_.aeThreshold);
-    short t = 0;
-    if (cam->get_Temperature(&t) >= 0) SetTimer(kTimerTemperature, 2000);
-    if (app_.astronomy) cam->put_HZ(2);
+    unsigned rx = 0, ry = 0, rw = 0, rh = 0;
+    live.roiSupported = cam->get_Roi(&rx, &ry, &rw, &rh) >= 0;
     int on = 0;
     sequencerSupported = cam->get_Option(51, &on) >= 0;
     if (sequencerSupported) {
@@ -472,23 +566,59 @@ LRESULT CVideoFrame::OnStartLive(WPARAM, LPARAM) {
       uartBaudRate = static_cast<uint8_t>(std::clamp(app_.GetProfileInt(u"Settings", u"UartBaudrate", 0), 0, 4));
       uartLineMode = app_.GetProfileInt(u"Settings", u"UartLinemode", 0) != 0;
     }
+    cam->put_MaxAutoExpoTimeAGain(static_cast<unsigned>(app_.aeMaxExpTime) * 1000, static_cast<unsigned short>(app_.aeMaxGain));
+    cam->put_Option(16, app_.autoExpoPolicy);
+    cam->put_Option(41, app_.aeThreshold);
+    InstallCameraNotify(cam, m_hWnd);
+    short t = 0;
+    if (cam->get_Temperature(&t) >= 0) SetTimer(kTimerTemperature, 2000);
+    if (app_.astronomy) cam->put_HZ(2);
+    if (model) view_->focusZone = NativeFocusStart(*cam, model->flag, afParam);
     // The steps in force for a model that triggers.
-    const auto* model = static_cast<const PylvexModel*>(source_.model);
     sequencer = {};
-    if (model && (model->flag & 0x180000))
+    if (model && (model->flag & model_flag::kTriggerKinds))
       if (auto stored = app_.GetProfileBinary(u"Sequencer", Utf8ToW(model->name)); stored && stored->size() > 32) {
         auto stepsList = ReadSequencerList(stored->data(), stored->size());
         if (stepsList.size() == 1) sequencer = stepsList[0];
       }
+  } else if (source_.kind == kKindNetwork && camera_) {
+    auto* net = static_cast<HStrelnet>(camera_);
+    if (app_.net.Strelnet_get_Device && app_.net.Strelnet_get_Device(net, &netDevice) >= 0) {
+      netStillCapable = (netDevice.flag & STRELNET_FLAG_STILL) != 0;
+      int zone = 0;
+      if ((netDevice.flag & STRELNET_FLAG_FOCUS_ZONE) && app_.net.Strelnet_get_Para &&
+          app_.net.Strelnet_get_Para(net, kNetParaFocusZone, &zone) >= 0)
+        view_->focusZone = zone;
+    }
   }
+  // The family word of the pane; a Kfb camera's sub-model is read first, as the region rule needs it.
+  uint32_t familyFlags = 0;
+  kfbModelCode_ = 0;
+  focusZoneColumns = focusZoneRows = 0;
+  if (source_.kind == kKindCamera) {
+    if (source_.family == CAPDECK_FAMILY_KFA) {
+      familyFlags = family_flag::kKfa;
+    } else if (source_.family == CAPDECK_FAMILY_KFC) {
+      familyFlags = family_flag::kKfc;
+    } else if (source_.family == CAPDECK_FAMILY_KFB) {
+      const KfbFamily kfb = ReadKfbFamily(CapdeckKfbReads(capture_));
+      familyFlags = kfb.flags;
+      kfbModelCode_ = kfb.modelCode;
+      focusZoneColumns = kfb.zoneColumns;
+      focusZoneRows = kfb.zoneRows;
+      if (kfb.focusZone) view_->focusZone = kfb.focusZone;
+    }
+  }
+  if (!(native && camera_) && !(source_.kind == kKindNetwork && camera_))
+    live.roiSupported = (source_.kind == kKindCamera && source_.family == CAPDECK_FAMILY_KFC) || kfbModelCode_ != 0;
+  if (CCameraPane* pane = TheCameraPane())
+    pane->SetCamera(capture_, native || source_.kind == kKindNetwork ? camera_ : nullptr, source_.kind, familyFlags, model);
   ReadLiveSizes();
-  if (source_.kind == kKindFile) {
-    showVideoToolBar(true);
-    SetTimer(kTimerSlider, 500);
-  }
+  UpdateLiveResolution();
+  showVideoToolBar(source_.kind == kKindFile);
+  if (source_.kind == kKindFile) SetTimer(kTimerSlider, 500);
   SetTimer(kTimerStatus, 1000);
   if (CMainFrame* f = Main(app_)) f->LockCameraDialogs(TRUE, lock_bit::kLiveFrame);
-  return 0;
 }
 
 void CVideoFrame::ReadLiveSizes() {
@@ -509,36 +639,42 @@ void CVideoFrame::ReadLiveSizes() {
     if (cam->get_Option(24, &v) >= 0) s.rotation = v;
     if (cam->get_Option(23, &v) >= 0) s.binning = (v & 0xF) ? (v & 0xF) : 1;
   } else {
-    CapdeckCapability* caps = nullptr;
-    const int n = capdeck_get_capability(capture_, &caps);
-    int bestW = 0, bestH = 0;
-    for (int i = 0; i < n; ++i)
-      if (static_cast<int64_t>(caps[i].width) * caps[i].height > static_cast<int64_t>(bestW) * bestH) {
-        bestW = caps[i].width;
-        bestH = caps[i].height;
-      }
-    capdeck_free_capability(caps);
+    const auto best = BestCapability(capdeck_get_capability, capture_, true);
+    if (best) {
+      s.capWidth = best->first;
+      s.capHeight = best->second;
+    }
     int vw = 0, vh = 0;
     if (capdeck_video_size(capture_, &vw, &vh)) {
       s.width = vw;
       s.height = vh;
-      if (n <= 0) bestW = vw, bestH = vh;
+      if (!best) {
+        s.capWidth = vw;
+        s.capHeight = vh;
+      }
       UpdateLiveRoiFromCamera(source_.kind, nullptr);
     }
-    s.capWidth = bestW;
-    s.capHeight = bestH;
+  }
+  if (const auto still = BestCapability(capdeck_get_stillimage_capability, capture_, false)) {
+    s.stillCapWidth = still->first;
+    s.stillCapHeight = still->second;
   }
   int sw = 0, sh = 0;
   if (capdeck_stillimage_size(capture_, &sw, &sh)) {
     s.stillWidth = sw;
     s.stillHeight = sh;
   }
-  capdeck_put_size(capture_, GetLiveFrameWidth(), GetLiveFrameHeight());
-  // The calibration refers to the full sensor; the bars scale it to what is delivered.
-  const CalibrationEntry* entry = app_.calibration.Current();
-  s.resolution = entry && s.width > 0 && s.capWidth > 0 ? entry->value : 0;
   UpdateLiveScaleBar();
+  capdeck_put_size(capture_, GetLiveFrameWidth(), GetLiveFrameHeight());
   UpdateStatus();
+}
+
+void CVideoFrame::UpdateLiveResolution() {
+  // The calibration refers to the full sensor; the bars scale it to what is delivered.
+  LiveVideoState& s = Live();
+  const CalibrationEntry* entry = app_.calibration.Current();
+  s.resolution = entry && s.capWidth > 0 && s.capHeight > 0 && s.width > 0 && s.height > 0 ? entry->value : 0;
+  UpdateLiveScaleBar();
 }
 
 void CVideoFrame::UpdateLiveScaleBar() {
@@ -554,17 +690,23 @@ void CVideoFrame::UpdateLiveScaleBar() {
 }
 
 void CVideoFrame::SetLiveSourceActive(bool on) {
+  const WString video = i18n_has("ids_video") ? WString(i18n_string("ids_video")) : WString(u"Video");
   if (on) {
-    displayName_ = source_.name;
-    const WString video = i18n_has("ids_video") ? WString(i18n_string("ids_video")) : WString(u"Video");
+    Live().zoomNumerator = Live().zoomDenominator = 1;
+    displayName_ = LiveDisplayName(source_.kind, source_.name);
     setWindowTitle(WToQt(Format(u"%s [%s]", video, displayName_)));
     if (QMdiSubWindow* sub = SubWindow()) sub->setWindowTitle(windowTitle());
     if (CMainFrame* f = Main(app_))
       if (f->StatusBar()) f->StatusBar()->SetPaneText(ids::kStatusCapture, displayName_);
     SetTimer(kTimerAwake, 10000);
   } else {
+    setWindowTitle(WToQt(video));
+    if (QMdiSubWindow* sub = SubWindow()) sub->setWindowTitle(windowTitle());
     displayName_.clear();
     snapping_ = false;
+    if (auto_ && auto_->Active()) auto_->Toggle({}, 0, 0, 0, false);
+    // The camera's rectangles are not the next source's.
+    std::fill(std::begin(showOverlay), std::end(showOverlay), false);
     ResetLiveState();
   }
 }
@@ -1208,8 +1350,8 @@ void CVideoFrame::UpdateFrameRateText() {
     in.sequenceRunning = true;
     in.sequencerMode = sequencerMode;
     in.softwareTrigger = g.mode == 1;
-    in.delivered = panel->logic.sequenceDone;
-    in.total = panel->logic.sequenceTotal;
+    in.delivered = triggerFrames;
+    in.total = triggerTotal;
   }
   f->StatusBar()->SetPaneText(ids::kStatusFrameRate, FormatFrameRate(in, KeyWord));
 }

@@ -31,6 +31,9 @@ class CLiveView : public QtWnd<QWidget> {
   explicit CLiveView(CVideoFrame& frame, QWidget* parent);
   const QImage& Picture() const { return picture_; }
   uint64_t FramesShown() const { return frames_; }
+  // The focus zone the camera shows now (option 38, network parameter 27 or Kfb property 35); none
+  // without a camera that has zones.
+  std::optional<int> focusZone;
   // Where the picture is shown: the whole frame fitted into the view, centred (empty without a picture).
   QRect PictureRect() const;
   // Full screen (command 30234; one view of the process at a time): the view leaves its frame for the whole
@@ -44,6 +47,9 @@ class CLiveView : public QtWnd<QWidget> {
 
  private:
   LRESULT OnFrame(WPARAM, LPARAM);
+  // A frame of a trigger run: counted, and by the sequence mode the frames queued behind it counted with it
+  // or one image taken of it.
+  void countTriggerFrame();
   LRESULT OnLiveSizeChanged(WPARAM, LPARAM);
   LRESULT OnStill(WPARAM, LPARAM type);
   LRESULT OnCaptureState(WPARAM byItself, LPARAM);
@@ -149,6 +155,25 @@ class CVideoFrame : public CMDIChildWnd, private ILiveThumbnail {
   AutoCapture& Auto() { return *auto_; }
   // The live sizes read again from the source (start, size change).
   void ReadLiveSizes();
+  // The live resolution from the current calibration (start, message 1138), and the scale bar with it.
+  void UpdateLiveResolution();
+  // The frames of a trigger run the view counted, and the total the trigger panel asks for.
+  uint32_t triggerFrames = 0, triggerTotal = 0;
+  // Every queued frame message of the view taken and counted; how many there were.
+  size_t DrainTriggerFrameMessages();
+  // The view's tool windows closed (a new source, full screen): the grey calibration, and the ST4 window
+  // unless it shows its warning.
+  void CloseRegionTools();
+  // The autofocus dialog's "Once": the tick the autofocus began.
+  void MarkAutofocusStart();
+  uint32_t AutofocusStart() const { return autofocusStart_; }
+
+  // What the start read of the camera: a Kfb camera's sub-model (0 unknown) and focus-zone grid, the
+  // focus-motor parameters of a native camera, the device record of a network camera.
+  uint8_t KfbModelCode() const { return kfbModelCode_; }
+  int32_t focusZoneColumns = 0, focusZoneRows = 0;
+  std::optional<PylvexAfParam> afParam;
+  StrelnetDevice netDevice{};
 
  private:
   // The live video's entry in the thumbnail view.
@@ -160,6 +185,16 @@ class CVideoFrame : public CMDIChildWnd, private ILiveThumbnail {
 
   LRESULT OnOpenCamera(WPARAM, LPARAM);
   LRESULT OnStartLive(WPARAM, LPARAM);
+  LRESULT OnOpenFileOrUrl(WPARAM, LPARAM url);
+  LRESULT OnOpenBroadcast(WPARAM, LPARAM);
+  LRESULT OnCameraNotify(WPARAM value, LPARAM);
+  LRESULT OnCalibrationChanged(WPARAM, LPARAM);
+  void startSource();
+  // The open source given up for a new one (its handle passes to the new source); false while it is busy
+  // (recording, for example), when it stays.
+  bool releaseSource();
+  // A file, stream or broadcast named by the message's text becomes the source.
+  void openNamedSource(int kind);
   LRESULT OnTimer(WPARAM id, LPARAM);
   void OnCaptureCommand() { CaptureImage(false); }
   void OnTimedCaptureCommand() { ToggleAutoCapture(); }
@@ -205,6 +240,8 @@ class CVideoFrame : public CMDIChildWnd, private ILiveThumbnail {
   QToolButton* pause_ = nullptr;
   QSlider* slider_ = nullptr;
   bool sliderDragging_ = false;
+  uint8_t kfbModelCode_ = 0;
+  uint32_t autofocusStart_ = 0;
 };
 
 // The live frame of the main frame, null when there is none.

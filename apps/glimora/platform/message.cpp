@@ -155,6 +155,7 @@ QObject* MessageQueue::PumpObject() const { return impl_->pump; }
 
 bool MessageQueue::Peek(MSG* out, HWND hwnd, UINT first, UINT last, bool remove) {
   std::shared_ptr<std::promise<LRESULT>> reply;
+  bool found = false;
   {
     std::lock_guard<std::mutex> l(impl_->lock);
     for (auto it = impl_->queue.begin(); it != impl_->queue.end(); ++it) {
@@ -174,11 +175,12 @@ bool MessageQueue::Peek(MSG* out, HWND hwnd, UINT first, UINT last, bool remove)
       if (out) *out = std::move(it->msg);
       reply = std::move(it->reply);
       impl_->queue.erase(it);
+      found = true;
       break;
     }
   }
   if (reply) reply->set_value(0);
-  return remove && (reply || out);
+  return found;
 }
 
 size_t MessageQueue::Remove(HWND hwnd, UINT msg) {

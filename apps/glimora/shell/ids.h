@@ -9,6 +9,7 @@ namespace ids {
 // ---- messages of the main frame ----
 constexpr UINT kMsgOpenFile = 1125;          // wParam: heap copy of a path (payload WString), freed by the receiver
 constexpr UINT kMsgRebuildToolbars = 1132;   // wParam 2: the tool bars of the live frame
+constexpr UINT kMsgCalibrationChanged = 1138;  // to the live frame: the current calibration changed
 constexpr UINT kMsgBrowseFrame = 1133;       // wParam: activated
 constexpr UINT kMsgImageFrame = 1134;        // wParam: activated
 constexpr UINT kMsgPageDib = 1141;           // payload: a page of a page layout (packed DIB)

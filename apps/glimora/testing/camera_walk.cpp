@@ -7,15 +7,18 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QSlider>
 #include <QTimer>
 
 #include <cstdio>
 #include <memory>
 
 #include "camera/devices.h"
+#include "camera/tool_dialogs.h"
 #include "capture/capture_module.h"
 #include "capture/live_state.h"
 #include "capture/sequencer_page.h"
+#include "capture/tool_windows.h"
 #include "capture/video_frame.h"
 #include "shell/app.h"
 #include "shell/ids.h"
@@ -53,6 +56,40 @@ bool Picture(const QString& path) {
   return glimora_shot::SaveScreen(path);
 }
 
+// A recording played back in the live frame as a video file: shown by its file name, with the video tool
+// bar; Start/Pause pauses it and runs it again.
+void WalkFileSource(const CameraWalk& w, std::function<void(bool)> done) {
+  auto fail = [done] { done(false); };
+  CVideoFrame* v = TheVideoFrame();
+  v->MDIActivate();
+  v->SubWindow()->showMaximized();
+  const uint64_t before = v->View()->FramesShown();
+  const QString path = QDir(w.outDir).filePath("record.avi");
+  PostMessage(v->m_hWnd, 1150, 0, 0, MakePayload(QtToW(path)));
+  WaitFor([before] {
+    CVideoFrame* f = TheVideoFrame();
+    return f && f->Capture() && f->Source().kind == kKindFile && f->View()->FramesShown() >= before + 3;
+  }, [=] {
+    CVideoFrame* f = TheVideoFrame();
+    const QString title = f->windowTitle();
+    const bool bar = f->VideoSlider() && f->VideoSlider()->isVisible();
+    const bool pictured = Picture(QString(w.shot).replace(".png", "-file.png"));
+    std::printf("walk: video file \"%s\" %dx%d, tool bar %s, picture %s\n", title.toUtf8().constData(), GetLiveFrameWidth(),
+                GetLiveFrameHeight(), bar ? "shown" : "hidden", pictured ? "saved" : "failed");
+    if (!title.endsWith("[record.avi]") || !bar || !pictured) return done(false);
+    HCAPDECK h = f->Capture();
+    const int state = capdeck_get_state(h);
+    f->SendMessage(WM_COMMAND, 31246);
+    const int paused = capdeck_get_state(h);
+    f->SendMessage(WM_COMMAND, 31246);
+    const int again = capdeck_get_state(h);
+    std::printf("walk: video file state %d, Start/Pause %d, again %d\n", state, paused, again);
+    // A file that reached its end (3) runs again on the first press.
+    done(state == CAPDECK_STATE_RUNNING ? paused == CAPDECK_STATE_PAUSED && again == CAPDECK_STATE_RUNNING
+                                        : state == CAPDECK_STATE_PREVIEW);
+  }, fail, "frames of the video file");
+}
+
 }  // namespace
 
 void StartNetworkWalk(CScopeApp& app, const CameraWalk& w, std::function<void(bool)> done) {
@@ -80,8 +117,17 @@ void StartNetworkWalk(CScopeApp& app, const CameraWalk& w, std::function<void(bo
       WaitFor([main, windows] { return !TheVideoFrame()->Snapping() && main->Children().size() > windows; }, [=] {
         std::printf("walk: network still in a new window (%zu windows)\n", main->Children().size());
         TheVideoFrame()->MDIActivate();
+        // Full screen closes the grey calibration window over the view.
+        TheVideoFrame()->SendMessage(WM_COMMAND, kCmdGreyCalibration);
+        auto greyWindow = [] {
+          return TheVideoFrame()->View()->findChild<CGreycalibrationDlg*>(QString(), Qt::FindDirectChildrenOnly);
+        };
+        const bool greyOpen = greyWindow() != nullptr;
         TheVideoFrame()->View()->SendMessage(WM_COMMAND, vids::kCmdFullScreen);
         CLiveView* view = TheVideoFrame()->View();
+        std::printf("walk: grey calibration window %s, after full screen %s\n", greyOpen ? "open" : "missing",
+                    greyWindow() ? "still open" : "closed");
+        if (!greyOpen || greyWindow()) return done(false);
         if (!view->IsFullScreen() || main->isVisible()) return done(false);
         const uint64_t seen = view->FramesShown();
         WaitFor(Frames(seen + 10), [=] {
@@ -316,7 +362,8 @@ void StartCameraWalk(CScopeApp& app, const CameraWalk& w, std::function<void(boo
                       std::printf("walk: thumbnails %s with \"%s\", picture %s\n", WToUtf8(tv->StatusText()).c_str(),
                                   WToUtf8(CThumbnailView::Label(*tv->Entries()[0])).c_str(), ok ? "saved" : "failed");
                       if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
-                      QTimer::singleShot(0, [=] { done(ok); });
+                      if (!ok) return done(false);
+                      QTimer::singleShot(0, [=] { WalkFileSource(w, done); });
                     });
                     QMouseEvent up(QEvent::MouseButtonRelease, at, tv->viewport()->mapToGlobal(at), Qt::RightButton, Qt::NoButton,
                                    Qt::NoModifier);

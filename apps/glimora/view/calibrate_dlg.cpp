@@ -10,6 +10,8 @@
 
 #include "i18n/i18n.h"
 #include "shell/app.h"
+#include "shell/ids.h"
+#include "shell/mainframe.h"
 #include "view/magn.h"
 #include "view/scope_view.h"
 #include "widgets/filedlg.h"
@@ -181,7 +183,12 @@ void CCalibrateDlg::applyCurrent() {
   const CalibrationEntry* e = app->calibration.Current();
   view_.SetResolution(e ? e->value : 0);
   fillEntries();
-  if (CWnd* main = AfxGetMainWnd()) main->SendMessage(WM_IDLEUPDATECMDUI, 0, 0);
+  if (CWnd* main = AfxGetMainWnd()) {
+    // The live video's resolution follows the calibration too.
+    if (auto* frame = dynamic_cast<CMainFrame*>(main); frame && frame->liveFrame)
+      ::SendMessage(frame->liveFrame->m_hWnd, ids::kMsgCalibrationChanged, 0, 0);
+    main->SendMessage(WM_IDLEUPDATECMDUI, 0, 0);
+  }
 }
 
 void CCalibrateDlg::ChooseEntry(int tableIndex) {
