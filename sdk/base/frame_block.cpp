@@ -1,7 +1,19 @@
 #include "base/frame_block.h"
 
 #include <cstdint>
-#if defined(_WIN32)
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define BRIVO_FRAME_BLOCKS_ON_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BRIVO_FRAME_BLOCKS_ON_HEAP 1
+#endif
+#endif
+
+#if defined(BRIVO_FRAME_BLOCKS_ON_HEAP)
+#elif defined(_WIN32)
 #include <windows.h>
 #else
 #include <sys/mman.h>
@@ -9,7 +21,20 @@
 
 namespace brivo {
 
-#if defined(_WIN32)
+#if defined(BRIVO_FRAME_BLOCKS_ON_HEAP)
+
+// Under the address sanitizer the heap keeps them, so that it sees overruns and leaks.
+void* AllocFrameBlock(size_t bytes) {
+  const size_t size = bytes == 0 ? 4096 : (bytes + 4095) / 4096 * 4096;
+  if (size < bytes) return nullptr;
+  void* p = std::aligned_alloc(4096, size);
+  if (p) std::memset(p, 0, size);
+  return p;
+}
+
+void FreeFrameBlock(void* block) { std::free(block); }
+
+#elif defined(_WIN32)
 
 void* AllocFrameBlock(size_t bytes) {
   return VirtualAlloc(nullptr, bytes == 0 ? 1 : bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
