@@ -166,9 +166,12 @@ void SceneSensor::SetColour(const SensorColour& c) {
 
 void SceneSensor::SiteMatrixLocked(const SensorReadout& r, double out[9]) const {
   // The camera's processing over what the sites take up: their response
-  // times their cross-talk.
+  // times their cross-talk. The 8-bit samples of a curved sensor take the
+  // sites' response after the toe (siteCode_): its maker's processing
+  // balances the toe's codes before it straightens them.
+  const bool afterToe = curved_ && r.bits <= 8;
   double sensor[9];
-  for (int i = 0; i < 9; ++i) sensor[i] = response_[i / 3] * crossTalk_[i];
+  for (int i = 0; i < 9; ++i) sensor[i] = (afterToe ? 1 : response_[i / 3]) * crossTalk_[i];
   Multiply3(r.colour, sensor, out);
 }
 
@@ -236,6 +239,13 @@ void SceneSensor::BuildField(const SensorReadout& r, const View& v) {
   if (fieldKey_ == key) return;
   fieldKey_ = key;
   baseKey_.clear();  // the levels follow the field
+  if (curved_)
+    for (uint32_t k = 0; k < 4; ++k) {
+      const int c = MosaicColour(r.mosaic, k & 1, k >> 1);
+      const double sensitivity = c < 0 ? 1 : response_[c];
+      for (int q = 0; q < 256; ++q)
+        siteCode_[k][q] = static_cast<uint8_t>(std::lround(sensitivity * code8_[q]));
+    }
   for (int c = 0; c < 3; ++c) siteWhite_[c] = static_cast<float>(m[3 * c] + m[3 * c + 1] + m[3 * c + 2]);
   const float mono = static_cast<float>(response_[1]);
   float mf[9];
@@ -312,7 +322,7 @@ Levels LevelsOf(const SensorReadout& r, double black8, double fullScaleMicros) {
   return l;
 }
 
-// An 8-bit sample leaves through the sensor's response codes where it has them.
+// An 8-bit sample leaves through its site's response codes where the sensor has them.
 inline void PutSample(uint8_t* out, size_t i, uint32_t q, uint32_t bytes, const uint8_t* code8) {
   if (bytes == 1) {
     out[i] = code8 ? code8[q & 0xFF] : static_cast<uint8_t>(q);
@@ -358,8 +368,9 @@ void SceneSensor::BuildBase(const SensorReadout& r) {
     for (uint32_t y = 0; y < h; ++y)
       for (uint32_t x = 0; x < w; ++x) {
         const size_t i = static_cast<size_t>(y) * w + x;
-        const double level = static_cast<double>(field_[i]) * l.scale[(y & 1) * 2 + (x & 1)];
-        PutSample(baseBytes_.data(), i, Quantize(level, l), l.bytes, curved_ ? code8_ : nullptr);
+        const uint32_t site = (y & 1) * 2 + (x & 1);
+        const double level = static_cast<double>(field_[i]) * l.scale[site];
+        PutSample(baseBytes_.data(), i, Quantize(level, l), l.bytes, curved_ ? siteCode_[site] : nullptr);
       }
     return;
   }
@@ -410,7 +421,12 @@ void SceneSensor::Render(uint32_t frame, const SensorReadout& r, std::vector<uin
   if (!noise_.on) {
     std::memcpy(o, baseBytes_.data(), n * bytes);
   } else {
-    for (size_t i = 0; i < n; ++i) PutSample(o, i, noisy(i, baseLevel_[i], baseShot_[i]), bytes, curved_ ? code8_ : nullptr);
+    for (uint32_t y = 0; y < h; ++y)
+      for (uint32_t x = 0; x < w; ++x) {
+        const size_t i = static_cast<size_t>(y) * w + x;
+        const int site = static_cast<int>((y & 1) * 2 + (x & 1));
+        PutSample(o, i, noisy(i, baseLevel_[i], baseShot_[i]), bytes, curved_ ? siteCode_[site] : nullptr);
+      }
   }
   if (!scene_.IsChart()) return;
 
@@ -442,12 +458,12 @@ void SceneSensor::Render(uint32_t frame, const SensorReadout& r, std::vector<uin
       const double level = static_cast<double>(lin) * lv.scale[site];
       const size_t i = static_cast<size_t>(y) * w + static_cast<size_t>(x);
       if (!noise_.on) {
-        PutSample(o, i, Quantize(level, lv), bytes, curved_ ? code8_ : nullptr);
+        PutSample(o, i, Quantize(level, lv), bytes, curved_ ? siteCode_[site] : nullptr);
       } else {
         const double electrons = level / (lv.full - lv.black) * noise_.fullWell / std::max(r.gain[site], 1e-3);
         const double shot =
             electrons > 0 ? std::sqrt(electrons) * (lv.full - lv.black) / noise_.fullWell * r.gain[site] : 0;
-        PutSample(o, i, noisy(i, level, shot), bytes, curved_ ? code8_ : nullptr);
+        PutSample(o, i, noisy(i, level, shot), bytes, curved_ ? siteCode_[site] : nullptr);
       }
     }
 }

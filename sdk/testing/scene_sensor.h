@@ -110,6 +110,9 @@ class SceneSensor {
   double crossTalk_[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   bool curved_ = false;  // 8-bit samples leave through code8_
   uint8_t code8_[256] = {};
+  // With a curved response, the 8-bit code of each level at each site of the
+  // 2x2 cell: the toe's code scaled by the site's sensitivity.
+  uint8_t siteCode_[4][256] = {};
   bool chartFits_ = false;  // the built-in chart, drawn to the array's shape
   // The sites' linear values for the last readout and view (the moving disc aside).
   std::vector<float> field_;

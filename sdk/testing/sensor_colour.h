@@ -6,7 +6,10 @@
 // cross-talk is the inverse of the model's matrix (its rows made to sum to 1,
 // as the camera's processing uses it), its sensitivities the inverse of
 // those gains and its 8-bit response the inverse of the model's linear table:
-// a camera's default processing gives the scene's colours back.
+// a camera's default processing gives the scene's colours back. That
+// processing balances the raw codes and then straightens them through the
+// table, so a curved sensor's 8-bit codes take the sensitivities after the
+// toe (the inverse of the two steps in the other order).
 #pragma once
 #include <cstdint>
 

@@ -159,7 +159,7 @@ void Mean(const std::vector<uint8_t>& rgb, int w, int ht, const brivo::testing::
 
 class Conformance {
  public:
-  Conformance(bool full, bool chart) : full_(full), chart_(chart) {}
+  Conformance(bool full, bool chart, bool knownCast) : full_(full), chart_(chart), knownCast_(knownCast) {}
 
   // Pulls every image as it is signalled (the library holds only a few
   // unpulled ones) until n are pulled; the last stays in buf. The last pull's result.
@@ -563,6 +563,27 @@ class Conformance {
       last = v;
     }
     Report(rises, "chart: grey ramp rises");
+    // Unbalanced, the camera's default processing (starting white balance,
+    // linear table, colour matrix) gives the ramp back grey: the emulated
+    // sensor is the inverse of the model's own calibration.
+    if (dev_.model->flag & PYLVEX_FLAG_MONO) return Skip("chart: grey ramp neutral", "monochrome");
+    double worst = 0;
+    std::string cast;
+    for (const auto& p : ramp) {
+      double m[3];
+      mean(p, m);
+      const double hi = std::max({m[0], m[1], m[2]}), lo = std::min({m[0], m[1], m[2]});
+      // Allowed: the 8-bit balance's rounding at the dark end (a level or two
+      // before the tone curve lifts it), 3 % above it.
+      const double spread = (hi - lo) / (8 + 0.03 * hi);
+      if (spread > worst) {
+        worst = spread;
+        cast = Fmt(" (%ld,%ld,%ld)", std::lround(m[0]), std::lround(m[1]), std::lround(m[2]));
+      }
+    }
+    // A model whose emulated sensor does not yet undo its calibration reports its cast without failing.
+    if (knownCast_ && worst > 1) return Skip("chart: grey ramp neutral", "known cast, worst step" + cast);
+    Report(worst <= 1, "chart: grey ramp neutral", "worst step" + cast);
   }
 
   // Raw delivery: frames of the reported FourCC's bytes per sample; with
@@ -754,7 +775,7 @@ class Conformance {
   bool Opened() const { return h_ != nullptr; }
 
  private:
-  bool full_, chart_;
+  bool full_, chart_, knownCast_;
   PylvexDeviceV2 dev_{};
   int index_ = 0;
   HPylvex h_ = nullptr;
@@ -769,23 +790,25 @@ int main(int argc, char** argv) {
   // glibc's adaptive threshold keeping freed buffers of up to 32 MB.
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   long product = -1;
-  bool full = false, chart = false;
+  bool full = false, chart = false, knownCast = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--full") == 0)
       full = true;
     else if (std::strcmp(argv[i], "--chart") == 0)
       chart = true;
+    else if (std::strcmp(argv[i], "--known-cast") == 0)
+      knownCast = true;
     else if (std::strcmp(argv[i], "--product") == 0 && i + 1 < argc)
       product = std::strtol(argv[++i], nullptr, 0);
     else {
-      std::fprintf(stderr, "usage: brivo-conformance [--product ID] [--full] [--chart]\n");
+      std::fprintf(stderr, "usage: brivo-conformance [--product ID] [--full] [--chart] [--known-cast]\n");
       return 2;
     }
   }
   std::thread(Watchdog).detach();
   // An emulated usbfs node has no device memory to map; harmless on real cameras.
   if (std::getenv("UMOCKDEV_DIR")) Pylvex_put_Option(nullptr, PYLVEX_OPTION_ZERO_COPY, 0);
-  Conformance c(full, chart);
+  Conformance c(full, chart, knownCast);
   if (c.Enumerate(product)) {
     c.OpenByIdAndIndex();
     if (c.Opened()) {

@@ -39,3 +39,15 @@ set(BRIVO_CONFORMANCE_PRODUCTS
   0x1187  # Jv25
   0x1188  # Jv23
 )
+
+# Products whose default processing still gives the grey ramp a cast: their
+# emulated sensor does not yet undo the model's calibration. The conformance
+# run reports the cast as skipped for them instead of failing; take an id out
+# once its sensor gives the greys back.
+set(BRIVO_CONFORMANCE_KNOWN_CAST
+  # Dark greys tinted: the black level reaches the raw white balance unbalanced.
+  0x1186 0x1235 0x11FC 0x3018 0x4018 0x3310 0x4310 0x4000 0x4001 0x6201 0x6310 0x8520 0x8526 0x9520
+  # Tinted at every level: site gains the sensor receives that its colour does
+  # not answer (the gain conversions' fixed colour factors, e.g. Jv17, Jv19).
+  0x1187 0x1188 0x1236 0x1237 0x3010 0x4010 0x3014 0x3B14 0x4014 0x4B14 0x3510 0x3511 0x4510 0x4511
+  0x3850 0x4850 0x6010 0x6014 0x6035 0x6130 0x6510 0x6512 0x6801 0x7808 0x6901)
