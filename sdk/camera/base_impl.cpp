@@ -1,6 +1,6 @@
 // Camera object: construction, interface lookup, companions, notifications,
 // the first device start and the restore of the stored device state.
-#include "base/aligned.h"
+#include "base/frame_block.h"
 #include "camera/base_impl.h"
 
 #include <algorithm>
@@ -58,18 +58,15 @@ std::unique_ptr<WaitState> WaitState::Create(int32_t initial) {
 
 CameraBufferImpl::CameraBufferImpl(uint32_t size) : rawSize(size) {
   const size_t bytes = (static_cast<size_t>(std::max<uint32_t>(size, 1)) + 1023) / 1024 * 1024;
-  for (FrameNode& n : nodes) {
-    // A slot without memory stays without a buffer; nothing is reported here.
-    n.ownBuffer = static_cast<uint8_t*>(AlignedAlloc(1024, bytes));
-    if (n.ownBuffer) std::memset(n.ownBuffer, 0, bytes);
-  }
+  // A slot without memory stays without a buffer; nothing is reported here.
+  for (FrameNode& n : nodes) n.ownBuffer = static_cast<uint8_t*>(AllocFrameBlock(bytes));
   Rebuild();
   nodeFree = WaitState::Create(1);
   nodeReady = WaitState::Create(0);
 }
 
 CameraBufferImpl::~CameraBufferImpl() {
-  for (FrameNode& n : nodes) AlignedFree(n.ownBuffer);
+  for (FrameNode& n : nodes) FreeFrameBlock(n.ownBuffer);
 }
 
 void CameraBufferImpl::PushFreeFrame(FrameNode* node) {
@@ -148,11 +145,11 @@ BaseImpl::BaseImpl(uint32_t rawFrameSize, uint32_t defPreview, const PylvexModel
 BaseImpl::~BaseImpl() {
   // The caller stopped the camera; what the stop left is freed here.
   std::lock_guard<std::mutex> lock(queueMutex);
-  for (QueueRecord& r : freeQueue) AlignedFree(r.buffer);
-  for (QueueRecord& r : readyQueue) AlignedFree(r.buffer);
-  for (QueueRecord& r : stillQueue) AlignedFree(r.buffer);
-  for (void* b : stillBufferPool) AlignedFree(b);
-  AlignedFree(pushBuffer);
+  for (QueueRecord& r : freeQueue) FreeFrameBlock(r.buffer);
+  for (QueueRecord& r : readyQueue) FreeFrameBlock(r.buffer);
+  for (QueueRecord& r : stillQueue) FreeFrameBlock(r.buffer);
+  for (void* b : stillBufferPool) FreeFrameBlock(b);
+  FreeFrameBlock(pushBuffer);
   freeQueue.clear();
   readyQueue.clear();
   stillQueue.clear();

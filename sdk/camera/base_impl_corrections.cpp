@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "base/aligned.h"
+#include "base/frame_block.h"
 #include "camera/base_impl.h"
 #include "formats/correction_file.h"
 #include "base/log.h"
@@ -144,9 +144,9 @@ HRESULT ImportDark(PipeLine<T>& pl, uint8_t format, const char* path) {
       const size_t samples = data[0].size() / sizeof(T);
       if (!df.dark || df.darkSamples != samples) {
         const size_t bytes = (samples * sizeof(T) + 1023) & ~size_t{1023};
-        T* p = static_cast<T*>(AlignedAlloc(1024, bytes));
+        T* p = static_cast<T*>(AllocFrameBlock(bytes));
         if (!p) return E_OUTOFMEMORY;
-        df.dark = std::unique_ptr<T[], void (*)(T*)>(p, [](T* q) { AlignedFree(q); });
+        df.dark = std::unique_ptr<T[], void (*)(T*)>(p, [](T* q) { FreeFrameBlock(q); });
         df.darkSamples = samples;
       }
       std::memcpy(df.dark.get(), data[0].data(), data[0].size());

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/aligned.h"
+#include "base/frame_block.h"
 #include "camera/base_impl.h"
 #include "base/clock.h"
 #include "base/log.h"
@@ -233,7 +233,7 @@ HRESULT BaseImpl::get_FrameRateV2(unsigned* nFrame, unsigned* nTime, unsigned* n
 void BaseImpl::TrimFreeQueue() {
   std::lock_guard<std::mutex> lock(queueMutex);
   while (pullBuffersAllocated > queueLength && !freeQueue.empty() && freeQueue.back().buffer) {
-    AlignedFree(freeQueue.back().buffer);
+    FreeFrameBlock(freeQueue.back().buffer);
     freeQueue.pop_back();
     --pullBuffersAllocated;
   }
@@ -342,7 +342,7 @@ bool TakeOutput(BaseImpl& c, bool still, Output* out) {
     // Made at the first frame, and again only after a change of format made
     // the frames larger.
     if (!c.pushBuffer || c.pushBufferBytes < needed) {
-      AlignedFree(c.pushBuffer);
+      FreeFrameBlock(c.pushBuffer);
       c.pushBuffer = StreamWorker::AllocateBuffer(needed);
       c.pushBufferBytes = c.pushBuffer ? needed : 0;
       if (!c.pushBuffer) {
@@ -381,7 +381,7 @@ bool TakeOutput(BaseImpl& c, bool still, Output* out) {
         return false;
       }
       if (out->record.capacity < needed) {
-        AlignedFree(out->record.buffer);
+        FreeFrameBlock(out->record.buffer);
         out->record.buffer = StreamWorker::AllocateBuffer(needed);
         out->record.capacity = out->record.buffer ? static_cast<uint32_t>(needed) : 0;
         if (!out->record.buffer) {

@@ -14,7 +14,7 @@
 #include <exception>
 #include <mutex>
 
-#include "base/aligned.h"
+#include "base/frame_block.h"
 #include "camera/base_impl.h"
 #include "base/log.h"
 #include "base/process.h"
@@ -95,10 +95,7 @@ std::atomic<std::thread::id>* StreamWorker::SlotId(BaseImpl& c, int which) {
 }
 
 void* StreamWorker::AllocateBuffer(size_t bytes) {
-  const size_t size = (std::max<size_t>(bytes, 1) + 1023) / 1024 * 1024;
-  void* p = AlignedAlloc(1024, size);
-  if (p) std::memset(p, 0, size);
-  return p;
+  return AllocFrameBlock((std::max<size_t>(bytes, 1) + 1023) / 1024 * 1024);
 }
 
 // ---------------------------------------------------------------------------
@@ -141,7 +138,7 @@ void StreamWorker::ReleaseDeferred(BaseImpl& c) {
     if (!c.retiredThreads.empty()) return;
   }
   std::lock_guard<std::mutex> lock(c.queueMutex);
-  for (void* b : c.deferredBuffers) AlignedFree(b);
+  for (void* b : c.deferredBuffers) FreeFrameBlock(b);
   c.deferredBuffers.clear();
 }
 
@@ -166,7 +163,7 @@ void StreamWorker::ThreadExit(BaseImpl& c) {
   // Every other stream thread has ended: this one owns the camera now.
   {
     std::lock_guard<std::mutex> lock(c.queueMutex);
-    for (void* b : c.deferredBuffers) AlignedFree(b);
+    for (void* b : c.deferredBuffers) FreeFrameBlock(b);
     c.deferredBuffers.clear();
   }
   BRIVO_TRACE("%s: -->", "close");
@@ -327,7 +324,7 @@ void StreamWorker::StopAll(BaseImpl& c, bool deferBuffers) {
       if (deferBuffers)
         out.push_back(b);
       else
-        AlignedFree(b);
+        FreeFrameBlock(b);
     };
     release(c.pushBuffer);
     c.pushBuffer = nullptr;

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "camera/base_impl.h"
 #include "camera/camera_test_support.h"
 #include "camera/options.h"
@@ -409,7 +411,7 @@ IPylvexInternal* Internal(IPylvex* h) {
   return in;
 }
 
-std::string TempPath(const char* name) { return (std::filesystem::path(::testing::TempDir()) / name).string(); }
+std::string TempPath(const char* name) { return (std::filesystem::path(::testing::TempDir()) / (std::to_string(getpid()) + "-" + name)).string(); }
 
 TEST_F(CameraOptions, TriggerModesAndTheirTimes) {
   const std::string path = TempPath("options_trigger.ini");

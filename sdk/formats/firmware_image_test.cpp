@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "base/clock.h"
 
 namespace brivo {
@@ -131,7 +133,7 @@ TEST(FirmwareImageFile, SizeDigestAndUnscrambling) {
 }
 
 TEST(FirmwareImageFile, ReadFromPath) {
-  const std::string path = ::testing::TempDir() + "brivo_update_image.bin";
+  const std::string path = ::testing::TempDir() + std::to_string(getpid()) + "-brivo_update_image.bin";
   const auto file = MakeImage("MODEL A\nFPGA 1.0 0 300", Payload(300, 4));
   FILE* f = std::fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr);

@@ -1,5 +1,5 @@
 #include "kernels/darkfield.h"
-#include "base/aligned.h"
+#include "base/frame_block.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -37,8 +37,7 @@ namespace {
 template <typename T>
 std::unique_ptr<T[], void (*)(T*)> AllocDark(size_t samples) {
   const size_t bytes = (samples * sizeof(T) + 1023) & ~size_t{1023};
-  void* p = AlignedAlloc(1024, bytes == 0 ? 1024 : bytes);
-  return {static_cast<T*>(p), [](T* q) { AlignedFree(q); }};
+  return {static_cast<T*>(AllocFrameBlock(bytes)), [](T* q) { FreeFrameBlock(q); }};
 }
 
 double SiteWeight(bool colour, int pattern, int x, int y) {

@@ -1,5 +1,5 @@
 #include "pipeline/pipeline.h"
-#include "base/aligned.h"
+#include "base/frame_block.h"
 
 #include <algorithm>
 #include <cmath>
@@ -207,16 +207,15 @@ bool AlignedBuffer::Allocate(size_t bytes) {
   if (bytes == 0) return true;
   const size_t rounded = (bytes + 1023) & ~static_cast<size_t>(1023);
   if (rounded < bytes) return false;
-  void* p = AlignedAlloc(1024, rounded);
+  void* p = AllocFrameBlock(rounded);
   if (!p) return false;
-  std::memset(p, 0, rounded);
   data_ = static_cast<uint8_t*>(p);
   size_ = bytes;
   return true;
 }
 
 void AlignedBuffer::Reset() {
-  AlignedFree(data_);
+  FreeFrameBlock(data_);
   data_ = nullptr;
   size_ = 0;
 }

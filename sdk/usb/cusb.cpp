@@ -1,5 +1,5 @@
 #include "usb/cusb.h"
-#include "base/aligned.h"
+#include "base/frame_block.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,7 +54,7 @@ void CUsb::FreeSlots() {
       if (blockIsDeviceMemory[i] && deviceHandle)
         deviceHandle->DevMemFree(blocks[i], blockLength);
       else
-        AlignedFree(blocks[i]);
+        FreeFrameBlock(blocks[i]);
     }
     blocks[i] = nullptr;
     blockIsDeviceMemory[i] = false;

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <thread>
 
-#include "base/aligned.h"
+#include "base/frame_block.h"
 #include "base/clock.h"
 #include "base/log.h"
 #include "base/process.h"
@@ -103,13 +103,12 @@ HRESULT CUsb::bOpenDevice(bool systemInit) {
       }
     }
     const size_t size = (std::max<size_t>(blockLength, 1) + 1023) / 1024 * 1024;
-    blocks[i] = static_cast<uint8_t*>(AlignedAlloc(1024, size));
+    blocks[i] = static_cast<uint8_t*>(AllocFrameBlock(size));
     if (!blocks[i]) {
       FreeSlots();
       CloseInternalHandle();
       return E_OUTOFMEMORY;
     }
-    std::memset(blocks[i], 0, size);
   }
   if (!systemInit) return S_OK;
   static constexpr uint8_t kModes[] = {1, 0, 1};

@@ -40,7 +40,7 @@ std::string ReadWorkbook(const std::string& path) {
       "ws=openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
       "for row in ws.iter_rows():\n"
       "  print('|'.join('%s=%s'%(c.coordinate,c.value) for c in row if c.value is not None))\n";
-  const std::string py = testing::TempDir() + "/read_xlsx.py";
+  const std::string py = ScratchPath("read_xlsx.py");
   std::ofstream(py) << script;
   const std::string cmd = std::string(MEASURE_PYTHON) + " " + py + " " + path;
   FILE* p = popen(cmd.c_str(), "r");
@@ -48,6 +48,7 @@ std::string ReadWorkbook(const std::string& path) {
   char buf[4096];
   while (p && fgets(buf, sizeof(buf), p)) out += buf;
   if (p) pclose(p);
+  std::remove(py.c_str());
   return out;
 }
 
@@ -81,11 +82,12 @@ TEST_F(Exports, CsvFileHoldsTheHeaderAndTheNonEmptyColumns) {
   EXPECT_NE(CsvExportText(*manager, false).find("1,caf\xe9,"), std::string::npos);
 
   ScopedFileDialogs dialogs;
-  const std::string path = testing::TempDir() + "/table.csv";
+  const std::string path = ScratchPath("table.csv");
   dialogs.dialogs.saveAnswers = {Utf8ToW(path)};
   ExportCsv(manager.get());
   EXPECT_EQ(ReadFile(path), csv);
   EXPECT_EQ(dialogs.dialogs.requests[0].filter, u"CSV File (*.csv)|*.csv|All Files (*.*)|*.*||");
+  std::remove(path.c_str());
 }
 
 TEST_F(Exports, HtmlEscapesNamesAndSpansEachLayer) {
@@ -116,9 +118,10 @@ TEST_F(Exports, ExcelWorkbookHoldsTheCellsColumnNamesAndUnits) {
   GetExportRows(*layer, t.rows);
   t.calibrated = true;
   t.rows[0].segments = u"1.00;2.00;3.00";
-  const std::string path = testing::TempDir() + "/table.xlsx";
+  const std::string path = ScratchPath("table.xlsx");
   ASSERT_TRUE(WriteExcelWorkbook(path, {t}));
   const std::string cells = ReadWorkbook(path);
+  std::remove(path.c_str());
   // Column 0 (the ordinal) is not exported; name, centre and type follow from A; segments after them.
   EXPECT_NE(cells.find("A1=" + WToUtf8(Tr("ids_name"))), std::string::npos) << cells;
   EXPECT_NE(cells.find("A2=p1|B2=(3.00, 4.00)|C2=" + WToUtf8(GetMeatypeName(2)) + "|D2=1.00|E2=2.00|F2=3.00"),
@@ -137,9 +140,10 @@ TEST_F(Exports, ExcelHeadersCarryUnitsWhenUnitsAreShown) {
   ExportTable t;
   GetExportRows(*layer, t.rows);
   t.calibrated = true;
-  const std::string path = testing::TempDir() + "/units.xlsx";
+  const std::string path = ScratchPath("units.xlsx");
   ASSERT_TRUE(WriteExcelWorkbook(path, {t}));
   const std::string cells = ReadWorkbook(path);
+  std::remove(path.c_str());
   EXPECT_NE(cells.find("=" + WToUtf8(Tr("ids_sheet5")) + "(mm)"), std::string::npos) << cells;
   EXPECT_NE(cells.find("=" + WToUtf8(Tr("ids_angle")) + "(" + WToUtf8(Tr("ids_anglesym1")) + ")"), std::string::npos)
       << cells;

@@ -172,7 +172,7 @@ TEST_F(Managers, DeletingTheSelectionAsksUnlessShiftCutOrRecording) {
 }
 
 TEST_F(Managers, RecordModeWritesTheRowsOfDeletedObjects) {
-  const std::string path = testing::TempDir() + "/record.csv";
+  const std::string path = ScratchPath("record.csv");
   std::remove(path.c_str());
   Settings().recordMode = true;
   Settings().recordFile = path;
@@ -189,6 +189,7 @@ TEST_F(Managers, RecordModeWritesTheRowsOfDeletedObjects) {
   char buf[512] = {};
   const size_t n = std::fread(buf, 1, sizeof(buf) - 1, f);
   std::fclose(f);
+  std::remove(path.c_str());
   const std::string text(buf, n);
   EXPECT_NE(text.find("\"(3.00, 4.00)\""), std::string::npos) << text;
   EXPECT_EQ(text.find("(5.00, 6.00)"), std::string::npos) << text;

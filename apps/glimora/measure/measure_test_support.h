@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <functional>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -15,6 +18,12 @@
 #include "measure/tools.h"
 #include "platform/clipboard.h"
 #include "widgets/msgbox.h"
+
+// A file name in the test folder that no other test process uses: CTest runs the cases of one program side
+// by side, and two clones of the tree may share the folder.
+inline std::string ScratchPath(const std::string& name) {
+  return ::testing::TempDir() + "/glimora-" + std::to_string(getpid()) + "-" + name;
+}
 
 // A packed DIB of the bit depth whose grey level at (x, y) is value(x, y) on every channel.
 inline std::vector<uint8_t> MakeDib(int w, int h, int bits, const std::function<int(int, int)>& value) {

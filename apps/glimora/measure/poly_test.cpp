@@ -197,7 +197,7 @@ TEST_F(Polys, SegmentExportsGoToTheClipboardCsvAndWorkbook) {
   ExportSegmentValues(*tri, true, 0);
   EXPECT_EQ(clipboard.GetText(), std::optional<WString>(u"3.00,4.00,5.00"));
   ScopedFileDialogs dialogs;
-  const std::string path = testing::TempDir() + "/segments.csv";
+  const std::string path = ScratchPath("segments.csv");
   dialogs.dialogs.saveAnswers = {Utf8ToW(path)};
   ExportSegmentValues(*tri, true, 1);
   FILE* fcsv = std::fopen(path.c_str(), "rb");
@@ -206,13 +206,15 @@ TEST_F(Polys, SegmentExportsGoToTheClipboardCsvAndWorkbook) {
   const size_t n = std::fread(buf, 1, sizeof(buf), fcsv);
   std::fclose(fcsv);
   EXPECT_EQ(std::string(buf, n), "3.00,4.00,5.00");
-  const std::string book = testing::TempDir() + "/segments.xlsx";
+  const std::string book = ScratchPath("segments.xlsx");
   ASSERT_TRUE(WriteSegmentWorkbook(book, *tri, true));
   Poly* empty = Make(17, {{1, 1}});
   EXPECT_FALSE(WriteSegmentWorkbook(book + "2", *empty, true));
   clipboard.SetText(u"x");
   ExportSegmentValues(*empty, true, 0);
   EXPECT_EQ(clipboard.GetText(), std::optional<WString>(u"x"));
+  std::remove(path.c_str());
+  std::remove(book.c_str());
 }
 
 TEST_F(Polys, SegmentLabelsOfMultiSegmentLines) {

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "camera/balance_net.h"
 #include "child_process.h"
 #include "shell/libraries.h"
@@ -54,7 +56,7 @@ class NetBalance : public ::testing::Test {
 
   // brinet-camd with these white-balance flags, its one camera opened and started.
   void Serve(uint32_t flags) {
-    const std::string dir = ::testing::TempDir() + "glimora-camd-" + std::to_string(flags);
+    const std::string dir = ::testing::TempDir() + "glimora-camd-" + std::to_string(getpid()) + "-" + std::to_string(flags);
     std::system(("mkdir -p '" + dir + "'").c_str());
     const std::string out = dir + "/camd.out", config = dir + "/cameras.conf";
     std::remove(out.c_str());  // a ready line of an earlier run names a server that is gone
