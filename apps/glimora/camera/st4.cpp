@@ -115,7 +115,7 @@ void RegisterSt4Dialog() {
                             b.EndRow();
                             b.BeginRow();
                             b.Button(kLeft, u"Left");
-                            b.Edit(kDuration);
+                            b.Spin(kDuration, static_cast<int>(kSt4MinDuration), static_cast<int>(kSt4MaxDuration));
                             b.Button(kRight, u"Right");
                             b.EndRow();
                             b.BeginRow();

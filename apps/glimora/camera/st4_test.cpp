@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QSpinBox>
 
 #include <string>
 #include <utility>
@@ -57,6 +58,11 @@ TEST(St4, ClosingTheWindowStopsARunningPulse) {
       EXPECT_EQ(b->toolTip(), QString(words)) << id;
       EXPECT_EQ(b->accessibleName(), QString(words)) << id;
     }
+    // The duration's spin holds it to 100..60000 ms.
+    auto* spin = qobject_cast<QSpinBox*>(dlg.Control(1039));
+    ASSERT_TRUE(spin);
+    EXPECT_EQ(spin->minimum(), 100);
+    EXPECT_EQ(spin->maximum(), 60000);
     dlg.SetDlgItemText(1039, u"700");
     dlg.SendMessage(WM_COMMAND, 1225);
     EXPECT_EQ(port.calls.back(), "3 700");

@@ -135,6 +135,6 @@ TEST(LiveStart, AVideoFileIsShownByItsFileNameOtherSourcesByTheirName) {
   EXPECT_EQ(LiveDisplayName(kKindFile, u"C:\\clips\\run 3.avi"), u"run 3.avi");
   EXPECT_EQ(LiveDisplayName(kKindFile, u"/home/u/clips/run.avi"), u"run.avi");
   EXPECT_EQ(LiveDisplayName(kKindFile, u"run.avi"), u"run.avi");
-  EXPECT_EQ(LiveDisplayName(kKindUrl, u"rtsp://10.0.0.2/live/a"), u"rtsp://10.0.0.2/live/a");
+  EXPECT_EQ(LiveDisplayName(kKindUrl, u"rtsp://127.0.0.1/live/a"), u"rtsp://127.0.0.1/live/a");
   EXPECT_EQ(LiveDisplayName(kKindNative, u"Jv05 (4K)"), u"Jv05 (4K)");
 }

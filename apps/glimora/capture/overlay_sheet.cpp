@@ -262,7 +262,7 @@ BOOL CMarkerTxtPage::OnApply() {
 }
 
 CVideoOverlaySheet::CVideoOverlaySheet(bool astronomy, QWidget* parent)
-    : CPropertySheet(i18n_string("ids_videooverlay"), parent), text(astronomy) {
+    : VideoOverlayPages(astronomy), CPropertySheet(i18n_string("ids_videooverlay"), parent) {
   AddPage(&text);
   AddPage(&marker);
   // The pages in a list on the left, as wide as the wider title in the interface font.

@@ -37,11 +37,16 @@ class CMarkerTxtPage : public CPropertyPage {
   bool astronomy_;
 };
 
-class CVideoOverlaySheet : public CPropertySheet {
- public:
-  explicit CVideoOverlaySheet(bool astronomy, QWidget* parent = nullptr);
+// The pages come first, so they outlive the sheet's base, which lets go of them when it goes.
+struct VideoOverlayPages {
+  explicit VideoOverlayPages(bool astronomy) : text(astronomy) {}
   CMarkerTxtPage text;
   CMarkerGeoPage marker;
+};
+
+class CVideoOverlaySheet : public VideoOverlayPages, public CPropertySheet {
+ public:
+  explicit CVideoOverlaySheet(bool astronomy, QWidget* parent = nullptr);
 };
 
 // The capture options of the preferences sheet.

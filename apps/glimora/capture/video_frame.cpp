@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <numeric>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSlider>
@@ -43,7 +45,11 @@
 #include "camera/trigger.h"
 #include "capture/tool_windows.h"
 #include "capture/trigger_sheet.h"
+#include "image/dib_convert.h"
 #include "image/imagefile.h"
+#include "platform/d2d.h"
+#include "platform/display_list.h"
+#include "platform/gdi.h"
 #include "platform/clock.h"
 #include "shell/resources.h"
 #include "view/measure_hook.h"
@@ -148,15 +154,80 @@ void CLiveView::keyPressEvent(QKeyEvent* e) {
     OnFullScreen();
     return;
   }
+  if (measure_ && CurrentMeaType() != 0 && measure_->HasCurrentLayer()) {
+    const UINT mods = (e->modifiers() & Qt::ShiftModifier ? MK_SHIFT : 0) | (e->modifiers() & Qt::ControlModifier ? MK_CONTROL : 0);
+    measure_->OnInput(WM_KEYDOWN, mods, POINT{static_cast<LONG>(e->key()), 0});
+    update();
+    return;
+  }
   QtWnd<QWidget>::keyPressEvent(e);
 }
 
 CLiveView::CLiveView(CVideoFrame& frame, QWidget* parent) : QtWnd<QWidget>(parent), frame_(frame) {
   setObjectName("liveView");
   setAutoFillBackground(true);
+  setMouseTracking(true);
   QPalette p = palette();
   p.setColor(QPalette::Window, QColor(64, 64, 64));
   setPalette(p);
+  if (const auto& make = GetLiveMeasureManagerFactory()) {
+    CLiveView* self = this;
+    measure_ = make(*this, *this, [self] { self->update(); });
+  }
+}
+
+MeasureDrawState CLiveView::MeasureState() const {
+  // The picture is fitted into the view: live pixel x lies at the picture's left + x × shown ÷ frame width.
+  const QRect r = PictureRect();
+  const int w = std::max(1, picture_.width()), shown = std::max(1, r.width());
+  const int g = std::gcd(shown, w);
+  return MeasureDrawState{POINT{r.left(), r.top()}, shown / g, w / g};
+}
+
+bool CLiveView::forwardMeasureInput(UINT message, UINT flags, QPoint client) {
+  if (!measure_ || CurrentMeaType() == 0 || picture_.isNull()) return false;
+  const int type = CurrentMeaType();
+  if (type >= 2 && type <= 40 && !measure_->HasCurrentLayer()) measure_->EnsureCurrentLayer();
+  if (!measure_->HasCurrentLayer()) return true;
+  const MeasureDrawState s = MeasureState();
+  measure_->SetDrawState(s);
+  const POINT image{MulDiv(client.x() - s.origin.x, s.zoomDenominator, s.zoomNumerator),
+                    MulDiv(client.y() - s.origin.y, s.zoomDenominator, s.zoomNumerator)};
+  measure_->OnInput(message, flags, image);
+  update();
+  return true;
+}
+
+void CLiveView::mousePressEvent(QMouseEvent* e) {
+  if (!forwardMeasureInput(e->button() == Qt::RightButton ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, MouseKeyFlagsOf(e->buttons(), e->modifiers()), e->pos()))
+    QtWnd<QWidget>::mousePressEvent(e);
+}
+void CLiveView::mouseMoveEvent(QMouseEvent* e) {
+  if (!forwardMeasureInput(WM_MOUSEMOVE, MouseKeyFlagsOf(e->buttons(), e->modifiers()), e->pos())) QtWnd<QWidget>::mouseMoveEvent(e);
+}
+void CLiveView::mouseReleaseEvent(QMouseEvent* e) {
+  if (!forwardMeasureInput(e->button() == Qt::RightButton ? WM_RBUTTONUP : WM_LBUTTONUP, MouseKeyFlagsOf(e->buttons(), e->modifiers()), e->pos()))
+    QtWnd<QWidget>::mouseReleaseEvent(e);
+}
+void CLiveView::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (!forwardMeasureInput(WM_LBUTTONDBLCLK, MouseKeyFlagsOf(e->buttons(), e->modifiers()), e->pos())) QtWnd<QWidget>::mouseDoubleClickEvent(e);
+}
+
+void CLiveView::FitMeasurementsToFrame() {
+  if (!measure_) return;
+  measure_->SetImageRect(RECT{0, 0, GetLiveFrameWidth(), GetLiveFrameHeight()});
+  measure_->SetResolution(frame_.PreviewScale());
+}
+
+void CLiveView::DropMeasurementsForNewSize() {
+  CScopeApp* app = theApp();
+  if (!measure_ || (app && app->astronomy)) return;
+  const bool had = measure_->HasObjects();
+  measure_->DeleteAllLayers();
+  FitMeasurementsToFrame();
+  update();
+  // Objects measured on the old size would be wrong on the new one: they go, and the user is told.
+  if (had) AfxMessageBox(CaptureKeyText("ids_livemeasuredropped"), MB_OK | MB_ICONWARNING);
 }
 
 LRESULT CLiveView::OnFrame(WPARAM, LPARAM) {
@@ -216,6 +287,7 @@ LRESULT CLiveView::OnLiveSizeChanged(WPARAM w, LPARAM l) {
     if (capdeck_video_size(h, &vw, &vh) && vw == Live().width && vh == Live().height) return 0;
   }
   frame_.ReadLiveSizes();
+  DropMeasurementsForNewSize();
   return 0;
 }
 
@@ -235,6 +307,7 @@ LRESULT CLiveView::OnCaptureEvent(WPARAM event, LPARAM value) {
   } else if (code == 32769) {
     // The size changed: the live sizes are read again.
     frame_.ReadLiveSizes();
+    DropMeasurementsForNewSize();
   } else if (code != -1 || frame_.Source().kind != kKindNative) {
     // A network camera's parameter changed: the camera dialogs show it.
     if (frame_.Source().kind == kKindNetwork && code > 0 && code < STRELNET_PARA_COUNT)
@@ -294,6 +367,15 @@ void CLiveView::paintEvent(QPaintEvent*) {
       caption = Format(u"%s (%u%s%u)", caption, size.first, CaptureKeyText("ids_mul"), size.second);
     }
     p.drawText(QPointF(std::max(box.left(), 2.0), box.top() - 3), WToQt(caption));
+  }
+  if (measure_) {
+    const MeasureDrawState st = MeasureState();
+    CScopeApp* app = theApp();
+    if (measure_->NeedsRedraw() && !(app && app->astronomy)) measure_->LayoutLabels(st);
+    DisplayList list;
+    RenderTarget rt(&list);
+    measure_->DrawD2D(rt, st);
+    list.Render(p);
   }
 }
 
@@ -615,6 +697,7 @@ void CVideoFrame::startSource() {
     pane->SetCamera(capture_, native || source_.kind == kKindNetwork ? camera_ : nullptr, source_.kind, familyFlags, model);
   ReadLiveSizes();
   UpdateLiveResolution();
+  if (view_) view_->FitMeasurementsToFrame();
   showVideoToolBar(source_.kind == kKindFile);
   if (source_.kind == kKindFile) SetTimer(kTimerSlider, 500);
   SetTimer(kTimerStatus, 1000);
@@ -773,10 +856,45 @@ bool CVideoFrame::CaptureImage(bool still) {
     return true;
   }
   NewImageArgs args;
+  PrepareCaptureOutput(dib, args.measureData, still);
   args.info = info;
   args.zoomNumerator = Live().zoomNumerator;
   args.zoomDenominator = Live().zoomDenominator;
   return app_.NewImageFrame(std::move(dib), std::move(args)) != nullptr;
+}
+
+double CVideoFrame::PreviewScale() const {
+  const ResolutionRatio r = PreviewResolutionRatio(Live(), source_.kind == kKindNative ? static_cast<IPylvex*>(camera_) : nullptr);
+  return app_.GetCalibrationScale(r.numerator, r.denominator);
+}
+
+void CVideoFrame::PrepareCaptureOutput(PackedDib& dib, std::vector<uint8_t>& measureData, bool still) {
+  IMeasureManager* m = view_ ? view_->Measurements() : nullptr;
+  // The live view draws no grid, so "CaptureWithGrid" has nothing to add.
+  if (still || app_.astronomy || !m || !dib || !m->HasObjects()) return;
+  const int mode = app_.GetProfileInt(u"Settings", u"CaptureWithMeasurement", 1);
+  if (mode == 0) {
+    const int bits = dib.bitCount();
+    if (bits == 30 || bits == 36 || bits == 42 || bits == 48) return;
+    // The label font as the export options give it: a base of height × 16 ÷ 1024 pixels at the zoom.
+    const int height = std::abs(dib.header()->biHeight), width = dib.width();
+    const int zoom = std::clamp(app_.GetProfileInt(u"ExportOptions", u"fontzoom", 100), 25, 400);
+    const int weight = std::clamp(app_.GetProfileInt(u"ExportOptions", u"fontweight", 1), 0, 2);
+    const int fontSize = zoom * (height * 16 / 1024) / 100;
+    DisplayList list;
+    CDC dc(&list);
+    dc.StretchImage(DibToQImage(dib.get()), RECT{0, 0, width, height}, RECT{0, 0, width, height});
+    // Live pixels onto the captured image (a region or binning change may make them differ).
+    const int lw = std::max(1, GetLiveFrameWidth()), g = std::gcd(width, lw);
+    m->DrawGdi(dc, MeasureDrawState{{0, 0}, width / g, lw / g}, true, fontSize, weight == 0 ? 400 : weight == 1 ? 700 : 900);
+    PackedDib burnt = QImageToDib(list.RenderToImage(width, height).convertToFormat(QImage::Format_RGB888));
+    if (!burnt) return;
+    burnt.header()->biXPelsPerMeter = dib.header()->biXPelsPerMeter;
+    burnt.header()->biYPelsPerMeter = dib.header()->biYPelsPerMeter;
+    dib = std::move(burnt);
+  } else if (mode == 1) {
+    measureData = m->Save();  // empty when the save fails: the image goes without
+  }
 }
 
 void CVideoFrame::ToggleAutoCapture() {
@@ -923,8 +1041,12 @@ void CVideoFrame::DeliverNetworkStill(const NetworkStill& still) {
     const double scale = app_.GetCalibrationScale(dib.width() * ratio.denominator, Live().width * ratio.numerator);
     CaptureInfo info = CaptureInfoNow();
     info.model = WToUtf8(displayName_);
+    // A frame of the live size is a live grab: it takes the view's measurements.
+    std::vector<uint8_t> measureData;
+    PrepareCaptureOutput(dib, measureData, dib.width() != Live().width || std::abs(dib.header()->biHeight) != Live().height);
     if (still.type == 0) {
       NewImageArgs args;
+      args.measureData = std::move(measureData);
       args.info = info;
       args.scale = scale;
       args.zoomNumerator = Live().zoomNumerator;

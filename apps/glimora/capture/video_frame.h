@@ -17,6 +17,7 @@
 #include "capture/record_status.h"
 #include "capture/sequencer.h"
 #include "view/live_thumbnail.h"
+#include "view/measure_hook.h"
 #include "widgets/mdi.h"
 #include "widgets/wnd.h"
 
@@ -40,10 +41,23 @@ class CLiveView : public QtWnd<QWidget> {
   // monitor of the main window, which hides; the command again, Escape or closing the frame puts it back.
   void OnFullScreen();
   bool IsFullScreen() const;
+  // The measurement objects drawn on the video (none without the measurement area), in live frame pixels
+  // over the picture as it is shown.
+  IMeasureManager* Measurements() const { return measure_.get(); }
+  MeasureDrawState MeasureState() const;
+  // The objects' image is the live frame, with the preview's calibration.
+  void FitMeasurementsToFrame();
+  // The video changed its size: outside the astronomy edition the objects drawn on it no longer fit and
+  // are deleted, and the user is told when there were any.
+  void DropMeasurementsForNewSize();
 
  protected:
   void paintEvent(QPaintEvent*) override;
   void keyPressEvent(QKeyEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
 
  private:
   LRESULT OnFrame(WPARAM, LPARAM);
@@ -59,6 +73,9 @@ class CLiveView : public QtWnd<QWidget> {
   std::vector<uint8_t> buffer_;
   QImage picture_;
   uint64_t frames_ = 0;
+  std::unique_ptr<IMeasureManager> measure_;
+  // A mouse or key event for the current measurement tool; false when no tool takes it.
+  bool forwardMeasureInput(UINT message, UINT flags, QPoint client);
 };
 
 class CVideoFrame : public CMDIChildWnd, private ILiveThumbnail {
@@ -75,6 +92,12 @@ class CVideoFrame : public CMDIChildWnd, private ILiveThumbnail {
 
   // The capture command (30835): the live frame into a new image window; false without an image.
   bool CaptureImage(bool still);
+  // What a captured image carries of the live view: its measurement objects burnt into the image or
+  // attached as data ("Settings"/"CaptureWithMeasurement" 0 or 1), for a live grab outside the astronomy
+  // edition.
+  void PrepareCaptureOutput(PackedDib& dib, std::vector<uint8_t>& measureData, bool still);
+  // The calibration of the preview size (pixels per metre; 0 without one).
+  double PreviewScale() const;
   bool CanCapture() const;
   // A still image from the camera (request type 0 new window, 1 save as, 2 quick save, 3 quick save and
   // open); it arrives as the view's message 2125. Refused while something else is pending.

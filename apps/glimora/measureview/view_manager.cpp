@@ -37,6 +37,13 @@ CScopeView* ViewOf(HWND h) {
   return w ? dynamic_cast<CScopeView*>(w) : nullptr;
 }
 
+// The widget a window's objects are drawn on: an image view's viewport, or the window itself (the live video).
+QWidget* SurfaceOf(HWND h) {
+  if (CScopeView* v = ViewOf(h)) return v->viewport();
+  CWnd* w = h ? CWnd::FromHandle(h) : nullptr;
+  return w ? dynamic_cast<QWidget*>(w) : nullptr;
+}
+
 // The view's keys arrive as Qt key codes; the tools take virtual keys.
 UINT VirtualKeyOf(int qtKey) {
   switch (qtKey) {
@@ -73,12 +80,12 @@ QImage OverlayOf(ShapeDrawing& list, int width, int height, POINT origin = {0, 0
 class QtMeasureHost final : public IMeasureHost {
  public:
   void Invalidate(HWND h) override {
-    if (CScopeView* v = ViewOf(h)) v->viewport()->update();
+    if (QWidget* v = SurfaceOf(h)) v->update();
   }
   bool GetClientRect(HWND h, RECT& out) override {
-    CScopeView* v = ViewOf(h);
+    QWidget* v = SurfaceOf(h);
     if (!v) return false;
-    out = RECT{0, 0, v->viewport()->width(), v->viewport()->height()};
+    out = RECT{0, 0, v->width(), v->height()};
     return true;
   }
   void SetCursor(int) override {}
@@ -95,7 +102,7 @@ class QtMeasureHost final : public IMeasureHost {
   bool EditText(HWND h, WString& text) override {
     if (TextDialog()) return TextDialog()(h, text);
     bool ok = false;
-    const QString t = QInputDialog::getMultiLineText(ViewOf(h), WToQt(Tr("ids_edittext")), QString(), WToQt(text), &ok);
+    const QString t = QInputDialog::getMultiLineText(SurfaceOf(h), WToQt(Tr("ids_edittext")), QString(), WToQt(text), &ok);
     if (ok) text = QtToW(t);
     return ok;
   }
@@ -109,7 +116,10 @@ class QtMeasureHost final : public IMeasureHost {
 }  // namespace
 
 ViewMeasureManager::ViewMeasureManager(CScopeView& view, MeasureModifiedCallback modified)
-    : view_(view), manager_(view.m_hWnd, [modified](HWND) {
+    : ViewMeasureManager(view, *view.viewport(), std::move(modified)) {}
+
+ViewMeasureManager::ViewMeasureManager(CWnd& window, QWidget& surface, MeasureModifiedCallback modified)
+    : surface_(surface), manager_(window.m_hWnd, [modified](HWND) {
         if (modified) modified();
       }),
       input_(manager_) {
@@ -167,7 +177,7 @@ void ViewMeasureManager::DrawD2D(RenderTarget& rt, const MeasureDrawState& s) {
   ShapeDrawing list;
   input_.Paint(list, true);
   if (list.empty()) return;
-  const int w = view_.viewport()->width(), h = view_.viewport()->height();
+  const int w = surface_.width(), h = surface_.height();
   const QImage overlay = OverlayOf(list, w, h, s.origin);
   const D2D1_RECT_F all{0, 0, static_cast<float>(w), static_cast<float>(h)};
   rt.DrawBitmap(overlay, all, 1, false, all);
@@ -221,6 +231,13 @@ void ViewMeasureManager::SetResolution(double r) {
 bool ViewMeasureManager::LoadData(const uint8_t* data, size_t size) { return manager_.LoadData(data, size); }
 std::vector<uint8_t> ViewMeasureManager::Save() const { return manager_.SaveImage(); }
 void ViewMeasureManager::CancelAll() { CTool::CancelAll(&manager_); }
+void ViewMeasureManager::DeleteAllLayers() {
+  CTool::CancelAll(&manager_);
+  manager_.ClearSelection();
+  manager_.layers.clear();
+  manager_.Reset();
+  manager_.Invalidate();
+}
 void ViewMeasureManager::OnMeasureEvent(int, const void*) { manager_.redrawPending = true; }
 
 void ViewMeasureManager::DeleteSelection(bool cut) { input_.Command(cut ? kViewCmdCut : kViewCmdDelete); }
@@ -324,6 +341,9 @@ void RegisterMeasureArea(CScopeApp* app) {
   });
   SetMeasureManagerFactory([](CScopeView& view, MeasureModifiedCallback modified) -> std::unique_ptr<IMeasureManager> {
     return std::make_unique<ViewMeasureManager>(view, std::move(modified));
+  });
+  SetLiveMeasureManagerFactory([](CWnd& window, QWidget& surface, MeasureModifiedCallback modified) -> std::unique_ptr<IMeasureManager> {
+    return std::make_unique<ViewMeasureManager>(window, surface, std::move(modified));
   });
   SetHeadOnlyMeasureData([](double resolution) {
     CMeasureManager temporary(nullptr, nullptr);

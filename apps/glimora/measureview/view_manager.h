@@ -10,10 +10,14 @@
 #include "view/measure_hook.h"
 
 class CScopeView;
+class CWnd;
+class QWidget;
 
 class ViewMeasureManager final : public IMeasureManager {
  public:
   ViewMeasureManager(CScopeView& view, MeasureModifiedCallback modified);
+  // A manager of another window (the live video): its objects are drawn on `surface`.
+  ViewMeasureManager(CWnd& window, QWidget& surface, MeasureModifiedCallback modified);
   ~ViewMeasureManager() override;
 
   CMeasureManager& Manager() { return manager_; }
@@ -36,6 +40,7 @@ class ViewMeasureManager final : public IMeasureManager {
   bool LoadData(const uint8_t* data, size_t size) override;
   std::vector<uint8_t> Save() const override;
   void CancelAll() override;
+  void DeleteAllLayers() override;
   void OnMeasureEvent(int event, const void* info) override;
   void DeleteSelection(bool cut) override;
   void CopyShapes() override;
@@ -55,7 +60,7 @@ class ViewMeasureManager final : public IMeasureManager {
 
  private:
   void RouteMouse(UINT message, UINT flags, POINT imagePoint);
-  CScopeView& view_;
+  QWidget& surface_;
   CMeasureManager manager_;
   MeasureViewInput input_;
   POINT lastClient_{0, 0};

@@ -111,6 +111,10 @@ TEST_F(MainFrameTest, PanesToolBarsAndTranslatedMenus) {
   EXPECT_FALSE(file->actions()[0]->isEnabled());
   EXPECT_FALSE(file->actions()[2]->isEnabled());
   EXPECT_TRUE(file->actions().back()->isEnabled());
+  QStringList texts;
+  for (QAction* a : file->actions()) texts << a->text();
+  EXPECT_TRUE(texts.contains("Video-Ein&blendung...")) << texts.join('|').toStdString();
+  EXPECT_TRUE(texts.contains("Video-&Wasserzeichen...")) << texts.join('|').toStdString();
   ASSERT_NE(frame->MainToolBar()->Combo(kComboZoom), nullptr);
   ASSERT_NE(frame->MainToolBar()->Combo(kComboUnit), nullptr);
   EXPECT_EQ(frame->MainToolBar()->Combo(kComboImageType), nullptr);  // the astronomy edition's

@@ -75,6 +75,8 @@ void RegisterShellResources(bool astronomy) {
   RegisterMenuTemplate({kResMainFrame,
                         {MenuItem::Popup(u"&File", {item(kCmdFileOpen, u"&Open..."), MenuItem::Separator(),
                                                     item(kCmdPreferences, u"Pr&eferences..."), MenuItem::Separator(),
+                                                    item(kCmdVideoOverlay, u"Video &Overlay..."),
+                                                    item(kCmdVideoWatermark, u"Video &Watermark..."), MenuItem::Separator(),
                                                     item(kCmdAppExit, u"E&xit")}),
                          MenuItem::Popup(u"&View", view),
                          MenuItem::Popup(u"&Window", {item(kCmdWindowCascade, u"&Cascade"),

@@ -2,12 +2,15 @@
 
 namespace {
 MeasureManagerFactory g_factory;
+LiveMeasureManagerFactory g_liveFactory;
 std::function<std::vector<uint8_t>(double)> g_headOnly;
 int g_meaType = 0;
 }  // namespace
 
 void SetMeasureManagerFactory(MeasureManagerFactory f) { g_factory = std::move(f); }
 const MeasureManagerFactory& GetMeasureManagerFactory() { return g_factory; }
+void SetLiveMeasureManagerFactory(LiveMeasureManagerFactory f) { g_liveFactory = std::move(f); }
+const LiveMeasureManagerFactory& GetLiveMeasureManagerFactory() { return g_liveFactory; }
 void SetHeadOnlyMeasureData(std::function<std::vector<uint8_t>(double)> f) { g_headOnly = std::move(f); }
 std::vector<uint8_t> HeadOnlyMeasureData(double resolution) { return g_headOnly ? g_headOnly(resolution) : std::vector<uint8_t>{}; }
 int CurrentMeaType() { return g_meaType; }

@@ -16,6 +16,7 @@ class QWidget;
 #include "platform/wstr.h"
 
 class CDC;
+class CWnd;
 class CScopeView;
 class RenderTarget;
 
@@ -60,6 +61,8 @@ class IMeasureManager {
   virtual bool LoadData(const uint8_t* data, size_t size) = 0;
   virtual std::vector<uint8_t> Save() const = 0;
   virtual void CancelAll() = 0;
+  // Every layer deleted, the selection cleared and the manager reset (the live video changed its size).
+  virtual void DeleteAllLayers() {}
   virtual void OnMeasureEvent(int event, const void* info) = 0;
 
   // The view's edit commands.
@@ -96,6 +99,11 @@ using MeasureModifiedCallback = std::function<void()>;
 using MeasureManagerFactory = std::function<std::unique_ptr<IMeasureManager>(CScopeView& view, MeasureModifiedCallback modified)>;
 void SetMeasureManagerFactory(MeasureManagerFactory f);
 const MeasureManagerFactory& GetMeasureManagerFactory();
+// The live video's view (in the capture area above this layer) gets the same manager: the window the
+// objects belong to and the widget they are drawn on.
+using LiveMeasureManagerFactory = std::function<std::unique_ptr<IMeasureManager>(CWnd& window, QWidget& surface, MeasureModifiedCallback modified)>;
+void SetLiveMeasureManagerFactory(LiveMeasureManagerFactory f);
+const LiveMeasureManagerFactory& GetLiveMeasureManagerFactory();
 // The measurement image that carries only a resolution (for images saved without measurements).
 void SetHeadOnlyMeasureData(std::function<std::vector<uint8_t>(double resolution)> f);
 std::vector<uint8_t> HeadOnlyMeasureData(double resolution);

@@ -19,7 +19,14 @@
 #include <cstdio>
 #include <functional>
 
+#include "camera/devices.h"
+#include "capture/capture_files.h"
 #include "capture/capture_module.h"
+#include "i18n/i18n.h"
+#include "capture/live_state.h"
+#include "capture/video_frame.h"
+#include "shell/ids.h"
+#include "widgets/msgbox.h"
 #include "image/dib_convert.h"
 #include "image/imagefile.h"
 #include "measure/scalebar.h"
@@ -289,6 +296,112 @@ void Walk(CScopeApp& app, const QString& folder, const QString& picture) {
   Extras(app, QFileInfo(picture).dir(), view, m);
 }
 
+// The capture library's synthetic camera live: a line drawn on the video with the mouse and pictured; a
+// capture opens an image window holding it; what a capture carries by "CaptureWithMeasurement"; a size change
+// deletes the line with a warning, except in the astronomy edition.
+void LiveWalk(CScopeApp& app, const QString& picture) {
+  RefreshCameraList();
+  const auto& list = CameraDeviceList();
+  size_t i = 0;
+  while (i < list.size() && WToUtf8(list[i].id).find("uvc") == std::string::npos) ++i;
+  Check(i < list.size(), "synthetic camera listed");
+  if (i == list.size()) return;
+  app.MainFrame()->SendMessage(WM_COMMAND, ids::kCmdDeviceFirst + static_cast<UINT>(i));
+  Check(WaitFor([] { return TheVideoFrame() && TheVideoFrame()->View()->FramesShown() >= 3; }), "live frames shown");
+  CVideoFrame* f = TheVideoFrame();
+  if (!f) return;
+  f->MDIActivate();
+  f->SubWindow()->showMaximized();
+  QTest::qWait(300);
+  CLiveView* v = f->View();
+  auto* hook = dynamic_cast<ViewMeasureManager*>(v->Measurements());
+  Check(hook != nullptr, "live view has the measurement manager");
+  if (!hook) return;
+  const int w = GetLiveFrameWidth(), h = GetLiveFrameHeight();
+  const QRect pic = v->PictureRect();
+  auto at = [&](int x, int y) { return QPoint(pic.left() + x * pic.width() / w, pic.top() + y * pic.height() / h); };
+  auto click = [&](int x, int y) {
+    QTest::mouseMove(v, at(x, y));
+    QTest::mousePress(v, Qt::LeftButton, Qt::NoModifier, at(x, y));
+    QTest::mouseRelease(v, Qt::LeftButton, Qt::NoModifier, at(x, y));
+  };
+  SetCurrentMeaType(5);  // line with arrows
+  click(w / 5, h / 4);
+  QTest::mouseMove(v, at(4 * w / 5, 3 * h / 4));
+  click(4 * w / 5, 3 * h / 4);
+  SetCurrentMeaType(0);
+  CMeasureManager& m = hook->Manager();
+  const Shape* line = m.currentLayer && !m.currentLayer->objects.empty() ? m.currentLayer->At(0) : nullptr;
+  std::printf("measure-walk: live %dx%d, %d objects, line %ld,%ld-%ld,%ld\n", w, h, m.GetShapeCount(), line ? line->pt1.x : -1L,
+              line ? line->pt1.y : -1L, line ? line->pt2.x : -1L, line ? line->pt2.y : -1L);
+  // Within two screen pixels of the video shown smaller than it is.
+  const int near = 2 * (w + pic.width() - 1) / std::max(1, pic.width());
+  const bool placed = line && std::abs(line->pt1.x - w / 5) <= near && std::abs(line->pt1.y - h / 4) <= near &&
+                      std::abs(line->pt2.x - 4 * w / 5) <= near && std::abs(line->pt2.y - 3 * h / 4) <= near;
+  Check(m.GetShapeCount() == 1 && placed, "line drawn on the live video where the mouse went");
+  if (!line) return;
+  QString shot = picture;
+  shot.replace(QStringLiteral(".png"), QStringLiteral("-live.png"));
+  v->repaint();
+  Check(GrabScreen(shot), "live picture saved");
+
+  // The capture command: the image window holds the line, at the same place.
+  app.WriteProfileInt(u"Settings", u"CaptureWithMeasurement", 1);
+  CScopeView* before = ActiveScopeView();
+  f->SendMessage(WM_COMMAND, ids::kCmdCaptureImage);
+  CScopeView* captured = nullptr;
+  Check(WaitFor([&] { return (captured = ActiveScopeView()) != nullptr && captured != before && captured->HasImage(); }), "capture opened");
+  auto* capturedHook = captured ? dynamic_cast<ViewMeasureManager*>(captured->Manager()) : nullptr;
+  CMeasureManager* cm = capturedHook ? &capturedHook->Manager() : nullptr;
+  const Shape* copy = cm && cm->GetShapeCount() == 1 && cm->currentLayer ? cm->currentLayer->At(0) : nullptr;
+  if (!copy && cm && !cm->layers.empty() && !cm->layers[0]->objects.empty()) copy = cm->layers[0]->At(0);
+  Check(copy && copy->pt1.x == line->pt1.x && copy->pt1.y == line->pt1.y && copy->pt2.x == line->pt2.x && copy->pt2.y == line->pt2.y,
+        "captured image opens with the line");
+  if (captured) captured->modifiedImage = captured->modifiedMeasure = false;
+
+  // What a grab carries, on a flat grey frame: burnt in (0), attached (1), nothing (other values, a still,
+  // the astronomy edition).
+  QImage grey(w, h, QImage::Format_RGB888);
+  grey.fill(QColor(128, 128, 128));
+  const QPoint mid((line->pt1.x + line->pt2.x) / 2, (line->pt1.y + line->pt2.y) / 2);
+  const struct {
+    int mode;
+    bool still, astronomy, burnt, attached;
+  } cases[] = {{0, false, false, true, false}, {1, false, false, false, true}, {2, false, false, false, false},
+               {1, true, false, false, false}, {0, false, true, false, false}, {1, false, true, false, false}};
+  for (const auto& c : cases) {
+    app.WriteProfileInt(u"Settings", u"CaptureWithMeasurement", c.mode);
+    app.astronomy = c.astronomy;
+    PackedDib dib = QImageToDib(grey);
+    std::vector<uint8_t> data;
+    f->PrepareCaptureOutput(dib, data, c.still);
+    const QImage out = DibToQImage(dib.get());
+    bool drawn = false;
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) drawn = drawn || out.pixel(mid + QPoint(dx, dy)) != grey.pixel(0, 0);
+    std::printf("measure-walk: capture mode %d still %d astronomy %d: burnt %d, %zu bytes attached\n", c.mode, c.still,
+                c.astronomy, drawn, data.size());
+    Check(drawn == c.burnt && !data.empty() == c.attached && out.size() == grey.size(), "capture output by mode");
+  }
+  app.astronomy = false;
+  app.WriteProfileInt(u"Settings", u"CaptureWithMeasurement", 1);
+
+  // A size change: kept in the astronomy edition, else deleted with a warning.
+  ScopedMessageBoxes boxes;
+  app.astronomy = true;
+  v->SendMessage(1131, 0, 0);
+  Check(m.GetShapeCount() == 1 && boxes.boxes.shown.empty(), "astronomy edition keeps the line over a size change");
+  app.astronomy = false;
+  v->SendMessage(1131, 0, 0);
+  const bool warned = boxes.boxes.shown.size() == 1 && (boxes.boxes.shown[0].type & MB_ICONWARNING) &&
+                      boxes.boxes.shown[0].text == CaptureKeyText("ids_livemeasuredropped") &&
+                      i18n_has("ids_livemeasuredropped");
+  if (!boxes.boxes.shown.empty()) std::printf("measure-walk: warning \"%s\"\n", WToUtf8(boxes.boxes.shown[0].text).c_str());
+  Check(m.GetShapeCount() == 0 && m.layers.empty() && warned, "size change deletes the line with a warning");
+  v->SendMessage(1131, 0, 0);
+  Check(boxes.boxes.shown.size() == 1, "no warning without measurements");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -323,6 +436,7 @@ int main(int argc, char** argv) {
   OpenCommandLineFiles({QtToW(file)});
   QTimer::singleShot(0, [&] {
     Walk(app, folder, picture);
+    LiveWalk(app, picture);
     // Closed without the save question: the walk's changes are not to be kept.
     for (CMDIChildWnd* c : app.MainFrame()->Children())
       if (auto* v = dynamic_cast<CScopeView*>(c->GetActiveView())) v->modifiedImage = v->modifiedMeasure = false;
