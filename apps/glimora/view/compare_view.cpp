@@ -1,5 +1,7 @@
 #include "view/compare_view.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QPainter>
 #include <QPaintEvent>
@@ -56,13 +58,30 @@ void CCompareView::SetEntries(ThumbnailList entries, int width, int height, bool
   }
   dropCompareImages();
   layoutScroll();
-  if (live_) {
+  if (live_ && !liveTimer_) {
     // The video runs on: the pictures are made again ten times a second.
-    auto* t = new QTimer(this);
-    QObject::connect(t, &QTimer::timeout, this, [this] { viewport()->update(); });
-    t->start(100);
+    liveTimer_ = new QTimer(this);
+    QObject::connect(liveTimer_, &QTimer::timeout, this, [this] { viewport()->update(); });
+  }
+  if (liveTimer_) {
+    if (live_) liveTimer_->start(100);
+    else liveTimer_->stop();
   }
   viewport()->update();
+}
+
+void CCompareView::Refresh() {
+  live_ = std::any_of(entries_.begin(), entries_.end(), [](const auto& e) { return e && e->Live(); });
+  if (liveTimer_ && !live_) liveTimer_->stop();
+  viewport()->update();
+}
+
+void RefreshCompareWindows() {
+  CScopeApp* app = theApp();
+  CMainFrame* main = app ? app->MainFrame() : nullptr;
+  if (!main) return;
+  for (CMDIChildWnd* c : main->Children())
+    if (auto* f = dynamic_cast<CCompareFrame*>(c)) f->View()->Refresh();
 }
 
 QSize CCompareView::Cells() const { return entries_.size() > 2 ? QSize(2, 2) : QSize(2, 1); }

@@ -9,6 +9,7 @@
 #include "widgets/mdi.h"
 #include "shell/helpers.h"
 
+class QTimer;
 class RenderTarget;
 
 class CCompareView : public QtWnd<QAbstractScrollArea> {
@@ -20,6 +21,10 @@ class CCompareView : public QtWnd<QAbstractScrollArea> {
   // The entries (shared), the image size of every entry and whether any shows live video.
   void SetEntries(ThumbnailList entries, int width, int height, bool live);
   const ThumbnailList& Entries() const { return entries_; }
+  // Whether an entry still shows live video (the pictures are then made again ten times a second).
+  bool ShowsLive() const { return live_; }
+  // After the live video went: the window stops following it and shows the last pictures.
+  void Refresh();
   // Columns × rows of the cells: 2 × 1 for two entries, 2 × 2 for four.
   QSize Cells() const;
   // The size of one cell of the client area.
@@ -48,6 +53,7 @@ class CCompareView : public QtWnd<QAbstractScrollArea> {
   ThumbnailList entries_;
   int width_ = 0, height_ = 0;
   bool live_ = false;
+  QTimer* liveTimer_ = nullptr;
   ZoomRatio zoom_{1, 1};
   ZoomRatio madeAt_{0, 0};
 };
@@ -60,3 +66,6 @@ class CCompareFrame : public CMDIChildWnd {
  private:
   CCompareView* view_;
 };
+
+// Every open compare window refreshed (the live frame went).
+void RefreshCompareWindows();

@@ -915,6 +915,7 @@ TEST_F(ThumbnailTest, TheLiveVideoComesFirstDrawsAloneAndGoesWithItsFrame) {
   ASSERT_NE(cf, nullptr);
   ASSERT_EQ(cf->View()->Entries().size(), 2u);
   EXPECT_EQ(cf->View()->Entries()[0], t->Entries()[0]);  // shared
+  EXPECT_TRUE(cf->View()->ShowsLive());
   const void* pic = cf->View()->CompareImage(0);
   ASSERT_NE(pic, nullptr);
   EXPECT_EQ(DibToQImage(pic).pixel(3, 3), qRgb(200, 10, 20));
@@ -926,6 +927,7 @@ TEST_F(ThumbnailTest, TheLiveVideoComesFirstDrawsAloneAndGoesWithItsFrame) {
   ASSERT_EQ(t->Entries().size(), 2u);
   EXPECT_FALSE(t->Entries()[0]->Live());
   EXPECT_EQ(cf->View()->Entries()[0]->live, nullptr);
+  EXPECT_FALSE(cf->View()->ShowsLive());  // refreshed: it no longer follows a video
   EXPECT_NE(cf->View()->CompareImage(0), nullptr);  // its last picture stays
   // A new live frame joins at the end.
   SetLiveThumbnail(&live);

@@ -1,5 +1,7 @@
 #include "view/thumbnail_view.h"
 
+#include "view/compare_view.h"
+
 #include <QApplication>
 #include <QDrag>
 #include <QFileInfo>
@@ -661,6 +663,8 @@ void SetLiveThumbnail(ILiveThumbnail* live) {
     if (auto e = w.lock(); e && e->live == g_live) e->live = nullptr;
   g_live = live;
   if (g_view) g_view->SetLive(live);
+  // The live frame went: the compare windows that showed it keep its last picture.
+  if (!live) RefreshCompareWindows();
 }
 
 ILiveThumbnail* LiveThumbnail() { return g_live; }

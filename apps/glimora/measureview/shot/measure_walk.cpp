@@ -543,6 +543,19 @@ void LiveWalk(CScopeApp& app, const QString& picture) {
   if (!copy && cm && !cm->layers.empty() && !cm->layers[0]->objects.empty()) copy = cm->layers[0]->At(0);
   Check(copy && copy->pt1.x == line->pt1.x && copy->pt1.y == line->pt1.y && copy->pt2.x == line->pt2.x && copy->pt2.y == line->pt2.y,
         "captured image opens with the line");
+  // Labels are drawn in the label font's size at any zoom: the line's label is as tall on the fitted video as
+  // in the image window.
+  if (copy && captured) {
+    captured->viewport()->repaint();
+    f->MDIActivate();
+    QTest::qWait(100);
+    v->repaint();
+    const long live = line->labelRect.bottom - line->labelRect.top, still = copy->labelRect.bottom - copy->labelRect.top;
+    std::printf("measure-walk: label height %ld on the video at %d/%d, %ld in the image window at %d/%d\n", live,
+                v->MeasureState().zoomNumerator, v->MeasureState().zoomDenominator, still, captured->Zoom().numerator,
+                captured->Zoom().denominator);
+    Check(live > 0 && live == still, "label as tall on the live video as in an image window");
+  }
   if (captured) captured->modifiedImage = captured->modifiedMeasure = false;
 
   // What a grab carries, on a flat grey frame: burnt in (0), attached (1), nothing (other values, a still,
