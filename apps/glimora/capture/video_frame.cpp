@@ -38,6 +38,7 @@
 #include "capture/live_texts.h"
 #include "capture/live_timers.h"
 #include "platform/power.h"
+#include "view/export_options.h"
 #include "view/scope_view.h"
 #include "view/view_ids.h"
 #include "capture/scale_bar.h"
@@ -876,17 +877,16 @@ void CVideoFrame::PrepareCaptureOutput(PackedDib& dib, std::vector<uint8_t>& mea
   if (mode == 0) {
     const int bits = dib.bitCount();
     if (bits == 30 || bits == 36 || bits == 42 || bits == 48) return;
-    // The label font as the export options give it: a base of height × 16 ÷ 1024 pixels at the zoom.
+    // The label font of the export options for the image's height; cancelled, the image goes as it is.
     const int height = std::abs(dib.header()->biHeight), width = dib.width();
-    const int zoom = std::clamp(app_.GetProfileInt(u"ExportOptions", u"fontzoom", 100), 25, 400);
-    const int weight = std::clamp(app_.GetProfileInt(u"ExportOptions", u"fontweight", 1), 0, 2);
-    const int fontSize = zoom * (height * 16 / 1024) / 100;
+    CExportOptionsDlg options(height, app_, this);
+    if (!ConfirmExportOptions(options, app_, true)) return;
     DisplayList list;
     CDC dc(&list);
     dc.StretchImage(DibToQImage(dib.get()), RECT{0, 0, width, height}, RECT{0, 0, width, height});
     // Live pixels onto the captured image (a region or binning change may make them differ).
     const int lw = std::max(1, GetLiveFrameWidth()), g = std::gcd(width, lw);
-    m->DrawGdi(dc, MeasureDrawState{{0, 0}, width / g, lw / g}, true, fontSize, weight == 0 ? 400 : weight == 1 ? 700 : 900);
+    m->DrawGdi(dc, MeasureDrawState{{0, 0}, width / g, lw / g}, true, options.options.fontSize, options.options.FontWeight());
     PackedDib burnt = QImageToDib(list.RenderToImage(width, height).convertToFormat(QImage::Format_RGB888));
     if (!burnt) return;
     burnt.header()->biXPelsPerMeter = dib.header()->biXPelsPerMeter;
@@ -1377,7 +1377,7 @@ bool CVideoFrame::SetLiveCodec(int codec) {
   }
     if (CCameraPane* pane = TheCameraPane())
       pane->SetCamera(capture_, camera_, source_.kind, 0, static_cast<const PylvexModel*>(source_.model));
-  }
+    }
   return true;
 }
 
