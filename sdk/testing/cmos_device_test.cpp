@@ -143,17 +143,33 @@ TEST(CmosDevice, EachSessionIsDecodedWithItsOwnKey) {
 
 // A masked write travels to the address its key makes of its register: with
 // the key 0x0100 ^ r the stream register's write lands on r. The chip's id and
-// its temperature reading still answer (a changed id failed every later open).
+// its temperature reading still answer (a changed id failed every later open,
+// for the 2630 family's direct twin 0x1188 too), whatever sensor route and map
+// the device has.
 TEST(CmosDevice, AMaskedWriteLeavesTheChipsReadOnlyRegisters) {
-  for (const uint16_t reg : {uint16_t{0x0000}, uint16_t{0x30B2}}) {
-    SCOPED_TRACE(reg);
-    Fixture f(0x4018);
-    uint8_t before[3] = {}, after[3] = {};
-    ASSERT_EQ(f.cam.Control(0xC0, 10, 0, reg, before, 3), 3);
-    WriteSensorMasked(f.cam, 0x0100 ^ reg, {{0x0100, 0}});
-    ASSERT_EQ(f.cam.Control(0xC0, 10, 0, reg, after, 3), 3);
-    EXPECT_EQ(after[0] << 8 | after[1], before[0] << 8 | before[1]);
-    EXPECT_NE(before[0] << 8 | before[1], 0);
+  const struct {
+    uint16_t product;
+    uint8_t read, write;
+    std::vector<uint16_t> registers;
+  } kCases[] = {
+      {0x4018, 10, 11, {0x0000, 0x30B2}},  // USB3 sensor: id and temperature
+      {0x1188, 10, 11, {0x0000}},          // 16-bit register numbers
+      {0x6035, 10, 11, {0x0000}},          // a small sensor's map
+      {0x6130, 18, 19, {0x0000}},          // requests of its own
+      {0x1142, 12, 13, {0x0000, 0x30B2}},  // behind the FPGA and ISP
+  };
+  for (const auto& c : kCases) {
+    for (const uint16_t reg : c.registers) {
+      SCOPED_TRACE(::testing::Message() << std::hex << c.product << " register " << reg);
+      Fixture f(c.product);
+      uint8_t before[3] = {}, after[3] = {}, status = 0;
+      ASSERT_EQ(f.cam.Control(0xC0, c.read, 0, reg, before, 3), 3);
+      const uint16_t key = 0x0100 ^ reg;
+      ASSERT_EQ(f.cam.Control(0xC0, c.write, key, 0x0100 ^ key, &status, 1), 1);  // 0 to register 0x0100
+      ASSERT_EQ(f.cam.Control(0xC0, c.read, 0, reg, after, 3), 3);
+      EXPECT_EQ(after[0] << 8 | after[1], before[0] << 8 | before[1]);
+      EXPECT_NE(before[0] << 8 | before[1], 0);
+    }
   }
 }
 

@@ -39,6 +39,7 @@
 #include "capture/live_timers.h"
 #include "platform/power.h"
 #include "view/export_options.h"
+#include "view/grid_draw.h"
 #include "view/scope_view.h"
 #include "view/view_ids.h"
 #include "capture/scale_bar.h"
@@ -57,6 +58,7 @@
 #include "widgets/cmdui.h"
 #include "widgets/filedlg.h"
 #include "widgets/msgbox.h"
+#include "widgets/resource.h"
 #include "shell/app.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
@@ -104,6 +106,21 @@ double FreeGiB(const QString& folder, int* mib = nullptr) {
 
 QString FolderOf(const WString& path) { return QFileInfo(WToQt(path)).absolutePath(); }
 
+// The live frame's menu: the main frame's, with the live view's grid in its View menu.
+void RegisterLiveFrameMenu() {
+  const MenuTemplate* main = FindMenuTemplate(ids::kResMainFrame);
+  if (!main) return;
+  MenuTemplate t = *main;
+  t.id = ids::kResVideoFrame;
+  for (MenuItem& popup : t.popups) {
+    if (popup.text != u"&View") continue;
+    popup.children.push_back(MenuItem::Separator());
+    popup.children.push_back(MenuItem{vids::kCmdGridNone, u"&No Grid", {}});
+    popup.children.push_back(MenuItem{vids::kCmdGridRuler, u"Ruler &Grid", {}});
+  }
+  RegisterMenuTemplate(std::move(t));
+}
+
 }  // namespace
 
 CVideoFrame* TheVideoFrame() { return theFrame; }
@@ -114,7 +131,26 @@ GL_MESSAGE_MAP(CLiveView, CWnd, [](MessageMapOf<CLiveView>& m) {
   m.On(kMsgFrame, &CLiveView::OnFrame).On(kMsgLiveSize, &CLiveView::OnLiveSizeChanged).On(kMsgStill, &CLiveView::OnStill);
   m.On(kMsgCaptureState, &CLiveView::OnCaptureState).On(kMsgCaptureEvent, &CLiveView::OnCaptureEvent);
   m.Command(vids::kCmdFullScreen, &CLiveView::OnFullScreen).Update(vids::kCmdFullScreen, &CLiveView::OnUpdateFullScreen);
+  m.CommandRange(vids::kCmdGridNone, vids::kCmdGridRuler, &CLiveView::OnGrid)
+      .UpdateRange(vids::kCmdGridNone, vids::kCmdGridRuler, &CLiveView::OnUpdateGrid);
 })
+
+void CLiveView::SetGridMode(int mode) {
+  gridMode = std::clamp(mode, 0, 3);
+  if (gridMode == 2 && !gridLines.empty() && (gridLines.front().flags & 2)) gridLines.clear();
+  if (CScopeApp* app = theApp()) app->WriteProfileInt(u"Ruler", u"Grid", gridMode);
+  update();
+}
+
+void CLiveView::OnUpdateGrid(CCmdUI* ui) {
+  ui->Enable(frame_.Capture() != nullptr);
+  ui->SetRadio(ui->m_nID == vids::kCmdGridNone ? gridMode == 0 : gridMode == 1);
+}
+
+GridLines CLiveView::GridLinesFor(int width, int height, ZoomRatio zoom, double resolution) const {
+  if (!gridMode) return {};
+  return ComputeGridLines(gridMode, gridLines, width, height, zoom, resolution, CurrentLengthUnit().ratio);
+}
 
 bool CLiveView::IsFullScreen() const { return FullScreenView() == this; }
 
@@ -336,6 +372,17 @@ void CLiveView::paintEvent(QPaintEvent*) {
   const QRect target = PictureRect();
   p.setRenderHint(QPainter::SmoothPixmapTransform);
   p.drawImage(target, picture_);
+  if (gridMode) {
+    // The grid at the zoom the video is shown at, as an image view draws it.
+    const MeasureDrawState st = MeasureState();
+    DisplayList list;
+    RenderTarget rt(&list);
+    const GridLines lines = GridLinesFor(picture_.width(), picture_.height(), {st.zoomNumerator, st.zoomDenominator},
+                                         frame_.GridResolution(false));
+    DrawGridD2D(rt, lines, RECT{target.left(), target.top(), target.left() + target.width(), target.top() + target.height()},
+                static_cast<double>(target.width()) / picture_.width(), rect(), AppGridPen());
+    list.Render(p);
+  }
   // The camera's rectangles over the picture, in the picture's scale.
   const double sx = static_cast<double>(target.width()) / std::max(1, GetLiveFrameWidth());
   const double sy = static_cast<double>(target.height()) / std::max(1, GetLiveFrameHeight());
@@ -406,6 +453,7 @@ GL_MESSAGE_MAP(CVideoFrame, CMDIChildWnd, [](MessageMapOf<CVideoFrame>& m) {
 
 CVideoFrame::CVideoFrame(CScopeApp& app) : CMDIChildWnd(ids::kResVideoFrame), app_(app) {
   theFrame = this;
+  RegisterLiveFrameMenu();
   setObjectName("videoFrame");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -869,10 +917,28 @@ double CVideoFrame::PreviewScale() const {
   return app_.GetCalibrationScale(r.numerator, r.denominator);
 }
 
+double CVideoFrame::GridResolution(bool still) const {
+  const LiveVideoState& s = Live();
+  if (app_.astronomy || !(s.resolution > 0) || s.capWidth <= 0 || s.capHeight <= 0 || s.width <= 0 || s.height <= 0) return 0;
+  if (!still) return PreviewScale();
+  const ResolutionRatio r = StillResolutionRatio(s, source_.kind == kKindNative ? static_cast<IPylvex*>(camera_) : nullptr);
+  return app_.GetCalibrationScale(r.numerator, r.denominator);
+}
+
 void CVideoFrame::PrepareCaptureOutput(PackedDib& dib, std::vector<uint8_t>& measureData, bool still) {
+  if (!dib) return;
+  if (!still && !app_.astronomy) addMeasurements(dib, measureData);
+  // The grid the view shows, at 1:1 over the grab, calibrated for the grab's size. A grab of more than 8
+  // bits a sample keeps its depth and goes without.
+  if (view_ && view_->gridMode && app_.GetProfileInt(u"Settings", u"CaptureWithGrid", 0) != 0) {
+    const GridLines lines = view_->GridLinesFor(dib.width(), std::abs(dib.header()->biHeight), {1, 1}, GridResolution(still));
+    if (PackedDib drawn = DrawGridIntoDib(dib.get(), lines, AppGridPen())) dib = std::move(drawn);
+  }
+}
+
+void CVideoFrame::addMeasurements(PackedDib& dib, std::vector<uint8_t>& measureData) {
   IMeasureManager* m = view_ ? view_->Measurements() : nullptr;
-  // The live view draws no grid, so "CaptureWithGrid" has nothing to add.
-  if (still || app_.astronomy || !m || !dib || !m->HasObjects()) return;
+  if (!m || !m->HasObjects()) return;
   const int mode = app_.GetProfileInt(u"Settings", u"CaptureWithMeasurement", 1);
   if (mode == 0) {
     const int bits = dib.bitCount();

@@ -16,8 +16,10 @@
 #include "capture/net_still.h"
 #include "capture/record_status.h"
 #include "capture/sequencer.h"
+#include "view/geometry.h"
 #include "view/live_thumbnail.h"
 #include "view/measure_hook.h"
+#include "view/view_ids.h"
 #include "widgets/mdi.h"
 #include "widgets/wnd.h"
 
@@ -50,6 +52,13 @@ class CLiveView : public QtWnd<QWidget> {
   // The video changed its size: outside the astronomy edition the objects drawn on it no longer fit and
   // are deleted, and the user is told when there were any.
   void DropMeasurementsForNewSize();
+  // The image view's grid over the video (commands 32705 and 32706): 0 none, 1 at ten ruler steps (in the
+  // unit when the preview is calibrated), 2 and 3 from the records; the mode is stored as "Ruler"/"Grid".
+  int gridMode = 0;
+  std::vector<GridLineRecord> gridLines;
+  void SetGridMode(int mode);
+  // The grid's lines over an image of that size at the zoom (resolution in pixels per metre, 0 for none).
+  GridLines GridLinesFor(int width, int height, ZoomRatio zoom, double resolution) const;
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -69,6 +78,8 @@ class CLiveView : public QtWnd<QWidget> {
   LRESULT OnCaptureState(WPARAM byItself, LPARAM);
   LRESULT OnCaptureEvent(WPARAM event, LPARAM value);
   void OnUpdateFullScreen(CCmdUI* ui);
+  void OnGrid(UINT id) { SetGridMode(id == vids::kCmdGridNone ? 0 : 1); }
+  void OnUpdateGrid(CCmdUI* ui);
   CVideoFrame& frame_;
   std::vector<uint8_t> buffer_;
   QImage picture_;
@@ -98,6 +109,9 @@ class CVideoFrame : public CMDIChildWnd, private ILiveThumbnail {
   void PrepareCaptureOutput(PackedDib& dib, std::vector<uint8_t>& measureData, bool still);
   // The calibration of the preview size (pixels per metre; 0 without one).
   double PreviewScale() const;
+  // The calibration a grid uses over the preview or a still: none in the astronomy edition, without the four
+  // live sizes or without a calibrated live resolution.
+  double GridResolution(bool still) const;
   bool CanCapture() const;
   // A still image from the camera (request type 0 new window, 1 save as, 2 quick save, 3 quick save and
   // open); it arrives as the view's message 2125. Refused while something else is pending.
@@ -237,6 +251,7 @@ class CVideoFrame : public CMDIChildWnd, private ILiveThumbnail {
   bool canStartRecording() const;
   std::optional<RecordTarget> nextRecordTarget(bool renameAllowed);
   PackedDib grab(bool still, CaptureInfo& info);
+  void addMeasurements(PackedDib& dib, std::vector<uint8_t>& measureData);
   void deliverStill(PackedDib dib, const CaptureInfo& info, int type, double scale);
   void endStill();
   void updateTemperature();

@@ -31,6 +31,7 @@
 #include "shell/undo.h"
 #include "view/calibrate_dlg.h"
 #include "view/export_options.h"
+#include "view/grid_draw.h"
 #include "widgets/dialog.h"
 #include "view/print.h"
 #include "view/thumbnail_view.h"
@@ -595,22 +596,8 @@ void CScopeView::DrawDirect2D(RenderTarget& rt, const QRect& clip) {
   // The grid, in the application's colour, style and width.
   if (gridMode) {
     const BITMAPINFOHEADER* h = DibHeader(image_);
-    const LengthUnitInfo unit = CurrentLengthUnit();
-    const GridLines lines = ComputeGridLines(gridMode, gridLines, h->biWidth, h->biHeight, zoom_, resolution_, unit.ratio);
-    SolidColorBrush brush(D2DColorOf(app ? app->gridColor : RGB(255, 0, 0)));
-    const float width = static_cast<float>(std::max(1, app ? app->gridPixel : 1));
-    const StrokeStyle* style = PenStrokeStyle(app ? app->gridStyle : 0);
-    const double k = static_cast<double>(zoom_.numerator) / zoom_.denominator;
-    for (double x : lines.x) {
-      const float cx = static_cast<float>(ir.left + x * k);
-      if (cx < static_cast<float>(clip.left() - 1) || cx > static_cast<float>(clip.right() + 1)) continue;
-      rt.DrawLine({cx, static_cast<float>(ir.top)}, {cx, static_cast<float>(ir.bottom)}, brush, width, style);
-    }
-    for (double y : lines.y) {
-      const float cy = static_cast<float>(ir.top + y * k);
-      if (cy < static_cast<float>(clip.top() - 1) || cy > static_cast<float>(clip.bottom() + 1)) continue;
-      rt.DrawLine({static_cast<float>(ir.left), cy}, {static_cast<float>(ir.right), cy}, brush, width, style);
-    }
+    const GridLines lines = ComputeGridLines(gridMode, gridLines, h->biWidth, h->biHeight, zoom_, resolution_, CurrentLengthUnit().ratio);
+    DrawGridD2D(rt, lines, ir, static_cast<double>(zoom_.numerator) / zoom_.denominator, clip, AppGridPen());
   }
   if (selection) {
     const ViewGeometry g = Geometry();
@@ -724,21 +711,9 @@ void CScopeView::DrawImageGdi(CDC& dc, const RECT& dest, bool withMeasurements, 
   if (w <= 0 || ht <= 0 || dw <= 0 || dh <= 0) return;
   dc.StretchImage(DibToQImage(image_), dest, RECT{0, 0, w, ht});
   const POINT before = dc.SetViewportOrg(dc.GetViewportOrg().x + dest.left, dc.GetViewportOrg().y + dest.top);
-  CScopeApp* app = theApp();
-  if (gridMode) {
-    const GridLines lines = ComputeGridLines(gridMode, gridLines, w, ht, {1, 1}, resolution_, CurrentLengthUnit().ratio);
-    dc.SelectPen(static_cast<UINT>(app ? app->gridStyle : 0), std::max(1, app ? app->gridPixel : 1), app ? app->gridColor : RGB(255, 0, 0));
-    for (double x : lines.x) {
-      const int at = MulDiv(static_cast<int>(x), dw, w);
-      dc.MoveTo(at, 0);
-      dc.LineTo(at, dh);
-    }
-    for (double y : lines.y) {
-      const int at = MulDiv(static_cast<int>(y), dh, ht);
-      dc.MoveTo(0, at);
-      dc.LineTo(dw, at);
-    }
-  }
+  if (gridMode)
+    DrawGridGdi(dc, ComputeGridLines(gridMode, gridLines, w, ht, {1, 1}, resolution_, CurrentLengthUnit().ratio), w, ht, dw, dh,
+                AppGridPen());
   if (withMeasurements && manager_) manager_->DrawGdi(dc, MeasureDrawState{{0, 0}, dw / std::gcd(dw, w), w / std::gcd(dw, w)}, true, fontSize, fontWeight);
   dc.SetViewportOrg(before.x, before.y);
 }

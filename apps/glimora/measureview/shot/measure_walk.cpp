@@ -44,6 +44,7 @@
 #include "shell/app.h"
 #include "shell/mainframe.h"
 #include "table/table_module.h"
+#include "view/grid_draw.h"
 #include "view/scope_view.h"
 #include "view/view_module.h"
 #include "widgets/shot/shot_app.h"
@@ -297,6 +298,91 @@ void Walk(CScopeApp& app, const QString& folder, const QString& picture) {
   Extras(app, QFileInfo(picture).dir(), view, m);
 }
 
+// The ruler grid over the live video, from the live frame's menu command; "CaptureWithGrid" draws it into
+// a capture at 1:1 only while the view shows it.
+void GridWalk(CScopeApp& app, CVideoFrame& f, const QString& picture) {
+  CLiveView* v = f.View();
+  const COLORREF colour = app.gridColor;
+  app.gridColor = RGB(250, 130, 10);
+  const QRgb orange = qRgb(250, 130, 10);
+  f.MDIActivate();
+  app.MainFrame()->RouteCommand(vids::kCmdGridRuler);
+  Check(v->gridMode == 1, "ruler grid chosen for the live view");
+  v->repaint();
+  const QRect pic = v->PictureRect();
+  const int w = GetLiveFrameWidth(), h = GetLiveFrameHeight();
+  const MeasureDrawState st = v->MeasureState();
+  const GridLines shown = v->GridLinesFor(w, h, {st.zoomNumerator, st.zoomDenominator}, f.GridResolution(false));
+  const QImage screen = v->grab().toImage();
+  bool onScreen = !shown.x.empty() && !shown.y.empty();
+  // On the grey ramp at the bottom of the test picture the (smoothed) orange line shows as red over blue.
+  const int rampY = pic.top() + pic.height() * 9 / 10;
+  auto orangeAt = [&](int x) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      const QRgb c = screen.pixel(x + dx, rampY);
+      if (qRed(c) - qBlue(c) > 60) return true;
+    }
+    return false;
+  };
+  double last = 0;
+  for (double x : shown.x) {
+    const int at = pic.left() + static_cast<int>(x * pic.width() / w);
+    onScreen = onScreen && orangeAt(at) && !orangeAt(pic.left() + static_cast<int>((x + last) / 2 * pic.width() / w));
+    last = x;
+  }
+  std::printf("measure-walk: live grid %zu x %zu lines\n", shown.x.size(), shown.y.size());
+  Check(onScreen, "grid drawn over the live video");
+  QString shot = picture;
+  shot.replace(QStringLiteral(".png"), QStringLiteral("-live-grid.png"));
+  Check(GrabScreen(shot), "live grid picture saved");
+
+  // What a grab takes of the grid, on a flat grey frame without measurements.
+  app.WriteProfileInt(u"Settings", u"CaptureWithMeasurement", 2);
+  QImage grey(w, h, QImage::Format_RGB888);
+  grey.fill(QColor(128, 128, 128));
+  const struct {
+    int key, mode;
+    bool still, drawn;
+  } cases[] = {{1, 1, false, true}, {0, 1, false, false}, {1, 0, false, false}, {1, 1, true, true}};
+  for (const auto& c : cases) {
+    app.WriteProfileInt(u"Settings", u"CaptureWithGrid", c.key);
+    v->SetGridMode(c.mode);
+    PackedDib dib = QImageToDib(grey);
+    std::vector<uint8_t> data;
+    f.PrepareCaptureOutput(dib, data, c.still);
+    const QImage out = DibToQImage(dib.get());
+    v->SetGridMode(1);
+    const GridLines at = v->GridLinesFor(w, h, {1, 1}, f.GridResolution(c.still));
+    bool drawn = !at.x.empty();
+    for (double x : at.x) drawn = drawn && out.pixel(static_cast<int>(x), h / 2) == orange;
+    const QPoint between(static_cast<int>(at.x.empty() ? 2 : at.x.front()) / 2, static_cast<int>(at.y.empty() ? 2 : at.y.front()) / 2);
+    const bool clean = out.pixel(between) == grey.pixel(0, 0);
+    std::printf("measure-walk: grid key %d mode %d still %d: drawn %d\n", c.key, c.mode, c.still, drawn);
+    Check(drawn == c.drawn && clean && out.size() == grey.size(), "grid in the capture by key and mode");
+  }
+  // The capture command itself: the image window's picture holds the grid.
+  app.WriteProfileInt(u"Settings", u"CaptureWithGrid", 1);
+  CScopeView* before = ActiveScopeView();
+  f.SendMessage(WM_COMMAND, ids::kCmdCaptureImage);
+  CScopeView* captured = nullptr;
+  Check(WaitFor([&] { return (captured = ActiveScopeView()) != nullptr && captured != before && captured->HasImage(); }),
+        "capture with grid opened");
+  if (captured) {
+    const QImage img = DibToQImage(captured->Image());
+    const GridLines at = v->GridLinesFor(img.width(), img.height(), {1, 1}, f.GridResolution(false));
+    bool drawn = !at.y.empty();
+    for (double y : at.y) drawn = drawn && img.pixel(img.width() / 3, static_cast<int>(y)) == orange;
+    Check(drawn, "captured image holds the grid");
+    captured->modifiedImage = captured->modifiedMeasure = false;
+  }
+  app.WriteProfileInt(u"Settings", u"CaptureWithGrid", 0);
+  app.WriteProfileInt(u"Settings", u"CaptureWithMeasurement", 1);
+  f.MDIActivate();
+  app.MainFrame()->RouteCommand(vids::kCmdGridNone);
+  Check(v->gridMode == 0, "grid taken off the live view");
+  app.gridColor = colour;
+}
+
 // The capture library's synthetic camera live: a line drawn on the video with the mouse and pictured; a
 // capture opens an image window holding it; what a capture carries by "CaptureWithMeasurement"; a size change
 // deletes the line with a warning, except in the astronomy edition.
@@ -435,6 +521,7 @@ void LiveWalk(CScopeApp& app, const QString& picture) {
     i18n_load(languages.c_str(), "en");
   }
   app.WriteProfileInt(u"Settings", u"CaptureWithMeasurement", 1);
+  GridWalk(app, *f, picture);
 
   // A size change: kept in the astronomy edition, else deleted with a warning.
   ScopedMessageBoxes boxes;
