@@ -489,6 +489,8 @@ CVideoFrame::CVideoFrame(CScopeApp& app) : CMDIChildWnd(ids::kResVideoFrame), ap
   videoBar_->hide();
   layout->addWidget(videoBar_);
   view_ = new CLiveView(*this, this);
+  // Destroying the frame (DestroyWindow) deletes the view before the frame: the frame's end must not use it.
+  QObject::connect(view_, &QObject::destroyed, this, [this] { view_ = nullptr; });
   layout->addWidget(view_, 1);
   SetActiveView(view_);
   ResetLiveState();
@@ -532,6 +534,7 @@ CVideoFrame::CVideoFrame(CScopeApp& app) : CMDIChildWnd(ids::kResVideoFrame), ap
 }
 
 CVideoFrame::~CVideoFrame() {
+  if (view_) QObject::disconnect(view_, &QObject::destroyed, this, nullptr);
   if (LiveThumbnail() == this) SetLiveThumbnail(nullptr);
   StopSource();
   if (CMainFrame* f = Main(app_)) {
@@ -564,7 +567,7 @@ void CVideoFrame::StopSource() {
   }
   if (view_) CloseGreyCalibrationWindow(view_);
   camera_ = nullptr;
-  if (CCameraPane* pane = TheCameraPane()) pane->SetCamera(nullptr, nullptr, 0, 0, nullptr);
+  tellCameraClosed();
   if (capture_) capdeck_stop(capture_);
   capture_ = nullptr;
   SetLiveSourceActive(false);
@@ -594,6 +597,12 @@ LRESULT CVideoFrame::OnOpenCamera(WPARAM, LPARAM) {
   return 0;
 }
 
+// The camera pane and, in the astronomy edition, the astronomy pane: no camera is open.
+void CVideoFrame::tellCameraClosed() {
+  if (CCameraPane* pane = TheCameraPane()) pane->SetCamera(nullptr, nullptr, 0, 0, nullptr);
+  if (CMainFrame* f = Main(app_); f && app_.astronomy) f->astronomyPane.Clear();
+}
+
 bool CVideoFrame::releaseSource() {
   if (!capture_) return true;
   const int state = capdeck_get_state(capture_);
@@ -601,7 +610,7 @@ bool CVideoFrame::releaseSource() {
   KillTimer(kTimerTemperature);
   KillTimer(kTimerSlider);
   camera_ = nullptr;
-  if (CCameraPane* pane = TheCameraPane()) pane->SetCamera(nullptr, nullptr, 0, 0, nullptr);
+  tellCameraClosed();
   capture_ = nullptr;  // the new source opened on the same windows takes its place
   SetLiveSourceActive(false);
   return true;
@@ -674,7 +683,7 @@ void CVideoFrame::startSource() {
   const int started = capdeck_start(capture_, regions.empty() ? nullptr : &list);
   if (started < 0) {
     camera_ = nullptr;
-    if (CCameraPane* pane = TheCameraPane()) pane->SetCamera(nullptr, nullptr, 0, 0, nullptr);
+    tellCameraClosed();
     capdeck_stop(capture_);
     capture_ = nullptr;
     if (CMainFrame* f = Main(app_)) ::PostMessage(f->m_hWnd, ids::kMsgLiveFailed, 0, started, MakePayload(displayName_));
@@ -744,6 +753,7 @@ void CVideoFrame::startSource() {
     live.roiSupported = (source_.kind == kKindCamera && source_.family == CAPDECK_FAMILY_KFC) || kfbModelCode_ != 0;
   if (CCameraPane* pane = TheCameraPane())
     pane->SetCamera(capture_, native || source_.kind == kKindNetwork ? camera_ : nullptr, source_.kind, familyFlags, model);
+  if (CMainFrame* f = Main(app_); f && app_.astronomy) f->astronomyPane.SetCamera(camera_, source_.kind);
   ReadLiveSizes();
   UpdateLiveResolution();
   if (view_) view_->FitMeasurementsToFrame();
@@ -1443,6 +1453,7 @@ bool CVideoFrame::SetLiveCodec(int codec) {
   }
     if (CCameraPane* pane = TheCameraPane())
       pane->SetCamera(capture_, camera_, source_.kind, 0, static_cast<const PylvexModel*>(source_.model));
+    if (CMainFrame* f = Main(app_); f && app_.astronomy) f->astronomyPane.SetCamera(camera_, source_.kind);
     }
   return true;
 }
