@@ -76,8 +76,12 @@ class CmosFamilyDevice final : public FamilyDevice {
     r.height = live_.Height();
     r.mosaic = usb3_ ? Mosaic::kRGGB : Mosaic::kGBRG;  // the USB3 camera's sensor starts on a red row
     r.bits = 8;
-    // Sites of the GBRG cell row by row: green 1, blue, red, green 2.
-    const uint16_t gainReg[4] = {R::kGreen1Gain, R::kGreen1Gain + 1, R::kGreen1Gain + 2, R::kGreen1Gain + 3};
+    // The gain registers belong to the array's GBRG cell (green 1, blue, red,
+    // green 2); a read-out that starts on the red row sees the cell's lower
+    // row first: red, green 2, then green 1, blue.
+    const uint16_t g = R::kGreen1Gain;
+    const uint16_t gainReg[4] = {usb3_ ? uint16_t(g + 2) : g, usb3_ ? uint16_t(g + 3) : uint16_t(g + 1),
+                                 usb3_ ? g : uint16_t(g + 2), usb3_ ? uint16_t(g + 1) : uint16_t(g + 3)};
     for (int i = 0; i < 4; ++i) r.gain[i] = CmosStepGain(live_.Register(gainReg[i]));
 
     const double hblank = live_.Register(R::kHorizontalBlank);

@@ -13,6 +13,10 @@ struct ColourFacts {
   double matrix[9];    // the maker's default colour matrix, rows R, G, B
   double wb[3];        // starting white-balance gains R, G, B
   char tone = 0;       // the model's 8-bit linear table (below), 0: none
+  // The fixed factors the camera's gain conversion puts on the red, green
+  // and blue sites' analogue gains over the common one: the weaker sites'
+  // share of the maker's calibration the white-balance gains leave out.
+  double fixedGain[3] = {1, 1, 1};
 };
 
 // The CCDs' 8-bit linear tables: inputs below the leading zeros give 0, the
@@ -67,29 +71,29 @@ constexpr ColourFacts kFacts[] = {
     {"Jv06",   0,      M9(kD),           {520, 256, 413}},
     {"Jv07",   0,      M9(kE),           {502, 256, 436}},
     {"Jv16",   0,      M9(kF),           {372, 256, 379}},
-    {"Jv17",   0,      M9(kG),           {327, 256, 356}},
-    {"Jv18",   0,      M9(kH),           {256, 256, 256}},
-    {"Jv19",   0,      M9(kH),           {256, 256, 256}},
-    {"Jv20",   0,      M9(kI),           {256, 256, 256}},
+    {"Jv17",   0,      M9(kG),           {327, 256, 356}, 0, {1.42, 1, 1.41}},
+    {"Jv18",   0,      M9(kH),           {256, 256, 256}, 0, {1.58, 1, 1.15}},
+    {"Jv19",   0,      M9(kH),           {256, 256, 256}, 0, {1.58, 1, 1.15}},
+    {"Jv20",   0,      M9(kI),           {256, 256, 256}, 0, {1.58, 1, 1.15}},
     {"Jv21",   0,      M9(kJ),           {153, 100, 171}},
     {"Jv22",   0,      M9(kJ),           {392, 256, 438}},
-    {"Jv23",   0,      M9(kH),           {256, 256, 256}},
-    {"Jv23V2", 0,      M9(kH),           {256, 256, 256}},
+    {"Jv23",   0,      M9(kH),           {256, 256, 256}, 0, {1.58, 1, 1.15}},
+    {"Jv23V2", 0,      M9(kH),           {256, 256, 256}, 0, {1.58, 1, 1.15}},
     {"Jv24",   0,      M9(kK),           {115, 100, 122}},
     {"Jv24V2", 0,      M9(kK),           {115, 100, 122}},
-    {"Jv25",   0,      M9(kL),           {334, 256, 353}},
-    {"Jv25V2", 0,      M9(kL),           {334, 256, 353}},
+    {"Jv25",   0,      M9(kL),           {334, 256, 353}, 0, {1.42, 1, 1.41}},
+    {"Jv25V2", 0,      M9(kL),           {334, 256, 353}, 0, {1.42, 1, 1.41}},
     {"Jv26",   0,      M9(kM),           {256, 256, 256}},
     {"Jv27",   0,      M9(kN),           {256, 256, 256}},
     {"Jv27V2", 0,      M9(kO),           {394, 256, 317}},
     {"Jv28",   0,      M9(kP),           {115, 100, 122}},
     {"Jv29",   0,      M9(kK),           {115, 100, 122}},
-    {"Jv30",   0x6510, M9(kJv30At6510),  {334, 256, 353}},
-    {"Jv30",   0,      M9(kL),           {334, 256, 353}},
-    {"Jv31",   0,      M9(kH),           {256, 256, 256}},
-    {"Jv32",   0,      M9(kH),           {256, 256, 256}},
-    {"Jv33",   0,      M9(kH),           {256, 256, 256}},
-    {"Jv34",   0,      M9(kI),           {256, 256, 256}},
+    {"Jv30",   0x6510, M9(kJv30At6510),  {334, 256, 353}, 0, {1.42, 1, 1.41}},
+    {"Jv30",   0,      M9(kL),           {334, 256, 353}, 0, {1.42, 1, 1.41}},
+    {"Jv31",   0,      M9(kH),           {256, 256, 256}, 0, {1.58, 1, 1.15}},
+    {"Jv32",   0,      M9(kH),           {256, 256, 256}, 0, {1.58, 1, 1.15}},
+    {"Jv33",   0,      M9(kH),           {256, 256, 256}, 0, {1.58, 1, 1.15}},
+    {"Jv34",   0,      M9(kI),           {256, 256, 256}, 0, {1.56, 1, 1.515}},
     {"Jv10",   0,      M9(kCcd10),       {317, 256, 384}, 'A'},
     {"Jv10V2", 0,      M9(kCcd10),       {317, 256, 384}, 'A'},
     {"Jv10V3", 0,      M9(kCcd10),       {317, 256, 384}, 'A'},
@@ -156,10 +160,11 @@ SensorColour ColourOfProduct(uint16_t productId, const char* modelCode) {
     for (int c = 0; c < 3; ++c) m[3 * r + c] = f->matrix[3 * r + c] / (std::fabs(sum) > 1e-9 ? sum : 1);
   }
   if (!Invert3(m, s.crossTalk)) return SensorColour{};
-  // A site's gain over green's at the start. The fixed red and blue factors
-  // some models' gain conversions carry are the device side's, where it
-  // decodes the gains.
-  const double gain[3] = {f->wb[0] / f->wb[1], 1, f->wb[2] / f->wb[1]};
+  // A site's gain over green's at the start: the white balance's and the
+  // gain conversion's fixed factor, which the device applies with the rest
+  // of the site's analogue gain.
+  double gain[3];
+  for (int c = 0; c < 3; ++c) gain[c] = f->wb[c] / f->wb[1] * f->fixedGain[c] / f->fixedGain[1];
   const double most = std::max({1 / gain[0], 1.0, 1 / gain[2]});
   for (int c = 0; c < 3; ++c) s.response[c] = 1 / gain[c] / most;
   for (const ToneFacts& t : kTones) {

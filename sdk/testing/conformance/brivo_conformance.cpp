@@ -131,6 +131,19 @@ int Threads() {
   }
   return n;
 }
+// The threads once those that ended are gone, at most `bound` if it comes
+// to that within a generous time. A joined thread's task can outlast the
+// join for a moment (the kernel wakes the joiner before it reaps the task),
+// longer on a loaded machine; a thread left running stays in the count.
+int ThreadsSettled(int bound) {
+  const auto until = Clock::now() + 20s;
+  int n = Threads();
+  while (n > bound && Clock::now() < until) {
+    std::this_thread::sleep_for(10ms);
+    n = Threads();
+  }
+  return n;
+}
 // Bytes the process holds allocated (freed memory the allocator keeps for
 // reuse does not count), in kB.
 long RssKb() {
@@ -300,9 +313,11 @@ class Conformance {
           cc == "GBRG" || cc == "RGGB" || cc == "BGGR" || cc == "GRBG" || cc == "Y800" || cc == "Y16 " || cc == "YYYY";
       Report(r >= 0 && known && bpp >= 8 && bpp <= 16, at + ": raw format " + cc, Fmt("%ld bits", bpp));
     }
+    // The signals first: the library counts a frame before it signals it,
+    // so a frame that comes between the two reads cannot put the count behind.
+    const int pulledEvents = ev.Images();
     unsigned frames = 0, ms = 0, total = 0;
     Pylvex_get_FrameRate(h_, &frames, &ms, &total);
-    const int pulledEvents = ev.Images();
     Report(static_cast<int>(total) >= pulledEvents, at + ": frame counter covers the frames signalled",
            Fmt("%ld counted, %ld signalled", total, pulledEvents));
     Report(Pylvex_Stop(h_) >= 0, at + ": stop");
@@ -465,8 +480,9 @@ class Conformance {
     const long rss = RssKb();
     for (int i = 0; i < n && ok; ++i) ok = cycle();
     Report(ok, Fmt("%ld start/stop cycles", n));
-    Report(Threads() == threads && RssKb() < rss + 1024 + rss / 20, "start/stop cycles leave threads and memory",
-           Fmt("threads %ld -> %ld, heap %ld -> %ld kB", threads, Threads(), rss, RssKb()));
+    const int threadsAfter = ThreadsSettled(threads);
+    Report(threadsAfter <= threads && RssKb() < rss + 1024 + rss / 20, "start/stop cycles leave threads and memory",
+           Fmt("threads %ld -> %ld, heap %ld -> %ld kB", threads, threadsAfter, rss, RssKb()));
     Pylvex_Close(h_);
     h_ = nullptr;
     const int t0 = Threads();
@@ -478,8 +494,9 @@ class Conformance {
       if (h) Pylvex_Close(h);
     }
     Report(ok, Fmt("%ld open/close cycles", n));
-    Report(Threads() == t0 && RssKb() < r0 + 1024 + r0 / 20, "open/close cycles leave threads and memory",
-           Fmt("threads %ld -> %ld, heap %ld -> %ld kB", t0, Threads(), r0, RssKb()));
+    const int t1 = ThreadsSettled(t0);
+    Report(t1 <= t0 && RssKb() < r0 + 1024 + r0 / 20, "open/close cycles leave threads and memory",
+           Fmt("threads %ld -> %ld, heap %ld -> %ld kB", t0, t1, r0, RssKb()));
     h_ = Pylvex_Open(dev_.id);
   }
 
