@@ -282,6 +282,48 @@ void Colour(const Size& s, bool withTone, bool peerLut, const char* name) {
   Report(std::string(name) + "/" + s.name, timing, same, check);
 }
 
+// What bounds the 16-bit step with tone: its look-ups alone (the tone case
+// of the colour step on the same image: one table read per sample) timed
+// against OpenCV's transform in the same rounds, ours checked against the
+// table. With the matrix alone (colour-matrix-16bit) this shows how much of
+// OpenCV's time is left for the matrix once the look-ups are paid for. Also
+// the vector tone body against the portable one (the SSE4.1 path has none).
+void ToneAlone16(const Size& s) {
+  ColourTables<uint16_t> t;
+  const auto src = RgbImage<uint16_t>(s);
+  auto img = src;
+  fair::PreTouch(img);
+  auto p = t.Params(true);
+  p.colorMatrix = false;
+  auto cvIn = src;
+  cv::Mat in(s.h, s.w, CV_16UC3, cvIn.data(), RowPitchOf<uint16_t>(s.w, 3));
+  cv::Mat out(s.h, s.w, CV_16UC3);
+  fair::PreTouch(out.data, out.total() * out.elemSize());
+  const cv::Mat m = ColourTables<uint16_t>::CvMatrix();
+  const fair::Side ours{[&] { CopyInto(img, src); }, [&] { ApplyColorBgrUshort(p, s.w, s.h, img.data()); }};
+  const fair::Side peer{[&] { CopyInto(cvIn, src); }, [&] { cv::transform(in, out, m); }};
+  const fair::Timing timing = fair::Alternate(ours, peer);
+  const unsigned max = (1u << BitsOf<uint16_t>()) - 1;
+  bool same = true;
+  for (size_t i = 0; i < src.size() && same; ++i) same = img[i] == t.tone[std::min<unsigned>(src[i], max)];
+  Report(std::string("tone-alone-16bit-vs-transform/") + s.name, timing, same,
+         same ? "ours is the table's; OpenCV's is its matrix (a yardstick, not the same job)" : "our tone is wrong");
+  auto portable = src;
+  const fair::Side avx2{[&] { CopyInto(img, src); },
+                        [&] {
+                          ForceCpuPath(CpuPath::Avx2);
+                          ApplyColorBgrUshort(p, s.w, s.h, img.data());
+                        }};
+  const fair::Side sse41{[&] { CopyInto(portable, src); },
+                         [&] {
+                           ForceCpuPath(CpuPath::Sse41);
+                           ApplyColorBgrUshort(p, s.w, s.h, portable.data());
+                         }};
+  const fair::Timing bodies = fair::Alternate(avx2, sse41);
+  ClearForcedCpuPath();
+  Report(std::string("tone-16bit-vector-vs-portable/") + s.name, bodies, img == portable, "byte for byte");
+}
+
 // ---- kernels without a peer here ----
 
 template <typename T>
@@ -498,6 +540,7 @@ int main(int argc, char** argv) {
       Colour<uint8_t>(s, false, false, "colour-matrix-8bit-vs-transform");
       Colour<uint16_t>(s, true, false, "colour-step-16bit-vs-transform");
       Colour<uint16_t>(s, false, false, "colour-matrix-16bit-vs-transform");
+      ToneAlone16(s);
     }
   }
   for (const Size& s : kSizes) {
@@ -527,6 +570,19 @@ int main(int argc, char** argv) {
                 RatioOf(std::string("colour-matrix-16bit-vs-transform/") + s.name));
     std::printf("target colour-step-16bit-with-tone-vs-opencv-transform-%s: %.2f (goal 1.0)\n", s.name,
                 RatioOf(std::string("colour-step-16bit-vs-transform/") + s.name));
+  }
+  // The 16-bit step with tone against its bound: if look-ups and matrix
+  // cost what they cost alone, OpenCV's time over their sum.
+  for (const Size& s : kSizes) {
+    const Figure* tone = Find(std::string("tone-alone-16bit-vs-transform/") + s.name);
+    const Figure* matrix = Find(std::string("colour-matrix-16bit-vs-transform/") + s.name);
+    const Figure* step = Find(std::string("colour-step-16bit-vs-transform/") + s.name);
+    if (tone == nullptr || matrix == nullptr || step == nullptr) continue;
+    std::printf(
+        "bound colour-step-16bit-with-tone-%s: look-ups alone %.2f of OpenCV's time, matrix alone %.2f; "
+        "ratio if they add %.2f, measured %.2f\n",
+        s.name, tone->ratio > 0 ? 1 / tone->ratio : 0.0, matrix->ratio > 0 ? 1 / matrix->ratio : 0.0,
+        tone->ratio > 0 && matrix->ratio > 0 ? 1 / (1 / tone->ratio + 1 / matrix->ratio) : 0.0, step->ratio);
   }
   const Size& big = kSizes[2];
   const double bytes8 = static_cast<double>(RowPitchOf<uint8_t>(big.w, 3)) * big.h;

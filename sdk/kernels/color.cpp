@@ -325,12 +325,30 @@ bool MatrixProducts(Step step, const ColorStepParams<T>& pl, bool bgr, int width
   return true;
 }
 
+// The 16-bit tone case by a vector body.
+bool ToneUshort(Step step, const ColorStepParams<uint16_t>& pl, int width, int rows, uint16_t* image) {
+  if (step != Step::Tone || (pl.spp != 3 && pl.spp != 4)) return false;
+  const color_detail::ToneUshortBody body = color_detail::ChooseToneUshortBody();
+  if (body == nullptr) return false;
+  body({.tone = pl.tone,
+        .max = static_cast<unsigned>(MaxSampleValue<uint16_t>(pl.bits)),
+        .spp = pl.spp,
+        .width = width,
+        .rows = rows,
+        .pitch = RowPitchOf<uint16_t>(width, pl.spp),
+        .image = image});
+  return true;
+}
+
 template <typename T, int RI, int BI>
 void ApplyColorFast(const ColorStepParams<T>& pl, int width, int rows, T* image) {
   if (width <= 0 || rows <= 0 || image == nullptr) return;
   const Step step = ChooseStep(pl);
   if (step == Step::None) return;
   if (MatrixProducts(step, pl, RI == 2, width, rows, image)) return;
+  if constexpr (sizeof(T) == 2) {
+    if (ToneUshort(step, pl, width, rows, image)) return;
+  }
   if constexpr (sizeof(T) == 1) {
     if (MatrixByteRegrouped(step, pl, RI == 2, width, rows, image)) return;
   }

@@ -64,8 +64,24 @@ using ProductBody = void (*)(const ProductJob<T>& job);
 void ProductByteAvx2(const ProductJob<uint8_t>& job);
 void ProductUshortAvx2(const ProductJob<uint16_t>& job);
 
+// The 16-bit tone case (no matrix): sample = tone[min(sample, max)] for the
+// three colour samples of each pixel.
+struct ToneJob {
+  const uint16_t* tone;
+  unsigned max;
+  int spp;  // 3 or 4
+  int width;
+  int rows;
+  size_t pitch;
+  uint16_t* image;
+};
+using ToneUshortBody = void (*)(const ToneJob& job);
+
+void ToneUshortAvx2(const ToneJob& job);
+
 // nullptr when the active path has no such body.
 ProductBody<uint8_t> ChooseProductByteBody();
 ProductBody<uint16_t> ChooseProductUshortBody();
+ToneUshortBody ChooseToneUshortBody();
 
 }  // namespace brivo::color_detail

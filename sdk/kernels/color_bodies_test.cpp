@@ -2,6 +2,7 @@
 // processor path, for every case of the settings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -90,9 +91,11 @@ struct Settings {
 // Runs the public function on every path at a few misplacements of the
 // image and compares the whole buffer, padding and guard samples included,
 // with the reference body.
+constexpr size_t kGuard = 8;
+
 template <typename T>
-void ExpectSameAsReference(const RandomTables<T>& t, int bits, int spp, const Settings& s, int w, int h, unsigned seed,
-                           CpuPathCheck* check = nullptr) {
+void ExpectSameOn(const RandomTables<T>& t, int bits, int spp, const Settings& s, int w, int h,
+                  const std::vector<T>& input, CpuPathCheck* check = nullptr) {
   auto p = t.Params(bits, spp);
   p.ispPresent = s.isp;
   p.ispLeavesGamma = s.leaves;
@@ -101,13 +104,6 @@ void ExpectSameAsReference(const RandomTables<T>& t, int bits, int spp, const Se
   p.hue = s.hue;
   p.saturation = s.saturation;
   p.gamma = s.gamma;
-  const size_t n = RowPitchOf<T>(w, spp) * static_cast<size_t>(h) / sizeof(T);
-  constexpr size_t kGuard = 8;
-  std::mt19937 rng(seed);
-  std::vector<T> input(n + 2 * kGuard);
-  // Samples up to the full width of the type: those above max are looked
-  // up as max.
-  for (auto& v : input) v = static_cast<T>(rng());
   for (bool bgr : {false, true}) {
     for (size_t off : {size_t{0}, size_t{1}, size_t{3}}) {
       auto want = input;
@@ -124,6 +120,22 @@ void ExpectSameAsReference(const RandomTables<T>& t, int bits, int spp, const Se
       ClearForcedCpuPath();
     }
   }
+}
+
+template <typename T>
+size_t SamplesOf(int w, int h, int spp) {
+  return RowPitchOf<T>(w, spp) * static_cast<size_t>(h) / sizeof(T) + 2 * kGuard;
+}
+
+template <typename T>
+void ExpectSameAsReference(const RandomTables<T>& t, int bits, int spp, const Settings& s, int w, int h, unsigned seed,
+                           CpuPathCheck* check = nullptr) {
+  std::mt19937 rng(seed);
+  std::vector<T> input(SamplesOf<T>(w, h, spp));
+  // Samples up to the full width of the type: those above max are looked
+  // up as max.
+  for (auto& v : input) v = static_cast<T>(rng());
+  ExpectSameOn(t, bits, spp, s, w, h, input, check);
 }
 
 std::vector<Settings> EverySetting() {
@@ -216,6 +228,29 @@ TEST(ColorBodies, ProductBodiesMatchTablesOnOddWidths) {
     for (int spp : {3, 4}) {
       for (const Settings& s : settings) {
         for (auto [w, h] : sizes) ExpectSameAsReference(t, bits, spp, s, w, h, 6);
+      }
+    }
+  }
+}
+
+// The 16-bit bodies at the depths cameras deliver, on samples within the
+// depth (full-width random ones are nearly all above max) and at its edges:
+// 0, max, max + 1 and 65535; the tone case alone and the matrix cases.
+TEST(ColorBodies, UshortBodiesMatchReferenceAtEveryDepthAndEdge) {
+  DetectCpuFeatures();
+  std::vector<Settings> settings = MatrixSettings();
+  settings.push_back({false, false, false, false, 0, 128, 70});
+  const std::pair<int, int> sizes[] = {{67, 5}, {8, 3}, {3, 2}, {1, 3}};
+  for (int bits : {9, 10, 12, 14, 15, 16}) {
+    const RandomTables<uint16_t> t(bits, 70u + static_cast<unsigned>(bits), 30000);
+    const unsigned max = static_cast<unsigned>(t.max);
+    const unsigned edges[] = {0, max, std::min(max + 1, 65535u), 65535};
+    std::mt19937 rng(80u + static_cast<unsigned>(bits));
+    for (int spp : {3, 4}) {
+      for (auto [w, h] : sizes) {
+        std::vector<uint16_t> input(SamplesOf<uint16_t>(w, h, spp));
+        for (auto& v : input) v = static_cast<uint16_t>(rng() % 5 == 0 ? edges[rng() % 4] : rng() % (max + 1));
+        for (const Settings& s : settings) ExpectSameOn(t, bits, spp, s, w, h, input);
       }
     }
   }

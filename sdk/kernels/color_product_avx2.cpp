@@ -4,7 +4,8 @@
 // a step, one 32-bit lane each: each pixel's samples are spread to a lane, the
 // three sums are formed in those lanes, shifted, clamped and put back into the
 // pixel. The tone table goes by byte shuffles (8-bit samples) or by plain
-// look-ups a few steps behind (16-bit).
+// look-ups into a vector (16-bit). The 16-bit tone case without a matrix is
+// here too.
 #include "kernels/color_bodies.h"
 
 #if defined(__AVX2__)
@@ -331,6 +332,26 @@ void ByteRows(const ProductJob<uint8_t>& j) {
 // samples as a pair of 16-bit lanes and the third beside a 0.
 enum class Sums { kWhole, kSplit, kPairs };
 
+// The table entries of eight samples (each at most the table's last index),
+// looked up straight into a vector: moved to the integer registers in two
+// halves, each entry inserted as it is read. Cheaper here than gathers,
+// than 16-bit stores and than entries combined in the integer registers.
+// Skip3: lanes 3 and 7 (the fourth sample of two pixels) are left 0.
+template <bool Skip3 = false>
+[[gnu::always_inline]] inline __m128i ToneOfEight(const uint16_t* tone, __m128i v) {
+  const uint64_t a = static_cast<uint64_t>(_mm_cvtsi128_si64(v));
+  const uint64_t b = static_cast<uint64_t>(_mm_extract_epi64(v, 1));
+  __m128i r = _mm_cvtsi32_si128(tone[a & 0xFFFF]);
+  r = _mm_insert_epi16(r, tone[(a >> 16) & 0xFFFF], 1);
+  r = _mm_insert_epi16(r, tone[(a >> 32) & 0xFFFF], 2);
+  if constexpr (!Skip3) r = _mm_insert_epi16(r, tone[a >> 48], 3);
+  r = _mm_insert_epi16(r, tone[b & 0xFFFF], 4);
+  r = _mm_insert_epi16(r, tone[(b >> 16) & 0xFFFF], 5);
+  r = _mm_insert_epi16(r, tone[(b >> 32) & 0xFFFF], 6);
+  if constexpr (!Skip3) r = _mm_insert_epi16(r, tone[b >> 48], 7);
+  return r;
+}
+
 // Three-sample pixels with sums that fit the pair multiplies, the way of
 // ByteRowMemoryOrder at 16 bits: 16 pixels a step in three steps of 16
 // samples, one pack leaving them in memory order. With the tone table, eight
@@ -355,27 +376,13 @@ int UshortRowMemoryOrder(const ProductJob<uint16_t>& j, const MemoryOrderTables<
     return Windows{{window(q, 16 * t), window(q, 16 * t + 4)}};
   };
   auto result = [&](const Windows& v, int t) __attribute__((always_inline)) {
-    return _mm256_min_epu16(_mm256_packus_epi32(sums(v.w[0], (16 * t) % 3), sums(v.w[1], (16 * t + 4) % 3)),
-                            max16);
+    return _mm256_min_epu16(_mm256_packus_epi32(sums(v.w[0], (16 * t) % 3), sums(v.w[1], (16 * t + 4) % 3)), max16);
   };
   const uint16_t* const tone = j.tone;
-  auto toned = [tone](uint16_t* q, __m128i v) __attribute__((always_inline)) {
-    const uint64_t a = static_cast<uint64_t>(_mm_cvtsi128_si64(v));
-    const uint64_t b = static_cast<uint64_t>(_mm_extract_epi64(v, 1));
-    __m128i r = _mm_cvtsi32_si128(tone[a & 0xFFFF]);
-    r = _mm_insert_epi16(r, tone[(a >> 16) & 0xFFFF], 1);
-    r = _mm_insert_epi16(r, tone[(a >> 32) & 0xFFFF], 2);
-    r = _mm_insert_epi16(r, tone[a >> 48], 3);
-    r = _mm_insert_epi16(r, tone[b & 0xFFFF], 4);
-    r = _mm_insert_epi16(r, tone[(b >> 16) & 0xFFFF], 5);
-    r = _mm_insert_epi16(r, tone[(b >> 32) & 0xFFFF], 6);
-    r = _mm_insert_epi16(r, tone[b >> 48], 7);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(q), r);
-  };
-  auto put = [&](uint16_t* q, __m256i v) __attribute__((always_inline)) {
+  auto put = [tone](uint16_t * q, __m256i v) __attribute__((always_inline)) {
     if constexpr (Tone) {
-      toned(q, _mm256_castsi256_si128(v));
-      toned(q + 8, _mm256_extracti128_si256(v, 1));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(q), ToneOfEight(tone, _mm256_castsi256_si128(v)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(q + 8), ToneOfEight(tone, _mm256_extracti128_si256(v, 1)));
     } else {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), v);
     }
@@ -495,6 +502,30 @@ void UshortRows(const ProductJob<uint16_t>& j) {
   }
 }
 
+// The tone case alone: every colour sample through the table, eight at a
+// time; the same table for all three, so their order does not matter. A
+// fourth sample is put back from the image.
+template <int N>
+void ToneRows(const ToneJob& j) {
+  const __m128i max16 = _mm_set1_epi16(static_cast<int16_t>(j.max));
+  const size_t n = static_cast<size_t>(j.width) * N;
+  for (int y = 0; y < j.rows; ++y) {
+    uint16_t* q = reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(j.image) + j.pitch * static_cast<size_t>(y));
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      __m128i* at = reinterpret_cast<__m128i*>(q + i);
+      const __m128i v = _mm_loadu_si128(at);
+      __m128i r = ToneOfEight<N == 4>(j.tone, _mm_min_epu16(v, max16));
+      if constexpr (N == 4) r = _mm_blend_epi16(r, v, 0x88);
+      _mm_storeu_si128(at, r);
+    }
+    for (; i < n; ++i) {
+      if (N == 4 && i % 4 == 3) continue;
+      q[i] = j.tone[std::min<unsigned>(q[i], j.max)];
+    }
+  }
+}
+
 template <int N, int RI, bool Tone>
 void ByteRowsOf(const ProductJob<uint8_t>& j) {
   bool narrow = true;
@@ -530,9 +561,12 @@ void ProductUshortAvx2(const ProductJob<uint16_t>& j) {
   if (j.spp == 4) return j.ri == 0 ? UshortOrder<4, 0>(j) : UshortOrder<4, 2>(j);
   return j.ri == 0 ? UshortOrder<3, 0>(j) : UshortOrder<3, 2>(j);
 }
+
+void ToneUshortAvx2(const ToneJob& j) { return j.spp == 4 ? ToneRows<4>(j) : ToneRows<3>(j); }
 #else
 void ProductByteAvx2(const ProductJob<uint8_t>&) {}
 void ProductUshortAvx2(const ProductJob<uint16_t>&) {}
+void ToneUshortAvx2(const ToneJob&) {}
 #endif
 
 }  // namespace brivo::color_detail

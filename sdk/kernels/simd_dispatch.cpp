@@ -219,6 +219,13 @@ ProductBody<uint16_t> ChooseProductUshortBody() {
   return nullptr;
 }
 
+ToneUshortBody ChooseToneUshortBody() {
+#ifdef BRIVO_X86
+  if (ActiveCpuPath() == CpuPath::Avx2) return ToneUshortAvx2;
+#endif
+  return nullptr;
+}
+
 }  // namespace color_detail
 
 namespace histogram_detail {

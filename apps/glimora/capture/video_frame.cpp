@@ -38,6 +38,7 @@
 #include "capture/live_texts.h"
 #include "capture/live_timers.h"
 #include "platform/power.h"
+#include "view/calibrate_dlg.h"
 #include "view/grid_draw.h"
 #include "view/scope_view.h"
 #include "view/view_ids.h"
@@ -49,6 +50,7 @@
 #include "image/dib_convert.h"
 #include "image/imagefile.h"
 #include "platform/d2d.h"
+#include "platform/dpi.h"
 #include "platform/display_list.h"
 #include "platform/gdi.h"
 #include "platform/clock.h"
@@ -105,7 +107,7 @@ double FreeGiB(const QString& folder, int* mib = nullptr) {
 
 QString FolderOf(const WString& path) { return QFileInfo(WToQt(path)).absolutePath(); }
 
-// The live frame's menu: the main frame's, with the live view's grid in its View menu.
+// The live frame's menu: the main frame's, with the live view's grid and calibration in its View menu.
 void RegisterLiveFrameMenu() {
   const MenuTemplate* main = FindMenuTemplate(ids::kResMainFrame);
   if (!main) return;
@@ -116,6 +118,7 @@ void RegisterLiveFrameMenu() {
     popup.children.push_back(MenuItem::Separator());
     popup.children.push_back(MenuItem{vids::kCmdGridNone, u"&No Grid", {}});
     popup.children.push_back(MenuItem{vids::kCmdGridRuler, u"Ruler &Grid", {}});
+    popup.children.push_back(MenuItem{vids::kCmdCalibrate, u"&Calibrate...", {}});
   }
   RegisterMenuTemplate(std::move(t));
 }
@@ -132,7 +135,83 @@ GL_MESSAGE_MAP(CLiveView, CWnd, [](MessageMapOf<CLiveView>& m) {
   m.Command(vids::kCmdFullScreen, &CLiveView::OnFullScreen).Update(vids::kCmdFullScreen, &CLiveView::OnUpdateFullScreen);
   m.CommandRange(vids::kCmdGridNone, vids::kCmdGridRuler, &CLiveView::OnGrid)
       .UpdateRange(vids::kCmdGridNone, vids::kCmdGridRuler, &CLiveView::OnUpdateGrid);
+  m.Command(vids::kCmdCalibrate, &CLiveView::OnCalibrate).Update(vids::kCmdCalibrate, &CLiveView::OnUpdateCalibrate);
 })
+
+void CLiveView::OnUpdateCalibrate(CCmdUI* ui) { ui->Enable(frame_.Capture() != nullptr && !calibrateDlg_); }
+
+void CLiveView::OnCalibrate() {
+  if (calibrateDlg_ || !frame_.Capture() || picture_.isNull()) return;
+  const LiveVideoState& s = Live();
+  // Only the full size calibrates the camera: a smaller one is a ratio of it (the preset is 1 : 1).
+  bool full = s.capWidth >= 1 && s.capHeight >= 1 && s.width == s.capWidth && s.height == s.capHeight;
+  if (IPylvex* cam = frame_.NativeCamera()) {
+    unsigned index = 0;
+    int n = 1, d = 1;
+    if (cam->get_eSize(&index) < 0 || cam->get_ResolutionRatio(index, &n, &d) < 0) n = d = 1;
+    full = n == d;
+  }
+  auto number = [](int v) { return Format(u"%d", v); };
+  if (!full) {
+    AfxMessageBox(i18n_format(CaptureKeyText("ids_videocalibratemax1"), {number(s.width), number(s.height), number(s.capWidth), number(s.capHeight)}),
+                  MB_ICONINFORMATION);
+    return;
+  }
+  if (s.binning > 1) {
+    AfxMessageBox(i18n_format(CaptureKeyText("ids_calibratebin"), {number(s.binning)}), MB_ICONINFORMATION);
+    return;
+  }
+  // The video is fitted into the view: the zoom asked about is the one it is shown at.
+  const MeasureDrawState st = MeasureState();
+  const int percent = st.zoomDenominator ? MulDiv(st.zoomNumerator, 100, st.zoomDenominator) : 100;
+  if (percent < 100 &&
+      AfxMessageBox(i18n_format(CaptureKeyText("ids_videozoomint"), {number(percent)}), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+    return;
+  // The whole video is shown: the line runs from 10 % to 90 % of its width, halfway down.
+  const double w = picture_.width(), h = picture_.height();
+  calibrationLine[0] = QPointF(w * 0.1, h * 0.5);
+  calibrationLine[1] = QPointF(w * 0.9, h * 0.5);
+  CloseMarkedToolWindows(this);
+  // The window makes an entry current and tells the live frame (1138), which takes the resolution.
+  calibrateDlg_ = new CCalibrateDlg(*this, *this, nullptr);
+  calibrateDlg_->onClosed = [this] {
+    calibrateDlg_ = nullptr;
+    dragEnd_ = -1;
+    update();
+  };
+  calibrateDlg_->Create(this);
+  calibrateDlg_->SetLine(calibrationLine[0], calibrationLine[1]);
+  update();
+}
+
+void CLiveView::CloseCalibration() {
+  if (!calibrateDlg_) return;
+  CCalibrateDlg* d = calibrateDlg_;
+  calibrateDlg_ = nullptr;
+  d->Close();
+  d->setParent(nullptr);  // gone from the view now; deleted later
+}
+
+bool CLiveView::dragCalibrationLine(QMouseEvent* e, bool press) {
+  if (!calibrateDlg_ || picture_.isNull()) return false;
+  const MeasureDrawState st = MeasureState();
+  const double k = static_cast<double>(st.zoomNumerator) / st.zoomDenominator;
+  if (press) {
+    if (e->button() != Qt::LeftButton) return true;
+    const double reach = MulDiv(6, ScreenDpiX(), 96);
+    for (int i = 0; i < 2; ++i) {
+      const QPointF c(st.origin.x + calibrationLine[i].x() * k, st.origin.y + calibrationLine[i].y() * k);
+      if (std::abs(c.x() - e->pos().x()) <= reach && std::abs(c.y() - e->pos().y()) <= reach) dragEnd_ = i;
+    }
+    return true;
+  }
+  if (dragEnd_ < 0) return false;
+  calibrationLine[dragEnd_] = QPointF(std::clamp((e->pos().x() - st.origin.x) / k, 0.0, static_cast<double>(picture_.width())),
+                                      std::clamp((e->pos().y() - st.origin.y) / k, 0.0, static_cast<double>(picture_.height())));
+  calibrateDlg_->SetLine(calibrationLine[0], calibrationLine[1]);
+  update();
+  return true;
+}
 
 void CLiveView::SetGridMode(int mode) {
   gridMode = std::clamp(mode, 0, 3);
@@ -235,13 +314,19 @@ bool CLiveView::forwardMeasureInput(UINT message, UINT flags, QPoint client) {
 }
 
 void CLiveView::mousePressEvent(QMouseEvent* e) {
+  if (dragCalibrationLine(e, true)) return;
   if (!forwardMeasureInput(e->button() == Qt::RightButton ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, MouseKeyFlagsOf(e->buttons(), e->modifiers()), e->pos()))
     QtWnd<QWidget>::mousePressEvent(e);
 }
 void CLiveView::mouseMoveEvent(QMouseEvent* e) {
+  if (dragCalibrationLine(e, false)) return;
   if (!forwardMeasureInput(WM_MOUSEMOVE, MouseKeyFlagsOf(e->buttons(), e->modifiers()), e->pos())) QtWnd<QWidget>::mouseMoveEvent(e);
 }
 void CLiveView::mouseReleaseEvent(QMouseEvent* e) {
+  if (dragEnd_ >= 0 || calibrateDlg_) {
+    dragEnd_ = -1;
+    return;
+  }
   if (!forwardMeasureInput(e->button() == Qt::RightButton ? WM_RBUTTONUP : WM_LBUTTONUP, MouseKeyFlagsOf(e->buttons(), e->modifiers()), e->pos()))
     QtWnd<QWidget>::mouseReleaseEvent(e);
 }
@@ -424,6 +509,17 @@ void CLiveView::paintEvent(QPaintEvent*) {
     measure_->DrawD2D(rt, st);
     list.Render(p);
   }
+  if (calibrateDlg_) {
+    const MeasureDrawState st = MeasureState();
+    const double k = static_cast<double>(st.zoomNumerator) / st.zoomDenominator;
+    auto client = [&](QPointF q) { return QPointF(st.origin.x + q.x() * k, st.origin.y + q.y() * k); };
+    DisplayList list;
+    RenderTarget rt(&list);
+    DrawCalibrationLineD2D(rt, client(calibrationLine[0]), client(calibrationLine[1]),
+                           RECT{target.left(), target.top(), target.left() + target.width(), target.top() + target.height()},
+                           calibrateDlg_->FormatResult(), font());
+    list.Render(p);
+  }
 }
 
 // ---- the frame ----
@@ -571,6 +667,7 @@ void CVideoFrame::StopSource() {
 
 void CVideoFrame::CloseRegionTools() {
   if (!view_) return;
+  view_->CloseCalibration();
   // Each leaves the view at once (it is deleted later), so that the command opens a new one; the ST4
   // window stays while it warns.
   if (auto* grey = view_->findChild<CGreycalibrationDlg*>(QString(), Qt::FindDirectChildrenOnly)) {
@@ -911,8 +1008,10 @@ bool CVideoFrame::CaptureImage(bool still) {
   return app_.NewImageFrame(std::move(dib), std::move(args)) != nullptr;
 }
 
+IPylvex* CVideoFrame::NativeCamera() const { return source_.kind == kKindNative ? static_cast<IPylvex*>(camera_) : nullptr; }
+
 double CVideoFrame::PreviewScale() const {
-  const ResolutionRatio r = PreviewResolutionRatio(Live(), source_.kind == kKindNative ? static_cast<IPylvex*>(camera_) : nullptr);
+  const ResolutionRatio r = PreviewResolutionRatio(Live(), NativeCamera());
   return app_.GetCalibrationScale(r.numerator, r.denominator);
 }
 
@@ -920,7 +1019,7 @@ double CVideoFrame::GridResolution(bool still) const {
   const LiveVideoState& s = Live();
   if (app_.astronomy || !(s.resolution > 0) || s.capWidth <= 0 || s.capHeight <= 0 || s.width <= 0 || s.height <= 0) return 0;
   if (!still) return PreviewScale();
-  const ResolutionRatio r = StillResolutionRatio(s, source_.kind == kKindNative ? static_cast<IPylvex*>(camera_) : nullptr);
+  const ResolutionRatio r = StillResolutionRatio(s, NativeCamera());
   return app_.GetCalibrationScale(r.numerator, r.denominator);
 }
 
@@ -1090,7 +1189,7 @@ void CVideoFrame::OnStillDelivered(int type) {
   } else if (type >= 1 && type <= 3) {
     CaptureInfo info;
     const ResolutionRatio ratio =
-        StillResolutionRatio(Live(), source_.kind == kKindNative ? static_cast<IPylvex*>(camera_) : nullptr);
+        StillResolutionRatio(Live(), NativeCamera());
     if (PackedDib dib = grab(true, info))
       deliverStill(std::move(dib), info, type, app_.GetCalibrationScale(ratio.numerator, ratio.denominator));
   }
@@ -1396,6 +1495,7 @@ LiveGeometryPort CVideoFrame::geometryPort() {
   if (cam) port.putSize = [this](int w, int h) { capdeck_put_size(capture_, w, h); };
   port.closeRegionTools = [this] {
     CloseGreyCalibrationWindow(view_);
+    view_->CloseCalibration();
     showOverlay[4] = false;
   };
   port.reload = [this] {

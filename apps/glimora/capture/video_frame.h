@@ -23,6 +23,7 @@
 #include "widgets/mdi.h"
 #include "widgets/wnd.h"
 
+class CCalibrateDlg;
 class CScopeApp;
 class CVideoFrame;
 class QSlider;
@@ -59,6 +60,14 @@ class CLiveView : public QtWnd<QWidget> {
   void SetGridMode(int mode);
   // The grid's lines over an image of that size at the zoom (resolution in pixels per metre, 0 for none).
   GridLines GridLinesFor(int width, int height, ZoomRatio zoom, double resolution) const;
+  // The calibration window over the video (command 31002): refused, with a message, unless the source
+  // delivers its full size unbinned; asks first when the video is shown below 100 %. Its line lies in live
+  // frame pixels, and the mouse moves its ends.
+  void OnCalibrate();
+  CCalibrateDlg* CalibrationWindow() const { return calibrateDlg_; }
+  QPointF calibrationLine[2];
+  // Closes the calibration window (a new source, full screen, a new region).
+  void CloseCalibration();
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -80,11 +89,15 @@ class CLiveView : public QtWnd<QWidget> {
   void OnUpdateFullScreen(CCmdUI* ui);
   void OnGrid(UINT id) { SetGridMode(id == vids::kCmdGridNone ? 0 : 1); }
   void OnUpdateGrid(CCmdUI* ui);
+  void OnUpdateCalibrate(CCmdUI* ui);
+  bool dragCalibrationLine(QMouseEvent* e, bool press);
   CVideoFrame& frame_;
   std::vector<uint8_t> buffer_;
   QImage picture_;
   uint64_t frames_ = 0;
   std::unique_ptr<IMeasureManager> measure_;
+  CCalibrateDlg* calibrateDlg_ = nullptr;
+  int dragEnd_ = -1;  // the calibration line's end being dragged
   // A mouse or key event for the current measurement tool; false when no tool takes it.
   bool forwardMeasureInput(UINT message, UINT flags, QPoint client);
 };
@@ -107,6 +120,8 @@ class CVideoFrame : public CMDIChildWnd, private ILiveThumbnail {
   // attached as data ("Settings"/"CaptureWithMeasurement" 0 or 1), for a live grab outside the astronomy
   // edition.
   void PrepareCaptureOutput(PackedDib& dib, std::vector<uint8_t>& measureData, bool still);
+  // The camera interface of a native camera (null for other sources).
+  IPylvex* NativeCamera() const;
   // The calibration of the preview size (pixels per metre; 0 without one).
   double PreviewScale() const;
   // The calibration a grid uses over the preview or a still: none in the astronomy edition, without the four

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 
 #include "i18n/i18n.h"
@@ -13,7 +14,8 @@
 #include "shell/ids.h"
 #include "shell/mainframe.h"
 #include "view/magn.h"
-#include "view/scope_view.h"
+#include "platform/d2d.h"
+#include "platform/dpi.h"
 #include "widgets/filedlg.h"
 #include "widgets/msgbox.h"
 #include "widgets/resource.h"
@@ -78,7 +80,8 @@ GL_MESSAGE_MAP(CCalibrateDlg, CDialog, [](MessageMapOf<CCalibrateDlg>& m) {
       .Command(kCmdExport, &CCalibrateDlg::OnExport);
 })
 
-CCalibrateDlg::CCalibrateDlg(CScopeView& view) : CDialog(kDlgCalibrate, &view), view_(view) {
+CCalibrateDlg::CCalibrateDlg(QWidget& owner, QWidget& surface, std::function<void(double)> setResolution)
+    : CDialog(kDlgCalibrate, &owner), surface_(surface), setResolution_(std::move(setResolution)) {
   setWindowFlag(Qt::Tool, true);
 }
 
@@ -137,7 +140,7 @@ WString CCalibrateDlg::FormatResult() const {
   return t;
 }
 
-void CCalibrateDlg::OnLengthChange() { view_.viewport()->update(); }
+void CCalibrateDlg::OnLengthChange() { surface_.update(); }
 
 bool CCalibrateDlg::AddEntry() {
   CScopeApp* app = theApp();
@@ -181,7 +184,7 @@ void CCalibrateDlg::applyCurrent() {
   CScopeApp* app = theApp();
   app->SaveCalibration();
   const CalibrationEntry* e = app->calibration.Current();
-  view_.SetResolution(e ? e->value : 0);
+  if (setResolution_) setResolution_(e ? e->value : 0);
   fillEntries();
   if (CWnd* main = AfxGetMainWnd()) {
     // The live video's resolution follows the calibration too.
@@ -215,7 +218,7 @@ void CCalibrateDlg::OnEndPoints() {
   if (!app) return;
   app->endPoint = IsDlgButtonChecked(kEndPoints) == BST_CHECKED ? 1 : 0;
   app->WriteProfileInt(u"Settings", u"EndPoint", app->endPoint);
-  view_.viewport()->update();
+  surface_.update();
 }
 
 bool CCalibrateDlg::ImportMagn() {
@@ -264,4 +267,39 @@ void CCalibrateDlg::Close() {
     done();
   }
   deleteLater();
+}
+
+void DrawCalibrationLineD2D(RenderTarget& rt, QPointF a, QPointF b, const RECT& ir, WStringView result, const QFont& font) {
+  SolidColorBrush red(D2DColorOf(RGB(255, 0, 0)));
+  rt.DrawLine({static_cast<float>(a.x()), static_cast<float>(a.y())}, {static_cast<float>(b.x()), static_cast<float>(b.y())}, red, 1);
+  CScopeApp* app = theApp();
+  if (app && app->endPoint) {
+    // Through each end a line at right angles to the calibration line, across the image.
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    for (const QPointF& p : {a, b}) {
+      if (std::abs(dy) < 1e-9) {
+        rt.DrawLine({static_cast<float>(p.x()), static_cast<float>(ir.top)}, {static_cast<float>(p.x()), static_cast<float>(ir.bottom)}, red, 1);
+      } else if (std::abs(dx) < 1e-9) {
+        rt.DrawLine({static_cast<float>(ir.left), static_cast<float>(p.y())}, {static_cast<float>(ir.right), static_cast<float>(p.y())}, red, 1);
+      } else {
+        // The perpendicular y = p.y - (dx/dy)(x - p.x) from the left edge to the right edge of the image.
+        const double slope = -dx / dy;
+        const double y0 = p.y() + slope * (ir.left - p.x()), y1 = p.y() + slope * (ir.right - p.x());
+        rt.DrawLine({static_cast<float>(ir.left), static_cast<float>(y0)}, {static_cast<float>(ir.right), static_cast<float>(y1)}, red, 1);
+      }
+    }
+  } else {
+    const float h = static_cast<float>(MulDiv(3, ScreenDpiX(), 96));
+    for (const QPointF& p : {a, b})
+      rt.DrawRectangle({static_cast<float>(p.x()) - h, static_cast<float>(p.y()) - h, static_cast<float>(p.x()) + h + 1,
+                        static_cast<float>(p.y()) + h + 1},
+                       red, 1);
+  }
+  if (auto format = MakeTextFormat(font.family(), -static_cast<float>(std::max(12, font.pixelSize())), 400)) {
+    format->textAlignment = 2;
+    format->paragraphAlignment = 1;
+    const float mx = static_cast<float>((a.x() + b.x()) / 2), my = static_cast<float>((a.y() + b.y()) / 2);
+    const float w = static_cast<float>(MulDiv(400, ScreenDpiX(), 96)), up = static_cast<float>(MulDiv(80, ScreenDpiX(), 96));
+    rt.DrawText(result, format.get(), {mx - w, my - up, mx + w, my}, red);
+  }
 }

@@ -1,16 +1,19 @@
-// The magnification calibration window (template 244, "IDD_CALIBRATE"), modeless over an image view: it shows
+// The magnification calibration window (template 244, "IDD_CALIBRATE"), modeless over a view: it shows
 // the length of the view's calibration line, takes the real length with its unit and a name, and stores
 // pixels per metre as an entry of the application's calibration table; it chooses and deletes entries,
 // imports and exports the table as a ".magn" file (its button menu, menu 462) and sets the end-point mode.
 #pragma once
 
+#include <QFont>
 #include <QPointF>
 
 #include <functional>
 
+#include "platform/win32.h"
+#include "platform/wstr.h"
 #include "widgets/dialog.h"
 
-class CScopeView;
+class RenderTarget;
 
 namespace calib {
 constexpr int kDlgCalibrate = 244;
@@ -26,7 +29,9 @@ void RegisterCalibrateResources();
 class CCalibrateDlg : public CDialog {
   GL_DECLARE_MESSAGE_MAP(CCalibrateDlg)
  public:
-  explicit CCalibrateDlg(CScopeView& view);
+  // Over the owner (an image view or the live view): the line is drawn on the surface, and an entry made
+  // current goes to setResolution (pixels per metre, 0 for none).
+  CCalibrateDlg(QWidget& owner, QWidget& surface, std::function<void(double)> setResolution);
   ~CCalibrateDlg() override;
   BOOL OnInitDialog() override;
   void OnCancel() override;
@@ -61,7 +66,13 @@ class CCalibrateDlg : public CDialog {
   void fillEntries();
   void applyCurrent();
 
-  CScopeView& view_;
+  QWidget& surface_;
+  std::function<void(double)> setResolution_;
   QPointF a_, b_;
   bool closing_ = false;
 };
+
+// The calibration line over a view, in client pixels: the line in red; with the end-point setting a line
+// through each end at right angles to it across the image rectangle, else a handle at each end; the result
+// text just above the middle.
+void DrawCalibrationLineD2D(RenderTarget& rt, QPointF a, QPointF b, const RECT& imageRect, WStringView result, const QFont& font);

@@ -471,7 +471,7 @@ void CScopeView::OnCalibrate() {
   }
   InitCalibrationLine();
   CloseToolDialogs();
-  calibrateDlg_ = new CCalibrateDlg(*this);
+  calibrateDlg_ = new CCalibrateDlg(*this, *viewport(), [this](double r) { SetResolution(r); });
   calibrateDlg_->onClosed = [this] {
     calibrateDlg_ = nullptr;
     mouseMode = kTracking;
@@ -489,9 +489,13 @@ void CScopeView::CloseToolDialogs() {
     calibrateDlg_ = nullptr;
     d->Close();
   }
-  // The other areas' tool windows over the view (grey calibration, ST4) mark themselves.
-  for (CDialog* d : findChildren<CDialog*>(QString(), Qt::FindDirectChildrenOnly))
-    if (d->property(kToolWindowProperty).toBool()) d->OnCancel();
+  CloseMarkedToolWindows(this);
+}
+
+void CloseMarkedToolWindows(QWidget* owner) {
+  // The other areas' tool windows over a view (grey calibration, ST4) mark themselves.
+  for (CDialog* d : owner->findChildren<CDialog*>(QString(), Qt::FindDirectChildrenOnly))
+    if (d->property(CScopeView::kToolWindowProperty).toBool()) d->OnCancel();
 }
 
 WString CScopeView::CalibrationPaneText() const {
@@ -651,43 +655,8 @@ void CScopeView::drawRegionD2D(RenderTarget& rt) {
 
 void CScopeView::drawCalibrationLineD2D(RenderTarget& rt) {
   const ViewGeometry g = Geometry();
-  const QPointF a = g.ImageToClient(calibrationLine[0]), b = g.ImageToClient(calibrationLine[1]);
-  SolidColorBrush red(D2DColorOf(RGB(255, 0, 0)));
-  rt.DrawLine({static_cast<float>(a.x()), static_cast<float>(a.y())}, {static_cast<float>(b.x()), static_cast<float>(b.y())}, red, 1);
-  const RECT ir = g.GetImageRect();
-  CScopeApp* app = theApp();
-  if (app && app->endPoint) {
-    // Through each end a line at right angles to the calibration line, across the image.
-    const double dx = b.x() - a.x(), dy = b.y() - a.y();
-    for (const QPointF& p : {a, b}) {
-      if (std::abs(dy) < 1e-9) {
-        rt.DrawLine({static_cast<float>(p.x()), static_cast<float>(ir.top)}, {static_cast<float>(p.x()), static_cast<float>(ir.bottom)}, red, 1);
-      } else if (std::abs(dx) < 1e-9) {
-        rt.DrawLine({static_cast<float>(ir.left), static_cast<float>(p.y())}, {static_cast<float>(ir.right), static_cast<float>(p.y())}, red, 1);
-      } else {
-        // The perpendicular y = p.y - (dx/dy)(x - p.x) from the left edge to the right edge of the image.
-        const double slope = -dx / dy;
-        const double y0 = p.y() + slope * (ir.left - p.x()), y1 = p.y() + slope * (ir.right - p.x());
-        rt.DrawLine({static_cast<float>(ir.left), static_cast<float>(y0)}, {static_cast<float>(ir.right), static_cast<float>(y1)}, red, 1);
-      }
-    }
-  } else {
-    const float h = static_cast<float>(MulDiv(3, ScreenDpiX(), 96));
-    for (const QPointF& p : {a, b})
-      rt.DrawRectangle({static_cast<float>(p.x()) - h, static_cast<float>(p.y()) - h, static_cast<float>(p.x()) + h + 1,
-                        static_cast<float>(p.y()) + h + 1},
-                       red, 1);
-  }
-  if (calibrateDlg_) {
-    auto format = MakeTextFormat(font().family(), -static_cast<float>(std::max(12, font().pixelSize())), 400);
-    if (format) {
-      format->textAlignment = 2;
-      format->paragraphAlignment = 1;
-      const float mx = static_cast<float>((a.x() + b.x()) / 2), my = static_cast<float>((a.y() + b.y()) / 2);
-      const float w = static_cast<float>(MulDiv(400, ScreenDpiX(), 96)), up = static_cast<float>(MulDiv(80, ScreenDpiX(), 96));
-      rt.DrawText(calibrateDlg_->FormatResult(), format.get(), {mx - w, my - up, mx + w, my}, red);
-    }
-  }
+  DrawCalibrationLineD2D(rt, g.ImageToClient(calibrationLine[0]), g.ImageToClient(calibrationLine[1]), g.GetImageRect(),
+                         calibrateDlg_ ? calibrateDlg_->FormatResult() : WString(), font());
 }
 
 void CScopeView::paintTo(QPainter& p, const QRect& clip) {

@@ -255,6 +255,9 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
   } fullScreen_;
 };
 
+// Closes the owner's child windows whose CScopeView::kToolWindowProperty is set.
+void CloseMarkedToolWindows(QWidget* owner);
+
 // The zoom as the zoom box shows it ("150%", "33.3%"), and back: a step's text gives the step, any other
 // percentage the nearest ratio in tenths of a percent (limited); nothing for what is not a percentage.
 WString ZoomPercentText(ZoomRatio z);

@@ -11,11 +11,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QTest>
 #include <QTimer>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 
@@ -43,6 +45,7 @@
 #include "shell/app.h"
 #include "shell/mainframe.h"
 #include "table/table_module.h"
+#include "view/calibrate_dlg.h"
 #include "view/grid_draw.h"
 #include "view/scope_view.h"
 #include "view/view_module.h"
@@ -382,6 +385,103 @@ void GridWalk(CScopeApp& app, CVideoFrame& f, const QString& picture) {
   app.gridColor = colour;
 }
 
+// The live view's calibration window: the zoom question (no opens nothing), the line's end moved with the
+// mouse, and the window closed by full screen and by a new source.
+void CalibrationWalk(CScopeApp& app, CVideoFrame& f, const DeviceEntry& source, const QString& picture) {
+  CLiveView* v = f.View();
+  f.MDIActivate();
+  QTest::qWait(100);
+  // The live frame's View menu offers the grids and the calibration, enabled while the source runs.
+  QMenu* view = nullptr;
+  if (QMenuBar* bar = app.MainFrame()->menuBar())
+    for (QAction* a : bar->actions())
+      if (a->menu() && a->text() == "&View") view = a->menu();
+  if (view) {
+    view->popup(v->mapToGlobal(QPoint(20, 10)));
+    QTest::qWait(200);
+    int offered = 0;
+    for (QAction* a : view->actions())
+      if ((a->text() == "Ruler &Grid" || a->text() == "&No Grid" || a->text() == "&Calibrate...") && a->isEnabled()) ++offered;
+    Check(offered == 3, "live View menu offers the grids and the calibration");
+    QString shot = picture;
+    shot.replace(QStringLiteral(".png"), QStringLiteral("-live-menu.png"));
+    Check(GrabScreen(shot), "live menu picture saved");
+    view->hide();
+  } else {
+    Check(false, "live View menu");
+  }
+  ScopedMessageBoxes boxes;
+  const MeasureDrawState st = v->MeasureState();
+  const int percent = MulDiv(st.zoomNumerator, 100, st.zoomDenominator);
+  // A video that is not the camera's full size, or binned, is refused with a message.
+  const LiveVideoState kept = Live();
+  const struct {
+    int width, binning;
+    const char* key;
+  } refused[] = {{kept.capWidth / 2, 1, "ids_videocalibratemax1"}, {kept.capWidth, 2, "ids_calibratebin"}};
+  for (const auto& r : refused) {
+    Live().width = r.width;
+    Live().binning = r.binning;
+    boxes.boxes.shown.clear();
+    app.MainFrame()->RouteCommand(vids::kCmdCalibrate);
+    const bool told = boxes.boxes.shown.size() == 1 && (boxes.boxes.shown[0].type & MB_ICONINFORMATION) && i18n_has(r.key);
+    if (told) std::printf("measure-walk: refused \"%s\"\n", WToUtf8(boxes.boxes.shown[0].text).c_str());
+    Check(told && !v->CalibrationWindow(), "calibration refused with a message");
+  }
+  Live() = kept;
+  boxes.boxes.shown.clear();
+  boxes.boxes.answers = {IDNO};
+  app.MainFrame()->RouteCommand(vids::kCmdCalibrate);
+  const bool asked = boxes.boxes.shown.size() == 1 && (boxes.boxes.shown[0].type & MB_YESNO) && i18n_has("ids_videozoomint") &&
+                     boxes.boxes.shown[0].text == i18n_format(CaptureKeyText("ids_videozoomint"), {Format(u"%d", percent)});
+  if (!boxes.boxes.shown.empty()) std::printf("measure-walk: asked \"%s\"\n", WToUtf8(boxes.boxes.shown[0].text).c_str());
+  Check(percent < 100 && asked && !v->CalibrationWindow(), "calibrating the fitted video asks first; no opens nothing");
+  boxes.boxes.answers = {IDYES};
+  app.MainFrame()->RouteCommand(vids::kCmdCalibrate);
+  const int w = GetLiveFrameWidth(), h = GetLiveFrameHeight();
+  Check(v->CalibrationWindow() && v->calibrationLine[0] == QPointF(w * 0.1, h * 0.5) && v->calibrationLine[1] == QPointF(w * 0.9, h * 0.5),
+        "calibration window opens with the line across the middle");
+  if (!v->CalibrationWindow()) return;
+  // The left end dragged up by a fifth of the height.
+  const double k = static_cast<double>(st.zoomNumerator) / st.zoomDenominator;
+  const QPoint from(st.origin.x + static_cast<int>(w * 0.1 * k), st.origin.y + static_cast<int>(h * 0.5 * k));
+  const QPoint to = from - QPoint(0, static_cast<int>(h / 5 * k));
+  QTest::mousePress(v, Qt::LeftButton, Qt::NoModifier, from);
+  QTest::mouseMove(v, to);
+  QTest::mouseRelease(v, Qt::LeftButton, Qt::NoModifier, to);
+  const QPointF end = v->calibrationLine[0];
+  const double moved = h * 0.5 - end.y();
+  std::printf("measure-walk: calibration end %.1f,%.1f, %.2f px\n", end.x(), end.y(), v->CalibrationWindow()->PixelLength());
+  Check(std::abs(moved - h / 5.0) <= 2 / k + 1 && std::abs(end.x() - w * 0.1) <= 2 / k &&
+            std::abs(v->CalibrationWindow()->PixelLength() - std::hypot(v->calibrationLine[1].x() - end.x(), v->calibrationLine[1].y() - end.y())) < 1e-6,
+        "the line's end follows the mouse and the window its length");
+  // Beside the video, with a length, for the picture.
+  CCalibrateDlg* dlg = v->CalibrationWindow();
+  dlg->SetDlgItemText(calib::kLength, u"500");
+  dlg->move(app.MainFrame()->mapToGlobal(QPoint(app.MainFrame()->width() - dlg->width() - 40, 140)));
+  QTest::qWait(100);
+  v->repaint();
+  QString shot = picture;
+  shot.replace(QStringLiteral(".png"), QStringLiteral("-live-calibrate.png"));
+  Check(GrabScreen(shot), "live calibration picture saved");
+  // An entry made here calibrates the live video (the window tells the live frame); deleted again.
+  dlg->SetDlgItemText(calib::kName, u"Live walk");
+  const double perMetre = dlg->PixelLength() / 500e-6;
+  Check(dlg->AddEntry() && std::abs(Live().resolution - perMetre) < 1e-6 * perMetre, "a calibration made on the live video is the live resolution");
+  dlg->DeleteCurrentEntry();
+  Check(Live().resolution == 0, "deleting it leaves the live video uncalibrated");
+  v->OnFullScreen();
+  Check(v->IsFullScreen() && !v->CalibrationWindow(), "full screen closes the calibration window");
+  v->OnFullScreen();
+  f.MDIActivate();
+  boxes.boxes.answers = {IDYES};
+  app.MainFrame()->RouteCommand(vids::kCmdCalibrate);
+  Check(v->CalibrationWindow() != nullptr, "calibration window opens again");
+  const uint64_t shown = v->FramesShown();
+  PostMessage(f.m_hWnd, 1149, 0, 0, MakePayload(source));
+  Check(WaitFor([&] { return !v->CalibrationWindow() && v->FramesShown() > shown + 2; }), "a new source closes the calibration window");
+}
+
 // The capture library's synthetic camera live: a line drawn on the video with the mouse and pictured; a
 // capture opens an image window holding it; what a capture carries by "CaptureWithMeasurement"; a size change
 // deletes the line with a warning, except in the astronomy edition.
@@ -487,6 +587,7 @@ void LiveWalk(CScopeApp& app, const QString& picture) {
   Check(m.GetShapeCount() == 0 && m.layers.empty() && warned, "size change deletes the line with a warning");
   v->SendMessage(1131, 0, 0);
   Check(boxes.boxes.shown.size() == 1, "no warning without measurements");
+  CalibrationWalk(app, *f, list[i], picture);
 }
 
 }  // namespace
