@@ -39,6 +39,7 @@
 #include "capture/live_timers.h"
 #include "platform/power.h"
 #include "view/calibrate_dlg.h"
+#include "view/export_options.h"
 #include "view/grid_draw.h"
 #include "view/scope_view.h"
 #include "view/view_ids.h"
@@ -584,6 +585,8 @@ CVideoFrame::CVideoFrame(CScopeApp& app) : CMDIChildWnd(ids::kResVideoFrame), ap
   videoBar_->hide();
   layout->addWidget(videoBar_);
   view_ = new CLiveView(*this, this);
+  // Destroying the frame (DestroyWindow) deletes the view before the frame: the frame's end must not use it.
+  QObject::connect(view_, &QObject::destroyed, this, [this] { view_ = nullptr; });
   layout->addWidget(view_, 1);
   SetActiveView(view_);
   ResetLiveState();
@@ -627,6 +630,7 @@ CVideoFrame::CVideoFrame(CScopeApp& app) : CMDIChildWnd(ids::kResVideoFrame), ap
 }
 
 CVideoFrame::~CVideoFrame() {
+  if (view_) QObject::disconnect(view_, &QObject::destroyed, this, nullptr);
   if (LiveThumbnail() == this) SetLiveThumbnail(nullptr);
   StopSource();
   if (CMainFrame* f = Main(app_)) {
@@ -659,7 +663,7 @@ void CVideoFrame::StopSource() {
   }
   if (view_) CloseGreyCalibrationWindow(view_);
   camera_ = nullptr;
-  if (CCameraPane* pane = TheCameraPane()) pane->SetCamera(nullptr, nullptr, 0, 0, nullptr);
+  tellCameraClosed();
   if (capture_) capdeck_stop(capture_);
   capture_ = nullptr;
   SetLiveSourceActive(false);
@@ -690,6 +694,12 @@ LRESULT CVideoFrame::OnOpenCamera(WPARAM, LPARAM) {
   return 0;
 }
 
+// The camera pane and, in the astronomy edition, the astronomy pane: no camera is open.
+void CVideoFrame::tellCameraClosed() {
+  if (CCameraPane* pane = TheCameraPane()) pane->SetCamera(nullptr, nullptr, 0, 0, nullptr);
+  if (CMainFrame* f = Main(app_); f && app_.astronomy) f->astronomyPane.Clear();
+}
+
 bool CVideoFrame::releaseSource() {
   if (!capture_) return true;
   const int state = capdeck_get_state(capture_);
@@ -697,7 +707,7 @@ bool CVideoFrame::releaseSource() {
   KillTimer(kTimerTemperature);
   KillTimer(kTimerSlider);
   camera_ = nullptr;
-  if (CCameraPane* pane = TheCameraPane()) pane->SetCamera(nullptr, nullptr, 0, 0, nullptr);
+  tellCameraClosed();
   capture_ = nullptr;  // the new source opened on the same windows takes its place
   SetLiveSourceActive(false);
   return true;
@@ -770,7 +780,7 @@ void CVideoFrame::startSource() {
   const int started = capdeck_start(capture_, regions.empty() ? nullptr : &list);
   if (started < 0) {
     camera_ = nullptr;
-    if (CCameraPane* pane = TheCameraPane()) pane->SetCamera(nullptr, nullptr, 0, 0, nullptr);
+    tellCameraClosed();
     capdeck_stop(capture_);
     capture_ = nullptr;
     if (CMainFrame* f = Main(app_)) ::PostMessage(f->m_hWnd, ids::kMsgLiveFailed, 0, started, MakePayload(displayName_));
@@ -840,6 +850,7 @@ void CVideoFrame::startSource() {
     live.roiSupported = (source_.kind == kKindCamera && source_.family == CAPDECK_FAMILY_KFC) || kfbModelCode_ != 0;
   if (CCameraPane* pane = TheCameraPane())
     pane->SetCamera(capture_, native || source_.kind == kKindNetwork ? camera_ : nullptr, source_.kind, familyFlags, model);
+  if (CMainFrame* f = Main(app_); f && app_.astronomy) f->astronomyPane.SetCamera(camera_, source_.kind);
   ReadLiveSizes();
   UpdateLiveResolution();
   if (view_) view_->FitMeasurementsToFrame();
@@ -1041,17 +1052,16 @@ void CVideoFrame::addMeasurements(PackedDib& dib, std::vector<uint8_t>& measureD
   if (mode == 0) {
     const int bits = dib.bitCount();
     if (bits == 30 || bits == 36 || bits == 42 || bits == 48) return;
-    // The label font as the export options give it: a base of height × 16 ÷ 1024 pixels at the zoom.
+    // The label font of the export options for the image's height; cancelled, the image goes as it is.
     const int height = std::abs(dib.header()->biHeight), width = dib.width();
-    const int zoom = std::clamp(app_.GetProfileInt(u"ExportOptions", u"fontzoom", 100), 25, 400);
-    const int weight = std::clamp(app_.GetProfileInt(u"ExportOptions", u"fontweight", 1), 0, 2);
-    const int fontSize = zoom * (height * 16 / 1024) / 100;
+    CExportOptionsDlg options(height, app_, this);
+    if (!ConfirmExportOptions(options, app_, true)) return;
     DisplayList list;
     CDC dc(&list);
     dc.StretchImage(DibToQImage(dib.get()), RECT{0, 0, width, height}, RECT{0, 0, width, height});
     // Live pixels onto the captured image (a region or binning change may make them differ).
     const int lw = std::max(1, GetLiveFrameWidth()), g = std::gcd(width, lw);
-    m->DrawGdi(dc, MeasureDrawState{{0, 0}, width / g, lw / g}, true, fontSize, weight == 0 ? 400 : weight == 1 ? 700 : 900);
+    m->DrawGdi(dc, MeasureDrawState{{0, 0}, width / g, lw / g}, true, options.options.fontSize, options.options.FontWeight());
     PackedDib burnt = QImageToDib(list.RenderToImage(width, height).convertToFormat(QImage::Format_RGB888));
     if (!burnt) return;
     burnt.header()->biXPelsPerMeter = dib.header()->biXPelsPerMeter;
@@ -1543,7 +1553,8 @@ bool CVideoFrame::SetLiveCodec(int codec) {
   }
     if (CCameraPane* pane = TheCameraPane())
       pane->SetCamera(capture_, camera_, source_.kind, 0, static_cast<const PylvexModel*>(source_.model));
-  }
+    if (CMainFrame* f = Main(app_); f && app_.astronomy) f->astronomyPane.SetCamera(camera_, source_.kind);
+    }
   return true;
 }
 

@@ -245,6 +245,7 @@ class CVideoFrame : public CMDIChildWnd, private ILiveThumbnail {
   // The open source given up for a new one (its handle passes to the new source); false while it is busy
   // (recording, for example), when it stays.
   bool releaseSource();
+  void tellCameraClosed();
   // A file, stream or broadcast named by the message's text becomes the source.
   void openNamedSource(int kind);
   LRESULT OnTimer(WPARAM id, LPARAM);

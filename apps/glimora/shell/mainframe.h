@@ -48,6 +48,20 @@ class CMainFrame : public CMDIFrameWnd {
 
   // The one live frame (set by the live start, cleared when it is destroyed).
   CMDIChildWnd* liveFrame = nullptr;
+  // The astronomy pane's camera (astronomy edition): the live source's camera interface and its kind while
+  // one is open, null and 0 otherwise. The pane's contents hear each change through onChanged.
+  struct AstronomyPaneCamera {
+    void* camera = nullptr;
+    int kind = 0;
+    std::function<void()> onChanged;
+    void SetCamera(void* c, int k) {
+      camera = c;
+      kind = k;
+      if (onChanged) onChanged();
+    }
+    void Clear() { SetCamera(nullptr, 0); }
+  };
+  AstronomyPaneCamera astronomyPane;
   // While set, the status bar keeps its layout.
   bool statusLocked = false;
   // The regions remembered per resolution index.

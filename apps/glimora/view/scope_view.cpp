@@ -30,6 +30,7 @@
 #include "shell/mainframe.h"
 #include "shell/undo.h"
 #include "view/calibrate_dlg.h"
+#include "view/export_options.h"
 #include "view/grid_draw.h"
 #include "widgets/dialog.h"
 #include "view/print.h"
@@ -699,6 +700,14 @@ PackedDib CScopeView::RenderForExport(bool withMeasurements, int fontSize, int f
     d.header()->biYPelsPerMeter = h->biYPelsPerMeter;
   }
   return d;
+}
+
+PackedDib CScopeView::ExportImageWithMeasurements() {
+  CScopeApp* app = theApp();
+  if (!HasImage() || !app) return {};
+  CExportOptionsDlg options(std::abs(DibHeader(image_)->biHeight), *app, this);
+  if (!ConfirmExportOptions(options, *app, manager_ && manager_->HasObjects())) return {};
+  return RenderForExport(true, options.options.fontSize, options.options.FontWeight());
 }
 
 bool CScopeView::CopyImageToClipboard() {

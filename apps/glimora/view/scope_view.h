@@ -136,6 +136,9 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
   void DrawImageGdi(CDC& dc, const RECT& dest, bool withMeasurements, int fontSize, int fontWeight) const;
   // The image at 1:1 with its measurements (burn-in, export): a new 24-bit DIB.
   PackedDib RenderForExport(bool withMeasurements, int fontSize, int fontWeight);
+  // The same with the label font of the export options, asked first when the view has measurement objects
+  // (unless "ExportOptions"/"ShowDlg" is 0); null when they are cancelled or there is no image.
+  PackedDib ExportImageWithMeasurements();
   // The clipboard copy: the selection (edges + 0.5 truncated) or the whole image.
   bool CopyImageToClipboard();
 

@@ -69,13 +69,14 @@ class RecordingManager : public IMeasureManager {
     currentLayer = true;
     layers = std::max(layers, 1);
   }
-  bool HasObjects() const override { return false; }
+  bool HasObjects() const override { return objects; }
   bool HasCurrentObject() const override { return currentObject; }
   void OnInput(UINT m, UINT f, POINT p) override {
     log_.push_back(Format8Of("input %u %u %d,%d", m, f, static_cast<int>(p.x), static_cast<int>(p.y)));
   }
   void DrawD2D(RenderTarget&, const MeasureDrawState& s) override { lastState = s; }
-  void DrawGdi(CDC& dc, const MeasureDrawState& s, bool output, int, int) override {
+  void DrawGdi(CDC& dc, const MeasureDrawState& s, bool output, int fontSize, int fontWeight) override {
+    font = {fontSize, fontWeight};
     log_.push_back(Format8Of("gdi output=%d origin=%d,%d zoom=%d/%d", output ? 1 : 0, static_cast<int>(s.origin.x),
                            static_cast<int>(s.origin.y), s.zoomNumerator, s.zoomDenominator));
     dc.FillSolidRect(RECT{10, 10, 12, 12}, RGB(0, 255, 0));
@@ -110,7 +111,8 @@ class RecordingManager : public IMeasureManager {
   std::vector<QPointF> ProfilePath() const override { return path; }
 
   int layers = 0;
-  bool currentLayer = false, currentObject = false, pasteTakes = true;
+  bool currentLayer = false, currentObject = false, pasteTakes = true, objects = false;
+  std::pair<int, int> font;  // size and weight of the last drawing
   double resolution = 0;
   MeasureDrawState lastState;
   std::vector<uint8_t> loaded, saved;
@@ -421,6 +423,41 @@ TEST_F(ViewTest, ExportBurnsTheGridAndTheMeasurementsInAtOneToOne) {
   ASSERT_TRUE(DibPixelRgb(out.get(), 50, 60, rgb));  // the picture elsewhere
   EXPECT_EQ(rgb[0], 50);
   EXPECT_EQ(rgb[1], 60);
+}
+
+TEST_F(ViewTest, ExportWithMeasurementsAsksForTheLabelFontUnlessTurnedOff) {
+  app.WriteProfileInt(u"ExportOptions", u"fontzoom", 50);
+  app.WriteProfileInt(u"ExportOptions", u"fontweight", 2);
+  CScopeView* v = open(pattern(100, 2048), u"*m");
+  RecordingManager* m = managers.back();
+  int asked = 0;
+  INT_PTR answer = IDCANCEL;
+  SetModalAnswerer([&](CDialog& d) {
+    ++asked;
+    d.EndDialog(answer);
+    return answer;
+  });
+  // Without objects it renders at once with the stored font: 50 % of 2048 × 16 ÷ 1024, heavy.
+  EXPECT_TRUE(v->ExportImageWithMeasurements());
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(m->font, std::make_pair(16, 900));
+  // With objects, Cancel gives nothing; OK renders.
+  m->objects = true;
+  m->font = {};
+  EXPECT_FALSE(v->ExportImageWithMeasurements());
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(m->font, std::make_pair(0, 0));
+  answer = IDOK;
+  PackedDib out = v->ExportImageWithMeasurements();
+  EXPECT_EQ(asked, 2);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out.width(), 100);
+  EXPECT_EQ(m->font, std::make_pair(16, 900));
+  // "ShowDlg" 0: not asked.
+  app.WriteProfileInt(u"ExportOptions", u"ShowDlg", 0);
+  EXPECT_TRUE(v->ExportImageWithMeasurements());
+  EXPECT_EQ(asked, 2);
+  SetModalAnswerer(nullptr);
 }
 
 TEST(PrintLayout, TheImageTakesThePageAsFarAsItFitsCentred) {

@@ -19,6 +19,7 @@
 #include "shell/ids.h"
 #include "shell/mainframe.h"
 #include "view/calibrate_dlg.h"
+#include "view/export_options.h"
 #include "view/measure_hook.h"
 #include "view/compare_view.h"
 #include "view/print.h"
@@ -125,6 +126,7 @@ void registerTemplates() {
                          item(kCmdEdf, u"ED&F..."), MenuItem::Separator(), item(kCmdCurrentReport, u"Current &Report..."),
                          item(kCmdInsertDatabase, u"&Insert into Database")})}});
   calib::RegisterCalibrateResources();
+  export_options::RegisterExportOptionsResources();
 }
 
 std::vector<CScopeView*> stillViews() {

@@ -36,6 +36,7 @@
 #include "measure/layers.h"
 #include "measure/meaobj.h"
 #include "measure/services.h"
+#include "view/export_options.h"
 #include "view/view_ids.h"
 #include "widgets/dialog.h"
 #include "measureview/layer_dialogs.h"
@@ -546,10 +547,17 @@ void LiveWalk(CScopeApp& app, const QString& picture) {
   if (captured) captured->modifiedImage = captured->modifiedMeasure = false;
 
   // What a grab carries, on a flat grey frame: burnt in (0), attached (1), nothing (other values, a still,
-  // the astronomy edition).
+  // the astronomy edition). The export options are not asked for here ("ShowDlg" 0).
   QImage grey(w, h, QImage::Format_RGB888);
   grey.fill(QColor(128, 128, 128));
   const QPoint mid((line->pt1.x + line->pt2.x) / 2, (line->pt1.y + line->pt2.y) / 2);
+  auto burntAtLine = [&](const QImage& out) {
+    bool drawn = false;
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) drawn = drawn || out.pixel(mid + QPoint(dx, dy)) != grey.pixel(0, 0);
+    return drawn;
+  };
+  app.WriteProfileInt(u"ExportOptions", u"ShowDlg", 0);
   const struct {
     int mode;
     bool still, astronomy, burnt, attached;
@@ -562,14 +570,56 @@ void LiveWalk(CScopeApp& app, const QString& picture) {
     std::vector<uint8_t> data;
     f->PrepareCaptureOutput(dib, data, c.still);
     const QImage out = DibToQImage(dib.get());
-    bool drawn = false;
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx) drawn = drawn || out.pixel(mid + QPoint(dx, dy)) != grey.pixel(0, 0);
+    const bool drawn = burntAtLine(out);
     std::printf("measure-walk: capture mode %d still %d astronomy %d: burnt %d, %zu bytes attached\n", c.mode, c.still,
                 c.astronomy, drawn, data.size());
     Check(drawn == c.burnt && !data.empty() == c.attached && out.size() == grey.size(), "capture output by mode");
   }
   app.astronomy = false;
+
+  // Burn-in with the export options shown (the default): pictured, then cancelled the frame goes as it was;
+  // confirmed, the line is drawn in.
+  app.WriteProfileInt(u"ExportOptions", u"ShowDlg", 1);
+  app.WriteProfileInt(u"Settings", u"CaptureWithMeasurement", 0);
+  for (const bool confirm : {false, true}) {
+    bool asked = false;
+    WhenDialog([&](CDialog& d) {
+      asked = d.TemplateId() == export_options::kDlgExportOptions &&
+              d.GetDlgItemText(export_options::kBaseSize) == Utf8ToW(std::to_string(h * 16 / 1024));
+      if (!confirm) {
+        QString options = picture;
+        options.replace(QStringLiteral(".png"), QStringLiteral("-export-options.png"));
+        Check(GrabScreen(options), "export options picture saved");
+      }
+      if (confirm) d.OnOK(); else d.OnCancel();
+    });
+    const PackedDib original = QImageToDib(grey);
+    PackedDib dib = QImageToDib(grey);
+    std::vector<uint8_t> data;
+    f->PrepareCaptureOutput(dib, data, false);
+    const auto* a = static_cast<const uint8_t*>(original.get());
+    const auto* b = static_cast<const uint8_t*>(dib.get());
+    const bool same = dib.contentSize() == original.contentSize() && std::equal(a, a + original.contentSize(), b);
+    std::printf("measure-walk: export options %s: asked %d, frame unchanged %d\n", confirm ? "confirmed" : "cancelled", asked, same);
+    Check(asked && (confirm ? burntAtLine(DibToQImage(dib.get())) : same) && data.empty(),
+          confirm ? "export options confirmed: line burnt in" : "export options cancelled: frame unchanged");
+  }
+  // The same dialog in German, pictured beside it.
+  const std::string languages = (QCoreApplication::applicationDirPath() + "/glimora-i18n").toStdString();
+  if (i18n_load(languages.c_str(), "de") >= 0) {
+    bool german = false;
+    WhenDialog([&](CDialog& d) {
+      german = d.windowTitle() == "Exportoptionen" && d.GetDlgItemText(export_options::kDefaults) == u"Standard";
+      QString options = picture;
+      options.replace(QStringLiteral(".png"), QStringLiteral("-export-options-de.png"));
+      Check(GrabScreen(options), "German export options picture saved");
+      d.OnCancel();
+    });
+    CExportOptionsDlg german1080(h, app, f);
+    german1080.DoModal();
+    Check(german, "export options in German");
+    i18n_load(languages.c_str(), "en");
+  }
   app.WriteProfileInt(u"Settings", u"CaptureWithMeasurement", 1);
   GridWalk(app, *f, picture);
 
