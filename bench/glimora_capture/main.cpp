@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "capdeck/capdeck.h"
+#include "grab.h"
 #include "capture/grab_image.h"
 #include "capture/live_state.h"
 #include "capture/save_queue.h"
@@ -71,6 +72,40 @@ void GrabAndCrop() {
   capdeck_stop(h);
   std::sort(ns.begin(), ns.end());
   std::printf("target grab_crop_ns_per_pixel_1080p: %.2f (goal <= 4)\n", ns[ns.size() / 2]);
+}
+
+// A UVC camera's 32-bit lines into the 24-bit bottom-up frame, as its source does for every frame, against the
+// pixel-by-pixel copy it replaced: 1080p, medians of 30 frames into one reused frame.
+void UvcFrameConversion() {
+  const int w = 1920, h = 1080;
+  std::vector<uint8_t> lines(static_cast<size_t>(w) * h * 4);
+  for (size_t i = 0; i < lines.size(); ++i) lines[i] = static_cast<uint8_t>(i * 7 + i / 4096);
+  capdeck::Frame f;
+  auto median = [&](auto&& convert) {
+    std::vector<double> ns;
+    for (int i = 0; i < 30; ++i) {
+      const auto t0 = Clock::now();
+      convert();
+      ns.push_back(Seconds(t0, Clock::now()) * 1e9 / (w * static_cast<double>(h)));
+    }
+    std::sort(ns.begin(), ns.end());
+    return ns[ns.size() / 2];
+  };
+  const double mine = median([&] { capdeck::BgraLinesToRgb24(lines.data(), w, h, f); });
+  const double loop = median([&] {
+    f.Allocate(w, h, 24);
+    for (int y = 0; y < h; ++y) {
+      const uint8_t* in = lines.data() + static_cast<size_t>(y) * w * 4;
+      uint8_t* out = f.Line(y);
+      for (int x = 0; x < w; ++x, in += 4, out += 3) {
+        out[0] = in[0];
+        out[1] = in[1];
+        out[2] = in[2];
+      }
+    }
+  });
+  std::printf("target uvc_frame_bgra_to_rgb24_ns_per_pixel_1080p: %.3f (goal <= half the per-pixel loop's %.3f, ratio %.2f)\n",
+              mine, loop, loop / mine);
 }
 
 void SaveThroughput(const QString& folder) {
@@ -157,6 +192,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QTemporaryDir dir;
   GrabAndCrop();
+  UvcFrameConversion();
   SaveThroughput(dir.path());
   ProducerAt30fps(dir.path());
   AviFrames(dir.path());

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "grab.h"
 
@@ -136,8 +137,14 @@ void Engine::OnFrame(Frame&& f) {
   {
     std::lock_guard<std::mutex> lock(pendingLock_);
     if (quit_) return;
-    // A frame not taken yet is replaced: the frame thread always works on the newest.
-    pending_ = std::move(f);
+    // A frame not taken yet is replaced: the frame thread always works on the newest. The source gets a
+    // spent frame back (the replaced one or the frame thread's last) whose buffer it may fill again.
+    if (pending_) {
+      std::swap(*pending_, f);
+    } else {
+      pending_.emplace(std::move(f));
+      f = std::exchange(spare_, Frame{});
+    }
   }
   pendingCv_.notify_one();
 }
@@ -176,11 +183,13 @@ void Engine::FrameThread() {
       pending_.reset();
     }
     Process(f);
+    std::lock_guard<std::mutex> lock(pendingLock_);
+    spare_ = std::move(f);
   }
 }
 
 void Engine::Process(Frame& f) {
-  Frame preview;
+  Frame& preview = work_;
   ToRgb24(f, preview);
   {
     std::lock_guard<std::mutex> lock(hookLock_);

@@ -113,9 +113,10 @@ class Engine final : public FrameSink {
   int triggerMode_ = 0, triggerState_ = 0;  // the program's thread only
 
   // The parked frame between the source's thread and the frame thread.
-  std::mutex pendingLock_;  // guards pending_, quit_
+  std::mutex pendingLock_;  // guards pending_, spare_, quit_
   std::condition_variable pendingCv_;
   std::optional<Frame> pending_;
+  Frame spare_;  // the frame thread's spent frame, handed back to the source to fill again
   bool quit_ = false;
   std::thread frameThread_;  // started by Start, joined by Stop
 
@@ -126,6 +127,7 @@ class Engine final : public FrameSink {
   std::vector<uint32_t> rateStamps_;
   std::atomic<int> stillType_{-1};
   Size lastSize_;  // the frame thread only
+  Frame work_;     // the frame thread only: the next preview, in the buffer of the one before last
 
   mutable std::mutex overlayLock_;  // guards overlay_
   std::shared_ptr<const OverlayState> overlay_;

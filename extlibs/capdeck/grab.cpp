@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define CAPDECK_SSSE3 1
+#endif
+
 namespace capdeck {
 
 int BayerColour(uint32_t fourcc, int x, int y) {
@@ -41,6 +46,58 @@ void FillHeader(CapdeckBitmapHeader& h, int width, int height, int bits, uint32_
 
 }  // namespace
 
+namespace {
+
+void BgraLineScalar(const uint8_t* in, uint8_t* out, int width) {
+  for (int x = 0; x < width; ++x, in += 4, out += 3) {
+    out[0] = in[0];
+    out[1] = in[1];
+    out[2] = in[2];
+  }
+}
+
+#if CAPDECK_SSSE3
+// 16 pixels a step: four loads packed to 12 bytes each, joined into three whole stores, so nothing is
+// written past the line's 3 x width bytes (the next line in memory is the one above, already written).
+__attribute__((target("ssse3"))) void BgraLineSsse3(const uint8_t* in, uint8_t* out, int width) {
+  const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  int x = 0;
+  for (; x + 16 <= width; x += 16, in += 64, out += 48) {
+    const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)), pack);
+    const __m128i b = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16)), pack);
+    const __m128i c = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 32)), pack);
+    const __m128i d = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 48)), pack);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(a, _mm_slli_si128(b, 12)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(d, 4)));
+  }
+  BgraLineScalar(in, out, width - x);
+}
+
+bool HasSsse3() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+#endif
+
+}  // namespace
+
+void BgraLinesToRgb24(const uint8_t* lines, int width, int height, Frame& out) {
+  out.Allocate(width, height, 24);
+  if (out.empty()) return;
+  auto line = &BgraLineScalar;
+#if CAPDECK_SSSE3
+  if (HasSsse3()) line = &BgraLineSsse3;
+#endif
+  const size_t inStride = static_cast<size_t>(width) * 4, used = static_cast<size_t>(width) * 3;
+  const size_t pad = out.stride() - used;  // a reused buffer's padding may hold anything: zero as in a new one
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = out.Line(y);
+    line(lines + inStride * static_cast<size_t>(y), row, width);
+    if (pad) std::memset(row + used, 0, pad);
+  }
+}
+
 void ToRgb24(const Frame& in, Frame& out) {
   out.Allocate(in.width, in.height, 24);
   out.frameNumber = in.frameNumber;
@@ -51,9 +108,11 @@ void ToRgb24(const Frame& in, Frame& out) {
     out.rows = in.rows;
     return;
   }
+  const size_t used = 3 * static_cast<size_t>(in.width);
   for (int y = 0; y < in.height; ++y) {
     uint8_t* d = out.Line(y);
     const uint8_t* s = in.Line(y);
+    std::memset(d + used, 0, out.stride() - used);  // the padding of a reused buffer
     if (in.bits == 48 && !in.fourcc) {
       const uint16_t* s16 = reinterpret_cast<const uint16_t*>(s);
       for (int i = 0; i < 3 * in.width; ++i) d[i] = static_cast<uint8_t>(s16[i] >> 8);

@@ -20,6 +20,10 @@ size_t GrabBytes(const Frame& f, int format);
 // buffer is smaller than GrabBytes.
 bool GrabInto(const Frame& f, int format, void* buffer, size_t size, int left, int top, int rightMargin, int bottomMargin);
 
+// 32-bit lines (blue, green, red, unused; top line first, packed) into the frame's bottom-up 24-bit rows.
+// A frame whose buffer is already large enough keeps it: filling one again allocates nothing.
+void BgraLinesToRgb24(const uint8_t* lines, int width, int height, Frame& out);
+
 // The 24-bit picture of any frame: 48 bits by the high byte of each sample, a raw mosaic by its 2 × 2 cells.
 void ToRgb24(const Frame& in, Frame& out);
 // A 24-bit frame into a packed bitmap (header + rows) of the caller's size; the bytes it needs.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "render.h"
 
 using namespace capdeck;
@@ -129,4 +131,37 @@ TEST(CapdeckPixels, GreyNegativeAndFlipsActInPlace) {
   std::fill(white.rows.begin(), white.rows.end(), 255);
   EXPECT_NEAR(MeanGrey(white.rows.data(), 24, 3, 2, r, nullptr), 255.0, 1e-9);
   EXPECT_EQ(MeanGrey(white.rows.data(), 24, 3, 2, CapdeckRect{2, 0, 2, 2}, nullptr), 0.0);
+}
+
+// The UVC source's 32-bit lines (blue, green, red, unused, top line first) into 24-bit bottom-up rows: the
+// same bytes as a pixel-by-pixel copy for widths around the 16-pixel steps, zeros in each row's padding, in a
+// new frame and in one reused from a larger, dirty frame.
+TEST(CapdeckGrab, BgraLinesBecomeTheRowsAPixelByPixelCopyGives) {
+  std::mt19937 random(7);
+  for (const int width : {1, 2, 3, 5, 15, 16, 17, 31, 32, 33, 47, 318, 1921}) {
+    for (const int height : {1, 3}) {
+      SCOPED_TRACE(::testing::Message() << width << " x " << height);
+      std::vector<uint8_t> lines(static_cast<size_t>(width) * 4 * height);
+      for (uint8_t& b : lines) b = static_cast<uint8_t>(random());
+      const uint32_t stride = StrideOf(width, 24);
+      std::vector<uint8_t> expected(static_cast<size_t>(stride) * height, 0);
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+          for (int c = 0; c < 3; ++c)
+            expected[static_cast<size_t>(stride) * (height - 1 - y) + 3 * x + c] = lines[(static_cast<size_t>(y) * width + x) * 4 + c];
+      Frame fresh;
+      BgraLinesToRgb24(lines.data(), width, height, fresh);
+      EXPECT_EQ(fresh.width, width);
+      EXPECT_EQ(fresh.height, height);
+      EXPECT_EQ(fresh.bits, 24);
+      EXPECT_EQ(fresh.rows, expected);
+      Frame reused;
+      reused.Allocate(width + 5, height + 2, 24);
+      std::fill(reused.rows.begin(), reused.rows.end(), uint8_t{0xA5});
+      const uint8_t* buffer = reused.rows.data();
+      BgraLinesToRgb24(lines.data(), width, height, reused);
+      EXPECT_EQ(reused.rows, expected);
+      EXPECT_EQ(reused.rows.data(), buffer);
+    }
+  }
 }

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include "capdeck/videoprocamp.hpp"
+#include "grab.h"
 #include "usb_video_nodes.h"
 #include "uvc_control.h"
 #include "v4l2_capture.h"
@@ -296,6 +297,12 @@ class V4l2UvcSource final : public Source {
   // Starts the stream to sink_ (runLock_ held).
   int Begin() {
     frames_ = 0;
+    // The frames of the stream in its size, made here: the worker's, the one the sink holds back, the
+    // shown one and the spent one.
+    const UvcSize size = capture_->getRes();
+    pool_.assign(kFrames, Frame{});
+    for (Frame& f : pool_) f.Allocate(size.width, size.height, 24);
+    frame_ = Frame{};
     capture_->installCallBack(&V4l2UvcSource::OnPixels, this);
     capture_->installEndCallBack([this] {
       if (FrameSink* s = sink_) s->OnError(CAPDECK_E_FAIL);
@@ -304,23 +311,21 @@ class V4l2UvcSource final : public Source {
     return capture_->isCameraRunning() ? CAPDECK_OK : CAPDECK_E_FAIL;
   }
 
-  // On the capture's worker: 32-bit top-down lines into a bottom-up 24-bit frame.
+  // On the capture's worker: 32-bit top-down lines into a bottom-up 24-bit frame. The sink hands back a
+  // spent frame, so the frames in use are the ones made at the start and no frame is made per frame.
   static void OnPixels(void* ctx, int width, int height, void* data) {
     auto* self = static_cast<V4l2UvcSource*>(ctx);
     FrameSink* sink = self->sink_;
     if (!sink || width <= 0 || height <= 0) return;
-    Frame f;
-    f.Allocate(width, height, 24);
-    const auto* src = static_cast<const uint8_t*>(data);
-    for (int y = 0; y < height; ++y) {
-      const uint8_t* in = src + static_cast<size_t>(y) * static_cast<size_t>(width) * 4;
-      uint8_t* out = f.Line(y);
-      for (int x = 0; x < width; ++x, in += 4, out += 3) {
-        out[0] = in[0];
-        out[1] = in[1];
-        out[2] = in[2];
-      }
+    Frame& f = self->frame_;
+    const size_t bytes = static_cast<size_t>(StrideOf(width, 24)) * static_cast<size_t>(height);
+    if (f.rows.capacity() < bytes && !self->pool_.empty()) {
+      f = std::move(self->pool_.back());
+      self->pool_.pop_back();
     }
+    BgraLinesToRgb24(static_cast<const uint8_t*>(data), width, height, f);
+    f.timestamp = 0;
+    f.stampValid = false;
     f.frameNumber = self->frames_++;
     sink->OnFrame(std::move(f));
   }
@@ -331,6 +336,10 @@ class V4l2UvcSource final : public Source {
   std::mutex runLock_;                  // guards the stream's start, stop and size
   std::atomic<FrameSink*> sink_{nullptr};  // set while streaming; the worker reads it
   std::atomic<uint32_t> frames_{0};
+  // The worker's frame buffers (touched by Begin only while the worker is stopped).
+  static constexpr size_t kFrames = 4;
+  Frame frame_;
+  std::vector<Frame> pool_;
 };
 
 }  // namespace

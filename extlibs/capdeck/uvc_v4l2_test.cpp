@@ -3,14 +3,18 @@
 // the white balance and exposure interfaces reaching the camera's controls, and an unplugged camera.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "capdeck/capdeck.h"
 #include "capdeck/videoprocamp.hpp"
 #include "frame.h"
 #include "test_util.h"
+#include "testing/alloc_scope.h"
 #include "testing/scene.h"
 #include "uvc.h"
 #include "uvc_test_support.h"
@@ -20,6 +24,30 @@ using brivo::testing::UvcDevice;
 using brivo::testing::UvcFrameFormat;
 using brivo::testing::UvcPixelFormat;
 using brivo::testing::UvcV4l2Node;
+
+// Counts the allocations of at least a frame's bytes while a test asks, to show that streaming makes no
+// frame buffers (the emulated camera's own work is left out). Under the sanitizers operator new is theirs
+// and nothing is counted.
+namespace {
+std::atomic<size_t> g_countFrom{SIZE_MAX};
+std::atomic<long> g_bigNews{0};
+}  // namespace
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define CAPDECK_COUNTS_NEW 0
+#else
+#define CAPDECK_COUNTS_NEW 1
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t n) {
+  if (n >= g_countFrom.load(std::memory_order_relaxed) && brivo::testing::t_uncountedDepth == 0) g_bigNews.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#endif
 
 namespace {
 
@@ -123,6 +151,27 @@ TEST(CapdeckUvc, FramesArriveBottomUpWithPaddedRowsAndTrueColoursAndASizeChangeR
   EXPECT_EQ(h, 120);
   EXPECT_EQ(Grab(rig.h).size(), 40u + 480u * 120u);
   EXPECT_LT(capdeck_put_esize(rig.h, 2, 0), 0);
+}
+
+// The frames a stream fills are made when it starts or changes size: once it runs, none is made per frame.
+TEST(CapdeckUvc, AStreamMakesItsFramesWhenItStartsAndNoneWhileItRuns) {
+  if (!CAPDECK_COUNTS_NEW) GTEST_SKIP() << "operator new belongs to the sanitizer";
+  Poster post;
+  Rig rig({{UvcPixelFormat::kYuyv, 318, 240, 60}, {UvcPixelFormat::kYuyv, 640, 480, 60}});
+  ASSERT_TRUE(rig.Open());
+  for (const int size : {0, 1}) {
+    SCOPED_TRACE(size);
+    const size_t frame = static_cast<size_t>(capdeck::StrideOf(size ? 640 : 318, 24)) * (size ? 480 : 240);
+    if (size) ASSERT_GE(capdeck_put_esize(rig.h, 1, 0), 0);
+    else ASSERT_GE(capdeck_start(rig.h, nullptr), 0);
+    // The first frames of the size settle the buffers in flight; count over the ones after them.
+    ASSERT_TRUE(post.WaitFor(kMsgFrame, post.Count(kMsgFrame) + 5));
+    g_bigNews = 0;
+    g_countFrom = frame;
+    ASSERT_TRUE(post.WaitFor(kMsgFrame, post.Count(kMsgFrame) + 20));
+    g_countFrom = SIZE_MAX;
+    EXPECT_EQ(g_bigNews.load(), 0);
+  }
 }
 
 TEST(CapdeckUvc, WhiteBalanceThroughEitherInterfaceReachesTheCameraControls) {

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "testing/alloc_scope.h"
+
 namespace brivo::testing {
 
 namespace {
@@ -115,6 +117,7 @@ uint32_t UvcV4l2Node::SizeImage() const {
 }
 
 int UvcV4l2Node::Ioctl(int file, unsigned long request, void* arg, const UserMemory& userMemory) {
+  UncountedScope camera;  // the camera's own work (a frame rendered per dequeue) on the caller's thread
   std::unique_lock<std::mutex> hold(lock_);
   if (unplugged_) return -ENODEV;
   if (!files_.count(file)) return -EBADF;
@@ -427,6 +430,7 @@ int UvcV4l2Node::Stream(int file, bool on) {
 }
 
 long UvcV4l2Node::Read(int file, uint8_t* out, size_t length) {
+  UncountedScope camera;
   std::unique_lock<std::mutex> hold(lock_);
   if (unplugged_) return -ENODEV;
   if (!files_.count(file)) return -EBADF;
