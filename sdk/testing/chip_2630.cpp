@@ -18,8 +18,9 @@ const std::vector<uint16_t> kWordMap = {
 
 LiveCmosSensor SensorOf(const Chip2630Profile& p, uint16_t maxPacket) {
   if (p.sensor == Chip2630Profile::kWords)
-    return LiveCmosSensor(CmosSensorModel(CmosSensorModel::Registers{}, CmosSensorModel::Layout{CmosSensorModel::Layout::kOutput}), maxPacket,
-                          kWordMap);
+    return LiveCmosSensor(CmosSensorModel({{0x301E, kPowerOnBlack12}},
+                                          CmosSensorModel::Layout{CmosSensorModel::Layout::kOutput}),
+                          maxPacket, kWordMap);
   return LiveCmosSensor(CmosSensorModel(CmosSensorModel::Registers{}), maxPacket);
 }
 
@@ -216,6 +217,7 @@ void Chip2630Device::Response(SensorReadout* r) const {
     const uint16_t code = live_.Register(a);
     r->gain[i] = profile_.sensor == Chip2630Profile::kWords ? CmosWordGain(code) : CmosStepGain(code);
   }
+  if (profile_.sensor == Chip2630Profile::kWords) r->black8 = Black12To8(live_.Register(0x301E));
 }
 
 void Chip2630Device::SetSensorSilent(bool silent) {

@@ -52,7 +52,8 @@ CmosSensorModel PowerOn(const Sensor16& s) {
                           {0x300A, static_cast<uint16_t>(s.arrayHeight + 100)},
                           {0x300C, static_cast<uint16_t>(2 * s.arrayWidth + 440)},
                           {0x3012, 100},
-                          {0x3040, 0x0041}},
+                          {0x3040, 0x0041},
+                          {0x301E, kPowerOnBlack12}},
                          R::Layout{R::Layout::kOutput, 0, 0, false});
 }
 
@@ -97,6 +98,7 @@ class Cmos16Device final : public FamilyDevice {
     r.mosaic = Mosaic::kGBRG;
     r.bits = 8;
     for (int i = 0; i < 4; ++i) r.gain[i] = GainOf(live_.Register(static_cast<uint16_t>(0x3056 + 2 * i)));
+    r.black8 = Black12To8(live_.Register(0x301E));
     // vt clock = input x M / N / (system divider x pixel divider)
     const double input = 24;
     const double n = std::max<uint16_t>(1, live_.Register(0x0304));
@@ -145,7 +147,8 @@ class ByteRegisterDevice final : public FamilyDevice {
                                {0x320C, 7},
                                {0x320D, 8},
                                {0x320E, 3},
-                               {0x320F, 0xE8}},
+                               {0x320F, 0xE8},
+                               {0x3908, 0x40}},
                               R::Layout{R::Layout::kByteOutput, 0, 0, false}),
               IdentityOf(p).maxPacket, kByteMap) {}
 
@@ -165,6 +168,9 @@ class ByteRegisterDevice final : public FamilyDevice {
     r.bits = 8;
     const double gain = Word(0x3E08) / 16.0;
     for (double& g : r.gain) g = gain;
+    // The black-level target the sensor's calibration holds its dark rows
+    // at: 0x3907 (low 5 bits) and 0x3908, in 10-bit steps.
+    r.black8 = (Word(0x3907) & 0x1FFF) * 255.0 / 1023;
     const double rowMicros = Word(0x320C) / 48.0;
     const double shutter = Word(0x3E01) / 16.0;
     r.exposureMicros = shutter * rowMicros;

@@ -129,7 +129,8 @@ CmosSensorModel PowerOn(const Usb3Sensor& s) {
                             {0x3030, 120},
                             {0x3060, 6},
                             {0x30A2, 1},
-                            {0x30A6, 1}},
+                            {0x30A6, 1},
+                            {0x301E, kPowerOnBlack12}},
                            R::Layout{R::Layout::kOutput, 0, 0, false});
   return CmosSensorModel({{0x0300, 4},
                           {0x0302, 1},
@@ -144,7 +145,8 @@ CmosSensorModel PowerOn(const Usb3Sensor& s) {
                           {0x300A, u(s.arrayHeight + 100)},
                           {0x300C, u(s.arrayWidth + 400)},
                           {0x3012, 100},
-                          {0x3040, 0x0041}},
+                          {0x3040, 0x0041},
+                          {0x301E, kPowerOnBlack12}},
                          R::Layout{R::Layout::kOutput, 0, 0, false, true, {{0x0340, 0x300A}, {0x0342, 0x300C}}});
 }
 
@@ -211,6 +213,7 @@ class Usb3Device final : public FamilyDevice {
     r.bits = 8;
     // Sites of the GBRG cell row by row: green 1, blue, red, green 2.
     for (int i = 0; i < 4; ++i) r.gain[i] = GainOf(static_cast<uint16_t>(0x3056 + 2 * i));
+    r.black8 = Black12To8(live_.Register(0x301E));
     const double clock = ClockMHz();
     const double line = inc ? 2.0 * live_.Register(0x300C) : live_.Register(0x300C);
     const double rowMicros = clock > 0 ? line / clock : 0;

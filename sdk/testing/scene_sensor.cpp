@@ -140,10 +140,6 @@ void SceneSensor::SetNoise(const NoiseSettings& n) {
   std::lock_guard<std::mutex> l(lock_);
   noise_ = n;
 }
-void SceneSensor::SetBlackLevel(double level8) {
-  std::lock_guard<std::mutex> l(lock_);
-  black8_ = level8;
-}
 void SceneSensor::SetFullScaleExposure(double micros) {
   std::lock_guard<std::mutex> l(lock_);
   fullScaleMicros_ = micros > 0 ? micros : 1;
@@ -313,10 +309,10 @@ struct Levels {
   uint32_t bytes = 1;
 };
 
-Levels LevelsOf(const SensorReadout& r, double black8, double fullScaleMicros) {
+Levels LevelsOf(const SensorReadout& r, double fullScaleMicros) {
   Levels l;
   l.full = std::ldexp(1.0, static_cast<int>(std::clamp<uint32_t>(r.bits, 1, 16))) - 1;
-  l.black = black8 * l.full / 255.0;
+  l.black = std::max(0.0, r.black8) * l.full / 255.0;
   for (int i = 0; i < 4; ++i) l.scale[i] = r.exposureMicros * r.gain[i] / fullScaleMicros * (l.full - l.black);
   l.bytes = r.bits > 8 ? 2 : 1;
   return l;
@@ -354,12 +350,12 @@ const std::vector<float>& NormalTable() {
 void SceneSensor::BuildBase(const SensorReadout& r) {
   char key[160];
   std::snprintf(key, sizeof key, "%.6f %.6f %.6f %.6f %.6f %u %.6f %.6f %d %.6f", r.exposureMicros, r.gain[0],
-                r.gain[1], r.gain[2], r.gain[3], r.bits, black8_, fullScaleMicros_, noise_.on ? 1 : 0, noise_.fullWell);
+                r.gain[1], r.gain[2], r.gain[3], r.bits, r.black8, fullScaleMicros_, noise_.on ? 1 : 0, noise_.fullWell);
   const std::string full = fieldKey_ + "|" + key;
   if (baseKey_ == full) return;
   baseKey_ = full;
   const uint32_t w = r.width, h = r.height;
-  const Levels l = LevelsOf(r, black8_, fullScaleMicros_);
+  const Levels l = LevelsOf(r, fullScaleMicros_);
   const size_t n = static_cast<size_t>(w) * h;
   if (!noise_.on) {
     baseLevel_.clear();
@@ -401,7 +397,7 @@ void SceneSensor::Render(uint32_t frame, const SensorReadout& r, std::vector<uin
   const View v = ViewLocked(frame, r);
   BuildField(r, v);
   BuildBase(r);
-  const Levels lv = LevelsOf(r, black8_, fullScaleMicros_);
+  const Levels lv = LevelsOf(r, fullScaleMicros_);
   const size_t n = static_cast<size_t>(w) * h;
   uint8_t* o = out->data();
   const double readSigma = noise_.readNoise * lv.full / 255.0;

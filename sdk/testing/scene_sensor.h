@@ -35,6 +35,10 @@ struct SensorReadout {
   // site of colour c from the red, green and blue the sensor saw there.
   double colour[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   double frameMicros = 0;         // readout time of one frame by the programmed timing
+  // The level a dark site reads, in 8-bit steps: the offset the sensor adds
+  // after its analogue gains (its programmed pedestal or black target, where
+  // the device side models it).
+  double black8 = 8;
 };
 
 // Where the sensor looks, for tests that pan over a slide or step focus.
@@ -67,8 +71,6 @@ class SceneSensor {
   void SetStage(const StageSettings& s);
   void SetFocus(const FocusSettings& f);
   void SetNoise(const NoiseSettings& n);
-  // Black level in 8-bit steps (scaled to the sample depth).
-  void SetBlackLevel(double level8);
   // Exposure x gain that brings a white scene's green to full scale.
   void SetFullScaleExposure(double micros);
   // Relative response of the red, green and blue sites to white light.
@@ -104,7 +106,6 @@ class SceneSensor {
   StageSettings stage_;
   FocusSettings focus_;
   NoiseSettings noise_;
-  double black8_ = 8;
   double fullScaleMicros_ = 20000;
   double response_[3] = {0.8, 1, 0.75};
   double crossTalk_[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};

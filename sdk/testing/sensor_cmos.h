@@ -20,6 +20,11 @@ namespace brivo::testing {
 // by bit 7, quadrupled by bit 8 and doubled again by bit 11.
 double CmosStepGain(uint16_t code);
 double CmosWordGain(uint16_t code);
+// The offset the 16-bit map's sensors add to every sample after the
+// analogue gains, their data pedestal 0x301E in 12-bit steps (power-on
+// 0xA8), in 8-bit steps.
+constexpr uint16_t kPowerOnBlack12 = 0xA8;
+inline double Black12To8(uint16_t value) { return (value & 0xFFF) * 255.0 / 4095.0; }
 
 class CmosSensorModel {
  public:

@@ -15,9 +15,15 @@ struct ColourFacts {
   char tone = 0;       // the model's 8-bit linear table (below), 0: none
   // The fixed factors the camera's gain conversion puts on the red, green
   // and blue sites' analogue gains over the common one: the weaker sites'
-  // share of the maker's calibration the white-balance gains leave out.
+  // share of the maker's calibration the white-balance gains leave out. As
+  // the sensor's gain steps give them at the default gain.
   double fixedGain[3] = {1, 1, 1};
 };
+
+// The 5-megapixel sensor's gain steps are eighths: at 100 % green gets 12 of
+// them, and 1.41 and 1.42 times 100 % (140 and 141 %) both come to 16; the
+// USB2 camera of Jv30 takes 141 and 142 % for them, 16 and 17 steps.
+constexpr double kStep43 = 16.0 / 12;
 
 // The CCDs' 8-bit linear tables: inputs below the leading zeros give 0, the
 // values at 16, 32, 64, 128 and 192 as given, 255 at 255, straight between.
@@ -71,7 +77,7 @@ constexpr ColourFacts kFacts[] = {
     {"Jv06",   0,      M9(kD),           {520, 256, 413}},
     {"Jv07",   0,      M9(kE),           {502, 256, 436}},
     {"Jv16",   0,      M9(kF),           {372, 256, 379}},
-    {"Jv17",   0,      M9(kG),           {327, 256, 356}, 0, {1.42, 1, 1.41}},
+    {"Jv17",   0,      M9(kG),           {327, 256, 356}, 0, {kStep43, 1, kStep43}},
     {"Jv18",   0,      M9(kH),           {256, 256, 256}, 0, {1.58, 1, 1.15}},
     {"Jv19",   0,      M9(kH),           {256, 256, 256}, 0, {1.58, 1, 1.15}},
     {"Jv20",   0,      M9(kI),           {256, 256, 256}, 0, {1.58, 1, 1.15}},
@@ -81,15 +87,15 @@ constexpr ColourFacts kFacts[] = {
     {"Jv23V2", 0,      M9(kH),           {256, 256, 256}, 0, {1.58, 1, 1.15}},
     {"Jv24",   0,      M9(kK),           {115, 100, 122}},
     {"Jv24V2", 0,      M9(kK),           {115, 100, 122}},
-    {"Jv25",   0,      M9(kL),           {334, 256, 353}, 0, {1.42, 1, 1.41}},
-    {"Jv25V2", 0,      M9(kL),           {334, 256, 353}, 0, {1.42, 1, 1.41}},
-    {"Jv26",   0,      M9(kM),           {256, 256, 256}},
-    {"Jv27",   0,      M9(kN),           {256, 256, 256}},
+    {"Jv25",   0,      M9(kL),           {334, 256, 353}, 0, {kStep43, 1, kStep43}},
+    {"Jv25V2", 0,      M9(kL),           {334, 256, 353}, 0, {kStep43, 1, kStep43}},
+    {"Jv26",   0,      M9(kM),           {256, 256, 256}, 0, {1.31, 1, 1.46}},
+    {"Jv27",   0,      M9(kN),           {256, 256, 256}, 0, {1.38, 1, 1.41}},
     {"Jv27V2", 0,      M9(kO),           {394, 256, 317}},
     {"Jv28",   0,      M9(kP),           {115, 100, 122}},
     {"Jv29",   0,      M9(kK),           {115, 100, 122}},
-    {"Jv30",   0x6510, M9(kJv30At6510),  {334, 256, 353}, 0, {1.42, 1, 1.41}},
-    {"Jv30",   0,      M9(kL),           {334, 256, 353}, 0, {1.42, 1, 1.41}},
+    {"Jv30",   0x6510, M9(kJv30At6510),  {334, 256, 353}, 0, {17.0 / 12, 1, kStep43}},
+    {"Jv30",   0,      M9(kL),           {334, 256, 353}, 0, {17.0 / 12, 1, kStep43}},
     {"Jv31",   0,      M9(kH),           {256, 256, 256}, 0, {1.58, 1, 1.15}},
     {"Jv32",   0,      M9(kH),           {256, 256, 256}, 0, {1.58, 1, 1.15}},
     {"Jv33",   0,      M9(kH),           {256, 256, 256}, 0, {1.58, 1, 1.15}},

@@ -45,9 +45,11 @@ set(BRIVO_CONFORMANCE_PRODUCTS
 # run reports the cast as skipped for them instead of failing; take an id out
 # once its sensor gives the greys back.
 set(BRIVO_CONFORMANCE_KNOWN_CAST
-  # Dark greys tinted: the black level reaches the raw white balance unbalanced.
-  0x1186 0x1235 0x11FC 0x3018 0x4018 0x3310 0x4310 0x4000 0x4001 0x6201 0x6310 0x8520 0x8526 0x9520
-  # The same, on the 5-megapixel sensor (Jv17, Jv25, Jv25V2, Jv30).
+  # Dark greys tinted: the black level reaches the raw white balance. The
+  # 8-bit map's sensors (Jv24, Jv24V2, Jv28, Jv29; Jv17, Jv25, Jv25V2, Jv30 on
+  # the 5-megapixel one) are programmed to a black target of 0, but the 8-bit
+  # linear curve of their models takes the first 8 codes off, so the emulated
+  # sensor keeps its pedestal of 8; Jv02; the CCDs Jv41, Jv41V2, Jv15.
+  0x1186 0x1235 0x6201 0x6310
   0x1187 0x1236 0x3510 0x3511 0x4510 0x4511 0x6510 0x6512
-  # Tinted at every level, cause not found yet (Jv26, Jv27).
-  0x6035 0x6130)
+  0x4000 0x4001 0x8520 0x8526 0x9520)
