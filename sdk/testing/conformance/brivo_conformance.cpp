@@ -5,7 +5,6 @@
 // short form: the first and last resolution, one still, 3 cycles); --chart
 // checks that the image shows the emulator's test chart. Exits 1 on a failure.
 #include <dirent.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,11 +22,13 @@
 #include <vector>
 
 #include "brivo/pylvex.h"
+#include "testing/conformance/resident.h"
 #include "testing/scene.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using brivo::testing::ResidentKb;
 using Clock = std::chrono::steady_clock;
 
 int g_passed = 0, g_failed = 0;
@@ -143,12 +144,6 @@ int ThreadsSettled(int bound) {
     n = Threads();
   }
   return n;
-}
-// Bytes the process holds allocated (freed memory the allocator keeps for
-// reuse does not count), in kB.
-long RssKb() {
-  const struct mallinfo2 m = mallinfo2();
-  return static_cast<long>((m.uordblks + m.hblkhd) / 1024);
 }
 
 // Frames for the time this resolution needs: at least a few seconds on a slow link.
@@ -477,16 +472,16 @@ class Conformance {
     Arm("cycles", std::chrono::seconds(30 * n));
     bool ok = cycle();  // warm-up: buffers that stay for the life of the handle
     const int threads = Threads();
-    const long rss = RssKb();
+    const long rss = ResidentKb();
     for (int i = 0; i < n && ok; ++i) ok = cycle();
     Report(ok, Fmt("%ld start/stop cycles", n));
     const int threadsAfter = ThreadsSettled(threads);
-    Report(threadsAfter <= threads && RssKb() < rss + 1024 + rss / 20, "start/stop cycles leave threads and memory",
-           Fmt("threads %ld -> %ld, heap %ld -> %ld kB", threads, threadsAfter, rss, RssKb()));
+    Report(threadsAfter <= threads && ResidentKb() < rss + 1024 + rss / 20, "start/stop cycles leave threads and memory",
+           Fmt("threads %ld -> %ld, resident %ld -> %ld kB", threads, threadsAfter, rss, ResidentKb()));
     Pylvex_Close(h_);
     h_ = nullptr;
     const int t0 = Threads();
-    const long r0 = RssKb();
+    const long r0 = ResidentKb();
     ok = true;
     for (int i = 0; i < n && ok; ++i) {
       HPylvex h = Pylvex_Open(dev_.id);
@@ -495,8 +490,8 @@ class Conformance {
     }
     Report(ok, Fmt("%ld open/close cycles", n));
     const int t1 = ThreadsSettled(t0);
-    Report(t1 <= t0 && RssKb() < r0 + 1024 + r0 / 20, "open/close cycles leave threads and memory",
-           Fmt("threads %ld -> %ld, heap %ld -> %ld kB", t0, t1, r0, RssKb()));
+    Report(t1 <= t0 && ResidentKb() < r0 + 1024 + r0 / 20, "open/close cycles leave threads and memory",
+           Fmt("threads %ld -> %ld, resident %ld -> %ld kB", t0, t1, r0, ResidentKb()));
     h_ = Pylvex_Open(dev_.id);
   }
 
@@ -802,10 +797,6 @@ class Conformance {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Frame buffers come and go with every start: a fixed mmap threshold hands
-  // them back to the system, so that the memory checks see leaks and not
-  // glibc's adaptive threshold keeping freed buffers of up to 32 MB.
-  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   long product = -1;
   bool full = false, chart = false, knownCast = false;
   for (int i = 1; i < argc; ++i) {

@@ -7,20 +7,12 @@
 #include <cstring>
 
 #include "brivo/pylvex.h"
+#include "testing/conformance/resident.h"
 #include "testing/image_events.h"
 
 namespace {
 
-long ResidentKb() {
-  long kb = -1;
-  if (FILE* f = std::fopen("/proc/self/status", "r")) {
-    char line[256];
-    while (std::fgets(line, sizeof line, f))
-      if (std::strncmp(line, "VmRSS:", 6) == 0) kb = std::strtol(line + 6, nullptr, 10);
-    std::fclose(f);
-  }
-  return kb;
-}
+using brivo::testing::ResidentKb;
 
 // Open and close, then open, stream until the first frame and close.
 bool Cycle(const char* id) {
