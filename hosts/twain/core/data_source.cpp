@@ -302,7 +302,11 @@ TW_UINT16 DataSource::OnPendingXfers(TW_UINT16 msg, TW_PENDINGXFERS* p) {
     case MSG_RESET:
       if (state_ < 6 || transferring_) return Fail(TWCC_SEQERROR);
       p->Count = 0;
-      if (session_) session_->memActive = false;
+      if (session_) {
+        session_->memActive = false;
+        session_->memImage = {};
+        session_->ReleaseLent();
+      }
       state_ = 5;
       return TWRC_SUCCESS;
     case MSG_ENDXFER:
@@ -311,6 +315,7 @@ TW_UINT16 DataSource::OnPendingXfers(TW_UINT16 msg, TW_PENDINGXFERS* p) {
       if (session_) {
         session_->memActive = false;
         session_->memImage = {};
+        session_->ReleaseLent();
       }
       state_ = 6;
       return TWRC_SUCCESS;
@@ -395,8 +400,20 @@ TW_UINT16 DataSource::OnImageNativeXfer(TW_MEMREF data) {
   return TWRC_XFERDONE;
 }
 
+void DataSource::Session::ReleaseLent() {
+  if (!lentBlock) return;
+  Ops().GlobalUnlock(lentBlock);
+  Ops().GlobalFree(lentBlock);
+  lentBlock = nullptr;
+  lentPixels = nullptr;
+  lentSize = 0;
+}
+
 // The image in strips of whole rows that fit the host's buffer (by pointer,
 // or by handle when its flags say so); the host's buffer is never replaced.
+// A host that gives no buffer and leaves it to the source gets one of the
+// length it asked for (the whole image when that is less than a row), lent
+// until the transfer ends.
 TW_UINT16 DataSource::OnImageMemXfer(TW_IMAGEMEMXFER* x) {
   if (state_ == 6) {
     state_ = 7;
@@ -404,6 +421,7 @@ TW_UINT16 DataSource::OnImageMemXfer(TW_IMAGEMEMXFER* x) {
     ImageSize(&w, &h);
     if (!session_ || w <= 0 || h <= 0) return TWRC_FAILURE;
     Session& s = *session_;
+    s.ReleaseLent();
     s.memImage.assign(size_t{Stride24(static_cast<uint32_t>(w))} * static_cast<size_t>(h), 0);
     ImageDest dest{s.memImage.data(), s.memImage.size(), w, h, PixelLayout::kTopDownRgb};
     if (!GetImage(dest) || !session_) {
@@ -417,6 +435,23 @@ TW_UINT16 DataSource::OnImageMemXfer(TW_IMAGEMEMXFER* x) {
   }
   Session& s = *session_;
   const uint32_t stride = Stride24(s.memWidth);
+  const bool byHandle = (x->Memory.Flags & TWMF_HANDLE) != 0;
+  if (!x->Memory.TheMem && (x->Memory.Flags & TWMF_DSOWNS)) {
+    if (!s.lentBlock) {
+      const uint32_t whole = stride * s.memHeight;
+      const uint32_t length = x->Memory.Length >= stride ? std::min(x->Memory.Length, whole) : whole;
+      s.lentBlock = Ops().GlobalAlloc(kGmemMoveable | kGmemZeroInit, length);
+      s.lentPixels = s.lentBlock ? static_cast<uint8_t*>(Ops().GlobalLock(s.lentBlock)) : nullptr;
+      if (!s.lentPixels) {
+        if (s.lentBlock) Ops().GlobalFree(s.lentBlock);
+        s.lentBlock = nullptr;
+        return Fail(TWCC_LOWMEMORY);
+      }
+      s.lentSize = length;
+    }
+    x->Memory.TheMem = byHandle ? s.lentBlock : s.lentPixels;
+    x->Memory.Length = s.lentSize;
+  }
   const uint32_t rows = std::min(s.memHeight - s.memRowsSent, x->Memory.Length / stride);
   x->Compression = TWCP_NONE;
   x->BytesPerRow = stride;
@@ -426,11 +461,12 @@ TW_UINT16 DataSource::OnImageMemXfer(TW_IMAGEMEMXFER* x) {
   x->YOffset = s.memRowsSent;
   x->BytesWritten = 0;
   if (rows == 0 || !x->Memory.TheMem) return Fail(TWCC_BADVALUE);
-  const bool byHandle = (x->Memory.Flags & TWMF_HANDLE) != 0;
-  auto* out = static_cast<uint8_t*>(byHandle ? Ops().GlobalLock(x->Memory.TheMem) : x->Memory.TheMem);
+  const bool lent = x->Memory.TheMem == s.lentBlock || x->Memory.TheMem == s.lentPixels;
+  auto* out = lent ? s.lentPixels
+                   : static_cast<uint8_t*>(byHandle ? Ops().GlobalLock(x->Memory.TheMem) : x->Memory.TheMem);
   if (!out) return Fail(TWCC_BADVALUE);
   std::memcpy(out, s.memImage.data() + size_t{s.memRowsSent} * stride, size_t{rows} * stride);
-  if (byHandle) Ops().GlobalUnlock(x->Memory.TheMem);
+  if (byHandle && !lent) Ops().GlobalUnlock(x->Memory.TheMem);
   x->BytesWritten = rows * stride;
   s.memRowsSent += rows;
   if (s.memRowsSent < s.memHeight) return TWRC_SUCCESS;

@@ -104,6 +104,52 @@ TEST_F(SourceTest, MemoryTransferFillsTheHostsBufferInStripsOfWholeRows) {
   EXPECT_EQ(ds->State(), 7);
 }
 
+TEST_F(SourceTest, AHostThatLeavesTheBufferToTheSourceIsLentOneUntilTheTransferEnds) {
+  GoTo(6);
+  device->width = 5;  // stride 16
+  device->height = 3;
+  const size_t blocks = win.blocks.size();
+  // By handle, two rows asked for: strips of 2 and 1 rows in the same block.
+  TW_IMAGEMEMXFER x{};
+  x.Memory = {TWMF_DSOWNS | TWMF_HANDLE, 32, nullptr};
+  ASSERT_EQ(Call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &x), TWRC_SUCCESS);
+  void* const lent = x.Memory.TheMem;
+  ASSERT_EQ(win.blocks.count(lent), 1u);
+  EXPECT_EQ(+x.Memory.Length, 32u);
+  EXPECT_EQ(+x.Rows, 2u);
+  EXPECT_EQ(win.Block(lent)[16 + 5], 200) << "row 1, top-down, red first";
+  x = TW_IMAGEMEMXFER{};
+  x.Memory = {TWMF_DSOWNS | TWMF_HANDLE, 0, nullptr};
+  ASSERT_EQ(Call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &x), TWRC_XFERDONE);
+  EXPECT_EQ(x.Memory.TheMem, lent);
+  EXPECT_EQ(+x.YOffset, 2u);
+  EXPECT_EQ(win.Block(lent)[1], 2) << "the last row, still there after the transfer is done";
+  TW_PENDINGXFERS p{};
+  ASSERT_EQ(Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &p), TWRC_SUCCESS);
+  EXPECT_EQ(win.blocks.size(), blocks) << "freed at the end of the transfer";
+
+  // By pointer with no length: the whole image in one strip.
+  x = TW_IMAGEMEMXFER{};
+  x.Memory = {TWMF_DSOWNS | TWMF_POINTER, 0, nullptr};
+  ASSERT_EQ(Call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &x), TWRC_XFERDONE);
+  ASSERT_NE(x.Memory.TheMem, nullptr);
+  EXPECT_EQ(+x.Memory.Length, 48u);
+  EXPECT_EQ(+x.Rows, 3u);
+  EXPECT_EQ(static_cast<const uint8_t*>(x.Memory.TheMem)[32 + 1], 2);
+  ASSERT_EQ(Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &p), TWRC_SUCCESS);
+  EXPECT_EQ(win.blocks.size(), blocks);
+
+  // A source unloaded in the middle of a transfer frees it too.
+  SetUp();
+  GoTo(6);
+  x = TW_IMAGEMEMXFER{};
+  x.Memory = {TWMF_DSOWNS | TWMF_POINTER, 16, nullptr};
+  ASSERT_EQ(Call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &x), TWRC_SUCCESS);
+  EXPECT_EQ(win.blocks.size(), blocks + 1);
+  ds.reset();
+  EXPECT_EQ(win.blocks.size(), blocks);
+}
+
 TEST_F(SourceTest, MemoryTransferWithoutAnImageFailsInStateSevenWithNoCondition) {
   GoTo(6);
   device->giveImage = false;
