@@ -323,25 +323,32 @@ TW_UINT16 DataSource::OnPendingXfers(TW_UINT16 msg, TW_PENDINGXFERS* p) {
   }
 }
 
+// MSG_SET names the file of the next file transfers without touching it
+// (it is made by the transfer); the GET messages only report.
 TW_UINT16 DataSource::OnSetupFileXfer(TW_UINT16 msg, TW_SETUPFILEXFER* s) {
   if (msg == MSG_SET) {
     char name[256];
     std::memcpy(name, s->FileName, 255);
     name[255] = 0;
-    void* f = Ops().CreateFileA(name, kGenericRead | kGenericWrite, 0, kOpenExisting);
-    if (!f) f = Ops().CreateFileA(name, kGenericRead | kGenericWrite, 0, kOpenAlways);
-    if (!f) return Fail(TWCC_BADVALUE);
-    Ops().CloseFile(f);
+    if (!name[0]) return Fail(TWCC_BADVALUE);
+    // An existing file must take the image; a new one needs its folder.
+    if (void* f = Ops().CreateFileA(name, kGenericWrite, 0, kOpenExisting))
+      Ops().CloseFile(f);
+    else if (!Ops().FolderExists(name))
+      return Fail(TWCC_BADVALUE);
     if (session_) {
       std::memcpy(session_->fileName, name, sizeof name);
       session_->fileNameSet = true;
     }
     return TWRC_SUCCESS;
   }
-  char path[260] = {};
-  if (!Ops().SaveImageFileDialog(path, sizeof path)) return TWRC_FAILURE;
+  char name[256] = {};
+  if (msg != MSG_GETDEFAULT && session_ && session_->fileNameSet)
+    std::memcpy(name, session_->fileName, sizeof name);
+  else
+    DefaultFileName(name, sizeof name);
   std::memset(s->FileName, 0, sizeof s->FileName);
-  std::memcpy(s->FileName, path, std::min(std::strlen(path), sizeof s->FileName - 1));
+  std::memcpy(s->FileName, name, std::min(std::strlen(name), sizeof s->FileName - 1));
   s->Format = TWFF_BMP;
   s->VRefNum = 0;
   return TWRC_SUCCESS;
@@ -475,6 +482,8 @@ TW_UINT16 DataSource::OnImageMemXfer(TW_IMAGEMEMXFER* x) {
   return TWRC_XFERDONE;
 }
 
+// The file is written beside its name and moved over it once complete, so
+// that a failed transfer leaves the file it would have replaced as it was.
 TW_UINT16 DataSource::OnImageFileXfer() {
   if (!session_) return Fail(TWCC_OPERATIONERROR);
   char name[256];
@@ -482,12 +491,16 @@ TW_UINT16 DataSource::OnImageFileXfer() {
     std::memcpy(name, session_->fileName, sizeof name);
   else
     DefaultFileName(name, sizeof name);
+  const std::string part = std::string(name) + ".part";
   void* block = BuildDib();
   if (!block) return Fail(TWCC_OPERATIONERROR);
-  void* file = Ops().CreateFileA(name, kGenericWrite, 0, kCreateAlways);
+  void* file = Ops().CreateFileA(part.c_str(), kGenericWrite, 0, kCreateAlways);
   const auto* p = file ? static_cast<const uint8_t*>(Ops().GlobalLock(block)) : nullptr;
   if (!p) {
-    if (file) Ops().CloseFile(file);
+    if (file) {
+      Ops().CloseFile(file);
+      Ops().RemoveFile(part.c_str());
+    }
     Ops().GlobalFree(block);
     return Fail(TWCC_OPERATIONERROR);
   }
@@ -499,13 +512,17 @@ TW_UINT16 DataSource::OnImageFileXfer() {
   uint32_t fileSize = 0;
   std::memcpy(&fileSize, header + 2, 4);
   uint32_t written = 0, written2 = 0;
-  const bool ok = Ops().WriteFile(file, header, sizeof header, &written) &&
-                  Ops().WriteFile(file, p, fileSize - kBmpFileHeaderSize, &written2) &&
-                  written == sizeof header && written2 == fileSize - kBmpFileHeaderSize;
+  bool ok = Ops().WriteFile(file, header, sizeof header, &written) &&
+            Ops().WriteFile(file, p, fileSize - kBmpFileHeaderSize, &written2) && written == sizeof header &&
+            written2 == fileSize - kBmpFileHeaderSize;
   Ops().GlobalUnlock(block);
   Ops().CloseFile(file);
   Ops().GlobalFree(block);
-  if (!ok) return Fail(TWCC_OPERATIONERROR);
+  ok = ok && Ops().MoveFileOver(part.c_str(), name);
+  if (!ok) {
+    Ops().RemoveFile(part.c_str());
+    return Fail(TWCC_OPERATIONERROR);
+  }
   state_ = 7;
   return TWRC_XFERDONE;
 }

@@ -223,10 +223,18 @@ TEST_P(HostTest, AcquiresTheEmulatedCamerasChartThroughWinesSourceManager) {
   } else {
     char path[MAX_PATH];
     ::GetFullPathNameA("twain-file-transfer.bmp", MAX_PATH, path, nullptr);
+    ::DeleteFileA(path);
+    // Asking shows nothing and makes nothing; naming makes no file either.
     TW_SETUPFILEXFER f{};
+    ASSERT_EQ(host.Ds(DG_CONTROL, DAT_SETUPFILEXFER, MSG_GET, &f), TWRC_SUCCESS);
+    EXPECT_NE(std::string(f.FileName).find("TWAIN.BMP"), std::string::npos) << f.FileName;
     std::strcpy(f.FileName, path);
     f.Format = TWFF_BMP;
     ASSERT_EQ(host.Ds(DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, &f), TWRC_SUCCESS);
+    EXPECT_EQ(::GetFileAttributesA(path), INVALID_FILE_ATTRIBUTES) << "made only by the transfer";
+    TW_SETUPFILEXFER current{};
+    ASSERT_EQ(host.Ds(DG_CONTROL, DAT_SETUPFILEXFER, MSG_GETCURRENT, &current), TWRC_SUCCESS);
+    EXPECT_STREQ(current.FileName, path);
     ASSERT_EQ(host.Ds(DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, nullptr), TWRC_XFERDONE);
     const std::vector<uint8_t> bytes = ReadFile(path);
     ASSERT_GT(bytes.size(), 54u);
