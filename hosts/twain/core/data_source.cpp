@@ -446,7 +446,8 @@ TW_UINT16 DataSource::OnImageMemXfer(TW_IMAGEMEMXFER* x) {
   if (!x->Memory.TheMem && (x->Memory.Flags & TWMF_DSOWNS)) {
     if (!s.lentBlock) {
       const uint32_t whole = stride * s.memHeight;
-      const uint32_t length = x->Memory.Length >= stride ? std::min(x->Memory.Length, whole) : whole;
+      const uint32_t asked = x->Memory.Length;  // a packed field: copied, not bound
+      const uint32_t length = asked >= stride ? std::min(asked, whole) : whole;
       s.lentBlock = Ops().GlobalAlloc(kGmemMoveable | kGmemZeroInit, length);
       s.lentPixels = s.lentBlock ? static_cast<uint8_t*>(Ops().GlobalLock(s.lentBlock)) : nullptr;
       if (!s.lentPixels) {

@@ -121,7 +121,8 @@ TEST_F(SourceTest, AHostThatLeavesTheBufferToTheSourceIsLentOneUntilTheTransferE
   x = TW_IMAGEMEMXFER{};
   x.Memory = {TWMF_DSOWNS | TWMF_HANDLE, 0, nullptr};
   ASSERT_EQ(Call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &x), TWRC_XFERDONE);
-  EXPECT_EQ(x.Memory.TheMem, lent);
+  void* const again = x.Memory.TheMem;  // packed fields are copied, not bound
+  EXPECT_EQ(again, lent);
   EXPECT_EQ(+x.YOffset, 2u);
   EXPECT_EQ(win.Block(lent)[1], 2) << "the last row, still there after the transfer is done";
   TW_PENDINGXFERS p{};
@@ -132,10 +133,11 @@ TEST_F(SourceTest, AHostThatLeavesTheBufferToTheSourceIsLentOneUntilTheTransferE
   x = TW_IMAGEMEMXFER{};
   x.Memory = {TWMF_DSOWNS | TWMF_POINTER, 0, nullptr};
   ASSERT_EQ(Call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &x), TWRC_XFERDONE);
-  ASSERT_NE(x.Memory.TheMem, nullptr);
+  void* const mem = x.Memory.TheMem;
+  ASSERT_NE(mem, nullptr);
   EXPECT_EQ(+x.Memory.Length, 48u);
   EXPECT_EQ(+x.Rows, 3u);
-  EXPECT_EQ(static_cast<const uint8_t*>(x.Memory.TheMem)[32 + 1], 2);
+  EXPECT_EQ(static_cast<const uint8_t*>(mem)[32 + 1], 2);
   ASSERT_EQ(Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &p), TWRC_SUCCESS);
   EXPECT_EQ(win.blocks.size(), blocks);
 

@@ -178,7 +178,8 @@ bool MemoryTransfer(HostSession& host, const TW_IMAGEINFO& info, const MemoryFor
     EXPECT_EQ(x.YOffset, rowsIn) << "strips follow each other";
     EXPECT_EQ(x.BytesWritten, x.Rows * stride);
     if (hostOwns) {
-      EXPECT_EQ(x.Memory.TheMem, block) << "the host's buffer stays";
+      void* const mem = x.Memory.TheMem;  // packed fields are copied, not bound
+      EXPECT_EQ(mem, block) << "the host's buffer stays";
       if (rowsIn + perCall <= h) {
         EXPECT_EQ(x.Rows, perCall) << "as many whole rows as fit";
       }
