@@ -28,7 +28,6 @@
 #include "i18n/i18n.h"
 #include "capture/live_state.h"
 #include "capture/video_frame.h"
-#include "testing/live_frame.h"
 #include "shell/ids.h"
 #include "widgets/msgbox.h"
 #include "image/dib_convert.h"
@@ -54,9 +53,6 @@
 #include "view/view_module.h"
 #include "widgets/shot/shot_app.h"
 
-using glimora_testing::Frame;
-using glimora_testing::LiveFrame;
-using glimora_testing::Geo;
 
 namespace {
 
@@ -319,7 +315,7 @@ void GridWalk(CScopeApp& app, CVideoFrame& f, const QString& picture) {
   Check(v->gridMode == 1, "ruler grid chosen for the live view");
   v->repaint();
   const QRect pic = v->PictureRect();
-  const int w = Geo().FrameWidth(), h = Geo().FrameHeight();
+  const int w = f.Controller().Geometry().FrameWidth(), h = f.Controller().Geometry().FrameHeight();
   const MeasureDrawState st = v->MeasureState();
   const GridLines shown = v->GridLinesFor(w, h, {st.zoomNumerator, st.zoomDenominator}, f.Controller().GridResolution(false));
   const QImage screen = v->grab().toImage();
@@ -421,21 +417,21 @@ void CalibrationWalk(CScopeApp& app, CVideoFrame& f, const DeviceEntry& source, 
   const MeasureDrawState st = v->MeasureState();
   const int percent = MulDiv(st.zoomNumerator, 100, st.zoomDenominator);
   // A video that is not the camera's full size, or binned, is refused with a message.
-  const LiveVideoState kept = Geo();
+  const LiveVideoState kept = f.Controller().Geometry();
   const struct {
     int width, binning;
     const char* key;
   } refused[] = {{kept.capWidth / 2, 1, "ids_videocalibratemax1"}, {kept.capWidth, 2, "ids_calibratebin"}};
   for (const auto& r : refused) {
-    Geo().width = r.width;
-    Geo().binning = r.binning;
+    f.Controller().Geometry().width = r.width;
+    f.Controller().Geometry().binning = r.binning;
     boxes.boxes.shown.clear();
     app.MainFrame()->RouteCommand(vids::kCmdCalibrate);
     const bool told = boxes.boxes.shown.size() == 1 && (boxes.boxes.shown[0].type & MB_ICONINFORMATION) && i18n_has(r.key);
     if (told) std::printf("measure-walk: refused \"%s\"\n", WToUtf8(boxes.boxes.shown[0].text).c_str());
     Check(told && !v->CalibrationWindow(), "calibration refused with a message");
   }
-  Geo() = kept;
+  f.Controller().Geometry() = kept;
   boxes.boxes.shown.clear();
   boxes.boxes.answers = {IDNO};
   app.MainFrame()->RouteCommand(vids::kCmdCalibrate);
@@ -445,7 +441,7 @@ void CalibrationWalk(CScopeApp& app, CVideoFrame& f, const DeviceEntry& source, 
   Check(percent < 100 && asked && !v->CalibrationWindow(), "calibrating the fitted video asks first; no opens nothing");
   boxes.boxes.answers = {IDYES};
   app.MainFrame()->RouteCommand(vids::kCmdCalibrate);
-  const int w = Geo().FrameWidth(), h = Geo().FrameHeight();
+  const int w = f.Controller().Geometry().FrameWidth(), h = f.Controller().Geometry().FrameHeight();
   Check(v->CalibrationWindow() && v->calibrationLine[0] == QPointF(w * 0.1, h * 0.5) && v->calibrationLine[1] == QPointF(w * 0.9, h * 0.5),
         "calibration window opens with the line across the middle");
   if (!v->CalibrationWindow()) return;
@@ -474,9 +470,9 @@ void CalibrationWalk(CScopeApp& app, CVideoFrame& f, const DeviceEntry& source, 
   // An entry made here calibrates the live video (the window tells the live frame); deleted again.
   dlg->SetDlgItemText(calib::kName, u"Live walk");
   const double perMetre = dlg->PixelLength() / 500e-6;
-  Check(dlg->AddEntry() && std::abs(Geo().resolution - perMetre) < 1e-6 * perMetre, "a calibration made on the live video is the live resolution");
+  Check(dlg->AddEntry() && std::abs(f.Controller().Geometry().resolution - perMetre) < 1e-6 * perMetre, "a calibration made on the live video is the live resolution");
   dlg->DeleteCurrentEntry();
-  Check(Geo().resolution == 0, "deleting it leaves the live video uncalibrated");
+  Check(f.Controller().Geometry().resolution == 0, "deleting it leaves the live video uncalibrated");
   v->OnFullScreen();
   Check(v->IsFullScreen() && !v->CalibrationWindow(), "full screen closes the calibration window");
   v->OnFullScreen();
@@ -500,8 +496,12 @@ void LiveWalk(CScopeApp& app, const QString& picture) {
   Check(i < list.size(), "synthetic camera listed");
   if (i == list.size()) return;
   app.MainFrame()->SendMessage(WM_COMMAND, ids::kCmdDeviceFirst + static_cast<UINT>(i));
-  Check(WaitFor([] { return LiveFrame() && Frame().View()->FramesShown() >= 3; }), "live frames shown");
-  CVideoFrame* f = &Frame();
+  Check(WaitFor([&app] {
+          CVideoFrame* live = LiveFrameOf(app.MainFrame());
+          return live && live->View() && live->View()->FramesShown() >= 3;
+        }),
+        "live frames shown");
+  CVideoFrame* f = LiveFrameOf(app.MainFrame());
   if (!f) return;
   f->MDIActivate();
   f->SubWindow()->showMaximized();
@@ -510,7 +510,7 @@ void LiveWalk(CScopeApp& app, const QString& picture) {
   auto* hook = dynamic_cast<ViewMeasureManager*>(v->Measurements());
   Check(hook != nullptr, "live view has the measurement manager");
   if (!hook) return;
-  const int w = Geo().FrameWidth(), h = Geo().FrameHeight();
+  const int w = f->Controller().Geometry().FrameWidth(), h = f->Controller().Geometry().FrameHeight();
   const QRect pic = v->PictureRect();
   auto at = [&](int x, int y) { return QPoint(pic.left() + x * pic.width() / w, pic.top() + y * pic.height() / h); };
   auto click = [&](int x, int y) {
