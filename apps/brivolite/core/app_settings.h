@@ -20,7 +20,10 @@ struct AppSettings {
   int calibrationIndex = 1;
   bool measureWithLayer = true;
   int panelWidth = 360;
-  SSParam saveParams;
+  SSParam saveParams;  // quick save and recording (the options' saving page)
+  // The trigger options' and the time-lapse dialog's own image rules: choosing a folder there leaves the
+  // quick save's alone. Until first stored they are the quick save's.
+  SSParam triggerParams, timeLapseParams;
   IOParam ioParam;
   QString language;
   QList<bool> measureStates;

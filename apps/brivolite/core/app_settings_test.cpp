@@ -46,6 +46,21 @@ TEST_F(SettingsTest, EmptyStoreGivesDefaults) {
   EXPECT_TRUE(a.calibrations.isEmpty());
 }
 
+// A store from before the dialogs kept their own rules: both start from the quick save's.
+TEST_F(SettingsTest, DialogRulesStartAsTheQuickSaves) {
+  {
+    QSettings s = store();
+    s.setValue("SavePath_Image", "/img");
+    s.setValue("SavePrefix_Image", "ip");
+    s.setValue("SaveType_Image", 2);
+  }
+  const AppSettings a = loaded();
+  EXPECT_EQ(a.triggerParams, a.saveParams);
+  EXPECT_EQ(a.timeLapseParams, a.saveParams);
+  EXPECT_EQ(a.timeLapseParams.imagePath, "/img");
+  EXPECT_EQ(a.timeLapseParams.imageType, 2);
+}
+
 TEST_F(SettingsTest, EveryKeyRoundTrips) {
   AppSettings a;
   a.workDir = "/work/dir";
@@ -53,6 +68,8 @@ TEST_F(SettingsTest, EveryKeyRoundTrips) {
   a.measureWithLayer = false;
   a.panelWidth = 500;
   a.saveParams = {"/img", 1, "ip", 2, 3, "/vid", 2, "vp", 0, 1};
+  a.triggerParams = {"/trig", 2, "tp", 1, 1, "/vid", 2, "vp", 0, 1};
+  a.timeLapseParams = {"/lapse", 0, "lp", 4, 2, "/vid", 2, "vp", 0, 1};
   a.ioParam.debouncerTimeIso = 1;
   a.ioParam.debouncerTimeG0 = 2;
   a.ioParam.triggerDelay = 3;
@@ -80,6 +97,8 @@ TEST_F(SettingsTest, EveryKeyRoundTrips) {
   EXPECT_FALSE(b.measureWithLayer);
   EXPECT_EQ(b.panelWidth, 500);
   EXPECT_EQ(b.saveParams, a.saveParams);
+  EXPECT_EQ(b.triggerParams, a.triggerParams);
+  EXPECT_EQ(b.timeLapseParams, a.timeLapseParams);
   EXPECT_EQ(b.ioParam, a.ioParam);
   EXPECT_EQ(b.language, "ptbr");
   EXPECT_EQ(b.measureStates, a.measureStates);

@@ -9,9 +9,11 @@
 #include <cmath>
 #include <cstring>
 #include <exiv2/exiv2.hpp>
+#include <functional>
 
 #include "exiv2_manager.h"
 #include "layer_blob.h"
+#include "mounted_folder.h"
 #include "shape_factory.h"
 #include "shapes.h"
 #include "test_support.h"
@@ -390,4 +392,52 @@ TEST_F(Layer, UnreadableFilesGiveNothing) {
   EXPECT_EQ(HvExiv2Manager::sharedInstance().save("/nonexistent/file.jpg", 5, shapes).status,
             LayerSaveResult::kMetadataFailed);
   EXPECT_EQ(HvExiv2Manager::sharedInstance().save("/nonexistent/file.jpg", 0, {}).status, LayerSaveResult::kNothing);
+}
+
+// A save that cannot be finished (a full disk, a read-only folder) keeps the file it would have replaced, byte
+// for byte, and leaves nothing else behind; one that can leaves just its file.
+TEST_F(Layer, FailedSavesKeepTheOldFileAndLeaveNoPartialOne) {
+  QImage small(16, 16, QImage::Format_RGB32);
+  small.fill(Qt::darkGreen);
+  QImage big(800, 600, QImage::Format_RGB32);
+  for (int y = 0; y < big.height(); ++y)
+    for (int x = 0; x < big.width(); ++x) big.setPixel(x, y, qRgb((x * 7 + y * 13) & 255, (x * y) & 255, (x ^ y) & 255));
+  auto& exiv = HvExiv2Manager::sharedInstance();
+  struct Case {
+    const char* name;
+    std::function<LayerSaveResult(const QString& path)> save;
+  };
+  const Case saves[] = {
+      {"image with its layer", [&](const QString& p) { return exiv.saveImage(big, p, 2.5, shapes, true, 100); }},
+      {"image with burnt shapes", [&](const QString& p) { return exiv.saveImage(big, p, 0, shapes, false, 100); }},
+      {"layer into the file", [&](const QString& p) { return exiv.save(p, 2.5, shapes); }},
+  };
+  for (const bool readOnly : {false, true}) {
+    for (const Case& c : saves) {
+      const std::string what = std::string(readOnly ? "read-only: " : "full: ") + c.name;
+      MountedFolder folder;
+      if (!folder.ok()) GTEST_SKIP() << folder.why.toStdString();
+      const QString kept = folder.file("kept.png");
+      ASSERT_TRUE(small.save(kept));
+      QFile in(kept);
+      ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+      const QByteArray before = in.readAll();
+      in.close();
+      ASSERT_TRUE(readOnly ? folder.makeReadOnly() : folder.fill());
+      EXPECT_FALSE(c.save(kept).ok()) << what;
+      ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+      EXPECT_EQ(in.readAll(), before) << what;
+      in.close();
+      EXPECT_FALSE(c.save(folder.file("new.png")).ok()) << what;
+      EXPECT_EQ(folder.names(), QStringList{"kept.png"}) << what;
+    }
+  }
+  MountedFolder roomy(8 << 20);
+  if (!roomy.ok()) GTEST_SKIP() << roomy.why.toStdString();
+  ASSERT_TRUE(small.save(roomy.file("kept.png")));
+  for (const Case& c : saves) {
+    EXPECT_TRUE(c.save(roomy.file("kept.png")).ok()) << c.name;
+    EXPECT_EQ(roomy.names(), QStringList{"kept.png"}) << c.name;
+    EXPECT_EQ(QImage(roomy.file("kept.png")).size(), big.size()) << c.name;
+  }
 }
