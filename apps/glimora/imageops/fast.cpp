@@ -66,34 +66,30 @@ int DibRankFilter(void* dib, int size, int passes, int rank) {
   const int side = 2 * m + 1;
   if (side > 11) return ref::DibRankFilter(dib, size, passes, rank);
   const Rows r(dib);
-  // Two buffers that start equal: the pixels no window covers keep their values in both.
-  Block a = Buffer(r.bytes()), b = Buffer(r.bytes());
-  if (!a || !b) return 0;
-  std::memcpy(a.get(), r.base, r.bytes());
-  std::memcpy(b.get(), r.base, r.bytes());
   const int n = side * side;
   const int p = rank * (n - 1) / 100;
   const rows::RankPlan& plan = rows::RankPlanFor(side, p);
   const bool colour = r.bits == 24;
   const int step = colour ? 3 : 1;
   const int columns = colour ? r.width : static_cast<int>(std::min<int64_t>(r.width, r.stride));
-  uint8_t* src = a.get();
-  uint8_t* dst = b.get();
-  const size_t stride = r.stride;
-  if (columns - 2 * m > 0 && r.height - 2 * m > 0) {
-    const size_t first = static_cast<size_t>(step * m);
-    const size_t count = static_cast<size_t>(step) * static_cast<size_t>(columns - 2 * m);
-    std::vector<uint8_t> planes(static_cast<size_t>(side) * (count + 2 * first));
-    const uint8_t* window[11];
-    for (int pass = 0; pass < passes; ++pass) {
-      for (int y = m; y < r.height - m; ++y) {
-        for (int k = 0; k < side; ++k) window[k] = src + stride * static_cast<size_t>(y - m + k);
-        K().rankSorted(dst + stride * static_cast<size_t>(y) + first, window, side, step, count, plan, planes.data());
-      }
-      std::swap(src, dst);
+  if (columns - 2 * m <= 0 || r.height - 2 * m <= 0) return 1;  // no window fits
+  const size_t first = static_cast<size_t>(step * m);
+  const size_t count = static_cast<size_t>(step) * static_cast<size_t>(columns - 2 * m);
+  std::vector<uint8_t> planes(static_cast<size_t>(side) * (count + 2 * first));
+  // In place over a ring of the rows as the pass found them; the pixels no window covers keep their values.
+  RowRing<std::vector<uint8_t>> ring(-m, m, std::vector<uint8_t>(count + 2 * first));
+  auto load = [&](std::vector<uint8_t>& row, int y) { std::memcpy(row.data(), r.row(y), row.size()); };
+  const uint8_t* window[11];
+  for (int pass = 0; pass < passes; ++pass) {
+    ring.Reset();
+    for (int y = m; y < r.height - m; ++y) {
+      ring.Advance(y, r.height, load);
+      for (int k = 0; k < side; ++k) window[k] = ring[y - m + k].data();
+      uint8_t* out = r.row(y) + first;
+      if (side == 3 && p == 4) K().median3(out, window, step, count, planes.data());
+      else K().rankSorted(out, window, side, step, count, plan, planes.data());
     }
   }
-  std::memcpy(r.base, src, r.bytes());
   return 1;
 }
 
@@ -660,7 +656,196 @@ int DibRotateExact(void** pdib, int degrees) {
   return 1;
 }
 
-int DibRotate(void** pdib, float angle, int quality) { return ref::DibRotate(pdib, angle, quality); }
-int DibResize(void** pdib, int newWidth, int newHeight, int method) { return ref::DibResize(pdib, newWidth, newHeight, method); }
+// ---- Sampled rotation and resizing of 24-bit and grey images, eight pixels at a time ----
+
+namespace {
+
+// The new block of the old header and colour table at a new size, pixels filled with `fill`.
+Block Resized(const void* old, int width, int height, uint8_t fill) {
+  BITMAPINFOHEADER h;
+  std::memcpy(&h, old, sizeof h);
+  h.biWidth = width;
+  h.biHeight = height;
+  const size_t head = h.biSize + 4u * DibColorCount(old);
+  const uint64_t pixels = uint64_t{DibStride(&h)} * static_cast<uint64_t>(height);
+  if (pixels > kDibMaxPixelBytes) return nullptr;
+  Block b(static_cast<uint8_t*>(std::malloc(head + pixels)));
+  if (!b) return nullptr;
+  std::memcpy(b.get(), old, head);
+  std::memcpy(b.get(), &h, sizeof h);
+  std::memset(b.get() + head, fill, pixels);
+  return b;
+}
+
+// 24 bits, or 8 bits whose table is the grey ramp: there the nearest palette index of an interpolated grey
+// is the grey itself.
+int SampledChannels(const void* dib) {
+  const int bits = DibHeader(dib)->biBitCount;
+  if (bits == 24) return 3;
+  if (bits == 8 && DibIsGrey8(dib)) return 1;
+  return 0;
+}
+
+}  // namespace
+
+int DibRotate(void** pdib, float angle, int quality) {
+  if (!pdib || !*pdib) return 0;
+  angle = angle - static_cast<float>(static_cast<int>(angle) / 360 * 360);
+  if (std::fabs(angle) < 0.01f) return 0;
+  for (int exact : {90, 180, 270})
+    if (std::fabs(angle - static_cast<float>(exact)) < 0.01f) return DibRotateExact(pdib, exact);
+  const int channels = SampledChannels(*pdib);
+  if (!channels) return ref::DibRotate(pdib, angle, quality);
+  const Rows s(*pdib);
+  const double theta = static_cast<double>(angle) / 180.0 * 3.141592653589793;
+  const float c = static_cast<float>(std::cos(theta)), sn = static_cast<float>(std::sin(theta));
+  const float W = static_cast<float>(s.width), H = static_cast<float>(s.height);
+  const double nwd = static_cast<double>(std::max(std::fabs(W * c - H * sn), std::fabs(H * sn + W * c))) + 0.5;
+  const double nhd = static_cast<double>(std::max(std::fabs(H * c - W * sn), std::fabs(W * sn + H * c))) + 0.5;
+  if (nwd >= 2147483647.0 || nhd >= 2147483647.0) return 0;
+  const int nw = static_cast<int>(nwd), nh = static_cast<int>(nhd);
+  if (nw < 1 || nh < 1) return 0;
+  Block b = Resized(*pdib, nw, nh, 0xFF);
+  if (!b) return 0;
+  const Rows d(b.get());
+  const size_t n = static_cast<size_t>(nw);
+  std::vector<float> dxc(n), dxs(n), fx(n), fy(n);
+  std::vector<int32_t> u(n), v(n);
+  std::vector<uint8_t> inside(n);
+  for (size_t x = 0; x < n; ++x) {
+    const float dx = static_cast<float>(static_cast<int>(x) - nw / 2);
+    dxc[x] = dx * c;
+    dxs[x] = dx * sn;
+  }
+  const float halfW = static_cast<float>(s.width / 2), halfH = static_cast<float>(s.height / 2);
+  // Tiles of the new image, so that the source a tile reads (a slanted band) stays in the caches.
+  constexpr int kTileW = 256, kTileH = 32;
+  for (int y0 = 0; y0 < nh; y0 += kTileH)
+    for (int x0 = 0; x0 < nw; x0 += kTileW) {
+      const size_t from = static_cast<size_t>(x0), count = static_cast<size_t>(std::min(kTileW, nw - x0));
+      const rows::SampleRow row{s.base, s.stride, s.width, s.height, channels, quality != 0, u.data() + from,
+                                v.data() + from, fx.data() + from, fy.data() + from, inside.data() + from};
+      for (int y = y0; y < std::min(nh, y0 + kTileH); ++y) {
+        const float dy = static_cast<float>(nh / 2 - y);
+        const float dys = dy * sn, dyc = dy * c;
+        for (size_t x = from; x < from + count; ++x) {
+          const float sx = dxc[x] + dys + halfW;
+          const float sy = halfH - (dyc - dxs[x]);
+          const int ui = static_cast<int>(sx), vi = static_cast<int>(sy);
+          u[x] = ui;
+          v[x] = vi;
+          inside[x] = ui >= 0 && ui < s.width && vi >= 0 && vi < s.height;
+          fx[x] = sx - static_cast<float>(ui);
+          fy[x] = sy - static_cast<float>(vi);
+        }
+        K().sample(d.row(y) + static_cast<size_t>(channels) * from, row, count);
+      }
+    }
+  std::free(*pdib);
+  *pdib = b.release();
+  return 1;
+}
+
+int DibResize(void** pdib, int newWidth, int newHeight, int method) {
+  if (!pdib || !*pdib) return 0;
+  const int channels = SampledChannels(*pdib);
+  const Rows s(*pdib);
+  if (newWidth == s.width && newHeight == s.height) return 0;
+  if (newWidth < 1 || newHeight < 1 || (method != 1 && method != 2)) return 0;
+  if (!channels) return ref::DibResize(pdib, newWidth, newHeight, method);
+  Block b = Resized(*pdib, newWidth, newHeight, 0);
+  if (!b) return 0;
+  BITMAPINFOHEADER* h = DibHeader(b.get());
+  const BITMAPINFOHEADER* o = DibHeader(*pdib);
+  h->biSizeImage = static_cast<DWORD>(uint64_t{DibStride(h)} * static_cast<uint64_t>(newHeight));
+  h->biXPelsPerMeter = MulDiv(o->biXPelsPerMeter, newWidth, s.width);
+  h->biYPelsPerMeter = MulDiv(o->biYPelsPerMeter, newHeight, s.height);
+  const Rows d(b.get());
+  const float rx = static_cast<float>(s.width) / static_cast<float>(newWidth);
+  const float ry = static_cast<float>(s.height) / static_cast<float>(newHeight);
+  const size_t n = static_cast<size_t>(newWidth);
+  const bool bicubic = method == 2;
+  if (!bicubic) {
+    // Bilinear: the four neighbours of each pixel gathered directly.
+    std::vector<float> fxs(n), fys(n);
+    std::vector<int32_t> us(n), vs(n);
+    std::vector<uint8_t> inside(n, 1);
+    for (size_t j = 0; j < n; ++j) {
+      const float sx = static_cast<float>(j) * rx;
+      us[j] = static_cast<int>(sx);
+      fxs[j] = sx - static_cast<float>(us[j]);
+    }
+    const rows::SampleRow row{s.base, s.stride, s.width, s.height, channels, false, us.data(), vs.data(), fxs.data(), fys.data(), inside.data()};
+    for (int i = 0; i < newHeight; ++i) {
+      const float sy = static_cast<float>(i) * ry;
+      const int vi = static_cast<int>(sy);
+      std::fill(vs.begin(), vs.end(), vi);
+      std::fill(fys.begin(), fys.end(), sy - static_cast<float>(vi));
+      K().sample(d.row(i), row, n);
+    }
+    std::free(*pdib);
+    *pdib = b.release();
+    return 1;
+  }
+  // Bicubic: each source row's weighted sums over the four columns, made once for the output rows that
+  // read the row, then four rows weighted per output row.
+  const int taps = 4, first = -1;
+  // Per column: the source columns of the taps (clamped) and their weights.
+  std::vector<std::vector<int>> column(static_cast<size_t>(taps), std::vector<int>(n));
+  std::vector<std::vector<float>> weight(static_cast<size_t>(taps), std::vector<float>(n));
+  for (size_t j = 0; j < n; ++j) {
+    const float sx = static_cast<float>(j) * rx;
+    const int u = static_cast<int>(sx);
+    const float f = sx - static_cast<float>(u);
+    for (int t = 0; t < taps; ++t) column[static_cast<size_t>(t)][j] = std::clamp(u + first + t, 0, s.width - 1);
+    const float w[4] = {CubicWeight(f + 1), CubicWeight(f), CubicWeight(1 - f), CubicWeight(2 - f)};
+    for (int t = 0; t < 4; ++t) weight[static_cast<size_t>(t)][j] = w[t];
+  }
+  struct Gathered {
+    int row = -1;
+    std::vector<std::vector<float>> planes;  // by channel
+  };
+  std::vector<Gathered> cache(4);
+  std::vector<float> scratch(4 * n);
+  auto gathered = [&](int y) -> const Gathered& {
+    Gathered& g = cache[static_cast<size_t>(y % 4)];
+    if (g.row == y) return g;
+    g.row = y;
+    const uint8_t* line = s.row(y);
+    g.planes.resize(static_cast<size_t>(channels));
+    for (int c = 0; c < channels; ++c) {
+      for (int t = 0; t < taps; ++t) {
+        float* plane = scratch.data() + static_cast<size_t>(t) * n;
+        const int* cols = column[static_cast<size_t>(t)].data();
+        for (size_t j = 0; j < n; ++j) plane[j] = line[channels * cols[j] + c];
+      }
+      std::vector<float>& sum = g.planes[static_cast<size_t>(c)];
+      sum.resize(n);
+      const float* taps4[4] = {scratch.data(), scratch.data() + n, scratch.data() + 2 * n, scratch.data() + 3 * n};
+      const float* w4[4] = {weight[0].data(), weight[1].data(), weight[2].data(), weight[3].data()};
+      K().cubicRow(sum.data(), taps4, w4, n);
+    }
+    return g;
+  };
+  std::vector<float> value(n);
+  for (int i = 0; i < newHeight; ++i) {
+    const float sy = static_cast<float>(i) * ry;
+    const int v = static_cast<int>(sy);
+    const float fy = sy - static_cast<float>(v);
+    uint8_t* out = d.row(i);
+    const float rw[4] = {CubicWeight(fy + 1), CubicWeight(fy), CubicWeight(1 - fy), CubicWeight(2 - fy)};
+    const Gathered* rowsOf[4];
+    for (int t = 0; t < 4; ++t) rowsOf[t] = &gathered(std::clamp(v - 1 + t, 0, s.height - 1));
+    for (int c = 0; c < channels; ++c) {
+      const float* sums[4] = {rowsOf[0]->planes[static_cast<size_t>(c)].data(), rowsOf[1]->planes[static_cast<size_t>(c)].data(),
+                              rowsOf[2]->planes[static_cast<size_t>(c)].data(), rowsOf[3]->planes[static_cast<size_t>(c)].data()};
+      K().cubicColumn(value.data(), sums, rw, n);
+      K().storeBytes(out + c, value.data(), channels, n);
+    }
+  }
+  std::free(*pdib);
+  *pdib = b.release();
+  return 1;
+}
 
 }  // namespace imageops::fast

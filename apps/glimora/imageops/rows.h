@@ -23,6 +23,23 @@ struct RankPlan {
   int slot = 0;
 };
 
+// One row of a sampled rotation or resize: for output pixel i the source point (u[i] + fx[i], v[i] + fy[i])
+// of a source of width × height pixels, `channels` bytes each (3: blue, green, red; 1: an 8-bit grey level),
+// rows `stride` apart from `base`; pixels with inside[i] 0 are not written. Neighbours are clamped into the
+// source one coordinate at a time. Bilinear or bicubic (cubic convolution, parameter -1), in single
+// precision evaluated as written.
+struct SampleRow {
+  const uint8_t* base;
+  uint32_t stride;
+  int width, height, channels;
+  bool bicubic;
+  const int32_t* u;
+  const int32_t* v;
+  const float* fx;
+  const float* fy;
+  const uint8_t* inside;
+};
+
 struct Kernels {
   const char* name;
   // acc[i] = min(acc[i], src[i]), max(...)
@@ -47,6 +64,8 @@ struct Kernels {
   // n + (side - 1) × step bytes.
   void (*rankSorted)(uint8_t* out, const uint8_t* const* rows, int side, int step, size_t n, const RankPlan& plan,
                      uint8_t* planes);
+  // The median of each 3 × 3 window (planes: 3 rows of n + 2 × step bytes).
+  void (*median3)(uint8_t* out, const uint8_t* const* rows, int step, size_t n, uint8_t* planes);
   // acc[i] += w × src[i]
   void (*mulAdd8)(int32_t* acc, const uint8_t* src, int32_t w, size_t n);
   void (*mulAdd32)(int32_t* acc, const int32_t* src, int32_t w, size_t n);
@@ -67,6 +86,14 @@ struct Kernels {
   void (*widen16)(int16_t* out, const uint8_t* src, size_t n);
   void (*finish16)(uint8_t* out, const int16_t* acc, const uint8_t* orig, size_t n, int32_t wsum, int32_t strength,
                    int32_t boost);
+  // Output pixel i of n of a sampled row (channels bytes each).
+  void (*sample)(uint8_t* out, const SampleRow& row, size_t n);
+  // Bicubic resizing by rows of sums made once per source row, evaluated as the per-pixel sampler does:
+  // out[j] = (((0 + w0 s0) + w1 s1) + w2 s2) + w3 s3, the weights per column (cubicRow) or one per row
+  // (cubicColumn); storeBytes: out[step × j] = the clamped and truncated v[j].
+  void (*cubicRow)(float* out, const float* const* s, const float* const* w, size_t n);
+  void (*cubicColumn)(float* out, const float* const* s, const float* w, size_t n);
+  void (*storeBytes)(uint8_t* out, const float* v, int step, size_t n);
   // out[i] = table[src[i]]
   void (*lookup)(uint8_t* out, const uint8_t* src, const uint8_t* table, size_t n);
   // e[i] = min(e[i], k2 + min(a[i], b[i]))
