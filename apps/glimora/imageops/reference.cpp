@@ -485,20 +485,12 @@ int DibRotateExact(void** pdib, int degrees) {
 
 int DibRotate(void** pdib, float angle, int quality) {
   if (!pdib || !*pdib) return 0;
-  angle = angle - static_cast<float>(static_cast<int>(angle) / 360 * 360);
-  if (std::fabs(angle) < 0.01f) return 0;
-  for (int exact : {90, 180, 270})
-    if (std::fabs(angle - static_cast<float>(exact)) < 0.01f) return DibRotateExact(pdib, exact);
   const Rows s(*pdib);
-  if (!Sampled(s.bits)) return 0;
-  const double theta = static_cast<double>(angle) / 180.0 * 3.141592653589793;
-  const float c = static_cast<float>(std::cos(theta)), sn = static_cast<float>(std::sin(theta));
-  const float W = static_cast<float>(s.width), H = static_cast<float>(s.height);
-  const double nwd = static_cast<double>(std::max(std::fabs(W * c - H * sn), std::fabs(H * sn + W * c))) + 0.5;
-  const double nhd = static_cast<double>(std::max(std::fabs(H * c - W * sn), std::fabs(W * sn + H * c))) + 0.5;
-  if (nwd >= 2147483647.0 || nhd >= 2147483647.0) return 0;
-  const int nw = static_cast<int>(nwd), nh = static_cast<int>(nhd);
-  if (nw < 1 || nh < 1) return 0;
+  const Turn t = TurnOf(angle, s.width, s.height);
+  if (t.exact > 0) return DibRotateExact(pdib, t.exact);
+  if (t.exact < 0 || !Sampled(s.bits)) return 0;
+  const float c = t.c, sn = t.s;
+  const int nw = t.nw, nh = t.nh;
   SourceColours colours(*pdib);
   Block b = NewLike(*pdib, nw, nh, false);
   if (!b) return 0;

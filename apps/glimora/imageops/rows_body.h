@@ -190,11 +190,12 @@ inline uint8_t Clamp(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 2
 
 // A single-precision quotient truncated is the integer quotient while |acc| < 2^24 and |wsum| <= 2^23: its
 // rounding error stays below the distance 1 / |wsum| from any integer.
-void Finish(uint8_t* __restrict out, const int32_t* __restrict acc, const uint8_t* __restrict orig, size_t n,
-            int32_t wsum, int32_t strength, int32_t boost) {
+template <typename Acc>
+void FinishAny(uint8_t* __restrict out, const Acc* __restrict acc, const uint8_t* __restrict orig, size_t n,
+               int32_t wsum, int32_t strength, int32_t boost) {
   const float d = static_cast<float>(wsum);
   if (strength == 10) {
-    if (wsum != 0)
+    if (wsum != 0 && wsum != 1)
       for (size_t i = 0; i < n; ++i) out[i] = Clamp(static_cast<int32_t>(static_cast<float>(acc[i]) / d) + boost);
     else
       for (size_t i = 0; i < n; ++i) out[i] = Clamp(acc[i] + boost);
@@ -205,6 +206,9 @@ void Finish(uint8_t* __restrict out, const int32_t* __restrict acc, const uint8_
     const int32_t o = orig[i];
     out[i] = Clamp(o + (v - o) * strength / 10 + boost);
   }
+}
+void Finish(uint8_t* out, const int32_t* acc, const uint8_t* orig, size_t n, int32_t wsum, int32_t strength, int32_t boost) {
+  FinishAny(out, acc, orig, n, wsum, strength, boost);
 }
 
 // The square root in single precision truncates to the same integer as in double precision for every sum of
@@ -241,23 +245,9 @@ void Sub16(int16_t* __restrict acc, const int16_t* __restrict a, size_t n) {
 void Widen16(int16_t* __restrict out, const uint8_t* __restrict src, size_t n) {
   for (size_t i = 0; i < n; ++i) out[i] = src[i];
 }
-void Finish16(uint8_t* __restrict out, const int16_t* __restrict acc, const uint8_t* __restrict orig, size_t n,
-              int32_t wsum, int32_t strength, int32_t boost) {
-  const float d = static_cast<float>(wsum);
-  if (strength == 10) {
-    if (wsum == 1)
-      for (size_t i = 0; i < n; ++i) out[i] = Clamp(acc[i] + boost);
-    else if (wsum != 0)
-      for (size_t i = 0; i < n; ++i) out[i] = Clamp(static_cast<int32_t>(static_cast<float>(acc[i]) / d) + boost);
-    else
-      for (size_t i = 0; i < n; ++i) out[i] = Clamp(acc[i] + boost);
-    return;
-  }
-  for (size_t i = 0; i < n; ++i) {
-    const int32_t v = wsum != 0 ? static_cast<int32_t>(static_cast<float>(acc[i]) / d) : acc[i];
-    const int32_t o = orig[i];
-    out[i] = Clamp(o + (v - o) * strength / 10 + boost);
-  }
+void Finish16(uint8_t* out, const int16_t* acc, const uint8_t* orig, size_t n, int32_t wsum, int32_t strength,
+              int32_t boost) {
+  FinishAny(out, acc, orig, n, wsum, strength, boost);
 }
 // In place too: each group of eight is read before it is written.
 void Lookup(uint8_t* out, const uint8_t* src, const uint8_t* table, size_t n) {
