@@ -488,22 +488,7 @@ int DibDistance(void* dib, int threshold) {
   const size_t ringRows = 2 * kReach + 1;
   std::vector<uint16_t> ring(ringRows * w), far(w, kFar), e(w);
   if (!::DibBinarize(dib, threshold)) return 0;
-  int start = static_cast<int>(std::sqrt(static_cast<double>(r.width)));
-  while (start * start > r.width) --start;
-  while ((start + 1) * (start + 1) <= r.width) ++start;
-  for (int y = 0; y < r.height; ++y) {
-    uint8_t* p = r.row(y);
-    int c = start;
-    for (int x = 0; x < r.width; ++x) {
-      c = p[x] ? c + 1 : 0;
-      p[x] = static_cast<uint8_t>(std::min(c, 255));
-    }
-    c = start;
-    for (int x = r.width - 1; x >= 0; --x) {
-      c = p[x] ? c + 1 : 0;
-      p[x] = static_cast<uint8_t>(std::min<int>(p[x], c));
-    }
-  }
+  ref::DistanceAlongRows(dib);
   uint8_t level[kFar + 1];
   for (int v = 0; v <= kFar; ++v) {
     int s = 0;
@@ -616,17 +601,8 @@ int DibRotateExact(void** pdib, int degrees) {
   if ((s.bits != 8 && s.bits != 24) || (degrees != 90 && degrees != 180 && degrees != 270))
     return ref::DibRotateExact(pdib, degrees);
   const int nw = degrees == 180 ? s.width : s.height, nh = degrees == 180 ? s.height : s.width;
-  BITMAPINFOHEADER h;
-  std::memcpy(&h, *pdib, sizeof h);
-  h.biWidth = nw;
-  h.biHeight = nh;
-  const size_t head = h.biSize + 4u * DibColorCount(*pdib);
-  const uint64_t pixels = uint64_t{DibStride(&h)} * static_cast<uint64_t>(nh);
-  if (pixels > kDibMaxPixelBytes) return 0;
-  Block b(static_cast<uint8_t*>(std::calloc(1, head + pixels)));
+  Block b = BlockLike(*pdib, nw, nh, 0);
   if (!b) return 0;
-  std::memcpy(b.get(), *pdib, head);
-  std::memcpy(b.get(), &h, sizeof h);
   const Rows d(b.get());
   const size_t bpp = static_cast<size_t>(s.bits / 8);
   constexpr int kTile = 64;
@@ -636,16 +612,7 @@ int DibRotateExact(void** pdib, int degrees) {
         uint8_t* out = d.row(y);
         for (int x = x0; x < std::min(nw, x0 + kTile); ++x) {
           int ox, oy;
-          if (degrees == 90) {
-            ox = s.width - 1 - y;
-            oy = x;
-          } else if (degrees == 180) {
-            ox = s.width - 1 - x;
-            oy = s.height - 1 - y;
-          } else {
-            ox = y;
-            oy = s.height - 1 - x;
-          }
+          TurnedFrom(degrees, x, y, s.width, s.height, ox, oy);
           const uint8_t* in = s.row(oy) + bpp * static_cast<size_t>(ox);
           if (bpp == 1) out[x] = *in;
           else std::memcpy(out + 3 * static_cast<size_t>(x), in, 3);
@@ -659,23 +626,6 @@ int DibRotateExact(void** pdib, int degrees) {
 // ---- Sampled rotation and resizing of 24-bit and grey images, eight pixels at a time ----
 
 namespace {
-
-// The new block of the old header and colour table at a new size, pixels filled with `fill`.
-Block Resized(const void* old, int width, int height, uint8_t fill) {
-  BITMAPINFOHEADER h;
-  std::memcpy(&h, old, sizeof h);
-  h.biWidth = width;
-  h.biHeight = height;
-  const size_t head = h.biSize + 4u * DibColorCount(old);
-  const uint64_t pixels = uint64_t{DibStride(&h)} * static_cast<uint64_t>(height);
-  if (pixels > kDibMaxPixelBytes) return nullptr;
-  Block b(static_cast<uint8_t*>(std::malloc(head + pixels)));
-  if (!b) return nullptr;
-  std::memcpy(b.get(), old, head);
-  std::memcpy(b.get(), &h, sizeof h);
-  std::memset(b.get() + head, fill, pixels);
-  return b;
-}
 
 // 24 bits, or 8 bits whose table is the grey ramp: there the nearest palette index of an interpolated grey
 // is the grey itself.
@@ -697,7 +647,7 @@ int DibRotate(void** pdib, float angle, int quality) {
   if (t.exact < 0 || !channels) return ref::DibRotate(pdib, angle, quality);
   const float c = t.c, sn = t.s;
   const int nw = t.nw, nh = t.nh;
-  Block b = Resized(*pdib, nw, nh, 0xFF);
+  Block b = BlockLike(*pdib, nw, nh, 0xFF);
   if (!b) return 0;
   const Rows d(b.get());
   const size_t n = static_cast<size_t>(nw);
@@ -745,13 +695,9 @@ int DibResize(void** pdib, int newWidth, int newHeight, int method) {
   if (newWidth == s.width && newHeight == s.height) return 0;
   if (newWidth < 1 || newHeight < 1 || (method != 1 && method != 2)) return 0;
   if (!channels) return ref::DibResize(pdib, newWidth, newHeight, method);
-  Block b = Resized(*pdib, newWidth, newHeight, 0);
+  Block b = BlockLike(*pdib, newWidth, newHeight, 0);
   if (!b) return 0;
-  BITMAPINFOHEADER* h = DibHeader(b.get());
-  const BITMAPINFOHEADER* o = DibHeader(*pdib);
-  h->biSizeImage = static_cast<DWORD>(uint64_t{DibStride(h)} * static_cast<uint64_t>(newHeight));
-  h->biXPelsPerMeter = MulDiv(o->biXPelsPerMeter, newWidth, s.width);
-  h->biYPelsPerMeter = MulDiv(o->biYPelsPerMeter, newHeight, s.height);
+  ScaleHeader(*DibHeader(b.get()), *DibHeader(*pdib));
   const Rows d(b.get());
   const float rx = static_cast<float>(s.width) / static_cast<float>(newWidth);
   const float ry = static_cast<float>(s.height) / static_cast<float>(newHeight);
