@@ -75,7 +75,10 @@ class Engine final : public FrameSink {
 
   // ---- recording ----
   int StartRecording(const std::u16string& path, unsigned timeLimit, unsigned frameLimit, int quality);
-  int StopRecording(bool byItself);
+  // Ends the recording; the state message says whether it ended by itself (a limit, or a frame the file
+  // could not take: failure CAPDECK_E_FORMAT for a frame of another size, CAPDECK_E_FAIL for a write or
+  // close that failed).
+  int StopRecording(bool byItself, int failure = CAPDECK_OK);
   uint32_t RecordStart() const;
   unsigned TimeLimit() const;
   unsigned FrameLimit() const;

@@ -59,8 +59,8 @@ void CapdeckLibraries::CapdeckFini() {
 }
 
 CaptureServices::CaptureServices(CScopeApp& app, SaveQueueEnv env)
-    : saves(app.captureWorkers, std::move(env)), timeLapse(app.captureWorkers, [&app] {
-        if (CMainFrame* f = app.MainFrame()) ::PostMessage(f->m_hWnd, kMsgTimeLapseClosed);
+    : saves(app.captureWorkers, std::move(env)), timeLapse(app.captureWorkers, [&app](bool failed) {
+        if (CMainFrame* f = app.MainFrame()) ::PostMessage(f->m_hWnd, kMsgTimeLapseClosed, failed ? 1 : 0);
       }) {}
 
 void CaptureServices::Tell(CScopeApp&, const char* key, WStringView detail) {
@@ -204,8 +204,10 @@ void RegisterCaptureArea(CScopeApp& app, SaveQueueEnv env) {
             if (CVideoFrame* v = LiveFrameOf(&f); v && still) v->DeliverNetworkStill(*still);
             return 0;
           })
-      .On(kMsgTimeLapseClosed, [](CMainFrame& f, WPARAM, LPARAM) -> LRESULT {
+      .On(kMsgTimeLapseClosed, [&app](CMainFrame& f, WPARAM failed, LPARAM) -> LRESULT {
         if (CVideoFrame* v = LiveFrameOf(&f)) v->Controller().Auto().OnClosed();
+        // The run ended because its video could not be written: the user is told.
+        if (failed) services->Tell(app, "ids_timelapsewritefail");
         return 0;
       });
 }

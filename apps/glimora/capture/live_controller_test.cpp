@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -51,6 +52,8 @@ class FakeView : public CWnd {
       controller->OnFrameShown();
     } else if (controller && msg == capture_ids::kMsgSourceError) {
       controller->OnSourceError(static_cast<int>(l));
+    } else if (controller && msg == capture_ids::kMsgCaptureState) {
+      controller->OnCaptureState(w == 1, static_cast<int>(l));
     }
     return CWnd::WindowProc(msg, w, l);
   }
@@ -168,4 +171,14 @@ TEST_F(LiveProcess, ARecordingSourceStaysWhenAnotherIsChosen) {
   EXPECT_EQ(controller->Capture(), recording);
   EXPECT_EQ(controller->Session().source.name, u"One");
   EXPECT_TRUE(controller->Recording());
+}
+
+TEST_F(LiveProcess, ARecordingTheDiskRefusesEndsAndTheUserIsTold) {
+  ASSERT_TRUE(Show(Synthetic(u"synthetic:uvc;fps=60;size=320x240", u"One", CAPDECK_FAMILY_UVC)));
+  QTemporaryDir dir;
+  const QString full = dir.filePath("full.avi");
+  ASSERT_TRUE(QFile::link("/dev/full", full));
+  ASSERT_GE(controller->Source()->StartRecording(QtToW(full), 0, 0), 0);
+  ASSERT_TRUE(WaitFor([&] { return !controller->Recording(); }));
+  ASSERT_TRUE(WaitFor([&] { return std::count(frame.log.begin(), frame.log.end(), "tell ids_recordwritefail") == 1; }));
 }

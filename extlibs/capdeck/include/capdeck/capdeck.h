@@ -71,7 +71,9 @@ extern "C" {
  * numbers; the program's defaults are 1128, 1131, 1126, 1127, 2124, 2138, 1523, 2125, 1164). */
 #define CAPDECK_MSG_EVENT 0    /* wParam event code, lParam value */
 #define CAPDECK_MSG_SIZE 1     /* the delivered size changed */
-#define CAPDECK_MSG_STATE 2    /* capture state; wParam 1 when a recording ended by itself */
+#define CAPDECK_MSG_STATE 2    /* capture state; wParam 1 when a recording ended by itself, lParam a CAPDECK_E_
+                                * code when it ended on a frame the file could not take (CAPDECK_E_FORMAT: a
+                                * frame of another size; CAPDECK_E_FAIL: the file refused a write or its close) */
 #define CAPDECK_MSG_DEVICES 3  /* the device list changed */
 #define CAPDECK_MSG_FRAME 4    /* one per delivered frame */
 #define CAPDECK_MSG_ERROR 5    /* the source failed; lParam the code */
