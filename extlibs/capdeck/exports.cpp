@@ -132,6 +132,7 @@ void capdeck_set_settings_file(const char* path) {
   SetSettingsFile(path ? path : "");
   captureAfter.store(GetSettings().captureAfter);
 }
+int capdeck_settings_saved(void) { return SettingsSaved() ? 1 : 0; }
 void capdeck_enable_synthetic(int on) { synthetic.store(on != 0); }
 
 int capdeck_device_list(CapdeckDeviceInfo* list, int capacity) {

@@ -201,8 +201,12 @@ CAPDECK_API void capdeck_register_messages(CapdeckWindow mainWindow, const unsig
 /* Where the camera library (libbrivo.so) and the network-camera library (libbrinet.so) are loaded from;
  * the program's own folder by default. */
 CAPDECK_API void capdeck_set_library_folder(const char* folder);
-/* Where the library keeps its own settings (recording naming and folder, the marker store); none: memory. */
+/* Where the library keeps its own settings (recording naming and folder, the marker store); none: memory.
+ * Every change writes the whole file beside it and renames it over the old one. */
 CAPDECK_API void capdeck_set_settings_file(const char* path);
+/* 1 when the last change of the library's settings reached its file (or no file is set); 0 when the file
+ * could not be written, which leaves the old file whole and the change in force until the program ends. */
+CAPDECK_API int capdeck_settings_saved(void);
 /* The synthetic cameras of the Kfa, Kfb and Kfc families and a plain test camera in the device list (off by
  * default; the environment variable CAPDECK_SYNTHETIC=1 turns them on too). */
 CAPDECK_API void capdeck_enable_synthetic(int on);
