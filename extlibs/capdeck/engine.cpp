@@ -20,6 +20,11 @@ std::mutex& GlobalsLock() {
   return m;
 }
 
+std::mutex& FrameCallbackLock() {
+  static std::mutex m;
+  return m;
+}
+
 bool PostTo(CapdeckWindow w, int slot, uintptr_t wParam, intptr_t lParam) {
   CapdeckPostFn post;
   void* ctx;
@@ -235,15 +240,19 @@ void Engine::Process(Frame& f) {
     rateStamps_.push_back(now);
     while (!rateStamps_.empty() && now - rateStamps_.front() > 1000) rateStamps_.erase(rateStamps_.begin());
   }
-  CapdeckFrameFn cb;
-  void* cbCtx;
   {
-    std::lock_guard<std::mutex> lock(GlobalsLock());
-    cb = TheGlobals().frame;
-    cbCtx = TheGlobals().frameCtx;
+    // Held through the call, so that the program's change of the callback (capdeck_init, capdeck_fini) waits
+    // for it. current_ is replaced only by this thread, so its rows stay put during the call.
+    std::lock_guard<std::mutex> call(FrameCallbackLock());
+    CapdeckFrameFn cb;
+    void* cbCtx;
+    {
+      std::lock_guard<std::mutex> lock(GlobalsLock());
+      cb = TheGlobals().frame;
+      cbCtx = TheGlobals().frameCtx;
+    }
+    if (cb) cb(cbCtx, current_.rows.data(), current_.width, current_.height, current_.bits);
   }
-  // current_ is replaced only by this thread, so its rows stay put during the call.
-  if (cb) cb(cbCtx, current_.rows.data(), current_.width, current_.height, current_.bits);
   if (sizeChanged) PostTo(view_, CAPDECK_MSG_SIZE, 1, 1);
   PostTo(view_, CAPDECK_MSG_FRAME, 0, 0);
 }

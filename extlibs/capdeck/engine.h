@@ -37,6 +37,8 @@ struct Globals {
 // Read on library threads, written by the program's thread before sources run.
 Globals& TheGlobals();
 std::mutex& GlobalsLock();
+// Held by a frame thread through each call of the frame callback, and by the program while it changes it.
+std::mutex& FrameCallbackLock();
 bool PostTo(CapdeckWindow w, int slot, uintptr_t wParam, intptr_t lParam);
 bool PostRaw(CapdeckWindow w, unsigned message, uintptr_t wParam, intptr_t lParam);
 // The milliseconds of the monotonic clock (the recording's start and time limit).

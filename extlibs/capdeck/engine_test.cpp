@@ -6,7 +6,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "capdeck/capdeck.h"
@@ -210,6 +214,45 @@ TEST(CapdeckEngine, FrameHooksChangeWhatIsShown) {
   EXPECT_EQ(Pixel(preview, 10, 10)[1], 0);
   EXPECT_NE(Pixel(Grab(s.h, CAPDECK_FORMAT_RGB24), 10, 10)[1], 0);  // the frame itself is as it came
   ASSERT_GE(capdeck_reg_frame_pre(s.h, 0, hook, nullptr), 0);
+}
+
+TEST(CapdeckEngine, ChangingTheFrameCallbackWaitsForACallInFlight) {
+  // The callback holds the frame thread until released.
+  struct Held {
+    std::mutex lock;  // guards the fields
+    std::condition_variable changed;
+    bool inside = false, release = false;
+  } held;
+  CapdeckFrameFn callback = [](void* ctx, const void*, int, int, int) {
+    auto* h = static_cast<Held*>(ctx);
+    std::unique_lock<std::mutex> l(h->lock);
+    h->inside = true;
+    h->changed.notify_all();
+    h->changed.wait(l, [h] { return h->release; });
+  };
+  Poster post;
+  ASSERT_GE(capdeck_init(callback, &held), 0);
+  Source s(u"synthetic:uvc;fps=100;size=64x48");
+  ASSERT_GE(capdeck_start(s.h, nullptr), 0);
+  {
+    std::unique_lock<std::mutex> l(held.lock);
+    ASSERT_TRUE(held.changed.wait_for(l, std::chrono::minutes(1), [&] { return held.inside; }));
+  }
+  std::atomic<bool> changed{false};
+  std::thread program([&] {
+    capdeck_init(nullptr, nullptr);
+    changed.store(true);
+  });
+  // While the call is in flight the change does not return (the program could free the context under it).
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(changed.load());
+  {
+    std::lock_guard<std::mutex> l(held.lock);
+    held.release = true;
+  }
+  held.changed.notify_all();
+  program.join();
+  EXPECT_TRUE(changed.load());
 }
 
 TEST(CapdeckEngine, GreyCalibrationPostsTheMeanToItsWindowUntilStopped) {

@@ -191,7 +191,9 @@ typedef struct MarkerTxt {
 } MarkerTxt;
 
 /* ---- the library ---- */
-/* The frame callback; 0. capdeck_fini closes every writer and source still open. */
+/* The frame callback; 0. capdeck_fini closes every writer and source still open. Both return only after a
+ * call of the old callback in flight has returned (as capdeck_reg_frame_pre does for a hook), so its context
+ * may go at once; a callback must not call them. */
 CAPDECK_API int capdeck_init(CapdeckFrameFn frame, void* ctx);
 CAPDECK_API void capdeck_fini(void);
 CAPDECK_API void capdeck_set_poster(CapdeckPostFn post, void* ctx);
