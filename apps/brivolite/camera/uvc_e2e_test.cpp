@@ -81,15 +81,28 @@ TEST_F(UvcE2E, EveryFamilyIsListedStreamsAndTakesItsOwnRoute) {
   }
 }
 
-TEST_F(UvcE2E, UnpluggingAndPluggingAgainReachTheList) {
+// A camera unplugged while it streams opens and streams again once it is plugged back, as many times as that
+// happens.
+TEST_F(UvcE2E, UnpluggedWhileLiveItStreamsAgainOncePluggedBack) {
   const size_t attached = listed().size();
+  const std::string id = listed()[0].id;
   QSignalSpy plugged(HvSCameraF::instance(), &HvSCameraF::scmosHotPlug);
-  HvSCamera cam(listed()[0].id, "Unplugged camera");
+  HvSCamera cam(id, "Unplugged camera");
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(cam.openDevice(), 0);
+    QSignalSpy shown(&cam, &HvCamera::frameDelivered);
+    ASSERT_TRUE(spinUntil([&] { return shown.count() >= 3; }));
+    const int plugs = static_cast<int>(plugged.count());
+    ASSERT_EQ(::kill(::getppid(), SIGUSR1), 0);  // brivo-emucam unplugs its cameras
+    ASSERT_TRUE(spinUntil([] { return listed().empty(); }));
+    EXPECT_GT(plugged.count(), plugs);
+    cam.closeDevice();
+    ASSERT_EQ(::kill(::getppid(), SIGUSR2), 0);
+    ASSERT_TRUE(spinUntil([&] { return listed().size() == attached; }));
+  }
   ASSERT_EQ(cam.openDevice(), 0);
-  ASSERT_EQ(::kill(::getppid(), SIGUSR1), 0);  // brivo-emucam unplugs its cameras
-  ASSERT_TRUE(spinUntil([] { return listed().empty(); }));
-  EXPECT_GE(plugged.count(), 1);
+  QSignalSpy shown(&cam, &HvCamera::frameDelivered);
+  EXPECT_TRUE(spinUntil([&] { return shown.count() >= 3; }));
   cam.closeDevice();
-  ASSERT_EQ(::kill(::getppid(), SIGUSR2), 0);
-  ASSERT_TRUE(spinUntil([&] { return listed().size() == attached; }));
 }
