@@ -6,6 +6,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <tuple>
+
 #include <QSignalSpy>
 
 #include "camera_test_support.h"
@@ -72,10 +74,17 @@ TEST_F(UvcE2E, EveryFamilyIsListedStreamsAndTakesItsOwnRoute) {
         // Its control-code mailbox needs roll, which uvcvideo does not map: those settings are not offered.
         EXPECT_FALSE(cam.currentParams()[kAutoExposureTarget].supported);
         break;
-      case 6:
+      case 6: {
+        // Gains, one a control: the panel shows them as the camera gives them.
+        const CameraParam& p = cam.currentParams();
+        for (int gain : {kWhiteBalanceR, kWhiteBalanceG, kWhiteBalanceB})
+          EXPECT_EQ(std::make_tuple(p[gain].value, p[gain].min, p[gain].max, p[gain].supported),
+                    std::make_tuple(int64_t{128}, int64_t{0}, int64_t{255}, true))
+              << gain;
         cam.onWBRValueChanged(77);  // focus carries the red gain
         EXPECT_EQ(d->getWBRed(), 77);
         break;
+      }
     }
     cam.closeDevice();
   }
