@@ -6,6 +6,9 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 // The IO-control values kept in the settings, by key.
@@ -159,14 +162,18 @@ void AppSettings::load(QSettings& s, const std::function<QColor(int)>& defaultCo
   }
   s.endArray();
 
+  // The stored count is not trusted: at most kMaxCalibrations entries are looked at, and an entry without a
+  // name or a usable resolution (pixels per metre) is left out.
   calibrations.clear();
-  const int n = s.beginReadArray("Calibration");
+  const int n = std::min(s.beginReadArray("Calibration"), kMaxCalibrations);
   for (int i = 0; i < n; ++i) {
     s.setArrayIndex(i);
     Calibration c;
     c.magnification = s.value("Magnification").toString();
-    c.resolution = s.value("Resolution").toDouble();
+    bool number = false;
+    c.resolution = s.value("Resolution").toDouble(&number);
     c.unit = s.value("Unit").toInt();
+    if (c.magnification.isEmpty() || !number || !std::isfinite(c.resolution) || c.resolution <= 0) continue;
     calibrations << c;
   }
   s.endArray();

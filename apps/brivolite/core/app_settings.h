@@ -31,6 +31,7 @@ struct AppSettings {
   QList<Calibration> calibrations;
 
   static constexpr int kShapeTypes = 25;
+  static constexpr int kMaxCalibrations = 1000;  // entries read from the store at most
 
   // Reads every key with its default; an empty language is chosen from `locale`; `defaultColor` gives the
   // colour of a shape type that has none stored.

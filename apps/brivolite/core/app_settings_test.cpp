@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -143,6 +144,24 @@ TEST_F(SettingsTest, ShortArraysListsOfOtherLengthAndEmptyCalibrations) {
   EXPECT_EQ(s.value("Calibration/size").toInt(), 0);
   EXPECT_FALSE(s.value("MeasureState_Type").toBool());  // not rewritten from a list of the wrong length
   EXPECT_FALSE(s.contains("MeasureState_Visible"));
+}
+
+// The stored count of calibrations is not trusted, and entries that do not read are left out.
+TEST_F(SettingsTest, AHugeCalibrationCountAndUnreadableEntriesAreSkipped) {
+  const auto write = [this](const QByteArray& text) {
+    QFile f(dir.filePath("store.ini"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+  };
+  write("[Calibration]\nsize=100000000\n");
+  EXPECT_TRUE(loaded().calibrations.isEmpty());
+  write("[Calibration]\nsize=100000000\n1\\Magnification=10X\n1\\Resolution=abc\n2\\Resolution=5\n"
+        "3\\Magnification=20X\n3\\Resolution=-1\n4\\Magnification=40X\n4\\Resolution=2e6\n4\\Unit=2\n");
+  const AppSettings a = loaded();
+  ASSERT_EQ(a.calibrations.size(), 1);
+  EXPECT_EQ(a.calibrations[0].magnification, "40X");
+  EXPECT_EQ(a.calibrations[0].resolution, 2e6);
+  EXPECT_EQ(a.calibrations[0].unit, 2);
 }
 
 TEST(Language, FromTheSystemLocale) {

@@ -237,8 +237,14 @@ TEST_F(Layer, EmptyListsAndCrossLines) {
   delete cross;
 }
 
-TEST_F(Layer, ReaderRefusesOrStopsOnCorruptBlobs) {
+// Damaged blobs give the shapes they hold, read while their records fit, and nothing is read past the end.
+TEST_F(Layer, ReaderKeepsTheShapesADamagedBlobHolds) {
   const QByteArray good = HvExiv2Manager::getMeasureData(shapes, 1e6);
+  double unused = 0;
+  QList<LayerObject> whole;
+  ASSERT_EQ(layer_blob::decode(good, unused, whole), LayerStatus::kOk);
+  const int all = static_cast<int>(whole.size());
+  const int last = static_cast<int>(good.size()) - 229;  // the last record: the scale bar
   auto reseal = [](QByteArray b) {
     put32(b, 32, static_cast<int32_t>(b.size()));
     b.replace(16, 16, QCryptographicHash::hash(b.mid(32), QCryptographicHash::Md5));
@@ -264,24 +270,33 @@ TEST_F(Layer, ReaderRefusesOrStopsOnCorruptBlobs) {
   const int parallel = polygon + 225 + 233 + 309;
   const int32_t nine = 9;
   put32(badSlots, parallel + 197 + 4, nine);
+  QByteArray oneMore = good, fiveMore = good;
+  put32(oneMore, 56, all + 1);
+  put32(fiveMore, 56, all + 5);
+  QByteArray lyingSize = good;
+  put32(lyingSize, 32, 1 << 30);
   const QList<Case> cases = {
-      {"digest", flipped, LayerStatus::kBadDigest, 0},
-      {"size", good.left(good.size() - 1), LayerStatus::kBadSize, 0},
-      {"version", guid, LayerStatus::kNotOurs, 0},
-      {"short", good.left(100), LayerStatus::kNotOurs, 0},
-      {"cut record", reseal(good.left(good.size() - 10)), LayerStatus::kTruncated, 23},
-      {"count", reseal(hugeCount), LayerStatus::kTruncated, 0},
+      {"digest", flipped, LayerStatus::kOk, all},
+      {"size", lyingSize, LayerStatus::kOk, all},
+      {"version", guid, LayerStatus::kOk, all},
+      {"cut tail", good.left(good.size() - 1), LayerStatus::kTruncated, all - 1},
+      {"cut record", reseal(good.left(good.size() - 10)), LayerStatus::kTruncated, all - 1},
+      {"cut before a record", good.left(last), LayerStatus::kTruncated, all - 1},
+      {"headers only", good.left(100), LayerStatus::kTruncated, 0},
+      {"one more", oneMore, LayerStatus::kTruncated, all},
+      {"five more", fiveMore, LayerStatus::kTruncated, all},
+      {"count", reseal(hugeCount), LayerStatus::kTruncated, all},
       {"polygon count", reseal(hugePolygon), LayerStatus::kTruncated, 9},
       {"parallel slots", reseal(badSlots), LayerStatus::kTruncated, 12},
+      {"short", good.left(40), LayerStatus::kNotOurs, 0},
   };
   for (const Case& c : cases) {
     double res = -1;
     QList<LayerObject> out;
     EXPECT_EQ(layer_blob::decode(c.blob, res, out), c.status) << c.what;
     EXPECT_EQ(out.size(), c.shapes) << c.what;
-    if (c.status == LayerStatus::kBadDigest || c.status == LayerStatus::kNotOurs) {
-      EXPECT_EQ(res, -1) << c.what;
-    }
+    EXPECT_EQ(out, whole.mid(0, c.shapes)) << c.what;
+    EXPECT_EQ(res, c.status == LayerStatus::kNotOurs ? -1 : 1e6) << c.what;
   }
   QList<LayerObject> out;
   double res = 0;
