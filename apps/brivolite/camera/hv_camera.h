@@ -128,8 +128,8 @@ class HvCamera : public QObject {
   // A frame reached the UI thread (after correction), for views and tests that follow the stream.
   void frameDelivered(int width, int height);
   // A quick save's outcome: whether the image reached the file, and the text key of what was not saved (the
-  // image, or its measurements), empty when everything was.
-  void quickSaved(QString path, bool imageSaved, QString problemKey);
+  // image, or its measurements), empty when everything was; why is the system's reason for an image not written.
+  void quickSaved(QString path, bool imageSaved, QString problemKey, QString why);
 
  public slots:
   virtual void onAuxRectChanged(const QRect&, eAuxRectType) {}
@@ -194,6 +194,7 @@ class HvCamera : public QObject {
   virtual void onEventCome(uint, uint) {}
 
  protected:
+  static void removeIfEmpty(const QString& path);
   virtual int _real2ExpSlider(long t);
   virtual long _expSlider2Real(int s);
   virtual void _expSliderRange(long min, long max, int* sMin, int* sMax);

@@ -157,9 +157,11 @@ TEST_F(PanelWiringTest, AQuickSaveTellsWhatWasAndWasNotSaved) {
 
   const QString refused = quickSave("/proc", 1);
   EXPECT_FALSE(QFile::exists(refused));
+  // Named, with the system's reason after it.
   const QString notSaved = MapLoader::fill(tr_key("ids_savefilefail2"), {refused});
-  EXPECT_EQ(w.statusBar()->currentMessage(), notSaved);
-  EXPECT_EQ(shown, QStringList{notSaved});
+  EXPECT_TRUE(w.statusBar()->currentMessage().startsWith(notSaved + " (")) << w.statusBar()->currentMessage().toStdString();
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_EQ(shown[0], w.statusBar()->currentMessage());
 
   shown.clear();
   QList<QPointF> many;

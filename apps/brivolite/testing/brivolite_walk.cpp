@@ -3,7 +3,8 @@
 // program has no such switches.
 //
 //   brivolite-walk --screenshot FILE [--walk 0|1|2] [--dock-shot FILE] [--file-shot FILE]
-//                  [--dialog-shots PREFIX] [--wait-unplug] [--ask-unplug] [--deadline SECONDS] [image files...]
+//                  [--dialog-shots PREFIX] [--wait-unplug] [--ask-unplug] [--deadline SECONDS]
+//                  [--save-into FOLDER] [image files...]
 //
 // --walk 1 opens the first listed camera; 3 and 4 then walk the dark-field, histogram and trigger panels
 // (panel_walk.h); 2 also sets manual exposure, one-push white balance, a flip,
@@ -17,7 +18,9 @@
 // camera is live).
 // --walk 3 takes a dark frame and waits for the live histogram; --walk 4 takes a software-triggered sequence
 // (panel_walk.cpp); --walk 6 stitches and --walk 7 focus-stacks from the processing bar, --file-shot picturing
-// the running tab (processing_walk.cpp). The program quits after the last picture.
+// the running tab (processing_walk.cpp); --walk 8 --save-into FOLDER writes every kind of file, the Save and
+// the export into FOLDER and the others by the saving rules (save_walk.cpp). The program quits after the last
+// picture.
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -55,7 +58,7 @@
 namespace {
 
 struct Options {
-  QString screenshot, dockShot, fileShot, dialogShots;
+  QString screenshot, dockShot, fileShot, dialogShots, saveInto;
   int walk = 0;
   bool waitUnplug = false;
   bool askUnplug = false;
@@ -158,7 +161,9 @@ void walkWindow(MainWindow& w, const Options& opt) {
          [&w, opt] {
            auto end = [&w, file = opt.screenshot] { finish(w, grabScreen(file)); };
            const QFileInfo shot(opt.screenshot);
-           if (opt.walk >= 6)
+           if (opt.walk == 8)
+             scheduleSaveWalk(w, opt.saveInto, end);
+           else if (opt.walk >= 6)
              scheduleProcessingWalk(w, opt.walk, opt.fileShot, end);
            else
              schedulePanelWalk(w, opt.walk, shot.path() + "/" + shot.completeBaseName(), end);
@@ -287,6 +292,8 @@ int main(int argc, char** argv) {
       opt.dockShot = QString::fromLocal8Bit(argv[++i]);
     } else if (value && std::strcmp(argv[i], "--file-shot") == 0) {
       opt.fileShot = QString::fromLocal8Bit(argv[++i]);
+    } else if (value && std::strcmp(argv[i], "--save-into") == 0) {
+      opt.saveInto = QString::fromLocal8Bit(argv[++i]);
     } else if (value && std::strcmp(argv[i], "--dialog-shots") == 0) {
       opt.dialogShots = QString::fromLocal8Bit(argv[++i]);
     } else if (std::strcmp(argv[i], "--wait-unplug") == 0) {

@@ -234,12 +234,15 @@ std::vector<CCameraBaseDlg*> CCameraPane::Dialogs() const {
   return out;
 }
 
-void CCameraPane::SetCamera(HCAPDECK capture, void* camera, int kind, uint32_t familyFlags, const PylvexModel* model) {
+void CCameraPane::SetCamera(HCAPDECK capture, void* camera, int kind, uint32_t familyFlags, const PylvexModel* model,
+                            TriggerShared* trigger) {
   if (state_.Open())
     for (CCameraBaseDlg* d : Dialogs()) d->OnCameraStopping();
   state_ = OpenCameraState{};
+  idleTrigger_ = TriggerShared{};
   lastCodec_ = -1;
   if (capture) {
+    state_.trigger = trigger;
     state_.capture = capture;
     state_.camera = camera;
     state_.kind = kind;

@@ -67,3 +67,13 @@ if(XVFB_RUN)
       ENVIRONMENT "LANG=${_locale};LC_ALL=${_locale};CAPDECK_SYNTHETIC=1")
   endforeach()
 endif()
+# Live sources switched in the real program under Xvfb: the emulated camera and the capture library's synthetic
+# UVC camera in turn, ten times each, frames every time and the thread count flat.
+target_sources(glimora-walk PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/testing/source_walk.cpp)
+if(XVFB_RUN AND TARGET brivo-emucam AND TARGET brivo)
+  brivo_add_test(NAME glimora_live_source_switch
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/testing/run_walk.sh ${CMAKE_CURRENT_BINARY_DIR}/walk-home-switch
+      $<TARGET_FILE:brivo-emucam> --product 0x6310 -- $<TARGET_FILE:glimora-walk> --source-walk --deadline 300)
+  set_tests_properties(glimora_live_source_switch PROPERTIES LABELS "app;glimora;umockdev" TIMEOUT 400
+    PROCESSORS 2 ENVIRONMENT "CAPDECK_SYNTHETIC=1")
+endif()

@@ -7,6 +7,7 @@
 #include "camera/devices.h"
 #include "capture/auto_wizard.h"
 #include "capture/batch_dialogs.h"
+#include "capture/capture_ids.h"
 #include "capture/capture_save.h"
 #include "capture/io_pages.h"
 #include "capture/record_pages.h"
@@ -29,7 +30,9 @@
 
 namespace {
 
-constexpr UINT kMsgSaveFailed = 2126, kMsgTimeLapseClosed = 2139, kMsgOpenCamera = 1149;
+using capture_ids::kMsgOpenCamera;
+using capture_ids::kMsgSaveFailed;
+using capture_ids::kMsgTimeLapseClosed;
 std::unique_ptr<CaptureServices> services;
 
 int PostFromLibrary(CapdeckWindow window, unsigned message, uintptr_t w, intptr_t l, void*) {
@@ -191,15 +194,18 @@ void RegisterCaptureArea(CScopeApp& app, SaveQueueEnv env) {
           })
       .Command(ids::kCmdBatchSave, [&app](CMainFrame& f) { BatchSaveOpenImages(app, f); })
       .Command(ids::kCmdDiagnose,
-               [](CMainFrame& f) { capdeck_diagnose(TheVideoFrame() ? TheVideoFrame()->Capture() : nullptr, f.m_hWnd); })
+               [](CMainFrame& f) {
+                 CVideoFrame* v = LiveFrameOf(&f);
+                 capdeck_diagnose(v ? v->Capture() : nullptr, f.m_hWnd);
+               })
       .On(ids::kMsgNetworkStill,
-          [](CMainFrame&, WPARAM, LPARAM) -> LRESULT {
+          [](CMainFrame& f, WPARAM, LPARAM) -> LRESULT {
             std::unique_ptr<NetworkStill> still = TakePayload<NetworkStill>();
-            if (CVideoFrame* v = TheVideoFrame(); v && still) v->DeliverNetworkStill(*still);
+            if (CVideoFrame* v = LiveFrameOf(&f); v && still) v->DeliverNetworkStill(*still);
             return 0;
           })
-      .On(kMsgTimeLapseClosed, [](CMainFrame&, WPARAM, LPARAM) -> LRESULT {
-        if (CVideoFrame* v = TheVideoFrame()) v->Auto().OnClosed();
+      .On(kMsgTimeLapseClosed, [](CMainFrame& f, WPARAM, LPARAM) -> LRESULT {
+        if (CVideoFrame* v = LiveFrameOf(&f)) v->Controller().Auto().OnClosed();
         return 0;
       });
 }

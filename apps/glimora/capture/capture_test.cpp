@@ -62,10 +62,11 @@ TEST(GrabFrameImage, CropsTheSelectionUprightFromTheSyntheticCamera) {
   HCAPDECK h = capdeck_device(nullptr, nullptr, &e);
   ASSERT_TRUE(h);
   ASSERT_GE(capdeck_start(h, nullptr), 0);
-  ResetLiveState();
-  Live().width = 320;
-  Live().height = 240;
+  LiveVideoState live;
+  live.width = 320;
+  live.height = 240;
   GrabRequest q;
+  q.live = &live;
   q.dpi = 300;
   // Rows 155..239 from column 10 to the right edge: five rows of the colour bars, then the grey ramp.
   q.selection = GrabSelection{10, 155, 320, 240};
@@ -87,7 +88,7 @@ TEST(GrabFrameImage, CropsTheSelectionUprightFromTheSyntheticCamera) {
   EXPECT_EQ(topDown(10)[0], 10 * 255 / 319);  // the ramp at column 10
   EXPECT_FALSE(info.dateOriginal.empty());
   // Without a size there is nothing to grab.
-  ResetLiveState();
+  live = {};
   EXPECT_FALSE(GrabFrameImage(h, q, &info));
   capdeck_stop(h);
 }

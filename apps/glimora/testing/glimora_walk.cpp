@@ -9,6 +9,7 @@
 //   glimora-walk --network-walk FOLDER --screenshot FILE (a network camera in BRINET_CONFIG)
 //   glimora-walk --trigger-walk --screenshot FILE [--deadline SECONDS]
 //   glimora-walk --grey-walk --screenshot FILE [--deadline SECONDS] (the grey calibration, grey_walk.h)
+//   glimora-walk --source-walk [--deadline SECONDS] (live sources switched in turn, source_walk.h)
 //
 // The first form pictures the main frame and, with --menu-shot, its open File menu. The second writes the
 // image files of every format the format table lists (PNG, 16-bit TIFF, JPEG, 8-bit BMP, FITS, SER; each
@@ -59,6 +60,7 @@
 #include "table/types.h"
 #include "testing/camera_walk.h"
 #include "testing/grey_walk.h"
+#include "testing/source_walk.h"
 #include "testing/trigger_walk.h"
 #include "view/calibrate_dlg.h"
 #include "view/compare_view.h"
@@ -434,7 +436,7 @@ int main(int argc, char** argv) {
   QApplication qt(argc, argv);
   QApplication::setApplicationName("Glimora");
   QString shot, menuShot, fixtures, imageWalk, cameraWalk, networkWalk, tableDialogs;
-  bool triggerWalk = false, greyWalk = false;
+  bool triggerWalk = false, greyWalk = false, sourceWalk = false;
   std::vector<WString> files;
   int deadline = 60;
   for (int i = 1; i < argc; ++i) {
@@ -447,6 +449,7 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(argv[i], "--network-walk") && i + 1 < argc) networkWalk = argv[++i];
     else if (!std::strcmp(argv[i], "--trigger-walk")) triggerWalk = true;
     else if (!std::strcmp(argv[i], "--grey-walk")) greyWalk = true;
+    else if (!std::strcmp(argv[i], "--source-walk")) sourceWalk = true;
     else if (!std::strcmp(argv[i], "--table-dialogs") && i + 1 < argc) tableDialogs = argv[++i];
     else files.push_back(QtToW(QString::fromLocal8Bit(argv[i])));
   }
@@ -484,6 +487,13 @@ int main(int argc, char** argv) {
       CMainFrame* f = app.MainFrame();
       if (triggerWalk) {
         StartTriggerWalk(app, shot, [&ok, f](bool walked) {
+          ok = walked && ok;
+          f->close();
+        });
+        return;
+      }
+      if (sourceWalk) {
+        StartSourceSwitchWalk(app, [&ok, f](bool walked) {
           ok = walked && ok;
           f->close();
         });

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -17,11 +18,16 @@
 #include "camera/devices.h"
 #include "camera/trigger_panel.h"
 #include "capture/video_frame.h"
+#include "testing/live_frame.h"
 #include "shell/app.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
 #include "testing/walk_wait.h"
 #include "widgets/shot/shot_app.h"
+
+using glimora_testing::Frame;
+using glimora_testing::LiveFrame;
+using glimora_testing::Shown;
 
 namespace {
 
@@ -42,7 +48,6 @@ bool SettingRole(const std::string& r) {
   return false;
 }
 
-uint64_t Shown() { return TheVideoFrame() ? TheVideoFrame()->View()->FramesShown() : 0; }
 
 // Opens the device-list source whose id holds `idPart`, waits for its frames and the group of `role`, opens
 // only that group and pictures the screen as <shot>-<role>.png.
@@ -93,8 +98,8 @@ void StartTriggerWalk(CScopeApp& app, const QString& shot, std::function<void(bo
   }
   app.MainFrame()->SendMessage(WM_COMMAND, ids::kCmdDeviceFirst);
   Until([] { return Shown() >= 5; }, [=] {
-    TheVideoFrame()->MDIActivate();
-    TheVideoFrame()->SubWindow()->showMaximized();
+    Frame().MDIActivate();
+    Frame().SubWindow()->showMaximized();
     CCameraPane* pane = TheCameraPane();
     auto* panel = pane ? dynamic_cast<CCameraTriggerDlg*>(pane->CapturePanelDialog()) : nullptr;
     if (!panel) {
@@ -102,7 +107,7 @@ void StartTriggerWalk(CScopeApp& app, const QString& shot, std::function<void(bo
       return done(false);
     }
     panel->ControlAs<QRadioButton>(1461)->click();
-    if (SharedTrigger().mode != 1) {
+    if (Frame().Session().trigger.mode != 1) {
       std::fprintf(stderr, "walk: not in software-trigger mode\n");
       return done(false);
     }
@@ -123,12 +128,12 @@ void StartTriggerWalk(CScopeApp& app, const QString& shot, std::function<void(bo
       const uint64_t before = Shown();
       panel->ControlAs<QPushButton>(1471)->click();
       // The live view reports each delivered frame to the trigger panel itself.
-      Until([=] { return SharedTrigger().state == trigger_state::kIdle; }, [=] {
+      Until([=] { return Frame().Session().trigger.state == trigger_state::kIdle; }, [=] {
         std::printf("walk: trigger sequence of %u: %llu frames arrived\n", panel->logic.sequenceDone,
                     static_cast<unsigned long long>(Shown() - before));
         // One more Single for the picture: the panel in trigger mode, idle again.
         panel->ControlAs<QPushButton>(1467)->click();
-        Until([=] { return SharedTrigger().state == trigger_state::kIdle; }, [=] {
+        Until([=] { return Frame().Session().trigger.state == trigger_state::kIdle; }, [=] {
           for (CCameraGroup* g : pane->Groups())
             if (g->spec().role == "whitebalance") g->SetCollapsed(false);
           QTimer::singleShot(800, [=] {

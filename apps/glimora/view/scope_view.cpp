@@ -921,7 +921,7 @@ void CScopeView::OnUpdateMeasureEdit(CCmdUI* ui) {
   CScopeApp* app = theApp();
   const bool paste = ui->m_nID == ids::kCmdEditPaste;
   const bool measure = manager_ && !(app && app->astronomy) && (manager_->HasCurrentLayer() || (paste && !manager_->HasLayers()));
-  ui->Enable(measure || (paste && Clipboard().GetDib().has_value()));
+  ui->Enable(measure || (paste && Clipboard().HasDib()));
 }
 
 void CScopeView::OnOrder(UINT id) {

@@ -326,6 +326,21 @@ TEST_F(ViewTest, PasteIntoAViewWithoutLayersMakesOneOrOpensThePicture) {
   (void)v;
 }
 
+TEST_F(ViewTest, PasteIsOfferedForAPictureWithoutFetchingIt) {
+  // A large picture on the clipboard: the update handlers of the main frame and of a view only ask whether a
+  // picture is there; copying it out at every update pass cost a third of a core.
+  PackedDib big = pattern(3000, 3000);
+  clipboard.SetDib(bytesOf(big.get()));
+  EXPECT_TRUE(enabled(kCmdEditPaste));
+  CScopeView* v = open(pattern(10, 10), u"*q");
+  managers.back()->layers = 1;  // a view whose manager has nothing to paste into
+  EXPECT_TRUE(enabled(kCmdEditPaste));
+  EXPECT_EQ(clipboard.fetches, 0);
+  clipboard.SetText(u"text");
+  EXPECT_FALSE(enabled(kCmdEditPaste));
+  (void)v;
+}
+
 TEST_F(ViewTest, CopyTakesTheSelectionWithRoundedEdges) {
   CScopeView* v = open(pattern(6, 5), u"*c");
   v->selection = QRectF(QPointF(0.6, 0.4), QPointF(2.4, 2.6));

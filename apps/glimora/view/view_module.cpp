@@ -199,7 +199,7 @@ void addMainFrameHandlers() {
                  PackedDib d = PackedDib::FromBytes(dib->data(), dib->size());
                  if (d) theApp()->NewImageFrame(std::move(d), NewImageArgs{});
                })
-      .Update(kCmdEditPaste, [](CMainFrame&, CCmdUI& ui) { ui.Enable(Clipboard().GetDib().has_value()); })
+      .Update(kCmdEditPaste, [](CMainFrame&, CCmdUI& ui) { ui.Enable(Clipboard().HasDib()); })
       .Command(kCmdThumbnailView, [](CMainFrame&) { ShowThumbnailFrame(); })
       .Update(kCmdThumbnailView, [](CMainFrame&, CCmdUI& ui) { ui.Enable(TRUE); })
       .Command(kCmdFilePrintSetup, [](CMainFrame& f) { PrintSetup(&f); })

@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 #include "camera/devices.h"
@@ -51,6 +52,7 @@
 #include "view/scope_view.h"
 #include "view/view_module.h"
 #include "widgets/shot/shot_app.h"
+
 
 namespace {
 
@@ -313,9 +315,9 @@ void GridWalk(CScopeApp& app, CVideoFrame& f, const QString& picture) {
   Check(v->gridMode == 1, "ruler grid chosen for the live view");
   v->repaint();
   const QRect pic = v->PictureRect();
-  const int w = GetLiveFrameWidth(), h = GetLiveFrameHeight();
+  const int w = f.Controller().Geometry().FrameWidth(), h = f.Controller().Geometry().FrameHeight();
   const MeasureDrawState st = v->MeasureState();
-  const GridLines shown = v->GridLinesFor(w, h, {st.zoomNumerator, st.zoomDenominator}, f.GridResolution(false));
+  const GridLines shown = v->GridLinesFor(w, h, {st.zoomNumerator, st.zoomDenominator}, f.Controller().GridResolution(false));
   const QImage screen = v->grab().toImage();
   bool onScreen = !shown.x.empty() && !shown.y.empty();
   // On the grey ramp at the bottom of the test picture the (smoothed) orange line shows as red over blue.
@@ -355,7 +357,7 @@ void GridWalk(CScopeApp& app, CVideoFrame& f, const QString& picture) {
     f.PrepareCaptureOutput(dib, data, c.still);
     const QImage out = DibToQImage(dib.get());
     v->SetGridMode(1);
-    const GridLines at = v->GridLinesFor(w, h, {1, 1}, f.GridResolution(c.still));
+    const GridLines at = v->GridLinesFor(w, h, {1, 1}, f.Controller().GridResolution(c.still));
     bool drawn = !at.x.empty();
     for (double x : at.x) drawn = drawn && out.pixel(static_cast<int>(x), h / 2) == orange;
     const QPoint between(static_cast<int>(at.x.empty() ? 2 : at.x.front()) / 2, static_cast<int>(at.y.empty() ? 2 : at.y.front()) / 2);
@@ -372,7 +374,7 @@ void GridWalk(CScopeApp& app, CVideoFrame& f, const QString& picture) {
         "capture with grid opened");
   if (captured) {
     const QImage img = DibToQImage(captured->Image());
-    const GridLines at = v->GridLinesFor(img.width(), img.height(), {1, 1}, f.GridResolution(false));
+    const GridLines at = v->GridLinesFor(img.width(), img.height(), {1, 1}, f.Controller().GridResolution(false));
     bool drawn = !at.y.empty();
     for (double y : at.y) drawn = drawn && img.pixel(img.width() / 3, static_cast<int>(y)) == orange;
     Check(drawn, "captured image holds the grid");
@@ -415,21 +417,21 @@ void CalibrationWalk(CScopeApp& app, CVideoFrame& f, const DeviceEntry& source, 
   const MeasureDrawState st = v->MeasureState();
   const int percent = MulDiv(st.zoomNumerator, 100, st.zoomDenominator);
   // A video that is not the camera's full size, or binned, is refused with a message.
-  const LiveVideoState kept = Live();
+  const LiveVideoState kept = f.Controller().Geometry();
   const struct {
     int width, binning;
     const char* key;
   } refused[] = {{kept.capWidth / 2, 1, "ids_videocalibratemax1"}, {kept.capWidth, 2, "ids_calibratebin"}};
   for (const auto& r : refused) {
-    Live().width = r.width;
-    Live().binning = r.binning;
+    f.Controller().Geometry().width = r.width;
+    f.Controller().Geometry().binning = r.binning;
     boxes.boxes.shown.clear();
     app.MainFrame()->RouteCommand(vids::kCmdCalibrate);
     const bool told = boxes.boxes.shown.size() == 1 && (boxes.boxes.shown[0].type & MB_ICONINFORMATION) && i18n_has(r.key);
     if (told) std::printf("measure-walk: refused \"%s\"\n", WToUtf8(boxes.boxes.shown[0].text).c_str());
     Check(told && !v->CalibrationWindow(), "calibration refused with a message");
   }
-  Live() = kept;
+  f.Controller().Geometry() = kept;
   boxes.boxes.shown.clear();
   boxes.boxes.answers = {IDNO};
   app.MainFrame()->RouteCommand(vids::kCmdCalibrate);
@@ -439,7 +441,7 @@ void CalibrationWalk(CScopeApp& app, CVideoFrame& f, const DeviceEntry& source, 
   Check(percent < 100 && asked && !v->CalibrationWindow(), "calibrating the fitted video asks first; no opens nothing");
   boxes.boxes.answers = {IDYES};
   app.MainFrame()->RouteCommand(vids::kCmdCalibrate);
-  const int w = GetLiveFrameWidth(), h = GetLiveFrameHeight();
+  const int w = f.Controller().Geometry().FrameWidth(), h = f.Controller().Geometry().FrameHeight();
   Check(v->CalibrationWindow() && v->calibrationLine[0] == QPointF(w * 0.1, h * 0.5) && v->calibrationLine[1] == QPointF(w * 0.9, h * 0.5),
         "calibration window opens with the line across the middle");
   if (!v->CalibrationWindow()) return;
@@ -468,9 +470,9 @@ void CalibrationWalk(CScopeApp& app, CVideoFrame& f, const DeviceEntry& source, 
   // An entry made here calibrates the live video (the window tells the live frame); deleted again.
   dlg->SetDlgItemText(calib::kName, u"Live walk");
   const double perMetre = dlg->PixelLength() / 500e-6;
-  Check(dlg->AddEntry() && std::abs(Live().resolution - perMetre) < 1e-6 * perMetre, "a calibration made on the live video is the live resolution");
+  Check(dlg->AddEntry() && std::abs(f.Controller().Geometry().resolution - perMetre) < 1e-6 * perMetre, "a calibration made on the live video is the live resolution");
   dlg->DeleteCurrentEntry();
-  Check(Live().resolution == 0, "deleting it leaves the live video uncalibrated");
+  Check(f.Controller().Geometry().resolution == 0, "deleting it leaves the live video uncalibrated");
   v->OnFullScreen();
   Check(v->IsFullScreen() && !v->CalibrationWindow(), "full screen closes the calibration window");
   v->OnFullScreen();
@@ -494,8 +496,12 @@ void LiveWalk(CScopeApp& app, const QString& picture) {
   Check(i < list.size(), "synthetic camera listed");
   if (i == list.size()) return;
   app.MainFrame()->SendMessage(WM_COMMAND, ids::kCmdDeviceFirst + static_cast<UINT>(i));
-  Check(WaitFor([] { return TheVideoFrame() && TheVideoFrame()->View()->FramesShown() >= 3; }), "live frames shown");
-  CVideoFrame* f = TheVideoFrame();
+  Check(WaitFor([&app] {
+          CVideoFrame* live = LiveFrameOf(app.MainFrame());
+          return live && live->View() && live->View()->FramesShown() >= 3;
+        }),
+        "live frames shown");
+  CVideoFrame* f = LiveFrameOf(app.MainFrame());
   if (!f) return;
   f->MDIActivate();
   f->SubWindow()->showMaximized();
@@ -504,7 +510,7 @@ void LiveWalk(CScopeApp& app, const QString& picture) {
   auto* hook = dynamic_cast<ViewMeasureManager*>(v->Measurements());
   Check(hook != nullptr, "live view has the measurement manager");
   if (!hook) return;
-  const int w = GetLiveFrameWidth(), h = GetLiveFrameHeight();
+  const int w = f->Controller().Geometry().FrameWidth(), h = f->Controller().Geometry().FrameHeight();
   const QRect pic = v->PictureRect();
   auto at = [&](int x, int y) { return QPoint(pic.left() + x * pic.width() / w, pic.top() + y * pic.height() / h); };
   auto click = [&](int x, int y) {
