@@ -261,6 +261,46 @@ TEST_F(NetHostileServers, APictureThatClaimsMoreThanItsBytesOrTheFrameCanHoldIsR
   }
 }
 
+// An RTSP camera whose session description lists a thousand media in 60 KB
+// (within the bound of a reply's body) and that takes every SETUP: FFmpeg
+// would make a stream with its buffers and decoder for each. The description
+// is refused, whatever the retries.
+TEST_F(NetHostileServers, ADescriptionOfAThousandMediaIsRefusedBeforeFFmpegMakesThem) {
+  std::string sdp = "v=0\r\no=- 0 0 IN IP4 127.0.0.1\r\ns=cam\r\nt=0 0\r\n";
+  for (int i = 0; i < 1000; ++i)
+    sdp += "m=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\na=control:t" + std::to_string(i) + "\r\n";
+  ASSERT_LT(sdp.size(), size_t{65536});
+  std::atomic<int> described{0}, setups{0};
+  FakeServer rtsp([&](Conn& c) {
+    for (std::string head; !(head = c.ReadHead(5000)).empty();) {
+      const auto at = head.find("CSeq:");
+      const std::string cseq = at == std::string::npos ? "1" : head.substr(at + 5, head.find('\r', at) - at - 5);
+      std::string reply = "RTSP/1.0 200 OK\r\nCSeq:" + cseq + "\r\n";
+      if (head.rfind("OPTIONS", 0) == 0) {
+        reply += "Public: OPTIONS, DESCRIBE, SETUP, PLAY, TEARDOWN\r\n\r\n";
+      } else if (head.rfind("DESCRIBE", 0) == 0) {
+        ++described;
+        reply += "Content-Type: application/sdp\r\nContent-Length: " + std::to_string(sdp.size()) + "\r\n\r\n" + sdp;
+      } else if (head.rfind("SETUP", 0) == 0) {
+        const int channel = 2 * setups++;
+        reply += "Session: 1\r\nTransport: RTP/AVP/TCP;unicast;interleaved=" + std::to_string(channel) + "-" +
+                 std::to_string(channel + 1) + "\r\n\r\n";
+      } else {
+        reply += "Session: 1\r\n\r\n";
+      }
+      if (!c.Send(reply)) return;
+    }
+  });
+  const HeapPeakMb heap;
+  HStrelnet h = OpenUrl("rtsp://" + rtsp.hostPort() + "/live", 1500);
+  EXPECT_EQ(h, nullptr);
+  if (h) Strelnet_Close(h);
+  rtsp.Stop();
+  EXPECT_GE(described.load(), 1);
+  EXPECT_EQ(setups.load(), 0) << "no stream of it was set up";
+  EXPECT_LT(heap(), 32);
+}
+
 // 127.0.0.1 sends the library to 127.0.0.2, by an HTTP or RTSP redirect or
 // an HLS playlist: nothing ever connects there. A redirect on the camera's
 // own host is followed.
