@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QTimer>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -211,6 +212,9 @@ BOOL CScopeApp::Start(const StartupOptions& o) {
       mainFrame_->resize(ScaleX(1000), ScaleY(800));
       if (QScreen* screen = QGuiApplication::primaryScreen()) mainFrame_->setGeometry(screen->availableGeometry());
       mainFrame_->showMaximized();
+      // Panes restored floating come up in front of the main frame, not behind it.
+      CMainFrame* frame = mainFrame_;
+      QTimer::singleShot(0, frame, [frame] { frame->RaiseFloatingPanes(); });
     }
     if (!astronomy && GetProfileInt(u"Db", u"AutoConnect", 0) != 0) {
       step("auto-connect");

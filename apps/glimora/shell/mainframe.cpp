@@ -200,8 +200,8 @@ CDockablePane* CMainFrame::Pane(int id) const {
   auto it = panes_.find(id);
   if (it != panes_.end()) return it->second;
   // Panes the areas make (the measurement panes) are found by their id too.
-  for (CWnd* c : Children())
-    if (auto* p = dynamic_cast<CDockablePane*>(c); p && p->PaneId() == id) return p;
+  for (CDockablePane* p : findChildren<CDockablePane*>())
+    if (p->PaneId() == id) return p;
   return nullptr;
 }
 
@@ -210,6 +210,11 @@ bool CMainFrame::ShowPane(int id, bool show, bool activate) {
   if (!p) return false;
   p->ShowPane(show, activate);
   return true;
+}
+
+void CMainFrame::RaiseFloatingPanes() {
+  for (CDockablePane* p : findChildren<CDockablePane*>())
+    if (p->isFloating() && p->isVisible()) p->raise();
 }
 
 QWidget* CMainFrame::makeUndoPane() {
@@ -261,10 +266,11 @@ void CMainFrame::SetStitchStatusIcon(int state) {
 }
 
 void CMainFrame::UpdateCommandUI() {
-  if (toolbar_)
-    for (QAction* a : toolbar_->actions()) {
+  // The main tool bar and those the areas add.
+  for (CMFCToolBarEx* bar : findChildren<CMFCToolBarEx*>(QString(), Qt::FindDirectChildrenOnly))
+    for (QAction* a : bar->actions()) {
       if (!a->property("cmdId").isValid()) continue;
-      auto* combo = qobject_cast<QComboBox*>(toolbar_->widgetForAction(a));
+      auto* combo = qobject_cast<QComboBox*>(bar->widgetForAction(a));
       if (!combo) {
         UpdateActionFromRoute(a, *this);
         continue;

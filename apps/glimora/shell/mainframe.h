@@ -36,6 +36,8 @@ class CMainFrame : public CMDIFrameWnd {
   CDockablePane* Pane(int id) const;
   // Shows or hides a pane; false for an unknown id.
   bool ShowPane(int id, bool show = true, bool activate = true);
+  // Brings the visible floating panes in front of the main frame.
+  void RaiseFloatingPanes();
 
   // The camera lock mask: set or clear bits, then every camera dialog is told.
   DWORD cameraLockMask = 0;

@@ -79,6 +79,11 @@ CMeasurementPane::CMeasurementPane(QWidget* parent)
       m->currentLayer->SelectRow(i.row());
   });
   connect(&model_, &QAbstractItemModel::modelReset, this, [this] { InitColumns(); });
+  // The exports are offered while the list shows objects: the list's rows follow every object drawn or gone.
+  connect(&model_, &QAbstractItemModel::modelReset, this, [this] { UpdateCommands(); });
+  connect(&model_, &QAbstractItemModel::layoutChanged, this, [this] { UpdateCommands(); });
+  connect(&model_, &QAbstractItemModel::rowsInserted, this, [this] { UpdateCommands(); });
+  connect(&model_, &QAbstractItemModel::rowsRemoved, this, [this] { UpdateCommands(); });
   hub_.showCurrentObject = [this] { ShowCurrentObject(); };
   row->addWidget(bar_);
   row->addWidget(list_, 1);

@@ -9,6 +9,7 @@
 //   glimora-walk --network-walk FOLDER --screenshot FILE (a network camera in BRINET_CONFIG)
 //   glimora-walk --trigger-walk --screenshot FILE [--deadline SECONDS]
 //   glimora-walk --grey-walk --screenshot FILE [--deadline SECONDS] (the grey calibration, grey_walk.h)
+//   glimora-walk --dialog-walk PREFIX [--deadline SECONDS] (every command and dialog, dialog_walk.h)
 //   glimora-walk --source-walk [--deadline SECONDS] (live sources switched in turn, source_walk.h)
 //
 // The first form pictures the main frame and, with --menu-shot, its open File menu. The second writes the
@@ -58,7 +59,9 @@
 #include "widgets/propsheet.h"
 #include "table/table_module.h"
 #include "table/types.h"
+#include "measureview/view_manager.h"
 #include "testing/camera_walk.h"
+#include "testing/dialog_walk.h"
 #include "testing/grey_walk.h"
 #include "testing/source_walk.h"
 #include "testing/trigger_walk.h"
@@ -435,7 +438,7 @@ bool pictureTableDialogs(CMainFrame* f, const QString& prefix) {
 int main(int argc, char** argv) {
   QApplication qt(argc, argv);
   QApplication::setApplicationName("Glimora");
-  QString shot, menuShot, fixtures, imageWalk, cameraWalk, networkWalk, tableDialogs;
+  QString shot, menuShot, fixtures, imageWalk, cameraWalk, networkWalk, tableDialogs, dialogWalk;
   bool triggerWalk = false, greyWalk = false, sourceWalk = false;
   std::vector<WString> files;
   int deadline = 60;
@@ -451,6 +454,7 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(argv[i], "--grey-walk")) greyWalk = true;
     else if (!std::strcmp(argv[i], "--source-walk")) sourceWalk = true;
     else if (!std::strcmp(argv[i], "--table-dialogs") && i + 1 < argc) tableDialogs = argv[++i];
+    else if (!std::strcmp(argv[i], "--dialog-walk") && i + 1 < argc) dialogWalk = argv[++i];
     else files.push_back(QtToW(QString::fromLocal8Bit(argv[i])));
   }
   if (!fixtures.isEmpty()) return makeFixtures(fixtures) ? 0 : 2;
@@ -463,6 +467,7 @@ int main(int argc, char** argv) {
                                         }, {}});
   table::RegisterMeasureTable(app);
   props::RegisterPropertyPane(app);
+  RegisterMeasureArea(&app);
   StartupOptions options;
   options.makers = &libraries;
   if (!app.Start(options)) {
@@ -501,6 +506,13 @@ int main(int argc, char** argv) {
       }
       if (greyWalk) {
         StartGreyWalk(app, shot, [&ok, f](bool walked) {
+          ok = walked && ok;
+          f->close();
+        });
+        return;
+      }
+      if (!dialogWalk.isEmpty()) {
+        StartDialogWalk(app, dialogWalk, [&ok, f](bool walked) {
           ok = walked && ok;
           f->close();
         });

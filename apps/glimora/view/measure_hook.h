@@ -113,6 +113,9 @@ int CurrentMeaType();
 void SetCurrentMeaType(int type);
 // Switches to the select tool (command 30864 of the measurement area).
 constexpr UINT kCmdSelectTool = 30864;
+// The display name of a measurement type as the measurement area gives it (empty: it has none).
+void SetMeaTypeNameProvider(std::function<WString(int type)> f);
+WString ProvidedMeaTypeName(int type);
 
 // The current length unit as the measurement table gives it (the pixel unit until it does).
 struct LengthUnitInfo {

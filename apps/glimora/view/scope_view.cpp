@@ -35,6 +35,7 @@
 #include "widgets/dialog.h"
 #include "view/print.h"
 #include "view/thumbnail_view.h"
+#include "view/measure_tools.h"
 #include "view/view_ids.h"
 #include "widgets/cmdui.h"
 #include "widgets/filedlg.h"
@@ -87,6 +88,11 @@ GL_MESSAGE_MAP(CScopeView, CWnd, [](MessageMapOf<CScopeView>& m) {
       .CommandRange(kCmdMeaobjFirst, kCmdMeaobjLast, &CScopeView::OnUserType)
       .UpdateRange(kCmdMeaobjFirst, kCmdMeaobjLast, &CScopeView::OnUpdateUserType)
       .Command(kCmdSelectTool, &CScopeView::OnSelectTool)
+      .Update(kCmdSelectTool, &CScopeView::OnUpdateMeaType)
+      .CommandRange(kCmdMeaTypeFirst, kCmdMeaTypeLast, &CScopeView::OnMeaType)
+      .UpdateRange(kCmdMeaTypeFirst, kCmdMeaTypeLast, &CScopeView::OnUpdateMeaType)
+      .Command(kCmdScaleBar, &CScopeView::OnScaleBar)
+      .Update(kCmdScaleBar, &CScopeView::OnUpdateMeaType)
       .CommandRange(kCmdFlipHorizontal, kCmdFlipVertical, &CScopeView::OnFlip)
       .UpdateRange(kCmdFlipHorizontal, kCmdFlipVertical, &CScopeView::OnUpdateImageEdit)
       .CommandRange(kCmdZoomIn, kCmdZoomActual, &CScopeView::OnZoom)
@@ -183,6 +189,7 @@ void CScopeView::SetImage(PackedDib dib, std::vector<uint8_t> measureData, int d
     zoom_ = ClampZoom({displayWidth, DibHeader(image_)->biWidth});
   } else {
     fitOnShow_ = true;
+    fitIfPending();
   }
   OnImageChanged(255);
   UpdateTitle();
@@ -372,7 +379,7 @@ void CScopeView::enterFullScreen() {
 
 void CScopeView::leaveFullScreen() {
   FullScreenView() = nullptr;
-  QWidget* parent = fullScreen_.parent;
+  QWidget* parent = fullScreen_.parent.data();
   hide();
   setParent(parent, Qt::Widget);
   if (auto* grid = parent ? qobject_cast<QGridLayout*>(parent->layout()) : nullptr)
@@ -403,16 +410,31 @@ void CScopeView::applyGeometryToManager() {
   if (manager_) manager_->SetDrawState(DrawState());
 }
 
+// A new image fits the window it is first seen in: a view behind another tab, resized there to whatever its
+// hidden window is given, waits until it is shown.
+bool CScopeView::fitIfPending() {
+  if (!fitOnShow_ || !isVisible() || viewport()->width() <= 16 || viewport()->height() <= 16 || !HasImage()) return false;
+  fitOnShow_ = false;
+  const ViewGeometry g = Geometry();
+  zoom_ = CalcFitZoom(g.clientWidth + ScaleX(28), g.clientHeight + ScaleX(28), g.imageWidth, g.imageHeight, false, 0, SIZE{1024, 768});
+  ResetDisplayCache();
+  return true;
+}
+
 void CScopeView::resizeEvent(QResizeEvent* e) {
   QAbstractScrollArea::resizeEvent(e);
-  if (fitOnShow_ && viewport()->width() > 16 && viewport()->height() > 16 && HasImage()) {
-    fitOnShow_ = false;
-    const ViewGeometry g = Geometry();
-    zoom_ = CalcFitZoom(g.clientWidth + ScaleX(28), g.clientHeight + ScaleX(28), g.imageWidth, g.imageHeight, false, 0, SIZE{1024, 768});
-    ResetDisplayCache();
-  }
+  fitIfPending();
   layoutScroll();
   applyGeometryToManager();
+  RulersFollow();
+}
+
+void CScopeView::showEvent(QShowEvent* e) {
+  QAbstractScrollArea::showEvent(e);
+  if (!fitIfPending()) return;
+  layoutScroll();
+  applyGeometryToManager();
+  viewport()->update();
   RulersFollow();
 }
 
@@ -472,15 +494,16 @@ void CScopeView::OnCalibrate() {
   }
   InitCalibrationLine();
   CloseToolDialogs();
-  calibrateDlg_ = new CCalibrateDlg(*this, *viewport(), [this](double r) { SetResolution(r); });
-  calibrateDlg_->onClosed = [this] {
+  auto* dlg = new CCalibrateDlg(*this, *viewport(), [this](double r) { SetResolution(r); });
+  calibrateDlg_ = dlg;
+  dlg->onClosed = [this] {
     calibrateDlg_ = nullptr;
     mouseMode = kTracking;
     viewport()->update();
   };
-  calibrateDlg_->Create(this);
+  dlg->Create(this);
   mouseMode = kCalibrationLine;
-  calibrateDlg_->SetLine(calibrationLine[0], calibrationLine[1]);
+  dlg->SetLine(calibrationLine[0], calibrationLine[1]);
   viewport()->update();
 }
 
@@ -976,6 +999,38 @@ void CScopeView::OnSelectTool() {
   }
   SetCurrentMeaType(1);
   viewport()->update();
+}
+
+bool CScopeView::CanMeasure() const {
+  CScopeApp* app = theApp();
+  return manager_ && HasImage() && !(app && app->astronomy);
+}
+
+void CScopeView::OnMeaType(UINT id) {
+  if (!CanMeasure()) return;
+  manager_->CancelAll();
+  manager_->ChooseUserType(-1);
+  SetCurrentMeaType(static_cast<int>(id - kCmdMeaTypeBase));
+  viewport()->update();
+}
+
+// The select tool, the built-in types' tools and the scale bar: checked while their type is the current one.
+void CScopeView::OnUpdateMeaType(CCmdUI* ui) {
+  ui->Enable(CanMeasure());
+  if (ui->m_nID == kCmdScaleBar) return;
+  const int type = ui->m_nID == kCmdSelectTool ? 1 : static_cast<int>(ui->m_nID - kCmdMeaTypeBase);
+  ui->SetCheck(CurrentMeaType() == type ? 1 : 0);
+  if (type != 1) ui->SetText(MeaToolName(type));
+}
+
+void CScopeView::OnScaleBar() {
+  if (!CanMeasure()) return;
+  const BITMAPINFOHEADER* h = DibHeader(image_);
+  const QPointF c = Geometry().ClientToImageF(QPointF(viewport()->rect().center()));
+  const POINT centre{std::clamp(static_cast<LONG>(std::lround(c.x())), LONG{0}, static_cast<LONG>(h->biWidth - 1)),
+                     std::clamp(static_cast<LONG>(std::lround(c.y())), LONG{0}, static_cast<LONG>(std::abs(h->biHeight) - 1))};
+  manager_->InsertScaleBar(centre);
+  OnSelectTool();
 }
 
 void CScopeView::OnUpdateOrder(CCmdUI* ui) { ui->Enable(manager_ && manager_->HasCurrentLayer() && manager_->CanOrderSelection()); }

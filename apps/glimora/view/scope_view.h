@@ -5,6 +5,7 @@
 
 #include <QAbstractScrollArea>
 #include <QImage>
+#include <QPointer>
 
 #include <memory>
 #include <optional>
@@ -98,7 +99,7 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
   int mouseMode = kTracking;
 
   // ---- calibration ----
-  bool calibrating() const { return calibrateDlg_ != nullptr; }
+  bool calibrating() const { return !calibrateDlg_.isNull(); }
   QPointF calibrationLine[2];
   void InitCalibrationLine();
   // The calibration command (31002): the zoom question, the line, the calibration window.
@@ -169,6 +170,7 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
  protected:
   void paintEvent(QPaintEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  void showEvent(QShowEvent* e) override;
   void scrollContentsBy(int dx, int dy) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
@@ -199,6 +201,10 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
   void OnUserType(UINT id);
   void OnUpdateUserType(CCmdUI* ui);
   void OnSelectTool();
+  bool CanMeasure() const;
+  void OnMeaType(UINT id);
+  void OnUpdateMeaType(CCmdUI* ui);
+  void OnScaleBar();
   void OnUpdateImageEdit(CCmdUI* ui);
   void OnZoom(UINT id);
   void OnUpdateZoom(CCmdUI* ui);
@@ -224,6 +230,7 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
   LRESULT OnMeasureCancel(WPARAM, LPARAM);
   LRESULT OnOpenFile(WPARAM, LPARAM);
 
+  bool fitIfPending();
   void layoutScroll();
   void applyGeometryToManager();
   void forwardInput(UINT message, UINT flags, QPoint client);
@@ -239,7 +246,7 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
   bool fitOnShow_ = false;
   std::unique_ptr<IMeasureManager> manager_;
   std::unique_ptr<SerFile> ser_;
-  CCalibrateDlg* calibrateDlg_ = nullptr;
+  QPointer<CCalibrateDlg> calibrateDlg_;
   IRegionTool* regionTool_ = nullptr;
   QRectF regionRect_;    // image pixels
   RegionDrag regionDrag_;
@@ -251,7 +258,7 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
   QImage scaled_;           // the image at the zoom, for zooms below 1:1
   ZoomRatio scaledZoom_{0, 0};
   struct FullScreenState {
-    QWidget* parent = nullptr;
+    QPointer<QWidget> parent;  // the frame may go while the view is full screen
     int row = 0, column = 0;
     ZoomRatio zoom;
     QPoint scroll;

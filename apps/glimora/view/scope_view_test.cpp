@@ -4,15 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <numeric>
+#include <set>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QMouseEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPrinter>
 #include <QScrollBar>
@@ -35,6 +39,7 @@
 #include "view/calibrate_dlg.h"
 #include "view/compare_view.h"
 #include "view/live_thumbnail.h"
+#include "view/measure_tools.h"
 #include "view/print.h"
 #include "view/thumbnail_view.h"
 #include "view/scope_frame.h"
@@ -42,6 +47,8 @@
 #include "view/view_module.h"
 #include "widgets/filedlg.h"
 #include "widgets/msgbox.h"
+#include "widgets/resource.h"
+#include "widgets/tooltips.h"
 
 using namespace ids;
 using namespace vids;
@@ -93,7 +100,6 @@ class RecordingManager : public IMeasureManager {
     return true;
   }
   std::vector<uint8_t> Save() const override { return saved; }
-  void CancelAll() override {}
   void OnMeasureEvent(int, const void*) override {}
   void DeleteSelection(bool cut) override { log_.push_back(cut ? "cut" : "delete"); }
   void CopyShapes() override { log_.push_back("copy-shapes"); }
@@ -107,7 +113,8 @@ class RecordingManager : public IMeasureManager {
     currentLayer = true;
   }
   void SelectAll() override { log_.push_back("select-all"); }
-  void InsertScaleBar(POINT) override {}
+  void InsertScaleBar(POINT c) override { log_.push_back(Format8Of("scale-bar %d,%d", static_cast<int>(c.x), static_cast<int>(c.y))); }
+  void CancelAll() override { log_.push_back("cancel"); }
   std::vector<QPointF> ProfilePath() const override { return path; }
 
   int layers = 0;
@@ -189,6 +196,11 @@ class ViewTest : public ::testing::Test {
     CCmdUI ui(id);
     main->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui);
     return ui.enabled.value_or(false);
+  }
+  CCmdUI state(UINT id) {
+    CCmdUI ui(id);
+    main->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui);
+    return ui;
   }
   WString path(const char* name) { return QtToW(dir.filePath(name)); }
 
@@ -306,11 +318,119 @@ TEST_F(ViewTest, MeasurementInputGoesToTheManagerInImagePixels) {
   EXPECT_EQ(clipboard.sets, 1);
 }
 
+// Every built-in type has one tool command, in the Measure menu and on the measurement tool bar: choosing it
+// makes the type current (the unfinished objects cancelled) and shows it checked, named as the measurement
+// area names it; the scale bar goes to the middle of what the view shows, then the select tool is current.
+TEST_F(ViewTest, ToolCommandsChooseEveryBuiltInTypeAndShowTheCurrentOneChecked) {
+  EXPECT_FALSE(enabled(kCmdMeaTypeBase + 5));  // no view, no tool
+  CScopeView* v = open(pattern(200, 100), u"*t");
+  std::set<int> types;
+  for (const MeaToolFamily& f : MeaToolFamilies())
+    for (const MeaTypeTool& t : f.tools) types.insert(t.type);
+  EXPECT_EQ(types.size(), 38u);
+  EXPECT_EQ(*types.begin(), 2);
+  EXPECT_EQ(*types.rbegin(), 39);
+  SetMeaTypeNameProvider([](int type) { return type == 26 ? WString(u"Pfeil") : WString(); });
+  for (int type : types) {
+    log.clear();
+    const UINT id = kCmdMeaTypeBase + static_cast<UINT>(type);
+    ASSERT_TRUE(enabled(id)) << type;
+    main->RouteCommand(id);
+    EXPECT_EQ(CurrentMeaType(), type);
+    EXPECT_EQ(log, (std::vector<std::string>{"cancel"}));
+    EXPECT_EQ(state(id).checked.value_or(0), 1) << type;
+    EXPECT_EQ(state(kCmdMeaTypeBase + static_cast<UINT>(type == 2 ? 3 : 2)).checked.value_or(1), 0) << type;
+    EXPECT_EQ(state(kCmdSelectTool).checked.value_or(1), 0);
+  }
+  EXPECT_EQ(*state(kCmdMeaTypeBase + 26).text, u"Pfeil");
+  EXPECT_EQ(*state(kCmdMeaTypeBase + 5).text, u"Line");
+  SetMeaTypeNameProvider(nullptr);
+  // The tool bar has a button for each, the select tool and the scale bar.
+  auto* bar = main->findChild<CMFCToolBarEx*>(QString("toolbar%1").arg(kToolbarMeasure));
+  ASSERT_NE(bar, nullptr);
+  for (int type : types) EXPECT_NE(bar->ButtonAction(kCmdMeaTypeBase + static_cast<UINT>(type)), nullptr) << type;
+  ASSERT_NE(bar->ButtonAction(kCmdSelectTool), nullptr);
+  ASSERT_NE(bar->ButtonAction(kCmdScaleBar), nullptr);
+  main->UpdateCommandUI();
+  EXPECT_TRUE(bar->ButtonAction(kCmdMeaTypeBase + 39)->isChecked());
+  log.clear();
+  v->SetZoomRatio(1, 1);
+  v->horizontalScrollBar()->setValue(0);
+  main->RouteCommand(kCmdScaleBar);
+  const QPointF middle = v->Geometry().ClientToImageF(QPointF(v->viewport()->rect().center()));
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.front(), Format8Of("scale-bar %ld,%ld", std::lround(middle.x()), std::lround(middle.y())));
+  EXPECT_EQ(CurrentMeaType(), 1);
+  EXPECT_EQ(state(kCmdSelectTool).checked.value_or(0), 1);
+  main->UpdateCommandUI();
+  EXPECT_TRUE(bar->ButtonAction(kCmdSelectTool)->isChecked());
+  EXPECT_FALSE(bar->ButtonAction(kCmdMeaTypeBase + 39)->isChecked());
+}
+
+// The image frame's menus in German: every pop-up and every item whose text the menu itself gives.
+TEST(ImageFrameMenus, AreTranslatedThroughout) {
+  ProfileStore::Instance().Clear();
+  CScopeApp german;
+  RegisterImageViews(german);
+  ASSERT_TRUE(german.Start(HeadlessStart(german, GLIMORA_LANG_SOURCE, u"de")));
+  CMainFrame* frame = german.MainFrame();
+  german.NewImageFrame(pattern(20, 20), NewImageArgs{});
+  QCoreApplication::processEvents();
+  frame->UpdateMenu();
+  QMenuBar english;
+  BuildMenuBar(&english, *FindMenuTemplate(kResImageFrame), nullptr, {});
+  // Words German shares with English, and the items whose texts their update handlers give.
+  const std::set<QString> same = {"E&xtras"};
+  auto ownText = [](UINT id) {
+    return !(id >= kCmdMeaTypeFirst && id <= kCmdMeaTypeLast) && !(id >= kCmdMeaobjFirst && id <= kCmdMeaobjLast);
+  };
+  std::vector<std::string> untranslated;
+  std::function<void(QMenu*, QMenu*)> compare = [&](QMenu* de, QMenu* en) {
+    const auto a = de->actions(), b = en->actions();
+    ASSERT_EQ(a.size(), b.size());
+    for (int i = 0; i < a.size(); ++i) {
+      if (b[i]->isSeparator()) continue;
+      const UINT id = b[i]->property("cmdId").toUInt();
+      if ((b[i]->menu() || ownText(id)) && a[i]->text() == b[i]->text() && !same.count(b[i]->text()))
+        untranslated.push_back(b[i]->text().toStdString());
+      if (b[i]->menu()) compare(a[i]->menu(), b[i]->menu());
+    }
+  };
+  const auto de = frame->menuBar()->actions(), en = english.actions();
+  ASSERT_EQ(de.size(), en.size());
+  for (int i = 0; i < de.size(); ++i) {
+    if (de[i]->text() == en[i]->text()) untranslated.push_back(en[i]->text().toStdString());
+    compare(de[i]->menu(), en[i]->menu());
+  }
+  EXPECT_EQ(untranslated, std::vector<std::string>{});
+  for (CMDIChildWnd* c : frame->Children()) c->DestroyWindow();
+  german.ExitInstance();
+}
+
+// Each image opens fitted to the window it is seen in (1:1 for a picture smaller than it) and keeps that zoom
+// when its tab is chosen again, however the hidden windows were resized meanwhile.
+TEST_F(ViewTest, ImagesShowAtTheirZoomWhenTheirTabIsChosenAgain) {
+  main->showMaximized();
+  settle();
+  std::vector<CScopeView*> views;
+  for (int i = 0; i < 3; ++i) views.push_back(open(pattern(320, 240), Format(u"*z%d", i)));
+  const CScopeView* big = open(pattern(3000, 2400), u"*big");
+  const ZoomRatio fitted = big->Zoom();
+  EXPECT_LT(fitted.numerator, fitted.denominator);
+  for (int round = 0; round < 2; ++round)
+    for (CScopeView* v : views) {
+      v->ParentFrame()->MDIActivate();
+      settle();
+      EXPECT_EQ(v->Zoom(), (ZoomRatio{1, 1})) << WToUtf8(v->title);
+    }
+  EXPECT_EQ(big->Zoom(), fitted);
+}
+
 TEST_F(ViewTest, PasteIntoAViewWithoutLayersMakesOneOrOpensThePicture) {
   CScopeView* v = open(pattern(10, 10), u"*p");
   RecordingManager* m = managers.back();
   main->RouteCommand(kCmdEditPaste);
-  EXPECT_EQ(log, (std::vector<std::string>{"new-layer", "paste"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"new-layer", "paste", "cancel"}));  // then the select tool
   // Nothing for the manager to take, a picture on the clipboard: a new image window.
   log.clear();
   m->pasteTakes = false;

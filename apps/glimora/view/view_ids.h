@@ -20,6 +20,12 @@ constexpr UINT kCmdMeasureImport = 31587, kCmdMeasureExport = 31588;
 // The layer commands: new, rename the current one, show/hide, remove, current.
 constexpr UINT kCmdLayerNew = 30505, kCmdLayerRename = 30503, kCmdLayerShowHide = 31104, kCmdLayerRemove = 31105,
                kCmdLayerCurrent = 31106;
+// The built-in measurement types' tools: command kCmdMeaTypeBase + type for the types 2 to 39.
+constexpr UINT kCmdMeaTypeBase = 32740, kCmdMeaTypeFirst = kCmdMeaTypeBase + 2, kCmdMeaTypeLast = kCmdMeaTypeBase + 39;
+// A scale bar at the centre of the visible part of the image.
+constexpr UINT kCmdScaleBar = 31439;
+// The measurement tool bar.
+constexpr int kToolbarMeasure = 32739;
 // The user-defined measurement types by list position.
 constexpr UINT kCmdMeaobjFirst = 32000, kCmdMeaobjLast = 32029;
 constexpr UINT kMsgCancelTools = 1144;     // every measurement tool's unfinished object

@@ -229,7 +229,10 @@ void CDockablePane::AttachToTabWnd(CDockablePane* host, QMainWindow* frame, bool
 
 void CDockablePane::ShowPane(bool show, bool activate) {
   setVisible(show);
-  if (show && activate) raise();
+  if (!show || !activate) return;
+  raise();
+  // A floating pane is a window of its own: in front of the main frame, where the user can reach it.
+  if (isFloating()) activateWindow();
 }
 
 QMenu* CDockablePane::MakePaneMenu(QWidget* parent) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QTest>
@@ -143,6 +144,41 @@ TEST(InputRouting, ThePreTranslateFilterSeesInputFirstAndAcceleratorsComeAfter) 
   EXPECT_EQ(accelerated.size(), 1u);  // the swallowed press reached no accelerator
   EXPECT_EQ(std::count(seen.begin(), seen.end(), WM_LBUTTONDOWN), 1);
   EXPECT_EQ(std::count(seen.begin(), seen.end(), WM_KEYDOWN), 2);
+}
+
+// A key that the focused child leaves travels up to the main window as the same event and is routed once;
+// the next key may be made at the same address after the child went away (hidden, or a closed dialog deleted)
+// and is routed too, without touching the gone child.
+TEST(InputRouting, EveryKeyOnceWhateverBecameOfTheWidgetThatTookTheLastOne) {
+  QWidget main;
+  main.resize(200, 100);
+  main.setFocusPolicy(Qt::StrongFocus);
+  main.show();
+  QApplication::setActiveWindow(&main);
+  int keys = 0;
+  InputRouter::Install(
+      [&](MSG& m) -> BOOL {
+        keys += m.message == WM_KEYDOWN;
+        return FALSE;
+      },
+      {});
+  auto typeIntoChildThenMain = [&](bool deleteChild) {
+    auto* child = new QWidget(&main);
+    child->setFocusPolicy(Qt::StrongFocus);
+    child->show();
+    child->setFocus();
+    QTest::keyClick(child, Qt::Key_A);
+    if (deleteChild) delete child;
+    else child->hide();
+    main.setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), &main);
+    QTest::keyClick(&main, Qt::Key_B);
+  };
+  typeIntoChildThenMain(false);
+  EXPECT_EQ(keys, 2);
+  typeIntoChildThenMain(true);
+  EXPECT_EQ(keys, 4);
+  InputRouter::Uninstall();
 }
 
 }  // namespace

@@ -49,6 +49,8 @@
 #include "table/table_module.h"
 #include "view/calibrate_dlg.h"
 #include "view/grid_draw.h"
+#include "view/measure_tools.h"
+#include "widgets/tooltips.h"
 #include "view/scope_view.h"
 #include "view/view_module.h"
 #include "widgets/shot/shot_app.h"
@@ -301,6 +303,95 @@ void Walk(CScopeApp& app, const QString& folder, const QString& picture) {
   }
   Check(loaded && back.GetShapeCount() == 6 && back.SaveImage() == image, "measurement file reads back identically");
   Extras(app, QFileInfo(picture).dir(), view, m);
+}
+
+// The tools chosen as a user chooses them, on a second picture that has no layer yet: each button of the
+// measurement tool bar clicked with the mouse, then an object drawn with it; the scale bar's button and the
+// select tool's; the Measure menu's Line pop-up pictured open.
+void ToolbarWalk(CScopeApp& app, const QString& folder, const QString& picture) {
+  CMainFrame* f = app.MainFrame();
+  CScopeView* view = OpenFileInNewFrame(QtToW(QDir(folder).filePath("cells.png")));
+  Check(view != nullptr, "second picture open");
+  if (!view) return;
+  view->ParentFrame()->SubWindow()->showMaximized();
+  QTest::qWait(300);
+  CMeasureManager& m = static_cast<ViewMeasureManager*>(view->Manager())->Manager();
+  Check(m.layers.empty(), "no layer before the first object");
+  auto* bar = f->findChild<CMFCToolBarEx*>(QString("toolbar%1").arg(vids::kToolbarMeasure));
+  Check(bar != nullptr, "measurement tool bar");
+  if (!bar) return;
+  auto press = [&](UINT id) {
+    f->UpdateCommandUI();
+    QAction* a = bar->ButtonAction(id);
+    QWidget* button = a ? bar->widgetForAction(a) : nullptr;
+    if (!button || !a->isEnabled()) return false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    f->UpdateCommandUI();
+    return a->isChecked() || id == vids::kCmdScaleBar;
+  };
+  SetTextDialog([](HWND, WString& text) {
+    text = u"Zelle";
+    return true;
+  });
+  Mouse mouse(view);
+  struct Tool {
+    int type;
+    std::vector<QPoint> clicks;
+  };
+  const Tool tools[] = {{5, {{30, 30}, {150, 60}}},           {6, {{40, 90}, {140, 150}}},
+                        {7, {{170, 90}, {260, 150}}},         {13, {{300, 170}, {360, 170}}},
+                        {3, {{40, 330}, {90, 260}, {160, 330}}}, {2, {{420, 40}}},
+                        {9, {{330, 290}, {440, 330}}},        {20, {{200, 20}, {320, 25}}}};
+  for (const Tool& t : tools) {
+    const size_t before = m.currentLayer ? m.currentLayer->objects.size() : 0;
+    const bool chosen = press(vids::kCmdMeaTypeBase + static_cast<UINT>(t.type)) && CurrentMeaType() == t.type;
+    view->setFocus();
+    for (QPoint c : t.clicks) {
+      mouse.Move(c.x(), c.y());
+      mouse.Click(c.x(), c.y());
+    }
+    const Shape* made = m.currentLayer && m.currentLayer->objects.size() == before + 1 ? m.currentLayer->objects.back().get() : nullptr;
+    std::printf("measure-walk: tool %d chosen %d, made %s\n", t.type, chosen, made ? "one" : "none");
+    Check(chosen && made && made->GetMeaType() == t.type && made->complete && m.currentIndex == 0,
+          "tool chosen on the tool bar draws its object on layer 0");
+  }
+  WhenDialog([](CDialog& d) {
+    d.SetDlgItemText(1039, u"80");
+    d.OnOK();
+  });
+  const int before = m.GetShapeCount();
+  Check(press(vids::kCmdScaleBar) && m.GetShapeCount() == before + 1 && CurrentMeaType() == 1 &&
+            bar->ButtonAction(kCmdSelectTool)->isChecked(),
+        "scale bar button places a scale bar and picks the select tool");
+  Check(press(vids::kCmdMeaTypeBase + 30) && press(kCmdSelectTool) && CurrentMeaType() == 1, "select tool button");
+
+  // The Measure menu with its Line pop-up, beside the tool bar.
+  QMenu* measure = nullptr;
+  for (QAction* a : f->menuBar()->actions())
+    if (a->menu() && a->text() == "&Measure") measure = a->menu();
+  if (measure) {
+    measure->popup(view->mapToGlobal(QPoint(40, 20)));
+    QTest::qWait(200);
+    for (QAction* a : measure->actions())
+      if (a->menu() && a->text() == "&Line") {
+        measure->setActiveAction(a);
+        a->menu()->popup(measure->mapToGlobal(measure->actionGeometry(a).topRight()));
+        QTest::qWait(200);
+        int named = 0;
+        for (QAction* item : a->menu()->actions()) named += item->text() == QString::fromUtf16(MeaToolName(item->property("cmdId").toInt() - vids::kCmdMeaTypeBase).c_str());
+        Check(named == 8, "the Line pop-up names its eight tools");
+      }
+    QString shot = picture;
+    shot.replace(QStringLiteral(".png"), QStringLiteral("-tools.png"));
+    Check(GrabScreen(shot), "tools picture saved");
+    for (QAction* a : measure->actions())
+      if (a->menu()) a->menu()->hide();
+    measure->hide();
+  } else {
+    Check(false, "Measure menu");
+  }
+  SetTextDialog(nullptr);
+  view->modifiedImage = view->modifiedMeasure = false;
 }
 
 // The ruler grid over the live video, from the live frame's menu command; "CaptureWithGrid" draws it into
@@ -693,6 +784,7 @@ int main(int argc, char** argv) {
   OpenCommandLineFiles({QtToW(file)});
   QTimer::singleShot(0, [&] {
     Walk(app, folder, picture);
+    ToolbarWalk(app, folder, picture);
     LiveWalk(app, picture);
     // Closed without the save question: the walk's changes are not to be kept.
     for (CMDIChildWnd* c : app.MainFrame()->Children())
