@@ -332,7 +332,7 @@ class Walk {
       std::printf("walk: thumbnails %s selected\n", WToUtf8(t->StatusText()).c_str());
     });
     step(800, [this] { shot("thumbnails"); });
-    step(300, [this] { main_->close(); });
+    step(300, [this] { glimora_shot::CloseDiscarding(main_); });
     next(0);
   }
   bool ok() const { return ok_; }
@@ -493,47 +493,47 @@ int main(int argc, char** argv) {
       if (triggerWalk) {
         StartTriggerWalk(app, shot, [&ok, f](bool walked) {
           ok = walked && ok;
-          f->close();
+          glimora_shot::CloseDiscarding(f);
         });
         return;
       }
       if (sourceWalk) {
         StartSourceSwitchWalk(app, [&ok, f](bool walked) {
           ok = walked && ok;
-          f->close();
+          glimora_shot::CloseDiscarding(f);
         });
         return;
       }
       if (greyWalk) {
         StartGreyWalk(app, shot, [&ok, f](bool walked) {
           ok = walked && ok;
-          f->close();
+          glimora_shot::CloseDiscarding(f);
         });
         return;
       }
       if (!dialogWalk.isEmpty()) {
         StartDialogWalk(app, dialogWalk, [&ok, f](bool walked) {
           ok = walked && ok;
-          f->close();
+          glimora_shot::CloseDiscarding(f);
         });
         return;
       }
       if (!tableDialogs.isEmpty()) {
         ok = pictureTableDialogs(f, tableDialogs) && ok;
-        f->close();
+        glimora_shot::CloseDiscarding(f);
         return;
       }
       if (!networkWalk.isEmpty()) {
         StartNetworkWalk(app, CameraWalk{shot, networkWalk}, [&ok, f](bool walked) {
           ok = walked && ok;
-          f->close();
+          glimora_shot::CloseDiscarding(f);
         });
         return;
       }
       if (!cameraWalk.isEmpty()) {
         StartCameraWalk(app, CameraWalk{shot, cameraWalk}, [&ok, f](bool walked) {
           ok = walked && ok;
-          f->close();
+          glimora_shot::CloseDiscarding(f);
         });
         return;
       }
@@ -541,13 +541,13 @@ int main(int argc, char** argv) {
                   f->Pane(24) != nullptr, f->Pane(22) != nullptr, f->Pane(23) != nullptr);
       ok = grabScreen(shot) && ok;
       if (menuShot.isEmpty()) {
-        f->close();
+        glimora_shot::CloseDiscarding(f);
         return;
       }
       QMenu* file = f->menuBar()->actions().value(0) ? f->menuBar()->actions().value(0)->menu() : nullptr;
       if (!file) {
         ok = false;
-        f->close();
+        glimora_shot::CloseDiscarding(f);
         return;
       }
       f->menuBar()->setActiveAction(f->menuBar()->actions().value(0));
@@ -555,7 +555,7 @@ int main(int argc, char** argv) {
         ok = grabScreen(menuShot) && ok;
         std::printf("walk: file menu \"%s\"\n", f->menuBar()->actions().value(0)->text().toUtf8().constData());
         file->close();
-        f->close();
+        glimora_shot::CloseDiscarding(f);
       });
     });
   }

@@ -117,6 +117,7 @@ GL_MESSAGE_MAP(CScopeView, CWnd, [](MessageMapOf<CScopeView>& m) {
       .CommandRange(kCmdSerNext, kCmdSerPrevious, &CScopeView::OnSerStep)
       .UpdateRange(kCmdSerNext, kCmdSerPrevious, &CScopeView::OnUpdateSerStep)
       .Update(kStatusCalibration, &CScopeView::OnUpdateCalibrationPane)
+      .On(kMsgMeasureBroadcast, &CScopeView::OnMeasureBroadcast)
       .On(kMsgCancelTools, &CScopeView::OnMeasureCancel)
       .On(kMsgOpenFile, &CScopeView::OnOpenFile);
 })
@@ -1127,6 +1128,15 @@ void CScopeView::OnUpdateCalibrationPane(CCmdUI* ui) {
   ui->SetText(CalibrationPaneText());
 }
 
+// The current unit or the unit table changed (events 18 and 17): the rulers count in the new unit and the
+// labels are laid out again with their new texts.
+LRESULT CScopeView::OnMeasureBroadcast(WPARAM event, LPARAM) {
+  if (manager_) manager_->OnMeasureEvent(static_cast<int>(event), nullptr);
+  viewport()->update();
+  RulersFollow();
+  return 0;
+}
+
 LRESULT CScopeView::OnMeasureCancel(WPARAM, LPARAM) {
   if (CScopeApp* app = theApp(); app && app->hooks.cancelAllTools) app->hooks.cancelAllTools();
   return 0;
@@ -1215,7 +1225,9 @@ bool CScopeView::OpenInExternalApplication() {
 }
 
 bool CScopeView::QuerySave() {
-  if (!(modifiedImage || modifiedMeasure) || !HasImage() || kind == kSer) return true;
+  // An image that has no file yet (a snapped, pasted or composed one) would be lost as an edited one would.
+  const bool neverSaved = !fileBacked && (kind == kImage || kind == kStitch || kind == kEdf);
+  if (!(modifiedImage || modifiedMeasure || neverSaved) || !HasImage() || kind == kSer) return true;
   const int r = AfxMessageBox(i18n_format(i18n_string("ids_savechanges"), {title}), MB_YESNOCANCEL | MB_ICONQUESTION);
   if (r == IDCANCEL) return false;
   if (r == IDYES) return Save();

@@ -148,7 +148,7 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
   bool SaveAs();
   // The measurement data saved with the image, by "Settings"/"CaptureWithMeasurement".
   std::vector<uint8_t> MeasureDataToSave() const;
-  // Asks to save a modified image; false keeps the window open.
+  // Asks to save a modified image or one that has no file yet; false keeps the window open.
   bool QuerySave();
   // The quick save: the image written at once into the quick-save folder ("QuickSave"/"Path") under the
   // capture naming; the view then shows that file. Possible for a still view with an image.
@@ -228,6 +228,7 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
   void OnUpdateSerStep(CCmdUI* ui);
   void OnUpdateCalibrationPane(CCmdUI* ui);
   LRESULT OnMeasureCancel(WPARAM, LPARAM);
+  LRESULT OnMeasureBroadcast(WPARAM event, LPARAM);
   LRESULT OnOpenFile(WPARAM, LPARAM);
 
   bool fitIfPending();

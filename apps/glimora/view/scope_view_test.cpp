@@ -100,7 +100,7 @@ class RecordingManager : public IMeasureManager {
     return true;
   }
   std::vector<uint8_t> Save() const override { return saved; }
-  void OnMeasureEvent(int, const void*) override {}
+  void OnMeasureEvent(int e, const void*) override { log_.push_back(Format8Of("event %d", e)); }
   void DeleteSelection(bool cut) override { log_.push_back(cut ? "cut" : "delete"); }
   void CopyShapes() override { log_.push_back("copy-shapes"); }
   bool Paste() override {
@@ -748,6 +748,51 @@ TEST_F(ViewTest, RulersFollowTheViewAndMarkTheCursor) {
   EXPECT_EQ(app.GetProfileInt(u"Settings", u"Ruler", 1), 0);
 }
 
+// Another unit chosen in the unit box: every open view lays its labels out again and its rulers repaint in
+// the new unit at once, not at the next zoom.
+TEST_F(ViewTest, ANewUnitRedrawsTheRulersAndTheLabels) {
+  CScopeView* v = open(pattern(400, 300), u"*u");
+  CScopeFrame* f = frameOf(v);
+  ASSERT_TRUE(f->RulersShown());
+  QApplication::processEvents();
+  int painted = 0;
+  struct Counter : QObject {
+    int* n;
+    explicit Counter(int* c) : n(c) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++*n;
+      return false;
+    }
+  } counter(&painted);
+  f->VerticalRuler()->installEventFilter(&counter);
+  log.clear();
+  MeasureEventCallback(18, nullptr, nullptr);
+  QApplication::processEvents();
+  EXPECT_EQ(log, (std::vector<std::string>{"event 18"}));
+  EXPECT_GE(painted, 1);
+}
+
+// The vertical ruler's labels of 1000 and more keep every digit inside the ruler.
+TEST_F(ViewTest, VerticalRulerLabelsFitWhateverTheirLength) {
+  CScopeView* v = open(pattern(200, 2600), u"*tall");
+  v->SetZoomRatio(1, 1);
+  CScopeFrame* f = frameOf(v);
+  const int t = CScopeFrame::RulerThickness();
+  DisplayList list;
+  CDC dc(&list);
+  f->VerticalRuler()->Draw(dc, 2700, t);
+  WString labels;
+  bool inside = true;
+  for (const DrawOp& op : list.ops)
+    if (op.kind == DrawKind::Text) {
+      labels += op.text;
+      inside = inside && op.points[0].x() >= 0 && op.points[1].x() <= t;
+    }
+  EXPECT_NE(labels.find(u"1000110012001300"), WString::npos) << WToUtf8(labels);
+  EXPECT_NE(labels.find(u"2500"), WString::npos);
+  EXPECT_TRUE(inside);
+}
+
 TEST_F(ViewTest, FullScreenLeavesTheFrameAndComesBackWithItsZoom) {
   CScopeView* v = open(pattern(64, 48), u"*f");
   v->SetZoomRatio(2, 1);
@@ -787,6 +832,26 @@ TEST_F(ViewTest, ClosingAsksToSaveAModifiedImage) {
   settle();
   EXPECT_EQ(main->Children().size(), before - 1);
   EXPECT_EQ(boxes.boxes.shown.size(), 1u);
+}
+
+// An image that was never saved (snapped from the camera, pasted) asks as an edited one does, when its window
+// closes and at exit; an image shown from its file as it was does not.
+TEST_F(ViewTest, AnImageWithoutAFileAsksBeforeItIsClosed) {
+  ScopedMessageBoxes boxes;
+  const WString file = path("kept.png");
+  ASSERT_TRUE(SaveImageFile(file, pattern(8, 8).get(), nullptr, nullptr, 0, nullptr));
+  CScopeView* opened = OpenFileInNewFrame(file);
+  CScopeView* snapped = open(pattern(8, 8));
+  ASSERT_TRUE(opened && snapped);
+  boxes.boxes.answers = {IDCANCEL};
+  main->close();
+  ASSERT_EQ(boxes.boxes.shown.size(), 1u);
+  EXPECT_NE(boxes.boxes.shown[0].text.find(snapped->title), WString::npos);
+  EXPECT_TRUE(main->isVisible());
+  boxes.boxes.answers = {IDNO};
+  EXPECT_TRUE(frameOf(snapped)->CloseFrame());
+  EXPECT_TRUE(frameOf(opened)->CloseFrame());
+  EXPECT_EQ(boxes.boxes.shown.size(), 2u);
 }
 
 TEST_F(ViewTest, CompareShowsTwoOrFourImagesOfOneSize) {
