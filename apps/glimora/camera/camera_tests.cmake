@@ -77,7 +77,8 @@ if(XVFB_RUN AND TARGET brivo-emucam AND TARGET brivo)
   set_tests_properties(glimora_live_source_switch PROPERTIES LABELS "app;glimora;umockdev" TIMEOUT 400
     PROCESSORS 2 ENVIRONMENT "CAPDECK_SYNTHETIC=1")
 endif()
-# The emulated camera unplugged while it records, in the real program under Xvfb: the live video ends with a
+# The emulated camera recording in the real program under Xvfb: the live status panes filled and the record
+# button pressed (build/glimora-unplugged-status.png); then unplugged while it records: the live video ends with a
 # message (build/glimora-unplugged.png), nothing more is captured, the recording is a readable file.
 if(XVFB_RUN AND TARGET brivo-emucam AND TARGET brivo)
   brivo_add_test(NAME glimora_camera_unplugged_while_live

@@ -1,5 +1,6 @@
 #include "testing/source_walk.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
@@ -15,11 +16,13 @@
 #include <string>
 
 #include "camera/devices.h"
+#include "capture/capture_files.h"
 #include "capture/video_frame.h"
 #include "testing/live_frame.h"
 #include "shell/app.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
+#include "shell/statusbar.h"
 #include "testing/walk_wait.h"
 #include "widgets/shot/shot_app.h"
 
@@ -141,7 +144,26 @@ void StartUnplugWalk(CScopeApp& app, const QString& shot, std::function<void(boo
     }
     const WString path = c.Source()->RecordPath();
     const QString name = WToQt(Frame().DisplayName());
-    glimora_testing::WaitFor([] { return Frame().Controller().Source()->FrameCount() >= 5; }, [=] {
+    // The status bar of live video: the recording's progress, the size, the marker, the frame rate and the
+    // calibration, once the status timer has run.
+    CMFCStatusBar* bar = main->StatusBar();
+    const QString recordText = WToQt(CaptureKeyText("ids_record"));
+    auto panesFilled = [bar, recordText] {
+      return bar->Layout() == StatusLayout::Live && WToQt(bar->PaneText(ids::kStatusCapture)).startsWith(recordText) &&
+             !bar->PaneText(ids::kStatusLiveSize).empty() && !bar->PaneText(ids::kStatusFrameRate).empty() &&
+             !bar->PaneText(ids::kStatusMarker).empty() && !bar->PaneText(ids::kStatusCalibration).empty();
+    };
+    glimora_testing::WaitFor([panesFilled] { return Frame().Controller().Source()->FrameCount() >= 5 && panesFilled(); }, [=] {
+      for (UINT id : {ids::kStatusCapture, ids::kStatusLiveSize, ids::kStatusMarker, ids::kStatusFrameRate, ids::kStatusCalibration})
+        std::printf("walk: status pane %u \"%s\"\n", id, WToUtf8(bar->PaneText(id)).c_str());
+      bool recordChecked = false;
+      for (QAction* a : main->findChildren<QAction*>())
+        if (a->property("cmdId").toUInt() == ids::kCmdRecord && a->isChecked()) recordChecked = true;
+      const QString barShot = QString(shot).replace(".png", "-status.png");
+      const bool barPictured = bar->grab().save(barShot);
+      std::printf("walk: record button %s, status bar pictured %s (main frame %dx%d)\n", recordChecked ? "pressed" : "up",
+                  barPictured ? "saved" : "failed", main->width(), main->height());
+      if (!recordChecked || !barPictured) return done(false);
       // The box the user gets: pictured, read and answered.
       auto told = std::make_shared<QString>();
       auto* poll = new QTimer;

@@ -10,7 +10,8 @@ class CScopeApp;
 
 void StartSourceSwitchWalk(CScopeApp& app, std::function<void(bool)> done);
 
-// The emulated camera unplugged while it records (SIGUSR1 to brivo-emucam, the walk's parent): the live
+// The emulated camera recording, its status panes filled (the bar pictured as <shot>-status.png) and the
+// record button pressed; then unplugged while it records (SIGUSR1 to brivo-emucam, the walk's parent): the live
 // video ends with a message (pictured as `shot`), the camera leaves the device list, the capture and record
 // commands are disabled and do nothing, and the recording is closed as a readable file (its path printed
 // as "walk: unplugged recording PATH").

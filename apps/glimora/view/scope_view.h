@@ -108,7 +108,7 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
   void CloseToolDialogs();
   static constexpr const char* kToolWindowProperty = "glimoraToolWindow";
   // The text of status pane 31262.
-  WString CalibrationPaneText() const;
+  static WString CalibrationPaneText();
 
   // ---- a tool window's rectangle (the grey calibration's, overlay 4) ----
   // While a tool is set the view draws its rectangle with handles under the caption "ids_toolbargray" and the
