@@ -613,5 +613,7 @@ INT_PTR CVideoFrame::ShowTriggerSheet(int captureFormat) {
   in.uartBaud = &s.uartBaudRate;
   in.uartLineMode = &s.uartLineMode;
   CTriggerSheet sheet(app_, in, this);
-  return sheet.DoModal();
+  const INT_PTR answer = sheet.DoModal();
+  controller_.UpdateTriggerSaving();  // the sheet may have changed what happens to triggered images
+  return answer;
 }
