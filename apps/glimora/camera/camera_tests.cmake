@@ -88,3 +88,11 @@ if(XVFB_RUN AND TARGET brivo-emucam AND TARGET brivo)
   set_tests_properties(glimora_camera_unplugged_while_live PROPERTIES LABELS "app;glimora;umockdev" TIMEOUT 300
     PROCESSORS 2)
 endif()
+# The emulated camera's exposure and gain set in the capture panel are there again after a restart.
+if(XVFB_RUN AND TARGET brivo-emucam AND TARGET brivo)
+  brivo_add_test(NAME glimora_camera_exposure_after_restart
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/testing/exposure_restart.sh ${CMAKE_CURRENT_SOURCE_DIR}/testing/run_walk.sh
+      ${CMAKE_CURRENT_BINARY_DIR}/walk-home-exposure $<TARGET_FILE:brivo-emucam> 0x6310 $<TARGET_FILE:glimora-walk>)
+  set_tests_properties(glimora_camera_exposure_after_restart PROPERTIES LABELS "app;glimora;umockdev" TIMEOUT 300
+    PROCESSORS 2)
+endif()

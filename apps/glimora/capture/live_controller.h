@@ -169,6 +169,8 @@ class LiveController {
   void disarmTriggerSaving();
   void setActive(bool on);
   void startNative(const PylvexModel* model);
+  void restoreExposure(IPylvex* cam, const PylvexModel* model);
+  void storeExposure();
   void startNetwork();
   uint32_t familyFlags();
   Flips cameraFlips() const;

@@ -2,9 +2,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSlider>
 #include <QTimer>
 
 #include <csignal>
@@ -15,6 +17,8 @@
 #include <memory>
 #include <string>
 
+#include "camera/camera_pane.h"
+#include "camera/capture_panel.h"
 #include "camera/devices.h"
 #include "capture/capture_files.h"
 #include "capture/video_frame.h"
@@ -201,5 +205,54 @@ void StartUnplugWalk(CScopeApp& app, const QString& shot, std::function<void(boo
              told->contains(name));
       }, fail, "the message and the device list without the camera");
     }, fail, "frames of the recording");
+  }, fail, "live frames");
+}
+
+void StartExposureWalk(CScopeApp& app, const QString& mode, std::function<void(bool)> done) {
+  auto fail = [done] { done(false); };
+  RefreshCameraList();
+  const auto& list = CameraDeviceList();
+  size_t index = list.size();
+  for (size_t i = 0; i < list.size() && index == list.size(); ++i)
+    if (list[i].kind == kKindNative) index = i;
+  if (index == list.size()) {
+    std::fprintf(stderr, "walk: no emulated camera in the device list\n");
+    return done(false);
+  }
+  app.MainFrame()->SendMessage(WM_COMMAND, ids::kCmdDeviceFirst + static_cast<UINT>(index));
+  glimora_testing::WaitFor([] { return Shown() >= 5; }, [=] {
+    CCameraPane* pane = TheCameraPane();
+    auto* panel = pane ? dynamic_cast<CCameraCaptureDlg*>(pane->CapturePanelDialog()) : nullptr;
+    IPylvex* cam = Frame().Controller().NativeCamera();
+    if (!panel || !cam) {
+      std::fprintf(stderr, "walk: no capture panel for the camera\n");
+      return done(false);
+    }
+    int on = -1;
+    unsigned time = 0;
+    unsigned short gain = 0;
+    if (mode == "set") {
+      // As a person does: auto exposure off, then both sliders moved.
+      auto* automatic = panel->ControlAs<QCheckBox>(1129);
+      if (automatic->isChecked()) automatic->click();
+      auto* timeSlider = panel->ControlAs<QSlider>(1409);
+      auto* gainSlider = panel->ControlAs<QSlider>(1410);
+      timeSlider->setValue(timeSlider->minimum() + (timeSlider->maximum() - timeSlider->minimum()) / 3);
+      gainSlider->setValue(gainSlider->minimum() + (gainSlider->maximum() - gainSlider->minimum()) / 2);
+      cam->get_AutoExpoEnable(&on);
+      cam->get_ExpoTime(&time);
+      cam->get_ExpoAGain(&gain);
+      std::printf("walk: exposure set %u %u (auto %d)\n", time, gain, on);
+      return done(on == 0 && time > 0 && gain > 0);
+    }
+    const QStringList want = mode.split(':');
+    if (want.size() != 3) return done(false);
+    cam->get_AutoExpoEnable(&on);
+    cam->get_ExpoTime(&time);
+    cam->get_ExpoAGain(&gain);
+    std::printf("walk: exposure after the restart %u %u (auto %d), panel %u %u (auto %s)\n", time, gain, on, panel->time,
+                panel->gain, panel->AutoExposureTicked() ? "ticked" : "off");
+    done(on == 0 && time == want[1].toUInt() && gain == want[2].toUInt() && panel->time == time && panel->gain == gain &&
+         !panel->AutoExposureTicked());
   }, fail, "live frames");
 }
