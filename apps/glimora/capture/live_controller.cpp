@@ -566,6 +566,47 @@ void LiveController::LoadCameraAuxRects() {
   }
 }
 
+void LiveController::ShowOverlay(int index, bool on) {
+  if (index < 0 || index >= live_overlay::kGrey || !Live()) return;
+  const int kind = s_.source.kind, family = s_.source.family;
+  bool has = false;
+  if (kind == kKindNative) has = true;
+  else if (kind == kKindNetwork) has = index == live_overlay::kWhiteBalance && (s_.netDevice.flag & STRELNET_FLAG_WB_ROI);
+  else if (kind == kKindCamera && family == CAPDECK_FAMILY_KFA) has = index == live_overlay::kWhiteBalance;
+  else if (kind == kKindCamera && family == CAPDECK_FAMILY_KFC) has = index <= live_overlay::kRegion;
+  else if (kind == kKindCamera && family == CAPDECK_FAMILY_KFB) has = index == live_overlay::kWhiteBalance || index == live_overlay::kRegion;
+  if (!has) return;
+  if (on) {
+    LoadCameraAuxRects();
+    FRect& r = s_.overlays[index];
+    // A source without rectangles of its own starts with one in the middle of the frame.
+    if (r.right <= r.left || r.bottom <= r.top) {
+      const LiveVideoState& g = s_.geometry;
+      const int bin = g.binning > 1 ? g.binning : 1;
+      r = CentredAuxRect({0, 0, static_cast<double>(g.FrameWidth() * bin), static_cast<double>(g.FrameHeight() * bin)});
+    }
+  }
+  s_.showOverlay[index] = on;
+  frame_.ViewChanged();
+}
+
+void LiveController::PutCameraAuxRect(int index) {
+  IPylvex* cam = Live() ? NativeCamera() : nullptr;
+  if (!cam || (index != live_overlay::kExposure && index != live_overlay::kWhiteBalance)) return;
+  // The inverse of LoadCameraAuxRects: display to sensor, then into the region.
+  const LiveVideoState& s = s_.geometry;
+  int rot = 0;
+  if (cam->get_Option(24, &rot) < 0) rot = 0;
+  FRect r = TransformSensorRect(s_.overlays[index], s, cameraFlips(), rot, true);
+  if (s.roiActive) r = {r.left + s.roiX, r.top + s.roiY, r.right + s.roiX, r.bottom + s.roiY};
+  const PylvexRect put{static_cast<int32_t>(r.left), static_cast<int32_t>(r.top), static_cast<int32_t>(r.right),
+                       static_cast<int32_t>(r.bottom)};
+  if (index == live_overlay::kWhiteBalance) cam->put_AWBAuxRect(&put);
+  else cam->put_AEAuxRect(&put);
+  LoadCameraAuxRects();  // as the camera took it (it may round or keep it inside)
+  frame_.ViewChanged();
+}
+
 // ---- timers and the library's messages ----
 
 void LiveController::OnTimer(UINT_PTR id) {

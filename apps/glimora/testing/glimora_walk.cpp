@@ -13,6 +13,7 @@
 //   glimora-walk --source-walk [--deadline SECONDS] (live sources switched in turn, source_walk.h)
 //   glimora-walk --unplug-walk --screenshot FILE [--deadline SECONDS] (the camera unplugged while live)
 //   glimora-walk --exposure-walk set|check:TIME:GAIN (the camera's exposure across a restart)
+//   glimora-walk --wb-area-walk --screenshot FILE (the white-balance rectangle shown and dragged)
 //
 // The first form pictures the main frame and, with --menu-shot, its open File menu. The second writes the
 // image files of every format the format table lists (PNG, 16-bit TIFF, JPEG, 8-bit BMP, FITS, SER; each
@@ -441,7 +442,7 @@ int main(int argc, char** argv) {
   QApplication qt(argc, argv);
   QApplication::setApplicationName("Glimora");
   QString shot, menuShot, fixtures, imageWalk, cameraWalk, networkWalk, tableDialogs, dialogWalk, exposureWalk;
-  bool triggerWalk = false, greyWalk = false, sourceWalk = false, unplugWalk = false;
+  bool triggerWalk = false, greyWalk = false, sourceWalk = false, unplugWalk = false, wbAreaWalk = false;
   std::vector<WString> files;
   int deadline = 60;
   for (int i = 1; i < argc; ++i) {
@@ -456,6 +457,7 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(argv[i], "--grey-walk")) greyWalk = true;
     else if (!std::strcmp(argv[i], "--source-walk")) sourceWalk = true;
     else if (!std::strcmp(argv[i], "--unplug-walk")) unplugWalk = true;
+    else if (!std::strcmp(argv[i], "--wb-area-walk")) wbAreaWalk = true;
     else if (!std::strcmp(argv[i], "--exposure-walk") && i + 1 < argc) exposureWalk = argv[++i];
     else if (!std::strcmp(argv[i], "--table-dialogs") && i + 1 < argc) tableDialogs = argv[++i];
     else if (!std::strcmp(argv[i], "--dialog-walk") && i + 1 < argc) dialogWalk = argv[++i];
@@ -503,6 +505,13 @@ int main(int argc, char** argv) {
       }
       if (!exposureWalk.isEmpty()) {
         StartExposureWalk(app, exposureWalk, [&ok, f](bool walked) {
+          ok = walked && ok;
+          f->close();
+        });
+        return;
+      }
+      if (wbAreaWalk) {
+        StartWhiteBalanceAreaWalk(app, shot, [&ok, f](bool walked) {
           ok = walked && ok;
           f->close();
         });

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -254,5 +255,63 @@ void StartExposureWalk(CScopeApp& app, const QString& mode, std::function<void(b
                 panel->gain, panel->AutoExposureTicked() ? "ticked" : "off");
     done(on == 0 && time == want[1].toUInt() && gain == want[2].toUInt() && panel->time == time && panel->gain == gain &&
          !panel->AutoExposureTicked());
+  }, fail, "live frames");
+}
+
+void StartWhiteBalanceAreaWalk(CScopeApp& app, const QString& shot, std::function<void(bool)> done) {
+  auto fail = [done] { done(false); };
+  RefreshCameraList();
+  const auto& list = CameraDeviceList();
+  size_t index = list.size();
+  for (size_t i = 0; i < list.size() && index == list.size(); ++i)
+    if (list[i].kind == kKindNative) index = i;
+  if (index == list.size()) {
+    std::fprintf(stderr, "walk: no emulated camera in the device list\n");
+    return done(false);
+  }
+  app.MainFrame()->SendMessage(WM_COMMAND, ids::kCmdDeviceFirst + static_cast<UINT>(index));
+  glimora_testing::WaitFor([] { return Shown() >= 5; }, [=] {
+    Frame().MDIActivate();
+    Frame().SubWindow()->showMaximized();
+    CCameraGroup* white = nullptr;
+    for (CCameraGroup* g : TheCameraPane()->Groups())
+      if (g->spec().role == "whitebalance") white = g;
+    if (!white || white->isHidden()) {
+      std::fprintf(stderr, "walk: no white-balance group for the camera\n");
+      return done(false);
+    }
+    white->SetCollapsed(false);
+    glimora_testing::WaitFor([] { return Frame().Session().showOverlay[live_overlay::kWhiteBalance]; }, [=] {
+      const uint64_t seen = Shown();
+      glimora_testing::WaitFor([seen] { return Shown() >= seen + 3; }, [=] {
+        IPylvex* cam = Frame().Controller().NativeCamera();
+        CLiveView* view = Frame().View();
+        PylvexRect before{}, after{};
+        cam->get_AWBAuxRect(&before);
+        // The rectangle's middle on the screen, and a drag of a sixth of the picture to the right and down.
+        const LiveVideoState& g = Frame().Controller().Geometry();
+        const FRect r = Frame().Session().overlays[live_overlay::kWhiteBalance];
+        const QRect pic = view->PictureRect();
+        const double sx = static_cast<double>(pic.width()) / g.FrameWidth(), sy = static_cast<double>(pic.height()) / g.FrameHeight();
+        const QPoint from(pic.left() + static_cast<int>((r.left + r.right) / 2 * sx), pic.top() + static_cast<int>((r.top + r.bottom) / 2 * sy));
+        const QPoint by(pic.width() / 6, pic.height() / 6);
+        glimora_testing::Drag(view, from, from + by);
+        cam->get_AWBAuxRect(&after);
+        const double dx = after.left - before.left, dy = after.top - before.top;
+        const double wantX = by.x() / sx, wantY = by.y() / sy;
+        std::printf("walk: white-balance rectangle moved by %.0f, %.0f (dragged %.0f, %.0f), size %dx%d kept %dx%d\n", dx, dy,
+                    wantX, wantY, before.right - before.left, before.bottom - before.top, after.right - after.left,
+                    after.bottom - after.top);
+        const bool moved = std::abs(dx - wantX) <= 4 && std::abs(dy - wantY) <= 4 &&
+                           after.right - after.left == before.right - before.left;
+        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+        const bool pictured = glimora_shot::SaveScreen(shot);
+        white->SetCollapsed(true);
+        glimora_testing::WaitFor([] { return !Frame().Session().showOverlay[live_overlay::kWhiteBalance]; }, [=] {
+          std::printf("walk: white-balance rectangle pictured %s, hidden with its group\n", pictured ? "saved" : "failed");
+          done(moved && pictured);
+        }, fail, "the rectangle hidden");
+      }, fail, "frames with the rectangle");
+    }, fail, "the white-balance rectangle");
   }, fail, "live frames");
 }

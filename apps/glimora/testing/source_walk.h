@@ -22,3 +22,8 @@ void StartUnplugWalk(CScopeApp& app, const QString& shot, std::function<void(boo
 // ends. "check:TIME:GAIN": a new start shows the camera with that exposure, auto exposure off, in the camera
 // and in the panel.
 void StartExposureWalk(CScopeApp& app, const QString& mode, std::function<void(bool)> done);
+
+// The emulated colour camera's white-balance rectangle: shown over the live video while the white-balance group
+// is open (pictured as `shot`), dragged onto another area with the mouse, which the camera takes as its
+// white-balance rectangle; hidden when the group closes.
+void StartWhiteBalanceAreaWalk(CScopeApp& app, const QString& shot, std::function<void(bool)> done);
