@@ -117,6 +117,7 @@ GL_MESSAGE_MAP(CScopeView, CWnd, [](MessageMapOf<CScopeView>& m) {
       .CommandRange(kCmdSerNext, kCmdSerPrevious, &CScopeView::OnSerStep)
       .UpdateRange(kCmdSerNext, kCmdSerPrevious, &CScopeView::OnUpdateSerStep)
       .Update(kStatusCalibration, &CScopeView::OnUpdateCalibrationPane)
+      .Update(kStatusDefault, &CScopeView::OnUpdateCursorPane)
       .On(kMsgMeasureBroadcast, &CScopeView::OnMeasureBroadcast)
       .On(kMsgCancelTools, &CScopeView::OnMeasureCancel)
       .On(kMsgOpenFile, &CScopeView::OnOpenFile);
@@ -534,6 +535,35 @@ WString CScopeView::CalibrationPaneText() const {
   return Format(format, e->name, e->value / unit.ratio, unit.name);
 }
 
+void CScopeView::trackCursor(QPointF image) {
+  cursorPixel_.reset();
+  if (!HasImage()) return;
+  const BITMAPINFOHEADER* h = DibHeader(image_);
+  const QPoint p(static_cast<int>(std::floor(image.x())), static_cast<int>(std::floor(image.y())));
+  if (p.x() >= 0 && p.y() >= 0 && p.x() < h->biWidth && p.y() < std::abs(h->biHeight)) cursorPixel_ = p;
+}
+
+bool CScopeView::viewportEvent(QEvent* e) {
+  if (e->type() == QEvent::Leave) cursorPixel_.reset();
+  return QAbstractScrollArea::viewportEvent(e);
+}
+
+WString CScopeView::CursorPaneText() const {
+  uint16_t rgb[3];
+  if (!cursorPixel_ || !DibPixelRgb(image_, cursorPixel_->x(), cursorPixel_->y(), rgb)) return {};
+  const WString x = Format(u"%d", cursorPixel_->x()), y = Format(u"%d", cursorPixel_->y());
+  WString text = i18n_format(i18n_has("ids_cursorpos") ? i18n_string("ids_cursorpos") : u"X: %1  Y: %2", {x, y});
+  const auto n = [](uint16_t v) { return Format(u"%u", static_cast<unsigned>(v)); };
+  if (DibIsGrey8(image_) || (DibIsHighBitRgb(image_) && rgb[0] == rgb[1] && rgb[1] == rgb[2]))
+    text += u"    " + i18n_format(i18n_has("ids_cursorgrey") ? i18n_string("ids_cursorgrey") : u"Value: %1", {n(rgb[0])});
+  else
+    text += u"    " + i18n_format(i18n_has("ids_cursorrgb") ? i18n_string("ids_cursorrgb") : u"R: %1  G: %2  B: %3",
+                                 {n(rgb[0]), n(rgb[1]), n(rgb[2])});
+  return text;
+}
+
+void CScopeView::OnUpdateCursorPane(CCmdUI* ui) { ui->SetText(CursorPaneText()); }
+
 int CScopeView::ProfileSamples(std::vector<COLORREF16>& out) const {
   out.clear();
   if (!HasImage() || !manager_) return -1;
@@ -802,6 +832,7 @@ void CScopeView::mousePressEvent(QMouseEvent* e) {
 void CScopeView::mouseMoveEvent(QMouseEvent* e) {
   const QPointF img = Geometry().ClientToImageF(e->pos());
   NotifyRulerPosition(e->pos());
+  trackCursor(img);
   if (regionTool_) {
     if (regionDrag_.edges && HasImage()) {
       const BITMAPINFOHEADER* h = DibHeader(image_);

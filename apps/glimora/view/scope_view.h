@@ -109,6 +109,8 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
   static constexpr const char* kToolWindowProperty = "glimoraToolWindow";
   // The text of status pane 31262.
   WString CalibrationPaneText() const;
+  // The text of status pane 122: the image pixel under the cursor and its value (empty off the image).
+  WString CursorPaneText() const;
 
   // ---- a tool window's rectangle (the grey calibration's, overlay 4) ----
   // While a tool is set the view draws its rectangle with handles under the caption "ids_toolbargray" and the
@@ -179,6 +181,7 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
   void keyPressEvent(QKeyEvent* e) override;
   void keyReleaseEvent(QKeyEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
+  bool viewportEvent(QEvent* e) override;
 
  private:
   void OnEditUndo();
@@ -227,6 +230,8 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
   void OnSerStep(UINT id);
   void OnUpdateSerStep(CCmdUI* ui);
   void OnUpdateCalibrationPane(CCmdUI* ui);
+  void OnUpdateCursorPane(CCmdUI* ui);
+  void trackCursor(QPointF image);
   LRESULT OnMeasureCancel(WPARAM, LPARAM);
   LRESULT OnMeasureBroadcast(WPARAM event, LPARAM);
   LRESULT OnOpenFile(WPARAM, LPARAM);
@@ -254,6 +259,7 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
   QRectF regionClientBox() const;
   void drawRegionD2D(RenderTarget& rt);
   int dragEnd_ = -1;        // the calibration line's end being dragged
+  std::optional<QPoint> cursorPixel_;  // the image pixel under the cursor
   std::optional<QPointF> dragStart_;  // a selection being drawn
   QImage cache_;            // the image as shown at 1:1
   QImage scaled_;           // the image at the zoom, for zooms below 1:1

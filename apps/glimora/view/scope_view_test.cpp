@@ -426,6 +426,31 @@ TEST_F(ViewTest, ImagesShowAtTheirZoomWhenTheirTabIsChosenAgain) {
   EXPECT_EQ(big->Zoom(), fitted);
 }
 
+// The status bar's first pane shows the image pixel under the cursor and its value, whatever the zoom, and
+// nothing once the cursor has left the image.
+TEST_F(ViewTest, TheStatusBarShowsThePixelUnderTheCursor) {
+  NewImageArgs a;
+  a.zoomNumerator = 2;
+  a.zoomDenominator = 1;
+  CScopeView* v = open(pattern(100, 80), u"*s", a);
+  const RECT r = v->GetImageRect();
+  QTest::mouseMove(v->viewport(), QPoint(r.left + 41, r.top + 61));
+  EXPECT_EQ(v->CursorPaneText(), u"X: 20  Y: 30    R: 20  G: 30  B: 7");
+  main->SetStatusLayoutForActive();
+  main->UpdateCommandUI();
+  EXPECT_EQ(main->StatusBar()->PaneText(kStatusDefault), v->CursorPaneText());
+  QTest::mouseMove(v->viewport(), QPoint(r.right + 10, r.top + 10));
+  EXPECT_EQ(v->CursorPaneText(), u"");
+  // A grey picture gives its one value.
+  PackedDib grey = PackedDib::Create(10, 10, 8);
+  for (int i = 0; i < 256; ++i) DibColors(grey.get())[i] = RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
+  grey.bits()[grey.stride() * 9 + 3] = 99;  // pixel (3, 0): the bottom-up rows
+  CScopeView* g = open(std::move(grey), u"*g", a);
+  const RECT gr = g->GetImageRect();
+  QTest::mouseMove(g->viewport(), QPoint(gr.left + 7, gr.top + 1));
+  EXPECT_EQ(g->CursorPaneText(), u"X: 3  Y: 0    Value: 99");
+}
+
 TEST_F(ViewTest, PasteIntoAViewWithoutLayersMakesOneOrOpensThePicture) {
   CScopeView* v = open(pattern(10, 10), u"*p");
   RecordingManager* m = managers.back();
