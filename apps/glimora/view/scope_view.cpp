@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/md5.h"
 #include "i18n/i18n.h"
 #include "image/dib_convert.h"
 #include "image/imagefile.h"
@@ -193,6 +194,9 @@ void CScopeView::SetImage(PackedDib dib, std::vector<uint8_t> measureData, int d
     fitOnShow_ = true;
     fitIfPending();
   }
+  savedDigest_ = HasImage() ? std::optional(brivo::Md5(image_, DibContentSize(image_))) : std::nullopt;
+  // FITS data of 16 bits often fill a small part of the range: they are shown stretched to it.
+  stretchDisplay_ = KindOfPath(path) == ImageFileKind::Fits;
   OnImageChanged(255);
   UpdateTitle();
 }
@@ -219,7 +223,8 @@ bool CScopeView::RestoreImage(const uint8_t* dib, size_t size) {
   if (manager_) manager_->SetImage(image_);
   OnImageChanged(255);
   if (kind == kImage || kind == kStitch || kind == kEdf) {
-    modifiedImage = true;
+    // Back at the picture as it was opened or saved, the image is not modified any more.
+    modifiedImage = !savedDigest_ || brivo::Md5(image_, DibContentSize(image_)) != *savedDigest_;
     UpdateTitle();
   }
   viewport()->update();
@@ -615,7 +620,37 @@ bool CScopeView::StepSer(int step) {
 
 // ---- drawing ----
 
+namespace {
+// A picture of 16-bit samples shown stretched from its darkest to its brightest sample, as astronomy viewers
+// show their data; the samples themselves stay as they are. Null for other pictures.
+QImage stretchedPicture(const void* dib) {
+  if (!DibIsHighBitRgb(dib)) return {};
+  const BITMAPINFOHEADER* h = DibHeader(dib);
+  const int w = h->biWidth, ht = std::abs(h->biHeight);
+  const uint8_t* bits = DibBits(dib);
+  const size_t stride = DibStride(dib);
+  auto sample = [&](int x, int y, int c) {
+    const uint8_t* p = bits + stride * static_cast<size_t>(ht - 1 - y) + 6 * static_cast<size_t>(x) + 2 * static_cast<size_t>(c);
+    return static_cast<unsigned>(p[0] | (p[1] << 8));
+  };
+  unsigned lo = 65535, hi = 0;
+  for (int y = 0; y < ht; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c) lo = std::min(lo, sample(x, y, c)), hi = std::max(hi, sample(x, y, c));
+  const unsigned range = hi > lo ? hi - lo : 1;
+  QImage out(w, ht, QImage::Format_RGB888);
+  for (int y = 0; y < ht; ++y) {
+    uchar* row = out.scanLine(y);
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c)  // blue, green, red in the DIB; red, green, blue in the picture
+        row[3 * x + 2 - c] = static_cast<uchar>((sample(x, y, c) - lo) * 255u / range);
+  }
+  return out;
+}
+}  // namespace
+
 const QImage& CScopeView::displayImage(QRectF& source, const RECT& ir, const QRect& clip) {
+  if (cache_.isNull() && stretchDisplay_) cache_ = stretchedPicture(image_);
   if (cache_.isNull()) cache_ = DibToQImage(image_);
   const QRect visible = clip.intersected(QRect(ir.left, ir.top, ir.right - ir.left, ir.bottom - ir.top));
   if (zoom_.numerator < zoom_.denominator) {
@@ -1245,6 +1280,7 @@ bool CScopeView::SaveToFile(const WString& target) {
   fileBacked = true;
   title = QtToW(QFileInfo(WToQt(path)).fileName());
   modifiedImage = modifiedMeasure = false;
+  savedDigest_ = brivo::Md5(image_, DibContentSize(image_));
   UpdateTitle();
   return true;
 }

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPointer>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -246,6 +247,7 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
   const QImage& displayImage(QRectF& source, const RECT& imageRect, const QRect& clip);
 
   void* image_ = nullptr;  // C heap block
+  std::optional<std::array<uint8_t, 16>> savedDigest_;  // the image as opened or last saved
   CaptureInfo info_;
   double resolution_ = 0;
   ZoomRatio zoom_{1, 1};
@@ -262,6 +264,7 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
   std::optional<QPoint> cursorPixel_;  // the image pixel under the cursor
   std::optional<QPointF> dragStart_;  // a selection being drawn
   QImage cache_;            // the image as shown at 1:1
+  bool stretchDisplay_ = false;  // shown stretched to its samples' range (FITS data)
   QImage scaled_;           // the image at the zoom, for zooms below 1:1
   ZoomRatio scaledZoom_{0, 0};
   struct FullScreenState {
