@@ -228,9 +228,11 @@ TEST_F(PanelWiringTest, MessagesFillNumberedPlaceholdersAndTheAboutBoxNamesThePr
   w.ctrlPanel->onCamClicked(w.ctrlPanel->camListPanel()->getCamList()[0]);
   ASSERT_NE(w.ctrlPanel->camera, nullptr);
   const CameraParam& p = w.ctrlPanel->camera->currentParams();
-  EXPECT_EQ(w.warningText(0),
-            QString("<b>%1</b> is the most, <b>%2</b> the least").arg(p[kExposureTime].max).arg(p[kExposureTime].min));
-  EXPECT_EQ(w.warningText(1), "Failed to make path");
+  const QString us = " " + tr_key("ids_us");
+  EXPECT_EQ(w.warningText(0), QString("<b>%1</b> is the most, <b>%2</b> the least")
+                                  .arg(QString::number(p[kExposureTime].max) + us)
+                                  .arg(QString::number(p[kExposureTime].min) + us));
+  EXPECT_EQ(w.warningText(1), tr_key("ids_savepathfail"));
   EXPECT_EQ(w.errorText(2), tr_key("ids_surpriseremoval"));
   EXPECT_TRUE(w.errorText(7).isEmpty());
   const QString about = w.aboutText();

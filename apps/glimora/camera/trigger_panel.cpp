@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "camera/balance_dlg.h"
+#include "camera/capdeck_settings.h"
 #include "camera/exposure.h"
 #include "camera/setting_dlg.h"
 #include "camera/exposure_dlg.h"
@@ -571,7 +572,8 @@ bool CCameraTriggerDlg::StartRecording() {
   if (hooks.startRecording) return hooks.startRecording();
   int showRename = theApp() ? theApp()->recordRenameDlg : 0;
   const int before = showRename;
-  capdeck_start_capture_micro(*capture, theApp() ? theApp()->quickRecord : 0, &showRename);
+  if (capdeck_start_capture_micro(*capture, theApp() ? theApp()->quickRecord : 0, &showRename) >= 0)
+    ReportCaptureSettingsSave();  // the library's record counter
   if (theApp() && showRename != before) {
     theApp()->recordRenameDlg = showRename;
     theApp()->WriteProfileInt(u"Record", u"ShowRenameDlg", showRename);

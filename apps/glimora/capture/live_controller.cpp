@@ -11,6 +11,7 @@
 
 #include "brivo/pylvex.hpp"
 #include "camera/camera_pane.h"
+#include "camera/capdeck_settings.h"
 #include "camera/saved_roi.h"
 #include "capture/capture_files.h"
 #include "capture/capture_ids.h"
@@ -707,9 +708,12 @@ void LiveController::ToggleRecord() {
       if (auto t = nextRecordTarget(true)) source_->StartRecording(t->path, t->timeLimit, t->frameLimit);
     } else {
       int showRename = app_.recordRenameDlg;
-      if (source_->StartQuickRecording(app_.quickRecord != 0, showRename) >= 0 && showRename != app_.recordRenameDlg) {
-        app_.recordRenameDlg = showRename ? 1 : 0;
-        app_.WriteProfileInt(u"Record", u"ShowRenameDlg", app_.recordRenameDlg);
+      if (source_->StartQuickRecording(app_.quickRecord != 0, showRename) >= 0) {
+        ReportCaptureSettingsSave();  // the library's record counter and options
+        if (showRename != app_.recordRenameDlg) {
+          app_.recordRenameDlg = showRename ? 1 : 0;
+          app_.WriteProfileInt(u"Record", u"ShowRenameDlg", app_.recordRenameDlg);
+        }
       }
     }
   } else {
