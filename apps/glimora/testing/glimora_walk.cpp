@@ -11,6 +11,7 @@
 //   glimora-walk --grey-walk --screenshot FILE [--deadline SECONDS] (the grey calibration, grey_walk.h)
 //   glimora-walk --dialog-walk PREFIX [--deadline SECONDS] (every command and dialog, dialog_walk.h)
 //   glimora-walk --source-walk [--deadline SECONDS] (live sources switched in turn, source_walk.h)
+//   glimora-walk --unplug-walk --screenshot FILE [--deadline SECONDS] (the camera unplugged while live)
 //
 // The first form pictures the main frame and, with --menu-shot, its open File menu. The second writes the
 // image files of every format the format table lists (PNG, 16-bit TIFF, JPEG, 8-bit BMP, FITS, SER; each
@@ -449,7 +450,7 @@ int main(int argc, char** argv) {
   QApplication qt(argc, argv);
   QApplication::setApplicationName("Glimora");
   QString shot, menuShot, fixtures, imageWalk, cameraWalk, networkWalk, tableDialogs, dialogWalk;
-  bool triggerWalk = false, greyWalk = false, sourceWalk = false;
+  bool triggerWalk = false, greyWalk = false, sourceWalk = false, unplugWalk = false;
   std::vector<WString> files;
   int deadline = 60;
   for (int i = 1; i < argc; ++i) {
@@ -463,6 +464,7 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(argv[i], "--trigger-walk")) triggerWalk = true;
     else if (!std::strcmp(argv[i], "--grey-walk")) greyWalk = true;
     else if (!std::strcmp(argv[i], "--source-walk")) sourceWalk = true;
+    else if (!std::strcmp(argv[i], "--unplug-walk")) unplugWalk = true;
     else if (!std::strcmp(argv[i], "--table-dialogs") && i + 1 < argc) tableDialogs = argv[++i];
     else if (!std::strcmp(argv[i], "--dialog-walk") && i + 1 < argc) dialogWalk = argv[++i];
     else files.push_back(QtToW(QString::fromLocal8Bit(argv[i])));
@@ -504,6 +506,13 @@ int main(int argc, char** argv) {
         StartTriggerWalk(app, shot, [&ok, f](bool walked) {
           ok = walked && ok;
           glimora_shot::CloseDiscarding(f);
+        });
+        return;
+      }
+      if (unplugWalk) {
+        StartUnplugWalk(app, shot, [&ok, f](bool walked) {
+          ok = walked && ok;
+          f->close();
         });
         return;
       }

@@ -529,7 +529,7 @@ void CloseMarkedToolWindows(QWidget* owner) {
     if (d->property(CScopeView::kToolWindowProperty).toBool()) d->OnCancel();
 }
 
-WString CScopeView::CalibrationPaneText() const {
+WString CScopeView::CalibrationPaneText() {
   CScopeApp* app = theApp();
   const CalibrationEntry* e = app ? app->calibration.Current() : nullptr;
   if (!e) return Format(u"%s: 0", i18n_string("ids_pixel"));

@@ -109,7 +109,7 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
   void CloseToolDialogs();
   static constexpr const char* kToolWindowProperty = "glimoraToolWindow";
   // The text of status pane 31262.
-  WString CalibrationPaneText() const;
+  static WString CalibrationPaneText();
   // The text of status pane 122: the image pixel under the cursor and its value (empty off the image).
   WString CursorPaneText() const;
 
