@@ -247,11 +247,21 @@ class Walk {
       check(v->Zoom().numerator * before.denominator > before.numerator * v->Zoom().denominator, "the TIFF zoomed in");
       check(v->gridMode == 1 && frameOf(v)->RulersShown(), "grid and rulers on");
       check(v->IsHighBitRgb(), "the TIFF has 16-bit samples");
-      const QPoint at = v->viewport()->mapToGlobal(QPoint(200, 150));
-      QCursor::setPos(at);
-      v->NotifyRulerPosition(QPoint(200, 150));
+      // The pointer a third into the picture.
+      const RECT ir = v->GetImageRect();
+      const QPoint inside(ir.left + (ir.right - ir.left) / 3, ir.top + (ir.bottom - ir.top) / 3);
+      QCursor::setPos(v->viewport()->mapToGlobal(inside));
+      v->NotifyRulerPosition(inside);
     });
-    step(800, [this] { shot("zoom-grid"); });
+    // The pointer moved over the TIFF once it is laid out: the status bar names the pixel under it and its
+    // samples.
+    step(800, [this] { QCursor::setPos(QCursor::pos() + QPoint(3, 2)); });
+    step(500, [this] {
+      const WString pane = main_->StatusBar()->PaneText(ids::kStatusDefault);
+      std::printf("walk: status \"%s\"\n", WToUtf8(pane).c_str());
+      check(pane.rfind(u"X: ", 0) == 0 && pane.find(u"R: ") != WString::npos, "the status bar shows the pixel under the pointer");
+      shot("zoom-grid");
+    });
     step(300, [this] {
       CScopeView* v = activate(u"a.png");
       if (!v) return;
