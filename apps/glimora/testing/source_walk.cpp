@@ -115,6 +115,22 @@ bool CommandEnabled(CMainFrame* main, UINT id) {
   return ui.enabled.value_or(false);
 }
 
+// The device list's first emulated camera opened live as the device command does; then next() once it shows
+// frames.
+void OpenEmulatedCamera(CScopeApp& app, uint64_t frames, std::function<void()> next, std::function<void(bool)> done) {
+  RefreshCameraList();
+  const auto& list = CameraDeviceList();
+  size_t index = list.size();
+  for (size_t i = 0; i < list.size() && index == list.size(); ++i)
+    if (list[i].kind == kKindNative) index = i;
+  if (index == list.size()) {
+    std::fprintf(stderr, "walk: no emulated camera in the device list\n");
+    return done(false);
+  }
+  app.MainFrame()->SendMessage(WM_COMMAND, ids::kCmdDeviceFirst + static_cast<UINT>(index));
+  glimora_testing::WaitFor([frames] { return Shown() >= frames; }, std::move(next), [done] { done(false); }, "live frames");
+}
+
 bool NativeListed() {
   for (const DeviceEntry& e : CameraDeviceList())
     if (e.kind == kKindNative) return true;
@@ -126,17 +142,7 @@ bool NativeListed() {
 void StartUnplugWalk(CScopeApp& app, const QString& shot, std::function<void(bool)> done) {
   auto fail = [done] { done(false); };
   CMainFrame* main = app.MainFrame();
-  RefreshCameraList();
-  const auto& list = CameraDeviceList();
-  size_t index = list.size();
-  for (size_t i = 0; i < list.size() && index == list.size(); ++i)
-    if (list[i].kind == kKindNative) index = i;
-  if (index == list.size()) {
-    std::fprintf(stderr, "walk: no emulated camera in the device list\n");
-    return done(false);
-  }
-  main->SendMessage(WM_COMMAND, ids::kCmdDeviceFirst + static_cast<UINT>(index));
-  glimora_testing::WaitFor([] { return Shown() >= 10; }, [=, &app] {
+  OpenEmulatedCamera(app, 10, [=, &app] {
     Frame().MDIActivate();
     Frame().SubWindow()->showMaximized();
     // A quick recording, as the Record command makes it.
@@ -206,22 +212,12 @@ void StartUnplugWalk(CScopeApp& app, const QString& shot, std::function<void(boo
              told->contains(name));
       }, fail, "the message and the device list without the camera");
     }, fail, "frames of the recording");
-  }, fail, "live frames");
+  }, done);
 }
 
 void StartExposureWalk(CScopeApp& app, const QString& mode, std::function<void(bool)> done) {
   auto fail = [done] { done(false); };
-  RefreshCameraList();
-  const auto& list = CameraDeviceList();
-  size_t index = list.size();
-  for (size_t i = 0; i < list.size() && index == list.size(); ++i)
-    if (list[i].kind == kKindNative) index = i;
-  if (index == list.size()) {
-    std::fprintf(stderr, "walk: no emulated camera in the device list\n");
-    return done(false);
-  }
-  app.MainFrame()->SendMessage(WM_COMMAND, ids::kCmdDeviceFirst + static_cast<UINT>(index));
-  glimora_testing::WaitFor([] { return Shown() >= 5; }, [=] {
+  OpenEmulatedCamera(app, 5, [=] {
     CCameraPane* pane = TheCameraPane();
     auto* panel = pane ? dynamic_cast<CCameraCaptureDlg*>(pane->CapturePanelDialog()) : nullptr;
     IPylvex* cam = Frame().Controller().NativeCamera();
@@ -255,22 +251,12 @@ void StartExposureWalk(CScopeApp& app, const QString& mode, std::function<void(b
                 panel->gain, panel->AutoExposureTicked() ? "ticked" : "off");
     done(on == 0 && time == want[1].toUInt() && gain == want[2].toUInt() && panel->time == time && panel->gain == gain &&
          !panel->AutoExposureTicked());
-  }, fail, "live frames");
+  }, done);
 }
 
 void StartWhiteBalanceAreaWalk(CScopeApp& app, const QString& shot, std::function<void(bool)> done) {
   auto fail = [done] { done(false); };
-  RefreshCameraList();
-  const auto& list = CameraDeviceList();
-  size_t index = list.size();
-  for (size_t i = 0; i < list.size() && index == list.size(); ++i)
-    if (list[i].kind == kKindNative) index = i;
-  if (index == list.size()) {
-    std::fprintf(stderr, "walk: no emulated camera in the device list\n");
-    return done(false);
-  }
-  app.MainFrame()->SendMessage(WM_COMMAND, ids::kCmdDeviceFirst + static_cast<UINT>(index));
-  glimora_testing::WaitFor([] { return Shown() >= 5; }, [=] {
+  OpenEmulatedCamera(app, 5, [=] {
     Frame().MDIActivate();
     Frame().SubWindow()->showMaximized();
     CCameraGroup* white = nullptr;
@@ -313,5 +299,5 @@ void StartWhiteBalanceAreaWalk(CScopeApp& app, const QString& shot, std::functio
         }, fail, "the rectangle hidden");
       }, fail, "frames with the rectangle");
     }, fail, "the white-balance rectangle");
-  }, fail, "live frames");
+  }, done);
 }
