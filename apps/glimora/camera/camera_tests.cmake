@@ -77,3 +77,14 @@ if(XVFB_RUN AND TARGET brivo-emucam AND TARGET brivo)
   set_tests_properties(glimora_live_source_switch PROPERTIES LABELS "app;glimora;umockdev" TIMEOUT 400
     PROCESSORS 2 ENVIRONMENT "CAPDECK_SYNTHETIC=1")
 endif()
+# The emulated camera recording in the real program under Xvfb: the live status panes filled and the record
+# button pressed (build/glimora-unplugged-status.png); then unplugged while it records: the live video ends with a
+# message (build/glimora-unplugged.png), nothing more is captured, the recording is a readable file.
+if(XVFB_RUN AND TARGET brivo-emucam AND TARGET brivo)
+  brivo_add_test(NAME glimora_camera_unplugged_while_live
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/testing/unplug_walk.sh ${CMAKE_CURRENT_SOURCE_DIR}/testing/run_walk.sh
+      ${CMAKE_CURRENT_BINARY_DIR}/walk-home-unplug $<TARGET_FILE:brivo-emucam> 0x6310 $<TARGET_FILE:glimora-walk>
+      ${CMAKE_BINARY_DIR}/glimora-unplugged.png)
+  set_tests_properties(glimora_camera_unplugged_while_live PROPERTIES LABELS "app;glimora;umockdev" TIMEOUT 300
+    PROCESSORS 2)
+endif()

@@ -538,7 +538,10 @@ LRESULT CCameraTriggerDlg::OnScroll(WPARAM id, LPARAM) {
 
 // ---- ITriggerHost ----
 
-void CCameraTriggerDlg::PutTrigger(int mode, int state) { capdeck_put_trigger(*capture, mode, state); }
+void CCameraTriggerDlg::PutTrigger(int mode, int state) {
+  capdeck_put_trigger(*capture, mode, state);
+  if (hooks.triggerChanged) hooks.triggerChanged();
+}
 void CCameraTriggerDlg::StartProgress(uint32_t tenths, int mode) {
   if (hooks.startProgress) hooks.startProgress(tenths, mode);
 }

@@ -43,6 +43,11 @@ int PostFromLibrary(CapdeckWindow window, unsigned message, uintptr_t w, intptr_
 
 WString Text(const char* key, WStringView english) { return i18n_has(key) ? WString(i18n_string(key)) : WString(english); }
 
+// The capture library's frame callback: a triggered frame to be saved is grabbed here, on the frame thread.
+void TriggeredFrame(void*, const void*, int width, int height, int) {
+  if (CaptureServices* s = services.get()) s->triggerSaver.OnFrame(width, height, [s] { return s->saves.CanQueueMore(); });
+}
+
 }  // namespace
 
 int CapdeckLibraries::CapdeckInit(CaptureFrameFn frame, void* context) {
@@ -52,6 +57,8 @@ int CapdeckLibraries::CapdeckInit(CaptureFrameFn frame, void* context) {
   const std::string settings = CaptureSettingsFileFor(ProfileStore::Instance().Path());
   capdeck_set_settings_file(settings.empty() ? nullptr : settings.c_str());
   capdeck_set_poster(&PostFromLibrary, nullptr);
+  // Without a callback of the application's own, the triggered images to be saved are taken there.
+  if (!frame && services) return capdeck_init(&TriggeredFrame, nullptr);
   return capdeck_init(frame, context);
 }
 
@@ -208,6 +215,16 @@ void RegisterCaptureArea(CScopeApp& app, SaveQueueEnv env) {
           [](CMainFrame& f, WPARAM, LPARAM) -> LRESULT {
             std::unique_ptr<NetworkStill> still = TakePayload<NetworkStill>();
             if (CVideoFrame* v = LiveFrameOf(&f); v && still) v->DeliverNetworkStill(*still);
+            return 0;
+          })
+      .On(capture_ids::kMsgTriggeredImage,
+          [&app](CMainFrame& f, WPARAM, LPARAM) -> LRESULT {
+            std::unique_ptr<TriggeredImage> t = TakePayload<TriggeredImage>();
+            CVideoFrame* v = LiveFrameOf(&f);
+            if (!t || !v) return 0;
+            const uint32_t number = v->Controller().NextTriggeredNumber();
+            if (!QueueCaptureSave(app, std::move(t->image), t->info, t->format, number))
+              services->Tell(app, "ids_savefilefail2");
             return 0;
           })
       .On(kMsgTimeLapseClosed, [&app](CMainFrame& f, WPARAM failed, LPARAM) -> LRESULT {

@@ -102,6 +102,7 @@ bool LiveController::Replace(DeviceEntry entry) {
 }
 
 void LiveController::release() {
+  disarmTriggerSaving();
   frame_.StopTimer(kTimerTemperature);
   frame_.StopTimer(kTimerSlider);
   s_.camera = nullptr;
@@ -131,6 +132,7 @@ void LiveController::Stop() {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   frame_.CloseGreyCalibration();
+  disarmTriggerSaving();
   s_.camera = nullptr;
   frame_.CameraClosed();
   source_.reset();
@@ -145,6 +147,7 @@ void LiveController::OnSourceError(int code) {
   // Whatever ended it (unplugged, a broken stream), the source delivers nothing more: a recording ends, the
   // timed capture stops, the camera leaves the pane, and the user is told.
   s_.gone = true;
+  disarmTriggerSaving();
   const WString name = s_.displayName;
   if (batch_->Active()) batch_->Toggle(0, 0);
   if (auto_->Active()) auto_->Toggle({}, 0, 0, 0, false);
@@ -207,6 +210,7 @@ void LiveController::Start() {
       if (s_.source.kind == kKindFile) frame_.StartTimer(kTimerSlider, 500);
       frame_.StartTimer(kTimerStatus, 1000);
       frame_.Lock(true, lock_bit::kLiveFrame);
+      UpdateTriggerSaving();
     }
   }
   frame_.SourceChanged();
@@ -532,6 +536,7 @@ void LiveController::OnTimer(UINT_PTR id) {
   else if (id == kTimerSlider) frame_.UpdateVideoSlider();
   else if (id == kTimerAuto) auto_->Tick(s_.snapping);
   else if (id == kTimerStatus) {
+    UpdateTriggerSaving();
     UpdateStatus();
     UpdateFrameRateText();
     UpdateCaptureStatusText();
@@ -549,6 +554,7 @@ void LiveController::OnFrameShown() {
     s_.progress.start = Now();
     UpdateExposureProgress();
   }
+  UpdateTriggerSaving();
   countTriggerFrame();
   TriggerResult(true);
   if (auto_->EveryFrame()) auto_->Tick(false);
@@ -558,8 +564,7 @@ void LiveController::countTriggerFrame() {
   if (s_.source.kind != kKindNative) return;
   const TriggerShared& g = s_.trigger;
   const TriggerFrameStep step = TriggerFrameAction(g.mode, static_cast<int>(g.state), g.mix, app_.seqMode, CaptureFormat());
-  if (!step.count) return;
-  ++s_.triggerFrames;
+  if (step.count) ++s_.triggerFrames;
   if (step.image) {
     if (NeedStillCapture()) SnapStillImage(0);
     else frame_.CaptureImage(false);
@@ -847,6 +852,25 @@ void LiveController::TriggerResult(bool frame) {
   frame_.TriggerResult(frame);
   if (frame && g.state == trigger_state::kSequence) UpdateFrameRateText();
 }
+
+void LiveController::UpdateTriggerSaving() {
+  const bool armed = Live() && NativeCamera() && s_.trigger.mode != 0 &&
+                     (app_.seqMode == 2 || CaptureFormat() == CAPDECK_FORMAT_RAW) && app_.MainFrame();
+  if (!armed) return disarmTriggerSaving();
+  if (!savingTriggered_) triggeredNumber_ = static_cast<uint32_t>(std::max(app_.seqStart, 0));
+  savingTriggered_ = true;
+  CaptureServicesOf().triggerSaver.Arm(source_->Handle(), app_.MainFrame()->m_hWnd, CaptureFormat(),
+                                       app_.GetProfileInt(u"Settings", u"CaptureDPI", 0));
+}
+
+void LiveController::disarmTriggerSaving() {
+  savingTriggered_ = false;
+  if (source_) CaptureServicesOf().triggerSaver.Disarm(source_->Handle());
+}
+
+void LiveController::OnTriggerSequenceStarted() { triggeredNumber_ = static_cast<uint32_t>(std::max(app_.seqStart, 0)); }
+
+uint32_t LiveController::NextTriggeredNumber() { return app_.seqEnable ? triggeredNumber_++ : 0; }
 
 void LiveController::UpdateFrameRateText() {
   if (!Live()) return;

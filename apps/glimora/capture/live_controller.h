@@ -156,9 +156,17 @@ class LiveController {
   void UpdateFrameRateText();
   void TriggerResult(bool frame);
   size_t DrainTriggerFrameMessages();
+  // Triggered images to be saved (the sheet's "Save to disk", or RAW): the capture library's frame callback
+  // takes every delivered frame while the camera triggers. Called whenever the trigger mode, the image
+  // handling or the capture format may have changed.
+  void UpdateTriggerSaving();
+  // A sequence began: the saved images' numbers start again. The number of the next one (0 unnumbered).
+  void OnTriggerSequenceStarted();
+  uint32_t NextTriggeredNumber();
 
  private:
   void release();
+  void disarmTriggerSaving();
   void setActive(bool on);
   void startNative(const PylvexModel* model);
   void startNetwork();
@@ -175,4 +183,6 @@ class LiveController {
   std::unique_ptr<LiveSource> source_;
   std::unique_ptr<AutoCapture> auto_;
   std::unique_ptr<BatchRecord> batch_;
+  bool savingTriggered_ = false;
+  uint32_t triggeredNumber_ = 1;
 };

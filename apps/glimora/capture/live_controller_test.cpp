@@ -216,3 +216,27 @@ TEST(CaptureSettings, TheCaptureLibrarysSettingsLastBesideTheProfile) {
   ProfileStore::Instance().UseMemory();
   ProfileStore::Instance().Clear();
 }
+
+TEST_F(LiveProcess, ASourceThatGoesAwayEndsTheLiveVideoAndRefusesCaptures) {
+  ASSERT_TRUE(Show(Synthetic(u"synthetic:uvc;fps=60;size=320x240", u"One", CAPDECK_FAMILY_UVC)));
+  QTemporaryDir dir;
+  ASSERT_GE(controller->Source()->StartRecording(QtToW(dir.filePath("gone.avi")), 0, 0), 0);
+  // The library's message of an unplugged camera.
+  ::PostMessage(frame.view.m_hWnd, capture_ids::kMsgSourceError, 0, 129);
+  ASSERT_TRUE(WaitFor([&] { return !controller->Live(); }));
+  // The camera leaves the pane, then the user is told.
+  ASSERT_GE(frame.log.size(), 2u);
+  EXPECT_EQ(frame.log[frame.log.size() - 2], "closed");
+  EXPECT_EQ(frame.log.back(), "gone One");
+  EXPECT_FALSE(controller->Recording());
+  EXPECT_FALSE(controller->CanCapture());
+  EXPECT_FALSE(controller->CanStartRecording());
+  EXPECT_FALSE(controller->SnapStillImage(0));
+  CaptureInfo info;
+  EXPECT_FALSE(controller->Grab(false, info));
+  controller->ToggleRecord();
+  EXPECT_FALSE(controller->Recording());
+  EXPECT_EQ(frame.title, u"Video");
+  // The recording was closed with what it had.
+  EXPECT_GT(QFileInfo(dir.filePath("gone.avi")).size(), 0);
+}

@@ -21,6 +21,7 @@
 #include "platform/display_list.h"
 #include "platform/dpi.h"
 #include "shell/app.h"
+#include "shell/ids.h"
 #include "view/calibrate_dlg.h"
 #include "view/grid_draw.h"
 #include "view/live_thumbnail.h"
@@ -34,11 +35,17 @@ GL_MESSAGE_MAP(CLiveView, CWnd, [](MessageMapOf<CLiveView>& m) {
   m.On(kMsgFrame, &CLiveView::OnFrame).On(kMsgLiveSize, &CLiveView::OnLiveSizeChanged).On(kMsgStill, &CLiveView::OnStill);
   m.On(kMsgCaptureState, &CLiveView::OnCaptureState).On(kMsgCaptureEvent, &CLiveView::OnCaptureEvent);
   m.On(kMsgSourceError, &CLiveView::OnSourceError);
+  m.Update(ids::kStatusCalibration, &CLiveView::OnUpdateCalibrationPane);
   m.Command(vids::kCmdFullScreen, &CLiveView::OnFullScreen).Update(vids::kCmdFullScreen, &CLiveView::OnUpdateFullScreen);
   m.CommandRange(vids::kCmdGridNone, vids::kCmdGridRuler, &CLiveView::OnGrid)
       .UpdateRange(vids::kCmdGridNone, vids::kCmdGridRuler, &CLiveView::OnUpdateGrid);
   m.Command(vids::kCmdCalibrate, &CLiveView::OnCalibrate).Update(vids::kCmdCalibrate, &CLiveView::OnUpdateCalibrate);
 })
+
+void CLiveView::OnUpdateCalibrationPane(CCmdUI* ui) {
+  ui->Enable(TRUE);
+  ui->SetText(CScopeView::CalibrationPaneText());
+}
 
 void CLiveView::OnUpdateCalibrate(CCmdUI* ui) { ui->Enable(frame_.Controller().Live() && !calibrateDlg_); }
 

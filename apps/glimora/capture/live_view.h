@@ -76,6 +76,7 @@ class CLiveView : public QtWnd<QWidget> {
   void OnGrid(UINT id) { SetGridMode(id == vids::kCmdGridNone ? 0 : 1); }
   void OnUpdateGrid(CCmdUI* ui);
   void OnUpdateCalibrate(CCmdUI* ui);
+  void OnUpdateCalibrationPane(CCmdUI* ui);
   bool dragCalibrationLine(QMouseEvent* e, bool press);
   // A mouse or key event for the current measurement tool; false when no tool takes it.
   bool forwardMeasureInput(UINT message, UINT flags, QPoint client);

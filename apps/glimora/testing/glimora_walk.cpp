@@ -11,6 +11,7 @@
 //   glimora-walk --grey-walk --screenshot FILE [--deadline SECONDS] (the grey calibration, grey_walk.h)
 //   glimora-walk --dialog-walk PREFIX [--deadline SECONDS] (every command and dialog, dialog_walk.h)
 //   glimora-walk --source-walk [--deadline SECONDS] (live sources switched in turn, source_walk.h)
+//   glimora-walk --unplug-walk --screenshot FILE [--deadline SECONDS] (the camera unplugged while live)
 //
 // The first form pictures the main frame and, with --menu-shot, its open File menu. The second writes the
 // image files of every format the format table lists (PNG, 16-bit TIFF, JPEG, 8-bit BMP, FITS, SER; each
@@ -244,11 +245,21 @@ class Walk {
       check(v->Zoom().numerator * before.denominator > before.numerator * v->Zoom().denominator, "the TIFF zoomed in");
       check(v->gridMode == 1 && frameOf(v)->RulersShown(), "grid and rulers on");
       check(v->IsHighBitRgb(), "the TIFF has 16-bit samples");
-      const QPoint at = v->viewport()->mapToGlobal(QPoint(200, 150));
-      QCursor::setPos(at);
-      v->NotifyRulerPosition(QPoint(200, 150));
+      // The pointer a third into the picture.
+      const RECT ir = v->GetImageRect();
+      const QPoint inside(ir.left + (ir.right - ir.left) / 3, ir.top + (ir.bottom - ir.top) / 3);
+      QCursor::setPos(v->viewport()->mapToGlobal(inside));
+      v->NotifyRulerPosition(inside);
     });
-    step(800, [this] { shot("zoom-grid"); });
+    // The pointer moved over the TIFF once it is laid out: the status bar names the pixel under it and its
+    // samples.
+    step(800, [this] { QCursor::setPos(QCursor::pos() + QPoint(3, 2)); });
+    step(500, [this] {
+      const WString pane = main_->StatusBar()->PaneText(ids::kStatusDefault);
+      std::printf("walk: status \"%s\"\n", WToUtf8(pane).c_str());
+      check(pane.rfind(u"X: ", 0) == 0 && pane.find(u"R: ") != WString::npos, "the status bar shows the pixel under the pointer");
+      shot("zoom-grid");
+    });
     step(300, [this] {
       CScopeView* v = activate(u"a.png");
       if (!v) return;
@@ -439,7 +450,7 @@ int main(int argc, char** argv) {
   QApplication qt(argc, argv);
   QApplication::setApplicationName("Glimora");
   QString shot, menuShot, fixtures, imageWalk, cameraWalk, networkWalk, tableDialogs, dialogWalk;
-  bool triggerWalk = false, greyWalk = false, sourceWalk = false;
+  bool triggerWalk = false, greyWalk = false, sourceWalk = false, unplugWalk = false;
   std::vector<WString> files;
   int deadline = 60;
   for (int i = 1; i < argc; ++i) {
@@ -453,6 +464,7 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(argv[i], "--trigger-walk")) triggerWalk = true;
     else if (!std::strcmp(argv[i], "--grey-walk")) greyWalk = true;
     else if (!std::strcmp(argv[i], "--source-walk")) sourceWalk = true;
+    else if (!std::strcmp(argv[i], "--unplug-walk")) unplugWalk = true;
     else if (!std::strcmp(argv[i], "--table-dialogs") && i + 1 < argc) tableDialogs = argv[++i];
     else if (!std::strcmp(argv[i], "--dialog-walk") && i + 1 < argc) dialogWalk = argv[++i];
     else files.push_back(QtToW(QString::fromLocal8Bit(argv[i])));
@@ -494,6 +506,13 @@ int main(int argc, char** argv) {
         StartTriggerWalk(app, shot, [&ok, f](bool walked) {
           ok = walked && ok;
           glimora_shot::CloseDiscarding(f);
+        });
+        return;
+      }
+      if (unplugWalk) {
+        StartUnplugWalk(app, shot, [&ok, f](bool walked) {
+          ok = walked && ok;
+          f->close();
         });
         return;
       }

@@ -1,6 +1,14 @@
 #include "testing/source_walk.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <csignal>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,12 +16,15 @@
 #include <string>
 
 #include "camera/devices.h"
+#include "capture/capture_files.h"
 #include "capture/video_frame.h"
 #include "testing/live_frame.h"
 #include "shell/app.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
+#include "shell/statusbar.h"
 #include "testing/walk_wait.h"
+#include "widgets/shot/shot_app.h"
 
 using glimora_testing::Frame;
 using glimora_testing::LiveFrame;
@@ -89,4 +100,106 @@ void StartSourceSwitchWalk(CScopeApp& app, std::function<void(bool)> done) {
   std::printf("walk: switching between \"%s\" and \"%s\"\n", WToUtf8(list[s->camera].name).c_str(),
               WToUtf8(list[s->synthetic].name).c_str());
   Step(s);
+}
+
+namespace {
+
+bool CommandEnabled(CMainFrame* main, UINT id) {
+  CCmdUI ui(id);
+  main->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui);
+  return ui.enabled.value_or(false);
+}
+
+bool NativeListed() {
+  for (const DeviceEntry& e : CameraDeviceList())
+    if (e.kind == kKindNative) return true;
+  return false;
+}
+
+}  // namespace
+
+void StartUnplugWalk(CScopeApp& app, const QString& shot, std::function<void(bool)> done) {
+  auto fail = [done] { done(false); };
+  CMainFrame* main = app.MainFrame();
+  RefreshCameraList();
+  const auto& list = CameraDeviceList();
+  size_t index = list.size();
+  for (size_t i = 0; i < list.size() && index == list.size(); ++i)
+    if (list[i].kind == kKindNative) index = i;
+  if (index == list.size()) {
+    std::fprintf(stderr, "walk: no emulated camera in the device list\n");
+    return done(false);
+  }
+  main->SendMessage(WM_COMMAND, ids::kCmdDeviceFirst + static_cast<UINT>(index));
+  glimora_testing::WaitFor([] { return Shown() >= 10; }, [=, &app] {
+    Frame().MDIActivate();
+    Frame().SubWindow()->showMaximized();
+    // A quick recording, as the Record command makes it.
+    app.quickRecord = 1;
+    main->SendMessage(WM_COMMAND, ids::kCmdRecord);
+    LiveController& c = Frame().Controller();
+    if (!c.Recording()) {
+      std::fprintf(stderr, "walk: the recording did not start\n");
+      return done(false);
+    }
+    const WString path = c.Source()->RecordPath();
+    const QString name = WToQt(Frame().DisplayName());
+    // The status bar of live video: the recording's progress, the size, the marker, the frame rate and the
+    // calibration, once the status timer has run.
+    CMFCStatusBar* bar = main->StatusBar();
+    const QString recordText = WToQt(CaptureKeyText("ids_record"));
+    auto panesFilled = [bar, recordText] {
+      return bar->Layout() == StatusLayout::Live && WToQt(bar->PaneText(ids::kStatusCapture)).startsWith(recordText) &&
+             !bar->PaneText(ids::kStatusLiveSize).empty() && !bar->PaneText(ids::kStatusFrameRate).empty() &&
+             !bar->PaneText(ids::kStatusMarker).empty() && !bar->PaneText(ids::kStatusCalibration).empty();
+    };
+    glimora_testing::WaitFor([panesFilled] { return Frame().Controller().Source()->FrameCount() >= 5 && panesFilled(); }, [=] {
+      for (UINT id : {ids::kStatusCapture, ids::kStatusLiveSize, ids::kStatusMarker, ids::kStatusFrameRate, ids::kStatusCalibration})
+        std::printf("walk: status pane %u \"%s\"\n", id, WToUtf8(bar->PaneText(id)).c_str());
+      bool recordChecked = false;
+      for (QAction* a : main->findChildren<QAction*>())
+        if (a->property("cmdId").toUInt() == ids::kCmdRecord && a->isChecked()) recordChecked = true;
+      const QString barShot = QString(shot).replace(".png", "-status.png");
+      const bool barPictured = bar->grab().save(barShot);
+      std::printf("walk: record button %s, status bar pictured %s (main frame %dx%d)\n", recordChecked ? "pressed" : "up",
+                  barPictured ? "saved" : "failed", main->width(), main->height());
+      if (!recordChecked || !barPictured) return done(false);
+      // The box the user gets: pictured, read and answered.
+      auto told = std::make_shared<QString>();
+      auto* poll = new QTimer;
+      QObject::connect(poll, &QTimer::timeout, [poll, told, shot] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        poll->stop();
+        poll->deleteLater();
+        QTimer::singleShot(500, [box, told, shot] {
+          const bool pictured = glimora_shot::SaveScreen(shot);
+          *told = box->text();
+          std::printf("walk: told \"%s\", picture %s\n", told->toUtf8().constData(), pictured ? "saved" : "failed");
+          if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
+          else box->accept();
+        });
+      });
+      poll->start(50);
+      std::printf("walk: unplugging the camera while it records\n");
+      ::kill(::getppid(), SIGUSR1);
+      glimora_testing::WaitFor([told] { return !told->isEmpty() && !NativeListed(); }, [=] {
+        CVideoFrame& f = Frame();
+        const size_t windows = main->Children().size();
+        f.MDIActivate();
+        const bool capture = CommandEnabled(main, ids::kCmdCaptureImage), record = CommandEnabled(main, ids::kCmdRecord);
+        const bool captured = f.CaptureImage(false);
+        main->SendMessage(WM_COMMAND, ids::kCmdCaptureOrSnap);
+        main->SendMessage(WM_COMMAND, ids::kCmdRecord);
+        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+        const bool live = f.Controller().Live(), recording = f.Controller().Recording();
+        std::printf("walk: after the unplug: live %d, recording %d, capture %s, record %s, new windows %zu\n", live,
+                    recording, capture ? "enabled" : "disabled", record ? "enabled" : "disabled",
+                    main->Children().size() - windows);
+        std::printf("walk: unplugged recording %s\n", WToUtf8(path).c_str());
+        done(!live && !recording && !capture && !record && !captured && main->Children().size() == windows &&
+             told->contains(name));
+      }, fail, "the message and the device list without the camera");
+    }, fail, "frames of the recording");
+  }, fail, "live frames");
 }

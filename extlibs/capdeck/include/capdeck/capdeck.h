@@ -14,7 +14,8 @@
  * Threads. Every call is made on the program's user-interface thread, except capdeck_avi_write and
  * capdeck_avi_close (any one thread per writer). The library posts its messages through the poster the
  * program installs (capdeck_set_poster) from its own threads; the frame callback of capdeck_init and the
- * frame hooks of capdeck_reg_frame_pre run on the source's frame thread.
+ * frame hooks of capdeck_reg_frame_pre run on the source's frame thread. The frame callback may grab the
+ * frame it was called for (capdeck_grabber).
  *
  * Bitmaps. A packed bitmap is a 40-byte header (CapdeckBitmapHeader) followed by the pixel rows, bottom row
  * first, each row padded to 4 bytes; 24 bits are blue, green, red; 48 bits three 16-bit samples in the same
