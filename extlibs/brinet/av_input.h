@@ -40,6 +40,7 @@ class AvInput final : public StreamInput {
   void SetOutputSize(int width, int height) override {
     outW_ = width;
     outH_ = height;
+    jpegDecoder_.SetFrameSize(width, height);
   }
   int Next(Frame* out, bool convert = true, const PacketHook& hook = {}) override;
   const AVCodecParameters* codecpar() const override;

@@ -80,6 +80,9 @@ int NetCamera::Connect(Deadline until) {
     o["protocol_whitelist"] = "rtsp,rtp,tcp,udp";
     o["format_whitelist"] = "rtsp";
     o["fflags"] = "nobuffer";
+    // What a camera sends: a few streams (the relay refuses a description of
+    // more), and a key frame or two to learn the video's format from.
+    o["max_streams"] = "8";
     o["probesize"] = "500000";
     o["analyzeduration"] = "500000";
     std::string url = streamUrl_;
