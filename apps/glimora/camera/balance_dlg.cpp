@@ -73,10 +73,11 @@ void RegisterBalanceDialogs() {
     };
   };
   Kinds white = {
+      // A monochrome library camera has no colours to balance: no white-balance group for it.
       {[](CCameraPane& p) -> CCameraBaseDlg* { return new CCameraWBNtvTemptintDlg(p); },
-       [](const OpenCameraState& s) { return s.kind == kKindNative && !RgbGainOn(); }},
+       [](const OpenCameraState& s) { return ColourNative(s) && !RgbGainOn(); }},
       {[](CCameraPane& p) -> CCameraBaseDlg* { return new CCameraWBNtvRgbgainDlg(p); },
-       [](const OpenCameraState& s) { return s.kind == kKindNative && RgbGainOn(); }},
+       [](const OpenCameraState& s) { return ColourNative(s) && RgbGainOn(); }},
       {[](CCameraPane& p) -> CCameraBaseDlg* { return new CCameraWBKfDlg(p, kDlgWbKfa); },
        [](const OpenCameraState& s) {
          return s.kind == kKindCamera && ((s.familyFlags & family_flag::kKfa) ||

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "camera/balance_dlg.h"
+#include "camera/capdeck_settings.h"
 #include "camera/exposure.h"
 #include "camera/setting_dlg.h"
 #include "camera/exposure_dlg.h"
@@ -537,7 +538,10 @@ LRESULT CCameraTriggerDlg::OnScroll(WPARAM id, LPARAM) {
 
 // ---- ITriggerHost ----
 
-void CCameraTriggerDlg::PutTrigger(int mode, int state) { capdeck_put_trigger(*capture, mode, state); }
+void CCameraTriggerDlg::PutTrigger(int mode, int state) {
+  capdeck_put_trigger(*capture, mode, state);
+  if (hooks.triggerChanged) hooks.triggerChanged();
+}
 void CCameraTriggerDlg::StartProgress(uint32_t tenths, int mode) {
   if (hooks.startProgress) hooks.startProgress(tenths, mode);
 }
@@ -571,7 +575,8 @@ bool CCameraTriggerDlg::StartRecording() {
   if (hooks.startRecording) return hooks.startRecording();
   int showRename = theApp() ? theApp()->recordRenameDlg : 0;
   const int before = showRename;
-  capdeck_start_capture_micro(*capture, theApp() ? theApp()->quickRecord : 0, &showRename);
+  if (capdeck_start_capture_micro(*capture, theApp() ? theApp()->quickRecord : 0, &showRename) >= 0)
+    ReportCaptureSettingsSave();  // the library's record counter
   if (theApp() && showRename != before) {
     theApp()->recordRenameDlg = showRename;
     theApp()->WriteProfileInt(u"Record", u"ShowRenameDlg", showRename);
