@@ -7,13 +7,17 @@
 #include <QLayout>
 #include <QSlider>
 
+#include "camera/camera_ids.h"
 #include "shell/app.h"
 #include "widgets/resource.h"
 
 namespace {
 
 using namespace balance_ids;
-constexpr UINT kMsgTempTint = 1025, kMsgGains = 1026, kMsgBlack = 1027, kMsgFormatChanged = 1129;
+using camera_ids::kMsgBlack;
+using camera_ids::kMsgGains;
+using camera_ids::kMsgTempTint;
+constexpr UINT kMsgFormatChanged = camera_ids::kMsgOutputFormatChanged;
 constexpr UINT_PTR kTimerPoll = 1, kTimerFirstPoll = 2;
 
 // The one-push results come on the camera library's threads: only a message to the dialog's window.

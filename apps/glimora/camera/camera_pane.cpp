@@ -29,7 +29,7 @@ std::vector<CapturePanelSpec>& PanelSpecs() {
 }
 CCameraPane* thePane = nullptr;
 
-constexpr UINT kMsgOverlayState = 1152;
+using ids::kMsgOverlayState;
 
 }  // namespace
 
