@@ -88,3 +88,21 @@ if(XVFB_RUN AND TARGET brivo-emucam AND TARGET brivo)
   set_tests_properties(glimora_camera_unplugged_while_live PROPERTIES LABELS "app;glimora;umockdev" TIMEOUT 300
     PROCESSORS 2)
 endif()
+# The emulated camera's exposure and gain set in the capture panel are there again after a restart.
+if(XVFB_RUN AND TARGET brivo-emucam AND TARGET brivo)
+  brivo_add_test(NAME glimora_camera_exposure_after_restart
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/testing/exposure_restart.sh ${CMAKE_CURRENT_SOURCE_DIR}/testing/run_walk.sh
+      ${CMAKE_CURRENT_BINARY_DIR}/walk-home-exposure $<TARGET_FILE:brivo-emucam> 0x6310 $<TARGET_FILE:glimora-walk>)
+  set_tests_properties(glimora_camera_exposure_after_restart PROPERTIES LABELS "app;glimora;umockdev" TIMEOUT 300
+    PROCESSORS 2)
+endif()
+# The white-balance rectangle of a colour camera over the live video while its group is open, dragged with the
+# mouse onto another area, which the camera takes (build/glimora-white-balance-area.png).
+if(XVFB_RUN AND TARGET brivo-emucam AND TARGET brivo)
+  brivo_add_test(NAME glimora_white_balance_area
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/testing/run_walk.sh ${CMAKE_CURRENT_BINARY_DIR}/walk-home-wb-area
+      $<TARGET_FILE:brivo-emucam> --product 0x6310 -- $<TARGET_FILE:glimora-walk> --wb-area-walk
+      --screenshot ${CMAKE_BINARY_DIR}/glimora-white-balance-area.png --deadline 200)
+  set_tests_properties(glimora_white_balance_area PROPERTIES LABELS "app;glimora;umockdev" TIMEOUT 300 PROCESSORS 2
+    ENVIRONMENT "LANG=de_DE.UTF-8;LC_ALL=de_DE.UTF-8")
+endif()

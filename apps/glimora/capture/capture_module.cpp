@@ -217,6 +217,11 @@ void RegisterCaptureArea(CScopeApp& app, SaveQueueEnv env) {
             if (CVideoFrame* v = LiveFrameOf(&f); v && still) v->DeliverNetworkStill(*still);
             return 0;
           })
+      .On(ids::kMsgOverlayState,
+          [](CMainFrame& f, WPARAM on, LPARAM index) -> LRESULT {
+            if (CVideoFrame* v = LiveFrameOf(&f)) v->Controller().ShowOverlay(static_cast<int>(index), on != 0);
+            return 0;
+          })
       .On(capture_ids::kMsgTriggeredImage,
           [&app](CMainFrame& f, WPARAM, LPARAM) -> LRESULT {
             std::unique_ptr<TriggeredImage> t = TakePayload<TriggeredImage>();

@@ -38,6 +38,10 @@ constexpr int kNetParaFocusZone = 27;
 
 WString KeyWord(const char* key) { return CaptureKeyText(key); }
 
+// A library camera's exposure lasts from one session to the next: kept per model in "Exposure", as
+// "<model> Auto", "<model> Time" (µs) and "<model> Gain".
+WString ExposureEntry(const PylvexModel* model, const char16_t* what) { return Utf8ToW(model->name) + u" " + what; }
+
 double FreeGiB(const QString& folder, int* mib = nullptr) {
   const QStorageInfo info(folder);
   const double bytes = info.isValid() ? static_cast<double>(info.bytesAvailable()) : 0;
@@ -102,6 +106,7 @@ bool LiveController::Replace(DeviceEntry entry) {
 }
 
 void LiveController::release() {
+  storeExposure();
   disarmTriggerSaving();
   frame_.StopTimer(kTimerTemperature);
   frame_.StopTimer(kTimerSlider);
@@ -132,6 +137,7 @@ void LiveController::Stop() {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   frame_.CloseGreyCalibration();
+  storeExposure();
   disarmTriggerSaving();
   s_.camera = nullptr;
   frame_.CameraClosed();
@@ -216,8 +222,40 @@ void LiveController::Start() {
   frame_.SourceChanged();
 }
 
+void LiveController::restoreExposure(IPylvex* cam, const PylvexModel* model) {
+  if (!model) return;
+  const int on = app_.GetProfileInt(u"Exposure", ExposureEntry(model, u"Auto"), -1);
+  if (on < 0) return;  // nothing stored for the model: the camera's own start values
+  cam->put_AutoExpoEnable(on ? 1 : 0);
+  if (on) return;  // the camera finds its exposure itself
+  unsigned lo = 0, hi = 0, def = 0;
+  const int time = app_.GetProfileInt(u"Exposure", ExposureEntry(model, u"Time"), 0);
+  if (time > 0 && cam->get_ExpTimeRange(&lo, &hi, &def) >= 0)
+    cam->put_ExpoTime(std::clamp(static_cast<unsigned>(time), lo, std::max(lo, hi)));
+  unsigned short glo = 0, ghi = 0, gdef = 0;
+  const int gain = app_.GetProfileInt(u"Exposure", ExposureEntry(model, u"Gain"), 0);
+  if (gain > 0 && cam->get_ExpoAGainRange(&glo, &ghi, &gdef) >= 0)
+    cam->put_ExpoAGain(static_cast<unsigned short>(std::clamp(gain, static_cast<int>(glo), static_cast<int>(std::max(glo, ghi)))));
+}
+
+void LiveController::storeExposure() {
+  IPylvex* cam = Live() ? NativeCamera() : nullptr;
+  const PylvexModel* model = s_.Model();
+  // In a trigger mode the camera holds the trigger's exposure, which the trigger panel keeps itself.
+  if (!cam || !model || s_.trigger.mode != 0) return;
+  int on = 0;
+  unsigned time = 0;
+  unsigned short gain = 0;
+  if (cam->get_AutoExpoEnable(&on) < 0) return;
+  app_.WriteProfileInt(u"Exposure", ExposureEntry(model, u"Auto"), on ? 1 : 0);
+  if (cam->get_ExpoTime(&time) >= 0 && time > 0)
+    app_.WriteProfileInt(u"Exposure", ExposureEntry(model, u"Time"), static_cast<int>(std::min<unsigned>(time, INT_MAX)));
+  if (cam->get_ExpoAGain(&gain) >= 0 && gain > 0) app_.WriteProfileInt(u"Exposure", ExposureEntry(model, u"Gain"), gain);
+}
+
 void LiveController::startNative(const PylvexModel* model) {
   auto* cam = static_cast<IPylvex*>(s_.camera);
+  restoreExposure(cam, model);
   unsigned rx = 0, ry = 0, rw = 0, rh = 0;
   s_.geometry.roiSupported = cam->get_Roi(&rx, &ry, &rw, &rh) >= 0;
   int on = 0;
@@ -528,6 +566,47 @@ void LiveController::LoadCameraAuxRects() {
   }
 }
 
+void LiveController::ShowOverlay(int index, bool on) {
+  if (index < 0 || index >= live_overlay::kGrey || !Live()) return;
+  const int kind = s_.source.kind, family = s_.source.family;
+  bool has = false;
+  if (kind == kKindNative) has = true;
+  else if (kind == kKindNetwork) has = index == live_overlay::kWhiteBalance && (s_.netDevice.flag & STRELNET_FLAG_WB_ROI);
+  else if (kind == kKindCamera && family == CAPDECK_FAMILY_KFA) has = index == live_overlay::kWhiteBalance;
+  else if (kind == kKindCamera && family == CAPDECK_FAMILY_KFC) has = index <= live_overlay::kRegion;
+  else if (kind == kKindCamera && family == CAPDECK_FAMILY_KFB) has = index == live_overlay::kWhiteBalance || index == live_overlay::kRegion;
+  if (!has) return;
+  if (on) {
+    LoadCameraAuxRects();
+    FRect& r = s_.overlays[index];
+    // A source without rectangles of its own starts with one in the middle of the frame.
+    if (r.right <= r.left || r.bottom <= r.top) {
+      const LiveVideoState& g = s_.geometry;
+      const int bin = g.binning > 1 ? g.binning : 1;
+      r = CentredAuxRect({0, 0, static_cast<double>(g.FrameWidth() * bin), static_cast<double>(g.FrameHeight() * bin)});
+    }
+  }
+  s_.showOverlay[index] = on;
+  frame_.ViewChanged();
+}
+
+void LiveController::PutCameraAuxRect(int index) {
+  IPylvex* cam = Live() ? NativeCamera() : nullptr;
+  if (!cam || (index != live_overlay::kExposure && index != live_overlay::kWhiteBalance)) return;
+  // The inverse of LoadCameraAuxRects: display to sensor, then into the region.
+  const LiveVideoState& s = s_.geometry;
+  int rot = 0;
+  if (cam->get_Option(24, &rot) < 0) rot = 0;
+  FRect r = TransformSensorRect(s_.overlays[index], s, cameraFlips(), rot, true);
+  if (s.roiActive) r = {r.left + s.roiX, r.top + s.roiY, r.right + s.roiX, r.bottom + s.roiY};
+  const PylvexRect put{static_cast<int32_t>(r.left), static_cast<int32_t>(r.top), static_cast<int32_t>(r.right),
+                       static_cast<int32_t>(r.bottom)};
+  if (index == live_overlay::kWhiteBalance) cam->put_AWBAuxRect(&put);
+  else cam->put_AEAuxRect(&put);
+  LoadCameraAuxRects();  // as the camera took it (it may round or keep it inside)
+  frame_.ViewChanged();
+}
+
 // ---- timers and the library's messages ----
 
 void LiveController::OnTimer(UINT_PTR id) {
@@ -536,6 +615,7 @@ void LiveController::OnTimer(UINT_PTR id) {
   else if (id == kTimerSlider) frame_.UpdateVideoSlider();
   else if (id == kTimerAuto) auto_->Tick(s_.snapping);
   else if (id == kTimerStatus) {
+    storeExposure();  // written when it changed: a crash keeps the last second's
     UpdateTriggerSaving();
     UpdateStatus();
     UpdateFrameRateText();

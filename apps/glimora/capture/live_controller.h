@@ -109,6 +109,12 @@ class LiveController {
   bool SetLiveRotation(int degrees, bool force);
   bool SetLiveCodec(int codec);
   void LoadCameraAuxRects();
+  // Message 1152: the camera rectangle `index` (0 exposure, 1 white balance, 2 region, 3 black balance) is
+  // shown or hidden over the live video, for the sources that have it.
+  void ShowOverlay(int index, bool on);
+  // A camera rectangle the user moved over the live video goes to the camera (a library camera's exposure
+  // and white-balance rectangles).
+  void PutCameraAuxRect(int index);
   double PreviewScale() const;
   double GridResolution(bool still) const;
 
@@ -169,6 +175,8 @@ class LiveController {
   void disarmTriggerSaving();
   void setActive(bool on);
   void startNative(const PylvexModel* model);
+  void restoreExposure(IPylvex* cam, const PylvexModel* model);
+  void storeExposure();
   void startNetwork();
   uint32_t familyFlags();
   Flips cameraFlips() const;

@@ -13,6 +13,8 @@
 //   glimora-walk --pane-walk PREFIX [--second] [--deadline SECONDS] (the panes' auto-hide, pane_walk.h)
 //   glimora-walk --source-walk [--deadline SECONDS] (live sources switched in turn, source_walk.h)
 //   glimora-walk --unplug-walk --screenshot FILE [--deadline SECONDS] (the camera unplugged while live)
+//   glimora-walk --exposure-walk set|check:TIME:GAIN (the camera's exposure across a restart)
+//   glimora-walk --wb-area-walk --screenshot FILE (the white-balance rectangle shown and dragged)
 //
 // The first form pictures the main frame and, with --menu-shot, its open File menu. The second writes the
 // image files of every format the format table lists (PNG, 16-bit TIFF, JPEG, 8-bit BMP, FITS, SER; each
@@ -451,8 +453,8 @@ bool pictureTableDialogs(CMainFrame* f, const QString& prefix) {
 int main(int argc, char** argv) {
   QApplication qt(argc, argv);
   QApplication::setApplicationName("Glimora");
-  QString shot, menuShot, fixtures, imageWalk, cameraWalk, networkWalk, tableDialogs, dialogWalk, paneWalk;
-  bool triggerWalk = false, greyWalk = false, sourceWalk = false, unplugWalk = false, secondRun = false;
+  QString shot, menuShot, fixtures, imageWalk, cameraWalk, networkWalk, tableDialogs, dialogWalk, exposureWalk, paneWalk;
+  bool triggerWalk = false, greyWalk = false, sourceWalk = false, unplugWalk = false, wbAreaWalk = false, secondRun = false;
   std::vector<WString> files;
   int deadline = 60;
   for (int i = 1; i < argc; ++i) {
@@ -467,6 +469,8 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(argv[i], "--grey-walk")) greyWalk = true;
     else if (!std::strcmp(argv[i], "--source-walk")) sourceWalk = true;
     else if (!std::strcmp(argv[i], "--unplug-walk")) unplugWalk = true;
+    else if (!std::strcmp(argv[i], "--wb-area-walk")) wbAreaWalk = true;
+    else if (!std::strcmp(argv[i], "--exposure-walk") && i + 1 < argc) exposureWalk = argv[++i];
     else if (!std::strcmp(argv[i], "--table-dialogs") && i + 1 < argc) tableDialogs = argv[++i];
     else if (!std::strcmp(argv[i], "--dialog-walk") && i + 1 < argc) dialogWalk = argv[++i];
     else if (!std::strcmp(argv[i], "--pane-walk") && i + 1 < argc) paneWalk = argv[++i];
@@ -510,6 +514,20 @@ int main(int argc, char** argv) {
         StartTriggerWalk(app, shot, [&ok, f](bool walked) {
           ok = walked && ok;
           glimora_shot::CloseDiscarding(f);
+        });
+        return;
+      }
+      if (!exposureWalk.isEmpty()) {
+        StartExposureWalk(app, exposureWalk, [&ok, f](bool walked) {
+          ok = walked && ok;
+          f->close();
+        });
+        return;
+      }
+      if (wbAreaWalk) {
+        StartWhiteBalanceAreaWalk(app, shot, [&ok, f](bool walked) {
+          ok = walked && ok;
+          f->close();
         });
         return;
       }

@@ -2,19 +2,24 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSlider>
 #include <QTimer>
 
 #include <csignal>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "camera/camera_pane.h"
+#include "camera/capture_panel.h"
 #include "camera/devices.h"
 #include "capture/capture_files.h"
 #include "capture/video_frame.h"
@@ -110,6 +115,22 @@ bool CommandEnabled(CMainFrame* main, UINT id) {
   return ui.enabled.value_or(false);
 }
 
+// The device list's first emulated camera opened live as the device command does; then next() once it shows
+// frames.
+void OpenEmulatedCamera(CScopeApp& app, uint64_t frames, std::function<void()> next, std::function<void(bool)> done) {
+  RefreshCameraList();
+  const auto& list = CameraDeviceList();
+  size_t index = list.size();
+  for (size_t i = 0; i < list.size() && index == list.size(); ++i)
+    if (list[i].kind == kKindNative) index = i;
+  if (index == list.size()) {
+    std::fprintf(stderr, "walk: no emulated camera in the device list\n");
+    return done(false);
+  }
+  app.MainFrame()->SendMessage(WM_COMMAND, ids::kCmdDeviceFirst + static_cast<UINT>(index));
+  glimora_testing::WaitFor([frames] { return Shown() >= frames; }, std::move(next), [done] { done(false); }, "live frames");
+}
+
 bool NativeListed() {
   for (const DeviceEntry& e : CameraDeviceList())
     if (e.kind == kKindNative) return true;
@@ -121,17 +142,7 @@ bool NativeListed() {
 void StartUnplugWalk(CScopeApp& app, const QString& shot, std::function<void(bool)> done) {
   auto fail = [done] { done(false); };
   CMainFrame* main = app.MainFrame();
-  RefreshCameraList();
-  const auto& list = CameraDeviceList();
-  size_t index = list.size();
-  for (size_t i = 0; i < list.size() && index == list.size(); ++i)
-    if (list[i].kind == kKindNative) index = i;
-  if (index == list.size()) {
-    std::fprintf(stderr, "walk: no emulated camera in the device list\n");
-    return done(false);
-  }
-  main->SendMessage(WM_COMMAND, ids::kCmdDeviceFirst + static_cast<UINT>(index));
-  glimora_testing::WaitFor([] { return Shown() >= 10; }, [=, &app] {
+  OpenEmulatedCamera(app, 10, [=, &app] {
     Frame().MDIActivate();
     Frame().SubWindow()->showMaximized();
     // A quick recording, as the Record command makes it.
@@ -201,5 +212,92 @@ void StartUnplugWalk(CScopeApp& app, const QString& shot, std::function<void(boo
              told->contains(name));
       }, fail, "the message and the device list without the camera");
     }, fail, "frames of the recording");
-  }, fail, "live frames");
+  }, done);
+}
+
+void StartExposureWalk(CScopeApp& app, const QString& mode, std::function<void(bool)> done) {
+  auto fail = [done] { done(false); };
+  OpenEmulatedCamera(app, 5, [=] {
+    CCameraPane* pane = TheCameraPane();
+    auto* panel = pane ? dynamic_cast<CCameraCaptureDlg*>(pane->CapturePanelDialog()) : nullptr;
+    IPylvex* cam = Frame().Controller().NativeCamera();
+    if (!panel || !cam) {
+      std::fprintf(stderr, "walk: no capture panel for the camera\n");
+      return done(false);
+    }
+    int on = -1;
+    unsigned time = 0;
+    unsigned short gain = 0;
+    if (mode == "set") {
+      // As a person does: auto exposure off, then both sliders moved.
+      auto* automatic = panel->ControlAs<QCheckBox>(1129);
+      if (automatic->isChecked()) automatic->click();
+      auto* timeSlider = panel->ControlAs<QSlider>(1409);
+      auto* gainSlider = panel->ControlAs<QSlider>(1410);
+      timeSlider->setValue(timeSlider->minimum() + (timeSlider->maximum() - timeSlider->minimum()) / 3);
+      gainSlider->setValue(gainSlider->minimum() + (gainSlider->maximum() - gainSlider->minimum()) / 2);
+      cam->get_AutoExpoEnable(&on);
+      cam->get_ExpoTime(&time);
+      cam->get_ExpoAGain(&gain);
+      std::printf("walk: exposure set %u %u (auto %d)\n", time, gain, on);
+      return done(on == 0 && time > 0 && gain > 0);
+    }
+    const QStringList want = mode.split(':');
+    if (want.size() != 3) return done(false);
+    cam->get_AutoExpoEnable(&on);
+    cam->get_ExpoTime(&time);
+    cam->get_ExpoAGain(&gain);
+    std::printf("walk: exposure after the restart %u %u (auto %d), panel %u %u (auto %s)\n", time, gain, on, panel->time,
+                panel->gain, panel->AutoExposureTicked() ? "ticked" : "off");
+    done(on == 0 && time == want[1].toUInt() && gain == want[2].toUInt() && panel->time == time && panel->gain == gain &&
+         !panel->AutoExposureTicked());
+  }, done);
+}
+
+void StartWhiteBalanceAreaWalk(CScopeApp& app, const QString& shot, std::function<void(bool)> done) {
+  auto fail = [done] { done(false); };
+  OpenEmulatedCamera(app, 5, [=] {
+    Frame().MDIActivate();
+    Frame().SubWindow()->showMaximized();
+    CCameraGroup* white = nullptr;
+    for (CCameraGroup* g : TheCameraPane()->Groups())
+      if (g->spec().role == "whitebalance") white = g;
+    if (!white || white->isHidden()) {
+      std::fprintf(stderr, "walk: no white-balance group for the camera\n");
+      return done(false);
+    }
+    white->SetCollapsed(false);
+    glimora_testing::WaitFor([] { return Frame().Session().showOverlay[live_overlay::kWhiteBalance]; }, [=] {
+      const uint64_t seen = Shown();
+      glimora_testing::WaitFor([seen] { return Shown() >= seen + 3; }, [=] {
+        IPylvex* cam = Frame().Controller().NativeCamera();
+        CLiveView* view = Frame().View();
+        PylvexRect before{}, after{};
+        cam->get_AWBAuxRect(&before);
+        // The rectangle's middle on the screen, and a drag of a sixth of the picture to the right and down.
+        const LiveVideoState& g = Frame().Controller().Geometry();
+        const FRect r = Frame().Session().overlays[live_overlay::kWhiteBalance];
+        const QRect pic = view->PictureRect();
+        const double sx = static_cast<double>(pic.width()) / g.FrameWidth(), sy = static_cast<double>(pic.height()) / g.FrameHeight();
+        const QPoint from(pic.left() + static_cast<int>((r.left + r.right) / 2 * sx), pic.top() + static_cast<int>((r.top + r.bottom) / 2 * sy));
+        const QPoint by(pic.width() / 6, pic.height() / 6);
+        glimora_testing::Drag(view, from, from + by);
+        cam->get_AWBAuxRect(&after);
+        const double dx = after.left - before.left, dy = after.top - before.top;
+        const double wantX = by.x() / sx, wantY = by.y() / sy;
+        std::printf("walk: white-balance rectangle moved by %.0f, %.0f (dragged %.0f, %.0f), size %dx%d kept %dx%d\n", dx, dy,
+                    wantX, wantY, before.right - before.left, before.bottom - before.top, after.right - after.left,
+                    after.bottom - after.top);
+        const bool moved = std::abs(dx - wantX) <= 4 && std::abs(dy - wantY) <= 4 &&
+                           after.right - after.left == before.right - before.left;
+        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+        const bool pictured = glimora_shot::SaveScreen(shot);
+        white->SetCollapsed(true);
+        glimora_testing::WaitFor([] { return !Frame().Session().showOverlay[live_overlay::kWhiteBalance]; }, [=] {
+          std::printf("walk: white-balance rectangle pictured %s, hidden with its group\n", pictured ? "saved" : "failed");
+          done(moved && pictured);
+        }, fail, "the rectangle hidden");
+      }, fail, "frames with the rectangle");
+    }, fail, "the white-balance rectangle");
+  }, done);
 }

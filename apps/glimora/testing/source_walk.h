@@ -16,3 +16,14 @@ void StartSourceSwitchWalk(CScopeApp& app, std::function<void(bool)> done);
 // commands are disabled and do nothing, and the recording is closed as a readable file (its path printed
 // as "walk: unplugged recording PATH").
 void StartUnplugWalk(CScopeApp& app, const QString& shot, std::function<void(bool)> done);
+
+// The emulated camera's exposure across a restart. "set": auto exposure unticked and the time and gain
+// sliders moved in the capture panel, the values printed as "walk: exposure set TIME GAIN"; the program then
+// ends. "check:TIME:GAIN": a new start shows the camera with that exposure, auto exposure off, in the camera
+// and in the panel.
+void StartExposureWalk(CScopeApp& app, const QString& mode, std::function<void(bool)> done);
+
+// The emulated colour camera's white-balance rectangle: shown over the live video while the white-balance group
+// is open (pictured as `shot`), dragged onto another area with the mouse, which the camera takes as its
+// white-balance rectangle; hidden when the group closes.
+void StartWhiteBalanceAreaWalk(CScopeApp& app, const QString& shot, std::function<void(bool)> done);
