@@ -3,6 +3,7 @@
 //   Glimora [image files...]
 #include <QApplication>
 
+#include "browser/browser_area.h"
 #include "camera/camera_module.h"
 #include "capture/capture_module.h"
 #include "measureview/view_manager.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
   table::RegisterMeasureTable(app);
   props::RegisterPropertyPane(app);
   RegisterMeasureArea(&app);
+  RegisterBrowserArea(app);
   StartupOptions options;
   options.makers = &libraries;
   if (!app.Start(options)) return 1;
