@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -128,6 +129,20 @@ int copyEntry(const std::string& from, const struct stat& st, const std::string&
     return 0;
   }
   return copyRegular(from, to);
+}
+
+// Whether a path lies in the "files" folder of a trash of the desktop (the home trash or a volume's).
+bool inTrash(const QString& path) {
+  const QFileInfo f(path);
+  if (path.isEmpty() || f.isRelative()) return false;
+  const QDir files = f.absoluteDir();
+  if (files.dirName() != "files") return false;
+  QDir trash = files;
+  if (!trash.cdUp()) return false;
+  const QString name = trash.dirName();
+  QDir top = trash;
+  return trash.exists("info") &&
+         (name == "Trash" || name.startsWith(".Trash-") || (top.cdUp() && top.dirName() == ".Trash"));
 }
 
 int removeEntry(const std::string& path, const struct stat& st) {
@@ -316,11 +331,16 @@ FileOpResult DeleteFiles(const std::vector<std::string>& paths, bool toTrash) {
     }
     int error = 0;
     if (toTrash) {
-      QFile f(QFile::decodeName(QByteArray::fromStdString(p)));
-      if (!f.moveToTrash()) {
+      const QString name = QFile::decodeName(QByteArray::fromStdString(p));
+      QString there;
+      if (!QFile::moveToTrash(name, &there)) {
         // The trash says nothing of why: a folder that is not writable is the common reason.
         const std::string folder = FolderOf(p);
         error = ::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0 ? lastError(EACCES) : EXDEV;
+      } else if (!inTrash(there)) {
+        // Where no trash could be made the desktop's call files it beside the current folder: it comes back.
+        std::rename(QFile::encodeName(QFileInfo(there).absoluteFilePath()).constData(), p.c_str());
+        error = EXDEV;
       }
     } else {
       error = removeEntry(p, st);

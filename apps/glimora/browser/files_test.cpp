@@ -191,6 +191,22 @@ TEST_F(Folder, DeleteGoesToTheTrashOrForGoodAndReportsWhatFailed) {
   EXPECT_EQ(r.done.size(), 1u);
   EXPECT_FALSE(exists(a + "g.png"));
   EXPECT_FALSE(QDir(trash).exists("g.png"));
+
+  // No trash can be made (the data folder lies below a plain file): the file stays where it was, reported,
+  // and nothing lands beside the current folder.
+  text(a + "stay.png", "s");
+  text(b + "plain", "p");
+  const QByteArray data = qgetenv("XDG_DATA_HOME");
+  const QString cwd = QDir::currentPath();
+  qputenv("XDG_DATA_HOME", QByteArray::fromStdString(b + "plain/data"));
+  QDir::setCurrent(QString::fromStdString(b));
+  r = DeleteFiles({a + "stay.png"}, true);
+  qputenv("XDG_DATA_HOME", data);
+  QDir::setCurrent(cwd);
+  ASSERT_EQ(r.failed.size(), 1u);
+  EXPECT_EQ(r.failed[0].error, EXDEV);
+  EXPECT_EQ(read(a + "stay.png"), "s");
+  EXPECT_FALSE(exists(b + "files/stay.png"));
 }
 
 TEST_F(Folder, CopyAndMoveAskBeforeReplacingAndKeepTheRestDone) {
