@@ -8,9 +8,11 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <cwchar>
+#include <mutex>
 #include <thread>
 
 #include "database/schema.h"
@@ -49,35 +51,68 @@ bool CDb::IsOpen() const { return connection_ && connection_->IsOpen(); }
 
 void CDb::Close() noexcept { connection_.reset(); }
 
+namespace {
+
+// One login attempt, shared by the waiting thread and the worker that runs it: whichever ends last frees it.
+struct LoginAttempt {
+  std::mutex lock;  // guards done, error, loop
+  bool done = false;
+  std::exception_ptr error;
+  QEventLoop* loop = nullptr;
+  std::unique_ptr<OdbcConnection> connection = std::make_unique<OdbcConnection>();
+};
+
+// Drivers that ignore the login time-out (one waits for a silent server's greeting without end) are given up
+// this long after it; their worker ends when the driver returns.
+constexpr int kLoginGraceSeconds = 5;
+
+}  // namespace
+
 void CDb::Open(WStringView connectionString, int loginTimeoutSeconds) {
   Close();
-  auto connection = std::make_unique<OdbcConnection>();
+  auto attempt = std::make_shared<LoginAttempt>();
   const WString text(connectionString);
-  std::exception_ptr error;
-  OdbcConnection* raw = connection.get();
-  auto attempt = [&] {
+  auto run = [attempt, text, loginTimeoutSeconds] {
+    std::exception_ptr error;
     try {
-      raw->Open(text, loginTimeoutSeconds);
+      attempt->connection->Open(text, loginTimeoutSeconds);
     } catch (...) {
       error = std::current_exception();
     }
+    std::lock_guard<std::mutex> guard(attempt->lock);
+    attempt->done = true;
+    attempt->error = error;
+    if (attempt->loop) QMetaObject::invokeMethod(attempt->loop, "quit", Qt::QueuedConnection);
   };
   QCoreApplication* app = QCoreApplication::instance();
-  if (app && QThread::currentThread() == app->thread()) {
-    // The login may take its whole time-out: it runs on a worker thread (owned here, joined before return)
-    // while this thread keeps painting; input waits until the attempt ends.
-    QEventLoop loop;
-    std::thread worker([&] {
-      attempt();
-      QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
-    });
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker.join();
+  if (!app || QThread::currentThread() != app->thread()) {
+    run();
   } else {
-    attempt();
+    // The login may take its whole time-out: it runs on a worker thread while this thread keeps painting
+    // (input waits until the attempt ends). The worker is detached: it owns the attempt with this thread and
+    // ends when the driver returns, also after this thread has given up.
+    QEventLoop loop;
+    {
+      std::lock_guard<std::mutex> guard(attempt->lock);
+      attempt->loop = &loop;
+    }
+    std::thread(run).detach();
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    deadline.start((std::max(loginTimeoutSeconds, 0) + kLoginGraceSeconds) * 1000);
+    bool done = false;
+    {
+      std::lock_guard<std::mutex> guard(attempt->lock);
+      done = attempt->done;
+    }
+    if (!done) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    std::lock_guard<std::mutex> guard(attempt->lock);
+    attempt->loop = nullptr;
+    if (!attempt->done) throw DbException::Own(i18n_string("ids_dblogintimeout"));
   }
-  if (error) std::rethrow_exception(error);
-  connection_ = std::move(connection);
+  if (attempt->error) std::rethrow_exception(attempt->error);
+  connection_ = std::move(attempt->connection);
 }
 
 bool CDb::CanTransact() { return IsOpen() && connection_->CanTransact(); }
