@@ -120,25 +120,31 @@ void Run(const Server& server) {
   if (db->kind == DbKindPostgreSql) db->Execute({u"ANALYZE TBMAINZY", {}});
 
   DbQueryState q;
-  q.order = {u"Items", false};
   if (!RunQuery(*db, q, true) || q.matches != kRecords) {
     std::printf("%s: query failed (%lld matches)\n", server.name, static_cast<long long>(q.matches));
     return;
   }
   const int64_t pages = PageCount(q.matches, kRowsPerPage);
-  std::vector<double> fill;
-  for (int round = 0; round < 7; ++round) {
-    for (int64_t page : {int64_t{0}, pages / 2, pages - 1}) {
-      const auto t0 = Clock::now();
-      const DbPage got = FetchPage(*db, q.where, q.order, page, kRowsPerPage);
-      fill.push_back(Ms(t0, Clock::now()));
-      if (got.rows.size() != static_cast<size_t>(kRowsPerPage) || got.error) {
-        std::printf("%s: page %lld gave %zu rows\n", server.name, static_cast<long long>(page), got.rows.size());
-        return;
+  // The list as it opens (in record order), then sorted by a column with an index, each over its first,
+  // middle and last page.
+  for (const DbOrder& order : {DbOrder{}, DbOrder{u"Items", false}}) {
+    std::vector<double> fill;
+    for (int round = 0; round < 7; ++round) {
+      for (int64_t page : {int64_t{0}, pages / 2, pages - 1}) {
+        const auto t0 = Clock::now();
+        const DbPage got = FetchPage(*db, q.where, order, page, kRowsPerPage);
+        fill.push_back(Ms(t0, Clock::now()));
+        if (got.rows.size() != static_cast<size_t>(kRowsPerPage) || got.error) {
+          std::printf("%s: page %lld gave %zu rows\n", server.name, static_cast<long long>(page), got.rows.size());
+          return;
+        }
       }
     }
+    if (order.columnId.empty())
+      std::printf("target page_fill_%s_ms: %.2f (goal 20)\n", server.name, Median(fill));
+    else
+      std::printf("page_fill_sorted_%s: %.2f ms a page, sorted by an indexed column\n", server.name, Median(fill));
   }
-  std::printf("target page_fill_%s_ms: %.2f (goal 20)\n", server.name, Median(fill));
 
   std::vector<double> find;
   int64_t found = 0;

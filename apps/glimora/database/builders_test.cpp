@@ -363,7 +363,7 @@ TEST(DbFind, TypedTextBecomesALikePatternWithItsEscapes) {
   DefaultColumns(db.columns);
   db.columns.push_back(TestColumn(u"Items", DbColInt));
   db.columns.push_back(TestColumn(u"Notes", DbColFile));
-  EXPECT_EQ(BuildOrderBy(db, {u"Items", false}), u" ORDER BY `Items` DESC, CID ASC");
+  EXPECT_EQ(BuildOrderBy(db, {u"Items", false}), u" ORDER BY `Items` DESC, CID DESC");
   EXPECT_EQ(BuildOrderBy(db, {u"Notes", true}), u" ORDER BY CID ASC");
   EXPECT_EQ(BuildOrderBy(db, {u"Items`; DROP", true}), u" ORDER BY CID ASC");
 }

@@ -303,7 +303,8 @@ bool CDb::ProbeIndex(const DbColumnDef& def) {
 // ---- transactions ----
 
 DbTransaction::DbTransaction(CDb& db) : db_(db) {
-  if (db_.CanTransact()) {
+  // Inside another guard's transaction this one is part of it: the outer guard commits or rolls back.
+  if (db_.CanTransact() && !db_.Connection().InTransaction()) {
     db_.Connection().BeginTrans();
     open_ = true;
   }

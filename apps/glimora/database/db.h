@@ -78,7 +78,7 @@ class CDb {
 };
 
 // A transaction over a CDb for the life of the guard: begun when the driver supports transactions, rolled
-// back when the guard is left without Commit.
+// back when the guard is left without Commit. A guard made inside another's transaction joins it.
 class DbTransaction {
  public:
   explicit DbTransaction(CDb& db);

@@ -272,7 +272,9 @@ std::optional<Comparison> SplitComparison(WStringView part) {
 
 bool BuildFindWhere(const CDb& db, const DbFind& find, DbStatement& where) {
   DbStatement w;
-  w.Add(u" WHERE CTIME BETWEEN ?", find.from).Add(u" AND ?", find.to);
+  // SQLite cannot tell how much of the table a bound range takes and would read every match through the time
+  // index and sort it; the time range is usually all of it, so there the sort's index goes first.
+  w.Add(db.kind == DbKindSqlite ? u" WHERE +CTIME BETWEEN ?" : u" WHERE CTIME BETWEEN ?", find.from).Add(u" AND ?", find.to);
   const int index = find.columnId.empty() || find.text.empty() ? -1 : db.ColumnIndex(find.columnId);
   if (index < 0) {
     where = std::move(w);
@@ -357,8 +359,10 @@ WString BuildOrderBy(const CDb& db, const DbOrder& order) {
   const int index = order.columnId.empty() ? -1 : db.ColumnIndex(order.columnId);
   if (index < 0 || index == 2 || db.columns[static_cast<size_t>(index)].type == DbColFile) return u" ORDER BY CID ASC";
   const WString c = QuoteIdentifier(db.columns[static_cast<size_t>(index)].id, db.kind);
-  if (index == 0) return Format(u" ORDER BY CID %s", order.ascending ? u"ASC" : u"DESC");
-  return Format(u" ORDER BY %s %s, CID ASC", c, order.ascending ? u"ASC" : u"DESC");
+  const char16_t* direction = order.ascending ? u"ASC" : u"DESC";
+  if (index == 0) return Format(u" ORDER BY CID %s", direction);
+  // Ties in the record number's order of the same direction: one index read backwards serves both.
+  return Format(u" ORDER BY %s %s, CID %s", c, direction, direction);
 }
 
 bool RunQuery(CDb& db, DbQueryState& state, bool firstPage) {

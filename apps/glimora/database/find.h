@@ -51,7 +51,7 @@ struct DbOrder {
 // " WHERE CTIME BETWEEN ? AND ? [AND <find>]" for the find. False when the find text does not fit the
 // column's type (the warning has been shown).
 bool BuildFindWhere(const CDb& db, const DbFind& find, DbStatement& where);
-// " ORDER BY <column> ASC|DESC, CID ASC" (the record number alone when the column is not one to sort by).
+// " ORDER BY <column> ASC|DESC, CID ASC|DESC" (the record number alone when the column is not one to sort by).
 WString BuildOrderBy(const CDb& db, const DbOrder& order);
 
 // The query of the frame: counts, and the WHERE clause the pages are read with.

@@ -308,9 +308,16 @@ void Fill(ParamBuffer& b, const SqlValue& v, size_t index) {
           b.cType = SQL_C_BINARY;
           b.sqlType = SQL_LONGVARBINARY;
           b.columnSize = static_cast<SQLULEN>(x.size);
-          // The token that SQLParamData hands back: the parameter's position.
-          b.value = reinterpret_cast<SQLPOINTER>(static_cast<uintptr_t>(index + 1));
-          b.indicator = SQL_LEN_DATA_AT_EXEC(static_cast<SQLLEN>(x.size));
+          if (x.atExecution) {
+            // The token that SQLParamData hands back: the parameter's position.
+            b.value = reinterpret_cast<SQLPOINTER>(static_cast<uintptr_t>(index + 1));
+            b.indicator = SQL_LEN_DATA_AT_EXEC(static_cast<SQLLEN>(x.size));
+          } else {
+            // An empty blob still points somewhere: drivers refuse a null buffer.
+            b.value = x.size ? const_cast<uint8_t*>(x.data) : static_cast<void*>(&b.scalar.bit);
+            b.bufferLength = static_cast<SQLLEN>(x.size);
+            b.indicator = static_cast<SQLLEN>(x.size);
+          }
         }
       },
       v);

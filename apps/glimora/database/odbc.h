@@ -65,6 +65,9 @@ struct SqlDecimal {
 struct SqlBlob {
   const uint8_t* data = nullptr;
   uint64_t size = 0;
+  // Sent at execution time in chunks (drivers that stream them never hold the whole block), or bound as
+  // one buffer (drivers that would first gather the chunks into a copy of their own).
+  bool atExecution = true;
   friend bool operator==(const SqlBlob&, const SqlBlob&) = default;
 };
 struct SqlNull {
