@@ -273,6 +273,47 @@ TEST_F(PlaybackTest, AHugeSerFrameOverASparseFileIsRefusedAtTheOpen) {
   }
 }
 
+// The peak resident memory from here on, in MiB (the kernel's mark reset).
+struct PeakRss {
+  PeakRss() { std::ofstream("/proc/self/clear_refs") << "5"; }
+  long Mb() const {
+    const std::string status = test::ReadFile("/proc/self/status");
+    const auto at = status.find("VmHWM:");
+    return at == std::string::npos ? -1 : std::atol(status.c_str() + at + 6) / 1024;
+  }
+};
+
+// Sixteen million one-pixel frames and their trailer (128 MB of stamps) in a
+// sparse file: the stamps are checked in pieces and read where they are, not
+// held (they do not rise here, so frames count 40 ms each).
+TEST_F(PlaybackTest, ASerTrailerOfSixteenMillionStampsIsCheckedWhereItIs) {
+  SerHeader hd;
+  hd.colorId = kSerMono;
+  hd.width = hd.height = 1;
+  hd.frameCount = 1 << 24;
+  uint8_t raw[kSerHeaderSize];
+  EncodeSerHeader(hd, raw);
+  const std::string path = dir_ + "/long.ser";
+  {
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(raw), sizeof raw);
+  }
+  ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(kSerHeaderSize + 9ull * static_cast<uint64_t>(hd.frameCount))), 0);
+  const long before = PeakRss().Mb();
+  const PeakRss peak;
+  HStrelnet h = Strelnet_Open(("*" + path).c_str());
+  ASSERT_NE(h, nullptr);
+  unsigned duration = 0;
+  ASSERT_EQ(Strelnet_get_Duration(h, &duration), 0);
+  EXPECT_EQ(duration, (1u << 24) * 40u);
+  ASSERT_EQ(Strelnet_put_Pos(h, 1000u * 1000u), 0);
+  unsigned pos = 0;
+  ASSERT_EQ(Strelnet_get_Pos(h, &pos), 0);
+  EXPECT_EQ(pos, 1000u * 1000u);
+  Strelnet_Close(h);
+  EXPECT_LT(peak.Mb() - before, 32) << "the trailer held in memory";
+}
+
 // A SER file whose writer never reached its close plays its frames.
 TEST_F(PlaybackTest, ASerFileLeftByAKilledWriterPlays) {
   const std::string path = dir_ + "/killed.ser";

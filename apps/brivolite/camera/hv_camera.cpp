@@ -130,6 +130,15 @@ void HvCamera::loadParams(const char* group, CameraParam* param) {
   }
 }
 
+QByteArray HvCamera::modelGroup(const QByteArray& name, const QString& model) {
+  return model.isEmpty() ? name : name + "-" + model.toLatin1();
+}
+
+void HvCamera::loadModelParams(const QByteArray& name, const QByteArray& group, CameraParam* param) {
+  loadParams(name.constData(), param);
+  if (group != name) loadParams(group.constData(), param);
+}
+
 // Recording through the video writer.
 QString HvCamera::videoName() {
   CameraHost* host = CameraHost::instance();

@@ -89,6 +89,12 @@ class HvCamera : public QObject {
   void onEventUsbError() { emit sendEvent(evError, errLibrary); }
   void saveParams(const char* group);
   void loadParams(const char* group, CameraParam* param);
+  // The settings group of a camera model: its name and what tells models of one name apart ("Mdl08-6310");
+  // the name alone when there is nothing to tell them apart by.
+  static QByteArray modelGroup(const QByteArray& name, const QString& model);
+  // Loads the model's group over the name's group, where earlier versions kept every model of that name: a
+  // model that has stored nothing of its own yet starts from what was stored for its name.
+  void loadModelParams(const QByteArray& name, const QByteArray& group, CameraParam* param);
 
   const CameraParam& currentParams() const { return curParam; }
   const CameraParam& defaultParams() const { return dftParam; }

@@ -17,8 +17,7 @@ bool writeFitsImage(const QString& path, const QImage& image, const FitsCards& c
   FileReplacement file(path);
   if (!CFits::io().write(file.temporaryPath().toUtf8().constData(), rgb.width(), rgb.height(), packed.constData(), 3,
                          8, cards)) {
-    if (why) *why = QFileInfo(QFileInfo(path).path()).isWritable() ? QString("the FITS file could not be written")
-                                                                     : QString("the folder cannot be written");
+    if (why) why->clear();  // cfitsio has said why on the standard error
     return false;
   }
   return file.commit(why);
@@ -26,13 +25,13 @@ bool writeFitsImage(const QString& path, const QImage& image, const FitsCards& c
 
 bool saveImageFile(const QString& path, const QImage& image, const FitsCards& cards, QString* why) {
   if (image.isNull()) {
-    if (why) *why = "no image";
+    if (why) why->clear();
     return false;
   }
   if (QFileInfo(path).suffix() == "fits") return writeFitsImage(path, image, cards, why);
   QByteArray bytes;
   if (!encodeImageFor(path, image, 100, bytes)) {
-    if (why) *why = "the file type cannot be written";
+    if (why) why->clear();
     return false;
   }
   return writeFileWhole(path, bytes, why);

@@ -79,13 +79,13 @@ FileReplacement::~FileReplacement() {
 bool FileReplacement::commit(QString* why) {
   if (committed) return true;
   if (!QFileInfo::exists(temp)) {
-    setWhy(why, QString::fromLatin1("nothing was written"));
+    setWhy(why, QString());
     return false;
   }
 #ifdef Q_OS_WIN
   if (!MoveFileExW(reinterpret_cast<const wchar_t*>(temp.utf16()), reinterpret_cast<const wchar_t*>(target.utf16()),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    setWhy(why, QString::fromLatin1("the file could not be renamed"));
+    setWhy(why, QString());
     return false;
   }
 #else

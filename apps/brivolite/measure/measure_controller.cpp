@@ -224,7 +224,8 @@ void MeasureController::onExportClicked() {
   // Written whole or not at all, and a failure is told: the earlier file stays as it was.
   QString why;
   if (!writeFileWhole(name, csv, &why)) {
-    message(mtr("ids_savefilefail2").replace("%1", name) + " (" + why + ")", kMeasureMsgOk);
+    const QString text = mtr("ids_savefilefail2").replace("%1", name);
+    message(why.isEmpty() ? text : text + " (" + why + ")", kMeasureMsgOk);
     return;
   }
   m_workDir = QFileInfo(name).absolutePath();

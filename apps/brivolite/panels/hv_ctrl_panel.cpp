@@ -202,7 +202,15 @@ void HvCtrlPanel::enumNCamList() {
 }
 
 void HvCtrlPanel::onCamClicked(HVCamList entry) {
-  if (cameraOpen()) return;
+  if (cameraOpen()) {
+    // One camera at a time: its own entry brings its live tab forward, another says what to do.
+    if (!host) return;
+    if (entry == openEntry)
+      host->showLiveTab();
+    else
+      host->showMessage(MapLoader::fill(tr_key("ids_closecamerafirst"), {openEntry.name, entry.name}));
+    return;
+  }
   if (entry.kind == 1 && entry.index >= 0 && entry.index < PYLVEX_MAX) {
     chosenLib = libDevices[entry.index];
   } else if (entry.kind == 2 && entry.index >= 0 && entry.index < 64) {

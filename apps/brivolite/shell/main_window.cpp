@@ -319,13 +319,13 @@ QString MainWindow::warningText(int code) const {
     QString low, high;
     if (ctrlPanel && ctrlPanel->camera) {
       const CameraParam& p = ctrlPanel->camera->currentParams();
-      low = QString::number(p[kExposureTime].min);
-      high = QString::number(p[kExposureTime].max);
+      low = QString::number(p[kExposureTime].min) + " " + tr_key("ids_us");
+      high = QString::number(p[kExposureTime].max) + " " + tr_key("ids_us");
     }
     // Numbered placeholders: the minimum goes to %1 and the maximum to %2 wherever the translation puts them.
     return MapLoader::fill(tr_key("ids_exptimeoutofrange"), {low, high});
   }
-  if (code == 1) return "Failed to make path";
+  if (code == 1) return tr_key("ids_savepathfail");
   return {};
 }
 

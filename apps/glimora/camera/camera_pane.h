@@ -109,6 +109,8 @@ class CCameraPane : public QtWnd<QWidget> {
   // Dispatches a camera event to its dialogs (network parameter codes).
   void OnNetworkParam(int code, int value);
   void PostAutoExposureState();
+  // Message 1152 (lParam 1) to the main frame: whether the live video shows the white-balance rectangle (the
+  // white-balance group open for a colour library camera, "ROI" ticked for the cameras that have it).
   void PostWhiteBalanceRoiState();
   // Events 9 (flat field), 10 (dark field), 11 (exposure), 12 (histogram level range).
   void OnCameraEvent(int event);

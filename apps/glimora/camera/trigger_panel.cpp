@@ -11,6 +11,8 @@
 #include <algorithm>
 
 #include "camera/balance_dlg.h"
+#include "camera/camera_ids.h"
+#include "camera/capdeck_settings.h"
 #include "camera/exposure.h"
 #include "camera/setting_dlg.h"
 #include "camera/exposure_dlg.h"
@@ -28,7 +30,9 @@ constexpr int kSnap = 1092, kRecord = 1101, kLive = 1147, kSnapList = 1047, kFor
               kGainButton = 1157, kVideo = 1162, kAuto = 1129, kTarget = 1132, kTargetText = 1139, kTimeSlider = 1137,
               kTimeButton = 1144, kTrigger = 1461, kSource = 1496, kSingle = 1467, kLoop = 1468, kSequence = 1471,
               kOptions = 1478, kUnitUs = 1490;
-constexpr UINT kMsgExposureChanged = 1125, kMsgSelectResolution = 1153, kTimerWatchdog = 1, kTimerDelay = 2;
+using camera_ids::kMsgExposureChanged;
+using ids::kMsgSelectResolution;
+constexpr UINT kTimerWatchdog = 1, kTimerDelay = 2;
 constexpr int kTimeFields[] = {kFieldMinutes, kFieldSeconds, kFieldMillis, kFieldMicros};
 
 void PostExposureChanged(void* ctx) { ::PostMessage(static_cast<HWND>(ctx), kMsgExposureChanged, 0, 0); }
@@ -537,7 +541,10 @@ LRESULT CCameraTriggerDlg::OnScroll(WPARAM id, LPARAM) {
 
 // ---- ITriggerHost ----
 
-void CCameraTriggerDlg::PutTrigger(int mode, int state) { capdeck_put_trigger(*capture, mode, state); }
+void CCameraTriggerDlg::PutTrigger(int mode, int state) {
+  capdeck_put_trigger(*capture, mode, state);
+  if (hooks.triggerChanged) hooks.triggerChanged();
+}
 void CCameraTriggerDlg::StartProgress(uint32_t tenths, int mode) {
   if (hooks.startProgress) hooks.startProgress(tenths, mode);
 }
@@ -571,7 +578,8 @@ bool CCameraTriggerDlg::StartRecording() {
   if (hooks.startRecording) return hooks.startRecording();
   int showRename = theApp() ? theApp()->recordRenameDlg : 0;
   const int before = showRename;
-  capdeck_start_capture_micro(*capture, theApp() ? theApp()->quickRecord : 0, &showRename);
+  if (capdeck_start_capture_micro(*capture, theApp() ? theApp()->quickRecord : 0, &showRename) >= 0)
+    ReportCaptureSettingsSave();  // the library's record counter
   if (theApp() && showRename != before) {
     theApp()->recordRenameDlg = showRename;
     theApp()->WriteProfileInt(u"Record", u"ShowRenameDlg", showRename);

@@ -25,7 +25,8 @@ constexpr UINT kMsgGrey = 1164;          // a grey-calibration value (to the gre
 
 // ---- messages to the main frame ----
 constexpr UINT kMsgSaveFailed = 2126;      // payload: the path a background save could not write
-constexpr UINT kMsgTimeLapseClosed = 2139;  // the time-lapse writer closed its file
+constexpr UINT kMsgTimeLapseClosed = 2139;  // the time-lapse writer closed its file; wParam 1 when it failed
+constexpr UINT kMsgTriggeredImage = 2141;   // payload: a triggered image to name and queue for saving
 
 // ---- commands ----
 constexpr UINT kCmdStartPause = 31246, kCmdVideoPause = 31597;

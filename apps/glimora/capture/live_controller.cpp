@@ -11,6 +11,7 @@
 
 #include "brivo/pylvex.hpp"
 #include "camera/camera_pane.h"
+#include "camera/capdeck_settings.h"
 #include "camera/saved_roi.h"
 #include "capture/capture_files.h"
 #include "capture/capture_ids.h"
@@ -36,6 +37,10 @@ namespace {
 constexpr int kNetParaFocusZone = 27;
 
 WString KeyWord(const char* key) { return CaptureKeyText(key); }
+
+// A library camera's exposure lasts from one session to the next: kept per model in "Exposure", as
+// "<model> Auto", "<model> Time" (µs) and "<model> Gain".
+WString ExposureEntry(const PylvexModel* model, const char16_t* what) { return Utf8ToW(model->name) + u" " + what; }
 
 double FreeGiB(const QString& folder, int* mib = nullptr) {
   const QStorageInfo info(folder);
@@ -101,6 +106,8 @@ bool LiveController::Replace(DeviceEntry entry) {
 }
 
 void LiveController::release() {
+  storeExposure();
+  disarmTriggerSaving();
   frame_.StopTimer(kTimerTemperature);
   frame_.StopTimer(kTimerSlider);
   s_.camera = nullptr;
@@ -130,6 +137,8 @@ void LiveController::Stop() {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   frame_.CloseGreyCalibration();
+  storeExposure();
+  disarmTriggerSaving();
   s_.camera = nullptr;
   frame_.CameraClosed();
   source_.reset();
@@ -144,6 +153,7 @@ void LiveController::OnSourceError(int code) {
   // Whatever ended it (unplugged, a broken stream), the source delivers nothing more: a recording ends, the
   // timed capture stops, the camera leaves the pane, and the user is told.
   s_.gone = true;
+  disarmTriggerSaving();
   const WString name = s_.displayName;
   if (batch_->Active()) batch_->Toggle(0, 0);
   if (auto_->Active()) auto_->Toggle({}, 0, 0, 0, false);
@@ -206,13 +216,46 @@ void LiveController::Start() {
       if (s_.source.kind == kKindFile) frame_.StartTimer(kTimerSlider, 500);
       frame_.StartTimer(kTimerStatus, 1000);
       frame_.Lock(true, lock_bit::kLiveFrame);
+      UpdateTriggerSaving();
     }
   }
   frame_.SourceChanged();
 }
 
+void LiveController::restoreExposure(IPylvex* cam, const PylvexModel* model) {
+  if (!model) return;
+  const int on = app_.GetProfileInt(u"Exposure", ExposureEntry(model, u"Auto"), -1);
+  if (on < 0) return;  // nothing stored for the model: the camera's own start values
+  cam->put_AutoExpoEnable(on ? 1 : 0);
+  if (on) return;  // the camera finds its exposure itself
+  unsigned lo = 0, hi = 0, def = 0;
+  const int time = app_.GetProfileInt(u"Exposure", ExposureEntry(model, u"Time"), 0);
+  if (time > 0 && cam->get_ExpTimeRange(&lo, &hi, &def) >= 0)
+    cam->put_ExpoTime(std::clamp(static_cast<unsigned>(time), lo, std::max(lo, hi)));
+  unsigned short glo = 0, ghi = 0, gdef = 0;
+  const int gain = app_.GetProfileInt(u"Exposure", ExposureEntry(model, u"Gain"), 0);
+  if (gain > 0 && cam->get_ExpoAGainRange(&glo, &ghi, &gdef) >= 0)
+    cam->put_ExpoAGain(static_cast<unsigned short>(std::clamp(gain, static_cast<int>(glo), static_cast<int>(std::max(glo, ghi)))));
+}
+
+void LiveController::storeExposure() {
+  IPylvex* cam = Live() ? NativeCamera() : nullptr;
+  const PylvexModel* model = s_.Model();
+  // In a trigger mode the camera holds the trigger's exposure, which the trigger panel keeps itself.
+  if (!cam || !model || s_.trigger.mode != 0) return;
+  int on = 0;
+  unsigned time = 0;
+  unsigned short gain = 0;
+  if (cam->get_AutoExpoEnable(&on) < 0) return;
+  app_.WriteProfileInt(u"Exposure", ExposureEntry(model, u"Auto"), on ? 1 : 0);
+  if (cam->get_ExpoTime(&time) >= 0 && time > 0)
+    app_.WriteProfileInt(u"Exposure", ExposureEntry(model, u"Time"), static_cast<int>(std::min<unsigned>(time, INT_MAX)));
+  if (cam->get_ExpoAGain(&gain) >= 0 && gain > 0) app_.WriteProfileInt(u"Exposure", ExposureEntry(model, u"Gain"), gain);
+}
+
 void LiveController::startNative(const PylvexModel* model) {
   auto* cam = static_cast<IPylvex*>(s_.camera);
+  restoreExposure(cam, model);
   unsigned rx = 0, ry = 0, rw = 0, rh = 0;
   s_.geometry.roiSupported = cam->get_Roi(&rx, &ry, &rw, &rh) >= 0;
   int on = 0;
@@ -523,6 +566,47 @@ void LiveController::LoadCameraAuxRects() {
   }
 }
 
+void LiveController::ShowOverlay(int index, bool on) {
+  if (index < 0 || index >= live_overlay::kGrey || !Live()) return;
+  const int kind = s_.source.kind, family = s_.source.family;
+  bool has = false;
+  if (kind == kKindNative) has = true;
+  else if (kind == kKindNetwork) has = index == live_overlay::kWhiteBalance && (s_.netDevice.flag & STRELNET_FLAG_WB_ROI);
+  else if (kind == kKindCamera && family == CAPDECK_FAMILY_KFA) has = index == live_overlay::kWhiteBalance;
+  else if (kind == kKindCamera && family == CAPDECK_FAMILY_KFC) has = index <= live_overlay::kRegion;
+  else if (kind == kKindCamera && family == CAPDECK_FAMILY_KFB) has = index == live_overlay::kWhiteBalance || index == live_overlay::kRegion;
+  if (!has) return;
+  if (on) {
+    LoadCameraAuxRects();
+    FRect& r = s_.overlays[index];
+    // A source without rectangles of its own starts with one in the middle of the frame.
+    if (r.right <= r.left || r.bottom <= r.top) {
+      const LiveVideoState& g = s_.geometry;
+      const int bin = g.binning > 1 ? g.binning : 1;
+      r = CentredAuxRect({0, 0, static_cast<double>(g.FrameWidth() * bin), static_cast<double>(g.FrameHeight() * bin)});
+    }
+  }
+  s_.showOverlay[index] = on;
+  frame_.ViewChanged();
+}
+
+void LiveController::PutCameraAuxRect(int index) {
+  IPylvex* cam = Live() ? NativeCamera() : nullptr;
+  if (!cam || (index != live_overlay::kExposure && index != live_overlay::kWhiteBalance)) return;
+  // The inverse of LoadCameraAuxRects: display to sensor, then into the region.
+  const LiveVideoState& s = s_.geometry;
+  int rot = 0;
+  if (cam->get_Option(24, &rot) < 0) rot = 0;
+  FRect r = TransformSensorRect(s_.overlays[index], s, cameraFlips(), rot, true);
+  if (s.roiActive) r = {r.left + s.roiX, r.top + s.roiY, r.right + s.roiX, r.bottom + s.roiY};
+  const PylvexRect put{static_cast<int32_t>(r.left), static_cast<int32_t>(r.top), static_cast<int32_t>(r.right),
+                       static_cast<int32_t>(r.bottom)};
+  if (index == live_overlay::kWhiteBalance) cam->put_AWBAuxRect(&put);
+  else cam->put_AEAuxRect(&put);
+  LoadCameraAuxRects();  // as the camera took it (it may round or keep it inside)
+  frame_.ViewChanged();
+}
+
 // ---- timers and the library's messages ----
 
 void LiveController::OnTimer(UINT_PTR id) {
@@ -531,6 +615,8 @@ void LiveController::OnTimer(UINT_PTR id) {
   else if (id == kTimerSlider) frame_.UpdateVideoSlider();
   else if (id == kTimerAuto) auto_->Tick(s_.snapping);
   else if (id == kTimerStatus) {
+    storeExposure();  // written when it changed: a crash keeps the last second's
+    UpdateTriggerSaving();
     UpdateStatus();
     UpdateFrameRateText();
     UpdateCaptureStatusText();
@@ -548,6 +634,7 @@ void LiveController::OnFrameShown() {
     s_.progress.start = Now();
     UpdateExposureProgress();
   }
+  UpdateTriggerSaving();
   countTriggerFrame();
   TriggerResult(true);
   if (auto_->EveryFrame()) auto_->Tick(false);
@@ -557,8 +644,7 @@ void LiveController::countTriggerFrame() {
   if (s_.source.kind != kKindNative) return;
   const TriggerShared& g = s_.trigger;
   const TriggerFrameStep step = TriggerFrameAction(g.mode, static_cast<int>(g.state), g.mix, app_.seqMode, CaptureFormat());
-  if (!step.count) return;
-  ++s_.triggerFrames;
+  if (step.count) ++s_.triggerFrames;
   if (step.image) {
     if (NeedStillCapture()) SnapStillImage(0);
     else frame_.CaptureImage(false);
@@ -707,9 +793,12 @@ void LiveController::ToggleRecord() {
       if (auto t = nextRecordTarget(true)) source_->StartRecording(t->path, t->timeLimit, t->frameLimit);
     } else {
       int showRename = app_.recordRenameDlg;
-      if (source_->StartQuickRecording(app_.quickRecord != 0, showRename) >= 0 && showRename != app_.recordRenameDlg) {
-        app_.recordRenameDlg = showRename ? 1 : 0;
-        app_.WriteProfileInt(u"Record", u"ShowRenameDlg", app_.recordRenameDlg);
+      if (source_->StartQuickRecording(app_.quickRecord != 0, showRename) >= 0) {
+        ReportCaptureSettingsSave();  // the library's record counter and options
+        if (showRename != app_.recordRenameDlg) {
+          app_.recordRenameDlg = showRename ? 1 : 0;
+          app_.WriteProfileInt(u"Record", u"ShowRenameDlg", app_.recordRenameDlg);
+        }
       }
     }
   } else {
@@ -843,6 +932,25 @@ void LiveController::TriggerResult(bool frame) {
   frame_.TriggerResult(frame);
   if (frame && g.state == trigger_state::kSequence) UpdateFrameRateText();
 }
+
+void LiveController::UpdateTriggerSaving() {
+  const bool armed = Live() && NativeCamera() && s_.trigger.mode != 0 &&
+                     (app_.seqMode == 2 || CaptureFormat() == CAPDECK_FORMAT_RAW) && app_.MainFrame();
+  if (!armed) return disarmTriggerSaving();
+  if (!savingTriggered_) triggeredNumber_ = static_cast<uint32_t>(std::max(app_.seqStart, 0));
+  savingTriggered_ = true;
+  CaptureServicesOf().triggerSaver.Arm(source_->Handle(), app_.MainFrame()->m_hWnd, CaptureFormat(),
+                                       app_.GetProfileInt(u"Settings", u"CaptureDPI", 0));
+}
+
+void LiveController::disarmTriggerSaving() {
+  savingTriggered_ = false;
+  if (source_) CaptureServicesOf().triggerSaver.Disarm(source_->Handle());
+}
+
+void LiveController::OnTriggerSequenceStarted() { triggeredNumber_ = static_cast<uint32_t>(std::max(app_.seqStart, 0)); }
+
+uint32_t LiveController::NextTriggeredNumber() { return app_.seqEnable ? triggeredNumber_++ : 0; }
 
 void LiveController::UpdateFrameRateText() {
   if (!Live()) return;

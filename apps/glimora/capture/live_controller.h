@@ -109,6 +109,12 @@ class LiveController {
   bool SetLiveRotation(int degrees, bool force);
   bool SetLiveCodec(int codec);
   void LoadCameraAuxRects();
+  // Message 1152: the camera rectangle `index` (0 exposure, 1 white balance, 2 region, 3 black balance) is
+  // shown or hidden over the live video, for the sources that have it.
+  void ShowOverlay(int index, bool on);
+  // A camera rectangle the user moved over the live video goes to the camera (a library camera's exposure
+  // and white-balance rectangles).
+  void PutCameraAuxRect(int index);
   double PreviewScale() const;
   double GridResolution(bool still) const;
 
@@ -156,11 +162,21 @@ class LiveController {
   void UpdateFrameRateText();
   void TriggerResult(bool frame);
   size_t DrainTriggerFrameMessages();
+  // Triggered images to be saved (the sheet's "Save to disk", or RAW): the capture library's frame callback
+  // takes every delivered frame while the camera triggers. Called whenever the trigger mode, the image
+  // handling or the capture format may have changed.
+  void UpdateTriggerSaving();
+  // A sequence began: the saved images' numbers start again. The number of the next one (0 unnumbered).
+  void OnTriggerSequenceStarted();
+  uint32_t NextTriggeredNumber();
 
  private:
   void release();
+  void disarmTriggerSaving();
   void setActive(bool on);
   void startNative(const PylvexModel* model);
+  void restoreExposure(IPylvex* cam, const PylvexModel* model);
+  void storeExposure();
   void startNetwork();
   uint32_t familyFlags();
   Flips cameraFlips() const;
@@ -175,4 +191,6 @@ class LiveController {
   std::unique_ptr<LiveSource> source_;
   std::unique_ptr<AutoCapture> auto_;
   std::unique_ptr<BatchRecord> batch_;
+  bool savingTriggered_ = false;
+  uint32_t triggeredNumber_ = 1;
 };

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -51,6 +52,8 @@ class FakeView : public CWnd {
       controller->OnFrameShown();
     } else if (controller && msg == capture_ids::kMsgSourceError) {
       controller->OnSourceError(static_cast<int>(l));
+    } else if (controller && msg == capture_ids::kMsgCaptureState) {
+      controller->OnCaptureState(w == 1, static_cast<int>(l));
     }
     return CWnd::WindowProc(msg, w, l);
   }
@@ -168,4 +171,72 @@ TEST_F(LiveProcess, ARecordingSourceStaysWhenAnotherIsChosen) {
   EXPECT_EQ(controller->Capture(), recording);
   EXPECT_EQ(controller->Session().source.name, u"One");
   EXPECT_TRUE(controller->Recording());
+}
+
+TEST_F(LiveProcess, ARecordingTheDiskRefusesEndsAndTheUserIsTold) {
+  ASSERT_TRUE(Show(Synthetic(u"synthetic:uvc;fps=60;size=320x240", u"One", CAPDECK_FAMILY_UVC)));
+  QTemporaryDir dir;
+  const QString full = dir.filePath("full.avi");
+  ASSERT_TRUE(QFile::link("/dev/full", full));
+  ASSERT_GE(controller->Source()->StartRecording(QtToW(full), 0, 0), 0);
+  ASSERT_TRUE(WaitFor([&] { return !controller->Recording(); }));
+  ASSERT_TRUE(WaitFor([&] { return std::count(frame.log.begin(), frame.log.end(), "tell ids_recordwritefail") == 1; }));
+}
+
+TEST(CaptureSettings, TheCaptureLibrarysSettingsLastBesideTheProfile) {
+  QTemporaryDir dir;
+  const std::string profile = dir.filePath("profile.txt").toStdString();
+  MarkerGeo set{};
+  for (int run = 0; run < 2; ++run) {
+    ProfileStore::Instance().Clear();
+    CapdeckLibraries libraries{ShippedMakerLibraries()};
+    CScopeApp app;
+    RegisterCaptureArea(app);
+    StartupOptions o = HeadlessStart(app);
+    o.profilePath = profile;
+    o.makers = &libraries;
+    ASSERT_TRUE(app.Start(o));
+    MarkerGeo geo{};
+    marker_get_markergeo(&geo);
+    if (run == 0) {
+      geo.type = 5;
+      geo.size1 = 44;
+      marker_set_markergeo(&geo);
+      EXPECT_EQ(capdeck_settings_saved(), 1);
+      set = geo;
+    } else {
+      // The next start reads what the last one set.
+      EXPECT_EQ(geo.type, set.type);
+      EXPECT_EQ(geo.size1, set.size1);
+    }
+    app.ExitInstance();
+  }
+  EXPECT_TRUE(QFileInfo::exists(dir.filePath("capture.ini")));
+  capdeck_set_settings_file(nullptr);
+  ProfileStore::Instance().UseMemory();
+  ProfileStore::Instance().Clear();
+}
+
+TEST_F(LiveProcess, ASourceThatGoesAwayEndsTheLiveVideoAndRefusesCaptures) {
+  ASSERT_TRUE(Show(Synthetic(u"synthetic:uvc;fps=60;size=320x240", u"One", CAPDECK_FAMILY_UVC)));
+  QTemporaryDir dir;
+  ASSERT_GE(controller->Source()->StartRecording(QtToW(dir.filePath("gone.avi")), 0, 0), 0);
+  // The library's message of an unplugged camera.
+  ::PostMessage(frame.view.m_hWnd, capture_ids::kMsgSourceError, 0, 129);
+  ASSERT_TRUE(WaitFor([&] { return !controller->Live(); }));
+  // The camera leaves the pane, then the user is told.
+  ASSERT_GE(frame.log.size(), 2u);
+  EXPECT_EQ(frame.log[frame.log.size() - 2], "closed");
+  EXPECT_EQ(frame.log.back(), "gone One");
+  EXPECT_FALSE(controller->Recording());
+  EXPECT_FALSE(controller->CanCapture());
+  EXPECT_FALSE(controller->CanStartRecording());
+  EXPECT_FALSE(controller->SnapStillImage(0));
+  CaptureInfo info;
+  EXPECT_FALSE(controller->Grab(false, info));
+  controller->ToggleRecord();
+  EXPECT_FALSE(controller->Recording());
+  EXPECT_EQ(frame.title, u"Video");
+  // The recording was closed with what it had.
+  EXPECT_GT(QFileInfo(dir.filePath("gone.avi")).size(), 0);
 }

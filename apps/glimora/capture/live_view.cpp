@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 #include "brivo/pylvex.hpp"
 #include "capture/capture_files.h"
@@ -21,6 +22,7 @@
 #include "platform/display_list.h"
 #include "platform/dpi.h"
 #include "shell/app.h"
+#include "shell/ids.h"
 #include "view/calibrate_dlg.h"
 #include "view/grid_draw.h"
 #include "view/live_thumbnail.h"
@@ -34,11 +36,17 @@ GL_MESSAGE_MAP(CLiveView, CWnd, [](MessageMapOf<CLiveView>& m) {
   m.On(kMsgFrame, &CLiveView::OnFrame).On(kMsgLiveSize, &CLiveView::OnLiveSizeChanged).On(kMsgStill, &CLiveView::OnStill);
   m.On(kMsgCaptureState, &CLiveView::OnCaptureState).On(kMsgCaptureEvent, &CLiveView::OnCaptureEvent);
   m.On(kMsgSourceError, &CLiveView::OnSourceError);
+  m.Update(ids::kStatusCalibration, &CLiveView::OnUpdateCalibrationPane);
   m.Command(vids::kCmdFullScreen, &CLiveView::OnFullScreen).Update(vids::kCmdFullScreen, &CLiveView::OnUpdateFullScreen);
   m.CommandRange(vids::kCmdGridNone, vids::kCmdGridRuler, &CLiveView::OnGrid)
       .UpdateRange(vids::kCmdGridNone, vids::kCmdGridRuler, &CLiveView::OnUpdateGrid);
   m.Command(vids::kCmdCalibrate, &CLiveView::OnCalibrate).Update(vids::kCmdCalibrate, &CLiveView::OnUpdateCalibrate);
 })
+
+void CLiveView::OnUpdateCalibrationPane(CCmdUI* ui) {
+  ui->Enable(TRUE);
+  ui->SetText(CScopeView::CalibrationPaneText());
+}
 
 void CLiveView::OnUpdateCalibrate(CCmdUI* ui) { ui->Enable(frame_.Controller().Live() && !calibrateDlg_); }
 
@@ -215,13 +223,74 @@ bool CLiveView::forwardMeasureInput(UINT message, UINT flags, QPoint client) {
   return true;
 }
 
+QRectF CLiveView::cameraRectBox(int index) const {
+  const LiveSession& session = frame_.Controller().Session();
+  const LiveVideoState& s = session.geometry;
+  const QRect target = PictureRect();
+  if (target.isEmpty() || !session.showOverlay[index]) return {};
+  const double sx = static_cast<double>(target.width()) / std::max(1, s.FrameWidth());
+  const double sy = static_cast<double>(target.height()) / std::max(1, s.FrameHeight());
+  const double bin = s.binning <= 1 ? 1 : s.binning;
+  const FRect& r = session.overlays[index];
+  return QRectF(target.left() + r.left / bin * sx, target.top() + r.top / bin * sy, (r.right - r.left) / bin * sx,
+                (r.bottom - r.top) / bin * sy);
+}
+
+bool CLiveView::dragCameraRect(QMouseEvent* e, int phase) {
+  LiveController& c = frame_.Controller();
+  if (!c.Live() || picture_.isNull() || calibrateDlg_) return false;
+  const LiveVideoState& s = c.Geometry();
+  const QRect target = PictureRect();
+  if (target.isEmpty()) return false;
+  const double bin = s.binning <= 1 ? 1 : s.binning;
+  // Rectangle units (the frame's, before binning) per view pixel.
+  const double ux = bin * std::max(1, s.FrameWidth()) / target.width(), uy = bin * std::max(1, s.FrameHeight()) / target.height();
+  const double reach = MulDiv(3, ScreenDpiX(), 96) + 2;
+  if (phase == 0) {
+    if (e->button() != Qt::LeftButton) return false;
+    // The balance rectangles first (they start where the exposure rectangle is, and are the ones put on a
+    // particular area), then the exposure rectangle, the region last.
+    for (int index : {live_overlay::kWhiteBalance, live_overlay::kBlackBalance, live_overlay::kExposure, live_overlay::kRegion}) {
+      const QRectF box = cameraRectBox(index);
+      const int edges = box.isEmpty() ? 0 : HitRegion(box, e->pos(), reach);
+      if (!edges) continue;
+      const FRect& r = c.Session().overlays[index];
+      dragRect_ = index;
+      rectDrag_ = {edges, e->pos(), QRectF(QPointF(r.left, r.top), QPointF(r.right, r.bottom))};
+      return true;
+    }
+    return false;
+  }
+  if (phase == 1 && dragRect_ < 0) {
+    // Hovering: the handle's cursor over a rectangle, the view's own elsewhere.
+    int edges = 0;
+    for (int index : {live_overlay::kWhiteBalance, live_overlay::kBlackBalance, live_overlay::kExposure, live_overlay::kRegion})
+      if (const QRectF box = cameraRectBox(index); !edges && !box.isEmpty()) edges = HitRegion(box, e->pos(), reach);
+    if (edges) setCursor(RegionCursor(edges));
+    else if (rectCursor_) unsetCursor();
+    rectCursor_ = edges != 0;
+    return false;
+  }
+  if (dragRect_ < 0) return false;
+  const QPointF d = e->pos() - rectDrag_.from;
+  const QRectF bounds(0, 0, s.FrameWidth() * bin, s.FrameHeight() * bin);
+  const QRectF moved = DragRegion(rectDrag_.start, rectDrag_.edges, QPointF(d.x() * ux, d.y() * uy), bounds);
+  c.Session().overlays[dragRect_] = {moved.left(), moved.top(), moved.right(), moved.bottom()};
+  update();
+  if (phase == 2) {
+    const int index = std::exchange(dragRect_, -1);
+    c.PutCameraAuxRect(index);  // the camera balances and exposes on it from now on
+  }
+  return true;
+}
+
 void CLiveView::mousePressEvent(QMouseEvent* e) {
-  if (dragCalibrationLine(e, true)) return;
+  if (dragCalibrationLine(e, true) || dragCameraRect(e, 0)) return;
   if (!forwardMeasureInput(e->button() == Qt::RightButton ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, MouseKeyFlagsOf(e->buttons(), e->modifiers()), e->pos()))
     QtWnd<QWidget>::mousePressEvent(e);
 }
 void CLiveView::mouseMoveEvent(QMouseEvent* e) {
-  if (dragCalibrationLine(e, false)) return;
+  if (dragCalibrationLine(e, false) || dragCameraRect(e, 1)) return;
   if (!forwardMeasureInput(WM_MOUSEMOVE, MouseKeyFlagsOf(e->buttons(), e->modifiers()), e->pos())) QtWnd<QWidget>::mouseMoveEvent(e);
 }
 void CLiveView::mouseReleaseEvent(QMouseEvent* e) {
@@ -229,6 +298,7 @@ void CLiveView::mouseReleaseEvent(QMouseEvent* e) {
     dragEnd_ = -1;
     return;
   }
+  if (dragCameraRect(e, 2)) return;
   if (!forwardMeasureInput(e->button() == Qt::RightButton ? WM_RBUTTONUP : WM_LBUTTONUP, MouseKeyFlagsOf(e->buttons(), e->modifiers()), e->pos()))
     QtWnd<QWidget>::mouseReleaseEvent(e);
 }

@@ -12,6 +12,7 @@
 
 #include "view/geometry.h"
 #include "view/measure_hook.h"
+#include "view/region_edit.h"
 #include "view/view_ids.h"
 #include "widgets/wnd.h"
 
@@ -76,7 +77,13 @@ class CLiveView : public QtWnd<QWidget> {
   void OnGrid(UINT id) { SetGridMode(id == vids::kCmdGridNone ? 0 : 1); }
   void OnUpdateGrid(CCmdUI* ui);
   void OnUpdateCalibrate(CCmdUI* ui);
+  void OnUpdateCalibrationPane(CCmdUI* ui);
   bool dragCalibrationLine(QMouseEvent* e, bool press);
+  // The camera rectangles shown over the picture are moved by their inside and resized by their handles
+  // (phase 0 press, 1 move, 2 release); false when the event is not theirs.
+  bool dragCameraRect(QMouseEvent* e, int phase);
+  // A shown camera rectangle (0 to 3) as a box in view pixels.
+  QRectF cameraRectBox(int index) const;
   // A mouse or key event for the current measurement tool; false when no tool takes it.
   bool forwardMeasureInput(UINT message, UINT flags, QPoint client);
   CVideoFrame& frame_;
@@ -86,4 +93,7 @@ class CLiveView : public QtWnd<QWidget> {
   std::unique_ptr<IMeasureManager> measure_;
   CCalibrateDlg* calibrateDlg_ = nullptr;
   int dragEnd_ = -1;  // the calibration line's end being dragged
+  int dragRect_ = -1;  // the camera rectangle being dragged, with the drag
+  RegionDrag rectDrag_;
+  bool rectCursor_ = false;  // the cursor shows a camera rectangle's handle
 };

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "brivo/pylvex.hpp"
+#include "camera/camera_ids.h"
 #include "camera/exposure.h"
 #include "camera/exposure_dlg.h"
 #include "camera/trigger_panel.h"
@@ -230,7 +231,7 @@ SequencerCamera SequencerCameraOf(IPylvex* cam, bool supports) {
 GL_MESSAGE_MAP(CSequencerPage, CPropertyPage, [](MessageMapOf<CSequencerPage>& m) {
   m.Notify(kMode, CBN_SELCHANGE, &CSequencerPage::OnModeChange)
       .Notify(kCount, EN_KILLFOCUS, &CSequencerPage::OnCountKill)
-      .On(1125, [](CSequencerPage& p, WPARAM, LPARAM) -> LRESULT {
+      .On(camera_ids::kMsgExposureChanged, [](CSequencerPage& p, WPARAM, LPARAM) -> LRESULT {
         p.OnCountEnter();
         return 0;
       });

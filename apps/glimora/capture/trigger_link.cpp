@@ -44,6 +44,12 @@ void LinkCameraDialogs(CScopeApp& app) {
   h.options = [a](int captureFormat) {
     if (CVideoFrame* v = LiveFrameOf(a->MainFrame())) v->ShowTriggerSheet(captureFormat);
   };
+  h.triggerChanged = [live] {
+    if (LiveController* c = live()) c->UpdateTriggerSaving();
+  };
+  h.sequenceStarted = [live] {
+    if (LiveController* c = live()) c->OnTriggerSequenceStarted();
+  };
   LiveSettingPort& port = SettingLivePort();
   port.setCodec = [live](int codec) {
     LiveController* c = live();

@@ -151,6 +151,8 @@ CVideoFrame::~CVideoFrame() {
 
 CMainFrame* CVideoFrame::main() const { return app_.MainFrame(); }
 
+UINT CVideoFrame::ActivationMessage() const { return ids::kMsgImageFrame; }
+
 QSize CVideoFrame::FrameSize() const {
   const LiveVideoState& s = controller_.Geometry();
   return QSize(s.FrameWidth(), s.FrameHeight());
@@ -540,6 +542,7 @@ void CVideoFrame::UpdateVideoSlider() {
 void CVideoFrame::OnUpdateRecord(CCmdUI* ui) {
   const bool recording = controller_.Recording();
   ui->SetText(CaptureKeyText(recording ? "ids_videostoprecord" : "ids_videostartrecord"));
+  ui->SetCheck(recording ? 1 : 0);  // the record button shows that a recording runs
   ui->Enable(recording || controller_.CanStartRecording());
 }
 
@@ -610,5 +613,7 @@ INT_PTR CVideoFrame::ShowTriggerSheet(int captureFormat) {
   in.uartBaud = &s.uartBaudRate;
   in.uartLineMode = &s.uartLineMode;
   CTriggerSheet sheet(app_, in, this);
-  return sheet.DoModal();
+  const INT_PTR answer = sheet.DoModal();
+  controller_.UpdateTriggerSaving();  // the sheet may have changed what happens to triggered images
+  return answer;
 }

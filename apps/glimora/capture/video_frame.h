@@ -29,6 +29,8 @@ class CVideoFrame : public CMDIChildWnd, private ILiveFrame, private ILiveThumbn
   explicit CVideoFrame(CScopeApp& app);
   ~CVideoFrame() override;
   int FrameKind() const override { return 1; }
+  // The main frame gives the status bar the live layout while this frame is active.
+  UINT ActivationMessage() const override;
 
   LiveController& Controller() { return controller_; }
   const LiveController& Controller() const { return controller_; }

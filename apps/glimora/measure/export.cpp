@@ -297,6 +297,18 @@ void AppendMeasurementsToFile(const std::vector<Shape*>& list) {
   if (std::fclose(f) != 0 || !ok) AfxMessageBox(Tr("ids_errgeneric"), MB_OK | MB_ICONWARNING);
 }
 
+WString ExportHeader(const TableColumn& c, bool calibrated) {
+  WString header = c.header;
+  if (!Settings().drawSizeUnit) return header;
+  const LengthUnit& lu = CurrentUnit();
+  const WString unit = !lu.abbreviation.empty() ? lu.abbreviation : !lu.code.empty() ? lu.code : lu.name;
+  if (calibrated && IsLengthColumn(c.type)) header += u"(" + unit + u")";
+  else if (calibrated && IsAreaColumn(c.type)) header += u"(" + unit + Tr("ids_square") + u")";
+  static const char* const angleSyms[3] = {"ids_anglesym0", "ids_anglesym1", "ids_anglesym2"};
+  if (IsAngleColumn(c.type)) header = Format(u"%s(%s)", header, Tr(angleSyms[std::clamp(Settings().angleUnit, 0, 2)]));
+  return header;
+}
+
 std::string CsvExportText(const CMeasureManager& m, bool utf8) {
   const std::vector<ExportRow> rows = AllRows(m);
   if (rows.empty()) return {};
@@ -307,7 +319,7 @@ std::string CsvExportText(const CMeasureManager& m, bool utf8) {
     if (!cols.Written(i)) continue;
     if (!first) out += ',';
     first = false;
-    out += Encode(cols.columns[i].header, utf8);
+    out += Encode(ExportHeader(cols.columns[i], Calibrated(m)), utf8);
   }
   out += "\r\n";
   for (const ExportRow& r : rows) {
@@ -421,24 +433,8 @@ bool WriteExcelWorkbook(const std::string& path, const std::vector<ExportTable>&
   lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
   std::vector<size_t> widths(written.size(), 8);
   const bool calibrated = !tables.empty() && tables.front().calibrated;
-  static const char* const angleSyms[3] = {"ids_anglesym0", "ids_anglesym1", "ids_anglesym2"};
   for (size_t h = 0; h < written.size(); ++h) {
-    const TableColumn& c = cols.columns[written[h]];
-    WString header = c.header;
-    if (Settings().drawSizeUnit) {
-      if (calibrated && IsLengthColumn(c.type)) {
-        WString u;
-        const LengthUnit& lu = CurrentUnit();
-        u = !lu.abbreviation.empty() ? lu.abbreviation : !lu.code.empty() ? lu.code : lu.name;
-        header += u"(" + u + u")";
-      } else if (calibrated && IsAreaColumn(c.type)) {
-        const LengthUnit& lu = CurrentUnit();
-        const WString u = !lu.abbreviation.empty() ? lu.abbreviation : !lu.code.empty() ? lu.code : lu.name;
-        header += u"(" + u + Tr("ids_square") + u")";
-      }
-      if (IsAngleColumn(c.type))
-        header = Format(u"%s(%s)", header, Tr(angleSyms[std::clamp(Settings().angleUnit, 0, 2)]));
-    }
+    const WString header = ExportHeader(cols.columns[written[h]], calibrated);
     worksheet_write_string(ws, 0, static_cast<lxw_col_t>(h), WToUtf8(header).c_str(), nullptr);
     widths[h] = std::max(widths[h], header.size());
   }

@@ -178,7 +178,7 @@ TEST_F(Exports, ExcelWorkbookHoldsTheCellsColumnNamesAndUnits) {
       << cells;
 }
 
-TEST_F(Exports, ExcelHeadersCarryUnitsWhenUnitsAreShown) {
+TEST_F(Exports, ExcelAndCsvHeadersCarryUnitsWhenUnitsAreShown) {
   auto* line = new Rect(3, POINT{0, 0});
   line->pt2 = {30, 40};
   layer->AddShape(line);
@@ -197,4 +197,12 @@ TEST_F(Exports, ExcelHeadersCarryUnitsWhenUnitsAreShown) {
   EXPECT_NE(cells.find("=" + WToUtf8(Tr("ids_angle")) + "(" + WToUtf8(Tr("ids_anglesym1")) + ")"), std::string::npos)
       << cells;
   EXPECT_NE(cells.find("=50.00"), std::string::npos) << cells;
+  // The CSV file's header line names the same units; without units shown it has none.
+  const std::string csv = CsvExportText(*manager, true);
+  const std::string header = csv.substr(0, csv.find('\r'));
+  EXPECT_NE(header.find(WToUtf8(Tr("ids_sheet5")) + "(mm)"), std::string::npos) << header;
+  EXPECT_NE(header.find(WToUtf8(Tr("ids_angle")) + "(" + WToUtf8(Tr("ids_anglesym1")) + ")"), std::string::npos) << header;
+  Settings().drawSizeUnit = false;
+  const std::string plain = CsvExportText(*manager, true);
+  EXPECT_EQ(plain.substr(0, plain.find('\r')).find("(mm)"), std::string::npos);
 }

@@ -121,6 +121,8 @@ BOOL CScopeApp::Start(const StartupOptions& o) {
       path = (base + "/" + WToQt(config.company) + "/" + WToQt(config.app) + ".profile").toStdString();
     }
     if (!ProfileStore::Instance().UseFile(path)) std::fprintf(stderr, "Glimora: the profile %s cannot be read\n", path.c_str());
+    // Settings reach the file a moment after they change, not only at exit: a crash loses nothing set before it.
+    profileFlush_ = std::make_unique<ProfileAutoFlush>(ProfileStore::Instance(), kProfileFlushDelayMs);
   }
 
   step("switches");
@@ -254,6 +256,7 @@ int CScopeApp::ExitInstance() {
   makers->IpexFini();
   InputRouter::Uninstall();
   step("flush-profile");
+  profileFlush_.reset();
   if (!ProfileStore::Instance().Flush()) std::fprintf(stderr, "Glimora: the profile could not be written\n");
   MessageQueue::Instance().Clear();
   instanceLock_.reset();

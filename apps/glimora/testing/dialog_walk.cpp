@@ -85,12 +85,26 @@ class DialogWalk {
     step(300, [this] {
       view_ = OpenFileInNewFrame(QtToW(picture_));
       check(view_ != nullptr, "the picture opened");
+      // The measurement, layer and property panes each have a title of their own.
+      std::set<QString> titles;
+      for (int id : {ids::kPaneMeasurement, ids::kPaneLayer, ids::kPaneProperty})
+        if (CDockablePane* p = main_->Pane(id)) titles.insert(p->windowTitle());
+      check(titles.size() == 3, "the three measurement panes are told apart by their titles");
     });
     // Save As where it cannot be written: the file dialog takes the name as typed, the error box's OK is
     // clicked, then Save As again and a name typed into the new dialog.
     step(300, [this] {
       if (!view_) return;
-      script([this](QWidget* w) { typeFileName(w, blocked_, true); });
+      script([this](QWidget* w) {
+        // The dialog starts on the picture's own type, and each filter shows its patterns once.
+        if (auto* d = qobject_cast<QFileDialog*>(w)) {
+          bool once = true;
+          for (const QString& f : d->nameFilters()) once = once && f.count('(') == 1;
+          std::printf("walk: save filter \"%s\"\n", d->selectedNameFilter().toUtf8().constData());
+          check(d->selectedNameFilter() == "PNG (*.png)" && once, "the save dialog offers the picture's type first, each filter once");
+        }
+        typeFileName(w, blocked_, true);
+      });
       script([this](QWidget* w) {
         auto* box = qobject_cast<QMessageBox*>(w);
         check(box != nullptr, "the failed save told");

@@ -23,6 +23,7 @@
 #include "testing/walk_wait.h"
 #include "view/scope_view.h"
 
+using glimora_testing::Drag;
 using glimora_testing::Frame;
 using glimora_testing::LiveFrame;
 using glimora_testing::Shown;
@@ -30,17 +31,6 @@ using glimora_testing::Geo;
 
 namespace {
 
-
-// A press, moves in steps with the left button held, and the release, as the mouse gives them.
-void Drag(QWidget* w, QPoint from, QPoint to) {
-  auto send = [w](QEvent::Type t, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
-    QMouseEvent e(t, at, w->mapToGlobal(at), button, held, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-  };
-  send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-  for (int i = 1; i <= 8; ++i) send(QEvent::MouseMove, from + (to - from) * i / 8, Qt::NoButton, Qt::LeftButton);
-  send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
-}
 
 bool Picture(const QString& file) {
   QScreen* s = QGuiApplication::primaryScreen();

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPointer>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -108,7 +109,9 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
   void CloseToolDialogs();
   static constexpr const char* kToolWindowProperty = "glimoraToolWindow";
   // The text of status pane 31262.
-  WString CalibrationPaneText() const;
+  static WString CalibrationPaneText();
+  // The text of status pane 122: the image pixel under the cursor and its value (empty off the image).
+  WString CursorPaneText() const;
 
   // ---- a tool window's rectangle (the grey calibration's, overlay 4) ----
   // While a tool is set the view draws its rectangle with handles under the caption "ids_toolbargray" and the
@@ -148,7 +151,7 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
   bool SaveAs();
   // The measurement data saved with the image, by "Settings"/"CaptureWithMeasurement".
   std::vector<uint8_t> MeasureDataToSave() const;
-  // Asks to save a modified image; false keeps the window open.
+  // Asks to save a modified image or one that has no file yet; false keeps the window open.
   bool QuerySave();
   // The quick save: the image written at once into the quick-save folder ("QuickSave"/"Path") under the
   // capture naming; the view then shows that file. Possible for a still view with an image.
@@ -179,6 +182,7 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
   void keyPressEvent(QKeyEvent* e) override;
   void keyReleaseEvent(QKeyEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
+  bool viewportEvent(QEvent* e) override;
 
  private:
   void OnEditUndo();
@@ -227,7 +231,10 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
   void OnSerStep(UINT id);
   void OnUpdateSerStep(CCmdUI* ui);
   void OnUpdateCalibrationPane(CCmdUI* ui);
+  void OnUpdateCursorPane(CCmdUI* ui);
+  void trackCursor(QPointF image);
   LRESULT OnMeasureCancel(WPARAM, LPARAM);
+  LRESULT OnMeasureBroadcast(WPARAM event, LPARAM);
   LRESULT OnOpenFile(WPARAM, LPARAM);
 
   bool fitIfPending();
@@ -240,6 +247,7 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
   const QImage& displayImage(QRectF& source, const RECT& imageRect, const QRect& clip);
 
   void* image_ = nullptr;  // C heap block
+  std::optional<std::array<uint8_t, 16>> savedDigest_;  // the image as opened or last saved
   CaptureInfo info_;
   double resolution_ = 0;
   ZoomRatio zoom_{1, 1};
@@ -253,8 +261,10 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
   QRectF regionClientBox() const;
   void drawRegionD2D(RenderTarget& rt);
   int dragEnd_ = -1;        // the calibration line's end being dragged
+  std::optional<QPoint> cursorPixel_;  // the image pixel under the cursor
   std::optional<QPointF> dragStart_;  // a selection being drawn
   QImage cache_;            // the image as shown at 1:1
+  bool stretchDisplay_ = false;  // shown stretched to its samples' range (FITS data)
   QImage scaled_;           // the image at the zoom, for zooms below 1:1
   ZoomRatio scaledZoom_{0, 0};
   struct FullScreenState {

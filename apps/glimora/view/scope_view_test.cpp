@@ -100,7 +100,7 @@ class RecordingManager : public IMeasureManager {
     return true;
   }
   std::vector<uint8_t> Save() const override { return saved; }
-  void OnMeasureEvent(int, const void*) override {}
+  void OnMeasureEvent(int e, const void*) override { log_.push_back(Format8Of("event %d", e)); }
   void DeleteSelection(bool cut) override { log_.push_back(cut ? "cut" : "delete"); }
   void CopyShapes() override { log_.push_back("copy-shapes"); }
   bool Paste() override {
@@ -253,11 +253,16 @@ TEST_F(ViewTest, EditsUndoAndRedoThroughTheCommandRoute) {
   EXPECT_EQ((*states)[0].image, original);  // the state before the first edit got the image
   EXPECT_TRUE(enabled(kCmdEditUndo));
   EXPECT_FALSE(enabled(kCmdEditRedo));
+  EXPECT_EQ(v->FrameTitle(), u"*p");
   main->RouteCommand(kCmdEditUndo);
   EXPECT_EQ(bytesOf(v->Image()), original);
+  // Undone back to the picture as it was opened: no longer modified, no "*".
+  EXPECT_FALSE(v->modifiedImage);
+  EXPECT_EQ(v->FrameTitle(), u"p");
   main->RouteCommand(kCmdEditRedo);
   ASSERT_TRUE(DibPixelRgb(v->Image(), 0, 0, rgb));
   EXPECT_EQ(rgb[0], 2);
+  EXPECT_TRUE(v->modifiedImage);
   // An edit after an undo drops the state that could have been redone.
   main->RouteCommand(kCmdEditUndo);
   main->RouteCommand(kCmdFlipVertical);
@@ -424,6 +429,31 @@ TEST_F(ViewTest, ImagesShowAtTheirZoomWhenTheirTabIsChosenAgain) {
       EXPECT_EQ(v->Zoom(), (ZoomRatio{1, 1})) << WToUtf8(v->title);
     }
   EXPECT_EQ(big->Zoom(), fitted);
+}
+
+// The status bar's first pane shows the image pixel under the cursor and its value, whatever the zoom, and
+// nothing once the cursor has left the image.
+TEST_F(ViewTest, TheStatusBarShowsThePixelUnderTheCursor) {
+  NewImageArgs a;
+  a.zoomNumerator = 2;
+  a.zoomDenominator = 1;
+  CScopeView* v = open(pattern(100, 80), u"*s", a);
+  const RECT r = v->GetImageRect();
+  QTest::mouseMove(v->viewport(), QPoint(r.left + 41, r.top + 61));
+  EXPECT_EQ(v->CursorPaneText(), u"X: 20  Y: 30    R: 20  G: 30  B: 7");
+  main->SetStatusLayoutForActive();
+  main->UpdateCommandUI();
+  EXPECT_EQ(main->StatusBar()->PaneText(kStatusDefault), v->CursorPaneText());
+  QTest::mouseMove(v->viewport(), QPoint(r.right + 10, r.top + 10));
+  EXPECT_EQ(v->CursorPaneText(), u"");
+  // A grey picture gives its one value.
+  PackedDib grey = PackedDib::Create(10, 10, 8);
+  for (int i = 0; i < 256; ++i) DibColors(grey.get())[i] = RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
+  grey.bits()[grey.stride() * 9 + 3] = 99;  // pixel (3, 0): the bottom-up rows
+  CScopeView* g = open(std::move(grey), u"*g", a);
+  const RECT gr = g->GetImageRect();
+  QTest::mouseMove(g->viewport(), QPoint(gr.left + 7, gr.top + 1));
+  EXPECT_EQ(g->CursorPaneText(), u"X: 3  Y: 0    Value: 99");
 }
 
 TEST_F(ViewTest, PasteIntoAViewWithoutLayersMakesOneOrOpensThePicture) {
@@ -748,6 +778,51 @@ TEST_F(ViewTest, RulersFollowTheViewAndMarkTheCursor) {
   EXPECT_EQ(app.GetProfileInt(u"Settings", u"Ruler", 1), 0);
 }
 
+// Another unit chosen in the unit box: every open view lays its labels out again and its rulers repaint in
+// the new unit at once, not at the next zoom.
+TEST_F(ViewTest, ANewUnitRedrawsTheRulersAndTheLabels) {
+  CScopeView* v = open(pattern(400, 300), u"*u");
+  CScopeFrame* f = frameOf(v);
+  ASSERT_TRUE(f->RulersShown());
+  QApplication::processEvents();
+  int painted = 0;
+  struct Counter : QObject {
+    int* n;
+    explicit Counter(int* c) : n(c) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++*n;
+      return false;
+    }
+  } counter(&painted);
+  f->VerticalRuler()->installEventFilter(&counter);
+  log.clear();
+  MeasureEventCallback(18, nullptr, nullptr);
+  QApplication::processEvents();
+  EXPECT_EQ(log, (std::vector<std::string>{"event 18"}));
+  EXPECT_GE(painted, 1);
+}
+
+// The vertical ruler's labels of 1000 and more keep every digit inside the ruler.
+TEST_F(ViewTest, VerticalRulerLabelsFitWhateverTheirLength) {
+  CScopeView* v = open(pattern(200, 2600), u"*tall");
+  v->SetZoomRatio(1, 1);
+  CScopeFrame* f = frameOf(v);
+  const int t = CScopeFrame::RulerThickness();
+  DisplayList list;
+  CDC dc(&list);
+  f->VerticalRuler()->Draw(dc, 2700, t);
+  WString labels;
+  bool inside = true;
+  for (const DrawOp& op : list.ops)
+    if (op.kind == DrawKind::Text) {
+      labels += op.text;
+      inside = inside && op.points[0].x() >= 0 && op.points[1].x() <= t;
+    }
+  EXPECT_NE(labels.find(u"1000110012001300"), WString::npos) << WToUtf8(labels);
+  EXPECT_NE(labels.find(u"2500"), WString::npos);
+  EXPECT_TRUE(inside);
+}
+
 TEST_F(ViewTest, FullScreenLeavesTheFrameAndComesBackWithItsZoom) {
   CScopeView* v = open(pattern(64, 48), u"*f");
   v->SetZoomRatio(2, 1);
@@ -787,6 +862,55 @@ TEST_F(ViewTest, ClosingAsksToSaveAModifiedImage) {
   settle();
   EXPECT_EQ(main->Children().size(), before - 1);
   EXPECT_EQ(boxes.boxes.shown.size(), 1u);
+}
+
+// An image that was never saved (snapped from the camera, pasted) asks as an edited one does, when its window
+// closes and at exit; an image shown from its file as it was does not.
+TEST_F(ViewTest, AnImageWithoutAFileAsksBeforeItIsClosed) {
+  ScopedMessageBoxes boxes;
+  const WString file = path("kept.png");
+  ASSERT_TRUE(SaveImageFile(file, pattern(8, 8).get(), nullptr, nullptr, 0, nullptr));
+  CScopeView* opened = OpenFileInNewFrame(file);
+  CScopeView* snapped = open(pattern(8, 8));
+  ASSERT_TRUE(opened && snapped);
+  boxes.boxes.answers = {IDCANCEL};
+  main->close();
+  ASSERT_EQ(boxes.boxes.shown.size(), 1u);
+  EXPECT_NE(boxes.boxes.shown[0].text.find(snapped->title), WString::npos);
+  EXPECT_TRUE(main->isVisible());
+  boxes.boxes.answers = {IDNO};
+  EXPECT_TRUE(frameOf(snapped)->CloseFrame());
+  EXPECT_TRUE(frameOf(opened)->CloseFrame());
+  EXPECT_EQ(boxes.boxes.shown.size(), 2u);
+}
+
+// Faint FITS data show stretched from their darkest to their brightest sample; the samples stay as read, and
+// a 16-bit TIFF of the same samples shows them as they are.
+TEST_F(ViewTest, FaintFitsDataShowStretchedToTheirRange) {
+  PackedDib faint = PackedDib::Create(40, 10, 48);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 40; ++x) {
+      uint8_t* p = faint.bits() + faint.stride() * static_cast<size_t>(y) + 6 * static_cast<size_t>(x);
+      const unsigned v = x < 20 ? 100 : 400;
+      for (int c = 0; c < 3; ++c) p[2 * c] = static_cast<uint8_t>(v), p[2 * c + 1] = static_cast<uint8_t>(v >> 8);
+    }
+  auto shown = [&](const char* name) -> std::pair<int, int> {
+    EXPECT_TRUE(SaveImageFile(path(name), faint.get(), nullptr, nullptr, 0, nullptr)) << name;
+    CScopeView* v = OpenFileInNewFrame(path(name));
+    if (!v) return {-1, -1};
+    v->SetZoomRatio(1, 1);
+    settle();
+    EXPECT_TRUE(v->IsHighBitRgb());
+    uint16_t rgb[3];
+    EXPECT_TRUE(DibPixelRgb(v->Image(), 30, 5, rgb));
+    EXPECT_EQ(rgb[1], 400);
+    const QImage screen = v->viewport()->grab().toImage();
+    const RECT r = v->GetImageRect();
+    return {qGreen(screen.pixel(r.left + 5, r.top + 5)), qGreen(screen.pixel(r.left + 35, r.top + 5))};
+  };
+  EXPECT_EQ(shown("faint.fits"), std::make_pair(0, 255));
+  const auto tiff = shown("faint.tif");
+  EXPECT_LE(tiff.second, 2);
 }
 
 TEST_F(ViewTest, CompareShowsTwoOrFourImagesOfOneSize) {

@@ -20,9 +20,17 @@
 namespace {
 
 TEST(FileDialogFilters, TheProgramsFormAsQtReadsIt) {
-  EXPECT_EQ(QtFilterOf(u"Measurement File (*.msm)|*.msm|All Files (*.*)|*.*||"),
-            u"Measurement File (*.msm) (*.msm);;All Files (*.*) (*)");
+  // A description that shows its patterns shows them once, as Qt reads them.
+  EXPECT_EQ(QtFilterOf(u"Measurement File (*.msm)|*.msm|All Files (*.*)|*.*||"), u"Measurement File (*.msm);;All Files (*)");
+  EXPECT_EQ(QtFilterOf(u"TIFF (*.tif;*.tiff)|*.tif;*.tiff|Raw (v2)|*.raw|"), u"TIFF (*.tif *.tiff);;Raw (v2) (*.raw)");
   EXPECT_EQ(QtFilterOf(u"Images|*.png;*.tif; *.bmp|"), u"Images (*.png *.tif *.bmp)");
+  // The save dialog starts on the proposed name's type and appends the chosen filter's type.
+  const WStringView images = u"TIFF (*.tif;*.tiff)|*.tif;*.tiff|PNG (*.png)|*.png|All Files (*.*)|*.*||";
+  EXPECT_EQ(QtFilterFor(images, u"PNG"), u"PNG (*.png)");
+  EXPECT_EQ(QtFilterFor(images, u"tiff"), u"TIFF (*.tif *.tiff)");
+  EXPECT_EQ(QtFilterFor(images, u"xyz"), u"TIFF (*.tif *.tiff)");
+  EXPECT_EQ(ExtensionOfQtFilter(u"TIFF (*.tif *.tiff)"), u"tif");
+  EXPECT_EQ(ExtensionOfQtFilter(u"All Files (*)"), u"");
   EXPECT_EQ(QtFilterOf(u""), u"");
   EXPECT_EQ(FilterPatterns(u"PNG Files (*.png)|*.png|Bitmap Files(*.bmp)|*.bmp|All Files (*.*)|*.*||"),
             (std::vector<std::vector<WString>>{{u"*.png"}, {u"*.bmp"}, {u"*"}}));

@@ -786,10 +786,8 @@ int main(int argc, char** argv) {
     Walk(app, folder, picture);
     ToolbarWalk(app, folder, picture);
     LiveWalk(app, picture);
-    // Closed without the save question: the walk's changes are not to be kept.
-    for (CMDIChildWnd* c : app.MainFrame()->Children())
-      if (auto* v = dynamic_cast<CScopeView*>(c->GetActiveView())) v->modifiedImage = v->modifiedMeasure = false;
-    app.MainFrame()->close();
+    // The walk's images are not to be kept: the questions to save them are answered No.
+    glimora_shot::CloseDiscarding(app.MainFrame());
   });
   const int r = QApplication::exec();
   app.ExitInstance();
