@@ -1,5 +1,9 @@
 # Product ids the conformance run covers: those whose model class and device
 # side are built. A model family adds its ids here as it lands.
+# BRIVO_CONFORMANCE_FULL chooses the ids whose whole form (every resolution in
+# both modes, every still, raw sites, 20 cycles) is registered too, under the
+# label "conformance-full": "all", a list of ids, or none (empty).
+set(BRIVO_CONFORMANCE_FULL "" CACHE STRING "Product ids run in the whole conformance form: all, a list, or none")
 set(BRIVO_CONFORMANCE_PRODUCTS
   0x6310  # Jv29
   0x6510  # Jv30
@@ -54,3 +58,18 @@ set(BRIVO_CONFORMANCE_KNOWN_CAST
   # the ramp's first steps above black, a few codes, a little more than the
   # check allows there.
   0x6510)
+
+# The ids of BRIVO_CONFORMANCE_FULL into out (an id not in the catalogue list is an error).
+function(brivo_conformance_full_ids out)
+  if(BRIVO_CONFORMANCE_FULL STREQUAL "all")
+    set(_ids ${BRIVO_CONFORMANCE_PRODUCTS})
+  else()
+    string(REPLACE "," ";" _ids "${BRIVO_CONFORMANCE_FULL}")
+    foreach(_id ${_ids})
+      if(NOT _id IN_LIST BRIVO_CONFORMANCE_PRODUCTS)
+        message(FATAL_ERROR "BRIVO_CONFORMANCE_FULL: ${_id} is not a product id of the conformance run")
+      endif()
+    endforeach()
+  endif()
+  set(${out} ${_ids} PARENT_SCOPE)
+endfunction()
