@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/fair.h"
 #include "database/blob.h"
 #include "database/create.h"
 #include "database/find.h"
@@ -24,10 +25,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
 
 constexpr int kRecords = 100000;
 constexpr int kRowsPerPage = 40;
@@ -141,9 +138,9 @@ void Run(const Server& server) {
       }
     }
     if (order.columnId.empty())
-      std::printf("target page_fill_%s_ms: %.2f (goal 20)\n", server.name, Median(fill));
+      std::printf("target page_fill_%s_ms: %.2f (goal 20)\n", server.name, fair::Median(fill));
     else
-      std::printf("page_fill_sorted_%s: %.2f ms a page, sorted by an indexed column\n", server.name, Median(fill));
+      std::printf("page_fill_sorted_%s: %.2f ms a page, sorted by an indexed column\n", server.name, fair::Median(fill));
   }
 
   std::vector<double> find;
@@ -162,7 +159,7 @@ void Run(const Server& server) {
     if (got.rows.empty()) return;
   }
   std::printf("find_like: %lld of %d records match\n", static_cast<long long>(found), kRecords);
-  std::printf("target find_like_%s_ms: %.1f (goal 250)\n", server.name, Median(find));
+  std::printf("target find_like_%s_ms: %.1f (goal 250)\n", server.name, fair::Median(find));
 
   DbImageBlob blob;
   blob.fileName = u"big.tif";

@@ -79,15 +79,7 @@ void InsertImageBlob(CDb& db, DbImageBlob& blob) {
 }
 
 bool UpdateImageBlob(CDb& db, const DbImageBlob& blob) {
-  try {
-    DbTransaction transaction(db);
-    WriteBlobBytes(db, blob.data, blob.key, false, {});
-    transaction.Commit();
-    return true;
-  } catch (const DbException& e) {
-    ReportDbException(e);
-    return false;
-  }
+  return RunInTransaction(db, [&] { WriteBlobBytes(db, blob.data, blob.key, false, {}); });
 }
 
 namespace {

@@ -56,15 +56,10 @@ std::unique_ptr<CDb> CreateImageDatabase(const DbConnectParams& form, const std:
   if (!CreateDatabaseOnServer(form)) return nullptr;
   auto db = std::make_unique<CDb>();
   if (!ConnectDatabase(*db, &form, true)) return nullptr;
-  try {
-    DbWaitCursor wait;
-    DbTransaction transaction(*db);
-    for (const DbStatement& s : SchemaStatements(defs, db->kind)) db->Execute(s);
-    transaction.Commit();
-  } catch (const DbException& e) {
-    ReportDbException(e);
+  if (!RunInTransaction(*db, [&] {
+        for (const DbStatement& s : SchemaStatements(defs, db->kind)) db->Execute(s);
+      }))
     return nullptr;
-  }
   if (!db->LoadConfig()) return nullptr;
   return db;
 }

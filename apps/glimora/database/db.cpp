@@ -320,6 +320,19 @@ void DbTransaction::Commit() {
   open_ = false;
 }
 
+bool RunInTransaction(CDb& db, const std::function<void()>& steps) {
+  DbWaitCursor wait;
+  try {
+    DbTransaction transaction(db);
+    steps();
+    transaction.Commit();
+    return true;
+  } catch (const DbException& e) {
+    ReportDbException(e);
+    return false;
+  }
+}
+
 // ---- connecting ----
 
 bool OpenWithConnectionString(CDb& db, const DbConnectParams& params, bool withDatabase) {

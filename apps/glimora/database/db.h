@@ -93,6 +93,10 @@ class DbTransaction {
   bool open_ = false;
 };
 
+// Runs the steps under the wait cursor in one transaction; a database error is shown, rolls everything back
+// and gives false.
+bool RunInTransaction(CDb& db, const std::function<void()>& steps);
+
 // Connects: with a form its values, else the profile's; nothing is tried without a driver, a host (where the
 // kind has one) and a database name. Errors are shown; the CDb is open afterwards exactly when it worked.
 bool ConnectDatabase(CDb& db, const DbConnectParams* form, bool withDatabase);

@@ -177,17 +177,10 @@ std::vector<WString> CollectImageKeys(const CDb& db, std::map<WString, WString>&
 
 bool DeleteRecords(CDb& db, const std::vector<int64_t>& cids, const std::vector<WString>& imageKeys) {
   if (cids.empty()) return true;
-  DbWaitCursor wait;
-  try {
-    DbTransaction transaction(db);
+  return RunInTransaction(db, [&] {
     DeleteIn(db, u"DELETE FROM TBMAINZY WHERE CID", cids);
     DeleteIn(db, u"DELETE FROM TBIMGTX WHERE CID", imageKeys);
-    transaction.Commit();
-    return true;
-  } catch (const DbException& e) {
-    ReportDbException(e);
-    return false;
-  }
+  });
 }
 
 namespace {
@@ -203,35 +196,21 @@ const DbColumnDef* FileColumn(const CDb& db, WStringView columnId) {
 bool DeleteStoredFile(CDb& db, WStringView columnId, int64_t cid, WStringView key) {
   const DbColumnDef* col = FileColumn(db, columnId);
   if (!col) return false;
-  DbWaitCursor wait;
-  try {
-    DbTransaction transaction(db);
+  return RunInTransaction(db, [&] {
     db.Execute({u"DELETE FROM TBIMGTX WHERE CID = ?", {WString(key)}});
     db.Execute({u"UPDATE TBMAINZY SET " + QuoteIdentifier(col->id, db.kind) + u" = ? WHERE CID = ?", {WString(), cid}});
-    transaction.Commit();
-    return true;
-  } catch (const DbException& e) {
-    ReportDbException(e);
-    return false;
-  }
+  });
 }
 
 bool ReplaceStoredFile(CDb& db, WStringView columnId, int64_t cid, WStringView oldKey, DbFieldValue& file) {
   const DbColumnDef* col = FileColumn(db, columnId);
   if (!col || file.blob.data.empty()) return false;
   if (file.blob.fileName.empty()) file.blob.fileName = FileNameOfPath(file.path);
-  DbWaitCursor wait;
-  try {
-    DbTransaction transaction(db);
+  return RunInTransaction(db, [&] {
     StoreFileValue(db, file);
     if (!oldKey.empty()) db.Execute({u"DELETE FROM TBIMGTX WHERE CID = ?", {WString(oldKey)}});
     db.Execute({u"UPDATE TBMAINZY SET " + QuoteIdentifier(col->id, db.kind) + u" = ? WHERE CID = ?", {file.text, cid}});
-    transaction.Commit();
-    return true;
-  } catch (const DbException& e) {
-    ReportDbException(e);
-    return false;
-  }
+  });
 }
 
 std::optional<WString> ReadStoredText(CDb& db, WStringView columnId, int64_t cid) {
@@ -370,19 +349,14 @@ bool AddColumn(CDb& db, DbColumnDef def) {
 bool DeleteColumn(CDb& db, int columnIndex) {
   if (columnIndex <= 2 || columnIndex >= static_cast<int>(db.columns.size())) return false;
   const DbColumnDef def = db.columns[static_cast<size_t>(columnIndex)];
-  DbWaitCursor wait;
-  try {
-    DbTransaction transaction(db);
+  const bool done = RunInTransaction(db, [&] {
     // The row goes first: where DDL commits on its own, a failure later leaves a column without a row (read
     // with its driver's type), never a row without a column.
     db.Execute({u"DELETE FROM TBCFGPZ WHERE CID = ?", {ConfigRowId(def.id, db.kind)}});
     if (def.index) db.Execute({DropIndexSql(def.id, db.kind), {}});
     db.Execute({u"ALTER TABLE TBMAINZY DROP COLUMN " + QuoteIdentifier(def.id, db.kind), {}});
-    transaction.Commit();
-  } catch (const DbException& e) {
-    ReportDbException(e);
-    return false;
-  }
+  });
+  if (!done) return false;
   db.columns.erase(db.columns.begin() + columnIndex);
   return true;
 }
