@@ -225,6 +225,15 @@ TEST(DbColumns, ValueListsAndIntegerRanges) {
   ASSERT_EQ(boxes.boxes.shown.size(), 2u);
   EXPECT_EQ(boxes.boxes.shown[1].text, i18n_format(i18n_string("ids_intminmax"), {u"-2147483648", u"2147483647"}));
   EXPECT_EQ(ColumnTypeCaption(0), i18n_string("ids_text"));
+  // A hidden column keeps its order but is never the one shown there.
+  std::vector<DbColumnDef> defs;
+  DefaultColumns(defs);
+  defs[1].visible = false;
+  defs[2].order = 1;
+  EXPECT_EQ(ConfigIndexOfColumn(defs, 1), 2);
+  EXPECT_EQ(ConfigIndexOfColumn(defs, 0), 0);
+  EXPECT_EQ(ConfigIndexOfColumn(defs, 5), -1);
+  EXPECT_EQ(ConfigIndexOfColumn(defs, -1), -1);
 }
 
 TEST(DbErrors, TheTextJoinsErrorAndStateLines) {
