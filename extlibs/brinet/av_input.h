@@ -67,6 +67,9 @@ class AvInput final : public StreamInput {
   int outW_ = 0, outH_ = 0;
   int swsFull_ = -1;
   bool draining_ = false;
+  // A packet or frame was damaged: frames decoded after it may rest on it, so
+  // none is shown until a clean key frame.
+  bool broken_ = false;
   bool jpeg_ = false;  // Motion-JPEG: decoded by jpegDecoder_
   JpegFrameDecoder jpegDecoder_;
 };

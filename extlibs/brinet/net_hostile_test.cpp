@@ -336,10 +336,13 @@ TEST_F(NetHostileServers, RedirectsAndPlaylistsToAnotherHostAreNotFollowed) {
       c.ReadHead();
       c.Send(k.reply);
     });
-    // A refused open is tried again until its limit: every try is refused.
     HStrelnet h = OpenUrl(Url(first), 1000);
     EXPECT_EQ(h != nullptr, k.opens);
     if (h) Strelnet_Close(h);
+    // A redirect to another host is refused at once, not asked for again until the limit.
+    if (k.reply.rfind("HTTP/1.1 30", 0) == 0 && !k.opens) {
+      EXPECT_EQ(first.connections(), 1);
+    }
   }
   // RTSP: the camera answers its first request with a redirect.
   FakeServer rtspOther([](Conn& c) { c.PeerGone(2000); }, "127.0.0.2");
@@ -351,8 +354,8 @@ TEST_F(NetHostileServers, RedirectsAndPlaylistsToAnotherHostAreNotFollowed) {
            std::to_string(rtspOther.port()) + "/live\r\n\r\n");
     c.PeerGone(2000);
   });
-  EXPECT_EQ(OpenUrl("rtsp://" + rtsp.hostPort() + "/live", 1000), nullptr);
-  EXPECT_GE(rtsp.connections(), 1);
+  EXPECT_EQ(OpenUrl("rtsp://" + rtsp.hostPort() + "/live", 3000), nullptr);
+  EXPECT_EQ(rtsp.connections(), 1) << "refused at once, not asked for again";
   EXPECT_EQ(rtspOther.connections(), 0);
   EXPECT_EQ(other.connections(), 0);
   EXPECT_GE(same.connections(), 1);

@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "imageops/engine.h"
 #include "imageops/fast.h"
 #include "imageops/reference.h"
+#include "imageops/rows.h"
 #include "imageops/test_images.h"
 
 namespace {
@@ -21,15 +24,20 @@ using namespace imageops::testing;
 struct Size {
   int w, h;
 };
-const Size kSizes[] = {{1, 1}, {2, 3}, {5, 5}, {7, 3}, {13, 11}, {33, 9}, {16, 17}};
+const Size kSizes[] = {{1, 1}, {2, 3}, {5, 5}, {7, 3}, {13, 11}, {33, 9}, {16, 17}, {45, 12}};
 const Pattern kPatterns[] = {Pattern::Impulse, Pattern::Step, Pattern::Ramp, Pattern::Random, Pattern::Flat};
 
 using InPlace = std::function<int(void*)>;
 using Replacing = std::function<int(void**)>;
 
+// The fast bodies on this processor's row kernels and on the baseline ones.
+std::vector<bool> Paths() { return rows::HasAvx2() ? std::vector<bool>{false, true} : std::vector<bool>{true}; }
+
 // Runs both bodies on copies of every image of the table in the given depths; a failure names the case.
 void SameInPlace(const std::string& what, const std::vector<int>& depths, const InPlace& plain, const InPlace& fast,
                  bool colourTables = false) {
+  for (bool baseline : Paths()) {
+  rows::ForceBaseline(baseline);
   unsigned seed = 1;
   for (int bits : depths)
     for (const Size& s : kSizes)
@@ -38,12 +46,17 @@ void SameInPlace(const std::string& what, const std::vector<int>& depths, const 
         PackedDib a = PackedDib::CopyOf(src.get()), b = PackedDib::CopyOf(src.get());
         const int ra = plain(a.get()), rb = fast(b.get());
         ASSERT_EQ(ra, rb) << what << " " << bits << " bits " << s.w << "x" << s.h << " " << PatternName(p);
-        ASSERT_EQ(Bytes(a.get()), Bytes(b.get())) << what << " " << bits << " bits " << s.w << "x" << s.h << " " << PatternName(p);
+        ASSERT_EQ(Bytes(a.get()), Bytes(b.get())) << what << " " << bits << " bits " << s.w << "x" << s.h << " " << PatternName(p)
+                                                  << (baseline ? " baseline" : "");
       }
+  }
+  rows::ForceBaseline(false);
 }
 
 void SameReplacing(const std::string& what, const std::vector<int>& depths, const Replacing& plain,
                    const Replacing& fast) {
+  for (bool baseline : Paths()) {
+  rows::ForceBaseline(baseline);
   unsigned seed = 7;
   for (int bits : depths)
     for (const Size& s : kSizes)
@@ -58,12 +71,50 @@ void SameReplacing(const std::string& what, const std::vector<int>& depths, cons
         ASSERT_EQ(ra, rb) << what << " " << bits << " bits " << s.w << "x" << s.h << " " << PatternName(p);
         ASSERT_EQ(ba, bb) << what << " " << bits << " bits " << s.w << "x" << s.h << " " << PatternName(p);
       }
+  }
+  rows::ForceBaseline(false);
+}
+
+// The same on one larger picture of shapes: blobs far wider than the distance map's reach, rings and bars
+// for the thinning.
+void SameOnShapes(const std::string& what, const InPlace& plain, const InPlace& fast) {
+  PackedDib d = PackedDib::Create(150, 97, 8);
+  for (int y = 0; y < 97; ++y)
+    for (int x = 0; x < 150; ++x) {
+      const int dx = x - 50, dy = y - 48, r2 = dx * dx + dy * dy;
+      const bool disc = r2 < 44 * 44, ring = r2 > 20 * 20 && r2 < 26 * 26, bar = x > 105 && x < 140 && y > 10 && y < 85;
+      At8(d, x, y) = static_cast<uint8_t>((disc && !ring) || bar ? 200 + (x * y) % 50 : (x + y) % 40);
+    }
+  for (bool baseline : Paths()) {
+    rows::ForceBaseline(baseline);
+    PackedDib a = PackedDib::CopyOf(d.get()), b = PackedDib::CopyOf(d.get());
+    ASSERT_EQ(plain(a.get()), fast(b.get())) << what;
+    ASSERT_EQ(Bytes(a.get()), Bytes(b.get())) << what << (baseline ? " baseline" : "");
+  }
+  rows::ForceBaseline(false);
+}
+
+TEST(FastBodies, RankNetworksPlaceTheirElement) {
+  std::mt19937 rng(3);
+  for (int n : {1, 2, 9, 16, 25, 49, 81, 121})
+    for (int p = 0; p < n; p += std::max(1, n / 9)) {
+      const std::vector<rows::Comparator>& net = rows::RankNetwork(n, p);
+      for (int trial = 0; trial < 200; ++trial) {
+        std::vector<uint8_t> v(static_cast<size_t>(n));
+        for (uint8_t& x : v) x = static_cast<uint8_t>(rng() % (trial % 2 ? 7 : 256));  // many ties, or few
+        std::vector<uint8_t> sorted = v;
+        std::sort(sorted.begin(), sorted.end());
+        for (const rows::Comparator& c : net)
+          if (v[c.a] > v[c.b]) std::swap(v[c.a], v[c.b]);
+        ASSERT_EQ(v[static_cast<size_t>(p)], sorted[static_cast<size_t>(p)]) << n << " " << p;
+      }
+    }
 }
 
 const std::vector<int> kEveryDepth = {1, 4, 8, 16, 24, 32, 36, 48};
 
 TEST(FastBodies, RankFilterMatchesSortingEveryWindow) {
-  for (int size : {1, 3, 4, 5, 7})
+  for (int size : {1, 3, 4, 5, 7, 9, 11})
     for (int rank : {0, 13, 50, 87, 100})
       for (int passes : {1, 2}) {
         const std::string what = "rank " + std::to_string(size) + "/" + std::to_string(rank) + "/" + std::to_string(passes);
@@ -149,6 +200,12 @@ TEST(FastBodies, DistanceAndThinningMatch) {
                 [&](void* d) { return fast::DibDistance(d, t); });
     SameInPlace("thin", {8, 24}, [&](void* d) { return ref::DibThin(d, t); }, [&](void* d) { return fast::DibThin(d, t); });
   }
+  for (int t : {20, 50, 90}) {
+    SameOnShapes("distance shapes", [&](void* d) { return ref::DibDistance(d, t); }, [&](void* d) { return fast::DibDistance(d, t); });
+    SameOnShapes("thin shapes", [&](void* d) { return ref::DibThin(d, t); }, [&](void* d) { return fast::DibThin(d, t); });
+  }
+  SameOnShapes("rank shapes", [](void* d) { return ref::DibRankFilter(d, 11, 1, 30); },
+               [](void* d) { return fast::DibRankFilter(d, 11, 1, 30); });
   // A table shorter than 256 entries goes through the palette.
   SameInPlace("thin palette", {8}, [](void* d) { DibHeader(d)->biClrUsed = 16; return ref::DibThin(d, 50); },
               [](void* d) { DibHeader(d)->biClrUsed = 16; return fast::DibThin(d, 50); }, true);

@@ -3,7 +3,9 @@
 // index.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -51,6 +53,32 @@ inline Block ScratchCopy(const void* dib) {
 
 // A buffer of n bytes (uninitialised); null when memory is exhausted.
 inline Block Buffer(size_t n) { return Block(static_cast<uint8_t*>(std::malloc(n ? n : 1))); }
+
+// A new block with the old header and colour table at a new width and height, every pixel byte `fill`;
+// null when the size is beyond the limit or memory is exhausted.
+inline Block BlockLike(const void* old, int width, int height, uint8_t fill) {
+  BITMAPINFOHEADER h;
+  std::memcpy(&h, old, sizeof h);
+  h.biWidth = width;
+  h.biHeight = height;
+  const size_t head = h.biSize + 4u * DibColorCount(old);
+  const uint64_t pixels = uint64_t{DibStride(&h)} * static_cast<uint64_t>(height);
+  if (pixels > kDibMaxPixelBytes) return nullptr;
+  Block b(static_cast<uint8_t*>(std::malloc(head + pixels)));
+  if (!b) return nullptr;
+  std::memcpy(b.get(), old, head);
+  std::memcpy(b.get(), &h, sizeof h);
+  std::memset(b.get() + head, fill, pixels);
+  return b;
+}
+
+// The header fields a resize sets in the new header (width and height already set): the image size and
+// the resolution scaled with the size.
+inline void ScaleHeader(BITMAPINFOHEADER& h, const BITMAPINFOHEADER& old) {
+  h.biSizeImage = static_cast<DWORD>(uint64_t{DibStride(&h)} * static_cast<uint64_t>(h.biHeight));
+  h.biXPelsPerMeter = MulDiv(old.biXPelsPerMeter, h.biWidth, old.biWidth);
+  h.biYPelsPerMeter = MulDiv(old.biYPelsPerMeter, h.biHeight, old.biHeight);
+}
 
 // The colour table as the pixels see it: 2, 16 or 256 entries by bit count, those beyond the table black.
 inline std::array<RGBQUAD, 256> PaddedTable(const void* dib) {
@@ -133,5 +161,52 @@ inline void SetIndexAt(uint8_t* row, int x, int bits, int v) {
 
 // Y = 0.299 red + 0.587 green + 0.114 blue in double precision, as the expression gives it.
 inline double Luminance(uint8_t b, uint8_t g, uint8_t r) { return 0.299 * r + 0.587 * g + 0.114 * b; }
+
+// The source pixel (memory coordinates) of new pixel (x, y) of an image of width × height turned clockwise by
+// 90, 180 or 270 degrees.
+inline void TurnedFrom(int degrees, int x, int y, int width, int height, int& ox, int& oy) {
+  if (degrees == 90) {
+    ox = width - 1 - y;
+    oy = x;
+  } else if (degrees == 180) {
+    ox = width - 1 - x;
+    oy = height - 1 - y;
+  } else {
+    ox = y;
+    oy = height - 1 - x;
+  }
+}
+
+// The size of an image turned by an angle (degrees, clockwise), as the rotation computes it: the angle
+// reduced by whole turns keeping its sign; `exact` 90, 180 or 270 for the exact turns (within 0.01), 0 for
+// a sampled turn of nw × nh with cos and sin in single precision, -1 when there is nothing to do or the size
+// does not fit.
+struct Turn {
+  int exact = -1;
+  float c = 0, s = 0;
+  int nw = 0, nh = 0;
+};
+inline Turn TurnOf(float angle, int width, int height) {
+  Turn t;
+  angle = angle - static_cast<float>(static_cast<int>(angle) / 360 * 360);
+  if (std::fabs(angle) < 0.01f) return t;
+  for (int exact : {90, 180, 270})
+    if (std::fabs(angle - static_cast<float>(exact)) < 0.01f) {
+      t.exact = exact;
+      return t;
+    }
+  const double theta = static_cast<double>(angle) / 180.0 * 3.141592653589793;
+  t.c = static_cast<float>(std::cos(theta));
+  t.s = static_cast<float>(std::sin(theta));
+  const float W = static_cast<float>(width), H = static_cast<float>(height);
+  // Products in single precision, the maximum and the half in double.
+  const double nw = static_cast<double>(std::max(std::fabs(W * t.c - H * t.s), std::fabs(H * t.s + W * t.c))) + 0.5;
+  const double nh = static_cast<double>(std::max(std::fabs(H * t.c - W * t.s), std::fabs(W * t.s + H * t.c))) + 0.5;
+  if (nw >= 2147483647.0 || nh >= 2147483647.0 || nw < 1 || nh < 1) return t;
+  t.nw = static_cast<int>(nw);
+  t.nh = static_cast<int>(nh);
+  t.exact = 0;
+  return t;
+}
 
 }  // namespace imageops

@@ -45,9 +45,7 @@ int DibResize(void** pdib, int newWidth, int newHeight, int method) {
       Block b(static_cast<uint8_t*>(std::calloc(1, head + pixels)));
       if (b) {
         std::memcpy(b.get(), *pdib, head);
-        h.biSizeImage = static_cast<DWORD>(pixels);
-        h.biXPelsPerMeter = MulDiv(h.biXPelsPerMeter, newWidth, s.width);
-        h.biYPelsPerMeter = MulDiv(h.biYPelsPerMeter, newHeight, s.height);
+        ScaleHeader(h, *DibHeader(*pdib));
         std::memcpy(b.get(), &h, sizeof h);
         if (g_resizeLibrary(*pdib, b.get(), 0) >= 0) {
           std::free(*pdib);

@@ -270,12 +270,8 @@ int ISqrt(int64_t v) {
 
 }  // namespace
 
-int DibDistance(void* dib, int threshold) {
-  if (!dib) return 0;
+void DistanceAlongRows(void* dib) {
   const Rows r(dib);
-  if (r.bits != 8) return 0;
-  std::vector<int> h(static_cast<size_t>(r.height));
-  if (!::DibBinarize(dib, threshold)) return 0;
   const int start = ISqrt(r.width);
   for (int y = 0; y < r.height; ++y) {
     uint8_t* p = r.row(y);
@@ -290,6 +286,15 @@ int DibDistance(void* dib, int threshold) {
       p[x] = static_cast<uint8_t>(std::min<int>(p[x], c));
     }
   }
+}
+
+int DibDistance(void* dib, int threshold) {
+  if (!dib) return 0;
+  const Rows r(dib);
+  if (r.bits != 8) return 0;
+  std::vector<int> h(static_cast<size_t>(r.height));
+  if (!::DibBinarize(dib, threshold)) return 0;
+  DistanceAlongRows(dib);
   for (int x = 0; x < r.width; ++x) {
     for (int y = 0; y < r.height; ++y) h[static_cast<size_t>(y)] = r.row(y)[x] * r.row(y)[x];
     for (int y = 0; y < r.height; ++y) {
@@ -352,22 +357,6 @@ int DibThin(void* dib, int threshold) {
 }
 
 namespace {
-
-// A new block of the old header and colour table with a new size; null when memory is exhausted.
-Block NewLike(const void* old, int width, int height, bool zero) {
-  BITMAPINFOHEADER h;
-  std::memcpy(&h, old, sizeof h);
-  h.biWidth = width;
-  h.biHeight = height;
-  const size_t head = h.biSize + 4u * DibColorCount(old);
-  const uint64_t pixels = uint64_t{DibStride(&h)} * static_cast<uint64_t>(height);
-  if (pixels > kDibMaxPixelBytes) return nullptr;
-  Block b(static_cast<uint8_t*>(zero ? std::calloc(1, head + pixels) : std::malloc(head + pixels)));
-  if (!b) return nullptr;
-  std::memcpy(b.get(), old, head);
-  std::memcpy(b.get(), &h, sizeof h);
-  return b;
-}
 
 void Replace(void** pdib, Block b) {
   std::free(*pdib);
@@ -456,7 +445,7 @@ int DibRotateExact(void** pdib, int degrees) {
   const Rows s(*pdib);
   if (!Sampled(s.bits) || (degrees != 90 && degrees != 180 && degrees != 270)) return 0;
   const int nw = degrees == 180 ? s.width : s.height, nh = degrees == 180 ? s.height : s.width;
-  Block b = NewLike(*pdib, nw, nh, true);
+  Block b = BlockLike(*pdib, nw, nh, 0);
   if (!b) return 0;
   const Rows d(b.get());
   const int bpp = s.bits == 24 ? 3 : 0;
@@ -464,16 +453,7 @@ int DibRotateExact(void** pdib, int degrees) {
     uint8_t* out = d.row(y);
     for (int x = 0; x < nw; ++x) {
       int ox, oy;
-      if (degrees == 90) {
-        ox = s.width - 1 - y;
-        oy = x;
-      } else if (degrees == 180) {
-        ox = s.width - 1 - x;
-        oy = s.height - 1 - y;
-      } else {
-        ox = y;
-        oy = s.height - 1 - x;
-      }
+      TurnedFrom(degrees, x, y, s.width, s.height, ox, oy);
       const uint8_t* in = s.row(oy);
       if (bpp) std::memcpy(out + 3 * x, in + 3 * ox, 3);
       else SetIndexAt(out, x, s.bits, IndexAt(in, ox, s.bits));
@@ -485,25 +465,16 @@ int DibRotateExact(void** pdib, int degrees) {
 
 int DibRotate(void** pdib, float angle, int quality) {
   if (!pdib || !*pdib) return 0;
-  angle = angle - static_cast<float>(static_cast<int>(angle) / 360 * 360);
-  if (std::fabs(angle) < 0.01f) return 0;
-  for (int exact : {90, 180, 270})
-    if (std::fabs(angle - static_cast<float>(exact)) < 0.01f) return DibRotateExact(pdib, exact);
   const Rows s(*pdib);
-  if (!Sampled(s.bits)) return 0;
-  const double theta = static_cast<double>(angle) / 180.0 * 3.141592653589793;
-  const float c = static_cast<float>(std::cos(theta)), sn = static_cast<float>(std::sin(theta));
-  const float W = static_cast<float>(s.width), H = static_cast<float>(s.height);
-  const double nwd = static_cast<double>(std::max(std::fabs(W * c - H * sn), std::fabs(H * sn + W * c))) + 0.5;
-  const double nhd = static_cast<double>(std::max(std::fabs(H * c - W * sn), std::fabs(W * sn + H * c))) + 0.5;
-  if (nwd >= 2147483647.0 || nhd >= 2147483647.0) return 0;
-  const int nw = static_cast<int>(nwd), nh = static_cast<int>(nhd);
-  if (nw < 1 || nh < 1) return 0;
+  const Turn t = TurnOf(angle, s.width, s.height);
+  if (t.exact > 0) return DibRotateExact(pdib, t.exact);
+  if (t.exact < 0 || !Sampled(s.bits)) return 0;
+  const float c = t.c, sn = t.s;
+  const int nw = t.nw, nh = t.nh;
   SourceColours colours(*pdib);
-  Block b = NewLike(*pdib, nw, nh, false);
+  Block b = BlockLike(*pdib, nw, nh, 0xFF);
   if (!b) return 0;
   const Rows d(b.get());
-  std::memset(d.base, 0xFF, d.bytes());
   const Sampler sampler(s, colours);
   const float halfW = static_cast<float>(s.width / 2), halfH = static_cast<float>(s.height / 2);
   for (int y = 0; y < nh; ++y) {
@@ -526,13 +497,9 @@ int DibResize(void** pdib, int newWidth, int newHeight, int method) {
   const Rows s(*pdib);
   if (newWidth == s.width && newHeight == s.height) return 0;
   if (newWidth < 1 || newHeight < 1 || (method != 1 && method != 2) || !Sampled(s.bits)) return 0;
-  Block b = NewLike(*pdib, newWidth, newHeight, true);
+  Block b = BlockLike(*pdib, newWidth, newHeight, 0);
   if (!b) return 0;
-  BITMAPINFOHEADER* h = DibHeader(b.get());
-  const BITMAPINFOHEADER* o = DibHeader(*pdib);
-  h->biSizeImage = static_cast<DWORD>(uint64_t{DibStride(h)} * static_cast<uint64_t>(newHeight));
-  h->biXPelsPerMeter = MulDiv(o->biXPelsPerMeter, newWidth, s.width);
-  h->biYPelsPerMeter = MulDiv(o->biYPelsPerMeter, newHeight, s.height);
+  ScaleHeader(*DibHeader(b.get()), *DibHeader(*pdib));
   const Rows d(b.get());
   SourceColours colours(*pdib);
   const Sampler sampler(s, colours);

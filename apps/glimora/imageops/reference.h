@@ -22,6 +22,8 @@ int DibSobel(void* dib);
 // dilate: maximum, else minimum; bpp 1 (grey) or 3 (colour).
 int DibMorphFlat(void* dib, const KernelPoint* points, int count, int passes, bool dilate, int bpp);
 int DibDistance(void* dib, int threshold);
+// The distance map's pass along the rows of a binarised image (both bodies share it).
+void DistanceAlongRows(void* dib);
 int DibThin(void* dib, int threshold);
 int DibRotateExact(void** pdib, int degrees);
 int DibRotate(void** pdib, float angle, int quality);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "imageops/colorspace.h"
 #include "imageops/dib_rows.h"
@@ -291,6 +292,34 @@ double ShiftHue(double h, double s) {
 
 double Unit(double v) { return std::clamp(v, 0.0, 1.0); }
 
+// Recent colours and what an adjustment made of them, direct-mapped by a hash of the colour.
+class ColourCache {
+ public:
+  ColourCache() : slots_(kSize, kEmpty) {}
+  // Replaces the colour by its cached result; false when it is not cached.
+  bool Find(uint8_t& b, uint8_t& g, uint8_t& r) const {
+    const uint32_t key = Key(b, g, r);
+    const uint64_t e = slots_[Slot(key)];
+    if (static_cast<uint32_t>(e >> 32) != key) return false;
+    b = static_cast<uint8_t>(e);
+    g = static_cast<uint8_t>(e >> 8);
+    r = static_cast<uint8_t>(e >> 16);
+    return true;
+  }
+  void Put(uint8_t b0, uint8_t g0, uint8_t r0, uint8_t b, uint8_t g, uint8_t r) {
+    const uint32_t key = Key(b0, g0, r0);
+    slots_[Slot(key)] = uint64_t{key} << 32 | uint32_t{r} << 16 | uint32_t{g} << 8 | b;
+  }
+
+ private:
+  static constexpr size_t kBits = 18;
+  static constexpr size_t kSize = size_t{1} << kBits;
+  static constexpr uint64_t kEmpty = ~uint64_t{0};  // its key half is no colour
+  static uint32_t Key(uint8_t b, uint8_t g, uint8_t r) { return uint32_t{r} << 16 | uint32_t{g} << 8 | b; }
+  static size_t Slot(uint32_t key) { return (key * 2654435761u) >> (32 - kBits); }
+  std::vector<uint64_t> slots_;
+};
+
 }  // namespace
 
 int DibAdjustColor(void* dib, int mode, double c1, double c2, double c3) {
@@ -313,8 +342,12 @@ int DibAdjustColor(void* dib, int mode, double c1, double c2, double c3) {
       b = tb[b];
     });
   }
+  // The hue-based models cost a conversion each way per colour; pixels of one colour take it from a cache.
+  ColourCache cache;
   if (mode == kAdjustHsi) {
     return ForEachColourByCount(dib, [&](uint8_t& b, uint8_t& g, uint8_t& r) {
+      if (cache.Find(b, g, r)) return;
+      const uint8_t b0 = b, g0 = g, r0 = r;
       double h, s, i;
       RgbToHsi(r, g, b, h, s, i);
       h = ShiftHue(h, shift);
@@ -326,15 +359,19 @@ int DibAdjustColor(void* dib, int mode, double c1, double c2, double c3) {
       } else {
         HsiToRgb(h, s, i, r, g, b);
       }
+      cache.Put(b0, g0, r0, b, g, r);
     });
   }
   return ForEachColourByCount(dib, [&](uint8_t& b, uint8_t& g, uint8_t& r) {
+    if (cache.Find(b, g, r)) return;
+    const uint8_t b0 = b, g0 = g, r0 = r;
     double h, l, s;
     RgbToHls(r, g, b, h, l, s);
     h = ShiftHue(h, shift);
     l = Unit(l * (1 + c2 / 100));
     s = Unit(c3 < 0 ? s * (1 + c3 / 100) : s + c3 / 100);
     HlsToRgb(h, l, s, r, g, b);
+    cache.Put(b0, g0, r0, b, g, r);
   });
 }
 
