@@ -214,7 +214,10 @@ TEST_F(MessageLayer, EveryNumberIsNamedInItsAreasHeaderAndEveryOnePostedHasAHand
       if (c.code == BN_CLICKED) commands.push_back(c);
   }
   // Numbers posted to areas still to be built, whose handlers come with them.
-  const std::set<UINT> forAreasToCome = {ids::kMsgDbAutoConnect};  // the image database's automatic connection
+  const std::set<UINT> forAreasToCome = {
+      ids::kMsgDbAutoConnect,  // the image database's automatic connection
+      ids::kMsgEdfInsetSize,   // the live focus-stacking view
+  };
   QStringList unhandled;
   for (const Use& u : uses) {
     const auto v = constants.Value(u.name);
