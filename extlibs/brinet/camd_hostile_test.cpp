@@ -72,7 +72,7 @@ TEST_F(CamdHostile, OverlongLinesAndSilentPeersBeforeTheHandshakeAreCutOffAndThe
   // Every slot held by a peer that never says HELLO: a new client still gets
   // in, and the silent ones are let go after the handshake's time.
   std::vector<std::unique_ptr<LineConn>> silent;
-  for (int i = 0; i < 32; ++i) {
+  for (int i = 0; i < 130; ++i) {  // more than the 128 slots
     silent.push_back(Dial(control));
     ASSERT_TRUE(silent.back());
     ASSERT_EQ(silent.back()->ReadLine(&greeting, kBound), LineConn::kLine);
@@ -102,7 +102,7 @@ TEST_F(CamdHostile, SilentStreamConnectionsDoNotHoldTheStreamSlots) {
     const auto at = stream_.find("://") + 3;
     const std::string streamHost = stream_.substr(at, stream_.find('/', at) - at);
     std::vector<std::unique_ptr<LineConn>> silent;
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < 66; ++i) {  // more than the 64 slots
       silent.push_back(Dial(streamHost));
       ASSERT_TRUE(silent.back());
     }

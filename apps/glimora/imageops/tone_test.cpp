@@ -195,6 +195,12 @@ TEST(Tone, Stretches) {
   ASSERT_EQ(DibStretchRange(r.get(), l2, h2), 1);
   EXPECT_EQ(h2, 61);
   EXPECT_EQ(Of(r), (Rgb{0, 0, 255}));
+  // Auto level whose channel low and high coincide on a level that samples hold: the high is raised by one.
+  PackedDib level = PackedDib::Create(4, 4, 24);
+  for (int i = 0; i < 48; ++i) level.bits()[i] = i < 24 ? 50 : 51;
+  ASSERT_EQ(DibAutoLevel(level.get(), 0, 0.5), 1);
+  EXPECT_EQ(level.bits()[0], 0);
+  EXPECT_EQ(level.bits()[47], 255);
   // Auto range whose low and high coincide (half at 50, half at 51): no division by zero, the high level
   // raised to 51 and written back.
   PackedDib two = PackedDib::Create(10, 20, 24);

@@ -12,6 +12,7 @@
 #include "shell/mainframe.h"
 #include "table/config_dialogs.h"
 #include "table/presets.h"
+#include "widgets/autohide.h"
 #include "widgets/filedlg.h"
 #include "widgets/msgbox.h"
 
@@ -215,6 +216,8 @@ bool CreateMeasurePanes(CMainFrame& frame, CDockablePane* tabHost, int width) {
   pane->resize(width, 640);
   main->addDockWidget(Qt::BottomDockWidgetArea, pane);
   if (tabHost) main->splitDockWidget(tabHost, pane, Qt::Vertical);
+  // On a first run the pane waits auto-hidden at the edge where it is docked.
+  if (!frame.HasSavedDockState()) CAutoHideManager::Of(frame).SetAutoHide(*pane, true);
   SetMeasurePanes(&pane->Hub());
   PublishTableColumns();
   return true;

@@ -10,6 +10,7 @@
 //   glimora-walk --trigger-walk --screenshot FILE [--deadline SECONDS]
 //   glimora-walk --grey-walk --screenshot FILE [--deadline SECONDS] (the grey calibration, grey_walk.h)
 //   glimora-walk --dialog-walk PREFIX [--deadline SECONDS] (every command and dialog, dialog_walk.h)
+//   glimora-walk --pane-walk PREFIX [--second] [--deadline SECONDS] (the panes' auto-hide, pane_walk.h)
 //   glimora-walk --source-walk [--deadline SECONDS] (live sources switched in turn, source_walk.h)
 //   glimora-walk --unplug-walk --screenshot FILE [--deadline SECONDS] (the camera unplugged while live)
 //   glimora-walk --exposure-walk set|check:TIME:GAIN (the camera's exposure across a restart)
@@ -66,6 +67,7 @@
 #include "measureview/view_manager.h"
 #include "testing/camera_walk.h"
 #include "testing/dialog_walk.h"
+#include "testing/pane_walk.h"
 #include "testing/grey_walk.h"
 #include "testing/source_walk.h"
 #include "testing/trigger_walk.h"
@@ -452,8 +454,8 @@ bool pictureTableDialogs(CMainFrame* f, const QString& prefix) {
 int main(int argc, char** argv) {
   QApplication qt(argc, argv);
   QApplication::setApplicationName("Glimora");
-  QString shot, menuShot, fixtures, imageWalk, cameraWalk, networkWalk, tableDialogs, dialogWalk, exposureWalk;
-  bool triggerWalk = false, greyWalk = false, sourceWalk = false, unplugWalk = false, wbAreaWalk = false;
+  QString shot, menuShot, fixtures, imageWalk, cameraWalk, networkWalk, tableDialogs, dialogWalk, exposureWalk, paneWalk;
+  bool triggerWalk = false, greyWalk = false, sourceWalk = false, unplugWalk = false, wbAreaWalk = false, secondRun = false;
   std::vector<WString> files;
   int deadline = 60;
   for (int i = 1; i < argc; ++i) {
@@ -472,6 +474,8 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(argv[i], "--exposure-walk") && i + 1 < argc) exposureWalk = argv[++i];
     else if (!std::strcmp(argv[i], "--table-dialogs") && i + 1 < argc) tableDialogs = argv[++i];
     else if (!std::strcmp(argv[i], "--dialog-walk") && i + 1 < argc) dialogWalk = argv[++i];
+    else if (!std::strcmp(argv[i], "--pane-walk") && i + 1 < argc) paneWalk = argv[++i];
+    else if (!std::strcmp(argv[i], "--second")) secondRun = true;
     else files.push_back(QtToW(QString::fromLocal8Bit(argv[i])));
   }
   if (!fixtures.isEmpty()) return makeFixtures(fixtures) ? 0 : 2;
@@ -545,6 +549,13 @@ int main(int argc, char** argv) {
       }
       if (greyWalk) {
         StartGreyWalk(app, shot, [&ok, f](bool walked) {
+          ok = walked && ok;
+          glimora_shot::CloseDiscarding(f);
+        });
+        return;
+      }
+      if (!paneWalk.isEmpty()) {
+        StartPaneWalk(app, paneWalk, secondRun, [&ok, f](bool walked) {
           ok = walked && ok;
           glimora_shot::CloseDiscarding(f);
         });

@@ -206,12 +206,12 @@ TEST(PaneMenu, LocalizedWithoutTheTabbedEntryKeepingActionsAndStates) {
     QStringList expected;
   };
   const Case cases[] = {
-      {"", {"Floating", "Docking+", "Auto Hide-", "Hide"}},
+      {"", {"Floating", "Docking+", "Auto Hide", "Hide"}},
       // An empty translation keeps the framework's text.
       {R"(<language code="de"><string key="ids_panefloating">Unverankert</string>
           <string key="ids_panedocking">Andocken</string><string key="ids_paneautohide"></string>
           <string key="ids_panehide">Ausblenden</string></language>)",
-       {"Unverankert", "Andocken+", "Auto Hide-", "Ausblenden"}},
+       {"Unverankert", "Andocken+", "Auto Hide", "Ausblenden"}},
   };
   for (const Case& c : cases) {
     i18n_load_memory(english, c.language);
