@@ -55,10 +55,11 @@ void GrabAndCrop() {
   CapdeckDeviceEntry e{u"synthetic:uvc;fps=60;size=1920x1080", u"Bench", CAPDECK_KIND_CAMERA, CAPDECK_FAMILY_UVC, nullptr};
   HCAPDECK h = capdeck_device(nullptr, nullptr, &e);
   if (!h || capdeck_start(h, nullptr) < 0) return;
-  ResetLiveState();
-  Live().width = 1920;
-  Live().height = 1080;
+  LiveVideoState live;
+  live.width = 1920;
+  live.height = 1080;
   GrabRequest q;
+  q.live = &live;
   q.selection = GrabSelection{100, 100, 1820, 980};
   CaptureInfo info;
   while (!GrabFrameImage(h, q, &info)) std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -28,6 +28,7 @@ void AvInput::Close() {
   if (fmt_) avformat_close_input(&fmt_);
   stream_ = nullptr;
   draining_ = false;
+  broken_ = false;
   jpeg_ = false;
   swsFull_ = -1;
 }
@@ -75,6 +76,11 @@ int AvInput::Open(const std::string& url, const Options& options, std::function<
   dec_->thread_count = 0;
   dec_->thread_type = FF_THREAD_SLICE;
   dec_->max_pixels = static_cast<int64_t>(kMaxFramePixels);
+  // Damage is looked for and fails the packet, and a frame the decoder could
+  // only patch up is not handed out.
+  dec_->err_recognition = AV_EF_CRCCHECK | AV_EF_BITSTREAM | AV_EF_BUFFER | AV_EF_EXPLODE;
+  dec_->flags &= ~AV_CODEC_FLAG_OUTPUT_CORRUPT;
+  dec_->flags2 &= ~AV_CODEC_FLAG2_SHOW_ALL;
   return avcodec_open2(dec_, codec, nullptr);
 }
 
@@ -109,8 +115,14 @@ int AvInput::Next(Frame* out, bool convert, const PacketHook& hook) {
     int rc = avcodec_receive_frame(dec_, frame_);
     if (rc == 0) {
       // A frame the decoder had to patch up (missing references, concealed
-      // errors) is not shown.
-      const bool damaged = frame_->decode_error_flags != 0 || (frame_->flags & AV_FRAME_FLAG_CORRUPT);
+      // errors) is not shown, nor are those after it until a clean key frame.
+      const bool patched = frame_->decode_error_flags != 0 || (frame_->flags & AV_FRAME_FLAG_CORRUPT);
+      const bool key = frame_->key_frame || frame_->pict_type == AV_PICTURE_TYPE_I;
+      if (patched)
+        broken_ = true;
+      else if (key)
+        broken_ = false;
+      const bool damaged = broken_;
       rc = damaged ? -1 : convert ? Convert(out) : 0;
       av_frame_unref(frame_);
       if (damaged) return kDamaged;
@@ -131,8 +143,11 @@ int AvInput::Next(Frame* out, bool convert, const PacketHook& hook) {
     if (pkt_->stream_index == stream_->index && pkt_->size > 0) {
       if (hook) hook(pkt_, stream_->time_base);
       rc = avcodec_send_packet(dec_, pkt_);
-      // A corrupt packet of a live stream costs one frame, not the stream.
-      if (rc < 0 && rc != AVERROR(EAGAIN) && rc != AVERROR_INVALIDDATA) {
+      // A corrupt packet of a live stream costs the frames until the next
+      // key frame, not the stream.
+      if (rc == AVERROR_INVALIDDATA) {
+        broken_ = true;
+      } else if (rc < 0 && rc != AVERROR(EAGAIN)) {
         av_packet_unref(pkt_);
         return rc;
       }
@@ -192,6 +207,7 @@ bool AvInput::SeekMs(int64_t ms) {
   if (av_seek_frame(fmt_, stream_->index, ts, AVSEEK_FLAG_BACKWARD) < 0) return false;
   if (dec_) avcodec_flush_buffers(dec_);
   draining_ = false;
+  broken_ = false;  // a seek lands on a key frame
   return true;
 }
 

@@ -40,6 +40,7 @@ class AvInput final : public StreamInput {
   void SetOutputSize(int width, int height) override {
     outW_ = width;
     outH_ = height;
+    jpegDecoder_.SetFrameSize(width, height);
   }
   int Next(Frame* out, bool convert = true, const PacketHook& hook = {}) override;
   const AVCodecParameters* codecpar() const override;
@@ -66,6 +67,9 @@ class AvInput final : public StreamInput {
   int outW_ = 0, outH_ = 0;
   int swsFull_ = -1;
   bool draining_ = false;
+  // A packet or frame was damaged: frames decoded after it may rest on it, so
+  // none is shown until a clean key frame.
+  bool broken_ = false;
   bool jpeg_ = false;  // Motion-JPEG: decoded by jpegDecoder_
   JpegFrameDecoder jpegDecoder_;
 };

@@ -1,10 +1,12 @@
 // brinet-camd and the library's control client against hostile peers on
 // loopback: overlong lines, peers that stay silent before their handshake or
 // request, a watcher that never reads, a server whose watch line never ends.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -70,7 +72,7 @@ TEST_F(CamdHostile, OverlongLinesAndSilentPeersBeforeTheHandshakeAreCutOffAndThe
   // Every slot held by a peer that never says HELLO: a new client still gets
   // in, and the silent ones are let go after the handshake's time.
   std::vector<std::unique_ptr<LineConn>> silent;
-  for (int i = 0; i < 32; ++i) {
+  for (int i = 0; i < 130; ++i) {  // more than the 128 slots
     silent.push_back(Dial(control));
     ASSERT_TRUE(silent.back());
     ASSERT_EQ(silent.back()->ReadLine(&greeting, kBound), LineConn::kLine);
@@ -100,7 +102,7 @@ TEST_F(CamdHostile, SilentStreamConnectionsDoNotHoldTheStreamSlots) {
     const auto at = stream_.find("://") + 3;
     const std::string streamHost = stream_.substr(at, stream_.find('/', at) - at);
     std::vector<std::unique_ptr<LineConn>> silent;
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < 66; ++i) {  // more than the 64 slots
       silent.push_back(Dial(streamHost));
       ASSERT_TRUE(silent.back());
     }
@@ -117,6 +119,177 @@ TEST_F(CamdHostile, SilentStreamConnectionsDoNotHoldTheStreamSlots) {
     }
     for (auto& c : silent) EXPECT_TRUE(HungUp(*c));
   }
+}
+
+// Peers that say HELLO and then nothing, more of them than there are slots:
+// a library client still gets in at once (an idle peer gives up its slot),
+// and they are let go after the idle time.
+TEST_F(CamdHostile, IdleControlPeersGiveUpTheirSlotsAndAreLetGoAfterTheIdleTime) {
+  Child server;
+  const std::string control = StartCamd(&server, "--size 160x120 --fps 10 --idle-seconds 4");
+  ASSERT_FALSE(control.empty());
+  std::vector<std::unique_ptr<LineConn>> idle;
+  std::string line;
+  for (int i = 0; i < 160; ++i) {
+    auto c = Dial(control);
+    ASSERT_TRUE(c);
+    if (c->ReadLine(&line, kBound) != LineConn::kLine) continue;  // all slots taken: closed at once
+    ASSERT_TRUE(c->WriteLine("HELLO -"));
+    ASSERT_EQ(c->ReadLine(&line, kBound), LineConn::kLine);
+    if (line.rfind("OK", 0) == 0) idle.push_back(std::move(c));
+  }
+  EXPECT_GE(idle.size(), 32u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  const auto opened = std::chrono::steady_clock::now();
+  HStrelnet h = OpenServed(control, "timeout_ms = 3000\n");
+  ASSERT_NE(h, nullptr) << "every slot held by idle peers";
+  EXPECT_LT(std::chrono::steady_clock::now() - opened, std::chrono::seconds(3));
+  PullAfter(h, 2, 160, 120);
+  ASSERT_EQ(Strelnet_put_Para(h, STRELNET_PARA_EXPOTIME, 5000), 0);
+  for (auto& c : idle) EXPECT_TRUE(HungUp(*c));
+  // The library's own request connection went idle too: it asks again on a new one.
+  std::this_thread::sleep_for(std::chrono::seconds(5));
+  int v = 0;
+  EXPECT_EQ(Strelnet_get_Para(h, STRELNET_PARA_EXPOTIME, &v), 0);
+  EXPECT_EQ(v, 5000);
+  PullAfter(h, 2, 160, 120);
+  Strelnet_Close(h);
+}
+
+// A stream client of its own: asks for the stream, then reads 1 KB a second.
+struct SlowReader {
+  int fd = -1;
+  bool gone = false;
+};
+
+SlowReader SlowStream(const std::string& hostPort, bool http) {
+  SlowReader r;
+  r.fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int small = 4096;
+  setsockopt(r.fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  std::string host, port;
+  SplitHostPort(hostPort, &host, &port);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(std::stoi(port)));
+  inet_pton(AF_INET, host.c_str(), &a.sin_addr);
+  if (connect(r.fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return r;
+  const std::string url = "rtsp://" + hostPort + "/live";
+  const std::string request =
+      http ? "GET /cam HTTP/1.0\r\n\r\n"
+           : "DESCRIBE " + url + " RTSP/1.0\r\nCSeq: 1\r\n\r\nSETUP " + url +
+                 "/track0 RTSP/1.0\r\nCSeq: 2\r\nTransport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n\r\nPLAY " + url +
+                 " RTSP/1.0\r\nCSeq: 3\r\nSession: 1\r\n\r\n";
+  SendAll(r.fd, request.data(), request.size());
+  return r;
+}
+
+// Every stream slot taken by clients that read 1 KB a second: they are dropped
+// for falling behind, and then twenty library cameras open on the one server
+// and each shows frames.
+TEST_F(CamdHostile, SlowStreamClientsAreDroppedAndTwentyCamerasShareOneServer) {
+  for (const char* protocol : {"http", "rtsp"}) {
+    SCOPED_TRACE(protocol);
+    const bool http = std::string(protocol) == "http";
+    sink_->Clear();
+    Child server;
+    const std::string control = StartCamd(&server, std::string("--protocol ") + protocol + " --size 320x240");
+    ASSERT_FALSE(control.empty());
+    const auto at = stream_.find("://") + 3;
+    const std::string streamHost = stream_.substr(at, stream_.find('/', at) - at);
+    std::vector<SlowReader> slow;
+    for (int i = 0; i < 64; ++i) slow.push_back(SlowStream(streamHost, http));
+    const auto start = std::chrono::steady_clock::now();
+    size_t gone = 0;
+    while (gone < slow.size() && std::chrono::steady_clock::now() - start < std::chrono::seconds(40)) {
+      for (auto& r : slow) {
+        if (r.gone) continue;
+        char chunk[1024];
+        const ssize_t n = recv(r.fd, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+          r.gone = true;
+          ++gone;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    EXPECT_EQ(gone, slow.size()) << "clients that fell behind still hold their slots";
+    for (auto& r : slow) close(r.fd);
+
+    WriteConfig("[Camd]\ncontrol = " + control + "\ntimeout_ms = 20000\n");
+    StrelnetDevice d;
+    ASSERT_EQ(Strelnet_Enum(&d, 1), 1);
+    std::vector<HStrelnet> cameras;
+    for (int i = 0; i < 20; ++i) {
+      HStrelnet h = Strelnet_Open(d.id);
+      EXPECT_NE(h, nullptr) << "camera " << i;
+      if (!h) break;
+      EXPECT_EQ(Strelnet_StartPullModeWithCallback(h, nullptr), 0);
+      cameras.push_back(h);
+    }
+    for (HStrelnet h : cameras) PullAfter(h, 2, 320, 240);
+    for (HStrelnet h : cameras) Strelnet_Close(h);
+  }
+}
+
+// With a token: a stream admitted by a ticket ends when the control
+// connection that got the ticket does; wrong proofs are logged and each one
+// after the first waits longer; a token too short to serve off loopback.
+TEST_F(CamdHostile, TicketsEndWithTheirConnectionAndTokenGuessesAreSlowedAndLogged) {
+  Child server;
+  const std::string control = StartCamd(&server, "--size 160x120", "BRINET_CAMD_TOKEN=letmein-42");
+  ASSERT_FALSE(control.empty());
+  const std::string log = dir_ + "/camd-" + std::to_string(servers_) + ".out";
+  auto holder = std::make_unique<ControlClient>();
+  ASSERT_TRUE(holder->Connect(control, "letmein-42", 5000, After(kBound)));
+  CamdDevice d;
+  ASSERT_TRUE(holder->FetchDevice(&d));
+  const auto at = d.stream.find("://") + 3;
+  const auto slash = d.stream.find('/', at);
+  const int fd = ConnectTcp(d.stream.substr(at, slash - at), After(kBound));
+  ASSERT_GE(fd, 0);
+  const std::string get = "GET " + d.stream.substr(slash) + " HTTP/1.0\r\n\r\n";
+  ASSERT_TRUE(SendAll(fd, get.data(), get.size()));
+  // The stream flows (well past its head) while the holder is connected ...
+  const auto readFor = [fd](int ms) {
+    size_t got = 0;
+    const Deadline until = After(ms);
+    for (int left; (left = MsLeft(until)) > 0;) {
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, left) != 1) continue;
+      char chunk[65536];
+      const ssize_t n = recv(fd, chunk, sizeof chunk, 0);
+      if (n <= 0) return std::make_pair(got, true);
+      got += static_cast<size_t>(n);
+    }
+    return std::make_pair(got, false);
+  };
+  const auto flowing = readFor(1500);
+  EXPECT_FALSE(flowing.second);
+  EXPECT_GT(flowing.first, 2000u);
+  // ... and ends soon after it leaves.
+  holder.reset();
+  EXPECT_TRUE(readFor(20000).second) << "the stream outlived its ticket";
+  close(fd);
+
+  for (int guess = 0; guess < 5; ++guess) {
+    ControlClient wrong;
+    EXPECT_FALSE(wrong.Connect(control, "guess-" + std::to_string(guess), 5000, After(kBound)));
+  }
+  // After five wrong ones the next proof, right or not, waits 1.6 s.
+  const auto before = std::chrono::steady_clock::now();
+  ControlClient right;
+  EXPECT_TRUE(right.Connect(control, "letmein-42", 5000, After(kBound)));
+  EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(1000));
+  int wrongs = 0;
+  for (const std::string& l : test::Lines(test::ReadFile(log))) wrongs += l.find("wrong token from 127.0.0.1") != std::string::npos;
+  EXPECT_EQ(wrongs, 5);
+
+  Child open;
+  open.Start("BRINET_CAMD_TOKEN=letmein-42 exec " + test::kBin + "/brinet-camd --bind 0.0.0.0 --seconds 5 > /dev/null 2>&1");
+  int status = 0;
+  ASSERT_EQ(waitpid(open.pid(), &status, 0), open.pid());
+  EXPECT_EQ(WEXITSTATUS(status), 2) << "a token of 10 characters off loopback";
 }
 
 TEST_F(CamdHostile, AWatcherThatNeverReadsIsDroppedWithoutHoldingUpChanges) {

@@ -1,6 +1,8 @@
 #include "file_source.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 
 #include "guard.h"
@@ -70,9 +72,7 @@ bool FileSource::ReadNext(Frame* f) {
 
 void FileSource::SeekTo(int64_t ms) {
   if (ser_) {
-    int i = 0;
-    while (i + 1 < ser_->frames() && ser_->FrameMs(i + 1) <= ms) ++i;
-    serNext_ = i;
+    serNext_ = ser_->FrameAt(ms);
     return;
   }
   havePending_ = false;
@@ -130,7 +130,7 @@ int FileSource::Step() {
 
 int FileSource::GetPos(unsigned* ms) {
   if (!ms) return STRELNET_E_POINTER;
-  *ms = static_cast<unsigned>(posMs_.load());
+  *ms = static_cast<unsigned>(std::clamp<int64_t>(posMs_.load(), 0, UINT32_MAX));
   return STRELNET_OK;
 }
 
@@ -151,7 +151,7 @@ int FileSource::PutPos(unsigned ms) {
 int FileSource::GetDuration(unsigned* ms) {
   if (!ms) return STRELNET_E_POINTER;
   if (durationMs_ <= 0) return STRELNET_E_NOTIMPL;
-  *ms = static_cast<unsigned>(durationMs_);
+  *ms = static_cast<unsigned>(std::min<int64_t>(durationMs_, UINT32_MAX));
   return STRELNET_OK;
 }
 

@@ -191,13 +191,20 @@ bool MjpegResponseParser::ParseHead() {
 
 bool MjpegResponseParser::Body(const uint8_t* data, size_t n) {
   if (bodyDone_ || failed_) return !failed_;
+  // In pieces of at most the slack, each taken apart before the next comes:
+  // what waits is bounded before it is stored, not after.
+  if (n > kPartSlack) {
+    for (size_t i = 0; i < n && !failed_ && !bodyDone_; i += kPartSlack)
+      if (!Body(data + i, std::min(kPartSlack, n - i))) return false;
+    return !failed_;
+  }
   if (!chunked_) {
     size_t take = n;
     if (bodyLeft_ >= 0) {
       take = static_cast<size_t>(std::min<int64_t>(bodyLeft_, static_cast<int64_t>(n)));
       bodyLeft_ -= static_cast<int64_t>(take);
     }
-    buf_.insert(buf_.end(), data, data + take);
+    if (!Append(data, take)) return false;
     const bool ok = Parts();
     if (bodyLeft_ == 0) bodyDone_ = true;
     return ok;
@@ -206,7 +213,7 @@ bool MjpegResponseParser::Body(const uint8_t* data, size_t n) {
   while (i < n && !bodyDone_) {
     if (chunk_ == kChunkData) {
       const size_t take = static_cast<size_t>(std::min<uint64_t>(chunkLeft_, n - i));
-      buf_.insert(buf_.end(), data + i, data + i + take);
+      if (!Append(data + i, take)) return false;
       i += take;
       chunkLeft_ -= take;
       if (chunkLeft_ == 0) chunk_ = kChunkEnd;
@@ -239,8 +246,26 @@ bool MjpegResponseParser::Body(const uint8_t* data, size_t n) {
 
 bool MjpegResponseParser::Parts() { return delimiters_.empty() ? BackToBack() : Multipart(); }
 
-void MjpegResponseParser::Emit(size_t begin, size_t end) {
-  if (end > begin) parts_.emplace_back(buf_.begin() + static_cast<long>(begin), buf_.begin() + static_cast<long>(end));
+bool MjpegResponseParser::Append(const uint8_t* data, size_t n) {
+  if (buf_.size() + n > maxPart_ + kPartSlack) return Fail("part too large");
+  buf_.insert(buf_.end(), data, data + n);
+  return true;
+}
+
+void MjpegResponseParser::TakeFront(size_t end, size_t used) {
+  if (end > 0) {
+    std::vector<uint8_t> part;
+    part.reserve(end);
+    // A block at a time, each freed once copied.
+    for (size_t left = end; left > 0;) {
+      const size_t k = std::min<size_t>(left, 1u << 16);
+      part.insert(part.end(), buf_.begin(), buf_.begin() + static_cast<long>(k));
+      buf_.erase(buf_.begin(), buf_.begin() + static_cast<long>(k));
+      left -= k;
+    }
+    parts_.push_back(std::move(part));
+  }
+  buf_.erase(buf_.begin(), buf_.begin() + static_cast<long>(used - end));
 }
 
 bool MjpegResponseParser::Multipart() {
@@ -256,8 +281,8 @@ bool MjpegResponseParser::Multipart() {
     if (part_ == kPartBody) {
       if (partLength_ >= 0) {
         if (buf_.size() < static_cast<size_t>(partLength_)) return true;
-        Emit(0, static_cast<size_t>(partLength_));  // an empty part gives no picture
-        buf_.erase(buf_.begin(), buf_.begin() + static_cast<long>(partLength_));
+        // An empty part gives no picture.
+        TakeFront(static_cast<size_t>(partLength_), static_cast<size_t>(partLength_));
         part_ = kDelimiter;
         junk_ = 0;
         continue;
@@ -278,8 +303,7 @@ bool MjpegResponseParser::Multipart() {
       }
       size_t end = found - 1;
       if (end > 0 && buf_[end - 1] == '\r') --end;
-      Emit(0, end);
-      buf_.erase(buf_.begin(), buf_.begin() + static_cast<long>(found));
+      TakeFront(end, found);
       part_ = kDelimiter;
       junk_ = 0;
       continue;
@@ -372,16 +396,14 @@ bool MjpegResponseParser::BackToBack() {
       if (buf_[p] != 0xFF || m == 0xD8) {
         // No marker where one was due, or a new picture: this one ends here
         // (the decoder refuses what it is), the next is looked for.
-        Emit(0, p);
-        buf_.erase(buf_.begin(), buf_.begin() + static_cast<long>(p));
+        TakeFront(p, p);
         inImage_ = false;
         junk_ = 0;
         ended = true;
       } else if (m == 0xFF) {
         ++p;
       } else if (m == 0xD9) {
-        Emit(0, p + 2);
-        buf_.erase(buf_.begin(), buf_.begin() + static_cast<long>(p + 2));
+        TakeFront(p + 2, p + 2);
         inImage_ = false;
         junk_ = 0;
         ended = true;
@@ -394,8 +416,7 @@ bool MjpegResponseParser::BackToBack() {
         }
         const size_t len = static_cast<size_t>(buf_[p + 2]) << 8 | buf_[p + 3];
         if (len < 2) {
-          Emit(0, p);
-          buf_.erase(buf_.begin(), buf_.begin() + static_cast<long>(p + 2));
+          TakeFront(p, p + 2);
           inImage_ = false;
           junk_ = 0;
           ended = true;

@@ -23,11 +23,15 @@ namespace brinet {
 
 // The largest part taken before the stream's frame size is known, and ever.
 constexpr size_t kMaxPartBytes = 64u << 20;
+// What the parser holds beyond its largest part: the rest of one piece fed.
+constexpr size_t kPartSlack = 64u << 10;
 // The largest part a stream of w x h frames can carry.
 size_t PartLimitFor(int width, int height);
 
 // The bytes of one response taken apart. Pure: it reads no socket, so that
-// any byte sequence can be fed to it.
+// any byte sequence can be fed to it. The bytes of a part wait in blocks that
+// are never copied while the part grows, and go into the picture a block at a
+// time: what the parser holds stays within its largest part and the slack.
 class MjpegResponseParser {
  public:
   explicit MjpegResponseParser(size_t maxPart = kMaxPartBytes) : maxPart_(maxPart) {}
@@ -52,7 +56,11 @@ class MjpegResponseParser {
   bool Parts();
   bool Multipart();
   bool BackToBack();
-  void Emit(size_t begin, size_t end);
+  // Stores bytes of the body; fails the response past the bound.
+  bool Append(const uint8_t* data, size_t n);
+  // The first end bytes become a picture (none when empty); then the first
+  // used bytes are gone.
+  void TakeFront(size_t end, size_t used);
 
   size_t maxPart_;
   bool failed_ = false, headDone_ = false, bodyDone_ = false;
@@ -68,7 +76,7 @@ class MjpegResponseParser {
   uint64_t chunkLeft_ = 0;
   // The pictures.
   std::vector<std::string> delimiters_;  // multipart: the boundary lines; none: back to back
-  std::vector<uint8_t> buf_;
+  std::deque<uint8_t> buf_;
   enum Part { kDelimiter, kPartHead, kPartBody } part_ = kDelimiter;
   size_t junk_ = 0, partHead_ = 0;
   int64_t partLength_ = -1;
@@ -88,6 +96,7 @@ class HttpMjpegInput final : public StreamInput {
   void SetOutputSize(int width, int height) override {
     outW_ = width;
     outH_ = height;
+    decoder_.SetFrameSize(width, height);
   }
   int Next(Frame* out, bool convert = true, const PacketHook& hook = {}) override;
   const AVCodecParameters* codecpar() const override { return par_; }

@@ -2,6 +2,7 @@
 
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <climits>
 
 extern "C" {
@@ -17,6 +18,18 @@ JpegFrameDecoder::~JpegFrameDecoder() {
   sws_freeContext(sws_);
 }
 
+void JpegFrameDecoder::SetFrameSize(int width, int height) {
+  frameBound_ = width > 0 && height > 0 ? std::min<uint64_t>(kMaxFramePixels, static_cast<uint64_t>(width) *
+                                                                                  static_cast<uint64_t>(height) *
+                                                                                  kJpegFrameGrowth)
+                                        : 0;
+}
+
+uint64_t JpegFrameDecoder::PictureBound(size_t bytes) const {
+  if (frameBound_) return frameBound_;
+  return std::min<uint64_t>(kMaxFramePixels, std::max<uint64_t>(kJpegFreePixels, bytes * kJpegPixelsPerByte));
+}
+
 bool JpegFrameDecoder::Size(const uint8_t* data, size_t size, int* width, int* height) {
   int subsamp = 0, colorspace = 0;
   return tj_ && size > 0 && size <= static_cast<size_t>(ULONG_MAX) &&
@@ -26,7 +39,8 @@ bool JpegFrameDecoder::Size(const uint8_t* data, size_t size, int* width, int* h
 
 bool JpegFrameDecoder::Decode(const uint8_t* data, size_t size, int outW, int outH, Frame* out) {
   int w = 0, h = 0;
-  if (!Size(data, size, &w, &h) || static_cast<uint64_t>(w) * static_cast<uint64_t>(h) > kMaxFramePixels) return false;
+  if (!Size(data, size, &w, &h) || static_cast<uint64_t>(w) * static_cast<uint64_t>(h) > PictureBound(size))
+    return false;
   if (outW <= 0 || outH <= 0) outW = w, outH = h;
   // A warning (data cut short, corrupt entropy data, a stray marker) fails
   // the sample as an error does.

@@ -39,9 +39,11 @@ std::unique_ptr<NetCamera> NetCamera::Open(const CameraConfig& config, const Str
   cam->control_ = std::move(control);
   cam->streamUrl_ = streamUrl;
   // A server that is starting or a listener waiting for its camera: keep
-  // trying until the limit.
+  // trying until the limit. A camera that sends the library elsewhere is
+  // refused at once; asking again would only be refused again.
   int rc = -1;
-  while ((rc = cam->Connect(until)) < 0 && Clock::now() < until && !config.listen) cam->Pause(100);
+  while ((rc = cam->Connect(until)) < 0 && rc != AVERROR(EPERM) && Clock::now() < until && !config.listen)
+    cam->Pause(100);
   if (rc < 0) {
     Log("cannot open %s: %s", streamUrl.c_str(), AvError(rc).c_str());
     return nullptr;
@@ -80,6 +82,9 @@ int NetCamera::Connect(Deadline until) {
     o["protocol_whitelist"] = "rtsp,rtp,tcp,udp";
     o["format_whitelist"] = "rtsp";
     o["fflags"] = "nobuffer";
+    // What a camera sends: a few streams (the relay refuses a description of
+    // more), and a key frame or two to learn the video's format from.
+    o["max_streams"] = "8";
     o["probesize"] = "500000";
     o["analyzeduration"] = "500000";
     std::string url = streamUrl_;
@@ -92,6 +97,7 @@ int NetCamera::Connect(Deadline until) {
     }
     auto in = std::make_unique<AvInput>();
     rc = in->Open(url, o, abort);
+    if (rc < 0 && guard_.refused()) rc = AVERROR(EPERM);  // a redirect, reported as such
     input_ = std::move(in);
   }
   if (rc < 0) {
@@ -340,16 +346,22 @@ bool NetCamera::OpenRecording() {
 }
 
 void NetCamera::RecordFrame(const Frame& f) {
-  std::lock_guard<std::mutex> hold(recLock_);
-  if (!serRec_) return;
-  serRow_.resize(f.bgr.size());
-  SwapRedBlue(f.bgr.data(), serRow_.data(), f.width, f.height);
-  // Stamped when received: a live stream's own times may be missing or restart.
-  if (!serRec_->Write(serRow_.data(), static_cast<uint32_t>(SteadyMs())) && !recFailed_) {
+  {
+    std::lock_guard<std::mutex> hold(recLock_);
+    if (!serRec_) return;
+    serRow_.resize(f.bgr.size());
+    SwapRedBlue(f.bgr.data(), serRow_.data(), f.width, f.height);
+    // Stamped when received: a live stream's own times may be missing or restart.
+    if (serRec_->Write(serRow_.data(), static_cast<uint32_t>(SteadyMs())) || recFailed_) return;
     Log("SER recording write failed");
     recFailed_ = true;
   }
+  RecordingFailed();
 }
+
+// The first failed write of a recording is told at once (the stop reports
+// it again); outside recLock_, as the callback may stop the recording.
+void NetCamera::RecordingFailed() { Emit(STRELNET_EVENT_ERROR, 0, STRELNET_E_WRITE); }
 
 // With recLock_ held.
 bool NetCamera::CloseRecording() {
@@ -372,12 +384,17 @@ bool NetCamera::CloseRecording() {
 
 // The receive thread's copy of each packet into the recording.
 void NetCamera::OnPacket(const AVPacket* pkt, AVRational timeBase) {
+  if (WritePacket(pkt, timeBase)) RecordingFailed();
+}
+
+// True when this packet's write is the recording's first to fail.
+bool NetCamera::WritePacket(const AVPacket* pkt, AVRational timeBase) {
   std::lock_guard<std::mutex> hold(recLock_);
-  if (!rec_) return;
-  if (!recKeySeen_ && !(pkt->flags & AV_PKT_FLAG_KEY)) return;
+  if (!rec_) return false;
+  if (!recKeySeen_ && !(pkt->flags & AV_PKT_FLAG_KEY)) return false;
   recKeySeen_ = true;
   AVPacket* copy = av_packet_clone(pkt);
-  if (!copy) return;
+  if (!copy) return false;
   AVStream* out = rec_->streams[0];
   if (copy->dts == AV_NOPTS_VALUE) copy->dts = copy->pts;
   if (copy->pts == AV_NOPTS_VALUE) copy->pts = copy->dts;
@@ -399,11 +416,13 @@ void NetCamera::OnPacket(const AVPacket* pkt, AVRational timeBase) {
   if (copy->dts != AV_NOPTS_VALUE) recLastDts_ = copy->dts;
   copy->stream_index = 0;
   copy->pos = -1;
+  bool failedNow = false;
   if ((av_interleaved_write_frame(rec_, copy) < 0 || (rec_->pb && rec_->pb->error < 0)) && !recFailed_) {
     Log("%s: recording write failed", recPath_.c_str());
-    recFailed_ = true;
+    recFailed_ = failedNow = true;
   }
   av_packet_free(&copy);
+  return failedNow;
 }
 
 }  // namespace brinet

@@ -60,6 +60,8 @@ class NetCamera final : public Source {
   void DeliverNow(Frame& f);
   void KeepCodec();
   void OnPacket(const AVPacket* pkt, AVRational timeBase);
+  bool WritePacket(const AVPacket* pkt, AVRational timeBase);
+  void RecordingFailed();
   bool OpenRecording();
   // False when a write of the recording, or its end, failed.
   bool CloseRecording();

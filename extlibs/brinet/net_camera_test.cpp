@@ -2,7 +2,9 @@
 // MJPEG and plain MJPEG (ffmpeg -listen 1), and RTSP pushed by ffmpeg to a
 // camera entry that listens.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <thread>
@@ -189,6 +191,26 @@ TEST_F(NetCameraTest, HttpMjpegRecordsIntoMp4AsReceivedAndIntoSerAsFrames) {
     if (started == 0) PullAfter(h, 12);
     const int stopped = Strelnet_Record(h, nullptr);
     EXPECT_TRUE(started < 0 || stopped < 0) << started << " " << stopped;
+  }
+  // A disk that fills during the recording (files of this process held to
+  // 64 KiB): the first failed write is told at once, while recording.
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit was{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
+  for (const char* name : {"fills.mp4", "fills.ser"}) {
+    SCOPED_TRACE(name);
+    const int before = sink_->Count(STRELNET_EVENT_ERROR, h, STRELNET_E_WRITE);
+    rlimit small = was;
+    small.rlim_cur = 64 << 10;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int started = Strelnet_Record(h, (dir_ + "/" + name).c_str());
+    EXPECT_EQ(started, 0);
+    if (started == 0) {
+      EXPECT_TRUE(sink_->WaitFor(STRELNET_EVENT_ERROR, before + 1, 60000, h, STRELNET_E_WRITE)) << "told before the stop";
+    }
+    setrlimit(RLIMIT_FSIZE, &was);
+    EXPECT_EQ(Strelnet_Record(h, nullptr), STRELNET_E_WRITE);
+    EXPECT_EQ(sink_->Count(STRELNET_EVENT_ERROR, h, STRELNET_E_WRITE), before + 1) << "told once";
   }
   Strelnet_Close(h);
 }

@@ -18,6 +18,7 @@
 #include "net_io.h"
 #include "network.h"
 #include "test_util.h"
+#include "testing/heap_peak.h"
 
 namespace brinet {
 namespace {
@@ -49,6 +50,24 @@ std::vector<uint8_t> Altered(std::vector<uint8_t> jpeg) {
   std::memcpy(&jpeg[at], planted, sizeof planted);
   return jpeg;
 }
+
+// A picture whose header claims w x h over the data of a small one.
+std::vector<uint8_t> Claiming(std::vector<uint8_t> jpeg, int w, int h) {
+  for (size_t i = 0; i + 9 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+      jpeg[i + 5] = static_cast<uint8_t>(h >> 8), jpeg[i + 6] = static_cast<uint8_t>(h);
+      jpeg[i + 7] = static_cast<uint8_t>(w >> 8), jpeg[i + 8] = static_cast<uint8_t>(w);
+      break;
+    }
+  return jpeg;
+}
+
+// The most heap in use above its start while a scope lives, in MiB; -1 where
+// the heap is a sanitizer's and cannot be counted.
+struct HeapPeakMb {
+  brivo::testing::HeapPeakScope scope;
+  long operator()() const { return BRIVO_HEAP_PEAK ? static_cast<long>(scope.Peak() >> 20) : -1; }
+};
 
 std::vector<uint8_t> Truncated(std::vector<uint8_t> jpeg) {
   jpeg.resize(jpeg.size() / 2);
@@ -162,7 +181,10 @@ TEST_F(NetHostileServers, APartPastTheLargestPictureDropsTheConnection) {
     const char* name;
     bool declared;
     int goodFirst;
-  } cases[] = {{"declared length", true, 3}, {"no length, no boundary", false, 3}, {"first part", true, 0}};
+  } cases[] = {{"declared length", true, 3},
+               {"no length, no boundary", false, 3},
+               {"first part", true, 0},
+               {"first part, no length, no boundary", false, 0}};
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
     sink_->Clear();
@@ -181,6 +203,7 @@ TEST_F(NetHostileServers, APartPastTheLargestPictureDropsTheConnection) {
       sent.push_back(n);
     });
     const long peak = PeakRssMb();
+    const HeapPeakMb heap;
     HStrelnet h = OpenUrl(Url(server), 3000);
     if (k.goodFirst == 0) {
       EXPECT_EQ(h, nullptr);
@@ -196,7 +219,86 @@ TEST_F(NetHostileServers, APartPastTheLargestPictureDropsTheConnection) {
     // included); the ceiling before the first picture is 64 MiB.
     EXPECT_LT(sent.front(), (k.goodFirst ? size_t{16} : size_t{96}) << 20);
     EXPECT_LT(PeakRssMb() - peak, 256);
+    // What the library held at its most, not only at the end, stays within
+    // the part it may take (and what a part in the making may hold beside it).
+    EXPECT_LT(heap(), k.goodFirst ? 8 : 64 + 8);
   }
+}
+
+// A picture of a few kilobytes whose header claims 8192 x 8192 (192 MiB of
+// pixels): refused before anything is made for it, as the first picture
+// and after the stream's size is known.
+TEST_F(NetHostileServers, APictureThatClaimsMoreThanItsBytesOrTheFrameCanHoldIsRefusedUnmade) {
+  const std::vector<uint8_t> bomb = Claiming(test::SeqJpeg(99), 8192, 8192);
+  ASSERT_LT(bomb.size(), size_t{16384});
+  for (const int goodFirst : {0, 3}) {
+    SCOPED_TRACE(goodFirst ? "after pictures of the stream's size" : "as the first picture");
+    sink_->Clear();
+    FakeServer server([&](Conn& c) {
+      c.ReadHead();
+      c.Send(test::kMultipartHead);
+      for (unsigned seq = 1; !c.stopping(); ++seq) {
+        const bool good = seq <= static_cast<unsigned>(goodFirst) || (goodFirst && seq > 20);
+        if (!c.Send(test::Part(good ? test::SeqJpeg(seq) : bomb))) return;
+        c.Pause(10);
+      }
+    });
+    const HeapPeakMb heap;
+    HStrelnet h = OpenUrl(Url(server), 1500);
+    if (!goodFirst) {
+      EXPECT_EQ(h, nullptr) << "no picture came";
+    } else {
+      ASSERT_NE(h, nullptr);
+      ASSERT_EQ(Strelnet_StartPullModeWithCallback(h, nullptr), 0);
+      const auto seen = PullSeqs(h, 30);
+      ASSERT_FALSE(seen.empty());
+      for (int seq : seen) EXPECT_TRUE(seq <= goodFirst || seq > 20) << seq;
+      EXPECT_EQ(server.connections(), 1) << "the stream goes on";
+      Strelnet_Close(h);
+    }
+    server.Stop();
+    EXPECT_LT(heap(), 16);
+  }
+}
+
+// An RTSP camera whose session description lists a thousand media in 60 KB
+// (within the bound of a reply's body) and that takes every SETUP: FFmpeg
+// would make a stream with its buffers and decoder for each. The description
+// is refused, whatever the retries.
+TEST_F(NetHostileServers, ADescriptionOfAThousandMediaIsRefusedBeforeFFmpegMakesThem) {
+  std::string sdp = "v=0\r\no=- 0 0 IN IP4 127.0.0.1\r\ns=cam\r\nt=0 0\r\n";
+  for (int i = 0; i < 1000; ++i)
+    sdp += "m=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\na=control:t" + std::to_string(i) + "\r\n";
+  ASSERT_LT(sdp.size(), size_t{65536});
+  std::atomic<int> described{0}, setups{0};
+  FakeServer rtsp([&](Conn& c) {
+    for (std::string head; !(head = c.ReadHead(5000)).empty();) {
+      const auto at = head.find("CSeq:");
+      const std::string cseq = at == std::string::npos ? "1" : head.substr(at + 5, head.find('\r', at) - at - 5);
+      std::string reply = "RTSP/1.0 200 OK\r\nCSeq:" + cseq + "\r\n";
+      if (head.rfind("OPTIONS", 0) == 0) {
+        reply += "Public: OPTIONS, DESCRIBE, SETUP, PLAY, TEARDOWN\r\n\r\n";
+      } else if (head.rfind("DESCRIBE", 0) == 0) {
+        ++described;
+        reply += "Content-Type: application/sdp\r\nContent-Length: " + std::to_string(sdp.size()) + "\r\n\r\n" + sdp;
+      } else if (head.rfind("SETUP", 0) == 0) {
+        const int channel = 2 * setups++;
+        reply += "Session: 1\r\nTransport: RTP/AVP/TCP;unicast;interleaved=" + std::to_string(channel) + "-" +
+                 std::to_string(channel + 1) + "\r\n\r\n";
+      } else {
+        reply += "Session: 1\r\n\r\n";
+      }
+      if (!c.Send(reply)) return;
+    }
+  });
+  const HeapPeakMb heap;
+  HStrelnet h = OpenUrl("rtsp://" + rtsp.hostPort() + "/live", 1500);
+  EXPECT_EQ(h, nullptr);
+  if (h) Strelnet_Close(h);
+  rtsp.Stop();
+  EXPECT_GE(described.load(), 1);
+  EXPECT_EQ(setups.load(), 0) << "no stream of it was set up";
+  EXPECT_LT(heap(), 32);
 }
 
 // 127.0.0.1 sends the library to 127.0.0.2, by an HTTP or RTSP redirect or
@@ -234,10 +336,13 @@ TEST_F(NetHostileServers, RedirectsAndPlaylistsToAnotherHostAreNotFollowed) {
       c.ReadHead();
       c.Send(k.reply);
     });
-    // A refused open is tried again until its limit: every try is refused.
     HStrelnet h = OpenUrl(Url(first), 1000);
     EXPECT_EQ(h != nullptr, k.opens);
     if (h) Strelnet_Close(h);
+    // A redirect to another host is refused at once, not asked for again until the limit.
+    if (k.reply.rfind("HTTP/1.1 30", 0) == 0 && !k.opens) {
+      EXPECT_EQ(first.connections(), 1);
+    }
   }
   // RTSP: the camera answers its first request with a redirect.
   FakeServer rtspOther([](Conn& c) { c.PeerGone(2000); }, "127.0.0.2");
@@ -249,8 +354,8 @@ TEST_F(NetHostileServers, RedirectsAndPlaylistsToAnotherHostAreNotFollowed) {
            std::to_string(rtspOther.port()) + "/live\r\n\r\n");
     c.PeerGone(2000);
   });
-  EXPECT_EQ(OpenUrl("rtsp://" + rtsp.hostPort() + "/live", 1000), nullptr);
-  EXPECT_GE(rtsp.connections(), 1);
+  EXPECT_EQ(OpenUrl("rtsp://" + rtsp.hostPort() + "/live", 3000), nullptr);
+  EXPECT_EQ(rtsp.connections(), 1) << "refused at once, not asked for again";
   EXPECT_EQ(rtspOther.connections(), 0);
   EXPECT_EQ(other.connections(), 0);
   EXPECT_GE(same.connections(), 1);

@@ -2,6 +2,7 @@
 // position, duration and seeking; pull delivery paced by the time stamps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <fstream>
@@ -117,6 +118,77 @@ TEST_F(PlaybackTest, PushStepsDeliverEveryFrameThenTheEndWithPositionAndDuration
   EXPECT_EQ(pos, 500u);
   EXPECT_LT(test::MeanDiff(TopDown(got.frames.back(), 320, 240), ref), 3.0);
   Strelnet_Close(h);
+}
+
+// The largest mean difference of any 16 x 16 block of two images of w x h.
+double WorstBlock(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int w, int h) {
+  if (a.size() != b.size()) return 1e9;
+  const size_t s = Stride24(w);
+  double worst = 0;
+  for (int by = 0; by + 16 <= h; by += 16)
+    for (int bx = 0; bx + 16 <= w; bx += 16) {
+      double sum = 0;
+      for (int y = by; y < by + 16; ++y)
+        for (int x = 3 * bx; x < 3 * (bx + 16); ++x) sum += std::abs(int(a[s * y + x]) - int(b[s * y + x]));
+      worst = std::max(worst, sum / (16 * 16 * 3));
+    }
+  return worst;
+}
+
+// An H.264 file with damaged packets (bytes changed in the slice header and
+// the data of every fifth one): no frame the decoder found damaged, or that
+// was decoded from one, is delivered, up to the next key frame; the others
+// are, as a decoder of the whole file shows them.
+TEST_F(PlaybackTest, DamagedH264PacketsGiveNoFramesUntilTheNextCleanKeyFrame) {
+  const std::string clean = dir_ + "/clean.mkv", damaged = dir_ + "/damaged.mkv";
+  Capture("ffmpeg -v error -y -f lavfi -i testsrc2=size=320x240:rate=10 -frames:v 60 -pix_fmt yuv420p -c:v libx264 "
+          "-bf 0 -g 10 '" + clean + "' 2>&1");
+  Capture("ffmpeg -v error -y -i '" + clean + "' -f rawvideo -pix_fmt bgr24 '" + dir_ + "/clean.bgr' 2>&1");
+  std::string bytes = test::ReadFile(clean);
+  ASSERT_GT(bytes.size(), 10000u);
+  int packets = 0, hit = 0;
+  for (const std::string& line : test::Lines(Capture("ffprobe -v error -select_streams v:0 -show_entries "
+                                                      "packet=pos,size -of csv=p=0 '" + clean + "'"))) {
+    const auto comma = line.find(',');
+    if (comma == std::string::npos) continue;
+    const size_t size = std::stoul(line.substr(0, comma)), pos = std::stoul(line.substr(comma + 1));
+    if (++packets % 5 != 3 || size < 60 || pos + size > bytes.size()) continue;
+    // After the packet's length and its unit's header byte: the slice header.
+    for (size_t i = pos + 5; i < pos + 9; ++i) bytes[i] ^= static_cast<char>(0xA5);
+    for (size_t i = pos + size / 3; i < pos + size / 3 + std::min<size_t>(48, size / 3); ++i) bytes[i] ^= 0x5A;
+    ++hit;
+  }
+  ASSERT_GE(hit, 10);
+  std::ofstream(damaged, std::ios::binary) << bytes;
+  const size_t frameBytes = 320 * 240 * 3;
+  const std::string ref = test::ReadFile(dir_ + "/clean.bgr");
+  ASSERT_EQ(ref.size(), frameBytes * 60);
+
+  HStrelnet h = Strelnet_Open(("*" + damaged).c_str());
+  ASSERT_NE(h, nullptr);
+  Pushed got;
+  ASSERT_EQ(Strelnet_StartPushMode(h, Pushed::Frame, nullptr, &got), 0);
+  std::vector<unsigned> at;
+  for (size_t i = 1; i <= 61; ++i) {
+    ASSERT_EQ(Strelnet_Step(h), 0);
+    ASSERT_TRUE(got.WaitTotal(i)) << i;
+    if (got.ends) break;
+    unsigned pos = 0;
+    Strelnet_get_Pos(h, &pos);
+    at.push_back(pos);
+  }
+  Strelnet_Close(h);
+  int garbage = 0;
+  for (size_t k = 0; k < got.frames.size(); ++k) {
+    const size_t index = (at[k] + 50) / 100;
+    ASSERT_LT(index, 60u);
+    const std::vector<uint8_t> want(ref.begin() + static_cast<long>(index * frameBytes),
+                                    ref.begin() + static_cast<long>((index + 1) * frameBytes));
+    const double worst = WorstBlock(TopDown(got.frames[k], 320, 240), want, 320, 240);
+    if (worst > 12) ++garbage;
+  }
+  EXPECT_EQ(garbage, 0) << "of " << got.frames.size();
+  EXPECT_GE(got.frames.size(), 10u) << "the frames of each key frame before the damage";
 }
 
 TEST_F(PlaybackTest, SerPlaysInPullModeWithAnImageEventForEachFrameAndTheEnd) {
@@ -271,6 +343,47 @@ TEST_F(PlaybackTest, AHugeSerFrameOverASparseFileIsRefusedAtTheOpen) {
     EXPECT_EQ(Strelnet_StartPullModeWithCallback(h, nullptr), 0);
     Strelnet_Close(h);
   }
+}
+
+// The peak resident memory from here on, in MiB (the kernel's mark reset).
+struct PeakRss {
+  PeakRss() { std::ofstream("/proc/self/clear_refs") << "5"; }
+  long Mb() const {
+    const std::string status = test::ReadFile("/proc/self/status");
+    const auto at = status.find("VmHWM:");
+    return at == std::string::npos ? -1 : std::atol(status.c_str() + at + 6) / 1024;
+  }
+};
+
+// Sixteen million one-pixel frames and their trailer (128 MB of stamps) in a
+// sparse file: the stamps are checked in pieces and read where they are, not
+// held (they do not rise here, so frames count 40 ms each).
+TEST_F(PlaybackTest, ASerTrailerOfSixteenMillionStampsIsCheckedWhereItIs) {
+  SerHeader hd;
+  hd.colorId = kSerMono;
+  hd.width = hd.height = 1;
+  hd.frameCount = 1 << 24;
+  uint8_t raw[kSerHeaderSize];
+  EncodeSerHeader(hd, raw);
+  const std::string path = dir_ + "/long.ser";
+  {
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(raw), sizeof raw);
+  }
+  ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(kSerHeaderSize + 9ull * static_cast<uint64_t>(hd.frameCount))), 0);
+  const long before = PeakRss().Mb();
+  const PeakRss peak;
+  HStrelnet h = Strelnet_Open(("*" + path).c_str());
+  ASSERT_NE(h, nullptr);
+  unsigned duration = 0;
+  ASSERT_EQ(Strelnet_get_Duration(h, &duration), 0);
+  EXPECT_EQ(duration, (1u << 24) * 40u);
+  ASSERT_EQ(Strelnet_put_Pos(h, 1000u * 1000u), 0);
+  unsigned pos = 0;
+  ASSERT_EQ(Strelnet_get_Pos(h, &pos), 0);
+  EXPECT_EQ(pos, 1000u * 1000u);
+  Strelnet_Close(h);
+  EXPECT_LT(peak.Mb() - before, 32) << "the trailer held in memory";
 }
 
 // A SER file whose writer never reached its close plays its frames.

@@ -19,6 +19,18 @@ namespace {
 constexpr size_t kMaxHead = 16384;   // one reply's head
 constexpr size_t kMaxBody = 65536;   // one reply's body (a session description)
 constexpr int kAcceptMs = 30000;     // FFmpeg connects at once; this is only a bound
+// Media a session description may list: a camera sends video and perhaps
+// audio and metadata. FFmpeg makes a stream with its buffers for each.
+constexpr int kMaxMedia = 8;
+
+// The media lines ("m=") of a session description.
+int MediaCount(const std::string& body) {
+  int n = 0;
+  for (size_t at = 0; at < body.size(); ++at) {
+    if ((at == 0 || body[at - 1] == '\n') && body.compare(at, 2, "m=") == 0) ++n;
+  }
+  return n;
+}
 
 }  // namespace
 
@@ -99,18 +111,31 @@ bool RtspGuard::FromCamera(std::string& buf) {
         }
       }
       size_t body = 0;
+      bool description = false;
       for (size_t at = head.find("\r\n"); at != std::string::npos && at + 2 < head.size();
            at = head.find("\r\n", at + 2)) {
-        if (strncasecmp(head.c_str() + at + 2, "content-length:", 15) == 0) {
-          const long long n = atoll(head.c_str() + at + 17);
+        const char* line = head.c_str() + at + 2;
+        if (strncasecmp(line, "content-length:", 15) == 0) {
+          const long long n = atoll(line + 15);
           if (n < 0 || static_cast<unsigned long long>(n) > kMaxBody) {
             Log("%s: reply body too long", url_.c_str());
             return false;
           }
           body = static_cast<size_t>(n);
+        } else if (strncasecmp(line, "content-type:", 13) == 0) {
+          const std::string type(line + 13, strcspn(line + 13, "\r"));
+          description = strcasestr(type.c_str(), "application/sdp") != nullptr;
         }
       }
       whole = end + 4 + body;
+      if (buf.size() < whole) return true;
+      if (description) {
+        const int media = MediaCount(buf.substr(end + 4, body));
+        if (media > kMaxMedia) {
+          Log("%s: session description with %d media refused", url_.c_str(), media);
+          return false;
+        }
+      }
     }
     if (buf.size() < whole) return true;
     const int c = client_.load();

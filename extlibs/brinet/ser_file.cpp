@@ -171,21 +171,36 @@ bool SerReader::Open(ReadAt read, uint64_t size) {
   const uint64_t count = header_.frameCount > 0 ? std::min<uint64_t>(fit, static_cast<uint64_t>(header_.frameCount)) : fit;
   frames_ = static_cast<int>(std::min<uint64_t>(count, static_cast<uint64_t>(INT32_MAX)));
   const uint64_t trailer = kSerHeaderSize + frameBytes * static_cast<uint64_t>(frames_);
-  // Stamps are kept for up to 16 M frames (128 MB); beyond, frame times are counted.
-  if (frames_ > 0 && frames_ == header_.frameCount && frames_ <= (1 << 24) &&
-      size >= trailer + 8ull * static_cast<uint64_t>(frames_)) {
-    std::vector<uint8_t> t(8u * static_cast<size_t>(frames_));
-    if (read_(trailer, t.data(), t.size()) == t.size()) {
-      const int64_t first = Get64(t.data());
-      bool rising = true;
-      ms_.resize(static_cast<size_t>(frames_));
-      for (int i = 0; i < frames_; ++i) {
-        const int64_t s = Get64(t.data() + 8 * i);
-        if (s < 0 || s < first || (i > 0 && s < Get64(t.data() + 8 * (i - 1))) || s - first > (1LL << 50))
-          rising = false;
-        ms_[static_cast<size_t>(i)] = (s - first) / 10000;
+  // The trailer's stamps are used when they never fall, span no more than a
+  // 32-bit count of milliseconds, and leave a millisecond a frame at least;
+  // otherwise (a trailer that lies) frame times are counted. They are checked
+  // in pieces and read again when wanted: nothing is kept per frame.
+  stampsAt_ = 0;
+  if (frames_ > 0 && frames_ == header_.frameCount && size >= trailer + 8ull * static_cast<uint64_t>(frames_)) {
+    constexpr size_t kPiece = 8192;
+    std::vector<uint8_t> t(8 * kPiece);
+    int64_t first = 0, prev = 0;
+    bool rising = true;
+    for (int i = 0; i < frames_ && rising; i += static_cast<int>(kPiece)) {
+      const size_t n = std::min<size_t>(kPiece, static_cast<size_t>(frames_ - i));
+      if (read_(trailer + 8ull * static_cast<uint64_t>(i), t.data(), 8 * n) != 8 * n) {
+        rising = false;
+        break;
       }
-      if (!rising) ms_.clear();
+      for (size_t k = 0; k < n && rising; ++k) {
+        const int64_t v = Get64(t.data() + 8 * k);
+        if (i == 0 && k == 0) {
+          first = prev = v;
+          rising = v >= 0;
+          continue;
+        }
+        rising = v >= prev && (v - first) / 10000 <= static_cast<int64_t>(UINT32_MAX);
+        prev = v;
+      }
+    }
+    if (rising && (prev - first) / 10000 >= static_cast<int64_t>(frames_ - 1)) {
+      stampsAt_ = trailer;
+      firstStamp_ = first;
     }
   }
   return true;
@@ -193,8 +208,23 @@ bool SerReader::Open(ReadAt read, uint64_t size) {
 
 int64_t SerReader::FrameMs(int i) const {
   if (i < 0) return 0;
-  if (static_cast<size_t>(i) < ms_.size()) return ms_[static_cast<size_t>(i)];
+  uint8_t b[8];
+  if (stampsAt_ && i < frames_ && read_(stampsAt_ + 8ull * static_cast<uint64_t>(i), b, 8) == 8)
+    return (Get64(b) - firstStamp_) / 10000;
   return static_cast<int64_t>(i) * 40;
+}
+
+int SerReader::FrameAt(int64_t ms) const {
+  // Times rise with the frames: the last frame that starts by ms.
+  int lo = 0, hi = frames_ - 1;
+  while (lo < hi) {
+    const int mid = lo + (hi - lo + 1) / 2;
+    if (FrameMs(mid) <= ms)
+      lo = mid;
+    else
+      hi = mid - 1;
+  }
+  return lo;
 }
 
 int64_t SerReader::DurationMs() const {

@@ -78,8 +78,11 @@ class SerReader {
   // when the count is 0 (a writer that never reached its close).
   int frames() const { return frames_; }
   // Time of frame i in ms from the first frame: the trailer's stamps when
-  // present and rising, else frame index x 40 ms.
+  // present and sound (never falling, within 32 bits of milliseconds, a
+  // millisecond a frame at least), else frame index x 40 ms.
   int64_t FrameMs(int i) const;
+  // The last frame that starts by ms (0 before the first).
+  int FrameAt(int64_t ms) const;
   int64_t DurationMs() const;
   // Frame i as top-down BGR padded rows (8 bits: the high byte of deeper data).
   bool ReadFrame(int i, Frame* out);
@@ -89,7 +92,8 @@ class SerReader {
   FILE* file_ = nullptr;
   SerHeader header_;
   int frames_ = 0;
-  std::vector<int64_t> ms_;
+  uint64_t stampsAt_ = 0;  // where the trailer's stamps are, 0 when they are not used
+  int64_t firstStamp_ = 0;
   std::vector<uint8_t> raw_;
 };
 

@@ -80,13 +80,29 @@ TEST(SerReader, TruncatedFilePlaysItsWholeFramesAndBadTrailerFallsBackToFrameTim
     ASSERT_TRUE(m.Open(&r));
     EXPECT_EQ(r.frames(), 3);
     EXPECT_EQ(r.FrameMs(2), 50);
+    EXPECT_EQ(r.FrameAt(0), 0);
+    EXPECT_EQ(r.FrameAt(49), 1);
+    EXPECT_EQ(r.FrameAt(1 << 30), 2);
   }
-  // Trailer running backwards: frame index x 40 ms.
-  {
-    const MemSer m = Make(h, frames, {t0, t0 - 5, t0 + 1});
+  // A trailer that lies: frame index x 40 ms, and a duration within 32 bits.
+  const struct {
+    const char* name;
+    std::vector<int64_t> stamps;
+  } lies[] = {
+      {"running backwards", {t0, t0 - 5, t0 + 1}},
+      {"equal", {t0, t0, t0}},
+      {"less than a millisecond a frame", {t0, t0 + 1, t0 + 2}},
+      {"past 32 bits of milliseconds", {t0, t0 + 10000, t0 + (int64_t{1} << 33) * 10000}},
+      {"before the year one", {-1, t0, t0 + 1}},
+  };
+  for (const auto& lie : lies) {
+    SCOPED_TRACE(lie.name);
+    const MemSer m = Make(h, frames, lie.stamps);
     SerReader r;
     ASSERT_TRUE(m.Open(&r));
     EXPECT_EQ(r.FrameMs(2), 80);
+    EXPECT_EQ(r.DurationMs(), 120);
+    EXPECT_EQ(r.FrameAt(79), 1);
   }
   // Cut inside the third frame: two frames, no trailer.
   {

@@ -20,6 +20,11 @@ std::mutex& GlobalsLock() {
   return m;
 }
 
+std::mutex& FrameCallbackLock() {
+  static std::mutex m;
+  return m;
+}
+
 bool PostTo(CapdeckWindow w, int slot, uintptr_t wParam, intptr_t lParam) {
   CapdeckPostFn post;
   void* ctx;
@@ -206,18 +211,22 @@ void Engine::Process(Frame& f) {
   }
   DrawOverlays(preview, *overlay, false);
 
-  bool endedByLimit = false;
+  bool ended = false;
+  int failure = CAPDECK_OK;
   {
     std::lock_guard<std::mutex> lock(recordLock_);
     if (recorder_ && !recordPaused_) {
       const uint32_t elapsed = TickMs() - recordStart_;
-      recorder_->Write(preview, elapsed);
+      // A frame the file cannot take ends the recording: dropped silently, a failing disk would leave the
+      // user recording nothing, and a frame of another size would never reach the frame limit.
+      const Recorder::Written w = recorder_->Write(preview, elapsed);
+      if (w != Recorder::Written::kYes) failure = w == Recorder::Written::kOtherSize ? CAPDECK_E_FORMAT : CAPDECK_E_FAIL;
       const bool frameLimitHit = frameLimit_ && recorder_->frames() >= frameLimit_;
       const bool timeLimitHit = timeLimit_ && elapsed >= static_cast<uint64_t>(timeLimit_) * 1000u;
-      endedByLimit = frameLimitHit || timeLimitHit;
+      ended = frameLimitHit || timeLimitHit || failure != CAPDECK_OK;
     }
   }
-  if (endedByLimit) StopRecording(true);
+  if (ended) StopRecording(true, failure);
 
   const Size size{f.width, f.height};
   const bool sizeChanged = !(size == lastSize_);
@@ -231,15 +240,19 @@ void Engine::Process(Frame& f) {
     rateStamps_.push_back(now);
     while (!rateStamps_.empty() && now - rateStamps_.front() > 1000) rateStamps_.erase(rateStamps_.begin());
   }
-  CapdeckFrameFn cb;
-  void* cbCtx;
   {
-    std::lock_guard<std::mutex> lock(GlobalsLock());
-    cb = TheGlobals().frame;
-    cbCtx = TheGlobals().frameCtx;
+    // Held through the call, so that the program's change of the callback (capdeck_init, capdeck_fini) waits
+    // for it. current_ is replaced only by this thread, so its rows stay put during the call.
+    std::lock_guard<std::mutex> call(FrameCallbackLock());
+    CapdeckFrameFn cb;
+    void* cbCtx;
+    {
+      std::lock_guard<std::mutex> lock(GlobalsLock());
+      cb = TheGlobals().frame;
+      cbCtx = TheGlobals().frameCtx;
+    }
+    if (cb) cb(cbCtx, current_.rows.data(), current_.width, current_.height, current_.bits);
   }
-  // current_ is replaced only by this thread, so its rows stay put during the call.
-  if (cb) cb(cbCtx, current_.rows.data(), current_.width, current_.height, current_.bits);
   if (sizeChanged) PostTo(view_, CAPDECK_MSG_SIZE, 1, 1);
   PostTo(view_, CAPDECK_MSG_FRAME, 0, 0);
 }
@@ -361,7 +374,7 @@ int Engine::StartRecording(const std::u16string& path, unsigned timeLimit, unsig
   return CAPDECK_OK;
 }
 
-int Engine::StopRecording(bool byItself) {
+int Engine::StopRecording(bool byItself, int failure) {
   std::unique_ptr<Recorder> rec;
   {
     std::lock_guard<std::mutex> lock(recordLock_);
@@ -369,10 +382,10 @@ int Engine::StopRecording(bool byItself) {
     recordPaused_ = false;
   }
   if (!rec) return CAPDECK_E_UNEXPECTED;
-  const bool ok = rec->Close();
+  if (!rec->Close() && failure == CAPDECK_OK) failure = CAPDECK_E_FAIL;
   if (source_->IsCamera() && started_.load()) state_.store(CAPDECK_STATE_PREVIEW);
-  PostTo(view_, CAPDECK_MSG_STATE, byItself ? 1 : 0, 0);
-  return ok ? CAPDECK_OK : CAPDECK_E_FAIL;
+  PostTo(view_, CAPDECK_MSG_STATE, byItself ? 1 : 0, failure);
+  return failure == CAPDECK_OK ? CAPDECK_OK : failure;
 }
 
 uint32_t Engine::RecordStart() const {

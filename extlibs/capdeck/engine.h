@@ -37,6 +37,8 @@ struct Globals {
 // Read on library threads, written by the program's thread before sources run.
 Globals& TheGlobals();
 std::mutex& GlobalsLock();
+// Held by a frame thread through each call of the frame callback, and by the program while it changes it.
+std::mutex& FrameCallbackLock();
 bool PostTo(CapdeckWindow w, int slot, uintptr_t wParam, intptr_t lParam);
 bool PostRaw(CapdeckWindow w, unsigned message, uintptr_t wParam, intptr_t lParam);
 // The milliseconds of the monotonic clock (the recording's start and time limit).
@@ -75,7 +77,10 @@ class Engine final : public FrameSink {
 
   // ---- recording ----
   int StartRecording(const std::u16string& path, unsigned timeLimit, unsigned frameLimit, int quality);
-  int StopRecording(bool byItself);
+  // Ends the recording; the state message says whether it ended by itself (a limit, or a frame the file
+  // could not take: failure CAPDECK_E_FORMAT for a frame of another size, CAPDECK_E_FAIL for a write or
+  // close that failed).
+  int StopRecording(bool byItself, int failure = CAPDECK_OK);
   uint32_t RecordStart() const;
   unsigned TimeLimit() const;
   unsigned FrameLimit() const;

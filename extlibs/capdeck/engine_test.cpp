@@ -2,12 +2,21 @@
 // overlays, the families' properties.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "capdeck/capdeck.h"
 #include "frame.h"
 #include "test_util.h"
+#include "testing/mounted_folder.h"
 
 using namespace capdeck_test;
 
@@ -207,6 +216,45 @@ TEST(CapdeckEngine, FrameHooksChangeWhatIsShown) {
   ASSERT_GE(capdeck_reg_frame_pre(s.h, 0, hook, nullptr), 0);
 }
 
+TEST(CapdeckEngine, ChangingTheFrameCallbackWaitsForACallInFlight) {
+  // The callback holds the frame thread until released.
+  struct Held {
+    std::mutex lock;  // guards the fields
+    std::condition_variable changed;
+    bool inside = false, release = false;
+  } held;
+  CapdeckFrameFn callback = [](void* ctx, const void*, int, int, int) {
+    auto* h = static_cast<Held*>(ctx);
+    std::unique_lock<std::mutex> l(h->lock);
+    h->inside = true;
+    h->changed.notify_all();
+    h->changed.wait(l, [h] { return h->release; });
+  };
+  Poster post;
+  ASSERT_GE(capdeck_init(callback, &held), 0);
+  Source s(u"synthetic:uvc;fps=100;size=64x48");
+  ASSERT_GE(capdeck_start(s.h, nullptr), 0);
+  {
+    std::unique_lock<std::mutex> l(held.lock);
+    ASSERT_TRUE(held.changed.wait_for(l, std::chrono::minutes(1), [&] { return held.inside; }));
+  }
+  std::atomic<bool> changed{false};
+  std::thread program([&] {
+    capdeck_init(nullptr, nullptr);
+    changed.store(true);
+  });
+  // While the call is in flight the change does not return (the program could free the context under it).
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(changed.load());
+  {
+    std::lock_guard<std::mutex> l(held.lock);
+    held.release = true;
+  }
+  held.changed.notify_all();
+  program.join();
+  EXPECT_TRUE(changed.load());
+}
+
 TEST(CapdeckEngine, GreyCalibrationPostsTheMeanToItsWindowUntilStopped) {
   Poster post;
   Source s(u"synthetic:uvc;fps=100;size=64x48");
@@ -234,4 +282,43 @@ TEST(CapdeckEngine, DeviceListShowsTheSyntheticCamerasOnlyWhenAsked) {
   bool kfc = false;
   for (int i = 0; i < after; ++i) kfc = kfc || (list[static_cast<size_t>(i)].family == CAPDECK_FAMILY_KFC);
   EXPECT_TRUE(kfc);
+}
+
+TEST(CapdeckSettings, AChangeReplacesTheFileWholeOrLeavesItAndSaysSo) {
+  MarkerGeo geo{};
+  marker_get_markergeo(&geo);
+  for (const bool readOnly : {false, true}) {
+    SCOPED_TRACE(readOnly ? "read-only" : "full");
+    MountedFolder folder;
+    if (!folder.ok()) GTEST_SKIP() << folder.why.toStdString();
+    const std::string path = folder.file("capdeck.ini").toStdString();
+    capdeck_set_settings_file(path.c_str());
+    geo.type = 3;
+    geo.colour = 0x00FF00;
+    marker_set_markergeo(&geo);
+    EXPECT_EQ(capdeck_settings_saved(), 1);
+    QFile written(QString::fromStdString(path));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray before = written.readAll();
+    written.close();
+    EXPECT_TRUE(before.contains("geo.type=3"));
+    // Read again, the file gives what was set.
+    capdeck_set_settings_file(path.c_str());
+    MarkerGeo back{};
+    marker_get_markergeo(&back);
+    EXPECT_EQ(back.type, 3);
+    EXPECT_EQ(back.colour, 0x00FF00u);
+    // A folder that takes no write: the change holds, the old file stays whole, and the library says so.
+    ASSERT_TRUE(readOnly ? folder.makeReadOnly() : folder.fill());
+    back.type = 1;
+    marker_set_markergeo(&back);
+    EXPECT_EQ(capdeck_settings_saved(), 0);
+    MarkerGeo now{};
+    marker_get_markergeo(&now);
+    EXPECT_EQ(now.type, 1);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), before);
+    EXPECT_EQ(folder.names(), QStringList{"capdeck.ini"});
+  }
+  capdeck_set_settings_file(nullptr);
 }

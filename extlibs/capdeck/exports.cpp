@@ -93,6 +93,8 @@ using namespace capdeck;
 
 // ---- the library ----
 int capdeck_init(CapdeckFrameFn frame, void* ctx) {
+  // A call of the old callback in flight ends first: its context may go once this returns.
+  std::lock_guard<std::mutex> call(FrameCallbackLock());
   std::lock_guard<std::mutex> lock(GlobalsLock());
   TheGlobals().frame = frame;
   TheGlobals().frameCtx = ctx;
@@ -108,8 +110,10 @@ void capdeck_fini(void) {
     engines.swap(live);
     writers.swap(avis);
   }
+  // The sources' threads end first (a frame thread may be in the callback), then the callback goes.
   for (Engine* e : engines) delete e;
   for (CapdeckAvi* a : writers) delete a;
+  std::lock_guard<std::mutex> call(FrameCallbackLock());
   std::lock_guard<std::mutex> lock(GlobalsLock());
   TheGlobals().frame = nullptr;
   TheGlobals().frameCtx = nullptr;
@@ -132,6 +136,7 @@ void capdeck_set_settings_file(const char* path) {
   SetSettingsFile(path ? path : "");
   captureAfter.store(GetSettings().captureAfter);
 }
+int capdeck_settings_saved(void) { return SettingsSaved() ? 1 : 0; }
 void capdeck_enable_synthetic(int on) { synthetic.store(on != 0); }
 
 int capdeck_device_list(CapdeckDeviceInfo* list, int capacity) {

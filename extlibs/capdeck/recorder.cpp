@@ -4,6 +4,8 @@
 
 #include <QString>
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cctype>
 #include <cstring>
 
@@ -47,7 +49,9 @@ std::unique_ptr<Recorder> Recorder::Open(const std::u16string& path, int width, 
   } else if (ext == "ser" || ext == "mp4") {
     const BrinetApi& net = Brinet();
     if (!net.loaded) return fail(CAPDECK_E_NOTIMPL);
-    const int bitRate = std::max(1000000, width * height * o.frameRate / 4);
+    // 64 bits: a large frame at a high rate overflows an int.
+    const int64_t wanted = static_cast<int64_t>(width) * height * std::max(o.frameRate, 1) / 4;
+    const int bitRate = static_cast<int>(std::clamp<int64_t>(wanted, 1000000, INT32_MAX));
     r->video_ = net.Strelnet_OpenVideo(width, height, o.frameRate, bitRate, o.quality > 0 ? o.quality : 75,
                                        r->pathUtf8_.c_str(), 0);
     if (!r->video_) return fail(CAPDECK_E_FAIL);
@@ -61,8 +65,9 @@ std::unique_ptr<Recorder> Recorder::Open(const std::u16string& path, int width, 
 
 Recorder::~Recorder() { Close(); }
 
-bool Recorder::Write(const Frame& f, unsigned milliseconds) {
-  if (closed_ || f.bits != 24 || f.width != width_ || f.height != height_ || f.empty()) return false;
+Recorder::Written Recorder::Write(const Frame& f, unsigned milliseconds) {
+  if (closed_ || f.empty()) return Written::kFailed;
+  if (f.bits != 24 || f.width != width_ || f.height != height_) return Written::kOtherSize;
   bool ok = false;
   if (avi_) {
     ok = avi_->Write(f.rows.data());
@@ -71,8 +76,9 @@ bool Recorder::Write(const Frame& f, unsigned milliseconds) {
     for (int y = 0; y < height_; ++y) std::memcpy(topDown_.data() + static_cast<size_t>(stride) * y, f.Line(y), stride);
     ok = Brinet().Strelnet_WriteVideo(video_, topDown_.data(), milliseconds) >= 0;
   }
-  if (ok) ++frames_;
-  return ok;
+  if (!ok) return Written::kFailed;
+  ++frames_;
+  return Written::kYes;
 }
 
 uint64_t Recorder::bytes() const {

@@ -26,8 +26,10 @@ class Recorder {
   static std::unique_ptr<Recorder> Open(const std::u16string& path, int width, int height, const Options& o, int* error);
   ~Recorder();
 
-  // A frame of the recording's size (others are dropped); false when the file refused it.
-  bool Write(const Frame& f, unsigned milliseconds);
+  // A frame of the recording's size: written, of another size (not written: the file has one size), or
+  // refused by the file (a full or failing disk).
+  enum class Written { kYes, kOtherSize, kFailed };
+  Written Write(const Frame& f, unsigned milliseconds);
   bool Close();
   const std::u16string& path() const { return path_; }
   uint64_t frames() const { return frames_; }

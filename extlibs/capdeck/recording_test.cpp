@@ -129,6 +129,34 @@ TEST_F(CapdeckRecording, TimeLimitEndsTheRecordingAndPauseWritesNothing) {
   EXPECT_GT(FramesOf(path), 0);
 }
 
+TEST_F(CapdeckRecording, AFrameTheFileCannotTakeEndsTheRecordingAndSaysWhy) {
+  Poster post;
+  HCAPDECK h = OpenSynthetic(u"synthetic:uvc;fps=100;size=160x120");
+  ASSERT_GE(capdeck_start(h, nullptr), 0);
+  ASSERT_TRUE(post.WaitFor(kMsgFrame, 2));
+  // A full disk: the recording's file is the device that refuses every write.
+  const QString full = Path("full.avi");
+  ASSERT_TRUE(QFile::link("/dev/full", full));
+  ASSERT_GE(capdeck_start_capture_astro(h, full.toStdU16String().c_str(), 0, 0), 0);
+  ASSERT_TRUE(post.WaitFor(kMsgState, 2));
+  EXPECT_EQ(post.Of(kMsgState).back().wParam, 1u);
+  EXPECT_EQ(post.Of(kMsgState).back().lParam, CAPDECK_E_FAIL);
+  EXPECT_FALSE(capdeck_fcapturing(h));
+  // The video changes its size while recording: the file keeps what it had, the frame limit could never be
+  // reached, so the recording ends there.
+  post.Clear();
+  const QString path = Path("resized.avi");
+  ASSERT_GE(capdeck_start_capture_astro(h, path.toStdU16String().c_str(), 0, 1000000), 0);
+  while (capdeck_get_framecount(h) < 3) ASSERT_TRUE(post.WaitFor(kMsgFrame, post.Count(kMsgFrame) + 1));
+  ASSERT_GE(capdeck_put_roi(h, 0, 0, 64, 48), 0);
+  ASSERT_TRUE(post.WaitFor(kMsgState, 2));
+  EXPECT_EQ(post.Of(kMsgState).back().wParam, 1u);
+  EXPECT_EQ(post.Of(kMsgState).back().lParam, CAPDECK_E_FORMAT);
+  EXPECT_FALSE(capdeck_fcapturing(h));
+  capdeck_stop(h);
+  EXPECT_GE(FramesOf(path), 3);
+}
+
 TEST_F(CapdeckRecording, SerAndMp4GoThroughTheNetworkLibrarysWriter) {
   Poster post;
   HCAPDECK h = OpenSynthetic(u"synthetic:uvc;fps=100;size=160x120");

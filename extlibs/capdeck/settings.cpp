@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QString>
 #include <QTextStream>
@@ -14,9 +15,10 @@ namespace capdeck {
 
 namespace {
 
-std::mutex lock;  // guards current, file
+std::mutex lock;  // guards current, file, saved
 Settings current = DefaultSettings();
 std::string file;
+bool saved = true;
 
 std::map<QString, QString> ReadPairs(const std::string& path) {
   std::map<QString, QString> out;
@@ -87,10 +89,12 @@ Settings Load(const std::string& path) {
   return s;
 }
 
-void Save(const std::string& path, const Settings& s) {
-  if (path.empty()) return;
-  QFile f(QString::fromStdString(path) + ".new");
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) return;
+// Written whole beside the file and renamed over it only when every byte was written: a failed save leaves the
+// old file as it was. False when it failed.
+bool Save(const std::string& path, const Settings& s) {
+  if (path.empty()) return true;
+  QSaveFile f(QString::fromStdString(path));
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Text)) return false;
   QTextStream out(&f);
   out.setCodec("UTF-8");
   out << "geo.type=" << s.geo.type << "\ngeo.colour=" << s.geo.colour << "\ngeo.flags=" << s.geo.flags
@@ -108,9 +112,11 @@ void Save(const std::string& path, const Settings& s) {
       << "\nrecord.prefix=" << QString::fromStdU16String(s.record.prefix)
       << "\nrecord.folder=" << QString::fromStdU16String(s.record.folder) << "\n";
   out.flush();
-  f.close();
-  QFile::remove(QString::fromStdString(path));
-  f.rename(QString::fromStdString(path));
+  if (out.status() != QTextStream::Ok) {
+    f.cancelWriting();
+    return false;
+  }
+  return f.commit();
 }
 
 }  // namespace
@@ -127,15 +133,22 @@ Settings GetSettings() {
   return current;
 }
 
-void PutSettings(const Settings& s) {
+bool PutSettings(const Settings& s) {
   std::lock_guard<std::mutex> l(lock);
   current = s;
-  Save(file, current);
+  saved = Save(file, current);
+  return saved;
+}
+
+bool SettingsSaved() {
+  std::lock_guard<std::mutex> l(lock);
+  return saved;
 }
 
 void SetSettingsFile(const std::string& path) {
   std::lock_guard<std::mutex> l(lock);
   file = path;
+  saved = true;
   current = path.empty() ? DefaultSettings() : Load(path);
 }
 

@@ -29,9 +29,12 @@ struct Settings {
   RecordOptions record;
 };
 
-// The settings (thread-safe copies).
+// The settings (thread-safe copies). Putting them writes the file; false when it could not be written (the
+// settings stay in force all the same).
 Settings GetSettings();
-void PutSettings(const Settings& s);
+bool PutSettings(const Settings& s);
+// Whether the last change reached the file.
+bool SettingsSaved();
 void SetSettingsFile(const std::string& path);
 // The defaults (also what a missing or damaged file gives).
 Settings DefaultSettings();

@@ -171,6 +171,21 @@ void* ReadBmp(const uint8_t* data, size_t size, PicFileInfo* info) {
   const bool toRgb = bits == 16 || fields;
   if (bits == 16 && !fields) masks = {0x7C00, 0x03E0, 0x001F};
   const uint16_t outBits = toRgb ? 24 : bits;
+  // The pixels must be in the file before anything is made for them. Run-length data have no fixed size; a
+  // run of two bytes gives at most 255 pixels, an end of line or of the bitmap leaves the rest of a row or of
+  // the image blank, which lets an image be any size: beyond a small image, 1024 bytes of image a byte of data is the
+  // most.
+  const uint32_t srcStride = Stride(width, bits);
+  const uint64_t need = uint64_t{srcStride} * static_cast<uint64_t>(height);
+  if (rle8 || rle4) {
+    if (!FileCanHold(uint64_t{Stride(width, outBits)} * static_cast<uint64_t>(height), size - offset, 1024)) {
+      SetError(info, kCannotHold);
+      return nullptr;
+    }
+  } else if (need > size - offset) {
+    SetError(info, "the BMP file is shorter than its pixels");
+    return nullptr;
+  }
   DibBuilder d;
   if (!d.Make(width, height, outBits, colours)) {
     SetError(info, "the image is too large");
@@ -184,7 +199,6 @@ void* ReadBmp(const uint8_t* data, size_t size, PicFileInfo* info) {
     d.colours()[4 * i + 1] = c[1];
     d.colours()[4 * i + 2] = c[2];
   }
-  const uint32_t srcStride = Stride(width, bits);
   size_t pixelEnd;
   if (rle8 || rle4) {
     Reader rle(data, size);
@@ -195,11 +209,6 @@ void* ReadBmp(const uint8_t* data, size_t size, PicFileInfo* info) {
     }
     pixelEnd = rle.pos();
   } else {
-    const uint64_t need = uint64_t{srcStride} * static_cast<uint64_t>(height);
-    if (need > size - offset) {
-      SetError(info, "the BMP file is shorter than its pixels");
-      return nullptr;
-    }
     for (int32_t y = 0; y < height; ++y) {
       const uint8_t* src = data + offset + static_cast<size_t>(srcStride) * static_cast<size_t>(topDown ? height - 1 - y : y);
       uint8_t* dst = d.row(y);

@@ -9,6 +9,11 @@ Limits& limits() {
   return l;
 }
 
+bool FileCanHold(uint64_t decoded, uint64_t stored, uint64_t ratio) {
+  if (decoded <= limits().smallImage) return true;
+  return stored >= decoded / ratio + (decoded % ratio != 0);
+}
+
 uint32_t ColourCount(const Header& h) {
   if (h.clrUsed) return h.clrUsed & 0xFFFFu;
   return h.bits == 1 ? 2u : h.bits == 4 ? 16u : h.bits == 8 ? 256u : 0u;

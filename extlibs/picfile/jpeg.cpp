@@ -4,6 +4,7 @@
 // clang-format off
 #include <cstdio>
 #include <jpeglib.h>
+#include <jerror.h>
 // clang-format on
 
 #include <csetjmp>
@@ -23,6 +24,7 @@ struct Error {
   jpeg_error_mgr pub;
   jmp_buf jump;
   char text[JMSG_LENGTH_MAX];
+  bool cutShort;  // the image data ended before the image did
 };
 
 void errorExit(j_common_ptr c) {
@@ -31,6 +33,16 @@ void errorExit(j_common_ptr c) {
   longjmp(e->jump, 1);
 }
 void outputMessage(j_common_ptr) {}
+// libjpeg only warns when the data end early and fills the rest of the image with grey.
+void emitMessage(j_common_ptr c, int level) {
+  auto* e = reinterpret_cast<Error*>(c->err);
+  if (level < 0) ++c->err->num_warnings;
+  if (level < 0 && (c->err->msg_code == JWRN_JPEG_EOF || c->err->msg_code == JWRN_HIT_MARKER)) e->cutShort = true;
+}
+
+// A Huffman-coded JPEG spends at least a bit on every 8 × 8 block of its fullest component, so a byte of it
+// holds at most 512 pixels, 1536 samples; twice that is the most a file is taken to hold.
+constexpr uint64_t kJpegRatio = 3 * 1024;
 
 }  // namespace
 
@@ -44,6 +56,7 @@ void* ReadJpeg(const uint8_t* data, size_t size, PicFileInfo* info) {
   c.err = jpeg_std_error(&err.pub);
   err.pub.error_exit = errorExit;
   err.pub.output_message = outputMessage;
+  err.pub.emit_message = emitMessage;
   // Everything that owns memory is made before the jump point: a jump back skips no destructor.
   DibBuilder d;
   std::vector<uint8_t> row;
@@ -62,9 +75,15 @@ void* ReadJpeg(const uint8_t* data, size_t size, PicFileInfo* info) {
   const bool grey = c.jpeg_color_space == JCS_GRAYSCALE;
   const bool cmyk = c.jpeg_color_space == JCS_CMYK || c.jpeg_color_space == JCS_YCCK;
   c.out_color_space = grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_EXT_BGR;
-  if (uint64_t{c.image_width} * c.image_height > limits().maxPixels) {
+  const uint64_t pixels = uint64_t{c.image_width} * c.image_height;
+  if (pixels > limits().maxPixels) {
     jpeg_destroy_decompress(&c);
     SetError(info, "the image is too large");
+    return nullptr;
+  }
+  if (!FileCanHold(pixels * static_cast<unsigned>(c.num_components), size, kJpegRatio)) {
+    jpeg_destroy_decompress(&c);
+    SetError(info, kCannotHold);
     return nullptr;
   }
   jpeg_start_decompress(&c);
@@ -80,7 +99,7 @@ void* ReadJpeg(const uint8_t* data, size_t size, PicFileInfo* info) {
   while (c.output_scanline < c.output_height) {
     JSAMPROW r = row.data();
     const int32_t y = static_cast<int32_t>(c.output_scanline);
-    if (jpeg_read_scanlines(&c, &r, 1) != 1) break;
+    if (jpeg_read_scanlines(&c, &r, 1) != 1 || err.cutShort) break;
     uint8_t* out = d.topRow(y);
     if (cmyk) {
       // Adobe's inverted CMYK, as the files carry it.
@@ -128,9 +147,13 @@ void* ReadJpeg(const uint8_t* data, size_t size, PicFileInfo* info) {
       yppm = c.Y_density * 100.0;
     }
   }
-  jpeg_finish_decompress(&c);
+  if (!err.cutShort) jpeg_finish_decompress(&c);
   const size_t after = c.src ? c.src->bytes_in_buffer : 0;
   jpeg_destroy_decompress(&c);
+  if (err.cutShort) {
+    SetError(info, "the JPEG file ends before its image does: it is cut short or damaged");
+    return nullptr;
+  }
   if (after > 0) {
     SetError(info, "the JPEG file holds data after its end");
     return nullptr;

@@ -15,8 +15,16 @@ namespace picfile {
 struct Limits {
   uint64_t maxPixels = uint64_t{1} << 29;
   uint64_t maxBlock = uint64_t{3} << 30;
+  // Decoded images up to this many bytes are made whatever the file holds; larger ones only when the file's
+  // data can hold them.
+  uint64_t smallImage = uint64_t{16} << 20;
 };
 Limits& limits();
+
+// Whether `stored` bytes of a file, compressed at most `ratio` to 1, can hold `decoded` bytes of image (the
+// reader's output before anything is allocated for it).
+bool FileCanHold(uint64_t decoded, uint64_t stored, uint64_t ratio);
+constexpr const char* kCannotHold = "the file's data are too few for the image size it claims";
 
 struct Header {
   uint32_t size;

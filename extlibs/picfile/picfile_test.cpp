@@ -10,6 +10,11 @@
 #include <vector>
 
 #include "picfile_internal.h"
+#include "testing/heap_peak.h"
+
+#include <png.h>
+#include <tiffio.h>
+#include <zlib.h>
 
 namespace {
 
@@ -283,6 +288,318 @@ TEST(PicFile, SavingReplacesTheFileOnlyWhenTheWriteSucceeded) {
   EXPECT_LT(PicFile_Save(nowhere.c_str(), dib.data(), &info2), 0);
   std::string cmd = std::string("rm -rf ") + dir;
   EXPECT_EQ(std::system(cmd.c_str()), 0);
+}
+
+// ---- hostile files: refused before anything is made for the image they claim -----------------------------
+
+void put16(std::vector<uint8_t>& f, uint32_t v) { f.insert(f.end(), {uint8_t(v), uint8_t(v >> 8)}); }
+void put32(std::vector<uint8_t>& f, uint32_t v) {
+  f.insert(f.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
+}
+void put32be(std::vector<uint8_t>& f, uint32_t v) {
+  f.insert(f.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+}
+
+// A little-endian TIFF of one directory of single-valued entries (SHORT or LONG, ascending tags), then `data`,
+// which lies at tiffData(entries).
+struct TiffEntry {
+  uint16_t tag, type;
+  uint32_t value;
+};
+uint32_t tiffData(size_t entries) { return static_cast<uint32_t>(8 + 2 + 12 * entries + 4); }
+std::vector<uint8_t> tinyTiff(const std::vector<TiffEntry>& entries, const std::vector<uint8_t>& data) {
+  std::vector<uint8_t> f = {'I', 'I', 42, 0, 8, 0, 0, 0};
+  put16(f, static_cast<uint32_t>(entries.size()));
+  for (const TiffEntry& e : entries) {
+    put16(f, e.tag);
+    put16(f, e.type);
+    put32(f, 1);
+    if (e.type == TIFF_SHORT) {
+      put16(f, e.value);
+      put16(f, 0);
+    } else {
+      put32(f, e.value);
+    }
+  }
+  put32(f, 0);
+  f.insert(f.end(), data.begin(), data.end());
+  return f;
+}
+
+std::vector<uint8_t> pngChunk(const char* type, const std::vector<uint8_t>& body) {
+  std::vector<uint8_t> c;
+  put32be(c, static_cast<uint32_t>(body.size()));
+  c.insert(c.end(), type, type + 4);
+  c.insert(c.end(), body.begin(), body.end());
+  put32be(c, static_cast<uint32_t>(crc32(0, c.data() + 4, static_cast<uInt>(c.size() - 4))));
+  return c;
+}
+
+// A BMP file header and a 40-byte header before the colours and the pixels.
+std::vector<uint8_t> tinyBmp(int32_t w, int32_t h, uint16_t bits, uint32_t compression, uint32_t colours,
+                             const std::vector<uint8_t>& pixels) {
+  std::vector<uint8_t> f = {'B', 'M'};
+  const uint32_t offset = 14 + 40 + 4 * colours;
+  put32(f, offset + static_cast<uint32_t>(pixels.size()));
+  put32(f, 0);
+  put32(f, offset);
+  for (uint32_t v : {40u, uint32_t(w), uint32_t(h)}) put32(f, v);
+  put16(f, 1);
+  put16(f, bits);
+  for (uint32_t v : {compression, uint32_t(pixels.size()), 0u, 0u, colours, 0u}) put32(f, v);
+  f.resize(offset, 0xFF);
+  f.insert(f.end(), pixels.begin(), pixels.end());
+  return f;
+}
+
+// The baseline frame header of a JPEG written by the library, set to another size.
+std::vector<uint8_t> jpegClaiming(uint16_t w, uint16_t h) {
+  std::vector<uint8_t> f = save(makeDib(8, 8, 24), PICFILE_JPEG);
+  for (size_t i = 2; i + 9 < f.size(); ++i)
+    if (f[i] == 0xFF && f[i + 1] == 0xC0) {
+      f[i + 5] = uint8_t(h >> 8), f[i + 6] = uint8_t(h), f[i + 7] = uint8_t(w >> 8), f[i + 8] = uint8_t(w);
+      return f;
+    }
+  ADD_FAILURE() << "no frame header";
+  return f;
+}
+
+// A picture worth compressing: smooth gradients with a little texture.
+std::vector<uint8_t> photoDib(int w, int h) {
+  std::vector<uint8_t> d = makeDib(w, h, 24);
+  uint8_t* px = d.data() + 40;
+  const uint32_t stride = picfile::Stride(w, 24);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = px + stride * static_cast<size_t>(y) + 3 * static_cast<size_t>(x);
+      p[0] = uint8_t(x + ((x * y) & 7)), p[1] = uint8_t(y * 2), p[2] = uint8_t((x + y) / 2 + ((x ^ y) & 3));
+    }
+  return d;
+}
+
+TEST(PicFile, TinyFilesClaimingHugeImagesAreRefusedBeforeAnythingIsMadeForThem) {
+  const uint16_t kShort = TIFF_SHORT, kLong = TIFF_LONG;
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    const char* why = picfile::kCannotHold;
+  };
+  std::vector<Case> cases;
+  // 700 bytes that claim 23000 × 23000.
+  cases.push_back({"jpeg header", jpegClaiming(23000, 23000)});
+  // 65535 samples a pixel: a row of 512 MB.
+  cases.push_back({"tiff samples", tinyTiff({{256, kLong, 4096},
+                                             {257, kLong, 1},
+                                             {258, kShort, 16},
+                                             {259, kShort, 1},
+                                             {262, kShort, 2},
+                                             {273, kLong, tiffData(10)},
+                                             {277, kShort, 65535},
+                                             {278, kLong, 1},
+                                             {279, kLong, 4},
+                                             {284, kShort, 1}},
+                                            {0, 0, 0, 0})});
+  // One tile of 8192 × 8192 that lies past the end of the file.
+  cases.push_back({"tiff tile", tinyTiff({{256, kLong, 8192},
+                                          {257, kLong, 8192},
+                                          {258, kShort, 8},
+                                          {259, kShort, 1},
+                                          {262, kShort, 1},
+                                          {277, kShort, 1},
+                                          {322, kLong, 8192},
+                                          {323, kLong, 8192},
+                                          {324, kLong, 1u << 20},
+                                          {325, kLong, 1u << 26}},
+                                         {})});
+  // Run-length data that end at once, and pixels that are not there.
+  cases.push_back({"bmp rle", tinyBmp(23170, 23170, 8, 1, 2, {0, 1})});
+  cases.push_back({"bmp pixels", tinyBmp(23170, 23170, 8, 0, 2, {0, 0, 0, 0}), "the BMP file is shorter than its pixels"});
+  // A deflate stream of nothing for 8000 × 8000.
+  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<uint8_t> ihdr;
+  put32be(ihdr, 8000);
+  put32be(ihdr, 8000);
+  ihdr.insert(ihdr.end(), {8, 0, 0, 0, 0});
+  for (const auto& c : {pngChunk("IHDR", ihdr), pngChunk("IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01}),
+                        pngChunk("IEND", {})})
+    png.insert(png.end(), c.begin(), c.end());
+  cases.push_back({"png", png});
+  for (const Case& c : cases) {
+    PicFileInfo info{};
+    brivo::testing::HeapPeakScope heap;
+    void* dib = PicFile_OpenMemory(c.bytes.data(), c.bytes.size(), &info);
+    EXPECT_EQ(dib, nullptr) << c.what;
+    EXPECT_EQ(error(info), c.why) << c.what;
+    if (BRIVO_HEAP_PEAK) {
+      EXPECT_LT(heap.Peak(), 4 << 20) << c.what;
+    }
+    PicFile_Free(dib);
+  }
+}
+
+TEST(PicFile, AJpegCutShortIsRefusedWithItsReason) {
+  const std::vector<uint8_t> whole = save(photoDib(256, 256), PICFILE_JPEG);
+  std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<long>(whole.size() * 7 / 10));
+  std::vector<uint8_t> cutAndEnded = cut;
+  cutAndEnded.insert(cutAndEnded.end(), {0xFF, 0xD9});
+  for (const auto& bytes : {cut, cutAndEnded}) {
+    PicFileInfo info{};
+    void* dib = PicFile_OpenMemory(bytes.data(), bytes.size(), &info);
+    EXPECT_EQ(dib, nullptr);
+    EXPECT_NE(error(info).find("ends before its image"), std::string::npos) << error(info);
+    PicFile_Free(dib);
+  }
+  PicFileInfo info{};
+  void* dib = PicFile_OpenMemory(whole.data(), whole.size(), &info);
+  EXPECT_NE(dib, nullptr) << error(info);
+  PicFile_Free(dib);
+}
+
+// libtiff's words never reach the user: a strip that cannot be read says what is wrong with the file.
+TEST(PicFile, ATiffWhoseStripsCannotBeReadSaysSoInItsOwnWords) {
+  const uint16_t kShort = TIFF_SHORT, kLong = TIFF_LONG;
+  // Deflate data that are not a deflate stream.
+  const std::vector<uint8_t> f = tinyTiff({{256, kLong, 16},
+                                           {257, kLong, 16},
+                                           {258, kShort, 8},
+                                           {259, kShort, 8},
+                                           {262, kShort, 1},
+                                           {273, kLong, tiffData(9)},
+                                           {277, kShort, 1},
+                                           {278, kLong, 16},
+                                           {279, kLong, 64}},
+                                          std::vector<uint8_t>(64, 0xA5));
+  PicFileInfo info{};
+  void* dib = PicFile_OpenMemory(f.data(), f.size(), &info);
+  EXPECT_EQ(dib, nullptr);
+  EXPECT_EQ(error(info), "the TIFF file's image data are damaged or cut short");
+  PicFile_Free(dib);
+}
+
+// Rows are decoded into the picture itself: reading takes little more than the picture.
+TEST(PicFile, APngIsReadWithoutASecondCopyOfItsRows) {
+  const std::vector<uint8_t> file = save(photoDib(2000, 1500), PICFILE_PNG);
+  const int64_t picture = 40 + int64_t{picfile::Stride(2000, 24)} * 1500;
+  PicFileInfo info{};
+  brivo::testing::HeapPeakScope heap;
+  void* dib = PicFile_OpenMemory(file.data(), file.size(), &info);
+  ASSERT_NE(dib, nullptr) << error(info);
+  if (BRIVO_HEAP_PEAK) {
+    EXPECT_LT(heap.Peak(), picture + picture / 8);
+  }
+  PicFile_Free(dib);
+}
+
+// Files of other programs, written with libpng: grey of 16 bits, grey with alpha, interlaced colour.
+std::vector<uint8_t> pngOf(int w, int h, int depth, int colour, bool interlaced, const std::vector<uint8_t>& samples) {
+  std::vector<uint8_t> out;
+  png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop pi = png_create_info_struct(p);
+  png_set_write_fn(
+      p, &out,
+      [](png_structp s, png_bytep d, png_size_t n) {
+        static_cast<std::vector<uint8_t>*>(png_get_io_ptr(s))
+            ->insert(static_cast<std::vector<uint8_t>*>(png_get_io_ptr(s))->end(), d, d + n);
+      },
+      nullptr);
+  png_set_IHDR(p, pi, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), depth, colour,
+               interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(p, pi);
+  const size_t row = samples.size() / static_cast<size_t>(h);
+  std::vector<png_bytep> rows;
+  for (int y = 0; y < h; ++y) rows.push_back(const_cast<png_bytep>(samples.data()) + row * static_cast<size_t>(y));
+  png_write_image(p, rows.data());
+  png_write_end(p, pi);
+  png_destroy_write_struct(&p, &pi);
+  return out;
+}
+
+TEST(PicFile, PngsOfOtherProgramsReadWithTheirSamplesInPlace) {
+  const int w = 5, h = 3;
+  auto pixel = [&](void* dib, int bits, int x, int y) {
+    const uint8_t* row = static_cast<uint8_t*>(dib) + 40 + (bits == 8 ? 1024 : 0) +
+                         picfile::Stride(w, static_cast<uint16_t>(bits)) * static_cast<size_t>(h - 1 - y);
+    return row + static_cast<size_t>(x) * static_cast<size_t>(bits / 8);
+  };
+  std::vector<uint8_t> grey16, greyAlpha, rgb;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int v = 1000 * y + 10 * x + 1;
+      grey16.insert(grey16.end(), {uint8_t(v >> 8), uint8_t(v)});  // big-endian, as PNG holds it
+      greyAlpha.insert(greyAlpha.end(), {uint8_t(v), 0x80});
+      rgb.insert(rgb.end(), {uint8_t(v), uint8_t(v + 1), uint8_t(v + 2)});
+    }
+  PicFileInfo info{};
+  void* dib = PicFile_OpenMemory(pngOf(w, h, 16, PNG_COLOR_TYPE_GRAY, false, grey16).data(),
+                                 pngOf(w, h, 16, PNG_COLOR_TYPE_GRAY, false, grey16).size(), &info);
+  ASSERT_NE(dib, nullptr) << error(info);
+  for (int c = 0; c < 3; ++c) {
+    const uint8_t* s = pixel(dib, 48, 3, 2) + 2 * c;
+    EXPECT_EQ(s[0] | (s[1] << 8), 2031) << c;  // blue, green, red: all the grey, little-endian
+  }
+  PicFile_Free(dib);
+  const std::vector<uint8_t> ga = pngOf(w, h, 8, PNG_COLOR_TYPE_GRAY_ALPHA, false, greyAlpha);
+  dib = PicFile_OpenMemory(ga.data(), ga.size(), &info);
+  ASSERT_NE(dib, nullptr) << error(info);
+  EXPECT_EQ(*pixel(dib, 8, 4, 1), uint8_t(1041));
+  PicFile_Free(dib);
+  const std::vector<uint8_t> laced = pngOf(w, h, 8, PNG_COLOR_TYPE_RGB, true, rgb);
+  dib = PicFile_OpenMemory(laced.data(), laced.size(), &info);
+  ASSERT_NE(dib, nullptr) << error(info);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint8_t v = uint8_t(1000 * y + 10 * x + 1);
+      const uint8_t* s = pixel(dib, 24, x, y);
+      EXPECT_EQ((std::vector<uint8_t>{s[0], s[1], s[2]}), (std::vector<uint8_t>{uint8_t(v + 2), uint8_t(v + 1), v}))
+          << x << "," << y;
+    }
+  PicFile_Free(dib);
+}
+
+// A planar colour TIFF with an alpha plane (as image editors write it): the colour planes are read, the
+// alpha plane is not.
+TEST(PicFile, APlanarTiffReadsItsColourPlanes) {
+  const int w = 4, h = 3;
+  std::vector<uint8_t> file;
+  {
+    char path[] = "/tmp/picfileplanarXXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    TIFF* t = TIFFFdOpen(fd, path, "w");
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 4);
+    const uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
+    TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_SEPARATE);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 2);
+    for (uint16_t plane = 0; plane < 4; ++plane)
+      for (int y = 0; y < h; ++y) {
+        uint8_t row[w];
+        for (int x = 0; x < w; ++x) row[x] = uint8_t(plane * 60 + y * 10 + x);
+        TIFFWriteScanline(t, row, static_cast<uint32_t>(y), plane);
+      }
+    TIFFClose(t);
+    FILE* in = std::fopen(path, "rb");
+    ASSERT_NE(in, nullptr);
+    for (int c; (c = std::fgetc(in)) != EOF;) file.push_back(static_cast<uint8_t>(c));
+    std::fclose(in);
+    unlink(path);
+  }
+  PicFileInfo info{};
+  void* dib = PicFile_OpenMemory(file.data(), file.size(), &info);
+  ASSERT_NE(dib, nullptr) << error(info);
+  const uint8_t* bits = static_cast<uint8_t*>(dib) + 40;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint8_t* s = bits + picfile::Stride(w, 24) * static_cast<size_t>(h - 1 - y) + 3 * x;
+      for (int c = 0; c < 3; ++c) EXPECT_EQ(s[2 - c], uint8_t(c * 60 + y * 10 + x)) << x << "," << y << "," << c;
+    }
+  PicFile_Free(dib);
 }
 
 }  // namespace

@@ -52,18 +52,48 @@ int chunkFn(png_structp p, png_unknown_chunkp c) {
 
 }  // namespace
 
-// Every chunk must lie inside the file and the last one must be IEND at its very end: a chunk that claims
-// more bytes than the file holds, or bytes after IEND, refuse the file before libpng allocates anything.
-bool chunksFit(const uint8_t* data, size_t size) {
+uint32_t be32(const uint8_t* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+// What the chunks of a file hold: whether every one lies inside the file with IEND last at its very end, the
+// sizes of the header and the bytes of image data.
+struct ChunkScan {
+  bool fits = false;
+  uint32_t width = 0, height = 0;
+  uint8_t depth = 0, colour = 0;
+  uint64_t imageData = 0;
+};
+
+ChunkScan scanChunks(const uint8_t* data, size_t size) {
+  ChunkScan s;
   size_t at = 8;
   while (at + 12 <= size) {
-    const uint64_t length = (uint64_t{data[at]} << 24) | (uint64_t{data[at + 1]} << 16) | (uint64_t{data[at + 2]} << 8) | data[at + 3];
-    if (length > size - at - 12) return false;
-    const bool end = std::memcmp(data + at + 4, "IEND", 4) == 0;
+    const uint64_t length = be32(data + at);
+    if (length > size - at - 12) return s;
+    const uint8_t* type = data + at + 4;
+    if (std::memcmp(type, "IHDR", 4) == 0 && length >= 13) {
+      s.width = be32(data + at + 8);
+      s.height = be32(data + at + 12);
+      s.depth = data[at + 16];
+      s.colour = data[at + 17];
+    } else if (std::memcmp(type, "IDAT", 4) == 0) {
+      s.imageData += length;
+    }
     at += 12 + static_cast<size_t>(length);
-    if (end) return at == size;
+    if (std::memcmp(type, "IEND", 4) == 0) {
+      s.fits = at == size;
+      return s;
+    }
   }
-  return false;
+  return s;
+}
+
+// The bytes the image data inflate to: each row's filter byte and its samples (rows of the seven passes of
+// an interlaced image add at most a filter byte and a part-filled byte to each of a pass's rows).
+uint64_t inflatedSize(const ChunkScan& s) {
+  const unsigned samples = s.colour == 2 ? 3 : s.colour == 4 ? 2 : s.colour == 6 ? 4 : 1;
+  return uint64_t{s.height} * (1 + (uint64_t{s.width} * samples * s.depth + 7) / 8);
 }
 
 void* ReadPng(const uint8_t* data, size_t size, PicFileInfo* info) {
@@ -71,8 +101,14 @@ void* ReadPng(const uint8_t* data, size_t size, PicFileInfo* info) {
     SetError(info, "not a PNG file");
     return nullptr;
   }
-  if (!chunksFit(data, size)) {
+  const ChunkScan scan = scanChunks(data, size);
+  if (!scan.fits) {
     SetError(info, "the PNG file is short, or holds data after its end");
+    return nullptr;
+  }
+  // Deflate makes at most 1032 bytes of 2 bits (a match of 258 bytes): more can be no PNG's.
+  if (!FileCanHold(inflatedSize(scan), scan.imageData, 1100)) {
+    SetError(info, kCannotHold);
     return nullptr;
   }
   std::string error;
@@ -84,7 +120,6 @@ void* ReadPng(const uint8_t* data, size_t size, PicFileInfo* info) {
   Attached attached;
   DibBuilder d;
   std::vector<png_bytep> rows;
-  std::vector<uint8_t> buffer;
   Texts texts;
   if (!pi || !end || setjmp(png_jmpbuf(p))) {
     png_destroy_read_struct(&p, pi ? &pi : nullptr, end ? &end : nullptr);
@@ -104,12 +139,16 @@ void* ReadPng(const uint8_t* data, size_t size, PicFileInfo* info) {
   const bool palette = colour == PNG_COLOR_TYPE_PALETTE;
   const bool grey = (colour & PNG_COLOR_MASK_COLOR) == 0;
   const bool deep = depth == 16;
+  // libpng gives the rows as the DIB holds them, so they are decoded straight into it: palette indices and
+  // 8-bit grey a byte a pixel (with its table), 16-bit grey as three equal samples, colour samples blue first,
+  // 16-bit samples little-endian.
   if (colour & PNG_COLOR_MASK_ALPHA) png_set_strip_alpha(p);
-  if (depth < 8) png_set_packing(p);  // 1, 2 and 4 bits one sample a byte
-  if (deep) png_set_swap(p);           // little-endian samples, as the DIB holds them
+  if (depth < 8) png_set_packing(p);
+  if (deep) png_set_swap(p);
+  if (grey && deep) png_set_gray_to_rgb(p);
+  if (!grey && !palette) png_set_bgr(p);
   if (interlace != PNG_INTERLACE_NONE) png_set_interlace_handling(p);
   png_read_update_info(p, pi);
-  // Palette and 8-bit grey: an 8-bit DIB with its table; 16-bit grey and RGB: 48 bits; 8-bit RGB: 24 bits.
   uint16_t bits;
   uint32_t colours = 0;
   if (palette || (grey && !deep)) {
@@ -135,36 +174,12 @@ void* ReadPng(const uint8_t* data, size_t size, PicFileInfo* info) {
       d.colours()[4 * i] = d.colours()[4 * i + 1] = d.colours()[4 * i + 2] = v;
     }
   }
-  const size_t rowBytes = png_get_rowbytes(p, pi);
-  buffer.assign(rowBytes * h, 0);
+  if (png_get_rowbytes(p, pi) > d.stride()) png_error(p, "the PNG pixel format is not supported");
   rows.resize(h);
-  for (png_uint_32 y = 0; y < h; ++y) rows[y] = buffer.data() + rowBytes * y;
+  for (png_uint_32 y = 0; y < h; ++y) rows[y] = d.topRow(static_cast<int32_t>(y));
   png_read_image(p, rows.data());
   png_read_end(p, end);
   if (src.at != size) png_error(p, "the PNG file holds data after its end");
-  // Rows into the DIB, bottom-up, channels in DIB order.
-  for (png_uint_32 y = 0; y < h; ++y) {
-    const uint8_t* s = rows[y];
-    uint8_t* t = d.topRow(static_cast<int32_t>(y));
-    if (bits == 8) {
-      std::memcpy(t, s, w);
-    } else if (!deep) {
-      for (png_uint_32 x = 0; x < w; ++x) {
-        const uint8_t* q = grey ? s + x : s + 3 * x;
-        t[3 * x] = grey ? q[0] : q[2];
-        t[3 * x + 1] = grey ? q[0] : q[1];
-        t[3 * x + 2] = q[0];
-      }
-    } else {
-      for (png_uint_32 x = 0; x < w; ++x) {
-        for (int c = 0; c < 3; ++c) {
-          const uint8_t* q = grey ? s + 2 * x : s + 6 * x + 2 * (2 - c);
-          t[6 * x + 2 * c] = q[0];
-          t[6 * x + 2 * c + 1] = q[1];
-        }
-      }
-    }
-  }
   png_uint_32 resX = 0, resY = 0;
   int unit = 0;
   if (png_get_pHYs(p, pi, &resX, &resY, &unit) && unit == PNG_RESOLUTION_METER) {

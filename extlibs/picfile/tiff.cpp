@@ -15,6 +15,8 @@ namespace picfile {
 namespace {
 
 constexpr ttag_t kAttachTag = 65123;
+// libtiff's own words ("Seek error at row 4294967295") mean nothing to a user.
+constexpr const char* kDamagedData = "the TIFF file's image data are damaged or cut short";
 
 struct Memory {
   const uint8_t* data = nullptr;  // reading
@@ -112,16 +114,41 @@ unsigned sampleAt(const uint8_t* row, uint32_t i, uint16_t bits) {
   }
 }
 
+// The most bytes a byte of a strip can decode to, by its compression.
+uint64_t maxRatio(uint16_t compression, uint32_t width) {
+  switch (compression) {
+    case COMPRESSION_NONE:
+      return 1;
+    case COMPRESSION_PACKBITS:
+      return 64;  // 128 bytes from two
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTRLEW:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4:
+      return std::max<uint64_t>(4096, width);  // a blank row of Group 4 is a bit
+    default:
+      return 4096;  // LZW, Deflate (1032) and JPEG (1536) with room to spare
+  }
+}
+
+// The bytes of the first `striles` strips or tiles that lie in the file.
+uint64_t storedBytes(TIFF* tif, uint32_t striles, size_t fileSize) {
+  uint64_t total = 0;
+  for (uint32_t i = 0; i < striles; ++i) {
+    const uint64_t at = TIFFGetStrileOffset(tif, i), n = TIFFGetStrileByteCount(tif, i);
+    if (at < fileSize) total += std::min<uint64_t>(n, fileSize - at);
+  }
+  return total;
+}
+
 }  // namespace
 
 void* ReadTiff(const uint8_t* data, size_t size, PicFileInfo* info) {
   installOnce();
-  std::string error;
-  ErrorScope scope(&error);
   Memory m{data, nullptr, size, 0};
   TIFF* tif = TIFFClientOpen("memory", "rm", &m, readProc, writeProc, seekProc, closeProc, sizeProc, mapProc, unmapProc);
   if (!tif) {
-    SetError(info, error.empty() ? "not a TIFF file" : error.c_str());
+    SetError(info, "the TIFF file's directory cannot be read: the file is damaged or cut short");
     return nullptr;
   }
   struct Closer {
@@ -147,6 +174,41 @@ void* ReadTiff(const uint8_t* data, size_t size, PicFileInfo* info) {
   if (!(rgb || grey || palette) || format != SAMPLEFORMAT_UINT ||
       !(bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16) || (rgb && bits < 8)) {
     SetError(info, "the TIFF pixel format is not supported");
+    return nullptr;
+  }
+  // The planes read: a planar image's first three (colour) or its first (grey); extra samples are dropped.
+  const uint32_t planes = planar == PLANARCONFIG_SEPARATE ? (rgb ? 3 : 1) : 1;
+  const uint32_t chunky = planar == PLANARCONFIG_SEPARATE ? 1 : spp;
+  const uint64_t rowBytes = (uint64_t{w} * chunky * bits + 7) / 8;
+  const bool tiled = TIFFIsTiled(tif);
+  uint32_t tw = 0, th = 0;
+  uint64_t decoded = 0;
+  uint32_t striles = 0;
+  if (tiled) {
+    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw);
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &th);
+    const tmsize_t ts = TIFFTileSize(tif);
+    if (tw == 0 || th == 0 || ts <= 0) {
+      SetError(info, "the TIFF tiles are not valid");
+      return nullptr;
+    }
+    const uint64_t perPlane = uint64_t{(w + tw - 1) / tw} * ((h + th - 1) / th);
+    striles = static_cast<uint32_t>(std::min<uint64_t>(perPlane * planes, TIFFNumberOfTiles(tif)));
+    if (__builtin_mul_overflow(uint64_t{striles}, static_cast<uint64_t>(ts), &decoded)) decoded = UINT64_MAX;
+  } else {
+    uint32_t rowsPerStrip = h;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, h);
+    const uint64_t perPlane = (uint64_t{h} + rowsPerStrip - 1) / rowsPerStrip;
+    striles = static_cast<uint32_t>(std::min<uint64_t>(perPlane * planes, TIFFNumberOfStrips(tif)));
+    decoded = rowBytes * h * planes;
+  }
+  // Nothing is made for pixels the file cannot hold: each strip or tile needs a byte at least, and its bytes
+  // decode to no more than its compression allows.
+  uint16_t compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  if (striles > size || !FileCanHold(decoded, storedBytes(tif, striles, size), maxRatio(compression, w))) {
+    SetError(info, kCannotHold);
     return nullptr;
   }
   const bool invert = photometric == PHOTOMETRIC_MINISWHITE;
@@ -191,26 +253,19 @@ void* ReadTiff(const uint8_t* data, size_t size, PicFileInfo* info) {
       d.colours()[4 * i] = d.colours()[4 * i + 1] = d.colours()[4 * i + 2] = v;
     }
   }
-  // The samples of each row, chunky: spp samples a pixel (planar rows are gathered by plane).
-  const uint32_t planes = planar == PLANARCONFIG_SEPARATE ? spp : 1;
-  const uint32_t chunky = planes == 1 ? spp : 1;
-  const uint64_t rowBytes = (uint64_t{w} * chunky * bits + 7) / 8;
-  // Many samples a pixel make a row far larger than the picture: bound the row buffers as any block.
+  // The samples of each row, chunky: spp samples a pixel (planar rows are gathered by plane). Many samples a
+  // pixel make a row far larger than the picture: the row buffers are bounded as any block.
   if (rowBytes * planes > limits().maxBlock) {
     SetError(info, "the TIFF rows are not valid");
     return nullptr;
   }
   const tmsize_t planeRow = static_cast<tmsize_t>(rowBytes);
   std::vector<std::vector<uint8_t>> rowPlanes(planes, std::vector<uint8_t>(static_cast<size_t>(planeRow)));
-  const bool tiled = TIFFIsTiled(tif);
-  uint32_t tw = 0, th = 0;
   std::vector<uint8_t> tile;
   std::vector<std::vector<uint8_t>> band;  // one tile row of every plane: th rows
   if (tiled) {
-    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw);
-    TIFFGetField(tif, TIFFTAG_TILELENGTH, &th);
     const tmsize_t ts = TIFFTileSize(tif);
-    if (tw == 0 || th == 0 || ts <= 0 || ts > (tmsize_t{1} << 30) || uint64_t{th} * static_cast<uint64_t>(planeRow) * planes > limits().maxBlock) {
+    if (ts > (tmsize_t{1} << 30) || uint64_t{th} * static_cast<uint64_t>(planeRow) * planes > limits().maxBlock) {
       SetError(info, "the TIFF tiles are not valid");
       return nullptr;
     }
@@ -220,13 +275,33 @@ void* ReadTiff(const uint8_t* data, size_t size, PicFileInfo* info) {
     SetError(info, "the TIFF rows are not valid");
     return nullptr;
   }
-  for (uint32_t y = 0; y < h; ++y) {
+  // Colour planes in strips: a compressed strip reads only from its start on, so each plane is read whole,
+  // one after the other, into its samples of the picture.
+  for (uint32_t pl = 0; !tiled && planes > 1 && pl < planes; ++pl) {
+    for (uint32_t y = 0; y < h; ++y) {
+      if (TIFFReadScanline(tif, rowPlanes[0].data(), y, static_cast<uint16_t>(pl)) < 0) {
+        SetError(info, kDamagedData);
+        return nullptr;
+      }
+      uint8_t* out = d.topRow(static_cast<int32_t>(y));
+      for (uint32_t x = 0; x < w; ++x) {
+        const unsigned v = sampleAt(rowPlanes[0].data(), x, bits);
+        if (bits == 8) {
+          out[3 * x + 2 - pl] = static_cast<uint8_t>(v);
+        } else {
+          out[6 * x + 2 * (2 - pl)] = static_cast<uint8_t>(v);
+          out[6 * x + 2 * (2 - pl) + 1] = static_cast<uint8_t>(v >> 8);
+        }
+      }
+    }
+  }
+  for (uint32_t y = 0; y < h && (tiled || planes == 1); ++y) {
     if (tiled) {
       if (y % th == 0) {
         for (uint32_t pl = 0; pl < planes; ++pl) {
           for (uint32_t x0 = 0; x0 < w; x0 += tw) {
             if (TIFFReadTile(tif, tile.data(), x0, y, 0, static_cast<uint16_t>(pl)) < 0) {
-              SetError(info, error.empty() ? "the TIFF tiles are damaged" : error.c_str());
+              SetError(info, kDamagedData);
               return nullptr;
             }
             const uint64_t tileRow = (uint64_t{tw} * chunky * bits + 7) / 8;
@@ -246,7 +321,7 @@ void* ReadTiff(const uint8_t* data, size_t size, PicFileInfo* info) {
     } else {
       for (uint32_t pl = 0; pl < planes; ++pl) {
         if (TIFFReadScanline(tif, rowPlanes[pl].data(), y, static_cast<uint16_t>(pl)) < 0) {
-          SetError(info, error.empty() ? "the TIFF rows are damaged" : error.c_str());
+          SetError(info, kDamagedData);
           return nullptr;
         }
       }

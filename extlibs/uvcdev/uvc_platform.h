@@ -56,6 +56,8 @@ class UvcCapture {
  public:
   using FrameCallback = void (*)(void* ctx, int width, int height, void* data);
   virtual ~UvcCapture() = default;
+  // Replaces the frame callback (null: none). Returns only once a call of the old one in flight has returned;
+  // a callback must not install another.
   virtual void installCallBack(FrameCallback callback, void* ctx) = 0;
   // The distinct frame sizes the camera offers, in order of first appearance; the size in force.
   virtual std::vector<UvcSize> getReso() const = 0;

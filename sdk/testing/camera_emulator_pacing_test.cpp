@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "testing/camera_emulator.h"
+#include "testing/held_frames.h"
 
 namespace brivo::testing {
 namespace {
@@ -70,38 +69,6 @@ TEST(EmulatorPacing, OffByDefault) {
   std::vector<uint8_t> buf(4096);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(cam.BulkIn(0x82, buf.data(), 4096).length, 4096u);
 }
-
-// A sensor whose frame content takes as long as the test says.
-class HeldFrames final : public SensorObserver {
- public:
-  void OnSensorWrite(uint16_t, uint16_t) override {}
-  FrameGeometry FrameStart(const FrameGeometry& g) override { return g; }
-  const std::vector<uint8_t>* FrameContent(uint32_t frame) override {
-    std::unique_lock<std::mutex> l(lock_);
-    making_ = true;
-    changed_.notify_all();
-    changed_.wait(l, [this] { return released_; });
-    released_ = false;
-    making_ = false;
-    bytes_.assign(4096, static_cast<uint8_t>(frame + 1));
-    return &bytes_;
-  }
-  bool WaitMaking() {
-    std::unique_lock<std::mutex> l(lock_);
-    return changed_.wait_for(l, std::chrono::minutes(2), [this] { return making_; });
-  }
-  void Release() {
-    std::lock_guard<std::mutex> l(lock_);
-    released_ = true;
-    changed_.notify_all();
-  }
-
- private:
-  std::mutex lock_;  // guards the flags
-  std::condition_variable changed_;
-  bool making_ = false, released_ = false;
-  std::vector<uint8_t> bytes_;
-};
 
 // With the content thread a frame being made holds neither the control
 // requests nor the bulk reads: they answer at once, the reads with no data

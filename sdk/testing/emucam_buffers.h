@@ -23,9 +23,15 @@
 #define BRIVO_EMUCAM_BUFFERS_HEADER 65536u               /* the pieces start here */
 #define BRIVO_EMUCAM_BUFFERS_PIECES 1024u
 
+/* A piece handed out starts with its stamp, the same eight bytes as here:
+ * brivo-emucam sees only the address a program gives, so it reads those bytes
+ * through the program to learn whether the program's memory there is the
+ * file (a program that could not map it may have its own memory there), and
+ * never writes to find out. */
 struct EmucamPiece {
   uint64_t offset; /* from the start of the file */
   uint64_t length;
+  uint64_t stamp;  /* new at each hand-out */
   uint32_t used;
   uint32_t pad;
 };
@@ -39,5 +45,11 @@ struct EmucamBuffers {
   uint64_t next;       /* offset of the next new piece */
   struct EmucamPiece pieces[BRIVO_EMUCAM_BUFFERS_PIECES];
 };
+
+static inline void EmucamLock(uint32_t* l) {
+  while (__atomic_exchange_n(l, 1u, __ATOMIC_ACQUIRE)) {
+  }
+}
+static inline void EmucamUnlock(uint32_t* l) { __atomic_store_n(l, 0u, __ATOMIC_RELEASE); }
 
 #endif

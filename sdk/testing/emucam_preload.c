@@ -10,6 +10,8 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
+#include <time.h>
+#include <unistd.h>
 
 #include "emucam_buffers.h"
 
@@ -19,11 +21,20 @@ static struct EmucamBuffers* shared;
 static int tried;
 static uint32_t initLock;
 
-static void Lock(uint32_t* l) {
-  while (__atomic_exchange_n(l, 1u, __ATOMIC_ACQUIRE)) {
-  }
+#define Lock EmucamLock
+#define Unlock EmucamUnlock
+
+/* A stamp no other hand-out has: the process, the time and a count, mixed. */
+static uint64_t NewStamp(uint64_t offset) {
+  static uint64_t count;
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  uint64_t z = ((uint64_t)getpid() << 40) ^ ((uint64_t)t.tv_sec << 30) ^ (uint64_t)t.tv_nsec ^ offset ^
+               (__atomic_add_fetch(&count, 1, __ATOMIC_RELAXED) << 52);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return (z ^ (z >> 31)) | 1u;
 }
-static void Unlock(uint32_t* l) { __atomic_store_n(l, 0u, __ATOMIC_RELEASE); }
 
 /* Maps the file at the programs' common address (the first program picks it). */
 static struct EmucamBuffers* Map(void) {
@@ -71,28 +82,32 @@ __attribute__((visibility("default"))) unsigned char* libusb_dev_mem_alloc(struc
   struct EmucamBuffers* b = Shared();
   if (!b || length == 0) return NULL;
   const uint64_t need = ((uint64_t)length + 4095u) & ~(uint64_t)4095u;
-  uint64_t offset = 0;
+  if (length < sizeof(uint64_t)) return NULL; /* no room for the stamp */
+  struct EmucamPiece* piece = NULL;
+  uint64_t offset = 0, stamp = 0;
   Lock(&b->lock);
-  for (uint32_t i = 0; i < b->count && !offset; ++i) {
+  for (uint32_t i = 0; i < b->count && !piece; ++i) {
     struct EmucamPiece* p = &b->pieces[i];
-    if (!p->used && p->length >= need) {
-      p->used = 1;
-      offset = p->offset;
-    }
+    if (!p->used && p->length >= need) piece = p;
   }
-  if (!offset && b->count < BRIVO_EMUCAM_BUFFERS_PIECES && b->next + need <= b->size) {
-    struct EmucamPiece* p = &b->pieces[b->count++];
-    p->offset = b->next;
-    p->length = need;
-    p->used = 1;
+  if (!piece && b->count < BRIVO_EMUCAM_BUFFERS_PIECES && b->next + need <= b->size) {
+    piece = &b->pieces[b->count++];
+    piece->offset = b->next;
+    piece->length = need;
     b->next += need;
-    offset = p->offset;
+  }
+  if (piece) {
+    piece->used = 1;
+    piece->stamp = stamp = NewStamp(piece->offset);
+    offset = piece->offset;
   }
   Unlock(&b->lock);
-  if (!offset) return NULL;
-  /* Fresh, as the kernel hands its mapped buffers out. */
-  memset((unsigned char*)b + offset, 0, length);
-  return (unsigned char*)b + offset;
+  if (!piece) return NULL;
+  /* Fresh, as the kernel hands its mapped buffers out, but for the stamp. */
+  unsigned char* at = (unsigned char*)b + offset;
+  memset(at, 0, length);
+  memcpy(at, &stamp, sizeof stamp);
+  return at;
 }
 
 __attribute__((visibility("default"))) int libusb_dev_mem_free(struct libusb_device_handle* handle,
@@ -104,7 +119,10 @@ __attribute__((visibility("default"))) int libusb_dev_mem_free(struct libusb_dev
     const uint64_t offset = (uint64_t)(buffer - (unsigned char*)b);
     Lock(&b->lock);
     for (uint32_t i = 0; i < b->count; ++i)
-      if (b->pieces[i].offset == offset) b->pieces[i].used = 0;
+      if (b->pieces[i].offset == offset) {
+        b->pieces[i].used = 0;
+        b->pieces[i].stamp = 0;
+      }
     Unlock(&b->lock);
     return 0;
   }

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 #include <deque>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -66,47 +68,95 @@ Resolved Resolve(UMockdevIoctlData* parent, gsize offset, gsize length) {
 // A submitted URB holds the one reference of each resolve until it is reaped
 // or dropped.
 struct Urb {
-  UMockdevIoctlData* urb = nullptr;     // the client's usbdevfs_urb, resolved
-  UMockdevIoctlData* buffer = nullptr;  // its buffer, resolved
-  uint8_t* shared = nullptr;            // or its buffer in the shared transfer buffers
+  UMockdevIoctlClient* owner = nullptr;  // the open file that submitted it
+  UMockdevIoctlData* urb = nullptr;      // the client's usbdevfs_urb, resolved
+  UMockdevIoctlData* buffer = nullptr;   // its buffer, resolved
+  uint8_t* shared = nullptr;             // or its buffer in the shared transfer buffers
   usbdevfs_urb* U() const { return reinterpret_cast<usbdevfs_urb*>(urb->data); }
 };
+
+int64_t NowMicros() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 }  // namespace
 
 struct UmockdevBus::Device {
+  struct File;
+
   std::shared_ptr<CameraEmulator> camera;
   EmucamBuffers* shared = nullptr;  // the programs' transfer buffers, as mapped here
-  uint64_t nonce = 0x9E3779B97F4A7C15ull;
-  // Buffers of each file found in the shared ones (the handler's thread only).
-  std::set<std::pair<const void*, uintptr_t>> sharedSeen;
   std::string syspath;
   bool present = true;
   UMockdevIoctlBase* handler = nullptr;
-  std::mutex lock;  // guards the URB queues; the handler runs on umockdev's worker thread
+  std::mutex lock;  // guards the URB queues and the files; the handler runs on umockdev's worker thread
+  // URBs not yet served, of every open file in submission order, as a host
+  // controller queues them for the one device.
   std::deque<Urb> pending;
-  std::deque<Urb> done;
-  bool bulkDisabled = false;
+  // The open files of the node, as the kernel keeps a usbfs file's own
+  // finished URBs and its reap apart from another file's.
+  std::map<UMockdevIoctlClient*, std::unique_ptr<File>> files;
   // The wait until a paced bulk URB's bytes are read out (0: none coming),
   // as the last Process() found it.
   int64_t nextWaitMicros = 0;
-  // A reap that found nothing done while data was on its way: answered when
-  // it arrives, as the kernel's completion would wake the client's poll
-  // (umockdev cannot signal the poll, so the client would sleep out its
-  // timeout). Under lock.
-  UMockdevIoctlClient* deferredClient = nullptr;
-  UMockdevIoctlData* deferredSlot = nullptr;
-  GSource* deferredTimer = nullptr;
   GMainContext* context = nullptr;  // the handlers' own (umockdev's worker thread)
+  uint64_t sharedBytes = 0;         // bulk bytes written straight into the shared buffers
+
+  struct SharedPiece {
+    uint64_t stamp = 0;
+    bool programs = false;  // the file's program has the shared file mapped there
+  };
+  struct File {
+    Device* device = nullptr;
+    UMockdevIoctlClient* client = nullptr;  // referenced until the file is closed
+    std::deque<Urb> done;
+    bool bulkDisabled = false;  // a short bulk URB ended its transfer: continuations are refused
+    // Pieces of the shared buffers this file's buffers were checked in, by offset.
+    std::map<uint64_t, SharedPiece> pieces;
+    // A reap that found nothing done while data was on its way: answered
+    // when it arrives, as the kernel's completion would wake the client's
+    // poll (umockdev cannot signal the poll, so the client would sleep out
+    // its timeout), or with nothing once held for the longest hold.
+    UMockdevIoctlClient* deferredClient = nullptr;  // referenced while held
+    UMockdevIoctlData* deferredSlot = nullptr;
+    GSource* deferredTimer = nullptr;
+    int64_t deferredUntil = 0;
+  };
+
+  // The file's state, made at its first request. Under lock.
+  File& FileOf(UMockdevIoctlClient* client) {
+    auto& f = files[client];
+    if (!f) {
+      f = std::make_unique<File>();
+      f->device = this;
+      f->client = static_cast<UMockdevIoctlClient*>(g_object_ref(client));
+    }
+    return *f;
+  }
 
   static gboolean OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self) {
     return static_cast<Device*>(self)->Ioctl(client);
   }
-  // A closed file gives its interface up.
+  // A closed file gives its interface up, and its URBs go with it. umockdev
+  // does not always say when a file closed (its connection just ends), so
+  // every request looks for files gone as well.
   static void OnVanished(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self) {
     auto* d = static_cast<Device*>(self);
-    d->camera->ReleaseInterface(client);
-    std::erase_if(d->sharedSeen, [client](const auto& e) { return e.first == client; });
+    std::lock_guard<std::mutex> l(d->lock);
+    if (d->files.count(client)) d->Close(client);
+  }
+  // Under lock.
+  void SweepClosed() {
+    for (auto it = files.begin(); it != files.end();) {
+      UMockdevIoctlClient* client = it->first;
+      ++it;
+      if (!umockdev_ioctl_client_get_connected(client)) Close(client);
+    }
+  }
+  void Close(UMockdevIoctlClient* client) {
+    camera->ReleaseInterface(client);
+    Purge(client);
   }
   static gboolean OnRead(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self) {
     auto* d = static_cast<Device*>(self);
@@ -118,10 +168,32 @@ struct UmockdevBus::Device {
     return TRUE;
   }
 
+  // Drops everything of a file. Under lock.
+  void Purge(UMockdevIoctlClient* client) {
+    auto it = files.find(client);
+    for (auto u = pending.begin(); u != pending.end();) {
+      if (u->owner != client) {
+        ++u;
+        continue;
+      }
+      Release(*u);
+      u = pending.erase(u);
+    }
+    if (it == files.end()) return;
+    File& f = *it->second;
+    for (Urb& u : f.done) Release(u);
+    DropDeferred(f);
+    UMockdevIoctlClient* ref = f.client;
+    files.erase(it);
+    g_object_unref(ref);
+  }
+
   void Finish(Urb& u, int status, int actual) {
     u.U()->status = status;
     u.U()->actual_length = actual;
-    done.push_back(u);
+    auto f = files.find(u.owner);
+    if (f == files.end()) return Release(u);
+    f->second->done.push_back(u);
   }
 
   void ProcessControl(Urb& u) {
@@ -170,6 +242,7 @@ struct UmockdevBus::Device {
         ++it;
         continue;
       }
+      if (it->shared) sharedBytes += a.length;
       Urb u = *it;
       it = pending.erase(it);
       int status = 0;
@@ -187,16 +260,26 @@ struct UmockdevBus::Device {
           break;
       }
       const bool shortOrError = status != 0 || static_cast<int>(a.length) < r->buffer_length;
+      const unsigned char endpoint = r->endpoint;
+      UMockdevIoctlClient* owner = u.owner;
       Finish(u, status, static_cast<int>(a.length));
       if (shortOrError) {
-        // As the kernel does: the rest of this transfer's URBs are cancelled.
-        while (it != pending.end() && it->U()->type == USBDEVFS_URB_TYPE_BULK &&
-               (it->U()->flags & USBDEVFS_URB_BULK_CONTINUATION)) {
-          Urb c = *it;
-          it = pending.erase(it);
-          Finish(c, -ECONNRESET, 0);
+        // As the kernel does: the rest of this transfer's URBs (the same
+        // file's continuations on the endpoint) are cancelled.
+        for (auto c = it; c != pending.end();) {
+          usbdevfs_urb* cr = c->U();
+          if (c->owner != owner || cr->type != USBDEVFS_URB_TYPE_BULK || cr->endpoint != endpoint) {
+            ++c;
+            continue;
+          }
+          if (!(cr->flags & USBDEVFS_URB_BULK_CONTINUATION)) break;
+          Urb cu = *c;
+          const bool first = c == it;
+          c = pending.erase(c);
+          if (first) it = c;
+          Finish(cu, -ECONNRESET, 0);
         }
-        bulkDisabled = true;
+        if (auto f = files.find(owner); f != files.end()) f->second->bulkDisabled = true;
       }
     }
   }
@@ -206,100 +289,143 @@ struct UmockdevBus::Device {
     if (u.urb) g_object_unref(u.urb);
   }
 
-  // Hands the first finished URB to the client through the slot its reap
-  // gave. Under lock; done is not empty.
-  void AnswerReap(UMockdevIoctlClient* client, UMockdevIoctlData* slot) {
-    Urb u = done.front();
-    done.pop_front();
+  // Hands the file's first finished URB to its client through the slot its
+  // reap gave. Under lock; f.done is not empty.
+  static void AnswerReap(File& f, UMockdevIoctlClient* client, UMockdevIoctlData* slot) {
+    Urb u = f.done.front();
+    f.done.pop_front();
     // The slot keeps its own reference to the URB until the answer is written back.
     umockdev_ioctl_data_set_ptr(slot, 0, u.urb);
     umockdev_ioctl_client_complete(client, 0, 0);
     Release(u);
   }
 
-  // Ends a deferred reap: with the first finished URB, else with errno e.
+  // Forgets a held reap without answering it (its file went). Under lock.
+  static void DropDeferred(File& f) {
+    if (f.deferredTimer) {
+      g_source_destroy(f.deferredTimer);
+      g_source_unref(f.deferredTimer);
+      f.deferredTimer = nullptr;
+    }
+    if (f.deferredSlot) g_object_unref(f.deferredSlot);
+    if (f.deferredClient) g_object_unref(f.deferredClient);
+    f.deferredSlot = nullptr;
+    f.deferredClient = nullptr;
+  }
+
+  // Ends a file's held reap: with its first finished URB, else with errno e.
   // Under lock.
-  void EndDeferred(int e) {
-    if (!deferredClient) return;
-    if (deferredTimer) {
-      g_source_destroy(deferredTimer);
-      g_source_unref(deferredTimer);
-      deferredTimer = nullptr;
-    }
-    if (!done.empty()) {
-      AnswerReap(deferredClient, deferredSlot);
+  static void EndDeferred(File& f, int e) {
+    if (!f.deferredClient) return;
+    if (!f.done.empty()) {
+      AnswerReap(f, f.deferredClient, f.deferredSlot);
     } else {
-      umockdev_ioctl_client_complete(deferredClient, -1, e);
+      umockdev_ioctl_client_complete(f.deferredClient, -1, e);
     }
-    g_object_unref(deferredSlot);
-    g_object_unref(deferredClient);
-    deferredClient = nullptr;
-    deferredSlot = nullptr;
+    DropDeferred(f);
+  }
+
+  // Answers every held reap whose file has a finished URB. Under lock.
+  void EndDeferredWithDone() {
+    for (auto& [client, f] : files)
+      if (f->deferredClient && !f->done.empty()) EndDeferred(*f, EAGAIN);
   }
 
   // The longest a reap is held for bytes on their way (a frame's readout at
-  // the slowest paced rate takes less), and a timer's tick.
+  // the slowest paced rate takes less), and a timer's tick. Once held that
+  // long it is answered with nothing finished, as a non-blocking reap of a
+  // busy device is: the client's other calls on the file wait for it.
   static constexpr int64_t kLongestHoldMicros = 250000;
   static constexpr int64_t kTickMicros = 1000;
 
   // Holds the reap until the bytes are due. Under lock.
-  void Defer(UMockdevIoctlClient* client, UMockdevIoctlData* slot) {
-    deferredClient = static_cast<UMockdevIoctlClient*>(g_object_ref(client));
-    deferredSlot = slot;
-    ArmTimer();
+  void Defer(File& f, UMockdevIoctlClient* client, UMockdevIoctlData* slot) {
+    f.deferredClient = static_cast<UMockdevIoctlClient*>(g_object_ref(client));
+    f.deferredSlot = slot;
+    f.deferredUntil = NowMicros() + kLongestHoldMicros;
+    ArmTimer(f);
   }
 
-  // A timer of whole milliseconds that fires before the bytes are due; the
-  // rest is waited for when it fires.
-  void ArmTimer() {
-    const guint ms = static_cast<guint>(std::max<int64_t>(1, nextWaitMicros / kTickMicros));
-    deferredTimer = g_timeout_source_new(ms);
-    g_source_set_callback(deferredTimer, &Device::OnDue, this, nullptr);
-    g_source_attach(deferredTimer, context);
+  // A timer of whole milliseconds that fires before the bytes are due (and
+  // no later than the hold's end); the rest is waited for when it fires.
+  void ArmTimer(File& f) {
+    const int64_t wait = std::min(nextWaitMicros, std::max<int64_t>(0, f.deferredUntil - NowMicros()));
+    const guint ms = static_cast<guint>(std::max<int64_t>(1, wait / kTickMicros));
+    f.deferredTimer = g_timeout_source_new(ms);
+    g_source_set_callback(f.deferredTimer, &Device::OnDue, &f, nullptr);
+    g_source_attach(f.deferredTimer, context);
   }
 
-  static gboolean OnDue(gpointer self) {
-    auto* d = static_cast<Device*>(self);
+  static gboolean OnDue(gpointer file) {
+    auto& f = *static_cast<File*>(file);
+    Device* d = f.device;
     std::lock_guard<std::mutex> l(d->lock);
-    g_source_unref(d->deferredTimer);
-    d->deferredTimer = nullptr;
-    if (!d->deferredClient) return G_SOURCE_REMOVE;
+    g_source_unref(f.deferredTimer);
+    f.deferredTimer = nullptr;
+    if (!f.deferredClient) return G_SOURCE_REMOVE;
     d->Process();
-    for (int k = 0; k < 4 && d->done.empty() && d->nextWaitMicros > 0 && d->nextWaitMicros < kTickMicros; ++k) {
+    for (int k = 0; k < 4 && f.done.empty() && d->nextWaitMicros > 0 && d->nextWaitMicros < kTickMicros; ++k) {
       std::this_thread::sleep_for(std::chrono::microseconds(d->nextWaitMicros));
       d->Process();
     }
-    if (d->done.empty() && d->nextWaitMicros > 0 && d->nextWaitMicros <= kLongestHoldMicros && d->camera->Connected()) {
-      d->ArmTimer();  // not yet: the bytes read out later than the timer said
+    const bool held = NowMicros() < f.deferredUntil;
+    if (f.done.empty() && held && d->nextWaitMicros > 0 && d->nextWaitMicros <= kLongestHoldMicros &&
+        d->camera->Connected()) {
+      d->ArmTimer(f);  // not yet: the bytes read out later than the timer said
     } else {
-      d->EndDeferred(d->camera->Connected() ? EAGAIN : ENODEV);
+      EndDeferred(f, d->camera->Connected() ? EAGAIN : ENODEV);
     }
+    d->EndDeferredWithDone();  // what Process finished for other files
     return G_SOURCE_REMOVE;
   }
 
   // The buffer of a bulk URB in the shared transfer buffers, or nullptr. The
   // address alone does not tell: a program that could not map the file may
-  // have its own memory there. So the first time a file hands a buffer in,
-  // a mark is written through the file and read back from the program.
-  uint8_t* SharedBuffer(UMockdevIoctlClient* client, UMockdevIoctlData* urb, const usbdevfs_urb& r) {
-    if (!shared || r.buffer_length < 8) return nullptr;
+  // have its own memory there. So the first time a file hands a buffer in
+  // at the start of a piece, the piece's stamp is read through the program;
+  // a transfer is served there only inside one piece handed out. *probed:
+  // the URB's buffer pointer was resolved to read the stamp.
+  uint8_t* SharedBuffer(File& f, UMockdevIoctlData* urb, const usbdevfs_urb& r, bool* probed) {
+    *probed = false;
+    if (!shared || r.buffer_length < static_cast<int>(sizeof(uint64_t))) return nullptr;
     const uint64_t base = __atomic_load_n(&shared->address, __ATOMIC_ACQUIRE);
     const auto at = reinterpret_cast<uintptr_t>(r.buffer);
     const auto length = static_cast<uint64_t>(r.buffer_length);
-    if (!base || at < base + BRIVO_EMUCAM_BUFFERS_HEADER || at - base > shared->size ||
+    if (!base || at < base + BRIVO_EMUCAM_BUFFERS_HEADER || at - base >= shared->size ||
         length > shared->size - (at - base))
       return nullptr;
-    uint8_t* mine = reinterpret_cast<uint8_t*>(shared) + (at - base);
-    if (sharedSeen.count({client, at})) return mine;
-    nonce = nonce * 6364136223846793005ull + 1442695040888963407ull;
-    std::memcpy(mine, &nonce, sizeof nonce);
-    Resolved seen = Resolve(urb, offsetof(usbdevfs_urb, buffer), sizeof nonce);
-    if (!seen || std::memcmp(seen->data, &nonce, sizeof nonce) != 0) return nullptr;
-    sharedSeen.insert({client, at});
-    return mine;
+    const uint64_t offset = at - base;
+    uint64_t pieceOffset = 0, stamp = 0;
+    EmucamLock(&shared->lock);
+    const uint32_t count = std::min<uint32_t>(shared->count, BRIVO_EMUCAM_BUFFERS_PIECES);
+    for (uint32_t i = 0; i < count; ++i) {
+      const EmucamPiece& p = shared->pieces[i];
+      if (p.used && p.offset <= offset && offset - p.offset < p.length && length <= p.length - (offset - p.offset)) {
+        pieceOffset = p.offset;
+        stamp = p.stamp;
+        break;
+      }
+    }
+    EmucamUnlock(&shared->lock);
+    if (!stamp) return nullptr;
+    uint8_t* mine = reinterpret_cast<uint8_t*>(shared) + offset;
+    if (auto it = f.pieces.find(pieceOffset); it != f.pieces.end() && it->second.stamp == stamp)
+      return it->second.programs ? mine : nullptr;
+    if (offset != pieceOffset) return nullptr;  // the stamp lies before this buffer
+    *probed = true;
+    Resolved seen = Resolve(urb, offsetof(usbdevfs_urb, buffer), sizeof stamp);
+    const bool programs = seen && seen->data_len >= static_cast<gint>(sizeof stamp) &&
+                          std::memcmp(seen->data, &stamp, sizeof stamp) == 0;
+    f.pieces[pieceOffset] = {stamp, programs};
+    return programs ? mine : nullptr;
   }
 
   gboolean Ioctl(UMockdevIoctlClient* client) {
+    {
+      std::lock_guard<std::mutex> l(lock);
+      SweepClosed();
+      FileOf(client);
+    }
     const gulong request = umockdev_ioctl_client_get_request(client);
     UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
     auto fail = [&](int e) {
@@ -358,7 +484,7 @@ struct UmockdevBus::Device {
         Resolved b;
         if (c->wLength) {
           b.data = Resolve(d.data, offsetof(usbdevfs_ctrltransfer, data), c->wLength).Take();
-          if (!b) return fail(EFAULT);
+          if (!b || b->data_len < c->wLength) return fail(EFAULT);
           data = b->data;
         }
         int r = camera->Control(c->bRequestType, c->bRequest, c->wValue, c->wIndex, data, c->wLength);
@@ -371,33 +497,48 @@ struct UmockdevBus::Device {
         if (!camera->Connected()) return fail(ENODEV);
         Resolved d = Resolve(arg, 0, sizeof(usbdevfs_urb));
         if (!d) return fail(EFAULT);
+        std::lock_guard<std::mutex> l(lock);
+        File& f = FileOf(client);
         auto* r = reinterpret_cast<usbdevfs_urb*>(d->data);
+        bool probed = false;
+        uint8_t* sharedBuffer = r->type == USBDEVFS_URB_TYPE_BULK ? SharedBuffer(f, d.data, *r, &probed) : nullptr;
+        if (probed) {
+          // The stamp's few bytes stay resolved until dropped: a resolve of
+          // the whole buffer would answer them, and their stale copy would be
+          // written back over the transfer's bytes.
+          GError* err = nullptr;
+          const bool reloaded = umockdev_ioctl_data_reload(d.data, &err);
+          if (err) g_error_free(err);
+          if (!reloaded) return fail(EFAULT);
+          r = reinterpret_cast<usbdevfs_urb*>(d->data);
+        }
         Resolved b;
-        uint8_t* sharedBuffer = r->type == USBDEVFS_URB_TYPE_BULK ? SharedBuffer(client, d.data, *r) : nullptr;
         if (r->buffer_length > 0 && !sharedBuffer) {
           b.data = Resolve(d.data, offsetof(usbdevfs_urb, buffer), static_cast<gsize>(r->buffer_length)).Take();
-          if (!b) return fail(EFAULT);
+          // Never more bytes into a piece than it holds.
+          if (!b || b->data_len < r->buffer_length) return fail(EFAULT);
         }
         // A bulk URB claims the interface for its file, as the kernel does.
         if (r->type == USBDEVFS_URB_TYPE_BULK && camera->ClaimInterface(client) == kEmuBusy) return fail(EBUSY);
-        Urb u;
-        u.urb = d.Take();
-        u.buffer = b.Take();
-        u.shared = sharedBuffer;
-        std::lock_guard<std::mutex> l(lock);
         if (r->type == USBDEVFS_URB_TYPE_BULK) {
           if (!(r->flags & USBDEVFS_URB_BULK_CONTINUATION)) {
-            bulkDisabled = false;
-          } else if (bulkDisabled) {
-            Release(u);
+            f.bulkDisabled = false;
+          } else if (f.bulkDisabled) {
             return fail(EREMOTEIO);
           }
         }
+        Urb u;
+        u.owner = client;
+        u.urb = d.Take();
+        u.buffer = b.Take();
+        u.shared = sharedBuffer;
         pending.push_back(u);
         ok();
-        if (deferredClient) {
+        bool held = false;
+        for (auto& [c, file] : files) held = held || file->deferredClient;
+        if (held) {
           Process();
-          if (!done.empty()) EndDeferred(EAGAIN);
+          EndDeferredWithDone();
         }
         return TRUE;
       }
@@ -406,12 +547,12 @@ struct UmockdevBus::Device {
         std::memcpy(&addr, arg->data, std::min<size_t>(sizeof addr, static_cast<size_t>(arg->data_len)));
         std::lock_guard<std::mutex> l(lock);
         for (auto it = pending.begin(); it != pending.end(); ++it)
-          if (it->urb->client_addr == addr) {
+          if (it->owner == client && it->urb->client_addr == addr) {
             Urb u = *it;
             pending.erase(it);
             Finish(u, -ENOENT, 0);
             ok();
-            if (deferredClient) EndDeferred(EAGAIN);
+            EndDeferred(FileOf(client), EAGAIN);
             return TRUE;
           }
         return fail(EINVAL);
@@ -419,22 +560,24 @@ struct UmockdevBus::Device {
       case USBDEVFS_REAPURB:
       case USBDEVFS_REAPURBNDELAY: {
         std::lock_guard<std::mutex> l(lock);
+        File& f = FileOf(client);
         Process();
         // Bytes due within a timer's tick are waited for here.
-        for (int k = 0; k < 4 && done.empty() && nextWaitMicros > 0 && nextWaitMicros < kTickMicros; ++k) {
+        for (int k = 0; k < 4 && f.done.empty() && nextWaitMicros > 0 && nextWaitMicros < kTickMicros; ++k) {
           std::this_thread::sleep_for(std::chrono::microseconds(nextWaitMicros));
           Process();
         }
+        EndDeferredWithDone();  // what Process finished for other files
         const bool coming = nextWaitMicros > 0 && nextWaitMicros <= kLongestHoldMicros && camera->Connected();
-        if (done.empty() && (!coming || deferredClient)) return fail(camera->Connected() ? EAGAIN : ENODEV);
+        if (f.done.empty() && (!coming || f.deferredClient)) return fail(camera->Connected() ? EAGAIN : ENODEV);
         Resolved slot = Resolve(arg, 0, sizeof(void*));
         if (!slot) return fail(EFAULT);
-        if (done.empty()) {
+        if (f.done.empty()) {
           if (!context) context = g_main_context_ref_thread_default();
-          Defer(client, slot.Take());
+          Defer(f, client, slot.Take());
           return TRUE;
         }
-        AnswerReap(client, slot.data);
+        AnswerReap(f, client, slot.data);
         return TRUE;
       }
       default:
@@ -451,14 +594,9 @@ UmockdevBus::~UmockdevBus() {
   for (auto& d : devices_) {
     if (d->handler) g_object_unref(d->handler);
     std::lock_guard<std::mutex> l(d->lock);
+    while (!d->files.empty()) d->Purge(d->files.begin()->first);
     for (Urb& u : d->pending) Device::Release(u);
-    for (Urb& u : d->done) Device::Release(u);
-    if (d->deferredTimer) {
-      g_source_destroy(d->deferredTimer);
-      g_source_unref(d->deferredTimer);
-    }
-    if (d->deferredSlot) g_object_unref(d->deferredSlot);
-    if (d->deferredClient) g_object_unref(d->deferredClient);
+    d->pending.clear();
     if (d->context) g_main_context_unref(d->context);
   }
 }
@@ -471,6 +609,15 @@ bool UmockdevBus::Available() {
 void UmockdevBus::ShareBuffers(EmucamBuffers* buffers) {
   shared_ = buffers;
   for (auto& d : devices_) d->shared = buffers;
+}
+
+uint64_t UmockdevBus::SharedBytes() const {
+  uint64_t n = 0;
+  for (const auto& d : devices_) {
+    std::lock_guard<std::mutex> l(d->lock);
+    n += d->sharedBytes;
+  }
+  return n;
 }
 
 bool UmockdevBus::Add(std::shared_ptr<CameraEmulator> camera) {
@@ -561,7 +708,7 @@ bool UmockdevBus::Remove(const std::shared_ptr<CameraEmulator>& camera) {
         d->pending.pop_front();
         d->Finish(u, -ENODEV, 0);
       }
-      d->EndDeferred(ENODEV);
+      for (auto& [client, f] : d->files) Device::EndDeferred(*f, ENODEV);
     }
     SendUevent(tb, d->syspath, "remove");
     umockdev_testbed_remove_device(tb, d->syspath.c_str());

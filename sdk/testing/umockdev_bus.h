@@ -4,6 +4,7 @@
 // answers the usbfs ioctls from the camera emulator. Bulk IN is served as a
 // byte stream, whatever URBs libusb cuts a transfer into.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,8 @@ class UmockdevBus {
   // Bulk URBs whose buffers lie in these transfer buffers (emucam_buffers.h,
   // mapped here) are filled there, not through umockdev.
   void ShareBuffers(EmucamBuffers* buffers);
+  // Bulk bytes written straight into the shared buffers so far.
+  uint64_t SharedBytes() const;
 
   struct Device;
 

@@ -229,6 +229,11 @@ struct UmockdevUvc::Camera {
     static_cast<Camera*>(self)->Queue(c, true);
     return TRUE;
   }
+  // umockdev may hand a new client the address of one that has gone without a "client-vanished" reaching us
+  // (as after a camera was unplugged and plugged back): the new one starts afresh on the node as it is now.
+  static void OnConnected(UMockdevIoctlBase*, UMockdevIoctlClient* c, gpointer self) {
+    static_cast<Camera*>(self)->Vanish(c);
+  }
   static void OnVanished(UMockdevIoctlBase*, UMockdevIoctlClient* c, gpointer self) {
     static_cast<Camera*>(self)->Vanish(c);
   }
@@ -326,6 +331,7 @@ bool UmockdevUvc::Attach(Camera& c) {
   g_signal_connect(c.handler, "handle-ioctl", G_CALLBACK(&Camera::OnIoctl), &c);
   g_signal_connect(c.handler, "handle-read", G_CALLBACK(&Camera::OnRead), &c);
   g_signal_connect(c.handler, "client-vanished", G_CALLBACK(&Camera::OnVanished), &c);
+  g_signal_connect(c.handler, "client-connected", G_CALLBACK(&Camera::OnConnected), &c);
   if (!umockdev_testbed_attach_ioctl(tb, c.devnode.c_str(), c.handler, &err)) {
     if (err) {
       std::fprintf(stderr, "umockdev: %s\n", err->message);

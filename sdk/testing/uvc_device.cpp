@@ -141,6 +141,14 @@ UvcDevice::UvcDevice(uint16_t vendorId, uint16_t productId)
       codes_[4] = {128, 16, 240, 128};  // auto-exposure target
       codes_[5] = {3, 0, 7, 3};         // denoise
       codes_[19] = {1, 0, 1, 1};        // auto exposure
+      // The HD boards carry the red, green and blue gains on focus, contrast and sharpness, one each; the
+      // USB2.0 boards pack red and blue into focus.
+      if (name_.rfind("HD Camera KFD", 0) == 0) {
+        const UvcControl gain = Number(2, 0, 255, 128);
+        controls_[{kUvcTerminalId, kCtFocusAbsolute}] = gain;
+        controls_[{kUvcProcessingId, kPuContrast}] = gain;
+        controls_[{kUvcProcessingId, kPuSharpness}] = gain;
+      }
       break;
     case UvcFirmware::kExtensionUnits: {
       for (uint8_t s : {uint8_t{6}, uint8_t{9}}) AddControl(kUvcCameraUnitId, s, Raw(1));

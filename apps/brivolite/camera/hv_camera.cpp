@@ -1,5 +1,6 @@
 #include "hv_camera.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -9,6 +10,7 @@
 #include <cstring>
 
 #include "fits.h"
+#include "image_save.h"
 #include "lib_loader.h"
 #include "map_loader.h"
 #include "utilities.h"
@@ -128,6 +130,15 @@ void HvCamera::loadParams(const char* group, CameraParam* param) {
   }
 }
 
+QByteArray HvCamera::modelGroup(const QByteArray& name, const QString& model) {
+  return model.isEmpty() ? name : name + "-" + model.toLatin1();
+}
+
+void HvCamera::loadModelParams(const QByteArray& name, const QByteArray& group, CameraParam* param) {
+  loadParams(name.constData(), param);
+  if (group != name) loadParams(group.constData(), param);
+}
+
 // Recording through the video writer.
 QString HvCamera::videoName() {
   CameraHost* host = CameraHost::instance();
@@ -147,6 +158,7 @@ void HvCamera::doRecVideo(int width, int height) {
   if (g_lib && g_lib->net.Strelnet_OpenVideo)
     handle = g_lib->net.Strelnet_OpenVideo(width, height, int(recvFps), 10000000, 100, name.toUtf8().constData(), 0);
   if (!handle) {
+    removeIfEmpty(name);
     emit startedRecVideo(1);
     return;
   }
@@ -194,7 +206,15 @@ void HvCamera::closeRecording(bool writeFailed) {
   }
   // Emitted after the lock is released: a direct slot may call back into the frame path. A video whose frames
   // or end did not all reach the file is a failed recording.
-  if (closing) emit stopedRecVideo(writeFailed || !closed ? 1 : 0, recFile);
+  if (!closing) return;
+  if (writeFailed || !closed) removeIfEmpty(recFile);
+  emit stopedRecVideo(writeFailed || !closed ? 1 : 0, recFile);
+}
+
+// A failed recording or save leaves no empty file behind (one with some frames is the user's to judge).
+void HvCamera::removeIfEmpty(const QString& path) {
+  const QFileInfo file(path);
+  if (!path.isEmpty() && file.isFile() && file.size() == 0) QFile::remove(path);
 }
 
 // Display, snapshot, quick save.
@@ -230,35 +250,32 @@ void HvCamera::quickSaveFrame(QImage image) {
   const QString path = host->saveFileName(false);
   if (path.isEmpty()) return;
   const LayerSaveResult r = writeQuickSave(image, path, host);
-  emit quickSaved(path, r.status != LayerSaveResult::kImageNotWritten, r.messageKey());
+  emit quickSaved(path, r.status != LayerSaveResult::kImageNotWritten, r.messageKey(), r.why);
 }
 
 LayerSaveResult HvCamera::writeQuickSave(QImage& image, const QString& path, CameraHost* host) {
   LayerSaveResult r;
-  if (path.section('.', -1) == "fits") {
-    // The FITS writer reads packed rows: repack the padded ones.
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-    std::vector<uchar> packed(size_t(rgb.width()) * 3 * size_t(rgb.height()));
-    for (int y = 0; y < rgb.height(); ++y)
-      std::memcpy(packed.data() + size_t(y) * size_t(rgb.width()) * 3, rgb.constScanLine(y), size_t(rgb.width()) * 3);
-    const bool written =
-        CFits::io().write(path.toUtf8().constData(), rgb.width(), rgb.height(), packed.data(), 3, 8, fitsCards());
-    r.status = written ? LayerSaveResult::kSaved : LayerSaveResult::kImageNotWritten;
+  if (QFileInfo(path).suffix() == "fits") {
+    r.status = writeFitsImage(path, image, fitsCards(), &r.why) ? LayerSaveResult::kSaved
+                                                                : LayerSaveResult::kImageNotWritten;
     return r;
   }
   auto& exiv = HvExiv2Manager::sharedInstance();
   const bool sameSize = curParam[kPreviewResolution].value == curParam[kSnapResolution].value;
   const QList<HvShape*> shapes = sameSize ? host->currentShapes() : QList<HvShape*>();
-  if (sameSize && !host->measureWithLayer() && !shapes.isEmpty()) exiv.burn(shapes, image);
-  if (!image.save(path, nullptr, 100)) {
-    r.status = LayerSaveResult::kImageNotWritten;
-    return r;
-  }
-  // The image is in the file; what follows is its measurement layer, which may still fail on its own.
-  if (sameSize) return host->measureWithLayer() ? exiv.save(path, host->resolution(), shapes) : r;
-  const double ratio = getResolutionRatio(uint(curParam[kSnapResolution].value)) /
-                       getResolutionRatio(uint(curParam[kPreviewResolution].value));
-  return exiv.save(path, ratio * host->resolution(), {});
+  // Shapes drawn on the live view are burnt in, or kept as a layer; a still of another size keeps only the
+  // resolution, scaled to its size.
+  if (sameSize && !host->measureWithLayer()) return exiv.saveImage(image, path, 0, shapes, false, 100);
+  const double resolution = sameSize ? host->resolution()
+                                     : getResolutionRatio(uint(curParam[kSnapResolution].value)) /
+                                           getResolutionRatio(uint(curParam[kPreviewResolution].value)) *
+                                           host->resolution();
+  r = exiv.saveImage(image, path, resolution, shapes, true, 100);
+  if (r.status == LayerSaveResult::kImageNotWritten || r.ok()) return r;
+  // The measurements do not go into the file: the image still does, and the result says what is missing.
+  const LayerSaveResult plain = exiv.saveImage(image, path, 0, {}, true, 100);
+  if (!plain.ok()) return plain;
+  return r;
 }
 
 FitsCards HvCamera::fitsCards() const {

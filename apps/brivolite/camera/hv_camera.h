@@ -89,6 +89,12 @@ class HvCamera : public QObject {
   void onEventUsbError() { emit sendEvent(evError, errLibrary); }
   void saveParams(const char* group);
   void loadParams(const char* group, CameraParam* param);
+  // The settings group of a camera model: its name and what tells models of one name apart ("Mdl08-6310");
+  // the name alone when there is nothing to tell them apart by.
+  static QByteArray modelGroup(const QByteArray& name, const QString& model);
+  // Loads the model's group over the name's group, where earlier versions kept every model of that name: a
+  // model that has stored nothing of its own yet starts from what was stored for its name.
+  void loadModelParams(const QByteArray& name, const QByteArray& group, CameraParam* param);
 
   const CameraParam& currentParams() const { return curParam; }
   const CameraParam& defaultParams() const { return dftParam; }
@@ -128,8 +134,8 @@ class HvCamera : public QObject {
   // A frame reached the UI thread (after correction), for views and tests that follow the stream.
   void frameDelivered(int width, int height);
   // A quick save's outcome: whether the image reached the file, and the text key of what was not saved (the
-  // image, or its measurements), empty when everything was.
-  void quickSaved(QString path, bool imageSaved, QString problemKey);
+  // image, or its measurements), empty when everything was; why is the system's reason for an image not written.
+  void quickSaved(QString path, bool imageSaved, QString problemKey, QString why);
 
  public slots:
   virtual void onAuxRectChanged(const QRect&, eAuxRectType) {}
@@ -194,6 +200,7 @@ class HvCamera : public QObject {
   virtual void onEventCome(uint, uint) {}
 
  protected:
+  static void removeIfEmpty(const QString& path);
   virtual int _real2ExpSlider(long t);
   virtual long _expSlider2Real(int s);
   virtual void _expSliderRange(long min, long max, int* sMin, int* sMax);

@@ -405,6 +405,7 @@ void HvNCamera::doRecVideo(int, int) {
   const QString name = videoName();
   if (name.isEmpty() || !handle) return;
   if (!g_lib->net.Strelnet_Record || g_lib->net.Strelnet_Record(handle, name.toUtf8().constData()) != STRELNET_OK) {
+    removeIfEmpty(name);
     emit startedRecVideo(1);
     return;
   }
@@ -419,6 +420,7 @@ void HvNCamera::stopRec() {
   recording = false;
   // The library closes the file here: a stream whose end did not reach it is a failed recording.
   const bool closed = handle && g_lib->net.Strelnet_Record && g_lib->net.Strelnet_Record(handle, nullptr) == STRELNET_OK;
+  if (!closed) removeIfEmpty(recFile);
   emit stopedRecVideo(closed ? 0 : 1, recFile);
 }
 

@@ -66,7 +66,8 @@ void HvSCameraF::install(std::unique_ptr<HVSCMOSCAMERA> factory) {
   if (factory) holder.reset(new HvSCameraF(std::move(factory)));
 }
 
-HvSCamera::HvSCamera(const std::string& deviceId, const QString& deviceName) : id(deviceId), name(deviceName) {
+HvSCamera::HvSCamera(const std::string& deviceId, const QString& deviceName)
+    : id(deviceId), name(deviceName), group(modelGroup(deviceName.toUtf8(), QString::fromStdString(deviceId))) {
   // A UVC camera has no stills of its own: the snapshot follows the preview resolution.
   stillSeparate = false;
 }
@@ -213,14 +214,14 @@ pCameraParam HvSCamera::loadParamsCfg() {
     if (c[i].supported) fromRange(i, query);
 
   dftParam = c;
-  loadParams(name.toUtf8().constData(), &c);
+  loadModelParams(name.toUtf8(), group, &c);
   curParam = c;
   curParam[kSnapResolution].value = curParam[kPreviewResolution].value;
   return new CameraParam(curParam);
 }
 
 void HvSCamera::saveParamsCfg() {
-  if (camera) saveParams(name.toUtf8().constData());
+  if (camera) saveParams(group.constData());
 }
 
 void HvSCamera::setParams(CameraParam* p) {

@@ -131,6 +131,7 @@ class HvSCamera : public HvCamera {
   std::unique_ptr<HvSCMOS> camera;
   std::string id;
   QString name;
+  QByteArray group;  // the settings: the name with the USB id ("HD USB Camera-1e4e0100")
   QRect expRect{QPoint(0, 0), QPoint(-1, -1)}, wbRect{QPoint(0, 0), QPoint(-1, -1)};
   QTimer* monitor = nullptr;
   FrameExchange exchange;

@@ -18,7 +18,18 @@ constexpr uint64_t kFlagCg2 = 0x4000000, kFlagCg3 = 0x800000000ULL;
 #define CAM(name, ...) (g_lib && g_lib->cam.name ? g_lib->cam.name(__VA_ARGS__) : E_NOTIMPL)
 }  // namespace
 
-HvUCamera::HvUCamera(const PylvexDeviceV2& dev) : device(dev) {
+namespace {
+// "0x6310" of "hv-3-7-1351-25360"; empty for an id of another form.
+QString productOf(const char* id) {
+  const QStringList f = QString::fromUtf8(id).split('-');
+  bool ok = false;
+  const uint product = f.size() == 5 && f[0] == "hv" ? f[4].toUInt(&ok) : 0;
+  return ok && product <= 0xFFFF ? QString::asprintf("%04x", product) : QString();
+}
+}  // namespace
+
+HvUCamera::HvUCamera(const PylvexDeviceV2& dev)
+    : device(dev), group(modelGroup(QByteArray(device.displayname), productOf(device.id))) {
   connect(this, &HvCamera::eventOccurred, this, &HvUCamera::onEventCome, Qt::QueuedConnection);
   connect(this, &HvUCamera::tempTintArrived, this, &HvUCamera::onTempTint, Qt::QueuedConnection);
 }
@@ -244,7 +255,7 @@ pCameraParam HvUCamera::loadParamsCfg() {
     c.set(kConversionGain, 0, 0, 2, true);
 
   dftParam = c;
-  loadParams(device.displayname, p);
+  loadModelParams(device.displayname, group, p);
   curParam = c;
   curParam[kModelFlags].value = int64_t(f);
   stillSeparate = stills == previews;
@@ -297,12 +308,18 @@ void HvUCamera::loadAuxRect() {
   const bool hf = curParam[kHFlip].value != 0, vf = curParam[kVFlip].value != 0;
   const char* g = device.displayname;
   const int l = (W - 320) / 2, t = (H - 240) / 2;
+  // The model's own region, else the one stored for its name.
+  auto storedEdge = [&](const char* prefix, const char* edge, int fallback, int limit) {
+    const QByteArray key = QByteArray(prefix) + edge;
+    const long long byName = cfgRead(g, key.constData(), fallback, 0, limit);
+    return int(cfgRead(group.constData(), key.constData(), byName, 0, limit));
+  };
   auto read = [&](const char* prefix) {
     PylvexRect r;
-    r.left = int(cfgRead(g, (QByteArray(prefix) + "LeftP").constData(), l, 0, W));
-    r.top = int(cfgRead(g, (QByteArray(prefix) + "TopP").constData(), t, 0, H));
-    r.right = int(cfgRead(g, (QByteArray(prefix) + "RightP").constData(), l + 320, 0, W));
-    r.bottom = int(cfgRead(g, (QByteArray(prefix) + "BottomP").constData(), t + 240, 0, H));
+    r.left = storedEdge(prefix, "LeftP", l, W);
+    r.top = storedEdge(prefix, "TopP", t, H);
+    r.right = storedEdge(prefix, "RightP", l + 320, W);
+    r.bottom = storedEdge(prefix, "BottomP", t + 240, H);
     // Stored unmirrored (as saveParamsCfg writes them): only the default is in the delivered image's form.
     const bool stored = cfgRead(g, (QByteArray(prefix) + "LeftP").constData(), -1, -1, W) >= 0;
     return stored ? fromLibRect(r, W, H, false, false) : fromLibRect(r, W, H, hf, vf);
@@ -361,13 +378,13 @@ void HvUCamera::saveParamsCfg() {
   if (CAM(get_HFlip, handle, &v) == S_OK) store(kHFlip, v);
   if (CAM(get_Chrome, handle, &v) == S_OK) store(kMonochromeEnable, v);
   if (CAM(get_Mode, handle, &v) == S_OK) store(kBinSkip, v);
-  saveParams(device.displayname);
+  saveParams(group.constData());
   reCalAuxRect();
   int W = 0, H = 0;
   if (CAM(get_Size, handle, &W, &H) == S_OK && W > 0 && H > 0) {
     auto write = [&](const char* prefix, const QRect& r) {
       if (r.isNull()) return;
-      const char* g = device.displayname;
+      const char* g = group.constData();
       cfgWrite(g, (QByteArray(prefix) + "LeftP").constData(), r.left());
       cfgWrite(g, (QByteArray(prefix) + "TopP").constData(), r.top());
       cfgWrite(g, (QByteArray(prefix) + "RightP").constData(), r.right() + 1);

@@ -119,6 +119,8 @@ class HvUCamera : public HvCamera {
 
   HPylvex handle = nullptr;
   PylvexDeviceV2 device{};
+  // Where its settings go: the device name with its USB product id, from the id "hv-bus-address-vendor-product".
+  QByteArray group;
   QRect wbRect, expRect;
   int trigMode = 0;
   int trigType = 0;

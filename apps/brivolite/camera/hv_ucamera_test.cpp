@@ -28,6 +28,7 @@ struct Script {
   void (*setFrame)(unsigned char, int);
   void (*setTrigger)(unsigned, int);
   unsigned (*pulled)();
+  void (*setId)(const char*);
 };
 
 HVLibLoader* scriptedLoader() {
@@ -53,6 +54,7 @@ Script& script() {
     r.setFrame = reinterpret_cast<decltype(r.setFrame)>(lib.resolve("fake_set_frame"));
     r.setTrigger = reinterpret_cast<decltype(r.setTrigger)>(lib.resolve("fake_set_trigger"));
     r.pulled = reinterpret_cast<decltype(r.pulled)>(lib.resolve("fake_pulled"));
+    r.setId = reinterpret_cast<decltype(r.setId)>(lib.resolve("fake_set_id"));
     return r;
   }();
   return s;
@@ -210,6 +212,36 @@ TEST_F(UCameraTest, NotImplementedRangesKeepTheDefaultsAndStoredValuesAreClamped
   EXPECT_EQ(cam->frameWidth(), 30);  // the camera runs at that index
   EXPECT_TRUE(callLog().contains("put_ExpoTime(15000000)"));
   EXPECT_TRUE(cam->tempInfo().isEmpty());
+}
+
+// Models of one name (several models are "Mdl08") keep their own settings, told apart by the USB product id;
+// one that has stored nothing yet starts from what earlier versions stored for the name.
+TEST_F(UCameraTest, ModelsOfOneNameKeepTheirOwnSettings) {
+  cfgWrite("Scripted Cam", "Gamma", 150);
+  const char* jv29 = "hv-3-7-1351-25360";  // 0x6310
+  const char* jv02 = "hv-3-8-1351-4661";   // 0x1235
+  script().setId(jv29);
+  auto cam = open();
+  EXPECT_EQ(cam->currentParams()[kGamma].value, 150);
+  cam->onGammaValueChanged(60);
+  cam->onCurPreviewResIndexChanged(1);
+  cam->closeDevice();
+  EXPECT_EQ(cfgRead("Scripted Cam-6310", "Gamma", 0, 0, 1000), 60);
+  EXPECT_EQ(cfgRead("Scripted Cam", "Gamma", 0, 0, 1000), 150);
+
+  reset(0, 2, 2, 0);  // another camera: nothing of the first one's state
+  script().setId(jv02);
+  cam = open();
+  EXPECT_EQ(cam->currentParams()[kGamma].value, 150);
+  EXPECT_EQ(cam->currentParams()[kPreviewResolution].value, 0);
+  cam->closeDevice();
+
+  reset(0, 2, 2, 0);
+  script().setId(jv29);
+  cam = open();
+  EXPECT_EQ(cam->currentParams()[kGamma].value, 60);
+  EXPECT_EQ(cam->currentParams()[kPreviewResolution].value, 1);
+  EXPECT_EQ(cam->frameWidth(), 30);
 }
 
 TEST_F(UCameraTest, SnapIndexIsOwnOnlyWithAsManyStillsAsPreviews) {

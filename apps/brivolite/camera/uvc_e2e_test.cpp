@@ -6,6 +6,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <tuple>
+
 #include <QSignalSpy>
 
 #include "camera_test_support.h"
@@ -72,24 +74,44 @@ TEST_F(UvcE2E, EveryFamilyIsListedStreamsAndTakesItsOwnRoute) {
         // Its control-code mailbox needs roll, which uvcvideo does not map: those settings are not offered.
         EXPECT_FALSE(cam.currentParams()[kAutoExposureTarget].supported);
         break;
-      case 6:
+      case 6: {
+        // Gains, one a control: the panel shows them as the camera gives them.
+        const CameraParam& p = cam.currentParams();
+        for (int gain : {kWhiteBalanceR, kWhiteBalanceG, kWhiteBalanceB})
+          EXPECT_EQ(std::make_tuple(p[gain].value, p[gain].min, p[gain].max, p[gain].supported),
+                    std::make_tuple(int64_t{128}, int64_t{0}, int64_t{255}, true))
+              << gain;
         cam.onWBRValueChanged(77);  // focus carries the red gain
         EXPECT_EQ(d->getWBRed(), 77);
         break;
+      }
     }
     cam.closeDevice();
   }
 }
 
-TEST_F(UvcE2E, UnpluggingAndPluggingAgainReachTheList) {
+// A camera unplugged while it streams opens and streams again once it is plugged back, as many times as that
+// happens.
+TEST_F(UvcE2E, UnpluggedWhileLiveItStreamsAgainOncePluggedBack) {
   const size_t attached = listed().size();
+  const std::string id = listed()[0].id;
   QSignalSpy plugged(HvSCameraF::instance(), &HvSCameraF::scmosHotPlug);
-  HvSCamera cam(listed()[0].id, "Unplugged camera");
+  HvSCamera cam(id, "Unplugged camera");
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(cam.openDevice(), 0);
+    QSignalSpy shown(&cam, &HvCamera::frameDelivered);
+    ASSERT_TRUE(spinUntil([&] { return shown.count() >= 3; }));
+    const int plugs = static_cast<int>(plugged.count());
+    ASSERT_EQ(::kill(::getppid(), SIGUSR1), 0);  // brivo-emucam unplugs its cameras
+    ASSERT_TRUE(spinUntil([] { return listed().empty(); }));
+    EXPECT_GT(plugged.count(), plugs);
+    cam.closeDevice();
+    ASSERT_EQ(::kill(::getppid(), SIGUSR2), 0);
+    ASSERT_TRUE(spinUntil([&] { return listed().size() == attached; }));
+  }
   ASSERT_EQ(cam.openDevice(), 0);
-  ASSERT_EQ(::kill(::getppid(), SIGUSR1), 0);  // brivo-emucam unplugs its cameras
-  ASSERT_TRUE(spinUntil([] { return listed().empty(); }));
-  EXPECT_GE(plugged.count(), 1);
+  QSignalSpy shown(&cam, &HvCamera::frameDelivered);
+  EXPECT_TRUE(spinUntil([&] { return shown.count() >= 3; }));
   cam.closeDevice();
-  ASSERT_EQ(::kill(::getppid(), SIGUSR2), 0);
-  ASSERT_TRUE(spinUntil([&] { return listed().size() == attached; }));
 }

@@ -6,6 +6,9 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 // The IO-control values kept in the settings, by key.
@@ -34,14 +37,25 @@ const SaveKeys kImageKeys = {"SavePath_Image", "SaveSubPath_Image", "SavePrefix_
                              "SaveType_Image"};
 const SaveKeys kVideoKeys = {"SavePath_Video", "SaveSubPath_Video", "SavePrefix_Video", "SaveRules_Video",
                              "SaveType_Video"};
+const SaveKeys kTriggerKeys = {"SavePath_Trigger", "SaveSubPath_Trigger", "SavePrefix_Trigger", "SaveRules_Trigger",
+                               "SaveType_Trigger"};
+const SaveKeys kTimeLapseKeys = {"SavePath_TimeLapse", "SaveSubPath_TimeLapse", "SavePrefix_TimeLapse",
+                                 "SaveRules_TimeLapse", "SaveType_TimeLapse"};
 
 void loadSave(QSettings& s, const SaveKeys& k, const QString& defFolder, QString& path, int& sub, QString& prefix,
-              int& rule, int& type) {
+              int& rule, int& type, int defSub = 0, const QString& defPrefix = {}, int defRule = 4, int defType = 0) {
   path = s.value(k.path, defFolder).toString();
-  sub = s.value(k.subPath, 0).toInt();
-  prefix = s.value(k.prefix, QString()).toString();
-  rule = s.value(k.rules, 4).toInt();
-  type = s.value(k.type, 0).toInt();
+  sub = s.value(k.subPath, defSub).toInt();
+  prefix = s.value(k.prefix, defPrefix).toString();
+  rule = s.value(k.rules, defRule).toInt();
+  type = s.value(k.type, defType).toInt();
+}
+
+// A dialog's own image rules, the quick save's until stored; the video rules are not the dialog's.
+void loadImageRules(QSettings& s, const SaveKeys& k, const SSParam& from, SSParam& p) {
+  p = from;
+  loadSave(s, k, from.imagePath, p.imagePath, p.imageSubPath, p.imagePrefix, p.imageRule, p.imageType,
+           from.imageSubPath, from.imagePrefix, from.imageRule, from.imageType);
 }
 
 void saveSave(QSettings& s, const SaveKeys& k, const QString& path, int sub, const QString& prefix, int rule,
@@ -125,6 +139,8 @@ void AppSettings::load(QSettings& s, const std::function<QColor(int)>& defaultCo
            p.imageSubPath, p.imagePrefix, p.imageRule, p.imageType);
   loadSave(s, kVideoKeys, QStandardPaths::writableLocation(QStandardPaths::MoviesLocation), p.videoPath, p.videoSubPath,
            p.videoPrefix, p.videoRule, p.videoType);
+  loadImageRules(s, kTriggerKeys, p, triggerParams);
+  loadImageRules(s, kTimeLapseKeys, p, timeLapseParams);
   ioParam = IOParam{};
   for (const IoKey& k : kIoKeys) ioParam.*k.field = s.value(k.key, 0).toInt();
   language = s.value("SettingLang", QString()).toString();
@@ -146,14 +162,18 @@ void AppSettings::load(QSettings& s, const std::function<QColor(int)>& defaultCo
   }
   s.endArray();
 
+  // The stored count is not trusted: at most kMaxCalibrations entries are looked at, and an entry without a
+  // name or a usable resolution (pixels per metre) is left out.
   calibrations.clear();
-  const int n = s.beginReadArray("Calibration");
+  const int n = std::min(s.beginReadArray("Calibration"), kMaxCalibrations);
   for (int i = 0; i < n; ++i) {
     s.setArrayIndex(i);
     Calibration c;
     c.magnification = s.value("Magnification").toString();
-    c.resolution = s.value("Resolution").toDouble();
+    bool number = false;
+    c.resolution = s.value("Resolution").toDouble(&number);
     c.unit = s.value("Unit").toInt();
+    if (c.magnification.isEmpty() || !number || !std::isfinite(c.resolution) || c.resolution <= 0) continue;
     calibrations << c;
   }
   s.endArray();
@@ -168,6 +188,8 @@ void AppSettings::save(QSettings& s, int calibrationIndexNow) const {
   const SSParam& p = saveParams;
   saveSave(s, kImageKeys, p.imagePath, p.imageSubPath, p.imagePrefix, p.imageRule, p.imageType);
   saveSave(s, kVideoKeys, p.videoPath, p.videoSubPath, p.videoPrefix, p.videoRule, p.videoType);
+  for (const auto& [keys, own] : {std::pair{&kTriggerKeys, &triggerParams}, std::pair{&kTimeLapseKeys, &timeLapseParams}})
+    saveSave(s, *keys, own->imagePath, own->imageSubPath, own->imagePrefix, own->imageRule, own->imageType);
   for (const IoKey& k : kIoKeys) s.setValue(k.key, ioParam.*k.field);
   s.setValue("SettingLang", language);
   const QStringList& names = measureColumnNames();

@@ -20,7 +20,10 @@ struct AppSettings {
   int calibrationIndex = 1;
   bool measureWithLayer = true;
   int panelWidth = 360;
-  SSParam saveParams;
+  SSParam saveParams;  // quick save and recording (the options' saving page)
+  // The trigger options' and the time-lapse dialog's own image rules: choosing a folder there leaves the
+  // quick save's alone. Until first stored they are the quick save's.
+  SSParam triggerParams, timeLapseParams;
   IOParam ioParam;
   QString language;
   QList<bool> measureStates;
@@ -28,6 +31,7 @@ struct AppSettings {
   QList<Calibration> calibrations;
 
   static constexpr int kShapeTypes = 25;
+  static constexpr int kMaxCalibrations = 1000;  // entries read from the store at most
 
   // Reads every key with its default; an empty language is chosen from `locale`; `defaultColor` gives the
   // colour of a shape type that has none stored.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -46,6 +47,21 @@ TEST_F(SettingsTest, EmptyStoreGivesDefaults) {
   EXPECT_TRUE(a.calibrations.isEmpty());
 }
 
+// A store from before the dialogs kept their own rules: both start from the quick save's.
+TEST_F(SettingsTest, DialogRulesStartAsTheQuickSaves) {
+  {
+    QSettings s = store();
+    s.setValue("SavePath_Image", "/img");
+    s.setValue("SavePrefix_Image", "ip");
+    s.setValue("SaveType_Image", 2);
+  }
+  const AppSettings a = loaded();
+  EXPECT_EQ(a.triggerParams, a.saveParams);
+  EXPECT_EQ(a.timeLapseParams, a.saveParams);
+  EXPECT_EQ(a.timeLapseParams.imagePath, "/img");
+  EXPECT_EQ(a.timeLapseParams.imageType, 2);
+}
+
 TEST_F(SettingsTest, EveryKeyRoundTrips) {
   AppSettings a;
   a.workDir = "/work/dir";
@@ -53,6 +69,8 @@ TEST_F(SettingsTest, EveryKeyRoundTrips) {
   a.measureWithLayer = false;
   a.panelWidth = 500;
   a.saveParams = {"/img", 1, "ip", 2, 3, "/vid", 2, "vp", 0, 1};
+  a.triggerParams = {"/trig", 2, "tp", 1, 1, "/vid", 2, "vp", 0, 1};
+  a.timeLapseParams = {"/lapse", 0, "lp", 4, 2, "/vid", 2, "vp", 0, 1};
   a.ioParam.debouncerTimeIso = 1;
   a.ioParam.debouncerTimeG0 = 2;
   a.ioParam.triggerDelay = 3;
@@ -80,6 +98,8 @@ TEST_F(SettingsTest, EveryKeyRoundTrips) {
   EXPECT_FALSE(b.measureWithLayer);
   EXPECT_EQ(b.panelWidth, 500);
   EXPECT_EQ(b.saveParams, a.saveParams);
+  EXPECT_EQ(b.triggerParams, a.triggerParams);
+  EXPECT_EQ(b.timeLapseParams, a.timeLapseParams);
   EXPECT_EQ(b.ioParam, a.ioParam);
   EXPECT_EQ(b.language, "ptbr");
   EXPECT_EQ(b.measureStates, a.measureStates);
@@ -124,6 +144,24 @@ TEST_F(SettingsTest, ShortArraysListsOfOtherLengthAndEmptyCalibrations) {
   EXPECT_EQ(s.value("Calibration/size").toInt(), 0);
   EXPECT_FALSE(s.value("MeasureState_Type").toBool());  // not rewritten from a list of the wrong length
   EXPECT_FALSE(s.contains("MeasureState_Visible"));
+}
+
+// The stored count of calibrations is not trusted, and entries that do not read are left out.
+TEST_F(SettingsTest, AHugeCalibrationCountAndUnreadableEntriesAreSkipped) {
+  const auto write = [this](const QByteArray& text) {
+    QFile f(dir.filePath("store.ini"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+  };
+  write("[Calibration]\nsize=100000000\n");
+  EXPECT_TRUE(loaded().calibrations.isEmpty());
+  write("[Calibration]\nsize=100000000\n1\\Magnification=10X\n1\\Resolution=abc\n2\\Resolution=5\n"
+        "3\\Magnification=20X\n3\\Resolution=-1\n4\\Magnification=40X\n4\\Resolution=2e6\n4\\Unit=2\n");
+  const AppSettings a = loaded();
+  ASSERT_EQ(a.calibrations.size(), 1);
+  EXPECT_EQ(a.calibrations[0].magnification, "40X");
+  EXPECT_EQ(a.calibrations[0].resolution, 2e6);
+  EXPECT_EQ(a.calibrations[0].unit, 2);
 }
 
 TEST(Language, FromTheSystemLocale) {

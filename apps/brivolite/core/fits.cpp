@@ -19,13 +19,6 @@ void split(const T* source, std::vector<std::vector<T>>& planes, long long pixel
 }
 
 template <typename T>
-void merge(const std::vector<std::vector<T>>& planes, T* destination, long long pixels, int channels) {
-  if (pixels <= 0) return;
-  for (int c = 0; c < channels; ++c)
-    for (long long i = 0; i < pixels; ++i) destination[i * channels + c] = planes[c][i];
-}
-
-template <typename T>
 int writePlanes(fitsfile* f, int type, const void* data, long long pixels, int channels, int status) {
   std::vector<std::vector<T>> planes(static_cast<size_t>(channels));
   split(static_cast<const T*>(data), planes, pixels, channels);
@@ -36,17 +29,26 @@ int writePlanes(fitsfile* f, int type, const void* data, long long pixels, int c
   return status;
 }
 
+// The planes straight into the interleaved buffer: one plane in one read, more a row at a time.
 template <typename T>
-int readPlanes(fitsfile* f, int type, void* out, long long pixels, int channels, int status) {
-  std::vector<std::vector<T>> planes(static_cast<size_t>(channels));
-  for (int c = 0; c < channels && status == 0; ++c) {
-    planes[c].resize(static_cast<size_t>(pixels));
-    long first[3] = {1, 1, c + 1};
-    T nul{};
-    int anynul = 0;
-    ffgpxv(f, type, first, pixels, &nul, planes[c].data(), &anynul, &status);
+int readPlanes(fitsfile* f, int type, void* out, long width, long long pixels, int channels, int status) {
+  T* dst = static_cast<T*>(out);
+  T nul{};
+  int anynul = 0;
+  if (channels == 1) {
+    long first[3] = {1, 1, 1};
+    ffgpxv(f, type, first, pixels, &nul, dst, &anynul, &status);
+    return status;
   }
-  if (status == 0) merge(planes, static_cast<T*>(out), pixels, channels);
+  std::vector<T> row(static_cast<size_t>(width));
+  const long long rows = pixels / width;
+  for (int c = 0; c < channels && status == 0; ++c)
+    for (long long y = 0; y < rows && status == 0; ++y) {
+      long first[3] = {1, static_cast<long>(y + 1), c + 1};
+      ffgpxv(f, type, first, width, &nul, row.data(), &anynul, &status);
+      T* line = dst + y * width * channels + c;
+      for (long x = 0; x < width; ++x) line[x * channels] = row[static_cast<size_t>(x)];
+    }
   return status;
 }
 
@@ -78,10 +80,19 @@ struct WriteOp {
 
 template <typename T>
 struct ReadOp {
-  static int run(int type, fitsfile* f, void* out, long long pixels, int channels, int status) {
-    return readPlanes<T>(f, type, out, pixels, channels, status);
+  static int run(int type, fitsfile* f, void* out, long width, long long pixels, int channels, int status) {
+    return readPlanes<T>(f, type, out, width, pixels, channels, status);
   }
 };
+
+// Whether the primary unit holds `bytes` bytes of samples (its last block need not be padded): a header
+// alone may claim any size.
+bool dataPresent(fitsfile* f, long long bytes) {
+  int status = 0;
+  LONGLONG head = 0, start = 0, end = 0;
+  ffghadll(f, &head, &start, &end, &status);
+  return status == 0 && start <= f->Fptr->logfilesize && f->Fptr->logfilesize - start >= bytes;
+}
 
 // The cards of FitsCards that the header has; the others keep their values.
 void readCards(fitsfile* f, FitsCards* cards) {
@@ -197,7 +208,7 @@ unsigned char* CFits::read(const char* path, int* width, int* height, int* chann
   const bool sane = axes[0] <= kMaxSide && axes[1] <= kMaxSide && axes[2] <= 4 && bytesPerSample >= 1 &&
                     samples * bytesPerSample <= kMaxBytes;
   if (cards && status == 0) readCards(f, cards);
-  if (status == 0 && axes[0] > 0 && axes[1] > 0 && sane) {
+  if (status == 0 && axes[0] > 0 && axes[1] > 0 && sane && dataPresent(f, samples * bytesPerSample)) {
     if (bitpix) *bitpix = bp;
     if (width) *width = static_cast<int>(axes[0]);
     if (height) *height = static_cast<int>(axes[1]);
@@ -207,7 +218,7 @@ unsigned char* CFits::read(const char* path, int* width, int* height, int* chann
     const int planes = axes[2] > 2 ? static_cast<int>(axes[2]) : 1;
     out = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(pixels * bytes * planes)));
     if (out) {
-      status = bySampleType<ReadOp>(bp, f, static_cast<void*>(out), pixels, planes, status);
+      status = bySampleType<ReadOp>(bp, f, static_cast<void*>(out), axes[0], pixels, planes, status);
       if (status) {
         std::free(out);
         out = nullptr;

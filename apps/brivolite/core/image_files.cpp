@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -44,6 +45,15 @@ QImage readFits(const QString& path, QString* why) {
 
 }  // namespace
 
+bool imageSizeFits(const QSize& size, qint64 fileBytes, const QByteArray& format) {
+  const uint64_t pixels = uint64_t(size.width()) * uint64_t(size.height());
+  if (size.isEmpty() || pixels > kMaxImagePixels) return false;
+  // A byte of JPEG holds at most 512 pixels; run-length BMP rows are taken at 1024 a byte; PNG and the rest
+  // at what deflate makes of a byte of a one-bit image (8 × 1032).
+  const uint64_t perByte = format == "jpeg" ? 1024 : format == "bmp" ? 1024 : 8256;
+  return pixels <= kSmallImagePixels || pixels / perByte <= uint64_t(std::max<qint64>(fileBytes, 0));
+}
+
 QImage readImageFile(const QString& path, QString* why) {
   if (!QFileInfo::exists(path)) {
     if (why) *why = tr_key("ids_filemissing");
@@ -52,6 +62,12 @@ QImage readImageFile(const QString& path, QString* why) {
   if (isFits(path)) return readFits(path, why);
   QImageReader reader(path);
   reader.setAutoTransform(true);
+  // The size the header claims, checked before anything is made for it (Qt 5's readers have no limit).
+  const QSize size = reader.size();
+  if (size.isValid() && !imageSizeFits(size, QFileInfo(path).size(), reader.format())) {
+    if (why) *why = tr_key("ids_imagetoolarge");
+    return {};
+  }
   const QImage image = reader.read();
   if (image.isNull() && why) *why = reader.errorString();
   return image;

@@ -2,14 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 
 #include <fitsio.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
 #include "fits.h"
 #include "map_loader.h"
+#include "testing/heap_peak.h"
 
 namespace {
 
@@ -69,6 +75,94 @@ TEST(ImageFiles, UnreadableFilesSayWhyAndFitsFilesOpenUpright) {
   ffclos(f, &status);
   ASSERT_EQ(status, 0);
   EXPECT_EQ(readImageFile(theirs, &why).convertToFormat(QImage::Format_RGB888), rgb.mirrored(false, true));
+}
+
+// Files whose headers claim images they cannot hold: refused from the header, before the image is made.
+TEST(ImageFiles, HugeImagesClaimedByTinyFilesAreRefusedFromTheirHeaders) {
+  MapLoader ml;
+  ml.insert("ids_imagetoolarge", "too large", false);
+  ml.insert("ids_fitsreadfail", "not our FITS", false);
+  QTemporaryDir dir;
+  const auto write = [&dir](const char* name, const QByteArray& data) {
+    QFile f(dir.filePath(name));
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+  };
+  // A PNG of 30000 × 30000 grey pixels, and one of 23000 × 23000 whose data are a few bytes.
+  const auto be32 = [](uint32_t v) {
+    const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    return QByteArray(b, 4);
+  };
+  const auto png = [&be32](uint32_t side, int idatBytes) {
+    QByteArray f("\x89PNG\r\n\x1a\n", 8);
+    const auto chunk = [&f, &be32](const char* type, const QByteArray& body) {
+      QByteArray c(type, 4);
+      c += body;
+      uint32_t crc = 0xFFFFFFFFu;  // PNG's CRC-32
+      for (char byte : c) {
+        crc ^= uint8_t(byte);
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+      }
+      crc ^= 0xFFFFFFFFu;
+      f += be32(uint32_t(body.size())) + c + be32(crc);
+    };
+    QByteArray ihdr = be32(side) + be32(side);
+    ihdr += QByteArray("\x08\x00\x00\x00\x00", 5);
+    chunk("IHDR", ihdr);
+    chunk("IDAT", QByteArray(idatBytes, 0));
+    chunk("IEND", {});
+    return f;
+  };
+  ASSERT_TRUE(write("bomb.png", png(30000, 64)));
+  ASSERT_TRUE(write("thin.png", png(23000, 64)));
+  // A tiny JPEG that claims 23000 × 23000.
+  QImage small(8, 8, QImage::Format_RGB888);
+  small.fill(Qt::gray);
+  QByteArray jpeg;
+  {
+    QBuffer b(&jpeg);
+    b.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(small.save(&b, "JPEG"));
+  }
+  const int sof = jpeg.indexOf("\xff\xc0");
+  ASSERT_GT(sof, 0);
+  jpeg[sof + 5] = char(23000 >> 8), jpeg[sof + 6] = char(23000 & 0xFF), jpeg[sof + 7] = jpeg[sof + 5],
+             jpeg[sof + 8] = jpeg[sof + 6];
+  ASSERT_TRUE(write("bomb.jpg", jpeg));
+  // A FITS header of 8000 × 8000 × 3 16-bit samples and no data.
+  QByteArray fits;
+  for (const char* card :
+       {"SIMPLE  =                    T", "BITPIX  =                   16", "NAXIS   =                    3",
+        "NAXIS1  =                 8000", "NAXIS2  =                 8000", "NAXIS3  =                    3", "END"})
+    fits += QByteArray(card).leftJustified(80, ' ');
+  ASSERT_TRUE(write("header.fits", fits.leftJustified(2880, ' ')));
+  for (const char* name : {"bomb.png", "thin.png", "bomb.jpg", "header.fits"}) {
+    QString why;
+    brivo::testing::HeapPeakScope heap;
+    EXPECT_TRUE(readImageFile(dir.filePath(name), &why).isNull()) << name;
+    EXPECT_EQ(why.toStdString(), std::string(name) == "header.fits" ? "not our FITS" : "too large") << name;
+    if (BRIVO_HEAP_PEAK) {
+      EXPECT_LT(heap.Peak(), 4 << 20) << name;
+    }
+  }
+}
+
+// A FITS file's planes are read into the interleaved buffer itself, not into a copy of each plane first.
+TEST(ImageFiles, FitsPlanesAreReadWithoutACopyOfEach) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("planes.fits");
+  std::vector<uint16_t> samples(size_t(1000) * 800 * 3);
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = uint16_t(i * 7);
+  ASSERT_TRUE(CFits::io().write(path.toUtf8().constData(), 1000, 800, samples.data(), 3, 16));
+  int w = 0, h = 0, channels = 0, bitpix = 0;
+  brivo::testing::HeapPeakScope heap;
+  unsigned char* px = CFits::io().read(path.toUtf8().constData(), &w, &h, &channels, &bitpix);
+  ASSERT_NE(px, nullptr);
+  const int64_t buffer = int64_t(samples.size()) * 2;
+  if (BRIVO_HEAP_PEAK) {
+    EXPECT_LT(heap.Peak(), buffer + (4 << 20));
+  }
+  EXPECT_EQ(std::memcmp(px, samples.data(), size_t(buffer)), 0);
+  std::free(px);
 }
 
 }  // namespace

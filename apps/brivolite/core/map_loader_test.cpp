@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDomDocument>
+#include <QMultiMap>
+#include <QRegularExpression>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -79,3 +82,54 @@ TEST(MapLoaderFill, PlaceholdersAreFilledNotFormatted) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every text of a language file by its key as the loader files it ("ids_ok", "IDD_AUTO.tl"), in file order.
+QMultiMap<QString, QString> textsOf(const QString& path) {
+  QMultiMap<QString, QString> out;
+  QFile f(path);
+  QDomDocument doc;
+  if (!f.open(QIODevice::ReadOnly) || !doc.setContent(&f)) return out;
+  const QDomNodeList all = doc.elementsByTagName("str");
+  for (int i = 0; i < all.size(); ++i) {
+    const QDomElement e = all.item(i).toElement();
+    const QDomElement parent = e.parentNode().toElement();
+    const QString prefix = parent.tagName() == "dlg" ? parent.attribute("id") + "." : QString();
+    out.insert(prefix + e.attribute("id"), e.attribute("val"));
+  }
+  return out;
+}
+
+// The placeholders a text fills, in order: %1..%9, %s, %d, and %% for a percent sign.
+QStringList placeholdersOf(const QString& text) {
+  QStringList out;
+  QRegularExpressionMatchIterator it = QRegularExpression("%[1-9sd%]").globalMatch(text);
+  while (it.hasNext()) out << it.next().captured();
+  return out;
+}
+
+}  // namespace
+
+// Each language shipped beside English holds every English key, as often, with the same placeholders, and no
+// key English lacks; German is one of them.
+TEST(LanguageFiles, EveryShippedLanguageHasEveryEnglishTextWithItsPlaceholders) {
+  const QDir folder(BRIVOLITE_I18N_SOURCE);
+  const QMultiMap<QString, QString> english = textsOf(folder.filePath("en.xml"));
+  ASSERT_GT(english.size(), 300);
+  const QStringList files = folder.entryList({"*.xml"}, QDir::Files);
+  EXPECT_TRUE(files.contains("de.xml"));
+  for (const QString& file : files) {
+    if (file == "en.xml") continue;
+    const QMultiMap<QString, QString> other = textsOf(folder.filePath(file));
+    EXPECT_EQ(other.uniqueKeys(), english.uniqueKeys()) << file.toStdString();
+    for (const QString& key : english.uniqueKeys()) {
+      const QList<QString> a = english.values(key), b = other.values(key);
+      ASSERT_EQ(a.size(), b.size()) << file.toStdString() << " " << key.toStdString();
+      for (int i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(placeholdersOf(b[i]), placeholdersOf(a[i])) << file.toStdString() << " " << key.toStdString();
+        EXPECT_FALSE(b[i].isEmpty() && !a[i].isEmpty()) << file.toStdString() << " " << key.toStdString();
+      }
+    }
+  }
+}

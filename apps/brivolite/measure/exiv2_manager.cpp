@@ -1,9 +1,11 @@
 #include "exiv2_manager.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <exiv2/exiv2.hpp>
 
+#include "file_replace.h"
 #include "hvshape.h"
 #include "shape_factory.h"
 #include "shapes.h"
@@ -11,14 +13,6 @@
 namespace {
 
 const char kMakerNoteKey[] = "Exif.Photo.MakerNote";
-
-QString mimeForSuffix(const QString& path) {
-  const QString s = QFileInfo(path).suffix().toLower();
-  if (s == "jpg" || s == "jpeg") return "image/jpeg";
-  if (s == "png") return "image/png";
-  if (s == "tif" || s == "tiff") return "image/tiff";
-  return QString();
-}
 
 std::string nativePath(const QString& path) { return path.toUtf8().toStdString(); }
 
@@ -119,9 +113,6 @@ QByteArray HvExiv2Manager::getMeasureData(const QList<HvShape*>& shapes, double 
 int HvExiv2Manager::getMeasureSize(const QList<HvShape*>& shapes) { return layer_blob::measureSize(toObjects(shapes)); }
 
 bool HvExiv2Manager::fitsInFile(const QString& mimeType, const QByteArray& makerNote, const QString& existingFile) {
-  if (makerNote.size() > std::numeric_limits<int32_t>::max() / 2) return false;
-  // Only JPEG and PNG carry the Exif block in one segment of at most 64 KB.
-  if (mimeType != "image/jpeg" && mimeType != "image/png") return true;
   try {
     Exiv2::ExifData exif;
     if (!existingFile.isEmpty() && QFileInfo::exists(existingFile)) {
@@ -129,6 +120,17 @@ bool HvExiv2Manager::fitsInFile(const QString& mimeType, const QByteArray& maker
       image->readMetadata();
       exif = image->exifData();
     }
+    return fitsBeside(mimeType, makerNote, exif);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool HvExiv2Manager::fitsBeside(const QString& mimeType, const QByteArray& makerNote, Exiv2::ExifData exif) {
+  if (makerNote.size() > std::numeric_limits<int32_t>::max() / 2) return false;
+  // Only JPEG and PNG carry the Exif block in one segment of at most 64 KB.
+  if (mimeType != "image/jpeg" && mimeType != "image/png") return true;
+  try {
     putMakerNote(exif, makerNote);
     Exiv2::Blob blob;
     Exiv2::ExifParser::encode(blob, nullptr, 0, Exiv2::littleEndian, exif);
@@ -142,37 +144,58 @@ bool HvExiv2Manager::fitsInFile(const QString& mimeType, const QByteArray& maker
   }
 }
 
-LayerSaveResult HvExiv2Manager::save(const QString& path, const double& resolution, QList<HvShape*> shapes) {
-  LayerSaveResult result;
-  QList<HvShape*> kept;
-  for (HvShape* s : shapes)
-    if (s && s->type() != eCrossHLine && s->type() != eCrossVLine) kept << s;
-  if (shapes.isEmpty() && !(resolution > 0)) return result;
-  const QByteArray note = layer_blob::makerNote(toObjects(kept), resolution);
+LayerSaveResult::Status HvExiv2Manager::embed(QByteArray& file, const QByteArray& note) {
   try {
-    auto image = Exiv2::ImageFactory::open(nativePath(path));
+    auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(file.constData()),
+                                           static_cast<long>(file.size()));
     image->readMetadata();
     // The file's own Exif stays; only the MakerNote is ours.
     Exiv2::ExifData exif = image->exifData();
-    if (!fitsInFile(QString::fromStdString(image->mimeType()), note, path)) {
-      result.status = LayerSaveResult::kTooLarge;
-      return result;
-    }
+    if (!fitsBeside(QString::fromStdString(image->mimeType()), note, exif)) return LayerSaveResult::kTooLarge;
     putMakerNote(exif, note);
     image->setExifData(exif);
     image->writeMetadata();
+    Exiv2::BasicIo& io = image->io();
+    if (io.open() != 0) return LayerSaveResult::kMetadataFailed;
+    const long size = io.size();
+    Exiv2::DataBuf data = io.read(size);
+    io.close();
+    if (data.size_ != size) return LayerSaveResult::kMetadataFailed;
+    QByteArray out(reinterpret_cast<const char*>(data.pData_), static_cast<int>(data.size_));
+    // Read it back: Exiv2 can drop a tag without an error.
+    auto back = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(out.constData()),
+                                          static_cast<long>(out.size()));
+    back->readMetadata();
+    if (readMakerNote(back->exifData()) != note) return LayerSaveResult::kVerifyFailed;
+    file = out;
+    return LayerSaveResult::kSaved;
   } catch (const std::exception&) {
+    return LayerSaveResult::kMetadataFailed;
+  }
+}
+
+QList<HvShape*> HvExiv2Manager::layerShapes(const QList<HvShape*>& shapes) {
+  QList<HvShape*> kept;
+  for (HvShape* s : shapes)
+    if (s && s->type() != eCrossHLine && s->type() != eCrossVLine) kept << s;
+  return kept;
+}
+
+LayerSaveResult HvExiv2Manager::save(const QString& path, const double& resolution, QList<HvShape*> shapes) {
+  LayerSaveResult result;
+  if (shapes.isEmpty() && !(resolution > 0)) return result;
+  const QByteArray note = layer_blob::makerNote(toObjects(layerShapes(shapes)), resolution);
+  // The file changes in memory and replaces itself only when whole: a failure leaves it as it was.
+  QFile in(path);
+  if (!in.open(QIODevice::ReadOnly)) {
     result.status = LayerSaveResult::kMetadataFailed;
     return result;
   }
-  // Read it back: Exiv2 can drop a tag without an error.
-  try {
-    auto image = Exiv2::ImageFactory::open(nativePath(path));
-    image->readMetadata();
-    result.status = readMakerNote(image->exifData()) == note ? LayerSaveResult::kSaved : LayerSaveResult::kVerifyFailed;
-  } catch (const std::exception&) {
-    result.status = LayerSaveResult::kVerifyFailed;
-  }
+  QByteArray file = in.readAll();
+  in.close();
+  result.status = embed(file, note);
+  if (result.status == LayerSaveResult::kSaved && !writeFileWhole(path, file, &result.why))
+    result.status = LayerSaveResult::kMetadataFailed;
   return result;
 }
 
@@ -210,10 +233,11 @@ void HvExiv2Manager::burn(QList<HvShape*> shapes, QImage& image) {
 LayerSaveResult HvExiv2Manager::saveImage(const QImage& image, const QString& path, double resolution,
                                           const QList<HvShape*>& shapes, bool withLayer, int quality, QImage* burnt) {
   LayerSaveResult result;
+  QByteArray file;
   if (!withLayer) {
     QImage copy = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     burn(shapes, copy);
-    if (!copy.save(path, nullptr, quality)) {
+    if (!encodeImageFor(path, copy, quality, file) || !writeFileWhole(path, file, &result.why)) {
       result.status = LayerSaveResult::kImageNotWritten;
       return result;
     }
@@ -222,23 +246,19 @@ LayerSaveResult HvExiv2Manager::saveImage(const QImage& image, const QString& pa
     return result;
   }
   const bool layer = !shapes.isEmpty() || resolution > 0;
-  if (layer) {
-    QList<HvShape*> kept;
-    for (HvShape* s : shapes)
-      if (s && s->type() != eCrossHLine && s->type() != eCrossVLine) kept << s;
-    // Refused before anything is written: the file would lose the layer silently.
-    if (!fitsInFile(mimeForSuffix(path), layer_blob::makerNote(toObjects(kept), resolution), QString())) {
-      result.status = LayerSaveResult::kTooLarge;
-      return result;
-    }
-  }
-  if (!image.save(path, nullptr, quality)) {
+  if (!encodeImageFor(path, image, quality, file)) {
     result.status = LayerSaveResult::kImageNotWritten;
     return result;
   }
-  if (!layer) {
-    result.status = LayerSaveResult::kSaved;
+  if (layer) {
+    // Refused before anything is written: the file would lose the layer silently.
+    result.status = embed(file, layer_blob::makerNote(toObjects(layerShapes(shapes)), resolution));
+    if (result.status != LayerSaveResult::kSaved) return result;
+  }
+  if (!writeFileWhole(path, file, &result.why)) {
+    result.status = LayerSaveResult::kImageNotWritten;
     return result;
   }
-  return save(path, resolution, shapes);
+  result.status = LayerSaveResult::kSaved;
+  return result;
 }

@@ -9,11 +9,15 @@
 #include "layer_blob.h"
 
 class HvShape;
+namespace Exiv2 {
+class ExifData;
+}
 
 // Outcome of a save; every failure carries the text key of the message the user is shown.
 struct LayerSaveResult {
   enum Status { kSaved, kNothing, kTooLarge, kImageNotWritten, kMetadataFailed, kVerifyFailed };
   Status status = kNothing;
+  QString why;  // the system's reason when the file could not be written
   bool ok() const { return status == kSaved || status == kNothing; }
   // Key of the message for a failure, empty on success.
   QString messageKey() const;
@@ -23,8 +27,8 @@ class HvExiv2Manager {
  public:
   static HvExiv2Manager& sharedInstance();
 
-  // Stores the shapes and resolution in the file the caller has just written, keeping its other metadata;
-  // the result says whether the written layer was read back intact.
+  // Stores the shapes and resolution in an existing file, keeping its other metadata; the result says whether
+  // the layer was read back intact. The file is replaced whole, so a failure leaves it as it was.
   LayerSaveResult save(const QString& path, const double& resolution, QList<HvShape*> shapes);
   // New shapes read from the file (the caller owns them); resolution set only when a layer was accepted.
   QList<HvShape*> load(const QString& path, double& resolution);
@@ -32,7 +36,8 @@ class HvExiv2Manager {
   void burn(QList<HvShape*> shapes, QImage& image);
 
   // Writes an image with its shapes: as a layer (refused before writing when too large for the file type),
-  // or burnt into a copy. burnt, when given, receives the burnt pixels only after the file was written.
+  // or burnt into a copy. burnt, when given, receives the burnt pixels only after the file was written. The
+  // file is written whole beside the target and renamed over it: a failure leaves no file and no change.
   LayerSaveResult saveImage(const QImage& image, const QString& path, double resolution, const QList<HvShape*>& shapes,
                             bool withLayer, int quality = -1, QImage* burnt = nullptr);
 
@@ -46,4 +51,9 @@ class HvExiv2Manager {
 
  private:
   HvExiv2Manager() = default;
+  // Puts the MakerNote into the bytes of an image file and reads it back; the bytes change only on success.
+  static LayerSaveResult::Status embed(QByteArray& file, const QByteArray& note);
+  static bool fitsBeside(const QString& mimeType, const QByteArray& makerNote, Exiv2::ExifData exif);
+  // The shapes a layer keeps: cross lines are not stored.
+  static QList<HvShape*> layerShapes(const QList<HvShape*>& shapes);
 };

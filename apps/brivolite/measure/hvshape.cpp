@@ -176,6 +176,14 @@ void HvShape::hFlip() {
   if (movable()) m_bRegionDirty = true;
 }
 
+void HvShape::rescale(double sx, double sy) {
+  for (QPointF& p : m_pts) p = QPointF(p.x() * sx, p.y() * sy);
+  m_labelDiff = QPointF(m_labelDiff.x() * sx, m_labelDiff.y() * sy);
+  updateExternShape();
+  updateDistPts();
+  m_bRegionDirty = true;
+}
+
 QString HvShape::getLabelName(int k) const {
   if (m_type == eScaleBar || m_type == eCalibration) return QString();
   switch (k) {

@@ -70,6 +70,9 @@ class HvShape {
   void adjustLabel();
   void vFlip();
   void hFlip();
+  // The frame took another size: the points and the label's place follow the scene (sx and sy the new width
+  // and height over the old).
+  virtual void rescale(double sx, double sy);
   QString getLabelName(int k) const;
   QString getLabelValue(int k, int index) const;
   QString getLabelText(int k, int index) const;

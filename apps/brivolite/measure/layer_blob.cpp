@@ -387,15 +387,12 @@ QByteArray makerNote(const QList<LayerObject>& objects, double resolution) {
 LayerStatus decode(const QByteArray& blob, double& resolution, QList<LayerObject>& out) {
   out.clear();
   const Reader r(blob);
-  if (!r.has(0, 192) || std::memcmp(r.data, kVersionGuid, 16) != 0) return LayerStatus::kNotOurs;
-  if (r.i32(32) != blob.size()) return LayerStatus::kBadSize;
-  const QByteArray digest = QCryptographicHash::hash(blob.mid(32), QCryptographicHash::Md5);
-  if (std::memcmp(digest.constData(), r.data + 16, 16) != 0) return LayerStatus::kBadDigest;
+  // Neither the version, nor the digest, nor the total size is checked: a damaged blob gives the records that
+  // lie in it, read while they fit, whatever its count says.
+  if (!r.has(0, 60)) return LayerStatus::kNotOurs;
   resolution = r.f64(48);
   const int32_t count = r.i32(56);
   if (count < 1) return LayerStatus::kOk;
-  // Every record is at least an object header long.
-  if (count > (blob.size() - 192) / kObjectHeader) return LayerStatus::kTruncated;
 
   qsizetype at = 192;
   for (int32_t n = 0; n < count; ++n) {

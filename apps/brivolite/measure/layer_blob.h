@@ -25,9 +25,7 @@ struct LayerObject {
 enum class LayerStatus {
   kOk,         // every record read
   kTruncated,  // a record ran past the end or held an impossible count: the shapes before it are kept
-  kNotOurs,    // too short, or another format or version
-  kBadDigest,  // the MD5 digest does not match
-  kBadSize,    // the total size field differs from the blob
+  kNotOurs,    // too short for its headers, or a MakerNote of another origin
 };
 
 namespace layer_blob {
@@ -48,7 +46,8 @@ int measureSize(const QList<LayerObject>& objects);
 QByteArray encode(const QList<LayerObject>& objects, double resolution);
 // The MakerNote value: our GUID, then the blob.
 QByteArray makerNote(const QList<LayerObject>& objects, double resolution);
-// Reads a blob; resolution is set only when the header is accepted.
+// Reads a blob whatever its version, digest and total size say; resolution is set when the blob holds its
+// headers.
 LayerStatus decode(const QByteArray& blob, double& resolution, QList<LayerObject>& out);
 // Reads a MakerNote value; kNotOurs when it is not ours.
 LayerStatus decodeMakerNote(const QByteArray& value, double& resolution, QList<LayerObject>& out);

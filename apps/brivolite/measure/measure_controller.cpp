@@ -1,13 +1,13 @@
 #include "measure_controller.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QWidget>
 
 #include "calibration_dialogs.h"
+#include "file_replace.h"
 #include "hvshape.h"
 #include "info_dialog.h"
 #include "measure_bar.h"
@@ -112,6 +112,7 @@ void MeasureController::addCalibration(const Calibration& c) {
   m_bar->magnifyBox()->addItem(c.magnification);
   m_bar->setMagnifyIndex(m_bar->magnifyBox()->count() - 1);
   m_bar->setUnitIndex(c.unit);
+  emit calibrationsChanged(m_calibrations);
 }
 
 void MeasureController::onMagnifyIndexChanged(int index) {
@@ -220,9 +221,13 @@ void MeasureController::onExportClicked() {
   if (name.isEmpty()) return;
   // A name typed without an extension gets the table's.
   if (QFileInfo(name).suffix().isEmpty()) name += ".csv";
-  QFile f(name);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
-  f.write(csv);
+  // Written whole or not at all, and a failure is told: the earlier file stays as it was.
+  QString why;
+  if (!writeFileWhole(name, csv, &why)) {
+    const QString text = mtr("ids_savefilefail2").replace("%1", name);
+    message(why.isEmpty() ? text : text + " (" + why + ")", kMeasureMsgOk);
+    return;
+  }
   m_workDir = QFileInfo(name).absolutePath();
 }
 

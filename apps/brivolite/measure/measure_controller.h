@@ -86,6 +86,8 @@ class MeasureController : public QObject, public MeasureHost {
 
  signals:
   void statusChanged();
+  // A calibration was made with the tool: the list that the options show and the settings keep.
+  void calibrationsChanged(const QList<Calibration>& list);
 
  public slots:
   void onShapeClicked(int tool);

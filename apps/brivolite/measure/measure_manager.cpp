@@ -517,6 +517,13 @@ void HvMeasureManager::vFlip() {
   post(eMsgRepaint);
 }
 
+void HvMeasureManager::rescale(double sx, double sy) {
+  if (!(sx > 0) || !(sy > 0) || (sx == 1 && sy == 1)) return;
+  for (HvShape* s : m_shapes) s->rescale(sx, sy);
+  if (m_pCalibShape) m_pCalibShape->rescale(sx, sy);
+  post(eMsgRepaint);
+}
+
 void HvMeasureManager::setScaleBar(float length, int unit) {
   auto* bar = new HvScaleBar();
   const double res = measureHost().resolution();

@@ -48,6 +48,8 @@ class HvMeasureManager : public QObject {
   void updateShapeWithInfo(const tagShapeItem& row);
   void hFlip();
   void vFlip();
+  // The frame took another size: every shape follows the scene (sx and sy the new size over the old).
+  void rescale(double sx, double sy);
   void setScaleBar(float length, int unit);
   void enableCalibration(bool on);
   HvShape* calibrationShape() const { return m_pCalibShape; }

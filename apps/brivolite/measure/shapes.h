@@ -513,6 +513,11 @@ class HvScaleBar : public HvShape {
   double getLength() const override { return m_length; }
   void updateExternShape() override;
   void paintShapePrivate(QPainter& painter) const override;
+  // Its length in pixels follows the frame's width: it stays as long in the scene.
+  void rescale(double sx, double sy) override {
+    m_length *= sx;
+    HvShape::rescale(sx, sy);
+  }
   void setBarLength(double pixels) {
     m_length = pixels;
     updateExternShape();

@@ -27,7 +27,7 @@
 #include "hv_ucamera.h"
 #include "hv_trigger_dialogs.h"
 #include "hv_view.h"
-#include "hv_widget.h"
+#include "image_save.h"
 #include "lib_loader.h"
 #include "map_loader.h"
 #include "utilities.h"
@@ -202,7 +202,15 @@ void HvCtrlPanel::enumNCamList() {
 }
 
 void HvCtrlPanel::onCamClicked(HVCamList entry) {
-  if (cameraOpen()) return;
+  if (cameraOpen()) {
+    // One camera at a time: its own entry brings its live tab forward, another says what to do.
+    if (!host) return;
+    if (entry == openEntry)
+      host->showLiveTab();
+    else
+      host->showMessage(MapLoader::fill(tr_key("ids_closecamerafirst"), {openEntry.name, entry.name}));
+    return;
+  }
   if (entry.kind == 1 && entry.index >= 0 && entry.index < PYLVEX_MAX) {
     chosenLib = libDevices[entry.index];
   } else if (entry.kind == 2 && entry.index >= 0 && entry.index < 64) {
@@ -331,10 +339,10 @@ void HvCtrlPanel::onAuxRectChanged() {
   view->hideAuxRect(eAuxRectWB, hidden.whiteBalance);
 }
 
-void HvCtrlPanel::onQuickSaved(const QString& path, bool imageSaved, const QString& problemKey) {
+void HvCtrlPanel::onQuickSaved(const QString& path, bool imageSaved, const QString& problemKey, const QString& why) {
   if (!host) return;
   if (!imageSaved) {
-    const QString text = MapLoader::fill(tr_key("ids_savefilefail2"), {path});
+    const QString text = saveFailedText(path, why);
     host->showStatus(text);
     host->showMessage(text);
     return;
@@ -359,17 +367,23 @@ void HvCtrlPanel::resetTriggerCounter() {
 }
 
 void HvCtrlPanel::onImageAutoCaptured(QImage image) {
+  if (!camera || !camera->isAutoCapturing()) return;
   if (image.isNull()) {
     emit autoCaptureFinished();
     return;
   }
   const QString name = host ? host->timeLapseFileName() : QString();
   if (name.isEmpty()) return;
-  // Only an exact "fits" suffix goes to the FITS writer; a failed write is not reported.
-  if (name.mid(name.lastIndexOf('.') + 1) == "fits")
-    HvWidget::writeFits(name, image, camera ? camera->fitsCards() : FitsCards());
-  else
-    image.save(name, nullptr, 100);
+  QString why;
+  if (saveImageFile(name, image, camera ? camera->fitsCards() : FitsCards(), &why)) {
+    host->showStatus(MapLoader::fill(tr_key("ids_quicksaved"), {name}));
+    return;
+  }
+  // A folder that takes no more files takes no later image either: the capture stops and says why.
+  const QString text = saveFailedText(name, why) + " " + tr_key("ids_timelapsestopped");
+  host->showStatus(text);
+  emit autoCaptureFinished();
+  host->showMessage(text);
 }
 
 void HvCtrlPanel::reSetParamRange() {

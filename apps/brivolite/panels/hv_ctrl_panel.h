@@ -165,7 +165,7 @@ class HvCtrlPanel : public QWidget {
   // Places the camera's region rectangles on the live view and shows those that apply.
   void onAuxRectChanged();
   // Tells what a quick save wrote: the status bar always, a message when something was not saved.
-  void onQuickSaved(const QString& path, bool imageSaved, const QString& problemKey);
+  void onQuickSaved(const QString& path, bool imageSaved, const QString& problemKey, const QString& why);
 
  signals:
   void notifyFpsInfo(const QString& text);

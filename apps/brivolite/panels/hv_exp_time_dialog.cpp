@@ -118,16 +118,26 @@ HvExpTimeEditDialog::HvExpTimeEditDialog(long current, long min, long max, bool 
   setFixedSize(sizeHint());
 }
 
+// Read at a glance: from the largest part that is not zero to the smallest, the first without leading zeros,
+// minutes and seconds after it with two digits, and the zero parts at the end left out ("0.24ms", "2s", "1m05s",
+// "1s500.25ms").
 QString HvExpTimeEditDialog::getExactTime(unsigned int time) const {
   const unsigned int t = msUnit ? time * 1000u : time;
   const Parts p = split(t);
-  const double part = double(p.ms) + double(p.us) / 1000.0;
-  const bool whole = p.us == 0;
-  if (p.h) return QString::asprintf("%.2lluh%.2llum%.2llus%.2llums", p.h, p.m, p.s, p.ms);
-  if (p.m) return QString::asprintf("%.2llum%.2llus%.2llums", p.m, p.s, p.ms);
-  if (p.s)
-    return whole ? QString::asprintf("%.2llus%.2llums", p.s, p.ms) : QString::asprintf("%.2llus%.2fms", p.s, part);
-  return whole ? QString::asprintf("%.2llums", p.ms) : QString::asprintf("%.2fms", part);
+  const unsigned long long whole[3] = {p.h, p.m, p.s};
+  const char* const units[3] = {"h", "m", "s"};
+  const bool hasMs = p.ms || p.us;
+  int first = 0;
+  while (first < 3 && !whole[first]) ++first;
+  int end = hasMs ? 3 : first;  // past the last part shown before the milliseconds
+  for (int i = first; !hasMs && i < 3; ++i)
+    if (whole[i]) end = i + 1;
+  QString text;
+  for (int i = first; i < end; ++i)
+    text += (i == first ? QString::number(whole[i]) : QString::asprintf("%.2llu", whole[i])) + units[i];
+  if (hasMs || text.isEmpty())
+    text += p.us ? QString::asprintf("%.2fms", double(p.ms) + double(p.us) / 1000.0) : QString::number(p.ms) + "ms";
+  return text;
 }
 
 void HvExpTimeEditDialog::onAccepted() {

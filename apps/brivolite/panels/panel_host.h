@@ -18,6 +18,8 @@ class PanelHost {
   // The live tab, null without one; the same only while it is the current tab.
   virtual HvVideoView* liveTab() = 0;
   virtual HvVideoView* currentLiveTab() = 0;
+  // Makes the live tab the current one.
+  virtual void showLiveTab() {}
   // A snapshot as a new untitled tab behind the current one.
   virtual void showSnapshot(const QImage& image) = 0;
   // An image of a triggered series, shown, saved or tabbed as the trigger options say.

@@ -287,8 +287,10 @@ TEST(ExpTimeDialog, RangeTextsPrefillAndOnlyAnInRangeOkAccepts) {
   MapLoader ml;
   ml.insert("ids_exptimeoutofrange", "from %1 to %2", false);
   HvExpTimeEditDialog d(1500250, 100, 3600000000L, false);
+  // From the largest part that is not zero, without leading zeros, and without zero parts at the end.
   const std::pair<unsigned, const char*> texts[] = {
-      {0, "00ms"}, {100, "0.10ms"}, {1000000, "01s00ms"}, {1500250, "01s500.25ms"}, {3600000000u, "01h00m00s00ms"}};
+      {0, "0ms"},       {100, "0.10ms"},     {240, "0.24ms"},       {2000000, "2s"},
+      {1500250, "1s500.25ms"}, {65000000, "1m05s"}, {3600000000u, "1h"}, {3723004000u, "1h02m03s4ms"}};
   for (auto [t, text] : texts) EXPECT_EQ(d.getExactTime(t), text) << t;
   EXPECT_EQ(d.seconds->value(), 1);
   EXPECT_DOUBLE_EQ(d.millis->value(), 500.0);  // whole milliseconds once seconds are set

@@ -46,16 +46,23 @@ TEST(UvcLiveScreenshot, EachUvcFamilyOpensFromTheListAndShowsLive) {
   }
 }
 
-TEST(UvcLiveScreenshot, UnpluggingTheOpenUvcCameraClosesItsLiveTab) {
+// Unplugged while live, the camera closes with its live tab; plugged back, it is listed and opens and streams
+// again, also the second time round.
+TEST(UvcLiveScreenshot, UnpluggedWhileLiveItClosesAndOpensAgainOncePluggedBack) {
 #ifndef BRIVOLITE_CAMERA_LIB
   GTEST_SKIP() << "the camera library is not part of this build";
 #endif
-  const QString shot = QString(BRIVOLITE_BUILD_DIR) + "/brivolite-uvc-unplugged.png";
+  const QString shot = QString(BRIVOLITE_BUILD_DIR) + "/brivolite-uvc-replugged.png";
   QTemporaryDir home;
-  const WalkRun run = runWalk({"--uvc", "0547abcd"}, {"--walk", "1", "--unplug-uvc", "--screenshot", shot}, home);
+  const WalkRun run = runWalk({"--uvc", "0547abcd"}, {"--walk", "1", "--replug-uvc", "--screenshot", shot}, home);
   if (!run.skipped.isEmpty()) GTEST_SKIP() << run.skipped.toStdString();
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
   EXPECT_TRUE(run.out.contains("walk: live before unplug 1")) << run.out.toStdString();
-  EXPECT_TRUE(run.out.contains("screenshot: tabs 0")) << run.out.toStdString();
+  EXPECT_TRUE(run.out.contains("walk: live after replug 1: 1")) << run.out.toStdString();
+  EXPECT_TRUE(run.out.contains("walk: live after replug 2: 1")) << run.out.toStdString();
+  EXPECT_TRUE(run.out.contains("screenshot: tabs 1")) << run.out.toStdString();
+  const QImage picture(shot);
+  ASSERT_FALSE(picture.isNull());
+  EXPECT_GT(chartPixels(picture), 1000);
 }

@@ -93,7 +93,7 @@ TEST_F(DialogWindowTest, TheAcceptedIoRecordAndTheCounterResetReachTheOpenCamera
 
 TEST_F(DialogWindowTest, TheTimeLapseDialogSwitchesTheButtonOnlyOnOk) {
   MainWindow w;
-  SSParam rules = w.settings().saveParams;
+  SSParam rules = w.settings().timeLapseParams;
   rules.imagePrefix = "lapse";
   bool accept = false;
   w.runDialog = [&](QDialog& d) {
@@ -104,12 +104,46 @@ TEST_F(DialogWindowTest, TheTimeLapseDialogSwitchesTheButtonOnlyOnOk) {
   w.timeLapseAction->setEnabled(true);
   w.timeLapseAction->trigger();
   EXPECT_EQ(w.timeLapseAction->toolTip(), tr_key("ids_videostarttimelapse"));
-  EXPECT_NE(w.settings().saveParams.imagePrefix, "lapse");
+  EXPECT_NE(w.settings().timeLapseParams.imagePrefix, "lapse");
   // Accepted without a camera: only the button and the saving values change.
   accept = true;
   w.timeLapseAction->trigger();
   EXPECT_EQ(w.timeLapseAction->toolTip(), tr_key("ids_videostoptimelapse"));
-  EXPECT_EQ(w.settings().saveParams.imagePrefix, "lapse");
+  EXPECT_EQ(w.settings().timeLapseParams.imagePrefix, "lapse");
+}
+
+// Each dialog that names files keeps its own folder and prefix: a time-lapse or triggered series into one
+// folder leaves the quick save's folder, and the other dialog's, as they were, and each dialog opens again on
+// its own.
+TEST_F(DialogWindowTest, TimeLapseTriggerAndQuickSaveKeepTheirOwnFolders) {
+  MainWindow w;
+  const SSParam quick = w.settings().saveParams;
+  const auto chosen = [](const char* folder) {
+    SSParam p;
+    p.imagePath = folder;
+    p.imagePrefix = QString(folder).mid(1);
+    return p;
+  };
+  QStringList shownFolders;
+  w.runDialog = [&](QDialog& d) {
+    if (auto* lapse = dynamic_cast<HvAutoCaptureDlg*>(&d)) {
+      shownFolders << lapse->savePanel()->getParams().imagePath;
+      lapse->setParams(chosen("/lapse"));
+    } else if (auto* trigger = dynamic_cast<HvTriggerOptionDlg*>(&d)) {
+      shownFolders << trigger->savePanel()->getParams().imagePath;
+      trigger->setParams(chosen("/trigger"));
+    }
+    return int(QDialog::Accepted);
+  };
+  w.timeLapseAction->setEnabled(true);
+  w.timeLapseAction->trigger();  // without a camera nothing starts: the next click opens the dialog again
+  emit w.ctrlPanel->openTriggerOptionDlg();
+  EXPECT_EQ(w.settings().saveParams, quick);
+  EXPECT_EQ(w.settings().timeLapseParams.imagePath, "/lapse");
+  EXPECT_EQ(w.settings().triggerParams.imagePath, "/trigger");
+  w.timeLapseAction->trigger();
+  emit w.ctrlPanel->openTriggerOptionDlg();
+  EXPECT_EQ(shownFolders, QStringList({quick.imagePath, quick.imagePath, "/lapse", "/trigger"}));
 }
 
 }  // namespace

@@ -42,6 +42,7 @@
 #include "hv_widgets.h"
 #include "identity.h"
 #include "image_files.h"
+#include "image_save.h"
 #include "lib_loader.h"
 #ifdef Q_OS_WIN
 #include "win_binding.h"
@@ -87,7 +88,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   setDlg = new HvSetDlg(this);
   triggerDlg = new HvTriggerOptionDlg(this);
   triggerDlg->setTriggerShowMode(static_cast<eTriggerShowMode>(cfg.triggerShowMode));
-  triggerDlg->setParams(cfg.saveParams);
+  triggerDlg->setParams(cfg.triggerParams);
   triggerDlg->setIOParam(cfg.ioParam);
   connect(triggerDlg, &HvTriggerOptionDlg::counterReset, this, &MainWindow::onTriggerCounterReset);
   autoCaptureDlg = new HvAutoCaptureDlg(this);
@@ -277,6 +278,8 @@ void MainWindow::createToolBar() {
   connect(resolutionItem, &HvStatusBarItem::itemDoubleClicked, measureCtl.get(),
           &MeasureController::onResLabelDoubleClicked);
   connect(measureCtl.get(), &MeasureController::statusChanged, this, &MainWindow::updateStatusBar);
+  connect(measureCtl.get(), &MeasureController::calibrationsChanged, this,
+          [this](const QList<Calibration>& list) { cfg.calibrations = list; });
 
   if (g__EXTRA_BAR()) {
     advBar = new HvAdvBar(this);
@@ -316,13 +319,13 @@ QString MainWindow::warningText(int code) const {
     QString low, high;
     if (ctrlPanel && ctrlPanel->camera) {
       const CameraParam& p = ctrlPanel->camera->currentParams();
-      low = QString::number(p[kExposureTime].min);
-      high = QString::number(p[kExposureTime].max);
+      low = QString::number(p[kExposureTime].min) + " " + tr_key("ids_us");
+      high = QString::number(p[kExposureTime].max) + " " + tr_key("ids_us");
     }
     // Numbered placeholders: the minimum goes to %1 and the maximum to %2 wherever the translation puts them.
     return MapLoader::fill(tr_key("ids_exptimeoutofrange"), {low, high});
   }
-  if (code == 1) return "Failed to make path";
+  if (code == 1) return tr_key("ids_savepathfail");
   return {};
 }
 
@@ -390,14 +393,14 @@ void MainWindow::setInfoWidgetHidden(const bool& hidden) {
 
 void MainWindow::onOpenTriggerOptionDlg() {
   triggerDlg->setTriggerShowMode(static_cast<eTriggerShowMode>(cfg.triggerShowMode));
-  triggerDlg->setParams(cfg.saveParams);
+  triggerDlg->setParams(cfg.triggerParams);
   // The IO page applies when the chosen library camera's model declares IO lines.
   const PylvexModel* model = ctrlPanel->chosenDevice().model;
   triggerDlg->setIOSupp(ctrlPanel->camera && ctrlPanel->camera->camType() == 1 && model && model->ioctrol > 0);
   triggerDlg->setIOParam(cfg.ioParam);
   if (runDialog(*triggerDlg) != QDialog::Accepted) return;
   cfg.triggerShowMode = triggerDlg->triggerShowMode();
-  cfg.saveParams = triggerDlg->savePanel()->getParams();
+  cfg.triggerParams = triggerDlg->savePanel()->getParams();
   cfg.ioParam = triggerDlg->ioParam();
   ctrlPanel->setIOControlParams(cfg.ioParam);
 }
@@ -413,11 +416,11 @@ void MainWindow::onAutoCap() {
     autoCaptureDlg->savePanel()->resetCounter();
     return;
   }
-  autoCaptureDlg->setParams(cfg.saveParams);
+  autoCaptureDlg->setParams(cfg.timeLapseParams);
   if (runDialog(*autoCaptureDlg) != QDialog::Accepted) return;
   timeLapseAction->setIcon(QIcon(":/images/acstop.svg"));
   timeLapseAction->setToolTip(tr_key("ids_videostoptimelapse"));
-  cfg.saveParams = autoCaptureDlg->savePanel()->getParams();
+  cfg.timeLapseParams = autoCaptureDlg->savePanel()->getParams();
   if (cam) cam->enableAutoCapture(true);
 }
 
@@ -577,10 +580,11 @@ void MainWindow::onMultiTrigger(QImage image) {
       return;
     }
     name = freeFileName(name);
-    if (name.mid(name.lastIndexOf('.') + 1) == "fits") {
-      HvWidget::writeFits(name, image, ctrlPanel->camera ? ctrlPanel->camera->fitsCards() : FitsCards());
+    QString why;
+    if (saveImageFile(name, image, ctrlPanel->camera ? ctrlPanel->camera->fitsCards() : FitsCards(), &why)) {
+      statusBar()->showMessage(MapLoader::fill(tr_key("ids_quicksaved"), {name}), 0);
     } else {
-      image.save(name, nullptr, 100);
+      reportSaveFailure(saveFailedText(name, why));
     }
   } else if (cfg.triggerShowMode == eTriggerShowTab) {
     HvImageView* view = createImageView(true);
@@ -589,6 +593,15 @@ void MainWindow::onMultiTrigger(QImage image) {
   } else if (auto* live = qobject_cast<HvVideoView*>(videoView())) {
     live->present(image);
   }
+}
+
+void MainWindow::reportSaveFailure(const QString& text) {
+  statusBar()->showMessage(text, 0);
+  // Frames keep coming while the message is open: one message at a time.
+  if (savingFailureShown || !showMessage) return;
+  savingFailureShown = true;
+  showMessage(text);
+  savingFailureShown = false;
 }
 
 QString MainWindow::freeFileName(const QString& path) {
@@ -672,7 +685,7 @@ void MainWindow::onSetting() {
   setDlg->optionPanel->setStates(cfg.measureStates);
   setDlg->shapeSetPanel->setProps(cfg.shapeProperties);
   setDlg->calibPanel->setCalibrations(cfg.calibrations);
-  if (setDlg->exec() != QDialog::Accepted) return;
+  if (runDialog(*setDlg) != QDialog::Accepted) return;
   cfg.saveParams = setDlg->savePanel->getParams();
   cfg.language = setDlg->langPanel->getLanguage();
   cfg.measureStates = setDlg->optionPanel->getStates();

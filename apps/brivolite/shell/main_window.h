@@ -75,6 +75,9 @@ class MainWindow : public QMainWindow {
   void initZoomComboBox();
   // The name itself when free, else the name with "(0)", "(1)", ... before its extension.
   static QString freeFileName(const QString& path);
+  // A file the camera's images go to could not be written: the status bar says so, and a message too unless
+  // one is open already.
+  void reportSaveFailure(const QString& text);
   void setWorkDir(const QString& folder) { cfg.workDir = folder; }
   void enableAutoCap(bool on);
   void resetAdvStatus(bool enable);
@@ -112,6 +115,7 @@ class MainWindow : public QMainWindow {
   int untitledCount = 0, edfCount = 0, stitchCount = 0;
   bool mousePressed = false;
   bool zoomEnabled = true;
+  bool savingFailureShown = false;
   int bottomDockHeight = 0;
   QDockWidget* leftDock = nullptr;
   QDockWidget* bottomDock = nullptr;

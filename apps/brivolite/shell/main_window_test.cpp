@@ -101,6 +101,19 @@ TEST_F(MainWindowTest, SettingsSurviveARestart) {
   EXPECT_FALSE(again.settings().measureWithLayer);
 }
 
+// The language files installed beside the program are the ones offered; German is among them and shows.
+TEST_F(MainWindowTest, GermanIsOfferedAndShownFromTheInstalledLanguageFiles) {
+  ASSERT_TRUE(QFile::exists(QString(BRIVOLITE_BIN_DIR) + "/i18n/de.xml"));
+  QSettings(get__APP_ORG_NAME(), get__CFG_NAME()).setValue("SettingLang", "de");
+  MainWindow w;
+  EXPECT_EQ(tr_key("ids_camera"), "Kamera");
+  EXPECT_EQ(w.leftDock->windowTitle(), "Kamera");
+  EXPECT_EQ(w.saveAction->text(), "Speichern");
+  QStringList offered;
+  for (const QRadioButton* b : w.setDlg->langPanel->buttons()) offered << b->text();
+  EXPECT_EQ(offered, QStringList({"English", "German (Deutsch)"}));
+}
+
 TEST_F(MainWindowTest, CancelledCloseKeepsTheWindowAndItsSettingsUnwritten) {
   MainWindow w;
   HvImageView* view = w.createImageView(true);

@@ -28,6 +28,7 @@
 #include "hv_widgets.h"
 #include "identity.h"
 #include "lib_loader.h"
+#include "hv_set_dlg.h"
 #include "main_window.h"
 #include "map_loader.h"
 #include "measure_controller.h"
@@ -342,6 +343,23 @@ TEST_F(MeasureWindowTest, CalibratingByDraggingTheLineGivesTheResolution) {
   EXPECT_EQ(c.magnification, "20X");
   EXPECT_NEAR(c.resolution, pixels / 100e-6, 1);  // pixels a metre
   EXPECT_EQ(view->getMManager()->calibrationShape(), nullptr);
+
+  // It lasts: the options list it, OK there without a change keeps it, and the next start has it.
+  QList<Calibration> listed;
+  w.runDialog = [&listed](QDialog& d) {
+    if (auto* options = dynamic_cast<HvSetDlg*>(&d)) listed = options->calibPanel->calibrations;
+    return int(QDialog::Accepted);
+  };
+  w.optionAction->trigger();
+  ASSERT_EQ(listed.size(), 1);
+  EXPECT_EQ(listed[0].magnification, "20X");
+  ASSERT_EQ(w.measureCtl->calibrations().size(), 1);
+  w.viewTabs->ask = [](const QString&, unsigned, unsigned) { return 1u; };
+  w.close();
+  MainWindow next;
+  ASSERT_EQ(next.measureCtl->calibrations().size(), 1);
+  EXPECT_EQ(next.measureCtl->calibrations()[0].magnification, "20X");
+  EXPECT_NEAR(next.measureCtl->calibrations()[0].resolution, c.resolution, 1e-6);
 }
 
 }  // namespace

@@ -157,9 +157,11 @@ TEST_F(PanelWiringTest, AQuickSaveTellsWhatWasAndWasNotSaved) {
 
   const QString refused = quickSave("/proc", 1);
   EXPECT_FALSE(QFile::exists(refused));
+  // Named, with the system's reason after it.
   const QString notSaved = MapLoader::fill(tr_key("ids_savefilefail2"), {refused});
-  EXPECT_EQ(w.statusBar()->currentMessage(), notSaved);
-  EXPECT_EQ(shown, QStringList{notSaved});
+  EXPECT_TRUE(w.statusBar()->currentMessage().startsWith(notSaved + " (")) << w.statusBar()->currentMessage().toStdString();
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_EQ(shown[0], w.statusBar()->currentMessage());
 
   shown.clear();
   QList<QPointF> many;
@@ -189,15 +191,48 @@ TEST_F(PanelWiringTest, ARemovedCameraClosesItsLiveTabWithTheRemovalMessage) {
   EXPECT_FALSE(w.ctrlPanel->expPanel()->groupBox()->isEnabled());
 }
 
+// One camera at a time: a click on another camera while one is live says how to open it and leaves the live one
+// as it is; a click on the live camera's own entry brings its tab forward.
+TEST_F(PanelWiringTest, ASecondCameraClickedWhileOneIsLiveIsAnswered) {
+  MainWindow w;
+  QStringList shown;
+  w.showMessage = [&shown](const QString& text) { shown << text; };
+  const HVCamList live = w.ctrlPanel->camListPanel()->getCamList()[0];
+  w.ctrlPanel->onCamClicked(live);
+  HvCamera* cam = w.ctrlPanel->camera;
+  ASSERT_NE(cam, nullptr);
+  w.ctrlPanel->camListPanel()->addCam("Other", 1, 1);
+  const HVCamList other = w.ctrlPanel->camListPanel()->getCamList().last();
+  ASSERT_EQ(other.name, "Other");
+  w.ctrlPanel->onCamClicked(other);
+  EXPECT_EQ(w.ctrlPanel->camera, cam);
+  EXPECT_EQ(shown, QStringList{MapLoader::fill(tr_key("ids_closecamerafirst"), {live.name, "Other"})});
+  EXPECT_FALSE(shown.isEmpty() || shown[0].contains("%"));
+
+  QImage picture(8, 8, QImage::Format_RGB888);
+  picture.fill(Qt::gray);
+  w.ctrlPanel->host->showSnapshot(picture);
+  w.viewTabs->setCurrentIndex(1);
+  ASSERT_NE(w.currentView->type(), eViewVideo);
+  shown.clear();
+  w.ctrlPanel->onCamClicked(live);
+  EXPECT_TRUE(shown.isEmpty());
+  EXPECT_EQ(w.currentView->type(), eViewVideo);
+  EXPECT_EQ(w.ctrlPanel->camera, cam);
+  w.ctrlPanel->closeDevice();
+}
+
 TEST_F(PanelWiringTest, MessagesFillNumberedPlaceholdersAndTheAboutBoxNamesTheProgram) {
   MainWindow w;  // loads the language files
   ml.insert("ids_exptimeoutofrange", "<b>%2</b> is the most, <b>%1</b> the least", false);
   w.ctrlPanel->onCamClicked(w.ctrlPanel->camListPanel()->getCamList()[0]);
   ASSERT_NE(w.ctrlPanel->camera, nullptr);
   const CameraParam& p = w.ctrlPanel->camera->currentParams();
-  EXPECT_EQ(w.warningText(0),
-            QString("<b>%1</b> is the most, <b>%2</b> the least").arg(p[kExposureTime].max).arg(p[kExposureTime].min));
-  EXPECT_EQ(w.warningText(1), "Failed to make path");
+  const QString us = " " + tr_key("ids_us");
+  EXPECT_EQ(w.warningText(0), QString("<b>%1</b> is the most, <b>%2</b> the least")
+                                  .arg(QString::number(p[kExposureTime].max) + us)
+                                  .arg(QString::number(p[kExposureTime].min) + us));
+  EXPECT_EQ(w.warningText(1), tr_key("ids_savepathfail"));
   EXPECT_EQ(w.errorText(2), tr_key("ids_surpriseremoval"));
   EXPECT_TRUE(w.errorText(7).isEmpty());
   const QString about = w.aboutText();

@@ -55,3 +55,21 @@ TEST(Screenshot, MainWindowWithDocksAndAnImageTab) {
     }
   EXPECT_GT(sampleBlue, 5000);
 }
+
+// The window in German on a live emulated camera, for a person to read (brivolite-german.png).
+TEST(Screenshot, TheWindowInGermanOnALiveCamera) {
+#ifndef BRIVOLITE_CAMERA_LIB
+  GTEST_SKIP() << "the camera library is not part of this build";
+#endif
+  const QString shot = QString(BRIVOLITE_BUILD_DIR) + "/brivolite-german.png";
+  QFile::remove(shot);
+  QTemporaryDir home;
+  QSettings(home.filePath("Corvell/BrivoLite.conf"), QSettings::IniFormat).setValue("SettingLang", "de");
+  const WalkRun run = runWalk({"--product", "0x6310"}, {"--walk", "1", "--screenshot", shot}, home);
+  if (!run.skipped.isEmpty()) GTEST_SKIP() << run.skipped.toStdString();
+  ASSERT_TRUE(run.finished) << "BrivoLite did not finish";
+  EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_TRUE(run.out.contains("screenshot: tabs 1")) << run.out.toStdString();
+  EXPECT_EQ(QImage(shot).size(), QSize(1280, 860));
+  EXPECT_EQ(QSettings(home.filePath("Corvell/BrivoLite.conf"), QSettings::IniFormat).value("SettingLang"), "de");
+}

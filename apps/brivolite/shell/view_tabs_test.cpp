@@ -14,6 +14,7 @@
 #include "hv_tab_widget.h"
 #include "hv_view.h"
 #include "hv_widget.h"
+#include "image_save.h"
 #include "hv_widgets.h"
 #include "main_window.h"
 #include "map_loader.h"
@@ -142,7 +143,7 @@ TEST_F(ViewWindowTest, FilesThatCannotBeOpenedAreNamedWithTheReason) {
   QTemporaryDir dir;
   QImage picture(16, 12, QImage::Format_RGB888);
   picture.fill(Qt::darkCyan);
-  ASSERT_TRUE(HvWidget::writeFits(dir.filePath("frame.fits"), picture));
+  ASSERT_TRUE(writeFitsImage(dir.filePath("frame.fits"), picture));
   QFile notes(dir.filePath("notes.png"));
   ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
   notes.write("not an image");

@@ -31,6 +31,10 @@ void WindowPanelHost::closeLiveTab() {
 }
 
 HvVideoView* WindowPanelHost::liveTab() { return qobject_cast<HvVideoView*>(window.videoView()); }
+void WindowPanelHost::showLiveTab() {
+  if (HvVideoView* live = liveTab()) window.viewTabs->setCurrentWidget(live);
+}
+
 HvVideoView* WindowPanelHost::currentLiveTab() { return qobject_cast<HvVideoView*>(window.currentView); }
 
 void WindowPanelHost::showSnapshot(const QImage& image) {

@@ -27,6 +27,7 @@ class WindowPanelHost : public PanelHost {
   void closeLiveTab() override;
   HvVideoView* liveTab() override;
   HvVideoView* currentLiveTab() override;
+  void showLiveTab() override;
   void showSnapshot(const QImage& image) override;
   void showTriggered(const QImage& image) override;
   QString timeLapseFileName() override;

@@ -3,7 +3,8 @@
 // program has no such switches.
 //
 //   brivolite-walk --screenshot FILE [--walk 0|1|2] [--dock-shot FILE] [--file-shot FILE]
-//                  [--dialog-shots PREFIX] [--wait-unplug] [--ask-unplug] [--deadline SECONDS] [image files...]
+//                  [--dialog-shots PREFIX] [--wait-unplug] [--ask-unplug] [--deadline SECONDS]
+//                  [--save-into FOLDER] [--replug-uvc] [image files...]
 //
 // --walk 1 opens the first listed camera; 3 and 4 then walk the dark-field, histogram and trigger panels
 // (panel_walk.h); 2 also sets manual exposure, one-push white balance, a flip,
@@ -14,10 +15,12 @@
 // and pictures each (PREFIX-trigger-options.png, PREFIX-io-control.png, PREFIX-time-lapse.png), cancelling
 // them; --wait-unplug takes the picture once the camera has been live and the emulator has unplugged it
 // (--ask-unplug, also spelt --unplug-uvc: the walk asks brivo-emucam, its parent, to unplug its cameras once the
-// camera is live).
+// camera is live; --replug-uvc then plugs them back, opens the camera again, and does all that once more).
 // --walk 3 takes a dark frame and waits for the live histogram; --walk 4 takes a software-triggered sequence
 // (panel_walk.cpp); --walk 6 stitches and --walk 7 focus-stacks from the processing bar, --file-shot picturing
-// the running tab (processing_walk.cpp). The program quits after the last picture.
+// the running tab (processing_walk.cpp); --walk 8 --save-into FOLDER writes every kind of file, the Save and
+// the export into FOLDER and the others by the saving rules (save_walk.cpp). The program quits after the last
+// picture.
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -55,10 +58,11 @@
 namespace {
 
 struct Options {
-  QString screenshot, dockShot, fileShot, dialogShots;
+  QString screenshot, dockShot, fileShot, dialogShots, saveInto;
   int walk = 0;
   bool waitUnplug = false;
   bool askUnplug = false;
+  bool replug = false;
 };
 
 struct Step {
@@ -150,6 +154,22 @@ void walkWindow(MainWindow& w, const Options& opt) {
                        fflush(stdout);
                      },
                      0});
+    if (opt.replug) {
+      // Plugged back in (SIGUSR2 to brivo-emucam), it is listed again and opened with a click, twice over.
+      for (int round = 1; round <= 2; ++round) {
+        steps.push_back({always, [] { ::kill(::getppid(), SIGUSR2); }, 300});
+        steps.push_back({[&w] { return !w.ctrlPanel->camListPanel()->getCamList().isEmpty(); },
+                         [&w] { w.ctrlPanel->onCamClicked(w.ctrlPanel->camListPanel()->getCamList()[0]); }, 0});
+        steps.push_back({[camera] { return camera() && camera()->totalFrames() > 3; },
+                         [camera, round] {
+                           printf("walk: live after replug %d: %d\n", round, camera() && camera()->totalFrames() > 3);
+                           fflush(stdout);
+                           if (round == 1) ::kill(::getppid(), SIGUSR1);
+                         },
+                         0});
+        if (round == 1) steps.push_back({[camera] { return !camera(); }, [] {}, 0});
+      }
+    }
   }
   if (opt.walk >= 3) {
     // The panel walks take over once the camera is open and end with the picture.
@@ -158,7 +178,9 @@ void walkWindow(MainWindow& w, const Options& opt) {
          [&w, opt] {
            auto end = [&w, file = opt.screenshot] { finish(w, grabScreen(file)); };
            const QFileInfo shot(opt.screenshot);
-           if (opt.walk >= 6)
+           if (opt.walk == 8)
+             scheduleSaveWalk(w, opt.saveInto, end);
+           else if (opt.walk >= 6)
              scheduleProcessingWalk(w, opt.walk, opt.fileShot, end);
            else
              schedulePanelWalk(w, opt.walk, shot.path() + "/" + shot.completeBaseName(), end);
@@ -287,12 +309,16 @@ int main(int argc, char** argv) {
       opt.dockShot = QString::fromLocal8Bit(argv[++i]);
     } else if (value && std::strcmp(argv[i], "--file-shot") == 0) {
       opt.fileShot = QString::fromLocal8Bit(argv[++i]);
+    } else if (value && std::strcmp(argv[i], "--save-into") == 0) {
+      opt.saveInto = QString::fromLocal8Bit(argv[++i]);
     } else if (value && std::strcmp(argv[i], "--dialog-shots") == 0) {
       opt.dialogShots = QString::fromLocal8Bit(argv[++i]);
     } else if (std::strcmp(argv[i], "--wait-unplug") == 0) {
       opt.waitUnplug = true;
     } else if (std::strcmp(argv[i], "--ask-unplug") == 0 || std::strcmp(argv[i], "--unplug-uvc") == 0) {
       opt.waitUnplug = opt.askUnplug = true;
+    } else if (std::strcmp(argv[i], "--replug-uvc") == 0) {
+      opt.waitUnplug = opt.askUnplug = opt.replug = true;
     } else if (value && std::strcmp(argv[i], "--deadline") == 0) {
       deadline = std::atoi(argv[++i]);
     } else if (value && std::strcmp(argv[i], "--walk") == 0) {

@@ -19,6 +19,7 @@ namespace {
 struct Fake {
   PylvexModel model{};
   std::string name = "Scripted Cam";
+  std::string id = "scripted-1";  // what the list reports and the open takes
   std::mutex lock;  // guards log, notImpl and the frame
   std::string log;
   std::set<std::string> notImpl;
@@ -117,7 +118,10 @@ EXPORT void fake_reset(uint64_t flag, unsigned previews, unsigned stills, unsign
   f.ints[kTemp] = 6503;
   f.ints[kTint] = 1000;
   f.ints[kTime] = 10000;
+  f.id = "scripted-1";
 }
+// Lists the camera with another id (the library's "hv-bus-address-vendor-product" form, say), until the next reset.
+EXPORT void fake_set_id(const char* id) { F().id = id ? id : ""; }
 EXPORT void fake_not_impl(const char* name) {
   std::lock_guard<std::mutex> hold(F().lock);
   F().notImpl.insert(name);
@@ -149,13 +153,13 @@ EXPORT const char* DllPrefix(void) { return "Scripted"; }
 EXPORT unsigned Scripted_EnumV2(PylvexDeviceV2 arr[PYLVEX_MAX]) {
   std::memset(&arr[0], 0, sizeof arr[0]);
   std::snprintf(arr[0].displayname, sizeof arr[0].displayname, "%s", F().name.c_str());
-  std::snprintf(arr[0].id, sizeof arr[0].id, "scripted-1");
+  std::snprintf(arr[0].id, sizeof arr[0].id, "%s", F().id.c_str());
   arr[0].model = &F().model;
   return 1;
 }
 EXPORT HPylvex Scripted_Open(const char* id) {
   Log("Open(%s)", id ? id : "");
-  if (!id || std::strcmp(id, "scripted-1") != 0) return nullptr;
+  if (!id || F().id != id) return nullptr;
   F().open = true;
   return kHandle;
 }

@@ -24,3 +24,7 @@ void schedulePanelWalk(MainWindow& w, int mode, const QString& picturePrefix, st
 // Mode 6 stitches and mode 7 focus-stacks from the processing bar (processing_walk.cpp); `liveShot` pictures
 // the running tab, `done` follows once the result is saved.
 void scheduleProcessingWalk(MainWindow& w, int mode, const QString& liveShot, std::function<void()> done);
+// Mode 8 saves everything that writes a file (Save of a snapshot with a line over "kept.png", its table as
+// "table.csv", quick save, a two-image time-lapse, a short recording, a triggered pair) with the saving
+// folders of the settings, printing each message box it closes (save_walk.cpp).
+void scheduleSaveWalk(MainWindow& w, const QString& folder, std::function<void()> done);

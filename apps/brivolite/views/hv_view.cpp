@@ -211,7 +211,11 @@ void HvVideoView::present(void* pixels, int width, int height) {
   const QSize before = canv->frameSize();
   canv->present(pixels, width, height);
   if (canv->frameSize() == before) return;
-  // A new resolution: the scroll bars follow the new frame.
+  // A new resolution: the shapes drawn on the live view stay on what they measure, and the scroll bars follow
+  // the new frame.
+  if (!before.isEmpty() && !canv->frameSize().isEmpty())
+    canv->getMManager()->rescale(double(canv->frameSize().width()) / before.width(),
+                                 double(canv->frameSize().height()) / before.height());
   updateScrollBar(getScale());
   emit canvChanged();
 }

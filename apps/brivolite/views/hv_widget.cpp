@@ -12,6 +12,7 @@
 
 #include "exiv2_manager.h"
 #include "fits.h"
+#include "image_save.h"
 #include "hvshape.h"
 #include "map_loader.h"
 #include "measure_manager.h"
@@ -81,17 +82,8 @@ void HvWidget::onRecvMeasureMsg(int kind, int a, int b) {
   }
 }
 
-bool HvWidget::writeFits(const QString& path, const QImage& image, const FitsCards& cards) {
-  const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-  // The FITS writer reads packed rows; the image pads each row to four bytes.
-  QByteArray packed(rgb.width() * rgb.height() * 3, Qt::Uninitialized);
-  for (int y = 0; y < rgb.height(); ++y)
-    std::memcpy(packed.data() + y * rgb.width() * 3, rgb.constScanLine(y), static_cast<size_t>(rgb.width()) * 3);
-  return CFits::io().write(path.toUtf8().constData(), rgb.width(), rgb.height(), packed.constData(), 3, 8, cards);
-}
-
 bool HvWidget::saveImage(const QString& path, const bool& withLayer) {
-  if (suffixOf(path) == "fits") return writeFits(path, img);
+  if (suffixOf(path) == "fits") return writeFitsImage(path, img);
   // A layer too large for the file, or one that did not read back, fails the save; burnt pixels replace the
   // shapes only once the file is written.
   QImage burnt;

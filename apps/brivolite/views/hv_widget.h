@@ -35,8 +35,6 @@ class HvWidget : public QWidget {
   QPointF mapToImageCoord(const QPointF& p) const;
   void resetMManager();
   bool saveImage(const QString& path, const bool& withLayer);
-  // An image as three 8-bit channels in a FITS file.
-  static bool writeFits(const QString& path, const QImage& image, const FitsCards& cards = {});
 
  signals:
   void postCustomMsg(int kind, int value);

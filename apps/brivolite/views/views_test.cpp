@@ -27,6 +27,9 @@
 #include "image_files.h"
 #include "lib_loader.h"
 #include "map_loader.h"
+#include "measure_manager.h"
+#include "shape_factory.h"
+#include "shapes.h"
 
 namespace {
 
@@ -149,6 +152,31 @@ TEST(Canvas, LiveFramesCopyIntoOneBufferAndPaintAtTheDisplaysPace) {
   QCoreApplication::processEvents();
   EXPECT_LE(view.canvas()->paintCount - paintsBefore, 2u);  // many frames, one paint
   EXPECT_EQ(view.canvas()->presentCount, 201u);
+}
+
+// Shapes drawn on the live view stay on what they measure when the camera changes its resolution: their points
+// (and a scale bar's length in pixels) follow the frame's size, and come back when the size does.
+TEST(Canvas, ShapesOnTheLiveViewFollowAResolutionChange) {
+  HvVideoView view;
+  std::vector<unsigned char> large(rowBytes(640) * 480), small(rowBytes(320) * 240);
+  view.present(large.data(), 640, 480);
+  HvShape* line = HvShapeFactory::createShape(eArbLine);
+  line->setPt(0, QPointF(100, 100));
+  line->setPt(1, QPointF(300, 200));
+  auto* bar = static_cast<HvScaleBar*>(HvShapeFactory::createShape(eScaleBar));
+  bar->setBarLength(200);
+  bar->setPt(0, QPointF(320, 240));
+  view.getMManager()->addExifShapes({line, bar});
+  view.present(small.data(), 320, 240);
+  EXPECT_EQ(line->getPt(0), QPointF(50, 50));
+  EXPECT_EQ(line->getPt(1), QPointF(150, 100));
+  EXPECT_DOUBLE_EQ(bar->getLength(), 100);
+  EXPECT_EQ(bar->getPt(0), QPointF(160, 120));
+  view.present(small.data(), 320, 240);  // the same size again changes nothing
+  EXPECT_EQ(line->getPt(1), QPointF(150, 100));
+  view.present(large.data(), 640, 480);
+  EXPECT_EQ(line->getPt(1), QPointF(300, 200));
+  EXPECT_DOUBLE_EQ(bar->getLength(), 200);
 }
 
 TEST(RegionOverlay, HitTestFindsInsideHandlesAndOutside) {

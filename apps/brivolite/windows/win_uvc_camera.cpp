@@ -313,6 +313,17 @@ int HVSCMOSWIN::runCaptureGraph() {
   if (!grabberAdded) return 0;
   ComRef<IMediaControl> control;
   if (FAILED(filterGraph->QueryInterface(IID_IMediaControl, control.putVoid())) || !control) return 0;
+  // The grabber's callback runs on the streaming thread from the first sample on, which may come before Run
+  // returns: the frame's size and buffer are set before the graph runs.
+  int w = 0, h = 0;
+  AM_MEDIA_TYPE* mt = nullptr;
+  if (streamConfig && SUCCEEDED(streamConfig->GetFormat(&mt)))
+    if (const BITMAPINFOHEADER* b = bitmapOf(mt)) {
+      w = static_cast<int>(b->biWidth);
+      h = std::abs(static_cast<int>(b->biHeight));
+    }
+  freeMediaType(mt);
+  if (grabberCallback) grabberCallback->prepare(w, h, decoderApi);
   HRESULT hr = control->Run();
   if (SUCCEEDED(hr)) {
     // The graph may finish starting on its own (a renderer still pausing), and a graph need not pass a
@@ -328,18 +339,10 @@ int HVSCMOSWIN::runCaptureGraph() {
   if (FAILED(hr)) {
     // A graph that does not run is a failed start, not a running camera without frames.
     control->Stop();
+    if (grabberCallback) grabberCallback->dispose();
     return 0;
   }
   running = true;
-  int w = 0, h = 0;
-  AM_MEDIA_TYPE* mt = nullptr;
-  if (streamConfig && SUCCEEDED(streamConfig->GetFormat(&mt)))
-    if (const BITMAPINFOHEADER* b = bitmapOf(mt)) {
-      w = static_cast<int>(b->biWidth);
-      h = std::abs(static_cast<int>(b->biHeight));
-    }
-  freeMediaType(mt);
-  if (grabberCallback) grabberCallback->prepare(w, h, decoderApi);
   return 1;
 }
 

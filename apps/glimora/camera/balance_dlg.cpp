@@ -7,13 +7,17 @@
 #include <QLayout>
 #include <QSlider>
 
+#include "camera/camera_ids.h"
 #include "shell/app.h"
 #include "widgets/resource.h"
 
 namespace {
 
 using namespace balance_ids;
-constexpr UINT kMsgTempTint = 1025, kMsgGains = 1026, kMsgBlack = 1027, kMsgFormatChanged = 1129;
+using camera_ids::kMsgBlack;
+using camera_ids::kMsgGains;
+using camera_ids::kMsgTempTint;
+constexpr UINT kMsgFormatChanged = camera_ids::kMsgOutputFormatChanged;
 constexpr UINT_PTR kTimerPoll = 1, kTimerFirstPoll = 2;
 
 // The one-push results come on the camera library's threads: only a message to the dialog's window.
@@ -73,10 +77,11 @@ void RegisterBalanceDialogs() {
     };
   };
   Kinds white = {
+      // A monochrome library camera has no colours to balance: no white-balance group for it.
       {[](CCameraPane& p) -> CCameraBaseDlg* { return new CCameraWBNtvTemptintDlg(p); },
-       [](const OpenCameraState& s) { return s.kind == kKindNative && !RgbGainOn(); }},
+       [](const OpenCameraState& s) { return ColourNative(s) && !RgbGainOn(); }},
       {[](CCameraPane& p) -> CCameraBaseDlg* { return new CCameraWBNtvRgbgainDlg(p); },
-       [](const OpenCameraState& s) { return s.kind == kKindNative && RgbGainOn(); }},
+       [](const OpenCameraState& s) { return ColourNative(s) && RgbGainOn(); }},
       {[](CCameraPane& p) -> CCameraBaseDlg* { return new CCameraWBKfDlg(p, kDlgWbKfa); },
        [](const OpenCameraState& s) {
          return s.kind == kKindCamera && ((s.familyFlags & family_flag::kKfa) ||

@@ -302,4 +302,13 @@ TEST(BalanceGroups, ThePaneShowsTheWhiteBalanceDialogOfTheOpenCamerasFamily) {
     pane.SetCamera(nullptr, nullptr, 0, 0, nullptr);
   }
   EXPECT_TRUE(white->isHidden());
+  // A library camera: white balance only for a colour one, black balance for both.
+  OpenCameraState library;
+  library.kind = kKindNative;
+  library.colour = false;
+  EXPECT_FALSE(white->spec().shown(library));
+  EXPECT_TRUE(black->spec().shown(library));
+  library.colour = true;
+  EXPECT_TRUE(white->spec().shown(library));
+  EXPECT_TRUE(black->spec().shown(library));
 }

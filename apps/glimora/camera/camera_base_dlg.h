@@ -9,6 +9,7 @@
 #include "brinet/strelnet.h"
 #include "brivo/pylvex.hpp"
 #include "camera/camera_types.h"
+#include "camera/trigger.h"
 #include "widgets/dialog.h"
 
 class CCameraPane;
@@ -25,6 +26,7 @@ struct OpenCameraState {
   bool hasModel = false;
   uint32_t familyFlags = 0;
   int panelVariant = -1;   // -1 while no camera is open
+  TriggerShared* trigger = nullptr;  // the live frame's trigger state of this camera
   IPylvex* Native() const { return kind == kKindNative ? static_cast<IPylvex*>(camera) : nullptr; }
   HStrelnet Net() const { return kind == kKindNetwork ? static_cast<HStrelnet>(camera) : nullptr; }
   bool Open() const { return capture != nullptr; }

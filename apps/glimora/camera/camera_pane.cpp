@@ -29,7 +29,7 @@ std::vector<CapturePanelSpec>& PanelSpecs() {
 }
 CCameraPane* thePane = nullptr;
 
-constexpr UINT kMsgOverlayState = 1152;
+using ids::kMsgOverlayState;
 
 }  // namespace
 
@@ -99,6 +99,8 @@ void CCameraGroup::SetCollapsed(bool on) {
   collapsed_ = on;
   dialog_->setVisible(!on);
   title_->setArrowType(on ? Qt::RightArrow : Qt::DownArrow);
+  // The white-balance rectangle over the live video follows the group.
+  if (spec_.role == "whitebalance") dialog_->pane.PostWhiteBalanceRoiState();
 }
 
 void CCameraGroup::Retitle() {
@@ -234,12 +236,15 @@ std::vector<CCameraBaseDlg*> CCameraPane::Dialogs() const {
   return out;
 }
 
-void CCameraPane::SetCamera(HCAPDECK capture, void* camera, int kind, uint32_t familyFlags, const PylvexModel* model) {
+void CCameraPane::SetCamera(HCAPDECK capture, void* camera, int kind, uint32_t familyFlags, const PylvexModel* model,
+                            TriggerShared* trigger) {
   if (state_.Open())
     for (CCameraBaseDlg* d : Dialogs()) d->OnCameraStopping();
   state_ = OpenCameraState{};
+  idleTrigger_ = TriggerShared{};
   lastCodec_ = -1;
   if (capture) {
+    state_.trigger = trigger;
     state_.capture = capture;
     state_.camera = camera;
     state_.kind = kind;
@@ -268,6 +273,11 @@ void CCameraPane::SetCamera(HCAPDECK capture, void* camera, int kind, uint32_t f
   ShowPanelFor(state_.panelVariant);
   UpdateGroups();
   for (CCameraBaseDlg* d : Dialogs()) d->OnCameraChanged();
+  // The live video shows the rectangles the camera's settings work on.
+  if (capture) {
+    PostAutoExposureState();
+    PostWhiteBalanceRoiState();
+  }
 }
 
 void CCameraPane::ShowPanelFor(int variant) {
@@ -326,11 +336,16 @@ void CCameraPane::PostAutoExposureState() {
 void CCameraPane::PostWhiteBalanceRoiState() {
   const bool ownFamily = state_.kind == kKindCamera && (state_.familyFlags & (family_flag::kKfa | family_flag::kKfb | family_flag::kKfc));
   const bool netRoi = state_.kind == kKindNetwork && (state_.netDevice.flag & STRELNET_FLAG_WB_ROI);
-  if (!ownFamily && !netRoi) return;
+  // A colour library camera balances on its white-balance rectangle: shown while the group is open, so that
+  // the user can put it on a white or grey area.
+  const bool native = state_.kind == kKindNative && state_.colour;
+  if (!ownFamily && !netRoi && !native) return;
   bool ticked = false;
-  for (CCameraGroup* g : groups_)
-    if (g->spec().role == "whitebalance" && g->isVisible() && !g->collapsed())
-      if (auto* r = dynamic_cast<IRoiTicked*>(g->dialog())) ticked = r->RoiTicked();
+  for (CCameraGroup* g : groups_) {
+    if (g->spec().role != "whitebalance" || g->isHidden() || g->collapsed()) continue;
+    if (native) ticked = true;
+    else if (auto* r = dynamic_cast<IRoiTicked*>(g->dialog())) ticked = r->RoiTicked();
+  }
   if (CWnd* main = AfxGetMainWnd()) main->PostMessage(kMsgOverlayState, ticked ? 1 : 0, 1);
 }
 

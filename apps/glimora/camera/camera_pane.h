@@ -94,8 +94,12 @@ class CCameraPane : public QtWnd<QWidget> {
   // The main frame's camera lock mask (the pane's own while there is no main frame).
   const DWORD* LockMask() const;
 
-  // Takes the opened camera and tells every dialog; all zero: no camera is open.
-  void SetCamera(HCAPDECK capture, void* camera, int kind, uint32_t familyFlags, const PylvexModel* model);
+  // Takes the opened camera and tells every dialog; all zero: no camera is open. The trigger state is the
+  // live frame's for that camera; it must outlive the camera's time in the pane.
+  void SetCamera(HCAPDECK capture, void* camera, int kind, uint32_t familyFlags, const PylvexModel* model,
+                 TriggerShared* trigger = nullptr);
+  // The open camera's trigger state (an idle one while none is open).
+  TriggerShared& Trigger() { return state_.trigger ? *state_.trigger : idleTrigger_; }
   int PanelVariant() const { return state_.panelVariant; }
 
   // The device list, read again (message 1426 with lParam 1, or the refresh button).
@@ -105,6 +109,8 @@ class CCameraPane : public QtWnd<QWidget> {
   // Dispatches a camera event to its dialogs (network parameter codes).
   void OnNetworkParam(int code, int value);
   void PostAutoExposureState();
+  // Message 1152 (lParam 1) to the main frame: whether the live video shows the white-balance rectangle (the
+  // white-balance group open for a colour library camera, "ROI" ticked for the cameras that have it).
   void PostWhiteBalanceRoiState();
   // Events 9 (flat field), 10 (dark field), 11 (exposure), 12 (histogram level range).
   void OnCameraEvent(int event);
@@ -133,6 +139,7 @@ class CCameraPane : public QtWnd<QWidget> {
 
   CScopeApp* app_;
   OpenCameraState state_;
+  TriggerShared idleTrigger_;
   DWORD ownLock_ = 0;
   QVBoxLayout* column_ = nullptr;
   QListWidget* devices_ = nullptr;

@@ -67,3 +67,42 @@ if(XVFB_RUN)
       ENVIRONMENT "LANG=${_locale};LC_ALL=${_locale};CAPDECK_SYNTHETIC=1")
   endforeach()
 endif()
+# Live sources switched in the real program under Xvfb: the emulated camera and the capture library's synthetic
+# UVC camera in turn, ten times each, frames every time and the thread count flat.
+target_sources(glimora-walk PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/testing/source_walk.cpp)
+if(XVFB_RUN AND TARGET brivo-emucam AND TARGET brivo)
+  brivo_add_test(NAME glimora_live_source_switch
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/testing/run_walk.sh ${CMAKE_CURRENT_BINARY_DIR}/walk-home-switch
+      $<TARGET_FILE:brivo-emucam> --product 0x6310 -- $<TARGET_FILE:glimora-walk> --source-walk --deadline 300)
+  set_tests_properties(glimora_live_source_switch PROPERTIES LABELS "app;glimora;umockdev" TIMEOUT 400
+    PROCESSORS 2 ENVIRONMENT "CAPDECK_SYNTHETIC=1")
+endif()
+# The emulated camera recording in the real program under Xvfb: the live status panes filled and the record
+# button pressed (build/glimora-unplugged-status.png); then unplugged while it records: the live video ends with a
+# message (build/glimora-unplugged.png), nothing more is captured, the recording is a readable file.
+if(XVFB_RUN AND TARGET brivo-emucam AND TARGET brivo)
+  brivo_add_test(NAME glimora_camera_unplugged_while_live
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/testing/unplug_walk.sh ${CMAKE_CURRENT_SOURCE_DIR}/testing/run_walk.sh
+      ${CMAKE_CURRENT_BINARY_DIR}/walk-home-unplug $<TARGET_FILE:brivo-emucam> 0x6310 $<TARGET_FILE:glimora-walk>
+      ${CMAKE_BINARY_DIR}/glimora-unplugged.png)
+  set_tests_properties(glimora_camera_unplugged_while_live PROPERTIES LABELS "app;glimora;umockdev" TIMEOUT 300
+    PROCESSORS 2)
+endif()
+# The emulated camera's exposure and gain set in the capture panel are there again after a restart.
+if(XVFB_RUN AND TARGET brivo-emucam AND TARGET brivo)
+  brivo_add_test(NAME glimora_camera_exposure_after_restart
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/testing/exposure_restart.sh ${CMAKE_CURRENT_SOURCE_DIR}/testing/run_walk.sh
+      ${CMAKE_CURRENT_BINARY_DIR}/walk-home-exposure $<TARGET_FILE:brivo-emucam> 0x6310 $<TARGET_FILE:glimora-walk>)
+  set_tests_properties(glimora_camera_exposure_after_restart PROPERTIES LABELS "app;glimora;umockdev" TIMEOUT 300
+    PROCESSORS 2)
+endif()
+# The white-balance rectangle of a colour camera over the live video while its group is open, dragged with the
+# mouse onto another area, which the camera takes (build/glimora-white-balance-area.png).
+if(XVFB_RUN AND TARGET brivo-emucam AND TARGET brivo)
+  brivo_add_test(NAME glimora_white_balance_area
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/testing/run_walk.sh ${CMAKE_CURRENT_BINARY_DIR}/walk-home-wb-area
+      $<TARGET_FILE:brivo-emucam> --product 0x6310 -- $<TARGET_FILE:glimora-walk> --wb-area-walk
+      --screenshot ${CMAKE_BINARY_DIR}/glimora-white-balance-area.png --deadline 200)
+  set_tests_properties(glimora_white_balance_area PROPERTIES LABELS "app;glimora;umockdev" TIMEOUT 300 PROCESSORS 2
+    ENVIRONMENT "LANG=de_DE.UTF-8;LC_ALL=de_DE.UTF-8")
+endif()

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "camera/camera_ids.h"
 #include "camera/exposure.h"
 #include "camera/exposure_dlg.h"
 #include "i18n/i18n.h"
@@ -19,8 +20,8 @@ namespace {
 
 constexpr int kLive = 1147, kFormat = 1166, kSnap = 1092, kRecord = 1101, kAuto = 1129, kTimeSlider = 1409,
               kGainSlider = 1410, kTimeButton = 1144, kGainButton = 1157;
-constexpr UINT kMsgExposureChanged = 1125;
-constexpr UINT kMsgSelectResolution = 1153;
+using camera_ids::kMsgExposureChanged;
+using ids::kMsgSelectResolution;
 
 // The exposure callback of the camera library: only a message to the panel's window.
 void PostExposureCallbackMessage(void* ctx) { ::PostMessage(static_cast<HWND>(ctx), kMsgExposureChanged, 0, 0); }

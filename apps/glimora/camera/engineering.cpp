@@ -13,6 +13,7 @@
 #include "capdeck/capdeck.h"
 #include "i18n/i18n.h"
 #include "shell/app.h"
+#include "shell/ids.h"
 #include "shell/mainframe.h"
 #include "widgets/msgbox.h"
 #include "widgets/resource.h"
@@ -22,7 +23,7 @@ namespace {
 constexpr int kDisable = 1197, kEnable = 1207, kFrameRate = 1041;
 constexpr int kDirection = 1143, kRequest = 1039, kValue = 1041, kIndex = 1050, kLength = 1057, kBuffer = 1044,
               kObscure = 1059, kResult = 1141;
-constexpr UINT kMsgRebuildDevices = 1426;
+using ids::kMsgRebuildDevices;
 
 bool factoryOff = true;
 bool spaceDown = false;

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "brivo/pylvex.hpp"
+#include "camera/camera_ids.h"
 #include "platform/wstr.h"
 #include "widgets/dialog.h"
 
@@ -39,7 +40,8 @@ VenReqOutcome SendVendorRequest(const VenReqForm& form, const VenReqFn& send);
 bool VenReqBytes(const WString& text, size_t length, std::vector<uint8_t>& out);
 
 constexpr int kDlgSecret = 347, kDlgVenReq = 1598;
-constexpr UINT kCmdSecretDlg = 31585, kCmdVenReqDlg = 31586;
+using camera_ids::kCmdSecretDlg;
+using camera_ids::kCmdVenReqDlg;
 
 class CSecretDlg : public CDialog {
  public:

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "camera/camera_ids.h"
 #include "capdeck/capdeck.h"
 #include "platform/wstr.h"
 
@@ -14,7 +15,7 @@ struct GreyRect {
 // The middle third of an image.
 GreyRect DefaultGreyRect(int width, int height);
 
-constexpr unsigned kMsgGreyValue = 2135;
+using camera_ids::kMsgGreyValue;
 
 class GreyCalibration {
  public:

@@ -565,7 +565,7 @@ void CCameraBinningDlg::Refresh(int) {
 }
 
 void CCameraBinningDlg::OnLockChanged(BOOL, DWORD bits) {
-  binning.OnLockChanged(bits, *lockMask, static_cast<int>(SharedTrigger().state));
+  binning.OnLockChanged(bits, *lockMask, static_cast<int>(pane.Trigger().state));
   Show();
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "camera/camera_base_dlg.h"
+#include "camera/camera_ids.h"
 #include "camera/camera_pane.h"
 #include "camera/option_settings.h"
 #include "camera/setting_presenters.h"
@@ -15,7 +16,8 @@ constexpr int kDlgCameraSample = 446, kDlgCameraSpeed = 126, kDlgCameraPrecise =
               kDlgCameraBinning = 104;
 // Posted to the precise-frame-rate dialog after a video/trigger switch; to the black-level dialog after the
 // output format changed.
-constexpr UINT kMsgPreciseRefresh = 1130, kMsgOutputFormatChanged = 1129;
+using camera_ids::kMsgOutputFormatChanged;
+using camera_ids::kMsgPreciseRefresh;
 
 // Their templates and groups, once at start-up.
 void RegisterSettingDialogs();

@@ -7,11 +7,6 @@
 #include "camera/exposure.h"
 #include "i18n/i18n.h"
 
-TriggerShared& SharedTrigger() {
-  static TriggerShared shared;
-  return shared;
-}
-
 // ---- the camera library's camera ----
 
 PylvexTriggerCamera::PylvexTriggerCamera(IPylvex* camera, uint64_t modelFlags) : cam_(camera), flags_(modelFlags) {
@@ -114,8 +109,8 @@ std::vector<const char*> TriggerLogic::SourceEntries() const {
   return {"ids_sw", "ids_extrigger"};
 }
 
-bool TriggerLogic::SoftwareAccepted() const { return SharedTrigger().mode == 1 || SharedTrigger().mix; }
-bool TriggerLogic::Idle() const { return SharedTrigger().state == trigger_state::kIdle; }
+bool TriggerLogic::SoftwareAccepted() const { return Shared().mode == 1 || Shared().mix; }
+bool TriggerLogic::Idle() const { return Shared().state == trigger_state::kIdle; }
 
 uint32_t TriggerLogic::ReadTriggerTime(bool quiet) {
   const struct {
@@ -177,7 +172,7 @@ void TriggerLogic::StepValues(const std::vector<TriggerStep>& steps, size_t i, u
 
 void TriggerLogic::ApplyToCamera() {
   if (!cam_) return;
-  TriggerShared& g = SharedTrigger();
+  TriggerShared& g = Shared();
   const int option = g.mode == 2 ? (g.sequencerSupported && g.mix ? 3 : 2) : g.mode;
   cam_->PutOption(kOptionTrigger, option);
   if (!g.sequencerSupported || g.mode == 0) return;
@@ -200,7 +195,7 @@ void TriggerLogic::ApplyToCamera() {
 }
 
 void TriggerLogic::OnVideoMode() {
-  TriggerShared& g = SharedTrigger();
+  TriggerShared& g = Shared();
   if (!cam_ || g.mode == 0) return;
   g.mode = 0;
   g.state = trigger_state::kIdle;
@@ -217,7 +212,7 @@ void TriggerLogic::OnVideoMode() {
 }
 
 void TriggerLogic::OnTriggerMode() {
-  TriggerShared& g = SharedTrigger();
+  TriggerShared& g = Shared();
   if (!cam_ || g.mode != 0 || !HasTriggerFlag()) return;
   g.state = trigger_state::kIdle;
   cam_->PutModeTime(0, videoTime);
@@ -243,7 +238,7 @@ void TriggerLogic::OnTriggerMode() {
 }
 
 void TriggerLogic::OnSourceChange(int index) {
-  TriggerShared& g = SharedTrigger();
+  TriggerShared& g = Shared();
   if (!cam_) return;
   int mode = 0;
   sourceIndex = index;
@@ -279,11 +274,11 @@ void TriggerLogic::OnSourceChange(int index) {
 }
 
 RunCaption TriggerLogic::SequenceCaption() const {
-  return SharedTrigger().mode == 1 && host_.SequencerMode() == 1 ? RunCaption::kPlan : RunCaption::kTemplate;
+  return Shared().mode == 1 && host_.SequencerMode() == 1 ? RunCaption::kPlan : RunCaption::kTemplate;
 }
 
 void TriggerLogic::ApplyModeToControls() {
-  TriggerShared& g = SharedTrigger();
+  TriggerShared& g = Shared();
   if (engineering) host_.StoreInt(u"CameraTrigger", u"Trigger", g.mode);
   if (g.state != trigger_state::kSequence) controls.sequenceCaption = SequenceCaption();
   if (g.mode != 0) {
@@ -304,7 +299,7 @@ void TriggerLogic::ApplyModeToControls() {
 }
 
 void TriggerLogic::UpdateTriggerControls() {
-  const TriggerShared& g = SharedTrigger();
+  const TriggerShared& g = Shared();
   const bool idle = Idle();
   const bool longTimes = timeMax >= kMinute;
   controls.minutes = longTimes && idle;
@@ -336,7 +331,7 @@ void TriggerLogic::UpdateTriggerControls() {
 
 void TriggerLogic::UpdateRunButtons() {
   UpdateRecordButton();
-  const TriggerShared& g = SharedTrigger();
+  const TriggerShared& g = Shared();
   if (g.mode == 0) {
     controls.single = controls.loop = controls.sequence = false;
   } else if (g.mode == 2 && ExternalCapable()) {
@@ -350,7 +345,7 @@ void TriggerLogic::UpdateRunButtons() {
 }
 
 void TriggerLogic::UpdateRecordButton() {
-  const TriggerShared& g = SharedTrigger();
+  const TriggerShared& g = Shared();
   if (lockRecording)
     controls.record = true;
   else if (lockBusy)
@@ -364,12 +359,12 @@ void TriggerLogic::UpdateRecordButton() {
 }
 
 void TriggerLogic::SendTrigger(uint16_t n) {
-  if (n == 1) SharedTrigger().lastTick = tick_();
+  if (n == 1) Shared().lastTick = tick_();
   cam_->Trigger(n);
 }
 
 void TriggerLogic::Finish(RunCaption& caption) {
-  TriggerShared& g = SharedTrigger();
+  TriggerShared& g = Shared();
   cam_->Trigger(0);
   caption = RunCaption::kTemplate;
   g.state = trigger_state::kIdle;
@@ -381,7 +376,7 @@ void TriggerLogic::Finish(RunCaption& caption) {
 // The checks and the common start of Single, Loop and trigger recording; the time in `time` (0 with the
 // camera sequencer, whose steps carry the times).
 bool TriggerLogic::StartRun(uint32_t state, uint32_t& time) {
-  TriggerShared& g = SharedTrigger();
+  TriggerShared& g = Shared();
   time = 0;
   if (host_.SequencerMode() != 2) {
     time = ReadTriggerTime(false);
@@ -405,7 +400,7 @@ void TriggerLogic::SendRunExposure(uint32_t time) {
 // A running Single, Loop or recording is stopped by its own button before anything is read from the fields,
 // so a field edited meanwhile cannot keep it running.
 void TriggerLogic::ToggleRun(uint32_t state, RunCaption& caption) {
-  TriggerShared& g = SharedTrigger();
+  TriggerShared& g = Shared();
   if (!cam_ || !SoftwareAccepted()) return;
   if (g.state == state) {
     Finish(caption);
@@ -430,7 +425,7 @@ void TriggerLogic::OnSingle() { ToggleRun(trigger_state::kSingle, controls.singl
 void TriggerLogic::OnLoop() { ToggleRun(trigger_state::kLoop, controls.loopCaption); }
 
 void TriggerLogic::OnRecord() {
-  TriggerShared& g = SharedTrigger();
+  TriggerShared& g = Shared();
   if (!cam_ || !SoftwareAccepted()) return;
   if (g.state == trigger_state::kRecord) {
     cam_->Trigger(0);
@@ -478,7 +473,7 @@ bool TriggerLogic::ReadCount(uint32_t limit, uint32_t& value) {
 }
 
 void TriggerLogic::StartSequence(bool start) {
-  TriggerShared& g = SharedTrigger();
+  TriggerShared& g = Shared();
   if (!cam_ || g.mode == 0) return;
   if (g.state == trigger_state::kSequence && SoftwareAccepted()) {
     host_.SetDelayTimer(0);
@@ -566,7 +561,7 @@ void TriggerLogic::ApplyPlanStep(size_t i) {
 void TriggerLogic::OnDelayTimer() {
   host_.StartProgress(0, 0);
   host_.SetDelayTimer(0);
-  const TriggerShared& g = SharedTrigger();
+  const TriggerShared& g = Shared();
   const std::vector<TriggerStep> steps = host_.SequencerSteps();
   if (cam_ && g.state == trigger_state::kSequence && g.mode == 1 && sequenceDone < sequenceTotal &&
       host_.SequencerMode() == 1 && !steps.empty())
@@ -574,7 +569,7 @@ void TriggerLogic::OnDelayTimer() {
 }
 
 void TriggerLogic::OnTriggerResult(bool frame) {
-  TriggerShared& g = SharedTrigger();
+  TriggerShared& g = Shared();
   if (!cam_) return;
   const int sm = host_.SequencerMode();
   if (!frame) {
@@ -628,7 +623,7 @@ void TriggerLogic::OnTriggerResult(bool frame) {
 }
 
 void TriggerLogic::OnWatchdog(bool paneShowsThisPanel) {
-  const TriggerShared& g = SharedTrigger();
+  const TriggerShared& g = Shared();
   if (!cam_ || !HasTriggerFlag() || !paneShowsThisPanel || !SoftwareAccepted()) return;
   const int sm = host_.SequencerMode();
   const bool running = g.state >= trigger_state::kSingle && g.state <= trigger_state::kRecord;
@@ -647,7 +642,7 @@ void TriggerLogic::OnWatchdog(bool paneShowsThisPanel) {
 }
 
 bool TriggerLogic::ApplySequenceCount(bool quiet) {
-  if (!cam_ || SharedTrigger().mode != 2) return false;
+  if (!cam_ || Shared().mode != 2) return false;
   uint32_t v = 0;
   const bool digits = WholeNumber(count, v);
   if (digits && v >= 1 && v <= 1023) {
@@ -663,7 +658,7 @@ bool TriggerLogic::ApplySequenceCount(bool quiet) {
 }
 
 void TriggerLogic::OnTimeEdited() {
-  if (!cam_ || SharedTrigger().mode != 2 || host_.SequencerMode() == 2) return;
+  if (!cam_ || Shared().mode != 2 || host_.SequencerMode() == 2) return;
   const uint32_t t = ReadTriggerTime(false);
   if (t && t >= timeMin && t <= timeMax) {
     cam_->PutModeTime(1, t);
@@ -673,12 +668,12 @@ void TriggerLogic::OnTimeEdited() {
 
 void TriggerLogic::OnSequencerChanged(int steps) {
   if (host_.SequencerMode() != 0) count = Number(static_cast<uint32_t>(std::max(steps, 0)));
-  if (SharedTrigger().state != trigger_state::kSequence) controls.sequenceCaption = SequenceCaption();
+  if (Shared().state != trigger_state::kSequence) controls.sequenceCaption = SequenceCaption();
   host_.ControlsChanged();
 }
 
 void TriggerLogic::AfterSizeChange() {
-  TriggerShared& g = SharedTrigger();
+  TriggerShared& g = Shared();
   if (!cam_ || g.mode == 0) return;
   g.state = g.mode == 1 || g.mix ? trigger_state::kIdle : trigger_state::kSingle;
   host_.PutTrigger(g.mode, static_cast<int>(g.state));
@@ -689,7 +684,7 @@ void TriggerLogic::AfterSizeChange() {
 }
 
 void TriggerLogic::Reset() {
-  TriggerShared& g = SharedTrigger();
+  TriggerShared& g = Shared();
   g.mode = 0;
   g.state = trigger_state::kIdle;
   g.mix = false;

@@ -17,7 +17,8 @@
 struct IPylvex;
 struct IPylvexInternal;
 
-// The process-wide trigger state of the live camera (one at a time), read by the live frame and the view.
+// The trigger state of a live camera: the live frame owns it, the camera pane lends it to its dialogs while
+// that camera is open.
 struct TriggerShared {
   uint8_t mode = 0;        // 0 video, 1 software trigger, 2 external trigger
   bool mix = false;        // in external mode software triggers are accepted as well
@@ -25,8 +26,6 @@ struct TriggerShared {
   uint32_t lastTick = 0;   // ms tick of the last software trigger
   bool sequencerSupported = false;  // the camera answers the sequencer option
 };
-TriggerShared& SharedTrigger();
-
 namespace trigger_state {
 constexpr uint32_t kIdle = 0, kSingle = 1, kLoop = 2, kRecord = 3, kSequence = 4;
 }
@@ -120,6 +119,13 @@ struct TriggerControls {
 class TriggerLogic {
  public:
   TriggerLogic(ITriggerHost& host, std::function<uint32_t()> tick);
+  TriggerLogic(const TriggerLogic&) = delete;
+  TriggerLogic& operator=(const TriggerLogic&) = delete;
+
+  // The trigger state worked on: the open camera's, or (null) the logic's own idle one.
+  void BindShared(TriggerShared* shared) { shared_ = shared ? shared : &idle_; }
+  TriggerShared& Shared() { return *shared_; }
+  const TriggerShared& Shared() const { return *shared_; }
 
   // A camera arrived (null: it went away). ioLines decides the trigger-source list.
   void SetCamera(ITriggerCamera* camera, uint64_t modelFlags, uint32_t ioLines, int storedSource);
@@ -193,6 +199,8 @@ class TriggerLogic {
 
   ITriggerHost& host_;
   std::function<uint32_t()> tick_;
+  TriggerShared idle_;
+  TriggerShared* shared_ = &idle_;
   ITriggerCamera* cam_ = nullptr;
   uint64_t flags_ = 0;
   uint32_t ioLines_ = 0;

@@ -11,6 +11,8 @@
 #include <algorithm>
 
 #include "camera/balance_dlg.h"
+#include "camera/camera_ids.h"
+#include "camera/capdeck_settings.h"
 #include "camera/exposure.h"
 #include "camera/setting_dlg.h"
 #include "camera/exposure_dlg.h"
@@ -28,7 +30,9 @@ constexpr int kSnap = 1092, kRecord = 1101, kLive = 1147, kSnapList = 1047, kFor
               kGainButton = 1157, kVideo = 1162, kAuto = 1129, kTarget = 1132, kTargetText = 1139, kTimeSlider = 1137,
               kTimeButton = 1144, kTrigger = 1461, kSource = 1496, kSingle = 1467, kLoop = 1468, kSequence = 1471,
               kOptions = 1478, kUnitUs = 1490;
-constexpr UINT kMsgExposureChanged = 1125, kMsgSelectResolution = 1153, kTimerWatchdog = 1, kTimerDelay = 2;
+using camera_ids::kMsgExposureChanged;
+using ids::kMsgSelectResolution;
+constexpr UINT kTimerWatchdog = 1, kTimerDelay = 2;
 constexpr int kTimeFields[] = {kFieldMinutes, kFieldSeconds, kFieldMillis, kFieldMicros};
 
 void PostExposureChanged(void* ctx) { ::PostMessage(static_cast<HWND>(ctx), kMsgExposureChanged, 0, 0); }
@@ -165,7 +169,7 @@ BOOL CCameraTriggerDlg::OnInitDialog() {
 
 bool CCameraTriggerDlg::AutoExposureTicked() const {
   auto* c = ControlAs<QCheckBox>(kAuto);
-  return c && c->isEnabled() && c->isChecked() && SharedTrigger().mode == 0;
+  return c && c->isEnabled() && c->isChecked() && logic.Shared().mode == 0;
 }
 
 void CCameraTriggerDlg::OnCameraStopping() {
@@ -186,6 +190,7 @@ void CCameraTriggerDlg::OnCameraChanged() {
   const bool was = active_;
   active_ = cam != nullptr;
   recordBusy_ = false;
+  logic.BindShared(active_ ? pane.State().trigger : nullptr);
   if (!active_) {
     adaptor_.reset();
     logic.SetCamera(nullptr, 0, 0, 0);
@@ -217,14 +222,14 @@ void CCameraTriggerDlg::OnCameraChanged() {
   uint32_t t = timeDefault;
   adaptor_->GetModeTime(1, t);
   logic.ShowTriggerTime(t);
-  SharedTrigger().mix = false;
+  logic.Shared().mix = false;
   FillLists();
   cam->put_ExpoCallback(&PostExposureChanged, m_hWnd);
   ReadVideoSide();
   logic.ApplyModeToControls();
   if (logic.ExternalCapable()) logic.ApplySequenceCount(true);
   SetTimer(kTimerWatchdog, 500);
-  if (SharedTrigger().mode != 0) {
+  if (logic.Shared().mode != 0) {
     const uint32_t tt = logic.ReadTriggerTime(false);
     if (tt && tt >= logic.timeMin && tt <= logic.timeMax) {
       adaptor_->PutModeTime(1, tt);
@@ -320,7 +325,7 @@ void CCameraTriggerDlg::ReadVideoSide() {
   }
   unsigned t = 0;
   uint32_t video = 0;
-  if (SharedTrigger().mode != 0 && adaptor_ && adaptor_->GetModeTime(0, video) >= 0) {
+  if (logic.Shared().mode != 0 && adaptor_ && adaptor_->GetModeTime(0, video) >= 0) {
     logic.videoTime = video;
   } else if (cam->get_RealExpoTime(&t) >= 0) {
     logic.videoTime = t;
@@ -347,7 +352,7 @@ void CCameraTriggerDlg::ShowFields() {
 
 void CCameraTriggerDlg::ShowControls() {
   const TriggerControls& c = logic.controls;
-  const TriggerShared& g = SharedTrigger();
+  const TriggerShared& g = logic.Shared();
   const bool on = active_;
   const bool video = g.mode == 0;
   ShowFields();
@@ -422,7 +427,7 @@ void CCameraTriggerDlg::Refresh(int flag) {
     FillLists();
     logic.ApplyModeToControls();
     logic.ShowTriggerTime(logic.triggerTime);
-  } else if (SharedTrigger().state == trigger_state::kIdle || SharedTrigger().mode == 0) {
+  } else if (logic.Shared().state == trigger_state::kIdle || logic.Shared().mode == 0) {
     uint32_t t = 0;
     if (adaptor_->GetModeTime(1, t) >= 0) logic.ShowTriggerTime(t);
   }
@@ -431,7 +436,7 @@ void CCameraTriggerDlg::Refresh(int flag) {
 }
 
 LRESULT CCameraTriggerDlg::OnExposureChanged(WPARAM, LPARAM) {
-  if (active_ && SharedTrigger().mode == 0) {
+  if (active_ && logic.Shared().mode == 0) {
     ReadVideoSide();
     ShowControls();
   }
@@ -450,7 +455,7 @@ void CCameraTriggerDlg::OnSource() {
 
 void CCameraTriggerDlg::OnRecord() {
   if (!active_) return;
-  if (SharedTrigger().mode != 0) return logic.OnRecord();
+  if (logic.Shared().mode != 0) return logic.OnRecord();
   if (recordBusy_) return;
   recordBusy_ = true;
   logic.StoreModeTimes();
@@ -463,7 +468,7 @@ void CCameraTriggerDlg::OnSnap() {
 
 void CCameraTriggerDlg::OnAuto() {
   IPylvex* cam = Native();
-  if (!active_ || !cam || SharedTrigger().mode != 0) return;
+  if (!active_ || !cam || logic.Shared().mode != 0) return;
   cam->put_AutoExpoEnable(ControlAs<QCheckBox>(kAuto)->isChecked() ? 1 : 0);
   pane.PostAutoExposureState();
   ::PostMessage(m_hWnd, kMsgExposureChanged, 0, 0);
@@ -504,7 +509,7 @@ void CCameraTriggerDlg::OnTimeEdit() {
 void CCameraTriggerDlg::OnCountEdit() {
   if (filling_) return;
   logic.count = GetDlgItemText(kFieldCount);
-  if (active_ && SharedTrigger().mode == 2) logic.ApplySequenceCount(false);
+  if (active_ && logic.Shared().mode == 2) logic.ApplySequenceCount(false);
 }
 
 LRESULT CCameraTriggerDlg::OnTimer(WPARAM id, LPARAM) {
@@ -516,7 +521,7 @@ LRESULT CCameraTriggerDlg::OnTimer(WPARAM id, LPARAM) {
 LRESULT CCameraTriggerDlg::OnScroll(WPARAM id, LPARAM) {
   IPylvex* cam = Native();
   if (filling_ || !active_ || !cam) return 0;
-  const bool video = SharedTrigger().mode == 0;
+  const bool video = logic.Shared().mode == 0;
   const int v = ControlAs<QSlider>(static_cast<int>(id))->value();
   if (static_cast<int>(id) == kTarget && video) {
     SetDlgItemInt(kTargetText, v);
@@ -529,14 +534,17 @@ LRESULT CCameraTriggerDlg::OnScroll(WPARAM id, LPARAM) {
     logic.gainPosition = static_cast<uint16_t>(v);
     SetDlgItemText(kGainButton, gainMin ? Format(u"%u%%", static_cast<unsigned>(v) * 100u / gainMin) : Format(u"%d%%", v));
     // In software-trigger mode the gain goes with each trigger.
-    if (SharedTrigger().mode != 1) cam->put_ExpoAGain(static_cast<unsigned short>(v));
+    if (logic.Shared().mode != 1) cam->put_ExpoAGain(static_cast<unsigned short>(v));
   }
   return 0;
 }
 
 // ---- ITriggerHost ----
 
-void CCameraTriggerDlg::PutTrigger(int mode, int state) { capdeck_put_trigger(*capture, mode, state); }
+void CCameraTriggerDlg::PutTrigger(int mode, int state) {
+  capdeck_put_trigger(*capture, mode, state);
+  if (hooks.triggerChanged) hooks.triggerChanged();
+}
 void CCameraTriggerDlg::StartProgress(uint32_t tenths, int mode) {
   if (hooks.startProgress) hooks.startProgress(tenths, mode);
 }
@@ -570,7 +578,8 @@ bool CCameraTriggerDlg::StartRecording() {
   if (hooks.startRecording) return hooks.startRecording();
   int showRename = theApp() ? theApp()->recordRenameDlg : 0;
   const int before = showRename;
-  capdeck_start_capture_micro(*capture, theApp() ? theApp()->quickRecord : 0, &showRename);
+  if (capdeck_start_capture_micro(*capture, theApp() ? theApp()->quickRecord : 0, &showRename) >= 0)
+    ReportCaptureSettingsSave();  // the library's record counter
   if (theApp() && showRename != before) {
     theApp()->recordRenameDlg = showRename;
     theApp()->WriteProfileInt(u"Record", u"ShowRenameDlg", showRename);
@@ -598,7 +607,7 @@ CCameraTriggerDlg::Hooks& CCameraTriggerDlg::DefaultHooks() {
 }
 
 void CCameraTriggerDlg::OnOptions() {
-  const TriggerShared& g = SharedTrigger();
+  const TriggerShared& g = logic.Shared();
   if (!active_ || g.mode == 0 || (g.mode == 1 && g.state != trigger_state::kIdle)) return;
   if (hooks.options) hooks.options(captureFormat_);
 }

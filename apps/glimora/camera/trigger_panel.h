@@ -53,6 +53,7 @@ class CCameraTriggerDlg : public CCameraBaseDlg, public ICapturePanel, private I
     std::function<void(uint32_t wanted, uint32_t done)> liveCounters;
     std::function<void()> sequenceStarted;  // the saved trigger images' running number restarts
     std::function<void(int captureFormat)> options;  // the trigger sheet of the live frame
+    std::function<void()> triggerChanged;           // the camera's trigger mode or state was sent
   } hooks;
   // What every panel starts with (the capture area fills it in at start-up).
   static Hooks& DefaultHooks();

@@ -95,8 +95,9 @@ struct Trigger : ::testing::Test {
   FakeHost host;
   uint32_t now = 1000;
   TriggerLogic logic{host, [this] { return now; }};
+  TriggerShared shared;  // the live frame's
   void SetUp() override {
-    SharedTrigger() = TriggerShared{};
+    logic.BindShared(&shared);
     Camera(kSoftware);
   }
   void Camera(uint64_t flags, uint32_t io = 0, int source = 0) {
@@ -166,7 +167,7 @@ TEST_F(Trigger, FieldsCombineIntoMicrosecondsAndRefuseBadOrOutOfRangeTimes) {
 }
 
 TEST_F(Trigger, CameraSequencerGetsEveryStepWithInheritedValues) {
-  SharedTrigger().sequencerSupported = true;
+  shared.sequencerSupported = true;
   host.sequencerMode = 2;
   host.steps = {{1000, 100, 0}, {0, 200, 0}, {3000, 0, 0}};
   logic.OnTriggerMode();
@@ -180,8 +181,8 @@ TEST_F(Trigger, CameraSequencerGetsEveryStepWithInheritedValues) {
   Camera(kSoftware | kExternal);
   logic.triggerMixSetting = true;
   logic.OnSourceChange(1);
-  EXPECT_EQ(SharedTrigger().mode, 2);
-  EXPECT_TRUE(SharedTrigger().mix);
+  EXPECT_EQ(shared.mode, 2);
+  EXPECT_TRUE(shared.mix);
   cam.calls.clear();
   host.sequencerMode = 0;
   logic.ApplyToCamera();
@@ -190,7 +191,7 @@ TEST_F(Trigger, CameraSequencerGetsEveryStepWithInheritedValues) {
 
 TEST_F(Trigger, LoopAsksForContinuousFramesOnceUnlessEachFrameNeedsItsOwnTrigger) {
   logic.OnTriggerMode();
-  ASSERT_EQ(SharedTrigger().mode, 1);
+  ASSERT_EQ(shared.mode, 1);
   logic.gainPosition = 150;
   cam.calls.clear();
   logic.OnLoop();
@@ -204,7 +205,7 @@ TEST_F(Trigger, LoopAsksForContinuousFramesOnceUnlessEachFrameNeedsItsOwnTrigger
   EXPECT_EQ(cam.Triggers(), 0);
   logic.OnLoop();
   EXPECT_EQ(cam.calls.back(), "trigger 0");
-  EXPECT_EQ(SharedTrigger().state, 0u);
+  EXPECT_EQ(shared.state, 0u);
   EXPECT_EQ(logic.controls.loopCaption, RunCaption::kTemplate);
 
   // One trigger per frame: each delivered frame triggers the next; the watchdog waits max(1.02 T + 4 s, T + 8 s).
@@ -230,24 +231,24 @@ TEST_F(Trigger, SingleEndsWithItsFrameAndRefusesAnInvalidTime) {
   logic.OnTriggerMode();
   Fields(u"", u"9", u"0", u"0");  // above the maximum: nothing starts
   logic.OnSingle();
-  EXPECT_EQ(SharedTrigger().state, 0u);
+  EXPECT_EQ(shared.state, 0u);
   EXPECT_EQ(cam.Triggers(), 0);
   logic.ShowTriggerTime(20000);
   logic.OnSingle();
-  EXPECT_EQ(SharedTrigger().state, 1u);
-  EXPECT_EQ(SharedTrigger().lastTick, now);
+  EXPECT_EQ(shared.state, 1u);
+  EXPECT_EQ(shared.lastTick, now);
   EXPECT_EQ(host.log.back(), "progress 0 2");
   EXPECT_FALSE(logic.controls.loop);
   EXPECT_FALSE(logic.controls.times);
   logic.OnTriggerResult(false);
   EXPECT_EQ(cam.Triggers(), 2);
   logic.OnTriggerResult(true);
-  EXPECT_EQ(SharedTrigger().state, 0u);
+  EXPECT_EQ(shared.state, 0u);
   EXPECT_TRUE(logic.controls.loop);
   EXPECT_TRUE(logic.controls.times);
   // Back to video mode: nothing runs, the run buttons are off.
   logic.OnVideoMode();
-  EXPECT_EQ(SharedTrigger().mode, 0);
+  EXPECT_EQ(shared.mode, 0);
   EXPECT_FALSE(logic.controls.single || logic.controls.loop || logic.controls.sequence);
   EXPECT_TRUE(logic.controls.record);
   logic.OnSingle();
@@ -262,7 +263,7 @@ TEST_F(Trigger, SoftwarePlanTriggersStepsAfterTheirDelays) {
   logic.count = u"4";
   cam.calls.clear();
   logic.StartSequence(true);
-  EXPECT_EQ(SharedTrigger().state, 4u);
+  EXPECT_EQ(shared.state, 4u);
   EXPECT_EQ(logic.sequenceTotal, 4);
   EXPECT_EQ(cam.calls, (std::vector<std::string>{"time 1 10000", "gain 100", "trigger 1"}));
   EXPECT_EQ(host.delayTimer, 0u);
@@ -279,7 +280,7 @@ TEST_F(Trigger, SoftwarePlanTriggersStepsAfterTheirDelays) {
   logic.OnDelayTimer();
   logic.OnTriggerResult(true);
   EXPECT_EQ(logic.sequenceDone, 4);
-  EXPECT_EQ(SharedTrigger().state, 0u);
+  EXPECT_EQ(shared.state, 0u);
   EXPECT_EQ(cam.Triggers(), 3);  // since the first: one per frame that was still wanted
   EXPECT_EQ(logic.controls.sequenceCaption, RunCaption::kPlan);
 }
@@ -289,7 +290,7 @@ TEST_F(Trigger, ExternalCountsAreBoundedByTheModel) {
   Camera(kSoftware | kExternal, 2, 2);
   EXPECT_EQ(logic.SourceEntries().size(), 6u);
   logic.OnTriggerMode();
-  EXPECT_EQ(SharedTrigger().mode, 2);
+  EXPECT_EQ(shared.mode, 2);
   EXPECT_EQ(cam.calls[0], "time 0 0");
   EXPECT_NE(std::find(cam.calls.begin(), cam.calls.end(), "io 0 14 2"), cam.calls.end());
   EXPECT_FALSE(logic.controls.single);  // no software triggers without TriggerMix
@@ -303,7 +304,7 @@ TEST_F(Trigger, ExternalCountsAreBoundedByTheModel) {
     if (WString(n) == u"1023") {
       EXPECT_EQ(cam.calls, (std::vector<std::string>{"io 0 18 1023", "io 0 18 1023", "time 1 50000", "gain 0"}));
       EXPECT_EQ(logic.sequenceTotal, 1023);
-      EXPECT_EQ(SharedTrigger().state, 0u);  // external frames count, no software trigger
+      EXPECT_EQ(shared.state, 0u);  // external frames count, no software trigger
     } else {
       ASSERT_EQ(host.boxes.size(), 2u);
       EXPECT_EQ(host.boxes[0], host.boxes[1]);
@@ -317,13 +318,13 @@ TEST_F(Trigger, ExternalCountsAreBoundedByTheModel) {
   for (int i = 0; i < 3; ++i) logic.OnTriggerResult(true);
   EXPECT_EQ(logic.sequenceDone, 3);
   logic.OnSourceChange(5);
-  EXPECT_EQ(SharedTrigger().mode, 1);
+  EXPECT_EQ(shared.mode, 1);
 
   // One frame per external trigger: the count is 1 and stays; a larger stored count starts nothing.
   Camera(kSoftware | kExternal | kSingleFrame, 0, 1);
-  SharedTrigger() = TriggerShared{};
+  shared = TriggerShared{};
   logic.OnTriggerMode();
-  EXPECT_EQ(SharedTrigger().mode, 2);
+  EXPECT_EQ(shared.mode, 2);
   EXPECT_EQ(logic.count, u"1");
   EXPECT_FALSE(logic.controls.count);
   EXPECT_FALSE(logic.controls.sequence);
@@ -336,13 +337,13 @@ TEST_F(Trigger, ExternalCountsAreBoundedByTheModel) {
 TEST_F(Trigger, RecordingStartsOnlyWhenTheCaptureLibraryRecords) {
   logic.OnTriggerMode();
   logic.OnRecord();
-  EXPECT_EQ(SharedTrigger().state, 3u);
+  EXPECT_EQ(shared.state, 3u);
   EXPECT_TRUE(logic.lockRecording);
   EXPECT_EQ(cam.calls.back(), "trigger 65535");
   EXPECT_FALSE(logic.controls.single);
   EXPECT_TRUE(logic.controls.record);
   logic.OnRecord();
-  EXPECT_EQ(SharedTrigger().state, 0u);
+  EXPECT_EQ(shared.state, 0u);
   EXPECT_FALSE(host.recording);
   EXPECT_FALSE(logic.lockRecording);
 }

@@ -71,13 +71,13 @@ TEST(AstronomyPane, HoldsTheLiveCameraAndItsKindInTheAstronomyEditionOnly) {
     ASSERT_LT(i, list.size()) << "the synthetic camera is listed";
     const int kind = list[i].kind;
     auto open = [&] { main->SendMessage(WM_COMMAND, ids::kCmdDeviceFirst + static_cast<UINT>(i)); };
-    auto live = [] { return TheVideoFrame() && TheVideoFrame()->Capture(); };
+    auto live = [main] { return LiveFrameOf(main) && LiveFrameOf(main)->Capture(); };
     open();
     ASSERT_TRUE(WaitFor(live));
     if (astronomy) {
       EXPECT_EQ(changes, 1);
       EXPECT_EQ(main->astronomyPane.kind, kind);
-      EXPECT_EQ(main->astronomyPane.camera, capdeck_get_interface(TheVideoFrame()->Capture(), nullptr));
+      EXPECT_EQ(main->astronomyPane.camera, capdeck_get_interface(LiveFrameOf(main)->Capture(), nullptr));
       // Opening it again gives the running source up (the pane is cleared) and takes the new one.
       open();
       ASSERT_TRUE(WaitFor([&] { return changes >= 3 && live(); }));
@@ -86,10 +86,10 @@ TEST(AstronomyPane, HoldsTheLiveCameraAndItsKindInTheAstronomyEditionOnly) {
     }
     // Closed as the user closes it, or destroyed (its view goes first then).
     if (astronomy)
-      TheVideoFrame()->CloseFrame(true);
+      LiveFrameOf(main)->CloseFrame(true);
     else
-      TheVideoFrame()->DestroyWindow();
-    ASSERT_TRUE(WaitFor([] { return TheVideoFrame() == nullptr; }));
+      LiveFrameOf(main)->DestroyWindow();
+    ASSERT_TRUE(WaitFor([main] { return LiveFrameOf(main) == nullptr; }));
     EXPECT_EQ(main->astronomyPane.camera, nullptr);
     EXPECT_EQ(main->astronomyPane.kind, 0);
     EXPECT_EQ(changes, astronomy ? 4 : 0);

@@ -1,8 +1,9 @@
 #include "capture/auto_capture.h"
 
 #include <climits>
+#include <cstdlib>
 
-TimeLapseWriter::TimeLapseWriter(WorkerGroup& workers, std::function<void()> closed)
+TimeLapseWriter::TimeLapseWriter(WorkerGroup& workers, std::function<void(bool failed)> closed)
     : workers_(workers), closed_(std::move(closed)) {
   workers_.AddQueue(&queue_);
 }
@@ -10,6 +11,8 @@ TimeLapseWriter::TimeLapseWriter(WorkerGroup& workers, std::function<void()> clo
 bool TimeLapseWriter::Open(const WString& path, int width, int height, int quality, int frameRate) {
   if (HCAPDECKAVI old = avi_.exchange(nullptr)) capdeck_avi_close(old);
   HCAPDECKAVI avi = capdeck_avi_open(path.c_str(), width, height, quality, frameRate);
+  width_ = width;
+  height_ = height;
   avi_.store(avi);
   return avi != nullptr;
 }
@@ -24,11 +27,16 @@ void TimeLapseWriter::work() {
     HCAPDECKAVI avi = avi_.load();
     if (!avi) continue;  // no file: a frame is dropped, a close ignored
     if (*entry) {
-      capdeck_avi_write(avi, entry->bits());
-    } else {
+      // The writer takes rows of the file's size: a frame of another size is never handed to it.
+      const bool fits = entry->bitCount() == 24 && entry->width() == width_ && std::abs(entry->height()) == height_;
+      if (fits && capdeck_avi_write(avi, entry->bits()) >= 0) continue;
       avi_.store(nullptr);
       capdeck_avi_close(avi);
-      if (closed_) closed_();
+      if (closed_) closed_(true);
+    } else {
+      avi_.store(nullptr);
+      const bool closed = capdeck_avi_close(avi) >= 0;
+      if (closed_) closed_(!closed);
     }
   }
 }

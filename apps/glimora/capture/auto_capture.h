@@ -28,11 +28,12 @@ struct AutoCaptureSettings {
 };
 
 // The time-lapse AVI writer: frames are written in the order queued; an empty entry closes the file and
-// then `closed` is called (the main frame's 2139). The thread starts with the first entry and runs until
-// the workers stop.
+// then `closed` is called (the main frame's 2139). A frame the file cannot take (a write the disk refuses,
+// or a frame of another size than the file's) closes the file at once, drops what follows, and calls
+// `closed` with failed set. The thread starts with the first entry and runs until the workers stop.
 class TimeLapseWriter {
  public:
-  TimeLapseWriter(WorkerGroup& workers, std::function<void()> closed);
+  TimeLapseWriter(WorkerGroup& workers, std::function<void(bool failed)> closed);
   TimeLapseWriter(const TimeLapseWriter&) = delete;
   TimeLapseWriter& operator=(const TimeLapseWriter&) = delete;
   // Opens the file (closing one still open); false when the library refuses.
@@ -44,8 +45,10 @@ class TimeLapseWriter {
  private:
   void work();
   WorkerGroup& workers_;
-  std::function<void()> closed_;
+  std::function<void(bool failed)> closed_;
   WorkQueue<PackedDib> queue_;
+  // The file's size: written by Open before the file is published in avi_, read by the writer after it.
+  int width_ = 0, height_ = 0;
   std::atomic<HCAPDECKAVI> avi_{nullptr};
   std::atomic<bool> started_{false};
 };

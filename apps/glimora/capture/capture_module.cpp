@@ -4,9 +4,11 @@
 
 #include <algorithm>
 
+#include "camera/capdeck_settings.h"
 #include "camera/devices.h"
 #include "capture/auto_wizard.h"
 #include "capture/batch_dialogs.h"
+#include "capture/capture_ids.h"
 #include "capture/capture_save.h"
 #include "capture/io_pages.h"
 #include "capture/record_pages.h"
@@ -18,6 +20,7 @@
 #include "capture/trigger_link.h"
 #include "capture/trigger_sheet.h"
 #include "image/imagefile.h"
+#include "platform/profile.h"
 #include "view/scope_view.h"
 #include "view/thumbnail_view.h"
 #include "capture/video_frame.h"
@@ -29,7 +32,9 @@
 
 namespace {
 
-constexpr UINT kMsgSaveFailed = 2126, kMsgTimeLapseClosed = 2139, kMsgOpenCamera = 1149;
+using capture_ids::kMsgOpenCamera;
+using capture_ids::kMsgSaveFailed;
+using capture_ids::kMsgTimeLapseClosed;
 std::unique_ptr<CaptureServices> services;
 
 int PostFromLibrary(CapdeckWindow window, unsigned message, uintptr_t w, intptr_t l, void*) {
@@ -38,11 +43,22 @@ int PostFromLibrary(CapdeckWindow window, unsigned message, uintptr_t w, intptr_
 
 WString Text(const char* key, WStringView english) { return i18n_has(key) ? WString(i18n_string(key)) : WString(english); }
 
+// The capture library's frame callback: a triggered frame to be saved is grabbed here, on the frame thread.
+void TriggeredFrame(void*, const void*, int width, int height, int) {
+  if (CaptureServices* s = services.get()) s->triggerSaver.OnFrame(width, height, [s] { return s->saves.CanQueueMore(); });
+}
+
 }  // namespace
 
 int CapdeckLibraries::CapdeckInit(CaptureFrameFn frame, void* context) {
   capdeck_set_library_folder(QCoreApplication::applicationDirPath().toUtf8().constData());
+  // The library's own settings (marker, overlay, recording options, quick-record folder, name and counter)
+  // last beside the profile.
+  const std::string settings = CaptureSettingsFileFor(ProfileStore::Instance().Path());
+  capdeck_set_settings_file(settings.empty() ? nullptr : settings.c_str());
   capdeck_set_poster(&PostFromLibrary, nullptr);
+  // Without a callback of the application's own, the triggered images to be saved are taken there.
+  if (!frame && services) return capdeck_init(&TriggeredFrame, nullptr);
   return capdeck_init(frame, context);
 }
 
@@ -56,8 +72,8 @@ void CapdeckLibraries::CapdeckFini() {
 }
 
 CaptureServices::CaptureServices(CScopeApp& app, SaveQueueEnv env)
-    : saves(app.captureWorkers, std::move(env)), timeLapse(app.captureWorkers, [&app] {
-        if (CMainFrame* f = app.MainFrame()) ::PostMessage(f->m_hWnd, kMsgTimeLapseClosed);
+    : saves(app.captureWorkers, std::move(env)), timeLapse(app.captureWorkers, [&app](bool failed) {
+        if (CMainFrame* f = app.MainFrame()) ::PostMessage(f->m_hWnd, kMsgTimeLapseClosed, failed ? 1 : 0);
       }) {}
 
 void CaptureServices::Tell(CScopeApp&, const char* key, WStringView detail) {
@@ -191,15 +207,35 @@ void RegisterCaptureArea(CScopeApp& app, SaveQueueEnv env) {
           })
       .Command(ids::kCmdBatchSave, [&app](CMainFrame& f) { BatchSaveOpenImages(app, f); })
       .Command(ids::kCmdDiagnose,
-               [](CMainFrame& f) { capdeck_diagnose(TheVideoFrame() ? TheVideoFrame()->Capture() : nullptr, f.m_hWnd); })
+               [](CMainFrame& f) {
+                 CVideoFrame* v = LiveFrameOf(&f);
+                 capdeck_diagnose(v ? v->Capture() : nullptr, f.m_hWnd);
+               })
       .On(ids::kMsgNetworkStill,
-          [](CMainFrame&, WPARAM, LPARAM) -> LRESULT {
+          [](CMainFrame& f, WPARAM, LPARAM) -> LRESULT {
             std::unique_ptr<NetworkStill> still = TakePayload<NetworkStill>();
-            if (CVideoFrame* v = TheVideoFrame(); v && still) v->DeliverNetworkStill(*still);
+            if (CVideoFrame* v = LiveFrameOf(&f); v && still) v->DeliverNetworkStill(*still);
             return 0;
           })
-      .On(kMsgTimeLapseClosed, [](CMainFrame&, WPARAM, LPARAM) -> LRESULT {
-        if (CVideoFrame* v = TheVideoFrame()) v->Auto().OnClosed();
+      .On(ids::kMsgOverlayState,
+          [](CMainFrame& f, WPARAM on, LPARAM index) -> LRESULT {
+            if (CVideoFrame* v = LiveFrameOf(&f)) v->Controller().ShowOverlay(static_cast<int>(index), on != 0);
+            return 0;
+          })
+      .On(capture_ids::kMsgTriggeredImage,
+          [&app](CMainFrame& f, WPARAM, LPARAM) -> LRESULT {
+            std::unique_ptr<TriggeredImage> t = TakePayload<TriggeredImage>();
+            CVideoFrame* v = LiveFrameOf(&f);
+            if (!t || !v) return 0;
+            const uint32_t number = v->Controller().NextTriggeredNumber();
+            if (!QueueCaptureSave(app, std::move(t->image), t->info, t->format, number))
+              services->Tell(app, "ids_savefilefail2");
+            return 0;
+          })
+      .On(kMsgTimeLapseClosed, [&app](CMainFrame& f, WPARAM failed, LPARAM) -> LRESULT {
+        if (CVideoFrame* v = LiveFrameOf(&f)) v->Controller().Auto().OnClosed();
+        // The run ended because its video could not be written: the user is told.
+        if (failed) services->Tell(app, "ids_timelapsewritefail");
         return 0;
       });
 }

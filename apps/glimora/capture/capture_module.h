@@ -7,6 +7,7 @@
 
 #include "capture/auto_capture.h"
 #include "capture/save_queue.h"
+#include "capture/trigger_saving.h"
 #include "shell/libraries.h"
 
 class CScopeApp;
@@ -31,6 +32,7 @@ struct CaptureServices {
   CaptureServices(CScopeApp& app, SaveQueueEnv env);
   SaveQueue saves;
   TimeLapseWriter timeLapse;
+  TriggerSaver triggerSaver;
   // Shows the text of a key (a capture that failed, a file that cannot be written).
   void Tell(CScopeApp& app, const char* key, WStringView detail = {});
 };

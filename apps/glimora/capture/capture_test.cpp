@@ -62,10 +62,11 @@ TEST(GrabFrameImage, CropsTheSelectionUprightFromTheSyntheticCamera) {
   HCAPDECK h = capdeck_device(nullptr, nullptr, &e);
   ASSERT_TRUE(h);
   ASSERT_GE(capdeck_start(h, nullptr), 0);
-  ResetLiveState();
-  Live().width = 320;
-  Live().height = 240;
+  LiveVideoState live;
+  live.width = 320;
+  live.height = 240;
   GrabRequest q;
+  q.live = &live;
   q.dpi = 300;
   // Rows 155..239 from column 10 to the right edge: five rows of the colour bars, then the grey ramp.
   q.selection = GrabSelection{10, 155, 320, 240};
@@ -87,7 +88,7 @@ TEST(GrabFrameImage, CropsTheSelectionUprightFromTheSyntheticCamera) {
   EXPECT_EQ(topDown(10)[0], 10 * 255 / 319);  // the ramp at column 10
   EXPECT_FALSE(info.dateOriginal.empty());
   // Without a size there is nothing to grab.
-  ResetLiveState();
+  live = {};
   EXPECT_FALSE(GrabFrameImage(h, q, &info));
   capdeck_stop(h);
 }
@@ -98,10 +99,11 @@ struct TimedRun {
   WorkerGroup group;
   std::mutex m;
   std::condition_variable cv;
-  int closed = 0;
-  TimeLapseWriter writer{group, [this] {
+  int closed = 0, failed = 0;
+  TimeLapseWriter writer{group, [this](bool failure) {
                            std::lock_guard<std::mutex> l(m);
                            ++closed;
+                           failed += failure;
                            cv.notify_all();
                          }};
   std::vector<std::string> log;
@@ -186,4 +188,27 @@ TEST(AutoCapture, TimeLapseWritesEveryQueuedFrameBeforeTheFileClosesAndAFileThat
   r.autoCapture->OnClosed();
   EXPECT_FALSE(r.writer.IsOpen());
   EXPECT_EQ(VideoFrames(dir.path() + "/t.avi"), 20);
+  EXPECT_EQ(r.failed, 0);
+}
+
+TEST(AutoCapture, ATimeLapseFrameTheFileCannotTakeClosesItAndSaysSo) {
+  QTemporaryDir dir;
+  TimedRun r;
+  // A full disk: every write of the file is refused.
+  const QString full = dir.filePath("full.avi");
+  ASSERT_TRUE(QFile::link("/dev/full", full));
+  ASSERT_TRUE(r.writer.Open(QtToW(full), 320, 240, -1, 10));
+  for (int i = 0; i < 3; ++i) r.writer.Queue(PackedDib::Create(320, 240, 24));
+  ASSERT_TRUE(r.WaitClosed(1));
+  EXPECT_EQ(r.failed, 1);
+  EXPECT_FALSE(r.writer.IsOpen());
+  // A frame of another size than the file's (the live size changed) is never handed to the writer.
+  const QString path = dir.filePath("sized.avi");
+  ASSERT_TRUE(r.writer.Open(QtToW(path), 64, 48, -1, 10));
+  r.writer.Queue(PackedDib::Create(64, 48, 24));
+  r.writer.Queue(PackedDib::Create(32, 24, 24));
+  r.writer.Queue(PackedDib::Create(64, 48, 24));
+  ASSERT_TRUE(r.WaitClosed(2));
+  EXPECT_EQ(r.failed, 2);
+  EXPECT_EQ(VideoFrames(path), 1);
 }

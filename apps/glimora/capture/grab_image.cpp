@@ -51,11 +51,12 @@ GrabRegion ChooseGrabRegion(int w, int h, int liveW, int liveH, bool still, bool
 }
 
 PackedDib GrabFrameImage(HCAPDECK capture, const GrabRequest& q, CaptureInfo* info) {
-  const LiveVideoState& s = Live();
-  const int w = q.still ? s.stillWidth : GetLiveFrameWidth();
-  const int h = q.still ? s.stillHeight : GetLiveFrameHeight();
+  if (!q.live) return {};
+  const LiveVideoState& s = *q.live;
+  const int w = q.still ? s.stillWidth : s.FrameWidth();
+  const int h = q.still ? s.stillHeight : s.FrameHeight();
   if (!capture || w <= 0 || h <= 0) return {};
-  const GrabRegion r = ChooseGrabRegion(w, h, GetLiveFrameWidth(), GetLiveFrameHeight(), q.still, q.crop, q.format,
+  const GrabRegion r = ChooseGrabRegion(w, h, s.FrameWidth(), s.FrameHeight(), q.still, q.crop, q.format,
                                         q.selection);
   if (r.Empty()) return {};
   // The frame comes as it is shown (W × H, after rotation), so the buffer and the crop share that one
@@ -71,7 +72,7 @@ PackedDib GrabFrameImage(HCAPDECK capture, const GrabRequest& q, CaptureInfo* in
   BITMAPINFOHEADER* hd = whole.header();
   hd->biXPelsPerMeter = hd->biYPelsPerMeter = q.dpi;
   if (info) {
-    const CaptureInfo now = CaptureInfoNow();
+    const CaptureInfo now = CaptureInfoNow(s);
     info->dateOriginal = now.dateOriginal;
     info->dateDigitized = now.dateDigitized;
     info->binning = now.binning;
@@ -103,9 +104,9 @@ PackedDib GrabFrameImage(HCAPDECK capture, const GrabRequest& q, CaptureInfo* in
   return part;
 }
 
-CaptureInfo CaptureInfoNow() {
+CaptureInfo CaptureInfoNow(const LiveVideoState& live) {
   CaptureInfo info;
   info.dateOriginal = info.dateDigitized = DateText(std::time(nullptr));
-  info.binning = Live().binning;
+  info.binning = live.binning;
   return info;
 }

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "capdeck/capdeck.h"
+#include "capture/live_state.h"
 #include "image/capture_info.h"
 #include "image/dib.h"
 
@@ -24,6 +25,7 @@ GrabRegion ChooseGrabRegion(int width, int height, int liveWidth, int liveHeight
                             const std::optional<GrabSelection>& selection);
 
 struct GrabRequest {
+  const LiveVideoState* live = nullptr;  // the live frame's geometry (none: nothing is grabbed)
   bool still = false;
   int format = CAPDECK_FORMAT_RGB24;
   bool crop = true;
@@ -37,4 +39,4 @@ PackedDib GrabFrameImage(HCAPDECK capture, const GrabRequest& request, CaptureIn
 
 // The record of a capture made now without grab information (a network camera's still): its dates and the
 // live binning.
-CaptureInfo CaptureInfoNow();
+CaptureInfo CaptureInfoNow(const LiveVideoState& live);

@@ -11,6 +11,7 @@
 #include "capture/capture_files.h"
 #include "capture/live_texts.h"
 #include "shell/app.h"
+#include "shell/ids.h"
 #include "widgets/msgbox.h"
 #include "widgets/resource.h"
 
@@ -352,8 +353,8 @@ BOOL CIoAdvancedPage::OnApply() {
     app_.triggerMix = mix ? 1 : 0;
     app_.WriteProfileInt(u"Settings", u"TriggerMix", app_.triggerMix);
     if (CWnd* main = AfxGetMainWnd()) {
-      main->PostMessage(1154, 1);
-      main->PostMessage(1154, 2);
+      main->PostMessage(ids::kMsgLiveLayout, 1);
+      main->PostMessage(ids::kMsgLiveLayout, 2);
     }
   }
   return CPropertyPage::OnApply();

@@ -19,11 +19,11 @@ FRect Flip(FRect r, double w, double h, Flips f) {
 
 // The frame size remembered, the change made, the library's size sent when it moved.
 template <typename Change>
-void Resized(const LiveGeometryPort& port, Change change) {
-  const int w = GetLiveFrameWidth(), h = GetLiveFrameHeight();
+void Resized(const LiveVideoState& s, const LiveGeometryPort& port, Change change) {
+  const int w = s.FrameWidth(), h = s.FrameHeight();
   if (port.closeRegionTools) port.closeRegionTools();
   change();
-  if ((GetLiveFrameWidth() != w || GetLiveFrameHeight() != h) && port.putSize) port.putSize(GetLiveFrameWidth(), GetLiveFrameHeight());
+  if ((s.FrameWidth() != w || s.FrameHeight() != h) && port.putSize) port.putSize(s.FrameWidth(), s.FrameHeight());
 }
 
 }  // namespace
@@ -82,9 +82,9 @@ FRect CentredAuxRect(const FRect& g) {
   return {left, top, left + (1 - 2 * m) * w, top + (1 - 2 * m) * h};
 }
 
-int GetZoneIndex(double x, double y, int columns, int rows) {
+int GetZoneIndex(double x, double y, int columns, int rows, const LiveVideoState& s) {
   if (columns <= 0 || rows <= 0) return -1;
-  const int cw = GetLiveFrameWidth() / columns, ch = GetLiveFrameHeight() / rows;
+  const int cw = s.FrameWidth() / columns, ch = s.FrameHeight() / rows;
   if (cw <= 0 || ch <= 0) return -1;
   int c = static_cast<int>(x / cw), r = static_cast<int>(y / ch);
   c = std::clamp(c, 0, columns - 1);
@@ -109,22 +109,18 @@ std::pair<int, int> RoiCaptionSize(const IRect& sensor, const LiveVideoState& s)
   return {w, h};
 }
 
-bool ApplyLiveRoi(const IRect& r, const LiveGeometryPort& port) {
+bool ApplyLiveRoi(LiveVideoState& s, const IRect& r, const LiveGeometryPort& port) {
   if (port.getRoi)
     if (auto now = port.getRoi(); now && *now == r) return false;
-  Resized(port, [&] { SetLiveRoiFields(r.right - r.left, r.bottom - r.top, r.left, r.top); });
+  Resized(s, port, [&] { s.SetRoiFields(r.right - r.left, r.bottom - r.top, r.left, r.top); });
   if (port.putRoi) port.putRoi(r);
   if (port.reload) port.reload();
   return true;
 }
 
-bool RemoveLiveRoi(const LiveGeometryPort& port) {
-  LiveVideoState& s = Live();
+bool RemoveLiveRoi(LiveVideoState& s, const LiveGeometryPort& port) {
   if (!s.roiActive) return false;
-  Resized(port, [&] {
-    s.roiActive = false;
-    s.roiX = s.roiY = s.roiWidth = s.roiHeight = 0;
-  });
+  Resized(s, port, [&] { s.ClearRoi(); });
   if (port.putRoi) port.putRoi({});
   if (port.reload) port.reload();
   return true;
@@ -135,12 +131,12 @@ namespace {
 // An option that changes the frame size: unless forced, nothing when it cannot be read or already holds
 // the value; the live state changed, the library's size, then the camera's option.
 template <typename Store>
-bool SetSizeOption(int option, int value, bool force, const LiveGeometryPort& port, Store store) {
+bool SetSizeOption(LiveVideoState& s, int option, int value, bool force, const LiveGeometryPort& port, Store store) {
   if (!force) {
     const auto now = port.getOption ? port.getOption(option) : std::nullopt;
     if (!now || *now == value) return false;
   }
-  Resized(port, store);
+  Resized(s, port, store);
   if (port.putOption) port.putOption(option, value);
   if (port.reload) port.reload();
   return true;
@@ -148,10 +144,10 @@ bool SetSizeOption(int option, int value, bool force, const LiveGeometryPort& po
 
 }  // namespace
 
-bool SetLiveBinning(int value, bool force, const LiveGeometryPort& port) {
-  return SetSizeOption(23, value, force, port, [value] { Live().binning = (value & 0xF) ? (value & 0xF) : 1; });
+bool SetLiveBinning(LiveVideoState& s, int value, bool force, const LiveGeometryPort& port) {
+  return SetSizeOption(s, 23, value, force, port, [&s, value] { s.binning = (value & 0xF) ? (value & 0xF) : 1; });
 }
 
-bool SetLiveRotation(int degrees, bool force, const LiveGeometryPort& port) {
-  return SetSizeOption(24, degrees, force, port, [degrees] { Live().rotation = degrees; });
+bool SetLiveRotation(LiveVideoState& s, int degrees, bool force, const LiveGeometryPort& port) {
+  return SetSizeOption(s, 24, degrees, force, port, [&s, degrees] { s.rotation = degrees; });
 }

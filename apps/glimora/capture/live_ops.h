@@ -28,7 +28,7 @@ FRect TransformSensorRect(const FRect& r, const LiveVideoState& s, Flips flips, 
 // A camera rectangle centred in the region with the margin its size asks for.
 FRect CentredAuxRect(const FRect& region);
 // The cell of a zone grid under a point of the frame; -1 without a grid.
-int GetZoneIndex(double x, double y, int columns, int rows);
+int GetZoneIndex(double x, double y, int columns, int rows, const LiveVideoState& s);
 // An overlay rectangle in view pixels at the live zoom; the binning divides all but the grey calibration (4).
 IRect LiveOverlayToView(const FRect& r, int index, const LiveVideoState& s);
 // The region caption's size: the sensor region, exchanged at 90 and 270 degrees, divided by the binning and
@@ -45,8 +45,8 @@ struct LiveGeometryPort {
   std::function<void()> closeRegionTools;
   std::function<void()> reload;                        // LoadCameraAuxRects, RefreshLiveGeometry, scale bar
 };
-// On the process's live state (Live()); each returns whether it changed anything.
-bool ApplyLiveRoi(const IRect& r, const LiveGeometryPort& port);
-bool RemoveLiveRoi(const LiveGeometryPort& port);
-bool SetLiveBinning(int value, bool force, const LiveGeometryPort& port);
-bool SetLiveRotation(int degrees, bool force, const LiveGeometryPort& port);
+// On a live frame's geometry; each returns whether it changed anything.
+bool ApplyLiveRoi(LiveVideoState& s, const IRect& r, const LiveGeometryPort& port);
+bool RemoveLiveRoi(LiveVideoState& s, const LiveGeometryPort& port);
+bool SetLiveBinning(LiveVideoState& s, int value, bool force, const LiveGeometryPort& port);
+bool SetLiveRotation(LiveVideoState& s, int degrees, bool force, const LiveGeometryPort& port);

@@ -31,40 +31,39 @@ WString Key(const char* key) { return Utf8ToW(std::string(key).substr(4)); }
 }  // namespace
 
 TEST(LiveGeometry, TheSizeGoesToTheLibraryBeforeTheOptionGoesToTheCamera) {
-  ResetLiveState();
-  Live().width = 2592;
-  Live().height = 1944;
+  LiveVideoState live;
+  live.width = 2592;
+  live.height = 1944;
   Port p;
   p.option = 1;
-  EXPECT_TRUE(SetLiveBinning(2, false, p.port));
+  EXPECT_TRUE(SetLiveBinning(live, 2, false, p.port));
   EXPECT_EQ(p.log, (std::vector<std::string>{"close", "size 1296x972", "option 23=2", "reload"}));
   p.log.clear();
   p.option = 2;
-  EXPECT_FALSE(SetLiveBinning(2, false, p.port));  // unchanged
+  EXPECT_FALSE(SetLiveBinning(live, 2, false, p.port));  // unchanged
   p.option.reset();
-  EXPECT_FALSE(SetLiveRotation(90, false, p.port));  // unreadable
+  EXPECT_FALSE(SetLiveRotation(live, 90, false, p.port));  // unreadable
   EXPECT_TRUE(p.log.empty());
-  Live().binning = 1;
-  EXPECT_TRUE(SetLiveRotation(90, true, p.port));
+  live.binning = 1;
+  EXPECT_TRUE(SetLiveRotation(live, 90, true, p.port));
   EXPECT_EQ(p.log, (std::vector<std::string>{"close", "size 1944x2592", "option 24=90", "reload"}));
   // A region the camera already has changes nothing; another is stored, sent after the size.
-  Live().rotation = 0;
+  live.rotation = 0;
   p.log.clear();
   p.roi = IRect{100, 100, 612, 484};
-  EXPECT_FALSE(ApplyLiveRoi({100, 100, 612, 484}, p.port));
+  EXPECT_FALSE(ApplyLiveRoi(live, {100, 100, 612, 484}, p.port));
   EXPECT_TRUE(p.log.empty());
-  EXPECT_TRUE(ApplyLiveRoi({0, 0, 512, 384}, p.port));
+  EXPECT_TRUE(ApplyLiveRoi(live, {0, 0, 512, 384}, p.port));
   EXPECT_EQ(p.log, (std::vector<std::string>{"close", "size 512x384", "roi 0,0,512,384", "reload"}));
-  EXPECT_TRUE(Live().roiActive);
+  EXPECT_TRUE(live.roiActive);
   p.log.clear();
-  EXPECT_TRUE(RemoveLiveRoi(p.port));
+  EXPECT_TRUE(RemoveLiveRoi(live, p.port));
   EXPECT_EQ(p.log, (std::vector<std::string>{"close", "size 2592x1944", "roi 0,0,0,0", "reload"}));
-  EXPECT_FALSE(RemoveLiveRoi(p.port));  // none active: nothing
+  EXPECT_FALSE(RemoveLiveRoi(live, p.port));  // none active: nothing
 }
 
 TEST(LiveGeometry, SelectionsAndRectanglesBetweenSensorAndDisplay) {
-  ResetLiveState();
-  LiveVideoState& s = Live();
+  LiveVideoState s;
   s.width = 2000;
   s.height = 1000;
   // Even edges, and the size test after them.
@@ -94,18 +93,17 @@ TEST(LiveGeometry, SelectionsAndRectanglesBetweenSensorAndDisplay) {
 }
 
 TEST(LiveOverlays, ViewRectanglesZoneCellsAndCaptions) {
-  ResetLiveState();
-  LiveVideoState& s = Live();
+  LiveVideoState s;
   s.width = 1200;
   s.height = 900;
   s.binning = 2;
   EXPECT_EQ(LiveOverlayToView({100, 100, 300, 200}, 1, s), (IRect{50, 50, 150, 100}));
   EXPECT_EQ(LiveOverlayToView({100, 100, 300, 200}, 4, s), (IRect{100, 100, 300, 200}));  // grey calibration
-  EXPECT_EQ(GetZoneIndex(10, 10, 0, 3), -1);
+  EXPECT_EQ(GetZoneIndex(10, 10, 0, 3, s), -1);
   // Frame 600 x 450 at binning 2: cells of 200 x 150; the right edge stays in the last column.
-  EXPECT_EQ(GetZoneIndex(600, 10, 3, 3), 2);
-  EXPECT_EQ(GetZoneIndex(250, 160, 3, 3), 4);
-  EXPECT_EQ(GetZoneIndex(-5, 1000, 3, 3), 6);
+  EXPECT_EQ(GetZoneIndex(600, 10, 3, 3, s), 2);
+  EXPECT_EQ(GetZoneIndex(250, 160, 3, 3, s), 4);
+  EXPECT_EQ(GetZoneIndex(-5, 1000, 3, 3, s), 6);
   s.binning = 3;
   s.rotation = 90;
   const auto size = RoiCaptionSize({0, 0, 900, 600}, s);

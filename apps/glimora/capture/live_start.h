@@ -9,11 +9,12 @@
 
 #include "brivo/pylvex.hpp"
 #include "capdeck/capdeck.h"
+#include "capture/capture_ids.h"
 #include "platform/message.h"
 #include "platform/win32.h"
 #include "platform/wstr.h"
 
-constexpr UINT kMsgCameraNotify = 2136;
+using capture_ids::kMsgCameraNotify;
 
 // What a Kfb camera's sub-model (property 20) gives: the pane's flag word (2 oldest, 6 from 2, 18 at 10,
 // 50 from 11, 114 from 40 with a focus-zone grid), the sub-model itself (0 unknown), the grid from the

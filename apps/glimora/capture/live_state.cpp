@@ -4,17 +4,9 @@
 #include "camera/camera_types.h"
 #include "platform/win32.h"
 
-LiveVideoState& Live() {
-  static LiveVideoState s;
-  return s;
-}
-
-void ResetLiveState() { Live() = LiveVideoState{}; }
-
 namespace {
 
-int Frame(bool widthSide) {
-  const LiveVideoState& s = Live();
+int Frame(const LiveVideoState& s, bool widthSide) {
   const bool turned = s.rotation == 90 || s.rotation == 270;
   const bool useWidth = widthSide != turned;
   const int base = useWidth ? (s.roiActive ? s.roiWidth : s.width) : (s.roiActive ? s.roiHeight : s.height);
@@ -24,42 +16,34 @@ int Frame(bool widthSide) {
 
 }  // namespace
 
-int GetLiveFrameWidth() { return Frame(true); }
-int GetLiveFrameHeight() { return Frame(false); }
+int LiveVideoState::FrameWidth() const { return Frame(*this, true); }
+int LiveVideoState::FrameHeight() const { return Frame(*this, false); }
+int LiveVideoState::DisplayWidth() const { return MulDiv(FrameWidth(), zoomNumerator, zoomDenominator); }
+int LiveVideoState::DisplayHeight() const { return MulDiv(FrameHeight(), zoomNumerator, zoomDenominator); }
 
-int GetLiveDisplayWidth() {
-  const LiveVideoState& s = Live();
-  return MulDiv(GetLiveFrameWidth(), s.zoomNumerator, s.zoomDenominator);
-}
-
-int GetLiveDisplayHeight() {
-  const LiveVideoState& s = Live();
-  return MulDiv(GetLiveFrameHeight(), s.zoomNumerator, s.zoomDenominator);
-}
-
-void SetLiveRoiFields(int w, int h, int x, int y) {
-  LiveVideoState& s = Live();
-  if (w != s.width || h != s.height || x != 0 || y != 0) {
-    s.roiActive = true;
-    s.roiX = x;
-    s.roiY = y;
-    s.roiWidth = w;
-    s.roiHeight = h;
+void LiveVideoState::SetRoiFields(int w, int h, int x, int y) {
+  if (w != width || h != height || x != 0 || y != 0) {
+    roiActive = true;
+    roiX = x;
+    roiY = y;
+    roiWidth = w;
+    roiHeight = h;
   } else {
-    s.roiActive = false;
-    s.roiX = s.roiY = s.roiWidth = s.roiHeight = 0;
+    ClearRoi();
   }
 }
 
-void UpdateLiveRoiFromCamera(int kind, IPylvex* camera) {
+void LiveVideoState::ClearRoi() {
+  roiActive = false;
+  roiX = roiY = roiWidth = roiHeight = 0;
+}
+
+void LiveVideoState::UpdateRoiFromCamera(int kind, IPylvex* camera) {
   unsigned x = 0, y = 0, w = 0, h = 0;
-  if (kind == kKindNative && camera && camera->get_Roi(&x, &y, &w, &h) >= 0 && w > 0 && h > 0) {
-    SetLiveRoiFields(static_cast<int>(w), static_cast<int>(h), static_cast<int>(x), static_cast<int>(y));
-    return;
-  }
-  LiveVideoState& s = Live();
-  s.roiActive = false;
-  s.roiX = s.roiY = s.roiWidth = s.roiHeight = 0;
+  if (kind == kKindNative && camera && camera->get_Roi(&x, &y, &w, &h) >= 0 && w > 0 && h > 0)
+    SetRoiFields(static_cast<int>(w), static_cast<int>(h), static_cast<int>(x), static_cast<int>(y));
+  else
+    ClearRoi();
 }
 
 int LiveStartTriggerMode(bool engineering, int stored, bool hasExternal) {

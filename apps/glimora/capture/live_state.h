@@ -1,6 +1,6 @@
-// The geometry of the one live source, process-wide: full size, delivered size, region of interest,
-// binning, rotation, still sizes, display zoom and the calibration value; and the sizes derived from it.
-// The user-interface thread alone reads and writes it; worker threads get sizes by value.
+// The geometry of a live source: full size, delivered size, region of interest, binning, rotation, still
+// sizes, display zoom and the calibration value; and the sizes derived from it. Each live frame owns one
+// (its session's); the user-interface thread alone reads and writes it, worker threads get sizes by value.
 #pragma once
 
 #include <cstdint>
@@ -19,24 +19,22 @@ struct LiveVideoState {
   bool roiSupported = false;
   int32_t binning = 1;
   int32_t rotation = 0;
+
+  // The displayed frame in image pixels: the region (or the delivered size), exchanged at 90 and 270
+  // degrees, divided by the binning, rounded down to even.
+  int FrameWidth() const;
+  int FrameHeight() const;
+  // The same at the zoom (MulDiv, rounded to nearest).
+  int DisplayWidth() const;
+  int DisplayHeight() const;
+
+  // The region rule: a region other than the whole delivered frame at 0, 0 is in force; the whole frame (or
+  // nothing) turns it off with the fields 0.
+  void SetRoiFields(int width, int height, int x, int y);
+  void ClearRoi();
+  // The native camera's region (IPylvex::get_Roi); every other case clears it.
+  void UpdateRoiFromCamera(int kind, IPylvex* camera);
 };
-
-LiveVideoState& Live();
-void ResetLiveState();
-
-// The displayed frame in image pixels: the region (or the delivered size), exchanged at 90 and 270 degrees,
-// divided by the binning, rounded down to even.
-int GetLiveFrameWidth();
-int GetLiveFrameHeight();
-// The same at the zoom (MulDiv, rounded to nearest).
-int GetLiveDisplayWidth();
-int GetLiveDisplayHeight();
-
-// The region rule: a region other than the whole delivered frame at 0, 0 is in force; the whole frame (or
-// nothing) turns it off with the fields 0.
-void SetLiveRoiFields(int width, int height, int x, int y);
-// The native camera's region (IPylvex::get_Roi); every other case clears it.
-void UpdateLiveRoiFromCamera(int kind, IPylvex* camera);
 
 // The trigger mode a camera that triggers starts in: video outside engineering mode; in engineering mode the
 // stored one ("CameraTrigger"/"Trigger"), a stored mode above 2 as video and external (2) on a camera

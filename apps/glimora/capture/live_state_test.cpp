@@ -7,25 +7,24 @@
 namespace {
 
 struct LiveState : ::testing::Test {
-  void SetUp() override { ResetLiveState(); }
-  void TearDown() override { ResetLiveState(); }
+  LiveVideoState live;
 };
 
 }  // namespace
 
 TEST_F(LiveState, ResetIsEmptyWithUnitZoomAndBinning) {
-  Live().width = 640;
-  Live().binning = 4;
-  Live().zoomNumerator = 3;
-  ResetLiveState();
-  const LiveVideoState& s = Live();
+  live.width = 640;
+  live.binning = 4;
+  live.zoomNumerator = 3;
+  live = {};
+  const LiveVideoState& s = live;
   EXPECT_EQ(s.width, 0);
   EXPECT_EQ(s.binning, 1);
   EXPECT_EQ(s.zoomNumerator, 1);
   EXPECT_EQ(s.zoomDenominator, 1);
   EXPECT_FALSE(s.roiActive);
-  EXPECT_EQ(GetLiveFrameWidth(), 0);
-  EXPECT_EQ(GetLiveDisplayHeight(), 0);
+  EXPECT_EQ(s.FrameWidth(), 0);
+  EXPECT_EQ(s.DisplayHeight(), 0);
 }
 
 TEST_F(LiveState, FrameSizeTakesRegionRotationAndBinningRoundedDownToEven) {
@@ -45,8 +44,7 @@ TEST_F(LiveState, FrameSizeTakesRegionRotationAndBinningRoundedDownToEven) {
       {1920, 1080, 0, 0, false, 0, 0, 1920, 1080},  // binning not set yet counts as 1
   };
   for (const auto& c : cases) {
-    ResetLiveState();
-    LiveVideoState& s = Live();
+    LiveVideoState s;
     s.width = c.width;
     s.height = c.height;
     s.binning = c.binning;
@@ -54,51 +52,51 @@ TEST_F(LiveState, FrameSizeTakesRegionRotationAndBinningRoundedDownToEven) {
     s.roiActive = c.roi;
     s.roiWidth = c.roiW;
     s.roiHeight = c.roiH;
-    EXPECT_EQ(GetLiveFrameWidth(), c.frameW) << c.width << "x" << c.height << " rot " << c.rotation;
-    EXPECT_EQ(GetLiveFrameHeight(), c.frameH) << c.width << "x" << c.height << " rot " << c.rotation;
+    EXPECT_EQ(s.FrameWidth(), c.frameW) << c.width << "x" << c.height << " rot " << c.rotation;
+    EXPECT_EQ(s.FrameHeight(), c.frameH) << c.width << "x" << c.height << " rot " << c.rotation;
   }
 }
 
 TEST_F(LiveState, DisplaySizeIsTheFrameAtTheZoomRoundedToNearest) {
-  LiveVideoState& s = Live();
+  LiveVideoState& s = live;
   s.width = 1000;
   s.height = 750;
   s.zoomNumerator = 1;
   s.zoomDenominator = 3;
-  EXPECT_EQ(GetLiveDisplayWidth(), 333);
-  EXPECT_EQ(GetLiveDisplayHeight(), 250);
+  EXPECT_EQ(s.DisplayWidth(), 333);
+  EXPECT_EQ(s.DisplayHeight(), 250);
   s.zoomNumerator = 2;
-  EXPECT_EQ(GetLiveDisplayWidth(), 667);  // 666.67 rounds up
+  EXPECT_EQ(s.DisplayWidth(), 667);  // 666.67 rounds up
 }
 
 TEST_F(LiveState, RegionOfTheWholeFrameAtTheOriginTurnsTheRegionOff) {
-  LiveVideoState& s = Live();
+  LiveVideoState& s = live;
   s.width = 1280;
   s.height = 960;
-  SetLiveRoiFields(640, 480, 10, 20);
+  s.SetRoiFields(640, 480, 10, 20);
   EXPECT_TRUE(s.roiActive);
   EXPECT_EQ(s.roiX, 10);
   EXPECT_EQ(s.roiY, 20);
   EXPECT_EQ(s.roiWidth, 640);
   EXPECT_EQ(s.roiHeight, 480);
   // The whole frame but moved is still a region.
-  SetLiveRoiFields(1280, 960, 2, 0);
+  s.SetRoiFields(1280, 960, 2, 0);
   EXPECT_TRUE(s.roiActive);
-  SetLiveRoiFields(1280, 960, 0, 0);
+  s.SetRoiFields(1280, 960, 0, 0);
   EXPECT_FALSE(s.roiActive);
   EXPECT_EQ(s.roiX + s.roiY + s.roiWidth + s.roiHeight, 0);
 }
 
 TEST_F(LiveState, CameraRegionOfAnotherKindOrWithoutInterfaceClearsTheRegion) {
-  LiveVideoState& s = Live();
+  LiveVideoState& s = live;
   s.width = 1280;
   s.height = 960;
-  SetLiveRoiFields(640, 480, 10, 20);
-  UpdateLiveRoiFromCamera(kKindCamera, nullptr);
+  s.SetRoiFields(640, 480, 10, 20);
+  s.UpdateRoiFromCamera(kKindCamera, nullptr);
   EXPECT_FALSE(s.roiActive);
   EXPECT_EQ(s.roiWidth, 0);
-  SetLiveRoiFields(640, 480, 10, 20);
-  UpdateLiveRoiFromCamera(kKindNative, nullptr);
+  s.SetRoiFields(640, 480, 10, 20);
+  s.UpdateRoiFromCamera(kKindNative, nullptr);
   EXPECT_FALSE(s.roiActive);
 }
 

@@ -51,7 +51,11 @@ int FileSliderOf(uint64_t position, uint64_t duration) {
 
 TriggerFrameStep TriggerFrameAction(int triggerMode, int triggerState, bool mix, int seqMode, int captureFormat) {
   TriggerFrameStep s;
-  if (triggerMode != 2 && !(triggerState == 4 && (triggerMode == 1 || mix))) return s;
+  if (triggerMode != 2 && !(triggerState == 4 && (triggerMode == 1 || mix))) {
+    // A software Single or Loop is no run to count, but "Show in a new window" applies to its images too.
+    s.image = triggerMode == 1 && (triggerState == 1 || triggerState == 2) && seqMode == 1 && captureFormat != 1;
+    return s;
+  }
   s.count = true;
   if (seqMode == 2 || captureFormat == 1) {
     s.drain = s.rateText = true;

@@ -38,7 +38,8 @@ int FileSliderOf(uint64_t position, uint64_t duration);
 // What a native camera's delivered frame does in a trigger run (external trigger, or a sequence of
 // software triggers or mixed ones): it is counted; with the sequence mode 2 or a RAW capture format the
 // frames queued behind it are counted with it and the frame-rate text is refreshed; with the sequence mode 1
-// one image is taken of it and the queued ones are counted. Outside a trigger run nothing.
+// one image is taken of it and the queued ones are counted. The frame of a software Single or Loop is not
+// counted, but with the sequence mode 1 one image is taken of it. Otherwise nothing.
 struct TriggerFrameStep {
   bool count = false, image = false, drain = false, rateText = false;
   bool operator==(const TriggerFrameStep&) const = default;

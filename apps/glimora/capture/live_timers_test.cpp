@@ -55,7 +55,7 @@ TEST(LiveTimers, KeepAwakeAsksWithoutAwayModeAndReleases) {
 
 TEST(LiveTimers, ATriggerRunsFrameIsCountedAndTakenByTheSequenceMode) {
   const TriggerFrameStep none{}, counted{true, false, false, false}, drained{true, false, true, true},
-      imaged{true, true, true, false};
+      imaged{true, true, true, false}, shown{false, true, false, false};
   const struct {
     int mode, state;
     bool mix;
@@ -63,7 +63,11 @@ TEST(LiveTimers, ATriggerRunsFrameIsCountedAndTakenByTheSequenceMode) {
     TriggerFrameStep step;
   } cases[] = {
       {0, 0, false, 1, 0, none},     // video
-      {1, 1, false, 1, 0, none},     // a software Single is no run
+      {1, 1, false, 0, 0, none},     // a software Single is no run: not counted
+      {1, 1, false, 1, 0, shown},    // but its image goes to a new window when the sheet says so
+      {1, 2, false, 1, 0, shown},    // each of a Loop's too
+      {1, 2, false, 2, 0, none},     // saved to disk by the frame callback
+      {1, 1, false, 1, 1, none},     // RAW images are saved, never shown
       {1, 4, false, 0, 0, counted},  // a software sequence
       {0, 4, true, 0, 0, counted},   // mixed triggers in a sequence
       {0, 4, false, 0, 0, none},

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "camera/capdeck_settings.h"
 #include "capture/video_frame.h"
 #include "i18n/i18n.h"
 #include "platform/dpi.h"
@@ -179,6 +180,7 @@ BOOL CMarkerGeoPage::OnApply() {
   f.rotation = QtToW(ControlAs<QSpinBox>(kRotation)->cleanText());
   record = ApplyMarkerGeo(record, f);
   marker_set_markergeo(&record);
+  ReportCaptureSettingsSave();
   PostChange(kMarkerChanged);
   return CPropertyPage::OnApply();
 }
@@ -257,6 +259,7 @@ BOOL CMarkerTxtPage::OnApply() {
   f.clarityColour = ColourOf(*this, kClarityColour);
   record = ApplyMarkerTxt(record, f, astronomy_);
   marker_set_markertxt(&record);
+  ReportCaptureSettingsSave();
   PostChange(kTextOverlayChanged);
   return CPropertyPage::OnApply();
 }
@@ -313,6 +316,7 @@ BOOL CVideoMsicPage::OnApply() {
     app->WriteProfileInt(u"Settings", u"CaptureMono", Ticked(*this, kMono) ? 1 : 0);
   }
   marker_set_captureafter(Ticked(*this, kMarkerAndWatermark) ? 1 : 0);
+  ReportCaptureSettingsSave();
   PostChange(kCaptureOptionsChanged);
   return CPropertyPage::OnApply();
 }

@@ -11,6 +11,7 @@
 #include "platform/dpi.h"
 #include "shell/app.h"
 #include "shell/ids.h"
+#include "shell/misc_page.h"
 #include "shell/mainframe.h"
 
 CPreferencesSheet::CPreferencesSheet(CScopeApp& app, QWidget* parent, int captureFormat, int startPage)
@@ -25,6 +26,7 @@ CPreferencesSheet::CPreferencesSheet(CScopeApp& app, QWidget* parent, int captur
     owned.push_back(std::make_unique<CQuickRecordPage>(app));
   }
   owned.push_back(std::make_unique<CVideoMsicPage>(app.astronomy));
+  owned.push_back(std::make_unique<CMiscPage>(app));
   for (const auto& p : owned) AddPage(p.get());
   // Wide enough for every page's tab: none hides behind the tab bar's arrows.
   const QFontMetrics metrics(font());

@@ -23,12 +23,12 @@ TEST(Preferences, TheCommandShowsTheEditionsPagesAndTheCaptureOptionsApplyThroug
       <string key="ids_quicksave">Quick Save</string><string key="ids_quickrecord">Quick Record</string>
       <string key="ids_capture">Capture</string><string key="ids_record">Record</string>
       <string key="ids_batchrecord">Batch Record</string><string key="ids_autocapture">Auto Capture</string>
-      <string key="ids_video">Video</string></language>)", {});
+      <string key="ids_video">Video</string><string key="ids_miscpage">Options</string></language>)", {});
   const struct {
     bool astronomy;
     std::vector<const char*> titles;
-  } cases[] = {{false, {"ids_quicksave", "ids_quickrecord", "ids_capture"}},
-               {true, {"ids_record", "ids_batchrecord", "ids_autocapture", "ids_video", "ids_capture"}}};
+  } cases[] = {{false, {"ids_quicksave", "ids_quickrecord", "ids_capture", "ids_miscpage"}},
+               {true, {"ids_record", "ids_batchrecord", "ids_autocapture", "ids_video", "ids_capture", "ids_miscpage"}}};
   for (const auto& c : cases) {
     CScopeApp app;
     app.astronomy = c.astronomy;
@@ -41,8 +41,8 @@ TEST(Preferences, TheCommandShowsTheEditionsPagesAndTheCaptureOptionsApplyThroug
     SetSheetAnswerer([&](CPropertySheet& s) -> INT_PTR {
       EXPECT_EQ(s.windowTitle().toStdU16String(), WString(i18n_string("ids_preferences")));
       for (int i = 0; i < s.GetPageCount(); ++i) titles.push_back(s.GetPage(i)->Title());
-      // The capture options, the last page: a resolution typed there is kept by OK.
-      if (!s.SetActivePage(s.GetPageCount() - 1)) return IDCANCEL;
+      // The capture options, before the shell's options page: a resolution typed there is kept by OK.
+      if (!s.SetActivePage(s.GetPageCount() - 2)) return IDCANCEL;
       s.GetActivePage()->SetDlgItemText(1041, u"150");
       s.GetActivePage()->SetModified();
       s.PressOk();

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLabel>
 
+#include "camera/capdeck_settings.h"
 #include "capdeck/capdeck.h"
 #include "capture/capture_files.h"
 #include "capture/live_texts.h"
@@ -51,7 +52,9 @@ GL_MESSAGE_MAP(CRecordPage, CPropertyPage, [](MessageMapOf<CRecordPage>& m) {
       .Notify(kFolder, EN_CHANGE, &CRecordPage::UpdateSample)
       .Command(kTimeOn, &CRecordPage::OnLimitChecks)
       .Command(kFrameOn, &CRecordPage::OnLimitChecks)
-      .Command(kOption, [](CRecordPage& p) { capdeck_record_options(p.m_hWnd); });
+      .Command(kOption, [](CRecordPage& p) {
+        if (capdeck_record_options(p.m_hWnd) >= 0) ReportCaptureSettingsSave();
+      });
 })
 
 CRecordPage::CRecordPage(CScopeApp& app) : CPropertyPage(kDlgRecord, CaptureKeyText("ids_record")), app_(app) {}
@@ -143,8 +146,12 @@ BOOL CRecordPage::OnApply() {
 GL_MESSAGE_MAP(CQuickRecordPage, CPropertyPage, [](MessageMapOf<CQuickRecordPage>& m) {
   m.Command(kQuickOn, &CQuickRecordPage::OnEnable)
       .Command(kRename, [](CQuickRecordPage& p) { p.SetModified(TRUE); })
-      .Command(kFileNames, [](CQuickRecordPage& p) { capdeck_record_file_options(p.m_hWnd); })
-      .Command(kFolders, [](CQuickRecordPage& p) { capdeck_record_dir_options(p.m_hWnd); });
+      .Command(kFileNames, [](CQuickRecordPage& p) {
+        if (capdeck_record_file_options(p.m_hWnd) >= 0) ReportCaptureSettingsSave();
+      })
+      .Command(kFolders, [](CQuickRecordPage& p) {
+        if (capdeck_record_dir_options(p.m_hWnd) >= 0) ReportCaptureSettingsSave();
+      });
 })
 
 CQuickRecordPage::CQuickRecordPage(CScopeApp& app) : CPropertyPage(kDlgQuickRecord, CaptureKeyText("ids_quickrecord")), app_(app) {}

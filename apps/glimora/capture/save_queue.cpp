@@ -12,7 +12,8 @@
 #include <QImage>
 #include <QImageWriter>
 
-SaveQueue::SaveQueue(WorkerGroup& workers, SaveQueueEnv env) : workers_(workers), env_(std::move(env)) {
+SaveQueue::SaveQueue(WorkerGroup& workers, SaveQueueEnv env)
+    : workers_(workers), env_(std::move(env)), queue_([this](SaveJob& job) { dropped(job); }) {
   if (!env_.processorCount) env_.processorCount = [] { return std::thread::hardware_concurrency(); };
   if (!env_.availableMemory) env_.availableMemory = AvailablePhysicalMemory;
   if (!env_.write) env_.write = [](const SaveJob& j) { return WriteDibFile(j.image.get(), j.path); };
@@ -94,6 +95,19 @@ void SaveQueue::work() {
     }
     pendingCv_.notify_all();
   }
+}
+
+void SaveQueue::dropped(SaveJob& job) {
+  // The workers stopped with the job unwritten (queued after the exit's last wait): it is reported as a
+  // failed save, and its name released.
+  std::fprintf(stderr, "Glimora: the capture %s was not saved: the program was ending\n", WToUtf8(job.path).c_str());
+  if (env_.failed) env_.failed(job.path);
+  if (env_.done) env_.done(job.path);
+  {
+    std::lock_guard<std::mutex> lock(pendingLock_);
+    --pending_;
+  }
+  pendingCv_.notify_all();
 }
 
 void SaveQueue::write(const SaveJob& job) {

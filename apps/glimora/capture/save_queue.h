@@ -57,6 +57,7 @@ class SaveQueue {
  private:
   void work();
   void write(const SaveJob& job);
+  void dropped(SaveJob& job);
 
   WorkerGroup& workers_;
   SaveQueueEnv env_;

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -177,5 +178,36 @@ TEST(SaveQueue, ExitWritesTheQueuedJobsWithProgressBeforeTheWorkersStop) {
   EXPECT_EQ(progress.back(), 6u);
   EXPECT_EQ(group.Stop(), 0u);  // nothing left to drop
   EXPECT_FALSE(q.Queue(Job(u"/nowhere/after.png")));
+  EXPECT_EQ(q.Pending(), 0u);
+}
+
+TEST(SaveQueue, JobsLeftWhenTheWorkersStopAreReportedNotLost) {
+  WorkerGroup group;
+  Gate gate;
+  std::mutex m;
+  std::vector<WString> failed, released;
+  SaveQueue q(group, {[] { return 1u; }, {}, [&](const SaveJob& j) { return gate.Write(j); },
+                      [&](const WString& p) {
+                        std::lock_guard<std::mutex> l(m);
+                        failed.push_back(p);
+                      },
+                      [&](const WString& p) {
+                        std::lock_guard<std::mutex> l(m);
+                        released.push_back(p);
+                      },
+                      {}});
+  q.Queue(Job(u"/nowhere/first.png"));
+  gate.WaitEntered(1);  // the one worker is writing the first
+  q.Queue(Job(u"/nowhere/second.png"));
+  q.Queue(Job(u"/nowhere/third.png"));
+  // The workers stop (as at exit without waiting): the first is written, the two still queued are dropped,
+  // and each of them is told as a failed save with its name released.
+  std::thread stopper([&] { EXPECT_EQ(group.Stop(), 2u); });
+  while (group.Running().load()) std::this_thread::yield();  // the run flag is down: no job is taken now
+  gate.Open();
+  stopper.join();
+  EXPECT_EQ(gate.written, std::vector<WString>{u"/nowhere/first.png"});
+  EXPECT_EQ(failed, (std::vector<WString>{u"/nowhere/second.png", u"/nowhere/third.png"}));
+  EXPECT_EQ(released.size(), 3u);
   EXPECT_EQ(q.Pending(), 0u);
 }

@@ -10,11 +10,13 @@
 #include <algorithm>
 
 #include "brivo/pylvex.hpp"
+#include "camera/camera_ids.h"
 #include "camera/exposure.h"
 #include "camera/exposure_dlg.h"
 #include "camera/trigger_panel.h"
 #include "i18n/i18n.h"
 #include "capture/capture_files.h"
+#include "capture/capture_ids.h"
 #include "capture/live_texts.h"
 #include "shell/app.h"
 #include "shell/resources.h"
@@ -26,7 +28,9 @@ namespace {
 
 constexpr int kMode = 1143, kCount = 1039, kPreset = 1092, kList = 1136, kName = 1039, kRename = 1340, kRemove = 1343;
 constexpr int kMenuSequencer = 561;
-constexpr UINT kCmdSavePreset = 30398, kCmdManagePresets = 30399, kCmdPresetFirst = 30400;
+using capture_ids::kCmdManagePresets;
+using capture_ids::kCmdPresetFirst;
+using capture_ids::kCmdSavePreset;
 
 void WritePresets(CScopeApp& app, const std::vector<SequencerRecord>& presets) {
   const std::vector<uint8_t> bytes = WriteSequencerList(presets);
@@ -227,7 +231,7 @@ SequencerCamera SequencerCameraOf(IPylvex* cam, bool supports) {
 GL_MESSAGE_MAP(CSequencerPage, CPropertyPage, [](MessageMapOf<CSequencerPage>& m) {
   m.Notify(kMode, CBN_SELCHANGE, &CSequencerPage::OnModeChange)
       .Notify(kCount, EN_KILLFOCUS, &CSequencerPage::OnCountKill)
-      .On(1125, [](CSequencerPage& p, WPARAM, LPARAM) -> LRESULT {
+      .On(camera_ids::kMsgExposureChanged, [](CSequencerPage& p, WPARAM, LPARAM) -> LRESULT {
         p.OnCountEnter();
         return 0;
       });

@@ -62,11 +62,12 @@ class LiveGreyDrag : public QObject {
     if (!v || (t != QEvent::MouseButtonPress && t != QEvent::MouseMove && t != QEvent::MouseButtonRelease)) return false;
     const auto* m = static_cast<QMouseEvent*>(e);
     const QRect target = v->PictureRect();
-    const int fw = GetLiveFrameWidth(), fh = GetLiveFrameHeight();
+    const LiveVideoState& live = frame_.Controller().Geometry();
+    const int fw = live.FrameWidth(), fh = live.FrameHeight();
     if (target.isEmpty() || fw <= 0 || fh <= 0) return false;
     // Frame pixels to view pixels: the picture's scale (the grey rectangle is not divided by the binning).
     const double sx = static_cast<double>(target.width()) / fw, sy = static_cast<double>(target.height()) / fh;
-    const FRect& r = frame_.overlays[4];
+    const FRect& r = frame_.Session().overlays[live_overlay::kGrey];
     const QRectF box(target.left() + r.left * sx, target.top() + r.top * sy, (r.right - r.left) * sx, (r.bottom - r.top) * sy);
     const double reach = MulDiv(3, ScreenDpiX(), 96) + 2;
     if (t == QEvent::MouseButtonPress) {
@@ -83,7 +84,7 @@ class LiveGreyDrag : public QObject {
       }
       const QPointF d = m->pos() - drag_.from;
       const QRectF moved = DragRegion(drag_.start, drag_.edges, QPointF(d.x() / sx, d.y() / sy), QRectF(0, 0, fw, fh));
-      frame_.overlays[4] = {moved.left(), moved.top(), moved.right(), moved.bottom()};
+      frame_.Session().overlays[live_overlay::kGrey] = {moved.left(), moved.top(), moved.right(), moved.bottom()};
       v->update();
       return true;
     }
@@ -100,7 +101,7 @@ class LiveGreyDrag : public QObject {
   RegionDrag drag_;
 };
 
-bool Live(HCAPDECK h) { return h && (capdeck_fpreviewing(h) || capdeck_fcapturing(h)); }
+bool Running(const CVideoFrame& f) { return f.Controller().Live() && f.Controller().Source()->Running(); }
 
 // An image the grey calibration can measure: 8, 24 or 32 bits, or high-bit RGB.
 bool Measurable(const CScopeView& v) {
@@ -115,10 +116,11 @@ void ToggleLiveGreyCalibration(CVideoFrame& f) {
     open->Close();
     return;
   }
-  if (!f.Capture() || !owner) return;
-  FRect& r = f.overlays[4];
+  if (!f.Controller().Live() || !owner) return;
+  FRect& r = f.Session().overlays[live_overlay::kGrey];
   if (r.right <= r.left || r.bottom <= r.top) {
-    const GreyRect third = DefaultGreyRect(GetLiveFrameWidth(), GetLiveFrameHeight());
+    const LiveVideoState& live = f.Controller().Geometry();
+    const GreyRect third = DefaultGreyRect(live.FrameWidth(), live.FrameHeight());
     r = {third.left, third.top, third.right, third.bottom};
   }
   const GreyRect rect{static_cast<float>(r.left), static_cast<float>(r.top), static_cast<float>(r.right),
@@ -129,13 +131,13 @@ void ToggleLiveGreyCalibration(CVideoFrame& f) {
   auto* drag = new LiveGreyDrag(f, d);
   d->onClosed = [frame, drag] {
     delete drag;  // no drag measures after the stop
-    frame->showOverlay[4] = false;
+    frame->Session().showOverlay[live_overlay::kGrey] = false;
     if (frame->View()) {
       frame->View()->unsetCursor();
       frame->View()->update();
     }
   };
-  f.showOverlay[4] = true;
+  f.Session().showOverlay[live_overlay::kGrey] = true;
   d->Create(owner);
   owner->update();
 }
@@ -207,7 +209,7 @@ void RegisterToolWindows() {
               })
       .Command(kCmdGreyCalibration, [](CVideoFrame& f) { ToggleLiveGreyCalibration(f); })
       .Update(kCmdGreyCalibration, [](CVideoFrame& f, CCmdUI& ui) {
-        ui.Enable(ToolWindowOf<CGreycalibrationDlg>(f.View()) || Live(f.Capture()));
+        ui.Enable(ToolWindowOf<CGreycalibrationDlg>(f.View()) || Running(f));
       });
   CScopeView::Map()
       .Command(kCmdGreyCalibration, [](CScopeView& v) { ToggleImageGreyCalibration(v); })
@@ -216,13 +218,13 @@ void RegisterToolWindows() {
   CMainFrame::Map()
       .Command(ids::kCmdVideoWatermark,
                [](CMainFrame& main) {
-                 CVideoFrame* f = TheVideoFrame();
-                 if (!f || !f->Capture()) return;
+                 CVideoFrame* f = LiveFrameOf(&main);
+                 if (!f || !f->Controller().Live()) return;
                  CWatermarkDlg d(f->Capture(), &main);
                  d.DoModal();
                })
-      .Update(ids::kCmdVideoWatermark, [](CMainFrame&, CCmdUI& ui) {
-        CVideoFrame* f = TheVideoFrame();
-        ui.Enable(f && Live(f->Capture()));
+      .Update(ids::kCmdVideoWatermark, [](CMainFrame& main, CCmdUI& ui) {
+        CVideoFrame* f = LiveFrameOf(&main);
+        ui.Enable(f && Running(*f));
       });
 }

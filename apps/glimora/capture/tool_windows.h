@@ -6,12 +6,14 @@
 #include <functional>
 
 #include "camera/st4.h"
+#include "capture/capture_ids.h"
 #include "platform/win32.h"
 
 class CVideoFrame;
 class QWidget;
 
-constexpr UINT kCmdGreyCalibration = 31399, kCmdSt4Test = 31402;
+using capture_ids::kCmdGreyCalibration;
+using capture_ids::kCmdSt4Test;
 
 // The ST4 command's availability: a live frame of a library camera whose model has the ST4 guide port.
 bool St4CommandEnabled(int frameKind, int cameraKind, const PylvexModel* model);

@@ -8,52 +8,64 @@
 #include "shell/mainframe.h"
 
 void LinkCameraDialogs(CScopeApp& app) {
+  CScopeApp* a = &app;
+  // The live frame of the application's main frame, when there is one.
+  auto live = [a]() -> LiveController* {
+    CVideoFrame* v = LiveFrameOf(a->MainFrame());
+    return v ? &v->Controller() : nullptr;
+  };
   CCameraTriggerDlg::Hooks& h = CCameraTriggerDlg::DefaultHooks();
-  h.startProgress = [](uint32_t tenths, int mode) {
-    if (CVideoFrame* v = TheVideoFrame()) v->StartExposureProgress(tenths, mode);
+  h.startProgress = [live](uint32_t tenths, int mode) {
+    if (LiveController* c = live()) c->StartExposureProgress(tenths, mode);
   };
-  h.repeatProgress = [] {
-    if (CVideoFrame* v = TheVideoFrame()) v->RestartExposureProgress();
+  h.repeatProgress = [live] {
+    if (LiveController* c = live()) c->RestartExposureProgress();
   };
-  h.frameRateText = [] {
-    if (CVideoFrame* v = TheVideoFrame()) v->UpdateFrameRateText();
+  h.frameRateText = [live] {
+    if (LiveController* c = live()) c->UpdateFrameRateText();
   };
-  h.sequencerMode = [] {
-    CVideoFrame* v = TheVideoFrame();
-    return v ? v->sequencerMode : 0;
+  h.sequencerMode = [live] {
+    LiveController* c = live();
+    return c ? c->Session().sequencerMode : 0;
   };
-  h.sequencerSteps = [] {
+  h.sequencerSteps = [live] {
     std::vector<TriggerStep> steps;
-    if (CVideoFrame* v = TheVideoFrame())
-      for (const SequencerStep& s : v->sequencer.steps)
+    if (LiveController* c = live())
+      for (const SequencerStep& s : c->Session().sequencer.steps)
         steps.push_back({s.exposure, static_cast<uint16_t>(s.gain > 0xFFFF ? 0xFFFF : s.gain), s.delay});
     return steps;
   };
-  h.liveCounters = [](uint32_t wanted, uint32_t done) {
-    if (CVideoFrame* v = TheVideoFrame()) {
-      v->triggerTotal = wanted;
-      v->triggerFrames = done;
+  h.liveCounters = [live](uint32_t wanted, uint32_t done) {
+    if (LiveController* c = live()) {
+      c->Session().triggerTotal = wanted;
+      c->Session().triggerFrames = done;
     }
   };
-  h.options = [](int captureFormat) {
-    if (CVideoFrame* v = TheVideoFrame()) v->ShowTriggerSheet(captureFormat);
+  h.options = [a](int captureFormat) {
+    if (CVideoFrame* v = LiveFrameOf(a->MainFrame())) v->ShowTriggerSheet(captureFormat);
   };
-  LiveSettingPort& live = SettingLivePort();
-  live.setCodec = [](int codec) {
-    CVideoFrame* v = TheVideoFrame();
-    return v && v->SetLiveCodec(codec);
+  h.triggerChanged = [live] {
+    if (LiveController* c = live()) c->UpdateTriggerSaving();
   };
-  live.setBinning = [](int value, bool force) {
-    CVideoFrame* v = TheVideoFrame();
-    return v && v->SetLiveBinning(value, force);
+  h.sequenceStarted = [live] {
+    if (LiveController* c = live()) c->OnTriggerSequenceStarted();
+  };
+  LiveSettingPort& port = SettingLivePort();
+  port.setCodec = [live](int codec) {
+    LiveController* c = live();
+    return c && c->SetLiveCodec(codec);
+  };
+  port.setBinning = [live](int value, bool force) {
+    LiveController* c = live();
+    return c && c->SetLiveBinning(value, force);
   };
   // A network camera's own codec change (parameter 24) reaches the live frame through the pane.
   auto previous = app.hooks.mainFrameCreated;
-  app.hooks.mainFrameCreated = [previous](CMainFrame& frame) {
+  app.hooks.mainFrameCreated = [previous, live](CMainFrame& frame) {
     if (previous) previous(frame);
     if (CCameraPane* pane = TheCameraPane())
-      pane->setLiveCodec = [](int codec) {
-        if (CVideoFrame* v = TheVideoFrame()) v->SetLiveCodec(codec);
+      pane->setLiveCodec = [live](int codec) {
+        if (LiveController* c = live()) c->SetLiveCodec(codec);
       };
   };
 }

@@ -1,7 +1,5 @@
 #include "image/dib.h"
 
-#include <malloc.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -50,11 +48,11 @@ size_t DibContentSize(const void* dib) {
   if (!dib) return 0;
   const auto* h = DibHeader(dib);
   if (h->biHeight <= 0) return 0;
-  return static_cast<size_t>(h->biSize) + 4u * DibColorCount(dib) +
-         static_cast<size_t>(DibStride(dib)) * static_cast<size_t>(h->biHeight);
+  return static_cast<size_t>(uint64_t{h->biSize} + 4u * uint64_t{DibColorCount(dib)} +
+                             uint64_t{DibStride(dib)} * static_cast<uint64_t>(h->biHeight));
 }
 
-size_t DibBlockSize(const void* dib) { return dib ? malloc_usable_size(const_cast<void*>(dib)) : 0; }
+size_t DibBlockSize(const void* dib) { return DibContentSize(dib); }
 
 int DibIsColor(const void* dib) {
   if (!dib) return 0;
@@ -97,23 +95,34 @@ std::optional<Palette> DibCreatePalette(const void* dib) {
 
 bool DibIsValid(const void* dib, size_t blockSize) {
   if (!dib || blockSize < sizeof(BITMAPINFOHEADER)) return false;
-  const auto* h = DibHeader(dib);
-  if (h->biSize != 40 || h->biWidth <= 0 || h->biHeight <= 0 || h->biPlanes != 1 || h->biCompression != BI_RGB ||
-      !knownBitCount(h->biBitCount))
+  BITMAPINFOHEADER h;
+  std::memcpy(&h, dib, sizeof h);  // the block need not be aligned
+  if (h.biSize != 40 || h.biWidth <= 0 || h.biHeight <= 0 || h.biPlanes != 1 || h.biCompression != BI_RGB ||
+      !knownBitCount(h.biBitCount))
     return false;
+  // Colour tables: the count is the low half of biClrUsed everywhere, so a high half would make two readers
+  // disagree; indexed images have at most as many entries as their pixels can name, others an optional
+  // table of at most 256.
+  const uint32_t maxColours = h.biBitCount == 1 ? 2u : h.biBitCount == 4 ? 16u : 256u;
+  if (h.biClrUsed > maxColours) return false;
   // The stride formula is 32-bit: widths whose row would overflow it are refused.
-  if (static_cast<uint64_t>(h->biWidth) * 48u + 31u > std::numeric_limits<uint32_t>::max()) return false;
-  const uint64_t content = 40ull + 4ull * DibColorCount(dib) + uint64_t{DibStride(dib)} * static_cast<uint64_t>(h->biHeight);
+  if (static_cast<uint64_t>(h.biWidth) * 48u + 31u > std::numeric_limits<uint32_t>::max()) return false;
+  const uint64_t pixels = uint64_t{DibStride(&h)} * static_cast<uint64_t>(h.biHeight);
+  if (pixels > kDibMaxPixelBytes) return false;
+  const uint64_t content = 40ull + 4ull * colourEntriesFor(h.biBitCount, h.biClrUsed) + pixels;
   return content <= blockSize;
 }
 
 void PackedDib::Free::operator()(void* p) const { std::free(p); }
 
-PackedDib PackedDib::Adopt(void* block) {
+PackedDib PackedDib::Adopt(void* block, size_t size) {
   PackedDib d;
   d.block_.reset(block);
+  d.size_ = block ? size : 0;
   return d;
 }
+
+PackedDib PackedDib::Adopt(void* block) { return Adopt(block, 0); }
 
 PackedDib PackedDib::Create(int width, int height, int bitCount, uint32_t colours) {
   if (width <= 0 || height <= 0 || !knownBitCount(static_cast<uint16_t>(bitCount))) return {};
@@ -124,12 +133,13 @@ PackedDib PackedDib::Create(int width, int height, int bitCount, uint32_t colour
   h.biPlanes = 1;
   h.biBitCount = static_cast<WORD>(bitCount);
   h.biClrUsed = colours;
+  if (colours > 256) return {};
   if (static_cast<uint64_t>(width) * 48u + 31u > std::numeric_limits<uint32_t>::max()) return {};
   const uint64_t stride = DibStride(&h);
   const uint64_t pixels = stride * static_cast<uint64_t>(height);
   const uint64_t entries = colourEntriesFor(h.biBitCount, colours);
   const uint64_t total = 40 + 4 * entries + pixels;
-  if (pixels > std::numeric_limits<uint32_t>::max() || total > (uint64_t{1} << 36)) return {};
+  if (pixels > kDibMaxPixelBytes) return {};
   h.biSizeImage = static_cast<DWORD>(pixels);
   void* block = std::calloc(1, static_cast<size_t>(total));
   if (!block) return {};
@@ -140,17 +150,26 @@ PackedDib PackedDib::Create(int width, int height, int bitCount, uint32_t colour
     const auto v = static_cast<BYTE>(entries > 1 ? (i * 255) / (entries - 1) : 0);
     c[i] = RGBQUAD{v, v, v, 0};
   }
-  return Adopt(block);
+  return Adopt(block, static_cast<size_t>(total));
 }
 
-PackedDib PackedDib::CopyOf(const void* dib, bool keepBlock) {
+PackedDib PackedDib::CopyOf(const void* dib) {
   if (!dib) return {};
-  const size_t n = keepBlock ? DibBlockSize(dib) : DibContentSize(dib);
+  const size_t n = DibContentSize(dib);
   if (!n) return {};
   void* block = std::malloc(n);
   if (!block) return {};
   std::memcpy(block, dib, n);
-  return Adopt(block);
+  return Adopt(block, n);
+}
+
+PackedDib PackedDib::Clone() const {
+  const size_t n = size();
+  if (!n) return {};
+  void* block = std::malloc(n);
+  if (!block) return {};
+  std::memcpy(block, get(), n);
+  return Adopt(block, n);
 }
 
 PackedDib PackedDib::FromBytes(const uint8_t* bytes, size_t size) {
@@ -159,7 +178,7 @@ PackedDib PackedDib::FromBytes(const uint8_t* bytes, size_t size) {
   void* block = std::malloc(n);
   if (!block) return {};
   std::memcpy(block, bytes, n);
-  return Adopt(block);
+  return Adopt(block, n);
 }
 
 void* DibConvert48To24(const void* dib) {

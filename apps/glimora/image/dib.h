@@ -50,10 +50,15 @@ uint8_t* DibBits(void* dib);              // the bottom row
 const uint8_t* DibBits(const void* dib);
 RGBQUAD* DibColors(void* dib);            // the colour table at byte biSize
 const RGBQUAD* DibColors(const void* dib);
-// Header + colour table + stride × height: the bytes the content takes (0 for a null DIB).
+// Header + colour table + stride × height: the bytes the content takes (0 for a null DIB), in 64-bit
+// arithmetic.
 size_t DibContentSize(const void* dib);
-// The bytes the heap gave the block (at least its content).
+// The bytes of a block the application made: every block it allocates (PackedDib, the engine, the readers)
+// holds exactly its content, so this is the content size; the heap's own block-size query is never asked.
 size_t DibBlockSize(const void* dib);
+// The largest pixel array (stride × height) a DIB may have: its size then fits biSizeImage and every
+// offset into it a signed 32-bit integer.
+constexpr uint64_t kDibMaxPixelBytes = 0x7FFFFFFFull - 40 - 1024;
 inline const BITMAPINFOHEADER* DibHeader(const void* dib) { return static_cast<const BITMAPINFOHEADER*>(dib); }
 inline BITMAPINFOHEADER* DibHeader(void* dib) { return static_cast<BITMAPINFOHEADER*>(dib); }
 
@@ -71,23 +76,33 @@ struct Palette {
 };
 std::optional<Palette> DibCreatePalette(const void* dib);
 
-// Whether the block's header describes an image the application can hold: 40-byte header, width and height
-// above 0, a known bit count, one plane, no compression, sizes that fit, and (given the block's size) content
-// that the block holds. Every reader checks this before it trusts a header.
+// Whether a block of blockSize bytes holds a DIB the application can work on: the 40-byte header, width
+// and height above 0 (bottom-up rows), one plane, no compression, a known bit count, a colour count of at
+// most 256 entries (at most 2, 16 for 1 and 4 bits) with the high half of biClrUsed 0, a row whose stride
+// fits 32 bits, a pixel array of at most kDibMaxPixelBytes, and header + table + rows inside the block, all
+// in 64-bit arithmetic. Every DIB that enters from outside (files, the clipboard, drops, stored blobs, the
+// capture library) passes this once before anything reads it; every operation may then trust its header.
+// Reads only the first 40 bytes, and those only when the block holds them.
 bool DibIsValid(const void* dib, size_t blockSize);
 
-// An owned block. It is a plain malloc block, so it can be released to code that frees it with free().
+// An owned block that knows its size. It is a plain malloc block, so it can be released to code that frees it
+// with free().
 class PackedDib {
  public:
   PackedDib() = default;
-  // Takes a block of the C heap.
+  // Takes a block of the C heap of `size` bytes.
+  static PackedDib Adopt(void* block, size_t size);
+  // Takes a block the application made, which holds exactly its content (its header may still be empty).
   static PackedDib Adopt(void* block);
   // A new zero-filled block: header, colour table (grey for 1/4/8 bits) and rows; empty when the sizes do not
   // fit or memory is exhausted.
   static PackedDib Create(int width, int height, int bitCount, uint32_t colours = 0);
-  // A copy of exactly the content, or of the whole block (keepBlock).
-  static PackedDib CopyOf(const void* dib, bool keepBlock = false);
-  // A copy of bytes that hold a DIB (the undo copies, the clipboard); empty when they do not hold a valid one.
+  // A copy of exactly the content.
+  static PackedDib CopyOf(const void* dib);
+  // A copy of the whole block, as big as this one.
+  PackedDib Clone() const;
+  // A copy of bytes from outside that hold a DIB (the undo copies, the clipboard, drops, stored blobs): the
+  // content only, after DibIsValid; empty when they do not hold a valid one or memory is exhausted.
   static PackedDib FromBytes(const uint8_t* bytes, size_t size);
 
   explicit operator bool() const { return block_ != nullptr; }
@@ -102,9 +117,18 @@ class PackedDib {
     return static_cast<uint8_t*>(block_.get()) + header()->biSize + 4u * DibColorCount(block_.get());
   }
   size_t contentSize() const { return DibContentSize(get()); }
+  // The block's size in bytes (0 when empty).
+  size_t size() const { return !block_ ? 0 : size_ ? size_ : DibContentSize(get()); }
   // Gives the block away (the caller frees it with free()).
-  void* release() { return block_.release(); }
-  void reset(void* block = nullptr) { block_.reset(block); }
+  void* release() {
+    size_ = 0;
+    return block_.release();
+  }
+  // Takes a block the application made (its size is its content).
+  void reset(void* block = nullptr) {
+    block_.reset(block);
+    size_ = 0;
+  }
   // The address a replacing operation stores its new block in.
   class Slot {
    public:
@@ -123,6 +147,7 @@ class PackedDib {
     void operator()(void* p) const;
   };
   std::unique_ptr<void, Free> block_;
+  size_t size_ = 0;  // 0: the content size
 };
 
 // The 24-bit copy of a 30–48-bit DIB: each 16-bit sample shifted right by bit count / 3 − 8. Null when the

@@ -1,7 +1,10 @@
 #include "image/dib_convert.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -143,62 +146,113 @@ PackedDib QImageToDib(const QImage& source) {
   return d;
 }
 
+namespace {
+
+// Pixels of `size` bytes swapped end for end, in place.
+template <size_t size>
+void ReverseRow(uint8_t* row, int w) {
+  uint8_t* a = row;
+  uint8_t* b = row + size * static_cast<size_t>(w - 1);
+  for (; a < b; a += size, b -= size) {
+    uint8_t t[size];
+    std::memcpy(t, a, size);
+    std::memcpy(a, b, size);
+    std::memcpy(b, t, size);
+  }
+}
+
+// Bytes reversed eight at a time from both ends.
+void ReverseBytes(uint8_t* row, int w) {
+  size_t i = 0, j = static_cast<size_t>(w);
+  while (j - i >= 16) {
+    uint64_t a, b;
+    std::memcpy(&a, row + i, 8);
+    std::memcpy(&b, row + j - 8, 8);
+    a = __builtin_bswap64(a);
+    b = __builtin_bswap64(b);
+    std::memcpy(row + i, &b, 8);
+    std::memcpy(row + j - 8, &a, 8);
+    i += 8;
+    j -= 8;
+  }
+  std::reverse(row + i, row + j);
+}
+
+// Pixels of three bytes reversed through a row of scratch.
+void ReverseTriples(uint8_t* row, int w, uint8_t* scratch) {
+  const size_t n = static_cast<size_t>(w);
+  for (size_t x = 0; x < n; ++x) {
+    const uint8_t* from = row + 3 * (n - 1 - x);
+    scratch[3 * x] = from[0];
+    scratch[3 * x + 1] = from[1];
+    scratch[3 * x + 2] = from[2];
+  }
+  std::memcpy(row, scratch, 3 * n);
+}
+
+}  // namespace
+
+// In place, row by row: the result is that of mirroring into a copy of the whole block (the padding, and the
+// bits of 1- and 4-bit rows beyond the last pixel, stay as they were), with one row of scratch.
 int DibFlipHorizontal(void* dib) {
   if (!dib) return 0;
   const BITMAPINFOHEADER* h = DibHeader(dib);
   const int bits = h->biBitCount;
   if (!(bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32 || DibIsHighBitRgb(dib))) return 0;
-  // The scratch copy of the whole block, copied back at the end.
-  const size_t block = DibBlockSize(dib);
-  void* scratch = std::malloc(block);
-  if (!scratch) return 0;
-  std::memcpy(scratch, dib, block);
   const int w = h->biWidth;
   const uint32_t stride = DibStride(dib);
-  const uint8_t* src = DibBits(dib);
-  uint8_t* dst = DibBits(scratch);
-  for (int y = 0; y < h->biHeight; ++y) {
-    const uint8_t* s = src + static_cast<size_t>(stride) * static_cast<size_t>(y);
-    uint8_t* d = dst + static_cast<size_t>(stride) * static_cast<size_t>(y);
-    for (int x = 0; x < w; ++x) {
-      const int from = w - 1 - x;
-      switch (bits) {
-        case 1: {
-          const int v = (s[from >> 3] >> (7 - (from & 7))) & 1;
-          d[x >> 3] = static_cast<uint8_t>((d[x >> 3] & ~(0x80 >> (x & 7))) | (v << (7 - (x & 7))));
-          break;
-        }
-        case 4: {
-          const int v = (from & 1) ? (s[from >> 1] & 0x0F) : (s[from >> 1] >> 4);
-          d[x >> 1] = static_cast<uint8_t>((x & 1) ? ((d[x >> 1] & 0xF0) | v) : ((d[x >> 1] & 0x0F) | (v << 4)));
-          break;
-        }
-        case 8: d[x] = s[from]; break;
-        case 24: std::memcpy(d + 3 * x, s + 3 * from, 3); break;
-        case 32: std::memcpy(d + 4 * x, s + 4 * from, 4); break;
-        default: std::memcpy(d + 6 * x, s + 6 * from, 6); break;
-      }
+  std::vector<uint8_t> copy;
+  if (bits < 8 || bits == 24) {
+    try {
+      copy.resize(stride);
+    } catch (const std::bad_alloc&) {
+      return 0;
     }
   }
-  std::memcpy(dib, scratch, block);
-  std::free(scratch);
+  uint8_t* base = DibBits(dib);
+  for (int y = 0; y < h->biHeight; ++y) {
+    uint8_t* d = base + static_cast<size_t>(stride) * static_cast<size_t>(y);
+    switch (bits) {
+      case 8: ReverseBytes(d, w); break;
+      case 24: ReverseTriples(d, w, copy.data()); break;
+      case 32: ReverseRow<4>(d, w); break;
+      case 1:
+      case 4: {
+        std::memcpy(copy.data(), d, stride);
+        const uint8_t* s = copy.data();
+        for (int x = 0; x < w; ++x) {
+          const int from = w - 1 - x;
+          if (bits == 1) {
+            const int v = (s[from >> 3] >> (7 - (from & 7))) & 1;
+            d[x >> 3] = static_cast<uint8_t>((d[x >> 3] & ~(0x80 >> (x & 7))) | (v << (7 - (x & 7))));
+          } else {
+            const int v = (from & 1) ? (s[from >> 1] & 0x0F) : (s[from >> 1] >> 4);
+            d[x >> 1] = static_cast<uint8_t>((x & 1) ? ((d[x >> 1] & 0xF0) | v) : ((d[x >> 1] & 0x0F) | (v << 4)));
+          }
+        }
+        break;
+      }
+      default: ReverseRow<6>(d, w); break;
+    }
+  }
   return 1;
 }
 
+// Rows swapped pairwise in place through one row of scratch.
 int DibFlipVertical(void* dib) {
   if (!dib) return 0;
-  const size_t block = DibBlockSize(dib);
-  void* scratch = std::malloc(block);
-  if (!scratch) return 0;
-  std::memcpy(scratch, dib, block);
   const int ht = DibHeader(dib)->biHeight;
   const uint32_t stride = DibStride(dib);
-  const uint8_t* src = DibBits(dib);
-  uint8_t* dst = DibBits(scratch);
-  for (int y = 0; y < ht; ++y)
-    std::memcpy(dst + static_cast<size_t>(stride) * static_cast<size_t>(y), src + static_cast<size_t>(stride) * static_cast<size_t>(ht - 1 - y), stride);
-  std::memcpy(dib, scratch, block);
-  std::free(scratch);
+  std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[stride ? stride : 1]);
+  if (!row) return 0;
+  uint8_t* base = DibBits(dib);
+  for (int y = 0; y < ht / 2; ++y) {
+    uint8_t* a = base + static_cast<size_t>(stride) * static_cast<size_t>(y);
+    uint8_t* b = base + static_cast<size_t>(stride) * static_cast<size_t>(ht - 1 - y);
+    std::memcpy(row.get(), a, stride);
+    std::memcpy(a, b, stride);
+    std::memcpy(b, row.get(), stride);
+  }
   return 1;
 }
 

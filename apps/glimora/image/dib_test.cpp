@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "image/dib_convert.h"
 
@@ -73,6 +75,56 @@ TEST(PackedDib, HeadersThatLieAreNotValid) {
   EXPECT_FALSE(PackedDib::FromBytes(static_cast<uint8_t*>(d.get()), n - 1));
   EXPECT_FALSE(PackedDib::Create(0, 5, 24));
   EXPECT_FALSE(PackedDib::Create(5, 5, 12));
+}
+
+TEST(PackedDib, ColourCountsAndSizesFromOutsideAreBounded) {
+  // Colour tables longer than the pixels can name, or with a high half that readers would disagree about.
+  struct Table {
+    int bits;
+    uint32_t clrUsed;
+    bool valid;
+  } tables[] = {{1, 2, true},  {1, 3, false},       {4, 16, true}, {4, 17, false}, {8, 2, true},
+                {8, 256, true}, {8, 257, false},    {24, 256, true}, {24, 0x10002, false}, {8, 0x10000, false}};
+  for (const Table& t : tables) {
+    BITMAPINFOHEADER hd{40, 3, 2, 1, static_cast<WORD>(t.bits), 0, 0, 0, 0, t.clrUsed, 0};
+    std::vector<uint8_t> block(40 + 4 * 256 + 64, 0);
+    std::memcpy(block.data(), &hd, 40);
+    EXPECT_EQ(DibIsValid(block.data(), block.size()), t.valid) << t.bits << " " << t.clrUsed;
+  }
+  // Sizes in 64 bits: 65536 × 65536 at 48 bits is 24 GiB of rows, refused whatever the block claims; a row
+  // whose 32-bit stride formula would wrap is refused too.
+  struct Huge {
+    int width, height, bits;
+  } huge[] = {{65536, 65536, 48}, {0x7FFFFFFF, 1, 1}, {0x5555556, 1, 48}, {46341, 46341, 8}};
+  for (const Huge& g : huge) {
+    BITMAPINFOHEADER hd{40, g.width, g.height, 1, static_cast<WORD>(g.bits), 0, 0, 0, 0, 0, 0};
+    EXPECT_FALSE(DibIsValid(&hd, SIZE_MAX)) << g.width << " " << g.height;
+    EXPECT_FALSE(PackedDib::Create(g.width, g.height, g.bits)) << g.width;
+  }
+  // A header alone in a block too short for it.
+  BITMAPINFOHEADER hd{40, 1, 1, 1, 24, 0, 0, 0, 0, 0, 0};
+  EXPECT_FALSE(DibIsValid(&hd, 39));
+  EXPECT_TRUE(DibIsValid(&hd, 44));
+}
+
+TEST(PackedDib, KnowsItsBlockSize) {
+  PackedDib made = PackedDib::Create(5, 3, 24);
+  EXPECT_EQ(made.size(), 40u + 16u * 3u);
+  // A larger block keeps its size through a clone; the content copy drops the tail.
+  void* big = std::calloc(1, made.size() + 100);
+  std::memcpy(big, made.get(), made.size());
+  PackedDib adopted = PackedDib::Adopt(big, made.size() + 100);
+  static_cast<uint8_t*>(adopted.get())[made.size() + 99] = 0xAB;
+  const PackedDib clone = adopted.Clone();
+  ASSERT_EQ(clone.size(), made.size() + 100);
+  EXPECT_EQ(static_cast<const uint8_t*>(clone.get())[made.size() + 99], 0xAB);
+  EXPECT_EQ(PackedDib::CopyOf(adopted.get()).size(), made.size());
+  // A block adopted before its header is written answers its content size once it is.
+  PackedDib late = PackedDib::Adopt(std::calloc(1, 40 + 4));
+  BITMAPINFOHEADER hd{40, 1, 1, 1, 24, 0, 0, 0, 0, 0, 0};
+  std::memcpy(late.get(), &hd, 40);
+  EXPECT_EQ(late.size(), 44u);
+  EXPECT_EQ(DibBlockSize(late.get()), 44u);
 }
 
 TEST(PackedDib, FlipsComeBackAfterTwoAndTouchTheWholeBlock) {

@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <cstdio>
 #include <limits>
@@ -18,10 +20,22 @@ constexpr uint64_t kMaxPixels = uint64_t{1} << 29;
 
 std::string utf8(WStringView s) { return WToUtf8(s); }
 
-// A temporary file beside the target: cfitsio creates it, the rename replaces the target.
-std::string tempBeside(const std::string& target) {
-  return target + "." + std::to_string(::getpid()) + ".tmp";
+// Whether the file holds the current image's data of `bytes` bytes before anything is made for them: a plain
+// image's samples, and for a tile-compressed one its table, which decompresses to no more than 4096 times
+// its size (beyond a small image). The last block need not be padded.
+bool FitsDataPresent(fitsfile* f, uint64_t bytes) {
+  int st = 0;
+  LONGLONG head = 0, start = 0, end = 0;
+  fits_get_hduaddrll(f, &head, &start, &end, &st);
+  const LONGLONG size = f->Fptr->logfilesize;
+  if (st || start > size || end < start) return false;
+  const uint64_t data = static_cast<uint64_t>(std::min(end, size) - start);
+  if (!fits_is_compressed_image(f, &st)) return data >= bytes;
+  return bytes <= (uint64_t{16} << 20) || data >= bytes / 4096;
 }
+
+// A temporary file beside the target: cfitsio creates it, the rename replaces the target.
+std::string tempBeside(const std::string& target) { return target + "." + std::to_string(::getpid()) + ".tmp"; }
 
 void putString(fitsfile* f, const char* key, const std::string& v, const char* comment, int* st) {
   if (v.empty() || *st) return;
@@ -173,9 +187,9 @@ PackedDib ReadFitsImage(WStringView path, std::string* error) {
       fits_close_file(f, &s);
     }
   } closer{f};
-  int bitpix = 0, naxis = 0;
+  int stored = 0, bitpix = 0, naxis = 0;
   long axes[3] = {0, 0, 0};
-  fits_get_img_param(f, 3, &bitpix, &naxis, axes, &st);
+  fits_get_img_param(f, 3, &stored, &naxis, axes, &st);
   // The type the values have after BZERO and BSCALE (unsigned 16-bit images are stored as signed ones).
   fits_get_img_equivtype(f, &bitpix, &st);
   if (st || naxis < 2 || naxis > 3 || axes[0] <= 0 || axes[1] <= 0 || axes[0] > 0x7FFFFFFF || axes[1] > 0x7FFFFFFF)
@@ -184,50 +198,57 @@ PackedDib ReadFitsImage(WStringView path, std::string* error) {
   if (planes != 1 && planes != 3) return fail("the FITS image has neither one nor three planes");
   const uint64_t pixels = static_cast<uint64_t>(axes[0]) * static_cast<uint64_t>(axes[1]);
   if (pixels > kMaxPixels) return fail("the FITS image is too large");
+  if (!FitsDataPresent(f, pixels * static_cast<uint64_t>(planes) * static_cast<uint64_t>(std::abs(stored) / 8)))
+    return fail("the FITS file's data are too few for the image size it claims");
   const bool eight = bitpix == BYTE_IMG || bitpix == SBYTE_IMG;
   PackedDib d = PackedDib::Create(static_cast<int>(axes[0]), static_cast<int>(axes[1]), eight ? 24 : 48);
   if (!d) return fail("not enough memory for the image");
-  // Samples as doubles, scaled into 8 or 16 bits: integers by their type's range, reals by the data's range.
-  std::vector<double> plane(static_cast<size_t>(pixels));
-  double lo = 0, hi = eight ? 255.0 : 65535.0;
-  std::vector<std::vector<double>> all;
-  for (long pl = 0; pl < planes; ++pl) {
-    long first[3] = {1, 1, pl + 1};
+  // The planes are read a row at a time straight into the DIB: FITS rows go up, as DIB rows do.
+  const size_t width = static_cast<size_t>(axes[0]);
+  std::vector<double> row(width);
+  auto readRow = [&](long plane, long y) {
+    long first[3] = {1, y + 1, plane + 1};
     int anynul = 0;
     double nul = 0;
-    fits_read_pix(f, TDOUBLE, first, static_cast<LONGLONG>(pixels), &nul, plane.data(), &anynul, &st);
-    if (st) return fail("the FITS image data are damaged");
-    all.push_back(plane);
-  }
-  // Unsigned 8- and 16-bit values are taken as they are; every other type by the range the data cover.
+    fits_read_pix(f, TDOUBLE, first, static_cast<LONGLONG>(width), &nul, row.data(), &anynul, &st);
+    return st == 0;
+  };
+  // Unsigned 8- and 16-bit values are taken as they are; every other type by the range the data cover, found
+  // in a first pass.
+  double lo = 0, hi = eight ? 255.0 : 65535.0;
   if (bitpix != BYTE_IMG && bitpix != USHORT_IMG) {
     lo = std::numeric_limits<double>::max();
     hi = std::numeric_limits<double>::lowest();
-    for (const auto& pv : all)
-      for (double v : pv)
-        if (std::isfinite(v)) {
-          lo = std::min(lo, v);
-          hi = std::max(hi, v);
-        }
+    for (long pl = 0; pl < planes; ++pl)
+      for (long y = 0; y < axes[1]; ++y) {
+        if (!readRow(pl, y)) return fail("the FITS image data are damaged");
+        for (double v : row)
+          if (std::isfinite(v)) {
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+          }
+      }
     if (!(hi > lo)) hi = lo + 1;
   }
-  const double scale = (eight ? 255.0 : 65535.0) / (hi - lo);
+  const double m = eight ? 255.0 : 65535.0;
+  const double scale = m / (hi - lo);
   const uint32_t stride = d.stride();
-  for (long y = 0; y < axes[1]; ++y) {
-    uint8_t* row = d.bits() + static_cast<size_t>(stride) * static_cast<size_t>(y);  // FITS rows go up, as DIB rows do
-    for (long x = 0; x < axes[0]; ++x) {
-      for (int c = 0; c < 3; ++c) {
-        const auto& pv = all[static_cast<size_t>(planes == 3 ? c : 0)];
-        double v = pv[static_cast<size_t>(y) * static_cast<size_t>(axes[0]) + static_cast<size_t>(x)];
-        v = std::isfinite(v) ? (v - lo) * scale : 0;
-        const double m = eight ? 255.0 : 65535.0;
+  for (long pl = 0; pl < planes; ++pl) {
+    for (long y = 0; y < axes[1]; ++y) {
+      if (!readRow(pl, y)) return fail("the FITS image data are damaged");
+      uint8_t* out = d.bits() + static_cast<size_t>(stride) * static_cast<size_t>(y);
+      // Blue, green, red: a colour plane fills its own slot, a grey one all three.
+      const int firstSlot = planes == 3 ? static_cast<int>(2 - pl) : 0, lastSlot = planes == 3 ? firstSlot : 2;
+      for (size_t x = 0; x < width; ++x) {
+        const double v = std::isfinite(row[x]) ? (row[x] - lo) * scale : 0;
         const auto q = static_cast<unsigned>(std::clamp(v + 0.5, 0.0, m));
-        const int slot = 2 - c;  // blue, green, red
-        if (eight) {
-          row[3 * x + slot] = static_cast<uint8_t>(q);
-        } else {
-          row[6 * x + 2 * slot] = static_cast<uint8_t>(q);
-          row[6 * x + 2 * slot + 1] = static_cast<uint8_t>(q >> 8);
+        for (int slot = firstSlot; slot <= lastSlot; ++slot) {
+          if (eight) {
+            out[3 * x + static_cast<size_t>(slot)] = static_cast<uint8_t>(q);
+          } else {
+            out[6 * x + 2 * static_cast<size_t>(slot)] = static_cast<uint8_t>(q);
+            out[6 * x + 2 * static_cast<size_t>(slot) + 1] = static_cast<uint8_t>(q >> 8);
+          }
         }
       }
     }

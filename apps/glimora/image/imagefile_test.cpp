@@ -11,6 +11,7 @@
 #include "image/fits.h"
 #include "image/ser.h"
 #include "ser_file.h"
+#include "testing/heap_peak.h"
 
 namespace {
 
@@ -132,6 +133,48 @@ TEST_F(ImageFiles, FitsWithItsKeywordsInEveryDepthAndCompression) {
   bad.write("SIMPLE  =                    T / short and lying");
   bad.close();
   EXPECT_FALSE(OpenImageFile(path("bad.fits"), f, &why));
+}
+
+// A FITS header of these cards and nothing after it, as a hostile file may be.
+QByteArray fitsHeaderOnly(std::initializer_list<std::pair<const char*, const char*>> cards) {
+  QByteArray h;
+  for (const auto& [key, value] : cards)
+    h += (QByteArray(key).leftJustified(8, ' ') + "= " + QByteArray(value).rightJustified(20, ' '))
+             .leftJustified(80, ' ');
+  h += QByteArray("END").leftJustified(80, ' ');
+  return h.leftJustified((h.size() + 2879) / 2880 * 2880, ' ');
+}
+
+// A header alone may claim any image: nothing is made for data the file does not hold.
+TEST_F(ImageFiles, AFitsHeaderWithoutItsDataIsRefusedBeforeTheImageIsMade) {
+  QFile f(WToQt(path("header.fits")));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(fitsHeaderOnly(
+      {{"SIMPLE", "T"}, {"BITPIX", "16"}, {"NAXIS", "3"}, {"NAXIS1", "8000"}, {"NAXIS2", "8000"}, {"NAXIS3", "3"}}));
+  f.close();
+  ImageFile image;
+  std::string why;
+  brivo::testing::HeapPeakScope heap;
+  EXPECT_FALSE(OpenImageFile(path("header.fits"), image, &why));
+  EXPECT_EQ(why, "the FITS file's data are too few for the image size it claims");
+  if (BRIVO_HEAP_PEAK) {
+    EXPECT_LT(heap.Peak(), 4 << 20);
+  }
+}
+
+// The planes go straight into the picture: no copy of the samples as numbers, none of a plane.
+TEST_F(ImageFiles, AFitsImageIsReadWithoutCopiesOfItsPlanes) {
+  PackedDib d = pattern(1000, 800, 48);
+  ASSERT_EQ(WriteFitsImage(path("big.fits"), d.get(), FitsKeywords{}), 0);
+  const int64_t picture = static_cast<int64_t>(d.stride()) * 800;
+  brivo::testing::HeapPeakScope heap;
+  std::string why;
+  PackedDib back = ReadFitsImage(path("big.fits"), &why);
+  ASSERT_TRUE(back) << why;
+  EXPECT_TRUE(samePixels(back, d));
+  if (BRIVO_HEAP_PEAK) {
+    EXPECT_LT(heap.Peak(), picture + (4 << 20));
+  }
 }
 
 TEST_F(ImageFiles, SerFramesThroughTheVideoLibrarysReader) {

@@ -1,6 +1,5 @@
 #include "measure/export.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
@@ -9,7 +8,8 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
-#include <ctime>
+#include <functional>
+#include <optional>
 
 #include "measure/manager.h"
 #include "measure/shape.h"
@@ -75,34 +75,51 @@ bool IsAngleColumn(int t) {
 
 std::string Encode(WStringView text, bool utf8) { return utf8 ? WToUtf8(text) : WToNarrow(text); }
 
-std::string TempFolder() {
-  const char* t = std::getenv("TMPDIR");
-  return t && *t ? t : "/tmp";
+// Writes through a temporary file beside the target, renamed over it only when every write and the close
+// succeeded: a failed export leaves the file it would replace as it was, and no partial file.
+bool WriteReplacing(const std::string& target, const std::function<bool(const std::string& temporary)>& write) {
+  std::string temporary = target + ".XXXXXX";
+  const int fd = mkstemp(temporary.data());
+  if (fd < 0) return false;
+  const bool made = fchmod(fd, 0644) == 0;
+  close(fd);
+  const bool ok = made && write(temporary) && std::rename(temporary.c_str(), target.c_str()) == 0;
+  if (!ok) std::remove(temporary.c_str());
+  return ok;
 }
 
-// A new file in the temporary folder with the prefix and suffix; earlier files of the same kind older than
-// an hour are removed first (the browser or spreadsheet had them long enough).
-std::string MakeTempFile(const std::string& prefix, const std::string& suffix) {
-  const std::string dir = TempFolder();
-  if (DIR* d = opendir(dir.c_str())) {
-    const time_t now = time(nullptr);
-    while (dirent* e = readdir(d)) {
-      const std::string n = e->d_name;
-      if (n.rfind(prefix, 0) != 0 || n.size() < suffix.size() ||
-          n.compare(n.size() - suffix.size(), suffix.size(), suffix) != 0)
-        continue;
-      const std::string path = dir + "/" + n;
-      struct stat st;
-      if (stat(path.c_str(), &st) == 0 && now - st.st_mtime > 3600) unlink(path.c_str());
-    }
-    closedir(d);
-  }
-  std::string tmpl = dir + "/" + prefix + "XXXXXX" + suffix;
-  const int fd = mkstemps(tmpl.data(), static_cast<int>(suffix.size()));
-  if (fd < 0) return {};
-  close(fd);
-  return tmpl;
+bool WriteBytes(const std::string& path, const std::string& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && written;
 }
+
+// The file an export goes to, chosen in the save dialog (overwriting asks first); none when cancelled.
+std::optional<std::string> AskExportFile(const char16_t* filter, const char16_t* extension) {
+  FileDialogRequest req;
+  req.filter = filter;
+  req.defaultExt = extension;
+  req.overwritePrompt = true;
+  const auto path = FileDialogs().Save(nullptr, req);
+  if (!path) return std::nullopt;
+  return WToUtf8(*path);
+}
+
+// Writes the chosen file; a failure says which file could not be saved. With open, the desktop's program
+// for the file's type shows it, and when there is none the user is told where the file is.
+bool FinishExport(const std::string& path, const std::function<bool(const std::string&)>& write, bool open) {
+  if (!WriteReplacing(path, write)) {
+    AfxMessageBox(Format(u"%s: %s", Tr("ids_errsavefile"), Utf8ToW(path)), MB_OK | MB_ICONWARNING);
+    return false;
+  }
+  if (open && !ShellOps().Open(Utf8ToW(path)))
+    AfxMessageBox(Format(u"%s\n%s", Tr("ids_exportnoprogram"), Utf8ToW(path)), MB_OK | MB_ICONINFORMATION);
+  return true;
+}
+
+constexpr const char16_t* kCsvFilter = u"CSV File (*.csv)|*.csv|All Files (*.*)|*.*||";
+constexpr const char16_t* kExcelFilter = u"Excel Workbook (*.xlsx)|*.xlsx|All Files (*.*)|*.*||";
 
 // The statistics rows of a layer's object rows: per numeric column the count, mean, maximum, minimum and the
 // two standard deviations of the cells that hold one number.
@@ -141,17 +158,6 @@ std::vector<ExportRow> AllRows(const CMeasureManager& m) {
   std::vector<ExportRow> rows;
   for (const auto& l : m.layers) GetExportRows(*l, rows);
   return rows;
-}
-
-// The save dialog of the CSV exports; false when cancelled, else the opened file or null when it cannot be.
-bool AskCsvFile(FILE*& f) {
-  FileDialogRequest req;
-  req.filter = u"CSV File (*.csv)|*.csv|All Files (*.*)|*.*||";
-  req.defaultExt = u"csv";
-  const auto path = FileDialogs().Save(nullptr, req);
-  if (!path) return false;
-  f = std::fopen(WToUtf8(*path).c_str(), "wb");
-  return true;
 }
 
 bool Calibrated(const CMeasureManager& m) { return m.resolution > DBL_EPSILON && CurrentUnit().ratio > 0; }
@@ -291,6 +297,18 @@ void AppendMeasurementsToFile(const std::vector<Shape*>& list) {
   if (std::fclose(f) != 0 || !ok) AfxMessageBox(Tr("ids_errgeneric"), MB_OK | MB_ICONWARNING);
 }
 
+WString ExportHeader(const TableColumn& c, bool calibrated) {
+  WString header = c.header;
+  if (!Settings().drawSizeUnit) return header;
+  const LengthUnit& lu = CurrentUnit();
+  const WString unit = !lu.abbreviation.empty() ? lu.abbreviation : !lu.code.empty() ? lu.code : lu.name;
+  if (calibrated && IsLengthColumn(c.type)) header += u"(" + unit + u")";
+  else if (calibrated && IsAreaColumn(c.type)) header += u"(" + unit + Tr("ids_square") + u")";
+  static const char* const angleSyms[3] = {"ids_anglesym0", "ids_anglesym1", "ids_anglesym2"};
+  if (IsAngleColumn(c.type)) header = Format(u"%s(%s)", header, Tr(angleSyms[std::clamp(Settings().angleUnit, 0, 2)]));
+  return header;
+}
+
 std::string CsvExportText(const CMeasureManager& m, bool utf8) {
   const std::vector<ExportRow> rows = AllRows(m);
   if (rows.empty()) return {};
@@ -301,7 +319,7 @@ std::string CsvExportText(const CMeasureManager& m, bool utf8) {
     if (!cols.Written(i)) continue;
     if (!first) out += ',';
     first = false;
-    out += Encode(cols.columns[i].header, utf8);
+    out += Encode(ExportHeader(cols.columns[i], Calibrated(m)), utf8);
   }
   out += "\r\n";
   for (const ExportRow& r : rows) {
@@ -321,14 +339,8 @@ void ExportCsv(CMeasureManager* m) {
   if (!m) return;
   const std::string text = CsvExportText(*m, Settings().csvUtf8);
   if (text.empty()) return;
-  FILE* f = nullptr;
-  if (!AskCsvFile(f)) return;
-  if (!f) {
-    AfxMessageBox(Tr("ids_errgeneric"), MB_OK | MB_ICONWARNING);
-    return;
-  }
-  std::fwrite(text.data(), 1, text.size(), f);
-  std::fclose(f);
+  if (const auto path = AskExportFile(kCsvFilter, u"csv"))
+    FinishExport(*path, [&](const std::string& p) { return WriteBytes(p, text); }, false);
 }
 
 WString EscapeHtml(WStringView text) {
@@ -388,15 +400,10 @@ std::string HtmlExportText(const CMeasureManager& m) {
 
 std::string ExportHtml(CMeasureManager* m) {
   if (!m) return {};
-  const std::string path = MakeTempFile("glimora-measure-", ".html");
-  if (path.empty()) return {};
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return {};
+  const auto path = AskExportFile(u"HTML File (*.html)|*.html|All Files (*.*)|*.*||", u"html");
+  if (!path) return {};
   const std::string text = HtmlExportText(*m);
-  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  if (std::fclose(f) != 0 || !ok) return {};
-  ShellOps().Open(Utf8ToW(path));
-  return path;
+  return FinishExport(*path, [&](const std::string& p) { return WriteBytes(p, text); }, true) ? *path : std::string();
 }
 
 std::string ExcelColumnName(int h) {
@@ -426,24 +433,8 @@ bool WriteExcelWorkbook(const std::string& path, const std::vector<ExportTable>&
   lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
   std::vector<size_t> widths(written.size(), 8);
   const bool calibrated = !tables.empty() && tables.front().calibrated;
-  static const char* const angleSyms[3] = {"ids_anglesym0", "ids_anglesym1", "ids_anglesym2"};
   for (size_t h = 0; h < written.size(); ++h) {
-    const TableColumn& c = cols.columns[written[h]];
-    WString header = c.header;
-    if (Settings().drawSizeUnit) {
-      if (calibrated && IsLengthColumn(c.type)) {
-        WString u;
-        const LengthUnit& lu = CurrentUnit();
-        u = !lu.abbreviation.empty() ? lu.abbreviation : !lu.code.empty() ? lu.code : lu.name;
-        header += u"(" + u + u")";
-      } else if (calibrated && IsAreaColumn(c.type)) {
-        const LengthUnit& lu = CurrentUnit();
-        const WString u = !lu.abbreviation.empty() ? lu.abbreviation : !lu.code.empty() ? lu.code : lu.name;
-        header += u"(" + u + Tr("ids_square") + u")";
-      }
-      if (IsAngleColumn(c.type))
-        header = Format(u"%s(%s)", header, Tr(angleSyms[std::clamp(Settings().angleUnit, 0, 2)]));
-    }
+    const WString header = ExportHeader(cols.columns[written[h]], calibrated);
     worksheet_write_string(ws, 0, static_cast<lxw_col_t>(h), WToUtf8(header).c_str(), nullptr);
     widths[h] = std::max(widths[h], header.size());
   }
@@ -478,13 +469,9 @@ std::string ExportLayerToExcel(CMeasureManager* m) {
   ExportTable t;
   GetExportRows(*m->currentLayer, t.rows);
   t.calibrated = Calibrated(*m);
-  const std::string path = MakeTempFile("glimora-measure-", ".xlsx");
-  if (path.empty() || !WriteExcelWorkbook(path, {t})) {
-    AfxMessageBox(Tr("ids_noexcel"), MB_OK | MB_ICONWARNING);
-    return {};
-  }
-  ShellOps().Open(Utf8ToW(path));
-  return path;
+  const auto path = AskExportFile(kExcelFilter, u"xlsx");
+  if (!path) return {};
+  return FinishExport(*path, [&](const std::string& p) { return WriteExcelWorkbook(p, {t}); }, true) ? *path : std::string();
 }
 
 namespace {
@@ -525,8 +512,9 @@ bool WriteSegmentWorkbook(const std::string& path, const Shape& s, bool lengths)
 
 void ExportSegmentValues(const Shape& s, bool lengths, int mode) {
   if (mode == 2) {
-    const std::string path = MakeTempFile("glimora-segments-", ".xlsx");
-    if (!path.empty() && WriteSegmentWorkbook(path, s, lengths)) ShellOps().Open(Utf8ToW(path));
+    if (SegmentValuesText(s, lengths).empty()) return;
+    if (const auto path = AskExportFile(kExcelFilter, u"xlsx"))
+      FinishExport(*path, [&](const std::string& p) { return WriteSegmentWorkbook(p, s, lengths); }, true);
     return;
   }
   const WString text = SegmentValuesText(s, lengths);
@@ -535,10 +523,7 @@ void ExportSegmentValues(const Shape& s, bool lengths, int mode) {
     Clipboard().SetText(text);
     return;
   }
-  FILE* f = nullptr;
-  if (!AskCsvFile(f)) return;
-  if (!f) return;
   const std::string narrow = WToNarrow(text);
-  std::fwrite(narrow.data(), 1, narrow.size(), f);
-  std::fclose(f);
+  if (const auto path = AskExportFile(kCsvFilter, u"csv"))
+    FinishExport(*path, [&](const std::string& p) { return WriteBytes(p, narrow); }, false);
 }

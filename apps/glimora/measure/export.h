@@ -52,12 +52,18 @@ bool AppendShapeRows(FILE* f, bool utf8, const std::vector<Shape*>& list);
 // Appends the rows of the objects to the measurement pane's record file.
 void AppendMeasurementsToFile(const std::vector<Shape*>& list);
 
+// The exports ask where the file goes and write it through a temporary file beside it (a failure says so and
+// leaves an existing file as it was); the HTML and Excel files are then opened with the desktop's program,
+// and when none opens them the user is told where they are.
+// A column's header as the Excel and CSV files write it: with the unit of its values in brackets when units
+// are shown (lengths and areas only when calibrated; angles always).
+WString ExportHeader(const TableColumn& c, bool calibrated);
 // The whole CSV file of a manager's layers (what ExportCsv writes).
 std::string CsvExportText(const CMeasureManager& m, bool utf8);
 void ExportCsv(CMeasureManager* m);
 // The HTML table of a manager's layers, with every name and text escaped.
 std::string HtmlExportText(const CMeasureManager& m);
-// Writes the HTML table to a new temporary file (removing earlier exports) and opens it; the path or empty.
+// Writes the HTML table to the chosen file and opens it; the path, or empty when cancelled or not written.
 std::string ExportHtml(CMeasureManager* m);
 WString EscapeHtml(WStringView text);
 

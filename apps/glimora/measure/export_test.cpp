@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -100,11 +103,57 @@ TEST_F(Exports, HtmlEscapesNamesAndSpansEachLayer) {
   EXPECT_EQ(html.find("<b>&"), std::string::npos);
   EXPECT_NE(html.find("<th rowspan=9>A&amp;B</th>"), std::string::npos);  // 3 objects and 6 statistics rows
   EXPECT_NE(html.find("<td>&nbsp;</td>"), std::string::npos);
-  const std::string path = ExportHtml(manager.get());
-  ASSERT_FALSE(path.empty());
+  ScopedFileDialogs dialogs;
+  const std::string path = ScratchPath("table.html");
+  dialogs.dialogs.saveAnswers = {Utf8ToW(path)};
+  EXPECT_EQ(ExportHtml(manager.get()), path);
   EXPECT_EQ(ReadFile(path), html);
   EXPECT_EQ(shell.calls, (std::vector<std::string>{"open " + path}));
+  EXPECT_TRUE(boxes.boxes.shown.empty());
   std::remove(path.c_str());
+}
+
+// The HTML and Excel exports go where the user says; with no program to open them the user is told where
+// the file is; a file that cannot be written is told and leaves nothing behind, and an existing file that
+// cannot be replaced stays as it was.
+TEST_F(Exports, ExportsSayWhereTheFileIsOrWhyItIsNot) {
+  Add(new Point(POINT{1, 1}));
+  ScopedFileDialogs dialogs;
+  shell.answer = false;
+  const std::string html = ScratchPath("shown.html"), book = ScratchPath("shown.xlsx");
+  dialogs.dialogs.saveAnswers = {Utf8ToW(html), Utf8ToW(book)};
+  EXPECT_EQ(ExportHtml(manager.get()), html);
+  EXPECT_EQ(ExportLayerToExcel(manager.get()), book);
+  ASSERT_EQ(boxes.boxes.shown.size(), 2u);
+  EXPECT_NE(boxes.boxes.shown[0].text.find(Utf8ToW(html)), WString::npos);
+  EXPECT_NE(boxes.boxes.shown[1].text.find(Utf8ToW(book)), WString::npos);
+  EXPECT_EQ(dialogs.dialogs.requests[1].defaultExt, u"xlsx");
+  EXPECT_FALSE(ReadWorkbook(book).empty());
+  std::remove(html.c_str());
+  std::remove(book.c_str());
+
+  // Cancelled: nothing written, nothing said.
+  boxes.boxes.shown.clear();
+  EXPECT_EQ(ExportHtml(manager.get()), "");
+  EXPECT_TRUE(boxes.boxes.shown.empty());
+  // A folder that does not exist, and a name taken by a folder.
+  const std::string folder = ScratchPath("taken.csv");
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  dialogs.dialogs.saveAnswers = {Utf8ToW(ScratchPath("missing/table.html")), Utf8ToW(folder)};
+  EXPECT_EQ(ExportHtml(manager.get()), "");
+  ExportCsv(manager.get());
+  ASSERT_EQ(boxes.boxes.shown.size(), 2u);
+  EXPECT_NE(boxes.boxes.shown[1].text.find(Tr("ids_errsavefile")), WString::npos);
+  struct stat st {};
+  EXPECT_TRUE(stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+  const std::string name = folder.substr(folder.rfind('/') + 1);
+  int left = 0;
+  if (DIR* d = opendir(::testing::TempDir().c_str())) {
+    while (dirent* e = readdir(d)) left += std::string(e->d_name).rfind(name + ".", 0) == 0;
+    closedir(d);
+  }
+  EXPECT_EQ(left, 0);
+  rmdir(folder.c_str());
 }
 
 TEST_F(Exports, ExcelWorkbookHoldsTheCellsColumnNamesAndUnits) {
@@ -129,7 +178,7 @@ TEST_F(Exports, ExcelWorkbookHoldsTheCellsColumnNamesAndUnits) {
       << cells;
 }
 
-TEST_F(Exports, ExcelHeadersCarryUnitsWhenUnitsAreShown) {
+TEST_F(Exports, ExcelAndCsvHeadersCarryUnitsWhenUnitsAreShown) {
   auto* line = new Rect(3, POINT{0, 0});
   line->pt2 = {30, 40};
   layer->AddShape(line);
@@ -148,4 +197,12 @@ TEST_F(Exports, ExcelHeadersCarryUnitsWhenUnitsAreShown) {
   EXPECT_NE(cells.find("=" + WToUtf8(Tr("ids_angle")) + "(" + WToUtf8(Tr("ids_anglesym1")) + ")"), std::string::npos)
       << cells;
   EXPECT_NE(cells.find("=50.00"), std::string::npos) << cells;
+  // The CSV file's header line names the same units; without units shown it has none.
+  const std::string csv = CsvExportText(*manager, true);
+  const std::string header = csv.substr(0, csv.find('\r'));
+  EXPECT_NE(header.find(WToUtf8(Tr("ids_sheet5")) + "(mm)"), std::string::npos) << header;
+  EXPECT_NE(header.find(WToUtf8(Tr("ids_angle")) + "(" + WToUtf8(Tr("ids_anglesym1")) + ")"), std::string::npos) << header;
+  Settings().drawSizeUnit = false;
+  const std::string plain = CsvExportText(*manager, true);
+  EXPECT_EQ(plain.substr(0, plain.find('\r')).find("(mm)"), std::string::npos);
 }

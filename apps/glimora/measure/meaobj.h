@@ -9,6 +9,7 @@
 
 #include "measure/tools.h"
 #include "platform/wstr.h"
+#include "measure/measure_ids.h"
 
 struct MeasurementType;
 
@@ -19,7 +20,8 @@ void SetMeaobjTypeList(std::vector<const MeasurementType*> list);
 const std::vector<const MeasurementType*>& MeaobjTypeList();
 
 // The first command of the pop-up of user-defined types; the named ones run to 32029.
-constexpr unsigned kCmdMeaobjFirst = 32000, kCmdMeaobjLast = 32029;
+using measure_ids::kCmdMeaobjFirst;
+using measure_ids::kCmdMeaobjLast;
 
 class CMeaobjTool final : public CTool {
  public:

@@ -90,14 +90,20 @@ class CClickTool final : public CMoveTrackingTool {
   }
 };
 
-// Two clicks: the second finishes the object where the last move put its corner.
+// Two clicks: the second finishes the object where the last move put its corner. An object that no move has
+// given an extent yet is not finished as a line of no length: a second press at its first point (a stray
+// click, the second press of a double click) leaves it under construction, and one elsewhere gives the corner.
 class CRectTool final : public CMoveTrackingTool {
  public:
-  void OnLButtonDown(HWND view, UINT, POINT p) override {
+  void OnLButtonDown(HWND view, UINT flags, POINT p) override {
     CMeasureManager* m;
     POINT img;
     if (!BeginPress(view, p, m, img)) return;
     if (object) {
+      if (object->pt1 == object->pt2) {
+        if (img == object->pt1) return;
+        object->TrackPoint(img, flags);
+      }
       Finish();
       return;
     }

@@ -72,6 +72,29 @@ TEST_F(Tools, TextToolDragsItsRectangleAndDropsItWhenTheDialogIsCancelled) {
   EXPECT_EQ(layer->objects.size(), 1u);
 }
 
+// Lines, rectangles and ellipses: a second press where the first was (a stray click, a double click) does
+// not finish an object of no extent; the next press after a move does, and a press elsewhere with no move
+// between gives the corner.
+TEST_F(Tools, AStrayClickMakesNoLineOfNoLength) {
+  for (int type : {5, 6, 7, 19, 26}) {
+    for (bool moved : {true, false}) {
+      Click(type, C(20, 20));
+      Click(type, C(20, 20));
+      ASSERT_EQ(layer->objects.size(), 1u) << type;
+      Shape* s = layer->At(0);
+      ASSERT_NE(s, nullptr);
+      EXPECT_FALSE(s->complete) << type;
+      EXPECT_EQ(CTool::ConstructionWindow(), FakeView()) << type;
+      if (moved) Use(type).OnMouseMove(FakeView(), 0, C(40, 35));
+      Click(type, C(40, 35));
+      EXPECT_TRUE(s->complete) << type;
+      EXPECT_NE(s->pt1, s->pt2) << type;
+      EXPECT_EQ(CTool::ConstructionWindow(), nullptr) << type;
+      layer->DeleteShape(s);
+    }
+  }
+}
+
 TEST_F(Tools, RightButtonAndKeys) {
   Click(2, C(20, 20));
   Click(2, C(40, 40));

@@ -7,6 +7,7 @@
 
 #include "platform/wstr.h"
 #include "widgets/dialog.h"
+#include "view/view_ids.h"
 
 class CLayer;
 class CMeasureManager;
@@ -68,8 +69,9 @@ class CLayerDeleteDlg final : public CLayerPickDlg {
 
 // The view's layer commands on its manager: "&New..." (30505), "R&ename..." (30503, the current layer),
 // "&Show/Hide..." (31104), the remove (31105) and current (31106) choices.
-constexpr unsigned kCmdLayerNewView = 30505, kCmdLayerRenameView = 30503, kCmdLayerShowHide = 31104,
-                   kCmdLayerRemoveView = 31105, kCmdLayerCurrentView = 31106;
+constexpr unsigned kCmdLayerNewView = vids::kCmdLayerNew, kCmdLayerRenameView = vids::kCmdLayerRename,
+                   kCmdLayerShowHide = vids::kCmdLayerShowHide, kCmdLayerRemoveView = vids::kCmdLayerRemove,
+                   kCmdLayerCurrentView = vids::kCmdLayerCurrent;
 bool LayerViewCommandEnabled(const CMeasureManager* m, unsigned id);
 void RunLayerViewCommand(CMeasureManager* m, unsigned id, QWidget* parent);
 

@@ -296,9 +296,12 @@ void ViewMeasureManager::OrderSelection(int how) {
 bool ViewMeasureManager::CanRunLayerCommand(UINT id) const { return LayerViewCommandEnabled(&manager_, id); }
 void ViewMeasureManager::RunLayerCommand(UINT id, QWidget* parent) { RunLayerViewCommand(&manager_, id, parent); }
 
+// A view without layers offers its user-defined types too: choosing one makes layer 0, as drawing with any
+// other tool does.
 std::vector<IMeasureManager::TypeMenuItem> ViewMeasureManager::UserTypeMenu(bool checks) const {
   std::vector<TypeMenuItem> out;
-  for (const MeaobjMenuItem& i : FillMeaobjMenu(manager_.ownerWindow, checks)) out.push_back({i.text, i.enabled, i.checked});
+  const bool any = !MeaobjTypeList().empty();
+  for (const MeaobjMenuItem& i : FillMeaobjMenu(manager_.ownerWindow, checks)) out.push_back({i.text, i.enabled || any, i.checked});
   return out;
 }
 
@@ -352,4 +355,16 @@ void RegisterMeasureArea(CScopeApp* app) {
   });
   InstallScalebarDialogs();
   MeaTypeChangedHook() = [](int type) { SetCurrentMeaType(type); };
+  // The tools' names in the Measure menu and on the measurement tool bar; the types without a display name
+  // take the words the measurement objects use for them.
+  SetMeaTypeNameProvider([](int type) -> WString {
+    WString name = GetMeatypeName(type);
+    if (!name.empty()) return name;
+    switch (type) {
+      case 9: return Tr("ids_text");
+      case 26: return Tr("ids_arrow");
+      case 39: return Tr("ids_parallelany");
+      default: return {};
+    }
+  });
 }

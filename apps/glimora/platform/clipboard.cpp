@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstring>
 
 std::string ClipboardMimeType(const std::string& format) { return "application/x-glimora-" + format; }
@@ -124,6 +125,10 @@ class SystemClipboard final : public IClipboard {
     const QByteArray b = m->data(mime);
     return std::vector<uint8_t>(b.begin(), b.end());
   }
+  bool HasDib() override {
+    const QMimeData* m = cb() ? cb()->mimeData() : nullptr;
+    return m && (m->hasFormat(kBmp) || m->hasImage());
+  }
   bool HasFormat(const std::string& format) override {
     const QMimeData* m = cb() ? cb()->mimeData() : nullptr;
     return m && m->hasFormat(QString::fromStdString(ClipboardMimeType(format)));
@@ -185,7 +190,12 @@ bool MemoryClipboard::SetDib(const std::vector<uint8_t>& dib) {
   ++sets;
   return true;
 }
-std::optional<std::vector<uint8_t>> MemoryClipboard::GetDib() { return refuse ? std::nullopt : dib_; }
+std::optional<std::vector<uint8_t>> MemoryClipboard::GetDib() {
+  if (refuse || !dib_) return std::nullopt;
+  ++fetches;
+  return dib_;
+}
+bool MemoryClipboard::HasDib() { return !refuse && dib_.has_value(); }
 bool MemoryClipboard::SetData(const std::string& format, const std::vector<uint8_t>& bytes) {
   if (refuse) return false;
   clear();
@@ -196,10 +206,15 @@ bool MemoryClipboard::SetData(const std::string& format, const std::vector<uint8
 std::optional<std::vector<uint8_t>> MemoryClipboard::GetData(const std::string& format) {
   if (refuse) return std::nullopt;
   for (auto& [f, b] : data_)
-    if (f == format) return b;
+    if (f == format) {
+      ++fetches;
+      return b;
+    }
   return std::nullopt;
 }
-bool MemoryClipboard::HasFormat(const std::string& format) { return GetData(format).has_value(); }
+bool MemoryClipboard::HasFormat(const std::string& format) {
+  return !refuse && std::any_of(data_.begin(), data_.end(), [&](const auto& d) { return d.first == format; });
+}
 bool MemoryClipboard::SetFiles(const std::vector<WString>& paths, bool cut) {
   if (refuse) return false;
   clear();

@@ -18,6 +18,8 @@ class IClipboard {
   // A picture as a packed DIB block (header, colour table, bottom-up rows).
   virtual bool SetDib(const std::vector<uint8_t>& dib) = 0;
   virtual std::optional<std::vector<uint8_t>> GetDib() = 0;
+  // Whether a picture is there, without fetching it (update handlers ask this every few hundred ms).
+  virtual bool HasDib() = 0;
   // Data under a registered format name; several formats may be offered at once with SetFormats.
   virtual bool SetData(const std::string& format, const std::vector<uint8_t>& bytes) = 0;
   virtual std::optional<std::vector<uint8_t>> GetData(const std::string& format) = 0;
@@ -42,6 +44,7 @@ class MemoryClipboard final : public IClipboard {
   std::optional<WString> GetText() override;
   bool SetDib(const std::vector<uint8_t>& dib) override;
   std::optional<std::vector<uint8_t>> GetDib() override;
+  bool HasDib() override;
   bool SetData(const std::string& format, const std::vector<uint8_t>& bytes) override;
   std::optional<std::vector<uint8_t>> GetData(const std::string& format) override;
   bool HasFormat(const std::string& format) override;
@@ -49,6 +52,7 @@ class MemoryClipboard final : public IClipboard {
   std::optional<std::pair<std::vector<WString>, bool>> GetFiles() override;
   bool refuse = false;  // answers like a clipboard another program holds open
   int sets = 0;
+  int fetches = 0;  // data handed out (GetDib, GetData)
 
  private:
   void clear();

@@ -16,10 +16,12 @@ TEST(SystemClipboard, BitmapsTextsFilesAndRegisteredFormats) {
   const uint8_t row[6] = {0, 0, 255, 255, 0, 0};  // red, blue
   std::copy(row, row + 6, dib.begin() + 40);
   ASSERT_TRUE(c.SetDib(dib));
+  EXPECT_TRUE(c.HasDib());
   auto back = c.GetDib();
   ASSERT_TRUE(back);
   EXPECT_EQ(*back, dib);
   ASSERT_TRUE(c.SetText(u"r\u00E9sum\u00E9\t1\r\n"));
+  EXPECT_FALSE(c.HasDib());
   EXPECT_EQ(c.GetText(), u"r\u00E9sum\u00E9\t1\r\n");
   ASSERT_TRUE(c.SetFiles({u"/tmp/a b.png", u"/tmp/c.tif"}, true));
   auto files = c.GetFiles();

@@ -230,6 +230,8 @@ class CWnd : public CCmdTarget {
   virtual void UpdateWindow() {}
   virtual RECT GetClientRect() const { return client_; }
   virtual void SetClientRect(const RECT& r) { client_ = r; }
+  // A point of the client area in screen coordinates (a window off the screen answers it unchanged).
+  virtual POINT ClientToScreen(POINT p) const { return p; }
   virtual void SetFocus() {}
   int Invalidations() const { return invalidations_; }
 

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
@@ -69,7 +70,7 @@ ProfileStore::Key& ProfileStore::MakeKey(WStringView path) {
   Key& k = keys_[folded];
   k.path = WString(path);
   while (!k.path.empty() && (k.path.back() == u'\\' || k.path.back() == u'/')) k.path.pop_back();
-  dirty_ = true;
+  changed();
   return k;
 }
 
@@ -95,14 +96,30 @@ bool ProfileStore::UseFile(const std::string& path) {
   return true;
 }
 
+void ProfileStore::changed() {
+  dirty_ = true;
+  ++generation_;
+  if (onChange_) onChange_();
+}
+
+void ProfileStore::SetChangeListener(std::function<void()> listener) {
+  std::lock_guard<std::mutex> l(lock_);
+  onChange_ = std::move(listener);
+}
+
 bool ProfileStore::Flush() {
+  // One write at a time, each of what the store held when it began: a change made while the file is written
+  // keeps the store dirty for the next write.
+  std::lock_guard<std::mutex> w(writeLock_);
   std::string path, text;
+  uint64_t generation = 0;
   {
     std::lock_guard<std::mutex> l(lock_);
     if (path_.empty() || !dirty_) return true;
     path = path_;
+    text = serializeLocked();
+    generation = generation_;
   }
-  text = Serialize();
   QDir().mkpath(QFileInfo(QString::fromStdString(path)).absolutePath());
   QSaveFile f(QString::fromStdString(path));
   if (!f.open(QIODevice::WriteOnly)) return false;
@@ -112,9 +129,24 @@ bool ProfileStore::Flush() {
   }
   if (!f.commit()) return false;
   std::lock_guard<std::mutex> l(lock_);
-  dirty_ = false;
+  if (generation_ == generation) dirty_ = false;
   return true;
 }
+
+ProfileAutoFlush::ProfileAutoFlush(ProfileStore& store, int delayMs) : store_(store), timer_(std::make_unique<QTimer>()) {
+  timer_->setSingleShot(true);
+  timer_->setInterval(delayMs);
+  QObject::connect(timer_.get(), &QTimer::timeout, [this] {
+    lastOk_ = store_.Flush();
+    ++writes_;
+    if (!lastOk_) std::fprintf(stderr, "Glimora: the profile %s could not be written\n", store_.Path().c_str());
+  });
+  QTimer* timer = timer_.get();
+  // Each change (re)starts the wait on the timer's thread, so that a run of changes is written once.
+  store_.SetChangeListener([timer] { QMetaObject::invokeMethod(timer, [timer] { timer->start(); }); });
+}
+
+ProfileAutoFlush::~ProfileAutoFlush() { store_.SetChangeListener(nullptr); }
 
 bool ProfileStore::CreateKey(WStringView path) {
   std::lock_guard<std::mutex> l(lock_);
@@ -137,7 +169,7 @@ bool ProfileStore::DeleteKey(WStringView path) {
     if (it->first == folded || it->first.compare(0, below.size(), below) == 0) it = keys_.erase(it);
     else ++it;
   }
-  dirty_ = true;
+  changed();
   return true;
 }
 
@@ -157,14 +189,14 @@ void ProfileStore::Set(WStringView key, WStringView name, RegValue value) {
   if (n.name.empty()) n.name = WString(name);
   if (n.value == value) return;
   n.value = std::move(value);
-  dirty_ = true;
+  changed();
 }
 
 bool ProfileStore::Delete(WStringView key, WStringView name) {
   std::lock_guard<std::mutex> l(lock_);
   Key* k = FindKey(key);
   if (!k || !k->values.erase(ToLower(name))) return false;
-  dirty_ = true;
+  changed();
   return true;
 }
 
@@ -193,7 +225,7 @@ std::vector<WString> ProfileStore::SubKeys(WStringView key) const {
 void ProfileStore::Clear() {
   std::lock_guard<std::mutex> l(lock_);
   keys_.clear();
-  dirty_ = true;
+  changed();
 }
 
 // ---- the file ----
@@ -325,6 +357,10 @@ std::string hexOf(const std::vector<uint8_t>& d) {
 
 std::string ProfileStore::Serialize() const {
   std::lock_guard<std::mutex> l(lock_);
+  return serializeLocked();
+}
+
+std::string ProfileStore::serializeLocked() const {
   std::string out = std::string(kHeader) + "\n";
   for (const auto& [folded, k] : keys_) {
     out += "\n[" + WToUtf8(k.path) + "]\n";
@@ -442,7 +478,7 @@ size_t ProfileStore::Deserialize(std::string_view text) {
   }
   std::lock_guard<std::mutex> l(lock_);
   keys_ = std::move(keys);
-  dirty_ = true;
+  changed();
   return skipped;
 }
 

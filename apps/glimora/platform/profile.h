@@ -7,6 +7,9 @@
 // application's profile calls (CWinApp::GetProfileInt and its kin, winapp.h).
 #pragma once
 
+#include <functional>
+#include <memory>
+
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -44,8 +47,12 @@ class ProfileStore {
   bool UseFile(const std::string& path);
   const std::string& Path() const { return path_; }
   // Writes the file when something changed (memory mode: nothing to do); false when the write failed, in which
-  // case the old file is left whole.
+  // case the old file is left whole. Any thread; writes are made one at a time, and a change made during a
+  // write is kept for the next.
   bool Flush();
+  // Called after every change, on the thread that made it and with the store locked: it may only take note
+  // (ProfileAutoFlush schedules a write).
+  void SetChangeListener(std::function<void()> listener);
 
   bool CreateKey(WStringView path);
   bool HasKey(WStringView path) const;
@@ -77,11 +84,36 @@ class ProfileStore {
   Key* FindKey(WStringView path);
   const Key* FindKey(WStringView path) const;
   Key& MakeKey(WStringView path);
+  void changed();  // with lock_ held
+  std::string serializeLocked() const;
 
-  mutable std::mutex lock_;  // guards keys_, dirty_, path_
+  std::mutex writeLock_;     // guards the file: one Flush writes at a time
+  mutable std::mutex lock_;  // guards keys_, dirty_, generation_, path_, onChange_
   std::map<WString, Key> keys_;  // by lower-case path
   std::string path_;
   bool dirty_ = false;
+  uint64_t generation_ = 0;  // counts the changes
+  std::function<void()> onChange_;
+};
+
+// Writes the store's file a moment after the last of a run of changes (on the thread that made it, through
+// its event loop), so that a crash loses nothing set before it; made and destroyed on the user-interface
+// thread, which runs the writes.
+class ProfileAutoFlush {
+ public:
+  ProfileAutoFlush(ProfileStore& store, int delayMs);
+  ~ProfileAutoFlush();
+  ProfileAutoFlush(const ProfileAutoFlush&) = delete;
+  ProfileAutoFlush& operator=(const ProfileAutoFlush&) = delete;
+  // The writes made, and the last one's result.
+  int Writes() const { return writes_; }
+  bool LastOk() const { return lastOk_; }
+
+ private:
+  ProfileStore& store_;
+  std::unique_ptr<class QTimer> timer_;
+  int writes_ = 0;
+  bool lastOk_ = true;
 };
 
 // Typed reads that count a value only when its type and size match; nothing otherwise.

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <thread>
 
 #include "platform/winapp.h"
@@ -80,6 +83,47 @@ TEST(Profile, FlushWritesTheWholeFileAndReloads) {
   ASSERT_TRUE(QDir().mkpath(dir.path() + "/blocked/Glimora.profile"));
   ProfileStore b;
   ASSERT_FALSE(b.UseFile((dir.path() + "/blocked/Glimora.profile").toStdString()));
+}
+
+TEST(Profile, AChangeMadeWhileTheFileIsWrittenIsWrittenByTheNextFlush) {
+  QTemporaryDir dir;
+  const std::string path = (dir.path() + "/Glimora.profile").toStdString();
+  // A writer sets value after value while another thread flushes: whatever was set when the last flush began
+  // is in the file afterwards. Clearing the dirty mark after a write lost the changes made during it.
+  for (int round = 0; round < 20; ++round) {
+    ProfileStore s;
+    ASSERT_TRUE(s.UseFile(path));
+    std::atomic<bool> done{false};
+    std::thread flusher([&] {
+      while (!done.load()) s.Flush();
+    });
+    for (DWORD i = 1; i <= 300; ++i) s.Set(kKey, u"Counter", RegValue::Dword(i));
+    done.store(true);
+    flusher.join();
+    ASSERT_TRUE(s.Flush());
+    ProfileStore t;
+    ASSERT_TRUE(t.UseFile(path));
+    ASSERT_EQ(*ProfileDword(t, kKey, u"Counter"), 300u) << "round " << round;
+    QFile::remove(QString::fromStdString(path));
+  }
+}
+
+TEST(Profile, ChangesReachTheFileAMomentAfterTheLastOneWithoutAnExit) {
+  QTemporaryDir dir;
+  const std::string path = (dir.path() + "/Glimora.profile").toStdString();
+  ProfileStore s;
+  ASSERT_TRUE(s.UseFile(path));
+  ProfileAutoFlush flush(s, 50);
+  for (DWORD i = 0; i < 10; ++i) s.Set(kKey, u"Grid", RegValue::Dword(i));
+  QElapsedTimer t;
+  t.start();
+  while (flush.Writes() == 0 && t.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+  // One write for the run of changes, holding the last of them.
+  EXPECT_EQ(flush.Writes(), 1);
+  EXPECT_TRUE(flush.LastOk());
+  ProfileStore back;
+  ASSERT_TRUE(back.UseFile(path));
+  EXPECT_EQ(*ProfileDword(back, kKey, u"Grid"), 9u);
 }
 
 TEST(Registry, KeysHandlesAndSizeChecks) {

@@ -1,6 +1,6 @@
 // Background workers over queues of jobs: each queue has its own mutex and condition variable, all share
 // one run flag. Stopping clears the flag, wakes every queue under its mutex, waits for every started thread
-// without limit, then drops what was still queued.
+// without limit, then drops what was still queued, handing each dropped job to its queue's owner.
 #pragma once
 
 #include <atomic>
@@ -24,6 +24,8 @@ class WorkQueueBase {
 template <typename Job>
 class WorkQueue final : public WorkQueueBase {
  public:
+  // dropped: told of each job that is never taken (after the workers stopped), so that it is not lost unseen.
+  explicit WorkQueue(std::function<void(Job&)> dropped = {}) : dropped_(std::move(dropped)) {}
   // Queues a job; false (and the job not kept) after the run flag was cleared.
   bool Push(Job job, const std::atomic<bool>& run) {
     {
@@ -57,10 +59,13 @@ class WorkQueue final : public WorkQueueBase {
       std::lock_guard<std::mutex> lock(mutex_);
       dropped.swap(jobs_);
     }
+    if (dropped_)
+      for (Job& j : dropped) dropped_(j);
     return dropped.size();
   }
 
  private:
+  std::function<void(Job&)> dropped_;
   mutable std::mutex mutex_;  // guards jobs_
   std::condition_variable cv_;
   std::deque<Job> jobs_;

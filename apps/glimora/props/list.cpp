@@ -300,6 +300,7 @@ void CPropertyList::ForgetAll() {
   combined_.members.clear();
   combined_.type = nullptr;
   combined_.valueCache.clear();
+  memberPoints_.clear();
 }
 
 void CPropertyList::ShowShape(Shape* s) {
@@ -331,12 +332,30 @@ void CPropertyList::ShowCombinedObject(const CombinedObject& c) {
   combined_.members = c.members;
   combined_.name = c.name;
   combined_.valueCache = c.valueCache;
-  ShapeProperties p(kCollectItems | kCollectValues);
+  ShapeProperties p(kCollectItems | kCollectValues | kCollectPoints);
   CollectCombinedObject(p, combined_, false);
+  CollectMemberPoints(p);
   BuildAppearance(p);
   BuildGeometry(p);
+  BuildCoordinates(p);
   TakeParts(kept_, p);
   grid_.AdjustLayout();
+}
+
+void CPropertyList::CollectMemberPoints(ShapeProperties& p) {
+  memberPoints_.clear();
+  for (Shape* m : combined_.members) {
+    ShapeProperties own(kCollectPoints);
+    m->FillProperties(own, false);
+    WString member;
+    if (!m->GetDisplayName(member)) member = m->OwnName();
+    for (size_t j = 0; j < own.points.size(); ++j) {
+      NamedPoint np = own.points[j];
+      if (!member.empty()) np.name = np.name.empty() ? member : member + u" " + np.name;
+      p.points.push_back(std::move(np));
+      memberPoints_.push_back({m, static_cast<int>(j)});
+    }
+  }
 }
 
 void CPropertyList::CollectCombinedObject(ShapeProperties& p, CombinedObject& c, bool valuesKept) {
@@ -452,8 +471,15 @@ void CPropertyList::UpdateObject(bool valuesKept) {
     if (rebuilt) grid_.AdjustLayout();
     else grid_.Invalidate();
   } else if (HasCombined()) {
-    ShapeProperties p(kCollectValues);
+    ShapeProperties p(kCollectValues | kCollectPoints);
     CollectCombinedObject(p, combined_, valuesKept);
+    CollectMemberPoints(p);
+    if (SameForms(kept_, p)) {
+      UpdateCoordinates(p);
+    } else {
+      ClearGroup(kCoordinates), BuildCoordinates(p);
+      grid_.AdjustLayout();
+    }
     ReplaceValueRows(p);
   } else if (pair_.first) {
     ShapeProperties p(kCollectValues);
@@ -570,8 +596,13 @@ void CPropertyList::OnShapeGone(const Shape* s) {
 // ---- editing -------------------------------------------------------------------------------------------------
 
 void CPropertyList::OnPropertyChanged(PropertyItem* item) {
-  if (!shown_ || !item) return;
+  if (!item) return;
   const uint32_t tag = item->Data() & kTagMask, index = item->Data() & ~kTagMask;
+  // A combined object's members take their own coordinates; nothing else of it is edited here.
+  if (!shown_) {
+    if (HasCombined() && tag == kPointTag && ApplyCoordinate(index, *item)) grid_.Invalidate();
+    return;
+  }
   if (tag == kItemTag || tag == kPointTag) {
     if (tag == kItemTag ? ApplyPropertyItem(index, *item) : ApplyCoordinate(index, *item)) grid_.Invalidate();
     return;
@@ -654,8 +685,12 @@ bool CPropertyList::ApplyPropertyItem(size_t index, PropertyItem& item) {
 
 bool CPropertyList::ApplyCoordinate(size_t index, PropertyItem& item) {
   if (index >= kept_.points.size()) return false;
+  Shape* target = shown_;
+  int pointIndex = static_cast<int>(index);
+  if (!target && index < memberPoints_.size()) target = memberPoints_[index].first, pointIndex = memberPoints_[index].second;
+  if (!target) return false;
   NamedPoint& kept = kept_.points[index];
-  const RECT r = shown_->ImageRect();
+  const RECT r = target->ImageRect();
   auto clampX = [&](int v) { return v < r.left ? static_cast<int>(r.left) : std::min(v, static_cast<int>(r.right)); };
   auto clampY = [&](int v) { return v < r.top ? static_cast<int>(r.top) : std::min(v, static_cast<int>(r.bottom)); };
   const int v = item.Int();
@@ -668,7 +703,7 @@ bool CPropertyList::ApplyCoordinate(size_t index, PropertyItem& item) {
     if (c != coord) {
       coord = c;
       kept.axis = static_cast<char>(item.axis);
-      shown_->SetPointFromGrid(static_cast<int>(index), kept);
+      target->SetPointFromGrid(pointIndex, kept);
     }
     return repaint;
   }
@@ -696,7 +731,7 @@ bool CPropertyList::ApplyCoordinate(size_t index, PropertyItem& item) {
   LONG& coord = item.axis == 'X' ? vertex.x : vertex.y;
   if (c != coord) {
     coord = c;
-    shown_->SetPointFromGrid(static_cast<int>(index), kept);
+    target->SetPointFromGrid(pointIndex, kept);
   }
   if (c != v) {
     item.SetValue(c);

@@ -1,6 +1,7 @@
 // The property list: what is selected in the current measurement manager, shown in the four groups of a
 // property grid (appearance, geometry, intensity, coordinates): one object's property items, values,
-// statistics and points; a combined object's name; or the relation values of two objects. The grid is
+// statistics and points; a combined object's name, values and its members' points; or the relation values of
+// two objects. The grid is
 // rebuilt only when the structure of what it shows changes; otherwise values are written into its items.
 // Edits in the grid go straight back to the shown object, whose measurement event brings the grid in step.
 #pragma once
@@ -82,12 +83,16 @@ class CPropertyList {
   // The name item and, for values, the rows of the Lua objects of its type (computed unless valuesKept).
   void CollectCombinedObject(ShapeProperties& p, CombinedObject& c, bool valuesKept);
   bool FindSelectedCombinedObject(CombinedObject& out) const;
+  // The points of a combined object's members, each named after its member (kept beside: the member and
+  // the point's index in it), so that they are edited as one object's are.
+  void CollectMemberPoints(ShapeProperties& p);
   bool HasCombined() const { return !combined_.members.empty(); }
 
   grid::PropertyGridItems& grid_;
   Shape* shown_ = nullptr;
   std::pair<Shape*, Shape*> pair_{nullptr, nullptr};
   CombinedObject combined_;
+  std::vector<std::pair<Shape*, int>> memberPoints_;
   ShapeProperties kept_;
 };
 

@@ -26,7 +26,7 @@ class ListPanes final : public IMeasurePanes {
   }
   void OnShapeChanged(Shape& s, bool light) override {
     recorder.OnShapeChanged(s, light);
-    if (list && &s == list->ShownObject()) list->UpdateObject(light);
+    if (list) list->UpdateObject(light);
   }
   CPropertyList* list = nullptr;
   EventRecorder recorder;
@@ -266,6 +266,36 @@ TEST_F(PropertyListTest, CoordinatesAreClampedToTheImageAndMoveTheObject) {
   Edit(Sub(kCoordinates, 1), 500);
   EXPECT_EQ(p->pt1.y, 99);
   EXPECT_EQ(Sub(kCoordinates, 1)->Int(), 99);
+}
+
+// A combined object shows the points of its members, named after them, and an edited coordinate moves that
+// member only.
+TEST_F(PropertyListTest, TheMembersOfACombinedObjectShowAndTakeTheirCoordinates) {
+  MeasurementType type;
+  type.guid = "5b0c8f0e-0000-4000-8000-0000000000cc";
+  type.name = u"Box & spot";
+  Rect* box = AddRect({10, 10}, {20, 30});
+  box->SetName(u"Box");
+  Shape* spot = Add(new Point(POINT{40, 50}));
+  spot->SetName(u"Spot");
+  auto g = std::make_unique<CombinedObject>();
+  g->type = &type;
+  g->members = {box, spot};
+  layer->combined.push_back(std::move(g));
+  Select({box, spot});
+  ASSERT_EQ(list.ShownCombined().members.size(), 2u);
+  ASSERT_EQ(Group(kCoordinates)->SubItemCount(), 6u);  // two corners and the point, X and Y each
+  WString names;
+  for (size_t k = 0; k < 6; ++k) names += Sub(kCoordinates, k)->Name() + u"|";
+  EXPECT_EQ(names.find(u"Box "), 0u) << WToUtf8(names);
+  EXPECT_NE(names.find(u"Spot"), WString::npos) << WToUtf8(names);
+  Edit(Sub(kCoordinates, 4), 45);
+  EXPECT_EQ(spot->pt1.x, 45);
+  EXPECT_EQ(box->pt1, (POINT{10, 10}));
+  Edit(Sub(kCoordinates, 1), 500);  // clamped to the image, as for one object
+  EXPECT_EQ(box->pt1.y, 99);
+  EXPECT_EQ(Sub(kCoordinates, 1)->Int(), 99);
+  EXPECT_EQ(spot->pt1, (POINT{45, 50}));
 }
 
 TEST_F(PropertyListTest, AVertexNumberOutsideTheListShowsTheNearestVertex) {

@@ -189,6 +189,7 @@ CDefOptionSheet::CDefOptionSheet(DefOptionPages& pages, int startPage, QWidget* 
   AddPage(&pages.angle);
   AddPage(&pages.list);
   AddPage(&pages.object);
+  UseListLook();
 }
 
 bool ShowMeasureDefaults(int startPage, QWidget* parent) {

@@ -1,9 +1,17 @@
 // The measurement defaults sheet: the page it opens on, "Defaults" with Cancel, and the pages' apply steps.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTabWidget>
+#include <QTest>
+
+#include <algorithm>
 
 #include "measure/services.h"
+#include "platform/dpi.h"
 #include "props/optionsheet.h"
 #include "table/defaults.h"
 #include "widgets/msgbox.h"
@@ -79,4 +87,36 @@ TEST_F(OptionSheet, AFontSizeOutsideItsRangeKeepsTheSheetOpen) {
   EXPECT_EQ(Settings().labelFontSize, 12);
   EXPECT_EQ(Settings().decimals, 4);
   EXPECT_EQ(events, std::vector<int>{20});
+}
+
+// The sheet lists its five pages on the left, as wide as the widest title needs; the mouse, the list's arrow
+// keys and Ctrl+Tab turn the pages.
+TEST_F(OptionSheet, ThePagesAreListedOnTheLeftAndTurnedByMouseAndKeys) {
+  EXPECT_EQ(ListLookWidth(10, 96), 64 + 8 + 20);
+  EXPECT_EQ(ListLookWidth(100, 96), 100 + 8 + 20);
+  EXPECT_EQ(ListLookWidth(600, 192), 512 + 16 + 20);
+  SetSheetAnswerer([&](CPropertySheet& s) {
+    auto* list = s.findChild<QListWidget*>("sheetList");
+    EXPECT_NE(list, nullptr);
+    EXPECT_EQ(s.findChild<QTabWidget*>(), nullptr);
+    if (!list) return IDCANCEL;
+    EXPECT_EQ(list->count(), 5);
+    int widest = 0;
+    for (int i = 0; i < list->count(); ++i) widest = std::max(widest, QFontMetrics(s.font()).horizontalAdvance(list->item(i)->text()));
+    EXPECT_EQ(list->width(), ListLookWidth(widest, ScreenDpiX()));
+    s.QDialog::show();
+    QApplication::setActiveWindow(&s);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(3)).center());
+    EXPECT_EQ(s.GetActiveIndex(), 3);
+    EXPECT_TRUE(s.GetActivePage()->isVisibleTo(&s));
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(s.GetActiveIndex(), 4);
+    QTest::keyClick(&s, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(s.GetActiveIndex(), 0);
+    EXPECT_EQ(list->currentRow(), 0);
+    s.PressCancel();
+    return IDCANCEL;
+  });
+  EXPECT_FALSE(ShowMeasureDefaults(1));
 }

@@ -15,7 +15,8 @@ namespace {
 CPropertyPane* g_pane = nullptr;
 }
 
-CPropertyPane::CPropertyPane(QWidget* parent) : CDockablePane(kPropertyPaneId, Tr("ids_measurement"), parent) {
+// Titled apart from the measurement pane (whose title is "ids_sheet"), as the View menu names it.
+CPropertyPane::CPropertyPane(QWidget* parent) : CDockablePane(kPropertyPaneId, Tr("ids_propertypane"), parent) {
   auto* host = new QWidget(this);
   auto* layout = new QVBoxLayout(host);
   layout->setContentsMargins(1, 1, 1, 1);

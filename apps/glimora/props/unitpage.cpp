@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
+
 #include "measure/services.h"
 #include "platform/dpi.h"
 #include "table/table_module.h"
@@ -97,10 +99,16 @@ BOOL CUnitPage::OnInitDialog() {
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   const char* keys[] = {"ids_lunit0", "ids_lunit1", "ids_lunit2", "ids_type", "ids_lunit4"};
   const int widths[] = {120, 70, 56, 70, 80};
+  // Each column at least as wide as its caption, and the list wide enough for all of them.
+  int total = 2 * list_->frameWidth();
   for (int c = 0; c < 5; ++c) {
-    list_->InsertColumn(c, Tr(keys[c]), ScaleX(widths[c]));
+    const WString caption = Tr(keys[c]);
+    const int width = std::max(ScaleX(widths[c]), list_->header()->fontMetrics().horizontalAdvance(WToQt(caption)) + ScaleX(14));
+    list_->InsertColumn(c, caption, width);
     if (c) list_->headerItem()->setTextAlignment(c, Qt::AlignHCenter);
+    total += width;
   }
+  list_->setMinimumWidth(total);
   list_->setItemDelegateForColumn(1, new RadioDelegate(list_));
   list_->setTextElideMode(Qt::ElideRight);
   connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateRemove(); });

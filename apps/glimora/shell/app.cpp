@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QTimer>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -120,6 +121,8 @@ BOOL CScopeApp::Start(const StartupOptions& o) {
       path = (base + "/" + WToQt(config.company) + "/" + WToQt(config.app) + ".profile").toStdString();
     }
     if (!ProfileStore::Instance().UseFile(path)) std::fprintf(stderr, "Glimora: the profile %s cannot be read\n", path.c_str());
+    // Settings reach the file a moment after they change, not only at exit: a crash loses nothing set before it.
+    profileFlush_ = std::make_unique<ProfileAutoFlush>(ProfileStore::Instance(), kProfileFlushDelayMs);
   }
 
   step("switches");
@@ -209,6 +212,9 @@ BOOL CScopeApp::Start(const StartupOptions& o) {
       mainFrame_->resize(ScaleX(1000), ScaleY(800));
       if (QScreen* screen = QGuiApplication::primaryScreen()) mainFrame_->setGeometry(screen->availableGeometry());
       mainFrame_->showMaximized();
+      // Panes restored floating come up in front of the main frame, not behind it.
+      CMainFrame* frame = mainFrame_;
+      QTimer::singleShot(0, frame, [frame] { frame->RaiseFloatingPanes(); });
     }
     if (!astronomy && GetProfileInt(u"Db", u"AutoConnect", 0) != 0) {
       step("auto-connect");
@@ -250,6 +256,7 @@ int CScopeApp::ExitInstance() {
   makers->IpexFini();
   InputRouter::Uninstall();
   step("flush-profile");
+  profileFlush_.reset();
   if (!ProfileStore::Instance().Flush()) std::fprintf(stderr, "Glimora: the profile could not be written\n");
   MessageQueue::Instance().Clear();
   instanceLock_.reset();

@@ -236,6 +236,8 @@ class CScopeApp : public CWinApp {
   std::unique_ptr<QLockFile> instanceLock_;
   CMainFrame* mainFrame_ = nullptr;
   bool started_ = false;
+  static constexpr int kProfileFlushDelayMs = 1000;
+  std::unique_ptr<ProfileAutoFlush> profileFlush_;
 };
 
 CScopeApp* theApp();

@@ -38,6 +38,7 @@ constexpr UINT kMsgProgress = 1929;          // to a progress dialog: wParam per
 constexpr UINT kMsgSerPosition = 1930;       // wParam: frame index, lParam: frame count
 constexpr UINT kMsgEdfError = 1933;          // wParam: negative code; payload: file name for -8 and -9
 constexpr UINT kMsgEdfResult = 2028;         // payload: packed DIB; lParam: focus flag
+constexpr UINT kMsgEdfInsetSize = 1934;      // to the live focus-stacking view: "EDF"/"Size" changed
 constexpr UINT kMsgNetworkStill = 2137;
 
 // The messages the capture library posts to views, registered with it when the main frame is made.

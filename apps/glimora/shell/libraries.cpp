@@ -3,6 +3,7 @@
 #include <QLibrary>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "i18n/i18n.h"
 
@@ -57,6 +58,17 @@ bool NetLibrary::Load(const QString& folder) {
 int MakerLibraries::I18nLoad(const std::string& folder, const std::string& language) {
   return i18n_load(folder.c_str(), language.c_str());
 }
+
+namespace {
+IpexFrameSink g_ipexSinks[IPEX_SINK_COUNT] = {};
+}  // namespace
+
+int MakerLibraries::IpexInit() {
+  static const IpexAllocator heap{&std::malloc, &std::free};
+  return ipex_init(&heap, g_ipexSinks);
+}
+
+IpexFrameSink IpexSink(int index) { return index >= 0 && index < IPEX_SINK_COUNT ? g_ipexSinks[index] : nullptr; }
 
 MakerLibraries& ShippedMakerLibraries() {
   static MakerLibraries libs;

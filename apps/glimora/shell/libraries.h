@@ -17,6 +17,7 @@
 
 #include "brinet/strelnet.h"
 #include "brivo/pylvex.h"
+#include "picproc/picproc.h"
 #include "platform/message.h"
 
 class QLibrary;
@@ -71,8 +72,9 @@ class MakerLibraries {
   virtual int I18nLoad(const std::string& folder, const std::string& language);
   // The updater's initialisation (downloads and updates do nothing here).
   virtual void UpdaterInit() {}
-  // Image processing: the allocator and the table of the two live frame sinks.
-  virtual int IpexInit() { return 0; }
+  // Image processing: the allocator (the C heap, whose blocks the application frees) and the table of the
+  // two live frame sinks (IpexSinks).
+  virtual int IpexInit();
   // Capture: the frame callback; then the messages it posts to views, registered with the main frame.
   virtual int CapdeckInit(CaptureFrameFn, void*) { return 0; }
   virtual void CapdeckRegisterMessages(HWND, const std::vector<UINT>&) {}
@@ -81,3 +83,7 @@ class MakerLibraries {
 };
 
 MakerLibraries& ShippedMakerLibraries();
+
+// The image-processing library's frame sinks as IpexInit received them (null before): index IPEX_SINK_STITCH
+// or IPEX_SINK_EDF. The live views hand each camera frame of their run to theirs.
+IpexFrameSink IpexSink(int index);

@@ -13,6 +13,7 @@
 #include "shell/ids.h"
 #include "shell/resources.h"
 #include "shell/undo.h"
+#include "widgets/autohide.h"
 #include "widgets/cmdui.h"
 #include "widgets/msgbox.h"
 
@@ -180,6 +181,8 @@ bool CMainFrame::Create() {
   idle_->start();
   if (auto state = app_.GetProfileBinary(u"Workspace", u"DockState"))
     restoreState(QByteArray(reinterpret_cast<const char*>(state->data()), static_cast<int>(state->size())));
+  // The panes that were auto-hidden at the last exit hide at their edges again.
+  CAutoHideManager::Of(*this).RestoreState(WToUtf8(app_.GetProfileString(u"Workspace", u"AutoHide", u"")));
   if (app_.hooks.mainFrameCreated) app_.hooks.mainFrameCreated(*this);
   UpdateCommandUI();
   return true;
@@ -188,8 +191,7 @@ bool CMainFrame::Create() {
 void CMainFrame::makePane(int id, const char* captionKey, const char16_t* english, QWidget* content,
                           Qt::DockWidgetArea area) {
   const WString caption = i18n_has(captionKey) ? WString(i18n_string(captionKey)) : WString(english);
-  auto* pane = id == kPaneCamera || id == kPaneFolders ? new TranslatedMenuPane(id, caption, this)
-                                                       : new CDockablePane(id, caption, this);
+  auto* pane = new TranslatedMenuPane(id, caption, this);
   pane->setWidget(content ? content : new QWidget(pane));
   pane->setMinimumWidth(ScaleX(180));
   addDockWidget(area, pane);
@@ -200,8 +202,8 @@ CDockablePane* CMainFrame::Pane(int id) const {
   auto it = panes_.find(id);
   if (it != panes_.end()) return it->second;
   // Panes the areas make (the measurement panes) are found by their id too.
-  for (CWnd* c : Children())
-    if (auto* p = dynamic_cast<CDockablePane*>(c); p && p->PaneId() == id) return p;
+  for (CDockablePane* p : findChildren<CDockablePane*>())
+    if (p->PaneId() == id) return p;
   return nullptr;
 }
 
@@ -210,6 +212,11 @@ bool CMainFrame::ShowPane(int id, bool show, bool activate) {
   if (!p) return false;
   p->ShowPane(show, activate);
   return true;
+}
+
+void CMainFrame::RaiseFloatingPanes() {
+  for (CDockablePane* p : findChildren<CDockablePane*>())
+    if (p->isFloating() && p->isVisible()) p->raise();
 }
 
 QWidget* CMainFrame::makeUndoPane() {
@@ -261,10 +268,11 @@ void CMainFrame::SetStitchStatusIcon(int state) {
 }
 
 void CMainFrame::UpdateCommandUI() {
-  if (toolbar_)
-    for (QAction* a : toolbar_->actions()) {
+  // The main tool bar and those the areas add.
+  for (CMFCToolBarEx* bar : findChildren<CMFCToolBarEx*>(QString(), Qt::FindDirectChildrenOnly))
+    for (QAction* a : bar->actions()) {
       if (!a->property("cmdId").isValid()) continue;
-      auto* combo = qobject_cast<QComboBox*>(toolbar_->widgetForAction(a));
+      auto* combo = qobject_cast<QComboBox*>(bar->widgetForAction(a));
       if (!combo) {
         UpdateActionFromRoute(a, *this);
         continue;
@@ -312,7 +320,8 @@ void CMainFrame::OnChildActivated(CMDIChildWnd* active, CMDIChildWnd*) {
 LRESULT CMainFrame::OnShowPane(WPARAM id, LPARAM) {
   CDockablePane* p = Pane(id == 2 ? kPaneFolders : static_cast<int>(id));
   if (!p) return 0;
-  if (!p->isVisible()) p->ShowPane(true, true);
+  if (p->IsAutoHidden()) p->ShowPane(true, false);
+  else if (!p->isVisible()) p->ShowPane(true, true);
   if (CMDIChildWnd* c = MDIGetActive())
     if (CWnd* v = c->GetActiveView()) v->SetFocus();
   return 0;
@@ -433,14 +442,24 @@ void CMainFrame::OnUpdateViewStatusBar(CCmdUI* ui) {
 }
 
 void CMainFrame::OnTogglePane(UINT id) {
-  if (CDockablePane* p = Pane(static_cast<int>(id - kCmdPaneFirst))) p->ShowPane(!p->isVisible(), true);
+  CDockablePane* p = Pane(static_cast<int>(id - kCmdPaneFirst));
+  if (!p) return;
+  // An auto-hidden pane is shown at its edge: hiding it docks it hidden.
+  if (p->IsAutoHidden()) {
+    CAutoHideManager::Of(*this).SetAutoHide(*p, false);
+    p->hide();
+    return;
+  }
+  p->ShowPane(!p->isVisible(), true);
 }
 
 void CMainFrame::OnUpdateTogglePane(CCmdUI* ui) {
   CDockablePane* p = Pane(static_cast<int>(ui->m_nID - kCmdPaneFirst));
   ui->Enable(p != nullptr);
-  ui->SetCheck(p && p->isVisible() ? 1 : 0);
+  ui->SetCheck(p && p->IsShown() ? 1 : 0);
 }
+
+bool CMainFrame::HasSavedDockState() const { return app_.GetProfileBinary(u"Workspace", u"DockState").has_value(); }
 
 void CMainFrame::OnCascade() { MdiArea()->cascadeSubWindows(); }
 void CMainFrame::OnTile() { MdiArea()->tileSubWindows(); }
@@ -460,6 +479,7 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
   }
   const QByteArray state = saveState();
   app_.WriteProfileBinary(u"Workspace", u"DockState", state.constData(), static_cast<size_t>(state.size()));
+  app_.WriteProfileString(u"Workspace", u"AutoHide", Utf8ToW(CAutoHideManager::Of(*this).SaveState()));
   idle_->stop();
   QMainWindow::closeEvent(e);
 }

@@ -36,6 +36,10 @@ class CMainFrame : public CMDIFrameWnd {
   CDockablePane* Pane(int id) const;
   // Shows or hides a pane; false for an unknown id.
   bool ShowPane(int id, bool show = true, bool activate = true);
+  // Brings the visible floating panes in front of the main frame.
+  void RaiseFloatingPanes();
+  // Whether an earlier run left its docking state (false on a first run).
+  bool HasSavedDockState() const;
 
   // The camera lock mask: set or clear bits, then every camera dialog is told.
   DWORD cameraLockMask = 0;
@@ -48,6 +52,8 @@ class CMainFrame : public CMDIFrameWnd {
 
   // The one live frame (set by the live start, cleared when it is destroyed).
   CMDIChildWnd* liveFrame = nullptr;
+  // The live focus-stacking view while one runs (its area sets and clears it): it hears message 1934.
+  HWND liveEdfView = nullptr;
   // The astronomy pane's camera (astronomy edition): the live source's camera interface and its kind while
   // one is open, null and 0 otherwise. The pane's contents hear each change through onChanged.
   struct AstronomyPaneCamera {

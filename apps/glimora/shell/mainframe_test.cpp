@@ -120,6 +120,37 @@ TEST_F(MainFrameTest, PanesToolBarsAndTranslatedMenus) {
   EXPECT_EQ(frame->MainToolBar()->Combo(kComboImageType), nullptr);  // the astronomy edition's
 }
 
+// View > Measurements, Layers and Properties show and hide the panes the areas make, checked while shown; a
+// floating one comes back in front, still floating.
+TEST(MainFramePanes, TheAreasPanesAreShownAndHiddenFromTheViewMenu) {
+  ProfileStore::Instance().Clear();
+  CScopeApp app;
+  app.hooks.createMeasurePanes = [](CMainFrame& f, CDockablePane*, int) {
+    for (int id : {kPaneMeasurement, kPaneLayer, kPaneProperty})
+      f.addDockWidget(Qt::RightDockWidgetArea, new CDockablePane(id, u"Pane", &f));
+    return true;
+  };
+  ASSERT_TRUE(app.Start(HeadlessStart(app)));
+  CMainFrame* frame = app.MainFrame();
+  frame->show();
+  auto state = [&](int pane) {
+    CCmdUI ui(kCmdPaneFirst + static_cast<UINT>(pane));
+    frame->OnCmdMsg(ui.m_nID, CN_UPDATE_COMMAND_UI, &ui);
+    return std::make_pair(ui.enabled.value_or(true), ui.checked.value_or(0));
+  };
+  for (int id : {kPaneMeasurement, kPaneLayer, kPaneProperty}) {
+    EXPECT_EQ(state(id), std::make_pair(true, 1)) << id;
+    frame->RouteCommand(kCmdPaneFirst + static_cast<UINT>(id));
+    EXPECT_EQ(state(id), std::make_pair(true, 0)) << id;
+    EXPECT_FALSE(frame->Pane(id)->isVisible());
+  }
+  CDockablePane* measure = frame->Pane(kPaneMeasurement);
+  measure->setFloating(true);
+  frame->RouteCommand(kCmdPaneFirst + kPaneMeasurement);
+  EXPECT_TRUE(measure->isVisible() && measure->isFloating());
+  app.ExitInstance();
+}
+
 TEST_F(MainFrameTest, StatusLayoutsFollowTheActiveChildFrame) {
   CMFCStatusBar* s = frame->StatusBar();
   EXPECT_EQ(s->PaneIds(), std::vector<UINT>{kStatusDefault});

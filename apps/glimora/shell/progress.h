@@ -10,6 +10,7 @@
 
 #include "platform/win32.h"
 #include "widgets/dialog.h"
+#include "shell/ids.h"
 
 class ProcessContextBase {
  public:
@@ -35,7 +36,7 @@ class ProcessContextBase {
   std::atomic<bool> finished_{false};
 };
 
-constexpr UINT kMsgProgress = 1929;
+using ids::kMsgProgress;
 
 // The progress dialog (1257, "IDD_PROGRESS"): modal; holds a reference to its job while it exists.
 class CProgressDlg : public CDialog {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -209,6 +211,28 @@ TEST_F(Startup, AFailedMeasurementPaneEndsTheStartAndASecondInstanceDoesNotStart
   EXPECT_TRUE(b.Start(o));
   b.ExitInstance();
   a.ExitInstance();
+}
+
+TEST_F(Startup, ASettingReachesTheProfileFileWhileTheProgramRuns) {
+  writeConfig(R"(<configuration><oem company="Corvell" app="Glimora"/></configuration>)");
+  Log log;
+  RecordingMakers makers(log);
+  CScopeApp app;
+  auto o = options(log, makers);
+  o.profilePath = (dir.path() + "/Glimora.profile").toStdString();
+  ASSERT_TRUE(app.Start(o));
+  app.WriteProfileInt(u"Ruler", u"Grid", 2);
+  // Without an exit (a crash would give none), the file holds it a moment later.
+  auto written = [&] {
+    ProfileStore disk;
+    return disk.UseFile(o.profilePath) && ProfileDword(disk, app.ProfileKeyPath(u"Ruler"), u"Grid") == 2u;
+  };
+  QElapsedTimer t;
+  t.start();
+  while (!written() && t.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  EXPECT_TRUE(written());
+  app.ExitInstance();
+  ProfileStore::Instance().UseMemory();
 }
 
 TEST_F(Startup, SettingsAreReadWithTheirDefaultsRangesAndTrims) {

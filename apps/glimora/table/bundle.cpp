@@ -1,6 +1,7 @@
 #include "table/bundle.h"
 
 #include <cstring>
+#include <limits>
 
 #include "table/files.h"
 
@@ -18,7 +19,27 @@ std::string_view View(const std::vector<uint8_t>& v) {
   return {reinterpret_cast<const char*>(v.data()), v.size()};
 }
 
-// An array of numbers into a vector; false for a missing key or an element that is not a number.
+// A number of the element's type; false for one outside it (a fraction inside it is cut toward zero).
+template <typename T>
+bool NumberOf(const json& e, T& out) {
+  using Limits = std::numeric_limits<T>;
+  if (e.is_number_unsigned()) {
+    const uint64_t v = e.get<uint64_t>();
+    if (v > static_cast<uint64_t>(Limits::max())) return false;
+    out = static_cast<T>(v);
+  } else if (e.is_number_integer()) {
+    const int64_t v = e.get<int64_t>();
+    if (v < static_cast<int64_t>(Limits::min()) || v > static_cast<int64_t>(Limits::max())) return false;
+    out = static_cast<T>(v);
+  } else {
+    const double v = e.get<double>();
+    if (!(v > static_cast<double>(Limits::min()) - 1 && v < static_cast<double>(Limits::max()) + 1)) return false;
+    out = static_cast<T>(v);
+  }
+  return true;
+}
+
+// An array of numbers into a vector; false for a missing key or an element that is not a number of its type.
 template <typename T>
 bool ReadArray(const json& j, const char* key, std::vector<T>& out) {
   auto it = j.find(key);
@@ -26,10 +47,9 @@ bool ReadArray(const json& j, const char* key, std::vector<T>& out) {
   std::vector<T> v;
   v.reserve(it->size());
   for (const json& e : *it) {
-    if (!e.is_number()) return false;
-    if (e.is_number_float()) v.push_back(static_cast<T>(e.get<double>()));
-    else if (e.is_number_unsigned()) v.push_back(static_cast<T>(e.get<uint64_t>()));
-    else v.push_back(static_cast<T>(e.get<int64_t>()));
+    T n{};
+    if (!e.is_number() || !NumberOf(e, n)) return false;
+    v.push_back(n);
   }
   out = std::move(v);
   return true;
@@ -136,7 +156,7 @@ ImportReport ImportTableBundle(std::string_view bytes, TableConfiguration& c, Me
 }
 
 ImportReport ImportTableBundle(const std::string& path) {
-  const auto bytes = ReadWholeFile(path);
+  const auto bytes = ReadWholeFile(path, kMaxBundleFileBytes);
   if (!bytes) return {};
   return ImportTableBundle(*bytes, Config(), Layout());
 }

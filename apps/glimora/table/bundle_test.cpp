@@ -64,9 +64,19 @@ TEST_F(Bundles, AnIncompleteBundleChangesNothing) {
   no_luaobj.erase("luaobj");
   auto bad_type = j;
   bad_type["visible"][3] = "1";
+  // Numbers outside what their field holds are refused, not cut to it.
+  std::vector<nlohmann::json> out_of_range(6, j);
+  out_of_range[0]["width"][0] = 4294967296u;
+  out_of_range[1]["visible"][0] = 2147483648u;
+  out_of_range[2]["order"][0] = -1;
+  out_of_range[3]["meatype"][0] = 256;
+  out_of_range[4]["luaobj"][0] = -1;
+  out_of_range[5]["order"][0] = 1e300;
   const std::string joj = Golden("golden.joj");
-  for (const std::string& bytes : {magic + short_width.dump(), magic + no_luaobj.dump(), magic + bad_type.dump(),
-                                   joj.substr(0, 16) + j.dump(), magic + j.dump() + "]", magic}) {
+  std::vector<std::string> bad = {magic + short_width.dump(), magic + no_luaobj.dump(), magic + bad_type.dump(),
+                                  joj.substr(0, 16) + j.dump(), magic + j.dump() + "]", magic};
+  for (const nlohmann::json& o : out_of_range) bad.push_back(magic + o.dump());
+  for (const std::string& bytes : bad) {
     EXPECT_FALSE(ImportTableBundle(bytes, Config(), Layout()).applied);
     EXPECT_EQ(Config().luaobjs, before.luaobjs);
   }

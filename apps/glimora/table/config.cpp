@@ -315,7 +315,11 @@ void LoadFile(ConfigFile f, Parser parse) {
   const auto path = TableFilePath(ConfigFileExtension(f));
   if (!path) return;
   const auto bytes = ReadWholeFile(*path);
-  if (!bytes || bytes->size() <= 16) return;
+  if (!bytes) {
+    KeepBadCopy(*path);  // a file there but not read (too large) is kept before a save replaces it
+    return;
+  }
+  if (bytes->size() <= 16) return;
   if (!parse(*bytes).Clean()) KeepBadCopy(*path);
 }
 

@@ -135,7 +135,7 @@ void RegisterTableDialogs() {
                             b.Button(1111, u"Custom Object...");
                             b.Button(1095, u"Custom Column...");
                             b.Button(1636, u"Custom Row...");
-                            b.Button(1093, u"Custom Caculation...");
+                            b.Button(1093, u"Custom Calculation...");
                             b.EndRow();
                             b.EndGroup();
                           }});

@@ -234,6 +234,10 @@ class MeasureListPageTest : public ConfigDialogs {
 TEST_F(MeasureListPageTest, ColumnsMoveBelowTheNameColumnOnlyAndTheDefaultBringsEveryColumnBack) {
   CMeasureListPage page;
   ASSERT_TRUE(page.Prepare());
+  // The editors' buttons, in English as the page shows them untranslated.
+  const std::pair<int, const char16_t*> editors[] = {
+      {1111, u"Custom Object..."}, {1095, u"Custom Column..."}, {1636, u"Custom Row..."}, {1093, u"Custom Calculation..."}};
+  for (const auto& [id, text] : editors) EXPECT_EQ(page.GetDlgItemText(id), text) << id;
   QListWidget* list = page.ColumnList();
   ASSERT_EQ(list->count(), 28);  // 26 built-in columns and two column types
   struct Case {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "table/bundle.h"
 #include "table/table_test_support.h"
+#include "testing/heap_peak.h"
 
 namespace table {
 namespace {
@@ -161,6 +163,22 @@ TEST_F(ConfigStore, AFileWithABadElementIsKeptAsBadBeforeItIsReplaced) {
   Config().coltypes.push_back({"c", u"C"});
   SaveColtypes();
   EXPECT_EQ(ReadWholeFile(DataPath(".jco") + ".bad"), bad);
+}
+
+// A file far larger than any table's is neither read (a JSON document takes several times its size) nor lost.
+TEST_F(ConfigStore, AFileTooLargeForATableIsNotReadAndKeptAsBad) {
+  const std::string huge = Image(ConfigFile::Luaobjs, "[" + std::string(kMaxConfigFileBytes, ' ') + "]");
+  ASSERT_TRUE(WriteWholeFile(DataPath(".jlu"), huge));
+  const std::string bundle = DataPath(".jmt");
+  ASSERT_TRUE(WriteWholeFile(bundle, FormatTableBundle({}) + std::string(kMaxBundleFileBytes, ' ')));
+  brivo::testing::HeapPeakScope heap;
+  LoadLuaobjs();
+  EXPECT_FALSE(ImportTableBundle(bundle).applied);
+  if (BRIVO_HEAP_PEAK) {
+    EXPECT_LT(heap.Peak(), 1 << 20);
+  }
+  EXPECT_TRUE(Config().luaobjs.empty());
+  EXPECT_EQ(ReadWholeFile(DataPath(".jlu") + ".bad", huge.size()), huge);
 }
 
 }  // namespace

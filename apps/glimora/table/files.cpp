@@ -24,10 +24,12 @@ std::optional<std::string> TableFilePath(std::string_view ext) {
   return WToUtf8(path);
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
+std::optional<std::string> ReadWholeFile(const std::string& path, size_t maxBytes) {
   QFile f(QString::fromStdString(path));
-  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-  const QByteArray b = f.readAll();
+  if (!f.open(QIODevice::ReadOnly) || static_cast<uint64_t>(f.size()) > maxBytes) return std::nullopt;
+  // A file's size is known; a device's (a pipe) is not, and reading stops past the limit.
+  const QByteArray b = f.isSequential() ? f.read(static_cast<qint64>(maxBytes) + 1) : f.readAll();
+  if (static_cast<size_t>(b.size()) > maxBytes) return std::nullopt;
   return std::string(b.constData(), static_cast<size_t>(b.size()));
 }
 

@@ -2,6 +2,7 @@
 // program names the shell gives at start-up; and the ".bad" copies kept of damaged files.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,7 +18,13 @@ const WString& TableProgramName();
 // cannot be had.
 std::optional<std::string> TableFilePath(std::string_view ext);
 
-std::optional<std::string> ReadWholeFile(const std::string& path);
+// A configuration file and a bundle are accepted up to these sizes: reading a JSON document takes several
+// times its size, and a file beyond them is no table's.
+constexpr size_t kMaxConfigFileBytes = size_t{4} << 20;
+constexpr size_t kMaxBundleFileBytes = size_t{16} << 20;
+
+// The file's bytes; nothing when it cannot be read or is larger than maxBytes.
+std::optional<std::string> ReadWholeFile(const std::string& path, size_t maxBytes = kMaxConfigFileBytes);
 // Replaces the file (through a temporary file renamed over it); false when it cannot be written.
 bool WriteWholeFile(const std::string& path, std::string_view bytes);
 // Keeps a copy of a damaged or about-to-be-dropped file beside it as "<name>.bad" (the last one wins).

@@ -3,6 +3,10 @@
 #include <i18n/i18n.h>
 #include <lua.hpp>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,16 +16,34 @@ namespace table {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // The budget of one evaluation, shared by every coroutine of its state (they inherit the hook).
 struct Budget {
+  lua_State* state = nullptr;  // for the allocator to bring the hook's next look forward
   size_t used = 0;
   size_t memory;
   uint64_t left;
+  Clock::time_point deadline;
   bool timeUp = false;
   bool memoryOut = false;
 };
 
 constexpr int kHookStep = 1000;  // instructions between two looks at the budget
+// Work in C is paid in instructions: one for every this many bytes copied, compared or allocated.
+constexpr double kBytesPerStep = 8;
+
+// Takes cost from the budget; false when it is spent (the caller raises, or the next look of the hook does).
+bool Pay(Budget& b, double cost) {
+  if (cost < static_cast<double>(b.left)) {
+    b.left -= static_cast<uint64_t>(cost);
+    return true;
+  }
+  b.left = 0;
+  return false;
+}
+
+void CountHook(lua_State* L, lua_Debug*);
 
 void* Allocate(void* ud, void* ptr, size_t oldSize, size_t newSize) {
   Budget& b = *static_cast<Budget*>(ud);
@@ -35,24 +57,13 @@ void* Allocate(void* ud, void* ptr, size_t oldSize, size_t newSize) {
     b.memoryOut = true;
     return nullptr;
   }
+  // Every byte made is written once and collected once: strings built by concatenation, rep, upper,
+  // format and the rest are paid here (an allocator may not raise: a spent budget is raised by the hook).
+  if (newSize > old && !Pay(b, static_cast<double>(newSize - old) / kBytesPerStep) && b.state)
+    lua_sethook(b.state, CountHook, LUA_MASKCOUNT, 1);
   void* p = std::realloc(ptr, newSize);
   if (p) b.used = b.used - old + newSize;
   return p;
-}
-
-Budget& BudgetOf(lua_State* L);
-
-void CountHook(lua_State* L, lua_Debug*) {
-  Budget& b = BudgetOf(L);
-  if (b.left > static_cast<uint64_t>(kHookStep)) {
-    b.left -= kHookStep;
-    return;
-  }
-  // Spent: every later look raises again, so neither pcall nor a finalizer can go on.
-  b.left = 0;
-  b.timeUp = true;
-  lua_pushstring(L, "time budget spent");
-  lua_error(L);
 }
 
 Budget& BudgetOf(lua_State* L) {
@@ -61,18 +72,31 @@ Budget& BudgetOf(lua_State* L) {
   return *static_cast<Budget*>(ud);
 }
 
-// Work done inside one C call, which the count hook cannot see, paid from the budget up front.
-void Charge(lua_State* L, double cost) {
-  Budget& b = BudgetOf(L);
-  if (cost < static_cast<double>(b.left)) {
-    b.left -= static_cast<uint64_t>(cost);
-    return;
-  }
+[[noreturn]] void RaiseSpent(lua_State* L, Budget& b) {
+  // Spent: every later look raises again, so neither pcall nor a finalizer can go on.
   b.left = 0;
   b.timeUp = true;
   lua_pushstring(L, "time budget spent");
   lua_error(L);
+  std::abort();  // lua_error does not return
 }
+
+// The count and the clock: work the count cannot see (long strings compared, C loops) still ends in time.
+void CountHook(lua_State* L, lua_Debug*) {
+  Budget& b = BudgetOf(L);
+  if (b.left > static_cast<uint64_t>(kHookStep) && Clock::now() < b.deadline) {
+    b.left -= kHookStep;
+    return;
+  }
+  RaiseSpent(L, b);
+}
+
+// Work done inside one C call, which the count hook cannot see, paid from the budget up front.
+void Charge(lua_State* L, double cost) {
+  Budget& b = BudgetOf(L);
+  if (!Pay(b, cost)) RaiseSpent(L, b);
+}
+double Bytes(size_t n) { return static_cast<double>(n) / kBytesPerStep; }
 
 // The original library function (upvalue 1) called with every argument.
 int CallOriginal(lua_State* L) {
@@ -84,13 +108,16 @@ int CallOriginal(lua_State* L) {
 }
 
 // Pattern matching backtracks in C: a pattern of k quantifiers over n characters takes at most about
-// (n + 1)^(k + 1) steps per pattern character, which is charged before it runs.
+// (n + 1)^(k + 1) steps per pattern character, which is charged before it runs; a plain search compares
+// the pattern at every place.
 int GuardedPatternCall(lua_State* L) {
   size_t n = 0, m = 0;
   const char* subject = lua_tolstring(L, 1, &n);
   const char* pattern = lua_tolstring(L, 2, &m);
   const bool plain = lua_toboolean(L, 4) && lua_tointeger(L, lua_upvalueindex(2)) == 1;
-  if (subject && pattern && !plain) {
+  if (subject && pattern && plain) {
+    Charge(L, static_cast<double>(n + 1) * Bytes(m + 1));
+  } else if (subject && pattern) {
     int k = 0;
     for (size_t i = 0; i < m; ++i) {
       const char c = pattern[i];
@@ -117,12 +144,52 @@ int GuardedRep(lua_State* L) {
   return CallOriginal(L);
 }
 
-// move and concat walk an index range that need not hold anything.
+// move, concat and unpack walk an index range that need not hold anything; concat and unpack run to the
+// table's length when no end is given (upvalue 2: the argument of the range's start, negative for those).
 int GuardedRange(lua_State* L) {
-  const int first = static_cast<int>(lua_tointeger(L, lua_upvalueindex(2)));
+  const lua_Integer arg = lua_tointeger(L, lua_upvalueindex(2));
+  const int first = static_cast<int>(arg < 0 ? -arg : arg);
   const lua_Integer f = luaL_optinteger(L, first, 1);
-  const lua_Integer e = lua_isnoneornil(L, first + 1) ? f : luaL_checkinteger(L, first + 1);
+  lua_Integer e = f;
+  if (!lua_isnoneornil(L, first + 1))
+    e = luaL_checkinteger(L, first + 1);
+  else if (arg < 0)
+    e = luaL_len(L, 1);
   if (e > f) Charge(L, static_cast<double>(e) - static_cast<double>(f));
+  return CallOriginal(L);
+}
+
+// byte pushes a value for every character of its range (negative places count from the end).
+int GuardedByte(lua_State* L) {
+  size_t n = 0;
+  luaL_checklstring(L, 1, &n);
+  auto place = [&](lua_Integer p) { return p >= 0 ? p : static_cast<lua_Integer>(n) + p + 1; };
+  const lua_Integer f = place(luaL_optinteger(L, 2, 1));
+  const lua_Integer e = place(luaL_optinteger(L, 3, f));
+  if (e > f) Charge(L, static_cast<double>(std::min<lua_Integer>(e, static_cast<lua_Integer>(n)) - f));
+  return CallOriginal(L);
+}
+
+// sort compares about n log n times; a comparison function's own work is counted as it runs.
+int GuardedSort(lua_State* L) {
+  luaL_checktype(L, 1, LUA_TTABLE);
+  const double n = static_cast<double>(luaL_len(L, 1));
+  if (n > 1) Charge(L, n * std::log2(n));
+  return CallOriginal(L);
+}
+
+// A full collection walks everything the state holds.
+int GuardedCollect(lua_State* L) {
+  Charge(L, Bytes(BudgetOf(L).used));
+  return CallOriginal(L);
+}
+
+// Functions that read every byte of their text arguments (converting, writing).
+int GuardedTextArguments(lua_State* L) {
+  size_t total = 0;
+  for (int i = 1, n = lua_gettop(L); i <= n; ++i)
+    if (lua_type(L, i) == LUA_TSTRING) total += lua_rawlen(L, i);
+  Charge(L, Bytes(total));
   return CallOriginal(L);
 }
 
@@ -154,6 +221,23 @@ int GuardedProtectedCall(lua_State* L) {
   return results;
 }
 
+// An xpcall message handler runs with hooks off when the raise came from the hook: once the budget is spent
+// the script's handler is not called at all, and the raise goes on as it came.
+int GuardedMessageHandler(lua_State* L) {
+  if (BudgetOf(L).timeUp) {
+    lua_settop(L, 1);
+    return 1;
+  }
+  return CallOriginal(L);
+}
+int GuardedXpcall(lua_State* L) {
+  luaL_checktype(L, 2, LUA_TFUNCTION);
+  lua_pushvalue(L, 2);
+  lua_pushcclosure(L, GuardedMessageHandler, 1);
+  lua_replace(L, 2);
+  return GuardedProtectedCall(L);
+}
+
 void Guard(lua_State* L, const char* library, const char* name, lua_CFunction guard, lua_Integer extra) {
   lua_getglobal(L, library);
   lua_getfield(L, -1, name);
@@ -175,14 +259,20 @@ void OpenSandboxLibraries(lua_State* L) {
   }
   Guard(L, LUA_GNAME, "setmetatable", GuardedSetMetatable, 0);
   Guard(L, LUA_GNAME, "pcall", GuardedProtectedCall, 0);
-  Guard(L, LUA_GNAME, "xpcall", GuardedProtectedCall, 0);
+  Guard(L, LUA_GNAME, "xpcall", GuardedXpcall, 0);
+  Guard(L, LUA_GNAME, "collectgarbage", GuardedCollect, 0);
+  Guard(L, LUA_GNAME, "print", GuardedTextArguments, 0);
+  Guard(L, LUA_GNAME, "tonumber", GuardedTextArguments, 0);
   Guard(L, LUA_STRLIBNAME, "find", GuardedPatternCall, 1);
   Guard(L, LUA_STRLIBNAME, "match", GuardedPatternCall, 0);
   Guard(L, LUA_STRLIBNAME, "gmatch", GuardedPatternCall, 0);
   Guard(L, LUA_STRLIBNAME, "gsub", GuardedPatternCall, 0);
   Guard(L, LUA_STRLIBNAME, "rep", GuardedRep, 0);
+  Guard(L, LUA_STRLIBNAME, "byte", GuardedByte, 0);
   Guard(L, LUA_TABLIBNAME, "move", GuardedRange, 2);
-  Guard(L, LUA_TABLIBNAME, "concat", GuardedRange, 3);
+  Guard(L, LUA_TABLIBNAME, "concat", GuardedRange, -3);
+  Guard(L, LUA_TABLIBNAME, "unpack", GuardedRange, -2);
+  Guard(L, LUA_TABLIBNAME, "sort", GuardedSort, 0);
   Guard(L, LUA_TABLIBNAME, "insert", GuardedShift, 3);
   Guard(L, LUA_TABLIBNAME, "remove", GuardedShift, 2);
 }
@@ -200,7 +290,9 @@ class State {
   explicit State(const LuaLimits& limits) {
     budget_.memory = limits.memory;
     budget_.left = limits.instructions;
+    budget_.deadline = Clock::now() + limits.time;
     L_ = lua_newstate(Allocate, &budget_);
+    budget_.state = L_;
     if (L_) lua_sethook(L_, CountHook, LUA_MASKCOUNT, kHookStep);
   }
   ~State() {
@@ -229,8 +321,15 @@ LuaLimits& DefaultLuaLimits() {
   return l;
 }
 
+namespace {
+std::atomic<uint64_t> g_scriptsRun{0};
+}
+
+uint64_t LuaScriptsRun() { return g_scriptsRun.load(); }
+
 LuaResult RunLuaScript(size_t count, const LuaObjectPusher& push, const LuaInfo& info, std::string_view script,
                        const LuaLimits& limits) {
+  ++g_scriptsRun;
   LuaResult result;
   State state(limits);
   lua_State* L = state.get();

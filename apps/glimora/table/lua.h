@@ -1,10 +1,13 @@
 // The Lua bridge: a user's script (from a ".jlu" file or a bundle, which users share) runs in a fresh,
 // sandboxed Lua 5.4 state per evaluation. Only the base library (without dofile, loadfile, load, require),
-// string, table and math are there; text chunks only; an instruction budget (a count hook that keeps raising
-// once it is spent) and a memory cap (the state's allocator refuses past it) end a hostile script with the
-// column's error text instead of a hung window. The objects reach the script as tables built by a pusher.
+// string, table and math are there; text chunks only; a budget (a count hook that keeps raising once it is
+// spent, also on the wall clock; library calls and allocations charged by the work they do; message
+// handlers never run on a spent budget) and a memory cap (the state's allocator refuses past it) end a
+// hostile script with the column's error text instead of a hung window. The objects reach the script as tables built by
+// a pusher.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -31,8 +34,9 @@ struct LuaResult {
 };
 
 struct LuaLimits {
-  uint64_t instructions = 20'000'000;  // about a tenth of a second of plain Lua
-  size_t memory = 32u << 20;           // bytes the state may hold
+  uint64_t instructions = 20'000'000;   // about a tenth of a second of plain Lua; work in C is charged too
+  size_t memory = 32u << 20;            // bytes the state may hold
+  std::chrono::milliseconds time{500};  // the wall clock, for work that no count sees
 };
 LuaLimits& DefaultLuaLimits();
 
@@ -51,6 +55,9 @@ using LuaObjectPusher = std::function<bool(lua_State* L, size_t index)>;
 // translated "ids_luatime" or "ids_luamemory" text.
 LuaResult RunLuaScript(size_t count, const LuaObjectPusher& push, const LuaInfo& info, std::string_view script,
                        const LuaLimits& limits = DefaultLuaLimits());
+
+// How many scripts this process has run (tests see what a cache spares).
+uint64_t LuaScriptsRun();
 
 // The syntax check of the Lua object dialog: compiles only (nothing runs); the engine's message, or empty when
 // the script compiles.

@@ -128,6 +128,63 @@ TEST(LuaSandbox, HostileScriptsEndWithTheBudgetTexts) {
   EXPECT_TRUE(Eval("while true do end", limits).Empty());
 }
 
+// A message handler runs with hooks off when the raise comes from the hook: the budget still ends it.
+TEST(LuaSandbox, NoMessageHandlerOutlivesTheBudget) {
+  LuaLimits limits;
+  limits.instructions = 2'000'000;
+  for (const char* script : {
+           "function main() xpcall(function() while true do end end, function(e) while true do end end) end",
+           "function main() xpcall(error, function(e) while true do end end) end",
+           "function main() xpcall(function() while true do end end, function(e) error(e) end) end",
+           "function main() xpcall(function() while true do end end, function(e) return 1 end) return 'went on' end",
+       })
+    EXPECT_EQ(TextOf(Eval(script, limits)), "ids_luatime") << script;
+  // A handler of an ordinary error still runs.
+  EXPECT_EQ(Eval("function main() return select(2, xpcall(error, function(e) return 'handled' end)) end", limits),
+            LuaResult{std::string("handled")});
+}
+
+// Library calls do their work in C, unseen by the count: they are paid by the bytes or elements they touch.
+// With the clock out of the way, only that pay ends these.
+TEST(LuaSandbox, LibraryCallsArePaidByTheWorkTheyDo) {
+  LuaLimits limits;
+  limits.instructions = 2'000'000;
+  limits.time = std::chrono::hours(1);
+  const char* const loops[] = {
+      "for i = 1, 200 do local s = ('x'):rep(1 << 20) end",
+      "local s = ('x'):rep(1 << 20) for i = 1, 200 do local u = s:upper() end",
+      "local s = ('x'):rep(1 << 20) for i = 1, 200 do local u = s:reverse() end",
+      "local s = ('x'):rep(1 << 20) for i = 1, 200 do local u = s .. 'y' end",
+      "local t = {} for i = 1, 1000 do t[i] = 'x' end for i = 1, 10000 do table.concat(t) end",
+      "local t = {} for i = 1, 1e4 do t[i] = i end for i = 1, 1000 do local n = select('#', table.unpack(t)) end",
+      "local s = ('x'):rep(1e5) for i = 1, 1000 do local n = select('#', s:byte(1, -1)) end",
+      "local s = ('a'):rep(1e5) for i = 1, 100 do s:find(('a'):rep(100) .. 'b', 1, true) end",
+      "local t = {} for i = 1, 1e5 do t[i] = -i end for i = 1, 50 do table.sort(t) end",
+      "local t = {} for i = 1, 1e5 do t[i] = {} end for i = 1, 1000 do collectgarbage() end",
+      "local s = (' '):rep(1 << 20) .. '1' for i = 1, 1000 do tonumber(s) end",
+  };
+  for (const char* loop : loops) {
+    const std::string script = std::string("function main() ") + loop + " return 1 end";
+    EXPECT_EQ(TextOf(Eval(script, limits)), "ids_luatime") << loop;
+  }
+  // What a measurement script does costs little of it.
+  EXPECT_EQ(Eval("function main() local p = {} for i = 1, 1000 do p[#p + 1] = string.format('%.3f', i / 7) end "
+                 "return #table.concat(p, ';'):upper() end",
+                 limits),
+            LuaResult{7231.0});
+}
+
+// Work that no count sees (long texts compared in the virtual machine) ends on the clock.
+TEST(LuaSandbox, TheClockEndsWhatNoCountSees) {
+  LuaLimits limits;
+  limits.instructions = uint64_t{1} << 50;
+  limits.time = std::chrono::milliseconds(50);
+  for (const char* script : {"function main() while true do end end",
+                             "function main() local a, b = ('x'):rep(1 << 22), ('x'):rep(1 << 22) "
+                             "while true do local same = a == b end end"})
+    EXPECT_EQ(TextOf(Eval(script, limits)), "ids_luatime") << script;
+}
+
 TEST(LuaSandbox, TheDialogsCheckOnlyCompiles) {
   EXPECT_EQ(CheckLuaScript("function main(o) return 1 end"), "");
   EXPECT_EQ(CheckLuaScript("while true do end"), "");  // would not end if it ran

@@ -12,6 +12,7 @@
 #include "shell/mainframe.h"
 #include "table/config_dialogs.h"
 #include "table/presets.h"
+#include "widgets/autohide.h"
 #include "widgets/filedlg.h"
 #include "widgets/msgbox.h"
 
@@ -79,6 +80,11 @@ CMeasurementPane::CMeasurementPane(QWidget* parent)
       m->currentLayer->SelectRow(i.row());
   });
   connect(&model_, &QAbstractItemModel::modelReset, this, [this] { InitColumns(); });
+  // The exports are offered while the list shows objects: the list's rows follow every object drawn or gone.
+  connect(&model_, &QAbstractItemModel::modelReset, this, [this] { UpdateCommands(); });
+  connect(&model_, &QAbstractItemModel::layoutChanged, this, [this] { UpdateCommands(); });
+  connect(&model_, &QAbstractItemModel::rowsInserted, this, [this] { UpdateCommands(); });
+  connect(&model_, &QAbstractItemModel::rowsRemoved, this, [this] { UpdateCommands(); });
   hub_.showCurrentObject = [this] { ShowCurrentObject(); };
   row->addWidget(bar_);
   row->addWidget(list_, 1);
@@ -210,6 +216,8 @@ bool CreateMeasurePanes(CMainFrame& frame, CDockablePane* tabHost, int width) {
   pane->resize(width, 640);
   main->addDockWidget(Qt::BottomDockWidgetArea, pane);
   if (tabHost) main->splitDockWidget(tabHost, pane, Qt::Vertical);
+  // On a first run the pane waits auto-hidden at the edge where it is docked.
+  if (!frame.HasSavedDockState()) CAutoHideManager::Of(frame).SetAutoHide(*pane, true);
   SetMeasurePanes(&pane->Hub());
   PublishTableColumns();
   return true;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <unordered_map>
 
 #include "measure/export.h"
@@ -177,6 +178,38 @@ WString GroupName(const CLayer& layer, const CombinedObject& g) {
   return g.type->name + Utf8ToW(std::to_string(ordinal));
 }
 
+// A user-defined row's result is kept as the objects keep theirs: every listed object holds the result's
+// token under the row's key, the first also the text and a stamp of the objects' order and the script. A
+// change to any object (which empties its cache), another set or order of objects or another script runs
+// the script again; otherwise it runs once, not at every paint.
+WString UserRowCell(const LayerRows& rows, const LuaobjRecord& l, const std::string& rowKey, bool useCache) {
+  static uint64_t lastToken = 0;
+  std::vector<Shape*> all;
+  for (const auto& o : rows.Layer()->objects)
+    if (IsListedObject(*o)) all.push_back(o.get());
+  if (all.empty()) return {};
+  uint64_t stamp = std::hash<std::string>{}(l.code);
+  for (const Shape* s : all) stamp = (stamp ^ reinterpret_cast<uintptr_t>(s)) * 1099511628211ull;
+  const WString stampText = Utf8ToW(std::to_string(stamp));
+  std::map<std::string, WString>& first = all.front()->scriptCache;
+  const std::string stampKey = rowKey + "\x1f", textKey = rowKey + "\x1ftext";
+  if (useCache && first.count(rowKey) && first.count(textKey) && first[stampKey] == stampText) {
+    const WString& token = first[rowKey];
+    if (std::all_of(all.begin(), all.end(), [&](Shape* s) {
+          const auto it = s->scriptCache.find(rowKey);
+          return it != s->scriptCache.end() && it->second == token;
+        }))
+      return first[textKey];
+  }
+  const std::vector<const Shape*> objects(all.begin(), all.end());
+  const WString text = FormatLuaResultFor(l, RunLuaOnShapes(objects, l.code, GroupRows(&rows)), true);
+  const WString token = Utf8ToW(std::to_string(++lastToken));
+  for (Shape* s : all) s->scriptCache[rowKey] = token;
+  first[stampKey] = stampText;
+  first[textKey] = text;
+  return text;
+}
+
 WString StatisticsCell(const LayerRows& rows, const RowtypeRecord& rowType, const ColumnKey& key, bool useCache) {
   if (!key.IsColtype() && key.code == 1) return rowType.name;
   if (const FixedRowInfo* fixed = FixedRowOf(rowType.guid)) {
@@ -197,15 +230,10 @@ WString StatisticsCell(const LayerRows& rows, const RowtypeRecord& rowType, cons
     }
     return {};
   }
-  // A user-defined row: its Lua object over every listed object of the layer, run each time it is drawn.
-  for (const LuaobjRecord& l : Config().luaobjs) {
-    if (l.type != kMeaNone || l.rowType != rowType.guid || !ColumnMatches(l, key)) continue;
-    std::vector<const Shape*> all;
-    for (const auto& o : rows.Layer()->objects)
-      if (IsListedObject(*o)) all.push_back(o.get());
-    if (all.empty()) return {};
-    return FormatLuaResultFor(l, RunLuaOnShapes(all, l.code, GroupRows(&rows)), true);
-  }
+  // A user-defined row: its Lua object over every listed object of the layer.
+  for (const LuaobjRecord& l : Config().luaobjs)
+    if (l.type == kMeaNone && l.rowType == rowType.guid && ColumnMatches(l, key))
+      return UserRowCell(rows, l, "\x1erow " + rowType.guid + " " + CacheKey(key), useCache);
   return {};
 }
 

@@ -54,6 +54,15 @@ class Rows : public MeasureFixture {
     if (t == kMeaMeaobj) l.meaType = kMeatype;
     Config().luaobjs.push_back(l);
   }
+  // The Lua object of the row type kRowtype in the Lua column.
+  void AddRowLua(const std::string& code) {
+    LuaobjRecord l;
+    l.type = kMeaNone;
+    l.rowType = kRowtype;
+    l.columnType = kColtype;
+    l.code = code;
+    Config().luaobjs.push_back(l);
+  }
   WString Cell(int item, const ColumnKey& key) { return CellText(LayerRows(*layer, ShowSubobjects()), item, key); }
   static ColumnKey Lua() { return ColumnKey::Coltype(kColtype); }
   MeasurementType type;
@@ -175,16 +184,37 @@ TEST_F(Rows, UserDefinedObjectsAndRowTypes) {
   EXPECT_NE(CellText(rows, 1, Lua()).find(u"nil"), WString::npos);  // the script's own error text
   // A row of its own over every listed object, members included.
   Config().rowtypes = {{kMean, u"Mean"}, {kRowtype, u"All"}};
-  LuaobjRecord l;
-  l.type = kMeaNone;
-  l.rowType = kRowtype;
-  l.columnType = kColtype;
-  l.code = "function main(o) return #o end";
-  Config().luaobjs.push_back(l);
+  AddRowLua("function main(o) return #o end");
   const LayerRows again(*layer, false);
   EXPECT_EQ(CellText(again, 3, Lua()), u"3.00");
   EXPECT_EQ(CellText(again, 3, ColumnKey::Builtin(1)), u"All");
   EXPECT_EQ(CellText(again, 2, Lua()), u"4.00");  // the mean of the number rows (the failed one has none)
+}
+
+// A user-defined row's script runs once, not at every paint, until an object of the layer changes.
+TEST_F(Rows, AUserDefinedRowIsComputedOnceUntilAnObjectChanges) {
+  Point* a = AddPoint(1, 1);
+  AddPoint(5, 1);
+  Config().rowtypes = {{kRowtype, u"All"}};
+  AddRowLua("function main(o) local s = 0 for i = 1, #o do s = s + o[i].pt[1].x end return s end");
+  const uint64_t before = LuaScriptsRun();
+  for (int paint = 0; paint < 5; ++paint) EXPECT_EQ(Cell(2, Lua()), u"6.00");
+  EXPECT_EQ(LuaScriptsRun(), before + 1);
+  a->pt1 = {11, 1};
+  a->NotifyChanged(false, false);
+  EXPECT_EQ(Cell(2, Lua()), u"16.00");
+  EXPECT_EQ(Cell(2, Lua()), u"16.00");
+  EXPECT_EQ(LuaScriptsRun(), before + 2);
+  // Another object, another order or another script: computed again.
+  AddPoint(100, 1);
+  EXPECT_EQ(Cell(3, Lua()), u"116.00");
+  std::swap(layer->objects[0], layer->objects[2]);
+  Config().luaobjs[0].code = "function main(o) return o[1].pt[1].x end";
+  EXPECT_EQ(Cell(3, Lua()), u"100.00");
+  EXPECT_EQ(LuaScriptsRun(), before + 4);
+  // Exports compute afresh.
+  EXPECT_EQ(CellText(LayerRows(*layer, false), 3, Lua(), false), u"100.00");
+  EXPECT_EQ(LuaScriptsRun(), before + 5);
 }
 
 TEST_F(Rows, ExportsAndPrintingGetTheListsRows) {

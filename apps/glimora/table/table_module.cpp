@@ -16,12 +16,13 @@
 #include "table/pane.h"
 #include "table/units.h"
 #include "view/measure_hook.h"
+#include "table/table_ids.h"
 
 namespace table {
 
 namespace {
 
-constexpr UINT kCmdUnitMenu = 31162;  // unit menu: command − 31162 is the unit's index
+using table_ids::kCmdUnitMenu;
 
 // The options the objects read from the measurement settings, by their value names.
 void PublishOptions(const DefaultsState& d) {

@@ -71,6 +71,7 @@ TEST(MeasureTableInTheApplication, StartsWithTheStoredDefaultsAndSavesAtExit) {
   ASSERT_NE(pane, nullptr);
   EXPECT_EQ(pane->parentWidget(), frame);
   EXPECT_EQ(pane->windowTitle(), "Messung");
+  EXPECT_TRUE(pane->IsAutoHidden());  // a first run: it waits at the edge where it is docked
   EXPECT_EQ(MeasurePanes(), &pane->Hub());
   // Texts looked up before the translations were loaded are in the language of the program.
   EXPECT_EQ(pane->Model().headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "Name");

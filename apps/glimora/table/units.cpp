@@ -208,8 +208,7 @@ void LoadUnits() {
   const auto path = TableFilePath(".unit");
   if (!path) return;
   const auto bytes = ReadWholeFile(*path);
-  if (!bytes) return;
-  if (!ParseUnitFile(*bytes, t)) KeepBadCopy(*path);
+  if (!bytes || !ParseUnitFile(*bytes, t)) KeepBadCopy(*path);
 }
 
 void SaveUnits() {

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "camera/devices.h"
@@ -20,6 +21,7 @@
 #include "capture/sequencer_page.h"
 #include "capture/tool_windows.h"
 #include "capture/video_frame.h"
+#include "testing/live_frame.h"
 #include "shell/app.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
@@ -31,12 +33,16 @@
 #include "testing/walk_wait.h"
 #include "widgets/shot/shot_app.h"
 
+using glimora_testing::Frame;
+using glimora_testing::LiveFrame;
+using glimora_testing::Geo;
+
 namespace {
 
 using glimora_testing::WaitFor;
 
 std::function<bool()> Frames(uint64_t n) {
-  return [n] { return TheVideoFrame() && TheVideoFrame()->View()->FramesShown() >= n; };
+  return [n] { return LiveFrame() && Frame().View()->FramesShown() >= n; };
 }
 
 // Opens device `index` of the list as the device command does, then next() once the live frame, maximised,
@@ -44,7 +50,7 @@ std::function<bool()> Frames(uint64_t n) {
 void OpenLive(CMainFrame* main, size_t index, std::function<void()> next, std::function<void()> fail) {
   main->SendMessage(WM_COMMAND, ids::kCmdDeviceFirst + static_cast<UINT>(index));
   WaitFor(Frames(10), [next] {
-    CVideoFrame* v = TheVideoFrame();
+    CVideoFrame* v = &Frame();
     v->MDIActivate();
     v->SubWindow()->showMaximized();
     next();
@@ -60,22 +66,22 @@ bool Picture(const QString& path) {
 // bar; Start/Pause pauses it and runs it again.
 void WalkFileSource(const CameraWalk& w, std::function<void(bool)> done) {
   auto fail = [done] { done(false); };
-  CVideoFrame* v = TheVideoFrame();
+  CVideoFrame* v = &Frame();
   v->MDIActivate();
   v->SubWindow()->showMaximized();
   const uint64_t before = v->View()->FramesShown();
   const QString path = QDir(w.outDir).filePath("record.avi");
   PostMessage(v->m_hWnd, 1150, 0, 0, MakePayload(QtToW(path)));
   WaitFor([before] {
-    CVideoFrame* f = TheVideoFrame();
+    CVideoFrame* f = &Frame();
     return f && f->Capture() && f->Source().kind == kKindFile && f->View()->FramesShown() >= before + 3;
   }, [=] {
-    CVideoFrame* f = TheVideoFrame();
+    CVideoFrame* f = &Frame();
     const QString title = f->windowTitle();
     const bool bar = f->VideoSlider() && f->VideoSlider()->isVisible();
     const bool pictured = Picture(QString(w.shot).replace(".png", "-file.png"));
-    std::printf("walk: video file \"%s\" %dx%d, tool bar %s, picture %s\n", title.toUtf8().constData(), GetLiveFrameWidth(),
-                GetLiveFrameHeight(), bar ? "shown" : "hidden", pictured ? "saved" : "failed");
+    std::printf("walk: video file \"%s\" %dx%d, tool bar %s, picture %s\n", title.toUtf8().constData(), Geo().FrameWidth(),
+                Geo().FrameHeight(), bar ? "shown" : "hidden", pictured ? "saved" : "failed");
     if (!title.endsWith("[record.avi]") || !bar || !pictured) return done(false);
     HCAPDECK h = f->Capture();
     const int state = capdeck_get_state(h);
@@ -106,25 +112,25 @@ void StartNetworkWalk(CScopeApp& app, const CameraWalk& w, std::function<void(bo
   }
   std::printf("walk: network camera \"%s\"\n", WToUtf8(list[index].name).c_str());
   OpenLive(main, index, [=] {
-    CVideoFrame* v = TheVideoFrame();
-    std::printf("walk: network live %dx%d, stills %s\n", GetLiveFrameWidth(), GetLiveFrameHeight(),
-                v->netStillCapable ? "offered" : "not offered");
-    if (!v->netStillCapable || !v->SnapStillImage(2)) return done(false);
-    WaitFor([] { return !TheVideoFrame()->Snapping(); }, [=] {
-      std::printf("walk: network still saved %s\n", WToUtf8(TheVideoFrame()->LastQuickSave()).c_str());
+    CVideoFrame* v = &Frame();
+    std::printf("walk: network live %dx%d, stills %s\n", Geo().FrameWidth(), Geo().FrameHeight(),
+                v->Session().netStillCapable ? "offered" : "not offered");
+    if (!v->Session().netStillCapable || !v->Controller().SnapStillImage(2)) return done(false);
+    WaitFor([] { return !Frame().Session().snapping; }, [=] {
+      std::printf("walk: network still saved %s\n", WToUtf8(Frame().Session().lastQuickSave).c_str());
       const size_t windows = main->Children().size();
-      if (!TheVideoFrame()->SnapStillImage(0)) return done(false);
-      WaitFor([main, windows] { return !TheVideoFrame()->Snapping() && main->Children().size() > windows; }, [=] {
+      if (!Frame().Controller().SnapStillImage(0)) return done(false);
+      WaitFor([main, windows] { return !Frame().Session().snapping && main->Children().size() > windows; }, [=] {
         std::printf("walk: network still in a new window (%zu windows)\n", main->Children().size());
-        TheVideoFrame()->MDIActivate();
+        Frame().MDIActivate();
         // Full screen closes the grey calibration window over the view.
-        TheVideoFrame()->SendMessage(WM_COMMAND, kCmdGreyCalibration);
+        Frame().SendMessage(WM_COMMAND, kCmdGreyCalibration);
         auto greyWindow = [] {
-          return TheVideoFrame()->View()->findChild<CGreycalibrationDlg*>(QString(), Qt::FindDirectChildrenOnly);
+          return Frame().View()->findChild<CGreycalibrationDlg*>(QString(), Qt::FindDirectChildrenOnly);
         };
         const bool greyOpen = greyWindow() != nullptr;
-        TheVideoFrame()->View()->SendMessage(WM_COMMAND, vids::kCmdFullScreen);
-        CLiveView* view = TheVideoFrame()->View();
+        Frame().View()->SendMessage(WM_COMMAND, vids::kCmdFullScreen);
+        CLiveView* view = Frame().View();
         std::printf("walk: grey calibration window %s, after full screen %s\n", greyOpen ? "open" : "missing",
                     greyWindow() ? "still open" : "closed");
         if (!greyOpen || greyWindow()) return done(false);
@@ -133,14 +139,14 @@ void StartNetworkWalk(CScopeApp& app, const CameraWalk& w, std::function<void(bo
         WaitFor(Frames(seen + 10), [=] {
           const QString fullShot = QString(w.shot).replace(".png", "-fullscreen.png");
           const bool pictured = Picture(fullShot);
-          const QSize size = TheVideoFrame()->View()->size();
+          const QSize size = Frame().View()->size();
           // Closing the frame leaves full screen instead.
-          const bool closed = TheVideoFrame()->CloseFrame();
-          const bool back = !closed && !TheVideoFrame()->View()->IsFullScreen() && main->isVisible();
+          const bool closed = Frame().CloseFrame();
+          const bool back = !closed && !Frame().View()->IsFullScreen() && main->isVisible();
           std::printf("walk: full screen %dx%d pictured %s, back in the frame %s\n", size.width(), size.height(),
                       pictured ? "saved" : "failed", back ? "yes" : "no");
           if (!pictured || !back) return done(false);
-          const uint64_t again = TheVideoFrame()->View()->FramesShown();
+          const uint64_t again = Frame().View()->FramesShown();
           WaitFor(Frames(again + 5), [=] { done(Picture(w.shot)); }, fail, "frames back in the frame");
         }, fail, "frames full screen");
       }, fail, "the network still's window");
@@ -160,7 +166,7 @@ void StartCameraWalk(CScopeApp& app, const CameraWalk& w, std::function<void(boo
   }
   std::printf("walk: camera \"%s\" of %zu\n", WToUtf8(list[0].name).c_str(), list.size());
   OpenLive(main, 0, [=] {
-    CVideoFrame* v = TheVideoFrame();
+    CVideoFrame* v = &Frame();
     // The overlays: a cross with a circle, the date and the scale bar.
     MarkerGeo geo{5, 0x0000FF00u, 1, 10, 10, 20, 20, 0, 0, 0};
     capdeck_put_markergeo(v->Capture(), &geo);
@@ -168,21 +174,21 @@ void StartCameraWalk(CScopeApp& app, const CameraWalk& w, std::function<void(boo
     capdeck_put_markertxt(v->Capture(), &txt);
     // The camera's white-balance rectangle over the picture, and a scale bar in micrometres of a
     // calibration of one micrometre a sensor pixel.
-    v->LoadCameraAuxRects();
-    v->showOverlay[1] = true;
+    v->Controller().LoadCameraAuxRects();
+    v->Session().showOverlay[1] = true;
     SetCurrentUnitProvider([] { return LengthUnitInfo{1e6, u"micrometre", u"\u00b5m"}; });
     ap->calibration.entries[0] = {u"10x", 1e6};
     ap->calibration.current = 0;
-    v->ReadLiveSizes();
+    v->Controller().ReadLiveSizes();
     const uint64_t now = v->View()->FramesShown();
     WaitFor(Frames(now + 10), [=] {
       const bool shot = glimora_shot::SaveScreen(w.shot);
-      std::printf("walk: live %dx%d, %llu frames shown, picture %s\n", GetLiveFrameWidth(), GetLiveFrameHeight(),
-                  static_cast<unsigned long long>(TheVideoFrame()->View()->FramesShown()), shot ? "saved" : "failed");
+      std::printf("walk: live %dx%d, %llu frames shown, picture %s\n", Geo().FrameWidth(), Geo().FrameHeight(),
+                  static_cast<unsigned long long>(Frame().View()->FramesShown()), shot ? "saved" : "failed");
       if (!shot) return done(false);
       // The timed capture of image files, one a second, saved in the background.
       // Through the wizard as a user goes: images every second, three in all, the image page pictured.
-      CVideoFrame* f = TheVideoFrame();
+      CVideoFrame* f = &Frame();
       const QString wizardShot = QString(w.shot).replace(".png", "-wizard.png");
       const int captures = w.captures;
       SetSheetAnswerer([wizardShot, captures](CPropertySheet& sheet) -> INT_PTR {
@@ -205,10 +211,10 @@ void StartCameraWalk(CScopeApp& app, const CameraWalk& w, std::function<void(boo
       });
       f->SendMessage(WM_COMMAND, ids::kCmdTimedCapture);
       SetSheetAnswerer(nullptr);
-      WaitFor([] { return !TheVideoFrame()->Auto().Active() && CaptureServicesOf().saves.Pending() == 0; }, [=] {
-        std::printf("walk: timed capture %d images\n", TheVideoFrame()->Auto().Captured());
+      WaitFor([] { return !Frame().Controller().Auto().Active() && CaptureServicesOf().saves.Pending() == 0; }, [=] {
+        std::printf("walk: timed capture %d images\n", Frame().Controller().Auto().Captured());
         // The time-lapse AVI.
-        CVideoFrame* g = TheVideoFrame();
+        CVideoFrame* g = &Frame();
         const QString avi = QDir(w.outDir).filePath("timelapse.avi");
         const int aviFrames = w.aviFrames;
         SetSheetAnswerer([avi, aviFrames](CPropertySheet& sheet) -> INT_PTR {
@@ -228,33 +234,33 @@ void StartCameraWalk(CScopeApp& app, const CameraWalk& w, std::function<void(boo
         });
         g->SendMessage(WM_COMMAND, ids::kCmdTimedCapture);
         SetSheetAnswerer(nullptr);
-        if (!g->Auto().Active()) return done(false);
-        WaitFor([] { return !TheVideoFrame()->Auto().Active(); }, [=] {
-          std::printf("walk: time-lapse %d frames\n", TheVideoFrame()->Auto().Captured());
+        if (!g->Controller().Auto().Active()) return done(false);
+        WaitFor([] { return !Frame().Controller().Auto().Active(); }, [=] {
+          std::printf("walk: time-lapse %d frames\n", Frame().Controller().Auto().Captured());
           // A recording of 12 frames.
           const WString path = QtToW(QDir(w.outDir).filePath("record.avi"));
-          HCAPDECK h = TheVideoFrame()->Capture();
+          HCAPDECK h = Frame().Capture();
           if (capdeck_start_capture_astro(h, path.c_str(), 0, 12) < 0) return done(false);
           WaitFor([h] { return !capdeck_fcapturing(h); }, [=] {
             std::printf("walk: recorded %u frames\n", capdeck_get_framecount(h));
             // A still image at another size than the live one, quick-saved.
-            CVideoFrame* k = TheVideoFrame();
+            CVideoFrame* k = &Frame();
             CapdeckCapability* stills = nullptr;
             const int n = capdeck_get_stillimage_capability(h, &stills);
             for (int i = n - 1; i >= 0; --i)
-              if (stills[i].width != GetLiveFrameWidth()) {
+              if (stills[i].width != Geo().FrameWidth()) {
                 capdeck_put_esize(h, i, 1);
                 break;
               }
             capdeck_free_capability(stills);
-            k->ReadLiveSizes();
-            if (!k->SnapStillImage(2)) {
+            k->Controller().ReadLiveSizes();
+            if (!k->Controller().SnapStillImage(2)) {
               std::fprintf(stderr, "walk: the still was refused (%d sizes)\n", n);
               return done(false);
             }
-            WaitFor([] { return !TheVideoFrame()->Snapping(); }, [=] {
-              std::printf("walk: still %dx%d saved %s\n", Live().stillWidth, Live().stillHeight,
-                          WToUtf8(TheVideoFrame()->LastQuickSave()).c_str());
+            WaitFor([] { return !Frame().Session().snapping; }, [=] {
+              std::printf("walk: still %dx%d saved %s\n", Geo().stillWidth, Geo().stillHeight,
+                          WToUtf8(Frame().Session().lastQuickSave).c_str());
               // A batch record of two recordings of 6 frames each into the walk's folder.
               ap->recordFolder = QtToW(w.outDir);
               ap->recordSubdir = 0;
@@ -265,20 +271,20 @@ void StartCameraWalk(CScopeApp& app, const CameraWalk& w, std::function<void(boo
               ap->recordLimitFrame = 6;
               ap->WriteProfileInt(u"BatchRecord", u"Number", 2);
               ap->WriteProfileInt(u"BatchRecord", u"Inteval", 1);
-              TheVideoFrame()->SendMessage(WM_COMMAND, ids::kCmdBatchRecord);
-              if (!TheVideoFrame()->Batch().Active()) return done(false);
-              WaitFor([] { return !TheVideoFrame()->Batch().Active(); }, [=] {
+              Frame().SendMessage(WM_COMMAND, ids::kCmdBatchRecord);
+              if (!Frame().Controller().Batch().Active()) return done(false);
+              WaitFor([] { return !Frame().Controller().Batch().Active(); }, [=] {
                 std::printf("walk: batch record done\n");
                 // A region of the middle of the frame, then binning 2: the live view shows the region.
-                CVideoFrame* r = TheVideoFrame();
-                const double fw = GetLiveFrameWidth(), fh = GetLiveFrameHeight();
-                r->overlays[2] = {fw / 4, fh / 4, fw * 3 / 4, fh * 3 / 4};
-                if (!r->SetLiveRoi(true)) return done(false);
-                r->SetLiveBinning(2, false);
-                r->showOverlay[2] = true;
-                std::printf("walk: region %dx%d at %d,%d binning %d, frame %dx%d of %dx%d (full %dx%d)\n", Live().roiWidth,
-                            Live().roiHeight, Live().roiX, Live().roiY, Live().binning, GetLiveFrameWidth(),
-                            GetLiveFrameHeight(), Live().width, Live().height, Live().capWidth, Live().capHeight);
+                CVideoFrame* r = &Frame();
+                const double fw = Geo().FrameWidth(), fh = Geo().FrameHeight();
+                r->Session().overlays[2] = {fw / 4, fh / 4, fw * 3 / 4, fh * 3 / 4};
+                if (!r->Controller().SetLiveRoi(true)) return done(false);
+                r->Controller().SetLiveBinning(2, false);
+                r->Session().showOverlay[2] = true;
+                std::printf("walk: region %dx%d at %d,%d binning %d, frame %dx%d of %dx%d (full %dx%d)\n", Geo().roiWidth,
+                            Geo().roiHeight, Geo().roiX, Geo().roiY, Geo().binning, Geo().FrameWidth(),
+                            Geo().FrameHeight(), Geo().width, Geo().height, Geo().capWidth, Geo().capHeight);
                 const uint64_t seen = r->View()->FramesShown();
                 WaitFor(Frames(seen + 10), [=] {
                   const QString regionShot = QString(w.shot).replace(".png", "-region.png");
@@ -325,13 +331,13 @@ void StartCameraWalk(CScopeApp& app, const CameraWalk& w, std::function<void(boo
                     SetModalAnswerer(nullptr);
                     return sheet.PressOk() ? IDOK : IDCANCEL;
                   });
-                  const INT_PTR answer = TheVideoFrame()->ShowTriggerSheet(0);
+                  const INT_PTR answer = Frame().ShowTriggerSheet(0);
                   SetSheetAnswerer(nullptr);
                   std::printf("walk: trigger sheet %s, %zu steps in force\n", answer == IDOK ? "applied" : "cancelled",
-                              TheVideoFrame()->sequencer.steps.size());
-                  if (answer != IDOK || TheVideoFrame()->sequencer.steps.size() != 3) return done(false);
+                              Frame().Session().sequencer.steps.size());
+                  if (answer != IDOK || Frame().Session().sequencer.steps.size() != 3) return done(false);
                   // A captured image beside the live video in the thumbnail window, its context menu open.
-                  if (!TheVideoFrame()->CaptureImage(false)) return done(false);
+                  if (!Frame().CaptureImage(false)) return done(false);
                   main->SendMessage(WM_COMMAND, ids::kCmdThumbnailView);
                   CThumbnailView* t = TheThumbnailView();
                   if (!t || t->Entries().size() < 2 || !t->Entries()[0]->live) {
@@ -347,11 +353,11 @@ void StartCameraWalk(CScopeApp& app, const CameraWalk& w, std::function<void(boo
                     const int left = area.width() * 9 / 20;
                     sub->showNormal();
                     if (c == t->parentWidget()) sub->setGeometry(0, 0, left, area.height());
-                    else if (c == TheVideoFrame()) sub->setGeometry(left, 0, area.width() - left, area.height() / 2);
+                    else if (c == LiveFrame()) sub->setGeometry(left, 0, area.width() - left, area.height() / 2);
                     else sub->setGeometry(left, area.height() / 2, area.width() - left, area.height() - area.height() / 2);
                   }
                   t->SelectAll();
-                  const uint64_t now2 = TheVideoFrame()->View()->FramesShown();
+                  const uint64_t now2 = Frame().View()->FramesShown();
                   WaitFor(Frames(now2 + 10), [=] {
                     CThumbnailView* tv = TheThumbnailView();
                     if (!tv) return done(false);

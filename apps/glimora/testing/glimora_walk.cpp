@@ -9,6 +9,12 @@
 //   glimora-walk --network-walk FOLDER --screenshot FILE (a network camera in BRINET_CONFIG)
 //   glimora-walk --trigger-walk --screenshot FILE [--deadline SECONDS]
 //   glimora-walk --grey-walk --screenshot FILE [--deadline SECONDS] (the grey calibration, grey_walk.h)
+//   glimora-walk --dialog-walk PREFIX [--deadline SECONDS] (every command and dialog, dialog_walk.h)
+//   glimora-walk --pane-walk PREFIX [--second] [--deadline SECONDS] (the panes' auto-hide, pane_walk.h)
+//   glimora-walk --source-walk [--deadline SECONDS] (live sources switched in turn, source_walk.h)
+//   glimora-walk --unplug-walk --screenshot FILE [--deadline SECONDS] (the camera unplugged while live)
+//   glimora-walk --exposure-walk set|check:TIME:GAIN (the camera's exposure across a restart)
+//   glimora-walk --wb-area-walk --screenshot FILE (the white-balance rectangle shown and dragged)
 //
 // The first form pictures the main frame and, with --menu-shot, its open File menu. The second writes the
 // image files of every format the format table lists (PNG, 16-bit TIFF, JPEG, 8-bit BMP, FITS, SER; each
@@ -57,8 +63,12 @@
 #include "widgets/propsheet.h"
 #include "table/table_module.h"
 #include "table/types.h"
+#include "measureview/view_manager.h"
 #include "testing/camera_walk.h"
+#include "testing/dialog_walk.h"
+#include "testing/pane_walk.h"
 #include "testing/grey_walk.h"
+#include "testing/source_walk.h"
 #include "testing/trigger_walk.h"
 #include "view/calibrate_dlg.h"
 #include "view/compare_view.h"
@@ -239,11 +249,21 @@ class Walk {
       check(v->Zoom().numerator * before.denominator > before.numerator * v->Zoom().denominator, "the TIFF zoomed in");
       check(v->gridMode == 1 && frameOf(v)->RulersShown(), "grid and rulers on");
       check(v->IsHighBitRgb(), "the TIFF has 16-bit samples");
-      const QPoint at = v->viewport()->mapToGlobal(QPoint(200, 150));
-      QCursor::setPos(at);
-      v->NotifyRulerPosition(QPoint(200, 150));
+      // The pointer a third into the picture.
+      const RECT ir = v->GetImageRect();
+      const QPoint inside(ir.left + (ir.right - ir.left) / 3, ir.top + (ir.bottom - ir.top) / 3);
+      QCursor::setPos(v->viewport()->mapToGlobal(inside));
+      v->NotifyRulerPosition(inside);
     });
-    step(800, [this] { shot("zoom-grid"); });
+    // The pointer moved over the TIFF once it is laid out: the status bar names the pixel under it and its
+    // samples.
+    step(800, [this] { QCursor::setPos(QCursor::pos() + QPoint(3, 2)); });
+    step(500, [this] {
+      const WString pane = main_->StatusBar()->PaneText(ids::kStatusDefault);
+      std::printf("walk: status \"%s\"\n", WToUtf8(pane).c_str());
+      check(pane.rfind(u"X: ", 0) == 0 && pane.find(u"R: ") != WString::npos, "the status bar shows the pixel under the pointer");
+      shot("zoom-grid");
+    });
     step(300, [this] {
       CScopeView* v = activate(u"a.png");
       if (!v) return;
@@ -327,7 +347,7 @@ class Walk {
       std::printf("walk: thumbnails %s selected\n", WToUtf8(t->StatusText()).c_str());
     });
     step(800, [this] { shot("thumbnails"); });
-    step(300, [this] { main_->close(); });
+    step(300, [this] { glimora_shot::CloseDiscarding(main_); });
     next(0);
   }
   bool ok() const { return ok_; }
@@ -433,8 +453,8 @@ bool pictureTableDialogs(CMainFrame* f, const QString& prefix) {
 int main(int argc, char** argv) {
   QApplication qt(argc, argv);
   QApplication::setApplicationName("Glimora");
-  QString shot, menuShot, fixtures, imageWalk, cameraWalk, networkWalk, tableDialogs;
-  bool triggerWalk = false, greyWalk = false;
+  QString shot, menuShot, fixtures, imageWalk, cameraWalk, networkWalk, tableDialogs, dialogWalk, exposureWalk, paneWalk;
+  bool triggerWalk = false, greyWalk = false, sourceWalk = false, unplugWalk = false, wbAreaWalk = false, secondRun = false;
   std::vector<WString> files;
   int deadline = 60;
   for (int i = 1; i < argc; ++i) {
@@ -447,7 +467,14 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(argv[i], "--network-walk") && i + 1 < argc) networkWalk = argv[++i];
     else if (!std::strcmp(argv[i], "--trigger-walk")) triggerWalk = true;
     else if (!std::strcmp(argv[i], "--grey-walk")) greyWalk = true;
+    else if (!std::strcmp(argv[i], "--source-walk")) sourceWalk = true;
+    else if (!std::strcmp(argv[i], "--unplug-walk")) unplugWalk = true;
+    else if (!std::strcmp(argv[i], "--wb-area-walk")) wbAreaWalk = true;
+    else if (!std::strcmp(argv[i], "--exposure-walk") && i + 1 < argc) exposureWalk = argv[++i];
     else if (!std::strcmp(argv[i], "--table-dialogs") && i + 1 < argc) tableDialogs = argv[++i];
+    else if (!std::strcmp(argv[i], "--dialog-walk") && i + 1 < argc) dialogWalk = argv[++i];
+    else if (!std::strcmp(argv[i], "--pane-walk") && i + 1 < argc) paneWalk = argv[++i];
+    else if (!std::strcmp(argv[i], "--second")) secondRun = true;
     else files.push_back(QtToW(QString::fromLocal8Bit(argv[i])));
   }
   if (!fixtures.isEmpty()) return makeFixtures(fixtures) ? 0 : 2;
@@ -460,6 +487,7 @@ int main(int argc, char** argv) {
                                         }, {}});
   table::RegisterMeasureTable(app);
   props::RegisterPropertyPane(app);
+  RegisterMeasureArea(&app);
   StartupOptions options;
   options.makers = &libraries;
   if (!app.Start(options)) {
@@ -485,33 +513,75 @@ int main(int argc, char** argv) {
       if (triggerWalk) {
         StartTriggerWalk(app, shot, [&ok, f](bool walked) {
           ok = walked && ok;
+          glimora_shot::CloseDiscarding(f);
+        });
+        return;
+      }
+      if (!exposureWalk.isEmpty()) {
+        StartExposureWalk(app, exposureWalk, [&ok, f](bool walked) {
+          ok = walked && ok;
           f->close();
+        });
+        return;
+      }
+      if (wbAreaWalk) {
+        StartWhiteBalanceAreaWalk(app, shot, [&ok, f](bool walked) {
+          ok = walked && ok;
+          f->close();
+        });
+        return;
+      }
+      if (unplugWalk) {
+        StartUnplugWalk(app, shot, [&ok, f](bool walked) {
+          ok = walked && ok;
+          f->close();
+        });
+        return;
+      }
+      if (sourceWalk) {
+        StartSourceSwitchWalk(app, [&ok, f](bool walked) {
+          ok = walked && ok;
+          glimora_shot::CloseDiscarding(f);
         });
         return;
       }
       if (greyWalk) {
         StartGreyWalk(app, shot, [&ok, f](bool walked) {
           ok = walked && ok;
-          f->close();
+          glimora_shot::CloseDiscarding(f);
+        });
+        return;
+      }
+      if (!paneWalk.isEmpty()) {
+        StartPaneWalk(app, paneWalk, secondRun, [&ok, f](bool walked) {
+          ok = walked && ok;
+          glimora_shot::CloseDiscarding(f);
+        });
+        return;
+      }
+      if (!dialogWalk.isEmpty()) {
+        StartDialogWalk(app, dialogWalk, [&ok, f](bool walked) {
+          ok = walked && ok;
+          glimora_shot::CloseDiscarding(f);
         });
         return;
       }
       if (!tableDialogs.isEmpty()) {
         ok = pictureTableDialogs(f, tableDialogs) && ok;
-        f->close();
+        glimora_shot::CloseDiscarding(f);
         return;
       }
       if (!networkWalk.isEmpty()) {
         StartNetworkWalk(app, CameraWalk{shot, networkWalk}, [&ok, f](bool walked) {
           ok = walked && ok;
-          f->close();
+          glimora_shot::CloseDiscarding(f);
         });
         return;
       }
       if (!cameraWalk.isEmpty()) {
         StartCameraWalk(app, CameraWalk{shot, cameraWalk}, [&ok, f](bool walked) {
           ok = walked && ok;
-          f->close();
+          glimora_shot::CloseDiscarding(f);
         });
         return;
       }
@@ -519,13 +589,13 @@ int main(int argc, char** argv) {
                   f->Pane(24) != nullptr, f->Pane(22) != nullptr, f->Pane(23) != nullptr);
       ok = grabScreen(shot) && ok;
       if (menuShot.isEmpty()) {
-        f->close();
+        glimora_shot::CloseDiscarding(f);
         return;
       }
       QMenu* file = f->menuBar()->actions().value(0) ? f->menuBar()->actions().value(0)->menu() : nullptr;
       if (!file) {
         ok = false;
-        f->close();
+        glimora_shot::CloseDiscarding(f);
         return;
       }
       f->menuBar()->setActiveAction(f->menuBar()->actions().value(0));
@@ -533,7 +603,7 @@ int main(int argc, char** argv) {
         ok = grabScreen(menuShot) && ok;
         std::printf("walk: file menu \"%s\"\n", f->menuBar()->actions().value(0)->text().toUtf8().constData());
         file->close();
-        f->close();
+        glimora_shot::CloseDiscarding(f);
       });
     });
   }

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -15,26 +16,21 @@
 #include "camera/tool_dialogs.h"
 #include "capture/tool_windows.h"
 #include "capture/video_frame.h"
+#include "testing/live_frame.h"
 #include "shell/app.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
 #include "testing/walk_wait.h"
 #include "view/scope_view.h"
 
+using glimora_testing::Drag;
+using glimora_testing::Frame;
+using glimora_testing::LiveFrame;
+using glimora_testing::Shown;
+using glimora_testing::Geo;
+
 namespace {
 
-uint64_t Shown() { return TheVideoFrame() ? TheVideoFrame()->View()->FramesShown() : 0; }
-
-// A press, moves in steps with the left button held, and the release, as the mouse gives them.
-void Drag(QWidget* w, QPoint from, QPoint to) {
-  auto send = [w](QEvent::Type t, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
-    QMouseEvent e(t, at, w->mapToGlobal(at), button, held, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-  };
-  send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-  for (int i = 1; i <= 8; ++i) send(QEvent::MouseMove, from + (to - from) * i / 8, Qt::NoButton, Qt::LeftButton);
-  send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
-}
 
 bool Picture(const QString& file) {
   QScreen* s = QGuiApplication::primaryScreen();
@@ -47,7 +43,7 @@ CGreycalibrationDlg* GreyWindow(QWidget* view) { return view ? view->findChild<C
 
 // The grey calibration of the captured image in its own window, dragged by its lower right corner.
 void WalkImage(const QString& shot, std::function<void(bool)> done) {
-  CVideoFrame* f = TheVideoFrame();
+  CVideoFrame* f = &Frame();
   f->SendMessage(WM_COMMAND, ids::kCmdCaptureImage);
   glimora_testing::WaitFor([] { return ActiveScopeView() && ActiveScopeView()->HasImage(); }, [=] {
     CScopeView* v = ActiveScopeView();
@@ -93,12 +89,12 @@ void StartGreyWalk(CScopeApp& app, const QString& shot, std::function<void(bool)
   }
   app.MainFrame()->SendMessage(WM_COMMAND, ids::kCmdDeviceFirst + static_cast<UINT>(i));
   glimora_testing::WaitFor([] { return Shown() >= 5; }, [=] {
-    CVideoFrame* f = TheVideoFrame();
+    CVideoFrame* f = &Frame();
     f->MDIActivate();
     f->SubWindow()->showMaximized();
     f->SendMessage(WM_COMMAND, kCmdGreyCalibration);
     CGreycalibrationDlg* d = GreyWindow(f->View());
-    if (!d || !f->showOverlay[4]) {
+    if (!d || !f->Session().showOverlay[4]) {
       std::fprintf(stderr, "walk: no grey calibration window\n");
       return done(false);
     }
@@ -107,17 +103,17 @@ void StartGreyWalk(CScopeApp& app, const QString& shot, std::function<void(bool)
       // The rectangle's inside dragged a quarter of the picture to the right and down, then its top left corner
       // up and to the left.
       const WString first = d->ValueText();
-      const FRect r0 = f->overlays[4];
+      const FRect r0 = f->Session().overlays[4];
       const QRect pic = f->View()->PictureRect();
-      const double sx = static_cast<double>(pic.width()) / GetLiveFrameWidth(), sy = static_cast<double>(pic.height()) / GetLiveFrameHeight();
+      const double sx = static_cast<double>(pic.width()) / Geo().FrameWidth(), sy = static_cast<double>(pic.height()) / Geo().FrameHeight();
       auto at = [&](double x, double y) { return QPoint(pic.left() + static_cast<int>(x * sx), pic.top() + static_cast<int>(y * sy)); };
       const QPoint centre = at((r0.left + r0.right) / 2, (r0.top + r0.bottom) / 2);
       Drag(f->View(), centre, centre + QPoint(pic.width() / 4, pic.height() / 8));
-      const FRect r1 = f->overlays[4];
+      const FRect r1 = f->Session().overlays[4];
       Drag(f->View(), at(r1.left, r1.top), at(r1.left, r1.top) - QPoint(pic.width() / 10, pic.height() / 10));
-      const FRect r2 = f->overlays[4];
+      const FRect r2 = f->Session().overlays[4];
       std::printf("walk: live %dx%d grey rectangle %.0f,%.0f-%.0f,%.0f -> %.0f,%.0f-%.0f,%.0f -> %.0f,%.0f-%.0f,%.0f, first value %s\n",
-                  GetLiveFrameWidth(), GetLiveFrameHeight(), r0.left, r0.top, r0.right, r0.bottom, r1.left, r1.top, r1.right,
+                  Geo().FrameWidth(), Geo().FrameHeight(), r0.left, r0.top, r0.right, r0.bottom, r1.left, r1.top, r1.right,
                   r1.bottom, r2.left, r2.top, r2.right, r2.bottom, WToUtf8(first).c_str());
       const bool moved = r1.left > r0.left && r1.right - r1.left == r0.right - r0.left && r2.left < r1.left &&
                          r2.right == r1.right && r2.bottom == r1.bottom;
@@ -131,7 +127,7 @@ void StartGreyWalk(CScopeApp& app, const QString& shot, std::function<void(bool)
           // The command again closes the window and the rectangle goes.
           f->SendMessage(WM_COMMAND, kCmdGreyCalibration);
           QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-          if (GreyWindow(f->View()) || f->showOverlay[4]) return done(false);
+          if (GreyWindow(f->View()) || f->Session().showOverlay[4]) return done(false);
           WalkImage(shot, done);
         });
       }, fail, "value after the drag");

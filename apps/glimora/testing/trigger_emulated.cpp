@@ -119,10 +119,11 @@ struct EmulatedCamera : ::testing::Test {
 
 TEST_F(EmulatedCamera, EveryTriggeredFrameArrivesAndNoOther) {
   ASSERT_TRUE(model->flag & PYLVEX_FLAG_TRIGGER_SOFTWARE) << "the model has no software trigger";
-  SharedTrigger() = TriggerShared{};
+  TriggerShared shared;
   PylvexTriggerCamera library(cam, model->flag);
   CountingCamera counting(library);
   TriggerLogic logic(host, NowMs);
+  logic.BindShared(&shared);
   logic.SetCamera(&counting, model->flag, model->ioctrol, 0);
   unsigned lo = 0, hi = 0, def = 0;
   ASSERT_GE(cam->get_ExpTimeRange(&lo, &hi, &def), 0);
@@ -131,7 +132,7 @@ TEST_F(EmulatedCamera, EveryTriggeredFrameArrivesAndNoOther) {
   logic.ShowTriggerTime(std::max(lo, 10000u));
   // Into trigger mode before the start, so that no video frame is on its way.
   logic.OnTriggerMode();
-  ASSERT_EQ(SharedTrigger().mode, 1);
+  ASSERT_EQ(shared.mode, 1);
   int option = -1;
   ASSERT_GE(cam->get_Option(PYLVEX_OPTION_TRIGGER, &option), 0);
   EXPECT_EQ(option, 1);
@@ -139,9 +140,9 @@ TEST_F(EmulatedCamera, EveryTriggeredFrameArrivesAndNoOther) {
 
   logic.count = WString(1, u'5');  // (a literal trips a false -Wrestrict of GCC 12 here)
   logic.StartSequence(true);
-  ASSERT_EQ(SharedTrigger().state, trigger_state::kSequence);
+  ASSERT_EQ(shared.state, trigger_state::kSequence);
   size_t seen = 0;
-  while (SharedTrigger().state == trigger_state::kSequence) {
+  while (shared.state == trigger_state::kSequence) {
     const size_t now = counter.WaitBeyond(seen);
     ASSERT_GT(now, seen) << "no frame for trigger " << counting.triggers;
     for (; seen < now; ++seen) logic.OnTriggerResult(true);
@@ -152,10 +153,10 @@ TEST_F(EmulatedCamera, EveryTriggeredFrameArrivesAndNoOther) {
 
   // Single: one more trigger, one more frame.
   logic.OnSingle();
-  ASSERT_EQ(SharedTrigger().state, trigger_state::kSingle);
+  ASSERT_EQ(shared.state, trigger_state::kSingle);
   const size_t now = counter.WaitBeyond(seen);
   for (; seen < now; ++seen) logic.OnTriggerResult(true);
-  EXPECT_EQ(SharedTrigger().state, trigger_state::kIdle);
+  EXPECT_EQ(shared.state, trigger_state::kIdle);
   EXPECT_EQ(counting.triggers, 6u);
   EXPECT_EQ(seen, 6u);
   logic.OnVideoMode();

@@ -1,5 +1,6 @@
 #include "testing/trigger_walk.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -8,6 +9,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -16,12 +18,19 @@
 #include "camera/camera_pane.h"
 #include "camera/devices.h"
 #include "camera/trigger_panel.h"
+#include "capture/capture_module.h"
 #include "capture/video_frame.h"
+#include "widgets/propsheet.h"
+#include "testing/live_frame.h"
 #include "shell/app.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
 #include "testing/walk_wait.h"
 #include "widgets/shot/shot_app.h"
+
+using glimora_testing::Frame;
+using glimora_testing::LiveFrame;
+using glimora_testing::Shown;
 
 namespace {
 
@@ -42,7 +51,6 @@ bool SettingRole(const std::string& r) {
   return false;
 }
 
-uint64_t Shown() { return TheVideoFrame() ? TheVideoFrame()->View()->FramesShown() : 0; }
 
 // Opens the device-list source whose id holds `idPart`, waits for its frames and the group of `role`, opens
 // only that group and pictures the screen as <shot>-<role>.png.
@@ -81,6 +89,48 @@ void PictureSource(CScopeApp& app, const QString& shot, const char* idPart, cons
   }, [next] { next(false); }, idPart);
 }
 
+// The trigger sheet's image handling chosen as a person does (the panel's Options button, the first page's
+// radio; "Save to disk" into `folder`), then applied.
+bool ChooseImageHandling(CCameraTriggerDlg* panel, int radio, const QString& folder) {
+  bool applied = false;
+  SetSheetAnswerer([&](CPropertySheet& sheet) -> INT_PTR {
+    CPropertyPage* page = sheet.GetPage(0);
+    page->CheckRadioButton(1638, 1495, radio);
+    page->SendMessage(WM_COMMAND, static_cast<WPARAM>(radio));
+    if (!folder.isEmpty()) page->SetDlgItemText(1039, QtToW(folder));
+    applied = sheet.PressOk();
+    return applied ? IDOK : IDCANCEL;
+  });
+  panel->ControlAs<QPushButton>(1478)->click();
+  SetSheetAnswerer(nullptr);
+  return applied;
+}
+
+// The triggered images as the sheet says: three of a sequence saved to disk (every frame the camera
+// delivers, none lost), then the image of a Single in a new window; then back to the video window.
+void TriggeredImages(CScopeApp& app, CCameraTriggerDlg* panel, std::function<void(bool)> done) {
+  auto fail = [done] { done(false); };
+  const QString folder = QDir::home().filePath("triggered");
+  QDir().mkpath(folder);
+  if (!ChooseImageHandling(panel, 1495, folder)) return done(false);
+  panel->ControlAs<QLineEdit>(kFieldCount)->setText("3");
+  panel->ControlAs<QPushButton>(1471)->click();
+  auto files = [folder] { return QDir(folder).entryList(QDir::Files).size(); };
+  Until([=] { return Frame().Session().trigger.state == trigger_state::kIdle && files() >= 3 && CaptureServicesOf().saves.Pending() == 0; }, [=, &app] {
+    std::printf("walk: a triggered sequence of 3 saved %d files\n", static_cast<int>(files()));
+    if (files() != 3) return done(false);
+    if (!ChooseImageHandling(panel, 1492, {})) return done(false);
+    CMainFrame* main = app.MainFrame();
+    const size_t windows = main->Children().size();
+    panel->ControlAs<QPushButton>(1467)->click();
+    Until([=] { return main->Children().size() == windows + 1 && Frame().Session().trigger.state == trigger_state::kIdle; }, [=] {
+      std::printf("walk: a Single's image in a new window (%zu windows)\n", main->Children().size());
+      Frame().MDIActivate();
+      done(ChooseImageHandling(panel, 1638, {}));
+    }, fail, "the Single's image window");
+  }, fail, "the saved images of the sequence");
+}
+
 }  // namespace
 
 void StartTriggerWalk(CScopeApp& app, const QString& shot, std::function<void(bool)> done) {
@@ -93,8 +143,8 @@ void StartTriggerWalk(CScopeApp& app, const QString& shot, std::function<void(bo
   }
   app.MainFrame()->SendMessage(WM_COMMAND, ids::kCmdDeviceFirst);
   Until([] { return Shown() >= 5; }, [=] {
-    TheVideoFrame()->MDIActivate();
-    TheVideoFrame()->SubWindow()->showMaximized();
+    Frame().MDIActivate();
+    Frame().SubWindow()->showMaximized();
     CCameraPane* pane = TheCameraPane();
     auto* panel = pane ? dynamic_cast<CCameraTriggerDlg*>(pane->CapturePanelDialog()) : nullptr;
     if (!panel) {
@@ -102,7 +152,7 @@ void StartTriggerWalk(CScopeApp& app, const QString& shot, std::function<void(bo
       return done(false);
     }
     panel->ControlAs<QRadioButton>(1461)->click();
-    if (SharedTrigger().mode != 1) {
+    if (Frame().Session().trigger.mode != 1) {
       std::fprintf(stderr, "walk: not in software-trigger mode\n");
       return done(false);
     }
@@ -123,12 +173,12 @@ void StartTriggerWalk(CScopeApp& app, const QString& shot, std::function<void(bo
       const uint64_t before = Shown();
       panel->ControlAs<QPushButton>(1471)->click();
       // The live view reports each delivered frame to the trigger panel itself.
-      Until([=] { return SharedTrigger().state == trigger_state::kIdle; }, [=] {
+      Until([=] { return Frame().Session().trigger.state == trigger_state::kIdle; }, [=] {
         std::printf("walk: trigger sequence of %u: %llu frames arrived\n", panel->logic.sequenceDone,
                     static_cast<unsigned long long>(Shown() - before));
         // One more Single for the picture: the panel in trigger mode, idle again.
         panel->ControlAs<QPushButton>(1467)->click();
-        Until([=] { return SharedTrigger().state == trigger_state::kIdle; }, [=] {
+        Until([=] { return Frame().Session().trigger.state == trigger_state::kIdle; }, [=] {
           for (CCameraGroup* g : pane->Groups())
             if (g->spec().role == "whitebalance") g->SetCollapsed(false);
           QTimer::singleShot(800, [=] {
@@ -136,6 +186,8 @@ void StartTriggerWalk(CScopeApp& app, const QString& shot, std::function<void(bo
             std::printf("walk: trigger panel pictured %s, %llu frames after the sequence\n", ok ? "saved" : "failed",
                         static_cast<unsigned long long>(Shown() - before));
             if (!ok || panel->logic.sequenceDone != 4) return done(false);
+            TriggeredImages(*self, panel, [=](bool handled) {
+            if (!handled) return done(false);
             // The setting groups the camera offers, open, the others closed.
             QWidget* first = nullptr;
             for (CCameraGroup* g : pane->Groups()) {
@@ -160,6 +212,7 @@ void StartTriggerWalk(CScopeApp& app, const QString& shot, std::function<void(bo
                 if (!kfb) return done(false);
                 PictureSource(*self, shot, "kfc", "codec", done);
               });
+            });
             });
           });
         }, fail, "frame of the single trigger");

@@ -1,6 +1,9 @@
-// The walks' wait on an event: the program's own event loop keeps running while the test is polled.
+// The walks' wait on an event (the program's own event loop keeps running while the test is polled) and their
+// mouse.
 #pragma once
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QTimer>
 
 #include <chrono>
@@ -24,6 +27,17 @@ inline void WaitFor(std::function<bool()> test, std::function<void()> next, std:
     QTimer::singleShot(everyMs, [tick] { (*tick)(); });
   };
   (*tick)();
+}
+
+// A press, moves in steps with the left button held, and the release, as the mouse gives them.
+inline void Drag(QWidget* w, QPoint from, QPoint to) {
+  auto send = [w](QEvent::Type t, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent e(t, at, w->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+  };
+  send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+  for (int i = 1; i <= 8; ++i) send(QEvent::MouseMove, from + (to - from) * i / 8, Qt::NoButton, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
 }
 
 }  // namespace glimora_testing

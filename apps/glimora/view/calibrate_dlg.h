@@ -12,6 +12,7 @@
 #include "platform/win32.h"
 #include "platform/wstr.h"
 #include "widgets/dialog.h"
+#include "view/view_ids.h"
 
 class RenderTarget;
 
@@ -20,7 +21,8 @@ constexpr int kDlgCalibrate = 244;
 constexpr int kMenuCalibrate = 462;
 constexpr int kPixels = 1601, kLength = 1602, kUnit = 1603, kName = 1604, kAdd = 1605, kEntries = 1606,
               kDelete = 1607, kEndPoints = 1608, kMenuButton = 1609;
-constexpr UINT kCmdImport = 32720, kCmdExport = 32721;
+using vids::kCmdExport;
+using vids::kCmdImport;
 // Metres per unit of the unit list (nm, µm, mm, cm, m, in).
 double MetresPerUnit(int unitIndex);
 void RegisterCalibrateResources();

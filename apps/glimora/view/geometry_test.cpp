@@ -6,6 +6,7 @@
 #include <cmath>
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "base/md5.h"
 #include "view/magn.h"
@@ -173,6 +174,12 @@ TEST(MagnFile, RoundTripAndEveryDamageRefused) {
   auto name = bytes;
   std::fill(name.begin() + 16, name.begin() + 16 + 64, uint8_t{'a'});  // entry 0's name without its terminator
   damages.push_back({"name", resign(name)});
+  // A named entry's scale that no calibration can have.
+  for (double scale : {-5.0, 0.0, 1e308, std::numeric_limits<double>::quiet_NaN()}) {
+    auto s = bytes;
+    std::memcpy(s.data() + 16 + 64, &scale, sizeof scale);  // entry 0's pixels per metre
+    damages.push_back({"scale", resign(s)});
+  }
   for (const Damage& d : damages) {
     CalibrationTable keep;
     keep.entries[5] = {u"kept", 1};

@@ -36,6 +36,10 @@ bool ReadMagn(const uint8_t* data, size_t size, CalibrationTable& t, std::string
   CalibrationTable read;
   if (!read.FromRecords(data + 16, CalibrationTable::kEntries * CalibrationTable::kRecordSize))
     return fail("a calibration name is not terminated");
+  // A calibration is a pixel per kilometre at the least and a pixel per femtometre at the most.
+  for (const CalibrationEntry& e : read.entries)
+    if (!e.name.empty() && !(e.value >= kMinScale && e.value <= kMaxScale))
+      return fail("a calibration's scale is not a possible number of pixels per metre");
   read.current = index;
   t = std::move(read);
   return true;

@@ -11,9 +11,13 @@
 
 constexpr size_t kMagnFileSize = 16 + CalibrationTable::kEntries * CalibrationTable::kRecordSize + 4 + 16;
 
+// The scales (pixels per metre) a named calibration may have.
+constexpr double kMinScale = 1e-3, kMaxScale = 1e15;
+
 std::vector<uint8_t> WriteMagn(const CalibrationTable& t);
 // False (the table unchanged) for bytes of another size or magic, a wrong digest, a name without its
-// terminator or an index outside -1..1023; the reason goes to why.
+// terminator, a named entry's scale outside kMinScale..kMaxScale or an index outside -1..1023; the reason
+// goes to why.
 bool ReadMagn(const uint8_t* data, size_t size, CalibrationTable& t, std::string* why = nullptr);
 bool SaveMagnFile(WStringView path, const CalibrationTable& t);
 bool LoadMagnFile(WStringView path, CalibrationTable& t, std::string* why = nullptr);

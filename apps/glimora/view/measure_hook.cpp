@@ -17,6 +17,12 @@ int CurrentMeaType() { return g_meaType; }
 void SetCurrentMeaType(int type) { g_meaType = type; }
 
 namespace {
+std::function<WString(int)> g_names;
+}
+void SetMeaTypeNameProvider(std::function<WString(int)> f) { g_names = std::move(f); }
+WString ProvidedMeaTypeName(int type) { return g_names ? g_names(type) : WString(); }
+
+namespace {
 std::function<LengthUnitInfo()> g_unit;
 }
 void SetCurrentUnitProvider(std::function<LengthUnitInfo()> f) { g_unit = std::move(f); }

@@ -14,6 +14,7 @@ class QWidget;
 
 #include "platform/cmdtarget.h"
 #include "platform/wstr.h"
+#include "view/view_ids.h"
 
 class CDC;
 class CWnd;
@@ -112,7 +113,10 @@ std::vector<uint8_t> HeadOnlyMeasureData(double resolution);
 int CurrentMeaType();
 void SetCurrentMeaType(int type);
 // Switches to the select tool (command 30864 of the measurement area).
-constexpr UINT kCmdSelectTool = 30864;
+using vids::kCmdSelectTool;
+// The display name of a measurement type as the measurement area gives it (empty: it has none).
+void SetMeaTypeNameProvider(std::function<WString(int type)> f);
+WString ProvidedMeaTypeName(int type);
 
 // The current length unit as the measurement table gives it (the pixel unit until it does).
 struct LengthUnitInfo {

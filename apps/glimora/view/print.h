@@ -4,14 +4,13 @@
 #pragma once
 
 #include "platform/win32.h"
+#include "view/view_ids.h"
 
 class CScopeView;
 class QPrinter;
 class QWidget;
 
-namespace vids {
-constexpr UINT kCmdFilePrintSetup = 57606, kCmdFilePrint = 57607, kCmdFilePrintPreview = 57609;
-}
+
 
 // The image's place on a page of `page` device pixels: as large as fits, aspect kept, centred. Empty for an
 // empty image or page.

@@ -1,5 +1,7 @@
 #include "view/scope_frame.h"
 
+#include <algorithm>
+
 #include <QGridLayout>
 #include <QPainter>
 #include <QPaintEvent>
@@ -59,7 +61,14 @@ void CRulerBar::Draw(CDC& dc, int length, int t) const {
       } else {
         dc.MoveTo(t - len, tick.position);
         dc.LineTo(t, tick.position);
-        if (!tick.label.empty()) dc.TextOut(1, tick.position + 1, tick.label);
+        // The vertical ruler is narrower than most labels: their characters stand one below the other.
+        int y = tick.position + 1;
+        for (char16_t c : tick.label) {
+          const WString one(1, c);
+          const SIZE size = dc.GetTextExtent(one);
+          dc.TextOut(std::max(0, (t - len - static_cast<int>(size.cx)) / 2), y, one);
+          y += size.cy;
+        }
       }
     }
   }

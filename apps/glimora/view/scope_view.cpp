@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/md5.h"
 #include "i18n/i18n.h"
 #include "image/dib_convert.h"
 #include "image/imagefile.h"
@@ -35,6 +36,7 @@
 #include "widgets/dialog.h"
 #include "view/print.h"
 #include "view/thumbnail_view.h"
+#include "view/measure_tools.h"
 #include "view/view_ids.h"
 #include "widgets/cmdui.h"
 #include "widgets/filedlg.h"
@@ -87,6 +89,11 @@ GL_MESSAGE_MAP(CScopeView, CWnd, [](MessageMapOf<CScopeView>& m) {
       .CommandRange(kCmdMeaobjFirst, kCmdMeaobjLast, &CScopeView::OnUserType)
       .UpdateRange(kCmdMeaobjFirst, kCmdMeaobjLast, &CScopeView::OnUpdateUserType)
       .Command(kCmdSelectTool, &CScopeView::OnSelectTool)
+      .Update(kCmdSelectTool, &CScopeView::OnUpdateMeaType)
+      .CommandRange(kCmdMeaTypeFirst, kCmdMeaTypeLast, &CScopeView::OnMeaType)
+      .UpdateRange(kCmdMeaTypeFirst, kCmdMeaTypeLast, &CScopeView::OnUpdateMeaType)
+      .Command(kCmdScaleBar, &CScopeView::OnScaleBar)
+      .Update(kCmdScaleBar, &CScopeView::OnUpdateMeaType)
       .CommandRange(kCmdFlipHorizontal, kCmdFlipVertical, &CScopeView::OnFlip)
       .UpdateRange(kCmdFlipHorizontal, kCmdFlipVertical, &CScopeView::OnUpdateImageEdit)
       .CommandRange(kCmdZoomIn, kCmdZoomActual, &CScopeView::OnZoom)
@@ -111,6 +118,8 @@ GL_MESSAGE_MAP(CScopeView, CWnd, [](MessageMapOf<CScopeView>& m) {
       .CommandRange(kCmdSerNext, kCmdSerPrevious, &CScopeView::OnSerStep)
       .UpdateRange(kCmdSerNext, kCmdSerPrevious, &CScopeView::OnUpdateSerStep)
       .Update(kStatusCalibration, &CScopeView::OnUpdateCalibrationPane)
+      .Update(kStatusDefault, &CScopeView::OnUpdateCursorPane)
+      .On(kMsgMeasureBroadcast, &CScopeView::OnMeasureBroadcast)
       .On(kMsgCancelTools, &CScopeView::OnMeasureCancel)
       .On(kMsgOpenFile, &CScopeView::OnOpenFile);
 })
@@ -183,7 +192,11 @@ void CScopeView::SetImage(PackedDib dib, std::vector<uint8_t> measureData, int d
     zoom_ = ClampZoom({displayWidth, DibHeader(image_)->biWidth});
   } else {
     fitOnShow_ = true;
+    fitIfPending();
   }
+  savedDigest_ = HasImage() ? std::optional(brivo::Md5(image_, DibContentSize(image_))) : std::nullopt;
+  // FITS data of 16 bits often fill a small part of the range: they are shown stretched to it.
+  stretchDisplay_ = KindOfPath(path) == ImageFileKind::Fits;
   OnImageChanged(255);
   UpdateTitle();
 }
@@ -210,7 +223,8 @@ bool CScopeView::RestoreImage(const uint8_t* dib, size_t size) {
   if (manager_) manager_->SetImage(image_);
   OnImageChanged(255);
   if (kind == kImage || kind == kStitch || kind == kEdf) {
-    modifiedImage = true;
+    // Back at the picture as it was opened or saved, the image is not modified any more.
+    modifiedImage = !savedDigest_ || brivo::Md5(image_, DibContentSize(image_)) != *savedDigest_;
     UpdateTitle();
   }
   viewport()->update();
@@ -372,7 +386,7 @@ void CScopeView::enterFullScreen() {
 
 void CScopeView::leaveFullScreen() {
   FullScreenView() = nullptr;
-  QWidget* parent = fullScreen_.parent;
+  QWidget* parent = fullScreen_.parent.data();
   hide();
   setParent(parent, Qt::Widget);
   if (auto* grid = parent ? qobject_cast<QGridLayout*>(parent->layout()) : nullptr)
@@ -403,16 +417,31 @@ void CScopeView::applyGeometryToManager() {
   if (manager_) manager_->SetDrawState(DrawState());
 }
 
+// A new image fits the window it is first seen in: a view behind another tab, resized there to whatever its
+// hidden window is given, waits until it is shown.
+bool CScopeView::fitIfPending() {
+  if (!fitOnShow_ || !isVisible() || viewport()->width() <= 16 || viewport()->height() <= 16 || !HasImage()) return false;
+  fitOnShow_ = false;
+  const ViewGeometry g = Geometry();
+  zoom_ = CalcFitZoom(g.clientWidth + ScaleX(28), g.clientHeight + ScaleX(28), g.imageWidth, g.imageHeight, false, 0, SIZE{1024, 768});
+  ResetDisplayCache();
+  return true;
+}
+
 void CScopeView::resizeEvent(QResizeEvent* e) {
   QAbstractScrollArea::resizeEvent(e);
-  if (fitOnShow_ && viewport()->width() > 16 && viewport()->height() > 16 && HasImage()) {
-    fitOnShow_ = false;
-    const ViewGeometry g = Geometry();
-    zoom_ = CalcFitZoom(g.clientWidth + ScaleX(28), g.clientHeight + ScaleX(28), g.imageWidth, g.imageHeight, false, 0, SIZE{1024, 768});
-    ResetDisplayCache();
-  }
+  fitIfPending();
   layoutScroll();
   applyGeometryToManager();
+  RulersFollow();
+}
+
+void CScopeView::showEvent(QShowEvent* e) {
+  QAbstractScrollArea::showEvent(e);
+  if (!fitIfPending()) return;
+  layoutScroll();
+  applyGeometryToManager();
+  viewport()->update();
   RulersFollow();
 }
 
@@ -472,15 +501,16 @@ void CScopeView::OnCalibrate() {
   }
   InitCalibrationLine();
   CloseToolDialogs();
-  calibrateDlg_ = new CCalibrateDlg(*this, *viewport(), [this](double r) { SetResolution(r); });
-  calibrateDlg_->onClosed = [this] {
+  auto* dlg = new CCalibrateDlg(*this, *viewport(), [this](double r) { SetResolution(r); });
+  calibrateDlg_ = dlg;
+  dlg->onClosed = [this] {
     calibrateDlg_ = nullptr;
     mouseMode = kTracking;
     viewport()->update();
   };
-  calibrateDlg_->Create(this);
+  dlg->Create(this);
   mouseMode = kCalibrationLine;
-  calibrateDlg_->SetLine(calibrationLine[0], calibrationLine[1]);
+  dlg->SetLine(calibrationLine[0], calibrationLine[1]);
   viewport()->update();
 }
 
@@ -499,7 +529,7 @@ void CloseMarkedToolWindows(QWidget* owner) {
     if (d->property(CScopeView::kToolWindowProperty).toBool()) d->OnCancel();
 }
 
-WString CScopeView::CalibrationPaneText() const {
+WString CScopeView::CalibrationPaneText() {
   CScopeApp* app = theApp();
   const CalibrationEntry* e = app ? app->calibration.Current() : nullptr;
   if (!e) return Format(u"%s: 0", i18n_string("ids_pixel"));
@@ -509,6 +539,35 @@ WString CScopeView::CalibrationPaneText() const {
   const WString format = Format(u"%%s: %%.%uf p/%%s", decimals);
   return Format(format, e->name, e->value / unit.ratio, unit.name);
 }
+
+void CScopeView::trackCursor(QPointF image) {
+  cursorPixel_.reset();
+  if (!HasImage()) return;
+  const BITMAPINFOHEADER* h = DibHeader(image_);
+  const QPoint p(static_cast<int>(std::floor(image.x())), static_cast<int>(std::floor(image.y())));
+  if (p.x() >= 0 && p.y() >= 0 && p.x() < h->biWidth && p.y() < std::abs(h->biHeight)) cursorPixel_ = p;
+}
+
+bool CScopeView::viewportEvent(QEvent* e) {
+  if (e->type() == QEvent::Leave) cursorPixel_.reset();
+  return QAbstractScrollArea::viewportEvent(e);
+}
+
+WString CScopeView::CursorPaneText() const {
+  uint16_t rgb[3];
+  if (!cursorPixel_ || !DibPixelRgb(image_, cursorPixel_->x(), cursorPixel_->y(), rgb)) return {};
+  const WString x = Format(u"%d", cursorPixel_->x()), y = Format(u"%d", cursorPixel_->y());
+  WString text = i18n_format(i18n_has("ids_cursorpos") ? i18n_string("ids_cursorpos") : u"X: %1  Y: %2", {x, y});
+  const auto n = [](uint16_t v) { return Format(u"%u", static_cast<unsigned>(v)); };
+  if (DibIsGrey8(image_) || (DibIsHighBitRgb(image_) && rgb[0] == rgb[1] && rgb[1] == rgb[2]))
+    text += u"    " + i18n_format(i18n_has("ids_cursorgrey") ? i18n_string("ids_cursorgrey") : u"Value: %1", {n(rgb[0])});
+  else
+    text += u"    " + i18n_format(i18n_has("ids_cursorrgb") ? i18n_string("ids_cursorrgb") : u"R: %1  G: %2  B: %3",
+                                 {n(rgb[0]), n(rgb[1]), n(rgb[2])});
+  return text;
+}
+
+void CScopeView::OnUpdateCursorPane(CCmdUI* ui) { ui->SetText(CursorPaneText()); }
 
 int CScopeView::ProfileSamples(std::vector<COLORREF16>& out) const {
   out.clear();
@@ -561,7 +620,37 @@ bool CScopeView::StepSer(int step) {
 
 // ---- drawing ----
 
+namespace {
+// A picture of 16-bit samples shown stretched from its darkest to its brightest sample, as astronomy viewers
+// show their data; the samples themselves stay as they are. Null for other pictures.
+QImage stretchedPicture(const void* dib) {
+  if (!DibIsHighBitRgb(dib)) return {};
+  const BITMAPINFOHEADER* h = DibHeader(dib);
+  const int w = h->biWidth, ht = std::abs(h->biHeight);
+  const uint8_t* bits = DibBits(dib);
+  const size_t stride = DibStride(dib);
+  auto sample = [&](int x, int y, int c) {
+    const uint8_t* p = bits + stride * static_cast<size_t>(ht - 1 - y) + 6 * static_cast<size_t>(x) + 2 * static_cast<size_t>(c);
+    return static_cast<unsigned>(p[0] | (p[1] << 8));
+  };
+  unsigned lo = 65535, hi = 0;
+  for (int y = 0; y < ht; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c) lo = std::min(lo, sample(x, y, c)), hi = std::max(hi, sample(x, y, c));
+  const unsigned range = hi > lo ? hi - lo : 1;
+  QImage out(w, ht, QImage::Format_RGB888);
+  for (int y = 0; y < ht; ++y) {
+    uchar* row = out.scanLine(y);
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c)  // blue, green, red in the DIB; red, green, blue in the picture
+        row[3 * x + 2 - c] = static_cast<uchar>((sample(x, y, c) - lo) * 255u / range);
+  }
+  return out;
+}
+}  // namespace
+
 const QImage& CScopeView::displayImage(QRectF& source, const RECT& ir, const QRect& clip) {
+  if (cache_.isNull() && stretchDisplay_) cache_ = stretchedPicture(image_);
   if (cache_.isNull()) cache_ = DibToQImage(image_);
   const QRect visible = clip.intersected(QRect(ir.left, ir.top, ir.right - ir.left, ir.bottom - ir.top));
   if (zoom_.numerator < zoom_.denominator) {
@@ -778,6 +867,7 @@ void CScopeView::mousePressEvent(QMouseEvent* e) {
 void CScopeView::mouseMoveEvent(QMouseEvent* e) {
   const QPointF img = Geometry().ClientToImageF(e->pos());
   NotifyRulerPosition(e->pos());
+  trackCursor(img);
   if (regionTool_) {
     if (regionDrag_.edges && HasImage()) {
       const BITMAPINFOHEADER* h = DibHeader(image_);
@@ -921,7 +1011,7 @@ void CScopeView::OnUpdateMeasureEdit(CCmdUI* ui) {
   CScopeApp* app = theApp();
   const bool paste = ui->m_nID == ids::kCmdEditPaste;
   const bool measure = manager_ && !(app && app->astronomy) && (manager_->HasCurrentLayer() || (paste && !manager_->HasLayers()));
-  ui->Enable(measure || (paste && Clipboard().GetDib().has_value()));
+  ui->Enable(measure || (paste && Clipboard().HasDib()));
 }
 
 void CScopeView::OnOrder(UINT id) {
@@ -976,6 +1066,38 @@ void CScopeView::OnSelectTool() {
   }
   SetCurrentMeaType(1);
   viewport()->update();
+}
+
+bool CScopeView::CanMeasure() const {
+  CScopeApp* app = theApp();
+  return manager_ && HasImage() && !(app && app->astronomy);
+}
+
+void CScopeView::OnMeaType(UINT id) {
+  if (!CanMeasure()) return;
+  manager_->CancelAll();
+  manager_->ChooseUserType(-1);
+  SetCurrentMeaType(static_cast<int>(id - kCmdMeaTypeBase));
+  viewport()->update();
+}
+
+// The select tool, the built-in types' tools and the scale bar: checked while their type is the current one.
+void CScopeView::OnUpdateMeaType(CCmdUI* ui) {
+  ui->Enable(CanMeasure());
+  if (ui->m_nID == kCmdScaleBar) return;
+  const int type = ui->m_nID == kCmdSelectTool ? 1 : static_cast<int>(ui->m_nID - kCmdMeaTypeBase);
+  ui->SetCheck(CurrentMeaType() == type ? 1 : 0);
+  if (type != 1) ui->SetText(MeaToolName(type));
+}
+
+void CScopeView::OnScaleBar() {
+  if (!CanMeasure()) return;
+  const BITMAPINFOHEADER* h = DibHeader(image_);
+  const QPointF c = Geometry().ClientToImageF(QPointF(viewport()->rect().center()));
+  const POINT centre{std::clamp(static_cast<LONG>(std::lround(c.x())), LONG{0}, static_cast<LONG>(h->biWidth - 1)),
+                     std::clamp(static_cast<LONG>(std::lround(c.y())), LONG{0}, static_cast<LONG>(std::abs(h->biHeight) - 1))};
+  manager_->InsertScaleBar(centre);
+  OnSelectTool();
 }
 
 void CScopeView::OnUpdateOrder(CCmdUI* ui) { ui->Enable(manager_ && manager_->HasCurrentLayer() && manager_->CanOrderSelection()); }
@@ -1072,6 +1194,15 @@ void CScopeView::OnUpdateCalibrationPane(CCmdUI* ui) {
   ui->SetText(CalibrationPaneText());
 }
 
+// The current unit or the unit table changed (events 18 and 17): the rulers count in the new unit and the
+// labels are laid out again with their new texts.
+LRESULT CScopeView::OnMeasureBroadcast(WPARAM event, LPARAM) {
+  if (manager_) manager_->OnMeasureEvent(static_cast<int>(event), nullptr);
+  viewport()->update();
+  RulersFollow();
+  return 0;
+}
+
 LRESULT CScopeView::OnMeasureCancel(WPARAM, LPARAM) {
   if (CScopeApp* app = theApp(); app && app->hooks.cancelAllTools) app->hooks.cancelAllTools();
   return 0;
@@ -1149,6 +1280,7 @@ bool CScopeView::SaveToFile(const WString& target) {
   fileBacked = true;
   title = QtToW(QFileInfo(WToQt(path)).fileName());
   modifiedImage = modifiedMeasure = false;
+  savedDigest_ = brivo::Md5(image_, DibContentSize(image_));
   UpdateTitle();
   return true;
 }
@@ -1160,7 +1292,9 @@ bool CScopeView::OpenInExternalApplication() {
 }
 
 bool CScopeView::QuerySave() {
-  if (!(modifiedImage || modifiedMeasure) || !HasImage() || kind == kSer) return true;
+  // An image that has no file yet (a snapped, pasted or composed one) would be lost as an edited one would.
+  const bool neverSaved = !fileBacked && (kind == kImage || kind == kStitch || kind == kEdf);
+  if (!(modifiedImage || modifiedMeasure || neverSaved) || !HasImage() || kind == kSer) return true;
   const int r = AfxMessageBox(i18n_format(i18n_string("ids_savechanges"), {title}), MB_YESNOCANCEL | MB_ICONQUESTION);
   if (r == IDCANCEL) return false;
   if (r == IDYES) return Save();

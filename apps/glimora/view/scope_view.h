@@ -5,7 +5,9 @@
 
 #include <QAbstractScrollArea>
 #include <QImage>
+#include <QPointer>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -98,7 +100,7 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
   int mouseMode = kTracking;
 
   // ---- calibration ----
-  bool calibrating() const { return calibrateDlg_ != nullptr; }
+  bool calibrating() const { return !calibrateDlg_.isNull(); }
   QPointF calibrationLine[2];
   void InitCalibrationLine();
   // The calibration command (31002): the zoom question, the line, the calibration window.
@@ -107,7 +109,9 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
   void CloseToolDialogs();
   static constexpr const char* kToolWindowProperty = "glimoraToolWindow";
   // The text of status pane 31262.
-  WString CalibrationPaneText() const;
+  static WString CalibrationPaneText();
+  // The text of status pane 122: the image pixel under the cursor and its value (empty off the image).
+  WString CursorPaneText() const;
 
   // ---- a tool window's rectangle (the grey calibration's, overlay 4) ----
   // While a tool is set the view draws its rectangle with handles under the caption "ids_toolbargray" and the
@@ -147,7 +151,7 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
   bool SaveAs();
   // The measurement data saved with the image, by "Settings"/"CaptureWithMeasurement".
   std::vector<uint8_t> MeasureDataToSave() const;
-  // Asks to save a modified image; false keeps the window open.
+  // Asks to save a modified image or one that has no file yet; false keeps the window open.
   bool QuerySave();
   // The quick save: the image written at once into the quick-save folder ("QuickSave"/"Path") under the
   // capture naming; the view then shows that file. Possible for a still view with an image.
@@ -169,6 +173,7 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
  protected:
   void paintEvent(QPaintEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  void showEvent(QShowEvent* e) override;
   void scrollContentsBy(int dx, int dy) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
@@ -177,6 +182,7 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
   void keyPressEvent(QKeyEvent* e) override;
   void keyReleaseEvent(QKeyEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
+  bool viewportEvent(QEvent* e) override;
 
  private:
   void OnEditUndo();
@@ -199,6 +205,10 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
   void OnUserType(UINT id);
   void OnUpdateUserType(CCmdUI* ui);
   void OnSelectTool();
+  bool CanMeasure() const;
+  void OnMeaType(UINT id);
+  void OnUpdateMeaType(CCmdUI* ui);
+  void OnScaleBar();
   void OnUpdateImageEdit(CCmdUI* ui);
   void OnZoom(UINT id);
   void OnUpdateZoom(CCmdUI* ui);
@@ -221,9 +231,13 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
   void OnSerStep(UINT id);
   void OnUpdateSerStep(CCmdUI* ui);
   void OnUpdateCalibrationPane(CCmdUI* ui);
+  void OnUpdateCursorPane(CCmdUI* ui);
+  void trackCursor(QPointF image);
   LRESULT OnMeasureCancel(WPARAM, LPARAM);
+  LRESULT OnMeasureBroadcast(WPARAM event, LPARAM);
   LRESULT OnOpenFile(WPARAM, LPARAM);
 
+  bool fitIfPending();
   void layoutScroll();
   void applyGeometryToManager();
   void forwardInput(UINT message, UINT flags, QPoint client);
@@ -233,25 +247,28 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
   const QImage& displayImage(QRectF& source, const RECT& imageRect, const QRect& clip);
 
   void* image_ = nullptr;  // C heap block
+  std::optional<std::array<uint8_t, 16>> savedDigest_;  // the image as opened or last saved
   CaptureInfo info_;
   double resolution_ = 0;
   ZoomRatio zoom_{1, 1};
   bool fitOnShow_ = false;
   std::unique_ptr<IMeasureManager> manager_;
   std::unique_ptr<SerFile> ser_;
-  CCalibrateDlg* calibrateDlg_ = nullptr;
+  QPointer<CCalibrateDlg> calibrateDlg_;
   IRegionTool* regionTool_ = nullptr;
   QRectF regionRect_;    // image pixels
   RegionDrag regionDrag_;
   QRectF regionClientBox() const;
   void drawRegionD2D(RenderTarget& rt);
   int dragEnd_ = -1;        // the calibration line's end being dragged
+  std::optional<QPoint> cursorPixel_;  // the image pixel under the cursor
   std::optional<QPointF> dragStart_;  // a selection being drawn
   QImage cache_;            // the image as shown at 1:1
+  bool stretchDisplay_ = false;  // shown stretched to its samples' range (FITS data)
   QImage scaled_;           // the image at the zoom, for zooms below 1:1
   ZoomRatio scaledZoom_{0, 0};
   struct FullScreenState {
-    QWidget* parent = nullptr;
+    QPointer<QWidget> parent;  // the frame may go while the view is full screen
     int row = 0, column = 0;
     ZoomRatio zoom;
     QPoint scroll;

@@ -4,15 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <numeric>
+#include <set>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QMouseEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPrinter>
 #include <QScrollBar>
@@ -35,6 +39,7 @@
 #include "view/calibrate_dlg.h"
 #include "view/compare_view.h"
 #include "view/live_thumbnail.h"
+#include "view/measure_tools.h"
 #include "view/print.h"
 #include "view/thumbnail_view.h"
 #include "view/scope_frame.h"
@@ -42,6 +47,8 @@
 #include "view/view_module.h"
 #include "widgets/filedlg.h"
 #include "widgets/msgbox.h"
+#include "widgets/resource.h"
+#include "widgets/tooltips.h"
 
 using namespace ids;
 using namespace vids;
@@ -93,8 +100,7 @@ class RecordingManager : public IMeasureManager {
     return true;
   }
   std::vector<uint8_t> Save() const override { return saved; }
-  void CancelAll() override {}
-  void OnMeasureEvent(int, const void*) override {}
+  void OnMeasureEvent(int e, const void*) override { log_.push_back(Format8Of("event %d", e)); }
   void DeleteSelection(bool cut) override { log_.push_back(cut ? "cut" : "delete"); }
   void CopyShapes() override { log_.push_back("copy-shapes"); }
   bool Paste() override {
@@ -107,7 +113,8 @@ class RecordingManager : public IMeasureManager {
     currentLayer = true;
   }
   void SelectAll() override { log_.push_back("select-all"); }
-  void InsertScaleBar(POINT) override {}
+  void InsertScaleBar(POINT c) override { log_.push_back(Format8Of("scale-bar %d,%d", static_cast<int>(c.x), static_cast<int>(c.y))); }
+  void CancelAll() override { log_.push_back("cancel"); }
   std::vector<QPointF> ProfilePath() const override { return path; }
 
   int layers = 0;
@@ -190,6 +197,11 @@ class ViewTest : public ::testing::Test {
     main->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui);
     return ui.enabled.value_or(false);
   }
+  CCmdUI state(UINT id) {
+    CCmdUI ui(id);
+    main->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui);
+    return ui;
+  }
   WString path(const char* name) { return QtToW(dir.filePath(name)); }
 
   CScopeApp app;
@@ -241,11 +253,16 @@ TEST_F(ViewTest, EditsUndoAndRedoThroughTheCommandRoute) {
   EXPECT_EQ((*states)[0].image, original);  // the state before the first edit got the image
   EXPECT_TRUE(enabled(kCmdEditUndo));
   EXPECT_FALSE(enabled(kCmdEditRedo));
+  EXPECT_EQ(v->FrameTitle(), u"*p");
   main->RouteCommand(kCmdEditUndo);
   EXPECT_EQ(bytesOf(v->Image()), original);
+  // Undone back to the picture as it was opened: no longer modified, no "*".
+  EXPECT_FALSE(v->modifiedImage);
+  EXPECT_EQ(v->FrameTitle(), u"p");
   main->RouteCommand(kCmdEditRedo);
   ASSERT_TRUE(DibPixelRgb(v->Image(), 0, 0, rgb));
   EXPECT_EQ(rgb[0], 2);
+  EXPECT_TRUE(v->modifiedImage);
   // An edit after an undo drops the state that could have been redone.
   main->RouteCommand(kCmdEditUndo);
   main->RouteCommand(kCmdFlipVertical);
@@ -306,11 +323,144 @@ TEST_F(ViewTest, MeasurementInputGoesToTheManagerInImagePixels) {
   EXPECT_EQ(clipboard.sets, 1);
 }
 
+// Every built-in type has one tool command, in the Measure menu and on the measurement tool bar: choosing it
+// makes the type current (the unfinished objects cancelled) and shows it checked, named as the measurement
+// area names it; the scale bar goes to the middle of what the view shows, then the select tool is current.
+TEST_F(ViewTest, ToolCommandsChooseEveryBuiltInTypeAndShowTheCurrentOneChecked) {
+  EXPECT_FALSE(enabled(kCmdMeaTypeBase + 5));  // no view, no tool
+  CScopeView* v = open(pattern(200, 100), u"*t");
+  std::set<int> types;
+  for (const MeaToolFamily& f : MeaToolFamilies())
+    for (const MeaTypeTool& t : f.tools) types.insert(t.type);
+  EXPECT_EQ(types.size(), 38u);
+  EXPECT_EQ(*types.begin(), 2);
+  EXPECT_EQ(*types.rbegin(), 39);
+  SetMeaTypeNameProvider([](int type) { return type == 26 ? WString(u"Pfeil") : WString(); });
+  for (int type : types) {
+    log.clear();
+    const UINT id = kCmdMeaTypeBase + static_cast<UINT>(type);
+    ASSERT_TRUE(enabled(id)) << type;
+    main->RouteCommand(id);
+    EXPECT_EQ(CurrentMeaType(), type);
+    EXPECT_EQ(log, (std::vector<std::string>{"cancel"}));
+    EXPECT_EQ(state(id).checked.value_or(0), 1) << type;
+    EXPECT_EQ(state(kCmdMeaTypeBase + static_cast<UINT>(type == 2 ? 3 : 2)).checked.value_or(1), 0) << type;
+    EXPECT_EQ(state(kCmdSelectTool).checked.value_or(1), 0);
+  }
+  EXPECT_EQ(*state(kCmdMeaTypeBase + 26).text, u"Pfeil");
+  EXPECT_EQ(*state(kCmdMeaTypeBase + 5).text, u"Line");
+  SetMeaTypeNameProvider(nullptr);
+  // The tool bar has a button for each, the select tool and the scale bar.
+  auto* bar = main->findChild<CMFCToolBarEx*>(QString("toolbar%1").arg(kToolbarMeasure));
+  ASSERT_NE(bar, nullptr);
+  for (int type : types) EXPECT_NE(bar->ButtonAction(kCmdMeaTypeBase + static_cast<UINT>(type)), nullptr) << type;
+  ASSERT_NE(bar->ButtonAction(kCmdSelectTool), nullptr);
+  ASSERT_NE(bar->ButtonAction(kCmdScaleBar), nullptr);
+  main->UpdateCommandUI();
+  EXPECT_TRUE(bar->ButtonAction(kCmdMeaTypeBase + 39)->isChecked());
+  log.clear();
+  v->SetZoomRatio(1, 1);
+  v->horizontalScrollBar()->setValue(0);
+  main->RouteCommand(kCmdScaleBar);
+  const QPointF middle = v->Geometry().ClientToImageF(QPointF(v->viewport()->rect().center()));
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.front(), Format8Of("scale-bar %ld,%ld", std::lround(middle.x()), std::lround(middle.y())));
+  EXPECT_EQ(CurrentMeaType(), 1);
+  EXPECT_EQ(state(kCmdSelectTool).checked.value_or(0), 1);
+  main->UpdateCommandUI();
+  EXPECT_TRUE(bar->ButtonAction(kCmdSelectTool)->isChecked());
+  EXPECT_FALSE(bar->ButtonAction(kCmdMeaTypeBase + 39)->isChecked());
+}
+
+// The image frame's menus in German: every pop-up and every item whose text the menu itself gives.
+TEST(ImageFrameMenus, AreTranslatedThroughout) {
+  ProfileStore::Instance().Clear();
+  CScopeApp german;
+  RegisterImageViews(german);
+  ASSERT_TRUE(german.Start(HeadlessStart(german, GLIMORA_LANG_SOURCE, u"de")));
+  CMainFrame* frame = german.MainFrame();
+  german.NewImageFrame(pattern(20, 20), NewImageArgs{});
+  QCoreApplication::processEvents();
+  frame->UpdateMenu();
+  QMenuBar english;
+  BuildMenuBar(&english, *FindMenuTemplate(kResImageFrame), nullptr, {});
+  // Words German shares with English, and the items whose texts their update handlers give.
+  const std::set<QString> same = {"E&xtras"};
+  auto ownText = [](UINT id) {
+    return !(id >= kCmdMeaTypeFirst && id <= kCmdMeaTypeLast) && !(id >= kCmdMeaobjFirst && id <= kCmdMeaobjLast);
+  };
+  std::vector<std::string> untranslated;
+  std::function<void(QMenu*, QMenu*)> compare = [&](QMenu* de, QMenu* en) {
+    const auto a = de->actions(), b = en->actions();
+    ASSERT_EQ(a.size(), b.size());
+    for (int i = 0; i < a.size(); ++i) {
+      if (b[i]->isSeparator()) continue;
+      const UINT id = b[i]->property("cmdId").toUInt();
+      if ((b[i]->menu() || ownText(id)) && a[i]->text() == b[i]->text() && !same.count(b[i]->text()))
+        untranslated.push_back(b[i]->text().toStdString());
+      if (b[i]->menu()) compare(a[i]->menu(), b[i]->menu());
+    }
+  };
+  const auto de = frame->menuBar()->actions(), en = english.actions();
+  ASSERT_EQ(de.size(), en.size());
+  for (int i = 0; i < de.size(); ++i) {
+    if (de[i]->text() == en[i]->text()) untranslated.push_back(en[i]->text().toStdString());
+    compare(de[i]->menu(), en[i]->menu());
+  }
+  EXPECT_EQ(untranslated, std::vector<std::string>{});
+  for (CMDIChildWnd* c : frame->Children()) c->DestroyWindow();
+  german.ExitInstance();
+}
+
+// Each image opens fitted to the window it is seen in (1:1 for a picture smaller than it) and keeps that zoom
+// when its tab is chosen again, however the hidden windows were resized meanwhile.
+TEST_F(ViewTest, ImagesShowAtTheirZoomWhenTheirTabIsChosenAgain) {
+  main->showMaximized();
+  settle();
+  std::vector<CScopeView*> views;
+  for (int i = 0; i < 3; ++i) views.push_back(open(pattern(320, 240), Format(u"*z%d", i)));
+  const CScopeView* big = open(pattern(3000, 2400), u"*big");
+  const ZoomRatio fitted = big->Zoom();
+  EXPECT_LT(fitted.numerator, fitted.denominator);
+  for (int round = 0; round < 2; ++round)
+    for (CScopeView* v : views) {
+      v->ParentFrame()->MDIActivate();
+      settle();
+      EXPECT_EQ(v->Zoom(), (ZoomRatio{1, 1})) << WToUtf8(v->title);
+    }
+  EXPECT_EQ(big->Zoom(), fitted);
+}
+
+// The status bar's first pane shows the image pixel under the cursor and its value, whatever the zoom, and
+// nothing once the cursor has left the image.
+TEST_F(ViewTest, TheStatusBarShowsThePixelUnderTheCursor) {
+  NewImageArgs a;
+  a.zoomNumerator = 2;
+  a.zoomDenominator = 1;
+  CScopeView* v = open(pattern(100, 80), u"*s", a);
+  const RECT r = v->GetImageRect();
+  QTest::mouseMove(v->viewport(), QPoint(r.left + 41, r.top + 61));
+  EXPECT_EQ(v->CursorPaneText(), u"X: 20  Y: 30    R: 20  G: 30  B: 7");
+  main->SetStatusLayoutForActive();
+  main->UpdateCommandUI();
+  EXPECT_EQ(main->StatusBar()->PaneText(kStatusDefault), v->CursorPaneText());
+  QTest::mouseMove(v->viewport(), QPoint(r.right + 10, r.top + 10));
+  EXPECT_EQ(v->CursorPaneText(), u"");
+  // A grey picture gives its one value.
+  PackedDib grey = PackedDib::Create(10, 10, 8);
+  for (int i = 0; i < 256; ++i) DibColors(grey.get())[i] = RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
+  grey.bits()[grey.stride() * 9 + 3] = 99;  // pixel (3, 0): the bottom-up rows
+  CScopeView* g = open(std::move(grey), u"*g", a);
+  const RECT gr = g->GetImageRect();
+  QTest::mouseMove(g->viewport(), QPoint(gr.left + 7, gr.top + 1));
+  EXPECT_EQ(g->CursorPaneText(), u"X: 3  Y: 0    Value: 99");
+}
+
 TEST_F(ViewTest, PasteIntoAViewWithoutLayersMakesOneOrOpensThePicture) {
   CScopeView* v = open(pattern(10, 10), u"*p");
   RecordingManager* m = managers.back();
   main->RouteCommand(kCmdEditPaste);
-  EXPECT_EQ(log, (std::vector<std::string>{"new-layer", "paste"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"new-layer", "paste", "cancel"}));  // then the select tool
   // Nothing for the manager to take, a picture on the clipboard: a new image window.
   log.clear();
   m->pasteTakes = false;
@@ -323,6 +473,21 @@ TEST_F(ViewTest, PasteIntoAViewWithoutLayersMakesOneOrOpensThePicture) {
   auto* pasted = dynamic_cast<CScopeView*>(main->MDIGetActive()->GetActiveView());
   ASSERT_NE(pasted, nullptr);
   EXPECT_EQ(DibHeader(pasted->Image())->biWidth, 5);
+  (void)v;
+}
+
+TEST_F(ViewTest, PasteIsOfferedForAPictureWithoutFetchingIt) {
+  // A large picture on the clipboard: the update handlers of the main frame and of a view only ask whether a
+  // picture is there; copying it out at every update pass cost a third of a core.
+  PackedDib big = pattern(3000, 3000);
+  clipboard.SetDib(bytesOf(big.get()));
+  EXPECT_TRUE(enabled(kCmdEditPaste));
+  CScopeView* v = open(pattern(10, 10), u"*q");
+  managers.back()->layers = 1;  // a view whose manager has nothing to paste into
+  EXPECT_TRUE(enabled(kCmdEditPaste));
+  EXPECT_EQ(clipboard.fetches, 0);
+  clipboard.SetText(u"text");
+  EXPECT_FALSE(enabled(kCmdEditPaste));
   (void)v;
 }
 
@@ -613,6 +778,51 @@ TEST_F(ViewTest, RulersFollowTheViewAndMarkTheCursor) {
   EXPECT_EQ(app.GetProfileInt(u"Settings", u"Ruler", 1), 0);
 }
 
+// Another unit chosen in the unit box: every open view lays its labels out again and its rulers repaint in
+// the new unit at once, not at the next zoom.
+TEST_F(ViewTest, ANewUnitRedrawsTheRulersAndTheLabels) {
+  CScopeView* v = open(pattern(400, 300), u"*u");
+  CScopeFrame* f = frameOf(v);
+  ASSERT_TRUE(f->RulersShown());
+  QApplication::processEvents();
+  int painted = 0;
+  struct Counter : QObject {
+    int* n;
+    explicit Counter(int* c) : n(c) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++*n;
+      return false;
+    }
+  } counter(&painted);
+  f->VerticalRuler()->installEventFilter(&counter);
+  log.clear();
+  MeasureEventCallback(18, nullptr, nullptr);
+  QApplication::processEvents();
+  EXPECT_EQ(log, (std::vector<std::string>{"event 18"}));
+  EXPECT_GE(painted, 1);
+}
+
+// The vertical ruler's labels of 1000 and more keep every digit inside the ruler.
+TEST_F(ViewTest, VerticalRulerLabelsFitWhateverTheirLength) {
+  CScopeView* v = open(pattern(200, 2600), u"*tall");
+  v->SetZoomRatio(1, 1);
+  CScopeFrame* f = frameOf(v);
+  const int t = CScopeFrame::RulerThickness();
+  DisplayList list;
+  CDC dc(&list);
+  f->VerticalRuler()->Draw(dc, 2700, t);
+  WString labels;
+  bool inside = true;
+  for (const DrawOp& op : list.ops)
+    if (op.kind == DrawKind::Text) {
+      labels += op.text;
+      inside = inside && op.points[0].x() >= 0 && op.points[1].x() <= t;
+    }
+  EXPECT_NE(labels.find(u"1000110012001300"), WString::npos) << WToUtf8(labels);
+  EXPECT_NE(labels.find(u"2500"), WString::npos);
+  EXPECT_TRUE(inside);
+}
+
 TEST_F(ViewTest, FullScreenLeavesTheFrameAndComesBackWithItsZoom) {
   CScopeView* v = open(pattern(64, 48), u"*f");
   v->SetZoomRatio(2, 1);
@@ -652,6 +862,55 @@ TEST_F(ViewTest, ClosingAsksToSaveAModifiedImage) {
   settle();
   EXPECT_EQ(main->Children().size(), before - 1);
   EXPECT_EQ(boxes.boxes.shown.size(), 1u);
+}
+
+// An image that was never saved (snapped from the camera, pasted) asks as an edited one does, when its window
+// closes and at exit; an image shown from its file as it was does not.
+TEST_F(ViewTest, AnImageWithoutAFileAsksBeforeItIsClosed) {
+  ScopedMessageBoxes boxes;
+  const WString file = path("kept.png");
+  ASSERT_TRUE(SaveImageFile(file, pattern(8, 8).get(), nullptr, nullptr, 0, nullptr));
+  CScopeView* opened = OpenFileInNewFrame(file);
+  CScopeView* snapped = open(pattern(8, 8));
+  ASSERT_TRUE(opened && snapped);
+  boxes.boxes.answers = {IDCANCEL};
+  main->close();
+  ASSERT_EQ(boxes.boxes.shown.size(), 1u);
+  EXPECT_NE(boxes.boxes.shown[0].text.find(snapped->title), WString::npos);
+  EXPECT_TRUE(main->isVisible());
+  boxes.boxes.answers = {IDNO};
+  EXPECT_TRUE(frameOf(snapped)->CloseFrame());
+  EXPECT_TRUE(frameOf(opened)->CloseFrame());
+  EXPECT_EQ(boxes.boxes.shown.size(), 2u);
+}
+
+// Faint FITS data show stretched from their darkest to their brightest sample; the samples stay as read, and
+// a 16-bit TIFF of the same samples shows them as they are.
+TEST_F(ViewTest, FaintFitsDataShowStretchedToTheirRange) {
+  PackedDib faint = PackedDib::Create(40, 10, 48);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 40; ++x) {
+      uint8_t* p = faint.bits() + faint.stride() * static_cast<size_t>(y) + 6 * static_cast<size_t>(x);
+      const unsigned v = x < 20 ? 100 : 400;
+      for (int c = 0; c < 3; ++c) p[2 * c] = static_cast<uint8_t>(v), p[2 * c + 1] = static_cast<uint8_t>(v >> 8);
+    }
+  auto shown = [&](const char* name) -> std::pair<int, int> {
+    EXPECT_TRUE(SaveImageFile(path(name), faint.get(), nullptr, nullptr, 0, nullptr)) << name;
+    CScopeView* v = OpenFileInNewFrame(path(name));
+    if (!v) return {-1, -1};
+    v->SetZoomRatio(1, 1);
+    settle();
+    EXPECT_TRUE(v->IsHighBitRgb());
+    uint16_t rgb[3];
+    EXPECT_TRUE(DibPixelRgb(v->Image(), 30, 5, rgb));
+    EXPECT_EQ(rgb[1], 400);
+    const QImage screen = v->viewport()->grab().toImage();
+    const RECT r = v->GetImageRect();
+    return {qGreen(screen.pixel(r.left + 5, r.top + 5)), qGreen(screen.pixel(r.left + 35, r.top + 5))};
+  };
+  EXPECT_EQ(shown("faint.fits"), std::make_pair(0, 255));
+  const auto tiff = shown("faint.tif");
+  EXPECT_LE(tiff.second, 2);
 }
 
 TEST_F(ViewTest, CompareShowsTwoOrFourImagesOfOneSize) {

@@ -13,15 +13,11 @@
 #include "view/live_thumbnail.h"
 #include "view/thumbnail_entry.h"
 #include "widgets/mdi.h"
+#include "view/view_ids.h"
 
 class CDC;
 
 namespace vids {
-constexpr UINT kCmdSelectNone = 30777, kCmdCloseSelected = 31512, kCmdCloseOthers = 31513, kCmdCopyFullPath = 31098,
-               kCmdOpenContainingFolder = 31100;
-constexpr UINT kCmdQuickSave = 30248, kCmdFileProperties = 31190, kCmdBrowseFolder = 31099, kCmdExternalApp = 31478,
-               kCmdColorComposite = 31409, kCmdCurrentReport = 31516, kCmdReportFirst = 30650, kCmdReportLast = 30681,
-               kCmdInsertDatabase = 31648;
 constexpr int kMenuThumbnail = 405;
 }  // namespace vids
 

@@ -4,7 +4,9 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QImage>
+#include <QMenu>
 #include <QMimeData>
+#include <QToolButton>
 #include <QUrl>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include "image/dib_convert.h"
 #include "image/imagefile.h"
 #include "platform/clipboard.h"
+#include "platform/dpi.h"
 #include "shell/app.h"
 #include "shell/callbacks.h"
 #include "shell/ids.h"
@@ -21,6 +24,7 @@
 #include "view/calibrate_dlg.h"
 #include "view/export_options.h"
 #include "view/measure_hook.h"
+#include "view/measure_tools.h"
 #include "view/compare_view.h"
 #include "view/print.h"
 #include "view/thumbnail_view.h"
@@ -29,7 +33,9 @@
 #include "view/view_ids.h"
 #include "widgets/filedlg.h"
 #include "widgets/msgbox.h"
+#include "widgets/cmdui.h"
 #include "widgets/resource.h"
+#include "widgets/tooltips.h"
 
 using namespace ids;
 using namespace vids;
@@ -54,21 +60,21 @@ std::vector<MenuItem> viewMenu(bool image) {
   return v;
 }
 
-// The measurement commands of an image view: the select tool, the user-defined types (one item per type,
-// filled when the menu opens), the layers, the order of the objects and the measurement file.
+// The measurement commands of an image view: the tools (the select tool, one per built-in type, the scale
+// bar, the user-defined types filled when the menu opens), the layers, the order of the objects and the
+// measurement file.
 MenuItem measureMenu() {
-  std::vector<MenuItem> types;
-  for (UINT id = kCmdMeaobjFirst; id <= kCmdMeaobjLast; ++id) types.push_back(item(id, u"(none)"));
-  return MenuItem::Popup(u"&Measure", {item(kCmdSelectTool, u"Object &Select"), MenuItem::Popup(u"&Custom", types),
-                                       MenuItem::Separator(),
-                                       MenuItem::Popup(u"&Layer", {item(kCmdLayerNew, u"&New..."), item(kCmdLayerRename, u"R&ename..."),
-                                                                   item(kCmdLayerShowHide, u"&Show/Hide..."),
-                                                                   item(kCmdLayerRemove, u"&Remove..."),
-                                                                   item(kCmdLayerCurrent, u"&Current...")}),
-                                       MenuItem::Popup(u"&Order", {item(kCmdOrderTop, u"&Top"), item(kCmdOrderTop + 1, u"&Bottom"),
-                                                                   item(kCmdOrderTop + 2, u"Move &up"), item(kCmdOrderDown, u"Move &down")}),
-                                       MenuItem::Separator(), item(kCmdMeasureImport, u"&Import..."),
-                                       item(kCmdMeasureExport, u"E&xport...")});
+  std::vector<MenuItem> items = MeasureToolMenuItems();
+  items.push_back(MenuItem::Separator());
+  items.push_back(MenuItem::Popup(u"&Layer", {item(kCmdLayerNew, u"&New..."), item(kCmdLayerRename, u"R&ename..."),
+                                              item(kCmdLayerShowHide, u"&Show/Hide..."), item(kCmdLayerRemove, u"&Remove..."),
+                                              item(kCmdLayerCurrent, u"&Current...")}));
+  items.push_back(MenuItem::Popup(u"&Order", {item(kCmdOrderTop, u"&Top"), item(kCmdOrderTop + 1, u"&Bottom"),
+                                              item(kCmdOrderTop + 2, u"Move &up"), item(kCmdOrderDown, u"Move &down")}));
+  items.push_back(MenuItem::Separator());
+  items.push_back(item(kCmdMeasureImport, u"&Import..."));
+  items.push_back(item(kCmdMeasureExport, u"E&xport..."));
+  return MenuItem::Popup(u"&Measure", std::move(items));
 }
 
 MenuItem windowMenu() {
@@ -169,7 +175,37 @@ class DropFilter : public QObject {
   }
 };
 
+// The measurement tool bar below the main one: the select tool, one button per built-in type, the scale bar
+// and a button with the user-defined types; each button's state comes from the active view.
+void addMeasureToolbar(CMainFrame& main) {
+  auto* bar = new CMFCToolBarEx(kToolbarMeasure, WToQt(i18n_has("ids_toolbarmeasure") ? i18n_string("ids_toolbarmeasure") : u"Measure"), &main);
+  std::vector<ToolbarButton> buttons = {{kCmdSelectTool, i18n_has("ids_selecttool") ? i18n_string("ids_selecttool") : u"Object Select", {}},
+                                        {}};
+  for (const MeaToolFamily& f : MeaToolFamilies()) {
+    for (const MeaTypeTool& t : f.tools) buttons.push_back({kCmdMeaTypeBase + static_cast<UINT>(t.type), MeaToolName(t.type), {}});
+    buttons.push_back({});
+  }
+  buttons.push_back({kCmdScaleBar, i18n_has("ids_scalebar") ? i18n_string("ids_scalebar") : u"Scale Bar", {}});
+  bar->LoadButtons(buttons, [&main](UINT id) { main.RouteCommand(id); });
+  auto icon = [](UINT id) { return MeaTypeIcon(id == kCmdSelectTool ? 1 : id == kCmdScaleBar ? 41 : static_cast<int>(id - kCmdMeaTypeBase)); };
+  for (const ToolbarButton& b : buttons)
+    if (b.id) bar->ButtonAction(b.id)->setIcon(icon(b.id));
+  // The user-defined types: a button with their menu.
+  auto* custom = new QMenu(bar);
+  std::vector<MenuItem> user;
+  for (UINT id = kCmdMeaobjFirst; id <= kCmdMeaobjLast; ++id) user.push_back(item(id, u"(none)"));
+  BuildMenu(custom, user, nullptr, [&main](UINT id) { main.RouteCommand(id); });
+  UpdateMenuOnShow(custom, [&main]() -> CCmdTarget* { return &main; });
+  QAction* customAction = bar->addAction(MeaTypeIcon(40), WToQt(i18n_has("ids_custom") ? i18n_string("ids_custom") : u"Custom"));
+  customAction->setMenu(custom);
+  if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(customAction))) button->setPopupMode(QToolButton::InstantPopup);
+  bar->setIconSize(QSize(ScaleX(16), ScaleY(16)));
+  main.addToolBarBreak(Qt::TopToolBarArea);
+  main.addToolBar(Qt::TopToolBarArea, bar);
+}
+
 void onMainFrameCreated(CMainFrame& main) {
+  if (!theApp() || !theApp()->astronomy) addMeasureToolbar(main);
   if (QComboBox* zoom = main.MainToolBar() ? main.MainToolBar()->Combo(kComboZoom) : nullptr) {
     const QSignalBlocker quiet(zoom);
     for (int i = kZoomStepCount - 1; i >= 0; --i) zoom->addItem(WToQt(ZoomPercentText(ZoomStepAt(i))));
@@ -199,7 +235,7 @@ void addMainFrameHandlers() {
                  PackedDib d = PackedDib::FromBytes(dib->data(), dib->size());
                  if (d) theApp()->NewImageFrame(std::move(d), NewImageArgs{});
                })
-      .Update(kCmdEditPaste, [](CMainFrame&, CCmdUI& ui) { ui.Enable(Clipboard().GetDib().has_value()); })
+      .Update(kCmdEditPaste, [](CMainFrame&, CCmdUI& ui) { ui.Enable(Clipboard().HasDib()); })
       .Command(kCmdThumbnailView, [](CMainFrame&) { ShowThumbnailFrame(); })
       .Update(kCmdThumbnailView, [](CMainFrame&, CCmdUI& ui) { ui.Enable(TRUE); })
       .Command(kCmdFilePrintSetup, [](CMainFrame& f) { PrintSetup(&f); })

@@ -11,6 +11,7 @@
 
 #include "platform/win32.h"
 #include "platform/wstr.h"
+#include "view/view_ids.h"
 
 class CScopeApp;
 class CScopeFrame;
@@ -19,9 +20,7 @@ class CCompareFrame;
 class QMimeData;
 class QWidget;
 
-namespace vids {
-constexpr UINT kCmdCompare = 31625;  // compare the open images (the thumbnail view's command)
-}
+
 
 // Once, before the application starts.
 void RegisterImageViews(CScopeApp& app);

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QWidget>
 
 #include "widgets/wnd.h"
@@ -102,11 +103,20 @@ class Filter final : public QObject {
   InputRouter::PreTranslate pre;
   InputRouter::Accelerate accel;
   // An unaccepted key event travels up to the parents as the same object: seen once only. Mouse events do
-  // so as copies that are not spontaneous.
+  // so as copies that are not spontaneous. The next key event may be made at the same address, and the
+  // widget that took the last one may be gone by then (a dialog closed): its time stamp and the focus tell a
+  // new event from a travelling one, and the receiver is watched.
   const QEvent* lastKey = nullptr;
-  QWidget* lastKeyReceiver = nullptr;
-  QWidget* target = nullptr;
+  ulong lastKeyTime = 0;
+  QPointer<QWidget> lastKeyReceiver;
+  QPointer<QWidget> target;
   bool skipAccel = false;
+
+  bool travelling(const QKeyEvent* k, QWidget* w) const {
+    QWidget* first = lastKeyReceiver.data();
+    return k == lastKey && k->timestamp() == lastKeyTime && first && first != w && w != QApplication::focusWidget() &&
+           w->isAncestorOf(first);
+  }
 
   bool eventFilter(QObject* o, QEvent* e) override {
     const QEvent::Type t = e->type();
@@ -117,8 +127,10 @@ class Filter final : public QObject {
     auto* w = static_cast<QWidget*>(o);
     if (mouse && !e->spontaneous()) return false;
     if (key) {
-      if (e == lastKey && lastKeyReceiver && lastKeyReceiver != w && w->isAncestorOf(lastKeyReceiver)) return false;
+      const auto* k = static_cast<const QKeyEvent*>(e);
+      if (travelling(k, w)) return false;
       lastKey = e;
+      lastKeyTime = k->timestamp();
       lastKeyReceiver = w;
     }
     MSG m;
@@ -137,7 +149,7 @@ class Filter final : public QObject {
       m.wParam = MouseKeyFlagsOf(me->buttons(), me->modifiers());
       m.lParam = MAKELPARAM(static_cast<unsigned>(me->pos().x()), static_cast<unsigned>(me->pos().y()));
     }
-    QWidget* previous = target;
+    QPointer<QWidget> previous = target;
     target = w;
     skipAccel = false;
     BOOL swallow = pre ? pre(m) : FALSE;
@@ -171,7 +183,7 @@ void InputRouter::Uninstall() {
   g_filter = nullptr;
 }
 
-QWidget* InputRouter::Target() { return g_filter ? g_filter->target : nullptr; }
+QWidget* InputRouter::Target() { return g_filter ? g_filter->target.data() : nullptr; }
 void InputRouter::SkipAccelerators() {
   if (g_filter) g_filter->skipAccel = true;
 }

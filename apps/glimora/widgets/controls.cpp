@@ -18,6 +18,7 @@
 #include "platform/clipboard.h"
 #include "platform/display_list.h"
 #include "platform/dpi.h"
+#include "widgets/autohide.h"
 #include "widgets/filedlg.h"
 
 namespace {
@@ -227,9 +228,29 @@ void CDockablePane::AttachToTabWnd(CDockablePane* host, QMainWindow* frame, bool
   ShowPane(true, activate);
 }
 
+namespace {
+QMainWindow* frameOf(const QDockWidget& pane) { return qobject_cast<QMainWindow*>(pane.parentWidget()); }
+}  // namespace
+
+bool CDockablePane::IsAutoHidden() const {
+  QMainWindow* frame = frameOf(*this);
+  return frame && CAutoHideManager::Of(*frame).IsAutoHidden(*this);
+}
+
+bool CDockablePane::IsShown() const { return isVisible() || IsAutoHidden(); }
+
 void CDockablePane::ShowPane(bool show, bool activate) {
+  if (IsAutoHidden()) {
+    CAutoHideManager& m = CAutoHideManager::Of(*frameOf(*this));
+    if (show) m.SlideOut(*this, activate);
+    else if (m.SlidOut() == this) m.SlideIn();
+    return;
+  }
   setVisible(show);
-  if (show && activate) raise();
+  if (!show || !activate) return;
+  raise();
+  // A floating pane is a window of its own: in front of the main frame, where the user can reach it.
+  if (isFloating()) activateWindow();
 }
 
 QMenu* CDockablePane::MakePaneMenu(QWidget* parent) {
@@ -244,11 +265,32 @@ QMenu* CDockablePane::MakePaneMenu(QWidget* parent) {
   docking->setChecked(!isFloating());
   floating->setEnabled(features() & QDockWidget::DockWidgetFloatable);
   tabbed->setEnabled(false);
-  autoHide->setEnabled(false);
+  QMainWindow* frame = frameOf(*this);
+  const bool hidden = IsAutoHidden();
+  autoHide->setCheckable(true);
+  autoHide->setChecked(hidden);
+  autoHide->setEnabled(frame && (hidden || (!isFloating() && frame->dockWidgetArea(this) != Qt::NoDockWidgetArea)));
+  connect(autoHide, &QAction::triggered, this, [this, hidden] {
+    if (QMainWindow* f = frameOf(*this)) CAutoHideManager::Of(*f).SetAutoHide(*this, !hidden);
+  });
+  if (hidden) {
+    floating->setEnabled(false);
+    docking->setEnabled(false);
+  }
   return menu;
 }
 
 bool CDockablePane::OnShowControlBarMenu(QMenu&) { return false; }
+
+void CDockablePane::ShowPaneMenu(QPoint globalPos) {
+  QMenu* menu = MakePaneMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  if (!OnShowControlBarMenu(*menu)) {
+    delete menu;
+    return;
+  }
+  menu->popup(globalPos);
+}
 
 void CDockablePane::contextMenuEvent(QContextMenuEvent* e) {
   const QWidget* body = widget();
@@ -256,15 +298,13 @@ void CDockablePane::contextMenuEvent(QContextMenuEvent* e) {
     e->ignore();
     return;
   }
-  QMenu* menu = MakePaneMenu(this);
-  menu->setAttribute(Qt::WA_DeleteOnClose);
-  if (!OnShowControlBarMenu(*menu)) {
-    delete menu;
+  QMenu probe;
+  if (!OnShowControlBarMenu(probe)) {
     e->ignore();  // the frame's menu
     return;
   }
   e->accept();
-  menu->popup(e->globalPos());
+  ShowPaneMenu(e->globalPos());
 }
 
 void LocalizePaneMenu(QMenu& menu) {

@@ -93,10 +93,17 @@ class CDockablePane : public QtWnd<QDockWidget> {
   int PaneId() const { return GetDlgCtrlID(); }
   // Docks this pane as a tab of the host pane's tab group and shows it.
   void AttachToTabWnd(CDockablePane* host, QMainWindow* frame, bool activate = true);
+  // Shows or hides the pane; an auto-hidden one slides out (activate: with the focus) or back in.
   void ShowPane(bool show, bool activate);
+  // Shown docked or floating, or waiting auto-hidden at the frame's edge.
+  bool IsShown() const;
+  bool IsAutoHidden() const;
   // The pane menu as the framework makes it: Floating, Docking, Tabbed Document, Auto Hide, Hide, checked and
-  // enabled by the pane's state (Qt's panes cannot hide at the frame's edge: Auto Hide stays disabled).
+  // enabled by the pane's state (Auto Hide for a pane docked in a frame or auto-hidden).
   QMenu* MakePaneMenu(QWidget* parent);
+  // The pane menu at a point of the screen, as a right click on the caption shows it (nothing when the pane
+  // leaves its caption's menu to the frame).
+  void ShowPaneMenu(QPoint globalPos);
 
  protected:
   // Before the pane menu is shown (a right click on the caption); false: no pane menu, the frame's own.

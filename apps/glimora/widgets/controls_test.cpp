@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QTest>
@@ -19,9 +20,17 @@
 namespace {
 
 TEST(FileDialogFilters, TheProgramsFormAsQtReadsIt) {
-  EXPECT_EQ(QtFilterOf(u"Measurement File (*.msm)|*.msm|All Files (*.*)|*.*||"),
-            u"Measurement File (*.msm) (*.msm);;All Files (*.*) (*)");
+  // A description that shows its patterns shows them once, as Qt reads them.
+  EXPECT_EQ(QtFilterOf(u"Measurement File (*.msm)|*.msm|All Files (*.*)|*.*||"), u"Measurement File (*.msm);;All Files (*)");
+  EXPECT_EQ(QtFilterOf(u"TIFF (*.tif;*.tiff)|*.tif;*.tiff|Raw (v2)|*.raw|"), u"TIFF (*.tif *.tiff);;Raw (v2) (*.raw)");
   EXPECT_EQ(QtFilterOf(u"Images|*.png;*.tif; *.bmp|"), u"Images (*.png *.tif *.bmp)");
+  // The save dialog starts on the proposed name's type and appends the chosen filter's type.
+  const WStringView images = u"TIFF (*.tif;*.tiff)|*.tif;*.tiff|PNG (*.png)|*.png|All Files (*.*)|*.*||";
+  EXPECT_EQ(QtFilterFor(images, u"PNG"), u"PNG (*.png)");
+  EXPECT_EQ(QtFilterFor(images, u"tiff"), u"TIFF (*.tif *.tiff)");
+  EXPECT_EQ(QtFilterFor(images, u"xyz"), u"TIFF (*.tif *.tiff)");
+  EXPECT_EQ(ExtensionOfQtFilter(u"TIFF (*.tif *.tiff)"), u"tif");
+  EXPECT_EQ(ExtensionOfQtFilter(u"All Files (*)"), u"");
   EXPECT_EQ(QtFilterOf(u""), u"");
   EXPECT_EQ(FilterPatterns(u"PNG Files (*.png)|*.png|Bitmap Files(*.bmp)|*.bmp|All Files (*.*)|*.*||"),
             (std::vector<std::vector<WString>>{{u"*.png"}, {u"*.bmp"}, {u"*"}}));
@@ -145,6 +154,41 @@ TEST(InputRouting, ThePreTranslateFilterSeesInputFirstAndAcceleratorsComeAfter) 
   EXPECT_EQ(std::count(seen.begin(), seen.end(), WM_KEYDOWN), 2);
 }
 
+// A key that the focused child leaves travels up to the main window as the same event and is routed once;
+// the next key may be made at the same address after the child went away (hidden, or a closed dialog deleted)
+// and is routed too, without touching the gone child.
+TEST(InputRouting, EveryKeyOnceWhateverBecameOfTheWidgetThatTookTheLastOne) {
+  QWidget main;
+  main.resize(200, 100);
+  main.setFocusPolicy(Qt::StrongFocus);
+  main.show();
+  QApplication::setActiveWindow(&main);
+  int keys = 0;
+  InputRouter::Install(
+      [&](MSG& m) -> BOOL {
+        keys += m.message == WM_KEYDOWN;
+        return FALSE;
+      },
+      {});
+  auto typeIntoChildThenMain = [&](bool deleteChild) {
+    auto* child = new QWidget(&main);
+    child->setFocusPolicy(Qt::StrongFocus);
+    child->show();
+    child->setFocus();
+    QTest::keyClick(child, Qt::Key_A);
+    if (deleteChild) delete child;
+    else child->hide();
+    main.setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), &main);
+    QTest::keyClick(&main, Qt::Key_B);
+  };
+  typeIntoChildThenMain(false);
+  EXPECT_EQ(keys, 2);
+  typeIntoChildThenMain(true);
+  EXPECT_EQ(keys, 4);
+  InputRouter::Uninstall();
+}
+
 }  // namespace
 
 TEST(PaneMenu, LocalizedWithoutTheTabbedEntryKeepingActionsAndStates) {
@@ -162,12 +206,12 @@ TEST(PaneMenu, LocalizedWithoutTheTabbedEntryKeepingActionsAndStates) {
     QStringList expected;
   };
   const Case cases[] = {
-      {"", {"Floating", "Docking+", "Auto Hide-", "Hide"}},
+      {"", {"Floating", "Docking+", "Auto Hide", "Hide"}},
       // An empty translation keeps the framework's text.
       {R"(<language code="de"><string key="ids_panefloating">Unverankert</string>
           <string key="ids_panedocking">Andocken</string><string key="ids_paneautohide"></string>
           <string key="ids_panehide">Ausblenden</string></language>)",
-       {"Unverankert", "Andocken+", "Auto Hide-", "Ausblenden"}},
+       {"Unverankert", "Andocken+", "Auto Hide", "Ausblenden"}},
   };
   for (const Case& c : cases) {
     i18n_load_memory(english, c.language);

@@ -56,10 +56,15 @@ class QtFileDialogs final : public IFileDialogs {
   std::optional<WString> Save(QWidget* parent, const FileDialogRequest& r) override {
     QFileDialog::Options o;
     if (!r.overwritePrompt) o |= QFileDialog::DontConfirmOverwrite;
+    // The filter of the proposed name's type is the chosen one; a name typed without a type takes the type
+    // of the filter chosen when the dialog closes.
+    const QString suffix = QFileInfo(WToQt(r.initialPath)).suffix();
+    QString selected = WToQt(QtFilterFor(r.filter, suffix.isEmpty() ? r.defaultExt : QtToW(suffix)));
     const QString f =
-        QFileDialog::getSaveFileName(parent, WToQt(r.title), WToQt(r.initialPath), WToQt(QtFilterOf(r.filter)), nullptr, o);
+        QFileDialog::getSaveFileName(parent, WToQt(r.title), WToQt(r.initialPath), WToQt(QtFilterOf(r.filter)), &selected, o);
     if (f.isEmpty()) return std::nullopt;
-    return WithDefaultExtension(QtToW(f), r.defaultExt);
+    const WString chosen = ExtensionOfQtFilter(QtToW(selected));
+    return WithDefaultExtension(QtToW(f), chosen.empty() ? r.defaultExt : chosen);
   }
   std::optional<WString> Folder(QWidget* parent, const FileDialogRequest& r) override {
     const QString f = QFileDialog::getExistingDirectory(parent, WToQt(r.title), WToQt(r.initialPath));
@@ -76,16 +81,46 @@ IFileDialogs* g_dialogs = &g_qt;
 IFileDialogs& FileDialogs() { return *g_dialogs; }
 void SetFileDialogs(IFileDialogs* d) { g_dialogs = d ? d : &g_qt; }
 
+namespace {
+// A pair as Qt's dialog shows and reads it: the description with its patterns in one pair of brackets (Qt
+// takes the last brackets as the patterns, so a description that shows its own in the program's form has
+// them replaced, not repeated).
+WString qtEntry(const Pair& p) {
+  WString label = Trim(p.description);
+  if (!label.empty() && label.back() == u')') {
+    const size_t open = label.rfind(u'(');
+    if (open != WString::npos && label.find(u'*', open) != WString::npos) label = Trim(label.substr(0, open));
+  }
+  WString pats;
+  for (const WString& pat : p.patterns) pats += (pats.empty() ? u"" : u" ") + pat;
+  return label + u" (" + pats + u")";
+}
+}  // namespace
+
 WString QtFilterOf(WStringView filter) {
   WString out;
   for (const Pair& p : pairsOf(filter)) {
     if (!out.empty()) out += u";;";
-    WString pats;
-    for (const WString& pat : p.patterns) pats += (pats.empty() ? u"" : u" ") + pat;
-    // A description that already shows its patterns in brackets keeps them; Qt reads the last brackets.
-    out += p.description + u" (" + pats + u")";
+    out += qtEntry(p);
   }
   return out;
+}
+
+WString QtFilterFor(WStringView filter, WStringView extension) {
+  const WString wanted = u"*." + ToLower(extension);
+  const std::vector<Pair> pairs = pairsOf(filter);
+  for (const Pair& p : pairs)
+    for (const WString& pat : p.patterns)
+      if (ToLower(pat) == wanted) return qtEntry(p);
+  return pairs.empty() ? WString() : qtEntry(pairs.front());
+}
+
+WString ExtensionOfQtFilter(WStringView entry) {
+  const size_t open = entry.rfind(u'(');
+  if (open == WStringView::npos) return {};
+  const WStringView first = entry.substr(open + 1, entry.find_first_of(u" )", open + 1) - open - 1);
+  if (first.size() < 3 || first.substr(0, 2) != u"*." || first.find_first_of(u"*?[", 2) != WStringView::npos) return {};
+  return WString(first.substr(2));
 }
 
 std::vector<std::vector<WString>> FilterPatterns(WStringView filter) {

@@ -35,6 +35,10 @@ void SetFileDialogs(IFileDialogs* d);  // null: the real ones again
 // "A (*.a)|*.a|All Files (*.*)|*.*||" as Qt's "A (*.a);;All Files (*)": each pair's description with its
 // patterns ("*.*" meaning every file).
 WString QtFilterOf(WStringView filter);
+// The Qt entry of the first pair with a pattern of that extension ("png": "PNG (*.png)"), else of the first.
+WString QtFilterFor(WStringView filter, WStringView extension);
+// The extension of a Qt entry's first pattern when it names one ("PNG (*.png *.PNG)": "png"), else empty.
+WString ExtensionOfQtFilter(WStringView entry);
 // The patterns of the filter's pairs, in order ({"*.msm"}, {"*"}).
 std::vector<std::vector<WString>> FilterPatterns(WStringView filter);
 // The name with ".ext" appended when it has no extension.

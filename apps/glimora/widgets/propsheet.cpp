@@ -1,12 +1,17 @@
 #include "widgets/propsheet.h"
 
 #include <QBoxLayout>
+#include <QFontMetrics>
+#include <QShortcut>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
 
+#include <algorithm>
+
 #include "i18n/i18n.h"
+#include "platform/dpi.h"
 #include "widgets/resource.h"
 
 namespace {
@@ -14,6 +19,10 @@ SheetAnswerer g_sheetAnswerer;
 }
 
 void SetSheetAnswerer(SheetAnswerer a) { g_sheetAnswerer = std::move(a); }
+
+int ListLookWidth(int widestTitle, int dpi) {
+  return std::clamp(widestTitle, 64, std::max(64, MulDiv(256, dpi, 96))) + MulDiv(8, dpi, 96) + 20;
+}
 
 CPropertyPage::CPropertyPage(int templateId, WStringView title) : CDialog(templateId), title_(title) {}
 
@@ -91,9 +100,16 @@ bool CPropertySheet::Prepare() {
     connect(next_, &QPushButton::clicked, this, [this] { PressNext(); });
     connect(finish_, &QPushButton::clicked, this, [this] { PressFinish(); });
   } else {
+    if (listWidth_ < 0) {
+      const QFontMetrics metrics(font());
+      int widest = 0;
+      for (CPropertyPage* p : pages_) widest = std::max(widest, metrics.horizontalAdvance(WToQt(p->Title())));
+      listWidth_ = ListLookWidth(widest, ScreenDpiX());
+    }
     if (listWidth_ > 0) {
       auto* row = new QHBoxLayout();
       list_ = new QListWidget(this);
+      list_->setObjectName("sheetList");
       list_->setFixedWidth(listWidth_);
       stack_ = new QStackedWidget(this);
       row->addWidget(list_);
@@ -133,6 +149,17 @@ bool CPropertySheet::Prepare() {
   }
   connect(cancel_, &QPushButton::clicked, this, [this] { PressCancel(); });
   v->addLayout(buttons);
+  if (!wizard_) {
+    // The keys that turn the pages, under tabs or in the list.
+    auto turn = [this](int by) {
+      const int n = GetPageCount();
+      if (n > 1) SetActivePage((active_ + by + n) % n);
+    };
+    for (const char* k : {"Ctrl+Tab", "Ctrl+PgDown"})
+      connect(new QShortcut(QKeySequence(k), this), &QShortcut::activated, this, [turn] { turn(1); });
+    for (const char* k : {"Ctrl+Shift+Tab", "Ctrl+Shift+Backtab", "Ctrl+PgUp"})
+      connect(new QShortcut(QKeySequence(k), this), &QShortcut::activated, this, [turn] { turn(-1); });
+  }
   show(start_ >= 0 && start_ < GetPageCount() ? start_ : 0);
   updateButtons();
   return true;

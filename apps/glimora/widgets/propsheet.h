@@ -1,5 +1,7 @@
 // Property sheets (pages under tabs or in a list on the left, with OK, Cancel and Apply) and wizards (one page at a time with Back,
-// Next and Finish). Pages are dialogs of their own templates; a page is made when it is first shown.
+// Next and Finish). Pages are dialogs of their own templates; a page is made when it is first shown. Ctrl+Tab
+// and Ctrl+Page Down turn to the next page, with Shift or Page Up to the one before; in the list look the
+// arrow keys of the list do too.
 //
 // OK and Apply validate the active page first (OnKillActive) and then apply every page that was shown
 // (OnApply); a page that refuses keeps the sheet open on it. In a wizard each page returns the template of
@@ -49,6 +51,10 @@ class CPropertyPage : public CDialog {
   bool shown_ = false;
 };
 
+// The width of the list look's column: the widest page title in the interface font, kept between 64 pixels
+// and 256 at 96 DPI, with room for the list's frame and margin.
+int ListLookWidth(int widestTitle, int dpi);
+
 using SheetAnswerer = std::function<INT_PTR(CPropertySheet&)>;
 void SetSheetAnswerer(SheetAnswerer a);
 
@@ -62,6 +68,8 @@ class CPropertySheet : public QtWnd<QDialog> {
   void SetWizardMode() { wizard_ = true; }
   // The pages listed on the left in a column this many pixels wide instead of under tabs (before Prepare).
   void SetListLook(int width) { listWidth_ = width; }
+  // The list look with the column as wide as the widest page title needs (ListLookWidth).
+  void UseListLook() { listWidth_ = -1; }
   int ListWidth() const { return listWidth_; }
   bool IsWizard() const { return wizard_; }
   void SetWizardButtons(DWORD flags);

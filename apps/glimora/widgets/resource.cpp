@@ -203,6 +203,11 @@ const DialogTemplate* FindDialogTemplate(int id) {
   auto it = dialogs().find(id);
   return it == dialogs().end() ? nullptr : &it->second;
 }
+std::vector<int> DialogTemplateIds() {
+  std::vector<int> out;
+  for (const auto& [id, t] : dialogs()) out.push_back(id);
+  return out;
+}
 void RegisterMenuTemplate(MenuTemplate t) { menus()[t.id] = std::move(t); }
 const MenuTemplate* FindMenuTemplate(int id) {
   auto it = menus().find(id);

@@ -75,6 +75,8 @@ struct DialogTemplate {
 // Replaces a template of the same id.
 void RegisterDialogTemplate(DialogTemplate t);
 const DialogTemplate* FindDialogTemplate(int id);
+// The ids of every registered template, in ascending order.
+std::vector<int> DialogTemplateIds();
 
 struct MenuItem {
   UINT id = 0;  // 0 with no text: a separator; 0 with children: a pop-up

@@ -58,6 +58,10 @@ class QtWnd : public QBase, public CWnd {
     return RECT{0, 0, r.width(), r.height()};
   }
   void SetFocus() override { QBase::setFocus(); }
+  POINT ClientToScreen(POINT p) const override {
+    const QPoint g = QBase::mapToGlobal(QPoint(p.x, p.y));
+    return POINT{g.x(), g.y()};
+  }
   BOOL DestroyWindow() override {
     const BOOL r = CWnd::DestroyWindow();
     QBase::hide();

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <mutex>
@@ -15,16 +17,31 @@ namespace camd {
 
 enum ConnPhase { kPending, kEstablished, kPushedOut };
 
+// A peer idle this long may give its slot to a new one when all are taken.
+constexpr int64_t kYieldIdleMs = 1000;
+
+inline int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 // What a connection's thread is told and tells: stop when the server stops;
 // Establish once the peer has said what it wants (a handshake, a request):
-// false when the peer was pushed out for a new one before that.
+// false when the peer was pushed out for a new one before that. Idle marks an
+// established peer that waits without asking anything (its slot can go to a
+// new peer when all are taken), Busy one that may not be pushed out.
 struct ConnState {
   const std::atomic<bool>& stop;
   std::atomic<int>& phase;
+  std::atomic<int64_t>& idleSince;  // ms, 0: not to be pushed out
   bool Establish() {
     int expected = kPending;
     return phase.compare_exchange_strong(expected, kEstablished) || expected == kEstablished;
   }
+  void Idle() {
+    if (!idleSince.load()) idleSince = NowMs();
+  }
+  void Busy() { idleSince = 0; }
 };
 
 class AcceptLoop {
@@ -32,14 +49,20 @@ class AcceptLoop {
   ~AcceptLoop() { Stop(); }
   // serve(fd, state) runs on its own thread per connection; the loop closes fd
   // after it. When all slots are taken, a new peer pushes out the oldest one
-  // that has not yet said what it wants: silent peers cannot hold the slots.
+  // that has not yet said what it wants, else the one idle longest (for a
+  // second at least): silent and idle peers cannot hold the slots.
   void Start(int listenFd, size_t maxConnections, std::function<void(int, ConnState&)> serve) {
     fd_ = listenFd;
     stop_ = false;
     thread_ = std::thread([this, maxConnections, serve = std::move(serve)] {
       while (!stop_) {
         pollfd p{fd_, POLLIN, 0};
-        if (poll(&p, 1, 100) != 1) continue;
+        if (poll(&p, 1, 100) != 1) {
+          // Ended connections are closed soon, not only when the next peer comes.
+          std::lock_guard<std::mutex> hold(lock_);
+          Reap();
+          continue;
+        }
         const int c = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (c < 0) continue;
         timeval tv{5, 0};  // a peer that stops reading is dropped
@@ -53,7 +76,7 @@ class AcceptLoop {
         auto& slot = conns_.emplace_back();
         slot.fd = c;
         slot.thread = std::thread([this, c, &slot, serve] {
-          ConnState state{stop_, slot.phase};
+          ConnState state{stop_, slot.phase, slot.idleSince};
           serve(c, state);
           shutdown(c, SHUT_RDWR);  // the peer sees the end now
           slot.done = true;        // closed after the join, so the number is not reused early
@@ -81,6 +104,7 @@ class AcceptLoop {
     int fd = -1;
     std::atomic<bool> done{false};
     std::atomic<int> phase{kPending};
+    std::atomic<int64_t> idleSince{0};
     std::thread thread;
   };
   // With lock_ held.
@@ -107,7 +131,17 @@ class AcceptLoop {
       shutdown(c.fd, SHUT_RDWR);  // its thread sees the end and finishes
       return true;
     }
-    return false;
+    Conn* idlest = nullptr;
+    const int64_t now = NowMs();
+    for (auto& c : conns_) {
+      const int64_t since = c.idleSince.load();
+      if (c.phase != kEstablished || !since || now - since < kYieldIdleMs) continue;
+      if (!idlest || since < idlest->idleSince.load()) idlest = &c;
+    }
+    if (!idlest) return false;
+    idlest->phase = kPushedOut;
+    shutdown(idlest->fd, SHUT_RDWR);
+    return true;
   }
 
   int fd_ = -1;

@@ -124,8 +124,11 @@ class Server {
 std::unique_ptr<Server> MakeHttpMjpegServer(FrameHub* hub, int quality, const Tickets* tickets);
 std::unique_ptr<Server> MakeRtspServer(FrameHub* hub, int fps, const Tickets* tickets, std::string* error);
 // streamUrl(host, ticket) gives the stream's URL as reached at host, with the
-// ticket (empty: none) in its path.
+// ticket (empty: none) in its path. A peer that asks nothing for idleMs is let
+// go, unless it holds a ticket or watches.
+constexpr int kControlIdleMs = 60000;
 std::unique_ptr<Server> MakeControlServer(FrameSource* source, std::string token, Tickets* tickets,
-                                          std::function<std::string(const std::string&, const std::string&)> streamUrl);
+                                          std::function<std::string(const std::string&, const std::string&)> streamUrl,
+                                          int idleMs = kControlIdleMs);
 
 }  // namespace camd

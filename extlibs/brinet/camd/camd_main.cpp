@@ -5,11 +5,16 @@
 //   brinet-camd [--source pattern|camera] [--camera INDEX] [--library PATH]
 //               [--protocol http|rtsp] [--port N] [--control-port N]
 //               [--bind ADDRESS] [--token-file FILE] [--size WxH] [--fps N]
-//               [--quality Q] [--still] [--white-balance FLAGS] [--seconds S]
+//               [--quality Q] [--still] [--white-balance FLAGS] [--idle-seconds S]
+//               [--seconds S]
 //
 // It binds 127.0.0.1 unless --bind names another address; off loopback it
-// takes a shared token, read from --token-file (its first line, without the
-// line ending) or from BRINET_CAMD_TOKEN, and does not start without one.
+// takes a shared token of at least 16 characters, read from --token-file (its
+// first line, without the line ending) or from BRINET_CAMD_TOKEN, and does not
+// start without one. It serves 64 stream clients at once (each library camera
+// on it holds a stream and two control connections); a control peer that asks
+// nothing for --idle-seconds (60) is let go, and a stream client that cannot
+// take a frame within 2 seconds is dropped.
 // With a token the control channel admits only its holders, and a stream only
 // a request that carries the ticket its holder got on the control channel.
 // Nothing is encrypted. Port 0 picks free ports. When it is listening it
@@ -19,6 +24,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -39,7 +45,8 @@ int Usage() {
   fprintf(stderr,
           "usage: brinet-camd [--source pattern|camera] [--camera INDEX] [--library PATH] [--protocol http|rtsp]\n"
           "                   [--port N] [--control-port N] [--bind ADDRESS] [--token-file FILE] [--size WxH]\n"
-          "                   [--fps N] [--quality Q] [--still] [--white-balance FLAGS] [--seconds S]\n");
+          "                   [--fps N] [--quality Q] [--still] [--white-balance FLAGS] [--idle-seconds S]\n"
+          "                   [--seconds S]\n");
   return 2;
 }
 
@@ -58,7 +65,7 @@ std::string OwnFolder() {
 int main(int argc, char** argv) {
   std::string source = "pattern", protocol = "http", bind = "127.0.0.1", tokenFile, library;
   int camera = 0, port = 0, controlPort = 0, quality = 85;
-  double seconds = 0;
+  double seconds = 0, idleSeconds = camd::kControlIdleMs / 1000.0;
   camd::PatternOptions pattern;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -85,6 +92,8 @@ int main(int argc, char** argv) {
       quality = std::max(1, std::min(100, atoi(argv[++i])));
     else if (a == "--seconds" && hasValue)
       seconds = atof(argv[++i]);
+    else if (a == "--idle-seconds" && hasValue)
+      idleSeconds = std::max(0.1, std::min(86400.0, atof(argv[++i])));
     else if (a == "--white-balance" && hasValue) {
       pattern.whiteBalance = true;
       pattern.whiteBalanceFlags = static_cast<uint32_t>(strtoul(argv[++i], nullptr, 0)) &
@@ -118,9 +127,9 @@ int main(int argc, char** argv) {
     token = t;
   }
   const std::string bareBind = bind.size() > 2 && bind.front() == '[' ? bind.substr(1, bind.size() - 2) : bind;
-  if (!brinet::IsLoopbackHost(bareBind) && token.size() < 8) {
+  if (!brinet::IsLoopbackHost(bareBind) && token.size() < 16) {
     fprintf(stderr,
-            "brinet-camd: binding %s needs a token of at least 8 characters (--token-file or BRINET_CAMD_TOKEN)\n",
+            "brinet-camd: binding %s needs a token of at least 16 characters (--token-file or BRINET_CAMD_TOKEN)\n",
             bind.c_str());
     return 2;
   }
@@ -166,7 +175,7 @@ int main(int argc, char** argv) {
                                : "rtsp://" + host + ":" + std::to_string(streamPort) + "/live") +
            (ticket.empty() ? "" : "/" + ticket);
   };
-  auto control = camd::MakeControlServer(src.get(), token, &tickets, urlAt);
+  auto control = camd::MakeControlServer(src.get(), token, &tickets, urlAt, static_cast<int>(idleSeconds * 1000));
   if (!src->Start(&hub)) {
     fprintf(stderr, "brinet-camd: the camera does not start\n");
     return 3;

@@ -1,11 +1,14 @@
 // brinet-camd's servers: HTTP multipart MJPEG, RTSP (H.264 over RTP
 // interleaved on the RTSP connection) and the control channel.
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <sstream>
@@ -27,6 +30,73 @@ namespace {
 
 using brinet::SendAll;
 bool SendText(int fd, const std::string& s) { return SendAll(fd, s.data(), s.size()); }
+
+// Stream clients one server takes at once: each library camera on it holds
+// one, and a request and a watch connection on the control channel.
+constexpr size_t kStreamSlots = 64;
+constexpr size_t kControlSlots = 2 * kStreamSlots;
+// A stream client must take each frame within this time, and may stay behind
+// (frames of its own still waiting to go) no longer: one that falls behind is
+// dropped rather than holding its slot.
+constexpr int kFrameSendMs = 2000;
+// What may wait in a client's socket before it counts as behind: an MJPEG
+// client then skips frames, and is dropped when that lasts; an RTSP client,
+// which cannot skip, is dropped once more than kFrameSendMs of the stream
+// (and this floor) waits.
+constexpr size_t kBehindBytes = 128u << 10;
+constexpr size_t kBehindFloor = 16u << 10;
+
+// Bytes written to a socket that its peer has not taken yet.
+size_t Unsent(int fd) {
+  int n = 0;
+  return ioctl(fd, TIOCOUTQ, &n) == 0 && n > 0 ? static_cast<size_t>(n) : 0;
+}
+
+// Drops a client at once when its connection closes: what still waits for
+// it is thrown away (a reset) instead of being sent at its pace.
+void Abort(int fd) {
+  const linger now{1, 0};
+  setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+}
+
+// Tells whether a client has been behind for too long: each call says
+// whether it is behind now.
+class Lag {
+ public:
+  bool TooLong(bool behind) {
+    if (!behind) {
+      since_ = {};
+      return false;
+    }
+    const auto now = brinet::Clock::now();
+    if (since_ == brinet::Deadline{}) since_ = now;
+    return now - since_ > std::chrono::milliseconds(kFrameSendMs);
+  }
+
+ private:
+  brinet::Deadline since_{};
+};
+
+// Sends all of data before the deadline; false when the peer is gone or
+// cannot take it in time.
+bool SendBy(int fd, const void* data, size_t n, brinet::Deadline until) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  while (n > 0) {
+    const ssize_t k = send(fd, p, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (k > 0) {
+      p += k;
+      n -= static_cast<size_t>(k);
+      continue;
+    }
+    if (k < 0 && errno == EINTR) continue;
+    if (k == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
+    const int left = brinet::MsLeft(until);
+    if (left <= 0) return false;
+    pollfd w{fd, POLLOUT, 0};
+    if (poll(&w, 1, left) < 0 && errno != EINTR) return false;
+  }
+  return true;
+}
 
 // Reads until a blank line ends the request head (at most 16 KiB, within timeoutMs).
 bool ReadHead(int fd, std::string* buf, std::string* head, const std::atomic<bool>& stop, int timeoutMs) {
@@ -66,13 +136,14 @@ const char kForbidden[] = "403 Forbidden";
 
 // A stream server: one thread encodes each new frame of the hub, one thread
 // per client sends the encoded frames. A client has kGreetingMs for its
-// request; a request without a ticket, when one is required, is refused.
+// request; a request without a ticket, when one is required, is refused, and
+// a stream ends when its ticket does.
 class StreamServer : public Server {
  public:
   bool Start(int fd) override {
     stop_ = false;
     encoder_ = std::thread([this] { Encode(); });
-    loop_.Start(fd, 16, [this](int c, ConnState& state) { Serve(c, state); });
+    loop_.Start(fd, kStreamSlots, [this](int c, ConnState& state) { Serve(c, state); });
     return true;
   }
   void Stop() override {
@@ -148,6 +219,7 @@ class HttpMjpegServer final : public StreamServer {
                   "Cache-Control: no-cache\r\nConnection: close\r\n\r\n"))
       return;
     uint64_t seen = 0;
+    Lag lag;
     while (!stop && !stop_) {
       std::shared_ptr<const std::vector<uint8_t>> jpeg;
       {
@@ -158,9 +230,17 @@ class HttpMjpegServer final : public StreamServer {
         seen = jpegSeq_;
       }
       if (!jpeg) continue;
+      if (!Admits(target)) return;  // its ticket ended
+      // A client still taking older frames skips this one, for so long.
+      const bool behind = Unsent(fd) > std::max(kBehindBytes, 4 * jpeg->size());
+      if (lag.TooLong(behind)) return Abort(fd);
+      if (behind) continue;
       const std::string part =
           "--brinetframe\r\nContent-Type: image/jpeg\r\nContent-Length: " + std::to_string(jpeg->size()) + "\r\n\r\n";
-      if (!SendText(fd, part) || !SendAll(fd, jpeg->data(), jpeg->size()) || !SendText(fd, "\r\n")) return;
+      const brinet::Deadline until = brinet::After(kFrameSendMs);
+      if (!SendBy(fd, part.data(), part.size(), until) || !SendBy(fd, jpeg->data(), jpeg->size(), until) ||
+          !SendBy(fd, "\r\n", 2, until))
+        return Abort(fd);
     }
   }
 
@@ -271,14 +351,15 @@ class RtspServer final : public StreamServer {
     }
   }
 
-  // The first packet after seq, or the newest key frame when seq fell out of
-  // the ring or is 0 (a client joining).
+  // The first packet after seq, or the newest key frame when seq is 0 (a
+  // client joining); none when seq fell out of the ring (the client fell
+  // behind).
   std::shared_ptr<Packet> NextPacket(uint64_t seq, const std::atomic<bool>& stop) {
     std::unique_lock<std::mutex> hold(lock_);
     for (int waits = 0; waits < 10 && !stop && !stop_; ++waits) {
       if (!ring_.empty()) {
-        const bool lost = seq == 0 || ring_.front()->seq > seq + 1;
-        if (lost) {
+        if (seq != 0 && ring_.front()->seq > seq + 1) return nullptr;
+        if (seq == 0) {
           for (auto it = ring_.rbegin(); it != ring_.rend(); ++it)
             if ((*it)->key && (*it)->seq > seq) return *it;
         } else {
@@ -300,6 +381,7 @@ class RtspServer final : public StreamServer {
 
   struct Interleaved {
     int fd;
+    brinet::Deadline until{};  // for the frame being sent
     bool failed = false;
   };
   static int WritePacket(void* opaque, uint8_t* buf, int size) {
@@ -308,7 +390,8 @@ class RtspServer final : public StreamServer {
     // RTCP goes on the odd channel.
     const uint8_t channel = size >= 2 && buf[1] >= 200 && buf[1] <= 204 ? 1 : 0;
     const uint8_t head[4] = {'$', channel, static_cast<uint8_t>(size >> 8), static_cast<uint8_t>(size)};
-    if (!SendAll(out->fd, head, 4) || !SendAll(out->fd, buf, static_cast<size_t>(size))) {
+    if (!SendBy(out->fd, head, 4, out->until) || !SendBy(out->fd, buf, static_cast<size_t>(size), out->until)) {
+      Abort(out->fd);
       out->failed = true;
       return AVERROR(EIO);
     }
@@ -316,7 +399,7 @@ class RtspServer final : public StreamServer {
   }
 
   // Streams packets as RTP over the RTSP connection until the client leaves.
-  void Play(int fd, std::string& buf, const std::atomic<bool>& stop) {
+  void Play(int fd, std::string& buf, const std::string& url, const std::atomic<bool>& stop) {
     auto first = NextPacket(0, stop);
     if (!first) return;
     AVFormatContext* oc = nullptr;
@@ -334,8 +417,24 @@ class RtspServer final : public StreamServer {
     AVPacket* pkt = av_packet_alloc();
     if (avformat_write_header(oc, nullptr) >= 0) {
       const int64_t base = first->ptsMs;
-      for (auto p = first; p && !stop && !out.failed; p = NextPacket(p->seq, stop)) {
+      // What was sent in the last kFrameSendMs: a client with more than that
+      // still waiting is that far behind the live picture, and is dropped.
+      std::deque<std::pair<brinet::Deadline, size_t>> recent;
+      size_t recentBytes = 0;
+      for (auto p = first; p && !stop && !out.failed && Admits(url); p = NextPacket(p->seq, stop)) {
+        const auto now = brinet::Clock::now();
+        while (!recent.empty() && now - recent.front().first > std::chrono::milliseconds(kFrameSendMs)) {
+          recentBytes -= recent.front().second;
+          recent.pop_front();
+        }
+        if (Unsent(fd) > std::max(kBehindFloor, recentBytes)) {
+          Abort(fd);
+          break;
+        }
+        recent.emplace_back(now, p->data.size());
+        recentBytes += p->data.size();
         if (av_new_packet(pkt, static_cast<int>(p->data.size())) < 0) break;
+        out.until = brinet::After(kFrameSendMs);
         std::memcpy(pkt->data, p->data.data(), p->data.size());
         pkt->pts = pkt->dts = av_rescale_q(p->ptsMs - base, AVRational{1, 1000}, st->time_base);
         if (p->key) pkt->flags |= AV_PKT_FLAG_KEY;
@@ -420,7 +519,7 @@ class RtspServer final : public StreamServer {
       } else if (method == "PLAY" && setUp) {
         if (!state.Establish()) return;
         SendText(fd, Reply(cseq, "200 OK", "Session: " + session + "\r\nRange: npt=0.000-\r\n"));
-        Play(fd, buf, stop);
+        Play(fd, buf, url, stop);
         return;
       } else if (method == "TEARDOWN") {
         SendText(fd, Reply(cseq, "200 OK"));
@@ -451,14 +550,18 @@ struct Watcher {
 class ControlServer final : public Server {
  public:
   ControlServer(FrameSource* source, std::string token, Tickets* tickets,
-                std::function<std::string(const std::string&, const std::string&)> streamUrl)
-      : source_(source), token_(std::move(token)), tickets_(tickets), streamUrl_(std::move(streamUrl)) {
+                std::function<std::string(const std::string&, const std::string&)> streamUrl, int idleMs)
+      : source_(source),
+        token_(std::move(token)),
+        tickets_(tickets),
+        streamUrl_(std::move(streamUrl)),
+        idleMs_(idleMs) {
     source_->SetOnChange([this](int code, int value) { Broadcast(code, value); });
   }
   ~ControlServer() override { Stop(); }
 
   bool Start(int fd) override {
-    loop_.Start(fd, 32, [this](int c, ConnState& state) { Serve(c, state); });
+    loop_.Start(fd, kControlSlots, [this](int c, ConnState& state) { Serve(c, state); });
     return true;
   }
   void Stop() override {
@@ -489,7 +592,9 @@ class ControlServer final : public Server {
 
   // The watcher's thread: sends what was queued until the peer leaves, a send
   // fails or stalls past the send time-out, or the watcher falls too far behind.
-  void ServeWatcher(int fd, const std::atomic<bool>& stop) {
+  void ServeWatcher(int fd, ConnState& state) {
+    const std::atomic<bool>& stop = state.stop;
+    state.Idle();  // it asks nothing more: its slot may go to a new peer when all are taken
     auto w = std::make_shared<Watcher>();
     w->fd = fd;
     {
@@ -539,12 +644,39 @@ class ControlServer final : public Server {
     return out + "END\n";
   }
 
+  // Whether the proof holds; after a wrong one every HELLO waits a little
+  // longer (up to kMaxGuessDelayMs), so that guessing the token is slow, and
+  // each wrong one is logged.
+  bool ProofHolds(const std::string& proof, const std::string& nonce, int fd, const std::atomic<bool>& stop) {
+    if (token_.empty()) return true;
+    brinet::Deadline wait;
+    {
+      std::lock_guard<std::mutex> hold(guessLock_);
+      wait = nextGuess_;
+    }
+    while (!stop && brinet::Clock::now() < wait) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const bool ok = brinet::TokenEqual(proof, brinet::TokenProof(token_, nonce));
+    std::lock_guard<std::mutex> hold(guessLock_);
+    if (ok) {
+      failures_ = 0;
+      return true;
+    }
+    ++failures_;
+    nextGuess_ = brinet::After(std::min(kMaxGuessDelayMs, 50 << std::min(failures_, 5)));
+    fprintf(stderr, "brinet-camd: wrong token from %s (%d in a row)\n", SocketAddress(fd, false).c_str(), failures_);
+    return false;
+  }
+
+  // A peer that has said HELLO and then asks nothing for idleMs_ is let go
+  // (a library client connects again when it next asks), unless it holds a
+  // stream's ticket.
   void Serve(int fd, ConnState& state) {
     brinet::LineConn conn(fd);
     std::string line, ticket;
     bool hello = false;
     const std::string nonce = brinet::NewNonce();
     const brinet::Deadline helloBy = brinet::After(brinet::kGreetingMs);
+    brinet::Deadline idleBy{};
     SendText(fd, "BRINET-CAMD 1 " + nonce + "\n");
     while (!state.stop) {
       const brinet::LineConn::Status st = conn.ReadLine(&line, hello ? brinet::After(200) : std::min(helloBy, brinet::After(200)));
@@ -558,23 +690,37 @@ class ControlServer final : public Server {
           SendText(fd, "ERR denied\n");
           break;
         }
+        if (hello && ticket.empty() && brinet::Clock::now() >= idleBy) break;
         continue;
       }
+      state.Busy();
       std::istringstream in(line);
       std::string verb;
       in >> verb;
       if (!hello) {
         std::string proof;
         in >> proof;
-        if (verb != "HELLO" || (!token_.empty() && !brinet::TokenEqual(proof, brinet::TokenProof(token_, nonce))) ||
-            !state.Establish()) {
+        if (verb != "HELLO" || !ProofHolds(proof, nonce, fd, state.stop) || !state.Establish()) {
           SendText(fd, "ERR denied\n");
           break;
         }
         hello = true;
         SendText(fd, "OK brinet-camd 1\n");
+        state.Idle();
+        idleBy = brinet::After(idleMs_);
         continue;
       }
+      // Mark it idle again once answered, unless it now holds a ticket.
+      struct IdleAgain {
+        ConnState& state;
+        const std::string& ticket;
+        brinet::Deadline& idleBy;
+        int ms;
+        ~IdleAgain() {
+          idleBy = brinet::After(ms);
+          if (ticket.empty()) state.Idle();
+        }
+      } idleAgain{state, ticket, idleBy, idleMs_};
       if (verb == "DEVICE") {
         SendText(fd, DeviceText(fd, &ticket));
       } else if (verb == "GET") {
@@ -593,7 +739,7 @@ class ControlServer final : public Server {
       } else if (verb == "CODECS") {
         SendText(fd, "OK H264 MJPG\n");
       } else if (verb == "WATCH") {
-        ServeWatcher(fd, state.stop);
+        ServeWatcher(fd, state);
         break;
       } else {
         SendText(fd, "ERR " + std::to_string(STRELNET_E_NOTIMPL) + "\n");
@@ -607,6 +753,12 @@ class ControlServer final : public Server {
   std::string token_;
   Tickets* tickets_;
   std::function<std::string(const std::string&, const std::string&)> streamUrl_;
+  static constexpr int kMaxGuessDelayMs = 1600;
+
+  int idleMs_;
+  std::mutex guessLock_;  // guards nextGuess_ and failures_
+  brinet::Deadline nextGuess_{};
+  int failures_ = 0;
   std::mutex watchLock_;  // guards watchers_ and their queues
   std::condition_variable watchWake_;
   std::vector<std::shared_ptr<Watcher>> watchers_;
@@ -660,8 +812,9 @@ std::unique_ptr<Server> MakeRtspServer(FrameHub* hub, int fps, const Tickets* ti
 }
 
 std::unique_ptr<Server> MakeControlServer(FrameSource* source, std::string token, Tickets* tickets,
-                                          std::function<std::string(const std::string&, const std::string&)> streamUrl) {
-  return std::make_unique<ControlServer>(source, std::move(token), tickets, std::move(streamUrl));
+                                          std::function<std::string(const std::string&, const std::string&)> streamUrl,
+                                          int idleMs) {
+  return std::make_unique<ControlServer>(source, std::move(token), tickets, std::move(streamUrl), idleMs);
 }
 
 }  // namespace camd

@@ -283,12 +283,8 @@ void HVSCMOSV4L2::handle(const uint8_t* data, size_t used, size_t capacity, uint
     return;
   }
   ++delivered;
-  FrameCallback cb = nullptr;
-  void* ctx = nullptr;
-  {
-    std::lock_guard<std::mutex> hold(callbackLock);
-    cb = callback;
-    ctx = context;
-  }
-  if (cb && ctx) cb(ctx, width, height, pixels.data());
+  // Held through the call: installing another callback (or none) waits for this one to return, so that
+  // its context may go at once afterwards.
+  std::lock_guard<std::mutex> hold(callbackLock);
+  if (callback && context) callback(context, width, height, pixels.data());
 }

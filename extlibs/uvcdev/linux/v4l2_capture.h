@@ -82,7 +82,7 @@ class HVSCMOSV4L2 : public UvcCapture {
   std::thread worker;
   std::atomic<bool> stopping{false}, running{false};
   std::atomic<uint64_t> dropped{0}, delivered{0};
-  std::mutex callbackLock;  // guards callback and context between the UI thread and the worker
+  std::mutex callbackLock;  // guards callback and context, and is held by the worker through each call
   FrameCallback callback = nullptr;
   void* context = nullptr;
   std::function<void()> streamEnded;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <linux/videodev2.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -184,4 +185,49 @@ TEST(V4l2Capture, AnUnpluggedCameraEndsItsStreamAndStopsCleanly) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_FALSE(rig.capture->isCameraRunning());
   rig.capture->stopCamera();
+}
+
+namespace {
+
+// A callback that holds the worker until released, to see what happens to a call in flight.
+struct HeldCallback {
+  std::mutex lock;  // guards the fields
+  std::condition_variable changed;
+  bool inside = false, release = false;
+  static void callback(void* ctx, int, int, void*) {
+    auto* self = static_cast<HeldCallback*>(ctx);
+    std::unique_lock<std::mutex> l(self->lock);
+    self->inside = true;
+    self->changed.notify_all();
+    self->changed.wait(l, [self] { return self->release; });
+  }
+};
+
+}  // namespace
+
+TEST(V4l2Capture, ReplacingTheCallbackWaitsForACallInFlight) {
+  Rig rig;
+  HeldCallback held;
+  rig.capture->installCallBack(&HeldCallback::callback, &held);
+  rig.capture->startPreview();
+  {
+    std::unique_lock<std::mutex> l(held.lock);
+    ASSERT_TRUE(held.changed.wait_for(l, std::chrono::minutes(1), [&] { return held.inside; }));
+  }
+  std::atomic<bool> replaced{false};
+  std::thread other([&] {
+    rig.capture->installCallBack(nullptr, nullptr);
+    replaced.store(true);
+  });
+  // While the call is in flight the replacement does not return (its context could go under the call).
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(replaced.load());
+  {
+    std::lock_guard<std::mutex> l(held.lock);
+    held.release = true;
+  }
+  held.changed.notify_all();
+  other.join();
+  EXPECT_TRUE(replaced.load());
+  rig.capture->stopPreview();
 }

@@ -302,7 +302,11 @@ TW_UINT16 DataSource::OnPendingXfers(TW_UINT16 msg, TW_PENDINGXFERS* p) {
     case MSG_RESET:
       if (state_ < 6 || transferring_) return Fail(TWCC_SEQERROR);
       p->Count = 0;
-      if (session_) session_->memActive = false;
+      if (session_) {
+        session_->memActive = false;
+        session_->memImage = {};
+        session_->ReleaseLent();
+      }
       state_ = 5;
       return TWRC_SUCCESS;
     case MSG_ENDXFER:
@@ -311,6 +315,7 @@ TW_UINT16 DataSource::OnPendingXfers(TW_UINT16 msg, TW_PENDINGXFERS* p) {
       if (session_) {
         session_->memActive = false;
         session_->memImage = {};
+        session_->ReleaseLent();
       }
       state_ = 6;
       return TWRC_SUCCESS;
@@ -318,25 +323,32 @@ TW_UINT16 DataSource::OnPendingXfers(TW_UINT16 msg, TW_PENDINGXFERS* p) {
   }
 }
 
+// MSG_SET names the file of the next file transfers without touching it
+// (it is made by the transfer); the GET messages only report.
 TW_UINT16 DataSource::OnSetupFileXfer(TW_UINT16 msg, TW_SETUPFILEXFER* s) {
   if (msg == MSG_SET) {
     char name[256];
     std::memcpy(name, s->FileName, 255);
     name[255] = 0;
-    void* f = Ops().CreateFileA(name, kGenericRead | kGenericWrite, 0, kOpenExisting);
-    if (!f) f = Ops().CreateFileA(name, kGenericRead | kGenericWrite, 0, kOpenAlways);
-    if (!f) return Fail(TWCC_BADVALUE);
-    Ops().CloseFile(f);
+    if (!name[0]) return Fail(TWCC_BADVALUE);
+    // An existing file must take the image; a new one needs its folder.
+    if (void* f = Ops().CreateFileA(name, kGenericWrite, 0, kOpenExisting))
+      Ops().CloseFile(f);
+    else if (!Ops().FolderExists(name))
+      return Fail(TWCC_BADVALUE);
     if (session_) {
       std::memcpy(session_->fileName, name, sizeof name);
       session_->fileNameSet = true;
     }
     return TWRC_SUCCESS;
   }
-  char path[260] = {};
-  if (!Ops().SaveImageFileDialog(path, sizeof path)) return TWRC_FAILURE;
+  char name[256] = {};
+  if (msg != MSG_GETDEFAULT && session_ && session_->fileNameSet)
+    std::memcpy(name, session_->fileName, sizeof name);
+  else
+    DefaultFileName(name, sizeof name);
   std::memset(s->FileName, 0, sizeof s->FileName);
-  std::memcpy(s->FileName, path, std::min(std::strlen(path), sizeof s->FileName - 1));
+  std::memcpy(s->FileName, name, std::min(std::strlen(name), sizeof s->FileName - 1));
   s->Format = TWFF_BMP;
   s->VRefNum = 0;
   return TWRC_SUCCESS;
@@ -395,8 +407,20 @@ TW_UINT16 DataSource::OnImageNativeXfer(TW_MEMREF data) {
   return TWRC_XFERDONE;
 }
 
+void DataSource::Session::ReleaseLent() {
+  if (!lentBlock) return;
+  Ops().GlobalUnlock(lentBlock);
+  Ops().GlobalFree(lentBlock);
+  lentBlock = nullptr;
+  lentPixels = nullptr;
+  lentSize = 0;
+}
+
 // The image in strips of whole rows that fit the host's buffer (by pointer,
 // or by handle when its flags say so); the host's buffer is never replaced.
+// A host that gives no buffer and leaves it to the source gets one of the
+// length it asked for (the whole image when that is less than a row), lent
+// until the transfer ends.
 TW_UINT16 DataSource::OnImageMemXfer(TW_IMAGEMEMXFER* x) {
   if (state_ == 6) {
     state_ = 7;
@@ -404,6 +428,7 @@ TW_UINT16 DataSource::OnImageMemXfer(TW_IMAGEMEMXFER* x) {
     ImageSize(&w, &h);
     if (!session_ || w <= 0 || h <= 0) return TWRC_FAILURE;
     Session& s = *session_;
+    s.ReleaseLent();
     s.memImage.assign(size_t{Stride24(static_cast<uint32_t>(w))} * static_cast<size_t>(h), 0);
     ImageDest dest{s.memImage.data(), s.memImage.size(), w, h, PixelLayout::kTopDownRgb};
     if (!GetImage(dest) || !session_) {
@@ -417,6 +442,24 @@ TW_UINT16 DataSource::OnImageMemXfer(TW_IMAGEMEMXFER* x) {
   }
   Session& s = *session_;
   const uint32_t stride = Stride24(s.memWidth);
+  const bool byHandle = (x->Memory.Flags & TWMF_HANDLE) != 0;
+  if (!x->Memory.TheMem && (x->Memory.Flags & TWMF_DSOWNS)) {
+    if (!s.lentBlock) {
+      const uint32_t whole = stride * s.memHeight;
+      const uint32_t asked = x->Memory.Length;  // a packed field: copied, not bound
+      const uint32_t length = asked >= stride ? std::min(asked, whole) : whole;
+      s.lentBlock = Ops().GlobalAlloc(kGmemMoveable | kGmemZeroInit, length);
+      s.lentPixels = s.lentBlock ? static_cast<uint8_t*>(Ops().GlobalLock(s.lentBlock)) : nullptr;
+      if (!s.lentPixels) {
+        if (s.lentBlock) Ops().GlobalFree(s.lentBlock);
+        s.lentBlock = nullptr;
+        return Fail(TWCC_LOWMEMORY);
+      }
+      s.lentSize = length;
+    }
+    x->Memory.TheMem = byHandle ? s.lentBlock : s.lentPixels;
+    x->Memory.Length = s.lentSize;
+  }
   const uint32_t rows = std::min(s.memHeight - s.memRowsSent, x->Memory.Length / stride);
   x->Compression = TWCP_NONE;
   x->BytesPerRow = stride;
@@ -426,11 +469,12 @@ TW_UINT16 DataSource::OnImageMemXfer(TW_IMAGEMEMXFER* x) {
   x->YOffset = s.memRowsSent;
   x->BytesWritten = 0;
   if (rows == 0 || !x->Memory.TheMem) return Fail(TWCC_BADVALUE);
-  const bool byHandle = (x->Memory.Flags & TWMF_HANDLE) != 0;
-  auto* out = static_cast<uint8_t*>(byHandle ? Ops().GlobalLock(x->Memory.TheMem) : x->Memory.TheMem);
+  const bool lent = x->Memory.TheMem == s.lentBlock || x->Memory.TheMem == s.lentPixels;
+  auto* out = lent ? s.lentPixels
+                   : static_cast<uint8_t*>(byHandle ? Ops().GlobalLock(x->Memory.TheMem) : x->Memory.TheMem);
   if (!out) return Fail(TWCC_BADVALUE);
   std::memcpy(out, s.memImage.data() + size_t{s.memRowsSent} * stride, size_t{rows} * stride);
-  if (byHandle) Ops().GlobalUnlock(x->Memory.TheMem);
+  if (byHandle && !lent) Ops().GlobalUnlock(x->Memory.TheMem);
   x->BytesWritten = rows * stride;
   s.memRowsSent += rows;
   if (s.memRowsSent < s.memHeight) return TWRC_SUCCESS;
@@ -439,6 +483,8 @@ TW_UINT16 DataSource::OnImageMemXfer(TW_IMAGEMEMXFER* x) {
   return TWRC_XFERDONE;
 }
 
+// The file is written beside its name and moved over it once complete, so
+// that a failed transfer leaves the file it would have replaced as it was.
 TW_UINT16 DataSource::OnImageFileXfer() {
   if (!session_) return Fail(TWCC_OPERATIONERROR);
   char name[256];
@@ -446,12 +492,16 @@ TW_UINT16 DataSource::OnImageFileXfer() {
     std::memcpy(name, session_->fileName, sizeof name);
   else
     DefaultFileName(name, sizeof name);
+  const std::string part = std::string(name) + ".part";
   void* block = BuildDib();
   if (!block) return Fail(TWCC_OPERATIONERROR);
-  void* file = Ops().CreateFileA(name, kGenericWrite, 0, kCreateAlways);
+  void* file = Ops().CreateFileA(part.c_str(), kGenericWrite, 0, kCreateAlways);
   const auto* p = file ? static_cast<const uint8_t*>(Ops().GlobalLock(block)) : nullptr;
   if (!p) {
-    if (file) Ops().CloseFile(file);
+    if (file) {
+      Ops().CloseFile(file);
+      Ops().RemoveFile(part.c_str());
+    }
     Ops().GlobalFree(block);
     return Fail(TWCC_OPERATIONERROR);
   }
@@ -463,13 +513,17 @@ TW_UINT16 DataSource::OnImageFileXfer() {
   uint32_t fileSize = 0;
   std::memcpy(&fileSize, header + 2, 4);
   uint32_t written = 0, written2 = 0;
-  const bool ok = Ops().WriteFile(file, header, sizeof header, &written) &&
-                  Ops().WriteFile(file, p, fileSize - kBmpFileHeaderSize, &written2) &&
-                  written == sizeof header && written2 == fileSize - kBmpFileHeaderSize;
+  bool ok = Ops().WriteFile(file, header, sizeof header, &written) &&
+            Ops().WriteFile(file, p, fileSize - kBmpFileHeaderSize, &written2) && written == sizeof header &&
+            written2 == fileSize - kBmpFileHeaderSize;
   Ops().GlobalUnlock(block);
   Ops().CloseFile(file);
   Ops().GlobalFree(block);
-  if (!ok) return Fail(TWCC_OPERATIONERROR);
+  ok = ok && Ops().MoveFileOver(part.c_str(), name);
+  if (!ok) {
+    Ops().RemoveFile(part.c_str());
+    return Fail(TWCC_OPERATIONERROR);
+  }
   state_ = 7;
   return TWRC_XFERDONE;
 }

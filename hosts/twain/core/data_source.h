@@ -51,6 +51,13 @@ class DataSource {
 
  private:
   struct Session {
+    Session() = default;
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    ~Session() { ReleaseLent(); }
+    // Frees the buffer lent to the host.
+    void ReleaseLent();
+
     std::unique_ptr<CTWAIN> device;
     char fileName[256] = {};
     bool fileNameSet = false;
@@ -58,6 +65,11 @@ class DataSource {
     std::vector<uint8_t> memImage;
     uint32_t memWidth = 0, memHeight = 0, memRowsSent = 0;
     bool memActive = false;
+    // The buffer of a host that leaves it to the source (TWMF_DSOWNS): a
+    // global block, kept locked for its strips until the transfer ends.
+    void* lentBlock = nullptr;
+    uint8_t* lentPixels = nullptr;
+    uint32_t lentSize = 0;
   };
 
   TW_UINT16 Dispatch(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data);

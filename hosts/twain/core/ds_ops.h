@@ -46,8 +46,12 @@ struct DsOps {
   void (*CloseFile)(void* file);
   // The user's folder for temporary files, with a trailing separator.
   void (*TempFolder)(char* out, size_t capacity);
-  // The common "Save Image File" dialog; false when cancelled.
-  bool (*SaveImageFileDialog)(char* path, size_t capacity);
+  // Whether a file of that name can be made: its folder exists (the current
+  // folder for a bare name). Touches nothing.
+  bool (*FolderExists)(const char* name);
+  // Moves a file over another (replacing it) in one step; deletes a file.
+  bool (*MoveFileOver)(const char* from, const char* to);
+  void (*RemoveFile)(const char* name);
 
   // The source manager's entry, looked up as the source does; *loaded is a
   // module the lookup loaded (to be freed after the call), or null.

@@ -104,6 +104,54 @@ TEST_F(SourceTest, MemoryTransferFillsTheHostsBufferInStripsOfWholeRows) {
   EXPECT_EQ(ds->State(), 7);
 }
 
+TEST_F(SourceTest, AHostThatLeavesTheBufferToTheSourceIsLentOneUntilTheTransferEnds) {
+  GoTo(6);
+  device->width = 5;  // stride 16
+  device->height = 3;
+  const size_t blocks = win.blocks.size();
+  // By handle, two rows asked for: strips of 2 and 1 rows in the same block.
+  TW_IMAGEMEMXFER x{};
+  x.Memory = {TWMF_DSOWNS | TWMF_HANDLE, 32, nullptr};
+  ASSERT_EQ(Call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &x), TWRC_SUCCESS);
+  void* const lent = x.Memory.TheMem;
+  ASSERT_EQ(win.blocks.count(lent), 1u);
+  EXPECT_EQ(+x.Memory.Length, 32u);
+  EXPECT_EQ(+x.Rows, 2u);
+  EXPECT_EQ(win.Block(lent)[16 + 5], 200) << "row 1, top-down, red first";
+  x = TW_IMAGEMEMXFER{};
+  x.Memory = {TWMF_DSOWNS | TWMF_HANDLE, 0, nullptr};
+  ASSERT_EQ(Call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &x), TWRC_XFERDONE);
+  void* const again = x.Memory.TheMem;  // packed fields are copied, not bound
+  EXPECT_EQ(again, lent);
+  EXPECT_EQ(+x.YOffset, 2u);
+  EXPECT_EQ(win.Block(lent)[1], 2) << "the last row, still there after the transfer is done";
+  TW_PENDINGXFERS p{};
+  ASSERT_EQ(Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &p), TWRC_SUCCESS);
+  EXPECT_EQ(win.blocks.size(), blocks) << "freed at the end of the transfer";
+
+  // By pointer with no length: the whole image in one strip.
+  x = TW_IMAGEMEMXFER{};
+  x.Memory = {TWMF_DSOWNS | TWMF_POINTER, 0, nullptr};
+  ASSERT_EQ(Call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &x), TWRC_XFERDONE);
+  void* const mem = x.Memory.TheMem;
+  ASSERT_NE(mem, nullptr);
+  EXPECT_EQ(+x.Memory.Length, 48u);
+  EXPECT_EQ(+x.Rows, 3u);
+  EXPECT_EQ(static_cast<const uint8_t*>(mem)[32 + 1], 2);
+  ASSERT_EQ(Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &p), TWRC_SUCCESS);
+  EXPECT_EQ(win.blocks.size(), blocks);
+
+  // A source unloaded in the middle of a transfer frees it too.
+  SetUp();
+  GoTo(6);
+  x = TW_IMAGEMEMXFER{};
+  x.Memory = {TWMF_DSOWNS | TWMF_POINTER, 16, nullptr};
+  ASSERT_EQ(Call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &x), TWRC_SUCCESS);
+  EXPECT_EQ(win.blocks.size(), blocks + 1);
+  ds.reset();
+  EXPECT_EQ(win.blocks.size(), blocks);
+}
+
 TEST_F(SourceTest, MemoryTransferWithoutAnImageFailsInStateSevenWithNoCondition) {
   GoTo(6);
   device->giveImage = false;
@@ -138,42 +186,62 @@ TEST_F(SourceTest, FileTransferWritesABmpToTheNamedOrTheDefaultFile) {
   ASSERT_EQ(Call(DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, nullptr), TWRC_XFERDONE);
   EXPECT_EQ(win.files.count("C:\\Temp\\TWAIN.BMP"), 1u);
 
-  // A file that cannot be written: an operation error, the state stays.
-  SetUp();
-  win.unwritable.insert("C:\\Temp\\TWAIN.BMP");
-  GoTo(6);
-  const size_t blocks = win.blocks.size();
-  EXPECT_EQ(Call(DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, nullptr), TWRC_FAILURE);
-  EXPECT_EQ(Status(), TWCC_OPERATIONERROR);
-  EXPECT_EQ(ds->State(), 6);
-  EXPECT_EQ(win.blocks.size(), blocks);
+  // A file that cannot be written: an operation error, the state stays,
+  // and what was there before is as it was.
+  for (const bool fullDisk : {false, true}) {
+    SCOPED_TRACE(fullDisk ? "a disk that fills" : "a file that cannot be replaced");
+    SetUp();
+    win.files = {{"C:\\Temp\\TWAIN.BMP", std::vector<uint8_t>(999, 1)}};
+    win.unwritable.clear();
+    if (fullDisk)
+      win.writeFailsAfter = 30;
+    else
+      win.unwritable.insert("C:\\Temp\\TWAIN.BMP");
+    GoTo(6);
+    const size_t blocks = win.blocks.size();
+    EXPECT_EQ(Call(DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, nullptr), TWRC_FAILURE);
+    EXPECT_EQ(Status(), TWCC_OPERATIONERROR);
+    EXPECT_EQ(ds->State(), 6);
+    EXPECT_EQ(win.blocks.size(), blocks);
+    EXPECT_EQ(win.files["C:\\Temp\\TWAIN.BMP"], std::vector<uint8_t>(999, 1));
+    EXPECT_EQ(win.files.size(), 1u) << "no partial file left beside it";
+  }
 }
 
-TEST_F(SourceTest, SetupFileTransferKeepsItsNameWhenTheNewOneCannotBeCreated) {
+TEST_F(SourceTest, SetupFileTransferNamesTheFileWithoutMakingItAndItsGetsOnlyReport) {
   GoTo(4);
+  TW_SETUPFILEXFER g{};
+  ASSERT_EQ(Call(DG_CONTROL, DAT_SETUPFILEXFER, MSG_GET, &g), TWRC_SUCCESS) << "no dialog, no question";
+  EXPECT_STREQ(g.FileName, "C:\\Temp\\TWAIN.BMP") << "the default before a name is set";
+  EXPECT_EQ(g.Format, TWFF_BMP);
+
   TW_SETUPFILEXFER f{};
   std::strcpy(f.FileName, "C:\\a.bmp");
   ASSERT_EQ(Call(DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, &f), TWRC_SUCCESS);
-  EXPECT_EQ(win.files.count("C:\\a.bmp"), 1u) << "a missing file is created empty";
+  EXPECT_TRUE(win.files.empty()) << "the file is made by the transfer, not by naming it";
+  // A name whose folder is not there is refused, and the set one kept.
   win.unwritable.insert("Q:\\b.bmp");
   std::strcpy(f.FileName, "Q:\\b.bmp");
   EXPECT_EQ(Call(DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, &f), TWRC_FAILURE);
+  EXPECT_EQ(Status(), TWCC_BADVALUE);
+  f.FileName[0] = 0;
+  EXPECT_EQ(Call(DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, &f), TWRC_FAILURE);
+  for (const TW_UINT16 msg : {MSG_GET, MSG_GETCURRENT}) {
+    g = TW_SETUPFILEXFER{};
+    ASSERT_EQ(Call(DG_CONTROL, DAT_SETUPFILEXFER, msg, &g), TWRC_SUCCESS);
+    EXPECT_STREQ(g.FileName, "C:\\a.bmp");
+    EXPECT_EQ(g.Format, TWFF_BMP);
+  }
+  ASSERT_EQ(Call(DG_CONTROL, DAT_SETUPFILEXFER, MSG_GETDEFAULT, &g), TWRC_SUCCESS);
+  EXPECT_STREQ(g.FileName, "C:\\Temp\\TWAIN.BMP");
+  EXPECT_TRUE(win.files.empty());
+
   ASSERT_EQ(Enable(false), TWRC_SUCCESS);
   uint8_t none[4] = {};
   ASSERT_EQ(Call(DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, none), TWRC_XFERDONE);
   EXPECT_EQ(win.files["C:\\a.bmp"].size(), 54u + 16u * 3);
-
-  // The GET messages ask the user for a name and do not keep it.
-  TW_SETUPFILEXFER g{};
   EXPECT_EQ(Call(DG_CONTROL, DAT_SETUPFILEXFER, MSG_GET, &g), TWRC_FAILURE) << "in state 7";
-  TW_PENDINGXFERS p{};
-  Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &p);
-  EXPECT_EQ(Call(DG_CONTROL, DAT_SETUPFILEXFER, MSG_GETCURRENT, &g), TWRC_FAILURE) << "dialog cancelled";
-  win.saveDialogOk = true;
-  win.saveDialogPath = "C:\\chosen.bmp";
-  ASSERT_EQ(Call(DG_CONTROL, DAT_SETUPFILEXFER, MSG_GETDEFAULT, &g), TWRC_SUCCESS);
-  EXPECT_STREQ(g.FileName, "C:\\chosen.bmp");
-  EXPECT_EQ(g.Format, TWFF_BMP);
+  EXPECT_EQ(Status(), TWCC_SEQERROR);
 }
 
 TEST_F(SourceTest, ImageInformationAndLayoutDescribeTheDevicesImage) {

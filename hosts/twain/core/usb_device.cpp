@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "core/data_source.h"
@@ -84,6 +85,8 @@ bool CUSBDevice::StartCamera() {
 void CUSBDevice::CloseCamera() {
   current_ = {};
   spare_ = {};
+  pullBuffer_.reset();
+  pullBytes_ = 0;
   if (camera_) {
     IPylvex* camera = camera_;
     camera_ = nullptr;
@@ -112,6 +115,26 @@ void CUSBDevice::GetImageSize(int32_t* width, int32_t* height) {
   *height = h;
 }
 
+size_t CUSBDevice::LargestFrameBytes() const {
+  size_t most = 0;
+  const auto take = [&most](int w, int h) {
+    if (w <= 0 || h <= 0) return;
+    const auto uw = static_cast<uint32_t>(w), uh = static_cast<uint32_t>(h);
+    // Either way up: a turned image swaps width and height.
+    most = std::max({most, size_t{Stride24(uw)} * uh, size_t{Stride24(uh)} * uw});
+  };
+  int w = 0, h = 0;
+  for (int i = 0, n = camera_->get_ResolutionNumber(); i < n && i < 64; ++i)
+    if (camera_->get_Resolution(static_cast<unsigned>(i), &w, &h) >= 0) take(w, h);
+  if (auto* still = Companion<IPylvexStillImage>(camera_, IID_IPylvexStillImage))
+    for (int i = 0, n = still->get_StillResolutionNumber(); i < n && i < 64; ++i)
+      if (still->get_StillResolution(static_cast<unsigned>(i), &w, &h) >= 0) take(w, h);
+  return most;
+}
+
+// The pull takes no buffer length and hands over the newest frame, which
+// need not be the one looked at: the buffer holds the largest frame the
+// camera makes, and the record takes the size of the frame delivered.
 bool CUSBDevice::PullFrame(bool still, FrameRecord* out) {
   PylvexFrameInfoV2 info{};
   const auto pull = [&](void* buffer, int pitch) {
@@ -119,9 +142,22 @@ bool CUSBDevice::PullFrame(bool still, FrameRecord* out) {
                  : camera_->PullImageWithRowPitchV2(buffer, 24, pitch, &info);
   };
   if (pull(nullptr, 0) < 0 || info.width == 0 || info.height == 0) return false;
-  const uint32_t stride = Stride24(info.width);
-  out->pixels.resize(size_t{stride} * info.height);
-  if (pull(out->pixels.data(), static_cast<int>(stride)) < 0 || info.width == 0) return false;
+  if (pullBytes_ == 0) pullBytes_ = LargestFrameBytes();
+  const size_t looked = size_t{Stride24(info.width)} * info.height;
+  if (looked > pullBytes_ || !pullBuffer_) {
+    pullBytes_ = std::max(pullBytes_, looked);
+    pullBuffer_.reset(new (std::nothrow) uint8_t[pullBytes_]);
+    if (!pullBuffer_) {
+      pullBytes_ = 0;
+      return false;
+    }
+  }
+  // Row pitch 0: rows padded to 4 bytes, as a bitmap's.
+  info = PylvexFrameInfoV2{};
+  if (pull(pullBuffer_.get(), 0) < 0 || info.width == 0 || info.height == 0) return false;
+  const size_t bytes = size_t{Stride24(info.width)} * info.height;
+  if (bytes > pullBytes_) return false;
+  out->pixels.assign(pullBuffer_.get(), pullBuffer_.get() + bytes);
   out->width = info.width;
   out->height = info.height;
   return true;

@@ -109,6 +109,8 @@ class CUSBDevice : public CTWAIN {
   void OnCameraEvent(uintptr_t event);
   bool OpenFirstCamera();
   bool PullFrame(bool still, FrameRecord* out);
+  // Bytes of the largest frame the camera lists, either way up.
+  size_t LargestFrameBytes() const;
   // Runs the thread's messages until done takes one (true), the camera
   // closes or the time limit passes (false); done sees each message before
   // it is dispatched and after, with dispatched set.
@@ -126,6 +128,9 @@ class CUSBDevice : public CTWAIN {
   // Frames arrive as blue, green, red unless the camera refused that order.
   bool framesBgr_ = true;
   FrameRecord current_, spare_;
+  // What every pull writes into first, of pullBytes_ bytes.
+  std::unique_ptr<uint8_t[]> pullBuffer_;
+  size_t pullBytes_ = 0;
 };
 
 // The process-wide red/blue switch of transfers ("RGB/BGR"): off at load, not saved.

@@ -79,6 +79,32 @@ TEST_F(DeviceTest, TransfersCopyTheNewestPreviewFrameUprightWhenStillAndPreviewA
   EXPECT_EQ(rows[1920 * 5 + 3 * 10 + 2], 10);
 }
 
+TEST_F(DeviceTest, AFrameOfAnotherSizeArrivingBetweenLookAndPullIsTakenAtItsOwnSize) {
+  camera.eSize = 1;  // 320 x 240 of 640 x 480
+  Start();
+  // Real-time mode hands over the newest frame: the one that came after the look.
+  const auto arrives = [&](uint32_t w, uint32_t h, uint8_t seed) {
+    camera.beforePull = [&camera = camera, w, h, seed] { camera.previewFrames.front() = PatternFrame(w, h, seed); };
+  };
+  arrives(640, 480, 5);
+  Frame();
+  FrameRecord f = usb->CurrentFrame();
+  ASSERT_EQ(f.width, 640u);
+  ASSERT_EQ(f.height, 480u);
+  ASSERT_EQ(f.pixels.size(), size_t{1920} * 480);
+  EXPECT_EQ(f.pixels[size_t{1920} * 479 + 3 * 300 + 0], 300 & 0xFF) << "the frame's top row, whole";
+  EXPECT_EQ(f.pixels[size_t{1920} * 479 + 3 * 300 + 2], 5);
+
+  // And a smaller one: the record is its size, not the look's.
+  camera.eSize = 0;
+  arrives(320, 240, 6);
+  Frame();
+  f = usb->CurrentFrame();
+  EXPECT_EQ(f.width, 320u);
+  EXPECT_EQ(f.height, 240u);
+  EXPECT_EQ(f.pixels.size(), size_t{960} * 240);
+}
+
 TEST_F(DeviceTest, ADifferentStillResolutionTakesExactlyOneStill) {
   camera.stills = {{800, 600}};
   camera.eSize = 1;

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -53,6 +54,8 @@ class FakeCamera : public IPylvexStub,
   PylvexEventCallback eventFn = nullptr;
   void* eventCtx = nullptr;
   std::deque<FakeFrame> previewFrames, stillFrames;
+  // Runs once, when the next pull with a buffer begins: a frame may arrive meanwhile.
+  std::function<void()> beforePull;
 
   // Hands an event to the callback as the library's event thread would.
   void Emit(uint32_t event) {
@@ -155,13 +158,21 @@ class FakeCamera : public IPylvexStub,
     return S_OK;
   }
   HRESULT PullImageWithRowPitchV2(void* data, int bits, int pitch, PylvexFrameInfoV2* info) override {
+    if (data) BeforePull();
     return Pull(previewFrames, data, bits, pitch, info);
   }
   HRESULT PullStillImageWithRowPitchV2(void* data, int bits, int pitch, PylvexFrameInfoV2* info) override {
+    if (data) BeforePull();
     return Pull(stillFrames, data, bits, pitch, info);
   }
 
  private:
+  void BeforePull() {
+    if (!beforePull) return;
+    const std::function<void()> once = std::move(beforePull);
+    beforePull = nullptr;
+    once();
+  }
   static HRESULT Pull(std::deque<FakeFrame>& q, void* data, int bits, int pitch, PylvexFrameInfoV2* info) {
     if (q.empty()) return E_PENDING;
     const FakeFrame& f = q.front();
@@ -171,10 +182,12 @@ class FakeCamera : public IPylvexStub,
       info->height = f.height;
     }
     if (!data) return S_OK;
-    if (bits != 24 || pitch < static_cast<int>(f.width * 3)) return E_INVALIDARG;
+    // Pitch 0: rows padded to 4 bytes; -1: packed rows.
+    const size_t row = pitch == 0 ? ((size_t{f.width} * 3 + 3) & ~size_t{3}) : pitch == -1 ? size_t{f.width} * 3
+                                                                                          : static_cast<size_t>(pitch);
+    if (bits != 24 || (pitch > 0 && pitch < static_cast<int>(f.width * 3)) || pitch < -1) return E_INVALIDARG;
     for (uint32_t y = 0; y < f.height; ++y)
-      std::memcpy(static_cast<uint8_t*>(data) + size_t{y} * static_cast<size_t>(pitch), &f.packed[size_t{y} * f.width * 3],
-                  size_t{f.width} * 3);
+      std::memcpy(static_cast<uint8_t*>(data) + size_t{y} * row, &f.packed[size_t{y} * f.width * 3], size_t{f.width} * 3);
     q.pop_front();
     return S_OK;
   }

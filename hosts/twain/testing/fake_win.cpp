@@ -1,5 +1,6 @@
 #include "testing/fake_win.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -49,17 +50,24 @@ struct FakeWinOps {
     };
     o.WriteFile = [](void* f, const void* data, uint32_t bytes, uint32_t* written) {
       auto& v = W().files[static_cast<File*>(f)->name];
-      v.insert(v.end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + bytes);
-      *written = bytes;
-      return true;
+      const size_t room = v.size() < W().writeFailsAfter ? W().writeFailsAfter - v.size() : 0;
+      const uint32_t n = static_cast<uint32_t>(std::min<size_t>(bytes, room));
+      v.insert(v.end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + n);
+      *written = n;
+      return n == bytes;
     };
     o.CloseFile = [](void* f) { delete static_cast<File*>(f); };
     o.TempFolder = [](char* out, size_t capacity) { std::snprintf(out, capacity, "%s", W().tempFolder.c_str()); };
-    o.SaveImageFileDialog = [](char* path, size_t capacity) {
-      if (!W().saveDialogOk) return false;
-      std::snprintf(path, capacity, "%s", W().saveDialogPath.c_str());
+    o.FolderExists = [](const char* name) { return !W().unwritable.count(name); };
+    o.MoveFileOver = [](const char* from, const char* to) {
+      FakeWin& w = W();
+      auto it = w.files.find(from);
+      if (it == w.files.end() || w.unwritable.count(to)) return false;
+      w.files[to] = std::move(it->second);
+      w.files.erase(from);
       return true;
     };
+    o.RemoveFile = [](const char* name) { W().files.erase(name); };
     o.FindSourceManager = [](void** loaded) -> DSMENTRYPROC {
       *loaded = nullptr;
       if (!W().hasSourceManager) return nullptr;

@@ -32,12 +32,13 @@ class FakeWin {
   void* NewBlock(const std::vector<uint8_t>& bytes);
   std::vector<uint8_t>& Block(void* handle) { return blocks.at(handle); }
 
-  // Files by name; names in unwritable cannot be opened or created.
+  // Files by name; names in unwritable cannot be opened, created or
+  // replaced; a write fails once writeFailsAfter bytes are in a file (a full
+  // disk).
   std::map<std::string, std::vector<uint8_t>> files;
   std::set<std::string> unwritable;
+  size_t writeFailsAfter = SIZE_MAX;
   std::string tempFolder = "C:\\Temp\\";
-  bool saveDialogOk = false;
-  std::string saveDialogPath;
 
   // The source manager: what the source sent it, or none at all.
   struct Sent {

@@ -70,22 +70,19 @@ DsOps MakeOps() {
   o.TempFolder = [](char* out, size_t capacity) {
     if (!::GetTempPathA(static_cast<DWORD>(capacity), out)) out[0] = 0;
   };
-  o.SaveImageFileDialog = [](char* path, size_t capacity) {
-    char file[MAX_PATH] = {};
-    OPENFILENAMEA ofn{};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = nullptr;
-    ofn.lpstrFilter = "Image Files\0*.bmp\0All Files\0*.*\0";
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = MAX_PATH;
-    ofn.lpstrTitle = "Save Image File";
-    ofn.lpstrDefExt = ".bmp";
-    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN;
-    if (!::GetSaveFileNameA(&ofn)) return false;
-    std::snprintf(path, capacity, "%s", file);
-    return true;
+  o.FolderExists = [](const char* name) {
+    char full[MAX_PATH] = {};
+    char* file = nullptr;
+    const DWORD n = ::GetFullPathNameA(name, MAX_PATH, full, &file);
+    if (n == 0 || n >= MAX_PATH || !file || file == full) return false;
+    *file = 0;
+    const DWORD a = ::GetFileAttributesA(full);
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
   };
+  o.MoveFileOver = [](const char* from, const char* to) {
+    return ::MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+  };
+  o.RemoveFile = [](const char* name) { ::DeleteFileA(name); };
   o.FindSourceManager = [](void** loaded) -> DSMENTRYPROC {
     *loaded = nullptr;
     static const wchar_t* const kNames[] = {L"twaindsm.dll", L"twain_64.dll", L"twain_32.dll"};

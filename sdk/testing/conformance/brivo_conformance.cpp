@@ -1,9 +1,11 @@
 // brivo-conformance: checks one attached camera (real or emulated) through
 // the library's exports, one line per check and a closing tally.
-//   brivo-conformance [--product ID] [--full] [--chart]
+//   brivo-conformance [--product ID] [--full] [--chart] [--copy]
 // --full runs every resolution, every still resolution and 20 cycles (the
 // short form: the first and last resolution, one still, 3 cycles); --chart
-// checks that the image shows the emulator's test chart. Exits 1 on a failure.
+// checks that the image shows the emulator's test chart; --copy turns zero
+// copy off (frames come through the library's own transfer buffers instead of
+// device memory). Exits 1 on a failure.
 #include <dirent.h>
 #include <unistd.h>
 
@@ -798,7 +800,7 @@ class Conformance {
 
 int main(int argc, char** argv) {
   long product = -1;
-  bool full = false, chart = false, knownCast = false;
+  bool full = false, chart = false, knownCast = false, copy = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--full") == 0)
       full = true;
@@ -806,16 +808,18 @@ int main(int argc, char** argv) {
       chart = true;
     else if (std::strcmp(argv[i], "--known-cast") == 0)
       knownCast = true;
+    else if (std::strcmp(argv[i], "--copy") == 0)
+      copy = true;
     else if (std::strcmp(argv[i], "--product") == 0 && i + 1 < argc)
       product = std::strtol(argv[++i], nullptr, 0);
     else {
-      std::fprintf(stderr, "usage: brivo-conformance [--product ID] [--full] [--chart] [--known-cast]\n");
+      std::fprintf(stderr, "usage: brivo-conformance [--product ID] [--full] [--chart] [--known-cast] [--copy]\n");
       return 2;
     }
   }
   std::thread(Watchdog).detach();
-  // An emulated usbfs node has no device memory to map; harmless on real cameras.
-  if (std::getenv("UMOCKDEV_DIR")) Pylvex_put_Option(nullptr, PYLVEX_OPTION_ZERO_COPY, 0);
+  // Transfers into the library's own buffers instead of device memory.
+  if (copy) Pylvex_put_Option(nullptr, PYLVEX_OPTION_ZERO_COPY, 0);
   Conformance c(full, chart, knownCast);
   if (c.Enumerate(product)) {
     c.OpenByIdAndIndex();

@@ -9,9 +9,11 @@
 #include <cmath>
 #include <cstring>
 #include <exiv2/exiv2.hpp>
+#include <functional>
 
 #include "exiv2_manager.h"
 #include "layer_blob.h"
+#include "mounted_folder.h"
 #include "shape_factory.h"
 #include "shapes.h"
 #include "test_support.h"
@@ -235,8 +237,14 @@ TEST_F(Layer, EmptyListsAndCrossLines) {
   delete cross;
 }
 
-TEST_F(Layer, ReaderRefusesOrStopsOnCorruptBlobs) {
+// Damaged blobs give the shapes they hold, read while their records fit, and nothing is read past the end.
+TEST_F(Layer, ReaderKeepsTheShapesADamagedBlobHolds) {
   const QByteArray good = HvExiv2Manager::getMeasureData(shapes, 1e6);
+  double unused = 0;
+  QList<LayerObject> whole;
+  ASSERT_EQ(layer_blob::decode(good, unused, whole), LayerStatus::kOk);
+  const int all = static_cast<int>(whole.size());
+  const int last = static_cast<int>(good.size()) - 229;  // the last record: the scale bar
   auto reseal = [](QByteArray b) {
     put32(b, 32, static_cast<int32_t>(b.size()));
     b.replace(16, 16, QCryptographicHash::hash(b.mid(32), QCryptographicHash::Md5));
@@ -262,24 +270,33 @@ TEST_F(Layer, ReaderRefusesOrStopsOnCorruptBlobs) {
   const int parallel = polygon + 225 + 233 + 309;
   const int32_t nine = 9;
   put32(badSlots, parallel + 197 + 4, nine);
+  QByteArray oneMore = good, fiveMore = good;
+  put32(oneMore, 56, all + 1);
+  put32(fiveMore, 56, all + 5);
+  QByteArray lyingSize = good;
+  put32(lyingSize, 32, 1 << 30);
   const QList<Case> cases = {
-      {"digest", flipped, LayerStatus::kBadDigest, 0},
-      {"size", good.left(good.size() - 1), LayerStatus::kBadSize, 0},
-      {"version", guid, LayerStatus::kNotOurs, 0},
-      {"short", good.left(100), LayerStatus::kNotOurs, 0},
-      {"cut record", reseal(good.left(good.size() - 10)), LayerStatus::kTruncated, 23},
-      {"count", reseal(hugeCount), LayerStatus::kTruncated, 0},
+      {"digest", flipped, LayerStatus::kOk, all},
+      {"size", lyingSize, LayerStatus::kOk, all},
+      {"version", guid, LayerStatus::kOk, all},
+      {"cut tail", good.left(good.size() - 1), LayerStatus::kTruncated, all - 1},
+      {"cut record", reseal(good.left(good.size() - 10)), LayerStatus::kTruncated, all - 1},
+      {"cut before a record", good.left(last), LayerStatus::kTruncated, all - 1},
+      {"headers only", good.left(100), LayerStatus::kTruncated, 0},
+      {"one more", oneMore, LayerStatus::kTruncated, all},
+      {"five more", fiveMore, LayerStatus::kTruncated, all},
+      {"count", reseal(hugeCount), LayerStatus::kTruncated, all},
       {"polygon count", reseal(hugePolygon), LayerStatus::kTruncated, 9},
       {"parallel slots", reseal(badSlots), LayerStatus::kTruncated, 12},
+      {"short", good.left(40), LayerStatus::kNotOurs, 0},
   };
   for (const Case& c : cases) {
     double res = -1;
     QList<LayerObject> out;
     EXPECT_EQ(layer_blob::decode(c.blob, res, out), c.status) << c.what;
     EXPECT_EQ(out.size(), c.shapes) << c.what;
-    if (c.status == LayerStatus::kBadDigest || c.status == LayerStatus::kNotOurs) {
-      EXPECT_EQ(res, -1) << c.what;
-    }
+    EXPECT_EQ(out, whole.mid(0, c.shapes)) << c.what;
+    EXPECT_EQ(res, c.status == LayerStatus::kNotOurs ? -1 : 1e6) << c.what;
   }
   QList<LayerObject> out;
   double res = 0;
@@ -390,4 +407,52 @@ TEST_F(Layer, UnreadableFilesGiveNothing) {
   EXPECT_EQ(HvExiv2Manager::sharedInstance().save("/nonexistent/file.jpg", 5, shapes).status,
             LayerSaveResult::kMetadataFailed);
   EXPECT_EQ(HvExiv2Manager::sharedInstance().save("/nonexistent/file.jpg", 0, {}).status, LayerSaveResult::kNothing);
+}
+
+// A save that cannot be finished (a full disk, a read-only folder) keeps the file it would have replaced, byte
+// for byte, and leaves nothing else behind; one that can leaves just its file.
+TEST_F(Layer, FailedSavesKeepTheOldFileAndLeaveNoPartialOne) {
+  QImage small(16, 16, QImage::Format_RGB32);
+  small.fill(Qt::darkGreen);
+  QImage big(800, 600, QImage::Format_RGB32);
+  for (int y = 0; y < big.height(); ++y)
+    for (int x = 0; x < big.width(); ++x) big.setPixel(x, y, qRgb((x * 7 + y * 13) & 255, (x * y) & 255, (x ^ y) & 255));
+  auto& exiv = HvExiv2Manager::sharedInstance();
+  struct Case {
+    const char* name;
+    std::function<LayerSaveResult(const QString& path)> save;
+  };
+  const Case saves[] = {
+      {"image with its layer", [&](const QString& p) { return exiv.saveImage(big, p, 2.5, shapes, true, 100); }},
+      {"image with burnt shapes", [&](const QString& p) { return exiv.saveImage(big, p, 0, shapes, false, 100); }},
+      {"layer into the file", [&](const QString& p) { return exiv.save(p, 2.5, shapes); }},
+  };
+  for (const bool readOnly : {false, true}) {
+    for (const Case& c : saves) {
+      const std::string what = std::string(readOnly ? "read-only: " : "full: ") + c.name;
+      MountedFolder folder;
+      if (!folder.ok()) GTEST_SKIP() << folder.why.toStdString();
+      const QString kept = folder.file("kept.png");
+      ASSERT_TRUE(small.save(kept));
+      QFile in(kept);
+      ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+      const QByteArray before = in.readAll();
+      in.close();
+      ASSERT_TRUE(readOnly ? folder.makeReadOnly() : folder.fill());
+      EXPECT_FALSE(c.save(kept).ok()) << what;
+      ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+      EXPECT_EQ(in.readAll(), before) << what;
+      in.close();
+      EXPECT_FALSE(c.save(folder.file("new.png")).ok()) << what;
+      EXPECT_EQ(folder.names(), QStringList{"kept.png"}) << what;
+    }
+  }
+  MountedFolder roomy(8 << 20);
+  if (!roomy.ok()) GTEST_SKIP() << roomy.why.toStdString();
+  ASSERT_TRUE(small.save(roomy.file("kept.png")));
+  for (const Case& c : saves) {
+    EXPECT_TRUE(c.save(roomy.file("kept.png")).ok()) << c.name;
+    EXPECT_EQ(roomy.names(), QStringList{"kept.png"}) << c.name;
+    EXPECT_EQ(QImage(roomy.file("kept.png")).size(), big.size()) << c.name;
+  }
 }

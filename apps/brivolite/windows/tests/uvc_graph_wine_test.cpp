@@ -325,6 +325,35 @@ TEST(WinUvcGraph, AnRgbCameraStreamsChangesResolutionAndTakesAStill) {
   EXPECT_EQ(stats(kRgbCamera).framesSent, sent) << "the graph is stopped";
 }
 
+TEST(WinUvcGraph, AFrameTheDriverSendsBeforeRunReturnsIsDelivered) {
+  // The grabber's callback runs on the streaming thread from the first sample on: the camera must be ready
+  // for it before the graph runs. One sample a run, the first before Run returns.
+  UvcSourceSetup s = setupOf(kRgbCamera);
+  s.firstSampleInRun = 1;
+  s.samplesPerRun = 1;
+  ASSERT_EQ(UvcSourceSetupSlot(kRgbCamera, &s), S_OK);
+  struct Restore {
+    ~Restore() {
+      const UvcSourceSetup plain = setupOf(kRgbCamera);
+      UvcSourceSetupSlot(kRgbCamera, &plain);
+    }
+  } restore;
+  Frames frames;
+  bool started = false;
+  std::unique_ptr<HvSCMOS> camera = open("pid_0100#", &frames, &started);
+  ASSERT_TRUE(camera && started);
+  EXPECT_TRUE(waitUntil([&] {
+    std::lock_guard<std::mutex> l(frames.lock);
+    return frames.count >= 1;
+  })) << "the run's one frame reached the sink";
+  int w = 0, h = 0;
+  const std::vector<uint8_t> frame = frames.copy(&w, &h);
+  ASSERT_EQ(w, 322);
+  EXPECT_EQ(rgbDifference(kRgbCamera, frame, w, h, true), 0);
+  EXPECT_EQ(static_cast<HVSCMOSWIN*>(camera.get())->droppedFrames(), 0u);
+  camera->stopSCMOSCamera();
+}
+
 TEST(WinUvcGraph, AMotionJpegCameraDeliversDecodedFramesAndReachesItsExtensionUnits) {
   Frames frames;
   bool started = false;

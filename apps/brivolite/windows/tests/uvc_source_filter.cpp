@@ -404,6 +404,7 @@ class Filter final : public IBaseFilter,
     ++slot.filters;
     ++objects;
     stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    firstSent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     const bool extension = device && device->HasUnit(brivo::testing::kUvcCameraUnitId);
     topology = extension;
     pins.push_back(std::make_unique<Pin>(this, L"Capture", PIN_CATEGORY_CAPTURE, true));
@@ -420,6 +421,7 @@ class Filter final : public IBaseFilter,
   ~Filter() {
     stopStreaming();
     CloseHandle(stopEvent);
+    CloseHandle(firstSent);
     if (clock) clock->Release();
     --objects;
   }
@@ -482,12 +484,18 @@ class Filter final : public IBaseFilter,
       if (state == State_Running) return S_OK;
     }
     if (state == State_Stopped) Pause();
-    std::lock_guard<std::mutex> l(lock);
-    ++slot.runs;
-    if (setup.failRun) return E_FAIL;
-    state = State_Running;
-    ResetEvent(stopEvent);
-    streaming = std::thread([this] { stream(); });
+    {
+      std::lock_guard<std::mutex> l(lock);
+      ++slot.runs;
+      if (setup.failRun) return E_FAIL;
+      state = State_Running;
+      ResetEvent(stopEvent);
+      ResetEvent(firstSent);
+      streaming = std::thread([this] { stream(); });
+    }
+    // The graph runs the filters downstream first, so the first sample can
+    // reach them before this returns.
+    if (setup.firstSampleInRun) WaitForSingleObject(firstSent, 10000);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetState(DWORD, FILTER_STATE* out) override {
@@ -718,8 +726,10 @@ class Filter final : public IBaseFilter,
         }
     }
     for (uint64_t n = 0; WaitForSingleObject(stopEvent, n ? interval : 0) == WAIT_TIMEOUT; ++n) {
-      for (Pin* p : live)
-        if (p->deliver(n)) ++slot.framesSent;
+      if (!setup.samplesPerRun || n < static_cast<uint64_t>(setup.samplesPerRun))
+        for (Pin* p : live)
+          if (p->deliver(n)) ++slot.framesSent;
+      if (n == 0) SetEvent(firstSent);
       if (stillPin && stillWanted.exchange(false) && stillPin->deliver(n)) ++slot.stillsSent;
     }
     CoUninitialize();
@@ -732,6 +742,7 @@ class Filter final : public IBaseFilter,
   IFilterGraph* graph = nullptr;
   std::wstring graphName;
   HANDLE stopEvent = nullptr;
+  HANDLE firstSent = nullptr;  // set once the first samples of a run are delivered
   std::thread streaming;
   std::atomic<bool> stillWanted{false};
   ControlPart<IAMCameraControl, true> cameraControl{this};

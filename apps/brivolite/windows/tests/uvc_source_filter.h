@@ -40,6 +40,8 @@ struct UvcSourceSetup {
   int stillConfig;           // the still pin answers IAMStreamConfig
   int fps;
   int failRun;               // Run fails (and streams nothing)
+  int firstSampleInRun;      // the first sample is delivered before Run returns, as a driver may
+  int samplesPerRun;         // samples delivered per run (0: no limit)
   int formatCount;
   UvcSourceFormat formats[8];  // the capabilities, in order
 };

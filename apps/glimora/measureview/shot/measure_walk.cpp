@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 #include "camera/devices.h"
@@ -48,9 +49,12 @@
 #include "table/table_module.h"
 #include "view/calibrate_dlg.h"
 #include "view/grid_draw.h"
+#include "view/measure_tools.h"
+#include "widgets/tooltips.h"
 #include "view/scope_view.h"
 #include "view/view_module.h"
 #include "widgets/shot/shot_app.h"
+
 
 namespace {
 
@@ -301,6 +305,95 @@ void Walk(CScopeApp& app, const QString& folder, const QString& picture) {
   Extras(app, QFileInfo(picture).dir(), view, m);
 }
 
+// The tools chosen as a user chooses them, on a second picture that has no layer yet: each button of the
+// measurement tool bar clicked with the mouse, then an object drawn with it; the scale bar's button and the
+// select tool's; the Measure menu's Line pop-up pictured open.
+void ToolbarWalk(CScopeApp& app, const QString& folder, const QString& picture) {
+  CMainFrame* f = app.MainFrame();
+  CScopeView* view = OpenFileInNewFrame(QtToW(QDir(folder).filePath("cells.png")));
+  Check(view != nullptr, "second picture open");
+  if (!view) return;
+  view->ParentFrame()->SubWindow()->showMaximized();
+  QTest::qWait(300);
+  CMeasureManager& m = static_cast<ViewMeasureManager*>(view->Manager())->Manager();
+  Check(m.layers.empty(), "no layer before the first object");
+  auto* bar = f->findChild<CMFCToolBarEx*>(QString("toolbar%1").arg(vids::kToolbarMeasure));
+  Check(bar != nullptr, "measurement tool bar");
+  if (!bar) return;
+  auto press = [&](UINT id) {
+    f->UpdateCommandUI();
+    QAction* a = bar->ButtonAction(id);
+    QWidget* button = a ? bar->widgetForAction(a) : nullptr;
+    if (!button || !a->isEnabled()) return false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    f->UpdateCommandUI();
+    return a->isChecked() || id == vids::kCmdScaleBar;
+  };
+  SetTextDialog([](HWND, WString& text) {
+    text = u"Zelle";
+    return true;
+  });
+  Mouse mouse(view);
+  struct Tool {
+    int type;
+    std::vector<QPoint> clicks;
+  };
+  const Tool tools[] = {{5, {{30, 30}, {150, 60}}},           {6, {{40, 90}, {140, 150}}},
+                        {7, {{170, 90}, {260, 150}}},         {13, {{300, 170}, {360, 170}}},
+                        {3, {{40, 330}, {90, 260}, {160, 330}}}, {2, {{420, 40}}},
+                        {9, {{330, 290}, {440, 330}}},        {20, {{200, 20}, {320, 25}}}};
+  for (const Tool& t : tools) {
+    const size_t before = m.currentLayer ? m.currentLayer->objects.size() : 0;
+    const bool chosen = press(vids::kCmdMeaTypeBase + static_cast<UINT>(t.type)) && CurrentMeaType() == t.type;
+    view->setFocus();
+    for (QPoint c : t.clicks) {
+      mouse.Move(c.x(), c.y());
+      mouse.Click(c.x(), c.y());
+    }
+    const Shape* made = m.currentLayer && m.currentLayer->objects.size() == before + 1 ? m.currentLayer->objects.back().get() : nullptr;
+    std::printf("measure-walk: tool %d chosen %d, made %s\n", t.type, chosen, made ? "one" : "none");
+    Check(chosen && made && made->GetMeaType() == t.type && made->complete && m.currentIndex == 0,
+          "tool chosen on the tool bar draws its object on layer 0");
+  }
+  WhenDialog([](CDialog& d) {
+    d.SetDlgItemText(1039, u"80");
+    d.OnOK();
+  });
+  const int before = m.GetShapeCount();
+  Check(press(vids::kCmdScaleBar) && m.GetShapeCount() == before + 1 && CurrentMeaType() == 1 &&
+            bar->ButtonAction(kCmdSelectTool)->isChecked(),
+        "scale bar button places a scale bar and picks the select tool");
+  Check(press(vids::kCmdMeaTypeBase + 30) && press(kCmdSelectTool) && CurrentMeaType() == 1, "select tool button");
+
+  // The Measure menu with its Line pop-up, beside the tool bar.
+  QMenu* measure = nullptr;
+  for (QAction* a : f->menuBar()->actions())
+    if (a->menu() && a->text() == "&Measure") measure = a->menu();
+  if (measure) {
+    measure->popup(view->mapToGlobal(QPoint(40, 20)));
+    QTest::qWait(200);
+    for (QAction* a : measure->actions())
+      if (a->menu() && a->text() == "&Line") {
+        measure->setActiveAction(a);
+        a->menu()->popup(measure->mapToGlobal(measure->actionGeometry(a).topRight()));
+        QTest::qWait(200);
+        int named = 0;
+        for (QAction* item : a->menu()->actions()) named += item->text() == QString::fromUtf16(MeaToolName(item->property("cmdId").toInt() - vids::kCmdMeaTypeBase).c_str());
+        Check(named == 8, "the Line pop-up names its eight tools");
+      }
+    QString shot = picture;
+    shot.replace(QStringLiteral(".png"), QStringLiteral("-tools.png"));
+    Check(GrabScreen(shot), "tools picture saved");
+    for (QAction* a : measure->actions())
+      if (a->menu()) a->menu()->hide();
+    measure->hide();
+  } else {
+    Check(false, "Measure menu");
+  }
+  SetTextDialog(nullptr);
+  view->modifiedImage = view->modifiedMeasure = false;
+}
+
 // The ruler grid over the live video, from the live frame's menu command; "CaptureWithGrid" draws it into
 // a capture at 1:1 only while the view shows it.
 void GridWalk(CScopeApp& app, CVideoFrame& f, const QString& picture) {
@@ -313,9 +406,9 @@ void GridWalk(CScopeApp& app, CVideoFrame& f, const QString& picture) {
   Check(v->gridMode == 1, "ruler grid chosen for the live view");
   v->repaint();
   const QRect pic = v->PictureRect();
-  const int w = GetLiveFrameWidth(), h = GetLiveFrameHeight();
+  const int w = f.Controller().Geometry().FrameWidth(), h = f.Controller().Geometry().FrameHeight();
   const MeasureDrawState st = v->MeasureState();
-  const GridLines shown = v->GridLinesFor(w, h, {st.zoomNumerator, st.zoomDenominator}, f.GridResolution(false));
+  const GridLines shown = v->GridLinesFor(w, h, {st.zoomNumerator, st.zoomDenominator}, f.Controller().GridResolution(false));
   const QImage screen = v->grab().toImage();
   bool onScreen = !shown.x.empty() && !shown.y.empty();
   // On the grey ramp at the bottom of the test picture the (smoothed) orange line shows as red over blue.
@@ -355,7 +448,7 @@ void GridWalk(CScopeApp& app, CVideoFrame& f, const QString& picture) {
     f.PrepareCaptureOutput(dib, data, c.still);
     const QImage out = DibToQImage(dib.get());
     v->SetGridMode(1);
-    const GridLines at = v->GridLinesFor(w, h, {1, 1}, f.GridResolution(c.still));
+    const GridLines at = v->GridLinesFor(w, h, {1, 1}, f.Controller().GridResolution(c.still));
     bool drawn = !at.x.empty();
     for (double x : at.x) drawn = drawn && out.pixel(static_cast<int>(x), h / 2) == orange;
     const QPoint between(static_cast<int>(at.x.empty() ? 2 : at.x.front()) / 2, static_cast<int>(at.y.empty() ? 2 : at.y.front()) / 2);
@@ -372,7 +465,7 @@ void GridWalk(CScopeApp& app, CVideoFrame& f, const QString& picture) {
         "capture with grid opened");
   if (captured) {
     const QImage img = DibToQImage(captured->Image());
-    const GridLines at = v->GridLinesFor(img.width(), img.height(), {1, 1}, f.GridResolution(false));
+    const GridLines at = v->GridLinesFor(img.width(), img.height(), {1, 1}, f.Controller().GridResolution(false));
     bool drawn = !at.y.empty();
     for (double y : at.y) drawn = drawn && img.pixel(img.width() / 3, static_cast<int>(y)) == orange;
     Check(drawn, "captured image holds the grid");
@@ -415,21 +508,21 @@ void CalibrationWalk(CScopeApp& app, CVideoFrame& f, const DeviceEntry& source, 
   const MeasureDrawState st = v->MeasureState();
   const int percent = MulDiv(st.zoomNumerator, 100, st.zoomDenominator);
   // A video that is not the camera's full size, or binned, is refused with a message.
-  const LiveVideoState kept = Live();
+  const LiveVideoState kept = f.Controller().Geometry();
   const struct {
     int width, binning;
     const char* key;
   } refused[] = {{kept.capWidth / 2, 1, "ids_videocalibratemax1"}, {kept.capWidth, 2, "ids_calibratebin"}};
   for (const auto& r : refused) {
-    Live().width = r.width;
-    Live().binning = r.binning;
+    f.Controller().Geometry().width = r.width;
+    f.Controller().Geometry().binning = r.binning;
     boxes.boxes.shown.clear();
     app.MainFrame()->RouteCommand(vids::kCmdCalibrate);
     const bool told = boxes.boxes.shown.size() == 1 && (boxes.boxes.shown[0].type & MB_ICONINFORMATION) && i18n_has(r.key);
     if (told) std::printf("measure-walk: refused \"%s\"\n", WToUtf8(boxes.boxes.shown[0].text).c_str());
     Check(told && !v->CalibrationWindow(), "calibration refused with a message");
   }
-  Live() = kept;
+  f.Controller().Geometry() = kept;
   boxes.boxes.shown.clear();
   boxes.boxes.answers = {IDNO};
   app.MainFrame()->RouteCommand(vids::kCmdCalibrate);
@@ -439,7 +532,7 @@ void CalibrationWalk(CScopeApp& app, CVideoFrame& f, const DeviceEntry& source, 
   Check(percent < 100 && asked && !v->CalibrationWindow(), "calibrating the fitted video asks first; no opens nothing");
   boxes.boxes.answers = {IDYES};
   app.MainFrame()->RouteCommand(vids::kCmdCalibrate);
-  const int w = GetLiveFrameWidth(), h = GetLiveFrameHeight();
+  const int w = f.Controller().Geometry().FrameWidth(), h = f.Controller().Geometry().FrameHeight();
   Check(v->CalibrationWindow() && v->calibrationLine[0] == QPointF(w * 0.1, h * 0.5) && v->calibrationLine[1] == QPointF(w * 0.9, h * 0.5),
         "calibration window opens with the line across the middle");
   if (!v->CalibrationWindow()) return;
@@ -468,9 +561,9 @@ void CalibrationWalk(CScopeApp& app, CVideoFrame& f, const DeviceEntry& source, 
   // An entry made here calibrates the live video (the window tells the live frame); deleted again.
   dlg->SetDlgItemText(calib::kName, u"Live walk");
   const double perMetre = dlg->PixelLength() / 500e-6;
-  Check(dlg->AddEntry() && std::abs(Live().resolution - perMetre) < 1e-6 * perMetre, "a calibration made on the live video is the live resolution");
+  Check(dlg->AddEntry() && std::abs(f.Controller().Geometry().resolution - perMetre) < 1e-6 * perMetre, "a calibration made on the live video is the live resolution");
   dlg->DeleteCurrentEntry();
-  Check(Live().resolution == 0, "deleting it leaves the live video uncalibrated");
+  Check(f.Controller().Geometry().resolution == 0, "deleting it leaves the live video uncalibrated");
   v->OnFullScreen();
   Check(v->IsFullScreen() && !v->CalibrationWindow(), "full screen closes the calibration window");
   v->OnFullScreen();
@@ -494,8 +587,12 @@ void LiveWalk(CScopeApp& app, const QString& picture) {
   Check(i < list.size(), "synthetic camera listed");
   if (i == list.size()) return;
   app.MainFrame()->SendMessage(WM_COMMAND, ids::kCmdDeviceFirst + static_cast<UINT>(i));
-  Check(WaitFor([] { return TheVideoFrame() && TheVideoFrame()->View()->FramesShown() >= 3; }), "live frames shown");
-  CVideoFrame* f = TheVideoFrame();
+  Check(WaitFor([&app] {
+          CVideoFrame* live = LiveFrameOf(app.MainFrame());
+          return live && live->View() && live->View()->FramesShown() >= 3;
+        }),
+        "live frames shown");
+  CVideoFrame* f = LiveFrameOf(app.MainFrame());
   if (!f) return;
   f->MDIActivate();
   f->SubWindow()->showMaximized();
@@ -504,7 +601,7 @@ void LiveWalk(CScopeApp& app, const QString& picture) {
   auto* hook = dynamic_cast<ViewMeasureManager*>(v->Measurements());
   Check(hook != nullptr, "live view has the measurement manager");
   if (!hook) return;
-  const int w = GetLiveFrameWidth(), h = GetLiveFrameHeight();
+  const int w = f->Controller().Geometry().FrameWidth(), h = f->Controller().Geometry().FrameHeight();
   const QRect pic = v->PictureRect();
   auto at = [&](int x, int y) { return QPoint(pic.left() + x * pic.width() / w, pic.top() + y * pic.height() / h); };
   auto click = [&](int x, int y) {
@@ -687,11 +784,10 @@ int main(int argc, char** argv) {
   OpenCommandLineFiles({QtToW(file)});
   QTimer::singleShot(0, [&] {
     Walk(app, folder, picture);
+    ToolbarWalk(app, folder, picture);
     LiveWalk(app, picture);
-    // Closed without the save question: the walk's changes are not to be kept.
-    for (CMDIChildWnd* c : app.MainFrame()->Children())
-      if (auto* v = dynamic_cast<CScopeView*>(c->GetActiveView())) v->modifiedImage = v->modifiedMeasure = false;
-    app.MainFrame()->close();
+    // The walk's images are not to be kept: the questions to save them are answered No.
+    glimora_shot::CloseDiscarding(app.MainFrame());
   });
   const int r = QApplication::exec();
   app.ExitInstance();

@@ -3,12 +3,15 @@
 //   <program> OUTPUT_FOLDER [LANGUAGE_FOLDER [LANGUAGE]]
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLocale>
+#include <QMessageBox>
 #include <QScreen>
 #include <QString>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
@@ -59,6 +62,20 @@ inline bool Save(QWidget& w, const std::string& path) {
 inline bool SaveScreen(const QString& path) {
   QScreen* screen = QGuiApplication::primaryScreen();
   return !path.isEmpty() && screen && screen->grabWindow(0).save(path, "PNG");
+}
+
+// Closes the main window as a user who keeps nothing of the walk: each question to save an image is answered
+// No.
+inline void CloseDiscarding(QWidget* main) {
+  auto* answer = new QTimer(qApp);
+  QObject::connect(answer, &QTimer::timeout, [] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      std::printf("walk: box at the close \"%s\" answered No\n", box->text().toUtf8().constData());
+      if (QAbstractButton* no = box->button(QMessageBox::No)) no->click();
+    }
+  });
+  answer->start(100);
+  main->close();
 }
 
 }  // namespace glimora_shot

@@ -45,7 +45,9 @@ extern "C" {
 #define STRELNET_EVENT_IMAGE 4   /* a frame is ready to pull */
 #define STRELNET_EVENT_EOF 5     /* a video file reached its end */
 #define STRELNET_EVENT_STILL 6   /* a still capture was delivered */
-#define STRELNET_EVENT_ERROR 128 /* the stream failed; the library reconnects */
+/* The stream failed (the library reconnects); or, with the detail
+ * STRELNET_E_WRITE, a write of the recording failed (told at the first). */
+#define STRELNET_EVENT_ERROR 128
 
 /* Capability bits of StrelnetDevice.flag. */
 #define STRELNET_FLAG_STILL 0x8 /* Strelnet_Capture delivers stills */
@@ -142,7 +144,7 @@ typedef struct StrelnetBitmapHeader {
 typedef struct StrelnetEventExtra {
   void* handle;   /* the camera's handle, null for device-list events */
   const char* id; /* its identity */
-  int32_t detail; /* event 128: the stream's error code */
+  int32_t detail; /* event 128: the stream's error code, or STRELNET_E_WRITE for a recording */
 } StrelnetEventExtra;
 
 typedef struct StrelnetCamera* HStrelnet;

@@ -14,7 +14,8 @@
  * Threads. Every call is made on the program's user-interface thread, except capdeck_avi_write and
  * capdeck_avi_close (any one thread per writer). The library posts its messages through the poster the
  * program installs (capdeck_set_poster) from its own threads; the frame callback of capdeck_init and the
- * frame hooks of capdeck_reg_frame_pre run on the source's frame thread.
+ * frame hooks of capdeck_reg_frame_pre run on the source's frame thread. The frame callback may grab the
+ * frame it was called for (capdeck_grabber).
  *
  * Bitmaps. A packed bitmap is a 40-byte header (CapdeckBitmapHeader) followed by the pixel rows, bottom row
  * first, each row padded to 4 bytes; 24 bits are blue, green, red; 48 bits three 16-bit samples in the same
@@ -71,7 +72,9 @@ extern "C" {
  * numbers; the program's defaults are 1128, 1131, 1126, 1127, 2124, 2138, 1523, 2125, 1164). */
 #define CAPDECK_MSG_EVENT 0    /* wParam event code, lParam value */
 #define CAPDECK_MSG_SIZE 1     /* the delivered size changed */
-#define CAPDECK_MSG_STATE 2    /* capture state; wParam 1 when a recording ended by itself */
+#define CAPDECK_MSG_STATE 2    /* capture state; wParam 1 when a recording ended by itself, lParam a CAPDECK_E_
+                                * code when it ended on a frame the file could not take (CAPDECK_E_FORMAT: a
+                                * frame of another size; CAPDECK_E_FAIL: the file refused a write or its close) */
 #define CAPDECK_MSG_DEVICES 3  /* the device list changed */
 #define CAPDECK_MSG_FRAME 4    /* one per delivered frame */
 #define CAPDECK_MSG_ERROR 5    /* the source failed; lParam the code */
@@ -189,7 +192,9 @@ typedef struct MarkerTxt {
 } MarkerTxt;
 
 /* ---- the library ---- */
-/* The frame callback; 0. capdeck_fini closes every writer and source still open. */
+/* The frame callback; 0. capdeck_fini closes every writer and source still open. Both return only after a
+ * call of the old callback in flight has returned (as capdeck_reg_frame_pre does for a hook), so its context
+ * may go at once; a callback must not call them. */
 CAPDECK_API int capdeck_init(CapdeckFrameFn frame, void* ctx);
 CAPDECK_API void capdeck_fini(void);
 CAPDECK_API void capdeck_set_poster(CapdeckPostFn post, void* ctx);
@@ -199,8 +204,12 @@ CAPDECK_API void capdeck_register_messages(CapdeckWindow mainWindow, const unsig
 /* Where the camera library (libbrivo.so) and the network-camera library (libbrinet.so) are loaded from;
  * the program's own folder by default. */
 CAPDECK_API void capdeck_set_library_folder(const char* folder);
-/* Where the library keeps its own settings (recording naming and folder, the marker store); none: memory. */
+/* Where the library keeps its own settings (recording naming and folder, the marker store); none: memory.
+ * Every change writes the whole file beside it and renames it over the old one. */
 CAPDECK_API void capdeck_set_settings_file(const char* path);
+/* 1 when the last change of the library's settings reached its file (or no file is set); 0 when the file
+ * could not be written, which leaves the old file whole and the change in force until the program ends. */
+CAPDECK_API int capdeck_settings_saved(void);
 /* The synthetic cameras of the Kfa, Kfb and Kfc families and a plain test camera in the device list (off by
  * default; the environment variable CAPDECK_SYNTHETIC=1 turns them on too). */
 CAPDECK_API void capdeck_enable_synthetic(int on);

@@ -1,0 +1,43 @@
+#include "image_save.h"
+
+#include <QByteArray>
+#include <QFileInfo>
+
+#include <cstring>
+
+#include "file_replace.h"
+#include "map_loader.h"
+
+bool writeFitsImage(const QString& path, const QImage& image, const FitsCards& cards, QString* why) {
+  const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+  // The FITS writer reads packed rows; the image pads each row to four bytes.
+  QByteArray packed(rgb.width() * rgb.height() * 3, Qt::Uninitialized);
+  for (int y = 0; y < rgb.height(); ++y)
+    std::memcpy(packed.data() + y * rgb.width() * 3, rgb.constScanLine(y), static_cast<size_t>(rgb.width()) * 3);
+  FileReplacement file(path);
+  if (!CFits::io().write(file.temporaryPath().toUtf8().constData(), rgb.width(), rgb.height(), packed.constData(), 3,
+                         8, cards)) {
+    if (why) why->clear();  // cfitsio has said why on the standard error
+    return false;
+  }
+  return file.commit(why);
+}
+
+bool saveImageFile(const QString& path, const QImage& image, const FitsCards& cards, QString* why) {
+  if (image.isNull()) {
+    if (why) why->clear();
+    return false;
+  }
+  if (QFileInfo(path).suffix() == "fits") return writeFitsImage(path, image, cards, why);
+  QByteArray bytes;
+  if (!encodeImageFor(path, image, 100, bytes)) {
+    if (why) why->clear();
+    return false;
+  }
+  return writeFileWhole(path, bytes, why);
+}
+
+QString saveFailedText(const QString& path, const QString& why) {
+  const QString text = MapLoader::fill(tr_key("ids_savefilefail2"), {path});
+  return why.isEmpty() ? text : text + " (" + why + ")";
+}

@@ -1,0 +1,242 @@
+// Every fast body gives the bytes of its plain body: the same result and the same block, on a table of small
+// images (an impulse, a step, a ramp, noise, flat; 1 × 1 and odd widths; every bit depth the operation takes
+// and some it refuses).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <algorithm>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "imageops/engine.h"
+#include "imageops/fast.h"
+#include "imageops/reference.h"
+#include "imageops/rows.h"
+#include "imageops/test_images.h"
+
+namespace {
+
+using namespace imageops;
+using namespace imageops::testing;
+
+struct Size {
+  int w, h;
+};
+const Size kSizes[] = {{1, 1}, {2, 3}, {5, 5}, {7, 3}, {13, 11}, {33, 9}, {16, 17}, {45, 12}};
+const Pattern kPatterns[] = {Pattern::Impulse, Pattern::Step, Pattern::Ramp, Pattern::Random, Pattern::Flat};
+
+using InPlace = std::function<int(void*)>;
+using Replacing = std::function<int(void**)>;
+
+// The fast bodies on this processor's row kernels and on the baseline ones.
+std::vector<bool> Paths() { return rows::HasAvx2() ? std::vector<bool>{false, true} : std::vector<bool>{true}; }
+
+// Runs both bodies on copies of every image of the table in the given depths; a failure names the case.
+void SameInPlace(const std::string& what, const std::vector<int>& depths, const InPlace& plain, const InPlace& fast,
+                 bool colourTables = false) {
+  for (bool baseline : Paths()) {
+  rows::ForceBaseline(baseline);
+  unsigned seed = 1;
+  for (int bits : depths)
+    for (const Size& s : kSizes)
+      for (Pattern p : kPatterns) {
+        const PackedDib src = Make(s.w, s.h, bits, p, seed++, !colourTables);
+        PackedDib a = PackedDib::CopyOf(src.get()), b = PackedDib::CopyOf(src.get());
+        const int ra = plain(a.get()), rb = fast(b.get());
+        ASSERT_EQ(ra, rb) << what << " " << bits << " bits " << s.w << "x" << s.h << " " << PatternName(p);
+        ASSERT_EQ(Bytes(a.get()), Bytes(b.get())) << what << " " << bits << " bits " << s.w << "x" << s.h << " " << PatternName(p)
+                                                  << (baseline ? " baseline" : "");
+      }
+  }
+  rows::ForceBaseline(false);
+}
+
+void SameReplacing(const std::string& what, const std::vector<int>& depths, const Replacing& plain,
+                   const Replacing& fast) {
+  for (bool baseline : Paths()) {
+  rows::ForceBaseline(baseline);
+  unsigned seed = 7;
+  for (int bits : depths)
+    for (const Size& s : kSizes)
+      for (Pattern p : kPatterns) {
+        const PackedDib src = Make(s.w, s.h, bits, p, seed++, bits != 8);
+        void* a = PackedDib::CopyOf(src.get()).release();
+        void* b = PackedDib::CopyOf(src.get()).release();
+        const int ra = plain(&a), rb = fast(&b);
+        const std::vector<uint8_t> ba = Bytes(a), bb = Bytes(b);
+        std::free(a);
+        std::free(b);
+        ASSERT_EQ(ra, rb) << what << " " << bits << " bits " << s.w << "x" << s.h << " " << PatternName(p);
+        ASSERT_EQ(ba, bb) << what << " " << bits << " bits " << s.w << "x" << s.h << " " << PatternName(p);
+      }
+  }
+  rows::ForceBaseline(false);
+}
+
+// The same on one larger picture of shapes: blobs far wider than the distance map's reach, rings and bars
+// for the thinning.
+void SameOnShapes(const std::string& what, const InPlace& plain, const InPlace& fast) {
+  PackedDib d = PackedDib::Create(150, 97, 8);
+  for (int y = 0; y < 97; ++y)
+    for (int x = 0; x < 150; ++x) {
+      const int dx = x - 50, dy = y - 48, r2 = dx * dx + dy * dy;
+      const bool disc = r2 < 44 * 44, ring = r2 > 20 * 20 && r2 < 26 * 26, bar = x > 105 && x < 140 && y > 10 && y < 85;
+      At8(d, x, y) = static_cast<uint8_t>((disc && !ring) || bar ? 200 + (x * y) % 50 : (x + y) % 40);
+    }
+  for (bool baseline : Paths()) {
+    rows::ForceBaseline(baseline);
+    PackedDib a = PackedDib::CopyOf(d.get()), b = PackedDib::CopyOf(d.get());
+    ASSERT_EQ(plain(a.get()), fast(b.get())) << what;
+    ASSERT_EQ(Bytes(a.get()), Bytes(b.get())) << what << (baseline ? " baseline" : "");
+  }
+  rows::ForceBaseline(false);
+}
+
+TEST(FastBodies, RankNetworksPlaceTheirElement) {
+  std::mt19937 rng(3);
+  for (int n : {1, 2, 9, 16, 25, 49, 81, 121})
+    for (int p = 0; p < n; p += std::max(1, n / 9)) {
+      const std::vector<rows::Comparator>& net = rows::RankNetwork(n, p);
+      for (int trial = 0; trial < 200; ++trial) {
+        std::vector<uint8_t> v(static_cast<size_t>(n));
+        for (uint8_t& x : v) x = static_cast<uint8_t>(rng() % (trial % 2 ? 7 : 256));  // many ties, or few
+        std::vector<uint8_t> sorted = v;
+        std::sort(sorted.begin(), sorted.end());
+        for (const rows::Comparator& c : net)
+          if (v[c.a] > v[c.b]) std::swap(v[c.a], v[c.b]);
+        ASSERT_EQ(v[static_cast<size_t>(p)], sorted[static_cast<size_t>(p)]) << n << " " << p;
+      }
+    }
+}
+
+const std::vector<int> kEveryDepth = {1, 4, 8, 16, 24, 32, 36, 48};
+
+TEST(FastBodies, RankFilterMatchesSortingEveryWindow) {
+  for (int size : {1, 3, 4, 5, 7, 9, 11})
+    for (int rank : {0, 13, 50, 87, 100})
+      for (int passes : {1, 2}) {
+        const std::string what = "rank " + std::to_string(size) + "/" + std::to_string(rank) + "/" + std::to_string(passes);
+        SameInPlace(what, kEveryDepth, [&](void* d) { return ref::DibRankFilter(d, size, passes, rank); },
+                    [&](void* d) { return fast::DibRankFilter(d, size, passes, rank); });
+      }
+  SameInPlace("rank refused", {8}, [](void* d) { return ref::DibRankFilter(d, 3, 1, 101); },
+              [](void* d) { return fast::DibRankFilter(d, 3, 1, 101); });
+}
+
+TEST(FastBodies, EqualisationMatches) {
+  for (auto m : {ref::Mapping::Linear, ref::Mapping::Log, ref::Mapping::Exp, ref::Mapping::BestFit}) {
+    const std::string what = "equalise " + std::to_string(static_cast<int>(m));
+    SameInPlace(what, {1, 8, 24, 32}, [&](void* d) { return ref::DibEqualize(d, m); },
+                [&](void* d) { return fast::DibEqualize(d, m); });
+    for (int window : {1, 2, 3, 4, 8, 40})
+      SameInPlace(what + " tiles " + std::to_string(window), {8, 24},
+                  [&](void* d) { return ref::DibEqualizeLocal(d, window, m); },
+                  [&](void* d) { return fast::DibEqualizeLocal(d, window, m); });
+  }
+}
+
+// User kernels the built-in set lacks: an off-centre anchor, a negative weight sum with a boost, weights large
+// enough to leave the float-exact range, no element at all, a sparse ring.
+std::vector<KERNAL> UserKernels() {
+  std::vector<KERNAL> v;
+  v.push_back(KernelFromGrid(u"corner", 3, 2, 0, 1, 0, {1, 2, 3, 4, 5, 6}, std::vector<bool>(6, true)));
+  v.push_back(KernelFromGrid(u"negative", 3, 3, 2, 0, 50, {-3, 1, 0, 0, -2, 1, -1, 0, -4},
+                             {true, true, false, false, true, true, true, false, true}));
+  v.push_back(KernelFromGrid(u"large", 2, 2, 1, 1, -7, {30000, -29999, 12345, 7}, std::vector<bool>(4, true)));
+  v.push_back(KernelFromGrid(u"empty", 3, 3, 1, 1, 40, {}, {}));
+  v.push_back(KernelFromGrid(u"wide", 9, 1, 4, 0, 0, {1, 1, 1, 1, 1, 1, 1, 1, 1}, std::vector<bool>(9, true)));
+  v.push_back(KernelFromGrid(u"tall", 1, 7, 0, 3, 3, {1, 2, 3, 4, 3, 2, 1}, std::vector<bool>(7, true)));
+  return v;
+}
+
+TEST(FastBodies, ConvolutionMatchesForEveryKernel) {
+  std::vector<const KERNAL*> kernels;
+  for (int i = 0; i < kBuiltinKernelCount; ++i) kernels.push_back(BuiltinKernel(i));
+  for (int i = 0; i < 3; ++i) kernels.push_back(GaussKernel(i));
+  const std::vector<KERNAL> user = UserKernels();
+  for (const KERNAL& k : user) kernels.push_back(&k);
+  for (const KERNAL* k : kernels) {
+    const std::string what = "convolve " + WToUtf8(k->name);
+    SameInPlace(what, {1, 8, 24}, [&](void* d) { return ref::DibConvolve(d, k, 1, 10); },
+                [&](void* d) { return fast::DibConvolve(d, k, 1, 10); });
+  }
+  // Strength blends and several passes on a few kernels.
+  for (const KERNAL* k : {GaussKernel(1), BuiltinKernel(35), BuiltinKernel(27), &user[1]})
+    for (int strength : {0, 3, 20, -10})
+      for (int passes : {0, 2}) {
+        const std::string what = "convolve " + WToUtf8(k->name) + " " + std::to_string(strength) + "/" + std::to_string(passes);
+        SameInPlace(what, {8, 24}, [&](void* d) { return ref::DibConvolve(d, k, passes, strength); },
+                    [&](void* d) { return fast::DibConvolve(d, k, passes, strength); });
+      }
+}
+
+TEST(FastBodies, SobelMatches) {
+  SameInPlace("sobel", {4, 8, 24}, [](void* d) { return ref::DibSobel(d); }, [](void* d) { return fast::DibSobel(d); });
+}
+
+TEST(FastBodies, FlatMorphologyMatchesForEveryElement) {
+  std::vector<std::vector<KernelPoint>> elements;
+  for (const char16_t* name : {u"Square 2x2", u"Row 3x1", u"Colomn 1x3", u"Cross 3x3", u"Circle 5x5", u"Circle 7x7",
+                               u"Circle 11x11", u"Ring 5x5", u"Square 3x3"})
+    elements.push_back(BuiltinKernelNamed(name)->points);
+  // Points given in no order, some repeated, far outside small images.
+  elements.push_back({{2, -1}, {-3, 0}, {2, -1}, {0, 4}, {-1, -1}, {40, 0}});
+  for (const auto& e : elements)
+    for (bool dilate : {false, true})
+      for (int passes : {1, 2})
+        for (int bpp : {1, 3}) {
+          const std::string what = std::string(dilate ? "dilate " : "erode ") + std::to_string(e.size()) + " points";
+          const int n = static_cast<int>(e.size());
+          SameInPlace(what, {8, 24}, [&](void* d) { return ref::DibMorphFlat(d, e.data(), n, passes, dilate, bpp); },
+                      [&](void* d) { return fast::DibMorphFlat(d, e.data(), n, passes, dilate, bpp); });
+        }
+}
+
+TEST(FastBodies, DistanceAndThinningMatch) {
+  for (int t : {0, 30, 50, 100}) {
+    SameInPlace("distance", {8, 24}, [&](void* d) { return ref::DibDistance(d, t); },
+                [&](void* d) { return fast::DibDistance(d, t); });
+    SameInPlace("thin", {8, 24}, [&](void* d) { return ref::DibThin(d, t); }, [&](void* d) { return fast::DibThin(d, t); });
+  }
+  for (int t : {20, 50, 90}) {
+    SameOnShapes("distance shapes", [&](void* d) { return ref::DibDistance(d, t); }, [&](void* d) { return fast::DibDistance(d, t); });
+    SameOnShapes("thin shapes", [&](void* d) { return ref::DibThin(d, t); }, [&](void* d) { return fast::DibThin(d, t); });
+  }
+  SameOnShapes("rank shapes", [](void* d) { return ref::DibRankFilter(d, 11, 1, 30); },
+               [](void* d) { return fast::DibRankFilter(d, 11, 1, 30); });
+  // A table shorter than 256 entries goes through the palette.
+  SameInPlace("thin palette", {8}, [](void* d) { DibHeader(d)->biClrUsed = 16; return ref::DibThin(d, 50); },
+              [](void* d) { DibHeader(d)->biClrUsed = 16; return fast::DibThin(d, 50); }, true);
+}
+
+TEST(FastBodies, GeometryMatches) {
+  for (int deg : {90, 180, 270})
+    SameReplacing("rotate " + std::to_string(deg), kEveryDepth, [&](void** p) { return ref::DibRotateExact(p, deg); },
+                  [&](void** p) { return fast::DibRotateExact(p, deg); });
+  for (float angle : {45.0f, -30.0f, 10.5f, 200.0f, -450.0f, 0.005f, 359.999f})
+    for (int quality : {0, 3})
+      SameReplacing("rotate " + std::to_string(angle), {1, 4, 8, 24, 32},
+                    [&](void** p) { return ref::DibRotate(p, angle, quality); },
+                    [&](void** p) { return fast::DibRotate(p, angle, quality); });
+  struct Target {
+    int dw, dh;  // added to the size; 0 halves it
+  };
+  for (int method : {1, 2, 7})
+    for (Target t : {Target{5, 6}, Target{0, 0}, Target{3, -1}, Target{1, 0}}) {
+      SameReplacing("resize", {1, 4, 8, 24, 32},
+                    [&](void** p) {
+                      const int w = DibHeader(*p)->biWidth, h = DibHeader(*p)->biHeight;
+                      return ref::DibResize(p, t.dw ? w + t.dw : std::max(w / 2, 1), t.dh ? std::max(h + t.dh, 1) : std::max(h / 2, 1), method);
+                    },
+                    [&](void** p) {
+                      const int w = DibHeader(*p)->biWidth, h = DibHeader(*p)->biHeight;
+                      return fast::DibResize(p, t.dw ? w + t.dw : std::max(w / 2, 1), t.dh ? std::max(h + t.dh, 1) : std::max(h / 2, 1), method);
+                    });
+    }
+  SameInPlace("flip", kEveryDepth, [](void* d) { return ref::DibFlipHorizontal(d); },
+              [](void* d) { return DibFlipHorizontal(d); });
+}
+
+}  // namespace

@@ -1,0 +1,789 @@
+// The fast bodies. Each gives the bytes of its plain body in reference.cpp; where a fast body cannot promise
+// that (a kernel too heavy for exact single-precision division, a window larger than the networks, an image
+// whose colour table changes what the bytes mean), it hands the call to the plain body.
+#include "imageops/fast.h"
+
+#include <algorithm>
+#include <bit>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <numeric>
+#include <vector>
+
+#include "imageops/dib_rows.h"
+#include "imageops/engine.h"
+#include "imageops/equalize_maps.h"
+#include "imageops/rows.h"
+
+namespace imageops::fast {
+
+namespace {
+
+const rows::Kernels& K() { return rows::Active(); }
+
+// Pixels of `into` from a block of the same geometry.
+void CopyPixels(void* into, const uint8_t* from) {
+  const Rows r(into);
+  std::memcpy(r.base, from, r.bytes());
+}
+
+// The source rows an output row reads, kept as they were before the pass: rows y + lo .. y + hi around
+// output row y, loaded one ahead as the rows go up, so that a row is kept before it is overwritten.
+template <typename Row>
+class RowRing {
+ public:
+  RowRing(int lo, int hi, Row blank) : lo_(std::min(lo, 0)), size_(std::max(hi, 0) - std::min(lo, 0) + 1),
+      rows_(static_cast<size_t>(size_), blank), which_(static_cast<size_t>(size_), -1) {}
+  void Reset() { std::fill(which_.begin(), which_.end(), -1); }
+  // Loads (with load(row, y)) what output row y can read that is not loaded yet.
+  template <typename Load>
+  void Advance(int y, int height, Load load) {
+    for (int sy = std::max(0, y + lo_); sy <= std::min(height - 1, y + lo_ + size_ - 1); ++sy) {
+      const size_t at = static_cast<size_t>(sy % size_);
+      if (which_[at] != sy) {
+        load(rows_[at], sy);
+        which_[at] = sy;
+      }
+    }
+  }
+  Row& operator[](int sy) { return rows_[static_cast<size_t>(sy % size_)]; }
+
+ private:
+  int lo_, size_;
+  std::vector<Row> rows_;
+  std::vector<int> which_;
+};
+
+}  // namespace
+
+// ---- Rank filter: a sorting network per window, 32 samples at a time ----
+
+int DibRankFilter(void* dib, int size, int passes, int rank) {
+  if (!dib || rank < 0 || rank > 100 || size < 1 || passes <= 0) return ref::DibRankFilter(dib, size, passes, rank);
+  const int m = (size - 1) / 2;
+  const int side = 2 * m + 1;
+  if (side > 11) return ref::DibRankFilter(dib, size, passes, rank);
+  const Rows r(dib);
+  const int n = side * side;
+  const int p = rank * (n - 1) / 100;
+  const rows::RankPlan& plan = rows::RankPlanFor(side, p);
+  const bool colour = r.bits == 24;
+  const int step = colour ? 3 : 1;
+  const int columns = colour ? r.width : static_cast<int>(std::min<int64_t>(r.width, r.stride));
+  if (columns - 2 * m <= 0 || r.height - 2 * m <= 0) return 1;  // no window fits
+  const size_t first = static_cast<size_t>(step * m);
+  const size_t count = static_cast<size_t>(step) * static_cast<size_t>(columns - 2 * m);
+  std::vector<uint8_t> planes(static_cast<size_t>(side) * (count + 2 * first));
+  // In place over a ring of the rows as the pass found them; the pixels no window covers keep their values.
+  RowRing<std::vector<uint8_t>> ring(-m, m, std::vector<uint8_t>(count + 2 * first));
+  auto load = [&](std::vector<uint8_t>& row, int y) { std::memcpy(row.data(), r.row(y), row.size()); };
+  const uint8_t* window[11];
+  for (int pass = 0; pass < passes; ++pass) {
+    ring.Reset();
+    for (int y = m; y < r.height - m; ++y) {
+      ring.Advance(y, r.height, load);
+      for (int k = 0; k < side; ++k) window[k] = ring[y - m + k].data();
+      uint8_t* out = r.row(y) + first;
+      if (side == 3 && p == 4) K().median3(out, window, step, count, planes.data());
+      else K().rankSorted(out, window, side, step, count, plan, planes.data());
+    }
+  }
+  return 1;
+}
+
+// ---- Equalisation: the luminance through per-channel tables, no array of doubles ----
+
+namespace {
+
+struct LumaTables {
+  double r[256], g[256], b[256];
+  LumaTables() {
+    for (int i = 0; i < 256; ++i) {
+      r[i] = 0.299 * i;
+      g[i] = 0.587 * i;
+      b[i] = 0.114 * i;
+    }
+  }
+  // As 0.299 red + 0.587 green + 0.114 blue evaluates: the products, then the sums from the left.
+  double Y(const uint8_t* px) const { return r[px[2]] + g[px[1]] + b[px[0]]; }
+};
+
+const LumaTables& Luma() {
+  static const LumaTables t;
+  return t;
+}
+
+}  // namespace
+
+int DibEqualize(void* dib, ref::Mapping mapping) {
+  if (!dib) return 0;
+  const Rows r(dib);
+  if (r.bits != 8 && r.bits != 24) return 0;
+  int32_t parts[4][256] = {};
+  if (r.bits == 8) {
+    for (int y = 0; y < r.height; ++y) {
+      const uint8_t* p = r.row(y);
+      int x = 0;
+      for (; x + 4 <= r.width; x += 4) {
+        ++parts[0][p[x]];
+        ++parts[1][p[x + 1]];
+        ++parts[2][p[x + 2]];
+        ++parts[3][p[x + 3]];
+      }
+      for (; x < r.width; ++x) ++parts[0][p[x]];
+    }
+  } else {
+    const LumaTables& t = Luma();
+    for (int y = 0; y < r.height; ++y) {
+      const uint8_t* p = r.row(y);
+      int x = 0;
+      for (; x + 2 <= r.width; x += 2, p += 6) {
+        ++parts[0][static_cast<int>(t.Y(p))];
+        ++parts[1][static_cast<int>(t.Y(p + 3))];
+      }
+      for (; x < r.width; ++x, p += 3) ++parts[0][static_cast<int>(t.Y(p))];
+    }
+  }
+  int32_t count[256];
+  for (int v = 0; v < 256; ++v) count[v] = parts[0][v] + parts[1][v] + parts[2][v] + parts[3][v];
+  double c[256];
+  Cumulative(count, static_cast<double>(r.height), static_cast<double>(r.width), c);
+  uint8_t table[256];
+  WholeImageTable(c, mapping, r.bits == 24, table);
+  const size_t bytes = static_cast<size_t>(r.bits == 8 ? r.width : 3 * r.width);
+  for (int y = 0; y < r.height; ++y) K().lookup(r.row(y), r.row(y), table, bytes);
+  return 1;
+}
+
+int DibEqualizeLocal(void* dib, int window, ref::Mapping mapping) { return ref::DibEqualizeLocal(dib, window, mapping); }
+
+// ---- Convolution: the points as whole-row multiply-adds, separable kernels in two passes, boxes as running
+// sums; in place over a ring of the source rows ----
+
+namespace {
+
+// The kernel as a column of row factors times a row of column factors, when it is a full box of that form.
+bool Separable(const KERNAL& k, std::vector<int32_t>& rowFactor, std::vector<int32_t>& columnFactor) {
+  if (k.count != k.width * k.height) return false;
+  std::vector<int32_t> grid(static_cast<size_t>(k.count), 0);
+  std::vector<bool> seen(static_cast<size_t>(k.count), false);
+  for (int i = 0; i < k.count; ++i) {
+    const int c = k.points[static_cast<size_t>(i)].dx + k.xOffset, r = k.yOffset - k.points[static_cast<size_t>(i)].dy;
+    const size_t at = static_cast<size_t>(r * k.width + c);
+    if (seen[at]) return false;
+    seen[at] = true;
+    grid[at] = k.weights[static_cast<size_t>(i)];
+  }
+  // The first row with a weight gives the column factors, divided by their common divisor.
+  int first = -1;
+  for (int r = 0; r < k.height && first < 0; ++r)
+    for (int c = 0; c < k.width; ++c)
+      if (grid[static_cast<size_t>(r * k.width + c)] != 0) first = r;
+  if (first < 0) return false;
+  int32_t g = 0;
+  for (int c = 0; c < k.width; ++c) g = std::gcd(g, grid[static_cast<size_t>(first * k.width + c)]);
+  columnFactor.assign(static_cast<size_t>(k.width), 0);
+  for (int c = 0; c < k.width; ++c) columnFactor[static_cast<size_t>(c)] = grid[static_cast<size_t>(first * k.width + c)] / g;
+  const auto nonzero = std::find_if(columnFactor.begin(), columnFactor.end(), [](int32_t v) { return v != 0; });
+  if (nonzero == columnFactor.end()) return false;
+  const int pivot = static_cast<int>(nonzero - columnFactor.begin());
+  rowFactor.assign(static_cast<size_t>(k.height), 0);
+  for (int r = 0; r < k.height; ++r) {
+    const int32_t w = grid[static_cast<size_t>(r * k.width + pivot)];
+    if (w % columnFactor[static_cast<size_t>(pivot)] != 0) return false;
+    rowFactor[static_cast<size_t>(r)] = w / columnFactor[static_cast<size_t>(pivot)];
+    for (int c = 0; c < k.width; ++c)
+      if (int64_t{rowFactor[static_cast<size_t>(r)]} * columnFactor[static_cast<size_t>(c)] != grid[static_cast<size_t>(r * k.width + c)])
+        return false;
+  }
+  return true;
+}
+
+constexpr size_t kBlock = 4096;  // samples of an accumulator block, which stays in the first-level cache
+
+// One source row as the pass found it (`raw`, the samples of the computed columns and the kernel's reach
+// around them), and for separable kernels its horizontal sums over the computed columns (in 16 or 32 bits).
+struct SourceRow {
+  std::vector<uint8_t> raw;
+  std::vector<int16_t> sum16;
+  std::vector<int32_t> sum32;
+};
+
+}  // namespace
+
+int DibConvolve(void* dib, const KERNAL* kernel, int passes, int strength) {
+  if (!dib || !kernel || !KernelIsValid(*kernel) || passes <= 0) return 0;
+  const Rows r(dib);
+  if (r.bits != 8 && r.bits != 24) return 0;
+  const KERNAL& k = *kernel;
+  int64_t absSum = 0;
+  for (int32_t w : k.weights) absSum += std::abs(int64_t{w});
+  if (255 * absSum >= (int64_t{1} << 24) || strength < -64 || strength > 64)
+    return ref::DibConvolve(dib, kernel, passes, strength);
+  const bool narrow = 255 * absSum < (int64_t{1} << 15);  // every sum fits 16 bits
+  const size_t bpp = static_cast<size_t>(r.bits / 8);
+  const int yTop = r.height - 1 - k.yOffset, yBottom = k.height - 1 - k.yOffset;
+  const int xFirst = k.xOffset, xLast = r.width - k.width + k.xOffset;
+  if (yTop < yBottom || xLast < xFirst) return 1;  // the kernel's box fits nowhere
+  int32_t wsum = 0;
+  for (int32_t w : k.weights) wsum += w;
+  const size_t samples = bpp * static_cast<size_t>(xLast - xFirst + 1);
+  const size_t left = bpp * static_cast<size_t>(k.xOffset);               // reach to the left of a sample
+  const size_t span = samples + bpp * static_cast<size_t>(k.width - 1);  // raw bytes a source row keeps
+  const size_t boxStart = bpp * static_cast<size_t>(xFirst) - left;       // the first of them in the row
+  std::vector<int32_t> rowFactor, columnFactor;
+  const bool separable = Separable(k, rowFactor, columnFactor);
+  // A box of ones whose sums fit 16 bits: running sums across the rows.
+  const bool box = separable && narrow && std::all_of(k.weights.begin(), k.weights.end(), [](int32_t w) { return w == 1; });
+  SourceRow blank;
+  blank.raw.assign(span, 0);
+  if (separable && narrow) blank.sum16.assign(samples, 0);
+  if (separable && !narrow) blank.sum32.assign(samples, 0);
+  // Dy of the kernel's rows run from yOffset - height + 1 to yOffset; the box's running sum also takes out
+  // the row below its window.
+  RowRing<SourceRow> ring(k.yOffset - k.height + 1 - (box ? 1 : 0), k.yOffset, blank);
+  std::vector<int16_t> box16, one16;  // the sums of powers of two columns for the box
+  auto load = [&](SourceRow& s, int y) {
+    std::memcpy(s.raw.data(), r.row(y) + boxStart, span);
+    if (!separable) return;
+    if (box) {
+      // The sum of width columns from sums over powers of two: w = sum of its binary digits.
+      one16.resize(span);
+      box16.resize(span);
+      K().widen16(one16.data(), s.raw.data(), span);
+      std::fill(s.sum16.begin(), s.sum16.end(), 0);
+      size_t covered = 0;
+      size_t have = 1;  // columns summed in one16
+      for (int bits = k.width; bits; bits >>= 1) {
+        if (bits & 1) {
+          K().add16(s.sum16.data(), one16.data() + bpp * covered, samples);
+          covered += have;
+        }
+        if (bits > 1) {
+          K().pairAdd16(box16.data(), one16.data(), bpp * have, span - bpp * (2 * have - 1));
+          std::swap(box16, one16);
+          have *= 2;
+        }
+      }
+      return;
+    }
+    for (int c = 0; c < k.width; ++c) {
+      const int32_t f = columnFactor[static_cast<size_t>(c)];
+      if (f == 0) continue;
+      if (narrow) K().mulAdd8x16(s.sum16.data(), s.raw.data() + bpp * static_cast<size_t>(c), static_cast<int16_t>(f), samples);
+      else K().mulAdd8(s.sum32.data(), s.raw.data() + bpp * static_cast<size_t>(c), f, samples);
+    }
+  };
+  auto loadSeparable = [&](SourceRow& s, int y) {
+    if (separable && !box) {
+      std::fill(s.sum16.begin(), s.sum16.end(), 0);
+      std::fill(s.sum32.begin(), s.sum32.end(), 0);
+    }
+    load(s, y);
+  };
+  std::vector<int16_t> acc16(narrow ? std::min(samples, kBlock) : 0), running(box ? samples : 0);
+  std::vector<int32_t> acc32(narrow ? 0 : std::min(samples, kBlock));
+  for (int pass = 0; pass < passes; ++pass) {
+    ring.Reset();
+    bool haveRunning = false;
+    for (int y = yBottom; y <= yTop; ++y) {
+      ring.Advance(y, r.height, loadSeparable);
+      const uint8_t* own = ring[y].raw.data() + left;
+      uint8_t* out = r.row(y) + bpp * static_cast<size_t>(xFirst);
+      if (box) {
+        // The window's rows are y + yOffset - height + 1 .. y + yOffset.
+        const int low = y + k.yOffset - k.height + 1, high = y + k.yOffset;
+        if (!haveRunning) {
+          std::fill(running.begin(), running.end(), 0);
+          for (int sy = low; sy <= high; ++sy) K().add16(running.data(), ring[sy].sum16.data(), samples);
+          haveRunning = true;
+        } else {
+          K().add16(running.data(), ring[high].sum16.data(), samples);
+          K().sub16(running.data(), ring[low - 1].sum16.data(), samples);
+        }
+        K().finish16(out, running.data(), own, samples, wsum, strength, k.boost);
+        continue;
+      }
+      for (size_t s0 = 0; s0 < samples; s0 += kBlock) {
+        const size_t len = std::min(kBlock, samples - s0);
+        if (narrow) std::fill(acc16.begin(), acc16.begin() + static_cast<std::ptrdiff_t>(len), 0);
+        else std::fill(acc32.begin(), acc32.begin() + static_cast<std::ptrdiff_t>(len), 0);
+        if (separable) {
+          // Kernel row kr reads source row y + yOffset - kr.
+          for (int kr = 0; kr < k.height; ++kr) {
+            const int32_t f = rowFactor[static_cast<size_t>(kr)];
+            if (f == 0) continue;
+            const SourceRow& s = ring[y + k.yOffset - kr];
+            if (narrow) K().mulAdd16(acc16.data(), s.sum16.data() + s0, static_cast<int16_t>(f), len);
+            else K().mulAdd32(acc32.data(), s.sum32.data() + s0, f, len);
+          }
+        } else {
+          for (int i = 0; i < k.count; ++i) {
+            const KernelPoint pt = k.points[static_cast<size_t>(i)];
+            const uint8_t* from = ring[y + pt.dy].raw.data() + left + s0 + static_cast<std::ptrdiff_t>(bpp) * pt.dx;
+            const int32_t w = k.weights[static_cast<size_t>(i)];
+            if (narrow) K().mulAdd8x16(acc16.data(), from, static_cast<int16_t>(w), len);
+            else K().mulAdd8(acc32.data(), from, w, len);
+          }
+        }
+        if (narrow) K().finish16(out + s0, acc16.data(), own + s0, len, wsum, strength, k.boost);
+        else K().finish(out + s0, acc32.data(), own + s0, len, wsum, strength, k.boost);
+      }
+    }
+  }
+  return 1;
+}
+
+// ---- Sobel: whole rows, three original rows kept ----
+
+int DibSobel(void* dib) {
+  if (!dib) return 0;
+  const Rows r(dib);
+  if (r.bits != 8 && r.bits != 24) return 0;
+  const size_t rowBytes = static_cast<size_t>(r.stride);
+  Block keep = Buffer(3 * rowBytes);
+  if (!keep) return 0;
+  if (r.width < 3 || r.height < 3) return 1;
+  const size_t bpp = static_cast<size_t>(r.bits / 8);
+  const size_t n = bpp * static_cast<size_t>(r.width - 2);
+  // Slot y % 3 holds the original of row y.
+  auto slot = [&](int y) { return keep.get() + rowBytes * static_cast<size_t>(y % 3); };
+  std::memcpy(slot(0), r.row(0), rowBytes);
+  std::memcpy(slot(1), r.row(1), rowBytes);
+  for (int y = 1; y <= r.height - 2; ++y) {
+    std::memcpy(slot(y + 1), r.row(y + 1), rowBytes);
+    uint8_t* out = r.row(y);
+    K().sobel(out + bpp, slot(y - 1) + bpp, slot(y) + bpp, slot(y + 1) + bpp, static_cast<int>(bpp), n);
+    std::memcpy(out + bpp * static_cast<size_t>(r.width - 1), out + bpp * static_cast<size_t>(r.width - 2), bpp);
+    std::memcpy(out, out + bpp, bpp);
+  }
+  const size_t used = bpp * static_cast<size_t>(r.width);
+  std::memcpy(r.row(0), r.row(1), used);
+  std::memcpy(r.row(r.height - 1), r.row(r.height - 2), used);
+  return 1;
+}
+
+// ---- Flat morphology: runs of points as doubling extremes of rows, in place ----
+
+
+int DibMorphFlat(void* dib, const KernelPoint* points, int count, int passes, bool dilate, int bpp) {
+  if (!dib || !points || count <= 0 || passes <= 0) return 0;
+  const Rows r(dib);
+  if (r.bits != 8 * bpp) return 0;
+  // The element's rows: for each dy the distinct dx, as runs of consecutive columns. Points that can never
+  // lie inside the image add nothing.
+  std::map<int, std::vector<int>> byRow;
+  int reach = 0;
+  for (int i = 0; i < count; ++i) {
+    const KernelPoint p = points[i];
+    if (p.dx <= -r.width || p.dx >= r.width || p.dy <= -r.height || p.dy >= r.height) continue;
+    byRow[p.dy].push_back(p.dx);
+    reach = std::max(reach, std::abs(p.dx));
+  }
+  struct Run {
+    int dx0, length;
+  };
+  std::vector<std::pair<int, std::vector<Run>>> element;
+  std::vector<int> lengths;
+  for (auto& [dy, xs] : byRow) {
+    std::sort(xs.begin(), xs.end());
+    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+    std::vector<Run> runs;
+    for (size_t i = 0; i < xs.size();) {
+      size_t j = i;
+      while (j + 1 < xs.size() && xs[j + 1] == xs[j] + 1) ++j;
+      runs.push_back({xs[i], static_cast<int>(j - i + 1)});
+      lengths.push_back(static_cast<int>(j - i + 1));
+      i = j + 1;
+    }
+    element.emplace_back(dy, std::move(runs));
+  }
+  if (element.empty()) return 1;
+  std::sort(lengths.begin(), lengths.end());
+  lengths.erase(std::unique(lengths.begin(), lengths.end()), lengths.end());
+  const int longest = lengths.back();
+  const uint8_t neutral = dilate ? 0 : 255;
+  const size_t b = static_cast<size_t>(bpp);
+  const size_t used = b * static_cast<size_t>(r.width);
+  const size_t pad = b * static_cast<size_t>(reach);
+  const size_t padded = used + 2 * pad;
+  // Extremes over 1, 2, 4, ... columns, and over each run length, of every source row an output row needs.
+  std::vector<int> powers;
+  for (int q = 1; q <= longest; q <<= 1) powers.push_back(q);
+  struct Extremes {
+    std::vector<std::vector<uint8_t>> pow;            // by power index
+    std::vector<std::vector<uint8_t>> byLength;       // by index in lengths, for lengths that are no power
+  };
+  Extremes blank;
+  blank.pow.assign(powers.size(), std::vector<uint8_t>(padded, neutral));
+  blank.byLength.assign(lengths.size(), {});
+  for (size_t li = 0; li < lengths.size(); ++li)
+    if ((lengths[li] & (lengths[li] - 1)) != 0) blank.byLength[li].assign(padded, neutral);
+  RowRing<Extremes> ring(element.front().first, element.back().first, blank);
+  auto pair = dilate ? K().maxPair : K().minPair;
+  auto into = dilate ? K().maxInto : K().minInto;
+  auto load = [&](Extremes& e, int row) {
+    std::memcpy(e.pow[0].data() + pad, r.row(row), used);
+    for (size_t q = 1; q < powers.size(); ++q)
+      pair(e.pow[q].data(), e.pow[q - 1].data(), b * static_cast<size_t>(powers[q - 1]),
+           padded - b * static_cast<size_t>(powers[q] - 1));
+    for (size_t li = 0; li < lengths.size(); ++li) {
+      const int len = lengths[li];
+      if ((len & (len - 1)) == 0) continue;
+      const size_t q = static_cast<size_t>(std::upper_bound(powers.begin(), powers.end(), len) - powers.begin()) - 1;
+      pair(e.byLength[li].data(), e.pow[q].data(), b * static_cast<size_t>(len - powers[q]), padded - b * static_cast<size_t>(len - 1));
+    }
+  };
+  auto extreme = [&](const Extremes& e, int len) -> const uint8_t* {
+    if ((len & (len - 1)) == 0) return e.pow[static_cast<size_t>(std::countr_zero(static_cast<unsigned>(len)))].data();
+    return e.byLength[static_cast<size_t>(std::lower_bound(lengths.begin(), lengths.end(), len) - lengths.begin())].data();
+  };
+  auto two = dilate ? K().max2 : K().min2;
+  auto keep = dilate ? K().maxKeep : K().minKeep;
+  std::vector<uint8_t> m(used);
+  std::vector<const uint8_t*> from;
+  for (int pass = 0; pass < passes; ++pass) {
+    ring.Reset();
+    for (int y = 0; y < r.height; ++y) {
+      ring.Advance(y, r.height, load);
+      from.clear();
+      for (const auto& [dy, runs] : element) {
+        const int sy = y + dy;
+        if (sy < 0 || sy >= r.height) continue;
+        const Extremes& e = ring[sy];
+        for (const Run& run : runs) from.push_back(extreme(e, run.length) + pad + static_cast<std::ptrdiff_t>(b) * run.dx0);
+      }
+      // The row itself is as the pass found it until it is written here.
+      uint8_t* row = r.row(y);
+      if (from.size() == 1) {
+        K().keepUnless(row, from[0], neutral, used);
+      } else if (from.size() >= 2) {
+        const uint8_t* last = from.back();
+        if (from.size() > 2) {
+          two(m.data(), from[0], from[1], used);
+          for (size_t i = 2; i + 1 < from.size(); ++i) into(m.data(), from[i], used);
+          keep(row, m.data(), last, neutral, used);
+        } else {
+          keep(row, from[0], last, neutral, used);
+        }
+      }
+    }
+  }
+  return 1;
+}
+
+// ---- Distance map: the vertical pass over squares clamped where the result saturates ----
+
+int DibDistance(void* dib, int threshold) {
+  if (!dib) return 0;
+  const Rows r(dib);
+  if (r.bits != 8) return 0;
+  // Every distance from 26 on is stored as 255, so squares are needed exactly only below 26² and rows
+  // only up to 25 away; larger squares are held at 676, which still gives 255.
+  constexpr int kReach = 25;
+  constexpr uint16_t kFar = 676;
+  const size_t w = static_cast<size_t>(r.width);
+  const size_t ringRows = 2 * kReach + 1;
+  std::vector<uint16_t> ring(ringRows * w), far(w, kFar), e(w);
+  if (!::DibBinarize(dib, threshold)) return 0;
+  ref::DistanceAlongRows(dib);
+  uint8_t level[kFar + 1];
+  for (int v = 0; v <= kFar; ++v) {
+    int s = 0;
+    while ((s + 1) * (s + 1) <= v) ++s;
+    level[v] = static_cast<uint8_t>(std::min(255, s * 10));
+  }
+  auto squares = [&](int y) -> const uint16_t* {
+    if (y < 0 || y >= r.height) return far.data();
+    return ring.data() + w * static_cast<size_t>(y % static_cast<int>(ringRows));
+  };
+  auto load = [&](int y) {
+    uint16_t* h = ring.data() + w * static_cast<size_t>(y % static_cast<int>(ringRows));
+    const uint8_t* p = r.row(y);
+    for (size_t x = 0; x < w; ++x) h[x] = static_cast<uint16_t>(std::min<int>(p[x] * p[x], kFar));
+  };
+  for (int y = 0; y < std::min(kReach, r.height); ++y) load(y);
+  for (int y = 0; y < r.height; ++y) {
+    if (y + kReach < r.height) load(y + kReach);
+    std::memcpy(e.data(), squares(y), w * sizeof(uint16_t));
+    for (int k = 1; k <= kReach; ++k) K().minPlus(e.data(), squares(y - k), squares(y + k), static_cast<uint16_t>(k * k), w);
+    uint8_t* p = r.row(y);
+    for (size_t x = 0; x < w; ++x) p[x] = level[std::min<uint16_t>(e[x], kFar)];
+  }
+  return 1;
+}
+
+// ---- Thinning: each pass looks again only near the pixels the last one deleted ----
+
+namespace {
+
+// Whether the foreground pixel at `at` (value 0) is deleted, its 5 × 5 neighbourhood read from the image.
+bool Deletable(const uint8_t* at, ptrdiff_t stride) {
+  int N[5][5];
+  for (int m = 0; m < 5; ++m)
+    for (int n = 0; n < 5; ++n) N[m][n] = at[(2 - m) * stride + (n - 2)] == 0 ? 1 : 0;
+  const int b = N[1][1] + N[1][2] + N[1][3] + N[2][1] + N[2][3] + N[3][1] + N[3][2] + N[3][3];
+  if (b < 2 || b > 6) return false;
+  auto A = [](const int (&s)[8]) {
+    int n = 0;
+    for (int i = 0; i < 8; ++i) n += s[i] == 0 && s[(i + 1) % 8] == 1;
+    return n;
+  };
+  const int s1[8] = {N[1][2], N[1][1], N[2][1], N[3][1], N[3][2], N[3][3], N[2][3], N[1][3]};
+  if (A(s1) != 1) return false;
+  const int s2[8] = {N[0][2], N[0][1], N[1][1], N[2][1], N[2][2], N[2][3], N[1][3], N[0][3]};
+  if (N[1][2] * N[2][1] * N[2][3] != 0 && A(s2) == 1) return false;
+  const int s3[8] = {N[1][1], N[1][0], N[2][0], N[3][0], N[3][1], N[3][2], N[2][2], N[1][2]};
+  if (N[1][2] * N[2][1] * N[3][2] != 0 && A(s3) == 1) return false;
+  return true;
+}
+
+}  // namespace
+
+int DibThin(void* dib, int threshold) {
+  if (!dib) return 0;
+  const Rows r(dib);
+  // Tables of another length binarise to other indexes than 0 and 255.
+  if (r.bits != 8 || DibColorCount(dib) != 256) return ref::DibThin(dib, threshold);
+  Block before = ScratchCopy(dib);
+  if (!before) return 0;
+  std::vector<uint8_t> mark;
+  std::vector<uint32_t> candidates, next, deleted;
+  ::DibInvertBytes(dib);
+  if (!::DibBinarize(dib, threshold)) {
+    CopyPixels(dib, DibBits(before.get()));
+    return 0;
+  }
+  const ptrdiff_t stride = r.stride;
+  if (r.width >= 5 && r.height >= 5) {
+    mark.assign(static_cast<size_t>(r.width) * static_cast<size_t>(r.height), 0);
+    for (int y = 2; y <= r.height - 3; ++y)
+      for (int x = 2; x <= r.width - 3; ++x)
+        if (r.row(y)[x] == 0) candidates.push_back(static_cast<uint32_t>(y) * static_cast<uint32_t>(r.width) + static_cast<uint32_t>(x));
+    while (!candidates.empty()) {
+      deleted.clear();
+      // Decisions read the image as the pass found it; the deletions are made after.
+      for (uint32_t c : candidates) {
+        const int y = static_cast<int>(c / static_cast<uint32_t>(r.width)), x = static_cast<int>(c % static_cast<uint32_t>(r.width));
+        const uint8_t* at = r.row(y) + x;
+        if (*at == 0 && Deletable(at, stride)) deleted.push_back(c);
+      }
+      for (uint32_t c : deleted) r.row(static_cast<int>(c / static_cast<uint32_t>(r.width)))[c % static_cast<uint32_t>(r.width)] = 255;
+      // Only pixels within two of a deletion can decide otherwise next time.
+      next.clear();
+      for (uint32_t c : deleted) {
+        const int y = static_cast<int>(c / static_cast<uint32_t>(r.width)), x = static_cast<int>(c % static_cast<uint32_t>(r.width));
+        for (int yy = std::max(2, y - 2); yy <= std::min(r.height - 3, y + 2); ++yy)
+          for (int xx = std::max(2, x - 2); xx <= std::min(r.width - 3, x + 2); ++xx) {
+            const uint32_t at = static_cast<uint32_t>(yy) * static_cast<uint32_t>(r.width) + static_cast<uint32_t>(xx);
+            if (!mark[at] && r.row(yy)[xx] == 0) {
+              mark[at] = 1;
+              next.push_back(at);
+            }
+          }
+      }
+      for (uint32_t c : next) mark[c] = 0;
+      std::sort(next.begin(), next.end());
+      candidates.swap(next);
+    }
+  }
+  ::DibInvertBytes(dib);
+  return 1;
+}
+
+// ---- Quarter and half turns of 8- and 24-bit images in cache-sized tiles ----
+
+int DibRotateExact(void** pdib, int degrees) {
+  if (!pdib || !*pdib) return 0;
+  const Rows s(*pdib);
+  if ((s.bits != 8 && s.bits != 24) || (degrees != 90 && degrees != 180 && degrees != 270))
+    return ref::DibRotateExact(pdib, degrees);
+  const int nw = degrees == 180 ? s.width : s.height, nh = degrees == 180 ? s.height : s.width;
+  Block b = BlockLike(*pdib, nw, nh, 0);
+  if (!b) return 0;
+  const Rows d(b.get());
+  const size_t bpp = static_cast<size_t>(s.bits / 8);
+  constexpr int kTile = 64;
+  for (int y0 = 0; y0 < nh; y0 += kTile)
+    for (int x0 = 0; x0 < nw; x0 += kTile)
+      for (int y = y0; y < std::min(nh, y0 + kTile); ++y) {
+        uint8_t* out = d.row(y);
+        for (int x = x0; x < std::min(nw, x0 + kTile); ++x) {
+          int ox, oy;
+          TurnedFrom(degrees, x, y, s.width, s.height, ox, oy);
+          const uint8_t* in = s.row(oy) + bpp * static_cast<size_t>(ox);
+          if (bpp == 1) out[x] = *in;
+          else std::memcpy(out + 3 * static_cast<size_t>(x), in, 3);
+        }
+      }
+  std::free(*pdib);
+  *pdib = b.release();
+  return 1;
+}
+
+// ---- Sampled rotation and resizing of 24-bit and grey images, eight pixels at a time ----
+
+namespace {
+
+// 24 bits, or 8 bits whose table is the grey ramp: there the nearest palette index of an interpolated grey
+// is the grey itself.
+int SampledChannels(const void* dib) {
+  const int bits = DibHeader(dib)->biBitCount;
+  if (bits == 24) return 3;
+  if (bits == 8 && DibIsGrey8(dib)) return 1;
+  return 0;
+}
+
+}  // namespace
+
+int DibRotate(void** pdib, float angle, int quality) {
+  if (!pdib || !*pdib) return 0;
+  const Rows s(*pdib);
+  const Turn t = TurnOf(angle, s.width, s.height);
+  if (t.exact > 0) return DibRotateExact(pdib, t.exact);
+  const int channels = SampledChannels(*pdib);
+  if (t.exact < 0 || !channels) return ref::DibRotate(pdib, angle, quality);
+  const float c = t.c, sn = t.s;
+  const int nw = t.nw, nh = t.nh;
+  Block b = BlockLike(*pdib, nw, nh, 0xFF);
+  if (!b) return 0;
+  const Rows d(b.get());
+  const size_t n = static_cast<size_t>(nw);
+  std::vector<float> dxc(n), dxs(n), fx(n), fy(n);
+  std::vector<int32_t> u(n), v(n);
+  std::vector<uint8_t> inside(n);
+  for (size_t x = 0; x < n; ++x) {
+    const float dx = static_cast<float>(static_cast<int>(x) - nw / 2);
+    dxc[x] = dx * c;
+    dxs[x] = dx * sn;
+  }
+  const float halfW = static_cast<float>(s.width / 2), halfH = static_cast<float>(s.height / 2);
+  // Tiles of the new image, so that the source a tile reads (a slanted band) stays in the caches.
+  constexpr int kTileW = 256, kTileH = 32;
+  for (int y0 = 0; y0 < nh; y0 += kTileH)
+    for (int x0 = 0; x0 < nw; x0 += kTileW) {
+      const size_t from = static_cast<size_t>(x0), count = static_cast<size_t>(std::min(kTileW, nw - x0));
+      const rows::SampleRow row{s.base, s.stride, s.width, s.height, channels, quality != 0, u.data() + from,
+                                v.data() + from, fx.data() + from, fy.data() + from, inside.data() + from};
+      for (int y = y0; y < std::min(nh, y0 + kTileH); ++y) {
+        const float dy = static_cast<float>(nh / 2 - y);
+        const float dys = dy * sn, dyc = dy * c;
+        for (size_t x = from; x < from + count; ++x) {
+          const float sx = dxc[x] + dys + halfW;
+          const float sy = halfH - (dyc - dxs[x]);
+          const int ui = static_cast<int>(sx), vi = static_cast<int>(sy);
+          u[x] = ui;
+          v[x] = vi;
+          inside[x] = ui >= 0 && ui < s.width && vi >= 0 && vi < s.height;
+          fx[x] = sx - static_cast<float>(ui);
+          fy[x] = sy - static_cast<float>(vi);
+        }
+        K().sample(d.row(y) + static_cast<size_t>(channels) * from, row, count);
+      }
+    }
+  std::free(*pdib);
+  *pdib = b.release();
+  return 1;
+}
+
+int DibResize(void** pdib, int newWidth, int newHeight, int method) {
+  if (!pdib || !*pdib) return 0;
+  const int channels = SampledChannels(*pdib);
+  const Rows s(*pdib);
+  if (newWidth == s.width && newHeight == s.height) return 0;
+  if (newWidth < 1 || newHeight < 1 || (method != 1 && method != 2)) return 0;
+  if (!channels) return ref::DibResize(pdib, newWidth, newHeight, method);
+  Block b = BlockLike(*pdib, newWidth, newHeight, 0);
+  if (!b) return 0;
+  ScaleHeader(*DibHeader(b.get()), *DibHeader(*pdib));
+  const Rows d(b.get());
+  const float rx = static_cast<float>(s.width) / static_cast<float>(newWidth);
+  const float ry = static_cast<float>(s.height) / static_cast<float>(newHeight);
+  const size_t n = static_cast<size_t>(newWidth);
+  const bool bicubic = method == 2;
+  if (!bicubic) {
+    // Bilinear: the four neighbours of each pixel gathered directly.
+    std::vector<float> fxs(n), fys(n);
+    std::vector<int32_t> us(n), vs(n);
+    std::vector<uint8_t> inside(n, 1);
+    for (size_t j = 0; j < n; ++j) {
+      const float sx = static_cast<float>(j) * rx;
+      us[j] = static_cast<int>(sx);
+      fxs[j] = sx - static_cast<float>(us[j]);
+    }
+    const rows::SampleRow row{s.base, s.stride, s.width, s.height, channels, false, us.data(), vs.data(), fxs.data(), fys.data(), inside.data()};
+    for (int i = 0; i < newHeight; ++i) {
+      const float sy = static_cast<float>(i) * ry;
+      const int vi = static_cast<int>(sy);
+      std::fill(vs.begin(), vs.end(), vi);
+      std::fill(fys.begin(), fys.end(), sy - static_cast<float>(vi));
+      K().sample(d.row(i), row, n);
+    }
+    std::free(*pdib);
+    *pdib = b.release();
+    return 1;
+  }
+  // Bicubic: each source row's weighted sums over the four columns, made once for the output rows that
+  // read the row, then four rows weighted per output row.
+  const int taps = 4, first = -1;
+  // Per column: the source columns of the taps (clamped) and their weights.
+  std::vector<std::vector<int>> column(static_cast<size_t>(taps), std::vector<int>(n));
+  std::vector<std::vector<float>> weight(static_cast<size_t>(taps), std::vector<float>(n));
+  for (size_t j = 0; j < n; ++j) {
+    const float sx = static_cast<float>(j) * rx;
+    const int u = static_cast<int>(sx);
+    const float f = sx - static_cast<float>(u);
+    for (int t = 0; t < taps; ++t) column[static_cast<size_t>(t)][j] = std::clamp(u + first + t, 0, s.width - 1);
+    const float w[4] = {CubicWeight(f + 1), CubicWeight(f), CubicWeight(1 - f), CubicWeight(2 - f)};
+    for (int t = 0; t < 4; ++t) weight[static_cast<size_t>(t)][j] = w[t];
+  }
+  struct Gathered {
+    int row = -1;
+    std::vector<std::vector<float>> planes;  // by channel
+  };
+  std::vector<Gathered> cache(4);
+  std::vector<float> scratch(4 * n);
+  auto gathered = [&](int y) -> const Gathered& {
+    Gathered& g = cache[static_cast<size_t>(y % 4)];
+    if (g.row == y) return g;
+    g.row = y;
+    const uint8_t* line = s.row(y);
+    g.planes.resize(static_cast<size_t>(channels));
+    for (int c = 0; c < channels; ++c) {
+      for (int t = 0; t < taps; ++t) {
+        float* plane = scratch.data() + static_cast<size_t>(t) * n;
+        const int* cols = column[static_cast<size_t>(t)].data();
+        for (size_t j = 0; j < n; ++j) plane[j] = line[channels * cols[j] + c];
+      }
+      std::vector<float>& sum = g.planes[static_cast<size_t>(c)];
+      sum.resize(n);
+      const float* taps4[4] = {scratch.data(), scratch.data() + n, scratch.data() + 2 * n, scratch.data() + 3 * n};
+      const float* w4[4] = {weight[0].data(), weight[1].data(), weight[2].data(), weight[3].data()};
+      K().cubicRow(sum.data(), taps4, w4, n);
+    }
+    return g;
+  };
+  std::vector<float> value(n);
+  for (int i = 0; i < newHeight; ++i) {
+    const float sy = static_cast<float>(i) * ry;
+    const int v = static_cast<int>(sy);
+    const float fy = sy - static_cast<float>(v);
+    uint8_t* out = d.row(i);
+    const float rw[4] = {CubicWeight(fy + 1), CubicWeight(fy), CubicWeight(1 - fy), CubicWeight(2 - fy)};
+    const Gathered* rowsOf[4];
+    for (int t = 0; t < 4; ++t) rowsOf[t] = &gathered(std::clamp(v - 1 + t, 0, s.height - 1));
+    for (int c = 0; c < channels; ++c) {
+      const float* sums[4] = {rowsOf[0]->planes[static_cast<size_t>(c)].data(), rowsOf[1]->planes[static_cast<size_t>(c)].data(),
+                              rowsOf[2]->planes[static_cast<size_t>(c)].data(), rowsOf[3]->planes[static_cast<size_t>(c)].data()};
+      K().cubicColumn(value.data(), sums, rw, n);
+      K().storeBytes(out + c, value.data(), channels, n);
+    }
+  }
+  std::free(*pdib);
+  *pdib = b.release();
+  return 1;
+}
+
+}  // namespace imageops::fast

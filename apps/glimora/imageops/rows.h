@@ -1,0 +1,126 @@
+// Inside the engine: the row kernels the fast bodies are made of, chosen once at run time (an AVX2 body where
+// the processor has it, else the x86-64 baseline body; both compiled from rows_body.h, so both give the same
+// bytes). Each works on n elements of plain rows; pointers need no alignment.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace imageops::rows {
+
+// A compare-exchange of a sorting network: the smaller value to a, the larger to b.
+struct Comparator {
+  uint8_t a, b;
+};
+
+// A rank filter's networks when every window column is sorted first: `columns` sorts the side samples of
+// one column (ascending), `merge` runs on the side × side sorted samples (input c × side + k is the k-th
+// smallest of window column c) and leaves the wanted element at input `slot`.
+struct RankPlan {
+  std::vector<Comparator> columns;
+  std::vector<Comparator> merge;
+  int slot = 0;
+};
+
+// One row of a sampled rotation or resize: for output pixel i the source point (u[i] + fx[i], v[i] + fy[i])
+// of a source of width × height pixels, `channels` bytes each (3: blue, green, red; 1: an 8-bit grey level),
+// rows `stride` apart from `base`; pixels with inside[i] 0 are not written. Neighbours are clamped into the
+// source one coordinate at a time. Bilinear or bicubic (cubic convolution, parameter -1), in single
+// precision evaluated as written.
+struct SampleRow {
+  const uint8_t* base;
+  uint32_t stride;
+  int width, height, channels;
+  bool bicubic;
+  const int32_t* u;
+  const int32_t* v;
+  const float* fx;
+  const float* fy;
+  const uint8_t* inside;
+};
+
+struct Kernels {
+  const char* name;
+  // acc[i] = min(acc[i], src[i]), max(...)
+  void (*minInto)(uint8_t* acc, const uint8_t* src, size_t n);
+  void (*maxInto)(uint8_t* acc, const uint8_t* src, size_t n);
+  // out[i] = min(src[i], src[i + off]), max(...)
+  void (*minPair)(uint8_t* out, const uint8_t* src, size_t off, size_t n);
+  void (*maxPair)(uint8_t* out, const uint8_t* src, size_t off, size_t n);
+  // out[i] = min(a[i], b[i]), max(...)
+  void (*min2)(uint8_t* out, const uint8_t* a, const uint8_t* b, size_t n);
+  void (*max2)(uint8_t* out, const uint8_t* a, const uint8_t* b, size_t n);
+  // v = min(a[i], b[i]) (max(...)); row[i] = v unless v is the neutral value
+  void (*minKeep)(uint8_t* row, const uint8_t* a, const uint8_t* b, uint8_t neutral, size_t n);
+  void (*maxKeep)(uint8_t* row, const uint8_t* a, const uint8_t* b, uint8_t neutral, size_t n);
+  // row[i] = m[i] unless m[i] is the neutral value
+  void (*keepUnless)(uint8_t* row, const uint8_t* m, uint8_t neutral, size_t n);
+  // out[i] = element p, after the network, of the side × side window rows[r][i + step × c]: the window's
+  // samples in row-major order are the network's inputs.
+  void (*rank)(uint8_t* out, const uint8_t* const* rows, int side, int step, size_t n, const Comparator* net,
+               size_t count, int p);
+  // The same with the columns sorted once for the whole row: `planes` holds side rows of
+  // n + (side - 1) × step bytes.
+  void (*rankSorted)(uint8_t* out, const uint8_t* const* rows, int side, int step, size_t n, const RankPlan& plan,
+                     uint8_t* planes);
+  // The median of each 3 × 3 window (planes: 3 rows of n + 2 × step bytes).
+  void (*median3)(uint8_t* out, const uint8_t* const* rows, int step, size_t n, uint8_t* planes);
+  // acc[i] += w × src[i]
+  void (*mulAdd8)(int32_t* acc, const uint8_t* src, int32_t w, size_t n);
+  void (*mulAdd32)(int32_t* acc, const int32_t* src, int32_t w, size_t n);
+  // out[i] = clamp(blend(acc[i] / wsum) + boost): the division truncates (none when wsum is 0); the blend
+  // with orig by strength / 10 only when strength is not 10. |acc| < 2^24 and |strength| <= 64.
+  void (*finish)(uint8_t* out, const int32_t* acc, const uint8_t* orig, size_t n, int32_t wsum, int32_t strength,
+                 int32_t boost);
+  // Sobel magnitude of one row: below, mid and above are the rows y - 1, y, y + 1 at the first output
+  // sample, samples `step` apart; out[i] = min(255, trunc(sqrt(gx² + gy²))).
+  void (*sobel)(uint8_t* out, const uint8_t* below, const uint8_t* mid, const uint8_t* above, int step, size_t n);
+  // The same in 16 bits, for kernels whose sums cannot leave them (255 × the sum of the weights' sizes
+  // below 2^15): acc[i] += w × src[i]; acc[i] = a[i] + a[i + off]; acc[i] += a[i]; acc[i] -= a[i]; out[i] = src[i].
+  void (*mulAdd8x16)(int16_t* acc, const uint8_t* src, int16_t w, size_t n);
+  void (*mulAdd16)(int16_t* acc, const int16_t* src, int16_t w, size_t n);
+  void (*pairAdd16)(int16_t* out, const int16_t* a, size_t off, size_t n);
+  void (*add16)(int16_t* acc, const int16_t* a, size_t n);
+  void (*sub16)(int16_t* acc, const int16_t* a, size_t n);
+  void (*widen16)(int16_t* out, const uint8_t* src, size_t n);
+  void (*finish16)(uint8_t* out, const int16_t* acc, const uint8_t* orig, size_t n, int32_t wsum, int32_t strength,
+                   int32_t boost);
+  // Output pixel i of n of a sampled row (channels bytes each).
+  void (*sample)(uint8_t* out, const SampleRow& row, size_t n);
+  // Bicubic resizing by rows of sums made once per source row, evaluated as the per-pixel sampler does:
+  // out[j] = (((0 + w0 s0) + w1 s1) + w2 s2) + w3 s3, the weights per column (cubicRow) or one per row
+  // (cubicColumn); storeBytes: out[step × j] = the clamped and truncated v[j].
+  void (*cubicRow)(float* out, const float* const* s, const float* const* w, size_t n);
+  void (*cubicColumn)(float* out, const float* const* s, const float* w, size_t n);
+  void (*storeBytes)(uint8_t* out, const float* v, int step, size_t n);
+  // out[i] = table[src[i]]
+  void (*lookup)(uint8_t* out, const uint8_t* src, const uint8_t* table, size_t n);
+  // e[i] = min(e[i], k2 + min(a[i], b[i]))
+  void (*minPlus)(uint16_t* e, const uint16_t* a, const uint16_t* b, uint16_t k2, size_t n);
+};
+
+// The kernels in force.
+const Kernels& Active();
+// Tests only: run the baseline body even where AVX2 is there; false to choose by the processor again.
+void ForceBaseline(bool on);
+// Whether this processor runs the AVX2 body.
+bool HasAvx2();
+
+// The comparators that place element p of n inputs (ascending) at index p: Batcher's odd-even merge sort of
+// the next power of two, without the comparators of the missing inputs (larger than all) and of those the
+// element does not depend on. Made once per (n, p).
+const std::vector<Comparator>& RankNetwork(int n, int p);
+// The plan of element p of a side × side window with sorted columns: Batcher's merge stages over columns
+// padded to a power of two (the padding, larger than all, moves by itself and needs no comparator), kept to
+// what element p depends on.
+const RankPlan& RankPlanFor(int side, int p);
+
+namespace base {
+extern const Kernels kKernels;
+}
+namespace avx2 {
+extern const Kernels kKernels;
+}
+
+}  // namespace imageops::rows

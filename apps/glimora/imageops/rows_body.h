@@ -1,0 +1,459 @@
+// The row kernels of rows.h, written once and compiled twice (rows_base.cpp, rows_avx2.cpp) inside the
+// namespace ROWS_NAMESPACE. Plain loops the compiler vectorises, and a 32-byte vector type for the sorting
+// networks. Integer arithmetic, and floating arithmetic only where it gives exact results (see finish and
+// sobel).
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "imageops/rows.h"
+
+#ifdef __AVX2__
+#include <immintrin.h>
+#endif
+
+namespace imageops::rows::ROWS_NAMESPACE {
+namespace {
+
+// The vector of the processor the body is compiled for: 32 bytes with AVX2, else 16.
+using V = uint8_t __attribute__((vector_size(ROWS_VECTOR_BYTES)));
+constexpr size_t kLanes = ROWS_VECTOR_BYTES;
+
+inline V Load(const uint8_t* p) {
+  V v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void Store(uint8_t* p, V v) { std::memcpy(p, &v, sizeof v); }
+inline V Min(V a, V b) { return a < b ? a : b; }
+inline V Max(V a, V b) { return a < b ? b : a; }
+
+void MinInto(uint8_t* __restrict acc, const uint8_t* __restrict src, size_t n) {
+  for (size_t i = 0; i < n; ++i) acc[i] = std::min(acc[i], src[i]);
+}
+void MaxInto(uint8_t* __restrict acc, const uint8_t* __restrict src, size_t n) {
+  for (size_t i = 0; i < n; ++i) acc[i] = std::max(acc[i], src[i]);
+}
+void MinPair(uint8_t* __restrict out, const uint8_t* __restrict src, size_t off, size_t n) {
+  for (size_t i = 0; i < n; ++i) out[i] = std::min(src[i], src[i + off]);
+}
+void MaxPair(uint8_t* __restrict out, const uint8_t* __restrict src, size_t off, size_t n) {
+  for (size_t i = 0; i < n; ++i) out[i] = std::max(src[i], src[i + off]);
+}
+void Min2(uint8_t* __restrict out, const uint8_t* __restrict a, const uint8_t* __restrict b, size_t n) {
+  for (size_t i = 0; i < n; ++i) out[i] = std::min(a[i], b[i]);
+}
+void Max2(uint8_t* __restrict out, const uint8_t* __restrict a, const uint8_t* __restrict b, size_t n) {
+  for (size_t i = 0; i < n; ++i) out[i] = std::max(a[i], b[i]);
+}
+void MinKeep(uint8_t* row, const uint8_t* __restrict a, const uint8_t* __restrict b, uint8_t neutral, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t v = std::min(a[i], b[i]);
+    row[i] = v != neutral ? v : row[i];
+  }
+}
+void MaxKeep(uint8_t* row, const uint8_t* __restrict a, const uint8_t* __restrict b, uint8_t neutral, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t v = std::max(a[i], b[i]);
+    row[i] = v != neutral ? v : row[i];
+  }
+}
+void KeepUnless(uint8_t* row, const uint8_t* __restrict m, uint8_t neutral, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t v = m[i];
+    row[i] = v != neutral ? v : row[i];
+  }
+}
+
+void Rank(uint8_t* out, const uint8_t* const* rows, int side, int step, size_t n, const Comparator* net, size_t count,
+          int p) {
+  V v[128] = {};
+  const size_t s = static_cast<size_t>(step);
+  size_t i = 0;
+  for (; i + kLanes <= n; i += kLanes) {
+    size_t k = 0;
+    for (int r = 0; r < side; ++r)
+      for (int c = 0; c < side; ++c) v[k++] = Load(rows[r] + i + s * static_cast<size_t>(c));
+    for (size_t j = 0; j < count; ++j) {
+      const V a = v[net[j].a], b = v[net[j].b];
+      v[net[j].a] = Min(a, b);
+      v[net[j].b] = Max(a, b);
+    }
+    Store(out + i, v[p]);
+  }
+  // The tail one sample at a time through the same network.
+  uint8_t u[128];
+  for (; i < n; ++i) {
+    size_t k = 0;
+    for (int r = 0; r < side; ++r)
+      for (int c = 0; c < side; ++c) u[k++] = rows[r][i + s * static_cast<size_t>(c)];
+    for (size_t j = 0; j < count; ++j) {
+      const uint8_t a = u[net[j].a], b = u[net[j].b];
+      u[net[j].a] = std::min(a, b);
+      u[net[j].b] = std::max(a, b);
+    }
+    out[i] = u[p];
+  }
+}
+
+// Applies a network to vectors in place.
+inline void Network(V* v, const Comparator* net, size_t count) {
+  for (size_t j = 0; j < count; ++j) {
+    const V a = v[net[j].a], b = v[net[j].b];
+    v[net[j].a] = Min(a, b);
+    v[net[j].b] = Max(a, b);
+  }
+}
+inline void Network(uint8_t* u, const Comparator* net, size_t count) {
+  for (size_t j = 0; j < count; ++j) {
+    const uint8_t a = u[net[j].a], b = u[net[j].b];
+    u[net[j].a] = std::min(a, b);
+    u[net[j].b] = std::max(a, b);
+  }
+}
+
+void RankSorted(uint8_t* out, const uint8_t* const* rows, int side, int step, size_t n, const RankPlan& plan,
+                uint8_t* planes) {
+  const size_t s = static_cast<size_t>(step);
+  const size_t sd = static_cast<size_t>(side);
+  const size_t len = n + (sd - 1) * s;
+  const Comparator* cols = plan.columns.data();
+  const size_t colCount = plan.columns.size();
+  // Every column position's samples, sorted, into the planes.
+  V v[128] = {};
+  uint8_t u[128];
+  size_t j = 0;
+  for (; j + kLanes <= len; j += kLanes) {
+    for (size_t r = 0; r < sd; ++r) v[r] = Load(rows[r] + j);
+    Network(v, cols, colCount);
+    for (size_t k = 0; k < sd; ++k) Store(planes + k * len + j, v[k]);
+  }
+  for (; j < len; ++j) {
+    for (size_t r = 0; r < sd; ++r) u[r] = rows[r][j];
+    Network(u, cols, colCount);
+    for (size_t k = 0; k < sd; ++k) planes[k * len + j] = u[k];
+  }
+  const Comparator* merge = plan.merge.data();
+  const size_t mergeCount = plan.merge.size();
+  size_t i = 0;
+  for (; i + kLanes <= n; i += kLanes) {
+    for (size_t c = 0; c < sd; ++c)
+      for (size_t k = 0; k < sd; ++k) v[c * sd + k] = Load(planes + k * len + i + s * c);
+    Network(v, merge, mergeCount);
+    Store(out + i, v[plan.slot]);
+  }
+  for (; i < n; ++i) {
+    for (size_t c = 0; c < sd; ++c)
+      for (size_t k = 0; k < sd; ++k) u[c * sd + k] = planes[k * len + i + s * c];
+    Network(u, merge, mergeCount);
+    out[i] = u[plan.slot];
+  }
+}
+
+// The median of 3 × 3: with every column sorted (lo <= mid <= hi), the median of the nine is the median of
+// the largest lo, the median mid and the smallest hi of the three columns.
+void Median3(uint8_t* __restrict out, const uint8_t* const* rows, int step, size_t n, uint8_t* __restrict planes) {
+  const size_t s = static_cast<size_t>(step);
+  const size_t len = n + 2 * s;
+  uint8_t* __restrict lo = planes;
+  uint8_t* __restrict mid = planes + len;
+  uint8_t* __restrict hi = planes + 2 * len;
+  const uint8_t* __restrict r0 = rows[0];
+  const uint8_t* __restrict r1 = rows[1];
+  const uint8_t* __restrict r2 = rows[2];
+  for (size_t j = 0; j < len; ++j) {
+    const uint8_t a = r0[j], b = r1[j], c = r2[j];
+    const uint8_t l = std::min(a, b), h = std::max(a, b);
+    lo[j] = std::min(l, c);
+    const uint8_t m = std::max(l, c);
+    mid[j] = std::min(m, h);
+    hi[j] = std::max(m, h);
+  }
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t maxLo = std::max(std::max(lo[i], lo[i + s]), lo[i + 2 * s]);
+    const uint8_t minHi = std::min(std::min(hi[i], hi[i + s]), hi[i + 2 * s]);
+    const uint8_t a = mid[i], b = mid[i + s], c = mid[i + 2 * s];
+    const uint8_t medMid = std::max(std::min(a, b), std::min(std::max(a, b), c));
+    const uint8_t x = std::min(maxLo, medMid), y = std::max(maxLo, medMid);
+    out[i] = std::max(x, std::min(y, minHi));
+  }
+}
+
+void MulAdd8(int32_t* __restrict acc, const uint8_t* __restrict src, int32_t w, size_t n) {
+  for (size_t i = 0; i < n; ++i) acc[i] += w * static_cast<int32_t>(src[i]);
+}
+void MulAdd32(int32_t* __restrict acc, const int32_t* __restrict src, int32_t w, size_t n) {
+  for (size_t i = 0; i < n; ++i) acc[i] += w * src[i];
+}
+
+inline uint8_t Clamp(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
+
+// A single-precision quotient truncated is the integer quotient while |acc| < 2^24 and |wsum| <= 2^23: its
+// rounding error stays below the distance 1 / |wsum| from any integer.
+template <typename Acc>
+void FinishAny(uint8_t* __restrict out, const Acc* __restrict acc, const uint8_t* __restrict orig, size_t n,
+               int32_t wsum, int32_t strength, int32_t boost) {
+  const float d = static_cast<float>(wsum);
+  if (strength == 10) {
+    if (wsum != 0 && wsum != 1)
+      for (size_t i = 0; i < n; ++i) out[i] = Clamp(static_cast<int32_t>(static_cast<float>(acc[i]) / d) + boost);
+    else
+      for (size_t i = 0; i < n; ++i) out[i] = Clamp(acc[i] + boost);
+    return;
+  }
+  for (size_t i = 0; i < n; ++i) {
+    const int32_t v = wsum != 0 ? static_cast<int32_t>(static_cast<float>(acc[i]) / d) : acc[i];
+    const int32_t o = orig[i];
+    out[i] = Clamp(o + (v - o) * strength / 10 + boost);
+  }
+}
+void Finish(uint8_t* out, const int32_t* acc, const uint8_t* orig, size_t n, int32_t wsum, int32_t strength, int32_t boost) {
+  FinishAny(out, acc, orig, n, wsum, strength, boost);
+}
+
+// The square root in single precision truncates to the same integer as in double precision for every sum of
+// two squares below 2^24 whose root is under 256, and every larger root clamps to 255 either way.
+void Sobel(uint8_t* __restrict out, const uint8_t* below, const uint8_t* mid, const uint8_t* above, int step,
+           size_t n) {
+  const size_t s = static_cast<size_t>(step);
+  for (size_t i = 0; i < n; ++i) {
+    const int32_t bl = below[i - s], b0 = below[i], br = below[i + s];
+    const int32_t ml = mid[i - s], mr = mid[i + s];
+    const int32_t al = above[i - s], a0 = above[i], ar = above[i + s];
+    const int32_t gy = bl + 2 * b0 + br - al - 2 * a0 - ar;
+    const int32_t gx = br + 2 * mr + ar - bl - 2 * ml - al;
+    const float m = std::sqrt(static_cast<float>(gx * gx + gy * gy));
+    out[i] = m >= 255.0f ? 255 : static_cast<uint8_t>(static_cast<int32_t>(m));
+  }
+}
+
+void MulAdd8x16(int16_t* __restrict acc, const uint8_t* __restrict src, int16_t w, size_t n) {
+  for (size_t i = 0; i < n; ++i) acc[i] = static_cast<int16_t>(acc[i] + w * static_cast<int16_t>(src[i]));
+}
+void MulAdd16(int16_t* __restrict acc, const int16_t* __restrict src, int16_t w, size_t n) {
+  for (size_t i = 0; i < n; ++i) acc[i] = static_cast<int16_t>(acc[i] + w * src[i]);
+}
+void PairAdd16(int16_t* __restrict out, const int16_t* __restrict a, size_t off, size_t n) {
+  for (size_t i = 0; i < n; ++i) out[i] = static_cast<int16_t>(a[i] + a[i + off]);
+}
+void Add16(int16_t* __restrict acc, const int16_t* __restrict a, size_t n) {
+  for (size_t i = 0; i < n; ++i) acc[i] = static_cast<int16_t>(acc[i] + a[i]);
+}
+void Sub16(int16_t* __restrict acc, const int16_t* __restrict a, size_t n) {
+  for (size_t i = 0; i < n; ++i) acc[i] = static_cast<int16_t>(acc[i] - a[i]);
+}
+void Widen16(int16_t* __restrict out, const uint8_t* __restrict src, size_t n) {
+  for (size_t i = 0; i < n; ++i) out[i] = src[i];
+}
+void Finish16(uint8_t* out, const int16_t* acc, const uint8_t* orig, size_t n, int32_t wsum, int32_t strength,
+              int32_t boost) {
+  FinishAny(out, acc, orig, n, wsum, strength, boost);
+}
+// In place too: each group of eight is read before it is written.
+void Lookup(uint8_t* out, const uint8_t* src, const uint8_t* table, size_t n) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, src + i, 8);
+    uint64_t r = 0;
+    for (int k = 0; k < 8; ++k) r |= uint64_t{table[(w >> (8 * k)) & 0xFF]} << (8 * k);
+    std::memcpy(out + i, &r, 8);
+  }
+  for (; i < n; ++i) out[i] = table[src[i]];
+}
+
+// Cubic convolution with parameter -1, as the plain body evaluates it.
+inline float Cubic(float t) {
+  const float a = std::fabs(t);
+  if (a < 1) return 1.0f - 2.0f * a * a + a * a * a;
+  if (a < 2) return 4.0f - 8.0f * a + 5.0f * a * a - a * a * a;
+  return 0.0f;
+}
+inline uint8_t ClampTruncF(float v) { return !(v > 0) ? 0 : v >= 255 ? 255 : static_cast<uint8_t>(static_cast<int>(v)); }
+
+// One pixel in plain code: the definition the vector code below follows operation for operation.
+inline void SampleOne(uint8_t* out, const SampleRow& r, size_t i) {
+  const int u = r.u[i], v = r.v[i];
+  const float fx = r.fx[i], fy = r.fy[i];
+  const int ch = r.channels;
+  auto at = [&](int x, int y, int c) {
+    x = std::clamp(x, 0, r.width - 1);
+    y = std::clamp(y, 0, r.height - 1);
+    return static_cast<float>(r.base[static_cast<size_t>(y) * r.stride + static_cast<size_t>(ch * x + c)]);
+  };
+  for (int c = 0; c < ch; ++c) {
+    float value;
+    if (!r.bicubic) {
+      const float w00 = (1 - fx) * (1 - fy), w10 = fx * (1 - fy), w01 = (1 - fx) * fy, w11 = fx * fy;
+      value = w00 * at(u, v, c) + w10 * at(u + 1, v, c) + w01 * at(u, v + 1, c) + w11 * at(u + 1, v + 1, c);
+    } else {
+      const float cw[4] = {Cubic(fx + 1), Cubic(fx), Cubic(1 - fx), Cubic(2 - fx)};
+      const float rw[4] = {Cubic(fy + 1), Cubic(fy), Cubic(1 - fy), Cubic(2 - fy)};
+      value = 0;
+      for (int j = 0; j < 4; ++j) {
+        float row = 0;
+        for (int k = 0; k < 4; ++k) row += cw[k] * at(u - 1 + k, v - 1 + j, c);
+        value += rw[j] * row;
+      }
+    }
+    out[ch * static_cast<std::ptrdiff_t>(i) + c] = ClampTruncF(value);
+  }
+}
+
+#ifdef __AVX2__
+inline __m256 CubicV(__m256 t) {
+  const __m256 a = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), t);
+  const __m256 aa = _mm256_mul_ps(a, a), aaa = _mm256_mul_ps(aa, a);
+  const __m256 one = _mm256_add_ps(_mm256_sub_ps(_mm256_set1_ps(1.0f), _mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(2.0f), a), a)), aaa);
+  const __m256 two = _mm256_sub_ps(_mm256_add_ps(_mm256_sub_ps(_mm256_set1_ps(4.0f), _mm256_mul_ps(_mm256_set1_ps(8.0f), a)),
+                                                 _mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(5.0f), a), a)),
+                                   aaa);
+  const __m256 lt1 = _mm256_cmp_ps(a, _mm256_set1_ps(1.0f), _CMP_LT_OQ), lt2 = _mm256_cmp_ps(a, _mm256_set1_ps(2.0f), _CMP_LT_OQ);
+  return _mm256_blendv_ps(_mm256_and_ps(two, lt2), one, lt1);
+}
+
+// Eight pixels: each neighbour's samples come from one 32-bit gather (its bytes 1..3 for three channels, byte
+// 3 for one: the gathers start before the sample, inside the block, so that none reads past its last row).
+void SampleEight(uint8_t* out, const SampleRow& r, size_t i) {
+  const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.u + i));
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.v + i));
+  const __m256 fx = _mm256_loadu_ps(r.fx + i), fy = _mm256_loadu_ps(r.fy + i);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i maxX = _mm256_set1_epi32(r.width - 1), maxY = _mm256_set1_epi32(r.height - 1);
+  const __m256i stride = _mm256_set1_epi32(static_cast<int32_t>(r.stride));
+  const int ch = r.channels;
+  const __m256i chv = _mm256_set1_epi32(ch), back = _mm256_set1_epi32(ch == 3 ? 1 : 3);
+  const int* base = reinterpret_cast<const int*>(r.base);
+  auto column = [&](int dx) { return _mm256_mullo_epi32(_mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(u, _mm256_set1_epi32(dx)), zero), maxX), chv); };
+  auto line = [&](int dy) { return _mm256_mullo_epi32(_mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(v, _mm256_set1_epi32(dy)), zero), maxY), stride); };
+  auto gather = [&](__m256i rowOff, __m256i colOff) {
+    return _mm256_i32gather_epi32(base, _mm256_sub_epi32(_mm256_add_epi32(rowOff, colOff), back), 1);
+  };
+  auto channel = [&](__m256i g, int c) {
+    const int shift = ch == 3 ? 8 * (c + 1) : 24;
+    return _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(g, shift), _mm256_set1_epi32(0xFF)));
+  };
+  __m256 value[3];
+  const __m256 one = _mm256_set1_ps(1.0f);
+  if (!r.bicubic) {
+    const __m256 gx = _mm256_sub_ps(one, fx), gy = _mm256_sub_ps(one, fy);
+    const __m256 w00 = _mm256_mul_ps(gx, gy), w10 = _mm256_mul_ps(fx, gy), w01 = _mm256_mul_ps(gx, fy), w11 = _mm256_mul_ps(fx, fy);
+    const __m256i x0 = column(0), x1 = column(1), y0 = line(0), y1 = line(1);
+    const __m256i g00 = gather(y0, x0), g10 = gather(y0, x1), g01 = gather(y1, x0), g11 = gather(y1, x1);
+    for (int c = 0; c < ch; ++c)
+      value[c] = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(w00, channel(g00, c)), _mm256_mul_ps(w10, channel(g10, c))),
+                                             _mm256_mul_ps(w01, channel(g01, c))),
+                               _mm256_mul_ps(w11, channel(g11, c)));
+  } else {
+    const __m256 cw[4] = {CubicV(_mm256_add_ps(fx, one)), CubicV(fx), CubicV(_mm256_sub_ps(one, fx)),
+                          CubicV(_mm256_sub_ps(_mm256_set1_ps(2.0f), fx))};
+    const __m256 rw[4] = {CubicV(_mm256_add_ps(fy, one)), CubicV(fy), CubicV(_mm256_sub_ps(one, fy)),
+                          CubicV(_mm256_sub_ps(_mm256_set1_ps(2.0f), fy))};
+    const __m256i xs[4] = {column(-1), column(0), column(1), column(2)};
+    for (int c = 0; c < ch; ++c) value[c] = _mm256_setzero_ps();
+    for (int j = 0; j < 4; ++j) {
+      const __m256i y = line(j - 1);
+      __m256 row[3] = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps()};
+      for (int k = 0; k < 4; ++k) {
+        const __m256i g = gather(y, xs[k]);
+        for (int c = 0; c < ch; ++c) row[c] = _mm256_add_ps(row[c], _mm256_mul_ps(cw[k], channel(g, c)));
+      }
+      for (int c = 0; c < ch; ++c) value[c] = _mm256_add_ps(value[c], _mm256_mul_ps(rw[j], row[c]));
+    }
+  }
+  uint64_t insideBits;
+  std::memcpy(&insideBits, r.inside + i, 8);
+  const bool all = insideBits == 0x0101010101010101ull;
+  if (ch == 1 && all) {
+    // Eight grey levels at once.
+    const __m256i q = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(value[0], _mm256_setzero_ps()), _mm256_set1_ps(255.0f)));
+    const __m128i w = _mm_packus_epi32(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1));
+    const __m128i b8 = _mm_packus_epi16(w, w);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), b8);
+    return;
+  }
+  alignas(32) int32_t bytes[3][8];
+  for (int c = 0; c < ch; ++c) {
+    // max with 0 first: a NaN lane takes the 0.
+    const __m256 clamped = _mm256_min_ps(_mm256_max_ps(value[c], _mm256_setzero_ps()), _mm256_set1_ps(255.0f));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(bytes[c]), _mm256_cvttps_epi32(clamped));
+  }
+  if (all && ch == 3) {
+    uint8_t* o = out + 3 * i;
+    for (int k = 0; k < 8; ++k) {
+      o[3 * k] = static_cast<uint8_t>(bytes[0][k]);
+      o[3 * k + 1] = static_cast<uint8_t>(bytes[1][k]);
+      o[3 * k + 2] = static_cast<uint8_t>(bytes[2][k]);
+    }
+    return;
+  }
+  for (int k = 0; k < 8; ++k) {
+    if (!r.inside[i + static_cast<size_t>(k)]) continue;
+    for (int c = 0; c < ch; ++c) out[ch * static_cast<std::ptrdiff_t>(i + static_cast<size_t>(k)) + c] = static_cast<uint8_t>(bytes[c][k]);
+  }
+}
+#endif
+
+void Sample(uint8_t* out, const SampleRow& r, size_t n) {
+  size_t i = 0;
+#ifdef __AVX2__
+  for (; i + 8 <= n; i += 8) SampleEight(out, r, i);
+#endif
+  for (; i < n; ++i)
+    if (r.inside[i]) SampleOne(out, r, i);
+}
+
+void CubicRow(float* __restrict out, const float* const* s, const float* const* w, size_t n) {
+  const float* __restrict s0 = s[0];
+  const float* __restrict s1 = s[1];
+  const float* __restrict s2 = s[2];
+  const float* __restrict s3 = s[3];
+  const float* __restrict w0 = w[0];
+  const float* __restrict w1 = w[1];
+  const float* __restrict w2 = w[2];
+  const float* __restrict w3 = w[3];
+  for (size_t j = 0; j < n; ++j) {
+    float v = 0;
+    v += w0[j] * s0[j];
+    v += w1[j] * s1[j];
+    v += w2[j] * s2[j];
+    v += w3[j] * s3[j];
+    out[j] = v;
+  }
+}
+void CubicColumn(float* __restrict out, const float* const* s, const float* w, size_t n) {
+  const float* __restrict s0 = s[0];
+  const float* __restrict s1 = s[1];
+  const float* __restrict s2 = s[2];
+  const float* __restrict s3 = s[3];
+  const float w0 = w[0], w1 = w[1], w2 = w[2], w3 = w[3];
+  for (size_t j = 0; j < n; ++j) {
+    float v = 0;
+    v += w0 * s0[j];
+    v += w1 * s1[j];
+    v += w2 * s2[j];
+    v += w3 * s3[j];
+    out[j] = v;
+  }
+}
+void StoreBytes(uint8_t* __restrict out, const float* __restrict v, int step, size_t n) {
+  const size_t s = static_cast<size_t>(step);
+  for (size_t j = 0; j < n; ++j) out[s * j] = ClampTruncF(v[j]);
+}
+
+void MinPlus(uint16_t* __restrict e, const uint16_t* __restrict a, const uint16_t* __restrict b, uint16_t k2, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const uint16_t v = static_cast<uint16_t>(k2 + std::min(a[i], b[i]));
+    e[i] = std::min(e[i], v);
+  }
+}
+
+}  // namespace
+
+const Kernels kKernels = {ROWS_NAME, MinInto,  MaxInto, MinPair,  MaxPair,   Min2, Max2, MinKeep, MaxKeep,
+                          KeepUnless, Rank,  RankSorted, Median3,
+                          MulAdd8,   MulAdd32, Finish,  Sobel,    MulAdd8x16, MulAdd16,  PairAdd16, Add16,
+                          Sub16,     Widen16,  Finish16, Sample,  CubicRow, CubicColumn, StoreBytes,
+                          Lookup,    MinPlus};
+
+}  // namespace imageops::rows::ROWS_NAMESPACE

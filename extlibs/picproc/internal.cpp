@@ -1,0 +1,172 @@
+#include "internal.h"
+
+#include <opencv2/core.hpp>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "image/dib.h"
+
+namespace picproc {
+
+namespace {
+
+std::atomic<void* (*)(size_t)> g_alloc{nullptr};
+std::atomic<void (*)(void*)> g_release{nullptr};
+
+thread_local std::string t_lastError;
+
+}  // namespace
+
+void SetAllocator(const IpexAllocator* a) {
+  // Blocks already given out stay with the release they came with: the allocator is set once at start-up.
+  g_alloc = a && a->alloc && a->release ? a->alloc : nullptr;
+  g_release = a && a->alloc && a->release ? a->release : nullptr;
+}
+
+void* Allocate(size_t bytes) {
+  auto* a = g_alloc.load();
+  return a ? a(bytes) : std::malloc(bytes);
+}
+
+void Release(void* block) {
+  if (!block) return;
+  auto* r = g_release.load();
+  if (r)
+    r(block);
+  else
+    std::free(block);
+}
+
+Work::Work(int rows, int cols, int type) {
+  const size_t step = static_cast<size_t>(cols) * CV_ELEM_SIZE(type);
+  const size_t bytes = step * static_cast<size_t>(rows);
+  if (rows <= 0 || cols <= 0 || bytes / static_cast<size_t>(rows) != step) throw std::bad_alloc();
+  block_.reset(Allocate(bytes));
+  if (!block_) throw std::bad_alloc();
+  mat = cv::Mat(rows, cols, type, block_.get(), step);
+}
+
+void SetLastError(std::string text) { t_lastError = std::move(text); }
+const char* LastError() { return t_lastError.c_str(); }
+
+int Guard(const char* call, int (*body)(void*), void* context) {
+  auto fail = [call](int code, const std::string& why) {
+    SetLastError(std::string(call) + ": " + why);
+    return code;
+  };
+  try {
+    t_lastError.clear();
+    const int r = body(context);
+    if (r < 0 && t_lastError.empty()) SetLastError(std::string(call) + ": failed");
+    return r;
+  } catch (const Refused& e) {
+    return fail(IPEX_REFUSED, e.why);
+  } catch (const Cannot& e) {
+    return fail(IPEX_FAILED, e.why);
+  } catch (const Cancelled&) {
+    return fail(IPEX_CANCELLED, "cancelled");
+  } catch (const std::bad_alloc&) {
+    return fail(IPEX_NO_MEMORY, "out of memory");
+  } catch (const cv::Exception& e) {
+    return fail(e.code == cv::Error::StsNoMem ? IPEX_NO_MEMORY : IPEX_FAILED, e.what());
+  } catch (const std::exception& e) {
+    return fail(IPEX_FAILED, e.what());
+  } catch (...) {
+    return fail(IPEX_FAILED, "unexpected failure");
+  }
+}
+
+cv::Mat DibView::Rows() const {
+  const int type = depth == Depth::kGrey8 ? CV_8UC1 : depth == Depth::kBgr24 ? CV_8UC3 : CV_16UC3;
+  return cv::Mat(height, width, type, bits, stride);
+}
+
+DibView CheckDib(void* dib, unsigned accept) {
+  if (!dib) throw Refused{"no image"};
+  // The caller's block holds at least its content: the header must describe a sound one.
+  if (!DibIsValid(dib, std::numeric_limits<size_t>::max())) throw Refused{"not a packed DIB it can read"};
+  DibView v;
+  v.dib = dib;
+  const auto* h = DibHeader(dib);
+  v.width = h->biWidth;
+  v.height = h->biHeight;
+  v.bitCount = h->biBitCount;
+  v.stride = DibStride(dib);
+  v.bits = DibBits(dib);
+  if (v.bitCount == 24) {
+    v.depth = Depth::kBgr24;
+  } else if (DibIsHighBitRgb(dib)) {
+    v.depth = Depth::kBgr48;
+  } else if (DibIsGrey8(dib)) {
+    v.depth = Depth::kGrey8;
+  } else {
+    throw Refused{"a " + std::to_string(v.bitCount) + "-bit image is not taken"};
+  }
+  const unsigned need = v.depth == Depth::kGrey8 ? kGrey8 : v.depth == Depth::kBgr24 ? kBgr24 : kBgr48;
+  if (!(accept & need))
+    throw Refused{v.depth == Depth::kGrey8 ? "an 8-bit grey image is not taken"
+                                           : "a " + std::to_string(v.bitCount) + "-bit image is not taken"};
+  // The rows' offsets stay inside what OpenCV indexes with int.
+  if (v.width > (1 << 20) || v.height > (1 << 20)) throw Refused{"the image is too large"};
+  return v;
+}
+
+DibView CheckDib(const void* dib, unsigned accept) { return CheckDib(const_cast<void*>(dib), accept); }
+
+cv::Mat ToTopDown8(const DibView& v) {
+  cv::Mat rows = v.Rows(), out;
+  if (v.depth == Depth::kBgr48)
+    rows.convertTo(out, CV_8U, 1.0 / (1 << (v.SampleBits() - 8)));
+  else
+    out = rows.clone();
+  cv::flip(out, out, 0);
+  return out;
+}
+
+void* MakeDib(const cv::Mat& image, const void* like) {
+  CV_Assert(image.type() == CV_8UC3 || image.type() == CV_8UC1);
+  const bool grey = image.type() == CV_8UC1;
+  const uint32_t colours = grey ? 256u : 0u;
+  const uint64_t stride = ((static_cast<uint64_t>(image.cols) * (grey ? 8u : 24u) + 31u) / 32u) * 4u;
+  const uint64_t pixels = stride * static_cast<uint64_t>(image.rows);
+  if (pixels > kDibMaxPixelBytes) throw Cannot{"the result is too large for a DIB"};
+  const size_t total = static_cast<size_t>(40 + 4 * colours + pixels);
+  void* block = Allocate(total);
+  if (!block) throw std::bad_alloc();
+  std::memset(block, 0, 40 + 4 * colours);
+  auto* h = DibHeader(block);
+  h->biSize = 40;
+  h->biWidth = image.cols;
+  h->biHeight = image.rows;
+  h->biPlanes = 1;
+  h->biBitCount = static_cast<WORD>(grey ? 8 : 24);
+  h->biCompression = BI_RGB;
+  h->biSizeImage = static_cast<DWORD>(pixels);
+  h->biClrUsed = colours;
+  if (like) {
+    h->biXPelsPerMeter = DibHeader(like)->biXPelsPerMeter;
+    h->biYPelsPerMeter = DibHeader(like)->biYPelsPerMeter;
+  }
+  RGBQUAD* table = DibColors(block);
+  for (uint32_t i = 0; i < colours; ++i) table[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
+  uint8_t* bits = DibBits(block);
+  const size_t rowBytes = static_cast<size_t>(image.cols) * image.elemSize();
+  for (int y = 0; y < image.rows; ++y) {
+    uint8_t* dst = bits + static_cast<size_t>(image.rows - 1 - y) * stride;
+    std::memcpy(dst, image.ptr(y), rowBytes);
+    std::memset(dst + rowBytes, 0, static_cast<size_t>(stride) - rowBytes);
+  }
+  return block;
+}
+
+void CheckRows(const void* rows, int width, int height) {
+  if (!rows) throw Refused{"no pixel rows"};
+  if (width <= 0 || height <= 0 || width > (1 << 20) || height > (1 << 20) ||
+      RowStride(width) * static_cast<uint64_t>(height) > kDibMaxPixelBytes)
+    throw Refused{"pixel rows of " + std::to_string(width) + " x " + std::to_string(height) + " are not taken"};
+}
+
+}  // namespace picproc

@@ -1,0 +1,308 @@
+// Segmentation for counting: every mode counts the objects it should, measures them, filters them, draws
+// them and previews selections on the caller's image.
+#include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
+#include "test_support.h"
+
+using namespace picproc_test;
+
+namespace {
+
+constexpr double kNoLimit = 3.4028234663852886e38;
+
+IpexSegmParams Params(int style = 2, int holes = 0, int approximation = 0) {
+  IpexSegmParams p{};
+  p.outlineStyle = style;
+  p.withHoles = holes;
+  p.approximation = approximation;
+  p.outline[0] = 0;
+  p.outline[1] = 0;
+  p.outline[2] = 255;  // red
+  p.areaMax = kNoLimit;
+  p.perimeterMax = kNoLimit;
+  return p;
+}
+
+struct Count {
+  std::vector<IpexSegmResult> objects;
+  Dib image;
+};
+
+Count CountWith(void* handle, const IpexSegmParams& p) {
+  Count c;
+  c.image.reset(ipex_segm_param(handle, &p));
+  IpexSegmResult* r = nullptr;
+  const int n = ipex_segm_result(handle, &r);
+  EXPECT_GE(n, 0);
+  if (n > 0) c.objects.assign(r, r + n);
+  std::free(r);
+  return c;
+}
+
+struct Disc {
+  cv::Point centre;
+  int radius;
+  cv::Scalar colour;
+};
+
+// Dark (or coloured) discs on a light background.
+cv::Mat Discs(const std::vector<Disc>& discs, cv::Size size = {320, 240}, cv::Scalar background = {230, 230, 230}) {
+  cv::Mat img(size, CV_8UC3, background);
+  for (const Disc& d : discs) cv::circle(img, d.centre, d.radius, d.colour, cv::FILLED, cv::LINE_8);
+  return img;
+}
+
+const IpexSegmResult* Near(const std::vector<IpexSegmResult>& objects, cv::Point p, double within = 2) {
+  for (const IpexSegmResult& o : objects)
+    if (std::hypot(static_cast<double>(o.x) - p.x, static_cast<double>(o.y) - p.y) < within) return &o;
+  return nullptr;
+}
+
+}  // namespace
+
+// OTSU dark and bright find the discs on the other side of the threshold, with their centres (from the
+// top-left), areas and the circle of the same area; numbers run 1.. in reading order.
+TEST(PicprocSegm, ThresholdCountsMeasureEachObject) {
+  const std::vector<Disc> discs = {{{60, 50}, 20, {40, 40, 40}}, {{200, 60}, 12, {30, 30, 30}}, {{120, 170}, 30, {50, 50, 50}}};
+  const cv::Mat img = Discs(discs);
+  for (bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "dark" : "bright");
+    cv::Mat in = img;
+    if (!dark) cv::bitwise_not(img, in);
+    Dib dib = DibOf(in);
+    void* h = ipex_segm_init(dib.get(), dark ? IPEX_SEGM_OTSU_DARK : IPEX_SEGM_OTSU_BRIGHT);
+    ASSERT_NE(h, nullptr) << ipex_last_error();
+    const Count c = CountWith(h, Params(2, 0, 1));
+    ASSERT_EQ(c.objects.size(), discs.size());
+    for (size_t i = 0; i < c.objects.size(); ++i) EXPECT_EQ(c.objects[i].number, static_cast<int>(i + 1));
+    EXPECT_LT(c.objects[0].y, c.objects[2].y);  // reading order: the low disc last
+    for (const Disc& d : discs) {
+      const IpexSegmResult* o = Near(c.objects, d.centre);
+      ASSERT_NE(o, nullptr) << d.centre;
+      EXPECT_NEAR(o->area, CV_PI * d.radius * d.radius, 0.06 * CV_PI * d.radius * d.radius);
+      EXPECT_NEAR(o->axis1, d.radius, 0.6);
+      EXPECT_NEAR(o->perimeter, 2 * CV_PI * d.radius, 0.12 * 2 * CV_PI * d.radius);
+    }
+    // The result image keeps the resolution and the size; with style "none" it is the image itself.
+    ASSERT_TRUE(c.image);
+    EXPECT_EQ(cv::norm(ImageOf(c.image.get()), in, cv::NORM_INF), 0);
+    ipex_segm_fini(h);
+  }
+}
+
+// An ellipse gives its full axes, the longer first; limits on area and perimeter leave objects out.
+TEST(PicprocSegm, EllipsesAndLimits) {
+  cv::Mat img(240, 320, CV_8UC3, cv::Scalar::all(230));
+  cv::ellipse(img, cv::Point(100, 120), cv::Size(50, 20), 30, 0, 360, cv::Scalar::all(20), cv::FILLED);
+  cv::circle(img, cv::Point(250, 60), 6, cv::Scalar::all(20), cv::FILLED);
+  cv::circle(img, cv::Point(250, 180), 25, cv::Scalar::all(20), cv::FILLED);
+  Dib dib = DibOf(img);
+  void* h = ipex_segm_init(dib.get(), IPEX_SEGM_OTSU_DARK);
+  Count c = CountWith(h, Params(2, 0, 2));
+  ASSERT_EQ(c.objects.size(), 3u);
+  const IpexSegmResult* e = Near(c.objects, {100, 120});
+  ASSERT_NE(e, nullptr);
+  EXPECT_NEAR(e->axis1, 100, 3);
+  EXPECT_NEAR(e->axis2, 40, 2);
+  IpexSegmParams p = Params();
+  p.areaMin = 1000;  // the small disc (113) goes
+  p.areaMax = 5000;  // the ellipse (3142) stays, the large disc (1963) too
+  EXPECT_EQ(CountWith(h, p).objects.size(), 2u);
+  p.areaMin = 0;
+  p.areaMax = kNoLimit;
+  p.perimeterMin = 200;  // only the ellipse (about 240)
+  c = CountWith(h, p);
+  ASSERT_EQ(c.objects.size(), 1u);
+  EXPECT_EQ(c.objects[0].number, 1);
+  ipex_segm_fini(h);
+}
+
+// The watershed splits two touching discs that a threshold counts as one.
+TEST(PicprocSegm, WatershedSplitsTouchingObjects) {
+  const cv::Mat img = Discs({{{110, 120}, 40, {30, 30, 30}}, {{180, 120}, 40, {30, 30, 30}}, {{270, 50}, 15, {30, 30, 30}}});
+  Dib dib = DibOf(img);
+  void* otsu = ipex_segm_init(dib.get(), IPEX_SEGM_OTSU_DARK);
+  void* shed = ipex_segm_init(dib.get(), IPEX_SEGM_WATERSHED);
+  EXPECT_EQ(CountWith(otsu, Params()).objects.size(), 2u);
+  const Count c = CountWith(shed, Params());
+  ASSERT_EQ(c.objects.size(), 3u);
+  for (cv::Point centre : {cv::Point(110, 120), cv::Point(180, 120)}) {
+    const IpexSegmResult* o = Near(c.objects, centre, 6);
+    ASSERT_NE(o, nullptr) << centre;
+    EXPECT_LT(o->area, 1.1 * CV_PI * 40 * 40);
+  }
+  ipex_segm_fini(otsu);
+  ipex_segm_fini(shed);
+}
+
+// Holes: kept out of the object with "with holes", filled in without; the drawing follows the style.
+TEST(PicprocSegm, HolesAndOutlineStyles) {
+  cv::Mat img(200, 200, CV_8UC3, cv::Scalar::all(230));
+  cv::circle(img, cv::Point(100, 100), 60, cv::Scalar::all(20), cv::FILLED);
+  cv::circle(img, cv::Point(100, 100), 30, cv::Scalar::all(230), cv::FILLED);
+  Dib dib = DibOf(img);
+  void* h = ipex_segm_init(dib.get(), IPEX_SEGM_OTSU_DARK);
+  const double ring = CV_PI * (60 * 60 - 30 * 30), full = CV_PI * 60 * 60;
+  Count filled = CountWith(h, Params(1, 0)), holed = CountWith(h, Params(1, 1));
+  ASSERT_EQ(filled.objects.size(), 1u);
+  ASSERT_EQ(holed.objects.size(), 1u);
+  EXPECT_NEAR(filled.objects[0].area, full, 0.03 * full);
+  EXPECT_NEAR(holed.objects[0].area, ring, 0.03 * ring);
+  const cv::Vec3b red(0, 0, 255);
+  auto at = [](const Count& c, int x, int y) { return ImageOf(c.image.get()).at<cv::Vec3b>(y, x); };
+  EXPECT_EQ(at(filled, 100, 100), red);                            // the hole is part of the filled object
+  EXPECT_EQ(at(holed, 100, 100), cv::Vec3b(230, 230, 230));        // the hole shows the image
+  EXPECT_EQ(at(holed, 100, 55), red);                              // the ring is filled
+  const Count outline = CountWith(h, Params(0, 1));
+  EXPECT_EQ(at(outline, 100, 55), cv::Vec3b(20, 20, 20));          // inside the ring: the image
+  EXPECT_EQ(at(outline, 100, 40), red);                            // its outer edge
+  EXPECT_EQ(at(outline, 100, 69), red);                            // the hole's edge
+  ipex_segm_fini(h);
+}
+
+// RGB and HSV ranges: the preview paints the pixels in range (first, second, third channel: red, green,
+// blue or value, saturation, hue) and a full range puts the image back; the count takes its ranges as blue,
+// green, red (hue, saturation, value).
+TEST(PicprocSegm, HistogramRangesPreviewAndCount) {
+  const cv::Mat img = Discs({{{60, 60}, 20, {20, 20, 220}}, {{160, 60}, 20, {20, 20, 220}}, {{260, 60}, 20, {220, 30, 30}},
+                             {{160, 170}, 30, {30, 200, 30}}});
+  Dib dib = DibOf(img);
+  void* rgb = ipex_segm_init(dib.get(), IPEX_SEGM_RGB);
+  uint32_t rows[3 * 256];
+  int t[3];
+  ASSERT_EQ(ipex_segm_histogram_rgb(rgb, rows, &t[0], &t[1], &t[2]), 0);
+  for (int c = 0; c < 3; ++c) {
+    uint64_t sum = 0;
+    for (int i = 0; i < 256; ++i) sum += rows[c * 256 + i];
+    EXPECT_EQ(sum, img.total());
+  }
+  EXPECT_GT(rows[0 * 256 + 220], 0u);  // red of the red discs in the first row
+  EXPECT_GT(rows[2 * 256 + 220], 0u);  // blue of the blue disc in the third
+  for (int c = 0; c < 3; ++c) EXPECT_TRUE(t[c] > 20 && t[c] < 230) << t[c];
+
+  // Preview of "red above 150, green and blue below 100" in magenta.
+  IpexSegmParams p{};
+  p.value[0] = 150;
+  p.span[0] = 105;
+  p.span[1] = 100;
+  p.span[2] = 100;
+  p.preview[0] = 255;
+  p.preview[1] = 0;
+  p.preview[2] = 255;
+  Dib view = DibOf(img);
+  ASSERT_EQ(ipex_segm_binary(rgb, &p, view.get()), 0);
+  cv::Mat shown = ImageOf(view.get());
+  EXPECT_EQ(shown.at<cv::Vec3b>(60, 60), cv::Vec3b(255, 0, 255));
+  EXPECT_EQ(shown.at<cv::Vec3b>(60, 260), cv::Vec3b(220, 30, 30));
+  IpexSegmParams all{};
+  for (int c = 0; c < 3; ++c) all.span[c] = 255;
+  ASSERT_EQ(ipex_segm_binary(rgb, &all, view.get()), 0);
+  EXPECT_EQ(cv::norm(ImageOf(view.get()), img, cv::NORM_INF), 0);
+
+  // The count of the same range, blue, green, red.
+  IpexSegmParams q = Params();
+  q.span[0] = 100;
+  q.span[1] = 100;
+  q.value[2] = 150;
+  q.span[2] = 105;
+  EXPECT_EQ(CountWith(rgb, q).objects.size(), 2u);
+  ipex_segm_fini(rgb);
+
+  // HSV: the green disc by its hue (green is a third of the way round: 85 of 256).
+  void* hsv = ipex_segm_init(dib.get(), IPEX_SEGM_HSV);
+  IpexSegmParams g = Params();
+  g.value[0] = 75;  // hue
+  g.span[0] = 20;
+  g.value[1] = 100;  // saturation
+  g.span[1] = 155;
+  g.span[2] = 255;  // any value
+  const Count c = CountWith(hsv, g);
+  ASSERT_EQ(c.objects.size(), 1u);
+  EXPECT_NEAR(c.objects[0].x, 160, 1);
+  int v, s, hue;
+  ASSERT_EQ(ipex_segm_pos(hsv, 160, 170, 1, &v, &s, &hue), 0);
+  EXPECT_EQ(v, 200);
+  EXPECT_NEAR(hue, 85, 2);
+  ipex_segm_fini(hsv);
+}
+
+// The colour cube: picks add and remove colour boxes, the preview shows them, keeping and going back
+// restore the set, and operation 0 puts the image back.
+TEST(PicprocSegm, ColourCubePicksPreviewAndCount) {
+  const cv::Mat img = Discs({{{60, 60}, 20, {20, 20, 220}}, {{160, 60}, 20, {20, 20, 210}}, {{260, 60}, 20, {220, 30, 30}},
+                             {{160, 170}, 30, {30, 200, 30}}});
+  Dib dib = DibOf(img), view = DibOf(img);
+  void* h = ipex_segm_init(dib.get(), IPEX_SEGM_CUBE);
+  int r, g, b;
+  ASSERT_EQ(ipex_segm_pos(h, 60, 60, 2, &r, &g, &b), 0);
+  EXPECT_EQ(r, 220);
+  EXPECT_EQ(g, 20);
+  EXPECT_EQ(b, 20);
+  EXPECT_LT(ipex_segm_pos(h, 320, 10, 0, &r, &g, &b), 0);
+  EXPECT_EQ(r, -1);
+
+  auto pick = [&](int op, int red, int green, int blue, int tol) {
+    IpexSegmParams p{};
+    p.cubeOperation = op;
+    p.value[0] = red;
+    p.value[1] = green;
+    p.value[2] = blue;
+    p.span[0] = p.span[1] = p.span[2] = tol;
+    p.preview[1] = 255;  // green preview
+    return ipex_segm_cube(h, &p, view.get());
+  };
+  auto count = [&] { return CountWith(h, Params()).objects.size(); };
+  ASSERT_EQ(pick(1, 220, 20, 20, 15), 0);  // both reds
+  EXPECT_EQ(ImageOf(view.get()).at<cv::Vec3b>(60, 160), cv::Vec3b(0, 255, 0));
+  EXPECT_EQ(count(), 2u);
+  ASSERT_EQ(pick(-1, 210, 20, 20, 3), 0);  // the darker red out again
+  EXPECT_EQ(ImageOf(view.get()).at<cv::Vec3b>(60, 160), cv::Vec3b(20, 20, 210));
+  EXPECT_EQ(count(), 1u);
+  IpexSegmParams keep{};
+  keep.cubeOperation = 3;
+  ASSERT_EQ(ipex_segm_cube(h, &keep, nullptr), 0);
+  ASSERT_EQ(pick(1, 30, 200, 30, 10), 0);
+  EXPECT_EQ(count(), 2u);
+  keep.cubeOperation = 4;
+  ASSERT_EQ(ipex_segm_cube(h, &keep, nullptr), 0);
+  EXPECT_EQ(count(), 1u);
+  IpexSegmParams end{};
+  ASSERT_EQ(ipex_segm_cube(h, &end, view.get()), 0);
+  EXPECT_EQ(cv::norm(ImageOf(view.get()), img, cv::NORM_INF), 0);
+  ipex_segm_fini(h);
+}
+
+// What a segmentation does not take: other depths, unknown modes, images of another size, cube operations
+// on another mode, a handle that is not one.
+TEST(PicprocSegm, RefusesWhatItDoesNotTake) {
+  const cv::Mat img = Discs({{{60, 60}, 20, {20, 20, 220}}});
+  Dib grey = DibOf(Grey(img)), deep = DibOf(img, 48), dib = DibOf(img), small = DibOf(Discs({}, {100, 100}));
+  EXPECT_EQ(ipex_segm_init(grey.get(), IPEX_SEGM_OTSU_DARK), nullptr);
+  EXPECT_EQ(ipex_segm_init(deep.get(), IPEX_SEGM_OTSU_DARK), nullptr);
+  EXPECT_EQ(ipex_segm_init(dib.get(), 6), nullptr);
+  EXPECT_EQ(ipex_segm_init(nullptr, 1), nullptr);
+  void* otsu = ipex_segm_init(dib.get(), IPEX_SEGM_OTSU_DARK);
+  void* cube = ipex_segm_init(dib.get(), IPEX_SEGM_CUBE);
+  IpexSegmParams p{};
+  p.cubeOperation = 2;
+  EXPECT_EQ(ipex_segm_cube(otsu, &p, dib.get()), IPEX_REFUSED);
+  EXPECT_EQ(ipex_segm_cube(cube, &p, small.get()), IPEX_REFUSED);
+  EXPECT_EQ(ipex_segm_cube(cube, &p, grey.get()), IPEX_REFUSED);
+  p.cubeOperation = 7;
+  EXPECT_EQ(ipex_segm_cube(cube, &p, dib.get()), IPEX_REFUSED);
+  EXPECT_EQ(ipex_segm_binary(otsu, nullptr, dib.get()), IPEX_REFUSED);
+  int x = 0;
+  EXPECT_EQ(ipex_segm_cube(&x, &p, dib.get()), IPEX_REFUSED);
+  IpexSegmResult* r = reinterpret_cast<IpexSegmResult*>(&x);
+  EXPECT_EQ(ipex_segm_result(otsu, &r), 0);  // nothing counted yet
+  EXPECT_EQ(r, nullptr);
+  ipex_segm_fini(otsu);
+  ipex_segm_fini(cube);
+  ipex_segm_fini(nullptr);
+}
