@@ -5,6 +5,7 @@
 
 #include "camera/camera_module.h"
 #include "capture/capture_module.h"
+#include "filters/filters_module.h"
 #include "measureview/view_manager.h"
 #include "props/props_module.h"
 #include "shell/app.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
   CapdeckLibraries libraries(ShippedMakerLibraries());  // outlives the application
   CScopeApp app;
   RegisterImageViews(app);
+  filters::RegisterFilterArea();
   RegisterCameraArea(app);
   RegisterCaptureArea(app);
   table::RegisterMeasureTable(app);
