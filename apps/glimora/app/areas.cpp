@@ -2,6 +2,7 @@
 
 #include "camera/camera_module.h"
 #include "capture/capture_module.h"
+#include "filters/filters_module.h"
 #include "measureview/view_manager.h"
 #include "props/props_module.h"
 #include "shell/app.h"
@@ -10,6 +11,7 @@
 
 void RegisterAreas(CScopeApp& app) {
   RegisterImageViews(app);
+  filters::RegisterFilterArea();
   RegisterCameraArea(app);
   RegisterCaptureArea(app);
   table::RegisterMeasureTable(app);
