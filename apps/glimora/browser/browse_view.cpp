@@ -113,10 +113,10 @@ GL_MESSAGE_MAP(CBrowseView, CWnd, [](MessageMapOf<CBrowseView>& m) {
   using namespace ids;
   m.On(WM_TIMER, &CBrowseView::OnTimer)
       .On(kMsgThumbnailsDone, &CBrowseView::OnThumbnailsDone)
-      .On(MsgItemDone(), &CBrowseView::OnItemDone)
-      .On(MsgFolderListed(), &CBrowseView::OnFolderListed)
-      .On(MsgFilesChecked(), &CBrowseView::OnFilesChecked)
-      .On(MsgChangeCurrentFolder(), &CBrowseView::OnFolderChanged)
+      .On(kMsgItemDone, &CBrowseView::OnItemDone)
+      .On(kMsgFolderListed, &CBrowseView::OnFolderListed)
+      .On(kMsgFilesChecked, &CBrowseView::OnFilesChecked)
+      .On(kMsgChangeCurrentFolder, &CBrowseView::OnFolderChanged)
       .On(kMsgPerformDrop, &CBrowseView::OnDropFiles)
       .Command(kCmdOpen, &CBrowseView::OnOpen)
       .Update(kCmdOpen, &CBrowseView::OnUpdateOpen)
@@ -183,7 +183,7 @@ void CBrowseView::OnInitialUpdate() {
   layout_ = {};
   horizontalScrollBar()->setRange(0, 0);
   verticalScrollBar()->setRange(0, 0);
-  PostMessage(MsgChangeCurrentFolder(), 0, 0);
+  PostMessage(kMsgChangeCurrentFolder, 0, 0);
 }
 
 const std::vector<ItemPtr>& CBrowseView::Items() const { return TheModule().list.items; }
@@ -263,7 +263,7 @@ void CBrowseView::RefreshList() {
     FolderListing l;
     l.token = token;
     ScanFolder(folder, l.files);
-    ::PostMessage(self, MsgFolderListed(), 0, 0, MakePayload(std::move(l)));
+    ::PostMessage(self, kMsgFolderListed, 0, 0, MakePayload(std::move(l)));
   });
 }
 
@@ -338,7 +338,7 @@ void CBrowseView::Rescan() {
     }
     // Looking for new files waits when checking the listed ones was slow.
     if (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(2000)) ScanFolder(folder, r.added, &names);
-    ::PostMessage(self, MsgFilesChecked(), 0, 0, MakePayload(std::move(r)));
+    ::PostMessage(self, kMsgFilesChecked, 0, 0, MakePayload(std::move(r)));
   });
 }
 
@@ -806,7 +806,7 @@ void CBrowseView::contextMenu(QPoint client) {
   const MenuTemplate* t = FindMenuTemplate(app && app->astronomy ? kMenuBrowseAstronomy : kMenuBrowse);
   if (!t || t->popups.empty()) return;
   QMenu menu(this);
-  BuildMenu(&menu, t->popups.front().children, nullptr, [this](UINT id) { SendMessage(WM_COMMAND, id, 0); });
+  BuildMenu(&menu, t->popups.front().children, nullptr, [this](UINT id) { SendMessage(WM_COMMAND, id, 0); });  // forwards the menu's
   i18n_menu(&menu);
   UpdateMenuOnShow(&menu, [this]() -> CCmdTarget* { return this; });
   menu.exec(viewport()->mapToGlobal(client));

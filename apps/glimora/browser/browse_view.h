@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/browser_ids.h"
 #include "browser/items.h"
 #include "widgets/mdi.h"
 
@@ -22,18 +23,6 @@ namespace browse {
 struct FileOpResult;
 }
 
-namespace bids {
-constexpr UINT kCmdOpen = 31440;
-constexpr UINT kCmdSortName = 31248, kCmdSortType = 31249, kCmdSortSize = 31250, kCmdSortWidth = 31251, kCmdSortHeight = 31252;
-constexpr UINT kCmdAscending = 31253, kCmdDescending = 31254;
-constexpr UINT kCmdLargeIcons = 31255, kCmdSmallIcons = 31256;
-constexpr UINT kCmdRefresh = 31257, kCmdProperties = 31243, kCmdSelectNone = 30777, kCmdClearCache = 31258;
-constexpr UINT kCmdPasteShortcut = 57638;
-constexpr UINT kCmdEdf = 31078, kCmdStitch = 30244, kCmdHdr = 30261, kCmdColorComposite = 31409;
-constexpr int kMenuBrowse = 428, kMenuBrowseAstronomy = 469;
-constexpr UINT_PTR kTimerRescan = 1, kTimerCleanup = 2;
-constexpr UINT kCleanupPeriodMs = 300000;
-}  // namespace bids
 
 class CBrowseView;
 

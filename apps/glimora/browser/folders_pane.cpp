@@ -65,7 +65,7 @@ CFoldersPane::CFoldersPane(CScopeApp& app, QWidget* parent)
                          {},
                          {kCmdOpenAutoFolder, u"Open Capture Folder", {}},
                          {kCmdOpenRecordFolder, u"Open Record Folder", {}}},
-                        [this](UINT id) { SendMessage(WM_COMMAND, id, 0); });
+                        [this](UINT id) { SendMessage(WM_COMMAND, id, 0); });  // forwards the button's
   const std::pair<UINT, QStyle::StandardPixmap> icons[] = {
       {kCmdBack, QStyle::SP_ArrowBack},        {kCmdForward, QStyle::SP_ArrowForward},
       {kCmdBrowse, QStyle::SP_FileDialogContentsView}, {kCmdGoAutoFolder, QStyle::SP_DirHomeIcon},
@@ -182,7 +182,7 @@ void CFoldersPane::onCurrentChanged(const QModelIndex& index) {
   const std::string path = itemPath(model_.itemFromIndex(index));
   // A folder that is gone adds no history entry; the browser is told all the same.
   if (!path.empty() && QFileInfo(textOf(path)).isDir()) history_.Visited(path);
-  if (HWND v = browse::TheModule().view.load()) ::PostMessage(v, browse::MsgChangeCurrentFolder(), 0, 0);
+  if (HWND v = browse::TheModule().view.load()) ::PostMessage(v, bids::kMsgChangeCurrentFolder, 0, 0);
   UpdateButtons();
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "browser/browser_ids.h"
 #include "browser/history.h"
 #include "widgets/wnd.h"
 
@@ -17,11 +18,6 @@ class CScopeApp;
 class CMFCToolBarEx;
 class QTreeView;
 
-namespace bids {
-constexpr UINT kCmdBack = 30204, kCmdForward = 30205, kCmdBrowse = 30207, kCmdGoAutoFolder = 30206;
-constexpr UINT kCmdOpenAutoFolder = 31569, kCmdOpenRecordFolder = 31570;
-constexpr int kFoldersTree = 1, kFoldersToolbar = 2;
-}  // namespace bids
 
 class CFoldersPane : public QtWnd<QWidget> {
   GL_DECLARE_MESSAGE_MAP(CFoldersPane)

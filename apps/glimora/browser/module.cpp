@@ -47,23 +47,6 @@ void Module::Release(std::unique_lock<std::mutex>& lock, int firstVisible) {
   }
 }
 
-UINT MsgItemDone() {
-  static const UINT m = RegisterWindowMessage("GlimoraBrowseItemDone");
-  return m;
-}
-UINT MsgFolderListed() {
-  static const UINT m = RegisterWindowMessage("GlimoraBrowseFolderListed");
-  return m;
-}
-UINT MsgFilesChecked() {
-  static const UINT m = RegisterWindowMessage("GlimoraBrowseFilesChecked");
-  return m;
-}
-UINT MsgChangeCurrentFolder() {
-  static const UINT m = RegisterWindowMessage("AFX_WM_CHANGE_CURRENT_FOLDER");
-  return m;
-}
-
 bool InitBrowse(const InitOptions& o) {
   Module& m = TheModule();
   m.openFile = o.openFile;
@@ -81,10 +64,10 @@ bool InitBrowse(const InitOptions& o) {
   m.worker = std::make_unique<FolderWorker>();
   m.thread = std::make_unique<ThumbnailThread>(m.list, m.thumbOptions);
   m.thread->onItemDone = [&m](const ItemPtr& item) {
-    if (HWND v = m.view.load()) PostMessage(v, MsgItemDone(), 0, 0, MakePayload(std::weak_ptr<BrowseItem>(item)));
+    if (HWND v = m.view.load()) PostMessage(v, bids::kMsgItemDone, 0, 0, MakePayload(std::weak_ptr<BrowseItem>(item)));
   };
   m.thread->onPassComplete = [&m] {
-    if (HWND v = m.view.load()) PostMessage(v, kMsgThumbnailsDone, 0, 0);
+    if (HWND v = m.view.load()) PostMessage(v, bids::kMsgThumbnailsDone, 0, 0);
   };
   m.thread->Start();
   m.ready = true;

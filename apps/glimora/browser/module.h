@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "browser/browser_ids.h"
 #include "browser/items.h"
 #include "browser/thumbs.h"
 #include "browser/worker.h"
@@ -61,13 +62,5 @@ bool InitBrowse(const InitOptions& o);
 void StopBrowse();
 // Frees every item (takes the lock itself).
 void ClearBrowseItems();
-
-// Private messages of the browser view, posted by the workers.
-UINT MsgItemDone();     // payload: std::weak_ptr<BrowseItem>
-UINT MsgFolderListed(); // payload: FolderListing
-UINT MsgFilesChecked(); // payload: FilesChecked
-constexpr UINT kMsgThumbnailsDone = 1129;
-constexpr UINT kMsgPerformDrop = 1135;
-UINT MsgChangeCurrentFolder();  // "AFX_WM_CHANGE_CURRENT_FOLDER"
 
 }  // namespace browse

@@ -92,7 +92,7 @@ struct BrowserFixture : ::testing::Test {
   }
   void go(const std::string& folder) {
     selected = folder;
-    view->SendMessage(MsgChangeCurrentFolder(), 0, 0);
+    view->SendMessage(kMsgChangeCurrentFolder, 0, 0);
     waitListed();
   }
   void rescan() {
@@ -178,7 +178,7 @@ TEST_F(BrowserFixture, BrowserViewListsSortsAndFollowsTheDisk) {
   clipboard.SetFiles({Utf8ToW(a + "wide.png")}, false);
   EXPECT_TRUE(enabled(ids::kCmdEditPaste));
   selected = std::nullopt;
-  view->SendMessage(MsgChangeCurrentFolder(), 0, 0);
+  view->SendMessage(kMsgChangeCurrentFolder, 0, 0);
   EXPECT_TRUE(view->Items().empty());
   EXPECT_FALSE(enabled(ids::kCmdEditPaste));
 }

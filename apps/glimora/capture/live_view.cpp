@@ -35,7 +35,7 @@ using namespace capture_ids;
 GL_MESSAGE_MAP(CLiveView, CWnd, [](MessageMapOf<CLiveView>& m) {
   m.On(kMsgFrame, &CLiveView::OnFrame).On(kMsgLiveSize, &CLiveView::OnLiveSizeChanged).On(kMsgStill, &CLiveView::OnStill);
   m.On(kMsgCaptureState, &CLiveView::OnCaptureState).On(kMsgCaptureEvent, &CLiveView::OnCaptureEvent);
-  m.On(kMsgSourceError, &CLiveView::OnSourceError);
+  m.On(kMsgSourceError, &CLiveView::OnSourceError).On(kMsgPlayed, &CLiveView::OnPlayed);
   m.Update(ids::kStatusCalibration, &CLiveView::OnUpdateCalibrationPane);
   m.Command(vids::kCmdFullScreen, &CLiveView::OnFullScreen).Update(vids::kCmdFullScreen, &CLiveView::OnUpdateFullScreen);
   m.CommandRange(vids::kCmdGridNone, vids::kCmdGridRuler, &CLiveView::OnGrid)
@@ -366,6 +366,11 @@ LRESULT CLiveView::OnCaptureEvent(WPARAM event, LPARAM value) {
 
 LRESULT CLiveView::OnCaptureState(WPARAM byItself, LPARAM failure) {
   frame_.Controller().OnCaptureState(byItself == 1, static_cast<int>(failure));
+  return 0;
+}
+
+LRESULT CLiveView::OnPlayed(WPARAM, LPARAM) {
+  frame_.Controller().OnPlayed();
   return 0;
 }
 
