@@ -52,6 +52,7 @@
 
 #include "camera/camera_module.h"
 #include "capture/capture_module.h"
+#include "filters/filters_module.h"
 #include "image/dib_convert.h"
 #include "image/imagefile.h"
 #include "props/props_module.h"
@@ -481,6 +482,7 @@ int main(int argc, char** argv) {
   CapdeckLibraries libraries(ShippedMakerLibraries());  // outlives the application
   CScopeApp app;
   RegisterImageViews(app);
+  filters::RegisterFilterArea();
   RegisterCameraArea(app);
   RegisterCaptureArea(app, SaveQueueEnv{{}, {}, {}, {}, [](const WString& path) {
                                           std::printf("walk: saved %s\n", WToUtf8(path).c_str());
