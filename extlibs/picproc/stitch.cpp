@@ -95,9 +95,10 @@ cv::Mat stitch(std::vector<cv::Mat> images, const StitchOptions& o, Progress& pr
   const double workScale = std::min(1.0, std::sqrt(0.6e6 / area));
   const double seamScale = std::min(1.0, std::sqrt(0.1e6 / area));
   const double seamWorkAspect = seamScale / workScale;
-  const int features = 500 + 40 * o.matchStrength;
-  cv::Ptr<cv::Feature2D> finder = o.featureMode == 0 ? cv::Ptr<cv::Feature2D>(cv::SIFT::create(features))
-                                                     : cv::Ptr<cv::Feature2D>(cv::ORB::create(features));
+  // The match strength is the number of features looked for: 500 at its default of 25.
+  const int features = std::max(250, 20 * o.matchStrength);
+  cv::Ptr<cv::Feature2D> finder = o.featureMode == 0 ? cv::Ptr<cv::Feature2D>(cv::ORB::create(features))
+                                                     : cv::Ptr<cv::Feature2D>(cv::SIFT::create(features));
   const size_t n = images.size();
   std::vector<cv::detail::ImageFeatures> found(n);
   std::vector<cv::Mat> seamImages(n);

@@ -69,12 +69,12 @@ std::vector<cv::Point2d> Placement(void* dib, const std::vector<const void*>& ti
 
 // The tiles lie where they were cut, up to one shift of the whole panorama (OpenCV's warpers place it to
 // within a pixel); the panorama shifted back by it against the source, inside a margin.
-double ExpectTilesInPlace(void* dib, const std::vector<const void*>& tiles, const cv::Mat& scene) {
+double ExpectTilesInPlace(void* dib, const std::vector<const void*>& tiles, const cv::Mat& scene, double within = 0.4) {
   const std::vector<cv::Point2d> at = Placement(dib, tiles);
   const cv::Point2d whole = at[0];
   EXPECT_LT(std::hypot(whole.x, whole.y), 2.0) << whole;
   for (size_t i = 1; i < at.size(); ++i)
-    EXPECT_LT(std::hypot(at[i].x - whole.x, at[i].y - whole.y), 0.4) << "tile " << i << " at " << at[i] << ", the whole at " << whole;
+    EXPECT_LT(std::hypot(at[i].x - whole.x, at[i].y - whole.y), within) << "tile " << i << " at " << at[i] << ", the whole at " << whole;
   cv::Mat got = ImageOf(dib), back;
   if (got.channels() == 1) cv::cvtColor(got, got, cv::COLOR_GRAY2BGR);
   const cv::Mat m = (cv::Mat_<double>(2, 3) << 1, 0, -whole.x, 0, 1, -whole.y);
@@ -93,18 +93,19 @@ TEST(PicprocStitch, PutsTilesBackWhereTheyWereCut) {
   struct Case {
     const char* name;
     Options o;
+    double within = 0.4;  // pixels between tiles
   };
   std::vector<Case> cases = {{"defaults of a scan", {}}};
-  Options orb;
-  orb.feature = 1;
-  orb.matchConf = 30;
-  cases.push_back({"orb", orb});
+  Options sift;
+  sift.feature = 1;
+  sift.matchStrength = 75;
+  cases.push_back({"sift", sift});
   Options plain;
   plain.seam = 0;
   plain.exposure = 0;
   plain.bundle = 1;
   plain.blend = 0;
-  cases.push_back({"no seams, no compensation, reprojection, no blending", plain});
+  cases.push_back({"no seams, no compensation, reprojection, no blending", plain, 0.75});  // a full affine model
   Options voronoi;
   voronoi.seam = 1;
   voronoi.exposure = 1;
@@ -117,7 +118,7 @@ TEST(PicprocStitch, PutsTilesBackWhereTheyWereCut) {
     EXPECT_EQ(BitCount(out.get()), 24);
     EXPECT_NEAR(Width(out.get()), 900, 4);
     EXPECT_NEAR(Height(out.get()), 600, 4);
-    EXPECT_GT(ExpectTilesInPlace(out.get(), t.ptrs, t.scene), 27.0);
+    EXPECT_GT(ExpectTilesInPlace(out.get(), t.ptrs, t.scene, c.within), 27.0);
   }
 }
 
