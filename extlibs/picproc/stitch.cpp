@@ -304,12 +304,15 @@ PICPROC_API void* ipex_hdr(const void* const* images, int count) {
       if (m.size() != in[0].size()) throw Refused{"the images differ in size"};
     // Brackets shot by hand move a little: small shifts found on their median thresholds are undone (a large
     // one is a false match on the brightness itself, and is ignored).
-    cv::Ptr<cv::AlignMTB> mtb = cv::createAlignMTB();
     const size_t mid = in.size() / 2;
     cv::Mat ref;
     cv::cvtColor(in[mid], ref, cv::COLOR_BGR2GRAY);
     const int most = std::max(4, std::min(ref.cols, ref.rows) / 100);
-    for (size_t i = 0; i < in.size(); ++i) {
+    // The search's pyramid: levels enough for the largest shift, and no level below 16 pixels.
+    int levels = 0;
+    while ((1 << levels) < most && (std::min(ref.cols, ref.rows) >> (levels + 1)) >= 16) ++levels;
+    cv::Ptr<cv::AlignMTB> mtb = cv::createAlignMTB(levels);
+    for (size_t i = 0; levels > 0 && i < in.size(); ++i) {
       if (i == mid) continue;
       cv::Mat other;
       cv::cvtColor(in[i], other, cv::COLOR_BGR2GRAY);

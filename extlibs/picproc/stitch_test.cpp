@@ -284,3 +284,34 @@ TEST(PicprocHdr, MergesBracketsOfOneScene) {
     EXPECT_NE(std::string(ipex_last_error()).find("memory"), std::string::npos);
   }
 }
+
+// A bracket moved by a few pixels (a hand-held camera) is moved back before the merge; tiny brackets merge too.
+TEST(PicprocHdr, AlignsBracketsMovedByAFewPixels) {
+  const cv::Mat scene = Scene(400, 300, 32);
+  std::vector<cv::Mat> brackets;
+  for (double e : {0.5, 1.0, 1.8}) {
+    cv::Mat b;
+    scene.convertTo(b, CV_8UC3, e);
+    brackets.push_back(b);
+  }
+  auto merge = [](const std::vector<cv::Mat>& images) {
+    std::vector<Dib> dibs;
+    std::vector<const void*> ptrs;
+    for (const cv::Mat& m : images) dibs.push_back(DibOf(m));
+    for (auto& d : dibs) ptrs.push_back(d.get());
+    Dib out(ipex_hdr(ptrs.data(), static_cast<int>(ptrs.size())));
+    return out ? ImageOf(out.get()) : cv::Mat();
+  };
+  const cv::Mat still = merge(brackets);
+  std::vector<cv::Mat> moved = brackets;
+  const cv::Mat shift = (cv::Mat_<double>(2, 3) << 1, 0, 3, 0, 1, -2);
+  cv::warpAffine(brackets[0], moved[0], shift, scene.size(), cv::INTER_NEAREST, cv::BORDER_REPLICATE);
+  const cv::Mat merged = merge(moved);
+  ASSERT_FALSE(still.empty());
+  ASSERT_FALSE(merged.empty());
+  const cv::Rect inner(10, 10, 380, 280);
+  EXPECT_GT(Psnr(merged(inner), still(inner)), 35.0);
+  std::vector<cv::Mat> tiny;
+  for (const cv::Mat& b : brackets) tiny.push_back(b(cv::Rect(0, 0, 32, 24)).clone());
+  EXPECT_FALSE(merge(tiny).empty()) << ipex_last_error();
+}
