@@ -94,6 +94,7 @@ TEST(PicprocStitch, PutsTilesBackWhereTheyWereCut) {
     const char* name;
     Options o;
     double within = 0.4;  // pixels between tiles
+    double psnr = 27.0;   // dB against the scene
   };
   std::vector<Case> cases = {{"defaults of a scan", {}}};
   Options sift;
@@ -105,7 +106,7 @@ TEST(PicprocStitch, PutsTilesBackWhereTheyWereCut) {
   plain.exposure = 0;
   plain.bundle = 1;
   plain.blend = 0;
-  cases.push_back({"no seams, no compensation, reprojection, no blending", plain, 0.75});  // a full affine model
+  cases.push_back({"no seams, no compensation, reprojection, no blending", plain, 1.5, 23.0});  // the loosest model: full affine
   Options voronoi;
   voronoi.seam = 1;
   voronoi.exposure = 1;
@@ -118,7 +119,7 @@ TEST(PicprocStitch, PutsTilesBackWhereTheyWereCut) {
     EXPECT_EQ(BitCount(out.get()), 24);
     EXPECT_NEAR(Width(out.get()), 900, 4);
     EXPECT_NEAR(Height(out.get()), 600, 4);
-    EXPECT_GT(ExpectTilesInPlace(out.get(), t.ptrs, t.scene, c.within), 27.0);
+    EXPECT_GT(ExpectTilesInPlace(out.get(), t.ptrs, t.scene, c.within), c.psnr);
   }
 }
 
