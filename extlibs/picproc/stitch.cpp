@@ -87,9 +87,9 @@ cv::Ptr<cv::WarperCreator> warperFor(int wrapType) {
 
 cv::Mat stitch(std::vector<cv::Mat> images, const StitchOptions& o, Progress& progress) {
   const bool flat = o.wrapType == 0;  // a flat scene seen by a moving camera: the affine model
-  // The match confidence's default of 65 is the usual confidence of SIFT-like features; binary ORB features
-  // match with less, so for them it is scaled to ORB's usual 0.3 at 65.
-  const double matchConf = o.matchConf / 100.0 * (o.featureMode == 0 ? 0.3 / 0.65 : 1.0);
+  // The match confidence's default of 65 is the usual confidence of SIFT-like features; ORB features between
+  // the tiles of a flat scene register better with ORB's usual 0.3, so there it is scaled to 0.3 at 65.
+  const double matchConf = o.matchConf / 100.0 * (flat && o.featureMode == 0 ? 0.3 / 0.65 : 1.0);
   const double confThresh = o.confThresh / 100.0;
   progress(0);
 

@@ -96,7 +96,7 @@ typedef void (*IpexProgressFn)(void* context, int percent);
    3 fisheye, 4 stereographic, 5 Mercator, 6 transverse Mercator (rotating camera); featureMode 0 ORB,
    1 SIFT; seamFinder 0 none, 1 Voronoi, 2 graph cut on colour, 3 graph cut on colour and gradient;
    exposureCompensation 0 none, 1 gain, 2 gain in blocks; bundleAdjust 0 ray, 1 reprojection;
-   matchConf 1..100 (hundredths for SIFT; for ORB scaled so that 65 is 0.3) and confThresh 1..100 (hundredths); blendStrength 0..100 (0: no blending); matchStrength
+   matchConf 1..100 (hundredths; ORB on a flat scene scaled so that 65 is 0.3) and confThresh 1..100 (hundredths); blendStrength 0..100 (0: no blending); matchStrength
    0..100 (features looked for: 20 each, at least 250); direction 0 horizontal, 1 vertical, 2 no wave correction. The cancel flag
    is polled between the steps; a cancelled or failed stitch gives null. */
 PICPROC_API void* ipex_stitch(int wrapType, int featureMode, int seamFinder, int exposureCompensation,
