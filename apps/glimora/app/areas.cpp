@@ -1,5 +1,6 @@
 #include "app/areas.h"
 
+#include "browser/browser_area.h"
 #include "camera/camera_module.h"
 #include "capture/capture_module.h"
 #include "filters/filters_module.h"
@@ -17,4 +18,5 @@ void RegisterAreas(CScopeApp& app) {
   table::RegisterMeasureTable(app);
   props::RegisterPropertyPane(app);
   RegisterMeasureArea(&app);
+  RegisterBrowserArea(app);
 }

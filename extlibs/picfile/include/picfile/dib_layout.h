@@ -20,6 +20,22 @@ constexpr uint64_t ContentSize(int64_t width, int64_t height, uint32_t bits, uin
   return 40u + 4ull * colours + Stride(width, bits) * rows;
 }
 
+// The colour-table entries: the low 16 bits of the colours-used field, else 2, 16 or 256 for 1, 4 or 8 bits.
+constexpr uint32_t Colours(uint32_t bits, uint32_t clrUsed) {
+  return clrUsed ? (clrUsed & 0xFFFFu) : bits == 1 ? 2u : bits == 4 ? 16u : bits == 8 ? 256u : 0u;
+}
+
+// The content size of the DIB whose 40-byte header is at `at` (little-endian, whatever the machine).
+inline uint64_t ContentSizeOf(const void* at) {
+  const auto* p = static_cast<const uint8_t*>(at);
+  auto u32 = [p](int offset) {
+    return uint32_t{p[offset]} | uint32_t{p[offset + 1]} << 8 | uint32_t{p[offset + 2]} << 16 |
+           uint32_t{p[offset + 3]} << 24;
+  };
+  const uint32_t bits = static_cast<uint32_t>(p[14] | p[15] << 8);
+  return ContentSize(static_cast<int32_t>(u32(4)), static_cast<int32_t>(u32(8)), bits, Colours(bits, u32(32)));
+}
+
 // Writes a 40-byte header at `at`: one plane, the image size of the rows, the colours used (little-endian,
 // whatever the machine).
 inline void FillHeader(void* at, int32_t width, int32_t height, uint16_t bits, uint32_t compression = 0,
