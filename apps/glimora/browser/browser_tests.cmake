@@ -5,8 +5,9 @@ if(NOT BRIVO_TESTS OR NOT TARGET glimora_browser_tests)
 endif()
 brivo_add_test(NAME GlimoraBrowserStream.stream COMMAND glimora_browser_tests
   --gtest_filter=ThreadFixture.ThumbnailThread*:BrowserFixture.BrowserView*)
-set_tests_properties(GlimoraBrowserStream.stream PROPERTIES LABELS "stream" ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-  TIMEOUT 600)
+# The CI's options with what Qt's invisible locks need (tsan-qt.supp).
+set_tests_properties(GlimoraBrowserStream.stream PROPERTIES LABELS "stream" TIMEOUT 600 ENVIRONMENT
+  "QT_QPA_PLATFORM=offscreen;TSAN_OPTIONS=suppressions=${GLIMORA_SOURCE_DIR}/browser/tsan-qt.supp:halt_on_error=1:second_deadlock_stack=1")
 target_compile_definitions(glimora_browser_tests PRIVATE GLIMORA_LANG_SOURCE="${GLIMORA_SOURCE_DIR}/lang")
 
 add_executable(glimora-browser-walk ${GLIMORA_SOURCE_DIR}/browser/shot/browser_walk.cpp)
