@@ -7,36 +7,15 @@
 #include <string>
 #include <numbers>
 
+#include "count/test_support.h"
 #include "shell/libraries.h"
 
 namespace count {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+using count_testing::Scene;
 
-// Dark objects of known sizes on a white ground, drawn from the top-left.
-struct Scene {
-  int width = 300, height = 260;
-  PackedDib dib = PackedDib::Create(300, 260, 24);
-  Scene() { std::memset(dib.bits(), 255, dib.stride() * static_cast<size_t>(height)); }
-  void Dark(int x, int y) {
-    if (x < 0 || y < 0 || x >= width || y >= height) return;
-    uint8_t* p = dib.bits() + static_cast<size_t>(height - 1 - y) * dib.stride() + 3 * static_cast<size_t>(x);
-    p[0] = p[1] = p[2] = 0;
-  }
-  void Light(int x, int y) {
-    uint8_t* p = dib.bits() + static_cast<size_t>(height - 1 - y) * dib.stride() + 3 * static_cast<size_t>(x);
-    p[0] = p[1] = p[2] = 255;
-  }
-  // An ellipse with half axes a (across) and b (down) centred at (cx, cy), pixel centres inside.
-  void Ellipse(double cx, double cy, double a, double b, bool light = false) {
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) {
-        const double dx = (x - cx) / a, dy = (y - cy) / b;
-        if (dx * dx + dy * dy <= 1) light ? Light(x, y) : Dark(x, y);
-      }
-  }
-};
+constexpr double kPi = std::numbers::pi;
 
 struct Known {
   const char* what;
@@ -57,15 +36,7 @@ class AutomaticCount : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ShippedMakerLibraries().IpexInit(); }
   Scene scene;
-  void SetUp() override {
-    scene.Ellipse(60, 60, 20, 20);              // a disc
-    scene.Ellipse(160, 60, 25, 25);             // a disc with a hole
-    scene.Ellipse(160, 60, 10, 10, true);
-    scene.Ellipse(80, 170, 30, 15);             // an ellipse
-    scene.Ellipse(200, 170, 15, 15);            // a touching pair
-    scene.Ellipse(228, 170, 15, 15);
-    scene.Ellipse(270, 0, 20, 20);              // cut by the top border: its lower half shows
-  }
+  void SetUp() override { scene.Standard(); }
   static IpexSegmParams Params(int withHoles, int approximation = 0) {
     OutlineSettings o;
     o.withHoles = withHoles;

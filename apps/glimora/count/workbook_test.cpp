@@ -8,43 +8,14 @@
 #include <cstdio>
 #include <fstream>
 
+#include "count/test_support.h"
 #include "image/dib.h"
 #include "platform/shellops.h"
 
 namespace workbook {
 namespace {
 
-// Runs the system Python over a workbook: every cell with its type and number format (openpyxl), then
-// each picture's anchor cell and size in points and the kind of its file (the drawing part, read with
-// zipfile as a second, independent reader).
-std::string Read(const std::string& path) {
-  static const char* script = R"py(import openpyxl, sys, zipfile, re
-ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
-for row in ws.iter_rows():
-  for c in row:
-    if c.value is not None:
-      print('%s %s %r %s' % (c.coordinate, c.data_type, c.value, c.number_format))
-for k, d in sorted(ws.column_dimensions.items()):
-  if d.width: print('width %s %.1f' % (k, d.width))
-z = zipfile.ZipFile(sys.argv[1])
-for n in sorted(z.namelist()):
-  if n.startswith('xl/media/'): print('media', n.rsplit('.', 1)[1])
-  if n.startswith('xl/drawings/drawing'):
-    x = z.read(n).decode()
-    fr = re.search(r'<xdr:from><xdr:col>(\d+)</xdr:col>.*?<xdr:row>(\d+)</xdr:row>', x)
-    ext = re.search(r'<a:ext cx="(\d+)" cy="(\d+)"', x)
-    print('picture at col %s row %s size %.2f x %.2f pt' % (fr.group(1), fr.group(2), int(ext.group(1)) / 12700, int(ext.group(2)) / 12700))
-)py";
-  QTemporaryDir dir;
-  const std::string py = dir.path().toStdString() + "/read.py";
-  std::ofstream(py) << script;
-  FILE* p = popen((std::string(COUNT_PYTHON) + " " + py + " '" + path + "' 2>&1").c_str(), "r");
-  std::string out;
-  char buf[4096];
-  while (p && fgets(buf, sizeof buf, p)) out += buf;
-  if (p) pclose(p);
-  return out;
-}
+using count_testing::ReadWorkbook;
 
 PackedDib Picture(int w, int h) {
   PackedDib d = PackedDib::Create(w, h, 24);
@@ -69,7 +40,7 @@ TEST(Workbook, CellsNumbersAndAPictureAreReadBackByOtherReaders) {
   b.FitColumns();
   std::string why;
   ASSERT_TRUE(b.Save(Utf8ToW(path), why)) << why;
-  EXPECT_EQ(Read(path),
+  EXPECT_EQ(ReadWorkbook(path),
             "A1 s 'No.' General\n"
             "B1 s 'Fl\u00e4che (\u00b5m\u00b2)' General\n"
             "A2 n 12 General\n"
@@ -128,7 +99,7 @@ TEST(Workbook, SavedWorkbooksAreOpenedWithTheDesktopsProgramAndFailuresReported)
   ASSERT_EQ(shell.calls.size(), 1u);
   EXPECT_EQ(shell.calls[0], "open " + WToUtf8(o.path));
   EXPECT_TRUE(WToUtf8(o.path).ends_with("/count.xlsx"));
-  EXPECT_NE(Read(WToUtf8(o.path)).find("A1 n 1 General"), std::string::npos);
+  EXPECT_NE(ReadWorkbook(WToUtf8(o.path)).find("A1 n 1 General"), std::string::npos);
   EXPECT_TRUE(OutcomeText(o).empty());
   shell.answer = false;
   o = SaveAndOpen(b, u"count");
