@@ -395,7 +395,8 @@ bool RegisterRotate(EdfFusionContext& c, int largest, std::vector<Registration>&
     double angle = 0.0;
     double step = static_cast<double>(static_cast<float>(largest) * 7.284f / 36000.0f);
     Eval centre = evaluate(angle);
-    for (int pass = 0; pass < 100 && c.Running(); ++pass) {
+    // A centre that matches exactly cannot be bettered.
+    for (int pass = 0; pass < 100 && c.Running() && centre.cost > 0; ++pass) {
       const Eval left = evaluate(angle - step), right = evaluate(angle + step);
       if (!c.Running()) break;
       const int64_t cl = left.cost, cc = centre.cost, cr = right.cost;
