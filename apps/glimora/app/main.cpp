@@ -5,6 +5,7 @@
 
 #include "camera/camera_module.h"
 #include "capture/capture_module.h"
+#include "edf/edf.h"
 #include "measureview/view_manager.h"
 #include "props/props_module.h"
 #include "shell/app.h"
@@ -22,6 +23,9 @@ int main(int argc, char** argv) {
   table::RegisterMeasureTable(app);
   props::RegisterPropertyPane(app);
   RegisterMeasureArea(&app);
+  // The focus-stacking worker lives from start-up to exit.
+  app.hooks.edfStartWorker = EdfStartWorker;
+  app.hooks.edfStopWorker = EdfStopWorker;
   StartupOptions options;
   options.makers = &libraries;
   if (!app.Start(options)) return 1;

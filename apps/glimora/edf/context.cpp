@@ -69,10 +69,11 @@ void PlaneStore::Reset() {
 
 void BandPool::Start(int count) {
   Stop();
+  bands_.reserve(count);
   for (int i = 0; i < count; ++i) {
     bands_.push_back(std::make_unique<Band>());
     try {
-      threads_.emplace_back(&BandPool::Loop, this, i);
+      threads_.emplace_back(&BandPool::Loop, this, bands_.back().get());
     } catch (const std::system_error&) {
       // The threads that started stay; a band that cannot start is given up.
       bands_.pop_back();
@@ -94,8 +95,8 @@ void BandPool::Stop() {
   routine_ = nullptr;
 }
 
-void BandPool::Loop(int i) {
-  Band& b = *bands_[i];
+void BandPool::Loop(Band* band) {
+  Band& b = *band;
   for (;;) {
     b.start.Wait();
     if (jobCode_ == kJobEnd) return;

@@ -184,7 +184,7 @@ class BandPool {
     AutoEvent start, done;
     int index = 0, count = 1;
   };
-  void Loop(int i);
+  void Loop(Band* band);
   std::vector<std::thread> threads_;
   std::vector<std::unique_ptr<Band>> bands_;
   const Routine* routine_ = nullptr;  // the job in flight; written before the start events

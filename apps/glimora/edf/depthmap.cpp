@@ -352,11 +352,18 @@ void LoadTransposed(EdfFusionContext& c, float* t, Get get) {
 }  // namespace
 
 bool EdfDepthMapFusion(EdfFusionContext& c, int recover, int islands, int lowpass, int highpass, int contrast) {
-  if (!EdfVoteDepth(c, recover) || !c.Running()) return c.Running() ? false : true;
+  if (!EdfDepthMapEstimate(c, recover, islands)) return false;
+  return !c.Running() || EdfDepthMapCompose(c, lowpass, highpass, contrast);
+}
+
+bool EdfDepthMapEstimate(EdfFusionContext& c, int recover, int islands) {
+  if (!EdfVoteDepth(c, recover)) return !c.Running();
+  if (!c.Running()) return true;
   if (!EdfRemoveIslands(c, islands)) return false;
-  if (!c.Running()) return true;
-  if (!EdfFillDepth(c)) return false;
-  if (!c.Running()) return true;
+  return !c.Running() || EdfFillDepth(c);
+}
+
+bool EdfDepthMapCompose(EdfFusionContext& c, int lowpass, int highpass, int contrast) {
   const int wp = c.paddedWidth, hp = c.paddedHeight;
   const int half = hp / 2 + 1;
   const size_t stride = 2 * static_cast<size_t>(half);

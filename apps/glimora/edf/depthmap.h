@@ -20,6 +20,11 @@ constexpr uint32_t kDepthValue = 0x0000FFFFu;
 // when a plane cannot be had; a cancel ends it between steps.
 bool EdfDepthMapFusion(EdfFusionContext& c, int recover, int islands, int lowpass, int highpass, int contrast);
 
+// Its two halves: the depth map (votes, islands, holes), then the composite (the depth low-passed, the
+// images blended by depth, sharpened and stretched; the frequency-domain part).
+bool EdfDepthMapEstimate(EdfFusionContext& c, int recover, int islands);
+bool EdfDepthMapCompose(EdfFusionContext& c, int lowpass, int highpass, int contrast);
+
 // The steps, for tests: the agreement of the channel votes, island removal and hole filling on the depth map.
 bool EdfVoteDepth(EdfFusionContext& c, int recover);
 bool EdfRemoveIslands(EdfFusionContext& c, int islands);

@@ -60,14 +60,16 @@ RealPlans GetRealPlans(int rows, int cols) {
   const auto key = std::make_tuple(0, rows, cols, c.threads);
   if (auto it = c.plans.find(key); it != c.plans.end()) return {it->second.first, it->second.second};
   if (rows <= 0 || cols <= 0) return {};
-  // Planned on an array of its own (measuring overwrites it), executed later on the run's planes.
+  // Planned on an array of its own, executed later on the run's planes.
   const size_t floats = static_cast<size_t>(rows) * 2 * (cols / 2 + 1);
   float* tmp = fftwf_alloc_real(floats);
   if (!tmp) return {};
   auto* spectrum = reinterpret_cast<fftwf_complex*>(tmp);
   const int n[2] = {rows, cols};
   fftwf_plan forward = fftwf_plan_dft_r2c(2, n, tmp, spectrum, FFTW_ESTIMATE);
-  fftwf_plan inverse = fftwf_plan_dft_c2r(2, n, spectrum, tmp, FFTW_MEASURE);
+  // Estimated, not measured: measuring takes seconds at these sizes, many times what the run's few
+  // transforms cost.
+  fftwf_plan inverse = fftwf_plan_dft_c2r(2, n, spectrum, tmp, FFTW_ESTIMATE);
   fftwf_free(tmp);
   if (!forward || !inverse) {
     if (forward) fftwf_destroy_plan(forward);

@@ -52,6 +52,7 @@
 
 #include "camera/camera_module.h"
 #include "capture/capture_module.h"
+#include "edf/edf.h"
 #include "image/dib_convert.h"
 #include "image/imagefile.h"
 #include "props/props_module.h"
@@ -488,6 +489,8 @@ int main(int argc, char** argv) {
   table::RegisterMeasureTable(app);
   props::RegisterPropertyPane(app);
   RegisterMeasureArea(&app);
+  app.hooks.edfStartWorker = EdfStartWorker;
+  app.hooks.edfStopWorker = EdfStopWorker;
   StartupOptions options;
   options.makers = &libraries;
   if (!app.Start(options)) {
