@@ -77,7 +77,14 @@ class NativeSource final : public Source {
   int PutSizeIndex(int index, bool still) override {
     if (index < 0) return CAPDECK_E_INVALIDARG;
     if (still) return still_ ? still_->put_eStillSize(static_cast<unsigned>(index)) : CAPDECK_E_NOTIMPL;
-    return cam_->put_eSize(static_cast<unsigned>(index));
+    // The camera takes a new size only while it does not stream: the stream restarts in it.
+    std::lock_guard<std::mutex> lock(startLock_);
+    const bool wasRunning = running_;
+    if (wasRunning) cam_->Stop();
+    running_ = false;
+    const int r = cam_->put_eSize(static_cast<unsigned>(index));
+    const int restarted = wasRunning ? StartLocked() : CAPDECK_OK;
+    return r < 0 ? r : restarted;
   }
   int Flip() override {
     int h = 0, v = 0;

@@ -316,64 +316,62 @@ PICPROC_API int ipex_laplaciansharp(void* dib) {
 PICPROC_API int ipex_amsr(void* dib) {
   return Guarded("ipex_amsr", [&] {
     const DibView v = CheckDib(dib, kAll);
-    // Multi-scale retinex (three surrounds scaled to the image) with colour restoration, then the result
-    // stretched between its 1st and 99th percentile.
+    // Multi-scale retinex of the brightness: its logarithm less most of how the logarithm of three surrounds
+    // (scaled to the image) departs from its mean, so that uneven lighting evens out and the overall level
+    // stays; the result is stretched between its 0.5th and 99.5th percentile, and colours keep their ratios.
     applyFloat(v, [&](const cv::Mat& in, cv::Mat& out) {
-      cv::Mat logI, plus1 = in + 1.0f;
-      cv::log(plus1, logI);
-      cv::Mat retinex = cv::Mat::zeros(in.size(), in.type());
+      cv::Mat light;
+      if (in.channels() == 3)
+        cv::cvtColor(in, light, cv::COLOR_BGR2GRAY);
+      else
+        light = in.clone();
+      light += 1.0f;
+      cv::Mat logL, surround = cv::Mat::zeros(light.size(), CV_32F);
+      cv::log(light, logL);
       const double base = std::max(in.cols, in.rows) / 1000.0;
       for (double s : {15.0, 80.0, 250.0}) {
-        cv::Mat surround, logS;
-        wideBlur(plus1, surround, std::max(1.0, s * base));
-        cv::log(surround, logS);
-        retinex += (logI - logS) / 3.0f;
+        cv::Mat blurred, logS;
+        wideBlur(light, blurred, std::max(1.0, s * base));
+        cv::log(blurred, logS);
+        surround += logS / 3.0f;
       }
-      if (in.channels() == 3) {
-        std::vector<cv::Mat> c;
-        cv::split(plus1, c);
-        cv::Mat sum = c[0] + c[1] + c[2], logSum;
-        cv::log(sum, logSum);
-        std::vector<cv::Mat> r;
-        cv::split(retinex, r);
-        for (int i = 0; i < 3; ++i) {
-          cv::Mat logC, restore;
-          cv::log(c[i] * 125.0f, logC);
-          restore = logC - logSum;
-          r[i] = r[i].mul(restore);
-        }
-        cv::merge(r, retinex);
-      }
-      // Percentiles of all channels from a histogram of the float values.
+      const float level = static_cast<float>(cv::mean(surround)[0]);
+      cv::Mat retinex;
+      cv::exp(logL - 0.8f * (surround - level), retinex);
       double lo, hi;
-      cv::minMaxLoc(retinex.reshape(1), &lo, &hi);
-      if (!(hi > lo)) {
-        in.copyTo(out);
-        return;
-      }
+      cv::minMaxLoc(retinex, &lo, &hi);
       constexpr int kBins = 4096;
-      std::vector<int64_t> hist(kBins, 0);
-      const cv::Mat flat = retinex.reshape(1);
-      for (int y = 0; y < flat.rows; ++y) {
-        const float* p = flat.ptr<float>(y);
-        for (int x = 0; x < flat.cols; ++x)
-          ++hist[std::clamp(static_cast<int>((static_cast<double>(p[x]) - lo) / (hi - lo) * (kBins - 1)), 0, kBins - 1)];
-      }
-      const double total = static_cast<double>(flat.total());
+      std::vector<double> hist(kBins, 0);
+      if (hi > lo)
+        for (int y = 0; y < retinex.rows; ++y) {
+          const float* p = retinex.ptr<float>(y);
+          for (int x = 0; x < retinex.cols; ++x)
+            ++hist[std::clamp(static_cast<int>((static_cast<double>(p[x]) - lo) / (hi - lo) * (kBins - 1)), 0, kBins - 1)];
+        }
+      const double total = static_cast<double>(retinex.total());
       auto at = [&](double q) {
         double acc = 0;
         for (int b = 0; b < kBins; ++b) {
-          acc += static_cast<double>(hist[b]);
+          acc += hist[b];
           if (acc >= q * total) return lo + (hi - lo) * b / (kBins - 1);
         }
         return hi;
       };
-      const double a = at(0.01), b = at(0.99);
+      const double a = at(0.005), b = at(0.995);
       if (!(b > a)) {
         in.copyTo(out);
         return;
       }
-      retinex.convertTo(out, out.type(), 255.0 / (b - a), -a * 255.0 / (b - a));
+      cv::Mat stretched;
+      retinex.convertTo(stretched, CV_32F, 255.0 / (b - a), -a * 255.0 / (b - a));
+      cv::min(cv::max(stretched, 0.0), 255.0, stretched);
+      if (in.channels() == 1) {
+        stretched.copyTo(out);
+        return;
+      }
+      cv::Mat gain = (stretched + 1.0f) / light, gain3;
+      cv::merge(std::vector<cv::Mat>{gain, gain, gain}, gain3);
+      cv::multiply(in, gain3, out);
     });
     return IPEX_OK;
   });

@@ -102,6 +102,7 @@ TEST_F(CameraGeometry, DeviceWithoutHardwareRegionReportsNone) {
   EXPECT_EQ(sensor.left | sensor.top | sensor.right | sensor.bottom, 0);
 }
 
+// Stored mirrored in the sensor's rows, read back as put.
 TEST_F(CameraGeometry, BottomUpRowsCountTheRegionFromTheBottom) {
   CameraHandle h(Build(MakeTestModel(0)));
   Impl(h.get())->PLHlperBase::upsideDown = true;
@@ -109,9 +110,9 @@ TEST_F(CameraGeometry, BottomUpRowsCountTheRegionFromTheBottom) {
   const RoiRect r = Requested(h.get());
   EXPECT_EQ(r.top, 448);
   EXPECT_EQ(r.bottom, 480);
-  unsigned y = 0;
+  unsigned y = 1;
   EXPECT_EQ(h->get_Roi(nullptr, &y, nullptr, nullptr), S_OK);
-  EXPECT_EQ(y, 448u);
+  EXPECT_EQ(y, 0u);
 }
 
 TEST_F(CameraGeometry, FinalSizeFollowsRegionBinningAndRotation) {

@@ -13,7 +13,23 @@ target_link_options(brivo PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined)
 set_target_properties(brivo PROPERTIES OUTPUT_NAME brivo PREFIX "" IMPORT_PREFIX "lib" IMPORT_SUFFIX ".dll.a")
 brivo_warnings(brivo)
 
+# Installation (component "sdk"): the DLL, its import library and the public headers. The installed DLL is
+# stripped (the build's copy keeps its debug information, about 37 MB of it).
+include(GNUInstallDirs)
+install(TARGETS brivo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT sdk
+                      ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT sdk)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/sdk/include/brivo DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT sdk)
+install(CODE "execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded
+                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/brivo.dll\" COMMAND_ERROR_IS_FATAL ANY)"
+        COMPONENT sdk)
+
 if(BRIVO_WINDOWS_TESTS)
+  # Installed into a throwaway prefix: stripped, with every export still in its table.
+  brivo_add_test(NAME windows.installed_dll_is_stripped_and_keeps_its_exports
+           COMMAND ${CMAKE_COMMAND} -DBUILD=${PROJECT_BINARY_DIR} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/install-test
+                   -DOBJDUMP=${CMAKE_OBJDUMP} -DLIST=${CMAKE_CURRENT_SOURCE_DIR}/tests/exports_windows.list
+                   -P ${CMAKE_CURRENT_SOURCE_DIR}/tests/check_installed_dll.cmake)
+  set_tests_properties(windows.installed_dll_is_stripped_and_keeps_its_exports PROPERTIES LABELS "windows")
   # The DLL's export table (mingw objdump) equals the checked-in list: the
   # interface of every build without Pylvex_HotPlug, plus the Windows-only
   # exports and second names.

@@ -61,8 +61,9 @@ static struct {
   pthread_cond_t changed;
   unsigned images;
   unsigned errors;
+  unsigned exposures; /* exposure changes (auto exposure at work) */
   int gone;
-} g_events = {PTHREAD_MUTEX_INITIALIZER, PTHREAD_COND_INITIALIZER, 0, 0, 0};
+} g_events = {PTHREAD_MUTEX_INITIALIZER, PTHREAD_COND_INITIALIZER, 0, 0, 0, 0};
 
 static void OnEvent(uint32_t event, void* ctx) {
   (void)ctx;
@@ -73,6 +74,8 @@ static void OnEvent(uint32_t event, void* ctx) {
     ++g_events.errors;
   else if (event == PYLVEX_EVENT_DISCONNECTED)
     g_events.gone = 1;
+  else if (event == PYLVEX_EVENT_EXPOSURE)
+    ++g_events.exposures;
   pthread_cond_signal(&g_events.changed);
   pthread_mutex_unlock(&g_events.lock);
 }
@@ -82,6 +85,16 @@ static double Now(void) {
   clock_gettime(CLOCK_MONOTONIC, &t);
   return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
 }
+
+static unsigned ExposureChanges(void) {
+  pthread_mutex_lock(&g_events.lock);
+  const unsigned n = g_events.exposures;
+  pthread_mutex_unlock(&g_events.lock);
+  return n;
+}
+
+/* Auto exposure has settled once the exposure held over this many frames. */
+#define SETTLED_FRAMES 5
 
 /* Waits up to one second for an image event; the number of images ready. */
 static unsigned WaitForImages(int* gone) {
@@ -119,9 +132,11 @@ static int Stream(HPylvex h, double seconds, unsigned toWrite, const char* outDi
   printf("streaming %d x %d for %.1f s\n", width, height, seconds);
   fflush(stdout); /* a watcher of a redirected output sees the stream begin */
   const double start = Now();
-  double nextWrite = start;
-  unsigned pulled = 0, written = 0;
-  int gone = 0;
+  /* The frames are written once auto exposure has settled (or half the time has gone without it), spread over
+     the time left. */
+  double nextWrite = 0, interval = 0;
+  unsigned pulled = 0, written = 0, steady = 0, changes = ExposureChanges();
+  int settled = 0, gone = 0;
   while (!gone && Now() - start < seconds) {
     for (unsigned n = WaitForImages(&gone); n > 0; --n) {
       PylvexFrameInfoV2 info;
@@ -129,7 +144,18 @@ static int Stream(HPylvex h, double seconds, unsigned toWrite, const char* outDi
       /* Row pitch -1: packed rows. */
       if (L.PullImageWithRowPitchV2(h, image, 24, -1, &info) < 0) break;
       ++pulled;
-      if (written < toWrite && Now() >= nextWrite) {
+      const unsigned now = ExposureChanges();
+      steady = now == changes ? steady + 1 : 0;
+      changes = now;
+      if (!settled && (steady >= SETTLED_FRAMES || Now() - start >= seconds / 2)) {
+        settled = 1;
+        printf(steady >= SETTLED_FRAMES ? "auto exposure settled after %u frames\n"
+                                        : "auto exposure still moving after %u frames\n",
+               pulled);
+        nextWrite = Now();
+        interval = (start + seconds - nextWrite) / (toWrite + 1);
+      }
+      if (settled && written < toWrite && Now() >= nextWrite) {
         char path[PATH_MAX];
         snprintf(path, sizeof path, "%s/frame-%u.png", outDir, written + 1);
         if (WritePngRgb(path, image, info.width, info.height, (size_t)info.width * 3) == 0) {
@@ -138,7 +164,7 @@ static int Stream(HPylvex h, double seconds, unsigned toWrite, const char* outDi
         } else {
           fprintf(stderr, "  cannot write %s\n", path);
         }
-        nextWrite += seconds / (toWrite + 1);
+        nextWrite += interval;
       }
     }
   }

@@ -21,7 +21,8 @@ LiveCmosSensor SensorOf(const Chip2630Profile& p, uint16_t maxPacket) {
     return LiveCmosSensor(CmosSensorModel({{0x301E, kPowerOnBlack12}},
                                           CmosSensorModel::Layout{CmosSensorModel::Layout::kOutput}),
                           maxPacket, kWordMap);
-  return LiveCmosSensor(CmosSensorModel(CmosSensorModel::Registers{}), maxPacket);
+  return LiveCmosSensor(
+      CmosSensorModel(CmosSensorModel::Registers{{CmosSensorModel::kBlackTarget, kPowerOnBlackTarget10}}), maxPacket);
 }
 
 // clang-format off
@@ -217,7 +218,8 @@ void Chip2630Device::Response(SensorReadout* r) const {
     const uint16_t code = live_.Register(a);
     r->gain[i] = profile_.sensor == Chip2630Profile::kWords ? CmosWordGain(code) : CmosStepGain(code);
   }
-  if (profile_.sensor == Chip2630Profile::kWords) r->black8 = Black12To8(live_.Register(0x301E));
+  r->black8 = profile_.sensor == Chip2630Profile::kWords ? Black12To8(live_.Register(0x301E))
+                                                          : BlackTarget10To8(live_.Register(CmosSensorModel::kBlackTarget));
 }
 
 void Chip2630Device::SetSensorSilent(bool silent) {

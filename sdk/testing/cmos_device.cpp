@@ -83,6 +83,7 @@ class CmosFamilyDevice final : public FamilyDevice {
     const uint16_t gainReg[4] = {usb3_ ? uint16_t(g + 2) : g, usb3_ ? uint16_t(g + 3) : uint16_t(g + 1),
                                  usb3_ ? g : uint16_t(g + 2), usb3_ ? uint16_t(g + 1) : uint16_t(g + 3)};
     for (int i = 0; i < 4; ++i) r.gain[i] = CmosStepGain(live_.Register(gainReg[i]));
+    r.black8 = BlackTarget10To8(live_.Register(R::kBlackTarget));
 
     const double hblank = live_.Register(R::kHorizontalBlank);
     double rowMicros;

@@ -57,10 +57,13 @@ inline void* Counted(void* p) {
 }
 }  // namespace brivo::testing
 
+// Visible and in the program's dynamic symbols, so that the shared libraries a test loads (libtiff, FFmpeg,
+// Qt) allocate through these too and their blocks count.
+#define BRIVO_HEAP_EXPORT __attribute__((visibility("default"), used))
 extern "C" {
-void* malloc(size_t n) noexcept { return brivo::testing::Counted(__libc_malloc(n)); }
-void* calloc(size_t n, size_t size) noexcept { return brivo::testing::Counted(__libc_calloc(n, size)); }
-void* realloc(void* p, size_t n) noexcept {
+BRIVO_HEAP_EXPORT void* malloc(size_t n) noexcept { return brivo::testing::Counted(__libc_malloc(n)); }
+BRIVO_HEAP_EXPORT void* calloc(size_t n, size_t size) noexcept { return brivo::testing::Counted(__libc_calloc(n, size)); }
+BRIVO_HEAP_EXPORT void* realloc(void* p, size_t n) noexcept {
   const int64_t old = p ? static_cast<int64_t>(malloc_usable_size(p)) : 0;
   void* q = __libc_realloc(p, n);
   if (q)
@@ -69,23 +72,23 @@ void* realloc(void* p, size_t n) noexcept {
     brivo::testing::NoteHeap(-old);  // freed
   return q;
 }
-void free(void* p) noexcept {
+BRIVO_HEAP_EXPORT void free(void* p) noexcept {
   if (!p) return;
   brivo::testing::NoteHeap(-static_cast<int64_t>(malloc_usable_size(p)));
   __libc_free(p);
 }
-void* memalign(size_t alignment, size_t n) noexcept { return brivo::testing::Counted(__libc_memalign(alignment, n)); }
-void* aligned_alloc(size_t alignment, size_t n) noexcept {
+BRIVO_HEAP_EXPORT void* memalign(size_t alignment, size_t n) noexcept { return brivo::testing::Counted(__libc_memalign(alignment, n)); }
+BRIVO_HEAP_EXPORT void* aligned_alloc(size_t alignment, size_t n) noexcept {
   return brivo::testing::Counted(__libc_memalign(alignment, n));
 }
-int posix_memalign(void** out, size_t alignment, size_t n) noexcept {
+BRIVO_HEAP_EXPORT int posix_memalign(void** out, size_t alignment, size_t n) noexcept {
   if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0) return 22;  // EINVAL
   void* p = brivo::testing::Counted(__libc_memalign(alignment, n));
   if (!p) return 12;  // ENOMEM
   *out = p;
   return 0;
 }
-void* valloc(size_t n) noexcept { return brivo::testing::Counted(__libc_valloc(n)); }
-void* pvalloc(size_t n) noexcept { return brivo::testing::Counted(__libc_pvalloc(n)); }
+BRIVO_HEAP_EXPORT void* valloc(size_t n) noexcept { return brivo::testing::Counted(__libc_valloc(n)); }
+BRIVO_HEAP_EXPORT void* pvalloc(size_t n) noexcept { return brivo::testing::Counted(__libc_pvalloc(n)); }
 }
 #endif

@@ -33,7 +33,8 @@ CmosSensorModel CmosSensorModel::ForProduct(uint16_t productId) {
                             {5, 899},
                             {6, 100},
                             {9, 150},
-                            {10, 0x8000}});
+                            {10, 0x8000},
+                            {kBlackTarget, kPowerOnBlackTarget10}});
   if (productId == 0x6510 || productId == 0x6512 || productId == 0x1187)
     return CmosSensorModel({{kRowStart, 54},
                             {kColumnStart, 16},
@@ -51,7 +52,8 @@ CmosSensorModel CmosSensorModel::ForProduct(uint16_t productId) {
                             {43, 8},
                             {44, 8},
                             {45, 8},
-                            {46, 8}});
+                            {46, 8},
+                            {kBlackTarget, kPowerOnBlackTarget10}});
   return CmosSensorModel({{kRowStart, 20},
                           {kColumnStart, 32},
                           {kWindowHeight, 1535},
@@ -66,7 +68,8 @@ CmosSensorModel CmosSensorModel::ForProduct(uint16_t productId) {
                           {43, 8},
                           {44, 8},
                           {45, 8},
-                          {46, 8}});
+                          {46, 8},
+                          {kBlackTarget, kPowerOnBlackTarget10}});
 }
 
 void CmosSensorModel::Write(uint16_t reg, uint16_t value) {

@@ -25,6 +25,11 @@ double CmosWordGain(uint16_t code);
 // 0xA8), in 8-bit steps.
 constexpr uint16_t kPowerOnBlack12 = 0xA8;
 inline double Black12To8(uint16_t value) { return (value & 0xFFF) * 255.0 / 4095.0; }
+// The 8-bit map's sensors hold their dark level at the black target of
+// register 73, in 10-bit steps (power-on 32: 8 in 8-bit steps); the hosts
+// program 0.
+constexpr uint16_t kPowerOnBlackTarget10 = 32;
+inline double BlackTarget10To8(uint16_t value) { return (value & 0x3FF) / 4.0; }
 
 class CmosSensorModel {
  public:
@@ -46,6 +51,7 @@ class CmosSensorModel {
   static constexpr uint16_t kPllMultiplier = 17;     // multiplier in the high byte, divider - 1 in the low
   static constexpr uint16_t kPllOutputDivider = 18;  // divider - 1
   static constexpr uint16_t kGreen1Gain = 43;        // then blue, red, green 2
+  static constexpr uint16_t kBlackTarget = 73;
 
   using Registers = std::vector<std::pair<uint16_t, uint16_t>>;
   // How the sensor's registers give the output size.

@@ -3,13 +3,9 @@
 //   Glimora [image files...]
 #include <QApplication>
 
-#include "camera/camera_module.h"
+#include "app/areas.h"
 #include "capture/capture_module.h"
-#include "edf/edf.h"
-#include "measureview/view_manager.h"
-#include "props/props_module.h"
 #include "shell/app.h"
-#include "table/table_module.h"
 #include "view/view_module.h"
 
 int main(int argc, char** argv) {
@@ -17,15 +13,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("Glimora");
   CapdeckLibraries libraries(ShippedMakerLibraries());  // outlives the application
   CScopeApp app;
-  RegisterImageViews(app);
-  RegisterCameraArea(app);
-  RegisterCaptureArea(app);
-  table::RegisterMeasureTable(app);
-  props::RegisterPropertyPane(app);
-  RegisterMeasureArea(&app);
-  // The focus-stacking worker lives from start-up to exit.
-  app.hooks.edfStartWorker = EdfStartWorker;
-  app.hooks.edfStopWorker = EdfStopWorker;
+  RegisterAreas(app);
   StartupOptions options;
   options.makers = &libraries;
   if (!app.Start(options)) return 1;

@@ -9,35 +9,44 @@ TimeLapseWriter::TimeLapseWriter(WorkerGroup& workers, std::function<void(bool f
 }
 
 bool TimeLapseWriter::Open(const WString& path, int width, int height, int quality, int frameRate) {
-  if (HCAPDECKAVI old = avi_.exchange(nullptr)) capdeck_avi_close(old);
-  HCAPDECKAVI avi = capdeck_avi_open(path.c_str(), width, height, quality, frameRate);
+  std::lock_guard<std::mutex> lock(fileLock_);
+  if (avi_) capdeck_avi_close(avi_);
+  ++file_;  // what is still queued for the old file is dropped
+  avi_ = capdeck_avi_open(path.c_str(), width, height, quality, frameRate);
   width_ = width;
   height_ = height;
-  avi_.store(avi);
-  return avi != nullptr;
+  open_.store(avi_ != nullptr);
+  return avi_ != nullptr;
 }
 
 void TimeLapseWriter::Queue(PackedDib frame) {
-  queue_.Push(std::move(frame), workers_.Running());
+  uint64_t file = 0;
+  {
+    std::lock_guard<std::mutex> lock(fileLock_);
+    file = file_;
+  }
+  queue_.Push(Entry{std::move(frame), file}, workers_.Running());
   if (!started_.exchange(true)) workers_.Start([this] { work(); });
 }
 
 void TimeLapseWriter::work() {
   while (auto entry = queue_.Wait(workers_.Running())) {
-    HCAPDECKAVI avi = avi_.load();
-    if (!avi) continue;  // no file: a frame is dropped, a close ignored
-    if (*entry) {
+    std::lock_guard<std::mutex> lock(fileLock_);
+    if (!avi_ || entry->file != file_) continue;  // its file is gone: a frame is dropped, a close ignored
+    bool failed = false;
+    if (entry->frame) {
       // The writer takes rows of the file's size: a frame of another size is never handed to it.
-      const bool fits = entry->bitCount() == 24 && entry->width() == width_ && std::abs(entry->height()) == height_;
-      if (fits && capdeck_avi_write(avi, entry->bits()) >= 0) continue;
-      avi_.store(nullptr);
-      capdeck_avi_close(avi);
-      if (closed_) closed_(true);
+      const PackedDib& f = entry->frame;
+      const bool fits = f.bitCount() == 24 && f.width() == width_ && std::abs(f.height()) == height_;
+      if (fits && capdeck_avi_write(avi_, f.bits()) >= 0) continue;
+      capdeck_avi_close(avi_);
+      failed = true;
     } else {
-      avi_.store(nullptr);
-      const bool closed = capdeck_avi_close(avi) >= 0;
-      if (closed_) closed_(!closed);
+      failed = capdeck_avi_close(avi_) < 0;
     }
+    avi_ = nullptr;
+    open_.store(false);
+    if (closed_) closed_(failed);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 
 #include "capdeck/capdeck.h"
 #include "image/capture_info.h"
@@ -30,7 +31,8 @@ struct AutoCaptureSettings {
 // The time-lapse AVI writer: frames are written in the order queued; an empty entry closes the file and
 // then `closed` is called (the main frame's 2139). A frame the file cannot take (a write the disk refuses,
 // or a frame of another size than the file's) closes the file at once, drops what follows, and calls
-// `closed` with failed set. The thread starts with the first entry and runs until the workers stop.
+// `closed` with failed set. Frames queued for a file that is gone are dropped, never written into the next
+// one. The thread starts with the first entry and runs until the workers stop.
 class TimeLapseWriter {
  public:
   TimeLapseWriter(WorkerGroup& workers, std::function<void(bool failed)> closed);
@@ -38,7 +40,7 @@ class TimeLapseWriter {
   TimeLapseWriter& operator=(const TimeLapseWriter&) = delete;
   // Opens the file (closing one still open); false when the library refuses.
   bool Open(const WString& path, int width, int height, int quality, int frameRate);
-  bool IsOpen() const { return avi_.load() != nullptr; }
+  bool IsOpen() const { return open_.load(); }
   // A frame, or an empty DIB to close the file.
   void Queue(PackedDib frame);
 
@@ -46,10 +48,17 @@ class TimeLapseWriter {
   void work();
   WorkerGroup& workers_;
   std::function<void(bool failed)> closed_;
-  WorkQueue<PackedDib> queue_;
-  // The file's size: written by Open before the file is published in avi_, read by the writer after it.
+  // A frame (or the close, empty) of the file of one Open.
+  struct Entry {
+    PackedDib frame;
+    uint64_t file = 0;
+  };
+  WorkQueue<Entry> queue_;
+  std::mutex fileLock_;  // guards avi_, width_, height_, file_; the writer holds it through a write or a close
+  HCAPDECKAVI avi_ = nullptr;
   int width_ = 0, height_ = 0;
-  std::atomic<HCAPDECKAVI> avi_{nullptr};
+  uint64_t file_ = 0;  // counts the Opens
+  std::atomic<bool> open_{false};
   std::atomic<bool> started_{false};
 };
 

@@ -1,7 +1,9 @@
 // The message, command and timer numbers of the capture area.
 #pragma once
 
+#include "capdeck/capdeck.h"
 #include "platform/win32.h"
+#include "shell/ids.h"
 
 namespace capture_ids {
 
@@ -22,6 +24,14 @@ constexpr UINT kMsgSourceError = 2138;   // the source failed or went away; lPar
 constexpr UINT kMsgPlayed = 1523;        // a video file reached its end
 constexpr UINT kMsgStill = 2125;         // a still image arrived; lParam the request type
 constexpr UINT kMsgGrey = 1164;          // a grey-calibration value (to the grey-calibration window)
+// The main frame gives the capture library these numbers for its slots.
+static_assert(kMsgCaptureEvent == ids::kCaptureMessages[CAPDECK_MSG_EVENT] &&
+              kMsgLiveSize == ids::kCaptureMessages[CAPDECK_MSG_SIZE] &&
+              kMsgCaptureState == ids::kCaptureMessages[CAPDECK_MSG_STATE] &&
+              kMsgDevices == ids::kCaptureMessages[CAPDECK_MSG_DEVICES] && kMsgFrame == ids::kCaptureMessages[CAPDECK_MSG_FRAME] &&
+              kMsgSourceError == ids::kCaptureMessages[CAPDECK_MSG_ERROR] &&
+              kMsgPlayed == ids::kCaptureMessages[CAPDECK_MSG_PLAYED] && kMsgStill == ids::kCaptureMessages[CAPDECK_MSG_STILL] &&
+              kMsgGrey == ids::kCaptureMessages[CAPDECK_MSG_GREY]);
 
 // ---- messages to the main frame ----
 constexpr UINT kMsgSaveFailed = 2126;      // payload: the path a background save could not write

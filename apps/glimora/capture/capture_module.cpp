@@ -1,6 +1,7 @@
 #include "capture/capture_module.h"
 
 #include <QCoreApplication>
+#include <QLayout>
 
 #include <algorithm>
 
@@ -38,7 +39,7 @@ using capture_ids::kMsgTimeLapseClosed;
 std::unique_ptr<CaptureServices> services;
 
 int PostFromLibrary(CapdeckWindow window, unsigned message, uintptr_t w, intptr_t l, void*) {
-  return ::PostMessage(static_cast<HWND>(window), message, w, l);
+  return ::PostMessage(static_cast<HWND>(window), message, w, l);  // forwards the library's numbers
 }
 
 WString Text(const char* key, WStringView english) { return i18n_has(key) ? WString(i18n_string(key)) : WString(english); }
@@ -215,6 +216,26 @@ void RegisterCaptureArea(CScopeApp& app, SaveQueueEnv env) {
           [](CMainFrame& f, WPARAM, LPARAM) -> LRESULT {
             std::unique_ptr<NetworkStill> still = TakePayload<NetworkStill>();
             if (CVideoFrame* v = LiveFrameOf(&f); v && still) v->DeliverNetworkStill(*still);
+            return 0;
+          })
+      .On(ids::kMsgSelectResolution,
+          [](CMainFrame& f, WPARAM index, LPARAM still) -> LRESULT {
+            if (CVideoFrame* v = LiveFrameOf(&f)) v->Controller().SelectResolution(static_cast<int>(index), still != 0);
+            return 0;
+          })
+      .On(ids::kMsgLiveLayout,
+          [](CMainFrame& f, WPARAM, LPARAM) -> LRESULT {
+            // The live view's layout and picture again (a setting changed what it shows).
+            if (CVideoFrame* v = LiveFrameOf(&f)) {
+              if (v->layout()) v->layout()->activate();
+              if (v->View()) v->View()->update();
+            }
+            return 0;
+          })
+      .On(ids::kMsgRebuildToolbars,
+          [](CMainFrame& f, WPARAM, LPARAM) -> LRESULT {
+            // The tool bars take the live frame's commands at once, not at the next idle pass.
+            f.UpdateCommandUI();
             return 0;
           })
       .On(ids::kMsgOverlayState,

@@ -893,10 +893,17 @@ bool LiveController::CanStartPause() const {
 void LiveController::OnStartPause() {
   if (!Live()) return;
   const auto next = StartPauseTarget(source_->State(), s_.source.kind == kKindFile);
-  if (next) {
-    source_->PutState(*next);
-    if (*next == CAPDECK_STATE_PAUSED) frame_.Paused();
-  }
+  if (next) source_->PutState(*next);
+  frame_.TransportChanged();
+}
+
+void LiveController::SelectResolution(int index, bool still) {
+  if (!Live() || s_.source.kind < kKindNative || s_.source.kind > kKindCamera || index < 0) return;
+  if (capdeck_put_esize(source_->Handle(), index, still ? 1 : 0) < 0) return;
+  // The new sizes, the scale bar and the library's output size; a live size change also arrives as the
+  // library's size message, which drops the measurements drawn on the old size.
+  ReadLiveSizes();
+  frame_.ViewChanged();
 }
 
 // ---- the trigger panel and the exposure progress ----

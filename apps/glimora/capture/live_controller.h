@@ -37,7 +37,8 @@ class ILiveFrame {
   virtual void Lock(bool set, DWORD bit) = 0;
   // The source did not start (the main frame closes the frame and says why).
   virtual void StartFailed(const WString& name, int code) = 0;
-  virtual void Paused() = 0;
+  // The source ran, paused or reached its end: the transport buttons follow.
+  virtual void TransportChanged() = 0;
   // A source came up or went: the frame's layout and the main frame's tool bars follow.
   virtual void SourceChanged() = 0;
   // The source went away while live: the user is told, the device list read again.
@@ -154,6 +155,10 @@ class LiveController {
   // ---- transport of a file source ----
   bool CanStartPause() const;
   void OnStartPause();
+  // A video file reached its end (message 1523).
+  void OnPlayed() { frame_.TransportChanged(); }
+  // A new size of the live or still stream chosen in a camera dialog (message 1153).
+  void SelectResolution(int index, bool still);
 
   // ---- the trigger panel and the exposure progress ----
   int StartExposureProgress(uint32_t duration, int state);

@@ -79,7 +79,7 @@ class RecordingFrame : public ILiveFrame {
   void SetExposurePane(const WString&, int, int) override {}
   void Lock(bool, DWORD) override {}
   void StartFailed(const WString& name, int) override { log.push_back("start failed " + WToUtf8(name)); }
-  void Paused() override {}
+  void TransportChanged() override {}
   void SourceChanged() override {}
   void SourceGone(const WString& name) override { log.push_back("gone " + WToUtf8(name)); }
   void CameraOpened(const LiveSession& s, HCAPDECK, uint32_t) override { log.push_back("camera " + WToUtf8(s.source.name)); }

@@ -73,6 +73,7 @@ class CLiveView : public QtWnd<QWidget> {
   LRESULT OnCaptureState(WPARAM byItself, LPARAM failure);
   LRESULT OnCaptureEvent(WPARAM event, LPARAM value);
   LRESULT OnSourceError(WPARAM, LPARAM code);
+  LRESULT OnPlayed(WPARAM, LPARAM);
   void OnUpdateFullScreen(CCmdUI* ui);
   void OnGrid(UINT id) { SetGridMode(id == vids::kCmdGridNone ? 0 : 1); }
   void OnUpdateGrid(CCmdUI* ui);

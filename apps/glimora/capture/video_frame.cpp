@@ -251,11 +251,6 @@ void CVideoFrame::StartFailed(const WString& name, int code) {
   if (CMainFrame* f = main()) ::PostMessage(f->m_hWnd, ids::kMsgLiveFailed, 0, code, MakePayload(name));
 }
 
-void CVideoFrame::Paused() {
-  if (CMainFrame* f = main()) ::PostMessage(f->m_hWnd, ids::kMsgPaused, 1, 0);
-  UpdatePauseButtons();
-}
-
 void CVideoFrame::SourceChanged() {
   if (videoBar_ && layout()) layout()->activate();
   if (CMainFrame* f = main()) ::SendMessage(f->m_hWnd, ids::kMsgRebuildToolbars, 2, 0);
@@ -510,10 +505,7 @@ bool CVideoFrame::QueryClose() {
 
 // ---- transport ----
 
-void CVideoFrame::OnStartPause() {
-  controller_.OnStartPause();
-  UpdatePauseButtons();
-}
+void CVideoFrame::OnStartPause() { controller_.OnStartPause(); }
 
 void CVideoFrame::UpdatePauseButtons() {
   if (!pause_ || !controller_.Live()) return;

@@ -77,7 +77,7 @@ class CVideoFrame : public CMDIChildWnd, private ILiveFrame, private ILiveThumbn
   void SetExposurePane(const WString& text, int maximum, int percent) override;
   void Lock(bool set, DWORD bit) override;
   void StartFailed(const WString& name, int code) override;
-  void Paused() override;
+  void TransportChanged() override { UpdatePauseButtons(); }
   void SourceChanged() override;
   void SourceGone(const WString& name) override;
   void CameraOpened(const LiveSession& s, HCAPDECK capture, uint32_t familyFlags) override;

@@ -245,9 +245,25 @@ void Sub16(int16_t* __restrict acc, const int16_t* __restrict a, size_t n) {
 void Widen16(int16_t* __restrict out, const uint8_t* __restrict src, size_t n) {
   for (size_t i = 0; i < n; ++i) out[i] = src[i];
 }
-void Finish16(uint8_t* out, const int16_t* acc, const uint8_t* orig, size_t n, int32_t wsum, int32_t strength,
-              int32_t boost) {
-  FinishAny(out, acc, orig, n, wsum, strength, boost);
+// Sums of 16 bits divide by a multiplication: for |a| < 2^15 and 2 <= d < 2^15, with l = ceil(log2 d) and
+// m = ceil(2^(15 + l) / d), |a| / d = (|a| m) >> (15 + l) exactly (Granlund and Montgomery), and the sign
+// is put back for the quotient that truncates towards zero.
+void Finish16(uint8_t* __restrict out, const int16_t* __restrict acc, const uint8_t* orig, size_t n, int32_t wsum,
+              int32_t strength, int32_t boost) {
+  if (strength != 10 || wsum < 2 || wsum >= (1 << 15)) {
+    FinishAny(out, acc, orig, n, wsum, strength, boost);
+    return;
+  }
+  int l = 0;
+  while ((1 << l) < wsum) ++l;
+  const uint32_t shift = static_cast<uint32_t>(15 + l);
+  const uint32_t m = static_cast<uint32_t>(((uint64_t{1} << shift) + static_cast<uint64_t>(wsum) - 1) / static_cast<uint64_t>(wsum));
+  for (size_t i = 0; i < n; ++i) {
+    const int32_t a = acc[i];
+    const uint32_t mag = static_cast<uint32_t>(a < 0 ? -a : a);
+    const int32_t q = static_cast<int32_t>((mag * m) >> shift);
+    out[i] = Clamp((a < 0 ? -q : q) + boost);
+  }
 }
 // In place too: each group of eight is read before it is written.
 void Lookup(uint8_t* out, const uint8_t* src, const uint8_t* table, size_t n) {

@@ -1,12 +1,55 @@
 #include "platform/cmdtarget.h"
 
 #include <algorithm>
+#include <mutex>
 
 void MessageMap::AddMessage(UINT msg, MsgFn fn) { messages_.push_back({msg, std::move(fn)}); }
 void MessageMap::AddCommand(UINT first, UINT last, WORD code, CmdFn fn) {
   commands_.push_back({first, last, code, std::move(fn)});
 }
 void MessageMap::AddUpdate(UINT first, UINT last, UiFn fn) { updates_.push_back({first, last, std::move(fn)}); }
+
+std::vector<UINT> MessageMap::Messages() const {
+  std::vector<UINT> out;
+  for (const Msg& m : messages_) out.push_back(m.msg);
+  return out;
+}
+
+std::vector<MessageMap::Range> MessageMap::Commands() const {
+  std::vector<Range> out;
+  for (const Cmd& c : commands_) out.push_back({c.first, c.last, c.code});
+  return out;
+}
+
+std::vector<MessageMap::Range> MessageMap::Updates() const {
+  std::vector<Range> out;
+  for (const Ui& u : updates_) out.push_back({u.first, u.last, 0});
+  return out;
+}
+
+namespace {
+
+std::mutex& RegistryLock() {
+  static std::mutex m;
+  return m;
+}
+
+std::vector<MessageMap::Registered>& Registry() {
+  static std::vector<MessageMap::Registered> all;
+  return all;
+}
+
+}  // namespace
+
+void MessageMap::Register(const char* className, const MessageMap* map) {
+  std::lock_guard<std::mutex> lock(RegistryLock());
+  Registry().push_back({className, map});
+}
+
+std::vector<MessageMap::Registered> MessageMap::All() {
+  std::lock_guard<std::mutex> lock(RegistryLock());
+  return Registry();
+}
 
 // Later entries win within one map, so that an area can replace a handler it owns at start-up.
 const MessageMap::MsgFn* MessageMap::FindMessage(UINT msg) const {
@@ -129,8 +172,8 @@ void CWnd::SendMessageToDescendants(UINT msg, WPARAM wParam, LPARAM lParam, bool
   for (CWnd* c : kids) {
     if (!IsWindow(c->m_hWnd)) continue;
     HWND h = c->m_hWnd;
-    ::SendMessage(h, msg, wParam, lParam);
-    if (deep && IsWindow(h)) c->SendMessageToDescendants(msg, wParam, lParam, true);
+    ::SendMessage(h, msg, wParam, lParam);  // forwards
+    if (deep && IsWindow(h)) c->SendMessageToDescendants(msg, wParam, lParam, true);  // forwards
   }
 }
 

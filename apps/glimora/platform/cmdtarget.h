@@ -71,6 +71,24 @@ class MessageMap {
   const CmdFn* FindCommand(UINT id, WORD code) const;
   const UiFn* FindUpdate(UINT id) const;
 
+  // What this map itself holds (its bases' not), in the order added: message numbers, and command and update
+  // ranges (first, last, notification code; updates have code 0).
+  struct Range {
+    UINT first, last;
+    WORD code;
+  };
+  std::vector<UINT> Messages() const;
+  std::vector<Range> Commands() const;
+  std::vector<Range> Updates() const;
+
+  // Every class's map by the class's name: each map of GL_MESSAGE_MAP registers itself as the program starts.
+  struct Registered {
+    const char* className;
+    const MessageMap* map;
+  };
+  static void Register(const char* className, const MessageMap* map);
+  static std::vector<Registered> All();
+
  private:
   struct Msg {
     UINT msg;
@@ -154,14 +172,16 @@ class MessageMapOf : public MessageMap {
   const MessageMap* GetMessageMap() const override { return &T::Map(); } \
                                                                         \
  private:
-// Defines T::Map with the entries built by `fill` (a function taking MessageMapOf<T>&).
-#define GL_MESSAGE_MAP(T, Base, fill)           \
-  MessageMapOf<T>& T::Map() {                   \
-    static MessageMapOf<T> map(&Base::Map());   \
-    static const bool built = (fill(map), true); \
-    (void)built;                                \
-    return map;                                 \
-  }
+// Defines T::Map with the entries built by `fill` (a function taking MessageMapOf<T>&), built and registered
+// when the program starts.
+#define GL_MESSAGE_MAP(T, Base, fill)                                                        \
+  MessageMapOf<T>& T::Map() {                                                                \
+    static MessageMapOf<T> map(&Base::Map());                                                \
+    static const bool built = (fill(map), true);                                             \
+    (void)built;                                                                             \
+    return map;                                                                              \
+  }                                                                                          \
+  [[maybe_unused]] static const bool glMessageMapOf##T = (MessageMap::Register(#T, &T::Map()), true);
 
 class CCmdTarget {
  public:
@@ -206,9 +226,9 @@ class CWnd : public CCmdTarget {
   // WM_COMMAND: the command id in the low word of wParam, the notification code in the high word.
   virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
 
-  LRESULT SendMessage(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) { return ::SendMessage(m_hWnd, msg, wParam, lParam); }
+  LRESULT SendMessage(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) { return ::SendMessage(m_hWnd, msg, wParam, lParam); }  // forwards
   BOOL PostMessage(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0, std::unique_ptr<MessagePayload> payload = nullptr) {
-    return ::PostMessage(m_hWnd, msg, wParam, lParam, std::move(payload));
+    return ::PostMessage(m_hWnd, msg, wParam, lParam, std::move(payload));  // forwards
   }
   // Sends the message to every descendant (deep) or to the children only.
   void SendMessageToDescendants(UINT msg, WPARAM wParam, LPARAM lParam, bool deep = true);

@@ -244,7 +244,7 @@ CMDIChildWnd* CMainFrame::CreateChildFrame(const std::function<CMDIChildWnd*()>&
   if (!child) return nullptr;
   AddChild(child, WToQt(frameTitle(resourceId)), true);
   if (notify)
-    if (const UINT msg = kindMessage(resourceId)) PostMessage(msg, 1, 0);
+    if (const UINT msg = kindMessage(resourceId)) PostMessage(msg, 1, 0);  // forwards the kind's
   return child;
 }
 
@@ -396,7 +396,7 @@ LRESULT CMainFrame::OnMarkerChanged(WPARAM w, LPARAM l) {
 }
 
 LRESULT CMainFrame::OnRunCommand(WPARAM cmd, LPARAM) {
-  if (liveFrame && IsWindow(liveFrame->m_hWnd)) SendMessage(WM_COMMAND, cmd, 0);
+  if (liveFrame && IsWindow(liveFrame->m_hWnd)) SendMessage(WM_COMMAND, cmd, 0);  // forwards the poster's
   return 0;
 }
 

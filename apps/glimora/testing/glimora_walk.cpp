@@ -52,7 +52,7 @@
 
 #include "camera/camera_module.h"
 #include "capture/capture_module.h"
-#include "edf/edf.h"
+#include "filters/filters_module.h"
 #include "image/dib_convert.h"
 #include "image/imagefile.h"
 #include "props/props_module.h"
@@ -482,6 +482,7 @@ int main(int argc, char** argv) {
   CapdeckLibraries libraries(ShippedMakerLibraries());  // outlives the application
   CScopeApp app;
   RegisterImageViews(app);
+  filters::RegisterFilterArea();
   RegisterCameraArea(app);
   RegisterCaptureArea(app, SaveQueueEnv{{}, {}, {}, {}, [](const WString& path) {
                                           std::printf("walk: saved %s\n", WToUtf8(path).c_str());
@@ -489,8 +490,6 @@ int main(int argc, char** argv) {
   table::RegisterMeasureTable(app);
   props::RegisterPropertyPane(app);
   RegisterMeasureArea(&app);
-  app.hooks.edfStartWorker = EdfStartWorker;
-  app.hooks.edfStopWorker = EdfStopWorker;
   StartupOptions options;
   options.makers = &libraries;
   if (!app.Start(options)) {

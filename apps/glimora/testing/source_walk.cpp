@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
@@ -240,7 +241,19 @@ void StartExposureWalk(CScopeApp& app, const QString& mode, std::function<void(b
       cam->get_ExpoTime(&time);
       cam->get_ExpoAGain(&gain);
       std::printf("walk: exposure set %u %u (auto %d)\n", time, gain, on);
-      return done(on == 0 && time > 0 && gain > 0);
+      if (on != 0 || time == 0 || gain == 0) return done(false);
+      // Another live size chosen in the panel's list: the live video takes it.
+      auto* sizes = panel->ControlAs<QComboBox>(1147);
+      const int width = Frame().Controller().Geometry().FrameWidth();
+      if (!sizes || sizes->count() < 2) return done(false);
+      sizes->setCurrentIndex(sizes->currentIndex() == 0 ? 1 : 0);
+      const uint64_t seen = Shown();
+      return glimora_testing::WaitFor([width, seen] {
+        return Frame().Controller().Geometry().FrameWidth() != width && Shown() > seen + 3;
+      }, [done, width] {
+        std::printf("walk: live size %d chosen for %d\n", Frame().Controller().Geometry().FrameWidth(), width);
+        done(true);
+      }, [done] { done(false); }, "the chosen live size");
     }
     const QStringList want = mode.split(':');
     if (want.size() != 3) return done(false);

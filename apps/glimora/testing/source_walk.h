@@ -18,8 +18,8 @@ void StartSourceSwitchWalk(CScopeApp& app, std::function<void(bool)> done);
 void StartUnplugWalk(CScopeApp& app, const QString& shot, std::function<void(bool)> done);
 
 // The emulated camera's exposure across a restart. "set": auto exposure unticked and the time and gain
-// sliders moved in the capture panel, the values printed as "walk: exposure set TIME GAIN"; the program then
-// ends. "check:TIME:GAIN": a new start shows the camera with that exposure, auto exposure off, in the camera
+// sliders moved in the capture panel, the values printed as "walk: exposure set TIME GAIN", then another live
+// size chosen in the panel's list, which the live video takes; the program then ends. "check:TIME:GAIN": a new start shows the camera with that exposure, auto exposure off, in the camera
 // and in the panel.
 void StartExposureWalk(CScopeApp& app, const QString& mode, std::function<void(bool)> done);
 

@@ -93,7 +93,7 @@ BOOL CCalibrateDlg::OnInitDialog() {
     auto* menu = new QMenu(button);
     if (const MenuTemplate* t = FindMenuTemplate(kMenuCalibrate); t && !t->popups.empty()) {
       CCalibrateDlg* self = this;
-      BuildMenu(menu, t->popups.front().children, nullptr, [self](UINT id) { ::SendMessage(self->m_hWnd, WM_COMMAND, id, 0); });
+      BuildMenu(menu, t->popups.front().children, nullptr, [self](UINT id) { ::SendMessage(self->m_hWnd, WM_COMMAND, id, 0); });  // forwards the menu's
       i18n_menu(menu);
     }
     button->setMenu(menu);

@@ -489,7 +489,7 @@ void CThumbnailView::contextMenu(QPoint client) {
   const MenuTemplate* t = FindMenuTemplate(kMenuThumbnail);
   if (!t || t->popups.empty()) return;
   QMenu menu(this);
-  BuildMenu(&menu, t->popups.front().children, nullptr, [this](UINT id) { SendMessage(WM_COMMAND, id, 0); });
+  BuildMenu(&menu, t->popups.front().children, nullptr, [this](UINT id) { SendMessage(WM_COMMAND, id, 0); });  // forwards the menu's
   i18n_menu(&menu);
   UpdateMenuOnShow(&menu, [this]() -> CCmdTarget* { return this; });
   menu.exec(viewport()->mapToGlobal(client));

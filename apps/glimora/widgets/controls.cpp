@@ -91,7 +91,7 @@ void CColorButton::repaintSwatch() {
 void CColorButton::notifyParent() {
   const int id = ControlId(this);
   if (CWnd* owner = WndAtOrAbove(parentWidget()))
-    ::SendMessage(owner->m_hWnd, WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(id), 0 /* BN_CLICKED */), 0);
+    ::SendMessage(owner->m_hWnd, WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(id), 0 /* BN_CLICKED */), 0);  // forwards
 }
 
 void CColorButton::ChooseAutomatic() {

@@ -102,7 +102,7 @@ void CDialog::EndDialog(INT_PTR result) {
 
 void CDialog::reject() {
   // Esc and the close button are the Cancel command, as the system sends it.
-  ::SendMessage(m_hWnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  ::SendMessage(m_hWnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);  // forwards the system's Cancel
 }
 
 void CDialog::done(int r) {

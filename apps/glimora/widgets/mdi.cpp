@@ -75,7 +75,7 @@ BOOL CMDIChildWnd::DestroyWindow() {
 LRESULT CMDIChildWnd::OnMdiActivate(WPARAM activated, LPARAM) {
   const UINT msg = ActivationMessage();
   if (msg)
-    if (CMDIFrameWnd* f = MainFrame()) ::SendMessage(f->m_hWnd, msg, activated, 0);
+    if (CMDIFrameWnd* f = MainFrame()) ::SendMessage(f->m_hWnd, msg, activated, 0);  // forwards the frame's
   return 0;
 }
 
@@ -150,7 +150,7 @@ BOOL CMDIFrameWnd::OnCmdMsg(UINT id, int code, CCmdUI* ui) {
   return FALSE;
 }
 
-void CMDIFrameWnd::RouteCommand(UINT id) { ::SendMessage(m_hWnd, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
+void CMDIFrameWnd::RouteCommand(UINT id) { ::SendMessage(m_hWnd, WM_COMMAND, MAKEWPARAM(id, 0), 0); }  // forwards
 
 bool CMDIFrameWnd::TranslateAccelerator(WORD vk, BYTE modifiers) {
   const auto cmd = accel_.Translate(vk, modifiers);

@@ -37,7 +37,7 @@ std::map<int, MenuTemplate>& menus() {
 void notify(QWidget* control, int id, WORD code) {
   if (CWnd* owner = WndAtOrAbove(control->parentWidget())) {
     if (id != -1 && IsWindow(owner->m_hWnd))
-      ::SendMessage(owner->m_hWnd, WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(id), code), 0);
+      ::SendMessage(owner->m_hWnd, WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(id), code), 0);  // forwards
   }
 }
 

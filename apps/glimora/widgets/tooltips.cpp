@@ -68,7 +68,7 @@ QComboBox* CMFCToolBarEx::AddCombo(UINT id, int width, CWnd* notify, bool editab
   a->setProperty("cmdId", id);
   HWND target = notify ? notify->m_hWnd : nullptr;
   connect(c, qOverload<int>(&QComboBox::activated), this, [target, id] {
-    if (IsWindow(target)) ::SendMessage(target, WM_COMMAND, MAKEWPARAM(id, 9 /* CBN_SELENDOK */), 0);
+    if (IsWindow(target)) ::SendMessage(target, WM_COMMAND, MAKEWPARAM(id, 9 /* CBN_SELENDOK */), 0);  // forwards
   });
   combos_[id] = c;
   actions_[id] = a;

@@ -12,8 +12,8 @@
  * handle is dead and must not be passed to any function (reference counting
  * is empty; AddRef and Release keep nothing alive).
  *
- * Results. S_OK and S_FALSE (a setting equal to the current one, nothing
- * done; or "no") succeed; negative values fail: E_INVALIDARG (argument out of
+ * Results. S_OK and S_FALSE (where a comment says so: a setting equal to
+ * the current one, nothing done; or "no") succeed; negative values fail: E_INVALIDARG (argument out of
  * range), E_POINTER (a needed pointer is null), E_NOTIMPL (this model has no
  * such feature; nothing touched), E_UNEXPECTED (not now: not started, or
  * started where it must be stopped, or no device), E_PENDING (no image
@@ -457,8 +457,14 @@ PYLVEX_API void Pylvex_HotPlug(PylvexHotPlugCallback pHotPlugCallback, void* ctx
 #endif
 
 /* Open and close. On Windows the id is wide (the id of a PylvexDeviceV2). */
-/* Opens a camera and answers its handle, or NULL. id is an enumerated id;
- * NULL or "" opens the first camera. A leading "@" selects white balance by
+/* Answers a camera handle for id, an enumerated id ("hv-BUS-ADDRESS-VENDOR-
+ * PRODUCT"), or NULL when id is not of that form or its product id is not in
+ * the catalogue. The handle comes whether or not that camera can be opened:
+ * it takes the camera's USB device at once when it can and holds it until it
+ * is stopped after a start (or closed), and otherwise the start opens it.
+ * So a camera not attached starts with E_FAIL, one that another handle holds
+ * with E_ACCESSDENIED. NULL or "" opens the first camera (NULL when none is
+ * attached). A leading "@" selects white balance by
  * red, green and blue gains (default: by colour temperature and tint), "$"
  * gains with auto exposure off; "@" or "$" alone open the first camera so.
  * Parameters may follow, each after ";": "ini=PATH" or "json=PATH" keep the
@@ -634,14 +640,15 @@ PYLVEX_API HRESULT Pylvex_get_StillResolutionNumber(HPylvex h);
 PYLVEX_API HRESULT Pylvex_get_StillResolution(HPylvex h, unsigned nResolutionIndex, int* pWidth, int* pHeight);
 /* Region of interest in pixels of the preview resolution, all values even:
  * width and height at least 16 and inside the resolution, else E_INVALIDARG;
- * (0, 0, 0, 0) or the whole resolution clears it. y counts from the top, or
- * from the bottom while PYLVEX_OPTION_UPSIDE_DOWN is set. A started stream
+ * (0, 0, 0, 0) or the whole resolution clears it. y counts the picture's rows
+ * from its top, or from its bottom while PYLVEX_OPTION_UPSIDE_DOWN is set:
+ * from the last row of the image in memory either way. A started stream
  * restarts (refused with E_WRONG_THREAD on the camera's stream threads); the
  * same region again does nothing. */
 PYLVEX_API HRESULT Pylvex_put_Roi(HPylvex h, unsigned xOffset, unsigned yOffset, unsigned xWidth, unsigned yHeight);
-/* The region as stored: x, y (as stored, so from the bottom while
- * PYLVEX_OPTION_UPSIDE_DOWN is set), width, height; the whole resolution
- * when none. Each pointer may be NULL. */
+/* The region as Pylvex_put_Roi takes it (y counted as there, by the row
+ * order now set), so that putting it back changes nothing; the whole
+ * resolution when none. Each pointer may be NULL. */
 PYLVEX_API HRESULT Pylvex_get_Roi(HPylvex h, unsigned* pxOffset, unsigned* pyOffset, unsigned* pxWidth,
                                   unsigned* pyHeight);
 /* E_NOTIMPL in this library. */
@@ -687,7 +694,9 @@ PYLVEX_API HRESULT Pylvex_put_AutoExpoTarget(HPylvex h, unsigned short Target);
 /* The auto-exposure target. */
 PYLVEX_API HRESULT Pylvex_get_AutoExpoTarget(HPylvex h, unsigned short* Target);
 /* Exposure time within Pylvex_get_ExpTimeRange, else E_INVALIDARG; written
- * to the camera at once and reported with event 1. */
+ * to the camera at once and reported with event 1. S_OK also for the time
+ * already set and on a camera that is unplugged or not started (the time is
+ * kept and reaches the camera at its next start). */
 PYLVEX_API HRESULT Pylvex_put_ExpoTime(HPylvex h, unsigned Time);
 /* The exposure time set (auto exposure changes it). */
 PYLVEX_API HRESULT Pylvex_get_ExpoTime(HPylvex h, unsigned* Time);

@@ -7,16 +7,15 @@ namespace brivo {
 
 namespace {
 
-// Sensor black (the first 8 codes) maps to 0; the rest stretches to full scale.
+// Every code as it came: the models program their sensors' black target to 0,
+// so no code lies below black, and a curve that took the darkest codes off
+// would take the shadows with them.
 constexpr std::array<uint8_t, 256> MakeLinearCurve() {
   std::array<uint8_t, 256> t{};
-  constexpr uint32_t kBlack = 8;
-  for (uint32_t i = 0; i < 256; ++i)
-    t[i] = static_cast<uint8_t>(i <= kBlack ? 0 : ((i - kBlack) * 255 + (255 - kBlack) / 2) / (255 - kBlack));
+  for (uint32_t i = 0; i < 256; ++i) t[i] = static_cast<uint8_t>(i);
   return t;
 }
 constexpr std::array<uint8_t, 256> kLinearCurve = MakeLinearCurve();
-static_assert(kLinearCurve[255] == 255 && kLinearCurve[8] == 0);
 
 }  // namespace
 

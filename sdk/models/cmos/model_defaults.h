@@ -152,8 +152,8 @@ constexpr const ColorMatrix& MatrixOf(const CmosModelDefaults& d) { return kColo
 // The row of a model code ("Jv29") or of its class name ("ImplJv29"); null when none.
 const CmosModelDefaults* FindCmosModelDefaults(const char* codeOrClass);
 
-// The built-in 8-bit linear curve: monotonic, the darkest inputs map to 0.
-// Null for models without one.
+// The built-in 8-bit linear curve, which keeps every code. Null for models
+// without one.
 const uint8_t* LinearCurve8(const CmosModelDefaults& d);
 
 }  // namespace brivo

@@ -79,12 +79,11 @@ TEST(CmosModelDefaults, RowsTheModelsDependOn) {
   EXPECT_EQ(FindCmosModelDefaults(nullptr), nullptr);
 }
 
-TEST(CmosModelDefaults, LinearCurveIsMonotonicWithABlackFloor) {
+// Its sensor is programmed to a black of 0: the darkest codes are shadows, not black.
+TEST(CmosModelDefaults, LinearCurveKeepsTheDarkestCodes) {
   const uint8_t* curve = LinearCurve8(*FindCmosModelDefaults("Jv29"));
   ASSERT_NE(curve, nullptr);
-  EXPECT_EQ(curve[0], 0);
-  EXPECT_EQ(curve[255], 255);
-  for (int i = 1; i < 256; ++i) EXPECT_GE(curve[i], curve[i - 1]) << i;
+  for (int i = 0; i < 256; ++i) EXPECT_EQ(curve[i], i) << i;
   EXPECT_EQ(LinearCurve8(*FindCmosModelDefaults("Jv22")), nullptr);
   EXPECT_EQ(LinearCurve8(*FindCmosModelDefaults("Jv27V2")), nullptr);
 }

@@ -1,5 +1,9 @@
 # Product ids the conformance run covers: those whose model class and device
 # side are built. A model family adds its ids here as it lands.
+# BRIVO_CONFORMANCE_FULL chooses the ids whose whole form (every resolution in
+# both modes, every still, raw sites, 20 cycles) is registered too, under the
+# label "conformance-full": "all", a list of ids, or none (empty).
+set(BRIVO_CONFORMANCE_FULL "" CACHE STRING "Product ids run in the whole conformance form: all, a list, or none")
 set(BRIVO_CONFORMANCE_PRODUCTS
   0x6310  # Jv29
   0x6510  # Jv30
@@ -40,16 +44,32 @@ set(BRIVO_CONFORMANCE_PRODUCTS
   0x1188  # Jv23
 )
 
-# Products whose default processing still gives the grey ramp a cast: their
-# emulated sensor does not yet undo the model's calibration. The conformance
-# run reports the cast as skipped for them instead of failing; take an id out
-# once its sensor gives the greys back.
+# Products whose default processing gives the grey ramp a cast that the
+# emulated sensor cannot undo: the conformance run reports it as skipped for
+# them instead of failing.
 set(BRIVO_CONFORMANCE_KNOWN_CAST
-  # Dark greys tinted: the black level reaches the raw white balance. The
-  # 8-bit map's sensors (Jv24, Jv24V2, Jv28, Jv29; Jv17, Jv25, Jv25V2, Jv30 on
-  # the 5-megapixel one) are programmed to a black target of 0, but the 8-bit
-  # linear curve of their models takes the first 8 codes off, so the emulated
-  # sensor keeps its pedestal of 8; Jv02; the CCDs Jv41, Jv41V2, Jv15.
-  0x1186 0x1235 0x6201 0x6310
-  0x1187 0x1236 0x3510 0x3511 0x4510 0x4511 0x6510 0x6512
-  0x4000 0x4001 0x8520 0x8526 0x9520)
+  # Jv02: its sensor's dark level is never programmed and no processing
+  # step takes it off, so the raw white balance tints it.
+  0x4000 0x4001
+  # The colour CCDs without an 8-bit linear table (Jv41, Jv41V2, Jv15):
+  # their dark level reaches the raw white balance likewise.
+  0x8520 0x8526 0x9520
+  # Jv30 on 0x6510: its colour matrix (2.44 on blue) makes the rounding of
+  # the ramp's first steps above black, a few codes, a little more than the
+  # check allows there.
+  0x6510)
+
+# The ids of BRIVO_CONFORMANCE_FULL into out (an id not in the catalogue list is an error).
+function(brivo_conformance_full_ids out)
+  if(BRIVO_CONFORMANCE_FULL STREQUAL "all")
+    set(_ids ${BRIVO_CONFORMANCE_PRODUCTS})
+  else()
+    string(REPLACE "," ";" _ids "${BRIVO_CONFORMANCE_FULL}")
+    foreach(_id ${_ids})
+      if(NOT _id IN_LIST BRIVO_CONFORMANCE_PRODUCTS)
+        message(FATAL_ERROR "BRIVO_CONFORMANCE_FULL: ${_id} is not a product id of the conformance run")
+      endif()
+    endforeach()
+  endif()
+  set(${out} ${_ids} PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,502 @@
+#include "database/db.h"
+
+#include <i18n/i18n.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QEventLoop>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <cwchar>
+#include <mutex>
+#include <thread>
+
+#include "database/schema.h"
+#include "platform/winapp.h"
+#include "widgets/msgbox.h"
+
+WString DbExceptionText(const DbException& e) {
+  if (!e.errorText.empty()) {
+    const char16_t last = e.errorText.back();
+    const bool ended = last == u'\n' || last == u'.';
+    return Format(ended ? u"%s\r\n%s" : u"%s.\r\n%s", e.errorText, e.stateText);
+  }
+  if (!e.stateText.empty()) return e.stateText;
+  return Format(u"ODBC: %hd", e.retCode);
+}
+
+void ReportDbException(const DbException& e) { AfxMessageBox(DbExceptionText(e), MB_OK | MB_ICONWARNING); }
+
+DbWaitCursor::DbWaitCursor() {
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    shown_ = true;
+  }
+}
+
+DbWaitCursor::~DbWaitCursor() {
+  if (shown_) QGuiApplication::restoreOverrideCursor();
+}
+
+// ---- CDb ----
+
+CDb::CDb() = default;
+CDb::~CDb() { Close(); }
+
+bool CDb::IsOpen() const { return connection_ && connection_->IsOpen(); }
+
+void CDb::Close() noexcept { connection_.reset(); }
+
+namespace {
+
+// One login attempt, shared by the waiting thread and the worker that runs it: whichever ends last frees it.
+struct LoginAttempt {
+  std::mutex lock;  // guards done, error, loop
+  bool done = false;
+  std::exception_ptr error;
+  QEventLoop* loop = nullptr;
+  std::unique_ptr<OdbcConnection> connection = std::make_unique<OdbcConnection>();
+};
+
+// Drivers that ignore the login time-out (one waits for a silent server's greeting without end) are given up
+// this long after it; their worker ends when the driver returns.
+constexpr int kLoginGraceSeconds = 5;
+
+}  // namespace
+
+void CDb::Open(WStringView connectionString, int loginTimeoutSeconds) {
+  Close();
+  auto attempt = std::make_shared<LoginAttempt>();
+  const WString text(connectionString);
+  auto run = [attempt, text, loginTimeoutSeconds] {
+    std::exception_ptr error;
+    try {
+      attempt->connection->Open(text, loginTimeoutSeconds);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    std::lock_guard<std::mutex> guard(attempt->lock);
+    attempt->done = true;
+    attempt->error = error;
+    if (attempt->loop) QMetaObject::invokeMethod(attempt->loop, "quit", Qt::QueuedConnection);
+  };
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || QThread::currentThread() != app->thread()) {
+    run();
+  } else {
+    // The login may take its whole time-out: it runs on a worker thread while this thread keeps painting
+    // (input waits until the attempt ends). The worker is detached: it owns the attempt with this thread and
+    // ends when the driver returns, also after this thread has given up.
+    QEventLoop loop;
+    {
+      std::lock_guard<std::mutex> guard(attempt->lock);
+      attempt->loop = &loop;
+    }
+    std::thread(run).detach();
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    deadline.start((std::max(loginTimeoutSeconds, 0) + kLoginGraceSeconds) * 1000);
+    bool done = false;
+    {
+      std::lock_guard<std::mutex> guard(attempt->lock);
+      done = attempt->done;
+    }
+    if (!done) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    std::lock_guard<std::mutex> guard(attempt->lock);
+    attempt->loop = nullptr;
+    if (!attempt->done) throw DbException::Own(i18n_string("ids_dblogintimeout"));
+  }
+  if (attempt->error) std::rethrow_exception(attempt->error);
+  connection_ = std::move(attempt->connection);
+}
+
+bool CDb::CanTransact() { return IsOpen() && connection_->CanTransact(); }
+
+void CDb::Execute(const DbStatement& statement) {
+  if (!IsOpen()) throw DbException::Own(i18n_string("ids_dbclosed"));
+  connection_->Execute(statement);
+}
+
+int64_t CDb::QueryInt(const DbStatement& statement) {
+  if (!IsOpen()) return 0;
+  try {
+    OdbcStatement s(*connection_);
+    s.Execute(statement);
+    if (!s.Fetch()) return 0;
+    return GetFieldInt(s, 0);
+  } catch (const DbException&) {
+    return 0;
+  }
+}
+
+int CDb::ColumnIndex(WStringView id) const {
+  for (size_t i = 0; i < columns.size(); ++i)
+    if (columns[i].id == id) return static_cast<int>(i);
+  return -1;
+}
+
+WString CDb::SelectColumnsSql() const {
+  WString s = u"SELECT CID, CTIME, CIMAGE";
+  for (size_t i = 3; i < columns.size(); ++i) s += u", " + QuoteIdentifier(columns[i].id, kind);
+  return s + u" FROM TBMAINZY";
+}
+
+bool CDb::LoadConfig() {
+  if (!LoadColumns()) return false;
+  // The server's settings stay as they are; a blob larger than its packet limit is refused with a message.
+  maxPacket = 0;
+  if (kind == DbKindMySql) maxPacket = static_cast<uint64_t>(std::max<int64_t>(QueryInt({u"SELECT @@max_allowed_packet", {}}), 0));
+  return true;
+}
+
+bool CDb::CheckVersion() {
+  configVersion = 0;
+  WString tag;
+  try {
+    OdbcStatement s(Connection());
+    s.Execute({u"SELECT CORD, CVLIST FROM TBCFGPZ WHERE CID = ?", {WString(kDbVersionId)}});
+    if (s.Fetch()) {
+      configVersion = static_cast<int>(GetFieldInt(s, 0));
+      tag = GetTextFieldValue(s, 1);
+    }
+  } catch (const DbException& e) {
+    AfxMessageBox(DbExceptionText(e), MB_OK | MB_ICONWARNING);
+  }
+  if (configVersion < 0 && tag == kDbFormatTag) return true;
+  AfxMessageBox(i18n_string("ids_dbver"), MB_OK | MB_ICONWARNING);
+  return false;
+}
+
+namespace {
+
+int16_t ColumnTypeFromSql(int16_t sqlType) {
+  switch (sqlType) {
+    case -7: return DbColBool;          // SQL_BIT
+    case -5: return DbColBigInt;        // SQL_BIGINT
+    case 2:                             // SQL_NUMERIC
+    case 3: return DbColDecimal;        // SQL_DECIMAL
+    case 4: return DbColInt;            // SQL_INTEGER
+    case 5: return DbColSmallInt;       // SQL_SMALLINT
+    case 6:                             // SQL_FLOAT
+    case 7: return DbColDouble;         // SQL_REAL
+    case 9:                             // SQL_DATETIME
+    case 11:                            // SQL_TIMESTAMP
+    case 93: return DbColTimestamp;     // SQL_TYPE_TIMESTAMP
+    case 12: return DbColText;          // SQL_VARCHAR
+    case 91: return DbColDate;          // SQL_TYPE_DATE
+    default: return 0;                  // the configuration row decides
+  }
+}
+
+}  // namespace
+
+bool CDb::LoadColumns() {
+  if (!CheckVersion()) return false;
+  columns.clear();
+  DefaultColumns(columns);
+  try {
+    OdbcStatement s(Connection());
+    s.Execute({u"SELECT * FROM TBMAINZY WHERE CID = 0", {}});
+    const int n = s.ColumnCount();
+    std::vector<WString> refused;
+    for (int i = 3; i < n; ++i) {
+      const OdbcColumnInfo info = s.Describe(i);
+      // A name read back goes into statements too: it passes the same check as one the user types.
+      if (!IsUsableIdentifier(info.name, kind)) {
+        refused.push_back(info.name);
+        continue;
+      }
+      DbColumnDef d;
+      d.type = ColumnTypeFromSql(info.sqlType);
+      d.id = info.name;
+      d.order = static_cast<int32_t>(columns.size());
+      d.decimals = (info.sqlType == 2 || info.sqlType == 3) ? info.scale : 0;
+      columns.push_back(std::move(d));
+    }
+    for (const WString& name : refused)
+      AfxMessageBox(i18n_format(i18n_string("ids_dbbadcolumn"), {name}), MB_OK | MB_ICONWARNING);
+  } catch (const DbException& e) {
+    ReportDbException(e);
+  }
+  for (size_t i = 0; i < columns.size(); ++i) {
+    DbColumnDef& d = columns[i];
+    try {
+      OdbcStatement s(Connection());
+      s.Execute({u"SELECT CNAME, CTYPE, CDEF, CVISIBLE, CWIDTH, CVLIST, CBENUM, CORD FROM TBCFGPZ WHERE CID = ?",
+                 {ConfigRowId(d.id, kind)}});
+      if (!s.Fetch()) continue;
+      const WString name = GetTextFieldValue(s, 0);
+      const int64_t ctype = GetFieldInt(s, 1);
+      const WString def = GetTextFieldValue(s, 2);
+      const int64_t visible = GetFieldInt(s, 3);
+      const int64_t width = GetFieldInt(s, 4);
+      const WString list = GetTextFieldValue(s, 5);
+      const int64_t enumOnly = GetFieldInt(s, 6);
+      const int64_t order = GetFieldInt(s, 7);
+      if (i <= 2) {
+        if (!name.empty()) d.caption = name;
+      } else {
+        d.caption = name;
+        // SQLite keeps only the declared type names, which its driver reports loosely: the row decides there.
+        if (d.type == 0 || (kind == DbKindSqlite && ctype != 0))
+          d.type = static_cast<int16_t>(ctype);
+        else if (ctype == DbColFile || ctype == DbColDate)
+          d.type = static_cast<int16_t>(ctype);
+        else if (kind == DbKindOracle && d.type == DbColDecimal &&
+                 (ctype == DbColBigInt || ctype == DbColBool || ctype == DbColSmallInt)) {
+          // Oracle reports every integer column as DECIMAL.
+          d.type = static_cast<int16_t>(ctype);
+          d.decimals = 0;
+        }
+        d.def = def;
+        d.valueList = list;
+        d.enumOnly = enumOnly != 0;
+      }
+      d.visible = visible != 0;
+      d.width = static_cast<int32_t>(width);
+      d.order = static_cast<int32_t>(order);
+    } catch (const DbException& e) {
+      ReportDbException(e);
+    }
+  }
+  const int count = static_cast<int>(columns.size());
+  for (size_t i = 0; i < columns.size(); ++i) {
+    DbColumnDef& d = columns[i];
+    if (d.width == 0) d.width = 1000000 / count;
+    if (d.caption.empty()) d.caption = d.id;
+    if (i > 2 && d.type != DbColFile) d.index = ProbeIndex(d);
+  }
+  return columns.size() > 2;
+}
+
+bool CDb::ProbeIndex(const DbColumnDef& def) {
+  const WString name = IndexName(def.id, kind);
+  DbStatement q;
+  switch (kind) {
+    case DbKindSqlServer:
+      q = {u"SELECT COUNT(*) FROM sys.indexes WHERE name = ? AND object_id = OBJECT_ID('TBMAINZY')", {name}};
+      break;
+    case DbKindMySql:
+      q = {u"SELECT COUNT(*) FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = ? AND TABLE_NAME = 'TBMAINZY' "
+           u"AND COLUMN_NAME = ?",
+           {databaseName, def.id}};
+      break;
+    case DbKindPostgreSql:
+      q = {u"SELECT COUNT(*) FROM pg_indexes WHERE tablename = 'tbmainzy' AND indexname = ?", {name}};
+      break;
+    case DbKindOracle: q = {u"SELECT COUNT(*) FROM USER_INDEXES WHERE INDEX_NAME = ?", {name}}; break;
+    case DbKindSqlite:
+      q = {u"SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'TBMAINZY' AND name = ? "
+           u"COLLATE NOCASE",
+           {name}};
+      break;
+    default: return false;
+  }
+  return QueryInt(q) > 0;
+}
+
+// ---- transactions ----
+
+DbTransaction::DbTransaction(CDb& db) : db_(db) {
+  // Inside another guard's transaction this one is part of it: the outer guard commits or rolls back.
+  if (db_.CanTransact() && !db_.Connection().InTransaction()) {
+    db_.Connection().BeginTrans();
+    open_ = true;
+  }
+}
+
+DbTransaction::~DbTransaction() {
+  if (open_) db_.Connection().Rollback();
+}
+
+void DbTransaction::Commit() {
+  if (!open_) return;
+  db_.Connection().CommitTrans();
+  open_ = false;
+}
+
+bool RunInTransaction(CDb& db, const std::function<void()>& steps) {
+  DbWaitCursor wait;
+  try {
+    DbTransaction transaction(db);
+    steps();
+    transaction.Commit();
+    return true;
+  } catch (const DbException& e) {
+    ReportDbException(e);
+    return false;
+  }
+}
+
+// ---- connecting ----
+
+bool OpenWithConnectionString(CDb& db, const DbConnectParams& params, bool withDatabase) {
+  db.kind = DbKindFromDriver(params.driver);
+  db.databaseName = params.database;
+  const DbConnectionString cs = BuildConnectionString(db.kind, params, withDatabase);
+  if (!cs.ok) {
+    AfxMessageBox(i18n_string("ids_dbnouser"), MB_OK | MB_ICONWARNING);
+    return false;
+  }
+  if (!IsUsableIdentifier(params.database, db.kind)) {
+    AfxMessageBox(i18n_string("ids_dbname"), MB_OK | MB_ICONWARNING);
+    return false;
+  }
+  DbWaitCursor wait;
+  try {
+    db.Open(cs.text);
+  } catch (const DbException& e) {
+    ReportDbException(e);
+    return false;
+  }
+  return db.IsOpen();
+}
+
+bool ConnectDatabase(CDb& db, const DbConnectParams* form, bool withDatabase) {
+  DbConnectParams p;
+  if (form) {
+    p = *form;
+  } else {
+    p = ReadConnectParamsFromProfile();
+  }
+  const DbKind kind = DbKindFromDriver(p.driver);
+  if (p.driver.empty() || p.database.empty() || (KindHasServer(kind) && p.host.empty())) return false;
+  return OpenWithConnectionString(db, p, withDatabase);
+}
+
+// ---- display formats ----
+
+WString DbDisplaySettings::NumberFormat() const { return Format(u"%%.%df", std::clamp(decimals, 0, 6)); }
+
+DbDisplaySettings& DbSettings() {
+  static DbDisplaySettings settings;
+  return settings;
+}
+
+void ReadDbDisplaySettings() {
+  const CWinApp* app = AfxGetApp();
+  if (!app) return;
+  DbSettings().dateFormat = std::clamp(app->GetProfileInt(u"Db", u"DateFormat", 0), 0, 8);
+  DbSettings().decimals = std::clamp(app->GetProfileInt(u"Db", u"Decimal", 2), 0, 6);
+}
+
+namespace {
+
+WString FormatParts(int year, int month, int day, int hour, int minute, int second, bool withTime) {
+  const int f = DbSettings().dateFormat;
+  const int yy = year % 100;
+  WString date;
+  switch (f) {
+    case 1: date = Format(u"%04hd/%02hd/%02hd", year, month, day); break;
+    case 2: date = Format(u"%02hd-%02hd-%02hd", yy, month, day); break;
+    case 3: date = Format(u"%02hd/%02hd/%02hd", yy, month, day); break;
+    case 4: date = Format(u"%02hd/%02hd/%04hd", month, day, year); break;
+    case 5: date = Format(u"%02hd/%02hd/%02hd", month, day, yy); break;
+    case 6: date = Format(u"%04hd.%02hd.%02hd", year, month, day); break;
+    case 7:
+    case 8: date = Format(u"%02hd.%02hd.%02hd", yy, month, day); break;
+    default: date = Format(u"%04hd-%02hd-%02hd", year, month, day); break;
+  }
+  if (!withTime) return date;
+  return date + Format(u" %02hd:%02hd:%02hd", hour, minute, second);
+}
+
+}  // namespace
+
+WString FormatDbTimestamp(const std::optional<SqlTimestamp>& v) {
+  if (!v) return {};
+  return FormatParts(v->year, v->month, v->day, v->hour, v->minute, v->second, true);
+}
+
+WString FormatDbDate(const std::optional<SqlTimestamp>& v) {
+  if (!v) return {};
+  return FormatParts(v->year, v->month, v->day, 0, 0, 0, false);
+}
+
+WString FormatOleDateTime(const QDateTime& v) {
+  if (!v.isValid()) return {};
+  const QDate d = v.date();
+  const QTime t = v.time();
+  return FormatParts(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), true);
+}
+
+WString FormatOleDate(const QDateTime& v) {
+  if (!v.isValid()) return {};
+  const QDate d = v.date();
+  return FormatParts(d.year(), d.month(), d.day(), 0, 0, 0, false);
+}
+
+// ---- field readers ----
+
+int64_t LeadingInteger(WStringView text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == u' ' || text[i] == u'\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) negative = text[i++] == u'-';
+  int64_t value = 0;
+  for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+    const int digit = text[i] - u'0';
+    if (value > (INT64_MAX - digit) / 10) return negative ? INT64_MIN : INT64_MAX;
+    value = value * 10 + digit;
+  }
+  return negative ? -value : value;
+}
+
+bool BitTextIsTrue(WStringView text) {
+  if (text.empty()) return false;
+  const char16_t c = text[0];
+  return c == u'1' || c == u't' || c == u'T' || c == u'y' || c == u'Y';
+}
+
+WString GetTextFieldValue(OdbcStatement& row, int field) { return row.GetText(field).value_or(WString()); }
+
+int64_t GetFieldInt(OdbcStatement& row, int field) {
+  const std::optional<WString> text = row.GetText(field);
+  return text ? LeadingInteger(*text) : 0;
+}
+
+WString GetBitFieldText(OdbcStatement& row, int field) {
+  const std::optional<WString> text = row.GetText(field);
+  if (!text || text->empty()) return {};
+  return i18n_string(BitTextIsTrue(*text) ? "ids_true" : "ids_false");
+}
+
+namespace {
+
+// A whole floating-point number (no "nan", no "inf").
+std::optional<double> WholeDouble(WStringView text) {
+  const std::string s = WToUtf8(Trim(text));
+  if (s.empty()) return std::nullopt;
+  char* end = nullptr;
+  const double v = std::strtod(s.c_str(), &end);
+  if (end != s.c_str() + s.size() || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+WString GetFieldText(OdbcStatement& row, int field, int type) {
+  switch (type) {
+    case DbColText:
+    case DbColFile:
+    case DbColBigInt:
+    case DbColInt:
+    case DbColSmallInt:
+    case DbColDecimal: return GetTextFieldValue(row, field);
+    case DbColDouble: {
+      const std::optional<WString> text = row.GetText(field);
+      if (!text) return {};
+      if (const std::optional<double> v = WholeDouble(*text)) return Format(DbSettings().NumberFormat(), *v);
+      return *text;
+    }
+    case DbColTimestamp: return FormatDbTimestamp(row.GetTimestamp(field));
+    case DbColDate: return FormatDbDate(row.GetTimestamp(field));
+    case DbColBool: return GetBitFieldText(row, field);
+    default: return {};
+  }
+}

@@ -1,0 +1,134 @@
+// The image database connection: connecting from the connect form or the profile (the login runs off the
+// user-interface thread), the format check of the '@VER' row, the column definitions read back from the
+// server, transactions, the readers that turn a field into the list's text, and the date and number formats.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "database/columns.h"
+#include "database/kinds.h"
+#include "database/odbc.h"
+
+class QDateTime;
+
+// "%s\r\n%s" of error text and state text (with a full stop added where the error text has no end); the
+// state text alone; or "ODBC: %hd" with the return code.
+WString DbExceptionText(const DbException& e);
+// Shows that text in a warning box.
+void ReportDbException(const DbException& e);
+
+// The wait cursor for the life of the object (where there is a screen).
+class DbWaitCursor {
+ public:
+  DbWaitCursor();
+  ~DbWaitCursor();
+  DbWaitCursor(const DbWaitCursor&) = delete;
+  DbWaitCursor& operator=(const DbWaitCursor&) = delete;
+
+ private:
+  bool shown_ = false;
+};
+
+// The login time-out of a connection attempt, in seconds.
+constexpr int kDbLoginTimeoutSeconds = 15;
+
+class CDb {
+ public:
+  CDb();
+  ~CDb();
+  CDb(const CDb&) = delete;
+  CDb& operator=(const CDb&) = delete;
+
+  WString databaseName;
+  DbKind kind = DbKindOther;
+  int configVersion = 0;
+  std::vector<DbColumnDef> columns;
+  // The server's largest packet (MySQL and MariaDB: a blob must fit in one); 0 when there is no limit.
+  uint64_t maxPacket = 0;
+
+  // Opens on the connection string; the login runs on a worker thread while this thread goes on painting.
+  // Throws DbException on failure.
+  void Open(WStringView connectionString, int loginTimeoutSeconds = kDbLoginTimeoutSeconds);
+  void Close() noexcept;
+  bool IsOpen() const;
+  OdbcConnection& Connection() { return *connection_; }
+  bool CanTransact();
+
+  // Runs a statement that gives no rows; throws DbException.
+  void Execute(const DbStatement& statement);
+  // The first field of the first row as a number (a COUNT); 0 without a row or on any error.
+  int64_t QueryInt(const DbStatement& statement);
+
+  // Decides whether the data source holds an image database of this format and reads its columns.
+  bool LoadConfig();
+  bool CheckVersion();
+  bool LoadColumns();
+  // "SELECT CID, CTIME, CIMAGE, <user columns> FROM TBMAINZY": the field i of a row is columns[i].
+  WString SelectColumnsSql() const;
+  // The index of the definition with the id (exact match), or -1.
+  int ColumnIndex(WStringView id) const;
+
+ private:
+  bool ProbeIndex(const DbColumnDef& def);
+  std::unique_ptr<OdbcConnection> connection_;
+};
+
+// A transaction over a CDb for the life of the guard: begun when the driver supports transactions, rolled
+// back when the guard is left without Commit. A guard made inside another's transaction joins it.
+class DbTransaction {
+ public:
+  explicit DbTransaction(CDb& db);
+  ~DbTransaction();
+  DbTransaction(const DbTransaction&) = delete;
+  DbTransaction& operator=(const DbTransaction&) = delete;
+  void Commit();
+  bool Began() const { return open_; }
+
+ private:
+  CDb& db_;
+  bool open_ = false;
+};
+
+// Runs the steps under the wait cursor in one transaction; a database error is shown, rolls everything back
+// and gives false.
+bool RunInTransaction(CDb& db, const std::function<void()>& steps);
+
+// Connects: with a form its values, else the profile's; nothing is tried without a driver, a host (where the
+// kind has one) and a database name. Errors are shown; the CDb is open afterwards exactly when it worked.
+bool ConnectDatabase(CDb& db, const DbConnectParams* form, bool withDatabase);
+// Sets kind and name, builds the connection string and opens. An empty user on a server kind is refused
+// with a message.
+bool OpenWithConnectionString(CDb& db, const DbConnectParams& params, bool withDatabase);
+
+// ---- display formats ----
+
+// The date format (0-8; 7 and 8 alike) and the number of decimals (0-6) of doubles, read at start-up from
+// the profile section "Db" (DateFormat, Decimal) and changed by the options dialog.
+struct DbDisplaySettings {
+  int dateFormat = 0;
+  int decimals = 2;
+  WString NumberFormat() const;  // "%.2f" for 2 decimals
+};
+DbDisplaySettings& DbSettings();
+void ReadDbDisplaySettings();
+// The forms of the date format setting; empty for a value without a date.
+WString FormatDbTimestamp(const std::optional<SqlTimestamp>& value);
+WString FormatDbDate(const std::optional<SqlTimestamp>& value);
+WString FormatOleDateTime(const QDateTime& value);
+WString FormatOleDate(const QDateTime& value);
+
+// ---- field readers (the current row of a statement; fields read in increasing order) ----
+
+WString GetFieldText(OdbcStatement& row, int field, int type);
+// The leading decimal integer of the field's text (0 when it has none or is NULL).
+int64_t GetFieldInt(OdbcStatement& row, int field);
+WString GetTextFieldValue(OdbcStatement& row, int field);
+WString GetBitFieldText(OdbcStatement& row, int field);
+// The "true" rule of a boolean given as text: its first character is '1' (or t/y of a server that spells it).
+bool BitTextIsTrue(WStringView text);
+// The leading decimal integer of a text, as the framework's integer reading of a text value.
+int64_t LeadingInteger(WStringView text);

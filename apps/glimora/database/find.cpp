@@ -1,0 +1,449 @@
+#include "database/find.h"
+
+#include <i18n/i18n.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "database/schema.h"
+#include "widgets/msgbox.h"
+
+namespace {
+
+std::vector<WString> SplitAny(WStringView text, WStringView separators) {
+  std::vector<WString> parts(1);
+  for (char16_t c : text) {
+    if (separators.find(c) != WStringView::npos)
+      parts.emplace_back();
+    else
+      parts.back() += c;
+  }
+  while (!parts.empty() && parts.back().empty()) parts.pop_back();
+  return parts;
+}
+
+// A date part: decimal digits only, the empty part reading as 0.
+std::optional<int> DatePart(WStringView s) {
+  if (s.size() > 9) return std::nullopt;
+  int v = 0;
+  for (char16_t c : s) {
+    if (c < u'0' || c > u'9') return std::nullopt;
+    v = v * 10 + (c - u'0');
+  }
+  return v;
+}
+
+int LastDay(int year, int month) {
+  if (month == 2) return ((year % 400 == 0) || (year % 4 == 0 && year % 100 != 0)) ? 29 : 28;
+  if (month == 1 || month == 3 || month == 5 || month == 7 || month == 8 || month == 10 || month == 12) return 31;
+  return 30;
+}
+
+void Warn(const char* key) { AfxMessageBox(i18n_string(key), MB_OK | MB_ICONWARNING); }
+
+}  // namespace
+
+std::vector<WString> ParseDateRange(WStringView text) {
+  const std::vector<WString> parts = SplitAny(text, u"-/.");
+  if (parts.empty() || parts.size() > 3) return {};
+  std::vector<int> v;
+  for (const WString& p : parts) {
+    const std::optional<int> n = DatePart(p);
+    if (!n) return {};
+    v.push_back(*n);
+  }
+  int year = v[0], month = 1, day = 1;
+  if (v.size() == 2) month = v[1];
+  if (v.size() == 3) {
+    const int f = DbSettings().dateFormat;
+    if (f == 4 || f == 5) {
+      month = v[0];
+      day = v[1];
+      year = v[2];
+    } else {
+      month = v[1];
+      day = v[2];
+    }
+  }
+  if (year < 100) year += 2000;
+  auto text3 = [](int y, int m, int d) { return Format(u"%04d-%02d-%02d", y, m, d); };
+  if (v.size() == 3) return {text3(year, month, day)};
+  if (v.size() == 1) return {text3(year, 1, 1), text3(year, 12, 31)};
+  return {text3(year, month, 1), text3(year, month, LastDay(year, month))};
+}
+
+std::optional<SqlDate> ParseDateText(WStringView text) {
+  const std::vector<WString> parts = SplitAny(text, u"-");
+  if (parts.size() != 3) return std::nullopt;
+  const std::optional<int> y = DatePart(parts[0]), m = DatePart(parts[1]), d = DatePart(parts[2]);
+  if (!y || !m || !d || *y > 32767 || *m > 65535 || *d > 65535) return std::nullopt;
+  return SqlDate{static_cast<int16_t>(*y), static_cast<uint16_t>(*m), static_cast<uint16_t>(*d)};
+}
+
+std::optional<SqlTimestamp> ParseTimestampText(WStringView text) {
+  const size_t space = text.find(u' ');
+  const std::optional<SqlDate> date = ParseDateText(text.substr(0, space));
+  if (!date) return std::nullopt;
+  SqlTimestamp ts{date->year, date->month, date->day, 0, 0, 0};
+  if (space == WStringView::npos) return ts;
+  const std::vector<WString> t = SplitAny(text.substr(space + 1), u":");
+  if (t.size() != 3) return std::nullopt;
+  const std::optional<int> h = DatePart(t[0]), mi = DatePart(t[1]), s = DatePart(t[2]);
+  if (!h || !mi || !s || *h > 65535 || *mi > 65535 || *s > 65535) return std::nullopt;
+  ts.hour = static_cast<uint16_t>(*h);
+  ts.minute = static_cast<uint16_t>(*mi);
+  ts.second = static_cast<uint16_t>(*s);
+  return ts;
+}
+
+std::vector<SqlValue> ParseDateTimeRange(WStringView text, int type) {
+  std::vector<WString> texts;
+  if (type == DbColDate) {
+    texts = ParseDateRange(text);
+    std::vector<SqlValue> out;
+    for (const WString& t : texts) {
+      const std::optional<SqlDate> d = ParseDateText(t);
+      if (!d) return {};
+      out.push_back(*d);
+    }
+    return out;
+  }
+  const std::vector<WString> parts = SplitAny(text, u" ");
+  if (parts.empty()) return {};
+  const std::vector<WString> dates = ParseDateRange(parts[0]);
+  if (dates.empty()) return {};
+  std::vector<WString> time;
+  if (parts.size() >= 2) time = SplitAny(parts[1], u":");
+  if (dates.size() == 1) {
+    if (!time.empty()) {
+      std::vector<int> t;
+      for (const WString& p : time) {
+        const std::optional<int> n = DatePart(p);
+        if (!n) return {};
+        t.push_back(*n);
+      }
+      auto at = [&](int h, int m, int s) { return dates[0] + Format(u" %02d:%02d:%02d", h, m, s); };
+      if (t.size() == 3)
+        texts = {at(t[0], t[1], t[2])};
+      else if (t.size() == 2)
+        texts = {at(t[0], t[1], 0), at(t[0], t[1], 59)};
+      else if (t.size() == 1)
+        texts = {at(t[0], 0, 0), at(t[0], 59, 59)};
+      else
+        texts = {dates[0]};
+    } else {
+      texts = {dates[0] + u" 00:00:00", dates[0] + u" 23:59:59"};
+    }
+  } else {
+    if (!time.empty()) return {};
+    texts = {dates[0] + u" 00:00:00", dates[1] + u" 23:59:59"};
+  }
+  std::vector<SqlValue> out;
+  for (const WString& t : texts) {
+    const std::optional<SqlTimestamp> ts = ParseTimestampText(t);
+    if (!ts) return {};
+    out.push_back(*ts);
+  }
+  return out;
+}
+
+std::optional<int64_t> ParseWholeInteger(WStringView text) {
+  const WString t = Trim(text);
+  if (t.empty()) return std::nullopt;
+  size_t i = 0;
+  bool negative = false;
+  if (t[0] == u'+' || t[0] == u'-') {
+    negative = t[0] == u'-';
+    ++i;
+  }
+  if (i == t.size()) return std::nullopt;
+  uint64_t v = 0;
+  const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
+  for (; i < t.size(); ++i) {
+    if (t[i] < u'0' || t[i] > u'9') return std::nullopt;
+    const unsigned digit = static_cast<unsigned>(t[i] - u'0');
+    if (v > (limit - digit) / 10) return std::nullopt;
+    v = v * 10 + digit;
+  }
+  if (negative) return v == (uint64_t{1} << 63) ? INT64_MIN : -static_cast<int64_t>(v);
+  return static_cast<int64_t>(v);
+}
+
+std::optional<double> ParseWholeDouble(WStringView text) {
+  const WString t = Trim(text);
+  size_t i = 0;
+  auto digits = [&] {
+    const size_t start = i;
+    while (i < t.size() && t[i] >= u'0' && t[i] <= u'9') ++i;
+    return i - start;
+  };
+  if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) ++i;
+  size_t mantissa = digits();
+  if (i < t.size() && t[i] == u'.') {
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return std::nullopt;
+  if (i < t.size() && (t[i] == u'e' || t[i] == u'E')) {
+    ++i;
+    if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) ++i;
+    if (digits() == 0) return std::nullopt;
+  }
+  if (i != t.size()) return std::nullopt;
+  const double v = std::strtod(WToUtf8(t).c_str(), nullptr);
+  if (!std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+PreparedFind PrepareFindText(WStringView typed, int columnType, int searchMode) {
+  PreparedFind out;
+  if (columnType != DbColText || searchMode != 0) {
+    out.text = WString(typed);
+    return out;
+  }
+  for (char16_t c : typed) {
+    if (c == u'%' || c == u'_' || c == u'[') out.likeEscape = true;
+  }
+  for (char16_t c : typed) {
+    if (out.likeEscape && (c == u'/' || c == u'%' || c == u'_' || c == u'[')) {
+      out.text += u'/';
+      out.text += c;
+    } else if (c == u'*') {
+      out.text += u'%';
+    } else {
+      out.text += c;
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// A number of the column's type as a parameter; nothing (after the warning named) when it does not fit.
+std::optional<SqlValue> NumberValue(int type, WStringView text, const char* invalidKey) {
+  if (IsIntegerColumn(type)) {
+    const std::optional<int64_t> v = ParseWholeInteger(text);
+    if (!v) {
+      Warn(invalidKey);
+      return std::nullopt;
+    }
+    if (!CheckIntegerRange(type, *v)) return std::nullopt;
+    return SqlValue(*v);
+  }
+  const std::optional<double> v = ParseWholeDouble(text);
+  if (!v) {
+    Warn("ids_inputv");
+    return std::nullopt;
+  }
+  // A decimal column compares exactly with the typed digits (a double would be rounded first).
+  if (type == DbColDecimal) {
+    const WString t = Trim(text);
+    const size_t dot = t.find(u'.');
+    if (t.find_first_of(u"eE") == WString::npos && t.size() <= 40)
+      return SqlValue(SqlDecimal{t, dot == WString::npos ? 0 : static_cast<int>(t.size() - dot - 1)});
+  }
+  return SqlValue(*v);
+}
+
+double AsDouble(const SqlValue& v) {
+  if (const int64_t* i = std::get_if<int64_t>(&v)) return static_cast<double>(*i);
+  if (const double* d = std::get_if<double>(&v)) return *d;
+  if (const SqlDecimal* t = std::get_if<SqlDecimal>(&v)) return ParseWholeDouble(t->text).value_or(0);
+  return 0;
+}
+
+bool HasAny(WStringView text, WStringView chars) { return text.find_first_of(chars) != WStringView::npos; }
+
+// "<op> value" with spaces allowed around the operator.
+struct Comparison {
+  WString op;
+  WString value;
+};
+std::optional<Comparison> SplitComparison(WStringView part) {
+  const WString t = Trim(part);
+  for (const char16_t* op : {u"<=", u">=", u"<>", u"<", u">"}) {
+    const WStringView o(op);
+    if (t.size() >= o.size() && WStringView(t).substr(0, o.size()) == o) return Comparison{WString(o), Trim(WStringView(t).substr(o.size()))};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool BuildFindWhere(const CDb& db, const DbFind& find, DbStatement& where) {
+  DbStatement w;
+  // SQLite cannot tell how much of the table a bound range takes and would read every match through the time
+  // index and sort it; the time range is usually all of it, so there the sort's index goes first.
+  w.Add(db.kind == DbKindSqlite ? u" WHERE +CTIME BETWEEN ?" : u" WHERE CTIME BETWEEN ?", find.from).Add(u" AND ?", find.to);
+  const int index = find.columnId.empty() || find.text.empty() ? -1 : db.ColumnIndex(find.columnId);
+  if (index < 0) {
+    where = std::move(w);
+    return true;
+  }
+  const DbColumnDef& col = db.columns[static_cast<size_t>(index)];
+  const int type = col.type;
+  const WString c = QuoteIdentifier(col.id, db.kind);
+  const WString& t = find.text;
+  const bool dateType = type == DbColDate || type == DbColTimestamp;
+  auto equal = [&](SqlValue v) { w.Add(u" AND " + c + u" = ?", std::move(v)); };
+  auto between = [&](SqlValue a, SqlValue b) { w.Add(u" AND " + c + u" BETWEEN ?", std::move(a)).Add(u" AND ?", std::move(b)); };
+  auto range = [&](SqlValue a, SqlValue b) {
+    w.Add(u" AND " + c + u" >= ?", std::move(a)).Add(u" AND " + c + u" <= ?", std::move(b));
+  };
+  auto comparisons = [&](const std::vector<WString>& parts) {
+    if (dateType) return Warn("ids_inputv"), false;
+    for (const WString& p : parts) {
+      const std::optional<Comparison> cmp = SplitComparison(p);
+      if (!cmp || cmp->value.empty() || HasAny(cmp->value, u"<>")) return Warn("ids_inputv"), false;
+      const std::optional<SqlValue> v = NumberValue(type, cmp->value, "ids_inputv");
+      if (!v) return false;
+      w.Add(u" AND " + c + u" " + cmp->op + u" ?", *v);
+    }
+    return true;
+  };
+
+  if (type == DbColText) {
+    w.Add(u" AND " + c + u" LIKE ?", t);
+    if (find.likeEscape) w.Add(u" ESCAPE '/'");
+  } else if (!HasAny(t, u";,")) {
+    if (HasAny(t, u"<>")) {
+      if (!comparisons({t})) return false;
+    } else if (dateType) {
+      const std::vector<SqlValue> v = ParseDateTimeRange(t, type);
+      if (v.empty()) return Warn("ids_inputv"), false;
+      if (v.size() == 1)
+        equal(v[0]);
+      else
+        between(v[0], v[1]);
+    } else {
+      const std::optional<SqlValue> v = NumberValue(type, t, "ids_inputv");
+      if (!v) return false;
+      equal(*v);
+    }
+  } else {
+    std::vector<WString> parts = SplitAny(t, u";,");
+    // Empty parts in the middle count too: "1;;2" is three parts.
+    const size_t cuts = static_cast<size_t>(std::count_if(t.begin(), t.end(), [](char16_t ch) { return ch == u';' || ch == u','; }));
+    const bool two = cuts == 1 && parts.size() == 2 && !parts[0].empty() && !parts[1].empty();
+    if (!two) return Warn("ids_inputv"), false;
+    if (HasAny(t, u"<>")) {
+      if (!comparisons(parts)) return false;
+    } else if (dateType) {
+      const std::vector<SqlValue> a = ParseDateTimeRange(parts[0], type), b = ParseDateTimeRange(parts[1], type);
+      if (a.empty() || b.empty()) return Warn("ids_inputv"), false;
+      between(a.front(), b.back());
+    } else if (IsIntegerColumn(type)) {
+      std::optional<SqlValue> a = NumberValue(type, parts[0], "ids_integerinvalid");
+      if (!a) return false;
+      std::optional<SqlValue> b = NumberValue(type, parts[1], "ids_integerinvalid");
+      if (!b) return false;
+      const int64_t x = std::get<int64_t>(*a), y = std::get<int64_t>(*b);
+      if (x == y)
+        equal(*a);
+      else
+        range(std::min(x, y), std::max(x, y));
+    } else {
+      std::optional<SqlValue> a = NumberValue(type, parts[0], "ids_inputv");
+      if (!a) return false;
+      std::optional<SqlValue> b = NumberValue(type, parts[1], "ids_inputv");
+      if (!b) return false;
+      if (AsDouble(*b) < AsDouble(*a)) std::swap(a, b);
+      range(*a, *b);
+    }
+  }
+  where = std::move(w);
+  return true;
+}
+
+WString BuildOrderBy(const CDb& db, const DbOrder& order) {
+  const int index = order.columnId.empty() ? -1 : db.ColumnIndex(order.columnId);
+  if (index < 0 || index == 2 || db.columns[static_cast<size_t>(index)].type == DbColFile) return u" ORDER BY CID ASC";
+  const WString c = QuoteIdentifier(db.columns[static_cast<size_t>(index)].id, db.kind);
+  const char16_t* direction = order.ascending ? u"ASC" : u"DESC";
+  if (index == 0) return Format(u" ORDER BY CID %s", direction);
+  // Ties in the record number's order of the same direction: one index read backwards serves both.
+  return Format(u" ORDER BY %s %s, CID %s", c, direction, direction);
+}
+
+bool RunQuery(CDb& db, DbQueryState& state, bool firstPage) {
+  state.total = db.QueryInt({u"SELECT COUNT(CID) FROM TBMAINZY", {}});
+  DbStatement where;
+  if (!BuildFindWhere(db, state.find, where)) return false;
+  DbStatement count{u"SELECT COUNT(CID) FROM TBMAINZY", {}};
+  count.Append(where);
+  state.matches = db.QueryInt(count);
+  state.where = std::move(where);
+  state.ready = true;
+  if (firstPage) state.page = 0;
+  return true;
+}
+
+int64_t PageCount(int64_t matches, int rowsPerPage) {
+  if (rowsPerPage <= 0 || matches <= 0) return 0;
+  return (matches + rowsPerPage - 1) / rowsPerPage;
+}
+
+WString StoredValueKey(WStringView columnId, int64_t cid) { return Format(u"%s%lld", columnId, cid); }
+
+namespace {
+
+void AppendPaging(DbStatement& s, DbKind kind, int64_t offset, int64_t count) {
+  if (kind == DbKindSqlite || kind == DbKindPostgreSql || kind == DbKindMySql) {
+    s.Add(u" LIMIT ?", count).Add(u" OFFSET ?", offset);
+  } else {
+    s.Add(u" OFFSET ?", offset).Add(u" ROWS FETCH NEXT ?", count).Add(u" ROWS ONLY");
+  }
+}
+
+}  // namespace
+
+DbPage FetchPage(CDb& db, const DbStatement& where, const DbOrder& order, int64_t page, int rowsPerPage) {
+  DbPage out;
+  const int64_t rows = std::max(rowsPerPage, 1);
+  DbStatement q{db.SelectColumnsSql(), {}};
+  q.Append(where);
+  q.Add(BuildOrderBy(db, order));
+  AppendPaging(q, db.kind, std::max<int64_t>(page, 0) * rows, rows);
+  try {
+    OdbcStatement s(db.Connection());
+    s.Execute(q);
+    while (static_cast<int64_t>(out.rows.size()) < rows && s.Fetch()) {
+      DbPageRow row;
+      row.cid = GetFieldInt(s, 0);
+      row.cells.resize(db.columns.size());
+      for (size_t i = 0; i < db.columns.size(); ++i) {
+        const DbColumnDef& col = db.columns[i];
+        if (i == 0) {
+          if (col.visible) row.cells[0] = Format(u"%lld", row.cid);
+          continue;
+        }
+        if (i == 2) {
+          const WString keys = GetTextFieldValue(s, 2);
+          int64_t images = 0;
+          if (!keys.empty()) {
+            images = std::count(keys.begin(), keys.end(), u';') + 1;
+            out.stored[StoredValueKey(u"CIMAGE", row.cid)] = keys;
+          }
+          if (col.visible) row.cells[2] = Format(u"%lld", images);
+          continue;
+        }
+        if (!col.visible) continue;
+        WString text = GetFieldText(s, static_cast<int>(i), col.type);
+        if (col.type == DbColFile) {
+          const size_t star = text.find(u'*');
+          if (star != WString::npos && text.find(u'*', star + 1) == WString::npos) {
+            out.stored[StoredValueKey(col.id, row.cid)] = text.substr(0, star);
+            text = text.substr(star + 1);
+          } else {
+            text.clear();
+          }
+        }
+        row.cells[i] = std::move(text);
+      }
+      out.rows.push_back(std::move(row));
+    }
+  } catch (const DbException& e) {
+    out.error = DbExceptionText(e);
+  }
+  return out;
+}

@@ -1,0 +1,472 @@
+#include "database/odbc.h"
+
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlucode.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <mutex>
+
+static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "the driver manager's wide characters are UTF-16");
+
+namespace {
+
+SQLWCHAR* W(const WString& s) { return reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(s.c_str())); }
+
+bool Ok(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+
+// Blobs go to the driver in pieces of this size, so that a driver that streams them never needs the whole
+// block twice.
+constexpr size_t kPutChunk = size_t{4} << 20;
+// Texts are read in pieces of this many characters.
+constexpr size_t kTextChunk = 4096;
+// The first read of a binary field, which learns its length.
+constexpr size_t kBinaryProbe = 64 * 1024;
+
+// The framework's error texts keep the message without its "[vendor][driver]" origin.
+WString StripOrigin(const WString& message, WString* origin) {
+  size_t pos = 0;
+  while (pos < message.size() && message[pos] == u'[') {
+    const size_t end = message.find(u']', pos);
+    if (end == WString::npos) break;
+    pos = end + 1;
+  }
+  if (origin) *origin = message.substr(0, pos);
+  return message.substr(pos);
+}
+
+}  // namespace
+
+DbException::DbException(short rc, std::vector<OdbcDiag> recs) : retCode(rc), records(std::move(recs)) { Compose(); }
+
+DbException DbException::Own(WStringView text) {
+  DbException e;
+  e.retCode = SQL_ERROR;
+  e.errorText = WString(text);
+  e.what_ = WToUtf8(text);
+  return e;
+}
+
+void DbException::Compose() {
+  errorText.clear();
+  stateText.clear();
+  for (const OdbcDiag& d : records) {
+    WString origin;
+    errorText += StripOrigin(d.message, &origin) + u"\n";
+    stateText += Format(u"State:%s,Native:%d,Origin:%s\n", Utf8ToW(d.state), d.native, origin);
+  }
+  what_ = WToUtf8(errorText.empty() ? stateText : errorText);
+  if (what_.empty()) what_ = "ODBC error " + std::to_string(retCode);
+}
+
+bool DbException::HasState(std::string_view state) const {
+  return std::any_of(records.begin(), records.end(), [&](const OdbcDiag& d) { return d.state == state; });
+}
+
+bool DbException::HasNative(int32_t native) const {
+  return std::any_of(records.begin(), records.end(), [&](const OdbcDiag& d) { return d.native == native; });
+}
+
+std::vector<OdbcDiag> OdbcDiagnostics(short handleType, void* handle) {
+  std::vector<OdbcDiag> out;
+  if (!handle) return out;
+  for (SQLSMALLINT i = 1; i <= 64; ++i) {
+    SQLWCHAR state[6] = {};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    SQLRETURN rc = SQLGetDiagRecW(handleType, handle, i, state, &native, nullptr, 0, &length);
+    if (!Ok(rc)) break;
+    std::vector<SQLWCHAR> text(static_cast<size_t>(std::max<SQLSMALLINT>(length, 0)) + 1, 0);
+    rc = SQLGetDiagRecW(handleType, handle, i, state, &native, text.data(), static_cast<SQLSMALLINT>(text.size()),
+                        &length);
+    if (!Ok(rc)) break;
+    OdbcDiag d;
+    for (SQLWCHAR c : state)
+      if (c) d.state.push_back(static_cast<char>(c));
+    d.native = native;
+    d.message.assign(reinterpret_cast<const char16_t*>(text.data()));
+    out.push_back(std::move(d));
+  }
+  return out;
+}
+
+void OdbcCheck(short rc, short handleType, void* handle, bool noDataIsSuccess) {
+  if (Ok(rc) || (noDataIsSuccess && rc == SQL_NO_DATA)) return;
+  throw DbException(rc, OdbcDiagnostics(handleType, handle));
+}
+
+// ---- environment ----
+
+OdbcEnv::OdbcEnv() {
+  SQLHENV env = SQL_NULL_HENV;
+  if (!Ok(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
+    throw DbException::Own(u"The ODBC driver manager could not make an environment.");
+  env_ = env;
+  OdbcCheck(SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0), SQL_HANDLE_ENV,
+            env_);
+}
+
+OdbcEnv::~OdbcEnv() {
+  if (env_) SQLFreeHandle(SQL_HANDLE_ENV, env_);
+}
+
+std::shared_ptr<OdbcEnv> OdbcEnv::Shared() {
+  static std::mutex lock;  // guards shared
+  static std::weak_ptr<OdbcEnv> shared;
+  std::lock_guard<std::mutex> guard(lock);
+  std::shared_ptr<OdbcEnv> env = shared.lock();
+  if (!env) {
+    env = std::make_shared<OdbcEnv>();
+    shared = env;
+  }
+  return env;
+}
+
+std::vector<WString> EnumerateOdbcDrivers() {
+  OdbcEnv env;
+  std::vector<WString> names;
+  SQLUSMALLINT direction = SQL_FETCH_FIRST;
+  for (;;) {
+    SQLWCHAR description[260] = {};
+    SQLSMALLINT length = 0, attributesLength = 0;
+    const SQLRETURN rc = SQLDriversW(env.handle(), direction, description, 260, &length, nullptr, 0, &attributesLength);
+    if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) {
+      if (direction == SQL_FETCH_FIRST && rc != SQL_NO_DATA) throw DbException(rc, OdbcDiagnostics(SQL_HANDLE_ENV, env.handle()));
+      break;
+    }
+    names.emplace_back(reinterpret_cast<const char16_t*>(description));
+    direction = SQL_FETCH_NEXT;
+  }
+  return names;
+}
+
+// ---- connection ----
+
+OdbcConnection::OdbcConnection() : env_(OdbcEnv::Shared()) {
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  OdbcCheck(SQLAllocHandle(SQL_HANDLE_DBC, env_->handle(), &dbc), SQL_HANDLE_ENV, env_->handle());
+  dbc_ = dbc;
+}
+
+OdbcConnection::~OdbcConnection() {
+  Close();
+  if (dbc_) SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+}
+
+void OdbcConnection::Open(WStringView connectionString, int loginTimeoutSeconds) {
+  Close();
+  SQLSetConnectAttrW(dbc_, SQL_ATTR_LOGIN_TIMEOUT,
+                     reinterpret_cast<SQLPOINTER>(static_cast<uintptr_t>(std::max(loginTimeoutSeconds, 0))), 0);
+  const WString text(connectionString);
+  SQLSMALLINT outLength = 0;
+  std::vector<SQLWCHAR> out(1024, 0);
+  const SQLRETURN rc = SQLDriverConnectW(dbc_, nullptr, W(text), SQL_NTS, out.data(),
+                                         static_cast<SQLSMALLINT>(out.size()), &outLength, SQL_DRIVER_NOPROMPT);
+  OdbcCheck(rc, SQL_HANDLE_DBC, dbc_, false);
+  open_ = true;
+  canTransact_.reset();
+}
+
+void OdbcConnection::Close() noexcept {
+  if (!open_) return;
+  if (inTransaction_) Rollback();
+  SQLDisconnect(dbc_);
+  open_ = false;
+}
+
+bool OdbcConnection::CanTransact() {
+  if (!canTransact_) {
+    SQLUSMALLINT capable = SQL_TC_NONE;
+    const SQLRETURN rc = SQLGetInfoW(dbc_, SQL_TXN_CAPABLE, &capable, sizeof capable, nullptr);
+    canTransact_ = Ok(rc) && capable != SQL_TC_NONE;
+  }
+  return *canTransact_;
+}
+
+void OdbcConnection::BeginTrans() {
+  OdbcCheck(SQLSetConnectAttrW(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
+                               SQL_IS_UINTEGER),
+            SQL_HANDLE_DBC, dbc_);
+  inTransaction_ = true;
+}
+
+void OdbcConnection::CommitTrans() {
+  OdbcCheck(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT), SQL_HANDLE_DBC, dbc_);
+  inTransaction_ = false;
+  SQLSetConnectAttrW(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_IS_UINTEGER);
+}
+
+void OdbcConnection::Rollback() noexcept {
+  if (!inTransaction_) return;
+  SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK);
+  inTransaction_ = false;
+  SQLSetConnectAttrW(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_IS_UINTEGER);
+}
+
+void OdbcConnection::Execute(const DbStatement& statement) {
+  OdbcStatement s(*this);
+  s.Execute(statement);
+}
+
+// ---- statements ----
+
+OdbcStatement::OdbcStatement(OdbcConnection& connection) : connection_(connection) {
+  SQLHSTMT stmt = SQL_NULL_HSTMT;
+  OdbcCheck(SQLAllocHandle(SQL_HANDLE_STMT, connection.handle(), &stmt), SQL_HANDLE_DBC, connection.handle());
+  stmt_ = stmt;
+}
+
+OdbcStatement::~OdbcStatement() {
+  if (stmt_) SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
+}
+
+namespace {
+
+// What one parameter is bound from; the storage lives until the statement has run.
+struct ParamBuffer {
+  SQLSMALLINT cType = SQL_C_CHAR, sqlType = SQL_VARCHAR;
+  SQLULEN columnSize = 0;
+  SQLSMALLINT digits = 0;
+  union {
+    SQLINTEGER i32;
+    SQLBIGINT i64;
+    double f64;
+    unsigned char bit;
+    SQL_TIMESTAMP_STRUCT ts;
+    SQL_DATE_STRUCT date;
+  } scalar{};
+  WString text;
+  SQLLEN indicator = 0;
+  SQLPOINTER value = nullptr;
+  SQLLEN bufferLength = 0;
+};
+
+void Fill(ParamBuffer& b, const SqlValue& v, size_t index) {
+  std::visit(
+      [&](const auto& x) {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, SqlNull>) {
+          b.cType = SQL_C_CHAR;
+          b.sqlType = SQL_VARCHAR;
+          b.columnSize = 1;
+          b.indicator = SQL_NULL_DATA;
+        } else if constexpr (std::is_same_v<T, int32_t>) {
+          b.cType = SQL_C_SLONG;
+          b.sqlType = SQL_INTEGER;
+          b.scalar.i32 = x;
+          b.value = &b.scalar.i32;
+        } else if constexpr (std::is_same_v<T, int64_t>) {
+          b.cType = SQL_C_SBIGINT;
+          b.sqlType = SQL_BIGINT;
+          b.columnSize = 19;
+          b.scalar.i64 = x;
+          b.value = &b.scalar.i64;
+        } else if constexpr (std::is_same_v<T, double>) {
+          b.cType = SQL_C_DOUBLE;
+          b.sqlType = SQL_DOUBLE;
+          b.columnSize = 15;
+          b.scalar.f64 = x;
+          b.value = &b.scalar.f64;
+        } else if constexpr (std::is_same_v<T, bool>) {
+          b.cType = SQL_C_BIT;
+          b.sqlType = SQL_BIT;
+          b.columnSize = 1;
+          b.scalar.bit = x ? 1 : 0;
+          b.value = &b.scalar.bit;
+        } else if constexpr (std::is_same_v<T, WString>) {
+          b.cType = SQL_C_WCHAR;
+          b.sqlType = SQL_WVARCHAR;
+          b.text = x;
+          b.columnSize = std::max<SQLULEN>(b.text.size(), 1);
+          b.value = b.text.data();
+          b.indicator = static_cast<SQLLEN>(b.text.size() * sizeof(char16_t));
+          b.bufferLength = b.indicator;
+        } else if constexpr (std::is_same_v<T, SqlDecimal>) {
+          b.cType = SQL_C_WCHAR;
+          b.sqlType = SQL_DECIMAL;
+          b.text = x.text;
+          b.columnSize = 38;
+          b.digits = static_cast<SQLSMALLINT>(x.scale);
+          b.value = b.text.data();
+          b.indicator = static_cast<SQLLEN>(b.text.size() * sizeof(char16_t));
+          b.bufferLength = b.indicator;
+        } else if constexpr (std::is_same_v<T, SqlTimestamp>) {
+          b.cType = SQL_C_TYPE_TIMESTAMP;
+          b.sqlType = SQL_TYPE_TIMESTAMP;
+          b.columnSize = 19;
+          b.scalar.ts = SQL_TIMESTAMP_STRUCT{x.year, x.month, x.day, x.hour, x.minute, x.second, 0};
+          b.value = &b.scalar.ts;
+        } else if constexpr (std::is_same_v<T, SqlDate>) {
+          b.cType = SQL_C_TYPE_DATE;
+          b.sqlType = SQL_TYPE_DATE;
+          b.columnSize = 10;
+          b.scalar.date = SQL_DATE_STRUCT{x.year, x.month, x.day};
+          b.value = &b.scalar.date;
+        } else if constexpr (std::is_same_v<T, SqlBlob>) {
+          b.cType = SQL_C_BINARY;
+          b.sqlType = SQL_LONGVARBINARY;
+          b.columnSize = static_cast<SQLULEN>(x.size);
+          if (x.atExecution) {
+            // The token that SQLParamData hands back: the parameter's position.
+            b.value = reinterpret_cast<SQLPOINTER>(static_cast<uintptr_t>(index + 1));
+            b.indicator = SQL_LEN_DATA_AT_EXEC(static_cast<SQLLEN>(x.size));
+          } else {
+            // An empty blob still points somewhere: drivers refuse a null buffer.
+            b.value = x.size ? const_cast<uint8_t*>(x.data) : static_cast<void*>(&b.scalar.bit);
+            b.bufferLength = static_cast<SQLLEN>(x.size);
+            b.indicator = static_cast<SQLLEN>(x.size);
+          }
+        }
+      },
+      v);
+}
+
+}  // namespace
+
+void OdbcStatement::Execute(const DbStatement& statement) {
+  SQLFreeStmt(stmt_, SQL_CLOSE);
+  SQLFreeStmt(stmt_, SQL_RESET_PARAMS);
+  OdbcCheck(SQLPrepareW(stmt_, W(statement.sql), SQL_NTS), SQL_HANDLE_STMT, stmt_, false);
+  std::vector<ParamBuffer> buffers(statement.params.size());
+  for (size_t i = 0; i < buffers.size(); ++i) {
+    ParamBuffer& b = buffers[i];
+    Fill(b, statement.params[i], i);
+    OdbcCheck(SQLBindParameter(stmt_, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, b.cType, b.sqlType,
+                               b.columnSize, b.digits, b.value, b.bufferLength, &b.indicator),
+              SQL_HANDLE_STMT, stmt_, false);
+  }
+  const SQLRETURN rc = SQLExecute(stmt_);
+  if (rc == SQL_NEED_DATA) {
+    try {
+      SendAtExecution(statement);
+    } catch (...) {
+      SQLCancel(stmt_);
+      throw;
+    }
+    return;
+  }
+  OdbcCheck(rc, SQL_HANDLE_STMT, stmt_);
+}
+
+void OdbcStatement::SendAtExecution(const DbStatement& statement) {
+  for (;;) {
+    SQLPOINTER token = nullptr;
+    const SQLRETURN rc = SQLParamData(stmt_, &token);
+    if (rc != SQL_NEED_DATA) {
+      OdbcCheck(rc, SQL_HANDLE_STMT, stmt_);
+      return;
+    }
+    const size_t index = reinterpret_cast<uintptr_t>(token) - 1;
+    if (index >= statement.params.size() || !std::holds_alternative<SqlBlob>(statement.params[index]))
+      throw DbException::Own(u"The driver asked for a parameter that is not sent at execution time.");
+    const SqlBlob& blob = std::get<SqlBlob>(statement.params[index]);
+    uint64_t sent = 0;
+    do {
+      const size_t piece = static_cast<size_t>(std::min<uint64_t>(blob.size - sent, kPutChunk));
+      const SQLRETURN put = SQLPutData(stmt_, const_cast<uint8_t*>(blob.data) + sent, static_cast<SQLLEN>(piece));
+      OdbcCheck(put, SQL_HANDLE_STMT, stmt_, false);
+      sent += piece;
+    } while (sent < blob.size);
+  }
+}
+
+bool OdbcStatement::Fetch() {
+  const SQLRETURN rc = SQLFetch(stmt_);
+  if (rc == SQL_NO_DATA) return false;
+  OdbcCheck(rc, SQL_HANDLE_STMT, stmt_, false);
+  return true;
+}
+
+int OdbcStatement::ColumnCount() {
+  SQLSMALLINT n = 0;
+  OdbcCheck(SQLNumResultCols(stmt_, &n), SQL_HANDLE_STMT, stmt_);
+  return n;
+}
+
+OdbcColumnInfo OdbcStatement::Describe(int column) {
+  SQLWCHAR name[256] = {};
+  SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
+  SQLULEN size = 0;
+  OdbcCheck(SQLDescribeColW(stmt_, static_cast<SQLUSMALLINT>(column + 1), name, 256, &nameLength, &type, &size, &digits,
+                            &nullable),
+            SQL_HANDLE_STMT, stmt_);
+  OdbcColumnInfo info;
+  info.name.assign(reinterpret_cast<const char16_t*>(name));
+  info.sqlType = type;
+  info.scale = digits;
+  return info;
+}
+
+std::optional<WString> OdbcStatement::GetText(int column) {
+  WString out;
+  std::vector<SQLWCHAR> buffer(kTextChunk + 1);
+  const SQLLEN bufferBytes = static_cast<SQLLEN>(buffer.size() * sizeof(SQLWCHAR));
+  for (bool first = true;; first = false) {
+    SQLLEN indicator = 0;
+    const SQLRETURN rc =
+        SQLGetData(stmt_, static_cast<SQLUSMALLINT>(column + 1), SQL_C_WCHAR, buffer.data(), bufferBytes, &indicator);
+    if (rc == SQL_NO_DATA) break;
+    OdbcCheck(rc, SQL_HANDLE_STMT, stmt_, false);
+    if (indicator == SQL_NULL_DATA) {
+      if (first) return std::nullopt;
+      break;
+    }
+    const SQLLEN room = bufferBytes - static_cast<SQLLEN>(sizeof(SQLWCHAR));
+    const SQLLEN bytes = (indicator == SQL_NO_TOTAL || indicator > room) ? room : indicator;
+    out.append(reinterpret_cast<const char16_t*>(buffer.data()), static_cast<size_t>(bytes) / sizeof(SQLWCHAR));
+    if (rc == SQL_SUCCESS) break;
+  }
+  return out;
+}
+
+std::optional<SqlTimestamp> OdbcStatement::GetTimestamp(int column) {
+  SQL_TIMESTAMP_STRUCT ts{};
+  SQLLEN indicator = 0;
+  OdbcCheck(SQLGetData(stmt_, static_cast<SQLUSMALLINT>(column + 1), SQL_C_TYPE_TIMESTAMP, &ts, sizeof ts, &indicator),
+            SQL_HANDLE_STMT, stmt_, false);
+  if (indicator == SQL_NULL_DATA) return std::nullopt;
+  return SqlTimestamp{ts.year, ts.month, ts.day, ts.hour, ts.minute, ts.second};
+}
+
+bool OdbcStatement::GetBinary(int column, std::vector<uint8_t>& out) {
+  const size_t start = out.size();
+  out.resize(start + kBinaryProbe);
+  size_t have = start;
+  for (bool first = true;; first = false) {
+    SQLLEN indicator = 0;
+    const size_t room = out.size() - have;
+    const SQLRETURN rc = SQLGetData(stmt_, static_cast<SQLUSMALLINT>(column + 1), SQL_C_BINARY, out.data() + have,
+                                    static_cast<SQLLEN>(room), &indicator);
+    if (rc == SQL_NO_DATA) break;
+    if (!Ok(rc)) {
+      out.resize(have);
+      OdbcCheck(rc, SQL_HANDLE_STMT, stmt_, false);
+    }
+    if (indicator == SQL_NULL_DATA) {
+      out.resize(start);
+      return !first;
+    }
+    if (rc == SQL_SUCCESS) {
+      have += static_cast<size_t>(std::min<SQLLEN>(indicator, static_cast<SQLLEN>(room)));
+      break;
+    }
+    // Truncated: the buffer is full; the indicator tells what was left before this read.
+    have += room;
+    if (indicator != SQL_NO_TOTAL && indicator > static_cast<SQLLEN>(room))
+      out.resize(have + static_cast<size_t>(indicator) - room);
+    else
+      out.resize(have + std::max(room, kBinaryProbe));
+  }
+  out.resize(have);
+  return true;
+}
+
+int64_t OdbcStatement::RowCount() {
+  SQLLEN n = -1;
+  if (!Ok(SQLRowCount(stmt_, &n))) return -1;
+  return n;
+}
+
+void OdbcStatement::CloseCursor() noexcept { SQLFreeStmt(stmt_, SQL_CLOSE); }

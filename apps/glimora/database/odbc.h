@@ -1,0 +1,190 @@
+// A small RAII layer over unixODBC's wide API: the environment (ODBC 3), a connection, statements with typed
+// parameters (blobs sent at execution time in chunks), fields read in chunks, and diagnostics with their
+// ODBC-3 states and native codes. Every value reaches the server as a bound parameter; a statement's text is
+// made by the statement builders only. Errors throw DbException.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/wstr.h"
+
+// One diagnostic record of a failed call.
+struct OdbcDiag {
+  std::string state;  // five characters, ODBC 3 ("42P04", "HY000", ...)
+  int32_t native = 0;
+  WString message;    // as the driver gave it, with its "[vendor][driver]" origin
+};
+
+// A failed ODBC call: the driver's diagnostics, and the texts composed from them the way the Windows
+// framework's database exception does (error text, one line per record; state text "State:%s,Native:%d,
+// Origin:%s", one line per record).
+class DbException : public std::exception {
+ public:
+  DbException() = default;
+  DbException(short retCode, std::vector<OdbcDiag> records);
+  // An error of this program's own (no driver record), such as a refused identifier.
+  static DbException Own(WStringView text);
+  const char* what() const noexcept override { return what_.c_str(); }
+
+  short retCode = 0;
+  std::vector<OdbcDiag> records;
+  WString errorText;
+  WString stateText;
+
+  bool HasState(std::string_view state) const;
+  bool HasNative(int32_t native) const;
+
+ private:
+  void Compose();
+  std::string what_;
+};
+
+// Values of parameters. A text is sent as UTF-16; a decimal as its validated text with its scale; a blob at
+// execution time from memory the caller keeps alive until the statement has run.
+struct SqlTimestamp {
+  int16_t year = 0;
+  uint16_t month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  friend bool operator==(const SqlTimestamp&, const SqlTimestamp&) = default;
+};
+struct SqlDate {
+  int16_t year = 0;
+  uint16_t month = 0, day = 0;
+  friend bool operator==(const SqlDate&, const SqlDate&) = default;
+};
+struct SqlDecimal {
+  WString text;
+  int scale = 0;
+  friend bool operator==(const SqlDecimal&, const SqlDecimal&) = default;
+};
+struct SqlBlob {
+  const uint8_t* data = nullptr;
+  uint64_t size = 0;
+  // Sent at execution time in chunks (drivers that stream them never hold the whole block), or bound as
+  // one buffer (drivers that would first gather the chunks into a copy of their own).
+  bool atExecution = true;
+  friend bool operator==(const SqlBlob&, const SqlBlob&) = default;
+};
+struct SqlNull {
+  friend bool operator==(const SqlNull&, const SqlNull&) = default;
+};
+using SqlValue = std::variant<SqlNull, int32_t, int64_t, double, bool, WString, SqlDecimal, SqlTimestamp, SqlDate,
+                              SqlBlob>;
+
+// A statement text with one "?" per parameter, in order.
+struct DbStatement {
+  WString sql;
+  std::vector<SqlValue> params;
+  DbStatement& Add(WStringView text) {
+    sql += text;
+    return *this;
+  }
+  DbStatement& Add(WStringView text, SqlValue value) {
+    sql += text;
+    params.push_back(std::move(value));
+    return *this;
+  }
+  DbStatement& Append(const DbStatement& other) {
+    sql += other.sql;
+    params.insert(params.end(), other.params.begin(), other.params.end());
+    return *this;
+  }
+};
+
+// The process's ODBC environment (ODBC 3 behaviour), made on first use.
+class OdbcEnv {
+ public:
+  static std::shared_ptr<OdbcEnv> Shared();
+  OdbcEnv();
+  ~OdbcEnv();
+  OdbcEnv(const OdbcEnv&) = delete;
+  OdbcEnv& operator=(const OdbcEnv&) = delete;
+  void* handle() const { return env_; }
+
+ private:
+  void* env_ = nullptr;
+};
+
+class OdbcConnection {
+ public:
+  OdbcConnection();
+  ~OdbcConnection();
+  OdbcConnection(const OdbcConnection&) = delete;
+  OdbcConnection& operator=(const OdbcConnection&) = delete;
+
+  // Opens with the connection string, never letting the driver show a dialog; throws on failure. May run on
+  // any thread; the connection is used by one thread at a time.
+  void Open(WStringView connectionString, int loginTimeoutSeconds);
+  void Close() noexcept;
+  bool IsOpen() const { return open_; }
+
+  // Transactions: autocommit is on between them.
+  bool CanTransact();
+  void BeginTrans();
+  void CommitTrans();
+  void Rollback() noexcept;
+  bool InTransaction() const { return inTransaction_; }
+
+  // Runs a statement that returns no rows.
+  void Execute(const DbStatement& statement);
+  void Execute(WStringView sql) { Execute(DbStatement{WString(sql), {}}); }
+
+  void* handle() const { return dbc_; }
+
+ private:
+  std::shared_ptr<OdbcEnv> env_;
+  void* dbc_ = nullptr;
+  bool open_ = false;
+  bool inTransaction_ = false;
+  std::optional<bool> canTransact_;
+};
+
+struct OdbcColumnInfo {
+  WString name;
+  int16_t sqlType = 0;
+  int16_t scale = 0;
+};
+
+class OdbcStatement {
+ public:
+  explicit OdbcStatement(OdbcConnection& connection);
+  ~OdbcStatement();
+  OdbcStatement(const OdbcStatement&) = delete;
+  OdbcStatement& operator=(const OdbcStatement&) = delete;
+
+  // Prepares, binds every parameter with its type and executes; blobs go in chunks at execution time.
+  void Execute(const DbStatement& statement);
+  // Moves to the next row of the result; false past the last one.
+  bool Fetch();
+  int ColumnCount();
+  OdbcColumnInfo Describe(int column);  // 0-based
+  // Fields of the current row, 0-based, each read once and in order; nothing for NULL.
+  std::optional<WString> GetText(int column);
+  std::optional<SqlTimestamp> GetTimestamp(int column);
+  // Appends the field's bytes to out (false for NULL); the first read learns the length where the driver tells
+  // it, so the rest goes into one block sized once.
+  bool GetBinary(int column, std::vector<uint8_t>& out);
+  // Rows changed by the last statement (-1 when the driver cannot tell).
+  int64_t RowCount();
+  void CloseCursor() noexcept;
+  void* handle() const { return stmt_; }
+
+ private:
+  void SendAtExecution(const DbStatement& statement);
+  OdbcConnection& connection_;
+  void* stmt_ = nullptr;
+};
+
+// Throws DbException with the handle's diagnostics unless rc is a success (or no-data when allowed).
+void OdbcCheck(short rc, short handleType, void* handle, bool noDataIsSuccess = true);
+// The diagnostic records of a handle.
+std::vector<OdbcDiag> OdbcDiagnostics(short handleType, void* handle);
+
+// The driver descriptions the driver manager lists, in its order; throws with the environment's records when
+// the first fetch fails.
+std::vector<WString> EnumerateOdbcDrivers();

@@ -1,0 +1,187 @@
+#include "database/schema.h"
+
+#include <i18n/i18n.h>
+
+#include <cwctype>
+
+namespace {
+
+WString Upper(WStringView s) {
+  WString out(s);
+  for (char16_t& c : out) c = static_cast<char16_t>(std::towupper(c));
+  return out;
+}
+
+WString Lower(WStringView s) {
+  WString out(s);
+  for (char16_t& c : out) c = static_cast<char16_t>(std::towlower(c));
+  return out;
+}
+
+WString Quoted(WStringView id, char16_t open, char16_t close) {
+  WString out(1, open);
+  for (char16_t c : id) {
+    out += c;
+    if (c == close) out += close;
+  }
+  out += close;
+  return out;
+}
+
+}  // namespace
+
+WString QuoteIdentifier(WStringView id, DbKind kind) {
+  if (id.empty()) return {};
+  switch (kind) {
+    case DbKindMySql: return Quoted(id, u'`', u'`');
+    case DbKindSqlServer: return Quoted(id, u'[', u']');
+    case DbKindPostgreSql:
+    case DbKindOracle:
+    case DbKindDb2:
+    case DbKindSqlite: return Quoted(id, u'"', u'"');
+    default: return WString(id);
+  }
+}
+
+WString ConfigRowId(WStringView id, DbKind kind) {
+  if (kind == DbKindPostgreSql) return Lower(id);
+  if (kind == DbKindOracle) return Upper(id);
+  return WString(id);
+}
+
+WString IndexName(WStringView id, DbKind kind) { return ConfigRowId(u"INDEX" + WString(id), kind); }
+
+WString SqlTypeName(int type, DbKind kind) {
+  const bool ss = kind == DbKindSqlServer, my = kind == DbKindMySql, pg = kind == DbKindPostgreSql,
+             ora = kind == DbKindOracle, lite = kind == DbKindSqlite;
+  switch (type) {
+    case DbColInt: return (pg || lite) ? u"INTEGER" : u"INT";
+    case DbColSmallInt: return u"SMALLINT";
+    case DbColBigInt: return ora ? u"NUMBER(19,0)" : u"BIGINT";
+    case DbColDouble: return ora ? u"BINARY_DOUBLE" : u"DOUBLE PRECISION";
+    case DbColDecimal: return u"DECIMAL";
+    case DbColText:
+      if (ss) return u"NVARCHAR(4000)";
+      if (my) return u"NVARCHAR(768)";
+      if (pg || lite) return u"VARCHAR(8000)";
+      if (ora) return u"NVARCHAR2(2000)";
+      return u"NVARCHAR(4000)";
+    case DbColTimestamp: return (ss || my || kind == DbKindOther) ? u"DATETIME" : u"TIMESTAMP";
+    case DbColDate: return u"DATE";
+    case DbColBool:
+      if (ss) return u"BIT";
+      if (ora) return u"NUMBER(1,0)";
+      return u"BOOLEAN";
+    case -2:
+      if (ss) return u"VARBINARY(MAX)";
+      if (my) return u"LONGBLOB";
+      if (pg) return u"BYTEA";
+      return u"BLOB";
+    default: return {};
+  }
+}
+
+WString ShortTextTypeName(DbKind kind) {
+  if (kind == DbKindPostgreSql || kind == DbKindSqlite) return u"VARCHAR(256)";
+  if (kind == DbKindOracle) return u"NVARCHAR2(256)";
+  return u"NVARCHAR(256)";
+}
+
+WString ColumnSqlType(const DbColumnDef& def, DbKind kind) {
+  if (def.type == DbColFile) return ShortTextTypeName(kind);
+  if (def.type == DbColDecimal) return Format(u"%s(%d, %d)", SqlTypeName(DbColDecimal, kind), 38, def.decimals);
+  return SqlTypeName(def.type, kind);
+}
+
+DbStatement ConfigRowInsert(const DbColumnDef& def, int order, DbKind kind) {
+  DbStatement s;
+  s.sql = u"INSERT INTO TBCFGPZ (CID, CNAME, CTYPE, CDEF, CORD, CVISIBLE, CWIDTH, CVLIST, CBENUM) "
+          u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
+  s.params = {ConfigRowId(def.id, kind), def.caption, int32_t{def.type}, def.def, int32_t{order},
+              int32_t{def.visible ? 1 : 0}, int32_t{def.width}, def.valueList, int32_t{def.enumOnly ? 1 : 0}};
+  return s;
+}
+
+void DefaultColumns(std::vector<DbColumnDef>& defs) {
+  auto fixed = [&](const char16_t* id, int16_t type, const char* caption, bool index, int order) {
+    DbColumnDef d;
+    d.type = type;
+    d.id = id;
+    d.caption = i18n_string(caption);
+    d.index = index;
+    d.visible = true;
+    d.enumOnly = false;
+    d.def = u"~";
+    d.width = 0;
+    d.order = order;
+    defs.push_back(std::move(d));
+  };
+  fixed(u"CID", DbColInt, "ids_id", true, 0);
+  fixed(u"CTIME", DbColTimestamp, "ids_time", true, 1);
+  fixed(u"CIMAGE", DbColText, "ids_imag", false, 2);
+}
+
+WString BuildMainTableSql(const std::vector<DbColumnDef>& defs, DbKind kind) {
+  const WString time = SqlTypeName(DbColTimestamp, kind);
+  WString s;
+  switch (kind) {
+    case DbKindSqlServer: s = Format(u"CREATE TABLE TBMAINZY (%s INT IDENTITY(1, 1) PRIMARY KEY, %s %s", u"CID", u"CTIME", time); break;
+    case DbKindMySql: s = Format(u"CREATE TABLE TBMAINZY (%s INT PRIMARY KEY AUTO_INCREMENT, %s %s", u"CID", u"CTIME", time); break;
+    case DbKindPostgreSql:
+      s = Format(u"CREATE TABLE TBMAINZY (%s %s PRIMARY KEY, %s %s", u"CID", SqlTypeName(DbColInt, kind), u"CTIME", time);
+      break;
+    case DbKindOracle: s = Format(u"CREATE TABLE TBMAINZY (%s INTEGER, %s %s", u"CID", u"CTIME", time); break;
+    case DbKindSqlite:
+      // AUTOINCREMENT: a deleted record's number is never given again.
+      s = Format(u"CREATE TABLE TBMAINZY (%s INTEGER PRIMARY KEY AUTOINCREMENT, %s %s", u"CID", u"CTIME", time);
+      break;
+    default:
+      s = Format(u"CREATE TABLE TBMAINZY (%s INTEGER GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY, %s %s", u"CID",
+                 u"CTIME", time);
+      break;
+  }
+  s += Format(u", %s %s", u"CIMAGE", SqlTypeName(DbColText, kind));
+  for (size_t i = 3; i < defs.size(); ++i) s += Format(u", %s %s", QuoteIdentifier(defs[i].id, kind), ColumnSqlType(defs[i], kind));
+  s += u")";
+  return s;
+}
+
+WString CreateIndexSql(WStringView id, DbKind kind) {
+  // The fixed columns are written bare everywhere (a quoted CTIME is another name on PostgreSQL).
+  const bool fixed = id == u"CID" || id == u"CTIME" || id == u"CIMAGE";
+  return Format(u"CREATE INDEX %s ON TBMAINZY (%s)", QuoteIdentifier(IndexName(id, kind), kind),
+                fixed ? WString(id) : QuoteIdentifier(id, kind));
+}
+
+WString DropIndexSql(WStringView id, DbKind kind) {
+  const WString name = QuoteIdentifier(IndexName(id, kind), kind);
+  if (kind == DbKindPostgreSql || kind == DbKindOracle || kind == DbKindSqlite || kind == DbKindDb2)
+    return u"DROP INDEX " + name;
+  return u"DROP INDEX " + name + u" ON TBMAINZY";
+}
+
+std::vector<DbStatement> SchemaStatements(const std::vector<DbColumnDef>& defs, DbKind kind) {
+  std::vector<DbStatement> out;
+  auto add = [&](WString sql) { out.push_back(DbStatement{std::move(sql), {}}); };
+  if (kind == DbKindPostgreSql) add(u"CREATE SEQUENCE SMAINXL INCREMENT BY 1 MINVALUE 1 NO MAXVALUE START WITH 1");
+  if (kind == DbKindOracle) add(u"CREATE SEQUENCE SMAINXL INCREMENT BY 1 START WITH 1 NOMAXVALUE NOCYCLE");
+  add(BuildMainTableSql(defs, kind));
+  add(CreateIndexSql(u"CTIME", kind));
+  for (size_t i = 3; i < defs.size(); ++i)
+    if (defs[i].index && defs[i].type != DbColFile) add(CreateIndexSql(defs[i].id, kind));
+  const WString shortText = ShortTextTypeName(kind), i32 = SqlTypeName(DbColInt, kind), text = SqlTypeName(DbColText, kind);
+  add(Format(u"CREATE TABLE TBCFGPZ (CID %s PRIMARY KEY, CNAME %s DEFAULT '', CTYPE %s DEFAULT 0, CDEF %s, CORD %s "
+             u"DEFAULT 0, CVISIBLE %s DEFAULT 0, CWIDTH %s DEFAULT 0, CVLIST %s, CBENUM %s DEFAULT 0)",
+             shortText, shortText, i32, text, i32, i32, i32, text, i32));
+  add(Format(u"CREATE TABLE TBIMGTX (CID %s PRIMARY KEY, CFNAME %s, CVAL %s)", shortText, shortText, SqlTypeName(-2, kind)));
+  out.push_back(DbStatement{u"INSERT INTO TBCFGPZ (CID, CORD, CDEF, CVLIST) VALUES (?, ?, ?, ?)",
+                            {WString(kDbVersionId), int32_t{-1}, WString(), WString(kDbFormatTag)}});
+  for (size_t i = 0; i < defs.size(); ++i) out.push_back(ConfigRowInsert(defs[i], static_cast<int>(i), kind));
+  return out;
+}
+
+std::optional<WString> FirstUnusableColumnId(const std::vector<DbColumnDef>& defs, DbKind kind) {
+  for (size_t i = 3; i < defs.size(); ++i)
+    if (!IsUsableIdentifier(defs[i].id, kind, kIndexPrefixLength)) return defs[i].id;
+  return std::nullopt;
+}
