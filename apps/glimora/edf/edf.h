@@ -47,13 +47,14 @@ enum EdfCode : int32_t {
   EdfRequestResult = 1000,   // files command: return a packed DIB of width x height at 24 bits, or null
   EdfFrameTaken = 1001,      // the frame of this index has been taken over (frames command, plane methods)
   EdfNothingRegistered = -1, // method 2: no image besides the reference could be registered; a list without
-                             // images; a submit the worker could not take
+                             // images
   EdfNoMemory = -3,          // also: the result buffer request returned null, or no result buffer given
   EdfCancelled = -4,
   EdfCannotOpen = -8,        // first argument: the index of the file
   EdfSizeDiffers = -9,       // first argument: the index of the image
   EdfNot24Bits = -10,
   EdfTooManyImages = -11,    // more images than a command holds (EdfMaxImages; 256 for method 3)
+  EdfNoWorker = -12,         // a submit with no worker thread running to take it
 };
 
 constexpr int EdfMaxImages = 512;

@@ -103,13 +103,13 @@ int Submit(int32_t command, const void* const* items, uint64_t count, int32_t wi
     return code;
   };
   Worker* w = TheWorker().get();
-  if (!w || !w->thread.joinable() || !w->accepting) return refuse(EdfNothingRegistered);
+  if (!w || !w->thread.joinable() || !w->accepting) return refuse(EdfNoWorker);
   if (count > static_cast<uint64_t>(EdfMaxImages)) return refuse(EdfTooManyImages);
   w->idleEvent.Wait();
   if (!w->accepting) {
     // The worker has stopped meanwhile: the idle signal passes on to whoever waits next.
     w->idleEvent.Set();
-    return refuse(EdfNothingRegistered);
+    return refuse(EdfNoWorker);
   }
   {
     std::lock_guard<std::mutex> lock(w->commandLock);

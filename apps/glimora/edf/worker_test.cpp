@@ -163,9 +163,9 @@ TEST_F(EdfWorker, StopDuringAFusionCancelsItFirst) {
   EXPECT_EQ(r.Ends()[0].code, EdfCancelled);
   // Without a worker a submit is refused at once instead of waiting for it.
   Recorder late;
-  EXPECT_EQ(Submit(late, out), EdfNothingRegistered);
+  EXPECT_EQ(Submit(late, out), EdfNoWorker);
   ASSERT_EQ(late.Calls().size(), 1u);
-  EXPECT_EQ(late.Calls()[0].code, EdfNothingRegistered);
+  EXPECT_EQ(late.Calls()[0].code, EdfNoWorker);
   EdfCancel();  // nothing to cancel
 }
 
