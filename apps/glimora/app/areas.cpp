@@ -4,6 +4,7 @@
 #include "camera/camera_module.h"
 #include "capture/capture_module.h"
 #include "count/count_module.h"
+#include "edf/edf.h"
 #include "filters/filters_module.h"
 #include "measureview/view_manager.h"
 #include "props/props_module.h"
@@ -21,4 +22,7 @@ void RegisterAreas(CScopeApp& app) {
   RegisterMeasureArea(&app);
   RegisterBrowserArea(app);
   count::RegisterCountArea();
+  // The focus-stacking worker lives from start-up to exit.
+  app.hooks.edfStartWorker = EdfStartWorker;
+  app.hooks.edfStopWorker = EdfStopWorker;
 }
