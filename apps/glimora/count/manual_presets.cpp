@@ -65,9 +65,10 @@ class Reader {
 }  // namespace
 
 std::vector<uint8_t> SaveCountManualPresets(const std::vector<CountManualPreset>& presets) {
-  std::vector<uint8_t> out(kMagic2, kMagic2 + 16);
-  const char* placeholder = "0123456789abcdef";
-  out.insert(out.end(), placeholder, placeholder + 16);
+  // The magic, then a place holder where the digest goes.
+  std::vector<uint8_t> out(32);
+  std::memcpy(out.data(), kMagic2, 16);
+  std::memcpy(out.data() + 16, "0123456789abcdef", 16);
   PutU32(out, static_cast<uint32_t>(presets.size()));
   for (const CountManualPreset& p : presets) {
     PutText(out, p.name);
