@@ -3,6 +3,7 @@
 #include "browser/browser_area.h"
 #include "camera/camera_module.h"
 #include "capture/capture_module.h"
+#include "edf/edf.h"
 #include "filters/filters_module.h"
 #include "measureview/view_manager.h"
 #include "props/props_module.h"
@@ -19,4 +20,7 @@ void RegisterAreas(CScopeApp& app) {
   props::RegisterPropertyPane(app);
   RegisterMeasureArea(&app);
   RegisterBrowserArea(app);
+  // The focus-stacking worker lives from start-up to exit.
+  app.hooks.edfStartWorker = EdfStartWorker;
+  app.hooks.edfStopWorker = EdfStopWorker;
 }
