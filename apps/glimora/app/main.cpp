@@ -6,6 +6,7 @@
 #include "camera/camera_module.h"
 #include "capture/capture_module.h"
 #include "filters/filters_module.h"
+#include "imagecmd/imagecmd_module.h"
 #include "measureview/view_manager.h"
 #include "props/props_module.h"
 #include "shell/app.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
   CScopeApp app;
   RegisterImageViews(app);
   filters::RegisterFilterArea();
+  imagecmd::RegisterImageCommands(app);
   RegisterCameraArea(app);
   RegisterCaptureArea(app);
   table::RegisterMeasureTable(app);
