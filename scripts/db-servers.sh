@@ -31,9 +31,11 @@ if [[ $(id -u) -eq 0 ]]; then
 fi
 chmod 700 "$work"
 
+watchdog=""
 stop_servers() {
   local rc=$?
   trap - EXIT INT TERM
+  [[ -z "$watchdog" ]] || kill -KILL "$watchdog" 2>/dev/null || true
   for pid in $pg_pid $my_pid; do
     kill -TERM "$pid" 2>/dev/null || true
   done
@@ -118,6 +120,17 @@ mariadb --no-defaults --socket="$work/my.sock" -uroot <<SQL
 CREATE USER '$user'@'127.0.0.1' IDENTIFIED BY '$password';
 GRANT ALL PRIVILEGES ON *.* TO '$user'@'127.0.0.1';
 SQL
+
+# Should this script itself be killed outright (a test runner's time-out), the servers go with it.
+script_pid=$$
+( set +e
+  trap '' TERM INT
+  while kill -0 "$script_pid" 2>/dev/null; do sleep 1; done
+  kill -TERM $pg_pid $my_pid 2>/dev/null
+  for _ in $(seq 100); do kill -0 $pg_pid 2>/dev/null || kill -0 $my_pid 2>/dev/null || break; sleep 0.1; done
+  kill -KILL $pg_pid $my_pid 2>/dev/null
+  rm -rf "$work" ) </dev/null >/dev/null 2>&1 &
+watchdog=$!
 
 export BRIVO_DB_PG_DRIVER="PostgreSQL Unicode" BRIVO_DB_PG_HOST="127.0.0.1:$pg_port" \
   BRIVO_DB_PG_USER="$user" BRIVO_DB_PG_PASSWORD="$password"

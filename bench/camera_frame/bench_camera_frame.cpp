@@ -1,5 +1,7 @@
-// The library camera's frame path at 5 MP, stage by stage, in milliseconds per frame (p50 and p99), next
-// to the frame interval the camera itself delivers at that size. Run under
+// The library camera's frame path at 5 MP, stage by stage, in milliseconds per frame (p50 and p99). The goals
+// are on the path's own cost: each stage against what it must at least do, counted in plain copies of one
+// frame (a memcpy of the frame's bytes, timed in the same loop, a copy beside every frame, so that load on the
+// machine weighs on both alike). The frame interval the camera delivers is printed beside them. Run under
 //   brivo-emucam --product 0x6510 -- bench_camera_frame [FRAMES]
 // (Jv30, the fastest catalogue model at 2592 x 1944).
 #include <QApplication>
@@ -103,7 +105,8 @@ int main(int argc, char** argv) {
   QTemporaryDir dir;
   auto* video =
       g_lib->net.Strelnet_OpenVideo(W, H, 25, 10000000, 100, (dir.path() + "/bench.ser").toUtf8().constData(), 0);
-  Stats handover, dark, display, record, total;
+  Stats handover, dark, display, record, total, copy;
+  std::vector<unsigned char> from(s.bytes, 1), to(s.bytes, 2);
   FrameExchange::Frame f;
   int done = 0;
   QElapsedTimer wall;
@@ -122,6 +125,9 @@ int main(int argc, char** argv) {
     const auto t3 = Clock::now();
     if (video) g_lib->net.Strelnet_WriteVideo(video, f.data.data(), unsigned(done * 40));
     const auto t4 = Clock::now();
+    std::memcpy(to.data(), from.data(), s.bytes);
+    const auto t5 = Clock::now();
+    copy.v.push_back(ms(t5 - t4));
     handover.v.push_back(ms(t1 - t0));
     dark.v.push_back(ms(t2 - t1));
     display.v.push_back(ms(t3 - t2));
@@ -141,10 +147,22 @@ int main(int argc, char** argv) {
   } rows[] = {{"pull (library thread)", &s.pull}, {"hand-over", &handover},           {"dark field", &dark},
               {"display conversion", &display},   {"recording copy (.ser)", &record}, {"UI total", &total}};
   for (Row& r : rows) std::printf("%-24s p50 %7.2f ms  p99 %7.2f ms\n", r.name, r.st->pct(0.5), r.st->pct(0.99));
-  const double interval = s.interval.pct(0.5);
-  std::printf("target frame-path-5mp-ui-p50: %.2f ms (goal < %.2f ms, the camera's frame interval)\n", total.pct(0.5),
-              interval);
-  std::printf("target frame-path-5mp-ui-p99: %.2f ms (goal < %.2f ms)\n", total.pct(0.99), interval);
-  std::printf("target frame-path-5mp-pull-p50: %.2f ms (goal < %.2f ms)\n", s.pull.pct(0.5), interval);
+  const double c = copy.pct(0.5);
+  std::printf("one copy of the frame (%zu bytes): p50 %.2f ms; the camera's frame interval p50 %.2f ms\n", s.bytes, c,
+              s.interval.pct(0.5));
+  // What each stage must at least do, in copies: the pull copies the finished frame out of the library (one);
+  // the dark field reads the frame and the dark frame and writes the frame (one and a half); the display reads
+  // the frame once into the smaller view (one); the recording hands the frame to the file (two: the kernel's
+  // copy into the file cache and the cache's fresh pages); the UI's total is their sum, four and a half, with
+  // the hand-over a swap.
+  struct Goal {
+    const char* name;
+    double measured, copies, copyMs;
+  } goals[] = {{"pull-p50", s.pull.pct(0.5), 1, c},     {"dark-field-p50", dark.pct(0.5), 1.5, c},
+               {"display-p50", display.pct(0.5), 1, c}, {"recording-p50", record.pct(0.5), 2, c},
+               {"ui-p50", total.pct(0.5), 4.5, c},      {"ui-p99", total.pct(0.99), 4.5, copy.pct(0.99)}};
+  for (const Goal& g : goals)
+    std::printf("target frame-path-5mp-%s: %.2f ms (goal <= %.2f ms, %.1f copies of the frame; measured %.2f copies)\n",
+                g.name, g.measured, g.copies * g.copyMs, g.copies, g.copyMs > 0 ? g.measured / g.copyMs : 0.0);
   return 0;
 }

@@ -5,6 +5,7 @@
 //   the 33.3 ms between two frames of a 30 fps camera.
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -64,9 +65,15 @@ double repaintMs(CScopeFrame* frame) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   if (qEnvironmentVariableIsEmpty("QT_FONT_DPI")) qputenv("QT_FONT_DPI", "96");
+  // A home of its own, the runtime folder (where the one-instance lock lies) included, so that a Glimora the
+  // user has open does not stop the benchmark.
   QTemporaryDir home;
   qputenv("HOME", home.path().toUtf8());
   qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+  const QString runtime = home.path() + "/runtime";
+  QDir().mkpath(runtime);
+  QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
   QApplication qt(argc, argv);
   MessageQueue::Instance().AttachToThisThread();
   ProfileStore::Instance().UseMemory();

@@ -1,10 +1,11 @@
 // Kernel speed, single-threaded, at 1, 8 and 20 MP, 8-bit and 16-bit
 // (12-bit data), with OpenCV timed on the same frames in the same run where it
 // has the same job: its Bayer conversion for the bilinear demosaic (same
-// pattern, same channel order) and cv::transform (with cv::LUT) for the
-// colour step (the same matrix in its own channel order, the same tone
-// table). Both sides get touched outputs, a warm-up, fresh input every call
-// and alternating rounds (bench/common/fair.h); outputs are compared before a
+// pattern, same channel order) and cv::transform for the colour step (the
+// same matrix in its own channel order), followed where ours has a tone table
+// by the same table (cv::LUT for 8 bits, one table read per sample for 16).
+// Both sides get touched outputs, a warm-up, fresh input every call and
+// alternating rounds (bench/common/fair.h); outputs are compared before a
 // ratio is printed, and a ratio whose outputs differ is printed as 0.
 // Ends with one "target" line per goal of the kernels.
 #include <opencv2/core.hpp>
@@ -106,32 +107,53 @@ void ReportAlone(const std::string& name, double ms, double bytes) {
 //
 // Compared on the interior (OpenCV treats the border its own way): the own
 // sample exactly; the means of two or four neighbours within 1 (OpenCV
-// rounds them, ours truncates); the green of green sites is left out, since
-// ours is the mean of the site and the cell's other green by definition.
+// rounds them, ours truncates). The green of a green site is not OpenCV's:
+// the camera's bilinear method defines it as the mean of the site and the
+// green up and to the left of it, which OpenCV does not do (it keeps the
+// site's own). Those samples are checked against that mean, exactly, and how
+// far OpenCV's lie from ours is printed beside it.
 template <typename T>
 std::string CompareBilinear(const Size& s, const std::vector<T>& raw, const std::vector<T>& ours, const cv::Mat& cv,
                             bool* same) {
   const size_t pitch = RowPitchOf<T>(s.w, 3) / sizeof(T);
   int worst = 0;
+  long long compared = 0, greens = 0;
+  double greenGap = 0;
   for (int y = 2; y < s.h - 2; ++y) {
     const T* o = ours.data() + static_cast<size_t>(s.h - 1 - y) * pitch;  // bottom-up
     const T* p = cv.ptr<T>(y);
+    const T* r = raw.data() + static_cast<size_t>(y) * s.w;
     for (int x = 2; x < s.w - 2; ++x) {
       const bool green = ((x + y) & 1) != 0;  // RGGB
       for (int c = 0; c < 3; ++c) {
-        if (green && c == 1) continue;
         const int d = static_cast<int>(p[3 * x + c]) - static_cast<int>(o[3 * x + c]);
+        if (green && c == 1) {
+          const unsigned mean = (static_cast<unsigned>(r[x]) + r[x - 1 - s.w]) >> 1;
+          if (o[3 * x + 1] != mean) {
+            *same = false;
+            return "green of a green site is not the mean of the site and its upper-left green";
+          }
+          greenGap += std::abs(d);
+          ++greens;
+          continue;
+        }
         const bool own = (!green && ((y & 1) ? c == 0 : c == 2));  // BGR order: blue at odd rows
-        if (own && (d != 0 || o[3 * x + c] != raw[static_cast<size_t>(y) * s.w + x])) {
+        if (own && (d != 0 || o[3 * x + c] != r[x])) {
           *same = false;
           return "own sample differs";
         }
         worst = std::max(worst, std::abs(d));
+        ++compared;
       }
     }
   }
   *same = worst <= 1;
-  return "interior within " + std::to_string(worst) + " (means rounded by OpenCV, truncated by ours)";
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "%lld interior samples within %d (means rounded by OpenCV, truncated by ours); the %lld greens of "
+                "green sites are the site-and-upper-left mean exactly, OpenCV's lie %.2f from them on average",
+                compared, worst, greens, greens ? greenGap / static_cast<double>(greens) : 0.0);
+  return text;
 }
 
 template <typename T>
@@ -251,7 +273,9 @@ std::string CompareColour(const std::vector<T>& matrixOnly, const std::vector<T>
 }
 
 // withTone: matrix and tone table (case 10), else the matrix alone (case 9);
-// peerLut: OpenCV's transform followed by cv::LUT (8-bit only).
+// peerLut: OpenCV's transform followed by the same tone table (cv::LUT for
+// 8 bits; OpenCV has no 16-bit table look-up, so there one read of the table
+// per sample, clamped to the bit depth as ours is).
 template <typename T>
 void Colour(const Size& s, bool withTone, bool peerLut, const char* name) {
   ColourTables<T> t;
@@ -271,7 +295,17 @@ void Colour(const Size& s, bool withTone, bool peerLut, const char* name) {
   const fair::Side peer{[&] { CopyInto(cvIn, src); },
                         [&] {
                           cv::transform(in, out, m);
-                          if (peerLut) cv::LUT(out, table, out);
+                          if (!peerLut) return;
+                          if constexpr (sizeof(T) == 1) {
+                            cv::LUT(out, table, out);
+                          } else {
+                            const unsigned max = (1u << BitsOf<T>()) - 1;
+                            const T* tone = t.tone.data();
+                            for (int y = 0; y < out.rows; ++y) {
+                              T* q = out.ptr<T>(y);
+                              for (int i = 0; i < 3 * out.cols; ++i) q[i] = tone[std::min<unsigned>(q[i], max)];
+                            }
+                          }
                         }};
   const fair::Timing timing = fair::Alternate(ours, peer);
   // Our matrix alone on the same input, for the comparison.
@@ -508,16 +542,6 @@ void UshortToByte(const Size& s) {
   ReportAlone(std::string("ushort-to-byte/") + s.name, fair::Alone(side), static_cast<double>(dst.size()));
 }
 
-double RatioOf(const std::string& name) {
-  const Figure* f = Find(name);
-  return f ? f->ratio : 0.0;
-}
-
-double GbpsOf(const std::string& name, double bytes) {
-  const Figure* f = Find(name);
-  return f && f->oursMs > 0 ? bytes / f->oursMs / 1e6 : 0.0;
-}
-
 }  // namespace
 
 // Usage: bench_kernels [WORD]: only the groups whose name holds WORD
@@ -538,7 +562,7 @@ int main(int argc, char** argv) {
     if (want("colour")) {
       Colour<uint8_t>(s, true, true, "colour-step-8bit-vs-transform-lut");
       Colour<uint8_t>(s, false, false, "colour-matrix-8bit-vs-transform");
-      Colour<uint16_t>(s, true, false, "colour-step-16bit-vs-transform");
+      Colour<uint16_t>(s, true, true, "colour-step-16bit-vs-transform-table");
       Colour<uint16_t>(s, false, false, "colour-matrix-16bit-vs-transform");
       ToneAlone16(s);
     }
@@ -556,45 +580,40 @@ int main(int argc, char** argv) {
     if (want("vignetting-table")) VignetTable(s);
   }
 
+  // One target line per goal whose benchmark ran; groups left out print none.
   std::printf("\n");
+  auto ratioTarget = [](const char* target, const std::string& figure, double goal) {
+    if (const Figure* f = Find(figure)) std::printf("target %s: %.2f (goal %.1f)\n", target, f->ratio, goal);
+  };
+  // "tone-table-8bit/20MP" gives "target tone-table-8bit-GBps-20MP".
+  auto gbpsTarget = [](const std::string& figure, double bytes, double goal) {
+    const Figure* f = Find(figure);
+    const size_t slash = figure.find('/');
+    if (f && f->oursMs > 0)
+      std::printf("target %s-GBps-%s: %.2f (goal %.1f)\n", figure.substr(0, slash).c_str(),
+                  figure.substr(slash + 1).c_str(), bytes / f->oursMs / 1e6, goal);
+  };
   for (const Size& s : kSizes) {
-    std::printf("target bilinear-8bit-vs-opencv-%s: %.2f (goal 1.2)\n", s.name,
-                RatioOf(std::string("bilinear-8bit/") + s.name));
-    std::printf("target bilinear-16bit-vs-opencv-%s: %.2f (goal 1.2)\n", s.name,
-                RatioOf(std::string("bilinear-16bit/") + s.name));
+    const std::string n = s.name;
+    ratioTarget(("bilinear-8bit-vs-opencv-" + n).c_str(), "bilinear-8bit/" + n, 1.2);
+    ratioTarget(("bilinear-16bit-vs-opencv-" + n).c_str(), "bilinear-16bit/" + n, 1.2);
   }
   for (const Size& s : kSizes) {
-    std::printf("target colour-step-8bit-vs-opencv-transform-lut-%s: %.2f (goal 1.5)\n", s.name,
-                RatioOf(std::string("colour-step-8bit-vs-transform-lut/") + s.name));
-    std::printf("target colour-matrix-16bit-vs-opencv-transform-%s: %.2f (goal 1.0)\n", s.name,
-                RatioOf(std::string("colour-matrix-16bit-vs-transform/") + s.name));
-    std::printf("target colour-step-16bit-with-tone-vs-opencv-transform-%s: %.2f (goal 1.0)\n", s.name,
-                RatioOf(std::string("colour-step-16bit-vs-transform/") + s.name));
-  }
-  // The 16-bit step with tone against its bound: if look-ups and matrix
-  // cost what they cost alone, OpenCV's time over their sum.
-  for (const Size& s : kSizes) {
-    const Figure* tone = Find(std::string("tone-alone-16bit-vs-transform/") + s.name);
-    const Figure* matrix = Find(std::string("colour-matrix-16bit-vs-transform/") + s.name);
-    const Figure* step = Find(std::string("colour-step-16bit-vs-transform/") + s.name);
-    if (tone == nullptr || matrix == nullptr || step == nullptr) continue;
-    std::printf(
-        "bound colour-step-16bit-with-tone-%s: look-ups alone %.2f of OpenCV's time, matrix alone %.2f; "
-        "ratio if they add %.2f, measured %.2f\n",
-        s.name, tone->ratio > 0 ? 1 / tone->ratio : 0.0, matrix->ratio > 0 ? 1 / matrix->ratio : 0.0,
-        tone->ratio > 0 && matrix->ratio > 0 ? 1 / (1 / tone->ratio + 1 / matrix->ratio) : 0.0, step->ratio);
+    const std::string n = s.name;
+    ratioTarget(("colour-step-8bit-vs-opencv-transform-lut-" + n).c_str(), "colour-step-8bit-vs-transform-lut/" + n,
+                1.5);
+    ratioTarget(("colour-matrix-16bit-vs-opencv-transform-" + n).c_str(), "colour-matrix-16bit-vs-transform/" + n,
+                1.0);
+    ratioTarget(("colour-step-16bit-with-tone-vs-opencv-transform-table-" + n).c_str(),
+                "colour-step-16bit-vs-transform-table/" + n, 1.0);
   }
   const Size& big = kSizes[2];
   const double bytes8 = static_cast<double>(RowPitchOf<uint8_t>(big.w, 3)) * big.h;
-  for (const char* k : {"tone-table-8bit", "tone-table-16bit"}) {
-    const double bytes = std::strstr(k, "16") ? 2 * bytes8 : bytes8;
-    std::printf("target %s-GBps-20MP: %.2f (goal 1.0)\n", k, GbpsOf(std::string(k) + "/20MP", bytes));
-  }
+  gbpsTarget("tone-table-8bit/20MP", bytes8, 1.0);
+  gbpsTarget("tone-table-16bit/20MP", 2 * bytes8, 1.0);
   if (const Figure* f = Find("vignetting-table/20MP"))
     std::printf("target vignetting-table-20MP-ms: %.1f (goal 22)\n", f->oursMs);
-  for (const char* k : {"histogram-8bit", "histogram-16bit"}) {
-    const double bytes = std::strstr(k, "16") ? 2 * bytes8 : bytes8;
-    std::printf("target %s-GBps-20MP: %.2f (goal 2.0)\n", k, GbpsOf(std::string(k) + "/20MP", bytes));
-  }
+  gbpsTarget("histogram-8bit/20MP", bytes8, 2.0);
+  gbpsTarget("histogram-16bit/20MP", 2 * bytes8, 2.0);
   return 0;
 }

@@ -4,7 +4,8 @@
 // V4L2 capture, its decoder and the driver's 24-bit frame) and compares the frames delivered per second with
 // the rate the camera states; without a camera it streams the emulated camera's node in this process. The
 // decode cost per frame is measured on the emulated camera's own frames, next to FFmpeg's Motion-JPEG decoder
-// (one thread) with its conversion to the same 32-bit rows.
+// (one thread) with its conversion to the same 32-bit rows, the two alternating frame by frame, once their
+// outputs of the same frames have been compared.
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/log.h>
@@ -15,12 +16,14 @@ extern "C" {
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
 
+#include "../common/fair.h"
 #include "testing/uvc_device.h"
 #include "uvc_driver.h"
 #include "uvc_factory_linux.h"
@@ -32,12 +35,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 // The rate the camera states for its format in force.
 double statedRate(const std::string& node) {
@@ -86,60 +83,90 @@ void benchDelivery(double duration) {
               stated > 0 ? rate / stated : 0.0);
 }
 
+// FFmpeg's Motion-JPEG decoder (one thread) with its conversion to the same 32-bit BGRA rows.
+struct FfmpegDecoder {
+  const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
+  AVCodecContext* ctx = nullptr;
+  AVPacket* pkt = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  SwsContext* sws = nullptr;
+  FfmpegDecoder() {
+    ctx = avcodec_alloc_context3(codec);
+    ctx->thread_count = 1;
+    avcodec_open2(ctx, codec, nullptr);
+  }
+  ~FfmpegDecoder() {
+    sws_freeContext(sws);
+    av_frame_free(&frame);
+    av_packet_free(&pkt);
+    avcodec_free_context(&ctx);
+  }
+  bool decode(const std::vector<uint8_t>& jpeg, int w, int h, uint8_t* bgra) {
+    if (av_new_packet(pkt, int(jpeg.size())) < 0) return false;
+    std::copy(jpeg.begin(), jpeg.end(), pkt->data);
+    const bool got = avcodec_send_packet(ctx, pkt) == 0 && avcodec_receive_frame(ctx, frame) == 0;
+    av_packet_unref(pkt);
+    if (!got) return false;
+    sws = sws_getCachedContext(sws, w, h, AVPixelFormat(frame->format), w, h, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
+                               nullptr, nullptr);
+    uint8_t* dst[4] = {bgra, nullptr, nullptr, nullptr};
+    int stride[4] = {w * 4, 0, 0, 0};
+    sws_scale(sws, frame->data, frame->linesize, 0, h, dst, stride);
+    av_frame_unref(frame);
+    return true;
+  }
+};
+
+// Both decoders on the emulated camera's own frames, a frame each in turn (fair.h: alternating rounds, medians),
+// after their outputs of every frame have been compared.
 void benchDecode() {
-  const int w = 1920, h = 1080, n = 60;
+  const int w = 1920, h = 1080;
   brivo::testing::UvcDevice device(0x1E4E, 0x0100);
   const brivo::testing::UvcFrameFormat f{brivo::testing::UvcPixelFormat::kMjpeg, 1920, 1080, 30};
   std::vector<std::shared_ptr<const std::vector<uint8_t>>> jpegs;
   for (int i = 0; i < 8; ++i) jpegs.push_back(device.Frame(uint64_t(i) * 8, f));
-  std::vector<uint8_t> out(size_t(w) * h * 4);
-
+  std::vector<uint8_t> mine(size_t(w) * h * 4), theirs(mine.size());
+  fair::PreTouch(mine);
+  fair::PreTouch(theirs);
   MjpegDecoder ours;
-  std::vector<double> oursMs;
-  for (int i = 0; i < n; ++i) {
-    const auto& j = *jpegs[size_t(i) % jpegs.size()];
-    const auto t0 = Clock::now();
-    if (!ours.decode(j.data(), j.size(), w, h, out.data())) std::printf("bench_uvc: a frame did not decode\n");
-    oursMs.push_back(seconds(Clock::now() - t0) * 1000);
-  }
-
-  const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
-  AVCodecContext* ctx = avcodec_alloc_context3(codec);
-  ctx->thread_count = 1;
-  avcodec_open2(ctx, codec, nullptr);
-  AVPacket* pkt = av_packet_alloc();
-  AVFrame* frame = av_frame_alloc();
-  SwsContext* sws = nullptr;
-  std::vector<double> decodeMs, convertMs;
-  for (int i = 0; i < n; ++i) {
-    const auto& j = *jpegs[size_t(i) % jpegs.size()];
-    av_new_packet(pkt, int(j.size()));
-    std::copy(j.begin(), j.end(), pkt->data);
-    const auto t0 = Clock::now();
-    avcodec_send_packet(ctx, pkt);
-    const bool got = avcodec_receive_frame(ctx, frame) == 0;
-    const auto t1 = Clock::now();
-    if (got) {
-      sws = sws_getCachedContext(sws, w, h, AVPixelFormat(frame->format), w, h, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
-                                 nullptr, nullptr);
-      uint8_t* dst[4] = {out.data(), nullptr, nullptr, nullptr};
-      int stride[4] = {w * 4, 0, 0, 0};
-      sws_scale(sws, frame->data, frame->linesize, 0, h, dst, stride);
-      av_frame_unref(frame);
+  FfmpegDecoder peer;
+  // The colour channels of both results, frame by frame: the two decoders' IDCT, chroma upsampling and colour
+  // conversion differ in their rounding, not in the picture.
+  int worst = 0;
+  double sum = 0, squares = 0;
+  size_t samples = 0, far = 0;
+  bool decoded = true;
+  for (const auto& j : jpegs) {
+    decoded = ours.decode(j->data(), j->size(), w, h, mine.data()) && peer.decode(*j, w, h, theirs.data()) && decoded;
+    for (size_t i = 0; i < mine.size(); ++i) {
+      if (i % 4 == 3) continue;  // alpha
+      const int d = std::abs(int(mine[i]) - int(theirs[i]));
+      worst = std::max(worst, d);
+      sum += d;
+      squares += double(d) * d;
+      far += d > 8;
+      ++samples;
     }
-    decodeMs.push_back(seconds(t1 - t0) * 1000);
-    convertMs.push_back(seconds(Clock::now() - t0) * 1000);
-    av_packet_unref(pkt);
   }
-  sws_freeContext(sws);
-  av_frame_free(&frame);
-  av_packet_free(&pkt);
-  avcodec_free_context(&ctx);
-  const double mine = median(oursMs), theirs = median(convertMs);
-  std::printf("ffmpeg mjpeg 1920x1080: %.2f ms decode only, %.2f ms with the conversion to 32-bit BGRA (medians)\n",
-              median(decodeMs), theirs);
-  std::printf("target uvc-mjpeg-decode-1920x1080-ms: %.2f (goal <= ffmpeg decode+BGRA %.2f, ratio %.2f)\n", mine,
-              theirs, theirs > 0 ? mine / theirs : 0.0);
+  const double mean = samples ? sum / double(samples) : 0;
+  const double psnr = squares > 0 ? 10 * std::log10(255.0 * 255.0 * double(samples) / squares) : 99;
+  // The same picture: 40 dB apart at least (the differences lie at sharp colour edges, where the chroma is
+  // upsampled differently).
+  const bool agree = decoded && psnr >= 40;
+  std::printf("decoders on %zu frames of 1920x1080: %s, PSNR %.1f dB between them; colour samples differ by %.2f "
+              "on average, at most %d, %.2f%% by more than 8\n",
+              jpegs.size(), !decoded ? "A FRAME DID NOT DECODE" : agree ? "outputs agree" : "OUTPUTS DIFFER", psnr,
+              mean, worst, samples ? 100.0 * double(far) / double(samples) : 0.0);
+  size_t next = 0;
+  const fair::Side oursSide{[&] { next = (next + 1) % jpegs.size(); },
+                            [&] { ours.decode(jpegs[next]->data(), jpegs[next]->size(), w, h, mine.data()); }};
+  const fair::Side peerSide{nullptr, [&] { peer.decode(*jpegs[next], w, h, theirs.data()); }};
+  const fair::Timing t = fair::Alternate(oursSide, peerSide);
+  std::printf("ffmpeg mjpeg 1920x1080 with the conversion to 32-bit BGRA: %.2f ms; ours %.2f ms (medians of "
+              "alternating rounds)\n",
+              t.Peer(), t.Ours());
+  std::printf("target uvc-mjpeg-decode-1920x1080-ms: %.2f (goal <= ffmpeg decode+BGRA %.2f, ratio %.2f)\n",
+              agree ? t.Ours() : 0.0, t.Peer(), agree && t.Ratio() > 0 ? 1 / t.Ratio() : 0.0);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "picfile/dib_layout.h"
+
 namespace brinet {
 
 // The largest frame the library takes from outside (a file, a stream):
@@ -12,8 +14,8 @@ namespace brinet {
 // buffer is made for it.
 constexpr uint64_t kMaxFramePixels = 1ull << 26;
 
-// Bytes of one 24-bit row padded to 4 bytes.
-constexpr size_t Stride24(int width) { return ((static_cast<size_t>(width) * 24 + 31) / 32) * 4; }
+// Bytes of one 24-bit row, as every packed bitmap has them.
+constexpr size_t Stride24(int width) { return static_cast<size_t>(dib_layout::Stride(width, 24)); }
 constexpr size_t Image24(int width, int height) { return Stride24(width) * static_cast<size_t>(height); }
 
 // One decoded frame, top-down BGR.

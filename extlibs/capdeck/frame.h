@@ -7,12 +7,12 @@
 #include <cstring>
 #include <vector>
 
+#include "picfile/dib_layout.h"
+
 namespace capdeck {
 
-// Bytes of one row of `bits` a pixel, padded to 4.
-inline uint32_t StrideOf(int width, int bits) {
-  return static_cast<uint32_t>(((static_cast<int64_t>(width) * bits + 31) / 32) * 4);
-}
+// Bytes of one row of `bits` a pixel, as every packed DIB has them.
+inline uint32_t StrideOf(int width, int bits) { return static_cast<uint32_t>(dib_layout::Stride(width, static_cast<uint32_t>(bits))); }
 
 struct Frame {
   int width = 0, height = 0;

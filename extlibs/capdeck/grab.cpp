@@ -34,14 +34,8 @@ size_t GrabBytes(const Frame& f, int format) {
 namespace {
 
 void FillHeader(CapdeckBitmapHeader& h, int width, int height, int bits, uint32_t compression) {
-  std::memset(&h, 0, sizeof h);
-  h.biSize = sizeof h;
-  h.biWidth = width;
-  h.biHeight = height;
-  h.biPlanes = 1;
-  h.biBitCount = static_cast<uint16_t>(bits);
-  h.biCompression = compression;
-  h.biSizeImage = StrideOf(width, bits) * static_cast<uint32_t>(height);
+  static_assert(sizeof h == 40);
+  dib_layout::FillHeader(&h, width, height, static_cast<uint16_t>(bits), compression);
 }
 
 }  // namespace

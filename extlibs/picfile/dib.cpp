@@ -1,5 +1,6 @@
 #include <cstdlib>
 
+#include "picfile/dib_layout.h"
 #include "picfile_internal.h"
 
 namespace picfile {
@@ -14,15 +15,9 @@ bool FileCanHold(uint64_t decoded, uint64_t stored, uint64_t ratio) {
   return stored >= decoded / ratio + (decoded % ratio != 0);
 }
 
-uint32_t ColourCount(const Header& h) {
-  if (h.clrUsed) return h.clrUsed & 0xFFFFu;
-  return h.bits == 1 ? 2u : h.bits == 4 ? 16u : h.bits == 8 ? 256u : 0u;
-}
+uint32_t ColourCount(const Header& h) { return dib_layout::Colours(h.bits, h.clrUsed); }
 
-uint32_t Stride(int32_t width, uint16_t bits) {
-  const uint32_t b = (bits == 30 || bits == 36 || bits == 42) ? 48u : bits;
-  return ((static_cast<uint32_t>(width) * b + 31u) / 32u) * 4u;
-}
+uint32_t Stride(int32_t width, uint16_t bits) { return static_cast<uint32_t>(dib_layout::Stride(width, bits)); }
 
 DibBuilder::~DibBuilder() { std::free(block_); }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "picfile/dib_layout.h"
 #include "picfile_internal.h"
 #include "testing/heap_peak.h"
 
@@ -78,6 +79,27 @@ std::string error(const PicFileInfo& i) {
   std::string s;
   for (int k = 0; k < 256 && i.error[k]; ++k) s += static_cast<char>(i.error[k]);
   return s;
+}
+
+TEST(DibLayout, RowsArePaddedToWordsAndDeepPixelsTakeFortyEightBits) {
+  struct Case {
+    int64_t width;
+    uint32_t bits;
+    uint64_t stride;
+  };
+  for (const Case& c : {Case{1, 1, 4}, Case{33, 1, 8}, Case{3, 4, 4}, Case{9, 4, 8}, Case{5, 8, 8}, Case{3, 16, 8},
+                        Case{1, 24, 4}, Case{2, 24, 8}, Case{5, 24, 16}, Case{3, 32, 12}, Case{1, 30, 8},
+                        Case{1, 36, 8}, Case{1, 42, 8}, Case{3, 48, 20}, Case{0, 24, 0}, Case{-4, 24, 0},
+                        // Rows too wide for 32-bit arithmetic.
+                        Case{0x7FFFFFFF, 48, 12884901884ull}})
+    EXPECT_EQ(dib_layout::Stride(c.width, c.bits), c.stride) << c.width << " x " << c.bits;
+  // Header, table and rows; a top-down height counts its rows.
+  EXPECT_EQ(dib_layout::ContentSize(5, -3, 8, 256), 40u + 1024u + 24u);
+  uint8_t header[40];
+  dib_layout::FillHeader(header, 5, 3, 8, 0, 0);
+  EXPECT_EQ(dib_layout::ContentSizeOf(header), 40u + 1024u + 24u);
+  dib_layout::FillHeader(header, 5, 3, 4, 0, 0x10003);  // the low 16 bits of the colours used
+  EXPECT_EQ(dib_layout::ContentSizeOf(header), 40u + 12u + 12u);
 }
 
 TEST(PicFile, TheFormatTableAndExtensions) {

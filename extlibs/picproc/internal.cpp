@@ -130,7 +130,7 @@ void* MakeDib(const cv::Mat& image, const void* like) {
   CV_Assert(image.type() == CV_8UC3 || image.type() == CV_8UC1);
   const bool grey = image.type() == CV_8UC1;
   const uint32_t colours = grey ? 256u : 0u;
-  const uint64_t stride = ((static_cast<uint64_t>(image.cols) * (grey ? 8u : 24u) + 31u) / 32u) * 4u;
+  const uint64_t stride = dib_layout::Stride(image.cols, grey ? 8u : 24u);
   const uint64_t pixels = stride * static_cast<uint64_t>(image.rows);
   if (pixels > kDibMaxPixelBytes) throw Cannot{"the result is too large for a DIB"};
   const size_t total = static_cast<size_t>(40 + 4 * colours + pixels);

@@ -12,6 +12,7 @@
 #include <type_traits>
 
 #include "picproc/picproc.h"
+#include "picfile/dib_layout.h"
 
 namespace picproc {
 
@@ -93,7 +94,7 @@ cv::Mat ToTopDown8(const DibView& v);
 void* MakeDib(const cv::Mat& image, const void* like = nullptr);
 
 // Bare 24-bit rows of width x height.
-inline size_t RowStride(int width) { return ((static_cast<size_t>(width) * 24u + 31u) / 32u) * 4u; }
+inline size_t RowStride(int width) { return static_cast<size_t>(dib_layout::Stride(width, 24)); }
 // Checks the sizes of bare rows (Refused when they are not sensible).
 void CheckRows(const void* rows, int width, int height);
 

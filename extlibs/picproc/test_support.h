@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "picfile/dib_layout.h"
 #include "picproc/picproc.h"
 
 namespace picproc_test {
@@ -51,10 +52,7 @@ struct FreeDib {
 };
 using Dib = std::unique_ptr<void, FreeDib>;
 
-inline uint32_t StrideOf(int width, int bits) {
-  const int b = (bits == 30 || bits == 36 || bits == 42) ? 48 : bits;
-  return ((static_cast<uint32_t>(width) * b + 31) / 32) * 4;
-}
+inline uint32_t StrideOf(int width, int bits) { return static_cast<uint32_t>(dib_layout::Stride(width, static_cast<uint32_t>(bits))); }
 
 // A packed DIB of the bit count with an empty colour table of `colours` entries (grey ramp when grey).
 inline Dib MakeDib(int width, int height, int bits, uint32_t colours = 0, bool greyRamp = true) {

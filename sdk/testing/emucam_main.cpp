@@ -88,8 +88,8 @@ int Usage() {
                "                    [--noise SEED] [--stage line|raster:SPEED] [--focus FROM:TO:FRAMES]\n"
                "                    [--unplug-after SECONDS] [--frame BYTES --block BYTES] -- program [args]\n"
                "                    (SIGUSR1 to brivo-emucam unplugs the camera at once)\n"
-               "       brivo-emucam --uvc VVVVPPPP [--uvc ...] [--uvc-read] [--uvc-yuyv] [--scene FILE] [--no-pacing]\n"
-               "                    [--unplug-after SECONDS] -- program [args]\n");
+               "       brivo-emucam --uvc VVVVPPPP [--uvc ...] [--uvc-read] [--uvc-yuyv] [--uvc-mmap] [--scene FILE]\n"
+               "                    [--no-pacing] [--unplug-after SECONDS] -- program [args]\n");
   return 2;
 }
 
@@ -168,8 +168,8 @@ int main(int argc, char** argv) {
       o.pacing = false;
       continue;
     }
-    if (a == "--uvc-read" || a == "--uvc-yuyv") {
-      (a == "--uvc-read" ? o.uvc.readOnly : o.uvc.yuyvOnly) = true;
+    if (a == "--uvc-read" || a == "--uvc-yuyv" || a == "--uvc-mmap") {
+      (a == "--uvc-read" ? o.uvc.readOnly : a == "--uvc-yuyv" ? o.uvc.yuyvOnly : o.uvc.mappedBuffers) = true;
       continue;
     }
     if (i + 1 >= argc) return Usage();

@@ -7,7 +7,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <thread>
 
 #include "testing/umockdev_uvc.h"
@@ -19,6 +22,20 @@ namespace {
 std::atomic<int> g_unplugRequests{0}, g_replugRequests{0};
 void OnUnplug(int) { g_unplugRequests.fetch_add(1); }
 void OnReplug(int) { g_replugRequests.fetch_add(1); }
+
+// The mapped-buffer library beside this program goes first in the child's preload list, before umockdev's.
+bool PreloadMappedBuffers() {
+  char path[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 64);
+  if (n <= 0) return false;
+  path[n] = '\0';
+  char* slash = std::strrchr(path, '/');
+  std::strcpy(slash ? slash + 1 : path, "libbrivo-emucam-uvc-preload.so");
+  if (access(path, R_OK) != 0) return false;
+  std::string preload = path;
+  if (const char* old = std::getenv("LD_PRELOAD"); old && *old) preload += std::string(":") + old;
+  return setenv("LD_PRELOAD", preload.c_str(), 1) == 0;
+}
 
 }  // namespace
 
@@ -71,6 +88,10 @@ int RunWithUvcCameras(const UvcEmucamOptions& o, char** program) {
       }
     const pid_t child = fork();
     if (child == 0) {
+      if (o.mappedBuffers && !PreloadMappedBuffers()) {
+        std::fprintf(stderr, "brivo-emucam: libbrivo-emucam-uvc-preload.so is missing beside brivo-emucam\n");
+        _exit(127);
+      }
       execvp(program[0], program);
       std::perror("brivo-emucam: exec");
       _exit(127);

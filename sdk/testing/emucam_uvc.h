@@ -15,6 +15,9 @@ struct UvcEmucamOptions {
   bool pacing = true;
   bool readOnly = false;   // the nodes serve read() instead of user-pointer buffers
   bool yuyvOnly = false;   // the cameras offer no Motion-JPEG
+  // The program maps its capture buffers as from uvcvideo (libbrivo-emucam-uvc-preload.so beside brivo-emucam
+  // backs them with user-pointer buffers, since umockdev maps no device memory).
+  bool mappedBuffers = false;
   double unplugAfter = -1;
 };
 

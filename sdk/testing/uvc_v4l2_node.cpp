@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "testing/alloc_scope.h"
 
@@ -166,18 +167,41 @@ int UvcV4l2Node::Ioctl(int file, unsigned long request, void* arg, const UserMem
       return ExtControls(request, static_cast<v4l2_ext_controls*>(arg));
     case UVCIOC_CTRL_QUERY:
       return ExtensionUnit(static_cast<uvc_xu_control_query*>(arg));
-    case VIDIOC_G_PARM: {
-      auto* p = static_cast<v4l2_streamparm*>(arg);
-      if (p->type != V4L2_BUF_TYPE_VIDEO_CAPTURE) return -EINVAL;
-      std::memset(&p->parm, 0, sizeof p->parm);
-      p->parm.capture.capability = V4L2_CAP_TIMEPERFRAME;
-      p->parm.capture.timeperframe = {1, format_.fps};
-      p->parm.capture.readbuffers = 2;
+    case VIDIOC_G_PARM:
+    case VIDIOC_S_PARM:
+      return StreamParameters(request, static_cast<v4l2_streamparm*>(arg));
+    // One input, the camera terminal, as uvcvideo offers a chain without a selector unit.
+    case VIDIOC_ENUMINPUT: {
+      auto* in = static_cast<v4l2_input*>(arg);
+      if (in->index != 0) return -EINVAL;
+      const uint32_t index = in->index;
+      std::memset(in, 0, sizeof *in);
+      in->index = index;
+      in->type = V4L2_INPUT_TYPE_CAMERA;
+      const std::string name = "Camera " + std::to_string(kUvcTerminalId);
+      Fill(in->name, name.c_str(), sizeof in->name);
       return 0;
     }
+    case VIDIOC_G_INPUT:
+      *static_cast<int*>(arg) = 0;
+      return 0;
+    case VIDIOC_S_INPUT:
+      return *static_cast<int*>(arg) == 0 ? 0 : -EINVAL;
     default:
       return -ENOTTY;
   }
+}
+
+int UvcV4l2Node::StreamParameters(unsigned long request, v4l2_streamparm* p) {
+  if (p->type != V4L2_BUF_TYPE_VIDEO_CAPTURE) return -EINVAL;
+  // The frame's intervals are the camera's: a set interval comes back as the nearest it has (here its one rate),
+  // and none can be set while the stream runs.
+  if (request == VIDIOC_S_PARM && streaming_) return -EBUSY;
+  std::memset(&p->parm, 0, sizeof p->parm);
+  p->parm.capture.capability = V4L2_CAP_TIMEPERFRAME;
+  p->parm.capture.timeperframe = {1, format_.fps};
+  p->parm.capture.readbuffers = 2;
+  return 0;
 }
 
 int UvcV4l2Node::QueryCap(v4l2_capability* c) const {

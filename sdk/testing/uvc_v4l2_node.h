@@ -84,6 +84,7 @@ class UvcV4l2Node {
   int EnumSizes(v4l2_frmsizeenum* s) const;
   int EnumIntervals(v4l2_frmivalenum* s) const;
   int Format(unsigned long request, v4l2_format* f);
+  int StreamParameters(unsigned long request, v4l2_streamparm* p);
   int RequestBuffers(int file, v4l2_requestbuffers* r);
   int QueryBuffer(v4l2_buffer* b) const;
   int Queue(int file, v4l2_buffer* b);

@@ -3,14 +3,9 @@
 //   Glimora [image files...]
 #include <QApplication>
 
-#include "camera/camera_module.h"
+#include "app/areas.h"
 #include "capture/capture_module.h"
-#include "filters/filters_module.h"
-#include "imagecmd/imagecmd_module.h"
-#include "measureview/view_manager.h"
-#include "props/props_module.h"
 #include "shell/app.h"
-#include "table/table_module.h"
 #include "view/view_module.h"
 
 int main(int argc, char** argv) {
@@ -18,14 +13,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("Glimora");
   CapdeckLibraries libraries(ShippedMakerLibraries());  // outlives the application
   CScopeApp app;
-  RegisterImageViews(app);
-  filters::RegisterFilterArea();
-  imagecmd::RegisterImageCommands(app);
-  RegisterCameraArea(app);
-  RegisterCaptureArea(app);
-  table::RegisterMeasureTable(app);
-  props::RegisterPropertyPane(app);
-  RegisterMeasureArea(&app);
+  RegisterAreas(app);
   StartupOptions options;
   options.makers = &libraries;
   if (!app.Start(options)) return 1;

@@ -15,18 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "camera/camera_module.h"
+#include "app/areas.h"
 #include "capdeck/capdeck.h"
 #include "capture/capture_module.h"
-#include "measureview/view_manager.h"
 #include "platform/cmdtarget.h"
 #include "platform/profile.h"
-#include "props/props_module.h"
 #include "shell/app.h"
 #include "shell/headless_test_support.h"
 #include "shell/ids.h"
-#include "table/table_module.h"
-#include "view/view_module.h"
 
 namespace {
 
@@ -171,12 +167,7 @@ class MessageLayer : public ::testing::Test {
     ProfileStore::Instance().Clear();
     libraries = new CapdeckLibraries(ShippedMakerLibraries());
     app = new CScopeApp;
-    RegisterImageViews(*app);
-    RegisterCameraArea(*app);
-    RegisterCaptureArea(*app);
-    table::RegisterMeasureTable(*app);
-    props::RegisterPropertyPane(*app);
-    RegisterMeasureArea(app);
+    RegisterAreas(*app);
     StartupOptions o = HeadlessStart(*app);
     o.makers = libraries;
     started = app->Start(o);

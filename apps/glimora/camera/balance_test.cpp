@@ -189,6 +189,12 @@ TEST(Watermark, TheTopLeftPixelKeysA24BitBitmapAnd32BitKeepsItsAlpha) {
   EXPECT_EQ(image[14], 32);
   const std::vector<uint8_t> want = {10, 20, 30, 255, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 255};
   EXPECT_EQ(std::vector<uint8_t>(image.begin() + 40, image.end()), want);
+  // The same picture stored top row first reads the same.
+  const std::vector<uint8_t> topDown = {255, 255, 255, 1, 2, 3, 10, 20, 30, 255, 255, 255};
+  const std::vector<uint8_t> fTopDown = Bitmap(2, 2, 24, topDown, -2);
+  ASSERT_EQ(ReadWatermarkBitmap(fTopDown.data(), fTopDown.size(), image), WatermarkRead::kOk);
+  EXPECT_EQ(static_cast<int32_t>(image[8] | image[9] << 8 | image[10] << 16 | image[11] << 24), 2);
+  EXPECT_EQ(std::vector<uint8_t>(image.begin() + 40, image.end()), want);
   const std::vector<uint8_t> px32 = {1, 2, 3, 4, 5, 6, 7, 0};
   const std::vector<uint8_t> f32 = Bitmap(2, 1, 32, px32);
   ASSERT_EQ(ReadWatermarkBitmap(f32.data(), f32.size(), image), WatermarkRead::kOk);
@@ -207,7 +213,6 @@ TEST(Watermark, OtherDepthsAndBitmapsOutsideTheirBytesAreRefused) {
   };
   std::vector<Case> cases = {
       {"short rows", std::vector<uint8_t>(good.begin(), good.end() - 1)},
-      {"top-down", Bitmap(4, 4, 24, px, -4)},
       {"gap before the pixels", Bitmap(4, 4, 24, px, 0, 1078)},
       {"headers only", std::vector<uint8_t>(good.begin(), good.begin() + 54)},
       {"fourteen bytes", std::vector<uint8_t>(good.begin(), good.begin() + 14)},

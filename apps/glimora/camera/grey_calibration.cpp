@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "i18n/i18n.h"
+#include "picfile/dib_layout.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ WString GreyCalibration::StillText(const void* dib, size_t size, const GreyRect&
   const size_t table = bits == 8 ? 1024 : 0;
   const size_t width = static_cast<size_t>(hd.biWidth);
   const size_t height = static_cast<size_t>(hd.biHeight < 0 ? -static_cast<int64_t>(hd.biHeight) : hd.biHeight);
-  const size_t stride = (width * static_cast<size_t>(bits == 30 || bits == 36 || bits == 42 ? 48 : bits) + 31) / 32 * 4;
+  const size_t stride = static_cast<size_t>(dib_layout::Stride(hd.biWidth, bits));
   if (size < hd.biSize + table || (size - hd.biSize - table) / stride < height) return i18n_string("ids_na");
   const auto* base = static_cast<const uint8_t*>(dib) + hd.biSize;
   const CapdeckRect c = ToRect(r);

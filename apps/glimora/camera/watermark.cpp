@@ -1,7 +1,12 @@
 #include "camera/watermark.h"
 
+#include <climits>
 #include <cstring>
 #include <fstream>
+#include <memory>
+
+#include "picfile/dib_layout.h"
+#include "picfile/picfile.h"
 
 namespace {
 
@@ -27,27 +32,31 @@ WatermarkRead ReadWatermarkBitmap(const uint8_t* data, size_t size, std::vector<
   if (bits != 24 && bits != 32) return WatermarkRead::kBitCount;
   const auto width = static_cast<int32_t>(U32(info + 4));
   const auto height = static_cast<int32_t>(U32(info + 8));
-  // Top-down rows, colour tables or a gap before the pixels are not what the rows-follow-the-header layout
-  // means: refused rather than misread.
-  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return WatermarkRead::kBadFile;
-  const uint32_t offset = U32(data + 10);
-  if (offset != 0 && offset != kPixels) return WatermarkRead::kBadFile;
-  const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
-  const size_t stride = (w * bits + 31) / 32 * 4;
-  if ((size - kPixels) / stride < h) return WatermarkRead::kBadFile;
-  const uint8_t* rows = data + kPixels;
-  image.resize(kInfoHeader + w * h * 4);
-  std::memcpy(image.data(), info, kInfoHeader);
+  if (width <= 0 || height == 0 || height == INT32_MIN || width > kMaxSide || height > kMaxSide || -height > kMaxSide)
+    return WatermarkRead::kBadFile;
+  // The rows as the image-file library reads every bitmap: bottom row first, wherever the file puts them.
+  PicFileInfo read{};
+  std::unique_ptr<void, void (*)(void*)> dib(PicFile_OpenMemory(data, size, &read), PicFile_Free);
+  if (!dib) return WatermarkRead::kBadFile;
+  const auto* header = static_cast<const uint8_t*>(dib.get());
+  const int32_t h = static_cast<int32_t>(U32(header + 8));
+  if (U16(header + 14) != bits || static_cast<int32_t>(U32(header + 4)) != width || h <= 0) return WatermarkRead::kBadFile;
+  const size_t w = static_cast<size_t>(width), rowsCount = static_cast<size_t>(h);
+  const size_t stride = static_cast<size_t>(dib_layout::Stride(width, bits));
+  const uint8_t* rows = header + kInfoHeader;
+  image.resize(kInfoHeader + w * rowsCount * 4);
+  std::memcpy(image.data(), header, kInfoHeader);
   Put32(image.data() + 20, 0);
   image[14] = 32;
   image[15] = 0;
   uint8_t* out = image.data() + kInfoHeader;
   if (bits == 32) {
-    std::memcpy(out, rows, w * h * 4);
+    std::memcpy(out, rows, w * rowsCount * 4);
     return WatermarkRead::kOk;
   }
-  const uint8_t* key = rows + (h - 1) * stride;
-  for (size_t y = 0; y < h; ++y) {
+  // The key: the first pixel of the last row, the picture's top-left one.
+  const uint8_t* key = rows + (rowsCount - 1) * stride;
+  for (size_t y = 0; y < rowsCount; ++y) {
     const uint8_t* s = rows + y * stride;
     for (size_t x = 0; x < w; ++x, s += 3, out += 4) {
       if (s[0] == key[0] && s[1] == key[1] && s[2] == key[2]) {

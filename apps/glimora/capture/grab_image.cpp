@@ -7,13 +7,14 @@
 #include <ctime>
 
 #include "capture/live_state.h"
+#include "picfile/dib_layout.h"
 #include "platform/win32.h"
 
 namespace {
 
 int Round(float v) { return static_cast<int>(v + 0.5f); }
 
-size_t Stride(int bits, int width) { return static_cast<size_t>((bits * width + 31) / 32) * 4; }
+size_t Stride(int bits, int width) { return static_cast<size_t>(dib_layout::Stride(width, static_cast<uint32_t>(bits))); }
 
 std::string DateText(std::time_t t) {
   std::tm tm{};

@@ -18,6 +18,7 @@
 #include "capture/live_ops.h"
 #include "capture/video_frame.h"
 #include "i18n/i18n.h"
+#include "picfile/dib_layout.h"
 #include "platform/d2d.h"
 #include "platform/display_list.h"
 #include "platform/dpi.h"
@@ -334,10 +335,10 @@ LRESULT CLiveView::OnFrame(WPARAM, LPARAM) {
   const auto* hd = reinterpret_cast<const CapdeckBitmapHeader*>(buffer_.data());
   const int w = hd->biWidth, ht = hd->biHeight < 0 ? -hd->biHeight : hd->biHeight;
   if (w <= 0 || ht <= 0 || hd->biBitCount != 24) return 0;
-  const int stride = ((24 * w + 31) / 32) * 4;
+  const size_t stride = static_cast<size_t>(dib_layout::Stride(w, 24));
   if (buffer_.size() < 40 + static_cast<size_t>(stride) * static_cast<size_t>(ht)) return 0;
   // Bottom-up BGR rows: mirrored upright into an RGB picture.
-  const QImage bgr(buffer_.data() + 40, w, ht, stride, QImage::Format_RGB888);
+  const QImage bgr(buffer_.data() + 40, w, ht, static_cast<int>(stride), QImage::Format_RGB888);
   picture_ = bgr.rgbSwapped().mirrored(false, hd->biHeight > 0);
   ++frames_;
   update();

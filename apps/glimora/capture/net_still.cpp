@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "image/imagefile.h"
+#include "picfile/dib_layout.h"
 #include "shell/ids.h"
 
 namespace {
@@ -14,7 +15,7 @@ constexpr uint32_t kJpeg = 'J' | 'P' << 8 | 'E' << 16 | static_cast<uint32_t>('G
 
 size_t RowBytes(const StrelnetBitmapHeader& h) {
   if (h.biWidth <= 0 || h.biBitCount == 0) return 0;
-  return (static_cast<size_t>(h.biWidth) * h.biBitCount + 31) / 32 * 4;
+  return static_cast<size_t>(dib_layout::Stride(h.biWidth, h.biBitCount));
 }
 
 size_t Rows(const StrelnetBitmapHeader& h) { return h.biHeight < 0 ? 0u - static_cast<size_t>(h.biHeight) : static_cast<size_t>(h.biHeight); }

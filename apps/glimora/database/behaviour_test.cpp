@@ -286,6 +286,16 @@ TEST_P(DbOnServer, AFailedInsertLeavesNoRecordAndNoStoredImage) {
   std::vector<DbImageBlob> images(2);
   images[0].data.assign(100, 1);
   images[1].data.assign(50000, 2);
+  // A cancelled dialog stores nothing; an accepted one stores all and asks the frame to show it.
+  int refreshed = 0;
+  EXPECT_FALSE(InsertRecordWithImages(db, images, [](std::vector<DbFieldValue>&) { return false; }, [&] { ++refreshed; }));
+  EXPECT_EQ(CountRows(db, u"TBIMGTX"), 0);
+  EXPECT_TRUE(InsertRecordWithImages(
+      db, images, [&](std::vector<DbFieldValue>& v) { return v = values(), true; }, [&] { ++refreshed; }));
+  EXPECT_EQ(refreshed, 1);
+  EXPECT_EQ(images[1].key.size(), 36u);
+  db.Execute({u"DELETE FROM TBMAINZY", {}});
+  db.Execute({u"DELETE FROM TBIMGTX", {}});
   // The second image is larger than the server takes: the first one goes again with the record.
   db.maxPacket = 20000;
   std::vector<DbFieldValue> v = values();

@@ -2,6 +2,8 @@
 
 #include <i18n/i18n.h>
 
+#include <sqlite3.h>
+
 #include <QFile>
 #include <algorithm>
 
@@ -105,7 +107,67 @@ WString SubstringSql(DbKind kind) {
 
 }  // namespace
 
+namespace {
+
+// An embedded database's blob read straight from the file in pieces: through its ODBC driver the engine's copy
+// of the whole value and the driver's text form of it would be held besides ours. Nothing when the file cannot
+// be read so (the driver then reads it).
+std::optional<bool> ReadSqliteBlob(const CDb& db, DbImageBlob& blob) {
+  sqlite3* file = nullptr;
+  const std::string path = WToUtf8(SqliteDatabaseFile(db.databaseName));
+  if (sqlite3_open_v2(path.c_str(), &file, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(file);
+    return std::nullopt;
+  }
+  sqlite3_busy_timeout(file, 5000);
+  std::optional<bool> result;
+  sqlite3_stmt* select = nullptr;
+  const std::string key = WToUtf8(blob.key);
+  if (sqlite3_prepare_v2(file, "SELECT rowid, CFNAME, typeof(CVAL) FROM TBIMGTX WHERE CID = ?", -1, &select, nullptr) ==
+          SQLITE_OK &&
+      sqlite3_bind_text(select, 1, key.c_str(), static_cast<int>(key.size()), SQLITE_TRANSIENT) == SQLITE_OK) {
+    const int step = sqlite3_step(select);
+    if (step == SQLITE_DONE) {
+      result = true;
+    } else if (step == SQLITE_ROW) {
+      const sqlite3_int64 row = sqlite3_column_int64(select, 0);
+      const char* name = reinterpret_cast<const char*>(sqlite3_column_text(select, 1));
+      const std::string type = reinterpret_cast<const char*>(sqlite3_column_text(select, 2));
+      blob.fileName = name ? Utf8ToW(name) : WString();
+      if (type == "null") {
+        result = true;
+      } else if (type == "blob") {
+        sqlite3_blob* value = nullptr;
+        if (sqlite3_blob_open(file, "main", "TBIMGTX", "CVAL", row, 0, &value) == SQLITE_OK) {
+          const int size = sqlite3_blob_bytes(value);
+          blob.data.resize(static_cast<size_t>(size));
+          constexpr int kPiece = 1 << 20;
+          bool ok = true;
+          for (int at = 0; ok && at < size; at += kPiece)
+            ok = sqlite3_blob_read(value, blob.data.data() + at, std::min(kPiece, size - at), at) == SQLITE_OK;
+          if (ok)
+            result = true;
+          else
+            blob.data.clear();
+        }
+        sqlite3_blob_close(value);
+      }
+      // Another kind of value is left to the driver.
+    }
+  }
+  sqlite3_finalize(select);
+  sqlite3_close(file);
+  return result;
+}
+
+}  // namespace
+
 bool ReadImageBlob(CDb& db, DbImageBlob& blob) {
+  // Uncommitted rows of this connection are only seen through it.
+  if (db.kind == DbKindSqlite && !db.Connection().InTransaction()) {
+    blob.data.clear();
+    if (const std::optional<bool> done = ReadSqliteBlob(db, blob)) return *done;
+  }
   try {
     blob.data.clear();
     const WString length = LengthFunction(db.kind);

@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 
+#include "database/blob.h"
 #include "database/columns.h"
 #include "database/db.h"
 #include "database/find.h"
@@ -225,6 +227,37 @@ TEST(DbColumns, ValueListsAndIntegerRanges) {
   ASSERT_EQ(boxes.boxes.shown.size(), 2u);
   EXPECT_EQ(boxes.boxes.shown[1].text, i18n_format(i18n_string("ids_intminmax"), {u"-2147483648", u"2147483647"}));
   EXPECT_EQ(ColumnTypeCaption(0), i18n_string("ids_text"));
+  // A hidden column keeps its order but is never the one shown there.
+  std::vector<DbColumnDef> defs;
+  DefaultColumns(defs);
+  defs[1].visible = false;
+  defs[2].order = 1;
+  EXPECT_EQ(ConfigIndexOfColumn(defs, 1), 2);
+  EXPECT_EQ(ConfigIndexOfColumn(defs, 0), 0);
+  EXPECT_EQ(ConfigIndexOfColumn(defs, 5), -1);
+  EXPECT_EQ(ConfigIndexOfColumn(defs, -1), -1);
+}
+
+TEST(DbBlobs, FilesAreReadWholeAndEmptyOrMissingOnesRefused) {
+  CWinApp app;
+  ScopedMessageBoxes boxes;
+  const QString folder = QDir::homePath() + "/blobfiles";
+  QDir().mkpath(folder);
+  QFile f(folder + "/cell 1's.tif");
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("abc", 3);
+  f.close();
+  QFile(folder + "/empty").open(QIODevice::WriteOnly);
+  DbImageBlob blob;
+  EXPECT_TRUE(LoadFileBlob(blob, QtToW(folder + "/cell 1's.tif")));
+  EXPECT_EQ(blob.data, (std::vector<uint8_t>{'a', 'b', 'c'}));
+  EXPECT_FALSE(LoadFileBlob(blob, QtToW(folder + "/empty")));
+  EXPECT_TRUE(boxes.boxes.shown.empty());
+  EXPECT_FALSE(LoadFileBlob(blob, QtToW(folder + "/missing")));
+  EXPECT_EQ(boxes.boxes.shown.size(), 1u);
+  EXPECT_EQ(blob.data.size(), 3u);  // unchanged by the failures
+  EXPECT_EQ(FileNameOfPath(u"C:\\data\\cell 1.tif"), u"cell 1.tif");
+  EXPECT_EQ(FileNameOfPath(u"/data/x/it's.tif"), u"it's.tif");
 }
 
 TEST(DbErrors, TheTextJoinsErrorAndStateLines) {

@@ -35,6 +35,13 @@ bool ColumnTakesValueList(int code) {
   return code == DbColText || IsIntegerColumn(code) || code == DbColDouble || code == DbColDecimal;
 }
 
+int ConfigIndexOfColumn(const std::vector<DbColumnDef>& defs, int column) {
+  if (column < 0) return -1;
+  for (size_t i = 0; i < defs.size(); ++i)
+    if (defs[i].visible && defs[i].order == column) return static_cast<int>(i);
+  return -1;
+}
+
 std::vector<WString> SplitValueList(WStringView text) {
   std::vector<WString> items;
   if (text.empty()) return items;

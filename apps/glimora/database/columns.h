@@ -45,6 +45,9 @@ struct DbColumnDef {
   friend bool operator==(const DbColumnDef&, const DbColumnDef&) = default;
 };
 
+// The definition shown in list column c: the first visible one whose order is c; -1 for none or c < 0.
+int ConfigIndexOfColumn(const std::vector<DbColumnDef>& defs, int column);
+
 std::vector<WString> SplitValueList(WStringView text);
 WString JoinValueList(const std::vector<WString>& items);
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include "picfile/dib_layout.h"
 
 namespace {
 
@@ -29,10 +30,8 @@ uint16_t DibColorCount(const void* dib) {
 uint32_t DibStride(const void* dib) {
   if (!dib) return 0;
   const auto* h = DibHeader(dib);
-  uint32_t bits = h->biBitCount;
-  if (bits == 30 || bits == 36 || bits == 42) bits = 48;
-  // 32-bit arithmetic, as every operation computes it.
-  return ((static_cast<uint32_t>(h->biWidth) * bits * h->biPlanes + 31u) / 32u) * 4u;
+  // Widths whose row would not fit 32 bits are refused before (DibIsValid).
+  return static_cast<uint32_t>(dib_layout::Stride(h->biWidth, static_cast<uint32_t>(h->biBitCount) * h->biPlanes));
 }
 
 uint8_t* DibBits(void* dib) {

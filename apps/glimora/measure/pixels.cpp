@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include "picfile/dib_layout.h"
 
 namespace {
 struct Header {
@@ -53,8 +54,7 @@ DibPixels::DibPixels(const void* dib) {
   } else {
     return;  // 9 to 23 bits: no grey value defined
   }
-  const uint64_t bitsPerRow = static_cast<uint64_t>(width_) * (high ? 48 : bits_);
-  stride_ = static_cast<uint32_t>((bitsPerRow + 31) / 32 * 4);
+  stride_ = static_cast<uint32_t>(dib_layout::Stride(width_, high ? 48u : static_cast<uint32_t>(bits_)));
   lum_ = &BuildLuminanceTables();
   ok_ = true;
 }

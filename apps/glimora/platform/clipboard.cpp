@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "picfile/dib_layout.h"
+#include "picfile/picfile.h"
+
 std::string ClipboardMimeType(const std::string& format) { return "application/x-glimora-" + format; }
 
 namespace {
@@ -18,53 +21,42 @@ constexpr const char* kBmp = "image/bmp";
 constexpr const char* kGnomeFiles = "x-special/gnome-copied-files";
 constexpr const char* kKdeCut = "application/x-kde-cutselection";
 
-QByteArray bmpFileOf(const std::vector<uint8_t>& dib) {
-  // A BMP file is the packed DIB behind a 14-byte file header whose offset points past the colour table.
-  if (dib.size() < 40) return {};
-  auto u32 = [&](size_t at) {
-    return uint32_t{dib[at]} | (uint32_t{dib[at + 1]} << 8) | (uint32_t{dib[at + 2]} << 16) | (uint32_t{dib[at + 3]} << 24);
-  };
-  const uint32_t headerSize = u32(0), clrUsed = u32(32);
-  const uint16_t bits = static_cast<uint16_t>(dib[14] | (dib[15] << 8));
-  uint32_t colours = clrUsed ? (clrUsed & 0xFFFF) : (bits <= 8 ? (1u << bits) : 0u);
-  const uint64_t offset = 14ull + headerSize + 4ull * colours;
-  QByteArray out(14, '\0');
-  out[0] = 'B';
-  out[1] = 'M';
-  const uint64_t total = 14ull + dib.size();
-  for (int i = 0; i < 4; ++i) {
-    out[2 + i] = static_cast<char>((total >> (8 * i)) & 0xFF);
-    out[10 + i] = static_cast<char>((offset >> (8 * i)) & 0xFF);
-  }
-  out.append(reinterpret_cast<const char*>(dib.data()), static_cast<int>(dib.size()));
+// The packed DIB as the program made it (any bit count), for the program's own pastes.
+constexpr const char* kDib = "application/x-glimora-dib";
+
+// A bitmap file for other programs, written by the image-file library (deeper images as 24 bits).
+QByteArray BmpFileOf(const std::vector<uint8_t>& dib) {
+  if (dib.size() < 40 || dib[0] != 40 || dib[1] || dib[2] || dib[3] || dib.size() < dib_layout::ContentSizeOf(dib.data()))
+    return {};
+  PicFileInfo info{};
+  uint64_t size = 0;
+  void* file = PicFile_SaveMemory(dib.data(), PICFILE_BMP, &info, &size);
+  if (!file) return {};
+  QByteArray out(static_cast<const char*>(file), static_cast<int>(size));
+  PicFile_Free(file);
   return out;
 }
 
-std::vector<uint8_t> dibOfImage(const QImage& source) {
-  const QImage img = source.convertToFormat(QImage::Format_RGB888);
-  const int w = img.width(), h = img.height();
-  if (w <= 0 || h <= 0) return {};
-  const size_t stride = ((static_cast<size_t>(w) * 24 + 31) / 32) * 4;
-  std::vector<uint8_t> dib(40 + stride * static_cast<size_t>(h), 0);
-  auto put32 = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) dib[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
-  };
-  put32(0, 40);
-  put32(4, static_cast<uint32_t>(w));
-  put32(8, static_cast<uint32_t>(h));
-  dib[12] = 1;
-  dib[14] = 24;
-  put32(20, static_cast<uint32_t>(stride * static_cast<size_t>(h)));
-  for (int y = 0; y < h; ++y) {
-    const uchar* src = img.constScanLine(h - 1 - y);
-    uint8_t* dst = dib.data() + 40 + stride * static_cast<size_t>(y);
-    for (int x = 0; x < w; ++x) {
-      dst[3 * x] = src[3 * x + 2];
-      dst[3 * x + 1] = src[3 * x + 1];
-      dst[3 * x + 2] = src[3 * x];
-    }
-  }
-  return dib;
+// An image file's bytes (any bitmap another program offers, any kind of header) as a packed DIB.
+std::optional<std::vector<uint8_t>> DibOfFile(const QByteArray& bytes) {
+  if (bytes.isEmpty()) return std::nullopt;
+  PicFileInfo info{};
+  void* dib = PicFile_OpenMemory(bytes.constData(), static_cast<uint64_t>(bytes.size()), &info);
+  if (!dib) return std::nullopt;
+  const auto* h = static_cast<const uint8_t*>(dib);
+  const auto size = static_cast<size_t>(dib_layout::ContentSizeOf(dib));
+  std::vector<uint8_t> out(h, h + size);
+  PicFile_Free(dib);
+  return out;
+}
+
+std::optional<std::vector<uint8_t>> DibOfImage(const QImage& image) {
+  if (image.isNull()) return std::nullopt;
+  QByteArray bmp;
+  QBuffer buffer(&bmp);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.save(&buffer, "BMP")) return std::nullopt;
+  return DibOfFile(bmp);
 }
 
 class SystemClipboard final : public IClipboard {
@@ -84,9 +76,10 @@ class SystemClipboard final : public IClipboard {
   }
   bool SetDib(const std::vector<uint8_t>& dib) override {
     if (!cb()) return false;
-    const QByteArray bmp = bmpFileOf(dib);
+    const QByteArray bmp = BmpFileOf(dib);
     if (bmp.isEmpty()) return false;
     auto* m = new QMimeData();
+    m->setData(kDib, QByteArray(reinterpret_cast<const char*>(dib.data()), static_cast<int>(dib.size())));
     m->setData(kBmp, bmp);
     QImage img;
     if (img.loadFromData(bmp, "BMP")) m->setImageData(img);
@@ -97,16 +90,14 @@ class SystemClipboard final : public IClipboard {
     if (!cb()) return std::nullopt;
     const QMimeData* m = cb()->mimeData();
     if (!m) return std::nullopt;
-    if (m->hasFormat(kBmp)) {
-      const QByteArray b = m->data(kBmp);
-      if (b.size() > 14 + 40 && b[0] == 'B' && b[1] == 'M')
-        return std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(b.constData()) + 14,
-                                    reinterpret_cast<const uint8_t*>(b.constData()) + b.size());
+    if (m->hasFormat(kDib)) {
+      const QByteArray b = m->data(kDib);
+      return std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(b.constData()),
+                                  reinterpret_cast<const uint8_t*>(b.constData()) + b.size());
     }
-    if (m->hasImage()) {
-      auto d = dibOfImage(qvariant_cast<QImage>(m->imageData()));
-      if (!d.empty()) return d;
-    }
+    if (m->hasFormat(kBmp))
+      if (auto d = DibOfFile(m->data(kBmp))) return d;
+    if (m->hasImage()) return DibOfImage(qvariant_cast<QImage>(m->imageData()));
     return std::nullopt;
   }
   bool SetData(const std::string& format, const std::vector<uint8_t>& bytes) override {
@@ -127,7 +118,7 @@ class SystemClipboard final : public IClipboard {
   }
   bool HasDib() override {
     const QMimeData* m = cb() ? cb()->mimeData() : nullptr;
-    return m && (m->hasFormat(kBmp) || m->hasImage());
+    return m && (m->hasFormat(kDib) || m->hasFormat(kBmp) || m->hasImage());
   }
   bool HasFormat(const std::string& format) override {
     const QMimeData* m = cb() ? cb()->mimeData() : nullptr;

@@ -1,0 +1,24 @@
+#include "app/areas.h"
+
+#include "browser/browser_area.h"
+#include "camera/camera_module.h"
+#include "capture/capture_module.h"
+#include "filters/filters_module.h"
+#include "imagecmd/imagecmd_module.h"
+#include "measureview/view_manager.h"
+#include "props/props_module.h"
+#include "shell/app.h"
+#include "table/table_module.h"
+#include "view/view_module.h"
+
+void RegisterAreas(CScopeApp& app) {
+  RegisterImageViews(app);
+  filters::RegisterFilterArea();
+  imagecmd::RegisterImageCommands(app);
+  RegisterCameraArea(app);
+  RegisterCaptureArea(app);
+  table::RegisterMeasureTable(app);
+  props::RegisterPropertyPane(app);
+  RegisterMeasureArea(&app);
+  RegisterBrowserArea(app);
+}
