@@ -7,6 +7,7 @@
 #include "imagecmd/adjust_dialogs.h"
 #include "imagecmd/adjust_model.h"
 #include "imagecmd/entry.h"
+#include "imagecmd/histogram_dialog.h"
 #include "imagecmd/imagecmd_ids.h"
 #include "imageops/tone.h"
 #include "shell/app.h"
@@ -155,6 +156,8 @@ void RegisterCommands() {
   Add(kCmdHms, [](CScopeView& v) { Adjust<CAdjustHmsDlg>(v); }, EnabledWhen(true));
   Add(kCmdFilterColor, [](CScopeView& v) { ColorChannel(v, false); }, EnabledWhen(false));
   Add(kCmdExtractColor, [](CScopeView& v) { ColorChannel(v, true); }, EnabledWhen(true));
+  Add(kCmdHistogram, [](CScopeView& v) { if (v.HasImage()) ShowHistogramDialog(v.Image(), v.window()); },
+      [](CScopeView& v, CCmdUI& ui) { ui.Enable(v.HasImage()); });
   RegisterEntryCommands();
   CMainFrame::Map().Command(ids::kCmdAutoCorrection, std::function<void(CMainFrame&)>([](CMainFrame& f) {
                               CAutoClippingDlg dlg(&f);
@@ -173,6 +176,7 @@ void RegisterImageCommands(CScopeApp&) {
   registered = true;
   RegisterAdjustDialogTemplates();
   RegisterEntryTemplates();
+  RegisterHistogramTemplate();
   RegisterCommands();
 }
 
