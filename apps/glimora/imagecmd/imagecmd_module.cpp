@@ -7,6 +7,7 @@
 #include "imagecmd/adjust_dialogs.h"
 #include "imagecmd/adjust_model.h"
 #include "imagecmd/entry.h"
+#include "imagecmd/filter_sheet.h"
 #include "imagecmd/histogram_dialog.h"
 #include "imagecmd/imagecmd_ids.h"
 #include "imageops/tone.h"
@@ -84,6 +85,14 @@ void ColorChannel(CScopeView& view, bool extract) {
                             i18n_string(ChannelKey(channel))), extract ? 255 : 0);
 }
 
+// The filter sheet from the page last shown; the view is marked edited when OK applied or steps remain.
+void RunFilterSheet(CScopeView& view) {
+  if (!BeginImageEdit(view, true)) return;
+  CFilterSheet sheet(view.ImageSlot(), Repaint(view), &view, view.window());
+  const INT_PTR result = sheet.Run();
+  if (result == IDOK || sheet.AppliedSteps() > 0) view.MarkImageEdited(true);
+}
+
 // ---- the menu ----
 
 struct Entry {
@@ -156,6 +165,7 @@ void RegisterCommands() {
   Add(kCmdHms, [](CScopeView& v) { Adjust<CAdjustHmsDlg>(v); }, EnabledWhen(true));
   Add(kCmdFilterColor, [](CScopeView& v) { ColorChannel(v, false); }, EnabledWhen(false));
   Add(kCmdExtractColor, [](CScopeView& v) { ColorChannel(v, true); }, EnabledWhen(true));
+  Add(kCmdFilter, RunFilterSheet, EnabledWhen(true));
   Add(kCmdHistogram, [](CScopeView& v) { if (v.HasImage()) ShowHistogramDialog(v.Image(), v.window()); },
       [](CScopeView& v, CCmdUI& ui) { ui.Enable(v.HasImage()); });
   RegisterEntryCommands();
@@ -177,6 +187,7 @@ void RegisterImageCommands(CScopeApp&) {
   RegisterAdjustDialogTemplates();
   RegisterEntryTemplates();
   RegisterHistogramTemplate();
+  RegisterFilterSheetTemplates();
   RegisterCommands();
 }
 
