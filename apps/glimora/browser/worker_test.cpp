@@ -58,13 +58,19 @@ struct Harness {
     thread.Wake();
   }
   // Waits until a pass completed with every item done.
+  // The thread calls back holding the list's lock, so the list is read only after m is let go.
   bool WaitAllDone() {
-    std::unique_lock<std::mutex> l(m);
-    return cv.wait_for(l, std::chrono::seconds(120), [this] {
-      if (!thread.passComplete) return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    int seen = -1;
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> l(m);
+        if (!cv.wait_until(l, deadline, [&] { return thread.passComplete && passes != seen; })) return false;
+        seen = passes;
+      }
       std::lock_guard<std::mutex> g(list.lock);
-      return std::all_of(list.items.begin(), list.items.end(), [](const ItemPtr& i) { return i->Done(); });
-    });
+      if (std::all_of(list.items.begin(), list.items.end(), [](const ItemPtr& i) { return i->Done(); })) return true;
+    }
   }
 };
 
