@@ -12,7 +12,7 @@ namespace imagecmd {
 CNumEdit::CNumEdit(QWidget* parent) : QLineEdit(parent) {
   QObject::connect(this, &QLineEdit::textChanged, this, [this] {
     if (CWnd* owner = WndAtOrAbove(parentWidget()))
-      ::SendMessage(owner->m_hWnd, WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(ControlId(this)), EN_CHANGE), 0);
+      ::SendMessage(owner->m_hWnd, WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(ControlId(this)), EN_CHANGE), 0);  // forwards
   });
 }
 

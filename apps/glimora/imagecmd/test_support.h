@@ -53,7 +53,7 @@ class ImageCommands : public ::testing::Test {
       asked = true;
       return answer ? answer(d) : IDCANCEL;
     });
-    ::SendMessage(v->m_hWnd, WM_COMMAND, id, 0);
+    ::SendMessage(v->m_hWnd, WM_COMMAND, id, 0);  // forwards
     SetModalAnswerer(nullptr);
     return asked;
   }

@@ -41,7 +41,6 @@
 #include "shell/mainframe.h"
 #include "shell/undo.h"
 #include "table/table_module.h"
-#include "testing/walk_wait.h"
 #include "view/scope_view.h"
 #include "view/view_module.h"
 #include "widgets/dialog.h"
@@ -124,8 +123,14 @@ void DragSlider(QSlider* s, double fraction) {
   opt.sliderPosition = opt.sliderValue = s->value();
   const QRect handle = s->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, s);
   const QRect groove = s->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, s);
-  const QPoint from = handle.center();
-  glimora_testing::Drag(s, from, QPoint(groove.left() + static_cast<int>(groove.width() * fraction), from.y()));
+  const QPoint from = handle.center(), to(groove.left() + static_cast<int>(groove.width() * fraction), from.y());
+  auto send = [s](QEvent::Type t, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent e(t, at, s->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(s, &e);
+  };
+  send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+  for (int i = 1; i <= 8; ++i) send(QEvent::MouseMove, from + (to - from) * i / 8, Qt::NoButton, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
   QApplication::processEvents();
 }
 
