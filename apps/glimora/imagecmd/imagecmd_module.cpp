@@ -6,9 +6,11 @@
 #include "i18n/i18n.h"
 #include "imagecmd/adjust_dialogs.h"
 #include "imagecmd/adjust_model.h"
+#include "imagecmd/divide_dialog.h"
 #include "imagecmd/entry.h"
 #include "imagecmd/filter_sheet.h"
 #include "imagecmd/histogram_dialog.h"
+#include "imagecmd/range_dialogs.h"
 #include "imagecmd/imagecmd_ids.h"
 #include "imageops/tone.h"
 #include "shell/app.h"
@@ -93,6 +95,14 @@ void RunFilterSheet(CScopeView& view) {
   if (result == IDOK || sheet.AppliedSteps() > 0) view.MarkImageEdited(true);
 }
 
+// An entry operation that records its own undo step; the view follows when it changed the image.
+void RunEntry(CScopeView& view, int (*op)(void**, CScopeView*), int changeFlags) {
+  if (!BeginImageEdit(view, true)) return;
+  if (op(view.ImageSlot(), &view) != 1) return;
+  if (changeFlags) view.OnImageChanged(changeFlags);
+  view.MarkImageEdited(true);
+}
+
 // ---- the menu ----
 
 struct Entry {
@@ -166,6 +176,9 @@ void RegisterCommands() {
   Add(kCmdFilterColor, [](CScopeView& v) { ColorChannel(v, false); }, EnabledWhen(false));
   Add(kCmdExtractColor, [](CScopeView& v) { ColorChannel(v, true); }, EnabledWhen(true));
   Add(kCmdFilter, RunFilterSheet, EnabledWhen(true));
+  Add(kCmdDivide, [](CScopeView& v) { if (v.HasImage()) DivideImage(v); }, [](CScopeView& v, CCmdUI& ui) { ui.Enable(v.HasImage()); });
+  Add(kCmdRange, [](CScopeView& v) { RunEntry(v, AdjustRangeWithUndo, 0); }, EnabledWhen(true));
+  Add(kCmdBinary, [](CScopeView& v) { RunEntry(v, BinarizeImageWithUndo, 255); }, EnabledWhen(true));
   Add(kCmdHistogram, [](CScopeView& v) { if (v.HasImage()) ShowHistogramDialog(v.Image(), v.window()); },
       [](CScopeView& v, CCmdUI& ui) { ui.Enable(v.HasImage()); });
   RegisterEntryCommands();
@@ -188,6 +201,8 @@ void RegisterImageCommands(CScopeApp&) {
   RegisterEntryTemplates();
   RegisterHistogramTemplate();
   RegisterFilterSheetTemplates();
+  RegisterRangeTemplates();
+  RegisterDivideTemplate();
   RegisterCommands();
 }
 

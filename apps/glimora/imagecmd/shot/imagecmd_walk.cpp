@@ -226,6 +226,7 @@ void Walk(CScopeApp& app, const QString& picture) {
   Run(main, picture, kCmdRotateArbitrary, "rotate", Type(1547, u"12.5"));
   Run(main, picture, kCmdImageSize, "scale", Type(1006, u"400"));
   Run(main, picture, kCmdInvert, "invert", {});
+  Run(main, picture, kCmdRange, "range", Type(1009, u"40"));
   // The filter sheet: High Pass on the first page, pictured with its sample; then the kernel page, pictured,
   // and OK filters with its chosen kernel.
   {
@@ -284,6 +285,8 @@ void Walk(CScopeApp& app, const QString& picture) {
     Check(false, "Redo in the menu");
   }
   Check(Pixels(view) != original, "the image is not the one opened");
+  Run(main, picture, kCmdBinary, "binary", [](CDialog&) {});
+  Check(DibHeader(view->Image())->biBitCount == 1, "binary made a black-and-white image");
 
   // A grey copy for the pseudo colour.
   QImage grey = Picture().convertToFormat(QImage::Format_Grayscale8);
@@ -291,6 +294,8 @@ void Walk(CScopeApp& app, const QString& picture) {
   QTest::qWait(300);
   Check(g && DibIsGrey8(g->Image()), "a grey picture opened");
   Run(main, picture, kCmdPseudoColor, "pseudocolor", [](CDialog&) {});
+  Run(main, picture, kCmdDivide, "divide", Type(1039, u"4"), false);
+  Check(g && g->gridMode == 3 && g->gridLines.size() == 1 && g->gridLines[0].count == 4, "divide set the grid");
 
   // The Adjust menu itself.
   QMenu* popup = nullptr;
