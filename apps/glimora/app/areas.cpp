@@ -3,6 +3,7 @@
 #include "browser/browser_area.h"
 #include "camera/camera_module.h"
 #include "capture/capture_module.h"
+#include "count/count_module.h"
 #include "edf/edf.h"
 #include "filters/filters_module.h"
 #include "imagecmd/imagecmd_module.h"
@@ -22,6 +23,7 @@ void RegisterAreas(CScopeApp& app) {
   props::RegisterPropertyPane(app);
   RegisterMeasureArea(&app);
   RegisterBrowserArea(app);
+  count::RegisterCountArea();
   // The focus-stacking worker lives from start-up to exit.
   app.hooks.edfStartWorker = EdfStartWorker;
   app.hooks.edfStopWorker = EdfStopWorker;
