@@ -2,6 +2,7 @@
 
 #include "camera/camera_module.h"
 #include "capture/capture_module.h"
+#include "dbview/db_module.h"
 #include "filters/filters_module.h"
 #include "measureview/view_manager.h"
 #include "props/props_module.h"
@@ -17,4 +18,5 @@ void RegisterAreas(CScopeApp& app) {
   table::RegisterMeasureTable(app);
   props::RegisterPropertyPane(app);
   RegisterMeasureArea(&app);
+  RegisterDatabaseArea(app);
 }

@@ -1,0 +1,70 @@
+// The database frame: a child frame of the main frame with the record list of the current database (one page at
+// a time) above its find tool bar (page moves, page box, find field and text, time range, options).
+#pragma once
+
+#include "dbview/db_ids.h"
+#include "dbview/find_bar.h"
+#include "dbview/record_list.h"
+#include "widgets/mdi.h"
+#include "widgets/tooltips.h"
+
+class QComboBox;
+class QDateTimeEdit;
+class QLineEdit;
+class QTableView;
+
+
+class CDbFrame : public CMDIChildWnd {
+  GL_DECLARE_MESSAGE_MAP(CDbFrame)
+ public:
+  explicit CDbFrame(CDb& db, QWidget* parent = nullptr);
+  ~CDbFrame() override;
+  UINT ActivationMessage() const override;
+
+  DbRecordList& Records() { return *records_; }
+  QTableView* List() const { return list_; }
+  CMFCToolBarEx* FindBar() const { return bar_; }
+  QComboBox* FindField() const { return findField_; }
+  QComboBox* FindText() const { return findText_; }
+  QLineEdit* PageBox() const { return pageBox_; }
+  QDateTimeEdit* TimeFrom() const { return from_; }
+  QDateTimeEdit* TimeTo() const { return to_; }
+
+  // Rebuilds the list's columns (after a column command) and their widths.
+  void SetupColumns();
+  void UpdateColumnWidths();
+  // Rows per page from the list's height; the current page again when it changed.
+  void RecalcLayout();
+  void FillFindFields();
+  // The database goes: the frame lists nothing more.
+  void Detach();
+  // The tool bar's handlers.
+  void OnFind();
+  void OnDateRange();
+  void OnGoToPage();
+  // After every fill: page box, sort mark, button states.
+  void AfterFill();
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+
+ private:
+  LRESULT OnQuery(WPARAM page, LPARAM);
+  LRESULT OnInputError(WPARAM type, LPARAM outOfRange);
+  void Move(DbRecordList::Move m);
+  void PostQuery();
+
+  DbRecordList* records_;
+  QTableView* list_;
+  CMFCToolBarEx* bar_;
+  QLineEdit* pageBox_ = nullptr;
+  QComboBox* findField_ = nullptr;
+  QComboBox* findText_ = nullptr;
+  QDateTimeEdit* from_ = nullptr;
+  QDateTimeEdit* to_ = nullptr;
+  FindHistory history_;
+};
+
+// The frame while it exists, else null.
+CDbFrame* TheDbFrame();

@@ -1,0 +1,104 @@
+#include "dbview/db_module.h"
+
+#include "database/session.h"
+#include "dbview/connect_dlg.h"
+#include "dbview/db_frame.h"
+#include "shell/app.h"
+#include "shell/ids.h"
+#include "shell/mainframe.h"
+#include "widgets/resource.h"
+
+namespace {
+
+MenuItem Item(UINT id, const char16_t* text) { return MenuItem{id, text, {}}; }
+
+MenuItem DatabaseMenu() {
+  return MenuItem::Popup(u"&Database", {Item(dbids::kCmdDbConnect, u"&Connect..."), Item(dbids::kCmdDbDisconnect, u"&Disconnect"),
+                                        MenuItem::Separator(), Item(dbids::kCmdDbNew, u"&New..."),
+                                        Item(dbids::kCmdDbDrop, u"&Drop"), MenuItem::Separator(),
+                                        Item(dbids::kCmdDbOptions, u"&Options...")});
+}
+
+// "&Database" at the end of the menu View of a frame's menu.
+void AddDatabaseMenu(int resource) {
+  const MenuTemplate* existing = FindMenuTemplate(resource);
+  if (!existing) return;
+  MenuTemplate t = *existing;
+  for (MenuItem& p : t.popups) {
+    if (p.text != u"&View") continue;
+    for (const MenuItem& c : p.children)
+      if (c.text == u"&Database") return;
+    p.children.push_back(MenuItem::Separator());
+    p.children.push_back(DatabaseMenu());
+  }
+  RegisterMenuTemplate(std::move(t));
+}
+
+void RegisterFrameMenu() {
+  RegisterMenuTemplate(
+      {ids::kResDbFrame,
+       {MenuItem::Popup(u"&File", {Item(ids::kCmdFileOpen, u"&Open..."), Item(ids::kCmdCloseFrame, u"&Close"),
+                                   MenuItem::Separator(), Item(ids::kCmdAppExit, u"E&xit")}),
+        MenuItem::Popup(u"&View", {Item(ids::kCmdViewToolbar, u"&Toolbar"), Item(ids::kCmdViewStatusBar, u"&Status Bar"),
+                                   MenuItem::Separator(), DatabaseMenu()}),
+        MenuItem::Popup(u"&Window", {Item(ids::kCmdWindowCascade, u"&Cascade"), Item(ids::kCmdWindowTileHorz, u"&Tile"),
+                                     Item(ids::kCmdCloseAllButThis, u"Close &All But This")})}});
+}
+
+void OnDbConnect() {
+  DbSession& s = DbSession::Instance();
+  if (s.IsOpen()) {
+    ShowDbFrame();
+    return;
+  }
+  CScopeApp* app = theApp();
+  CDbConnectDlg dlg(app ? app->MainFrame() : nullptr);
+  if (dlg.DoModal() != IDOK) return;
+  s.Connect(dlg.form);
+}
+
+}  // namespace
+
+CDbFrame* ShowDbFrame() {
+  DbSession& s = DbSession::Instance();
+  CScopeApp* app = theApp();
+  CMainFrame* main = app ? app->MainFrame() : nullptr;
+  if (!main || !s.IsOpen()) return nullptr;
+  if (CDbFrame* f = TheDbFrame()) {
+    f->MDIActivate();
+    return f;
+  }
+  CDb* db = s.Current();
+  return static_cast<CDbFrame*>(main->CreateChildFrame([db] { return new CDbFrame(*db); }, ids::kResDbFrame, true));
+}
+
+void RegisterDatabaseArea(CScopeApp& app) {
+  RegisterConnectDialog();
+  RegisterFrameMenu();
+  DbSession& s = DbSession::Instance();
+  s.showFrame = [] { ShowDbFrame(); };
+  s.closeFrame = [] {
+    if (CDbFrame* f = TheDbFrame()) {
+      f->Detach();
+      f->CloseFrame(true);
+    }
+  };
+  CScopeApp::Map()
+      .Command(dbids::kCmdDbConnect, [](CScopeApp&) { OnDbConnect(); })
+      .Command(dbids::kCmdDbDisconnect, [](CScopeApp&) { DbSession::Instance().Disconnect(); })
+      .Update(dbids::kCmdDbDisconnect, [](CScopeApp&, CCmdUI& ui) { ui.Enable(DbSession::Instance().Current() != nullptr); })
+      .Command(dbids::kCmdDbDrop, [](CScopeApp&) { DbSession::Instance().Drop(); })
+      .Update(dbids::kCmdDbDrop, [](CScopeApp&, CCmdUI& ui) { ui.Enable(DbSession::Instance().IsOpen()); });
+  CMainFrame::Map().On(ids::kMsgDbAutoConnect, [](CMainFrame&, WPARAM, LPARAM) -> LRESULT {
+    DbSession::Instance().AutoConnect();
+    return 0;
+  });
+  auto previous = std::move(app.hooks.mainFrameCreated);
+  app.hooks.mainFrameCreated = [previous](CMainFrame& main) {
+    if (previous) previous(main);
+    ReadDbDisplaySettings();
+    AddDatabaseMenu(ids::kResMainFrame);
+    AddDatabaseMenu(ids::kResImageFrame);
+    main.UpdateMenu();
+  };
+}
