@@ -12,13 +12,16 @@ constexpr int kMaxGroup = 16;
 struct Transform {
   int n;
   std::vector<float> dct;     // n x n, orthonormal: row k is the k-th basis vector
+  std::vector<float> dctT;    // its transpose
   std::vector<float> kaiser;  // n x n window of the aggregation
-  explicit Transform(int size) : n(size), dct(size * size), kaiser(size * size) {
+  explicit Transform(int size) : n(size), dct(size * size), dctT(size * size), kaiser(size * size) {
     const double pi = 3.14159265358979323846;
     for (int k = 0; k < n; ++k)
       for (int i = 0; i < n; ++i)
         dct[k * n + i] = static_cast<float>((k == 0 ? std::sqrt(1.0 / n) : std::sqrt(2.0 / n)) *
                                             std::cos(pi * (2 * i + 1) * k / (2.0 * n)));
+    for (int k = 0; k < n; ++k)
+      for (int i = 0; i < n; ++i) dctT[i * n + k] = dct[k * n + i];
     auto i0 = [](double x) {
       double sum = 1, term = 1;
       for (int k = 1; k < 30; ++k) {
@@ -36,19 +39,26 @@ struct Transform {
     for (int y = 0; y < n; ++y)
       for (int x = 0; x < n; ++x) kaiser[y * n + x] = static_cast<float>(w[y] * w[x]);
   }
-  // out = C * b * C^T (forward) or C^T * b * C (inverse); b and out n x n, tmp n x n.
+  // out = C b C^T (forward) or C^T b C (inverse); b and out n x n, tmp n x n. The loops run along rows so
+  // that they vectorise.
   void apply2d(const float* b, float* out, float* tmp, bool inverse) const {
+    const float* m = inverse ? dct.data() : dctT.data();  // right factor: C (inverse) or C^T (forward)
+    std::fill(tmp, tmp + n * n, 0.0f);
     for (int r = 0; r < n; ++r)
-      for (int c = 0; c < n; ++c) {
-        float s = 0;
-        for (int k = 0; k < n; ++k) s += b[r * n + k] * (inverse ? dct[k * n + c] : dct[c * n + k]);
-        tmp[r * n + c] = s;
+      for (int k = 0; k < n; ++k) {
+        const float v = b[r * n + k];
+        const float* row = m + k * n;
+        float* t = tmp + r * n;
+        for (int c = 0; c < n; ++c) t[c] += v * row[c];
       }
+    const float* l = inverse ? dctT.data() : dct.data();  // left factor: C^T (inverse) or C (forward)
+    std::fill(out, out + n * n, 0.0f);
     for (int r = 0; r < n; ++r)
-      for (int c = 0; c < n; ++c) {
-        float s = 0;
-        for (int k = 0; k < n; ++k) s += (inverse ? dct[k * n + r] : dct[r * n + k]) * tmp[k * n + c];
-        out[r * n + c] = s;
+      for (int k = 0; k < n; ++k) {
+        const float v = l[r * n + k];
+        const float* row = tmp + k * n;
+        float* o = out + r * n;
+        for (int c = 0; c < n; ++c) o[c] += v * row[c];
       }
   }
 };
@@ -121,15 +131,18 @@ void pass(const cv::Mat& noisy, const cv::Mat& guide, cv::Mat& result, float sig
             const int y0 = std::max(0, yr - half), y1 = std::min(h - n, yr + half);
             for (int y = y0; y <= y1; ++y)
               for (int x = x0; x <= x1; ++x) {
-                float d = 0;
-                for (int by = 0; by < n && d <= threshold; ++by) {
+                // Column sums first (they vectorise), then their total.
+                float acc[32] = {};
+                for (int by = 0; by < n; ++by) {
                   const float* a = guide.ptr<float>(yr + by) + xr;
                   const float* b = guide.ptr<float>(y + by) + x;
                   for (int bx = 0; bx < n; ++bx) {
                     const float e = a[bx] - b[bx];
-                    d += e * e;
+                    acc[bx] += e * e;
                   }
                 }
+                float d = 0;
+                for (int bx = 0; bx < n; ++bx) d += acc[bx];
                 if (d <= threshold) cand.push_back({d, x, y});
               }
             const size_t keep = std::min<size_t>(cand.size(), kMaxGroup);

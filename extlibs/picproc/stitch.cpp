@@ -87,7 +87,10 @@ cv::Ptr<cv::WarperCreator> warperFor(int wrapType) {
 
 cv::Mat stitch(std::vector<cv::Mat> images, const StitchOptions& o, Progress& progress) {
   const bool flat = o.wrapType == 0;  // a flat scene seen by a moving camera: the affine model
-  const double matchConf = o.matchConf / 100.0, confThresh = o.confThresh / 100.0;
+  // The match confidence's default of 65 is the usual confidence of SIFT-like features; ORB features between
+  // the tiles of a flat scene register better with ORB's usual 0.3, so there it is scaled to 0.3 at 65.
+  const double matchConf = o.matchConf / 100.0 * (flat && o.featureMode == 0 ? 0.3 / 0.65 : 1.0);
+  const double confThresh = o.confThresh / 100.0;
   progress(0);
 
   // Features on copies of about 0.6 megapixels.
@@ -95,9 +98,10 @@ cv::Mat stitch(std::vector<cv::Mat> images, const StitchOptions& o, Progress& pr
   const double workScale = std::min(1.0, std::sqrt(0.6e6 / area));
   const double seamScale = std::min(1.0, std::sqrt(0.1e6 / area));
   const double seamWorkAspect = seamScale / workScale;
-  const int features = 500 + 40 * o.matchStrength;
-  cv::Ptr<cv::Feature2D> finder = o.featureMode == 0 ? cv::Ptr<cv::Feature2D>(cv::SIFT::create(features))
-                                                     : cv::Ptr<cv::Feature2D>(cv::ORB::create(features));
+  // The match strength is the number of features looked for: 500 at its default of 25.
+  const int features = std::max(250, 20 * o.matchStrength);
+  cv::Ptr<cv::Feature2D> finder = o.featureMode == 0 ? cv::Ptr<cv::Feature2D>(cv::ORB::create(features))
+                                                     : cv::Ptr<cv::Feature2D>(cv::SIFT::create(features));
   const size_t n = images.size();
   std::vector<cv::detail::ImageFeatures> found(n);
   std::vector<cv::Mat> seamImages(n);
@@ -303,12 +307,15 @@ PICPROC_API void* ipex_hdr(const void* const* images, int count) {
       if (m.size() != in[0].size()) throw Refused{"the images differ in size"};
     // Brackets shot by hand move a little: small shifts found on their median thresholds are undone (a large
     // one is a false match on the brightness itself, and is ignored).
-    cv::Ptr<cv::AlignMTB> mtb = cv::createAlignMTB();
     const size_t mid = in.size() / 2;
     cv::Mat ref;
     cv::cvtColor(in[mid], ref, cv::COLOR_BGR2GRAY);
     const int most = std::max(4, std::min(ref.cols, ref.rows) / 100);
-    for (size_t i = 0; i < in.size(); ++i) {
+    // The search's pyramid: levels enough for the largest shift, and no level below 16 pixels.
+    int levels = 0;
+    while ((1 << levels) < most && (std::min(ref.cols, ref.rows) >> (levels + 1)) >= 16) ++levels;
+    cv::Ptr<cv::AlignMTB> mtb = cv::createAlignMTB(levels);
+    for (size_t i = 0; levels > 0 && i < in.size(); ++i) {
       if (i == mid) continue;
       cv::Mat other;
       cv::cvtColor(in[i], other, cv::COLOR_BGR2GRAY);

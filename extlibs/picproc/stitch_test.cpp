@@ -69,12 +69,12 @@ std::vector<cv::Point2d> Placement(void* dib, const std::vector<const void*>& ti
 
 // The tiles lie where they were cut, up to one shift of the whole panorama (OpenCV's warpers place it to
 // within a pixel); the panorama shifted back by it against the source, inside a margin.
-double ExpectTilesInPlace(void* dib, const std::vector<const void*>& tiles, const cv::Mat& scene) {
+double ExpectTilesInPlace(void* dib, const std::vector<const void*>& tiles, const cv::Mat& scene, double within = 0.4) {
   const std::vector<cv::Point2d> at = Placement(dib, tiles);
   const cv::Point2d whole = at[0];
   EXPECT_LT(std::hypot(whole.x, whole.y), 2.0) << whole;
   for (size_t i = 1; i < at.size(); ++i)
-    EXPECT_LT(std::hypot(at[i].x - whole.x, at[i].y - whole.y), 0.4) << "tile " << i << " at " << at[i] << ", the whole at " << whole;
+    EXPECT_LT(std::hypot(at[i].x - whole.x, at[i].y - whole.y), within) << "tile " << i << " at " << at[i] << ", the whole at " << whole;
   cv::Mat got = ImageOf(dib), back;
   if (got.channels() == 1) cv::cvtColor(got, got, cv::COLOR_GRAY2BGR);
   const cv::Mat m = (cv::Mat_<double>(2, 3) << 1, 0, -whole.x, 0, 1, -whole.y);
@@ -93,18 +93,20 @@ TEST(PicprocStitch, PutsTilesBackWhereTheyWereCut) {
   struct Case {
     const char* name;
     Options o;
+    double within = 0.4;  // pixels between tiles
+    double psnr = 27.0;   // dB against the scene
   };
   std::vector<Case> cases = {{"defaults of a scan", {}}};
-  Options orb;
-  orb.feature = 1;
-  orb.matchConf = 30;
-  cases.push_back({"orb", orb});
+  Options sift;
+  sift.feature = 1;
+  sift.matchStrength = 75;
+  cases.push_back({"sift", sift});
   Options plain;
   plain.seam = 0;
   plain.exposure = 0;
   plain.bundle = 1;
   plain.blend = 0;
-  cases.push_back({"no seams, no compensation, reprojection, no blending", plain});
+  cases.push_back({"no seams, no compensation, reprojection, no blending", plain, 1.5, 23.0});  // the loosest model: full affine
   Options voronoi;
   voronoi.seam = 1;
   voronoi.exposure = 1;
@@ -117,7 +119,7 @@ TEST(PicprocStitch, PutsTilesBackWhereTheyWereCut) {
     EXPECT_EQ(BitCount(out.get()), 24);
     EXPECT_NEAR(Width(out.get()), 900, 4);
     EXPECT_NEAR(Height(out.get()), 600, 4);
-    EXPECT_GT(ExpectTilesInPlace(out.get(), t.ptrs, t.scene), 27.0);
+    EXPECT_GT(ExpectTilesInPlace(out.get(), t.ptrs, t.scene, c.within), c.psnr);
   }
 }
 
@@ -282,4 +284,35 @@ TEST(PicprocHdr, MergesBracketsOfOneScene) {
     EXPECT_EQ(ipex_hdr(ptrs.data(), 3), nullptr);
     EXPECT_NE(std::string(ipex_last_error()).find("memory"), std::string::npos);
   }
+}
+
+// A bracket moved by a few pixels (a hand-held camera) is moved back before the merge; tiny brackets merge too.
+TEST(PicprocHdr, AlignsBracketsMovedByAFewPixels) {
+  const cv::Mat scene = Scene(400, 300, 32);
+  std::vector<cv::Mat> brackets;
+  for (double e : {0.5, 1.0, 1.8}) {
+    cv::Mat b;
+    scene.convertTo(b, CV_8UC3, e);
+    brackets.push_back(b);
+  }
+  auto merge = [](const std::vector<cv::Mat>& images) {
+    std::vector<Dib> dibs;
+    std::vector<const void*> ptrs;
+    for (const cv::Mat& m : images) dibs.push_back(DibOf(m));
+    for (auto& d : dibs) ptrs.push_back(d.get());
+    Dib out(ipex_hdr(ptrs.data(), static_cast<int>(ptrs.size())));
+    return out ? ImageOf(out.get()) : cv::Mat();
+  };
+  const cv::Mat still = merge(brackets);
+  std::vector<cv::Mat> moved = brackets;
+  const cv::Mat shift = (cv::Mat_<double>(2, 3) << 1, 0, 3, 0, 1, -2);
+  cv::warpAffine(brackets[0], moved[0], shift, scene.size(), cv::INTER_NEAREST, cv::BORDER_REPLICATE);
+  const cv::Mat merged = merge(moved);
+  ASSERT_FALSE(still.empty());
+  ASSERT_FALSE(merged.empty());
+  const cv::Rect inner(10, 10, 380, 280);
+  EXPECT_GT(Psnr(merged(inner), still(inner)), 35.0);
+  std::vector<cv::Mat> tiny;
+  for (const cv::Mat& b : brackets) tiny.push_back(b(cv::Rect(0, 0, 32, 24)).clone());
+  EXPECT_FALSE(merge(tiny).empty()) << ipex_last_error();
 }

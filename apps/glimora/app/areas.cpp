@@ -1,5 +1,6 @@
 #include "app/areas.h"
 
+#include "browser/browser_area.h"
 #include "camera/camera_module.h"
 #include "capture/capture_module.h"
 #include "dbview/db_module.h"
@@ -18,5 +19,6 @@ void RegisterAreas(CScopeApp& app) {
   table::RegisterMeasureTable(app);
   props::RegisterPropertyPane(app);
   RegisterMeasureArea(&app);
+  RegisterBrowserArea(app);
   RegisterDatabaseArea(app);
 }

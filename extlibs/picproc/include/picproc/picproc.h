@@ -93,11 +93,11 @@ PICPROC_API int ipex_matcher(uint8_t* moving, const uint8_t* reference, int widt
 typedef void (*IpexProgressFn)(void* context, int percent);
 /* A panorama of the overlapping images (same depth: 8-bit grey, 24 bits or 30 to 48 bits).
    wrapType 0 plane (flat scenes such as microscope scans: affine model), 1 cylindrical, 2 spherical,
-   3 fisheye, 4 stereographic, 5 Mercator, 6 transverse Mercator (rotating camera); featureMode 0 SIFT,
-   1 ORB; seamFinder 0 none, 1 Voronoi, 2 graph cut on colour, 3 graph cut on colour and gradient;
+   3 fisheye, 4 stereographic, 5 Mercator, 6 transverse Mercator (rotating camera); featureMode 0 ORB,
+   1 SIFT; seamFinder 0 none, 1 Voronoi, 2 graph cut on colour, 3 graph cut on colour and gradient;
    exposureCompensation 0 none, 1 gain, 2 gain in blocks; bundleAdjust 0 ray, 1 reprojection;
-   matchConf 1..100 and confThresh 1..100 (hundredths); blendStrength 0..100 (0: no blending); matchStrength
-   0..100 (features looked for); direction 0 horizontal, 1 vertical, 2 no wave correction. The cancel flag
+   matchConf 1..100 (hundredths; ORB on a flat scene scaled so that 65 is 0.3) and confThresh 1..100 (hundredths); blendStrength 0..100 (0: no blending); matchStrength
+   0..100 (features looked for: 20 each, at least 250); direction 0 horizontal, 1 vertical, 2 no wave correction. The cancel flag
    is polled between the steps; a cancelled or failed stitch gives null. */
 PICPROC_API void* ipex_stitch(int wrapType, int featureMode, int seamFinder, int exposureCompensation,
                               int bundleAdjust, int matchConf, int confThresh, int blendStrength, int matchStrength,
