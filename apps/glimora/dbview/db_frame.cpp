@@ -1,5 +1,9 @@
 #include "dbview/db_frame.h"
 
+#include "dbview/record_commands.h"
+#include "widgets/cmdui.h"
+#include "widgets/resource.h"
+
 #include <i18n/i18n.h>
 
 #include <QApplication>
@@ -10,6 +14,7 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -20,6 +25,7 @@
 #include "platform/winapp.h"
 #include "shell/app.h"
 #include "shell/ids.h"
+#include "view/view_ids.h"
 #include "shell/mainframe.h"
 #include "widgets/msgbox.h"
 
@@ -134,6 +140,30 @@ GL_MESSAGE_MAP(CDbFrame, CMDIChildWnd, [](MessageMapOf<CDbFrame>& m) {
       .Command(dbids::kCmdTimeLabel, &CDbFrame::OnDateRange)
       .Command(dbids::kCmdTimeFrom, &CDbFrame::OnDateRange)
       .Command(dbids::kCmdTimeTo, &CDbFrame::OnDateRange)
+      .Command(ids::kCmdSelectAll, [](CDbFrame& f) { f.List()->selectAll(); })
+      .Update(ids::kCmdSelectAll, [](CDbFrame&, CCmdUI& ui) { ui.Enable(TRUE); })
+      .Command(vids::kCmdSelectNone, [](CDbFrame& f) { f.List()->clearSelection(); })
+      .Update(vids::kCmdSelectNone, [](CDbFrame& f, CCmdUI& ui) { ui.Enable(!f.SelectedRows().empty()); })
+      .Command(ids::kCmdEditClear, &CDbFrame::OnDeleteRecords)
+      .Update(ids::kCmdEditClear, [](CDbFrame& f, CCmdUI& ui) { ui.Enable(!f.SelectedRows().empty()); })
+      .Command(ids::kCmdEditCopy, [](CDbFrame&) {})
+      .Update(ids::kCmdEditCopy, [](CDbFrame& f, CCmdUI& ui) { ui.Enable(!f.SelectedRows().empty()); })
+      .Command(dbids::kCmdOpenImage, [](CDbFrame& f) { OpenRecordImages(f.Records(), f.contextRow); })
+      .Update(dbids::kCmdOpenImage,
+              [](CDbFrame& f, CCmdUI& ui) { ui.Enable(f.SelectedRows().size() == 1 && RecordHasImages(f.Records(), f.contextRow)); })
+      .Command(dbids::kCmdStoredFileOpen, [](CDbFrame& f) { OpenStoredFile(f.Records(), f.contextRow, f.contextColumn); })
+      .Update(dbids::kCmdStoredFileOpen,
+              [](CDbFrame& f, CCmdUI& ui) { ui.Enable(CellHasStoredFile(f.Records(), f.contextRow, f.contextColumn)); })
+      .Command(dbids::kCmdStoredFileSaveAs, [](CDbFrame& f) { SaveStoredFileAs(f.Records(), f.contextRow, f.contextColumn, &f); })
+      .Update(dbids::kCmdStoredFileSaveAs,
+              [](CDbFrame& f, CCmdUI& ui) { ui.Enable(CellHasStoredFile(f.Records(), f.contextRow, f.contextColumn)); })
+      .Command(dbids::kCmdStoredFileDelete, [](CDbFrame& f) { DeleteStoredFileOfCell(f.Records(), f.contextRow, f.contextColumn); })
+      .Update(dbids::kCmdStoredFileDelete,
+              [](CDbFrame& f, CCmdUI& ui) { ui.Enable(CellHasStoredFile(f.Records(), f.contextRow, f.contextColumn)); })
+      .Command(dbids::kCmdStoredFileModify,
+               [](CDbFrame& f) { ReplaceStoredFileOfCell(f.Records(), f.contextRow, f.contextColumn, &f); })
+      .Update(dbids::kCmdStoredFileModify,
+              [](CDbFrame& f, CCmdUI& ui) { ui.Enable(IsFileCell(f.Records(), f.contextRow, f.contextColumn)); })
       .Update(ids::kStatusDbSecond, [](CDbFrame& f, CCmdUI& ui) { ui.SetText(f.Records().TotalText()); })
       .Update(ids::kStatusDbFirst, [](CDbFrame& f, CCmdUI& ui) { ui.SetText(f.Records().PageText()); });
 })
@@ -153,12 +183,19 @@ CDbFrame::CDbFrame(CDb& db, QWidget* parent) : CMDIChildWnd(ids::kResDbFrame, pa
   list_->setItemDelegate(new CellEditors(*records_, list_));
   list_->setSelectionBehavior(QAbstractItemView::SelectRows);
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  list_->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::DoubleClicked |
-                         QAbstractItemView::EditKeyPressed);
+  list_->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+  list_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+    const QModelIndex at = list_->indexAt(p);
+    if (at.isValid()) ShowContextMenu(at.row(), at.column(), list_->viewport()->mapToGlobal(p));
+  });
+  connect(list_, &QAbstractItemView::doubleClicked, this,
+          [this](const QModelIndex& at) { OnCellDoubleClick(at.row(), at.column()); });
   list_->setShowGrid(true);
   list_->setWordWrap(false);
   list_->verticalHeader()->hide();
   list_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + Units(6));
   list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   QHeaderView* header = list_->horizontalHeader();
   header->setSectionsMovable(true);
@@ -282,6 +319,14 @@ void CDbFrame::Detach() {
   if (g_frame == this) g_frame = nullptr;  // a new frame may be made before this one is gone
 }
 
+int CDbFrame::TextWidth(int column) const {
+  const QFontMetrics fm(list_->font());
+  int widest = fm.horizontalAdvance(records_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString()) + Units(16);
+  for (int r = 0; r < records_->rowCount(); ++r)
+    widest = std::max(widest, fm.horizontalAdvance(WToQt(records_->CellText(r, column))) + Units(10));
+  return widest;
+}
+
 void CDbFrame::UpdateColumnWidths() {
   if (!records_->Database()) return;
   const std::vector<DbColumnDef>& defs = records_->Database()->columns;
@@ -301,9 +346,10 @@ void CDbFrame::UpdateColumnWidths() {
     const int def = records_->DefinitionOf(c);
     if (def < 0) continue;
     const int32_t w = defs[static_cast<size_t>(def)].width;
-    // Columns without a stored share split what the others leave.
+    // Columns without a stored share split what the others leave, and are not narrower than their texts.
     const int width = w > 0 ? ColumnWidthFromShare(usable, w)
-                            : std::max(Units(40), ColumnWidthFromShare(usable, std::max(0, 1000000 - shared) / unshared));
+                            : std::max({Units(40), TextWidth(c),
+                                        ColumnWidthFromShare(usable, std::max(0, 1000000 - shared) / unshared)});
     list_->setColumnWidth(c, width);
   }
 }
@@ -366,6 +412,7 @@ LRESULT CDbFrame::OnQuery(WPARAM page, LPARAM) {
   list_->setCurrentIndex({});
   RecalcLayout();
   records_->Query(page == 0);
+  UpdateColumnWidths();
   AfterFill();
   return 0;
 }
@@ -407,4 +454,40 @@ void CDbFrame::OnFind() {
 void CDbFrame::OnDateRange() {
   if (from_->hasFocus() || to_->hasFocus()) list_->setFocus();
   if (records_->SetTimeRange(from_->dateTime(), to_->dateTime())) PostQuery();
+}
+
+std::vector<int> CDbFrame::SelectedRows() const {
+  std::vector<int> rows;
+  if (!list_->selectionModel()) return rows;
+  for (const QModelIndex& i : list_->selectionModel()->selectedRows()) rows.push_back(i.row());
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+void CDbFrame::OnDeleteRecords() {
+  if (DeleteSelectedRecords(*records_, SelectedRows())) PostMessage(dbids::kMsgQuery, 1, 0);
+}
+
+void CDbFrame::OnCellDoubleClick(int row, int column) {
+  if (row < 0) return;
+  contextRow = row;
+  contextColumn = column;
+  if (IsFileCell(*records_, row, column))
+    OpenStoredFile(*records_, row, column);
+  else
+    OpenRecordImages(*records_, row);
+}
+
+void CDbFrame::ShowContextMenu(int row, int column, const QPoint& global) {
+  if (row < 0 || records_->DefinitionOf(column) < 0) return;
+  contextRow = row;
+  contextColumn = column;
+  const MenuTemplate* t = FindMenuTemplate(IsFileCell(*records_, row, column) ? dbids::kMenuFile : dbids::kMenuRecord);
+  if (!t || t->popups.empty()) return;
+  QMenu menu(this);
+  HWND self = m_hWnd;
+  BuildMenu(&menu, t->popups.front().children, nullptr, [self](UINT id) { ::SendMessage(self, WM_COMMAND, id, 0); });  // forwards
+  i18n_menu(&menu);
+  UpdateMenuOnShow(&menu, [this]() -> CCmdTarget* { return this; });
+  menu.exec(global);
 }

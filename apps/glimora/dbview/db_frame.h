@@ -45,6 +45,14 @@ class CDbFrame : public CMDIChildWnd {
   // After every fill: page box, sort mark, button states.
   void AfterFill();
 
+  // The cell of the last right click (-1: none) and the rows selected, in list order.
+  int contextRow = -1, contextColumn = -1;
+  std::vector<int> SelectedRows() const;
+  // The record commands on the context cell and the selection.
+  void OnDeleteRecords();
+  void OnCellDoubleClick(int row, int column);
+  void ShowContextMenu(int row, int column, const QPoint& global);
+
  protected:
   void resizeEvent(QResizeEvent* e) override;
   void showEvent(QShowEvent* e) override;
@@ -54,6 +62,7 @@ class CDbFrame : public CMDIChildWnd {
   LRESULT OnInputError(WPARAM type, LPARAM outOfRange);
   void Move(DbRecordList::Move m);
   void PostQuery();
+  int TextWidth(int column) const;
 
   DbRecordList* records_;
   QTableView* list_;

@@ -12,6 +12,10 @@ constexpr int kList = 59649, kFindBar = 59650;
 constexpr UINT kCmdFirstPage = 31632, kCmdPreviousPage = 31628, kCmdNextPage = 31629, kCmdLastPage = 31633,
                kCmdGoToLabel = 31638, kCmdPageBox = 31639, kCmdFindLabel = 31640, kCmdFindField = 31641,
                kCmdFindText = 31643, kCmdTimeLabel = 31645, kCmdTimeFrom = 31646, kCmdTimeTo = 31647;
+// The record commands and their context menus (a record cell, a file cell).
+constexpr UINT kCmdOpenImage = 31658, kCmdStoredFileOpen = 31654, kCmdStoredFileSaveAs = 31657,
+               kCmdStoredFileDelete = 31655, kCmdStoredFileModify = 31656;
+constexpr int kMenuRecord = 1697, kMenuFile = 1702;
 // Private messages of the frame.
 constexpr UINT kMsgQuery = 1168;       // wParam 0: first page, 1: the current page
 constexpr UINT kMsgInputError = 1169;  // wParam: column type; lParam: 1 out of range, 0 not a number

@@ -1,11 +1,17 @@
 #include "dbview/db_module.h"
 
+#include <i18n/i18n.h>
+
+#include <QMenuBar>
+
 #include "database/session.h"
 #include "dbview/connect_dlg.h"
 #include "dbview/db_frame.h"
 #include "shell/app.h"
 #include "shell/ids.h"
+#include "view/view_ids.h"
 #include "shell/mainframe.h"
+#include "widgets/cmdui.h"
 #include "widgets/resource.h"
 
 namespace {
@@ -35,10 +41,20 @@ void AddDatabaseMenu(int resource) {
 }
 
 void RegisterFrameMenu() {
+  RegisterMenuTemplate({dbids::kMenuRecord,
+                        {MenuItem::Popup(u"Record", {Item(dbids::kCmdOpenImage, u"Open &Image"), MenuItem::Separator(),
+                                                     Item(ids::kCmdEditCopy, u"&Copy"), Item(ids::kCmdEditClear, u"&Delete")})}});
+  RegisterMenuTemplate({dbids::kMenuFile,
+                        {MenuItem::Popup(u"File", {Item(dbids::kCmdStoredFileOpen, u"&Open"), Item(dbids::kCmdStoredFileSaveAs, u"Save &As..."),
+                                                   Item(dbids::kCmdStoredFileDelete, u"&Delete"), Item(dbids::kCmdStoredFileModify, u"&Modify..."),
+                                                   MenuItem::Separator(), Item(dbids::kCmdOpenImage, u"Open &Image"),
+                                                   Item(ids::kCmdEditCopy, u"&Copy")})}});
   RegisterMenuTemplate(
       {ids::kResDbFrame,
        {MenuItem::Popup(u"&File", {Item(ids::kCmdFileOpen, u"&Open..."), Item(ids::kCmdCloseFrame, u"&Close"),
                                    MenuItem::Separator(), Item(ids::kCmdAppExit, u"E&xit")}),
+        MenuItem::Popup(u"&Edit", {Item(ids::kCmdEditCopy, u"&Copy"), Item(ids::kCmdEditClear, u"&Delete"), MenuItem::Separator(),
+                                   Item(ids::kCmdSelectAll, u"Select &All"), Item(vids::kCmdSelectNone, u"Select &None")}),
         MenuItem::Popup(u"&View", {Item(ids::kCmdViewToolbar, u"&Toolbar"), Item(ids::kCmdViewStatusBar, u"&Status Bar"),
                                    MenuItem::Separator(), DatabaseMenu()}),
         MenuItem::Popup(u"&Window", {Item(ids::kCmdWindowCascade, u"&Cascade"), Item(ids::kCmdWindowTileHorz, u"&Tile"),
@@ -99,6 +115,14 @@ void RegisterDatabaseArea(CScopeApp& app) {
     ReadDbDisplaySettings();
     AddDatabaseMenu(ids::kResMainFrame);
     AddDatabaseMenu(ids::kResImageFrame);
-    main.UpdateMenu();
+    // The main frame's bar was built before the menu had the database's entries.
+    if (main.MenuResource() == ids::kResMainFrame) {
+      CMainFrame* frame = &main;
+      BuildMenuBar(main.menuBar(), *FindMenuTemplate(ids::kResMainFrame), &main.Accelerators(),
+                   [frame](UINT cmd) { frame->RouteCommand(cmd); });
+      i18n_menu(main.menuBar());
+      for (QAction* a : main.menuBar()->actions())
+        if (a->menu()) UpdateMenuOnShow(a->menu(), [frame]() -> CCmdTarget* { return frame; });
+    }
   };
 }
