@@ -24,7 +24,10 @@ stage_done() {
 "$top/scripts/install-deps.sh"
 
 echo "== build and run every test"
-cmake -S "$top" -B "$build/main" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIVO_BENCH=ON "${lean_debug[@]}" >/dev/null
+# The conformance runs here: the short form on every product id, the whole form on one of each model family and raw
+# pattern (BRIVO_CONFORMANCE_FULL=all runs it on every id; sdk/testing/conformance/products.cmake).
+cmake -S "$top" -B "$build/main" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIVO_BENCH=ON "${lean_debug[@]}" \
+  -DBRIVO_CONFORMANCE_FULL="${BRIVO_CONFORMANCE_FULL:-ci}" >/dev/null
 cmake --build "$build/main" -j "$jobs"
 ctest --test-dir "$build/main" -j "$jobs" --output-on-failure --no-tests=error --timeout 300
 stage_done "$build/main"

@@ -5,9 +5,12 @@
 //   pan's truth; on a sparser pan of the same scene, OpenCV's stitcher in SCANS mode: its registration error,
 //   the PSNR of both mosaics against the scene where they cover it, and both times;
 // - focus stacking: frames fused a second at 1920 x 1080 (the application's method), and the PSNR and SSIM of
-//   the fused image against the sharp scene, with enfuse (contrast weight only, exposure and saturation
-//   weights off) on the same frames.
+//   the fused image against the sharp scene on stacks of three kinds, with enfuse (contrast weight only,
+//   exposure and saturation weights off, hard masks) on the same frames, alternating, with the same threads.
 // Each figure is printed as "target <name>: <measured> (goal ...)".
+#include <sched.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -28,14 +31,19 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
+// What the stitch callback reports, and the registration's own position of each frame (the callback runs on
+// the worker, where the processor's position is that of the frame it reports).
 struct Reports {
   std::mutex m;
+  CHvProcessor* processor = nullptr;
   std::vector<cv::Point> at;
+  std::vector<cv::Point2d> pos;
   std::vector<int> quality;
   static void On(void* ctx, void*, int, int, int, int, int, int, int x, int y, int q, float, bool, bool) {
     auto* self = static_cast<Reports*>(ctx);
     std::lock_guard<std::mutex> lock(self->m);
     self->at.emplace_back(x, y);
+    self->pos.push_back(self->processor ? self->processor->curPos() : cv::Point2d(x, y));
     self->quality.push_back(q);
   }
 };
@@ -46,18 +54,29 @@ void Drain(CHvProcessor& p) {
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
 }
 
-// Mean distance of the reported positions (relative to the first) from the truth, over the frames graded 1 or 2,
-// and the share of such frames.
-std::pair<double, double> RegistrationError(const Reports& r, const std::vector<cv::Point2d>& truth) {
-  double err = 0;
+// Mean distance of the registered positions (relative to the first) from the truth, over the frames graded 1
+// or 2, and the share of such frames; `placed` the same for the whole-pixel canvas positions the callback
+// reports.
+struct Registration {
+  double err = 1e9, share = 0, placed = 1e9;
+};
+Registration RegistrationError(const Reports& r, const std::vector<cv::Point2d>& truth) {
+  double err = 0, placed = 0;
   int n = 0;
   for (size_t i = 1; i < r.at.size() && i < truth.size(); ++i) {
     if (r.quality[i] > STITCH_QUALITY_TRACKED) continue;
-    const cv::Point2d got(r.at[i].x - r.at[0].x, r.at[i].y - r.at[0].y);
-    err += cv::norm(got - (truth[i] - truth[0]));
+    const cv::Point2d want = truth[i] - truth[0];
+    err += cv::norm((r.pos[i] - r.pos[0]) - want);
+    placed += cv::norm(cv::Point2d(r.at[i].x - r.at[0].x, r.at[i].y - r.at[0].y) - want);
     ++n;
   }
-  return {n ? err / n : 1e9, truth.size() > 1 ? double(n) / double(truth.size() - 1) : 0};
+  Registration g;
+  if (n) {
+    g.err = err / n;
+    g.placed = placed / n;
+  }
+  g.share = truth.size() > 1 ? double(n) / double(truth.size() - 1) : 0;
+  return g;
 }
 
 // PSNR of a mosaic against the scene where the mosaic holds content, the mosaic's top-left lying at `origin`.
@@ -84,7 +103,7 @@ cv::Point Locate(const cv::Mat& mosaic, const cv::Mat& scene) {
 }
 
 struct StitchRun {
-  double fps = 0, err = 0, share = 0, psnr = 0, seconds = 0;
+  double fps = 0, err = 0, share = 0, placed = 0, psnr = 0, seconds = 0;
 };
 
 // Our processor on the frames, each taken by the worker step as the live path takes it.
@@ -93,6 +112,7 @@ StitchRun Ours(const cv::Mat& scene, const std::vector<cv::Point2d>& at, const s
   const cv::Size fs = frames[0].size();
   Reports r;
   CHvProcessor p(fs.width, fs.height, 8LL * fs.width, 8LL * fs.height, &Reports::On, nullptr, &r);
+  r.processor = &p;
   p.startProcess(false);
   StitchRun run;
   const auto t0 = Clock::now();
@@ -105,9 +125,10 @@ StitchRun Ours(const cv::Mat& scene, const std::vector<cv::Point2d>& at, const s
   const auto t2 = Clock::now();
   run.fps = double(frames.size()) / Seconds(t0, t1);
   run.seconds = Seconds(t0, t2);
-  const auto e = RegistrationError(r, at);
-  run.err = e.first;
-  run.share = e.second;
+  const Registration e = RegistrationError(r, at);
+  run.err = e.err;
+  run.share = e.share;
+  run.placed = e.placed;
   if (quality) {
     int x, y, w, h;
     p.getCropParams(x, y, w, h);
@@ -134,14 +155,15 @@ StitchRun Peer(const cv::Mat& scene, const std::vector<cv::Point2d>& at, const s
     std::printf("  cv::Stitcher failed with status %d\n", int(st));
     return run;
   }
-  // Its translations relative to the first frame kept, against the truth.
+  // Its translations relative to the first frame kept, against the truth. In SCANS mode a frame's "rotation"
+  // holds its affine transform, whose translation is minus the frame's offset.
   const std::vector<int> kept = s->component();
   const std::vector<cv::detail::CameraParams> cams = s->cameras();
   double err = 0;
   for (size_t k = 1; k < kept.size(); ++k) {
     const cv::Mat R0 = cams[0].R, Rk = cams[k].R;
     const cv::Point2d t(Rk.at<float>(0, 2) - R0.at<float>(0, 2), Rk.at<float>(1, 2) - R0.at<float>(1, 2));
-    err += cv::norm(t - (at[size_t(kept[k])] - at[size_t(kept[0])]));
+    err += cv::norm(-t - (at[size_t(kept[k])] - at[size_t(kept[0])]));
   }
   run.err = kept.size() > 1 ? err / double(kept.size() - 1) : 1e9;
   run.share = frames.size() > 1 ? double(kept.size() - 1) / double(frames.size() - 1) : 0;
@@ -162,27 +184,32 @@ void Stitching() {
   double fps1080 = 0;
   for (const Size& z : sizes) {
     const cv::Mat scene = proc_testing::TexturedScene(z.scene.width, z.scene.height, 21);
-    const std::vector<cv::Point2d> at = proc_testing::Serpentine(z.scene, z.frame, 18, 90);
+    const std::vector<cv::Point2d> at =
+        proc_testing::Serpentine(z.scene, z.frame, 17.63, 90, z.frame.height / 2.0 + 0.37);
     const std::vector<cv::Mat> frames = proc_testing::Pan(scene, at, z.frame, 0.5, 1.5);
     const StitchRun ours = Ours(scene, at, frames, false);
     if (z.frame.width == 1920) fps1080 = ours.fps;
     std::printf("target stitch-%s-frames-per-second: %.1f (goal >= 30, the camera's rate; ratio %.2f)\n", z.name,
                 ours.fps, ours.fps / 30);
-    std::printf("target stitch-%s-mean-registration-error-px: %.2f over %.0f%% of %zu frames (goal <= 1)\n", z.name,
-                ours.err, 100 * ours.share, frames.size());
+    std::printf(
+        "target stitch-%s-mean-registration-error-px: %.2f over %.0f%% of %zu frames (goal <= 1; placed on "
+        "the canvas to whole pixels: %.2f)\n",
+        z.name, ours.err, 100 * ours.share, frames.size(), ours.placed);
   }
   (void)fps1080;
-  // Against cv::Stitcher on a sparser pan (a frame every 160 pixels), both on the same frames.
+  // Against cv::Stitcher on a sparser pan (a frame about every 160 pixels), both on the same frames. The pans
+  // move by fractions of a pixel, so that whole-pixel answers do not score as exact.
   const cv::Size fs(1920, 1080);
   const cv::Mat scene = proc_testing::TexturedScene(3400, 1800, 22);
-  const std::vector<cv::Point2d> at = proc_testing::Serpentine(scene.size(), fs, 160, 16);
+  const std::vector<cv::Point2d> at = proc_testing::Serpentine(scene.size(), fs, 159.41, 16, fs.height / 2.0 + 0.29);
   const std::vector<cv::Mat> frames = proc_testing::Pan(scene, at, fs, 0.5, 1.5);
   const StitchRun ours = Ours(scene, at, frames, true);
   const StitchRun peer = Peer(scene, at, frames);
-  std::printf("  %zu frames of 1920 x 1080: ours %.2f s, error %.2f px over %.0f%%, PSNR %.2f dB; "
-              "cv::Stitcher SCANS %.2f s, error %.2f px over %.0f%%, PSNR %.2f dB\n",
-              frames.size(), ours.seconds, ours.err, 100 * ours.share, ours.psnr, peer.seconds, peer.err,
-              100 * peer.share, peer.psnr);
+  std::printf(
+      "  %zu frames of 1920 x 1080: ours %.2f s, error %.2f px over %.0f%%, PSNR %.2f dB; "
+      "cv::Stitcher SCANS %.2f s, error %.2f px over %.0f%%, PSNR %.2f dB\n",
+      frames.size(), ours.seconds, ours.err, 100 * ours.share, ours.psnr, peer.seconds, peer.err, 100 * peer.share,
+      peer.psnr);
   std::printf("target stitch-psnr-ratio-vs-cv-stitcher-scans: %.3f (goal >= 1; %.2f vs %.2f dB)\n",
               peer.psnr > 0 ? ours.psnr / peer.psnr : 0, ours.psnr, peer.psnr);
   std::printf("target stitch-registration-error-px-vs-cv-stitcher-scans: %.2f (goal <= the peer's %.2f)\n", ours.err,
@@ -191,16 +218,69 @@ void Stitching() {
               ours.seconds > 0 ? peer.seconds / ours.seconds : 0, ours.seconds, peer.seconds);
 }
 
-// enfuse on the frames, as a focus stack; its result and its time.
-cv::Mat Enfuse(const std::vector<cv::Mat>& frames, double* seconds) {
+// The emulator's chart under its raster stage (brivo-emucam --stage raster:6) at several frame sizes: how many
+// frames register, how far their positions lie from the truth, how many are graded good while more than two
+// pixels off, and how the cropped mosaic compares with the chart at the frames' scale.
+void ChartPans() {
+  const cv::Mat chart = proc_testing::ChartImage();
+  const cv::Size sizes[] = {{640, 480}, {680, 510}, {1024, 768}, {1280, 960}};
+  for (const cv::Size fs : sizes) {
+    std::vector<cv::Point2d> at;
+    const std::vector<cv::Mat> frames = proc_testing::ChartPan(chart, fs, 6, 900, &at);
+    Reports r;
+    CHvProcessor p(fs.width, fs.height, 8LL * fs.width, 8LL * fs.height, &Reports::On, nullptr, &r);
+    r.processor = &p;
+    p.startProcess(false);
+    for (const cv::Mat& f : frames) {
+      p.pushBack(f.data, f.cols, f.rows, 24, static_cast<int>(f.step));
+      p.processNext();
+    }
+    Drain(p);
+    int graded = 0, good = 0, falseGood = 0;
+    double err = 0, worst = 0;
+    for (size_t i = 1; i < r.pos.size() && i < at.size(); ++i) {
+      if (r.quality[i] > STITCH_QUALITY_TRACKED) continue;
+      const double e = cv::norm((r.pos[i] - r.pos[0]) - (at[i] - at[0]));
+      ++graded;
+      err += e;
+      worst = std::max(worst, e);
+      if (r.quality[i] == STITCH_QUALITY_GOOD) {
+        ++good;
+        if (e > 2) ++falseGood;
+      }
+    }
+    int x, y, w, h;
+    p.getCropParams(x, y, w, h);
+    cv::Mat scaled;
+    cv::resize(chart, scaled,
+               cv::Size(2 * fs.width, static_cast<int>(std::lround(2.0 * fs.width * chart.rows / chart.cols))), 0, 0,
+               cv::INTER_AREA);
+    const cv::Rect crop(x, y, w, h);
+    const cv::Mat mosaic = p.blender().canvas()(crop).clone(), covered = p.blender().canvasMask()(crop).clone();
+    const double psnr = MosaicPsnr(mosaic, covered, scaled, cv::Point(0, 0));
+    std::printf(
+        "chart %dx%d: %d of %zu frames registered (%d good, %d of them > 2 px off), mean error %.2f px, "
+        "worst %.1f px; crop %dx%d (chart %dx%d), PSNR %.2f dB\n",
+        fs.width, fs.height, graded, frames.size() - 1, good, falseGood, graded ? err / graded : 0.0, worst, w, h,
+        scaled.cols, scaled.rows, psnr);
+  }
+}
+
+// enfuse on the frames, as a focus stack (contrast weight only, exposure and saturation weights off, hard
+// masks: the focus-stacking settings its manual gives); its result and the time it took. The frames are
+// written first (not timed); its threads are the bench's (OMP_NUM_THREADS, and the CPUs the process has).
+cv::Mat Enfuse(const std::vector<cv::Mat>& frames, int threads, double* seconds) {
   char dir[] = "/tmp/bench-stitch-XXXXXX";
   if (!mkdtemp(dir)) return {};
-  std::string cmd = "enfuse --exposure-weight=0 --saturation-weight=0 --contrast-weight=1 --hard-mask -o ";
+  std::string cmd = "OMP_NUM_THREADS=" + std::to_string(threads) +
+                    " enfuse --exposure-weight=0 --saturation-weight=0 --contrast-weight=1 --hard-mask -o ";
   const std::string out = std::string(dir) + "/fused.tif";
   cmd += out;
   for (size_t i = 0; i < frames.size(); ++i) {
     const std::string f = std::string(dir) + "/f" + std::to_string(i) + ".tif";
-    cv::imwrite(f, frames[i]);
+    cv::Mat bgr;
+    cv::cvtColor(frames[i], bgr, cv::COLOR_RGB2BGR);
+    cv::imwrite(f, bgr);
     cmd += " " + f;
   }
   cmd += " > /dev/null 2>&1";
@@ -208,51 +288,112 @@ cv::Mat Enfuse(const std::vector<cv::Mat>& frames, double* seconds) {
   const int rc = std::system(cmd.c_str());
   *seconds = Seconds(t0, Clock::now());
   cv::Mat fused = rc == 0 ? cv::imread(out, cv::IMREAD_COLOR) : cv::Mat();
+  if (!fused.empty()) cv::cvtColor(fused, fused, cv::COLOR_BGR2RGB);
   std::system((std::string("rm -rf ") + dir).c_str());
   return fused;
 }
 
-void FocusStacking() {
-  const cv::Size fs(1920, 1080);
-  const cv::Mat sharp = proc_testing::TexturedScene(fs.width, fs.height, 31);
-  const cv::Mat depth = proc_testing::DepthMap(fs, 0, 8);
-  std::vector<cv::Mat> frames;
-  for (int k = 0; k <= 8; ++k) frames.push_back(proc_testing::Defocus(sharp, depth, k, 0.9));
+// Our live processor on the frames as the camera object hands them over (each fused as it comes: balance,
+// alignment, fusion); its result and the time it took.
+cv::Mat Ours(const std::vector<cv::Mat>& frames, double* seconds) {
   CEdfPro p(EDF_METHOD_PYR_MAX, nullptr, nullptr, nullptr);
+  std::vector<cv::Mat> copies;
+  for (const cv::Mat& f : frames) copies.push_back(f.clone());
   const auto t0 = Clock::now();
-  for (const cv::Mat& f : frames) {
-    cv::Mat copy = f.clone();
-    p.processBuffer(copy);
+  for (cv::Mat& f : copies) p.processBuffer(f);
+  *seconds = Seconds(t0, Clock::now());
+  return p.result().clone();
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Focus stacks of three kinds with a known sharp truth, 9 frames of 1920 x 1080 each, disc defocus by depth
+// and sensor noise: a noise texture on a ramped depth, step edges on plateaus, and a photograph-like scene on
+// plateaus (an even depth) and on a ramp. Ours and enfuse alternate on each stack, on the same CPUs and as many
+// threads; quality is the PSNR (and SSIM) against the truth, and the two results are compared with each other.
+void FocusStacking(int threads) {
+  const cv::Size fs(1920, 1080);
+  const cv::Mat photo = proc_testing::TexturedScene(fs.width, fs.height, 31);
+  struct Kind {
+    const char* name;
+    cv::Mat sharp, depth;
+  } kinds[] = {{"noise-texture", proc_testing::NoiseTexture(fs, 3), proc_testing::RampDepth(fs, 0, 8)},
+               {"step-edges", proc_testing::StepEdgeScene(fs, 4), proc_testing::PlateauDepth(fs, 9, 5)},
+               {"photo-even", photo, proc_testing::PlateauDepth(fs, 9, 7)},
+               {"photo-ramp", photo, proc_testing::RampDepth(fs, 0, 8)}};
+  std::vector<double> focus;
+  for (int k = 0; k <= 8; ++k) focus.push_back(k);
+  std::vector<double> fps, speed;
+  bool peerRan = true;
+  std::printf("focus stacking, %d threads for each side (enfuse through OMP_NUM_THREADS), on the same CPUs\n", threads);
+  for (const Kind& k : kinds) {
+    const std::vector<cv::Mat> frames = proc_testing::PillboxStack(k.sharp, k.depth, focus, 1.2, 1.0, 100);
+    double best = 0;
+    for (const cv::Mat& f : frames) best = std::max(best, proc_testing::Psnr(f, k.sharp));
+    std::vector<double> oursS, peerS;
+    cv::Mat ours, peer;
+    for (int round = 0; round < 3; ++round) {
+      double a = 0, b = 0;
+      if (round % 2 == 0) {
+        ours = Ours(frames, &a);
+        peer = Enfuse(frames, threads, &b);
+      } else {
+        peer = Enfuse(frames, threads, &b);
+        ours = Ours(frames, &a);
+      }
+      oursS.push_back(a);
+      peerS.push_back(b);
+    }
+    const double psnr = proc_testing::Psnr(ours, k.sharp), ssim = proc_testing::Ssim(ours, k.sharp);
+    fps.push_back(double(frames.size()) / Median(oursS));
+    if (peer.empty()) {
+      peerRan = false;
+      std::printf(
+          "  %-13s ours %.2f dB, SSIM %.3f, %.1f frames/s; enfuse did not run (scripts/packages/brivolite.txt "
+          "installs it); best single frame %.2f dB\n",
+          k.name, psnr, ssim, fps.back(), best);
+      continue;
+    }
+    const double ppsnr = proc_testing::Psnr(peer, k.sharp), pssim = proc_testing::Ssim(peer, k.sharp);
+    speed.push_back(Median(peerS) / Median(oursS));
+    std::printf(
+        "  %-13s ours %.2f dB, SSIM %.3f, %.2f s; enfuse %.2f dB, SSIM %.3f, %.2f s; the two %.2f dB apart; "
+        "best single frame %.2f dB\n",
+        k.name, psnr, ssim, Median(oursS), ppsnr, pssim, Median(peerS), proc_testing::Psnr(ours, peer), best);
+    std::printf("target edf-%s-psnr-gain-over-enfuse-db: %+.2f (goal >= 0; %.2f vs %.2f dB)\n", k.name, psnr - ppsnr,
+                psnr, ppsnr);
   }
-  const double ours = Seconds(t0, Clock::now());
-  const cv::Mat fused = p.result();
-  double best = 0;
-  for (const cv::Mat& f : frames) best = std::max(best, proc_testing::Psnr(f, sharp));
-  double peerSeconds = 0;
-  const cv::Mat peer = Enfuse(frames, &peerSeconds);
-  const double psnr = proc_testing::Psnr(fused, sharp), ssim = proc_testing::Ssim(fused, sharp);
-  std::printf("target edf-1080p-frames-fused-per-second: %.1f (goal >= 30, the camera's rate)\n",
-              double(frames.size()) / ours);
-  if (peer.empty()) {
-    std::printf("  enfuse did not run (scripts/packages/brivolite.txt installs it)\n");
-    std::printf("target edf-psnr-db: %.2f, SSIM %.3f (best single frame %.2f dB)\n", psnr, ssim, best);
-    return;
-  }
-  const double ppsnr = proc_testing::Psnr(peer, sharp), pssim = proc_testing::Ssim(peer, sharp);
-  std::printf("  %zu frames of 1920 x 1080: ours %.2f s, PSNR %.2f dB, SSIM %.3f; enfuse %.2f s, PSNR %.2f dB, "
-              "SSIM %.3f; best single frame %.2f dB\n",
-              frames.size(), ours, psnr, ssim, peerSeconds, ppsnr, pssim, best);
-  std::printf("target edf-psnr-ratio-vs-enfuse: %.3f (goal >= 1; %.2f vs %.2f dB)\n", psnr / ppsnr, psnr, ppsnr);
-  std::printf("target edf-ssim-ratio-vs-enfuse: %.3f (goal >= 1; %.3f vs %.3f)\n", ssim / pssim, ssim, pssim);
-  std::printf("target edf-speed-ratio-vs-enfuse: %.2f (goal >= 1; %.2f s vs %.2f s)\n", peerSeconds / ours, ours,
-              peerSeconds);
+  std::printf("target edf-1080p-frames-fused-per-second: %.1f (goal >= 30, the camera's rate; median of the stacks)\n",
+              Median(fps));
+  if (peerRan)
+    std::printf("target edf-speed-ratio-vs-enfuse: %.2f (goal >= 1; enfuse's time over ours, median of the stacks)\n",
+                Median(speed));
 }
 
 }  // namespace
 
+// Usage: bench_stitch [stitch | chart | edf [THREADS]]. The process keeps to its first THREADS CPUs (4 by
+// default), so that both sides of the focus-stacking comparison, and the programs it starts, run on the same.
 int main(int argc, char** argv) {
   const std::string only = argc > 1 ? argv[1] : "";
+  const int threads = argc > 2 ? std::max(1, std::atoi(argv[2])) : 4;
+  cpu_set_t allowed, use;
+  CPU_ZERO(&use);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+    int n = 0;
+    for (int c = 0; c < CPU_SETSIZE && n < threads; ++c)
+      if (CPU_ISSET(c, &allowed)) {
+        CPU_SET(c, &use);
+        ++n;
+      }
+    sched_setaffinity(0, sizeof use, &use);
+  }
+  cv::setNumThreads(threads);
   if (only.empty() || only == "stitch") Stitching();
-  if (only.empty() || only == "edf") FocusStacking();
+  if (only.empty() || only == "chart") ChartPans();
+  if (only.empty() || only == "edf") FocusStacking(threads);
   return 0;
 }

@@ -153,18 +153,23 @@ void benchDecode() {
   // The same picture: 40 dB apart at least (the differences lie at sharp colour edges, where the chroma is
   // upsampled differently).
   const bool agree = decoded && psnr >= 40;
-  std::printf("decoders on %zu frames of 1920x1080: %s, PSNR %.1f dB between them; colour samples differ by %.2f "
-              "on average, at most %d, %.2f%% by more than 8\n",
-              jpegs.size(), !decoded ? "A FRAME DID NOT DECODE" : agree ? "outputs agree" : "OUTPUTS DIFFER", psnr,
-              mean, worst, samples ? 100.0 * double(far) / double(samples) : 0.0);
+  std::printf(
+      "decoders on %zu frames of 1920x1080: %s, PSNR %.1f dB between them; colour samples differ by %.2f "
+      "on average, at most %d, %.2f%% by more than 8\n",
+      jpegs.size(),
+      !decoded ? "A FRAME DID NOT DECODE"
+      : agree  ? "outputs agree"
+               : "OUTPUTS DIFFER",
+      psnr, mean, worst, samples ? 100.0 * double(far) / double(samples) : 0.0);
   size_t next = 0;
   const fair::Side oursSide{[&] { next = (next + 1) % jpegs.size(); },
                             [&] { ours.decode(jpegs[next]->data(), jpegs[next]->size(), w, h, mine.data()); }};
   const fair::Side peerSide{nullptr, [&] { peer.decode(*jpegs[next], w, h, theirs.data()); }};
   const fair::Timing t = fair::Alternate(oursSide, peerSide);
-  std::printf("ffmpeg mjpeg 1920x1080 with the conversion to 32-bit BGRA: %.2f ms; ours %.2f ms (medians of "
-              "alternating rounds)\n",
-              t.Peer(), t.Ours());
+  std::printf(
+      "ffmpeg mjpeg 1920x1080 with the conversion to 32-bit BGRA: %.2f ms; ours %.2f ms (medians of "
+      "alternating rounds)\n",
+      t.Peer(), t.Ours());
   std::printf("target uvc-mjpeg-decode-1920x1080-ms: %.2f (goal <= ffmpeg decode+BGRA %.2f, ratio %.2f)\n",
               agree ? t.Ours() : 0.0, t.Peer(), agree && t.Ratio() > 0 ? 1 / t.Ratio() : 0.0);
 }

@@ -86,10 +86,12 @@ class CmosIspDevice final : public FamilyDevice {
     const size_t pixels = content_.size();
     content_.resize(pixels + kExtraBytes, 0);
     uint8_t* extra = content_.data() + pixels;
-    PutIspSums(content_, r, ae, kMeasureBits, nullptr, extra);
-    // The white-balance statistics see the sensor's colours, before the ISP's own processing.
-    double undo[9];
-    PutIspSums(content_, r, awb, kMeasureBits, Invert3(r.colour, undo) ? undo : nullptr, extra + 24);
+    double seen[3], sensed[3];
+    FrameMeans(content_, r, ae, seen);
+    PutIspSums(seen, r, ae, kMeasureBits, extra);
+    // The white-balance statistics see what the sensor read, before the ISP's own processing.
+    Sensor().SensorMeans(r, awb.left, awb.top, awb.width, awb.height, sensed);
+    PutIspSums(sensed, r, awb, kMeasureBits, extra + 24);
     return &content_;
   }
   double FrameMicros() override { return frameMicros_; }
@@ -124,7 +126,7 @@ class CmosIspDevice final : public FamilyDevice {
     r.mosaic = Mosaic::kGRBG;
     r.bits = (Fpga(0x0200) & 1) ? 12 : 8;
     for (double& g : r.gain) g = s.Gain();
-    IspColour([this](uint16_t a) { return Fpga(a); }, r.colour);
+    IspColour([this](uint16_t a) { return Fpga(a); }, &r);
     const bool revision = (revisionWord_ & 0x2000) != 0;
     const double line = s.LineMicros(revision);
     r.exposureMicros = s.IntegrationLines() * line;

@@ -25,8 +25,7 @@ IspPairs ReadIspPairs(CameraEmulator* cam) {
   return p;
 }
 
-void PutIspSums(const std::vector<uint8_t>& frame, const SensorReadout& r, const IspWindow& w, uint32_t measureBits,
-                const double* undo, uint8_t* out) {
+void FrameMeans(const std::vector<uint8_t>& frame, const SensorReadout& r, const IspWindow& w, double mean[3]) {
   const uint32_t bytes = r.bits > 8 ? 2 : 1;
   double sum[3] = {}, count[3] = {};
   // Every fourth cell row and column is read, which the averages hardly notice.
@@ -44,15 +43,15 @@ void PutIspSums(const std::vector<uint8_t>& frame, const SensorReadout& r, const
       }
     }
   }
+  for (int c = 0; c < 3; ++c) mean[c] = count[c] > 0 ? sum[c] / count[c] : 0;
+}
+
+void PutIspSums(const double mean[3], const SensorReadout& r, const IspWindow& w, uint32_t measureBits, uint8_t* out) {
   // The ISP measures before the output depth.
   const double scale = std::ldexp(1.0, static_cast<int>(measureBits) - static_cast<int>(r.bits));
   const double area = static_cast<double>(w.width) * w.height * scale;
-  double mean[3], seen[3];
-  for (int c = 0; c < 3; ++c) mean[c] = count[c] > 0 ? sum[c] / count[c] : 0;
-  for (int c = 0; c < 3; ++c)
-    seen[c] = undo ? undo[3 * c] * mean[0] + undo[3 * c + 1] * mean[1] + undo[3 * c + 2] * mean[2] : mean[c];
   for (int c = 0; c < 3; ++c) {
-    const auto total = static_cast<uint64_t>(std::max(0.0, seen[c] * area));
+    const auto total = static_cast<uint64_t>(std::max(0.0, mean[c] * area));
     for (int i = 0; i < 8; ++i) out[8 * c + i] = static_cast<uint8_t>(total >> (8 * i));
   }
 }

@@ -25,20 +25,15 @@ inline constexpr uint16_t kIspWbGain[3] = {0xD400, 0xD600, 0xD800};  // red, gre
 inline constexpr uint16_t kIspMatrixEnable = 0xF800, kIspMatrix = 0x6000;
 
 // What the ISP does to the sensor's colours as fpga(address) has it
-// programmed: its white-balance gains, then its colour matrix, each where
-// switched on. Row c gives the output colour c from the sensor's red, green
-// and blue.
+// programmed, into the readout: its white-balance gains, then its colour
+// matrix, each where switched on.
 template <class Fpga>
-void IspColour(Fpga fpga, double out[9]) {
-  double wb[3] = {1, 1, 1};
-  if (fpga(kIspWbEnable) & 1)
-    for (int c = 0; c < 3; ++c) wb[c] = fpga(kIspWbGain[c]) / 256.0;
-  for (int i = 0; i < 9; ++i) {
-    const double m = (fpga(kIspMatrixEnable) & 1)
-                         ? static_cast<int16_t>(fpga(static_cast<uint16_t>(kIspMatrix + 0x200 * i))) / 1023.0
-                         : (i % 4 == 0);
-    out[i] = m * wb[i % 3];
-  }
+void IspColour(Fpga fpga, SensorReadout* r) {
+  for (int c = 0; c < 3; ++c) r->ispGain[c] = (fpga(kIspWbEnable) & 1) ? fpga(kIspWbGain[c]) / 256.0 : 1;
+  for (int i = 0; i < 9; ++i)
+    r->colour[i] = (fpga(kIspMatrixEnable) & 1)
+                       ? static_cast<int16_t>(fpga(static_cast<uint16_t>(kIspMatrix + 0x200 * i))) / 1023.0
+                       : (i % 4 == 0);
 }
 
 // A window from its four register values; the whole image when none is set.
@@ -68,12 +63,12 @@ IspWindow IspWindowAt(const IspPairs& pairs, uint16_t base, Fpga fpga, const Sen
   return IspWindowOf(v, r);
 }
 
+// The means of the samples at the sites of each colour inside the window of
+// a frame as sent.
+void FrameMeans(const std::vector<uint8_t>& frame, const SensorReadout& r, const IspWindow& w, double mean[3]);
 // Writes the 24 bytes of one window's sums at out: each as if every pixel had
-// all three colours (the sites of a colour averaged, times the window's
-// area), in units of measureBits-bit samples. With undo (the inverse of the
-// ISP's colour processing) the sums are of the sensor's colours before it,
-// as the ISP measures them; without, of the frame as sent.
-void PutIspSums(const std::vector<uint8_t>& frame, const SensorReadout& r, const IspWindow& w, uint32_t measureBits,
-                const double* undo, uint8_t* out);
+// all three colours (a colour's mean, of samples of the readout's depth,
+// times the window's area), in units of measureBits-bit samples.
+void PutIspSums(const double mean[3], const SensorReadout& r, const IspWindow& w, uint32_t measureBits, uint8_t* out);
 
 }  // namespace brivo::testing

@@ -161,14 +161,25 @@ void SceneSensor::SetColour(const SensorColour& c) {
 }
 
 void SceneSensor::SiteMatrixLocked(const SensorReadout& r, double out[9]) const {
-  // The camera's processing over what the sites take up: their response
-  // times their cross-talk. The 8-bit samples of a curved sensor take the
-  // sites' response after the toe (siteCode_): its maker's processing
+  // What the sites take up: their response times their cross-talk (an ISP's
+  // processing follows per sample). The 8-bit samples of a curved sensor take
+  // the sites' response after the toe (siteCode_): its maker's processing
   // balances the toe's codes before it straightens them.
   const bool afterToe = curved_ && r.bits <= 8;
-  double sensor[9];
-  for (int i = 0; i < 9; ++i) sensor[i] = (afterToe ? 1 : response_[i / 3]) * crossTalk_[i];
-  Multiply3(r.colour, sensor, out);
+  for (int i = 0; i < 9; ++i) out[i] = (afterToe ? 1 : response_[i / 3]) * crossTalk_[i];
+}
+
+bool SceneSensor::ThroughIsp(const SensorReadout& r) {
+  for (int i = 0; i < 9; ++i)
+    if (r.colour[i] != (i % 4 == 0 ? 1 : 0)) return true;
+  return r.ispGain[0] != 1 || r.ispGain[1] != 1 || r.ispGain[2] != 1;
+}
+
+double SceneSensor::IspLevel(const SensorReadout& r, int c, const double sensed[3], double cap) {
+  double balanced[3];
+  for (int j = 0; j < 3; ++j) balanced[j] = std::min(std::min(sensed[j], cap) * r.ispGain[j], cap);
+  if (c < 0) return balanced[1];
+  return r.colour[3 * c] * balanced[0] + r.colour[3 * c + 1] * balanced[1] + r.colour[3 * c + 2] * balanced[2];
 }
 
 SceneSensor::View SceneSensor::ViewAt(uint32_t frame, const SensorReadout& r) const {
@@ -225,15 +236,17 @@ SceneSensor::View SceneSensor::ViewLocked(uint32_t frame, const SensorReadout& r
 void SceneSensor::BuildField(const SensorReadout& r, const View& v) {
   double m[9];
   SiteMatrixLocked(r, m);
+  const bool three = ThroughIsp(r);
   char key[512];
   std::snprintf(key, sizeof key,
                 "%u %u %u %u %u %u %u %u %d %d %d %d %d %.4f %.4f %.6f %.3f %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f "
-                "%.6f %.6f",
+                "%.6f %.6f %d",
                 r.arrayWidth, r.arrayHeight, r.left, r.top, r.width, r.height, r.stepX, r.stepY, r.binX, r.binY,
                 r.flipX, r.flipY, static_cast<int>(r.mosaic), v.x, v.y, v.scale, v.blur, m[0], m[1], m[2], m[3], m[4],
-                m[5], m[6], m[7], m[8], response_[1]);
+                m[5], m[6], m[7], m[8], response_[1], three ? 1 : 0);
   if (fieldKey_ == key) return;
   fieldKey_ = key;
+  fieldThree_ = three;
   baseKey_.clear();  // the levels follow the field
   if (curved_)
     for (uint32_t k = 0; k < 4; ++k) {
@@ -243,16 +256,25 @@ void SceneSensor::BuildField(const SensorReadout& r, const View& v) {
         siteCode_[k][q] = static_cast<uint8_t>(std::lround(sensitivity * code8_[q]));
     }
   for (int c = 0; c < 3; ++c) siteWhite_[c] = static_cast<float>(m[3 * c] + m[3 * c + 1] + m[3 * c + 2]);
+  for (int c = 0; c < 3; ++c) sensorWhite_[c] = siteWhite_[c];
   const float mono = static_cast<float>(response_[1]);
   float mf[9];
   for (int i = 0; i < 9; ++i) mf[i] = static_cast<float>(m[i]);
-  // A site's value from the scene's light there.
-  auto site = [&](int c, const float rgb[3]) {
-    if (c < 0) return (0.2126f * rgb[0] + 0.7152f * rgb[1] + 0.0722f * rgb[2]) * mono;
-    return mf[3 * c] * rgb[0] + mf[3 * c + 1] * rgb[1] + mf[3 * c + 2] * rgb[2];
-  };
   const uint32_t w = r.width, h = r.height;
-  field_.assign(static_cast<size_t>(w) * h, 0.0f);
+  const size_t per = three ? 3 : 1;
+  field_.assign(static_cast<size_t>(w) * h * per, 0.0f);
+  // A sample's values from the scene's light there: the site's own colour,
+  // or through an ISP the sensor's three.
+  auto put = [&](size_t i, int c, const float rgb[3]) {
+    if (c < 0) {
+      field_[i * per] = (0.2126f * rgb[0] + 0.7152f * rgb[1] + 0.0722f * rgb[2]) * mono;
+      return;
+    }
+    for (size_t k = 0; k < per; ++k) {
+      const size_t row = three ? k : static_cast<size_t>(c);
+      field_[i * per + k] = mf[3 * row] * rgb[0] + mf[3 * row + 1] * rgb[1] + mf[3 * row + 2] * rgb[2];
+    }
+  };
   // Scene position of the centre of output sample (x, y).
   auto sceneX = [&](uint32_t x) {
     const uint32_t xx = r.flipX ? w - 1 - x : x;
@@ -271,7 +293,7 @@ void SceneSensor::BuildField(const SensorReadout& r, const View& v) {
       for (uint32_t x = 0; x < w; ++x) {
         float rgb[3];
         Sample3(scene_, sceneX(x), sy, rgb);
-        field_[static_cast<size_t>(y) * w + x] = site(MosaicColour(r.mosaic, x, y), rgb);
+        put(static_cast<size_t>(y) * w + x, MosaicColour(r.mosaic, x, y), rgb);
       }
     }
     return;
@@ -296,7 +318,7 @@ void SceneSensor::BuildField(const SensorReadout& r, const View& v) {
         continue;
       }
       const float rgb[3] = {planes[0][i], planes[1][i], planes[2][i]};
-      field_[i] = site(MosaicColour(r.mosaic, x, y), rgb);
+      put(i, MosaicColour(r.mosaic, x, y), rgb);
     }
 }
 
@@ -348,15 +370,26 @@ const std::vector<float>& NormalTable() {
 }  // namespace
 
 void SceneSensor::BuildBase(const SensorReadout& r) {
-  char key[160];
-  std::snprintf(key, sizeof key, "%.6f %.6f %.6f %.6f %.6f %u %.6f %.6f %d %.6f", r.exposureMicros, r.gain[0],
-                r.gain[1], r.gain[2], r.gain[3], r.bits, r.black8, fullScaleMicros_, noise_.on ? 1 : 0, noise_.fullWell);
+  char key[400];
+  std::snprintf(key, sizeof key,
+                "%.6f %.6f %.6f %.6f %.6f %u %.6f %.6f %d %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f "
+                "%.6f",
+                r.exposureMicros, r.gain[0], r.gain[1], r.gain[2], r.gain[3], r.bits, r.black8, fullScaleMicros_,
+                noise_.on ? 1 : 0, noise_.fullWell, r.ispGain[0], r.ispGain[1], r.ispGain[2], r.colour[0], r.colour[1],
+                r.colour[2], r.colour[3], r.colour[4], r.colour[5], r.colour[6], r.colour[7], r.colour[8]);
   const std::string full = fieldKey_ + "|" + key;
   if (baseKey_ == full) return;
   baseKey_ = full;
   const uint32_t w = r.width, h = r.height;
   const Levels l = LevelsOf(r, fullScaleMicros_);
   const size_t n = static_cast<size_t>(w) * h;
+  // A sample's level before black: its site's value, or what the ISP makes of the sensor's three.
+  auto levelAt = [&](size_t i, uint32_t x, uint32_t y, uint32_t site) {
+    if (!fieldThree_) return static_cast<double>(field_[i]) * l.scale[site];
+    double sensed[3];
+    for (size_t k = 0; k < 3; ++k) sensed[k] = static_cast<double>(field_[3 * i + k]) * l.scale[site];
+    return IspLevel(r, MosaicColour(r.mosaic, x, y), sensed, l.full - l.black);
+  };
   if (!noise_.on) {
     baseLevel_.clear();
     baseShot_.clear();
@@ -365,7 +398,7 @@ void SceneSensor::BuildBase(const SensorReadout& r) {
       for (uint32_t x = 0; x < w; ++x) {
         const size_t i = static_cast<size_t>(y) * w + x;
         const uint32_t site = (y & 1) * 2 + (x & 1);
-        const double level = static_cast<double>(field_[i]) * l.scale[site];
+        const double level = levelAt(i, x, y, site);
         PutSample(baseBytes_.data(), i, Quantize(level, l), l.bytes, curved_ ? siteCode_[site] : nullptr);
       }
     return;
@@ -377,7 +410,7 @@ void SceneSensor::BuildBase(const SensorReadout& r) {
     for (uint32_t x = 0; x < w; ++x) {
       const size_t i = static_cast<size_t>(y) * w + x;
       const int site = (y & 1) * 2 + (x & 1);
-      const double level = static_cast<double>(field_[i]) * l.scale[site];
+      const double level = levelAt(i, x, y, static_cast<uint32_t>(site));
       const double electrons = level / (l.full - l.black) * noise_.fullWell / std::max(r.gain[site], 1e-3);
       baseLevel_[i] = static_cast<float>(level);
       baseShot_[i] = static_cast<float>(
@@ -451,7 +484,12 @@ void SceneSensor::Render(uint32_t frame, const SensorReadout& r, std::vector<uin
       const int c = MosaicColour(r.mosaic, static_cast<uint32_t>(x), static_cast<uint32_t>(y));
       const int site = static_cast<int>((y & 1) * 2 + (x & 1));
       const float lin = c < 0 ? static_cast<float>(response_[1]) : siteWhite_[c];
-      const double level = static_cast<double>(lin) * lv.scale[site];
+      double level = static_cast<double>(lin) * lv.scale[site];
+      if (fieldThree_) {
+        double sensed[3];
+        for (int k = 0; k < 3; ++k) sensed[k] = static_cast<double>(sensorWhite_[k]) * lv.scale[site];
+        level = IspLevel(r, c, sensed, lv.full - lv.black);
+      }
       const size_t i = static_cast<size_t>(y) * w + static_cast<size_t>(x);
       if (!noise_.on) {
         PutSample(o, i, Quantize(level, lv), bytes, curved_ ? siteCode_[site] : nullptr);
@@ -462,6 +500,28 @@ void SceneSensor::Render(uint32_t frame, const SensorReadout& r, std::vector<uin
         PutSample(o, i, noisy(i, level, shot), bytes, curved_ ? siteCode_[site] : nullptr);
       }
     }
+}
+
+void SceneSensor::SensorMeans(const SensorReadout& r, uint32_t left, uint32_t top, uint32_t width, uint32_t height,
+                              double mean[3]) const {
+  std::lock_guard<std::mutex> l(lock_);
+  const Levels lv = LevelsOf(r, fullScaleMicros_);
+  const size_t per = fieldThree_ ? 3 : 1;
+  double sum[3] = {}, count[3] = {};
+  // Every fourth cell row and column is read, which the means hardly notice.
+  for (uint32_t y = top & ~1u; y + 1 < top + height && y + 1 < r.height; y += 8)
+    for (uint32_t x = left & ~1u; x + 1 < left + width && x + 1 < r.width; x += 8)
+      for (uint32_t k = 0; k < 4; ++k) {
+        const uint32_t sx = x + (k & 1), sy = y + (k >> 1);
+        const size_t i = static_cast<size_t>(sy) * r.width + sx;
+        const int c = MosaicColour(r.mosaic, sx, sy);
+        if (c < 0 || (i + 1) * per > field_.size()) continue;
+        const double v = static_cast<double>(field_[i * per + (fieldThree_ ? static_cast<size_t>(c) : 0)]) *
+                         lv.scale[(sy & 1) * 2 + (sx & 1)];
+        sum[c] += std::clamp(v, 0.0, lv.full - lv.black);
+        count[c] += 1;
+      }
+  for (int c = 0; c < 3; ++c) mean[c] = count[c] > 0 ? sum[c] / count[c] : 0;
 }
 
 }  // namespace brivo::testing

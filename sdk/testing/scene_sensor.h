@@ -30,9 +30,11 @@ struct SensorReadout {
   uint32_t bits = 8;  // sample depth; above 8 two bytes, little-endian
   double exposureMicros = 10000;
   double gain[4] = {1, 1, 1, 1};  // per site of the 2x2 cell, row by row
-  // What the camera's own processor makes of the sites' colours before it
-  // sends them (an ISP's white balance and colour matrix): row c gives a
-  // site of colour c from the red, green and blue the sensor saw there.
+  // What the camera's own processor (an ISP) makes of the sites' colours
+  // before it sends them: first its white-balance gains on the red, green and
+  // blue the sensor saw there, each result held at full scale as the ISP's
+  // samples are, then its colour matrix, whose row c gives a site of colour c.
+  double ispGain[3] = {1, 1, 1};
   double colour[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   double frameMicros = 0;         // readout time of one frame by the programmed timing
   // The level a dark site reads, in 8-bit steps: the offset the sensor adds
@@ -91,6 +93,12 @@ class SceneSensor {
   // The bytes of frame n as the camera sends them: the base made for the
   // settings, with the moving disc drawn over its few samples.
   void Render(uint32_t frame, const SensorReadout& r, std::vector<uint8_t>* out);
+  // What the sensor itself read at the sites of each colour (0 R, 1 G, 2 B)
+  // inside the window of the last rendered frame, before an ISP: the means of
+  // its samples above black, as an ISP's statistics see them (the moving
+  // disc aside). Zeros where a colour has no site there.
+  void SensorMeans(const SensorReadout& r, uint32_t left, uint32_t top, uint32_t width, uint32_t height,
+                   double mean[3]) const;
 
  private:
   View ViewLocked(uint32_t frame, const SensorReadout& r) const;
@@ -115,10 +123,21 @@ class SceneSensor {
   // 2x2 cell: the toe's code scaled by the site's sensitivity.
   uint8_t siteCode_[4][256] = {};
   bool chartFits_ = false;  // the built-in chart, drawn to the array's shape
-  // The sites' linear values for the last readout and view (the moving disc aside).
+  // Whether the readout passes an ISP (gains or a matrix other than none).
+  static bool ThroughIsp(const SensorReadout& r);
+  // A sample's level at a site of colour c from the sensor's red, green and
+  // blue levels there, through the readout's ISP, where the sensor and the
+  // ISP's samples stop at cap.
+  static double IspLevel(const SensorReadout& r, int c, const double sensed[3], double cap);
+
+  // The sites' linear values for the last readout and view (the moving disc
+  // aside); through an ISP the sensor's red, green and blue at every sample
+  // instead, three values a sample, which the ISP turns into one.
   std::vector<float> field_;
+  bool fieldThree_ = false;
   std::string fieldKey_;
   float siteWhite_[3] = {1, 1, 1};  // a white scene's linear value at the sites of each colour
+  float sensorWhite_[3] = {1, 1, 1};  // through an ISP: a white scene's red, green and blue before it
   // Made from field_ once per change of it, of exposure, gain, depth or black
   // level: the bytes of a frame without noise, or with noise each sample's
   // level and the deviation of its shot noise.

@@ -263,7 +263,7 @@ SensorReadout SonyFamilyDevice::ReadoutLocked() const {
   const uint32_t shutter = SensorValue(profile_.shutterRegister, profile_.shutterBytes);
   r.exposureMicros = (frame > shutter ? frame - shutter : 1) * line;
   r.frameMicros = frame * line;
-  if (profile_.isp) IspColour([this](uint16_t a) { return Fpga(a); }, r.colour);
+  if (profile_.isp) IspColour([this](uint16_t a) { return Fpga(a); }, &r);
   return r;
 }
 
@@ -327,8 +327,9 @@ const std::vector<uint8_t>* SonyFamilyDevice::FrameContent(uint32_t frame) {
   }
   content_.resize(pixels + trailer, 0);
   std::fill(content_.begin() + pixels, content_.end(), 0);
-  // The ISP's statistics open the trailer: the auto-exposure window's sums,
-  // then the white-balance window's, of the sensor's colours before its gains.
+  // The ISP's statistics open the trailer: the auto-exposure window's sums of
+  // the frame as sent, then the white-balance window's, of what the sensor
+  // read before the ISP's gains.
   if (profile_.isp && SceneFrames() && trailer >= 48) {
     IspWindow ae{}, awb{};
     {
@@ -337,10 +338,11 @@ const std::vector<uint8_t>* SonyFamilyDevice::FrameContent(uint32_t frame) {
       ae = IspWindowAt(pairs_, kIspAeWindow, fpga, r);
       awb = IspWindowAt(pairs_, kIspAwbWindow, fpga, r);
     }
-    double undo[9];
-    const bool invertible = Invert3(r.colour, undo);
-    PutIspSums(content_, r, ae, profile_.highBits, nullptr, content_.data() + pixels);
-    PutIspSums(content_, r, awb, profile_.highBits, invertible ? undo : nullptr, content_.data() + pixels + 24);
+    double seen[3], sensed[3];
+    FrameMeans(content_, r, ae, seen);
+    FamilyDevice::Sensor().SensorMeans(r, awb.left, awb.top, awb.width, awb.height, sensed);
+    PutIspSums(seen, r, ae, profile_.highBits, content_.data() + pixels);
+    PutIspSums(sensed, r, awb, profile_.highBits, content_.data() + pixels + 24);
   }
   if (stamped) {
     uint8_t* stamp = content_.data() + pixels + trailer - 12;

@@ -260,5 +260,53 @@ TEST_P(ColourThroughUsbfs, OnePushWhiteBalanceGivesTheChartsColoursBack) {
 INSTANTIATE_TEST_SUITE_P(Families, ColourThroughUsbfs, ::testing::ValuesIn(kOneOfEachFamily),
                          ProductName);
 
+// A white balance far from the light's colour (2328 K on the chart's
+// daylight) leaves auto exposure where the picture's brightness puts it, and
+// one push over the chart's white patch gives its greys back: the same on a
+// camera whose ISP balances as on one balanced in software.
+class WarmWhiteBalanceThroughUsbfs : public ColourThroughUsbfs {
+ protected:
+  // The largest over the smallest channel of the ramp's brightest greys below white.
+  double Cast() const {
+    double worst = 1;
+    const auto& ramp = Scene::GreyRamp();
+    for (size_t i = ramp.size() - 5; i + 2 < ramp.size(); ++i) {
+      double m[3];
+      Mean(ramp[i], m);
+      worst = std::max(worst, std::max({m[0], m[1], m[2]}) / std::max(1.0, std::min({m[0], m[1], m[2]})));
+    }
+    return worst;
+  }
+};
+
+TEST_P(WarmWhiteBalanceThroughUsbfs, AutoExposureHoldsAndOnePushGivesTheGreysBack) {
+  ASSERT_GE(Pylvex_put_Option(h, PYLVEX_OPTION_UPSIDE_DOWN, 1), 0);
+  ASSERT_GE(Pylvex_put_AutoExpoEnable(h, 1), 0);
+  const PylvexRect white = Middle(Scene::ChartPatches()[10]);
+  ASSERT_GE(Pylvex_put_AWBAuxRect(h, &white), 0);
+  ASSERT_TRUE(Start());
+  uint32_t t0 = 0, t1 = 0;
+  uint16_t g0 = 0, g1 = 0;
+  ASSERT_TRUE(Settle(&t0, &g0)) << "auto exposure never settled";
+  ASSERT_EQ(Pylvex_put_TempTint(h, 2328, 1000), S_OK);
+  const bool settled = Settle(&t1, &g1);
+  std::printf("6503 K: %u us, gain %u; 2328 K: %u us, gain %u\n", t0, g0, t1, g1);
+  EXPECT_TRUE(settled) << "auto exposure never settled at 2328 K";
+  EXPECT_LT(double(t1) * g1, 4.0 * t0 * g0) << "auto exposure ran away";
+  ASSERT_GE(Pylvex_AwbOnce(h, nullptr, nullptr), 0);
+  ASSERT_TRUE(images.WaitForBalance()) << "the white balance never ended";
+  uint32_t t = 0;
+  uint16_t g = 0;
+  Settle(&t, &g);  // frames made with the new gains and the exposure they bring
+  int temp = 0, tint = 0;
+  Pylvex_get_TempTint(h, &temp, &tint);
+  const double cast = Cast();
+  std::printf("one push: %d K, tint %d, cast %.0f %%\n", temp, tint, (cast - 1) * 100);
+  EXPECT_LT(cast, 1.08) << "one push left the greys tinted";
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, WarmWhiteBalanceThroughUsbfs, ::testing::Values(0x6310, 0x12CB, 0x111A),
+                         ProductName);
+
 }  // namespace
 }  // namespace brivo::testing

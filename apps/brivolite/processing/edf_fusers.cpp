@@ -41,7 +41,26 @@ void CPyrFuser::fusePyr(const Pyramid& pyr, cv::Mat& out) {
   cur.convertTo(out, CV_8U, 255.0, 0);
 }
 
+cv::Mat CPyrFuser::focusMap(const cv::Mat& frame) {
+  CV_Assert(frame.depth() == CV_8U);
+  cv::Mat grey, L, half;
+  if (frame.channels() == 1)
+    grey = frame;
+  else
+    cv::cvtColor(frame, grey, frame.channels() == 4 ? cv::COLOR_RGBA2GRAY : cv::COLOR_RGB2GRAY);
+  cv::Laplacian(grey, L, CV_32F, 1, 1, 0, cv::BORDER_REFLECT_101);
+  cv::pyrDown(L.mul(L), half, cv::Size(), cv::BORDER_REFLECT_101);
+  cv::GaussianBlur(half, half, cv::Size(0, 0), 1.5, 1.5, cv::BORDER_REFLECT_101);
+  return half;
+}
+
 void CPyrFuser::init(const cv::Mat& src) {
+  if (m_method != EDF_METHOD_PYR_WEIGHT) {
+    m_channels = src.channels();
+    m_fused = src.clone();
+    m_focus = focusMap(src);
+    return;
+  }
   std::vector<cv::Mat> ch;
   cv::split(src, ch);
   m_channels = std::min(static_cast<int>(ch.size()), 3);
@@ -55,7 +74,26 @@ void CPyrFuser::doFuse(const cv::Mat& src, cv::Mat& dst) {
   if (m_method == EDF_METHOD_PYR_WEIGHT)
     fuse1(src, dst);
   else
-    fuse2(src, dst);
+    fuseSharpest(src, dst);
+}
+
+// Method 0: where the frame is sharper than what the fused image holds (its focus map higher), the frame's
+// pixels replace the fused ones, and its focus there becomes the map's. The decision is made on the half-size
+// map, for blocks of 2 by 2 pixels. Since the kept value is a maximum, the result does not depend on the
+// order of the frames: it is the sharpest frame at every place, as a whole stack at once would give it.
+void CPyrFuser::fuseSharpest(const cv::Mat& src, cv::Mat& dst) {
+  if (m_fused.empty() || m_fused.size() != src.size() || m_fused.type() != src.type()) {
+    init(src);
+    dst = m_fused.clone();
+    return;
+  }
+  const cv::Mat f = focusMap(src);
+  cv::Mat wins, full;
+  cv::compare(f, m_focus, wins, cv::CMP_GT);
+  f.copyTo(m_focus, wins);
+  cv::resize(wins, full, src.size(), 0, 0, cv::INTER_NEAREST);
+  src.copyTo(m_fused, full);
+  dst = m_fused.clone();
 }
 
 template <class Params, class Fn>
@@ -79,32 +117,6 @@ void CPyrFuser::runChannels(Params* params, int n, Fn fn) {
   for (std::thread& t : m_threads) t.join();
   for (int c = 0; c < n; ++c)
     if (failure[c]) std::rethrow_exception(failure[c]);
-}
-
-void CPyrFuser::fuse2(const cv::Mat& src, cv::Mat& dst) {
-  std::vector<cv::Mat> S1, S2;
-  cv::split(src, S1);
-  cv::split(src, S2);
-  const int n = std::min({static_cast<int>(S1.size()), m_channels, 3});
-  for (int c = 0; c < n; ++c) {
-    m_params2[c].src = S1[static_cast<size_t>(c)];
-    m_params2[c].dst = S2[static_cast<size_t>(c)];
-    m_params2[c].accPyr = m_accPyr[c];
-  }
-  runChannels(m_params2, n, [](Params2& p) { threadFuse2(p); });
-  cv::merge(S2, dst);
-}
-
-void CPyrFuser::threadFuse2(Params2& p) {
-  Pyramid P;
-  buildPyr(p.src, P);
-  for (size_t m = 0; m < P.size(); ++m) {
-    cv::Mat diff = cv::abs(P[m]) - cv::abs(p.accPyr[m]), mask;
-    cv::threshold(diff, mask, 0, 1.0, cv::THRESH_BINARY);
-    cv::Mat merged = P[m].mul(mask) + p.accPyr[m].mul(cv::Scalar::all(1.0) - mask);
-    merged.copyTo(p.accPyr[m]);
-  }
-  fusePyr(p.accPyr, p.dst);
 }
 
 void CPyrFuser::genWeightMat(const std::vector<cv::Mat>& channels, Pyramid& curWeight,

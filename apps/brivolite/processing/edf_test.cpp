@@ -13,24 +13,33 @@ namespace {
 
 using proc_testing::TexturedScene;
 
-TEST(PyrFuser, FusingTheSameFrameGivesItBackAndMethodZeroNeverLosesMagnitude) {
-  const cv::Mat a = TexturedScene(203, 151, 1);
-  CPyrFuser f(EDF_METHOD_PYR_MAX);
-  f.init(a);
-  cv::Mat out;
-  f.doFuse(a, out);
-  EXPECT_LE(cv::norm(out, a, cv::NORM_INF), 1);
-  const std::vector<cv::Mat> before = [&] {
-    std::vector<cv::Mat> v;
-    for (const cv::Mat& m : f.accumulated(1)) v.push_back(m.clone());
-    return v;
-  }();
-  f.doFuse(TexturedScene(203, 151, 2), out);
-  for (size_t m = 0; m < before.size(); ++m) {
-    cv::Mat lost = cv::abs(before[m]) - cv::abs(f.accumulated(1)[m]);
+// Method 0 keeps, for every place, the frame that is sharpest there: two frames each sharp on one half fuse
+// into the sharp scene, in either order, and the focus it holds never drops.
+TEST(PyrFuser, MethodZeroKeepsTheSharpestFrameAtEveryPlaceInAnyOrder) {
+  const cv::Mat sharp = TexturedScene(240, 160, 1);
+  cv::Mat soft;
+  cv::GaussianBlur(sharp, soft, cv::Size(0, 0), 2.5);
+  const cv::Rect left(0, 0, 120, 160), right(120, 0, 120, 160);
+  cv::Mat a = soft.clone(), b = soft.clone();
+  sharp(left).copyTo(a(left));
+  sharp(right).copyTo(b(right));
+  for (const bool aFirst : {true, false}) {
+    CPyrFuser f(EDF_METHOD_PYR_MAX);
+    f.init(aFirst ? a : b);
+    cv::Mat out;
+    f.doFuse(aFirst ? a : b, out);
+    EXPECT_EQ(cv::norm(out, aFirst ? a : b, cv::NORM_INF), 0) << "the same frame again changes nothing";
+    const cv::Mat before = f.focus().clone();
+    f.doFuse(aFirst ? b : a, out);
+    // Away from the seam, where the windows of the focus measure reach across it.
+    const cv::Rect inner(0, 0, 105, 160), outer(135, 0, 105, 160);
+    EXPECT_EQ(cv::norm(out(inner), sharp(inner), cv::NORM_INF), 0);
+    EXPECT_EQ(cv::norm(out(outer), sharp(outer), cv::NORM_INF), 0);
+    cv::Mat lost;
+    cv::subtract(before, f.focus(), lost);
     double worst = 0;
     cv::minMaxLoc(lost, nullptr, &worst);
-    EXPECT_LE(worst, 0) << "level " << m;
+    EXPECT_LE(worst, 0);
   }
 }
 
@@ -113,10 +122,18 @@ TEST(EdfStep, CostWarpAndTheShiftEstimate) {
   EXPECT_NEAR(1.0f / s, 1.06f, 0.02f) << "the frame is magnified by 6 %";
 }
 
-TEST(EdfStep, BalancingSmallFramesEnds) {
+TEST(EdfStep, BalancingSmallFramesEndsAndFramesOfOneBrightnessStayAsTheyAre) {
   cv::Mat f(40, 30, CV_8UC3, cv::Scalar::all(100)), r(40, 30, CV_8UC3, cv::Scalar::all(50));
   CHvProcess::balanceBrightness(f, r);
   EXPECT_NEAR(f.at<cv::Vec3b>(5, 5)[0], r.at<cv::Vec3b>(5, 5)[0], 2) << "both at their common mean";
+  // One brightness, the reference's sum a few levels above the frame's: neither moves.
+  const cv::Mat a = TexturedScene(400, 300, 4);
+  cv::Mat b = a.clone();
+  b.at<cv::Vec3b>(0, 0) += cv::Vec3b(3, 3, 3);
+  cv::Mat fa = a.clone(), fb = b.clone();
+  CHvProcess::balanceBrightness(fa, fb);
+  EXPECT_EQ(cv::norm(fa, a, cv::NORM_INF), 0);
+  EXPECT_EQ(cv::norm(fb, b, cv::NORM_INF), 0);
 }
 
 struct Results {

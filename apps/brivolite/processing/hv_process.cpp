@@ -54,9 +54,11 @@ void CHvProcess::balanceBrightness(cv::Mat& frame, cv::Mat& ref) {
   }
   const long long avg = (sumF + sumR) / 2;
   cv::Mat tf(1, 256, CV_8U), tr(1, 256, CV_8U);
+  // Rounded, so that two images already of one brightness are left as they are (truncating would darken
+  // the one whose sum is a little above the mean by up to a level).
   for (int i = 0; i < 256; ++i) {
-    tf.at<uchar>(i) = static_cast<uchar>(std::clamp<long long>(i * avg / sumF, 0, 255));
-    tr.at<uchar>(i) = static_cast<uchar>(std::clamp<long long>(i * avg / sumR, 0, 255));
+    tf.at<uchar>(i) = static_cast<uchar>(std::clamp<long long>((i * avg + sumF / 2) / sumF, 0, 255));
+    tr.at<uchar>(i) = static_cast<uchar>(std::clamp<long long>((i * avg + sumR / 2) / sumR, 0, 255));
   }
   cv::LUT(frame, tf, frame);
   cv::LUT(ref, tr, ref);

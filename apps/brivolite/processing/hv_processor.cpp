@@ -72,6 +72,11 @@ void CHvProcessor::pushBack(const void* data, int width, int height, int, int st
   if (stride < width * 3) return;
   const cv::Mat view(height, width, CV_8UC3, const_cast<void*>(data), static_cast<size_t>(stride));
   Queued q{view.clone()};
+  // The sharpness the worker selects by, measured here on the caller's thread and outside the lock, so that
+  // neither side waits for the other's image work.
+  cv::Mat small;
+  cv::resize(q.image, small, cv::Size(m_width / 10, m_height / 10), 0, 0, cv::INTER_LINEAR);
+  q.fv = calFV(small);
   std::lock_guard<std::mutex> lock(m_mutex);
   if (m_frames.size() >= 21) m_frames.pop_front();
   m_frames.push_back(std::move(q));
@@ -108,15 +113,8 @@ bool CHvProcessor::processNext() {
     if (m_frames.empty()) return false;
     const size_t k = std::min<size_t>(m_frames.size(), 6);
     size_t best = 0;
-    for (size_t i = 0; i < k; ++i) {
-      Queued& q = m_frames[i];
-      if (q.fv < 0) {
-        cv::Mat small;
-        cv::resize(q.image, small, cv::Size(m_width / 10, m_height / 10), 0, 0, cv::INTER_LINEAR);
-        q.fv = calFV(small);
-      }
-      if (q.fv > m_frames[best].fv) best = i;
-    }
+    for (size_t i = 0; i < k; ++i)
+      if (m_frames[i].fv > m_frames[best].fv) best = i;
     m_curSharpness = m_frames[best].fv;
     frame = m_frames[best].image;
     m_frames.erase(m_frames.begin(), m_frames.begin() + static_cast<long>(best) + 1);

@@ -1,11 +1,12 @@
 // Live stitching: the camera's frames, as the user moves the specimen, registered against a reference frame
 // and laid on a growing canvas. A worker thread takes the sharpest of the oldest queued frames, measures its
-// offset (coarse phase correlation at a tenth of the size, then features or template matching), grades it,
+// offset (from the motion so far or a search, settled by the parts of the overlap that agree), grades it,
 // reports it and hands good, sharp frames to the canvas blender, which blends them on a thread of its own.
 #pragma once
 
 #include <atomic>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <opencv2/core.hpp>
 #include <opencv2/features2d.hpp>
@@ -68,6 +69,18 @@ class CHvProcessor {
                                       const std::vector<cv::Point2f>& A1, const std::vector<cv::Point2f>& A2,
                                       const int& samples, const double& outlier);
   std::pair<double, double> templateMatch(const cv::Mat& cur, const cv::Mat& ref, double& dx, double& dy, bool& ok);
+  // Both grey frames at a quarter of the size, their derivatives along x and y, and the integrals of the
+  // current frame's squared derivatives; the reference's part is taken over from `previous` while the
+  // reference is the same.
+  struct Quarter {
+    Quarter(const cv::Mat& current, const Quarter* previous, const cv::Mat& reference);
+    cv::Mat source, cur, ref, curX, curY, refX, refY, xx, yy;
+  };
+  // The frame's offset near `at` on which the textured parts of the overlap agree, to a fraction of a pixel,
+  // those near `prior` (where the motion so far puts the frame) preferred; the confidence of it (0: nothing
+  // agrees or there is no texture).
+  double consensusAt(const Quarter& q, const cv::Mat& cur, const cv::Mat& ref, cv::Point2d& at,
+                     const cv::Point2d* prior) const;
   static std::pair<double, double> weightedCentroid(const cv::Mat& R, cv::Point p, cv::Size size);
 
   static constexpr float kNoShift = 4294967296.0f;
@@ -84,7 +97,7 @@ class CHvProcessor {
  private:
   struct Queued {
     cv::Mat image;
-    double fv = -1;  // sharpness of the 1/10 copy, measured once
+    double fv = 0;  // sharpness of the 1/10 copy, measured by pushBack
   };
   static void sthreadProcess(void* self);
   void threadProcess();
@@ -124,6 +137,12 @@ class CHvProcessor {
   int m_fastThrMax = 30, m_fastThrMin = 3;
   int m_samplesMany = 30, m_samplesFew = 20, m_trials = 80, m_manyMatches = 250, m_minMatches = 20;
   double m_refSharpness = 0, m_curSharpness = 0;
+  std::unique_ptr<Quarter> m_quarter;  // the last frame's, for its reference part
+  // The motion so far: whether it predicts the next frame, its step a frame, and the frames that failed since
+  // the last that registered.
+  bool m_priorValid = false;
+  cv::Point2d m_step{0, 0};
+  int m_misses = 0;
   std::mt19937 m_random{20260101u};  // the consensus draws: the processor's own, seeded
   // Reference changes asked for by the controls, applied by the worker before its next frame.
   std::mutex m_ctlMutex;

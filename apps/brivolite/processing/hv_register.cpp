@@ -1,11 +1,16 @@
-// Registration of the current frame against the reference: a coarse offset at a tenth of the size by phase
-// correlation tested against its aliases, then around the most textured part of the frame a fine offset
-// from FAST corners with ORB descriptors and a consensus over the matched pairs, confirmed by template
-// matching, or plain template matching with a sub-pixel peak where features fail; and the grade.
+// Registration of the current frame against the reference. Candidates: where the motion so far puts the
+// frame, and, when that does not explain it, a cascade's answers (a coarse offset at a tenth of the size by
+// phase correlation tested against its aliases, then around the most textured part of the frame a fine
+// offset from FAST corners with ORB descriptors and a consensus over the matched pairs, or template matching
+// where features fail). Each candidate is settled by the textured squares of the whole overlap that agree on
+// it, in their derivatives and their values, and refined to a fraction of a pixel; the agreement is the
+// confidence the grade comes from.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <opencv2/imgproc.hpp>
+#include <opencv2/video/tracking.hpp>
+#include <vector>
 
 #include "hv_processor.h"
 
@@ -16,7 +21,11 @@ int CHvProcessor::doRegister(const cv::Mat& cur, const cv::Mat& ref, double& dx,
   const bool accept = m_bTracking ? (d > 0.65 || conf > 0.9) && m_curSharpness > 0.07 : d > 0.5 && conf > 0.9;
   m_bTracking = accept;
   if (accept) {
+    const cv::Point2d last = m_curPos;
     m_curPos = m_refPos + cv::Point2d(dx, dy);
+    m_step = m_priorValid ? (m_curPos - last) / (1 + m_misses) : cv::Point2d(0, 0);
+    m_priorValid = true;
+    m_misses = 0;
     if (static_cast<int>(m_curPos.x - m_refPos.x) == static_cast<int>(dx) &&
         static_cast<int>(m_curPos.y - m_refPos.y) == static_cast<int>(dy))
       ++m_stableCount;
@@ -26,6 +35,11 @@ int CHvProcessor::doRegister(const cv::Mat& cur, const cv::Mat& ref, double& dx,
       return STITCH_QUALITY_GOOD;
     }
     return STITCH_QUALITY_TRACKED;
+  }
+  // The motion's prediction outlives a few failures (a moving object passing, a blurred frame).
+  if (m_priorValid && ++m_misses > 5) {
+    m_priorValid = false;
+    m_misses = 0;
   }
   const bool far = std::abs(static_cast<int>(dx)) > 0.6 * m_width || std::abs(static_cast<int>(dy)) > 0.6 * m_height;
   const bool lost = (conf > 0.35 && far) || m_failCount > 8;
@@ -42,6 +56,37 @@ int CHvProcessor::doRegister(const cv::Mat& cur, const cv::Mat& ref, double& dx,
 
 double CHvProcessor::estimateOffset(const cv::Mat& cur, const cv::Mat& ref, double& dx, double& dy, double& score) {
   m_bTplValid = true;
+  score = 0;
+  // Every candidate is settled by the parts of the overlap that agree on it (consensusAt): a match of one
+  // textured corner where the scene repeats itself, or of an object that moves, does not pass for the frame's
+  // place.
+  m_quarter = std::make_unique<Quarter>(cur, m_quarter.get(), ref);
+  const Quarter& q = *m_quarter;
+  double conf = 0;
+  dx = dy = 0;
+  std::vector<cv::Point2d> tried;
+  auto consider = [&](const cv::Point2d& c, const cv::Point2d* prior) {
+    for (const cv::Point2d& t : tried)
+      if (cv::norm(t - c) < 4) return;
+    tried.push_back(c);
+    cv::Point2d at = c;
+    const double v = consensusAt(q, cur, ref, at, prior);
+    if (v > conf) {
+      conf = v;
+      dx = at.x;
+      dy = at.y;
+    }
+  };
+  // First, while the frames register, where the motion so far puts this one. While that explains the frame
+  // fairly (a confidence of a half or more) it stands: a moving object or the scene's repeat does not take
+  // over, and a jump of the stage leaves nothing near it.
+  if (m_priorValid) {
+    const cv::Point2d prior = m_curPos - m_refPos + m_step * (1 + m_misses);
+    consider(prior, &prior);
+    if (conf >= 0.5) return conf;
+  }
+  // Else the cascade's offset (features, else template matching), its coarse offset and the coarse step's
+  // second choice.
   cv::Mat small;
   cv::resize(ref, small, cv::Size(ref.cols / m_scale, ref.rows / m_scale), 0, 0, cv::INTER_LINEAR);
   double cx = 0, cy = 0;
@@ -54,32 +99,192 @@ double CHvProcessor::estimateOffset(const cv::Mat& cur, const cv::Mat& ref, doub
                                    m_searchSize.width, m_searchSize.height));
   std::pair<float, float> fa = featureAlign(tpl, win);
   if (ex < 0 || ey < 0 || ex > ref.cols || ey > ref.rows) fa.first = kNoShift;
-  double conf;
   if (fa.first != kNoShift) {
-    dx = static_cast<double>(fa.first) + 10 * cx;
-    dy = static_cast<double>(fa.second) + 10 * cy;
-    const int sw = m_searchSize.width, sh = m_searchSize.height;
-    int x0 = std::max(static_cast<int>(m_tplPos.x + dx - 20), 0);
-    if (x0 + sw + 40 > ref.cols) x0 = ref.cols - 1 - 40 - sw;
-    int y0 = std::max(static_cast<int>(m_tplPos.y + dy - 20), 0);
-    if (y0 + sh + 40 > ref.rows) y0 = ref.rows - 1 - 40 - sh;
-    cv::Mat R;
-    cv::matchTemplate(ref(cv::Rect(x0, y0, sw + 40, sh + 40)), tpl, R, cv::TM_CCOEFF_NORMED);
-    double mx = 0;
-    cv::minMaxLoc(R, nullptr, &mx);
-    conf = mx;
-    score = cv::sum(R)[0] * 1.3 / m_e / m_e * 0.25;
+    consider({static_cast<double>(fa.first) + 10 * cx, static_cast<double>(fa.second) + 10 * cy}, nullptr);
   } else {
-    std::pair<double, double> t = templateMatch(cur, ref, dx, dy, m_bTplValid);
+    double tdx = 0, tdy = 0;
+    std::pair<double, double> t = templateMatch(cur, ref, tdx, tdy, m_bTplValid);
     if (t.first < 0.5 && m_tplPos2 != cv::Point(0, 0)) {
       m_tplPos = m_tplPos2;
       m_searchPos = m_searchPos2;
-      t = templateMatch(cur, ref, dx, dy, m_bTplValid);
+      t = templateMatch(cur, ref, tdx, tdy, m_bTplValid);
     }
-    conf = t.first;
-    score = t.second;
+    consider({tdx, tdy}, nullptr);
   }
+  consider({10 * cx, 10 * cy}, nullptr);
+  consider({10 * m_altOffset.x, 10 * m_altOffset.y}, nullptr);
   return conf;
+}
+
+CHvProcessor::Quarter::Quarter(const cv::Mat& current, const Quarter* previous, const cv::Mat& reference) {
+  cv::resize(current, cur, cv::Size(current.cols / 4, current.rows / 4), 0, 0, cv::INTER_AREA);
+  cv::Sobel(cur, curX, CV_32F, 1, 0, 3, 1.0 / 8);
+  cv::Sobel(cur, curY, CV_32F, 0, 1, 3, 1.0 / 8);
+  cv::integral(curX.mul(curX), xx, CV_64F);
+  cv::integral(curY.mul(curY), yy, CV_64F);
+  // The reference's part stays while the reference does (the source is kept, so its pixels cannot be another's).
+  if (previous && previous->source.data == reference.data && previous->source.size() == reference.size()) {
+    source = previous->source;
+    ref = previous->ref;
+    refX = previous->refX;
+    refY = previous->refY;
+    return;
+  }
+  source = reference;
+  cv::resize(reference, ref, cv::Size(reference.cols / 4, reference.rows / 4), 0, 0, cv::INTER_AREA);
+  cv::Sobel(ref, refX, CV_32F, 1, 0, 3, 1.0 / 8);
+  cv::Sobel(ref, refY, CV_32F, 0, 1, 3, 1.0 / 8);
+}
+
+double CHvProcessor::consensusAt(const Quarter& q, const cv::Mat& cur, const cv::Mat& ref, cv::Point2d& at,
+                                 const cv::Point2d* prior) const {
+  // At a quarter of the size the overlap is cut into squares of side e / 4; every square with texture along
+  // each axis is matched within 5 pixels (20 at full size) of the candidate. A square is matched by its
+  // horizontal and its vertical derivatives apart (the mean of the two correlations), so that a strong edge
+  // along one axis does not drown the weaker texture that fixes the other. The offset on which most of them
+  // agree within a pixel and a half wins; the confidence is their correlation, lowered when they hold less than
+  // three tenths of the texture of the overlap (matched or not) or less than three well-textured squares.
+  constexpr int r = 5;
+  const int side = std::max(16, m_e / 4);
+  const int ox = static_cast<int>(std::lround(at.x / 4)), oy = static_cast<int>(std::lround(at.y / 4));
+  const cv::Rect usable =
+      cv::Rect(0, 0, q.cur.cols, q.cur.rows) & cv::Rect(r - ox, r - oy, q.ref.cols - 2 * r, q.ref.rows - 2 * r);
+  struct Cell {
+    cv::Rect rect;
+    cv::Point2d offset;  // full-size pixels
+    double ncc, texture, weight;
+  };
+  std::vector<Cell> cells;
+  double textured = 0;  // the weight of every textured square, matched or not
+  auto box = [](const cv::Mat& I, const cv::Rect& c) {
+    return I.at<double>(c.y, c.x) + I.at<double>(c.y + c.height, c.x + c.width) - I.at<double>(c.y, c.x + c.width) -
+           I.at<double>(c.y + c.height, c.x);
+  };
+  auto vertex = [](double a, double b, double c) {
+    const double den = a - 2 * b + c;
+    return den < 0 ? std::clamp(0.5 * (a - c) / den, -0.5, 0.5) : 0.0;
+  };
+  const int nx = usable.width / side, ny = usable.height / side;
+  cv::Mat Rx, Ry, diff;
+  // Beyond 20 squares, every other one (a checkerboard) is enough to agree on.
+  const bool sparse = nx * ny > 20;
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i) {
+      if (sparse && (i + j) % 2) continue;
+      // The grid centred in the usable part.
+      const cv::Rect c(usable.x + (usable.width - nx * side) / 2 + i * side,
+                       usable.y + (usable.height - ny * side) / 2 + j * side, side, side);
+      const double n = static_cast<double>(side) * side;
+      const double ex = box(q.xx, c) / n, ey = box(q.yy, c) / n;
+      const double texture = std::min(ex, ey);
+      if (texture < 0.5) continue;
+      // A square counts by its texture, fully from 1.5 on: the weak ones count less.
+      const double weight = std::min(1.0, texture / 1.5);
+      textured += weight;
+      const cv::Rect win(c.x + ox - r, c.y + oy - r, side + 2 * r, side + 2 * r);
+      cv::matchTemplate(q.refX(win), q.curX(c), Rx, cv::TM_CCOEFF_NORMED);
+      cv::matchTemplate(q.refY(win), q.curY(c), Ry, cv::TM_CCOEFF_NORMED);
+      const cv::Mat R = 0.5 * (Rx + Ry);
+      double v = 0;
+      cv::Point p;
+      cv::minMaxLoc(R, nullptr, &v, nullptr, &p);
+      // Only a peak inside the search: one on its edge is a slope towards a match further off.
+      if (!(v >= 0.7) || p.x == 0 || p.y == 0 || p.x == R.cols - 1 || p.y == R.rows - 1) continue;
+      const double fx = vertex(R.at<float>(p.y, p.x - 1), R.at<float>(p.y, p.x), R.at<float>(p.y, p.x + 1));
+      const double fy = vertex(R.at<float>(p.y - 1, p.x), R.at<float>(p.y, p.x), R.at<float>(p.y + 1, p.x));
+      // Derivatives are blind to the level: a step of a grey ramp matches the next step. The frames come from
+      // one camera, so the square must also match in its values, at the sub-pixel place: no more than one
+      // pixel in twenty off by more than 12 levels.
+      cv::Mat back;
+      cv::getRectSubPix(q.ref, c.size(),
+                        cv::Point2f(static_cast<float>(c.x + ox - r + p.x + fx + (side - 1) / 2.0),
+                                    static_cast<float>(c.y + oy - r + p.y + fy + (side - 1) / 2.0)),
+                        back);
+      cv::absdiff(q.cur(c), back, diff);
+      if (cv::countNonZero(diff > 12) > n / 20) continue;
+      cells.push_back({c, cv::Point2d(4 * (ox + p.x - r + fx), 4 * (oy + p.y - r + fy)), v, texture, weight});
+    }
+  if (cells.empty()) return 0;
+  // Where the motion so far predicts the frame, the group near the prediction is preferred: an object that
+  // moves across the scene (with more texture than the scene) does not take the frame's place.
+  auto nearPrior = [prior](const cv::Point2d& o) {
+    if (!prior) return 1.0;
+    const double d2 = (o.x - prior->x) * (o.x - prior->x) + (o.y - prior->y) * (o.y - prior->y);
+    return 0.2 + 0.8 * std::exp(-d2 / (2 * 4.0 * 4.0));
+  };
+  double bestWeight = -1;
+  size_t best = 0;
+  for (size_t i = 0; i < cells.size(); ++i) {
+    double w = 0;
+    for (const Cell& o : cells)
+      if (std::abs(o.offset.x - cells[i].offset.x) <= 6 && std::abs(o.offset.y - cells[i].offset.y) <= 6)
+        w += o.weight * o.ncc;
+    w *= nearPrior(cells[i].offset);
+    if (w > bestWeight) {
+      bestWeight = w;
+      best = i;
+    }
+  }
+  std::vector<const Cell*> agree;
+  cv::Point2d mean(0, 0);
+  double ncc = 0, weights = 0;
+  for (const Cell& o : cells)
+    if (std::abs(o.offset.x - cells[best].offset.x) <= 6 && std::abs(o.offset.y - cells[best].offset.y) <= 6) {
+      agree.push_back(&o);
+      mean += o.offset * (o.weight * o.ncc);
+      ncc += o.weight * o.ncc;
+      weights += o.weight;
+    }
+  at = mean / ncc;
+  ncc /= weights;
+  // To a fraction of a pixel, at full size, on the most textured squares that agree: the most textured part
+  // of each (128 pixels a side at most) matched within 4 pixels of the agreed offset, then the correlation's
+  // own optimum (ECC) from its peak; the results that stay within a pixel of their peak are averaged.
+  std::sort(agree.begin(), agree.end(), [](const Cell* a, const Cell* b) { return a->texture > b->texture; });
+  constexpr int f = 4, eccQuarter = 32;
+  cv::Point2d fine(0, 0);
+  int refined = 0;
+  const int jx = static_cast<int>(std::lround(at.x)), jy = static_cast<int>(std::lround(at.y));
+  for (size_t k = 0; k < agree.size() && refined < 3; ++k) {
+    const cv::Rect& c = agree[k]->rect;
+    // The most textured part of the square (by the quarter-size integrals).
+    cv::Rect e(c.x * 4, c.y * 4, c.width * 4, c.height * 4);
+    if (c.width > eccQuarter) {
+      double most = -1;
+      for (int y = c.y; y + eccQuarter <= c.y + c.height; y += eccQuarter / 4)
+        for (int x = c.x; x + eccQuarter <= c.x + c.width; x += eccQuarter / 4) {
+          const cv::Rect part(x, y, eccQuarter, eccQuarter);
+          const double v = std::min(box(q.xx, part), box(q.yy, part));
+          if (v > most) {
+            most = v;
+            e = cv::Rect(x * 4, y * 4, eccQuarter * 4, eccQuarter * 4);
+          }
+        }
+    }
+    const cv::Rect win(e.x + jx - f, e.y + jy - f, e.width + 2 * f, e.height + 2 * f);
+    if ((e & cv::Rect(0, 0, cur.cols, cur.rows)) != e || (win & cv::Rect(0, 0, ref.cols, ref.rows)) != win) continue;
+    cv::Mat R;
+    cv::matchTemplate(ref(win), cur(e), R, cv::TM_CCOEFF_NORMED);
+    cv::Point p;
+    cv::minMaxLoc(R, nullptr, nullptr, nullptr, &p);
+    if (p.x == 0 || p.y == 0 || p.x == R.cols - 1 || p.y == R.rows - 1) continue;
+    const int px = jx + p.x - f, py = jy + p.y - f;
+    cv::Mat warp = (cv::Mat_<float>(2, 3) << 1, 0, 0, 0, 1, 0);
+    try {
+      cv::findTransformECC(cur(e), ref(cv::Rect(e.x + px, e.y + py, e.width, e.height)), warp, cv::MOTION_TRANSLATION,
+                           cv::TermCriteria(cv::TermCriteria::COUNT + cv::TermCriteria::EPS, 10, 1e-2), cv::noArray(),
+                           5);
+    } catch (const cv::Exception&) {
+      continue;  // too little texture to converge
+    }
+    const double wx = warp.at<float>(0, 2), wy = warp.at<float>(1, 2);
+    if (std::abs(wx) > 1 || std::abs(wy) > 1) continue;
+    fine += cv::Point2d(px + wx, py + wy);
+    ++refined;
+  }
+  if (refined) at = fine / refined;
+  const double share = weights / textured;
+  return ncc * std::min(1.0, share / 0.3) * std::min(1.0, weights / 3);
 }
 
 void CHvProcessor::preRegister(const cv::Mat& cur, const cv::Mat& smallRef, double& dx, double& dy) {

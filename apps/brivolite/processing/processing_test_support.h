@@ -1,6 +1,7 @@
 // Fixtures of the processors' tests and benchmark: a large textured colour scene, pans over it (crops at
-// known offsets with blur and noise), a focus stack (one scene blurred by a known depth map at a series of
-// focus positions), and the quality measures PSNR and SSIM.
+// known offsets with blur and noise), the camera emulator's test chart under its raster stage, a focus stack
+// (one scene blurred by a known depth map at a series of focus positions), and the quality measures PSNR and
+// SSIM.
 #pragma once
 
 #include <algorithm>
@@ -9,6 +10,8 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #include <vector>
+
+#include "testing/scene.h"
 
 namespace proc_testing {
 
@@ -65,14 +68,18 @@ inline cv::Mat Crop(const cv::Mat& scene, cv::Point2d at, cv::Size frame, double
   return out;
 }
 
-// The positions of a serpentine pan: rows of frames `step` apart, each row half a frame below the last.
-inline std::vector<cv::Point2d> Serpentine(cv::Size scene, cv::Size frame, double step, int maxFrames) {
+// The positions of a serpentine pan: rows of frames `step` apart, each row `rowStep` below the last (half a
+// frame when 0).
+inline std::vector<cv::Point2d> Serpentine(cv::Size scene, cv::Size frame, double step, int maxFrames,
+                                           double rowStep = 0) {
   std::vector<cv::Point2d> at;
   const double spanX = scene.width - frame.width - 1, spanY = scene.height - frame.height - 1;
-  for (double y = 0; y <= spanY && static_cast<int>(at.size()) < maxFrames; y += frame.height / 2.0) {
+  if (rowStep <= 0) rowStep = frame.height / 2.0;
+  int rows = 0;
+  for (double y = 0; y <= spanY && static_cast<int>(at.size()) < maxFrames; y += rowStep, ++rows) {
     std::vector<cv::Point2d> row;
     for (double x = 0; x <= spanX; x += step) row.push_back({x, y});
-    if (static_cast<int>(y / (frame.height / 2.0)) % 2 == 1) std::reverse(row.begin(), row.end());
+    if (rows % 2 == 1) std::reverse(row.begin(), row.end());
     for (const auto& p : row) {
       if (static_cast<int>(at.size()) >= maxFrames) break;
       at.push_back(p);
@@ -88,6 +95,52 @@ inline std::vector<cv::Mat> Pan(const cv::Mat& scene, const std::vector<cv::Poin
   uint64_t seed = 11;
   for (const auto& p : at) frames.push_back(Crop(scene, p, frame, blur, noise, seed++));
   return frames;
+}
+
+// The emulator's test chart (without its moving disc) as 8-bit sRGB, RGB order.
+inline cv::Mat ChartImage(int width = 1600, int height = 1200) {
+  const brivo::testing::Scene chart =
+      brivo::testing::Scene::TestChart(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+  cv::Mat out(height, width, CV_8UC3);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const float* l = chart.At(x, y);
+      cv::Vec3b& o = out.at<cv::Vec3b>(y, x);
+      for (int c = 0; c < 3; ++c)
+        o[c] = static_cast<uchar>(std::lround(brivo::testing::Scene::LinearToSrgb(l[c]) * 255.0f));
+    }
+  return out;
+}
+
+// The chart's raster pan as `brivo-emucam --stage raster:SPEED` moves it: the field of view is half the chart's
+// width, it runs `speed` chart pixels a frame along serpentine rows half a field apart and starts over at the
+// top; frame n is sampled at `frame` pixels, with the chart's disc at its place for frame n. `truth` gets each
+// frame's top-left in frame pixels.
+inline std::vector<cv::Mat> ChartPan(const cv::Mat& chart, cv::Size frame, double speed, int frames,
+                                     std::vector<cv::Point2d>* truth) {
+  const double k = chart.cols * 0.5 / frame.width;  // chart pixels a frame pixel
+  const double spanX = chart.cols - frame.width * k, spanY = std::max(0.0, chart.rows - frame.height * k);
+  const double rowStep = std::max(1.0, frame.height * k / 2);
+  const int rows = static_cast<int>(spanY / rowStep) + 1;
+  std::vector<cv::Mat> out;
+  for (int n = 0; n < frames; ++n) {
+    const double d = speed * n;
+    const int row = static_cast<int>(d / spanX) % rows;
+    const double within = std::fmod(d, spanX);
+    const double x = row % 2 == 0 ? within : spanX - within, y = std::min(row * rowStep, spanY);
+    cv::Mat f;
+    const cv::Mat m = (cv::Mat_<double>(2, 3) << k, 0, x + 0.5 * k - 0.5, 0, k, y + 0.5 * k - 0.5);
+    cv::warpAffine(chart, f, m, frame, cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
+    float cx = 0, cy = 0, r = 0;
+    brivo::testing::Scene::MovingDisc(static_cast<uint32_t>(n), &cx, &cy, &r);
+    const double W = chart.cols, H = chart.rows;
+    const cv::Point2d c((static_cast<double>(cx) * W - x) / k, (static_cast<double>(cy) * H - y) / k);
+    cv::circle(f, cv::Point(static_cast<int>(c.x * 16), static_cast<int>(c.y * 16)),
+               static_cast<int>(static_cast<double>(r) * H / k * 16), cv::Scalar::all(255), -1, cv::LINE_AA, 4);
+    out.push_back(f);
+    if (truth) truth->push_back({x / k, y / k});
+  }
+  return out;
 }
 
 // A depth map in focus units: a tilted plane with a bump, from `near` to `far`.
@@ -132,6 +185,142 @@ inline cv::Mat Defocus(const cv::Mat& sharp, const cv::Mat& depth, double focus,
       for (int c = 0; c < 3; ++c) o[c] = cv::saturate_cast<uchar>(a[c] * (1 - t) + b[c] * t);
     }
   return out;
+}
+
+// Scenes and depths of focus stacks with a known sharp truth.
+// Noise texture: colour 1/f noise (the same amplitude at every scale, as natural images have).
+inline cv::Mat NoiseTexture(cv::Size size, uint64_t seed) {
+  cv::RNG rng(seed);
+  std::vector<cv::Mat> ch(3);
+  for (cv::Mat& c : ch) {
+    cv::Mat n(size, CV_32F), F;
+    rng.fill(n, cv::RNG::NORMAL, 0, 1);
+    cv::dft(n, F, cv::DFT_COMPLEX_OUTPUT);
+    for (int y = 0; y < F.rows; ++y)
+      for (int x = 0; x < F.cols; ++x) {
+        const double fy = std::min(y, F.rows - y) / static_cast<double>(F.rows);
+        const double fx = std::min(x, F.cols - x) / static_cast<double>(F.cols);
+        const double f = std::sqrt(fx * fx + fy * fy);
+        F.at<cv::Vec2f>(y, x) *= static_cast<float>(f > 0 ? 1 / std::max(f, 0.002) : 0);
+      }
+    cv::idft(F, c, cv::DFT_REAL_OUTPUT | cv::DFT_SCALE);
+    cv::Scalar m, sd;
+    cv::meanStdDev(c, m, sd);
+    c = (c - m[0]) / sd[0];
+  }
+  // Mostly one luminance, some colour.
+  cv::Mat out(size, CV_8UC3);
+  for (int y = 0; y < size.height; ++y)
+    for (int x = 0; x < size.width; ++x) {
+      const float l = ch[0].at<float>(y, x), u = ch[1].at<float>(y, x), v = ch[2].at<float>(y, x);
+      out.at<cv::Vec3b>(y, x) =
+          cv::Vec3b(cv::saturate_cast<uchar>(128 + 45 * l + 15 * u), cv::saturate_cast<uchar>(128 + 45 * l - 15 * v),
+                    cv::saturate_cast<uchar>(128 + 45 * l + 15 * v));
+    }
+  return out;
+}
+
+// Step edges: flat rectangles and quadrilaterals of random colours over a flat ground.
+inline cv::Mat StepEdgeScene(cv::Size size, uint64_t seed) {
+  cv::RNG rng(seed);
+  cv::Mat out(size, CV_8UC3, cv::Scalar(120, 130, 140));
+  for (int i = 0; i < size.area() / 4000; ++i) {
+    const cv::Point c(rng.uniform(0, size.width), rng.uniform(0, size.height));
+    const cv::Scalar colour(rng.uniform(20, 236), rng.uniform(20, 236), rng.uniform(20, 236));
+    const int w = rng.uniform(10, 160), h = rng.uniform(10, 160);
+    if (rng.uniform(0, 2)) {
+      cv::rectangle(out, cv::Rect(c.x, c.y, w, h), colour, -1);
+    } else {
+      std::vector<cv::Point> quad;
+      for (int k = 0; k < 4; ++k) quad.push_back(c + cv::Point(rng.uniform(-w, w), rng.uniform(-h, h)));
+      cv::fillConvexPoly(out, quad, colour);
+    }
+  }
+  return out;
+}
+
+// Even depth: plateaus (the cells around random seeds), each at a whole focus position 0 .. levels - 1.
+inline cv::Mat PlateauDepth(cv::Size size, int levels, uint64_t seed) {
+  cv::RNG rng(seed);
+  std::vector<cv::Point> seeds;
+  std::vector<float> depth;
+  for (int i = 0; i < 40; ++i) {
+    seeds.emplace_back(rng.uniform(0, size.width), rng.uniform(0, size.height));
+    depth.push_back(static_cast<float>(rng.uniform(0, levels)));
+  }
+  cv::Mat d(size, CV_32F);
+  for (int y = 0; y < size.height; ++y)
+    for (int x = 0; x < size.width; ++x) {
+      double best = 1e300;
+      for (size_t i = 0; i < seeds.size(); ++i) {
+        const double dx = seeds[i].x - x, dy = seeds[i].y - y, dd = dx * dx + dy * dy;
+        if (dd < best) {
+          best = dd;
+          d.at<float>(y, x) = depth[i];
+        }
+      }
+    }
+  return d;
+}
+
+// Ramped depth: a plane rising from `from` to `to` across the frame, mostly along x.
+inline cv::Mat RampDepth(cv::Size size, double from, double to) {
+  cv::Mat d(size, CV_32F);
+  for (int y = 0; y < size.height; ++y)
+    for (int x = 0; x < size.width; ++x)
+      d.at<float>(y, x) = static_cast<float>(from + (to - from) * (0.75 * x / size.width + 0.25 * y / size.height));
+  return d;
+}
+
+// A lens's defocus: an image blurred by a disc (pillbox) of radius r, its edge pixels weighted by coverage.
+inline cv::Mat Pillbox(const cv::Mat& image, double r) {
+  if (r < 0.25) return image.clone();
+  const int R = static_cast<int>(std::ceil(r));
+  cv::Mat k(2 * R + 1, 2 * R + 1, CV_32F, cv::Scalar(0));
+  for (int y = -R; y <= R; ++y)
+    for (int x = -R; x <= R; ++x) {
+      int in = 0;
+      for (int sy = 0; sy < 4; ++sy)
+        for (int sx = 0; sx < 4; ++sx) {
+          const double px = x - 0.375 + sx * 0.25, py = y - 0.375 + sy * 0.25;
+          in += px * px + py * py <= r * r;
+        }
+      k.at<float>(y + R, x + R) = static_cast<float>(in) / 16;
+    }
+  k /= cv::sum(k)[0];
+  cv::Mat out;
+  cv::filter2D(image, out, -1, k, cv::Point(-1, -1), 0, cv::BORDER_REFLECT_101);
+  return out;
+}
+
+// A focus stack: the scene seen with the focus at each of `focus`, every pixel blurred by a disc of radius
+// |depth - focus| x radiusPerUnit (interpolated between radii half a pixel apart), with sensor noise.
+inline std::vector<cv::Mat> PillboxStack(const cv::Mat& sharp, const cv::Mat& depth, const std::vector<double>& focus,
+                                         double radiusPerUnit, double noise, uint64_t seed) {
+  double lo = 0, hi = 0;
+  cv::minMaxLoc(depth, &lo, &hi);
+  double maxR = 0;
+  for (double f : focus) maxR = std::max({maxR, std::abs(lo - f) * radiusPerUnit, std::abs(hi - f) * radiusPerUnit});
+  const int levels = static_cast<int>(std::ceil(maxR / 0.5)) + 1;
+  std::vector<cv::Mat> blurred;
+  for (int i = 0; i <= levels; ++i) blurred.push_back(Pillbox(sharp, 0.5 * i));
+  std::vector<cv::Mat> frames;
+  for (double f : focus) {
+    cv::Mat out(sharp.size(), CV_8UC3);
+    for (int y = 0; y < sharp.rows; ++y)
+      for (int x = 0; x < sharp.cols; ++x) {
+        const double s = std::abs(static_cast<double>(depth.at<float>(y, x)) - f) * radiusPerUnit / 0.5;
+        const int i = std::min(static_cast<int>(s), levels - 1);
+        const double t = std::min(s - i, 1.0);
+        const cv::Vec3b a = blurred[static_cast<size_t>(i)].at<cv::Vec3b>(y, x);
+        const cv::Vec3b b = blurred[static_cast<size_t>(i) + 1].at<cv::Vec3b>(y, x);
+        cv::Vec3b& o = out.at<cv::Vec3b>(y, x);
+        for (int c = 0; c < 3; ++c) o[c] = cv::saturate_cast<uchar>(a[c] * (1 - t) + b[c] * t);
+      }
+    AddNoise(out, noise, seed++);
+    frames.push_back(out);
+  }
+  return frames;
 }
 
 inline double Psnr(const cv::Mat& a, const cv::Mat& b) { return cv::PSNR(a, b); }

@@ -248,4 +248,88 @@ TEST(StitchProcessor, APanStitchesIntoTheScene) {
   EXPECT_GT(10 * std::log10(255.0 * 255.0 / mse), 28.0) << "PSNR of the mosaic against the scene";
 }
 
+// A serpentine pan at each frame size, its rows half a frame apart (a jump of half a frame at each row's end)
+// and its steps fractions of a pixel: every frame registers, within a tenth of a pixel on average.
+TEST(StitchProcessor, APanWithHalfFrameJumpsRegistersAtEverySize) {
+  const cv::Size sizes[] = {{640, 480}, {1280, 720}, {1920, 1080}, {2592, 1944}};
+  for (const cv::Size fs : sizes) {
+    const cv::Mat scene = TexturedScene(fs.width * 2, fs.height * 2, 12);
+    const std::vector<cv::Point2d> at =
+        proc_testing::Serpentine(scene.size(), fs, fs.width / 9.0 + 0.31, 26, fs.height / 2.0 + 0.37);
+    const std::vector<cv::Mat> frames = proc_testing::Pan(scene, at, fs, 0.4, 1.0);
+    Sink sink;
+    CHvProcessor p(fs.width, fs.height, 8LL * fs.width, 8LL * fs.height, &Sink::OnStitch, nullptr, &sink);
+    p.startProcess(false);
+    int registered = 0;
+    double err = 0, worst = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+      Push(p, frames[i]);
+      ASSERT_TRUE(p.processNext());
+      if (i == 0 || sink.reports.back().quality > STITCH_QUALITY_TRACKED) continue;
+      const double e = cv::norm(p.curPos() - (at[i] - at[0]));
+      ++registered;
+      err += e;
+      worst = std::max(worst, e);
+    }
+    p.stopProcess();
+    EXPECT_EQ(registered, static_cast<int>(frames.size()) - 1) << fs;
+    EXPECT_LT(err / std::max(registered, 1), 0.1) << fs;
+    EXPECT_LT(worst, 0.5) << fs;
+  }
+}
+
+// The emulator's test chart under its raster stage (brivo-emucam --stage raster:6): flat ground, patches and
+// a grey ramp that repeat, a zone plate, and a disc that crosses its lane faster than the stage moves. Every
+// frame graded as registered lies where it is, what is blended makes one chart in its place, and a frame the
+// registration cannot place is not called good.
+TEST(StitchProcessor, TheChartUnderTheRasterStageStitchesIntoOneChartInPlace) {
+  const cv::Mat chart = proc_testing::ChartImage();
+  for (const cv::Size fs : {cv::Size(680, 510), cv::Size(1024, 768)}) {
+    std::vector<cv::Point2d> at;
+    // A whole raster and the start of the next (the stage jumps back to the top-left corner).
+    const std::vector<cv::Mat> frames = proc_testing::ChartPan(chart, fs, 6, 440, &at);
+    Sink sink;
+    CHvProcessor p(fs.width, fs.height, 8LL * fs.width, 8LL * fs.height, &Sink::OnStitch, nullptr, &sink);
+    p.startProcess(false);
+    int registered = 0, misplaced = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+      Push(p, frames[i]);
+      ASSERT_TRUE(p.processNext());
+      if (i == 0 || sink.reports.back().quality > STITCH_QUALITY_TRACKED) continue;
+      ++registered;
+      misplaced += cv::norm(p.curPos() - (at[i] - at[0])) > 1.5;
+    }
+    while (p.blender().queued() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    p.stopProcess();
+    EXPECT_EQ(misplaced, 0) << fs;
+    EXPECT_GT(registered, static_cast<int>(frames.size()) * 2 / 5) << fs;
+    // One chart: the crop is the chart at the frames' scale (the field of view is half the chart's width).
+    int x, y, w, h;
+    p.getCropParams(x, y, w, h);
+    const cv::Size want(2 * fs.width, 2 * fs.width * chart.rows / chart.cols);
+    EXPECT_NEAR(w, want.width, 4) << fs;
+    EXPECT_NEAR(h, want.height, 4) << fs;
+    // In place: where frames were laid, the mosaic is the chart, away from the disc's lane (the disc moves)
+    // and the zone plate (its finest rings alias at this scale).
+    cv::Mat truth;
+    cv::resize(chart, truth, want, 0, 0, cv::INTER_AREA);
+    const cv::Rect common = cv::Rect(0, 0, w, h) & cv::Rect(0, 0, want.width, want.height);
+    cv::Mat painted = p.blender().canvasMask()(cv::Rect(x, y, w, h))(common).clone();
+    const brivo::testing::ChartPatch lane = brivo::testing::Scene::MovingLane();
+    const double H = want.height;
+    painted(cv::Rect(0, static_cast<int>(static_cast<double>(lane.y0) * H) - 8, want.width,
+                     static_cast<int>(static_cast<double>(lane.y1 - lane.y0) * H) + 16) &
+            cv::Rect(cv::Point(), common.size()))
+        .setTo(0);
+    painted(cv::Rect(static_cast<int>(0.65 * want.width), 0, want.width, static_cast<int>(0.43 * want.height)) &
+            cv::Rect(cv::Point(), common.size()))
+        .setTo(0);
+    ASSERT_GT(cv::countNonZero(painted), common.area() / 3) << fs;
+    cv::Mat diff;
+    cv::absdiff(p.blender().canvas()(cv::Rect(x, y, w, h))(common), truth(common), diff);
+    EXPECT_LT(cv::mean(diff, painted)[0], 1) << fs << " mean difference from the chart, in levels";
+  }
+}
+
 }  // namespace

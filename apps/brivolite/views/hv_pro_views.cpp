@@ -243,15 +243,19 @@ void HvStitchWidget::present(void* image, int canvasW, int canvasH, int frameW, 
     offset = QPoint(frameX + frameW / 2 - canvasW / 2, frameY + frameH / 2 - canvasH / 2);
     emit canvasSizeChanged(scale);
   }
+  // Green only for a frame that registered well; one that failed this time (grade 4) is not shown as good.
   switch (quality) {
+    case 1:
+      colour = QColor(0, 255, 0);
+      break;
     case 2:
       colour = QColor(255, 255, 0);
       break;
-    case 3:
-      colour = QColor(255, 0, 0);
+    case 4:
+      colour = QColor(255, 128, 0);
       break;
     default:
-      colour = QColor(0, 255, 0);
+      colour = QColor(255, 0, 0);
       break;
   }
   sharpness = (sharp - 0.01f) > 1e-6f ? sharp : 0.0f;
@@ -372,7 +376,9 @@ void HvStitchWidget::endStitch() {
   if (w > 0 && h > 0) {
     takeCanvasSize(w, h);
     offset = QPoint(0, 0);
-    img = QImage(w, h, QImage::Format_RGB888);
+    // Where no frame was laid the result holds nothing: transparent, and the views' background colour in a
+    // file without transparency; the canvas's checkerboard is only its display.
+    img = QImage(w, h, QImage::Format_ARGB32);
     if (img.isNull()) {
       lock.unlock();
       processor = nullptr;
@@ -380,8 +386,14 @@ void HvStitchWidget::endStitch() {
       return;
     }
     emit canvasSizeChanged(scale);
-    for (int i = 0; i < h; ++i)
-      std::memcpy(img.scanLine(i), canvas.ptr<uchar>(y + i) + size_t(3) * x, size_t(3) * w);
+    const cv::Mat& mask = processor->blender().canvasMask();
+    const QRgb empty = qRgba(kGrey.red(), kGrey.green(), kGrey.blue(), 0);
+    for (int i = 0; i < h; ++i) {
+      const uchar* rgb = canvas.ptr<uchar>(y + i) + size_t(3) * x;
+      const uchar* painted = mask.ptr<uchar>(y + i) + x;
+      auto* out = reinterpret_cast<QRgb*>(img.scanLine(i));
+      for (int j = 0; j < w; ++j) out[j] = painted[j] ? qRgb(rgb[3 * j], rgb[3 * j + 1], rgb[3 * j + 2]) : empty;
+    }
   }
   lock.unlock();
   processor = nullptr;

@@ -112,20 +112,40 @@ TEST(StitchView, UpdatesShowGradeAndSharpnessAndTheEndCropsTheCanvas) {
   EXPECT_EQ(c->frameColour(), QColor(255, 255, 0));
   EXPECT_EQ(c->sharpnessValue(), 0.0f);
   EXPECT_FALSE(c->regionImage().isNull());
+  view.present(&token, 8 * kW, 8 * kH, kW, kH, 900, 700, 4, 0.5f, false, false);
+  EXPECT_EQ(c->frameColour(), QColor(255, 128, 0)) << "a frame that failed to register is not framed as good";
+  view.present(&token, 8 * kW, 8 * kH, kW, kH, 900, 700, 1, 0.5f, false, false);
+  EXPECT_EQ(c->frameColour(), QColor(0, 255, 0));
   view.present(&token, 8 * kW, 8 * kH, kW, kH, 900, 700, 3, 0.5f, false, false);
   EXPECT_EQ(c->frameColour(), QColor(255, 0, 0));
   EXPECT_FLOAT_EQ(c->sharpnessValue(), 0.5f);
   int x, y, w, h;
   p.getCropParams(x, y, w, h);
   const cv::Mat crop = p.blender().canvas()(cv::Rect(x, y, w, h)).clone();
+  const cv::Mat painted = p.blender().canvasMask()(cv::Rect(x, y, w, h)).clone();
   view.setProcessing(false);
   EXPECT_FALSE(c->isActive());
   EXPECT_TRUE(view.verticalBar()->isEnabled());
   ASSERT_EQ(c->image().size(), QSize(w, h));
   EXPECT_EQ(view.getFrameSize(), QSize(w, h));
-  // Every pixel keeps its colours, whatever the crop's byte alignment.
-  const cv::Mat shown(h, w, CV_8UC3, const_cast<uchar*>(c->image().constBits()), size_t(c->image().bytesPerLine()));
-  EXPECT_EQ(cv::norm(shown, crop, cv::NORM_INF), 0.0);
+  // Every painted pixel keeps its colours, whatever the crop's byte alignment; the rest is transparent, over
+  // the views' grey (no checkerboard), so a file without transparency shows that grey.
+  const QImage result = c->image();
+  ASSERT_TRUE(result.hasAlphaChannel());
+  int empty = 0, wrong = 0;
+  for (int i = 0; i < h; ++i)
+    for (int j = 0; j < w; ++j) {
+      const QRgb px = result.pixel(j, i);
+      const cv::Vec3b want = crop.at<cv::Vec3b>(i, j);
+      if (painted.at<uchar>(i, j)) {
+        wrong += px != qRgb(want[0], want[1], want[2]);
+      } else {
+        ++empty;
+        wrong += px != qRgba(171, 171, 171, 0);
+      }
+    }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GT(empty, 0) << "a serpentine pan leaves corners of its crop empty";
 }
 
 }  // namespace

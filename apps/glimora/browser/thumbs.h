@@ -9,6 +9,7 @@
 
 #include "browser/items.h"
 #include "image/dib.h"
+#include "picfile/dib_layout.h"
 
 namespace browse {
 
@@ -25,7 +26,7 @@ void ResampleRgb24(uint8_t* dst, int W, int H, const uint8_t* src, int w, int h)
 std::vector<uint8_t> MakeThumbnailBits(const void* dib, int W, int H);
 
 // The stride of 24-bit rows of width w.
-inline size_t Stride24(int w) { return ((static_cast<size_t>(w) * 24 + 31) / 32) * 4; }
+inline size_t Stride24(int w) { return static_cast<size_t>(dib_layout::Stride(w, 24)); }
 
 // A JPEG file's bytes decoded at the smallest scale n/8 whose picture still covers the image's thumbnail in a
 // box of box × box (24-bit, or 8-bit grey with its grey table), with the image's full size; empty when it is

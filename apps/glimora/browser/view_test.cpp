@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "browser/browse_view.h"
@@ -84,11 +85,20 @@ struct BrowserFixture : ::testing::Test {
     view->OnInitialUpdate();
     waitListed();
   }
+  // Until a pass is complete and the view has handled its end (which may sort and start another pass).
   void waitListed() {
-    ASSERT_TRUE(pumpUntil([this] {
+    auto listed = [this] {
       return view->Ready() && view->PassComplete() &&
              std::all_of(view->Items().begin(), view->Items().end(), [](const ItemPtr& i) { return i->Done(); });
-    }));
+    };
+    for (int round = 0; round < 100; ++round) {
+      ASSERT_TRUE(pumpUntil(listed));
+      // The thread posts the end of its pass before it lets go of the list's lock.
+      { std::lock_guard<std::mutex> l(TheModule().list.lock); }
+      if (MessageQueue::Instance().Pending() == 0 && listed()) return;
+      ASSERT_TRUE(pumpUntil([] { return MessageQueue::Instance().Pending() == 0; }));
+    }
+    FAIL() << "the list never settled";
   }
   void go(const std::string& folder) {
     selected = folder;
@@ -146,17 +156,24 @@ TEST_F(BrowserFixture, BrowserViewListsSortsAndFollowsTheDisk) {
   EXPECT_EQ(names(), (std::vector<std::string>{"big.png", "wide.png", "tall.jpg"}));
   command(kCmdAscending);
   waitListed();
-
-  // A new file joins the end; the next sort command sorts though its key is current.
+  // Sorted by a size, the list is sorted again once the thumbnails of a new file tell its size.
   picture(a + "small.png", 20, 20);
   rescan();
-  EXPECT_EQ(names(), (std::vector<std::string>{"tall.jpg", "wide.png", "big.png", "small.png"}));
-  command(kCmdSortSize);
+  EXPECT_EQ(names(), (std::vector<std::string>{"small.png", "tall.jpg", "wide.png", "big.png"}));
+
+  // By name, a new file joins the end; the next sort command sorts though its key is current.
+  command(kCmdSortName);
   waitListed();
-  EXPECT_EQ(names().front(), "small.png");
+  EXPECT_EQ(names(), (std::vector<std::string>{"big.png", "small.png", "tall.jpg", "wide.png"}));
+  picture(a + "new.png", 20, 20);
+  rescan();
+  EXPECT_EQ(names(), (std::vector<std::string>{"big.png", "small.png", "tall.jpg", "wide.png", "new.png"}));
+  command(kCmdSortName);
+  waitListed();
+  EXPECT_EQ(names(), (std::vector<std::string>{"big.png", "new.png", "small.png", "tall.jpg", "wide.png"}));
 
   // A changed file gets new thumbnails, a deleted one leaves the list.
-  const std::vector<uint8_t> before = view->Items()[3]->thumbs.largeRows;
+  const std::vector<uint8_t> before = view->Items()[0]->thumbs.largeRows;
   picture(a + "big.png", 150, 150, Qt::red);
   struct stat st {};
   ::stat((a + "big.png").c_str(), &st);
@@ -164,12 +181,12 @@ TEST_F(BrowserFixture, BrowserViewListsSortsAndFollowsTheDisk) {
   utimensat(AT_FDCWD, (a + "big.png").c_str(), later, 0);
   ::unlink((a + "tall.jpg").c_str());
   rescan();
-  EXPECT_EQ(names(), (std::vector<std::string>{"small.png", "wide.png", "big.png"}));
-  EXPECT_NE(view->Items()[2]->thumbs.largeRows, before);
+  EXPECT_EQ(names(), (std::vector<std::string>{"big.png", "new.png", "small.png", "wide.png"}));
+  EXPECT_NE(view->Items()[0]->thumbs.largeRows, before);
 
   // The status panes.
-  select({1});
-  EXPECT_EQ(view->StatusCountText(), u"2/3");
+  select({3});
+  EXPECT_EQ(view->StatusCountText(), u"4/4");
   EXPECT_EQ(view->StatusNameText(), u"wide.png");
   EXPECT_EQ(view->StatusSizeText().substr(0, 3), u"200");
   // An empty folder, then none at all: nothing to paste into.

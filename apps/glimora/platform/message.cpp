@@ -85,14 +85,12 @@ namespace {
 class QueueWaker final : public QObject {
  public:
   static constexpr QEvent::Type kWake = static_cast<QEvent::Type>(QEvent::User + 731);
-  bool event(QEvent* e) override {
-    if (e->type() == kWake) {
-      MessageQueue::Instance().Pump(0);
-      return true;
-    }
-    return QObject::event(e);
-  }
   QTimer timer;
+
+ protected:
+  // The wake-ups are the only user events posted to it. Qt sorts them out by their type itself: a worker
+  // allocates the event and Qt's queue hands it over under locks that thread checkers cannot see.
+  void customEvent(QEvent*) override { MessageQueue::Instance().Pump(0); }
 };
 
 }  // namespace

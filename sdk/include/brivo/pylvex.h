@@ -662,7 +662,10 @@ PYLVEX_API HRESULT Pylvex_get_Field(HPylvex h);
 PYLVEX_API HRESULT Pylvex_get_PixelSize(HPylvex h, unsigned nResolutionIndex, float* x, float* y);
 /* The raw frames' format: a Bayer FourCC ("GBRG" ...; "YYYY" mono) and the
  * bits of a sample in the current pixel format (option 26). Either pointer
- * may be NULL, not both. */
+ * may be NULL, not both. A model whose pattern differs by resolution (Jv39,
+ * Jv39V2: GBRG at full resolution, GRBG binned) sets it when it starts: after
+ * Pylvex_put_eSize the new resolution's pattern is reported from the next
+ * start on. */
 PYLVEX_API HRESULT Pylvex_get_RawFormat(HPylvex h, uint32_t* nFourCC, uint32_t* bitsperpixel);
 /* Returns the widest raw bit depth of the model: 8, 10, 12, 14 or 16. */
 PYLVEX_API HRESULT Pylvex_get_MaxBitDepth(HPylvex h);

@@ -604,10 +604,6 @@ class Conformance {
   // the chart, its colour patches light the sites of their own colour.
   void Raw() {
     Arm("raw");
-    uint32_t fourcc = 0, bpp = 0;
-    Pylvex_get_RawFormat(h_, &fourcc, &bpp);
-    const std::string cc(reinterpret_cast<const char*>(&fourcc), 4);
-    const unsigned bytes = bpp > 8 ? 2 : 1;
     Pylvex_put_eSize(h_, ChartResolution());
     int w = 0, ht = 0;
     Pylvex_get_Size(h_, &w, &ht);
@@ -617,6 +613,12 @@ class Conformance {
       Pylvex_put_Option(h_, PYLVEX_OPTION_RAW_OUTPUT, 0);
       return Report(false, "raw delivery: start");
     }
+    // The format of the frames of this start: a model whose pattern differs by
+    // resolution sets it when it starts.
+    uint32_t fourcc = 0, bpp = 0;
+    Pylvex_get_RawFormat(h_, &fourcc, &bpp);
+    const std::string cc(reinterpret_cast<const char*>(&fourcc), 4);
+    const unsigned bytes = bpp > 8 ? 2 : 1;
     std::vector<uint8_t> raw(static_cast<size_t>(w) * ht * bytes + 64, 0xEE);
     PylvexFrameInfoV2 info{};
     const HRESULT r = PullFrames(ev, chart_ ? 10 : 2, FrameWait(w, ht) * 2, &raw, static_cast<int>(bpp), -1, &info);

@@ -2,8 +2,9 @@
 # side are built. A model family adds its ids here as it lands.
 # BRIVO_CONFORMANCE_FULL chooses the ids whose whole form (every resolution in
 # both modes, every still, raw sites, 20 cycles) is registered too, under the
-# label "conformance-full": "all", a list of ids, or none (empty).
-set(BRIVO_CONFORMANCE_FULL "" CACHE STRING "Product ids run in the whole conformance form: all, a list, or none")
+# label "conformance-full": "all", "ci" (the list below), a list of ids, or
+# none (empty).
+set(BRIVO_CONFORMANCE_FULL "" CACHE STRING "Product ids run in the whole conformance form: all, ci, a list, or none")
 set(BRIVO_CONFORMANCE_PRODUCTS
   0x6310  # Jv29
   0x6510  # Jv30
@@ -59,10 +60,21 @@ set(BRIVO_CONFORMANCE_KNOWN_CAST
   # check allows there.
   0x6510)
 
+# The ids whose whole form every CI run takes (scripts/test.sh): one of each
+# model family and raw pattern. The whole list takes CI past its time.
+set(BRIVO_CONFORMANCE_FULL_CI
+  0x6310 0x1142 0x3510  # CMOS: GBRG (Jv29), GRBG (Jv22, ISP), RGGB (Jv17, USB3)
+  0x111A 0x1122 0x12CB  # Sony: GRBG (Jv04), GBRG (Jv07), RGGB (Jv05, 4K)
+  0x1235 0x1237  # 2630: GBRG (Jv24V2), RGGB (Jv23V2)
+  0x8309 0x814D 0x8526 0x8510 0x8500  # CCD: mono (Jv08V4, 12 bits), RGGB, GBRG, BGGR (three fields), GBRG and GRBG binned (Jv39)
+)
+
 # The ids of BRIVO_CONFORMANCE_FULL into out (an id not in the catalogue list is an error).
 function(brivo_conformance_full_ids out)
   if(BRIVO_CONFORMANCE_FULL STREQUAL "all")
     set(_ids ${BRIVO_CONFORMANCE_PRODUCTS})
+  elseif(BRIVO_CONFORMANCE_FULL STREQUAL "ci")
+    set(_ids ${BRIVO_CONFORMANCE_FULL_CI})
   else()
     string(REPLACE "," ";" _ids "${BRIVO_CONFORMANCE_FULL}")
     foreach(_id ${_ids})
