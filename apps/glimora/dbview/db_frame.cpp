@@ -1,6 +1,9 @@
 #include "dbview/db_frame.h"
 
+#include "dbview/column_commands.h"
 #include "dbview/record_commands.h"
+#include "dbview/wizard.h"
+#include "database/session.h"
 #include "widgets/cmdui.h"
 #include "widgets/resource.h"
 
@@ -19,6 +22,7 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "platform/dpi.h"
@@ -121,6 +125,17 @@ constexpr TipKey kTips[] = {{dbids::kCmdFirstPage, "ids_firp"},  {dbids::kCmdPre
 GL_MESSAGE_MAP(CDbFrame, CMDIChildWnd, [](MessageMapOf<CDbFrame>& m) {
   m.On(dbids::kMsgQuery, &CDbFrame::OnQuery)
       .On(dbids::kMsgInputError, &CDbFrame::OnInputError)
+      .On(dbids::kMsgColumnOrder, &CDbFrame::OnColumnOrderChanged)
+      .Command(dbids::kCmdColumnHide, &CDbFrame::OnHideColumn)
+      .Update(dbids::kCmdColumnHide, [](CDbFrame& f, CCmdUI& ui) { ui.Enable(CanHideColumn(f.Records(), f.contextColumn)); })
+      .Command(dbids::kCmdColumnAdd, &CDbFrame::OnAddColumn)
+      .Update(dbids::kCmdColumnAdd, [](CDbFrame& f, CCmdUI& ui) { ui.Enable(f.Records().Database() != nullptr); })
+      .Command(dbids::kCmdColumnModify, &CDbFrame::OnModifyColumn)
+      .Update(dbids::kCmdColumnModify,
+              [](CDbFrame& f, CCmdUI& ui) { ui.Enable(f.Records().Database() && f.Records().DefinitionOf(f.contextColumn) >= 0); })
+      .Command(dbids::kCmdColumnDelete, &CDbFrame::OnDeleteColumn)
+      .Update(dbids::kCmdColumnDelete,
+              [](CDbFrame& f, CCmdUI& ui) { ui.Enable(f.Records().Database() && f.Records().DefinitionOf(f.contextColumn) > 2); })
       .Command(dbids::kCmdFirstPage, [](CDbFrame& f) { f.Move(DbRecordList::Move::First); })
       .Command(dbids::kCmdPreviousPage, [](CDbFrame& f) { f.Move(DbRecordList::Move::Previous); })
       .Command(dbids::kCmdNextPage, [](CDbFrame& f) { f.Move(DbRecordList::Move::Next); })
@@ -203,6 +218,29 @@ CDbFrame::CDbFrame(CDb& db, QWidget* parent) : CMDIChildWnd(ids::kResDbFrame, pa
   header->setSectionsClickable(true);
   header->setHighlightSections(false);
   header->setStretchLastSection(false);
+  header->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(header, &QWidget::customContextMenuRequested, this, [this, header](const QPoint& p) {
+    ShowHeaderMenu(header->logicalIndexAt(p), header->mapToGlobal(p));
+  });
+  connect(header, &QHeaderView::sectionMoved, this, [this] { PostMessage(dbids::kMsgColumnOrder, 0, 0); });
+  // A width is kept when the user lets go of the divider (the header reports every step of the drag).
+  auto* widthTimer = new QTimer(this);
+  widthTimer->setSingleShot(true);
+  widthTimer->setInterval(400);
+  connect(header, &QHeaderView::sectionResized, this, [this, widthTimer](int logical, int, int) {
+    if (settingWidths_ || QApplication::mouseButtons() == Qt::NoButton) return;
+    resizedColumn_ = logical;
+    widthTimer->start();
+  });
+  connect(widthTimer, &QTimer::timeout, this, [this, widthTimer] {
+    if (QApplication::mouseButtons() != Qt::NoButton) {
+      widthTimer->start();
+      return;
+    }
+    if (resizedColumn_ >= 0)
+      StoreColumnWidth(*records_, resizedColumn_, list_->columnWidth(resizedColumn_), UsableWidth());
+    resizedColumn_ = -1;
+  });
   connect(header, &QHeaderView::sectionClicked, this, [this](int logical) {
     if (records_->SortByColumn(logical)) PostMessage(dbids::kMsgQuery, 0, 0);
   });
@@ -310,8 +348,17 @@ CDbFrame* TheDbFrame() { return g_frame; }
 
 void CDbFrame::SetupColumns() {
   records_->SetupColumns();
+  // The list shows its columns in definition order again: a header drag has been taken into the orders.
+  QHeaderView* header = list_->horizontalHeader();
+  const QSignalBlocker quiet(header);
+  for (int c = 0; c < header->count(); ++c)
+    if (header->visualIndex(c) != c) header->moveSection(header->visualIndex(c), c);
   UpdateColumnWidths();
   AfterFill();
+}
+
+int CDbFrame::UsableWidth() const {
+  return list_->viewport()->width() - Units(8) - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
 }
 
 void CDbFrame::Detach() {
@@ -330,7 +377,7 @@ int CDbFrame::TextWidth(int column) const {
 void CDbFrame::UpdateColumnWidths() {
   if (!records_->Database()) return;
   const std::vector<DbColumnDef>& defs = records_->Database()->columns;
-  const int usable = list_->viewport()->width() - Units(8) - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  const int usable = UsableWidth();
   const int columns = records_->columnCount();
   int unshared = 0, shared = 0;
   for (int c = 0; c < columns; ++c) {
@@ -350,7 +397,9 @@ void CDbFrame::UpdateColumnWidths() {
     const int width = w > 0 ? ColumnWidthFromShare(usable, w)
                             : std::max({Units(40), TextWidth(c),
                                         ColumnWidthFromShare(usable, std::max(0, 1000000 - shared) / unshared)});
+    settingWidths_ = true;
     list_->setColumnWidth(c, width);
+    settingWidths_ = false;
   }
 }
 
@@ -490,4 +539,75 @@ void CDbFrame::ShowContextMenu(int row, int column, const QPoint& global) {
   i18n_menu(&menu);
   UpdateMenuOnShow(&menu, [this]() -> CCmdTarget* { return this; });
   menu.exec(global);
+}
+
+void CDbFrame::ShowHeaderMenu(int column, const QPoint& global) {
+  contextColumn = column;
+  const MenuTemplate* t = FindMenuTemplate(dbids::kMenuColumn);
+  if (!t || t->popups.empty()) return;
+  QMenu menu(this);
+  HWND self = m_hWnd;
+  BuildMenu(&menu, t->popups.front().children, nullptr, [self](UINT id) { ::SendMessage(self, WM_COMMAND, id, 0); });  // forwards
+  i18n_menu(&menu);
+  UpdateMenuOnShow(&menu, [this]() -> CCmdTarget* { return this; });
+  menu.exec(global);
+}
+
+void CDbFrame::AfterColumnChange(int change) {
+  if (change == static_cast<int>(ColumnChange::Reopen)) {
+    DbSession::Instance().Reopen();  // closes this frame and makes a new one
+    return;
+  }
+  if (change == static_cast<int>(ColumnChange::Kept)) {
+    SetupColumns();
+    FillFindFields();
+    PostMessage(dbids::kMsgQuery, 1, 0);
+  }
+}
+
+void CDbFrame::OnHideColumn() {
+  bool sortCleared = false;
+  if (!HideColumn(*records_, contextColumn, sortCleared)) return;
+  UpdateColumnWidths();
+  AfterFill();
+  if (sortCleared)
+    PostMessage(dbids::kMsgQuery, 1, 0);
+  else
+    records_->ShowPage(records_->Page());
+}
+
+void CDbFrame::OnAddColumn() {
+  CDb* db = records_->Database();
+  if (!db) return;
+  CDbColumnDlg dlg(db->columns, -1, true, DbColumnDef{}, this);
+  if (dlg.DoModal() != IDOK) return;
+  AfterColumnChange(static_cast<int>(AddColumnToDatabase(*db, dlg.def)));
+}
+
+void CDbFrame::OnModifyColumn() {
+  CDb* db = records_->Database();
+  const int def = records_->DefinitionOf(contextColumn);
+  if (!db || def < 0) return;
+  CDbColumnDlg dlg(db->columns, def, false, db->columns[static_cast<size_t>(def)], this);
+  if (dlg.DoModal() != IDOK) return;
+  AfterColumnChange(static_cast<int>(ModifyColumn(*db, def, dlg.def)));
+}
+
+void CDbFrame::OnDeleteColumn() {
+  CDb* db = records_->Database();
+  const int def = records_->DefinitionOf(contextColumn);
+  if (!db || def <= 2) return;
+  AfterColumnChange(static_cast<int>(DeleteColumnFromDatabase(*db, def)));
+}
+
+LRESULT CDbFrame::OnColumnOrderChanged(WPARAM, LPARAM) {
+  QHeaderView* header = list_->horizontalHeader();
+  std::vector<int> shown;
+  for (int p = 0; p < header->count(); ++p) shown.push_back(header->logicalIndex(p));
+  if (ApplyColumnOrder(*records_, shown)) {
+    SetupColumns();
+    records_->ShowPage(records_->Page());
+    UpdateColumnWidths();
+  }
+  return 0;
 }

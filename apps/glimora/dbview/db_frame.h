@@ -52,6 +52,14 @@ class CDbFrame : public CMDIChildWnd {
   void OnDeleteRecords();
   void OnCellDoubleClick(int row, int column);
   void ShowContextMenu(int row, int column, const QPoint& global);
+  void ShowHeaderMenu(int column, const QPoint& global);
+  // The column commands on the context column.
+  void OnHideColumn();
+  void OnAddColumn();
+  void OnModifyColumn();
+  void OnDeleteColumn();
+  // The list's usable width, which column width shares refer to.
+  int UsableWidth() const;
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
@@ -60,6 +68,8 @@ class CDbFrame : public CMDIChildWnd {
  private:
   LRESULT OnQuery(WPARAM page, LPARAM);
   LRESULT OnInputError(WPARAM type, LPARAM outOfRange);
+  LRESULT OnColumnOrderChanged(WPARAM, LPARAM);
+  void AfterColumnChange(int change);
   void Move(DbRecordList::Move m);
   void PostQuery();
   int TextWidth(int column) const;
@@ -73,6 +83,8 @@ class CDbFrame : public CMDIChildWnd {
   QDateTimeEdit* from_ = nullptr;
   QDateTimeEdit* to_ = nullptr;
   FindHistory history_;
+  bool settingWidths_ = false;
+  int resizedColumn_ = -1;
 };
 
 // The frame while it exists, else null.

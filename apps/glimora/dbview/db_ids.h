@@ -16,6 +16,10 @@ constexpr UINT kCmdFirstPage = 31632, kCmdPreviousPage = 31628, kCmdNextPage = 3
 constexpr UINT kCmdOpenImage = 31658, kCmdStoredFileOpen = 31654, kCmdStoredFileSaveAs = 31657,
                kCmdStoredFileDelete = 31655, kCmdStoredFileModify = 31656;
 constexpr int kMenuRecord = 1697, kMenuFile = 1702;
+// The header's menu: the column commands.
+constexpr UINT kCmdColumnHide = 31575, kCmdColumnSelect = 31576, kCmdColumnModify = 31652, kCmdColumnAdd = 31650,
+               kCmdColumnDelete = 31651;
+constexpr int kMenuColumn = 1705;
 // Private messages of the frame.
 constexpr UINT kMsgQuery = 1168;       // wParam 0: first page, 1: the current page
 constexpr UINT kMsgInputError = 1169;  // wParam: column type; lParam: 1 out of range, 0 not a number

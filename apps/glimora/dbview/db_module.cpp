@@ -7,6 +7,7 @@
 #include "database/session.h"
 #include "dbview/connect_dlg.h"
 #include "dbview/db_frame.h"
+#include "dbview/wizard.h"
 #include "shell/app.h"
 #include "shell/ids.h"
 #include "view/view_ids.h"
@@ -44,6 +45,11 @@ void RegisterFrameMenu() {
   RegisterMenuTemplate({dbids::kMenuRecord,
                         {MenuItem::Popup(u"Record", {Item(dbids::kCmdOpenImage, u"Open &Image"), MenuItem::Separator(),
                                                      Item(ids::kCmdEditCopy, u"&Copy"), Item(ids::kCmdEditClear, u"&Delete")})}});
+  RegisterMenuTemplate({dbids::kMenuColumn,
+                        {MenuItem::Popup(u"Column", {Item(dbids::kCmdColumnHide, u"&Hide"), Item(dbids::kCmdColumnSelect, u"&Select..."),
+                                                     MenuItem::Separator(), Item(dbids::kCmdColumnModify, u"&Modify..."),
+                                                     Item(dbids::kCmdColumnAdd, u"&Add..."),
+                                                     Item(dbids::kCmdColumnDelete, u"&Delete")})}});
   RegisterMenuTemplate({dbids::kMenuFile,
                         {MenuItem::Popup(u"File", {Item(dbids::kCmdStoredFileOpen, u"&Open"), Item(dbids::kCmdStoredFileSaveAs, u"Save &As..."),
                                                    Item(dbids::kCmdStoredFileDelete, u"&Delete"), Item(dbids::kCmdStoredFileModify, u"&Modify..."),
@@ -73,6 +79,13 @@ void OnDbConnect() {
   s.Connect(dlg.form);
 }
 
+void OnDbNew() {
+  CScopeApp* app = theApp();
+  CDbSheet sheet(app ? app->MainFrame() : nullptr);
+  if (sheet.DoModal() != ID_WIZFINISH) return;
+  DbSession::Instance().CreateNew(sheet.step1.form, sheet.step2.columns.Defs());
+}
+
 }  // namespace
 
 CDbFrame* ShowDbFrame() {
@@ -90,6 +103,7 @@ CDbFrame* ShowDbFrame() {
 
 void RegisterDatabaseArea(CScopeApp& app) {
   RegisterConnectDialog();
+  RegisterWizardDialogs();
   RegisterFrameMenu();
   DbSession& s = DbSession::Instance();
   s.showFrame = [] { ShowDbFrame(); };
@@ -103,6 +117,7 @@ void RegisterDatabaseArea(CScopeApp& app) {
       .Command(dbids::kCmdDbConnect, [](CScopeApp&) { OnDbConnect(); })
       .Command(dbids::kCmdDbDisconnect, [](CScopeApp&) { DbSession::Instance().Disconnect(); })
       .Update(dbids::kCmdDbDisconnect, [](CScopeApp&, CCmdUI& ui) { ui.Enable(DbSession::Instance().Current() != nullptr); })
+      .Command(dbids::kCmdDbNew, [](CScopeApp&) { OnDbNew(); })
       .Command(dbids::kCmdDbDrop, [](CScopeApp&) { DbSession::Instance().Drop(); })
       .Update(dbids::kCmdDbDrop, [](CScopeApp&, CCmdUI& ui) { ui.Enable(DbSession::Instance().IsOpen()); });
   CMainFrame::Map().On(ids::kMsgDbAutoConnect, [](CMainFrame&, WPARAM, LPARAM) -> LRESULT {
