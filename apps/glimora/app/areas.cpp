@@ -3,7 +3,9 @@
 #include "browser/browser_area.h"
 #include "camera/camera_module.h"
 #include "capture/capture_module.h"
+#include "count/count_module.h"
 #include "dbview/db_module.h"
+#include "edf/edf.h"
 #include "filters/filters_module.h"
 #include "measureview/view_manager.h"
 #include "props/props_module.h"
@@ -20,5 +22,9 @@ void RegisterAreas(CScopeApp& app) {
   props::RegisterPropertyPane(app);
   RegisterMeasureArea(&app);
   RegisterBrowserArea(app);
+  count::RegisterCountArea();
+  // The focus-stacking worker lives from start-up to exit.
+  app.hooks.edfStartWorker = EdfStartWorker;
+  app.hooks.edfStopWorker = EdfStopWorker;
   RegisterDatabaseArea(app);
 }

@@ -1,0 +1,538 @@
+#include "edf/align.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace edf {
+namespace {
+
+// A registration pyramid: level 0 is an image plane, each further level halves both sides (2 x 2 means)
+// while both sides of the level before exceed 32.
+struct RegPyramid {
+  std::vector<const uint32_t*> level;
+  std::vector<int> w, h;
+  int Top() const { return static_cast<int>(level.size()) - 1; }
+};
+
+void BuildPyramid(EdfFusionContext& c, const uint32_t* plane, uint32_t* store, RegPyramid& p) {
+  p.level.assign(1, plane);
+  p.w.assign(1, c.paddedWidth);
+  p.h.assign(1, c.paddedHeight);
+  size_t offset = 0;
+  while (p.w.back() > 32 && p.h.back() > 32) {
+    const int sw = p.w.back(), w = sw / 2, h = p.h.back() / 2;
+    const uint32_t* src = p.level.back();
+    uint32_t* dst = store + offset;
+    c.Rows(kJobRegistrationHalve, c.Share(kJobRegistrationHalve, h), 0, h, [&](int y) {
+      const uint32_t* a = src + static_cast<size_t>(2 * y) * sw;
+      const uint32_t* b = a + sw;
+      uint32_t* out = dst + static_cast<size_t>(y) * w;
+      for (int x = 0; x < w; ++x) {
+        uint32_t cell = 0;
+        for (int ch = 0; ch < 3; ++ch) {
+          const uint32_t sum = CellByte(a[2 * x], ch) + CellByte(a[2 * x + 1], ch) + CellByte(b[2 * x], ch) +
+                               CellByte(b[2 * x + 1], ch);
+          cell |= ((sum + 2) >> 2) << (8 * ch);
+        }
+        out[x] = cell;
+      }
+    });
+    p.level.push_back(dst);
+    p.w.push_back(w);
+    p.h.push_back(h);
+    offset += static_cast<size_t>(w) * h;
+  }
+}
+
+inline int Nearest(float v) { return static_cast<int>(v + 0.5f); }
+
+inline int64_t CellCost(uint32_t prev, uint32_t cur) {
+  int64_t sum = 0;
+  for (int ch = 0; ch < 3; ++ch) {
+    const int d = static_cast<int>(CellByte(prev, ch)) - static_cast<int>(CellByte(cur, ch));
+    sum += (d * d) >> 4;
+  }
+  return sum;
+}
+
+}  // namespace
+
+int64_t EdfRegistrationCost(EdfFusionContext& c, const uint32_t* current, const uint32_t* previous, int w, int h,
+                            int dx, int dy, float s, bool circle) {
+  if (!c.Running()) return kInvalidCost;
+  if (std::abs(dx) > w / 8 || std::abs(dy) > h / 8) return kInvalidCost;
+  const float inverse = 1.0f / s;
+  if (!(inverse >= 0.95f && inverse <= 1.05f)) return kInvalidCost;
+  const int stepX = std::max(2, w / 1000), stepY = std::max(2, h / 1000);
+  int x0, x1, y0, y1, colMin, colMax, rowMin, rowMax, cx = 0, cy = 0;
+  int64_t radius2 = 0;
+  if (!circle) {
+    x0 = w / 32;
+    x1 = w - w / 32 - 1;
+    y0 = h / 32;
+    y1 = h - h / 32 - 1;
+    const int wq = w - w / 32;
+    colMin = wq / 16;
+    colMax = wq * 15 / 16;
+    rowMin = h / 16;
+    rowMax = h * 15 / 16;
+  } else {
+    cx = w / 2 - w / 32;
+    cy = h / 2 - h / 32;
+    const int r = (h < w ? cy : cx) - std::min(w, h) / 16;
+    radius2 = int64_t{r} * r;
+    x0 = cx - r;
+    x1 = cx + r - 1;
+    y0 = cy - r;
+    y1 = cy + r - 1;
+    colMin = rowMin = 2;
+    colMax = (cx + r) * 17 / 16;
+    rowMax = (cy + r) * 17 / 16;
+  }
+  colMax = std::min(colMax, w - 1);
+  rowMax = std::min(rowMax, h - 1);
+  if (x1 < x0 || y1 < y0) return 0;
+  const int columns = (x1 - x0) / stepX + 1, rows = (y1 - y0) / stepY + 1;
+  thread_local std::vector<int> sourceColumn;
+  sourceColumn.resize(columns);
+  for (int j = 0; j < columns; ++j) {
+    const int x = x0 + j * stepX;
+    const float v = static_cast<float>(x - dx - w / 2) / s + static_cast<float>(w / 2);
+    sourceColumn[j] = std::clamp(Nearest(v), colMin, colMax);
+  }
+  std::array<int64_t, 4> partial{};
+  const std::vector<int>& table = sourceColumn;  // filled by this thread, read by the bands
+  c.bands.Run(circle ? kJobCircleCost : kJobCost, c.Share(kJobCost, h), [&](int band, int count) {
+    int64_t sum = 0;
+    for (int i = band; i < rows; i += count) {
+      const int y = y0 + i * stepY;
+      const float v = static_cast<float>(y - dy - h / 2) / s + static_cast<float>(h / 2);
+      const int sy = std::clamp(Nearest(v), rowMin, rowMax);
+      const uint32_t* prow = previous + static_cast<size_t>(y) * w;
+      const uint32_t* crow = current + static_cast<size_t>(sy) * w;
+      for (int j = 0; j < columns; ++j) {
+        const int x = x0 + j * stepX;
+        if (circle && int64_t{x - cx} * (x - cx) + int64_t{y - cy} * (y - cy) > radius2) continue;
+        sum += CellCost(prow[x], crow[table[j]]);
+      }
+    }
+    partial[band] = sum;
+  });
+  return partial[0] + partial[1] + partial[2] + partial[3];
+}
+
+namespace {
+
+struct Search {
+  int dx = 0, dy = 0;
+  float s = 1.0f;
+};
+
+// Shift and scale of `cur` against `prev`, coarse to fine.
+Search SearchShiftScale(EdfFusionContext& c, const RegPyramid& cur, const RegPyramid& prev) {
+  Search r;
+  int level = std::min(cur.Top(), prev.Top());
+  auto cost = [&](int dx, int dy, float s) {
+    return EdfRegistrationCost(c, cur.level[level], prev.level[level], cur.w[level], cur.h[level], dx, dy, s);
+  };
+  // One round of shift tries (x then y); true when a try was taken.
+  auto shiftTries = [&](int64_t& best) {
+    bool taken = false;
+    const int x = r.dx;
+    for (int d : {x - 1, x + 1}) {
+      const int64_t v = cost(d, r.dy, r.s);
+      if (v < best) {
+        best = v;
+        r.dx = d;
+        taken = true;
+      }
+    }
+    const int y = r.dy;
+    for (int d : {y - 1, y + 1}) {
+      const int64_t v = cost(r.dx, d, r.s);
+      if (v < best) {
+        best = v;
+        r.dy = d;
+        taken = true;
+      }
+    }
+    return taken;
+  };
+  for (; level >= 0 && c.Running(); --level) {
+    for (;;) {
+      int64_t best = cost(r.dx, r.dy, r.s);
+      while (c.Running() && shiftTries(best)) {
+      }
+      if (!c.Running()) return r;
+      const float m = static_cast<float>(std::max(cur.w[level], cur.h[level]));
+      const float step = (m + 2.0f) / m - 1.0f;
+      float bestScale = r.s;
+      int64_t lowest = best;
+      for (float t = r.s + step;; t += step) {
+        const int64_t v = cost(r.dx, r.dy, t);
+        if (v >= lowest) break;
+        lowest = v;
+        bestScale = t;
+      }
+      int64_t last = best;
+      for (float t = r.s - step;; t -= step) {
+        const int64_t v = cost(r.dx, r.dy, t);
+        if (v > last || v >= kInvalidCost) break;
+        if (v < lowest) {
+          lowest = v;
+          bestScale = t;
+        }
+        last = v;
+      }
+      if (lowest < best) {
+        r.s = bestScale;
+        continue;
+      }
+      break;
+    }
+    if (level > 0) {
+      r.dx *= 2;
+      r.dy *= 2;
+    }
+  }
+  level = 0;
+  int64_t best = cost(r.dx, r.dy, r.s);
+  while (c.Running() && shiftTries(best)) {
+  }
+  return r;
+}
+
+// Mode 1's warp: the image into the last image's geometry through shift Dx, Dy and scale S, with an 11-bit
+// fixed-point bilinear filter.
+void WarpShiftScale(EdfFusionContext& c, uint32_t* plane, uint32_t* scratch, int dxTotal, int dyTotal, float scale) {
+  const int wp = c.paddedWidth, hp = c.paddedHeight, m = c.margin, w = c.width, h = c.height;
+  std::memcpy(scratch, plane, c.PaddedCells() * 4);
+  std::fill_n(plane, c.PaddedCells(), Cell(0, 0, 0, kFlagOutside));
+  struct Column {
+    int x0, fx;
+    bool outside;
+  };
+  std::vector<Column> columns(wp);
+  // The source cell and its fraction in 1/2048; clamped to the image (marked outside) before the conversion,
+  // so no scale can take it out of range.
+  auto place = [&](float u, int size, int& x0, bool& outside) {
+    outside = false;
+    if (!(u >= static_cast<float>(m))) {
+      x0 = m;
+      outside = true;
+      if (x0 <= size + m - 2) return 0;
+    } else if (u >= static_cast<float>(size + m - 1)) {
+      x0 = size + m - 2;
+      outside = true;
+      return 0;
+    } else {
+      x0 = static_cast<int>(u);
+    }
+    if (x0 > size + m - 2) {
+      x0 = size + m - 2;
+      outside = true;
+      return 0;
+    }
+    return static_cast<int>((u - static_cast<float>(x0)) * 2048.0f);
+  };
+  for (int x = 0; x < wp; ++x) {
+    const float u = static_cast<float>(x - dxTotal - wp / 2) * scale + static_cast<float>(wp / 2);
+    columns[x].fx = place(u, w, columns[x].x0, columns[x].outside);
+  }
+  c.Rows(kJobWarpShiftScale, c.Share(kJobWarpShiftScale, h), m, h, [&](int y) {
+    const float t = static_cast<float>(y - dyTotal - hp / 2) * scale + static_cast<float>(hp / 2);
+    int y0;
+    bool rowOutside;
+    const uint32_t fy = static_cast<uint32_t>(place(t, h, y0, rowOutside));
+    const uint32_t* r0 = scratch + static_cast<size_t>(y0) * wp;
+    const uint32_t* r1 = r0 + wp;
+    uint32_t* out = plane + static_cast<size_t>(y) * wp;
+    for (int x = m; x < m + w; ++x) {
+      const Column& col = columns[x];
+      const uint32_t fx = static_cast<uint32_t>(col.fx);
+      const uint32_t c00 = r0[col.x0], c01 = r0[col.x0 + 1], c10 = r1[col.x0], c11 = r1[col.x0 + 1];
+      const uint32_t w00 = (2048 - fx) * (2048 - fy), w01 = fx * (2048 - fy), w10 = (2048 - fx) * fy, w11 = fx * fy;
+      uint32_t cell = 0;
+      for (int ch = 0; ch < 3; ++ch) {
+        const uint32_t v = (CellByte(c00, ch) * w00 + CellByte(c01, ch) * w01 + CellByte(c10, ch) * w10 +
+                            CellByte(c11, ch) * w11) / 4194304u;
+        cell |= v << (8 * ch);
+      }
+      uint32_t flag = (rowOutside || col.outside) ? kFlagOutside : 0u;
+      flag |= CellFlag(c00) | CellFlag(c01) | CellFlag(c10) | CellFlag(c11);
+      out[x] = cell | (flag & 0xFFu) << 24;
+    }
+  });
+  EdfMirrorBorder(c, plane);
+}
+
+// Mode 2's warp: rotation by h radians, scale and shift, bilinear in double precision with wrap-around.
+void WarpRotate(EdfFusionContext& c, uint32_t* plane, uint32_t* scratch, int dxTotal, int dyTotal, double scale,
+                double angle) {
+  const int wp = c.paddedWidth, hp = c.paddedHeight;
+  std::memcpy(scratch, plane, c.PaddedCells() * 4);
+  const double sn = std::sin(angle), cs = std::cos(angle);
+  c.Rows(kJobWarpRotate, c.Share(kJobWarpRotate, hp), 0, hp, [&](int y) {
+    uint32_t* out = plane + static_cast<size_t>(y) * wp;
+    const double yy = static_cast<double>(y - hp / 2) / scale;
+    for (int x = 0; x < wp; ++x) {
+      const double xx = static_cast<double>(x - wp / 2) / scale;
+      double cc = yy * sn + xx * cs + wp / 2 - dxTotal;
+      double dd = yy * cs - xx * sn + hp / 2 - dyTotal;
+      bool wrapped = false;
+      auto wrap = [&](double& v, int size) {
+        if (v >= 0 && v < size) return;
+        v = std::isfinite(v) ? std::fmod(v, static_cast<double>(size)) : 0.0;
+        if (v < 0) v += size;
+        if (v >= size) v = 0;
+        wrapped = true;
+      };
+      wrap(cc, wp);
+      wrap(dd, hp);
+      int ix = static_cast<int>(cc), iy = static_cast<int>(dd);
+      const double fx = cc - ix, fy = dd - iy;
+      int ix1 = ix + 1, iy1 = iy + 1;
+      if (ix1 >= wp) ix1 -= wp, wrapped = true;
+      if (iy1 >= hp) iy1 -= hp, wrapped = true;
+      const uint32_t* r0 = scratch + static_cast<size_t>(iy) * wp;
+      const uint32_t* r1 = scratch + static_cast<size_t>(iy1) * wp;
+      const uint32_t c00 = r0[ix], c01 = r0[ix1], c10 = r1[ix], c11 = r1[ix1];
+      uint32_t cell = 0;
+      for (int ch = 0; ch < 3; ++ch) {
+        const double v = CellByte(c00, ch) * (1 - fx) * (1 - fy) + CellByte(c01, ch) * fx * (1 - fy) +
+                         CellByte(c10, ch) * (1 - fx) * fy + CellByte(c11, ch) * fx * fy;
+        cell |= static_cast<uint32_t>(std::clamp(static_cast<int>(v), 0, 255)) << (8 * ch);
+      }
+      const uint32_t flag = wrapped ? kFlagOutside
+                                    : (CellFlag(c00) | CellFlag(c01) | CellFlag(c10) | CellFlag(c11)) & 0xFFu;
+      out[x] = cell | flag << 24;
+    }
+  });
+}
+
+// Nearest-neighbour rotation about the plane centre (cosine and sine in 1/2048, doubled centred coordinates),
+// with wrap-around.
+void RotateNearest(EdfFusionContext& c, const uint32_t* src, uint32_t* dst, double angle) {
+  const int wp = c.paddedWidth, hp = c.paddedHeight;
+  const int64_t cs = std::lround(std::cos(angle) * 2048), sn = std::lround(std::sin(angle) * 2048);
+  c.Rows(kJobRotateNearest, c.Share(kJobRotateNearest, hp), 0, hp, [&](int y) {
+    const int64_t y2 = 2 * y - hp;
+    uint32_t* out = dst + static_cast<size_t>(y) * wp;
+    for (int x = 0; x < wp; ++x) {
+      const int64_t x2 = 2 * x - wp;
+      int64_t sx = (x2 * cs + y2 * sn + int64_t{wp} * 2048 + 2048) >> 12;
+      int64_t sy = (y2 * cs - x2 * sn + int64_t{hp} * 2048 + 2048) >> 12;
+      sx %= wp;
+      if (sx < 0) sx += wp;
+      sy %= hp;
+      if (sy < 0) sy += hp;
+      out[x] = src[static_cast<size_t>(sy) * wp + sx];
+    }
+  });
+}
+
+bool RegisterShiftScale(EdfFusionContext& c, std::vector<Registration>& reg) {
+  uint32_t* stores[2] = {c.store.AcquireWork(kRegistrationA), c.store.AcquireWork(kRegistrationB)};
+  uint32_t* scratch = c.store.AcquireWork(kWarpScratch);
+  if (!stores[0] || !stores[1] || !scratch) return false;
+  const int n = c.planeCount;
+  std::vector<uint32_t*> planes(n);
+  for (int i = 0; i < n; ++i)
+    if (!(planes[i] = c.store.AcquireImage(i))) return false;
+  RegPyramid prev, cur;
+  BuildPyramid(c, planes[0], stores[0], prev);
+  for (int i = 1; i < n && c.Running(); ++i) {
+    BuildPyramid(c, planes[i], stores[i % 2], cur);
+    const Search s = SearchShiftScale(c, cur, prev);
+    reg[i].dx = s.dx;
+    reg[i].dy = s.dy;
+    reg[i].scale = s.s;
+    std::swap(prev, cur);
+  }
+  for (int e = n - 2; e >= 0 && c.Running(); --e) {
+    int dxTotal = 0, dyTotal = 0;
+    float scale = 1.0f;
+    for (int k = e + 1; k < n; ++k) {
+      dxTotal -= reg[k].dx;
+      dyTotal -= reg[k].dy;
+      scale *= reg[k].scale;
+    }
+    if (dxTotal == 0 && dyTotal == 0 && scale >= 0.9999f && scale <= 1.0001f) continue;
+    WarpShiftScale(c, planes[e], scratch, dxTotal, dyTotal, scale);
+  }
+  return true;
+}
+
+bool RegisterRotate(EdfFusionContext& c, int largest, std::vector<Registration>& reg) {
+  uint32_t* stores[2] = {c.store.AcquireWork(kRegistrationA), c.store.AcquireWork(kRegistrationB)};
+  uint32_t* rotated = c.store.AcquireWork(kRegistrationRotated);
+  uint32_t* scratch = c.store.AcquireWork(kWarpScratch);
+  if (!stores[0] || !stores[1] || !rotated || !scratch) return false;
+  const int n = c.planeCount;
+  std::vector<uint32_t*> planes(n);
+  for (int i = 0; i < n; ++i)
+    if (!(planes[i] = c.store.AcquireImage(i))) return false;
+  RegPyramid prev, cur;
+  int prevStore = 0;
+  BuildPyramid(c, planes[0], stores[prevStore], prev);
+  for (int i = 1; i < n && c.Running(); ++i) {
+    struct Eval {
+      int64_t cost = kInvalidCost;
+      Search s;
+    };
+    auto evaluate = [&](double phi) {
+      Eval e;
+      RotateNearest(c, planes[i], rotated, phi);
+      BuildPyramid(c, rotated, stores[1 - prevStore], cur);
+      e.s = SearchShiftScale(c, cur, prev);
+      e.cost = EdfRegistrationCost(c, rotated, planes[i - 1], c.paddedWidth, c.paddedHeight, e.s.dx, e.s.dy, e.s.s,
+                                   true);
+      return e;
+    };
+    double angle = 0.0;
+    double step = static_cast<double>(static_cast<float>(largest) * 7.284f / 36000.0f);
+    Eval centre = evaluate(angle);
+    // The best angle seen: the search never ends on a worse one.
+    Eval best = centre;
+    double bestAngle = angle;
+    auto keep = [&](const Eval& e, double at) {
+      if (e.cost < best.cost) {
+        best = e;
+        bestAngle = at;
+      }
+    };
+    // A centre that matches exactly cannot be bettered.
+    for (int pass = 0; pass < 100 && c.Running() && centre.cost > 0; ++pass) {
+      const Eval left = evaluate(angle - step), right = evaluate(angle + step);
+      if (!c.Running()) break;
+      keep(left, angle - step);
+      keep(right, angle + step);
+      const int64_t cl = left.cost, cc = centre.cost, cr = right.cost;
+      int64_t lowest = cc;
+      bool centreLowest = true;
+      if (cl < lowest) {
+        lowest = cl;
+        centreLowest = false;
+      }
+      if (cr < lowest) {
+        lowest = cr;
+        centreLowest = false;
+      }
+      if (!centreLowest) {
+        const bool toLeft = lowest == cl;
+        angle += toLeft ? -step : step;
+        centre = toLeft ? left : right;
+      }
+      // Parabolic refinement through the three costs of this pass; the new centre is measured, so that the
+      // next pass compares with its own cost and not with the one of the angle it left.
+      const double denominator = static_cast<double>(cl) + static_cast<double>(cr) - 2.0 * static_cast<double>(lowest);
+      if (denominator != 0.0) {
+        const double k = static_cast<double>(cl - cr) * (step / 2) / denominator + angle;
+        if (k > angle - step / 2 && k < angle + step / 2) {
+          angle = k;
+          step /= 2;
+          centre = evaluate(angle);
+          keep(centre, angle);
+        }
+      }
+      if (centreLowest) step /= 2;
+      const double tolerance = static_cast<double>(cc) / 1000.0;
+      if (step * 360000.0 / 6.28318 < 1.0) break;
+      if (std::fabs(static_cast<double>(cl - cc)) <= tolerance && std::fabs(static_cast<double>(cr - cc)) <= tolerance)
+        break;
+    }
+    if (best.cost < centre.cost) {
+      centre = best;
+      angle = bestAngle;
+    }
+    reg[i].dx = centre.s.dx;
+    reg[i].dy = centre.s.dy;
+    reg[i].scale = centre.s.s;
+    reg[i].angle = angle;
+    // The next image is measured against this one as it was taken.
+    prevStore = 1 - prevStore;
+    BuildPyramid(c, planes[i], stores[prevStore], prev);
+  }
+  for (int e = n - 2; e >= 0 && c.Running(); --e) {
+    int dxTotal = 0, dyTotal = 0;
+    double product = 1.0, angle = 0.0;
+    for (int k = e + 1; k < n; ++k) {
+      dxTotal -= reg[k].dx;
+      dyTotal -= reg[k].dy;
+      product *= static_cast<double>(reg[k].scale);
+      angle -= reg[k].angle;
+    }
+    // The angle in hundredths of a degree and the scale in ten-thousandths, as the warp takes them.
+    const double h = static_cast<double>(static_cast<int64_t>(angle * 36000.0 / 6.28318)) * 6.28318 / 36000.0;
+    const double scale = std::trunc(1.0 / product * 10000.0) / 10000.0;
+    if (dxTotal == 0 && dyTotal == 0 && scale == 1.0 && h == 0.0) continue;
+    WarpRotate(c, planes[e], scratch, dxTotal, dyTotal, scale, h);
+  }
+  return true;
+}
+
+}  // namespace
+
+void EdfBalanceBrightness(EdfFusionContext& c) {
+  const int wp = c.paddedWidth, hp = c.paddedHeight, n = c.planeCount;
+  if (n <= 0) return;
+  const int stepX = wp / 100 + 1, stepY = hp / 100 + 1;
+  std::vector<std::array<int64_t, 3>> sums(n);
+  for (int i = 0; i < n; ++i) {
+    const uint32_t* p = c.store.AcquireImage(i);
+    std::array<int64_t, 3> s{};
+    for (int y = 0; y < hp; y += stepY)
+      for (int x = 0; x < wp; x += stepX)
+        for (int ch = 0; ch < 3; ++ch) s[ch] += CellByte(p[static_cast<size_t>(y) * wp + x], ch);
+    for (auto& v : s)
+      if (v == 0) v = 1;
+    sums[i] = s;
+    c.store.ReleaseImage(i);
+  }
+  const std::array<int64_t, 3> ref = sums[n - 1];
+  for (int i = 0; i < n && c.Running(); ++i) {
+    std::array<int64_t, 3> gain;
+    std::array<std::array<uint8_t, 256>, 3> table;
+    for (int ch = 0; ch < 3; ++ch) {
+      gain[ch] = ref[ch] * 64 / sums[i][ch];
+      for (int j = 0; j < 256; ++j) table[ch][j] = static_cast<uint8_t>(std::min<int64_t>(255, j * gain[ch] / 64));
+    }
+    uint32_t* p = c.store.AcquireImage(i);
+    c.Rows(kJobOther, c.Share(kJobOther, hp), 0, hp, [&](int y) {
+      uint32_t* row = p + static_cast<size_t>(y) * wp;
+      for (int x = 0; x < wp; ++x) {
+        const uint32_t v = row[x];
+        const uint8_t b = CellByte(v, 0), g = CellByte(v, 1), r = CellByte(v, 2);
+        uint32_t out;
+        if (table[0][b] == 255 || table[1][g] == 255 || table[2][r] == 255) {
+          // Saturating channels are scaled together, so the hue stays.
+          const int64_t sb = gain[0] * b / 64, sg = gain[1] * g / 64, sr = gain[2] * r / 64;
+          const int64_t e = std::max<int64_t>({sb, sg, sr, 1});
+          auto scaled = [&](int64_t s) { return static_cast<uint32_t>(std::min<int64_t>(255, s * 255 / e)); };
+          out = scaled(sb) | scaled(sg) << 8 | scaled(sr) << 16;
+        } else {
+          out = uint32_t{table[0][b]} | uint32_t{table[1][g]} << 8 | uint32_t{table[2][r]} << 16;
+        }
+        row[x] = out | (v & 0xFF000000u);
+      }
+    });
+    c.store.ReleaseImage(i);
+  }
+}
+
+bool EdfAlign(EdfFusionContext& c, int mode, int maxAngle, std::vector<Registration>* found) {
+  EdfBalanceBrightness(c);
+  if (!c.Running()) return true;
+  std::vector<Registration> reg(std::max(c.planeCount, 1));
+  const bool ok = mode == EdfAlignShiftScale ? RegisterShiftScale(c, reg) : RegisterRotate(c, maxAngle * 10, reg);
+  if (!ok) return false;
+  if (c.Running())
+    for (int i = 0; i < c.planeCount; ++i) EdfMirrorBorder(c, c.store.AcquireImage(i));
+  if (found) *found = reg;
+  return true;
+}
+
+}  // namespace edf

@@ -1,0 +1,472 @@
+// The fusion run on synthetic stacks with known ground truth, frames in memory and files, every method.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstring>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "edf/align.h"
+#include "edf/context.h"
+#include "edf/depthmap.h"
+#include "edf/edf.h"
+#include "edf/run.h"
+#include "edf/testing/recorder.h"
+#include "edf/testing/synthetic.h"
+#include "picfile/picfile.h"
+
+namespace edf {
+namespace {
+
+using testing::Call;
+using testing::Image;
+using testing::Recorder;
+using testing::Scene;
+using testing::Stack;
+using testing::StackSpec;
+
+EdfParams Defaults(uint32_t method) {
+  if (method == EdfMethodDepthMap) return {3, 5, 250, 750, 5, 30};
+  if (method == EdfMethodSpatialWeighted) return {0, 0, 0, 0, 0, 30};
+  return {100, 100, 100, 0, 0, 30};
+}
+
+Image Blank(const Image& like) {
+  Image out;
+  out.width = like.width;
+  out.height = like.height;
+  out.rows.assign(like.rows.size(), 0);
+  return out;
+}
+
+struct Fused {
+  Image image;
+  std::vector<Call> calls;
+  std::vector<Call> ends;
+};
+
+Fused FuseFrames(const Stack& s, uint32_t mode, const EdfParams& p) {
+  Recorder r;
+  Fused f{Blank(s.truth), {}, {}};
+  const auto bits = s.Bits();
+  EdfRunFlag = 1;
+  EdfRunFrames(bits.data(), bits.size(), f.image.width, f.image.height, f.image.rows.data(), mode, p,
+               &Recorder::Callback, r.UserData());
+  f.calls = r.Calls();
+  f.ends = r.Ends();
+  return f;
+}
+
+Stack MakeStack(Scene scene, testing::Depth depth, int frames = 6, uint32_t seed = 1) {
+  StackSpec spec;
+  spec.scene = scene;
+  spec.depth = depth;
+  spec.width = 240;
+  spec.height = 180;
+  spec.frames = frames;
+  spec.maxRadius = 6;
+  spec.seed = seed;
+  return testing::MakeStack(spec);
+}
+
+double BestFrame(const Stack& s) {
+  double best = 0;
+  for (const Image& f : s.frames) best = std::max(best, testing::Psnr(f, s.truth, 8));
+  return best;
+}
+
+TEST(EdfRun, FramesRunReportsItsProgressCallForCall) {
+  const Stack s = MakeStack(Scene::Photo, testing::Depth::Ramped, 4);
+  const Fused f = FuseFrames(s, EdfModeWord(EdfMethodPyramidMax, EdfAlignShiftScale), Defaults(0));
+  std::vector<Call> want;
+  auto progress = [&](int p) { want.push_back({p, 0, 0, 0}); };
+  progress(2);
+  for (int i = 0; i < 4; ++i) {
+    want.push_back({EdfFrameTaken, static_cast<uint64_t>(i), 0, 0});
+    progress(i * 16 / 4 + 2);
+  }
+  for (int p : {20, 30, 30, 46, 62, 78, 100}) progress(p);
+  want.push_back({EdfDone, reinterpret_cast<uint64_t>(f.image.rows.data()), 0, 0});
+  EXPECT_EQ(f.calls, want);
+  EXPECT_EQ(f.calls.back().width, 240u);
+  EXPECT_EQ(f.calls.back().height, 180);
+}
+
+// Each method against the sharpest single frame, on every kind of scene and depth (method 2 registering
+// through the image-processing library). Methods 2 and 3 sharpen their result in the frequency domain and 3
+// also stretches its contrast, so they are held to the structure (SSIM), the pyramids to PSNR.
+TEST(EdfRun, FusionIsSharperThanAnyFrameOnEveryScene) {
+  for (Scene scene : {Scene::Noise, Scene::Edges, Scene::Photo})
+    for (auto depth : {testing::Depth::Even, testing::Depth::Ramped}) {
+      const Stack s = MakeStack(scene, depth);
+      const double best = BestFrame(s);
+      double bestSsim = 0;
+      for (const Image& f : s.frames) bestSsim = std::max(bestSsim, testing::Ssim(f, s.truth, 8));
+      const std::string name = testing::Name(scene) + "/" + testing::Name(depth);
+      for (uint32_t m : {EdfMethodPyramidMax, EdfMethodPyramidWeighted, EdfMethodSpatialWeighted, EdfMethodDepthMap}) {
+        const Fused f = FuseFrames(s, EdfModeWord(m, EdfAlignNone), Defaults(m));
+        ASSERT_EQ(f.ends.size(), 1u);
+        ASSERT_EQ(f.ends[0].code, EdfDone) << name;
+        const double psnr = testing::Psnr(f.image, s.truth, 8), ssim = testing::Ssim(f.image, s.truth, 8);
+        if (m == EdfMethodDepthMap || m == EdfMethodSpatialWeighted)
+          EXPECT_GT(ssim, bestSsim) << name << " method " << m;
+        else
+          EXPECT_GT(psnr, best + 2) << name << " method " << m;
+      }
+    }
+}
+
+TEST(EdfRun, IdenticalImagesComeBackAsTheyWere) {
+  Stack s = MakeStack(Scene::Edges, testing::Depth::Even, 3);
+  for (Image& f : s.frames) f = s.truth;
+  const Fused max = FuseFrames(s, EdfModeWord(EdfMethodPyramidMax, EdfAlignNone), Defaults(0));
+  EXPECT_EQ(max.image.rows, s.truth.rows);
+  // The weighted average drops the coefficients to whole grey steps.
+  const Fused weighted = FuseFrames(s, EdfModeWord(EdfMethodPyramidWeighted, EdfAlignNone), Defaults(1));
+  EXPECT_GT(testing::Psnr(weighted.image, s.truth), 37.0);
+  // Detail Clarity scales the output: 50 gives half of every byte.
+  EdfParams half = Defaults(0);
+  half.param0 = 50;
+  const Fused dim = FuseFrames(s, EdfModeWord(EdfMethodPyramidMax, EdfAlignNone), half);
+  for (int y = 0; y < s.truth.height; y += 7)
+    for (int x = 0; x < 3 * s.truth.width; x += 5) ASSERT_EQ(dim.image.Row(y)[x], s.truth.Row(y)[x] / 2);
+}
+
+TEST(EdfRun, OneImageIsFusedByThePlaneMethodsAndRefusedByTheWeightedAverage) {
+  Stack s = MakeStack(Scene::Photo, testing::Depth::Ramped, 1);
+  for (uint32_t m : {0u, 1u, 3u, 7u}) {
+    for (uint32_t a : {EdfAlignNone, EdfAlignShiftScaleRotate}) {
+      const Fused f = FuseFrames(s, EdfModeWord(m, a), Defaults(m));
+      ASSERT_EQ(f.ends.size(), 1u) << m;
+      EXPECT_EQ(f.ends[0].code, EdfDone) << m;
+      if (m == EdfMethodPyramidMax || m == 7u) {
+        EXPECT_EQ(f.image.rows, s.frames[0].rows) << m;
+      }
+    }
+  }
+  const Fused f = FuseFrames(s, EdfModeWord(EdfMethodSpatialWeighted, EdfAlignNone), Defaults(2));
+  ASSERT_EQ(f.ends.size(), 1u);
+  EXPECT_EQ(f.ends[0].code, EdfNothingRegistered);
+}
+
+TEST(EdfRun, RefusesWhatItCannotHold) {
+  const Stack s = MakeStack(Scene::Noise, testing::Depth::Even, 2);
+  std::vector<const uint8_t*> many(257, s.frames[0].rows.data());
+  Image out = Blank(s.truth);
+  struct Case {
+    uint32_t mode;
+    size_t count;
+    int32_t code;
+  } cases[] = {
+      {EdfModeWord(EdfMethodDepthMap, 0), 257, EdfTooManyImages},  // the depth index has 8 bits
+      {EdfModeWord(EdfMethodPyramidMax, 0), 513, EdfTooManyImages},
+      {EdfModeWord(EdfMethodPyramidMax, 0), 0, EdfNothingRegistered},
+  };
+  many.resize(513, s.frames[0].rows.data());
+  for (const Case& c : cases) {
+    Recorder r;
+    EdfRunFlag = 1;
+    EdfRunFrames(many.data(), c.count, out.width, out.height, out.rows.data(), c.mode, Defaults(0), &Recorder::Callback,
+                 r.UserData());
+    ASSERT_EQ(r.Calls().size(), 1u) << c.count;
+    EXPECT_EQ(r.Calls()[0].code, c.code) << c.count;
+  }
+  Recorder r;
+  EdfRunFrames(many.data(), 2, out.width, out.height, nullptr, 0, Defaults(0), &Recorder::Callback, r.UserData());
+  ASSERT_EQ(r.Ends().size(), 1u);
+  EXPECT_EQ(r.Ends()[0].code, EdfNoMemory);
+}
+
+// A cancel while the frames are taken over: one -4 and no result.
+TEST(EdfRun, CancelDuringLoadingReportsOnceAndWritesNothing) {
+  const Stack s = MakeStack(Scene::Noise, testing::Depth::Even, 4);
+  for (uint32_t m : {EdfMethodPyramidMax, EdfMethodDepthMap}) {
+    Recorder r;
+    r.onCall = [](Recorder&, const Call& c) {
+      if (c.code == EdfFrameTaken && c.first == 1) EdfRunFlag = 0;
+    };
+    Image out = Blank(s.truth);
+    const auto bits = s.Bits();
+    EdfRunFlag = 1;
+    EdfRunFrames(bits.data(), bits.size(), out.width, out.height, out.rows.data(), EdfModeWord(m, 0), Defaults(m),
+                 &Recorder::Callback, r.UserData());
+    ASSERT_EQ(r.Ends().size(), 1u);
+    EXPECT_EQ(r.Ends()[0].code, EdfCancelled);
+    EXPECT_EQ(r.Calls().back().code, EdfCancelled);
+    EXPECT_EQ(r.Count(EdfFrameTaken), 2);
+    EXPECT_TRUE(std::all_of(out.rows.begin(), out.rows.end(), [](uint8_t b) { return b == 0; }));
+  }
+}
+
+// ---- registration
+
+struct Aligned {
+  std::vector<Registration> found;
+  std::vector<std::vector<uint32_t>> before, after;
+};
+
+Aligned Align(const Stack& s, int mode) {
+  Aligned a;
+  EdfFusionContext c;
+  EdfRunFlag = 1;
+  const int n = static_cast<int>(s.frames.size());
+  EXPECT_TRUE(EdfSetupContext(c, s.truth.width, s.truth.height, n));
+  for (int i = 0; i < n; ++i) EXPECT_TRUE(EdfStorePlane(c, i, s.frames[i].rows.data()));
+  c.planeCount = n;
+  auto planes = [&] {
+    std::vector<std::vector<uint32_t>> p;
+    for (int i = 0; i < n; ++i) {
+      const uint32_t* q = c.store.AcquireImage(i);
+      p.emplace_back(q, q + c.PaddedCells());
+    }
+    return p;
+  };
+  a.before = planes();
+  EXPECT_TRUE(EdfAlign(c, mode, 30, &a.found));
+  a.after = planes();
+  return a;
+}
+
+TEST(EdfAlign, FindsTheShiftAndRotationBetweenFrames) {
+  StackSpec spec;
+  spec.width = 320;
+  spec.height = 240;
+  spec.frames = 4;
+  spec.maxRadius = 4;
+  spec.shiftPerFrame = 2;
+  const Stack shifted = testing::MakeStack(spec);
+  const Aligned a = Align(shifted, EdfAlignShiftScale);
+  for (int i = 1; i < 4; ++i) {
+    // Frame i shows the scene 2 columns left of frame i - 1 and one row further.
+    EXPECT_EQ(a.found[i].dx, -2) << i;
+    EXPECT_EQ(a.found[i].dy, 1) << i;
+  }
+  // The angle search rotates to the nearest cell, which leaves angles below about half a pixel at the edge
+  // of the compared circle unseen: the turn is measured on a frame large enough to resolve it.
+  spec.width = 640;
+  spec.height = 480;
+  spec.degreesPerFrame = 0.5;
+  const Stack turned = testing::MakeStack(spec);
+  const Aligned b = Align(turned, EdfAlignShiftScaleRotate);
+  for (int i = 1; i < 4; ++i) {
+    EXPECT_NEAR(b.found[i].angle * 180 / 3.14159265358979, -0.5, 0.1) << i;
+    EXPECT_EQ(b.found[i].dx, -2) << i;
+    EXPECT_EQ(b.found[i].dy, 1) << i;
+  }
+  // Aligned, the drifting stack fuses far better than without, not far from one that never moved (the
+  // warps interpolate).
+  spec.shiftPerFrame = spec.degreesPerFrame = 0;
+  const Stack still = testing::MakeStack(spec);
+  const double steady = testing::Psnr(FuseFrames(still, 0, Defaults(0)).image, still.truth, 16);
+  const double drifting = testing::Psnr(FuseFrames(turned, 0, Defaults(0)).image, turned.truth, 16);
+  const double aligned =
+      testing::Psnr(FuseFrames(turned, EdfModeWord(0, EdfAlignShiftScaleRotate), Defaults(0)).image, turned.truth, 16);
+  EXPECT_GT(aligned, drifting + 5);
+  EXPECT_GT(aligned, steady - 8);
+}
+
+TEST(EdfAlign, IdenticalImagesAreNotMoved) {
+  Stack s = MakeStack(Scene::Photo, testing::Depth::Ramped, 3);
+  for (Image& f : s.frames) f = s.frames[2];
+  for (int mode : {EdfAlignShiftScale, EdfAlignShiftScaleRotate}) {
+    const Aligned a = Align(s, mode);
+    for (int i = 1; i < 3; ++i) {
+      EXPECT_EQ(a.found[i].dx, 0);
+      EXPECT_EQ(a.found[i].dy, 0);
+      EXPECT_EQ(a.found[i].scale, 1.0f);
+      EXPECT_EQ(a.found[i].angle, 0.0);
+    }
+    EXPECT_EQ(a.before, a.after) << mode;
+  }
+}
+
+TEST(EdfAlign, BalancesBrightnessTowardsTheLastImage) {
+  Stack s = MakeStack(Scene::Photo, testing::Depth::Ramped, 3);
+  for (Image& f : s.frames) f = s.truth;
+  for (uint8_t& b : s.frames[2].rows) b = static_cast<uint8_t>(b * 3 / 4);
+  const Aligned a = Align(s, EdfAlignShiftScale);
+  auto mean = [](const std::vector<uint32_t>& p) {
+    double sum = 0;
+    for (uint32_t c : p) sum += CellByte(c, kGreen);
+    return sum / static_cast<double>(p.size());
+  };
+  // The gains are in 1/64 and truncate.
+  EXPECT_NEAR(mean(a.after[0]), mean(a.after[2]), 2.5);
+  EXPECT_NEAR(mean(a.after[0]), mean(a.before[0]) * 0.75, 2.5);
+  EXPECT_EQ(a.after[2], a.before[2]);
+}
+
+// ---- files
+
+class EdfFiles : public ::testing::Test {
+ protected:
+  std::u16string Write(const Image& img, const std::string& name, int bits = 24) {
+    std::vector<uint8_t> dib = testing::ToDib(img);
+    if (bits == 8) {
+      // A grey copy with its colour table.
+      const size_t stride = (static_cast<size_t>(img.width) + 3) & ~size_t{3};
+      uint8_t header[40];
+      std::copy(dib.begin(), dib.begin() + 40, header);
+      header[14] = 8;
+      const uint32_t size = static_cast<uint32_t>(stride * img.height);
+      std::memcpy(header + 20, &size, 4);
+      std::vector<uint8_t> grey(header, header + 40);
+      grey.resize(40 + 1024 + stride * img.height, 0);
+      for (int i = 0; i < 256; ++i)
+        for (int ch = 0; ch < 3; ++ch) grey[40 + 4 * i + ch] = static_cast<uint8_t>(i);
+      for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) grey[40 + 1024 + stride * y + x] = img.Row(y)[3 * x + 1];
+      dib = grey;
+    }
+    const QString path = dir_.filePath(QString::fromStdString(name));
+    const std::u16string p = path.toStdU16String();
+    PicFileInfo info{};
+    EXPECT_EQ(PicFile_Save(p.c_str(), dib.data(), &info), 0) << name;
+    return p;
+  }
+  std::vector<std::u16string> WriteStack(const Stack& s) {
+    std::vector<std::u16string> paths;
+    for (size_t i = 0; i < s.frames.size(); ++i) paths.push_back(Write(s.frames[i], "f" + std::to_string(i) + ".png"));
+    return paths;
+  }
+  static std::vector<const char16_t*> Pointers(const std::vector<std::u16string>& paths) {
+    std::vector<const char16_t*> p;
+    for (const auto& s : paths) p.push_back(s.c_str());
+    return p;
+  }
+  QTemporaryDir dir_;
+};
+
+// Files and frames of one stack give the same bytes in every method; the result is a DIB the client made,
+// with the first file's header.
+TEST_F(EdfFiles, FuseLikeTheirFramesInEveryMethod) {
+  const Stack s = MakeStack(Scene::Edges, testing::Depth::Ramped, 4);
+  const auto paths = WriteStack(s);
+  const auto ptrs = Pointers(paths);
+  for (uint32_t m : {EdfMethodPyramidMax, EdfMethodPyramidWeighted, EdfMethodSpatialWeighted, EdfMethodDepthMap}) {
+    const uint32_t mode = EdfModeWord(m, m == EdfMethodSpatialWeighted ? EdfAlignNone : EdfAlignShiftScale);
+    const Fused frames = FuseFrames(s, mode, Defaults(m));
+    Recorder r;
+    EdfRunFlag = 1;
+    EdfRunFiles(ptrs.data(), ptrs.size(), mode, Defaults(m), &Recorder::Callback, r.UserData());
+    ASSERT_EQ(r.Ends().size(), 1u) << m;
+    ASSERT_EQ(r.Ends()[0].code, EdfDone) << m;
+    ASSERT_EQ(r.Count(EdfRequestResult), 1) << m;
+    ASSERT_EQ(r.Results().size(), 1u);
+    EXPECT_EQ(r.Ends()[0].first, reinterpret_cast<uint64_t>(r.Results()[0]));
+    const Image fused = testing::FromDib(r.Results()[0]);
+    EXPECT_EQ(fused.width, 240);
+    EXPECT_EQ(fused.rows, frames.image.rows) << m;
+    EXPECT_GT(testing::Psnr(fused, s.truth, 8), BestFrame(s)) << m;
+    EXPECT_EQ(r.Calls().back().code, EdfDone);
+    EXPECT_EQ(r.Calls()[r.Calls().size() - 2].code, EdfRequestResult);
+  }
+}
+
+TEST_F(EdfFiles, ReportTheFileThatCannotBeUsed) {
+  const Stack s = MakeStack(Scene::Noise, testing::Depth::Even, 4);
+  auto paths = WriteStack(s);
+  Image small = s.truth;
+  small.width = 200;
+  small.rows.assign(small.Stride() * small.height, 90);
+  const std::u16string other = Write(small, "small.png"), grey = Write(s.truth, "grey.bmp", 8),
+                       missing = dir_.filePath("none.png").toStdU16String();
+  struct Case {
+    std::u16string* slot;
+    std::u16string replacement;
+    int32_t code;
+    uint64_t first;
+  } cases[] = {
+      {&paths[2], missing, EdfCannotOpen, 2}, {&paths[0], missing, EdfCannotOpen, 0},
+      {&paths[1], other, EdfSizeDiffers, 1},  {&paths[3], other, EdfSizeDiffers, 3},
+      {&paths[3], grey, EdfNot24Bits, 0},     {&paths[0], grey, EdfNot24Bits, 0},
+  };
+  for (const Case& c : cases)
+    for (uint32_t m : {EdfMethodPyramidMax, EdfMethodSpatialWeighted}) {
+      const std::u16string kept = *c.slot;
+      *c.slot = c.replacement;
+      const auto ptrs = Pointers(paths);
+      Recorder r;
+      EdfRunFlag = 1;
+      EdfRunFiles(ptrs.data(), ptrs.size(), EdfModeWord(m, 0), Defaults(m), &Recorder::Callback, r.UserData());
+      *c.slot = kept;
+      ASSERT_EQ(r.Ends().size(), 1u);
+      EXPECT_EQ(r.Ends()[0].code, c.code) << m;
+      EXPECT_EQ(r.Ends()[0].first, c.first) << m;
+      EXPECT_EQ(r.Count(EdfRequestResult), 0);
+    }
+}
+
+TEST_F(EdfFiles, NoResultBufferEndsWithOutOfMemory) {
+  const Stack s = MakeStack(Scene::Photo, testing::Depth::Even, 3);
+  const auto paths = WriteStack(s);
+  const auto ptrs = Pointers(paths);
+  for (uint32_t m : {EdfMethodPyramidMax, EdfMethodSpatialWeighted}) {
+    Recorder r;
+    r.giveResult = false;
+    EdfRunFlag = 1;
+    EdfRunFiles(ptrs.data(), ptrs.size(), EdfModeWord(m, 0), Defaults(m), &Recorder::Callback, r.UserData());
+    ASSERT_EQ(r.Ends().size(), 1u);
+    EXPECT_EQ(r.Ends()[0].code, EdfNoMemory);
+    EXPECT_EQ(r.Count(EdfRequestResult), 1);
+  }
+}
+
+// ---- depth map
+
+TEST(EdfDepthMap, FollowsTheTrueDepth) {
+  const Stack s = MakeStack(Scene::Photo, testing::Depth::Ramped, 6);
+  EdfFusionContext c;
+  c.precreateTransforms = true;
+  EdfRunFlag = 1;
+  ASSERT_TRUE(EdfSetupContext(c, 240, 180, 6));
+  for (int i = 0; i < 6; ++i) ASSERT_TRUE(EdfStorePlane(c, i, s.frames[i].rows.data()));
+  c.planeCount = 6;
+  ASSERT_EQ(EdfFusePlanes(c, EdfMethodDepthMap, EdfAlignNone, Defaults(3)), 0);
+  const uint32_t* depth = c.store.AcquireWork(kDepthMap);
+  int close = 0, total = 0;
+  for (int y = 8; y < 172; ++y)
+    for (int x = 8; x < 232; ++x) {
+      const uint32_t d = depth[static_cast<size_t>(y + c.margin) * c.paddedWidth + x + c.margin];
+      ASSERT_TRUE(d & kDepthDefined);
+      const double index = (d & kDepthValue) / 256.0, truth = s.depth[static_cast<size_t>(y) * 240 + x] * 5;
+      close += std::abs(index - truth) <= 1.0;
+      ++total;
+    }
+  EXPECT_GT(close, total * 8 / 10);
+}
+
+TEST(EdfDepthMap, RemovesIslandsAndFillsTheHoles) {
+  EdfFusionContext c;
+  EdfRunFlag = 1;
+  ASSERT_TRUE(EdfSetupContext(c, 120, 90, 4));
+  c.planeCount = 4;
+  uint32_t* d = c.store.AcquireWork(kDepthMap);
+  const int wp = c.paddedWidth;
+  auto at = [&](int x, int y) -> uint32_t& { return d[static_cast<size_t>(y) * wp + x]; };
+  // Left half index 1, right half index 3, with a lone cell of index 0 in the left half, and a hole.
+  for (int y = 0; y < c.paddedHeight; ++y)
+    for (int x = 0; x < wp; ++x) at(x, y) = kDepthDefined | (x < wp / 2 ? 1u : 3u) << 8;
+  at(20, 30) = kDepthDefined | 0u;
+  for (int y = 40; y < 50; ++y)
+    for (int x = 10; x < 20; ++x) at(x, y) = kDepthUndefined;
+  ASSERT_TRUE(EdfRemoveIslands(c, 5));
+  EXPECT_EQ(at(20, 30), kDepthUndefined);
+  EXPECT_EQ(at(30, 30), kDepthDefined | 1u << 8);
+  ASSERT_TRUE(EdfFillDepth(c));
+  for (int y = 0; y < c.paddedHeight; ++y)
+    for (int x = 0; x < wp; ++x) ASSERT_TRUE(at(x, y) & kDepthDefined) << x << "," << y;
+  EXPECT_EQ(at(20, 30), kDepthDefined | 1u << 8);
+  EXPECT_EQ(at(15, 45), kDepthDefined | 1u << 8);
+  // A map without a defined cell fills with the nearest image.
+  for (int y = 0; y < c.paddedHeight; ++y)
+    for (int x = 0; x < wp; ++x) at(x, y) = kDepthUndefined;
+  ASSERT_TRUE(EdfFillDepth(c));
+  for (int y = 0; y < c.paddedHeight; ++y)
+    for (int x = 0; x < wp; ++x) ASSERT_EQ(at(x, y), kDepthDefined) << x << "," << y;
+}
+
+}  // namespace
+}  // namespace edf

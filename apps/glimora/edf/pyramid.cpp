@@ -1,0 +1,457 @@
+#include "edf/pyramid.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace edf {
+namespace {
+
+// Fused channel index 0, 1, 2 is red, green, blue; their bytes in a cell.
+constexpr int kChannelByte[3] = {kRed, kGreen, kBlue};
+
+// The smoothing kernel of the expansions, in the analysis and in the synthesis alike (sum 16): 1 2 1 / 2 4 2 /
+// 1 2 1. One kernel on both sides, so a pyramid collapses back into its image. In 64 bits: the gains of a
+// synthesis are not bounded.
+inline int64_t Smooth3(const Grid& s, int r, int x) {
+  const int32_t* a = s.Row(r - 1) + x;
+  const int32_t* b = s.Row(r) + x;
+  const int32_t* d = s.Row(r + 1) + x;
+  return int64_t{a[-1]} + 2 * int64_t{a[0]} + a[1] + 2 * int64_t{b[-1]} + 4 * int64_t{b[0]} + 2 * int64_t{b[1]} +
+         d[-1] + 2 * int64_t{d[0]} + d[1];
+}
+
+inline int32_t Saturate(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
+inline uint8_t ClampByte(int64_t v) { return static_cast<uint8_t>(std::clamp<int64_t>(v, 0, 255)); }
+
+// A grid of level k's geometry over another plane (scratch).
+Grid Like(const Grid& g, uint32_t* plane) {
+  Grid s = g;
+  s.p = reinterpret_cast<int32_t*>(plane);
+  return s;
+}
+
+// Level k + 1's interior from 2 x 2 means of `src` (level k's geometry): into `dst` and, when given, `copy`.
+void Halve(EdfFusionContext& c, int job, const Grid& src, const Grid& dst, const Grid* copy) {
+  const int rows = dst.LastRow() - 1;
+  c.Rows(job, c.Share(job, dst.h), 2, rows, [&](int i) {
+    const int32_t* s0 = src.Row(2 * i - 2);
+    const int32_t* s1 = src.Row(2 * i - 1);
+    int32_t* d = dst.Row(i);
+    int32_t* e = copy ? copy->Row(i) : nullptr;
+    for (int j = 2; j <= dst.LastColumn(); ++j) {
+      const int32_t v = (s0[2 * j - 2] + s0[2 * j - 1] + s1[2 * j - 2] + s1[2 * j - 1]) / 4;
+      d[j] = v;
+      if (e) e[j] = v;
+    }
+  });
+  FillTwo(dst);
+  if (copy) FillTwo(*copy);
+}
+
+// Each interior cell of the coarser level `src` into its 2 x 2 block of `dst` (the finer level's geometry).
+void Replicate(EdfFusionContext& c, int job, const Grid& src, const Grid& dst) {
+  const int rows = src.LastRow() - 1;
+  c.Rows(job, c.Share(job, src.h), 2, rows, [&](int i) {
+    const int32_t* s = src.Row(i);
+    int32_t* d0 = dst.Row(2 * i - 2);
+    int32_t* d1 = dst.Row(2 * i - 1);
+    for (int j = 2; j <= src.LastColumn(); ++j) {
+      d0[2 * j - 2] = d0[2 * j - 1] = d1[2 * j - 2] = d1[2 * j - 1] = s[j];
+    }
+  });
+  FillTwo(dst);
+}
+
+// The 5 x 5 box mean, (sum + 12) / 25, over rows and columns 2 .. side - 3.
+void BoxMean(EdfFusionContext& c, const Grid& src, const Grid& dst) {
+  const int w = src.w;
+  c.Rows(kJobBoxMean, c.Share(kJobBoxMean, src.h), 2, src.h - 4, [&](int r) {
+    thread_local std::vector<int32_t> columns;
+    columns.resize(w);
+    const int32_t* a = src.Row(r - 2);
+    const int32_t* b = src.Row(r - 1);
+    const int32_t* m = src.Row(r);
+    const int32_t* d = src.Row(r + 1);
+    const int32_t* e = src.Row(r + 2);
+    for (int x = 0; x < w; ++x) columns[x] = a[x] + b[x] + m[x] + d[x] + e[x];
+    int32_t* out = dst.Row(r);
+    int32_t sum = columns[0] + columns[1] + columns[2] + columns[3] + columns[4];
+    for (int x = 2; x <= w - 3; ++x) {
+      out[x] = (sum + 12) / 25;
+      if (x + 3 < w) sum += columns[x + 3] - columns[x - 2];
+    }
+  });
+}
+
+// Level k minus the smoothed expansion (colour) or its square (grey), rows and columns 1 .. side - 2.
+void Laplacian(EdfFusionContext& c, int job, const Grid& level, const Grid& expanded, bool square) {
+  c.Rows(job, c.Share(job, level.h), 1, level.h - 2, [&](int r) {
+    int32_t* row = level.Row(r);
+    for (int x = 1; x <= level.w - 2; ++x) {
+      const int32_t d = row[x] - static_cast<int32_t>(Smooth3(expanded, r, x) / 16);
+      row[x] = square ? d * d : d;
+    }
+  });
+  FillOne(level);
+}
+
+// The smoothed expansion of level a into level a - 1's geometry (`target`), in scratch B.
+Grid Expand(EdfFusionContext& c, const Grid& level, const Grid& target, uint32_t* scratchA, uint32_t* scratchB) {
+  const Grid a = Like(target, scratchA);
+  const Grid b = Like(target, scratchB);
+  Replicate(c, kJobOther, level, a);
+  c.Rows(kJobOther, c.Share(kJobColourReplicate, level.h), 1, target.h - 2, [&](int r) {
+    int32_t* out = b.Row(r);
+    for (int x = 1; x <= target.w - 2; ++x) out[x] = Saturate(Smooth3(a, r, x) / 16);
+  });
+  FillOne(b);
+  return b;
+}
+
+void Clear(const EdfFusionContext& c, uint32_t* plane) { std::memset(plane, 0, c.store.Bytes()); }
+
+}  // namespace
+
+Grid Level(const EdfFusionContext& c, uint32_t* plane, int k, int region) {
+  const PyramidGeometry& g = c.pyramid;
+  Grid out;
+  out.w = g.w[k];
+  out.h = g.h[k];
+  out.rightBorder = g.rightBorder[k];
+  out.bottomBorder = g.bottomBorder[k];
+  auto* base = reinterpret_cast<int32_t*>(plane);
+  out.p = k == 0 ? base : base + static_cast<size_t>(region) * g.regionSize + g.offset[k];
+  return out;
+}
+
+void FillTwo(const Grid& g) {
+  const int lastRow = g.LastRow(), lastCol = g.LastColumn();
+  for (int r = 2; r <= lastRow; ++r) {
+    int32_t* row = g.Row(r);
+    row[0] = row[1] = row[2];
+    for (int x = lastCol + 1; x < g.w; ++x) row[x] = row[lastCol];
+  }
+  const size_t bytes = static_cast<size_t>(g.w) * 4;
+  std::memcpy(g.Row(0), g.Row(2), bytes);
+  std::memcpy(g.Row(1), g.Row(2), bytes);
+  for (int r = lastRow + 1; r < g.h; ++r) std::memcpy(g.Row(r), g.Row(lastRow), bytes);
+}
+
+void FillOne(const Grid& g) {
+  for (int r = 1; r <= g.h - 2; ++r) {
+    int32_t* row = g.Row(r);
+    row[0] = row[1];
+    if (g.rightBorder == 3) {
+      row[g.w - 2] = row[g.w - 1] = row[g.w - 3];
+    } else {
+      row[g.w - 1] = row[g.w - 2];
+    }
+  }
+  const size_t bytes = static_cast<size_t>(g.w) * 4;
+  std::memcpy(g.Row(0), g.Row(1), bytes);
+  std::memcpy(g.Row(g.h - 1), g.Row(g.h - 2), bytes);
+}
+
+bool EdfActivityPyramid(EdfFusionContext& c, const uint32_t* image, uint32_t* level0, uint32_t* pyramid) {
+  uint32_t* scratchPlane = c.store.AcquireWork(kScratchA);
+  if (!scratchPlane) return false;
+  const int wp = c.paddedWidth;
+  const Grid g0 = Level(c, level0, 0);
+  c.Rows(kJobGreyLevel0, c.Share(kJobGreyLevel0, g0.h), 0, c.paddedHeight, [&](int y) {
+    const uint32_t* src = image + static_cast<size_t>(y) * wp;
+    int32_t* dst = g0.Row(y + 2) + 2;
+    for (int x = 0; x < wp; ++x) {
+      const uint32_t v = src[x];
+      dst[x] = static_cast<int32_t>((CellByte(v, kBlue) + CellByte(v, kGreen) + CellByte(v, kRed)) / 3);
+    }
+  });
+  FillTwo(g0);
+  for (int k = 0; k <= c.pyramid.top && c.Running(); ++k) {
+    const Grid level = Level(c, k == 0 ? level0 : pyramid, k);
+    const Grid next = Level(c, pyramid, k + 1);
+    const Grid scratch = Like(level, scratchPlane);
+    // The level is read before it is squared, so the 2 x 2 means need no copy of it.
+    Halve(c, kJobGreyHalve, level, next, nullptr);
+    Replicate(c, kJobGreyReplicate, next, scratch);
+    Laplacian(c, kJobGreyLaplacian, level, scratch, true);
+  }
+  c.store.ReleaseWork(kScratchA);
+  return true;
+}
+
+bool EdfColourPyramid(EdfFusionContext& c, const uint32_t* image, int channel, uint32_t* level0,
+                      uint32_t* pyramid) {
+  uint32_t* scratchPlane = c.store.AcquireWork(kScratchA);
+  if (!scratchPlane) return false;
+  const int wp = c.paddedWidth;
+  const Grid g0 = Level(c, level0, 0);
+  const int job = channel == kRed ? kJobColourLevel0Red : channel == kGreen ? kJobColourLevel0Green
+                                                                            : kJobColourLevel0Blue;
+  c.Rows(job, c.Share(job, g0.h), 0, c.paddedHeight, [&](int y) {
+    const uint32_t* src = image + static_cast<size_t>(y) * wp;
+    int32_t* dst = g0.Row(y + 2) + 2;
+    for (int x = 0; x < wp; ++x) dst[x] = CellByte(src[x], channel) * 16;
+  });
+  FillTwo(g0);
+  for (int k = 0; k <= c.pyramid.top && c.Running(); ++k) {
+    const Grid level = Level(c, k == 0 ? level0 : pyramid, k);
+    const Grid next = Level(c, pyramid, k + 1, 0);
+    const Grid gauss = Level(c, pyramid, k + 1, 1);
+    const Grid scratch = Like(level, scratchPlane);
+    BoxMean(c, level, scratch);
+    Halve(c, kJobColourHalve, scratch, next, &gauss);
+    Replicate(c, kJobColourReplicate, next, scratch);
+    Laplacian(c, kJobColourLaplacian, level, scratch, false);
+  }
+  c.store.ReleaseWork(kScratchA);
+  return true;
+}
+
+bool EdfPrepareFusion(EdfFusionContext& c, bool weighted) {
+  c.pyramid = MakePyramidGeometry(c.paddedWidth, c.paddedHeight);
+  for (int ci = 0; ci < 3; ++ci) {
+    for (FusedRole role : {kFusedLevel0, kFusedPyramid, kFusedMap0}) {
+      uint32_t* p = c.store.AcquireWork(FusedPlane(ci, role));
+      if (!p) return false;
+      Clear(c, p);
+    }
+  }
+  if (!weighted) {
+    // The fused activity evolves alike in every channel (it follows the grey activity), so one copy serves
+    // all three.
+    for (FusedRole role : {kFusedActivity0, kFusedActivity}) {
+      uint32_t* p = c.store.AcquireWork(FusedPlane(0, role));
+      if (!p) return false;
+      Clear(c, p);
+    }
+  }
+  return true;
+}
+
+namespace {
+
+struct ImagePlanes {
+  uint32_t* image = nullptr;
+  uint32_t *activity0 = nullptr, *activity = nullptr, *colour0 = nullptr, *colour = nullptr;
+};
+
+bool AcquireImagePlanes(EdfFusionContext& c, int i, ImagePlanes& p) {
+  p.image = c.store.AcquireImage(i);
+  p.activity0 = c.store.AcquireWork(kImageActivity0);
+  p.activity = c.store.AcquireWork(kImageActivity);
+  p.colour0 = c.store.AcquireWork(kImageColour0);
+  p.colour = c.store.AcquireWork(kImageColour);
+  return p.image && p.activity0 && p.activity && p.colour0 && p.colour;
+}
+
+void ReleaseImagePlanes(EdfFusionContext& c, int i) {
+  c.store.ReleaseImage(i);
+  for (int role : {kImageActivity0, kImageActivity, kImageColour0, kImageColour}) c.store.ReleaseWork(role);
+}
+
+}  // namespace
+
+bool EdfMergeMax(EdfFusionContext& c, int i) {
+  ImagePlanes p;
+  bool ok = AcquireImagePlanes(c, i, p);
+  uint32_t* fa0 = c.store.AcquireWork(FusedPlane(0, kFusedActivity0));
+  uint32_t* fa = c.store.AcquireWork(FusedPlane(0, kFusedActivity));
+  ok = ok && fa0 && fa && EdfActivityPyramid(c, p.image, p.activity0, p.activity);
+  const int32_t mark = i << 16 | 1;
+  for (int ci = 0; ok && ci < 3 && c.Running(); ++ci) {
+    ok = EdfColourPyramid(c, p.image, kChannelByte[ci], p.colour0, p.colour);
+    uint32_t* f0 = c.store.AcquireWork(FusedPlane(ci, kFusedLevel0));
+    uint32_t* fp = c.store.AcquireWork(FusedPlane(ci, kFusedPyramid));
+    uint32_t* m0 = c.store.AcquireWork(FusedPlane(ci, kFusedMap0));
+    ok = ok && f0 && fp && m0;
+    // The fused activity is compared in every channel and replaced after the last one.
+    const bool update = ci == 2;
+    // The first image fills the fused pyramid; later ones replace it where their detail is stronger.
+    const bool first = i == 0;
+    auto merge = [&](int job, const Grid& f, const Grid* fg, const Grid& map, const Grid& act, const Grid& fact,
+                     const Grid& coef, const Grid* gauss) {
+      c.Rows(job, c.Share(job, f.h), 0, f.h, [&](int r) {
+        int32_t* fr = f.Row(r);
+        int32_t* mr = map.Row(r);
+        const int32_t* ar = act.Row(r);
+        int32_t* far = fact.Row(r);
+        const int32_t* cr = coef.Row(r);
+        for (int x = 0; x < f.w; ++x) {
+          if (std::abs(fr[x]) < std::abs(cr[x])) mr[x] = mark;
+          if (first || std::abs(far[x]) < std::abs(ar[x])) {
+            fr[x] = cr[x];
+            if (update) far[x] = ar[x];
+          }
+        }
+        if (fg) std::memcpy(fg->Row(r), gauss->Row(r), static_cast<size_t>(f.w) * 4);
+      });
+    };
+    for (int k = c.pyramid.top; ok && k >= 1; --k) {
+      const Grid fg = Level(c, fp, k, 1), gauss = Level(c, p.colour, k, 1);
+      merge(kJobSelectLevel, Level(c, fp, k, 0), &fg, Level(c, fp, k, 2), Level(c, p.activity, k),
+            Level(c, fa, k), Level(c, p.colour, k, 0), &gauss);
+    }
+    if (ok)
+      merge(kJobSelectLevel0, Level(c, f0, 0), nullptr, Level(c, m0, 0), Level(c, p.activity0, 0), Level(c, fa0, 0),
+            Level(c, p.colour0, 0), nullptr);
+    for (FusedRole role : {kFusedLevel0, kFusedPyramid, kFusedMap0}) c.store.ReleaseWork(FusedPlane(ci, role));
+  }
+  c.store.ReleaseWork(FusedPlane(0, kFusedActivity0));
+  c.store.ReleaseWork(FusedPlane(0, kFusedActivity));
+  ReleaseImagePlanes(c, i);
+  return ok;
+}
+
+bool EdfMergeWeighted(EdfFusionContext& c, int i) {
+  ImagePlanes p;
+  bool ok = AcquireImagePlanes(c, i, p) && EdfActivityPyramid(c, p.image, p.activity0, p.activity);
+  for (int ci = 0; ok && ci < 3 && c.Running(); ++ci) {
+    ok = EdfColourPyramid(c, p.image, kChannelByte[ci], p.colour0, p.colour);
+    uint32_t* f0 = c.store.AcquireWork(FusedPlane(ci, kFusedLevel0));
+    uint32_t* fp = c.store.AcquireWork(FusedPlane(ci, kFusedPyramid));
+    uint32_t* w0 = c.store.AcquireWork(FusedPlane(ci, kFusedMap0));
+    ok = ok && f0 && fp && w0;
+    // Sums of 32 bits; a stack large and contrasty enough to leave that range stays at its end.
+    auto weigh = [&](int job, const Grid& sum, const Grid& weight, const Grid& act, const Grid& coef,
+                     const Grid* fg, const Grid* gauss) {
+      c.Rows(job, c.Share(job, sum.h), 0, sum.h, [&](int r) {
+        int32_t* sr = sum.Row(r);
+        int32_t* wr = weight.Row(r);
+        const int32_t* ar = act.Row(r);
+        const int32_t* cr = coef.Row(r);
+        for (int x = 0; x < sum.w; ++x) {
+          const int32_t a = std::max(ar[x], 1);
+          sr[x] = Saturate(int64_t{sr[x]} + int64_t{a} * ((cr[x] + 8) >> 4));
+          wr[x] = Saturate(int64_t{wr[x]} + a);
+        }
+        if (fg) {
+          int32_t* gr = fg->Row(r);
+          const int32_t* ir = gauss->Row(r);
+          for (int x = 0; x < sum.w; ++x) gr[x] = (ir[x] + 8) >> 4;
+        }
+      });
+    };
+    for (int k = c.pyramid.top; ok && k >= 1; --k) {
+      const Grid fg = Level(c, fp, k, 1), gauss = Level(c, p.colour, k, 1);
+      weigh(kJobWeighLevel, Level(c, fp, k, 0), Level(c, fp, k, 2), Level(c, p.activity, k), Level(c, p.colour, k, 0),
+            &fg, &gauss);
+    }
+    if (ok)
+      weigh(kJobWeighLevel0, Level(c, f0, 0), Level(c, w0, 0), Level(c, p.activity0, 0), Level(c, p.colour0, 0),
+            nullptr, nullptr);
+    for (FusedRole role : {kFusedLevel0, kFusedPyramid, kFusedMap0}) c.store.ReleaseWork(FusedPlane(ci, role));
+  }
+  ReleaseImagePlanes(c, i);
+  return ok;
+}
+
+namespace {
+
+// Gains of synthesis level a (integer arithmetic, divisions truncating toward zero).
+int64_t DetailGain(int a, int total) { return a < 4 ? 100 + int64_t{total - 100} * (12 - a) / 12 : 100; }
+int64_t BackgroundGainMax(int a, int top, int background) {
+  return std::abs(a - top) < 4 ? 100 : 100 + int64_t{a} * (background - 100) * a / (int64_t{top} * top);
+}
+int64_t BackgroundGainWeighted(int a, int top, int background) {
+  return std::abs(a - top) < 2 ? 100 : 100 + int64_t{background - 100} * a / (8 * int64_t{top});
+}
+
+// The fused level 0 of one channel into its byte of the fused colour plane: v x numerator / 1600.
+void WriteChannel(EdfFusionContext& c, const Grid& level0, int channel, int64_t numerator) {
+  uint32_t* fused = c.store.AcquireWork(kFusedColour);
+  const int wp = c.paddedWidth;
+  const int shift = 8 * channel;
+  c.Rows(kJobOther, c.Share(kJobOther, level0.h), 0, c.paddedHeight, [&](int y) {
+    const int32_t* src = level0.Row(y + 2) + 2;
+    uint32_t* dst = fused + static_cast<size_t>(y) * wp;
+    for (int x = 0; x < wp; ++x) {
+      const uint32_t b = ClampByte(numerator * src[x] / 1600);
+      dst[x] = (dst[x] & ~(0xFFu << shift) & 0x00FFFFFFu) | b << shift | uint32_t{kFlagImage} << 24;
+    }
+  });
+  c.store.ReleaseWork(kFusedColour);
+}
+
+template <typename Combine>
+void CombineLevel(EdfFusionContext& c, const Grid& target, const Grid& expanded, Combine combine) {
+  c.Rows(kJobOther, c.Share(kJobColourLaplacian, target.h), 0, target.h, [&](int r) {
+    int32_t* t = target.Row(r);
+    const int32_t* e = expanded.Row(r);
+    for (int x = 0; x < target.w; ++x) t[x] = combine(t[x], e[x], r, x);
+  });
+}
+
+}  // namespace
+
+bool EdfSynthesizeMax(EdfFusionContext& c, int detail, int total, int background) {
+  uint32_t* sa = c.store.AcquireWork(kScratchA);
+  uint32_t* sb = c.store.AcquireWork(kScratchB);
+  if (!sa || !sb) return false;
+  const int top = c.pyramid.top;
+  for (int ci = 0; ci < 3 && c.Running(); ++ci) {
+    // The fused planes are not read after the synthesis, so it works on them in place.
+    uint32_t* f0 = c.store.AcquireWork(FusedPlane(ci, kFusedLevel0));
+    uint32_t* fp = c.store.AcquireWork(FusedPlane(ci, kFusedPyramid));
+    if (!f0 || !fp) return false;
+    // The top level: its Gaussian (the coarsest detail is in it already).
+    const Grid topLevel = Level(c, fp, top, 0), topGauss = Level(c, fp, top, 1);
+    for (size_t i = 0; i < topLevel.Cells(); ++i) topLevel.p[i] = Saturate(int64_t{topGauss.p[i]} * background / 100);
+    for (int a = top; a >= 1; --a) {
+      const Grid target = a > 1 ? Level(c, fp, a - 1, 0) : Level(c, f0, 0);
+      const Grid e = Expand(c, Level(c, fp, a, 0), target, sa, sb);
+      const int64_t l = DetailGain(a, total);
+      if (a > 1) {
+        const int64_t g = BackgroundGainMax(a, top, background);
+        CombineLevel(c, target, e, [&](int32_t t, int32_t x, int, int) { return Saturate(g * x / 100 + l * t / 100); });
+      } else {
+        CombineLevel(c, target, e, [&](int32_t t, int32_t x, int, int) { return Saturate(l * t / 100 + x); });
+      }
+    }
+    WriteChannel(c, Level(c, f0, 0), kChannelByte[ci], detail);
+    c.store.ReleaseWork(FusedPlane(ci, kFusedLevel0));
+    c.store.ReleaseWork(FusedPlane(ci, kFusedPyramid));
+  }
+  c.store.ReleaseWork(kScratchA);
+  c.store.ReleaseWork(kScratchB);
+  return true;
+}
+
+bool EdfSynthesizeWeighted(EdfFusionContext& c, int detail, int total, int background) {
+  uint32_t* sa = c.store.AcquireWork(kScratchA);
+  uint32_t* sb = c.store.AcquireWork(kScratchB);
+  if (!sa || !sb) return false;
+  const int top = c.pyramid.top;
+  for (int ci = 0; ci < 3 && c.Running(); ++ci) {
+    uint32_t* f0 = c.store.AcquireWork(FusedPlane(ci, kFusedLevel0));
+    uint32_t* fp = c.store.AcquireWork(FusedPlane(ci, kFusedPyramid));
+    uint32_t* w0 = c.store.AcquireWork(FusedPlane(ci, kFusedMap0));
+    if (!f0 || !fp || !w0) return false;
+    // The top level: its Gaussian (the coarsest detail is in it already).
+    const Grid topLevel = Level(c, fp, top, 0), topGauss = Level(c, fp, top, 1);
+    for (size_t i = 0; i < topLevel.Cells(); ++i) topLevel.p[i] = Saturate(int64_t{topGauss.p[i]} * background / 100);
+    for (int a = top; a >= 1; --a) {
+      const Grid target = a > 1 ? Level(c, fp, a - 1, 0) : Level(c, f0, 0);
+      const Grid weight = a > 1 ? Level(c, fp, a - 1, 2) : Level(c, w0, 0);
+      const Grid e = Expand(c, Level(c, fp, a, 0), target, sa, sb);
+      const int64_t l = DetailGain(a, total);
+      const int64_t b = a > 1 ? BackgroundGainWeighted(a, top, background) : 100;
+      CombineLevel(c, target, e, [&](int32_t t, int32_t x, int r, int col) {
+        const int64_t w = l != 0 ? int64_t{weight.At(r, col)} * 100 / l : 0;
+        return Saturate((w != 0 ? t / w : 0) + b * x / 100);
+      });
+    }
+    WriteChannel(c, Level(c, f0, 0), kChannelByte[ci], int64_t{16} * detail);
+    for (FusedRole role : {kFusedLevel0, kFusedPyramid, kFusedMap0}) c.store.ReleaseWork(FusedPlane(ci, role));
+  }
+  c.store.ReleaseWork(kScratchA);
+  c.store.ReleaseWork(kScratchB);
+  return true;
+}
+
+}  // namespace edf
