@@ -7,6 +7,7 @@
 #include "database/session.h"
 #include "dbview/connect_dlg.h"
 #include "dbview/db_frame.h"
+#include "dbview/insert_dlg.h"
 #include "dbview/wizard.h"
 #include "shell/app.h"
 #include "shell/ids.h"
@@ -19,15 +20,19 @@ namespace {
 
 MenuItem Item(UINT id, const char16_t* text) { return MenuItem{id, text, {}}; }
 
-MenuItem DatabaseMenu() {
-  return MenuItem::Popup(u"&Database", {Item(dbids::kCmdDbConnect, u"&Connect..."), Item(dbids::kCmdDbDisconnect, u"&Disconnect"),
-                                        MenuItem::Separator(), Item(dbids::kCmdDbNew, u"&New..."),
-                                        Item(dbids::kCmdDbDrop, u"&Drop"), MenuItem::Separator(),
-                                        Item(dbids::kCmdDbOptions, u"&Options...")});
+MenuItem DatabaseMenu(bool withInsert = false) {
+  std::vector<MenuItem> items = {Item(dbids::kCmdDbConnect, u"&Connect..."), Item(dbids::kCmdDbDisconnect, u"&Disconnect"),
+                                 MenuItem::Separator(), Item(dbids::kCmdDbNew, u"&New..."), Item(dbids::kCmdDbDrop, u"&Drop"),
+                                 MenuItem::Separator(), Item(dbids::kCmdDbOptions, u"&Options...")};
+  if (withInsert) {
+    items.push_back(MenuItem::Separator());
+    items.push_back(Item(vids::kCmdInsertDatabase, u"&Insert into Database"));
+  }
+  return MenuItem::Popup(u"&Database", std::move(items));
 }
 
 // "&Database" at the end of the menu View of a frame's menu.
-void AddDatabaseMenu(int resource) {
+void AddDatabaseMenu(int resource, bool withInsert) {
   const MenuTemplate* existing = FindMenuTemplate(resource);
   if (!existing) return;
   MenuTemplate t = *existing;
@@ -36,7 +41,7 @@ void AddDatabaseMenu(int resource) {
     for (const MenuItem& c : p.children)
       if (c.text == u"&Database") return;
     p.children.push_back(MenuItem::Separator());
-    p.children.push_back(DatabaseMenu());
+    p.children.push_back(DatabaseMenu(withInsert));
   }
   RegisterMenuTemplate(std::move(t));
 }
@@ -104,6 +109,7 @@ CDbFrame* ShowDbFrame() {
 void RegisterDatabaseArea(CScopeApp& app) {
   RegisterConnectDialog();
   RegisterWizardDialogs();
+  RegisterInsertCommand();
   RegisterFrameMenu();
   DbSession& s = DbSession::Instance();
   s.showFrame = [] { ShowDbFrame(); };
@@ -128,8 +134,8 @@ void RegisterDatabaseArea(CScopeApp& app) {
   app.hooks.mainFrameCreated = [previous](CMainFrame& main) {
     if (previous) previous(main);
     ReadDbDisplaySettings();
-    AddDatabaseMenu(ids::kResMainFrame);
-    AddDatabaseMenu(ids::kResImageFrame);
+    AddDatabaseMenu(ids::kResMainFrame, false);
+    AddDatabaseMenu(ids::kResImageFrame, true);
     // The main frame's bar was built before the menu had the database's entries.
     if (main.MenuResource() == ids::kResMainFrame) {
       CMainFrame* frame = &main;

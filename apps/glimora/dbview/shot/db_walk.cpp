@@ -1,4 +1,4 @@
-// The real program under Xvfb with an image database: a database of 25 records is made on the data source of
+// The real program under Xvfb with an image database: a database of 60 records is made on the data source of
 // the environment (SQLite without one; the PostgreSQL server the tests start with BRIVO_DB_PG_*), then the user
 // connects from the menu View, Database, Connect (the form filled from the profile, OK pressed), the frame
 // shows the first page, the next page button is pressed, a header is clicked to sort, a find is typed with
@@ -11,6 +11,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMessageBox>
 #include <QDockWidget>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -32,6 +36,10 @@
 #include "dbview/db_frame.h"
 #include "capture/capture_module.h"
 #include "dbview/db_module.h"
+#include "dbview/record_commands.h"
+#include "shell/ids.h"
+#include "view/scope_view.h"
+#include "view/view_ids.h"
 #include "shell/app.h"
 #include "shell/mainframe.h"
 #include "view/view_module.h"
@@ -79,7 +87,7 @@ bool Seed(TestServer server) {
   if (!db) return false;
   std::vector<DbImageBlob> none;
   const char16_t* stains[] = {u"HE", u"Giemsa", u"PAS"};
-  for (int i = 0; i < 25; ++i) {
+  for (int i = 0; i < 60; ++i) {
     std::vector<DbFieldValue> v = {Text(Format(u"Liver %02d", i)), Text(Format(u"%d", 100 + 7 * i)), Text(stains[i % 3]),
                                    DbFieldValue{}};
     v[3].flag = i % 2 == 0;
@@ -116,8 +124,7 @@ void Walk(CScopeApp& app, const QString& picture) {
   f->SubWindow()->showMaximized();
   QTest::qWait(500);
   DbRecordList& r = f->Records();
-  Check(r.Matches() == 25 && r.rowCount() > 0, "the first page lists records");
-  const int rows = r.rowCount();
+  Check(r.Matches() == 60 && r.rowCount() > 0 && r.rowCount() < 60, "the first page lists records");
   Check(glimora_shot::SaveScreen(ShotName(picture, "frame")), "the frame pictured");
 
   // The next page from the find tool bar.
@@ -126,7 +133,7 @@ void Walk(CScopeApp& app, const QString& picture) {
     QTest::qWait(300);
     Check(r.Page() == 1, "the next page");
   } else {
-    Check(rows >= 25, "one page holds every record");
+    Check(false, "the next page button enabled");
   }
 
   // A click on the header of "Cells" sorts, a second one flips.
@@ -137,7 +144,7 @@ void Walk(CScopeApp& app, const QString& picture) {
   QTest::qWait(300);
   QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
   QTest::qWait(300);
-  Check(r.SortColumn() == cells && !r.Order().ascending && r.Page() == 0 && r.CellText(0, cells) == u"268",
+  Check(r.SortColumn() == cells && !r.Order().ascending && r.Page() == 0 && r.CellText(0, cells) == u"513",
         "sorted by Cells, largest first");
 
   // A find typed into the find text, Enter.
@@ -167,6 +174,73 @@ void Walk(CScopeApp& app, const QString& picture) {
   Check(ReadStoredText(*r.Database(), u"Cells", cid).value_or(u"") == u"4321", "the edited cell is stored");
   Check(glimora_shot::SaveScreen(ShotName(picture, "edit")), "the edit pictured");
   (void)sample;
+
+  // An open image into the database from its window's menu: the insert dialog filled, OK.
+  const QString file = QDir(QDir::tempPath()).filePath(QString("db-walk-%1.png").arg(QCoreApplication::applicationPid()));
+  QImage img(320, 240, QImage::Format_RGB888);
+  img.fill(QColor(180, 60, 120));
+  img.save(file);
+  OpenCommandLineFiles({QtToW(file)});
+  QTest::qWait(600);
+  CScopeView* view = ActiveScopeView();
+  Check(view != nullptr && view->HasImage(), "the image opened");
+  QTimer::singleShot(600, [&] {
+    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    Check(dlg != nullptr, "the insert dialog opened");
+    if (!dlg) return;
+    if (auto* e = dlg->findChild<QLineEdit*>("Sample")) e->setText("Inserted sample");
+    if (auto* e = dlg->findChild<QLineEdit*>("Cells")) e->setText("77");
+    QTest::qWait(200);
+    Check(glimora_shot::SaveScreen(ShotName(picture, "insert")), "the insert dialog pictured");
+    for (QAbstractButton* b : dlg->findChildren<QAbstractButton*>())
+      if (b->text() == "OK") {
+        b->click();
+        break;
+      }
+  });
+  QAction* insert = FindAction(main->menuBar()->actions(), vids::kCmdInsertDatabase);
+  Check(insert != nullptr && insert->isEnabled(), "Insert into Database in the image window's menu");
+  if (!insert) return;
+  insert->trigger();
+  QTest::qWait(800);
+  f->MDIActivate();
+  QTest::qWait(300);
+  Check(r.Total() == 61, "the record is inserted");
+
+  // Found by its sample, its image opened back from the record with a double click.
+  text->setFocus();
+  text->selectAll();
+  QTest::keyClicks(text, "Inserted*");
+  QTest::keyClick(text, Qt::Key_Return);
+  QTest::qWait(400);
+  Check(r.Matches() == 1 && RecordHasImages(r, 0), "the new record is found with its image");
+  const QModelIndex id = r.index(0, 0);
+  const QPoint at0 = f->List()->visualRect(id).center();
+  QTest::mousePress(f->List()->viewport(), Qt::LeftButton, {}, at0);
+  QTest::mouseRelease(f->List()->viewport(), Qt::LeftButton, {}, at0);
+  QTest::mouseDClick(f->List()->viewport(), Qt::LeftButton, {}, at0);
+  QTest::qWait(600);
+  CScopeView* back = ActiveScopeView();
+  Check(back && back != view && back->HasImage() && back->title.find(u"db-walk") != WString::npos,
+        "the stored image opened in a new window");
+  Check(glimora_shot::SaveScreen(ShotName(picture, "image")), "the stored image pictured");
+
+  // The record deleted from the frame's Edit menu, the question answered Yes.
+  f->MDIActivate();
+  QTest::qWait(300);
+  f->List()->selectRow(0);
+  QTimer::singleShot(400, [] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+      if (QAbstractButton* yes = box->button(QMessageBox::Yes)) yes->click();
+  });
+  if (QAction* del = FindAction(main->menuBar()->actions(), ids::kCmdEditClear)) {
+    del->trigger();
+  } else {
+    Check(false, "Delete in the frame's Edit menu");
+  }
+  QTest::qWait(800);
+  Check(r.Total() == 60 && r.Matches() == 0, "the record and its image are deleted");
+  QFile::remove(file);
 }
 
 }  // namespace
