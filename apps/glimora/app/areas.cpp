@@ -7,6 +7,7 @@
 #include "dbview/db_module.h"
 #include "edf/edf.h"
 #include "filters/filters_module.h"
+#include "imagecmd/imagecmd_module.h"
 #include "measureview/view_manager.h"
 #include "props/props_module.h"
 #include "shell/app.h"
@@ -16,6 +17,7 @@
 void RegisterAreas(CScopeApp& app) {
   RegisterImageViews(app);
   filters::RegisterFilterArea();
+  imagecmd::RegisterImageCommands(app);
   RegisterCameraArea(app);
   RegisterCaptureArea(app);
   table::RegisterMeasureTable(app);

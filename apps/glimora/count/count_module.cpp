@@ -9,6 +9,7 @@
 #include "count/count_dialogs.h"
 #include "count/count_ids.h"
 #include "count/labels.h"
+#include "count/manual_dialogs.h"
 #include "i18n/i18n.h"
 #include "shell/app.h"
 #include "shell/ids.h"
@@ -38,9 +39,28 @@ Entry* entryOf(const CScopeView& v) {
   return it == counts().end() ? nullptr : it->second.get();
 }
 
+// Each view's own manual-count classes; they go with the view.
+std::map<const CScopeView*, ClassList>& classLists() {
+  static std::map<const CScopeView*, ClassList> m;
+  return m;
+}
+
+ClassList& classListOf(CScopeView& v) {
+  auto [it, made] = classLists().try_emplace(&v);
+  if (made) QObject::connect(&v, &QObject::destroyed, [key = &v] { classLists().erase(key); });
+  return it->second;
+}
+
+QPointer<CCountManualDlg>& manualDialog() {
+  static QPointer<CCountManualDlg> d;
+  return d;
+}
+
 bool hasCountingWindow(const CScopeView& v) {
   const Entry* e = entryOf(v);
-  return e && e->result;
+  if (e && e->result) return true;
+  const CCountManualDlg* d = manualDialog().data();
+  return d && d->View() == &v;
 }
 
 bool is24Bit(const CScopeView& v) { return v.HasImage() && DibHeader(v.Image())->biBitCount == 24; }
@@ -121,7 +141,9 @@ void addMenu() {
                                  {kCmdOtsuDark, u"OTSU &Dark...", {}},
                                  {kCmdOtsuBright, u"OTSU &Bright...", {}},
                                  MenuItem::Separator(),
-                                 {kCmdResult, u"Count Resul&t...", {}}};
+                                 {kCmdResult, u"Count Resul&t...", {}},
+                                 MenuItem::Separator(),
+                                 {kCmdManual, u"&Manual...", {}}};
   auto at = t.popups.begin();
   while (at != t.popups.end() && at->text != u"&Measure") ++at;
   t.popups.insert(at == t.popups.end() ? at : at + 1, MenuItem::Popup(u"C&ount", std::move(items)));
@@ -171,6 +193,27 @@ void OnCountResult(CScopeView& v) {
   ShowSelectedObjects(v, {});
 }
 
+CCountManualDlg* ManualCountDialog() { return manualDialog().data(); }
+
+void OnCountManual(CScopeView& v) {
+  if (!v.HasImage() || hasCountingWindow(v)) return;
+  CScopeApp* app = theApp();
+  if (!app) return;
+  if (CCountManualDlg* other = manualDialog().data()) {
+    other->DetachFromView();
+    other->DestroyWindow();
+  }
+  v.CloseToolDialogs();
+  auto* dlg = new CCountManualDlg(v, classListOf(v), *app);
+  if (!dlg->Create(&v)) {
+    delete dlg;
+    return;
+  }
+  manualDialog() = dlg;
+  dlg->show();
+  v.viewport()->update();
+}
+
 void ShowSelectedObjects(CScopeView& v, const std::vector<int>& numbers) {
   if (Entry* e = entryOf(v)) relabel(v, *e, numbers);
 }
@@ -178,6 +221,7 @@ void ShowSelectedObjects(CScopeView& v, const std::vector<int>& numbers) {
 void RegisterCountArea() {
   static bool registered = false;
   RegisterCountResources();
+  RegisterManualCountResources();
   addMenu();
   if (registered) return;
   registered = true;
@@ -188,6 +232,10 @@ void RegisterCountArea() {
     map.Command(id, std::function<void(CScopeView&)>([m](CScopeView& v) { OnCountThreshold(v, m); }))
         .Update(id, std::function<void(CScopeView&, CCmdUI&)>([m](CScopeView& v, CCmdUI& ui) { ui.Enable(available(v, m)); }));
   }
+  map.Command(kCmdManual, std::function<void(CScopeView&)>([](CScopeView& v) { OnCountManual(v); }))
+      .Update(kCmdManual, std::function<void(CScopeView&, CCmdUI&)>([](CScopeView& v, CCmdUI& ui) {
+        ui.Enable(v.HasImage() && !(entryOf(v) && entryOf(v)->result));
+      }));
   map.Command(kCmdResult, std::function<void(CScopeView&)>([](CScopeView& v) { OnCountResult(v); }))
       .Update(kCmdResult, std::function<void(CScopeView&, CCmdUI&)>([](CScopeView& v, CCmdUI& ui) {
         ui.Enable(v.HasImage() && entryOf(v) != nullptr);

@@ -35,6 +35,11 @@ void RegisterCountArea();
 void OnCountThreshold(CScopeView& view, int mode);
 // Command 30259: the result list of the view's count opens, or closes when it is open.
 void OnCountResult(CScopeView& view);
+// Command 30237: the manual count dialog on the view (one in the application; it leaves another view).
+void OnCountManual(CScopeView& view);
+class CCountManualDlg;
+CCountManualDlg* ManualCountDialog();
+
 // The labels again from the unlabelled image: every object, or only the numbers given.
 void ShowSelectedObjects(CScopeView& view, const std::vector<int>& numbers);
 
