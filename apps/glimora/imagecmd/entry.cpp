@@ -8,6 +8,7 @@
 #include "image/dib.h"
 #include "imagecmd/adjust_dialogs.h"
 #include "imagecmd/imagecmd_ids.h"
+#include "imagecmd/texts.h"
 #include "imagecmd/imagecmd_module.h"
 #include "imagecmd/small_dialogs.h"
 #include "imageops/engine.h"
@@ -55,7 +56,7 @@ int QuantizeColorsWithUndo(void** slot, CScopeView* view) {
   } else if (DibColorQuantize(slot, bits) != 1) {
     return 0;
   }
-  Record(view, i18n_format(i18n_string("ids_pdcolorquantize"), {Format(u"%d", bits)}));
+  Record(view, FormatText("ids_pdcolorquantize", {Format(u"%d", bits)}));
   return 1;
 }
 

@@ -14,6 +14,7 @@
 #include "image/dib_convert.h"
 #include "imagecmd/adjust_dialogs.h"
 #include "imagecmd/imagecmd_ids.h"
+#include "imagecmd/texts.h"
 #include "imagecmd/kernel_editor.h"
 #include "imageops/capture.h"
 #include "imageops/quantize.h"
@@ -439,13 +440,14 @@ void CKerPage::OnDelete() {
 
 void CKerPage::SaveKernels() {
   for (const WString& f : lists_.Save())
-    AfxMessageBox(i18n_format(i18n_string("ids_pdkernelfilefailed"), {f}), MB_OK | MB_ICONERROR);
+    AfxMessageBox(FormatText("ids_pdkernelfilefailed", {f}), MB_OK | MB_ICONERROR);
 }
 
 // ---- the sheet ----
 
 CFilterSheet::CFilterSheet(void** slot, std::function<void()> refresh, CScopeView* view, QWidget* parent)
-    : CPropertySheet(i18n_string("ids_pdfilters"), parent, StoredFilterPage() >= 0 && StoredFilterPage() <= 3 ? StoredFilterPage() : 0),
+    : FilterPageSet(this),
+      CPropertySheet(i18n_string("ids_pdfilters"), parent, StoredFilterPage() >= 0 && StoredFilterPage() <= 3 ? StoredFilterPage() : 0),
       slot_(slot),
       refresh_(std::move(refresh)),
       view_(view) {
@@ -494,7 +496,7 @@ bool CFilterSheet::ApplyCurrentFilter(CFilterPage& page) {
       *slot_ = copy;
     }
     if (DibHeader(*slot_)->biBitCount != dlg.Bits && DibColorQuantize(slot_, dlg.Bits) != 1) return false;
-    if (view_) UndoHistory::Instance().Push(view_->m_hWnd, i18n_format(i18n_string("ids_pdcolorquantize"), {Format(u"%d", dlg.Bits)}), *slot_);
+    if (view_) UndoHistory::Instance().Push(view_->m_hWnd, FormatText("ids_pdcolorquantize", {Format(u"%d", dlg.Bits)}), *slot_);
     ++applied_;
     if (undo_) undo_->setEnabled(true);
     Refresh();

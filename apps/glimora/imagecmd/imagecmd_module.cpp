@@ -6,6 +6,7 @@
 #include "i18n/i18n.h"
 #include "imagecmd/adjust_dialogs.h"
 #include "imagecmd/adjust_model.h"
+#include "imagecmd/curve_dialog.h"
 #include "imagecmd/divide_dialog.h"
 #include "imagecmd/entry.h"
 #include "imagecmd/filter_sheet.h"
@@ -178,6 +179,7 @@ void RegisterCommands() {
   Add(kCmdFilter, RunFilterSheet, EnabledWhen(true));
   Add(kCmdDivide, [](CScopeView& v) { if (v.HasImage()) DivideImage(v); }, [](CScopeView& v, CCmdUI& ui) { ui.Enable(v.HasImage()); });
   Add(kCmdRange, [](CScopeView& v) { RunEntry(v, AdjustRangeWithUndo, 0); }, EnabledWhen(true));
+  Add(kCmdCurve, [](CScopeView& v) { RunEntry(v, AdjustCurveWithUndo, 0); }, EnabledWhen(true));
   Add(kCmdBinary, [](CScopeView& v) { RunEntry(v, BinarizeImageWithUndo, 255); }, EnabledWhen(true));
   Add(kCmdHistogram, [](CScopeView& v) { if (v.HasImage()) ShowHistogramDialog(v.Image(), v.window()); },
       [](CScopeView& v, CCmdUI& ui) { ui.Enable(v.HasImage()); });
@@ -203,6 +205,7 @@ void RegisterImageCommands(CScopeApp&) {
   RegisterFilterSheetTemplates();
   RegisterRangeTemplates();
   RegisterDivideTemplate();
+  RegisterCurveTemplate();
   RegisterCommands();
 }
 

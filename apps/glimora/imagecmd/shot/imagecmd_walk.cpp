@@ -167,7 +167,9 @@ void Run(CMainFrame* main, const QString& picture, UINT command, const char* nam
       d.move(main->geometry().right() - d.width() - 30, main->geometry().top() + 90);
       QTest::qWait(200);
       Check(glimora_shot::SaveScreen(ShotName(picture, name)), QString("%1 pictured").arg(name));
-      if (auto* ok = d.ControlAs<QPushButton>(IDOK)) QTest::mouseClick(ok, Qt::LeftButton);
+      QPushButton* ok = d.ControlAs<QPushButton>(IDOK);
+      if (!ok) ok = d.ControlAs<QPushButton>(1401);  // the curve dialog's own OK
+      if (ok) QTest::mouseClick(ok, Qt::LeftButton);
     });
   action->trigger();
   QTest::qWait(150);
@@ -227,6 +229,20 @@ void Walk(CScopeApp& app, const QString& picture) {
   Run(main, picture, kCmdImageSize, "scale", Type(1006, u"400"));
   Run(main, picture, kCmdInvert, "invert", {});
   Run(main, picture, kCmdRange, "range", Type(1009, u"40"));
+  // The curve: a point put on the middle of the diagonal with the mouse and dragged up.
+  Run(main, picture, kCmdCurve, "curve", [](CDialog& d) {
+    QWidget* curve = d.Control(1130);
+    if (!curve) return Check(false, "curve control");
+    auto send = [curve](QEvent::Type t, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+      QMouseEvent e(t, at, curve->mapToGlobal(at), button, held, Qt::NoModifier);
+      QApplication::sendEvent(curve, &e);
+    };
+    const QPoint from(curve->width() / 2, curve->height() / 2), to(curve->width() / 2, curve->height() / 4);
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    for (int i = 1; i <= 8; ++i) send(QEvent::MouseMove, from + (to - from) * i / 8, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    QApplication::processEvents();
+  });
   // The filter sheet: High Pass on the first page, pictured with its sample; then the kernel page, pictured,
   // and OK filters with its chosen kernel.
   {
