@@ -4,8 +4,10 @@
 #include "camera/camera_module.h"
 #include "capture/capture_module.h"
 #include "count/count_module.h"
+#include "dbview/db_module.h"
 #include "edf/edf.h"
 #include "filters/filters_module.h"
+#include "imagecmd/imagecmd_module.h"
 #include "measureview/view_manager.h"
 #include "props/props_module.h"
 #include "shell/app.h"
@@ -15,6 +17,7 @@
 void RegisterAreas(CScopeApp& app) {
   RegisterImageViews(app);
   filters::RegisterFilterArea();
+  imagecmd::RegisterImageCommands(app);
   RegisterCameraArea(app);
   RegisterCaptureArea(app);
   table::RegisterMeasureTable(app);
@@ -25,4 +28,5 @@ void RegisterAreas(CScopeApp& app) {
   // The focus-stacking worker lives from start-up to exit.
   app.hooks.edfStartWorker = EdfStartWorker;
   app.hooks.edfStopWorker = EdfStopWorker;
+  RegisterDatabaseArea(app);
 }

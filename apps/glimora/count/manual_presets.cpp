@@ -144,6 +144,15 @@ PresetRead LoadCountManualPresets(const CWinApp& profile, std::vector<CountManua
   return how;
 }
 
+bool AcceptPresetName(WStringView text, WStringView initial, const std::vector<CountManualPreset>& presets, WString& name) {
+  name = Trim(text);
+  if (name.size() >= 64) name.resize(63);
+  if (!initial.empty() && name == initial) return true;
+  for (const CountManualPreset& p : presets)
+    if (p.name == name) return false;
+  return true;
+}
+
 bool StoreCountManualPresets(CWinApp& profile, const std::vector<CountManualPreset>& presets) {
   const std::vector<uint8_t> bytes = SaveCountManualPresets(presets);
   return profile.WriteProfileBinary(kSection, kEntry, bytes.data(), bytes.size()) != FALSE;

@@ -44,6 +44,12 @@ std::vector<CountManualPreset> ParseCountManualPresets(const uint8_t* data, size
 // is refused); a missing or shorter one leaves it. The result says what became of the entry (kOk when
 // there was none to read).
 PresetRead LoadCountManualPresets(const CWinApp& profile, std::vector<CountManualPreset>& target);
+// OK of the name dialog of presets: the text trimmed and cut below 64 characters; refused (false) when
+// another preset has exactly that name, unless it is the preset's own unchanged name.
+bool AcceptPresetName(WStringView text, WStringView initial, const std::vector<CountManualPreset>& presets, WString& name);
+// At most this many presets are made through the dialog.
+constexpr size_t kMaxPresets = 32;
+
 // Writes the whole list to "CountManual"/"save".
 bool StoreCountManualPresets(CWinApp& profile, const std::vector<CountManualPreset>& presets);
 

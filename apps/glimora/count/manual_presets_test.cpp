@@ -120,3 +120,20 @@ TEST(ManualPresets, LoadingReplacesOnlyForEntriesLongerThan32Bytes) {
 
 }  // namespace
 }  // namespace count
+
+namespace count {
+namespace {
+
+TEST(ManualPresetNames, DuplicatesAreRefusedExceptTheUnchangedOwnName) {
+  const std::vector<CountManualPreset> list{{u"Cells", {}}, {u"", {}}};
+  WString name;
+  EXPECT_FALSE(AcceptPresetName(u" Cells ", u"", list, name));
+  EXPECT_TRUE(AcceptPresetName(u"Cells", u"Cells", list, name));  // renaming to its own name
+  EXPECT_FALSE(AcceptPresetName(u"  ", u"", list, name));         // a second empty name
+  EXPECT_TRUE(AcceptPresetName(u"cells", u"", list, name));       // case counts
+  EXPECT_TRUE(AcceptPresetName(WString(70, u'x'), u"", list, name));
+  EXPECT_EQ(name.size(), 63u);
+}
+
+}  // namespace
+}  // namespace count
