@@ -34,6 +34,7 @@ constexpr int kDlgManual = 1595, kList = 1136, kAdd = 1092, kDelete = 1101, kRes
               kErase = 1093, kExport = 1097, kShowSequence = 1059;
 constexpr int kDlgAdd = 1596, kAddName = 1039, kAddColor = 1071, kAddSize = 1143, kAddShape = 1639;
 constexpr int kDlgExport = 1641, kExportZoom = 1409, kExportSize = 1141, kExportWeight = 1156, kExportDefaults = 1092;
+constexpr int kDlgManage = 1043, kManageList = 1136, kManageRename = 1340, kManageRemove = 1343;
 constexpr UINT kCmdSavePreset = 31528, kCmdLoadPreset = 31529, kCmdExportExcel = 31562, kCmdExportClipboard = 31563,
                kCmdExportImage = 31589;
 }  // namespace count::mids

@@ -268,8 +268,8 @@ void Walk(CScopeApp& app, const QString& picture, RecordingShellOps& shell) {
   Check(dlg->presets.size() == 1, "the preset saved");
   Q_EMIT dlg->presetMenu()->aboutToShow();
   const auto actions = dlg->presetMenu()->actions();
-  if (actions.size() == 3) {
-    actions[2]->trigger();
+  if (actions.size() == 4) {
+    actions[3]->trigger();
     QTest::qWait(200);
   }
   Check(dlg->model.classes.size() == 2 && dlg->model.TotalMarks() == 0, "the preset loaded without marks");
