@@ -129,9 +129,7 @@ TEST(PicprocLiveStitch, APanThroughTheSinkMakesTheScene) {
   Sinks sinks;
   constexpr int kW = 640, kH = 480;
   const cv::Mat scene = proc_testing::TexturedScene(1200, 900, 9);
-  // Up the scene row by row.
-  std::vector<cv::Point2d> at = proc_testing::Serpentine(scene.size(), {kW, kH}, 32, 60);
-  for (auto& p : at) p.y = scene.rows - kH - 1 - p.y;
+  const std::vector<cv::Point2d> at = proc_testing::Serpentine(scene.size(), {kW, kH}, 32, 60);
   Recorder rec;
   void* h = picproc_stitch_new(1, kW, kH, &Recorder::OnStitch, &Recorder::OnEvent, &rec);
   ASSERT_NE(h, nullptr) << ipex_last_error();
