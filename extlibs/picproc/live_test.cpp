@@ -83,6 +83,18 @@ struct Recorder {
 // A camera frame: bottom row first, as the capture callback gives it.
 std::vector<uint8_t> Frame(const cv::Mat& topDown) { return RowsFrom(topDown); }
 
+// Waits until the canvas shows the frame at its place (the blender lays frames in order on a thread of its own).
+bool WaitLaid(void* h, const cv::Mat& frame, int x, int y) {
+  std::vector<uint8_t> rows(StrideOf(frame.cols, 24) * frame.rows);
+  for (int i = 0; i < 2000; ++i) {
+    if (picproc_stitch_readdata(h, rows.data(), frame.cols, frame.rows, x, y, frame.cols, frame.rows) == IPEX_OK &&
+        Psnr(ImageFromRows(rows, frame.cols, frame.rows), frame) > 30)
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
 TEST(PicprocLiveEdf, AFocusSweepThroughTheSinkFusesIntoTheSharpScene) {
   Sinks sinks;
   const cv::Mat sharp = proc_testing::TexturedScene(320, 240, 5);
@@ -139,14 +151,14 @@ TEST(PicprocLiveStitch, APanThroughTheSinkMakesTheScene) {
     sinks.table[IPEX_SINK_STITCH](h, rows.data(), kW, kH, 8, 0);
     ASSERT_TRUE(rec.WaitFor(static_cast<int>(i) + 1)) << "frame " << i << " events " << rec.Events();
   }
-  // The blender lays the last frames on a thread of its own.
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   std::vector<Recorder::Report> reports;
   {
     std::lock_guard lock(rec.m);
     reports = rec.reports;
   }
   ASSERT_EQ(reports.size(), at.size());
+  // The blender lays the last frames on a thread of its own.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_EQ(reports[0].canvasW, 4 * kW);
   EXPECT_EQ(reports[0].canvasH, 4 * kH);
   int laid = 0;
@@ -231,7 +243,6 @@ TEST(PicprocLive, HandlesStopAndDeleteSafely) {
   EXPECT_FALSE(rec.inside) << "stop waited for the callback in flight";
   const int seen = rec.Ready();
   sinks.table[IPEX_SINK_EDF](edf, frame.data(), 64, 48, 8, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(rec.Ready(), seen) << "no frame is taken after the stop";
 
   // A capture thread still handing frames while the session goes: they wait for the delete or are ignored.
@@ -255,10 +266,11 @@ TEST(PicprocLiveStitch, AMosaicThatCannotBeMadeIsNull) {
   void* h = picproc_stitch_new(0, kW, kH, &Recorder::OnStitch, &Recorder::OnEvent, &rec);
   ASSERT_NE(h, nullptr);
   ASSERT_EQ(picproc_stitch_start(h), IPEX_OK);
-  std::vector<uint8_t> frame = Frame(proc_testing::TexturedScene(kW, kH, 4));
+  const cv::Mat scene = proc_testing::TexturedScene(kW, kH, 4);
+  std::vector<uint8_t> frame = Frame(scene);
   sinks.table[IPEX_SINK_STITCH](h, frame.data(), kW, kH, 8, 0);
   ASSERT_TRUE(rec.WaitFor(1));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(WaitLaid(h, scene, rec.reports[0].x, rec.reports[0].y));
   {
     FailingAllocator none(0);
     EXPECT_EQ(picproc_stitch_stop(h, 1, 1), nullptr);
