@@ -148,7 +148,7 @@ void StitchReady(void* ctx, void*, int, int canvasW, int canvasH, int frameW, in
 }
 void StitchEvent(void* ctx, int code) { static_cast<StitchSession*>(ctx)->Event(code); }
 
-// Stops a session's callbacks and its worker; false when a callback of its own asks for it.
+// Stops a session's callbacks and its worker (Refused from a callback of its own, which it would wait for).
 template <typename S>
 void StopSession(S& s) {
   if (s.gate.Inside()) throw Refused{"a session's callback cannot stop it"};
@@ -210,7 +210,7 @@ void StitchFrameSink(void* session, const void* pixels, int width, int height, i
 void EdfFrameSink(void* session, const void* pixels, int width, int height, int bitsPerChannel, int) {
   std::shared_lock handles(g_handlesMutex);
   auto* s = Find<EdfSession>(session, Session::Kind::kEdf);
-  if (!s || !FrameTaken(pixels, width, height, bitsPerChannel)) return;
+  if (!s || !FrameTaken(pixels, width, height, bitsPerChannel) || !s->pro->running()) return;
   uint64_t size = 0;
   if (!s->size.compare_exchange_strong(size, EdfSession::Size(width, height)) &&
       size != EdfSession::Size(width, height))
