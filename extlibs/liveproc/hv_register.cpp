@@ -71,10 +71,14 @@ double CHvProcessor::estimateOffset(const cv::Mat& cur, const cv::Mat& ref, doub
     tried.push_back(c);
     cv::Point2d at = c;
     const double v = consensusAt(q, cur, ref, at, prior);
+    const bool apart = conf > 0 && (std::abs(at.x - dx) > 6 || std::abs(at.y - dy) > 6);
     if (v > conf) {
+      if (apart) score = conf;
       conf = v;
       dx = at.x;
       dy = at.y;
+    } else if (apart) {
+      score = std::max(score, v);
     }
   };
   // First, while the frames register, where the motion so far puts this one. While that explains the frame
@@ -113,6 +117,9 @@ double CHvProcessor::estimateOffset(const cv::Mat& cur, const cv::Mat& ref, doub
   }
   consider({10 * cx, 10 * cy}, nullptr);
   consider({10 * m_altOffset.x, 10 * m_altOffset.y}, nullptr);
+  // Two places that each explain the frame (the scene's and an object's moving across a flat part of it)
+  // leave it in doubt: the confidence falls as the second nears the first, to nothing where they are equal.
+  if (conf > 0) conf *= std::clamp(2 * (1 - score / conf), 0.0, 1.0);
   return conf;
 }
 
@@ -225,6 +232,20 @@ double CHvProcessor::consensusAt(const Quarter& q, const cv::Mat& cur, const cv:
       best = i;
     }
   }
+  // A second group of nearly the best one's weight (an object moving across a flat scene, a repeat) leaves the
+  // frame's place in doubt: the confidence falls as it nears the best, to nothing where the two are equal.
+  auto together = [](const Cell& a, const Cell& b) {
+    return std::abs(a.offset.x - b.offset.x) <= 6 && std::abs(a.offset.y - b.offset.y) <= 6;
+  };
+  double second = 0;
+  for (const Cell& c : cells) {
+    if (together(c, cells[best])) continue;
+    double w = 0;
+    for (const Cell& o : cells)
+      if (together(o, c) && !together(o, cells[best])) w += o.weight * o.ncc;
+    second = std::max(second, w * nearPrior(c.offset));
+  }
+  const double doubt = std::clamp(2 * (1 - second / bestWeight), 0.0, 1.0);
   std::vector<const Cell*> agree;
   cv::Point2d mean(0, 0);
   double ncc = 0, weights = 0;
@@ -284,7 +305,7 @@ double CHvProcessor::consensusAt(const Quarter& q, const cv::Mat& cur, const cv:
   }
   if (refined) at = fine / refined;
   const double share = weights / textured;
-  return ncc * std::min(1.0, share / 0.3) * std::min(1.0, weights / 3);
+  return ncc * std::min(1.0, share / 0.3) * std::min(1.0, weights / 3) * doubt;
 }
 
 void CHvProcessor::preRegister(const cv::Mat& cur, const cv::Mat& smallRef, double& dx, double& dy) {

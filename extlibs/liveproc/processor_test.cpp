@@ -332,4 +332,31 @@ TEST(StitchProcessor, TheChartUnderTheRasterStageStitchesIntoOneChartInPlace) {
   }
 }
 
+// The same pan with frames dropped unevenly (one or up to three in a row), as the program drops those it has no
+// time for: the steps change from frame to frame, and where the stage turns the disc moving across the flat
+// ground can explain a frame as well as the scene does. No frame graded as registered lies elsewhere.
+TEST(StitchProcessor, TheRasterPanWithDroppedFramesPlacesNoFrameWrongly) {
+  const cv::Mat chart = proc_testing::ChartImage();
+  const cv::Size fs(680, 510);
+  std::vector<cv::Point2d> at;
+  const std::vector<cv::Mat> frames = proc_testing::ChartPan(chart, fs, 6, 440, &at);
+  for (const unsigned longest : {2u, 4u}) {
+    Sink sink;
+    CHvProcessor p(fs.width, fs.height, 8LL * fs.width, 8LL * fs.height, &Sink::OnStitch, nullptr, &sink);
+    p.startProcess(false);
+    int pushed = 0, registered = 0, misplaced = 0;
+    unsigned seed = 7;
+    for (size_t i = 0; i < frames.size(); i += 1 + (seed = seed * 1103515245u + 12345u, (seed >> 16) % longest)) {
+      Push(p, frames[i]);
+      ASSERT_TRUE(p.processNext());
+      if (pushed++ == 0 || sink.reports.back().quality > STITCH_QUALITY_TRACKED) continue;
+      ++registered;
+      misplaced += cv::norm(p.curPos() - (at[i] - at[0])) > 1.5;
+    }
+    p.stopProcess();
+    EXPECT_EQ(misplaced, 0) << "steps of up to " << longest << " frames";
+    EXPECT_GT(registered, pushed * 3 / 4) << "steps of up to " << longest << " frames";
+  }
+}
+
 }  // namespace

@@ -3,8 +3,11 @@
 #include "browser/browser_area.h"
 #include "camera/camera_module.h"
 #include "capture/capture_module.h"
+#include "count/count_module.h"
+#include "dbview/db_module.h"
 #include "edf/edf.h"
 #include "filters/filters_module.h"
+#include "imagecmd/imagecmd_module.h"
 #include "measureview/view_manager.h"
 #include "props/props_module.h"
 #include "shell/app.h"
@@ -14,13 +17,16 @@
 void RegisterAreas(CScopeApp& app) {
   RegisterImageViews(app);
   filters::RegisterFilterArea();
+  imagecmd::RegisterImageCommands(app);
   RegisterCameraArea(app);
   RegisterCaptureArea(app);
   table::RegisterMeasureTable(app);
   props::RegisterPropertyPane(app);
   RegisterMeasureArea(&app);
   RegisterBrowserArea(app);
+  count::RegisterCountArea();
   // The focus-stacking worker lives from start-up to exit.
   app.hooks.edfStartWorker = EdfStartWorker;
   app.hooks.edfStopWorker = EdfStopWorker;
+  RegisterDatabaseArea(app);
 }

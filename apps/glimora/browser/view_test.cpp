@@ -336,3 +336,27 @@ TEST_F(BrowserFixture, BrowserViewDrawsCellsAsTheLayoutGivesThem) {
     }
   command(kCmdLargeIcons);
 }
+
+TEST_F(BrowserFixture, BrowserViewHandsItsFilesToTheJobsRegisteredOnIt) {
+  picture(a + "1.png", 30, 30);
+  picture(a + "2.png", 30, 30);
+  picture(b + "t.png", 30, 30);
+  ASSERT_EQ(::symlink((b + "t.png").c_str(), (a + "3.png").c_str()), 0);
+  open(a);
+  // Until an area registers the job, its command is disabled here and goes nowhere else.
+  EXPECT_FALSE(enabled(kCmdStitch));
+  std::vector<std::vector<std::string>> runs;
+  RegisterBrowseCommand(kCmdStitch, {[](const CBrowseView& v) { return v.JobFiles().size() >= 2; },
+                                     [&](CBrowseView& v) { runs.push_back(v.JobFiles()); }});
+  // One selected item: every file goes; two: those two, a link as its target.
+  select({0});
+  ASSERT_TRUE(enabled(kCmdStitch));
+  command(kCmdStitch);
+  select({1, 2});
+  command(kCmdStitch);
+  RegisterBrowseCommand(kCmdStitch, {});
+  EXPECT_FALSE(enabled(kCmdStitch));
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0], (std::vector<std::string>{a + "1.png", a + "2.png", b + "t.png"}));
+  EXPECT_EQ(runs[1], (std::vector<std::string>{a + "2.png", b + "t.png"}));
+}

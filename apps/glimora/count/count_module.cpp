@@ -1,0 +1,246 @@
+#include "count/count_module.h"
+
+#include <QApplication>
+#include <QPointer>
+
+#include <map>
+#include <memory>
+
+#include "count/count_dialogs.h"
+#include "count/count_ids.h"
+#include "count/labels.h"
+#include "count/manual_dialogs.h"
+#include "i18n/i18n.h"
+#include "shell/app.h"
+#include "shell/ids.h"
+#include "view/scope_view.h"
+#include "widgets/msgbox.h"
+#include "widgets/resource.h"
+
+namespace count {
+
+using namespace cids;
+
+namespace {
+
+struct Entry {
+  ViewCount count;
+  QPointer<CCountResultDlg> result;
+};
+
+// The counts by window; an entry goes with its view.
+std::map<const CScopeView*, std::unique_ptr<Entry>>& counts() {
+  static std::map<const CScopeView*, std::unique_ptr<Entry>> m;
+  return m;
+}
+
+Entry* entryOf(const CScopeView& v) {
+  auto it = counts().find(&v);
+  return it == counts().end() ? nullptr : it->second.get();
+}
+
+// Each view's own manual-count classes; they go with the view.
+std::map<const CScopeView*, ClassList>& classLists() {
+  static std::map<const CScopeView*, ClassList> m;
+  return m;
+}
+
+ClassList& classListOf(CScopeView& v) {
+  auto [it, made] = classLists().try_emplace(&v);
+  if (made) QObject::connect(&v, &QObject::destroyed, [key = &v] { classLists().erase(key); });
+  return it->second;
+}
+
+QPointer<CCountManualDlg>& manualDialog() {
+  static QPointer<CCountManualDlg> d;
+  return d;
+}
+
+bool hasCountingWindow(const CScopeView& v) {
+  const Entry* e = entryOf(v);
+  if (e && e->result) return true;
+  const CCountManualDlg* d = manualDialog().data();
+  return d && d->View() == &v;
+}
+
+bool is24Bit(const CScopeView& v) { return v.HasImage() && DibHeader(v.Image())->biBitCount == 24; }
+
+// A count command can start a new count, or reopen the view's own count of its mode.
+bool available(const CScopeView& v, int mode) {
+  if (!is24Bit(v)) return false;
+  const Entry* e = entryOf(v);
+  if (!e) return true;
+  return e->count.mode == mode && !e->result;
+}
+
+void relabel(CScopeView& v, Entry& e, const std::vector<int>& selected) {
+  PackedDib labelled = DrawLabels(e.count.unlabelled.get(), e.count.records, e.count.settings, selected,
+                                  UnitScale{v.resolution(), CurrentUnitRatio()}.Factor(), CurrentDecimals());
+  if (!labelled) return;
+  v.ReplaceImage(std::move(labelled), {}, -1, 0);
+}
+
+Entry& adopt(CScopeView& v) {
+  auto& slot = counts()[&v];
+  if (!slot) {
+    slot = std::make_unique<Entry>();
+    QObject::connect(&v, &QObject::destroyed, [key = &v] { counts().erase(key); });
+  }
+  return *slot;
+}
+
+void newCount(CScopeView& v, int mode, const OutlineSettings& o, const CountSettings& s) {
+  const IpexSegmParams params = MakeSegmParams(o, s, 0);
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  CountRun run = CountImage(v.Image(), mode, params);
+  QApplication::restoreOverrideCursor();
+  if (!run.handle) {
+    AfxMessageBox(i18n_string("ids_actionfailed"), MB_OK | MB_ICONWARNING);
+    return;
+  }
+  CScopeApp* app = theApp();
+  NewImageArgs args;
+  args.scale = v.resolution();
+  auto* view = app ? dynamic_cast<CScopeView*>(app->NewImageFrame(PackedDib::CopyOf(run.image.get()), std::move(args))) : nullptr;
+  if (!view) return;
+  Entry& e = adopt(*view);
+  e.count = ViewCount{std::move(run.handle), mode, params, o, s, 0, std::move(run.image), std::move(run.records)};
+  relabel(*view, e, {});
+}
+
+void editThresholdOptions(CScopeView& v, Entry& e) {
+  CScopeApp* app = theApp();
+  if (!app) return;
+  CCountOptionsDlg dlg(v.resolution(), e.count.outline, e.count.settings, *app, v.window());
+  if (dlg.DoModal() != IDOK) {
+    v.Invalidate();
+    return;
+  }
+  e.count.outline = dlg.outline;
+  e.count.settings = dlg.settings;
+  e.count.params = MakeSegmParams(dlg.outline, dlg.settings, e.count.preview);
+  CountRun run{std::move(e.count.handle), {}, {}};
+  const bool counted = Recount(run, e.count.params);
+  e.count.handle = std::move(run.handle);
+  if (!counted) return;
+  e.count.unlabelled = std::move(run.image);
+  e.count.records = std::move(run.records);
+  relabel(v, e, {});
+  if (e.result) e.result->SetResults(e.count.unlabelled.get(), e.count.records, e.count.outline.approximation);
+  v.MarkImageEdited(true);
+}
+
+// The pop-up "C&ount" after "&Measure" in the image window's menu.
+void addMenu() {
+  const MenuTemplate* existing = FindMenuTemplate(ids::kResImageFrame);
+  if (!existing) return;
+  MenuTemplate t = *existing;
+  for (const MenuItem& p : t.popups)
+    if (p.text == u"C&ount") return;
+  std::vector<MenuItem> items = {{kCmdWatershed, u"&Watershed...", {}},
+                                 {kCmdOtsuDark, u"OTSU &Dark...", {}},
+                                 {kCmdOtsuBright, u"OTSU &Bright...", {}},
+                                 MenuItem::Separator(),
+                                 {kCmdResult, u"Count Resul&t...", {}},
+                                 MenuItem::Separator(),
+                                 {kCmdManual, u"&Manual...", {}}};
+  auto at = t.popups.begin();
+  while (at != t.popups.end() && at->text != u"&Measure") ++at;
+  t.popups.insert(at == t.popups.end() ? at : at + 1, MenuItem::Popup(u"C&ount", std::move(items)));
+  RegisterMenuTemplate(std::move(t));
+}
+
+}  // namespace
+
+ViewCount* CountOf(const CScopeView& view) {
+  Entry* e = entryOf(view);
+  return e ? &e->count : nullptr;
+}
+
+void OnCountThreshold(CScopeView& v, int mode) {
+  if (Entry* e = entryOf(v)) {
+    if (e->count.mode == mode) editThresholdOptions(v, *e);
+    return;
+  }
+  if (!is24Bit(v) || hasCountingWindow(v)) return;
+  CScopeApp* app = theApp();
+  if (!app) return;
+  CCountOptionsDlg dlg(v.resolution(), *app, v.window());
+  if (dlg.DoModal() != IDOK) return;
+  newCount(v, mode, dlg.outline, dlg.settings);
+}
+
+void OnCountResult(CScopeView& v) {
+  Entry* e = entryOf(v);
+  if (!e) return;
+  if (CCountResultDlg* open = e->result.data()) {
+    e->result = nullptr;
+    open->DestroyWindow();
+    return;
+  }
+  auto* dlg = new CCountResultDlg(ResultTable(e->count.records, e->count.outline.approximation, v.resolution()),
+                                  e->count.unlabelled.get(), &v);
+  QPointer<CScopeView> view(&v);
+  dlg->onSelection = [view](const std::vector<int>& numbers) {
+    if (view) ShowSelectedObjects(*view, numbers);
+  };
+  if (!dlg->Create(&v)) {
+    delete dlg;
+    return;
+  }
+  e->result = dlg;
+  dlg->show();
+  ShowSelectedObjects(v, {});
+}
+
+CCountManualDlg* ManualCountDialog() { return manualDialog().data(); }
+
+void OnCountManual(CScopeView& v) {
+  if (!v.HasImage() || hasCountingWindow(v)) return;
+  CScopeApp* app = theApp();
+  if (!app) return;
+  if (CCountManualDlg* other = manualDialog().data()) {
+    other->DetachFromView();
+    other->DestroyWindow();
+  }
+  v.CloseToolDialogs();
+  auto* dlg = new CCountManualDlg(v, classListOf(v), *app);
+  if (!dlg->Create(&v)) {
+    delete dlg;
+    return;
+  }
+  manualDialog() = dlg;
+  dlg->show();
+  v.viewport()->update();
+}
+
+void ShowSelectedObjects(CScopeView& v, const std::vector<int>& numbers) {
+  if (Entry* e = entryOf(v)) relabel(v, *e, numbers);
+}
+
+void RegisterCountArea() {
+  static bool registered = false;
+  RegisterCountResources();
+  RegisterManualCountResources();
+  addMenu();
+  if (registered) return;
+  registered = true;
+  auto& map = CScopeView::Map();
+  const std::pair<UINT, int> thresholds[] = {{kCmdWatershed, kWatershed}, {kCmdOtsuDark, kOtsuDark}, {kCmdOtsuBright, kOtsuBright}};
+  for (auto [id, mode] : thresholds) {
+    const int m = mode;
+    map.Command(id, std::function<void(CScopeView&)>([m](CScopeView& v) { OnCountThreshold(v, m); }))
+        .Update(id, std::function<void(CScopeView&, CCmdUI&)>([m](CScopeView& v, CCmdUI& ui) { ui.Enable(available(v, m)); }));
+  }
+  map.Command(kCmdManual, std::function<void(CScopeView&)>([](CScopeView& v) { OnCountManual(v); }))
+      .Update(kCmdManual, std::function<void(CScopeView&, CCmdUI&)>([](CScopeView& v, CCmdUI& ui) {
+        ui.Enable(v.HasImage() && !(entryOf(v) && entryOf(v)->result));
+      }));
+  map.Command(kCmdResult, std::function<void(CScopeView&)>([](CScopeView& v) { OnCountResult(v); }))
+      .Update(kCmdResult, std::function<void(CScopeView&, CCmdUI&)>([](CScopeView& v, CCmdUI& ui) {
+        ui.Enable(v.HasImage() && entryOf(v) != nullptr);
+        ui.SetCheck(hasCountingWindow(v) ? 1 : 0);
+      }));
+}
+
+}  // namespace count

@@ -1,0 +1,175 @@
+// The counts as the image view's commands run them on real images: the options dialog, the new count
+// window, its options again, the result list with its selection and sorting, and its export read back.
+#include "count/count_module.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QTreeWidget>
+
+#include "count/count_dialogs.h"
+#include "count/count_ids.h"
+#include "count/test_support.h"
+#include "i18n/i18n.h"
+#include "platform/profile.h"
+#include "platform/shellops.h"
+#include "shell/app.h"
+#include "shell/headless_test_support.h"
+#include "shell/libraries.h"
+#include "shell/mainframe.h"
+#include "view/scope_view.h"
+#include "view/view_module.h"
+#include "widgets/dialog.h"
+#include "widgets/msgbox.h"
+
+namespace count {
+namespace {
+
+using namespace cids;
+
+class CountCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ProfileStore::Instance().Clear();
+    RegisterImageViews(app);
+    RegisterCountArea();
+    ASSERT_TRUE(app.Start(HeadlessStart(app)));
+    ShippedMakerLibraries().IpexInit();
+    SetShellOps(&shell);
+  }
+  void TearDown() override {
+    SetModalAnswerer(nullptr);
+    SetShellOps(nullptr);
+    for (CMDIChildWnd* c : app.MainFrame()->Children()) c->DestroyWindow();
+    QCoreApplication::processEvents();
+    app.ExitInstance();
+  }
+  CScopeView* open() {
+    count_testing::Scene s;
+    s.Standard();
+    auto* v = static_cast<CScopeView*>(app.NewImageFrame(std::move(s.dib), NewImageArgs{}));
+    QCoreApplication::processEvents();
+    return v;
+  }
+  // Runs the command; the answerer works the options dialog.
+  void command(CScopeView* v, UINT id, std::function<INT_PTR(CCountOptionsDlg&)> answer = {}) {
+    SetModalAnswerer([&](CDialog& d) { return answer(dynamic_cast<CCountOptionsDlg&>(d)); });
+    ::SendMessage(v->m_hWnd, WM_COMMAND, id, 0);
+    SetModalAnswerer(nullptr);
+  }
+  CScopeView* newest() {
+    auto* f = app.MainFrame()->Children().back();
+    return dynamic_cast<CScopeView*>(f->GetActiveView());
+  }
+  static INT_PTR ok(CCountOptionsDlg& d) {
+    d.OnOK();
+    return d.ResultCode();
+  }
+
+  CScopeApp app;
+  RecordingShellOps shell;
+};
+
+TEST_F(CountCommands, DarkCountOpensANewWindowThatKeepsItsCount) {
+  CScopeView* v = open();
+  command(v, kCmdOtsuDark, [](CCountOptionsDlg& d) {
+    d.ControlAs<QComboBox>(kApproximation)->setCurrentIndex(1);
+    return ok(d);
+  });
+  ASSERT_EQ(app.MainFrame()->Children().size(), 2u);
+  CScopeView* counted = newest();
+  ASSERT_NE(counted, v);
+  ViewCount* c = CountOf(*counted);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->mode, kOtsuDark);
+  EXPECT_EQ(c->records.size(), 5u);
+  EXPECT_EQ(c->outline.approximation, 1);
+  EXPECT_EQ(app.GetProfileInt(u"CountOptions", u"shape", -1), 1);  // the choice is the next count's default
+  EXPECT_FALSE(CountOf(*v));
+
+  // The window's own count: the same command edits its options (OK disabled until a change).
+  bool okEnabled = true;
+  command(counted, kCmdOtsuDark, [&](CCountOptionsDlg& d) {
+    okEnabled = d.GetDlgItem(IDOK).IsWindowEnabled();
+    d.CheckDlgButton(kArea, 1);
+    d.SetDlgItemText(kAreaMin, u" 1500 ");
+    d.GetDlgItem(IDOK).EnableWindow(TRUE);
+    return ok(d);
+  });
+  EXPECT_FALSE(okEnabled);
+  EXPECT_EQ(app.MainFrame()->Children().size(), 2u);
+  EXPECT_EQ(c->records.size(), 1u);  // only the disc with its hole filled is that large
+  EXPECT_EQ(c->params.areaMin, 1500);
+}
+
+TEST_F(CountCommands, ABadLimitIsRefusedAndCancelCountsNothing) {
+  CScopeView* v = open();
+  ScopedMessageBoxes boxes;
+  int tries = 0;
+  command(v, kCmdOtsuBright, [&](CCountOptionsDlg& d) {
+    d.CheckDlgButton(kPerimeter, 1);
+    d.SetDlgItemText(kPerimeterMax, u"12abc");
+    d.OnOK();
+    ++tries;
+    EXPECT_FALSE(d.Ended());
+    return IDCANCEL;
+  });
+  EXPECT_EQ(tries, 1);
+  ASSERT_EQ(boxes.boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.boxes.shown[0].text, i18n_string("ids_inputv"));
+  EXPECT_EQ(app.MainFrame()->Children().size(), 1u);
+  EXPECT_EQ(app.GetProfileInt(u"CountOptions", u"perimeter", -1), -1);  // nothing written
+}
+
+TEST_F(CountCommands, ResultListSortsSelectsAndExportsTheTableWithThePicture) {
+  CScopeView* v = open();
+  v->SetResolution(2e6);
+  command(v, kCmdOtsuDark, ok);
+  CScopeView* counted = newest();
+  ASSERT_TRUE(CountOf(*counted));
+  ::SendMessage(counted->m_hWnd, WM_COMMAND, kCmdResult, 0);
+  auto* dlg = counted->findChild<CCountResultDlg*>();
+  ASSERT_TRUE(dlg);
+  QTreeWidget* list = dlg->list();
+  ASSERT_EQ(list->topLevelItemCount(), 6);  // five objects and the average row
+  EXPECT_EQ(list->topLevelItem(5)->data(0, Qt::UserRole).toLongLong(), -1);
+  EXPECT_EQ(list->columnCount(), 4);
+
+  // Sorting by area, then turning it.
+  Q_EMIT list->header()->sectionClicked(2);
+  Q_EMIT list->header()->sectionClicked(2);
+  EXPECT_FALSE(dlg->table().ascending());
+  const std::vector<ResultTable::Row> shown = dlg->table().DataRows(CurrentUnitRatio(), CurrentDecimals());
+  for (size_t i = 1; i < shown.size(); ++i)
+    EXPECT_GE(dlg->table().Shown(i - 1).area, dlg->table().Shown(i).area);
+
+  // Selecting rows labels only those objects; the average row is no object.
+  std::vector<int> handed;
+  dlg->onSelection = [&](const std::vector<int>& n) { handed = n; };
+  list->topLevelItem(5)->setSelected(true);
+  EXPECT_TRUE(handed.empty());
+  list->topLevelItem(0)->setSelected(true);
+  EXPECT_EQ(handed, (std::vector<int>{static_cast<int>(shown[0].data)}));
+
+  dlg->ExportToExcel();
+  ASSERT_EQ(shell.calls.size(), 1u);
+  const std::string path = shell.calls[0].substr(5);
+  const std::string book = count_testing::ReadWorkbook(path);
+  EXPECT_NE(book.find("A1 s '" + WToUtf8(i18n_string("ids_index")) + "' General"), std::string::npos) << book;
+  EXPECT_NE(book.find("A2 n " + std::to_string(shown[0].data) + " General"), std::string::npos) << book;
+  EXPECT_NE(book.find("B2 s '" + WToUtf8(shown[0].cells[1]) + "'"), std::string::npos) << book;
+  EXPECT_EQ(book.find("A7 "), std::string::npos) << book;  // no average row
+  // One empty row below the five data rows, at two thirds of the image's 300 x 260 pixels.
+  EXPECT_NE(book.find("picture at col 0 row 7 size 200.00 x 173.33 pt"), std::string::npos) << book;
+
+  // The command again closes the list.
+  ::SendMessage(counted->m_hWnd, WM_COMMAND, kCmdResult, 0);
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(counted->findChild<CCountResultDlg*>());
+}
+
+}  // namespace
+}  // namespace count

@@ -1,0 +1,413 @@
+#include "count/manual_dialogs.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QSlider>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <memory>
+
+#include "count/workbook.h"
+#include "i18n/i18n.h"
+#include "image/dib_convert.h"
+#include "platform/display_list.h"
+#include "platform/dpi.h"
+#include "platform/gdi.h"
+#include "platform/winapp.h"
+#include "shell/app.h"
+#include "shell/helpers.h"
+#include "view/export_options.h"
+#include "view/scope_view.h"
+#include "widgets/controls.h"
+#include "widgets/msgbox.h"
+#include "widgets/resource.h"
+
+namespace count {
+
+using namespace mids;
+
+namespace {
+constexpr const char* kWeightKeys[] = {"ids_fontweightnormal", "ids_fontweightbold", "ids_fontweightheavy"};
+constexpr const char16_t* kManualSection = u"CountManual";
+
+WString MenuText(const WString& name) {
+  WString out;
+  for (char16_t c : name) {
+    out.push_back(c);
+    if (c == u'&') out.push_back(u'&');  // shown as it stands, not as an underlined letter
+  }
+  return out;
+}
+}  // namespace
+
+void RegisterManualCountResources() {
+  RegisterDialogTemplate({kDlgManual, "IDD_COUNT_MANUAL", u"Manual Count", [](DialogBuilder& b) {
+                            auto* list = new QTreeWidget;
+                            list->setRootIsDecorated(false);
+                            list->setMinimumSize(420, 200);
+                            b.Custom(kList, list);
+                            b.BeginRow();
+                            b.Button(kAdd, u"Add...");
+                            b.Button(kDelete, u"Delete");
+                            b.Button(kReset, u"Reset");
+                            b.Button(kPreset, u"Preset");
+                            b.Check(kErase, u"Erase");
+                            b.Button(kExport, u"Export");
+                            b.EndRow();
+                            b.BeginRow();
+                            b.Check(kShowSequence, u"Show the sequence");
+                            b.Stretch();
+                            b.Button(IDCANCEL, u"Close");
+                            b.EndRow();
+                          }});
+  RegisterDialogTemplate({kDlgAdd, "IDD_COUNT_MANUAL_ADD", u"Add", [](DialogBuilder& b) {
+                            b.Field(u"Type:", b.Edit(kAddName));
+                            b.Field(u"Color:", b.Custom(kAddColor, new CColorButton(0, 10)));
+                            b.Field(u"Size:", b.Combo(kAddSize));
+                            b.Field(u"Shape:", b.Combo(kAddShape));
+                            b.OkCancel();
+                          }});
+  RegisterDialogTemplate({kDlgExport, "IDD_EXPORTOPTIONS", u"Export Options", [](DialogBuilder& b) {
+                            b.Field(u"Size:", b.Label(kExportSize, u"100%"));
+                            b.BeginRow();
+                            b.Label(IDC_STATIC, u"25%");
+                            QSlider* s = b.Slider(kExportZoom, 25, 400);
+                            s->setTickInterval(25);
+                            s->setTickPosition(QSlider::TicksBelow);
+                            s->setMinimumWidth(240);
+                            b.Label(IDC_STATIC, u"400%");
+                            b.EndRow();
+                            b.Field(u"Font Weight:", b.Combo(kExportWeight));
+                            b.BeginRow();
+                            b.Button(kExportDefaults, u"Defaults");
+                            b.Stretch();
+                            b.EndRow();
+                            b.OkCancel();
+                          }});
+}
+
+// ---- add ----
+
+CCountManualAddDlg::CCountManualAddDlg(size_t position, CWinApp& profile, QWidget* parent)
+    : CDialog(kDlgAdd, parent), position_(position), profile_(profile) {}
+
+BOOL CCountManualAddDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  if (auto* b = dynamic_cast<CColorButton*>(Control(kAddColor))) b->SetColor(CColorButton::kAutomatic);
+  auto* size = ControlAs<QComboBox>(kAddSize);
+  for (const char* k : kSizeKeys) size->addItem(WToQt(i18n_string(k)));
+  size->setCurrentIndex(std::clamp(profile_.GetProfileInt(kManualSection, u"size", 3), kSizeMin, kSizeMax) - 1);
+  auto* shape = ControlAs<QComboBox>(kAddShape);
+  for (const char16_t* n : kShapeNames) shape->addItem(WToQt(n));
+  shape->setCurrentIndex(std::clamp(profile_.GetProfileInt(kManualSection, u"shape", 0), 0, kShapeCount - 1));
+  return TRUE;
+}
+
+void CCountManualAddDlg::OnOK() {
+  const auto* b = dynamic_cast<CColorButton*>(Control(kAddColor));
+  added.name = Trim(GetDlgItemText(kAddName));
+  added.color = b && b->GetColor() != CColorButton::kAutomatic ? b->GetColor() : DefaultClassColor(position_);
+  added.size = static_cast<uint8_t>(std::max(0, ControlAs<QComboBox>(kAddSize)->currentIndex()) + 1);
+  added.shape = static_cast<uint8_t>(std::max(0, ControlAs<QComboBox>(kAddShape)->currentIndex()));
+  profile_.WriteProfileInt(kManualSection, u"size", added.size);
+  profile_.WriteProfileInt(kManualSection, u"shape", added.shape);
+  CDialog::OnOK();
+}
+
+// ---- the count image's options ----
+
+GL_MESSAGE_MAP(CManualCountExportDlg, CDialog, [](MessageMapOf<CManualCountExportDlg>& m) {
+  m.On(WM_HSCROLL, &CManualCountExportDlg::OnScroll).Command(kExportDefaults, &CManualCountExportDlg::OnDefaults);
+})
+
+CManualCountExportDlg::CManualCountExportDlg(int imageHeight, CWinApp& profile, QWidget* parent)
+    : CDialog(kDlgExport, parent), options(imageHeight, profile), profile_(profile) {}
+
+BOOL CManualCountExportDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  auto* weight = ControlAs<QComboBox>(kExportWeight);
+  for (const char* k : kWeightKeys) weight->addItem(WToQt(i18n_string(k)));
+  weight->setCurrentIndex(options.weight);
+  ControlAs<QSlider>(kExportZoom)->setValue(options.zoom);
+  QObject::connect(ControlAs<QSlider>(kExportZoom), &QSlider::valueChanged, this, [this](int v) {
+    options.SetZoom(v);
+    show();
+  });
+  show();
+  return TRUE;
+}
+
+void CManualCountExportDlg::show() { SetDlgItemText(kExportSize, Format(u"%d%%", options.sizePercent)); }
+
+LRESULT CManualCountExportDlg::OnScroll(WPARAM, LPARAM) {
+  options.SetZoom(ControlAs<QSlider>(kExportZoom)->value());
+  show();
+  return 0;
+}
+
+void CManualCountExportDlg::OnDefaults() {
+  options.Defaults();
+  ControlAs<QSlider>(kExportZoom)->setValue(options.zoom);
+  ControlAs<QComboBox>(kExportWeight)->setCurrentIndex(options.weight);
+  show();
+}
+
+void CManualCountExportDlg::OnOK() {
+  options.Accept(ControlAs<QComboBox>(kExportWeight)->currentIndex(), ControlAs<QSlider>(kExportZoom)->value(), profile_);
+  CDialog::OnOK();
+}
+
+// ---- names ----
+
+CCountManualNameDlg::CCountManualNameDlg(WStringView initial, const std::vector<CountManualPreset>& presets, QWidget* parent)
+    : CNameDlg(initial, 64, false, parent), initial_(initial), presets_(presets) {}
+
+void CCountManualNameDlg::OnOK() {
+  WString accepted;
+  if (!AcceptPresetName(GetDlgItemText(1039), initial_, presets_, accepted)) {
+    AfxMessageBox(i18n_string("ids_errsamename"), MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  name = accepted;
+  EndDialog(IDOK);
+}
+
+// ---- the dialog ----
+
+GL_MESSAGE_MAP(CCountManualDlg, CDialog, [](MessageMapOf<CCountManualDlg>& m) {
+  m.Command(kAdd, &CCountManualDlg::OnAdd)
+      .Command(kDelete, &CCountManualDlg::OnDelete)
+      .Command(kReset, &CCountManualDlg::OnReset)
+      .Command(kErase, &CCountManualDlg::OnErase)
+      .Command(kShowSequence, &CCountManualDlg::OnShowSequence);
+})
+
+CCountManualDlg::CCountManualDlg(CScopeView& view, ClassList& viewList, CWinApp& profile)
+    : CDialog(kDlgManual, &view), view_(&view), viewList_(&viewList), profile_(profile) {
+  setProperty(CScopeView::kToolWindowProperty, true);
+  model.Attach(viewList);
+  model.showSequence = profile.GetProfileInt(kManualSection, u"showSeq", 0) != 0;
+}
+
+CCountManualDlg::~CCountManualDlg() { DetachFromView(); }
+
+void CCountManualDlg::DetachFromView() {
+  if (!viewList_) return;
+  model.Detach(*viewList_);
+  viewList_ = nullptr;
+  if (view_) {
+    view_->viewport()->removeEventFilter(this);
+    view_->viewport()->update();
+  }
+}
+
+QTreeWidget* CCountManualDlg::list() const { return ControlAs<QTreeWidget>(kList); }
+
+BOOL CCountManualDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  CheckDlgButton(kShowSequence, model.showSequence ? 1 : 0);
+  LoadCountManualPresets(profile_, presets);
+  QStringList headers;
+  for (const char* k : {"ids_current", "ids_type", "ids_color", "ids_count", "ids_perct"}) headers << WToQt(i18n_string(k));
+  list()->setHeaderLabels(headers);
+  QObject::connect(list(), &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int column) {
+    const int row = list()->indexOfTopLevelItem(item);
+    if (row < 0 || static_cast<size_t>(row) >= model.classes.size() || column != 0) return;
+    model.ToggleCurrent(static_cast<size_t>(row));
+    CheckDlgButton(kErase, model.erase ? 1 : 0);
+    refresh();
+  });
+  presetMenu_ = new QMenu(this);
+  QObject::connect(presetMenu_, &QMenu::aboutToShow, this, [this] { buildPresetMenu(); });
+  ControlAs<QPushButton>(kPreset)->setMenu(presetMenu_);
+  exportMenu_ = new QMenu(this);
+  exportMenu_->addAction(WToQt(i18n_string("ids_manualexportexcel")), this, [this] { ExportToExcel(); });
+  exportMenu_->addAction(WToQt(i18n_string("ids_manualexportclipboard")), this, [this] { ExportToClipboard(); });
+  exportMenu_->addAction(WToQt(i18n_string("ids_manualexportimage")), this, [this] { ExportToImage(); });
+  ControlAs<QPushButton>(kExport)->setMenu(exportMenu_);
+  if (view_) view_->viewport()->installEventFilter(this);
+  FillClassList();
+  return TRUE;
+}
+
+void CCountManualDlg::FillClassList() {
+  QTreeWidget* l = list();
+  l->clear();
+  for (size_t r = 0; r < model.RowCount(); ++r) {
+    auto* item = new QTreeWidgetItem;
+    if (r < model.classes.size()) {
+      item->setCheckState(0, static_cast<int>(r) == model.current ? Qt::Checked : Qt::Unchecked);
+      const COLORREF c = model.classes[r].color;
+      item->setBackground(2, QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF)));
+    }
+    item->setText(1, WToQt(model.NameText(r)));
+    item->setText(3, WToQt(model.CountText(r)));
+    item->setText(4, WToQt(model.ShareText(r)));
+    for (int c = 3; c <= 4; ++c) item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+    l->addTopLevelItem(item);
+  }
+  GetDlgItem(kExport).EnableWindow(!model.classes.empty());
+  GetDlgItem(kDelete).EnableWindow(model.HasCurrent());
+  GetDlgItem(kReset).EnableWindow(model.HasCurrent());
+}
+
+void CCountManualDlg::refresh() {
+  FillClassList();
+  if (view_) view_->viewport()->update();
+}
+
+void CCountManualDlg::OnAdd() {
+  CCountManualAddDlg dlg(model.classes.size(), profile_, this);
+  if (dlg.DoModal() != IDOK) return;
+  model.Add(dlg.added);
+  refresh();
+}
+
+void CCountManualDlg::OnDelete() {
+  model.DeleteCurrent();
+  refresh();
+}
+
+void CCountManualDlg::OnReset() {
+  model.ResetCurrent();
+  refresh();
+}
+
+void CCountManualDlg::OnErase() {
+  model.SetErase(IsDlgButtonChecked(kErase) != 0);
+  refresh();
+}
+
+void CCountManualDlg::OnShowSequence() {
+  model.showSequence = IsDlgButtonChecked(kShowSequence) != 0;
+  profile_.WriteProfileInt(kManualSection, u"showSeq", model.showSequence ? 1 : 0);
+  if (view_) view_->viewport()->update();
+}
+
+void CCountManualDlg::buildPresetMenu() {
+  presetMenu_->clear();
+  QAction* save = presetMenu_->addAction(WToQt(i18n_string("ids_presetsave")), this, [this] { SavePreset(); });
+  save->setEnabled(!model.classes.empty() && presets.size() < kMaxPresets);
+  presetMenu_->addSeparator();
+  for (size_t i = 0; i < presets.size(); ++i)
+    presetMenu_->addAction(WToQt(MenuText(presets[i].name)), this, [this, i] { LoadPreset(i); });
+}
+
+void CCountManualDlg::SavePreset() {
+  if (presets.size() >= kMaxPresets || model.classes.empty()) return;
+  CCountManualNameDlg dlg(u"", presets, this);
+  if (dlg.DoModal() != IDOK) return;
+  presets.push_back(model.MakePreset(dlg.name));
+  StoreCountManualPresets(profile_, presets);
+}
+
+void CCountManualDlg::LoadPreset(size_t index) {
+  if (index >= presets.size()) return;
+  model.LoadPreset(presets[index]);
+  refresh();
+}
+
+void CCountManualDlg::ExportToClipboard() {
+  if (model.classes.empty()) return;
+  const WString text = model.ClipboardText();
+  CopyTextToClipboard(text.c_str(), this);
+}
+
+void CCountManualDlg::ExportToExcel() {
+  if (model.classes.empty()) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  workbook::Workbook book;
+  const auto table = model.Table();
+  for (size_t r = 0; r < table.size(); ++r)
+    for (size_t c = 0; c < 3; ++c)
+      if (!table[r][c].empty()) book.Text(static_cast<uint32_t>(r), static_cast<uint16_t>(c), table[r][c]);
+  book.FitColumns();
+  const workbook::ExportOutcome outcome = workbook::SaveAndOpen(book, u"manual-count");
+  QApplication::restoreOverrideCursor();
+  workbook::ReportOutcome(outcome);
+}
+
+bool CCountManualDlg::ExportToImage() {
+  CScopeView* v = view_.data();
+  if (model.classes.empty() || !v || !v->HasImage()) return false;
+  const BITMAPINFOHEADER source = *DibHeader(v->Image());
+  CManualCountExportDlg dlg(std::abs(source.biHeight), profile_, this);
+  if (dlg.DoModal() != IDOK) return false;
+  // A copy of the view's picture: the view's own image and header stay as they are.
+  QImage picture = DibToQImage(v->Image()).convertToFormat(QImage::Format_RGB32);
+  if (picture.isNull()) return false;
+  DisplayList marks;
+  CDC dc(&marks, 96, 96);
+  model.DrawMarks(dc, POINT{0, 0}, 1, 1, export_options::FontWeightOf(dlg.options.weight), dlg.options.sizePercent, 96, 96,
+                  QtToW(QApplication::font().family()));
+  {
+    QPainter p(&picture);
+    marks.Render(p);
+  }
+  PackedDib out = QImageToDib(picture.convertToFormat(QImage::Format_RGB888));
+  CScopeApp* app = theApp();
+  if (!out || !app) return false;
+  out.header()->biXPelsPerMeter = source.biXPelsPerMeter;
+  out.header()->biYPelsPerMeter = source.biYPelsPerMeter;
+  auto args = std::make_unique<NewImageArgs>();
+  args->info = v->Info();
+  args->scale = v->resolution();
+  return app->NewImageFrame(std::move(out), std::move(*args)) != nullptr;
+}
+
+void CCountManualDlg::ClickAt(POINT client) {
+  if (!view_) return;
+  if (model.erase) {
+    const ViewGeometry g = view_->Geometry();
+    if (model.EraseAt(client, [&](POINT p) {
+          const QPointF c = g.ImageToClient(QPointF(p.x, p.y));
+          return POINT{static_cast<LONG>(c.x()), static_cast<LONG>(c.y())};
+        }, ScreenDpiX()))
+      refresh();
+    return;
+  }
+  POINT image = client;
+  if (!view_->ClientToImage(image)) return;
+  if (model.AddMark(image)) refresh();
+}
+
+void CCountManualDlg::drawOver(QWidget* viewport) {
+  if (!view_) return;
+  const ViewGeometry g = view_->Geometry();
+  const QPointF origin = g.ImageToClient(QPointF(0, 0));
+  DisplayList marks;
+  CDC dc(&marks, ScreenDpiX(), ScreenDpiY());
+  model.DrawMarks(dc, POINT{static_cast<LONG>(origin.x()), static_cast<LONG>(origin.y())}, g.zoom.numerator,
+                  g.zoom.denominator, 400, 100, ScreenDpiX(), ScreenDpiY(), QtToW(QApplication::font().family()));
+  QPainter p(viewport);
+  marks.Render(p);
+}
+
+bool CCountManualDlg::eventFilter(QObject* watched, QEvent* event) {
+  auto* viewport = qobject_cast<QWidget*>(watched);
+  if (!view_ || !viewport || viewport != view_->viewport()) return CDialog::eventFilter(watched, event);
+  if (event->type() == QEvent::MouseButtonPress) {
+    auto* m = static_cast<QMouseEvent*>(event);
+    if (m->button() != Qt::LeftButton) return false;
+    ClickAt(POINT{m->pos().x(), m->pos().y()});
+    return true;  // other clicks of the view are not handled while the dialog is attached
+  }
+  if (event->type() == QEvent::Paint && !painting_) {
+    // The view paints first; the marks go over its picture.
+    painting_ = true;
+    QCoreApplication::sendEvent(viewport, event);
+    painting_ = false;
+    drawOver(viewport);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace count

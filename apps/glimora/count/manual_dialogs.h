@@ -1,0 +1,111 @@
+// Manual counting's windows, thin over the manual-count model: the modeless dialog (1595, "IDD_COUNT_MANUAL")
+// with its class list, the add dialog (1596), the name dialog of presets, and the count image's export
+// options (1641). The dialog works on the image view it is attached to: clicks on the view's image add or
+// erase marks, and the marks are drawn over the view's picture.
+#pragma once
+
+#include <QPointer>
+
+#include <vector>
+
+#include "count/count_ids.h"
+#include "count/manual_count.h"
+#include "shell/resources.h"
+#include "widgets/dialog.h"
+
+class CScopeView;
+class CWinApp;
+class QMenu;
+class QTreeWidget;
+
+namespace count {
+
+void RegisterManualCountResources();
+
+class CCountManualAddDlg : public CDialog {
+ public:
+  CCountManualAddDlg(size_t position, CWinApp& profile, QWidget* parent = nullptr);
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  CountManualClass added;
+
+ private:
+  size_t position_;
+  CWinApp& profile_;
+};
+
+class CManualCountExportDlg : public CDialog {
+  GL_DECLARE_MESSAGE_MAP(CManualCountExportDlg)
+ public:
+  CManualCountExportDlg(int imageHeight, CWinApp& profile, QWidget* parent = nullptr);
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  ManualExportOptions options;
+
+ private:
+  LRESULT OnScroll(WPARAM, LPARAM);
+  void OnDefaults();
+  void show();
+  CWinApp& profile_;
+};
+
+class CCountManualNameDlg : public CNameDlg {
+ public:
+  CCountManualNameDlg(WStringView initial, const std::vector<CountManualPreset>& presets, QWidget* parent = nullptr);
+  void OnOK() override;
+
+ private:
+  WString initial_;
+  const std::vector<CountManualPreset>& presets_;
+};
+
+class CCountManualDlg : public CDialog {
+  GL_DECLARE_MESSAGE_MAP(CCountManualDlg)
+ public:
+  // Attached to the view: the dialog takes the view's class list.
+  CCountManualDlg(CScopeView& view, ClassList& viewList, CWinApp& profile);
+  ~CCountManualDlg() override;
+  BOOL OnInitDialog() override;
+  void OnCancel() override { DestroyWindow(); }
+  void OnOK() override {}
+
+  // Gives the view its classes and marks back.
+  void DetachFromView();
+  CScopeView* View() const { return view_; }
+
+  void OnAdd();
+  void OnDelete();
+  void OnReset();
+  void OnErase();
+  void OnShowSequence();
+  void FillClassList();
+  void SavePreset();
+  void LoadPreset(size_t index);
+  void ExportToExcel();
+  void ExportToClipboard();
+  // The image with the marks drawn, in a new image window; false when nothing was made.
+  bool ExportToImage();
+  // A left click on the view's client area.
+  void ClickAt(POINT client);
+
+  ManualCount model;
+  std::vector<CountManualPreset> presets;
+  QTreeWidget* list() const;
+  QMenu* presetMenu() const { return presetMenu_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void refresh();
+  void buildPresetMenu();
+  void drawOver(QWidget* viewport);
+  QPointer<CScopeView> view_;
+  ClassList* viewList_;
+  CWinApp& profile_;
+  QMenu* presetMenu_ = nullptr;
+  QMenu* exportMenu_ = nullptr;
+  bool painting_ = false;
+};
+
+}  // namespace count

@@ -1,0 +1,194 @@
+// Manual counting as a person does it on an image view: classes added, clicks that mark and erase, the
+// exports, and presets saved and loaded.
+#include "count/manual_dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QMenu>
+#include <QTreeWidget>
+
+#include "count/count_ids.h"
+#include "count/count_module.h"
+#include "count/test_support.h"
+#include "image/dib_convert.h"
+#include "i18n/i18n.h"
+#include "platform/clipboard.h"
+#include "platform/profile.h"
+#include "platform/shellops.h"
+#include "shell/app.h"
+#include "shell/headless_test_support.h"
+#include "shell/mainframe.h"
+#include "view/scope_view.h"
+#include "view/view_module.h"
+#include "widgets/msgbox.h"
+
+namespace count {
+namespace {
+
+using namespace mids;
+
+class ManualDialog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ProfileStore::Instance().Clear();
+    ForgetLastCountClasses();
+    RegisterImageViews(app);
+    RegisterCountArea();
+    ASSERT_TRUE(app.Start(HeadlessStart(app)));
+    SetShellOps(&shell);
+    SetClipboard(&clipboard);
+    count_testing::Scene s;
+    view = static_cast<CScopeView*>(app.NewImageFrame(std::move(s.dib), NewImageArgs{}));
+    view->resize(400, 400);
+    QCoreApplication::processEvents();
+    ::SendMessage(view->m_hWnd, WM_COMMAND, cids::kCmdManual, 0);
+    dlg = ManualCountDialog();
+    ASSERT_TRUE(dlg);
+  }
+  void TearDown() override {
+    SetModalAnswerer(nullptr);
+    SetShellOps(nullptr);
+    SetClipboard(nullptr);
+    for (CMDIChildWnd* c : app.MainFrame()->Children()) c->DestroyWindow();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    app.ExitInstance();
+    ForgetLastCountClasses();
+  }
+  void add(const char16_t* name, int shape = 0) {
+    SetModalAnswerer([&](CDialog& d) {
+      d.SetDlgItemText(kAddName, name);
+      d.ControlAs<QComboBox>(kAddShape)->setCurrentIndex(shape);
+      d.OnOK();
+      return d.ResultCode();
+    });
+    dlg->OnAdd();
+    SetModalAnswerer(nullptr);
+  }
+  POINT client(int x, int y) const {
+    const QPointF c = view->Geometry().ImageToClient(QPointF(x, y));
+    return POINT{static_cast<LONG>(c.x()), static_cast<LONG>(c.y())};
+  }
+
+  CScopeApp app;
+  RecordingShellOps shell;
+  MemoryClipboard clipboard;
+  CScopeView* view = nullptr;
+  CCountManualDlg* dlg = nullptr;
+};
+
+TEST_F(ManualDialog, ClicksMarkAndEraseAndTheListFollows) {
+  add(u"cells");
+  dlg->ClickAt(client(10, 10));  // no marks before a class is current? the new class is current
+  add(u" nuclei ", 6);
+  dlg->ClickAt(client(100, 100));
+  dlg->ClickAt(client(120, 100));
+  dlg->ClickAt(client(-5000, -5000));  // outside the image: nothing
+  ASSERT_EQ(dlg->model.classes.size(), 2u);
+  EXPECT_EQ(dlg->model.classes[1].name, u"nuclei");
+  EXPECT_EQ(dlg->model.classes[1].color, 0x00FF00u);  // the default colour of the second class
+  EXPECT_EQ(dlg->model.classes[0].marks.size(), 1u);
+  EXPECT_EQ(dlg->model.classes[1].marks, (std::vector<POINT>{{100, 100}, {120, 100}}));
+  QTreeWidget* list = dlg->list();
+  ASSERT_EQ(list->topLevelItemCount(), 3);  // two classes and the total row
+  EXPECT_EQ(list->topLevelItem(1)->text(4), "66.67%");
+  EXPECT_EQ(list->topLevelItem(2)->text(3), "3");
+
+  // Erase mode: the click takes the nearest mark in reach of each class; no class is current.
+  dlg->CheckDlgButton(kErase, 1);
+  dlg->OnErase();
+  EXPECT_EQ(dlg->model.current, -1);
+  dlg->ClickAt(client(100, 100));
+  EXPECT_EQ(dlg->model.classes[1].marks, (std::vector<POINT>{{120, 100}}));
+  EXPECT_EQ(list->topLevelItem(2)->text(3), "2");
+
+  // Closing the dialog gives the view its marks back; opening it again shows them.
+  dlg->DestroyWindow();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(ManualCountDialog());
+  ::SendMessage(view->m_hWnd, WM_COMMAND, cids::kCmdManual, 0);
+  dlg = ManualCountDialog();
+  ASSERT_TRUE(dlg);
+  EXPECT_EQ(dlg->model.classes[1].marks.size(), 1u);
+}
+
+TEST_F(ManualDialog, ExportsGiveTheTableToTheClipboardAWorkbookAndANewImage) {
+  add(u"a");
+  dlg->ClickAt(client(50, 50));
+  add(u"b");
+  dlg->ClickAt(client(150, 150));
+  dlg->ClickAt(client(200, 150));
+  dlg->ExportToClipboard();
+  EXPECT_EQ(clipboard.GetText(), Format(u"%s\t%s\t%s\r\na\t1\t33.33%%\r\nb\t2\t66.67%%\r\n%s\t3\t100%%",
+                                       i18n_string("ids_type"), i18n_string("ids_count"), i18n_string("ids_perct"),
+                                       i18n_string("ids_total")));
+
+  dlg->ExportToExcel();
+  ASSERT_EQ(shell.calls.size(), 1u);
+  const std::string book = count_testing::ReadWorkbook(shell.calls[0].substr(5));
+  EXPECT_NE(book.find("A2 s 'a' General"), std::string::npos) << book;
+  EXPECT_NE(book.find("B3 s '2' General"), std::string::npos) << book;
+  EXPECT_NE(book.find("C3 s '66.67%' General"), std::string::npos) << book;
+  EXPECT_NE(book.find("C4 s '100%' General"), std::string::npos) << book;
+
+  const size_t windows = app.MainFrame()->Children().size();
+  const std::vector<uint8_t> before(static_cast<const uint8_t*>(view->Image()), static_cast<const uint8_t*>(view->Image()) + 40);
+  SetModalAnswerer([](CDialog& d) {
+    d.OnOK();
+    return d.ResultCode();
+  });
+  EXPECT_TRUE(dlg->ExportToImage());
+  SetModalAnswerer(nullptr);
+  ASSERT_EQ(app.MainFrame()->Children().size(), windows + 1);
+  auto* made = dynamic_cast<CScopeView*>(app.MainFrame()->Children().back()->GetActiveView());
+  ASSERT_TRUE(made && made->HasImage());
+  // The mark of class b (green, a filled square) stands at its pixel; the view's own image is untouched.
+  uint16_t rgb[3];
+  ASSERT_TRUE(DibPixelRgb(made->Image(), 150, 150, rgb));
+  EXPECT_EQ(rgb[0], 0);
+  EXPECT_EQ(rgb[1], 255);
+  EXPECT_TRUE(DibPixelRgb(view->Image(), 150, 150, rgb));
+  EXPECT_EQ(rgb[1], 255);
+  EXPECT_EQ(rgb[0], 255);
+  EXPECT_EQ(std::vector<uint8_t>(static_cast<const uint8_t*>(view->Image()), static_cast<const uint8_t*>(view->Image()) + 40), before);
+}
+
+TEST_F(ManualDialog, PresetsAreSavedUnderUniqueNamesAndLoadedAgain) {
+  add(u"x & y", 2);
+  dlg->ClickAt(client(10, 10));
+  auto name = [](const char16_t* text) {
+    return [text](CDialog& d) {
+      d.SetDlgItemText(1039, text);
+      d.OnOK();
+      return d.Ended() ? d.ResultCode() : IDCANCEL;
+    };
+  };
+  SetModalAnswerer(name(u"Set & co"));
+  dlg->SavePreset();
+  ScopedMessageBoxes boxes;
+  SetModalAnswerer(name(u"Set & co"));
+  dlg->SavePreset();  // the same name again is refused
+  SetModalAnswerer(nullptr);
+  ASSERT_EQ(boxes.boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.boxes.shown[0].text, i18n_string("ids_errsamename"));
+  ASSERT_EQ(dlg->presets.size(), 1u);
+  std::vector<CountManualPreset> stored;
+  LoadCountManualPresets(app, stored);
+  EXPECT_EQ(stored, dlg->presets);
+
+  // The menu shows the "&" as it stands; loading replaces the classes and their marks.
+  Q_EMIT dlg->presetMenu()->aboutToShow();
+  const auto actions = dlg->presetMenu()->actions();
+  ASSERT_EQ(actions.size(), 3);
+  EXPECT_EQ(actions[2]->text(), "Set && co");
+  dlg->model.classes[0].name = u"renamed";
+  actions[2]->trigger();
+  ASSERT_EQ(dlg->model.classes.size(), 1u);
+  EXPECT_EQ(dlg->model.classes[0].name, u"x & y");
+  EXPECT_TRUE(dlg->model.classes[0].marks.empty());
+}
+
+}  // namespace
+}  // namespace count

@@ -1,0 +1,273 @@
+// The real program under Xvfb counting a picture: opens cells on a light ground, counts them with "OTSU
+// Dark" from the image window's "Count" menu (the options dialog answered with OK), opens the result list
+// and exports it, then counts by hand with two classes (each added through its dialog, marks placed by mouse
+// clicks on the view, one erased, one undone by Reset), exports the counts to the clipboard and to a
+// workbook, and saves and loads a preset. The desktop's opener is stubbed: the workbooks are only checked.
+//
+//   glimora-count-walk FOLDER PICTURE
+//
+// Quits with 0 when every check passed; the pictures are PICTURE with "-<step>" before ".png".
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <cstdio>
+#include <functional>
+
+#include "capture/capture_module.h"
+#include "count/count_dialogs.h"
+#include "count/count_ids.h"
+#include "count/count_module.h"
+#include "count/manual_dialogs.h"
+#include "image/dib_convert.h"
+#include "image/imagefile.h"
+#include "platform/shellops.h"
+#include "shell/app.h"
+#include "shell/mainframe.h"
+#include "table/table_module.h"
+#include "view/scope_view.h"
+#include "view/view_module.h"
+#include "widgets/dialog.h"
+#include "widgets/shot/shot_app.h"
+
+namespace {
+
+using count::CCountManualDlg;
+
+bool g_ok = true;
+void Check(bool c, const QString& what) {
+  std::printf("count-walk: %s %s\n", what.toLocal8Bit().constData(), c ? "ok" : "FAILED");
+  g_ok = g_ok && c;
+}
+
+// Twelve dark cells of several sizes on a light, shaded ground.
+QImage Picture() {
+  QImage img(560, 400, QImage::Format_RGB888);
+  QPainter p(&img);
+  QLinearGradient g(0, 0, 560, 400);
+  g.setColorAt(0, QColor(235, 232, 220));
+  g.setColorAt(1, QColor(215, 210, 200));
+  p.fillRect(img.rect(), g);
+  p.setPen(Qt::NoPen);
+  p.setRenderHint(QPainter::Antialiasing);
+  for (int i = 0; i < 12; ++i) {
+    p.setBrush(QColor(60 + (i * 13) % 40, 40, 90));
+    p.drawEllipse(QPoint(60 + (i % 4) * 140, 70 + (i / 4) * 125), 22 + (i * 7) % 20, 18 + (i * 5) % 22);
+  }
+  return img;
+}
+
+CScopeView* ActiveView(CMainFrame* f) {
+  CMDIChildWnd* c = f->MDIGetActive();
+  return c ? dynamic_cast<CScopeView*>(c->GetActiveView()) : nullptr;
+}
+
+QAction* MenuAction(QMenuBar* bar, UINT id, QMenu** popup = nullptr) {
+  std::function<QAction*(QMenu*)> in = [&](QMenu* m) -> QAction* {
+    for (QAction* a : m->actions()) {
+      if (a->menu()) {
+        if (QAction* f = in(a->menu())) return f;
+      } else if (a->property("cmdId").toUInt() == id) {
+        if (popup) *popup = m;
+        return a;
+      }
+    }
+    return nullptr;
+  };
+  for (QAction* a : bar->actions())
+    if (a->menu())
+      if (QAction* f = in(a->menu())) return f;
+  return nullptr;
+}
+
+void WhenDialog(std::function<void(CDialog&)> act) {
+  auto* timer = new QTimer(qApp);
+  auto* elapsed = new QElapsedTimer;
+  elapsed->start();
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, elapsed, act] {
+    auto* d = dynamic_cast<CDialog*>(QApplication::activeModalWidget());
+    if (!d && elapsed->elapsed() < 60000) return;
+    timer->stop();
+    timer->deleteLater();
+    delete elapsed;
+    if (d) act(*d);
+  });
+  timer->start(50);
+}
+
+QString ShotName(const QString& picture, const char* what) {
+  QString s = picture;
+  s.replace(QStringLiteral(".png"), QStringLiteral("-%1.png").arg(what));
+  return s;
+}
+
+void ClickImage(CScopeView* v, int x, int y) {
+  const QPointF c = v->Geometry().ImageToClient(QPointF(x, y));
+  QTest::mouseClick(v->viewport(), Qt::LeftButton, Qt::NoModifier, c.toPoint());
+  QTest::qWait(50);
+}
+
+void AddClass(CCountManualDlg* dlg, const QString& name, int shape) {
+  WhenDialog([=](CDialog& d) {
+    d.ControlAs<QLineEdit>(count::mids::kAddName)->setText(name);
+    d.ControlAs<QComboBox>(count::mids::kAddShape)->setCurrentIndex(shape);
+    QTest::qWait(200);
+    if (auto* ok = d.ControlAs<QPushButton>(IDOK)) QTest::mouseClick(ok, Qt::LeftButton);
+  });
+  QTest::mouseClick(dlg->ControlAs<QPushButton>(count::mids::kAdd), Qt::LeftButton);
+  QTest::qWait(100);
+}
+
+void Walk(CScopeApp& app, const QString& picture, RecordingShellOps& shell) {
+  using namespace cids;
+  CMainFrame* main = app.MainFrame();
+  main->resize(1240, 840);
+  QTest::qWait(300);
+  CScopeView* view = ActiveView(main);
+  Check(view != nullptr, "the picture opened");
+  if (!view) return;
+
+  // The automatic count from the menu.
+  QMenu* popup = nullptr;
+  QAction* dark = MenuAction(main->menuBar(), kCmdOtsuDark, &popup);
+  Check(dark && dark->isEnabled(), "OTSU Dark in the menu");
+  if (popup) {
+    for (QAction* a : main->menuBar()->actions())
+      if (a->menu() == popup) main->menuBar()->setActiveAction(a);
+    QTest::qWait(400);
+    Check(glimora_shot::SaveScreen(ShotName(picture, "menu")), "the count menu pictured");
+    popup->hide();
+    main->menuBar()->setActiveAction(nullptr);
+  }
+  WhenDialog([&](CDialog& d) {
+    if (auto* c = d.ControlAs<QComboBox>(kApproximation)) c->setCurrentIndex(1);
+    QTest::qWait(200);
+    Check(glimora_shot::SaveScreen(ShotName(picture, "options")), "the options pictured");
+    if (auto* ok = d.ControlAs<QPushButton>(IDOK)) QTest::mouseClick(ok, Qt::LeftButton);
+  });
+  if (dark) dark->trigger();
+  QTest::qWait(400);
+  CScopeView* counted = ActiveView(main);
+  const count::ViewCount* c = counted ? count::CountOf(*counted) : nullptr;
+  Check(c && counted != view, "a new window keeps the count");
+  Check(c && c->records.size() == 12, QString("twelve cells counted (%1)").arg(c ? int(c->records.size()) : -1));
+  if (QAction* result = MenuAction(main->menuBar(), kCmdResult)) result->trigger();
+  QTest::qWait(300);
+  auto* list = counted ? counted->findChild<count::CCountResultDlg*>() : nullptr;
+  Check(list != nullptr, "the result list opened");
+  if (list) {
+    list->move(main->geometry().right() - list->width() - 20, main->geometry().top() + 80);
+    list->list()->topLevelItem(2)->setSelected(true);
+    QTest::qWait(300);
+    Check(glimora_shot::SaveScreen(ShotName(picture, "result")), "the result pictured");
+    QTest::mouseClick(list->ControlAs<QPushButton>(kResultExport), Qt::LeftButton);
+    QTest::qWait(200);
+    Check(shell.calls.size() == 1 && QFileInfo(QString::fromStdString(shell.calls.back().substr(5))).size() > 0,
+          "the result workbook written and opened");
+    QTest::mouseClick(list->ControlAs<QPushButton>(IDCANCEL), Qt::LeftButton);
+    QTest::qWait(200);
+  }
+
+  // Counting by hand on the original picture.
+  view->ParentFrame()->MDIActivate();
+  QTest::qWait(200);
+  QAction* manual = MenuAction(main->menuBar(), kCmdManual);
+  Check(manual && manual->isEnabled(), "Manual in the menu");
+  if (manual) manual->trigger();
+  QTest::qWait(300);
+  CCountManualDlg* dlg = count::ManualCountDialog();
+  Check(dlg != nullptr, "the manual count dialog opened");
+  if (!dlg) return;
+  dlg->move(main->geometry().right() - dlg->width() - 20, main->geometry().top() + 80);
+  AddClass(dlg, "large", 1);
+  for (int i : {0, 1, 2, 3, 4}) ClickImage(view, 60 + (i % 4) * 140, 70 + (i / 4) * 125);
+  AddClass(dlg, "small", 6);
+  for (int i : {5, 6, 7}) ClickImage(view, 60 + (i % 4) * 140, 70 + (i / 4) * 125);
+  ClickImage(view, 500, 380);
+  QTest::mouseClick(dlg->ControlAs<QAbstractButton>(count::mids::kErase), Qt::LeftButton);
+  ClickImage(view, 500, 380);  // the stray mark erased
+  Check(dlg->model.TotalMarks() == 8, QString("eight marks after the erase (%1)").arg(dlg->model.TotalMarks()));
+  QTest::mouseClick(dlg->ControlAs<QAbstractButton>(count::mids::kShowSequence), Qt::LeftButton);
+  QTest::qWait(300);
+  Check(glimora_shot::SaveScreen(ShotName(picture, "manual")), "the manual count pictured");
+  dlg->ExportToClipboard();
+  const QString text = QApplication::clipboard()->text();
+  Check(text.contains("large\t5\t62.50%\r\n") && text.endsWith("\t8\t100%"), "the clipboard text");
+  dlg->ExportToExcel();
+  Check(shell.calls.size() == 2, "the manual workbook written and opened");
+
+  // A preset saved under a name and loaded again.
+  WhenDialog([&](CDialog& d) {
+    d.SetDlgItemText(1039, u"Cells & nuclei");
+    QTest::qWait(200);
+    if (auto* ok = d.ControlAs<QPushButton>(IDOK)) QTest::mouseClick(ok, Qt::LeftButton);
+  });
+  dlg->SavePreset();
+  QTest::qWait(100);
+  Check(dlg->presets.size() == 1, "the preset saved");
+  Q_EMIT dlg->presetMenu()->aboutToShow();
+  const auto actions = dlg->presetMenu()->actions();
+  if (actions.size() == 3) {
+    actions[2]->trigger();
+    QTest::qWait(200);
+  }
+  Check(dlg->model.classes.size() == 2 && dlg->model.TotalMarks() == 0, "the preset loaded without marks");
+  Check(glimora_shot::SaveScreen(ShotName(picture, "preset")), "the loaded preset pictured");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  QApplication qt(argc, argv);
+  QApplication::setApplicationName("Glimora");
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: glimora-count-walk FOLDER PICTURE\n");
+    return 5;
+  }
+  const QString folder = QString::fromLocal8Bit(argv[1]), picture = QString::fromLocal8Bit(argv[2]);
+  QDir().mkpath(folder);
+  const QString file = QDir(folder).filePath("cells.png");
+  PackedDib d = QImageToDib(Picture());
+  std::string why;
+  if (!d || !SaveImageFile(QtToW(file), d.get(), nullptr, nullptr, 0, &why)) {
+    std::fprintf(stderr, "count-walk: fixture not written: %s\n", why.c_str());
+    return 6;
+  }
+  RecordingShellOps shell;
+  SetShellOps(&shell);
+  CapdeckLibraries libraries(ShippedMakerLibraries());
+  CScopeApp app;
+  RegisterImageViews(app);
+  count::RegisterCountArea();
+  RegisterCaptureArea(app);
+  table::RegisterMeasureTable(app);
+  StartupOptions options;
+  options.makers = &libraries;
+  if (!app.Start(options)) return 3;
+  QTimer::singleShot(180000, [] {
+    std::fprintf(stderr, "count-walk: deadline passed\n");
+    QCoreApplication::exit(4);
+  });
+  OpenCommandLineFiles({QtToW(file)});
+  QTimer::singleShot(0, [&] {
+    Walk(app, picture, shell);
+    glimora_shot::CloseDiscarding(app.MainFrame());
+  });
+  const int r = QApplication::exec();
+  app.ExitInstance();
+  SetShellOps(nullptr);
+  std::fflush(stdout);
+  return r != 0 ? r : (g_ok ? 0 : 2);
+}
