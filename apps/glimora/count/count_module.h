@@ -17,7 +17,7 @@ namespace count {
 struct ViewCount {
   SegmHandle handle;
   int mode = 0;
-  IpexSegmParams params{};
+  alignas(8) IpexSegmParams params{};  // its doubles read in place
   OutlineSettings outline;
   CountSettings settings;
   COLORREF preview = 0;
