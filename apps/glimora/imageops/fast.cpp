@@ -442,6 +442,7 @@ int DibMorphFlat(void* dib, const KernelPoint* points, int count, int passes, bo
   };
   auto two = dilate ? K().max2 : K().min2;
   auto keep = dilate ? K().maxKeep : K().minKeep;
+  auto keepInto = dilate ? K().maxKeepInto : K().minKeepInto;
   // A rectangle reaching no row below the output row (so that its rows are read before they are written):
   // rows' extremes, then van Herk / Gil-Werman down the columns, three operations a sample whatever its height.
   const int dy0 = element.front().first, dy1 = element.back().first;
@@ -465,15 +466,28 @@ int DibMorphFlat(void* dib, const KernelPoint* points, int count, int passes, bo
         std::memcpy(dest.data(), none.data(), used);
         return;
       }
-      std::memcpy(line.data() + pad, r.row(sy), used);
-      if (run.length == 1) {
-        std::memcpy(dest.data(), line.data() + pad + static_cast<std::ptrdiff_t>(b) * run.dx0, used);
-        return;
-      }
-      // Extremes over doubling spans, the last step straight into the window row.
+      const uint8_t* src = r.row(sy);
       const uint8_t* from = line.data();
       uint8_t* to = ping.data();
       size_t span = 1;
+      if (run.length <= 2) {
+        std::memcpy(line.data() + pad, src, used);
+        if (run.length == 1) {
+          std::memcpy(dest.data(), line.data() + pad + static_cast<std::ptrdiff_t>(b) * run.dx0, used);
+          return;
+        }
+      } else {
+        // The first span of two straight from the image row, its ends met by the neutral margin.
+        std::memset(to, neutral, pad - b);
+        std::memcpy(to + pad - b, src, b);
+        pair(to + pad, src, b, used - b);
+        std::memcpy(to + pad + used - b, src + used - b, b);
+        std::memset(to + pad + used, neutral, padded - pad - used);
+        from = to;
+        to = pong.data();
+        span = 2;
+      }
+      // Extremes over doubling spans, the last step straight into the window row.
       while (4 * span <= static_cast<size_t>(run.length) ||
              (2 * span <= static_cast<size_t>(run.length) && 2 * span != static_cast<size_t>(run.length))) {
         pair(to, from, b * span, padded - b * (2 * span - 1));
@@ -502,11 +516,12 @@ int DibMorphFlat(void* dib, const KernelPoint* points, int count, int passes, bo
         // Window rows y .. y + k - 1: the suffix from y in this block, the prefix to y + k - 1 in the next.
         std::vector<uint8_t>& fresh = next[static_cast<size_t>(t - 1)];
         horizontal(fresh, y + k - 1);
-        if (t == 1)
+        if (t == 1) {
           std::memcpy(prefix.data(), fresh.data(), used);
-        else
-          into(prefix.data(), fresh.data(), used);
-        keep(row, suffix[static_cast<size_t>(t)].data(), prefix.data(), neutral, used);
+          keep(row, suffix[1].data(), prefix.data(), neutral, used);
+        } else {
+          keepInto(row, prefix.data(), suffix[static_cast<size_t>(t)].data(), fresh.data(), neutral, used);
+        }
       }
     }
     return 1;
