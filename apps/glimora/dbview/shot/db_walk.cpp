@@ -37,6 +37,7 @@
 #include "capture/capture_module.h"
 #include "dbview/db_module.h"
 #include "dbview/record_commands.h"
+#include "dbview/wizard.h"
 #include "shell/ids.h"
 #include "view/scope_view.h"
 #include "view/view_ids.h"
@@ -96,7 +97,7 @@ bool Seed(TestServer server) {
   return true;  // the profile holds the connection (New saved it)
 }
 
-void Walk(CScopeApp& app, const QString& picture) {
+void Walk(CScopeApp& app, const QString& picture, TestServer server) {
   CMainFrame* main = app.MainFrame();
   main->resize(1260, 820);
   // The panes aside: the frame gets the width its find tool bar needs.
@@ -241,6 +242,56 @@ void Walk(CScopeApp& app, const QString& picture) {
   QTest::qWait(800);
   Check(r.Total() == 60 && r.Matches() == 0, "the record and its image are deleted");
   QFile::remove(file);
+
+  // A new database from the wizard: the connection, then one column of every type.
+  QTimer::singleShot(600, [&] {
+    auto* sheet = dynamic_cast<CDbSheet*>(QApplication::activeModalWidget());
+    Check(sheet != nullptr, "the wizard opened");
+    if (!sheet) return;
+    sheet->step1.SetDlgItemText(dbids::kDatabase, Utf8ToW(server == TestServer::Sqlite ? "WizardMade" : "wizardmade") +
+                                                      Format(u"%lld", static_cast<long long>(QCoreApplication::applicationPid())));
+    QTest::qWait(200);
+    Check(glimora_shot::SaveScreen(ShotName(picture, "wizard1")), "the wizard's connection pictured");
+    sheet->PressNext();
+    Check(sheet->GetActiveIndex() == 1, "Next to the columns");
+    const std::vector<int16_t>& types = DbColumnTypes();
+    for (size_t i = 0; i < types.size(); ++i) {
+      QTimer::singleShot(300, [&, i] {
+        auto* dlg = dynamic_cast<CDialog*>(QApplication::activeModalWidget());
+        if (!dlg) return;
+        dlg->SetDlgItemText(1039, Format(u"Col%d", static_cast<int>(i)));
+        dlg->SetDlgItemText(1041, ColumnTypeCaption(types[i]));
+        auto* type = dlg->ControlAs<QComboBox>(1143);
+        type->setCurrentIndex(type->findData(types[i]));
+        QTest::qWait(100);
+        if (types[i] == DbColDecimal)
+          Check(glimora_shot::SaveScreen(ShotName(picture, "column")), "the column dialog pictured");
+        for (QAbstractButton* b : dlg->findChildren<QAbstractButton*>())
+          if (b->text() == "OK") {
+            b->click();
+            break;
+          }
+      });
+      sheet->step2.OnAdd();
+    }
+    Check(sheet->step2.columns.Defs().size() == 3 + types.size(), "a column of every type in the list");
+    QTest::qWait(200);
+    Check(glimora_shot::SaveScreen(ShotName(picture, "wizard2")), "the wizard's columns pictured");
+    Check(sheet->PressFinish(), "Finish");
+  });
+  if (QAction* create = FindAction(main->menuBar()->actions(), dbids::kCmdDbNew)) {
+    create->trigger();
+  } else {
+    Check(false, "New in the menu View, Database");
+  }
+  QTest::qWait(1500);
+  CDbFrame* made = TheDbFrame();
+  Check(made && made != f && made->Records().Database() &&
+            made->Records().Database()->columns.size() == 3 + DbColumnTypes().size() && made->Records().Total() == 0,
+        "the new database's frame with its columns");
+  if (made) made->SubWindow()->showMaximized();
+  QTest::qWait(400);
+  Check(glimora_shot::SaveScreen(ShotName(picture, "new")), "the new database pictured");
 }
 
 }  // namespace
@@ -276,7 +327,7 @@ int main(int argc, char** argv) {
     QCoreApplication::exit(4);
   });
   QTimer::singleShot(0, [&] {
-    Walk(app, picture);
+    Walk(app, picture, server);
     DbSession::Instance().Disconnect();
     glimora_shot::CloseDiscarding(app.MainFrame());
   });
