@@ -4,6 +4,7 @@
 #include "camera/camera_module.h"
 #include "capture/capture_module.h"
 #include "count/count_module.h"
+#include "dbview/db_module.h"
 #include "edf/edf.h"
 #include "filters/filters_module.h"
 #include "imagecmd/imagecmd_module.h"
@@ -27,4 +28,5 @@ void RegisterAreas(CScopeApp& app) {
   // The focus-stacking worker lives from start-up to exit.
   app.hooks.edfStartWorker = EdfStartWorker;
   app.hooks.edfStopWorker = EdfStopWorker;
+  RegisterDatabaseArea(app);
 }

@@ -206,7 +206,6 @@ TEST_F(MessageLayer, EveryNumberIsNamedInItsAreasHeaderAndEveryOnePostedHasAHand
   }
   // Numbers posted to areas still to be built, whose handlers come with them.
   const std::set<UINT> forAreasToCome = {
-      ids::kMsgDbAutoConnect,  // the image database's automatic connection
       ids::kMsgEdfInsetSize,   // the live focus-stacking view
   };
   QStringList unhandled;

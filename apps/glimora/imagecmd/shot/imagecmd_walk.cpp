@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -36,6 +37,7 @@
 #include "imagecmd/imagecmd_ids.h"
 #include "imagecmd/filter_sheet.h"
 #include "imagecmd/imagecmd_module.h"
+#include "imagecmd/profile_dialog.h"
 #include "shell/app.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
@@ -313,6 +315,35 @@ void Walk(CScopeApp& app, const QString& picture) {
   Run(main, picture, kCmdDivide, "divide", Type(1039, u"4"), false);
   Check(g && g->gridMode == 3 && g->gridLines.size() == 1 && g->gridLines[0].count == 4, "divide set the grid");
 
+  // The line profile from the menu: without a line on the image it shows its tip once (answered OK), and
+  // the dialog stays open beside the image.
+  {
+    auto* answer = new QTimer(qApp);
+    bool tip = false;
+    QObject::connect(answer, &QTimer::timeout, answer, [&tip, answer] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        tip = true;
+        answer->stop();
+        answer->deleteLater();
+        if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
+        else box->accept();
+      }
+    });
+    answer->start(50);
+    QAction* profile = MenuAction(main->menuBar(), kCmdProfile);
+    Check(profile && profile->isEnabled(), "profile in the menu");
+    if (profile) profile->trigger();
+    QTest::qWait(400);
+    imagecmd::CProfileDlg* d = imagecmd::ProfileDialog();
+    Check(d && d->isVisible(), "profile dialog shown");
+    Check(tip, "profile tip shown without a line");
+    if (d) {
+      d->move(main->geometry().right() - d->width() - 30, main->geometry().top() + 90);
+      QTest::qWait(300);
+      Check(glimora_shot::SaveScreen(ShotName(picture, "profile")), "profile pictured");
+      d->OnCancel();
+    }
+  }
   // The Adjust menu itself.
   QMenu* popup = nullptr;
   MenuAction(main->menuBar(), kCmdBrightnessContrast, &popup);

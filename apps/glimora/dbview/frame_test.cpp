@@ -1,0 +1,121 @@
+// The database frame in the application: made for the current database with its columns and first page, the
+// find tool bar's history and time range kept across frames, and the commands and the automatic connection
+// of the menu View, Database.
+#include <gtest/gtest.h>
+
+#include <i18n/i18n.h>
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateTimeEdit>
+#include <QTableView>
+
+#include "database/schema.h"
+#include "database/session.h"
+#include "database/testing_fixture.h"
+#include "dbview/db_frame.h"
+#include "dbview/db_module.h"
+#include "shell/headless_test_support.h"
+#include "shell/ids.h"
+#include "shell/mainframe.h"
+#include "widgets/msgbox.h"
+
+namespace {
+
+void Settle() {
+  for (int i = 0; i < 5; ++i) {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+class DbFrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterDatabaseArea(app_);
+    ASSERT_TRUE(app_.Start(HeadlessStart(app_)));
+    std::vector<DbColumnDef> defs;
+    DefaultColumns(defs);
+    defs.push_back(TestColumn(u"Title", DbColText));
+    defs.push_back(TestColumn(u"Cells", DbColSmallInt));
+    defs.back().caption = u"Cell count";
+    params_ = TestServerParams(TestServer::Sqlite, UniqueTestDatabaseName("frame"));
+    DbSession::Instance().CreateNew(params_, defs);
+    ASSERT_TRUE(DbSession::Instance().IsOpen());
+  }
+  void TearDown() override {
+    DbSession::Instance().Disconnect();
+    app_.ExitInstance();
+  }
+  CDbFrame* Frame() {
+    Settle();
+    return TheDbFrame();
+  }
+
+  ScopedMessageBoxes boxes_;
+  CScopeApp app_;
+  DbConnectParams params_;
+};
+
+TEST_F(DbFrameTest, TheNewDatabaseOpensItsFrameWithTheVisibleColumnsAndTheStoredFindColumn) {
+  CDbFrame* f = Frame();
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->Records().columnCount(), 5);
+  EXPECT_TRUE(f->Records().Ready());
+  EXPECT_EQ(f->FindField()->count(), 4);  // CID, CTIME, Title, Cells: not the images
+  EXPECT_EQ(f->TimeFrom()->dateTime(), QDateTime(QDate::currentDate(), QTime(0, 0)));
+  EXPECT_EQ(f->TimeTo()->time(), QTime(23, 59, 59));
+
+  // The find column by its id, whatever its caption and letter case; history a (key 0), b, c.
+  app_.WriteProfileString(u"Db", u"Findid", u"cells");
+  for (int k = 0; k < 10; ++k) app_.WriteProfileString(u"Db", Format(u"Findstr%d", k), k < 3 ? WString(1, u"abc"[k]) : WString());
+  app_.WriteProfileString(u"Db", u"Findstr7", u"seven");
+  // A changed time range and a find are what the next frame starts with.
+  const QDateTime from(QDate(2025, 1, 2), QTime(3, 4));
+  f->TimeFrom()->setDateTime(from);
+  DbSession::Instance().closeFrame();
+  Settle();
+  ASSERT_EQ(TheDbFrame(), nullptr);
+
+  ASSERT_NE(ShowDbFrame(), nullptr);
+  f = Frame();
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->FindField()->currentText(), "Cell count");
+  EXPECT_EQ(f->Records().Find().columnId, u"Cells");
+  ASSERT_EQ(f->FindText()->count(), 4);
+  EXPECT_EQ(f->FindText()->itemText(0), "a");
+  EXPECT_EQ(f->FindText()->itemText(3), "seven");
+  EXPECT_EQ(f->FindText()->currentText(), "seven");
+  EXPECT_EQ(f->TimeFrom()->dateTime(), from);
+
+  // Closing with three entries writes keys 0-2 and keeps the others.
+  f->FindText()->clear();
+  for (const char* s : {"x", "y", "z"}) f->FindText()->addItem(s);
+  DbSession::Instance().closeFrame();
+  Settle();
+  EXPECT_EQ(app_.GetProfileString(u"Db", u"Findstr0"), u"x");
+  EXPECT_EQ(app_.GetProfileString(u"Db", u"Findstr2"), u"z");
+  EXPECT_EQ(app_.GetProfileString(u"Db", u"Findstr7"), u"seven");
+}
+
+TEST_F(DbFrameTest, DisconnectClosesTheFrameAndTheAutomaticConnectionOpensWithoutOne) {
+  ASSERT_NE(Frame(), nullptr);
+  app_.OnCmdMsg(dbids::kCmdDbDisconnect, 0, nullptr);
+  Settle();
+  EXPECT_EQ(TheDbFrame(), nullptr);
+  EXPECT_EQ(DbSession::Instance().Current(), nullptr);
+  CCmdUI ui(dbids::kCmdDbDisconnect);
+  ASSERT_TRUE(app_.OnCmdMsg(dbids::kCmdDbDisconnect, CN_UPDATE_COMMAND_UI, &ui));
+  EXPECT_EQ(ui.enabled, false);
+
+  // Message 1170: the profile's database (New saved it) becomes current; no frame.
+  app_.MainFrame()->SendMessage(ids::kMsgDbAutoConnect, 0, 0);
+  Settle();
+  EXPECT_TRUE(DbSession::Instance().IsOpen());
+  EXPECT_EQ(TheDbFrame(), nullptr);
+  // Connect while open only shows the frame.
+  app_.OnCmdMsg(dbids::kCmdDbConnect, 0, nullptr);
+  EXPECT_NE(Frame(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,287 @@
+// The real program under Xvfb with an image database: a database of 60 records is made on the data source of
+// the environment (SQLite without one; the PostgreSQL server the tests start with BRIVO_DB_PG_*), then the user
+// connects from the menu View, Database, Connect (the form filled from the profile, OK pressed), the frame
+// shows the first page, the next page button is pressed, a header is clicked to sort, a find is typed with
+// Enter, and a cell is edited in place. Each step is checked against the database and pictured.
+//
+//   glimora-db-walk [--postgres] PICTURE
+//
+// Quits with 0 when every check passed; the pictures are PICTURE with "-<step>" before ".png".
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMessageBox>
+#include <QDockWidget>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+#include <cstdio>
+#include <cstring>
+
+#include "database/create.h"
+#include "database/records.h"
+#include "database/schema.h"
+#include "database/session.h"
+#include "database/testing_fixture.h"
+#include "dbview/db_frame.h"
+#include "capture/capture_module.h"
+#include "dbview/db_module.h"
+#include "dbview/record_commands.h"
+#include "shell/ids.h"
+#include "view/scope_view.h"
+#include "view/view_ids.h"
+#include "shell/app.h"
+#include "shell/mainframe.h"
+#include "view/view_module.h"
+#include "widgets/shot/shot_app.h"
+
+namespace {
+
+bool g_ok = true;
+void Check(bool c, const QString& what) {
+  std::printf("db-walk: %s %s\n", what.toLocal8Bit().constData(), c ? "ok" : "FAILED");
+  g_ok = g_ok && c;
+}
+
+QString ShotName(const QString& picture, const char* step) {
+  QString s = picture;
+  return s.insert(s.lastIndexOf(".png"), QString("-") + step);
+}
+
+QAction* FindAction(const QList<QAction*>& actions, UINT id) {
+  for (QAction* a : actions) {
+    if (a->menu())
+      if (QAction* in = FindAction(a->menu()->actions(), id)) return in;
+    if (a->property("cmdId").toUInt() == id) return a;
+  }
+  return nullptr;
+}
+
+DbFieldValue Text(WStringView t) {
+  DbFieldValue v;
+  v.text = WString(t);
+  return v;
+}
+
+bool Seed(TestServer server) {
+  std::vector<DbColumnDef> defs;
+  DefaultColumns(defs);
+  defs.push_back(TestColumn(u"Sample", DbColText, true));
+  defs.back().caption = u"Sample";
+  defs.push_back(TestColumn(u"Cells", DbColSmallInt));
+  defs.push_back(TestColumn(u"Stain", DbColText));
+  defs.back().valueList = JoinValueList({u"HE", u"Giemsa", u"PAS"});
+  defs.push_back(TestColumn(u"Valid", DbColBool));
+  const DbConnectParams p = TestServerParams(server, UniqueTestDatabaseName("walk"));
+  std::unique_ptr<CDb> db = CreateImageDatabase(p, defs);
+  if (!db) return false;
+  std::vector<DbImageBlob> none;
+  const char16_t* stains[] = {u"HE", u"Giemsa", u"PAS"};
+  for (int i = 0; i < 60; ++i) {
+    std::vector<DbFieldValue> v = {Text(Format(u"Liver %02d", i)), Text(Format(u"%d", 100 + 7 * i)), Text(stains[i % 3]),
+                                   DbFieldValue{}};
+    v[3].flag = i % 2 == 0;
+    if (!InsertRecord(*db, v, none)) return false;
+  }
+  return true;  // the profile holds the connection (New saved it)
+}
+
+void Walk(CScopeApp& app, const QString& picture) {
+  CMainFrame* main = app.MainFrame();
+  main->resize(1260, 820);
+  // The panes aside: the frame gets the width its find tool bar needs.
+  for (QDockWidget* d : main->findChildren<QDockWidget*>()) d->hide();
+  // Connect: the form comes filled from the profile; OK.
+  QTimer::singleShot(500, [&] {
+    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    Check(dlg != nullptr, "the connect dialog opened");
+    if (!dlg) return;
+    Check(glimora_shot::SaveScreen(ShotName(picture, "connect")), "the connect dialog pictured");
+    for (QAbstractButton* b : dlg->findChildren<QAbstractButton*>())
+      if (b->text() == "OK" && b->isEnabled()) {
+        b->click();
+        break;
+      }
+  });
+  QAction* connect = FindAction(main->menuBar()->actions(), dbids::kCmdDbConnect);
+  Check(connect != nullptr, "Connect in the menu View, Database");
+  if (!connect) return;
+  connect->trigger();
+  QTest::qWait(800);
+  CDbFrame* f = TheDbFrame();
+  Check(f != nullptr, "the database frame opened");
+  if (!f) return;
+  f->SubWindow()->showMaximized();
+  QTest::qWait(500);
+  DbRecordList& r = f->Records();
+  Check(r.Matches() == 60 && r.rowCount() > 0 && r.rowCount() < 60, "the first page lists records");
+  Check(glimora_shot::SaveScreen(ShotName(picture, "frame")), "the frame pictured");
+
+  // The next page from the find tool bar.
+  if (QAction* next = f->FindBar()->ButtonAction(dbids::kCmdNextPage); next && next->isEnabled()) {
+    QTest::mouseClick(f->FindBar()->widgetForAction(next), Qt::LeftButton);
+    QTest::qWait(300);
+    Check(r.Page() == 1, "the next page");
+  } else {
+    Check(false, "the next page button enabled");
+  }
+
+  // A click on the header of "Cells" sorts, a second one flips.
+  const int cells = r.ListColumnOf(r.Database()->ColumnIndex(u"Cells"));
+  QHeaderView* header = f->List()->horizontalHeader();
+  const QPoint at(header->sectionViewportPosition(cells) + header->sectionSize(cells) / 2, header->height() / 2);
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+  QTest::qWait(300);
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+  QTest::qWait(300);
+  Check(r.SortColumn() == cells && !r.Order().ascending && r.Page() == 0 && r.CellText(0, cells) == u"513",
+        "sorted by Cells, largest first");
+
+  // A find typed into the find text, Enter.
+  const int sample = r.ListColumnOf(r.Database()->ColumnIndex(u"Sample"));
+  f->FindField()->setCurrentIndex(f->FindField()->findText("Sample"));
+  QLineEdit* text = f->FindText()->lineEdit();
+  text->setFocus();
+  text->selectAll();
+  QTest::keyClicks(text, "Liver 1*");
+  QTest::keyClick(text, Qt::Key_Return);
+  QTest::qWait(400);
+  Check(r.Matches() == 10, "the find for \"Liver 1*\" gives 10 records");
+  Check(glimora_shot::SaveScreen(ShotName(picture, "find")), "the find pictured");
+
+  // A cell edited in place: the Cells of the first row, Enter.
+  const QModelIndex cell = r.index(0, cells);
+  const int64_t cid = r.Cid(0);
+  f->List()->setCurrentIndex(cell);
+  f->List()->edit(cell);
+  QTest::qWait(200);
+  if (auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget())) {
+    editor->selectAll();
+    QTest::keyClicks(editor, "4321");
+    QTest::keyClick(editor, Qt::Key_Return);
+  }
+  QTest::qWait(300);
+  Check(ReadStoredText(*r.Database(), u"Cells", cid).value_or(u"") == u"4321", "the edited cell is stored");
+  Check(glimora_shot::SaveScreen(ShotName(picture, "edit")), "the edit pictured");
+  (void)sample;
+
+  // An open image into the database from its window's menu: the insert dialog filled, OK.
+  const QString file = QDir(QDir::tempPath()).filePath(QString("db-walk-%1.png").arg(QCoreApplication::applicationPid()));
+  QImage img(320, 240, QImage::Format_RGB888);
+  img.fill(QColor(180, 60, 120));
+  img.save(file);
+  OpenCommandLineFiles({QtToW(file)});
+  QTest::qWait(600);
+  CScopeView* view = ActiveScopeView();
+  Check(view != nullptr && view->HasImage(), "the image opened");
+  QTimer::singleShot(600, [&] {
+    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    Check(dlg != nullptr, "the insert dialog opened");
+    if (!dlg) return;
+    if (auto* e = dlg->findChild<QLineEdit*>("Sample")) e->setText("Inserted sample");
+    if (auto* e = dlg->findChild<QLineEdit*>("Cells")) e->setText("77");
+    QTest::qWait(200);
+    Check(glimora_shot::SaveScreen(ShotName(picture, "insert")), "the insert dialog pictured");
+    for (QAbstractButton* b : dlg->findChildren<QAbstractButton*>())
+      if (b->text() == "OK") {
+        b->click();
+        break;
+      }
+  });
+  QAction* insert = FindAction(main->menuBar()->actions(), vids::kCmdInsertDatabase);
+  Check(insert != nullptr && insert->isEnabled(), "Insert into Database in the image window's menu");
+  if (!insert) return;
+  insert->trigger();
+  QTest::qWait(800);
+  f->MDIActivate();
+  QTest::qWait(300);
+  Check(r.Total() == 61, "the record is inserted");
+
+  // Found by its sample, its image opened back from the record with a double click.
+  text->setFocus();
+  text->selectAll();
+  QTest::keyClicks(text, "Inserted*");
+  QTest::keyClick(text, Qt::Key_Return);
+  QTest::qWait(400);
+  Check(r.Matches() == 1 && RecordHasImages(r, 0), "the new record is found with its image");
+  const QModelIndex id = r.index(0, 0);
+  const QPoint at0 = f->List()->visualRect(id).center();
+  QTest::mousePress(f->List()->viewport(), Qt::LeftButton, {}, at0);
+  QTest::mouseRelease(f->List()->viewport(), Qt::LeftButton, {}, at0);
+  QTest::mouseDClick(f->List()->viewport(), Qt::LeftButton, {}, at0);
+  QTest::qWait(600);
+  CScopeView* back = ActiveScopeView();
+  Check(back && back != view && back->HasImage() && back->title.find(u"db-walk") != WString::npos,
+        "the stored image opened in a new window");
+  Check(glimora_shot::SaveScreen(ShotName(picture, "image")), "the stored image pictured");
+
+  // The record deleted from the frame's Edit menu, the question answered Yes.
+  f->MDIActivate();
+  QTest::qWait(300);
+  f->List()->selectRow(0);
+  QTimer::singleShot(400, [] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+      if (QAbstractButton* yes = box->button(QMessageBox::Yes)) yes->click();
+  });
+  if (QAction* del = FindAction(main->menuBar()->actions(), ids::kCmdEditClear)) {
+    del->trigger();
+  } else {
+    Check(false, "Delete in the frame's Edit menu");
+  }
+  QTest::qWait(800);
+  Check(r.Total() == 60 && r.Matches() == 0, "the record and its image are deleted");
+  QFile::remove(file);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication qt(argc, argv);
+  QApplication::setApplicationName("Glimora");
+  TestServer server = TestServer::Sqlite;
+  QString picture;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--postgres"))
+      server = TestServer::Postgres;
+    else
+      picture = QString::fromLocal8Bit(argv[i]);
+  }
+  if (picture.isEmpty()) {
+    std::fprintf(stderr, "usage: glimora-db-walk [--postgres] PICTURE\n");
+    return 5;
+  }
+  CapdeckLibraries libraries(ShippedMakerLibraries());
+  CScopeApp app;
+  RegisterImageViews(app);
+  RegisterDatabaseArea(app);
+  StartupOptions options;
+  options.makers = &libraries;
+  if (!app.Start(options)) return 3;
+  if (!TestServerAvailable(server) || !Seed(server)) {
+    std::fprintf(stderr, "db-walk: the database could not be made\n");
+    return 6;
+  }
+  QTimer::singleShot(120000, [] {
+    std::fprintf(stderr, "db-walk: deadline passed\n");
+    QCoreApplication::exit(4);
+  });
+  QTimer::singleShot(0, [&] {
+    Walk(app, picture);
+    DbSession::Instance().Disconnect();
+    glimora_shot::CloseDiscarding(app.MainFrame());
+  });
+  const int r = QApplication::exec();
+  app.ExitInstance();
+  std::fflush(stdout);
+  return r != 0 ? r : (g_ok ? 0 : 2);
+}
