@@ -17,7 +17,7 @@ namespace count {
 struct ViewCount {
   SegmHandle handle;
   int mode = 0;
-  IpexSegmParams params{};
+  alignas(8) IpexSegmParams params{};  // its doubles read in place
   OutlineSettings outline;
   CountSettings settings;
   COLORREF preview = 0;
@@ -30,6 +30,11 @@ ViewCount* CountOf(const CScopeView& view);
 
 // Once, before the application starts and after the image views are registered.
 void RegisterCountArea();
+
+// Counts on the handle with the block and opens the count in a new numbered window beside the view; the
+// handle goes with the count (released when nothing was counted). False when no window was made.
+bool OpenCountWindow(CScopeView& view, int mode, SegmHandle handle, const IpexSegmParams& params,
+                     const OutlineSettings& outline, const CountSettings& settings, COLORREF preview);
 
 // The threshold commands (modes 0-2): a new count in a new window, or the options of the window's own count.
 void OnCountThreshold(CScopeView& view, int mode);
