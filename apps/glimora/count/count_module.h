@@ -36,6 +36,13 @@ void RegisterCountArea();
 bool OpenCountWindow(CScopeView& view, int mode, SegmHandle handle, const IpexSegmParams& params,
                      const OutlineSettings& outline, const CountSettings& settings, COLORREF preview);
 
+// The window's own count takes new settings and its block: counted again on its handle, labelled, its
+// result list refilled, the window marked modified.
+void ApplyCount(CScopeView& view, const IpexSegmParams& params, const OutlineSettings& outline,
+                const CountSettings& settings, COLORREF preview);
+// The window's count drawn again from its stored block (after a reopened dialog closed without OK).
+void ReapplyCount(CScopeView& view);
+
 // The threshold commands (modes 0-2): a new count in a new window, or the options of the window's own count.
 void OnCountThreshold(CScopeView& view, int mode);
 // Command 30259: the result list of the view's count opens, or closes when it is open.
