@@ -75,4 +75,27 @@ bool ApplyPreset(CompositeModel& model, const CompositePreset& preset, bool live
   return true;
 }
 
+WString ChannelTip(const CompositeChannel& c, bool live, bool exposureCapable, const std::map<uint32_t, WString>& dyes,
+                   const std::function<WString(const char*)>& text, WStringView time) {
+  WString dye = c.dyeName;
+  if (dye.empty()) {
+    const auto found = dyes.find(c.colour & kWhite);
+    if (found != dyes.end()) dye = found->second;
+  }
+  const bool exposure = live && exposureCapable;
+  const bool complete = exposure && IsExposureComplete(c);
+  if (exposure && dye.empty() && !complete) return {};
+  const auto number = [](uint32_t v) { return Utf8ToW(std::to_string(v)); };
+  WString tip = text("ids_color") + u": " + number(c.colour & 0xFF) + u", " + number(c.colour >> 8 & 0xFF) + u", " +
+                number(c.colour >> 16 & 0xFF);
+  if (!dye.empty()) tip += u"; " + text("ids_dye") + u": " + dye;
+  if (complete) {
+    if (c.autoExposure) tip += u"; " + text("ids_autoe");
+    else
+      tip += u"; " + text("ids_expti") + u": " + WString(time) + u"; " + text("ids_gain") + u": " +
+             number(static_cast<uint32_t>(c.gain));
+  }
+  return tip;
+}
+
 }  // namespace compose

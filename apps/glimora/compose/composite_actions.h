@@ -2,6 +2,8 @@
 // a preset applied in still or live mode, and when saving and applying are offered.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <optional>
 
 #include "compose/composite.h"
@@ -23,5 +25,12 @@ bool CanApplyPreset(const CompositeModel& model, const CompositePreset& preset, 
 // loaded images in their order take the preset's channels and become visible members. False (nothing
 // changed) when the preset does not apply.
 bool ApplyPreset(CompositeModel& model, const CompositePreset& preset, bool live);
+
+// The tooltip of a channel's row: its colour, its dye (the stored name, else the dye map's for its colour)
+// and, live on a camera whose exposure can be set, its complete exposure settings. `text` gives a key's
+// translation, `time` the formatted exposure time. Empty for a live channel on such a camera with neither a
+// dye nor complete settings.
+WString ChannelTip(const CompositeChannel& c, bool live, bool exposureCapable, const std::map<uint32_t, WString>& dyes,
+                   const std::function<WString(const char*)>& text, WStringView time);
 
 }  // namespace compose

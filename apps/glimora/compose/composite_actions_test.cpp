@@ -84,5 +84,38 @@ TEST(CompositeActions, LiveMakesEveryChannelPending) {
   EXPECT_TRUE(m.channels[3].pending);
 }
 
+TEST(CompositeActions, ChannelTips) {
+  const std::map<uint32_t, WString> dyes = {{0x0000FF, u"Texas Red"}};
+  const auto text = [](const char* key) { return Utf8ToW(key + 4); };  // "ids_dye" shows as "dye"
+  const auto make = [](uint32_t colour, int32_t automatic, int32_t time, int32_t gain, const char16_t* dye) {
+    CompositeChannel c;
+    c.colour = colour;
+    c.autoExposure = automatic;
+    c.exposureTime = time;
+    c.gain = gain;
+    c.dyeName = dye;
+    return c;
+  };
+  const CompositeChannel red = make(0x0000FF, 0, 0, 0, u""), manual = make(0x00FF00, 0, 20000, 3, u"");
+  const CompositeChannel automatic = make(0x00FF00, 1, 0, 0, u""), named = make(0x00FF00, 0, 20000, 3, u"FITC");
+  struct Case {
+    const CompositeChannel* channel;
+    bool live, capable;
+    const char16_t* tip;
+  } cases[] = {
+      {&red, false, false, u"color: 255, 0, 0; dye: Texas Red"},
+      {&red, true, true, u"color: 255, 0, 0; dye: Texas Red"},  // exposure incomplete
+      {&manual, true, true, u"color: 0, 255, 0; expti: 20 ms; gain: 3"},
+      {&automatic, true, true, u"color: 0, 255, 0; autoe"},
+      {&named, true, true, u"color: 0, 255, 0; dye: FITC; expti: 20 ms; gain: 3"},
+      {&manual, true, false, u"color: 0, 255, 0"},
+      {&manual, false, true, u"color: 0, 255, 0"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WToUtf8(ChannelTip(*c.channel, c.live, c.capable, dyes, text, u"20 ms")), WToUtf8(c.tip));
+  CompositeChannel bare;
+  bare.colour = 0x010203;
+  EXPECT_EQ(ChannelTip(bare, true, true, dyes, text, u""), u"");  // neither a dye nor settings
+}
+
 }  // namespace
 }  // namespace compose
