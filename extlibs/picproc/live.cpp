@@ -142,8 +142,8 @@ void StitchReady(void* ctx, void*, int, int canvasW, int canvasH, int frameW, in
   if (!s->ready) return;
   const float similarity = std::clamp(sharpness, 0.0f, 1.0f);
   s->gate.Call([&] {
-    s->ready(s->context, nullptr, 0, canvasW, canvasH, frameW, frameH, 0, x, y, quality, similarity,
-             updated ? 1 : 0, resized ? 1 : 0);
+    s->ready(s->context, nullptr, 0, canvasW, canvasH, frameW, frameH, 0, x, y, quality, similarity, updated ? 1 : 0,
+             resized ? 1 : 0);
   });
 }
 void StitchEvent(void* ctx, int code) { static_cast<StitchSession*>(ctx)->Event(code); }
@@ -277,7 +277,8 @@ PICPROC_API void* picproc_stitch_new(int, int width, int height, IpexStitchReady
                                      void* context) {
   return GuardedPointer("picproc_stitch_new", [&]() -> void* {
     // The canvas of 4 x 4 frames must fit a DIB and OpenCV's int offsets.
-    if (width < 16 || height < 16 || width > (1 << 14) || height > (1 << 14) ||
+    // Smaller frames do not hold the registration's search window.
+    if (width < 240 || height < 240 || width > (1 << 14) || height > (1 << 14) ||
         RowStride(4 * width) * 4 * static_cast<uint64_t>(height) > kDibMaxPixelBytes)
       throw Refused{"frames of " + std::to_string(width) + " x " + std::to_string(height) + " are not taken"};
     auto s = std::make_unique<StitchSession>();
@@ -286,8 +287,8 @@ PICPROC_API void* picproc_stitch_new(int, int width, int height, IpexStitchReady
     s->context = context;
     s->width = width;
     s->height = height;
-    s->pro = std::make_unique<CHvProcessor>(width, height, 4LL * width, 4LL * height, &StitchReady, &StitchEvent,
-                                            s.get());
+    s->pro =
+        std::make_unique<CHvProcessor>(width, height, 4LL * width, 4LL * height, &StitchReady, &StitchEvent, s.get());
     Register(s.get());
     return s.release();
   });
@@ -303,8 +304,8 @@ PICPROC_API int picproc_stitch_readdata(void* handle, void* pixels, int width, i
     std::shared_lock handles(g_handlesMutex);
     auto& s = Need<StitchSession>(handle, Session::Kind::kStitch);
     if (!pixels) throw Refused{"no pixel buffer"};
-    if (width <= 0 || height <= 0 || width > (1 << 20) || height > (1 << 20) || regionWidth <= 0 ||
-        regionHeight <= 0 || RowStride(width) * static_cast<uint64_t>(height) > kDibMaxPixelBytes)
+    if (width <= 0 || height <= 0 || width > (1 << 20) || height > (1 << 20) || regionWidth <= 0 || regionHeight <= 0 ||
+        RowStride(width) * static_cast<uint64_t>(height) > kDibMaxPixelBytes)
       throw Refused{"the sizes are not taken"};
     CHvBlend& blend = s.pro->blender();
     if (blend.expanding()) throw Cannot{"the canvas is being enlarged"};
@@ -326,6 +327,8 @@ PICPROC_API void* picproc_stitch_stop(void* handle, int keep, int autoCrop) {
     if (!keep) return IPEX_OK;
     if (!ran) throw Cannot{"the session did not run"};
     CHvBlend& blend = s.pro->blender();
+    // Every frame the run took goes into the mosaic.
+    blend.drain();
     std::lock_guard canvasLock(blend.mutex());
     const cv::Mat& canvas = blend.canvas();
     const cv::Mat& painted = blend.canvasMask();

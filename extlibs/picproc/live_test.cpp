@@ -83,18 +83,6 @@ struct Recorder {
 // A camera frame: bottom row first, as the capture callback gives it.
 std::vector<uint8_t> Frame(const cv::Mat& topDown) { return RowsFrom(topDown); }
 
-// Waits until the canvas shows the frame at its place (the blender lays frames in order on a thread of its own).
-bool WaitLaid(void* h, const cv::Mat& frame, int x, int y) {
-  std::vector<uint8_t> rows(StrideOf(frame.cols, 24) * frame.rows);
-  for (int i = 0; i < 2000; ++i) {
-    if (picproc_stitch_readdata(h, rows.data(), frame.cols, frame.rows, x, y, frame.cols, frame.rows) == IPEX_OK &&
-        Psnr(ImageFromRows(rows, frame.cols, frame.rows), frame) > 30)
-      return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
 TEST(PicprocLiveEdf, AFocusSweepThroughTheSinkFusesIntoTheSharpScene) {
   Sinks sinks;
   const cv::Mat sharp = proc_testing::TexturedScene(320, 240, 5);
@@ -139,8 +127,9 @@ TEST(PicprocLiveEdf, AFocusSweepThroughTheSinkFusesIntoTheSharpScene) {
 // back by region, and the kept mosaic the scene.
 TEST(PicprocLiveStitch, APanThroughTheSinkMakesTheScene) {
   Sinks sinks;
-  constexpr int kW = 640, kH = 480;
-  const cv::Mat scene = proc_testing::TexturedScene(1200, 900, 9);
+  // Small frames, hardly larger than the registration's search area.
+  constexpr int kW = 320, kH = 240;
+  const cv::Mat scene = proc_testing::TexturedScene(700, 500, 9);
   const std::vector<cv::Point2d> at = proc_testing::Serpentine(scene.size(), {kW, kH}, 32, 60);
   Recorder rec;
   void* h = picproc_stitch_new(1, kW, kH, &Recorder::OnStitch, &Recorder::OnEvent, &rec);
@@ -157,8 +146,6 @@ TEST(PicprocLiveStitch, APanThroughTheSinkMakesTheScene) {
     reports = rec.reports;
   }
   ASSERT_EQ(reports.size(), at.size());
-  // The blender lays the last frames on a thread of its own.
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_EQ(reports[0].canvasW, 4 * kW);
   EXPECT_EQ(reports[0].canvasH, 4 * kH);
   int laid = 0;
@@ -185,7 +172,8 @@ TEST(PicprocLiveStitch, APanThroughTheSinkMakesTheScene) {
   cv::Mat half;
   cv::resize(proc_testing::Crop(scene, at[0], {kW, kH}), half, {kW / 2, kH / 2}, 0, 0, cv::INTER_AREA);
   EXPECT_GT(Psnr(ImageFromRows(region, kW / 2, kH / 2), half), 25.0);
-  EXPECT_EQ(picproc_stitch_readdata(h, region.data(), kW / 2, kH / 2, 4 * kW - 10, 0, kW, kH), IPEX_REFUSED)
+  EXPECT_EQ(picproc_stitch_readdata(h, region.data(), kW / 2, kH / 2, reports.back().canvasW - 10, 0, kW, kH),
+            IPEX_REFUSED)
       << "a region beyond the canvas";
 
   Dib mosaic(picproc_stitch_stop(h, 1, 1));
@@ -218,10 +206,10 @@ TEST(PicprocLive, HandlesStopAndDeleteSafely) {
   Recorder rec;
   int bogus = 0;
   EXPECT_EQ(picproc_edf_new(3, nullptr, nullptr, nullptr), nullptr);
-  EXPECT_EQ(picproc_stitch_new(0, 8, 8, nullptr, nullptr, nullptr), nullptr) << "frames too small";
+  EXPECT_EQ(picproc_stitch_new(0, 320, 200, nullptr, nullptr, nullptr), nullptr) << "frames too small";
   EXPECT_EQ(picproc_stitch_new(0, 20000, 20000, nullptr, nullptr, nullptr), nullptr) << "a canvas too large";
   void* edf = picproc_edf_new(2, &Recorder::OnEdf, &Recorder::OnEvent, &rec);
-  void* st = picproc_stitch_new(0, 64, 48, nullptr, nullptr, nullptr);
+  void* st = picproc_stitch_new(0, 320, 240, nullptr, nullptr, nullptr);
   ASSERT_TRUE(edf && st);
   for (void* wrong : {static_cast<void*>(nullptr), static_cast<void*>(&bogus), st})
     EXPECT_EQ(picproc_edf_start(wrong), IPEX_REFUSED);
@@ -258,25 +246,31 @@ TEST(PicprocLive, HandlesStopAndDeleteSafely) {
   EXPECT_EQ(picproc_edf_start(edf), IPEX_REFUSED) << "a deleted handle is no session";
 }
 
-// The mosaic's DIB comes from the library's allocator: when that fails, the stop gives null and says why.
-TEST(PicprocLiveStitch, AMosaicThatCannotBeMadeIsNull) {
+// Stopping keeps every frame the run took, even one still being laid when the stop comes; the mosaic's DIB
+// comes from the library's allocator, and when that fails the stop gives null and says why.
+TEST(PicprocLiveStitch, TheMosaicHoldsTheFramesTakenOrIsNull) {
   Sinks sinks;
   constexpr int kW = 640, kH = 480;
-  Recorder rec;
-  void* h = picproc_stitch_new(0, kW, kH, &Recorder::OnStitch, &Recorder::OnEvent, &rec);
-  ASSERT_NE(h, nullptr);
-  ASSERT_EQ(picproc_stitch_start(h), IPEX_OK);
   const cv::Mat scene = proc_testing::TexturedScene(kW, kH, 4);
   std::vector<uint8_t> frame = Frame(scene);
-  sinks.table[IPEX_SINK_STITCH](h, frame.data(), kW, kH, 8, 0);
-  ASSERT_TRUE(rec.WaitFor(1));
-  ASSERT_TRUE(WaitLaid(h, scene, rec.reports[0].x, rec.reports[0].y));
-  {
-    FailingAllocator none(0);
-    EXPECT_EQ(picproc_stitch_stop(h, 1, 1), nullptr);
-    EXPECT_NE(std::string(ipex_last_error()).find("memory"), std::string::npos) << ipex_last_error();
+  for (bool memory : {true, false}) {
+    Recorder rec;
+    void* h = picproc_stitch_new(0, kW, kH, &Recorder::OnStitch, &Recorder::OnEvent, &rec);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(picproc_stitch_start(h), IPEX_OK);
+    sinks.table[IPEX_SINK_STITCH](h, frame.data(), kW, kH, 8, 0);
+    ASSERT_TRUE(rec.WaitFor(1));
+    if (memory) {
+      Dib mosaic(picproc_stitch_stop(h, 1, 1));
+      ASSERT_TRUE(mosaic) << ipex_last_error();
+      EXPECT_GT(Psnr(ImageOf(mosaic.get()), scene), 40.0) << "the frame is the mosaic";
+    } else {
+      FailingAllocator none(0);
+      EXPECT_EQ(picproc_stitch_stop(h, 1, 1), nullptr);
+      EXPECT_NE(std::string(ipex_last_error()).find("memory"), std::string::npos) << ipex_last_error();
+    }
+    picproc_stitch_delete(h);
   }
-  picproc_stitch_delete(h);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "database/create.h"
 #include "database/records.h"
@@ -68,6 +69,16 @@ QAction* FindAction(const QList<QAction*>& actions, UINT id) {
   return nullptr;
 }
 
+// Runs fn on the modal window of type W as soon as one is up (the event loop polled), with null after 30 s.
+template <typename W>
+void WhenModal(std::function<void(W*)> fn, int tries = 300) {
+  QTimer::singleShot(100, [fn, tries] {
+    if (auto* w = dynamic_cast<W*>(QApplication::activeModalWidget())) return fn(w);
+    if (tries > 0) return WhenModal<W>(fn, tries - 1);
+    fn(nullptr);
+  });
+}
+
 DbFieldValue Text(WStringView t) {
   DbFieldValue v;
   v.text = WString(t);
@@ -103,8 +114,7 @@ void Walk(CScopeApp& app, const QString& picture, TestServer server) {
   // The panes aside: the frame gets the width its find tool bar needs.
   for (QDockWidget* d : main->findChildren<QDockWidget*>()) d->hide();
   // Connect: the form comes filled from the profile; OK.
-  QTimer::singleShot(500, [&] {
-    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+  WhenModal<QDialog>([&](QDialog* dlg) {
     Check(dlg != nullptr, "the connect dialog opened");
     if (!dlg) return;
     Check(glimora_shot::SaveScreen(ShotName(picture, "connect")), "the connect dialog pictured");
@@ -185,8 +195,7 @@ void Walk(CScopeApp& app, const QString& picture, TestServer server) {
   QTest::qWait(600);
   CScopeView* view = ActiveScopeView();
   Check(view != nullptr && view->HasImage(), "the image opened");
-  QTimer::singleShot(600, [&] {
-    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+  WhenModal<QDialog>([&](QDialog* dlg) {
     Check(dlg != nullptr, "the insert dialog opened");
     if (!dlg) return;
     if (auto* e = dlg->findChild<QLineEdit*>("Sample")) e->setText("Inserted sample");
@@ -230,9 +239,8 @@ void Walk(CScopeApp& app, const QString& picture, TestServer server) {
   f->MDIActivate();
   QTest::qWait(300);
   f->List()->selectRow(0);
-  QTimer::singleShot(400, [] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-      if (QAbstractButton* yes = box->button(QMessageBox::Yes)) yes->click();
+  WhenModal<QMessageBox>([](QMessageBox* box) {
+    if (QAbstractButton* yes = box ? box->button(QMessageBox::Yes) : nullptr) yes->click();
   });
   if (QAction* del = FindAction(main->menuBar()->actions(), ids::kCmdEditClear)) {
     del->trigger();
@@ -244,8 +252,7 @@ void Walk(CScopeApp& app, const QString& picture, TestServer server) {
   QFile::remove(file);
 
   // A new database from the wizard: the connection, then one column of every type.
-  QTimer::singleShot(600, [&] {
-    auto* sheet = dynamic_cast<CDbSheet*>(QApplication::activeModalWidget());
+  WhenModal<CDbSheet>([&](CDbSheet* sheet) {
     Check(sheet != nullptr, "the wizard opened");
     if (!sheet) return;
     sheet->step1.SetDlgItemText(dbids::kDatabase, Utf8ToW(server == TestServer::Sqlite ? "WizardMade" : "wizardmade") +
@@ -256,8 +263,7 @@ void Walk(CScopeApp& app, const QString& picture, TestServer server) {
     Check(sheet->GetActiveIndex() == 1, "Next to the columns");
     const std::vector<int16_t>& types = DbColumnTypes();
     for (size_t i = 0; i < types.size(); ++i) {
-      QTimer::singleShot(300, [&, i] {
-        auto* dlg = dynamic_cast<CDialog*>(QApplication::activeModalWidget());
+      WhenModal<CDbColumnDlg>([&, i](CDbColumnDlg* dlg) {
         if (!dlg) return;
         dlg->SetDlgItemText(1039, Format(u"Col%d", static_cast<int>(i)));
         dlg->SetDlgItemText(1041, ColumnTypeCaption(types[i]));

@@ -96,8 +96,9 @@ typedef void (*IpexProgressFn)(void* context, int percent);
    3 fisheye, 4 stereographic, 5 Mercator, 6 transverse Mercator (rotating camera); featureMode 0 ORB,
    1 SIFT; seamFinder 0 none, 1 Voronoi, 2 graph cut on colour, 3 graph cut on colour and gradient;
    exposureCompensation 0 none, 1 gain, 2 gain in blocks; bundleAdjust 0 ray, 1 reprojection;
-   matchConf 1..100 (hundredths; ORB on a flat scene scaled so that 65 is 0.3) and confThresh 1..100 (hundredths); blendStrength 0..100 (0: no blending); matchStrength
-   0..100 (features looked for: 20 each, at least 250); direction 0 horizontal, 1 vertical, 2 no wave correction. The cancel flag
+   matchConf 1..100 (hundredths; ORB on a flat scene scaled so that 65 is 0.3) and confThresh 1..100
+   (hundredths); blendStrength 0..100 (0: no blending); matchStrength 0..100 (features looked for: 20 each, at
+   least 250); direction 0 horizontal, 1 vertical, 2 no wave correction. The cancel flag
    is polled between the steps; a cancelled or failed stitch gives null. */
 PICPROC_API void* ipex_stitch(int wrapType, int featureMode, int seamFinder, int exposureCompensation,
                               int bundleAdjust, int matchConf, int confThresh, int blendStrength, int matchStrength,
@@ -191,11 +192,12 @@ PICPROC_API int picproc_edf_readdata(void* handle, void* pixels, int stride);
 PICPROC_API int picproc_edf_stop(void* handle);
 PICPROC_API void picproc_edf_delete(void* handle);
 
-/* Live stitching of frames of width x height onto a canvas that starts at 4 x 4 frames and grows as the
-   frames go beyond it (flag: any value, the same stitching). Canvas coordinates count from its bottom-left
-   corner, as the frames' rows come. The ready callback tells where each frame went: canvas width and height,
-   the frame's width and height, its left and lower edge on the canvas, its state (1 laid, 2 tracked, 3 lost,
-   4 not registered), its sharpness 0..1, whether the canvas content changed and whether the canvas grew. */
+/* Live stitching of frames of width x height (240 x 240 or more) onto a canvas that starts at 4 x 4 frames
+   and grows as the frames go beyond it (flag: any value, the same stitching). Canvas coordinates count from
+   its bottom-left corner, as the frames' rows come. The ready callback tells where each frame went: canvas
+   width and height, the frame's width and height, its left and lower edge on the canvas, its state (1 laid,
+   2 tracked, 3 lost, 4 not registered), its sharpness 0..1, whether the canvas content changed and whether
+   the canvas grew. */
 typedef void (*IpexStitchReadyFn)(void* context, const void* reserved, int reservedStride, int canvasWidth,
                                   int canvasHeight, int frameWidth, int frameHeight, int spare, int frameX,
                                   int frameY, int state, float similarity, uint8_t contentChanged,
