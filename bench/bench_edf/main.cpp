@@ -479,6 +479,7 @@ void PrintPhases(const char* label, const Measured& m) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each line as it is measured, also into a file
   bool quick = false, full = false;
   fs::path keep;
   for (int i = 1; i < argc; ++i) {

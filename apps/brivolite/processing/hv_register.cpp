@@ -14,6 +14,66 @@
 
 #include "hv_processor.h"
 
+namespace {
+
+// The levels of `cur` mapped onto those of `ref` where the two show the same: a cubic in the level (its four
+// coefficients, of the level over 255), fitted by least squares on every other pixel of the two (32-bit float
+// images of one size) that is clipped in neither; the identity when there is too little to fit, or when the
+// fit is no exposure change.
+cv::Vec4d ToneMap(const cv::Mat& cur, const cv::Mat& ref) {
+  const cv::Vec4d identity(0, 255, 0, 0);
+  std::vector<double> rows, values;
+  for (int y = 0; y < cur.rows; y += 2) {
+    const float* a = cur.ptr<float>(y);
+    const float* b = ref.ptr<float>(y);
+    for (int x = 0; x < cur.cols; x += 2) {
+      if (a[x] >= 250 || b[x] >= 250 || a[x] <= 2 || b[x] <= 2) continue;
+      const double v = static_cast<double>(a[x]) / 255.0;
+      rows.insert(rows.end(), {1, v, v * v, v * v * v});
+      values.push_back(static_cast<double>(b[x]));
+    }
+  }
+  if (values.size() < 64) return identity;
+  const cv::Mat A(static_cast<int>(values.size()), 4, CV_64F, rows.data());
+  const cv::Mat B(static_cast<int>(values.size()), 1, CV_64F, values.data());
+  cv::Mat c;
+  if (!cv::solve(A, B, c, cv::DECOMP_NORMAL | cv::DECOMP_CHOLESKY)) return identity;
+  const cv::Vec4d map(c.at<double>(0), c.at<double>(1), c.at<double>(2), c.at<double>(3));
+  // What an exposure change can do: raise the levels in order, by no more than a quarter of the range. A fit
+  // that does otherwise was made on two different pictures (a wrong offset): the values stay as they are.
+  for (int i = 0; i <= 16; ++i) {
+    const double v = i / 16.0;
+    const double level = map[0] + v * (map[1] + v * (map[2] + v * map[3]));
+    const double slope = map[1] + v * (2 * map[2] + 3 * v * map[3]);
+    if (slope <= 0 || std::abs(level - 255 * v) > 64) return identity;
+  }
+  return map;
+}
+
+// Pixels of `cur` whose level, through the map, lies more than `tolerance` from `ref`'s. A clipped level (250
+// or above) only bounds the true one from below: such a pixel agrees when the other side is at least as bright.
+int Disagreeing(const cv::Mat& cur, const cv::Mat& ref, const cv::Vec4d& map, double tolerance) {
+  int n = 0;
+  for (int y = 0; y < cur.rows; ++y) {
+    const float* a = cur.ptr<float>(y);
+    const float* b = ref.ptr<float>(y);
+    for (int x = 0; x < cur.cols; ++x) {
+      const double v = static_cast<double>(a[x]) / 255.0, r = static_cast<double>(b[x]);
+      const double m = map[0] + v * (map[1] + v * (map[2] + v * map[3]));
+      if (a[x] >= 250 && b[x] >= 250) continue;
+      if (a[x] >= 250)
+        n += r < m - tolerance;
+      else if (b[x] >= 250)
+        n += m < r - tolerance;
+      else
+        n += std::abs(m - r) > tolerance;
+    }
+  }
+  return n;
+}
+
+}  // namespace
+
 int CHvProcessor::doRegister(const cv::Mat& cur, const cv::Mat& ref, double& dx, double& dy) {
   double score = 0;
   const double conf = estimateOffset(cur, ref, dx, dy, score);
@@ -171,8 +231,19 @@ double CHvProcessor::consensusAt(const Quarter& q, const cv::Mat& cur, const cv:
     const double den = a - 2 * b + c;
     return den < 0 ? std::clamp(0.5 * (a - c) / den, -0.5, 0.5) : 0.0;
   };
+  if (usable.width < side || usable.height < side) return 0;
+  // The camera's exposure may have changed since the reference (auto exposure, through the tone curve and
+  // clipping): the values are compared after one map of the current frame's levels onto the reference's, a
+  // cubic fitted on the whole overlap.
+  const cv::Mat overlapCur = q.cur(usable), overlapRef = q.ref(usable + cv::Point(ox, oy));
+  cv::Vec4d level = ToneMap(overlapCur, overlapRef);
+  // The map stands only where it brings the overlap closer than the levels as they are (a moving object or
+  // a place a little off pulls the fit where no exposure changed).
+  const cv::Vec4d same(0, 255, 0, 0);
+  if (level != same && Disagreeing(overlapCur, overlapRef, level, 12) >= Disagreeing(overlapCur, overlapRef, same, 12))
+    level = same;
   const int nx = usable.width / side, ny = usable.height / side;
-  cv::Mat Rx, Ry, diff;
+  cv::Mat Rx, Ry;
   // Beyond 20 squares, every other one (a checkerboard) is enough to agree on.
   const bool sparse = nx * ny > 20;
   for (int j = 0; j < ny; ++j)
@@ -200,15 +271,14 @@ double CHvProcessor::consensusAt(const Quarter& q, const cv::Mat& cur, const cv:
       const double fx = vertex(R.at<float>(p.y, p.x - 1), R.at<float>(p.y, p.x), R.at<float>(p.y, p.x + 1));
       const double fy = vertex(R.at<float>(p.y - 1, p.x), R.at<float>(p.y, p.x), R.at<float>(p.y + 1, p.x));
       // Derivatives are blind to the level: a step of a grey ramp matches the next step. The frames come from
-      // one camera, so the square must also match in its values, at the sub-pixel place: no more than one
-      // pixel in twenty off by more than 12 levels.
+      // one camera, so the square must also match in its values (through the overlap's map), at the sub-pixel
+      // place: no more than one pixel in twenty off by more than 12 levels.
       cv::Mat back;
       cv::getRectSubPix(q.ref, c.size(),
                         cv::Point2f(static_cast<float>(c.x + ox - r + p.x + fx + (side - 1) / 2.0),
                                     static_cast<float>(c.y + oy - r + p.y + fy + (side - 1) / 2.0)),
                         back);
-      cv::absdiff(q.cur(c), back, diff);
-      if (cv::countNonZero(diff > 12) > n / 20) continue;
+      if (Disagreeing(q.cur(c), back, level, 12) > n / 20) continue;
       cells.push_back({c, cv::Point2d(4 * (ox + p.x - r + fx), 4 * (oy + p.y - r + fy)), v, texture, weight});
     }
   if (cells.empty()) return 0;

@@ -359,4 +359,34 @@ TEST(StitchProcessor, TheRasterPanWithDroppedFramesPlacesNoFrameWrongly) {
   }
 }
 
+// The pan while the camera's levels change (auto exposure, through its tone curve and clipping): a third of
+// the way the frames grow brighter, two thirds of the way darker. Most frames still register across each
+// change, and where they do they lie where they are.
+TEST(StitchProcessor, AChangeOfExposureDuringThePanKeepsTheFramesRegistered) {
+  const cv::Mat chart = proc_testing::ChartImage();
+  const cv::Size fs(680, 510);
+  std::vector<cv::Point2d> at;
+  std::vector<cv::Mat> frames = proc_testing::ChartPan(chart, fs, 6, 300, &at);
+  cv::Mat brighter(1, 256, CV_8U), darker(1, 256, CV_8U);
+  for (int v = 0; v < 256; ++v) {
+    brighter.at<uchar>(v) = cv::saturate_cast<uchar>(255 * std::pow(v / 255.0, 0.8) * 1.1);
+    darker.at<uchar>(v) = cv::saturate_cast<uchar>(255 * std::pow(v / 255.0, 1.2) * 0.85);
+  }
+  for (size_t i = 100; i < frames.size(); ++i) cv::LUT(frames[i], i < 200 ? brighter : darker, frames[i]);
+  Sink sink;
+  CHvProcessor p(fs.width, fs.height, 8LL * fs.width, 8LL * fs.height, &Sink::OnStitch, nullptr, &sink);
+  p.startProcess(false);
+  int registered = 0, misplaced = 0;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    Push(p, frames[i]);
+    ASSERT_TRUE(p.processNext());
+    if (i == 0 || sink.reports.back().quality > STITCH_QUALITY_TRACKED) continue;
+    ++registered;
+    misplaced += cv::norm(p.curPos() - (at[i] - at[0])) > 1.5;
+  }
+  p.stopProcess();
+  EXPECT_EQ(misplaced, 0);
+  EXPECT_GT(registered, static_cast<int>(frames.size()) * 3 / 5);
+}
+
 }  // namespace

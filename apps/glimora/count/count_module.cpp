@@ -10,6 +10,7 @@
 #include "count/count_ids.h"
 #include "count/labels.h"
 #include "count/manual_dialogs.h"
+#include "count/segm_dialogs.h"
 #include "i18n/i18n.h"
 #include "shell/app.h"
 #include "shell/ids.h"
@@ -51,6 +52,12 @@ ClassList& classListOf(CScopeView& v) {
   return it->second;
 }
 
+// The colour-cube and histogram windows of a view (a new count each).
+std::map<const CScopeView*, QPointer<CDialog>>& segmWindows() {
+  static std::map<const CScopeView*, QPointer<CDialog>> m;
+  return m;
+}
+
 QPointer<CCountManualDlg>& manualDialog() {
   static QPointer<CCountManualDlg> d;
   return d;
@@ -60,7 +67,28 @@ bool hasCountingWindow(const CScopeView& v) {
   const Entry* e = entryOf(v);
   if (e && e->result) return true;
   const CCountManualDlg* d = manualDialog().data();
-  return d && d->View() == &v;
+  if (d && d->View() == &v) return true;
+  auto it = segmWindows().find(&v);
+  return it != segmWindows().end() && it->second;
+}
+
+bool is24Bit(const CScopeView& v);
+
+// A colour-cube or histogram window for a new count of the view.
+template <typename Dialog, typename... Args>
+void openSegmWindow(CScopeView& v, Args&&... args) {
+  if (!is24Bit(v) || entryOf(v) || hasCountingWindow(v)) return;
+  CScopeApp* app = theApp();
+  if (!app) return;
+  v.CloseToolDialogs();
+  auto* dlg = new Dialog(v, std::forward<Args>(args)..., *app);
+  if (!dlg->Create(&v)) {
+    delete dlg;
+    return;
+  }
+  segmWindows()[&v] = dlg;
+  QObject::connect(&v, &QObject::destroyed, [key = &v] { segmWindows().erase(key); });
+  dlg->show();
 }
 
 bool is24Bit(const CScopeView& v) { return v.HasImage() && DibHeader(v.Image())->biBitCount == 24; }
@@ -90,22 +118,11 @@ Entry& adopt(CScopeView& v) {
 }
 
 void newCount(CScopeView& v, int mode, const OutlineSettings& o, const CountSettings& s) {
-  const IpexSegmParams params = MakeSegmParams(o, s, 0);
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  CountRun run = CountImage(v.Image(), mode, params);
+  SegmHandle handle(SegmLibrary().Init(v.Image(), mode));
+  const bool made = handle && OpenCountWindow(v, mode, std::move(handle), MakeSegmParams(o, s, 0), o, s, 0);
   QApplication::restoreOverrideCursor();
-  if (!run.handle) {
-    AfxMessageBox(i18n_string("ids_actionfailed"), MB_OK | MB_ICONWARNING);
-    return;
-  }
-  CScopeApp* app = theApp();
-  NewImageArgs args;
-  args.scale = v.resolution();
-  auto* view = app ? dynamic_cast<CScopeView*>(app->NewImageFrame(PackedDib::CopyOf(run.image.get()), std::move(args))) : nullptr;
-  if (!view) return;
-  Entry& e = adopt(*view);
-  e.count = ViewCount{std::move(run.handle), mode, params, o, s, 0, std::move(run.image), std::move(run.records)};
-  relabel(*view, e, {});
+  if (!made) AfxMessageBox(i18n_string("ids_actionfailed"), MB_OK | MB_ICONWARNING);
 }
 
 void editThresholdOptions(CScopeView& v, Entry& e) {
@@ -137,7 +154,11 @@ void addMenu() {
   MenuTemplate t = *existing;
   for (const MenuItem& p : t.popups)
     if (p.text == u"C&ount") return;
-  std::vector<MenuItem> items = {{kCmdWatershed, u"&Watershed...", {}},
+  std::vector<MenuItem> items = {{kCmdHistogramHsv, u"&HSV Histogram...", {}},
+                                 {kCmdHistogramRgb, u"&RGB Histogram...", {}},
+                                 {kCmdColorCube, u"&Color Cube...", {}},
+                                 MenuItem::Separator(),
+                                 {kCmdWatershed, u"&Watershed...", {}},
                                  {kCmdOtsuDark, u"OTSU &Dark...", {}},
                                  {kCmdOtsuBright, u"OTSU &Bright...", {}},
                                  MenuItem::Separator(),
@@ -151,6 +172,21 @@ void addMenu() {
 }
 
 }  // namespace
+
+bool OpenCountWindow(CScopeView& v, int mode, SegmHandle handle, const IpexSegmParams& params, const OutlineSettings& o,
+                     const CountSettings& s, COLORREF preview) {
+  CountRun run{std::move(handle), {}, {}};
+  if (!Recount(run, params)) return false;
+  CScopeApp* app = theApp();
+  NewImageArgs args;
+  args.scale = v.resolution();
+  auto* view = app ? dynamic_cast<CScopeView*>(app->NewImageFrame(PackedDib::CopyOf(run.image.get()), std::move(args))) : nullptr;
+  if (!view) return false;
+  Entry& e = adopt(*view);
+  e.count = ViewCount{std::move(run.handle), mode, params, o, s, preview, std::move(run.image), std::move(run.records)};
+  relabel(*view, e, {});
+  return true;
+}
 
 ViewCount* CountOf(const CScopeView& view) {
   Entry* e = entryOf(view);
@@ -222,6 +258,7 @@ void RegisterCountArea() {
   static bool registered = false;
   RegisterCountResources();
   RegisterManualCountResources();
+  RegisterSegmDialogResources();
   addMenu();
   if (registered) return;
   registered = true;
@@ -231,6 +268,17 @@ void RegisterCountArea() {
     const int m = mode;
     map.Command(id, std::function<void(CScopeView&)>([m](CScopeView& v) { OnCountThreshold(v, m); }))
         .Update(id, std::function<void(CScopeView&, CCmdUI&)>([m](CScopeView& v, CCmdUI& ui) { ui.Enable(available(v, m)); }));
+  }
+  map.Command(kCmdColorCube, std::function<void(CScopeView&)>([](CScopeView& v) { openSegmWindow<CCountColorCubeDlg>(v); }))
+      .Update(kCmdColorCube, std::function<void(CScopeView&, CCmdUI&)>([](CScopeView& v, CCmdUI& ui) {
+        ui.Enable(is24Bit(v) && !entryOf(v) && !hasCountingWindow(v));
+      }));
+  for (auto [id, rgb] : {std::pair{kCmdHistogramRgb, true}, std::pair{kCmdHistogramHsv, false}}) {
+    const bool isRgb = rgb;
+    map.Command(id, std::function<void(CScopeView&)>([isRgb](CScopeView& v) { openSegmWindow<CCountHistogramDlg>(v, isRgb); }))
+        .Update(id, std::function<void(CScopeView&, CCmdUI&)>([](CScopeView& v, CCmdUI& ui) {
+          ui.Enable(is24Bit(v) && !entryOf(v) && !hasCountingWindow(v));
+        }));
   }
   map.Command(kCmdManual, std::function<void(CScopeView&)>([](CScopeView& v) { OnCountManual(v); }))
       .Update(kCmdManual, std::function<void(CScopeView&, CCmdUI&)>([](CScopeView& v, CCmdUI& ui) {

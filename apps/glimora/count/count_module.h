@@ -31,6 +31,11 @@ ViewCount* CountOf(const CScopeView& view);
 // Once, before the application starts and after the image views are registered.
 void RegisterCountArea();
 
+// Counts on the handle with the block and opens the count in a new numbered window beside the view; the
+// handle goes with the count (released when nothing was counted). False when no window was made.
+bool OpenCountWindow(CScopeView& view, int mode, SegmHandle handle, const IpexSegmParams& params,
+                     const OutlineSettings& outline, const CountSettings& settings, COLORREF preview);
+
 // The threshold commands (modes 0-2): a new count in a new window, or the options of the window's own count.
 void OnCountThreshold(CScopeView& view, int mode);
 // Command 30259: the result list of the view's count opens, or closes when it is open.

@@ -74,6 +74,21 @@ void RegisterManualCountResources() {
                             b.Field(u"Shape:", b.Combo(kAddShape));
                             b.OkCancel();
                           }});
+  RegisterDialogTemplate({kDlgManage, "IDD_COUNT_MANUAL_MAN", u"Management", [](DialogBuilder& b) {
+                            b.BeginRow();
+                            auto* list = new QTreeWidget;
+                            list->setRootIsDecorated(false);
+                            list->setSelectionMode(QAbstractItemView::SingleSelection);
+                            list->setMinimumSize(320, 200);
+                            b.Custom(kManageList, list);
+                            b.EndRow();
+                            b.BeginRow();
+                            b.Button(kManageRename, u"Rename...");
+                            b.Button(kManageRemove, u"Remove");
+                            b.Stretch();
+                            b.EndRow();
+                            b.OkCancel();
+                          }});
   RegisterDialogTemplate({kDlgExport, "IDD_EXPORTOPTIONS", u"Export Options", [](DialogBuilder& b) {
                             b.Field(u"Size:", b.Label(kExportSize, u"100%"));
                             b.BeginRow();
@@ -179,6 +194,64 @@ void CCountManualNameDlg::OnOK() {
   EndDialog(IDOK);
 }
 
+// ---- management ----
+
+GL_MESSAGE_MAP(CCountManualManDlg, CDialog, [](MessageMapOf<CCountManualManDlg>& m) {
+  m.Command(kManageRename, &CCountManualManDlg::Rename).Command(kManageRemove, &CCountManualManDlg::Remove);
+})
+
+CCountManualManDlg::CCountManualManDlg(CWinApp& profile, QWidget* parent) : CDialog(kDlgManage, parent), profile_(profile) {
+  LoadCountManualPresets(profile, presets);
+}
+
+QTreeWidget* CCountManualManDlg::list() const { return ControlAs<QTreeWidget>(kManageList); }
+
+BOOL CCountManualManDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  list()->setHeaderLabels({WToQt(i18n_string("ids_index")), WToQt(i18n_string("ids_name"))});
+  QObject::connect(list(), &QTreeWidget::itemSelectionChanged, this, [this] {
+    const bool one = list()->selectedItems().size() == 1;
+    GetDlgItem(kManageRename).EnableWindow(one);
+    GetDlgItem(kManageRemove).EnableWindow(one);
+  });
+  FillList();
+  return TRUE;
+}
+
+void CCountManualManDlg::FillList() {
+  list()->clear();
+  for (size_t i = 0; i < presets.size(); ++i)
+    list()->addTopLevelItem(new QTreeWidgetItem({WToQt(Format(u"%u", static_cast<unsigned>(i + 1))), WToQt(presets[i].name)}));
+  GetDlgItem(kManageRename).EnableWindow(FALSE);
+  GetDlgItem(kManageRemove).EnableWindow(FALSE);
+}
+
+int CCountManualManDlg::selectedRow() const {
+  const auto items = list()->selectedItems();
+  return items.size() == 1 ? list()->indexOfTopLevelItem(items[0]) : -1;
+}
+
+void CCountManualManDlg::Rename() {
+  const int row = selectedRow();
+  if (row < 0) return;
+  CCountManualNameDlg dlg(presets[static_cast<size_t>(row)].name, presets, this);
+  if (dlg.DoModal() != IDOK) return;
+  presets[static_cast<size_t>(row)].name = dlg.name;
+  list()->topLevelItem(row)->setText(1, WToQt(dlg.name));
+}
+
+void CCountManualManDlg::Remove() {
+  const int row = selectedRow();
+  if (row < 0) return;
+  presets.erase(presets.begin() + row);
+  FillList();
+}
+
+void CCountManualManDlg::OnOK() {
+  StoreCountManualPresets(profile_, presets);
+  CDialog::OnOK();
+}
+
 // ---- the dialog ----
 
 GL_MESSAGE_MAP(CCountManualDlg, CDialog, [](MessageMapOf<CCountManualDlg>& m) {
@@ -200,12 +273,16 @@ CCountManualDlg::~CCountManualDlg() { DetachFromView(); }
 
 void CCountManualDlg::DetachFromView() {
   if (!viewList_) return;
-  model.Detach(*viewList_);
-  viewList_ = nullptr;
-  if (view_) {
-    view_->viewport()->removeEventFilter(this);
-    view_->viewport()->update();
+  CScopeView* v = view_.data();
+  if (v) {
+    model.Detach(*viewList_);
+    v->viewport()->removeEventFilter(this);
+    v->viewport()->update();
+  } else {
+    // The view is gone with its list: the classes still become the last ones.
+    CopyToLastCountClasses(model.classes);
   }
+  viewList_ = nullptr;
 }
 
 QTreeWidget* CCountManualDlg::list() const { return ControlAs<QTreeWidget>(kList); }
@@ -295,6 +372,7 @@ void CCountManualDlg::buildPresetMenu() {
   presetMenu_->clear();
   QAction* save = presetMenu_->addAction(WToQt(i18n_string("ids_presetsave")), this, [this] { SavePreset(); });
   save->setEnabled(!model.classes.empty() && presets.size() < kMaxPresets);
+  presetMenu_->addAction(WToQt(i18n_string("ids_presetmanage")), this, [this] { ManagePresets(); });
   presetMenu_->addSeparator();
   for (size_t i = 0; i < presets.size(); ++i)
     presetMenu_->addAction(WToQt(MenuText(presets[i].name)), this, [this, i] { LoadPreset(i); });
@@ -312,6 +390,13 @@ void CCountManualDlg::LoadPreset(size_t index) {
   if (index >= presets.size()) return;
   model.LoadPreset(presets[index]);
   refresh();
+}
+
+void CCountManualDlg::ManagePresets() {
+  CCountManualManDlg dlg(profile_, this);
+  if (dlg.DoModal() != IDOK) return;
+  presets.clear();
+  LoadCountManualPresets(profile_, presets);
 }
 
 void CCountManualDlg::ExportToClipboard() {

@@ -59,6 +59,25 @@ class CCountManualNameDlg : public CNameDlg {
   const std::vector<CountManualPreset>& presets_;
 };
 
+// The management of the stored presets (1043, "IDD_COUNT_MANUAL_MAN"): rename and remove on a copy that
+// only OK writes to the profile.
+class CCountManualManDlg : public CDialog {
+  GL_DECLARE_MESSAGE_MAP(CCountManualManDlg)
+ public:
+  CCountManualManDlg(CWinApp& profile, QWidget* parent = nullptr);
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  void Rename();
+  void Remove();
+  void FillList();
+  QTreeWidget* list() const;
+  std::vector<CountManualPreset> presets;
+
+ private:
+  int selectedRow() const;
+  CWinApp& profile_;
+};
+
 class CCountManualDlg : public CDialog {
   GL_DECLARE_MESSAGE_MAP(CCountManualDlg)
  public:
@@ -81,6 +100,7 @@ class CCountManualDlg : public CDialog {
   void FillClassList();
   void SavePreset();
   void LoadPreset(size_t index);
+  void ManagePresets();
   void ExportToExcel();
   void ExportToClipboard();
   // The image with the marks drawn, in a new image window; false when nothing was made.

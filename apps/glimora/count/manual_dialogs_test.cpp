@@ -181,13 +181,42 @@ TEST_F(ManualDialog, PresetsAreSavedUnderUniqueNamesAndLoadedAgain) {
   // The menu shows the "&" as it stands; loading replaces the classes and their marks.
   Q_EMIT dlg->presetMenu()->aboutToShow();
   const auto actions = dlg->presetMenu()->actions();
-  ASSERT_EQ(actions.size(), 3);
-  EXPECT_EQ(actions[2]->text(), "Set && co");
+  ASSERT_EQ(actions.size(), 4);  // save, management, the separator and the preset
+  EXPECT_EQ(actions[3]->text(), "Set && co");
   dlg->model.classes[0].name = u"renamed";
-  actions[2]->trigger();
+  actions[3]->trigger();
   ASSERT_EQ(dlg->model.classes.size(), 1u);
   EXPECT_EQ(dlg->model.classes[0].name, u"x & y");
   EXPECT_TRUE(dlg->model.classes[0].marks.empty());
+
+  // Management: a rename to its own name is accepted; Cancel writes nothing, OK writes the edited list.
+  // The name dialog of a rename is answered with the preset's own name.
+  auto manage = [&](std::function<INT_PTR(CCountManualManDlg&)> act) {
+    SetModalAnswerer([&](CDialog& d) -> INT_PTR {
+      if (auto* m = dynamic_cast<CCountManualManDlg*>(&d)) return act(*m);
+      return name(u"Set & co")(d);
+    });
+    dlg->ManagePresets();
+    SetModalAnswerer(nullptr);
+  };
+  manage([&](CCountManualManDlg& m) {
+    m.list()->topLevelItem(0)->setSelected(true);
+    m.Remove();
+    EXPECT_TRUE(m.presets.empty());
+    return IDCANCEL;
+  });
+  EXPECT_EQ(dlg->presets.size(), 1u);
+  manage([&](CCountManualManDlg& m) {
+    m.list()->topLevelItem(0)->setSelected(true);
+    m.Rename();
+    EXPECT_EQ(m.presets[0].name, u"Set & co");
+    m.Remove();
+    m.OnOK();
+    return m.ResultCode();
+  });
+  EXPECT_TRUE(dlg->presets.empty());
+  LoadCountManualPresets(app, stored);
+  EXPECT_TRUE(stored.empty());
 }
 
 }  // namespace

@@ -395,21 +395,10 @@ bool RegisterRotate(EdfFusionContext& c, int largest, std::vector<Registration>&
     double angle = 0.0;
     double step = static_cast<double>(static_cast<float>(largest) * 7.284f / 36000.0f);
     Eval centre = evaluate(angle);
-    // The best angle seen: the search never ends on a worse one.
-    Eval best = centre;
-    double bestAngle = angle;
-    auto keep = [&](const Eval& e, double at) {
-      if (e.cost < best.cost) {
-        best = e;
-        bestAngle = at;
-      }
-    };
     // A centre that matches exactly cannot be bettered.
     for (int pass = 0; pass < 100 && c.Running() && centre.cost > 0; ++pass) {
       const Eval left = evaluate(angle - step), right = evaluate(angle + step);
       if (!c.Running()) break;
-      keep(left, angle - step);
-      keep(right, angle + step);
       const int64_t cl = left.cost, cc = centre.cost, cr = right.cost;
       int64_t lowest = cc;
       bool centreLowest = true;
@@ -426,16 +415,14 @@ bool RegisterRotate(EdfFusionContext& c, int largest, std::vector<Registration>&
         angle += toLeft ? -step : step;
         centre = toLeft ? left : right;
       }
-      // Parabolic refinement through the three costs of this pass; the new centre is measured, so that the
-      // next pass compares with its own cost and not with the one of the angle it left.
+      // Parabolic refinement through the three costs of this pass; the next pass compares with the lowest
+      // cost of this one.
       const double denominator = static_cast<double>(cl) + static_cast<double>(cr) - 2.0 * static_cast<double>(lowest);
       if (denominator != 0.0) {
         const double k = static_cast<double>(cl - cr) * (step / 2) / denominator + angle;
         if (k > angle - step / 2 && k < angle + step / 2) {
           angle = k;
           step /= 2;
-          centre = evaluate(angle);
-          keep(centre, angle);
         }
       }
       if (centreLowest) step /= 2;
@@ -443,10 +430,6 @@ bool RegisterRotate(EdfFusionContext& c, int largest, std::vector<Registration>&
       if (step * 360000.0 / 6.28318 < 1.0) break;
       if (std::fabs(static_cast<double>(cl - cc)) <= tolerance && std::fabs(static_cast<double>(cr - cc)) <= tolerance)
         break;
-    }
-    if (best.cost < centre.cost) {
-      centre = best;
-      angle = bestAngle;
     }
     reg[i].dx = centre.s.dx;
     reg[i].dy = centre.s.dy;

@@ -446,7 +446,8 @@ void CKerPage::SaveKernels() {
 // ---- the sheet ----
 
 CFilterSheet::CFilterSheet(void** slot, std::function<void()> refresh, CScopeView* view, QWidget* parent)
-    : CPropertySheet(i18n_string("ids_pdfilters"), parent, StoredFilterPage() >= 0 && StoredFilterPage() <= 3 ? StoredFilterPage() : 0),
+    : FilterPageSet(this),
+      CPropertySheet(i18n_string("ids_pdfilters"), parent, StoredFilterPage() >= 0 && StoredFilterPage() <= 3 ? StoredFilterPage() : 0),
       slot_(slot),
       refresh_(std::move(refresh)),
       view_(view) {

@@ -126,7 +126,17 @@ class CKerPage final : public CFilterPage {
   KernelLists lists_;
 };
 
-class CFilterSheet final : public CPropertySheet {
+// The four pages, held in a base of the sheet so that they outlive the sheet's own widgets (a property
+// sheet lets go of its pages when it is destroyed).
+struct FilterPageSet {
+  explicit FilterPageSet(CFilterSheet* sheet) : enhance(sheet), edge(sheet), mor(sheet), kernel(sheet) {}
+  CEnhancePage enhance;
+  CEdgePage edge;
+  CMorPage mor;
+  CKerPage kernel;
+};
+
+class CFilterSheet final : public FilterPageSet, public CPropertySheet {
  public:
   CFilterSheet(void** slot, std::function<void()> refresh, CScopeView* view, QWidget* parent = nullptr);
   ~CFilterSheet() override;
@@ -143,11 +153,6 @@ class CFilterSheet final : public CPropertySheet {
   void Refresh() {
     if (refresh_) refresh_();
   }
-
-  CEnhancePage enhance{this};
-  CEdgePage edge{this};
-  CMorPage mor{this};
-  CKerPage kernel{this};
 
  private:
   void** slot_;

@@ -30,6 +30,7 @@
 #include "count/count_ids.h"
 #include "count/count_module.h"
 #include "count/manual_dialogs.h"
+#include "count/segm_dialogs.h"
 #include "image/dib_convert.h"
 #include "image/imagefile.h"
 #include "platform/shellops.h"
@@ -179,6 +180,55 @@ void Walk(CScopeApp& app, const QString& picture, RecordingShellOps& shell) {
     QTest::qWait(200);
   }
 
+  // The colour cube: a pick on a cell previews the colours taken; OK counts them in a new window.
+  view->ParentFrame()->MDIActivate();
+  QTest::qWait(200);
+  const size_t windows = main->Children().size();
+  if (QAction* cube = MenuAction(main->menuBar(), kCmdColorCube)) cube->trigger();
+  QTest::qWait(300);
+  auto* cubeDlg = view->findChild<count::CCountColorCubeDlg*>();
+  Check(cubeDlg != nullptr, "the colour cube opened");
+  if (cubeDlg) {
+    cubeDlg->move(main->geometry().right() - cubeDlg->width() - 20, main->geometry().top() + 80);
+    for (int i : {0, 4, 8}) ClickImage(view, 60 + (i % 4) * 140, 70 + (i / 4) * 125);
+    QTest::qWait(300);
+    Check(glimora_shot::SaveScreen(ShotName(picture, "cube")), "the colour cube pictured");
+    QTest::mouseClick(cubeDlg->ControlAs<QPushButton>(IDOK), Qt::LeftButton);
+    QTest::qWait(400);
+    CScopeView* cubeCount = ActiveView(main);
+    Check(main->Children().size() == windows + 1 && cubeCount && count::CountOf(*cubeCount) &&
+              !count::CountOf(*cubeCount)->records.empty(),
+          "the colour cube counted in a new window");
+  }
+
+  // The RGB histogram: the marks of each channel typed, the preview on the view, OK counts.
+  view->ParentFrame()->MDIActivate();
+  QTest::qWait(200);
+  if (QAction* rgb = MenuAction(main->menuBar(), kCmdHistogramRgb)) rgb->trigger();
+  QTest::qWait(300);
+  auto* hist = view->findChild<count::CCountHistogramDlg*>();
+  Check(hist != nullptr, "the histogram opened");
+  if (hist) {
+    hist->move(main->geometry().right() - hist->width() - 20, main->geometry().top() + 80);
+    for (int ch = 0; ch < 3; ++ch) {
+      hist->ControlAs<QComboBox>(kHistChannel)->setCurrentIndex(ch);
+      QTest::qWait(50);
+      for (auto [id, text] : {std::pair{kHistLow, "0"}, std::pair{kHistHigh, "150"}}) {
+        QLineEdit* e = hist->ControlAs<QLineEdit>(id);
+        e->selectAll();
+        QTest::keyClicks(e, text);
+        QTest::keyClick(e, Qt::Key_Return);
+      }
+    }
+    QTest::qWait(300);
+    Check(glimora_shot::SaveScreen(ShotName(picture, "histogram")), "the histogram pictured");
+    QTest::mouseClick(hist->ControlAs<QPushButton>(IDOK), Qt::LeftButton);
+    QTest::qWait(400);
+    CScopeView* histCount = ActiveView(main);
+    const count::ViewCount* hc = histCount ? count::CountOf(*histCount) : nullptr;
+    Check(hc && hc->records.size() == 12, QString("the histogram counted twelve cells (%1)").arg(hc ? int(hc->records.size()) : -1));
+  }
+
   // Counting by hand on the original picture.
   view->ParentFrame()->MDIActivate();
   QTest::qWait(200);
@@ -218,8 +268,8 @@ void Walk(CScopeApp& app, const QString& picture, RecordingShellOps& shell) {
   Check(dlg->presets.size() == 1, "the preset saved");
   Q_EMIT dlg->presetMenu()->aboutToShow();
   const auto actions = dlg->presetMenu()->actions();
-  if (actions.size() == 3) {
-    actions[2]->trigger();
+  if (actions.size() == 4) {
+    actions[3]->trigger();
     QTest::qWait(200);
   }
   Check(dlg->model.classes.size() == 2 && dlg->model.TotalMarks() == 0, "the preset loaded without marks");

@@ -1,0 +1,145 @@
+// The colour-cube and histogram counts as the image view's commands run them on a real image: picks and
+// marks previewed on the view's image, OK counting in a new window, closing putting the image back.
+#include "count/segm_dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include "count/count_ids.h"
+#include "count/count_module.h"
+#include "count/test_support.h"
+#include "image/dib_convert.h"
+#include "platform/profile.h"
+#include "shell/app.h"
+#include "shell/headless_test_support.h"
+#include "shell/libraries.h"
+#include "shell/mainframe.h"
+#include "view/scope_view.h"
+#include "view/view_module.h"
+
+namespace count {
+namespace {
+
+using namespace cids;
+
+class SegmWindows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ProfileStore::Instance().Clear();
+    RegisterImageViews(app);
+    RegisterCountArea();
+    ASSERT_TRUE(app.Start(HeadlessStart(app)));
+    ShippedMakerLibraries().IpexInit();
+    count_testing::Scene s;
+    s.Standard();
+    view = static_cast<CScopeView*>(app.NewImageFrame(std::move(s.dib), NewImageArgs{}));
+    view->resize(400, 400);
+    QCoreApplication::processEvents();
+  }
+  void TearDown() override {
+    for (CMDIChildWnd* c : app.MainFrame()->Children()) c->DestroyWindow();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    app.ExitInstance();
+  }
+  void close(CDialog* d) {
+    d->DestroyWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  std::array<uint16_t, 3> pixel(const CScopeView* v, int x, int y) {
+    uint16_t rgb[3] = {};
+    DibPixelRgb(v->Image(), x, y, rgb);
+    return {rgb[0], rgb[1], rgb[2]};
+  }
+  POINT client(int x, int y) const {
+    const QPointF c = view->Geometry().ImageToClient(QPointF(x, y));
+    return POINT{static_cast<LONG>(c.x()), static_cast<LONG>(c.y())};
+  }
+  CScopeApp app;
+  CScopeView* view = nullptr;
+};
+
+TEST_F(SegmWindows, ColourCubePicksPreviewAndOkCountsInANewWindow) {
+  ::SendMessage(view->m_hWnd, WM_COMMAND, kCmdColorCube, 0);
+  auto* cube = view->findChild<CCountColorCubeDlg*>();
+  ASSERT_TRUE(cube);
+  EXPECT_FALSE(cube->GetDlgItem(IDOK).IsWindowEnabled());
+  cube->PickAt(client(60, 60));  // a dark object: every black pixel shows in the preview colour
+  EXPECT_TRUE(cube->GetDlgItem(IDOK).IsWindowEnabled());
+  EXPECT_EQ(pixel(view, 80, 170), (std::array<uint16_t, 3>{0, 255, 0}));
+  EXPECT_EQ(pixel(view, 5, 250), (std::array<uint16_t, 3>{255, 255, 255}));
+  cube->OnOK();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(pixel(view, 80, 170), (std::array<uint16_t, 3>{0, 0, 0}));  // the image put back
+  ASSERT_EQ(app.MainFrame()->Children().size(), 2u);
+  auto* counted = dynamic_cast<CScopeView*>(app.MainFrame()->Children().back()->GetActiveView());
+  ASSERT_TRUE(counted && CountOf(*counted));
+  EXPECT_EQ(CountOf(*counted)->mode, kColorCube);
+  EXPECT_EQ(CountOf(*counted)->records.size(), 5u);
+  EXPECT_EQ(app.GetProfileInt(u"CountColorCubeDlg", u"tr", -1), 10);
+}
+
+TEST_F(SegmWindows, CancelledCubeAndAMarkedHistogram) {
+  ::SendMessage(view->m_hWnd, WM_COMMAND, kCmdColorCube, 0);
+  auto* cube = view->findChild<CCountColorCubeDlg*>();
+  ASSERT_TRUE(cube);
+  cube->PickAt(client(60, 60));
+  close(cube);
+  EXPECT_EQ(pixel(view, 80, 170), (std::array<uint16_t, 3>{0, 0, 0}));
+  EXPECT_EQ(app.MainFrame()->Children().size(), 1u);
+
+  ::SendMessage(view->m_hWnd, WM_COMMAND, kCmdHistogramRgb, 0);
+  auto* hist = view->findChild<CCountHistogramDlg*>();
+  ASSERT_TRUE(hist);
+  for (int c = 0; c < 3; ++c) {
+    hist->SelectChannel(c);
+    hist->SetDlgItemText(kHistLow, u"0");
+    hist->ApplyEditMark(true);
+    hist->SetDlgItemText(kHistHigh, u"300");  // clamped
+    hist->ApplyEditMark(false);
+    hist->SetDlgItemText(kHistHigh, u"40");
+    hist->ApplyEditMark(false);
+  }
+  HistogramMarks m;
+  hist->GetMarks(m);
+  EXPECT_EQ(m.high[1], 40);
+  EXPECT_EQ(hist->GetDlgItemText(kHistHigh), u"40");
+  EXPECT_EQ(pixel(view, 60, 60), (std::array<uint16_t, 3>{0, 255, 0}));  // previewed
+  hist->OnOK();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(pixel(view, 60, 60), (std::array<uint16_t, 3>{0, 0, 0}));
+  ASSERT_EQ(app.MainFrame()->Children().size(), 2u);
+  auto* counted = dynamic_cast<CScopeView*>(app.MainFrame()->Children().back()->GetActiveView());
+  ASSERT_TRUE(counted && CountOf(*counted));
+  EXPECT_EQ(CountOf(*counted)->mode, kHistogramRgb);
+  EXPECT_EQ(CountOf(*counted)->records.size(), 5u);
+  EXPECT_EQ(CountOf(*counted)->params.span[0], 40);
+}
+
+}  // namespace
+}  // namespace count
+
+namespace count {
+namespace {
+
+TEST_F(SegmWindows, ReturnInAMarkEditTakesTheMarkAndLeavesTheDialogOpen) {
+  ::SendMessage(view->m_hWnd, WM_COMMAND, kCmdHistogramHsv, 0);
+  auto* hist = view->findChild<CCountHistogramDlg*>();
+  ASSERT_TRUE(hist);
+  hist->SelectChannel(0);
+  hist->SetDlgItemText(kHistHigh, u"77");
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(hist->Control(kHistHigh), &press);
+  HistogramMarks m;
+  hist->GetMarks(m);
+  EXPECT_EQ(m.high[0], 77);
+  EXPECT_FALSE(hist->Ended());
+  close(hist);
+  EXPECT_EQ(app.MainFrame()->Children().size(), 1u);  // closed without OK: no count
+}
+
+}  // namespace
+}  // namespace count
