@@ -101,7 +101,7 @@ TEST_F(CountCommands, DarkCountOpensANewWindowThatKeepsItsCount) {
   EXPECT_FALSE(okEnabled);
   EXPECT_EQ(app.MainFrame()->Children().size(), 2u);
   EXPECT_EQ(c->records.size(), 1u);  // only the disc with its hole filled is that large
-  EXPECT_EQ(c->params.areaMin, 1500);
+  EXPECT_EQ(double{c->params.areaMin}, 1500);
 }
 
 TEST_F(CountCommands, ABadLimitIsRefusedAndCancelCountsNothing) {

@@ -290,7 +290,9 @@ QTreeWidget* CCountManualDlg::list() const { return ControlAs<QTreeWidget>(kList
 BOOL CCountManualDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   CheckDlgButton(kShowSequence, model.showSequence ? 1 : 0);
-  LoadCountManualPresets(profile_, presets);
+  // A stored entry that its digest refuses is not read; the user hears of it once here.
+  if (LoadCountManualPresets(profile_, presets) == PresetRead::kBadDigest)
+    AfxMessageBox(i18n_string("ids_presetdigest"), MB_OK | MB_ICONWARNING);
   QStringList headers;
   for (const char* k : {"ids_current", "ids_type", "ids_color", "ids_count", "ids_perct"}) headers << WToQt(i18n_string(k));
   list()->setHeaderLabels(headers);

@@ -219,5 +219,20 @@ TEST_F(ManualDialog, PresetsAreSavedUnderUniqueNamesAndLoadedAgain) {
   EXPECT_TRUE(stored.empty());
 }
 
+TEST_F(ManualDialog, AStoredEntryWithABadDigestIsRefusedWithAMessage) {
+  dlg->DestroyWindow();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  std::vector<uint8_t> bytes = SaveCountManualPresets({{u"p", {{u"c", 1, 3, 0}}}});
+  bytes[bytes.size() - 1] ^= 1;
+  app.WriteProfileBinary(u"CountManual", u"save", bytes.data(), bytes.size());
+  ScopedMessageBoxes boxes;
+  ::SendMessage(view->m_hWnd, WM_COMMAND, cids::kCmdManual, 0);
+  dlg = ManualCountDialog();
+  ASSERT_TRUE(dlg);
+  EXPECT_TRUE(dlg->presets.empty());
+  ASSERT_EQ(boxes.boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.boxes.shown[0].text, i18n_string("ids_presetdigest"));
+}
+
 }  // namespace
 }  // namespace count

@@ -14,7 +14,7 @@ TEST(CubeBlocks, APickCarriesTheChannelsTolerancesOperationAndPreview) {
   EXPECT_EQ(p.cubeOperation, -1);
   EXPECT_EQ(p.preview[0], 0xAA);
   EXPECT_EQ(p.preview[2], 0xCC);
-  EXPECT_EQ(p.areaMax, 0);  // the pick has no count settings
+  EXPECT_EQ(double{p.areaMax}, 0);  // the pick has no count settings
   const IpexSegmParams end = CubeOperationBlock(0, 0x00AABBCC);
   EXPECT_EQ(end.cubeOperation, 0);
   EXPECT_EQ(end.preview[0], 0);
@@ -51,7 +51,7 @@ TEST(HistogramBlocks, TypedMarksClampAndExchangeAndTheBlocksTakeTheirOrders) {
   EXPECT_EQ(count.value[0], 10);
   EXPECT_EQ(count.span[0], 80);
   EXPECT_EQ(count.span[1], 255);
-  EXPECT_EQ(count.areaMax, kNoLimit);
+  EXPECT_EQ(double{count.areaMax}, kNoLimit);
 }
 
 }  // namespace

@@ -131,13 +131,21 @@ GL_MESSAGE_MAP(CCountColorCubeDlg, CDialog, [](MessageMapOf<CCountColorCubeDlg>&
     m.Notify(id, EN_CHANGE, std::function<void(CCountColorCubeDlg&)>([id](CCountColorCubeDlg& d) { d.OnTolerance(id); }));
 })
 
-CCountColorCubeDlg::CCountColorCubeDlg(CScopeView& view, CWinApp& profile)
+CCountColorCubeDlg::CCountColorCubeDlg(CScopeView& view, CWinApp& profile, const ViewCount* reopen)
     : CDialog(kDlgCube, &view), view_(&view), profile_(profile) {
   setProperty(CScopeView::kToolWindowProperty, true);
-  ReadCountOptions(profile, outline, settings);
   const char16_t* entries[] = {u"tr", u"tg", u"tb"};
   for (size_t c = 0; c < 3; ++c) tolerances[c] = std::clamp(profile.GetProfileInt(kCubeSection, entries[c], 10), 0, 255);
-  handle.reset(SegmLibrary().Init(view.Image(), kColorCube));
+  if (reopen) {
+    shared_ = reopen->handle.get();
+    outline = reopen->outline;
+    settings = reopen->settings;
+    reopenPreview_ = reopen->preview;
+    ClampChoices(outline, settings);
+  } else {
+    ReadCountOptions(profile, outline, settings);
+    handle.reset(SegmLibrary().Init(view.Image(), kColorCube));
+  }
 }
 
 CCountColorCubeDlg::~CCountColorCubeDlg() {
@@ -145,13 +153,23 @@ CCountColorCubeDlg::~CCountColorCubeDlg() {
   if (v) {
     v->viewport()->removeEventFilter(this);
     // The image as it was before the previews.
-    if (handle) SegmLibrary().Cube(handle.get(), CubeOperationBlock(0, 0), *v->ImageSlot());
+    if (segm()) SegmLibrary().Cube(segm(), CubeOperationBlock(0, 0), *v->ImageSlot());
     v->ResetDisplayCache();
     v->viewport()->update();
   }
-  if (accepted_ && v && handle)
-    OpenCountWindow(*v, kColorCube, std::move(handle), MakeSegmParams(outline, settings, previewColor()), outline, settings,
-                    previewColor());
+  if (!v) return;
+  const IpexSegmParams block = MakeSegmParams(outline, settings, previewColor());
+  if (shared_) {
+    // The view's own count: the new settings, or back to the colours it kept.
+    if (accepted_) {
+      ApplyCount(*v, block, outline, settings, previewColor());
+    } else {
+      SegmLibrary().Cube(shared_, CubeOperationBlock(4, 0), nullptr);
+      ReapplyCount(*v);
+    }
+  } else if (accepted_ && handle) {
+    OpenCountWindow(*v, kColorCube, std::move(handle), block, outline, settings, previewColor());
+  }
 }
 
 CColorButton* CCountColorCubeDlg::previewButton() const { return dynamic_cast<CColorButton*>(Control(kCubePreview)); }
@@ -169,9 +187,10 @@ BOOL CCountColorCubeDlg::OnInitDialog() {
     ControlAs<QLineEdit>(ids[c])->setMaxLength(3);
     SetDlgItemInt(ids[c], tolerances[c]);
   }
-  const int stored = profile_.GetProfileInt(kCubeSection, u"zcolor", static_cast<int>(kPreviewAutomatic));
+  const int stored = shared_ ? static_cast<int>(reopenPreview_) : profile_.GetProfileInt(kCubeSection, u"zcolor", static_cast<int>(kPreviewAutomatic));
   if (CColorButton* b = previewButton()) b->SetColor(static_cast<COLORREF>(stored) == kPreviewAutomatic ? CColorButton::kAutomatic : static_cast<COLORREF>(stored));
   GetDlgItem(IDOK).EnableWindow(FALSE);
+  if (shared_ && view_) OnPreviewColor();  // the kept selection shows in the preview colour
   CheckDlgButton(kCubeAdd, 1);
   CheckDlgButton(kCubeRemove, 0);
   if (view_) {
@@ -206,8 +225,8 @@ void CCountColorCubeDlg::OnTolerance(UINT id) {
 
 void CCountColorCubeDlg::OnPreviewColor() {
   CScopeView* v = view_.data();
-  if (!v || !handle) return;
-  SegmLibrary().Cube(handle.get(), CubeOperationBlock(2, previewColor()), *v->ImageSlot());
+  if (!v || !segm()) return;
+  SegmLibrary().Cube(segm(), CubeOperationBlock(2, previewColor()), *v->ImageSlot());
   v->ResetDisplayCache();
   v->viewport()->update();
 }
@@ -225,12 +244,12 @@ void CCountColorCubeDlg::ShowPixelColor(uint32_t packed) { SetDlgItemText(kCubeP
 
 void CCountColorCubeDlg::PickAt(POINT client) {
   CScopeView* v = view_.data();
-  if (!v || !handle) return;
+  if (!v || !segm()) return;
   POINT image = client;
   if (!v->ClientToImage(image)) return;
-  const uint32_t packed = PackedPixel(handle.get(), image.x, image.y, neighbourhood);
+  const uint32_t packed = PackedPixel(segm(), image.x, image.y, neighbourhood);
   if (packed & 0xFF000000u) return;
-  SegmLibrary().Cube(handle.get(), CubePickBlock(packed, tolerances, IsDlgButtonChecked(kCubeAdd) != 0, previewColor()),
+  SegmLibrary().Cube(segm(), CubePickBlock(packed, tolerances, IsDlgButtonChecked(kCubeAdd) != 0, previewColor()),
                      *v->ImageSlot());
   v->ResetDisplayCache();
   v->viewport()->update();
@@ -253,10 +272,10 @@ bool CCountColorCubeDlg::eventFilter(QObject* watched, QEvent* event) {
     PickAt(POINT{at.x(), at.y()});
     return true;
   }
-  if (event->type() == QEvent::MouseMove && handle) {
+  if (event->type() == QEvent::MouseMove && segm()) {
     const QPoint at = static_cast<QMouseEvent*>(event)->pos();
     POINT image{at.x(), at.y()};
-    ShowPixelColor(v->ClientToImage(image) ? PackedPixel(handle.get(), image.x, image.y, neighbourhood) : 0xFF000000u);
+    ShowPixelColor(v->ClientToImage(image) ? PackedPixel(segm(), image.x, image.y, neighbourhood) : 0xFF000000u);
   }
   return false;
 }
@@ -277,11 +296,25 @@ GL_MESSAGE_MAP(CCountHistogramDlg, CDialog, [](MessageMapOf<CCountHistogramDlg>&
       }));
 })
 
-CCountHistogramDlg::CCountHistogramDlg(CScopeView& view, bool rgb, CWinApp& profile)
+CCountHistogramDlg::CCountHistogramDlg(CScopeView& view, bool rgb, CWinApp& profile, const ViewCount* reopen)
     : CDialog(kDlgHistogram, &view), view_(&view), profile_(profile), rgb_(rgb) {
   setProperty(CScopeView::kToolWindowProperty, true);
-  ReadCountOptions(profile, outline, settings);
-  handle.reset(SegmLibrary().Init(view.Image(), rgb ? kHistogramRgb : kHistogramHsv));
+  if (reopen) {
+    shared_ = reopen->handle.get();
+    rgb_ = reopen->mode == kHistogramRgb;
+    outline = reopen->outline;
+    settings = reopen->settings;
+    reopenPreview_ = reopen->preview;
+    ClampChoices(outline, settings);
+    // The marks of the stored block: lows of channels 0-2, highs = low + span.
+    for (size_t c = 0; c < 3; ++c) {
+      marks_.low[c] = static_cast<uint16_t>(std::clamp(reopen->params.value[c], 0, 255));
+      marks_.high[c] = static_cast<uint16_t>(std::clamp(reopen->params.value[c] + reopen->params.span[c], 0, 255));
+    }
+  } else {
+    ReadCountOptions(profile, outline, settings);
+    handle.reset(SegmLibrary().Init(view.Image(), rgb ? kHistogramRgb : kHistogramHsv));
+  }
 }
 
 CCountHistogramDlg::~CCountHistogramDlg() {
@@ -291,9 +324,14 @@ CCountHistogramDlg::~CCountHistogramDlg() {
     HistogramMarks full;
     full.low = {0, 0, 0, 0};
     full.high = {255, 255, 255, 255};
-    if (handle) SegmLibrary().Binary(handle.get(), HistogramPreviewBlock(full, 0), *v->ImageSlot());
+    if (segm()) SegmLibrary().Binary(segm(), HistogramPreviewBlock(full, 0), *v->ImageSlot());
     v->ResetDisplayCache();
     v->viewport()->update();
+  }
+  if (v && shared_) {
+    if (accepted_) ApplyCount(*v, HistogramCountBlock(marks_, outline, settings, previewColor()), outline, settings, previewColor());
+    else ReapplyCount(*v);
+    return;
   }
   if (accepted_ && v) {
     // The count takes a fresh handle of the same mode; this one goes with the dialog.
@@ -323,14 +361,16 @@ BOOL CCountHistogramDlg::OnInitDialog() {
     ControlAs<QLineEdit>(id)->installEventFilter(this);
   }
   int first = 255, second = 255, third = 255;
-  if (handle) {
-    if (rgb_) SegmLibrary().HistogramRgb(handle.get(), table_.data() + 256, &first, &second, &third);
-    else SegmLibrary().HistogramHsv(handle.get(), table_.data() + 256, &first, &second, &third);
+  if (segm()) {
+    if (rgb_) SegmLibrary().HistogramRgb(segm(), table_.data() + 256, &first, &second, &third);
+    else SegmLibrary().HistogramHsv(segm(), table_.data() + 256, &first, &second, &third);
   }
-  marks_.high[2] = static_cast<uint16_t>(first & 0xFFFF);
-  marks_.high[1] = static_cast<uint16_t>(second & 0xFFFF);
-  marks_.high[0] = static_cast<uint16_t>(third & 0xFFFF);
-  const int stored = profile_.GetProfileInt(kHistSection, u"zcolor", static_cast<int>(kPreviewAutomatic));
+  if (!shared_) {  // a reopened dialog keeps the view's marks
+    marks_.high[2] = static_cast<uint16_t>(first & 0xFFFF);
+    marks_.high[1] = static_cast<uint16_t>(second & 0xFFFF);
+    marks_.high[0] = static_cast<uint16_t>(third & 0xFFFF);
+  }
+  const int stored = shared_ ? static_cast<int>(reopenPreview_) : profile_.GetProfileInt(kHistSection, u"zcolor", static_cast<int>(kPreviewAutomatic));
   if (CColorButton* b = previewButton()) b->SetColor(static_cast<COLORREF>(stored) == kPreviewAutomatic ? CColorButton::kAutomatic : static_cast<COLORREF>(stored));
   channel_ = std::clamp(profile_.GetProfileInt(kHistSection, rgb_ ? u"RgbChannel" : u"HsvChannel", 0), 0, 2);
   channels->setCurrentIndex(channel_);
@@ -342,6 +382,7 @@ BOOL CCountHistogramDlg::OnInitDialog() {
     view_->viewport()->setMouseTracking(true);
   }
   UpdatePreview();
+  GetDlgItem(IDOK).EnableWindow(!shared_);
   return TRUE;
 }
 
@@ -376,8 +417,8 @@ void CCountHistogramDlg::UpdatePreview() {
     if (GetDlgItemText(id) != text) SetDlgItemText(id, text);
   }
   CScopeView* v = view_.data();
-  if (!v || !handle) return;
-  SegmLibrary().Binary(handle.get(), HistogramPreviewBlock(marks_, previewColor()), *v->ImageSlot());
+  if (!v || !segm()) return;
+  SegmLibrary().Binary(segm(), HistogramPreviewBlock(marks_, previewColor()), *v->ImageSlot());
   v->ResetDisplayCache();
   v->viewport()->update();
 }
@@ -416,10 +457,10 @@ bool CCountHistogramDlg::eventFilter(QObject* watched, QEvent* event) {
   if (!v || watched != v->viewport()) return CDialog::eventFilter(watched, event);
   if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
     return true;  // clicks on the image do nothing while the dialog is open
-  if (event->type() == QEvent::MouseMove && handle) {
+  if (event->type() == QEvent::MouseMove && segm()) {
     const QPoint at = static_cast<QMouseEvent*>(event)->pos();
     POINT image{at.x(), at.y()};
-    if (v->ClientToImage(image)) SetDlgItemText(kHistPixel, PixelColorText(PackedPixel(handle.get(), image.x, image.y, 0), !rgb_));
+    if (v->ClientToImage(image)) SetDlgItemText(kHistPixel, PixelColorText(PackedPixel(segm(), image.x, image.y, 0), !rgb_));
   }
   return false;
 }

@@ -80,6 +80,15 @@ TEST_F(SegmWindows, ColourCubePicksPreviewAndOkCountsInANewWindow) {
   EXPECT_EQ(CountOf(*counted)->mode, kColorCube);
   EXPECT_EQ(CountOf(*counted)->records.size(), 5u);
   EXPECT_EQ(app.GetProfileInt(u"CountColorCubeDlg", u"tr", -1), 10);
+
+  // Reopened on its count and closed without OK: the kept colours count the same objects again.
+  ::SendMessage(counted->m_hWnd, WM_COMMAND, kCmdColorCube, 0);
+  auto* again = counted->findChild<CCountColorCubeDlg*>();
+  ASSERT_TRUE(again);
+  close(again);
+  ASSERT_TRUE(CountOf(*counted));
+  EXPECT_EQ(CountOf(*counted)->records.size(), 5u);
+  EXPECT_EQ(app.MainFrame()->Children().size(), 2u);
 }
 
 TEST_F(SegmWindows, CancelledCubeAndAMarkedHistogram) {
@@ -124,6 +133,53 @@ TEST_F(SegmWindows, CancelledCubeAndAMarkedHistogram) {
 
 namespace count {
 namespace {
+
+TEST_F(SegmWindows, ACountWindowReopensItsDialogOnItsOwnCount) {
+  ::SendMessage(view->m_hWnd, WM_COMMAND, kCmdHistogramRgb, 0);
+  auto* hist = view->findChild<CCountHistogramDlg*>();
+  ASSERT_TRUE(hist);
+  for (int c = 0; c < 3; ++c) {
+    hist->SelectChannel(c);
+    hist->SetDlgItemText(kHistHigh, u"40");
+    hist->ApplyEditMark(false);
+  }
+  hist->OnOK();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  auto* counted = dynamic_cast<CScopeView*>(app.MainFrame()->Children().back()->GetActiveView());
+  ASSERT_TRUE(counted && CountOf(*counted));
+  ViewCount* own = CountOf(*counted);
+  const std::vector<uint8_t> labelled(DibBits(counted->Image()), DibBits(counted->Image()) + 64);
+
+  // Another mode only repaints; the histogram of its mode reopens with its marks, OK disabled.
+  ::SendMessage(counted->m_hWnd, WM_COMMAND, kCmdColorCube, 0);
+  EXPECT_FALSE(counted->findChild<CCountColorCubeDlg*>());
+  ::SendMessage(counted->m_hWnd, WM_COMMAND, kCmdHistogramRgb, 0);
+  auto* again = counted->findChild<CCountHistogramDlg*>();
+  ASSERT_TRUE(again);
+  EXPECT_FALSE(again->GetDlgItem(IDOK).IsWindowEnabled());
+  HistogramMarks m;
+  again->GetMarks(m);
+  EXPECT_EQ(m.high[0], 40);
+  // Closed without OK: the stored block again, the labelled image back.
+  close(again);
+  EXPECT_EQ(CountOf(*counted), own);
+  EXPECT_EQ(own->params.span[0], 40);
+  EXPECT_EQ(std::vector<uint8_t>(DibBits(counted->Image()), DibBits(counted->Image()) + 64), labelled);
+
+  // With OK the count takes the new marks and stays in its window.
+  ::SendMessage(counted->m_hWnd, WM_COMMAND, kCmdHistogramRgb, 0);
+  again = counted->findChild<CCountHistogramDlg*>();
+  ASSERT_TRUE(again);
+  again->SelectChannel(0);
+  again->SetDlgItemText(kHistHigh, u"255");
+  again->ApplyEditMark(false);
+  EXPECT_TRUE(again->GetDlgItem(IDOK).IsWindowEnabled());
+  again->OnOK();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(app.MainFrame()->Children().size(), 2u);
+  EXPECT_EQ(CountOf(*counted)->params.span[0], 255);
+  EXPECT_TRUE(counted->modifiedImage);
+}
 
 TEST_F(SegmWindows, ReturnInAMarkEditTakesTheMarkAndLeavesTheDialogOpen) {
   ::SendMessage(view->m_hWnd, WM_COMMAND, kCmdHistogramHsv, 0);

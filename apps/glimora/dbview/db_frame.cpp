@@ -1,6 +1,7 @@
 #include "dbview/db_frame.h"
 
 #include "dbview/column_commands.h"
+#include "dbview/options_dlg.h"
 #include "dbview/record_commands.h"
 #include "dbview/wizard.h"
 #include "database/session.h"
@@ -128,6 +129,10 @@ GL_MESSAGE_MAP(CDbFrame, CMDIChildWnd, [](MessageMapOf<CDbFrame>& m) {
       .On(dbids::kMsgColumnOrder, &CDbFrame::OnColumnOrderChanged)
       .Command(dbids::kCmdColumnHide, &CDbFrame::OnHideColumn)
       .Update(dbids::kCmdColumnHide, [](CDbFrame& f, CCmdUI& ui) { ui.Enable(CanHideColumn(f.Records(), f.contextColumn)); })
+      .Command(dbids::kCmdColumnSelect, &CDbFrame::OnSelectColumns)
+      .Update(dbids::kCmdColumnSelect, [](CDbFrame&, CCmdUI& ui) { ui.Enable(TRUE); })
+      .Command(dbids::kCmdDbOptions, [](CDbFrame&) { RunDbOptions(); })
+      .Update(dbids::kCmdDbOptions, [](CDbFrame&, CCmdUI& ui) { ui.Enable(TRUE); })
       .Command(dbids::kCmdColumnAdd, &CDbFrame::OnAddColumn)
       .Update(dbids::kCmdColumnAdd, [](CDbFrame& f, CCmdUI& ui) { ui.Enable(f.Records().Database() != nullptr); })
       .Command(dbids::kCmdColumnModify, &CDbFrame::OnModifyColumn)
@@ -218,6 +223,7 @@ CDbFrame::CDbFrame(CDb& db, QWidget* parent) : CMDIChildWnd(ids::kResDbFrame, pa
   header->setSectionsClickable(true);
   header->setHighlightSections(false);
   header->setStretchLastSection(false);
+  header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   header->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(header, &QWidget::customContextMenuRequested, this, [this, header](const QPoint& p) {
     ShowHeaderMenu(header->logicalIndexAt(p), header->mapToGlobal(p));
@@ -571,6 +577,20 @@ void CDbFrame::OnHideColumn() {
   UpdateColumnWidths();
   AfterFill();
   if (sortCleared)
+    PostMessage(dbids::kMsgQuery, 1, 0);
+  else
+    records_->ShowPage(records_->Page());
+}
+
+void CDbFrame::OnSelectColumns() {
+  CDb* db = records_->Database();
+  if (!db) return;
+  CDbShowDlg dlg(*db, this);
+  if (dlg.DoModal() != IDOK || !dlg.changed) return;
+  const DbOrder before = records_->Order();
+  SetupColumns();
+  UpdateColumnWidths();
+  if (!(before == records_->Order()))
     PostMessage(dbids::kMsgQuery, 1, 0);
   else
     records_->ShowPage(records_->Page());

@@ -55,6 +55,7 @@ class CDbFrame : public CMDIChildWnd {
   void ShowHeaderMenu(int column, const QPoint& global);
   // The column commands on the context column.
   void OnHideColumn();
+  void OnSelectColumns();
   void OnAddColumn();
   void OnModifyColumn();
   void OnDeleteColumn();

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <random>
 #include <string>
@@ -183,6 +184,19 @@ TEST(FastBodies, FlatMorphologyMatchesForEveryElement) {
     elements.push_back(BuiltinKernelNamed(name)->points);
   // Points given in no order, some repeated, far outside small images.
   elements.push_back({{2, -1}, {-3, 0}, {2, -1}, {0, 4}, {-1, -1}, {40, 0}});
+  // Rectangles: centred ones taller than a block of rows fits the image, ones off the output row, ones
+  // wholly above or below it, and one with a row missing.
+  auto rectangle = [](int x0, int x1, int y0, int y1, int skipRow = 1000) {
+    std::vector<KernelPoint> e;
+    for (int dy = y1; dy >= y0; --dy)
+      for (int dx = x0; dx <= x1; ++dx)
+        if (dy != skipRow) e.push_back({dx, dy});
+    return e;
+  };
+  for (int n : {5, 7, 11}) elements.push_back(rectangle(-n / 2, n / 2, -n / 2, n / 2));
+  for (auto [x0, x1, y0, y1] : {std::array{-1, 2, -2, 0}, {0, 3, 0, 4}, {-2, 2, -5, -1}, {1, 1, 2, 6}, {-3, 3, -1, 8}})
+    elements.push_back(rectangle(x0, x1, y0, y1));
+  elements.push_back(rectangle(-2, 2, -2, 2, 1));
   for (const auto& e : elements)
     for (bool dilate : {false, true})
       for (int passes : {1, 2})

@@ -588,16 +588,25 @@ std::pair<float, float> CHvProcessor::chGoodPoint(const std::vector<cv::Point2f>
 
 std::pair<double, double> CHvProcessor::templateMatch(const cv::Mat& cur, const cv::Mat& ref, double& dx, double& dy,
                                                       bool& ok) {
-  const cv::Mat tpl = cur(cv::Rect(m_tplPos, m_tplSize));
-  const cv::Mat area = ref(cv::Rect(m_searchPos, m_areaSize));
+  // A frame hardly larger than the search area leaves it partly outside: what lies inside is searched, and
+  // nothing when that cannot hold the template.
+  const cv::Rect tplRect = cv::Rect(m_tplPos, m_tplSize) & cv::Rect(0, 0, cur.cols, cur.rows);
+  const cv::Rect areaRect = cv::Rect(m_searchPos, m_areaSize) & cv::Rect(0, 0, ref.cols, ref.rows);
+  if (tplRect.empty() || areaRect.width < tplRect.width || areaRect.height < tplRect.height) {
+    ok = false;
+    dx = dy = 0;
+    return {0, 0};
+  }
+  const cv::Mat tpl = cur(tplRect);
+  const cv::Mat area = ref(areaRect);
   cv::Mat R;
   cv::matchTemplate(area, tpl, R, cv::TM_CCOEFF_NORMED);
   double peak = 0;
   cv::Point p;
   cv::minMaxLoc(R, nullptr, &peak, nullptr, &p);
   const std::pair<double, double> c = weightedCentroid(R, p, cv::Size(5, 5));
-  dx = m_searchPos.x - m_tplPos.x + c.first;
-  dy = m_searchPos.y - m_tplPos.y + c.second;
+  dx = areaRect.x - tplRect.x + c.first;
+  dy = areaRect.y - tplRect.y + c.second;
   double sum = 0;
   long n = 0;
   for (int y = 0; y < R.rows; ++y) {
