@@ -1,6 +1,7 @@
 #include "report/generate.h"
 
 #include <QBuffer>
+#include <QDate>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>

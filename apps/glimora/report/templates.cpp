@@ -56,10 +56,11 @@ std::optional<WString> InstallName(WStringView shipped) {
 }
 
 WString ShippedFolder(WStringView programFile) {
-  QFileInfo program(QString::fromStdU16String(WString(programFile)));
-  QDir dir = program.absoluteDir();
-  dir.cdUp();
-  return QtToW(QDir::cleanPath(dir.absolutePath() + "/mso"));
+  // The program's folder, then its parent (the folders need not exist to be named).
+  const QString program = QDir::cleanPath(QFileInfo(QString::fromStdU16String(WString(programFile))).absoluteFilePath());
+  const QString bin = program.left(std::max(program.lastIndexOf(QChar('/')), 0));
+  const QString parent = bin.left(std::max(bin.lastIndexOf(QChar('/')), 0));
+  return QtToW(parent + "/mso");
 }
 
 bool ReportTemplateFolder(WString& folder) {
