@@ -190,6 +190,8 @@ GL_MESSAGE_MAP(CDbFrame, CMDIChildWnd, [](MessageMapOf<CDbFrame>& m) {
 
 CDbFrame::CDbFrame(CDb& db, QWidget* parent) : CMDIChildWnd(ids::kResDbFrame, parent) {
   setObjectName("dbframe");
+  if (CScopeApp* app = theApp())
+    if (CMainFrame* main = app->MainFrame()) mainFrame_ = main->GetSafeHwnd();
   setWindowTitle(WToQt(i18n_string("ids_db")));
   records_ = new DbRecordList(this);
   records_->onInputError = [this](int type, bool outOfRange) {
@@ -344,8 +346,8 @@ CDbFrame::~CDbFrame() {
   for (int i = 0; i < findText_->count(); ++i) h.Remember(QtToW(findText_->itemText(findText_->count() - 1 - i)));
   h.Save();
   if (g_frame == this) g_frame = nullptr;
-  if (CScopeApp* app = theApp())
-    if (CMainFrame* main = app->MainFrame()) main->PostMessage(ids::kMsgSpecialFrameGone, 0, 0);
+  // By handle: while the program ends the main frame may be half destroyed around this frame.
+  if (IsWindow(mainFrame_)) ::PostMessage(mainFrame_, ids::kMsgSpecialFrameGone, 0, 0);
 }
 
 UINT CDbFrame::ActivationMessage() const { return ids::kMsgDatabaseFrame; }

@@ -85,6 +85,7 @@ class CDbFrame : public CMDIChildWnd {
   QDateTimeEdit* to_ = nullptr;
   FindHistory history_;
   bool settingWidths_ = false;
+  HWND mainFrame_ = nullptr;
   int resizedColumn_ = -1;
 };
 

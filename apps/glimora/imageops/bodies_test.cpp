@@ -55,12 +55,14 @@ void SameInPlace(const std::string& what, const std::vector<int>& depths, const 
 }
 
 void SameReplacing(const std::string& what, const std::vector<int>& depths, const Replacing& plain,
-                   const Replacing& fast) {
+                   const Replacing& fast, const std::vector<Size>& more = {}) {
+  std::vector<Size> sizes(std::begin(kSizes), std::end(kSizes));
+  sizes.insert(sizes.end(), more.begin(), more.end());
   for (bool baseline : Paths()) {
   rows::ForceBaseline(baseline);
   unsigned seed = 7;
   for (int bits : depths)
-    for (const Size& s : kSizes)
+    for (const Size& s : sizes)
       for (Pattern p : kPatterns) {
         const PackedDib src = Make(s.w, s.h, bits, p, seed++, bits != 8);
         void* a = PackedDib::CopyOf(src.get()).release();
@@ -227,8 +229,9 @@ TEST(FastBodies, DistanceAndThinningMatch) {
 
 TEST(FastBodies, GeometryMatches) {
   for (int deg : {90, 180, 270})
+    // Also sizes over several tiles, rows without padding on either side.
     SameReplacing("rotate " + std::to_string(deg), kEveryDepth, [&](void** p) { return ref::DibRotateExact(p, deg); },
-                  [&](void** p) { return fast::DibRotateExact(p, deg); });
+                  [&](void** p) { return fast::DibRotateExact(p, deg); }, {{130, 67}, {68, 129}, {64, 64}, {1, 70}, {70, 1}});
   for (float angle : {45.0f, -30.0f, 10.5f, 200.0f, -450.0f, 0.005f, 359.999f})
     for (int quality : {0, 3})
       SameReplacing("rotate " + std::to_string(angle), {1, 4, 8, 24, 32},

@@ -122,8 +122,9 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
 
   // ---- measurements ----
   IMeasureManager* Manager() const { return manager_.get(); }
-  // The samples along the manager's profile path, a pixel apart (the profile callback): their largest
-  // channel value, 0 without samples, -1 without an image or a manager.
+  // The samples along the manager's profile path, a pixel apart (the profile callback): the largest value
+  // of the image's depth (255, or 1023 to 65535 for 10 to 16 bits a channel), 0 when no sample lies inside
+  // the image, -1 without an image, a manager or a shape to profile.
   int ProfileSamples(std::vector<COLORREF16>& out) const;
   MeasureDrawState DrawState() const;
 
