@@ -179,6 +179,16 @@ void addMenu() {
   RegisterMenuTemplate(std::move(t));
 }
 
+// The length unit changed: labels in the new unit (method 2 shows only numbers) and the list refilled.
+void onMeasureEvent(CScopeView& v, int event) {
+  Entry* e = entryOf(v);
+  if (event != 18 || !e) return;
+  if (e->count.settings.labelMethod != 2)
+    ReapplyCount(v);
+  else if (e->result)
+    e->result->Refill();
+}
+
 }  // namespace
 
 bool OpenCountWindow(CScopeView& v, int mode, SegmHandle handle, const IpexSegmParams& params, const OutlineSettings& o,
@@ -295,6 +305,7 @@ void RegisterCountArea() {
   addMenu();
   if (registered) return;
   registered = true;
+  CScopeView::AddMeasureEventHook(onMeasureEvent);
   auto& map = CScopeView::Map();
   const std::pair<UINT, int> thresholds[] = {{kCmdWatershed, kWatershed}, {kCmdOtsuDark, kOtsuDark}, {kCmdOtsuBright, kOtsuBright}};
   for (auto [id, mode] : thresholds) {

@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "count/count_dialogs.h"
@@ -77,6 +78,37 @@ class HistogramGraph : public QWidget {
     }
   }
 
+  // A press near a mark of the shown channel takes it; moving drags it.
+  void mousePressEvent(QMouseEvent* e) override {
+    dragging_ = false;
+    if (!owner_ || e->button() != Qt::LeftButton) return;
+    HistogramMarks m;
+    owner_->GetMarks(m);
+    const auto c = static_cast<size_t>(owner_->channel());
+    const int x = e->pos().x();
+    const int dl = std::abs(x - m.low[c] * width() / 256), dh = std::abs(x - m.high[c] * width() / 256);
+    if (std::min(dl, dh) > kGrab) return;
+    dragging_ = true;
+    // The pointer's side breaks a tie of marks drawn at one place.
+    draggingLow_ = dl < dh || (dl == dh && x <= m.low[c] * width() / 256);
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (!dragging_ || !owner_ || width() <= 0) return;
+    HistogramMarks m;
+    owner_->GetMarks(m);
+    const int value = std::clamp(e->pos().x() * 256 / width(), 0, 255);
+    draggingLow_ = m.Drag(owner_->channel(), draggingLow_, static_cast<unsigned>(value));
+    owner_->SetMarks(m);
+    update();
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    mouseMoveEvent(e);
+    dragging_ = false;
+  }
+
+ private:
+  static constexpr int kGrab = 5;
+  bool dragging_ = false, draggingLow_ = true;
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 
 #include "count/count_ids.h"
 #include "count/count_module.h"
@@ -195,6 +196,46 @@ TEST_F(SegmWindows, ReturnInAMarkEditTakesTheMarkAndLeavesTheDialogOpen) {
   EXPECT_FALSE(hist->Ended());
   close(hist);
   EXPECT_EQ(app.MainFrame()->Children().size(), 1u);  // closed without OK: no count
+}
+
+// The graph's marks follow the mouse: a press near the high mark of the shown channel drags it, across
+// the low mark the two change places; the edits and OK follow.
+TEST_F(SegmWindows, DraggingAMarkInTheGraphMovesItAndTheEditsFollow) {
+  ::SendMessage(view->m_hWnd, WM_COMMAND, kCmdHistogramRgb, 0);
+  auto* hist = view->findChild<CCountHistogramDlg*>();
+  ASSERT_TRUE(hist);
+  hist->SelectChannel(1);
+  QWidget* graph = hist->Control(kHistGraph);
+  ASSERT_TRUE(graph);
+  graph->resize(512, 180);  // two pixels a value
+  HistogramMarks start;
+  hist->GetMarks(start);
+  auto mouse = [&](QEvent::Type type, int x) {
+    QMouseEvent e(type, QPointF(x, 90), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(graph, &e);
+  };
+  mouse(QEvent::MouseButtonPress, 2 * start.high[1] - 2);
+  mouse(QEvent::MouseMove, 2 * 120);
+  HistogramMarks m;
+  hist->GetMarks(m);
+  EXPECT_EQ(m.high[1], 120);
+  EXPECT_EQ(hist->GetDlgItemText(kHistHigh), u"120");
+  EXPECT_TRUE(hist->GetDlgItem(IDOK).IsWindowEnabled());
+  mouse(QEvent::MouseMove, 2 * start.low[1]);  // onto the low mark: spread by one
+  mouse(QEvent::MouseButtonRelease, 2 * start.low[1]);
+  hist->GetMarks(m);
+  EXPECT_LT(m.low[1], m.high[1]);
+  EXPECT_EQ(m.high[1] - m.low[1], start.low[1] == 0 ? 1 : 2);
+  EXPECT_EQ(m.low[0], start.low[0]);
+  EXPECT_EQ(m.high[2], start.high[2]);
+
+  // A press away from both marks drags nothing.
+  const HistogramMarks held = m;
+  mouse(QEvent::MouseButtonPress, 2 * ((m.high[1] + 255) / 2) + 40);
+  mouse(QEvent::MouseMove, 500);
+  hist->GetMarks(m);
+  EXPECT_EQ(m, held);
 }
 
 }  // namespace

@@ -1197,8 +1197,20 @@ void CScopeView::OnUpdateCalibrationPane(CCmdUI* ui) {
 
 // The current unit or the unit table changed (events 18 and 17): the rulers count in the new unit and the
 // labels are laid out again with their new texts.
+namespace {
+std::vector<CScopeView::MeasureEventHook>& measureEventHooks() {
+  static std::vector<CScopeView::MeasureEventHook> hooks;
+  return hooks;
+}
+}  // namespace
+
+void CScopeView::AddMeasureEventHook(MeasureEventHook hook) {
+  if (hook) measureEventHooks().push_back(std::move(hook));
+}
+
 LRESULT CScopeView::OnMeasureBroadcast(WPARAM event, LPARAM) {
   if (manager_) manager_->OnMeasureEvent(static_cast<int>(event), nullptr);
+  for (const MeasureEventHook& h : measureEventHooks()) h(*this, static_cast<int>(event));
   viewport()->update();
   RulersFollow();
   return 0;

@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -108,6 +109,9 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
   // Closes the calibration window and every child window whose kToolWindowProperty is set.
   void CloseToolDialogs();
   static constexpr const char* kToolWindowProperty = "glimoraToolWindow";
+  // What another area does after the view took a broadcast measurement event (17, 18: the length unit).
+  using MeasureEventHook = std::function<void(CScopeView&, int event)>;
+  static void AddMeasureEventHook(MeasureEventHook hook);
   // The text of status pane 31262.
   static WString CalibrationPaneText();
   // The text of status pane 122: the image pixel under the cursor and its value (empty off the image).
