@@ -7,10 +7,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 
 #include "count/count_dialogs.h"
 #include "count/count_ids.h"
@@ -123,9 +125,14 @@ void RegisterSegmDialogResources() {
                             b.EndRow();
                             b.Label(kCubePixel, u"RGB:");
                             b.BeginGroup(IDC_STATIC, u"Tolerance");
-                            b.Field(u"R:", b.Edit(kCubeTolR));
-                            b.Field(u"G:", b.Edit(kCubeTolG));
-                            b.Field(u"B:", b.Edit(kCubeTolB));
+                            for (auto [label, edit, spin] : {std::tuple{u"R:", kCubeTolR, kCubeSpinR}, std::tuple{u"G:", kCubeTolG, kCubeSpinG},
+                                                             std::tuple{u"B:", kCubeTolB, kCubeSpinB}}) {
+                              b.BeginRow();
+                              b.Label(-1, label);
+                              QLineEdit* e = b.Edit(edit);
+                              b.Custom(spin, UpDownControl(b.root(), e, 0, 255));
+                              b.EndRow();
+                            }
                             b.EndGroup();
                             b.BeginRow();
                             b.Custom(kCubePreview, new CColorButton(kPreviewAutomatic, 5));
@@ -136,8 +143,13 @@ void RegisterSegmDialogResources() {
   RegisterDialogTemplate({kDlgHistogram, "IDD_COUNT_HISTORGRAM", u"Histogram", [](DialogBuilder& b) {
                             b.Custom(kHistGraph, new HistogramGraph);
                             b.BeginRow();
-                            b.Field(u"Low:", b.Edit(kHistLow));
-                            b.Field(u"High:", b.Edit(kHistHigh));
+                            for (auto [label, edit, spin] : {std::tuple{u"Low:", kHistLow, kHistLowSpin}, std::tuple{u"High:", kHistHigh, kHistHighSpin}}) {
+                              b.BeginRow();
+                              b.Label(-1, label);
+                              QLineEdit* e = b.Edit(edit);
+                              b.Custom(spin, UpDownControl(b.root(), e, 0, 255));
+                              b.EndRow();
+                            }
                             b.Combo(kHistChannel);
                             b.Check(kHistShowAll, u"Show All");
                             b.EndRow();
@@ -384,6 +396,11 @@ COLORREF CCountHistogramDlg::previewColor() const {
 BOOL CCountHistogramDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   if (auto* g = dynamic_cast<HistogramGraph*>(Control(kHistGraph))) g->owner_ = this;
+  // A step of an up-down control takes the edit's number as the mark at once.
+  for (auto [spin, low] : {std::pair{kHistLowSpin, true}, std::pair{kHistHighSpin, false}})
+    if (QWidget* w = Control(spin))
+      for (QToolButton* b : w->findChildren<QToolButton*>())
+        QObject::connect(b, &QToolButton::clicked, this, [this, low = low] { ApplyEditMark(low); });
   auto* channels = ControlAs<QComboBox>(kHistChannel);
   for (const char* k : rgb_ ? std::array{"ids_blue", "ids_green", "ids_red"} : std::array{"ids_hue", "ids_sat", "ids_counthisv"})
     channels->addItem(WToQt(i18n_string(k)));
