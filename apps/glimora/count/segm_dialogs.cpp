@@ -2,10 +2,12 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -18,6 +20,7 @@
 #include "count/count_ids.h"
 #include "count/count_module.h"
 #include "i18n/i18n.h"
+#include "platform/dpi.h"
 #include "platform/winapp.h"
 #include "view/scope_view.h"
 #include "widgets/controls.h"
@@ -115,11 +118,33 @@ class HistogramGraph : public QWidget {
 
 }  // namespace
 
+QIcon PickIcon(bool add) {
+  QPixmap p(32, 32);
+  p.fill(Qt::transparent);
+  QPainter g(&p);
+  g.setRenderHint(QPainter::Antialiasing);
+  // A pipette from the lower left to the upper right, its tip at the lower left.
+  g.setPen(QPen(Qt::black, 1.5));
+  g.setBrush(QColor(200, 220, 255));
+  g.drawPolygon(QPolygonF({QPointF(3, 29), QPointF(5, 23), QPointF(17, 11), QPointF(21, 15), QPointF(9, 27)}));
+  g.setBrush(QColor(60, 60, 60));
+  g.drawEllipse(QPointF(22, 10), 5, 5);
+  // The badge: plus to add, minus to remove.
+  g.setPen(QPen(add ? QColor(0, 140, 0) : QColor(200, 0, 0), 3.5));
+  g.drawLine(QPointF(19, 25), QPointF(31, 25));
+  if (add) g.drawLine(QPointF(25, 19), QPointF(25, 31));
+  return QIcon(p);
+}
+
 void RegisterSegmDialogResources() {
   RegisterDialogTemplate({kDlgCube, "IDD_COUNT_COLORCUBE", u"Color", [](DialogBuilder& b) {
                             b.BeginRow();
-                            b.Check(kCubeAdd, u"+");
-                            b.Check(kCubeRemove, u"-");
+                            for (auto [id, add] : {std::pair{kCubeAdd, true}, std::pair{kCubeRemove, false}}) {
+                              QPushButton* pick = b.Button(id, u"");
+                              pick->setCheckable(true);
+                              pick->setIcon(PickIcon(add));
+                              pick->setIconSize(QSize(ScaleX(16), ScaleY(16)));
+                            }
                             QComboBox* avg = b.Combo(kCubeAverage);
                             avg->addItems({"1*1", "3*3", "5*5"});
                             b.EndRow();

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QToolButton>
 
 #include "count/count_ids.h"
@@ -279,6 +280,28 @@ TEST_F(SegmWindows, UpDownControlsStepTolerancesAndMarksWithinTheRange) {
   step(hist, kHistHighSpin, true);
   hist->GetMarks(after);
   EXPECT_EQ(after.high[0], 255);
+}
+
+// The pick buttons are push buttons that stay down, with the pipette icons; one is down at a time.
+TEST_F(SegmWindows, PickButtonsStayDownOneAtATimeWithTheirIcons) {
+  ::SendMessage(view->m_hWnd, WM_COMMAND, kCmdColorCube, 0);
+  auto* cube = view->findChild<CCountColorCubeDlg*>();
+  ASSERT_TRUE(cube);
+  auto* add = qobject_cast<QPushButton*>(cube->Control(kCubeAdd));
+  auto* remove = qobject_cast<QPushButton*>(cube->Control(kCubeRemove));
+  ASSERT_TRUE(add && remove);
+  EXPECT_EQ(add->icon().pixmap(16).toImage(), PickIcon(true).pixmap(16).toImage());
+  EXPECT_EQ(remove->icon().pixmap(16).toImage(), PickIcon(false).pixmap(16).toImage());
+  EXPECT_NE(PickIcon(true).pixmap(16).toImage(), PickIcon(false).pixmap(16).toImage());
+  EXPECT_TRUE(add->isChecked());
+  remove->click();
+  EXPECT_FALSE(add->isChecked());
+  EXPECT_TRUE(remove->isChecked());
+  remove->click();  // a second click keeps it down
+  EXPECT_TRUE(remove->isChecked());
+  add->click();
+  EXPECT_TRUE(add->isChecked());
+  EXPECT_FALSE(remove->isChecked());
 }
 
 }  // namespace
