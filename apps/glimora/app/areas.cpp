@@ -1,5 +1,6 @@
 #include "app/areas.h"
 
+#include "batch/batch_module.h"
 #include "browser/browser_area.h"
 #include "camera/camera_module.h"
 #include "capture/capture_module.h"
@@ -29,4 +30,5 @@ void RegisterAreas(CScopeApp& app) {
   app.hooks.edfStartWorker = EdfStartWorker;
   app.hooks.edfStopWorker = EdfStopWorker;
   RegisterDatabaseArea(app);
+  batch::RegisterBatchArea(app);
 }

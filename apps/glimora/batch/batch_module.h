@@ -1,0 +1,24 @@
+// The batch jobs' commands: stitching and HDR of the file browser's files and of the thumbnail view's images,
+// the thumbnail view's Browse Containing Folder, and the main frame's ends of the jobs (1155, 1156, 1159).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "batch/jobs.h"
+
+class CScopeApp;
+class CBrowseView;
+class CThumbnailView;
+
+namespace batch {
+
+void RegisterBatchArea(CScopeApp& app);
+
+// Whether a job on the browser's files may run: two or more selected, or none selected and two or more listed.
+bool BrowserJobEnabled(const CBrowseView& v);
+// The thumbnail view's images for a combining command: the selected still entries with an image, or all when
+// none is selected, chosen by depth (ChooseImages); `lastResolution` gets the last one's when none is selected.
+std::vector<const void*> ThumbnailImages(const CThumbnailView& v, double* lastResolution = nullptr);
+
+}  // namespace batch

@@ -1,0 +1,83 @@
+// Batch jobs that combine several images into one: stitching and HDR of image files on a worker under the
+// progress dialog, stitching and HDR of open images. A job's data is shared between the command, its worker
+// and the main frame's handler of the finished job; the worker reaches the user interface only by posted
+// messages. Every image reaches the engine at a depth it takes: 24 bits for files, the first image's depth
+// for open images.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "image/dib.h"
+#include "platform/message.h"
+#include "platform/win32.h"
+#include "platform/wstr.h"
+
+class CWinApp;
+class ProcessContextBase;
+
+namespace batch {
+
+// The ten stitch settings in the order the job keeps them (profile section "Stitch").
+struct StitchSettings {
+  int direction = 0, matchConf = 65, confThresh = 100, matchStrength = 25, blendStrength = 5;
+  int wrapType = 1, mode = 0, seamFinder = 2, exposureCompensation = 2, bundleAdjust = 0;
+  bool operator==(const StitchSettings&) const = default;
+};
+
+// A 24-bit copy of any image the application reads: 24 bits copied, 30 to 48 bits shifted down to 8, 1/4/8-bit
+// images through their colour table. Empty for another depth, an empty image or when memory is exhausted.
+PackedDib To24(const void* dib);
+
+// What a job on files or images shares: the inputs, the result, why it failed.
+struct JobData {
+  enum Error { kNone = 0, kUnusable = 1, kSizesDiffer = 2 };
+  std::vector<WString> files;        // a job on files
+  std::vector<PackedDib> images;     // loaded files, or copies of open images
+  StitchSettings settings;           // a stitch
+  bool stitch = false;               // else HDR
+  PackedDib result;
+  int error = kNone;
+  std::string reason;                // the engine's text when it gave nothing
+  std::atomic<int> cancelled{0};     // the cancel flag as the handler found it
+};
+using JobPtr = std::shared_ptr<JobData>;
+
+// The worker bodies (on the job's thread): load what they need, call the engine, report progress to the
+// context's progress window and end it with 101, then post the job to `notify` with `message`.
+void StitchWorker(ProcessContextBase& ctx, const JobPtr& job, HWND notify, UINT message);
+void HdrFileWorker(ProcessContextBase& ctx, const JobPtr& job, HWND notify, UINT message);
+
+// Runs a job on its worker under the modal progress dialog (owner: the main window); false when the worker
+// could not be started. The finished job reaches `message` of the main frame.
+bool RunJob(const JobPtr& job, UINT message);
+
+// The main frame's end of a job (messages 1155, 1156, 1159): a result opens in a new image window unless the
+// job was cancelled; otherwise the message of what failed (none after a cancel).
+void FinishJob(const JobPtr& job);
+
+// The images of open views for the engine, as the thumbnail view chooses them: the first of depth 8 (grey),
+// 24, 30, 36, 42 or 48 fixes the depth, the others of that depth follow; an 8-bit image with colours (a
+// palette) never counts as grey.
+std::vector<const void*> ChooseImages(const std::vector<const void*>& candidates);
+// Whether all have the first one's width and height.
+bool SameSize(const std::vector<const void*>& images);
+
+// The stitch settings the user confirms (the stitch settings sheet), none when cancelled. Set by the area
+// that owns the sheet; while none is set, the stitch commands stay disabled.
+using StitchSheet = std::function<std::optional<StitchSettings>()>;
+void SetStitchSheet(StitchSheet sheet);
+const StitchSheet& TheStitchSheet();
+
+// Stitch of image files and of open images (copies), HDR of image files (a worker each) and of open images
+// (at once, under the wait cursor); each shows its own messages.
+void StitchFiles(std::vector<WString> files, const StitchSettings& settings);
+void StitchImages(const std::vector<const void*>& images, const StitchSettings& settings);
+void HdrFiles(std::vector<WString> files);
+void HdrImages(const std::vector<const void*>& images, double resolution);
+
+}  // namespace batch
