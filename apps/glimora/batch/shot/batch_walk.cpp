@@ -32,6 +32,7 @@
 #include "browser/browser_area.h"
 #include "browser/fixtures.h"
 #include "browser/folders_pane.h"
+#include "browser/module.h"
 #include "capture/capture_module.h"
 #include "image/dib_convert.h"
 #include "shell/app.h"
@@ -135,24 +136,37 @@ std::vector<CScopeView*> ImageViews(CMainFrame* main) {
   return out;
 }
 
-// The context menu's entry of a command, chosen with the keys once the menu is up.
+// The context menu's entry of a command (in a submenu too), chosen with the keys once the menu is up.
 void ChooseFromPopup(UINT id, bool* found) {
   QTimer::singleShot(300, [id, found] {
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     QAction* hit = nullptr;
+    QMenu* in = menu;
     if (menu)
-      for (QAction* a : menu->actions())
+      for (QAction* a : menu->actions()) {
         if (a->property("cmdId").toUInt() == id) hit = a;
+        if (a->menu())
+          for (QAction* b : a->menu()->actions())
+            if (b->property("cmdId").toUInt() == id) {
+              hit = b;
+              in = a->menu();
+            }
+      }
     *found = hit && hit->isEnabled();
     if (!menu) return;
     if (!*found) {
       menu->close();
       return;
     }
-    menu->setActiveAction(hit);
+    if (in != menu) {
+      menu->setActiveAction(in->menuAction());
+      QTest::keyClick(menu, Qt::Key_Right);
+      QTest::qWait(200);
+    }
+    in->setActiveAction(hit);
     QTest::qWait(200);
     Shot(ShotName(QString::fromLocal8Bit(qgetenv("BATCH_WALK_PICTURE")), "menu"), QString::number(id).toLatin1().constData());
-    QTest::keyClick(menu, Qt::Key_Return);
+    QTest::keyClick(in, Qt::Key_Return);
   });
 }
 
@@ -285,6 +299,19 @@ void Walk(CScopeApp& app, const Fixture& fx, const QString& picture) {
   if (clip)
     for (const QUrl& u : clip->urls()) urls << QFileInfo(u.toLocalFile()).fileName();
   Check(urls == QStringList({"a-dark.png", "c-bright.png"}), "the clipboard holds the two files");
+
+  // Browse Containing Folder (the context menu's File submenu) on the dark one: the browser lists its folder.
+  Click(t->viewport(), t->HitRect(EntryOf(t, dark)).center() - scroll);
+  Check(ContextCommand(t, EntryOf(t, dark), vids::kCmdBrowseFolder), "Browse Containing Folder in the context menu");
+  const std::string setBytes = QFile::encodeName(fx.set).toStdString() + "/";
+  Check(WaitFor([&] { return TheBrowseView() && TheBrowseFrame() && main->MDIGetActive() == TheBrowseFrame(); }, 10000),
+        "the browser comes to the front");
+  Check(WaitFor([&] { return browse::TheModule().currentFolder == setBytes; }, 10000), "on the image's folder");
+  Shot(picture, "browse-folder");
+  if (CThumbnailFrame* f = ShowThumbnailFrame()) f->showMaximized();
+  QTest::qWait(200);
+  Click(t->viewport(), t->HitRect(EntryOf(t, dark)).center() - scroll);
+  Click(t->viewport(), t->HitRect(EntryOf(t, bright)).center() - scroll, Qt::ControlModifier);
 
   // Close from the context menu: both windows go.
   const size_t open = ImageViews(main).size();
