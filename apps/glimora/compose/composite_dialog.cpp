@@ -1,5 +1,7 @@
 #include "compose/composite_dialog.h"
 
+#include "compose/composite_actions.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <utility>
@@ -375,6 +377,17 @@ bool CompositeDialog::SetSourceImages(const std::vector<size_t>& order) {
   model_.channels = std::move(edited);
   sourceIndex = 0;
   selected = -1;
+  Recompose();
+  return true;
+}
+
+bool CompositeDialog::ApplyPreset(const CompositePreset& preset) {
+  bool applied = false;
+  Change([&] { applied = compose::ApplyPreset(model_, preset, live_ != nullptr); });
+  if (!applied) return false;
+  sourceIndex = 0;
+  selected = -1;
+  if (live_) NextLiveSlot();
   Recompose();
   return true;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "compose/composite.h"
+#include "compose/composite_presets.h"
 #include "compose/live_composite.h"
 
 namespace compose {
@@ -98,6 +99,8 @@ class CompositeDialog {
   // "...": the "Source Images" dialog returned the loaded images in `order` (positions of the channels);
   // taken, with every channel reset, when it differs from the channels as they are.
   bool SetSourceImages(const std::vector<size_t>& order);
+  // Applies a preset (still: only to as many loaded images as it has channels); false when it does not apply.
+  bool ApplyPreset(const CompositePreset& preset);
   // The worker's notice "a composition finished": publishes when compositions are waiting.
   void OnComposed();
   // After a command that changed something: still composes and publishes, live asks the worker.
