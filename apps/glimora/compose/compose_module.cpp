@@ -1,0 +1,92 @@
+#include "compose/compose_module.h"
+
+#include <QPointer>
+
+#include "compose/composite_widgets.h"
+#include "shell/app.h"
+#include "shell/mainframe.h"
+#include "view/scope_view.h"
+#include "view/thumbnail_view.h"
+#include "view/view_ids.h"
+
+namespace compose {
+
+namespace {
+
+// The open still composite: its window, the copies of its source images (a source view may close while the
+// composite is open, so the channels never point into a view), and the window showing its result.
+struct Still {
+  QPointer<CDialogColorComposite> window;
+  std::vector<PackedDib> images;
+  QPointer<CScopeView> result;
+};
+Still& still() {
+  static Still s;
+  return s;
+}
+
+void Publish(const CompositeModel& model, int code) {
+  Still& s = still();
+  if (code != 0) {
+    // Reset or closed: the result window keeps its image but leaves the composite.
+    s.result = nullptr;
+    if (code == 2 && s.window) s.window->deleteLater();
+    return;
+  }
+  if (!model.composite) return;
+  PackedDib copy = PackedDib::CopyOf(model.composite.get());
+  if (!copy) return;
+  if (s.result) {
+    s.result->ReplaceImage(std::move(copy), u"", 0, 1);
+    return;
+  }
+  CScopeApp* app = theApp();
+  if (!app) return;
+  NewImageArgs args;
+  args.pathOrTitle = u"*Color Composite";
+  args.scale = model.resolution;
+  s.result = dynamic_cast<CScopeView*>(app->NewImageFrame(std::move(copy), std::move(args)));
+}
+
+std::vector<CScopeView*> Sources(const CThumbnailView& v) {
+  std::vector<CScopeView*> views;
+  for (CScopeView* s : v.SelectedStillViews())
+    if (s && IsCompositeSource(s->Image())) views.push_back(s);
+  return views;
+}
+
+void OpenStill(CScopeApp& app, const std::vector<CScopeView*>& views) {
+  Still& s = still();
+  if (s.window || views.empty()) return;
+  s.images.clear();
+  std::vector<CompositeSource> sources;
+  for (CScopeView* v : views) {
+    PackedDib copy = PackedDib::CopyOf(v->Image());
+    if (!copy) continue;
+    sources.push_back({v->path.empty() ? v->title : v->path, copy.get(), v->resolution()});
+    s.images.push_back(std::move(copy));
+  }
+  auto* dlg = new CDialogColorComposite(app, Publish, app.MainFrame());
+  if (!dlg->LoadImages(sources) || !dlg->Create(app.MainFrame())) {
+    delete dlg;
+    s.images.clear();
+    return;
+  }
+  s.window = dlg;
+  QObject::connect(dlg, &QObject::destroyed, [] { still().images.clear(); });
+  dlg->show();
+}
+
+}  // namespace
+
+CDialogColorComposite* StillCompositeWindow() { return still().window.data(); }
+
+void RegisterComposeArea(CScopeApp& app) {
+  RegisterCompositeResources();
+  CScopeApp* a = &app;
+  RegisterThumbnailCommand(vids::kCmdColorComposite,
+                           {[](const CThumbnailView& v) { return !still().window && !Sources(v).empty(); },
+                            [a](CThumbnailView& v) { OpenStill(*a, Sources(v)); }});
+}
+
+}  // namespace compose

@@ -1,0 +1,78 @@
+#include "compose/compose_module.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+
+#include "compose/compose_ids.h"
+#include "compose/composite_widgets.h"
+#include "platform/profile.h"
+#include "shell/headless_test_support.h"
+#include "shell/mainframe.h"
+#include "view/scope_view.h"
+#include "view/thumbnail_view.h"
+#include "view/view_ids.h"
+#include "view/view_module.h"
+
+namespace compose {
+namespace {
+
+TEST(ComposeArea, TheThumbnailViewsSelectionBecomesACompositeWithItsOwnResultWindow) {
+  ProfileStore::Instance().Clear();
+  CScopeApp app;
+  RegisterImageViews(app);
+  RegisterComposeArea(app);
+  ASSERT_TRUE(app.Start(HeadlessStart(app)));
+  const auto grey = [](uint8_t v) {
+    PackedDib d = PackedDib::Create(8, 4, 8);
+    std::fill_n(d.bits(), static_cast<size_t>(d.stride()) * 4, v);
+    return d;
+  };
+  NewImageArgs first, second;
+  first.pathOrTitle = u"*dapi";
+  second.pathOrTitle = u"*gfp";
+  auto* a = static_cast<CScopeView*>(app.NewImageFrame(grey(200), first));
+  app.NewImageFrame(grey(100), second);
+  CThumbnailFrame* thumbs = ShowThumbnailFrame();
+  ASSERT_TRUE(thumbs);
+  QCoreApplication::processEvents();
+  thumbs->View()->SelectAll();
+  const size_t frames = app.MainFrame()->Children().size();
+  ::SendMessage(thumbs->View()->m_hWnd, WM_COMMAND, vids::kCmdColorComposite, 0);
+  CDialogColorComposite* dlg = StillCompositeWindow();
+  ASSERT_TRUE(dlg);
+  EXPECT_EQ(dlg->model.channels.size(), 2u);
+
+  // A source window closing leaves the composite its own copy.
+  a->ParentFrame()->DestroyWindow();
+  QCoreApplication::processEvents();
+  SetModalAnswerer([](CDialog& d) -> INT_PTR {
+    d.ControlAs<QPushButton>(ids::kColQuick[1])->click();  // green
+    d.OnOK();
+    return d.ResultCode();
+  });
+  dlg->ControlAs<QPushButton>(ids::kCoAdd)->click();
+  dlg->ControlAs<QPushButton>(ids::kCoAdd)->click();
+  SetModalAnswerer(nullptr);
+  QCoreApplication::processEvents();
+  // One result window, updated by the second add: 200 + 100 in green, clamped.
+  ASSERT_EQ(app.MainFrame()->Children().size(), frames);
+  auto* result = dynamic_cast<CScopeView*>(app.MainFrame()->Children().back()->GetActiveView());
+  ASSERT_TRUE(result);
+  const auto* px = static_cast<const uint8_t*>(result->Image()) + 40;
+  EXPECT_EQ(px[0], 0);
+  EXPECT_EQ(px[1], 255);
+  EXPECT_EQ(px[2], 0);
+
+  dlg->OnCancel();
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(StillCompositeWindow());
+  for (CMDIChildWnd* c : app.MainFrame()->Children()) c->DestroyWindow();
+  QCoreApplication::processEvents();
+  app.ExitInstance();
+}
+
+}  // namespace
+}  // namespace compose
