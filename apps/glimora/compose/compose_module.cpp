@@ -19,7 +19,9 @@ struct Still {
   QPointer<CDialogColorComposite> window;
   std::vector<PackedDib> images;
   QPointer<CScopeView> result;
+  std::vector<QPointer<CScopeView>> members;  // the views marked as part of the composite
 };
+constexpr uint32_t kPartOfComposite = 1u << 1;
 Still& still() {
   static Still s;
   return s;
@@ -73,8 +75,33 @@ void OpenStill(CScopeApp& app, const std::vector<CScopeView*>& views) {
     return;
   }
   s.window = dlg;
-  QObject::connect(dlg, &QObject::destroyed, [] { still().images.clear(); });
+  for (CScopeView* v : views) {
+    v->flags |= kPartOfComposite;
+    s.members.emplace_back(v);
+  }
+  QObject::connect(dlg, &QObject::destroyed, [] {
+    Still& st = still();
+    st.images.clear();
+    for (const QPointer<CScopeView>& v : st.members)
+      if (CScopeView* view = v.data(); view != nullptr) view->flags &= ~kPartOfComposite;
+    st.members.clear();
+  });
   dlg->show();
+}
+
+// The image view's sources: every open still image of its size that can be a channel, itself included.
+std::vector<CScopeView*> SameSizeViews(CScopeApp& app, CScopeView& self) {
+  std::vector<CScopeView*> views;
+  const void* own = self.Image();
+  if (!IsCompositeSource(own)) return views;
+  const auto* h = static_cast<const BITMAPINFOHEADER*>(own);
+  for (CMDIChildWnd* c : app.MainFrame()->Children()) {
+    auto* v = dynamic_cast<CScopeView*>(c->GetActiveView());
+    if (!v || v->kind != CScopeView::kImage || !IsCompositeSource(v->Image())) continue;
+    const auto* o = static_cast<const BITMAPINFOHEADER*>(v->Image());
+    if (o->biWidth == h->biWidth && o->biHeight == h->biHeight) views.push_back(v);
+  }
+  return views;
 }
 
 }  // namespace
@@ -87,6 +114,19 @@ void RegisterComposeArea(CScopeApp& app) {
   RegisterThumbnailCommand(vids::kCmdColorComposite,
                            {[](const CThumbnailView& v) { return !still().window && !Sources(v).empty(); },
                             [a](CThumbnailView& v) { OpenStill(*a, Sources(v)); }});
+  static bool mapped = false;
+  if (mapped) return;
+  mapped = true;
+  CScopeView::Map()
+      .Command(vids::kCmdColorComposite,
+               std::function<void(CScopeView&)>([](CScopeView& v) {
+                 CScopeApp* current = theApp();
+                 if (current && v.kind == CScopeView::kImage) OpenStill(*current, SameSizeViews(*current, v));
+               }))
+      .Update(vids::kCmdColorComposite, std::function<void(CScopeView&, CCmdUI&)>([](CScopeView& v, CCmdUI& ui) {
+                ui.Enable(!still().window && v.kind == CScopeView::kImage && !(v.flags & kPartOfComposite) &&
+                          IsCompositeSource(v.Image()));
+              }));
 }
 
 }  // namespace compose

@@ -33,7 +33,7 @@ TEST(ComposeArea, TheThumbnailViewsSelectionBecomesACompositeWithItsOwnResultWin
   first.pathOrTitle = u"*dapi";
   second.pathOrTitle = u"*gfp";
   auto* a = static_cast<CScopeView*>(app.NewImageFrame(grey(200), first));
-  app.NewImageFrame(grey(100), second);
+  auto* b = static_cast<CScopeView*>(app.NewImageFrame(grey(100), second));
   CThumbnailFrame* thumbs = ShowThumbnailFrame();
   ASSERT_TRUE(thumbs);
   QCoreApplication::processEvents();
@@ -69,6 +69,16 @@ TEST(ComposeArea, TheThumbnailViewsSelectionBecomesACompositeWithItsOwnResultWin
   QCoreApplication::processEvents();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(StillCompositeWindow());
+
+  // From an image window: every open image of its size, marked as part of the composite while it is open.
+  ::SendMessage(b->m_hWnd, WM_COMMAND, vids::kCmdColorComposite, 0);
+  dlg = StillCompositeWindow();
+  ASSERT_TRUE(dlg);
+  EXPECT_EQ(dlg->model.channels.size(), 2u);  // the other source and the earlier result
+  EXPECT_TRUE(b->flags & 2u);
+  dlg->OnCancel();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(b->flags & 2u);
   for (CMDIChildWnd* c : app.MainFrame()->Children()) c->DestroyWindow();
   QCoreApplication::processEvents();
   app.ExitInstance();
