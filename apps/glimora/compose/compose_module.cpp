@@ -1,9 +1,11 @@
 #include "compose/compose_module.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 #include "compose/composite_widgets.h"
 #include "shell/app.h"
+#include "shell/helpers.h"
 #include "shell/mainframe.h"
 #include "view/scope_view.h"
 #include "view/thumbnail_view.h"
@@ -57,6 +59,14 @@ std::vector<CScopeView*> Sources(const CThumbnailView& v) {
   return views;
 }
 
+// The dye list: the user's copy, else the one installed with the program.
+std::optional<DyeFile> ReadDyes(DyeReader reader) {
+  WString user;
+  if (GetLocalAppDataFile(user, u".dye", u"Brivo", u"Glimora"))
+    if (std::optional<DyeFile> f = ReadDyeFile(user, reader)) return f;
+  return ReadDyeFile(QtToW(QCoreApplication::applicationDirPath() + "/Glimora.dye"), reader);
+}
+
 void OpenStill(CScopeApp& app, const std::vector<CScopeView*>& views) {
   Still& s = still();
   if (s.window || views.empty()) return;
@@ -69,6 +79,8 @@ void OpenStill(CScopeApp& app, const std::vector<CScopeView*>& views) {
     s.images.push_back(std::move(copy));
   }
   auto* dlg = new CDialogColorComposite(app, Publish, app.MainFrame());
+  if (std::optional<DyeFile> f = ReadDyes(DyeReader::kSelect)) dlg->dyes = std::move(f->dyes);
+  if (std::optional<DyeFile> f = ReadDyes(DyeReader::kMap)) dlg->dyeMap = DyeMapOf(f->dyes);
   if (!dlg->LoadImages(sources) || !dlg->Create(app.MainFrame())) {
     delete dlg;
     s.images.clear();

@@ -12,6 +12,7 @@
 #include <QTreeWidget>
 
 #include "compose/compose_ids.h"
+#include "compose/composite_actions.h"
 #include "compose/composite_preset_dialogs.h"
 #include "i18n/i18n.h"
 #include "shell/helpers.h"
@@ -379,6 +380,8 @@ void CDialogColorComposite::Refresh() {
     else
       item->setBackground(1, ToQColor(c.colour));
     item->setText(2, WToQt(presenter.RowText(r, i18n_string("ids_yes"))));
+    const QString tip = WToQt(ChannelTip(c, false, false, dyeMap, [](const char* k) { return WString(i18n_string(k)); }, {}));
+    for (int column = 0; column < 3; ++column) item->setToolTip(column, tip);
     l->addTopLevelItem(item);
   }
   if (presenter.selected >= 0 && static_cast<size_t>(presenter.selected) < rows.size())

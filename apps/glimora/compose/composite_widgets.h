@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -53,6 +54,7 @@ class CDialogColorComposite : public CDialog {
   CompositeDialog presenter;
   CompositePresets presets;
   std::vector<DyeEntry> dyes;  // as the colour dialogs read them
+  std::map<uint32_t, WString> dyeMap;  // colour -> dye name, for the rows' tooltips
 
  private:
   void updateControls();

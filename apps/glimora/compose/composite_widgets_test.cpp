@@ -55,11 +55,13 @@ TEST_F(CompositeWindow, AddTintsTheImageAndTheButtonsFollowTheList) {
     d.OnOK();
     return d.ResultCode();
   });
+  dlg->dyeMap = {{0x0300FF, u"Red dye"}};
   Click(ids::kCoAdd);
   EXPECT_EQ(codes, std::vector<int>{0});
   EXPECT_EQ(red, 200);
   ASSERT_EQ(dlg->list()->topLevelItemCount(), 1);
   EXPECT_EQ(dlg->list()->topLevelItem(0)->text(2), "dapi.tif");
+  EXPECT_TRUE(dlg->list()->topLevelItem(0)->toolTip(1).endsWith("Red dye"));  // the dye list's name of the colour
   dlg->list()->topLevelItem(0)->setSelected(true);
   EXPECT_TRUE(dlg->GetDlgItem(ids::kCoUp).IsWindowEnabled());
   Click(ids::kCoRight);
