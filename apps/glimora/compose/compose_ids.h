@@ -20,3 +20,11 @@ constexpr int kCoSources = 1178, kCoSourceImages = 1101, kCoAdd = 1175, kCoDelet
               kCoBestFit = 1247, kCoReset = 1251, kCoResetAll = 1234, kCoX = 1228, kCoY = 1230, kCoB = 1237,
               kCoC = 1245, kCoG = 1308;
 }  // namespace compose::ids
+
+namespace compose::ids {
+// The dye-list editor (132) and its new-dye dialog (133).
+constexpr int kDlgDyeList = 132, kDlgNewDye = 133;
+constexpr int kDyName = 1003, kDyExtraction = 1005, kDyEmission = 1011, kDyHue = 1264, kDyColour = 1020,
+              kDyComponents = 1272, kDyNew = 1022, kDyDelete = 1025, kDySave = 1028, kDyReset = 1032,
+              kDyReload = 1037, kNewDyeName = 1031;
+}  // namespace compose::ids

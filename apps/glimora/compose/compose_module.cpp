@@ -1,11 +1,15 @@
 #include "compose/compose_module.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QPointer>
 
 #include "compose/composite_widgets.h"
+#include "compose/dye_list_dialog.h"
 #include "shell/app.h"
 #include "shell/helpers.h"
+#include "shell/ids.h"
+#include "widgets/resource.h"
 #include "shell/mainframe.h"
 #include "view/scope_view.h"
 #include "view/thumbnail_view.h"
@@ -59,14 +63,6 @@ std::vector<CScopeView*> Sources(const CThumbnailView& v) {
   return views;
 }
 
-// The dye list: the user's copy, else the one installed with the program.
-std::optional<DyeFile> ReadDyes(DyeReader reader) {
-  WString user;
-  if (GetLocalAppDataFile(user, u".dye", u"Brivo", u"Glimora"))
-    if (std::optional<DyeFile> f = ReadDyeFile(user, reader)) return f;
-  return ReadDyeFile(QtToW(QCoreApplication::applicationDirPath() + "/Glimora.dye"), reader);
-}
-
 void OpenStill(CScopeApp& app, const std::vector<CScopeView*>& views) {
   Still& s = still();
   if (s.window || views.empty()) return;
@@ -116,12 +112,36 @@ std::vector<CScopeView*> SameSizeViews(CScopeApp& app, CScopeView& self) {
   return views;
 }
 
+bool DyeFileExists() {
+  const std::optional<WString> user = UserDyeFile();
+  return (user && QFile::exists(WToQt(*user))) || QFile::exists(WToQt(InstalledDyeFile()));
+}
+
+// "Color &Composite..." and "&Edit Dye List..." at the end of the image window's "&Process" pop-up.
+void AddMenu() {
+  const MenuTemplate* existing = FindMenuTemplate(::ids::kResImageFrame);
+  if (!existing) return;
+  MenuTemplate t = *existing;
+  for (MenuItem& p : t.popups) {
+    if (p.text != u"&Process") continue;
+    for (const MenuItem& i : p.children)
+      if (i.id == ::ids::kCmdEditDyeList) return;
+    p.children.push_back(MenuItem::Separator());
+    p.children.push_back({vids::kCmdColorComposite, u"Color &Composite...", {}});
+    p.children.push_back({::ids::kCmdEditDyeList, u"&Edit Dye List...", {}});
+    RegisterMenuTemplate(std::move(t));
+    return;
+  }
+}
+
 }  // namespace
 
 CDialogColorComposite* StillCompositeWindow() { return still().window.data(); }
 
 void RegisterComposeArea(CScopeApp& app) {
   RegisterCompositeResources();
+  RegisterDyeListResources();
+  AddMenu();
   CScopeApp* a = &app;
   RegisterThumbnailCommand(vids::kCmdColorComposite,
                            {[](const CThumbnailView& v) { return !still().window && !Sources(v).empty(); },
@@ -129,6 +149,14 @@ void RegisterComposeArea(CScopeApp& app) {
   static bool mapped = false;
   if (mapped) return;
   mapped = true;
+  CMainFrame::Map()
+      .Command(::ids::kCmdEditDyeList, std::function<void(CMainFrame&)>([](CMainFrame& f) {
+                 CDialogDyeList dlg(&f);
+                 dlg.DoModal();
+               }))
+      .Update(::ids::kCmdEditDyeList, std::function<void(CMainFrame&, CCmdUI&)>([](CMainFrame&, CCmdUI& ui) {
+                ui.Enable(!still().window && DyeFileExists());
+              }));
   CScopeView::Map()
       .Command(vids::kCmdColorComposite,
                std::function<void(CScopeView&)>([](CScopeView& v) {

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QPushButton>
 
 #include "compose/compose_ids.h"
 #include "compose/composite_widgets.h"
+#include "compose/dye_list_dialog.h"
+#include "shell/ids.h"
 #include "platform/profile.h"
 #include "shell/headless_test_support.h"
 #include "shell/mainframe.h"
@@ -81,6 +84,41 @@ TEST(ComposeArea, TheThumbnailViewsSelectionBecomesACompositeWithItsOwnResultWin
   EXPECT_FALSE(b->flags & 2u);
   for (CMDIChildWnd* c : app.MainFrame()->Children()) c->DestroyWindow();
   QCoreApplication::processEvents();
+  app.ExitInstance();
+}
+
+// The dye-list editor from the main window: a new dye goes into the user's copy, which then exists.
+TEST(ComposeArea, TheDyeListEditorWritesTheUsersCopy) {
+  ProfileStore::Instance().Clear();
+  CScopeApp app;
+  RegisterImageViews(app);
+  RegisterComposeArea(app);
+  ASSERT_TRUE(app.Start(HeadlessStart(app)));
+  const std::optional<WString> user = UserDyeFile();
+  ASSERT_TRUE(user);
+  QFile::remove(WToQt(*user));
+  ASSERT_TRUE(SaveDyeFile(*user, "header\n", {{495, 519, 0x00FF00, u"FITC"}}));
+  SetModalAnswerer([](CDialog& d) -> INT_PTR {
+    if (d.TemplateId() == ids::kDlgNewDye) {
+      d.SetDlgItemText(ids::kNewDyeName, u"Cy3");
+      d.OnOK();
+      return d.ResultCode();
+    }
+    auto& list = dynamic_cast<CDialogDyeList&>(d);
+    EXPECT_EQ(list.GetDlgItemText(ids::kDyComponents), ColourComponentsText(0x00FF00));  // the first dye shown
+    EXPECT_FALSE(list.GetDlgItem(ids::kDySave).IsWindowEnabled());
+    list.ControlAs<QPushButton>(ids::kDyNew)->click();
+    list.OnOK();
+    return list.ResultCode();
+  });
+  ::SendMessage(app.MainFrame()->m_hWnd, WM_COMMAND, ::ids::kCmdEditDyeList, 0);
+  SetModalAnswerer(nullptr);
+  const std::optional<DyeFile> f = ReadDyeFile(*user, DyeReader::kEditor);
+  ASSERT_TRUE(f);
+  ASSERT_EQ(f->dyes.size(), 2u);
+  EXPECT_EQ(f->dyes[0].name, u"Cy3");  // written in name order
+  EXPECT_EQ(f->dyes[0].colour, 0x0000FFu);
+  EXPECT_EQ(f->header, "header\n");
   app.ExitInstance();
 }
 

@@ -14,6 +14,7 @@
 #include "compose/compose_ids.h"
 #include "compose/composite_actions.h"
 #include "compose/composite_preset_dialogs.h"
+#include "compose/dye_list_dialog.h"
 #include "i18n/i18n.h"
 #include "shell/helpers.h"
 #include "widgets/resource.h"
@@ -27,14 +28,6 @@ namespace {
 constexpr int kDlgSourceImages = 1569, kSiList = 1136, kSiRemove = 1343, kSiUp = 1346, kSiDown = 1350;
 
 QColor ToQColor(uint32_t c) { return QColor(static_cast<int>(c & 0xFF), static_cast<int>(c >> 8 & 0xFF), static_cast<int>(c >> 16 & 0xFF)); }
-
-WString ComponentsText(uint32_t c) {
-  char text[96];
-  const WString r = i18n_string("ids_red"), g = i18n_string("ids_green"), b = i18n_string("ids_blue");
-  std::snprintf(text, sizeof text, "%s: %03u, %s: %03u, %s: %03u", WToUtf8(r).c_str(), c & 0xFF, WToUtf8(g).c_str(),
-                c >> 8 & 0xFF, WToUtf8(b).c_str(), c >> 16 & 0xFF);
-  return Utf8ToW(text);
-}
 
 void ColourRows(DialogBuilder& b, bool background) {
   if (background) b.Check(kColBackground, u"Background");
@@ -182,7 +175,7 @@ BOOL CDialogSelectColor::OnInitDialog() {
   CDialog::OnInitDialog();
   auto* dyes = ControlAs<QComboBox>(kColDyes);
   for (const WString& n : selection.DyeNames()) dyes->addItem(WToQt(n));
-  ControlAs<QLabel>(kColCurrent)->setText(WToQt(ComponentsText(selection.current)));
+  ControlAs<QLabel>(kColCurrent)->setText(WToQt(ColourComponentsText(selection.current)));
   QObject::connect(ControlAs<QSlider>(kColHue), &QSlider::valueChanged, this, [this](int v) {
     if (v == selection.huePosition) return;
     selection.SetHue(v);
@@ -215,7 +208,7 @@ void CDialogSelectColor::showSelection() {
   ControlAs<QSlider>(kColHue)->setValue(selection.huePosition);
   ControlAs<QComboBox>(kColDyes)->setCurrentIndex(selection.dyeIndex);
   auto* swatch = ControlAs<QLabel>(kColSelected);
-  swatch->setText(WToQt(ComponentsText(selection.selected)));
+  swatch->setText(WToQt(ColourComponentsText(selection.selected)));
   swatch->setStyleSheet(QString("border-left: 24px solid %1; padding-left: 4px").arg(ToQColor(selection.selected).name()));
   const bool on = selection.choicesEnabled();
   GetDlgItem(kColHue).EnableWindow(on);
