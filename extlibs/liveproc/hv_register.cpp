@@ -268,8 +268,9 @@ double CHvProcessor::consensusAt(const Quarter& q, const cv::Mat& cur, const cv:
       cv::minMaxLoc(R, nullptr, &v, nullptr, &p);
       // Only a peak inside the search: one on its edge is a slope towards a match further off.
       if (!(v >= 0.7) || p.x == 0 || p.y == 0 || p.x == R.cols - 1 || p.y == R.rows - 1) continue;
-      const double fx = vertex(R.at<float>(p.y, p.x - 1), R.at<float>(p.y, p.x), R.at<float>(p.y, p.x + 1));
-      const double fy = vertex(R.at<float>(p.y - 1, p.x), R.at<float>(p.y, p.x), R.at<float>(p.y + 1, p.x));
+      const auto score = [&R](int y, int x) { return static_cast<double>(R.at<float>(y, x)); };
+      const double fx = vertex(score(p.y, p.x - 1), score(p.y, p.x), score(p.y, p.x + 1));
+      const double fy = vertex(score(p.y - 1, p.x), score(p.y, p.x), score(p.y + 1, p.x));
       // Derivatives are blind to the level: a step of a grey ramp matches the next step. The frames come from
       // one camera, so the square must also match in its values (through the overlap's map), at the sub-pixel
       // place: no more than one pixel in twenty off by more than 12 levels.
@@ -368,7 +369,7 @@ double CHvProcessor::consensusAt(const Quarter& q, const cv::Mat& cur, const cv:
     } catch (const cv::Exception&) {
       continue;  // too little texture to converge
     }
-    const double wx = warp.at<float>(0, 2), wy = warp.at<float>(1, 2);
+    const double wx = static_cast<double>(warp.at<float>(0, 2)), wy = static_cast<double>(warp.at<float>(1, 2));
     if (std::abs(wx) > 1 || std::abs(wy) > 1) continue;
     fine += cv::Point2d(px + wx, py + wy);
     ++refined;
@@ -618,7 +619,7 @@ std::pair<double, double> CHvProcessor::templateMatch(const cv::Mat& cur, const 
       }
   }
   const double meanPositive = n ? sum / static_cast<double>(n) : 0;
-  peak = R.at<float>(p);
+  peak = static_cast<double>(R.at<float>(p));
   if (peak < 0.96) ok = false;
   return {peak, meanPositive};
 }
@@ -632,7 +633,7 @@ std::pair<double, double> CHvProcessor::weightedCentroid(const cv::Mat& R, cv::P
   double sw = 2.220446049250313e-16, sx = 0, sy = 0;
   for (int y = y0; y <= y1; ++y)
     for (int x = x0; x <= x1; ++x) {
-      const double w = R.at<float>(y, x);
+      const double w = static_cast<double>(R.at<float>(y, x));
       sw += w;
       sx += w * x;
       sy += w * y;

@@ -15,6 +15,7 @@
 #include "i18n/i18n.h"
 #include "shell/app.h"
 #include "shell/ids.h"
+#include "shell/undo.h"
 #include "view/scope_view.h"
 #include "widgets/msgbox.h"
 #include "widgets/resource.h"
@@ -179,6 +180,16 @@ void addMenu() {
   RegisterMenuTemplate(std::move(t));
 }
 
+// The length unit changed: labels in the new unit (method 2 shows only numbers) and the list refilled.
+void onMeasureEvent(CScopeView& v, int event) {
+  Entry* e = entryOf(v);
+  if (event != 18 || !e) return;
+  if (e->count.settings.labelMethod != 2)
+    ReapplyCount(v);
+  else if (e->result)
+    e->result->Refill();
+}
+
 }  // namespace
 
 bool OpenCountWindow(CScopeView& v, int mode, SegmHandle handle, const IpexSegmParams& params, const OutlineSettings& o,
@@ -190,6 +201,7 @@ bool OpenCountWindow(CScopeView& v, int mode, SegmHandle handle, const IpexSegmP
   args.scale = v.resolution();
   auto* view = app ? dynamic_cast<CScopeView*>(app->NewImageFrame(PackedDib::CopyOf(run.image.get()), std::move(args))) : nullptr;
   if (!view) return false;
+  UndoHistory::Instance().SetFirstText(view->m_hWnd, i18n_string("ids_objcount"));
   Entry& e = adopt(*view);
   e.count = ViewCount{std::move(run.handle), mode, params, o, s, preview, std::move(run.image), std::move(run.records)};
   relabel(*view, e, {});
@@ -295,6 +307,7 @@ void RegisterCountArea() {
   addMenu();
   if (registered) return;
   registered = true;
+  CScopeView::AddMeasureEventHook(onMeasureEvent);
   auto& map = CScopeView::Map();
   const std::pair<UINT, int> thresholds[] = {{kCmdWatershed, kWatershed}, {kCmdOtsuDark, kOtsuDark}, {kCmdOtsuBright, kOtsuBright}};
   for (auto [id, mode] : thresholds) {

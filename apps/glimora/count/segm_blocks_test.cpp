@@ -54,5 +54,34 @@ TEST(HistogramBlocks, TypedMarksClampAndExchangeAndTheBlocksTakeTheirOrders) {
   EXPECT_EQ(double{count.areaMax}, kNoLimit);
 }
 
+TEST(HistogramBlocks, ADraggedMarkOrdersThePairAndSpreadsAnEqualOne) {
+  struct Case {
+    uint16_t low, high;
+    bool dragLow;
+    unsigned to;
+    uint16_t wantLow, wantHigh;
+    bool wantDragLow;
+  } cases[] = {
+      {10, 200, true, 50, 50, 200, true},
+      {10, 200, true, 250, 200, 250, false},  // past the high mark: the dragged one is now the high
+      {10, 200, false, 400, 10, 255, false},  // clamped
+      {10, 200, false, 5, 5, 10, true},
+      {10, 200, true, 200, 199, 201, true},   // equal: spread by one
+      {0, 200, false, 0, 0, 1, false},        // spread within the range
+      {100, 255, true, 255, 254, 255, true},
+  };
+  for (const Case& k : cases) {
+    HistogramMarks m;
+    m.low[1] = k.low;
+    m.high[1] = k.high;
+    const bool low = m.Drag(1, k.dragLow, k.to);
+    EXPECT_EQ(m.low[1], k.wantLow) << k.low << "-" << k.high << " to " << k.to;
+    EXPECT_EQ(m.high[1], k.wantHigh) << k.low << "-" << k.high << " to " << k.to;
+    EXPECT_EQ(low, k.wantDragLow) << k.low << "-" << k.high << " to " << k.to;
+    EXPECT_EQ(m.low[0], 0);  // other channels untouched
+    EXPECT_EQ(m.high[2], 255);
+  }
+}
+
 }  // namespace
 }  // namespace count

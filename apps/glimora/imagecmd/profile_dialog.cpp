@@ -1,6 +1,7 @@
 #include "imagecmd/profile_dialog.h"
 
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QFile>
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,8 +15,10 @@
 #include "i18n/i18n.h"
 #include "image/dib_convert.h"
 #include "image/imagefile.h"
+#include "imageops/capture.h"
 #include "imagecmd/imagecmd_ids.h"
 #include "imagecmd/texts.h"
+#include "platform/clipboard.h"
 #include "shell/callbacks.h"
 #include "view/scope_view.h"
 #include "widgets/filedlg.h"
@@ -28,11 +31,20 @@ namespace {
 
 constexpr int kGraph = 1418;
 constexpr UINT kBestFit = 31468, kZoomInX = 31459, kZoomOutX = 31460, kZoomInY = 31461, kZoomOutY = 31462, kSaveAs = 31464,
-               kExportExcel = 31518, kExportText = 31466;
+               kExportExcel = 31518, kExportText = 31466, kCopy = 31463, kCapture = 31467, kBackground = 31465;
 constexpr int kRed = 1059, kGreen = 1066, kBlue = 1172, kBrightness = 1064;
 const QColor kPens[4] = {QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255), QColor(0, 0, 0)};
 
 CProfileDlg* g_dialog = nullptr;
+std::function<std::optional<COLORREF>(COLORREF)> g_colorAnswerer;
+
+QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+// The graph as the screen shows it.
+PackedDib Grab(const QWidget* graph) {
+  const QPoint at = graph->mapToGlobal(QPoint(0, 0));
+  return DibFromScreenRect(RECT{at.x(), at.y(), at.x() + graph->width(), at.y() + graph->height()});
+}
 
 int Dpi(const QWidget* w) { return w->logicalDpiY() > 0 ? w->logicalDpiY() : 96; }
 
@@ -70,7 +82,7 @@ void CGraphImpl::layout() {
 void CGraphImpl::resizeEvent(QResizeEvent*) { layout(); }
 
 void CGraphImpl::draw(QPainter& p, const QRect& r) {
-  p.fillRect(r, Qt::white);
+  p.fillRect(r, ToQColor(back_));
   const QRect pl = plot();
   if (pl.width() <= 0 || pl.height() <= 0) return;
   const int arrow = 5 * Dpi(this) / 96, gap = 5 * Dpi(this) / 96;
@@ -169,6 +181,17 @@ void CGraphImpl::wheelEvent(QWheelEvent* e) {
   if (viewChanged) viewChanged();
 }
 
+// ---- background colour ----
+
+std::optional<COLORREF> CMFCColorDialogEx::Choose(COLORREF current, QWidget* parent) {
+  if (g_colorAnswerer) return g_colorAnswerer(current);
+  const QColor c = QColorDialog::getColor(ToQColor(current), parent);
+  if (!c.isValid()) return std::nullopt;
+  return RGB(c.red(), c.green(), c.blue());
+}
+
+void CMFCColorDialogEx::SetAnswerer(std::function<std::optional<COLORREF>(COLORREF)> a) { g_colorAnswerer = std::move(a); }
+
 // ---- channels ----
 
 CChannelDlg::CChannelDlg(QWidget* parent) : CDialog(icids::kDlgChannel, parent) {}
@@ -189,6 +212,9 @@ void CChannelDlg::OnOK() {
 
 GL_MESSAGE_MAP(CProfileDlg, CDialog, [](MessageMapOf<CProfileDlg>& m) {
   m.Command(kBestFit, &CProfileDlg::OnBestFit)
+      .Command(kCopy, &CProfileDlg::OnCopy)
+      .Command(kCapture, &CProfileDlg::OnCapture)
+      .Command(kBackground, &CProfileDlg::OnBackground)
       .Command(kSaveAs, &CProfileDlg::OnSaveAs)
       .Command(kExportText, &CProfileDlg::OnExportText)
       .Command(kExportExcel, &CProfileDlg::OnExportExcel);
@@ -204,7 +230,8 @@ BOOL CProfileDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   if (CGraphImpl* g = graph()) g->viewChanged = [this] { UpdateTools(); };
   const std::pair<UINT, const char*> tips[] = {{kZoomInX, "ids_zoomin"}, {kZoomOutX, "ids_zoomout"}, {kZoomInY, "ids_zoomin"},
-                                               {kZoomOutY, "ids_zoomout"}, {kSaveAs, "ids_saveas"}, {kExportText, "ids_export"},
+                                               {kZoomOutY, "ids_zoomout"}, {kCopy, "ids_copy"}, {kCapture, "ids_capture"},
+                                               {kSaveAs, "ids_saveas"}, {kBackground, "ids_background"}, {kExportText, "ids_export"},
                                                {kExportExcel, "ids_exportexcel"}, {kBestFit, "ids_pdbestfit"}};
   for (auto [id, key] : tips)
     if (QWidget* b = Control(static_cast<int>(id)))
@@ -262,6 +289,29 @@ void CProfileDlg::OnZoom(UINT id) {
 void CProfileDlg::OnBestFit() {
   if (CGraphImpl* g = graph()) g->model.ResetView(), g->update();
   UpdateTools();
+}
+
+void CProfileDlg::OnCopy() {
+  CGraphImpl* g = graph();
+  if (!g) return;
+  PackedDib shot = Grab(g);
+  if (const auto block = DibToGlobalMemory(shot.get())) Clipboard().SetDib(*block);
+}
+
+void CProfileDlg::OnCapture() {
+  CGraphImpl* g = graph();
+  if (!g || !AppCallbacks().openDib) return;
+  PackedDib shot = Grab(g);
+  if (shot) AppCallbacks().openDib(shot.get(), 0);
+}
+
+void CProfileDlg::OnBackground() {
+  CGraphImpl* g = graph();
+  if (!g) return;
+  if (const std::optional<COLORREF> c = CMFCColorDialogEx::Choose(g->GetBackColor(), this)) {
+    g->SetBackColor(*c);
+    g->update();
+  }
 }
 
 void CProfileDlg::OnSaveAs() {
@@ -335,7 +385,8 @@ void RegisterProfileTemplates() {
                             b.BeginRow();
                             const std::pair<UINT, const char16_t*> tools[] = {
                                 {kBestFit, u"Fit"}, {kZoomInX, u"X+"}, {kZoomOutX, u"X-"}, {kZoomInY, u"Y+"}, {kZoomOutY, u"Y-"},
-                                {kSaveAs, u"PNG"}, {kExportExcel, u"XLSX"}, {kExportText, u"TXT"}};
+                                {kCopy, u"Copy"}, {kCapture, u"Grab"}, {kSaveAs, u"PNG"}, {kExportExcel, u"XLSX"},
+                                {kExportText, u"TXT"}, {kBackground, u"Color"}};
                             for (auto [id, text] : tools) b.Button(static_cast<int>(id), text)->setFixedWidth(44);
                             b.Stretch();
                             b.EndRow();

@@ -1,9 +1,12 @@
 // The line profile dialog: modeless, one for the program; the curves of the samples under the view's
-// measurement line, zoomed, panned and exported from its tool bar (picture as PNG or BMP, tab-separated
-// text, a workbook opened in the spreadsheet program).
+// measurement line, zoomed, panned and exported from its tool bar (the picture to the clipboard, into a new
+// image window or as PNG or BMP, tab-separated text, a workbook opened in the spreadsheet program).
 #pragma once
 
 #include <QWidget>
+
+#include <functional>
+#include <optional>
 
 #include "image/dib.h"
 #include "imagecmd/profile_model.h"
@@ -20,6 +23,8 @@ class CGraphImpl final : public QWidget {
   QRect plot() const;
   // The graph as drawn, as a 24-bit packed DIB (null when it cannot be made).
   PackedDib RenderToDib();
+  void SetBackColor(COLORREF c) { back_ = c; }
+  COLORREF GetBackColor() const { return back_; }
   std::function<void()> viewChanged;
 
  protected:
@@ -36,6 +41,15 @@ class CGraphImpl final : public QWidget {
   QPoint anchor_;
   ProfileGraphModel::Window saved_{};
   bool dragging_ = false;
+  COLORREF back_ = RGB(255, 255, 255);
+};
+
+// The colour dialog of the graph's background: the colour chosen, or nothing when cancelled.
+class CMFCColorDialogEx {
+ public:
+  static std::optional<COLORREF> Choose(COLORREF current, QWidget* parent);
+  // Tests answer in its place (null: the real dialog).
+  static void SetAnswerer(std::function<std::optional<COLORREF>(COLORREF current)> a);
 };
 
 // The channel choice of the text export: red, green, blue, brightness.
@@ -59,6 +73,9 @@ class CProfileDlg final : public CDialog {
   CScopeView* view = nullptr;
   bool tipPending = true;
   void UpdateTools();
+  void OnCopy();
+  void OnCapture();
+  void OnBackground();
   void OnSaveAs();
   void OnExportText();
   void OnExportExcel();

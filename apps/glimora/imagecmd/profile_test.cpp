@@ -11,6 +11,8 @@
 #include "imagecmd/profile_dialog.h"
 #include "imagecmd/profile_model.h"
 #include "imagecmd/test_support.h"
+#include "platform/clipboard.h"
+#include "view/scope_frame.h"
 #include "shell/callbacks.h"
 #include "widgets/filedlg.h"
 
@@ -157,4 +159,64 @@ TEST_F(ImageCommands, ProfileFollowsTheViewAndExportsItsSamples) {
   AppCallbacks().profileData = original;
   delete d;
   EXPECT_EQ(ProfileDialog(), nullptr);
+}
+
+// The picture tools: the background colour chosen (a cancelled choice keeps it), the graph as shown copied to
+// the clipboard and opened as a new image window.
+TEST_F(ImageCommands, ProfilePictureGoesToTheClipboardAndANewWindowInItsBackground) {
+  CScopeView* v = open(Make(30, 20, 24, Pattern::Ramp));
+  auto original = AppCallbacks().profileData;
+  AppCallbacks().profileData = [](CWnd*, std::vector<COLORREF16>& samples) {
+    samples = Ramp(50);
+    return 255;
+  };
+  command(v, kCmdProfile);
+  CProfileDlg* d = ProfileDialog();
+  ASSERT_NE(d, nullptr);
+  CGraphImpl* g = d->graph();
+  d->move(0, 0);
+  d->raise();
+  QCoreApplication::processEvents();
+  COLORREF offered = 0;
+  CMFCColorDialogEx::SetAnswerer([&](COLORREF current) -> std::optional<COLORREF> {
+    offered = current;
+    return RGB(200, 30, 60);
+  });
+  d->SendMessage(WM_COMMAND, 31465, 0);
+  EXPECT_EQ(offered, RGB(255, 255, 255));
+  EXPECT_EQ(g->GetBackColor(), RGB(200, 30, 60));
+  CMFCColorDialogEx::SetAnswerer([](COLORREF) { return std::nullopt; });
+  d->SendMessage(WM_COMMAND, 31465, 0);
+  CMFCColorDialogEx::SetAnswerer(nullptr);
+  EXPECT_EQ(g->GetBackColor(), RGB(200, 30, 60));
+  PackedDib rendered = g->RenderToDib();
+  ASSERT_TRUE(rendered);
+  EXPECT_EQ(At24(rendered, 0, 0, 2), 200);
+  EXPECT_EQ(At24(rendered, 0, 0, 1), 30);
+  g->repaint();
+  QCoreApplication::processEvents();
+
+  MemoryClipboard clip;
+  SetClipboard(&clip);
+  d->SendMessage(WM_COMMAND, 31463, 0);
+  SetClipboard(nullptr);
+  const auto block = clip.GetDib();
+  ASSERT_TRUE(block);
+  PackedDib copied = PackedDib::FromBytes(block->data(), block->size());
+  ASSERT_TRUE(copied);
+  EXPECT_EQ(copied.width(), g->width());
+  EXPECT_EQ(copied.height(), g->height());
+  EXPECT_EQ(At24(copied, 0, 0, 2), 200);  // the margin as the screen shows it
+
+  const size_t windows = app.MainFrame()->Children().size();
+  d->SendMessage(WM_COMMAND, 31467, 0);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(app.MainFrame()->Children().size(), windows + 1);
+  auto* frame = dynamic_cast<CScopeFrame*>(app.MainFrame()->Children().back());
+  CScopeView* captured = frame ? frame->View() : nullptr;
+  ASSERT_NE(captured, nullptr);
+  EXPECT_EQ(DibHeader(captured->Image())->biWidth, g->width());
+  EXPECT_EQ(DibHeader(captured->Image())->biHeight, g->height());
+  AppCallbacks().profileData = original;
+  delete d;
 }
