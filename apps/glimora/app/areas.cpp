@@ -10,6 +10,7 @@
 #include "imagecmd/imagecmd_module.h"
 #include "measureview/view_manager.h"
 #include "props/props_module.h"
+#include "report/report_menu.h"
 #include "shell/app.h"
 #include "table/table_module.h"
 #include "view/view_module.h"
@@ -25,6 +26,7 @@ void RegisterAreas(CScopeApp& app) {
   RegisterMeasureArea(&app);
   RegisterBrowserArea(app);
   count::RegisterCountArea();
+  report::RegisterReportArea(app);
   // The focus-stacking worker lives from start-up to exit.
   app.hooks.edfStartWorker = EdfStartWorker;
   app.hooks.edfStopWorker = EdfStopWorker;

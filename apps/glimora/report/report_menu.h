@@ -1,0 +1,34 @@
+// The report commands of the image view: "Current Report" (F10) from the default template, and the pop-up
+// "Re&port" with one item per template of the user's template folder, rebuilt each time it opens.
+#pragma once
+
+#include <vector>
+
+#include "platform/cmdtarget.h"
+#include "platform/wstr.h"
+#include "report/generate.h"
+#include "view/view_ids.h"
+
+class CScopeApp;
+class CScopeView;
+
+namespace report {
+
+using vids::kCmdCurrentReport, vids::kCmdReportFirst, vids::kCmdReportLast;
+// One item more than there are commands: a template past the 32nd shows there, disabled.
+constexpr UINT kReportMenuItems = kCmdReportLast - kCmdReportFirst + 2;
+
+// The state of item `ui.m_nID` of the pop-up for the template list: with no template the first item reads
+// "ids_none", disabled, and the others are hidden; else item i shows template i (its "&" doubled), enabled
+// when `enabled` is and the item has a command; items past the list are hidden.
+void UpdateReportMenu(CCmdUI& ui, const std::vector<WString>& templates, bool enabled);
+
+// The view's picture with its measurements drawn (the export options are asked when it holds objects) and
+// the rows of its current measurement layer; false when the user cancelled.
+bool CollectViewReport(CScopeView& view, ReportInput& input);
+
+// Once at start-up, after the image views: the menu items, the view's handlers, F10 (outside the astronomy
+// edition) and the shipped templates installed when the template folder holds none.
+void RegisterReportArea(CScopeApp& app);
+
+}  // namespace report

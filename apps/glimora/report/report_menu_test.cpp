@@ -1,0 +1,174 @@
+// The report menu and commands as the image view runs them: the pop-up's items from the template folder,
+// F10, the reports made from the view's picture, and what the user is told when a template cannot be read.
+#include "report/report_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "measure/services.h"
+#include "platform/profile.h"
+#include "report/templates.h"
+#include "report/test_support.h"
+#include "shell/app.h"
+#include "shell/headless_test_support.h"
+#include "shell/ids.h"
+#include "shell/mainframe.h"
+#include "view/scope_view.h"
+#include "view/view_module.h"
+#include "widgets/msgbox.h"
+#include "widgets/resource.h"
+
+namespace report {
+namespace {
+
+struct Item {
+  bool shown;
+  WString text;
+  bool enabled;
+};
+
+Item itemState(UINT id, const std::vector<WString>& list, bool enabled) {
+  CCmdUI ui(id);
+  UpdateReportMenu(ui, list, enabled);
+  return {ui.visible.value_or(true), ui.text.value_or(u"(unchanged)"), ui.enabled.value_or(true)};
+}
+
+TEST(ReportMenu, ItemsFollowTheTemplateList) {
+  // No template: one disabled item that says so.
+  Item none = itemState(kCmdReportFirst, {}, true);
+  EXPECT_TRUE(none.shown);
+  EXPECT_EQ(none.text, Tr("ids_none"));
+  EXPECT_FALSE(none.enabled);
+  EXPECT_FALSE(itemState(kCmdReportFirst + 1, {}, true).shown);
+
+  std::vector<WString> list = {u"Bild & Messung.docx", u"Glimora.xlsx"};
+  Item amp = itemState(kCmdReportFirst, list, true);
+  EXPECT_TRUE(amp.shown);
+  EXPECT_EQ(amp.text, u"Bild && Messung.docx");  // shown with its ampersand, nothing underlined
+  EXPECT_TRUE(amp.enabled);
+  EXPECT_FALSE(itemState(kCmdReportFirst + 1, list, false).enabled);  // no image: listed but disabled
+  EXPECT_FALSE(itemState(kCmdReportFirst + 2, list, true).shown);
+
+  // 33 templates: the 33rd is listed, but there is no command for it.
+  std::vector<WString> many;
+  for (int i = 0; i < 40; ++i) many.push_back(Utf8ToW("T" + std::to_string(100 + i) + ".docx"));
+  Item last = itemState(kCmdReportLast, many, true);
+  EXPECT_EQ(last.text, u"T131.docx");
+  EXPECT_TRUE(last.enabled);
+  Item past = itemState(kCmdReportFirst + kReportMenuItems - 1, many, true);
+  EXPECT_TRUE(past.shown);
+  EXPECT_EQ(past.text, u"T132.docx");
+  EXPECT_FALSE(past.enabled);
+}
+
+class ReportCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(data.isValid());
+    savedData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    ProfileStore::Instance().Clear();
+    savedOpener = ReportOpener();
+    ReportOpener() = [this](const WString& p) {
+      opened.push_back(p);
+      return true;
+    };
+    RegisterImageViews(app);
+    RegisterReportArea(app);
+    ASSERT_TRUE(app.Start(HeadlessStart(app)));
+    ASSERT_TRUE(ReportTemplateFolder(folder));
+  }
+  void TearDown() override {
+    for (CMDIChildWnd* c : app.MainFrame()->Children()) c->DestroyWindow();
+    QCoreApplication::processEvents();
+    app.ExitInstance();
+    ReportOpener() = savedOpener;
+    for (const WString& p : opened) QFile::remove(WToQt(p));
+    qputenv("XDG_DATA_HOME", savedData);
+  }
+  CScopeView* open(int w, int h) {
+    PackedDib dib = PackedDib::Create(w, h, 24);
+    for (int r = 0; r < h; ++r)
+      for (int x = 0; x < w * 3; ++x) dib.bits()[size_t(r) * dib.stride() + x] = uint8_t(x * 7 + r);
+    auto* v = static_cast<CScopeView*>(app.NewImageFrame(std::move(dib), NewImageArgs{}));
+    QCoreApplication::processEvents();
+    return v;
+  }
+  Item update(CScopeView* v, UINT id) {
+    CCmdUI ui(id);
+    EXPECT_TRUE(v->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui));
+    return {ui.visible.value_or(true), ui.text.value_or(u""), ui.enabled.value_or(true)};
+  }
+
+  QTemporaryDir data;
+  QByteArray savedData;
+  ReportOpenerFn savedOpener;
+  std::vector<WString> opened;
+  CScopeApp app;
+  WString folder;
+};
+
+TEST_F(ReportCommands, MenuAndF10MakeReportsOfTheViewsPicture) {
+  // Start-up found the template folder empty and installed the shipped templates.
+  EXPECT_EQ(FindReportTemplates(folder), (std::vector<WString>{u"Bild & Messung.docx", u"Glimora.docx", u"Glimora.xlsx"}));
+  EXPECT_EQ(app.MainFrame()->Accelerators().Translate(VK_F1 + 9, 0), std::optional<WORD>(kCmdCurrentReport));
+
+  // The image window's "&File" holds the command and the pop-up after it.
+  const MenuTemplate* t = FindMenuTemplate(ids::kResImageFrame);
+  ASSERT_TRUE(t);
+  const MenuItem* file = nullptr;
+  for (const MenuItem& p : t->popups)
+    if (p.text == u"&File") file = &p;
+  ASSERT_TRUE(file);
+  size_t at = 0;
+  while (at < file->children.size() && file->children[at].id != kCmdCurrentReport) ++at;
+  ASSERT_LT(at + 1, file->children.size());
+  EXPECT_EQ(file->children[at + 1].text, u"Re&port");
+  EXPECT_EQ(file->children[at + 1].children.size(), size_t{kReportMenuItems});
+  EXPECT_EQ(file->children[at + 1].children[0].id, kCmdReportFirst);
+
+  CScopeView* v = open(200, 50);
+  ASSERT_TRUE(v);
+  EXPECT_EQ(update(v, kCmdReportFirst).text, u"Bild && Messung.docx");
+  EXPECT_TRUE(update(v, kCmdReportFirst + 2).enabled);
+  EXPECT_FALSE(update(v, kCmdReportFirst + 3).shown);
+  EXPECT_TRUE(update(v, kCmdCurrentReport).enabled);
+
+  // F10: the default template (the application's own) filled with the view's picture.
+  ASSERT_TRUE(app.MainFrame()->OnCmdMsg(kCmdCurrentReport, CN_COMMAND, nullptr));
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(QFileInfo(WToQt(opened[0])).suffix(), "docx");
+  std::string all;
+  for (const std::string& l : report_testing::ReadDocx(opened[0])) all += l + "\n";
+  EXPECT_NE(all.find("I|360.00|90.00|"), std::string::npos) << all;  // 200 x 50 fitted into its box
+  EXPECT_NE(all.find("Lengths in "), std::string::npos) << all;
+  // A view without measurements leaves the table placeholders as they are.
+  EXPECT_NE(all.find("T|0|{{MT}}"), std::string::npos) << all;
+
+  // The third item is the workbook; an item past the list does nothing.
+  ASSERT_TRUE(app.MainFrame()->OnCmdMsg(kCmdReportFirst + 2, CN_COMMAND, nullptr));
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(QFileInfo(WToQt(opened[1])).suffix(), "xlsx");
+  app.MainFrame()->OnCmdMsg(kCmdReportFirst + 5, CN_COMMAND, nullptr);
+  EXPECT_EQ(opened.size(), 2u);
+}
+
+TEST_F(ReportCommands, AnUnreadableDefaultTemplateIsToldOf) {
+  QDir(WToQt(folder)).mkpath("Locked.docx");
+  app.WriteProfileString(u"Settings", u"Report", u"Locked");
+  CScopeView* v = open(20, 20);
+  ASSERT_TRUE(v);
+  ScopedMessageBoxes boxes;
+  app.MainFrame()->OnCmdMsg(kCmdCurrentReport, CN_COMMAND, nullptr);
+  EXPECT_TRUE(opened.empty());
+  ASSERT_EQ(boxes.boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.boxes.shown[0].text.rfind(Tr("ids_reportdenied"), 0), 0u);
+  EXPECT_NE(boxes.boxes.shown[0].text.find(u"Locked.docx"), WString::npos);
+}
+
+}  // namespace
+}  // namespace report
