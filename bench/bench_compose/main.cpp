@@ -23,7 +23,7 @@ PackedDib Noise(int w, int h, uint32_t seed) {
   uint8_t* p = d.bits();
   const size_t n = static_cast<size_t>(d.stride()) * h;
   for (size_t i = 0; i < n; i += 4) {
-    const uint32_t r = rng();
+    const auto r = static_cast<uint32_t>(rng());
     std::memcpy(p + i, &r, std::min<size_t>(4, n - i));
   }
   return d;

@@ -17,10 +17,10 @@ constexpr int kApproximation = 1065, kWithHoles = 1447, kStyle = 1061, kOutlineC
 // The colour-cube dialog.
 constexpr int kDlgCube = 1302;
 constexpr int kCubeAdd = 1092, kCubeRemove = 1101, kCubeAverage = 1143, kCubePixel = 1449, kCubeTolR = 1039,
-              kCubeTolG = 1041, kCubeTolB = 1050, kCubePreview = 1095, kCubeOptions = 1103;
+              kCubeTolG = 1041, kCubeTolB = 1050, kCubeSpinR = 1149, kCubeSpinG = 1167, kCubeSpinB = 1448, kCubePreview = 1095, kCubeOptions = 1103;
 // The histogram dialog.
 constexpr int kDlgHistogram = 488;
-constexpr int kHistGraph = 1060, kHistLow = 1226, kHistHigh = 1214, kHistChannel = 1106, kHistShowAll = 1066,
+constexpr int kHistGraph = 1060, kHistLow = 1226, kHistHigh = 1214, kHistLowSpin = 1229, kHistHighSpin = 1220, kHistChannel = 1106, kHistShowAll = 1066,
               kHistPreview = 1092, kHistPixel = 1449, kHistOptions = 1103;
 
 // The result dialog.

@@ -15,6 +15,7 @@
 #include "i18n/i18n.h"
 #include "shell/app.h"
 #include "shell/ids.h"
+#include "shell/undo.h"
 #include "view/scope_view.h"
 #include "widgets/msgbox.h"
 #include "widgets/resource.h"
@@ -200,6 +201,7 @@ bool OpenCountWindow(CScopeView& v, int mode, SegmHandle handle, const IpexSegmP
   args.scale = v.resolution();
   auto* view = app ? dynamic_cast<CScopeView*>(app->NewImageFrame(PackedDib::CopyOf(run.image.get()), std::move(args))) : nullptr;
   if (!view) return false;
+  UndoHistory::Instance().SetFirstText(view->m_hWnd, i18n_string("ids_objcount"));
   Entry& e = adopt(*view);
   e.count = ViewCount{std::move(run.handle), mode, params, o, s, preview, std::move(run.image), std::move(run.records)};
   relabel(*view, e, {});

@@ -19,6 +19,7 @@
 #include "shell/headless_test_support.h"
 #include "shell/libraries.h"
 #include "shell/mainframe.h"
+#include "shell/undo.h"
 #include "view/scope_view.h"
 #include "view/view_module.h"
 #include "widgets/dialog.h"
@@ -130,6 +131,10 @@ TEST_F(CountCommands, ResultListSortsSelectsAndExportsTheTableWithThePicture) {
   command(v, kCmdOtsuDark, ok);
   CScopeView* counted = newest();
   ASSERT_TRUE(CountOf(*counted));
+  // The new window's history starts at the count.
+  const auto* states = UndoHistory::Instance().States(counted->m_hWnd);
+  ASSERT_TRUE(states && states->size() == 1u);
+  EXPECT_EQ(states->front().text, i18n_string("ids_objcount"));
   ::SendMessage(counted->m_hWnd, WM_COMMAND, kCmdResult, 0);
   auto* dlg = counted->findChild<CCountResultDlg*>();
   ASSERT_TRUE(dlg);

@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSlider>
 #include <QTreeWidget>
@@ -277,6 +279,7 @@ void CCountManualDlg::DetachFromView() {
   if (v) {
     model.Detach(*viewList_);
     v->viewport()->removeEventFilter(this);
+    v->viewport()->unsetCursor();
     v->viewport()->update();
   } else {
     // The view is gone with its list: the classes still become the last ones.
@@ -362,6 +365,46 @@ void CCountManualDlg::OnReset() {
 void CCountManualDlg::OnErase() {
   model.SetErase(IsDlgButtonChecked(kErase) != 0);
   refresh();
+}
+
+QCursor CCountManualDlg::MarkCursor() {
+  QPixmap p(32, 32);
+  p.fill(Qt::transparent);
+  QPainter g(&p);
+  g.setRenderHint(QPainter::Antialiasing);
+  for (const auto& [colour, width] : {std::pair{QColor(Qt::white), 3.0}, std::pair{QColor(Qt::black), 1.0}}) {
+    g.setPen(QPen(colour, width));
+    g.drawLine(QPointF(16, 2), QPointF(16, 11));
+    g.drawLine(QPointF(16, 21), QPointF(16, 30));
+    g.drawLine(QPointF(2, 16), QPointF(11, 16));
+    g.drawLine(QPointF(21, 16), QPointF(30, 16));
+    g.drawEllipse(QPointF(16, 16), 5, 5);
+  }
+  return QCursor(p, 16, 16);
+}
+
+QCursor CCountManualDlg::EraseCursor() {
+  QPixmap p(32, 32);
+  p.fill(Qt::transparent);
+  QPainter g(&p);
+  g.setRenderHint(QPainter::Antialiasing);
+  // A tilted eraser whose white end is the hot spot.
+  const QPolygonF body({QPointF(2, 22), QPointF(16, 8), QPointF(24, 16), QPointF(10, 30)});
+  g.setPen(QPen(Qt::black, 1));
+  g.setBrush(QColor(255, 160, 180));
+  g.drawPolygon(body);
+  g.setBrush(Qt::white);
+  g.drawPolygon(QPolygonF({QPointF(2, 22), QPointF(6, 18), QPointF(14, 26), QPointF(10, 30)}));
+  return QCursor(p, 6, 26);
+}
+
+void CCountManualDlg::followCursor(QWidget* viewport) {
+  if (model.erase)
+    viewport->setCursor(EraseCursor());
+  else if (model.HasCurrent())
+    viewport->setCursor(MarkCursor());
+  else
+    viewport->unsetCursor();
 }
 
 void CCountManualDlg::OnShowSequence() {
@@ -486,6 +529,7 @@ bool CCountManualDlg::eventFilter(QObject* watched, QEvent* event) {
     ClickAt(POINT{m->pos().x(), m->pos().y()});
     return true;  // other clicks of the view are not handled while the dialog is attached
   }
+  if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) followCursor(viewport);
   if (event->type() == QEvent::Paint && !painting_) {
     // The view paints first; the marks go over its picture.
     painting_ = true;

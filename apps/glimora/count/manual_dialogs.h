@@ -4,6 +4,7 @@
 // erase marks, and the marks are drawn over the view's picture.
 #pragma once
 
+#include <QCursor>
 #include <QPointer>
 
 #include <vector>
@@ -107,6 +108,9 @@ class CCountManualDlg : public CDialog {
   bool ExportToImage();
   // A left click on the view's client area.
   void ClickAt(POINT client);
+  // The cursors over the view: a cross with a ring to mark, an eraser in erase mode (drawn here).
+  static QCursor MarkCursor();
+  static QCursor EraseCursor();
 
   ManualCount model;
   std::vector<CountManualPreset> presets;
@@ -120,6 +124,7 @@ class CCountManualDlg : public CDialog {
   void refresh();
   void buildPresetMenu();
   void drawOver(QWidget* viewport);
+  void followCursor(QWidget* viewport);
   QPointer<CScopeView> view_;
   ClassList* viewList_;
   CWinApp& profile_;

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QTreeWidget>
 
@@ -112,6 +113,33 @@ TEST_F(ManualDialog, ClicksMarkAndEraseAndTheListFollows) {
   dlg = ManualCountDialog();
   ASSERT_TRUE(dlg);
   EXPECT_EQ(dlg->model.classes[1].marks.size(), 1u);
+}
+
+// Over the view the pointer shows the mark cursor while a class is current, the eraser in erase mode, the
+// plain arrow with neither and after the dialog is gone.
+TEST_F(ManualDialog, TheViewsCursorFollowsMarkingAndErasing) {
+  QWidget* viewport = view->viewport();
+  auto move = [&] {
+    QMouseEvent e(QEvent::MouseMove, QPointF(50, 50), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &e);
+  };
+  auto shows = [&](const QCursor& c) {
+    return viewport->cursor().shape() == Qt::BitmapCursor && viewport->cursor().pixmap().toImage() == c.pixmap().toImage() &&
+           viewport->cursor().hotSpot() == c.hotSpot();
+  };
+  move();
+  EXPECT_EQ(viewport->cursor().shape(), Qt::ArrowCursor);
+  add(u"cells");
+  move();
+  EXPECT_TRUE(shows(CCountManualDlg::MarkCursor()));
+  dlg->CheckDlgButton(kErase, 1);
+  dlg->OnErase();
+  move();
+  EXPECT_TRUE(shows(CCountManualDlg::EraseCursor()));
+  EXPECT_NE(CCountManualDlg::MarkCursor().pixmap().toImage(), CCountManualDlg::EraseCursor().pixmap().toImage());
+  dlg->DestroyWindow();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(viewport->cursor().shape(), Qt::ArrowCursor);
 }
 
 TEST_F(ManualDialog, ExportsGiveTheTableToTheClipboardAWorkbookAndANewImage) {

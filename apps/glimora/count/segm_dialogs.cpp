@@ -2,20 +2,25 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 
 #include "count/count_dialogs.h"
 #include "count/count_ids.h"
 #include "count/count_module.h"
 #include "i18n/i18n.h"
+#include "platform/dpi.h"
 #include "platform/winapp.h"
 #include "view/scope_view.h"
 #include "widgets/controls.h"
@@ -113,19 +118,46 @@ class HistogramGraph : public QWidget {
 
 }  // namespace
 
+QIcon PickIcon(bool add) {
+  QPixmap p(32, 32);
+  p.fill(Qt::transparent);
+  QPainter g(&p);
+  g.setRenderHint(QPainter::Antialiasing);
+  // A pipette from the lower left to the upper right, its tip at the lower left.
+  g.setPen(QPen(Qt::black, 1.5));
+  g.setBrush(QColor(200, 220, 255));
+  g.drawPolygon(QPolygonF({QPointF(3, 29), QPointF(5, 23), QPointF(17, 11), QPointF(21, 15), QPointF(9, 27)}));
+  g.setBrush(QColor(60, 60, 60));
+  g.drawEllipse(QPointF(22, 10), 5, 5);
+  // The badge: plus to add, minus to remove.
+  g.setPen(QPen(add ? QColor(0, 140, 0) : QColor(200, 0, 0), 3.5));
+  g.drawLine(QPointF(19, 25), QPointF(31, 25));
+  if (add) g.drawLine(QPointF(25, 19), QPointF(25, 31));
+  return QIcon(p);
+}
+
 void RegisterSegmDialogResources() {
   RegisterDialogTemplate({kDlgCube, "IDD_COUNT_COLORCUBE", u"Color", [](DialogBuilder& b) {
                             b.BeginRow();
-                            b.Check(kCubeAdd, u"+");
-                            b.Check(kCubeRemove, u"-");
+                            for (auto [id, add] : {std::pair{kCubeAdd, true}, std::pair{kCubeRemove, false}}) {
+                              QPushButton* pick = b.Button(id, u"");
+                              pick->setCheckable(true);
+                              pick->setIcon(PickIcon(add));
+                              pick->setIconSize(QSize(ScaleX(16), ScaleY(16)));
+                            }
                             QComboBox* avg = b.Combo(kCubeAverage);
                             avg->addItems({"1*1", "3*3", "5*5"});
                             b.EndRow();
                             b.Label(kCubePixel, u"RGB:");
                             b.BeginGroup(IDC_STATIC, u"Tolerance");
-                            b.Field(u"R:", b.Edit(kCubeTolR));
-                            b.Field(u"G:", b.Edit(kCubeTolG));
-                            b.Field(u"B:", b.Edit(kCubeTolB));
+                            for (auto [label, edit, spin] : {std::tuple{u"R:", kCubeTolR, kCubeSpinR}, std::tuple{u"G:", kCubeTolG, kCubeSpinG},
+                                                             std::tuple{u"B:", kCubeTolB, kCubeSpinB}}) {
+                              b.BeginRow();
+                              b.Label(-1, label);
+                              QLineEdit* e = b.Edit(edit);
+                              b.Custom(spin, UpDownControl(b.root(), e, 0, 255));
+                              b.EndRow();
+                            }
                             b.EndGroup();
                             b.BeginRow();
                             b.Custom(kCubePreview, new CColorButton(kPreviewAutomatic, 5));
@@ -136,8 +168,13 @@ void RegisterSegmDialogResources() {
   RegisterDialogTemplate({kDlgHistogram, "IDD_COUNT_HISTORGRAM", u"Histogram", [](DialogBuilder& b) {
                             b.Custom(kHistGraph, new HistogramGraph);
                             b.BeginRow();
-                            b.Field(u"Low:", b.Edit(kHistLow));
-                            b.Field(u"High:", b.Edit(kHistHigh));
+                            for (auto [label, edit, spin] : {std::tuple{u"Low:", kHistLow, kHistLowSpin}, std::tuple{u"High:", kHistHigh, kHistHighSpin}}) {
+                              b.BeginRow();
+                              b.Label(-1, label);
+                              QLineEdit* e = b.Edit(edit);
+                              b.Custom(spin, UpDownControl(b.root(), e, 0, 255));
+                              b.EndRow();
+                            }
                             b.Combo(kHistChannel);
                             b.Check(kHistShowAll, u"Show All");
                             b.EndRow();
@@ -384,6 +421,11 @@ COLORREF CCountHistogramDlg::previewColor() const {
 BOOL CCountHistogramDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   if (auto* g = dynamic_cast<HistogramGraph*>(Control(kHistGraph))) g->owner_ = this;
+  // A step of an up-down control takes the edit's number as the mark at once.
+  for (auto [spin, low] : {std::pair{kHistLowSpin, true}, std::pair{kHistHighSpin, false}})
+    if (QWidget* w = Control(spin))
+      for (QToolButton* b : w->findChildren<QToolButton*>())
+        QObject::connect(b, &QToolButton::clicked, this, [this, low = low] { ApplyEditMark(low); });
   auto* channels = ControlAs<QComboBox>(kHistChannel);
   for (const char* k : rgb_ ? std::array{"ids_blue", "ids_green", "ids_red"} : std::array{"ids_hue", "ids_sat", "ids_counthisv"})
     channels->addItem(WToQt(i18n_string(k)));

@@ -3,6 +3,7 @@
 // makes the count in a new window, closing puts the image back.
 #pragma once
 
+#include <QIcon>
 #include <QPointer>
 
 #include <array>
@@ -22,6 +23,9 @@ namespace count {
 struct ViewCount;
 
 void RegisterSegmDialogResources();
+
+// The pick buttons' icons: a pipette with a plus (add) or a minus (remove).
+QIcon PickIcon(bool add);
 
 class CCountColorCubeDlg : public CDialog {
   GL_DECLARE_MESSAGE_MAP(CCountColorCubeDlg)

@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QToolButton>
 
 #include "count/count_ids.h"
 #include "count/count_module.h"
@@ -236,6 +238,70 @@ TEST_F(SegmWindows, DraggingAMarkInTheGraphMovesItAndTheEditsFollow) {
   mouse(QEvent::MouseMove, 500);
   hist->GetMarks(m);
   EXPECT_EQ(m, held);
+}
+
+// The up-down controls step the edits within 0..255 (a typed 999 stays typed until a step) and what they
+// step is taken: the cube's tolerance, the histogram's mark.
+TEST_F(SegmWindows, UpDownControlsStepTolerancesAndMarksWithinTheRange) {
+  auto step = [](CDialog* d, int spin, bool up) {
+    QWidget* w = d->Control(spin);
+    ASSERT_TRUE(w);
+    const QList<QToolButton*> arrows = w->findChildren<QToolButton*>();
+    ASSERT_EQ(arrows.size(), 2);
+    arrows[up ? 0 : 1]->click();
+  };
+  ::SendMessage(view->m_hWnd, WM_COMMAND, kCmdColorCube, 0);
+  auto* cube = view->findChild<CCountColorCubeDlg*>();
+  ASSERT_TRUE(cube);
+  step(cube, kCubeSpinR, true);
+  EXPECT_EQ(cube->tolerances[0], 11);
+  EXPECT_EQ(cube->GetDlgItemText(kCubeTolR), u"11");
+  cube->SetDlgItemText(kCubeTolG, u"999");
+  EXPECT_EQ(cube->tolerances[1], 999);
+  step(cube, kCubeSpinG, true);
+  EXPECT_EQ(cube->tolerances[1], 255);
+  cube->SetDlgItemText(kCubeTolB, u"0");
+  step(cube, kCubeSpinB, false);
+  EXPECT_EQ(cube->tolerances[2], 0);
+  close(cube);
+
+  ::SendMessage(view->m_hWnd, WM_COMMAND, kCmdHistogramRgb, 0);
+  auto* hist = view->findChild<CCountHistogramDlg*>();
+  ASSERT_TRUE(hist);
+  hist->SelectChannel(0);
+  hist->SetDlgItemText(kHistHigh, u"255");
+  hist->ApplyEditMark(false);
+  HistogramMarks before, after;
+  hist->GetMarks(before);
+  step(hist, kHistLowSpin, true);
+  hist->GetMarks(after);
+  EXPECT_EQ(after.low[0], before.low[0] + 1);
+  EXPECT_EQ(hist->GetDlgItemText(kHistLow), Utf8ToW(std::to_string(before.low[0] + 1)));
+  step(hist, kHistHighSpin, true);
+  hist->GetMarks(after);
+  EXPECT_EQ(after.high[0], 255);
+}
+
+// The pick buttons are push buttons that stay down, with the pipette icons; one is down at a time.
+TEST_F(SegmWindows, PickButtonsStayDownOneAtATimeWithTheirIcons) {
+  ::SendMessage(view->m_hWnd, WM_COMMAND, kCmdColorCube, 0);
+  auto* cube = view->findChild<CCountColorCubeDlg*>();
+  ASSERT_TRUE(cube);
+  auto* add = qobject_cast<QPushButton*>(cube->Control(kCubeAdd));
+  auto* remove = qobject_cast<QPushButton*>(cube->Control(kCubeRemove));
+  ASSERT_TRUE(add && remove);
+  EXPECT_EQ(add->icon().pixmap(16).toImage(), PickIcon(true).pixmap(16).toImage());
+  EXPECT_EQ(remove->icon().pixmap(16).toImage(), PickIcon(false).pixmap(16).toImage());
+  EXPECT_NE(PickIcon(true).pixmap(16).toImage(), PickIcon(false).pixmap(16).toImage());
+  EXPECT_TRUE(add->isChecked());
+  remove->click();
+  EXPECT_FALSE(add->isChecked());
+  EXPECT_TRUE(remove->isChecked());
+  remove->click();  // a second click keeps it down
+  EXPECT_TRUE(remove->isChecked());
+  add->click();
+  EXPECT_TRUE(add->isChecked());
+  EXPECT_FALSE(remove->isChecked());
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -38,12 +39,14 @@
 #include "imagecmd/filter_sheet.h"
 #include "imagecmd/imagecmd_module.h"
 #include "imagecmd/profile_dialog.h"
+#include "measureview/view_manager.h"
 #include "shell/app.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
 #include "shell/undo.h"
 #include "table/table_module.h"
 #include "view/scope_view.h"
+#include "view/view_ids.h"
 #include "view/view_module.h"
 #include "widgets/dialog.h"
 #include "widgets/shot/shot_app.h"
@@ -257,16 +260,28 @@ void Walk(CScopeApp& app, const QString& picture) {
   Run(main, picture, kCmdDivide, "divide", Type(1039, u"4"), false);
   Check(g && g->gridMode == 3 && g->gridLines.size() == 1 && g->gridLines[0].count == 4, "divide set the grid");
 
-  // The line profile from the menu: without a line on the image it shows its tip once (answered OK), and
-  // the dialog stays open beside the image.
+  // A line drawn with the mouse on the grey copy, then the line profile from the menu over it: its curves
+  // are the line's pixels on the scale of the image's depth, and the dialog stays open beside the image.
+  if (g) {
+    main->RouteCommand(vids::kCmdMeaTypeBase + 5);
+    g->setFocus();
+    const QImage& shown = grey;
+    for (QPoint at : {QPoint(shown.width() / 8, shown.height() / 2), QPoint(shown.width() * 7 / 8, shown.height() / 2)}) {
+      const QPoint c = g->Geometry().ImageToClient(QPointF(at)).toPoint();
+      QTest::mouseMove(g->viewport(), c);
+      QTest::mousePress(g->viewport(), Qt::LeftButton, Qt::NoModifier, c);
+      QTest::mouseRelease(g->viewport(), Qt::LeftButton, Qt::NoModifier, c);
+    }
+    QTest::qWait(200);
+  }
   {
-    auto* answer = new QTimer(qApp);
+    QPointer<QTimer> answer = new QTimer(qApp);
     bool tip = false;
-    QObject::connect(answer, &QTimer::timeout, answer, [&tip, answer] {
+    QObject::connect(answer, &QTimer::timeout, answer, [&tip, t = answer.data()] {
       if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
         tip = true;
-        answer->stop();
-        answer->deleteLater();
+        t->stop();
+        t->deleteLater();
         if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
         else box->accept();
       }
@@ -276,9 +291,14 @@ void Walk(CScopeApp& app, const QString& picture) {
     Check(profile && profile->isEnabled(), "profile in the menu");
     if (profile) profile->trigger();
     QTest::qWait(400);
+    if (answer) answer->deleteLater();
     imagecmd::CProfileDlg* d = imagecmd::ProfileDialog();
     Check(d && d->isVisible(), "profile dialog shown");
-    Check(tip, "profile tip shown without a line");
+    Check(!tip, "no tip over a drawn line");
+    const int along = grey.width() * 3 / 4;
+    Check(d && d->graph()->model.count >= along && d->graph()->model.count <= along + 2 && d->graph()->model.yMax == 255,
+          "the profile shows the drawn line's pixels");
+    std::printf("imagecmd-walk: profile of %d samples\n", d ? d->graph()->model.count : -1);
     if (d) {
       d->move(main->geometry().right() - d->width() - 30, main->geometry().top() + 90);
       QTest::qWait(300);
@@ -325,6 +345,7 @@ int main(int argc, char** argv) {
   imagecmd::RegisterImageCommands(app);
   RegisterCaptureArea(app);
   table::RegisterMeasureTable(app);
+  RegisterMeasureArea(&app);
   StartupOptions options;
   options.makers = &libraries;
   if (!app.Start(options)) return 3;
