@@ -28,8 +28,10 @@ int Luminance(uint8_t r, uint8_t g, uint8_t b);
 // A 24-bit bottom-up image as the plot reads it: row 0 is the bottom row, pixels are blue, green, red.
 class SurfaceImage {
  public:
-  // Empty unless the DIB is a non-empty 24-bit one.
+  // Empty unless the DIB is a non-empty 24-bit one. It reads the DIB's pixels in place, so the DIB must
+  // outlive it.
   explicit SurfaceImage(const PackedDib& dib);
+  SurfaceImage(PackedDib&&) = delete;
   explicit operator bool() const { return width_ > 0 && height_ > 0; }
   int width() const { return width_; }
   int height() const { return height_; }

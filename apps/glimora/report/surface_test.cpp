@@ -55,13 +55,16 @@ TEST(SurfaceModel, ImageRangeAndSampledLuminance) {
   EXPECT_EQ(img.maxLuminance(), Luminance(0, 200, 60));
   EXPECT_EQ(Luminance(0, 200, 60), 124);  // 117.4 + 6.84 = 124.24
 
-  SurfaceImage padded(Grey(5, 3, [](int, int) { return 90; }));
+  PackedDib paddedDib = Grey(5, 3, [](int, int) { return 90; });
+  SurfaceImage padded(paddedDib);
   EXPECT_EQ(padded.minimum(), 90);
   EXPECT_EQ(padded.maximum(), 90);
 
-  EXPECT_FALSE(SurfaceImage(PackedDib::Create(4, 4, 8)));
-  EXPECT_FALSE(SurfaceImage(PackedDib()));
-  EXPECT_TRUE(BuildMesh(SurfaceImage(PackedDib()), {}).vertices.empty());
+  PackedDib eightBit = PackedDib::Create(4, 4, 8);
+  EXPECT_FALSE(SurfaceImage(eightBit));
+  const PackedDib none;
+  EXPECT_FALSE(SurfaceImage(none));
+  EXPECT_TRUE(BuildMesh(SurfaceImage(none), {}).vertices.empty());
 }
 
 TEST(SurfaceModel, MeshesEndAtTheLastFullCell) {
@@ -106,7 +109,8 @@ TEST(SurfaceModel, MeshesEndAtTheLastFullCell) {
   // A step of 0 counts as 1 rather than never ending; an image one row high has strips but no cells.
   o.dx = o.dz = 0;
   EXPECT_EQ(BuildMesh(img, o).columns, 105);
-  SurfaceImage thin(Grey(7, 1, [](int, int) { return 5; }));
+  PackedDib thinDib = Grey(7, 1, [](int, int) { return 5; });
+  SurfaceImage thin(thinDib);
   o.dx = o.dz = 10;
   EXPECT_TRUE(BuildMesh(thin, o).indices.empty());
   o.mode = RenderMode::Lines;
@@ -130,13 +134,15 @@ TEST(SurfaceModel, NormalsOfAPlaneAgreeInEveryMode) {
         ExpectNear(HexagonNormal(img, 20, 20, dx, dz), want, "hexagon");
       }
   }
-  SurfaceImage flat(Grey(9, 9, [](int, int) { return 77; }));
+  PackedDib flatDib = Grey(9, 9, [](int, int) { return 77; });
+  SurfaceImage flat(flatDib);
   for (auto [x, r] : {std::pair{0, 0}, {8, 0}, {0, 8}, {8, 8}, {4, 0}}) {
     ExpectNear(LineNormal(flat, x, r, 2, 2), {0, 1, 0}, "flat line");
     ExpectNear(QuadNormal(flat, x, r, 2, 2), {0, 1, 0}, "flat quad");
     ExpectNear(HexagonNormal(flat, x, r, 2, 2), {0, 1, 0}, "flat hexagon");
   }
-  SurfaceImage dot(Grey(1, 1, [](int, int) { return 9; }));
+  PackedDib dotDib = Grey(1, 1, [](int, int) { return 9; });
+  SurfaceImage dot(dotDib);
   ExpectNear(LineNormal(dot, 0, 0, 1, 1), {0, 1, 0}, "one pixel");
   ExpectNear(HexagonNormal(dot, 0, 0, 1, 1), {0, 1, 0}, "one pixel");
 }
@@ -172,7 +178,8 @@ TEST(SurfaceModel, ShadingOfOneVertex) {
 
 TEST(SurfaceModel, FlatImageLitFromAboveIsBrightInEveryMode) {
   // Catches a normal that faces down: the lit flat image would keep only its ambient part.
-  SurfaceImage img(Grey(30, 30, [](int, int) { return 100; }));
+  PackedDib imgDib = Grey(30, 30, [](int, int) { return 100; });
+  SurfaceImage img(imgDib);
   MeshOptions o;
   o.lighting.on = true;
   o.lighting.ambient = 0;
@@ -209,9 +216,11 @@ TEST(SurfaceModel, VertexColours) {
 }
 
 TEST(SurfaceModel, HeightScaleOfAFlatImageIsFinite) {
-  SurfaceImage flat(Grey(4, 4, [](int, int) { return 200; }));
+  PackedDib flatDib = Grey(4, 4, [](int, int) { return 200; });
+  SurfaceImage flat(flatDib);
   EXPECT_DOUBLE_EQ(HeightScale(flat, 0.1, 2.0), 0.05);
-  SurfaceImage ranged(Grey(4, 4, [](int x, int) { return 50 + 50 * x; }));
+  PackedDib rangedDib = Grey(4, 4, [](int x, int) { return 50 + 50 * x; });
+  SurfaceImage ranged(rangedDib);
   EXPECT_DOUBLE_EQ(HeightScale(ranged, 0.1, 2.0), 0.1 / (150 * 2.0));
 }
 
