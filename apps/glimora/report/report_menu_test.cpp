@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 
+#include "measure/meaobj.h"
 #include "measure/services.h"
+#include "measureview/view_manager.h"
+#include "platform/message.h"
 #include "platform/profile.h"
 #include "report/templates.h"
 #include "report/test_support.h"
@@ -77,15 +81,21 @@ class ReportCommands : public ::testing::Test {
       opened.push_back(p);
       return true;
     };
+    RegisterMeasureArea();
+    SetCurrentMeaType(0);
     RegisterImageViews(app);
     RegisterReportArea(app);
     ASSERT_TRUE(app.Start(HeadlessStart(app)));
+    app.MainFrame()->resize(1000, 800);
+    app.MainFrame()->show();
     ASSERT_TRUE(ReportTemplateFolder(folder));
   }
   void TearDown() override {
     for (CMDIChildWnd* c : app.MainFrame()->Children()) c->DestroyWindow();
     QCoreApplication::processEvents();
     app.ExitInstance();
+    SetMeasureManagerFactory(nullptr);
+    SetCurrentMeaType(0);
     ReportOpener() = savedOpener;
     for (const WString& p : opened) QFile::remove(WToQt(p));
     qputenv("XDG_DATA_HOME", savedData);
@@ -94,8 +104,13 @@ class ReportCommands : public ::testing::Test {
     PackedDib dib = PackedDib::Create(w, h, 24);
     for (int r = 0; r < h; ++r)
       for (int x = 0; x < w * 3; ++x) dib.bits()[size_t(r) * dib.stride() + x] = uint8_t(x * 7 + r);
-    auto* v = static_cast<CScopeView*>(app.NewImageFrame(std::move(dib), NewImageArgs{}));
-    QCoreApplication::processEvents();
+    NewImageArgs a;
+    a.zoomNumerator = a.zoomDenominator = 1;
+    auto* v = static_cast<CScopeView*>(app.NewImageFrame(std::move(dib), std::move(a)));
+    for (int i = 0; i < 3; ++i) {
+      QCoreApplication::processEvents();
+      MessageQueue::Instance().Pump();
+    }
     return v;
   }
   Item update(CScopeView* v, UINT id) {
@@ -155,6 +170,42 @@ TEST_F(ReportCommands, MenuAndF10MakeReportsOfTheViewsPicture) {
   EXPECT_EQ(QFileInfo(WToQt(opened[1])).suffix(), "xlsx");
   app.MainFrame()->OnCmdMsg(kCmdReportFirst + 5, CN_COMMAND, nullptr);
   EXPECT_EQ(opened.size(), 2u);
+}
+
+void click(QWidget* w, QPoint at) {
+  for (auto t : {QEvent::MouseMove, QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    const Qt::MouseButtons held = t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(t, at, w->mapToGlobal(at), t == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+  }
+}
+
+TEST_F(ReportCommands, TheViewsMeasurementsFillTheTable) {
+  app.WriteProfileInt(u"ExportOptions", u"ShowDlg", 0);
+  CScopeView* v = open(200, 150);
+  ASSERT_TRUE(v && v->Manager());
+  SetCurrentMeaType(6);  // a line
+  click(v->viewport(), v->Geometry().ImageToClient(QPointF(20, 20)).toPoint());
+  click(v->viewport(), v->Geometry().ImageToClient(QPointF(120, 20)).toPoint());
+  ASSERT_EQ(static_cast<ViewMeasureManager*>(v->Manager())->Manager().GetShapeCount(), 1);
+
+  ReportInput in;
+  ASSERT_TRUE(CollectViewReport(*v, in));
+  ASSERT_EQ(in.images.size(), 1u);
+  EXPECT_EQ(in.images[0].size(), QSize(200, 150));
+  // The line is drawn into the picture: a pixel on it differs from the image below.
+  EXPECT_NE(in.images[0].pixel(70, 20), in.images[0].pixel(70, 60));
+  ASSERT_EQ(in.tables.size(), 1u);
+  ASSERT_FALSE(in.tables[0].rows.empty());
+  EXPECT_EQ(in.tables[0].rows[0].cells[0], u"1");
+  EXPECT_FALSE(in.tables[0].calibrated);
+
+  ASSERT_TRUE(app.MainFrame()->OnCmdMsg(kCmdCurrentReport, CN_COMMAND, nullptr));
+  ASSERT_EQ(opened.size(), 1u);
+  std::string all;
+  for (const std::string& l : report_testing::ReadDocx(opened[0])) all += l + "\n";
+  EXPECT_NE(all.find("T|0|1|"), std::string::npos) << all;  // the table grew into the object's row
+  EXPECT_EQ(all.find("{{"), std::string::npos) << all;
 }
 
 TEST_F(ReportCommands, AnUnreadableDefaultTemplateIsToldOf) {
