@@ -218,4 +218,39 @@ AxisTicks LuminanceAxisTicks() { return Ticks(255, 50, 25, 5); }
 
 double AxisPlaneAngle(double tilt) { return 26.25 - tilt * 0.375; }
 
+const AxisGlyph& Glyph(char c) {
+  static const AxisGlyph digits[10] = {{1, 15, 33, 1, 32, 1152}, {2, 5, 32, 6, 32, 1152},  {3, 14, 32, 1, 32, 1152},
+                                       {4, 13, 33, 2, 32, 1152}, {5, 15, 32, 1, 32, 1152}, {6, 13, 33, 2, 32, 1152},
+                                       {7, 14, 33, 2, 32, 1152}, {8, 14, 33, 2, 32, 1152}, {9, 15, 33, 1, 32, 1152},
+                                       {10, 14, 32, 2, 32, 1152}};
+  static const AxisGlyph letters[3] = {{11, 17, 32, 0, 32, 1088}, {12, 15, 32, 0, 32, 960}, {13, 14, 32, 0, 32, 896}};
+  static const AxisGlyph none{0, 0, 0, 0, 0, 0};
+  if (c >= '0' && c <= '9') return digits[c - '0'];
+  if (c >= 'X' && c <= 'Z') return letters[c - 'X'];
+  return none;
+}
+
+std::vector<GlyphQuad> LayoutLabel(const char* text, double x, double y, double sx, double sy) {
+  std::vector<GlyphQuad> out;
+  double pen = x;
+  for (; *text; ++text) {
+    const AxisGlyph& g = Glyph(*text);
+    const double x0 = pen + g.left * sx, y0 = y - (g.height - g.top) * sy;
+    out.push_back({g.texture, x0, y0, x0 + g.width * sx, y0 + g.height * sy});
+    pen += (g.advance / 64) * sx * 0.8;
+  }
+  return out;
+}
+
+TextScales AxisTextScales(int step) {
+  const AxisGlyph& x = Glyph('X');
+  return {step * 0.1 / x.width, 9.8 / x.height};
+}
+
+double AxisNumberX(int value, double sx) {
+  int digits = 1;
+  for (int v = value; v >= 10 || v <= -10; v /= 10) ++digits;
+  return value - Glyph('X').width * (digits / 2) * sx;
+}
+
 }  // namespace surface

@@ -133,4 +133,28 @@ AxisTicks LuminanceAxisTicks();
 // The angle of the axis planes for a tilt angle.
 double AxisPlaneAngle(double tilt);
 
+// The axis labels' glyphs ("0"–"9", "X", "Y", "Z"): texture number (1–13 in that order), black-box size,
+// bearings and advance in 1/64 pixel. Any other character has an all-zero glyph.
+struct AxisGlyph {
+  int texture, width, height, left, top, advance;
+};
+const AxisGlyph& Glyph(char c);
+
+// One textured quadrilateral of a label: its corners and the glyph's texture.
+struct GlyphQuad {
+  int texture;
+  double x0, y0, x1, y1;
+};
+// A label's quadrilaterals from (x, y) at the text scales: each glyph placed by its bearings, the pen moving
+// by its whole-pixel advance × sx × 0.8.
+std::vector<GlyphQuad> LayoutLabel(const char* text, double x, double y, double sx, double sy);
+// The text scales of the image axes for a tick step: sx = step × 0.1 ÷ width of "X", sy = 9.8 ÷ its height.
+// The luminance axis uses them exchanged.
+struct TextScales {
+  double sx, sy;
+};
+TextScales AxisTextScales(int step);
+// Where a number of the image axes starts: left of its value by the width of "X" × (digit count ÷ 2).
+double AxisNumberX(int value, double sx);
+
 }  // namespace surface

@@ -258,3 +258,27 @@ TEST(SurfaceModel, AxisTicks) {
   EXPECT_EQ(y.half, (std::vector<int>{25, 75, 125, 175, 225}));
   EXPECT_EQ(y.minor.size(), 50u - 10u);  // 5 … 250 except multiples of 25
 }
+
+TEST(SurfaceModel, AxisLabelsLayOutFromTheGlyphTable) {
+  EXPECT_EQ(Glyph('X').width, 17);
+  EXPECT_EQ(Glyph('Z').texture, 13);
+  EXPECT_EQ(Glyph('q').texture, 0);  // not a label character
+  EXPECT_EQ(Glyph('q').advance, 0);
+
+  TextScales t = AxisTextScales(100);
+  EXPECT_DOUBLE_EQ(t.sx, 10.0 / 17);
+  EXPECT_DOUBLE_EQ(t.sy, 9.8 / 32);
+  EXPECT_DOUBLE_EQ(AxisNumberX(200, t.sx), 190);  // three digits: one "X" width left
+  EXPECT_DOUBLE_EQ(AxisNumberX(8, t.sx), 8);
+
+  // "10": the "1" sits 6 bearings in, the "0" one advance (18 px × 0.8) further; "0" hangs one row down.
+  std::vector<GlyphQuad> q = LayoutLabel("10", 100, -30, 2, 1);
+  ASSERT_EQ(q.size(), 2u);
+  EXPECT_EQ(q[0].texture, 2);
+  EXPECT_DOUBLE_EQ(q[0].x0, 112);
+  EXPECT_DOUBLE_EQ(q[0].x1, 122);
+  EXPECT_DOUBLE_EQ(q[0].y0, -30);
+  EXPECT_DOUBLE_EQ(q[0].y1, 2);
+  EXPECT_DOUBLE_EQ(q[1].x0, 100 + 18 * 2 * 0.8 + 2);
+  EXPECT_DOUBLE_EQ(q[1].y0, -31);
+}
