@@ -23,11 +23,12 @@ constexpr UINT kReportMenuItems = kCmdReportLast - kCmdReportFirst + 2;
 // when `enabled` is and the item has a command; items past the list are hidden.
 void UpdateReportMenu(CCmdUI& ui, const std::vector<WString>& templates, bool enabled);
 
-// The view's picture with its measurements drawn (the export options are asked when it holds objects) and
-// the rows of its current measurement layer; false when the user cancelled.
-bool CollectViewReport(CScopeView& view, ReportInput& input);
+// The views' pictures with their measurements drawn and the rows of their current measurement layers, in
+// order; the export options are asked once, for the first image's height, when any view holds objects.
+// False when there is no image or the user cancelled.
+bool CollectReport(const std::vector<CScopeView*>& views, ReportInput& input);
 
-// Once at start-up, after the image views: the menu items, the view's handlers, F10 (outside the astronomy
+// Once at start-up, after the image views: the menu items, the image and thumbnail views' handlers, F10 (outside the astronomy
 // edition) and the shipped templates installed when the template folder holds none.
 void RegisterReportArea(CScopeApp& app);
 

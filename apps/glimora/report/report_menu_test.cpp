@@ -22,6 +22,7 @@
 #include "shell/ids.h"
 #include "shell/mainframe.h"
 #include "view/scope_view.h"
+#include "view/thumbnail_view.h"
 #include "view/view_module.h"
 #include "widgets/msgbox.h"
 #include "widgets/resource.h"
@@ -190,7 +191,7 @@ TEST_F(ReportCommands, TheViewsMeasurementsFillTheTable) {
   ASSERT_EQ(static_cast<ViewMeasureManager*>(v->Manager())->Manager().GetShapeCount(), 1);
 
   ReportInput in;
-  ASSERT_TRUE(CollectViewReport(*v, in));
+  ASSERT_TRUE(CollectReport({v}, in));
   ASSERT_EQ(in.images.size(), 1u);
   EXPECT_EQ(in.images[0].size(), QSize(200, 150));
   // The line is drawn into the picture: a pixel on it differs from the image below.
@@ -206,6 +207,48 @@ TEST_F(ReportCommands, TheViewsMeasurementsFillTheTable) {
   for (const std::string& l : report_testing::ReadDocx(opened[0])) all += l + "\n";
   EXPECT_NE(all.find("T|0|1|"), std::string::npos) << all;  // the table grew into the object's row
   EXPECT_EQ(all.find("{{"), std::string::npos) << all;
+}
+
+TEST_F(ReportCommands, TheThumbnailViewReportsItsSelection) {
+  CScopeView* a = open(40, 30);
+  CScopeView* b = open(60, 30);
+  ASSERT_TRUE(a && b);
+  CThumbnailFrame* f = ShowThumbnailFrame();
+  ASSERT_TRUE(f && f->View());
+  CThumbnailView* t = f->View();
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  auto state = [t](UINT id) {
+    CCmdUI ui(id);
+    EXPECT_TRUE(t->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui));
+    return Item{ui.visible.value_or(true), ui.text.value_or(u""), ui.enabled.value_or(true)};
+  };
+  // Nothing selected: the templates are listed but disabled.
+  EXPECT_EQ(state(kCmdReportFirst + 1).text, u"Glimora.docx");
+  EXPECT_FALSE(state(kCmdReportFirst + 1).enabled);
+  EXPECT_FALSE(state(kCmdCurrentReport).enabled);
+
+  t->SelectAll();
+  EXPECT_TRUE(state(kCmdReportFirst + 1).enabled);
+  EXPECT_FALSE(state(kCmdReportFirst + 3).shown);
+  ASSERT_TRUE(t->OnCmdMsg(kCmdReportFirst + 1, CN_COMMAND, nullptr));
+  ASSERT_EQ(opened.size(), 1u);
+  std::string all;
+  for (const std::string& l : report_testing::ReadDocx(opened[0])) all += l + "\n";
+  EXPECT_NE(all.find("I|360.00|"), std::string::npos) << all;
+
+  ReportInput in;
+  ASSERT_TRUE(CollectReport(t->SelectedStillViews(), in));
+  ASSERT_EQ(in.images.size(), 2u);
+  EXPECT_EQ(in.tables.size(), 2u);
+  EXPECT_EQ(in.images[0].width() + in.images[1].width(), 100);
+
+  // The context menu holds the pop-up after "Current Report".
+  const MenuTemplate* m = FindMenuTemplate(vids::kMenuThumbnail);
+  ASSERT_TRUE(m && !m->popups.empty());
+  const auto& items = m->popups[0].children;
+  auto at = std::find_if(items.begin(), items.end(), [](const MenuItem& i) { return i.id == kCmdCurrentReport; });
+  ASSERT_TRUE(at != items.end() && at + 1 != items.end());
+  EXPECT_EQ(at[1].text, u"Re&port");
 }
 
 TEST_F(ReportCommands, AnUnreadableDefaultTemplateIsToldOf) {
