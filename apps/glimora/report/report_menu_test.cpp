@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 
@@ -153,6 +155,19 @@ TEST_F(ReportCommands, MenuAndF10MakeReportsOfTheViewsPicture) {
   EXPECT_TRUE(update(v, kCmdReportFirst + 2).enabled);
   EXPECT_FALSE(update(v, kCmdReportFirst + 3).shown);
   EXPECT_TRUE(update(v, kCmdCurrentReport).enabled);
+
+  // The menu bar of the active image window: the pop-up lists the templates when it opens.
+  QMenu* pop = nullptr;
+  for (QAction* top : app.MainFrame()->menuBar()->actions())
+    if (top->menu())
+      for (QAction* a : top->menu()->actions())
+        if (a->menu() && a->text() == "Re&port") pop = a->menu();
+  ASSERT_TRUE(pop);
+  emit pop->aboutToShow();
+  QStringList shown;
+  for (QAction* a : pop->actions())
+    if (a->isVisible()) shown << a->text() + (a->isEnabled() ? "" : " (disabled)");
+  EXPECT_EQ(shown.join('|').toStdString(), "Bild && Messung.docx|Glimora.docx|Glimora.xlsx");
 
   // F10: the default template (the application's own) filled with the view's picture.
   ASSERT_TRUE(app.MainFrame()->OnCmdMsg(kCmdCurrentReport, CN_COMMAND, nullptr));
