@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <cstdlib>
 
 #include "measure/meaobj.h"
 #include "measure/services.h"
@@ -168,6 +169,12 @@ TEST_F(ReportCommands, MenuAndF10MakeReportsOfTheViewsPicture) {
   for (QAction* a : pop->actions())
     if (a->isVisible()) shown << a->text() + (a->isEnabled() ? "" : " (disabled)");
   EXPECT_EQ(shown.join('|').toStdString(), "Bild && Messung.docx|Glimora.docx|Glimora.xlsx");
+  if (const char* shot = std::getenv("REPORT_MENU_SHOT")) {  // a picture of the opened pop-up to look at
+    pop->popup(QPoint(0, 0));
+    QCoreApplication::processEvents();
+    pop->grab().save(shot);
+    pop->hide();
+  }
 
   // F10: the default template (the application's own) filled with the view's picture.
   ASSERT_TRUE(app.MainFrame()->OnCmdMsg(kCmdCurrentReport, CN_COMMAND, nullptr));
