@@ -3,6 +3,7 @@
 #include "browser/browser_area.h"
 #include "camera/camera_module.h"
 #include "capture/capture_module.h"
+#include "compose/compose_module.h"
 #include "count/count_module.h"
 #include "dbview/db_module.h"
 #include "edf/edf.h"
@@ -26,6 +27,7 @@ void RegisterAreas(CScopeApp& app) {
   RegisterMeasureArea(&app);
   RegisterBrowserArea(app);
   count::RegisterCountArea();
+  compose::RegisterComposeArea(app);
   report::RegisterReportArea(app);
   // The focus-stacking worker lives from start-up to exit.
   app.hooks.edfStartWorker = EdfStartWorker;
