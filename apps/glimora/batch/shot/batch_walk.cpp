@@ -44,17 +44,13 @@
 #include "view/thumbnail_view.h"
 #include "view/view_ids.h"
 #include "view/view_module.h"
+#include "shell/shot/walk_run.h"
 #include "widgets/shot/shot_app.h"
 #include "widgets/shot/walk_menus.h"
 
 namespace {
 
-bool g_ok = true;
-void Check(bool c, const QString& what) {
-  std::printf("batch-walk: %s %s\n", what.toLocal8Bit().constData(), c ? "ok" : "FAILED");
-  std::fflush(stdout);
-  g_ok = g_ok && c;
-}
+using glimora_shot::Check;
 
 bool WaitFor(const std::function<bool()>& done, int ms = 60000) {
   QElapsedTimer t;
@@ -341,17 +337,7 @@ int main(int argc, char** argv) {
   StartupOptions options;
   options.makers = &libraries;
   if (!app.Start(options)) return 3;
+  glimora_shot::Outcome().name = "batch-walk";
   const Fixture fx = MakeFixture();
-  QTimer::singleShot(240000, [] {
-    std::fprintf(stderr, "batch-walk: deadline passed\n");
-    QCoreApplication::exit(4);
-  });
-  QTimer::singleShot(0, [&] {
-    Walk(app, fx, picture);
-    glimora_shot::CloseDiscarding(app.MainFrame());
-  });
-  const int r = QApplication::exec();
-  app.ExitInstance();
-  std::fflush(stdout);
-  return r != 0 ? r : (g_ok ? 0 : 2);
+  return glimora_shot::RunWalk(app, 240000, [&] { Walk(app, fx, picture); });
 }
