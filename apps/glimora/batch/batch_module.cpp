@@ -2,6 +2,11 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
+#include "compose/composite.h"
+#include "compose/compose_module.h"
+
 #include "browser/browse_view.h"
 #include "browser/folders_pane.h"
 #include "browser/items.h"
@@ -12,6 +17,10 @@
 #include "view/scope_view.h"
 #include "view/thumbnail_view.h"
 #include "view/view_ids.h"
+#include "view/view_module.h"
+#include "i18n/i18n.h"
+#include "widgets/msgbox.h"
+#include "widgets/mdi.h"
 
 namespace batch {
 
@@ -45,7 +54,66 @@ void browseContainingFolder(CScopeApp& app, const CThumbnailView& v) {
   if (app.autoFoldersPane) main->PostMessage(ids::kMsgShowPane, ids::kPaneFolders, 0);
 }
 
+// An item that can be a channel: its thumbnails done, an 8-bit grey image or 24 to 48 bits.
+bool compositeItem(const browse::BrowseItem& i) {
+  const int bits = i.thumbs.imageBitCount;
+  return i.Done() && ((bits == 8 && (i.thumbs.imageFlags & browse::kImageGrey8)) || bits == 24 || bits == 30 ||
+                      bits == 36 || bits == 42 || bits == 48);
+}
+
+// The open image view of a file (case-insensitive), brought to the front.
+CScopeView* openViewOf(const WString& file) {
+  for (CWnd* w : OpenImageViews()) {
+    auto* v = dynamic_cast<CScopeView*>(w);
+    if (v && EqualsNoCase(v->path, file)) {
+      if (CMDIChildWnd* f = v->ParentFrame()) f->MDIActivate();
+      return v;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+bool BrowserCompositeEnabled(const CBrowseView& v) {
+  const auto items = v.SelectedItems();
+  if (items.empty() || compose::StillCompositeWindow()) return false;
+  const auto& first = items.front()->thumbs;
+  return std::all_of(items.begin(), items.end(), [&](const browse::ItemPtr& i) {
+    return compositeItem(*i) && i->thumbs.imageWidth == first.imageWidth && i->thumbs.imageHeight == first.imageHeight;
+  });
+}
+
+void BrowserComposite(CScopeApp& app, const CBrowseView& v) {
+  if (!BrowserCompositeEnabled(v)) return;
+  // Each selected file in a window of its own (an open one is used again), noted with its selection order.
+  std::vector<std::pair<int32_t, CScopeView*>> noted;
+  for (const browse::ItemPtr& i : v.SelectedItems()) {
+    const WString file = browse::DisplayText(i->File());
+    if (file.empty()) return;
+    CScopeView* view = openViewOf(file);
+    if (!view) {
+      if (!QFileInfo::exists(WToQt(file))) {
+        AfxMessageBox(Format(u"%s\n%s", i18n_string("ids_filenofound"), file), MB_OK | MB_ICONINFORMATION);
+        return;
+      }
+      view = OpenFileInNewFrame(file);
+      if (!view) return;
+    }
+    noted.emplace_back(i->selectionOrder, view);
+  }
+  std::stable_sort(noted.begin(), noted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<CScopeView*> views;
+  for (const auto& [order, view] : noted) {
+    const void* img = view->Image();
+    if (!compose::IsCompositeSource(img)) continue;
+    if (!views.empty() && (DibHeader(img)->biWidth != DibHeader(views.front()->Image())->biWidth ||
+                           DibHeader(img)->biHeight != DibHeader(views.front()->Image())->biHeight))
+      continue;
+    views.push_back(view);
+  }
+  if (!views.empty()) compose::OpenStillComposite(app, views);
+}
 
 bool BrowserJobEnabled(const CBrowseView& v) {
   const size_t selected = v.SelectedItems().size();
@@ -84,6 +152,9 @@ void RegisterBatchArea(CScopeApp& app) {
                                              if (files.size() < 2) return;
                                              if (auto s = TheStitchSheet()()) StitchFiles(std::move(files), *s);
                                            }});
+
+  RegisterBrowseCommand(bids::kCmdColorComposite,
+                        {&BrowserCompositeEnabled, [&app](CBrowseView& v) { BrowserComposite(app, v); }});
 
   RegisterThumbnailCommand(ids::kCmdHdr, {[](const CThumbnailView& v) { return ThumbnailImages(v).size() >= 2; },
                                           [](CThumbnailView& v) {

@@ -17,6 +17,11 @@ void RegisterBatchArea(CScopeApp& app);
 
 // Whether a job on the browser's files may run: two or more selected, or none selected and two or more listed.
 bool BrowserJobEnabled(const CBrowseView& v);
+// The colour composite of the browser's selected files: enabled while the composite is closed and every selected
+// item is done, of one size and can be a channel; opens each file (an open window of it is used again) and
+// hands the images in the order the user selected them to the composite.
+bool BrowserCompositeEnabled(const CBrowseView& v);
+void BrowserComposite(CScopeApp& app, const CBrowseView& v);
 // The thumbnail view's images for a combining command: the selected still entries with an image, or all when
 // none is selected, chosen by depth (ChooseImages); `lastResolution` gets the last one's when none is selected.
 std::vector<const void*> ThumbnailImages(const CThumbnailView& v, double* lastResolution = nullptr);

@@ -137,6 +137,7 @@ void AddMenu() {
 }  // namespace
 
 CDialogColorComposite* StillCompositeWindow() { return still().window.data(); }
+void OpenStillComposite(CScopeApp& app, const std::vector<CScopeView*>& views) { OpenStill(app, views); }
 
 void RegisterComposeArea(CScopeApp& app) {
   RegisterCompositeResources();

@@ -1,6 +1,6 @@
 // The real program under Xvfb combining images as a user does: the browser lists a folder of three exposures
 // (a dark PNG, a 16-bit TIFF and a bright PNG) and merges them from the menu bar's Process menu under the
-// progress dialog; two of them open with double clicks; the thumbnail view (Window menu) picks them with a
+// progress dialog; two of them, picked in turn, become the colour composite's channels in that order; the thumbnail view (Window menu) picks them with a
 // click and a Ctrl-click and, from its context menu, compares them, merges them, copies their files and
 // closes them. Every result is checked by its pixels or on the clipboard, and pictured.
 //
@@ -33,12 +33,15 @@
 #include "browser/fixtures.h"
 #include "browser/folders_pane.h"
 #include "browser/module.h"
+#include "compose/compose_module.h"
+#include "compose/composite_widgets.h"
 #include "capture/capture_module.h"
 #include "image/dib_convert.h"
 #include "shell/app.h"
 #include "shell/ids.h"
 #include "shell/libraries.h"
 #include "shell/mainframe.h"
+#include "shell/progress.h"
 #include "view/compare_view.h"
 #include "view/scope_view.h"
 #include "view/thumbnail_view.h"
@@ -74,12 +77,6 @@ void Click(QWidget* w, QPoint at, Qt::KeyboardModifiers mods = Qt::NoModifier) {
   Mouse(w, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, mods);
 }
 
-void DoubleClick(QWidget* w, QPoint at) {
-  Click(w, at);
-  Mouse(w, QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
-  Mouse(w, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
-}
-
 QString ShotName(const QString& picture, const char* what) {
   QString s = picture;
   s.replace(QStringLiteral(".png"), QStringLiteral("-%1.png").arg(what));
@@ -90,6 +87,15 @@ void Shot(const QString& picture, const char* what) {
   QTest::qWait(300);
   Check(glimora_shot::SaveScreen(ShotName(picture, what)), QString("%1 pictured").arg(what));
 }
+
+// Notes when a progress dialog is shown, however briefly.
+struct ShownWatch : QObject {
+  bool shown = false;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Show && dynamic_cast<CProgressDlg*>(o)) shown = true;
+    return false;
+  }
+};
 
 // The exposures of one scene: a third, the whole and twice the light.
 struct Fixture {
@@ -148,16 +154,18 @@ void ChooseFromPopup(UINT id, bool* found) {
               in = a->menu();
             }
       }
-    *found = hit && hit->isEnabled();
     if (!menu) return;
-    if (!*found) {
-      menu->close();
-      return;
-    }
-    if (in != menu) {
+    if (hit && in != menu) {
+      // The submenu's states are set as it opens.
       menu->setActiveAction(in->menuAction());
       QTest::keyClick(menu, Qt::Key_Right);
       QTest::qWait(200);
+    }
+    *found = hit && hit->isEnabled();
+    if (!*found) {
+      if (in != menu) in->close();
+      menu->close();
+      return;
     }
     in->setActiveAction(hit);
     QTest::qWait(200);
@@ -207,11 +215,12 @@ void Walk(CScopeApp& app, const Fixture& fx, const QString& picture) {
   QAction* hdr = glimora_shot::MenuAction(main->menuBar(), bids::kCmdHdr);
   Check(hdr && hdr->isEnabled(), "Process > HDR enabled on the folder");
   size_t before = main->Children().size();
-  bool sawProgress = false;
-  glimora_shot::WhenModal<QDialog>([&](QDialog&) { sawProgress = true; });
+  ShownWatch progress;
+  qApp->installEventFilter(&progress);
   if (hdr) hdr->trigger();
   Check(WaitFor([&] { return main->Children().size() == before + 1; }), "the merged image opens in a new window");
-  Check(sawProgress, "the job ran under the progress dialog");
+  qApp->removeEventFilter(&progress);
+  Check(progress.shown, "the job ran under the progress dialog");
   std::vector<CScopeView*> views = ImageViews(main);
   CScopeView* merged = views.empty() ? nullptr : views.back();
   if (merged && merged->HasImage()) {
@@ -223,19 +232,41 @@ void Walk(CScopeApp& app, const Fixture& fx, const QString& picture) {
   }
   Shot(picture, "hdr-files");
 
-  // The dark and the bright exposures open with double clicks in the browser.
+  // The bright exposure, then the dark one, picked in the browser: Process > Color Composite opens both and
+  // takes them as channels in the order they were picked.
   if (CBrowseFrame* f = TheBrowseFrame()) f->MDIActivate();
   QTest::qWait(200);
-  for (size_t k : {size_t{0}, size_t{2}}) {
-    const RECT r = view->ClientCell(*view->Items()[k]);
-    const size_t n = main->Children().size();
-    DoubleClick(view->viewport(), QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2 - 10));
-    Check(WaitFor([&] { return main->Children().size() == n + 1; }, 20000), QString("exposure %1 opened").arg(k));
+  auto cellOf = [&](const char* name) {
+    for (const auto& i : view->Items())
+      if (i->Name() == name) {
+        const RECT r = view->ClientCell(*i);
+        return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2 - 10);
+      }
+    return QPoint();
+  };
+  Click(view->viewport(), cellOf("c-bright.png"));
+  Click(view->viewport(), cellOf("a-dark.png"), Qt::ControlModifier);
+  Check(view->SelectedItems().size() == 2, "two exposures picked in the browser");
+  QAction* composite = glimora_shot::MenuAction(main->menuBar(), vids::kCmdColorComposite);
+  Check(composite && composite->isEnabled(), "Process > Color Composite enabled");
+  if (composite) composite->trigger();
+  Check(WaitFor([] { return compose::StillCompositeWindow() != nullptr; }, 20000), "the colour composite opens");
+  if (compose::CDialogColorComposite* c = compose::StillCompositeWindow()) {
+    std::vector<WString> names;
+    for (const auto& ch : c->model.channels) names.push_back(ch.name);
+    Check(names == std::vector<WString>{u"c-bright.png", u"a-dark.png"}, "its channels in the order they were picked");
+    Shot(picture, "composite");
+    c->close();
+    QTest::qWait(200);
   }
-  views = ImageViews(main);
-  if (views.size() < 3) return;
-  CScopeView* dark = views[views.size() - 2];
-  CScopeView* bright = views.back();
+  CScopeView* dark = nullptr;
+  CScopeView* bright = nullptr;
+  for (CScopeView* v : ImageViews(main)) {
+    if (QFileInfo(WToQt(v->path)).fileName() == "a-dark.png") dark = v;
+    if (QFileInfo(WToQt(v->path)).fileName() == "c-bright.png") bright = v;
+  }
+  Check(dark && bright && ImageViews(main).size() == 3, "the composite opened both files in windows");
+  if (!dark || !bright) return;
 
   // Window > Open Images shows the thumbnail view.
   QAction* thumbs = glimora_shot::MenuAction(main->menuBar(), ids::kCmdThumbnailView);
@@ -296,8 +327,10 @@ void Walk(CScopeApp& app, const Fixture& fx, const QString& picture) {
     for (const QUrl& u : clip->urls()) urls << QFileInfo(u.toLocalFile()).fileName();
   Check(urls == QStringList({"a-dark.png", "c-bright.png"}), "the clipboard holds the two files");
 
-  // Browse Containing Folder (the context menu's File submenu) on the dark one: the browser lists its folder.
+  // Browse Containing Folder (the context menu's File submenu) on the dark one alone: the browser lists its folder.
+  Click(t->viewport(), QPoint(t->viewport()->width() - 8, t->viewport()->height() - 8));
   Click(t->viewport(), t->HitRect(EntryOf(t, dark)).center() - scroll);
+  Check(t->GetSelectedCount() == 1, "a click on the empty space and one on the dark image pick it alone");
   Check(ContextCommand(t, EntryOf(t, dark), vids::kCmdBrowseFolder), "Browse Containing Folder in the context menu");
   const std::string setBytes = QFile::encodeName(fx.set).toStdString() + "/";
   Check(WaitFor([&] { return TheBrowseView() && TheBrowseFrame() && main->MDIGetActive() == TheBrowseFrame(); }, 10000),
@@ -333,6 +366,7 @@ int main(int argc, char** argv) {
   RegisterImageViews(app);
   RegisterCaptureArea(app);
   RegisterBrowserArea(app);
+  compose::RegisterComposeArea(app);
   batch::RegisterBatchArea(app);
   StartupOptions options;
   options.makers = &libraries;
