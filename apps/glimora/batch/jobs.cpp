@@ -35,10 +35,15 @@ bool sizeOf(const void* dib, int& w, int& h) {
 // The engine's progress reaches the dialog only by posted messages.
 void postProgress(void* context, int percent) { static_cast<ProcessContextBase*>(context)->ReportProgress(percent); }
 
-void finishWorker(ProcessContextBase& ctx, const JobPtr& job, HWND notify, UINT message) {
+// The job goes to the main frame's end of its kind: open images, files stitched, files merged.
+void finishWorker(ProcessContextBase& ctx, const JobPtr& job, HWND notify) {
   job->cancelled.store(ctx.cancel.load());
   ctx.ReportProgress(101);
-  if (!notify || !::PostMessage(notify, message, 0, 0, MakePayload(job))) job->result = PackedDib();
+  bool posted = false;
+  if (notify && job->stitch && job->files.empty()) posted = ::PostMessage(notify, ids::kMsgStitchDone, 0, 0, MakePayload(job));
+  else if (notify && job->stitch) posted = ::PostMessage(notify, ids::kMsgBrowseStitchDone, 0, 0, MakePayload(job));
+  else if (notify) posted = ::PostMessage(notify, ids::kMsgBrowseHdrDone, 0, 0, MakePayload(job));
+  if (!posted) job->result = PackedDib();
 }
 
 CMainFrame* mainFrame() {
@@ -85,7 +90,7 @@ PackedDib To24(const void* dib) {
   return out;
 }
 
-void StitchWorker(ProcessContextBase& ctx, const JobPtr& job, HWND notify, UINT message) {
+void StitchWorker(ProcessContextBase& ctx, const JobPtr& job, HWND notify) {
   // Files: each readable image at 24 bits; one that can't be read or converted is skipped.
   for (const WString& f : job->files) {
     ImageFile file;
@@ -103,10 +108,10 @@ void StitchWorker(ProcessContextBase& ctx, const JobPtr& job, HWND notify, UINT 
     if (r) job->result = PackedDib::Adopt(r);
     else job->reason = ipex_last_error();
   }
-  finishWorker(ctx, job, notify, message);
+  finishWorker(ctx, job, notify);
 }
 
-void HdrFileWorker(ProcessContextBase& ctx, const JobPtr& job, HWND notify, UINT message) {
+void HdrFileWorker(ProcessContextBase& ctx, const JobPtr& job, HWND notify) {
   const size_t n = job->files.size();
   bool complete = true;
   for (size_t i = 0; i < n; ++i) {
@@ -136,17 +141,17 @@ void HdrFileWorker(ProcessContextBase& ctx, const JobPtr& job, HWND notify, UINT
     if (void* r = ipex_hdr(in.data(), static_cast<int>(in.size()))) job->result = PackedDib::Adopt(r);
     else job->reason = ipex_last_error();
   }
-  finishWorker(ctx, job, notify, message);
+  finishWorker(ctx, job, notify);
 }
 
-bool RunJob(const JobPtr& job, UINT message) {
+bool RunJob(const JobPtr& job) {
   CMainFrame* main = mainFrame();
   if (!main) return false;
   const HWND notify = main->m_hWnd;
   auto ctx = std::make_shared<ProcessContextBase>();
-  ctx->SetWorker([job, notify, message](ProcessContextBase& c) {
-    if (job->stitch) StitchWorker(c, job, notify, message);
-    else HdrFileWorker(c, job, notify, message);
+  ctx->SetWorker([job, notify](ProcessContextBase& c) {
+    if (job->stitch) StitchWorker(c, job, notify);
+    else HdrFileWorker(c, job, notify);
   });
   if (!ctx->HasWorker()) return false;
   {
@@ -215,7 +220,7 @@ void StitchFiles(std::vector<WString> files, const StitchSettings& settings) {
   job->settings = settings;
   job->settings.mode = 0;
   job->stitch = true;
-  if (!RunJob(job, ids::kMsgBrowseStitchDone)) errorBox("ids_stitchfail");
+  if (!RunJob(job)) errorBox("ids_stitchfail");
 }
 
 void StitchImages(const std::vector<const void*>& images, const StitchSettings& settings) {
@@ -231,14 +236,14 @@ void StitchImages(const std::vector<const void*>& images, const StitchSettings& 
     }
     job->images.push_back(std::move(copy));
   }
-  if (!RunJob(job, ids::kMsgStitchDone)) errorBox("ids_stitchfail");
+  if (!RunJob(job)) errorBox("ids_stitchfail");
 }
 
 void HdrFiles(std::vector<WString> files) {
   if (files.size() < 2) return;
   auto job = std::make_shared<JobData>();
   job->files = std::move(files);
-  RunJob(job, ids::kMsgBrowseHdrDone);
+  RunJob(job);
 }
 
 void HdrImages(const std::vector<const void*>& images, double resolution) {

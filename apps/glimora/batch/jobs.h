@@ -39,7 +39,7 @@ struct JobData {
   std::vector<WString> files;        // a job on files
   std::vector<PackedDib> images;     // loaded files, or copies of open images
   StitchSettings settings;           // a stitch
-  bool stitch = false;               // else HDR
+  bool stitch = false;               // else HDR; a stitch without files is one of open images
   PackedDib result;
   int error = kNone;
   std::string reason;                // the engine's text when it gave nothing
@@ -48,13 +48,14 @@ struct JobData {
 using JobPtr = std::shared_ptr<JobData>;
 
 // The worker bodies (on the job's thread): load what they need, call the engine, report progress to the
-// context's progress window and end it with 101, then post the job to `notify` with `message`.
-void StitchWorker(ProcessContextBase& ctx, const JobPtr& job, HWND notify, UINT message);
-void HdrFileWorker(ProcessContextBase& ctx, const JobPtr& job, HWND notify, UINT message);
+// context's progress window and end it with 101, then post the job to `notify`: 1155 for open images stitched,
+// 1156 for files stitched, 1159 for files merged.
+void StitchWorker(ProcessContextBase& ctx, const JobPtr& job, HWND notify);
+void HdrFileWorker(ProcessContextBase& ctx, const JobPtr& job, HWND notify);
 
 // Runs a job on its worker under the modal progress dialog (owner: the main window); false when the worker
-// could not be started. The finished job reaches `message` of the main frame.
-bool RunJob(const JobPtr& job, UINT message);
+// could not be started.
+bool RunJob(const JobPtr& job);
 
 // The main frame's end of a job (messages 1155, 1156, 1159): a result opens in a new image window unless the
 // job was cancelled; otherwise the message of what failed (none after a cancel).
