@@ -28,6 +28,13 @@ struct Size {
 const Size kSizes[] = {{1, 1}, {2, 3}, {5, 5}, {7, 3}, {13, 11}, {33, 9}, {16, 17}, {45, 12}};
 const Pattern kPatterns[] = {Pattern::Impulse, Pattern::Step, Pattern::Ramp, Pattern::Random, Pattern::Flat};
 
+// Every width from 1 to 70 at one height: each lane count of the vector loops and their tails.
+std::vector<Size> EveryWidth(int h) {
+  std::vector<Size> v;
+  for (int w = 1; w <= 70; ++w) v.push_back({w, h});
+  return v;
+}
+
 using InPlace = std::function<int(void*)>;
 using Replacing = std::function<int(void**)>;
 
@@ -36,12 +43,12 @@ std::vector<bool> Paths() { return rows::HasAvx2() ? std::vector<bool>{false, tr
 
 // Runs both bodies on copies of every image of the table in the given depths; a failure names the case.
 void SameInPlace(const std::string& what, const std::vector<int>& depths, const InPlace& plain, const InPlace& fast,
-                 bool colourTables = false) {
+                 bool colourTables = false, const std::vector<Size>& sizes = {std::begin(kSizes), std::end(kSizes)}) {
   for (bool baseline : Paths()) {
   rows::ForceBaseline(baseline);
   unsigned seed = 1;
   for (int bits : depths)
-    for (const Size& s : kSizes)
+    for (const Size& s : sizes)
       for (Pattern p : kPatterns) {
         const PackedDib src = Make(s.w, s.h, bits, p, seed++, !colourTables);
         PackedDib a = PackedDib::CopyOf(src.get()), b = PackedDib::CopyOf(src.get());
@@ -124,6 +131,10 @@ TEST(FastBodies, RankFilterMatchesSortingEveryWindow) {
         SameInPlace(what, kEveryDepth, [&](void* d) { return ref::DibRankFilter(d, size, passes, rank); },
                     [&](void* d) { return fast::DibRankFilter(d, size, passes, rank); });
       }
+  // The medians with kernels of their own, at every width.
+  for (int size : {3, 5})
+    SameInPlace("median " + std::to_string(size), {8, 24}, [&](void* d) { return ref::DibRankFilter(d, size, 1, 50); },
+                [&](void* d) { return fast::DibRankFilter(d, size, 1, 50); }, false, EveryWidth(7));
   SameInPlace("rank refused", {8}, [](void* d) { return ref::DibRankFilter(d, 3, 1, 101); },
               [](void* d) { return fast::DibRankFilter(d, 3, 1, 101); });
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "imageops/rows.h"
 
@@ -193,6 +194,70 @@ void Median3(uint8_t* __restrict out, const uint8_t* const* rows, int step, size
     const uint8_t x = std::min(maxLo, medMid), y = std::max(maxLo, medMid);
     out[i] = std::max(x, std::min(y, minHi));
   }
+}
+
+// The median of side × side windows through the plan made while compiling, unrolled, so that the samples
+// stay in registers and the comparators whose output the median does not read vanish.
+template <int Side>
+constexpr FixedRankPlan kMedianPlan = MakeRankPlan(Side, (Side * Side - 1) / 2);
+
+inline uint8_t Min(uint8_t a, uint8_t b) { return std::min(a, b); }
+inline uint8_t Max(uint8_t a, uint8_t b) { return std::max(a, b); }
+template <typename T>
+inline void Exchange(T& a, T& b) {
+  const T x = a, y = b;
+  a = Min(x, y);
+  b = Max(x, y);
+}
+template <int Side, typename T, size_t... I>
+inline void SortColumn(T* v, std::index_sequence<I...>) {
+  (Exchange(v[kMedianPlan<Side>.columns[I].a], v[kMedianPlan<Side>.columns[I].b]), ...);
+}
+template <int Side, typename T, size_t... I>
+inline void MergeColumns(T* v, std::index_sequence<I...>) {
+  (Exchange(v[kMedianPlan<Side>.merge[I].a], v[kMedianPlan<Side>.merge[I].b]), ...);
+}
+
+template <int Side>
+void MedianOf(uint8_t* __restrict out, const uint8_t* const* rows, int step, size_t n, uint8_t* __restrict planes) {
+  constexpr FixedRankPlan plan = kMedianPlan<Side>;
+  constexpr size_t sd = Side;
+  const auto columns = std::make_index_sequence<plan.columnCount>();
+  const auto merge = std::make_index_sequence<plan.mergeCount>();
+  const size_t s = static_cast<size_t>(step);
+  const size_t len = n + (sd - 1) * s;
+  // Every column position's samples, sorted, into the planes.
+  size_t j = 0;
+  for (; j + kLanes <= len; j += kLanes) {
+    V v[sd];
+    for (size_t r = 0; r < sd; ++r) v[r] = Load(rows[r] + j);
+    SortColumn<Side>(v, columns);
+    for (size_t k = 0; k < sd; ++k) Store(planes + k * len + j, v[k]);
+  }
+  for (; j < len; ++j) {
+    uint8_t u[sd];
+    for (size_t r = 0; r < sd; ++r) u[r] = rows[r][j];
+    SortColumn<Side>(u, columns);
+    for (size_t k = 0; k < sd; ++k) planes[k * len + j] = u[k];
+  }
+  size_t i = 0;
+  for (; i + kLanes <= n; i += kLanes) {
+    V v[sd * sd];
+    for (size_t c = 0; c < sd; ++c)
+      for (size_t k = 0; k < sd; ++k) v[c * sd + k] = Load(planes + k * len + i + s * c);
+    MergeColumns<Side>(v, merge);
+    Store(out + i, v[plan.slot]);
+  }
+  for (; i < n; ++i) {
+    uint8_t u[sd * sd];
+    for (size_t c = 0; c < sd; ++c)
+      for (size_t k = 0; k < sd; ++k) u[c * sd + k] = planes[k * len + i + s * c];
+    MergeColumns<Side>(u, merge);
+    out[i] = u[plan.slot];
+  }
+}
+void Median5(uint8_t* out, const uint8_t* const* rows, int step, size_t n, uint8_t* planes) {
+  MedianOf<5>(out, rows, step, n, planes);
 }
 
 void MulAdd8(int32_t* __restrict acc, const uint8_t* __restrict src, int32_t w, size_t n) {
@@ -483,7 +548,7 @@ void MinPlus(uint16_t* __restrict e, const uint16_t* __restrict a, const uint16_
 }  // namespace
 
 const Kernels kKernels = {ROWS_NAME, MinInto,  MaxInto, MinPair,  MaxPair,   Min2, Max2, MinKeep, MaxKeep,
-                          KeepUnless, Rank,  RankSorted, Median3,
+                          KeepUnless, Rank,  RankSorted, Median3, Median5,
                           MulAdd8,   MulAdd32, Finish,  Sobel,    MulAdd8x16, MulAdd16,  PairAdd16, Add16,
                           Sub16,     Widen16,  Finish16, Sample,  CubicRow, CubicColumn, StoreBytes,
                           Lookup,    MinPlus,  MinKeepInto, MaxKeepInto};
