@@ -3,6 +3,7 @@
 #include "browser/browser_area.h"
 #include "camera/camera_module.h"
 #include "capture/capture_module.h"
+#include "compose/compose_module.h"
 #include "count/count_module.h"
 #include "dbview/db_module.h"
 #include "edf/edf.h"
@@ -25,6 +26,7 @@ void RegisterAreas(CScopeApp& app) {
   RegisterMeasureArea(&app);
   RegisterBrowserArea(app);
   count::RegisterCountArea();
+  compose::RegisterComposeArea(app);
   // The focus-stacking worker lives from start-up to exit.
   app.hooks.edfStartWorker = EdfStartWorker;
   app.hooks.edfStopWorker = EdfStopWorker;
