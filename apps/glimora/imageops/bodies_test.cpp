@@ -104,6 +104,25 @@ void SameOnShapes(const std::string& what, const InPlace& plain, const InPlace& 
   rows::ForceBaseline(false);
 }
 
+TEST(FastBodies, TableLookupGivesEveryEntry) {
+  std::mt19937 rng(5);
+  uint8_t table[256];
+  for (uint8_t& t : table) t = static_cast<uint8_t>(rng());
+  std::vector<uint8_t> src(301);
+  for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i < 256 ? 255 - i : rng());
+  for (bool baseline : Paths()) {
+    rows::ForceBaseline(baseline);
+    for (size_t n : {size_t{0}, size_t{1}, size_t{7}, size_t{31}, size_t{32}, size_t{33}, size_t{70}, size_t{300}})
+      for (bool inPlace : {false, true}) {
+        std::vector<uint8_t> out = inPlace ? src : std::vector<uint8_t>(n + 1, 0xAB);
+        rows::Active().lookup(out.data(), inPlace ? out.data() : src.data(), table, n);
+        for (size_t i = 0; i < n; ++i) ASSERT_EQ(out[i], table[src[i]]) << n << " " << i << (baseline ? " baseline" : "");
+        ASSERT_EQ(out[n], inPlace ? src[n] : 0xAB) << "written past the end, " << n;
+      }
+  }
+  rows::ForceBaseline(false);
+}
+
 TEST(FastBodies, RankNetworksPlaceTheirElement) {
   std::mt19937 rng(3);
   for (int n : {1, 2, 9, 16, 25, 49, 81, 121})

@@ -346,9 +346,26 @@ void Finish16(uint8_t* __restrict out, const int16_t* __restrict acc, const uint
     out[i] = Clamp((a < 0 ? -q : q) + boost);
   }
 }
-// In place too: each group of eight is read before it is written.
+// In place too: each group of eight (32 with AVX2) is read before it is written.
 void Lookup(uint8_t* out, const uint8_t* src, const uint8_t* table, size_t n) {
   size_t i = 0;
+#ifdef __AVX2__
+  // The table as sixteen rows of sixteen: each row looked up by the low nibbles, kept where the high nibble
+  // is the row's.
+  __m256i rowsOf[16];
+  for (int k = 0; k < 16; ++k)
+    rowsOf[k] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * k)));
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  for (; i + 32 <= n; i += 32) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    const __m256i lo = _mm256_and_si256(x, nibble);
+    const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(x, 4), nibble);
+    __m256i r = _mm256_shuffle_epi8(rowsOf[0], lo);
+    for (int k = 1; k < 16; ++k)
+      r = _mm256_blendv_epi8(r, _mm256_shuffle_epi8(rowsOf[k], lo), _mm256_cmpeq_epi8(hi, _mm256_set1_epi8(static_cast<char>(k))));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), r);
+  }
+#endif
   for (; i + 8 <= n; i += 8) {
     uint64_t w;
     std::memcpy(&w, src + i, 8);
