@@ -56,23 +56,12 @@ bool templateFolder(WString& folder) { return ReportTemplateFolder(folder); }
 WString shippedFolder() { return ShippedFolder(QtToW(QCoreApplication::applicationFilePath())); }
 
 void makeReport(const std::vector<CScopeView*>& views, const std::optional<WString>& name) {
-  WString folder;
-  if (!templateFolder(folder)) return;
   ReportInput input;
-  if (!CollectReport(views, input)) return;
-  const ReportOutcome out = GenerateReport(input, name, folder, shippedFolder());
-  if (!out.message.empty()) AfxMessageBox(out.message, MB_OK | MB_ICONWARNING);
-}
-
-std::vector<WString> templateList() {
-  WString folder;
-  return templateFolder(folder) ? FindReportTemplates(folder) : std::vector<WString>{};
+  if (CollectReport(views, input)) MakeReport(input, name);
 }
 
 void onTemplate(const std::vector<CScopeView*>& views, UINT id) {
-  const std::vector<WString> list = templateList();
-  const size_t i = id - kCmdReportFirst;
-  if (id <= kCmdReportLast && i < list.size()) makeReport(views, list[i]);
+  if (const std::optional<WString> name = ReportTemplateOfCommand(id)) makeReport(views, *name);
 }
 
 // The thumbnail view's context menu: the pop-up after its "Current Report".
@@ -93,11 +82,32 @@ void registerThumbnailCommands() {
   for (UINT i = 0; i < kReportMenuItems; ++i) {
     const UINT id = kCmdReportFirst + i;
     RegisterThumbnailCommand(id, {selected, [id](CThumbnailView& v) { onTemplate(v.SelectedStillViews(), id); }});
-    RegisterThumbnailCommandUpdate(id, [selected](const CThumbnailView& v, CCmdUI& ui) { UpdateReportMenu(ui, templateList(), selected(v)); });
+    RegisterThumbnailCommandUpdate(id, [selected](const CThumbnailView& v, CCmdUI& ui) { UpdateReportMenu(ui, ReportTemplates(), selected(v)); });
   }
 }
 
 }  // namespace
+
+bool MakeReport(const ReportInput& input, const std::optional<WString>& name) {
+  WString folder;
+  if (!templateFolder(folder)) return false;
+  const ReportOutcome out = GenerateReport(input, name, folder, shippedFolder());
+  if (!out.message.empty()) AfxMessageBox(out.message, MB_OK | MB_ICONWARNING);
+  return out.written;
+}
+
+std::vector<WString> ReportTemplates() {
+  WString folder;
+  return templateFolder(folder) ? FindReportTemplates(folder) : std::vector<WString>{};
+}
+
+std::optional<WString> ReportTemplateOfCommand(UINT id) {
+  if (id < kCmdReportFirst || id > kCmdReportLast) return std::nullopt;
+  std::vector<WString> list = ReportTemplates();
+  const size_t i = id - kCmdReportFirst;
+  if (i >= list.size()) return std::nullopt;
+  return std::move(list[i]);
+}
 
 void UpdateReportMenu(CCmdUI& ui, const std::vector<WString>& templates, bool enabled) {
   const size_t i = ui.m_nID - kCmdReportFirst;
@@ -153,7 +163,7 @@ void RegisterReportArea(CScopeApp& app) {
                       std::function<void(CScopeView&, UINT)>([](CScopeView& v, UINT id) { onTemplate({&v}, id); }))
         .UpdateRange(kCmdReportFirst, kCmdReportFirst + kReportMenuItems - 1,
                      std::function<void(CScopeView&, CCmdUI&)>([](CScopeView& v, CCmdUI& ui) {
-                       UpdateReportMenu(ui, templateList(), v.HasImage());
+                       UpdateReportMenu(ui, ReportTemplates(), v.HasImage());
                      }));
   }
   auto previous = std::move(app.hooks.mainFrameCreated);

@@ -2,6 +2,7 @@
 // "Re&port" with one item per template of the user's template folder, rebuilt each time it opens.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "platform/cmdtarget.h"
@@ -27,6 +28,14 @@ void UpdateReportMenu(CCmdUI& ui, const std::vector<WString>& templates, bool en
 // order; the export options are asked once, for the first image's height, when any view holds objects.
 // False when there is no image or the user cancelled.
 bool CollectReport(const std::vector<CScopeView*>& views, ReportInput& input);
+
+// Fills the template of that name (the default template when none) from `input`, opens the result and tells
+// the user what went wrong in a box. True when the report was written.
+bool MakeReport(const ReportInput& input, const std::optional<WString>& name);
+
+// The user's templates in menu order, and the one a pop-up command 30650-30681 stands for.
+std::vector<WString> ReportTemplates();
+std::optional<WString> ReportTemplateOfCommand(UINT id);
 
 // Once at start-up, after the image views: the menu items, the image and thumbnail views' handlers, F10 (outside the astronomy
 // edition) and the shipped templates installed when the template folder holds none.
