@@ -321,5 +321,36 @@ TEST_F(BatchJobs, ThumbnailHdrTakesTheChosenImagesAndSaysWhenSizesDiffer) {
   (void)small;
 }
 
+TEST_F(BatchJobs, ThumbnailStitchAsksTheSheetAndStitchesCopiesOfTheOpenImages) {
+  const QImage scene = Scene(640, 260, 8);
+  std::vector<CScopeView*> tiles;
+  for (int x : {0, 170, 340}) tiles.push_back(openImage(scene.copy(x, 0, 300, 260)));
+  CThumbnailView* view = ShowThumbnailFrame()->View();
+  int asked = 0;
+  std::optional<StitchSettings> answer;
+  SetStitchSheet([&] {
+    ++asked;
+    return answer;
+  });
+  auto command = [&] { view->SendMessage(WM_COMMAND, ids::kCmdStitch, 0); };
+  // Cancelled in the sheet: nothing runs.
+  size_t before = app.MainFrame()->Children().size();
+  command();
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(progressDialogs, 0);
+  answer = StitchSettings{};
+  answer->wrapType = 0;
+  answer->direction = 2;
+  answerProgress();
+  command();
+  const auto made = windowsAfter(before);
+  EXPECT_EQ(progressDialogs, 1);
+  EXPECT_TRUE(texts().empty());
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_NEAR(DibHeader(made[0]->Image())->biWidth, 640, 40);
+  // The views keep their own images.
+  for (CScopeView* t : tiles) EXPECT_EQ(DibHeader(t->Image())->biWidth, 300);
+}
+
 }  // namespace
 }  // namespace batch

@@ -1,13 +1,16 @@
 // The real program under Xvfb combining images as a user does: the browser lists a folder of three exposures
 // (a dark PNG, a 16-bit TIFF and a bright PNG) and merges them from the menu bar's Process menu under the
-// progress dialog; two of them, picked in turn, become the colour composite's channels in that order; the thumbnail view (Window menu) picks them with a
-// click and a Ctrl-click and, from its context menu, compares them, merges them, copies their files and
-// closes them. Every result is checked by its pixels or on the clipboard, and pictured.
+// progress dialog; two of them, picked in turn, become the colour composite's channels in that order; the
+// thumbnail view (Window menu) picks them with a click and a Ctrl-click and, from its context menu, compares
+// them, merges them, makes a report of them, inserts them into a SQLite image database, browses their folder
+// and closes them; Edit > Copy puts their files on the clipboard. Every result is checked by its pixels, in
+// the report's file, on the clipboard or in the database, and pictured.
 //
 //   glimora-batch-walk PICTURE
 //
 // Quits with 0 when every check passed; the pictures are PICTURE with "-<step>" before ".png".
 #include <QAction>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -34,6 +37,13 @@
 #include "browser/folders_pane.h"
 #include "browser/module.h"
 #include "compose/compose_module.h"
+#include "database/schema.h"
+#include "database/session.h"
+#include "database/testing_fixture.h"
+#include "dbview/db_module.h"
+#include "ooxml/ooxml.h"
+#include "report/generate.h"
+#include "report/report_menu.h"
 #include "compose/composite_widgets.h"
 #include "capture/capture_module.h"
 #include "image/dib_convert.h"
@@ -313,6 +323,28 @@ void Walk(CScopeApp& app, const Fixture& fx, const QString& picture) {
   }
   Shot(picture, "hdr-thumbs");
 
+  // Current Report from the context menu: the default template filled with the two pictures and opened.
+  {
+    std::string report;
+    report::ReportOpenerFn desktop = report::ReportOpener();
+    report::ReportOpener() = [&report](const WString& path) {
+      report = WToUtf8(path);
+      return true;
+    };
+    Check(ContextCommand(t, EntryOf(t, bright), vids::kCmdCurrentReport), "Current Report in the context menu");
+    QTest::qWait(300);
+    report::ReportOpener() = desktop;
+    std::printf("batch-walk: report %s\n", report.c_str());
+    ooxml::Package pkg;
+    std::string why;
+    int pictures = 0;
+    if (!report.empty() && pkg.Open(report, why))
+      for (const auto& [name, bytes] : pkg.Parts())
+        if (name.rfind("word/media/", 0) == 0) ++pictures;
+    Check(QString::fromStdString(report).endsWith(".docx") && pictures == 2, "the report opened holds the two pictures");
+    if (!report.empty()) QFile::remove(QFile::decodeName(report.c_str()));
+  }
+
   // Copy from the frame's Edit menu: the two files on the clipboard.
   if (CThumbnailFrame* f = ShowThumbnailFrame()) f->showMaximized();
   QTest::qWait(200);
@@ -326,6 +358,31 @@ void Walk(CScopeApp& app, const Fixture& fx, const QString& picture) {
   if (clip)
     for (const QUrl& u : clip->urls()) urls << QFileInfo(u.toLocalFile()).fileName();
   Check(urls == QStringList({"a-dark.png", "c-bright.png"}), "the clipboard holds the two files");
+
+  // Insert into Database from the context menu, on a fresh SQLite database: one record holding both images.
+  {
+    std::vector<DbColumnDef> defs;
+    DefaultColumns(defs);
+    std::unique_ptr<CDb> db = CreateTestDatabase(TestServer::Sqlite, defs, "batchwalk");
+    Check(db != nullptr, "a SQLite image database made");
+    if (db) {
+      DbSession::Instance().Adopt(std::move(db));
+      glimora_shot::WhenModal<QDialog>([&](QDialog& d) {
+        Shot(picture, "insert");
+        for (QAbstractButton* b : d.findChildren<QAbstractButton*>())
+          if (b->text() == "OK" && b->isEnabled()) {
+            b->click();
+            return;
+          }
+        d.reject();
+      });
+      Check(ContextCommand(t, EntryOf(t, bright), vids::kCmdInsertDatabase), "Insert into Database in the context menu");
+      QTest::qWait(300);
+      CDb* current = DbSession::Instance().Current();
+      Check(current && CountRows(*current, u"TBMAINZY") == 1 && CountRows(*current, u"TBIMGTX") == 2,
+            "the database holds one record with the two images");
+    }
+  }
 
   // Browse Containing Folder (the context menu's File submenu) on the dark one alone: the browser lists its folder.
   Click(t->viewport(), QPoint(t->viewport()->width() - 8, t->viewport()->height() - 8));
@@ -367,6 +424,8 @@ int main(int argc, char** argv) {
   RegisterCaptureArea(app);
   RegisterBrowserArea(app);
   compose::RegisterComposeArea(app);
+  report::RegisterReportArea(app);
+  RegisterDatabaseArea(app);
   batch::RegisterBatchArea(app);
   StartupOptions options;
   options.makers = &libraries;
