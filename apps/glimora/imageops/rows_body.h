@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "imageops/rows.h"
 
@@ -195,6 +196,70 @@ void Median3(uint8_t* __restrict out, const uint8_t* const* rows, int step, size
   }
 }
 
+// The median of side × side windows through the plan made while compiling, unrolled, so that the samples
+// stay in registers and the comparators whose output the median does not read vanish.
+template <int Side>
+constexpr FixedRankPlan kMedianPlan = MakeRankPlan(Side, (Side * Side - 1) / 2);
+
+inline uint8_t Min(uint8_t a, uint8_t b) { return std::min(a, b); }
+inline uint8_t Max(uint8_t a, uint8_t b) { return std::max(a, b); }
+template <typename T>
+inline void Exchange(T& a, T& b) {
+  const T x = a, y = b;
+  a = Min(x, y);
+  b = Max(x, y);
+}
+template <int Side, typename T, size_t... I>
+inline void SortColumn(T* v, std::index_sequence<I...>) {
+  (Exchange(v[kMedianPlan<Side>.columns[I].a], v[kMedianPlan<Side>.columns[I].b]), ...);
+}
+template <int Side, typename T, size_t... I>
+inline void MergeColumns(T* v, std::index_sequence<I...>) {
+  (Exchange(v[kMedianPlan<Side>.merge[I].a], v[kMedianPlan<Side>.merge[I].b]), ...);
+}
+
+template <int Side>
+void MedianOf(uint8_t* __restrict out, const uint8_t* const* rows, int step, size_t n, uint8_t* __restrict planes) {
+  constexpr FixedRankPlan plan = kMedianPlan<Side>;
+  constexpr size_t sd = Side;
+  const auto columns = std::make_index_sequence<plan.columnCount>();
+  const auto merge = std::make_index_sequence<plan.mergeCount>();
+  const size_t s = static_cast<size_t>(step);
+  const size_t len = n + (sd - 1) * s;
+  // Every column position's samples, sorted, into the planes.
+  size_t j = 0;
+  for (; j + kLanes <= len; j += kLanes) {
+    V v[sd];
+    for (size_t r = 0; r < sd; ++r) v[r] = Load(rows[r] + j);
+    SortColumn<Side>(v, columns);
+    for (size_t k = 0; k < sd; ++k) Store(planes + k * len + j, v[k]);
+  }
+  for (; j < len; ++j) {
+    uint8_t u[sd];
+    for (size_t r = 0; r < sd; ++r) u[r] = rows[r][j];
+    SortColumn<Side>(u, columns);
+    for (size_t k = 0; k < sd; ++k) planes[k * len + j] = u[k];
+  }
+  size_t i = 0;
+  for (; i + kLanes <= n; i += kLanes) {
+    V v[sd * sd];
+    for (size_t c = 0; c < sd; ++c)
+      for (size_t k = 0; k < sd; ++k) v[c * sd + k] = Load(planes + k * len + i + s * c);
+    MergeColumns<Side>(v, merge);
+    Store(out + i, v[plan.slot]);
+  }
+  for (; i < n; ++i) {
+    uint8_t u[sd * sd];
+    for (size_t c = 0; c < sd; ++c)
+      for (size_t k = 0; k < sd; ++k) u[c * sd + k] = planes[k * len + i + s * c];
+    MergeColumns<Side>(u, merge);
+    out[i] = u[plan.slot];
+  }
+}
+void Median5(uint8_t* out, const uint8_t* const* rows, int step, size_t n, uint8_t* planes) {
+  MedianOf<5>(out, rows, step, n, planes);
+}
+
 void MulAdd8(int32_t* __restrict acc, const uint8_t* __restrict src, int32_t w, size_t n) {
   for (size_t i = 0; i < n; ++i) acc[i] += w * static_cast<int32_t>(src[i]);
 }
@@ -281,9 +346,26 @@ void Finish16(uint8_t* __restrict out, const int16_t* __restrict acc, const uint
     out[i] = Clamp((a < 0 ? -q : q) + boost);
   }
 }
-// In place too: each group of eight is read before it is written.
+// In place too: each group of eight (32 with AVX2) is read before it is written.
 void Lookup(uint8_t* out, const uint8_t* src, const uint8_t* table, size_t n) {
   size_t i = 0;
+#ifdef __AVX2__
+  // The table as sixteen rows of sixteen: each row looked up by the low nibbles, kept where the high nibble
+  // is the row's.
+  __m256i rowsOf[16];
+  for (int k = 0; k < 16; ++k)
+    rowsOf[k] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * k)));
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  for (; i + 32 <= n; i += 32) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    const __m256i lo = _mm256_and_si256(x, nibble);
+    const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(x, 4), nibble);
+    __m256i r = _mm256_shuffle_epi8(rowsOf[0], lo);
+    for (int k = 1; k < 16; ++k)
+      r = _mm256_blendv_epi8(r, _mm256_shuffle_epi8(rowsOf[k], lo), _mm256_cmpeq_epi8(hi, _mm256_set1_epi8(static_cast<char>(k))));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), r);
+  }
+#endif
   for (; i + 8 <= n; i += 8) {
     uint64_t w;
     std::memcpy(&w, src + i, 8);
@@ -483,7 +565,7 @@ void MinPlus(uint16_t* __restrict e, const uint16_t* __restrict a, const uint16_
 }  // namespace
 
 const Kernels kKernels = {ROWS_NAME, MinInto,  MaxInto, MinPair,  MaxPair,   Min2, Max2, MinKeep, MaxKeep,
-                          KeepUnless, Rank,  RankSorted, Median3,
+                          KeepUnless, Rank,  RankSorted, Median3, Median5,
                           MulAdd8,   MulAdd32, Finish,  Sobel,    MulAdd8x16, MulAdd16,  PairAdd16, Add16,
                           Sub16,     Widen16,  Finish16, Sample,  CubicRow, CubicColumn, StoreBytes,
                           Lookup,    MinPlus,  MinKeepInto, MaxKeepInto};

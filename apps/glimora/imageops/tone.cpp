@@ -9,6 +9,7 @@
 
 #include "imageops/colorspace.h"
 #include "imageops/dib_rows.h"
+#include "imageops/rows.h"
 
 using namespace imageops;
 
@@ -53,12 +54,10 @@ void ApplyTable(void* dib, bool palette, const uint8_t t[256]) {
     });
     return;
   }
-  const Rows rows(dib);
-  const int n = 3 * rows.width;
-  for (int y = 0; y < rows.height; ++y) {
-    uint8_t* p = rows.row(y);
-    for (int i = 0; i < n; ++i) p[i] = t[p[i]];
-  }
+  const Rows r(dib);
+  const size_t n = 3 * static_cast<size_t>(r.width);
+  const rows::Kernels& k = rows::Active();
+  for (int y = 0; y < r.height; ++y) k.lookup(r.row(y), r.row(y), t, n);
 }
 
 // Calls f(blue, green, red) for every colour of the image as the colour-count rule sees it: the table
