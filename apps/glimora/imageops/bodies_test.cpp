@@ -16,6 +16,7 @@
 #include "imageops/reference.h"
 #include "imageops/rows.h"
 #include "imageops/test_images.h"
+#include "imageops/tone.h"
 
 namespace {
 
@@ -121,6 +122,36 @@ TEST(FastBodies, TableLookupGivesEveryEntry) {
       }
   }
   rows::ForceBaseline(false);
+}
+
+TEST(FastBodies, HlsAdjustmentMatches) {
+  // 16 levels of each channel: every order of the channels, ties for the largest and greys.
+  PackedDib grid = PackedDib::Create(64, 64, 24);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      At24(grid, x, y, 0) = static_cast<uint8_t>(17 * (x / 16 + 4 * (y / 16)));
+      At24(grid, x, y, 1) = static_cast<uint8_t>(17 * (y % 16));
+      At24(grid, x, y, 2) = static_cast<uint8_t>(17 * (x % 16));
+    }
+  // Hue shifts either way and of whole turns, lightness and saturation down to nothing and far up; the last
+  // ones leave the four-at-a-time range.
+  const std::array<double, 3> params[] = {{30, 10, 10},    {-30, -50, -50}, {0, 0, 20},      {359.9, 200, -100},
+                                          {-360, -150, 150}, {180, 0, 0},   {0.25, -100, 0}, {720, 5, 5},
+                                          {-400, 5, -5}};
+  for (const auto& [c1, c2, c3] : params) {
+    const std::string what = "hls " + std::to_string(c1) + "/" + std::to_string(c2) + "/" + std::to_string(c3);
+    const InPlace plain = [&](void* d) { return ref::DibAdjustHls(d, c1, c2, c3); };
+    const InPlace fast = [&](void* d) { return DibAdjustColor(d, kAdjustHls, c1, c2, c3); };
+    SameInPlace(what, {8, 24, 32}, plain, fast, true);
+    SameInPlace(what, {24}, plain, fast, false, EveryWidth(2));
+    for (bool baseline : Paths()) {
+      rows::ForceBaseline(baseline);
+      PackedDib a = PackedDib::CopyOf(grid.get()), b = PackedDib::CopyOf(grid.get());
+      ASSERT_EQ(plain(a.get()), fast(b.get())) << what;
+      ASSERT_EQ(Bytes(a.get()), Bytes(b.get())) << what << " grid" << (baseline ? " baseline" : "");
+    }
+    rows::ForceBaseline(false);
+  }
 }
 
 TEST(FastBodies, RankNetworksPlaceTheirElement) {

@@ -43,6 +43,15 @@ struct SampleRow {
   const uint8_t* inside;
 };
 
+// A colour adjustment in the HLS model: hue + shift (0 <= shift < 360, reduced below 360), lightness ×
+// lightness, saturation × saturationScale (scaleSaturation) or + saturationAdd, each clamped to 0..1. unit[i]
+// is i / 255.0.
+struct HlsShift {
+  double shift, lightness, saturationScale, saturationAdd;
+  bool scaleSaturation;
+  const double* unit;
+};
+
 struct Kernels {
   const char* name;
   // acc[i] = min(acc[i], src[i]), max(...)
@@ -106,6 +115,9 @@ struct Kernels {
   // acc[i] = min(acc[i], b[i]), then v = min(a[i], acc[i]) (max(...)); row[i] = v unless v is the neutral value
   void (*minKeepInto)(uint8_t* row, uint8_t* acc, const uint8_t* a, const uint8_t* b, uint8_t neutral, size_t n);
   void (*maxKeepInto)(uint8_t* row, uint8_t* acc, const uint8_t* a, const uint8_t* b, uint8_t neutral, size_t n);
+  // n pixels of blue, green, red adjusted in place, in double precision evaluated as the plain conversions
+  // are (RgbToHls, HlsToRgb).
+  void (*hlsShift)(uint8_t* px, size_t n, const HlsShift& a);
 };
 
 // The kernels in force.
