@@ -107,7 +107,7 @@ LRESULT CEDFProgessDlg::OnProgress(WPARAM result, LPARAM lcode) {
     std::unique_ptr<MessagePayload> name;
     if (job_.mode == EdfMode::kFiles && (code == EdfCannotOpen || code == EdfSizeDiffers) && result < job_.files.size())
       name = MakePayload(job_.files[result]);
-    ::PostMessage(mainWindow(), ids::kMsgEdfError, static_cast<WPARAM>(static_cast<intptr_t>(code)), 0, std::move(name));
+    ::PostMessage(mainWindow(), ::ids::kMsgEdfError, static_cast<WPARAM>(static_cast<intptr_t>(code)), 0, std::move(name));
     return 0;
   }
   if (code == EdfFrameTaken) return 0;
@@ -116,7 +116,7 @@ LRESULT CEDFProgessDlg::OnProgress(WPARAM result, LPARAM lcode) {
   over_ = true;
   PackedDib done = job_.mode == EdfMode::kFiles ? PackedDib::Adopt(reinterpret_cast<void*>(static_cast<uintptr_t>(result)))
                                                 : std::move(result_);
-  ::PostMessage(mainWindow(), ids::kMsgEdfResult, 0, job_.focusFlag, MakePayload(std::move(done)));
+  ::PostMessage(mainWindow(), ::ids::kMsgEdfResult, 0, job_.focusFlag, MakePayload(std::move(done)));
   OnCancel();
   return 0;
 }

@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "compose/edf_sheet_model.h"
+#include "compose/compose_ids.h"
 #include "widgets/dialog.h"
 
 namespace compose {
 
-constexpr UINT kMsgEdfProgress = 2030;  // to the dialog: wParam the callback's result, lParam its code
+using ids::kMsgEdfProgress;
 
 // What the dialog hands the worker.
 struct EdfJob {

@@ -45,18 +45,18 @@ LRESULT openResult(CMainFrame&, WPARAM, LPARAM focusFlag) {
 
 // The composition commands at the head of the image window's "&Process" pop-up.
 void addMenu() {
-  const MenuTemplate* existing = FindMenuTemplate(ids::kResImageFrame);
+  const MenuTemplate* existing = FindMenuTemplate(::ids::kResImageFrame);
   if (!existing) return;
   MenuTemplate t = *existing;
   for (MenuItem& p : t.popups) {
     if (p.text != u"&Process") continue;
     for (const MenuItem& i : p.children)
-      if (i.id == ids::kCmdMosaic) return;
-    const std::vector<MenuItem> ours = {{ids::kCmdEdf, u"ED&F...", {}},
-                                        {ids::kCmdStitch, u"S&titch...", {}},
-                                        {ids::kCmdHdr, u"&High Dynamic Range (HDR)...", {}},
-                                        {ids::kCmdImageStacking, u"Image &Stacking...", {}},
-                                        {ids::kCmdMosaic, u"M&osaic...", {}},
+      if (i.id == ::ids::kCmdMosaic) return;
+    const std::vector<MenuItem> ours = {{::ids::kCmdEdf, u"ED&F...", {}},
+                                        {::ids::kCmdStitch, u"S&titch...", {}},
+                                        {::ids::kCmdHdr, u"&High Dynamic Range (HDR)...", {}},
+                                        {::ids::kCmdImageStacking, u"Image &Stacking...", {}},
+                                        {::ids::kCmdMosaic, u"M&osaic...", {}},
                                         MenuItem::Separator()};
     p.children.insert(p.children.begin(), ours.begin(), ours.end());
     RegisterMenuTemplate(std::move(t));
@@ -78,19 +78,19 @@ void RegisterSheetCommands(CScopeApp& app) {
   mapped = true;
   (void)app;
   CMainFrame::Map()
-      .On(ids::kMsgEdfResult, std::function<LRESULT(CMainFrame&, WPARAM, LPARAM)>(openResult))
-      .On(ids::kMsgPageDib, std::function<LRESULT(CMainFrame&, WPARAM, LPARAM)>(openResult))
-      .Command(ids::kCmdImageStacking, std::function<void(CMainFrame&)>([](CMainFrame&) {
+      .On(::ids::kMsgEdfResult, std::function<LRESULT(CMainFrame&, WPARAM, LPARAM)>(openResult))
+      .On(::ids::kMsgPageDib, std::function<LRESULT(CMainFrame&, WPARAM, LPARAM)>(openResult))
+      .Command(::ids::kCmdImageStacking, std::function<void(CMainFrame&)>([](CMainFrame&) {
         if (CScopeApp* a = theApp()) RunImageStacking(*a);
       }));
-  CScopeApp::Map().Command(ids::kCmdStitch, std::function<void(CScopeApp&)>([](CScopeApp& a) {
+  CScopeApp::Map().Command(::ids::kCmdStitch, std::function<void(CScopeApp&)>([](CScopeApp& a) {
     // Live stitching answers this command while the live video is active.
     if (liveActive(a)) return;
     RunStitchSheet(a, OpenStillViews(a));
   }));
-  CScopeApp::Map().Command(ids::kCmdHdr, std::function<void(CScopeApp&)>([](CScopeApp& a) { RunHdr(a, OpenStillViews(a)); }));
-  CScopeApp::Map().Command(ids::kCmdMosaic, std::function<void(CScopeApp&)>([](CScopeApp& a) { RunPageLayout(a, OpenStillViews(a)); }));
-  CScopeApp::Map().Command(ids::kCmdEdf, std::function<void(CScopeApp&)>([](CScopeApp& a) {
+  CScopeApp::Map().Command(::ids::kCmdHdr, std::function<void(CScopeApp&)>([](CScopeApp& a) { RunHdr(a, OpenStillViews(a)); }));
+  CScopeApp::Map().Command(::ids::kCmdMosaic, std::function<void(CScopeApp&)>([](CScopeApp& a) { RunPageLayout(a, OpenStillViews(a)); }));
+  CScopeApp::Map().Command(::ids::kCmdEdf, std::function<void(CScopeApp&)>([](CScopeApp& a) {
     // Live focus stacking answers this command while the live video is active; that is not this sheet's.
     if (liveActive(a)) return;
     std::vector<CScopeView*> views;

@@ -187,7 +187,7 @@ TEST(EdfSheet, TheCommandStacksTheOpenImagesIntoANewWindow) {
   });
   RunDialogsToTheirEnd();
   const size_t before = a.Windows();
-  a.app.MainFrame()->RouteCommand(ids::kCmdEdf);
+  a.app.MainFrame()->RouteCommand(::ids::kCmdEdf);
   for (int i = 0; i < 200 && a.Windows() == before; ++i) Pump();
   EXPECT_EQ(offered, 2u);
   ASSERT_EQ(a.Windows(), before + 1);

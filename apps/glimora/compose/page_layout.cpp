@@ -360,7 +360,7 @@ bool CMosaicSheet::Compose() {
   CScopeApp* app = theApp();
   HWND main = app && app->MainFrame() ? app->MainFrame()->m_hWnd : nullptr;
   const int made = ComposeMosaicPages(in, [main](PackedDib page) {
-    return ::PostMessage(main, ids::kMsgPageDib, 0, 0, MakePayload(std::move(page))) != FALSE;
+    return ::PostMessage(main, ::ids::kMsgPageDib, 0, 0, MakePayload(std::move(page))) != FALSE;
   });
   if (made < static_cast<int>(layout.pages.size())) {
     AfxMessageBox(i18n_string("ids_memory"), MB_OK | MB_ICONWARNING);

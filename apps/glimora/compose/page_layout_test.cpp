@@ -146,7 +146,7 @@ TEST(PageLayoutSheet, ApplyOpensEveryPageAndThePagePrintsToPdf) {
     return s.ResultCode();
   });
   const size_t before = a.Windows().size();
-  a.app.MainFrame()->RouteCommand(ids::kCmdMosaic);
+  a.app.MainFrame()->RouteCommand(::ids::kCmdMosaic);
   Pump();
   const std::vector<CScopeView*> all = a.Windows();
   ASSERT_EQ(all.size(), before + 2);

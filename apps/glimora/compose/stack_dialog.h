@@ -7,13 +7,14 @@
 
 #include "compose/stack_model.h"
 #include "shell/libraries.h"
+#include "compose/compose_ids.h"
 #include "widgets/dialog.h"
 
 class CScopeApp;
 
 namespace compose {
 
-constexpr UINT kMsgStackStep = 1160;  // wParam: 0 open, 1 start failed, 2 end, 3 next frame, 4 frame refused
+using ids::kMsgStackStep;
 
 class CStackingDlg : public CDialog {
   GL_DECLARE_MESSAGE_MAP(CStackingDlg)

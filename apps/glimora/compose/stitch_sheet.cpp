@@ -264,7 +264,7 @@ void RegisterStitchSheetResources() {
   static bool mapped = false;
   if (mapped) return;
   mapped = true;
-  CMainFrame::Map().On(ids::kMsgStitchDone, std::function<LRESULT(CMainFrame&, WPARAM, LPARAM)>([](CMainFrame&, WPARAM, LPARAM) -> LRESULT {
+  CMainFrame::Map().On(::ids::kMsgStitchDone, std::function<LRESULT(CMainFrame&, WPARAM, LPARAM)>([](CMainFrame&, WPARAM, LPARAM) -> LRESULT {
     std::unique_ptr<StitchDone> done = TakePayload<StitchDone>();
     CScopeApp* app = theApp();
     if (!done || !app) return 0;
@@ -303,7 +303,7 @@ bool RunStitchJob(const StitchOptions& options, const std::vector<const void*>& 
     done.result = stitched ? PackedDib::Adopt(stitched) : PackedDib();
     done.cancelled = j.cancel.load() != 0;
     j.ReportProgress(101);
-    PostMessage(main, ids::kMsgStitchDone, 0, 0, MakePayload(std::move(done)));
+    PostMessage(main, ::ids::kMsgStitchDone, 0, 0, MakePayload(std::move(done)));
   });
   CProgressDlg dlg(job, theApp() ? theApp()->MainFrame() : nullptr);
   dlg.DoModal();

@@ -168,7 +168,7 @@ TEST(StitchSheet, TheCommandStitchesTheChosenOpenImagesIntoOneWindow) {
   RunDialogsToTheirEnd();
   ScopedMessageBoxes boxes;
   const size_t before = a.Windows();
-  a.app.MainFrame()->RouteCommand(ids::kCmdStitch);
+  a.app.MainFrame()->RouteCommand(::ids::kCmdStitch);
   for (int i = 0; i < 100 && a.Windows() == before && boxes.boxes.shown.empty(); ++i) Pump();
   EXPECT_EQ(offered, 2u);
   EXPECT_TRUE(boxes.boxes.shown.empty());
@@ -217,7 +217,7 @@ TEST(HdrDialog, RefusesAnotherSizeKeepsOkOffUntilTwoAndMergesIntoANewWindow) {
     return d.ResultCode();
   });
   const size_t before = a.Windows();
-  a.app.MainFrame()->RouteCommand(ids::kCmdHdr);
+  a.app.MainFrame()->RouteCommand(::ids::kCmdHdr);
   ASSERT_EQ(a.Windows(), before + 1);
   const auto* h = DibHeader(a.Last()->Image());
   EXPECT_EQ(h->biWidth, 64);
