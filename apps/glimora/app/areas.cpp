@@ -12,6 +12,7 @@
 #include "imagecmd/imagecmd_module.h"
 #include "measureview/view_manager.h"
 #include "props/props_module.h"
+#include "report/report_menu.h"
 #include "shell/app.h"
 #include "table/table_module.h"
 #include "view/view_module.h"
@@ -29,6 +30,7 @@ void RegisterAreas(CScopeApp& app) {
   count::RegisterCountArea();
   compose::RegisterComposeArea(app);
   compose::RegisterSheetCommands(app);
+  report::RegisterReportArea(app);
   // The focus-stacking worker lives from start-up to exit.
   app.hooks.edfStartWorker = EdfStartWorker;
   app.hooks.edfStopWorker = EdfStopWorker;

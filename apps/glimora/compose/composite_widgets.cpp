@@ -250,7 +250,8 @@ BOOL CDialogColorComposite::OnInitDialog() {
   QObject::connect(list(), &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
     if (filling_ || column != 0) return;
     presenter.ToggleVisible(static_cast<size_t>(list()->indexOfTopLevelItem(item)));
-    Refresh();
+    // The list is rebuilt once the item has finished changing: rebuilding it now deletes the item under Qt.
+    QMetaObject::invokeMethod(this, [this] { Refresh(); }, Qt::QueuedConnection);
   });
   QObject::connect(ControlAs<QComboBox>(kCoSources), qOverload<int>(&QComboBox::activated), this,
                    [this](int i) { presenter.sourceIndex = i; });
