@@ -346,6 +346,51 @@ void Finish16(uint8_t* __restrict out, const int16_t* __restrict acc, const uint
     out[i] = Clamp((a < 0 ? -q : q) + boost);
   }
 }
+template <int T>
+void TapsOf(int16_t* __restrict out, const uint8_t* __restrict src, const int16_t* w, size_t step, size_t n) {
+  int16_t f[T];
+  for (int t = 0; t < T; ++t) f[t] = w[t];
+  for (size_t i = 0; i < n; ++i) {
+    int16_t v = 0;
+    for (int t = 0; t < T; ++t) v = static_cast<int16_t>(v + f[t] * static_cast<int16_t>(src[i + step * static_cast<size_t>(t)]));
+    out[i] = v;
+  }
+}
+template <int T>
+void RowTapsOf(int16_t* __restrict out, const int16_t* const* rows, const int16_t* w, size_t n) {
+  int16_t f[T];
+  const int16_t* __restrict r[T];
+  for (int t = 0; t < T; ++t) {
+    f[t] = w[t];
+    r[t] = rows[t];
+  }
+  for (size_t i = 0; i < n; ++i) {
+    int16_t v = 0;
+    for (int t = 0; t < T; ++t) v = static_cast<int16_t>(v + f[t] * r[t][i]);
+    out[i] = v;
+  }
+}
+// Calls f.template operator()<T>() for the tap count T (1 to 16).
+template <typename F>
+void ByTaps(int taps, F f) {
+  switch (taps) {
+#define ROWS_TAPS(T) \
+  case T: f.template operator()<T>(); return;
+    ROWS_TAPS(1) ROWS_TAPS(2) ROWS_TAPS(3) ROWS_TAPS(4) ROWS_TAPS(5) ROWS_TAPS(6) ROWS_TAPS(7) ROWS_TAPS(8)
+    ROWS_TAPS(9) ROWS_TAPS(10) ROWS_TAPS(11) ROWS_TAPS(12) ROWS_TAPS(13) ROWS_TAPS(14) ROWS_TAPS(15) ROWS_TAPS(16)
+#undef ROWS_TAPS
+    default: return;
+  }
+}
+void Taps8x16(int16_t* out, const uint8_t* src, const int16_t* w, int taps, size_t step, size_t n) {
+  if (taps == 0) std::fill(out, out + n, int16_t{0});
+  ByTaps(taps, [&]<int T>() { TapsOf<T>(out, src, w, step, n); });
+}
+void RowTaps16(int16_t* out, const int16_t* const* rows, const int16_t* w, int taps, size_t n) {
+  if (taps == 0) std::fill(out, out + n, int16_t{0});
+  ByTaps(taps, [&]<int T>() { RowTapsOf<T>(out, rows, w, n); });
+}
+
 // In place too: each group of eight (32 with AVX2) is read before it is written.
 void Lookup(uint8_t* out, const uint8_t* src, const uint8_t* table, size_t n) {
   size_t i = 0;
@@ -709,7 +754,7 @@ void BilinearRow(uint8_t* out, const uint8_t* lo, const uint8_t* hi, float fy, c
 const Kernels kKernels = {ROWS_NAME, MinInto,  MaxInto, MinPair,  MaxPair,   Min2, Max2, MinKeep, MaxKeep,
                           KeepUnless, Rank,  RankSorted, Median3, Median5,
                           MulAdd8,   MulAdd32, Finish,  Sobel,    MulAdd8x16, MulAdd16,  PairAdd16, Add16,
-                          Sub16,     Widen16,  Finish16, Sample,  CubicRow, CubicColumn, StoreBytes,
+                          Sub16,     Widen16,  Finish16, Taps8x16, RowTaps16, Sample,  CubicRow, CubicColumn, StoreBytes,
                           Lookup,    MinPlus,  MinKeepInto, MaxKeepInto, HlsShiftRow, BilinearRow};
 
 }  // namespace imageops::rows::ROWS_NAMESPACE
