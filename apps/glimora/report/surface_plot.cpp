@@ -123,8 +123,11 @@ void C3DSurface::releaseGl() {
   drawing_ = false;
 }
 
+// The first paint's viewport and angles are taken at once, so that a drag or a slider before that paint (or
+// with no rendering context at all) starts from the initial angles and stays within the limits.
 void C3DSurface::ResetView() {
   state_.Reset();
+  state_.BeginPaint(width(), height());
   update();
 }
 
@@ -454,11 +457,9 @@ BOOL C3DDlg::OnInitDialog() {
   return TRUE;
 }
 
-// The sliders show the angles the next paint uses: before the first paint those include the initial angles.
 void C3DDlg::InitAxisSliders() {
   const ViewParams& p = plot_->state().current;
-  const int turn = static_cast<int>(p.turn + (p.initialise ? p.initialTurn : 0));
-  const int tilt = static_cast<int>(p.tilt + (p.initialise ? p.initialTilt : 0));
+  const int turn = static_cast<int>(p.turn), tilt = static_cast<int>(p.tilt);
   setSlider(*this, kTiltSlider, -90, -10, 8, tilt);
   setSlider(*this, kTurnSlider, -90, 90, 18, turn);
   setLabel(*this, kTiltLabel, tilt, false);
@@ -633,7 +634,9 @@ void registerTemplates() {
                             frame->setFrameShape(QFrame::StyledPanel);
                             frame->setFrameShadow(QFrame::Sunken);
                             b.Custom(kPlot, frame);
-                            b.Custom(kTabs, new QTabWidget);
+                            auto* tabs = new QTabWidget;
+                            tabs->setUsesScrollButtons(false);  // both page names in full
+                            b.Custom(kTabs, tabs);
                             b.EndRow();
                             b.BeginRow();
                             b.Label(IDC_STATIC, u"X:");
