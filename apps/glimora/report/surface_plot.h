@@ -11,6 +11,7 @@
 
 #include "image/dib.h"
 #include "report/surface_state.h"
+#include "view/view_ids.h"
 #include "widgets/dialog.h"
 
 class CScopeApp;
@@ -19,7 +20,7 @@ class QTabWidget;
 namespace surface {
 
 constexpr int kDlgSurface = 558, kDlgLighting = 559, kDlgRenderMode = 560;
-constexpr UINT kCmdSurfacePlot = 30915;
+using vids::kCmdSurfacePlot;
 
 // The plot control. It reads the image in place: the image must outlive it.
 class C3DSurface : public QOpenGLWidget, protected QOpenGLFunctions {
