@@ -659,12 +659,57 @@ void HlsShiftRow(uint8_t* px, size_t n, const HlsShift& a) {
   }
 }
 
+inline uint8_t BilinearSample(const uint8_t* lo, const uint8_t* hi, float fy, const BilinearColumns& c, size_t m) {
+  const float gy = 1 - fy;
+  const float w00 = c.gx[m] * gy, w10 = c.fx[m] * gy, w01 = c.gx[m] * fy, w11 = c.fx[m] * fy;
+  const size_t a = static_cast<size_t>(c.at0[m]), b = static_cast<size_t>(c.at1[m]);
+  return ClampTruncF(w00 * static_cast<float>(lo[a]) + w10 * static_cast<float>(lo[b]) + w01 * static_cast<float>(hi[a]) +
+                     w11 * static_cast<float>(hi[b]));
+}
+
+void BilinearRow(uint8_t* out, const uint8_t* lo, const uint8_t* hi, float fy, const BilinearColumns& c, size_t n) {
+  size_t m = 0;
+#ifdef __AVX2__
+  const __m256 gy = _mm256_set1_ps(1 - fy), fyv = _mm256_set1_ps(fy);
+  const __m256i order = _mm256_setr_epi32(0, 4, 2, 6, 1, 5, 3, 7);
+  // The left and right neighbours of eight samples of a row, as floats.
+  auto pairs = [&](const uint8_t* row, size_t b, __m256& left, __m256& right) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c.base[2 * b]));
+    const __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c.base[2 * b + 1]));
+    const __m256i both = _mm256_inserti128_si256(_mm256_castsi128_si256(a), z, 1);
+    const __m256i picked = _mm256_shuffle_epi8(both, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.shuffle.data() + 32 * b)));
+    const __m128i bytes = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(picked, order));
+    left = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(bytes));
+    right = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_srli_si128(bytes, 8)));
+  };
+  for (; m + 8 <= n; m += 8) {
+    const size_t b = m / 8;
+    if (c.base[2 * b] < 0) {
+      for (size_t k = m; k < m + 8; ++k) out[k] = BilinearSample(lo, hi, fy, c, k);
+      continue;
+    }
+    __m256 l0, l1, h0, h1;
+    pairs(lo, b, l0, l1);
+    pairs(hi, b, h0, h1);
+    const __m256 gx = _mm256_loadu_ps(c.gx.data() + m), fx = _mm256_loadu_ps(c.fx.data() + m);
+    const __m256 w00 = _mm256_mul_ps(gx, gy), w10 = _mm256_mul_ps(fx, gy), w01 = _mm256_mul_ps(gx, fyv), w11 = _mm256_mul_ps(fx, fyv);
+    const __m256 v = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(w00, l0), _mm256_mul_ps(w10, l1)), _mm256_mul_ps(w01, h0)),
+                                   _mm256_mul_ps(w11, h1));
+    // max with 0 first: a NaN lane takes the 0.
+    const __m256i q = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(255.0f)));
+    const __m128i w = _mm_packus_epi32(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + m), _mm_packus_epi16(w, w));
+  }
+#endif
+  for (; m < n; ++m) out[m] = BilinearSample(lo, hi, fy, c, m);
+}
+
 }  // namespace
 
 const Kernels kKernels = {ROWS_NAME, MinInto,  MaxInto, MinPair,  MaxPair,   Min2, Max2, MinKeep, MaxKeep,
                           KeepUnless, Rank,  RankSorted, Median3, Median5,
                           MulAdd8,   MulAdd32, Finish,  Sobel,    MulAdd8x16, MulAdd16,  PairAdd16, Add16,
                           Sub16,     Widen16,  Finish16, Sample,  CubicRow, CubicColumn, StoreBytes,
-                          Lookup,    MinPlus,  MinKeepInto, MaxKeepInto, HlsShiftRow};
+                          Lookup,    MinPlus,  MinKeepInto, MaxKeepInto, HlsShiftRow, BilinearRow};
 
 }  // namespace imageops::rows::ROWS_NAMESPACE
