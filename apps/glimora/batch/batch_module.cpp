@@ -6,6 +6,8 @@
 
 #include "compose/composite.h"
 #include "compose/compose_module.h"
+#include "compose/edf_sheet.h"
+#include "compose/stitch_sheet.h"
 
 #include "browser/browse_view.h"
 #include "browser/folders_pane.h"
@@ -21,6 +23,7 @@
 #include "i18n/i18n.h"
 #include "widgets/msgbox.h"
 #include "widgets/mdi.h"
+#include "widgets/propsheet.h"
 
 namespace batch {
 
@@ -120,39 +123,50 @@ bool BrowserJobEnabled(const CBrowseView& v) {
   return selected >= 2 || (selected == 0 && v.Items().size() >= 2);
 }
 
-std::vector<const void*> ThumbnailImages(const CThumbnailView& v, double* lastResolution) {
-  std::vector<const void*> candidates;
-  std::vector<double> resolutions;
+std::vector<CScopeView*> ThumbnailViews(const CThumbnailView& v) {
+  std::vector<CScopeView*> candidates;
   const bool any = v.GetSelectedCount() > 0;
   for (const auto& e : v.Entries())
-    if ((!any || e->Selected()) && isStill(e->view) && e->view->HasImage()) {
-      candidates.push_back(e->view->Image());
-      resolutions.push_back(e->view->resolution());
-    }
-  std::vector<const void*> chosen = ChooseImages(candidates);
-  if (lastResolution) {
-    *lastResolution = 0;
-    if (!any && !chosen.empty())
-      for (size_t i = 0; i < candidates.size(); ++i)
-        if (candidates[i] == chosen.back()) *lastResolution = resolutions[i];
-  }
-  return chosen;
+    if ((!any || e->Selected()) && isStill(e->view) && e->view->HasImage()) candidates.push_back(e->view);
+  std::vector<const void*> images;
+  for (CScopeView* c : candidates) images.push_back(c->Image());
+  const std::vector<const void*> chosen = ChooseImages(images);
+  std::vector<CScopeView*> out;
+  for (CScopeView* c : candidates)
+    if (std::find(chosen.begin(), chosen.end(), c->Image()) != chosen.end()) out.push_back(c);
+  return out;
+}
+
+std::vector<const void*> ThumbnailImages(const CThumbnailView& v, double* lastResolution) {
+  const std::vector<CScopeView*> views = ThumbnailViews(v);
+  std::vector<const void*> out;
+  for (CScopeView* c : views) out.push_back(c->Image());
+  if (lastResolution) *lastResolution = v.GetSelectedCount() == 0 && !views.empty() ? views.back()->resolution() : 0;
+  return out;
+}
+
+bool BrowserEdfEnabled(const CBrowseView& v) {
+  const auto selected = v.SelectedItems();
+  const auto& involved = selected.empty() ? v.Items() : selected;
+  if (involved.size() < 2 || selected.size() == 1) return false;
+  return std::all_of(involved.begin(), involved.end(), [](const browse::ItemPtr& i) { return i->thumbs.imageBitCount == 24; });
 }
 
 void RegisterBatchArea(CScopeApp& app) {
-  CMainFrame::Map()
-      .On(ids::kMsgStitchDone, &onJobDone)
-      .On(ids::kMsgBrowseStitchDone, &onJobDone)
-      .On(ids::kMsgBrowseHdrDone, &onJobDone);
+  CMainFrame::Map().On(ids::kMsgBrowseStitchDone, &onJobDone).On(ids::kMsgBrowseHdrDone, &onJobDone);
 
   RegisterBrowseCommand(bids::kCmdHdr, {&BrowserJobEnabled, [](CBrowseView& v) { HdrFiles(browserFiles(v)); }});
-  RegisterBrowseCommand(bids::kCmdStitch, {[](const CBrowseView& v) { return TheStitchSheet() && BrowserJobEnabled(v); },
-                                           [](CBrowseView& v) {
+  // The file job with the options of the stitching wizard's two option pages.
+  RegisterBrowseCommand(bids::kCmdStitch, {&BrowserJobEnabled, [&app](CBrowseView& v) {
                                              std::vector<WString> files = browserFiles(v);
                                              if (files.size() < 2) return;
-                                             if (auto s = TheStitchSheet()()) StitchFiles(std::move(files), *s);
+                                             compose::CStitchPropertySheet sheet(app, std::nullopt, app.MainFrame());
+                                             if (sheet.DoModal() != ID_WIZFINISH) return;
+                                             StitchFiles(std::move(files), sheet.options);
                                            }});
-
+  RegisterBrowseCommand(bids::kCmdEdf, {&BrowserEdfEnabled, [&app](CBrowseView& v) {
+                                          compose::RunEdfSheetOnFiles(app, browserFiles(v));
+                                        }});
   RegisterBrowseCommand(bids::kCmdColorComposite,
                         {&BrowserCompositeEnabled, [&app](CBrowseView& v) { BrowserComposite(app, v); }});
 
@@ -162,13 +176,17 @@ void RegisterBatchArea(CScopeApp& app) {
                                             const auto images = ThumbnailImages(v, &resolution);
                                             HdrImages(images, resolution);
                                           }});
-  RegisterThumbnailCommand(ids::kCmdStitch,
-                           {[](const CThumbnailView& v) { return TheStitchSheet() && ThumbnailImages(v).size() >= 2; },
-                            [](CThumbnailView& v) {
-                              const auto images = ThumbnailImages(v);
-                              if (images.empty()) return;
-                              if (auto s = TheStitchSheet()()) StitchImages(images, *s);
-                            }});
+  RegisterThumbnailCommand(ids::kCmdStitch, {[](const CThumbnailView& v) { return ThumbnailViews(v).size() >= 2; },
+                                             [&app](CThumbnailView& v) { compose::RunStitchSheetOnImages(app, ThumbnailViews(v)); }});
+  RegisterThumbnailCommand(ids::kCmdEdf, {[](const CThumbnailView& v) {
+                                            const auto images = ThumbnailImages(v);
+                                            return std::count_if(images.begin(), images.end(), [](const void* d) {
+                                                     return DibHeader(d)->biBitCount == 24;
+                                                   }) >= 2;
+                                          },
+                                          [&app](CThumbnailView& v) {
+                                            compose::RunEdfSheet(app, compose::EdfMode::kThumbnails, ThumbnailViews(v));
+                                          }});
   RegisterThumbnailCommand(vids::kCmdBrowseFolder,
                            {[](const CThumbnailView& v) { return v.GetSelectedCount() == 1 && !v.SelectedFiles().empty(); },
                             [&app](CThumbnailView& v) { browseContainingFolder(app, v); }});

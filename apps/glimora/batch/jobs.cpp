@@ -1,12 +1,10 @@
 #include "batch/jobs.h"
 
-#include <QApplication>
-#include <QCursor>
-
 #include <algorithm>
 #include <cstring>
 
 #include "i18n/i18n.h"
+#include "compose/hdr_dialog.h"
 #include "image/imagefile.h"
 #include "picproc/picproc.h"
 #include "platform/message.h"
@@ -20,11 +18,6 @@ namespace batch {
 
 namespace {
 
-StitchSheet& sheet() {
-  static StitchSheet s;
-  return s;
-}
-
 bool sizeOf(const void* dib, int& w, int& h) {
   const BITMAPINFOHEADER* hd = DibHeader(dib);
   w = hd->biWidth;
@@ -35,13 +28,12 @@ bool sizeOf(const void* dib, int& w, int& h) {
 // The engine's progress reaches the dialog only by posted messages.
 void postProgress(void* context, int percent) { static_cast<ProcessContextBase*>(context)->ReportProgress(percent); }
 
-// The job goes to the main frame's end of its kind: open images, files stitched, files merged.
+// The job goes to the main frame's end of its kind: files stitched or merged.
 void finishWorker(ProcessContextBase& ctx, const JobPtr& job, HWND notify) {
   job->cancelled.store(ctx.cancel.load());
   ctx.ReportProgress(101);
   bool posted = false;
-  if (notify && job->stitch && job->files.empty()) posted = ::PostMessage(notify, ids::kMsgStitchDone, 0, 0, MakePayload(job));
-  else if (notify && job->stitch) posted = ::PostMessage(notify, ids::kMsgBrowseStitchDone, 0, 0, MakePayload(job));
+  if (notify && job->stitch) posted = ::PostMessage(notify, ids::kMsgBrowseStitchDone, 0, 0, MakePayload(job));
   else if (notify) posted = ::PostMessage(notify, ids::kMsgBrowseHdrDone, 0, 0, MakePayload(job));
   if (!posted) job->result = PackedDib();
 }
@@ -100,9 +92,9 @@ void StitchWorker(ProcessContextBase& ctx, const JobPtr& job, HWND notify) {
   if (job->images.size() >= 2) {
     std::vector<const void*> in;
     for (const PackedDib& d : job->images) in.push_back(d.get());
-    const StitchSettings& s = job->settings;
+    const compose::StitchOptions& s = job->settings;
     static_assert(sizeof(std::atomic<int>) == sizeof(int));
-    void* r = ipex_stitch(s.wrapType, s.mode, s.seamFinder, s.exposureCompensation, s.bundleAdjust, s.matchConf,
+    void* r = ipex_stitch(s.wrapType, s.featureMode, s.seamFinder, s.exposureCompensation, s.bundleAdjust, s.matchConf,
                           s.confThresh, s.blendStrength, s.matchStrength, in.data(), static_cast<int>(in.size()),
                           s.direction, &postProgress, &ctx, reinterpret_cast<const int*>(&ctx.cancel));
     if (r) job->result = PackedDib::Adopt(r);
@@ -210,32 +202,13 @@ bool SameSize(const std::vector<const void*>& images) {
   });
 }
 
-void SetStitchSheet(StitchSheet s) { sheet() = std::move(s); }
-const StitchSheet& TheStitchSheet() { return sheet(); }
-
-void StitchFiles(std::vector<WString> files, const StitchSettings& settings) {
+void StitchFiles(std::vector<WString> files, const compose::StitchOptions& settings) {
   if (files.size() < 2) return;
   auto job = std::make_shared<JobData>();
   job->files = std::move(files);
   job->settings = settings;
-  job->settings.mode = 0;
+  job->settings.featureMode = 0;
   job->stitch = true;
-  if (!RunJob(job)) errorBox("ids_stitchfail");
-}
-
-void StitchImages(const std::vector<const void*>& images, const StitchSettings& settings) {
-  if (images.size() < 2) return;
-  auto job = std::make_shared<JobData>();
-  job->settings = settings;
-  job->stitch = true;
-  for (const void* d : images) {
-    PackedDib copy = PackedDib::CopyOf(d);
-    if (!copy) {
-      errorBox("ids_stitchfail");
-      return;
-    }
-    job->images.push_back(std::move(copy));
-  }
   if (!RunJob(job)) errorBox("ids_stitchfail");
 }
 
@@ -251,19 +224,7 @@ void HdrImages(const std::vector<const void*>& images, double resolution) {
     errorBox("ids_imagesizemismatch");
     return;
   }
-  void* r = nullptr;
-  if (images.size() >= 2) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    r = ipex_hdr(images.data(), static_cast<int>(images.size()));
-    QApplication::restoreOverrideCursor();
-  }
-  if (!r) {
-    errorBox("ids_hdrfail");
-    return;
-  }
-  NewImageArgs args;
-  args.scale = resolution;
-  if (CScopeApp* app = theApp()) app->NewImageFrame(PackedDib::Adopt(r), std::move(args));
+  if (CScopeApp* app = theApp()) compose::MergeHdr(*app, images, resolution);
 }
 
 }  // namespace batch

@@ -1,8 +1,8 @@
-// Batch jobs that combine several images into one: stitching and HDR of image files on a worker under the
-// progress dialog, stitching and HDR of open images. A job's data is shared between the command, its worker
-// and the main frame's handler of the finished job; the worker reaches the user interface only by posted
-// messages. Every image reaches the engine at a depth it takes: 24 bits for files, the first image's depth
-// for open images.
+// Batch jobs on image files: stitching and HDR of the browser's files on a worker under the progress dialog,
+// and the thumbnail view's HDR of open images. A job's data is shared between the command, its worker and the
+// main frame's handler of the finished job; the worker reaches the user interface only by posted messages.
+// Every image reaches the engine at a depth it takes: 24 bits for files, the first image's depth for open
+// images.
 #pragma once
 
 #include <atomic>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "compose/stitch_sheet_model.h"
 #include "image/dib.h"
 #include "platform/message.h"
 #include "platform/win32.h"
@@ -22,13 +23,6 @@ class ProcessContextBase;
 
 namespace batch {
 
-// The ten stitch settings in the order the job keeps them (profile section "Stitch").
-struct StitchSettings {
-  int direction = 0, matchConf = 65, confThresh = 100, matchStrength = 25, blendStrength = 5;
-  int wrapType = 1, mode = 0, seamFinder = 2, exposureCompensation = 2, bundleAdjust = 0;
-  bool operator==(const StitchSettings&) const = default;
-};
-
 // A 24-bit copy of any image the application reads: 24 bits copied, 30 to 48 bits shifted down to 8, 1/4/8-bit
 // images through their colour table. Empty for another depth, an empty image or when memory is exhausted.
 PackedDib To24(const void* dib);
@@ -38,8 +32,8 @@ struct JobData {
   enum Error { kNone = 0, kUnusable = 1, kSizesDiffer = 2 };
   std::vector<WString> files;        // a job on files
   std::vector<PackedDib> images;     // loaded files, or copies of open images
-  StitchSettings settings;           // a stitch
-  bool stitch = false;               // else HDR; a stitch without files is one of open images
+  compose::StitchOptions settings;   // a stitch
+  bool stitch = false;               // else HDR
   PackedDib result;
   int error = kNone;
   std::string reason;                // the engine's text when it gave nothing
@@ -48,8 +42,8 @@ struct JobData {
 using JobPtr = std::shared_ptr<JobData>;
 
 // The worker bodies (on the job's thread): load what they need, call the engine, report progress to the
-// context's progress window and end it with 101, then post the job to `notify`: 1155 for open images stitched,
-// 1156 for files stitched, 1159 for files merged.
+// context's progress window and end it with 101, then post the job to `notify`: 1156 for files stitched,
+// 1159 for files merged.
 void StitchWorker(ProcessContextBase& ctx, const JobPtr& job, HWND notify);
 void HdrFileWorker(ProcessContextBase& ctx, const JobPtr& job, HWND notify);
 
@@ -57,7 +51,7 @@ void HdrFileWorker(ProcessContextBase& ctx, const JobPtr& job, HWND notify);
 // could not be started.
 bool RunJob(const JobPtr& job);
 
-// The main frame's end of a job (messages 1155, 1156, 1159): a result opens in a new image window unless the
+// The main frame's end of a job (messages 1156, 1159): a result opens in a new image window unless the
 // job was cancelled; otherwise the message of what failed (none after a cancel).
 void FinishJob(const JobPtr& job);
 
@@ -68,16 +62,10 @@ std::vector<const void*> ChooseImages(const std::vector<const void*>& candidates
 // Whether all have the first one's width and height.
 bool SameSize(const std::vector<const void*>& images);
 
-// The stitch settings the user confirms (the stitch settings sheet), none when cancelled. Set by the area
-// that owns the sheet; while none is set, the stitch commands stay disabled.
-using StitchSheet = std::function<std::optional<StitchSettings>()>;
-void SetStitchSheet(StitchSheet sheet);
-const StitchSheet& TheStitchSheet();
-
-// Stitch of image files and of open images (copies), HDR of image files (a worker each) and of open images
-// (at once, under the wait cursor); each shows its own messages.
-void StitchFiles(std::vector<WString> files, const StitchSettings& settings);
-void StitchImages(const std::vector<const void*>& images, const StitchSettings& settings);
+// Stitch of image files with the sheet's settings and HDR of image files (a worker each), HDR of open images
+// (at once, under the wait cursor; images of different sizes are refused with a message); each shows its own
+// messages.
+void StitchFiles(std::vector<WString> files, const compose::StitchOptions& settings);
 void HdrFiles(std::vector<WString> files);
 void HdrImages(const std::vector<const void*>& images, double resolution);
 

@@ -17,6 +17,8 @@
 #include <thread>
 
 #include "browser/fixtures.h"
+#include "compose/edf_sheet_area.h"
+#include "compose/stitch_sheet_model.h"
 #include "i18n/i18n.h"
 #include "image/dib_convert.h"
 #include "image/imagefile.h"
@@ -33,6 +35,7 @@
 #include "view/view_module.h"
 #include "widgets/dialog.h"
 #include "widgets/msgbox.h"
+#include "widgets/propsheet.h"
 
 namespace batch {
 namespace {
@@ -93,7 +96,7 @@ class BatchJobs : public ::testing::Test {
   }
   void TearDown() override {
     SetModalAnswerer(nullptr);
-    SetStitchSheet(nullptr);
+    SetSheetAnswerer(nullptr);
     for (CMDIChildWnd* c : app.MainFrame()->Children()) c->DestroyWindow();
     QCoreApplication::processEvents();
     app.ExitInstance();
@@ -263,7 +266,7 @@ TEST_F(BatchJobs, StitchOfFilesPutsThreeTilesIntoOnePanorama) {
   const QImage scene = Scene(640, 260, 6);
   const std::vector<WString> files = {save("t1.png", scene.copy(0, 0, 300, 260)), save("t2.png", scene.copy(170, 0, 300, 260)),
                                       save("t3.png", scene.copy(340, 0, 300, 260)), broken("t4.png")};
-  StitchSettings flat;
+  compose::StitchOptions flat;
   flat.wrapType = 0;
   flat.direction = 2;
   answerProgress();
@@ -298,9 +301,8 @@ TEST_F(BatchJobs, ThumbnailHdrTakesTheChosenImagesAndSaysWhenSizesDiffer) {
     view->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui);
     return ui.enabled.value_or(false);
   };
-  // No sheet: stitching stays disabled; HDR needs no settings.
-  EXPECT_FALSE(enabled(ids::kCmdStitch));
-  ASSERT_TRUE(enabled(ids::kCmdHdr));
+  // Three images, of which two have one size: each combining command is offered.
+  for (UINT id : {ids::kCmdStitch, ids::kCmdHdr, ids::kCmdEdf}) EXPECT_TRUE(enabled(id)) << id;
 
   // Nothing selected: all three, and they differ in size.
   size_t before = app.MainFrame()->Children().size();
@@ -321,26 +323,29 @@ TEST_F(BatchJobs, ThumbnailHdrTakesTheChosenImagesAndSaysWhenSizesDiffer) {
   (void)small;
 }
 
-TEST_F(BatchJobs, ThumbnailStitchAsksTheSheetAndStitchesCopiesOfTheOpenImages) {
+TEST_F(BatchJobs, ThumbnailStitchRunsTheWizardsOptionsOnTheChosenImages) {
+  compose::RegisterSheetCommands(app);
   const QImage scene = Scene(640, 260, 8);
   std::vector<CScopeView*> tiles;
   for (int x : {0, 170, 340}) tiles.push_back(openImage(scene.copy(x, 0, 300, 260)));
+  openImage(scene.copy(0, 0, 300, 260).convertToFormat(QImage::Format_Grayscale8));  // another depth: not taken
+  app.WriteProfileInt(u"Stitch", u"Wraptype", 0);
+  app.WriteProfileInt(u"Stitch", u"Direction", 2);
   CThumbnailView* view = ShowThumbnailFrame()->View();
+  EXPECT_EQ(ThumbnailViews(*view), tiles);
   int asked = 0;
-  std::optional<StitchSettings> answer;
-  SetStitchSheet([&] {
+  INT_PTR answer = IDCANCEL;
+  SetSheetAnswerer([&](CPropertySheet&) {
     ++asked;
     return answer;
   });
   auto command = [&] { view->SendMessage(WM_COMMAND, ids::kCmdStitch, 0); };
-  // Cancelled in the sheet: nothing runs.
+  // Cancelled in the wizard: nothing runs.
   size_t before = app.MainFrame()->Children().size();
   command();
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(progressDialogs, 0);
-  answer = StitchSettings{};
-  answer->wrapType = 0;
-  answer->direction = 2;
+  answer = ID_WIZFINISH;
   answerProgress();
   command();
   const auto made = windowsAfter(before);
