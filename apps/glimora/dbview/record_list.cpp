@@ -150,7 +150,8 @@ WString DbRecordList::TotalText() const {
 
 WString DbRecordList::PageText() const {
   if (rowsPerPage_ <= 0 || !Ready() || state_.matches < 0) return {};
-  return Format(u"%s: %lld/%lld", i18n_string("ids_page"), state_.page + 1, PageCount());
+  // No match is still one empty page on the screen: "1/1" rather than "1/0".
+  return Format(u"%s: %lld/%lld", i18n_string("ids_page"), state_.page + 1, std::max<int64_t>(PageCount(), 1));
 }
 
 // ---- find ----
