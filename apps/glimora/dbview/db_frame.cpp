@@ -40,6 +40,32 @@ CDbFrame* g_frame = nullptr;
 
 int Units(int n) { return MulDiv(n, ScreenDpiX(), 96); }
 
+// The list's header. A dark style would leave the header's text in the button-text colour, dark on dark: there
+// the header paints it in the style's window-text colour; any other style keeps the button-text colour.
+class DbHeaderView : public QHeaderView {
+ public:
+  explicit DbHeaderView(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) { FollowStyle(); }
+
+ protected:
+  void changeEvent(QEvent* e) override {
+    QHeaderView::changeEvent(e);
+    if (e->type() == QEvent::PaletteChange && !following_) FollowStyle();
+  }
+
+ private:
+  void FollowStyle() {
+    const QPalette inherited = parentWidget() ? parentWidget()->palette() : QApplication::palette(this);
+    // Only the text role is set here, so every other role still follows the list.
+    QPalette own;
+    if (inherited.color(QPalette::Window).lightness() < 128)
+      own.setColor(QPalette::ButtonText, inherited.color(QPalette::WindowText));
+    following_ = true;
+    setPalette(own);
+    following_ = false;
+  }
+  bool following_ = false;
+};
+
 // The in-place editor of a cell, by its column's type.
 class CellEditors : public QStyledItemDelegate {
  public:
@@ -219,6 +245,7 @@ CDbFrame::CDbFrame(CDb& db, QWidget* parent) : CMDIChildWnd(ids::kResDbFrame, pa
   list_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + Units(6));
   list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_->setHorizontalHeader(new DbHeaderView(list_));
   QHeaderView* header = list_->horizontalHeader();
   header->setSectionsMovable(true);
   header->setSortIndicatorShown(false);

@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTimeEdit>
+#include <QHeaderView>
+#include <QImage>
 #include <QTableView>
 
 #include "database/schema.h"
@@ -116,6 +118,34 @@ TEST_F(DbFrameTest, DisconnectClosesTheFrameAndTheAutomaticConnectionOpensWithou
   // Connect while open only shows the frame.
   app_.OnCmdMsg(dbids::kCmdDbConnect, 0, nullptr);
   EXPECT_NE(Frame(), nullptr);
+}
+
+TEST_F(DbFrameTest, ADarkStylePaintsTheHeaderTextInTheWindowTextColour) {
+  CDbFrame* f = Frame();
+  ASSERT_NE(f, nullptr);
+  QHeaderView* header = f->List()->horizontalHeader();
+  const QColor light(0xE0, 0xE0, 0xE0), black(Qt::black);
+  // A dark style whose button text stays black, as a light style has it.
+  QPalette dark = f->List()->palette();
+  dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+  dark.setColor(QPalette::Button, QColor(0x30, 0x30, 0x30));
+  dark.setColor(QPalette::WindowText, light);
+  dark.setColor(QPalette::ButtonText, black);
+  f->List()->setPalette(dark);
+  EXPECT_EQ(header->palette().color(QPalette::ButtonText), light);
+  EXPECT_EQ(header->palette().color(QPalette::Button), dark.color(QPalette::Button));
+  const QImage shot = header->grab().toImage();
+  int textPixels = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x)
+      if (QColor(shot.pixel(x, y)).lightness() >= 0xC8) ++textPixels;
+  EXPECT_GT(textPixels, 20) << "no light text painted on the dark header";
+
+  // A light style again: the button-text colour as the list has it.
+  QPalette bright = dark;
+  bright.setColor(QPalette::Window, Qt::white);
+  f->List()->setPalette(bright);
+  EXPECT_EQ(header->palette().color(QPalette::ButtonText), black);
 }
 
 }  // namespace
