@@ -51,6 +51,8 @@ void OnCountResult(CScopeView& view);
 void OnCountManual(CScopeView& view);
 class CCountManualDlg;
 CCountManualDlg* ManualCountDialog();
+// An activated view takes the manual count dialog from the view it counts on.
+void FollowActiveView(CScopeView& view);
 
 // The labels again from the unlabelled image: every object, or only the numbers given.
 void ShowSelectedObjects(CScopeView& view, const std::vector<int>& numbers);
