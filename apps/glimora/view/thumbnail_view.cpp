@@ -48,6 +48,10 @@ std::map<UINT, ThumbnailCommand>& registered() {
   static std::map<UINT, ThumbnailCommand> commands;
   return commands;
 }
+std::map<UINT, std::function<void(const CThumbnailView&, CCmdUI&)>>& updates() {
+  static std::map<UINT, std::function<void(const CThumbnailView&, CCmdUI&)>> list;
+  return list;
+}
 
 // The thumbnail commands that areas above the view layer carry out.
 bool areaCommand(UINT id) {
@@ -116,6 +120,9 @@ GL_MESSAGE_MAP(CThumbnailView, CWnd, [](MessageMapOf<CThumbnailView>& m) {
 })
 
 void RegisterThumbnailCommand(UINT id, ThumbnailCommand command) { registered()[id] = std::move(command); }
+void RegisterThumbnailCommandUpdate(UINT id, std::function<void(const CThumbnailView&, CCmdUI&)> update) {
+  updates()[id] = std::move(update);
+}
 
 CThumbnailView::CThumbnailView(QWidget* parent) : QtWnd<QAbstractScrollArea>(parent) {
   setFrameShape(QFrame::NoFrame);
@@ -615,6 +622,7 @@ BOOL CThumbnailView::OnCmdMsg(UINT id, int code, CCmdUI* ui) {
   const bool enabled = c && c->run && (!c->enabled || c->enabled(*this));
   if (code == CN_UPDATE_COMMAND_UI) {
     if (ui) ui->Enable(enabled);
+    if (const auto u = updates().find(id); ui && c && u != updates().end() && u->second) u->second(*this, *ui);
     return TRUE;
   }
   if (code != CN_COMMAND) return FALSE;

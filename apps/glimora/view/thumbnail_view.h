@@ -32,6 +32,9 @@ struct ThumbnailCommand {
   std::function<void(CThumbnailView&)> run;
 };
 void RegisterThumbnailCommand(UINT id, ThumbnailCommand command);
+// What else a registered command's item shows, after its enable state (a list's items set their text and
+// visibility).
+void RegisterThumbnailCommandUpdate(UINT id, std::function<void(const CThumbnailView&, CCmdUI&)> update);
 
 class CThumbnailView : public QtWnd<QAbstractScrollArea> {
   GL_DECLARE_MESSAGE_MAP(CThumbnailView)
