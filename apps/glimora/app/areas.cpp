@@ -5,6 +5,7 @@
 #include "capture/capture_module.h"
 #include "compose/compose_module.h"
 #include "count/count_module.h"
+#include "dbview/db_frame.h"
 #include "dbview/db_module.h"
 #include "edf/edf.h"
 #include "filters/filters_module.h"
@@ -33,4 +34,5 @@ void RegisterAreas(CScopeApp& app) {
   app.hooks.edfStartWorker = EdfStartWorker;
   app.hooks.edfStopWorker = EdfStopWorker;
   RegisterDatabaseArea(app);
+  SetDbReportMenuUpdate([](CCmdUI& ui, bool enabled) { report::UpdateReportMenu(ui, report::ReportTemplates(), enabled); });
 }

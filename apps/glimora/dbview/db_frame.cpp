@@ -37,6 +37,9 @@
 namespace {
 
 CDbFrame* g_frame = nullptr;
+std::function<void(CCmdUI&, bool)> g_reportMenuUpdate;
+
+bool CanOpenRecordImages(CDbFrame& f) { return f.SelectedRows().size() == 1 && RecordHasImages(f.Records(), f.contextRow); }
 
 int Units(int n) { return MulDiv(n, ScreenDpiX(), 96); }
 
@@ -195,8 +198,7 @@ GL_MESSAGE_MAP(CDbFrame, CMDIChildWnd, [](MessageMapOf<CDbFrame>& m) {
       .Command(ids::kCmdEditCopy, [](CDbFrame&) {})
       .Update(ids::kCmdEditCopy, [](CDbFrame& f, CCmdUI& ui) { ui.Enable(!f.SelectedRows().empty()); })
       .Command(dbids::kCmdOpenImage, [](CDbFrame& f) { OpenRecordImages(f.Records(), f.contextRow); })
-      .Update(dbids::kCmdOpenImage,
-              [](CDbFrame& f, CCmdUI& ui) { ui.Enable(f.SelectedRows().size() == 1 && RecordHasImages(f.Records(), f.contextRow)); })
+      .Update(dbids::kCmdOpenImage, [](CDbFrame& f, CCmdUI& ui) { ui.Enable(CanOpenRecordImages(f)); })
       .Command(dbids::kCmdStoredFileOpen, [](CDbFrame& f) { OpenStoredFile(f.Records(), f.contextRow, f.contextColumn); })
       .Update(dbids::kCmdStoredFileOpen,
               [](CDbFrame& f, CCmdUI& ui) { ui.Enable(CellHasStoredFile(f.Records(), f.contextRow, f.contextColumn)); })
@@ -212,7 +214,18 @@ GL_MESSAGE_MAP(CDbFrame, CMDIChildWnd, [](MessageMapOf<CDbFrame>& m) {
               [](CDbFrame& f, CCmdUI& ui) { ui.Enable(IsFileCell(f.Records(), f.contextRow, f.contextColumn)); })
       .Update(ids::kStatusDbSecond, [](CDbFrame& f, CCmdUI& ui) { ui.SetText(f.Records().TotalText()); })
       .Update(ids::kStatusDbFirst, [](CDbFrame& f, CCmdUI& ui) { ui.SetText(f.Records().PageText()); });
+  // The report commands are there as in every window with records, enabled as Open Image, and do nothing here.
+  for (UINT id = vids::kCmdReportFirst; id < vids::kCmdReportFirst + dbids::kReportMenuItems; ++id)
+    m.Command(id, [](CDbFrame&) {}).Update(id, [](CDbFrame& f, CCmdUI& ui) {
+      const bool on = CanOpenRecordImages(f);
+      if (g_reportMenuUpdate) g_reportMenuUpdate(ui, on);
+      else ui.Enable(FALSE);
+    });
+  m.Command(vids::kCmdCurrentReport, [](CDbFrame&) {})
+      .Update(vids::kCmdCurrentReport, [](CDbFrame& f, CCmdUI& ui) { ui.Enable(CanOpenRecordImages(f)); });
 })
+
+void SetDbReportMenuUpdate(std::function<void(CCmdUI&, bool enabled)> update) { g_reportMenuUpdate = std::move(update); }
 
 CDbFrame::CDbFrame(CDb& db, QWidget* parent) : CMDIChildWnd(ids::kResDbFrame, parent) {
   setObjectName("dbframe");

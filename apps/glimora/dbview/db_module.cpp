@@ -47,10 +47,19 @@ void AddDatabaseMenu(int resource, bool withInsert) {
   RegisterMenuTemplate(std::move(t));
 }
 
+// "Current Report" and the pop-up of the report templates, filled as it opens.
+std::vector<MenuItem> ReportItems() {
+  std::vector<MenuItem> templates;
+  for (UINT id = vids::kCmdReportFirst; id < vids::kCmdReportFirst + dbids::kReportMenuItems; ++id) templates.push_back(Item(id, u""));
+  return {Item(vids::kCmdCurrentReport, u"Current &Report..."), MenuItem::Popup(u"Re&port", std::move(templates))};
+}
+
 void RegisterFrameMenu() {
-  RegisterMenuTemplate({dbids::kMenuRecord,
-                        {MenuItem::Popup(u"Record", {Item(dbids::kCmdOpenImage, u"Open &Image"), MenuItem::Separator(),
-                                                     Item(ids::kCmdEditCopy, u"&Copy"), Item(ids::kCmdEditClear, u"&Delete")})}});
+  std::vector<MenuItem> record = {Item(dbids::kCmdOpenImage, u"Open &Image")};
+  for (MenuItem& i : ReportItems()) record.push_back(std::move(i));
+  for (MenuItem i : {MenuItem::Separator(), Item(ids::kCmdEditCopy, u"&Copy"), Item(ids::kCmdEditClear, u"&Delete")})
+    record.push_back(std::move(i));
+  RegisterMenuTemplate({dbids::kMenuRecord, {MenuItem::Popup(u"Record", std::move(record))}});
   RegisterMenuTemplate({dbids::kMenuColumn,
                         {MenuItem::Popup(u"Column", {Item(dbids::kCmdColumnHide, u"&Hide"), Item(dbids::kCmdColumnSelect, u"&Select..."),
                                                      MenuItem::Separator(), Item(dbids::kCmdColumnModify, u"&Modify..."),
@@ -60,7 +69,7 @@ void RegisterFrameMenu() {
                         {MenuItem::Popup(u"File", {Item(dbids::kCmdStoredFileOpen, u"&Open"), Item(dbids::kCmdStoredFileSaveAs, u"Save &As..."),
                                                    Item(dbids::kCmdStoredFileDelete, u"&Delete"), Item(dbids::kCmdStoredFileModify, u"&Modify..."),
                                                    MenuItem::Separator(), Item(dbids::kCmdOpenImage, u"Open &Image"),
-                                                   Item(ids::kCmdEditCopy, u"&Copy")})}});
+                                                   ReportItems()[0], ReportItems()[1], Item(ids::kCmdEditCopy, u"&Copy")})}});
   RegisterMenuTemplate(
       {ids::kResDbFrame,
        {MenuItem::Popup(u"&File", {Item(ids::kCmdFileOpen, u"&Open..."), Item(ids::kCmdCloseFrame, u"&Close"),

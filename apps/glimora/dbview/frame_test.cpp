@@ -7,6 +7,8 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+
+#include <chrono>
 #include <QDateTimeEdit>
 #include <QHeaderView>
 #include <QImage>
@@ -20,7 +22,12 @@
 #include "shell/headless_test_support.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
+#include "view/view_ids.h"
+#include "platform/message.h"
+#include "shell/ids.h"
+#include "widgets/dialog.h"
 #include "widgets/msgbox.h"
+#include "widgets/resource.h"
 
 namespace {
 
@@ -146,6 +153,38 @@ TEST_F(DbFrameTest, ADarkStylePaintsTheHeaderTextInTheWindowTextColour) {
   bright.setColor(QPalette::Window, Qt::white);
   f->List()->setPalette(bright);
   EXPECT_EQ(header->palette().color(QPalette::ButtonText), black);
+}
+
+// The record menus carry Current Report and the templates' pop-up after Open Image, enabled as Open Image is;
+// the pop-up's items are filled by whoever the application names.
+TEST_F(DbFrameTest, TheRecordMenusOfferTheReportCommandsEnabledAsOpenImage) {
+  CDbFrame* f = Frame();
+  ASSERT_NE(f, nullptr);
+  for (int menu : {dbids::kMenuRecord, dbids::kMenuFile}) {
+    const MenuTemplate* t = FindMenuTemplate(menu);
+    ASSERT_TRUE(t);
+    const std::vector<MenuItem>& items = t->popups.front().children;
+    auto open = std::find_if(items.begin(), items.end(), [](const MenuItem& i) { return i.id == dbids::kCmdOpenImage; });
+    ASSERT_TRUE(open != items.end() && open + 2 < items.end()) << menu;
+    EXPECT_EQ(open[1].id, vids::kCmdCurrentReport);
+    EXPECT_EQ(open[2].text, u"Re&port");
+    ASSERT_EQ(open[2].children.size(), dbids::kReportMenuItems);
+    EXPECT_EQ(open[2].children.front().id, vids::kCmdReportFirst);
+  }
+  std::vector<std::pair<UINT, bool>> filled;
+  SetDbReportMenuUpdate([&](CCmdUI& ui, bool enabled) { filled.emplace_back(ui.m_nID, enabled); });
+  for (UINT id : {vids::kCmdCurrentReport, vids::kCmdReportFirst, vids::kCmdReportFirst + 3}) {
+    CCmdUI ui(id);
+    ui.Enable(TRUE);
+    ASSERT_TRUE(f->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui)) << id;
+    if (id == vids::kCmdCurrentReport) {
+      EXPECT_EQ(ui.enabled, false);  // no record with images is selected
+    }
+  }
+  SetDbReportMenuUpdate(nullptr);
+  EXPECT_EQ(filled, (std::vector<std::pair<UINT, bool>>{{vids::kCmdReportFirst, false}, {vids::kCmdReportFirst + 3, false}}));
+  // The commands themselves do nothing in this frame, but are its own.
+  EXPECT_TRUE(f->OnCmdMsg(vids::kCmdCurrentReport, 0, nullptr));
 }
 
 }  // namespace
