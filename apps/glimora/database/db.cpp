@@ -267,6 +267,7 @@ bool CDb::LoadColumns() {
   const int count = static_cast<int>(columns.size());
   for (size_t i = 0; i < columns.size(); ++i) {
     DbColumnDef& d = columns[i];
+    d.widthShared = d.width == 0;
     if (d.width == 0) d.width = 1000000 / count;
     if (d.caption.empty()) d.caption = d.id;
     if (i > 2 && d.type != DbColFile) d.index = ProbeIndex(d);

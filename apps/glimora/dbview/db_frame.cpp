@@ -415,8 +415,8 @@ void CDbFrame::Detach() {
 }
 
 int CDbFrame::TextWidth(int column) const {
-  const QFontMetrics fm(list_->font());
-  int widest = fm.horizontalAdvance(records_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString()) + Units(16);
+  const QFontMetrics fm(list_->font()), header(list_->horizontalHeader()->font());
+  int widest = header.horizontalAdvance(records_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString()) + Units(16);
   for (int r = 0; r < records_->rowCount(); ++r)
     widest = std::max(widest, fm.horizontalAdvance(WToQt(records_->CellText(r, column))) + Units(10));
   return widest;
@@ -440,11 +440,16 @@ void CDbFrame::UpdateColumnWidths() {
   for (int c = 0; c < columns; ++c) {
     const int def = records_->DefinitionOf(c);
     if (def < 0) continue;
-    const int32_t w = defs[static_cast<size_t>(def)].width;
-    // Columns without a stored share split what the others leave, and are not narrower than their texts.
-    const int width = w > 0 ? ColumnWidthFromShare(usable, w)
-                            : std::max({Units(40), TextWidth(c),
-                                        ColumnWidthFromShare(usable, std::max(0, 1000000 - shared) / unshared)});
+    const DbColumnDef& d = defs[static_cast<size_t>(def)];
+    const int32_t w = d.width;
+    // Columns without a share of their own (none stored: the equal share, or 0) are not narrower than their
+    // texts, so that many columns do not cut their captions; a width the user stored is kept as it is.
+    int width = 0;
+    if (w > 0 && !d.widthShared)
+      width = ColumnWidthFromShare(usable, w);
+    else
+      width = std::max({Units(40), TextWidth(c),
+                        ColumnWidthFromShare(usable, w > 0 ? w : std::max(0, 1000000 - shared) / std::max(1, unshared))});
     settingWidths_ = true;
     list_->setColumnWidth(c, width);
     settingWidths_ = false;

@@ -187,4 +187,40 @@ TEST_F(DbFrameTest, TheRecordMenusOfferTheReportCommandsEnabledAsOpenImage) {
   EXPECT_TRUE(f->OnCmdMsg(vids::kCmdCurrentReport, 0, nullptr));
 }
 
+// Columns that never had a width stored share the list but do not cut their captions; a stored width is kept.
+TEST_F(DbFrameTest, ColumnsWithoutAStoredWidthAreNotNarrowerThanTheirCaptions) {
+  DbSession::Instance().Disconnect();
+  std::vector<DbColumnDef> defs;
+  DefaultColumns(defs);
+  for (int i = 0; i < 9; ++i) {
+    defs.push_back(TestColumn(Format(u"Col%d", i).c_str(), DbColText));
+    defs.back().caption = Format(u"A rather long caption %d", i);
+  }
+  DbSession::Instance().CreateNew(TestServerParams(TestServer::Sqlite, UniqueTestDatabaseName("widths")), defs);
+  CDbFrame* f = Frame();
+  ASSERT_NE(f, nullptr);
+  app_.MainFrame()->resize(900, 600);
+  app_.MainFrame()->show();
+  f->SubWindow()->showMaximized();
+  Settle();
+  f->RecalcLayout();
+  ASSERT_GT(f->UsableWidth(), 400);
+  QHeaderView* header = f->List()->horizontalHeader();
+  const QFontMetrics fm(header->font());
+  ASSERT_EQ(f->Records().columnCount(), 12);
+  for (int c = 0; c < 12; ++c) {
+    const QString caption = f->Records().headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    EXPECT_GE(header->sectionSize(c), fm.horizontalAdvance(caption)) << caption.toStdString();
+  }
+  // A width the user stored (a tenth of the list) is what the column gets, caption or not.
+  CDb& db = *DbSession::Instance().Current();
+  const int def = f->Records().DefinitionOf(4);
+  ASSERT_GE(def, 0);
+  db.columns[static_cast<size_t>(def)].width = 100000;
+  db.columns[static_cast<size_t>(def)].widthShared = false;
+  f->UpdateColumnWidths();
+  EXPECT_EQ(header->sectionSize(4), ColumnWidthFromShare(f->UsableWidth(), 100000));
+  EXPECT_LT(header->sectionSize(4), fm.horizontalAdvance(f->Records().headerData(4, Qt::Horizontal, Qt::DisplayRole).toString()));
+}
+
 }  // namespace
