@@ -1,5 +1,7 @@
 #include "database/db.h"
 
+#include <exception>
+
 #include <i18n/i18n.h>
 
 #include <QCoreApplication>
@@ -332,6 +334,34 @@ bool RunInTransaction(CDb& db, const std::function<void()>& steps) {
     ReportDbException(e);
     return false;
   }
+}
+
+namespace {
+DbLongRunner& longRunner() {
+  static DbLongRunner r;
+  return r;
+}
+}  // namespace
+
+void SetDbLongRunner(DbLongRunner runner) { longRunner() = std::move(runner); }
+
+void RunDbLong(CDb& db, const std::function<void()>& steps) {
+  const DbLongRunner& runner = longRunner();
+  if (!runner) {
+    steps();
+    return;
+  }
+  std::exception_ptr failure;
+  db.busy = true;
+  runner([&] {
+    try {
+      steps();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  });
+  db.busy = false;
+  if (failure) std::rethrow_exception(failure);
 }
 
 // ---- connecting ----

@@ -14,6 +14,7 @@
 #include "shell/ids.h"
 #include "view/view_ids.h"
 #include "shell/mainframe.h"
+#include "shell/progress.h"
 #include "widgets/cmdui.h"
 #include "widgets/resource.h"
 
@@ -122,6 +123,21 @@ void RegisterDatabaseArea(CScopeApp& app) {
   RegisterInsertCommand();
   RegisterOptionDialogs();
   RegisterFrameMenu();
+  // Long database steps run on a worker under the progress dialog, which ends when they do.
+  SetDbLongRunner([](const std::function<void()>& steps) {
+    auto job = std::make_shared<ProcessContextBase>();
+    bool ran = false;
+    job->SetWorker([&steps, &ran](ProcessContextBase& c) {
+      ran = true;
+      steps();
+      c.ReportProgress(101);
+    });
+    CScopeApp* running = theApp();
+    CProgressDlg dlg(job, running ? running->MainFrame() : nullptr);
+    dlg.DoModal();
+    job->Join();
+    if (!ran) steps();  // the dialog could not be made: the steps still run, here
+  });
   DbSession& s = DbSession::Instance();
   s.showFrame = [] { ShowDbFrame(); };
   s.closeFrame = [] {

@@ -187,6 +187,43 @@ TEST_F(DbFrameTest, TheRecordMenusOfferTheReportCommandsEnabledAsOpenImage) {
   EXPECT_TRUE(f->OnCmdMsg(vids::kCmdCurrentReport, 0, nullptr));
 }
 
+// Making a database runs its statements on a worker under the progress dialog: the dialog is up while this
+// thread goes on handling events, and the worker's end closes it. A failing statement comes back here as a
+// message, with nothing of the schema left half made.
+TEST_F(DbFrameTest, ANewDatabaseIsMadeOnAWorkerUnderTheProgressDialog) {
+  std::vector<int> shown;
+  SetModalAnswerer([&](CDialog& d) {
+    shown.push_back(d.TemplateId());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!d.Ended() && std::chrono::steady_clock::now() < until) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      MessageQueue::Instance().Pump();
+    }
+    EXPECT_TRUE(d.Ended()) << "the worker's end did not close the dialog";
+    return d.ResultCode();
+  });
+  std::vector<DbColumnDef> defs;
+  DefaultColumns(defs);
+  defs.push_back(TestColumn(u"Title", DbColText));
+  const DbConnectParams params = TestServerParams(TestServer::Sqlite, UniqueTestDatabaseName("worker"));
+  ASSERT_TRUE(DbSession::Instance().CreateNew(params, defs));
+  EXPECT_EQ(shown, (std::vector<int>{ids::kDlgProgress}));
+  ASSERT_TRUE(DbSession::Instance().IsOpen());
+  EXPECT_EQ(DbSession::Instance().Current()->columns.size(), 4u);
+
+  // The same file again: its tables exist, so the schema fails on the worker and is reported here.
+  DbSession::Instance().Disconnect();
+  shown.clear();
+  const size_t boxes = boxes_.boxes.shown.size();
+  EXPECT_FALSE(DbSession::Instance().CreateNew(params, defs));
+  SetModalAnswerer(nullptr);
+  EXPECT_EQ(shown, (std::vector<int>{ids::kDlgProgress}));
+  EXPECT_EQ(boxes_.boxes.shown.size(), boxes + 1);
+  // What was there stays as it was: the first database opens with its columns.
+  ASSERT_TRUE(DbSession::Instance().Connect(params));
+  EXPECT_EQ(DbSession::Instance().Current()->columns.size(), 4u);
+}
+
 // Columns that never had a width stored share the list but do not cut their captions; a stored width is kept.
 TEST_F(DbFrameTest, ColumnsWithoutAStoredWidthAreNotNarrowerThanTheirCaptions) {
   DbSession::Instance().Disconnect();
