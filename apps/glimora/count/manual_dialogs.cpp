@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -301,6 +302,14 @@ BOOL CCountManualDlg::OnInitDialog() {
   QStringList headers;
   for (const char* k : {"ids_current", "ids_type", "ids_color", "ids_count", "ids_perct"}) headers << WToQt(i18n_string(k));
   list()->setHeaderLabels(headers);
+  // Fixed columns, the class names take the rest: the five fit the list without a scroll bar.
+  QHeaderView* header = list()->header();
+  header->setStretchLastSection(false);
+  const int widths[] = {50, 0, 50, 64, 64};
+  for (int c = 0; c < 5; ++c) {
+    header->setSectionResizeMode(c, c == 1 ? QHeaderView::Stretch : QHeaderView::Fixed);
+    if (widths[c]) header->resizeSection(c, MulDiv(widths[c], ScreenDpiX(), 96));
+  }
   QObject::connect(list(), &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int column) {
     const int row = list()->indexOfTopLevelItem(item);
     if (row < 0 || static_cast<size_t>(row) >= model.classes.size()) return;
@@ -374,8 +383,8 @@ void CCountManualDlg::FillClassList() {
 QMenu* CCountManualDlg::ColorPopup() const { return colorPopup_.data(); }
 
 void CCountManualDlg::ShowColorPopup(size_t row) {
-  if (colorPopup_ && colorPopup_->isVisible()) {
-    colorPopup_->close();
+  if (QMenu* open = colorPopup_.data(); open && open->isVisible()) {
+    open->close();
     return;
   }
   if (row >= model.classes.size()) return;

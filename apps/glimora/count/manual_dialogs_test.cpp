@@ -97,6 +97,10 @@ TEST_F(ManualDialog, ClicksMarkAndEraseAndTheListFollows) {
   EXPECT_EQ(dlg->model.classes[1].marks, (std::vector<POINT>{{100, 100}, {120, 100}}));
   QTreeWidget* list = dlg->list();
   ASSERT_EQ(list->topLevelItemCount(), 3);  // two classes and the total row
+  // The columns fit the list: nothing of the counts and shares is cut.
+  int columns = 0;
+  for (int c = 0; c < list->columnCount(); ++c) columns += list->columnWidth(c);
+  EXPECT_LE(columns, list->viewport()->width());
   EXPECT_EQ(list->topLevelItem(1)->text(4), "66.67%");
   EXPECT_EQ(list->topLevelItem(2)->text(3), "3");
 
