@@ -17,7 +17,7 @@
 // the speed ratio at 12 MP (goal 5.0), the registration error (goals 0.5 px, 0.1 deg) and the peak memory
 // over the plane store (goal 1.0).
 //
-// Usage: bench_edf [--quick] [--full] [--keep DIR]
+// Usage: bench_edf [--quick] [--full] [--keep DIR] [--only quality|registration|speed|scaling]
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <tiffio.h>
@@ -482,11 +482,14 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each line as it is measured, also into a file
   bool quick = false, full = false;
   fs::path keep;
+  std::string only;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--quick")) quick = true;
     else if (!std::strcmp(argv[i], "--full")) full = true;
     else if (!std::strcmp(argv[i], "--keep") && i + 1 < argc) keep = argv[++i];
+    else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) only = argv[++i];
   }
+  auto section = [&](const char* name) { return only.empty() || only == name; };
   const fs::path work = keep.empty() ? fs::temp_directory_path() / ("bench_edf." + std::to_string(getpid())) : keep;
   fs::create_directories(work);
   const bool peer = HavePeer();
@@ -501,7 +504,8 @@ int main(int argc, char** argv) {
   std::vector<double> psnrSum(kConfigCount, 0);
   double peerSum = 0;
   int stacks = 0;
-  for (Scene scene : {Scene::Noise, Scene::Edges, Scene::Photo})
+  for (Scene scene : {Scene::Noise, Scene::Edges, Scene::Photo}) {
+    if (!section("quality")) break;
     for (Depth depth : {Depth::Even, Depth::Ramped}) {
       const Stack s = Make(k1MP, 8, scene, depth);
       double best = 0;
@@ -523,13 +527,14 @@ int main(int argc, char** argv) {
       ++stacks;
       if (quick) break;
     }
+  }
   size_t bestIndex = 0;
   for (size_t k = 0; k < kConfigCount; ++k)
     if (psnrSum[k] > psnrSum[bestIndex]) bestIndex = k;
   const Config& bestConfig = kConfigs[bestIndex];
-  const double bestMean = psnrSum[bestIndex] / stacks, peerMean = peer ? peerSum / stacks : 0;
+  const double bestMean = stacks ? psnrSum[bestIndex] / stacks : 0, peerMean = peer && stacks ? peerSum / stacks : 0;
   std::printf(" mean PSNR over %d stacks:", stacks);
-  for (size_t k = 0; k < kConfigCount; ++k) std::printf("  %s %.2f", kConfigs[k].name, psnrSum[k] / stacks);
+  for (size_t k = 0; stacks && k < kConfigCount; ++k) std::printf("  %s %.2f", kConfigs[k].name, psnrSum[k] / stacks);
   if (peer) std::printf("  enfuse %.2f", peerMean);
   std::printf("\n best: %s\n", bestConfig.name);
   // The plane methods that align: the best one, and method 0 (the settings sheet's default).
@@ -544,6 +549,7 @@ int main(int argc, char** argv) {
               regSize.name);
   double regPx = 0, regDeg = 0;
   for (int mode : {1, 2}) {
+    if (!section("registration")) break;
     const Stack s = Make(regSize, 8, Scene::Photo, Depth::Ramped, 2, 0.0005, mode == 2 ? 0.05 : 0);
     const Measured r = MeasureOurs(s, *aligning[0], static_cast<uint32_t>(mode), threads, true);
     char label[64];
@@ -566,7 +572,7 @@ int main(int argc, char** argv) {
   const SizeSpec speedSize = quick ? k1MP : k12MP;
   std::map<std::string, double> speedRatios;
   std::printf("== speed: %s, 8 frames from TIFF files, %d threads each, alternating rounds\n", speedSize.name, threads);
-  {
+  if (section("speed")) {
     const Stack s = Make(speedSize, 8, Scene::Photo, Depth::Ramped, 2, 0.0005, 0);
     const fs::path dir = work / "speed";
     const std::vector<fs::path> files = WriteFrames(s, dir);
@@ -599,7 +605,7 @@ int main(int argc, char** argv) {
   // ---- scaling and memory
   std::printf("== phases and memory: %s, 8 frames, alignment 1, by band threads\n", speedSize.name);
   double memoryRatio = 0;
-  {
+  if (section("scaling")) {
     const Stack s = Make(speedSize, 8, Scene::Photo, Depth::Ramped);
     for (size_t k = 0; k < kConfigCount; ++k)
       for (int t : {0, 2, 4}) {

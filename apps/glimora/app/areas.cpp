@@ -4,6 +4,7 @@
 #include "camera/camera_module.h"
 #include "capture/capture_module.h"
 #include "compose/compose_module.h"
+#include "compose/edf_sheet_area.h"
 #include "count/count_module.h"
 #include "dbview/db_frame.h"
 #include "dbview/db_module.h"
@@ -29,6 +30,7 @@ void RegisterAreas(CScopeApp& app) {
   RegisterBrowserArea(app);
   count::RegisterCountArea();
   compose::RegisterComposeArea(app);
+  compose::RegisterSheetCommands(app);
   report::RegisterReportArea(app);
   // The focus-stacking worker lives from start-up to exit.
   app.hooks.edfStartWorker = EdfStartWorker;

@@ -28,3 +28,9 @@ constexpr int kDyName = 1003, kDyExtraction = 1005, kDyEmission = 1011, kDyHue =
               kDyComponents = 1272, kDyNew = 1022, kDyDelete = 1025, kDySave = 1028, kDyReset = 1032,
               kDyReload = 1037, kNewDyeName = 1031;
 }  // namespace compose::ids
+
+namespace compose::ids {
+// Private messages of the composition sheets' dialogs.
+constexpr unsigned kMsgEdfProgress = 2030;  // to the focus-stacking progress dialog: wParam the result, lParam the code
+constexpr unsigned kMsgStackStep = 1160;   // to the stacking dialog: wParam 0 open, 1 failed, 2 end, 3 next, 4 refused
+}  // namespace compose::ids

@@ -87,6 +87,7 @@ int DibRankFilter(void* dib, int size, int passes, int rank) {
       for (int k = 0; k < side; ++k) window[k] = ring[y - m + k].data();
       uint8_t* out = r.row(y) + first;
       if (side == 3 && p == 4) K().median3(out, window, step, count, planes.data());
+      else if (side == 5 && p == 12) K().median5(out, window, step, count, planes.data());
       else K().rankSorted(out, window, side, step, count, plan, planes.data());
     }
   }
@@ -685,7 +686,7 @@ int DibRotateExact(void** pdib, int degrees) {
   if ((s.bits != 8 && s.bits != 24) || (degrees != 90 && degrees != 180 && degrees != 270))
     return ref::DibRotateExact(pdib, degrees);
   const int nw = degrees == 180 ? s.width : s.height, nh = degrees == 180 ? s.height : s.width;
-  Block b = BlockLike(*pdib, nw, nh, 0);
+  Block b = BlockForRows(*pdib, nw, nh);
   if (!b) return 0;
   const Rows d(b.get());
   const size_t bpp = static_cast<size_t>(s.bits / 8);
@@ -779,7 +780,7 @@ int DibResize(void** pdib, int newWidth, int newHeight, int method) {
   if (newWidth == s.width && newHeight == s.height) return 0;
   if (newWidth < 1 || newHeight < 1 || (method != 1 && method != 2)) return 0;
   if (!channels) return ref::DibResize(pdib, newWidth, newHeight, method);
-  Block b = BlockLike(*pdib, newWidth, newHeight, 0);
+  Block b = BlockForRows(*pdib, newWidth, newHeight);
   if (!b) return 0;
   ScaleHeader(*DibHeader(b.get()), *DibHeader(*pdib));
   const Rows d(b.get());
@@ -788,22 +789,22 @@ int DibResize(void** pdib, int newWidth, int newHeight, int method) {
   const size_t n = static_cast<size_t>(newWidth);
   const bool bicubic = method == 2;
   if (!bicubic) {
-    // Bilinear: the four neighbours of each pixel gathered directly.
-    std::vector<float> fxs(n), fys(n);
-    std::vector<int32_t> us(n), vs(n);
-    std::vector<uint8_t> inside(n, 1);
+    // Bilinear: the two neighbours of each sample picked from each of the two source rows.
+    std::vector<float> fxs(n);
+    std::vector<int32_t> us(n);
     for (size_t j = 0; j < n; ++j) {
       const float sx = static_cast<float>(j) * rx;
       us[j] = static_cast<int>(sx);
       fxs[j] = sx - static_cast<float>(us[j]);
     }
-    const rows::SampleRow row{s.base, s.stride, s.width, s.height, channels, false, us.data(), vs.data(), fxs.data(), fys.data(), inside.data()};
+    const rows::BilinearColumns cols = rows::MakeBilinearColumns(us.data(), fxs.data(), n, s.width, channels, s.stride);
+    const size_t samples = n * static_cast<size_t>(channels);
     for (int i = 0; i < newHeight; ++i) {
       const float sy = static_cast<float>(i) * ry;
       const int vi = static_cast<int>(sy);
-      std::fill(vs.begin(), vs.end(), vi);
-      std::fill(fys.begin(), fys.end(), sy - static_cast<float>(vi));
-      K().sample(d.row(i), row, n);
+      const uint8_t* lo = s.row(std::clamp(vi, 0, s.height - 1));
+      const uint8_t* hi = s.row(std::clamp(vi + 1, 0, s.height - 1));
+      K().bilinearRow(d.row(i), lo, hi, sy - static_cast<float>(vi), cols, samples);
     }
     std::free(*pdib);
     *pdib = b.release();

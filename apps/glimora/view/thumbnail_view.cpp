@@ -632,22 +632,15 @@ BOOL CThumbnailView::OnCmdMsg(UINT id, int code, CCmdUI* ui) {
 
 // ---- the frame ----
 
-CThumbnailFrame::CThumbnailFrame(QWidget* parent) : CMDIChildWnd(ids::kResThumbnailFrame, parent) {
+CThumbnailFrame::CThumbnailFrame(QWidget* parent) : CSpecialFrame(ids::kResThumbnailFrame, parent) {
   view_ = new CThumbnailView(this);
-  auto* l = new QVBoxLayout(this);
-  l->setContentsMargins(0, 0, 0, 0);
-  l->addWidget(view_);
-  SetActiveView(view_);
-  resize(720, 480);
+  PlaceView(view_);
   g_frame = this;
   view_->BuildEntries();
 }
 
 CThumbnailFrame::~CThumbnailFrame() {
   if (g_frame == this) g_frame = nullptr;
-  if (CScopeApp* app = theApp())
-    if (CMainFrame* main = app->MainFrame())
-      if (main->isVisible()) main->PostMessage(ids::kMsgSpecialFrameGone, 0, 0);  // not while the program ends
 }
 
 UINT CThumbnailFrame::ActivationMessage() const { return ids::kMsgThumbnailFrame; }

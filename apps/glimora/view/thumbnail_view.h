@@ -12,6 +12,7 @@
 
 #include "view/live_thumbnail.h"
 #include "view/thumbnail_entry.h"
+#include "view/special_frame.h"
 #include "widgets/mdi.h"
 #include "view/view_ids.h"
 
@@ -153,7 +154,7 @@ class CThumbnailView : public QtWnd<QAbstractScrollArea> {
   bool dragging_ = false;
 };
 
-class CThumbnailFrame : public CMDIChildWnd {
+class CThumbnailFrame : public CSpecialFrame {
  public:
   explicit CThumbnailFrame(QWidget* parent = nullptr);
   ~CThumbnailFrame() override;
