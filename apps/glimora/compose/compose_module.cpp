@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "browser/browse_view.h"
 #include "camera/camera_pane.h"
 #include "capture/video_frame.h"
 #include "compose/composite_widgets.h"
@@ -19,6 +20,7 @@
 #include "view/scope_view.h"
 #include "view/thumbnail_view.h"
 #include "view/view_ids.h"
+#include "view/view_module.h"
 
 namespace compose {
 
@@ -172,6 +174,28 @@ std::vector<CScopeView*> SameSizeViews(CScopeApp& app, CScopeView& self) {
   return views;
 }
 
+// The browser's selected files as image windows, in the list's order: a file already open is taken as it
+// is, any other opened in a new window. Then those that can be a channel and have the first one's size.
+std::vector<CScopeView*> BrowsedViews(CScopeApp& app, const CBrowseView& browser) {
+  std::vector<CScopeView*> views;
+  for (const std::string& file : browser.SelectedFiles()) {
+    const WString path = QtToW(QFile::decodeName(QByteArray::fromStdString(file)));
+    CScopeView* found = nullptr;
+    for (CMDIChildWnd* c : app.MainFrame()->Children())
+      if (auto* v = dynamic_cast<CScopeView*>(c->GetActiveView()); v && v->kind == CScopeView::kImage && v->path == path)
+        found = v;
+    if (!found) found = OpenFileInNewFrame(path);
+    if (found && IsCompositeSource(found->Image())) views.push_back(found);
+  }
+  if (views.empty()) return views;
+  const auto* first = static_cast<const BITMAPINFOHEADER*>(views.front()->Image());
+  std::erase_if(views, [first](CScopeView* v) {
+    const auto* h = static_cast<const BITMAPINFOHEADER*>(v->Image());
+    return h->biWidth != first->biWidth || h->biHeight != first->biHeight;
+  });
+  return views;
+}
+
 bool DyeFileExists() {
   const std::optional<WString> user = UserDyeFile();
   return (user && QFile::exists(WToQt(*user))) || QFile::exists(WToQt(InstalledDyeFile()));
@@ -208,6 +232,9 @@ void RegisterComposeArea(CScopeApp& app) {
   RegisterThumbnailCommand(vids::kCmdColorComposite,
                            {[](const CThumbnailView& v) { return !AnyComposite() && !Sources(v).empty(); },
                             [a](CThumbnailView& v) { OpenStill(*a, Sources(v)); }});
+  RegisterBrowseCommand(vids::kCmdColorComposite,
+                        {[](const CBrowseView& b) { return !AnyComposite() && !b.SelectedFiles().empty(); },
+                         [a](CBrowseView& b) { OpenStill(*a, BrowsedViews(*a, b)); }});
   // F8 anywhere takes the live composite's frame while its window is open.
   app.hooks.liveCompositeAdd = [] {
     CDialogColorComposite* live = still().live.data();

@@ -231,7 +231,16 @@ void WalkLive(CMainFrame* main, const QString& picture) {
   Check(glimora_shot::SaveScreen(Shot(picture, "live-pending")), "the pending composite pictured");
   QTest::mouseClick(dlg->ControlAs<QPushButton>(IDCANCEL), Qt::LeftButton);
   Check(Until([] { return !compose::LiveCompositeWindow(); }), "the live composite closed");
+  // Opened again, then the live video closed under it: the composite lets go of the frames and closes.
+  frame()->MDIActivate();
+  QTest::qWait(200);
+  if (QAction* again = glimora_shot::MenuAction(main->menuBar(), vids::kCmdColorComposite)) again->trigger();
+  Check(compose::LiveCompositeWindow() != nullptr, "the live composite open again");
+  if (CDialogColorComposite* d = compose::LiveCompositeWindow()) ChooseColour(*d, cid::kCoDye, 2);
+  frames(5);
   frame()->DestroyWindow();
+  Check(Until([frame] { return !compose::LiveCompositeWindow() && !frame(); }),
+        "closing the live video closes the composite");
   QTest::qWait(300);
 }
 
