@@ -19,6 +19,8 @@ constexpr int kCoSources = 1178, kCoSourceImages = 1101, kCoAdd = 1175, kCoDelet
               kCoRight = 1213, kCoZero = 1205, kCoBrightness = 1232, kCoContrast = 1240, kCoGamma = 1242,
               kCoBestFit = 1247, kCoReset = 1251, kCoResetAll = 1234, kCoX = 1228, kCoY = 1230, kCoB = 1237,
               kCoC = 1245, kCoG = 1308;
+// The live worker's notice to the composite dialog.
+constexpr unsigned kMsgComposeWorker = 2024;
 }  // namespace compose::ids
 
 namespace compose::ids {

@@ -3,6 +3,7 @@
 #pragma once
 
 class CScopeApp;
+class CScopeView;
 
 namespace compose {
 
@@ -10,5 +11,8 @@ void RegisterComposeArea(CScopeApp& app);
 // The still composite window while it is open, else null (tests).
 class CDialogColorComposite;
 CDialogColorComposite* StillCompositeWindow();
+CDialogColorComposite* LiveCompositeWindow();
+// The window showing the open composite's result, else null.
+CScopeView* CompositeResultView();
 
 }  // namespace compose

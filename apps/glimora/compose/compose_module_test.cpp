@@ -6,7 +6,16 @@
 #include <QFile>
 #include <QPushButton>
 
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <thread>
+
+#include "browser/browse_view.h"
+#include "browser/module.h"
 #include "compose/compose_ids.h"
+#include "image/imagefile.h"
+#include "platform/message.h"
 #include "compose/composite_widgets.h"
 #include "compose/dye_list_dialog.h"
 #include "shell/ids.h"
@@ -119,6 +128,70 @@ TEST(ComposeArea, TheDyeListEditorWritesTheUsersCopy) {
   EXPECT_EQ(f->dyes[0].name, u"Cy3");  // written in name order
   EXPECT_EQ(f->dyes[0].colour, 0x0000FFu);
   EXPECT_EQ(f->header, "header\n");
+  app.ExitInstance();
+}
+
+bool PumpUntil(const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+    MessageQueue::Instance().Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// The browser's selection: a file already open is taken from its window, the others are opened; only those
+// of the first one's size become channels, in the list's order.
+TEST(ComposeArea, TheBrowsersSelectedFilesOpenAndThoseOfTheFirstSizeBecomeChannels) {
+  ProfileStore::Instance().Clear();
+  QTemporaryDir dir;
+  const std::string folder = dir.path().toStdString() + "/";
+  const auto save = [&](const char* name, int w, uint8_t v) {
+    PackedDib d = PackedDib::Create(w, 4, 8);
+    std::fill_n(d.bits(), static_cast<size_t>(d.stride()) * 4, v);
+    return SaveImageFile(Utf8ToW(folder + name), d.get(), nullptr, nullptr, 0, nullptr);
+  };
+  ASSERT_TRUE(save("a.png", 8, 200) && save("b.png", 8, 100) && save("wide.png", 12, 50));
+  CScopeApp app;
+  RegisterImageViews(app);
+  RegisterComposeArea(app);
+  ASSERT_TRUE(app.Start(HeadlessStart(app)));
+  browse::InitOptions o;
+  o.cacheFolder = folder + "cache/";
+  o.fileTypeFilter = [](WStringView e) { return EqualsNoCase(e, u"png"); };
+  ASSERT_TRUE(browse::InitBrowse(o));
+  browse::TheModule().selectedFolder = [folder] { return std::optional<std::string>(folder); };
+  CScopeView* open = OpenFileInNewFrame(Utf8ToW(folder + "b.png"));
+  ASSERT_TRUE(open);
+  {
+    CBrowseView view;
+    view.resize(400, 300);
+    view.show();
+    view.OnInitialUpdate();
+    ASSERT_TRUE(PumpUntil([&] {
+      return view.Ready() && view.PassComplete() && view.Items().size() == 3 &&
+             std::all_of(view.Items().begin(), view.Items().end(), [](const browse::ItemPtr& i) { return i->Done(); });
+    }));
+    for (const browse::ItemPtr& i : view.Items()) i->SetSelected(true);
+    const size_t frames = app.MainFrame()->Children().size();
+    view.SendMessage(WM_COMMAND, vids::kCmdColorComposite, 0);
+    CDialogColorComposite* dlg = StillCompositeWindow();
+    ASSERT_TRUE(dlg);
+    // a.png opened, b.png taken as it was, wide.png opened but of another size.
+    EXPECT_EQ(app.MainFrame()->Children().size(), frames + 2);
+    ASSERT_EQ(dlg->model.channels.size(), 2u);
+    EXPECT_EQ(dlg->model.channels[0].name, u"a.png");
+    EXPECT_EQ(dlg->model.channels[1].name, u"b.png");
+    EXPECT_TRUE(open->flags & 2u);  // marked as part of the composite
+    dlg->OnCancel();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  for (CMDIChildWnd* c : app.MainFrame()->Children()) c->DestroyWindow();
+  QCoreApplication::processEvents();
+  browse::TheModule().selectedFolder = nullptr;
+  browse::StopBrowse();
   app.ExitInstance();
 }
 

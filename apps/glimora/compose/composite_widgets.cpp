@@ -11,6 +11,7 @@
 #include <QSlider>
 #include <QTreeWidget>
 
+#include "camera/exposure.h"
 #include "compose/compose_ids.h"
 #include "compose/composite_actions.h"
 #include "compose/composite_preset_dialogs.h"
@@ -109,10 +110,14 @@ void RegisterCompositeResources() {
                             b.EndRow();
                             b.OkCancel();
                           }});
-  RegisterDialogTemplate({kDlgComposite, "IDD_COLOR_COMPOSITE", u"Color Composite", [](DialogBuilder& b) {
+  for (const bool live : {false, true})
+    RegisterDialogTemplate({live ? kDlgCompositeLive : kDlgComposite, "IDD_COLOR_COMPOSITE", u"Color Composite",
+                            [live](DialogBuilder& b) {
                             b.BeginRow();
-                            b.Field(u"Source Images:", b.Combo(kCoSources));
-                            b.Button(kCoSourceImages, u"...");
+                            if (!live) {
+                              b.Field(u"Source Images:", b.Combo(kCoSources));
+                              b.Button(kCoSourceImages, u"...");
+                            }
                             b.Button(kCoAdd, u"Add");
                             b.Button(kCoDelete, u"Delete");
                             b.EndRow();
@@ -159,7 +164,7 @@ void RegisterCompositeResources() {
                             b.EndRow();
                             b.EndGroup();
                             b.BeginRow();
-                            b.Button(kCoResetAll, u"Reset");
+                            if (!live) b.Button(kCoResetAll, u"Reset");
                             b.Stretch();
                             b.Button(IDCANCEL, u"Close");
                             b.EndRow();
@@ -223,24 +228,83 @@ void CDialogSelectColor::OnOK() {
 
 // ---- the composite dialog ----
 
-CDialogColorComposite::CDialogColorComposite(CWinApp& profile, std::function<void(const CompositeModel&, int)> publish,
-                                             QWidget* parent)
-    : CDialog(kDlgComposite, parent),
-      presenter(model, nullptr, {{}, {}, [this](int code) { if (publish_) publish_(model, code); }}),
+GL_MESSAGE_MAP(CDialogColorComposite, CDialog, [](MessageMapOf<CDialogColorComposite>& m) {
+  m.On(kMsgComposeWorker, &CDialogColorComposite::OnWorkerNotice);
+})
+
+namespace {
+
+void LiveFrameHook(void* ctx, void* pixels, int width, int height, int bitsPerChannel) {
+  static_cast<LiveComposite*>(ctx)->OnFrame(static_cast<uint8_t*>(pixels), width, height, bitsPerChannel);
+}
+
+CompositeDialog::Host WithPublisher(CompositeDialog::Host camera, std::function<void(int)> publish) {
+  camera.publish = std::move(publish);
+  return camera;
+}
+
+}  // namespace
+
+CDialogColorComposite::CDialogColorComposite(CWinApp& profile, Publisher publish, QWidget* parent, bool live,
+                                             CompositeDialog::Host camera)
+    : CDialog(live ? kDlgCompositeLive : kDlgComposite, parent),
+      liveRun(live ? std::make_unique<LiveComposite>(model) : nullptr),
+      presenter(model, liveRun.get(), WithPublisher(std::move(camera), [this](int code) { this->publish(code); })),
       presets(presenter, model, profile),
       publish_(std::move(publish)),
       profile_(profile) {}
+
+CDialogColorComposite::~CDialogColorComposite() { finish(); }
 
 bool CDialogColorComposite::LoadImages(const std::vector<CompositeSource>& sources) {
   presets.Reload();
   return model.LoadImages(sources);
 }
 
+bool CDialogColorComposite::StartLive(HCAPDECK camera, bool exposureCapable, int width, int height) {
+  if (!liveRun || !camera || !model.StartLive(width, height)) return false;
+  camera_ = camera;
+  presenter.exposureCapable = exposureCapable;
+  presets.Reload();
+  return true;
+}
+
+LRESULT CDialogColorComposite::OnWorkerNotice(WPARAM what, LPARAM) {
+  if (what == LiveComposite::kRefresh) updateControls();
+  else
+    presenter.OnComposed();
+  return 0;
+}
+
+void CDialogColorComposite::publish(int code) {
+  if (!publish_) return;
+  PackedDib copy;
+  double resolution = 0;
+  const auto take = [&](const CompositeModel& m) {
+    if (code == 0 && m.composite) copy = PackedDib::CopyOf(m.composite.get());
+    resolution = m.resolution;
+  };
+  if (liveRun && !finished_) liveRun->Locked(take);
+  else
+    take(model);
+  publish_(std::move(copy), resolution, code);
+}
+
+void CDialogColorComposite::finish() {
+  if (finished_) return;
+  finished_ = true;
+  // The capture library returns from the removal only when no call of the hook is in flight.
+  if (hooked_) capdeck_reg_frame_pre(camera_, 0, &LiveFrameHook, nullptr);
+  hooked_ = false;
+  if (liveRun) liveRun->Stop();
+}
+
 QTreeWidget* CDialogColorComposite::list() const { return ControlAs<QTreeWidget>(kCoList); }
 
 BOOL CDialogColorComposite::OnInitDialog() {
   CDialog::OnInitDialog();
-  list()->setHeaderLabels({WToQt(i18n_string("ids_en")), WToQt(i18n_string("ids_dye")), WToQt(i18n_string("ids_name"))});
+  list()->setHeaderLabels({WToQt(i18n_string("ids_en")), WToQt(i18n_string("ids_dye")),
+                           WToQt(i18n_string(liveRun ? "ids_imag" : "ids_name"))});
   QObject::connect(list(), &QTreeWidget::itemSelectionChanged, this, [this] {
     if (filling_) return;
     const auto items = list()->selectedItems();
@@ -253,8 +317,8 @@ BOOL CDialogColorComposite::OnInitDialog() {
     // The list is rebuilt once the item has finished changing: rebuilding it now deletes the item under Qt.
     QMetaObject::invokeMethod(this, [this] { Refresh(); }, Qt::QueuedConnection);
   });
-  QObject::connect(ControlAs<QComboBox>(kCoSources), qOverload<int>(&QComboBox::activated), this,
-                   [this](int i) { presenter.sourceIndex = i; });
+  if (auto* sources = ControlAs<QComboBox>(kCoSources))
+    QObject::connect(sources, qOverload<int>(&QComboBox::activated), this, [this](int i) { presenter.sourceIndex = i; });
   const auto button = [this](int id, std::function<void()> act) {
     QObject::connect(ControlAs<QPushButton>(id), &QPushButton::clicked, this, [this, act] {
       act();
@@ -262,9 +326,7 @@ BOOL CDialogColorComposite::OnInitDialog() {
     });
   };
   button(kCoAdd, [this] { OnAdd(); });
-  button(kCoDelete, [this] { OnDelete(); });
   button(kCoDye, [this] { OnDye(); });
-  button(kCoSourceImages, [this] { OnSourceImages(); });
   button(kCoUp, [this] { presenter.Move(0, 1); });
   button(kCoDown, [this] { presenter.Move(0, -1); });
   button(kCoLeft, [this] { presenter.Move(-1, 0); });
@@ -272,7 +334,33 @@ BOOL CDialogColorComposite::OnInitDialog() {
   button(kCoZero, [this] { presenter.ZeroOffsets(); });
   button(kCoBestFit, [this] { presenter.BestFit(); });
   button(kCoReset, [this] { presenter.ResetAdjustments(); });
-  button(kCoResetAll, [this] { presenter.ResetAll(); });
+  if (!liveRun) {
+    button(kCoDelete, [this] { OnDelete(); });
+    button(kCoSourceImages, [this] { OnSourceImages(); });
+    button(kCoResetAll, [this] { presenter.ResetAll(); });
+  } else {
+    // "Delete" live is a menu: a frame or a channel, all frames or all channels.
+    deleteMenu_ = new QMenu(this);
+    const std::pair<LiveDelete, const char16_t*> entries[] = {{LiveDelete::kImage, u"&Image"},
+                                                             {LiveDelete::kItem, u"I&tem"},
+                                                             {LiveDelete::kAllImages, u"&All Images"},
+                                                             {LiveDelete::kAllItems, u"A&ll Items"}};
+    for (auto [what, text] : entries) {
+      QAction* a = deleteMenu_->addAction(WToQt(text));
+      a->setProperty("cmdId", static_cast<int>(what));
+      a->setProperty("i18nText", WToQt(text));
+      QObject::connect(a, &QAction::triggered, this, [this, what] {
+        OnLiveDelete(what);
+        Refresh();
+      });
+    }
+    i18n_menu(deleteMenu_);
+    QObject::connect(deleteMenu_, &QMenu::aboutToShow, this, [this] {
+      for (QAction* a : deleteMenu_->actions())
+        a->setEnabled(presenter.LiveDeleteEnabled(static_cast<LiveDelete>(a->property("cmdId").toInt())));
+    });
+    ControlAs<QPushButton>(kCoDelete)->setMenu(deleteMenu_);
+  }
   for (int id : {kCoUp, kCoDown, kCoLeft, kCoRight}) ControlAs<QPushButton>(id)->setAutoRepeat(true);
   const std::pair<int, Slider> sliders[] = {
       {kCoBrightness, Slider::kBrightness}, {kCoContrast, Slider::kContrast}, {kCoGamma, Slider::kGamma}};
@@ -290,8 +378,14 @@ BOOL CDialogColorComposite::OnInitDialog() {
   presetMenu_ = new QMenu(this);
   QObject::connect(presetMenu_, &QMenu::aboutToShow, this, [this] { buildPresetMenu(); });
   ControlAs<QPushButton>(kCoPreset)->setMenu(presetMenu_);
-  GetDlgItem(kCoSourceImages).EnableWindow(model.channels.size() > 1);
+  if (!liveRun) GetDlgItem(kCoSourceImages).EnableWindow(model.channels.size() > 1);
   Refresh();
+  if (liveRun && camera_) {
+    // The worker's notices are posted to the window, so none outlives it.
+    const HWND self = m_hWnd;
+    liveRun->Start([self](LiveComposite::Notice n) { ::PostMessage(self, kMsgComposeWorker, static_cast<WPARAM>(n), 0); });
+    hooked_ = capdeck_reg_frame_pre(camera_, 1, &LiveFrameHook, liveRun.get()) >= 0;
+  }
   return TRUE;
 }
 
@@ -339,6 +433,11 @@ void CDialogColorComposite::buildPresetMenu() {
 }
 
 void CDialogColorComposite::OnAdd() {
+  if (liveRun) {
+    presenter.AddLive();
+    Refresh();
+    return;
+  }
   const std::optional<ColourOffer> offer = presenter.AddOffer();
   if (!offer) return;
   CDialogSelectColor dlg(*offer, dyes, this);
@@ -346,6 +445,8 @@ void CDialogColorComposite::OnAdd() {
 }
 
 void CDialogColorComposite::OnDelete() { presenter.DeleteStill(); }
+
+void CDialogColorComposite::OnLiveDelete(LiveDelete what) { presenter.DeleteLive(what); }
 
 void CDialogColorComposite::OnDye() {
   const std::optional<ColourOffer> offer = presenter.DyeOffer();
@@ -374,7 +475,9 @@ void CDialogColorComposite::Refresh() {
     else
       item->setBackground(1, ToQColor(c.colour));
     item->setText(2, WToQt(presenter.RowText(r, i18n_string("ids_yes"))));
-    const QString tip = WToQt(ChannelTip(c, false, false, dyeMap, [](const char* k) { return WString(i18n_string(k)); }, {}));
+    const QString tip = WToQt(ChannelTip(c, liveRun != nullptr, presenter.exposureCapable, dyeMap,
+                                         [](const char* k) { return WString(i18n_string(k)); },
+                                         FormatExposureTime(static_cast<uint32_t>(c.exposureTime))));
     for (int column = 0; column < 3; ++column) item->setToolTip(column, tip);
     l->addTopLevelItem(item);
   }
@@ -382,10 +485,11 @@ void CDialogColorComposite::Refresh() {
     l->topLevelItem(presenter.selected)->setSelected(true);
   else
     presenter.selected = -1;
-  auto* sources = ControlAs<QComboBox>(kCoSources);
-  sources->clear();
-  for (size_t i : presenter.Sources()) sources->addItem(WToQt(model.channels[i].name));
-  sources->setCurrentIndex(presenter.Sources().empty() ? -1 : presenter.sourceIndex);
+  if (auto* sources = ControlAs<QComboBox>(kCoSources)) {
+    sources->clear();
+    for (size_t i : presenter.Sources()) sources->addItem(WToQt(model.channels[i].name));
+    sources->setCurrentIndex(presenter.Sources().empty() ? -1 : presenter.sourceIndex);
+  }
   filling_ = false;
   updateControls();
 }
@@ -398,7 +502,8 @@ void CDialogColorComposite::updateControls() {
                                           {kCoDown, s.offsets}, {kCoLeft, s.offsets}, {kCoRight, s.offsets},
                                           {kCoZero, s.offsets}, {kCoBrightness, s.sliders}, {kCoContrast, s.sliders},
                                           {kCoGamma, s.sliders}, {kCoBestFit, s.bestFit}, {kCoReset, s.reset}};
-  for (auto [id, on] : enabled) GetDlgItem(id).EnableWindow(on);
+  for (auto [id, on] : enabled)
+    if (ControlAs<QWidget>(id)) GetDlgItem(id).EnableWindow(on);
   SetDlgItemText(kCoX, s.x);
   SetDlgItemText(kCoY, s.y);
   SetDlgItemText(kCoB, s.b);
@@ -411,7 +516,8 @@ void CDialogColorComposite::updateControls() {
 }
 
 void CDialogColorComposite::OnCancel() {
-  if (publish_) publish_(model, 2);
+  finish();
+  publish(2);
   CDialog::OnCancel();
 }
 

@@ -212,6 +212,8 @@ std::vector<KERNAL> UserKernels() {
   v.push_back(KernelFromGrid(u"empty", 3, 3, 1, 1, 40, {}, {}));
   v.push_back(KernelFromGrid(u"wide", 9, 1, 4, 0, 0, {1, 1, 1, 1, 1, 1, 1, 1, 1}, std::vector<bool>(9, true)));
   v.push_back(KernelFromGrid(u"tall", 1, 7, 0, 3, 3, {1, 2, 3, 4, 3, 2, 1}, std::vector<bool>(7, true)));
+  // Separable with a column of zeros at each side, and a negative row factor.
+  v.push_back(KernelFromGrid(u"zero columns", 4, 3, 1, 1, 9, {0, 1, 2, 0, 0, -2, -4, 0, 0, 1, 2, 0}, std::vector<bool>(12, true)));
   return v;
 }
 

@@ -238,6 +238,16 @@ int DibConvolve(void* dib, const KERNAL* kernel, int passes, int strength) {
   const bool separable = Separable(k, rowFactor, columnFactor);
   // A box of ones whose sums fit 16 bits: running sums across the rows.
   const bool box = separable && narrow && std::all_of(k.weights.begin(), k.weights.end(), [](int32_t w) { return w == 1; });
+  // The column factors from the first that is not 0 to the last, for the one-pass row sums.
+  std::vector<int16_t> columnTaps;
+  size_t columnFirst = 0;
+  if (separable && narrow) {
+    int first = 0, last = static_cast<int>(columnFactor.size()) - 1;
+    while (first <= last && columnFactor[static_cast<size_t>(first)] == 0) ++first;
+    while (last >= first && columnFactor[static_cast<size_t>(last)] == 0) --last;
+    for (int c = first; c <= last; ++c) columnTaps.push_back(static_cast<int16_t>(columnFactor[static_cast<size_t>(c)]));
+    columnFirst = bpp * static_cast<size_t>(std::max(first, 0));
+  }
   SourceRow blank;
   blank.raw.assign(span, 0);
   if (separable && narrow) blank.sum16.assign(samples, 0);
@@ -249,6 +259,11 @@ int DibConvolve(void* dib, const KERNAL* kernel, int passes, int strength) {
   auto load = [&](SourceRow& s, int y) {
     std::memcpy(s.raw.data(), r.row(y) + boxStart, span);
     if (!separable) return;
+    // Wide boxes sum faster from sums over powers of two.
+    if (narrow && columnTaps.size() <= (box ? 8u : 16u)) {
+      K().taps8x16(s.sum16.data(), s.raw.data() + columnFirst, columnTaps.data(), static_cast<int>(columnTaps.size()), bpp, samples);
+      return;
+    }
     if (box) {
       // The sum of width columns from sums over powers of two: w = sum of its binary digits.
       one16.resize(span);
@@ -278,7 +293,7 @@ int DibConvolve(void* dib, const KERNAL* kernel, int passes, int strength) {
     }
   };
   auto loadSeparable = [&](SourceRow& s, int y) {
-    if (separable && !box) {
+    if (separable && !box && !(narrow && columnTaps.size() <= 16)) {
       std::fill(s.sum16.begin(), s.sum16.end(), 0);
       std::fill(s.sum32.begin(), s.sum32.end(), 0);
     }
@@ -311,8 +326,19 @@ int DibConvolve(void* dib, const KERNAL* kernel, int passes, int strength) {
         const size_t len = std::min(kBlock, samples - s0);
         if (narrow) std::fill(acc16.begin(), acc16.begin() + static_cast<std::ptrdiff_t>(len), 0);
         else std::fill(acc32.begin(), acc32.begin() + static_cast<std::ptrdiff_t>(len), 0);
-        if (separable) {
+        if (separable && narrow && k.height <= 16) {
           // Kernel row kr reads source row y + yOffset - kr.
+          const int16_t* from[16];
+          int16_t w[16];
+          int taps = 0;
+          for (int kr = 0; kr < k.height; ++kr) {
+            const int32_t f = rowFactor[static_cast<size_t>(kr)];
+            if (f == 0) continue;
+            from[taps] = ring[y + k.yOffset - kr].sum16.data() + s0;
+            w[taps++] = static_cast<int16_t>(f);
+          }
+          K().rowTaps16(acc16.data(), from, w, taps, len);
+        } else if (separable) {
           for (int kr = 0; kr < k.height; ++kr) {
             const int32_t f = rowFactor[static_cast<size_t>(kr)];
             if (f == 0) continue;

@@ -115,6 +115,10 @@ struct Kernels {
   void (*widen16)(int16_t* out, const uint8_t* src, size_t n);
   void (*finish16)(uint8_t* out, const int16_t* acc, const uint8_t* orig, size_t n, int32_t wsum, int32_t strength,
                    int32_t boost);
+  // Up to 16 taps in one pass, sums that fit 16 bits: out[i] = sum of w[t] × src[i + step × t] (bytes), and
+  // out[i] = sum of w[t] × rows[t][i].
+  void (*taps8x16)(int16_t* out, const uint8_t* src, const int16_t* w, int taps, size_t step, size_t n);
+  void (*rowTaps16)(int16_t* out, const int16_t* const* rows, const int16_t* w, int taps, size_t n);
   // Output pixel i of n of a sampled row (channels bytes each).
   void (*sample)(uint8_t* out, const SampleRow& row, size_t n);
   // Bicubic resizing by rows of sums made once per source row, evaluated as the per-pixel sampler does:

@@ -346,6 +346,51 @@ void Finish16(uint8_t* __restrict out, const int16_t* __restrict acc, const uint
     out[i] = Clamp((a < 0 ? -q : q) + boost);
   }
 }
+template <int T>
+void TapsOf(int16_t* __restrict out, const uint8_t* __restrict src, const int16_t* w, size_t step, size_t n) {
+  int16_t f[T];
+  for (int t = 0; t < T; ++t) f[t] = w[t];
+  for (size_t i = 0; i < n; ++i) {
+    int16_t v = 0;
+    for (int t = 0; t < T; ++t) v = static_cast<int16_t>(v + f[t] * static_cast<int16_t>(src[i + step * static_cast<size_t>(t)]));
+    out[i] = v;
+  }
+}
+template <int T>
+void RowTapsOf(int16_t* __restrict out, const int16_t* const* rows, const int16_t* w, size_t n) {
+  int16_t f[T];
+  const int16_t* __restrict r[T];
+  for (int t = 0; t < T; ++t) {
+    f[t] = w[t];
+    r[t] = rows[t];
+  }
+  for (size_t i = 0; i < n; ++i) {
+    int16_t v = 0;
+    for (int t = 0; t < T; ++t) v = static_cast<int16_t>(v + f[t] * r[t][i]);
+    out[i] = v;
+  }
+}
+// Calls f.template operator()<T>() for the tap count T (1 to 16).
+template <typename F>
+void ByTaps(int taps, F f) {
+  switch (taps) {
+#define ROWS_TAPS(T) \
+  case T: f.template operator()<T>(); return;
+    ROWS_TAPS(1) ROWS_TAPS(2) ROWS_TAPS(3) ROWS_TAPS(4) ROWS_TAPS(5) ROWS_TAPS(6) ROWS_TAPS(7) ROWS_TAPS(8)
+    ROWS_TAPS(9) ROWS_TAPS(10) ROWS_TAPS(11) ROWS_TAPS(12) ROWS_TAPS(13) ROWS_TAPS(14) ROWS_TAPS(15) ROWS_TAPS(16)
+#undef ROWS_TAPS
+    default: return;
+  }
+}
+void Taps8x16(int16_t* out, const uint8_t* src, const int16_t* w, int taps, size_t step, size_t n) {
+  if (taps == 0) std::fill(out, out + n, int16_t{0});
+  ByTaps(taps, [&]<int T>() { TapsOf<T>(out, src, w, step, n); });
+}
+void RowTaps16(int16_t* out, const int16_t* const* rows, const int16_t* w, int taps, size_t n) {
+  if (taps == 0) std::fill(out, out + n, int16_t{0});
+  ByTaps(taps, [&]<int T>() { RowTapsOf<T>(out, rows, w, n); });
+}
+
 // In place too: each group of eight (32 with AVX2) is read before it is written.
 void Lookup(uint8_t* out, const uint8_t* src, const uint8_t* table, size_t n) {
   size_t i = 0;
@@ -568,13 +613,34 @@ constexpr size_t kHlsLanes = 4;
 using D4 = double __attribute__((vector_size(8 * kHlsLanes)));
 using I4 = int32_t __attribute__((vector_size(4 * kHlsLanes)));
 
+// The larger and smaller of two vectors without NaN (where equal, the values are the same: no -0 reaches
+// them).
+#ifdef __AVX2__
+inline void Larger(D4& out, const D4& a, const D4& b) { out = reinterpret_cast<D4>(_mm256_max_pd(reinterpret_cast<__m256d>(a), reinterpret_cast<__m256d>(b))); }
+inline void Smaller(D4& out, const D4& a, const D4& b) { out = reinterpret_cast<D4>(_mm256_min_pd(reinterpret_cast<__m256d>(a), reinterpret_cast<__m256d>(b))); }
+#else
+inline void Larger(D4& out, const D4& a, const D4& b) { out = a < b ? b : a; }
+inline void Smaller(D4& out, const D4& a, const D4& b) { out = b < a ? b : a; }
+#endif
 // (Vectors of doubles go by reference: the baseline body has no 32-byte registers to pass them in.)
+#ifdef __AVX2__
+// max(0, v) and min(1, v) return v itself where v is NaN or a zero of either sign, as the comparisons below do.
+inline void Clamp01(D4& v) {
+  const __m256d lo = _mm256_max_pd(_mm256_setzero_pd(), reinterpret_cast<__m256d>(v));
+  v = reinterpret_cast<D4>(_mm256_min_pd(_mm256_set1_pd(1.0), lo));
+}
+// Clamped to 0..255 and truncated; NaN gives 0 (max gives its second operand for NaN).
+inline I4 ByteOf(const D4& s) {
+  const __m256d lo = _mm256_max_pd(reinterpret_cast<__m256d>(s), _mm256_setzero_pd());
+  return reinterpret_cast<I4>(_mm256_cvttpd_epi32(_mm256_min_pd(lo, _mm256_set1_pd(255.0))));
+}
+#else
 inline void Clamp01(D4& v) { v = v < 0.0 ? D4{} : v > 1.0 ? D4{} + 1.0 : v; }
-// Clamped to 0..255 and truncated; NaN gives 0.
 inline I4 ByteOf(const D4& s) {
   const D4 lo = s > 0.0 ? s : D4{};
   return __builtin_convertvector(lo < 255.0 ? lo : D4{} + 255.0, I4);
 }
+#endif
 // One channel of the way back to RGB: the hue wrapped once, and whether it is on a slope (where the value
 // is m1 + slope / 60).
 struct HueChannel {
@@ -593,8 +659,11 @@ struct HueChannel {
 
 void HlsLanes(const D4& r, const D4& g, const D4& b, const HlsShift& a, I4& outR, I4& outG, I4& outB) {
   // To HLS.
-  const D4 mx = r > g ? (r > b ? r : b) : (g > b ? g : b);
-  const D4 mn = r < g ? (r < b ? r : b) : (g < b ? g : b);
+  D4 mx, mn;
+  Larger(mx, r, g);
+  Larger(mx, mx, b);
+  Smaller(mn, r, g);
+  Smaller(mn, mn, b);
   const D4 l = (mx + mn) * 0.5;
   const auto grey = mx == mn;
   const D4 d = mx - mn;
@@ -650,6 +719,18 @@ void HlsShiftRow(uint8_t* px, size_t n, const HlsShift& a) {
     }
     I4 outR, outG, outB;
     HlsLanes(r, g, b, a, outR, outG, outB);
+#ifdef __AVX2__
+    if (k == 4) {
+      // The twelve bytes blue, green, red of four pixels by packing and one shuffle.
+      const __m128i bg = _mm_packus_epi32(reinterpret_cast<__m128i>(outB), reinterpret_cast<__m128i>(outG));
+      const __m128i rr = _mm_packus_epi32(reinterpret_cast<__m128i>(outR), reinterpret_cast<__m128i>(outR));
+      const __m128i bytes = _mm_shuffle_epi8(_mm_packus_epi16(bg, rr), _mm_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1));
+      uint8_t twelve[16];
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(twelve), bytes);
+      std::memcpy(px + 3 * i, twelve, 12);
+      continue;
+    }
+#endif
     for (size_t j = 0; j < k; ++j) {
       uint8_t* p = px + 3 * (i + j);
       p[0] = static_cast<uint8_t>(outB[j]);
@@ -709,7 +790,7 @@ void BilinearRow(uint8_t* out, const uint8_t* lo, const uint8_t* hi, float fy, c
 const Kernels kKernels = {ROWS_NAME, MinInto,  MaxInto, MinPair,  MaxPair,   Min2, Max2, MinKeep, MaxKeep,
                           KeepUnless, Rank,  RankSorted, Median3, Median5,
                           MulAdd8,   MulAdd32, Finish,  Sobel,    MulAdd8x16, MulAdd16,  PairAdd16, Add16,
-                          Sub16,     Widen16,  Finish16, Sample,  CubicRow, CubicColumn, StoreBytes,
+                          Sub16,     Widen16,  Finish16, Taps8x16, RowTaps16, Sample,  CubicRow, CubicColumn, StoreBytes,
                           Lookup,    MinPlus,  MinKeepInto, MaxKeepInto, HlsShiftRow, BilinearRow};
 
 }  // namespace imageops::rows::ROWS_NAMESPACE

@@ -9,6 +9,7 @@
 #include "measure/export.h"
 #include "measure/services.h"
 #include "measureview/view_manager.h"
+#include "report/surface_plot.h"
 #include "report/templates.h"
 #include "shell/app.h"
 #include "shell/ids.h"
@@ -154,6 +155,7 @@ void RegisterReportArea(CScopeApp& app) {
   addMenu();
   addThumbnailMenu();
   registerThumbnailCommands();
+  surface::RegisterSurfaceArea();
   if (!registered) {
     registered = true;
     auto& map = CScopeView::Map();
