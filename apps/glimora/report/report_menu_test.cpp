@@ -194,6 +194,9 @@ TEST_F(ReportCommands, MenuAndF10MakeReportsOfTheViewsPicture) {
   ASSERT_TRUE(app.MainFrame()->OnCmdMsg(kCmdReportFirst + 2, CN_COMMAND, nullptr));
   ASSERT_EQ(opened.size(), 2u);
   EXPECT_EQ(QFileInfo(WToQt(opened[1])).suffix(), "xlsx");
+  std::string sheet;
+  for (const std::string& l : report_testing::ReadXlsx(opened[1])) sheet += l + "\n";
+  EXPECT_NE(sheet.find("I|oneCellAnchor|360.00|90.00|row1"), std::string::npos) << sheet;  // into its 360 x 270 pt box
   app.MainFrame()->OnCmdMsg(kCmdReportFirst + 5, CN_COMMAND, nullptr);
   EXPECT_EQ(opened.size(), 2u);
 }

@@ -28,7 +28,7 @@ namespace surface {
 namespace {
 
 // Desktop OpenGL names that the portable function table leaves out.
-constexpr unsigned kGlQuads = 0x0007, kGlLine = 0x1B01, kGlFill = 0x1B02, kGlFrontAndBack = 0x0408;
+constexpr unsigned kGlLine = 0x1B01, kGlFill = 0x1B02, kGlFrontAndBack = 0x0408;
 constexpr unsigned kGlLineSmooth = 0x0B20, kGlPolygonSmooth = 0x0B41, kGlLineSmoothHint = 0x0C52,
                    kGlPolygonSmoothHint = 0x0C53, kGlLuminance = 0x1909;
 constexpr char kGlyphChars[] = "0123456789XYZ";
@@ -155,13 +155,18 @@ void C3DSurface::initializeGL() {
 
 void C3DSurface::uploadMesh() {
   const MeshOptions options = state_.Mesh();
-  if (meshBuilt_ && sameMesh(options, built_)) return;
+  const bool fill = state_.current.polygonFill;
+  if (meshBuilt_ && sameMesh(options, built_) && (options.mode != RenderMode::Quads || fill == builtFill_)) return;
   SurfaceMesh mesh = BuildMesh(image_, options);
+  // Quadrilaterals go to the renderer as the triangles that fill them or as their edges: a renderer that takes
+  // quadrilaterals cuts them anew at every frame.
+  if (mesh.mode == RenderMode::Quads) mesh.indices = fill ? QuadTriangles(mesh.indices) : QuadEdges(mesh.indices);
   vertices_.bind();
   vertices_.allocate(mesh.vertices.data(), static_cast<int>(mesh.vertices.size() * sizeof(MeshVertex)));
   indices_.bind();
   indices_.allocate(mesh.indices.data(), static_cast<int>(mesh.indices.size() * sizeof(uint32_t)));
   indexCount_ = mesh.indices.size();
+  builtFill_ = fill;
   strips_ = std::move(mesh.strips);
   builtMode_ = mesh.mode;
   built_ = options;
@@ -355,7 +360,7 @@ void C3DSurface::paintGL() {
                        reinterpret_cast<const void*>(size_t(s.first) * sizeof(uint32_t)));
       break;
     case RenderMode::Quads:
-      glDrawElements(kGlQuads, static_cast<GLsizei>(indexCount_), GL_UNSIGNED_INT, nullptr);
+      glDrawElements(builtFill_ ? GL_TRIANGLES : GL_LINES, static_cast<GLsizei>(indexCount_), GL_UNSIGNED_INT, nullptr);
       break;
     case RenderMode::Triangles:
       glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indexCount_), GL_UNSIGNED_INT, nullptr);

@@ -66,6 +66,7 @@ class C3DSurface : public QOpenGLWidget, protected QOpenGLFunctions {
   bool meshBuilt_ = false;
   MeshOptions built_;
   RenderMode builtMode_ = RenderMode::Quads;
+  bool builtFill_ = true;
   size_t indexCount_ = 0;
   std::vector<SurfaceMesh::Strip> strips_;
   std::vector<unsigned> glyphs_;  // textures of "0123456789XYZ"
