@@ -324,9 +324,11 @@ int DibConvolve(void* dib, const KERNAL* kernel, int passes, int strength) {
       }
       for (size_t s0 = 0; s0 < samples; s0 += kBlock) {
         const size_t len = std::min(kBlock, samples - s0);
-        if (narrow) std::fill(acc16.begin(), acc16.begin() + static_cast<std::ptrdiff_t>(len), 0);
-        else std::fill(acc32.begin(), acc32.begin() + static_cast<std::ptrdiff_t>(len), 0);
-        if (separable && narrow && k.height <= 16) {
+        // Up to eight rows in one pass (the compiler vectorises no more), writing the whole block itself.
+        const bool rowTaps = separable && narrow && k.height <= 8;
+        if (narrow && !rowTaps) std::fill(acc16.begin(), acc16.begin() + static_cast<std::ptrdiff_t>(len), 0);
+        else if (!narrow) std::fill(acc32.begin(), acc32.begin() + static_cast<std::ptrdiff_t>(len), 0);
+        if (rowTaps) {
           // Kernel row kr reads source row y + yOffset - kr.
           const int16_t* from[16];
           int16_t w[16];
@@ -336,6 +338,10 @@ int DibConvolve(void* dib, const KERNAL* kernel, int passes, int strength) {
             if (f == 0) continue;
             from[taps] = ring[y + k.yOffset - kr].sum16.data() + s0;
             w[taps++] = static_cast<int16_t>(f);
+          }
+          if (strength == 10) {
+            K().rowTapsFinish16(out + s0, from, w, taps, len, wsum, k.boost, acc16.data());
+            continue;
           }
           K().rowTaps16(acc16.data(), from, w, taps, len);
         } else if (separable) {
@@ -470,6 +476,7 @@ int DibMorphFlat(void* dib, const KernelPoint* points, int count, int passes, bo
   auto two = dilate ? K().max2 : K().min2;
   auto keep = dilate ? K().maxKeep : K().minKeep;
   auto keepInto = dilate ? K().maxKeepInto : K().minKeepInto;
+  auto keepMany = dilate ? K().maxKeepMany : K().minKeepMany;
   // A rectangle reaching no row below the output row (so that its rows are read before they are written):
   // rows' extremes, then van Herk / Gil-Werman down the columns, three operations a sample whatever its height.
   const int dy0 = element.front().first, dy1 = element.back().first;
@@ -568,7 +575,9 @@ int DibMorphFlat(void* dib, const KernelPoint* points, int count, int passes, bo
       }
       // The row itself is as the pass found it until it is written here.
       uint8_t* row = r.row(y);
-      if (from.size() == 1) {
+      if (from.size() >= 2 && from.size() <= 8) {
+        keepMany(row, from.data(), static_cast<int>(from.size()), neutral, used);
+      } else if (from.size() == 1) {
         K().keepUnless(row, from[0], neutral, used);
       } else if (from.size() >= 2) {
         const uint8_t* last = from.back();

@@ -119,6 +119,9 @@ struct Kernels {
   // out[i] = sum of w[t] × rows[t][i].
   void (*taps8x16)(int16_t* out, const uint8_t* src, const int16_t* w, int taps, size_t step, size_t n);
   void (*rowTaps16)(int16_t* out, const int16_t* const* rows, const int16_t* w, int taps, size_t n);
+  // rowTaps16 then finish16 in one pass (strength 10), over scratch of n samples.
+  void (*rowTapsFinish16)(uint8_t* out, const int16_t* const* rows, const int16_t* w, int taps, size_t n, int32_t wsum,
+                          int32_t boost, int16_t* scratch);
   // Output pixel i of n of a sampled row (channels bytes each).
   void (*sample)(uint8_t* out, const SampleRow& row, size_t n);
   // Bicubic resizing by rows of sums made once per source row, evaluated as the per-pixel sampler does:
@@ -134,6 +137,10 @@ struct Kernels {
   // acc[i] = min(acc[i], b[i]), then v = min(a[i], acc[i]) (max(...)); row[i] = v unless v is the neutral value
   void (*minKeepInto)(uint8_t* row, uint8_t* acc, const uint8_t* a, const uint8_t* b, uint8_t neutral, size_t n);
   void (*maxKeepInto)(uint8_t* row, uint8_t* acc, const uint8_t* a, const uint8_t* b, uint8_t neutral, size_t n);
+  // v = min of from[t][i] over the count (1 to 16; vectorised up to 8) arrays (max(...)); row[i] = v unless v is
+  // the neutral value
+  void (*minKeepMany)(uint8_t* row, const uint8_t* const* from, int count, uint8_t neutral, size_t n);
+  void (*maxKeepMany)(uint8_t* row, const uint8_t* const* from, int count, uint8_t neutral, size_t n);
   // n pixels of blue, green, red adjusted in place, in double precision evaluated as the plain conversions
   // are (RgbToHls, HlsToRgb).
   void (*hlsShift)(uint8_t* px, size_t n, const HlsShift& a);

@@ -326,6 +326,22 @@ void Sub16(int16_t* __restrict acc, const int16_t* __restrict a, size_t n) {
 void Widen16(int16_t* __restrict out, const uint8_t* __restrict src, size_t n) {
   for (size_t i = 0; i < n; ++i) out[i] = src[i];
 }
+// The divisor of Finish16's multiplication.
+struct Divisor16 {
+  uint32_t shift, m;
+  explicit Divisor16(int32_t wsum) {
+    int l = 0;
+    while ((1 << l) < wsum) ++l;
+    shift = static_cast<uint32_t>(15 + l);
+    m = static_cast<uint32_t>(((uint64_t{1} << shift) + static_cast<uint64_t>(wsum) - 1) / static_cast<uint64_t>(wsum));
+  }
+  uint8_t Finish(int32_t a, int32_t boost) const {
+    const uint32_t mag = static_cast<uint32_t>(a < 0 ? -a : a);
+    const int32_t q = static_cast<int32_t>((mag * m) >> shift);
+    return Clamp((a < 0 ? -q : q) + boost);
+  }
+};
+
 // Sums of 16 bits divide by a multiplication: for |a| < 2^15 and 2 <= d < 2^15, with l = ceil(log2 d) and
 // m = ceil(2^(15 + l) / d), |a| / d = (|a| m) >> (15 + l) exactly (Granlund and Montgomery), and the sign
 // is put back for the quotient that truncates towards zero.
@@ -335,16 +351,8 @@ void Finish16(uint8_t* __restrict out, const int16_t* __restrict acc, const uint
     FinishAny(out, acc, orig, n, wsum, strength, boost);
     return;
   }
-  int l = 0;
-  while ((1 << l) < wsum) ++l;
-  const uint32_t shift = static_cast<uint32_t>(15 + l);
-  const uint32_t m = static_cast<uint32_t>(((uint64_t{1} << shift) + static_cast<uint64_t>(wsum) - 1) / static_cast<uint64_t>(wsum));
-  for (size_t i = 0; i < n; ++i) {
-    const int32_t a = acc[i];
-    const uint32_t mag = static_cast<uint32_t>(a < 0 ? -a : a);
-    const int32_t q = static_cast<int32_t>((mag * m) >> shift);
-    out[i] = Clamp((a < 0 ? -q : q) + boost);
-  }
+  const Divisor16 d(wsum);
+  for (size_t i = 0; i < n; ++i) out[i] = d.Finish(acc[i], boost);
 }
 template <int T>
 void TapsOf(int16_t* __restrict out, const uint8_t* __restrict src, const int16_t* w, size_t step, size_t n) {
@@ -356,8 +364,9 @@ void TapsOf(int16_t* __restrict out, const uint8_t* __restrict src, const int16_
     out[i] = v;
   }
 }
-template <int T>
-void RowTapsOf(int16_t* __restrict out, const int16_t* const* rows, const int16_t* w, size_t n) {
+// The weighted sum of T rows at each sample, handed to put(i, sum).
+template <int T, typename Put>
+inline void RowTapsWith(const int16_t* const* rows, const int16_t* w, size_t n, Put put) {
   int16_t f[T];
   const int16_t* __restrict r[T];
   for (int t = 0; t < T; ++t) {
@@ -367,7 +376,7 @@ void RowTapsOf(int16_t* __restrict out, const int16_t* const* rows, const int16_
   for (size_t i = 0; i < n; ++i) {
     int16_t v = 0;
     for (int t = 0; t < T; ++t) v = static_cast<int16_t>(v + f[t] * r[t][i]);
-    out[i] = v;
+    put(i, v);
   }
 }
 // Calls f.template operator()<T>() for the tap count T (1 to 16).
@@ -382,13 +391,39 @@ void ByTaps(int taps, F f) {
     default: return;
   }
 }
+template <int T, bool Dilate>
+void KeepManyOf(uint8_t* row, const uint8_t* const* from, uint8_t neutral, size_t n) {
+  const uint8_t* __restrict f[T];
+  for (int t = 0; t < T; ++t) f[t] = from[t];
+  for (size_t i = 0; i < n; ++i) {
+    uint8_t v = f[0][i];
+    for (int t = 1; t < T; ++t) v = Dilate ? std::max(v, f[t][i]) : std::min(v, f[t][i]);
+    row[i] = v != neutral ? v : row[i];
+  }
+}
+void MinKeepMany(uint8_t* row, const uint8_t* const* from, int count, uint8_t neutral, size_t n) {
+  ByTaps(count, [&]<int T>() { KeepManyOf<T, false>(row, from, neutral, n); });
+}
+void MaxKeepMany(uint8_t* row, const uint8_t* const* from, int count, uint8_t neutral, size_t n) {
+  ByTaps(count, [&]<int T>() { KeepManyOf<T, true>(row, from, neutral, n); });
+}
 void Taps8x16(int16_t* out, const uint8_t* src, const int16_t* w, int taps, size_t step, size_t n) {
   if (taps == 0) std::fill(out, out + n, int16_t{0});
   ByTaps(taps, [&]<int T>() { TapsOf<T>(out, src, w, step, n); });
 }
 void RowTaps16(int16_t* out, const int16_t* const* rows, const int16_t* w, int taps, size_t n) {
   if (taps == 0) std::fill(out, out + n, int16_t{0});
-  ByTaps(taps, [&]<int T>() { RowTapsOf<T>(out, rows, w, n); });
+  ByTaps(taps, [&]<int T>() { RowTapsWith<T>(rows, w, n, [out](size_t i, int16_t v) { out[i] = v; }); });
+}
+void RowTapsFinish16(uint8_t* out, const int16_t* const* rows, const int16_t* w, int taps, size_t n, int32_t wsum,
+                     int32_t boost, int16_t* scratch) {
+  if (taps == 0 || wsum < 2 || wsum >= (1 << 15)) {
+    RowTaps16(scratch, rows, w, taps, n);
+    Finish16(out, scratch, nullptr, n, wsum, 10, boost);
+    return;
+  }
+  const Divisor16 d(wsum);
+  ByTaps(taps, [&]<int T>() { RowTapsWith<T>(rows, w, n, [out, &d, boost](size_t i, int16_t v) { out[i] = d.Finish(v, boost); }); });
 }
 
 // In place too: each group of eight (32 with AVX2) is read before it is written.
@@ -790,7 +825,7 @@ void BilinearRow(uint8_t* out, const uint8_t* lo, const uint8_t* hi, float fy, c
 const Kernels kKernels = {ROWS_NAME, MinInto,  MaxInto, MinPair,  MaxPair,   Min2, Max2, MinKeep, MaxKeep,
                           KeepUnless, Rank,  RankSorted, Median3, Median5,
                           MulAdd8,   MulAdd32, Finish,  Sobel,    MulAdd8x16, MulAdd16,  PairAdd16, Add16,
-                          Sub16,     Widen16,  Finish16, Taps8x16, RowTaps16, Sample,  CubicRow, CubicColumn, StoreBytes,
-                          Lookup,    MinPlus,  MinKeepInto, MaxKeepInto, HlsShiftRow, BilinearRow};
+                          Sub16,     Widen16,  Finish16, Taps8x16, RowTaps16, RowTapsFinish16, Sample,  CubicRow, CubicColumn, StoreBytes,
+                          Lookup,    MinPlus,  MinKeepInto, MaxKeepInto, MinKeepMany, MaxKeepMany, HlsShiftRow, BilinearRow};
 
 }  // namespace imageops::rows::ROWS_NAMESPACE
