@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -16,6 +17,7 @@
 #include "compose/composite_actions.h"
 #include "compose/composite_preset_dialogs.h"
 #include "compose/dye_list_dialog.h"
+#include "image/dib_convert.h"
 #include "i18n/i18n.h"
 #include "shell/helpers.h"
 #include "widgets/resource.h"
@@ -43,8 +45,28 @@ void ColourRows(DialogBuilder& b, bool background) {
   b.OkCancel();
 }
 
-QTreeWidget* NewList(int minWidth) {
-  auto* list = new QTreeWidget;
+// The live channel list: a row whose frame is taken can be dragged out as a copy of that frame.
+class LiveList : public QTreeWidget {
+ public:
+  LiveList() {
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+  }
+  std::function<const PackedDib*(int row)> frameOf;
+
+ protected:
+  QMimeData* mimeData(const QList<QTreeWidgetItem*> items) const override {
+    const PackedDib* frame = items.size() == 1 && frameOf ? frameOf(indexOfTopLevelItem(items[0])) : nullptr;
+    if (!frame || !*frame) return nullptr;
+    auto* mime = new QMimeData;
+    mime->setImageData(DibToQImage(frame->get(), true));
+    return mime;
+  }
+  void startDrag(Qt::DropActions) override { QTreeWidget::startDrag(Qt::CopyAction); }
+};
+
+QTreeWidget* NewList(int minWidth, bool live = false) {
+  QTreeWidget* list = live ? new LiveList : new QTreeWidget;
   list->setRootIsDecorated(false);
   list->setSelectionMode(QAbstractItemView::SingleSelection);
   list->setMinimumSize(minWidth, 160);
@@ -122,7 +144,7 @@ void RegisterCompositeResources() {
                             b.Button(kCoDelete, u"Delete");
                             b.EndRow();
                             b.BeginRow();
-                            b.Custom(kCoList, NewList(300));
+                            b.Custom(kCoList, NewList(300, live));
                             b.EndRow();
                             b.BeginRow();
                             b.Button(kCoDye, u"Dye...");
@@ -334,6 +356,12 @@ BOOL CDialogColorComposite::OnInitDialog() {
   button(kCoZero, [this] { presenter.ZeroOffsets(); });
   button(kCoBestFit, [this] { presenter.BestFit(); });
   button(kCoReset, [this] { presenter.ResetAdjustments(); });
+  if (auto* l = dynamic_cast<LiveList*>(list()))
+    l->frameOf = [this](int row) -> const PackedDib* {
+      const std::vector<size_t> rows = presenter.Rows();
+      return row >= 0 && static_cast<size_t>(row) < rows.size() ? &model.channels[rows[static_cast<size_t>(row)]].frame
+                                                                 : nullptr;
+    };
   if (!liveRun) {
     button(kCoDelete, [this] { OnDelete(); });
     button(kCoSourceImages, [this] { OnSourceImages(); });
@@ -470,6 +498,7 @@ void CDialogColorComposite::Refresh() {
     const CompositeChannel& c = model.channels[rows[r]];
     auto* item = new QTreeWidgetItem;
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    if (liveRun) item->setFlags(c.frame ? item->flags() | Qt::ItemIsDragEnabled : item->flags() & ~Qt::ItemIsDragEnabled);
     item->setCheckState(0, c.visible ? Qt::Checked : Qt::Unchecked);
     if (c.background) item->setText(1, WToQt(i18n_string("ids_background")));
     else

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <chrono>
@@ -114,8 +117,19 @@ TEST_F(LiveWindow, ChannelsTakenAtTwoExposuresAddUpAndTheFirstExposureComesBack)
   };
   EXPECT_TRUE(WaitFor(settled)) << mismatches << " pixels differ";
   EXPECT_GT(lit, 0u);
+  // A taken row drags out as a copy of its frame.
+  QTreeWidget* rows = d->list();
+  QMimeData* dragged = rows->model()->mimeData({rows->model()->index(0, 0)});
+  ASSERT_TRUE(dragged && dragged->hasImage());
+  const QImage image = qvariant_cast<QImage>(dragged->imageData());
+  const uint8_t* px = red.bits() + static_cast<size_t>(71) * red.stride();  // bottom-up: the top row
+  EXPECT_EQ(image.size(), QSize(96, 72));
+  EXPECT_EQ(image.pixel(0, 0), qRgb(px[2], px[1], px[0]));
+  delete dragged;
   // All frames dropped: the first channel is current again, and its exposure goes back to the camera.
   d->OnLiveDelete(LiveDelete::kAllImages);
+  d->Refresh();
+  EXPECT_FALSE(d->list()->topLevelItem(0)->flags() & Qt::ItemIsDragEnabled);  // pending again: nothing to drag
   ASSERT_FALSE(applied.empty());
   EXPECT_EQ(applied.back(), 10000);
   d->OnCancel();

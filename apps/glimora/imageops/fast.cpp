@@ -315,6 +315,9 @@ int DibConvolve(void* dib, const KERNAL* kernel, int passes, int strength) {
           std::fill(running.begin(), running.end(), 0);
           for (int sy = low; sy <= high; ++sy) K().add16(running.data(), ring[sy].sum16.data(), samples);
           haveRunning = true;
+        } else if (strength == 10 && wsum >= 2 && wsum < (1 << 15)) {
+          K().slideFinish16(out, running.data(), ring[high].sum16.data(), ring[low - 1].sum16.data(), samples, wsum, k.boost);
+          continue;
         } else {
           K().add16(running.data(), ring[high].sum16.data(), samples);
           K().sub16(running.data(), ring[low - 1].sum16.data(), samples);

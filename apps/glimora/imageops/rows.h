@@ -122,6 +122,9 @@ struct Kernels {
   // rowTaps16 then finish16 in one pass (strength 10), over scratch of n samples.
   void (*rowTapsFinish16)(uint8_t* out, const int16_t* const* rows, const int16_t* w, int taps, size_t n, int32_t wsum,
                           int32_t boost, int16_t* scratch);
+  // acc[i] += a[i], acc[i] -= b[i], then finish16 of acc (strength 10, 2 <= wsum < 2^15) in one pass.
+  void (*slideFinish16)(uint8_t* out, int16_t* acc, const int16_t* a, const int16_t* b, size_t n, int32_t wsum,
+                        int32_t boost);
   // Output pixel i of n of a sampled row (channels bytes each).
   void (*sample)(uint8_t* out, const SampleRow& row, size_t n);
   // Bicubic resizing by rows of sums made once per source row, evaluated as the per-pixel sampler does:

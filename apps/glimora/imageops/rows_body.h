@@ -415,6 +415,15 @@ void RowTaps16(int16_t* out, const int16_t* const* rows, const int16_t* w, int t
   if (taps == 0) std::fill(out, out + n, int16_t{0});
   ByTaps(taps, [&]<int T>() { RowTapsWith<T>(rows, w, n, [out](size_t i, int16_t v) { out[i] = v; }); });
 }
+void SlideFinish16(uint8_t* __restrict out, int16_t* __restrict acc, const int16_t* __restrict a, const int16_t* __restrict b,
+                   size_t n, int32_t wsum, int32_t boost) {
+  const Divisor16 d(wsum);
+  for (size_t i = 0; i < n; ++i) {
+    const int16_t v = static_cast<int16_t>(static_cast<int16_t>(acc[i] + a[i]) - b[i]);
+    acc[i] = v;
+    out[i] = d.Finish(v, boost);
+  }
+}
 void RowTapsFinish16(uint8_t* out, const int16_t* const* rows, const int16_t* w, int taps, size_t n, int32_t wsum,
                      int32_t boost, int16_t* scratch) {
   if (taps == 0 || wsum < 2 || wsum >= (1 << 15)) {
@@ -825,7 +834,7 @@ void BilinearRow(uint8_t* out, const uint8_t* lo, const uint8_t* hi, float fy, c
 const Kernels kKernels = {ROWS_NAME, MinInto,  MaxInto, MinPair,  MaxPair,   Min2, Max2, MinKeep, MaxKeep,
                           KeepUnless, Rank,  RankSorted, Median3, Median5,
                           MulAdd8,   MulAdd32, Finish,  Sobel,    MulAdd8x16, MulAdd16,  PairAdd16, Add16,
-                          Sub16,     Widen16,  Finish16, Taps8x16, RowTaps16, RowTapsFinish16, Sample,  CubicRow, CubicColumn, StoreBytes,
+                          Sub16,     Widen16,  Finish16, Taps8x16, RowTaps16, RowTapsFinish16, SlideFinish16, Sample,  CubicRow, CubicColumn, StoreBytes,
                           Lookup,    MinPlus,  MinKeepInto, MaxKeepInto, MinKeepMany, MaxKeepMany, HlsShiftRow, BilinearRow};
 
 }  // namespace imageops::rows::ROWS_NAMESPACE
