@@ -6,6 +6,7 @@
 #include "compose/compose_module.h"
 #include "compose/edf_sheet_area.h"
 #include "count/count_module.h"
+#include "dbview/db_frame.h"
 #include "dbview/db_module.h"
 #include "edf/edf.h"
 #include "filters/filters_module.h"
@@ -35,4 +36,5 @@ void RegisterAreas(CScopeApp& app) {
   app.hooks.edfStartWorker = EdfStartWorker;
   app.hooks.edfStopWorker = EdfStopWorker;
   RegisterDatabaseArea(app);
+  SetDbReportMenuUpdate([](CCmdUI& ui, bool enabled) { report::UpdateReportMenu(ui, report::ReportTemplates(), enabled); });
 }
