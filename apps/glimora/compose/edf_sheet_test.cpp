@@ -200,6 +200,33 @@ TEST(EdfSheet, TheCommandStacksTheOpenImagesIntoANewWindow) {
   EXPECT_EQ(result->focusFlag, 1);
 }
 
+// The thumbnail view's images go to the engine as they are: what it cannot stack is said before the wizard.
+TEST(EdfSheet, ThumbnailImagesThatAreNotFramesOfOneSizeAreRefusedBeforeTheWizard) {
+  App a;
+  ScopedMessageBoxes boxes;
+  bool wizard = false;
+  SetSheetAnswerer([&](CPropertySheet& s) -> INT_PTR {
+    wizard = true;
+    s.PressCancel();
+    return s.ResultCode();
+  });
+  CScopeView* frame = a.Open(Stripes(32, 24, 0), u"frame");
+  struct Case {
+    CScopeView* other;
+    const char* key;
+  } cases[] = {{a.Open(Stripes(32, 24, 1, 8), u"grey"), "ids_watermarkdlg24bit"}, {a.Open(Stripes(16, 24, 1), u"narrow"), "ids_imagesizenotsame"}};
+  for (const Case& c : cases) {
+    boxes.boxes.shown.clear();
+    RunEdfSheet(a.app, EdfMode::kThumbnails, {frame, c.other});
+    EXPECT_FALSE(wizard) << c.key;
+    ASSERT_EQ(boxes.boxes.shown.size(), 1u) << c.key;
+    const WString text(i18n_string(c.key));
+    EXPECT_EQ(boxes.boxes.shown[0].text.substr(0, 10), text.substr(0, 10)) << c.key;
+  }
+  RunEdfSheet(a.app, EdfMode::kThumbnails, {frame, a.Open(Stripes(32, 24, 2), u"second")});
+  EXPECT_TRUE(wizard);
+}
+
 // Every engine error reaches the user, for open images as for files; a cancelled job opens nothing.
 TEST(EdfSheet, ErrorsAreShownAndCancelWaitsForTheWorker) {
   App a;

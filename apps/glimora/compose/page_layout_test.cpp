@@ -28,6 +28,14 @@
 namespace compose {
 namespace {
 
+// Pictures go where the tests start, whatever folder a test moves to later.
+const QString& OutputFolder() {
+  static const QString folder = QDir::currentPath();
+  return folder;
+}
+const QString kStartFolder = OutputFolder();
+QString Out(const QString& name) { return QDir(OutputFolder()).absoluteFilePath(name); }
+
 PackedDib Filled(int w, int h, uint8_t b, uint8_t g, uint8_t r) {
   PackedDib d = PackedDib::Create(w, h, 24);
   for (int y = 0; y < h; ++y)
@@ -153,8 +161,8 @@ TEST(PageLayoutSheet, ApplyOpensEveryPageAndThePagePrintsToPdf) {
   const QImage page = DibToQImage(all[before]->Image());
   ASSERT_EQ(page.width(), 1024);
   ASSERT_EQ(page.height(), 1280);
-  EXPECT_TRUE(page.save("page_layout_page1.png"));
-  EXPECT_TRUE(DibToQImage(all[before + 1]->Image()).save("page_layout_page2.png"));
+  EXPECT_TRUE(page.save(Out("page_layout_page1.png")));
+  EXPECT_TRUE(DibToQImage(all[before + 1]->Image()).save(Out("page_layout_page2.png")));
   // Two cells of (1024 - 30) / 2 = 497 wide: the red image fills its cell's width, centred vertically.
   EXPECT_EQ(page.pixelColor(12, 5), QColor(Qt::white));
   EXPECT_EQ(page.pixelColor(250, 640), QColor(255, 0, 0));
@@ -177,7 +185,7 @@ TEST(PageLayoutSheet, ApplyOpensEveryPageAndThePagePrintsToPdf) {
   EXPECT_EQ(second.pixelColor(760, 640), QColor(Qt::white));
 
   // Printed through the host's printing into a PDF, then turned back into a picture.
-  const QString pdf = QDir::current().absoluteFilePath("page_layout_page1.pdf");
+  const QString pdf = Out("page_layout_page1.pdf");
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);
   printer.setOutputFileName(pdf);
@@ -186,10 +194,10 @@ TEST(PageLayoutSheet, ApplyOpensEveryPageAndThePagePrintsToPdf) {
   const QString tool = QStandardPaths::findExecutable("pdftoppm");
   if (tool.isEmpty()) GTEST_SKIP() << "pdftoppm is not installed";
   QProcess run;
-  run.start(tool, {"-png", "-r", "50", "-singlefile", pdf, QDir::current().absoluteFilePath("page_layout_page1_pdf")});
+  run.start(tool, {"-png", "-r", "50", "-singlefile", pdf, Out("page_layout_page1_pdf")});
   ASSERT_TRUE(run.waitForFinished(60000));
   ASSERT_EQ(run.exitCode(), 0);
-  const QImage printed("page_layout_page1_pdf.png");
+  const QImage printed(Out("page_layout_page1_pdf.png"));
   ASSERT_FALSE(printed.isNull());
   // The page is drawn as large as the paper allows: find the red cell and the green one in it.
   int red = 0, green = 0;
@@ -232,10 +240,10 @@ TEST(PageLayoutSheet, ScreenshotsInEnglishAndGerman) {
     sheet.list.ControlAs<QPushButton>(1445)->click();
     static_cast<QDialog&>(sheet).show();
     QApplication::processEvents();
-    EXPECT_TRUE(sheet.grab().save(QString("page_layout_list_%1.png").arg(language)));
+    EXPECT_TRUE(sheet.grab().save(Out(QString("page_layout_list_%1.png").arg(language))));
     sheet.SetActivePage(1);
     QApplication::processEvents();
-    EXPECT_TRUE(sheet.grab().save(QString("page_layout_parameters_%1.png").arg(language)));
+    EXPECT_TRUE(sheet.grab().save(Out(QString("page_layout_parameters_%1.png").arg(language))));
     static_cast<QDialog&>(sheet).hide();
   }
   i18n_load(GLIMORA_LANG_SOURCE, "en");

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLinearGradient>
 #include <QListWidget>
 #include <QPainter>
@@ -227,7 +228,9 @@ TEST(HdrDialog, RefusesAnotherSizeKeepsOkOffUntilTwoAndMergesIntoANewWindow) {
 // Video stacking through the network-camera library's playback.
 struct Video {
   std::string path;
-  Video(const char* name, const std::vector<PackedDib>& frames) : path(std::string("/tmp/sheets_stack_") + name + ".ser") {
+  // In the temporary folder, named by the process so that runs side by side keep apart.
+  Video(const char* name, const std::vector<PackedDib>& frames)
+      : path(QDir::temp().absoluteFilePath(QString("stack_%1_%2.ser").arg(QCoreApplication::applicationPid()).arg(name)).toStdString()) {
     const int w = frames[0].width(), h = frames[0].height();
     HStrelnetVideo v = Strelnet_OpenVideo(w, h, 10, 0, 100, path.c_str(), 0);
     EXPECT_TRUE(v);
