@@ -85,7 +85,7 @@ PeerCount OpenCvCount(const PackedDib& scene, const IpexSegmParams& p) {
 
 // The first difference between the two counts, or empty.
 std::string Difference(const count::CountRun& ours, const PeerCount& peer) {
-  char what[200];
+  char what[400];
   if (ours.records.size() != peer.records.size()) {
     std::snprintf(what, sizeof what, "%zu objects against %zu", ours.records.size(), peer.records.size());
     return what;
@@ -95,7 +95,8 @@ std::string Difference(const count::CountRun& ours, const PeerCount& peer) {
     if (a.number != b.number || a.area != b.area || std::fabs(a.x - b.x) > 1e-3f || std::fabs(a.y - b.y) > 1e-3f ||
         std::fabs(a.axis1 - b.axis1) > 1e-4f || std::fabs(a.perimeter - b.perimeter) > 1e-6) {
       std::snprintf(what, sizeof what, "object %zu: (%g, %g) r %g area %g perimeter %g against (%g, %g) r %g area %g perimeter %g",
-                    i + 1, a.x, a.y, a.axis1, a.area, a.perimeter, b.x, b.y, b.axis1, b.area, b.perimeter);
+                    i + 1, double(a.x), double(a.y), double(a.axis1), double(a.area), double(a.perimeter), double(b.x),
+                    double(b.y), double(b.axis1), double(b.area), double(b.perimeter));
       return what;
     }
   }

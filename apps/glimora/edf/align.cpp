@@ -306,8 +306,8 @@ void RefineScaleAngle(EdfFusionContext& c, const uint32_t* current, const uint32
       step /= 4;
     }
   };
-  auto polish = [&](Fit f) {
-    for (int round = 0; round < (angleStep > 0 ? 2 : 1); ++round) {
+  auto polish = [&](Fit f, int rounds) {
+    for (int round = 0; round < (angleStep > 0 ? rounds : 1); ++round) {
       line(f, &Fit::s, scaleStep);
       if (angleStep > 0) line(f, &Fit::a, angleStep);
     }
@@ -317,7 +317,7 @@ void RefineScaleAngle(EdfFusionContext& c, const uint32_t* current, const uint32
   best.cost = costOf(best);
   if (!(best.cost > 0) || best.cost >= 1e300) return;
   const double start = best.cost;
-  best = polish(best);
+  best = polish(best, 2);
   for (int round = 0; round < 4 && c.Running(); ++round) {
     Fit next = best;
     for (const auto& [tx, ty] : {std::pair{-1, 0}, std::pair{1, 0}, std::pair{0, -1}, std::pair{0, 1}}) {
@@ -325,7 +325,7 @@ void RefineScaleAngle(EdfFusionContext& c, const uint32_t* current, const uint32
       t.dx += tx;
       t.dy += ty;
       t.cost = costOf(t);
-      t = polish(t);
+      t = polish(t, 1);
       if (t.cost < next.cost) next = t;
     }
     if (!(next.cost < best.cost)) break;
