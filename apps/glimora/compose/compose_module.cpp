@@ -74,7 +74,7 @@ void ReadDyesInto(CDialogColorComposite& dlg) {
 
 std::vector<CScopeView*> Sources(const CThumbnailView& v) {
   std::vector<CScopeView*> views;
-  for (CScopeView* s : v.SelectedStillViews())
+  for (CScopeView* s : v.StillViewsInSelectionOrder())
     if (s && IsCompositeSource(s->Image())) views.push_back(s);
   return views;
 }
