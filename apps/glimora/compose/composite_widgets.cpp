@@ -89,7 +89,7 @@ class CCompositeAvaDlg : public CDialog {
     const std::pair<int, void (SourceImagesList::*)()> actions[] = {
         {kSiRemove, &SourceImagesList::Remove}, {kSiUp, &SourceImagesList::Up}, {kSiDown, &SourceImagesList::Down}};
     for (auto [id, act] : actions)
-      QObject::connect(ControlAs<QPushButton>(id), &QPushButton::clicked, this, [this, act] {
+      QObject::connect(ControlAs<QPushButton>(id), &QPushButton::clicked, this, [this, act = act] {
         (images.*act)();
         fill();
       });
@@ -342,7 +342,7 @@ BOOL CDialogColorComposite::OnInitDialog() {
   if (auto* sources = ControlAs<QComboBox>(kCoSources))
     QObject::connect(sources, qOverload<int>(&QComboBox::activated), this, [this](int i) { presenter.sourceIndex = i; });
   const auto button = [this](int id, std::function<void()> act) {
-    QObject::connect(ControlAs<QPushButton>(id), &QPushButton::clicked, this, [this, act] {
+    QObject::connect(ControlAs<QPushButton>(id), &QPushButton::clicked, this, [this, act = act] {
       act();
       Refresh();
     });
@@ -377,7 +377,7 @@ BOOL CDialogColorComposite::OnInitDialog() {
       QAction* a = deleteMenu_->addAction(WToQt(text));
       a->setProperty("cmdId", static_cast<int>(what));
       a->setProperty("i18nText", WToQt(text));
-      QObject::connect(a, &QAction::triggered, this, [this, what] {
+      QObject::connect(a, &QAction::triggered, this, [this, what = what] {
         OnLiveDelete(what);
         Refresh();
       });
@@ -393,7 +393,7 @@ BOOL CDialogColorComposite::OnInitDialog() {
   const std::pair<int, Slider> sliders[] = {
       {kCoBrightness, Slider::kBrightness}, {kCoContrast, Slider::kContrast}, {kCoGamma, Slider::kGamma}};
   for (auto [id, which] : sliders)
-    QObject::connect(ControlAs<QSlider>(id), &QSlider::valueChanged, this, [this, which](int position) {
+    QObject::connect(ControlAs<QSlider>(id), &QSlider::valueChanged, this, [this, which = which](int position) {
       if (filling_) return;
       presenter.SetSlider(which, position);
       updateControls();

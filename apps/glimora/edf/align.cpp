@@ -313,7 +313,7 @@ void RefineScaleAngle(EdfFusionContext& c, const uint32_t* current, const uint32
     }
     return f;
   };
-  Fit best{dxFound, dyFound, scale, angle, 0};
+  Fit best{dxFound, dyFound, static_cast<double>(scale), angle, 0};
   best.cost = costOf(best);
   if (!(best.cost > 0) || best.cost >= 1e300) return;
   const double start = best.cost;
