@@ -562,11 +562,13 @@ void WarpRotate(EdfFusionContext& c, uint32_t* plane, uint32_t* scratch, int dxT
   const int wp = c.paddedWidth, hp = c.paddedHeight;
   std::memcpy(scratch, plane, c.PaddedCells() * 4);
   const double sn = std::sin(angle), cs = std::cos(angle);
+  std::vector<double> columns(wp);
+  for (int x = 0; x < wp; ++x) columns[x] = static_cast<double>(x - wp / 2) / scale;
   c.Rows(kJobWarpRotate, c.Share(kJobWarpRotate, hp), 0, hp, [&](int y) {
     uint32_t* out = plane + static_cast<size_t>(y) * wp;
     const double yy = static_cast<double>(y - hp / 2) / scale;
     for (int x = 0; x < wp; ++x) {
-      const double xx = static_cast<double>(x - wp / 2) / scale;
+      const double xx = columns[x];
       double cc = yy * sn + xx * cs + wp / 2 - dxTotal;
       double dd = yy * cs - xx * sn + hp / 2 - dyTotal;
       bool wrapped = false;
