@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <regex>
 #include <tuple>
 #include <sstream>
 
@@ -22,7 +23,9 @@ const char* kDocNs =
     R"( xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships")"
     R"( xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing")"
     R"( xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main")"
-    R"( xmlns:pic="http://schemas.openxmlformats.org/drawingml/2006/picture")";
+    R"( xmlns:pic="http://schemas.openxmlformats.org/drawingml/2006/picture")"
+    R"( xmlns:v="urn:schemas-microsoft-com:vml" xmlns:o="urn:schemas-microsoft-com:office:office")"
+    R"( xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006")";
 
 std::string Bmp(int w, int h) {
   std::string s(54 + static_cast<size_t>((w * 3 + 3) / 4 * 4 * h), '\0');
@@ -217,6 +220,37 @@ TEST_F(OoxmlTest, WordPicturesFitTheirBoxes) {
   EXPECT_NE(pics[0].find(std::to_string(Bmp(10, 20).size())), std::string::npos);
   EXPECT_EQ(pics[2], "30.00|30.00|/word/media/ph.bmp|" + std::to_string(Bmp(2, 2).size()));
   EXPECT_EQ(With(out, "A|"), (std::vector<std::string>{"80.00|80.00"}));
+}
+
+// An older picture placeholder: a VML shape with the given style and attribute.
+std::string VmlPicture(const std::string& style, const std::string& attr) {
+  return "<w:r><w:pict><v:shape type=\"#_x0000_t75\" style=\"" + style + "\" " + attr +
+         "=\"{{IP}}\"><v:imagedata r:id=\"rIdPh\" o:title=\"ph\"/></v:shape></w:pict></w:r>";
+}
+
+TEST_F(OoxmlTest, WordVmlPicturesAreFittedLikeTheOthers) {
+  // By position: the inline ones first (DrawingML, then VML by title), then the floating VML one by its
+  // alternative text. The VML fallback of a newer picture is not counted.
+  WriteDocx(dir_ / "t.docx",
+            Para(VmlPicture("position:absolute;margin-left:0;width:2in;height:1in", "alt")) +
+                Para(Drawing(true, "title", "{{IP}}", 100, 100, 1)) +
+                Para("<mc:AlternateContent><mc:Choice Requires=\"wps\"/><mc:Fallback>" +
+                     VmlPicture("width:10pt;height:10pt", "alt") + "</mc:Fallback></mc:AlternateContent>") +
+                Para(VmlPicture("width:100pt; height:100pt", "title")));
+  auto c = Content();
+  c.pictures = {{Bmp(400, 100), "bmp", 400, 100}, {Bmp(10, 20), "bmp", 10, 20}, {Bmp(8, 8), "bmp", 8, 8}};
+  std::string why;
+  ASSERT_TRUE(ooxml::FillWord((dir_ / "t.docx").string(), (dir_ / "o.docx").string(), c, why)) << why;
+  auto out = Read("read_docx.py", dir_ / "o.docx");
+  auto size = [](int w, int h) { return "/word/media/brivo" + std::string("|") + std::to_string(Bmp(w, h).size()); };
+  std::vector<std::string> vml;
+  for (auto& v : With(out, "V|")) vml.push_back(std::regex_replace(v, std::regex("brivo\\d+\\.bmp"), "brivo"));
+  EXPECT_EQ(vml, (std::vector<std::string>{"72.00pt|72.00pt|" + size(8, 8) + "|",
+                                           "10pt|10pt|/word/media/ph.bmp|" + std::to_string(Bmp(2, 2).size()) + "|{{IP}}",
+                                           "50.00pt|100.00pt|" + size(10, 20) + "|"}));
+  auto pics = With(out, "I|");
+  ASSERT_EQ(pics.size(), 1u);
+  EXPECT_EQ(pics[0].substr(0, pics[0].find("|/")), "100.00|25.00");
 }
 
 TEST_F(OoxmlTest, UnreadableTemplatesAndUnwritableCopiesFail) {
