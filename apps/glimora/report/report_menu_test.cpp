@@ -200,6 +200,7 @@ TEST_F(ReportCommands, MenuAndF10MakeReportsOfTheViewsPicture) {
   std::string sheet;
   for (const std::string& l : report_testing::ReadXlsx(opened[1])) sheet += l + "\n";
   EXPECT_NE(sheet.find("I|oneCellAnchor|360.00|90.00|row1"), std::string::npos) << sheet;  // into its 360 x 270 pt box
+  report_testing::KeepForLooking(opened[1]);
   app.MainFrame()->OnCmdMsg(kCmdReportFirst + 5, CN_COMMAND, nullptr);
   EXPECT_EQ(opened.size(), 2u);
 
