@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "app/areas.h"
-#include "camera/devices.h"
 #include "capture/capture_module.h"
 #include "capture/grab_image.h"
 #include "capture/video_frame.h"
@@ -29,6 +28,7 @@
 #include "shell/ids.h"
 #include "shell/mainframe.h"
 #include "shell/shot/walk_run.h"
+#include "app/shot/live_walk.h"
 #include "widgets/shot/shot_app.h"
 #include "widgets/shot/walk_menus.h"
 
@@ -39,10 +39,7 @@ using compose::CLiveModeView;
 using glimora_shot::Check;
 using glimora_shot::WaitFor;
 
-QString Shot(const QString& picture, const char* what) {
-  QString p = picture;
-  return p.insert(p.lastIndexOf('.'), QString("-") + what);
-}
+QString Shot(const QString& picture, const char* part) { return QString(picture).replace(".png", QString("-%1.png").arg(part)); }
 
 // The mean squared difference of neighbouring grey values: larger for a sharper picture.
 double Sharpness(const void* dib) {
@@ -75,18 +72,9 @@ void RunEdfCommand(CMainFrame* main) {
 }
 
 void Walk(CMainFrame* main, const QString& picture) {
-  RefreshCameraList();
-  const auto& list = CameraDeviceList();
-  size_t index = list.size();
-  for (size_t i = 0; i < list.size(); ++i)
-    if (list[i].kind == kKindNative && index == list.size()) index = i;
-  Check(index < list.size(), "an emulated camera in the device list");
-  if (index == list.size()) return;
-  main->SendMessage(WM_COMMAND, ids::kCmdDeviceFirst + static_cast<UINT>(index));
+  if (!glimora_shot::OpenEmulatedCamera(main)) return;
   auto frame = [main] { return LiveFrameOf(main); };
-  auto shown = [frame](uint64_t n) { return [frame, n] { return frame() && frame()->View()->FramesShown() >= n; }; };
-  Check(WaitFor(shown(10)), "live frames");
-  if (!frame()) return;
+  auto shown = [main](uint64_t n) { return glimora_shot::FramesShown(main, n); };
   frame()->MDIActivate();
   QTest::qWait(200);
 
