@@ -536,9 +536,81 @@ void SampleEight(uint8_t* out, const SampleRow& r, size_t i) {
     const int shift = ch == 3 ? 8 * (c + 1) : 24;
     return _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(g, shift), _mm256_set1_epi32(0xFF)));
   };
+  uint64_t insideBits;
+  std::memcpy(&insideBits, r.inside + i, 8);
+  if (!insideBits) return;
   __m256 value[3];
   const __m256 one = _mm256_set1_ps(1.0f);
-  if (!r.bicubic) {
+  // Where no inside pixel's neighbour columns are clamped, each source row gives all of a pixel's neighbours
+  // in one gathered element: 4 bytes from column u - 1 for one channel; for three, 8 bytes ending at pixel
+  // u + 1 (bilinear) or two of 8 bytes from pixel u - 1 and ending at pixel u + 2 (bicubic).
+  const __m256i insideMask = _mm256_cmpgt_epi32(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r.inside + i))), zero);
+  const int lastU = ch == 3 && !r.bicubic ? r.width - 2 : r.width - 3;
+  const __m256i interior = _mm256_and_si256(_mm256_cmpgt_epi32(u, zero), _mm256_cmpgt_epi32(_mm256_set1_epi32(lastU + 1), u));
+  if (!_mm256_movemask_epi8(_mm256_andnot_si256(interior, insideMask))) {
+    const __m256i uu = _mm256_blendv_epi8(_mm256_set1_epi32(1), u, insideMask);  // the lanes not stored read column 1
+    // Samples k of every lane as floats, from the gathered elements of one source row.
+    const int taps = r.bicubic ? 4 : 2;
+    auto fetchRow = [&](int dy, __m256 (*s)[3]) {
+      const __m256i y = line(dy);
+      if (ch == 1) {
+        const __m256i g = _mm256_i32gather_epi32(base, _mm256_add_epi32(y, _mm256_sub_epi32(uu, _mm256_set1_epi32(1))), 1);
+        for (int k = 0; k < taps; ++k) {
+          const int b = r.bicubic ? k : k + 1;
+          s[k][0] = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(g, 8 * b), _mm256_set1_epi32(0xFF)));
+        }
+        return;
+      }
+      const __m256i u3 = _mm256_mullo_epi32(uu, chv);
+      // Lanes 0, 1, 4, 5 in the first gather and 2, 3, 6, 7 in the second, so that each 128-bit half of the
+      // shuffled result holds four pixels in order.
+      const __m256i order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
+      const long long* base64 = reinterpret_cast<const long long*>(r.base);
+      for (int part = 0; part < (r.bicubic ? 2 : 1); ++part) {
+        const int from = !r.bicubic ? -2 : part == 0 ? -3 : 1;
+        const __m256i at = _mm256_permutevar8x32_epi32(_mm256_add_epi32(_mm256_add_epi32(y, u3), _mm256_set1_epi32(from)), order);
+        const __m256i qa = _mm256_i32gather_epi64(base64, _mm256_castsi256_si128(at), 1);
+        const __m256i qb = _mm256_i32gather_epi64(base64, _mm256_extracti128_si256(at, 1), 1);
+        const int lead = from == -3 ? 0 : 2;  // the byte of the first pixel's blue in each element
+        for (int k = 0; k < 2; ++k)
+          for (int c = 0; c < 3; ++c) {
+            const char b = static_cast<char>(lead + 3 * k + c), z = static_cast<char>(0x80);
+            const __m256i ma = _mm256_setr_epi8(b, z, z, z, static_cast<char>(b + 8), z, z, z, z, z, z, z, z, z, z, z,
+                                                b, z, z, z, static_cast<char>(b + 8), z, z, z, z, z, z, z, z, z, z, z);
+            const __m256i mb = _mm256_setr_epi8(z, z, z, z, z, z, z, z, b, z, z, z, static_cast<char>(b + 8), z, z, z,
+                                                z, z, z, z, z, z, z, z, b, z, z, z, static_cast<char>(b + 8), z, z, z);
+            s[2 * part + k][c] =
+                _mm256_cvtepi32_ps(_mm256_or_si256(_mm256_shuffle_epi8(qa, ma), _mm256_shuffle_epi8(qb, mb)));
+          }
+      }
+    };
+    if (!r.bicubic) {
+      const __m256 gx = _mm256_sub_ps(one, fx), gy = _mm256_sub_ps(one, fy);
+      const __m256 w00 = _mm256_mul_ps(gx, gy), w10 = _mm256_mul_ps(fx, gy), w01 = _mm256_mul_ps(gx, fy), w11 = _mm256_mul_ps(fx, fy);
+      __m256 top[2][3], s[2][3];
+      fetchRow(0, top);
+      fetchRow(1, s);
+      for (size_t c = 0; c < static_cast<size_t>(ch); ++c)
+        value[c] = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(w00, top[0][c]), _mm256_mul_ps(w10, top[1][c])),
+                                               _mm256_mul_ps(w01, s[0][c])),
+                                 _mm256_mul_ps(w11, s[1][c]));
+    } else {
+      const __m256 cw[4] = {CubicV(_mm256_add_ps(fx, one)), CubicV(fx), CubicV(_mm256_sub_ps(one, fx)),
+                            CubicV(_mm256_sub_ps(_mm256_set1_ps(2.0f), fx))};
+      const __m256 rw[4] = {CubicV(_mm256_add_ps(fy, one)), CubicV(fy), CubicV(_mm256_sub_ps(one, fy)),
+                            CubicV(_mm256_sub_ps(_mm256_set1_ps(2.0f), fy))};
+      for (int c = 0; c < ch; ++c) value[c] = _mm256_setzero_ps();
+      for (int j = 0; j < 4; ++j) {
+        __m256 s[4][3];
+        fetchRow(j - 1, s);
+        for (size_t c = 0; c < static_cast<size_t>(ch); ++c) {
+          __m256 row = _mm256_setzero_ps();
+          for (size_t k = 0; k < 4; ++k) row = _mm256_add_ps(row, _mm256_mul_ps(cw[k], s[k][c]));
+          value[c] = _mm256_add_ps(value[c], _mm256_mul_ps(rw[j], row));
+        }
+      }
+    }
+  } else if (!r.bicubic) {
     const __m256 gx = _mm256_sub_ps(one, fx), gy = _mm256_sub_ps(one, fy);
     const __m256 w00 = _mm256_mul_ps(gx, gy), w10 = _mm256_mul_ps(fx, gy), w01 = _mm256_mul_ps(gx, fy), w11 = _mm256_mul_ps(fx, fy);
     const __m256i x0 = column(0), x1 = column(1), y0 = line(0), y1 = line(1);
@@ -564,8 +636,6 @@ void SampleEight(uint8_t* out, const SampleRow& r, size_t i) {
       for (int c = 0; c < ch; ++c) value[c] = _mm256_add_ps(value[c], _mm256_mul_ps(rw[j], row[c]));
     }
   }
-  uint64_t insideBits;
-  std::memcpy(&insideBits, r.inside + i, 8);
   const bool all = insideBits == 0x0101010101010101ull;
   if (ch == 1 && all) {
     // Eight grey levels at once.
@@ -575,21 +645,24 @@ void SampleEight(uint8_t* out, const SampleRow& r, size_t i) {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), b8);
     return;
   }
-  alignas(32) int32_t bytes[3][8];
-  for (int c = 0; c < ch; ++c) {
-    // max with 0 first: a NaN lane takes the 0.
-    const __m256 clamped = _mm256_min_ps(_mm256_max_ps(value[c], _mm256_setzero_ps()), _mm256_set1_ps(255.0f));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(bytes[c]), _mm256_cvttps_epi32(clamped));
-  }
+  __m256i q[3];
+  for (int c = 0; c < ch; ++c)  // max with 0 first: a NaN lane takes the 0.
+    q[c] = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(value[c], _mm256_setzero_ps()), _mm256_set1_ps(255.0f)));
   if (all && ch == 3) {
+    // Per 128-bit half: blue 0..3, green 0..3, red 0..3 (twice) as bytes, then interleaved into four pixels.
+    const __m256i packed = _mm256_packus_epi16(_mm256_packus_epi32(q[0], q[1]), _mm256_packus_epi32(q[2], q[2]));
+    const __m256i bgr = _mm256_shuffle_epi8(packed, _mm256_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1,
+                                                                      0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1));
     uint8_t* o = out + 3 * i;
-    for (int k = 0; k < 8; ++k) {
-      o[3 * k] = static_cast<uint8_t>(bytes[0][k]);
-      o[3 * k + 1] = static_cast<uint8_t>(bytes[1][k]);
-      o[3 * k + 2] = static_cast<uint8_t>(bytes[2][k]);
-    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(bgr));  // bytes 12..15 are rewritten next
+    const __m128i high = _mm256_extracti128_si256(bgr, 1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 12), high);
+    const uint32_t last = static_cast<uint32_t>(_mm_extract_epi32(high, 2));
+    std::memcpy(o + 20, &last, 4);
     return;
   }
+  alignas(32) int32_t bytes[3][8];
+  for (int c = 0; c < ch; ++c) _mm256_store_si256(reinterpret_cast<__m256i*>(bytes[c]), q[c]);
   for (int k = 0; k < 8; ++k) {
     if (!r.inside[i + static_cast<size_t>(k)]) continue;
     for (int c = 0; c < ch; ++c) out[ch * static_cast<std::ptrdiff_t>(i + static_cast<size_t>(k)) + c] = static_cast<uint8_t>(bytes[c][k]);
