@@ -542,19 +542,23 @@ void SampleEight(uint8_t* out, const SampleRow& r, size_t i) {
   __m256 value[3];
   const __m256 one = _mm256_set1_ps(1.0f);
   // Where no inside pixel's neighbour columns are clamped, each source row gives all of a pixel's neighbours
-  // in one gathered element: 4 bytes from column u - 1 for one channel; for three, 8 bytes ending at pixel
-  // u + 1 (bilinear) or two of 8 bytes from pixel u - 1 and ending at pixel u + 2 (bicubic).
+  // in one load: 4 bytes from column u - 1 for one channel; for three, 8 bytes ending at pixel u + 1
+  // (bilinear) or two of 8 bytes from pixel u - 1 and ending at pixel u + 2 (bicubic). Plain loads: they
+  // beat the gather instructions on the processors measured.
   const __m256i insideMask = _mm256_cmpgt_epi32(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r.inside + i))), zero);
   const int lastU = ch == 3 && !r.bicubic ? r.width - 2 : r.width - 3;
   const __m256i interior = _mm256_and_si256(_mm256_cmpgt_epi32(u, zero), _mm256_cmpgt_epi32(_mm256_set1_epi32(lastU + 1), u));
   if (!_mm256_movemask_epi8(_mm256_andnot_si256(interior, insideMask))) {
     const __m256i uu = _mm256_blendv_epi8(_mm256_set1_epi32(1), u, insideMask);  // the lanes not stored read column 1
-    // Samples k of every lane as floats, from the gathered elements of one source row.
+    // Samples k of every lane as floats, from the loads of one source row.
     const int taps = r.bicubic ? 4 : 2;
     auto fetchRow = [&](int dy, __m256 (*s)[3]) {
       const __m256i y = line(dy);
       if (ch == 1) {
-        const __m256i g = _mm256_i32gather_epi32(base, _mm256_add_epi32(y, _mm256_sub_epi32(uu, _mm256_set1_epi32(1))), 1);
+        alignas(32) int32_t at[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_add_epi32(y, _mm256_sub_epi32(uu, _mm256_set1_epi32(1))));
+        auto d = [&](int k) { int32_t w; std::memcpy(&w, r.base + at[k], 4); return w; };
+        const __m256i g = _mm256_setr_epi32(d(0), d(1), d(2), d(3), d(4), d(5), d(6), d(7));
         for (int k = 0; k < taps; ++k) {
           const int b = r.bicubic ? k : k + 1;
           s[k][0] = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(g, 8 * b), _mm256_set1_epi32(0xFF)));
@@ -562,15 +566,15 @@ void SampleEight(uint8_t* out, const SampleRow& r, size_t i) {
         return;
       }
       const __m256i u3 = _mm256_mullo_epi32(uu, chv);
-      // Lanes 0, 1, 4, 5 in the first gather and 2, 3, 6, 7 in the second, so that each 128-bit half of the
+      // Pixels 0, 1, 4, 5 in the first vector and 2, 3, 6, 7 in the second, so that each 128-bit half of the
       // shuffled result holds four pixels in order.
-      const __m256i order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
-      const long long* base64 = reinterpret_cast<const long long*>(r.base);
       for (int part = 0; part < (r.bicubic ? 2 : 1); ++part) {
         const int from = !r.bicubic ? -2 : part == 0 ? -3 : 1;
-        const __m256i at = _mm256_permutevar8x32_epi32(_mm256_add_epi32(_mm256_add_epi32(y, u3), _mm256_set1_epi32(from)), order);
-        const __m256i qa = _mm256_i32gather_epi64(base64, _mm256_castsi256_si128(at), 1);
-        const __m256i qb = _mm256_i32gather_epi64(base64, _mm256_extracti128_si256(at, 1), 1);
+        alignas(32) int32_t at[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_add_epi32(_mm256_add_epi32(y, u3), _mm256_set1_epi32(from)));
+        auto q = [&](int k) { uint64_t w; std::memcpy(&w, r.base + at[k], 8); return static_cast<long long>(w); };
+        const __m256i qa = _mm256_setr_epi64x(q(0), q(1), q(4), q(5));
+        const __m256i qb = _mm256_setr_epi64x(q(2), q(3), q(6), q(7));
         const int lead = from == -3 ? 0 : 2;  // the byte of the first pixel's blue in each element
         for (int k = 0; k < 2; ++k)
           for (int c = 0; c < 3; ++c) {
