@@ -308,7 +308,7 @@ TEST(FastBodies, GeometryMatches) {
   struct Target {
     int dw, dh;  // added to the size; 0 halves it
   };
-  // Rows long enough for the vector paths, and every width for the bilinear one's blocks of eight samples.
+  // Rows long enough for the vector paths, and every width for their blocks of eight samples.
   const std::vector<Size> longer = {{70, 9}, {130, 21}, {301, 4}};
   std::vector<Size> widths = EveryWidth(3);
   widths.insert(widths.end(), longer.begin(), longer.end());
@@ -323,7 +323,7 @@ TEST(FastBodies, GeometryMatches) {
                       const int w = DibHeader(*p)->biWidth, h = DibHeader(*p)->biHeight;
                       return fast::DibResize(p, t.dw ? w + t.dw : std::max(w / 2, 1), t.dh ? std::max(h + t.dh, 1) : std::max(h / 2, 1), method);
                     },
-                    method == 1 ? widths : longer);
+                    method == 7 ? longer : widths);
     }
   SameInPlace("flip", kEveryDepth, [](void* d) { return ref::DibFlipHorizontal(d); },
               [](void* d) { return DibFlipHorizontal(d); });

@@ -683,23 +683,30 @@ void Sample(uint8_t* out, const SampleRow& r, size_t n) {
     if (r.inside[i]) SampleOne(out, r, i);
 }
 
-void CubicRow(float* __restrict out, const float* const* s, const float* const* w, size_t n) {
-  const float* __restrict s0 = s[0];
-  const float* __restrict s1 = s[1];
-  const float* __restrict s2 = s[2];
-  const float* __restrict s3 = s[3];
-  const float* __restrict w0 = w[0];
-  const float* __restrict w1 = w[1];
-  const float* __restrict w2 = w[2];
-  const float* __restrict w3 = w[3];
-  for (size_t j = 0; j < n; ++j) {
-    float v = 0;
-    v += w0[j] * s0[j];
-    v += w1[j] * s1[j];
-    v += w2[j] * s2[j];
-    v += w3[j] * s3[j];
-    out[j] = v;
+inline float CubicTapsSample(const uint8_t* row, const CubicColumns& c, size_t m) {
+  float v = 0;
+  for (size_t t = 0; t < 4; ++t) v += c.w[t][m] * static_cast<float>(row[c.at[t][m]]);
+  return v;
+}
+void CubicTaps(float* __restrict out, const uint8_t* row, const CubicColumns& c, size_t n) {
+  size_t m = 0;
+#ifdef __AVX2__
+  for (; m + 8 <= n; m += 8) {
+    const size_t b = m / 8;
+    if (c.base[4 * b] < 0) {
+      for (size_t k = m; k < m + 8; ++k) out[k] = CubicTapsSample(row, c, k);
+      continue;
+    }
+    __m256 v = _mm256_setzero_ps();
+    for (size_t t = 0; t < 4; ++t) {
+      const __m128i window = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c.base[4 * b + t]));
+      const __m128i bytes = _mm_shuffle_epi8(window, _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.shuffle.data() + 64 * b + 16 * t)));
+      v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_loadu_ps(c.w[t].data() + m), _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(bytes))));
+    }
+    _mm256_storeu_ps(out + m, v);
   }
+#endif
+  for (; m < n; ++m) out[m] = CubicTapsSample(row, c, m);
 }
 void CubicColumn(float* __restrict out, const float* const* s, const float* w, size_t n) {
   const float* __restrict s0 = s[0];
@@ -718,7 +725,17 @@ void CubicColumn(float* __restrict out, const float* const* s, const float* w, s
 }
 void StoreBytes(uint8_t* __restrict out, const float* __restrict v, int step, size_t n) {
   const size_t s = static_cast<size_t>(step);
-  for (size_t j = 0; j < n; ++j) out[s * j] = ClampTruncF(v[j]);
+  size_t j = 0;
+#ifdef __AVX2__
+  if (s == 1)
+    for (; j + 8 <= n; j += 8) {
+      // max with 0 first: a NaN lane takes the 0.
+      const __m256i q = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(_mm256_loadu_ps(v + j), _mm256_setzero_ps()), _mm256_set1_ps(255.0f)));
+      const __m128i w = _mm_packus_epi32(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + j), _mm_packus_epi16(w, w));
+    }
+#endif
+  for (; j < n; ++j) out[s * j] = ClampTruncF(v[j]);
 }
 
 void MinPlus(uint16_t* __restrict e, const uint16_t* __restrict a, const uint16_t* __restrict b, uint16_t k2, size_t n) {
@@ -911,7 +928,7 @@ void BilinearRow(uint8_t* out, const uint8_t* lo, const uint8_t* hi, float fy, c
 const Kernels kKernels = {ROWS_NAME, MinInto,  MaxInto, MinPair,  MaxPair,   Min2, Max2, MinKeep, MaxKeep,
                           KeepUnless, Rank,  RankSorted, Median3, Median5,
                           MulAdd8,   MulAdd32, Finish,  Sobel,    MulAdd8x16, MulAdd16,  PairAdd16, Add16,
-                          Sub16,     Widen16,  Finish16, Taps8x16, RowTaps16, RowTapsFinish16, SlideFinish16, Sample,  CubicRow, CubicColumn, StoreBytes,
+                          Sub16,     Widen16,  Finish16, Taps8x16, RowTaps16, RowTapsFinish16, SlideFinish16, Sample,  CubicTaps, CubicColumn, StoreBytes,
                           Lookup,    MinPlus,  MinKeepInto, MaxKeepInto, MinKeepMany, MaxKeepMany, HlsShiftRow, BilinearRow};
 
 }  // namespace imageops::rows::ROWS_NAMESPACE
