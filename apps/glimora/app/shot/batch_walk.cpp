@@ -3,10 +3,13 @@
 // progress dialog; two of them, picked in turn, become the colour composite's channels in that order; the
 // thumbnail view (Window menu) picks them with a click and a Ctrl-click and, from its context menu, compares
 // them, merges them, makes a report of them, inserts them into a SQLite image database, browses their folder
-// and closes them; Edit > Copy puts their files on the clipboard. Every result is checked by its pixels, in
-// the report's file, on the clipboard or in the database, and pictured.
+// and closes them; Edit > Copy puts their files on the clipboard. Then a folder of three tiles cut from one
+// scene is stitched through the stitching wizard; a stack of three frames, each sharp in another third, is
+// focus-stacked from the browser's selection and, opened, from the thumbnail view; and the emulated camera's
+// live video joins the thumbnail view. Every result is checked by its pixels, in the report's file, on the
+// clipboard or in the database, and pictured.
 //
-//   glimora-batch-walk PICTURE
+//   brivo-emucam --product 0x6310 -- glimora-batch-walk PICTURE
 //
 // Quits with 0 when every check passed; the pictures are PICTURE with "-<step>" before ".png".
 #include <QAction>
