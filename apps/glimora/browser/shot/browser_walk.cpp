@@ -58,29 +58,9 @@ using namespace browse;
 namespace {
 
 using glimora_shot::Check;
-
-// Runs the event loop until the condition holds (a minute at most).
-bool WaitFor(const std::function<bool()>& done, int ms = 60000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QTest::qWait(20);
-  }
-  return true;
-}
-
-void Mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held,
-           Qt::KeyboardModifiers mods = Qt::NoModifier) {
-  QMouseEvent e(type, at, w->mapToGlobal(at), button, held, mods);
-  QApplication::sendEvent(w, &e);
-  QApplication::processEvents();
-}
-
-void Click(QWidget* w, QPoint at, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-  Mouse(w, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, mods);
-  Mouse(w, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, mods);
-}
+using glimora_shot::Click;
+using glimora_shot::Mouse;
+using glimora_shot::WaitFor;
 
 void DoubleClick(QWidget* w, QPoint at) {
   Click(w, at);
