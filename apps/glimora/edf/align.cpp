@@ -49,7 +49,14 @@ struct Turn {
       if (iy < 0) run = std::min(run, (ny - (sy << 12)) / -iy + 1);
       if (iy > 0) run = std::min(run, (((sy + 1) << 12) - 1 - ny) / iy + 1);
       const uint32_t* row = src + static_cast<size_t>(sy) * wp;
-      for (const int end = x + static_cast<int>(run); x < end; ++x, nx += ix) out[x] = row[nx >> 12];
+      if (ix == 4096) {
+        // A cosine of one (in 1/2048, below about 1.27 degrees): the run is a copy.
+        std::memcpy(out + x, row + sx, static_cast<size_t>(run) * 4);
+        x += static_cast<int>(run);
+        nx += ix * run;
+      } else {
+        for (const int end = x + static_cast<int>(run); x < end; ++x, nx += ix) out[x] = row[nx >> 12];
+      }
       ny += iy * run;
     }
   }
