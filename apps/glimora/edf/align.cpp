@@ -409,7 +409,65 @@ double FineCost(EdfFusionContext& c, const uint32_t* current, const FineSamples&
     for (int i = band; i < f.rows; i += share) {
       float rowSum = 0;
       const size_t end = static_cast<size_t>(i + 1) * f.columns;
-      for (size_t k = static_cast<size_t>(i) * f.columns; k < end; ++k) {
+      size_t k = static_cast<size_t>(i) * f.columns;
+#if defined(__SSE2__)
+      // Four samples at a time up to their squared differences, in the same operations as one at a time; the
+      // sum is then taken in the same order.
+      const __m128 vcs = _mm_set1_ps(cs), vsn = _mm_set1_ps(sn), vhx = _mm_set1_ps(hx), vhy = _mm_set1_ps(hy);
+      const __m128 vdx = _mm_set1_ps(fdx), vdy = _mm_set1_ps(fdy), one = _mm_set1_ps(1.0f);
+      const __m128 zero = _mm_setzero_ps(), vmaxX = _mm_set1_ps(maxX), vmaxY = _mm_set1_ps(maxY);
+      const __m128i bytes = _mm_set1_epi32(0xFF);
+      for (; k + 4 <= end; k += 4) {
+        const __m128 qx = _mm_sub_ps(_mm_sub_ps(_mm_loadu_ps(&f.x[k]), vdx), vhx);
+        const __m128 qy = _mm_sub_ps(_mm_sub_ps(_mm_loadu_ps(&f.y[k]), vdy), vhy);
+        __m128 sx = _mm_add_ps(_mm_add_ps(_mm_mul_ps(qx, vcs), _mm_mul_ps(qy, vsn)), vhx);
+        __m128 sy = _mm_add_ps(_mm_sub_ps(_mm_mul_ps(qy, vcs), _mm_mul_ps(qx, vsn)), vhy);
+        const __m128 inside = _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(sx, zero), _mm_cmplt_ps(sx, vmaxX)),
+                                         _mm_and_ps(_mm_cmpge_ps(sy, zero), _mm_cmplt_ps(sy, vmaxY)));
+        const int mask = _mm_movemask_ps(inside);
+        if (mask == 0) continue;
+        sx = _mm_and_ps(sx, inside);  // a sample outside reads cell 0 and is not counted
+        sy = _mm_and_ps(sy, inside);
+        const __m128i ix = _mm_cvttps_epi32(sx), iy = _mm_cvttps_epi32(sy);
+        const __m128 fx = _mm_sub_ps(sx, _mm_cvtepi32_ps(ix)), fy = _mm_sub_ps(sy, _mm_cvtepi32_ps(iy));
+        const __m128 gx = _mm_sub_ps(one, fx), gy = _mm_sub_ps(one, fy);
+        const __m128 w00 = _mm_mul_ps(gx, gy), w01 = _mm_mul_ps(fx, gy), w10 = _mm_mul_ps(gx, fy), w11 = _mm_mul_ps(fx, fy);
+        alignas(16) int32_t cx[4], cy[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(cx), ix);
+        _mm_store_si128(reinterpret_cast<__m128i*>(cy), iy);
+        alignas(16) uint32_t c00[4], c01[4], c10[4], c11[4];
+        for (int lane = 0; lane < 4; ++lane) {
+          const uint32_t* r0 = current + static_cast<size_t>(cy[lane]) * w + cx[lane];
+          c00[lane] = r0[0];
+          c01[lane] = r0[1];
+          c10[lane] = r0[w];
+          c11[lane] = r0[w + 1];
+        }
+        const __m128i v00 = _mm_load_si128(reinterpret_cast<const __m128i*>(c00));
+        const __m128i v01 = _mm_load_si128(reinterpret_cast<const __m128i*>(c01));
+        const __m128i v10 = _mm_load_si128(reinterpret_cast<const __m128i*>(c10));
+        const __m128i v11 = _mm_load_si128(reinterpret_cast<const __m128i*>(c11));
+        alignas(16) float squares[3][4];
+        const float* a = &f.colour[3 * k];
+        auto channel = [&](__m128i v, int shift) {
+          return _mm_cvtepi32_ps(_mm_and_si128(_mm_srl_epi32(v, _mm_cvtsi32_si128(shift)), bytes));
+        };
+        for (int ch = 0; ch < 3; ++ch) {
+          const __m128 b = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(channel(v00, 8 * ch), w00),
+                                                            _mm_mul_ps(channel(v01, 8 * ch), w01)),
+                                                 _mm_mul_ps(channel(v10, 8 * ch), w10)),
+                                      _mm_mul_ps(channel(v11, 8 * ch), w11));
+          const __m128 d = _mm_sub_ps(_mm_set_ps(a[9 + ch], a[6 + ch], a[3 + ch], a[ch]), b);
+          _mm_store_ps(squares[ch], _mm_mul_ps(d, d));
+        }
+        for (int lane = 0; lane < 4; ++lane) {
+          if (!(mask >> lane & 1)) continue;
+          for (int ch = 0; ch < 3; ++ch) rowSum += squares[ch][lane];
+          ++count;
+        }
+      }
+#endif
+      for (; k < end; ++k) {
         const float qx = f.x[k] - fdx - hx, qy = f.y[k] - fdy - hy;
         const float sx = qx * cs + qy * sn + hx, sy = qy * cs - qx * sn + hy;
         if (!(sx >= 0.0f && sx < maxX && sy >= 0.0f && sy < maxY)) continue;
