@@ -407,7 +407,8 @@ TEST_F(OoxmlTest, ExcelFieldsTablesAndPictures) {
 
 TEST_F(OoxmlTest, ExcelTemplatesOfOtherWritersAndReferencesToGrownRows) {
   // openpyxl writes the drawing without prefixes; the table grows by two rows above row 2, and every
-  // reference to the rows from 2 on moves with them: on the sheet, from the other sheet, in a name.
+  // reference to the rows from 2 on moves with them: on the sheet, from the other sheet, in a name, the
+  // range of an Excel table.
   std::ofstream(dir_ / "ph.bmp", std::ios::binary) << Bmp(40, 20);
   std::string cmd = std::string("/usr/bin/python3 -W ignore ") + OOXML_READERS + "/make_xlsx.py '" + (dir_ / "t.xlsx").string() +
                     "' '" + (dir_ / "ph.bmp").string() + "'";
@@ -430,7 +431,12 @@ TEST_F(OoxmlTest, ExcelTemplatesOfOtherWritersAndReferencesToGrownRows) {
             "C|A5|7|\n"
             "C|A6|8|\n"
             "C|C7|=A4+$A$5+'Data 1'!A6+Other!A3|\n"
+            "C|E7|Name|\n"
+            "C|F7|Value|\n"
             "C|C8|=SUM(5:6)|\n"
+            "C|E8|a|\n"
+            "C|F8|1|\n"
+            "T|Kept|E7:F8\n"
             "I|oneCellAnchor|30.00|7.50|row3\n"
             "S|Other|A1|='Data 1'!A5*2+A3\n"
             "N|Values|'Data 1'!$A$5:$A$6\n")

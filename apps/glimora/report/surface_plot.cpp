@@ -48,15 +48,16 @@ enum : int {
 };
 constexpr int kLightSliders[] = {kAmbient, kSpecular, kShininess, kLightX, kLightY, kLightZ};
 
+// Everything drawn flat is opaque: three colour channels to interpolate, not four.
 const char* kFlatVertex = R"(#version 120
 attribute vec3 position;
-attribute vec4 colour;
+attribute vec3 colour;
 uniform mat4 matrix;
-varying vec4 tint;
+varying vec3 tint;
 void main() { tint = colour; gl_Position = matrix * vec4(position, 1.0); })";
 const char* kFlatFragment = R"(#version 120
-varying vec4 tint;
-void main() { gl_FragColor = tint; })";
+varying vec3 tint;
+void main() { gl_FragColor = vec4(tint, 1.0); })";
 const char* kTextVertex = R"(#version 120
 attribute vec3 position;
 attribute vec2 corner;
@@ -363,7 +364,7 @@ void C3DSurface::paintGL() {
   flat_->enableAttributeArray(pos);
   flat_->enableAttributeArray(col);
   flat_->setAttributeBuffer(pos, GL_FLOAT, 0, 3, sizeof(MeshVertex));
-  glVertexAttribPointer(static_cast<GLuint>(col), 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(MeshVertex),
+  glVertexAttribPointer(static_cast<GLuint>(col), 3, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(MeshVertex),
                         reinterpret_cast<const void*>(offsetof(MeshVertex, r)));
   switch (builtMode_) {
     case RenderMode::Lines:

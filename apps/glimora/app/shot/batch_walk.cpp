@@ -3,18 +3,21 @@
 // progress dialog; two of them, picked in turn, become the colour composite's channels in that order; the
 // thumbnail view (Window menu) picks them with a click and a Ctrl-click and, from its context menu, compares
 // them, merges them, makes a report of them, inserts them into a SQLite image database, browses their folder
-// and closes them; Edit > Copy puts their files on the clipboard. Every result is checked by its pixels, in
-// the report's file, on the clipboard or in the database, and pictured.
+// and closes them; Edit > Copy puts their files on the clipboard. Then a folder of three tiles cut from one
+// scene is stitched through the stitching wizard; a stack of three frames, each sharp in another third, is
+// focus-stacked from the browser's selection and, opened, from the thumbnail view; and the emulated camera's
+// live video joins the thumbnail view. Every result is checked by its pixels, in the report's file, on the
+// clipboard or in the database, and pictured.
 //
-//   glimora-batch-walk PICTURE
+//   brivo-emucam --product 0x6310 -- glimora-batch-walk PICTURE
 //
 // Quits with 0 when every check passed; the pictures are PICTURE with "-<step>" before ".png".
 #include <QAction>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
@@ -28,15 +31,20 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
+#include "app/areas.h"
 #include "batch/batch_module.h"
+#include "batch/scene_fixture.h"
 #include "browser/browse_view.h"
 #include "browser/browser_area.h"
 #include "browser/fixtures.h"
 #include "browser/folders_pane.h"
 #include "browser/module.h"
 #include "compose/compose_module.h"
+#include "compose/edf_sheet.h"
+#include "compose/stitch_sheet.h"
 #include "database/schema.h"
 #include "database/session.h"
 #include "database/testing_fixture.h"
@@ -45,7 +53,10 @@
 #include "report/generate.h"
 #include "report/report_menu.h"
 #include "compose/composite_widgets.h"
+#include "camera/devices.h"
 #include "capture/capture_module.h"
+#include "capture/video_frame.h"
+#include "i18n/i18n.h"
 #include "image/dib_convert.h"
 #include "shell/app.h"
 #include "shell/ids.h"
@@ -57,6 +68,7 @@
 #include "view/thumbnail_view.h"
 #include "view/view_ids.h"
 #include "view/view_module.h"
+#include "view/live_thumbnail.h"
 #include "shell/shot/walk_run.h"
 #include "widgets/shot/shot_app.h"
 #include "widgets/shot/walk_menus.h"
@@ -64,28 +76,9 @@
 namespace {
 
 using glimora_shot::Check;
-
-bool WaitFor(const std::function<bool()>& done, int ms = 60000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QTest::qWait(20);
-  }
-  return true;
-}
-
-void Mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held,
-           Qt::KeyboardModifiers mods = Qt::NoModifier) {
-  QMouseEvent e(type, at, w->mapToGlobal(at), button, held, mods);
-  QApplication::sendEvent(w, &e);
-  QApplication::processEvents();
-}
-
-void Click(QWidget* w, QPoint at, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-  Mouse(w, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, mods);
-  Mouse(w, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, mods);
-}
+using glimora_shot::Click;
+using glimora_shot::Mouse;
+using glimora_shot::WaitFor;
 
 QString ShotName(const QString& picture, const char* what) {
   QString s = picture;
@@ -107,10 +100,15 @@ struct ShownWatch : QObject {
   }
 };
 
-// The exposures of one scene: a third, the whole and twice the light.
+// The exposures of one scene: a third, the whole and twice the light; and a folder of three overlapping tiles
+// cut from a textured scene.
 struct Fixture {
   QString set;
   QImage scene, dark, bright;
+  QString tiles;
+  QImage tiled;
+  QString stacked;
+  std::vector<QImage> stack;
 };
 
 Fixture MakeFixture() {
@@ -130,6 +128,21 @@ Fixture MakeFixture() {
             browse_fixtures::Save(set + "b-mid.tif", f.scene.convertToFormat(QImage::Format_RGBX64)) &&
             browse_fixtures::Save(set + "c-bright.png", f.bright),
         "the three exposures written");
+  f.tiles = QStandardPaths::writableLocation(QStandardPaths::HomeLocation) + "/Bilder/Kacheln";
+  QDir().mkpath(f.tiles);
+  f.tiled = batch_fixtures::Scene(640, 260, 6);
+  for (int i = 0; i < 3; ++i)
+    Check(browse_fixtures::Save(QFile::encodeName(QString("%1/tile-%2.png").arg(f.tiles).arg(i + 1)).toStdString(),
+                                f.tiled.copy(170 * i, 0, 300, 260)),
+          QString("tile %1 written").arg(i + 1));
+  f.stacked = QStandardPaths::writableLocation(QStandardPaths::HomeLocation) + "/Bilder/Stapel";
+  QDir().mkpath(f.stacked);
+  const QImage sharp = batch_fixtures::Scene(360, 240, 9);
+  for (int i = 0; i < 3; ++i) {
+    f.stack.push_back(batch_fixtures::SharpBand(sharp, i, 3));
+    Check(browse_fixtures::Save(QFile::encodeName(QString("%1/focus-%2.png").arg(f.stacked).arg(i + 1)).toStdString(), f.stack.back()),
+          QString("frame %1 of the stack written").arg(i + 1));
+  }
   return f;
 }
 
@@ -201,24 +214,234 @@ size_t EntryOf(CThumbnailView* t, CScopeView* v) {
   return t->Entries().size();
 }
 
-void Walk(CScopeApp& app, const Fixture& fx, const QString& picture) {
-  CMainFrame* main = app.MainFrame();
-  main->resize(1240, 840);
+// The folder chosen in the folders pane and listed in the browser, every one of its `count` files done.
+CBrowseView* ListFolder(CMainFrame* main, const QString& folder, size_t count, const char* what) {
   main->ShowPane(ids::kPaneFolders);
   CFoldersPane* folders = TheFoldersPane();
   Check(folders != nullptr, "the folders pane");
-  if (!folders) return;
-  Check(folders->SelectPath(QFile::encodeName(fx.set).toStdString() + "/"), "the folder chosen in the tree");
+  if (!folders) return nullptr;
+  const std::string bytes = QFile::encodeName(folder).toStdString() + "/";
+  Check(folders->SelectPath(bytes), QString("%1: the folder chosen in the tree").arg(what));
   ShowBrowseFrame();
   CBrowseView* view = nullptr;
-  Check(WaitFor([&] {
-          view = TheBrowseView();
-          return view && view->Ready() && view->PassComplete() && view->Items().size() == 3 &&
-                 std::all_of(view->Items().begin(), view->Items().end(), [](const auto& i) { return i->Done(); });
-        }),
-        "the browser lists the three exposures");
-  if (!view) return;
+  const bool listed = WaitFor([&] {
+    view = TheBrowseView();
+    return view && browse::TheModule().currentFolder == bytes && view->Ready() && view->PassComplete() &&
+           view->Items().size() == count &&
+           std::all_of(view->Items().begin(), view->Items().end(), [](const auto& i) { return i->Done(); });
+  });
+  Check(listed, QString("the browser lists %1").arg(what));
   if (CBrowseFrame* f = TheBrowseFrame()) f->showMaximized();
+  return listed ? view : nullptr;
+}
+
+// The windows opened since there were `before`, once `count` more are open.
+std::vector<CScopeView*> NewViews(CMainFrame* main, size_t before, size_t count, int ms) {
+  std::vector<CScopeView*> all;
+  WaitFor([&] {
+    all = ImageViews(main);
+    return all.size() >= before + count;
+  }, ms);
+  return all.size() >= before + count ? std::vector<CScopeView*>(all.begin() + static_cast<long>(before), all.end())
+                                       : std::vector<CScopeView*>{};
+}
+
+// Three overlapping tiles cut from one scene, the whole folder stitched from the browser's Process menu
+// through the stitching wizard with a flat projection: one panorama of the scene's size and content.
+void StitchTiles(CMainFrame* main, const Fixture& fx, const QString& picture) {
+  CBrowseView* view = ListFolder(main, fx.tiles, 3, "the three tiles");
+  if (!view) return;
+  QAction* stitch = glimora_shot::MenuAction(main->menuBar(), bids::kCmdStitch);
+  Check(stitch && stitch->isEnabled(), "Process > Stitch enabled on the folder");
+  if (!stitch) return;
+  bool asked = false;
+  glimora_shot::WhenModal<compose::CStitchPropertySheet>([&](compose::CStitchPropertySheet& sheet) {
+    asked = true;
+    QTest::qWait(300);
+    sheet.option1.ControlAs<QComboBox>(1147)->setCurrentIndex(0);
+    Shot(picture, "stitch-options1");
+    sheet.PressNext();
+    Shot(picture, "stitch-options2");
+    sheet.PressFinish();
+  });
+  const size_t before = ImageViews(main).size();
+  stitch->trigger();
+  const std::vector<CScopeView*> made = NewViews(main, before, 1, 120000);
+  Check(asked, "the stitching wizard asked for its options");
+  Check(made.size() == 1, "the panorama opens in a new window");
+  if (made.size() != 1 || !made[0]->HasImage()) return;
+  const QImage pano = DibToQImage(made[0]->Image()).convertToFormat(QImage::Format_RGB888);
+  std::printf("batch-walk: panorama %d x %d\n", pano.width(), pano.height());
+  Check(std::abs(pano.width() - 640) <= 40 && std::abs(pano.height() - 260) <= 30, "the panorama spans the three tiles");
+  if (pano.size() == fx.tiled.size()) {
+    double diff = 0;
+    for (int y = 0; y < pano.height(); ++y)
+      for (int x = 0; x < 3 * pano.width(); ++x) diff += std::abs(pano.constScanLine(y)[x] - fx.tiled.constScanLine(y)[x]);
+    diff /= 3.0 * pano.width() * pano.height();
+    std::printf("batch-walk: panorama differs from the scene by %.1f levels\n", diff);
+    Check(diff < 12, "the panorama shows the scene the tiles were cut from");
+  }
+  Shot(picture, "stitch-files");
+}
+
+// The sum of the grey steps between neighbours in the upright strip [x0, x1): how much fine detail it holds.
+double Detail(const QImage& img, int x0, int x1) {
+  double d = 0;
+  for (int y = 8; y < img.height() - 8; ++y)
+    for (int x = x0; x < x1; ++x)
+      d += std::abs(qGray(img.pixel(x + 1, y)) - qGray(img.pixel(x, y))) + std::abs(qGray(img.pixel(x, y + 1)) - qGray(img.pixel(x, y)));
+  return d;
+}
+
+// Every page of the focus-stacking wizard pictured, then Finish; the fused image checked strip by strip: each
+// as sharp as the frame that is sharp there, clearly sharper than the frames blurred there.
+void StackThrough(CMainFrame* main, const Fixture& fx, const QString& picture, const char* what, const std::function<void()>& start) {
+  bool asked = false;
+  glimora_shot::WhenModal<compose::CEdfPropertySheet>([&](compose::CEdfPropertySheet& sheet) {
+    asked = true;
+    QTest::qWait(300);
+    int page = 0;
+    do
+      Shot(picture, QString("%1-page%2").arg(what).arg(++page).toLatin1().constData());
+    while ((sheet.WizardButtons() & PSWIZB_NEXT) && sheet.PressNext() == false && page < 6);
+    sheet.PressFinish();
+  });
+  const size_t before = ImageViews(main).size();
+  start();
+  const std::vector<CScopeView*> made = NewViews(main, before, 1, 120000);
+  Check(asked, QString("%1: the focus-stacking wizard asked for its method").arg(what));
+  Check(made.size() == 1, QString("%1: the fused image opens in a new window").arg(what));
+  if (made.size() != 1 || !made[0]->HasImage()) return;
+  const QImage fused = DibToQImage(made[0]->Image());
+  Check(fused.size() == fx.stack[0].size(), QString("%1: the fused image has the frames' size").arg(what));
+  if (fused.size() != fx.stack[0].size()) return;
+  const int w = fused.width(), bands = static_cast<int>(fx.stack.size());
+  for (int b = 0; b < bands; ++b) {
+    const int x0 = b * w / bands + 6, x1 = (b + 1) * w / bands - 6;
+    const double f = Detail(fused, x0, x1), sharp = Detail(fx.stack[static_cast<size_t>(b)], x0, x1),
+                 blurred = Detail(fx.stack[static_cast<size_t>((b + 1) % bands)], x0, x1);
+    std::printf("batch-walk: %s strip %d detail: fused %.0f, sharp frame %.0f, blurred frame %.0f\n", what, b + 1, f, sharp, blurred);
+    Check(f > 0.7 * sharp && f > 1.5 * blurred, QString("%1: strip %2 of the fused image is sharp").arg(what).arg(b + 1));
+  }
+  Shot(picture, QString("%1-result").arg(what).toLatin1().constData());
+}
+
+// A focus stack of three frames, each sharp in another third: fused from the browser's selection (Process
+// menu), then, opened in windows, from the thumbnail view's context menu.
+void StackFrames(CMainFrame* main, const Fixture& fx, const QString& picture) {
+  CBrowseView* view = ListFolder(main, fx.stacked, fx.stack.size(), "the focus stack");
+  if (!view) return;
+  auto cellOf = [&](const browse::BrowseItem& i) {
+    const RECT r = view->ClientCell(i);
+    return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2 - 10);
+  };
+  for (size_t i = 0; i < view->Items().size(); ++i)
+    Click(view->viewport(), cellOf(*view->Items()[i]), i == 0 ? Qt::NoModifier : Qt::ControlModifier);
+  Check(view->SelectedItems().size() == fx.stack.size(), "the frames picked in the browser");
+  QAction* edf = glimora_shot::MenuAction(main->menuBar(), bids::kCmdEdf);
+  Check(edf && edf->isEnabled(), "Process > EDF enabled on the picked frames");
+  if (!edf) return;
+  StackThrough(main, fx, picture, "edf-files", [edf] { edf->trigger(); });
+
+  // The picked frames opened from Browse > Open, then picked in the thumbnail view.
+  if (CBrowseFrame* f = TheBrowseFrame()) f->MDIActivate();
+  QTest::qWait(200);
+  std::vector<WString> paths;
+  for (const auto& i : view->SelectedItems()) paths.push_back(browse::DisplayText(i->File()));
+  const size_t before = ImageViews(main).size();
+  QAction* open = glimora_shot::MenuAction(main->menuBar(), bids::kCmdOpen);
+  Check(open && open->isEnabled(), "Browse > Open enabled");
+  if (open) open->trigger();
+  Check(WaitFor([&] { return ImageViews(main).size() == before + fx.stack.size(); }, 20000), "Browse > Open opens each frame");
+  CThumbnailFrame* frame = ShowThumbnailFrame();
+  CThumbnailView* t = frame ? frame->View() : nullptr;
+  if (!t) return;
+  frame->showMaximized();
+  QTest::qWait(300);
+  const QPoint scroll(t->horizontalScrollBar()->value(), t->verticalScrollBar()->value());
+  size_t picked = 0, last = 0;
+  for (size_t e = 0; e < t->Entries().size(); ++e) {
+    const CScopeView* v = t->Entries()[e]->view;
+    if (!v || std::find_if(paths.begin(), paths.end(), [&](const WString& p) { return EqualsNoCase(p, v->path); }) == paths.end())
+      continue;
+    Click(t->viewport(), t->HitRect(e).center() - scroll, picked++ == 0 ? Qt::NoModifier : Qt::ControlModifier);
+    last = e;
+  }
+  Check(picked == fx.stack.size() && static_cast<size_t>(t->GetSelectedCount()) == picked, "the frames picked in the thumbnail view");
+  StackThrough(main, fx, picture, "edf-thumbs", [&] {
+    Check(ContextCommand(t, last, ids::kCmdEdf), "EDF in the context menu");
+  });
+}
+
+// The emulated camera's live video, chosen from the camera menu, as the thumbnail view's first entry: labelled
+// with its source and its cell showing the live picture.
+void LiveEntry(CMainFrame* main, const QString& picture) {
+  RefreshCameraList();
+  const auto& list = CameraDeviceList();
+  size_t index = list.size();
+  for (size_t i = 0; i < list.size() && index == list.size(); ++i)
+    if (list[i].kind == kKindNative) index = i;
+  Check(index < list.size(), "the emulated camera in the device list");
+  if (index == list.size()) return;
+  const UINT device = ids::kCmdDeviceFirst + static_cast<UINT>(index);
+  if (QAction* a = glimora_shot::MenuAction(main->menuBar(), device))
+    a->trigger();
+  else
+    main->SendMessage(WM_COMMAND, device);
+  Check(WaitFor([main] { return LiveFrameOf(main) && LiveFrameOf(main)->View()->FramesShown() >= 10; }), "live frames shown");
+  ILiveThumbnail* live = LiveThumbnail();
+  Check(live != nullptr, "the live frame offers its thumbnail");
+  if (!live) return;
+  const WString name = WString(i18n_string("ids_video")) + u" [" + live->SourceName() + u"]";
+  // The live entry's cell against the live frame: a picture of the same mean level, not an empty cell.
+  auto showsLive = [&](CThumbnailView* t, size_t entry) {
+    const QPoint scroll(t->horizontalScrollBar()->value(), t->verticalScrollBar()->value());
+    const QRect place = CThumbnailView::Placement(live->FrameSize(), t->GetItemRect(entry).translated(-scroll), t->Side(), t->Margin())
+                            .adjusted(2, 2, -2, -2);
+    const QImage shown = t->viewport()->grab().toImage().copy(place);
+    const QImage now = live->Picture();
+    if (shown.isNull() || now.isNull()) return false;
+    const double cell = MeanLevel(shown), video = MeanLevel(now);
+    double spread = 0;
+    const QImage grey = shown.convertToFormat(QImage::Format_Grayscale8);
+    for (int y = 0; y < grey.height(); ++y)
+      for (int x = 0; x < grey.width(); ++x) spread = std::max(spread, std::abs(grey.constScanLine(y)[x] - cell));
+    std::printf("batch-walk: live cell %d x %d mean %.1f (video %.1f), widest step from it %.0f\n", shown.width(), shown.height(), cell, video, spread);
+    return std::abs(cell - video) < 25 && spread > 20;
+  };
+
+  // The open thumbnail view gains the live entry after the images it shows.
+  CThumbnailFrame* frame = ShowThumbnailFrame();
+  CThumbnailView* t = frame ? frame->View() : nullptr;
+  if (!t || t->Entries().empty()) return;
+  frame->showMaximized();
+  QTest::qWait(600);
+  const size_t last = t->Entries().size() - 1;
+  Check(t->Entries()[last]->Live() && CThumbnailView::Label(*t->Entries()[last]) == name,
+        QString("the live video joins the open thumbnail view last, as \"%1\"").arg(WToQt(name)));
+  Check(showsLive(t, last), "its cell shows the live picture");
+  Shot(picture, "live-joined");
+
+  // Opened again, the thumbnail view shows the live video first.
+  frame->SendMessage(WM_CLOSE);
+  Check(WaitFor([] { return TheThumbnailView() == nullptr; }, 10000), "the thumbnail view closes");
+  QAction* thumbs = glimora_shot::MenuAction(main->menuBar(), ids::kCmdThumbnailView);
+  if (thumbs) thumbs->trigger();
+  Check(WaitFor([] { return TheThumbnailView() != nullptr; }, 10000), "Window > Open Images opens it again");
+  t = TheThumbnailView();
+  if (!t || t->Entries().empty()) return;
+  if (CThumbnailFrame* f = ShowThumbnailFrame()) f->showMaximized();
+  QTest::qWait(600);
+  Check(t->Entries()[0]->Live() && CThumbnailView::Label(*t->Entries()[0]) == name, "the live video is now the first entry");
+  Check(showsLive(t, 0), "its cell follows the live picture");
+  Shot(picture, "live-thumbs");
+}
+
+void Walk(CScopeApp& app, const Fixture& fx, const QString& picture) {
+  CMainFrame* main = app.MainFrame();
+  main->resize(1240, 840);
+  CBrowseView* view = ListFolder(main, fx.set, 3, "the three exposures");
+  if (!view) return;
   Shot(picture, "browser");
 
   // Nothing selected: HDR from the menu bar takes the whole folder.
@@ -405,6 +628,10 @@ void Walk(CScopeApp& app, const Fixture& fx, const QString& picture) {
   Check(WaitFor([&] { return ImageViews(main).size() == open - 2; }, 10000), "Close closes the two windows");
   Check(t->Entries().size() == 2, "their entries leave the thumbnail view");
   Shot(picture, "closed");
+
+  StitchTiles(main, fx, picture);
+  StackFrames(main, fx, picture);
+  LiveEntry(main, picture);
 }
 
 }  // namespace
@@ -420,13 +647,7 @@ int main(int argc, char** argv) {
   qputenv("BATCH_WALK_PICTURE", argv[1]);
   CapdeckLibraries libraries(ShippedMakerLibraries());
   CScopeApp app;
-  RegisterImageViews(app);
-  RegisterCaptureArea(app);
-  RegisterBrowserArea(app);
-  compose::RegisterComposeArea(app);
-  report::RegisterReportArea(app);
-  RegisterDatabaseArea(app);
-  batch::RegisterBatchArea(app);
+  RegisterAreas(app);
   StartupOptions options;
   options.makers = &libraries;
   if (!app.Start(options)) return 3;
