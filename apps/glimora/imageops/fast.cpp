@@ -259,9 +259,23 @@ int DibConvolve(void* dib, const KERNAL* kernel, int passes, int strength) {
   auto load = [&](SourceRow& s, int y) {
     std::memcpy(s.raw.data(), r.row(y) + boxStart, span);
     if (!separable) return;
-    // Wide boxes sum faster from sums over powers of two.
+    // Boxes wider than 8 sum faster from sums of column pairs (up to 16) or over powers of two.
     if (narrow && columnTaps.size() <= (box ? 8u : 16u)) {
       K().taps8x16(s.sum16.data(), s.raw.data() + columnFirst, columnTaps.data(), static_cast<int>(columnTaps.size()), bpp, samples);
+      return;
+    }
+    if (box && k.width <= 16) {
+      // Sums of column pairs, then up to eight of them (and the last column of an odd width) in one pass.
+      one16.resize(span);
+      box16.resize(span);
+      K().widen16(one16.data(), s.raw.data(), span);
+      K().pairAdd16(box16.data(), one16.data(), bpp, span - bpp);
+      const int16_t* terms[9];
+      int count = 0;
+      for (int c = 0; c + 1 < k.width; c += 2) terms[count++] = box16.data() + bpp * static_cast<size_t>(c);
+      if (k.width % 2) terms[count++] = one16.data() + bpp * static_cast<size_t>(k.width - 1);
+      const int16_t ones[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
+      K().rowTaps16(s.sum16.data(), terms, ones, count, samples);
       return;
     }
     if (box) {
