@@ -2,7 +2,7 @@
 // it. The camera is opened from the device list, "ED&F..." is chosen from the live frame's View menu, the
 // inset of the live picture is dragged from the bottom-left to the top-right corner, and the same command
 // stops the run and keeps the fused image, which must be sharper than the single frames of the sweep. Run
-// again, closing the live video stops it and keeps its image too.
+// again, closing the live video stops it and keeps its image too. Stitching does not start meanwhile.
 //
 //   glimora-live-edf-walk PICTURE
 //
@@ -86,6 +86,18 @@ void Walk(CMainFrame* main, const QString& picture) {
   Check((main->cameraLockMask & compose::kLockLiveEdf) != 0, "the camera dialogs know focus stacking runs");
   Check(main->liveEdfView == view->m_hWnd, "the main window knows the live focus-stacking view");
   view->ParentFrame()->SubWindow()->showMaximized();
+  // Stitching is not started from the live video while focus stacking runs (nor is the still sheet shown).
+  frame()->MDIActivate();
+  QTest::qWait(100);
+  const size_t windows = main->Children().size();
+  main->PostMessage(WM_COMMAND, ids::kCmdStitch);
+  QTest::qWait(400);
+  QWidget* modal = QApplication::activeModalWidget();
+  Check(!modal && main->Children().size() == windows && view->Running() &&
+            (main->cameraLockMask & compose::kLockLiveStitch) == 0,
+        "no stitching while focus stacking runs");
+  if (modal) modal->close();
+  view->ParentFrame()->MDIActivate();
   // Single frames over the focus sweep, for the comparison at the end.
   std::vector<double> single;
   for (int i = 0; i < 12; ++i) {
