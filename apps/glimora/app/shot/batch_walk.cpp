@@ -595,6 +595,22 @@ void Walk(CScopeApp& app, const Fixture& fx, const QString& picture) {
     if (!report.empty()) QFile::remove(QFile::decodeName(report.c_str()));
   }
 
+  // Color Composite from the context menu, the bright one picked before the dark one: its channels in that order.
+  if (CThumbnailFrame* f = ShowThumbnailFrame()) f->showMaximized();
+  QTest::qWait(200);
+  Click(t->viewport(), t->HitRect(EntryOf(t, bright)).center() - scroll);
+  Click(t->viewport(), t->HitRect(EntryOf(t, dark)).center() - scroll, Qt::ControlModifier);
+  Check(ContextCommand(t, EntryOf(t, dark), vids::kCmdColorComposite), "Color Composite in the context menu");
+  Check(WaitFor([] { return compose::StillCompositeWindow() != nullptr; }, 20000), "the colour composite of the two opens");
+  if (compose::CDialogColorComposite* c = compose::StillCompositeWindow()) {
+    std::vector<WString> names;
+    for (const auto& ch : c->model.channels) names.push_back(ch.name);
+    Check(names == std::vector<WString>{u"c-bright.png", u"a-dark.png"}, "its channels in the order they were picked");
+    Shot(picture, "composite-thumbs");
+    c->close();
+    QTest::qWait(200);
+  }
+
   // Copy from the frame's Edit menu: the two files on the clipboard.
   if (CThumbnailFrame* f = ShowThumbnailFrame()) f->showMaximized();
   QTest::qWait(200);
