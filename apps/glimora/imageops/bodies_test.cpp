@@ -237,8 +237,8 @@ TEST(FastBodies, ConvolutionMatchesForEveryKernel) {
                 [&](void* d) { return fast::DibConvolve(d, k, 1, 10); });
   }
   // Strength blends and several passes on a few kernels.
-  for (const KERNAL* k : {GaussKernel(1), BuiltinKernel(35), BuiltinKernel(27), &user[1]})
-    for (int strength : {0, 3, 20, -10})
+  for (const KERNAL* k : {GaussKernel(1), BuiltinKernel(35), BuiltinKernel(27), &user[1], &user[7]})
+    for (int strength : {0, 3, 10, 20, -10})
       for (int passes : {0, 2}) {
         const std::string what = "convolve " + WToUtf8(k->name) + " " + std::to_string(strength) + "/" + std::to_string(passes);
         SameInPlace(what, {8, 24}, [&](void* d) { return ref::DibConvolve(d, k, passes, strength); },

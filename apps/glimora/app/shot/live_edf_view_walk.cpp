@@ -2,7 +2,8 @@
 // it. The camera is opened from the device list, "ED&F..." is chosen from the live frame's View menu, the
 // inset of the live picture is dragged from the bottom-left to the top-right corner, and the same command
 // stops the run and keeps the fused image, which must be sharper than the single frames of the sweep. Run
-// again, closing the live video stops it and keeps its image too. Stitching does not start meanwhile.
+// again and its window closed, it stops without a question; run once more, closing the live video stops it
+// and keeps its image. Stitching does not start meanwhile.
 //
 //   glimora-live-edf-walk PICTURE
 //
@@ -137,6 +138,24 @@ void Walk(CMainFrame* main, const QString& picture) {
   Check(fused > median * 1.2, "the fused image is sharper than a single frame");
   QTest::qWait(200);
   Check(glimora_shot::SaveScreen(Shot(picture, "kept")), "the kept image pictured");
+
+  // Run again and its window closed: the run stops without a question, the live video goes on.
+  frame()->MDIActivate();
+  QTest::qWait(200);
+  RunEdfCommand(main);
+  if (CEdfView* closing = RunningEdf()) {
+    WaitFor(shown(frame()->View()->FramesShown() + 10));
+    const size_t before = main->Children().size();
+    closing->ParentFrame()->CloseFrame();
+    Check(WaitFor([&] { return main->Children().size() + 1 == before; }) && !QApplication::activeModalWidget(),
+          "the running window closes without a question");
+    Check(WaitFor([&] { return !RunningEdf() && !main->liveEdfView && (main->cameraLockMask & compose::kLockLiveEdf) == 0; }, 5000),
+          "closing the running window stops it");
+    const uint64_t seen = frame()->View()->FramesShown();
+    Check(WaitFor(shown(seen + 10)), "the live video goes on");
+  } else {
+    Check(false, "a live focus-stacking window to close");
+  }
 
   // Run again, then the live video closed: the run stops and its window keeps the image.
   frame()->MDIActivate();
