@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -248,6 +249,34 @@ TEST_F(OoxmlTest, WordVmlPicturesAreFittedLikeTheOthers) {
   EXPECT_EQ(vml, (std::vector<std::string>{"72.00pt|72.00pt|" + size(8, 8) + "|",
                                            "10pt|10pt|/word/media/ph.bmp|" + std::to_string(Bmp(2, 2).size()) + "|{{IP}}",
                                            "50.00pt|100.00pt|" + size(10, 20) + "|"}));
+  auto pics = With(out, "I|");
+  ASSERT_EQ(pics.size(), 1u);
+  EXPECT_EQ(pics[0].substr(0, pics[0].find("|/")), "100.00|25.00");
+}
+
+TEST_F(OoxmlTest, WordTemplatesWithOtherPrefixesAreFilled) {
+  // The same names under the prefixes Python's ElementTree writes ("ns0:" for Word's main namespace).
+  std::string table = "<w:tbl><w:tblGrid><w:gridCol w:w=\"2400\"/><w:gridCol w:w=\"2400\"/></w:tblGrid><w:tr>" +
+                      Cell("{{MT.1}}") + Cell("") + "</w:tr></w:tbl>";
+  WriteDocx(dir_ / "t.docx", Para(TextRun("Year {{YY") + TextRun("YY}}")) + table + Para(Drawing(true, "descr", "{{IP}}", 100, 100, 1)));
+  ooxml::Package pkg;
+  std::string why;
+  ASSERT_TRUE(pkg.Open((dir_ / "t.docx").string(), why)) << why;
+  std::string xml = *pkg.Part("word/document.xml");
+  for (auto [from, to] : {std::pair{"<w:", "<ns0:"}, {"</w:", "</ns0:"}, {" w:", " ns0:"}, {"xmlns:w=", "xmlns:ns0="},
+                          {"<pic:", "<ns1:"}, {"</pic:", "</ns1:"}, {"xmlns:pic=", "xmlns:ns1="}})
+    for (size_t at = xml.find(from); at != std::string::npos; at = xml.find(from, at + std::strlen(to)))
+      xml.replace(at, std::strlen(from), to);
+  ASSERT_EQ(xml.find("<w:"), std::string::npos);
+  pkg.Put("word/document.xml", xml);
+  ASSERT_TRUE(pkg.Save((dir_ / "t.docx").string(), why)) << why;
+
+  auto c = Content();
+  c.pictures = {{Bmp(400, 100), "bmp", 400, 100}};
+  ASSERT_TRUE(ooxml::FillWord((dir_ / "t.docx").string(), (dir_ / "o.docx").string(), c, why)) << why;
+  auto out = Read("read_docx.py", dir_ / "o.docx");
+  EXPECT_EQ(With(out, "P|").front(), "Year 2005");
+  EXPECT_EQ(With(out, "T|0|"), (std::vector<std::string>{"1|a1", "2|b2"}));
   auto pics = With(out, "I|");
   ASSERT_EQ(pics.size(), 1u);
   EXPECT_EQ(pics[0].substr(0, pics[0].find("|/")), "100.00|25.00");

@@ -4,10 +4,11 @@
 // thumbnail view (Window menu) picks them with a click and a Ctrl-click and, from its context menu, compares
 // them, merges them, makes a report of them, inserts them into a SQLite image database, browses their folder
 // and closes them; Edit > Copy puts their files on the clipboard. Then a folder of three tiles cut from one
-// scene is stitched through the stitching wizard; a stack of three frames, each sharp in another third, is
-// focus-stacked from the browser's selection and, opened, from the thumbnail view; and the emulated camera's
-// live video joins the thumbnail view. Every result is checked by its pixels, in the report's file, on the
-// clipboard or in the database, and pictured.
+// scene is stitched through the stitching wizard, from the browser and, opened, from the thumbnail view, whose
+// context menu quick-saves one panorama and deletes the other; a stack of three frames, each sharp in another
+// third, is focus-stacked the same two ways; and the emulated camera's live video joins the thumbnail view.
+// Every result is checked by its pixels, in the report's file, on the clipboard or in the database, and
+// pictured.
 //
 //   brivo-emucam --product 0x6310 -- glimora-batch-walk PICTURE
 //
@@ -21,6 +22,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -33,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <utility>
 
 #include "app/areas.h"
 #include "batch/batch_module.h"
@@ -246,42 +249,137 @@ std::vector<CScopeView*> NewViews(CMainFrame* main, size_t before, size_t count,
                                        : std::vector<CScopeView*>{};
 }
 
-// Three overlapping tiles cut from one scene, the whole folder stitched from the browser's Process menu
-// through the stitching wizard with a flat projection: one panorama of the scene's size and content.
+// The stitching wizard's flat projection chosen and its two pages pictured, then Finish; the panorama checked
+// against the scene the tiles were cut from. The panorama's view, or null.
+CScopeView* StitchThrough(CMainFrame* main, const Fixture& fx, const QString& picture, const char* what, const std::function<void()>& start) {
+  bool asked = false;
+  glimora_shot::WhenModal<compose::CStitchPropertySheet>([&](compose::CStitchPropertySheet& sheet) {
+    asked = true;
+    QTest::qWait(300);
+    sheet.option1.ControlAs<QComboBox>(1147)->setCurrentIndex(0);
+    Shot(picture, QString("%1-options1").arg(what).toLatin1().constData());
+    sheet.PressNext();
+    Shot(picture, QString("%1-options2").arg(what).toLatin1().constData());
+    sheet.PressFinish();
+  });
+  const size_t before = ImageViews(main).size();
+  start();
+  const std::vector<CScopeView*> made = NewViews(main, before, 1, 120000);
+  Check(asked, QString("%1: the stitching wizard asked for its options").arg(what));
+  Check(made.size() == 1, QString("%1: the panorama opens in a new window").arg(what));
+  if (made.size() != 1 || !made[0]->HasImage()) return nullptr;
+  const QImage pano = DibToQImage(made[0]->Image()).convertToFormat(QImage::Format_RGB888);
+  std::printf("batch-walk: %s panorama %d x %d\n", what, pano.width(), pano.height());
+  Check(std::abs(pano.width() - 640) <= 40 && std::abs(pano.height() - 260) <= 30, QString("%1: the panorama spans the three tiles").arg(what));
+  if (pano.size() == fx.tiled.size()) {
+    double diff = 0;
+    for (int y = 0; y < pano.height(); ++y)
+      for (int x = 0; x < 3 * pano.width(); ++x) diff += std::abs(pano.constScanLine(y)[x] - fx.tiled.constScanLine(y)[x]);
+    diff /= 3.0 * pano.width() * pano.height();
+    std::printf("batch-walk: %s panorama differs from the scene by %.1f levels\n", what, diff);
+    Check(diff < 12, QString("%1: the panorama shows the scene the tiles were cut from").arg(what));
+  }
+  Shot(picture, QString("%1-result").arg(what).toLatin1().constData());
+  return made[0];
+}
+
+// Every file the browser lists picked with a click and Ctrl-clicks.
+void PickAll(CBrowseView* view) {
+  for (size_t i = 0; i < view->Items().size(); ++i) {
+    const RECT r = view->ClientCell(*view->Items()[i]);
+    Click(view->viewport(), QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2 - 10), i == 0 ? Qt::NoModifier : Qt::ControlModifier);
+  }
+}
+
+// The browser's picked files opened from Browse > Open, then picked in the thumbnail view; the view and the
+// last picked entry, or null when that failed.
+std::pair<CThumbnailView*, size_t> OpenAndPickInThumbnails(CMainFrame* main, CBrowseView* view, const char* what) {
+  if (CBrowseFrame* f = TheBrowseFrame()) f->MDIActivate();
+  QTest::qWait(200);
+  std::vector<WString> paths;
+  for (const auto& i : view->SelectedItems()) paths.push_back(browse::DisplayText(i->File()));
+  const size_t before = ImageViews(main).size();
+  QAction* open = glimora_shot::MenuAction(main->menuBar(), bids::kCmdOpen);
+  Check(open && open->isEnabled(), QString("%1: Browse > Open enabled").arg(what));
+  if (open) open->trigger();
+  Check(WaitFor([&] { return ImageViews(main).size() == before + paths.size(); }, 20000), QString("%1: Browse > Open opens each").arg(what));
+  CThumbnailFrame* frame = ShowThumbnailFrame();
+  CThumbnailView* t = frame ? frame->View() : nullptr;
+  if (!t) return {nullptr, 0};
+  frame->showMaximized();
+  QTest::qWait(300);
+  const QPoint scroll(t->horizontalScrollBar()->value(), t->verticalScrollBar()->value());
+  size_t picked = 0, last = 0;
+  for (size_t e = 0; e < t->Entries().size(); ++e) {
+    const CScopeView* v = t->Entries()[e]->view;
+    if (!v || std::find_if(paths.begin(), paths.end(), [&](const WString& p) { return EqualsNoCase(p, v->path); }) == paths.end())
+      continue;
+    Click(t->viewport(), t->HitRect(e).center() - scroll, picked++ == 0 ? Qt::NoModifier : Qt::ControlModifier);
+    last = e;
+  }
+  const bool ok = picked == paths.size() && static_cast<size_t>(t->GetSelectedCount()) == picked;
+  Check(ok, QString("%1: picked in the thumbnail view").arg(what));
+  return {ok ? t : nullptr, last};
+}
+
+// Three overlapping tiles cut from one scene: the whole folder stitched from the browser's Process menu, then,
+// opened, from the thumbnail view's context menu, both through the stitching wizard with a flat projection.
 void StitchTiles(CMainFrame* main, const Fixture& fx, const QString& picture) {
   CBrowseView* view = ListFolder(main, fx.tiles, 3, "the three tiles");
   if (!view) return;
   QAction* stitch = glimora_shot::MenuAction(main->menuBar(), bids::kCmdStitch);
   Check(stitch && stitch->isEnabled(), "Process > Stitch enabled on the folder");
   if (!stitch) return;
-  bool asked = false;
-  glimora_shot::WhenModal<compose::CStitchPropertySheet>([&](compose::CStitchPropertySheet& sheet) {
-    asked = true;
-    QTest::qWait(300);
-    sheet.option1.ControlAs<QComboBox>(1147)->setCurrentIndex(0);
-    Shot(picture, "stitch-options1");
-    sheet.PressNext();
-    Shot(picture, "stitch-options2");
-    sheet.PressFinish();
+  CScopeView* first = StitchThrough(main, fx, picture, "stitch-files", [stitch] { stitch->trigger(); });
+
+  PickAll(view);
+  const auto [t, last] = OpenAndPickInThumbnails(main, view, "the tiles");
+  if (!t) return;
+  CScopeView* second = StitchThrough(main, fx, picture, "stitch-thumbs", [t = t, last = last] {
+    Check(ContextCommand(t, last, ids::kCmdStitch), "Stitch in the context menu");
   });
-  const size_t before = ImageViews(main).size();
-  stitch->trigger();
-  const std::vector<CScopeView*> made = NewViews(main, before, 1, 120000);
-  Check(asked, "the stitching wizard asked for its options");
-  Check(made.size() == 1, "the panorama opens in a new window");
-  if (made.size() != 1 || !made[0]->HasImage()) return;
-  const QImage pano = DibToQImage(made[0]->Image()).convertToFormat(QImage::Format_RGB888);
-  std::printf("batch-walk: panorama %d x %d\n", pano.width(), pano.height());
-  Check(std::abs(pano.width() - 640) <= 40 && std::abs(pano.height() - 260) <= 30, "the panorama spans the three tiles");
-  if (pano.size() == fx.tiled.size()) {
-    double diff = 0;
-    for (int y = 0; y < pano.height(); ++y)
-      for (int x = 0; x < 3 * pano.width(); ++x) diff += std::abs(pano.constScanLine(y)[x] - fx.tiled.constScanLine(y)[x]);
-    diff /= 3.0 * pano.width() * pano.height();
-    std::printf("batch-walk: panorama differs from the scene by %.1f levels\n", diff);
-    Check(diff < 12, "the panorama shows the scene the tiles were cut from");
+  if (!first || !second) return;
+
+  // The entry of a view picked alone, scrolled into sight.
+  auto pickAlone = [t = t](CScopeView* v) {
+    const size_t e = EntryOf(t, v);
+    if (e >= t->Entries().size()) return e;
+    t->verticalScrollBar()->setValue(t->GetItemRect(e).top());
+    QTest::qWait(200);
+    const QPoint scroll(t->horizontalScrollBar()->value(), t->verticalScrollBar()->value());
+    Click(t->viewport(), t->HitRect(e).center() - scroll);
+    return e;
+  };
+  if (CThumbnailFrame* f = ShowThumbnailFrame()) f->showMaximized();
+  QTest::qWait(200);
+
+  // Quick Save from the context menu: the second panorama written as a new file, which reads back as it.
+  size_t e = pickAlone(second);
+  Check(t->GetSelectedCount() == 1, "the second panorama picked alone");
+  Check(ContextCommand(t, e, vids::kCmdQuickSave), "Quick Save in the context menu");
+  Check(WaitFor([&] { return !second->path.empty() && QFileInfo::exists(WToQt(second->path)); }, 10000), "Quick Save writes a file");
+  if (!second->path.empty()) {
+    const QImage saved(WToQt(second->path));
+    const QImage shown = DibToQImage(second->Image());
+    std::printf("batch-walk: quick-saved %s, mean %.1f (view %.1f)\n", WToUtf8(second->path).c_str(), saved.isNull() ? -1.0 : MeanLevel(saved),
+                MeanLevel(shown));
+    Check(saved.size() == shown.size() && std::abs(MeanLevel(saved) - MeanLevel(shown)) < 2, "the quick-saved file holds the panorama");
   }
-  Shot(picture, "stitch-files");
+
+  // Delete from the context menu on the first panorama, never saved: asked once, Yes, closed with no question
+  // about saving it.
+  e = pickAlone(first);
+  QStringList asked;
+  glimora_shot::WhenModal<QMessageBox>([&](QMessageBox& box) {
+    asked << box.text();
+    if (QAbstractButton* yes = box.button(QMessageBox::Yes)) yes->click();
+  });
+  const size_t open = ImageViews(main).size();
+  Check(ContextCommand(t, e, ids::kCmdEditClear), "Delete in the context menu");
+  Check(WaitFor([&] { return ImageViews(main).size() == open - 1; }, 10000), "Delete closes the panorama");
+  QTest::qWait(300);
+  Check(asked.size() == 1 && asked[0] == WToQt(i18n_string("ids_deleteitem")) && !qobject_cast<QMessageBox*>(QApplication::activeModalWidget()),
+        "after one question and without the save question");
 }
 
 // The sum of the grey steps between neighbours in the upright strip [x0, x1): how much fine detail it holds.
@@ -331,44 +429,16 @@ void StackThrough(CMainFrame* main, const Fixture& fx, const QString& picture, c
 void StackFrames(CMainFrame* main, const Fixture& fx, const QString& picture) {
   CBrowseView* view = ListFolder(main, fx.stacked, fx.stack.size(), "the focus stack");
   if (!view) return;
-  auto cellOf = [&](const browse::BrowseItem& i) {
-    const RECT r = view->ClientCell(i);
-    return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2 - 10);
-  };
-  for (size_t i = 0; i < view->Items().size(); ++i)
-    Click(view->viewport(), cellOf(*view->Items()[i]), i == 0 ? Qt::NoModifier : Qt::ControlModifier);
+  PickAll(view);
   Check(view->SelectedItems().size() == fx.stack.size(), "the frames picked in the browser");
   QAction* edf = glimora_shot::MenuAction(main->menuBar(), bids::kCmdEdf);
   Check(edf && edf->isEnabled(), "Process > EDF enabled on the picked frames");
   if (!edf) return;
   StackThrough(main, fx, picture, "edf-files", [edf] { edf->trigger(); });
 
-  // The picked frames opened from Browse > Open, then picked in the thumbnail view.
-  if (CBrowseFrame* f = TheBrowseFrame()) f->MDIActivate();
-  QTest::qWait(200);
-  std::vector<WString> paths;
-  for (const auto& i : view->SelectedItems()) paths.push_back(browse::DisplayText(i->File()));
-  const size_t before = ImageViews(main).size();
-  QAction* open = glimora_shot::MenuAction(main->menuBar(), bids::kCmdOpen);
-  Check(open && open->isEnabled(), "Browse > Open enabled");
-  if (open) open->trigger();
-  Check(WaitFor([&] { return ImageViews(main).size() == before + fx.stack.size(); }, 20000), "Browse > Open opens each frame");
-  CThumbnailFrame* frame = ShowThumbnailFrame();
-  CThumbnailView* t = frame ? frame->View() : nullptr;
+  const auto [t, last] = OpenAndPickInThumbnails(main, view, "the frames");
   if (!t) return;
-  frame->showMaximized();
-  QTest::qWait(300);
-  const QPoint scroll(t->horizontalScrollBar()->value(), t->verticalScrollBar()->value());
-  size_t picked = 0, last = 0;
-  for (size_t e = 0; e < t->Entries().size(); ++e) {
-    const CScopeView* v = t->Entries()[e]->view;
-    if (!v || std::find_if(paths.begin(), paths.end(), [&](const WString& p) { return EqualsNoCase(p, v->path); }) == paths.end())
-      continue;
-    Click(t->viewport(), t->HitRect(e).center() - scroll, picked++ == 0 ? Qt::NoModifier : Qt::ControlModifier);
-    last = e;
-  }
-  Check(picked == fx.stack.size() && static_cast<size_t>(t->GetSelectedCount()) == picked, "the frames picked in the thumbnail view");
-  StackThrough(main, fx, picture, "edf-thumbs", [&] {
+  StackThrough(main, fx, picture, "edf-thumbs", [t = t, last = last] {
     Check(ContextCommand(t, last, ids::kCmdEdf), "EDF in the context menu");
   });
 }
@@ -395,6 +465,8 @@ void LiveEntry(CMainFrame* main, const QString& picture) {
   const WString name = WString(i18n_string("ids_video")) + u" [" + live->SourceName() + u"]";
   // The live entry's cell against the live frame: a picture of the same mean level, not an empty cell.
   auto showsLive = [&](CThumbnailView* t, size_t entry) {
+    t->verticalScrollBar()->setValue(t->GetItemRect(entry).top());
+    QTest::qWait(300);
     const QPoint scroll(t->horizontalScrollBar()->value(), t->verticalScrollBar()->value());
     const QRect place = CThumbnailView::Placement(live->FrameSize(), t->GetItemRect(entry).translated(-scroll), t->Side(), t->Margin())
                             .adjusted(2, 2, -2, -2);
@@ -566,6 +638,22 @@ void Walk(CScopeApp& app, const Fixture& fx, const QString& picture) {
         if (name.rfind("word/media/", 0) == 0) ++pictures;
     Check(QString::fromStdString(report).endsWith(".docx") && pictures == 2, "the report opened holds the two pictures");
     if (!report.empty()) QFile::remove(QFile::decodeName(report.c_str()));
+  }
+
+  // Color Composite from the context menu, the bright one picked before the dark one: its channels in that order.
+  if (CThumbnailFrame* f = ShowThumbnailFrame()) f->showMaximized();
+  QTest::qWait(200);
+  Click(t->viewport(), t->HitRect(EntryOf(t, bright)).center() - scroll);
+  Click(t->viewport(), t->HitRect(EntryOf(t, dark)).center() - scroll, Qt::ControlModifier);
+  Check(ContextCommand(t, EntryOf(t, dark), vids::kCmdColorComposite), "Color Composite in the context menu");
+  Check(WaitFor([] { return compose::StillCompositeWindow() != nullptr; }, 20000), "the colour composite of the two opens");
+  if (compose::CDialogColorComposite* c = compose::StillCompositeWindow()) {
+    std::vector<WString> names;
+    for (const auto& ch : c->model.channels) names.push_back(ch.name);
+    Check(names == std::vector<WString>{u"c-bright.png", u"a-dark.png"}, "its channels in the order they were picked");
+    Shot(picture, "composite-thumbs");
+    c->close();
+    QTest::qWait(200);
   }
 
   // Copy from the frame's Edit menu: the two files on the clipboard.
