@@ -52,12 +52,15 @@ using namespace capture_ids;
 
 namespace {
 
-// The live frame's menu: the main frame's, with the live view's grid and calibration in its View menu.
+// The live frame's menu: the main frame's, with the live view's grid and calibration in its View menu and
+// the live compositions in a Process menu before the Window menu.
 void RegisterLiveFrameMenu() {
   const MenuTemplate* main = FindMenuTemplate(ids::kResMainFrame);
   if (!main) return;
   MenuTemplate t = *main;
   t.id = ids::kResVideoFrame;
+  auto window = std::find_if(t.popups.begin(), t.popups.end(), [](const MenuItem& p) { return p.text == u"&Window"; });
+  t.popups.insert(window, MenuItem::Popup(u"&Process", {MenuItem{ids::kCmdStitch, u"S&titch...", {}}}));
   for (MenuItem& popup : t.popups) {
     if (popup.text != u"&View") continue;
     popup.children.push_back(MenuItem::Separator());

@@ -2,6 +2,7 @@
 
 #include "compose/edf_sheet.h"
 #include "compose/hdr_dialog.h"
+#include "compose/live_stitch_view.h"
 #include "compose/page_layout.h"
 #include "compose/stack_dialog.h"
 #include "compose/stitch_sheet.h"
@@ -84,8 +85,8 @@ void RegisterSheetCommands(CScopeApp& app) {
         if (CScopeApp* a = theApp()) RunImageStacking(*a);
       }));
   CScopeApp::Map().Command(::ids::kCmdStitch, std::function<void(CScopeApp&)>([](CScopeApp& a) {
-    // Live stitching answers this command while the live video is active.
-    if (liveActive(a)) return;
+    // A running live stitching stops, keeping its mosaic; with the live video active it starts there.
+    if (StopLiveStitching(a) || liveActive(a)) return;
     RunStitchSheet(a, OpenStillViews(a));
   }));
   CScopeApp::Map().Command(::ids::kCmdHdr, std::function<void(CScopeApp&)>([](CScopeApp& a) { RunHdr(a, OpenStillViews(a)); }));

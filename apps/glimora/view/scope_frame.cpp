@@ -112,7 +112,10 @@ GL_MESSAGE_MAP(CScopeFrame, CMDIChildWnd, [](MessageMapOf<CScopeFrame>& m) {
       .Update(kCmdRulers, &CScopeFrame::OnUpdateRulers);
 })
 
-CScopeFrame::CScopeFrame(int viewKind, QWidget* parent) : CMDIChildWnd(ids::kResImageFrame, parent) {
+CScopeFrame::CScopeFrame(int viewKind, QWidget* parent)
+    : CScopeFrame(ids::kResImageFrame, new CScopeView(viewKind), parent) {}
+
+CScopeFrame::CScopeFrame(int resourceId, CScopeView* view, QWidget* parent) : CMDIChildWnd(resourceId, parent) {
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(0, 0, 0, 0);
   grid->setSpacing(0);
@@ -120,7 +123,8 @@ CScopeFrame::CScopeFrame(int viewKind, QWidget* parent) : CMDIChildWnd(ids::kRes
   corner_->setFixedSize(RulerThickness(), RulerThickness());
   hRuler_ = new CRulerBar(*this, true);
   vRuler_ = new CRulerBar(*this, false);
-  view_ = new CScopeView(viewKind, this);
+  view_ = view;
+  view_->setParent(this);
   grid->addWidget(corner_, 0, 0);
   grid->addWidget(hRuler_, 0, 1);
   grid->addWidget(vRuler_, 1, 0);

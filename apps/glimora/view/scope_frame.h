@@ -38,6 +38,9 @@ class CScopeFrame : public CMDIChildWnd {
  public:
   // The frame makes its view of the kind (image, SER, stitching, focus stacking).
   explicit CScopeFrame(int viewKind = CScopeView::kImage, QWidget* parent = nullptr);
+  // A frame of another resource (its menu) around a view made by the caller (a live view built on the image
+  // view), which the frame takes.
+  CScopeFrame(int resourceId, CScopeView* view, QWidget* parent = nullptr);
   CScopeView* View() const { return view_; }
   int FrameKind() const override { return view_->kind; }
   UINT ActivationMessage() const override;

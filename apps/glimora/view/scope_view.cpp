@@ -214,6 +214,14 @@ void CScopeView::ReplaceImage(PackedDib dib, WStringView undoText, int undoMode,
   UpdateTitle();
 }
 
+void CScopeView::DropImage() {
+  freeBlock(image_);
+  image_ = nullptr;
+  if (manager_) manager_->SetImage(nullptr);
+  OnImageChanged(255);
+  UpdateTitle();
+}
+
 bool CScopeView::RestoreImage(const uint8_t* dib, size_t size) {
   if (!dib || !size) return false;
   PackedDib copy = PackedDib::FromBytes(dib, size);
@@ -296,7 +304,7 @@ bool CScopeView::CanEditImage() const {
 
 ViewGeometry CScopeView::Geometry() const {
   ViewGeometry g;
-  if (HasImage()) {
+  if (image_) {
     g.imageWidth = DibHeader(image_)->biWidth;
     g.imageHeight = DibHeader(image_)->biHeight;
   }
@@ -332,7 +340,7 @@ void CScopeView::SetZoomRatio(int numerator, int denominator) {
 }
 
 void CScopeView::ZoomStep(int step) {
-  if (!HasImage()) return;
+  if (!image_) return;
   const int at = ZoomStepIndex(zoom_);
   const bool onStep = ZoomStepAt(at) == zoom_;
   ZoomRatio z = zoom_;
@@ -1134,7 +1142,7 @@ void CScopeView::OnZoom(UINT id) {
   }
 }
 void CScopeView::OnUpdateZoom(CCmdUI* ui) {
-  if (!HasImage()) return ui->Enable(FALSE);
+  if (!image_) return ui->Enable(FALSE);
   if (ui->m_nID == kCmdZoomIn) ui->Enable(ZoomStepAt(kZoomStepCount - 1) != zoom_);
   else if (ui->m_nID == kCmdZoomOut) ui->Enable(ZoomStepAt(0) != zoom_);
   else ui->Enable(TRUE);
@@ -1175,7 +1183,7 @@ void CScopeView::OnZoomBox() {
 }
 
 void CScopeView::OnUpdateZoomBox(CCmdUI* ui) {
-  ui->Enable(HasImage());
+  ui->Enable(image_ != nullptr);
   ui->SetText(ZoomPercentText(zoom_));
 }
 

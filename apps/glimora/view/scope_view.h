@@ -61,7 +61,12 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
   void SetResolution(double pixelsPerMetre);
   double resolution() const { return resolution_; }
 
-  bool HasImage() const { return image_ != nullptr; }
+  // Whether the view holds an image the image commands, the image lists and the drawing may use. A live view
+  // built on this one answers false while it runs: its image is then a header without pixels that gives only
+  // the size (scroll range, zoom), so whoever reads Image() asks this first.
+  virtual bool HasImage() const { return image_ != nullptr; }
+  // Lets go of the image: the view shows none (a live run that left no result).
+  void DropImage();
   bool CanEditImage() const;
   bool IsHighBitRgb() const { return DibIsHighBitRgb(image_); }
   const void* Image() const { return image_; }
