@@ -14,6 +14,7 @@
 #include "camera/camera_types.h"
 #include "camera/synthetic_camera.h"
 #include "capture/capture_ids.h"
+#include "compose/compose_test_support.h"
 #include "compose/edf_sheet_area.h"
 #include "i18n/i18n.h"
 #include "platform/gdi.h"
@@ -32,16 +33,11 @@ namespace {
 
 constexpr int kW = 320, kH = 240;
 
-void Pump() {
-  QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  MessageQueue::Instance().Pump();
-}
-
 bool WaitFor(const std::function<bool()>& test) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   while (!test()) {
     if (std::chrono::steady_clock::now() > end) return false;
-    Pump();
+    PumpEvents();
   }
   return true;
 }
@@ -183,7 +179,7 @@ TEST_F(LiveStitchWindow, AStopWithoutAMosaicWarnsAndLeavesNoHeaderAsTheImage) {
   EXPECT_EQ(v->Geometry().imageWidth, 0);
   // A late status of the library is dropped with its record.
   ::PostMessage(v->m_hWnd, kLiveViewReady, 0, 0, MakePayload(StitchStatus{}));
-  Pump();
+  PumpEvents();
   EXPECT_FALSE(v->CScopeView::HasImage());
 }
 
