@@ -36,3 +36,11 @@ namespace compose::ids {
 constexpr unsigned kMsgEdfProgress = 2030;  // to the focus-stacking progress dialog: wParam the result, lParam the code
 constexpr unsigned kMsgStackStep = 1160;   // to the stacking dialog: wParam 0 open, 1 failed, 2 end, 3 next, 4 refused
 }  // namespace compose::ids
+
+namespace compose::ids {
+// The live stitching view's messages.
+constexpr unsigned kMsgStitchStatus = 1931;  // payload: the library's status (StitchStatus)
+constexpr unsigned kMsgStitchError = 1932;   // wParam: the library's error code
+constexpr unsigned kMsgStitchFollow = 1130;  // follow the live frame once (posted to itself at start)
+constexpr unsigned kMsgStitchRepaint = 1936;  // a frame was handed over (one waits in the queue at a time)
+}  // namespace compose::ids

@@ -14,6 +14,7 @@
 #include "capture/capture_ids.h"
 #include "capture/live_view.h"
 #include "capture/video_frame.h"
+#include "compose/compose_ids.h"
 #include "i18n/i18n.h"
 #include "image/dib_convert.h"
 #include "picproc/picproc.h"
@@ -29,6 +30,11 @@
 #include "widgets/resource.h"
 
 namespace compose {
+
+using ids::kMsgStitchError;
+using ids::kMsgStitchFollow;
+using ids::kMsgStitchRepaint;
+using ids::kMsgStitchStatus;
 
 namespace {
 
@@ -59,13 +65,13 @@ PackedDib CanvasHeader(int width, int height) {
 
 // The window's menu: the image window's, with "Start/Pa&use" after "S&titch..." in its Process menu.
 void RegisterStitchFrameMenu() {
-  const MenuTemplate* image = FindMenuTemplate(ids::kResImageFrame);
+  const MenuTemplate* image = FindMenuTemplate(::ids::kResImageFrame);
   if (!image) return;
   MenuTemplate t = *image;
-  t.id = ids::kResStitchFrame;
+  t.id = ::ids::kResStitchFrame;
   for (MenuItem& p : t.popups) {
     if (p.text != u"&Process") continue;
-    auto at = std::find_if(p.children.begin(), p.children.end(), [](const MenuItem& i) { return i.id == ids::kCmdStitch; });
+    auto at = std::find_if(p.children.begin(), p.children.end(), [](const MenuItem& i) { return i.id == ::ids::kCmdStitch; });
     p.children.insert(at == p.children.end() ? p.children.begin() : at + 1,
                       MenuItem{capture_ids::kCmdStartPause, u"Start/Pa&use", {}});
   }
@@ -97,15 +103,15 @@ LiveStitchSource LiveStitchSourceOf(CVideoFrame& frame) {
 // ---- the view ----
 
 GL_MESSAGE_MAP(CStitchView, CScopeView, [](MessageMapOf<CStitchView>& m) {
-  m.On(kLiveViewReady, &CStitchView::OnStatus)
-      .On(kLiveStitchError, &CStitchView::OnError)
+  m.On(kMsgStitchStatus, &CStitchView::OnStatus)
+      .On(kMsgStitchError, &CStitchView::OnError)
       .On(kMsgStitchFollow, &CStitchView::OnFollow)
       .On(kMsgStitchRepaint, &CStitchView::OnRepaint)
       .Command(capture_ids::kCmdStartPause, &CStitchView::OnStartPause)
       .Update(capture_ids::kCmdStartPause, &CStitchView::OnUpdateStartPause)
-      .Update(ids::kStatusStitch, &CStitchView::OnUpdateStatusIcon)
-      .Update(ids::kStatusStitchCanvas, &CStitchView::OnUpdateCanvasPane)
-      .Update(ids::kStatusStitchZoom, &CStitchView::OnUpdateZoomPane);
+      .Update(::ids::kStatusStitch, &CStitchView::OnUpdateStatusIcon)
+      .Update(::ids::kStatusStitchCanvas, &CStitchView::OnUpdateCanvasPane)
+      .Update(::ids::kStatusStitchZoom, &CStitchView::OnUpdateZoomPane);
 })
 
 CStitchView::CStitchView() : CScopeView(kStitch) {}
@@ -133,8 +139,10 @@ bool CStitchView::Start(LiveStitchSource source) {
   const bool started = session_.Start(
       source_.flag, w, h,
       [self](int message, int code, std::unique_ptr<StitchStatus> status) {
-        if (status) ::PostMessage(self, static_cast<UINT>(message), static_cast<WPARAM>(code), 0, MakePayload(std::move(*status)));
-        else ::PostMessage(self, static_cast<UINT>(message), static_cast<WPARAM>(code));
+        // The session names the message: kMsgStitchStatus with a status, kMsgStitchError with a code.
+        const UINT m = static_cast<UINT>(message);
+        if (status) ::PostMessage(self, m, static_cast<WPARAM>(code), 0, MakePayload(std::move(*status)));  // forwards
+        else ::PostMessage(self, m, static_cast<WPARAM>(code));  // forwards
       },
       [this] {
         if (!repaintQueued_.exchange(true)) ::PostMessage(self_, kMsgStitchRepaint);
@@ -209,7 +217,7 @@ void CStitchView::stop(bool keep, bool destroying) {
   } else {
     std::free(result);
   }
-  if (main && main->MDIGetActive() && main->MDIGetActive() == ParentFrame()) main->SendMessage(ids::kMsgImageFrame, 1, 0);
+  if (main && main->MDIGetActive() && main->MDIGetActive() == ParentFrame()) main->SendMessage(::ids::kMsgImageFrame, 1, 0);
 }
 
 void CStitchView::setCanvas(int width, int height) {
@@ -290,7 +298,7 @@ RECT CStitchView::updateDisplay() {
   if (!displayDib_ && dw > 0 && dh > 0) {
     displayDib_ = PackedDib::Create(dw, dh, 24);
     refresh_ = true;
-    if (!displayDib_) PostMessage(kLiveStitchError, IPEX_LIVE_NO_MEMORY);
+    if (!displayDib_) PostMessage(kMsgStitchError, IPEX_LIVE_NO_MEMORY);
   }
   if (refresh_ && displayDib_) {
     refresh_ = false;
@@ -385,7 +393,7 @@ void CStitchView::OnUpdateZoomPane(CCmdUI* ui) {
 
 // ---- the frame ----
 
-CStitchFrame::CStitchFrame() : CScopeFrame(ids::kResStitchFrame, new CStitchView) {}
+CStitchFrame::CStitchFrame() : CScopeFrame(::ids::kResStitchFrame, new CStitchView) {}
 
 CStitchFrame::~CStitchFrame() {
   // Closing the window stops without keeping, before the frame's parts go.
@@ -394,7 +402,7 @@ CStitchFrame::~CStitchFrame() {
 }
 
 UINT CStitchFrame::ActivationMessage() const {
-  return StitchView()->running() ? ids::kMsgStitchFrame : ids::kMsgImageFrame;
+  return StitchView()->running() ? ::ids::kMsgStitchFrame : ::ids::kMsgImageFrame;
 }
 
 bool CStitchFrame::QueryClose() {
@@ -412,7 +420,7 @@ CStitchFrame* StartLiveStitching(CScopeApp& app, LiveStitchSource source) {
   if (!main || main->liveStitchFrame || (main->cameraLockMask & lock_bit::kFocusStacking)) return nullptr;
   RegisterStitchFrameMenu();
   CStitchFrame* frame = nullptr;
-  main->CreateChildFrame([&frame] { return frame = new CStitchFrame; }, ids::kResStitchFrame, false);
+  main->CreateChildFrame([&frame] { return frame = new CStitchFrame; }, ::ids::kResStitchFrame, false);
   if (!frame) return nullptr;
   if (!frame->StitchView()->Start(std::move(source))) {
     frame->DestroyWindow();
@@ -420,7 +428,7 @@ CStitchFrame* StartLiveStitching(CScopeApp& app, LiveStitchSource source) {
     return nullptr;
   }
   main->liveStitchFrame = frame;
-  main->SendMessage(ids::kMsgStitchFrame, 1, 0);
+  main->SendMessage(::ids::kMsgStitchFrame, 1, 0);
   return frame;
 }
 
@@ -438,12 +446,12 @@ void RegisterLiveStitch(CScopeApp&) {
   mapped = true;
   // The live video's command: starts live stitching, or stops it while it runs.
   CVideoFrame::Map()
-      .Command(ids::kCmdStitch, std::function<void(CVideoFrame&)>([](CVideoFrame& f) {
+      .Command(::ids::kCmdStitch, std::function<void(CVideoFrame&)>([](CVideoFrame& f) {
                  CScopeApp* app = theApp();
                  if (!app || StopLiveStitching(*app) || !f.Capture() || !f.Controller().Live()) return;
                  StartLiveStitching(*app, LiveStitchSourceOf(f));
                }))
-      .Update(ids::kCmdStitch, std::function<void(CVideoFrame&, CCmdUI&)>([](CVideoFrame& f, CCmdUI& ui) {
+      .Update(::ids::kCmdStitch, std::function<void(CVideoFrame&, CCmdUI&)>([](CVideoFrame& f, CCmdUI& ui) {
                 const CMainFrame* main = mainFrame();
                 const bool running = main && main->liveStitchFrame;
                 const bool other = main && (main->cameraLockMask & lock_bit::kFocusStacking);

@@ -32,8 +32,6 @@ struct LiveStitchSource {
 };
 LiveStitchSource LiveStitchSourceOf(CVideoFrame& frame);
 
-enum LiveStitchMessage : UINT { kMsgStitchFollow = 1130, kMsgStitchRepaint = 1936 };
-
 class CStitchView : public CScopeView {
   GL_DECLARE_MESSAGE_MAP(CStitchView)
  public:

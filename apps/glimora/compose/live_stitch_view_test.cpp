@@ -14,6 +14,7 @@
 #include "camera/camera_types.h"
 #include "camera/synthetic_camera.h"
 #include "capture/capture_ids.h"
+#include "compose/compose_ids.h"
 #include "compose/compose_test_support.h"
 #include "compose/edf_sheet_area.h"
 #include "i18n/i18n.h"
@@ -97,12 +98,12 @@ TEST_F(LiveStitchWindow, LaysTheLiveFramesDrawsTheShownPartAndKeepsTheMosaicWhen
   EXPECT_EQ(main->liveStitchFrame, frame);
   EXPECT_TRUE(main->cameraLockMask & lock_bit::kStitching);
   EXPECT_EQ(frame->FrameKind(), 4);
-  EXPECT_EQ(frame->ActivationMessage(), ids::kMsgStitchFrame);
+  EXPECT_EQ(frame->ActivationMessage(), ::ids::kMsgStitchFrame);
   EXPECT_EQ(v->title.rfind(u"Stitch", 0), 0u);
   // While it runs the canvas header is no image for anyone, but it gives the canvas size.
   EXPECT_FALSE(v->HasImage());
   EXPECT_EQ(v->Geometry().imageWidth, 4 * kW);
-  EXPECT_FALSE(Enabled(*v, ids::kCmdEditCopy));
+  EXPECT_FALSE(Enabled(*v, ::ids::kCmdEditCopy));
   // One live stitching at a time.
   EXPECT_FALSE(StartLiveStitching(app, Live()));
 
@@ -145,7 +146,7 @@ TEST_F(LiveStitchWindow, LaysTheLiveFramesDrawsTheShownPartAndKeepsTheMosaicWhen
   v->feed().TogglePause();
 
   // "S&titch..." again stops and keeps the mosaic with the capture resolution.
-  main->RouteCommand(ids::kCmdStitch);
+  main->RouteCommand(::ids::kCmdStitch);
   EXPECT_FALSE(v->running());
   EXPECT_EQ(main->liveStitchFrame, nullptr);
   EXPECT_FALSE(main->cameraLockMask & lock_bit::kStitching);
@@ -156,7 +157,7 @@ TEST_F(LiveStitchWindow, LaysTheLiveFramesDrawsTheShownPartAndKeepsTheMosaicWhen
   EXPECT_EQ(h->biXPelsPerMeter, 3937);
   EXPECT_EQ(h->biYPelsPerMeter, 3937);
   EXPECT_EQ(v->resolution(), 5000);
-  EXPECT_EQ(frame->ActivationMessage(), ids::kMsgImageFrame);
+  EXPECT_EQ(frame->ActivationMessage(), ::ids::kMsgImageFrame);
   const auto* states = UndoHistory::Instance().States(v->m_hWnd);
   ASSERT_TRUE(states);
   EXPECT_EQ(states->back().text, i18n_string("ids_open"));
@@ -170,7 +171,7 @@ TEST_F(LiveStitchWindow, AStopWithoutAMosaicWarnsAndLeavesNoHeaderAsTheImage) {
   // empty stop before the error's own.
   CStitchView* v = StartView();
   ASSERT_TRUE(v);
-  v->SendMessage(kLiveStitchError, 1);
+  v->SendMessage(ids::kMsgStitchError, 1);
   EXPECT_FALSE(v->running());
   ASSERT_EQ(boxes.boxes.shown.size(), 2u);
   EXPECT_EQ(boxes.boxes.shown[0].text, i18n_string("ids_memory"));
@@ -178,7 +179,7 @@ TEST_F(LiveStitchWindow, AStopWithoutAMosaicWarnsAndLeavesNoHeaderAsTheImage) {
   EXPECT_FALSE(v->CScopeView::HasImage());
   EXPECT_EQ(v->Geometry().imageWidth, 0);
   // A late status of the library is dropped with its record.
-  ::PostMessage(v->m_hWnd, kLiveViewReady, 0, 0, MakePayload(StitchStatus{}));
+  ::PostMessage(v->m_hWnd, ids::kMsgStitchStatus, 0, 0, MakePayload(StitchStatus{}));
   PumpEvents();
   EXPECT_FALSE(v->CScopeView::HasImage());
 }

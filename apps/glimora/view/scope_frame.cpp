@@ -125,6 +125,7 @@ CScopeFrame::CScopeFrame(int resourceId, CScopeView* view, QWidget* parent) : CM
   vRuler_ = new CRulerBar(*this, false);
   view_ = view;
   view_->setParent(this);
+  view_->AdoptParent();
   grid->addWidget(corner_, 0, 0);
   grid->addWidget(hRuler_, 0, 1);
   grid->addWidget(vRuler_, 1, 0);
