@@ -38,9 +38,11 @@ using ids::kMsgStitchStatus;
 
 namespace {
 
+// The main frame, while it is the main window: not while it is being destroyed, taking its children with it.
 CMainFrame* mainFrame() {
   CScopeApp* app = theApp();
-  return app ? app->MainFrame() : nullptr;
+  CMainFrame* main = app ? app->MainFrame() : nullptr;
+  return main && AfxGetMainWnd() == main ? main : nullptr;
 }
 
 int profileInt(const char16_t* section, const char16_t* key, int fallback) {
