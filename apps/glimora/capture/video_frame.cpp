@@ -52,15 +52,17 @@ using namespace capture_ids;
 
 namespace {
 
-// The live frame's menu: the main frame's, with the live view's grid and calibration in its View menu and
-// the live compositions in a Process menu before the Window menu.
+std::vector<MenuItem>& ExtraViewItems() {
+  static std::vector<MenuItem> items;
+  return items;
+}
+
+// The live frame's menu: the main frame's, with the live view's grid and calibration in its View menu.
 void RegisterLiveFrameMenu() {
   const MenuTemplate* main = FindMenuTemplate(ids::kResMainFrame);
   if (!main) return;
   MenuTemplate t = *main;
   t.id = ids::kResVideoFrame;
-  auto window = std::find_if(t.popups.begin(), t.popups.end(), [](const MenuItem& p) { return p.text == u"&Window"; });
-  t.popups.insert(window, MenuItem::Popup(u"&Process", {MenuItem{ids::kCmdStitch, u"S&titch...", {}}}));
   for (MenuItem& popup : t.popups) {
     if (popup.text != u"&View") continue;
     popup.children.push_back(MenuItem::Separator());
@@ -69,6 +71,7 @@ void RegisterLiveFrameMenu() {
     popup.children.push_back(MenuItem{vids::kCmdCalibrate, u"&Calibrate...", {}});
     popup.children.push_back(MenuItem::Separator());
     popup.children.push_back(MenuItem{vids::kCmdColorComposite, u"Color &Composite...", {}});
+    for (const MenuItem& extra : ExtraViewItems()) popup.children.push_back(extra);
   }
   RegisterMenuTemplate(std::move(t));
 }
@@ -79,6 +82,12 @@ std::vector<std::function<void(HCAPDECK)>>& ClosingListeners() {
 }
 
 }  // namespace
+
+void AddLiveFrameViewItem(UINT id, const char16_t* text) {
+  for (const MenuItem& i : ExtraViewItems())
+    if (i.id == id) return;
+  ExtraViewItems().push_back(MenuItem{id, text, {}});
+}
 
 void AddLiveCaptureClosingListener(std::function<void(HCAPDECK)> listener) {
   ClosingListeners().push_back(std::move(listener));

@@ -38,9 +38,9 @@ constexpr unsigned kMsgStackStep = 1160;   // to the stacking dialog: wParam 0 o
 }  // namespace compose::ids
 
 namespace compose::ids {
-// The live stitching view's messages.
-constexpr unsigned kMsgStitchStatus = 1931;  // payload: the library's status (StitchStatus)
-constexpr unsigned kMsgStitchError = 1932;   // wParam: the library's error code
-constexpr unsigned kMsgStitchFollow = 1130;  // follow the live frame once (posted to itself at start)
-constexpr unsigned kMsgStitchRepaint = 1936;  // a frame was handed over (one waits in the queue at a time)
+// Messages of the live focus-stacking and stitching views: a new result (stitching: wParam the status record),
+// the library's failure (wParam the code; 1932 stitching, 1933 focus stacking), the inset size changed (the
+// shell's 1934), following the live frame once (stitching), and a repaint asked from the capture thread.
+constexpr unsigned kMsgLiveViewReady = 1931, kMsgLiveStitchError = 1932, kMsgLiveEdfError = 1933,
+                   kMsgLiveStitchFollow = 1130, kMsgLiveRepaint = 2031;
 }  // namespace compose::ids

@@ -2,7 +2,7 @@
 
 #include "compose/edf_sheet.h"
 #include "compose/hdr_dialog.h"
-#include "compose/live_stitch_view.h"
+#include "compose/live_view_common.h"
 #include "compose/page_layout.h"
 #include "compose/stack_dialog.h"
 #include "compose/stitch_sheet.h"
@@ -85,15 +85,15 @@ void RegisterSheetCommands(CScopeApp& app) {
         if (CScopeApp* a = theApp()) RunImageStacking(*a);
       }));
   CScopeApp::Map().Command(::ids::kCmdStitch, std::function<void(CScopeApp&)>([](CScopeApp& a) {
-    // A running live stitching stops, keeping its mosaic; with the live video active it starts there.
-    if (StopLiveStitching(a) || liveActive(a)) return;
+    // Live stitching answers this command while the live video is active.
+    if (LiveModeCommand(a, ::ids::kCmdStitch) || liveActive(a)) return;
     RunStitchSheet(a, OpenStillViews(a));
   }));
   CScopeApp::Map().Command(::ids::kCmdHdr, std::function<void(CScopeApp&)>([](CScopeApp& a) { RunHdr(a, OpenStillViews(a)); }));
   CScopeApp::Map().Command(::ids::kCmdMosaic, std::function<void(CScopeApp&)>([](CScopeApp& a) { RunPageLayout(a, OpenStillViews(a)); }));
   CScopeApp::Map().Command(::ids::kCmdEdf, std::function<void(CScopeApp&)>([](CScopeApp& a) {
     // Live focus stacking answers this command while the live video is active; that is not this sheet's.
-    if (liveActive(a)) return;
+    if (LiveModeCommand(a, ::ids::kCmdEdf) || liveActive(a)) return;
     std::vector<CScopeView*> views;
     for (CScopeView* v : OpenStillViews(a))
       if (DibHeader(v->Image())->biBitCount == 24) views.push_back(v);

@@ -2,9 +2,6 @@
 
 #include <QFontInfo>
 #include <QMdiArea>
-#include <QPainter>
-#include <QPaintEvent>
-#include <QPointer>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -12,12 +9,12 @@
 
 #include "camera/camera_types.h"
 #include "capture/capture_ids.h"
-#include "capture/live_view.h"
 #include "capture/video_frame.h"
 #include "compose/compose_ids.h"
 #include "i18n/i18n.h"
 #include "image/dib_convert.h"
 #include "picproc/picproc.h"
+#include "platform/d2d.h"
 #include "platform/dpi.h"
 #include "platform/gdi.h"
 #include "platform/message.h"
@@ -31,24 +28,7 @@
 
 namespace compose {
 
-using ids::kMsgStitchError;
-using ids::kMsgStitchFollow;
-using ids::kMsgStitchRepaint;
-using ids::kMsgStitchStatus;
-
 namespace {
-
-// The main frame, while it is the main window: not while it is being destroyed, taking its children with it.
-CMainFrame* mainFrame() {
-  CScopeApp* app = theApp();
-  CMainFrame* main = app ? app->MainFrame() : nullptr;
-  return main && AfxGetMainWnd() == main ? main : nullptr;
-}
-
-int profileInt(const char16_t* section, const char16_t* key, int fallback) {
-  CWinApp* app = AfxGetApp();
-  return app ? static_cast<int>(app->GetProfileInt(section, key, fallback)) : fallback;
-}
 
 // A 24-bit header of the canvas size without pixels: the view's image while the run lasts.
 PackedDib CanvasHeader(int width, int height) {
@@ -67,6 +47,7 @@ PackedDib CanvasHeader(int width, int height) {
 
 // The window's menu: the image window's, with "Start/Pa&use" after "S&titch..." in its Process menu.
 void RegisterStitchFrameMenu() {
+  if (FindMenuTemplate(::ids::kResStitchFrame)) return;
   const MenuTemplate* image = FindMenuTemplate(::ids::kResImageFrame);
   if (!image) return;
   MenuTemplate t = *image;
@@ -82,131 +63,103 @@ void RegisterStitchFrameMenu() {
 
 unsigned g_stitchWindows = 0;  // the title's counter, one a window since the program started
 
+void startLiveStitching(CScopeApp& app, CVideoFrame& live) {
+  StartLiveStitching(app, LiveFeedSourceOf(live), {LiveStitchFlag(live), {}});
+}
+
 }  // namespace
 
-LiveStitchSource LiveStitchSourceOf(CVideoFrame& frame) {
-  LiveStitchSource s;
-  const LiveVideoState& geo = frame.Controller().Geometry();
-  s.capture = frame.Capture();
-  s.width = geo.FrameWidth();
-  s.height = geo.FrameHeight();
-  const DeviceEntry& e = frame.Source();
-  s.flag = e.kind == kKindNative && e.model && !(e.model->flag & 4) && (e.model->flag & (1ull << 36)) ? 1 : 0;
-  s.scale = frame.Controller().PreviewScale();
-  QPointer<CVideoFrame> live(&frame);
-  s.picture = [live] {
-    const CVideoFrame* f = live.data();
-    const CLiveView* v = f ? f->View() : nullptr;
-    return v ? v->Picture() : QImage();
-  };
-  return s;
+int LiveStitchFlag(const CVideoFrame& live) {
+  const DeviceEntry& e = live.Source();
+  return e.kind == kKindNative && e.model && !(e.model->flag & 4) && (e.model->flag & (1ull << 36)) ? 1 : 0;
 }
 
 // ---- the view ----
 
-GL_MESSAGE_MAP(CStitchView, CScopeView, [](MessageMapOf<CStitchView>& m) {
-  m.On(kMsgStitchStatus, &CStitchView::OnStatus)
-      .On(kMsgStitchError, &CStitchView::OnError)
-      .On(kMsgStitchFollow, &CStitchView::OnFollow)
-      .On(kMsgStitchRepaint, &CStitchView::OnRepaint)
-      .Command(capture_ids::kCmdStartPause, &CStitchView::OnStartPause)
-      .Update(capture_ids::kCmdStartPause, &CStitchView::OnUpdateStartPause)
+GL_MESSAGE_MAP(CStitchView, CLiveModeView, [](MessageMapOf<CStitchView>& m) {
+  m.On(ids::kMsgLiveViewReady, &CStitchView::OnStatus)
+      .On(ids::kMsgLiveStitchError, &CStitchView::OnError)
+      .On(ids::kMsgLiveStitchFollow, &CStitchView::OnFollow)
       .Update(::ids::kStatusStitch, &CStitchView::OnUpdateStatusIcon)
       .Update(::ids::kStatusStitchCanvas, &CStitchView::OnUpdateCanvasPane)
       .Update(::ids::kStatusStitchZoom, &CStitchView::OnUpdateZoomPane);
 })
 
-CStitchView::CStitchView() : CScopeView(kStitch) {}
+CStitchView::CStitchView(QWidget* parent) : CLiveModeView(kStitch, kLockLiveStitch, parent) { BindFeed(&session_.feed()); }
 
 CStitchView::~CStitchView() { stop(false, true); }
-
-bool CStitchView::HasImage() const { return !running() && CScopeView::HasImage(); }
 
 void CStitchView::FrameHook(void* ctx, void* pixels, int width, int height, int bitsPerChannel) {
   auto* self = static_cast<CStitchView*>(ctx);
   self->session_.OnFrame(pixels, width, height, bitsPerChannel);
-  // One repaint waits in the queue at a time, however fast the frames come.
-  if (self->feed().Feeding() && !self->repaintQueued_.exchange(true)) ::PostMessage(self->self_, kMsgStitchRepaint);
+  if (self->session_.feed().Feeding()) self->RequestRepaint();
 }
 
-bool CStitchView::Start(LiveStitchSource source) {
-  if (running() || !source.capture || source.width <= 0 || source.height <= 0) return false;
-  source_ = std::move(source);
-  self_ = m_hWnd;
-  const int w = source_.width, h = source_.height;
+bool CStitchView::StartLive(CWinApp& profile, const LiveFeedSource& source, LiveStitchOptions options) {
+  if (Running() || !source.capture || !source.geometry) return false;
+  const int w = source.geometry->FrameWidth(), h = source.geometry->FrameHeight();
+  if (w <= 0 || h <= 0) return false;
+  options_ = std::move(options);
   follow_ = StitchFollow(w, h);
-  scrollMode_ = profileInt(u"Stitch", u"ScrollMode", 1);
-  autoCrop_ = profileInt(u"Stitch", u"AutoCrop", 1) != 0;
+  scrollMode_ = profile.GetProfileInt(u"Stitch", u"ScrollMode", 1);
+  autoCrop_ = profile.GetProfileInt(u"Stitch", u"AutoCrop", 1) != 0;
   const HWND self = m_hWnd;
   const bool started = session_.Start(
-      source_.flag, w, h,
+      options_.flag, w, h,
       [self](int message, int code, std::unique_ptr<StitchStatus> status) {
-        // The session names the message: kMsgStitchStatus with a status, kMsgStitchError with a code.
-        const UINT m = static_cast<UINT>(message);
-        if (status) ::PostMessage(self, m, static_cast<WPARAM>(code), 0, MakePayload(std::move(*status)));  // forwards
-        else ::PostMessage(self, m, static_cast<WPARAM>(code));  // forwards
+        if (status) ::PostMessage(self, ids::kMsgLiveViewReady, 0, 0, MakePayload(std::move(*status)));
+        else if (message == kLiveStitchError) ::PostMessage(self, ids::kMsgLiveStitchError, static_cast<WPARAM>(code));
       },
-      [this] {
-        if (!repaintQueued_.exchange(true)) ::PostMessage(self_, kMsgStitchRepaint);
-      });
-  if (!started) {
-    source_ = {};
-    return false;
-  }
+      [this] { RequestRepaint(); });
+  if (!started) return false;
   refresh_ = true;
-  if (CMainFrame* main = mainFrame()) main->LockCameraDialogs(TRUE, lock_bit::kStitching);
-  title = Format(u"%s%u", i18n_string("ids_stitch"), ++g_stitchWindows);
+  title = LiveModeTitle("ids_stitch", g_stitchWindows);
   path.clear();
   CStitchView* view = this;
   UndoHistory::Instance().Register(m_hWnd, [view](const uint8_t* d, size_t n) { return view->RestoreImage(d, n); },
                                    i18n_string("ids_open"));
   setCanvas(4 * w, 4 * h);
-  if (profileInt(u"Stitch", u"Res", 1) != 0 && source_.scale > 0) SetResolution(source_.scale);
-  CMainFrame* main = mainFrame();
+  if (profile.GetProfileInt(u"Stitch", u"Res", 1) != 0 && source.scale > 0) SetResolution(source.scale);
+  CMainFrame* main = Main();
   const QSize area = main ? main->MdiArea()->size() : QSize();
   const ZoomRatio z = CalcFitZoom(area.width(), area.height(), 2 * w, 2 * h, false, 0, SIZE{1024, 768});
   SetZoomRatio(z.numerator, z.denominator);
-  hooked_ = capdeck_reg_frame_pre(source_.capture, 1, &CStitchView::FrameHook, this) >= 0;
-  if (!hooked_) {
-    stop(false, false);
+  if (!Attach(source.capture, &CStitchView::FrameHook, this)) {
+    session_.Stop(false, false);
     return false;
   }
-  PostMessage(kMsgStitchFollow);
+  PostMessage(ids::kMsgLiveStitchFollow);
   return true;
 }
 
 void CStitchView::StopLive(bool keep) { stop(keep, false); }
 
 void CStitchView::stop(bool keep, bool destroying) {
-  const bool was = running();
+  const bool was = Running();
   // The capture library returns from the removal only when no call of the hook is in flight; the session
   // then stops the library and deletes it once no frame is inside.
-  if (hooked_) capdeck_reg_frame_pre(source_.capture, 0, &CStitchView::FrameHook, this);
-  hooked_ = false;
+  Detach();
   void* result = session_.Stop(keep, autoCrop_);
-  source_ = {};
   if (!was) {
     std::free(result);
     return;
   }
-  CMainFrame* main = mainFrame();
   displayDib_ = {};
   display_ = QImage();
   follow_.Clear();
-  if (main) {
-    main->SetStitchStatusIcon(0);
-    main->LockCameraDialogs(FALSE, lock_bit::kStitching);
-    if (main->liveStitchFrame == ParentFrame()) main->liveStitchFrame = nullptr;
-  }
+  Unlock();
   if (destroying) {
+    // The window and maybe the main window are going: nothing of theirs is touched.
     std::free(result);
     return;
   }
+  if (CMainFrame* main = Main()) main->SetStitchStatusIcon(0);
   ResetDisplayCache();
   viewport()->update();
   if (keep) {
     if (PackedDib mosaic = PackedDib::Adopt(result)) {
-      const LONG dpi = profileInt(u"Settings", u"CaptureDPI", 0);
+      CWinApp* app = AfxGetApp();
+      const LONG dpi = app ? app->GetProfileInt(u"Settings", u"CaptureDPI", 0) : 0;
       mosaic.header()->biXPelsPerMeter = dpi;
       mosaic.header()->biYPelsPerMeter = dpi;
       ReplaceImage(std::move(mosaic), u"", 0, 255);
@@ -219,7 +172,7 @@ void CStitchView::stop(bool keep, bool destroying) {
   } else {
     std::free(result);
   }
-  if (main && main->MDIGetActive() && main->MDIGetActive() == ParentFrame()) main->SendMessage(::ids::kMsgImageFrame, 1, 0);
+  TellMainImageFrame();
 }
 
 void CStitchView::setCanvas(int width, int height) {
@@ -233,7 +186,7 @@ RECT CStitchView::visibleRect() const { return StitchVisibleRect(follow_.canvas(
 
 LRESULT CStitchView::OnStatus(WPARAM, LPARAM) {
   const std::unique_ptr<StitchStatus> s = TakePayload<StitchStatus>();
-  if (!s || !running()) return 0;
+  if (!s || !Running()) return 0;
   const bool follow = follow_.Apply(*s, scrollMode_);
   if (s->canvasResized) {
     setCanvas(s->canvasWidth, s->canvasHeight);
@@ -242,12 +195,12 @@ LRESULT CStitchView::OnStatus(WPARAM, LPARAM) {
     refresh_ = true;
   }
   if (follow) followLiveFrame();
-  if (CMainFrame* main = mainFrame()) main->SetStitchStatusIcon(s->state);
+  if (CMainFrame* main = Main()) main->SetStitchStatusIcon(s->state);
   return 0;
 }
 
 LRESULT CStitchView::OnError(WPARAM code, LPARAM) {
-  if (!running()) return 0;
+  if (!Running()) return 0;
   StopLive(true);
   AfxMessageBox(i18n_string(StitchErrorText(static_cast<int>(code))), MB_OK | MB_ICONWARNING);
   return 0;
@@ -258,14 +211,8 @@ LRESULT CStitchView::OnFollow(WPARAM, LPARAM) {
   return 0;
 }
 
-LRESULT CStitchView::OnRepaint(WPARAM, LPARAM) {
-  repaintQueued_ = false;
-  viewport()->update();
-  return 0;
-}
-
 void CStitchView::followLiveFrame() {
-  if (!feed().Feeding()) return;
+  if (!session_.feed().Feeding()) return;
   const POINT at = scroll();
   const POINT to = follow_.FollowTarget(client(), at, zoom(), scrollMode_);
   if (to.x == at.x && to.y == at.y) return;
@@ -277,7 +224,7 @@ void CStitchView::followLiveFrame() {
 
 void CStitchView::scrollContentsBy(int dx, int dy) {
   CScopeView::scrollContentsBy(dx, dy);
-  if (!running()) return;
+  if (!Running()) return;
   const RECT v = visibleRect();
   if (v.left < read_.left || v.top < read_.top || v.right > read_.right || v.bottom > read_.bottom) refresh_ = true;
 }
@@ -300,7 +247,7 @@ RECT CStitchView::updateDisplay() {
   if (!displayDib_ && dw > 0 && dh > 0) {
     displayDib_ = PackedDib::Create(dw, dh, 24);
     refresh_ = true;
-    if (!displayDib_) PostMessage(kMsgStitchError, IPEX_LIVE_NO_MEMORY);
+    if (!displayDib_) PostMessage(ids::kMsgLiveStitchError, IPEX_LIVE_NO_MEMORY);
   }
   if (refresh_ && displayDib_) {
     refresh_ = false;
@@ -314,10 +261,9 @@ RECT CStitchView::updateDisplay() {
   return d;
 }
 
-void CStitchView::DrawLive(CDC& dc) {
-  const QColor back = palette().color(QPalette::Dark);
+void CStitchView::DrawLive(RenderTarget& rt) {
+  CDC dc(rt.list());
   const QRect all = viewport()->rect();
-  dc.FillSolidRect(RECT{0, 0, all.width(), all.height()}, RGB(back.red(), back.green(), back.blue()));
   const RECT d = updateDisplay();
   // Zoomed canvas coordinates from here: the canvas origin lies where the image view puts the image.
   const RECT ir = GetImageRect();
@@ -325,9 +271,11 @@ void CStitchView::DrawLive(CDC& dc) {
   if (!display_.isNull()) dc.StretchImage(display_, d, RECT{0, 0, display_.width(), display_.height()});
   const StitchStatus& s = follow_.status();
   const RECT f = StitchFrameRect(s, follow_.frameWidth(), follow_.frameHeight(), follow_.canvas().cy, zoom());
-  if (source_.picture) {
-    const QImage live = source_.picture();
+  if (options_.picture) {
+    const QImage live = options_.picture();
     if (!live.isNull()) dc.StretchImage(live, f, RECT{0, 0, live.width(), live.height()});
+  } else {
+    DrawLivePicture(rt, Capture(), RECT{f.left + ir.left, f.top + ir.top, f.right + ir.left, f.bottom + ir.top}, preview_);
   }
   COLORREF colour = 0;
   switch (StitchMarkOf(s.state)) {
@@ -360,111 +308,48 @@ void CStitchView::DrawLive(CDC& dc) {
   dc.SetViewportOrg(before.x, before.y);
 }
 
-void CStitchView::paintEvent(QPaintEvent* e) {
-  if (!running()) {
-    CScopeView::paintEvent(e);
-    return;
-  }
-  DisplayList list;
-  CDC dc(&list);
-  DrawLive(dc);
-  QPainter p(viewport());
-  list.Render(p);
-}
-
-void CStitchView::OnUpdateStartPause(CCmdUI* ui) {
-  ui->Enable(running());
-  ui->SetCheck(!running() || feed().paused() ? 1 : 0);
+void CStitchView::DrawOver(RenderTarget& rt, const QRect&) {
+  if (Running()) DrawLive(rt);
 }
 
 void CStitchView::OnUpdateStatusIcon(CCmdUI*) {
-  if (!running()) return;
-  if (CMainFrame* main = mainFrame()) main->SetStitchStatusIcon(follow_.status().state);
+  if (!Running()) return;
+  if (CMainFrame* main = Main()) main->SetStitchStatusIcon(follow_.status().state);
 }
 
 void CStitchView::OnUpdateCanvasPane(CCmdUI* ui) {
-  if (!running()) return ui->SetText(u"");
+  if (!Running()) return ui->SetText(u"");
   ui->SetText(Format(u"%d %s %d", static_cast<int>(follow_.canvas().cx), i18n_string("ids_mul"),
                      static_cast<int>(follow_.canvas().cy)));
 }
 
 void CStitchView::OnUpdateZoomPane(CCmdUI* ui) {
-  if (!running()) return ui->SetText(u"");
+  if (!Running()) return ui->SetText(u"");
   ui->SetText(Format(u"%s: %d%%", i18n_string("ids_zoom"), MulDiv(Zoom().numerator, 100, Zoom().denominator)));
 }
 
-// ---- the frame ----
+// ---- the frame and the command ----
 
-CStitchFrame::CStitchFrame() : CScopeFrame(::ids::kResStitchFrame, new CStitchView) {}
+CStitchFrame::CStitchFrame()
+    : CLiveModeFrame(::ids::kResStitchFrame, ::ids::kMsgStitchFrame, [](QWidget* p) { return new CStitchView(p); }) {}
 
-CStitchFrame::~CStitchFrame() {
-  // Closing the window stops without keeping, before the frame's parts go.
-  StitchView()->stop(false, true);
-  if (CMainFrame* main = mainFrame(); main && main->liveStitchFrame == this) main->liveStitchFrame = nullptr;
-}
-
-UINT CStitchFrame::ActivationMessage() const {
-  return StitchView()->running() ? ::ids::kMsgStitchFrame : ::ids::kMsgImageFrame;
-}
-
-bool CStitchFrame::QueryClose() {
-  CStitchView* v = StitchView();
-  v->feed().EnableFeed(false);
-  const bool close = CScopeFrame::QueryClose();
-  if (!close) v->feed().EnableFeed(true);
-  return close;
-}
-
-// ---- the commands ----
-
-CStitchFrame* StartLiveStitching(CScopeApp& app, LiveStitchSource source) {
+CStitchFrame* StartLiveStitching(CScopeApp& app, const LiveFeedSource& source, LiveStitchOptions options) {
   CMainFrame* main = app.MainFrame();
-  if (!main || main->liveStitchFrame || (main->cameraLockMask & lock_bit::kFocusStacking)) return nullptr;
+  if (!main || CLiveModeView::RunningOf(kLockLiveStitch) || (main->cameraLockMask & kLockLiveEdf)) return nullptr;
   RegisterStitchFrameMenu();
-  CStitchFrame* frame = nullptr;
-  main->CreateChildFrame([&frame] { return frame = new CStitchFrame; }, ::ids::kResStitchFrame, false);
+  auto* frame = static_cast<CStitchFrame*>(main->CreateChildFrame([] { return new CStitchFrame; }, ::ids::kResStitchFrame, false));
   if (!frame) return nullptr;
-  if (!frame->StitchView()->Start(std::move(source))) {
-    frame->DestroyWindow();
+  if (!frame->StitchView()->StartLive(app, source, std::move(options))) {
+    frame->CloseFrame(true);
     AfxMessageBox(i18n_string("ids_errgeneric"), MB_OK | MB_ICONWARNING);
     return nullptr;
   }
-  main->liveStitchFrame = frame;
-  main->SendMessage(::ids::kMsgStitchFrame, 1, 0);
+  ::SendMessage(main->m_hWnd, ::ids::kMsgStitchFrame, 1, 0);
   return frame;
 }
 
-bool StopLiveStitching(CScopeApp& app) {
-  CMainFrame* main = app.MainFrame();
-  auto* frame = main ? dynamic_cast<CStitchFrame*>(main->liveStitchFrame) : nullptr;
-  if (!frame) return false;
-  frame->StitchView()->StopLive(true);
-  return true;
-}
-
 void RegisterLiveStitch(CScopeApp&) {
-  static bool mapped = false;
-  if (mapped) return;
-  mapped = true;
-  // The live video's command: starts live stitching, or stops it while it runs.
-  CVideoFrame::Map()
-      .Command(::ids::kCmdStitch, std::function<void(CVideoFrame&)>([](CVideoFrame& f) {
-                 CScopeApp* app = theApp();
-                 if (!app || StopLiveStitching(*app) || !f.Capture() || !f.Controller().Live()) return;
-                 StartLiveStitching(*app, LiveStitchSourceOf(f));
-               }))
-      .Update(::ids::kCmdStitch, std::function<void(CVideoFrame&, CCmdUI&)>([](CVideoFrame& f, CCmdUI& ui) {
-                const CMainFrame* main = mainFrame();
-                const bool running = main && main->liveStitchFrame;
-                const bool other = main && (main->cameraLockMask & lock_bit::kFocusStacking);
-                ui.Enable(running || (!other && f.Capture() && f.Controller().Live()));
-              }));
-  // Closing the live video stops the stitching over it and keeps the mosaic, while its handle is good.
-  AddLiveCaptureClosingListener([](HCAPDECK h) {
-    CMainFrame* main = mainFrame();
-    auto* frame = main ? dynamic_cast<CStitchFrame*>(main->liveStitchFrame) : nullptr;
-    if (frame && frame->StitchView()->capture() == h) frame->StitchView()->StopLive(true);
-  });
+  RegisterLiveMode({::ids::kCmdStitch, kLockLiveStitch, startLiveStitching}, u"S&titch...");
 }
 
 }  // namespace compose

@@ -6,67 +6,51 @@
 
 #include <QImage>
 
-#include <atomic>
 #include <functional>
+#include <vector>
 
-#include "capdeck/capdeck.h"
 #include "compose/live_stitch_view_session.h"
+#include "compose/live_view_common.h"
 #include "image/dib.h"
-#include "view/scope_frame.h"
-#include "view/scope_view.h"
-
-class CDC;
-class CScopeApp;
-class CVideoFrame;
 
 namespace compose {
 
-// What the window takes of the live video it feeds from.
-struct LiveStitchSource {
-  HCAPDECK capture = nullptr;
-  int width = 0, height = 0;  // the live frame's
-  int flag = 0;               // the library's mode: 1 for cameras of the camera library that ask for it
-  double scale = 0;           // the live calibration (pixels per metre), 0 for none
-  // The live frame as the live video shows it, upright (null when there is none).
+// What the window takes of the live video beyond its feed: the library's mode (1 for cameras of the camera
+// library whose model asks for it) and, for tests, the live picture (null: the capture library's preview).
+struct LiveStitchOptions {
+  int flag = 0;
   std::function<QImage()> picture;
 };
-LiveStitchSource LiveStitchSourceOf(CVideoFrame& frame);
+int LiveStitchFlag(const CVideoFrame& live);
 
-class CStitchView : public CScopeView {
+class CStitchView : public CLiveModeView {
   GL_DECLARE_MESSAGE_MAP(CStitchView)
  public:
-  CStitchView();
+  explicit CStitchView(QWidget* parent);
   ~CStitchView() override;
 
-  // Starts the library and hooks the view into the live frames; false when the library cannot start.
-  bool Start(LiveStitchSource source);
-  // Ends the run: unhooks, stops the library once no frame is inside it; with keep the mosaic becomes the
-  // view's image ("Settings"/"CaptureDPI" in both resolution fields), and without one the user is warned.
-  void StopLive(bool keep);
-  bool running() const { return session_.running(); }
-  HCAPDECK capture() const { return source_.capture; }
-  LiveViewFeed& feed() { return session_.feed(); }
+  // Starts the library on the live frames and hooks the view into them; false when the library or the
+  // capture refuses (nothing runs then). The profile gives the "Stitch" settings.
+  bool StartLive(CWinApp& profile, const LiveFeedSource& source, LiveStitchOptions options = {});
+  // Unhooks, stops the library once no frame is inside it; with keep the mosaic becomes the view's image
+  // ("Settings"/"CaptureDPI" in both resolution fields), and without one the user is warned.
+  void StopLive(bool keep) override;
   const StitchFollow& follow() const { return follow_; }
-  // While running the canvas header is no image: no command, list or drawing of the image view reads it.
-  bool HasImage() const override;
 
   // The drawing of a running view in client coordinates: the canvas part read for the display, the live
   // frame at its place, its outline and texts.
-  void DrawLive(CDC& dc);
+  void DrawLive(RenderTarget& rt);
 
  protected:
-  void paintEvent(QPaintEvent* e) override;
+  bool DrawsImage() const override { return !Running(); }
+  void DrawOver(RenderTarget& rt, const QRect& clip) override;
   void scrollContentsBy(int dx, int dy) override;
 
  private:
-  friend class CStitchFrame;
   static void FrameHook(void* ctx, void* pixels, int width, int height, int bitsPerChannel);
   LRESULT OnStatus(WPARAM, LPARAM);
   LRESULT OnError(WPARAM code, LPARAM);
   LRESULT OnFollow(WPARAM, LPARAM);
-  LRESULT OnRepaint(WPARAM, LPARAM);
-  void OnStartPause() { feed().TogglePause(); }
-  void OnUpdateStartPause(CCmdUI* ui);
   void OnUpdateStatusIcon(CCmdUI* ui);
   void OnUpdateCanvasPane(CCmdUI* ui);
   void OnUpdateZoomPane(CCmdUI* ui);
@@ -82,11 +66,8 @@ class CStitchView : public CScopeView {
   SIZE client() const;
 
   StitchLiveSession session_;
-  LiveStitchSource source_;
+  LiveStitchOptions options_;
   StitchFollow follow_{1, 1};
-  HWND self_ = nullptr;  // posted to from the capture thread
-  bool hooked_ = false;
-  std::atomic<bool> repaintQueued_{false};
   int scrollMode_ = 1;
   bool autoCrop_ = true;
   bool refresh_ = true;
@@ -94,25 +75,18 @@ class CStitchView : public CScopeView {
   StitchZoom readZoom_{0, 0};
   PackedDib displayDib_;  // the read part at the zoom
   QImage display_;        // the same, upright, as drawn
+  std::vector<uint8_t> preview_;
 };
 
-class CStitchFrame : public CScopeFrame {
+class CStitchFrame : public CLiveModeFrame {
  public:
   CStitchFrame();
-  ~CStitchFrame() override;
   CStitchView* StitchView() const { return static_cast<CStitchView*>(View()); }
-  // 1162 while stitching runs, afterwards 1134 as an image window.
-  UINT ActivationMessage() const override;
-  // Feeding pauses while the close is asked about.
-  bool QueryClose() override;
 };
 
-// Makes the live stitching window over the live video and registers it with the main window; null while live
-// focus stacking runs, without a main window or when the library cannot start.
-CStitchFrame* StartLiveStitching(CScopeApp& app, LiveStitchSource source);
-// Stops the registered live stitching, keeping the mosaic; false when none runs.
-bool StopLiveStitching(CScopeApp& app);
-// The live frame's command 30244, the window's menu and the stop when the live video closes.
+// Makes the live stitching window (menu 557) over a live feed; null, with a warning, when it cannot start.
+CStitchFrame* StartLiveStitching(CScopeApp& app, const LiveFeedSource& source, LiveStitchOptions options);
+// The application's "S&titch..." on the live video: the live stitching window.
 void RegisterLiveStitch(CScopeApp& app);
 
 }  // namespace compose

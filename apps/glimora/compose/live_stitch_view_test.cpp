@@ -19,7 +19,8 @@
 #include "compose/compose_test_support.h"
 #include "compose/edf_sheet_area.h"
 #include "i18n/i18n.h"
-#include "platform/gdi.h"
+#include "capture/live_state.h"
+#include "platform/d2d.h"
 #include "platform/message.h"
 #include "platform/profile.h"
 #include "shell/headless_test_support.h"
@@ -62,21 +63,22 @@ struct LiveStitchWindow : ::testing::Test {
     }
     return true;
   }
-  LiveStitchSource Live() {
-    LiveStitchSource s;
-    s.capture = source.h;
-    s.width = kW;
-    s.height = kH;
-    s.scale = 5000;
-    s.picture = [] {
+  LiveStitchOptions Blue() {
+    LiveStitchOptions o;
+    o.picture = [] {
       QImage blue(kW, kH, QImage::Format_RGB888);
       blue.fill(QColor(0, 0, 255));
       return blue;
     };
-    return s;
+    return o;
+  }
+  CStitchFrame* Start() {
+    geometry.capWidth = geometry.width = kW;
+    geometry.capHeight = geometry.height = kH;
+    return StartLiveStitching(app, {source.h, &geometry, 5000}, Blue());
   }
   CStitchView* StartView() {
-    CStitchFrame* f = StartLiveStitching(app, Live());
+    CStitchFrame* f = Start();
     return f ? f->StitchView() : nullptr;
   }
   static bool Enabled(CWnd& target, UINT id, int* checked = nullptr) {
@@ -88,6 +90,7 @@ struct LiveStitchWindow : ::testing::Test {
 
   CScopeApp app;
   CMainFrame* main = nullptr;
+  LiveVideoState geometry;
   Synthetic source{u"synthetic:uvc;size=320x240;fps=60", CAPDECK_FAMILY_UVC};
   ScopedMessageBoxes boxes;
 };
@@ -98,7 +101,7 @@ TEST_F(LiveStitchWindow, LaysTheLiveFramesDrawsTheShownPartAndKeepsTheMosaicWhen
   CStitchView* v = StartView();
   ASSERT_TRUE(v);
   auto* frame = static_cast<CStitchFrame*>(v->ParentFrame());
-  EXPECT_EQ(main->liveStitchFrame, frame);
+  EXPECT_EQ(CLiveModeView::RunningOf(kLockLiveStitch), v);
   EXPECT_TRUE(main->cameraLockMask & lock_bit::kStitching);
   EXPECT_EQ(frame->FrameKind(), 4);
   EXPECT_EQ(frame->ActivationMessage(), ::ids::kMsgStitchFrame);
@@ -108,12 +111,12 @@ TEST_F(LiveStitchWindow, LaysTheLiveFramesDrawsTheShownPartAndKeepsTheMosaicWhen
   EXPECT_EQ(v->Geometry().imageWidth, 4 * kW);
   EXPECT_FALSE(Enabled(*v, ::ids::kCmdEditCopy));
   // One live stitching at a time.
-  EXPECT_FALSE(StartLiveStitching(app, Live()));
+  EXPECT_FALSE(Start());
 
   ASSERT_TRUE(Laid(*v));
   DisplayList list;
-  CDC dc(&list);
-  v->DrawLive(dc);
+  RenderTarget rt(&list);
+  v->DrawLive(rt);
   // The read part of the canvas holds the laid frames, the live frame is drawn at its place and, with a match
   // state, outlined around it.
   const RECT ir = v->GetImageRect();
@@ -138,15 +141,15 @@ TEST_F(LiveStitchWindow, LaysTheLiveFramesDrawsTheShownPartAndKeepsTheMosaicWhen
   EXPECT_TRUE(Enabled(*v, capture_ids::kCmdStartPause, &checked));
   EXPECT_EQ(checked, 0);
   v->OnCmdMsg(capture_ids::kCmdStartPause, CN_COMMAND, nullptr);
-  EXPECT_TRUE(v->feed().paused());
+  EXPECT_TRUE(v->Feed()->paused());
   EXPECT_TRUE(Enabled(*v, capture_ids::kCmdStartPause, &checked));
   EXPECT_EQ(checked, 1);
-  v->feed().TogglePause();
+  v->Feed()->TogglePause();
 
   // "S&titch..." again stops and keeps the mosaic with the capture resolution.
   main->RouteCommand(::ids::kCmdStitch);
-  EXPECT_FALSE(v->running());
-  EXPECT_EQ(main->liveStitchFrame, nullptr);
+  EXPECT_FALSE(v->Running());
+  EXPECT_EQ(CLiveModeView::RunningOf(kLockLiveStitch), nullptr);
   EXPECT_FALSE(main->cameraLockMask & lock_bit::kStitching);
   ASSERT_TRUE(v->HasImage());
   const auto* h = static_cast<const BITMAPINFOHEADER*>(v->Image());
@@ -169,15 +172,15 @@ TEST_F(LiveStitchWindow, AStopWithoutAMosaicWarnsAndLeavesNoHeaderAsTheImage) {
   // empty stop before the error's own.
   CStitchView* v = StartView();
   ASSERT_TRUE(v);
-  v->SendMessage(ids::kMsgStitchError, 1);
-  EXPECT_FALSE(v->running());
+  v->SendMessage(ids::kMsgLiveStitchError, 1);
+  EXPECT_FALSE(v->Running());
   ASSERT_EQ(boxes.boxes.shown.size(), 2u);
   EXPECT_EQ(boxes.boxes.shown[0].text, i18n_string("ids_memory"));
   EXPECT_EQ(boxes.boxes.shown[1].text, i18n_string("ids_errgeneric"));
   EXPECT_FALSE(v->CScopeView::HasImage());
   EXPECT_EQ(v->Geometry().imageWidth, 0);
   // A late status of the library is dropped with its record.
-  ::PostMessage(v->m_hWnd, ids::kMsgStitchStatus, 0, 0, MakePayload(StitchStatus{}));
+  ::PostMessage(v->m_hWnd, ids::kMsgLiveViewReady, 0, 0, MakePayload(StitchStatus{}));
   PumpEvents();
   EXPECT_FALSE(v->CScopeView::HasImage());
 }
@@ -199,7 +202,7 @@ TEST_F(LiveStitchWindow, ClosingTheWindowWhileFramesArriveStopsWithoutKeeping) {
     for (int k = 0; k < 10 * i; ++k) PumpEvents();
     ASSERT_TRUE(v->ParentFrame()->CloseFrame());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(main->liveStitchFrame, nullptr);
+    EXPECT_EQ(CLiveModeView::RunningOf(kLockLiveStitch), nullptr);
     EXPECT_FALSE(main->cameraLockMask & lock_bit::kStitching);
   }
   EXPECT_TRUE(boxes.boxes.shown.empty());

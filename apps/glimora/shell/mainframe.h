@@ -54,8 +54,6 @@ class CMainFrame : public CMDIFrameWnd {
   CMDIChildWnd* liveFrame = nullptr;
   // The live focus-stacking view while one runs (its area sets and clears it): it hears message 1934.
   HWND liveEdfView = nullptr;
-  // The live stitching frame while one runs (its area sets and clears it): command 30244 stops it.
-  CMDIChildWnd* liveStitchFrame = nullptr;
   // The astronomy pane's camera (astronomy edition): the live source's camera interface and its kind while
   // one is open, null and 0 otherwise. The pane's contents hear each change through onChanged.
   struct AstronomyPaneCamera {

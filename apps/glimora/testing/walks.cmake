@@ -3,12 +3,11 @@
 #   glimora_walk_program(<program> SOURCES <files...> LIBS <targets...>)
 #     the walk's executable, with the language files it shows its texts from.
 #   glimora_walk_test(<test> PROGRAM <program> [LANGS <en|de>...] [ARGS <arguments...>] [ENV <NAME=value...>]
-#                     [EMUCAM <product>] [EMUCAM_ARGS <options...>] [LABELS <labels>] [TIMEOUT <s>]
-#                     [PROCESSORS <n>])
+#                     [EMUCAM <product>] [EMUCAM_ARGS <options...>] [LABELS <labels>] [TIMEOUT <s>] [PROCESSORS <n>])
 #     one test per language (named <test>_<language> when there are several) in a home of its own, the program
 #     under run_walk.sh, or under brivo-emucam with <product> when EMUCAM is given; "@LANG@" in ARGS stands
-#     for the language; EMUCAM_ARGS are the emulator's further options (a stage, a focus sweep). Without LANGS
-#     the test runs once with the machine's locale.
+#     for the language; EMUCAM_ARGS are the emulator's own options (a scene, a stage, a focus sweep). Without
+#     LANGS the test runs once with the machine's locale.
 find_program(XVFB_RUN xvfb-run)
 
 function(glimora_walk_program program)

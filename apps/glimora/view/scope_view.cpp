@@ -188,13 +188,13 @@ void CScopeView::SetImage(PackedDib dib, std::vector<uint8_t> measureData, int d
     manager_->SetResolution(resolution_);
   }
   ResetDisplayCache();
-  if (displayWidth > 0 && displayHeight > 0 && HasImage()) {
+  if (displayWidth > 0 && displayHeight > 0 && HoldsImage()) {
     zoom_ = ClampZoom({displayWidth, DibHeader(image_)->biWidth});
   } else {
     fitOnShow_ = true;
     fitIfPending();
   }
-  savedDigest_ = HasImage() ? std::optional(brivo::Md5(image_, DibContentSize(image_))) : std::nullopt;
+  savedDigest_ = HoldsImage() ? std::optional(brivo::Md5(image_, DibContentSize(image_))) : std::nullopt;
   // FITS data of 16 bits often fill a small part of the range: they are shown stretched to it.
   stretchDisplay_ = KindOfPath(path) == ImageFileKind::Fits;
   OnImageChanged(255);
@@ -244,7 +244,7 @@ void CScopeView::OnImageChanged(int changeFlags) {
   if (changeFlags & 1) {
     layoutScroll();
     ClampSelection();
-    if (manager_ && HasImage()) {
+    if (manager_ && HoldsImage()) {
       const BITMAPINFOHEADER* h = DibHeader(image_);
       manager_->SetImageRect(RECT{0, 0, h->biWidth, h->biHeight});
     }
@@ -304,7 +304,7 @@ bool CScopeView::CanEditImage() const {
 
 ViewGeometry CScopeView::Geometry() const {
   ViewGeometry g;
-  if (image_) {
+  if (HoldsImage()) {
     g.imageWidth = DibHeader(image_)->biWidth;
     g.imageHeight = DibHeader(image_)->biHeight;
   }
@@ -340,7 +340,7 @@ void CScopeView::SetZoomRatio(int numerator, int denominator) {
 }
 
 void CScopeView::ZoomStep(int step) {
-  if (!image_) return;
+  if (!HoldsImage()) return;
   const int at = ZoomStepIndex(zoom_);
   const bool onStep = ZoomStepAt(at) == zoom_;
   ZoomRatio z = zoom_;
@@ -428,7 +428,7 @@ void CScopeView::applyGeometryToManager() {
 // A new image fits the window it is first seen in: a view behind another tab, resized there to whatever its
 // hidden window is given, waits until it is shown.
 bool CScopeView::fitIfPending() {
-  if (!fitOnShow_ || !isVisible() || viewport()->width() <= 16 || viewport()->height() <= 16 || !HasImage()) return false;
+  if (!fitOnShow_ || !isVisible() || viewport()->width() <= 16 || viewport()->height() <= 16 || !HoldsImage()) return false;
   fitOnShow_ = false;
   const ViewGeometry g = Geometry();
   zoom_ = CalcFitZoom(g.clientWidth + ScaleX(28), g.clientHeight + ScaleX(28), g.imageWidth, g.imageHeight, false, 0, SIZE{1024, 768});
@@ -683,7 +683,10 @@ void CScopeView::DrawDirect2D(RenderTarget& rt, const QRect& clip) {
   rt.FillRectangle({static_cast<float>(clip.left()), static_cast<float>(clip.top()), static_cast<float>(clip.right() + 1),
                     static_cast<float>(clip.bottom() + 1)},
                    back);
-  if (!HasImage()) return;
+  if (!HoldsImage() || !DrawsImage()) {
+    DrawOver(rt, clip);
+    return;
+  }
   const RECT ir = GetImageRect();
   QRectF source;
   const QImage& img = displayImage(source, ir, clip);
@@ -720,6 +723,7 @@ void CScopeView::DrawDirect2D(RenderTarget& rt, const QRect& clip) {
     const auto format = MakeTextFormat(font().family(), -static_cast<float>(std::max(12, font().pixelSize())), 400);
     toolOverlay_(rt, brush, format.get());
   }
+  DrawOver(rt, clip);
 }
 
 void CScopeView::SetToolOverlay(ToolOverlay paint) {
@@ -1142,7 +1146,7 @@ void CScopeView::OnZoom(UINT id) {
   }
 }
 void CScopeView::OnUpdateZoom(CCmdUI* ui) {
-  if (!image_) return ui->Enable(FALSE);
+  if (!HasImage()) return ui->Enable(FALSE);
   if (ui->m_nID == kCmdZoomIn) ui->Enable(ZoomStepAt(kZoomStepCount - 1) != zoom_);
   else if (ui->m_nID == kCmdZoomOut) ui->Enable(ZoomStepAt(0) != zoom_);
   else ui->Enable(TRUE);
@@ -1183,7 +1187,7 @@ void CScopeView::OnZoomBox() {
 }
 
 void CScopeView::OnUpdateZoomBox(CCmdUI* ui) {
-  ui->Enable(image_ != nullptr);
+  ui->Enable(HasImage());
   ui->SetText(ZoomPercentText(zoom_));
 }
 

@@ -1,5 +1,5 @@
 // The real program under Xvfb on an emulated camera whose stage pans in a raster: live stitching as a user
-// runs it. The camera is opened from the device list; "Stitch..." is chosen from the live window's Process
+// runs it. The camera is opened from the device list; "Stitch..." is chosen from the live window's View
 // menu; after a few seconds of panning "Stitch..." in the stitching window's own menu stops it, and the window
 // must keep a mosaic wider than one frame that is not black. Started again, closing the live video stops it
 // and keeps its mosaic too.
@@ -18,7 +18,7 @@
 #include <cstdio>
 
 #include "app/areas.h"
-#include "camera/devices.h"
+#include "app/shot/live_walk.h"
 #include "capture/capture_module.h"
 #include "capture/video_frame.h"
 #include "compose/live_stitch_view.h"
@@ -37,7 +37,10 @@ using glimora_shot::WaitFor;
 
 QString Shot(const QString& picture, const char* part) { return QString(picture).replace(".png", QString("-%1.png").arg(part)); }
 
-compose::CStitchFrame* Stitching(CMainFrame* main) { return dynamic_cast<compose::CStitchFrame*>(main->liveStitchFrame); }
+compose::CStitchFrame* Stitching() {
+  compose::CLiveModeView* v = compose::CLiveModeView::RunningOf(compose::kLockLiveStitch);
+  return v ? dynamic_cast<compose::CStitchFrame*>(v->ParentFrame()) : nullptr;
+}
 
 // Opens the menu-bar pop-up holding "Stitch..." and clicks the item, as the mouse does; pictured open first
 // when asked.
@@ -49,7 +52,7 @@ bool ChooseStitch(CMainFrame* main, const QString& shot = {}) {
     if (top->menu() == popup) main->menuBar()->setActiveAction(top);
   if (!WaitFor([popup] { return popup->isVisible(); }, 3000)) return false;
   QTest::qWait(300);
-  if (!shot.isEmpty()) Check(glimora_shot::SaveScreen(shot), "the Process menu pictured");
+  if (!shot.isEmpty()) Check(glimora_shot::SaveScreen(shot), "the menu pictured");
   if (!item->isEnabled()) {
     popup->hide();
     return false;
@@ -84,24 +87,15 @@ bool CheckMosaic(CScopeView* v, int frameWidth, const char* when) {
 }
 
 void Walk(CMainFrame* main, const QString& picture) {
-  RefreshCameraList();
-  const auto& list = CameraDeviceList();
-  size_t index = list.size();
-  for (size_t i = 0; i < list.size(); ++i)
-    if (list[i].kind == kKindNative && index == list.size()) index = i;
-  Check(index < list.size(), "an emulated camera in the device list");
-  if (index == list.size()) return;
-  main->SendMessage(WM_COMMAND, ids::kCmdDeviceFirst + static_cast<UINT>(index));
+  if (!glimora_shot::OpenEmulatedCamera(main)) return;
   auto live = [main] { return LiveFrameOf(main); };
-  Check(WaitFor([live] { return live() && live()->View()->FramesShown() >= 10; }), "live frames");
-  if (!live()) return;
   live()->MDIActivate();
   live()->SubWindow()->showMaximized();
   QTest::qWait(300);
   const int frameWidth = live()->Controller().Geometry().FrameWidth();
 
-  Check(ChooseStitch(main, Shot(picture, "menu")), "Stitch... chosen in the live window's Process menu");
-  compose::CStitchFrame* frame = Stitching(main);
+  Check(ChooseStitch(main, Shot(picture, "menu")), "Stitch... chosen in the live window's menu");
+  compose::CStitchFrame* frame = Stitching();
   Check(frame != nullptr, "a live stitching window");
   if (!frame) return;
   compose::CStitchView* view = frame->StitchView();
@@ -120,7 +114,7 @@ void Walk(CMainFrame* main, const QString& picture) {
   frame->MDIActivate();
   QTest::qWait(200);
   Check(ChooseStitch(main), "Stitch... chosen in the stitching window's menu");
-  Check(!view->running() && !Stitching(main), "the stitching stopped");
+  Check(!view->Running() && !Stitching(), "the stitching stopped");
   CheckMosaic(view, frameWidth, "stopped");
   QTest::qWait(300);
   Check(glimora_shot::SaveScreen(Shot(picture, "result")), "the kept mosaic pictured");
@@ -129,7 +123,7 @@ void Walk(CMainFrame* main, const QString& picture) {
   live()->MDIActivate();
   QTest::qWait(200);
   Check(ChooseStitch(main), "Stitch... chosen again");
-  compose::CStitchFrame* second = Stitching(main);
+  compose::CStitchFrame* second = Stitching();
   Check(second != nullptr && second != frame, "a second stitching window");
   if (!second) return;
   Check(WaitFor([second] { return second->StitchView()->follow().status().contentChanged != 0; }),
@@ -137,7 +131,7 @@ void Walk(CMainFrame* main, const QString& picture) {
   QTest::qWait(2000);
   live()->DestroyWindow();
   Check(WaitFor([live] { return !live(); }), "the live video closed");
-  Check(!second->StitchView()->running() && !Stitching(main), "closing the live video stopped the stitching");
+  Check(!second->StitchView()->Running() && !Stitching(), "closing the live video stopped the stitching");
   CheckMosaic(second->StitchView(), frameWidth, "live video closed");
 }
 
