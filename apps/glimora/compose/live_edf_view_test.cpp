@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "camera/synthetic_camera.h"
+#include "capture/capture_ids.h"
 #include "capture/live_state.h"
 #include "compose/live_edf_view.h"
 #include "image/dib.h"
@@ -122,6 +123,33 @@ TEST_F(LiveEdfView, FramesOfAnotherSizeThanTheImageAreNotFed) {
   ASSERT_TRUE(WaitFor([&] { return FramesDelivered(source.h) > before + 30; }));
   QCoreApplication::processEvents();
   EXPECT_TRUE(StillMarked(*v));
+}
+
+// "Start/Pause" holds the frames back while the run goes on, and lets them through again.
+TEST_F(LiveEdfView, PauseHoldsTheFramesBack) {
+  std::unique_ptr<CEdfView> v = Start();
+  ASSERT_TRUE(v);
+  CCmdUI state(capture_ids::kCmdStartPause);
+  ASSERT_TRUE(v->OnCmdMsg(capture_ids::kCmdStartPause, CN_UPDATE_COMMAND_UI, &state));
+  EXPECT_EQ(state.enabled, true);
+  EXPECT_EQ(state.checked, 0);
+  ASSERT_TRUE(v->OnCmdMsg(capture_ids::kCmdStartPause, CN_COMMAND, nullptr));
+  ASSERT_TRUE(v->OnCmdMsg(capture_ids::kCmdStartPause, CN_UPDATE_COMMAND_UI, &state));
+  EXPECT_EQ(state.checked, 1);
+  // Fusions of frames from before the pause may still be on their way: once they are in, the image stays
+  // as it is over many frames.
+  bool held = false;
+  for (int attempt = 0; attempt < 20 && !held; ++attempt) {
+    Mark(*v);
+    const unsigned paused = FramesDelivered(source.h);
+    ASSERT_TRUE(WaitFor([&] { return FramesDelivered(source.h) > paused + 30; }));
+    QCoreApplication::processEvents();
+    held = StillMarked(*v);
+  }
+  EXPECT_TRUE(held);
+  EXPECT_TRUE(v->Running());
+  v->OnCmdMsg(capture_ids::kCmdStartPause, CN_COMMAND, nullptr);
+  EXPECT_TRUE(WaitFor([&] { return !StillMarked(*v); }));
 }
 
 // Each window hooks itself into the frames and goes while frames keep coming, sometimes stopped first

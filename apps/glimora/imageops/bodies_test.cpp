@@ -218,6 +218,10 @@ std::vector<KERNAL> UserKernels() {
   v.push_back(KernelFromGrid(u"tall", 1, 7, 0, 3, 3, {1, 2, 3, 4, 3, 2, 1}, std::vector<bool>(7, true)));
   // Separable with a column of zeros at each side, and a negative row factor.
   v.push_back(KernelFromGrid(u"zero columns", 4, 3, 1, 1, 9, {0, 1, 2, 0, 0, -2, -4, 0, 0, 1, 2, 0}, std::vector<bool>(12, true)));
+  // Boxes of ones, odd and even, up to and past the widest summed from column pairs.
+  for (int w : {10, 15, 16, 17})
+    v.push_back(KernelFromGrid(u"box", w, 2, w / 2, 1, 0, std::vector<int32_t>(static_cast<size_t>(2 * w), 1),
+                               std::vector<bool>(static_cast<size_t>(2 * w), true)));
   return v;
 }
 
@@ -233,8 +237,8 @@ TEST(FastBodies, ConvolutionMatchesForEveryKernel) {
                 [&](void* d) { return fast::DibConvolve(d, k, 1, 10); });
   }
   // Strength blends and several passes on a few kernels.
-  for (const KERNAL* k : {GaussKernel(1), BuiltinKernel(35), BuiltinKernel(27), &user[1]})
-    for (int strength : {0, 3, 20, -10})
+  for (const KERNAL* k : {GaussKernel(1), BuiltinKernel(35), BuiltinKernel(27), &user[1], &user[7]})
+    for (int strength : {0, 3, 10, 20, -10})
       for (int passes : {0, 2}) {
         const std::string what = "convolve " + WToUtf8(k->name) + " " + std::to_string(strength) + "/" + std::to_string(passes);
         SameInPlace(what, {8, 24}, [&](void* d) { return ref::DibConvolve(d, k, passes, strength); },

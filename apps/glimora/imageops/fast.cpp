@@ -256,19 +256,40 @@ int DibConvolve(void* dib, const KERNAL* kernel, int passes, int strength) {
   // the row below its window.
   RowRing<SourceRow> ring(k.yOffset - k.height + 1 - (box ? 1 : 0), k.yOffset, blank);
   std::vector<int16_t> box16, one16;  // the sums of powers of two columns for the box
+  // Where no output reads the original pixels (a plain division, rows summed in one pass), the row sums come
+  // straight from the image: a source row is loaded before any output row at or above it is written.
+  const bool direct = separable && narrow && strength == 10 && wsum >= 2 && wsum < (1 << 15) && (box || k.height <= 8);
   auto load = [&](SourceRow& s, int y) {
-    std::memcpy(s.raw.data(), r.row(y) + boxStart, span);
+    const uint8_t* raw = r.row(y) + boxStart;
+    if (!direct) {
+      std::memcpy(s.raw.data(), raw, span);
+      raw = s.raw.data();
+    }
     if (!separable) return;
-    // Wide boxes sum faster from sums over powers of two.
+    // Boxes wider than 8 sum faster from sums of column pairs (up to 16) or over powers of two.
     if (narrow && columnTaps.size() <= (box ? 8u : 16u)) {
-      K().taps8x16(s.sum16.data(), s.raw.data() + columnFirst, columnTaps.data(), static_cast<int>(columnTaps.size()), bpp, samples);
+      K().taps8x16(s.sum16.data(), raw + columnFirst, columnTaps.data(), static_cast<int>(columnTaps.size()), bpp, samples);
+      return;
+    }
+    if (box && k.width <= 16) {
+      // Sums of column pairs, then up to eight of them (and the last column of an odd width) in one pass.
+      one16.resize(span);
+      box16.resize(span);
+      K().widen16(one16.data(), raw, span);
+      K().pairAdd16(box16.data(), one16.data(), bpp, span - bpp);
+      const int16_t* terms[9];
+      int count = 0;
+      for (int c = 0; c + 1 < k.width; c += 2) terms[count++] = box16.data() + bpp * static_cast<size_t>(c);
+      if (k.width % 2) terms[count++] = one16.data() + bpp * static_cast<size_t>(k.width - 1);
+      const int16_t ones[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
+      K().rowTaps16(s.sum16.data(), terms, ones, count, samples);
       return;
     }
     if (box) {
       // The sum of width columns from sums over powers of two: w = sum of its binary digits.
       one16.resize(span);
       box16.resize(span);
-      K().widen16(one16.data(), s.raw.data(), span);
+      K().widen16(one16.data(), raw, span);
       std::fill(s.sum16.begin(), s.sum16.end(), 0);
       size_t covered = 0;
       size_t have = 1;  // columns summed in one16
@@ -288,8 +309,8 @@ int DibConvolve(void* dib, const KERNAL* kernel, int passes, int strength) {
     for (int c = 0; c < k.width; ++c) {
       const int32_t f = columnFactor[static_cast<size_t>(c)];
       if (f == 0) continue;
-      if (narrow) K().mulAdd8x16(s.sum16.data(), s.raw.data() + bpp * static_cast<size_t>(c), static_cast<int16_t>(f), samples);
-      else K().mulAdd8(s.sum32.data(), s.raw.data() + bpp * static_cast<size_t>(c), f, samples);
+      if (narrow) K().mulAdd8x16(s.sum16.data(), raw + bpp * static_cast<size_t>(c), static_cast<int16_t>(f), samples);
+      else K().mulAdd8(s.sum32.data(), raw + bpp * static_cast<size_t>(c), f, samples);
     }
   };
   auto loadSeparable = [&](SourceRow& s, int y) {

@@ -89,7 +89,7 @@ BilinearColumns MakeBilinearColumns(const int32_t* u, const float* fx, size_t pi
   }
   const size_t blocks = n / 8;
   c.base.assign(2 * blocks, -1);
-  c.shuffle.assign(32 * blocks, 0x80);
+  c.shuffle.assign(64 * blocks, 0x80);
   for (size_t b = 0; b < blocks; ++b) {
     int32_t base[2];
     bool fits = true;
@@ -102,10 +102,10 @@ BilinearColumns MakeBilinearColumns(const int32_t* u, const float* fx, size_t pi
       }
       base[half] = lo;
       fits = fits && hi - lo < 16 && static_cast<int64_t>(lo) + 16 <= static_cast<int64_t>(rowBytes);
-      // Bytes 0..3 of the half: the left neighbours; 8..11: the right ones.
+      // The low byte of each 32-bit lane of the half (the others 0).
       for (size_t k = 0; k < 4; ++k) {
-        c.shuffle[32 * b + 16 * half + k] = static_cast<uint8_t>(c.at0[m + k] - lo);
-        c.shuffle[32 * b + 16 * half + 8 + k] = static_cast<uint8_t>(c.at1[m + k] - lo);
+        c.shuffle[64 * b + 16 * half + 4 * k] = static_cast<uint8_t>(c.at0[m + k] - lo);
+        c.shuffle[64 * b + 32 + 16 * half + 4 * k] = static_cast<uint8_t>(c.at1[m + k] - lo);
       }
     }
     if (fits) {

@@ -54,8 +54,9 @@ struct HlsShift {
 
 // The columns of a bilinear resize, made once per size: output sample m reads source bytes at0[m] and at1[m]
 // (the left and right neighbour, clamped) of two source rows, weighted by gx[m] = 1 - fx[m] and fx[m]. Blocks
-// of eight samples whose bytes lie within 16 of a base for each half take one shuffle: base holds two per block
-// (-1: the block is read one sample at a time), shuffle 32 bytes per block.
+// of eight samples whose bytes lie within 16 of a base for each half take two shuffles, straight to 32-bit
+// lanes: base holds two per block (-1: the block is read one sample at a time), shuffle 64 bytes per block
+// (the left neighbours' 32, then the right ones').
 struct BilinearColumns {
   std::vector<int32_t> at0, at1;
   std::vector<float> gx, fx;

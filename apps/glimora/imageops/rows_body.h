@@ -890,16 +890,14 @@ void BilinearRow(uint8_t* out, const uint8_t* lo, const uint8_t* hi, float fy, c
   size_t m = 0;
 #ifdef __AVX2__
   const __m256 gy = _mm256_set1_ps(1 - fy), fyv = _mm256_set1_ps(fy);
-  const __m256i order = _mm256_setr_epi32(0, 4, 2, 6, 1, 5, 3, 7);
   // The left and right neighbours of eight samples of a row, as floats.
   auto pairs = [&](const uint8_t* row, size_t b, __m256& left, __m256& right) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c.base[2 * b]));
     const __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c.base[2 * b + 1]));
     const __m256i both = _mm256_inserti128_si256(_mm256_castsi128_si256(a), z, 1);
-    const __m256i picked = _mm256_shuffle_epi8(both, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.shuffle.data() + 32 * b)));
-    const __m128i bytes = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(picked, order));
-    left = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(bytes));
-    right = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_srli_si128(bytes, 8)));
+    const uint8_t* masks = c.shuffle.data() + 64 * b;
+    left = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(both, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks))));
+    right = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(both, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks + 32))));
   };
   for (; m + 8 <= n; m += 8) {
     const size_t b = m / 8;

@@ -2,7 +2,8 @@
 // it. The camera is opened from the device list, "ED&F..." is chosen from the live frame's View menu, the
 // inset of the live picture is dragged from the bottom-left to the top-right corner, and the same command
 // stops the run and keeps the fused image, which must be sharper than the single frames of the sweep. Run
-// again, closing the live video stops it and keeps its image too.
+// again and its window closed, it stops without a question; run once more, closing the live video stops it
+// and keeps its image. Stitching does not start meanwhile.
 //
 //   glimora-live-edf-walk PICTURE
 //
@@ -86,6 +87,18 @@ void Walk(CMainFrame* main, const QString& picture) {
   Check((main->cameraLockMask & compose::kLockLiveEdf) != 0, "the camera dialogs know focus stacking runs");
   Check(main->liveEdfView == view->m_hWnd, "the main window knows the live focus-stacking view");
   view->ParentFrame()->SubWindow()->showMaximized();
+  // Stitching is not started from the live video while focus stacking runs (nor is the still sheet shown).
+  frame()->MDIActivate();
+  QTest::qWait(100);
+  const size_t windows = main->Children().size();
+  main->PostMessage(WM_COMMAND, ids::kCmdStitch);
+  QTest::qWait(400);
+  QWidget* modal = QApplication::activeModalWidget();
+  Check(!modal && main->Children().size() == windows && view->Running() &&
+            (main->cameraLockMask & compose::kLockLiveStitch) == 0,
+        "no stitching while focus stacking runs");
+  if (modal) modal->close();
+  view->ParentFrame()->MDIActivate();
   // Single frames over the focus sweep, for the comparison at the end.
   std::vector<double> single;
   for (int i = 0; i < 12; ++i) {
@@ -125,6 +138,24 @@ void Walk(CMainFrame* main, const QString& picture) {
   Check(fused > median * 1.2, "the fused image is sharper than a single frame");
   QTest::qWait(200);
   Check(glimora_shot::SaveScreen(Shot(picture, "kept")), "the kept image pictured");
+
+  // Run again and its window closed: the run stops without a question, the live video goes on.
+  frame()->MDIActivate();
+  QTest::qWait(200);
+  RunEdfCommand(main);
+  if (CEdfView* closing = RunningEdf()) {
+    WaitFor(shown(frame()->View()->FramesShown() + 10));
+    const size_t before = main->Children().size();
+    closing->ParentFrame()->CloseFrame();
+    Check(WaitFor([&] { return main->Children().size() + 1 == before; }) && !QApplication::activeModalWidget(),
+          "the running window closes without a question");
+    Check(WaitFor([&] { return !RunningEdf() && !main->liveEdfView && (main->cameraLockMask & compose::kLockLiveEdf) == 0; }, 5000),
+          "closing the running window stops it");
+    const uint64_t seen = frame()->View()->FramesShown();
+    Check(WaitFor(shown(seen + 10)), "the live video goes on");
+  } else {
+    Check(false, "a live focus-stacking window to close");
+  }
 
   // Run again, then the live video closed: the run stops and its window keeps the image.
   frame()->MDIActivate();
