@@ -2,12 +2,14 @@
 // (a dark PNG, a 16-bit TIFF and a bright PNG) and merges them from the menu bar's Process menu under the
 // progress dialog; two of them, picked in turn, become the colour composite's channels in that order; the
 // thumbnail view (Window menu) picks them with a click and a Ctrl-click and, from its context menu, compares
-// them, merges them, makes a report of them, inserts them into a SQLite image database, browses their folder
-// and closes them; Edit > Copy puts their files on the clipboard. Then a folder of three tiles cut from one
-// scene is stitched through the stitching wizard, from the browser and, opened, from the thumbnail view; a
-// stack of three frames, each sharp in another third, is focus-stacked the same two ways; and the emulated
-// camera's live video joins the thumbnail view. Every result is checked by its pixels, in the report's file,
-// on the clipboard or in the database, and pictured.
+// them, merges them, makes a report of them and their colour composite, inserts them into a SQLite image
+// database, browses their folder and closes them; Edit > Copy puts their files on the clipboard. Then a
+// folder of three tiles cut from one scene is stitched through the stitching wizard, from the browser and,
+// opened, from the thumbnail view, whose context menu quick-saves one panorama and deletes the other; a stack
+// of three frames, each sharp in another third, is focus-stacked the same two ways, then all picked, none,
+// and one frame's path and file copied and cut; and the emulated camera's live video joins the thumbnail
+// view. Every result is checked by its pixels, in the report's file, on the clipboard or in the database, and
+// pictured.
 //
 //   brivo-emucam --product 0x6310 -- glimora-batch-walk PICTURE
 //
@@ -21,6 +23,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -201,6 +204,13 @@ void ChooseFromPopup(UINT id, bool* found) {
 // A right click on the entry and the command from the context menu.
 bool ContextCommand(CThumbnailView* t, size_t entry, UINT id) {
   bool found = false;
+  if (entry >= t->Entries().size()) return false;
+  // Scrolled into sight first, as a user would.
+  const QRect seen(QPoint(t->horizontalScrollBar()->value(), t->verticalScrollBar()->value()), t->viewport()->size());
+  if (!seen.contains(t->HitRect(entry))) {
+    t->verticalScrollBar()->setValue(t->GetItemRect(entry).top());
+    QTest::qWait(200);
+  }
   ChooseFromPopup(id, &found);
   const QPoint at = t->HitRect(entry).center() - QPoint(t->horizontalScrollBar()->value(), t->verticalScrollBar()->value());
   Mouse(t->viewport(), QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
@@ -248,8 +258,8 @@ std::vector<CScopeView*> NewViews(CMainFrame* main, size_t before, size_t count,
 }
 
 // The stitching wizard's flat projection chosen and its two pages pictured, then Finish; the panorama checked
-// against the scene the tiles were cut from.
-void StitchThrough(CMainFrame* main, const Fixture& fx, const QString& picture, const char* what, const std::function<void()>& start) {
+// against the scene the tiles were cut from. The panorama's view, or null.
+CScopeView* StitchThrough(CMainFrame* main, const Fixture& fx, const QString& picture, const char* what, const std::function<void()>& start) {
   bool asked = false;
   glimora_shot::WhenModal<compose::CStitchPropertySheet>([&](compose::CStitchPropertySheet& sheet) {
     asked = true;
@@ -265,7 +275,7 @@ void StitchThrough(CMainFrame* main, const Fixture& fx, const QString& picture, 
   const std::vector<CScopeView*> made = NewViews(main, before, 1, 120000);
   Check(asked, QString("%1: the stitching wizard asked for its options").arg(what));
   Check(made.size() == 1, QString("%1: the panorama opens in a new window").arg(what));
-  if (made.size() != 1 || !made[0]->HasImage()) return;
+  if (made.size() != 1 || !made[0]->HasImage()) return nullptr;
   const QImage pano = DibToQImage(made[0]->Image()).convertToFormat(QImage::Format_RGB888);
   std::printf("batch-walk: %s panorama %d x %d\n", what, pano.width(), pano.height());
   Check(std::abs(pano.width() - 640) <= 40 && std::abs(pano.height() - 260) <= 30, QString("%1: the panorama spans the three tiles").arg(what));
@@ -278,6 +288,7 @@ void StitchThrough(CMainFrame* main, const Fixture& fx, const QString& picture, 
     Check(diff < 12, QString("%1: the panorama shows the scene the tiles were cut from").arg(what));
   }
   Shot(picture, QString("%1-result").arg(what).toLatin1().constData());
+  return made[0];
 }
 
 // Every file the browser lists picked with a click and Ctrl-clicks.
@@ -327,14 +338,56 @@ void StitchTiles(CMainFrame* main, const Fixture& fx, const QString& picture) {
   QAction* stitch = glimora_shot::MenuAction(main->menuBar(), bids::kCmdStitch);
   Check(stitch && stitch->isEnabled(), "Process > Stitch enabled on the folder");
   if (!stitch) return;
-  StitchThrough(main, fx, picture, "stitch-files", [stitch] { stitch->trigger(); });
+  CScopeView* first = StitchThrough(main, fx, picture, "stitch-files", [stitch] { stitch->trigger(); });
 
   PickAll(view);
   const auto [t, last] = OpenAndPickInThumbnails(main, view, "the tiles");
   if (!t) return;
-  StitchThrough(main, fx, picture, "stitch-thumbs", [t = t, last = last] {
+  CScopeView* second = StitchThrough(main, fx, picture, "stitch-thumbs", [t = t, last = last] {
     Check(ContextCommand(t, last, ids::kCmdStitch), "Stitch in the context menu");
   });
+  if (!first || !second) return;
+
+  // The entry of a view picked alone, scrolled into sight.
+  auto pickAlone = [t = t](CScopeView* v) {
+    const size_t e = EntryOf(t, v);
+    if (e >= t->Entries().size()) return e;
+    t->verticalScrollBar()->setValue(t->GetItemRect(e).top());
+    QTest::qWait(200);
+    const QPoint scroll(t->horizontalScrollBar()->value(), t->verticalScrollBar()->value());
+    Click(t->viewport(), t->HitRect(e).center() - scroll);
+    return e;
+  };
+  if (CThumbnailFrame* f = ShowThumbnailFrame()) f->showMaximized();
+  QTest::qWait(200);
+
+  // Quick Save from the context menu: the second panorama written as a new file, which reads back as it.
+  size_t e = pickAlone(second);
+  Check(t->GetSelectedCount() == 1, "the second panorama picked alone");
+  Check(ContextCommand(t, e, vids::kCmdQuickSave), "Quick Save in the context menu");
+  Check(WaitFor([&] { return !second->path.empty() && QFileInfo::exists(WToQt(second->path)); }, 10000), "Quick Save writes a file");
+  if (!second->path.empty()) {
+    const QImage saved(WToQt(second->path));
+    const QImage shown = DibToQImage(second->Image());
+    std::printf("batch-walk: quick-saved %s, mean %.1f (view %.1f)\n", WToUtf8(second->path).c_str(), saved.isNull() ? -1.0 : MeanLevel(saved),
+                MeanLevel(shown));
+    Check(saved.size() == shown.size() && std::abs(MeanLevel(saved) - MeanLevel(shown)) < 2, "the quick-saved file holds the panorama");
+  }
+
+  // Delete from the context menu on the first panorama, never saved: asked once, Yes, closed with no question
+  // about saving it.
+  e = pickAlone(first);
+  QStringList asked;
+  glimora_shot::WhenModal<QMessageBox>([&](QMessageBox& box) {
+    asked << box.text();
+    if (QAbstractButton* yes = box.button(QMessageBox::Yes)) yes->click();
+  });
+  const size_t open = ImageViews(main).size();
+  Check(ContextCommand(t, e, ids::kCmdEditClear), "Delete in the context menu");
+  Check(WaitFor([&] { return ImageViews(main).size() == open - 1; }, 10000), "Delete closes the panorama");
+  QTest::qWait(300);
+  Check(asked.size() == 1 && asked[0] == WToQt(i18n_string("ids_deleteitem")) && !qobject_cast<QMessageBox*>(QApplication::activeModalWidget()),
+        "after one question and without the save question");
 }
 
 // The sum of the grey steps between neighbours in the upright strip [x0, x1): how much fine detail it holds.
@@ -396,6 +449,33 @@ void StackFrames(CMainFrame* main, const Fixture& fx, const QString& picture) {
   StackThrough(main, fx, picture, "edf-thumbs", [t = t, last = last] {
     Check(ContextCommand(t, last, ids::kCmdEdf), "EDF in the context menu");
   });
+
+  // Edit > Select All and Edit > Select None.
+  if (CThumbnailFrame* f = ShowThumbnailFrame()) f->showMaximized();
+  QTest::qWait(200);
+  auto edit = [main](UINT id) {
+    QAction* a = glimora_shot::MenuAction(main->menuBar(), id);
+    if (a && a->isEnabled()) a->trigger();
+    return a && a->isEnabled();
+  };
+  Check(edit(ids::kCmdSelectAll) && t->GetSelectedCount() == t->Entries().size(), "Edit > Select All picks every entry");
+  Check(edit(vids::kCmdSelectNone) && t->GetSelectedCount() == 0, "Edit > Select None picks none");
+
+  // Copy Full Path on the last frame alone: its path as text on the clipboard.
+  const QPoint scroll(t->horizontalScrollBar()->value(), t->verticalScrollBar()->value());
+  Click(t->viewport(), t->HitRect(last).center() - scroll);
+  Check(t->GetSelectedCount() == 1 && t->Entries()[last]->Selected(), "the last frame picked alone");
+  Check(ContextCommand(t, last, vids::kCmdCopyFullPath), "Copy Full Path in the context menu");
+  const CScopeView* frame = t->Entries()[last]->view;
+  Check(frame && QApplication::clipboard()->text() == WToQt(frame->path), "the clipboard holds its full path");
+
+  // Edit > Cut: its file on the clipboard, marked to be moved.
+  Check(edit(ids::kCmdEditCut), "Edit > Cut enabled");
+  const QMimeData* clip = QApplication::clipboard()->mimeData();
+  const QList<QUrl> urls = clip ? clip->urls() : QList<QUrl>{};
+  Check(frame && urls.size() == 1 && urls[0].toLocalFile() == WToQt(frame->path) &&
+            clip->data("x-special/gnome-copied-files").startsWith("cut\n"),
+        "the clipboard holds its file, to be moved");
 }
 
 // The emulated camera's live video, chosen from the camera menu, as the thumbnail view's first entry: labelled
