@@ -65,7 +65,7 @@ GL_MESSAGE_MAP(CEdfView, CLiveModeView, [](MessageMapOf<CEdfView>& m) {
 
 CEdfView::CEdfView(QWidget* parent) : CLiveModeView(kEdf, kLockLiveEdf, parent) { BindFeed(&session_.feed()); }
 
-CEdfView::~CEdfView() { StopLive(false); }
+CEdfView::~CEdfView() { stop(false, true); }
 
 bool CEdfView::StartLive(CWinApp& app, const LiveFeedSource& source) {
   const HCAPDECK capture = source.capture;
@@ -106,7 +106,9 @@ void CEdfView::FrameHook(void* context, void* pixels, int width, int height, int
   self->RequestRepaint();
 }
 
-void CEdfView::StopLive(bool keep) {
+void CEdfView::StopLive(bool keep) { stop(keep, false); }
+
+void CEdfView::stop(bool keep, bool destroying) {
   const bool was = Running();
   Detach();
   session_.Stop();
@@ -114,10 +116,11 @@ void CEdfView::StopLive(bool keep) {
   if (!was) return;
   Unlock();
   inset_.Key();  // a drag in progress ends
+  if (CWinApp* app = AfxGetApp()) app->WriteProfileInt(u"EDF", u"Pos", inset_.corner());
+  if (destroying) return;  // the window and maybe the main window are going: nothing of theirs is touched
   viewport()->update();
   if (keep) UpdateThumbnail(this);
   TellMainImageFrame();
-  if (CWinApp* app = AfxGetApp()) app->WriteProfileInt(u"EDF", u"Pos", inset_.corner());
 }
 
 EdfInset& CEdfView::Inset() {

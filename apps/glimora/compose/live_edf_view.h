@@ -31,6 +31,7 @@ class CEdfView : public CLiveModeView {
   void keyPressEvent(QKeyEvent* e) override;
 
  private:
+  void stop(bool keep, bool destroying);
   static void FrameHook(void* context, void* pixels, int width, int height, int bitsPerChannel);
   LRESULT OnReady(WPARAM, LPARAM);
   LRESULT OnError(WPARAM code, LPARAM);

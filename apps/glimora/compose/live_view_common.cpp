@@ -102,7 +102,9 @@ void CLiveModeView::TellMainImageFrame() {
 
 CMainFrame* CLiveModeView::Main() const {
   CScopeApp* app = theApp();
-  return app ? app->MainFrame() : nullptr;
+  CMainFrame* main = app ? app->MainFrame() : nullptr;
+  // Not while it is being destroyed, taking the live windows with it.
+  return main && AfxGetMainWnd() == main ? main : nullptr;
 }
 
 void CLiveModeView::OnStartPause() {

@@ -214,6 +214,14 @@ void CScopeView::ReplaceImage(PackedDib dib, WStringView undoText, int undoMode,
   UpdateTitle();
 }
 
+void CScopeView::DropImage() {
+  freeBlock(image_);
+  image_ = nullptr;
+  if (manager_) manager_->SetImage(nullptr);
+  OnImageChanged(255);
+  UpdateTitle();
+}
+
 bool CScopeView::RestoreImage(const uint8_t* dib, size_t size) {
   if (!dib || !size) return false;
   PackedDib copy = PackedDib::FromBytes(dib, size);

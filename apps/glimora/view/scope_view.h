@@ -65,6 +65,8 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
   virtual bool HasImage() const { return image_ != nullptr; }
   // Whether the view holds an image block at all (what zoom, scrolling and drawing go by).
   bool HoldsImage() const { return image_ != nullptr; }
+  // Lets go of the image: the view shows none (a live run that left no result).
+  void DropImage();
   bool CanEditImage() const;
   bool IsHighBitRgb() const { return DibIsHighBitRgb(image_); }
   const void* Image() const { return image_; }

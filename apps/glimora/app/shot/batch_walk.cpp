@@ -2,12 +2,13 @@
 // (a dark PNG, a 16-bit TIFF and a bright PNG) and merges them from the menu bar's Process menu under the
 // progress dialog; two of them, picked in turn, become the colour composite's channels in that order; the
 // thumbnail view (Window menu) picks them with a click and a Ctrl-click and, from its context menu, compares
-// them, merges them, makes a report of them, inserts them into a SQLite image database, browses their folder
-// and closes them; Edit > Copy puts their files on the clipboard. Then a folder of three tiles cut from one
-// scene is stitched through the stitching wizard, from the browser and, opened, from the thumbnail view, whose
-// context menu quick-saves one panorama and deletes the other; a stack of three frames, each sharp in another
-// third, is focus-stacked the same two ways; and the emulated camera's live video joins the thumbnail view.
-// Every result is checked by its pixels, in the report's file, on the clipboard or in the database, and
+// them, merges them, makes a report of them and their colour composite, inserts them into a SQLite image
+// database, browses their folder and closes them; Edit > Copy puts their files on the clipboard. Then a
+// folder of three tiles cut from one scene is stitched through the stitching wizard, from the browser and,
+// opened, from the thumbnail view, whose context menu quick-saves one panorama and deletes the other; a stack
+// of three frames, each sharp in another third, is focus-stacked the same two ways, then all picked, none,
+// and one frame's path and file copied and cut; and the emulated camera's live video joins the thumbnail
+// view. Every result is checked by its pixels, in the report's file, on the clipboard or in the database, and
 // pictured.
 //
 //   brivo-emucam --product 0x6310 -- glimora-batch-walk PICTURE
@@ -203,6 +204,13 @@ void ChooseFromPopup(UINT id, bool* found) {
 // A right click on the entry and the command from the context menu.
 bool ContextCommand(CThumbnailView* t, size_t entry, UINT id) {
   bool found = false;
+  if (entry >= t->Entries().size()) return false;
+  // Scrolled into sight first, as a user would.
+  const QRect seen(QPoint(t->horizontalScrollBar()->value(), t->verticalScrollBar()->value()), t->viewport()->size());
+  if (!seen.contains(t->HitRect(entry))) {
+    t->verticalScrollBar()->setValue(t->GetItemRect(entry).top());
+    QTest::qWait(200);
+  }
   ChooseFromPopup(id, &found);
   const QPoint at = t->HitRect(entry).center() - QPoint(t->horizontalScrollBar()->value(), t->verticalScrollBar()->value());
   Mouse(t->viewport(), QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
@@ -441,6 +449,33 @@ void StackFrames(CMainFrame* main, const Fixture& fx, const QString& picture) {
   StackThrough(main, fx, picture, "edf-thumbs", [t = t, last = last] {
     Check(ContextCommand(t, last, ids::kCmdEdf), "EDF in the context menu");
   });
+
+  // Edit > Select All and Edit > Select None.
+  if (CThumbnailFrame* f = ShowThumbnailFrame()) f->showMaximized();
+  QTest::qWait(200);
+  auto edit = [main](UINT id) {
+    QAction* a = glimora_shot::MenuAction(main->menuBar(), id);
+    if (a && a->isEnabled()) a->trigger();
+    return a && a->isEnabled();
+  };
+  Check(edit(ids::kCmdSelectAll) && t->GetSelectedCount() == t->Entries().size(), "Edit > Select All picks every entry");
+  Check(edit(vids::kCmdSelectNone) && t->GetSelectedCount() == 0, "Edit > Select None picks none");
+
+  // Copy Full Path on the last frame alone: its path as text on the clipboard.
+  const QPoint scroll(t->horizontalScrollBar()->value(), t->verticalScrollBar()->value());
+  Click(t->viewport(), t->HitRect(last).center() - scroll);
+  Check(t->GetSelectedCount() == 1 && t->Entries()[last]->Selected(), "the last frame picked alone");
+  Check(ContextCommand(t, last, vids::kCmdCopyFullPath), "Copy Full Path in the context menu");
+  const CScopeView* frame = t->Entries()[last]->view;
+  Check(frame && QApplication::clipboard()->text() == WToQt(frame->path), "the clipboard holds its full path");
+
+  // Edit > Cut: its file on the clipboard, marked to be moved.
+  Check(edit(ids::kCmdEditCut), "Edit > Cut enabled");
+  const QMimeData* clip = QApplication::clipboard()->mimeData();
+  const QList<QUrl> urls = clip ? clip->urls() : QList<QUrl>{};
+  Check(frame && urls.size() == 1 && urls[0].toLocalFile() == WToQt(frame->path) &&
+            clip->data("x-special/gnome-copied-files").startsWith("cut\n"),
+        "the clipboard holds its file, to be moved");
 }
 
 // The emulated camera's live video, chosen from the camera menu, as the thumbnail view's first entry: labelled
