@@ -306,7 +306,7 @@ void C3DSurface::drawAxes(const QMatrix4x4& model) {
   drawFlat(y, GL_TRIANGLE_FAN, {0, 0, 255, 0, 255, q, 0, q}, kAxisGrey);
   glLineWidth(3);
   drawFlat(y, GL_LINES, ticks(LuminanceAxisTicks(), q, float(c / 8), float(c / 16)), kTickGrey);
-  const float labelY = float(2 * (c / 4) + 2);
+  const double labelY = 2 * (c / 4) + 2;
   drawText(y, "Y", 0, labelY, scales.sy, scales.sx);
   drawText(y, "100", 100, labelY, scales.sy, scales.sx);
   drawText(y, "200", 200, labelY, scales.sy, scales.sx);

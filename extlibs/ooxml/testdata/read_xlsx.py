@@ -29,3 +29,10 @@ for name in z.namelist():
             row = a.find("xdr:from/xdr:row", ns)
             print("I|%s|%.2f|%.2f|row%s" % (a.tag.split("}")[1], int(ext.get("cx")) / 12700,
                                            int(ext.get("cy")) / 12700, row.text if row is not None else "-"))
+for other in wb.worksheets[1:]:
+    for row in other.iter_rows():
+        for c in row:
+            if c.value is not None:
+                print("S|%s|%s|%s" % (other.title, c.coordinate, c.value))
+for n in wb.defined_names.definedName:
+    print("N|%s|%s" % (n.name, n.attr_text))

@@ -35,6 +35,7 @@
 #include "shell/app.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
+#include "shell/shot/walk_run.h"
 #include "view/scope_view.h"
 #include "view/view_ids.h"
 #include "view/view_module.h"
@@ -47,22 +48,8 @@ using compose::CDialogColorComposite;
 using compose::CDialogSelectColor;
 namespace cid = compose::ids;
 
-bool g_ok = true;
-void Check(bool c, const QString& what) {
-  std::printf("compose-walk: %s %s\n", what.toLocal8Bit().constData(), c ? "ok" : "FAILED");
-  g_ok = g_ok && c;
-}
-
-// Pumps the program's events until `test` holds; false after a minute.
-bool Until(const std::function<bool()>& test) {
-  QElapsedTimer t;
-  t.start();
-  while (!test()) {
-    if (t.elapsed() > 60000) return false;
-    QTest::qWait(20);
-  }
-  return true;
-}
+using glimora_shot::Check;
+using glimora_shot::WaitFor;
 
 constexpr int kW = 240, kH = 120;
 // A grey picture lit at `level` in columns [from, to) of a third of the width each.
@@ -134,7 +121,7 @@ void WalkStill(CMainFrame* main, const QString& picture) {
   Beside(main, *dlg);
   Check(glimora_shot::SaveScreen(Shot(picture, "still")), "the still composite pictured");
   QTest::mouseClick(dlg->ControlAs<QPushButton>(IDCANCEL), Qt::LeftButton);
-  Check(Until([] { return !compose::StillCompositeWindow(); }), "the still composite closed");
+  Check(WaitFor([] { return !compose::StillCompositeWindow(); }), "the still composite closed");
 }
 
 double Mean(const PackedDib& d) {
@@ -155,7 +142,7 @@ void WalkLive(CMainFrame* main, const QString& picture) {
   main->SendMessage(WM_COMMAND, ids::kCmdDeviceFirst + static_cast<UINT>(index));
   auto frame = [main] { return LiveFrameOf(main); };
   auto shown = [frame](uint64_t n) { return [frame, n] { return frame() && frame()->View()->FramesShown() >= n; }; };
-  Check(Until(shown(10)), "live frames");
+  Check(WaitFor(shown(10)), "live frames");
   if (!frame()) return;
   frame()->MDIActivate();
   frame()->SubWindow()->showMaximized();
@@ -165,7 +152,7 @@ void WalkLive(CMainFrame* main, const QString& picture) {
   // The exposure as the user sets it in the pane, and frames of it on the screen.
   auto expose = [&](uint32_t time) {
     panel->ApplyCameraExposure(false, time, panel->gain);
-    Until(shown(frame()->View()->FramesShown() + 8));
+    WaitFor(shown(frame()->View()->FramesShown() + 8));
   };
   expose(3000);
   QAction* command = glimora_shot::MenuAction(main->menuBar(), vids::kCmdColorComposite);
@@ -177,9 +164,9 @@ void WalkLive(CMainFrame* main, const QString& picture) {
   if (!dlg) return;
   Beside(main, *dlg);
   ChooseColour(*dlg, cid::kCoDye, 0);
-  Check(Until([] { return compose::CompositeResultView() != nullptr; }), "the result window follows the video");
+  Check(WaitFor([] { return compose::CompositeResultView() != nullptr; }), "the result window follows the video");
   // A few frames in the channel's colour, as the user sees them before taking one.
-  auto frames = [&](uint64_t n) { Until(shown(frame()->View()->FramesShown() + n)); };
+  auto frames = [&](uint64_t n) { WaitFor(shown(frame()->View()->FramesShown() + n)); };
   frames(3);
   QTest::keyClick(main, Qt::Key_F8);
   expose(12000);
@@ -198,7 +185,7 @@ void WalkLive(CMainFrame* main, const QString& picture) {
   // A notice of a composition from before the take may still be on its way: the result settles.
   size_t wrong = 0;
   const BITMAPINFOHEADER* h = nullptr;
-  Until([&] {
+  WaitFor([&] {
     CScopeView* result = compose::CompositeResultView();
     h = result ? static_cast<const BITMAPINFOHEADER*>(result->Image()) : nullptr;
     if (!h || !red.frame || !green.frame) return false;
@@ -230,7 +217,7 @@ void WalkLive(CMainFrame* main, const QString& picture) {
   Check(panel->time == 3000, "the first channel's exposure is back on the camera");
   Check(glimora_shot::SaveScreen(Shot(picture, "live-pending")), "the pending composite pictured");
   QTest::mouseClick(dlg->ControlAs<QPushButton>(IDCANCEL), Qt::LeftButton);
-  Check(Until([] { return !compose::LiveCompositeWindow(); }), "the live composite closed");
+  Check(WaitFor([] { return !compose::LiveCompositeWindow(); }), "the live composite closed");
   // Opened again, then the live video closed under it: the composite lets go of the frames and closes.
   frame()->MDIActivate();
   QTest::qWait(200);
@@ -239,7 +226,7 @@ void WalkLive(CMainFrame* main, const QString& picture) {
   if (CDialogColorComposite* d = compose::LiveCompositeWindow()) ChooseColour(*d, cid::kCoDye, 2);
   frames(5);
   frame()->DestroyWindow();
-  Check(Until([frame] { return !compose::LiveCompositeWindow() && !frame(); }),
+  Check(WaitFor([frame] { return !compose::LiveCompositeWindow() && !frame(); }),
         "closing the live video closes the composite");
   QTest::qWait(300);
 }
@@ -247,6 +234,7 @@ void WalkLive(CMainFrame* main, const QString& picture) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  glimora_shot::Outcome().name = "compose-walk";
   QApplication qt(argc, argv);
   QApplication::setApplicationName("Glimora");
   if (argc < 3) {
@@ -271,18 +259,9 @@ int main(int argc, char** argv) {
   StartupOptions options;
   options.makers = &libraries;
   if (!app.Start(options)) return 3;
-  QTimer::singleShot(240000, [] {
-    std::fprintf(stderr, "compose-walk: deadline passed\n");
-    QCoreApplication::exit(4);
-  });
   OpenCommandLineFiles(files);
-  QTimer::singleShot(0, [&] {
+  return glimora_shot::RunWalk(app, 240000, [&] {
     WalkStill(app.MainFrame(), picture);
     WalkLive(app.MainFrame(), picture);
-    glimora_shot::CloseDiscarding(app.MainFrame());
   });
-  const int r = QApplication::exec();
-  app.ExitInstance();
-  std::fflush(stdout);
-  return r != 0 ? r : (g_ok ? 0 : 2);
 }
