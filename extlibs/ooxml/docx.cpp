@@ -11,6 +11,18 @@ using detail::kEmuPerPoint;
 
 namespace {
 
+// The prefixes Word writes, which the filler looks names up by; other writers (Python's ElementTree: "ns0:")
+// may choose others.
+const std::vector<detail::Namespace> kWordSpaces = {
+    {"http://schemas.openxmlformats.org/wordprocessingml/2006/main", "w"},
+    {"http://schemas.openxmlformats.org/officeDocument/2006/relationships", "r"},
+    {"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing", "wp"},
+    {"http://schemas.openxmlformats.org/drawingml/2006/main", "a"},
+    {"http://schemas.openxmlformats.org/drawingml/2006/picture", "pic"},
+    {"urn:schemas-microsoft-com:vml", "v"},
+    {"urn:schemas-microsoft-com:office:office", "o"},
+    {"http://schemas.openxmlformats.org/markup-compatibility/2006", "mc"}};
+
 // The w:t of a paragraph that belong to it and not to a paragraph nested in it (text boxes).
 void ParagraphTexts(pugi::xml_node p, std::vector<pugi::xml_node>& out) {
   for (auto c : p.children()) {
@@ -314,7 +326,7 @@ bool FillWord(const std::string& templatePath, const std::string& outPath, const
   if (!pkg.Open(templatePath, why)) return false;
   const std::string main = "word/document.xml";
   pugi::xml_document doc;
-  if (!detail::LoadXml(pkg, main, doc)) {
+  if (!detail::LoadXml(pkg, main, doc, kWordSpaces)) {
     why = templatePath + ": no Word document";
     return false;
   }
@@ -329,7 +341,7 @@ bool FillWord(const std::string& templatePath, const std::string& outPath, const
     if (name.rfind("word/header", 0) != 0 && name.rfind("word/footer", 0) != 0) continue;
     if (name.find("_rels") != std::string::npos) continue;
     pugi::xml_document hf;
-    if (!detail::LoadXml(pkg, name, hf)) continue;
+    if (!detail::LoadXml(pkg, name, hf, kWordSpaces)) continue;
     ReplaceFields(hf, content);
     detail::StoreXml(pkg, name, hf);
   }

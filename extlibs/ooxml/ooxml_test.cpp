@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -253,6 +254,34 @@ TEST_F(OoxmlTest, WordVmlPicturesAreFittedLikeTheOthers) {
   EXPECT_EQ(pics[0].substr(0, pics[0].find("|/")), "100.00|25.00");
 }
 
+TEST_F(OoxmlTest, WordTemplatesWithOtherPrefixesAreFilled) {
+  // The same names under the prefixes Python's ElementTree writes ("ns0:" for Word's main namespace).
+  std::string table = "<w:tbl><w:tblGrid><w:gridCol w:w=\"2400\"/><w:gridCol w:w=\"2400\"/></w:tblGrid><w:tr>" +
+                      Cell("{{MT.1}}") + Cell("") + "</w:tr></w:tbl>";
+  WriteDocx(dir_ / "t.docx", Para(TextRun("Year {{YY") + TextRun("YY}}")) + table + Para(Drawing(true, "descr", "{{IP}}", 100, 100, 1)));
+  ooxml::Package pkg;
+  std::string why;
+  ASSERT_TRUE(pkg.Open((dir_ / "t.docx").string(), why)) << why;
+  std::string xml = *pkg.Part("word/document.xml");
+  for (auto [from, to] : {std::pair{"<w:", "<ns0:"}, {"</w:", "</ns0:"}, {" w:", " ns0:"}, {"xmlns:w=", "xmlns:ns0="},
+                          {"<pic:", "<ns1:"}, {"</pic:", "</ns1:"}, {"xmlns:pic=", "xmlns:ns1="}})
+    for (size_t at = xml.find(from); at != std::string::npos; at = xml.find(from, at + std::strlen(to)))
+      xml.replace(at, std::strlen(from), to);
+  ASSERT_EQ(xml.find("<w:"), std::string::npos);
+  pkg.Put("word/document.xml", xml);
+  ASSERT_TRUE(pkg.Save((dir_ / "t.docx").string(), why)) << why;
+
+  auto c = Content();
+  c.pictures = {{Bmp(400, 100), "bmp", 400, 100}};
+  ASSERT_TRUE(ooxml::FillWord((dir_ / "t.docx").string(), (dir_ / "o.docx").string(), c, why)) << why;
+  auto out = Read("read_docx.py", dir_ / "o.docx");
+  EXPECT_EQ(With(out, "P|").front(), "Year 2005");
+  EXPECT_EQ(With(out, "T|0|"), (std::vector<std::string>{"1|a1", "2|b2"}));
+  auto pics = With(out, "I|");
+  ASSERT_EQ(pics.size(), 1u);
+  EXPECT_EQ(pics[0].substr(0, pics[0].find("|/")), "100.00|25.00");
+}
+
 TEST_F(OoxmlTest, UnreadableTemplatesAndUnwritableCopiesFail) {
   std::string why;
   EXPECT_FALSE(ooxml::FillWord((dir_ / "missing.docx").string(), (dir_ / "o.docx").string(), Content(), why));
@@ -407,7 +436,8 @@ TEST_F(OoxmlTest, ExcelFieldsTablesAndPictures) {
 
 TEST_F(OoxmlTest, ExcelTemplatesOfOtherWritersAndReferencesToGrownRows) {
   // openpyxl writes the drawing without prefixes; the table grows by two rows above row 2, and every
-  // reference to the rows from 2 on moves with them: on the sheet, from the other sheet, in a name.
+  // reference to the rows from 2 on moves with them: on the sheet, from the other sheet, in a name, the
+  // range of an Excel table.
   std::ofstream(dir_ / "ph.bmp", std::ios::binary) << Bmp(40, 20);
   std::string cmd = std::string("/usr/bin/python3 -W ignore ") + OOXML_READERS + "/make_xlsx.py '" + (dir_ / "t.xlsx").string() +
                     "' '" + (dir_ / "ph.bmp").string() + "'";
@@ -430,7 +460,12 @@ TEST_F(OoxmlTest, ExcelTemplatesOfOtherWritersAndReferencesToGrownRows) {
             "C|A5|7|\n"
             "C|A6|8|\n"
             "C|C7|=A4+$A$5+'Data 1'!A6+Other!A3|\n"
+            "C|E7|Name|\n"
+            "C|F7|Value|\n"
             "C|C8|=SUM(5:6)|\n"
+            "C|E8|a|\n"
+            "C|F8|1|\n"
+            "T|Kept|E7:F8\n"
             "I|oneCellAnchor|30.00|7.50|row3\n"
             "S|Other|A1|='Data 1'!A5*2+A3\n"
             "N|Values|'Data 1'!$A$5:$A$6\n")

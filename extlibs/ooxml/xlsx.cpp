@@ -200,6 +200,7 @@ class Sheet {
       moveText(dv.child("formula2"));
     }
     for (auto h : root_.child("hyperlinks").children("hyperlink")) move(h.attribute("ref"));
+    move(root_.child("autoFilter").attribute("ref"));
     shifts_.push_back({r, shift});
   }
   const std::vector<std::pair<long, long>>& Shifts() const { return shifts_; }
@@ -323,14 +324,23 @@ void ScanTables(Sheet& sheet, const ReportContent& content, pugi::xml_document* 
   }
 }
 
-// Rows inserted into the first sheet: the workbook's names, the other sheets' formulas and the charts that
-// refer to its rows move with them, and Excel works the values out again when it opens the file.
-void FollowShifts(Package& pkg, pugi::xml_document& wb, const std::vector<std::string>& sheets, const Sheet& first) {
+// Rows inserted into the first sheet: its tables, the workbook's names, the other sheets' formulas and the
+// charts that refer to its rows move with them, and Excel works the values out again when it opens the file.
+void FollowShifts(Package& pkg, pugi::xml_document& wb, const std::vector<std::string>& sheets, const Sheet& first,
+                  pugi::xml_document& firstDoc) {
   const std::string name = wb.child("workbook").child("sheets").child("sheet").attribute("name").value();
-  auto shifted = [&](std::string f) {
-    for (auto [row, shift] : first.Shifts()) f = detail::ShiftFormulaRows(f, name, false, row, shift);
+  auto shifted = [&](std::string f, bool local = false) {
+    for (auto [row, shift] : first.Shifts()) f = detail::ShiftFormulaRows(f, name, local, row, shift);
     return f;
   };
+  for (auto part : firstDoc.child("worksheet").child("tableParts").children("tablePart")) {
+    const std::string table = detail::RelTarget(pkg, sheets[0], part.attribute("r:id").value());
+    pugi::xml_document doc;
+    if (table.empty() || !detail::LoadXml(pkg, table, doc, kSheetSpaces)) continue;
+    for (auto ref : {doc.child("table").attribute("ref"), doc.child("table").child("autoFilter").attribute("ref")})
+      if (ref) ref.set_value(shifted(ref.value(), true).c_str());
+    detail::StoreXml(pkg, table, doc);
+  }
   auto workbook = wb.child("workbook");
   for (auto n : workbook.child("definedNames").children("definedName")) n.text().set(shifted(n.text().get()).c_str());
   auto calc = workbook.child("calcPr");
@@ -428,7 +438,7 @@ bool FillExcel(const std::string& templatePath, const std::string& outPath, cons
   if (anyRows) ScanTables(first, content, haveDrawing ? &drawing : nullptr);
   detail::StoreXml(pkg, sheets[0], doc);
   if (haveDrawing) detail::StoreXml(pkg, drawingPart, drawing);
-  if (!first.Shifts().empty()) FollowShifts(pkg, wb, sheets, first);
+  if (!first.Shifts().empty()) FollowShifts(pkg, wb, sheets, first, doc);
   return pkg.Save(outPath, why);
 }
 

@@ -11,6 +11,8 @@ for row in ws.iter_rows():
     for c in row:
         if c.value is not None:
             print("C|%s|%s|%s" % (c.coordinate, c.value, "bold" if c.font.b else ""))
+for t in ws.tables.values():
+    print("T|%s|%s" % (t.displayName, t.ref))
 for m in ws.merged_cells.ranges:
     print("M|%s" % m)
 ns = {"xdr": "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing",
