@@ -170,9 +170,10 @@ void RankSorted(uint8_t* out, const uint8_t* const* rows, int side, int step, si
 }
 
 // The median of 3 × 3: with every column sorted (lo <= mid <= hi), the median of the nine is the median of
-// the largest lo, the median mid and the smallest hi of the three columns. The bottom row is copied to
-// `keep` on the way. Written in vectors: left to the compiler, the pairs of min and max become compares
-// and blends.
+// the largest lo, the median mid and the smallest hi of the three columns. Each vector of windows sorts its
+// three columns in registers (sorting each column three times costs less than planes written and read
+// back); the last windows go through the planes. The bottom row is copied to `keep` on the way. Written in
+// vectors: left to the compiler, the pairs of min and max become compares and blends.
 template <typename T>
 inline void SortColumn(T a, T b, T c, T& lo, T& mid, T& hi) {
   const T l = Min(a, b), h = Max(a, b);
@@ -201,6 +202,16 @@ void Median3(uint8_t* __restrict out, const uint8_t* const* rows, int step, size
   const uint8_t* __restrict r1 = rows[1];
   const uint8_t* __restrict r2 = rows[2];
   size_t j = 0;
+  for (; j + 2 * s + kLanes <= len; j += kLanes) {
+    V l0, m0, h0, l1, m1, h1, l2, m2, h2;
+    const V c = Load(r2 + j);
+    Store(keep + j, c);
+    SortColumn(Load(r0 + j), Load(r1 + j), c, l0, m0, h0);
+    SortColumn(Load(r0 + j + s), Load(r1 + j + s), Load(r2 + j + s), l1, m1, h1);
+    SortColumn(Load(r0 + j + 2 * s), Load(r1 + j + 2 * s), Load(r2 + j + 2 * s), l2, m2, h2);
+    Store(out + j, MedianOfSorted(l0, l1, l2, m0, m1, m2, h0, h1, h2));
+  }
+  const size_t done = j;
   for (; j + kLanes <= len; j += kLanes) {
     const V c = Load(r2 + j);
     Store(keep + j, c);
@@ -214,7 +225,7 @@ void Median3(uint8_t* __restrict out, const uint8_t* const* rows, int step, size
     keep[j] = r2[j];
     SortColumn(r0[j], r1[j], r2[j], lo[j], mid[j], hi[j]);
   }
-  size_t i = 0;
+  size_t i = done;
   for (; i + kLanes <= n; i += kLanes)
     Store(out + i, MedianOfSorted(Load(lo + i), Load(lo + i + s), Load(lo + i + 2 * s), Load(mid + i),
                                   Load(mid + i + s), Load(mid + i + 2 * s), Load(hi + i), Load(hi + i + s),
