@@ -236,8 +236,9 @@ void Median3(uint8_t* __restrict out, const uint8_t* const* rows, int step, size
 }
 
 // The median of side × side windows through the plan made while compiling, unrolled, so that the samples
-// stay in registers and the comparators whose output the median does not read vanish. As for 3 × 3, each
-// vector of windows sorts its own columns; the last windows go through the planes.
+// stay in registers and the comparators whose output the median does not read vanish. Up to 5 × 5, as for
+// 3 × 3, each vector of windows sorts its own columns and the last windows go through the planes; wider
+// windows share the sorted columns of the planes (sorting each column side times would cost more).
 template <int Side>
 constexpr FixedRankPlan kMedianPlan = MakeRankPlan(Side, (Side * Side - 1) / 2);
 
@@ -265,7 +266,7 @@ void MedianOf(uint8_t* __restrict out, const uint8_t* const* rows, int step, siz
   const size_t s = static_cast<size_t>(step);
   const size_t len = n + (sd - 1) * s;
   size_t j = 0;
-  for (; j + kLanes <= n; j += kLanes) {
+  for (; Side <= 5 && j + kLanes <= n; j += kLanes) {
     V v[sd * sd];
     for (size_t c = 0; c < sd; ++c) {
       for (size_t r = 0; r < sd; ++r) v[c * sd + r] = Load(rows[r] + j + s * c);
@@ -306,6 +307,9 @@ void MedianOf(uint8_t* __restrict out, const uint8_t* const* rows, int step, siz
 }
 void Median5(uint8_t* out, const uint8_t* const* rows, int step, size_t n, uint8_t* planes) {
   MedianOf<5>(out, rows, step, n, planes);
+}
+void Median11(uint8_t* out, const uint8_t* const* rows, int step, size_t n, uint8_t* planes) {
+  MedianOf<11>(out, rows, step, n, planes);
 }
 
 void MulAdd8(int32_t* __restrict acc, const uint8_t* __restrict src, int32_t w, size_t n) {
@@ -972,7 +976,7 @@ void BilinearRow(uint8_t* out, const uint8_t* lo, const uint8_t* hi, float fy, c
 }  // namespace
 
 const Kernels kKernels = {ROWS_NAME, MinInto,  MaxInto, MinPair,  MaxPair,   Min2, Max2, MinKeep, MaxKeep,
-                          KeepUnless, Rank,  RankSorted, Median3, Median5,
+                          KeepUnless, Rank,  RankSorted, Median3, Median5, Median11,
                           MulAdd8,   MulAdd32, Finish,  Sobel,    MulAdd8x16, MulAdd16,  PairAdd16, Add16,
                           Sub16,     Widen16,  Finish16, Taps8x16, RowTaps16, RowTapsFinish16, SlideFinish16, Sample,  CubicTaps, CubicColumn, StoreBytes,
                           Lookup,    MinPlus,  MinKeepInto, MaxKeepInto, MinKeepMany, MaxKeepMany, HlsShiftRow, BilinearRow};
