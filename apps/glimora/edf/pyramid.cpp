@@ -6,6 +6,10 @@
 #include <limits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace edf {
 namespace {
 
@@ -89,21 +93,60 @@ void BoxMean(EdfFusionContext& c, const Grid& src, const Grid& dst) {
   });
 }
 
-// Level k minus the smoothed expansion (colour) or its square (grey), rows and columns 1 .. side - 2.
-void Laplacian(EdfFusionContext& c, int job, const Grid& level, const Grid& expanded, bool square) {
+// Level k minus the smoothed expansion (colour) or its square (grey), rows and columns 1 .. side - 2. The
+// expansion is the coarser level `next` replicated into 2 x 2 blocks with two-cell borders; its 3 x 3 sums are
+// taken from `next` directly (rows of level k map to rows r / 2 + 1 of `next` once clamped to the interior),
+// so the replicated plane is never written out.
+void Laplacian(EdfFusionContext& c, int job, const Grid& level, const Grid& next, bool square) {
+  const int lastRow = level.LastRow(), lastCol = level.LastColumn();
   c.Rows(job, c.Share(job, level.h), 1, level.h - 2, [&](int r) {
-    int32_t* __restrict row = level.Row(r);
-    const int32_t* __restrict a = expanded.Row(r - 1);
-    const int32_t* __restrict b = expanded.Row(r);
-    const int32_t* __restrict d = expanded.Row(r + 1);
+    auto coarseRow = [&](int y) { return next.Row(std::clamp(y, 2, lastRow) / 2 + 1); };
+    thread_local std::vector<int32_t> columnBuffer, smoothBuffer;
+    columnBuffer.resize(next.w);
+    smoothBuffer.resize(level.w);
+    // Vertical 1 2 1 over the coarser rows, columns 2 .. next's last interior column.
+    const int32_t* __restrict a = coarseRow(r - 1);
+    const int32_t* __restrict b = coarseRow(r);
+    const int32_t* __restrict d = coarseRow(r + 1);
+    int32_t* __restrict v = columnBuffer.data();
+    const int lastCoarse = next.LastColumn();
+    for (int j = 2; j <= lastCoarse; ++j) v[j] = a[j] + 2 * b[j] + d[j];
+    // Horizontal 1 2 1 over the replicated columns: x = 2m takes v[m] + 3 v[m + 1], x = 2m + 1 takes
+    // 3 v[m + 1] + v[m + 2], wherever x - 1 .. x + 1 lie in the interior.
+    int32_t* __restrict s = smoothBuffer.data();
+    auto column = [&](int x) { return v[std::clamp(x, 2, lastCol) / 2 + 1]; };
+    auto edge = [&](int x) { s[x] = column(x - 1) + 2 * column(x) + column(x + 1); };
     const int last = level.w - 2;
+    int x = 1;
+    for (; x <= std::min(last, 3); ++x) edge(x);
+    // x is even here (4, or past the end).
+#if defined(__SSE2__)
+    for (; x + 8 <= lastCol; x += 8) {
+      const int m = x / 2;
+      const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + m));
+      const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + m + 1));
+      const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + m + 2));
+      const __m128i three = _mm_add_epi32(_mm_slli_epi32(v1, 1), v1);
+      const __m128i even = _mm_add_epi32(v0, three);
+      const __m128i odd = _mm_add_epi32(three, v2);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(s + x), _mm_unpacklo_epi32(even, odd));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(s + x + 4), _mm_unpackhi_epi32(even, odd));
+    }
+#endif
+    for (; x + 2 <= lastCol; x += 2) {
+      const int m = x / 2;
+      s[x] = v[m] + 3 * v[m + 1];
+      s[x + 1] = 3 * v[m + 1] + v[m + 2];
+    }
+    for (; x <= last; ++x) edge(x);
+    int32_t* __restrict row = level.Row(r);
     if (square) {
-      for (int x = 1; x <= last; ++x) {
-        const int32_t v = row[x] - Smooth3Bounded(a, b, d, x) / 16;
-        row[x] = v * v;
+      for (int i = 1; i <= last; ++i) {
+        const int32_t e = row[i] - s[i] / 16;
+        row[i] = e * e;
       }
     } else {
-      for (int x = 1; x <= last; ++x) row[x] -= Smooth3Bounded(a, b, d, x) / 16;
+      for (int i = 1; i <= last; ++i) row[i] -= s[i] / 16;
     }
   });
   FillOne(level);
@@ -168,8 +211,6 @@ void FillOne(const Grid& g) {
 }
 
 bool EdfActivityPyramid(EdfFusionContext& c, const uint32_t* image, uint32_t* level0, uint32_t* pyramid) {
-  uint32_t* scratchPlane = c.store.AcquireWork(kScratchA);
-  if (!scratchPlane) return false;
   const int wp = c.paddedWidth;
   const Grid g0 = Level(c, level0, 0);
   c.Rows(kJobGreyLevel0, c.Share(kJobGreyLevel0, g0.h), 0, c.paddedHeight, [&, wp](int y) {
@@ -184,13 +225,10 @@ bool EdfActivityPyramid(EdfFusionContext& c, const uint32_t* image, uint32_t* le
   for (int k = 0; k <= c.pyramid.top && c.Running(); ++k) {
     const Grid level = Level(c, k == 0 ? level0 : pyramid, k);
     const Grid next = Level(c, pyramid, k + 1);
-    const Grid scratch = Like(level, scratchPlane);
     // The level is read before it is squared, so the 2 x 2 means need no copy of it.
     Halve(c, kJobGreyHalve, level, next, nullptr);
-    Replicate(c, kJobGreyReplicate, next, scratch);
-    Laplacian(c, kJobGreyLaplacian, level, scratch, true);
+    Laplacian(c, kJobGreyLaplacian, level, next, true);
   }
-  c.store.ReleaseWork(kScratchA);
   return true;
 }
 
@@ -215,8 +253,7 @@ bool EdfColourPyramid(EdfFusionContext& c, const uint32_t* image, int channel, u
     const Grid scratch = Like(level, scratchPlane);
     BoxMean(c, level, scratch);
     Halve(c, kJobColourHalve, scratch, next, &gauss);
-    Replicate(c, kJobColourReplicate, next, scratch);
-    Laplacian(c, kJobColourLaplacian, level, scratch, false);
+    Laplacian(c, kJobColourLaplacian, level, next, false);
   }
   c.store.ReleaseWork(kScratchA);
   return true;
