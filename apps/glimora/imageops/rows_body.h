@@ -252,9 +252,22 @@ template <int Side, typename T, size_t... I>
 inline void SortColumn(T* v, std::index_sequence<I...>) {
   (Exchange(v[kMedianPlan<Side>.columns[I].a], v[kMedianPlan<Side>.columns[I].b]), ...);
 }
+// In blocks of 128 comparators: some compilers refuse longer folds.
+constexpr size_t kFoldBlock = 128;
+template <int Side, size_t Base, typename T, size_t... I>
+inline void MergeBlock(T* v, std::index_sequence<I...>) {
+  constexpr size_t count = kMedianPlan<Side>.mergeCount;
+  ((Base + I < count ? Exchange(v[kMedianPlan<Side>.merge[Base + I].a], v[kMedianPlan<Side>.merge[Base + I].b])
+                     : void()),
+   ...);
+}
+template <int Side, typename T, size_t... B>
+inline void MergeBlocks(T* v, std::index_sequence<B...>) {
+  (MergeBlock<Side, B * kFoldBlock>(v, std::make_index_sequence<kFoldBlock>()), ...);
+}
 template <int Side, typename T, size_t... I>
 inline void MergeColumns(T* v, std::index_sequence<I...>) {
-  (Exchange(v[kMedianPlan<Side>.merge[I].a], v[kMedianPlan<Side>.merge[I].b]), ...);
+  MergeBlocks<Side>(v, std::make_index_sequence<(sizeof...(I) + kFoldBlock - 1) / kFoldBlock>());
 }
 
 template <int Side>
