@@ -236,7 +236,8 @@ void Median3(uint8_t* __restrict out, const uint8_t* const* rows, int step, size
 }
 
 // The median of side × side windows through the plan made while compiling, unrolled, so that the samples
-// stay in registers and the comparators whose output the median does not read vanish.
+// stay in registers and the comparators whose output the median does not read vanish. As for 3 × 3, each
+// vector of windows sorts its own columns; the last windows go through the planes.
 template <int Side>
 constexpr FixedRankPlan kMedianPlan = MakeRankPlan(Side, (Side * Side - 1) / 2);
 
@@ -263,8 +264,18 @@ void MedianOf(uint8_t* __restrict out, const uint8_t* const* rows, int step, siz
   const auto merge = std::make_index_sequence<plan.mergeCount>();
   const size_t s = static_cast<size_t>(step);
   const size_t len = n + (sd - 1) * s;
-  // Every column position's samples, sorted, into the planes.
   size_t j = 0;
+  for (; j + kLanes <= n; j += kLanes) {
+    V v[sd * sd];
+    for (size_t c = 0; c < sd; ++c) {
+      for (size_t r = 0; r < sd; ++r) v[c * sd + r] = Load(rows[r] + j + s * c);
+      SortColumn<Side>(v + c * sd, columns);
+    }
+    MergeColumns<Side>(v, merge);
+    Store(out + j, v[plan.slot]);
+  }
+  const size_t done = j;
+  // Every column position's samples, sorted, into the planes.
   for (; j + kLanes <= len; j += kLanes) {
     V v[sd];
     for (size_t r = 0; r < sd; ++r) v[r] = Load(rows[r] + j);
@@ -277,7 +288,7 @@ void MedianOf(uint8_t* __restrict out, const uint8_t* const* rows, int step, siz
     SortColumn<Side>(u, columns);
     for (size_t k = 0; k < sd; ++k) planes[k * len + j] = u[k];
   }
-  size_t i = 0;
+  size_t i = done;
   for (; i + kLanes <= n; i += kLanes) {
     V v[sd * sd];
     for (size_t c = 0; c < sd; ++c)
