@@ -39,6 +39,7 @@
 #include <utility>
 
 #include "app/areas.h"
+#include "app/shot/program_walk.h"
 #include "batch/batch_module.h"
 #include "batch/scene_fixture.h"
 #include "platform/shellops.h"
@@ -85,11 +86,7 @@ using glimora_shot::Click;
 using glimora_shot::Mouse;
 using glimora_shot::WaitFor;
 
-QString ShotName(const QString& picture, const char* what) {
-  QString s = picture;
-  s.replace(QStringLiteral(".png"), QStringLiteral("-%1.png").arg(what));
-  return s;
-}
+using glimora_shot::ShotName;
 
 void Shot(const QString& picture, const char* what) {
   QTest::qWait(300);
@@ -806,21 +803,12 @@ void Walk(CScopeApp& app, const Fixture& fx, const QString& picture) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication qt(argc, argv);
-  QApplication::setApplicationName("Glimora");
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: glimora-batch-walk PICTURE\n");
-    return 5;
-  }
-  const QString picture = QString::fromLocal8Bit(argv[1]);
-  qputenv("BATCH_WALK_PICTURE", argv[1]);
-  CapdeckLibraries libraries(ShippedMakerLibraries());
-  CScopeApp app;
-  RegisterAreas(app);
-  StartupOptions options;
-  options.makers = &libraries;
-  if (!app.Start(options)) return 3;
-  glimora_shot::Outcome().name = "batch-walk";
-  const Fixture fx = MakeFixture();
-  return glimora_shot::RunWalk(app, 240000, [&] { Walk(app, fx, picture); });
+  const QString picture = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+  if (argc > 1) qputenv("BATCH_WALK_PICTURE", argv[1]);
+  Fixture fx;
+  glimora_shot::ProgramWalk w;
+  w.name = "batch-walk";
+  w.afterStart = [&](CScopeApp&) { fx = MakeFixture(); };
+  w.walk = [&](CScopeApp& app) { Walk(app, fx, picture); };
+  return glimora_shot::RunProgramWalk(argc, argv, w);
 }
