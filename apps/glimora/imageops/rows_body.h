@@ -456,21 +456,54 @@ void ByTaps(int taps, F f) {
     default: return;
   }
 }
+// Written in vectors: left to the compiler, the selections become compares and blends.
+template <int T, bool Dilate>
+inline V ExtremeOf(const uint8_t* const* f, size_t i) {
+  V v = Load(f[0] + i);
+  for (int t = 1; t < T; ++t) v = Dilate ? Max(v, Load(f[t] + i)) : Min(v, Load(f[t] + i));
+  return v;
+}
+template <int T, bool Dilate>
+inline uint8_t ExtremeOf1(const uint8_t* const* f, size_t i) {
+  uint8_t v = f[0][i];
+  for (int t = 1; t < T; ++t) v = Dilate ? std::max(v, f[t][i]) : std::min(v, f[t][i]);
+  return v;
+}
 template <int T, bool Dilate>
 void KeepManyOf(uint8_t* row, const uint8_t* const* from, uint8_t neutral, size_t n) {
-  const uint8_t* __restrict f[T];
+  const uint8_t* f[T];
   for (int t = 0; t < T; ++t) f[t] = from[t];
-  for (size_t i = 0; i < n; ++i) {
-    uint8_t v = f[0][i];
-    for (int t = 1; t < T; ++t) v = Dilate ? std::max(v, f[t][i]) : std::min(v, f[t][i]);
+  V none;
+  for (size_t k = 0; k < kLanes; ++k) none[k] = neutral;
+  size_t i = 0;
+  for (; i + kLanes <= n; i += kLanes) {
+    const V v = ExtremeOf<T, Dilate>(f, i);
+    Store(row + i, v != none ? v : Load(row + i));
+  }
+  for (; i < n; ++i) {
+    const uint8_t v = ExtremeOf1<T, Dilate>(f, i);
     row[i] = v != neutral ? v : row[i];
   }
+}
+template <int T, bool Dilate>
+void ManyOf(uint8_t* __restrict out, const uint8_t* const* from, size_t n) {
+  const uint8_t* f[T];
+  for (int t = 0; t < T; ++t) f[t] = from[t];
+  size_t i = 0;
+  for (; i + kLanes <= n; i += kLanes) Store(out + i, ExtremeOf<T, Dilate>(f, i));
+  for (; i < n; ++i) out[i] = ExtremeOf1<T, Dilate>(f, i);
 }
 void MinKeepMany(uint8_t* row, const uint8_t* const* from, int count, uint8_t neutral, size_t n) {
   ByTaps(count, [&]<int T>() { KeepManyOf<T, false>(row, from, neutral, n); });
 }
 void MaxKeepMany(uint8_t* row, const uint8_t* const* from, int count, uint8_t neutral, size_t n) {
   ByTaps(count, [&]<int T>() { KeepManyOf<T, true>(row, from, neutral, n); });
+}
+void MinMany(uint8_t* out, const uint8_t* const* from, int count, size_t n) {
+  ByTaps(count, [&]<int T>() { ManyOf<T, false>(out, from, n); });
+}
+void MaxMany(uint8_t* out, const uint8_t* const* from, int count, size_t n) {
+  ByTaps(count, [&]<int T>() { ManyOf<T, true>(out, from, n); });
 }
 void Taps8x16(int16_t* out, const uint8_t* src, const int16_t* w, int taps, size_t step, size_t n) {
   if (taps == 0) std::fill(out, out + n, int16_t{0});
@@ -992,6 +1025,6 @@ const Kernels kKernels = {ROWS_NAME, MinInto,  MaxInto, MinPair,  MaxPair,   Min
                           KeepUnless, Rank,  RankSorted, Median3, Median5, Median11,
                           MulAdd8,   MulAdd32, Finish,  Sobel,    MulAdd8x16, MulAdd16,  PairAdd16, Add16,
                           Sub16,     Widen16,  Finish16, Taps8x16, RowTaps16, RowTapsFinish16, SlideFinish16, Sample,  CubicTaps, CubicColumn, StoreBytes,
-                          Lookup,    MinPlus,  MinKeepInto, MaxKeepInto, MinKeepMany, MaxKeepMany, HlsShiftRow, BilinearRow};
+                          Lookup,    MinPlus,  MinKeepInto, MaxKeepInto, MinKeepMany, MaxKeepMany, MinMany, MaxMany, HlsShiftRow, BilinearRow};
 
 }  // namespace imageops::rows::ROWS_NAMESPACE
