@@ -348,6 +348,8 @@ TEST(FastBodies, GeometryMatches) {
     }
   SameInPlace("flip", kEveryDepth, [](void* d) { return ref::DibFlipHorizontal(d); },
               [](void* d) { return DibFlipHorizontal(d); });
+  SameInPlace("flip", {24}, [](void* d) { return ref::DibFlipHorizontal(d); },
+              [](void* d) { return DibFlipHorizontal(d); }, false, EveryWidth(2));
 }
 
 }  // namespace
