@@ -3,7 +3,7 @@
 // is built once per setting, before the timed frames; its build time is printed apart. Each setting is drawn in
 // the control's own context and in bands drawn at once by threads of their own.
 //
-//   xvfb-run -a bench_surface [frames at step 5, default 30]
+//   xvfb-run -a bench_surface [frames at step 5, default 30] [bands, default the plot's choice]
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QOpenGLContext>
@@ -94,6 +94,7 @@ int main(int argc, char** argv) {
   // frame by frame; each keeps its own mesh so that no frame waits for an upload.
   TimedSurface banded(dib);
   banded.resize(640, 512);
+  if (argc > 2) banded.SetBands(std::atoi(argv[2]));
   banded.show();
   for (int i = 0; i < 20 && !banded.Drawing(); ++i) QApplication::processEvents();
   plot.SetBands(1);
