@@ -18,7 +18,6 @@ namespace {
 // Desktop OpenGL names that the portable function table leaves out.
 constexpr unsigned kGlLine = 0x1B01, kGlFill = 0x1B02, kGlFrontAndBack = 0x0408;
 constexpr unsigned kGlPrimitiveRestartFixedIndex = 0x8D69;
-constexpr uint32_t kRestartIndex = 0xFFFFFFFF;
 constexpr unsigned kGlLineSmooth = 0x0B20, kGlPolygonSmooth = 0x0B41, kGlLineSmoothHint = 0x0C52,
                    kGlPolygonSmoothHint = 0x0C53, kGlLuminance = 0x1909;
 constexpr char kGlyphChars[] = "0123456789XYZ";
