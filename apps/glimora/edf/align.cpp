@@ -22,8 +22,9 @@ namespace {
 struct Turn {
   int wp, hp;
   int64_t cs, sn;
-  Turn(int w, int h, double angle)
-      : wp(w), hp(h), cs(std::lround(std::cos(angle) * 2048)), sn(std::lround(std::sin(angle) * 2048)) {}
+  Turn(int w, int h, double angle) : wp(w), hp(h), cs(Cosine(angle)), sn(Sine(angle)) {}
+  static int64_t Cosine(double angle) { return std::lround(std::cos(angle) * 2048); }
+  static int64_t Sine(double angle) { return std::lround(std::sin(angle) * 2048); }
   uint32_t Wrapped(const uint32_t* src, int64_t nx, int64_t ny) const {
     int64_t sx = (nx >> 12) % wp, sy = (ny >> 12) % hp;
     if (sx < 0) sx += wp;
@@ -779,12 +780,23 @@ bool RegisterRotate(EdfFusionContext& c, int largest, std::vector<Registration>&
       int64_t cost = kInvalidCost;
       Search s;
     };
+    // An angle is seen only through its cosine and sine in 1/2048, so the finer steps of the search come back
+    // to turns already measured: each is measured once.
+    struct Seen {
+      int64_t cs, sn;
+      Eval e;
+    };
+    std::vector<Seen> seen;
     auto evaluate = [&](double phi) {
+      const int64_t cs = Turn::Cosine(phi), sn = Turn::Sine(phi);
+      for (const Seen& m : seen)
+        if (m.cs == cs && m.sn == sn) return m.e;
       Eval e;
       BuildTurnedPyramid(c, planes[i], phi, l.rotated, l.curStore, l.cur);
       e.s = SearchShiftScale(c, l.cur, l.prev);
       e.cost = EdfRegistrationCost(c, l.rotated, planes[i - 1], c.paddedWidth, c.paddedHeight, e.s.dx, e.s.dy,
                                    e.s.s, true);
+      if (c.Running()) seen.push_back({cs, sn, e});
       return e;
     };
     double angle = 0.0;
