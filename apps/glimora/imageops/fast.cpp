@@ -93,15 +93,23 @@ int DibRankFilter(void* dib, int size, int passes, int rank) {
     return 1;
   }
   // In place over a ring of the rows as the pass found them; the pixels no window covers keep their values.
-  RowRing<std::vector<uint8_t>> ring(-m, m, std::vector<uint8_t>(count + 2 * first));
+  // The 11 × 11 median makes two rows at a time: the ring holds one row more.
+  const bool pairs = side == 11 && p == 60;
+  RowRing<std::vector<uint8_t>> ring(-m, pairs ? m + 1 : m, std::vector<uint8_t>(count + 2 * first));
   auto load = [&](std::vector<uint8_t>& row, int y) { std::memcpy(row.data(), r.row(y), row.size()); };
-  const uint8_t* window[11];
+  const uint8_t* window[12];
   for (int pass = 0; pass < passes; ++pass) {
     ring.Reset();
     for (int y = m; y < r.height - m; ++y) {
       ring.Advance(y, r.height, load);
       for (int k = 0; k < side; ++k) window[k] = ring[y - m + k].data();
       uint8_t* out = r.row(y) + first;
+      if (pairs && y + 1 < r.height - m) {
+        window[side] = ring[y + m + 1].data();
+        K().median11Pair(out, r.row(y + 1) + first, window, step, count, planes.data());
+        ++y;
+        continue;
+      }
       if (side == 5 && p == 12) K().median5(out, window, step, count, planes.data());
       else if (side == 11 && p == 60) K().median11(out, window, step, count, planes.data());
       else K().rankSorted(out, window, side, step, count, plan, planes.data());

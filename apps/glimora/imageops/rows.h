@@ -113,6 +113,10 @@ struct Kernels {
   void (*median3)(uint8_t* out, const uint8_t* const* rows, int step, size_t n, uint8_t* planes, uint8_t* keep);
   void (*median5)(uint8_t* out, const uint8_t* const* rows, int step, size_t n, uint8_t* planes);
   void (*median11)(uint8_t* out, const uint8_t* const* rows, int step, size_t n, uint8_t* planes);
+  // The 11 × 11 medians of two rows at once, out0 of rows[0..10] and out1 of rows[1..11] (planes: 10 rows of
+  // n + 10 × step bytes).
+  void (*median11Pair)(uint8_t* out0, uint8_t* out1, const uint8_t* const* rows, int step, size_t n,
+                       uint8_t* planes);
   // acc[i] += w × src[i]
   void (*mulAdd8)(int32_t* acc, const uint8_t* src, int32_t w, size_t n);
   void (*mulAdd32)(int32_t* acc, const int32_t* src, int32_t w, size_t n);
@@ -194,35 +198,42 @@ const std::vector<Comparator>& RankNetwork(int n, int p);
 const RankPlan& RankPlanFor(int side, int p);
 
 // The same plan in fixed arrays, for windows up to 11 × 11; constexpr, so that a kernel can unroll a plan
-// made while compiling.
+// made while compiling. A plan may keep several elements: elements[e] holds element first + e, and slot the
+// first of them.
 struct FixedRankPlan {
   std::array<Comparator, 64> columns{};
   std::array<Comparator, 1536> merge{};
   size_t columnCount = 0, mergeCount = 0;
   int slot = 0;
+  std::array<int, 16> elements{};
 };
 
-constexpr FixedRankPlan MakeRankPlan(int side, int p) {
+// Elements first..last (at most 16 of them) of `count` columns of `length` samples each, both up to 11:
+// as for RankPlanFor, with the inputs c × length + k.
+constexpr FixedRankPlan MakeSelectPlan(int length, int count, int first, int last) {
   FixedRankPlan plan;
   // The column sort: every output is needed.
   int block = 1;
-  while (block < side) block <<= 1;
+  while (block < length) block <<= 1;
   for (int q = 1; q < block; q <<= 1)
     for (int k = q; k >= 1; k >>= 1)
       for (int j = k % q; j + k < block; j += 2 * k)
         for (int i = 0; i < std::min(k, block - j - k); ++i)
-          if ((i + j) / (2 * q) == (i + j + k) / (2 * q) && i + j + k < side)
+          if ((i + j) / (2 * q) == (i + j + k) / (2 * q) && i + j + k < length)
             plan.columns[plan.columnCount++] = {static_cast<uint8_t>(i + j), static_cast<uint8_t>(i + j + k)};
-  // The merge stages over block × block places: place block × c + k holds input side × c + k, the others
-  // the padding. A comparator with the padding on its high place changes nothing; with the padding on its
-  // low place it only moves the value down, which is followed here instead of done.
-  const int places = block * block;
+  // The merge stages over block × (count padded to a power of two) places: place block × c + k holds input
+  // length × c + k, the others the padding. A comparator with the padding on its high place changes
+  // nothing; with the padding on its low place it only moves the value down, which is followed here
+  // instead of done.
+  int wide = 1;
+  while (wide < count) wide <<= 1;
+  const int places = block * wide;
   std::array<int, 256> slot{};
   for (int& s : slot) s = -1;
-  for (int c = 0; c < side; ++c)
-    for (int k = 0; k < side; ++k) slot[static_cast<size_t>(block * c + k)] = side * c + k;
+  for (int c = 0; c < count; ++c)
+    for (int k = 0; k < length; ++k) slot[static_cast<size_t>(block * c + k)] = length * c + k;
   std::array<Comparator, 1536> all{};
-  size_t count = 0;
+  size_t made = 0;
   for (int q = block; q < places; q <<= 1)
     for (int k = q; k >= 1; k >>= 1)
       for (int j = k % q; j + k < places; j += 2 * k)
@@ -235,12 +246,15 @@ constexpr FixedRankPlan MakeRankPlan(int side, int p) {
             std::swap(lo, hi);
             continue;
           }
-          all[count++] = {static_cast<uint8_t>(lo), static_cast<uint8_t>(hi)};
+          all[made++] = {static_cast<uint8_t>(lo), static_cast<uint8_t>(hi)};
         }
-  plan.slot = slot[static_cast<size_t>(p)];
   std::array<bool, 128> needed{};
-  needed[static_cast<size_t>(plan.slot)] = true;
-  for (size_t c = count; c-- > 0;) {
+  for (int e = first; e <= last; ++e) {
+    plan.elements[static_cast<size_t>(e - first)] = slot[static_cast<size_t>(e)];
+    needed[static_cast<size_t>(slot[static_cast<size_t>(e)])] = true;
+  }
+  plan.slot = plan.elements[0];
+  for (size_t c = made; c-- > 0;) {
     if (!needed[all[c].a] && !needed[all[c].b]) continue;
     needed[all[c].a] = needed[all[c].b] = true;
     plan.merge[plan.mergeCount++] = all[c];
@@ -248,6 +262,8 @@ constexpr FixedRankPlan MakeRankPlan(int side, int p) {
   for (size_t i = 0, j = plan.mergeCount; i + 1 < j; ++i, --j) std::swap(plan.merge[i], plan.merge[j - 1]);
   return plan;
 }
+
+constexpr FixedRankPlan MakeRankPlan(int side, int p) { return MakeSelectPlan(side, side, p, p); }
 
 namespace base {
 extern const Kernels kKernels;

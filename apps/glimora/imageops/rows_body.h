@@ -248,34 +248,34 @@ inline void Exchange(T& a, T& b) {
   a = Min(x, y);
   b = Max(x, y);
 }
-template <int Side, typename T, size_t... I>
-inline void SortColumn(T* v, std::index_sequence<I...>) {
-  (Exchange(v[kMedianPlan<Side>.columns[I].a], v[kMedianPlan<Side>.columns[I].b]), ...);
+template <const FixedRankPlan& Plan, typename T, size_t... I>
+inline void SortBy(T* v, std::index_sequence<I...>) {
+  (Exchange(v[Plan.columns[I].a], v[Plan.columns[I].b]), ...);
 }
 // In blocks of 128 comparators: some compilers refuse longer folds.
 constexpr size_t kFoldBlock = 128;
-template <int Side, size_t Base, typename T, size_t... I>
+template <const FixedRankPlan& Plan, size_t Base, typename T, size_t... I>
 inline void MergeBlock(T* v, std::index_sequence<I...>) {
-  constexpr size_t count = kMedianPlan<Side>.mergeCount;
-  ((Base + I < count ? Exchange(v[kMedianPlan<Side>.merge[Base + I].a], v[kMedianPlan<Side>.merge[Base + I].b])
-                     : void()),
-   ...);
+  ((Base + I < Plan.mergeCount ? Exchange(v[Plan.merge[Base + I].a], v[Plan.merge[Base + I].b]) : void()), ...);
 }
-template <int Side, typename T, size_t... B>
+template <const FixedRankPlan& Plan, typename T, size_t... B>
 inline void MergeBlocks(T* v, std::index_sequence<B...>) {
-  (MergeBlock<Side, B * kFoldBlock>(v, std::make_index_sequence<kFoldBlock>()), ...);
+  (MergeBlock<Plan, B * kFoldBlock>(v, std::make_index_sequence<kFoldBlock>()), ...);
 }
-template <int Side, typename T, size_t... I>
-inline void MergeColumns(T* v, std::index_sequence<I...>) {
-  MergeBlocks<Side>(v, std::make_index_sequence<(sizeof...(I) + kFoldBlock - 1) / kFoldBlock>());
+// The plan's column sort over v[0 .. length), and its merge over the sorted columns.
+template <const FixedRankPlan& Plan, typename T>
+inline void SortColumn(T* v) {
+  SortBy<Plan>(v, std::make_index_sequence<Plan.columnCount>());
+}
+template <const FixedRankPlan& Plan, typename T>
+inline void MergeColumns(T* v) {
+  MergeBlocks<Plan>(v, std::make_index_sequence<(Plan.mergeCount + kFoldBlock - 1) / kFoldBlock>());
 }
 
 template <int Side>
 void MedianOf(uint8_t* __restrict out, const uint8_t* const* rows, int step, size_t n, uint8_t* __restrict planes) {
-  constexpr FixedRankPlan plan = kMedianPlan<Side>;
+  constexpr const FixedRankPlan& plan = kMedianPlan<Side>;
   constexpr size_t sd = Side;
-  const auto columns = std::make_index_sequence<plan.columnCount>();
-  const auto merge = std::make_index_sequence<plan.mergeCount>();
   const size_t s = static_cast<size_t>(step);
   const size_t len = n + (sd - 1) * s;
   size_t j = 0;
@@ -283,9 +283,9 @@ void MedianOf(uint8_t* __restrict out, const uint8_t* const* rows, int step, siz
     V v[sd * sd];
     for (size_t c = 0; c < sd; ++c) {
       for (size_t r = 0; r < sd; ++r) v[c * sd + r] = Load(rows[r] + j + s * c);
-      SortColumn<Side>(v + c * sd, columns);
+      SortColumn<plan>(v + c * sd);
     }
-    MergeColumns<Side>(v, merge);
+    MergeColumns<plan>(v);
     Store(out + j, v[plan.slot]);
   }
   const size_t done = j;
@@ -293,13 +293,13 @@ void MedianOf(uint8_t* __restrict out, const uint8_t* const* rows, int step, siz
   for (; j + kLanes <= len; j += kLanes) {
     V v[sd];
     for (size_t r = 0; r < sd; ++r) v[r] = Load(rows[r] + j);
-    SortColumn<Side>(v, columns);
+    SortColumn<plan>(v);
     for (size_t k = 0; k < sd; ++k) Store(planes + k * len + j, v[k]);
   }
   for (; j < len; ++j) {
     uint8_t u[sd];
     for (size_t r = 0; r < sd; ++r) u[r] = rows[r][j];
-    SortColumn<Side>(u, columns);
+    SortColumn<plan>(u);
     for (size_t k = 0; k < sd; ++k) planes[k * len + j] = u[k];
   }
   size_t i = done;
@@ -307,14 +307,14 @@ void MedianOf(uint8_t* __restrict out, const uint8_t* const* rows, int step, siz
     V v[sd * sd];
     for (size_t c = 0; c < sd; ++c)
       for (size_t k = 0; k < sd; ++k) v[c * sd + k] = Load(planes + k * len + i + s * c);
-    MergeColumns<Side>(v, merge);
+    MergeColumns<plan>(v);
     Store(out + i, v[plan.slot]);
   }
   for (; i < n; ++i) {
     uint8_t u[sd * sd];
     for (size_t c = 0; c < sd; ++c)
       for (size_t k = 0; k < sd; ++k) u[c * sd + k] = planes[k * len + i + s * c];
-    MergeColumns<Side>(u, merge);
+    MergeColumns<plan>(u);
     out[i] = u[plan.slot];
   }
 }
@@ -323,6 +323,66 @@ void Median5(uint8_t* out, const uint8_t* const* rows, int step, size_t n, uint8
 }
 void Median11(uint8_t* out, const uint8_t* const* rows, int step, size_t n, uint8_t* planes) {
   MedianOf<11>(out, rows, step, n, planes);
+}
+
+// Two rows of 11 × 11 medians share the ten rows between them: of those 110 samples only elements 49..60
+// can be the median of a window that adds 11 more, so one merge keeps those twelve for both windows. Each
+// window then sorts its own row of 11 (b) and takes element 11 of the twelve (a) and b together: the least
+// of a[11] and max(a[t - 1], b[11 - t]) over t = 1..11.
+constexpr FixedRankPlan kShared11 = MakeSelectPlan(10, 11, 49, 60);
+
+template <typename T>
+inline T LoadAs(const uint8_t* p) {
+  if constexpr (sizeof(T) == 1) return *p;
+  else return Load(p);
+}
+template <typename T>
+inline T MedianWithRow(const T* a, const uint8_t* row, size_t s) {
+  T b[11];
+  for (size_t c = 0; c < 11; ++c) b[c] = LoadAs<T>(row + s * c);
+  SortColumn<kMedianPlan<11>>(b);
+  T m = a[11];
+  for (size_t t = 1; t < 12; ++t) m = Min(m, Max(a[t - 1], b[11 - t]));
+  return m;
+}
+template <typename T>
+inline void Median11PairAt(uint8_t* out0, uint8_t* out1, const uint8_t* const* rows, size_t s, size_t len,
+                           const uint8_t* planes, size_t i) {
+  T v[110];
+  for (size_t c = 0; c < 11; ++c)
+    for (size_t k = 0; k < 10; ++k) v[c * 10 + k] = LoadAs<T>(planes + k * len + i + s * c);
+  MergeColumns<kShared11>(v);
+  T a[12];
+  for (size_t e = 0; e < 12; ++e) a[e] = v[kShared11.elements[e]];
+  const T m0 = MedianWithRow(a, rows[0] + i, s), m1 = MedianWithRow(a, rows[11] + i, s);
+  if constexpr (sizeof(T) == 1) {
+    out0[i] = m0;
+    out1[i] = m1;
+  } else {
+    Store(out0 + i, m0);
+    Store(out1 + i, m1);
+  }
+}
+void Median11Pair(uint8_t* __restrict out0, uint8_t* __restrict out1, const uint8_t* const* rows, int step, size_t n,
+                  uint8_t* __restrict planes) {
+  const size_t s = static_cast<size_t>(step);
+  const size_t len = n + 10 * s;
+  size_t j = 0;
+  for (; j + kLanes <= len; j += kLanes) {
+    V v[10];
+    for (size_t r = 0; r < 10; ++r) v[r] = Load(rows[r + 1] + j);
+    SortColumn<kShared11>(v);
+    for (size_t k = 0; k < 10; ++k) Store(planes + k * len + j, v[k]);
+  }
+  for (; j < len; ++j) {
+    uint8_t u[10];
+    for (size_t r = 0; r < 10; ++r) u[r] = rows[r + 1][j];
+    SortColumn<kShared11>(u);
+    for (size_t k = 0; k < 10; ++k) planes[k * len + j] = u[k];
+  }
+  size_t i = 0;
+  for (; i + kLanes <= n; i += kLanes) Median11PairAt<V>(out0, out1, rows, s, len, planes, i);
+  for (; i < n; ++i) Median11PairAt<uint8_t>(out0, out1, rows, s, len, planes, i);
 }
 
 void MulAdd8(int32_t* __restrict acc, const uint8_t* __restrict src, int32_t w, size_t n) {
@@ -1098,7 +1158,7 @@ void BilinearTwoRows(uint8_t* out0, uint8_t* out1, const uint8_t* lo0, const uin
 }  // namespace
 
 const Kernels kKernels = {ROWS_NAME, MinInto,  MaxInto, MinPair,  MaxPair,   Min2, Max2, MinKeep, MaxKeep,
-                          KeepUnless, Rank,  RankSorted, Median3, Median5, Median11,
+                          KeepUnless, Rank,  RankSorted, Median3, Median5, Median11, Median11Pair,
                           MulAdd8,   MulAdd32, Finish,  Sobel,    MulAdd8x16, MulAdd16,  PairAdd16, Add16,
                           Sub16,     Widen16,  Finish16, Taps8x16, RowTaps16, RowTapsFinish16, SlideFinish16, Sample,  CubicTaps, CubicColumn, StoreBytes,
                           Lookup,    MinPlus,  MinKeepInto, MaxKeepInto, MinKeepMany, MaxKeepMany, MinMany, MaxMany, HlsShiftRow, BilinearRow, BilinearTwoRows};
