@@ -943,12 +943,24 @@ int DibResize(void** pdib, int newWidth, int newHeight, int method) {
     }
     const rows::BilinearColumns cols = rows::MakeBilinearColumns(us.data(), fxs.data(), n, s.width, channels, s.stride);
     const size_t samples = n * static_cast<size_t>(channels);
-    for (int i = 0; i < newHeight; ++i) {
+    struct Source {
+      const uint8_t *lo, *hi;
+      float fy;
+    };
+    auto source = [&](int i) {
       const float sy = static_cast<float>(i) * ry;
       const int vi = static_cast<int>(sy);
-      const uint8_t* lo = s.row(std::clamp(vi, 0, s.height - 1));
-      const uint8_t* hi = s.row(std::clamp(vi + 1, 0, s.height - 1));
-      K().bilinearRow(d.row(i), lo, hi, sy - static_cast<float>(vi), cols, samples);
+      return Source{s.row(std::clamp(vi, 0, s.height - 1)), s.row(std::clamp(vi + 1, 0, s.height - 1)), sy - static_cast<float>(vi)};
+    };
+    // Two rows at a time: they share the columns' loads.
+    int i = 0;
+    for (; i + 2 <= newHeight; i += 2) {
+      const Source a = source(i), z = source(i + 1);
+      K().bilinearTwoRows(d.row(i), d.row(i + 1), a.lo, a.hi, a.fy, z.lo, z.hi, z.fy, cols, samples);
+    }
+    if (i < newHeight) {
+      const Source a = source(i);
+      K().bilinearRow(d.row(i), a.lo, a.hi, a.fy, cols, samples);
     }
     std::free(*pdib);
     *pdib = b.release();

@@ -178,6 +178,9 @@ struct Kernels {
   // n samples of a bilinear resize row between source rows lo and hi (weights 1 - fy and fy), evaluated as
   // the per-pixel sampler does: ((w00 lo0 + w10 lo1) + w01 hi0) + w11 hi1, clamped and truncated.
   void (*bilinearRow)(uint8_t* out, const uint8_t* lo, const uint8_t* hi, float fy, const BilinearColumns& c, size_t n);
+  // Two such rows at once, sharing the columns' loads, and the source row between them when hi0 is lo1.
+  void (*bilinearTwoRows)(uint8_t* out0, uint8_t* out1, const uint8_t* lo0, const uint8_t* hi0, float fy0,
+                          const uint8_t* lo1, const uint8_t* hi1, float fy1, const BilinearColumns& c, size_t n);
 };
 
 // The kernels in force.
