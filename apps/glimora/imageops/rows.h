@@ -122,6 +122,10 @@ struct Kernels {
   // acc[i] += w × src[i]
   void (*mulAdd8)(int32_t* acc, const uint8_t* src, int32_t w, size_t n);
   void (*mulAdd32)(int32_t* acc, const int32_t* src, int32_t w, size_t n);
+  // acc[i] += w * src[i] for 16-bit src
+  void (*mulAdd16x32)(int32_t* acc, const int16_t* src, int32_t w, size_t n);
+  // out[i] = sum of from[t][i] over the count (1 to 16) rows
+  void (*sum8x16)(int16_t* out, const uint8_t* const* from, int count, size_t n);
   // out[i] = clamp(blend(acc[i] / wsum) + boost): the division truncates (none when wsum is 0); the blend
   // with orig by strength / 10 only when strength is not 10. |acc| < 2^24 and |strength| <= 64.
   void (*finish)(uint8_t* out, const int32_t* acc, const uint8_t* orig, size_t n, int32_t wsum, int32_t strength,
