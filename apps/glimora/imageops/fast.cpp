@@ -93,9 +93,11 @@ int DibRankFilter(void* dib, int size, int passes, int rank) {
     return 1;
   }
   // In place over a ring of the rows as the pass found them; the pixels no window covers keep their values.
-  // The 11 × 11 median makes four rows at a time, then two, then one: the ring holds three rows more.
+  // The 11 × 11 median makes four rows at a time, then two, then one: the ring holds three rows more; the
+  // 5 × 5 median makes two, then one: one row more.
   const bool grouped = side == 11 && p == 60;
-  RowRing<std::vector<uint8_t>> ring(-m, grouped ? m + 3 : m, std::vector<uint8_t>(count + 2 * first));
+  const bool paired = side == 5 && p == 12;
+  RowRing<std::vector<uint8_t>> ring(-m, grouped ? m + 3 : paired ? m + 1 : m, std::vector<uint8_t>(count + 2 * first));
   auto load = [&](std::vector<uint8_t>& row, int y) { std::memcpy(row.data(), r.row(y), row.size()); };
   const uint8_t* window[14];
   for (int pass = 0; pass < passes; ++pass) {
@@ -109,6 +111,12 @@ int DibRankFilter(void* dib, int size, int passes, int rank) {
         uint8_t* four[4] = {out, r.row(y + 1) + first, r.row(y + 2) + first, r.row(y + 3) + first};
         K().median11Quad(four, window, step, count, planes.data());
         y += 3;
+        continue;
+      }
+      if (paired && y + 1 < r.height - m) {
+        window[side] = ring[y + m + 1].data();
+        K().median5Pair(out, r.row(y + 1) + first, window, step, count);
+        ++y;
         continue;
       }
       if (grouped && y + 1 < r.height - m) {
