@@ -73,6 +73,7 @@ int Engine::Start(const CapdeckRoiList* saved) {
     std::lock_guard<std::mutex> lock(pendingLock_);
     quit_ = false;
     pending_.reset();
+    spares_.clear();
   }
   frameThread_ = std::thread([this] { FrameThread(); });
   const int r = source_->Start(this);
@@ -148,7 +149,10 @@ void Engine::OnFrame(Frame&& f) {
       std::swap(*pending_, f);
     } else {
       pending_.emplace(std::move(f));
-      f = std::exchange(spare_, Frame{});
+      if (!spares_.empty()) {
+        f = std::move(spares_.back());
+        spares_.pop_back();
+      }
     }
   }
   pendingCv_.notify_one();
@@ -189,7 +193,8 @@ void Engine::FrameThread() {
     }
     Process(f);
     std::lock_guard<std::mutex> lock(pendingLock_);
-    spare_ = std::move(f);
+    // Two frames can finish before the source comes back for one: both are kept.
+    if (spares_.size() < kMaxSpares) spares_.push_back(std::move(f));
   }
 }
 

@@ -118,10 +118,12 @@ class Engine final : public FrameSink {
   int triggerMode_ = 0, triggerState_ = 0;  // the program's thread only
 
   // The parked frame between the source's thread and the frame thread.
-  std::mutex pendingLock_;  // guards pending_, spare_, quit_
+  std::mutex pendingLock_;  // guards pending_, spares_, quit_
   std::condition_variable pendingCv_;
   std::optional<Frame> pending_;
-  Frame spare_;  // the frame thread's spent frame, handed back to the source to fill again
+  // The frame thread's spent frames, handed back to the source to fill again.
+  static constexpr size_t kMaxSpares = 4;
+  std::vector<Frame> spares_;
   bool quit_ = false;
   std::thread frameThread_;  // started by Start, joined by Stop
 

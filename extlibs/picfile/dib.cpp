@@ -138,8 +138,9 @@ void RowSamples(const DibView& d, const uint8_t* s, uint32_t w, bool grey, bool 
     if (grey) {
       row[x] = s[x];
     } else if (palette) {
-      row[x] = d.h.bits == 8 ? s[x] : d.h.bits == 4 ? ((x & 1) ? (s[x >> 1] & 0x0F) : (s[x >> 1] >> 4))
-                                                    : static_cast<uint8_t>((s[x >> 3] >> (7 - (x & 7))) & 1);
+      row[x] = d.h.bits == 8   ? s[x]
+               : d.h.bits == 4 ? static_cast<uint8_t>((x & 1) ? (s[x >> 1] & 0x0F) : (s[x >> 1] >> 4))
+                               : static_cast<uint8_t>((s[x >> 3] >> (7 - (x & 7))) & 1);
     } else if (deep) {
       uint16_t rgb[3];
       PixelRgb16(d, s, static_cast<int32_t>(x), rgb);

@@ -101,8 +101,8 @@ extern "C" {
 PICPROC_API int ipex_nlm(void* dib, float strength, float colorStrength, int templateWindow, int searchWindow) {
   return Guarded("ipex_nlm", [&] {
     const DibView v = CheckDib(dib, kGrey8 | kBgr24);
-    requireRange("strength", strength, 0.1, 100);
-    requireRange("colour strength", colorStrength, 0.1, 100);
+    requireRange("strength", static_cast<double>(strength), 0.1, 100);
+    requireRange("colour strength", static_cast<double>(colorStrength), 0.1, 100);
     requireRange("template window", templateWindow, 1, 99);
     requireRange("search window", searchWindow, 1, 199);
     if (templateWindow % 2 == 0 || searchWindow % 2 == 0) throw Refused{"windows must be odd"};
@@ -119,7 +119,7 @@ PICPROC_API int ipex_nlm(void* dib, float strength, float colorStrength, int tem
 PICPROC_API int ipex_bm3d(void* dib, float strength, int templateWindow, int searchWindow) {
   return Guarded("ipex_bm3d", [&] {
     const DibView v = CheckDib(dib, kGrey8 | kBgr24);
-    requireRange("strength", strength, 0.1, 20);
+    requireRange("strength", static_cast<double>(strength), 0.1, 20);
     if (templateWindow < 2 || templateWindow > 32 || (templateWindow & (templateWindow - 1)))
       throw Refused{"the template window must be a power of two from 2 to 32"};
     if (searchWindow <= templateWindow || searchWindow > 128) throw Refused{"the search window must exceed the template"};
@@ -325,7 +325,7 @@ PICPROC_API int ipex_amsr(void* dib) {
         cv::cvtColor(in, light, cv::COLOR_BGR2GRAY);
       else
         light = in.clone();
-      light += 1.0f;
+      light += 1.0;
       cv::Mat logL, surround = cv::Mat::zeros(light.size(), CV_32F);
       cv::log(light, logL);
       const double base = std::max(in.cols, in.rows) / 1000.0;
@@ -333,11 +333,11 @@ PICPROC_API int ipex_amsr(void* dib) {
         cv::Mat blurred, logS;
         wideBlur(light, blurred, std::max(1.0, s * base));
         cv::log(blurred, logS);
-        surround += logS / 3.0f;
+        surround += logS / 3.0;
       }
       const float level = static_cast<float>(cv::mean(surround)[0]);
       cv::Mat retinex;
-      cv::exp(logL - 0.8f * (surround - level), retinex);
+      cv::exp(logL - static_cast<double>(0.8f) * (surround - static_cast<double>(level)), retinex);
       double lo, hi;
       cv::minMaxLoc(retinex, &lo, &hi);
       constexpr int kBins = 4096;
@@ -369,7 +369,7 @@ PICPROC_API int ipex_amsr(void* dib) {
         stretched.copyTo(out);
         return;
       }
-      cv::Mat gain = (stretched + 1.0f) / light, gain3;
+      cv::Mat gain = (stretched + 1.0) / light, gain3;
       cv::merge(std::vector<cv::Mat>{gain, gain, gain}, gain3);
       cv::multiply(in, gain3, out);
     });

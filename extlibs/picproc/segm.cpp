@@ -206,8 +206,10 @@ cv::Mat CountObjects(Segmentation& s, const IpexSegmParams& p) {
       }
     }
   }
-  const double areaLo = std::min(p.areaMin, p.areaMax), areaHi = std::max(p.areaMin, p.areaMax);
-  const double perLo = std::min(p.perimeterMin, p.perimeterMax), perHi = std::max(p.perimeterMin, p.perimeterMax);
+  // The block's doubles lie 4-aligned in the packed layout: read by value, never bound to a reference.
+  const double areaMin = p.areaMin, areaMax = p.areaMax, perimeterMin = p.perimeterMin, perimeterMax = p.perimeterMax;
+  const double areaLo = std::min(areaMin, areaMax), areaHi = std::max(areaMin, areaMax);
+  const double perLo = std::min(perimeterMin, perimeterMax), perHi = std::max(perimeterMin, perimeterMax);
   std::vector<Object> objects;
   for (int k = 1; k <= count; ++k) {
     if (!seen[k]) continue;

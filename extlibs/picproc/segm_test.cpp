@@ -2,6 +2,8 @@
 // them and previews selections on the caller's image.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -36,7 +38,11 @@ struct Count {
 
 Count CountWith(void* handle, const IpexSegmParams& p) {
   Count c;
-  c.image.reset(ipex_segm_param(handle, &p));
+  // The block as a caller may hold it: 4-aligned only, as its packed layout allows.
+  alignas(8) unsigned char storage[sizeof(IpexSegmParams) + 4];
+  auto* shifted = reinterpret_cast<IpexSegmParams*>(storage + 4);
+  std::memcpy(static_cast<void*>(shifted), &p, sizeof p);
+  c.image.reset(ipex_segm_param(handle, shifted));
   IpexSegmResult* r = nullptr;
   const int n = ipex_segm_result(handle, &r);
   EXPECT_GE(n, 0);

@@ -380,6 +380,7 @@ int UshortRowMemoryOrder(const ProductJob<uint16_t>& j, const MemoryOrderTables<
   };
   const uint16_t* const tone = j.tone;
   auto put = [tone](uint16_t * q, __m256i v) __attribute__((always_inline)) {
+    (void)tone;  // read only by the toned bodies
     if constexpr (Tone) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(q), ToneOfEight(tone, _mm256_castsi256_si128(v)));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(q + 8), ToneOfEight(tone, _mm256_extracti128_si256(v, 1)));

@@ -50,7 +50,6 @@ WString GreyCalibration::StillText(const void* dib, size_t size, const GreyRect&
   const bool highBitRgb = bits == 30 || bits == 36 || bits == 42 || bits == 48;
   if ((!plain && !highBitRgb) || hd.biWidth <= 0 || hd.biHeight == 0) return i18n_string("ids_na");
   const size_t table = bits == 8 ? 1024 : 0;
-  const size_t width = static_cast<size_t>(hd.biWidth);
   const size_t height = static_cast<size_t>(hd.biHeight < 0 ? -static_cast<int64_t>(hd.biHeight) : hd.biHeight);
   const size_t stride = static_cast<size_t>(dib_layout::Stride(hd.biWidth, bits));
   if (size < hd.biSize + table || (size - hd.biSize - table) / stride < height) return i18n_string("ids_na");

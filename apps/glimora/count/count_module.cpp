@@ -10,10 +10,12 @@
 #include "count/count_ids.h"
 #include "count/labels.h"
 #include "count/manual_dialogs.h"
+#include "count/segm_blocks.h"
 #include "count/segm_dialogs.h"
 #include "i18n/i18n.h"
 #include "shell/app.h"
 #include "shell/ids.h"
+#include "shell/undo.h"
 #include "view/scope_view.h"
 #include "widgets/msgbox.h"
 #include "widgets/resource.h"
@@ -74,14 +76,21 @@ bool hasCountingWindow(const CScopeView& v) {
 
 bool is24Bit(const CScopeView& v);
 
-// A colour-cube or histogram window for a new count of the view.
+// A colour-cube or histogram window for a new count of the view, or on the view's own count of its mode
+// (another mode only repaints).
 template <typename Dialog, typename... Args>
-void openSegmWindow(CScopeView& v, Args&&... args) {
-  if (!is24Bit(v) || entryOf(v) || hasCountingWindow(v)) return;
+void openSegmWindow(CScopeView& v, int mode, Args&&... args) {
+  if (!is24Bit(v) || hasCountingWindow(v)) return;
   CScopeApp* app = theApp();
   if (!app) return;
+  ViewCount* own = CountOf(v);
+  if (own && own->mode != mode) {
+    v.viewport()->update();
+    return;
+  }
   v.CloseToolDialogs();
-  auto* dlg = new Dialog(v, std::forward<Args>(args)..., *app);
+  if (own && mode == kColorCube) SegmLibrary().Cube(own->handle.get(), CubeOperationBlock(3, 0), nullptr);
+  auto* dlg = new Dialog(v, std::forward<Args>(args)..., *app, own);
   if (!dlg->Create(&v)) {
     delete dlg;
     return;
@@ -171,6 +180,16 @@ void addMenu() {
   RegisterMenuTemplate(std::move(t));
 }
 
+// The length unit changed: labels in the new unit (method 2 shows only numbers) and the list refilled.
+void onMeasureEvent(CScopeView& v, int event) {
+  Entry* e = entryOf(v);
+  if (event != 18 || !e) return;
+  if (e->count.settings.labelMethod != 2)
+    ReapplyCount(v);
+  else if (e->result)
+    e->result->Refill();
+}
+
 }  // namespace
 
 bool OpenCountWindow(CScopeView& v, int mode, SegmHandle handle, const IpexSegmParams& params, const OutlineSettings& o,
@@ -182,10 +201,36 @@ bool OpenCountWindow(CScopeView& v, int mode, SegmHandle handle, const IpexSegmP
   args.scale = v.resolution();
   auto* view = app ? dynamic_cast<CScopeView*>(app->NewImageFrame(PackedDib::CopyOf(run.image.get()), std::move(args))) : nullptr;
   if (!view) return false;
+  UndoHistory::Instance().SetFirstText(view->m_hWnd, i18n_string("ids_objcount"));
   Entry& e = adopt(*view);
   e.count = ViewCount{std::move(run.handle), mode, params, o, s, preview, std::move(run.image), std::move(run.records)};
   relabel(*view, e, {});
   return true;
+}
+
+void ApplyCount(CScopeView& v, const IpexSegmParams& params, const OutlineSettings& o, const CountSettings& s,
+                COLORREF preview) {
+  Entry* e = entryOf(v);
+  if (!e) return;
+  e->count.outline = o;
+  e->count.settings = s;
+  e->count.preview = preview;
+  e->count.params = params;
+  ReapplyCount(v);
+  v.MarkImageEdited(true);
+}
+
+void ReapplyCount(CScopeView& v) {
+  Entry* e = entryOf(v);
+  if (!e) return;
+  CountRun run{std::move(e->count.handle), {}, {}};
+  const bool counted = Recount(run, e->count.params);
+  e->count.handle = std::move(run.handle);
+  if (!counted) return;
+  e->count.unlabelled = std::move(run.image);
+  e->count.records = std::move(run.records);
+  relabel(v, *e, {});
+  if (e->result) e->result->SetResults(e->count.unlabelled.get(), e->count.records, e->count.outline.approximation);
 }
 
 ViewCount* CountOf(const CScopeView& view) {
@@ -262,6 +307,7 @@ void RegisterCountArea() {
   addMenu();
   if (registered) return;
   registered = true;
+  CScopeView::AddMeasureEventHook(onMeasureEvent);
   auto& map = CScopeView::Map();
   const std::pair<UINT, int> thresholds[] = {{kCmdWatershed, kWatershed}, {kCmdOtsuDark, kOtsuDark}, {kCmdOtsuBright, kOtsuBright}};
   for (auto [id, mode] : thresholds) {
@@ -269,15 +315,16 @@ void RegisterCountArea() {
     map.Command(id, std::function<void(CScopeView&)>([m](CScopeView& v) { OnCountThreshold(v, m); }))
         .Update(id, std::function<void(CScopeView&, CCmdUI&)>([m](CScopeView& v, CCmdUI& ui) { ui.Enable(available(v, m)); }));
   }
-  map.Command(kCmdColorCube, std::function<void(CScopeView&)>([](CScopeView& v) { openSegmWindow<CCountColorCubeDlg>(v); }))
+  map.Command(kCmdColorCube, std::function<void(CScopeView&)>([](CScopeView& v) { openSegmWindow<CCountColorCubeDlg>(v, kColorCube); }))
       .Update(kCmdColorCube, std::function<void(CScopeView&, CCmdUI&)>([](CScopeView& v, CCmdUI& ui) {
-        ui.Enable(is24Bit(v) && !entryOf(v) && !hasCountingWindow(v));
+        ui.Enable(available(v, kColorCube) && !hasCountingWindow(v));
       }));
   for (auto [id, rgb] : {std::pair{kCmdHistogramRgb, true}, std::pair{kCmdHistogramHsv, false}}) {
     const bool isRgb = rgb;
-    map.Command(id, std::function<void(CScopeView&)>([isRgb](CScopeView& v) { openSegmWindow<CCountHistogramDlg>(v, isRgb); }))
-        .Update(id, std::function<void(CScopeView&, CCmdUI&)>([](CScopeView& v, CCmdUI& ui) {
-          ui.Enable(is24Bit(v) && !entryOf(v) && !hasCountingWindow(v));
+    const int mode = rgb ? kHistogramRgb : kHistogramHsv;
+    map.Command(id, std::function<void(CScopeView&)>([isRgb, mode](CScopeView& v) { openSegmWindow<CCountHistogramDlg>(v, mode, isRgb); }))
+        .Update(id, std::function<void(CScopeView&, CCmdUI&)>([mode](CScopeView& v, CCmdUI& ui) {
+          ui.Enable(available(v, mode) && !hasCountingWindow(v));
         }));
   }
   map.Command(kCmdManual, std::function<void(CScopeView&)>([](CScopeView& v) { OnCountManual(v); }))

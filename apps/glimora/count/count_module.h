@@ -17,7 +17,7 @@ namespace count {
 struct ViewCount {
   SegmHandle handle;
   int mode = 0;
-  IpexSegmParams params{};
+  alignas(8) IpexSegmParams params{};  // its doubles read in place
   OutlineSettings outline;
   CountSettings settings;
   COLORREF preview = 0;
@@ -35,6 +35,13 @@ void RegisterCountArea();
 // handle goes with the count (released when nothing was counted). False when no window was made.
 bool OpenCountWindow(CScopeView& view, int mode, SegmHandle handle, const IpexSegmParams& params,
                      const OutlineSettings& outline, const CountSettings& settings, COLORREF preview);
+
+// The window's own count takes new settings and its block: counted again on its handle, labelled, its
+// result list refilled, the window marked modified.
+void ApplyCount(CScopeView& view, const IpexSegmParams& params, const OutlineSettings& outline,
+                const CountSettings& settings, COLORREF preview);
+// The window's count drawn again from its stored block (after a reopened dialog closed without OK).
+void ReapplyCount(CScopeView& view);
 
 // The threshold commands (modes 0-2): a new count in a new window, or the options of the window's own count.
 void OnCountThreshold(CScopeView& view, int mode);

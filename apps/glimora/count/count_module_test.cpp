@@ -19,6 +19,7 @@
 #include "shell/headless_test_support.h"
 #include "shell/libraries.h"
 #include "shell/mainframe.h"
+#include "shell/undo.h"
 #include "view/scope_view.h"
 #include "view/view_module.h"
 #include "widgets/dialog.h"
@@ -40,6 +41,7 @@ class CountCommands : public ::testing::Test {
     SetShellOps(&shell);
   }
   void TearDown() override {
+    SetCurrentUnitProvider(nullptr);
     SetModalAnswerer(nullptr);
     SetShellOps(nullptr);
     for (CMDIChildWnd* c : app.MainFrame()->Children()) c->DestroyWindow();
@@ -101,7 +103,7 @@ TEST_F(CountCommands, DarkCountOpensANewWindowThatKeepsItsCount) {
   EXPECT_FALSE(okEnabled);
   EXPECT_EQ(app.MainFrame()->Children().size(), 2u);
   EXPECT_EQ(c->records.size(), 1u);  // only the disc with its hole filled is that large
-  EXPECT_EQ(c->params.areaMin, 1500);
+  EXPECT_EQ(double{c->params.areaMin}, 1500);
 }
 
 TEST_F(CountCommands, ABadLimitIsRefusedAndCancelCountsNothing) {
@@ -129,6 +131,10 @@ TEST_F(CountCommands, ResultListSortsSelectsAndExportsTheTableWithThePicture) {
   command(v, kCmdOtsuDark, ok);
   CScopeView* counted = newest();
   ASSERT_TRUE(CountOf(*counted));
+  // The new window's history starts at the count.
+  const auto* states = UndoHistory::Instance().States(counted->m_hWnd);
+  ASSERT_TRUE(states && states->size() == 1u);
+  EXPECT_EQ(states->front().text, i18n_string("ids_objcount"));
   ::SendMessage(counted->m_hWnd, WM_COMMAND, kCmdResult, 0);
   auto* dlg = counted->findChild<CCountResultDlg*>();
   ASSERT_TRUE(dlg);
@@ -169,6 +175,42 @@ TEST_F(CountCommands, ResultListSortsSelectsAndExportsTheTableWithThePicture) {
   QCoreApplication::processEvents();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(counted->findChild<CCountResultDlg*>());
+}
+
+// A new length unit gives the list's cells and the area labels in that unit; with label method 2 (numbers
+// of the selected objects only) the image stays and the list is refilled.
+TEST_F(CountCommands, ANewLengthUnitRefillsTheListAndRedrawsTheLabels) {
+  CScopeView* v = open();
+  v->SetResolution(2e6);  // 0.5 µm a pixel
+  command(v, kCmdOtsuDark, ok);
+  CScopeView* counted = newest();
+  ViewCount* c = CountOf(*counted);
+  ASSERT_TRUE(c);
+  c->settings.labelType = 1;  // areas
+  ReapplyCount(*counted);
+  ::SendMessage(counted->m_hWnd, WM_COMMAND, kCmdResult, 0);
+  auto* dlg = counted->findChild<CCountResultDlg*>();
+  ASSERT_TRUE(dlg);
+  auto image = [&] {
+    const auto* p = static_cast<const uint8_t*>(counted->Image());
+    return std::vector<uint8_t>(p, p + DibContentSize(p));
+  };
+  const QString pixels = dlg->list()->topLevelItem(0)->text(2);
+  const std::vector<uint8_t> pixelLabels = image();
+
+  SetCurrentUnitProvider([] { return LengthUnitInfo{1e6, u"micrometre", u"\u00b5m"}; });
+  MeasureEventCallback(18, nullptr, nullptr);
+  const QString microns = dlg->list()->topLevelItem(0)->text(2);
+  EXPECT_NEAR(microns.toDouble(), pixels.toDouble() / 4, 0.01 * pixels.toDouble()) << pixels.toStdString() << " " << microns.toStdString();
+  EXPECT_NE(image(), pixelLabels);
+  EXPECT_EQ(dlg->list()->topLevelItemCount(), 6);
+
+  c->settings.labelMethod = 2;
+  const std::vector<uint8_t> before = image();
+  SetCurrentUnitProvider(nullptr);
+  MeasureEventCallback(18, nullptr, nullptr);
+  EXPECT_EQ(dlg->list()->topLevelItem(0)->text(2), pixels);
+  EXPECT_EQ(image(), before);
 }
 
 }  // namespace

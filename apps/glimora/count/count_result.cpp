@@ -79,9 +79,9 @@ std::vector<ResultTable::Row> ResultTable::DataRows(double unitRatio, int decima
     Row row;
     row.data = r.number;
     row.cells.push_back(Format(u"%d", r.number));
-    row.cells.push_back(PairText(double{r.x} * f, double{r.y} * f, decimals));
-    if (approximation_ == 1) row.cells.push_back(NumberText(double{r.axis1} * f, decimals));
-    if (approximation_ == 2) row.cells.push_back(PairText(double{r.axis1} * f, double{r.axis2} * f, decimals));
+    row.cells.push_back(PairText(static_cast<double>(r.x) * f, static_cast<double>(r.y) * f, decimals));
+    if (approximation_ == 1) row.cells.push_back(NumberText(static_cast<double>(r.axis1) * f, decimals));
+    if (approximation_ == 2) row.cells.push_back(PairText(static_cast<double>(r.axis1) * f, static_cast<double>(r.axis2) * f, decimals));
     row.cells.push_back(NumberText(r.area * f * f, decimals));
     row.cells.push_back(NumberText(r.perimeter * f, decimals));
     rows.push_back(std::move(row));
@@ -96,7 +96,7 @@ std::vector<ResultTable::Row> ResultTable::Rows(double unitRatio, int decimals) 
   const double f = UnitScale{resolution_, unitRatio}.Factor();
   double radius = 0, area = 0, perimeter = 0;
   for (const SegmResult& r : display_) {
-    radius += double{r.axis1} * f;
+    radius += static_cast<double>(r.axis1) * f;
     area += r.area * f * f;
     perimeter += r.perimeter * f;
   }

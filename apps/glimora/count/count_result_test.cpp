@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "i18n/i18n.h"
 
 namespace count {
@@ -56,7 +58,9 @@ TEST_F(CountResult, CellsFollowTheApproximationAndTheUnitWithAnAverageRowFromTwo
             (std::vector<std::vector<std::string>>{{"7", "(1.50, 2.00)", "(4.00, 3.00)", "12.25", "9.00"}}));
   ResultTable none({}, 0, 0);
   EXPECT_TRUE(none.Rows(1e6, 2).empty());
-  EXPECT_EQ(ResultColumnKeys(0), (std::vector<const char*>{"ids_index", "ids_sheet2", "ids_sheet4", "ids_perimeter"}));
+  const std::vector<const char*> keys = ResultColumnKeys(0);
+  EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.end()),
+            (std::vector<std::string>{"ids_index", "ids_sheet2", "ids_sheet4", "ids_perimeter"}));
   EXPECT_EQ(ResultColumnKeys(2).size(), 5u);
 }
 

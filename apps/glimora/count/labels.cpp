@@ -35,7 +35,7 @@ PackedDib DrawLabels(const void* unlabelled, const std::vector<SegmResult>& reco
       if (s.labelMethod == 2 || s.labelType == 0) text = Format(u"%d", r.number);
       else if (s.labelType == 1) text = NumberText(r.area * f * f, decimals);
       else text = NumberText(r.perimeter * f, decimals);
-      p.drawText(QPointF(double{r.x}, double{r.y}), WToQt(text));
+      p.drawText(QPointF(static_cast<double>(r.x), static_cast<double>(r.y)), WToQt(text));
     }
   }
   return QImageToDib(image.convertToFormat(QImage::Format_RGB888));

@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSlider>
 #include <QTreeWidget>
@@ -72,6 +74,21 @@ void RegisterManualCountResources() {
                             b.Field(u"Color:", b.Custom(kAddColor, new CColorButton(0, 10)));
                             b.Field(u"Size:", b.Combo(kAddSize));
                             b.Field(u"Shape:", b.Combo(kAddShape));
+                            b.OkCancel();
+                          }});
+  RegisterDialogTemplate({kDlgManage, "IDD_COUNT_MANUAL_MAN", u"Management", [](DialogBuilder& b) {
+                            b.BeginRow();
+                            auto* list = new QTreeWidget;
+                            list->setRootIsDecorated(false);
+                            list->setSelectionMode(QAbstractItemView::SingleSelection);
+                            list->setMinimumSize(320, 200);
+                            b.Custom(kManageList, list);
+                            b.EndRow();
+                            b.BeginRow();
+                            b.Button(kManageRename, u"Rename...");
+                            b.Button(kManageRemove, u"Remove");
+                            b.Stretch();
+                            b.EndRow();
                             b.OkCancel();
                           }});
   RegisterDialogTemplate({kDlgExport, "IDD_EXPORTOPTIONS", u"Export Options", [](DialogBuilder& b) {
@@ -179,6 +196,64 @@ void CCountManualNameDlg::OnOK() {
   EndDialog(IDOK);
 }
 
+// ---- management ----
+
+GL_MESSAGE_MAP(CCountManualManDlg, CDialog, [](MessageMapOf<CCountManualManDlg>& m) {
+  m.Command(kManageRename, &CCountManualManDlg::Rename).Command(kManageRemove, &CCountManualManDlg::Remove);
+})
+
+CCountManualManDlg::CCountManualManDlg(CWinApp& profile, QWidget* parent) : CDialog(kDlgManage, parent), profile_(profile) {
+  LoadCountManualPresets(profile, presets);
+}
+
+QTreeWidget* CCountManualManDlg::list() const { return ControlAs<QTreeWidget>(kManageList); }
+
+BOOL CCountManualManDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  list()->setHeaderLabels({WToQt(i18n_string("ids_index")), WToQt(i18n_string("ids_name"))});
+  QObject::connect(list(), &QTreeWidget::itemSelectionChanged, this, [this] {
+    const bool one = list()->selectedItems().size() == 1;
+    GetDlgItem(kManageRename).EnableWindow(one);
+    GetDlgItem(kManageRemove).EnableWindow(one);
+  });
+  FillList();
+  return TRUE;
+}
+
+void CCountManualManDlg::FillList() {
+  list()->clear();
+  for (size_t i = 0; i < presets.size(); ++i)
+    list()->addTopLevelItem(new QTreeWidgetItem({WToQt(Format(u"%u", static_cast<unsigned>(i + 1))), WToQt(presets[i].name)}));
+  GetDlgItem(kManageRename).EnableWindow(FALSE);
+  GetDlgItem(kManageRemove).EnableWindow(FALSE);
+}
+
+int CCountManualManDlg::selectedRow() const {
+  const auto items = list()->selectedItems();
+  return items.size() == 1 ? list()->indexOfTopLevelItem(items[0]) : -1;
+}
+
+void CCountManualManDlg::Rename() {
+  const int row = selectedRow();
+  if (row < 0) return;
+  CCountManualNameDlg dlg(presets[static_cast<size_t>(row)].name, presets, this);
+  if (dlg.DoModal() != IDOK) return;
+  presets[static_cast<size_t>(row)].name = dlg.name;
+  list()->topLevelItem(row)->setText(1, WToQt(dlg.name));
+}
+
+void CCountManualManDlg::Remove() {
+  const int row = selectedRow();
+  if (row < 0) return;
+  presets.erase(presets.begin() + row);
+  FillList();
+}
+
+void CCountManualManDlg::OnOK() {
+  StoreCountManualPresets(profile_, presets);
+  CDialog::OnOK();
+}
+
 // ---- the dialog ----
 
 GL_MESSAGE_MAP(CCountManualDlg, CDialog, [](MessageMapOf<CCountManualDlg>& m) {
@@ -200,12 +275,17 @@ CCountManualDlg::~CCountManualDlg() { DetachFromView(); }
 
 void CCountManualDlg::DetachFromView() {
   if (!viewList_) return;
-  model.Detach(*viewList_);
-  viewList_ = nullptr;
-  if (view_) {
-    view_->viewport()->removeEventFilter(this);
-    view_->viewport()->update();
+  CScopeView* v = view_.data();
+  if (v) {
+    model.Detach(*viewList_);
+    v->viewport()->removeEventFilter(this);
+    v->viewport()->unsetCursor();
+    v->viewport()->update();
+  } else {
+    // The view is gone with its list: the classes still become the last ones.
+    CopyToLastCountClasses(model.classes);
   }
+  viewList_ = nullptr;
 }
 
 QTreeWidget* CCountManualDlg::list() const { return ControlAs<QTreeWidget>(kList); }
@@ -213,7 +293,9 @@ QTreeWidget* CCountManualDlg::list() const { return ControlAs<QTreeWidget>(kList
 BOOL CCountManualDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   CheckDlgButton(kShowSequence, model.showSequence ? 1 : 0);
-  LoadCountManualPresets(profile_, presets);
+  // A stored entry that its digest refuses is not read; the user hears of it once here.
+  if (LoadCountManualPresets(profile_, presets) == PresetRead::kBadDigest)
+    AfxMessageBox(i18n_string("ids_presetdigest"), MB_OK | MB_ICONWARNING);
   QStringList headers;
   for (const char* k : {"ids_current", "ids_type", "ids_color", "ids_count", "ids_perct"}) headers << WToQt(i18n_string(k));
   list()->setHeaderLabels(headers);
@@ -285,6 +367,46 @@ void CCountManualDlg::OnErase() {
   refresh();
 }
 
+QCursor CCountManualDlg::MarkCursor() {
+  QPixmap p(32, 32);
+  p.fill(Qt::transparent);
+  QPainter g(&p);
+  g.setRenderHint(QPainter::Antialiasing);
+  for (const auto& [colour, width] : {std::pair{QColor(Qt::white), 3.0}, std::pair{QColor(Qt::black), 1.0}}) {
+    g.setPen(QPen(colour, width));
+    g.drawLine(QPointF(16, 2), QPointF(16, 11));
+    g.drawLine(QPointF(16, 21), QPointF(16, 30));
+    g.drawLine(QPointF(2, 16), QPointF(11, 16));
+    g.drawLine(QPointF(21, 16), QPointF(30, 16));
+    g.drawEllipse(QPointF(16, 16), 5, 5);
+  }
+  return QCursor(p, 16, 16);
+}
+
+QCursor CCountManualDlg::EraseCursor() {
+  QPixmap p(32, 32);
+  p.fill(Qt::transparent);
+  QPainter g(&p);
+  g.setRenderHint(QPainter::Antialiasing);
+  // A tilted eraser whose white end is the hot spot.
+  const QPolygonF body({QPointF(2, 22), QPointF(16, 8), QPointF(24, 16), QPointF(10, 30)});
+  g.setPen(QPen(Qt::black, 1));
+  g.setBrush(QColor(255, 160, 180));
+  g.drawPolygon(body);
+  g.setBrush(Qt::white);
+  g.drawPolygon(QPolygonF({QPointF(2, 22), QPointF(6, 18), QPointF(14, 26), QPointF(10, 30)}));
+  return QCursor(p, 6, 26);
+}
+
+void CCountManualDlg::followCursor(QWidget* viewport) {
+  if (model.erase)
+    viewport->setCursor(EraseCursor());
+  else if (model.HasCurrent())
+    viewport->setCursor(MarkCursor());
+  else
+    viewport->unsetCursor();
+}
+
 void CCountManualDlg::OnShowSequence() {
   model.showSequence = IsDlgButtonChecked(kShowSequence) != 0;
   profile_.WriteProfileInt(kManualSection, u"showSeq", model.showSequence ? 1 : 0);
@@ -295,6 +417,7 @@ void CCountManualDlg::buildPresetMenu() {
   presetMenu_->clear();
   QAction* save = presetMenu_->addAction(WToQt(i18n_string("ids_presetsave")), this, [this] { SavePreset(); });
   save->setEnabled(!model.classes.empty() && presets.size() < kMaxPresets);
+  presetMenu_->addAction(WToQt(i18n_string("ids_presetmanage")), this, [this] { ManagePresets(); });
   presetMenu_->addSeparator();
   for (size_t i = 0; i < presets.size(); ++i)
     presetMenu_->addAction(WToQt(MenuText(presets[i].name)), this, [this, i] { LoadPreset(i); });
@@ -312,6 +435,13 @@ void CCountManualDlg::LoadPreset(size_t index) {
   if (index >= presets.size()) return;
   model.LoadPreset(presets[index]);
   refresh();
+}
+
+void CCountManualDlg::ManagePresets() {
+  CCountManualManDlg dlg(profile_, this);
+  if (dlg.DoModal() != IDOK) return;
+  presets.clear();
+  LoadCountManualPresets(profile_, presets);
 }
 
 void CCountManualDlg::ExportToClipboard() {
@@ -399,6 +529,7 @@ bool CCountManualDlg::eventFilter(QObject* watched, QEvent* event) {
     ClickAt(POINT{m->pos().x(), m->pos().y()});
     return true;  // other clicks of the view are not handled while the dialog is attached
   }
+  if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) followCursor(viewport);
   if (event->type() == QEvent::Paint && !painting_) {
     // The view paints first; the marks go over its picture.
     painting_ = true;

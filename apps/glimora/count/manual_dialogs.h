@@ -4,6 +4,7 @@
 // erase marks, and the marks are drawn over the view's picture.
 #pragma once
 
+#include <QCursor>
 #include <QPointer>
 
 #include <vector>
@@ -59,6 +60,25 @@ class CCountManualNameDlg : public CNameDlg {
   const std::vector<CountManualPreset>& presets_;
 };
 
+// The management of the stored presets (1043, "IDD_COUNT_MANUAL_MAN"): rename and remove on a copy that
+// only OK writes to the profile.
+class CCountManualManDlg : public CDialog {
+  GL_DECLARE_MESSAGE_MAP(CCountManualManDlg)
+ public:
+  CCountManualManDlg(CWinApp& profile, QWidget* parent = nullptr);
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  void Rename();
+  void Remove();
+  void FillList();
+  QTreeWidget* list() const;
+  std::vector<CountManualPreset> presets;
+
+ private:
+  int selectedRow() const;
+  CWinApp& profile_;
+};
+
 class CCountManualDlg : public CDialog {
   GL_DECLARE_MESSAGE_MAP(CCountManualDlg)
  public:
@@ -81,12 +101,16 @@ class CCountManualDlg : public CDialog {
   void FillClassList();
   void SavePreset();
   void LoadPreset(size_t index);
+  void ManagePresets();
   void ExportToExcel();
   void ExportToClipboard();
   // The image with the marks drawn, in a new image window; false when nothing was made.
   bool ExportToImage();
   // A left click on the view's client area.
   void ClickAt(POINT client);
+  // The cursors over the view: a cross with a ring to mark, an eraser in erase mode (drawn here).
+  static QCursor MarkCursor();
+  static QCursor EraseCursor();
 
   ManualCount model;
   std::vector<CountManualPreset> presets;
@@ -100,6 +124,7 @@ class CCountManualDlg : public CDialog {
   void refresh();
   void buildPresetMenu();
   void drawOver(QWidget* viewport);
+  void followCursor(QWidget* viewport);
   QPointer<CScopeView> view_;
   ClassList* viewList_;
   CWinApp& profile_;

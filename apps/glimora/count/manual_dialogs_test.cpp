@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QTreeWidget>
 
@@ -114,6 +115,33 @@ TEST_F(ManualDialog, ClicksMarkAndEraseAndTheListFollows) {
   EXPECT_EQ(dlg->model.classes[1].marks.size(), 1u);
 }
 
+// Over the view the pointer shows the mark cursor while a class is current, the eraser in erase mode, the
+// plain arrow with neither and after the dialog is gone.
+TEST_F(ManualDialog, TheViewsCursorFollowsMarkingAndErasing) {
+  QWidget* viewport = view->viewport();
+  auto move = [&] {
+    QMouseEvent e(QEvent::MouseMove, QPointF(50, 50), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &e);
+  };
+  auto shows = [&](const QCursor& c) {
+    return viewport->cursor().shape() == Qt::BitmapCursor && viewport->cursor().pixmap().toImage() == c.pixmap().toImage() &&
+           viewport->cursor().hotSpot() == c.hotSpot();
+  };
+  move();
+  EXPECT_EQ(viewport->cursor().shape(), Qt::ArrowCursor);
+  add(u"cells");
+  move();
+  EXPECT_TRUE(shows(CCountManualDlg::MarkCursor()));
+  dlg->CheckDlgButton(kErase, 1);
+  dlg->OnErase();
+  move();
+  EXPECT_TRUE(shows(CCountManualDlg::EraseCursor()));
+  EXPECT_NE(CCountManualDlg::MarkCursor().pixmap().toImage(), CCountManualDlg::EraseCursor().pixmap().toImage());
+  dlg->DestroyWindow();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(viewport->cursor().shape(), Qt::ArrowCursor);
+}
+
 TEST_F(ManualDialog, ExportsGiveTheTableToTheClipboardAWorkbookAndANewImage) {
   add(u"a");
   dlg->ClickAt(client(50, 50));
@@ -181,13 +209,57 @@ TEST_F(ManualDialog, PresetsAreSavedUnderUniqueNamesAndLoadedAgain) {
   // The menu shows the "&" as it stands; loading replaces the classes and their marks.
   Q_EMIT dlg->presetMenu()->aboutToShow();
   const auto actions = dlg->presetMenu()->actions();
-  ASSERT_EQ(actions.size(), 3);
-  EXPECT_EQ(actions[2]->text(), "Set && co");
+  ASSERT_EQ(actions.size(), 4);  // save, management, the separator and the preset
+  EXPECT_EQ(actions[3]->text(), "Set && co");
   dlg->model.classes[0].name = u"renamed";
-  actions[2]->trigger();
+  actions[3]->trigger();
   ASSERT_EQ(dlg->model.classes.size(), 1u);
   EXPECT_EQ(dlg->model.classes[0].name, u"x & y");
   EXPECT_TRUE(dlg->model.classes[0].marks.empty());
+
+  // Management: a rename to its own name is accepted; Cancel writes nothing, OK writes the edited list.
+  // The name dialog of a rename is answered with the preset's own name.
+  auto manage = [&](std::function<INT_PTR(CCountManualManDlg&)> act) {
+    SetModalAnswerer([&](CDialog& d) -> INT_PTR {
+      if (auto* m = dynamic_cast<CCountManualManDlg*>(&d)) return act(*m);
+      return name(u"Set & co")(d);
+    });
+    dlg->ManagePresets();
+    SetModalAnswerer(nullptr);
+  };
+  manage([&](CCountManualManDlg& m) {
+    m.list()->topLevelItem(0)->setSelected(true);
+    m.Remove();
+    EXPECT_TRUE(m.presets.empty());
+    return IDCANCEL;
+  });
+  EXPECT_EQ(dlg->presets.size(), 1u);
+  manage([&](CCountManualManDlg& m) {
+    m.list()->topLevelItem(0)->setSelected(true);
+    m.Rename();
+    EXPECT_EQ(m.presets[0].name, u"Set & co");
+    m.Remove();
+    m.OnOK();
+    return m.ResultCode();
+  });
+  EXPECT_TRUE(dlg->presets.empty());
+  LoadCountManualPresets(app, stored);
+  EXPECT_TRUE(stored.empty());
+}
+
+TEST_F(ManualDialog, AStoredEntryWithABadDigestIsRefusedWithAMessage) {
+  dlg->DestroyWindow();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  std::vector<uint8_t> bytes = SaveCountManualPresets({{u"p", {{u"c", 1, 3, 0}}}});
+  bytes[bytes.size() - 1] ^= 1;
+  app.WriteProfileBinary(u"CountManual", u"save", bytes.data(), bytes.size());
+  ScopedMessageBoxes boxes;
+  ::SendMessage(view->m_hWnd, WM_COMMAND, cids::kCmdManual, 0);
+  dlg = ManualCountDialog();
+  ASSERT_TRUE(dlg);
+  EXPECT_TRUE(dlg->presets.empty());
+  ASSERT_EQ(boxes.boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.boxes.shown[0].text, i18n_string("ids_presetdigest"));
 }
 
 }  // namespace

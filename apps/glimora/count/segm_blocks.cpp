@@ -49,6 +49,22 @@ void HistogramMarks::Apply(int channel, bool lowMark, unsigned value) {
   }
 }
 
+bool HistogramMarks::Drag(int channel, bool lowMark, unsigned value) {
+  if (channel < 0 || channel > 3) return lowMark;
+  const auto c = static_cast<size_t>(channel);
+  const auto v = static_cast<uint16_t>(std::min(value, 255u));
+  (lowMark ? low[c] : high[c]) = v;
+  if (low[c] > high[c]) {
+    std::swap(low[c], high[c]);
+    lowMark = !lowMark;
+  }
+  if (low[c] == high[c]) {
+    if (low[c] > 0) --low[c];
+    if (high[c] < 255) ++high[c];
+  }
+  return lowMark;
+}
+
 IpexSegmParams HistogramPreviewBlock(const HistogramMarks& m, COLORREF preview) {
   IpexSegmParams p{};
   for (int i = 0; i < 3; ++i) {

@@ -23,6 +23,9 @@ struct HistogramMarks {
   // A typed mark of the shown channel, clamped to 0..255; a low above its high (or a high below its low)
   // exchanges the two.
   void Apply(int channel, bool lowMark, unsigned value);
+  // A mark of the shown channel dragged to a value (clamped to 0..255): the pair ordered, an equal pair
+  // spread by one within 0..255. Gives whether the dragged mark is now the low one.
+  bool Drag(int channel, bool lowMark, unsigned value);
 };
 // The preview of the marks: lows of channels 2, 1, 0 at the first three values, their spans after, the
 // preview colour.

@@ -14,7 +14,7 @@ TEST(CubeBlocks, APickCarriesTheChannelsTolerancesOperationAndPreview) {
   EXPECT_EQ(p.cubeOperation, -1);
   EXPECT_EQ(p.preview[0], 0xAA);
   EXPECT_EQ(p.preview[2], 0xCC);
-  EXPECT_EQ(p.areaMax, 0);  // the pick has no count settings
+  EXPECT_EQ(double{p.areaMax}, 0);  // the pick has no count settings
   const IpexSegmParams end = CubeOperationBlock(0, 0x00AABBCC);
   EXPECT_EQ(end.cubeOperation, 0);
   EXPECT_EQ(end.preview[0], 0);
@@ -51,7 +51,36 @@ TEST(HistogramBlocks, TypedMarksClampAndExchangeAndTheBlocksTakeTheirOrders) {
   EXPECT_EQ(count.value[0], 10);
   EXPECT_EQ(count.span[0], 80);
   EXPECT_EQ(count.span[1], 255);
-  EXPECT_EQ(count.areaMax, kNoLimit);
+  EXPECT_EQ(double{count.areaMax}, kNoLimit);
+}
+
+TEST(HistogramBlocks, ADraggedMarkOrdersThePairAndSpreadsAnEqualOne) {
+  struct Case {
+    uint16_t low, high;
+    bool dragLow;
+    unsigned to;
+    uint16_t wantLow, wantHigh;
+    bool wantDragLow;
+  } cases[] = {
+      {10, 200, true, 50, 50, 200, true},
+      {10, 200, true, 250, 200, 250, false},  // past the high mark: the dragged one is now the high
+      {10, 200, false, 400, 10, 255, false},  // clamped
+      {10, 200, false, 5, 5, 10, true},
+      {10, 200, true, 200, 199, 201, true},   // equal: spread by one
+      {0, 200, false, 0, 0, 1, false},        // spread within the range
+      {100, 255, true, 255, 254, 255, true},
+  };
+  for (const Case& k : cases) {
+    HistogramMarks m;
+    m.low[1] = k.low;
+    m.high[1] = k.high;
+    const bool low = m.Drag(1, k.dragLow, k.to);
+    EXPECT_EQ(m.low[1], k.wantLow) << k.low << "-" << k.high << " to " << k.to;
+    EXPECT_EQ(m.high[1], k.wantHigh) << k.low << "-" << k.high << " to " << k.to;
+    EXPECT_EQ(low, k.wantDragLow) << k.low << "-" << k.high << " to " << k.to;
+    EXPECT_EQ(m.low[0], 0);  // other channels untouched
+    EXPECT_EQ(m.high[2], 255);
+  }
 }
 
 }  // namespace

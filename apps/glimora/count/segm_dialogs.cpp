@@ -2,19 +2,25 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <tuple>
 
 #include "count/count_dialogs.h"
 #include "count/count_ids.h"
 #include "count/count_module.h"
 #include "i18n/i18n.h"
+#include "platform/dpi.h"
 #include "platform/winapp.h"
 #include "view/scope_view.h"
 #include "widgets/controls.h"
@@ -77,23 +83,81 @@ class HistogramGraph : public QWidget {
     }
   }
 
+  // A press near a mark of the shown channel takes it; moving drags it.
+  void mousePressEvent(QMouseEvent* e) override {
+    dragging_ = false;
+    if (!owner_ || e->button() != Qt::LeftButton) return;
+    HistogramMarks m;
+    owner_->GetMarks(m);
+    const auto c = static_cast<size_t>(owner_->channel());
+    const int x = e->pos().x();
+    const int dl = std::abs(x - m.low[c] * width() / 256), dh = std::abs(x - m.high[c] * width() / 256);
+    if (std::min(dl, dh) > kGrab) return;
+    dragging_ = true;
+    // The pointer's side breaks a tie of marks drawn at one place.
+    draggingLow_ = dl < dh || (dl == dh && x <= m.low[c] * width() / 256);
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (!dragging_ || !owner_ || width() <= 0) return;
+    HistogramMarks m;
+    owner_->GetMarks(m);
+    const int value = std::clamp(e->pos().x() * 256 / width(), 0, 255);
+    draggingLow_ = m.Drag(owner_->channel(), draggingLow_, static_cast<unsigned>(value));
+    owner_->SetMarks(m);
+    update();
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    mouseMoveEvent(e);
+    dragging_ = false;
+  }
+
+ private:
+  static constexpr int kGrab = 5;
+  bool dragging_ = false, draggingLow_ = true;
 };
 
 }  // namespace
 
+QIcon PickIcon(bool add) {
+  QPixmap p(32, 32);
+  p.fill(Qt::transparent);
+  QPainter g(&p);
+  g.setRenderHint(QPainter::Antialiasing);
+  // A pipette from the lower left to the upper right, its tip at the lower left.
+  g.setPen(QPen(Qt::black, 1.5));
+  g.setBrush(QColor(200, 220, 255));
+  g.drawPolygon(QPolygonF({QPointF(3, 29), QPointF(5, 23), QPointF(17, 11), QPointF(21, 15), QPointF(9, 27)}));
+  g.setBrush(QColor(60, 60, 60));
+  g.drawEllipse(QPointF(22, 10), 5, 5);
+  // The badge: plus to add, minus to remove.
+  g.setPen(QPen(add ? QColor(0, 140, 0) : QColor(200, 0, 0), 3.5));
+  g.drawLine(QPointF(19, 25), QPointF(31, 25));
+  if (add) g.drawLine(QPointF(25, 19), QPointF(25, 31));
+  return QIcon(p);
+}
+
 void RegisterSegmDialogResources() {
   RegisterDialogTemplate({kDlgCube, "IDD_COUNT_COLORCUBE", u"Color", [](DialogBuilder& b) {
                             b.BeginRow();
-                            b.Check(kCubeAdd, u"+");
-                            b.Check(kCubeRemove, u"-");
+                            for (auto [id, add] : {std::pair{kCubeAdd, true}, std::pair{kCubeRemove, false}}) {
+                              QPushButton* pick = b.Button(id, u"");
+                              pick->setCheckable(true);
+                              pick->setIcon(PickIcon(add));
+                              pick->setIconSize(QSize(ScaleX(16), ScaleY(16)));
+                            }
                             QComboBox* avg = b.Combo(kCubeAverage);
                             avg->addItems({"1*1", "3*3", "5*5"});
                             b.EndRow();
                             b.Label(kCubePixel, u"RGB:");
                             b.BeginGroup(IDC_STATIC, u"Tolerance");
-                            b.Field(u"R:", b.Edit(kCubeTolR));
-                            b.Field(u"G:", b.Edit(kCubeTolG));
-                            b.Field(u"B:", b.Edit(kCubeTolB));
+                            for (auto [label, edit, spin] : {std::tuple{u"R:", kCubeTolR, kCubeSpinR}, std::tuple{u"G:", kCubeTolG, kCubeSpinG},
+                                                             std::tuple{u"B:", kCubeTolB, kCubeSpinB}}) {
+                              b.BeginRow();
+                              b.Label(-1, label);
+                              QLineEdit* e = b.Edit(edit);
+                              b.Custom(spin, UpDownControl(b.root(), e, 0, 255));
+                              b.EndRow();
+                            }
                             b.EndGroup();
                             b.BeginRow();
                             b.Custom(kCubePreview, new CColorButton(kPreviewAutomatic, 5));
@@ -104,8 +168,13 @@ void RegisterSegmDialogResources() {
   RegisterDialogTemplate({kDlgHistogram, "IDD_COUNT_HISTORGRAM", u"Histogram", [](DialogBuilder& b) {
                             b.Custom(kHistGraph, new HistogramGraph);
                             b.BeginRow();
-                            b.Field(u"Low:", b.Edit(kHistLow));
-                            b.Field(u"High:", b.Edit(kHistHigh));
+                            for (auto [label, edit, spin] : {std::tuple{u"Low:", kHistLow, kHistLowSpin}, std::tuple{u"High:", kHistHigh, kHistHighSpin}}) {
+                              b.BeginRow();
+                              b.Label(-1, label);
+                              QLineEdit* e = b.Edit(edit);
+                              b.Custom(spin, UpDownControl(b.root(), e, 0, 255));
+                              b.EndRow();
+                            }
                             b.Combo(kHistChannel);
                             b.Check(kHistShowAll, u"Show All");
                             b.EndRow();
@@ -131,13 +200,21 @@ GL_MESSAGE_MAP(CCountColorCubeDlg, CDialog, [](MessageMapOf<CCountColorCubeDlg>&
     m.Notify(id, EN_CHANGE, std::function<void(CCountColorCubeDlg&)>([id](CCountColorCubeDlg& d) { d.OnTolerance(id); }));
 })
 
-CCountColorCubeDlg::CCountColorCubeDlg(CScopeView& view, CWinApp& profile)
+CCountColorCubeDlg::CCountColorCubeDlg(CScopeView& view, CWinApp& profile, const ViewCount* reopen)
     : CDialog(kDlgCube, &view), view_(&view), profile_(profile) {
   setProperty(CScopeView::kToolWindowProperty, true);
-  ReadCountOptions(profile, outline, settings);
   const char16_t* entries[] = {u"tr", u"tg", u"tb"};
   for (size_t c = 0; c < 3; ++c) tolerances[c] = std::clamp(profile.GetProfileInt(kCubeSection, entries[c], 10), 0, 255);
-  handle.reset(SegmLibrary().Init(view.Image(), kColorCube));
+  if (reopen) {
+    shared_ = reopen->handle.get();
+    outline = reopen->outline;
+    settings = reopen->settings;
+    reopenPreview_ = reopen->preview;
+    ClampChoices(outline, settings);
+  } else {
+    ReadCountOptions(profile, outline, settings);
+    handle.reset(SegmLibrary().Init(view.Image(), kColorCube));
+  }
 }
 
 CCountColorCubeDlg::~CCountColorCubeDlg() {
@@ -145,13 +222,23 @@ CCountColorCubeDlg::~CCountColorCubeDlg() {
   if (v) {
     v->viewport()->removeEventFilter(this);
     // The image as it was before the previews.
-    if (handle) SegmLibrary().Cube(handle.get(), CubeOperationBlock(0, 0), *v->ImageSlot());
+    if (segm()) SegmLibrary().Cube(segm(), CubeOperationBlock(0, 0), *v->ImageSlot());
     v->ResetDisplayCache();
     v->viewport()->update();
   }
-  if (accepted_ && v && handle)
-    OpenCountWindow(*v, kColorCube, std::move(handle), MakeSegmParams(outline, settings, previewColor()), outline, settings,
-                    previewColor());
+  if (!v) return;
+  const IpexSegmParams block = MakeSegmParams(outline, settings, previewColor());
+  if (shared_) {
+    // The view's own count: the new settings, or back to the colours it kept.
+    if (accepted_) {
+      ApplyCount(*v, block, outline, settings, previewColor());
+    } else {
+      SegmLibrary().Cube(shared_, CubeOperationBlock(4, 0), nullptr);
+      ReapplyCount(*v);
+    }
+  } else if (accepted_ && handle) {
+    OpenCountWindow(*v, kColorCube, std::move(handle), block, outline, settings, previewColor());
+  }
 }
 
 CColorButton* CCountColorCubeDlg::previewButton() const { return dynamic_cast<CColorButton*>(Control(kCubePreview)); }
@@ -169,9 +256,10 @@ BOOL CCountColorCubeDlg::OnInitDialog() {
     ControlAs<QLineEdit>(ids[c])->setMaxLength(3);
     SetDlgItemInt(ids[c], tolerances[c]);
   }
-  const int stored = profile_.GetProfileInt(kCubeSection, u"zcolor", static_cast<int>(kPreviewAutomatic));
+  const int stored = shared_ ? static_cast<int>(reopenPreview_) : profile_.GetProfileInt(kCubeSection, u"zcolor", static_cast<int>(kPreviewAutomatic));
   if (CColorButton* b = previewButton()) b->SetColor(static_cast<COLORREF>(stored) == kPreviewAutomatic ? CColorButton::kAutomatic : static_cast<COLORREF>(stored));
   GetDlgItem(IDOK).EnableWindow(FALSE);
+  if (shared_ && view_) OnPreviewColor();  // the kept selection shows in the preview colour
   CheckDlgButton(kCubeAdd, 1);
   CheckDlgButton(kCubeRemove, 0);
   if (view_) {
@@ -206,8 +294,8 @@ void CCountColorCubeDlg::OnTolerance(UINT id) {
 
 void CCountColorCubeDlg::OnPreviewColor() {
   CScopeView* v = view_.data();
-  if (!v || !handle) return;
-  SegmLibrary().Cube(handle.get(), CubeOperationBlock(2, previewColor()), *v->ImageSlot());
+  if (!v || !segm()) return;
+  SegmLibrary().Cube(segm(), CubeOperationBlock(2, previewColor()), *v->ImageSlot());
   v->ResetDisplayCache();
   v->viewport()->update();
 }
@@ -225,12 +313,12 @@ void CCountColorCubeDlg::ShowPixelColor(uint32_t packed) { SetDlgItemText(kCubeP
 
 void CCountColorCubeDlg::PickAt(POINT client) {
   CScopeView* v = view_.data();
-  if (!v || !handle) return;
+  if (!v || !segm()) return;
   POINT image = client;
   if (!v->ClientToImage(image)) return;
-  const uint32_t packed = PackedPixel(handle.get(), image.x, image.y, neighbourhood);
+  const uint32_t packed = PackedPixel(segm(), image.x, image.y, neighbourhood);
   if (packed & 0xFF000000u) return;
-  SegmLibrary().Cube(handle.get(), CubePickBlock(packed, tolerances, IsDlgButtonChecked(kCubeAdd) != 0, previewColor()),
+  SegmLibrary().Cube(segm(), CubePickBlock(packed, tolerances, IsDlgButtonChecked(kCubeAdd) != 0, previewColor()),
                      *v->ImageSlot());
   v->ResetDisplayCache();
   v->viewport()->update();
@@ -253,10 +341,10 @@ bool CCountColorCubeDlg::eventFilter(QObject* watched, QEvent* event) {
     PickAt(POINT{at.x(), at.y()});
     return true;
   }
-  if (event->type() == QEvent::MouseMove && handle) {
+  if (event->type() == QEvent::MouseMove && segm()) {
     const QPoint at = static_cast<QMouseEvent*>(event)->pos();
     POINT image{at.x(), at.y()};
-    ShowPixelColor(v->ClientToImage(image) ? PackedPixel(handle.get(), image.x, image.y, neighbourhood) : 0xFF000000u);
+    ShowPixelColor(v->ClientToImage(image) ? PackedPixel(segm(), image.x, image.y, neighbourhood) : 0xFF000000u);
   }
   return false;
 }
@@ -277,11 +365,25 @@ GL_MESSAGE_MAP(CCountHistogramDlg, CDialog, [](MessageMapOf<CCountHistogramDlg>&
       }));
 })
 
-CCountHistogramDlg::CCountHistogramDlg(CScopeView& view, bool rgb, CWinApp& profile)
+CCountHistogramDlg::CCountHistogramDlg(CScopeView& view, bool rgb, CWinApp& profile, const ViewCount* reopen)
     : CDialog(kDlgHistogram, &view), view_(&view), profile_(profile), rgb_(rgb) {
   setProperty(CScopeView::kToolWindowProperty, true);
-  ReadCountOptions(profile, outline, settings);
-  handle.reset(SegmLibrary().Init(view.Image(), rgb ? kHistogramRgb : kHistogramHsv));
+  if (reopen) {
+    shared_ = reopen->handle.get();
+    rgb_ = reopen->mode == kHistogramRgb;
+    outline = reopen->outline;
+    settings = reopen->settings;
+    reopenPreview_ = reopen->preview;
+    ClampChoices(outline, settings);
+    // The marks of the stored block: lows of channels 0-2, highs = low + span.
+    for (size_t c = 0; c < 3; ++c) {
+      marks_.low[c] = static_cast<uint16_t>(std::clamp(reopen->params.value[c], 0, 255));
+      marks_.high[c] = static_cast<uint16_t>(std::clamp(reopen->params.value[c] + reopen->params.span[c], 0, 255));
+    }
+  } else {
+    ReadCountOptions(profile, outline, settings);
+    handle.reset(SegmLibrary().Init(view.Image(), rgb ? kHistogramRgb : kHistogramHsv));
+  }
 }
 
 CCountHistogramDlg::~CCountHistogramDlg() {
@@ -291,9 +393,14 @@ CCountHistogramDlg::~CCountHistogramDlg() {
     HistogramMarks full;
     full.low = {0, 0, 0, 0};
     full.high = {255, 255, 255, 255};
-    if (handle) SegmLibrary().Binary(handle.get(), HistogramPreviewBlock(full, 0), *v->ImageSlot());
+    if (segm()) SegmLibrary().Binary(segm(), HistogramPreviewBlock(full, 0), *v->ImageSlot());
     v->ResetDisplayCache();
     v->viewport()->update();
+  }
+  if (v && shared_) {
+    if (accepted_) ApplyCount(*v, HistogramCountBlock(marks_, outline, settings, previewColor()), outline, settings, previewColor());
+    else ReapplyCount(*v);
+    return;
   }
   if (accepted_ && v) {
     // The count takes a fresh handle of the same mode; this one goes with the dialog.
@@ -314,6 +421,11 @@ COLORREF CCountHistogramDlg::previewColor() const {
 BOOL CCountHistogramDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   if (auto* g = dynamic_cast<HistogramGraph*>(Control(kHistGraph))) g->owner_ = this;
+  // A step of an up-down control takes the edit's number as the mark at once.
+  for (auto [spin, low] : {std::pair{kHistLowSpin, true}, std::pair{kHistHighSpin, false}})
+    if (QWidget* w = Control(spin))
+      for (QToolButton* b : w->findChildren<QToolButton*>())
+        QObject::connect(b, &QToolButton::clicked, this, [this, low = low] { ApplyEditMark(low); });
   auto* channels = ControlAs<QComboBox>(kHistChannel);
   for (const char* k : rgb_ ? std::array{"ids_blue", "ids_green", "ids_red"} : std::array{"ids_hue", "ids_sat", "ids_counthisv"})
     channels->addItem(WToQt(i18n_string(k)));
@@ -323,14 +435,16 @@ BOOL CCountHistogramDlg::OnInitDialog() {
     ControlAs<QLineEdit>(id)->installEventFilter(this);
   }
   int first = 255, second = 255, third = 255;
-  if (handle) {
-    if (rgb_) SegmLibrary().HistogramRgb(handle.get(), table_.data() + 256, &first, &second, &third);
-    else SegmLibrary().HistogramHsv(handle.get(), table_.data() + 256, &first, &second, &third);
+  if (segm()) {
+    if (rgb_) SegmLibrary().HistogramRgb(segm(), table_.data() + 256, &first, &second, &third);
+    else SegmLibrary().HistogramHsv(segm(), table_.data() + 256, &first, &second, &third);
   }
-  marks_.high[2] = static_cast<uint16_t>(first & 0xFFFF);
-  marks_.high[1] = static_cast<uint16_t>(second & 0xFFFF);
-  marks_.high[0] = static_cast<uint16_t>(third & 0xFFFF);
-  const int stored = profile_.GetProfileInt(kHistSection, u"zcolor", static_cast<int>(kPreviewAutomatic));
+  if (!shared_) {  // a reopened dialog keeps the view's marks
+    marks_.high[2] = static_cast<uint16_t>(first & 0xFFFF);
+    marks_.high[1] = static_cast<uint16_t>(second & 0xFFFF);
+    marks_.high[0] = static_cast<uint16_t>(third & 0xFFFF);
+  }
+  const int stored = shared_ ? static_cast<int>(reopenPreview_) : profile_.GetProfileInt(kHistSection, u"zcolor", static_cast<int>(kPreviewAutomatic));
   if (CColorButton* b = previewButton()) b->SetColor(static_cast<COLORREF>(stored) == kPreviewAutomatic ? CColorButton::kAutomatic : static_cast<COLORREF>(stored));
   channel_ = std::clamp(profile_.GetProfileInt(kHistSection, rgb_ ? u"RgbChannel" : u"HsvChannel", 0), 0, 2);
   channels->setCurrentIndex(channel_);
@@ -342,6 +456,7 @@ BOOL CCountHistogramDlg::OnInitDialog() {
     view_->viewport()->setMouseTracking(true);
   }
   UpdatePreview();
+  GetDlgItem(IDOK).EnableWindow(!shared_);
   return TRUE;
 }
 
@@ -376,8 +491,8 @@ void CCountHistogramDlg::UpdatePreview() {
     if (GetDlgItemText(id) != text) SetDlgItemText(id, text);
   }
   CScopeView* v = view_.data();
-  if (!v || !handle) return;
-  SegmLibrary().Binary(handle.get(), HistogramPreviewBlock(marks_, previewColor()), *v->ImageSlot());
+  if (!v || !segm()) return;
+  SegmLibrary().Binary(segm(), HistogramPreviewBlock(marks_, previewColor()), *v->ImageSlot());
   v->ResetDisplayCache();
   v->viewport()->update();
 }
@@ -416,10 +531,10 @@ bool CCountHistogramDlg::eventFilter(QObject* watched, QEvent* event) {
   if (!v || watched != v->viewport()) return CDialog::eventFilter(watched, event);
   if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
     return true;  // clicks on the image do nothing while the dialog is open
-  if (event->type() == QEvent::MouseMove && handle) {
+  if (event->type() == QEvent::MouseMove && segm()) {
     const QPoint at = static_cast<QMouseEvent*>(event)->pos();
     POINT image{at.x(), at.y()};
-    if (v->ClientToImage(image)) SetDlgItemText(kHistPixel, PixelColorText(PackedPixel(handle.get(), image.x, image.y, 0), !rgb_));
+    if (v->ClientToImage(image)) SetDlgItemText(kHistPixel, PixelColorText(PackedPixel(segm(), image.x, image.y, 0), !rgb_));
   }
   return false;
 }

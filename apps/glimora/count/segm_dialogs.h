@@ -3,6 +3,7 @@
 // makes the count in a new window, closing puts the image back.
 #pragma once
 
+#include <QIcon>
 #include <QPointer>
 
 #include <array>
@@ -19,12 +20,18 @@ class CColorButton;
 
 namespace count {
 
+struct ViewCount;
+
 void RegisterSegmDialogResources();
+
+// The pick buttons' icons: a pipette with a plus (add) or a minus (remove).
+QIcon PickIcon(bool add);
 
 class CCountColorCubeDlg : public CDialog {
   GL_DECLARE_MESSAGE_MAP(CCountColorCubeDlg)
  public:
-  CCountColorCubeDlg(CScopeView& view, CWinApp& profile);
+  // A new count (own handle), or reopened on the view's colour-cube count (its handle and settings).
+  CCountColorCubeDlg(CScopeView& view, CWinApp& profile, const ViewCount* reopen = nullptr);
   ~CCountColorCubeDlg() override;
   BOOL OnInitDialog() override;
   void OnOK() override;
@@ -51,15 +58,19 @@ class CCountColorCubeDlg : public CDialog {
   void OnAverage();
   COLORREF previewColor() const;
   CColorButton* previewButton() const;
+  void* segm() const { return handle ? handle.get() : shared_; }
   QPointer<CScopeView> view_;
   CWinApp& profile_;
+  void* shared_ = nullptr;  // the view's handle when reopened
+  COLORREF reopenPreview_ = 0;
   bool initialised_ = false, accepted_ = false;
 };
 
 class CCountHistogramDlg : public CDialog {
   GL_DECLARE_MESSAGE_MAP(CCountHistogramDlg)
  public:
-  CCountHistogramDlg(CScopeView& view, bool rgb, CWinApp& profile);
+  // A new count (own handle), or reopened on the view's histogram count (its handle, marks and settings).
+  CCountHistogramDlg(CScopeView& view, bool rgb, CWinApp& profile, const ViewCount* reopen = nullptr);
   ~CCountHistogramDlg() override;
   BOOL OnInitDialog() override;
   void OnOK() override;
@@ -87,8 +98,11 @@ class CCountHistogramDlg : public CDialog {
   void OnPreviewColor();
   COLORREF previewColor() const;
   CColorButton* previewButton() const;
+  void* segm() const { return handle ? handle.get() : shared_; }
   QPointer<CScopeView> view_;
   CWinApp& profile_;
+  void* shared_ = nullptr;  // the view's handle when reopened
+  COLORREF reopenPreview_ = 0;
   bool rgb_;
   int channel_ = 2;
   HistogramMarks marks_;

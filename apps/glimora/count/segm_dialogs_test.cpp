@@ -7,6 +7,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QToolButton>
 
 #include "count/count_ids.h"
 #include "count/count_module.h"
@@ -80,6 +83,15 @@ TEST_F(SegmWindows, ColourCubePicksPreviewAndOkCountsInANewWindow) {
   EXPECT_EQ(CountOf(*counted)->mode, kColorCube);
   EXPECT_EQ(CountOf(*counted)->records.size(), 5u);
   EXPECT_EQ(app.GetProfileInt(u"CountColorCubeDlg", u"tr", -1), 10);
+
+  // Reopened on its count and closed without OK: the kept colours count the same objects again.
+  ::SendMessage(counted->m_hWnd, WM_COMMAND, kCmdColorCube, 0);
+  auto* again = counted->findChild<CCountColorCubeDlg*>();
+  ASSERT_TRUE(again);
+  close(again);
+  ASSERT_TRUE(CountOf(*counted));
+  EXPECT_EQ(CountOf(*counted)->records.size(), 5u);
+  EXPECT_EQ(app.MainFrame()->Children().size(), 2u);
 }
 
 TEST_F(SegmWindows, CancelledCubeAndAMarkedHistogram) {
@@ -125,6 +137,53 @@ TEST_F(SegmWindows, CancelledCubeAndAMarkedHistogram) {
 namespace count {
 namespace {
 
+TEST_F(SegmWindows, ACountWindowReopensItsDialogOnItsOwnCount) {
+  ::SendMessage(view->m_hWnd, WM_COMMAND, kCmdHistogramRgb, 0);
+  auto* hist = view->findChild<CCountHistogramDlg*>();
+  ASSERT_TRUE(hist);
+  for (int c = 0; c < 3; ++c) {
+    hist->SelectChannel(c);
+    hist->SetDlgItemText(kHistHigh, u"40");
+    hist->ApplyEditMark(false);
+  }
+  hist->OnOK();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  auto* counted = dynamic_cast<CScopeView*>(app.MainFrame()->Children().back()->GetActiveView());
+  ASSERT_TRUE(counted && CountOf(*counted));
+  ViewCount* own = CountOf(*counted);
+  const std::vector<uint8_t> labelled(DibBits(counted->Image()), DibBits(counted->Image()) + 64);
+
+  // Another mode only repaints; the histogram of its mode reopens with its marks, OK disabled.
+  ::SendMessage(counted->m_hWnd, WM_COMMAND, kCmdColorCube, 0);
+  EXPECT_FALSE(counted->findChild<CCountColorCubeDlg*>());
+  ::SendMessage(counted->m_hWnd, WM_COMMAND, kCmdHistogramRgb, 0);
+  auto* again = counted->findChild<CCountHistogramDlg*>();
+  ASSERT_TRUE(again);
+  EXPECT_FALSE(again->GetDlgItem(IDOK).IsWindowEnabled());
+  HistogramMarks m;
+  again->GetMarks(m);
+  EXPECT_EQ(m.high[0], 40);
+  // Closed without OK: the stored block again, the labelled image back.
+  close(again);
+  EXPECT_EQ(CountOf(*counted), own);
+  EXPECT_EQ(own->params.span[0], 40);
+  EXPECT_EQ(std::vector<uint8_t>(DibBits(counted->Image()), DibBits(counted->Image()) + 64), labelled);
+
+  // With OK the count takes the new marks and stays in its window.
+  ::SendMessage(counted->m_hWnd, WM_COMMAND, kCmdHistogramRgb, 0);
+  again = counted->findChild<CCountHistogramDlg*>();
+  ASSERT_TRUE(again);
+  again->SelectChannel(0);
+  again->SetDlgItemText(kHistHigh, u"255");
+  again->ApplyEditMark(false);
+  EXPECT_TRUE(again->GetDlgItem(IDOK).IsWindowEnabled());
+  again->OnOK();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(app.MainFrame()->Children().size(), 2u);
+  EXPECT_EQ(CountOf(*counted)->params.span[0], 255);
+  EXPECT_TRUE(counted->modifiedImage);
+}
+
 TEST_F(SegmWindows, ReturnInAMarkEditTakesTheMarkAndLeavesTheDialogOpen) {
   ::SendMessage(view->m_hWnd, WM_COMMAND, kCmdHistogramHsv, 0);
   auto* hist = view->findChild<CCountHistogramDlg*>();
@@ -139,6 +198,110 @@ TEST_F(SegmWindows, ReturnInAMarkEditTakesTheMarkAndLeavesTheDialogOpen) {
   EXPECT_FALSE(hist->Ended());
   close(hist);
   EXPECT_EQ(app.MainFrame()->Children().size(), 1u);  // closed without OK: no count
+}
+
+// The graph's marks follow the mouse: a press near the high mark of the shown channel drags it, across
+// the low mark the two change places; the edits and OK follow.
+TEST_F(SegmWindows, DraggingAMarkInTheGraphMovesItAndTheEditsFollow) {
+  ::SendMessage(view->m_hWnd, WM_COMMAND, kCmdHistogramRgb, 0);
+  auto* hist = view->findChild<CCountHistogramDlg*>();
+  ASSERT_TRUE(hist);
+  hist->SelectChannel(1);
+  QWidget* graph = hist->Control(kHistGraph);
+  ASSERT_TRUE(graph);
+  graph->resize(512, 180);  // two pixels a value
+  HistogramMarks start;
+  hist->GetMarks(start);
+  auto mouse = [&](QEvent::Type type, int x) {
+    QMouseEvent e(type, QPointF(x, 90), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(graph, &e);
+  };
+  mouse(QEvent::MouseButtonPress, 2 * start.high[1] - 2);
+  mouse(QEvent::MouseMove, 2 * 120);
+  HistogramMarks m;
+  hist->GetMarks(m);
+  EXPECT_EQ(m.high[1], 120);
+  EXPECT_EQ(hist->GetDlgItemText(kHistHigh), u"120");
+  EXPECT_TRUE(hist->GetDlgItem(IDOK).IsWindowEnabled());
+  mouse(QEvent::MouseMove, 2 * start.low[1]);  // onto the low mark: spread by one
+  mouse(QEvent::MouseButtonRelease, 2 * start.low[1]);
+  hist->GetMarks(m);
+  EXPECT_LT(m.low[1], m.high[1]);
+  EXPECT_EQ(m.high[1] - m.low[1], start.low[1] == 0 ? 1 : 2);
+  EXPECT_EQ(m.low[0], start.low[0]);
+  EXPECT_EQ(m.high[2], start.high[2]);
+
+  // A press away from both marks drags nothing.
+  const HistogramMarks held = m;
+  mouse(QEvent::MouseButtonPress, 2 * ((m.high[1] + 255) / 2) + 40);
+  mouse(QEvent::MouseMove, 500);
+  hist->GetMarks(m);
+  EXPECT_EQ(m, held);
+}
+
+// The up-down controls step the edits within 0..255 (a typed 999 stays typed until a step) and what they
+// step is taken: the cube's tolerance, the histogram's mark.
+TEST_F(SegmWindows, UpDownControlsStepTolerancesAndMarksWithinTheRange) {
+  auto step = [](CDialog* d, int spin, bool up) {
+    QWidget* w = d->Control(spin);
+    ASSERT_TRUE(w);
+    const QList<QToolButton*> arrows = w->findChildren<QToolButton*>();
+    ASSERT_EQ(arrows.size(), 2);
+    arrows[up ? 0 : 1]->click();
+  };
+  ::SendMessage(view->m_hWnd, WM_COMMAND, kCmdColorCube, 0);
+  auto* cube = view->findChild<CCountColorCubeDlg*>();
+  ASSERT_TRUE(cube);
+  step(cube, kCubeSpinR, true);
+  EXPECT_EQ(cube->tolerances[0], 11);
+  EXPECT_EQ(cube->GetDlgItemText(kCubeTolR), u"11");
+  cube->SetDlgItemText(kCubeTolG, u"999");
+  EXPECT_EQ(cube->tolerances[1], 999);
+  step(cube, kCubeSpinG, true);
+  EXPECT_EQ(cube->tolerances[1], 255);
+  cube->SetDlgItemText(kCubeTolB, u"0");
+  step(cube, kCubeSpinB, false);
+  EXPECT_EQ(cube->tolerances[2], 0);
+  close(cube);
+
+  ::SendMessage(view->m_hWnd, WM_COMMAND, kCmdHistogramRgb, 0);
+  auto* hist = view->findChild<CCountHistogramDlg*>();
+  ASSERT_TRUE(hist);
+  hist->SelectChannel(0);
+  hist->SetDlgItemText(kHistHigh, u"255");
+  hist->ApplyEditMark(false);
+  HistogramMarks before, after;
+  hist->GetMarks(before);
+  step(hist, kHistLowSpin, true);
+  hist->GetMarks(after);
+  EXPECT_EQ(after.low[0], before.low[0] + 1);
+  EXPECT_EQ(hist->GetDlgItemText(kHistLow), Utf8ToW(std::to_string(before.low[0] + 1)));
+  step(hist, kHistHighSpin, true);
+  hist->GetMarks(after);
+  EXPECT_EQ(after.high[0], 255);
+}
+
+// The pick buttons are push buttons that stay down, with the pipette icons; one is down at a time.
+TEST_F(SegmWindows, PickButtonsStayDownOneAtATimeWithTheirIcons) {
+  ::SendMessage(view->m_hWnd, WM_COMMAND, kCmdColorCube, 0);
+  auto* cube = view->findChild<CCountColorCubeDlg*>();
+  ASSERT_TRUE(cube);
+  auto* add = qobject_cast<QPushButton*>(cube->Control(kCubeAdd));
+  auto* remove = qobject_cast<QPushButton*>(cube->Control(kCubeRemove));
+  ASSERT_TRUE(add && remove);
+  EXPECT_EQ(add->icon().pixmap(16).toImage(), PickIcon(true).pixmap(16).toImage());
+  EXPECT_EQ(remove->icon().pixmap(16).toImage(), PickIcon(false).pixmap(16).toImage());
+  EXPECT_NE(PickIcon(true).pixmap(16).toImage(), PickIcon(false).pixmap(16).toImage());
+  EXPECT_TRUE(add->isChecked());
+  remove->click();
+  EXPECT_FALSE(add->isChecked());
+  EXPECT_TRUE(remove->isChecked());
+  remove->click();  // a second click keeps it down
+  EXPECT_TRUE(remove->isChecked());
+  add->click();
+  EXPECT_TRUE(add->isChecked());
+  EXPECT_FALSE(remove->isChecked());
 }
 
 }  // namespace

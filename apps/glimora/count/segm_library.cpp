@@ -8,19 +8,35 @@
 namespace count {
 namespace {
 
+// The block handed over 8-aligned: the library reads its doubles by reference, and the packed layout alone
+// gives them only 4.
+struct Aligned {
+  explicit Aligned(const IpexSegmParams& p) : block(p) {}
+  alignas(8) IpexSegmParams block;
+};
+
 class Picproc final : public ISegmLibrary {
  public:
   void* Init(const void* dib, int mode) override { return ipex_segm_init(dib, mode); }
-  int Cube(void* h, const IpexSegmParams& p, void* dib) override { return ipex_segm_cube(h, &p, dib); }
+  int Cube(void* h, const IpexSegmParams& p, void* dib) override {
+    const Aligned a(p);
+    return ipex_segm_cube(h, &a.block, dib);
+  }
   int HistogramRgb(void* h, uint32_t* rows, int* a, int* b, int* c) override {
     return ipex_segm_histogram_rgb(h, rows, a, b, c);
   }
   int HistogramHsv(void* h, uint32_t* rows, int* a, int* b, int* c) override {
     return ipex_segm_histogram_hsv(h, rows, a, b, c);
   }
-  int Binary(void* h, const IpexSegmParams& p, void* dib) override { return ipex_segm_binary(h, &p, dib); }
+  int Binary(void* h, const IpexSegmParams& p, void* dib) override {
+    const Aligned a(p);
+    return ipex_segm_binary(h, &a.block, dib);
+  }
   int Pos(void* h, int x, int y, int n, int* a, int* b, int* c) override { return ipex_segm_pos(h, x, y, n, a, b, c); }
-  void* Param(void* h, const IpexSegmParams& p) override { return ipex_segm_param(h, &p); }
+  void* Param(void* h, const IpexSegmParams& p) override {
+    const Aligned a(p);
+    return ipex_segm_param(h, &a.block);
+  }
   std::vector<SegmResult> Result(void* h) override {
     IpexSegmResult* array = nullptr;
     const int n = ipex_segm_result(h, &array);

@@ -1,6 +1,7 @@
 #include "dbview/db_frame.h"
 
 #include "dbview/column_commands.h"
+#include "dbview/options_dlg.h"
 #include "dbview/record_commands.h"
 #include "dbview/wizard.h"
 #include "database/session.h"
@@ -128,6 +129,10 @@ GL_MESSAGE_MAP(CDbFrame, CMDIChildWnd, [](MessageMapOf<CDbFrame>& m) {
       .On(dbids::kMsgColumnOrder, &CDbFrame::OnColumnOrderChanged)
       .Command(dbids::kCmdColumnHide, &CDbFrame::OnHideColumn)
       .Update(dbids::kCmdColumnHide, [](CDbFrame& f, CCmdUI& ui) { ui.Enable(CanHideColumn(f.Records(), f.contextColumn)); })
+      .Command(dbids::kCmdColumnSelect, &CDbFrame::OnSelectColumns)
+      .Update(dbids::kCmdColumnSelect, [](CDbFrame&, CCmdUI& ui) { ui.Enable(TRUE); })
+      .Command(dbids::kCmdDbOptions, [](CDbFrame&) { RunDbOptions(); })
+      .Update(dbids::kCmdDbOptions, [](CDbFrame&, CCmdUI& ui) { ui.Enable(TRUE); })
       .Command(dbids::kCmdColumnAdd, &CDbFrame::OnAddColumn)
       .Update(dbids::kCmdColumnAdd, [](CDbFrame& f, CCmdUI& ui) { ui.Enable(f.Records().Database() != nullptr); })
       .Command(dbids::kCmdColumnModify, &CDbFrame::OnModifyColumn)
@@ -185,6 +190,8 @@ GL_MESSAGE_MAP(CDbFrame, CMDIChildWnd, [](MessageMapOf<CDbFrame>& m) {
 
 CDbFrame::CDbFrame(CDb& db, QWidget* parent) : CMDIChildWnd(ids::kResDbFrame, parent) {
   setObjectName("dbframe");
+  if (CScopeApp* app = theApp())
+    if (CMainFrame* main = app->MainFrame()) mainFrame_ = main->GetSafeHwnd();
   setWindowTitle(WToQt(i18n_string("ids_db")));
   records_ = new DbRecordList(this);
   records_->onInputError = [this](int type, bool outOfRange) {
@@ -218,6 +225,7 @@ CDbFrame::CDbFrame(CDb& db, QWidget* parent) : CMDIChildWnd(ids::kResDbFrame, pa
   header->setSectionsClickable(true);
   header->setHighlightSections(false);
   header->setStretchLastSection(false);
+  header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   header->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(header, &QWidget::customContextMenuRequested, this, [this, header](const QPoint& p) {
     ShowHeaderMenu(header->logicalIndexAt(p), header->mapToGlobal(p));
@@ -338,8 +346,8 @@ CDbFrame::~CDbFrame() {
   for (int i = 0; i < findText_->count(); ++i) h.Remember(QtToW(findText_->itemText(findText_->count() - 1 - i)));
   h.Save();
   if (g_frame == this) g_frame = nullptr;
-  if (CScopeApp* app = theApp())
-    if (CMainFrame* main = app->MainFrame()) main->PostMessage(ids::kMsgSpecialFrameGone, 0, 0);
+  // By handle: while the program ends the main frame may be half destroyed around this frame.
+  if (IsWindow(mainFrame_)) ::PostMessage(mainFrame_, ids::kMsgSpecialFrameGone, 0, 0);
 }
 
 UINT CDbFrame::ActivationMessage() const { return ids::kMsgDatabaseFrame; }
@@ -571,6 +579,20 @@ void CDbFrame::OnHideColumn() {
   UpdateColumnWidths();
   AfterFill();
   if (sortCleared)
+    PostMessage(dbids::kMsgQuery, 1, 0);
+  else
+    records_->ShowPage(records_->Page());
+}
+
+void CDbFrame::OnSelectColumns() {
+  CDb* db = records_->Database();
+  if (!db) return;
+  CDbShowDlg dlg(*db, this);
+  if (dlg.DoModal() != IDOK || !dlg.changed) return;
+  const DbOrder before = records_->Order();
+  SetupColumns();
+  UpdateColumnWidths();
+  if (!(before == records_->Order()))
     PostMessage(dbids::kMsgQuery, 1, 0);
   else
     records_->ShowPage(records_->Page());

@@ -55,6 +55,7 @@ class CDbFrame : public CMDIChildWnd {
   void ShowHeaderMenu(int column, const QPoint& global);
   // The column commands on the context column.
   void OnHideColumn();
+  void OnSelectColumns();
   void OnAddColumn();
   void OnModifyColumn();
   void OnDeleteColumn();
@@ -84,6 +85,7 @@ class CDbFrame : public CMDIChildWnd {
   QDateTimeEdit* to_ = nullptr;
   FindHistory history_;
   bool settingWidths_ = false;
+  HWND mainFrame_ = nullptr;
   int resizedColumn_ = -1;
 };
 

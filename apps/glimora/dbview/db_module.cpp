@@ -8,6 +8,7 @@
 #include "dbview/connect_dlg.h"
 #include "dbview/db_frame.h"
 #include "dbview/insert_dlg.h"
+#include "dbview/options_dlg.h"
 #include "dbview/wizard.h"
 #include "shell/app.h"
 #include "shell/ids.h"
@@ -110,6 +111,7 @@ void RegisterDatabaseArea(CScopeApp& app) {
   RegisterConnectDialog();
   RegisterWizardDialogs();
   RegisterInsertCommand();
+  RegisterOptionDialogs();
   RegisterFrameMenu();
   DbSession& s = DbSession::Instance();
   s.showFrame = [] { ShowDbFrame(); };
@@ -123,6 +125,8 @@ void RegisterDatabaseArea(CScopeApp& app) {
       .Command(dbids::kCmdDbConnect, [](CScopeApp&) { OnDbConnect(); })
       .Command(dbids::kCmdDbDisconnect, [](CScopeApp&) { DbSession::Instance().Disconnect(); })
       .Update(dbids::kCmdDbDisconnect, [](CScopeApp&, CCmdUI& ui) { ui.Enable(DbSession::Instance().Current() != nullptr); })
+      .Command(dbids::kCmdDbOptions, [](CScopeApp&) { RunDbOptions(); })
+      .Update(dbids::kCmdDbOptions, [](CScopeApp&, CCmdUI& ui) { ui.Enable(TRUE); })
       .Command(dbids::kCmdDbNew, [](CScopeApp&) { OnDbNew(); })
       .Command(dbids::kCmdDbDrop, [](CScopeApp&) { DbSession::Instance().Drop(); })
       .Update(dbids::kCmdDbDrop, [](CScopeApp&, CCmdUI& ui) { ui.Enable(DbSession::Instance().IsOpen()); });

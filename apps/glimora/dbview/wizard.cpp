@@ -227,6 +227,7 @@ BOOL CDbStep2Page::OnInitDialog() {
   list_ = ControlAs<QTreeWidget>(kList);
   list_->setHeaderLabels({"ID", WToQt(i18n_string("ids_name")), WToQt(i18n_string("ids_type"))});
   list_->setRootIsDecorated(false);
+  list_->header()->setSectionResizeMode(QHeaderView::Stretch);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   QObject::connect(list_, &QTreeWidget::itemSelectionChanged, list_, [this] { UpdateButtons(); });
   QObject::connect(list_, &QTreeWidget::itemDoubleClicked, list_, [this] { OnEdit(); });

@@ -51,6 +51,8 @@ class CDbStep1Page : public CPropertyPage {
   BOOL OnInitDialog() override;
   BOOL OnSetActive() override;
   BOOL OnKillActive() override;
+  // The wizard's Next leaves the page only with a complete form.
+  LRESULT OnWizardNext() override { return OnKillActive() ? 0 : -1; }
   DbConnectParams form;
 
  private:

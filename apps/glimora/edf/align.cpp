@@ -113,11 +113,14 @@ int64_t EdfRegistrationCost(EdfFusionContext& c, const uint32_t* current, const 
       const int sy = std::clamp(Nearest(v), rowMin, rowMax);
       const uint32_t* prow = previous + static_cast<size_t>(y) * w;
       const uint32_t* crow = current + static_cast<size_t>(sy) * w;
-      for (int j = 0; j < columns; ++j) {
-        const int x = x0 + j * stepX;
-        if (circle && int64_t{x - cx} * (x - cx) + int64_t{y - cy} * (y - cy) > radius2) continue;
-        sum += CellCost(prow[x], crow[table[j]]);
+      // The circle's samples of this row are one run of columns.
+      int first = 0, last = columns - 1;
+      if (circle) {
+        const int64_t dy2 = int64_t{y - cy} * (y - cy);
+        while (first <= last && int64_t{x0 + first * stepX - cx} * (x0 + first * stepX - cx) + dy2 > radius2) ++first;
+        while (last >= first && int64_t{x0 + last * stepX - cx} * (x0 + last * stepX - cx) + dy2 > radius2) --last;
       }
+      for (int j = first; j <= last; ++j) sum += CellCost(prow[x0 + j * stepX], crow[table[j]]);
     }
     partial[band] = sum;
   });

@@ -18,6 +18,8 @@ struct Cache {
   int threads = 1;
   // (kind, rows, cols, threads) -> plans; kind 0 real, 1 complex.
   std::map<std::tuple<int, int, int, int>, std::pair<fftwf_plan, fftwf_plan>> plans;
+  // Plans outlive runs and may outlive the worker (a run on the caller's thread): the process's end frees them.
+  ~Cache();
 };
 Cache& TheCache() {
   static Cache c;
@@ -30,6 +32,11 @@ void DestroyAll(Cache& c) {
     if (p.second) fftwf_destroy_plan(p.second);
   }
   c.plans.clear();
+}
+
+Cache::~Cache() {
+  DestroyAll(*this);
+  fftwf_cleanup();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The worker thread and its commands, as the progress dialog uses them: submit, follow, cancel, stop.
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -11,6 +12,7 @@
 #include "edf/edf.h"
 #include "edf/testing/recorder.h"
 #include "edf/testing/synthetic.h"
+#include "picfile/picfile.h"
 
 namespace edf {
 namespace {
@@ -183,6 +185,57 @@ TEST_F(EdfWorker, MoreItemsThanTheBlockHoldsAreRefused) {
   ASSERT_EQ(Submit(next, out), 0);
   ASSERT_TRUE(next.WaitEnded());
   EXPECT_EQ(next.Ends()[0].code, EdfDone);
+}
+
+// Every method and alignment mode through the worker, on a drifting stack in memory and in files: one
+// finished image each, the files' result with the bytes of the frames' one.
+TEST_F(EdfWorker, FusesFramesAndFilesInEveryMethodAndAlignment) {
+  testing::StackSpec spec;
+  spec.width = 160;
+  spec.height = 120;
+  spec.frames = 4;
+  spec.shiftPerFrame = 1;
+  const testing::Stack s = testing::MakeStack(spec);
+  const std::vector<const uint8_t*> bits = s.Bits();
+  QTemporaryDir dir;
+  std::vector<std::u16string> paths;
+  for (size_t i = 0; i < s.frames.size(); ++i) {
+    paths.push_back(dir.filePath(QString("f%1.tif").arg(i)).toStdU16String());
+    std::vector<uint8_t> dib = testing::ToDib(s.frames[i]);
+    PicFileInfo info{};
+    ASSERT_EQ(PicFile_Save(paths.back().c_str(), dib.data(), &info), 0);
+  }
+  std::vector<const char16_t*> names;
+  for (const auto& p : paths) names.push_back(p.c_str());
+  double unaligned = 0;
+  for (uint32_t method = 0; method < 4; ++method)
+    for (uint32_t align = 0; align < 3; ++align) {
+      const uint32_t mode = EdfModeWord(method, align);
+      EdfParams p{100, 100, 100, 0, 0, 30};
+      if (method == EdfMethodDepthMap) p = {3, 5, 250, 750, 5, 30};
+      if (method == EdfMethodSpatialWeighted) p = {0, 0, 0, 0, 0, 30};
+      testing::Image out = s.truth;
+      Recorder frames, files;
+      ASSERT_EQ(EdfSubmitFrames(bits.data(), bits.size(), 160, 120, mode, &p, out.rows.data(), &Recorder::Callback,
+                                frames.UserData()),
+                0);
+      ASSERT_TRUE(frames.WaitEnded());
+      ASSERT_EQ(EdfSubmitImages(names.data(), names.size(), mode, &p, &Recorder::Callback, files.UserData()), 0);
+      ASSERT_TRUE(files.WaitEnded());
+      ASSERT_EQ(frames.Ends().size(), 1u) << mode;
+      ASSERT_EQ(frames.Ends()[0].code, EdfDone) << mode;
+      EXPECT_EQ(frames.Ends()[0].first, reinterpret_cast<uint64_t>(out.rows.data()));
+      ASSERT_EQ(files.Ends().size(), 1u) << mode;
+      ASSERT_EQ(files.Ends()[0].code, EdfDone) << mode;
+      EXPECT_EQ(testing::FromDib(files.Results()[0]).rows, out.rows) << mode;
+      // The plane methods align the drifting frames onto the last one, the truth's geometry.
+      const double psnr = testing::Psnr(out, s.truth, 8);
+      if (align == EdfAlignNone) {
+        unaligned = psnr;
+      } else if (method != EdfMethodSpatialWeighted) {
+        EXPECT_GT(psnr, unaligned + 2) << mode;
+      }
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "imagecmd/entry.h"
 #include "imagecmd/filter_sheet.h"
 #include "imagecmd/histogram_dialog.h"
+#include "imagecmd/profile_dialog.h"
 #include "imagecmd/range_dialogs.h"
 #include "imagecmd/imagecmd_ids.h"
 #include "imageops/tone.h"
@@ -36,6 +37,7 @@ void EndImageEdit(CScopeView& view, WStringView undoText, int changeFlags) {
   UndoHistory::Instance().Push(view.m_hWnd, undoText, view.Image());
   view.OnImageChanged(changeFlags);
   view.MarkImageEdited(true);
+  UpdateProfileFor(view);
 }
 
 namespace {
@@ -102,6 +104,7 @@ void RunEntry(CScopeView& view, int (*op)(void**, CScopeView*), int changeFlags)
   if (op(view.ImageSlot(), &view) != 1) return;
   if (changeFlags) view.OnImageChanged(changeFlags);
   view.MarkImageEdited(true);
+  UpdateProfileFor(view);
 }
 
 // ---- the menu ----
@@ -177,6 +180,10 @@ void RegisterCommands() {
   Add(kCmdFilterColor, [](CScopeView& v) { ColorChannel(v, false); }, EnabledWhen(false));
   Add(kCmdExtractColor, [](CScopeView& v) { ColorChannel(v, true); }, EnabledWhen(true));
   Add(kCmdFilter, RunFilterSheet, EnabledWhen(true));
+  Add(kCmdProfile, [](CScopeView& v) { ShowProfileFor(v); }, [](CScopeView& v, CCmdUI& ui) {
+    ui.Enable(v.HasImage());
+    ui.SetCheck(ProfileDialog() && ProfileDialog()->isVisible() ? 1 : 0);
+  });
   Add(kCmdDivide, [](CScopeView& v) { if (v.HasImage()) DivideImage(v); }, [](CScopeView& v, CCmdUI& ui) { ui.Enable(v.HasImage()); });
   Add(kCmdRange, [](CScopeView& v) { RunEntry(v, AdjustRangeWithUndo, 0); }, EnabledWhen(true));
   Add(kCmdCurve, [](CScopeView& v) { RunEntry(v, AdjustCurveWithUndo, 0); }, EnabledWhen(true));
@@ -206,6 +213,7 @@ void RegisterImageCommands(CScopeApp&) {
   RegisterRangeTemplates();
   RegisterDivideTemplate();
   RegisterCurveTemplate();
+  RegisterProfileTemplates();
   RegisterCommands();
 }
 

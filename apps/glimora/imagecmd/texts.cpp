@@ -14,8 +14,9 @@ struct FormatKey {
   const char* key;
   const char16_t* english;
 };
-constexpr std::array<FormatKey, 2> kFormats = {{
+constexpr std::array<FormatKey, 3> kFormats = {{
     {"ids_pdcolorquantize", u"Color Quantize: %1 bits"},
+    {"ids_pdsavefailed", u"%1 could not be saved. %2"},
     {"ids_pdkernelfilefailed", u"The kernel file %1 could not be written."},
 }};
 

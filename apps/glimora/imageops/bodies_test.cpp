@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <random>
 #include <string>
@@ -54,12 +55,14 @@ void SameInPlace(const std::string& what, const std::vector<int>& depths, const 
 }
 
 void SameReplacing(const std::string& what, const std::vector<int>& depths, const Replacing& plain,
-                   const Replacing& fast) {
+                   const Replacing& fast, const std::vector<Size>& more = {}) {
+  std::vector<Size> sizes(std::begin(kSizes), std::end(kSizes));
+  sizes.insert(sizes.end(), more.begin(), more.end());
   for (bool baseline : Paths()) {
   rows::ForceBaseline(baseline);
   unsigned seed = 7;
   for (int bits : depths)
-    for (const Size& s : kSizes)
+    for (const Size& s : sizes)
       for (Pattern p : kPatterns) {
         const PackedDib src = Make(s.w, s.h, bits, p, seed++, bits != 8);
         void* a = PackedDib::CopyOf(src.get()).release();
@@ -183,6 +186,19 @@ TEST(FastBodies, FlatMorphologyMatchesForEveryElement) {
     elements.push_back(BuiltinKernelNamed(name)->points);
   // Points given in no order, some repeated, far outside small images.
   elements.push_back({{2, -1}, {-3, 0}, {2, -1}, {0, 4}, {-1, -1}, {40, 0}});
+  // Rectangles: centred ones taller than a block of rows fits the image, ones off the output row, ones
+  // wholly above or below it, and one with a row missing.
+  auto rectangle = [](int x0, int x1, int y0, int y1, int skipRow = 1000) {
+    std::vector<KernelPoint> e;
+    for (int dy = y1; dy >= y0; --dy)
+      for (int dx = x0; dx <= x1; ++dx)
+        if (dy != skipRow) e.push_back({dx, dy});
+    return e;
+  };
+  for (int n : {5, 7, 11}) elements.push_back(rectangle(-n / 2, n / 2, -n / 2, n / 2));
+  for (auto [x0, x1, y0, y1] : {std::array{-1, 2, -2, 0}, {0, 3, 0, 4}, {-2, 2, -5, -1}, {1, 1, 2, 6}, {-3, 3, -1, 8}})
+    elements.push_back(rectangle(x0, x1, y0, y1));
+  elements.push_back(rectangle(-2, 2, -2, 2, 1));
   for (const auto& e : elements)
     for (bool dilate : {false, true})
       for (int passes : {1, 2})
@@ -213,8 +229,9 @@ TEST(FastBodies, DistanceAndThinningMatch) {
 
 TEST(FastBodies, GeometryMatches) {
   for (int deg : {90, 180, 270})
+    // Also sizes over several tiles, rows without padding on either side.
     SameReplacing("rotate " + std::to_string(deg), kEveryDepth, [&](void** p) { return ref::DibRotateExact(p, deg); },
-                  [&](void** p) { return fast::DibRotateExact(p, deg); });
+                  [&](void** p) { return fast::DibRotateExact(p, deg); }, {{130, 67}, {68, 129}, {64, 64}, {1, 70}, {70, 1}});
   for (float angle : {45.0f, -30.0f, 10.5f, 200.0f, -450.0f, 0.005f, 359.999f})
     for (int quality : {0, 3})
       SameReplacing("rotate " + std::to_string(angle), {1, 4, 8, 24, 32},

@@ -442,6 +442,90 @@ int DibMorphFlat(void* dib, const KernelPoint* points, int count, int passes, bo
   };
   auto two = dilate ? K().max2 : K().min2;
   auto keep = dilate ? K().maxKeep : K().minKeep;
+  auto keepInto = dilate ? K().maxKeepInto : K().minKeepInto;
+  // A rectangle reaching no row below the output row (so that its rows are read before they are written):
+  // rows' extremes, then van Herk / Gil-Werman down the columns, three operations a sample whatever its height.
+  const int dy0 = element.front().first, dy1 = element.back().first;
+  const int k = dy1 - dy0 + 1;
+  bool rectangle = dy1 >= 0 && static_cast<int>(element.size()) == k;
+  for (const auto& [dy, runs] : element)
+    rectangle = rectangle && runs.size() == 1 && runs[0].dx0 == element.front().second[0].dx0 &&
+                runs[0].length == element.front().second[0].length;
+  if (rectangle) {
+    const Run run = element.front().second[0];
+    std::vector<uint8_t> line(padded, neutral), ping(padded), pong(padded);
+    const std::vector<uint8_t> none(used, neutral);
+    // Block rows: the suffix extremes of the block under way and the rows of the next one.
+    std::vector<std::vector<uint8_t>> suffix(static_cast<size_t>(k), std::vector<uint8_t>(used));
+    std::vector<std::vector<uint8_t>> next(static_cast<size_t>(k), std::vector<uint8_t>(used));
+    std::vector<uint8_t> prefix(used);
+    // Window row i (0 .. height + k - 2) is image row i + dy0.
+    auto horizontal = [&](std::vector<uint8_t>& dest, int i) {
+      const int sy = i + dy0;
+      if (sy < 0 || sy >= r.height) {
+        std::memcpy(dest.data(), none.data(), used);
+        return;
+      }
+      const uint8_t* src = r.row(sy);
+      const uint8_t* from = line.data();
+      uint8_t* to = ping.data();
+      size_t span = 1;
+      if (run.length <= 2) {
+        std::memcpy(line.data() + pad, src, used);
+        if (run.length == 1) {
+          std::memcpy(dest.data(), line.data() + pad + static_cast<std::ptrdiff_t>(b) * run.dx0, used);
+          return;
+        }
+      } else {
+        // The first span of two straight from the image row, its ends met by the neutral margin.
+        std::memset(to, neutral, pad - b);
+        std::memcpy(to + pad - b, src, b);
+        pair(to + pad, src, b, used - b);
+        std::memcpy(to + pad + used - b, src + used - b, b);
+        std::memset(to + pad + used, neutral, padded - pad - used);
+        from = to;
+        to = pong.data();
+        span = 2;
+      }
+      // Extremes over doubling spans, the last step straight into the window row.
+      while (4 * span <= static_cast<size_t>(run.length) ||
+             (2 * span <= static_cast<size_t>(run.length) && 2 * span != static_cast<size_t>(run.length))) {
+        pair(to, from, b * span, padded - b * (2 * span - 1));
+        from = to;
+        to = to == ping.data() ? pong.data() : ping.data();
+        span *= 2;
+      }
+      pair(dest.data(), from + pad + static_cast<std::ptrdiff_t>(b) * run.dx0, b * (static_cast<size_t>(run.length) - span), used);
+    };
+    for (int pass = 0; pass < passes; ++pass) {
+      for (int y = 0; y < r.height; ++y) {
+        const int t = y % k;
+        uint8_t* row = r.row(y);
+        if (t == 0) {
+          // The block of window rows y .. y + k - 1: all but its last were read as the last block's next rows.
+          if (y == 0)
+            for (int i = 0; i + 1 < k; ++i) horizontal(suffix[static_cast<size_t>(i)], i);
+          else
+            std::swap(suffix, next);
+          horizontal(suffix[static_cast<size_t>(k - 1)], y + k - 1);
+          for (int i = k - 2; i >= 0; --i)
+            into(suffix[static_cast<size_t>(i)].data(), suffix[static_cast<size_t>(i + 1)].data(), used);
+          K().keepUnless(row, suffix[0].data(), neutral, used);
+          continue;
+        }
+        // Window rows y .. y + k - 1: the suffix from y in this block, the prefix to y + k - 1 in the next.
+        std::vector<uint8_t>& fresh = next[static_cast<size_t>(t - 1)];
+        horizontal(fresh, y + k - 1);
+        if (t == 1) {
+          std::memcpy(prefix.data(), fresh.data(), used);
+          keep(row, suffix[1].data(), prefix.data(), neutral, used);
+        } else {
+          keepInto(row, prefix.data(), suffix[static_cast<size_t>(t)].data(), fresh.data(), neutral, used);
+        }
+      }
+    }
+    return 1;
+  }
   std::vector<uint8_t> m(used);
   std::vector<const uint8_t*> from;
   for (int pass = 0; pass < passes; ++pass) {

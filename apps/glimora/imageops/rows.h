@@ -98,6 +98,9 @@ struct Kernels {
   void (*lookup)(uint8_t* out, const uint8_t* src, const uint8_t* table, size_t n);
   // e[i] = min(e[i], k2 + min(a[i], b[i]))
   void (*minPlus)(uint16_t* e, const uint16_t* a, const uint16_t* b, uint16_t k2, size_t n);
+  // acc[i] = min(acc[i], b[i]), then v = min(a[i], acc[i]) (max(...)); row[i] = v unless v is the neutral value
+  void (*minKeepInto)(uint8_t* row, uint8_t* acc, const uint8_t* a, const uint8_t* b, uint8_t neutral, size_t n);
+  void (*maxKeepInto)(uint8_t* row, uint8_t* acc, const uint8_t* a, const uint8_t* b, uint8_t neutral, size_t n);
 };
 
 // The kernels in force.

@@ -58,6 +58,22 @@ void MaxKeep(uint8_t* row, const uint8_t* __restrict a, const uint8_t* __restric
     row[i] = v != neutral ? v : row[i];
   }
 }
+void MinKeepInto(uint8_t* row, uint8_t* __restrict acc, const uint8_t* __restrict a, const uint8_t* __restrict b,
+                 uint8_t neutral, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    acc[i] = std::min(acc[i], b[i]);
+    const uint8_t v = std::min(a[i], acc[i]);
+    row[i] = v != neutral ? v : row[i];
+  }
+}
+void MaxKeepInto(uint8_t* row, uint8_t* __restrict acc, const uint8_t* __restrict a, const uint8_t* __restrict b,
+                 uint8_t neutral, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    acc[i] = std::max(acc[i], b[i]);
+    const uint8_t v = std::max(a[i], acc[i]);
+    row[i] = v != neutral ? v : row[i];
+  }
+}
 void KeepUnless(uint8_t* row, const uint8_t* __restrict m, uint8_t neutral, size_t n) {
   for (size_t i = 0; i < n; ++i) {
     const uint8_t v = m[i];
@@ -470,6 +486,6 @@ const Kernels kKernels = {ROWS_NAME, MinInto,  MaxInto, MinPair,  MaxPair,   Min
                           KeepUnless, Rank,  RankSorted, Median3,
                           MulAdd8,   MulAdd32, Finish,  Sobel,    MulAdd8x16, MulAdd16,  PairAdd16, Add16,
                           Sub16,     Widen16,  Finish16, Sample,  CubicRow, CubicColumn, StoreBytes,
-                          Lookup,    MinPlus};
+                          Lookup,    MinPlus,  MinKeepInto, MaxKeepInto};
 
 }  // namespace imageops::rows::ROWS_NAMESPACE

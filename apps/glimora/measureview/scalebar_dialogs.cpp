@@ -13,6 +13,7 @@
 #include "measure/scalebar.h"
 #include "measure/services.h"
 #include "platform/dpi.h"
+#include "widgets/controls.h"
 #include "widgets/msgbox.h"
 #include "widgets/resource.h"
 
@@ -21,27 +22,6 @@ namespace {
 constexpr int kDlgScalebarLength = 547, kDlgScalebarPixels = 1361;
 constexpr int kComboUnit = 1143, kEditValue = 1039, kSpinValue = 1149;
 constexpr int kPixelsMin = 10, kPixelsMax = 10000;
-
-// An up-down control beside the edit: its arrows step the edit's number within the range.
-QWidget* UpDown(QWidget* parent, QLineEdit* buddy) {
-  auto* w = new QWidget(parent);
-  auto* box = new QVBoxLayout(w);
-  box->setContentsMargins(0, 0, 0, 0);
-  box->setSpacing(0);
-  for (const int step : {1, -1}) {
-    auto* b = new QToolButton(w);
-    b->setArrowType(step > 0 ? Qt::UpArrow : Qt::DownArrow);
-    b->setAutoRepeat(true);
-    b->setFixedSize(ScaleX(16), ScaleY(11));
-    QObject::connect(b, &QToolButton::clicked, buddy, [buddy, step] {
-      bool ok = false;
-      const int v = buddy->text().trimmed().toInt(&ok);
-      buddy->setText(QString::number(std::clamp(ok ? v + step : kPixelsMin, kPixelsMin, kPixelsMax)));
-    });
-    box->addWidget(b);
-  }
-  return w;
-}
 
 void RegisterTemplates() {
   static bool done = false;
@@ -56,7 +36,7 @@ void RegisterTemplates() {
                             b.BeginRow();
                             QLineEdit* edit = b.Edit(kEditValue);
                             edit->setMinimumWidth(ScaleX(90));
-                            b.Custom(kSpinValue, UpDown(b.root(), edit));
+                            b.Custom(kSpinValue, UpDownControl(b.root(), edit, kPixelsMin, kPixelsMax));
                             b.Label(-1, u"pixels");
                             b.EndRow();
                             b.OkCancel();

@@ -19,6 +19,14 @@ void UndoHistory::Register(HWND view, RestoreFn restore, WStringView firstText) 
   changed(view);
 }
 
+bool UndoHistory::SetFirstText(HWND view, WStringView text) {
+  auto it = histories_.find(view);
+  if (it == histories_.end() || it->second.states.size() != 1) return false;
+  it->second.states.front().text = WString(text);
+  changed(view);
+  return true;
+}
+
 void UndoHistory::Forget(HWND view) {
   if (histories_.erase(view)) changed(view);
 }

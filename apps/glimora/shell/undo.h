@@ -26,6 +26,8 @@ class UndoHistory {
   // A view's history starts with one state without an image.
   void Register(HWND view, RestoreFn restore, WStringView firstText = {});
   void Forget(HWND view);
+  // Names the first state of a history that holds nothing else yet (a window opened for a command's result).
+  bool SetFirstText(HWND view, WStringView text);
   bool Has(HWND view) const;
 
   // UrPushState: drops the states after the current one, records a copy of the DIB and the text, and makes

@@ -573,12 +573,10 @@ int CScopeView::ProfileSamples(std::vector<COLORREF16>& out) const {
   out.clear();
   if (!HasImage() || !manager_) return -1;
   const std::vector<QPointF> line = manager_->ProfilePath();
-  int maximum = 0;
+  if (line.empty()) return -1;
   auto take = [&](int x, int y) {
     uint16_t rgb[3];
-    if (!DibPixelRgb(image_, x, y, rgb)) return;
-    out.push_back(COLORREF16{rgb[0], rgb[1], rgb[2]});
-    maximum = std::max({maximum, int(rgb[0]), int(rgb[1]), int(rgb[2])});
+    if (DibPixelRgb(image_, x, y, rgb)) out.push_back(COLORREF16{rgb[0], rgb[1], rgb[2]});
   };
   for (size_t i = 0; i + 1 < line.size() && out.size() < 1u << 20; ++i) {
     const QPointF a = line[i], b = line[i + 1];
@@ -589,7 +587,10 @@ int CScopeView::ProfileSamples(std::vector<COLORREF16>& out) const {
       take(static_cast<int>(std::floor(a.x() + (b.x() - a.x()) * t)), static_cast<int>(std::floor(a.y() + (b.y() - a.y()) * t)));
     }
   }
-  return maximum;
+  // The value axis spans the image's depth, so a dark line is not mistaken for no samples and a line of
+  // another length shows on the same scale.
+  if (out.empty()) return 0;
+  return DibIsHighBitRgb(image_) ? (1 << (DibHeader(image_)->biBitCount / 3)) - 1 : 255;
 }
 
 // ---- SER ----
@@ -1196,8 +1197,20 @@ void CScopeView::OnUpdateCalibrationPane(CCmdUI* ui) {
 
 // The current unit or the unit table changed (events 18 and 17): the rulers count in the new unit and the
 // labels are laid out again with their new texts.
+namespace {
+std::vector<CScopeView::MeasureEventHook>& measureEventHooks() {
+  static std::vector<CScopeView::MeasureEventHook> hooks;
+  return hooks;
+}
+}  // namespace
+
+void CScopeView::AddMeasureEventHook(MeasureEventHook hook) {
+  if (hook) measureEventHooks().push_back(std::move(hook));
+}
+
 LRESULT CScopeView::OnMeasureBroadcast(WPARAM event, LPARAM) {
   if (manager_) manager_->OnMeasureEvent(static_cast<int>(event), nullptr);
+  for (const MeasureEventHook& h : measureEventHooks()) h(*this, static_cast<int>(event));
   viewport()->update();
   RulersFollow();
   return 0;

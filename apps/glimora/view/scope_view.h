@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -108,6 +109,9 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
   // Closes the calibration window and every child window whose kToolWindowProperty is set.
   void CloseToolDialogs();
   static constexpr const char* kToolWindowProperty = "glimoraToolWindow";
+  // What another area does after the view took a broadcast measurement event (17, 18: the length unit).
+  using MeasureEventHook = std::function<void(CScopeView&, int event)>;
+  static void AddMeasureEventHook(MeasureEventHook hook);
   // The text of status pane 31262.
   static WString CalibrationPaneText();
   // The text of status pane 122: the image pixel under the cursor and its value (empty off the image).
@@ -122,8 +126,9 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
 
   // ---- measurements ----
   IMeasureManager* Manager() const { return manager_.get(); }
-  // The samples along the manager's profile path, a pixel apart (the profile callback): their largest
-  // channel value, 0 without samples, -1 without an image or a manager.
+  // The samples along the manager's profile path, a pixel apart (the profile callback): the largest value
+  // of the image's depth (255, or 1023 to 65535 for 10 to 16 bits a channel), 0 when no sample lies inside
+  // the image, -1 without an image, a manager or a shape to profile.
   int ProfileSamples(std::vector<COLORREF16>& out) const;
   MeasureDrawState DrawState() const;
 

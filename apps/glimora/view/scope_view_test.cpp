@@ -1310,12 +1310,27 @@ TEST_F(ViewTest, ProfileSamplesAlongTheManagersPath) {
   CScopeView* v = open(pattern(10, 10), u"*p");
   managers.back()->path = {QPointF(1, 2), QPointF(4, 2), QPointF(4, 4)};
   std::vector<COLORREF16> samples;
-  EXPECT_EQ(AppCallbacks().profileData(v, samples), 7);  // the blue channel of the pattern
+  EXPECT_EQ(AppCallbacks().profileData(v, samples), 255);  // the depth's maximum, not the brightest sample
   ASSERT_EQ(samples.size(), 6u);
   EXPECT_EQ(samples[0], (COLORREF16{1, 2, 7}));
   EXPECT_EQ(samples[3], (COLORREF16{4, 2, 7}));
   EXPECT_EQ(samples[5], (COLORREF16{4, 4, 7}));
   EXPECT_EQ(AppCallbacks().profileData(nullptr, samples), -1);
+  // No shape: -1 (the tip); a line wholly outside the image: 0 (no samples).
+  managers.back()->path = {};
+  EXPECT_EQ(AppCallbacks().profileData(v, samples), -1);
+  managers.back()->path = {QPointF(20, 20), QPointF(30, 20)};
+  EXPECT_EQ(AppCallbacks().profileData(v, samples), 0);
+  EXPECT_TRUE(samples.empty());
+  // Black lines of every depth still have samples, on the scale of their depth.
+  for (auto [bits, maximum] : {std::pair{8, 255}, {30, 1023}, {36, 4095}, {42, 16383}, {48, 65535}}) {
+    PackedDib black = PackedDib::Create(6, 4, bits, bits == 8 ? 256 : 0);
+    ASSERT_TRUE(black) << bits;
+    CScopeView* b = open(std::move(black), u"*b");
+    managers.back()->path = {QPointF(0, 1), QPointF(5, 1)};
+    EXPECT_EQ(AppCallbacks().profileData(b, samples), maximum) << bits;
+    EXPECT_EQ(samples.size(), 6u) << bits;
+  }
 }
 
 TEST_F(ViewTest, SerFramesStepThroughTheCommands) {

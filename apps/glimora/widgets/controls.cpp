@@ -12,7 +12,10 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QStyle>
+#include <QVBoxLayout>
 #include <QWidgetAction>
+
+#include <algorithm>
 
 #include "i18n/i18n.h"
 #include "platform/clipboard.h"
@@ -330,4 +333,24 @@ void SetListColors(QAbstractItemView* list, COLORREF text, COLORREF background) 
   p.setColor(QPalette::Base, QColorOf(background));
   p.setColor(QPalette::AlternateBase, QColorOf(background));
   list->setPalette(p);
+}
+
+QWidget* UpDownControl(QWidget* parent, QLineEdit* buddy, int minimum, int maximum) {
+  auto* w = new QWidget(parent);
+  auto* box = new QVBoxLayout(w);
+  box->setContentsMargins(0, 0, 0, 0);
+  box->setSpacing(0);
+  for (const int step : {1, -1}) {
+    auto* b = new QToolButton(w);
+    b->setArrowType(step > 0 ? Qt::UpArrow : Qt::DownArrow);
+    b->setAutoRepeat(true);
+    b->setFixedSize(ScaleX(16), ScaleY(11));
+    QObject::connect(b, &QToolButton::clicked, buddy, [buddy, step, minimum, maximum] {
+      bool ok = false;
+      const int v = buddy->text().trimmed().toInt(&ok);
+      buddy->setText(QString::number(std::clamp(ok ? v + step : minimum, minimum, maximum)));
+    });
+    box->addWidget(b);
+  }
+  return w;
 }

@@ -111,6 +111,10 @@ class CDockablePane : public QtWnd<QDockWidget> {
   void contextMenuEvent(QContextMenuEvent* e) override;
 };
 
+// An up-down control beside an edit: its arrows step the edit's number within the range (a text that is no
+// number steps from the minimum); typing in the edit stays free.
+QWidget* UpDownControl(QWidget* parent, QLineEdit* buddy, int minimum, int maximum);
+
 // The pane menu without its tabbed-document entry, and outside English its texts translated ("ids_pane...",
 // each only when it has a translation), every item keeping its action and states.
 void LocalizePaneMenu(QMenu& menu);

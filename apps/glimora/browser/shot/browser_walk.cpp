@@ -49,6 +49,7 @@
 #include "view/view_module.h"
 #include "widgets/controls.h"
 #include "widgets/shot/shot_app.h"
+#include "widgets/shot/walk_menus.h"
 #include "widgets/tooltips.h"
 
 using namespace browse;
@@ -102,23 +103,7 @@ void Shot(const QString& picture, const char* what) {
   Check(glimora_shot::SaveScreen(ShotName(picture, what)), QString("%1 pictured").arg(what));
 }
 
-QAction* MenuAction(QMenuBar* bar, UINT id, QMenu** popup = nullptr) {
-  std::function<QAction*(QMenu*)> in = [&](QMenu* m) -> QAction* {
-    for (QAction* a : m->actions()) {
-      if (a->menu()) {
-        if (QAction* f = in(a->menu())) return f;
-      } else if (a->property("cmdId").toUInt() == id) {
-        if (popup) *popup = m;
-        return a;
-      }
-    }
-    return nullptr;
-  };
-  for (QAction* a : bar->actions())
-    if (a->menu())
-      if (QAction* f = in(a->menu())) return f;
-  return nullptr;
-}
+using glimora_shot::MenuAction;
 
 std::string Bytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
 

@@ -41,6 +41,7 @@
 #include "view/view_module.h"
 #include "widgets/dialog.h"
 #include "widgets/shot/shot_app.h"
+#include "widgets/shot/walk_menus.h"
 
 namespace {
 
@@ -74,38 +75,9 @@ CScopeView* ActiveView(CMainFrame* f) {
   return c ? dynamic_cast<CScopeView*>(c->GetActiveView()) : nullptr;
 }
 
-QAction* MenuAction(QMenuBar* bar, UINT id, QMenu** popup = nullptr) {
-  std::function<QAction*(QMenu*)> in = [&](QMenu* m) -> QAction* {
-    for (QAction* a : m->actions()) {
-      if (a->menu()) {
-        if (QAction* f = in(a->menu())) return f;
-      } else if (a->property("cmdId").toUInt() == id) {
-        if (popup) *popup = m;
-        return a;
-      }
-    }
-    return nullptr;
-  };
-  for (QAction* a : bar->actions())
-    if (a->menu())
-      if (QAction* f = in(a->menu())) return f;
-  return nullptr;
-}
+using glimora_shot::MenuAction;
 
-void WhenDialog(std::function<void(CDialog&)> act) {
-  auto* timer = new QTimer(qApp);
-  auto* elapsed = new QElapsedTimer;
-  elapsed->start();
-  QObject::connect(timer, &QTimer::timeout, timer, [timer, elapsed, act] {
-    auto* d = dynamic_cast<CDialog*>(QApplication::activeModalWidget());
-    if (!d && elapsed->elapsed() < 60000) return;
-    timer->stop();
-    timer->deleteLater();
-    delete elapsed;
-    if (d) act(*d);
-  });
-  timer->start(50);
-}
+void WhenDialog(std::function<void(CDialog&)> act) { glimora_shot::WhenModal<CDialog>(std::move(act)); }
 
 QString ShotName(const QString& picture, const char* what) {
   QString s = picture;
@@ -268,8 +240,8 @@ void Walk(CScopeApp& app, const QString& picture, RecordingShellOps& shell) {
   Check(dlg->presets.size() == 1, "the preset saved");
   Q_EMIT dlg->presetMenu()->aboutToShow();
   const auto actions = dlg->presetMenu()->actions();
-  if (actions.size() == 3) {
-    actions[2]->trigger();
+  if (actions.size() == 4) {
+    actions[3]->trigger();
     QTest::qWait(200);
   }
   Check(dlg->model.classes.size() == 2 && dlg->model.TotalMarks() == 0, "the preset loaded without marks");

@@ -27,6 +27,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "database/create.h"
 #include "database/records.h"
@@ -37,6 +38,7 @@
 #include "capture/capture_module.h"
 #include "dbview/db_module.h"
 #include "dbview/record_commands.h"
+#include "dbview/wizard.h"
 #include "shell/ids.h"
 #include "view/scope_view.h"
 #include "view/view_ids.h"
@@ -65,6 +67,16 @@ QAction* FindAction(const QList<QAction*>& actions, UINT id) {
     if (a->property("cmdId").toUInt() == id) return a;
   }
   return nullptr;
+}
+
+// Runs fn on the modal window of type W as soon as one is up (the event loop polled), with null after 30 s.
+template <typename W>
+void WhenModal(std::function<void(W*)> fn, int tries = 300) {
+  QTimer::singleShot(100, [fn, tries] {
+    if (auto* w = dynamic_cast<W*>(QApplication::activeModalWidget())) return fn(w);
+    if (tries > 0) return WhenModal<W>(fn, tries - 1);
+    fn(nullptr);
+  });
 }
 
 DbFieldValue Text(WStringView t) {
@@ -96,14 +108,13 @@ bool Seed(TestServer server) {
   return true;  // the profile holds the connection (New saved it)
 }
 
-void Walk(CScopeApp& app, const QString& picture) {
+void Walk(CScopeApp& app, const QString& picture, TestServer server) {
   CMainFrame* main = app.MainFrame();
   main->resize(1260, 820);
   // The panes aside: the frame gets the width its find tool bar needs.
   for (QDockWidget* d : main->findChildren<QDockWidget*>()) d->hide();
   // Connect: the form comes filled from the profile; OK.
-  QTimer::singleShot(500, [&] {
-    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+  WhenModal<QDialog>([&](QDialog* dlg) {
     Check(dlg != nullptr, "the connect dialog opened");
     if (!dlg) return;
     Check(glimora_shot::SaveScreen(ShotName(picture, "connect")), "the connect dialog pictured");
@@ -184,8 +195,7 @@ void Walk(CScopeApp& app, const QString& picture) {
   QTest::qWait(600);
   CScopeView* view = ActiveScopeView();
   Check(view != nullptr && view->HasImage(), "the image opened");
-  QTimer::singleShot(600, [&] {
-    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+  WhenModal<QDialog>([&](QDialog* dlg) {
     Check(dlg != nullptr, "the insert dialog opened");
     if (!dlg) return;
     if (auto* e = dlg->findChild<QLineEdit*>("Sample")) e->setText("Inserted sample");
@@ -229,9 +239,8 @@ void Walk(CScopeApp& app, const QString& picture) {
   f->MDIActivate();
   QTest::qWait(300);
   f->List()->selectRow(0);
-  QTimer::singleShot(400, [] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-      if (QAbstractButton* yes = box->button(QMessageBox::Yes)) yes->click();
+  WhenModal<QMessageBox>([](QMessageBox* box) {
+    if (QAbstractButton* yes = box ? box->button(QMessageBox::Yes) : nullptr) yes->click();
   });
   if (QAction* del = FindAction(main->menuBar()->actions(), ids::kCmdEditClear)) {
     del->trigger();
@@ -241,6 +250,54 @@ void Walk(CScopeApp& app, const QString& picture) {
   QTest::qWait(800);
   Check(r.Total() == 60 && r.Matches() == 0, "the record and its image are deleted");
   QFile::remove(file);
+
+  // A new database from the wizard: the connection, then one column of every type.
+  WhenModal<CDbSheet>([&](CDbSheet* sheet) {
+    Check(sheet != nullptr, "the wizard opened");
+    if (!sheet) return;
+    sheet->step1.SetDlgItemText(dbids::kDatabase, Utf8ToW(server == TestServer::Sqlite ? "WizardMade" : "wizardmade") +
+                                                      Format(u"%lld", static_cast<long long>(QCoreApplication::applicationPid())));
+    QTest::qWait(200);
+    Check(glimora_shot::SaveScreen(ShotName(picture, "wizard1")), "the wizard's connection pictured");
+    sheet->PressNext();
+    Check(sheet->GetActiveIndex() == 1, "Next to the columns");
+    const std::vector<int16_t>& types = DbColumnTypes();
+    for (size_t i = 0; i < types.size(); ++i) {
+      WhenModal<CDbColumnDlg>([&, i](CDbColumnDlg* dlg) {
+        if (!dlg) return;
+        dlg->SetDlgItemText(1039, Format(u"Col%d", static_cast<int>(i)));
+        dlg->SetDlgItemText(1041, ColumnTypeCaption(types[i]));
+        auto* type = dlg->ControlAs<QComboBox>(1143);
+        type->setCurrentIndex(type->findData(types[i]));
+        QTest::qWait(100);
+        if (types[i] == DbColDecimal)
+          Check(glimora_shot::SaveScreen(ShotName(picture, "column")), "the column dialog pictured");
+        for (QAbstractButton* b : dlg->findChildren<QAbstractButton*>())
+          if (b->text() == "OK") {
+            b->click();
+            break;
+          }
+      });
+      sheet->step2.OnAdd();
+    }
+    Check(sheet->step2.columns.Defs().size() == 3 + types.size(), "a column of every type in the list");
+    QTest::qWait(200);
+    Check(glimora_shot::SaveScreen(ShotName(picture, "wizard2")), "the wizard's columns pictured");
+    Check(sheet->PressFinish(), "Finish");
+  });
+  if (QAction* create = FindAction(main->menuBar()->actions(), dbids::kCmdDbNew)) {
+    create->trigger();
+  } else {
+    Check(false, "New in the menu View, Database");
+  }
+  QTest::qWait(1500);
+  CDbFrame* made = TheDbFrame();
+  Check(made && made != f && made->Records().Database() &&
+            made->Records().Database()->columns.size() == 3 + DbColumnTypes().size() && made->Records().Total() == 0,
+        "the new database's frame with its columns");
+  if (made) made->SubWindow()->showMaximized();
+  QTest::qWait(400);
+  Check(glimora_shot::SaveScreen(ShotName(picture, "new")), "the new database pictured");
 }
 
 }  // namespace
@@ -276,7 +333,7 @@ int main(int argc, char** argv) {
     QCoreApplication::exit(4);
   });
   QTimer::singleShot(0, [&] {
-    Walk(app, picture);
+    Walk(app, picture, server);
     DbSession::Instance().Disconnect();
     glimora_shot::CloseDiscarding(app.MainFrame());
   });

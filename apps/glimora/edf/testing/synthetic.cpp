@@ -327,7 +327,8 @@ double Ssim(const Image& a, const Image& b, int inset) {
 }
 
 std::vector<uint8_t> ToDib(const Image& image) {
-  uint8_t header[40] = {};
+  std::vector<uint8_t> dib(40 + image.rows.size());
+  uint8_t* header = dib.data();
   auto put32 = [&](size_t at, uint32_t v) { std::memcpy(header + at, &v, 4); };
   put32(0, 40);
   put32(4, static_cast<uint32_t>(image.width));
@@ -336,8 +337,7 @@ std::vector<uint8_t> ToDib(const Image& image) {
   std::memcpy(header + 12, &planes, 2);
   std::memcpy(header + 14, &bits, 2);
   put32(20, static_cast<uint32_t>(image.rows.size()));
-  std::vector<uint8_t> dib(header, header + 40);
-  dib.insert(dib.end(), image.rows.begin(), image.rows.end());
+  std::copy(image.rows.begin(), image.rows.end(), dib.begin() + 40);
   return dib;
 }
 

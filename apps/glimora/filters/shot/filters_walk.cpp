@@ -41,6 +41,7 @@
 #include "view/view_module.h"
 #include "widgets/dialog.h"
 #include "widgets/shot/shot_app.h"
+#include "widgets/shot/walk_menus.h"
 
 namespace {
 
@@ -82,40 +83,10 @@ CScopeView* FirstView(CMainFrame* f) {
   return nullptr;
 }
 
-// The menu bar's action of a command (any depth), found by its id.
-QAction* MenuAction(QMenuBar* bar, UINT id, QMenu** popup = nullptr) {
-  std::function<QAction*(QMenu*)> in = [&](QMenu* m) -> QAction* {
-    for (QAction* a : m->actions()) {
-      if (a->menu()) {
-        if (QAction* f = in(a->menu())) return f;
-      } else if (a->property("cmdId").toUInt() == id) {
-        if (popup) *popup = m;
-        return a;
-      }
-    }
-    return nullptr;
-  };
-  for (QAction* a : bar->actions())
-    if (a->menu())
-      if (QAction* f = in(a->menu())) return f;
-  return nullptr;
-}
+using glimora_shot::MenuAction;
 
 // Once a modal dialog of ours is up (polled; a minute at most), hands it to `act`.
-void WhenDialog(std::function<void(CDialog&)> act) {
-  auto* timer = new QTimer(qApp);
-  auto* elapsed = new QElapsedTimer;
-  elapsed->start();
-  QObject::connect(timer, &QTimer::timeout, timer, [timer, elapsed, act] {
-    auto* d = dynamic_cast<CDialog*>(QApplication::activeModalWidget());
-    if (!d && elapsed->elapsed() < 60000) return;
-    timer->stop();
-    timer->deleteLater();
-    delete elapsed;
-    if (d) act(*d);
-  });
-  timer->start(50);
-}
+void WhenDialog(std::function<void(CDialog&)> act) { glimora_shot::WhenModal<CDialog>(std::move(act)); }
 
 void SendMouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
   QMouseEvent e(type, at, w->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,

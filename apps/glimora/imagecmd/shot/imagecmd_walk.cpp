@@ -14,8 +14,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -36,19 +38,28 @@
 #include "imagecmd/imagecmd_ids.h"
 #include "imagecmd/filter_sheet.h"
 #include "imagecmd/imagecmd_module.h"
+#include "imagecmd/profile_dialog.h"
+#include "measureview/view_manager.h"
 #include "shell/app.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
 #include "shell/undo.h"
 #include "table/table_module.h"
 #include "view/scope_view.h"
+#include "view/view_ids.h"
 #include "view/view_module.h"
 #include "widgets/dialog.h"
 #include "widgets/shot/shot_app.h"
+#include "widgets/shot/walk_menus.h"
 
 namespace {
 
 using namespace icids;
+using glimora_shot::DragSlider;
+using glimora_shot::DragWith;
+using glimora_shot::MenuAction;
+
+void WhenDialog(std::function<void(CDialog&)> act) { glimora_shot::WhenModal<CDialog>(std::move(act)); }
 
 bool g_ok = true;
 void Check(bool c, const QString& what) {
@@ -76,62 +87,6 @@ QImage Picture() {
 CScopeView* ActiveView(CMainFrame* f) {
   CMDIChildWnd* c = f->MDIGetActive();
   return c ? dynamic_cast<CScopeView*>(c->GetActiveView()) : nullptr;
-}
-
-// The menu bar's action of a command (any depth), and the pop-up it sits in.
-QAction* MenuAction(QMenuBar* bar, UINT id, QMenu** popup = nullptr) {
-  std::function<QAction*(QMenu*)> in = [&](QMenu* m) -> QAction* {
-    for (QAction* a : m->actions()) {
-      if (a->menu()) {
-        if (QAction* f = in(a->menu())) return f;
-      } else if (a->property("cmdId").toUInt() == id) {
-        if (popup) *popup = m;
-        return a;
-      }
-    }
-    return nullptr;
-  };
-  for (QAction* a : bar->actions())
-    if (a->menu())
-      if (QAction* f = in(a->menu())) return f;
-  return nullptr;
-}
-
-// Once a modal dialog of ours is up (polled; a minute at most), hands it to `act`.
-void WhenDialog(std::function<void(CDialog&)> act) {
-  auto* timer = new QTimer(qApp);
-  auto* elapsed = new QElapsedTimer;
-  elapsed->start();
-  QObject::connect(timer, &QTimer::timeout, timer, [timer, elapsed, act] {
-    auto* d = dynamic_cast<CDialog*>(QApplication::activeModalWidget());
-    if (!d && elapsed->elapsed() < 60000) return;
-    timer->stop();
-    timer->deleteLater();
-    delete elapsed;
-    if (d) act(*d);
-  });
-  timer->start(50);
-}
-
-// Takes the slider's handle with the mouse, drags it to `fraction` of its groove and lets it go.
-void DragSlider(QSlider* s, double fraction) {
-  QStyleOptionSlider opt;
-  opt.initFrom(s);
-  opt.orientation = s->orientation();
-  opt.minimum = s->minimum();
-  opt.maximum = s->maximum();
-  opt.sliderPosition = opt.sliderValue = s->value();
-  const QRect handle = s->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, s);
-  const QRect groove = s->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, s);
-  const QPoint from = handle.center(), to(groove.left() + static_cast<int>(groove.width() * fraction), from.y());
-  auto send = [s](QEvent::Type t, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
-    QMouseEvent e(t, at, s->mapToGlobal(at), button, held, Qt::NoModifier);
-    QApplication::sendEvent(s, &e);
-  };
-  send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-  for (int i = 1; i <= 8; ++i) send(QEvent::MouseMove, from + (to - from) * i / 8, Qt::NoButton, Qt::LeftButton);
-  send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
-  QApplication::processEvents();
 }
 
 std::vector<uint8_t> Pixels(const CScopeView* v) {
@@ -233,15 +188,7 @@ void Walk(CScopeApp& app, const QString& picture) {
   Run(main, picture, kCmdCurve, "curve", [](CDialog& d) {
     QWidget* curve = d.Control(1130);
     if (!curve) return Check(false, "curve control");
-    auto send = [curve](QEvent::Type t, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
-      QMouseEvent e(t, at, curve->mapToGlobal(at), button, held, Qt::NoModifier);
-      QApplication::sendEvent(curve, &e);
-    };
-    const QPoint from(curve->width() / 2, curve->height() / 2), to(curve->width() / 2, curve->height() / 4);
-    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-    for (int i = 1; i <= 8; ++i) send(QEvent::MouseMove, from + (to - from) * i / 8, Qt::NoButton, Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
-    QApplication::processEvents();
+    DragWith(curve, QPoint(curve->width() / 2, curve->height() / 2), QPoint(curve->width() / 2, curve->height() / 4));
   });
   // The filter sheet: High Pass on the first page, pictured with its sample; then the kernel page, pictured,
   // and OK filters with its chosen kernel.
@@ -313,6 +260,52 @@ void Walk(CScopeApp& app, const QString& picture) {
   Run(main, picture, kCmdDivide, "divide", Type(1039, u"4"), false);
   Check(g && g->gridMode == 3 && g->gridLines.size() == 1 && g->gridLines[0].count == 4, "divide set the grid");
 
+  // A line drawn with the mouse on the grey copy, then the line profile from the menu over it: its curves
+  // are the line's pixels on the scale of the image's depth, and the dialog stays open beside the image.
+  if (g) {
+    main->RouteCommand(vids::kCmdMeaTypeBase + 5);
+    g->setFocus();
+    const QImage& shown = grey;
+    for (QPoint at : {QPoint(shown.width() / 8, shown.height() / 2), QPoint(shown.width() * 7 / 8, shown.height() / 2)}) {
+      const QPoint c = g->Geometry().ImageToClient(QPointF(at)).toPoint();
+      QTest::mouseMove(g->viewport(), c);
+      QTest::mousePress(g->viewport(), Qt::LeftButton, Qt::NoModifier, c);
+      QTest::mouseRelease(g->viewport(), Qt::LeftButton, Qt::NoModifier, c);
+    }
+    QTest::qWait(200);
+  }
+  {
+    QPointer<QTimer> answer = new QTimer(qApp);
+    bool tip = false;
+    QObject::connect(answer, &QTimer::timeout, answer, [&tip, t = answer.data()] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        tip = true;
+        t->stop();
+        t->deleteLater();
+        if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
+        else box->accept();
+      }
+    });
+    answer->start(50);
+    QAction* profile = MenuAction(main->menuBar(), kCmdProfile);
+    Check(profile && profile->isEnabled(), "profile in the menu");
+    if (profile) profile->trigger();
+    QTest::qWait(400);
+    if (answer) answer->deleteLater();
+    imagecmd::CProfileDlg* d = imagecmd::ProfileDialog();
+    Check(d && d->isVisible(), "profile dialog shown");
+    Check(!tip, "no tip over a drawn line");
+    const int along = grey.width() * 3 / 4;
+    Check(d && d->graph()->model.count >= along && d->graph()->model.count <= along + 2 && d->graph()->model.yMax == 255,
+          "the profile shows the drawn line's pixels");
+    std::printf("imagecmd-walk: profile of %d samples\n", d ? d->graph()->model.count : -1);
+    if (d) {
+      d->move(main->geometry().right() - d->width() - 30, main->geometry().top() + 90);
+      QTest::qWait(300);
+      Check(glimora_shot::SaveScreen(ShotName(picture, "profile")), "profile pictured");
+      d->OnCancel();
+    }
+  }
   // The Adjust menu itself.
   QMenu* popup = nullptr;
   MenuAction(main->menuBar(), kCmdBrightnessContrast, &popup);
@@ -352,6 +345,7 @@ int main(int argc, char** argv) {
   imagecmd::RegisterImageCommands(app);
   RegisterCaptureArea(app);
   table::RegisterMeasureTable(app);
+  RegisterMeasureArea(&app);
   StartupOptions options;
   options.makers = &libraries;
   if (!app.Start(options)) return 3;

@@ -96,8 +96,9 @@ typedef void (*IpexProgressFn)(void* context, int percent);
    3 fisheye, 4 stereographic, 5 Mercator, 6 transverse Mercator (rotating camera); featureMode 0 ORB,
    1 SIFT; seamFinder 0 none, 1 Voronoi, 2 graph cut on colour, 3 graph cut on colour and gradient;
    exposureCompensation 0 none, 1 gain, 2 gain in blocks; bundleAdjust 0 ray, 1 reprojection;
-   matchConf 1..100 (hundredths; ORB on a flat scene scaled so that 65 is 0.3) and confThresh 1..100 (hundredths); blendStrength 0..100 (0: no blending); matchStrength
-   0..100 (features looked for: 20 each, at least 250); direction 0 horizontal, 1 vertical, 2 no wave correction. The cancel flag
+   matchConf 1..100 (hundredths; ORB on a flat scene scaled so that 65 is 0.3) and confThresh 1..100
+   (hundredths); blendStrength 0..100 (0: no blending); matchStrength 0..100 (features looked for: 20 each, at
+   least 250); direction 0 horizontal, 1 vertical, 2 no wave correction. The cancel flag
    is polled between the steps; a cancelled or failed stitch gives null. */
 PICPROC_API void* ipex_stitch(int wrapType, int featureMode, int seamFinder, int exposureCompensation,
                               int bundleAdjust, int matchConf, int confThresh, int blendStrength, int matchStrength,
@@ -161,6 +162,57 @@ PICPROC_API void* ipex_segm_param(void* handle, const IpexSegmParams* params);
 /* The objects of the last count: their number, and a C heap array the caller frees with free(). */
 PICPROC_API int ipex_segm_result(void* handle, IpexSegmResult** results);
 PICPROC_API void ipex_segm_fini(void* handle);
+
+/* ---- live sessions ---- */
+/* A live session takes the camera frames that its frame sink (the table of ipex_init) is given with the
+   session's handle, works on threads of its own and reports on them through two callbacks: a new result,
+   and an event (IPEX_LIVE_*). The callbacks only note what they are told (post a message): they must not
+   call the session. Once stop has returned, no callback of the session runs or will run, and its sink
+   ignores frames; once delete has returned, a frame in flight in the sink has left it. */
+enum {
+  IPEX_LIVE_ERROR = 1,         /* the run failed */
+  IPEX_LIVE_NO_MEMORY = 2,     /* memory was exhausted */
+  IPEX_LIVE_EXPANDING = 3,     /* stitching: the canvas is being enlarged */
+  IPEX_LIVE_EXPAND_FAILED = 4, /* stitching: the canvas could not be enlarged */
+  IPEX_LIVE_EXPANDED = 5       /* stitching: the canvas was enlarged; other codes tell of its tracking */
+};
+typedef void (*IpexLiveEventFn)(void* context, int code);
+
+/* Live focus stacking: method 0 pyramid (largest detail), 1 pyramid (weighted detail), 2 stack by a focus
+   measure. The session's size is that of its first frame; frames of another size are ignored. The ready
+   callback tells of a new fused image (result 0, its pixels, stride, width, height and OpenCV type, valid
+   during the callback only): read it with picproc_edf_readdata. */
+typedef void (*IpexEdfReadyFn)(void* context, int result, const void* pixels, int stride, int width, int height,
+                               int type);
+PICPROC_API void* picproc_edf_new(int method, IpexEdfReadyFn ready, IpexLiveEventFn event, void* context);
+PICPROC_API int picproc_edf_start(void* handle);
+/* Copies the fused image into 24-bit rows (bottom row first, as the frames came) of the session's width and
+   height, `stride` bytes apart; IPEX_FAILED before the first fused image. */
+PICPROC_API int picproc_edf_readdata(void* handle, void* pixels, int stride);
+PICPROC_API int picproc_edf_stop(void* handle);
+PICPROC_API void picproc_edf_delete(void* handle);
+
+/* Live stitching of frames of width x height (240 x 240 or more) onto a canvas that starts at 4 x 4 frames
+   and grows as the frames go beyond it (flag: any value, the same stitching). Canvas coordinates count from
+   its bottom-left corner, as the frames' rows come. The ready callback tells where each frame went: canvas
+   width and height, the frame's width and height, its left and lower edge on the canvas, its state (1 laid,
+   2 tracked, 3 lost, 4 not registered), its sharpness 0..1, whether the canvas content changed and whether
+   the canvas grew. */
+typedef void (*IpexStitchReadyFn)(void* context, const void* reserved, int reservedStride, int canvasWidth,
+                                  int canvasHeight, int frameWidth, int frameHeight, int spare, int frameX,
+                                  int frameY, int state, float similarity, uint8_t contentChanged,
+                                  uint8_t canvasResized);
+PICPROC_API void* picproc_stitch_new(int flag, int width, int height, IpexStitchReadyFn ready, IpexLiveEventFn event,
+                                     void* context);
+PICPROC_API int picproc_stitch_start(void* handle);
+/* The canvas region (x, y: its lower-left corner; its width and height) scaled into 24-bit rows of
+   width x height (bottom row first, padded to 4 bytes). IPEX_FAILED while the canvas is being enlarged. */
+PICPROC_API int picproc_stitch_readdata(void* handle, void* pixels, int width, int height, int x, int y,
+                                        int regionWidth, int regionHeight);
+/* Ends the run; with keep 1 the mosaic as a new 24-bit packed DIB (autoCrop 1: the part that frames cover,
+   0: the whole canvas; black where no frame was laid), null when no frame was laid (or keep 0). */
+PICPROC_API void* picproc_stitch_stop(void* handle, int keep, int autoCrop);
+PICPROC_API void picproc_stitch_delete(void* handle);
 
 #ifdef __cplusplus
 }

@@ -86,6 +86,7 @@ bool CHvBlend::blendNext() {
     f = m_frames.front();
     m_frames.pop_front();
     m_inflightShift = cv::Point(0, 0);
+    m_blending = true;
   }
   int event = STITCH_EVENT_BLENDED;
   try {
@@ -104,7 +105,22 @@ bool CHvBlend::blendNext() {
     if (event != STITCH_EVENT_BLENDED) m_callback(m_context, event);
     m_callback(m_context, STITCH_EVENT_BLENDED);
   }
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_blending = false;
+  }
+  m_idle.notify_all();
   return true;
+}
+
+void CHvBlend::drain() {
+  if (!m_thread.joinable()) {
+    while (blendNext()) {
+    }
+    return;
+  }
+  std::unique_lock<std::mutex> lock(m_mutex);
+  m_idle.wait(lock, [this] { return (m_frames.empty() && !m_blending) || !m_bRunning; });
 }
 
 size_t CHvBlend::queued() {

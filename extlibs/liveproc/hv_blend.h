@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <mutex>
@@ -55,6 +56,8 @@ class CHvBlend {
   int maxBands() const { return m_maxBands; }
   bool expanding() const { return m_bExpanding.load(); }
   size_t queued();
+  // Waits until every queued frame is laid: by the blend thread, or on the caller's thread without one.
+  void drain();
   // One turn of the blend thread's loop on the caller's thread, for a blender built without its thread:
   // false when the queue was empty.
   bool blendNext();
@@ -101,6 +104,8 @@ class CHvBlend {
   int m_canvasWidth, m_canvasHeight;
   cv::Mat m_canvas, m_canvasMask;
   std::mutex m_mutex;
+  std::condition_variable m_idle;  // a frame was laid
+  bool m_blending = false;         // a frame is being laid (under m_mutex)
   std::atomic<bool> m_bRunning{true};
   std::thread m_thread;
   cv::Point m_lastPushed{-1, -1};

@@ -268,8 +268,9 @@ double CHvProcessor::consensusAt(const Quarter& q, const cv::Mat& cur, const cv:
       cv::minMaxLoc(R, nullptr, &v, nullptr, &p);
       // Only a peak inside the search: one on its edge is a slope towards a match further off.
       if (!(v >= 0.7) || p.x == 0 || p.y == 0 || p.x == R.cols - 1 || p.y == R.rows - 1) continue;
-      const double fx = vertex(R.at<float>(p.y, p.x - 1), R.at<float>(p.y, p.x), R.at<float>(p.y, p.x + 1));
-      const double fy = vertex(R.at<float>(p.y - 1, p.x), R.at<float>(p.y, p.x), R.at<float>(p.y + 1, p.x));
+      const auto score = [&R](int y, int x) { return static_cast<double>(R.at<float>(y, x)); };
+      const double fx = vertex(score(p.y, p.x - 1), score(p.y, p.x), score(p.y, p.x + 1));
+      const double fy = vertex(score(p.y - 1, p.x), score(p.y, p.x), score(p.y + 1, p.x));
       // Derivatives are blind to the level: a step of a grey ramp matches the next step. The frames come from
       // one camera, so the square must also match in its values (through the overlap's map), at the sub-pixel
       // place: no more than one pixel in twenty off by more than 12 levels.
@@ -368,7 +369,7 @@ double CHvProcessor::consensusAt(const Quarter& q, const cv::Mat& cur, const cv:
     } catch (const cv::Exception&) {
       continue;  // too little texture to converge
     }
-    const double wx = warp.at<float>(0, 2), wy = warp.at<float>(1, 2);
+    const double wx = static_cast<double>(warp.at<float>(0, 2)), wy = static_cast<double>(warp.at<float>(1, 2));
     if (std::abs(wx) > 1 || std::abs(wy) > 1) continue;
     fine += cv::Point2d(px + wx, py + wy);
     ++refined;
@@ -588,16 +589,25 @@ std::pair<float, float> CHvProcessor::chGoodPoint(const std::vector<cv::Point2f>
 
 std::pair<double, double> CHvProcessor::templateMatch(const cv::Mat& cur, const cv::Mat& ref, double& dx, double& dy,
                                                       bool& ok) {
-  const cv::Mat tpl = cur(cv::Rect(m_tplPos, m_tplSize));
-  const cv::Mat area = ref(cv::Rect(m_searchPos, m_areaSize));
+  // A frame hardly larger than the search area leaves it partly outside: what lies inside is searched, and
+  // nothing when that cannot hold the template.
+  const cv::Rect tplRect = cv::Rect(m_tplPos, m_tplSize) & cv::Rect(0, 0, cur.cols, cur.rows);
+  const cv::Rect areaRect = cv::Rect(m_searchPos, m_areaSize) & cv::Rect(0, 0, ref.cols, ref.rows);
+  if (tplRect.empty() || areaRect.width < tplRect.width || areaRect.height < tplRect.height) {
+    ok = false;
+    dx = dy = 0;
+    return {0, 0};
+  }
+  const cv::Mat tpl = cur(tplRect);
+  const cv::Mat area = ref(areaRect);
   cv::Mat R;
   cv::matchTemplate(area, tpl, R, cv::TM_CCOEFF_NORMED);
   double peak = 0;
   cv::Point p;
   cv::minMaxLoc(R, nullptr, &peak, nullptr, &p);
   const std::pair<double, double> c = weightedCentroid(R, p, cv::Size(5, 5));
-  dx = m_searchPos.x - m_tplPos.x + c.first;
-  dy = m_searchPos.y - m_tplPos.y + c.second;
+  dx = areaRect.x - tplRect.x + c.first;
+  dy = areaRect.y - tplRect.y + c.second;
   double sum = 0;
   long n = 0;
   for (int y = 0; y < R.rows; ++y) {
@@ -609,7 +619,7 @@ std::pair<double, double> CHvProcessor::templateMatch(const cv::Mat& cur, const 
       }
   }
   const double meanPositive = n ? sum / static_cast<double>(n) : 0;
-  peak = R.at<float>(p);
+  peak = static_cast<double>(R.at<float>(p));
   if (peak < 0.96) ok = false;
   return {peak, meanPositive};
 }
@@ -623,7 +633,7 @@ std::pair<double, double> CHvProcessor::weightedCentroid(const cv::Mat& R, cv::P
   double sw = 2.220446049250313e-16, sx = 0, sy = 0;
   for (int y = y0; y <= y1; ++y)
     for (int x = x0; x <= x1; ++x) {
-      const double w = R.at<float>(y, x);
+      const double w = static_cast<double>(R.at<float>(y, x));
       sw += w;
       sx += w * x;
       sy += w * y;
