@@ -3,6 +3,7 @@
 #include "browser/browser_area.h"
 #include "camera/camera_module.h"
 #include "capture/capture_module.h"
+#include "compose/compose_module.h"
 #include "count/count_module.h"
 #include "dbview/db_module.h"
 #include "edf/edf.h"
@@ -10,6 +11,7 @@
 #include "imagecmd/imagecmd_module.h"
 #include "measureview/view_manager.h"
 #include "props/props_module.h"
+#include "report/report_menu.h"
 #include "shell/app.h"
 #include "table/table_module.h"
 #include "view/view_module.h"
@@ -25,6 +27,8 @@ void RegisterAreas(CScopeApp& app) {
   RegisterMeasureArea(&app);
   RegisterBrowserArea(app);
   count::RegisterCountArea();
+  compose::RegisterComposeArea(app);
+  report::RegisterReportArea(app);
   // The focus-stacking worker lives from start-up to exit.
   app.hooks.edfStartWorker = EdfStartWorker;
   app.hooks.edfStopWorker = EdfStopWorker;

@@ -869,25 +869,18 @@ LRESULT CBrowseView::OnDropFiles(WPARAM, LPARAM effect) {
 
 // ---- the frame ----
 
-GL_MESSAGE_MAP(CBrowseFrame, CMDIChildWnd,
+GL_MESSAGE_MAP(CBrowseFrame, CSpecialFrame,
                [](MessageMapOf<CBrowseFrame>& m) { m.On(WM_MDIACTIVATE, &CBrowseFrame::OnActivate); })
 
-CBrowseFrame::CBrowseFrame(QWidget* parent) : CMDIChildWnd(ids::kResBrowseFrame, parent) {
+CBrowseFrame::CBrowseFrame(QWidget* parent) : CSpecialFrame(ids::kResBrowseFrame, parent) {
   view_ = new CBrowseView(this);
-  auto* l = new QVBoxLayout(this);
-  l->setContentsMargins(0, 0, 0, 0);
-  l->addWidget(view_);
-  SetActiveView(view_);
-  resize(720, 480);
+  PlaceView(view_);
   g_frame = this;
   view_->OnInitialUpdate();
 }
 
 CBrowseFrame::~CBrowseFrame() {
   if (g_frame == this) g_frame = nullptr;
-  if (CScopeApp* app = theApp())
-    if (CMainFrame* main = app->MainFrame())
-      if (main->isVisible()) main->PostMessage(ids::kMsgSpecialFrameGone, 0, 0);  // not while the program ends
 }
 
 UINT CBrowseFrame::ActivationMessage() const { return ids::kMsgBrowseFrame; }

@@ -14,6 +14,7 @@
 
 #include "browser/browser_ids.h"
 #include "browser/items.h"
+#include "view/special_frame.h"
 #include "widgets/mdi.h"
 
 class CDC;
@@ -168,7 +169,7 @@ class CBrowseView : public QtWnd<QAbstractScrollArea> {
   POINT dragAt_{};
 };
 
-class CBrowseFrame : public CMDIChildWnd {
+class CBrowseFrame : public CSpecialFrame {
   GL_DECLARE_MESSAGE_MAP(CBrowseFrame)
  public:
   explicit CBrowseFrame(QWidget* parent = nullptr);

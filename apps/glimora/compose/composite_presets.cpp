@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "base/md5.h"
+#include "platform/le_bytes.h"
 #include "platform/winapp.h"
 
 namespace compose {
@@ -21,76 +22,26 @@ constexpr uint8_t kMagic1[16] = {0x24, 0x88, 0x2E, 0x52, 0x42, 0x28, 0x63, 0x4A,
 constexpr const char16_t* kSection = u"ColorComposite";
 constexpr const char16_t* kEntry = u"save";
 
-void Put(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-void PutInt(std::vector<uint8_t>& out, int32_t v) { Put(out, static_cast<uint32_t>(v)); }
-
-void PutText(std::vector<uint8_t>& out, const WString& s) {
-  Put(out, static_cast<uint32_t>(s.size()));
-  for (char16_t c : s) {
-    out.push_back(static_cast<uint8_t>(c & 0xFF));
-    out.push_back(static_cast<uint8_t>(c >> 8));
-  }
-}
-
-// Reads forward; a field that would reach past the end fails and reads nothing.
-class Reader {
- public:
-  Reader(const uint8_t* p, size_t n) : p_(p), n_(n) {}
-  size_t left() const { return n_ - at_; }
-  bool U32(uint32_t& v) {
-    if (left() < 4) return false;
-    v = static_cast<uint32_t>(p_[at_]) | static_cast<uint32_t>(p_[at_ + 1]) << 8 |
-        static_cast<uint32_t>(p_[at_ + 2]) << 16 | static_cast<uint32_t>(p_[at_ + 3]) << 24;
-    at_ += 4;
-    return true;
-  }
-  bool Int(int32_t& v) {
-    uint32_t u = 0;
-    if (!U32(u)) return false;
-    v = static_cast<int32_t>(u);
-    return true;
-  }
-  // Length first, checked against the bytes left before anything is allocated.
-  bool Text(WString& s) {
-    uint32_t units = 0;
-    if (left() < 4) return false;
-    const size_t mark = at_;
-    U32(units);
-    if (left() / 2 < units) {
-      at_ = mark;
-      return false;
-    }
-    s.resize(units);
-    for (uint32_t i = 0; i < units; ++i) s[i] = static_cast<char16_t>(p_[at_ + 2 * i] | p_[at_ + 2 * i + 1] << 8);
-    at_ += 2 * static_cast<size_t>(units);
-    return true;
-  }
-
- private:
-  const uint8_t* p_;
-  size_t n_;
-  size_t at_ = 0;
-};
-
-// No more entries than the bytes left could begin, each taking at least `each` bytes.
-size_t Fit(uint32_t count, size_t left, size_t each) { return std::min<size_t>(count, (left + each - 1) / each); }
+using le_bytes::Fit;
+using le_bytes::PutI32;
+using le_bytes::PutText;
+using le_bytes::PutU32;
+using le_bytes::Reader;
 
 }  // namespace
 
 std::vector<uint8_t> WriteCompositePresets(const std::vector<CompositePreset>& presets) {
   std::vector<uint8_t> out(32);
   std::memcpy(out.data(), kMagic3, 16);
-  Put(out, static_cast<uint32_t>(presets.size()));
+  PutU32(out, static_cast<uint32_t>(presets.size()));
   for (const CompositePreset& p : presets) {
     PutText(out, p.name);
-    for (int32_t v : {p.brightness, p.contrast, p.gamma, p.offsetX, p.offsetY}) PutInt(out, v);
-    Put(out, static_cast<uint32_t>(p.channels.size()));
+    for (int32_t v : {p.brightness, p.contrast, p.gamma, p.offsetX, p.offsetY}) PutI32(out, v);
+    PutU32(out, static_cast<uint32_t>(p.channels.size()));
     for (const CompositePresetChannel& c : p.channels) {
       for (int32_t v : {c.colour, c.brightness, c.contrast, c.gamma, c.offsetX, c.offsetY, c.background, c.autoExposure,
                         c.exposureTime, c.gain})
-        PutInt(out, v);
+        PutI32(out, v);
       PutText(out, c.dyeName);
     }
   }
@@ -124,7 +75,7 @@ std::vector<CompositePreset> ReadCompositePresets(const uint8_t* data, size_t si
     uint32_t m = 0;
     if (!r.Text(p.name)) return presets;
     for (int32_t* v : {&p.brightness, &p.contrast, &p.gamma, &p.offsetX, &p.offsetY})
-      if (!r.Int(*v)) return presets;
+      if (!r.I32(*v)) return presets;
     if (!r.U32(m)) return presets;
     p.channels.resize(Fit(m, r.left(), channelBytes));
     // Older versions hold the channels as one block: all of it or nothing.
@@ -134,7 +85,7 @@ std::vector<CompositePreset> ReadCompositePresets(const uint8_t* data, size_t si
                                       &c.background};
       if (version >= 2) fields.insert(fields.end(), {&c.autoExposure, &c.exposureTime, &c.gain});
       for (int32_t* v : fields)
-        if (!r.Int(*v)) return presets;
+        if (!r.I32(*v)) return presets;
       if (version == 3 && !r.Text(c.dyeName)) return presets;
     }
     if (p.channels.size() < m) return presets;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "base/md5.h"
+#include "platform/le_bytes.h"
 #include "platform/winapp.h"
 
 namespace count {
@@ -19,48 +20,10 @@ constexpr uint8_t kMagic1[16] = {0x0E, 0xBE, 0xD7, 0xCB, 0x99, 0x96, 0x1E, 0x4A,
 constexpr const char16_t* kSection = u"CountManual";
 constexpr const char16_t* kEntry = u"save";
 
-void PutU32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-void PutText(std::vector<uint8_t>& out, const WString& s) {
-  PutU32(out, static_cast<uint32_t>(s.size()));
-  for (char16_t c : s) {
-    out.push_back(static_cast<uint8_t>(c & 0xFF));
-    out.push_back(static_cast<uint8_t>(c >> 8));
-  }
-}
-
-// Reads forward through the bytes; a field that would reach past the end stops the reading.
-class Reader {
- public:
-  Reader(const uint8_t* p, size_t n) : p_(p), n_(n) {}
-  size_t left() const { return n_ - at_; }
-  bool U32(uint32_t& v) {
-    if (left() < 4) return false;
-    v = static_cast<uint32_t>(p_[at_]) | static_cast<uint32_t>(p_[at_ + 1]) << 8 | static_cast<uint32_t>(p_[at_ + 2]) << 16 |
-        static_cast<uint32_t>(p_[at_ + 3]) << 24;
-    at_ += 4;
-    return true;
-  }
-  bool U8(uint8_t& v) {
-    if (left() < 1) return false;
-    v = p_[at_++];
-    return true;
-  }
-  bool Text(uint32_t units, WString& s) {
-    if (left() / 2 < units) return false;
-    s.resize(units);
-    for (uint32_t i = 0; i < units; ++i) s[i] = static_cast<char16_t>(p_[at_ + 2 * i] | p_[at_ + 2 * i + 1] << 8);
-    at_ += 2 * static_cast<size_t>(units);
-    return true;
-  }
-
- private:
-  const uint8_t* p_;
-  size_t n_;
-  size_t at_ = 0;
-};
+using le_bytes::Fit;
+using le_bytes::PutText;
+using le_bytes::PutU32;
+using le_bytes::Reader;
 
 }  // namespace
 
@@ -111,12 +74,11 @@ std::vector<CountManualPreset> ParseCountManualPresets(const uint8_t* data, size
   // A preset takes at least its name length and its class count, a class its colour and name length (and
   // in version 2 its size and shape): no count makes more entries than the bytes left could begin.
   const size_t classBytes = version == 2 ? 10 : 8;
-  auto fit = [](uint32_t count, size_t left, size_t each) { return std::min<size_t>(count, (left + each - 1) / each); };
-  presets.resize(fit(n, r.left(), 8));
+  presets.resize(Fit(n, r.left(), 8));
   for (CountManualPreset& p : presets) {
     uint32_t units = 0, m = 0;
-    if (!r.U32(units) || !r.Text(units, p.name) || !r.U32(m)) return presets;
-    p.classes.resize(fit(m, r.left(), classBytes));
+    if (!r.U32(units) || !r.Units(units, p.name) || !r.U32(m)) return presets;
+    p.classes.resize(Fit(m, r.left(), classBytes));
     for (CountManualPresetClass& c : p.classes) {
       uint32_t colour = 0;
       if (!r.U32(colour)) return presets;
@@ -128,7 +90,7 @@ std::vector<CountManualPreset> ParseCountManualPresets(const uint8_t* data, size
         c.shape = 0;
       }
       if (!r.U32(units)) return presets;
-      if (units && !r.Text(units, c.name)) return presets;
+      if (units && !r.Units(units, c.name)) return presets;
     }
     if (p.classes.size() < m) return presets;
   }

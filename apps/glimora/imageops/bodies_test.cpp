@@ -16,6 +16,7 @@
 #include "imageops/reference.h"
 #include "imageops/rows.h"
 #include "imageops/test_images.h"
+#include "imageops/tone.h"
 
 namespace {
 
@@ -28,6 +29,13 @@ struct Size {
 const Size kSizes[] = {{1, 1}, {2, 3}, {5, 5}, {7, 3}, {13, 11}, {33, 9}, {16, 17}, {45, 12}};
 const Pattern kPatterns[] = {Pattern::Impulse, Pattern::Step, Pattern::Ramp, Pattern::Random, Pattern::Flat};
 
+// Every width from 1 to 70 at one height: each lane count of the vector loops and their tails.
+std::vector<Size> EveryWidth(int h) {
+  std::vector<Size> v;
+  for (int w = 1; w <= 70; ++w) v.push_back({w, h});
+  return v;
+}
+
 using InPlace = std::function<int(void*)>;
 using Replacing = std::function<int(void**)>;
 
@@ -36,12 +44,12 @@ std::vector<bool> Paths() { return rows::HasAvx2() ? std::vector<bool>{false, tr
 
 // Runs both bodies on copies of every image of the table in the given depths; a failure names the case.
 void SameInPlace(const std::string& what, const std::vector<int>& depths, const InPlace& plain, const InPlace& fast,
-                 bool colourTables = false) {
+                 bool colourTables = false, const std::vector<Size>& sizes = {std::begin(kSizes), std::end(kSizes)}) {
   for (bool baseline : Paths()) {
   rows::ForceBaseline(baseline);
   unsigned seed = 1;
   for (int bits : depths)
-    for (const Size& s : kSizes)
+    for (const Size& s : sizes)
       for (Pattern p : kPatterns) {
         const PackedDib src = Make(s.w, s.h, bits, p, seed++, !colourTables);
         PackedDib a = PackedDib::CopyOf(src.get()), b = PackedDib::CopyOf(src.get());
@@ -97,6 +105,55 @@ void SameOnShapes(const std::string& what, const InPlace& plain, const InPlace& 
   rows::ForceBaseline(false);
 }
 
+TEST(FastBodies, TableLookupGivesEveryEntry) {
+  std::mt19937 rng(5);
+  uint8_t table[256];
+  for (uint8_t& t : table) t = static_cast<uint8_t>(rng());
+  std::vector<uint8_t> src(301);
+  for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i < 256 ? 255 - i : rng());
+  for (bool baseline : Paths()) {
+    rows::ForceBaseline(baseline);
+    for (size_t n : {size_t{0}, size_t{1}, size_t{7}, size_t{31}, size_t{32}, size_t{33}, size_t{70}, size_t{300}})
+      for (bool inPlace : {false, true}) {
+        std::vector<uint8_t> out = inPlace ? src : std::vector<uint8_t>(n + 1, 0xAB);
+        rows::Active().lookup(out.data(), inPlace ? out.data() : src.data(), table, n);
+        for (size_t i = 0; i < n; ++i) ASSERT_EQ(out[i], table[src[i]]) << n << " " << i << (baseline ? " baseline" : "");
+        ASSERT_EQ(out[n], inPlace ? src[n] : 0xAB) << "written past the end, " << n;
+      }
+  }
+  rows::ForceBaseline(false);
+}
+
+TEST(FastBodies, HlsAdjustmentMatches) {
+  // 16 levels of each channel: every order of the channels, ties for the largest and greys.
+  PackedDib grid = PackedDib::Create(64, 64, 24);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      At24(grid, x, y, 0) = static_cast<uint8_t>(17 * (x / 16 + 4 * (y / 16)));
+      At24(grid, x, y, 1) = static_cast<uint8_t>(17 * (y % 16));
+      At24(grid, x, y, 2) = static_cast<uint8_t>(17 * (x % 16));
+    }
+  // Hue shifts either way and of whole turns, lightness and saturation down to nothing and far up; the last
+  // ones leave the four-at-a-time range.
+  const std::array<double, 3> params[] = {{30, 10, 10},    {-30, -50, -50}, {0, 0, 20},      {359.9, 200, -100},
+                                          {-360, -150, 150}, {180, 0, 0},   {0.25, -100, 0}, {720, 5, 5},
+                                          {-400, 5, -5}};
+  for (const auto& [c1, c2, c3] : params) {
+    const std::string what = "hls " + std::to_string(c1) + "/" + std::to_string(c2) + "/" + std::to_string(c3);
+    const InPlace plain = [&](void* d) { return ref::DibAdjustHls(d, c1, c2, c3); };
+    const InPlace fast = [&](void* d) { return DibAdjustColor(d, kAdjustHls, c1, c2, c3); };
+    SameInPlace(what, {8, 24, 32}, plain, fast, true);
+    SameInPlace(what, {24}, plain, fast, false, EveryWidth(2));
+    for (bool baseline : Paths()) {
+      rows::ForceBaseline(baseline);
+      PackedDib a = PackedDib::CopyOf(grid.get()), b = PackedDib::CopyOf(grid.get());
+      ASSERT_EQ(plain(a.get()), fast(b.get())) << what;
+      ASSERT_EQ(Bytes(a.get()), Bytes(b.get())) << what << " grid" << (baseline ? " baseline" : "");
+    }
+    rows::ForceBaseline(false);
+  }
+}
+
 TEST(FastBodies, RankNetworksPlaceTheirElement) {
   std::mt19937 rng(3);
   for (int n : {1, 2, 9, 16, 25, 49, 81, 121})
@@ -124,6 +181,10 @@ TEST(FastBodies, RankFilterMatchesSortingEveryWindow) {
         SameInPlace(what, kEveryDepth, [&](void* d) { return ref::DibRankFilter(d, size, passes, rank); },
                     [&](void* d) { return fast::DibRankFilter(d, size, passes, rank); });
       }
+  // The medians with kernels of their own, at every width.
+  for (int size : {3, 5})
+    SameInPlace("median " + std::to_string(size), {8, 24}, [&](void* d) { return ref::DibRankFilter(d, size, 1, 50); },
+                [&](void* d) { return fast::DibRankFilter(d, size, 1, 50); }, false, EveryWidth(7));
   SameInPlace("rank refused", {8}, [](void* d) { return ref::DibRankFilter(d, 3, 1, 101); },
               [](void* d) { return fast::DibRankFilter(d, 3, 1, 101); });
 }

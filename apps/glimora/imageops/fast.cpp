@@ -87,6 +87,7 @@ int DibRankFilter(void* dib, int size, int passes, int rank) {
       for (int k = 0; k < side; ++k) window[k] = ring[y - m + k].data();
       uint8_t* out = r.row(y) + first;
       if (side == 3 && p == 4) K().median3(out, window, step, count, planes.data());
+      else if (side == 5 && p == 12) K().median5(out, window, step, count, planes.data());
       else K().rankSorted(out, window, side, step, count, plan, planes.data());
     }
   }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "imageops/colorspace.h"
 #include "imageops/dib_rows.h"
 #include "imageops/engine.h"
 #include "imageops/equalize_maps.h"
@@ -541,6 +542,37 @@ int DibFlipHorizontal(void* dib) {
     }
   }
   CopyPixels(dib, scratch.get());
+  return 1;
+}
+
+void AdjustHlsColour(uint8_t& blue, uint8_t& green, uint8_t& red, double c1, double c2, double c3) {
+  const double shift = c1 < 0 ? c1 + 360 : c1;
+  double h, l, s;
+  RgbToHls(red, green, blue, h, l, s);
+  // The hue shifted and reduced to 0 <= h < 360.
+  h = std::fmod(h + shift, 360.0);
+  if (h < 0) h += 360;
+  if (h >= 360) h -= 360;
+  l = std::clamp(l * (1 + c2 / 100), 0.0, 1.0);
+  s = std::clamp(c3 < 0 ? s * (1 + c3 / 100) : s + c3 / 100, 0.0, 1.0);
+  HlsToRgb(h, l, s, red, green, blue);
+}
+
+int DibAdjustHls(void* dib, double c1, double c2, double c3) {
+  if (!dib) return 0;
+  const int count = DibColorCount(dib);
+  if (count == 0 && DibHeader(dib)->biBitCount != 24) return 0;
+  if (c1 == 0 && c2 == 0 && c3 == 0) return 1;
+  if (count != 0) {
+    RGBQUAD* c = DibColors(dib);
+    for (int i = 0; i < count; ++i) AdjustHlsColour(c[i].rgbBlue, c[i].rgbGreen, c[i].rgbRed, c1, c2, c3);
+    return 1;
+  }
+  const Rows r(dib);
+  for (int y = 0; y < r.height; ++y) {
+    uint8_t* p = r.row(y);
+    for (int x = 0; x < r.width; ++x, p += 3) AdjustHlsColour(p[0], p[1], p[2], c1, c2, c3);
+  }
   return 1;
 }
 

@@ -29,5 +29,10 @@ int DibRotateExact(void** pdib, int degrees);
 int DibRotate(void** pdib, float angle, int quality);
 int DibResize(void** pdib, int newWidth, int newHeight, int method);
 int DibFlipHorizontal(void* dib);
+// The HLS colour adjustment of one colour: hue + c1 degrees, lightness × (1 + c2 / 100), saturation × (1 +
+// c3 / 100) for c3 < 0, else + c3 / 100.
+void AdjustHlsColour(uint8_t& blue, uint8_t& green, uint8_t& red, double c1, double c2, double c3);
+// DibAdjustColor in the HLS model.
+int DibAdjustHls(void* dib, double c1, double c2, double c3);
 
 }  // namespace imageops::ref

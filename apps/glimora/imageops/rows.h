@@ -3,15 +3,18 @@
 // bytes). Each works on n elements of plain rows; pointers need no alignment.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace imageops::rows {
 
 // A compare-exchange of a sorting network: the smaller value to a, the larger to b.
 struct Comparator {
-  uint8_t a, b;
+  uint8_t a = 0, b = 0;
 };
 
 // A rank filter's networks when every window column is sorted first: `columns` sorts the side samples of
@@ -40,6 +43,15 @@ struct SampleRow {
   const uint8_t* inside;
 };
 
+// A colour adjustment in the HLS model: hue + shift (0 <= shift < 360, reduced below 360), lightness ×
+// lightness, saturation × saturationScale (scaleSaturation) or + saturationAdd, each clamped to 0..1. unit[i]
+// is i / 255.0.
+struct HlsShift {
+  double shift, lightness, saturationScale, saturationAdd;
+  bool scaleSaturation;
+  const double* unit;
+};
+
 struct Kernels {
   const char* name;
   // acc[i] = min(acc[i], src[i]), max(...)
@@ -64,8 +76,10 @@ struct Kernels {
   // n + (side - 1) × step bytes.
   void (*rankSorted)(uint8_t* out, const uint8_t* const* rows, int side, int step, size_t n, const RankPlan& plan,
                      uint8_t* planes);
-  // The median of each 3 × 3 window (planes: 3 rows of n + 2 × step bytes).
+  // The median of each 3 × 3 window (planes: 3 rows of n + 2 × step bytes), and of each 5 × 5 window (planes:
+  // 5 rows of n + 4 × step bytes).
   void (*median3)(uint8_t* out, const uint8_t* const* rows, int step, size_t n, uint8_t* planes);
+  void (*median5)(uint8_t* out, const uint8_t* const* rows, int step, size_t n, uint8_t* planes);
   // acc[i] += w × src[i]
   void (*mulAdd8)(int32_t* acc, const uint8_t* src, int32_t w, size_t n);
   void (*mulAdd32)(int32_t* acc, const int32_t* src, int32_t w, size_t n);
@@ -101,6 +115,9 @@ struct Kernels {
   // acc[i] = min(acc[i], b[i]), then v = min(a[i], acc[i]) (max(...)); row[i] = v unless v is the neutral value
   void (*minKeepInto)(uint8_t* row, uint8_t* acc, const uint8_t* a, const uint8_t* b, uint8_t neutral, size_t n);
   void (*maxKeepInto)(uint8_t* row, uint8_t* acc, const uint8_t* a, const uint8_t* b, uint8_t neutral, size_t n);
+  // n pixels of blue, green, red adjusted in place, in double precision evaluated as the plain conversions
+  // are (RgbToHls, HlsToRgb).
+  void (*hlsShift)(uint8_t* px, size_t n, const HlsShift& a);
 };
 
 // The kernels in force.
@@ -116,8 +133,64 @@ bool HasAvx2();
 const std::vector<Comparator>& RankNetwork(int n, int p);
 // The plan of element p of a side × side window with sorted columns: Batcher's merge stages over columns
 // padded to a power of two (the padding, larger than all, moves by itself and needs no comparator), kept to
-// what element p depends on.
+// what element p depends on. Made once per (side, p).
 const RankPlan& RankPlanFor(int side, int p);
+
+// The same plan in fixed arrays, for windows up to 11 × 11; constexpr, so that a kernel can unroll a plan
+// made while compiling.
+struct FixedRankPlan {
+  std::array<Comparator, 64> columns{};
+  std::array<Comparator, 1536> merge{};
+  size_t columnCount = 0, mergeCount = 0;
+  int slot = 0;
+};
+
+constexpr FixedRankPlan MakeRankPlan(int side, int p) {
+  FixedRankPlan plan;
+  // The column sort: every output is needed.
+  int block = 1;
+  while (block < side) block <<= 1;
+  for (int q = 1; q < block; q <<= 1)
+    for (int k = q; k >= 1; k >>= 1)
+      for (int j = k % q; j + k < block; j += 2 * k)
+        for (int i = 0; i < std::min(k, block - j - k); ++i)
+          if ((i + j) / (2 * q) == (i + j + k) / (2 * q) && i + j + k < side)
+            plan.columns[plan.columnCount++] = {static_cast<uint8_t>(i + j), static_cast<uint8_t>(i + j + k)};
+  // The merge stages over block × block places: place block × c + k holds input side × c + k, the others
+  // the padding. A comparator with the padding on its high place changes nothing; with the padding on its
+  // low place it only moves the value down, which is followed here instead of done.
+  const int places = block * block;
+  std::array<int, 256> slot{};
+  for (int& s : slot) s = -1;
+  for (int c = 0; c < side; ++c)
+    for (int k = 0; k < side; ++k) slot[static_cast<size_t>(block * c + k)] = side * c + k;
+  std::array<Comparator, 1536> all{};
+  size_t count = 0;
+  for (int q = block; q < places; q <<= 1)
+    for (int k = q; k >= 1; k >>= 1)
+      for (int j = k % q; j + k < places; j += 2 * k)
+        for (int i = 0; i < std::min(k, places - j - k); ++i) {
+          if ((i + j) / (2 * q) != (i + j + k) / (2 * q)) continue;
+          int& lo = slot[static_cast<size_t>(i + j)];
+          int& hi = slot[static_cast<size_t>(i + j + k)];
+          if (hi < 0) continue;
+          if (lo < 0) {
+            std::swap(lo, hi);
+            continue;
+          }
+          all[count++] = {static_cast<uint8_t>(lo), static_cast<uint8_t>(hi)};
+        }
+  plan.slot = slot[static_cast<size_t>(p)];
+  std::array<bool, 128> needed{};
+  needed[static_cast<size_t>(plan.slot)] = true;
+  for (size_t c = count; c-- > 0;) {
+    if (!needed[all[c].a] && !needed[all[c].b]) continue;
+    needed[all[c].a] = needed[all[c].b] = true;
+    plan.merge[plan.mergeCount++] = all[c];
+  }
+  for (size_t i = 0, j = plan.mergeCount; i + 1 < j; ++i, --j) std::swap(plan.merge[i], plan.merge[j - 1]);
+  return plan;
+}
 
 namespace base {
 extern const Kernels kKernels;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "imageops/rows.h"
 
@@ -195,6 +196,70 @@ void Median3(uint8_t* __restrict out, const uint8_t* const* rows, int step, size
   }
 }
 
+// The median of side × side windows through the plan made while compiling, unrolled, so that the samples
+// stay in registers and the comparators whose output the median does not read vanish.
+template <int Side>
+constexpr FixedRankPlan kMedianPlan = MakeRankPlan(Side, (Side * Side - 1) / 2);
+
+inline uint8_t Min(uint8_t a, uint8_t b) { return std::min(a, b); }
+inline uint8_t Max(uint8_t a, uint8_t b) { return std::max(a, b); }
+template <typename T>
+inline void Exchange(T& a, T& b) {
+  const T x = a, y = b;
+  a = Min(x, y);
+  b = Max(x, y);
+}
+template <int Side, typename T, size_t... I>
+inline void SortColumn(T* v, std::index_sequence<I...>) {
+  (Exchange(v[kMedianPlan<Side>.columns[I].a], v[kMedianPlan<Side>.columns[I].b]), ...);
+}
+template <int Side, typename T, size_t... I>
+inline void MergeColumns(T* v, std::index_sequence<I...>) {
+  (Exchange(v[kMedianPlan<Side>.merge[I].a], v[kMedianPlan<Side>.merge[I].b]), ...);
+}
+
+template <int Side>
+void MedianOf(uint8_t* __restrict out, const uint8_t* const* rows, int step, size_t n, uint8_t* __restrict planes) {
+  constexpr FixedRankPlan plan = kMedianPlan<Side>;
+  constexpr size_t sd = Side;
+  const auto columns = std::make_index_sequence<plan.columnCount>();
+  const auto merge = std::make_index_sequence<plan.mergeCount>();
+  const size_t s = static_cast<size_t>(step);
+  const size_t len = n + (sd - 1) * s;
+  // Every column position's samples, sorted, into the planes.
+  size_t j = 0;
+  for (; j + kLanes <= len; j += kLanes) {
+    V v[sd];
+    for (size_t r = 0; r < sd; ++r) v[r] = Load(rows[r] + j);
+    SortColumn<Side>(v, columns);
+    for (size_t k = 0; k < sd; ++k) Store(planes + k * len + j, v[k]);
+  }
+  for (; j < len; ++j) {
+    uint8_t u[sd];
+    for (size_t r = 0; r < sd; ++r) u[r] = rows[r][j];
+    SortColumn<Side>(u, columns);
+    for (size_t k = 0; k < sd; ++k) planes[k * len + j] = u[k];
+  }
+  size_t i = 0;
+  for (; i + kLanes <= n; i += kLanes) {
+    V v[sd * sd];
+    for (size_t c = 0; c < sd; ++c)
+      for (size_t k = 0; k < sd; ++k) v[c * sd + k] = Load(planes + k * len + i + s * c);
+    MergeColumns<Side>(v, merge);
+    Store(out + i, v[plan.slot]);
+  }
+  for (; i < n; ++i) {
+    uint8_t u[sd * sd];
+    for (size_t c = 0; c < sd; ++c)
+      for (size_t k = 0; k < sd; ++k) u[c * sd + k] = planes[k * len + i + s * c];
+    MergeColumns<Side>(u, merge);
+    out[i] = u[plan.slot];
+  }
+}
+void Median5(uint8_t* out, const uint8_t* const* rows, int step, size_t n, uint8_t* planes) {
+  MedianOf<5>(out, rows, step, n, planes);
+}
+
 void MulAdd8(int32_t* __restrict acc, const uint8_t* __restrict src, int32_t w, size_t n) {
   for (size_t i = 0; i < n; ++i) acc[i] += w * static_cast<int32_t>(src[i]);
 }
@@ -281,9 +346,26 @@ void Finish16(uint8_t* __restrict out, const int16_t* __restrict acc, const uint
     out[i] = Clamp((a < 0 ? -q : q) + boost);
   }
 }
-// In place too: each group of eight is read before it is written.
+// In place too: each group of eight (32 with AVX2) is read before it is written.
 void Lookup(uint8_t* out, const uint8_t* src, const uint8_t* table, size_t n) {
   size_t i = 0;
+#ifdef __AVX2__
+  // The table as sixteen rows of sixteen: each row looked up by the low nibbles, kept where the high nibble
+  // is the row's.
+  __m256i rowsOf[16];
+  for (int k = 0; k < 16; ++k)
+    rowsOf[k] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * k)));
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  for (; i + 32 <= n; i += 32) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    const __m256i lo = _mm256_and_si256(x, nibble);
+    const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(x, 4), nibble);
+    __m256i r = _mm256_shuffle_epi8(rowsOf[0], lo);
+    for (int k = 1; k < 16; ++k)
+      r = _mm256_blendv_epi8(r, _mm256_shuffle_epi8(rowsOf[k], lo), _mm256_cmpeq_epi8(hi, _mm256_set1_epi8(static_cast<char>(k))));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), r);
+  }
+#endif
   for (; i + 8 <= n; i += 8) {
     uint64_t w;
     std::memcpy(&w, src + i, 8);
@@ -480,12 +562,109 @@ void MinPlus(uint16_t* __restrict e, const uint16_t* __restrict a, const uint16_
   }
 }
 
+// Four pixels at a time in double precision, every branch of the plain conversions taken by all lanes and
+// selected, with the same operations in the same order, so that each lane rounds as the plain code does.
+constexpr size_t kHlsLanes = 4;
+using D4 = double __attribute__((vector_size(8 * kHlsLanes)));
+using I4 = int32_t __attribute__((vector_size(4 * kHlsLanes)));
+
+// (Vectors of doubles go by reference: the baseline body has no 32-byte registers to pass them in.)
+inline void Clamp01(D4& v) { v = v < 0.0 ? D4{} : v > 1.0 ? D4{} + 1.0 : v; }
+// Clamped to 0..255 and truncated; NaN gives 0.
+inline I4 ByteOf(const D4& s) {
+  const D4 lo = s > 0.0 ? s : D4{};
+  return __builtin_convertvector(lo < 255.0 ? lo : D4{} + 255.0, I4);
+}
+// One channel of the way back to RGB: the hue wrapped once, and whether it is on a slope (where the value
+// is m1 + slope / 60).
+struct HueChannel {
+  D4 h, slope;
+  decltype(D4{} < D4{}) sloped;
+  HueChannel(const D4& m1, const D4& m2, const D4& hue) {
+    h = hue > 360.0 ? hue - 360.0 : hue < 0.0 ? hue + 360.0 : hue;
+    sloped = (h < 60.0) | ((h >= 180.0) & (h < 240.0));
+    slope = (m2 - m1) * (h < 60.0 ? h : 240.0 - h);
+  }
+  I4 Byte(const D4& m1, const D4& m2, const D4& t) const {
+    const D4 v = sloped ? t : h < 180.0 ? m2 : m1;
+    return ByteOf(v * 255.0 + 0.5);
+  }
+};
+
+void HlsLanes(const D4& r, const D4& g, const D4& b, const HlsShift& a, I4& outR, I4& outG, I4& outB) {
+  // To HLS.
+  const D4 mx = r > g ? (r > b ? r : b) : (g > b ? g : b);
+  const D4 mn = r < g ? (r < b ? r : b) : (g < b ? g : b);
+  const D4 l = (mx + mn) * 0.5;
+  const auto grey = mx == mn;
+  const D4 d = mx - mn;
+  const D4 s = d / (l < 0.5 ? mx + mn : 2.0 - mx - mn);
+  const auto isR = r == mx, isG = g == mx;
+  const D4 q = (isR ? g - b : isG ? b - r : r - g) / d;
+  D4 hue = (isR ? q : q + (isG ? D4{} + 2.0 : D4{} + 4.0)) * 60.0;
+  hue = hue < 0.0 ? hue + 360.0 : hue > 360.0 ? hue - 360.0 : hue;
+  const D4 sat = grey ? D4{} : s;
+  hue = grey ? D4{} - 1.0 : hue;
+  // The adjustment; the remainder of hue + shift by 360, for -1 <= hue + shift < 720.
+  const D4 x = hue + a.shift;
+  D4 h = x >= 360.0 ? x - 360.0 : x;
+  h = h < 0.0 ? h + 360.0 : h;
+  h = h >= 360.0 ? h - 360.0 : h;
+  D4 l2 = l * a.lightness, s2 = a.scaleSaturation ? sat * a.saturationScale : sat + a.saturationAdd;
+  Clamp01(l2);
+  Clamp01(s2);
+  // Back to RGB.
+  const D4 m2 = l2 <= 0.5 ? l2 * (1.0 + s2) : l2 + s2 - l2 * s2;
+  const D4 m1 = 2.0 * l2 - m2;
+  const auto flat = __builtin_convertvector(s2 == 0.0, I4);
+  const I4 level = ByteOf(l2 * 255.0 + 0.5);
+  const HueChannel cr(m1, m2, h + 120.0), cg(m1, m2, h), cb(m1, m2, h - 120.0);
+  // Three hues a third of a turn apart: one of them is on a slope, and one division serves the pixel, unless
+  // rounding at a boundary puts two there.
+  const auto count = cr.sloped + cg.sloped + cb.sloped;
+  D4 tr, tg, tb;
+  bool one = true;
+  for (size_t k = 0; k < kHlsLanes; ++k) one = one && count[k] == -1;
+  if (one) {
+    tr = tg = tb = m1 + (cr.sloped ? cr.slope : cg.sloped ? cg.slope : cb.slope) / 60.0;
+  } else {
+    tr = m1 + cr.slope / 60.0;
+    tg = m1 + cg.slope / 60.0;
+    tb = m1 + cb.slope / 60.0;
+  }
+  outR = flat ? level : cr.Byte(m1, m2, tr);
+  outG = flat ? level : cg.Byte(m1, m2, tg);
+  outB = flat ? level : cb.Byte(m1, m2, tb);
+}
+
+void HlsShiftRow(uint8_t* px, size_t n, const HlsShift& a) {
+  size_t i = 0;
+  for (; i < n; i += kHlsLanes) {
+    const size_t k = std::min(kHlsLanes, n - i);
+    D4 r{}, g{}, b{};
+    for (size_t j = 0; j < k; ++j) {
+      const uint8_t* p = px + 3 * (i + j);
+      b[j] = a.unit[p[0]];
+      g[j] = a.unit[p[1]];
+      r[j] = a.unit[p[2]];
+    }
+    I4 outR, outG, outB;
+    HlsLanes(r, g, b, a, outR, outG, outB);
+    for (size_t j = 0; j < k; ++j) {
+      uint8_t* p = px + 3 * (i + j);
+      p[0] = static_cast<uint8_t>(outB[j]);
+      p[1] = static_cast<uint8_t>(outG[j]);
+      p[2] = static_cast<uint8_t>(outR[j]);
+    }
+  }
+}
+
 }  // namespace
 
 const Kernels kKernels = {ROWS_NAME, MinInto,  MaxInto, MinPair,  MaxPair,   Min2, Max2, MinKeep, MaxKeep,
-                          KeepUnless, Rank,  RankSorted, Median3,
+                          KeepUnless, Rank,  RankSorted, Median3, Median5,
                           MulAdd8,   MulAdd32, Finish,  Sobel,    MulAdd8x16, MulAdd16,  PairAdd16, Add16,
                           Sub16,     Widen16,  Finish16, Sample,  CubicRow, CubicColumn, StoreBytes,
-                          Lookup,    MinPlus,  MinKeepInto, MaxKeepInto};
+                          Lookup,    MinPlus,  MinKeepInto, MaxKeepInto, HlsShiftRow};
 
 }  // namespace imageops::rows::ROWS_NAMESPACE

@@ -9,6 +9,8 @@
 
 #include "imageops/colorspace.h"
 #include "imageops/dib_rows.h"
+#include "imageops/reference.h"
+#include "imageops/rows.h"
 
 using namespace imageops;
 
@@ -53,12 +55,10 @@ void ApplyTable(void* dib, bool palette, const uint8_t t[256]) {
     });
     return;
   }
-  const Rows rows(dib);
-  const int n = 3 * rows.width;
-  for (int y = 0; y < rows.height; ++y) {
-    uint8_t* p = rows.row(y);
-    for (int i = 0; i < n; ++i) p[i] = t[p[i]];
-  }
+  const Rows r(dib);
+  const size_t n = 3 * static_cast<size_t>(r.width);
+  const rows::Kernels& k = rows::Active();
+  for (int y = 0; y < r.height; ++y) k.lookup(r.row(y), r.row(y), t, n);
 }
 
 // Calls f(blue, green, red) for every colour of the image as the colour-count rule sees it: the table
@@ -292,6 +292,14 @@ double ShiftHue(double h, double s) {
 
 double Unit(double v) { return std::clamp(v, 0.0, 1.0); }
 
+// i / 255.0 for every sample value.
+struct UnitTable {
+  double v[256];
+  UnitTable() {
+    for (int i = 0; i < 256; ++i) v[i] = i / 255.0;
+  }
+};
+
 // Recent colours and what an adjustment made of them, direct-mapped by a hash of the colour.
 class ColourCache {
  public:
@@ -342,6 +350,15 @@ int DibAdjustColor(void* dib, int mode, double c1, double c2, double c3) {
       b = tb[b];
     });
   }
+  // The pixels by the vector kernel, where the parameters keep hue + shift within one turn each way.
+  if (mode == kAdjustHls && DibColorCount(dib) == 0 && std::isfinite(c2) && std::isfinite(c3) && shift >= 0 && shift < 360) {
+    static const UnitTable unit;
+    const rows::HlsShift a{shift, 1 + c2 / 100, 1 + c3 / 100, c3 / 100, c3 < 0, unit.v};
+    const rows::Kernels& k = rows::Active();
+    const Rows px(dib);
+    for (int y = 0; y < px.height; ++y) k.hlsShift(px.row(y), static_cast<size_t>(px.width), a);
+    return 1;
+  }
   // The hue-based models cost a conversion each way per colour; pixels of one colour take it from a cache.
   ColourCache cache;
   if (mode == kAdjustHsi) {
@@ -365,12 +382,7 @@ int DibAdjustColor(void* dib, int mode, double c1, double c2, double c3) {
   return ForEachColourByCount(dib, [&](uint8_t& b, uint8_t& g, uint8_t& r) {
     if (cache.Find(b, g, r)) return;
     const uint8_t b0 = b, g0 = g, r0 = r;
-    double h, l, s;
-    RgbToHls(r, g, b, h, l, s);
-    h = ShiftHue(h, shift);
-    l = Unit(l * (1 + c2 / 100));
-    s = Unit(c3 < 0 ? s * (1 + c3 / 100) : s + c3 / 100);
-    HlsToRgb(h, l, s, r, g, b);
+    ref::AdjustHlsColour(b, g, r, c1, c2, c3);
     cache.Put(b0, g0, r0, b, g, r);
   });
 }

@@ -10,6 +10,9 @@
 #include "measure/services.h"
 #include "report/generate.h"
 #include "report/templates.h"
+#include "report/test_support.h"
+
+using report_testing::ReadDocx;
 
 namespace {
 
@@ -24,18 +27,6 @@ std::string Hex16(const char16_t* s) {
   return out;
 }
 
-std::vector<std::string> ReadDocx(const WString& path) {
-  std::string cmd = "/usr/bin/python3 -W ignore " REPORT_READERS "/read_docx.py '" + WToUtf8(path) + "' 2>&1";
-  std::unique_ptr<FILE, int (*)(FILE*)> f(popen(cmd.c_str(), "r"), pclose);
-  std::vector<std::string> lines;
-  std::array<char, 4096> buf;
-  while (f && fgets(buf.data(), buf.size(), f.get())) {
-    std::string l = buf.data();
-    if (!l.empty() && l.back() == '\n') l.pop_back();
-    lines.push_back(l);
-  }
-  return lines;
-}
 
 ExportColumns TwoColumns() {
   ExportColumns c;

@@ -48,6 +48,10 @@ std::map<UINT, ThumbnailCommand>& registered() {
   static std::map<UINT, ThumbnailCommand> commands;
   return commands;
 }
+std::map<UINT, std::function<void(const CThumbnailView&, CCmdUI&)>>& updates() {
+  static std::map<UINT, std::function<void(const CThumbnailView&, CCmdUI&)>> list;
+  return list;
+}
 
 // The thumbnail commands that areas above the view layer carry out.
 bool areaCommand(UINT id) {
@@ -116,6 +120,9 @@ GL_MESSAGE_MAP(CThumbnailView, CWnd, [](MessageMapOf<CThumbnailView>& m) {
 })
 
 void RegisterThumbnailCommand(UINT id, ThumbnailCommand command) { registered()[id] = std::move(command); }
+void RegisterThumbnailCommandUpdate(UINT id, std::function<void(const CThumbnailView&, CCmdUI&)> update) {
+  updates()[id] = std::move(update);
+}
 
 CThumbnailView::CThumbnailView(QWidget* parent) : QtWnd<QAbstractScrollArea>(parent) {
   setFrameShape(QFrame::NoFrame);
@@ -615,6 +622,7 @@ BOOL CThumbnailView::OnCmdMsg(UINT id, int code, CCmdUI* ui) {
   const bool enabled = c && c->run && (!c->enabled || c->enabled(*this));
   if (code == CN_UPDATE_COMMAND_UI) {
     if (ui) ui->Enable(enabled);
+    if (const auto u = updates().find(id); ui && c && u != updates().end() && u->second) u->second(*this, *ui);
     return TRUE;
   }
   if (code != CN_COMMAND) return FALSE;
@@ -624,22 +632,15 @@ BOOL CThumbnailView::OnCmdMsg(UINT id, int code, CCmdUI* ui) {
 
 // ---- the frame ----
 
-CThumbnailFrame::CThumbnailFrame(QWidget* parent) : CMDIChildWnd(ids::kResThumbnailFrame, parent) {
+CThumbnailFrame::CThumbnailFrame(QWidget* parent) : CSpecialFrame(ids::kResThumbnailFrame, parent) {
   view_ = new CThumbnailView(this);
-  auto* l = new QVBoxLayout(this);
-  l->setContentsMargins(0, 0, 0, 0);
-  l->addWidget(view_);
-  SetActiveView(view_);
-  resize(720, 480);
+  PlaceView(view_);
   g_frame = this;
   view_->BuildEntries();
 }
 
 CThumbnailFrame::~CThumbnailFrame() {
   if (g_frame == this) g_frame = nullptr;
-  if (CScopeApp* app = theApp())
-    if (CMainFrame* main = app->MainFrame())
-      if (main->isVisible()) main->PostMessage(ids::kMsgSpecialFrameGone, 0, 0);  // not while the program ends
 }
 
 UINT CThumbnailFrame::ActivationMessage() const { return ids::kMsgThumbnailFrame; }

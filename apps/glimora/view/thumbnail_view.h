@@ -12,6 +12,7 @@
 
 #include "view/live_thumbnail.h"
 #include "view/thumbnail_entry.h"
+#include "view/special_frame.h"
 #include "widgets/mdi.h"
 #include "view/view_ids.h"
 
@@ -32,6 +33,9 @@ struct ThumbnailCommand {
   std::function<void(CThumbnailView&)> run;
 };
 void RegisterThumbnailCommand(UINT id, ThumbnailCommand command);
+// What else a registered command's item shows, after its enable state (a list's items set their text and
+// visibility).
+void RegisterThumbnailCommandUpdate(UINT id, std::function<void(const CThumbnailView&, CCmdUI&)> update);
 
 class CThumbnailView : public QtWnd<QAbstractScrollArea> {
   GL_DECLARE_MESSAGE_MAP(CThumbnailView)
@@ -150,7 +154,7 @@ class CThumbnailView : public QtWnd<QAbstractScrollArea> {
   bool dragging_ = false;
 };
 
-class CThumbnailFrame : public CMDIChildWnd {
+class CThumbnailFrame : public CSpecialFrame {
  public:
   explicit CThumbnailFrame(QWidget* parent = nullptr);
   ~CThumbnailFrame() override;

@@ -45,6 +45,7 @@
 #include "shell/app.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
+#include "shell/shot/walk_run.h"
 #include "view/scope_view.h"
 #include "view/view_module.h"
 #include "widgets/controls.h"
@@ -56,12 +57,7 @@ using namespace browse;
 
 namespace {
 
-bool g_ok = true;
-void Check(bool c, const QString& what) {
-  std::printf("browser-walk: %s %s\n", what.toLocal8Bit().constData(), c ? "ok" : "FAILED");
-  std::fflush(stdout);
-  g_ok = g_ok && c;
-}
+using glimora_shot::Check;
 
 // Runs the event loop until the condition holds (a minute at most).
 bool WaitFor(const std::function<bool()>& done, int ms = 60000) {
@@ -363,6 +359,7 @@ void Walk(CScopeApp& app, const Fixture& fx, const QString& picture) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  glimora_shot::Outcome().name = "browser-walk";
   QApplication qt(argc, argv);
   QApplication::setApplicationName("Glimora");
   if (argc < 2) {
@@ -379,16 +376,7 @@ int main(int argc, char** argv) {
   options.makers = &libraries;
   if (!app.Start(options)) return 3;
   const Fixture fx = MakeFixture();
-  QTimer::singleShot(180000, [] {
-    std::fprintf(stderr, "browser-walk: deadline passed\n");
-    QCoreApplication::exit(4);
-  });
-  QTimer::singleShot(0, [&] {
+  return glimora_shot::RunWalk(app, 180000, [&] {
     Walk(app, fx, picture);
-    glimora_shot::CloseDiscarding(app.MainFrame());
   });
-  const int r = QApplication::exec();
-  app.ExitInstance();
-  std::fflush(stdout);
-  return r != 0 ? r : (g_ok ? 0 : 2);
 }

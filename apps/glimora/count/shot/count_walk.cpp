@@ -36,6 +36,7 @@
 #include "platform/shellops.h"
 #include "shell/app.h"
 #include "shell/mainframe.h"
+#include "shell/shot/walk_run.h"
 #include "table/table_module.h"
 #include "view/scope_view.h"
 #include "view/view_module.h"
@@ -47,11 +48,7 @@ namespace {
 
 using count::CCountManualDlg;
 
-bool g_ok = true;
-void Check(bool c, const QString& what) {
-  std::printf("count-walk: %s %s\n", what.toLocal8Bit().constData(), c ? "ok" : "FAILED");
-  g_ok = g_ok && c;
-}
+using glimora_shot::Check;
 
 // Twelve dark cells of several sizes on a light, shaded ground.
 QImage Picture() {
@@ -251,6 +248,7 @@ void Walk(CScopeApp& app, const QString& picture, RecordingShellOps& shell) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  glimora_shot::Outcome().name = "count-walk";
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   QApplication qt(argc, argv);
   QApplication::setApplicationName("Glimora");
@@ -259,14 +257,8 @@ int main(int argc, char** argv) {
     return 5;
   }
   const QString folder = QString::fromLocal8Bit(argv[1]), picture = QString::fromLocal8Bit(argv[2]);
-  QDir().mkpath(folder);
-  const QString file = QDir(folder).filePath("cells.png");
-  PackedDib d = QImageToDib(Picture());
-  std::string why;
-  if (!d || !SaveImageFile(QtToW(file), d.get(), nullptr, nullptr, 0, &why)) {
-    std::fprintf(stderr, "count-walk: fixture not written: %s\n", why.c_str());
-    return 6;
-  }
+  const QString file = glimora_shot::WriteFixture(folder, "cells.png", Picture());
+  if (file.isEmpty()) return 6;
   RecordingShellOps shell;
   SetShellOps(&shell);
   CapdeckLibraries libraries(ShippedMakerLibraries());
@@ -278,18 +270,10 @@ int main(int argc, char** argv) {
   StartupOptions options;
   options.makers = &libraries;
   if (!app.Start(options)) return 3;
-  QTimer::singleShot(180000, [] {
-    std::fprintf(stderr, "count-walk: deadline passed\n");
-    QCoreApplication::exit(4);
-  });
   OpenCommandLineFiles({QtToW(file)});
-  QTimer::singleShot(0, [&] {
+  const int r = glimora_shot::RunWalk(app, 180000, [&] {
     Walk(app, picture, shell);
-    glimora_shot::CloseDiscarding(app.MainFrame());
   });
-  const int r = QApplication::exec();
-  app.ExitInstance();
   SetShellOps(nullptr);
-  std::fflush(stdout);
-  return r != 0 ? r : (g_ok ? 0 : 2);
+  return r;
 }

@@ -44,16 +44,13 @@
 #include "view/view_ids.h"
 #include "shell/app.h"
 #include "shell/mainframe.h"
+#include "shell/shot/walk_run.h"
 #include "view/view_module.h"
 #include "widgets/shot/shot_app.h"
 
 namespace {
 
-bool g_ok = true;
-void Check(bool c, const QString& what) {
-  std::printf("db-walk: %s %s\n", what.toLocal8Bit().constData(), c ? "ok" : "FAILED");
-  g_ok = g_ok && c;
-}
+using glimora_shot::Check;
 
 QString ShotName(const QString& picture, const char* step) {
   QString s = picture;
@@ -303,6 +300,7 @@ void Walk(CScopeApp& app, const QString& picture, TestServer server) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  glimora_shot::Outcome().name = "db-walk";
   QApplication qt(argc, argv);
   QApplication::setApplicationName("Glimora");
   TestServer server = TestServer::Sqlite;
@@ -328,17 +326,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "db-walk: the database could not be made\n");
     return 6;
   }
-  QTimer::singleShot(120000, [] {
-    std::fprintf(stderr, "db-walk: deadline passed\n");
-    QCoreApplication::exit(4);
-  });
-  QTimer::singleShot(0, [&] {
+  return glimora_shot::RunWalk(app, 120000, [&] {
     Walk(app, picture, server);
     DbSession::Instance().Disconnect();
-    glimora_shot::CloseDiscarding(app.MainFrame());
   });
-  const int r = QApplication::exec();
-  app.ExitInstance();
-  std::fflush(stdout);
-  return r != 0 ? r : (g_ok ? 0 : 2);
 }

@@ -35,6 +35,7 @@
 #include "shell/app.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
+#include "shell/shot/walk_run.h"
 #include "shell/undo.h"
 #include "table/table_module.h"
 #include "view/scope_view.h"
@@ -45,11 +46,7 @@
 
 namespace {
 
-bool g_ok = true;
-void Check(bool c, const QString& what) {
-  std::printf("filters-walk: %s %s\n", what.toLocal8Bit().constData(), c ? "ok" : "FAILED");
-  g_ok = g_ok && c;
-}
+using glimora_shot::Check;
 
 // Cells on a shaded ground with grain, so that every filter has something to do.
 QImage Picture() {
@@ -229,6 +226,7 @@ void Walk(CScopeApp& app, const QString& picture) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  glimora_shot::Outcome().name = "filters-walk";
   QApplication qt(argc, argv);
   QApplication::setApplicationName("Glimora");
   if (argc < 3) {
@@ -236,14 +234,8 @@ int main(int argc, char** argv) {
     return 5;
   }
   const QString folder = QString::fromLocal8Bit(argv[1]), picture = QString::fromLocal8Bit(argv[2]);
-  QDir().mkpath(folder);
-  const QString file = QDir(folder).filePath("cells.png");
-  PackedDib d = QImageToDib(Picture());
-  std::string why;
-  if (!d || !SaveImageFile(QtToW(file), d.get(), nullptr, nullptr, 0, &why)) {
-    std::fprintf(stderr, "filters-walk: fixture not written: %s\n", why.c_str());
-    return 6;
-  }
+  const QString file = glimora_shot::WriteFixture(folder, "cells.png", Picture());
+  if (file.isEmpty()) return 6;
   CapdeckLibraries libraries(ShippedMakerLibraries());
   CScopeApp app;
   RegisterImageViews(app);
@@ -253,17 +245,8 @@ int main(int argc, char** argv) {
   StartupOptions options;
   options.makers = &libraries;
   if (!app.Start(options)) return 3;
-  QTimer::singleShot(180000, [] {
-    std::fprintf(stderr, "filters-walk: deadline passed\n");
-    QCoreApplication::exit(4);
-  });
   OpenCommandLineFiles({QtToW(file)});
-  QTimer::singleShot(0, [&] {
+  return glimora_shot::RunWalk(app, 180000, [&] {
     Walk(app, picture);
-    glimora_shot::CloseDiscarding(app.MainFrame());
   });
-  const int r = QApplication::exec();
-  app.ExitInstance();
-  std::fflush(stdout);
-  return r != 0 ? r : (g_ok ? 0 : 2);
 }

@@ -43,6 +43,7 @@
 #include "shell/app.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
+#include "shell/shot/walk_run.h"
 #include "shell/undo.h"
 #include "table/table_module.h"
 #include "view/scope_view.h"
@@ -61,11 +62,7 @@ using glimora_shot::MenuAction;
 
 void WhenDialog(std::function<void(CDialog&)> act) { glimora_shot::WhenModal<CDialog>(std::move(act)); }
 
-bool g_ok = true;
-void Check(bool c, const QString& what) {
-  std::printf("imagecmd-walk: %s %s\n", what.toLocal8Bit().constData(), c ? "ok" : "FAILED");
-  g_ok = g_ok && c;
-}
+using glimora_shot::Check;
 
 // Coloured discs on a shaded ground: every tone and colour command has something to change.
 QImage Picture() {
@@ -324,6 +321,7 @@ void Walk(CScopeApp& app, const QString& picture) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  glimora_shot::Outcome().name = "imagecmd-walk";
   QApplication qt(argc, argv);
   QApplication::setApplicationName("Glimora");
   if (argc < 3) {
@@ -331,14 +329,8 @@ int main(int argc, char** argv) {
     return 5;
   }
   const QString folder = QString::fromLocal8Bit(argv[1]), picture = QString::fromLocal8Bit(argv[2]);
-  QDir().mkpath(folder);
-  const QString file = QDir(folder).filePath("discs.png");
-  PackedDib d = QImageToDib(Picture());
-  std::string why;
-  if (!d || !SaveImageFile(QtToW(file), d.get(), nullptr, nullptr, 0, &why)) {
-    std::fprintf(stderr, "imagecmd-walk: fixture not written: %s\n", why.c_str());
-    return 6;
-  }
+  const QString file = glimora_shot::WriteFixture(folder, "discs.png", Picture());
+  if (file.isEmpty()) return 6;
   CapdeckLibraries libraries(ShippedMakerLibraries());
   CScopeApp app;
   RegisterImageViews(app);
@@ -349,17 +341,8 @@ int main(int argc, char** argv) {
   StartupOptions options;
   options.makers = &libraries;
   if (!app.Start(options)) return 3;
-  QTimer::singleShot(180000, [] {
-    std::fprintf(stderr, "imagecmd-walk: deadline passed\n");
-    QCoreApplication::exit(4);
-  });
   OpenCommandLineFiles({QtToW(file)});
-  QTimer::singleShot(0, [&] {
+  return glimora_shot::RunWalk(app, 180000, [&] {
     Walk(app, picture);
-    glimora_shot::CloseDiscarding(app.MainFrame());
   });
-  const int r = QApplication::exec();
-  app.ExitInstance();
-  std::fflush(stdout);
-  return r != 0 ? r : (g_ok ? 0 : 2);
 }

@@ -46,6 +46,7 @@
 #include "measureview/view_manager.h"
 #include "shell/app.h"
 #include "shell/mainframe.h"
+#include "shell/shot/walk_run.h"
 #include "table/table_module.h"
 #include "view/calibrate_dlg.h"
 #include "view/grid_draw.h"
@@ -58,11 +59,7 @@
 
 namespace {
 
-bool g_ok = true;
-void Check(bool c, const char* what) {
-  std::printf("measure-walk: %s %s\n", what, c ? "ok" : "FAILED");
-  g_ok = g_ok && c;
-}
+using glimora_shot::Check;
 
 QImage Picture() {
   QImage img(480, 360, QImage::Format_RGB888);
@@ -753,6 +750,7 @@ void LiveWalk(CScopeApp& app, const QString& picture) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  glimora_shot::Outcome().name = "measure-walk";
   QApplication qt(argc, argv);
   QApplication::setApplicationName("Glimora");
   if (argc < 3) {
@@ -760,14 +758,8 @@ int main(int argc, char** argv) {
     return 5;
   }
   const QString folder = QString::fromLocal8Bit(argv[1]), picture = QString::fromLocal8Bit(argv[2]);
-  QDir().mkpath(folder);
-  const QString file = QDir(folder).filePath("cells.png");
-  PackedDib d = QImageToDib(Picture());
-  std::string why;
-  if (!d || !SaveImageFile(QtToW(file), d.get(), nullptr, nullptr, 0, &why)) {
-    std::fprintf(stderr, "measure-walk: fixture not written: %s\n", why.c_str());
-    return 6;
-  }
+  const QString file = glimora_shot::WriteFixture(folder, "cells.png", Picture());
+  if (file.isEmpty()) return 6;
   CapdeckLibraries libraries(ShippedMakerLibraries());
   CScopeApp app;
   RegisterImageViews(app);
@@ -777,20 +769,10 @@ int main(int argc, char** argv) {
   StartupOptions options;
   options.makers = &libraries;
   if (!app.Start(options)) return 3;
-  QTimer::singleShot(120000, [] {
-    std::fprintf(stderr, "measure-walk: deadline passed\n");
-    QCoreApplication::exit(4);
-  });
   OpenCommandLineFiles({QtToW(file)});
-  QTimer::singleShot(0, [&] {
+  return glimora_shot::RunWalk(app, 120000, [&] {
     Walk(app, folder, picture);
     ToolbarWalk(app, folder, picture);
     LiveWalk(app, picture);
-    // The walk's images are not to be kept: the questions to save them are answered No.
-    glimora_shot::CloseDiscarding(app.MainFrame());
   });
-  const int r = QApplication::exec();
-  app.ExitInstance();
-  std::fflush(stdout);
-  return r != 0 ? r : (g_ok ? 0 : 2);
 }
