@@ -139,7 +139,9 @@ TEST(ProcessingScreenshot, StitchingAPanningStageGrowsTheCanvasAndEndsInACropped
 // The emulator's raster pan over its chart, stitched at two live sizes for long enough to cover the chart: the
 // saved image is one chart (the chart's size at the frames' scale; the field of view is half the chart's
 // width) with every edge of its patches and ramp steps at its place, and where no frame was laid it holds
-// nothing (transparent), not the canvas's checkerboard.
+// nothing (transparent), not the canvas's checkerboard. It is saved as PNG: only its transparency tells where
+// frames were laid, and a chart's edge is looked for only there (in a JPG the border between the laid frames
+// and the empty background would pass for an edge out of place).
 TEST(ProcessingScreenshot, StitchingTheRasterPanMakesOneChartInPlace) {
   const QString build = BRIVOLITE_BUILD_DIR;
   for (const QSize live : {QSize(680, 510), QSize(1024, 768)}) {
@@ -147,11 +149,12 @@ TEST(ProcessingScreenshot, StitchingTheRasterPanMakesOneChartInPlace) {
     ProcessingRun r;
     if (!runProcessing(r, 6, {"--stage", "raster:6"}, build + "/brivolite-stitch-raster-" + size + "-live.png",
                        build + "/brivolite-stitch-raster-" + size + ".png",
-                       {"--preview", size, "--stitch-frames", "460"}, 300000))
+                       {"--preview", size, "--stitch-frames", "460", "--save-type", "png"}, 300000))
       GTEST_SKIP() << "xvfb-run or brivo-emucam is missing";
     const QRegularExpressionMatch saved = find(r.out, "stitch: file (\\S+)");
     const QImage result(saved.captured(1));
     ASSERT_FALSE(result.isNull()) << saved.captured(1).toStdString();
+    ASSERT_TRUE(result.hasAlphaChannel()) << saved.captured(1).toStdString();
     const QSize chart(2 * live.width(), 2 * live.width() * 3 / 4);
     EXPECT_NEAR(result.width(), chart.width(), 6) << size.toStdString();
     EXPECT_NEAR(result.height(), chart.height(), 6) << size.toStdString();
@@ -168,12 +171,10 @@ TEST(ProcessingScreenshot, StitchingTheRasterPanMakesOneChartInPlace) {
     for (double d : edges.x) off += std::abs(d - sx) > 4.5, list += " x" + std::to_string(int(d));
     for (double d : edges.y) off += std::abs(d - sy) > 4.5, list += " y" + std::to_string(int(d));
     EXPECT_EQ(off, 0) << size.toStdString() << ": edges out of place:" << list;
-    if (result.hasAlphaChannel()) {
-      int empty = 0;
-      for (int y = 0; y < result.height(); ++y)
-        for (int x = 0; x < result.width(); ++x) empty += qAlpha(result.pixel(x, y)) == 0;
-      EXPECT_GT(empty, 0) << "the corners the raster never reaches whole stay empty";
-    }
+    int empty = 0;
+    for (int y = 0; y < result.height(); ++y)
+      for (int x = 0; x < result.width(); ++x) empty += qAlpha(result.pixel(x, y)) == 0;
+    EXPECT_GT(empty, 0) << "the corners the raster never reaches whole stay empty";
   }
 }
 

@@ -19,9 +19,9 @@
 // --walk 3 takes a dark frame and waits for the live histogram; --walk 4 takes a software-triggered sequence
 // (panel_walk.cpp); --walk 6 stitches and --walk 7 focus-stacks from the processing bar, --file-shot picturing
 // the running tab (processing_walk.cpp; --preview WxH picks the live size first, --stitch-frames N stitches
-// that many frames, 150 by default); --walk 8 --save-into FOLDER writes every kind of file, the Save and
-// the export into FOLDER and the others by the saving rules (save_walk.cpp). The program quits after the last
-// picture.
+// that many frames, 150 by default, --save-type png saves the result as PNG as the save settings would); --walk 8
+// --save-into FOLDER writes every kind of file, the Save and the export into FOLDER and the others by the saving
+// rules (save_walk.cpp). The program quits after the last picture.
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -327,6 +327,8 @@ int main(int argc, char** argv) {
       opt.processing.preview = QString::fromLocal8Bit(argv[++i]);
     } else if (value && std::strcmp(argv[i], "--stitch-frames") == 0) {
       opt.processing.stitchFrames = std::atoi(argv[++i]);
+    } else if (value && std::strcmp(argv[i], "--save-type") == 0) {
+      opt.processing.saveType = QString::fromLocal8Bit(argv[++i]);
     } else if (value && std::strcmp(argv[i], "--walk") == 0) {
       opt.walk = std::atoi(argv[++i]);
     } else {

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
+#include <QStringList>
 
 #include <cstdio>
 #include <memory>
@@ -18,6 +19,8 @@
 #include "hv_camera.h"
 #include "hv_ctrl_panel.h"
 #include "hv_pro_views.h"
+#include "hv_save_panel.h"
+#include "hv_set_dlg.h"
 #include "hv_tab_widget.h"
 #include "main_window.h"
 #include "panel_walk.h"
@@ -36,6 +39,15 @@ void saveResult(MainWindow& w, const char* what) {
   printf("%s: saved %s %dx%d\n", what, qPrintable(QFileInfo(name).fileName()), back.width(), back.height());
   printf("%s: file %s\n", what, qPrintable(QFileInfo(name).absoluteFilePath()));
   fflush(stdout);
+}
+// The image type of the save settings set to `type` ("png"), as OK in the settings dialog leaves it; empty or
+// unknown: as it is.
+void saveAs(MainWindow& w, const QString& type) {
+  const int index = QStringList({"jpg", "png", "tif", "fits"}).indexOf(type);
+  if (index < 0 || !w.setDlg) return;
+  SSParam p = w.setDlg->savePanel->getParams();
+  p.imageType = index;
+  w.setDlg->savePanel->setParams(p);
 }
 }  // namespace
 
@@ -73,13 +85,14 @@ void scheduleProcessingWalk(MainWindow& w, int mode, const QString& liveShot, st
                  w.advBar->evfAction->trigger();
                }},
               {[stitch] { return stitch() && !stitch()->canvas()->isActive(); },
-               [&w, stitch] {
+               [&w, stitch, o] {
                  HvStitchView* v = stitch();
                  printf("stitch: done crop %dx%d processing %d edf enabled %d\n", v ? v->getCanvasSize().width() : 0,
                         v ? v->getCanvasSize().height() : 0, v && v->processing ? 1 : 0,
                         w.advBar->edfAction->isEnabled() ? 1 : 0);
                  fflush(stdout);
                  if (v) v->fitWindow();
+                 saveAs(w, o.saveType);
                  saveResult(w, "stitch");
                }}},
              std::move(done), 120000);
