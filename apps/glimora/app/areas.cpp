@@ -1,10 +1,13 @@
 #include "app/areas.h"
 
+#include "batch/batch_module.h"
 #include "browser/browser_area.h"
 #include "camera/camera_module.h"
 #include "capture/capture_module.h"
 #include "compose/compose_module.h"
+#include "compose/edf_sheet_area.h"
 #include "count/count_module.h"
+#include "dbview/db_frame.h"
 #include "dbview/db_module.h"
 #include "edf/edf.h"
 #include "filters/filters_module.h"
@@ -28,9 +31,12 @@ void RegisterAreas(CScopeApp& app) {
   RegisterBrowserArea(app);
   count::RegisterCountArea();
   compose::RegisterComposeArea(app);
+  compose::RegisterSheetCommands(app);
   report::RegisterReportArea(app);
   // The focus-stacking worker lives from start-up to exit.
   app.hooks.edfStartWorker = EdfStartWorker;
   app.hooks.edfStopWorker = EdfStopWorker;
   RegisterDatabaseArea(app);
+  SetDbReportMenuUpdate([](CCmdUI& ui, bool enabled) { report::UpdateReportMenu(ui, report::ReportTemplates(), enabled); });
+  batch::RegisterBatchArea(app);
 }

@@ -15,6 +15,7 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,6 +38,18 @@ class ICapturePanel {
   virtual ~ICapturePanel() = default;
   virtual int CaptureFormat() const = 0;       // 0 RGB24, 1 RAW, 2 RGB48
   virtual bool AutoExposureTicked() const = 0;
+  // The camera's exposure as the panel reads it now (time in microseconds): automatic or not, time, gain;
+  // false when the panel has no exposure control for this camera.
+  virtual bool ReadCameraExposure(bool& autoOn, uint32_t& time, uint16_t& gain) {
+    (void)autoOn, (void)time, (void)gain;
+    return false;
+  }
+  // Puts a stored exposure back as the user would: the panel's auto check box to match, and in manual mode
+  // time and gain within the panel's limits, its sliders moved.
+  virtual bool ApplyCameraExposure(bool autoOn, uint32_t time, uint16_t gain) {
+    (void)autoOn, (void)time, (void)gain;
+    return false;
+  }
 };
 
 // A white-balance dialog that edits a rectangle: whether its "ROI" is ticked.

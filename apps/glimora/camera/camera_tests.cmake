@@ -16,15 +16,8 @@ endif()
 # the camera's setting groups (-settings.png); the capture library's synthetic newer Kfb camera with its bit
 # rate (-bitrate.png) and Kfc camera with its codec (-codec.png).
 target_sources(glimora-walk PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/testing/trigger_walk.cpp)
-find_program(XVFB_RUN xvfb-run)
-if(XVFB_RUN AND TARGET brivo-emucam AND TARGET brivo)
-  brivo_add_test(NAME glimora_trigger_panel_screenshot
-    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/testing/run_walk.sh ${CMAKE_CURRENT_BINARY_DIR}/walk-home-trigger
-      $<TARGET_FILE:brivo-emucam> --product 0x814D -- $<TARGET_FILE:glimora-walk> --trigger-walk
-      --screenshot ${CMAKE_BINARY_DIR}/glimora-trigger-panel.png --deadline 300)
-  set_tests_properties(glimora_trigger_panel_screenshot PROPERTIES LABELS "app;glimora;umockdev" TIMEOUT 400
-    PROCESSORS 2 ENVIRONMENT "LANG=de_DE.UTF-8;LC_ALL=de_DE.UTF-8;CAPDECK_SYNTHETIC=1")
-endif()
+glimora_walk_test(glimora_trigger_panel_screenshot PROGRAM glimora-walk LANGS de EMUCAM 0x814D TIMEOUT 400
+  ARGS --trigger-walk --screenshot ${CMAKE_BINARY_DIR}/glimora-trigger-panel.png --deadline 300 ENV CAPDECK_SYNTHETIC=1)
 # White balance of network cameras over the real network-camera library against brinet-camd on loopback.
 if(TARGET brinet AND TARGET brinet-camd)
   add_executable(glimora_balance_camd ${CMAKE_CURRENT_SOURCE_DIR}/testing/balance_camd.cpp)
@@ -54,29 +47,13 @@ endif()
 # UVC camera live, the rectangle dragged across the picture and by a corner (build/glimora-grey-<language>.png),
 # then the same over a captured image (-image.png).
 target_sources(glimora-walk PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/testing/grey_walk.cpp)
-if(XVFB_RUN)
-  foreach(lang en de)
-    set(_locale en_US.UTF-8)
-    if(lang STREQUAL "de")
-      set(_locale de_DE.UTF-8)
-    endif()
-    brivo_add_test(NAME glimora_grey_calibration_screenshot_${lang}
-      COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/testing/run_walk.sh ${CMAKE_CURRENT_BINARY_DIR}/walk-home-grey-${lang}
-        $<TARGET_FILE:glimora-walk> --grey-walk --screenshot ${CMAKE_BINARY_DIR}/glimora-grey-${lang}.png --deadline 200)
-    set_tests_properties(glimora_grey_calibration_screenshot_${lang} PROPERTIES LABELS "app;glimora" TIMEOUT 300
-      ENVIRONMENT "LANG=${_locale};LC_ALL=${_locale};CAPDECK_SYNTHETIC=1")
-  endforeach()
-endif()
+glimora_walk_test(glimora_grey_calibration_screenshot PROGRAM glimora-walk LANGS en de TIMEOUT 300
+  ARGS --grey-walk --screenshot ${CMAKE_BINARY_DIR}/glimora-grey-@LANG@.png --deadline 200 ENV CAPDECK_SYNTHETIC=1)
 # Live sources switched in the real program under Xvfb: the emulated camera and the capture library's synthetic
 # UVC camera in turn, ten times each, frames every time and the thread count flat.
 target_sources(glimora-walk PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/testing/source_walk.cpp)
-if(XVFB_RUN AND TARGET brivo-emucam AND TARGET brivo)
-  brivo_add_test(NAME glimora_live_source_switch
-    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/testing/run_walk.sh ${CMAKE_CURRENT_BINARY_DIR}/walk-home-switch
-      $<TARGET_FILE:brivo-emucam> --product 0x6310 -- $<TARGET_FILE:glimora-walk> --source-walk --deadline 300)
-  set_tests_properties(glimora_live_source_switch PROPERTIES LABELS "app;glimora;umockdev" TIMEOUT 400
-    PROCESSORS 2 ENVIRONMENT "CAPDECK_SYNTHETIC=1")
-endif()
+glimora_walk_test(glimora_live_source_switch PROGRAM glimora-walk EMUCAM 0x6310 TIMEOUT 400
+  ARGS --source-walk --deadline 300 ENV CAPDECK_SYNTHETIC=1)
 # The emulated camera recording in the real program under Xvfb: the live status panes filled and the record
 # button pressed (build/glimora-unplugged-status.png); then unplugged while it records: the live video ends with a
 # message (build/glimora-unplugged.png), nothing more is captured, the recording is a readable file.
@@ -98,11 +75,5 @@ if(XVFB_RUN AND TARGET brivo-emucam AND TARGET brivo)
 endif()
 # The white-balance rectangle of a colour camera over the live video while its group is open, dragged with the
 # mouse onto another area, which the camera takes (build/glimora-white-balance-area.png).
-if(XVFB_RUN AND TARGET brivo-emucam AND TARGET brivo)
-  brivo_add_test(NAME glimora_white_balance_area
-    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/testing/run_walk.sh ${CMAKE_CURRENT_BINARY_DIR}/walk-home-wb-area
-      $<TARGET_FILE:brivo-emucam> --product 0x6310 -- $<TARGET_FILE:glimora-walk> --wb-area-walk
-      --screenshot ${CMAKE_BINARY_DIR}/glimora-white-balance-area.png --deadline 200)
-  set_tests_properties(glimora_white_balance_area PROPERTIES LABELS "app;glimora;umockdev" TIMEOUT 300 PROCESSORS 2
-    ENVIRONMENT "LANG=de_DE.UTF-8;LC_ALL=de_DE.UTF-8")
-endif()
+glimora_walk_test(glimora_white_balance_area PROGRAM glimora-walk LANGS de EMUCAM 0x6310 TIMEOUT 300
+  ARGS --wb-area-walk --screenshot ${CMAKE_BINARY_DIR}/glimora-white-balance-area.png --deadline 200)

@@ -95,6 +95,31 @@ bool CCameraCaptureDlg::AutoExposureTicked() const {
   return c && c->isEnabled() && c->isChecked();
 }
 
+bool CCameraCaptureDlg::ReadCameraExposure(bool& autoOn, uint32_t& t, uint16_t& g) {
+  if (!*capture) return false;
+  ReadExposure();
+  ShowExposure();
+  if (!exposureControl) return false;
+  autoOn = AutoExposureTicked();
+  t = autoOn ? 0 : time;
+  g = autoOn ? 0 : gain;
+  return true;
+}
+
+bool CCameraCaptureDlg::ApplyCameraExposure(bool autoOn, uint32_t t, uint16_t g) {
+  if (!*capture || !exposureControl) return false;
+  auto* a = ControlAs<QCheckBox>(kAuto);
+  if (a->isEnabled() && a->isChecked() != autoOn) {
+    a->setChecked(autoOn);
+    OnAuto();
+  }
+  if (autoOn) return true;
+  PutTime(std::clamp(t, timeMin, timeMax));
+  if (gainControl) PutGain(std::clamp(g, gainMin, gainMax));
+  ShowExposure();
+  return true;
+}
+
 void CCameraCaptureDlg::FillLists() {
   filling_ = true;
   auto* live = ControlAs<QComboBox>(kLive);

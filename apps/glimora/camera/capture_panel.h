@@ -25,6 +25,8 @@ class CCameraCaptureDlg : public CCameraBaseDlg, public ICapturePanel {
 
   int CaptureFormat() const override { return format_; }
   bool AutoExposureTicked() const override;
+  bool ReadCameraExposure(bool& autoOn, uint32_t& time, uint16_t& gain) override;
+  bool ApplyCameraExposure(bool autoOn, uint32_t time, uint16_t gain) override;
 
   BOOL OnInitDialog() override;
 

@@ -21,8 +21,8 @@ FitsKeywords FitsKeywordsOf(const CaptureInfo& info, int compression, bool stret
   k.exposureSeconds = info.ExposureSeconds();
   k.gain = info.gain;
   k.model = info.model;
-  k.pixelSizeX = info.pixelSizeX;
-  k.pixelSizeY = info.pixelSizeY;
+  k.pixelSizeX = static_cast<double>(info.pixelSizeX);
+  k.pixelSizeY = static_cast<double>(info.pixelSizeY);
   k.binning = info.binning;
   k.dateOriginal = info.dateOriginal;
   k.dateDigitized = info.dateDigitized;

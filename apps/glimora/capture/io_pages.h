@@ -37,7 +37,7 @@ class CIoControlPage : public CPropertyPage {
   void OnLineSelect();
   void OnGpioMode();
   void OnOutputMode();
-  void OnReset();
+  void OnReset() override;
   std::optional<int> readField(int id, int lo, int hi, bool& failed);
   IoPort port_;
   int lines_;

@@ -121,7 +121,8 @@ void ToggleLiveGreyCalibration(CVideoFrame& f) {
   if (r.right <= r.left || r.bottom <= r.top) {
     const LiveVideoState& live = f.Controller().Geometry();
     const GreyRect third = DefaultGreyRect(live.FrameWidth(), live.FrameHeight());
-    r = {third.left, third.top, third.right, third.bottom};
+    r = {static_cast<double>(third.left), static_cast<double>(third.top), static_cast<double>(third.right),
+         static_cast<double>(third.bottom)};
   }
   const GreyRect rect{static_cast<float>(r.left), static_cast<float>(r.top), static_cast<float>(r.right),
                       static_cast<float>(r.bottom)};
@@ -164,7 +165,7 @@ void ToggleImageGreyCalibration(CScopeView& v) {
     view->SetRegionTool(nullptr, {});
   };
   v.mouseMode = CScopeView::kGreyRegion;
-  v.SetRegionTool(new GreyRegionLink(d), QRectF(QPointF(rect.left, rect.top), QPointF(rect.right, rect.bottom)));
+  v.SetRegionTool(new GreyRegionLink(d), QRectF(QPointF(qreal(rect.left), qreal(rect.top)), QPointF(qreal(rect.right), qreal(rect.bottom))));
   d->Create(&v);
   v.viewport()->update();
 }

@@ -64,11 +64,22 @@ void RegisterLiveFrameMenu() {
     popup.children.push_back(MenuItem{vids::kCmdGridNone, u"&No Grid", {}});
     popup.children.push_back(MenuItem{vids::kCmdGridRuler, u"Ruler &Grid", {}});
     popup.children.push_back(MenuItem{vids::kCmdCalibrate, u"&Calibrate...", {}});
+    popup.children.push_back(MenuItem::Separator());
+    popup.children.push_back(MenuItem{vids::kCmdColorComposite, u"Color &Composite...", {}});
   }
   RegisterMenuTemplate(std::move(t));
 }
 
+std::vector<std::function<void(HCAPDECK)>>& ClosingListeners() {
+  static std::vector<std::function<void(HCAPDECK)>> listeners;
+  return listeners;
+}
+
 }  // namespace
+
+void AddLiveCaptureClosingListener(std::function<void(HCAPDECK)> listener) {
+  ClosingListeners().push_back(std::move(listener));
+}
 
 CVideoFrame* LiveFrameOf(const CMainFrame* main) { return main ? dynamic_cast<CVideoFrame*>(main->liveFrame) : nullptr; }
 
@@ -273,6 +284,8 @@ void CVideoFrame::CameraOpened(const LiveSession& s, HCAPDECK capture, uint32_t 
 
 // The camera pane and, in the astronomy edition, the astronomy pane: no camera is open.
 void CVideoFrame::CameraClosed() {
+  if (HCAPDECK h = Capture())
+    for (const auto& listener : ClosingListeners()) listener(h);
   if (CCameraPane* pane = TheCameraPane()) pane->SetCamera(nullptr, nullptr, 0, 0, nullptr);
   if (CMainFrame* f = main(); f && app_.astronomy) f->astronomyPane.Clear();
 }

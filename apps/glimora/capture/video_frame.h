@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -143,3 +144,6 @@ class CVideoFrame : public CMDIChildWnd, private ILiveFrame, private ILiveThumbn
 
 // The live frame the main frame remembers (null when there is none).
 CVideoFrame* LiveFrameOf(const CMainFrame* main);
+// Told on the user-interface thread just before a live frame's capture handle closes, so that whatever hooked
+// itself into its frames lets go while the handle is still good.
+void AddLiveCaptureClosingListener(std::function<void(HCAPDECK)> listener);

@@ -19,6 +19,8 @@ constexpr int kCoSources = 1178, kCoSourceImages = 1101, kCoAdd = 1175, kCoDelet
               kCoRight = 1213, kCoZero = 1205, kCoBrightness = 1232, kCoContrast = 1240, kCoGamma = 1242,
               kCoBestFit = 1247, kCoReset = 1251, kCoResetAll = 1234, kCoX = 1228, kCoY = 1230, kCoB = 1237,
               kCoC = 1245, kCoG = 1308;
+// The live worker's notice to the composite dialog.
+constexpr unsigned kMsgComposeWorker = 2024;
 }  // namespace compose::ids
 
 namespace compose::ids {
@@ -27,4 +29,10 @@ constexpr int kDlgDyeList = 132, kDlgNewDye = 133;
 constexpr int kDyName = 1003, kDyExtraction = 1005, kDyEmission = 1011, kDyHue = 1264, kDyColour = 1020,
               kDyComponents = 1272, kDyNew = 1022, kDyDelete = 1025, kDySave = 1028, kDyReset = 1032,
               kDyReload = 1037, kNewDyeName = 1031;
+}  // namespace compose::ids
+
+namespace compose::ids {
+// Private messages of the composition sheets' dialogs.
+constexpr unsigned kMsgEdfProgress = 2030;  // to the focus-stacking progress dialog: wParam the result, lParam the code
+constexpr unsigned kMsgStackStep = 1160;   // to the stacking dialog: wParam 0 open, 1 failed, 2 end, 3 next, 4 refused
 }  // namespace compose::ids

@@ -7,6 +7,8 @@
 #include <QPushButton>
 
 #include "compose/compose_ids.h"
+#include "image/imagefile.h"
+#include "platform/message.h"
 #include "compose/composite_widgets.h"
 #include "compose/dye_list_dialog.h"
 #include "shell/ids.h"
@@ -40,12 +42,16 @@ TEST(ComposeArea, TheThumbnailViewsSelectionBecomesACompositeWithItsOwnResultWin
   CThumbnailFrame* thumbs = ShowThumbnailFrame();
   ASSERT_TRUE(thumbs);
   QCoreApplication::processEvents();
-  thumbs->View()->SelectAll();
+  // Picked second first: the channels come in the order the user picked the images.
+  thumbs->View()->ClickItem(1, false);
+  thumbs->View()->ClickItem(0, true);
   const size_t frames = app.MainFrame()->Children().size();
   ::SendMessage(thumbs->View()->m_hWnd, WM_COMMAND, vids::kCmdColorComposite, 0);
   CDialogColorComposite* dlg = StillCompositeWindow();
   ASSERT_TRUE(dlg);
-  EXPECT_EQ(dlg->model.channels.size(), 2u);
+  ASSERT_EQ(dlg->model.channels.size(), 2u);
+  EXPECT_NE(dlg->model.channels[0].name.find(u"gfp"), WString::npos) << WToUtf8(dlg->model.channels[0].name);
+  EXPECT_NE(dlg->model.channels[1].name.find(u"dapi"), WString::npos) << WToUtf8(dlg->model.channels[1].name);
 
   // A source window closing leaves the composite its own copy.
   a->ParentFrame()->DestroyWindow();

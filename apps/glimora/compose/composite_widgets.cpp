@@ -6,15 +6,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTreeWidget>
 
+#include "camera/exposure.h"
 #include "compose/compose_ids.h"
 #include "compose/composite_actions.h"
 #include "compose/composite_preset_dialogs.h"
 #include "compose/dye_list_dialog.h"
+#include "image/dib_convert.h"
 #include "i18n/i18n.h"
 #include "shell/helpers.h"
 #include "widgets/resource.h"
@@ -42,8 +45,28 @@ void ColourRows(DialogBuilder& b, bool background) {
   b.OkCancel();
 }
 
-QTreeWidget* NewList(int minWidth) {
-  auto* list = new QTreeWidget;
+// The live channel list: a row whose frame is taken can be dragged out as a copy of that frame.
+class LiveList : public QTreeWidget {
+ public:
+  LiveList() {
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+  }
+  std::function<const PackedDib*(int row)> frameOf;
+
+ protected:
+  QMimeData* mimeData(const QList<QTreeWidgetItem*> items) const override {
+    const PackedDib* frame = items.size() == 1 && frameOf ? frameOf(indexOfTopLevelItem(items[0])) : nullptr;
+    if (!frame || !*frame) return nullptr;
+    auto* mime = new QMimeData;
+    mime->setImageData(DibToQImage(frame->get(), true));
+    return mime;
+  }
+  void startDrag(Qt::DropActions) override { QTreeWidget::startDrag(Qt::CopyAction); }
+};
+
+QTreeWidget* NewList(int minWidth, bool live = false) {
+  QTreeWidget* list = live ? new LiveList : new QTreeWidget;
   list->setRootIsDecorated(false);
   list->setSelectionMode(QAbstractItemView::SingleSelection);
   list->setMinimumSize(minWidth, 160);
@@ -66,7 +89,7 @@ class CCompositeAvaDlg : public CDialog {
     const std::pair<int, void (SourceImagesList::*)()> actions[] = {
         {kSiRemove, &SourceImagesList::Remove}, {kSiUp, &SourceImagesList::Up}, {kSiDown, &SourceImagesList::Down}};
     for (auto [id, act] : actions)
-      QObject::connect(ControlAs<QPushButton>(id), &QPushButton::clicked, this, [this, act] {
+      QObject::connect(ControlAs<QPushButton>(id), &QPushButton::clicked, this, [this, act = act] {
         (images.*act)();
         fill();
       });
@@ -109,15 +132,19 @@ void RegisterCompositeResources() {
                             b.EndRow();
                             b.OkCancel();
                           }});
-  RegisterDialogTemplate({kDlgComposite, "IDD_COLOR_COMPOSITE", u"Color Composite", [](DialogBuilder& b) {
+  for (const bool live : {false, true})
+    RegisterDialogTemplate({live ? kDlgCompositeLive : kDlgComposite, "IDD_COLOR_COMPOSITE", u"Color Composite",
+                            [live](DialogBuilder& b) {
                             b.BeginRow();
-                            b.Field(u"Source Images:", b.Combo(kCoSources));
-                            b.Button(kCoSourceImages, u"...");
+                            if (!live) {
+                              b.Field(u"Source Images:", b.Combo(kCoSources));
+                              b.Button(kCoSourceImages, u"...");
+                            }
                             b.Button(kCoAdd, u"Add");
                             b.Button(kCoDelete, u"Delete");
                             b.EndRow();
                             b.BeginRow();
-                            b.Custom(kCoList, NewList(300));
+                            b.Custom(kCoList, NewList(300, live));
                             b.EndRow();
                             b.BeginRow();
                             b.Button(kCoDye, u"Dye...");
@@ -159,7 +186,7 @@ void RegisterCompositeResources() {
                             b.EndRow();
                             b.EndGroup();
                             b.BeginRow();
-                            b.Button(kCoResetAll, u"Reset");
+                            if (!live) b.Button(kCoResetAll, u"Reset");
                             b.Stretch();
                             b.Button(IDCANCEL, u"Close");
                             b.EndRow();
@@ -223,24 +250,83 @@ void CDialogSelectColor::OnOK() {
 
 // ---- the composite dialog ----
 
-CDialogColorComposite::CDialogColorComposite(CWinApp& profile, std::function<void(const CompositeModel&, int)> publish,
-                                             QWidget* parent)
-    : CDialog(kDlgComposite, parent),
-      presenter(model, nullptr, {{}, {}, [this](int code) { if (publish_) publish_(model, code); }}),
+GL_MESSAGE_MAP(CDialogColorComposite, CDialog, [](MessageMapOf<CDialogColorComposite>& m) {
+  m.On(kMsgComposeWorker, &CDialogColorComposite::OnWorkerNotice);
+})
+
+namespace {
+
+void LiveFrameHook(void* ctx, void* pixels, int width, int height, int bitsPerChannel) {
+  static_cast<LiveComposite*>(ctx)->OnFrame(static_cast<uint8_t*>(pixels), width, height, bitsPerChannel);
+}
+
+CompositeDialog::Host WithPublisher(CompositeDialog::Host camera, std::function<void(int)> publish) {
+  camera.publish = std::move(publish);
+  return camera;
+}
+
+}  // namespace
+
+CDialogColorComposite::CDialogColorComposite(CWinApp& profile, Publisher publish, QWidget* parent, bool live,
+                                             CompositeDialog::Host camera)
+    : CDialog(live ? kDlgCompositeLive : kDlgComposite, parent),
+      liveRun(live ? std::make_unique<LiveComposite>(model) : nullptr),
+      presenter(model, liveRun.get(), WithPublisher(std::move(camera), [this](int code) { this->publish(code); })),
       presets(presenter, model, profile),
       publish_(std::move(publish)),
       profile_(profile) {}
+
+CDialogColorComposite::~CDialogColorComposite() { finish(); }
 
 bool CDialogColorComposite::LoadImages(const std::vector<CompositeSource>& sources) {
   presets.Reload();
   return model.LoadImages(sources);
 }
 
+bool CDialogColorComposite::StartLive(HCAPDECK camera, bool exposureCapable, int width, int height) {
+  if (!liveRun || !camera || !model.StartLive(width, height)) return false;
+  camera_ = camera;
+  presenter.exposureCapable = exposureCapable;
+  presets.Reload();
+  return true;
+}
+
+LRESULT CDialogColorComposite::OnWorkerNotice(WPARAM what, LPARAM) {
+  if (what == LiveComposite::kRefresh) updateControls();
+  else
+    presenter.OnComposed();
+  return 0;
+}
+
+void CDialogColorComposite::publish(int code) {
+  if (!publish_) return;
+  PackedDib copy;
+  double resolution = 0;
+  const auto take = [&](const CompositeModel& m) {
+    if (code == 0 && m.composite) copy = PackedDib::CopyOf(m.composite.get());
+    resolution = m.resolution;
+  };
+  if (liveRun && !finished_) liveRun->Locked(take);
+  else
+    take(model);
+  publish_(std::move(copy), resolution, code);
+}
+
+void CDialogColorComposite::finish() {
+  if (finished_) return;
+  finished_ = true;
+  // The capture library returns from the removal only when no call of the hook is in flight.
+  if (hooked_) capdeck_reg_frame_pre(camera_, 0, &LiveFrameHook, nullptr);
+  hooked_ = false;
+  if (liveRun) liveRun->Stop();
+}
+
 QTreeWidget* CDialogColorComposite::list() const { return ControlAs<QTreeWidget>(kCoList); }
 
 BOOL CDialogColorComposite::OnInitDialog() {
   CDialog::OnInitDialog();
-  list()->setHeaderLabels({WToQt(i18n_string("ids_en")), WToQt(i18n_string("ids_dye")), WToQt(i18n_string("ids_name"))});
+  list()->setHeaderLabels({WToQt(i18n_string("ids_en")), WToQt(i18n_string("ids_dye")),
+                           WToQt(i18n_string(liveRun ? "ids_imag" : "ids_name"))});
   QObject::connect(list(), &QTreeWidget::itemSelectionChanged, this, [this] {
     if (filling_) return;
     const auto items = list()->selectedItems();
@@ -253,18 +339,16 @@ BOOL CDialogColorComposite::OnInitDialog() {
     // The list is rebuilt once the item has finished changing: rebuilding it now deletes the item under Qt.
     QMetaObject::invokeMethod(this, [this] { Refresh(); }, Qt::QueuedConnection);
   });
-  QObject::connect(ControlAs<QComboBox>(kCoSources), qOverload<int>(&QComboBox::activated), this,
-                   [this](int i) { presenter.sourceIndex = i; });
+  if (auto* sources = ControlAs<QComboBox>(kCoSources))
+    QObject::connect(sources, qOverload<int>(&QComboBox::activated), this, [this](int i) { presenter.sourceIndex = i; });
   const auto button = [this](int id, std::function<void()> act) {
-    QObject::connect(ControlAs<QPushButton>(id), &QPushButton::clicked, this, [this, act] {
+    QObject::connect(ControlAs<QPushButton>(id), &QPushButton::clicked, this, [this, act = act] {
       act();
       Refresh();
     });
   };
   button(kCoAdd, [this] { OnAdd(); });
-  button(kCoDelete, [this] { OnDelete(); });
   button(kCoDye, [this] { OnDye(); });
-  button(kCoSourceImages, [this] { OnSourceImages(); });
   button(kCoUp, [this] { presenter.Move(0, 1); });
   button(kCoDown, [this] { presenter.Move(0, -1); });
   button(kCoLeft, [this] { presenter.Move(-1, 0); });
@@ -272,12 +356,44 @@ BOOL CDialogColorComposite::OnInitDialog() {
   button(kCoZero, [this] { presenter.ZeroOffsets(); });
   button(kCoBestFit, [this] { presenter.BestFit(); });
   button(kCoReset, [this] { presenter.ResetAdjustments(); });
-  button(kCoResetAll, [this] { presenter.ResetAll(); });
+  if (auto* l = dynamic_cast<LiveList*>(list()))
+    l->frameOf = [this](int row) -> const PackedDib* {
+      const std::vector<size_t> rows = presenter.Rows();
+      return row >= 0 && static_cast<size_t>(row) < rows.size() ? &model.channels[rows[static_cast<size_t>(row)]].frame
+                                                                 : nullptr;
+    };
+  if (!liveRun) {
+    button(kCoDelete, [this] { OnDelete(); });
+    button(kCoSourceImages, [this] { OnSourceImages(); });
+    button(kCoResetAll, [this] { presenter.ResetAll(); });
+  } else {
+    // "Delete" live is a menu: a frame or a channel, all frames or all channels.
+    deleteMenu_ = new QMenu(this);
+    const std::pair<LiveDelete, const char16_t*> entries[] = {{LiveDelete::kImage, u"&Image"},
+                                                             {LiveDelete::kItem, u"I&tem"},
+                                                             {LiveDelete::kAllImages, u"&All Images"},
+                                                             {LiveDelete::kAllItems, u"A&ll Items"}};
+    for (auto [what, text] : entries) {
+      QAction* a = deleteMenu_->addAction(WToQt(text));
+      a->setProperty("cmdId", static_cast<int>(what));
+      a->setProperty("i18nText", WToQt(text));
+      QObject::connect(a, &QAction::triggered, this, [this, what = what] {
+        OnLiveDelete(what);
+        Refresh();
+      });
+    }
+    i18n_menu(deleteMenu_);
+    QObject::connect(deleteMenu_, &QMenu::aboutToShow, this, [this] {
+      for (QAction* a : deleteMenu_->actions())
+        a->setEnabled(presenter.LiveDeleteEnabled(static_cast<LiveDelete>(a->property("cmdId").toInt())));
+    });
+    ControlAs<QPushButton>(kCoDelete)->setMenu(deleteMenu_);
+  }
   for (int id : {kCoUp, kCoDown, kCoLeft, kCoRight}) ControlAs<QPushButton>(id)->setAutoRepeat(true);
   const std::pair<int, Slider> sliders[] = {
       {kCoBrightness, Slider::kBrightness}, {kCoContrast, Slider::kContrast}, {kCoGamma, Slider::kGamma}};
   for (auto [id, which] : sliders)
-    QObject::connect(ControlAs<QSlider>(id), &QSlider::valueChanged, this, [this, which](int position) {
+    QObject::connect(ControlAs<QSlider>(id), &QSlider::valueChanged, this, [this, which = which](int position) {
       if (filling_) return;
       presenter.SetSlider(which, position);
       updateControls();
@@ -290,8 +406,14 @@ BOOL CDialogColorComposite::OnInitDialog() {
   presetMenu_ = new QMenu(this);
   QObject::connect(presetMenu_, &QMenu::aboutToShow, this, [this] { buildPresetMenu(); });
   ControlAs<QPushButton>(kCoPreset)->setMenu(presetMenu_);
-  GetDlgItem(kCoSourceImages).EnableWindow(model.channels.size() > 1);
+  if (!liveRun) GetDlgItem(kCoSourceImages).EnableWindow(model.channels.size() > 1);
   Refresh();
+  if (liveRun && camera_) {
+    // The worker's notices are posted to the window, so none outlives it.
+    const HWND self = m_hWnd;
+    liveRun->Start([self](LiveComposite::Notice n) { ::PostMessage(self, kMsgComposeWorker, static_cast<WPARAM>(n), 0); });
+    hooked_ = capdeck_reg_frame_pre(camera_, 1, &LiveFrameHook, liveRun.get()) >= 0;
+  }
   return TRUE;
 }
 
@@ -339,6 +461,11 @@ void CDialogColorComposite::buildPresetMenu() {
 }
 
 void CDialogColorComposite::OnAdd() {
+  if (liveRun) {
+    presenter.AddLive();
+    Refresh();
+    return;
+  }
   const std::optional<ColourOffer> offer = presenter.AddOffer();
   if (!offer) return;
   CDialogSelectColor dlg(*offer, dyes, this);
@@ -346,6 +473,8 @@ void CDialogColorComposite::OnAdd() {
 }
 
 void CDialogColorComposite::OnDelete() { presenter.DeleteStill(); }
+
+void CDialogColorComposite::OnLiveDelete(LiveDelete what) { presenter.DeleteLive(what); }
 
 void CDialogColorComposite::OnDye() {
   const std::optional<ColourOffer> offer = presenter.DyeOffer();
@@ -369,12 +498,15 @@ void CDialogColorComposite::Refresh() {
     const CompositeChannel& c = model.channels[rows[r]];
     auto* item = new QTreeWidgetItem;
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    if (liveRun) item->setFlags(c.frame ? item->flags() | Qt::ItemIsDragEnabled : item->flags() & ~Qt::ItemIsDragEnabled);
     item->setCheckState(0, c.visible ? Qt::Checked : Qt::Unchecked);
     if (c.background) item->setText(1, WToQt(i18n_string("ids_background")));
     else
       item->setBackground(1, ToQColor(c.colour));
     item->setText(2, WToQt(presenter.RowText(r, i18n_string("ids_yes"))));
-    const QString tip = WToQt(ChannelTip(c, false, false, dyeMap, [](const char* k) { return WString(i18n_string(k)); }, {}));
+    const QString tip = WToQt(ChannelTip(c, liveRun != nullptr, presenter.exposureCapable, dyeMap,
+                                         [](const char* k) { return WString(i18n_string(k)); },
+                                         FormatExposureTime(static_cast<uint32_t>(c.exposureTime))));
     for (int column = 0; column < 3; ++column) item->setToolTip(column, tip);
     l->addTopLevelItem(item);
   }
@@ -382,10 +514,11 @@ void CDialogColorComposite::Refresh() {
     l->topLevelItem(presenter.selected)->setSelected(true);
   else
     presenter.selected = -1;
-  auto* sources = ControlAs<QComboBox>(kCoSources);
-  sources->clear();
-  for (size_t i : presenter.Sources()) sources->addItem(WToQt(model.channels[i].name));
-  sources->setCurrentIndex(presenter.Sources().empty() ? -1 : presenter.sourceIndex);
+  if (auto* sources = ControlAs<QComboBox>(kCoSources)) {
+    sources->clear();
+    for (size_t i : presenter.Sources()) sources->addItem(WToQt(model.channels[i].name));
+    sources->setCurrentIndex(presenter.Sources().empty() ? -1 : presenter.sourceIndex);
+  }
   filling_ = false;
   updateControls();
 }
@@ -398,7 +531,8 @@ void CDialogColorComposite::updateControls() {
                                           {kCoDown, s.offsets}, {kCoLeft, s.offsets}, {kCoRight, s.offsets},
                                           {kCoZero, s.offsets}, {kCoBrightness, s.sliders}, {kCoContrast, s.sliders},
                                           {kCoGamma, s.sliders}, {kCoBestFit, s.bestFit}, {kCoReset, s.reset}};
-  for (auto [id, on] : enabled) GetDlgItem(id).EnableWindow(on);
+  for (auto [id, on] : enabled)
+    if (ControlAs<QWidget>(id)) GetDlgItem(id).EnableWindow(on);
   SetDlgItemText(kCoX, s.x);
   SetDlgItemText(kCoY, s.y);
   SetDlgItemText(kCoB, s.b);
@@ -411,7 +545,8 @@ void CDialogColorComposite::updateControls() {
 }
 
 void CDialogColorComposite::OnCancel() {
-  if (publish_) publish_(model, 2);
+  finish();
+  publish(2);
   CDialog::OnCancel();
 }
 

@@ -1,4 +1,4 @@
-// The colour composite dialog (still mode) and its colour dialog, thin over their presenters.
+// The colour composite dialog (still and live) and its colour dialog, thin over their presenters.
 #pragma once
 
 #include <functional>
@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "capdeck/capdeck.h"
 #include "compose/composite_dialog.h"
 #include "compose/composite_preset_menu.h"
 #include "compose/dye_dialogs.h"
@@ -32,25 +33,37 @@ class CDialogSelectColor : public CDialog {
   void showSelection();
 };
 
-// The still colour composite: the images given as channels, the composite handed to `publish`.
+// The colour composite: still over the images given as channels, live over the frames of a running camera.
+// Each composite is handed to `publish` as a copy (taken under the lock while live) with its resolution.
 class CDialogColorComposite : public CDialog {
+  GL_DECLARE_MESSAGE_MAP(CDialogColorComposite)
  public:
-  CDialogColorComposite(CWinApp& profile, std::function<void(const CompositeModel&, int code)> publish,
-                        QWidget* parent = nullptr);
-  // Takes the images; false when none can be a channel.
+  using Publisher = std::function<void(PackedDib composite, double resolution, int code)>;
+  // `camera` reads and applies the live camera's exposure; unused for a still composite.
+  CDialogColorComposite(CWinApp& profile, Publisher publish, QWidget* parent = nullptr, bool live = false,
+                        CompositeDialog::Host camera = {});
+  ~CDialogColorComposite() override;
+  // Still: takes the images; false when none can be a channel.
   bool LoadImages(const std::vector<CompositeSource>& sources);
+  // Live: frames of `width` x `height` from the capture handle; the worker runs from here on and the frame
+  // hook is registered when the window is made. False when the frames cannot be held.
+  bool StartLive(HCAPDECK camera, bool exposureCapable, int width, int height);
+  HCAPDECK camera() const { return camera_; }
   BOOL OnInitDialog() override;
   void OnCancel() override;
 
-  void OnAdd();
+  void OnAdd();  // live: also F8
   void OnDelete();
   void OnDye();
   void OnSourceImages();
+  void OnLiveDelete(LiveDelete what);
   void Refresh();  // list, source box and controls from the presenter
   QTreeWidget* list() const;
   QMenu* presetMenu() const { return presetMenu_; }
+  QMenu* deleteMenu() const { return deleteMenu_; }
 
   CompositeModel model;
+  std::unique_ptr<LiveComposite> liveRun;  // live only
   CompositeDialog presenter;
   CompositePresets presets;
   std::vector<DyeEntry> dyes;  // as the colour dialogs read them
@@ -59,9 +72,17 @@ class CDialogColorComposite : public CDialog {
  private:
   void updateControls();
   void buildPresetMenu();
-  std::function<void(const CompositeModel&, int)> publish_;
+  void publish(int code);
+  // The worker's notice (posted): wParam 1 refresh the controls after a Best Fit, 0 a composition finished.
+  LRESULT OnWorkerNotice(WPARAM what, LPARAM);
+  // Unhooks the frames and ends the worker (once); the frames are then the dialog's alone.
+  void finish();
+  Publisher publish_;
   CWinApp& profile_;
   QMenu* presetMenu_ = nullptr;
+  QMenu* deleteMenu_ = nullptr;
+  HCAPDECK camera_ = nullptr;
+  bool hooked_ = false, finished_ = false;
   bool filling_ = false;
 };
 

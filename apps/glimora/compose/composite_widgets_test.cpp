@@ -26,9 +26,9 @@ struct CompositeWindow : ::testing::Test {
   void SetUp() override {
     RegisterShellResources(false);
     RegisterCompositeResources();
-    dlg = std::make_unique<CDialogColorComposite>(app, [this](const CompositeModel& m, int code) {
+    dlg = std::make_unique<CDialogColorComposite>(app, [this](PackedDib composite, double, int code) {
       codes.push_back(code);
-      if (code == 0) red = m.composite.bits()[2];
+      if (code == 0) red = composite.bits()[2];
     });
     ASSERT_TRUE(dlg->LoadImages({{u"C:\\x\\dapi.tif", a.get(), 1}, {u"gfp.tif", b.get(), 1}}));
     ASSERT_TRUE(dlg->Create());

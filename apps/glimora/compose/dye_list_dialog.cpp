@@ -150,7 +150,7 @@ BOOL CDialogDyeList::OnInitDialog() {
                                                            {kDySave, &DyeEditor::Save},   {kDyReset, &DyeEditor::Reset},
                                                            {kDyReload, &DyeEditor::ReloadAll}};
   for (auto [id, act] : buttons)
-    QObject::connect(ControlAs<QPushButton>(id), &QPushButton::clicked, this, [this, act] {
+    QObject::connect(ControlAs<QPushButton>(id), &QPushButton::clicked, this, [this, act = act] {
       (editor.*act)();
       show();
     });

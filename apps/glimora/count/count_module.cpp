@@ -15,6 +15,7 @@
 #include "i18n/i18n.h"
 #include "shell/app.h"
 #include "shell/ids.h"
+#include "shell/mainframe.h"
 #include "shell/undo.h"
 #include "view/scope_view.h"
 #include "widgets/msgbox.h"
@@ -291,8 +292,27 @@ void OnCountManual(CScopeView& v) {
     return;
   }
   manualDialog() = dlg;
+  // The dialog follows the active view; the connection goes with the dialog.
+  if (CMainFrame* frame = app->MainFrame())
+    QObject::connect(frame->MdiArea(), &QMdiArea::subWindowActivated, dlg, [] {
+      if (CScopeView* active = ActiveScopeView()) FollowActiveView(*active);
+    });
   dlg->show();
   v.viewport()->update();
+}
+
+void FollowActiveView(CScopeView& v) {
+  CCountManualDlg* dlg = manualDialog().data();
+  if (!dlg || dlg->View() == &v) return;
+  dlg->AttachToView(v, classListOf(v));
+}
+
+void OnSplitObjects(CScopeView& v) {
+  Entry* e = entryOf(v);
+  if (!e || !e->count.handle) return;
+  e->count.records = SegmLibrary().Result(e->count.handle.get());
+  if (e->result) e->result->SetResults(e->count.unlabelled.get(), e->count.records, e->count.outline.approximation);
+  ShowSelectedObjects(v, {});
 }
 
 void ShowSelectedObjects(CScopeView& v, const std::vector<int>& numbers) {

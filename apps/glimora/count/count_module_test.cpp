@@ -213,5 +213,64 @@ TEST_F(CountCommands, ANewLengthUnitRefillsTheListAndRedrawsTheLabels) {
   EXPECT_EQ(image(), before);
 }
 
+// The library as it answers after a split of the first object into two: the count's records, with two in its
+// place; every other call goes to the library itself.
+class SplitLibrary final : public ISegmLibrary {
+ public:
+  explicit SplitLibrary(ISegmLibrary& real) : real_(real) {}
+  void* Init(const void* dib, int mode) override { return real_.Init(dib, mode); }
+  int Cube(void* h, const IpexSegmParams& p, void* dib) override { return real_.Cube(h, p, dib); }
+  int HistogramRgb(void* h, uint32_t* r, int* a, int* b, int* c) override { return real_.HistogramRgb(h, r, a, b, c); }
+  int HistogramHsv(void* h, uint32_t* r, int* a, int* b, int* c) override { return real_.HistogramHsv(h, r, a, b, c); }
+  int Binary(void* h, const IpexSegmParams& p, void* dib) override { return real_.Binary(h, p, dib); }
+  int Pos(void* h, int x, int y, int n, int* a, int* b, int* c) override { return real_.Pos(h, x, y, n, a, b, c); }
+  void* Param(void* h, const IpexSegmParams& p) override { return real_.Param(h, p); }
+  std::vector<SegmResult> Result(void* h) override {
+    std::vector<SegmResult> r = real_.Result(h);
+    if (r.empty()) return r;
+    SegmResult half = r[0];
+    half.area /= 2;
+    half.x += 3;
+    r[0].area /= 2;
+    r.insert(r.begin() + 1, half);
+    for (size_t i = 0; i < r.size(); ++i) r[i].number = static_cast<int32_t>(i + 1);
+    return r;
+  }
+  void Fini(void* h) override { real_.Fini(h); }
+
+ private:
+  ISegmLibrary& real_;
+};
+
+// After a split the open list shows the library's new records in their own order (the sort is not applied
+// again) and the labels are drawn again for every object.
+TEST_F(CountCommands, ASplitGivesTheListTheNewRecordsAndLabelsEveryObject) {
+  CScopeView* v = open();
+  command(v, kCmdOtsuDark, ok);
+  CScopeView* counted = newest();
+  ASSERT_TRUE(CountOf(*counted));
+  ::SendMessage(counted->m_hWnd, WM_COMMAND, kCmdResult, 0);
+  auto* dlg = counted->findChild<CCountResultDlg*>();
+  ASSERT_TRUE(dlg);
+  ASSERT_EQ(dlg->list()->topLevelItemCount(), 6);
+  Q_EMIT dlg->list()->header()->sectionClicked(2);  // sorted by area
+  dlg->list()->topLevelItem(0)->setSelected(true);  // only that object labelled
+  auto image = [&] {
+    const auto* p = static_cast<const uint8_t*>(counted->Image());
+    return std::vector<uint8_t>(p, p + DibContentSize(p));
+  };
+  const std::vector<uint8_t> oneLabel = image();
+
+  SplitLibrary split(SegmLibrary());
+  SetSegmLibrary(&split);
+  OnSplitObjects(*counted);
+  SetSegmLibrary(nullptr);
+  ASSERT_EQ(CountOf(*counted)->records.size(), 6u);
+  QTreeWidget* list = dlg->list();
+  ASSERT_EQ(list->topLevelItemCount(), 7);  // six objects and the average row
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(list->topLevelItem(i)->data(0, Qt::UserRole).toLongLong(), i + 1) << i;
+  EXPECT_NE(image(), oneLabel);
+}
+
 }  // namespace
 }  // namespace count

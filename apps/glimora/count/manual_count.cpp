@@ -267,7 +267,20 @@ void ManualCount::DrawMarksD2D(RenderTarget& rt, SolidColorBrush& brush, TextFor
       const float x = static_cast<float>(origin.x + MulDiv(c.marks[k].x, n, d));
       const float y = static_cast<float>(origin.y + MulDiv(c.marks[k].y, n, d));
       const float h = static_cast<float>(half);
-      rt.FillRectangle({x - h, y - h, x + h, y + h}, brush);
+      // Each mark keeps its class's shape on the screen, as it has in the exported image.
+      if (c.shape == 0) {
+        rt.FillRectangle({x - h, y - h, x + h, y + h}, brush);
+      } else {
+        const LONG ix = static_cast<LONG>(x), iy = static_cast<LONG>(y);
+        const std::vector<POINT> poly = ShapePolygon(c.shape, RECT{ix - half, iy - half, ix + half, iy + half});
+        if (poly.empty()) {
+          rt.FillEllipse({{x, y}, h, h}, brush);
+        } else {
+          std::vector<D2D1_POINT_2F> points;
+          for (const POINT& p : poly) points.push_back({static_cast<float>(p.x), static_cast<float>(p.y)});
+          rt.FillPolygon(points, brush);
+        }
+      }
       if (!showSequence || !format) continue;
       const float left = x + 2 * h;
       rt.DrawText(Format(u"%u", static_cast<unsigned>(k + 1)), format,

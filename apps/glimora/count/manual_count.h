@@ -113,7 +113,7 @@ class ManualCount {
   // (LOGFONT units) at size percent P in the face given.
   void DrawMarks(CDC& dc, POINT origin, int n, int d, int weight, int percent, int dpiX, int dpiY,
                  WStringView face) const;
-  // The marks with Direct2D: filled squares whatever the shape, numbers in the shared text format.
+  // The marks with Direct2D: filled in their class's shape, numbers in the shared text format.
   void DrawMarksD2D(RenderTarget& rt, SolidColorBrush& brush, TextFormat* format, POINT origin, int n, int d, int dpiX,
                     int dpiY) const;
 };

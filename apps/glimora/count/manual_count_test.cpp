@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "i18n/i18n.h"
+#include "platform/d2d.h"
 #include "platform/display_list.h"
 #include "platform/gdi.h"
 #include "platform/profile.h"
@@ -164,6 +165,36 @@ TEST_F(ManualCounting, MarksAreDrawnAtTheZoomWithNumbersPerClass) {
   EXPECT_EQ(texts[0]->fontWeight, 700);
   EXPECT_EQ(texts[0]->pen, 0x0000FFu);
   EXPECT_EQ(texts[2]->pen, 0x00FF00u);
+}
+
+TEST_F(ManualCounting, Direct2DMarksKeepTheirShapesAndNumbersAtTheZoom) {
+  ManualCount m;
+  m.classes = {{u"a", 0x0000FF, 2, 2, {{10, 20}}}, {u"b", 0x00FF00, 4, 0, {{5, 5}}}, {u"c", 0xFF0000, 3, 1, {{40, 40}}}};
+  m.showSequence = true;
+  DisplayList out;
+  RenderTarget rt(&out);
+  SolidColorBrush brush;
+  TextFormat format;
+  m.DrawMarksD2D(rt, brush, &format, {100, 0}, 1, 2, 96, 96);
+  std::vector<const DrawOp*> shapes, texts;
+  for (const DrawOp& op : out.ops) (op.kind == DrawKind::Text ? texts : shapes).push_back(&op);
+  ASSERT_EQ(shapes.size(), 3u);
+  ASSERT_EQ(texts.size(), 3u);
+  // Half zoom from the origin (100, 0); half = the size at 96 DPI.
+  EXPECT_EQ(shapes[0]->kind, DrawKind::Polygon);
+  EXPECT_TRUE(shapes[0]->fill);
+  EXPECT_EQ(shapes[0]->points, (std::vector<QPointF>{{105, 8}, {103, 12}, {107, 12}}));
+  EXPECT_EQ(shapes[0]->brush, 0x0000FFu);
+  EXPECT_EQ(shapes[1]->kind, DrawKind::FillRect);
+  EXPECT_EQ(shapes[1]->points, (std::vector<QPointF>{{99, -1}, {107, 7}}));
+  EXPECT_EQ(shapes[2]->kind, DrawKind::Ellipse);
+  EXPECT_TRUE(shapes[2]->fill);
+  EXPECT_EQ(shapes[2]->points, (std::vector<QPointF>{{117, 17}, {123, 23}}));
+  EXPECT_EQ(shapes[2]->brush, 0xFF0000u);
+  // The numbers right of each mark, leading and vertically centred.
+  EXPECT_EQ(texts[0]->text, u"1");
+  EXPECT_EQ(texts[0]->points[0], QPointF(109, 8 - 72));
+  EXPECT_EQ(texts[0]->textFlags & (DT_VCENTER | DT_CENTER | DT_RIGHT), DT_VCENTER);
 }
 
 TEST_F(ManualCounting, ExportOptionsSizeFollowsTheImageHeightAndTheZoom) {

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -19,6 +20,7 @@
 #include "count/workbook.h"
 #include "i18n/i18n.h"
 #include "image/dib_convert.h"
+#include "platform/d2d.h"
 #include "platform/display_list.h"
 #include "platform/dpi.h"
 #include "platform/gdi.h"
@@ -279,6 +281,7 @@ void CCountManualDlg::DetachFromView() {
   if (v) {
     model.Detach(*viewList_);
     v->viewport()->removeEventFilter(this);
+    v->SetToolOverlay({});
     v->viewport()->unsetCursor();
     v->viewport()->update();
   } else {
@@ -299,9 +302,22 @@ BOOL CCountManualDlg::OnInitDialog() {
   QStringList headers;
   for (const char* k : {"ids_current", "ids_type", "ids_color", "ids_count", "ids_perct"}) headers << WToQt(i18n_string(k));
   list()->setHeaderLabels(headers);
+  // Fixed columns, the class names take the rest: the five fit the list without a scroll bar.
+  QHeaderView* header = list()->header();
+  header->setStretchLastSection(false);
+  const int widths[] = {50, 0, 50, 64, 64};
+  for (int c = 0; c < 5; ++c) {
+    header->setSectionResizeMode(c, c == 1 ? QHeaderView::Stretch : QHeaderView::Fixed);
+    if (widths[c]) header->resizeSection(c, MulDiv(widths[c], ScreenDpiX(), 96));
+  }
   QObject::connect(list(), &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int column) {
     const int row = list()->indexOfTopLevelItem(item);
-    if (row < 0 || static_cast<size_t>(row) >= model.classes.size() || column != 0) return;
+    if (row < 0 || static_cast<size_t>(row) >= model.classes.size()) return;
+    if (column == 2) {
+      ShowColorPopup(static_cast<size_t>(row));
+      return;
+    }
+    if (column != 0) return;
     model.ToggleCurrent(static_cast<size_t>(row));
     CheckDlgButton(kErase, model.erase ? 1 : 0);
     refresh();
@@ -314,9 +330,33 @@ BOOL CCountManualDlg::OnInitDialog() {
   exportMenu_->addAction(WToQt(i18n_string("ids_manualexportclipboard")), this, [this] { ExportToClipboard(); });
   exportMenu_->addAction(WToQt(i18n_string("ids_manualexportimage")), this, [this] { ExportToImage(); });
   ControlAs<QPushButton>(kExport)->setMenu(exportMenu_);
-  if (view_) view_->viewport()->installEventFilter(this);
+  hookView();
   FillClassList();
   return TRUE;
+}
+
+void CCountManualDlg::hookView() {
+  if (!view_) return;
+  view_->viewport()->installEventFilter(this);
+  // The marks go over the view's picture, through its own drawing.
+  view_->SetToolOverlay([this](RenderTarget& rt, SolidColorBrush& brush, TextFormat* format) { drawMarks(rt, brush, format); });
+}
+
+void CCountManualDlg::AttachToView(CScopeView& view, ClassList& viewList) {
+  if (view_ == &view) return;
+  DetachFromView();
+  // The dialog goes with its view: it is a window of the view it counts on, where it was on the screen.
+  const QPoint at = pos();
+  const bool shown = isVisible();
+  setParent(&view, windowFlags());
+  move(at);
+  view_ = &view;
+  viewList_ = &viewList;
+  model.Attach(viewList);
+  hookView();
+  FillClassList();
+  if (shown) show();
+  view.viewport()->update();
 }
 
 void CCountManualDlg::FillClassList() {
@@ -338,6 +378,31 @@ void CCountManualDlg::FillClassList() {
   GetDlgItem(kExport).EnableWindow(!model.classes.empty());
   GetDlgItem(kDelete).EnableWindow(model.HasCurrent());
   GetDlgItem(kReset).EnableWindow(model.HasCurrent());
+}
+
+QMenu* CCountManualDlg::ColorPopup() const { return colorPopup_.data(); }
+
+void CCountManualDlg::ShowColorPopup(size_t row) {
+  if (QMenu* open = colorPopup_.data(); open && open->isVisible()) {
+    open->close();
+    return;
+  }
+  if (row >= model.classes.size()) return;
+  std::vector<COLORREF> colours;
+  for (size_t i = 0; i < 20; ++i) colours.push_back(DefaultClassColor(i));
+  colorRow_ = row;
+  QMenu* popup = MakeColorPopup(
+      this, colours, 5, [this] { return colorRow_ < model.classes.size() ? model.classes[colorRow_].color : 0; },
+      [this](COLORREF c) {
+        // The automatic entry is the row's default colour.
+        if (colorRow_ < model.classes.size() && model.SetColor(colorRow_, c == CColorButton::kAutomatic ? -1 : static_cast<int>(c)))
+          refresh();
+      });
+  popup->setAttribute(Qt::WA_DeleteOnClose);
+  colorPopup_ = popup;
+  QTreeWidget* l = list();
+  const QRect cell = l->visualRect(l->model()->index(static_cast<int>(row), 2));
+  popup->popup(l->viewport()->mapToGlobal(cell.bottomLeft()));
 }
 
 void CCountManualDlg::refresh() {
@@ -508,16 +573,12 @@ void CCountManualDlg::ClickAt(POINT client) {
   if (model.AddMark(image)) refresh();
 }
 
-void CCountManualDlg::drawOver(QWidget* viewport) {
+void CCountManualDlg::drawMarks(RenderTarget& rt, SolidColorBrush& brush, TextFormat* format) const {
   if (!view_) return;
   const ViewGeometry g = view_->Geometry();
   const QPointF origin = g.ImageToClient(QPointF(0, 0));
-  DisplayList marks;
-  CDC dc(&marks, ScreenDpiX(), ScreenDpiY());
-  model.DrawMarks(dc, POINT{static_cast<LONG>(origin.x()), static_cast<LONG>(origin.y())}, g.zoom.numerator,
-                  g.zoom.denominator, 400, 100, ScreenDpiX(), ScreenDpiY(), QtToW(QApplication::font().family()));
-  QPainter p(viewport);
-  marks.Render(p);
+  model.DrawMarksD2D(rt, brush, format, POINT{static_cast<LONG>(origin.x()), static_cast<LONG>(origin.y())},
+                     g.zoom.numerator, g.zoom.denominator, ScreenDpiX(), ScreenDpiY());
 }
 
 bool CCountManualDlg::eventFilter(QObject* watched, QEvent* event) {
@@ -530,14 +591,6 @@ bool CCountManualDlg::eventFilter(QObject* watched, QEvent* event) {
     return true;  // other clicks of the view are not handled while the dialog is attached
   }
   if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) followCursor(viewport);
-  if (event->type() == QEvent::Paint && !painting_) {
-    // The view paints first; the marks go over its picture.
-    painting_ = true;
-    QCoreApplication::sendEvent(viewport, event);
-    painting_ = false;
-    drawOver(viewport);
-    return true;
-  }
   return false;
 }
 

@@ -91,6 +91,8 @@ class CCountManualDlg : public CDialog {
 
   // Gives the view its classes and marks back.
   void DetachFromView();
+  // Leaves its view (if another) and counts on this one with its classes: the dialog follows the active view.
+  void AttachToView(CScopeView& view, ClassList& viewList);
   CScopeView* View() const { return view_; }
 
   void OnAdd();
@@ -106,6 +108,9 @@ class CCountManualDlg : public CDialog {
   void ExportToClipboard();
   // The image with the marks drawn, in a new image window; false when nothing was made.
   bool ExportToImage();
+  // A click on a class's colour cell: the colour pop-up under the cell (a second click closes an open one).
+  void ShowColorPopup(size_t row);
+  QMenu* ColorPopup() const;
   // A left click on the view's client area.
   void ClickAt(POINT client);
   // The cursors over the view: a cross with a ring to mark, an eraser in erase mode (drawn here).
@@ -123,14 +128,16 @@ class CCountManualDlg : public CDialog {
  private:
   void refresh();
   void buildPresetMenu();
-  void drawOver(QWidget* viewport);
+  void hookView();
+  void drawMarks(RenderTarget& rt, SolidColorBrush& brush, TextFormat* format) const;
   void followCursor(QWidget* viewport);
   QPointer<CScopeView> view_;
   ClassList* viewList_;
   CWinApp& profile_;
   QMenu* presetMenu_ = nullptr;
   QMenu* exportMenu_ = nullptr;
-  bool painting_ = false;
+  QPointer<QMenu> colorPopup_;
+  size_t colorRow_ = 0;
 };
 
 }  // namespace count

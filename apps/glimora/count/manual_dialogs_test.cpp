@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QMouseEvent>
 #include <QMenu>
+#include <QPushButton>
 #include <QTreeWidget>
 
 #include "count/count_ids.h"
@@ -16,6 +17,7 @@
 #include "image/dib_convert.h"
 #include "i18n/i18n.h"
 #include "platform/clipboard.h"
+#include "platform/d2d.h"
 #include "platform/profile.h"
 #include "platform/shellops.h"
 #include "shell/app.h"
@@ -23,6 +25,7 @@
 #include "shell/mainframe.h"
 #include "view/scope_view.h"
 #include "view/view_module.h"
+#include "widgets/controls.h"
 #include "widgets/msgbox.h"
 
 namespace count {
@@ -94,6 +97,10 @@ TEST_F(ManualDialog, ClicksMarkAndEraseAndTheListFollows) {
   EXPECT_EQ(dlg->model.classes[1].marks, (std::vector<POINT>{{100, 100}, {120, 100}}));
   QTreeWidget* list = dlg->list();
   ASSERT_EQ(list->topLevelItemCount(), 3);  // two classes and the total row
+  // The columns fit the list: nothing of the counts and shares is cut.
+  int columns = 0;
+  for (int c = 0; c < list->columnCount(); ++c) columns += list->columnWidth(c);
+  EXPECT_LE(columns, list->viewport()->width());
   EXPECT_EQ(list->topLevelItem(1)->text(4), "66.67%");
   EXPECT_EQ(list->topLevelItem(2)->text(3), "3");
 
@@ -113,6 +120,112 @@ TEST_F(ManualDialog, ClicksMarkAndEraseAndTheListFollows) {
   dlg = ManualCountDialog();
   ASSERT_TRUE(dlg);
   EXPECT_EQ(dlg->model.classes[1].marks.size(), 1u);
+}
+
+// The marks are the last thing the view's own drawing paints, and only while the dialog is on the view.
+TEST_F(ManualDialog, TheViewPaintsTheMarksOverItsPicture) {
+  add(u"cells");
+  dlg->ClickAt(client(100, 100));
+  ASSERT_EQ(dlg->model.classes[0].marks.size(), 1u);
+  view->viewport()->grab();  // the window's layout settles first
+  const POINT mark = dlg->model.classes[0].marks[0];
+  auto markPixel = [&] {
+    const POINT at = client(mark.x, mark.y);
+    return QColor(view->viewport()->grab().toImage().pixel(at.x, at.y));
+  };
+  EXPECT_EQ(markPixel(), QColor(255, 0, 0));
+  DisplayList list;
+  RenderTarget rt(&list);
+  view->DrawDirect2D(rt, view->viewport()->rect());
+  ASSERT_FALSE(list.ops.empty());
+  EXPECT_EQ(list.ops.back().kind, DrawKind::FillRect);
+  EXPECT_EQ(list.ops.back().brush, 0x0000FFu);
+
+  dlg->DestroyWindow();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_NE(markPixel(), QColor(255, 0, 0));
+}
+
+// Activating another image window takes the dialog there with that view's own marks, and back again.
+TEST_F(ManualDialog, TheDialogFollowsTheActiveViewWithEachViewsMarks) {
+  add(u"cells");
+  dlg->ClickAt(client(100, 100));
+  CMDIChildWnd* first = app.MainFrame()->MDIGetActive();
+  ASSERT_TRUE(first);
+  count_testing::Scene s;
+  auto* other = static_cast<CScopeView*>(app.NewImageFrame(std::move(s.dib), NewImageArgs{}));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(ActiveScopeView(), other);
+  CMDIChildWnd* second = app.MainFrame()->MDIGetActive();
+  ASSERT_EQ(ManualCountDialog(), dlg);
+  EXPECT_EQ(dlg->View(), other);
+  // The new view starts with the last classes, without their marks.
+  ASSERT_EQ(dlg->model.classes.size(), 1u);
+  EXPECT_EQ(dlg->model.classes[0].name, u"cells");
+  EXPECT_TRUE(dlg->model.classes[0].marks.empty());
+  dlg->model.current = 0;
+  dlg->ClickAt(client(20, 30));
+  dlg->ClickAt(client(40, 30));
+  EXPECT_EQ(dlg->list()->topLevelItem(0)->text(3), "2");
+
+  first->MDIActivate();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(dlg->View(), view);
+  ASSERT_EQ(dlg->model.classes.size(), 1u);
+  EXPECT_EQ(dlg->model.classes[0].marks, (std::vector<POINT>{{100, 100}}));
+  EXPECT_EQ(dlg->list()->topLevelItem(0)->text(3), "1");
+  // The window it left can go without taking the dialog with it.
+  second->DestroyWindow();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(ManualCountDialog(), dlg);
+}
+
+// A click on a class's colour cell opens the colour pop-up: a colour of the grid, the automatic entry (the
+// class's default colour) and any other colour from the colour dialog; the marks are painted in it.
+TEST_F(ManualDialog, TheColourCellsPopUpChangesTheClassColour) {
+  add(u"cells");
+  add(u"nuclei");
+  dlg->ClickAt(client(100, 100));
+  QTreeWidget* list = dlg->list();
+  auto clickColour = [&](int row) {
+    emit list->itemClicked(list->topLevelItem(row), 2);
+    return dlg->ColorPopup();
+  };
+  QMenu* popup = clickColour(1);
+  ASSERT_TRUE(popup);
+  EXPECT_TRUE(popup->isVisible());
+  const QList<QPushButton*> swatches = popup->findChildren<QPushButton*>();
+  ASSERT_EQ(swatches.size(), 20);
+  swatches[3]->click();
+  EXPECT_EQ(dlg->model.classes[1].color, DefaultClassColor(3));
+  view->viewport()->grab();
+  const POINT mark = dlg->model.classes[1].marks[0];
+  const POINT at = client(mark.x, mark.y);
+  const COLORREF c = DefaultClassColor(3);
+  EXPECT_EQ(QColor(view->viewport()->grab().toImage().pixel(at.x, at.y)),
+            QColor(static_cast<int>(GetRValue(c)), static_cast<int>(GetGValue(c)), static_cast<int>(GetBValue(c))));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  // A second click on an open pop-up only closes it.
+  popup = clickColour(1);
+  ASSERT_TRUE(popup);
+  EXPECT_EQ(clickColour(1), popup);
+  EXPECT_FALSE(popup->isVisible());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  CColorButton::SetOtherColorDialog([](COLORREF) { return std::optional<COLORREF>(0x123456); });
+  popup = clickColour(0);
+  ASSERT_TRUE(popup);
+  popup->actions().back()->trigger();
+  CColorButton::SetOtherColorDialog(nullptr);
+  EXPECT_EQ(dlg->model.classes[0].color, 0x123456u);
+  popup->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  popup = clickColour(1);
+  ASSERT_TRUE(popup);
+  popup->actions().front()->trigger();
+  EXPECT_EQ(dlg->model.classes[1].color, DefaultClassColor(1));
+  EXPECT_EQ(list->topLevelItem(1)->background(2).color(), QColor(0, 255, 0));
 }
 
 // Over the view the pointer shows the mark cursor while a class is current, the eraser in erase mode, the

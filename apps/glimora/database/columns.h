@@ -39,6 +39,7 @@ struct DbColumnDef {
   bool visible = true;
   bool enumOnly = false;  // only values of the value list are accepted
   int32_t width = 0;      // list width in millionths of the usable width; 0 shares equally
+  bool widthShared = false;  // no width was stored: `width` is the equal share given when the columns were read
   int32_t order = -1;     // display order; -1 not stored yet
   int32_t decimals = 0;   // scale of a decimal column
   WString valueList;      // encoded with JoinValueList

@@ -36,7 +36,7 @@ bool CreateDatabaseOnServer(const DbConnectParams& form) {
   if (!ConnectDatabase(db, &form, false)) return false;
   try {
     DbWaitCursor wait;
-    db.Execute({sql, {}});
+    RunDbLong(db, [&] { db.Execute({sql, {}}); });
   } catch (const DbException& e) {
     if (!IsDatabaseExistsError(e, kind)) {
       ReportDbException(e);
@@ -56,8 +56,11 @@ std::unique_ptr<CDb> CreateImageDatabase(const DbConnectParams& form, const std:
   if (!CreateDatabaseOnServer(form)) return nullptr;
   auto db = std::make_unique<CDb>();
   if (!ConnectDatabase(*db, &form, true)) return nullptr;
+  const std::vector<DbStatement> schema = SchemaStatements(defs, db->kind);
   if (!RunInTransaction(*db, [&] {
-        for (const DbStatement& s : SchemaStatements(defs, db->kind)) db->Execute(s);
+        RunDbLong(*db, [&] {
+          for (const DbStatement& s : schema) db->Execute(s);
+        });
       }))
     return nullptr;
   if (!db->LoadConfig()) return nullptr;

@@ -1,5 +1,7 @@
 #include "database/db.h"
 
+#include <exception>
+
 #include <i18n/i18n.h>
 
 #include <QCoreApplication>
@@ -267,6 +269,7 @@ bool CDb::LoadColumns() {
   const int count = static_cast<int>(columns.size());
   for (size_t i = 0; i < columns.size(); ++i) {
     DbColumnDef& d = columns[i];
+    d.widthShared = d.width == 0;
     if (d.width == 0) d.width = 1000000 / count;
     if (d.caption.empty()) d.caption = d.id;
     if (i > 2 && d.type != DbColFile) d.index = ProbeIndex(d);
@@ -331,6 +334,34 @@ bool RunInTransaction(CDb& db, const std::function<void()>& steps) {
     ReportDbException(e);
     return false;
   }
+}
+
+namespace {
+DbLongRunner& longRunner() {
+  static DbLongRunner r;
+  return r;
+}
+}  // namespace
+
+void SetDbLongRunner(DbLongRunner runner) { longRunner() = std::move(runner); }
+
+void RunDbLong(CDb& db, const std::function<void()>& steps) {
+  const DbLongRunner& runner = longRunner();
+  if (!runner) {
+    steps();
+    return;
+  }
+  std::exception_ptr failure;
+  db.busy = true;
+  runner([&] {
+    try {
+      steps();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  });
+  db.busy = false;
+  if (failure) std::rethrow_exception(failure);
 }
 
 // ---- connecting ----

@@ -45,6 +45,8 @@ class CDb {
 
   WString databaseName;
   DbKind kind = DbKindOther;
+  // Set (on the user-interface thread) while long steps run on a worker: nothing else may use the connection.
+  bool busy = false;
   int configVersion = 0;
   std::vector<DbColumnDef> columns;
   // The server's largest packet (MySQL and MariaDB: a blob must fit in one); 0 when there is no limit.
@@ -96,6 +98,14 @@ class DbTransaction {
 // Runs the steps under the wait cursor in one transaction; a database error is shown, rolls everything back
 // and gives false.
 bool RunInTransaction(CDb& db, const std::function<void()>& steps);
+
+// Long steps (a new database and its schema, a record with its images) go to the runner the application
+// sets: it runs them on a worker and keeps the user-interface thread showing their progress until they end.
+// The steps must show nothing themselves; what they throw is thrown again here, on the calling thread. The
+// connection is busy meanwhile. Without a runner the steps run here.
+using DbLongRunner = std::function<void(const std::function<void()>& steps)>;
+void SetDbLongRunner(DbLongRunner runner);
+void RunDbLong(CDb& db, const std::function<void()>& steps);
 
 // Connects: with a form its values, else the profile's; nothing is tried without a driver, a host (where the
 // kind has one) and a database name. Errors are shown; the CDb is open afterwards exactly when it worked.

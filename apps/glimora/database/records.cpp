@@ -125,17 +125,20 @@ bool InsertRecord(CDb& db, std::vector<DbFieldValue>& values, std::vector<DbImag
   DbWaitCursor wait;
   try {
     DbTransaction transaction(db);
-    for (size_t i = 3; i < db.columns.size() && i - 3 < values.size(); ++i) {
-      DbFieldValue& v = values[i - 3];
-      if (db.columns[i].type != DbColFile || v.path.empty()) continue;
-      if (v.blob.fileName.empty()) v.blob.fileName = FileNameOfPath(v.path);
-      StoreFileValue(db, v);
-    }
+    // The files and images may be large: they go in on a worker.
     std::vector<WString> keys;
-    for (DbImageBlob& image : images) {
-      InsertImageBlob(db, image);
-      keys.push_back(image.key);
-    }
+    RunDbLong(db, [&] {
+      for (size_t i = 3; i < db.columns.size() && i - 3 < values.size(); ++i) {
+        DbFieldValue& v = values[i - 3];
+        if (db.columns[i].type != DbColFile || v.path.empty()) continue;
+        if (v.blob.fileName.empty()) v.blob.fileName = FileNameOfPath(v.path);
+        StoreFileValue(db, v);
+      }
+      for (DbImageBlob& image : images) {
+        InsertImageBlob(db, image);
+        keys.push_back(image.key);
+      }
+    });
     DbStatement insert;
     if (!BuildRecordInsert(db, keys, values, insert)) return false;
     db.Execute(insert);

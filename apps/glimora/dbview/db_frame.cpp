@@ -37,8 +37,37 @@
 namespace {
 
 CDbFrame* g_frame = nullptr;
+std::function<void(CCmdUI&, bool)> g_reportMenuUpdate;
+
+bool CanOpenRecordImages(CDbFrame& f) { return f.SelectedRows().size() == 1 && RecordHasImages(f.Records(), f.contextRow); }
 
 int Units(int n) { return MulDiv(n, ScreenDpiX(), 96); }
+
+// The list's header. A dark style would leave the header's text in the button-text colour, dark on dark: there
+// the header paints it in the style's window-text colour; any other style keeps the button-text colour.
+class DbHeaderView : public QHeaderView {
+ public:
+  explicit DbHeaderView(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) { FollowStyle(); }
+
+ protected:
+  void changeEvent(QEvent* e) override {
+    QHeaderView::changeEvent(e);
+    if (e->type() == QEvent::PaletteChange && !following_) FollowStyle();
+  }
+
+ private:
+  void FollowStyle() {
+    const QPalette inherited = parentWidget() ? parentWidget()->palette() : QApplication::palette(this);
+    // Only the text role is set here, so every other role still follows the list.
+    QPalette own;
+    if (inherited.color(QPalette::Window).lightness() < 128)
+      own.setColor(QPalette::ButtonText, inherited.color(QPalette::WindowText));
+    following_ = true;
+    setPalette(own);
+    following_ = false;
+  }
+  bool following_ = false;
+};
 
 // The in-place editor of a cell, by its column's type.
 class CellEditors : public QStyledItemDelegate {
@@ -169,8 +198,7 @@ GL_MESSAGE_MAP(CDbFrame, CMDIChildWnd, [](MessageMapOf<CDbFrame>& m) {
       .Command(ids::kCmdEditCopy, [](CDbFrame&) {})
       .Update(ids::kCmdEditCopy, [](CDbFrame& f, CCmdUI& ui) { ui.Enable(!f.SelectedRows().empty()); })
       .Command(dbids::kCmdOpenImage, [](CDbFrame& f) { OpenRecordImages(f.Records(), f.contextRow); })
-      .Update(dbids::kCmdOpenImage,
-              [](CDbFrame& f, CCmdUI& ui) { ui.Enable(f.SelectedRows().size() == 1 && RecordHasImages(f.Records(), f.contextRow)); })
+      .Update(dbids::kCmdOpenImage, [](CDbFrame& f, CCmdUI& ui) { ui.Enable(CanOpenRecordImages(f)); })
       .Command(dbids::kCmdStoredFileOpen, [](CDbFrame& f) { OpenStoredFile(f.Records(), f.contextRow, f.contextColumn); })
       .Update(dbids::kCmdStoredFileOpen,
               [](CDbFrame& f, CCmdUI& ui) { ui.Enable(CellHasStoredFile(f.Records(), f.contextRow, f.contextColumn)); })
@@ -186,7 +214,18 @@ GL_MESSAGE_MAP(CDbFrame, CMDIChildWnd, [](MessageMapOf<CDbFrame>& m) {
               [](CDbFrame& f, CCmdUI& ui) { ui.Enable(IsFileCell(f.Records(), f.contextRow, f.contextColumn)); })
       .Update(ids::kStatusDbSecond, [](CDbFrame& f, CCmdUI& ui) { ui.SetText(f.Records().TotalText()); })
       .Update(ids::kStatusDbFirst, [](CDbFrame& f, CCmdUI& ui) { ui.SetText(f.Records().PageText()); });
+  // The report commands are there as in every window with records, enabled as Open Image, and do nothing here.
+  for (UINT id = vids::kCmdReportFirst; id < vids::kCmdReportFirst + dbids::kReportMenuItems; ++id)
+    m.Command(id, [](CDbFrame&) {}).Update(id, [](CDbFrame& f, CCmdUI& ui) {
+      const bool on = CanOpenRecordImages(f);
+      if (g_reportMenuUpdate) g_reportMenuUpdate(ui, on);
+      else ui.Enable(FALSE);
+    });
+  m.Command(vids::kCmdCurrentReport, [](CDbFrame&) {})
+      .Update(vids::kCmdCurrentReport, [](CDbFrame& f, CCmdUI& ui) { ui.Enable(CanOpenRecordImages(f)); });
 })
+
+void SetDbReportMenuUpdate(std::function<void(CCmdUI&, bool enabled)> update) { g_reportMenuUpdate = std::move(update); }
 
 CDbFrame::CDbFrame(CDb& db, QWidget* parent) : CMDIChildWnd(ids::kResDbFrame, parent) {
   setObjectName("dbframe");
@@ -219,6 +258,7 @@ CDbFrame::CDbFrame(CDb& db, QWidget* parent) : CMDIChildWnd(ids::kResDbFrame, pa
   list_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + Units(6));
   list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_->setHorizontalHeader(new DbHeaderView(list_));
   QHeaderView* header = list_->horizontalHeader();
   header->setSectionsMovable(true);
   header->setSortIndicatorShown(false);
@@ -375,8 +415,8 @@ void CDbFrame::Detach() {
 }
 
 int CDbFrame::TextWidth(int column) const {
-  const QFontMetrics fm(list_->font());
-  int widest = fm.horizontalAdvance(records_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString()) + Units(16);
+  const QFontMetrics fm(list_->font()), header(list_->horizontalHeader()->font());
+  int widest = header.horizontalAdvance(records_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString()) + Units(16);
   for (int r = 0; r < records_->rowCount(); ++r)
     widest = std::max(widest, fm.horizontalAdvance(WToQt(records_->CellText(r, column))) + Units(10));
   return widest;
@@ -400,11 +440,16 @@ void CDbFrame::UpdateColumnWidths() {
   for (int c = 0; c < columns; ++c) {
     const int def = records_->DefinitionOf(c);
     if (def < 0) continue;
-    const int32_t w = defs[static_cast<size_t>(def)].width;
-    // Columns without a stored share split what the others leave, and are not narrower than their texts.
-    const int width = w > 0 ? ColumnWidthFromShare(usable, w)
-                            : std::max({Units(40), TextWidth(c),
-                                        ColumnWidthFromShare(usable, std::max(0, 1000000 - shared) / unshared)});
+    const DbColumnDef& d = defs[static_cast<size_t>(def)];
+    const int32_t w = d.width;
+    // Columns without a share of their own (none stored: the equal share, or 0) are not narrower than their
+    // texts, so that many columns do not cut their captions; a width the user stored is kept as it is.
+    int width = 0;
+    if (w > 0 && !d.widthShared)
+      width = ColumnWidthFromShare(usable, w);
+    else
+      width = std::max({Units(40), TextWidth(c),
+                        ColumnWidthFromShare(usable, w > 0 ? w : std::max(0, 1000000 - shared) / std::max(1, unshared))});
     settingWidths_ = true;
     list_->setColumnWidth(c, width);
     settingWidths_ = false;

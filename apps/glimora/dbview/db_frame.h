@@ -2,6 +2,8 @@
 // a time) above its find tool bar (page moves, page box, find field and text, time range, options).
 #pragma once
 
+#include <functional>
+
 #include "dbview/db_ids.h"
 #include "dbview/find_bar.h"
 #include "dbview/record_list.h"
@@ -13,6 +15,9 @@ class QDateTimeEdit;
 class QLineEdit;
 class QTableView;
 
+
+// How the report templates' pop-up is filled (item ui.m_nID, enabled or not); without it the items stay off.
+void SetDbReportMenuUpdate(std::function<void(CCmdUI&, bool enabled)> update);
 
 class CDbFrame : public CMDIChildWnd {
   GL_DECLARE_MESSAGE_MAP(CDbFrame)

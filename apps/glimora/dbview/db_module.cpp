@@ -14,6 +14,7 @@
 #include "shell/ids.h"
 #include "view/view_ids.h"
 #include "shell/mainframe.h"
+#include "shell/progress.h"
 #include "widgets/cmdui.h"
 #include "widgets/resource.h"
 
@@ -47,10 +48,19 @@ void AddDatabaseMenu(int resource, bool withInsert) {
   RegisterMenuTemplate(std::move(t));
 }
 
+// "Current Report" and the pop-up of the report templates, filled as it opens.
+std::vector<MenuItem> ReportItems() {
+  std::vector<MenuItem> templates;
+  for (UINT id = vids::kCmdReportFirst; id < vids::kCmdReportFirst + dbids::kReportMenuItems; ++id) templates.push_back(Item(id, u""));
+  return {Item(vids::kCmdCurrentReport, u"Current &Report..."), MenuItem::Popup(u"Re&port", std::move(templates))};
+}
+
 void RegisterFrameMenu() {
-  RegisterMenuTemplate({dbids::kMenuRecord,
-                        {MenuItem::Popup(u"Record", {Item(dbids::kCmdOpenImage, u"Open &Image"), MenuItem::Separator(),
-                                                     Item(ids::kCmdEditCopy, u"&Copy"), Item(ids::kCmdEditClear, u"&Delete")})}});
+  std::vector<MenuItem> record = {Item(dbids::kCmdOpenImage, u"Open &Image")};
+  for (MenuItem& i : ReportItems()) record.push_back(std::move(i));
+  for (MenuItem i : {MenuItem::Separator(), Item(ids::kCmdEditCopy, u"&Copy"), Item(ids::kCmdEditClear, u"&Delete")})
+    record.push_back(std::move(i));
+  RegisterMenuTemplate({dbids::kMenuRecord, {MenuItem::Popup(u"Record", std::move(record))}});
   RegisterMenuTemplate({dbids::kMenuColumn,
                         {MenuItem::Popup(u"Column", {Item(dbids::kCmdColumnHide, u"&Hide"), Item(dbids::kCmdColumnSelect, u"&Select..."),
                                                      MenuItem::Separator(), Item(dbids::kCmdColumnModify, u"&Modify..."),
@@ -60,7 +70,7 @@ void RegisterFrameMenu() {
                         {MenuItem::Popup(u"File", {Item(dbids::kCmdStoredFileOpen, u"&Open"), Item(dbids::kCmdStoredFileSaveAs, u"Save &As..."),
                                                    Item(dbids::kCmdStoredFileDelete, u"&Delete"), Item(dbids::kCmdStoredFileModify, u"&Modify..."),
                                                    MenuItem::Separator(), Item(dbids::kCmdOpenImage, u"Open &Image"),
-                                                   Item(ids::kCmdEditCopy, u"&Copy")})}});
+                                                   ReportItems()[0], ReportItems()[1], Item(ids::kCmdEditCopy, u"&Copy")})}});
   RegisterMenuTemplate(
       {ids::kResDbFrame,
        {MenuItem::Popup(u"&File", {Item(ids::kCmdFileOpen, u"&Open..."), Item(ids::kCmdCloseFrame, u"&Close"),
@@ -113,6 +123,21 @@ void RegisterDatabaseArea(CScopeApp& app) {
   RegisterInsertCommand();
   RegisterOptionDialogs();
   RegisterFrameMenu();
+  // Long database steps run on a worker under the progress dialog, which ends when they do.
+  SetDbLongRunner([](const std::function<void()>& steps) {
+    auto job = std::make_shared<ProcessContextBase>();
+    bool ran = false;
+    job->SetWorker([&steps, &ran](ProcessContextBase& c) {
+      ran = true;
+      steps();
+      c.ReportProgress(101);
+    });
+    CScopeApp* running = theApp();
+    CProgressDlg dlg(job, running ? running->MainFrame() : nullptr);
+    dlg.DoModal();
+    job->Join();
+    if (!ran) steps();  // the dialog could not be made: the steps still run, here
+  });
   DbSession& s = DbSession::Instance();
   s.showFrame = [] { ShowDbFrame(); };
   s.closeFrame = [] {

@@ -7,7 +7,11 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+
+#include <chrono>
 #include <QDateTimeEdit>
+#include <QHeaderView>
+#include <QImage>
 #include <QTableView>
 
 #include "database/schema.h"
@@ -18,7 +22,12 @@
 #include "shell/headless_test_support.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
+#include "view/view_ids.h"
+#include "platform/message.h"
+#include "shell/ids.h"
+#include "widgets/dialog.h"
 #include "widgets/msgbox.h"
+#include "widgets/resource.h"
 
 namespace {
 
@@ -116,6 +125,139 @@ TEST_F(DbFrameTest, DisconnectClosesTheFrameAndTheAutomaticConnectionOpensWithou
   // Connect while open only shows the frame.
   app_.OnCmdMsg(dbids::kCmdDbConnect, 0, nullptr);
   EXPECT_NE(Frame(), nullptr);
+}
+
+TEST_F(DbFrameTest, ADarkStylePaintsTheHeaderTextInTheWindowTextColour) {
+  CDbFrame* f = Frame();
+  ASSERT_NE(f, nullptr);
+  QHeaderView* header = f->List()->horizontalHeader();
+  const QColor light(0xE0, 0xE0, 0xE0), black(Qt::black);
+  // A dark style whose button text stays black, as a light style has it.
+  QPalette dark = f->List()->palette();
+  dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+  dark.setColor(QPalette::Button, QColor(0x30, 0x30, 0x30));
+  dark.setColor(QPalette::WindowText, light);
+  dark.setColor(QPalette::ButtonText, black);
+  f->List()->setPalette(dark);
+  EXPECT_EQ(header->palette().color(QPalette::ButtonText), light);
+  EXPECT_EQ(header->palette().color(QPalette::Button), dark.color(QPalette::Button));
+  const QImage shot = header->grab().toImage();
+  int textPixels = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x)
+      if (QColor(shot.pixel(x, y)).lightness() >= 0xC8) ++textPixels;
+  EXPECT_GT(textPixels, 20) << "no light text painted on the dark header";
+
+  // A light style again: the button-text colour as the list has it.
+  QPalette bright = dark;
+  bright.setColor(QPalette::Window, Qt::white);
+  f->List()->setPalette(bright);
+  EXPECT_EQ(header->palette().color(QPalette::ButtonText), black);
+}
+
+// The record menus carry Current Report and the templates' pop-up after Open Image, enabled as Open Image is;
+// the pop-up's items are filled by whoever the application names.
+TEST_F(DbFrameTest, TheRecordMenusOfferTheReportCommandsEnabledAsOpenImage) {
+  CDbFrame* f = Frame();
+  ASSERT_NE(f, nullptr);
+  for (int menu : {dbids::kMenuRecord, dbids::kMenuFile}) {
+    const MenuTemplate* t = FindMenuTemplate(menu);
+    ASSERT_TRUE(t);
+    const std::vector<MenuItem>& items = t->popups.front().children;
+    auto open = std::find_if(items.begin(), items.end(), [](const MenuItem& i) { return i.id == dbids::kCmdOpenImage; });
+    ASSERT_TRUE(open != items.end() && open + 2 < items.end()) << menu;
+    EXPECT_EQ(open[1].id, vids::kCmdCurrentReport);
+    EXPECT_EQ(open[2].text, u"Re&port");
+    ASSERT_EQ(open[2].children.size(), dbids::kReportMenuItems);
+    EXPECT_EQ(open[2].children.front().id, vids::kCmdReportFirst);
+  }
+  std::vector<std::pair<UINT, bool>> filled;
+  SetDbReportMenuUpdate([&](CCmdUI& ui, bool enabled) { filled.emplace_back(ui.m_nID, enabled); });
+  for (UINT id : {vids::kCmdCurrentReport, vids::kCmdReportFirst, vids::kCmdReportFirst + 3}) {
+    CCmdUI ui(id);
+    ui.Enable(TRUE);
+    ASSERT_TRUE(f->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui)) << id;
+    if (id == vids::kCmdCurrentReport) {
+      EXPECT_EQ(ui.enabled, false);  // no record with images is selected
+    }
+  }
+  SetDbReportMenuUpdate(nullptr);
+  EXPECT_EQ(filled, (std::vector<std::pair<UINT, bool>>{{vids::kCmdReportFirst, false}, {vids::kCmdReportFirst + 3, false}}));
+  // The commands themselves do nothing in this frame, but are its own.
+  EXPECT_TRUE(f->OnCmdMsg(vids::kCmdCurrentReport, 0, nullptr));
+}
+
+// Making a database runs its statements on a worker under the progress dialog: the dialog is up while this
+// thread goes on handling events, and the worker's end closes it. A failing statement comes back here as a
+// message, with nothing of the schema left half made.
+TEST_F(DbFrameTest, ANewDatabaseIsMadeOnAWorkerUnderTheProgressDialog) {
+  std::vector<int> shown;
+  SetModalAnswerer([&](CDialog& d) {
+    shown.push_back(d.TemplateId());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!d.Ended() && std::chrono::steady_clock::now() < until) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      MessageQueue::Instance().Pump();
+    }
+    EXPECT_TRUE(d.Ended()) << "the worker's end did not close the dialog";
+    return d.ResultCode();
+  });
+  std::vector<DbColumnDef> defs;
+  DefaultColumns(defs);
+  defs.push_back(TestColumn(u"Title", DbColText));
+  const DbConnectParams params = TestServerParams(TestServer::Sqlite, UniqueTestDatabaseName("worker"));
+  ASSERT_TRUE(DbSession::Instance().CreateNew(params, defs));
+  EXPECT_EQ(shown, (std::vector<int>{ids::kDlgProgress}));
+  ASSERT_TRUE(DbSession::Instance().IsOpen());
+  EXPECT_EQ(DbSession::Instance().Current()->columns.size(), 4u);
+
+  // The same file again: its tables exist, so the schema fails on the worker and is reported here.
+  DbSession::Instance().Disconnect();
+  shown.clear();
+  const size_t boxes = boxes_.boxes.shown.size();
+  EXPECT_FALSE(DbSession::Instance().CreateNew(params, defs));
+  SetModalAnswerer(nullptr);
+  EXPECT_EQ(shown, (std::vector<int>{ids::kDlgProgress}));
+  EXPECT_EQ(boxes_.boxes.shown.size(), boxes + 1);
+  // What was there stays as it was: the first database opens with its columns.
+  ASSERT_TRUE(DbSession::Instance().Connect(params));
+  EXPECT_EQ(DbSession::Instance().Current()->columns.size(), 4u);
+}
+
+// Columns that never had a width stored share the list but do not cut their captions; a stored width is kept.
+TEST_F(DbFrameTest, ColumnsWithoutAStoredWidthAreNotNarrowerThanTheirCaptions) {
+  DbSession::Instance().Disconnect();
+  std::vector<DbColumnDef> defs;
+  DefaultColumns(defs);
+  for (int i = 0; i < 9; ++i) {
+    defs.push_back(TestColumn(Format(u"Col%d", i).c_str(), DbColText));
+    defs.back().caption = Format(u"A rather long caption %d", i);
+  }
+  DbSession::Instance().CreateNew(TestServerParams(TestServer::Sqlite, UniqueTestDatabaseName("widths")), defs);
+  CDbFrame* f = Frame();
+  ASSERT_NE(f, nullptr);
+  app_.MainFrame()->resize(900, 600);
+  app_.MainFrame()->show();
+  f->SubWindow()->showMaximized();
+  Settle();
+  f->RecalcLayout();
+  ASSERT_GT(f->UsableWidth(), 400);
+  QHeaderView* header = f->List()->horizontalHeader();
+  const QFontMetrics fm(header->font());
+  ASSERT_EQ(f->Records().columnCount(), 12);
+  for (int c = 0; c < 12; ++c) {
+    const QString caption = f->Records().headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    EXPECT_GE(header->sectionSize(c), fm.horizontalAdvance(caption)) << caption.toStdString();
+  }
+  // A width the user stored (a tenth of the list) is what the column gets, caption or not.
+  CDb& db = *DbSession::Instance().Current();
+  const int def = f->Records().DefinitionOf(4);
+  ASSERT_GE(def, 0);
+  db.columns[static_cast<size_t>(def)].width = 100000;
+  db.columns[static_cast<size_t>(def)].widthShared = false;
+  f->UpdateColumnWidths();
+  EXPECT_EQ(header->sectionSize(4), ColumnWidthFromShare(f->UsableWidth(), 100000));
+  EXPECT_LT(header->sectionSize(4), fm.horizontalAdvance(f->Records().headerData(4, Qt::Horizontal, Qt::DisplayRole).toString()));
 }
 
 }  // namespace

@@ -134,11 +134,12 @@ bool InsertViewsIntoDatabase(const std::vector<CScopeView*>& views) {
   DbSession& s = DbSession::Instance();
   if (!s.IsOpen() || views.empty()) return false;
   std::vector<DbImageBlob> images;
+  // One view that cannot be written ends the command: nothing is inserted.
   for (CScopeView* v : views) {
     DbImageBlob b;
-    if (v && ViewImageBlob(*v, b)) images.push_back(std::move(b));
+    if (!v || !ViewImageBlob(*v, b)) return false;
+    images.push_back(std::move(b));
   }
-  if (images.empty()) return false;
   CDb& db = *s.Current();
   return InsertRecordWithImages(
       db, images,

@@ -70,7 +70,8 @@ void DbRecordList::SetRowsPerPage(int rows) {
 }
 
 bool DbRecordList::Query(bool firstPage) {
-  if (!db_) return false;
+  // A busy connection (long steps on a worker) is not used: the list keeps what it shows.
+  if (!db_ || db_->busy) return false;
   {
     DbWaitCursor wait;
     if (!RunQuery(*db_, state_, firstPage)) return false;
@@ -83,7 +84,8 @@ bool DbRecordList::Query(bool firstPage) {
 }
 
 bool DbRecordList::Fill(int64_t page) {
-  if (!db_) return false;
+  // A busy connection (long steps on a worker) is not used: the list keeps what it shows.
+  if (!db_ || db_->busy) return false;
   if (state_.matches == 0) {
     beginResetModel();
     page_ = DbPage{};
@@ -150,7 +152,8 @@ WString DbRecordList::TotalText() const {
 
 WString DbRecordList::PageText() const {
   if (rowsPerPage_ <= 0 || !Ready() || state_.matches < 0) return {};
-  return Format(u"%s: %lld/%lld", i18n_string("ids_page"), state_.page + 1, PageCount());
+  // No match is still one empty page on the screen: "1/1" rather than "1/0".
+  return Format(u"%s: %lld/%lld", i18n_string("ids_page"), state_.page + 1, std::max<int64_t>(PageCount(), 1));
 }
 
 // ---- find ----

@@ -106,6 +106,8 @@ TEST_F(RecordListTest, FindsTakeTheFieldAndTextAndQueryOnlyWhenAText) {
   ASSERT_TRUE(list_.Query(true));
   EXPECT_EQ(list_.rowCount(), 0);
   EXPECT_EQ(list_.TotalText(), Format(u"%s: 0/25", i18n_string("ids_total")));
+  // An empty result is still shown as its one (empty) page, not as page 1 of none.
+  EXPECT_EQ(list_.PageText(), Format(u"%s: 1/1", i18n_string("ids_page")));
   EXPECT_TRUE(list_.ShowPage(0));
   EXPECT_EQ(list_.rowCount(), 0);
   EXPECT_FALSE(list_.CanMove(DbRecordList::Move::Next));

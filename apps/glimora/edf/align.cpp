@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace edf {
 namespace {
@@ -208,6 +209,136 @@ Search SearchShiftScale(EdfFusionContext& c, const RegPyramid& cur, const RegPyr
   return r;
 }
 
+// Bilinear colour of a cell position (0 <= x < w - 1, 0 <= y < h - 1).
+inline void Bilinear(const uint32_t* plane, int w, float x, float y, float out[3]) {
+  const int ix = static_cast<int>(x), iy = static_cast<int>(y);
+  const float fx = x - static_cast<float>(ix), fy = y - static_cast<float>(iy);
+  const uint32_t* r0 = plane + static_cast<size_t>(iy) * w + ix;
+  const uint32_t* r1 = r0 + w;
+  const float w00 = (1 - fx) * (1 - fy), w01 = fx * (1 - fy), w10 = (1 - fx) * fy, w11 = fx * fy;
+  for (int ch = 0; ch < 3; ++ch)
+    out[ch] = static_cast<float>(CellByte(r0[0], ch)) * w00 + static_cast<float>(CellByte(r0[1], ch)) * w01 +
+              static_cast<float>(CellByte(r1[0], ch)) * w10 + static_cast<float>(CellByte(r1[1], ch)) * w11;
+}
+
+// The mean squared colour difference between `previous` and `current` mapped through shift, scale and angle,
+// both sampled bilinearly on the nearest-cell cost's grid. The nearest-cell cost moves only where a sample
+// crosses half a cell, so it cannot see a scale or turn below about a pixel at the edge; this one is smooth
+// in both. Interpolating only `current` would soften it by an amount that depends on the transform, and a
+// softer frame matches a more blurred neighbour better: each sample of `previous` is therefore taken at a
+// fixed pseudo-random offset within its cell, so both sides are equally softened whatever the transform.
+double FineCost(EdfFusionContext& c, const uint32_t* current, const uint32_t* previous, int w, int h, int dx, int dy,
+                double s, double angle) {
+  constexpr double kNone = 1e300;
+  if (!c.Running() || !(s > 0)) return kNone;
+  // A sparser grid than the coarse cost's: this cost is evaluated many times per image.
+  const int stepX = std::max(2, w / 400), stepY = std::max(2, h / 400);
+  const int x0 = w / 32, x1 = w - w / 32 - 2, y0 = h / 32, y1 = h - h / 32 - 2;
+  if (x1 < x0 || y1 < y0) return kNone;
+  const int rows = (y1 - y0) / stepY + 1;
+  const float cs = static_cast<float>(std::cos(angle) / s), sn = static_cast<float>(std::sin(angle) / s);
+  const float hx = static_cast<float>(w / 2), hy = static_cast<float>(h / 2);
+  const float maxX = static_cast<float>(w - 1), maxY = static_cast<float>(h - 1);
+  std::array<double, 4> sums{};
+  std::array<int64_t, 4> counts{};
+  c.bands.Run(kJobCost, c.Share(kJobCost, h), [&](int band, int share) {
+    double sum = 0;
+    int64_t count = 0;
+    for (int i = band; i < rows; i += share) {
+      const int y = y0 + i * stepY;
+      float rowSum = 0;
+      for (int x = x0; x <= x1; x += stepX) {
+        const uint32_t hash = (static_cast<uint32_t>(x) * 2654435761u) ^ (static_cast<uint32_t>(y) * 2246822519u);
+        const float px = static_cast<float>(x) + static_cast<float>(hash >> 22) / 1024.0f;
+        const float py = static_cast<float>(y) + static_cast<float>((hash >> 12) & 1023u) / 1024.0f;
+        const float qx = px - static_cast<float>(dx) - hx, qy = py - static_cast<float>(dy) - hy;
+        const float sx = qx * cs + qy * sn + hx, sy = qy * cs - qx * sn + hy;
+        if (!(sx >= 0.0f && sx < maxX && sy >= 0.0f && sy < maxY)) continue;
+        float a[3], b[3];
+        Bilinear(previous, w, px, py, a);
+        Bilinear(current, w, sx, sy, b);
+        for (int ch = 0; ch < 3; ++ch) rowSum += (a[ch] - b[ch]) * (a[ch] - b[ch]);
+        ++count;
+      }
+      sum += static_cast<double>(rowSum);
+    }
+    sums[band] = sum;
+    counts[band] = count;
+  });
+  const int64_t count = counts[0] + counts[1] + counts[2] + counts[3];
+  return count ? (sums[0] + sums[1] + sums[2] + sums[3]) / static_cast<double>(count) : kNone;
+}
+
+// Scale (and angle) of the coarse search refined below its step on the smooth cost: walks of the given step
+// while the cost falls, then a parabola through the bracket, the step quartered down to 1/64 of it. A coarse
+// angle can have been paid for with a shift one cell off, so each whole-cell neighbour of the shift is refined
+// too and taken when it ends lower. Images that match exactly, or nearly, stay as found.
+void RefineScaleAngle(EdfFusionContext& c, const uint32_t* current, const uint32_t* previous, int w, int h, int& dxFound,
+                      int& dyFound, float& scale, double& angle, double scaleStep, double angleStep) {
+  struct Fit {
+    int dx, dy;
+    double s, a, cost;
+  };
+  auto costOf = [&](const Fit& f) { return FineCost(c, current, previous, w, h, f.dx, f.dy, f.s, f.a); };
+  auto line = [&](Fit& f, double Fit::*p, double step) {
+    const double finest = step / 32;
+    for (int iteration = 0; iteration < 16 && step >= finest && c.Running(); ++iteration) {
+      Fit l = f, r = f;
+      l.*p -= step;
+      r.*p += step;
+      l.cost = costOf(l);
+      r.cost = costOf(r);
+      if (l.cost < f.cost && l.cost <= r.cost) {
+        f = l;
+        continue;
+      }
+      if (r.cost < f.cost) {
+        f = r;
+        continue;
+      }
+      const double denominator = l.cost + r.cost - 2 * f.cost;
+      if (denominator > 0) {
+        Fit k = f;
+        k.*p += step * (l.cost - r.cost) / (2 * denominator);
+        k.cost = costOf(k);
+        if (k.cost < f.cost) f = k;
+      }
+      step /= 4;
+    }
+  };
+  auto polish = [&](Fit f, int rounds) {
+    for (int round = 0; round < (angleStep > 0 ? rounds : 1); ++round) {
+      line(f, &Fit::s, scaleStep);
+      if (angleStep > 0) line(f, &Fit::a, angleStep);
+    }
+    return f;
+  };
+  Fit best{dxFound, dyFound, static_cast<double>(scale), angle, 0};
+  best.cost = costOf(best);
+  if (!(best.cost > 0) || best.cost >= 1e300) return;
+  const double start = best.cost;
+  best = polish(best, 2);
+  for (int round = 0; round < 4 && c.Running(); ++round) {
+    Fit next = best;
+    for (const auto& [tx, ty] : {std::pair{-1, 0}, std::pair{1, 0}, std::pair{0, -1}, std::pair{0, 1}}) {
+      Fit t = best;
+      t.dx += tx;
+      t.dy += ty;
+      t.cost = costOf(t);
+      t = polish(t, 1);
+      if (t.cost < next.cost) next = t;
+    }
+    if (!(next.cost < best.cost)) break;
+    best = next;
+  }
+  // A gain within the noise (a percent) is not worth a warp the coarse search did not ask for.
+  if (!c.Running() || !(best.cost < start * 0.99)) return;
+  dxFound = best.dx;
+  dyFound = best.dy;
+  scale = static_cast<float>(best.s);
+  angle = best.a;
+}
+
 // Mode 1's warp: the image into the last image's geometry through shift Dx, Dy and scale S, with an 11-bit
 // fixed-point bilinear filter.
 void WarpShiftScale(EdfFusionContext& c, uint32_t* plane, uint32_t* scratch, int dxTotal, int dyTotal, float scale) {
@@ -337,6 +468,12 @@ void RotateNearest(EdfFusionContext& c, const uint32_t* src, uint32_t* dst, doub
   });
 }
 
+// The coarse search's scale step at full resolution.
+double ScaleStep(const EdfFusionContext& c) {
+  const double m = std::max(c.paddedWidth, c.paddedHeight);
+  return (m + 2) / m - 1;
+}
+
 bool RegisterShiftScale(EdfFusionContext& c, std::vector<Registration>& reg) {
   uint32_t* stores[2] = {c.store.AcquireWork(kRegistrationA), c.store.AcquireWork(kRegistrationB)};
   uint32_t* scratch = c.store.AcquireWork(kWarpScratch);
@@ -349,7 +486,10 @@ bool RegisterShiftScale(EdfFusionContext& c, std::vector<Registration>& reg) {
   BuildPyramid(c, planes[0], stores[0], prev);
   for (int i = 1; i < n && c.Running(); ++i) {
     BuildPyramid(c, planes[i], stores[i % 2], cur);
-    const Search s = SearchShiftScale(c, cur, prev);
+    Search s = SearchShiftScale(c, cur, prev);
+    double angle = 0.0;
+    RefineScaleAngle(c, planes[i], planes[i - 1], c.paddedWidth, c.paddedHeight, s.dx, s.dy, s.s, angle,
+                     ScaleStep(c), 0.0);
     reg[i].dx = s.dx;
     reg[i].dy = s.dy;
     reg[i].scale = s.s;
@@ -434,6 +574,8 @@ bool RegisterRotate(EdfFusionContext& c, int largest, std::vector<Registration>&
       if (std::fabs(static_cast<double>(cl - cc)) <= tolerance && std::fabs(static_cast<double>(cr - cc)) <= tolerance)
         break;
     }
+    RefineScaleAngle(c, planes[i], planes[i - 1], c.paddedWidth, c.paddedHeight, centre.s.dx, centre.s.dy,
+                     centre.s.s, angle, ScaleStep(c), std::max(step, 0.02 * 3.14159265358979 / 180));
     reg[i].dx = centre.s.dx;
     reg[i].dy = centre.s.dy;
     reg[i].scale = centre.s.s;

@@ -229,13 +229,19 @@ Aligned Align(const Stack& s, int mode) {
   return a;
 }
 
-TEST(EdfAlign, FindsTheShiftAndRotationBetweenFrames) {
+// Four frames drifting by 2 columns and 1 row per frame.
+StackSpec Drifting(int width, int height) {
   StackSpec spec;
-  spec.width = 320;
-  spec.height = 240;
+  spec.width = width;
+  spec.height = height;
   spec.frames = 4;
   spec.maxRadius = 4;
   spec.shiftPerFrame = 2;
+  return spec;
+}
+
+TEST(EdfAlign, FindsTheShiftAndRotationBetweenFrames) {
+  StackSpec spec = Drifting(320, 240);
   const Stack shifted = testing::MakeStack(spec);
   const Aligned a = Align(shifted, EdfAlignShiftScale);
   for (int i = 1; i < 4; ++i) {
@@ -265,6 +271,24 @@ TEST(EdfAlign, FindsTheShiftAndRotationBetweenFrames) {
       testing::Psnr(FuseFrames(turned, EdfModeWord(0, EdfAlignShiftScaleRotate), Defaults(0)).image, turned.truth, 16);
   EXPECT_GT(aligned, drifting + 5);
   EXPECT_GT(aligned, steady - 8);
+}
+
+// A drift of scale or turn below one step of the coarse search (a pixel at the edge) is still measured, so
+// that it does not add up over a long stack.
+TEST(EdfAlign, MeasuresScaleAndTurnBelowTheCoarseStep) {
+  StackSpec spec = Drifting(640, 480);
+  spec.scalePerFrame = 0.001;  // the coarse step at this size is 0.3 %
+  const Aligned a = Align(testing::MakeStack(spec), EdfAlignShiftScale);
+  spec.degreesPerFrame = 0.15;  // 0.4 px at the edge of the compared circle
+  const Aligned b = Align(testing::MakeStack(spec), EdfAlignShiftScaleRotate);
+  for (int i = 1; i < 4; ++i) {
+    const double scale = (1 + (i - 1) * spec.scalePerFrame) / (1 + i * spec.scalePerFrame);
+    EXPECT_NEAR(a.found[i].scale, scale, 0.0003) << i;
+    EXPECT_NEAR(b.found[i].scale, scale, 0.0003) << i;
+    EXPECT_NEAR(b.found[i].angle * 180 / 3.14159265358979, -0.15, 0.03) << i;
+    EXPECT_EQ(a.found[i].dx, -2) << i;
+    EXPECT_EQ(b.found[i].dy, 1) << i;
+  }
 }
 
 TEST(EdfAlign, IdenticalImagesAreNotMoved) {

@@ -212,6 +212,8 @@ std::vector<KERNAL> UserKernels() {
   v.push_back(KernelFromGrid(u"empty", 3, 3, 1, 1, 40, {}, {}));
   v.push_back(KernelFromGrid(u"wide", 9, 1, 4, 0, 0, {1, 1, 1, 1, 1, 1, 1, 1, 1}, std::vector<bool>(9, true)));
   v.push_back(KernelFromGrid(u"tall", 1, 7, 0, 3, 3, {1, 2, 3, 4, 3, 2, 1}, std::vector<bool>(7, true)));
+  // Separable with a column of zeros at each side, and a negative row factor.
+  v.push_back(KernelFromGrid(u"zero columns", 4, 3, 1, 1, 9, {0, 1, 2, 0, 0, -2, -4, 0, 0, 1, 2, 0}, std::vector<bool>(12, true)));
   return v;
 }
 
@@ -301,8 +303,12 @@ TEST(FastBodies, GeometryMatches) {
   struct Target {
     int dw, dh;  // added to the size; 0 halves it
   };
+  // Rows long enough for the vector paths, and every width for the bilinear one's blocks of eight samples.
+  const std::vector<Size> longer = {{70, 9}, {130, 21}, {301, 4}};
+  std::vector<Size> widths = EveryWidth(3);
+  widths.insert(widths.end(), longer.begin(), longer.end());
   for (int method : {1, 2, 7})
-    for (Target t : {Target{5, 6}, Target{0, 0}, Target{3, -1}, Target{1, 0}}) {
+    for (Target t : {Target{5, 6}, Target{0, 0}, Target{3, -1}, Target{1, 0}, Target{-1, 0}}) {
       SameReplacing("resize", {1, 4, 8, 24, 32},
                     [&](void** p) {
                       const int w = DibHeader(*p)->biWidth, h = DibHeader(*p)->biHeight;
@@ -311,7 +317,8 @@ TEST(FastBodies, GeometryMatches) {
                     [&](void** p) {
                       const int w = DibHeader(*p)->biWidth, h = DibHeader(*p)->biHeight;
                       return fast::DibResize(p, t.dw ? w + t.dw : std::max(w / 2, 1), t.dh ? std::max(h + t.dh, 1) : std::max(h / 2, 1), method);
-                    });
+                    },
+                    method == 1 ? widths : longer);
     }
   SameInPlace("flip", kEveryDepth, [](void* d) { return ref::DibFlipHorizontal(d); },
               [](void* d) { return DibFlipHorizontal(d); });

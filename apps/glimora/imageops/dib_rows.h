@@ -16,6 +16,10 @@
 
 #include "image/dib.h"
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace imageops {
 
 struct Rows {
@@ -54,9 +58,21 @@ inline Block ScratchCopy(const void* dib) {
 // A buffer of n bytes (uninitialised); null when memory is exhausted.
 inline Block Buffer(size_t n) { return Block(static_cast<uint8_t*>(std::malloc(n ? n : 1))); }
 
-// A new block with the old header and colour table at a new width and height, every pixel byte `fill`;
+// Asks for large pages under a block of many megabytes: a new image's first touch then costs a fault per 2 MB
+// instead of per 4 KB, which is most of the time of a turn or a resize of a large picture.
+inline void PreferLargePages([[maybe_unused]] void* p, [[maybe_unused]] size_t n) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr uintptr_t kLarge = uintptr_t{1} << 21;
+  if (n < 4 * kLarge) return;
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(p) + kLarge - 1) & ~(kLarge - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(p) + n) & ~(kLarge - 1);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
+}
+
+// A new block with the old header and colour table at a new width and height, its pixels uninitialised;
 // null when the size is beyond the limit or memory is exhausted.
-inline Block BlockLike(const void* old, int width, int height, uint8_t fill) {
+inline Block BlockShell(const void* old, int width, int height) {
   BITMAPINFOHEADER h;
   std::memcpy(&h, old, sizeof h);
   h.biWidth = width;
@@ -66,9 +82,31 @@ inline Block BlockLike(const void* old, int width, int height, uint8_t fill) {
   if (pixels > kDibMaxPixelBytes) return nullptr;
   Block b(static_cast<uint8_t*>(std::malloc(head + pixels)));
   if (!b) return nullptr;
+  PreferLargePages(b.get(), head + pixels);
   std::memcpy(b.get(), old, head);
   std::memcpy(b.get(), &h, sizeof h);
-  std::memset(b.get() + head, fill, pixels);
+  return b;
+}
+
+// The same with every pixel byte `fill`.
+inline Block BlockLike(const void* old, int width, int height, uint8_t fill) {
+  Block b = BlockShell(old, width, height);
+  if (b) {
+    const Rows r(b.get());
+    std::memset(r.base, fill, r.bytes());
+  }
+  return b;
+}
+
+// The same for a caller that writes every pixel of every row: only the bytes after each row's pixels are set
+// (to 0), which spares a pass over a large new image.
+inline Block BlockForRows(const void* old, int width, int height) {
+  Block b = BlockShell(old, width, height);
+  if (b) {
+    const Rows r(b.get());
+    const size_t used = (static_cast<size_t>(r.width) * static_cast<size_t>(r.bits) + 7) / 8;
+    for (int y = 0; y < r.height; ++y) std::memset(r.row(y) + used, 0, r.stride - used);
+  }
   return b;
 }
 

@@ -238,6 +238,16 @@ int DibConvolve(void* dib, const KERNAL* kernel, int passes, int strength) {
   const bool separable = Separable(k, rowFactor, columnFactor);
   // A box of ones whose sums fit 16 bits: running sums across the rows.
   const bool box = separable && narrow && std::all_of(k.weights.begin(), k.weights.end(), [](int32_t w) { return w == 1; });
+  // The column factors from the first that is not 0 to the last, for the one-pass row sums.
+  std::vector<int16_t> columnTaps;
+  size_t columnFirst = 0;
+  if (separable && narrow) {
+    int first = 0, last = static_cast<int>(columnFactor.size()) - 1;
+    while (first <= last && columnFactor[static_cast<size_t>(first)] == 0) ++first;
+    while (last >= first && columnFactor[static_cast<size_t>(last)] == 0) --last;
+    for (int c = first; c <= last; ++c) columnTaps.push_back(static_cast<int16_t>(columnFactor[static_cast<size_t>(c)]));
+    columnFirst = bpp * static_cast<size_t>(std::max(first, 0));
+  }
   SourceRow blank;
   blank.raw.assign(span, 0);
   if (separable && narrow) blank.sum16.assign(samples, 0);
@@ -249,6 +259,11 @@ int DibConvolve(void* dib, const KERNAL* kernel, int passes, int strength) {
   auto load = [&](SourceRow& s, int y) {
     std::memcpy(s.raw.data(), r.row(y) + boxStart, span);
     if (!separable) return;
+    // Wide boxes sum faster from sums over powers of two.
+    if (narrow && columnTaps.size() <= (box ? 8u : 16u)) {
+      K().taps8x16(s.sum16.data(), s.raw.data() + columnFirst, columnTaps.data(), static_cast<int>(columnTaps.size()), bpp, samples);
+      return;
+    }
     if (box) {
       // The sum of width columns from sums over powers of two: w = sum of its binary digits.
       one16.resize(span);
@@ -278,7 +293,7 @@ int DibConvolve(void* dib, const KERNAL* kernel, int passes, int strength) {
     }
   };
   auto loadSeparable = [&](SourceRow& s, int y) {
-    if (separable && !box) {
+    if (separable && !box && !(narrow && columnTaps.size() <= 16)) {
       std::fill(s.sum16.begin(), s.sum16.end(), 0);
       std::fill(s.sum32.begin(), s.sum32.end(), 0);
     }
@@ -300,6 +315,9 @@ int DibConvolve(void* dib, const KERNAL* kernel, int passes, int strength) {
           std::fill(running.begin(), running.end(), 0);
           for (int sy = low; sy <= high; ++sy) K().add16(running.data(), ring[sy].sum16.data(), samples);
           haveRunning = true;
+        } else if (strength == 10 && wsum >= 2 && wsum < (1 << 15)) {
+          K().slideFinish16(out, running.data(), ring[high].sum16.data(), ring[low - 1].sum16.data(), samples, wsum, k.boost);
+          continue;
         } else {
           K().add16(running.data(), ring[high].sum16.data(), samples);
           K().sub16(running.data(), ring[low - 1].sum16.data(), samples);
@@ -309,10 +327,27 @@ int DibConvolve(void* dib, const KERNAL* kernel, int passes, int strength) {
       }
       for (size_t s0 = 0; s0 < samples; s0 += kBlock) {
         const size_t len = std::min(kBlock, samples - s0);
-        if (narrow) std::fill(acc16.begin(), acc16.begin() + static_cast<std::ptrdiff_t>(len), 0);
-        else std::fill(acc32.begin(), acc32.begin() + static_cast<std::ptrdiff_t>(len), 0);
-        if (separable) {
+        // Up to eight rows in one pass (the compiler vectorises no more), writing the whole block itself.
+        const bool rowTaps = separable && narrow && k.height <= 8;
+        if (narrow && !rowTaps) std::fill(acc16.begin(), acc16.begin() + static_cast<std::ptrdiff_t>(len), 0);
+        else if (!narrow) std::fill(acc32.begin(), acc32.begin() + static_cast<std::ptrdiff_t>(len), 0);
+        if (rowTaps) {
           // Kernel row kr reads source row y + yOffset - kr.
+          const int16_t* from[16];
+          int16_t w[16];
+          int taps = 0;
+          for (int kr = 0; kr < k.height; ++kr) {
+            const int32_t f = rowFactor[static_cast<size_t>(kr)];
+            if (f == 0) continue;
+            from[taps] = ring[y + k.yOffset - kr].sum16.data() + s0;
+            w[taps++] = static_cast<int16_t>(f);
+          }
+          if (strength == 10) {
+            K().rowTapsFinish16(out + s0, from, w, taps, len, wsum, k.boost, acc16.data());
+            continue;
+          }
+          K().rowTaps16(acc16.data(), from, w, taps, len);
+        } else if (separable) {
           for (int kr = 0; kr < k.height; ++kr) {
             const int32_t f = rowFactor[static_cast<size_t>(kr)];
             if (f == 0) continue;
@@ -444,6 +479,7 @@ int DibMorphFlat(void* dib, const KernelPoint* points, int count, int passes, bo
   auto two = dilate ? K().max2 : K().min2;
   auto keep = dilate ? K().maxKeep : K().minKeep;
   auto keepInto = dilate ? K().maxKeepInto : K().minKeepInto;
+  auto keepMany = dilate ? K().maxKeepMany : K().minKeepMany;
   // A rectangle reaching no row below the output row (so that its rows are read before they are written):
   // rows' extremes, then van Herk / Gil-Werman down the columns, three operations a sample whatever its height.
   const int dy0 = element.front().first, dy1 = element.back().first;
@@ -542,7 +578,9 @@ int DibMorphFlat(void* dib, const KernelPoint* points, int count, int passes, bo
       }
       // The row itself is as the pass found it until it is written here.
       uint8_t* row = r.row(y);
-      if (from.size() == 1) {
+      if (from.size() >= 2 && from.size() <= 8) {
+        keepMany(row, from.data(), static_cast<int>(from.size()), neutral, used);
+      } else if (from.size() == 1) {
         K().keepUnless(row, from[0], neutral, used);
       } else if (from.size() >= 2) {
         const uint8_t* last = from.back();
@@ -686,7 +724,7 @@ int DibRotateExact(void** pdib, int degrees) {
   if ((s.bits != 8 && s.bits != 24) || (degrees != 90 && degrees != 180 && degrees != 270))
     return ref::DibRotateExact(pdib, degrees);
   const int nw = degrees == 180 ? s.width : s.height, nh = degrees == 180 ? s.height : s.width;
-  Block b = BlockLike(*pdib, nw, nh, 0);
+  Block b = BlockForRows(*pdib, nw, nh);
   if (!b) return 0;
   const Rows d(b.get());
   const size_t bpp = static_cast<size_t>(s.bits / 8);
@@ -780,7 +818,7 @@ int DibResize(void** pdib, int newWidth, int newHeight, int method) {
   if (newWidth == s.width && newHeight == s.height) return 0;
   if (newWidth < 1 || newHeight < 1 || (method != 1 && method != 2)) return 0;
   if (!channels) return ref::DibResize(pdib, newWidth, newHeight, method);
-  Block b = BlockLike(*pdib, newWidth, newHeight, 0);
+  Block b = BlockForRows(*pdib, newWidth, newHeight);
   if (!b) return 0;
   ScaleHeader(*DibHeader(b.get()), *DibHeader(*pdib));
   const Rows d(b.get());
@@ -789,22 +827,22 @@ int DibResize(void** pdib, int newWidth, int newHeight, int method) {
   const size_t n = static_cast<size_t>(newWidth);
   const bool bicubic = method == 2;
   if (!bicubic) {
-    // Bilinear: the four neighbours of each pixel gathered directly.
-    std::vector<float> fxs(n), fys(n);
-    std::vector<int32_t> us(n), vs(n);
-    std::vector<uint8_t> inside(n, 1);
+    // Bilinear: the two neighbours of each sample picked from each of the two source rows.
+    std::vector<float> fxs(n);
+    std::vector<int32_t> us(n);
     for (size_t j = 0; j < n; ++j) {
       const float sx = static_cast<float>(j) * rx;
       us[j] = static_cast<int>(sx);
       fxs[j] = sx - static_cast<float>(us[j]);
     }
-    const rows::SampleRow row{s.base, s.stride, s.width, s.height, channels, false, us.data(), vs.data(), fxs.data(), fys.data(), inside.data()};
+    const rows::BilinearColumns cols = rows::MakeBilinearColumns(us.data(), fxs.data(), n, s.width, channels, s.stride);
+    const size_t samples = n * static_cast<size_t>(channels);
     for (int i = 0; i < newHeight; ++i) {
       const float sy = static_cast<float>(i) * ry;
       const int vi = static_cast<int>(sy);
-      std::fill(vs.begin(), vs.end(), vi);
-      std::fill(fys.begin(), fys.end(), sy - static_cast<float>(vi));
-      K().sample(d.row(i), row, n);
+      const uint8_t* lo = s.row(std::clamp(vi, 0, s.height - 1));
+      const uint8_t* hi = s.row(std::clamp(vi + 1, 0, s.height - 1));
+      K().bilinearRow(d.row(i), lo, hi, sy - static_cast<float>(vi), cols, samples);
     }
     std::free(*pdib);
     *pdib = b.release();

@@ -70,4 +70,50 @@ const RankPlan& RankPlanFor(int side, int p) {
   return made[{side, p}] = std::move(plan);
 }
 
+BilinearColumns MakeBilinearColumns(const int32_t* u, const float* fx, size_t pixels, int width, int channels,
+                                    uint32_t rowBytes) {
+  BilinearColumns c;
+  const size_t ch = static_cast<size_t>(channels), n = pixels * ch;
+  c.at0.resize(n);
+  c.at1.resize(n);
+  c.gx.resize(n);
+  c.fx.resize(n);
+  for (size_t j = 0; j < pixels; ++j) {
+    const int x0 = std::clamp(u[j], 0, width - 1), x1 = std::clamp(u[j] + 1, 0, width - 1);
+    for (size_t k = 0; k < ch; ++k) {
+      c.at0[ch * j + k] = static_cast<int32_t>(ch * static_cast<size_t>(x0) + k);
+      c.at1[ch * j + k] = static_cast<int32_t>(ch * static_cast<size_t>(x1) + k);
+      c.fx[ch * j + k] = fx[j];
+      c.gx[ch * j + k] = 1 - fx[j];
+    }
+  }
+  const size_t blocks = n / 8;
+  c.base.assign(2 * blocks, -1);
+  c.shuffle.assign(32 * blocks, 0x80);
+  for (size_t b = 0; b < blocks; ++b) {
+    int32_t base[2];
+    bool fits = true;
+    for (size_t half = 0; half < 2; ++half) {
+      const size_t m = 8 * b + 4 * half;
+      int32_t lo = c.at0[m], hi = c.at1[m];
+      for (size_t k = 0; k < 4; ++k) {
+        lo = std::min({lo, c.at0[m + k], c.at1[m + k]});
+        hi = std::max({hi, c.at0[m + k], c.at1[m + k]});
+      }
+      base[half] = lo;
+      fits = fits && hi - lo < 16 && static_cast<int64_t>(lo) + 16 <= static_cast<int64_t>(rowBytes);
+      // Bytes 0..3 of the half: the left neighbours; 8..11: the right ones.
+      for (size_t k = 0; k < 4; ++k) {
+        c.shuffle[32 * b + 16 * half + k] = static_cast<uint8_t>(c.at0[m + k] - lo);
+        c.shuffle[32 * b + 16 * half + 8 + k] = static_cast<uint8_t>(c.at1[m + k] - lo);
+      }
+    }
+    if (fits) {
+      c.base[2 * b] = base[0];
+      c.base[2 * b + 1] = base[1];
+    }
+  }
+  return c;
+}
+
 }  // namespace imageops::rows

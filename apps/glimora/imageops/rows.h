@@ -52,6 +52,21 @@ struct HlsShift {
   const double* unit;
 };
 
+// The columns of a bilinear resize, made once per size: output sample m reads source bytes at0[m] and at1[m]
+// (the left and right neighbour, clamped) of two source rows, weighted by gx[m] = 1 - fx[m] and fx[m]. Blocks
+// of eight samples whose bytes lie within 16 of a base for each half take one shuffle: base holds two per block
+// (-1: the block is read one sample at a time), shuffle 32 bytes per block.
+struct BilinearColumns {
+  std::vector<int32_t> at0, at1;
+  std::vector<float> gx, fx;
+  std::vector<int32_t> base;
+  std::vector<uint8_t> shuffle;
+};
+// For output pixels of source column u[j] + fx[j], `channels` bytes each, of a source width pixels wide whose
+// rows can be read rowBytes from their start.
+BilinearColumns MakeBilinearColumns(const int32_t* u, const float* fx, size_t pixels, int width, int channels,
+                                    uint32_t rowBytes);
+
 struct Kernels {
   const char* name;
   // acc[i] = min(acc[i], src[i]), max(...)
@@ -100,6 +115,16 @@ struct Kernels {
   void (*widen16)(int16_t* out, const uint8_t* src, size_t n);
   void (*finish16)(uint8_t* out, const int16_t* acc, const uint8_t* orig, size_t n, int32_t wsum, int32_t strength,
                    int32_t boost);
+  // Up to 16 taps in one pass, sums that fit 16 bits: out[i] = sum of w[t] × src[i + step × t] (bytes), and
+  // out[i] = sum of w[t] × rows[t][i].
+  void (*taps8x16)(int16_t* out, const uint8_t* src, const int16_t* w, int taps, size_t step, size_t n);
+  void (*rowTaps16)(int16_t* out, const int16_t* const* rows, const int16_t* w, int taps, size_t n);
+  // rowTaps16 then finish16 in one pass (strength 10), over scratch of n samples.
+  void (*rowTapsFinish16)(uint8_t* out, const int16_t* const* rows, const int16_t* w, int taps, size_t n, int32_t wsum,
+                          int32_t boost, int16_t* scratch);
+  // acc[i] += a[i], acc[i] -= b[i], then finish16 of acc (strength 10, 2 <= wsum < 2^15) in one pass.
+  void (*slideFinish16)(uint8_t* out, int16_t* acc, const int16_t* a, const int16_t* b, size_t n, int32_t wsum,
+                        int32_t boost);
   // Output pixel i of n of a sampled row (channels bytes each).
   void (*sample)(uint8_t* out, const SampleRow& row, size_t n);
   // Bicubic resizing by rows of sums made once per source row, evaluated as the per-pixel sampler does:
@@ -115,9 +140,16 @@ struct Kernels {
   // acc[i] = min(acc[i], b[i]), then v = min(a[i], acc[i]) (max(...)); row[i] = v unless v is the neutral value
   void (*minKeepInto)(uint8_t* row, uint8_t* acc, const uint8_t* a, const uint8_t* b, uint8_t neutral, size_t n);
   void (*maxKeepInto)(uint8_t* row, uint8_t* acc, const uint8_t* a, const uint8_t* b, uint8_t neutral, size_t n);
+  // v = min of from[t][i] over the count (1 to 16; vectorised up to 8) arrays (max(...)); row[i] = v unless v is
+  // the neutral value
+  void (*minKeepMany)(uint8_t* row, const uint8_t* const* from, int count, uint8_t neutral, size_t n);
+  void (*maxKeepMany)(uint8_t* row, const uint8_t* const* from, int count, uint8_t neutral, size_t n);
   // n pixels of blue, green, red adjusted in place, in double precision evaluated as the plain conversions
   // are (RgbToHls, HlsToRgb).
   void (*hlsShift)(uint8_t* px, size_t n, const HlsShift& a);
+  // n samples of a bilinear resize row between source rows lo and hi (weights 1 - fy and fy), evaluated as
+  // the per-pixel sampler does: ((w00 lo0 + w10 lo1) + w01 hi0) + w11 hi1, clamped and truncated.
+  void (*bilinearRow)(uint8_t* out, const uint8_t* lo, const uint8_t* hi, float fy, const BilinearColumns& c, size_t n);
 };
 
 // The kernels in force.

@@ -326,6 +326,22 @@ void Sub16(int16_t* __restrict acc, const int16_t* __restrict a, size_t n) {
 void Widen16(int16_t* __restrict out, const uint8_t* __restrict src, size_t n) {
   for (size_t i = 0; i < n; ++i) out[i] = src[i];
 }
+// The divisor of Finish16's multiplication.
+struct Divisor16 {
+  uint32_t shift, m;
+  explicit Divisor16(int32_t wsum) {
+    int l = 0;
+    while ((1 << l) < wsum) ++l;
+    shift = static_cast<uint32_t>(15 + l);
+    m = static_cast<uint32_t>(((uint64_t{1} << shift) + static_cast<uint64_t>(wsum) - 1) / static_cast<uint64_t>(wsum));
+  }
+  uint8_t Finish(int32_t a, int32_t boost) const {
+    const uint32_t mag = static_cast<uint32_t>(a < 0 ? -a : a);
+    const int32_t q = static_cast<int32_t>((mag * m) >> shift);
+    return Clamp((a < 0 ? -q : q) + boost);
+  }
+};
+
 // Sums of 16 bits divide by a multiplication: for |a| < 2^15 and 2 <= d < 2^15, with l = ceil(log2 d) and
 // m = ceil(2^(15 + l) / d), |a| / d = (|a| m) >> (15 + l) exactly (Granlund and Montgomery), and the sign
 // is put back for the quotient that truncates towards zero.
@@ -335,17 +351,90 @@ void Finish16(uint8_t* __restrict out, const int16_t* __restrict acc, const uint
     FinishAny(out, acc, orig, n, wsum, strength, boost);
     return;
   }
-  int l = 0;
-  while ((1 << l) < wsum) ++l;
-  const uint32_t shift = static_cast<uint32_t>(15 + l);
-  const uint32_t m = static_cast<uint32_t>(((uint64_t{1} << shift) + static_cast<uint64_t>(wsum) - 1) / static_cast<uint64_t>(wsum));
+  const Divisor16 d(wsum);
+  for (size_t i = 0; i < n; ++i) out[i] = d.Finish(acc[i], boost);
+}
+template <int T>
+void TapsOf(int16_t* __restrict out, const uint8_t* __restrict src, const int16_t* w, size_t step, size_t n) {
+  int16_t f[T];
+  for (int t = 0; t < T; ++t) f[t] = w[t];
   for (size_t i = 0; i < n; ++i) {
-    const int32_t a = acc[i];
-    const uint32_t mag = static_cast<uint32_t>(a < 0 ? -a : a);
-    const int32_t q = static_cast<int32_t>((mag * m) >> shift);
-    out[i] = Clamp((a < 0 ? -q : q) + boost);
+    int16_t v = 0;
+    for (int t = 0; t < T; ++t) v = static_cast<int16_t>(v + f[t] * static_cast<int16_t>(src[i + step * static_cast<size_t>(t)]));
+    out[i] = v;
   }
 }
+// The weighted sum of T rows at each sample, handed to put(i, sum).
+template <int T, typename Put>
+inline void RowTapsWith(const int16_t* const* rows, const int16_t* w, size_t n, Put put) {
+  int16_t f[T];
+  const int16_t* __restrict r[T];
+  for (int t = 0; t < T; ++t) {
+    f[t] = w[t];
+    r[t] = rows[t];
+  }
+  for (size_t i = 0; i < n; ++i) {
+    int16_t v = 0;
+    for (int t = 0; t < T; ++t) v = static_cast<int16_t>(v + f[t] * r[t][i]);
+    put(i, v);
+  }
+}
+// Calls f.template operator()<T>() for the tap count T (1 to 16).
+template <typename F>
+void ByTaps(int taps, F f) {
+  switch (taps) {
+#define ROWS_TAPS(T) \
+  case T: f.template operator()<T>(); return;
+    ROWS_TAPS(1) ROWS_TAPS(2) ROWS_TAPS(3) ROWS_TAPS(4) ROWS_TAPS(5) ROWS_TAPS(6) ROWS_TAPS(7) ROWS_TAPS(8)
+    ROWS_TAPS(9) ROWS_TAPS(10) ROWS_TAPS(11) ROWS_TAPS(12) ROWS_TAPS(13) ROWS_TAPS(14) ROWS_TAPS(15) ROWS_TAPS(16)
+#undef ROWS_TAPS
+    default: return;
+  }
+}
+template <int T, bool Dilate>
+void KeepManyOf(uint8_t* row, const uint8_t* const* from, uint8_t neutral, size_t n) {
+  const uint8_t* __restrict f[T];
+  for (int t = 0; t < T; ++t) f[t] = from[t];
+  for (size_t i = 0; i < n; ++i) {
+    uint8_t v = f[0][i];
+    for (int t = 1; t < T; ++t) v = Dilate ? std::max(v, f[t][i]) : std::min(v, f[t][i]);
+    row[i] = v != neutral ? v : row[i];
+  }
+}
+void MinKeepMany(uint8_t* row, const uint8_t* const* from, int count, uint8_t neutral, size_t n) {
+  ByTaps(count, [&]<int T>() { KeepManyOf<T, false>(row, from, neutral, n); });
+}
+void MaxKeepMany(uint8_t* row, const uint8_t* const* from, int count, uint8_t neutral, size_t n) {
+  ByTaps(count, [&]<int T>() { KeepManyOf<T, true>(row, from, neutral, n); });
+}
+void Taps8x16(int16_t* out, const uint8_t* src, const int16_t* w, int taps, size_t step, size_t n) {
+  if (taps == 0) std::fill(out, out + n, int16_t{0});
+  ByTaps(taps, [&]<int T>() { TapsOf<T>(out, src, w, step, n); });
+}
+void RowTaps16(int16_t* out, const int16_t* const* rows, const int16_t* w, int taps, size_t n) {
+  if (taps == 0) std::fill(out, out + n, int16_t{0});
+  ByTaps(taps, [&]<int T>() { RowTapsWith<T>(rows, w, n, [out](size_t i, int16_t v) { out[i] = v; }); });
+}
+void SlideFinish16(uint8_t* __restrict out, int16_t* __restrict acc, const int16_t* __restrict a, const int16_t* __restrict b,
+                   size_t n, int32_t wsum, int32_t boost) {
+  const Divisor16 d(wsum);
+  for (size_t i = 0; i < n; ++i) {
+    const int16_t v = static_cast<int16_t>(static_cast<int16_t>(acc[i] + a[i]) - b[i]);
+    acc[i] = v;
+    out[i] = d.Finish(v, boost);
+  }
+}
+void RowTapsFinish16(uint8_t* out, const int16_t* const* rows, const int16_t* w, int taps, size_t n, int32_t wsum,
+                     int32_t boost, int16_t* scratch) {
+  if (taps == 0 || wsum < 2 || wsum >= (1 << 15)) {
+    RowTaps16(scratch, rows, w, taps, n);
+    Finish16(out, scratch, nullptr, n, wsum, 10, boost);
+    return;
+  }
+  const Divisor16 d(wsum);
+  ByTaps(taps, [&]<int T>() { RowTapsWith<T>(rows, w, n, [out, &d, boost](size_t i, int16_t v) { out[i] = d.Finish(v, boost); }); });
+}
+
 // In place too: each group of eight (32 with AVX2) is read before it is written.
 void Lookup(uint8_t* out, const uint8_t* src, const uint8_t* table, size_t n) {
   size_t i = 0;
@@ -568,13 +657,34 @@ constexpr size_t kHlsLanes = 4;
 using D4 = double __attribute__((vector_size(8 * kHlsLanes)));
 using I4 = int32_t __attribute__((vector_size(4 * kHlsLanes)));
 
+// The larger and smaller of two vectors without NaN (where equal, the values are the same: no -0 reaches
+// them).
+#ifdef __AVX2__
+inline void Larger(D4& out, const D4& a, const D4& b) { out = reinterpret_cast<D4>(_mm256_max_pd(reinterpret_cast<__m256d>(a), reinterpret_cast<__m256d>(b))); }
+inline void Smaller(D4& out, const D4& a, const D4& b) { out = reinterpret_cast<D4>(_mm256_min_pd(reinterpret_cast<__m256d>(a), reinterpret_cast<__m256d>(b))); }
+#else
+inline void Larger(D4& out, const D4& a, const D4& b) { out = a < b ? b : a; }
+inline void Smaller(D4& out, const D4& a, const D4& b) { out = b < a ? b : a; }
+#endif
 // (Vectors of doubles go by reference: the baseline body has no 32-byte registers to pass them in.)
+#ifdef __AVX2__
+// max(0, v) and min(1, v) return v itself where v is NaN or a zero of either sign, as the comparisons below do.
+inline void Clamp01(D4& v) {
+  const __m256d lo = _mm256_max_pd(_mm256_setzero_pd(), reinterpret_cast<__m256d>(v));
+  v = reinterpret_cast<D4>(_mm256_min_pd(_mm256_set1_pd(1.0), lo));
+}
+// Clamped to 0..255 and truncated; NaN gives 0 (max gives its second operand for NaN).
+inline I4 ByteOf(const D4& s) {
+  const __m256d lo = _mm256_max_pd(reinterpret_cast<__m256d>(s), _mm256_setzero_pd());
+  return reinterpret_cast<I4>(_mm256_cvttpd_epi32(_mm256_min_pd(lo, _mm256_set1_pd(255.0))));
+}
+#else
 inline void Clamp01(D4& v) { v = v < 0.0 ? D4{} : v > 1.0 ? D4{} + 1.0 : v; }
-// Clamped to 0..255 and truncated; NaN gives 0.
 inline I4 ByteOf(const D4& s) {
   const D4 lo = s > 0.0 ? s : D4{};
   return __builtin_convertvector(lo < 255.0 ? lo : D4{} + 255.0, I4);
 }
+#endif
 // One channel of the way back to RGB: the hue wrapped once, and whether it is on a slope (where the value
 // is m1 + slope / 60).
 struct HueChannel {
@@ -593,8 +703,11 @@ struct HueChannel {
 
 void HlsLanes(const D4& r, const D4& g, const D4& b, const HlsShift& a, I4& outR, I4& outG, I4& outB) {
   // To HLS.
-  const D4 mx = r > g ? (r > b ? r : b) : (g > b ? g : b);
-  const D4 mn = r < g ? (r < b ? r : b) : (g < b ? g : b);
+  D4 mx, mn;
+  Larger(mx, r, g);
+  Larger(mx, mx, b);
+  Smaller(mn, r, g);
+  Smaller(mn, mn, b);
   const D4 l = (mx + mn) * 0.5;
   const auto grey = mx == mn;
   const D4 d = mx - mn;
@@ -650,6 +763,18 @@ void HlsShiftRow(uint8_t* px, size_t n, const HlsShift& a) {
     }
     I4 outR, outG, outB;
     HlsLanes(r, g, b, a, outR, outG, outB);
+#ifdef __AVX2__
+    if (k == 4) {
+      // The twelve bytes blue, green, red of four pixels by packing and one shuffle.
+      const __m128i bg = _mm_packus_epi32(reinterpret_cast<__m128i>(outB), reinterpret_cast<__m128i>(outG));
+      const __m128i rr = _mm_packus_epi32(reinterpret_cast<__m128i>(outR), reinterpret_cast<__m128i>(outR));
+      const __m128i bytes = _mm_shuffle_epi8(_mm_packus_epi16(bg, rr), _mm_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1));
+      uint8_t twelve[16];
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(twelve), bytes);
+      std::memcpy(px + 3 * i, twelve, 12);
+      continue;
+    }
+#endif
     for (size_t j = 0; j < k; ++j) {
       uint8_t* p = px + 3 * (i + j);
       p[0] = static_cast<uint8_t>(outB[j]);
@@ -659,12 +784,57 @@ void HlsShiftRow(uint8_t* px, size_t n, const HlsShift& a) {
   }
 }
 
+inline uint8_t BilinearSample(const uint8_t* lo, const uint8_t* hi, float fy, const BilinearColumns& c, size_t m) {
+  const float gy = 1 - fy;
+  const float w00 = c.gx[m] * gy, w10 = c.fx[m] * gy, w01 = c.gx[m] * fy, w11 = c.fx[m] * fy;
+  const size_t a = static_cast<size_t>(c.at0[m]), b = static_cast<size_t>(c.at1[m]);
+  return ClampTruncF(w00 * static_cast<float>(lo[a]) + w10 * static_cast<float>(lo[b]) + w01 * static_cast<float>(hi[a]) +
+                     w11 * static_cast<float>(hi[b]));
+}
+
+void BilinearRow(uint8_t* out, const uint8_t* lo, const uint8_t* hi, float fy, const BilinearColumns& c, size_t n) {
+  size_t m = 0;
+#ifdef __AVX2__
+  const __m256 gy = _mm256_set1_ps(1 - fy), fyv = _mm256_set1_ps(fy);
+  const __m256i order = _mm256_setr_epi32(0, 4, 2, 6, 1, 5, 3, 7);
+  // The left and right neighbours of eight samples of a row, as floats.
+  auto pairs = [&](const uint8_t* row, size_t b, __m256& left, __m256& right) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c.base[2 * b]));
+    const __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c.base[2 * b + 1]));
+    const __m256i both = _mm256_inserti128_si256(_mm256_castsi128_si256(a), z, 1);
+    const __m256i picked = _mm256_shuffle_epi8(both, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.shuffle.data() + 32 * b)));
+    const __m128i bytes = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(picked, order));
+    left = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(bytes));
+    right = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_srli_si128(bytes, 8)));
+  };
+  for (; m + 8 <= n; m += 8) {
+    const size_t b = m / 8;
+    if (c.base[2 * b] < 0) {
+      for (size_t k = m; k < m + 8; ++k) out[k] = BilinearSample(lo, hi, fy, c, k);
+      continue;
+    }
+    __m256 l0, l1, h0, h1;
+    pairs(lo, b, l0, l1);
+    pairs(hi, b, h0, h1);
+    const __m256 gx = _mm256_loadu_ps(c.gx.data() + m), fx = _mm256_loadu_ps(c.fx.data() + m);
+    const __m256 w00 = _mm256_mul_ps(gx, gy), w10 = _mm256_mul_ps(fx, gy), w01 = _mm256_mul_ps(gx, fyv), w11 = _mm256_mul_ps(fx, fyv);
+    const __m256 v = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(w00, l0), _mm256_mul_ps(w10, l1)), _mm256_mul_ps(w01, h0)),
+                                   _mm256_mul_ps(w11, h1));
+    // max with 0 first: a NaN lane takes the 0.
+    const __m256i q = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(255.0f)));
+    const __m128i w = _mm_packus_epi32(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + m), _mm_packus_epi16(w, w));
+  }
+#endif
+  for (; m < n; ++m) out[m] = BilinearSample(lo, hi, fy, c, m);
+}
+
 }  // namespace
 
 const Kernels kKernels = {ROWS_NAME, MinInto,  MaxInto, MinPair,  MaxPair,   Min2, Max2, MinKeep, MaxKeep,
                           KeepUnless, Rank,  RankSorted, Median3, Median5,
                           MulAdd8,   MulAdd32, Finish,  Sobel,    MulAdd8x16, MulAdd16,  PairAdd16, Add16,
-                          Sub16,     Widen16,  Finish16, Sample,  CubicRow, CubicColumn, StoreBytes,
-                          Lookup,    MinPlus,  MinKeepInto, MaxKeepInto, HlsShiftRow};
+                          Sub16,     Widen16,  Finish16, Taps8x16, RowTaps16, RowTapsFinish16, SlideFinish16, Sample,  CubicRow, CubicColumn, StoreBytes,
+                          Lookup,    MinPlus,  MinKeepInto, MaxKeepInto, MinKeepMany, MaxKeepMany, HlsShiftRow, BilinearRow};
 
 }  // namespace imageops::rows::ROWS_NAMESPACE

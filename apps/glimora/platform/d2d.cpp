@@ -121,6 +121,15 @@ void RenderTarget::DrawPolygon(const std::vector<D2D1_POINT_2F>& points, bool cl
   out_->ops.push_back(std::move(o));
 }
 
+void RenderTarget::FillPolygon(const std::vector<D2D1_POINT_2F>& points, const SolidColorBrush& brush) {
+  if (!out_ || points.size() < 3) return;
+  DrawOp o = base(DrawKind::Polygon, brush);
+  o.fill = true;
+  o.penStyle = PS_NULL;
+  for (const D2D1_POINT_2F& p : points) o.points.push_back(map(p.x, p.y));
+  out_->ops.push_back(std::move(o));
+}
+
 void RenderTarget::DrawText(WStringView text, const TextFormat* format, const D2D1_RECT_F& layout, const SolidColorBrush& brush) {
   if (!out_ || !format) return;
   DrawOp o = base(DrawKind::Text, brush);

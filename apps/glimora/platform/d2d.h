@@ -76,6 +76,8 @@ class RenderTarget {
   void FillRectangle(const D2D1_RECT_F& r, const SolidColorBrush& brush);
   void DrawEllipse(const D2D1_ELLIPSE& e, const SolidColorBrush& brush, float width = 1, const StrokeStyle* style = nullptr);
   void FillEllipse(const D2D1_ELLIPSE& e, const SolidColorBrush& brush);
+  // A closed polygon filled in the brush, without an outline (a filled path geometry).
+  void FillPolygon(const std::vector<D2D1_POINT_2F>& points, const SolidColorBrush& brush);
   void DrawPolygon(const std::vector<D2D1_POINT_2F>& points, bool closed, const SolidColorBrush& brush, float width = 1,
                    const StrokeStyle* style = nullptr);
   void DrawText(WStringView text, const TextFormat* format, const D2D1_RECT_F& layout, const SolidColorBrush& brush);

@@ -9,6 +9,7 @@
 #include "measure/export.h"
 #include "measure/services.h"
 #include "measureview/view_manager.h"
+#include "report/surface_plot.h"
 #include "report/templates.h"
 #include "shell/app.h"
 #include "shell/ids.h"
@@ -78,10 +79,10 @@ void addThumbnailMenu() {
 
 void registerThumbnailCommands() {
   auto selected = [](const CThumbnailView& v) { return !v.SelectedStillViews().empty(); };
-  RegisterThumbnailCommand(kCmdCurrentReport, {selected, [](CThumbnailView& v) { makeReport(v.SelectedStillViews(), std::nullopt); }});
+  RegisterThumbnailCommand(kCmdCurrentReport, {selected, [](CThumbnailView& v) { makeReport(v.StillViewsInSelectionOrder(), std::nullopt); }});
   for (UINT i = 0; i < kReportMenuItems; ++i) {
     const UINT id = kCmdReportFirst + i;
-    RegisterThumbnailCommand(id, {selected, [id](CThumbnailView& v) { onTemplate(v.SelectedStillViews(), id); }});
+    RegisterThumbnailCommand(id, {selected, [id](CThumbnailView& v) { onTemplate(v.StillViewsInSelectionOrder(), id); }});
     RegisterThumbnailCommandUpdate(id, [selected](const CThumbnailView& v, CCmdUI& ui) { UpdateReportMenu(ui, ReportTemplates(), selected(v)); });
   }
 }
@@ -154,6 +155,7 @@ void RegisterReportArea(CScopeApp& app) {
   addMenu();
   addThumbnailMenu();
   registerThumbnailCommands();
+  surface::RegisterSurfaceArea();
   if (!registered) {
     registered = true;
     auto& map = CScopeView::Map();

@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QSlider>
+#include <algorithm>
 #include <QTemporaryDir>
 #include <cstdlib>
 
@@ -18,6 +20,7 @@
 #include "measureview/view_manager.h"
 #include "platform/message.h"
 #include "platform/profile.h"
+#include "report/surface_plot.h"
 #include "report/templates.h"
 #include "report/test_support.h"
 #include "shell/app.h"
@@ -191,6 +194,9 @@ TEST_F(ReportCommands, MenuAndF10MakeReportsOfTheViewsPicture) {
   ASSERT_TRUE(app.MainFrame()->OnCmdMsg(kCmdReportFirst + 2, CN_COMMAND, nullptr));
   ASSERT_EQ(opened.size(), 2u);
   EXPECT_EQ(QFileInfo(WToQt(opened[1])).suffix(), "xlsx");
+  std::string sheet;
+  for (const std::string& l : report_testing::ReadXlsx(opened[1])) sheet += l + "\n";
+  EXPECT_NE(sheet.find("I|oneCellAnchor|360.00|90.00|row1"), std::string::npos) << sheet;  // into its 360 x 270 pt box
   app.MainFrame()->OnCmdMsg(kCmdReportFirst + 5, CN_COMMAND, nullptr);
   EXPECT_EQ(opened.size(), 2u);
 }
@@ -284,6 +290,110 @@ TEST_F(ReportCommands, AnUnreadableDefaultTemplateIsToldOf) {
   ASSERT_EQ(boxes.boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.boxes.shown[0].text.rfind(Tr("ids_reportdenied"), 0), 0u);
   EXPECT_NE(boxes.boxes.shown[0].text.find(u"Locked.docx"), WString::npos);
+}
+
+// The surface plot from the image view's command, its pages worked as a user does (no rendering context here).
+TEST_F(ReportCommands, TheSurfacePlotsPagesSetItsOptions) {
+  CScopeView* v = open(50, 40);
+  ASSERT_TRUE(v);
+  auto* dib = static_cast<uint8_t*>(const_cast<void*>(v->Image()));
+  std::fill(dib + sizeof(BITMAPINFOHEADER), dib + DibContentSize(dib), uint8_t{200});  // luminance 200 everywhere
+  EXPECT_TRUE(update(v, surface::kCmdSurfacePlot).enabled);
+  app.WriteProfileInt(u"3DDlg", u"Axis", 1);
+  app.WriteProfileInt(u"3DDlg", u"EnableLight", 1);
+
+  bool ran = false;
+  SetModalAnswerer([&](CDialog& d) -> INT_PTR {
+    auto* dlg = dynamic_cast<surface::C3DDlg*>(&d);
+    if (!dlg) return IDCANCEL;
+    ran = true;
+    surface::SurfaceState& s = dlg->plot().state();
+    CDialog& render = dlg->renderPage();
+    CDialog& light = dlg->lightingPage();
+    auto button = [](CDialog& page, int id) { return page.ControlAs<QAbstractButton>(id); };
+    auto slider = [](CDialog& page, int id) { return page.ControlAs<QSlider>(id); };
+    // Stored values: axes shown, the light on (and with it true colour).
+    EXPECT_TRUE(s.current.axes && d.IsDlgButtonChecked(1682));
+    EXPECT_TRUE(s.current.lighting && light.IsDlgButtonChecked(1660) && render.IsDlgButtonChecked(1659));
+    EXPECT_EQ(d.GetDlgItemText(1683), u"10");
+    EXPECT_EQ(d.GetDlgItemText(1685), u"-44");
+
+    // Line turns the fill off and disables Polygon; Quads takes the fill from the box again.
+    button(render, 1649)->click();
+    EXPECT_EQ(s.current.mode, surface::RenderMode::Lines);
+    EXPECT_FALSE(s.current.polygonFill);
+    EXPECT_FALSE(button(render, 1652)->isEnabled());
+    button(render, 1650)->click();
+    EXPECT_TRUE(s.current.polygonFill && button(render, 1652)->isEnabled());
+    slider(render, 1654)->setValue(3);
+    EXPECT_EQ(s.current.dx, 3);
+    EXPECT_EQ(render.GetDlgItemText(1657), u"3");
+
+    // The lighting sliders: 37 gives ka 0.37 and ks 0.74; the light's height runs to twice the luminance.
+    slider(light, 1662)->setValue(37);
+    slider(light, 1664)->setValue(37);
+    EXPECT_DOUBLE_EQ(s.current.ambient, 0.37);
+    EXPECT_DOUBLE_EQ(s.current.specular, 0.74);
+    EXPECT_EQ(light.GetDlgItemText(1669), u"0.37");
+    EXPECT_EQ(light.GetDlgItemText(1668), u"0.74");
+    EXPECT_EQ(slider(light, 1674)->maximum(), 400);
+    EXPECT_EQ(slider(light, 1674)->value(), 200);
+
+    // True colour off takes the light with it; the light on brings true colour back.
+    button(render, 1659)->click();
+    EXPECT_FALSE(s.current.trueColour || s.current.lighting || light.IsDlgButtonChecked(1660));
+    EXPECT_FALSE(slider(light, 1662)->isEnabled() || button(light, 1660)->isEnabled());
+    button(render, 1659)->click();
+    button(light, 1660)->click();
+    EXPECT_TRUE(s.current.lighting && s.current.trueColour && render.IsDlgButtonChecked(1659) && slider(light, 1662)->isEnabled());
+
+    // A drag past the limits stops there and the sliders follow.
+    QWidget* plot = &dlg->plot();
+    for (auto [t, at] : {std::pair{QEvent::MouseButtonPress, QPoint(10, 10)}, std::pair{QEvent::MouseMove, QPoint(-300, 400)},
+                         std::pair{QEvent::MouseButtonRelease, QPoint(-300, 400)}}) {
+      QMouseEvent e(t, at, plot->mapToGlobal(at), t == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                    t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(plot, &e);
+    }
+    EXPECT_EQ(d.GetDlgItemText(1683), u"90");
+    EXPECT_EQ(d.GetDlgItemText(1685), u"-90");
+
+    // Reset: angles, axes and light back, the stored light kept for the next time.
+    button(d, 1681)->click();
+    EXPECT_EQ(d.GetDlgItemText(1683), u"10");
+    EXPECT_EQ(d.GetDlgItemText(1685), u"-44");
+    EXPECT_FALSE(s.current.axes || s.current.lighting || light.IsDlgButtonChecked(1660) || slider(light, 1662)->isEnabled());
+    EXPECT_EQ(slider(light, 1662)->value(), 100);
+    EXPECT_EQ(s.current.dx, 10);
+    EXPECT_EQ(app.GetProfileInt(u"3DDlg", u"EnableLight", 0), 1);
+    button(d, 1682)->click();
+    EXPECT_TRUE(s.current.axes);
+    EXPECT_EQ(app.GetProfileInt(u"3DDlg", u"Axis", 0), 1);
+    button(d, 1682)->click();
+    EXPECT_EQ(app.GetProfileInt(u"3DDlg", u"Axis", 1), 0);
+    return IDCANCEL;
+  });
+  app.MainFrame()->OnCmdMsg(surface::kCmdSurfacePlot, CN_COMMAND, nullptr);
+  SetModalAnswerer(nullptr);
+  EXPECT_TRUE(ran);
+
+  // Other depths do not open it.
+  PackedDib grey = PackedDib::Create(30, 20, 8);
+  NewImageArgs a;
+  a.zoomNumerator = a.zoomDenominator = 1;
+  auto* g = static_cast<CScopeView*>(app.NewImageFrame(std::move(grey), std::move(a)));
+  ASSERT_TRUE(g);
+  QCoreApplication::processEvents();
+  MessageQueue::Instance().Pump();
+  EXPECT_FALSE(update(g, surface::kCmdSurfacePlot).enabled);
+  ran = false;
+  SetModalAnswerer([&](CDialog&) -> INT_PTR {
+    ran = true;
+    return IDCANCEL;
+  });
+  g->OnCmdMsg(surface::kCmdSurfacePlot, CN_COMMAND, nullptr);
+  SetModalAnswerer(nullptr);
+  EXPECT_FALSE(ran);
 }
 
 }  // namespace

@@ -197,10 +197,15 @@ TEST(ReportGenerate, ShippedWordTemplateFilledAndOpened) {
   out = report::GenerateReport(in, WString(u"Dir.docx"), folder, QtToW(REPORT_SHIPPED));
   EXPECT_FALSE(out.written);
   EXPECT_NE(out.message.find(u"Dir.docx"), WString::npos);
-  // A template missing everywhere fails with the reason, and leaves no empty copy behind.
-  const auto before = QDir::temp().entryList({"TMP*.docx"}).size();
+  // A template missing everywhere fails with the reason, and leaves no empty copy behind (in a temporary folder
+  // of the test's own: other programs make copies in the shared one).
+  QTemporaryDir temp;
+  const QByteArray tmpdir = qgetenv("TMPDIR");
+  qputenv("TMPDIR", temp.path().toLocal8Bit());
   out = report::GenerateReport(in, WString(u"Nothing.docx"), folder, QtToW(REPORT_SHIPPED));
+  qputenv("TMPDIR", tmpdir);
+  if (tmpdir.isEmpty()) qunsetenv("TMPDIR");
   EXPECT_FALSE(out.written);
   EXPECT_FALSE(out.message.empty());
-  EXPECT_EQ(QDir::temp().entryList({"TMP*.docx"}).size(), before);
+  EXPECT_TRUE(QDir(temp.path()).entryList(QDir::Files).isEmpty());
 }

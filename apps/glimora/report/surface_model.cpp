@@ -180,6 +180,34 @@ SurfaceMesh BuildMesh(const SurfaceImage& image, const MeshOptions& o) {
   return mesh;
 }
 
+std::vector<uint32_t> QuadTriangles(const std::vector<uint32_t>& quads) {
+  std::vector<uint32_t> out;
+  try {
+    out.reserve(quads.size() / 4 * 6);
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+  for (size_t i = 0; i + 3 < quads.size(); i += 4) {
+    const uint32_t a = quads[i], b = quads[i + 1], c = quads[i + 2], d = quads[i + 3];
+    out.insert(out.end(), {a, b, c, a, c, d});
+  }
+  return out;
+}
+
+std::vector<uint32_t> QuadEdges(const std::vector<uint32_t>& quads) {
+  std::vector<uint32_t> out;
+  try {
+    out.reserve(quads.size() / 4 * 8);
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+  for (size_t i = 0; i + 3 < quads.size(); i += 4) {
+    const uint32_t a = quads[i], b = quads[i + 1], c = quads[i + 2], d = quads[i + 3];
+    out.insert(out.end(), {a, b, b, c, c, d, d, a});
+  }
+  return out;
+}
+
 double HeightScale(const SurfaceImage& image, double scale, double heightRatio) {
   int span = std::max(1, image.maximum() - image.minimum());
   return scale / (span * heightRatio);

@@ -112,6 +112,11 @@ struct SurfaceMesh {
 // Steps below 1 count as 1. Empty when the image is empty or the mesh would not fit in memory.
 SurfaceMesh BuildMesh(const SurfaceImage& image, const MeshOptions& options);
 
+// Quadrilaterals (four indices each) drawn by a renderer without them: the two triangles (a, b, c), (a, c, d)
+// that fill each, or its four edges as line pairs. Empty when they would not fit in memory.
+std::vector<uint32_t> QuadTriangles(const std::vector<uint32_t>& quads);
+std::vector<uint32_t> QuadEdges(const std::vector<uint32_t>& quads);
+
 // The height scale s ÷ (span × ratio). An image whose bytes are all equal has no span; it is drawn flat as if
 // its span were 1.
 double HeightScale(const SurfaceImage& image, double scale, double heightRatio);

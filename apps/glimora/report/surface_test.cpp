@@ -96,6 +96,11 @@ TEST(SurfaceModel, MeshesEndAtTheLastFullCell) {
   EXPECT_EQ(v(quads, q + 3).x, 90.f);
   EXPECT_EQ(v(quads, q + 3).z, -20.f);
 
+  // Drawn as triangles, each quadrilateral is cut along (x, r)-(x + dx, r + dz); outlined, its four sides.
+  EXPECT_EQ(QuadTriangles({0, 1, 2, 3, 4, 5, 6, 7}), (std::vector<uint32_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}));
+  EXPECT_EQ(QuadEdges({0, 1, 2, 3}), (std::vector<uint32_t>{0, 1, 1, 2, 2, 3, 3, 0}));
+  EXPECT_EQ(QuadTriangles(quads.indices).size(), 10u * 2 * 6);
+
   o.mode = RenderMode::Triangles;
   SurfaceMesh tris = BuildMesh(img, o);
   ASSERT_EQ(tris.indices.size(), 10u * 2 * 6);

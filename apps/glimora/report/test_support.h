@@ -1,4 +1,5 @@
-// What the report tests share: a filled Word file read back by python-docx, one line per found item.
+// What the report tests share: a filled Word or Excel file read back by python-docx or openpyxl, one line
+// per found item.
 #pragma once
 
 #include <array>
@@ -11,8 +12,8 @@
 
 namespace report_testing {
 
-inline std::vector<std::string> ReadDocx(const WString& path) {
-  std::string cmd = "/usr/bin/python3 -W ignore " REPORT_READERS "/read_docx.py '" + WToUtf8(path) + "' 2>&1";
+inline std::vector<std::string> ReadWith(const char* reader, const WString& path) {
+  std::string cmd = std::string("/usr/bin/python3 -W ignore " REPORT_READERS "/") + reader + " '" + WToUtf8(path) + "' 2>&1";
   std::unique_ptr<FILE, int (*)(FILE*)> f(popen(cmd.c_str(), "r"), pclose);
   std::vector<std::string> lines;
   std::array<char, 4096> buf;
@@ -23,5 +24,8 @@ inline std::vector<std::string> ReadDocx(const WString& path) {
   }
   return lines;
 }
+
+inline std::vector<std::string> ReadDocx(const WString& path) { return ReadWith("read_docx.py", path); }
+inline std::vector<std::string> ReadXlsx(const WString& path) { return ReadWith("read_xlsx.py", path); }
 
 }  // namespace report_testing

@@ -707,6 +707,16 @@ void CScopeView::DrawDirect2D(RenderTarget& rt, const QRect& clip) {
   }
   if (calibrateDlg_) drawCalibrationLineD2D(rt);
   if (regionTool_) drawRegionD2D(rt);
+  if (toolOverlay_) {
+    SolidColorBrush brush;
+    const auto format = MakeTextFormat(font().family(), -static_cast<float>(std::max(12, font().pixelSize())), 400);
+    toolOverlay_(rt, brush, format.get());
+  }
+}
+
+void CScopeView::SetToolOverlay(ToolOverlay paint) {
+  toolOverlay_ = std::move(paint);
+  viewport()->update();
 }
 
 // ---- a tool window's rectangle ----

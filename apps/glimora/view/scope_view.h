@@ -26,6 +26,8 @@ class CCalibrateDlg;
 class CDC;
 class CMDIChildWnd;
 class RenderTarget;
+class SolidColorBrush;
+struct TextFormat;
 
 // The one view of the process shown full screen (an image view or the live view); null when none.
 QWidget*& FullScreenView();
@@ -123,6 +125,12 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
   void SetRegionTool(IRegionTool* tool, const QRectF& imageRect);
   IRegionTool* RegionTool() const { return regionTool_; }
   QRectF RegionRect() const { return regionRect_; }
+
+  // ---- a tool window's drawing over the picture (the manual count's marks) ----
+  // Drawn last on the screen, with the view's render target, a solid-colour brush and the view's text format
+  // (null when it has none). One at a time: the owner sets it and clears it with an empty function.
+  using ToolOverlay = std::function<void(RenderTarget&, SolidColorBrush&, TextFormat*)>;
+  void SetToolOverlay(ToolOverlay paint);
 
   // ---- measurements ----
   IMeasureManager* Manager() const { return manager_.get(); }
@@ -261,6 +269,7 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
   std::unique_ptr<SerFile> ser_;
   QPointer<CCalibrateDlg> calibrateDlg_;
   IRegionTool* regionTool_ = nullptr;
+  ToolOverlay toolOverlay_;
   QRectF regionRect_;    // image pixels
   RegionDrag regionDrag_;
   QRectF regionClientBox() const;

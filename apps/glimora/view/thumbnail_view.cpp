@@ -322,6 +322,13 @@ std::vector<CScopeView*> CThumbnailView::SelectedStillViews() const {
   return out;
 }
 
+std::vector<CScopeView*> CThumbnailView::StillViewsInSelectionOrder() const {
+  std::vector<CScopeView*> out;
+  for (const auto& e : InSelectionOrder())
+    if (isStill(e->view)) out.push_back(e->view);
+  return out;
+}
+
 WString CThumbnailView::Label(const TThumbnail& e) {
   if (e.live) return Format(u"%s [%s]", i18n_string("ids_video"), e.live->SourceName());
   if (!e.view || e.view->path.empty()) return {};

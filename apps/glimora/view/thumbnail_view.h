@@ -91,6 +91,8 @@ class CThumbnailView : public QtWnd<QAbstractScrollArea> {
   std::vector<WString> SelectedFiles() const;
   // The views of the selected still entries, in list order.
   std::vector<CScopeView*> SelectedStillViews() const;
+  // The same views in the order they were picked in.
+  std::vector<CScopeView*> StillViewsInSelectionOrder() const;
   bool Dragging() const { return dragging_; }
 
   // The cells that meet `update` (client coordinates); liveOnly draws just the live entries, without

@@ -43,22 +43,31 @@ CColorButton::CColorButton(COLORREF automatic, int columns, QWidget* parent) : Q
                            RGB(0, 255, 255), RGB(0, 0, 255), RGB(128, 0, 255), RGB(255, 0, 255)};
   for (COLORREF h : hues) palette_.push_back(h);
   for (COLORREF h : hues) palette_.push_back(RGB(GetRValue(h) / 2, GetGValue(h) / 2, GetBValue(h) / 2));
-  auto* menu = new QMenu(this);
+  setMenu(MakeColorPopup(this, palette_, columns, [this] { return EffectiveColor(); }, [this](COLORREF c) {
+    if (c == kAutomatic) ChooseAutomatic();
+    else ChooseColor(c);
+  }));
+  repaintSwatch();
+}
+
+QMenu* MakeColorPopup(QWidget* parent, const std::vector<COLORREF>& colours, int columns, std::function<COLORREF()> current,
+                      std::function<void(COLORREF)> chosen, std::function<void(bool)> dialogOpen) {
+  auto* menu = new QMenu(parent);
   QAction* autoEntry = menu->addAction(WToQt(i18n_string("ids_default")));
-  connect(autoEntry, &QAction::triggered, this, [this] { ChooseAutomatic(); });
+  QObject::connect(autoEntry, &QAction::triggered, menu, [chosen] { chosen(CColorButton::kAutomatic); });
   auto* grid = new QWidget(menu);
   auto* layout = new QGridLayout(grid);
   layout->setSpacing(2);
   const int cols = columns > 0 ? columns : 8;
   const int cell = ScaleX(16);
-  for (size_t i = 0; i < palette_.size(); ++i) {
+  for (size_t i = 0; i < colours.size(); ++i) {
     auto* b = new QPushButton(grid);
     b->setFixedSize(cell, cell);
-    b->setStyleSheet(QString("background-color: %1; border: 1px solid #808080;").arg(qcolor(palette_[i]).name()));
-    const COLORREF c = palette_[i];
-    connect(b, &QPushButton::clicked, this, [this, menu, c] {
+    b->setStyleSheet(QString("background-color: %1; border: 1px solid #808080;").arg(qcolor(colours[i]).name()));
+    const COLORREF c = colours[i];
+    QObject::connect(b, &QPushButton::clicked, menu, [menu, chosen, c] {
       menu->close();
-      ChooseColor(c);
+      chosen(c);
     });
     layout->addWidget(b, static_cast<int>(i) / cols, static_cast<int>(i) % cols);
   }
@@ -66,9 +75,20 @@ CColorButton::CColorButton(COLORREF automatic, int columns, QWidget* parent) : Q
   holder->setDefaultWidget(grid);
   menu->addAction(holder);
   QAction* other = menu->addAction(WToQt(i18n_string("ids_colorbuttonother")));
-  connect(other, &QAction::triggered, this, [this] { ChooseOther(); });
-  setMenu(menu);
-  repaintSwatch();
+  QObject::connect(other, &QAction::triggered, menu, [parent, current, chosen, dialogOpen] {
+    if (dialogOpen) dialogOpen(true);
+    const std::optional<COLORREF> c = AskOtherColor(current(), parent);
+    if (dialogOpen) dialogOpen(false);
+    if (c) chosen(*c);
+  });
+  return menu;
+}
+
+std::optional<COLORREF> AskOtherColor(COLORREF current, QWidget* parent) {
+  if (g_otherDialog) return g_otherDialog(current);
+  const QColor q = QColorDialog::getColor(qcolor(current), parent);
+  if (!q.isValid()) return std::nullopt;
+  return colorref(q);
 }
 
 void CColorButton::SetOtherColorDialog(std::function<std::optional<COLORREF>(COLORREF)> d) { g_otherDialog = std::move(d); }
@@ -108,14 +128,7 @@ void CColorButton::ChooseColor(COLORREF c) {
 }
 
 void CColorButton::ChooseOther() {
-  std::optional<COLORREF> chosen;
-  if (g_otherDialog) {
-    chosen = g_otherDialog(EffectiveColor());
-  } else {
-    const QColor q = QColorDialog::getColor(qcolor(EffectiveColor()), this);
-    if (q.isValid()) chosen = colorref(q);
-  }
-  if (chosen) ChooseColor(*chosen);
+  if (const std::optional<COLORREF> chosen = AskOtherColor(EffectiveColor(), this)) ChooseColor(*chosen);
 }
 
 CMFCEditBrowseCtrlEx::CMFCEditBrowseCtrlEx(QWidget* parent) : QLineEdit(parent) {}

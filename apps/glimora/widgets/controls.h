@@ -22,6 +22,15 @@ class QMenu;
 // A list's text and background (both of its backgrounds) in the interface style's colours.
 void SetListColors(QAbstractItemView* list, COLORREF text, COLORREF background);
 
+// A colour pop-up: the automatic entry ("ids_default"), the colours in a grid of the given number of columns and
+// the entry for any other colour ("ids_colorbuttonother", the colour dialog started on `current()`). `chosen`
+// hears the colour picked, CColorButton::kAutomatic for the automatic entry (nothing when the colour dialog is
+// cancelled); `dialogOpen` hears true before the colour dialog and false after it.
+QMenu* MakeColorPopup(QWidget* parent, const std::vector<COLORREF>& colours, int columns, std::function<COLORREF()> current,
+                      std::function<void(COLORREF)> chosen, std::function<void(bool)> dialogOpen = {});
+// The dialog for any other colour (the one tests answer through CColorButton::SetOtherColorDialog).
+std::optional<COLORREF> AskOtherColor(COLORREF current, QWidget* parent);
+
 // A colour picker button: a pop-up with an automatic entry ("ids_default", standing for the automatic
 // colour), a grid of colours in the given number of columns and an entry for any other colour
 // ("ids_colorbuttonother"). The colour reads 0xFFFFFFFF (-1) while the automatic entry is chosen. A choice

@@ -24,6 +24,8 @@ for name in z.namelist():
             if pic is None:
                 continue
             ext = pic.find("xdr:spPr/a:xfrm/a:ext", ns)
+            if ext is None:
+                ext = a.find("xdr:ext", ns)
             row = a.find("xdr:from/xdr:row", ns)
             print("I|%s|%.2f|%.2f|row%s" % (a.tag.split("}")[1], int(ext.get("cx")) / 12700,
                                            int(ext.get("cy")) / 12700, row.text if row is not None else "-"))

@@ -58,17 +58,7 @@ using namespace browse;
 namespace {
 
 using glimora_shot::Check;
-
-// Runs the event loop until the condition holds (a minute at most).
-bool WaitFor(const std::function<bool()>& done, int ms = 60000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QTest::qWait(20);
-  }
-  return true;
-}
+using glimora_shot::WaitFor;
 
 void Mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held,
            Qt::KeyboardModifiers mods = Qt::NoModifier) {

@@ -81,13 +81,7 @@ CScopeView* FirstView(CMainFrame* f) {
   return nullptr;
 }
 
-// Waits (the event loop running) until the condition holds or a minute has passed.
-bool WaitFor(const std::function<bool()>& c) {
-  QElapsedTimer t;
-  t.start();
-  while (!c() && t.elapsed() < 60000) QTest::qWait(20);
-  return c();
-}
+using glimora_shot::WaitFor;
 
 // Once a modal dialog of ours is up (polled; a minute at most), hands it to `act`.
 void WhenDialog(std::function<void(CDialog&)> act) {

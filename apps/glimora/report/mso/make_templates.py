@@ -1,12 +1,18 @@
 # Makes the report templates shipped in this folder (run by hand after a change; the files are kept in the
-# repository). Needs python3-docx and python3-openpyxl.
+# repository). Needs python3-docx, python3-openpyxl and python3-pil.
 import base64
 import zipfile
+import xml.etree.ElementTree as ET
 import io
 import docx
 from docx.shared import Pt
 import openpyxl
+import openpyxl.drawing.image
 from openpyxl.styles import Font
+
+NAMESPACES = {"xdr": "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing",
+              "a": "http://schemas.openxmlformats.org/drawingml/2006/main",
+              "r": "http://schemas.openxmlformats.org/officeDocument/2006/relationships"}
 
 # A 1 x 1 grey PNG as the picture placeholder.
 PNG = base64.b64decode(
@@ -41,7 +47,24 @@ def excel(path):
     ws["A4"].font = Font(bold=True)
     ws["A5"] = "{{MT}}"
     ws["A7"] = "End of report"
+    img = openpyxl.drawing.image.Image(io.BytesIO(PNG))
+    img.width, img.height = 480, 360
+    ws.add_image(img, "C2")
     wb.save(path)
+    # openpyxl describes the picture as "Picture": the placeholder's name goes there instead.
+    with zipfile.ZipFile(path) as z:
+        parts = {n: z.read(n) for n in z.namelist()}
+    drawing = "xl/drawings/drawing1.xml"
+    xml = parts[drawing].decode()
+    assert xml.count('descr="Picture"') == 1
+    xml = xml.replace('descr="Picture"', 'descr="{{IP}}"')
+    # Written with the prefixes Excel itself uses (openpyxl leaves the drawing namespace unprefixed).
+    for prefix, uri in NAMESPACES.items():
+        ET.register_namespace(prefix, uri)
+    parts[drawing] = ET.tostring(ET.fromstring(xml), xml_declaration=True, encoding="UTF-8")
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        for n, data in parts.items():
+            z.writestr(n, data)
 
 
 word("Glimora.docx", "Measurement report")

@@ -4,8 +4,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QString>
+#include <QTest>
 #include <QTimer>
 
 #include <cstdio>
@@ -34,6 +36,17 @@ inline void Check(bool c, const QString& what) {
   std::printf("%s: %s %s\n", Outcome().name, what.toLocal8Bit().constData(), c ? "ok" : "FAILED");
   std::fflush(stdout);
   Outcome().ok = Outcome().ok && c;
+}
+
+// Runs the event loop until `done` holds; false when `ms` pass first.
+inline bool WaitFor(const std::function<bool()>& done, int ms = 60000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > ms) return false;
+    QTest::qWait(20);
+  }
+  return true;
 }
 
 // Writes the walk's picture as FOLDER/FILE for the program to open; empty (the reason printed) when it cannot.
