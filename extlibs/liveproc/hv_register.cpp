@@ -329,15 +329,21 @@ double CHvProcessor::consensusAt(const Quarter& q, const cv::Mat& cur, const cv:
     }
   at = mean / ncc;
   ncc /= weights;
-  // To a fraction of a pixel, at full size, on the most textured squares that agree: the most textured part
+  // To a fraction of a pixel, at full size, on the five most textured squares that agree: the most textured part
   // of each (128 pixels a side at most) matched within 4 pixels of the agreed offset, then the correlation's
-  // own optimum (ECC) from its peak; the results that stay within a pixel of their peak are averaged.
+  // own optimum (ECC) from its peak; the results that stay within a pixel of their peak are averaged, axis by
+  // axis. A part whose correlation stays flat along an axis does not fix the frame along it: a fine periodic
+  // pattern (a zone plate's rings, aliased by the sensor) matches itself a few pixels off as well as in place,
+  // and its peak lies wherever the scan met it first.
   std::sort(agree.begin(), agree.end(), [](const Cell* a, const Cell* b) { return a->texture > b->texture; });
   constexpr int f = 4, eccQuarter = 32;
-  cv::Point2d fine(0, 0);
-  int refined = 0;
+  struct Fine {
+    cv::Point2d at;
+    double x, y;  // how far the correlation falls, along each axis, two pixels or more from its peak
+  };
+  std::vector<Fine> fine;
   const int jx = static_cast<int>(std::lround(at.x)), jy = static_cast<int>(std::lround(at.y));
-  for (size_t k = 0; k < agree.size() && refined < 3; ++k) {
+  for (size_t k = 0; k < agree.size() && fine.size() < 5; ++k) {
     const cv::Rect& c = agree[k]->rect;
     // The most textured part of the square (by the quarter-size integrals).
     cv::Rect e(c.x * 4, c.y * 4, c.width * 4, c.height * 4);
@@ -358,8 +364,15 @@ double CHvProcessor::consensusAt(const Quarter& q, const cv::Mat& cur, const cv:
     cv::Mat R;
     cv::matchTemplate(ref(win), cur(e), R, cv::TM_CCOEFF_NORMED);
     cv::Point p;
-    cv::minMaxLoc(R, nullptr, nullptr, nullptr, &p);
+    double low = 0, peak = 0;
+    cv::minMaxLoc(R, &low, &peak, nullptr, &p);
     if (p.x == 0 || p.y == 0 || p.x == R.cols - 1 || p.y == R.rows - 1) continue;
+    // Along each axis, how far the correlation falls two pixels or more from the peak.
+    double nextX = low, nextY = low;
+    for (int x = 0; x < R.cols; ++x)
+      if (std::abs(x - p.x) > 1) nextX = std::max(nextX, static_cast<double>(R.at<float>(p.y, x)));
+    for (int y = 0; y < R.rows; ++y)
+      if (std::abs(y - p.y) > 1) nextY = std::max(nextY, static_cast<double>(R.at<float>(y, p.x)));
     const int px = jx + p.x - f, py = jy + p.y - f;
     cv::Mat warp = (cv::Mat_<float>(2, 3) << 1, 0, 0, 0, 1, 0);
     try {
@@ -371,10 +384,21 @@ double CHvProcessor::consensusAt(const Quarter& q, const cv::Mat& cur, const cv:
     }
     const double wx = static_cast<double>(warp.at<float>(0, 2)), wy = static_cast<double>(warp.at<float>(1, 2));
     if (std::abs(wx) > 1 || std::abs(wy) > 1) continue;
-    fine += cv::Point2d(px + wx, py + wy);
-    ++refined;
+    fine.push_back({cv::Point2d(px + wx, py + wy), peak - nextX, peak - nextY});
   }
-  if (refined) at = fine / refined;
+  // Along an axis, the parts whose correlation falls two pixels or more from its peak (all of them where none
+  // does).
+  auto settle = [&fine](double cv::Point2d::*axis, double Fine::*fall, double& out) {
+    double sum = 0;
+    int n = 0;
+    for (const Fine& o : fine)
+      if (o.*fall >= 6e-3) sum += o.at.*axis, ++n;
+    if (!n)
+      for (const Fine& o : fine) sum += o.at.*axis, ++n;
+    if (n) out = sum / n;
+  };
+  settle(&cv::Point2d::x, &Fine::x, at.x);
+  settle(&cv::Point2d::y, &Fine::y, at.y);
   const double share = weights / textured;
   return ncc * std::min(1.0, share / 0.3) * std::min(1.0, weights / 3) * doubt;
 }

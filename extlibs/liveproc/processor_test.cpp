@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cmath>
 #include <mutex>
+#include <string>
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <thread>
 #include <vector>
@@ -329,6 +331,37 @@ TEST(StitchProcessor, TheChartUnderTheRasterStageStitchesIntoOneChartInPlace) {
     cv::Mat diff;
     cv::absdiff(p.blender().canvas()(cv::Rect(x, y, w, h))(common), truth(common), diff);
     EXPECT_LT(cv::mean(diff, painted)[0], 1) << fs << " mean difference from the chart, in levels";
+  }
+}
+
+// Frames of the emulated colour camera at 1024x768 along one row of the raster pan over the chart (grey, as the
+// registration sees them), each registered against the first alone: the stage's y stays, so each lies at the
+// first's y. Their most textured parts are the zone plate's aliased rings, which match themselves three pixels
+// up as well as in place; averaged in, they laid a row a pixel or more too high, and the error grew with every
+// new reference along the row.
+TEST(StitchProcessor, AFinePeriodicPatternDoesNotShiftTheFrame) {
+  auto load = [](int i) {
+    const cv::Mat g = cv::imread(std::string(LIVEPROC_TESTDATA) + "/pan_row_" + std::to_string(i) + ".png",
+                                 cv::IMREAD_GRAYSCALE);
+    cv::Mat rgb;
+    if (!g.empty()) cv::cvtColor(g, rgb, cv::COLOR_GRAY2RGB);
+    return rgb;
+  };
+  const cv::Mat first = load(0);
+  ASSERT_FALSE(first.empty());
+  for (int i = 1; i <= 3; ++i) {
+    const cv::Mat frame = load(i);
+    ASSERT_EQ(frame.size(), first.size()) << i;
+    Sink sink;
+    CHvProcessor p(first.cols, first.rows, 8LL * first.cols, 8LL * first.rows, &Sink::OnStitch, nullptr, &sink);
+    p.startProcess(false);
+    Push(p, first);
+    ASSERT_TRUE(p.processNext());
+    Push(p, frame);
+    ASSERT_TRUE(p.processNext());
+    p.stopProcess();
+    EXPECT_LE(sink.reports.back().quality, STITCH_QUALITY_TRACKED) << i;
+    EXPECT_LT(std::abs(p.curPos().y), 0.5) << "frame " << i << " at x " << p.curPos().x;
   }
 }
 
