@@ -1,9 +1,10 @@
 // Automatic counting (the OTSU dark count with the circle approximation: segmentation, labels, the measures of
-// every object and the image with the objects drawn) of a 20 MP image with about 10,000 dark discs, against the
-// same work done with plain OpenCV calls: the image turned top row first, grey, OTSU, connected components with
-// statistics (area, centroid), the outlines of the whole mask once for the perimeters, the circle radius, the
-// objects drawn filled into a copy that is turned back into a DIB. Both sides use OpenCV's threads as configured
-// in this one process; every record and the drawn image are compared before any figure is printed.
+// every object and the image with the objects drawn) of 20 MP images with about 10,000 dark objects (separate
+// discs; ellipses of many shapes, some touching), against the same work done with plain OpenCV calls: the image
+// turned top row first, grey, OTSU, the holes filled (a flood of the background from the border), connected
+// components with statistics (area, centroid), the outlines for the perimeters, the circle radius, the objects
+// drawn filled into a copy that is turned back into a DIB. Both sides use OpenCV's threads as configured in this
+// one process; every record and the drawn image are compared before any figure is printed.
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -22,19 +23,26 @@ namespace {
 
 constexpr int kWidth = 5472, kHeight = 3648;  // 19.96 MP
 
-// Discs of radius 6 to 12 on a jittered grid, none touching; dark on a light, slightly noisy ground.
-PackedDib Scene(int& objects) {
+// Dark objects on a light, slightly noisy ground, on a jittered grid: "discs" of radius 6 to 12, none touching
+// (each one object); or "blobs", ellipses of other sizes, shapes and angles packed closer, so that some touch
+// and join (objects counted by the peer's components).
+PackedDib Scene(bool blobs, int& objects) {
   PackedDib dib = PackedDib::Create(kWidth, kHeight, 24);
   cv::Mat bgr(kHeight, kWidth, CV_8UC3, dib.bits(), dib.stride());
   std::mt19937 rng(7);
   cv::randu(bgr, cv::Scalar(200, 200, 200), cv::Scalar(240, 240, 240));
   objects = 0;
-  const int step = 44;
-  std::uniform_int_distribution<int> jitter(-6, 6), radius(6, 12);
+  const int step = blobs ? 40 : 44;
+  std::uniform_int_distribution<int> jitter(-6, 6), radius(6, 12), axis(4, 20), angle(0, 179);
   for (int y = step / 2; y + step / 2 <= kHeight; y += step)
     for (int x = step / 2; x + step / 2 <= kWidth; x += step) {
-      cv::circle(bgr, cv::Point(x + jitter(rng), y + jitter(rng)), radius(rng), cv::Scalar(30, 30, 30), cv::FILLED,
-                 cv::LINE_8);
+      const cv::Point at(x + jitter(rng), y + jitter(rng));
+      if (blobs) {
+        const int a = axis(rng), b = std::max(3, axis(rng) / 2);
+        cv::ellipse(bgr, at, cv::Size(a, b), angle(rng), 0, 360, cv::Scalar(30, 30, 30), cv::FILLED, cv::LINE_8);
+      } else {
+        cv::circle(bgr, at, radius(rng), cv::Scalar(30, 30, 30), cv::FILLED, cv::LINE_8);
+      }
       ++objects;
     }
   return dib;
@@ -55,14 +63,18 @@ PeerCount OpenCvCount(const PackedDib& scene, const IpexSegmParams& p) {
   cv::flip(RowsOf(scene), bgr, 0);
   cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
   cv::threshold(grey, mask, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
-  const int n = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
-  std::vector<double> perimeter(static_cast<size_t>(std::max(n, 1)), 0.0);
+  // Objects without their holes: the background that the border does not reach (4-connected, as the holes of
+  // 8-connected objects are) joins the objects.
+  cv::Mat ground;
+  cv::copyMakeBorder(mask, ground, 1, 1, 1, 1, cv::BORDER_CONSTANT, cv::Scalar(0));
+  cv::floodFill(ground, cv::Point(0, 0), cv::Scalar(255), nullptr, cv::Scalar(), cv::Scalar(), 4);
+  cv::Mat solid = mask | ~ground(cv::Rect(1, 1, mask.cols, mask.rows));
   std::vector<std::vector<cv::Point>> contours;
-  std::vector<cv::Vec4i> tree;
-  cv::findContours(mask, contours, tree, cv::RETR_CCOMP, cv::CHAIN_APPROX_NONE);
-  for (size_t i = 0; i < contours.size(); ++i)
-    if (tree[i][3] < 0 && !contours[i].empty())
-      perimeter[static_cast<size_t>(labels.at<int>(contours[i][0]))] += cv::arcLength(contours[i], true);
+  cv::findContours(solid, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
+  const int n = cv::connectedComponentsWithStats(solid, labels, stats, centroids, 8, CV_32S);
+  std::vector<double> perimeter(static_cast<size_t>(std::max(n, 1)), 0.0);
+  for (const auto& c : contours)
+    if (!c.empty()) perimeter[static_cast<size_t>(labels.at<int>(c[0]))] += cv::arcLength(c, true);
   PeerCount out;
   cv::Mat drawn = bgr.clone();
   const cv::Scalar colour(p.outline[0], p.outline[1], p.outline[2]);
@@ -105,12 +117,9 @@ std::string Difference(const count::CountRun& ours, const PeerCount& peer) {
   return {};
 }
 
-}  // namespace
-
-int main() {
-  ShippedMakerLibraries().IpexInit();
+int Run(bool blobs) {
   int drawn = 0;
-  const PackedDib scene = Scene(drawn);
+  const PackedDib scene = Scene(blobs, drawn);
 
   count::OutlineSettings outline;
   outline.approximation = 1;
@@ -124,7 +133,7 @@ int main() {
   rounds.maxRounds = 9;
   rounds.budgetMs = 4000;
   const fair::Timing t = fair::Alternate(mine, peer, rounds);
-  if (ours.records.size() != static_cast<size_t>(drawn)) {
+  if (!blobs && ours.records.size() != static_cast<size_t>(drawn)) {
     std::printf("counted %zu objects of %d drawn\n", ours.records.size(), drawn);
     return 1;
   }
@@ -133,10 +142,20 @@ int main() {
     return 1;
   }
   const double n = static_cast<double>(ours.records.size());
-  std::printf("%d x %d, %zu objects, records and drawn images equal; OpenCV threads %d; medians of %zu alternating rounds\n",
-              kWidth, kHeight, ours.records.size(), cv::getNumThreads(), t.oursMs.size());
+  std::printf("%s: %d x %d, %zu objects (%d drawn), records and drawn images equal; OpenCV threads %d; medians of %zu "
+              "alternating rounds\n",
+              blobs ? "blobs" : "discs", kWidth, kHeight, ours.records.size(), drawn, cv::getNumThreads(), t.oursMs.size());
   std::printf("ours   %8.1f ms  %9.0f objects/s\n", t.Ours(), n / (t.Ours() / 1e3));
   std::printf("OpenCV %8.1f ms  %9.0f objects/s (the same steps in plain OpenCV calls)\n", t.Peer(), n / (t.Peer() / 1e3));
-  std::printf("target count-20MP-10k: %.2f (goal 0.5)\n", t.Ratio());
+  std::printf("target count-20MP-10k%s: %.2f (goal 0.5)\n", blobs ? "-blobs" : "", t.Ratio());
   return 0;
+}
+
+}  // namespace
+
+int main() {
+  ShippedMakerLibraries().IpexInit();
+  const int discs = Run(false);
+  const int blobs = Run(true);
+  return discs != 0 ? discs : blobs;
 }

@@ -17,7 +17,11 @@
 // the speed ratio at 12 MP (goal 5.0), the registration error (goals 0.5 px, 0.1 deg) and the peak memory
 // over the plane store (goal 1.0).
 //
-// Usage: bench_edf [--quick] [--full] [--keep DIR] [--seed N] [--only quality|registration|speed|scaling|sweep]
+// Usage: bench_edf [--quick] [--full] [--keep DIR] [--seed N]
+//                  [--only quality|registration|speed|scaling|sweep|checksum]
+//                  [--config SLUG] [--bands N] [--align A]
+// --config, --bands and --align narrow the scaling section to one method, thread count and alignment (to
+// profile one run); --config also narrows the speed section.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <tiffio.h>
@@ -263,7 +267,14 @@ OursResult RunOurs(const Stack& s, const Config& config, uint32_t align, int thr
 struct Measured {
   OursResult ours;
   double psnr = 0, ssim = 0;
+  uint64_t hash = 0;  // of the result's rows
 };
+
+uint64_t Fnv1a(const std::vector<uint8_t>& bytes) {
+  uint64_t h = 1469598103934665603ull;
+  for (uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
+  return h;
+}
 
 // Ours in a child: the figures, and the quality of its image against the truth.
 Measured MeasureOurs(const Stack& s, const Config& config, uint32_t align, int threads, bool withPoses = false) {
@@ -271,6 +282,7 @@ Measured MeasureOurs(const Stack& s, const Config& config, uint32_t align, int t
   struct Reply {
     OursResult r;
     double psnr, ssim;
+    uint64_t hash;
   } reply{};
   long peak = 0;
   const long base = ResidentKb();
@@ -282,6 +294,7 @@ Measured MeasureOurs(const Stack& s, const Config& config, uint32_t align, int t
     out.r.peakKb = start;  // the child's start, for the parent's subtraction
     out.psnr = out.r.ok ? edf::testing::Psnr(img, s.truth, 16) : 0;
     out.ssim = out.r.ok ? edf::testing::Ssim(img, s.truth, 16) : 0;
+    out.hash = out.r.ok ? Fnv1a(img.rows) : 0;
     return out;
   };
   if (!InChild(body, reply, peak)) return m;
@@ -289,6 +302,7 @@ Measured MeasureOurs(const Stack& s, const Config& config, uint32_t align, int t
   m.ours.peakKb = peak - std::max(reply.r.peakKb, base);
   m.psnr = reply.psnr;
   m.ssim = reply.ssim;
+  m.hash = reply.hash;
   return m;
 }
 
@@ -485,14 +499,20 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each line as it is measured, also into a file
   bool quick = false, full = false;
   fs::path keep;
-  std::string only;
+  std::string only, onlyConfig;
+  int onlyBands = -1;
+  uint32_t scalingAlign = EdfAlignShiftScale;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--quick")) quick = true;
     else if (!std::strcmp(argv[i], "--full")) full = true;
     else if (!std::strcmp(argv[i], "--keep") && i + 1 < argc) keep = argv[++i];
     else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) only = argv[++i];
     else if (!std::strcmp(argv[i], "--seed") && i + 1 < argc) gSeed = static_cast<uint32_t>(std::atoi(argv[++i]));
+    else if (!std::strcmp(argv[i], "--config") && i + 1 < argc) onlyConfig = argv[++i];
+    else if (!std::strcmp(argv[i], "--bands") && i + 1 < argc) onlyBands = std::atoi(argv[++i]);
+    else if (!std::strcmp(argv[i], "--align") && i + 1 < argc) scalingAlign = static_cast<uint32_t>(std::atoi(argv[++i]));
   }
+  auto wanted = [&](const Config& config) { return onlyConfig.empty() || onlyConfig == config.slug; };
   auto section = [&](const char* name) { return only.empty() || only == name; };
   const fs::path work = keep.empty() ? fs::temp_directory_path() / ("bench_edf." + std::to_string(getpid())) : keep;
   fs::create_directories(work);
@@ -520,6 +540,22 @@ int main(int argc, char** argv) {
           }
           std::printf("  mean %.2f\n", sum / static_cast<double>(stacks.size()));
         }
+    return 0;
+  }
+
+  // ---- checksum: the result of every method and alignment with 0 and 4 band threads, to show that a change
+  // meant to be only faster leaves every result as it was
+  if (only == "checksum") {
+    const Stack s = Make(k1MP, 8, Scene::Photo, Depth::Ramped, 2, 0.0005, 0.05);
+    for (const Config& config : kConfigs)
+      for (uint32_t align = 0; align < 3; ++align) {
+        if (config.method == EdfMethodSpatialWeighted && align) continue;
+        for (int t : {0, 4}) {
+          const Measured r = MeasureOurs(s, config, align, t);
+          std::printf("  %-24s alignment %u, %d threads: %s %016llx  PSNR %.3f\n", config.name, align, t,
+                      r.ours.ok ? "ok  " : "FAIL", static_cast<unsigned long long>(r.hash), r.psnr);
+        }
+      }
     return 0;
   }
 
@@ -566,6 +602,8 @@ int main(int argc, char** argv) {
   std::vector<const Config*> aligning = {&bestConfig};
   if (bestConfig.method != 0) aligning.push_back(&kConfigs[0]);
   if (bestConfig.method == EdfMethodSpatialWeighted) aligning.erase(aligning.begin());
+  for (const Config& config : kConfigs)
+    if (!onlyConfig.empty() && wanted(config) && config.method != EdfMethodSpatialWeighted) aligning = {&config};
 
   // ---- registration
   const SizeSpec regSize = quick ? k1MP : k5MP;
@@ -628,7 +666,7 @@ int main(int argc, char** argv) {
   }
 
   // ---- scaling and memory
-  std::printf("== phases and memory: %s, 8 frames, alignment 1, by band threads\n", speedSize.name);
+  std::printf("== phases and memory: %s, 8 frames, alignment %u, by band threads\n", speedSize.name, scalingAlign);
   double memoryRatio = 0;
   if (section("scaling")) {
     const Stack s = Make(speedSize, 8, Scene::Photo, Depth::Ramped);
@@ -636,7 +674,8 @@ int main(int argc, char** argv) {
       for (int t : {0, 2, 4}) {
         const Config& config = kConfigs[k];
         if (config.method == EdfMethodSpatialWeighted && t != 4) continue;  // method 2 has no band threads
-        const Measured r = MeasureOurs(s, config, config.method == EdfMethodSpatialWeighted ? 0u : 1u, t);
+        if (!wanted(config) || (onlyBands >= 0 && t != onlyBands)) continue;
+        const Measured r = MeasureOurs(s, config, config.method == EdfMethodSpatialWeighted ? 0u : scalingAlign, t);
         char label[64];
         std::snprintf(label, sizeof label, "%s, %d threads", config.name, t);
         PrintPhases(label, r);

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <QSurfaceFormat>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -73,7 +74,9 @@ int main(int argc, char** argv) {
   }
   plot.makeCurrent();
   QOpenGLFunctions* gl = plot.context()->functions();
-  std::printf("renderer: %s\n", reinterpret_cast<const char*>(gl->glGetString(GL_RENDERER)));
+  const QSurfaceFormat f = plot.context()->format();
+  std::printf("renderer: %s, OpenGL %d.%d%s\n", reinterpret_cast<const char*>(gl->glGetString(GL_RENDERER)), f.majorVersion(),
+              f.minorVersion(), plot.DrawsStrips() ? " (filled cells as restarted strips)" : "");
   plot.doneCurrent();
 
   struct Run {

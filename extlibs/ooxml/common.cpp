@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
 #include <sstream>
 
 namespace ooxml {
@@ -85,6 +88,111 @@ namespace detail {
 bool LoadXml(const Package& pkg, const std::string& name, pugi::xml_document& doc) {
   const std::string* bytes = pkg.Part(name);
   return bytes && doc.load_buffer(bytes->data(), bytes->size(), pugi::parse_default | pugi::parse_ws_pcdata_single);
+}
+
+namespace {
+
+using Scope = std::map<std::string, std::string>;  // prefix -> namespace
+// Real parts declare a handful; a hostile one declaring a new prefix on each of many nested elements would
+// make every level's scope grow.
+constexpr size_t kMaxPrefixes = 256;
+
+bool Declaration(const pugi::xml_attribute& a, std::string& prefix) {
+  const char* n = a.name();
+  if (std::strcmp(n, "xmlns") == 0) {
+    prefix.clear();
+    return true;
+  }
+  if (std::strncmp(n, "xmlns:", 6) != 0) return false;
+  prefix = n + 6;
+  return true;
+}
+
+// Calls fn(element, scope of its namespaces) for every element in document order, without recursion (a
+// hostile part may nest deeply).
+template <class Fn>
+void ForEachElement(pugi::xml_node root, Fn fn) {
+  struct Frame {
+    pugi::xml_node node;
+    std::shared_ptr<const Scope> scope;
+  };
+  std::vector<Frame> todo;
+  auto none = std::make_shared<const Scope>();
+  for (auto c = root.last_child(); c; c = c.previous_sibling())
+    if (c.type() == pugi::node_element) todo.push_back({c, none});
+  while (!todo.empty()) {
+    Frame f = std::move(todo.back());
+    todo.pop_back();
+    std::shared_ptr<const Scope> scope = f.scope;
+    std::unique_ptr<Scope> own;
+    std::string prefix;
+    for (auto a : f.node.attributes()) {
+      if (!Declaration(a, prefix)) continue;
+      if (!own) own = std::make_unique<Scope>(*f.scope);
+      if (own->size() < kMaxPrefixes || own->count(prefix)) (*own)[prefix] = a.value();
+    }
+    if (own) scope = std::move(own);
+    fn(f.node, *scope);
+    for (auto c = f.node.last_child(); c; c = c.previous_sibling())
+      if (c.type() == pugi::node_element) todo.push_back({c, scope});
+  }
+}
+
+}  // namespace
+
+void UsePrefixes(pugi::xml_document& doc, const std::vector<Namespace>& spaces) {
+  auto root = doc.document_element();
+  if (!root) return;
+  bool clash = false;
+  ForEachElement(doc, [&](pugi::xml_node n, const Scope&) {
+    std::string prefix;
+    for (auto a : n.attributes())
+      if (Declaration(a, prefix))
+        for (const Namespace& s : spaces) clash = clash || (prefix == s.prefix && std::strcmp(a.value(), s.uri) != 0);
+  });
+  if (clash) return;
+  std::vector<bool> used(spaces.size());
+  // The namespace a name's prefix stands for in scope, as an index into spaces; -1 for another.
+  auto which = [&](const char* name, const Scope& scope, bool attribute, const char*& local) {
+    const char* colon = std::strchr(name, ':');
+    local = colon ? colon + 1 : name;
+    if (!colon && attribute) return -1;  // unprefixed attributes are in no namespace
+    auto it = scope.find(colon ? std::string(name, colon) : std::string());
+    if (it == scope.end()) return -1;
+    for (size_t k = 0; k < spaces.size(); ++k)
+      if (it->second == spaces[k].uri) return static_cast<int>(k);
+    return -1;
+  };
+  auto rename = [](auto thing, const char* prefix, const char* local) {
+    std::string name = *prefix ? std::string(prefix) + ":" + local : std::string(local);
+    if (name != thing.name()) thing.set_name(name.c_str());
+  };
+  ForEachElement(doc, [&](pugi::xml_node n, const Scope& scope) {
+    const char* local;
+    if (int k = which(n.name(), scope, false, local); k >= 0) {
+      rename(n, spaces[k].prefix, local);
+      used[k] = true;
+    }
+    std::string prefix;
+    for (auto a : n.attributes()) {
+      if (Declaration(a, prefix)) continue;
+      int k = which(a.name(), scope, true, local);
+      if (k < 0 || !*spaces[k].prefix) continue;
+      rename(a, spaces[k].prefix, local);
+      used[k] = true;
+    }
+  });
+  for (size_t k = 0; k < spaces.size(); ++k) {
+    if (!used[k]) continue;
+    std::string decl = *spaces[k].prefix ? std::string("xmlns:") + spaces[k].prefix : std::string("xmlns");
+    if (!root.attribute(decl.c_str())) root.append_attribute(decl.c_str()) = spaces[k].uri;
+  }
+}
+
+bool LoadXml(const Package& pkg, const std::string& name, pugi::xml_document& doc, const std::vector<Namespace>& spaces) {
+  if (!LoadXml(pkg, name, doc)) return false;
+  UsePrefixes(doc, spaces);
+  return true;
 }
 
 void StoreXml(Package& pkg, const std::string& name, const pugi::xml_document& doc) {

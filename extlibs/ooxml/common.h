@@ -11,6 +11,22 @@
 namespace ooxml::detail {
 
 bool LoadXml(const Package& pkg, const std::string& name, pugi::xml_document& doc);
+
+// A namespace and the prefix the fillers look its names up by ("" for the default namespace).
+struct Namespace {
+  const char* uri;
+  const char* prefix;
+};
+// Renames the elements and prefixed attributes of those namespaces to the prefixes given, whatever prefixes
+// the writer chose (Excel writes "xdr:wsDr", openpyxl "wsDr" in a default namespace), and declares them on
+// the root. A part that already binds one of the prefixes to another namespace is left as it is.
+void UsePrefixes(pugi::xml_document& doc, const std::vector<Namespace>& spaces);
+bool LoadXml(const Package& pkg, const std::string& name, pugi::xml_document& doc, const std::vector<Namespace>& spaces);
+
+// The formula with every row reference at or below `row` moved down by `shift` rows, as inserting rows
+// there does. References qualified by a sheet name move when it is `sheet`; unqualified ones only when
+// `local`. Texts in quotes and references into other workbooks stay as they are.
+std::string ShiftFormulaRows(const std::string& formula, const std::string& sheet, bool local, long row, long shift);
 void StoreXml(Package& pkg, const std::string& name, const pugi::xml_document& doc);
 
 // "word/document.xml" -> "word/_rels/document.xml.rels".

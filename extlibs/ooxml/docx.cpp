@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "common.h"
@@ -8,6 +10,18 @@ namespace ooxml {
 using detail::kEmuPerPoint;
 
 namespace {
+
+// The prefixes Word writes, which the filler looks names up by; other writers (Python's ElementTree: "ns0:")
+// may choose others.
+const std::vector<detail::Namespace> kWordSpaces = {
+    {"http://schemas.openxmlformats.org/wordprocessingml/2006/main", "w"},
+    {"http://schemas.openxmlformats.org/officeDocument/2006/relationships", "r"},
+    {"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing", "wp"},
+    {"http://schemas.openxmlformats.org/drawingml/2006/main", "a"},
+    {"http://schemas.openxmlformats.org/drawingml/2006/picture", "pic"},
+    {"urn:schemas-microsoft-com:vml", "v"},
+    {"urn:schemas-microsoft-com:office:office", "o"},
+    {"http://schemas.openxmlformats.org/markup-compatibility/2006", "mc"}};
 
 // The w:t of a paragraph that belong to it and not to a paragraph nested in it (text boxes).
 void ParagraphTexts(pugi::xml_node p, std::vector<pugi::xml_node>& out) {
@@ -41,31 +55,106 @@ void ReplaceFields(pugi::xml_document& doc, const ReportContent& content) {
 // ---- pictures
 
 struct Placeholder {
-  pugi::xml_node drawing;  // wp:inline or wp:anchor
+  pugi::xml_node drawing;  // wp:inline, wp:anchor or (VML) v:shape
+  bool vml;
+  bool inl;
   int number;
   double w, h;  // points
 };
 
-void CollectPlaceholders(pugi::xml_node root, const char* kind, std::vector<Placeholder>& out) {
-  for (auto x : root.select_nodes((std::string("//") + kind).c_str())) {
+// A length of a VML style ("100pt", "1.5in", "2cm", "40px") in points; 0 when there is none.
+double VmlLength(const std::string& style, const char* key) {
+  for (size_t at = 0; at < style.size();) {
+    size_t end = style.find(';', at);
+    if (end == std::string::npos) end = style.size();
+    std::string decl = style.substr(at, end - at);
+    at = end + 1;
+    size_t colon = decl.find(':');
+    if (colon == std::string::npos) continue;
+    std::string name = decl.substr(0, colon);
+    name.erase(0, name.find_first_not_of(" \t"));
+    name.erase(name.find_last_not_of(" \t") + 1);
+    if (name != key) continue;
+    std::string value = decl.substr(colon + 1);
+    char* unit = nullptr;
+    double v = std::strtod(value.c_str(), &unit);
+    std::string u = unit;
+    u.erase(0, u.find_first_not_of(" \t"));
+    u.erase(u.find_last_not_of(" \t") + 1);
+    static const std::pair<const char*, double> units[] = {{"pt", 1},       {"in", 72},  {"cm", 72 / 2.54}, {"mm", 7.2 / 2.54},
+                                                           {"pc", 12},      {"px", 0.75}, {"", 0.75}};
+    for (auto& [n, f] : units)
+      if (u == n) return std::isfinite(v) ? v * f : 0;
+    return 0;
+  }
+  return 0;
+}
+
+// Sets one declaration of a VML style, keeping the others.
+std::string WithVmlLength(const std::string& style, const char* key, double points) {
+  char value[64];
+  std::snprintf(value, sizeof value, "%s:%.2fpt", key, points);
+  std::string out;
+  bool set = false;
+  for (size_t at = 0; at <= style.size();) {
+    size_t end = style.find(';', at);
+    if (end == std::string::npos) end = style.size();
+    std::string decl = style.substr(at, end - at);
+    at = end + 1;
+    std::string name = decl.substr(0, decl.find(':'));
+    name.erase(0, name.find_first_not_of(" \t"));
+    name.erase(name.find_last_not_of(" \t") + 1);
+    if (name == key) {
+      decl = value;
+      set = true;
+    }
+    if (!decl.empty()) out += (out.empty() ? "" : ";") + decl;
+  }
+  if (!set) out += (out.empty() ? "" : ";") + std::string(value);
+  return out;
+}
+
+std::string PlaceholderText(pugi::xml_node pr, const char* title, const char* descr) {
+  std::string text = pr.attribute(title).value();
+  return text.empty() ? pr.attribute(descr).value() : text;
+}
+
+// Every picture placeholder in document order: DrawingML pictures (inline or anchored) and the VML pictures of
+// older templates ("w:pict" with a "v:shape" around a "v:imagedata"; floating when positioned absolutely).
+// A VML fallback of a DrawingML picture is the same picture again and is skipped.
+void CollectPlaceholders(pugi::xml_node root, std::vector<Placeholder>& out) {
+  auto found = root.select_nodes("//wp:inline | //wp:anchor | //w:pict//v:shape");
+  found.sort();
+  for (auto x : found) {
     auto d = x.node();
-    auto pr = d.child("wp:docPr");
-    std::string text = pr.attribute("title").value();
-    if (text.empty()) text = pr.attribute("descr").value();
-    int number = PlaceholderNumber(text);
+    std::string name = d.name();
+    if (name == "v:shape") {
+      auto data = d.child("v:imagedata");
+      if (!data || !data.attribute("r:id") || d.select_node("ancestor::mc:Fallback")) continue;
+      std::string text = PlaceholderText(d, "title", "alt");
+      if (text.empty()) text = data.attribute("o:title").value();
+      int number = PlaceholderNumber(text);
+      std::string style = d.attribute("style").value();
+      double w = VmlLength(style, "width"), h = VmlLength(style, "height");
+      if (number < 0 || !(w > 0 && h > 0)) continue;
+      out.push_back({d, true, style.find("position:absolute") == std::string::npos, number, w, h});
+      continue;
+    }
+    int number = PlaceholderNumber(PlaceholderText(d.child("wp:docPr"), "title", "descr"));
     if (number < 0) continue;
     if (!d.select_node(".//pic:pic//a:blip")) continue;
     auto ext = d.child("wp:extent");
     double w = ext.attribute("cx").as_double() / kEmuPerPoint, h = ext.attribute("cy").as_double() / kEmuPerPoint;
     if (!(w > 0 && h > 0)) continue;
-    out.push_back({d, number, w, h});
+    out.push_back({d, false, name == "wp:inline", number, w, h});
   }
+  // Inline pictures come first, then the floating ones.
+  std::stable_partition(out.begin(), out.end(), [](const Placeholder& p) { return p.inl; });
 }
 
 void FillPictures(Package& pkg, const std::string& part, pugi::xml_document& doc, const ReportContent& content) {
   std::vector<Placeholder> list;
-  CollectPlaceholders(doc, "wp:inline", list);
-  CollectPlaceholders(doc, "wp:anchor", list);
+  CollectPlaceholders(doc, list);
   std::vector<detail::Box> boxes;
   for (auto& p : list) boxes.push_back({p.number, p.w, p.h});
   auto fitted = detail::FitPictures(boxes, content.pictures);
@@ -76,6 +165,17 @@ void FillPictures(Package& pkg, const std::string& part, pugi::xml_document& doc
     const std::string& cy = fitted[k].cy;
     std::string id = detail::AddPictureRel(pkg, part, "word/media", pic);
     auto d = list[k].drawing;
+    // The placeholder is now our picture: its title no longer names a placeholder.
+    if (list[k].vml) {
+      auto [w, h] = FitIntoBox(pic.width, pic.height, list[k].w, list[k].h);
+      std::string style = WithVmlLength(WithVmlLength(d.attribute("style").value(), "width", w), "height", h);
+      d.attribute("style") = style.c_str();
+      auto data = d.child("v:imagedata");
+      data.attribute("r:id") = id.c_str();
+      for (auto [node, attr] : {std::pair{d, "title"}, {d, "alt"}, {data, "o:title"}})
+        if (PlaceholderNumber(node.attribute(attr).value()) >= 0) node.remove_attribute(attr);
+      continue;
+    }
     d.child("wp:extent").attribute("cx") = cx.c_str();
     d.child("wp:extent").attribute("cy") = cy.c_str();
     d.select_node(".//pic:pic//a:blip").node().attribute("r:embed") = id.c_str();
@@ -83,7 +183,6 @@ void FillPictures(Package& pkg, const std::string& part, pugi::xml_document& doc
       e.attribute("cx") = cx.c_str();
       e.attribute("cy") = cy.c_str();
     }
-    // The placeholder is now our picture: its title no longer names a placeholder.
     auto pr = d.child("wp:docPr");
     pr.remove_attribute("title");
     pr.remove_attribute("descr");
@@ -227,7 +326,7 @@ bool FillWord(const std::string& templatePath, const std::string& outPath, const
   if (!pkg.Open(templatePath, why)) return false;
   const std::string main = "word/document.xml";
   pugi::xml_document doc;
-  if (!detail::LoadXml(pkg, main, doc)) {
+  if (!detail::LoadXml(pkg, main, doc, kWordSpaces)) {
     why = templatePath + ": no Word document";
     return false;
   }
@@ -242,7 +341,7 @@ bool FillWord(const std::string& templatePath, const std::string& outPath, const
     if (name.rfind("word/header", 0) != 0 && name.rfind("word/footer", 0) != 0) continue;
     if (name.find("_rels") != std::string::npos) continue;
     pugi::xml_document hf;
-    if (!detail::LoadXml(pkg, name, hf)) continue;
+    if (!detail::LoadXml(pkg, name, hf, kWordSpaces)) continue;
     ReplaceFields(hf, content);
     detail::StoreXml(pkg, name, hf);
   }

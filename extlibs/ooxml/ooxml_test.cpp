@@ -2,13 +2,17 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <regex>
 #include <tuple>
 #include <sstream>
 
+#include "common.h"
 #include "ooxml/ooxml.h"
 
 namespace fs = std::filesystem;
@@ -20,7 +24,9 @@ const char* kDocNs =
     R"( xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships")"
     R"( xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing")"
     R"( xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main")"
-    R"( xmlns:pic="http://schemas.openxmlformats.org/drawingml/2006/picture")";
+    R"( xmlns:pic="http://schemas.openxmlformats.org/drawingml/2006/picture")"
+    R"( xmlns:v="urn:schemas-microsoft-com:vml" xmlns:o="urn:schemas-microsoft-com:office:office")"
+    R"( xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006")";
 
 std::string Bmp(int w, int h) {
   std::string s(54 + static_cast<size_t>((w * 3 + 3) / 4 * 4 * h), '\0');
@@ -217,6 +223,65 @@ TEST_F(OoxmlTest, WordPicturesFitTheirBoxes) {
   EXPECT_EQ(With(out, "A|"), (std::vector<std::string>{"80.00|80.00"}));
 }
 
+// An older picture placeholder: a VML shape with the given style and attribute.
+std::string VmlPicture(const std::string& style, const std::string& attr) {
+  return "<w:r><w:pict><v:shape type=\"#_x0000_t75\" style=\"" + style + "\" " + attr +
+         "=\"{{IP}}\"><v:imagedata r:id=\"rIdPh\" o:title=\"ph\"/></v:shape></w:pict></w:r>";
+}
+
+TEST_F(OoxmlTest, WordVmlPicturesAreFittedLikeTheOthers) {
+  // By position: the inline ones first (DrawingML, then VML by title), then the floating VML one by its
+  // alternative text. The VML fallback of a newer picture is not counted.
+  WriteDocx(dir_ / "t.docx",
+            Para(VmlPicture("position:absolute;margin-left:0;width:2in;height:1in", "alt")) +
+                Para(Drawing(true, "title", "{{IP}}", 100, 100, 1)) +
+                Para("<mc:AlternateContent><mc:Choice Requires=\"wps\"/><mc:Fallback>" +
+                     VmlPicture("width:10pt;height:10pt", "alt") + "</mc:Fallback></mc:AlternateContent>") +
+                Para(VmlPicture("width:100pt; height:100pt", "title")));
+  auto c = Content();
+  c.pictures = {{Bmp(400, 100), "bmp", 400, 100}, {Bmp(10, 20), "bmp", 10, 20}, {Bmp(8, 8), "bmp", 8, 8}};
+  std::string why;
+  ASSERT_TRUE(ooxml::FillWord((dir_ / "t.docx").string(), (dir_ / "o.docx").string(), c, why)) << why;
+  auto out = Read("read_docx.py", dir_ / "o.docx");
+  auto size = [](int w, int h) { return "/word/media/brivo" + std::string("|") + std::to_string(Bmp(w, h).size()); };
+  std::vector<std::string> vml;
+  for (auto& v : With(out, "V|")) vml.push_back(std::regex_replace(v, std::regex("brivo\\d+\\.bmp"), "brivo"));
+  EXPECT_EQ(vml, (std::vector<std::string>{"72.00pt|72.00pt|" + size(8, 8) + "|",
+                                           "10pt|10pt|/word/media/ph.bmp|" + std::to_string(Bmp(2, 2).size()) + "|{{IP}}",
+                                           "50.00pt|100.00pt|" + size(10, 20) + "|"}));
+  auto pics = With(out, "I|");
+  ASSERT_EQ(pics.size(), 1u);
+  EXPECT_EQ(pics[0].substr(0, pics[0].find("|/")), "100.00|25.00");
+}
+
+TEST_F(OoxmlTest, WordTemplatesWithOtherPrefixesAreFilled) {
+  // The same names under the prefixes Python's ElementTree writes ("ns0:" for Word's main namespace).
+  std::string table = "<w:tbl><w:tblGrid><w:gridCol w:w=\"2400\"/><w:gridCol w:w=\"2400\"/></w:tblGrid><w:tr>" +
+                      Cell("{{MT.1}}") + Cell("") + "</w:tr></w:tbl>";
+  WriteDocx(dir_ / "t.docx", Para(TextRun("Year {{YY") + TextRun("YY}}")) + table + Para(Drawing(true, "descr", "{{IP}}", 100, 100, 1)));
+  ooxml::Package pkg;
+  std::string why;
+  ASSERT_TRUE(pkg.Open((dir_ / "t.docx").string(), why)) << why;
+  std::string xml = *pkg.Part("word/document.xml");
+  for (auto [from, to] : {std::pair{"<w:", "<ns0:"}, {"</w:", "</ns0:"}, {" w:", " ns0:"}, {"xmlns:w=", "xmlns:ns0="},
+                          {"<pic:", "<ns1:"}, {"</pic:", "</ns1:"}, {"xmlns:pic=", "xmlns:ns1="}})
+    for (size_t at = xml.find(from); at != std::string::npos; at = xml.find(from, at + std::strlen(to)))
+      xml.replace(at, std::strlen(from), to);
+  ASSERT_EQ(xml.find("<w:"), std::string::npos);
+  pkg.Put("word/document.xml", xml);
+  ASSERT_TRUE(pkg.Save((dir_ / "t.docx").string(), why)) << why;
+
+  auto c = Content();
+  c.pictures = {{Bmp(400, 100), "bmp", 400, 100}};
+  ASSERT_TRUE(ooxml::FillWord((dir_ / "t.docx").string(), (dir_ / "o.docx").string(), c, why)) << why;
+  auto out = Read("read_docx.py", dir_ / "o.docx");
+  EXPECT_EQ(With(out, "P|").front(), "Year 2005");
+  EXPECT_EQ(With(out, "T|0|"), (std::vector<std::string>{"1|a1", "2|b2"}));
+  auto pics = With(out, "I|");
+  ASSERT_EQ(pics.size(), 1u);
+  EXPECT_EQ(pics[0].substr(0, pics[0].find("|/")), "100.00|25.00");
+}
+
 TEST_F(OoxmlTest, UnreadableTemplatesAndUnwritableCopiesFail) {
   std::string why;
   EXPECT_FALSE(ooxml::FillWord((dir_ / "missing.docx").string(), (dir_ / "o.docx").string(), Content(), why));
@@ -367,4 +432,59 @@ TEST_F(OoxmlTest, ExcelFieldsTablesAndPictures) {
             "M|A14:B14\n"
             "I|oneCellAnchor|100.00|25.00|row12\n")
       << all;
+}
+
+TEST_F(OoxmlTest, ExcelTemplatesOfOtherWritersAndReferencesToGrownRows) {
+  // openpyxl writes the drawing without prefixes; the table grows by two rows above row 2, and every
+  // reference to the rows from 2 on moves with them: on the sheet, from the other sheet, in a name, the
+  // range of an Excel table.
+  std::ofstream(dir_ / "ph.bmp", std::ios::binary) << Bmp(40, 20);
+  std::string cmd = std::string("/usr/bin/python3 -W ignore ") + OOXML_READERS + "/make_xlsx.py '" + (dir_ / "t.xlsx").string() +
+                    "' '" + (dir_ / "ph.bmp").string() + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  auto c = Content();
+  c.pictures = {{Bmp(400, 100), "bmp", 400, 100}};
+  std::string why;
+  ASSERT_TRUE(ooxml::FillExcel((dir_ / "t.xlsx").string(), (dir_ / "o.xlsx").string(), c, why)) << why;
+  std::string all;
+  for (auto& l : Read("read_xlsx.py", dir_ / "o.xlsx")) all += l + "\n";
+  EXPECT_EQ(all,
+            "C|A1|2005|\n"
+            "C|C1|=SUM(A5:A6)+LOG10(A5)&\"A3\"|\n"
+            "C|A2|1|\n"
+            "C|B2|a1|\n"
+            "C|A3|2|\n"
+            "C|B3|b2|\n"
+            "C|A4|3|\n"
+            "C|B4|c3|\n"
+            "C|A5|7|\n"
+            "C|A6|8|\n"
+            "C|C7|=A4+$A$5+'Data 1'!A6+Other!A3|\n"
+            "C|E7|Name|\n"
+            "C|F7|Value|\n"
+            "C|C8|=SUM(5:6)|\n"
+            "C|E8|a|\n"
+            "C|F8|1|\n"
+            "T|Kept|E7:F8\n"
+            "I|oneCellAnchor|30.00|7.50|row3\n"
+            "S|Other|A1|='Data 1'!A5*2+A3\n"
+            "N|Values|'Data 1'!$A$5:$A$6\n")
+      << all;
+}
+
+TEST(OoxmlPure, FormulaRowsMoveBelowInsertedRows) {
+  // Rows from 5 on move down by 3 on sheet "Data"; a table of formula, whether it is on that sheet, result.
+  const std::tuple<const char*, bool, const char*> cases[] = {
+      {"A4+A5+$B$9+B$5+$B5", true, "A4+A8+$B$12+B$8+$B8"},
+      {"SUM(A1:A5)*SUM(A5:C7)", true, "SUM(A1:A8)*SUM(A8:C10)"},
+      {"LOG10(A5)+ATAN2(1,2)+1E5+X5Y", true, "LOG10(A8)+ATAN2(1,2)+1E5+X5Y"},
+      {"\"A5\"&\"say \"\"B6\"\"\"&C6", true, "\"A5\"&\"say \"\"B6\"\"\"&C9"},
+      {"Data!A5+data!A6+Other!A5+'Data'!A7+'It''s'!A5", false, "Data!A8+data!A9+Other!A5+'Data'!A10+'It''s'!A5"},
+      {"A5+Data!A5", false, "A5+Data!A8"},
+      {"Data!A5:B6+A5:B6", false, "Data!A8:B9+A5:B6"},
+      {"[1]Data!A5+'[2]Data'!A5+Table1[Col5]", true, "[1]Data!A5+'[2]Data'!A5+Table1[Col5]"},
+      {"SUM(5:6)+SUM($4:$5)+SUM(A:A)", true, "SUM(8:9)+SUM($4:$8)+SUM(A:A)"},
+      {"ABCD5+XFE5+A0+A1048577", true, "ABCD5+XFE5+A0+A1048577"},
+  };
+  for (auto& [in, local, want] : cases) EXPECT_EQ(ooxml::detail::ShiftFormulaRows(in, "Data", local, 5, 3), want) << in;
 }

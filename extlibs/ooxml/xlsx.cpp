@@ -10,6 +10,15 @@ using detail::kEmuPerPoint;
 
 namespace {
 
+const std::vector<detail::Namespace> kSheetSpaces = {
+    {"http://schemas.openxmlformats.org/spreadsheetml/2006/main", ""},
+    {"http://schemas.openxmlformats.org/officeDocument/2006/relationships", "r"}};
+const std::vector<detail::Namespace> kDrawingSpaces = {
+    {"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing", "xdr"},
+    {"http://schemas.openxmlformats.org/drawingml/2006/main", "a"},
+    {"http://schemas.openxmlformats.org/officeDocument/2006/relationships", "r"}};
+const std::vector<detail::Namespace> kChartSpaces = {{"http://schemas.openxmlformats.org/drawingml/2006/chart", "c"}};
+
 constexpr int kScanRows = 128;
 constexpr int kScanColumns = 26;  // A to Z
 
@@ -137,17 +146,7 @@ class Sheet {
         if (ParseRef(c.attribute("r").value(), cc, cr)) c.attribute("r") = Ref(cc, cr + shift).c_str();
       }
     }
-    for (auto m : root_.child("mergeCells").children("mergeCell")) {
-      std::string ref = m.attribute("ref").value();
-      size_t colon = ref.find(':');
-      if (colon == std::string::npos) continue;
-      int c1, c2;
-      long r1, r2;
-      if (!ParseRef(ref.substr(0, colon).c_str(), c1, r1) || !ParseRef(ref.substr(colon + 1).c_str(), c2, r2)) continue;
-      if (r1 >= r) r1 += shift;
-      if (r2 >= r) r2 += shift;
-      m.attribute("ref") = (Ref(c1, r1) + ":" + Ref(c2, r2)).c_str();
-    }
+    ShiftReferences(r, shift);
     if (auto d = root_.child("dimension")) root_.remove_child(d);
     if (drawing) {
       for (auto a : drawing->child("xdr:wsDr").children()) {
@@ -173,6 +172,40 @@ class Sheet {
     }
   }
 
+  // Every reference of the sheet to its own rows at or below r moves down with them: formulas (also those
+  // above r), the ranges of shared and array formulas, merged cells, conditional formats, validations and
+  // links. The workbook's names and the other sheets follow in FillExcel from Shifts().
+  void ShiftReferences(long r, long shift) {
+    auto move = [&](pugi::xml_attribute a) {
+      if (a) a.set_value(detail::ShiftFormulaRows(a.value(), "", true, r, shift).c_str());
+    };
+    auto moveText = [&](pugi::xml_node n) {
+      if (n && *n.text().get()) n.text().set(detail::ShiftFormulaRows(n.text().get(), name_, true, r, shift).c_str());
+    };
+    for (auto row : data_.children("row"))
+      for (auto c : row.children("c")) {
+        auto f = c.child("f");
+        moveText(f);
+        move(f.attribute("ref"));
+      }
+    for (auto m : root_.child("mergeCells").children("mergeCell")) move(m.attribute("ref"));
+    for (auto cf : root_.children("conditionalFormatting")) {
+      move(cf.attribute("sqref"));
+      for (auto rule : cf.children("cfRule"))
+        for (auto f : rule.children("formula")) moveText(f);
+    }
+    for (auto dv : root_.child("dataValidations").children("dataValidation")) {
+      move(dv.attribute("sqref"));
+      moveText(dv.child("formula1"));
+      moveText(dv.child("formula2"));
+    }
+    for (auto h : root_.child("hyperlinks").children("hyperlink")) move(h.attribute("ref"));
+    move(root_.child("autoFilter").attribute("ref"));
+    shifts_.push_back({r, shift});
+  }
+  const std::vector<std::pair<long, long>>& Shifts() const { return shifts_; }
+  void SetName(std::string name) { name_ = std::move(name); }
+
   std::vector<pugi::xml_node> TextCells() {
     std::vector<pugi::xml_node> v;
     for (auto row : data_.children("row"))
@@ -183,12 +216,14 @@ class Sheet {
  private:
   const std::vector<std::string>& shared_;
   pugi::xml_node data_, root_;
+  std::string name_;
+  std::vector<std::pair<long, long>> shifts_;  // (row, rows inserted above it), in the order inserted
 };
 
 std::vector<std::string> SharedStrings(const Package& pkg) {
   std::vector<std::string> out;
   pugi::xml_document doc;
-  if (!detail::LoadXml(pkg, "xl/sharedStrings.xml", doc)) return out;
+  if (!detail::LoadXml(pkg, "xl/sharedStrings.xml", doc, kSheetSpaces)) return out;
   for (auto si : doc.child("sst").children("si")) out.push_back(InlineText(si));
   return out;
 }
@@ -289,6 +324,65 @@ void ScanTables(Sheet& sheet, const ReportContent& content, pugi::xml_document* 
   }
 }
 
+// Rows inserted into the first sheet: its tables, the workbook's names, the other sheets' formulas and the
+// charts that refer to its rows move with them, and Excel works the values out again when it opens the file.
+void FollowShifts(Package& pkg, pugi::xml_document& wb, const std::vector<std::string>& sheets, const Sheet& first,
+                  pugi::xml_document& firstDoc) {
+  const std::string name = wb.child("workbook").child("sheets").child("sheet").attribute("name").value();
+  auto shifted = [&](std::string f, bool local = false) {
+    for (auto [row, shift] : first.Shifts()) f = detail::ShiftFormulaRows(f, name, local, row, shift);
+    return f;
+  };
+  for (auto part : firstDoc.child("worksheet").child("tableParts").children("tablePart")) {
+    const std::string table = detail::RelTarget(pkg, sheets[0], part.attribute("r:id").value());
+    pugi::xml_document doc;
+    if (table.empty() || !detail::LoadXml(pkg, table, doc, kSheetSpaces)) continue;
+    for (auto ref : {doc.child("table").attribute("ref"), doc.child("table").child("autoFilter").attribute("ref")})
+      if (ref) ref.set_value(shifted(ref.value(), true).c_str());
+    detail::StoreXml(pkg, table, doc);
+  }
+  auto workbook = wb.child("workbook");
+  for (auto n : workbook.child("definedNames").children("definedName")) n.text().set(shifted(n.text().get()).c_str());
+  auto calc = workbook.child("calcPr");
+  if (!calc) {
+    pugi::xml_node after;  // calcPr follows these in a workbook
+    for (const char* n : {"sheets", "functionGroups", "externalReferences", "definedNames"})
+      if (auto x = workbook.child(n)) after = x;
+    calc = after ? workbook.insert_child_after("calcPr", after) : workbook.append_child("calcPr");
+  }
+  if (!calc.attribute("fullCalcOnLoad")) calc.append_attribute("fullCalcOnLoad");
+  calc.attribute("fullCalcOnLoad") = "1";
+  detail::StoreXml(pkg, "xl/workbook.xml", wb);
+
+  for (size_t k = 1; k < sheets.size(); ++k) {
+    pugi::xml_document doc;
+    if (sheets[k].empty() || sheets[k] == sheets[0] || !detail::LoadXml(pkg, sheets[k], doc, kSheetSpaces)) continue;
+    bool changed = false;
+    for (auto row : doc.child("worksheet").child("sheetData").children("row"))
+      for (auto c : row.children("c"))
+        if (auto f = c.child("f"); f && *f.text().get()) {
+          std::string to = shifted(f.text().get());
+          changed = changed || to != f.text().get();
+          f.text().set(to.c_str());
+        }
+    if (changed) detail::StoreXml(pkg, sheets[k], doc);
+  }
+  std::vector<std::string> charts;
+  for (const auto& part : pkg.Parts())
+    if (part.first.rfind("xl/charts/chart", 0) == 0 && part.first.find('/', 10) == std::string::npos) charts.push_back(part.first);
+  for (const std::string& chart : charts) {
+    pugi::xml_document doc;
+    if (!detail::LoadXml(pkg, chart, doc, kChartSpaces)) continue;
+    bool changed = false;
+    for (auto x : doc.select_nodes("//c:f")) {
+      std::string to = shifted(x.node().text().get());
+      changed = changed || to != x.node().text().get();
+      x.node().text().set(to.c_str());
+    }
+    if (changed) detail::StoreXml(pkg, chart, doc);
+  }
+}
+
 }  // namespace
 
 bool FillExcel(const std::string& templatePath, const std::string& outPath, const ReportContent& content,
@@ -297,7 +391,7 @@ bool FillExcel(const std::string& templatePath, const std::string& outPath, cons
   if (!pkg.Open(templatePath, why)) return false;
   pugi::xml_document wb;
   const std::string wbPart = "xl/workbook.xml";
-  if (!detail::LoadXml(pkg, wbPart, wb)) {
+  if (!detail::LoadXml(pkg, wbPart, wb, kSheetSpaces)) {
     why = templatePath + ": no Excel workbook";
     return false;
   }
@@ -315,7 +409,7 @@ bool FillExcel(const std::string& templatePath, const std::string& outPath, cons
   // Text fields on the sheet that is active when the workbook opens.
   if (active != 0) {
     pugi::xml_document doc;
-    if (detail::LoadXml(pkg, sheets[active], doc)) {
+    if (detail::LoadXml(pkg, sheets[active], doc, kSheetSpaces)) {
       Sheet s(doc, shared);
       if (s.Valid()) {
         ReplaceFields(s, content);
@@ -324,18 +418,19 @@ bool FillExcel(const std::string& templatePath, const std::string& outPath, cons
     }
   }
   pugi::xml_document doc;
-  if (!detail::LoadXml(pkg, sheets[0], doc) || !Sheet(doc, shared).Valid()) {
+  if (!detail::LoadXml(pkg, sheets[0], doc, kSheetSpaces) || !Sheet(doc, shared).Valid()) {
     why = templatePath + ": damaged sheet";
     return false;
   }
   Sheet first(doc, shared);
+  first.SetName(wb.child("workbook").child("sheets").child("sheet").attribute("name").value());
   if (active == 0) ReplaceFields(first, content);
 
   std::string drawingPart;
   if (auto d = doc.child("worksheet").child("drawing"))
     drawingPart = detail::RelTarget(pkg, sheets[0], d.attribute("r:id").value());
   pugi::xml_document drawing;
-  bool haveDrawing = !drawingPart.empty() && detail::LoadXml(pkg, drawingPart, drawing);
+  bool haveDrawing = !drawingPart.empty() && detail::LoadXml(pkg, drawingPart, drawing, kDrawingSpaces);
   if (haveDrawing) FillPictures(pkg, drawingPart, drawing, content);
 
   bool anyRows = false;
@@ -343,6 +438,7 @@ bool FillExcel(const std::string& templatePath, const std::string& outPath, cons
   if (anyRows) ScanTables(first, content, haveDrawing ? &drawing : nullptr);
   detail::StoreXml(pkg, sheets[0], doc);
   if (haveDrawing) detail::StoreXml(pkg, drawingPart, drawing);
+  if (!first.Shifts().empty()) FollowShifts(pkg, wb, sheets, first, doc);
   return pkg.Save(outPath, why);
 }
 

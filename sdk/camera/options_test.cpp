@@ -411,11 +411,24 @@ IPylvexInternal* Internal(IPylvex* h) {
   return in;
 }
 
-std::string TempPath(const char* name) { return (std::filesystem::path(::testing::TempDir()) / (std::to_string(getpid()) + "-" + name)).string(); }
+// A store file of this process's own, removed when the test ends.
+struct TempStore {
+  explicit TempStore(const char* name)
+      : path((std::filesystem::path(::testing::TempDir()) / (std::to_string(getpid()) + "-" + name)).string()) {
+    std::filesystem::remove(path);
+  }
+  ~TempStore() {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+  }
+  TempStore(const TempStore&) = delete;
+  TempStore& operator=(const TempStore&) = delete;
+  const std::string path;
+};
 
 TEST_F(CameraOptions, TriggerModesAndTheirTimes) {
-  const std::string path = TempPath("options_trigger.ini");
-  std::filesystem::remove(path);
+  const TempStore store("options_trigger.ini");
+  const std::string& path = store.path;
   CameraHandle h(BuildRich(0, MakeStore('i', path)));
   IPylvexInternal* in = Internal(h.get());
   ASSERT_EQ(in->put_ModeTime(1, 30000), S_OK);  // video mode: kept for later
@@ -613,8 +626,8 @@ TEST_F(CameraOptions, ProcessFlagsKeepTheWorkerBitsThePipelines) {
 }
 
 TEST_F(CameraOptions, PreciseFrameRateAndBandwidthFollowTheDeviceRange) {
-  const std::string path = TempPath("options_precise.ini");
-  std::filesystem::remove(path);
+  const TempStore store("options_precise.ini");
+  const std::string& path = store.path;
   CameraHandle h(BuildRich(0, MakeStore('i', path)));
   EXPECT_EQ(h->put_Option(PYLVEX_OPTION_PRECISE_FRAMERATE, 9), E_INVALIDARG);
   ASSERT_EQ(h->put_Option(PYLVEX_OPTION_PRECISE_FRAMERATE, 300), S_OK);
@@ -668,8 +681,8 @@ TEST_F(CameraOptions, QueueLengthAndFlushWorkOnThePullQueues) {
 }
 
 TEST_F(CameraOptions, DumpWritesTheStoreFile) {
-  const std::string path = TempPath("options_dump.ini");
-  std::filesystem::remove(path);
+  const TempStore store("options_dump.ini");
+  const std::string& path = store.path;
   CameraHandle h(BuildRich(0, MakeStore('i', path)));
   ASSERT_EQ(h->put_Option(PYLVEX_OPTION_GLOBAL_RESET_MODE, 1), S_OK);
   ASSERT_EQ(h->put_Option(PYLVEX_OPTION_DUMP_SETTINGS, 0), S_OK);
@@ -709,8 +722,8 @@ TEST_F(CameraOptions, IoControlWithoutAnIoInterfaceIsNotImplemented) {
 }
 
 TEST_F(CameraOptions, IoControlChecksValuesAndStoresWrites) {
-  const std::string path = TempPath("options_io.ini");
-  std::filesystem::remove(path);
+  const TempStore store("options_io.ini");
+  const std::string& path = store.path;
   CameraHandle bare(Build(MakeTestModel(0), MakeStore('i', path)));
   FakeIo io;
   Cam(bare.get())->io = &io;

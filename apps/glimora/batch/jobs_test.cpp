@@ -7,15 +7,14 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QPainter>
 #include <QTemporaryDir>
 
 #include <chrono>
 #include <cstring>
 #include <fstream>
-#include <random>
 #include <thread>
 
+#include "batch/scene_fixture.h"
 #include "browser/fixtures.h"
 #include "compose/edf_sheet_area.h"
 #include "compose/stitch_sheet_model.h"
@@ -49,38 +48,6 @@ bool pumpUntil(const std::function<bool()>& done, int ms = 60000) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;
-}
-
-// A textured scene: shading, blobs and lines in many colours, fine noise; the same seed gives the same scene.
-QImage Scene(int w, int h, unsigned seed) {
-  std::mt19937 rng(seed);
-  auto u = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-  QImage img(w, h, QImage::Format_RGB888);
-  QPainter p(&img);
-  QLinearGradient g(0, 0, w, h);
-  g.setColorAt(0, QColor(90, 120, 160));
-  g.setColorAt(1, QColor(200, 170, 90));
-  p.fillRect(img.rect(), g);
-  p.setRenderHint(QPainter::Antialiasing);
-  for (int i = 0; i < w * h / 400; ++i) {
-    const QColor c(u(0, 255), u(0, 255), u(0, 255));
-    const QPoint at(u(0, w), u(0, h));
-    const int r = u(2, 18);
-    if (i % 3 == 0) {
-      p.setPen(QPen(c, u(1, 3)));
-      p.drawLine(at, at + QPoint(u(-3 * r, 3 * r), u(-3 * r, 3 * r)));
-    } else {
-      p.setPen(QPen(c, 2));
-      p.setBrush(i % 3 == 1 ? QBrush(c) : QBrush());
-      p.drawEllipse(at, r, r);
-    }
-  }
-  p.end();
-  for (int y = 0; y < h; ++y) {
-    uint8_t* row = img.scanLine(y);
-    for (int x = 0; x < 3 * w; ++x) row[x] = static_cast<uint8_t>(std::clamp(row[x] + u(-5, 5), 0, 255));
-  }
-  return img;
 }
 
 class BatchJobs : public ::testing::Test {
@@ -204,7 +171,7 @@ TEST(BatchDepth, OpenImagesAreChosenByTheFirstUsableDepth) {
 }
 
 TEST_F(BatchJobs, HdrOfFilesMergesExposuresOfEveryDepthIntoANewWindow) {
-  const QImage scene = Scene(160, 120, 3);
+  const QImage scene = batch_fixtures::Scene(160, 120, 3);
   QImage dark = scene, bright = scene;
   for (int y = 0; y < scene.height(); ++y)
     for (int x = 0; x < 3 * scene.width(); ++x) {
@@ -232,7 +199,7 @@ TEST_F(BatchJobs, HdrOfFilesMergesExposuresOfEveryDepthIntoANewWindow) {
 }
 
 TEST_F(BatchJobs, HdrOfFilesSaysWhatFailedAndMakesNoWindow) {
-  const QImage a = Scene(120, 90, 4);
+  const QImage a = batch_fixtures::Scene(120, 90, 4);
   struct Case {
     std::vector<WString> files;
     const char* key;
@@ -254,7 +221,7 @@ TEST_F(BatchJobs, HdrOfFilesSaysWhatFailedAndMakesNoWindow) {
 
 TEST_F(BatchJobs, ACancelledJobLeavesNoWindowAndNoMessage) {
   std::vector<WString> files;
-  for (int i = 0; i < 6; ++i) files.push_back(save("f" + std::to_string(i) + ".png", Scene(400, 300, 5)));
+  for (int i = 0; i < 6; ++i) files.push_back(save("f" + std::to_string(i) + ".png", batch_fixtures::Scene(400, 300, 5)));
   answerProgress(true);
   const size_t before = app.MainFrame()->Children().size();
   HdrFiles(files);
@@ -263,7 +230,7 @@ TEST_F(BatchJobs, ACancelledJobLeavesNoWindowAndNoMessage) {
 }
 
 TEST_F(BatchJobs, StitchOfFilesPutsThreeTilesIntoOnePanorama) {
-  const QImage scene = Scene(640, 260, 6);
+  const QImage scene = batch_fixtures::Scene(640, 260, 6);
   const std::vector<WString> files = {save("t1.png", scene.copy(0, 0, 300, 260)), save("t2.png", scene.copy(170, 0, 300, 260)),
                                       save("t3.png", scene.copy(340, 0, 300, 260)), broken("t4.png")};
   compose::StitchOptions flat;
@@ -288,7 +255,7 @@ TEST_F(BatchJobs, StitchOfFilesPutsThreeTilesIntoOnePanorama) {
 }
 
 TEST_F(BatchJobs, ThumbnailHdrTakesTheChosenImagesAndSaysWhenSizesDiffer) {
-  const QImage scene = Scene(100, 80, 7);
+  const QImage scene = batch_fixtures::Scene(100, 80, 7);
   CScopeView* a = openImage(scene, 5000);
   CScopeView* b = openImage(scene.convertToFormat(QImage::Format_RGB888), 7000);
   CScopeView* small = openImage(scene.scaled(50, 40));
@@ -325,7 +292,7 @@ TEST_F(BatchJobs, ThumbnailHdrTakesTheChosenImagesAndSaysWhenSizesDiffer) {
 
 TEST_F(BatchJobs, ThumbnailStitchRunsTheWizardsOptionsOnTheChosenImages) {
   compose::RegisterSheetCommands(app);
-  const QImage scene = Scene(640, 260, 8);
+  const QImage scene = batch_fixtures::Scene(640, 260, 8);
   std::vector<CScopeView*> tiles;
   for (int x : {0, 170, 340}) tiles.push_back(openImage(scene.copy(x, 0, 300, 260)));
   openImage(scene.copy(0, 0, 300, 260).convertToFormat(QImage::Format_Grayscale8));  // another depth: not taken

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <chrono>
@@ -14,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
 
 #include "camera/camera_types.h"
 #include "camera/tool_dialogs.h"
@@ -51,8 +51,8 @@ std::vector<uint8_t> BitmapFile(int w, int h, int bits) {
   return f;
 }
 
-std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-  const std::string path = ::testing::TempDir() + std::to_string(getpid()) + "-" + name;
+std::string WriteFile(const QTemporaryDir& dir, const std::string& name, const std::vector<uint8_t>& bytes) {
+  const std::string path = dir.filePath(QString::fromStdString(name)).toStdString();
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return path;
 }
@@ -212,7 +212,9 @@ TEST(WatermarkDialog, OkHandsTheBitmapToTheLiveSourceAnEmptyNameRemovesItAndBadF
   ASSERT_TRUE(cam.h);
   ScriptedMessageBoxes boxes;
   SetMessageBoxes(&boxes);
-  const std::string good = WriteFile("wm24.bmp", BitmapFile(8, 4, 24)), eight = WriteFile("wm8.bmp", BitmapFile(8, 4, 8));
+  const QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string good = WriteFile(dir, "wm24.bmp", BitmapFile(8, 4, 24)), eight = WriteFile(dir, "wm8.bmp", BitmapFile(8, 4, 8));
   const struct {
     std::string text;
     INT_PTR result;

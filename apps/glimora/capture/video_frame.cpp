@@ -52,6 +52,11 @@ using namespace capture_ids;
 
 namespace {
 
+std::vector<MenuItem>& ExtraViewItems() {
+  static std::vector<MenuItem> items;
+  return items;
+}
+
 // The live frame's menu: the main frame's, with the live view's grid and calibration in its View menu.
 void RegisterLiveFrameMenu() {
   const MenuTemplate* main = FindMenuTemplate(ids::kResMainFrame);
@@ -66,6 +71,7 @@ void RegisterLiveFrameMenu() {
     popup.children.push_back(MenuItem{vids::kCmdCalibrate, u"&Calibrate...", {}});
     popup.children.push_back(MenuItem::Separator());
     popup.children.push_back(MenuItem{vids::kCmdColorComposite, u"Color &Composite...", {}});
+    for (const MenuItem& extra : ExtraViewItems()) popup.children.push_back(extra);
   }
   RegisterMenuTemplate(std::move(t));
 }
@@ -76,6 +82,12 @@ std::vector<std::function<void(HCAPDECK)>>& ClosingListeners() {
 }
 
 }  // namespace
+
+void AddLiveFrameViewItem(UINT id, const char16_t* text) {
+  for (const MenuItem& i : ExtraViewItems())
+    if (i.id == id) return;
+  ExtraViewItems().push_back(MenuItem{id, text, {}});
+}
 
 void AddLiveCaptureClosingListener(std::function<void(HCAPDECK)> listener) {
   ClosingListeners().push_back(std::move(listener));

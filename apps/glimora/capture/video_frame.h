@@ -147,3 +147,5 @@ CVideoFrame* LiveFrameOf(const CMainFrame* main);
 // Told on the user-interface thread just before a live frame's capture handle closes, so that whatever hooked
 // itself into its frames lets go while the handle is still good.
 void AddLiveCaptureClosingListener(std::function<void(HCAPDECK)> listener);
+// An item another area adds at the end of the live frame's "&View" pop-up (once per id).
+void AddLiveFrameViewItem(UINT id, const char16_t* text);

@@ -36,3 +36,11 @@ namespace compose::ids {
 constexpr unsigned kMsgEdfProgress = 2030;  // to the focus-stacking progress dialog: wParam the result, lParam the code
 constexpr unsigned kMsgStackStep = 1160;   // to the stacking dialog: wParam 0 open, 1 failed, 2 end, 3 next, 4 refused
 }  // namespace compose::ids
+
+namespace compose::ids {
+// Messages of the live focus-stacking and stitching views: a new result (stitching: wParam the status record),
+// the library's failure (wParam the code; 1932 stitching, 1933 focus stacking), the inset size changed (the
+// shell's 1934), following the live frame once (stitching), and a repaint asked from the capture thread.
+constexpr unsigned kMsgLiveViewReady = 1931, kMsgLiveStitchError = 1932, kMsgLiveEdfError = 1933,
+                   kMsgLiveStitchFollow = 1130, kMsgLiveRepaint = 2031;
+}  // namespace compose::ids

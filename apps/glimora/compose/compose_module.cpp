@@ -11,6 +11,8 @@
 #include "capture/video_frame.h"
 #include "compose/composite_widgets.h"
 #include "compose/dye_list_dialog.h"
+#include "compose/live_edf_view.h"
+#include "compose/live_stitch_view.h"
 #include "shell/app.h"
 #include "shell/helpers.h"
 #include "shell/ids.h"
@@ -206,6 +208,8 @@ void RegisterComposeArea(CScopeApp& app) {
   RegisterCompositeResources();
   RegisterDyeListResources();
   AddMenu();
+  RegisterLiveEdf(app);
+  RegisterLiveStitch(app);
   CScopeApp* a = &app;
   RegisterThumbnailCommand(vids::kCmdColorComposite,
                            {[](const CThumbnailView& v) { return !AnyComposite() && !Sources(v).empty(); },

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QMenu>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -103,12 +104,12 @@ TEST_F(CompositeWindow, ScreenshotsInEnglishAndGerman) {
     shown.Refresh();
     shown.show();
     QApplication::processEvents();
-    EXPECT_TRUE(shown.grab().save(QString("composite_dialog_%1.png").arg(language)));
+    EXPECT_TRUE(shown.grab().save(QDir(COMPOSE_SHOTS).filePath(QString("composite_dialog_%1.png").arg(language))));
     CDialogSelectColor colour({{0x00FF00, {}, false}, true, true}, {{495, 519, 0x00FF00, u"FITC"}});
     ASSERT_TRUE(colour.Create());
     colour.show();
     QApplication::processEvents();
-    EXPECT_TRUE(colour.grab().save(QString("select_color_%1.png").arg(language)));
+    EXPECT_TRUE(colour.grab().save(QDir(COMPOSE_SHOTS).filePath(QString("select_color_%1.png").arg(language))));
     colour.DestroyWindow();
     shown.DestroyWindow();
   }

@@ -34,21 +34,8 @@ WString text(const char* key) { return i18n_string(key); }
 QSlider* slider(const CDialog& d, int id) { return d.ControlAs<QSlider>(id); }
 
 void buildSelect(DialogBuilder& b) {
-  b.BeginRow();
-  b.BeginGroup(-1, u"Open:");
-  b.Custom(kOpenList, MakeImageList(true));
-  b.EndGroup();
-  b.BeginGroup(-1, u"");
-  b.Button(kAdd, u"Add>>");
-  b.Button(kAddAll, u"Add all");
-  b.Button(kDelete, u"Delete");
-  b.Button(kClear, u"Clear");
-  b.Stretch();
-  b.EndGroup();
-  b.BeginGroup(-1, u"Selected:");
-  b.Custom(kSelectedList, MakeImageList(true));
-  b.EndGroup();
-  b.EndRow();
+  BuildImagePicker(b, {kOpenList, kSelectedList, kAdd, kAddAll, kDelete, kClear},
+                   {u"Open:", u"Selected:", u"Add>>", u"Add all", u"Delete", u"Clear"});
 }
 
 void buildMethod(DialogBuilder& b) {
@@ -106,6 +93,24 @@ QListWidget* MakeImageList(bool multi) {
   l->setSelectionMode(multi ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
   l->setMinimumSize(180, 200);
   return l;
+}
+
+void BuildImagePicker(DialogBuilder& b, const ImagePageLists::Ids& ids, const ImagePickerTexts& texts) {
+  b.BeginRow();
+  b.BeginGroup(-1, texts.available);
+  b.Custom(ids.available, MakeImageList(true));
+  b.EndGroup();
+  b.BeginGroup(-1, u"");
+  b.Button(ids.add, texts.add);
+  b.Button(ids.addAll, texts.addAll);
+  b.Button(ids.remove, texts.remove);
+  b.Button(ids.clear, texts.clear);
+  b.Stretch();
+  b.EndGroup();
+  b.BeginGroup(-1, texts.selected);
+  b.Custom(ids.selected, MakeImageList(true));
+  b.EndGroup();
+  b.EndRow();
 }
 
 // ---- the image lists ----

@@ -12,6 +12,7 @@
 
 class CScopeApp;
 class CScopeView;
+class DialogBuilder;
 class QListWidget;
 
 namespace compose {
@@ -48,6 +49,20 @@ class ImagePageLists {
 
 // Builds a list control for a template: multi-selection, as wide as the names need.
 QListWidget* MakeImageList(bool multi);
+
+// The ids of the image lists in the HDR dialog, the page layout and the stitching wizard.
+inline constexpr ImagePageLists::Ids kImagePickerIds{1441, 1440, 1437, 1445, 1438, 1439};
+// The texts of a picker's two groups and four buttons.
+struct ImagePickerTexts {
+  const char16_t* available = u"Available Images";
+  const char16_t* selected = u"Selected Images";
+  const char16_t* add = u"Add>>";
+  const char16_t* addAll = u"Add all>>";
+  const char16_t* remove = u"Remove";
+  const char16_t* clear = u"Clear";
+};
+// Lays out a template's row: the available list, the buttons between, the selected list.
+void BuildImagePicker(DialogBuilder& b, const ImagePageLists::Ids& ids, const ImagePickerTexts& texts = {});
 
 // What the wizard's pages share: the profile, the state and (mode 1) the chosen images.
 struct EdfWizardData {

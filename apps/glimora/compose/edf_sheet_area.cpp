@@ -2,6 +2,7 @@
 
 #include "compose/edf_sheet.h"
 #include "compose/hdr_dialog.h"
+#include "compose/live_view_common.h"
 #include "compose/page_layout.h"
 #include "compose/stack_dialog.h"
 #include "compose/stitch_sheet.h"
@@ -85,14 +86,14 @@ void RegisterSheetCommands(CScopeApp& app) {
       }));
   CScopeApp::Map().Command(::ids::kCmdStitch, std::function<void(CScopeApp&)>([](CScopeApp& a) {
     // Live stitching answers this command while the live video is active.
-    if (liveActive(a)) return;
+    if (LiveModeCommand(a, ::ids::kCmdStitch) || liveActive(a)) return;
     RunStitchSheet(a, OpenStillViews(a));
   }));
   CScopeApp::Map().Command(::ids::kCmdHdr, std::function<void(CScopeApp&)>([](CScopeApp& a) { RunHdr(a, OpenStillViews(a)); }));
   CScopeApp::Map().Command(::ids::kCmdMosaic, std::function<void(CScopeApp&)>([](CScopeApp& a) { RunPageLayout(a, OpenStillViews(a)); }));
   CScopeApp::Map().Command(::ids::kCmdEdf, std::function<void(CScopeApp&)>([](CScopeApp& a) {
     // Live focus stacking answers this command while the live video is active; that is not this sheet's.
-    if (liveActive(a)) return;
+    if (LiveModeCommand(a, ::ids::kCmdEdf) || liveActive(a)) return;
     std::vector<CScopeView*> views;
     for (CScopeView* v : OpenStillViews(a))
       if (DibHeader(v->Image())->biBitCount == 24) views.push_back(v);

@@ -13,6 +13,7 @@
 
 #include "compose/edf_progress.h"
 #include "i18n/i18n.h"
+#include "compose/compose_test_support.h"
 #include "compose/edf_sheet_area.h"
 #include "platform/message.h"
 #include "platform/profile.h"
@@ -26,21 +27,10 @@
 namespace compose {
 namespace {
 
-void Pump() {
-  QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  MessageQueue::Instance().Pump();
-}
+void Pump() { PumpEvents(); }
 
 // The modal progress dialog left to run until it ends by itself (or the test cancels it).
-void RunDialogsToTheirEnd() {
-  SetModalAnswerer([](CDialog& d) -> INT_PTR {
-    for (int i = 0; i < 60000 && !d.Ended(); ++i) {
-      Pump();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return d.ResultCode();
-  });
-}
+void RunDialogsToTheirEnd() { compose::RunDialogsToTheirEnd(60000); }
 
 PackedDib Stripes(int w, int h, int phase, int bits = 24) {
   PackedDib d = PackedDib::Create(w, h, bits);

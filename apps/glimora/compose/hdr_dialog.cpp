@@ -17,26 +17,13 @@ namespace compose {
 
 namespace {
 constexpr int kDlgHdr = 1363;
-constexpr int kAvailable = 1441, kSelected = 1440, kAdd = 1437, kAddAll = 1445, kRemove = 1438, kClear = 1439;
+constexpr ImagePageLists::Ids kIds = kImagePickerIds;
+constexpr int kAdd = kIds.add, kAddAll = kIds.addAll, kRemove = kIds.remove, kClear = kIds.clear;
 }  // namespace
 
 void RegisterHdrResources() {
   RegisterDialogTemplate({kDlgHdr, "IDD_HDR", u"High Dynamic Range (HDR)", [](DialogBuilder& b) {
-                            b.BeginRow();
-                            b.BeginGroup(-1, u"Available Images");
-                            b.Custom(kAvailable, MakeImageList(true));
-                            b.EndGroup();
-                            b.BeginGroup(-1, u"");
-                            b.Button(kAdd, u"Add>>");
-                            b.Button(kAddAll, u"Add all>>");
-                            b.Button(kRemove, u"Remove");
-                            b.Button(kClear, u"Clear");
-                            b.Stretch();
-                            b.EndGroup();
-                            b.BeginGroup(-1, u"Selected Images");
-                            b.Custom(kSelected, MakeImageList(true));
-                            b.EndGroup();
-                            b.EndRow();
+                            BuildImagePicker(b, kImagePickerIds);
                             b.OkCancel();
                           }});
 }
@@ -44,7 +31,7 @@ void RegisterHdrResources() {
 CHdrDlg::CHdrDlg(std::vector<ImageSourceRef> sources, QWidget* parent)
     : CDialog(kDlgHdr, parent),
       selection(EntriesOf(sources, true), {true, true}),
-      lists(*this, {kAvailable, kSelected, kAdd, kAddAll, kRemove, kClear}, selection,
+      lists(*this, kIds, selection,
             [this] { GetDlgItem(IDOK).EnableWindow(selection.selected().size() > 1); }) {}
 
 BOOL CHdrDlg::OnInitDialog() {

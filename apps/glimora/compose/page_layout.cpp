@@ -26,7 +26,8 @@ namespace compose {
 namespace {
 
 constexpr int kDlgImgList = 106, kDlgPageset = 107;
-constexpr int kAvailable = 1441, kSelected = 1440, kAdd = 1437, kAddAll = 1445, kRemove = 1438, kClear = 1439;
+constexpr ImagePageLists::Ids kIds = kImagePickerIds;
+constexpr int kAdd = kIds.add, kAddAll = kIds.addAll, kRemove = kIds.remove, kClear = kIds.clear;
 constexpr int kTitle = 1513, kFooter = 1514, kRows = 1502, kColumns = 1503, kAuto = 1504, kRowSpacing = 1515,
               kColSpacing = 1516, kFontLabel = 1512, kFontButton = 1074, kDefaultSize = 1507, kPrinterSize = 1508,
               kWidth = 1505, kHeight = 1506, kPaper = 1510, kChange = 1509, kQuarter = 1511;
@@ -61,21 +62,7 @@ void SetMosaicPageSetup(MosaicPageSetupFn fn) { pageSetup() = std::move(fn); }
 
 void RegisterPageLayoutResources() {
   RegisterDialogTemplate({kDlgImgList, "IDD_PROPPAGE_MOSAICMEDIUM", u"Image List", [](DialogBuilder& b) {
-                            b.BeginRow();
-                            b.BeginGroup(-1, u"Available Images");
-                            b.Custom(kAvailable, MakeImageList(true));
-                            b.EndGroup();
-                            b.BeginGroup(-1, u"");
-                            b.Button(kAdd, u"Add>>");
-                            b.Button(kAddAll, u"Add all>>");
-                            b.Button(kRemove, u"Remove");
-                            b.Button(kClear, u"Clear");
-                            b.Stretch();
-                            b.EndGroup();
-                            b.BeginGroup(-1, u"Selected Images");
-                            b.Custom(kSelected, MakeImageList(true));
-                            b.EndGroup();
-                            b.EndRow();
+                            BuildImagePicker(b, kImagePickerIds);
                           }});
   RegisterDialogTemplate({kDlgPageset, "IDD_PROPPAGE_MOSAICSET", u"Parameters", [](DialogBuilder& b) {
                             b.Field(u"Title", b.Edit(kTitle));
@@ -117,7 +104,7 @@ void RegisterPageLayoutResources() {
 
 CPageImgList::CPageImgList(CMosaicSheet& sheet)
     : CPropertyPage(kDlgImgList, i18n_string("ids_mosaicimage")),
-      lists(*this, {kAvailable, kSelected, kAdd, kAddAll, kRemove, kClear}, sheet.selection, nullptr),
+      lists(*this, kIds, sheet.selection, nullptr),
       sheet_(sheet) {}
 
 BOOL CPageImgList::OnInitDialog() {

@@ -28,13 +28,8 @@
 namespace compose {
 namespace {
 
-// Pictures go where the tests start, whatever folder a test moves to later.
-const QString& OutputFolder() {
-  static const QString folder = QDir::currentPath();
-  return folder;
-}
-const QString kStartFolder = OutputFolder();
-QString Out(const QString& name) { return QDir(OutputFolder()).absoluteFilePath(name); }
+// Pictures go into the build folder, wherever the tests run from.
+QString Out(const QString& name) { return QDir(COMPOSE_SHOTS).absoluteFilePath(name); }
 
 PackedDib Filled(int w, int h, uint8_t b, uint8_t g, uint8_t r) {
   PackedDib d = PackedDib::Create(w, h, 24);

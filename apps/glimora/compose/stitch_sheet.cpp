@@ -24,7 +24,8 @@ namespace compose {
 namespace {
 
 constexpr int kDlgImages = 466, kDlgOption1 = 468, kDlgOption2 = 467;
-constexpr int kAvailable = 1441, kSelected = 1440, kAdd = 1437, kAddAll = 1445, kRemove = 1438, kClear = 1439;
+constexpr ImagePageLists::Ids kIds = kImagePickerIds;
+constexpr int kAdd = kIds.add, kAddAll = kIds.addAll, kRemove = kIds.remove, kClear = kIds.clear;
 constexpr int kDirection = 1143, kWrap = 1147, kSeam = 1152, kExposure = 1156, kBundle = 1160, kDefaults = 1092;
 constexpr int kMatchConf = 1421, kConfThresh = 1423, kMatchStrength = 1425, kBlend = 1426;
 constexpr int kMatchConfText = 1141, kConfThreshText = 1177, kMatchStrengthText = 1182, kBlendText = 1145;
@@ -94,7 +95,7 @@ void failed() { AfxMessageBox(i18n_string("ids_stitchfail"), MB_OK | MB_ICONERRO
 CStitchImagePage::CStitchImagePage(StitchWizardData&, std::vector<ImageListEntry> sources)
     : CPropertyPage(kDlgImages, i18n_string("ids_stitch")),
       selection(std::move(sources), {false, true}),
-      lists(*this, {kAvailable, kSelected, kAdd, kAddAll, kRemove, kClear}, selection, [this] { buttons(); }) {}
+      lists(*this, kIds, selection, [this] { buttons(); }) {}
 
 BOOL CStitchImagePage::OnInitDialog() {
   CPropertyPage::OnInitDialog();
@@ -225,21 +226,7 @@ CStitchPropertySheet::CStitchPropertySheet(CWinApp& app, std::optional<std::vect
 
 void RegisterStitchSheetResources() {
   RegisterDialogTemplate({kDlgImages, "IDD_STITCHIMAGE", u"Stitch", [](DialogBuilder& b) {
-                            b.BeginRow();
-                            b.BeginGroup(-1, u"Available Images");
-                            b.Custom(kAvailable, MakeImageList(true));
-                            b.EndGroup();
-                            b.BeginGroup(-1, u"");
-                            b.Button(kAdd, u"Add>>");
-                            b.Button(kAddAll, u"Add all>>");
-                            b.Button(kRemove, u"Remove");
-                            b.Button(kClear, u"Clear");
-                            b.Stretch();
-                            b.EndGroup();
-                            b.BeginGroup(-1, u"Selected Images");
-                            b.Custom(kSelected, MakeImageList(true));
-                            b.EndGroup();
-                            b.EndRow();
+                            BuildImagePicker(b, kImagePickerIds);
                           }});
   RegisterDialogTemplate({kDlgOption1, "IDD_STITCHOPTION1", u"Stitch", [](DialogBuilder& b) {
                             for (const ComboSpec& c : combos()) b.Field(c.label, b.Combo(c.id));

@@ -18,6 +18,7 @@
 #include "compose/hdr_dialog.h"
 #include "i18n/i18n.h"
 #include "image/dib_convert.h"
+#include "compose/compose_test_support.h"
 #include "compose/stack_dialog.h"
 #include "platform/message.h"
 #include "platform/profile.h"
@@ -31,21 +32,10 @@
 namespace compose {
 namespace {
 
-void Pump() {
-  QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  MessageQueue::Instance().Pump();
-}
+void Pump() { PumpEvents(); }
 
 // Modal dialogs run until they end by themselves.
-void RunDialogsToTheirEnd() {
-  SetModalAnswerer([](CDialog& d) -> INT_PTR {
-    for (int i = 0; i < 120000 && !d.Ended(); ++i) {
-      Pump();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return d.ResultCode();
-  });
-}
+void RunDialogsToTheirEnd() { compose::RunDialogsToTheirEnd(120000); }
 
 // A textured scene: a window of it at (x0, y0) of w x h, 24 bits.
 PackedDib Scene(int x0, int y0, int w, int h, int gain = 1) {
@@ -62,34 +52,7 @@ PackedDib Scene(int x0, int y0, int w, int h, int gain = 1) {
 }
 
 // A painted scene of blobs and lines over shading; a window of it at x0 as a 24-bit image.
-PackedDib Painted(int x0, int w, int h) {
-  QImage scene(600, h, QImage::Format_RGB888);
-  QPainter g(&scene);
-  QLinearGradient shade(0, 0, 600, h);
-  shade.setColorAt(0, QColor(60, 90, 120));
-  shade.setColorAt(1, QColor(200, 170, 110));
-  g.fillRect(scene.rect(), shade);
-  g.setRenderHint(QPainter::Antialiasing);
-  uint32_t r = 12345;
-  const auto next = [&](int n) {
-    r = r * 1664525u + 1013904223u;
-    return static_cast<int>((r >> 8) % static_cast<uint32_t>(n));
-  };
-  for (int i = 0; i < 260; ++i) {
-    const QColor c(next(256), next(256), next(256));
-    const int x = next(600), y = next(h), d = 4 + next(40);
-    if (i % 3 == 0) {
-      g.setPen(QPen(c, 1 + next(3)));
-      g.drawLine(x, y, x + next(80) - 40, y + next(80) - 40);
-    } else {
-      g.setPen(Qt::NoPen);
-      g.setBrush(c);
-      g.drawEllipse(x, y, d, d);
-    }
-  }
-  g.end();
-  return QImageToDib(scene.copy(x0, 0, w, h));
-}
+PackedDib Painted(int x0, int w, int h) { return QImageToDib(PaintedScene(600, h, 260).copy(x0, 0, w, h)); }
 
 struct App {
   CScopeApp app;

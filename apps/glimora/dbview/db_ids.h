@@ -17,8 +17,8 @@ constexpr UINT kCmdFirstPage = 31632, kCmdPreviousPage = 31628, kCmdNextPage = 3
 constexpr UINT kCmdOpenImage = 31658, kCmdStoredFileOpen = 31654, kCmdStoredFileSaveAs = 31657,
                kCmdStoredFileDelete = 31655, kCmdStoredFileModify = 31656;
 constexpr int kMenuRecord = 1697, kMenuFile = 1702;
-// The report templates' pop-up: one item more than there are commands (a template past the last shows there).
-constexpr UINT kReportMenuItems = vids::kCmdReportLast - vids::kCmdReportFirst + 2;
+// The report templates' pop-up: the templates with a command and, disabled, those past the 32nd.
+constexpr UINT kReportMenuItems = vids::kCmdReportListLast - vids::kCmdReportFirst + 1;
 // The header's menu: the column commands.
 constexpr UINT kCmdColumnHide = 31575, kCmdColumnSelect = 31576, kCmdColumnModify = 31652, kCmdColumnAdd = 31650,
                kCmdColumnDelete = 31651;

@@ -7,8 +7,60 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace edf {
 namespace {
+
+// Nearest-cell turns about the plane centre: cosine and sine in 1/2048, doubled centred coordinates, with
+// wrap-around.
+struct Turn {
+  int wp, hp;
+  int64_t cs, sn;
+  Turn(int w, int h, double angle)
+      : wp(w), hp(h), cs(std::lround(std::cos(angle) * 2048)), sn(std::lround(std::sin(angle) * 2048)) {}
+  uint32_t Wrapped(const uint32_t* src, int64_t nx, int64_t ny) const {
+    int64_t sx = (nx >> 12) % wp, sy = (ny >> 12) % hp;
+    if (sx < 0) sx += wp;
+    if (sy < 0) sy += hp;
+    return src[static_cast<size_t>(sy) * wp + static_cast<size_t>(sx)];
+  }
+  // Row y of `src` turned into `out`. The numerators step by twice the cosine and sine from one column to the
+  // next; the row goes in runs of columns that read one source row inside the plane (long runs for the small
+  // angles of a stack), each cell of a run one load.
+  void Row(const uint32_t* src, int y, uint32_t* __restrict out) const {
+    const int64_t y2 = int64_t{2} * y - hp, ix = 2 * cs, iy = -2 * sn;
+    const int64_t right = int64_t{wp} << 12;
+    int64_t nx = -int64_t{wp} * cs + y2 * sn + int64_t{wp} * 2048 + 2048;
+    int64_t ny = y2 * cs + int64_t{wp} * sn + int64_t{hp} * 2048 + 2048;
+    for (int x = 0; x < wp;) {
+      const int64_t sx = nx >> 12, sy = ny >> 12;
+      if (sx < 0 || sx >= wp || sy < 0 || sy >= hp) {
+        out[x++] = Wrapped(src, nx, ny);
+        nx += ix;
+        ny += iy;
+        continue;
+      }
+      int64_t run = wp - x;
+      if (ix > 0) run = std::min(run, (right - nx + ix - 1) / ix);
+      if (ix < 0) run = std::min(run, nx / -ix + 1);
+      if (iy < 0) run = std::min(run, (ny - (sy << 12)) / -iy + 1);
+      if (iy > 0) run = std::min(run, (((sy + 1) << 12) - 1 - ny) / iy + 1);
+      const uint32_t* row = src + static_cast<size_t>(sy) * wp;
+      if (ix == 4096) {
+        // A cosine of one (in 1/2048, below about 1.27 degrees): the run is a copy.
+        std::memcpy(out + x, row + sx, static_cast<size_t>(run) * 4);
+        x += static_cast<int>(run);
+        nx += ix * run;
+      } else {
+        for (const int end = x + static_cast<int>(run); x < end; ++x, nx += ix) out[x] = row[nx >> 12];
+      }
+      ny += iy * run;
+    }
+  }
+};
 
 // A registration pyramid: level 0 is an image plane, each further level halves both sides (2 x 2 means)
 // while both sides of the level before exceed 32.
@@ -18,34 +70,66 @@ struct RegPyramid {
   int Top() const { return static_cast<int>(level.size()) - 1; }
 };
 
-void BuildPyramid(EdfFusionContext& c, const uint32_t* plane, uint32_t* store, RegPyramid& p) {
-  p.level.assign(1, plane);
-  p.w.assign(1, c.paddedWidth);
-  p.h.assign(1, c.paddedHeight);
-  size_t offset = 0;
+// The rounded mean of four cells' colours (flag 0); blue and red summed side by side in one word (each sum
+// takes 10 bits).
+inline uint32_t MeanCell(uint32_t a0, uint32_t a1, uint32_t b0, uint32_t b1) {
+  constexpr uint32_t kOuter = 0x00FF00FFu;
+  const uint32_t br = (a0 & kOuter) + (a1 & kOuter) + (b0 & kOuter) + (b1 & kOuter);
+  const uint32_t g = (a0 >> 8 & 0xFFu) + (a1 >> 8 & 0xFFu) + (b0 >> 8 & 0xFFu) + (b1 >> 8 & 0xFFu);
+  return ((br + 0x00020002u) >> 2 & kOuter) | ((g + 2) >> 2) << 8;
+}
+
+// The further levels of a pyramid whose last level is in place, from `offset` cells into `store`.
+void ExtendPyramid(EdfFusionContext& c, uint32_t* store, size_t offset, RegPyramid& p) {
   while (p.w.back() > 32 && p.h.back() > 32) {
     const int sw = p.w.back(), w = sw / 2, h = p.h.back() / 2;
     const uint32_t* src = p.level.back();
     uint32_t* dst = store + offset;
-    c.Rows(kJobRegistrationHalve, c.Share(kJobRegistrationHalve, h), 0, h, [&](int y) {
+    c.Rows(kJobRegistrationHalve, c.Share(kJobRegistrationHalve, h), 0, h, [&, sw, w](int y) {
       const uint32_t* a = src + static_cast<size_t>(2 * y) * sw;
       const uint32_t* b = a + sw;
       uint32_t* out = dst + static_cast<size_t>(y) * w;
-      for (int x = 0; x < w; ++x) {
-        uint32_t cell = 0;
-        for (int ch = 0; ch < 3; ++ch) {
-          const uint32_t sum = CellByte(a[2 * x], ch) + CellByte(a[2 * x + 1], ch) + CellByte(b[2 * x], ch) +
-                               CellByte(b[2 * x + 1], ch);
-          cell |= ((sum + 2) >> 2) << (8 * ch);
-        }
-        out[x] = cell;
-      }
+      for (int x = 0; x < w; ++x) out[x] = MeanCell(a[2 * x], a[2 * x + 1], b[2 * x], b[2 * x + 1]);
     });
     p.level.push_back(dst);
     p.w.push_back(w);
     p.h.push_back(h);
     offset += static_cast<size_t>(w) * h;
   }
+}
+
+void BuildPyramid(EdfFusionContext& c, const uint32_t* plane, uint32_t* store, RegPyramid& p) {
+  p.level.assign(1, plane);
+  p.w.assign(1, c.paddedWidth);
+  p.h.assign(1, c.paddedHeight);
+  ExtendPyramid(c, store, 0, p);
+}
+
+// `plane` turned into `turned` and its pyramid, level 1 taken from each pair of turned rows while they are at
+// hand.
+void BuildTurnedPyramid(EdfFusionContext& c, const uint32_t* plane, double angle, uint32_t* turned, uint32_t* store,
+                        RegPyramid& p) {
+  const Turn t(c.paddedWidth, c.paddedHeight, angle);
+  const int wp = t.wp, hp = t.hp;
+  p.level.assign(1, turned);
+  p.w.assign(1, wp);
+  p.h.assign(1, hp);
+  const bool halve = wp > 32 && hp > 32;
+  const int w = wp / 2, h = hp / 2;
+  c.Rows(kJobRotateNearest, c.Share(kJobRotateNearest, hp), 0, (hp + 1) / 2, [&, wp, hp, w, h](int y) {
+    uint32_t* a = turned + static_cast<size_t>(2 * y) * wp;
+    uint32_t* b = a + wp;
+    t.Row(plane, 2 * y, a);
+    if (2 * y + 1 < hp) t.Row(plane, 2 * y + 1, b);
+    if (!halve || y >= h) return;
+    uint32_t* out = store + static_cast<size_t>(y) * w;
+    for (int x = 0; x < w; ++x) out[x] = MeanCell(a[2 * x], a[2 * x + 1], b[2 * x], b[2 * x + 1]);
+  });
+  if (!halve) return;
+  p.level.push_back(store);
+  p.w.push_back(w);
+  p.h.push_back(h);
+  ExtendPyramid(c, store, static_cast<size_t>(w) * h, p);
 }
 
 inline int Nearest(float v) { return static_cast<int>(v + 0.5f); }
@@ -56,6 +140,36 @@ inline int64_t CellCost(uint32_t prev, uint32_t cur) {
     const int d = static_cast<int>(CellByte(prev, ch)) - static_cast<int>(CellByte(cur, ch));
     sum += (d * d) >> 4;
   }
+  return sum;
+}
+
+// The cost of one row of samples: previous cells at x0, x0 + step, ..., current cells as `fetch` gives them
+// for samples first .. last. Four samples at a time in 16-bit lanes where the processor has them: a squared
+// byte difference fits 16 bits unsigned and a sixteenth of it a signed lane.
+template <typename Fetch>
+int64_t RowCost(const uint32_t* prow, int x0, int step, const Fetch& fetch, int first, int last) {
+  int64_t sum = 0;
+  int j = first;
+#if defined(__SSE2__)
+  const __m128i colour = _mm_set1_epi32(0x00FFFFFF), zero = _mm_setzero_si128(), ones = _mm_set1_epi16(1);
+  __m128i acc = _mm_setzero_si128();
+  auto lanes4 = [](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+    return _mm_set_epi32(static_cast<int>(d), static_cast<int>(c), static_cast<int>(b), static_cast<int>(a));
+  };
+  for (; j + 3 <= last; j += 4) {
+    const int x = x0 + j * step;
+    const __m128i p = _mm_and_si128(lanes4(prow[x], prow[x + step], prow[x + 2 * step], prow[x + 3 * step]), colour);
+    const __m128i q = _mm_and_si128(lanes4(fetch(j), fetch(j + 1), fetch(j + 2), fetch(j + 3)), colour);
+    const __m128i dl = _mm_sub_epi16(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(q, zero));
+    const __m128i dh = _mm_sub_epi16(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(q, zero));
+    const __m128i sl = _mm_srli_epi16(_mm_mullo_epi16(dl, dl), 4), sh = _mm_srli_epi16(_mm_mullo_epi16(dh, dh), 4);
+    acc = _mm_add_epi32(acc, _mm_add_epi32(_mm_madd_epi16(sl, ones), _mm_madd_epi16(sh, ones)));
+  }
+  alignas(16) int32_t lanes[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), acc);
+  sum = int64_t{lanes[0]} + lanes[1] + lanes[2] + lanes[3];
+#endif
+  for (; j <= last; ++j) sum += CellCost(prow[x0 + j * step], fetch(j));
   return sum;
 }
 
@@ -106,14 +220,15 @@ int64_t EdfRegistrationCost(EdfFusionContext& c, const uint32_t* current, const 
   }
   std::array<int64_t, 4> partial{};
   const std::vector<int>& table = sourceColumn;  // filled by this thread, read by the bands
-  c.bands.Run(circle ? kJobCircleCost : kJobCost, c.Share(kJobCost, h), [&](int band, int count) {
+  // A small level is summed sooner on one thread than the bands can be woken.
+  const int share = int64_t{rows} * columns < 32768 ? 1 : c.Share(kJobCost, h);
+  c.bands.Run(circle ? kJobCircleCost : kJobCost, share, [&](int band, int count) {
     int64_t sum = 0;
     for (int i = band; i < rows; i += count) {
       const int y = y0 + i * stepY;
       const float v = static_cast<float>(y - dy - h / 2) / s + static_cast<float>(h / 2);
       const int sy = std::clamp(Nearest(v), rowMin, rowMax);
       const uint32_t* prow = previous + static_cast<size_t>(y) * w;
-      const uint32_t* crow = current + static_cast<size_t>(sy) * w;
       // The circle's samples of this row are one run of columns.
       int first = 0, last = columns - 1;
       if (circle) {
@@ -121,7 +236,8 @@ int64_t EdfRegistrationCost(EdfFusionContext& c, const uint32_t* current, const 
         while (first <= last && int64_t{x0 + first * stepX - cx} * (x0 + first * stepX - cx) + dy2 > radius2) ++first;
         while (last >= first && int64_t{x0 + last * stepX - cx} * (x0 + last * stepX - cx) + dy2 > radius2) --last;
       }
-      for (int j = first; j <= last; ++j) sum += CellCost(prow[x0 + j * stepX], crow[table[j]]);
+      const uint32_t* crow = current + static_cast<size_t>(sy) * w;
+      sum += RowCost(prow, x0, stepX, [crow, t = table.data()](int j) { return crow[t[j]]; }, first, last);
     }
     partial[band] = sum;
   });
@@ -139,8 +255,25 @@ struct Search {
 Search SearchShiftScale(EdfFusionContext& c, const RegPyramid& cur, const RegPyramid& prev) {
   Search r;
   int level = std::min(cur.Top(), prev.Top());
+  // The walk comes back to shifts and scales it has measured on this level; each is measured once.
+  struct Measured {
+    int dx, dy;
+    float s;
+    int64_t cost;
+  };
+  std::vector<Measured> measured;
+  int measuredLevel = level;
   auto cost = [&](int dx, int dy, float s) {
-    return EdfRegistrationCost(c, cur.level[level], prev.level[level], cur.w[level], cur.h[level], dx, dy, s);
+    if (measuredLevel != level) {
+      measured.clear();
+      measuredLevel = level;
+    }
+    for (const Measured& m : measured)
+      if (m.dx == dx && m.dy == dy && m.s == s) return m.cost;
+    const int64_t v =
+        EdfRegistrationCost(c, cur.level[level], prev.level[level], cur.w[level], cur.h[level], dx, dy, s);
+    if (c.Running()) measured.push_back({dx, dy, s, v});
+    return v;
   };
   // One round of shift tries (x then y); true when a try was taken.
   auto shiftTries = [&](int64_t& best) {
@@ -221,42 +354,126 @@ inline void Bilinear(const uint32_t* plane, int w, float x, float y, float out[3
               static_cast<float>(CellByte(r1[0], ch)) * w10 + static_cast<float>(CellByte(r1[1], ch)) * w11;
 }
 
-// The mean squared colour difference between `previous` and `current` mapped through shift, scale and angle,
-// both sampled bilinearly on the nearest-cell cost's grid. The nearest-cell cost moves only where a sample
-// crosses half a cell, so it cannot see a scale or turn below about a pixel at the edge; this one is smooth
-// in both. Interpolating only `current` would soften it by an amount that depends on the transform, and a
-// softer frame matches a more blurred neighbour better: each sample of `previous` is therefore taken at a
-// fixed pseudo-random offset within its cell, so both sides are equally softened whatever the transform.
-double FineCost(EdfFusionContext& c, const uint32_t* current, const uint32_t* previous, int w, int h, int dx, int dy,
-                double s, double angle) {
-  constexpr double kNone = 1e300;
-  if (!c.Running() || !(s > 0)) return kNone;
-  // A sparser grid than the coarse cost's: this cost is evaluated many times per image.
+// The samples of `previous` for the smooth cost below: a sparser grid than the coarse cost's (this cost is
+// evaluated many times per image), each sample taken bilinearly at a fixed pseudo-random offset within its
+// cell. They do not depend on the transform, so they are taken once per pair of images.
+struct FineSamples {
+  int columns = 0, rows = 0;
+  std::vector<float> x, y;   // where each sample lies, row by row
+  std::vector<float> colour; // its three channels
+};
+
+FineSamples TakeFineSamples(const uint32_t* previous, int w, int h) {
+  FineSamples f;
   const int stepX = std::max(2, w / 400), stepY = std::max(2, h / 400);
   const int x0 = w / 32, x1 = w - w / 32 - 2, y0 = h / 32, y1 = h - h / 32 - 2;
-  if (x1 < x0 || y1 < y0) return kNone;
-  const int rows = (y1 - y0) / stepY + 1;
+  if (x1 < x0 || y1 < y0) return f;
+  f.columns = (x1 - x0) / stepX + 1;
+  f.rows = (y1 - y0) / stepY + 1;
+  const size_t n = static_cast<size_t>(f.columns) * f.rows;
+  f.x.resize(n);
+  f.y.resize(n);
+  f.colour.resize(3 * n);
+  size_t k = 0;
+  for (int i = 0; i < f.rows; ++i) {
+    const int y = y0 + i * stepY;
+    for (int x = x0; x <= x1; x += stepX, ++k) {
+      const uint32_t hash = (static_cast<uint32_t>(x) * 2654435761u) ^ (static_cast<uint32_t>(y) * 2246822519u);
+      f.x[k] = static_cast<float>(x) + static_cast<float>(hash >> 22) / 1024.0f;
+      f.y[k] = static_cast<float>(y) + static_cast<float>((hash >> 12) & 1023u) / 1024.0f;
+      Bilinear(previous, w, f.x[k], f.y[k], &f.colour[3 * k]);
+    }
+  }
+  return f;
+}
+
+// The mean squared colour difference between the samples of `previous` and `current` mapped through shift,
+// scale and angle, sampled bilinearly. The nearest-cell cost moves only where a sample crosses half a cell,
+// so it cannot see a scale or turn below about a pixel at the edge; this one is smooth in both. Interpolating
+// only `current` would soften it by an amount that depends on the transform, and a softer frame matches a
+// more blurred neighbour better: hence the offsets of the samples of `previous`, which soften both sides
+// equally whatever the transform.
+double FineCost(EdfFusionContext& c, const uint32_t* current, const FineSamples& f, int w, int h, int dx, int dy,
+                double s, double angle) {
+  constexpr double kNone = 1e300;
+  if (!c.Running() || !(s > 0) || f.rows == 0) return kNone;
   const float cs = static_cast<float>(std::cos(angle) / s), sn = static_cast<float>(std::sin(angle) / s);
   const float hx = static_cast<float>(w / 2), hy = static_cast<float>(h / 2);
   const float maxX = static_cast<float>(w - 1), maxY = static_cast<float>(h - 1);
+  const float fdx = static_cast<float>(dx), fdy = static_cast<float>(dy);
   std::array<double, 4> sums{};
   std::array<int64_t, 4> counts{};
   c.bands.Run(kJobCost, c.Share(kJobCost, h), [&](int band, int share) {
     double sum = 0;
     int64_t count = 0;
-    for (int i = band; i < rows; i += share) {
-      const int y = y0 + i * stepY;
+    for (int i = band; i < f.rows; i += share) {
       float rowSum = 0;
-      for (int x = x0; x <= x1; x += stepX) {
-        const uint32_t hash = (static_cast<uint32_t>(x) * 2654435761u) ^ (static_cast<uint32_t>(y) * 2246822519u);
-        const float px = static_cast<float>(x) + static_cast<float>(hash >> 22) / 1024.0f;
-        const float py = static_cast<float>(y) + static_cast<float>((hash >> 12) & 1023u) / 1024.0f;
-        const float qx = px - static_cast<float>(dx) - hx, qy = py - static_cast<float>(dy) - hy;
+      const size_t end = static_cast<size_t>(i + 1) * f.columns;
+      size_t k = static_cast<size_t>(i) * f.columns;
+#if defined(__SSE2__)
+      // Four samples at a time up to their squared differences, in the same operations as one at a time; the
+      // sum is then taken in the same order.
+      const __m128 vcs = _mm_set1_ps(cs), vsn = _mm_set1_ps(sn), vhx = _mm_set1_ps(hx), vhy = _mm_set1_ps(hy);
+      const __m128 vdx = _mm_set1_ps(fdx), vdy = _mm_set1_ps(fdy), one = _mm_set1_ps(1.0f);
+      const __m128 zero = _mm_setzero_ps(), vmaxX = _mm_set1_ps(maxX), vmaxY = _mm_set1_ps(maxY);
+      const __m128i bytes = _mm_set1_epi32(0xFF);
+      for (; k + 4 <= end; k += 4) {
+        const __m128 qx = _mm_sub_ps(_mm_sub_ps(_mm_loadu_ps(&f.x[k]), vdx), vhx);
+        const __m128 qy = _mm_sub_ps(_mm_sub_ps(_mm_loadu_ps(&f.y[k]), vdy), vhy);
+        __m128 sx = _mm_add_ps(_mm_add_ps(_mm_mul_ps(qx, vcs), _mm_mul_ps(qy, vsn)), vhx);
+        __m128 sy = _mm_add_ps(_mm_sub_ps(_mm_mul_ps(qy, vcs), _mm_mul_ps(qx, vsn)), vhy);
+        const __m128 inside = _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(sx, zero), _mm_cmplt_ps(sx, vmaxX)),
+                                         _mm_and_ps(_mm_cmpge_ps(sy, zero), _mm_cmplt_ps(sy, vmaxY)));
+        const int mask = _mm_movemask_ps(inside);
+        if (mask == 0) continue;
+        sx = _mm_and_ps(sx, inside);  // a sample outside reads cell 0 and is not counted
+        sy = _mm_and_ps(sy, inside);
+        const __m128i ix = _mm_cvttps_epi32(sx), iy = _mm_cvttps_epi32(sy);
+        const __m128 fx = _mm_sub_ps(sx, _mm_cvtepi32_ps(ix)), fy = _mm_sub_ps(sy, _mm_cvtepi32_ps(iy));
+        const __m128 gx = _mm_sub_ps(one, fx), gy = _mm_sub_ps(one, fy);
+        const __m128 w00 = _mm_mul_ps(gx, gy), w01 = _mm_mul_ps(fx, gy), w10 = _mm_mul_ps(gx, fy), w11 = _mm_mul_ps(fx, fy);
+        alignas(16) int32_t cx[4], cy[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(cx), ix);
+        _mm_store_si128(reinterpret_cast<__m128i*>(cy), iy);
+        alignas(16) uint32_t c00[4], c01[4], c10[4], c11[4];
+        for (int lane = 0; lane < 4; ++lane) {
+          const uint32_t* r0 = current + static_cast<size_t>(cy[lane]) * w + cx[lane];
+          c00[lane] = r0[0];
+          c01[lane] = r0[1];
+          c10[lane] = r0[w];
+          c11[lane] = r0[w + 1];
+        }
+        const __m128i v00 = _mm_load_si128(reinterpret_cast<const __m128i*>(c00));
+        const __m128i v01 = _mm_load_si128(reinterpret_cast<const __m128i*>(c01));
+        const __m128i v10 = _mm_load_si128(reinterpret_cast<const __m128i*>(c10));
+        const __m128i v11 = _mm_load_si128(reinterpret_cast<const __m128i*>(c11));
+        alignas(16) float squares[3][4];
+        const float* a = &f.colour[3 * k];
+        auto channel = [&](__m128i v, int shift) {
+          return _mm_cvtepi32_ps(_mm_and_si128(_mm_srl_epi32(v, _mm_cvtsi32_si128(shift)), bytes));
+        };
+        for (int ch = 0; ch < 3; ++ch) {
+          const __m128 b = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(channel(v00, 8 * ch), w00),
+                                                            _mm_mul_ps(channel(v01, 8 * ch), w01)),
+                                                 _mm_mul_ps(channel(v10, 8 * ch), w10)),
+                                      _mm_mul_ps(channel(v11, 8 * ch), w11));
+          const __m128 d = _mm_sub_ps(_mm_set_ps(a[9 + ch], a[6 + ch], a[3 + ch], a[ch]), b);
+          _mm_store_ps(squares[ch], _mm_mul_ps(d, d));
+        }
+        for (int lane = 0; lane < 4; ++lane) {
+          if (!(mask >> lane & 1)) continue;
+          for (int ch = 0; ch < 3; ++ch) rowSum += squares[ch][lane];
+          ++count;
+        }
+      }
+#endif
+      for (; k < end; ++k) {
+        const float qx = f.x[k] - fdx - hx, qy = f.y[k] - fdy - hy;
         const float sx = qx * cs + qy * sn + hx, sy = qy * cs - qx * sn + hy;
         if (!(sx >= 0.0f && sx < maxX && sy >= 0.0f && sy < maxY)) continue;
-        float a[3], b[3];
-        Bilinear(previous, w, px, py, a);
+        float b[3];
         Bilinear(current, w, sx, sy, b);
+        const float* a = &f.colour[3 * k];
         for (int ch = 0; ch < 3; ++ch) rowSum += (a[ch] - b[ch]) * (a[ch] - b[ch]);
         ++count;
       }
@@ -279,7 +496,8 @@ void RefineScaleAngle(EdfFusionContext& c, const uint32_t* current, const uint32
     int dx, dy;
     double s, a, cost;
   };
-  auto costOf = [&](const Fit& f) { return FineCost(c, current, previous, w, h, f.dx, f.dy, f.s, f.a); };
+  const FineSamples samples = TakeFineSamples(previous, w, h);
+  auto costOf = [&](const Fit& f) { return FineCost(c, current, samples, w, h, f.dx, f.dy, f.s, f.a); };
   auto line = [&](Fit& f, double Fit::*p, double step) {
     const double finest = step / 32;
     for (int iteration = 0; iteration < 16 && step >= finest && c.Running(); ++iteration) {
@@ -409,11 +627,13 @@ void WarpRotate(EdfFusionContext& c, uint32_t* plane, uint32_t* scratch, int dxT
   const int wp = c.paddedWidth, hp = c.paddedHeight;
   std::memcpy(scratch, plane, c.PaddedCells() * 4);
   const double sn = std::sin(angle), cs = std::cos(angle);
+  std::vector<double> columns(wp);
+  for (int x = 0; x < wp; ++x) columns[x] = static_cast<double>(x - wp / 2) / scale;
   c.Rows(kJobWarpRotate, c.Share(kJobWarpRotate, hp), 0, hp, [&](int y) {
     uint32_t* out = plane + static_cast<size_t>(y) * wp;
     const double yy = static_cast<double>(y - hp / 2) / scale;
     for (int x = 0; x < wp; ++x) {
-      const double xx = static_cast<double>(x - wp / 2) / scale;
+      const double xx = columns[x];
       double cc = yy * sn + xx * cs + wp / 2 - dxTotal;
       double dd = yy * cs - xx * sn + hp / 2 - dyTotal;
       bool wrapped = false;
@@ -443,27 +663,6 @@ void WarpRotate(EdfFusionContext& c, uint32_t* plane, uint32_t* scratch, int dxT
       const uint32_t flag = wrapped ? kFlagOutside
                                     : (CellFlag(c00) | CellFlag(c01) | CellFlag(c10) | CellFlag(c11)) & 0xFFu;
       out[x] = cell | flag << 24;
-    }
-  });
-}
-
-// Nearest-neighbour rotation about the plane centre (cosine and sine in 1/2048, doubled centred coordinates),
-// with wrap-around.
-void RotateNearest(EdfFusionContext& c, const uint32_t* src, uint32_t* dst, double angle) {
-  const int wp = c.paddedWidth, hp = c.paddedHeight;
-  const int64_t cs = std::lround(std::cos(angle) * 2048), sn = std::lround(std::sin(angle) * 2048);
-  c.Rows(kJobRotateNearest, c.Share(kJobRotateNearest, hp), 0, hp, [&](int y) {
-    const int64_t y2 = 2 * y - hp;
-    uint32_t* out = dst + static_cast<size_t>(y) * wp;
-    for (int x = 0; x < wp; ++x) {
-      const int64_t x2 = 2 * x - wp;
-      int64_t sx = (x2 * cs + y2 * sn + int64_t{wp} * 2048 + 2048) >> 12;
-      int64_t sy = (y2 * cs - x2 * sn + int64_t{hp} * 2048 + 2048) >> 12;
-      sx %= wp;
-      if (sx < 0) sx += wp;
-      sy %= hp;
-      if (sy < 0) sy += hp;
-      out[x] = src[static_cast<size_t>(sy) * wp + sx];
     }
   });
 }
@@ -528,8 +727,7 @@ bool RegisterRotate(EdfFusionContext& c, int largest, std::vector<Registration>&
     };
     auto evaluate = [&](double phi) {
       Eval e;
-      RotateNearest(c, planes[i], rotated, phi);
-      BuildPyramid(c, rotated, stores[1 - prevStore], cur);
+      BuildTurnedPyramid(c, planes[i], phi, rotated, stores[1 - prevStore], cur);
       e.s = SearchShiftScale(c, cur, prev);
       e.cost = EdfRegistrationCost(c, rotated, planes[i - 1], c.paddedWidth, c.paddedHeight, e.s.dx, e.s.dy, e.s.s,
                                    true);

@@ -27,7 +27,12 @@ void ChannelVote(EdfFusionContext& c, int ci, int recover, int lim, uint32_t* co
   uint32_t* m0 = c.store.AcquireWork(FusedPlane(ci, kFusedMap0));
   std::memcpy(copy, fp, 3 * c.pyramid.regionSize * 4);
   const Grid coef0 = Level(c, f0, 0), map0 = Level(c, m0, 0), out = Level(c, vote, 0);
-  for (size_t i = 0; i < coef0.Cells(); ++i) out.p[i] = std::abs(int64_t{coef0.p[i]}) > 2 * t ? map0.p[i] : 0;
+  c.Rows(kJobOther, c.Share(kJobOther, coef0.h), 0, coef0.h, [&](int r) {
+    const int32_t *coef = coef0.Row(r), *map = map0.Row(r);
+    int32_t* row = out.Row(r);
+    const int w = coef0.w;
+    for (int x = 0; x < w; ++x) row[x] = std::abs(int64_t{coef[x]}) > 2 * t ? map[x] : 0;
+  });
   const int levels = std::min(std::max(3, lim), c.pyramid.top + 1);
   for (int parent = levels - 1; parent >= 2 && c.Running(); --parent) {
     const int64_t tp = t * parent;
@@ -74,13 +79,15 @@ struct MgGrid {
   }
   int32_t& V(int r, int c) { return value[static_cast<size_t>(r) * cols + c]; }
   uint8_t& S(int r, int c) { return set[static_cast<size_t>(r) * cols + c]; }
-  int32_t& C(int r, int c) { return copy[static_cast<size_t>(r) * cols + c]; }
+  int32_t* ValueRow(int r) { return value.data() + static_cast<size_t>(r) * cols; }
+  int32_t* CopyRow(int r) { return copy.data() + static_cast<size_t>(r) * cols; }
+  uint8_t* SetRow(int r) { return set.data() + static_cast<size_t>(r) * cols; }
 };
 
-int32_t Mean9(MgGrid& g, int r, int col, bool fromCopy) {
-  int64_t sum = 0;
-  for (int dr = -1; dr <= 1; ++dr)
-    for (int dc = -1; dc <= 1; ++dc) sum += fromCopy ? g.C(r + dr, col + dc) : g.V(r + dr, col + dc);
+// The rounded 3 x 3 mean about column `col` of the rows above (a), at (b) and below (d).
+inline int32_t Mean9(const int32_t* a, const int32_t* b, const int32_t* d, int col) {
+  const int64_t sum = int64_t{a[col - 1]} + a[col] + a[col + 1] + b[col - 1] + b[col] + b[col + 1] + d[col - 1] +
+                      d[col] + d[col + 1];
   return static_cast<int32_t>((sum + 5) / 9);
 }
 
@@ -95,14 +102,19 @@ void Multigrid(EdfFusionContext& c, std::vector<MgGrid>& grids, size_t d) {
   std::fill(coarse.value.begin(), coarse.value.end(), 0);
   std::fill(coarse.set.begin(), coarse.set.end(), uint8_t{0});
   const int cr = coarse.rows, cc = coarse.cols;
-  c.Rows(kJobRestrict, c.Share(kJobRestrict, cr), 1, cr - 2, [&](int r) {
+  c.Rows(kJobRestrict, c.Share(kJobRestrict, cr), 1, cr - 2, [&, rows, cols, cc](int r) {
+    const int fr = std::min(2 * r - 1, rows - 2);
+    const int32_t *above = f.ValueRow(fr - 1), *at = f.ValueRow(fr), *below = f.ValueRow(fr + 1);
+    const uint8_t* set = f.SetRow(fr);
+    int32_t* value = coarse.ValueRow(r);
+    uint8_t* coarseSet = coarse.SetRow(r);
     for (int col = 1; col <= cc - 2; ++col) {
-      const int fr = std::min(2 * r - 1, rows - 2), fc = std::min(2 * col - 1, cols - 2);
-      if (f.S(fr, fc)) {
-        coarse.V(r, col) = f.V(fr, fc);
-        coarse.S(r, col) = 1;
+      const int fc = std::min(2 * col - 1, cols - 2);
+      if (set[fc]) {
+        value[col] = at[fc];
+        coarseSet[col] = 1;
       } else {
-        coarse.V(r, col) = Mean9(f, fr, fc, false);
+        value[col] = Mean9(above, at, below, fc);
       }
     }
   });
@@ -120,23 +132,39 @@ void Multigrid(EdfFusionContext& c, std::vector<MgGrid>& grids, size_t d) {
   for (int i = 0; i < 3; ++i) Multigrid(c, grids, d + 1);
   MgGrid& fg = grids[d];
   MgGrid& cg = grids[d + 1];
-  c.Rows(kJobProlongate, c.Share(kJobProlongate, cr), 1, cr - 2, [&](int r) {
+  c.Rows(kJobProlongate, c.Share(kJobProlongate, cr), 1, cr - 2, [&, rows, cols, cc](int r) {
+    const int32_t* top = cg.ValueRow(r);
+    const int32_t* next = cg.ValueRow(r + 1);
+    // Fine rows 2R - 1 and 2R, where they lie inside.
+    const bool firstInside = 2 * r - 1 <= rows - 2, secondInside = 2 * r <= rows - 2;
+    int32_t* v1 = firstInside ? fg.ValueRow(2 * r - 1) : nullptr;
+    int32_t* v2 = secondInside ? fg.ValueRow(2 * r) : nullptr;
+    const uint8_t* s1 = firstInside ? fg.SetRow(2 * r - 1) : nullptr;
+    const uint8_t* s2 = secondInside ? fg.SetRow(2 * r) : nullptr;
     for (int col = 1; col <= cc - 2; ++col) {
-      const int32_t a = cg.V(r, col), b = cg.V(r, col + 1), d0 = cg.V(r + 1, col), e = cg.V(r + 1, col + 1);
-      auto put = [&](int y, int x, int32_t v) {
-        if (y <= rows - 2 && x <= cols - 2 && !fg.S(y, x)) fg.V(y, x) = v;
-      };
-      put(2 * r - 1, 2 * col - 1, a);
-      put(2 * r - 1, 2 * col, (a + b + 1) / 2);
-      put(2 * r, 2 * col - 1, (a + d0 + 1) / 2);
-      put(2 * r, 2 * col, (a + b + d0 + e + 2) / 4);
+      const int32_t a = top[col], b = top[col + 1], d0 = next[col], e = next[col + 1];
+      const int x1 = 2 * col - 1, x2 = 2 * col;
+      if (firstInside) {
+        if (x1 <= cols - 2 && !s1[x1]) v1[x1] = a;
+        if (x2 <= cols - 2 && !s1[x2]) v1[x2] = (a + b + 1) / 2;
+      }
+      if (secondInside) {
+        if (x1 <= cols - 2 && !s2[x1]) v2[x1] = (a + d0 + 1) / 2;
+        if (x2 <= cols - 2 && !s2[x2]) v2[x2] = (a + b + d0 + e + 2) / 4;
+      }
     }
   });
-  for (size_t i = 0; i < fg.value.size(); ++i) fg.copy[i] = fg.value[i] = std::max(fg.value[i], 0);
-  c.Rows(kJobFivePoint, c.Share(kJobFivePoint, rows), 1, rows - 2, [&](int r) {
+  c.Rows(kJobOther, c.Share(kJobOther, rows), 0, rows, [&, cols](int r) {
+    int32_t* value = fg.ValueRow(r);
+    int32_t* copy = fg.CopyRow(r);
+    for (int col = 0; col < cols; ++col) copy[col] = value[col] = std::max(value[col], 0);
+  });
+  c.Rows(kJobFivePoint, c.Share(kJobFivePoint, rows), 1, rows - 2, [&, cols](int r) {
+    const int32_t *above = fg.CopyRow(r - 1), *at = fg.CopyRow(r), *below = fg.CopyRow(r + 1);
+    const uint8_t* set = fg.SetRow(r);
+    int32_t* value = fg.ValueRow(r);
     for (int col = 1; col <= cols - 2; ++col)
-      if (!fg.S(r, col))
-        fg.V(r, col) = (fg.C(r, col) + fg.C(r - 1, col) + fg.C(r + 1, col) + fg.C(r, col - 1) + fg.C(r, col + 1) + 3) / 5;
+      if (!set[col]) value[col] = (at[col] + above[col] + below[col] + at[col - 1] + at[col + 1] + 3) / 5;
   });
 }
 
@@ -263,19 +291,30 @@ bool EdfFillDepth(EdfFusionContext& c) {
         depth[static_cast<size_t>(r - 1) * wp + col - 1] = kDepthDefined | static_cast<uint32_t>((g.V(r, col) + 128) >> 8);
   });
   // c. The two outer rings unset.
-  for (int r = 0; r < g.rows; ++r)
-    for (int col = 0; col < g.cols; ++col)
-      if (r < 2 || r >= hp || col < 2 || col >= wp) {
-        g.V(r, col) = 0;
-        g.S(r, col) = 0;
-      }
+  auto unset = [&](int r, int from, int to) {
+    for (int col = std::max(from, 0); col < std::min(to, g.cols); ++col) {
+      g.V(r, col) = 0;
+      g.S(r, col) = 0;
+    }
+  };
+  for (int r = 0; r < g.rows; ++r) {
+    if (r < 2 || r >= hp) {
+      unset(r, 0, g.cols);
+    } else {
+      unset(r, 0, 2);
+      unset(r, wp, g.cols);
+    }
+  }
   for (int i = 0; i < 4 && c.Running(); ++i) Multigrid(c, grids, 0);
   MgGrid& f = grids[0];
   for (int pass = 0; pass < 2 && c.Running(); ++pass) {
     f.copy = f.value;
-    c.Rows(kJobDepthSmoothUnset, c.Share(kJobDepthSmoothUnset, hp), 1, hp, [&](int r) {
+    c.Rows(kJobDepthSmoothUnset, c.Share(kJobDepthSmoothUnset, hp), 1, hp, [&, wp](int r) {
+      const int32_t *above = f.CopyRow(r - 1), *at = f.CopyRow(r), *below = f.CopyRow(r + 1);
+      const uint8_t* set = f.SetRow(r);
+      int32_t* value = f.ValueRow(r);
       for (int col = 1; col <= wp; ++col)
-        if (!f.S(r, col)) f.V(r, col) = Mean9(f, r, col, true);
+        if (!set[col]) value[col] = Mean9(above, at, below, col);
     });
   }
   const int64_t top = int64_t{c.imageCount - 1} * 65536;
@@ -338,14 +377,29 @@ void ApplyWindow(EdfFusionContext& c, float* plane, const std::vector<float>& wi
   });
 }
 
-// Transform row x holds plane column x (the padded plane transposed).
+// Transform row x holds plane column x (the padded plane transposed). Both sides are walked in tiles of 16
+// columns or rows, so that each reads and writes whole cache lines.
+constexpr int kTile = 16;
+
 template <typename Get>
 void LoadTransposed(EdfFusionContext& c, float* t, Get get) {
   const int wp = c.paddedWidth, hp = c.paddedHeight;
   const size_t stride = 2 * static_cast<size_t>(hp / 2 + 1);
-  c.Rows(kJobOther, c.Share(kJobOther, wp), 0, wp, [&](int x) {
-    float* row = t + stride * x;
-    for (int y = 0; y < hp; ++y) row[y] = get(x, y);
+  c.Rows(kJobOther, c.Share(kJobOther, wp), 0, (wp + kTile - 1) / kTile, [&](int tile) {
+    const int x0 = tile * kTile, x1 = std::min(wp, x0 + kTile);
+    for (int y = 0; y < hp; ++y)
+      for (int x = x0; x < x1; ++x) t[stride * x + y] = get(x, y);
+  });
+}
+
+// body(x, y) for every plane cell, the transposed transform read along its rows.
+template <typename Body>
+void ForTransposed(EdfFusionContext& c, Body body) {
+  const int wp = c.paddedWidth, hp = c.paddedHeight;
+  c.Rows(kJobOther, c.Share(kJobOther, hp), 0, (hp + kTile - 1) / kTile, [&](int tile) {
+    const int y0 = tile * kTile, y1 = std::min(hp, y0 + kTile);
+    for (int x = 0; x < wp; ++x)
+      for (int y = y0; y < y1; ++y) body(x, y);
   });
 }
 
@@ -384,12 +438,10 @@ bool EdfDepthMapCompose(EdfFusionContext& c, int lowpass, int highpass, int cont
   ApplyWindow(c, t[0], EdfDepthWindow(wp, hp, true, lowpass), half);
   inverse(t[0]);
   const int64_t deepest = int64_t{c.planeCount} * 255;
-  c.Rows(kJobOther, c.Share(kJobOther, hp), 0, hp, [&](int y) {
-    for (int x = 0; x < wp; ++x) {
-      const float v = t[0][stride * x + y] / cells;
-      const int64_t d = std::min<int64_t>(std::max<int64_t>(0, static_cast<int64_t>(v)), deepest);
-      depth[static_cast<size_t>(y) * wp + x] = kDepthDefined | static_cast<uint32_t>(d);
-    }
+  ForTransposed(c, [&](int x, int y) {
+    const float v = t[0][stride * x + y] / cells;
+    const int64_t d = std::min<int64_t>(std::max<int64_t>(0, static_cast<int64_t>(v)), deepest);
+    depth[static_cast<size_t>(y) * wp + x] = kDepthDefined | static_cast<uint32_t>(d);
   });
   if (!c.Running()) return true;
 
@@ -435,16 +487,14 @@ bool EdfDepthMapCompose(EdfFusionContext& c, int lowpass, int highpass, int cont
     inverse(t[ch]);
   }
   if (!c.Running()) return true;
-  c.Rows(kJobOther, c.Share(kJobOther, hp), 0, hp, [&](int y) {
-    for (int x = 0; x < wp; ++x) {
-      uint32_t out = uint32_t{kFlagImage} << 24;
-      for (int ch = 0; ch < 3; ++ch) {
-        const float v = t[ch][stride * x + y] / cells + 0.5f;
-        const int64_t b = std::clamp<int64_t>(static_cast<int64_t>(v), 0, 255);
-        out |= static_cast<uint32_t>(b) << (8 * kChannelByte[ch]);
-      }
-      fused[static_cast<size_t>(y) * wp + x] = out;
+  ForTransposed(c, [&](int x, int y) {
+    uint32_t out = uint32_t{kFlagImage} << 24;
+    for (int ch = 0; ch < 3; ++ch) {
+      const float v = t[ch][stride * x + y] / cells + 0.5f;
+      const int64_t b = std::clamp<int64_t>(static_cast<int64_t>(v), 0, 255);
+      out |= static_cast<uint32_t>(b) << (8 * kChannelByte[ch]);
     }
+    fused[static_cast<size_t>(y) * wp + x] = out;
   });
   AppendFusedPlane(c, fused, result);
 

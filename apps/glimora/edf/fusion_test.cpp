@@ -455,7 +455,8 @@ TEST(EdfDepthMap, FollowsTheTrueDepth) {
     for (int x = 8; x < 232; ++x) {
       const uint32_t d = depth[static_cast<size_t>(y + c.margin) * c.paddedWidth + x + c.margin];
       ASSERT_TRUE(d & kDepthDefined);
-      const double index = (d & kDepthValue) / 256.0, truth = s.depth[static_cast<size_t>(y) * 240 + x] * 5;
+      const double index = (d & kDepthValue) / 256.0;
+      const double truth = static_cast<double>(s.depth[static_cast<size_t>(y) * 240 + x]) * 5;
       close += std::abs(index - truth) <= 1.0;
       ++total;
     }

@@ -23,6 +23,12 @@ inline int64_t Smooth3(const Grid& s, int r, int x) {
          d[-1] + 2 * int64_t{d[0]} + d[1];
 }
 
+// The same kernel in 32 bits, for the analysis: its levels are means of bytes (at most 16 x 255), so the sum
+// of 16 of them cannot overflow.
+inline int32_t Smooth3Bounded(const int32_t* a, const int32_t* b, const int32_t* d, int x) {
+  return a[x - 1] + 2 * a[x] + a[x + 1] + 2 * b[x - 1] + 4 * b[x] + 2 * b[x + 1] + d[x - 1] + 2 * d[x] + d[x + 1];
+}
+
 inline int32_t Saturate(int64_t v) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
                                                   std::numeric_limits<int32_t>::max()));
@@ -40,15 +46,12 @@ Grid Like(const Grid& g, uint32_t* plane) {
 void Halve(EdfFusionContext& c, int job, const Grid& src, const Grid& dst, const Grid* copy) {
   const int rows = dst.LastRow() - 1;
   c.Rows(job, c.Share(job, dst.h), 2, rows, [&](int i) {
-    const int32_t* s0 = src.Row(2 * i - 2);
-    const int32_t* s1 = src.Row(2 * i - 1);
-    int32_t* d = dst.Row(i);
-    int32_t* e = copy ? copy->Row(i) : nullptr;
-    for (int j = 2; j <= dst.LastColumn(); ++j) {
-      const int32_t v = (s0[2 * j - 2] + s0[2 * j - 1] + s1[2 * j - 2] + s1[2 * j - 1]) / 4;
-      d[j] = v;
-      if (e) e[j] = v;
-    }
+    const int32_t* __restrict s0 = src.Row(2 * i - 2);
+    const int32_t* __restrict s1 = src.Row(2 * i - 1);
+    int32_t* __restrict d = dst.Row(i);
+    const int last = dst.LastColumn();
+    for (int j = 2; j <= last; ++j) d[j] = (s0[2 * j - 2] + s0[2 * j - 1] + s1[2 * j - 2] + s1[2 * j - 1]) / 4;
+    if (copy) std::memcpy(copy->Row(i) + 2, d + 2, static_cast<size_t>(std::max(last - 1, 0)) * 4);
   });
   FillTwo(dst);
   if (copy) FillTwo(*copy);
@@ -58,44 +61,49 @@ void Halve(EdfFusionContext& c, int job, const Grid& src, const Grid& dst, const
 void Replicate(EdfFusionContext& c, int job, const Grid& src, const Grid& dst) {
   const int rows = src.LastRow() - 1;
   c.Rows(job, c.Share(job, src.h), 2, rows, [&](int i) {
-    const int32_t* s = src.Row(i);
-    int32_t* d0 = dst.Row(2 * i - 2);
-    int32_t* d1 = dst.Row(2 * i - 1);
-    for (int j = 2; j <= src.LastColumn(); ++j) {
-      d0[2 * j - 2] = d0[2 * j - 1] = d1[2 * j - 2] = d1[2 * j - 1] = s[j];
-    }
+    const int32_t* __restrict s = src.Row(i);
+    int32_t* __restrict d0 = dst.Row(2 * i - 2);
+    const int last = src.LastColumn();
+    for (int j = 2; j <= last; ++j) d0[2 * j - 2] = d0[2 * j - 1] = s[j];
+    if (last >= 2) std::memcpy(dst.Row(2 * i - 1) + 2, d0 + 2, static_cast<size_t>(2 * last - 2) * 4);
   });
   FillTwo(dst);
 }
 
 // The 5 x 5 box mean, (sum + 12) / 25, over rows and columns 2 .. side - 3.
 void BoxMean(EdfFusionContext& c, const Grid& src, const Grid& dst) {
-  const int w = src.w;
   c.Rows(kJobBoxMean, c.Share(kJobBoxMean, src.h), 2, src.h - 4, [&](int r) {
+    const int w = src.w;
     thread_local std::vector<int32_t> columns;
     columns.resize(w);
-    const int32_t* a = src.Row(r - 2);
-    const int32_t* b = src.Row(r - 1);
-    const int32_t* m = src.Row(r);
-    const int32_t* d = src.Row(r + 1);
-    const int32_t* e = src.Row(r + 2);
-    for (int x = 0; x < w; ++x) columns[x] = a[x] + b[x] + m[x] + d[x] + e[x];
-    int32_t* out = dst.Row(r);
-    int32_t sum = columns[0] + columns[1] + columns[2] + columns[3] + columns[4];
-    for (int x = 2; x <= w - 3; ++x) {
-      out[x] = (sum + 12) / 25;
-      if (x + 3 < w) sum += columns[x + 3] - columns[x - 2];
-    }
+    const int32_t* __restrict a = src.Row(r - 2);
+    const int32_t* __restrict b = src.Row(r - 1);
+    const int32_t* __restrict m = src.Row(r);
+    const int32_t* __restrict d = src.Row(r + 1);
+    const int32_t* __restrict e = src.Row(r + 2);
+    int32_t* __restrict sums = columns.data();
+    for (int x = 0; x < w; ++x) sums[x] = a[x] + b[x] + m[x] + d[x] + e[x];
+    int32_t* __restrict out = dst.Row(r);
+    for (int x = 2; x <= w - 3; ++x)
+      out[x] = (sums[x - 2] + sums[x - 1] + sums[x] + sums[x + 1] + sums[x + 2] + 12) / 25;
   });
 }
 
 // Level k minus the smoothed expansion (colour) or its square (grey), rows and columns 1 .. side - 2.
 void Laplacian(EdfFusionContext& c, int job, const Grid& level, const Grid& expanded, bool square) {
   c.Rows(job, c.Share(job, level.h), 1, level.h - 2, [&](int r) {
-    int32_t* row = level.Row(r);
-    for (int x = 1; x <= level.w - 2; ++x) {
-      const int32_t d = row[x] - static_cast<int32_t>(Smooth3(expanded, r, x) / 16);
-      row[x] = square ? d * d : d;
+    int32_t* __restrict row = level.Row(r);
+    const int32_t* __restrict a = expanded.Row(r - 1);
+    const int32_t* __restrict b = expanded.Row(r);
+    const int32_t* __restrict d = expanded.Row(r + 1);
+    const int last = level.w - 2;
+    if (square) {
+      for (int x = 1; x <= last; ++x) {
+        const int32_t v = row[x] - Smooth3Bounded(a, b, d, x) / 16;
+        row[x] = v * v;
+      }
+    } else {
+      for (int x = 1; x <= last; ++x) row[x] -= Smooth3Bounded(a, b, d, x) / 16;
     }
   });
   FillOne(level);
@@ -107,8 +115,9 @@ Grid Expand(EdfFusionContext& c, const Grid& level, const Grid& target, uint32_t
   const Grid b = Like(target, scratchB);
   Replicate(c, kJobOther, level, a);
   c.Rows(kJobOther, c.Share(kJobColourReplicate, level.h), 1, target.h - 2, [&](int r) {
-    int32_t* out = b.Row(r);
-    for (int x = 1; x <= target.w - 2; ++x) out[x] = Saturate(Smooth3(a, r, x) / 16);
+    int32_t* __restrict out = b.Row(r);
+    const int last = target.w - 2;
+    for (int x = 1; x <= last; ++x) out[x] = Saturate(Smooth3(a, r, x) / 16);
   });
   FillOne(b);
   return b;
@@ -163,7 +172,7 @@ bool EdfActivityPyramid(EdfFusionContext& c, const uint32_t* image, uint32_t* le
   if (!scratchPlane) return false;
   const int wp = c.paddedWidth;
   const Grid g0 = Level(c, level0, 0);
-  c.Rows(kJobGreyLevel0, c.Share(kJobGreyLevel0, g0.h), 0, c.paddedHeight, [&](int y) {
+  c.Rows(kJobGreyLevel0, c.Share(kJobGreyLevel0, g0.h), 0, c.paddedHeight, [&, wp](int y) {
     const uint32_t* src = image + static_cast<size_t>(y) * wp;
     int32_t* dst = g0.Row(y + 2) + 2;
     for (int x = 0; x < wp; ++x) {
@@ -193,10 +202,10 @@ bool EdfColourPyramid(EdfFusionContext& c, const uint32_t* image, int channel, u
   const Grid g0 = Level(c, level0, 0);
   const int job = channel == kRed ? kJobColourLevel0Red : channel == kGreen ? kJobColourLevel0Green
                                                                             : kJobColourLevel0Blue;
-  c.Rows(job, c.Share(job, g0.h), 0, c.paddedHeight, [&](int y) {
-    const uint32_t* src = image + static_cast<size_t>(y) * wp;
-    int32_t* dst = g0.Row(y + 2) + 2;
-    for (int x = 0; x < wp; ++x) dst[x] = CellByte(src[x], channel) * 16;
+  c.Rows(job, c.Share(job, g0.h), 0, c.paddedHeight, [&, wp, shift = 8 * channel](int y) {
+    const uint32_t* __restrict src = image + static_cast<size_t>(y) * wp;
+    int32_t* __restrict dst = g0.Row(y + 2) + 2;
+    for (int x = 0; x < wp; ++x) dst[x] = static_cast<int32_t>((src[x] >> shift & 0xFFu) * 16);
   });
   FillTwo(g0);
   for (int k = 0; k <= c.pyramid.top && c.Running(); ++k) {
@@ -277,19 +286,37 @@ bool EdfMergeMax(EdfFusionContext& c, int i) {
     auto merge = [&](int job, const Grid& f, const Grid* fg, const Grid& map, const Grid& act, const Grid& fact,
                      const Grid& coef, const Grid* gauss) {
       c.Rows(job, c.Share(job, f.h), 0, f.h, [&](int r) {
-        int32_t* fr = f.Row(r);
-        int32_t* mr = map.Row(r);
-        const int32_t* ar = act.Row(r);
-        int32_t* far = fact.Row(r);
-        const int32_t* cr = coef.Row(r);
-        for (int x = 0; x < f.w; ++x) {
-          if (std::abs(fr[x]) < std::abs(cr[x])) mr[x] = mark;
-          if (first || std::abs(far[x]) < std::abs(ar[x])) {
-            fr[x] = cr[x];
-            if (update) far[x] = ar[x];
+        int32_t* __restrict fr = f.Row(r);
+        int32_t* __restrict mr = map.Row(r);
+        const int32_t* __restrict ar = act.Row(r);
+        int32_t* __restrict far = fact.Row(r);
+        const int32_t* __restrict cr = coef.Row(r);
+        const int w = f.w;
+        const int32_t m = mark;
+        // Written as selects, so that the row runs in vector registers.
+        if (first) {
+          for (int x = 0; x < w; ++x) {
+            const int32_t fv = fr[x], cv = cr[x], mv = mr[x];
+            mr[x] = std::abs(fv) < std::abs(cv) ? m : mv;
+            fr[x] = cv;
+          }
+          if (update) std::memcpy(far, ar, static_cast<size_t>(w) * 4);
+        } else if (update) {
+          for (int x = 0; x < w; ++x) {
+            const int32_t fv = fr[x], cv = cr[x], mv = mr[x], oldActivity = far[x], av = ar[x];
+            mr[x] = std::abs(fv) < std::abs(cv) ? m : mv;
+            const bool take = std::abs(oldActivity) < std::abs(av);
+            fr[x] = take ? cv : fv;
+            far[x] = take ? av : oldActivity;
+          }
+        } else {
+          for (int x = 0; x < w; ++x) {
+            const int32_t fv = fr[x], cv = cr[x], mv = mr[x], oldActivity = far[x], av = ar[x];
+            mr[x] = std::abs(fv) < std::abs(cv) ? m : mv;
+            fr[x] = std::abs(oldActivity) < std::abs(av) ? cv : fv;
           }
         }
-        if (fg) std::memcpy(fg->Row(r), gauss->Row(r), static_cast<size_t>(f.w) * 4);
+        if (fg) std::memcpy(fg->Row(r), gauss->Row(r), static_cast<size_t>(w) * 4);
       });
     };
     for (int k = c.pyramid.top; ok && k >= 1; --k) {
@@ -321,19 +348,20 @@ bool EdfMergeWeighted(EdfFusionContext& c, int i) {
     auto weigh = [&](int job, const Grid& sum, const Grid& weight, const Grid& act, const Grid& coef,
                      const Grid* fg, const Grid* gauss) {
       c.Rows(job, c.Share(job, sum.h), 0, sum.h, [&](int r) {
-        int32_t* sr = sum.Row(r);
-        int32_t* wr = weight.Row(r);
-        const int32_t* ar = act.Row(r);
-        const int32_t* cr = coef.Row(r);
-        for (int x = 0; x < sum.w; ++x) {
+        int32_t* __restrict sr = sum.Row(r);
+        int32_t* __restrict wr = weight.Row(r);
+        const int32_t* __restrict ar = act.Row(r);
+        const int32_t* __restrict cr = coef.Row(r);
+        const int w = sum.w;
+        for (int x = 0; x < w; ++x) {
           const int32_t a = std::max(ar[x], 1);
           sr[x] = Saturate(int64_t{sr[x]} + int64_t{a} * ((cr[x] + 8) >> 4));
           wr[x] = Saturate(int64_t{wr[x]} + a);
         }
         if (fg) {
-          int32_t* gr = fg->Row(r);
-          const int32_t* ir = gauss->Row(r);
-          for (int x = 0; x < sum.w; ++x) gr[x] = (ir[x] + 8) >> 4;
+          int32_t* __restrict gr = fg->Row(r);
+          const int32_t* __restrict ir = gauss->Row(r);
+          for (int x = 0; x < w; ++x) gr[x] = (ir[x] + 8) >> 4;
         }
       });
     };
@@ -381,9 +409,10 @@ void WriteChannel(EdfFusionContext& c, const Grid& level0, int channel, int64_t 
 template <typename Combine>
 void CombineLevel(EdfFusionContext& c, const Grid& target, const Grid& expanded, Combine combine) {
   c.Rows(kJobOther, c.Share(kJobColourLaplacian, target.h), 0, target.h, [&](int r) {
-    int32_t* t = target.Row(r);
-    const int32_t* e = expanded.Row(r);
-    for (int x = 0; x < target.w; ++x) t[x] = combine(t[x], e[x], r, x);
+    int32_t* __restrict t = target.Row(r);
+    const int32_t* __restrict e = expanded.Row(r);
+    const int w = target.w;
+    for (int x = 0; x < w; ++x) t[x] = combine(t[x], e[x], r, x);
   });
 }
 

@@ -70,17 +70,21 @@ void SameReplacing(const std::string& what, const std::vector<int>& depths, cons
   rows::ForceBaseline(baseline);
   unsigned seed = 7;
   for (int bits : depths)
+    // 8 bits both with a colour table and with the grey ramp (which has paths of its own).
+    for (bool grey : bits == 8 ? std::vector<bool>{false, true} : std::vector<bool>{true})
     for (const Size& s : sizes)
       for (Pattern p : kPatterns) {
-        const PackedDib src = Make(s.w, s.h, bits, p, seed++, bits != 8);
+        const PackedDib src = Make(s.w, s.h, bits, p, seed++, grey);
         void* a = PackedDib::CopyOf(src.get()).release();
         void* b = PackedDib::CopyOf(src.get()).release();
         const int ra = plain(&a), rb = fast(&b);
         const std::vector<uint8_t> ba = Bytes(a), bb = Bytes(b);
         std::free(a);
         std::free(b);
-        ASSERT_EQ(ra, rb) << what << " " << bits << " bits " << s.w << "x" << s.h << " " << PatternName(p);
-        ASSERT_EQ(ba, bb) << what << " " << bits << " bits " << s.w << "x" << s.h << " " << PatternName(p);
+        const std::string name = what + " " + std::to_string(bits) + " bits" + (bits == 8 && grey ? " grey " : " ") +
+                                 std::to_string(s.w) + "x" + std::to_string(s.h) + " " + PatternName(p);
+        ASSERT_EQ(ra, rb) << name;
+        ASSERT_EQ(ba, bb) << name;
       }
   }
   rows::ForceBaseline(false);
@@ -214,6 +218,10 @@ std::vector<KERNAL> UserKernels() {
   v.push_back(KernelFromGrid(u"tall", 1, 7, 0, 3, 3, {1, 2, 3, 4, 3, 2, 1}, std::vector<bool>(7, true)));
   // Separable with a column of zeros at each side, and a negative row factor.
   v.push_back(KernelFromGrid(u"zero columns", 4, 3, 1, 1, 9, {0, 1, 2, 0, 0, -2, -4, 0, 0, 1, 2, 0}, std::vector<bool>(12, true)));
+  // Boxes of ones, odd and even, up to and past the widest summed from column pairs.
+  for (int w : {10, 15, 16, 17})
+    v.push_back(KernelFromGrid(u"box", w, 2, w / 2, 1, 0, std::vector<int32_t>(static_cast<size_t>(2 * w), 1),
+                               std::vector<bool>(static_cast<size_t>(2 * w), true)));
   return v;
 }
 
@@ -229,8 +237,8 @@ TEST(FastBodies, ConvolutionMatchesForEveryKernel) {
                 [&](void* d) { return fast::DibConvolve(d, k, 1, 10); });
   }
   // Strength blends and several passes on a few kernels.
-  for (const KERNAL* k : {GaussKernel(1), BuiltinKernel(35), BuiltinKernel(27), &user[1]})
-    for (int strength : {0, 3, 20, -10})
+  for (const KERNAL* k : {GaussKernel(1), BuiltinKernel(35), BuiltinKernel(27), &user[1], &user[7]})
+    for (int strength : {0, 3, 10, 20, -10})
       for (int passes : {0, 2}) {
         const std::string what = "convolve " + WToUtf8(k->name) + " " + std::to_string(strength) + "/" + std::to_string(passes);
         SameInPlace(what, {8, 24}, [&](void* d) { return ref::DibConvolve(d, k, passes, strength); },
@@ -295,15 +303,16 @@ TEST(FastBodies, GeometryMatches) {
     // Also sizes over several tiles, rows without padding on either side.
     SameReplacing("rotate " + std::to_string(deg), kEveryDepth, [&](void** p) { return ref::DibRotateExact(p, deg); },
                   [&](void** p) { return fast::DibRotateExact(p, deg); }, {{130, 67}, {68, 129}, {64, 64}, {1, 70}, {70, 1}});
+  // Sizes wide enough for blocks of eight pixels inside the source, none of whose neighbours is clamped.
   for (float angle : {45.0f, -30.0f, 10.5f, 200.0f, -450.0f, 0.005f, 359.999f})
     for (int quality : {0, 3})
       SameReplacing("rotate " + std::to_string(angle), {1, 4, 8, 24, 32},
                     [&](void** p) { return ref::DibRotate(p, angle, quality); },
-                    [&](void** p) { return fast::DibRotate(p, angle, quality); });
+                    [&](void** p) { return fast::DibRotate(p, angle, quality); }, {{70, 9}, {41, 40}, {130, 21}});
   struct Target {
     int dw, dh;  // added to the size; 0 halves it
   };
-  // Rows long enough for the vector paths, and every width for the bilinear one's blocks of eight samples.
+  // Rows long enough for the vector paths, and every width for their blocks of eight samples.
   const std::vector<Size> longer = {{70, 9}, {130, 21}, {301, 4}};
   std::vector<Size> widths = EveryWidth(3);
   widths.insert(widths.end(), longer.begin(), longer.end());
@@ -318,7 +327,7 @@ TEST(FastBodies, GeometryMatches) {
                       const int w = DibHeader(*p)->biWidth, h = DibHeader(*p)->biHeight;
                       return fast::DibResize(p, t.dw ? w + t.dw : std::max(w / 2, 1), t.dh ? std::max(h + t.dh, 1) : std::max(h / 2, 1), method);
                     },
-                    method == 1 ? widths : longer);
+                    method == 7 ? longer : widths);
     }
   SameInPlace("flip", kEveryDepth, [](void* d) { return ref::DibFlipHorizontal(d); },
               [](void* d) { return DibFlipHorizontal(d); });

@@ -256,19 +256,40 @@ int DibConvolve(void* dib, const KERNAL* kernel, int passes, int strength) {
   // the row below its window.
   RowRing<SourceRow> ring(k.yOffset - k.height + 1 - (box ? 1 : 0), k.yOffset, blank);
   std::vector<int16_t> box16, one16;  // the sums of powers of two columns for the box
+  // Where no output reads the original pixels (a plain division, rows summed in one pass), the row sums come
+  // straight from the image: a source row is loaded before any output row at or above it is written.
+  const bool direct = separable && narrow && strength == 10 && wsum >= 2 && wsum < (1 << 15) && (box || k.height <= 8);
   auto load = [&](SourceRow& s, int y) {
-    std::memcpy(s.raw.data(), r.row(y) + boxStart, span);
+    const uint8_t* raw = r.row(y) + boxStart;
+    if (!direct) {
+      std::memcpy(s.raw.data(), raw, span);
+      raw = s.raw.data();
+    }
     if (!separable) return;
-    // Wide boxes sum faster from sums over powers of two.
+    // Boxes wider than 8 sum faster from sums of column pairs (up to 16) or over powers of two.
     if (narrow && columnTaps.size() <= (box ? 8u : 16u)) {
-      K().taps8x16(s.sum16.data(), s.raw.data() + columnFirst, columnTaps.data(), static_cast<int>(columnTaps.size()), bpp, samples);
+      K().taps8x16(s.sum16.data(), raw + columnFirst, columnTaps.data(), static_cast<int>(columnTaps.size()), bpp, samples);
+      return;
+    }
+    if (box && k.width <= 16) {
+      // Sums of column pairs, then up to eight of them (and the last column of an odd width) in one pass.
+      one16.resize(span);
+      box16.resize(span);
+      K().widen16(one16.data(), raw, span);
+      K().pairAdd16(box16.data(), one16.data(), bpp, span - bpp);
+      const int16_t* terms[9];
+      int count = 0;
+      for (int c = 0; c + 1 < k.width; c += 2) terms[count++] = box16.data() + bpp * static_cast<size_t>(c);
+      if (k.width % 2) terms[count++] = one16.data() + bpp * static_cast<size_t>(k.width - 1);
+      const int16_t ones[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
+      K().rowTaps16(s.sum16.data(), terms, ones, count, samples);
       return;
     }
     if (box) {
       // The sum of width columns from sums over powers of two: w = sum of its binary digits.
       one16.resize(span);
       box16.resize(span);
-      K().widen16(one16.data(), s.raw.data(), span);
+      K().widen16(one16.data(), raw, span);
       std::fill(s.sum16.begin(), s.sum16.end(), 0);
       size_t covered = 0;
       size_t have = 1;  // columns summed in one16
@@ -288,8 +309,8 @@ int DibConvolve(void* dib, const KERNAL* kernel, int passes, int strength) {
     for (int c = 0; c < k.width; ++c) {
       const int32_t f = columnFactor[static_cast<size_t>(c)];
       if (f == 0) continue;
-      if (narrow) K().mulAdd8x16(s.sum16.data(), s.raw.data() + bpp * static_cast<size_t>(c), static_cast<int16_t>(f), samples);
-      else K().mulAdd8(s.sum32.data(), s.raw.data() + bpp * static_cast<size_t>(c), f, samples);
+      if (narrow) K().mulAdd8x16(s.sum16.data(), raw + bpp * static_cast<size_t>(c), static_cast<int16_t>(f), samples);
+      else K().mulAdd8(s.sum32.data(), raw + bpp * static_cast<size_t>(c), f, samples);
     }
   };
   auto loadSeparable = [&](SourceRow& s, int y) {
@@ -848,61 +869,52 @@ int DibResize(void** pdib, int newWidth, int newHeight, int method) {
     *pdib = b.release();
     return 1;
   }
-  // Bicubic: each source row's weighted sums over the four columns, made once for the output rows that
-  // read the row, then four rows weighted per output row.
-  const int taps = 4, first = -1;
-  // Per column: the source columns of the taps (clamped) and their weights.
-  std::vector<std::vector<int>> column(static_cast<size_t>(taps), std::vector<int>(n));
-  std::vector<std::vector<float>> weight(static_cast<size_t>(taps), std::vector<float>(n));
+  // Bicubic: each source row's weighted sums over the four columns of every sample, made once for the output
+  // rows that read the row, then four rows weighted per output row.
+  std::array<std::vector<int>, 4> column;
+  std::array<std::vector<float>, 4> weight;
+  for (size_t t = 0; t < 4; ++t) {
+    column[t].resize(n);
+    weight[t].resize(n);
+  }
   for (size_t j = 0; j < n; ++j) {
     const float sx = static_cast<float>(j) * rx;
     const int u = static_cast<int>(sx);
     const float f = sx - static_cast<float>(u);
-    for (int t = 0; t < taps; ++t) column[static_cast<size_t>(t)][j] = std::clamp(u + first + t, 0, s.width - 1);
     const float w[4] = {CubicWeight(f + 1), CubicWeight(f), CubicWeight(1 - f), CubicWeight(2 - f)};
-    for (int t = 0; t < 4; ++t) weight[static_cast<size_t>(t)][j] = w[t];
-  }
-  struct Gathered {
-    int row = -1;
-    std::vector<std::vector<float>> planes;  // by channel
-  };
-  std::vector<Gathered> cache(4);
-  std::vector<float> scratch(4 * n);
-  auto gathered = [&](int y) -> const Gathered& {
-    Gathered& g = cache[static_cast<size_t>(y % 4)];
-    if (g.row == y) return g;
-    g.row = y;
-    const uint8_t* line = s.row(y);
-    g.planes.resize(static_cast<size_t>(channels));
-    for (int c = 0; c < channels; ++c) {
-      for (int t = 0; t < taps; ++t) {
-        float* plane = scratch.data() + static_cast<size_t>(t) * n;
-        const int* cols = column[static_cast<size_t>(t)].data();
-        for (size_t j = 0; j < n; ++j) plane[j] = line[channels * cols[j] + c];
-      }
-      std::vector<float>& sum = g.planes[static_cast<size_t>(c)];
-      sum.resize(n);
-      const float* taps4[4] = {scratch.data(), scratch.data() + n, scratch.data() + 2 * n, scratch.data() + 3 * n};
-      const float* w4[4] = {weight[0].data(), weight[1].data(), weight[2].data(), weight[3].data()};
-      K().cubicRow(sum.data(), taps4, w4, n);
+    for (size_t t = 0; t < 4; ++t) {
+      column[t][j] = std::clamp(u - 1 + static_cast<int>(t), 0, s.width - 1);
+      weight[t][j] = w[t];
     }
-    return g;
+  }
+  const int* columns[4] = {column[0].data(), column[1].data(), column[2].data(), column[3].data()};
+  const float* weights[4] = {weight[0].data(), weight[1].data(), weight[2].data(), weight[3].data()};
+  const rows::CubicColumns cols = rows::MakeCubicColumns(columns, weights, n, channels, s.stride);
+  const size_t samples = n * static_cast<size_t>(channels);
+  struct Summed {
+    int row = -1;
+    std::vector<float> sums;
   };
-  std::vector<float> value(n);
+  std::array<Summed, 4> cache;
+  auto summed = [&](int y) -> const float* {
+    Summed& g = cache[static_cast<size_t>(y % 4)];
+    if (g.row != y) {
+      g.row = y;
+      g.sums.resize(samples);
+      K().cubicTaps(g.sums.data(), s.row(y), cols, samples);
+    }
+    return g.sums.data();
+  };
+  std::vector<float> value(samples);
   for (int i = 0; i < newHeight; ++i) {
     const float sy = static_cast<float>(i) * ry;
     const int v = static_cast<int>(sy);
     const float fy = sy - static_cast<float>(v);
-    uint8_t* out = d.row(i);
     const float rw[4] = {CubicWeight(fy + 1), CubicWeight(fy), CubicWeight(1 - fy), CubicWeight(2 - fy)};
-    const Gathered* rowsOf[4];
-    for (int t = 0; t < 4; ++t) rowsOf[t] = &gathered(std::clamp(v - 1 + t, 0, s.height - 1));
-    for (int c = 0; c < channels; ++c) {
-      const float* sums[4] = {rowsOf[0]->planes[static_cast<size_t>(c)].data(), rowsOf[1]->planes[static_cast<size_t>(c)].data(),
-                              rowsOf[2]->planes[static_cast<size_t>(c)].data(), rowsOf[3]->planes[static_cast<size_t>(c)].data()};
-      K().cubicColumn(value.data(), sums, rw, n);
-      K().storeBytes(out + c, value.data(), channels, n);
-    }
+    const float* sums[4];
+    for (int t = 0; t < 4; ++t) sums[t] = summed(std::clamp(v - 1 + t, 0, s.height - 1));
+    K().cubicColumn(value.data(), sums, rw, samples);
+    K().storeBytes(d.row(i), value.data(), 1, samples);
   }
   std::free(*pdib);
   *pdib = b.release();

@@ -89,7 +89,7 @@ BilinearColumns MakeBilinearColumns(const int32_t* u, const float* fx, size_t pi
   }
   const size_t blocks = n / 8;
   c.base.assign(2 * blocks, -1);
-  c.shuffle.assign(32 * blocks, 0x80);
+  c.shuffle.assign(64 * blocks, 0x80);
   for (size_t b = 0; b < blocks; ++b) {
     int32_t base[2];
     bool fits = true;
@@ -102,16 +102,47 @@ BilinearColumns MakeBilinearColumns(const int32_t* u, const float* fx, size_t pi
       }
       base[half] = lo;
       fits = fits && hi - lo < 16 && static_cast<int64_t>(lo) + 16 <= static_cast<int64_t>(rowBytes);
-      // Bytes 0..3 of the half: the left neighbours; 8..11: the right ones.
+      // The low byte of each 32-bit lane of the half (the others 0).
       for (size_t k = 0; k < 4; ++k) {
-        c.shuffle[32 * b + 16 * half + k] = static_cast<uint8_t>(c.at0[m + k] - lo);
-        c.shuffle[32 * b + 16 * half + 8 + k] = static_cast<uint8_t>(c.at1[m + k] - lo);
+        c.shuffle[64 * b + 16 * half + 4 * k] = static_cast<uint8_t>(c.at0[m + k] - lo);
+        c.shuffle[64 * b + 32 + 16 * half + 4 * k] = static_cast<uint8_t>(c.at1[m + k] - lo);
       }
     }
     if (fits) {
       c.base[2 * b] = base[0];
       c.base[2 * b + 1] = base[1];
     }
+  }
+  return c;
+}
+
+CubicColumns MakeCubicColumns(const int* const* column, const float* const* weight, size_t pixels, int channels,
+                              uint32_t rowBytes) {
+  CubicColumns c;
+  const size_t ch = static_cast<size_t>(channels), n = pixels * ch;
+  for (size_t t = 0; t < 4; ++t) {
+    c.at[t].resize(n);
+    c.w[t].resize(n);
+    for (size_t j = 0; j < pixels; ++j)
+      for (size_t k = 0; k < ch; ++k) {
+        c.at[t][ch * j + k] = static_cast<int32_t>(ch * static_cast<size_t>(column[t][j]) + k);
+        c.w[t][ch * j + k] = weight[t][j];
+      }
+  }
+  const size_t blocks = n / 8;
+  c.base.assign(4 * blocks, -1);
+  c.shuffle.assign(64 * blocks, 0x80);
+  for (size_t b = 0; b < blocks; ++b) {
+    int32_t base[4];
+    bool fits = true;
+    for (size_t t = 0; t < 4; ++t) {
+      const auto first = c.at[t].begin() + static_cast<std::ptrdiff_t>(8 * b);
+      const auto [lo, hi] = std::minmax_element(first, first + 8);
+      base[t] = *lo;
+      fits = fits && *hi - *lo < 16 && static_cast<int64_t>(*lo) + 16 <= static_cast<int64_t>(rowBytes);
+      for (size_t k = 0; k < 8; ++k) c.shuffle[64 * b + 16 * t + k] = static_cast<uint8_t>(c.at[t][8 * b + k] - *lo);
+    }
+    if (fits) std::copy(base, base + 4, c.base.begin() + static_cast<std::ptrdiff_t>(4 * b));
   }
   return c;
 }

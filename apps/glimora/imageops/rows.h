@@ -54,8 +54,9 @@ struct HlsShift {
 
 // The columns of a bilinear resize, made once per size: output sample m reads source bytes at0[m] and at1[m]
 // (the left and right neighbour, clamped) of two source rows, weighted by gx[m] = 1 - fx[m] and fx[m]. Blocks
-// of eight samples whose bytes lie within 16 of a base for each half take one shuffle: base holds two per block
-// (-1: the block is read one sample at a time), shuffle 32 bytes per block.
+// of eight samples whose bytes lie within 16 of a base for each half take two shuffles, straight to 32-bit
+// lanes: base holds two per block (-1: the block is read one sample at a time), shuffle 64 bytes per block
+// (the left neighbours' 32, then the right ones').
 struct BilinearColumns {
   std::vector<int32_t> at0, at1;
   std::vector<float> gx, fx;
@@ -66,6 +67,21 @@ struct BilinearColumns {
 // rows can be read rowBytes from their start.
 BilinearColumns MakeBilinearColumns(const int32_t* u, const float* fx, size_t pixels, int width, int channels,
                                     uint32_t rowBytes);
+
+// The columns of a bicubic resize, made once per size: output sample m is the sum over the taps t of w[t][m] ×
+// source byte at[t][m]. Blocks of eight samples whose bytes of each tap lie within 16 of a base take one
+// shuffle per tap: base holds four per block (-1 in the first: the block is read one sample at a time),
+// shuffle 4 × 16 bytes per block.
+struct CubicColumns {
+  std::array<std::vector<int32_t>, 4> at;
+  std::array<std::vector<float>, 4> w;
+  std::vector<int32_t> base;
+  std::vector<uint8_t> shuffle;
+};
+// For output pixels whose tap t reads source column column[t][j] (clamped) with weight weight[t][j],
+// `channels` bytes each, of a source whose rows can be read rowBytes from their start.
+CubicColumns MakeCubicColumns(const int* const* column, const float* const* weight, size_t pixels, int channels,
+                              uint32_t rowBytes);
 
 struct Kernels {
   const char* name;
@@ -128,9 +144,10 @@ struct Kernels {
   // Output pixel i of n of a sampled row (channels bytes each).
   void (*sample)(uint8_t* out, const SampleRow& row, size_t n);
   // Bicubic resizing by rows of sums made once per source row, evaluated as the per-pixel sampler does:
-  // out[j] = (((0 + w0 s0) + w1 s1) + w2 s2) + w3 s3, the weights per column (cubicRow) or one per row
-  // (cubicColumn); storeBytes: out[step × j] = the clamped and truncated v[j].
-  void (*cubicRow)(float* out, const float* const* s, const float* const* w, size_t n);
+  // out[j] = (((0 + w0 s0) + w1 s1) + w2 s2) + w3 s3, over the n samples of a source row with the weights
+  // and bytes of the columns (cubicTaps) or over rows with one weight per row (cubicColumn); storeBytes:
+  // out[step × j] = the clamped and truncated v[j].
+  void (*cubicTaps)(float* out, const uint8_t* row, const CubicColumns& c, size_t n);
   void (*cubicColumn)(float* out, const float* const* s, const float* w, size_t n);
   void (*storeBytes)(uint8_t* out, const float* v, int step, size_t n);
   // out[i] = table[src[i]]

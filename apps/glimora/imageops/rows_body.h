@@ -536,9 +536,85 @@ void SampleEight(uint8_t* out, const SampleRow& r, size_t i) {
     const int shift = ch == 3 ? 8 * (c + 1) : 24;
     return _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(g, shift), _mm256_set1_epi32(0xFF)));
   };
+  uint64_t insideBits;
+  std::memcpy(&insideBits, r.inside + i, 8);
+  if (!insideBits) return;
   __m256 value[3];
   const __m256 one = _mm256_set1_ps(1.0f);
-  if (!r.bicubic) {
+  // Where no inside pixel's neighbour columns are clamped, each source row gives all of a pixel's neighbours
+  // in one load: 4 bytes from column u - 1 for one channel; for three, 8 bytes ending at pixel u + 1
+  // (bilinear) or two of 8 bytes from pixel u - 1 and ending at pixel u + 2 (bicubic). Plain loads: they
+  // beat the gather instructions on the processors measured.
+  const __m256i insideMask = _mm256_cmpgt_epi32(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r.inside + i))), zero);
+  const int lastU = ch == 3 && !r.bicubic ? r.width - 2 : r.width - 3;
+  const __m256i interior = _mm256_and_si256(_mm256_cmpgt_epi32(u, zero), _mm256_cmpgt_epi32(_mm256_set1_epi32(lastU + 1), u));
+  if (!_mm256_movemask_epi8(_mm256_andnot_si256(interior, insideMask))) {
+    const __m256i uu = _mm256_blendv_epi8(_mm256_set1_epi32(1), u, insideMask);  // the lanes not stored read column 1
+    // Samples k of every lane as floats, from the loads of one source row.
+    const int taps = r.bicubic ? 4 : 2;
+    auto fetchRow = [&](int dy, __m256 (*s)[3]) {
+      const __m256i y = line(dy);
+      if (ch == 1) {
+        alignas(32) int32_t at[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_add_epi32(y, _mm256_sub_epi32(uu, _mm256_set1_epi32(1))));
+        auto d = [&](int k) { int32_t w; std::memcpy(&w, r.base + at[k], 4); return w; };
+        const __m256i g = _mm256_setr_epi32(d(0), d(1), d(2), d(3), d(4), d(5), d(6), d(7));
+        for (int k = 0; k < taps; ++k) {
+          const int b = r.bicubic ? k : k + 1;
+          s[k][0] = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(g, 8 * b), _mm256_set1_epi32(0xFF)));
+        }
+        return;
+      }
+      const __m256i u3 = _mm256_mullo_epi32(uu, chv);
+      // Pixels 0, 1, 4, 5 in the first vector and 2, 3, 6, 7 in the second, so that each 128-bit half of the
+      // shuffled result holds four pixels in order.
+      for (int part = 0; part < (r.bicubic ? 2 : 1); ++part) {
+        const int from = !r.bicubic ? -2 : part == 0 ? -3 : 1;
+        alignas(32) int32_t at[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_add_epi32(_mm256_add_epi32(y, u3), _mm256_set1_epi32(from)));
+        auto q = [&](int k) { uint64_t w; std::memcpy(&w, r.base + at[k], 8); return static_cast<long long>(w); };
+        const __m256i qa = _mm256_setr_epi64x(q(0), q(1), q(4), q(5));
+        const __m256i qb = _mm256_setr_epi64x(q(2), q(3), q(6), q(7));
+        const int lead = from == -3 ? 0 : 2;  // the byte of the first pixel's blue in each element
+        for (int k = 0; k < 2; ++k)
+          for (int c = 0; c < 3; ++c) {
+            const char b = static_cast<char>(lead + 3 * k + c), z = static_cast<char>(0x80);
+            const __m256i ma = _mm256_setr_epi8(b, z, z, z, static_cast<char>(b + 8), z, z, z, z, z, z, z, z, z, z, z,
+                                                b, z, z, z, static_cast<char>(b + 8), z, z, z, z, z, z, z, z, z, z, z);
+            const __m256i mb = _mm256_setr_epi8(z, z, z, z, z, z, z, z, b, z, z, z, static_cast<char>(b + 8), z, z, z,
+                                                z, z, z, z, z, z, z, z, b, z, z, z, static_cast<char>(b + 8), z, z, z);
+            s[2 * part + k][c] =
+                _mm256_cvtepi32_ps(_mm256_or_si256(_mm256_shuffle_epi8(qa, ma), _mm256_shuffle_epi8(qb, mb)));
+          }
+      }
+    };
+    if (!r.bicubic) {
+      const __m256 gx = _mm256_sub_ps(one, fx), gy = _mm256_sub_ps(one, fy);
+      const __m256 w00 = _mm256_mul_ps(gx, gy), w10 = _mm256_mul_ps(fx, gy), w01 = _mm256_mul_ps(gx, fy), w11 = _mm256_mul_ps(fx, fy);
+      __m256 top[2][3], s[2][3];
+      fetchRow(0, top);
+      fetchRow(1, s);
+      for (size_t c = 0; c < static_cast<size_t>(ch); ++c)
+        value[c] = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(w00, top[0][c]), _mm256_mul_ps(w10, top[1][c])),
+                                               _mm256_mul_ps(w01, s[0][c])),
+                                 _mm256_mul_ps(w11, s[1][c]));
+    } else {
+      const __m256 cw[4] = {CubicV(_mm256_add_ps(fx, one)), CubicV(fx), CubicV(_mm256_sub_ps(one, fx)),
+                            CubicV(_mm256_sub_ps(_mm256_set1_ps(2.0f), fx))};
+      const __m256 rw[4] = {CubicV(_mm256_add_ps(fy, one)), CubicV(fy), CubicV(_mm256_sub_ps(one, fy)),
+                            CubicV(_mm256_sub_ps(_mm256_set1_ps(2.0f), fy))};
+      for (int c = 0; c < ch; ++c) value[c] = _mm256_setzero_ps();
+      for (int j = 0; j < 4; ++j) {
+        __m256 s[4][3];
+        fetchRow(j - 1, s);
+        for (size_t c = 0; c < static_cast<size_t>(ch); ++c) {
+          __m256 row = _mm256_setzero_ps();
+          for (size_t k = 0; k < 4; ++k) row = _mm256_add_ps(row, _mm256_mul_ps(cw[k], s[k][c]));
+          value[c] = _mm256_add_ps(value[c], _mm256_mul_ps(rw[j], row));
+        }
+      }
+    }
+  } else if (!r.bicubic) {
     const __m256 gx = _mm256_sub_ps(one, fx), gy = _mm256_sub_ps(one, fy);
     const __m256 w00 = _mm256_mul_ps(gx, gy), w10 = _mm256_mul_ps(fx, gy), w01 = _mm256_mul_ps(gx, fy), w11 = _mm256_mul_ps(fx, fy);
     const __m256i x0 = column(0), x1 = column(1), y0 = line(0), y1 = line(1);
@@ -564,8 +640,6 @@ void SampleEight(uint8_t* out, const SampleRow& r, size_t i) {
       for (int c = 0; c < ch; ++c) value[c] = _mm256_add_ps(value[c], _mm256_mul_ps(rw[j], row[c]));
     }
   }
-  uint64_t insideBits;
-  std::memcpy(&insideBits, r.inside + i, 8);
   const bool all = insideBits == 0x0101010101010101ull;
   if (ch == 1 && all) {
     // Eight grey levels at once.
@@ -575,21 +649,24 @@ void SampleEight(uint8_t* out, const SampleRow& r, size_t i) {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), b8);
     return;
   }
-  alignas(32) int32_t bytes[3][8];
-  for (int c = 0; c < ch; ++c) {
-    // max with 0 first: a NaN lane takes the 0.
-    const __m256 clamped = _mm256_min_ps(_mm256_max_ps(value[c], _mm256_setzero_ps()), _mm256_set1_ps(255.0f));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(bytes[c]), _mm256_cvttps_epi32(clamped));
-  }
+  __m256i q[3];
+  for (int c = 0; c < ch; ++c)  // max with 0 first: a NaN lane takes the 0.
+    q[c] = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(value[c], _mm256_setzero_ps()), _mm256_set1_ps(255.0f)));
   if (all && ch == 3) {
+    // Per 128-bit half: blue 0..3, green 0..3, red 0..3 (twice) as bytes, then interleaved into four pixels.
+    const __m256i packed = _mm256_packus_epi16(_mm256_packus_epi32(q[0], q[1]), _mm256_packus_epi32(q[2], q[2]));
+    const __m256i bgr = _mm256_shuffle_epi8(packed, _mm256_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1,
+                                                                      0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1));
     uint8_t* o = out + 3 * i;
-    for (int k = 0; k < 8; ++k) {
-      o[3 * k] = static_cast<uint8_t>(bytes[0][k]);
-      o[3 * k + 1] = static_cast<uint8_t>(bytes[1][k]);
-      o[3 * k + 2] = static_cast<uint8_t>(bytes[2][k]);
-    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(bgr));  // bytes 12..15 are rewritten next
+    const __m128i high = _mm256_extracti128_si256(bgr, 1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 12), high);
+    const uint32_t last = static_cast<uint32_t>(_mm_extract_epi32(high, 2));
+    std::memcpy(o + 20, &last, 4);
     return;
   }
+  alignas(32) int32_t bytes[3][8];
+  for (int c = 0; c < ch; ++c) _mm256_store_si256(reinterpret_cast<__m256i*>(bytes[c]), q[c]);
   for (int k = 0; k < 8; ++k) {
     if (!r.inside[i + static_cast<size_t>(k)]) continue;
     for (int c = 0; c < ch; ++c) out[ch * static_cast<std::ptrdiff_t>(i + static_cast<size_t>(k)) + c] = static_cast<uint8_t>(bytes[c][k]);
@@ -606,23 +683,30 @@ void Sample(uint8_t* out, const SampleRow& r, size_t n) {
     if (r.inside[i]) SampleOne(out, r, i);
 }
 
-void CubicRow(float* __restrict out, const float* const* s, const float* const* w, size_t n) {
-  const float* __restrict s0 = s[0];
-  const float* __restrict s1 = s[1];
-  const float* __restrict s2 = s[2];
-  const float* __restrict s3 = s[3];
-  const float* __restrict w0 = w[0];
-  const float* __restrict w1 = w[1];
-  const float* __restrict w2 = w[2];
-  const float* __restrict w3 = w[3];
-  for (size_t j = 0; j < n; ++j) {
-    float v = 0;
-    v += w0[j] * s0[j];
-    v += w1[j] * s1[j];
-    v += w2[j] * s2[j];
-    v += w3[j] * s3[j];
-    out[j] = v;
+inline float CubicTapsSample(const uint8_t* row, const CubicColumns& c, size_t m) {
+  float v = 0;
+  for (size_t t = 0; t < 4; ++t) v += c.w[t][m] * static_cast<float>(row[c.at[t][m]]);
+  return v;
+}
+void CubicTaps(float* __restrict out, const uint8_t* row, const CubicColumns& c, size_t n) {
+  size_t m = 0;
+#ifdef __AVX2__
+  for (; m + 8 <= n; m += 8) {
+    const size_t b = m / 8;
+    if (c.base[4 * b] < 0) {
+      for (size_t k = m; k < m + 8; ++k) out[k] = CubicTapsSample(row, c, k);
+      continue;
+    }
+    __m256 v = _mm256_setzero_ps();
+    for (size_t t = 0; t < 4; ++t) {
+      const __m128i window = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c.base[4 * b + t]));
+      const __m128i bytes = _mm_shuffle_epi8(window, _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.shuffle.data() + 64 * b + 16 * t)));
+      v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_loadu_ps(c.w[t].data() + m), _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(bytes))));
+    }
+    _mm256_storeu_ps(out + m, v);
   }
+#endif
+  for (; m < n; ++m) out[m] = CubicTapsSample(row, c, m);
 }
 void CubicColumn(float* __restrict out, const float* const* s, const float* w, size_t n) {
   const float* __restrict s0 = s[0];
@@ -641,7 +725,17 @@ void CubicColumn(float* __restrict out, const float* const* s, const float* w, s
 }
 void StoreBytes(uint8_t* __restrict out, const float* __restrict v, int step, size_t n) {
   const size_t s = static_cast<size_t>(step);
-  for (size_t j = 0; j < n; ++j) out[s * j] = ClampTruncF(v[j]);
+  size_t j = 0;
+#ifdef __AVX2__
+  if (s == 1)
+    for (; j + 8 <= n; j += 8) {
+      // max with 0 first: a NaN lane takes the 0.
+      const __m256i q = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(_mm256_loadu_ps(v + j), _mm256_setzero_ps()), _mm256_set1_ps(255.0f)));
+      const __m128i w = _mm_packus_epi32(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + j), _mm_packus_epi16(w, w));
+    }
+#endif
+  for (; j < n; ++j) out[s * j] = ClampTruncF(v[j]);
 }
 
 void MinPlus(uint16_t* __restrict e, const uint16_t* __restrict a, const uint16_t* __restrict b, uint16_t k2, size_t n) {
@@ -796,16 +890,14 @@ void BilinearRow(uint8_t* out, const uint8_t* lo, const uint8_t* hi, float fy, c
   size_t m = 0;
 #ifdef __AVX2__
   const __m256 gy = _mm256_set1_ps(1 - fy), fyv = _mm256_set1_ps(fy);
-  const __m256i order = _mm256_setr_epi32(0, 4, 2, 6, 1, 5, 3, 7);
   // The left and right neighbours of eight samples of a row, as floats.
   auto pairs = [&](const uint8_t* row, size_t b, __m256& left, __m256& right) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c.base[2 * b]));
     const __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c.base[2 * b + 1]));
     const __m256i both = _mm256_inserti128_si256(_mm256_castsi128_si256(a), z, 1);
-    const __m256i picked = _mm256_shuffle_epi8(both, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.shuffle.data() + 32 * b)));
-    const __m128i bytes = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(picked, order));
-    left = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(bytes));
-    right = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_srli_si128(bytes, 8)));
+    const uint8_t* masks = c.shuffle.data() + 64 * b;
+    left = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(both, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks))));
+    right = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(both, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks + 32))));
   };
   for (; m + 8 <= n; m += 8) {
     const size_t b = m / 8;
@@ -834,7 +926,7 @@ void BilinearRow(uint8_t* out, const uint8_t* lo, const uint8_t* hi, float fy, c
 const Kernels kKernels = {ROWS_NAME, MinInto,  MaxInto, MinPair,  MaxPair,   Min2, Max2, MinKeep, MaxKeep,
                           KeepUnless, Rank,  RankSorted, Median3, Median5,
                           MulAdd8,   MulAdd32, Finish,  Sobel,    MulAdd8x16, MulAdd16,  PairAdd16, Add16,
-                          Sub16,     Widen16,  Finish16, Taps8x16, RowTaps16, RowTapsFinish16, SlideFinish16, Sample,  CubicRow, CubicColumn, StoreBytes,
+                          Sub16,     Widen16,  Finish16, Taps8x16, RowTaps16, RowTapsFinish16, SlideFinish16, Sample,  CubicTaps, CubicColumn, StoreBytes,
                           Lookup,    MinPlus,  MinKeepInto, MaxKeepInto, MinKeepMany, MaxKeepMany, HlsShiftRow, BilinearRow};
 
 }  // namespace imageops::rows::ROWS_NAMESPACE

@@ -16,8 +16,8 @@ class CScopeView;
 namespace report {
 
 using vids::kCmdCurrentReport, vids::kCmdReportFirst, vids::kCmdReportLast;
-// One item more than there are commands: a template past the 32nd shows there, disabled.
-constexpr UINT kReportMenuItems = kCmdReportLast - kCmdReportFirst + 2;
+// Items for the templates with a command and, disabled, for those past the 32nd.
+constexpr UINT kReportMenuItems = vids::kCmdReportListLast - kCmdReportFirst + 1;
 
 // The state of item `ui.m_nID` of the pop-up for the template list: with no template the first item reads
 // "ids_none", disabled, and the others are hidden; else item i shows template i (its "&" doubled), enabled

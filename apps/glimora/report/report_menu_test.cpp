@@ -64,16 +64,19 @@ TEST(ReportMenu, ItemsFollowTheTemplateList) {
   EXPECT_FALSE(itemState(kCmdReportFirst + 1, list, false).enabled);  // no image: listed but disabled
   EXPECT_FALSE(itemState(kCmdReportFirst + 2, list, true).shown);
 
-  // 33 templates: the 33rd is listed, but there is no command for it.
+  // Past the 32nd the templates are listed, but there is no command for them; the list ends before the ids
+  // of other commands.
   std::vector<WString> many;
-  for (int i = 0; i < 40; ++i) many.push_back(Utf8ToW("T" + std::to_string(100 + i) + ".docx"));
+  for (int i = 0; i < 200; ++i) many.push_back(Utf8ToW("T" + std::to_string(100 + i) + ".docx"));
   Item last = itemState(kCmdReportLast, many, true);
   EXPECT_EQ(last.text, u"T131.docx");
   EXPECT_TRUE(last.enabled);
-  Item past = itemState(kCmdReportFirst + kReportMenuItems - 1, many, true);
-  EXPECT_TRUE(past.shown);
-  EXPECT_EQ(past.text, u"T132.docx");
-  EXPECT_FALSE(past.enabled);
+  for (UINT id : {kCmdReportLast + 1, kCmdReportFirst + kReportMenuItems - 1}) {
+    Item past = itemState(id, many, true);
+    EXPECT_TRUE(past.shown);
+    EXPECT_EQ(past.text, Utf8ToW("T" + std::to_string(100 + id - kCmdReportFirst) + ".docx"));
+    EXPECT_FALSE(past.enabled);
+  }
 }
 
 class ReportCommands : public ::testing::Test {
@@ -196,8 +199,26 @@ TEST_F(ReportCommands, MenuAndF10MakeReportsOfTheViewsPicture) {
   EXPECT_EQ(QFileInfo(WToQt(opened[1])).suffix(), "xlsx");
   std::string sheet;
   for (const std::string& l : report_testing::ReadXlsx(opened[1])) sheet += l + "\n";
-  EXPECT_NE(sheet.find("I|oneCellAnchor|360.00|90.00|row1"), std::string::npos) << sheet;  // into its 360 x 270 pt box
+  EXPECT_NE(sheet.find("I|oneCellAnchor|312.00|78.00|row1"), std::string::npos) << sheet;  // into its 312 x 234 pt box
+  report_testing::KeepForLooking(opened[1]);
   app.MainFrame()->OnCmdMsg(kCmdReportFirst + 5, CN_COMMAND, nullptr);
+  EXPECT_EQ(opened.size(), 2u);
+
+  // 35 templates: all are listed when the pop-up opens, those past the 32nd disabled and doing nothing.
+  for (int i = 0; i < 32; ++i)
+    ASSERT_TRUE(QFile::copy(WToQt(folder) + "/Glimora.docx", WToQt(folder) + QString("/T%1.docx").arg(i, 2, 10, QChar('0'))));
+  const std::vector<WString> list = FindReportTemplates(folder);
+  ASSERT_EQ(list.size(), 35u);
+  emit pop->aboutToShow();
+  QStringList past;
+  int listed = 0;
+  for (QAction* a : pop->actions()) {
+    if (!a->isVisible()) continue;
+    if (listed++ >= 32) past << a->text() + (a->isEnabled() ? "" : " (disabled)");
+  }
+  EXPECT_EQ(listed, 35);
+  EXPECT_EQ(past.join('|'), QString("%1 (disabled)|%2 (disabled)|%3 (disabled)").arg(WToQt(list[32]), WToQt(list[33]), WToQt(list[34])));
+  app.MainFrame()->OnCmdMsg(kCmdReportLast + 1, CN_COMMAND, nullptr);
   EXPECT_EQ(opened.size(), 2u);
 }
 

@@ -190,6 +190,7 @@ TEST(ReportGenerate, ShippedWordTemplateFilledAndOpened) {
   EXPECT_NE(all.find("T|0|No.|Length\nT|0|1|L1\nT|0|2|L2\n"), std::string::npos) << all;
   EXPECT_NE(all.find("I|360.00|90.00|/word/media/brivo1.png"), std::string::npos) << all;  // 400 x 100 in 360 x 270
   EXPECT_EQ(all.find("{{"), std::string::npos) << all;
+  report_testing::KeepForLooking(out.path);
   QFile::remove(QString::fromStdU16String(out.path));
 
   // An unreadable template is told of with its path; nothing is written.

@@ -208,6 +208,35 @@ std::vector<uint32_t> QuadEdges(const std::vector<uint32_t>& quads) {
   return out;
 }
 
+std::vector<uint32_t> TriangleStrips(const SurfaceMesh& mesh, int band, uint32_t restart) {
+  std::vector<uint32_t> out;
+  if (mesh.mode == RenderMode::Lines || mesh.columns < 2 || mesh.rows < 2) return out;
+  band = std::max(1, band);
+  const uint32_t cols = uint32_t(mesh.columns);
+  const size_t cells = size_t(mesh.columns - 1) * size_t(mesh.rows - 1);
+  const size_t strips = size_t((mesh.columns - 2) / band + 1) * size_t(mesh.rows - 1);
+  try {
+    out.reserve(2 * cells + 3 * strips);
+  } catch (const std::bad_alloc&) {
+    return out;
+  }
+  // Quadrilaterals go (i, j+1), (i, j), … so that each cell's first triangle runs d, a, c; triangles go
+  // (i, j), (i, j+1), … so that it runs a, d, b.
+  const bool quads = mesh.mode == RenderMode::Quads;
+  for (int b0 = 0; b0 + 1 < mesh.columns; b0 += band) {
+    const int b1 = std::min(b0 + band, mesh.columns - 1);
+    for (int j = 0; j + 1 < mesh.rows; ++j) {
+      if (!out.empty()) out.push_back(restart);
+      const uint32_t top = uint32_t(j) * cols, bottom = uint32_t(j + 1) * cols;
+      for (int i = b0; i <= b1; ++i) {
+        out.push_back((quads ? bottom : top) + uint32_t(i));
+        out.push_back((quads ? top : bottom) + uint32_t(i));
+      }
+    }
+  }
+  return out;
+}
+
 double HeightScale(const SurfaceImage& image, double scale, double heightRatio) {
   int span = std::max(1, image.maximum() - image.minimum());
   return scale / (span * heightRatio);

@@ -117,6 +117,12 @@ SurfaceMesh BuildMesh(const SurfaceImage& image, const MeshOptions& options);
 std::vector<uint32_t> QuadTriangles(const std::vector<uint32_t>& quads);
 std::vector<uint32_t> QuadEdges(const std::vector<uint32_t>& quads);
 
+// The filled cells of a quadrilateral or triangle mesh as triangle strips: one per row of cells within bands of
+// `band` columns, band after band, so that a renderer meets each vertex again while it still holds it; strips
+// are separated by the index `restart`. The triangles are those of QuadTriangles (quadrilaterals, cut along
+// a–c) or of the triangle mesh (cut along b–d). Empty for a line mesh or when it would not fit in memory.
+std::vector<uint32_t> TriangleStrips(const SurfaceMesh& mesh, int band, uint32_t restart);
+
 // The height scale s ÷ (span × ratio). An image whose bytes are all equal has no span; it is drawn flat as if
 // its span were 1.
 double HeightScale(const SurfaceImage& image, double scale, double heightRatio);

@@ -29,6 +29,8 @@ namespace {
 
 // Desktop OpenGL names that the portable function table leaves out.
 constexpr unsigned kGlLine = 0x1B01, kGlFill = 0x1B02, kGlFrontAndBack = 0x0408;
+constexpr unsigned kGlPrimitiveRestartFixedIndex = 0x8D69;
+constexpr uint32_t kRestartIndex = 0xFFFFFFFF;
 constexpr unsigned kGlLineSmooth = 0x0B20, kGlPolygonSmooth = 0x0B41, kGlLineSmoothHint = 0x0C52,
                    kGlPolygonSmoothHint = 0x0C53, kGlLuminance = 0x1909;
 constexpr char kGlyphChars[] = "0123456789XYZ";
@@ -46,15 +48,16 @@ enum : int {
 };
 constexpr int kLightSliders[] = {kAmbient, kSpecular, kShininess, kLightX, kLightY, kLightZ};
 
+// Everything drawn flat is opaque: three colour channels to interpolate, not four.
 const char* kFlatVertex = R"(#version 120
 attribute vec3 position;
-attribute vec4 colour;
+attribute vec3 colour;
 uniform mat4 matrix;
-varying vec4 tint;
+varying vec3 tint;
 void main() { tint = colour; gl_Position = matrix * vec4(position, 1.0); })";
 const char* kFlatFragment = R"(#version 120
-varying vec4 tint;
-void main() { gl_FragColor = tint; })";
+varying vec3 tint;
+void main() { gl_FragColor = vec4(tint, 1.0); })";
 const char* kTextVertex = R"(#version 120
 attribute vec3 position;
 attribute vec2 corner;
@@ -136,6 +139,7 @@ void C3DSurface::initializeGL() {
   QOpenGLContext* ctx = context();
   if (!ctx || !ctx->isValid() || ctx->isOpenGLES()) return;
   polygonMode_ = reinterpret_cast<void (*)(unsigned, unsigned)>(ctx->getProcAddress("glPolygonMode"));
+  restart_ = ctx->format().version() >= qMakePair(4, 3) || ctx->hasExtension("GL_ARB_ES3_compatibility");
   flat_ = std::make_unique<QOpenGLShaderProgram>();
   text_ = std::make_unique<QOpenGLShaderProgram>();
   if (!flat_->addShaderFromSourceCode(QOpenGLShader::Vertex, kFlatVertex) ||
@@ -159,8 +163,17 @@ void C3DSurface::uploadMesh() {
   if (meshBuilt_ && sameMesh(options, built_) && (options.mode != RenderMode::Quads || fill == builtFill_)) return;
   SurfaceMesh mesh = BuildMesh(image_, options);
   // Quadrilaterals go to the renderer as the triangles that fill them or as their edges: a renderer that takes
-  // quadrilaterals cuts them anew at every frame.
-  if (mesh.mode == RenderMode::Quads) mesh.indices = fill ? QuadTriangles(mesh.indices) : QuadEdges(mesh.indices);
+  // quadrilaterals cuts them anew at every frame. Filled cells go as strips where the renderer can restart
+  // them: two indices a cell instead of six. One strip per row: Mesa's software renderer draws each strip
+  // apart, so narrower bands cost more there than its vertex reuse gains.
+  const bool strips = restart_ && mesh.mode != RenderMode::Lines && (fill || mesh.mode == RenderMode::Triangles);
+  std::vector<uint32_t> stripIndices;
+  if (strips) stripIndices = TriangleStrips(mesh, mesh.columns, kRestartIndex);
+  builtStrips_ = strips && !stripIndices.empty();
+  if (builtStrips_)
+    mesh.indices = std::move(stripIndices);
+  else if (mesh.mode == RenderMode::Quads)
+    mesh.indices = fill ? QuadTriangles(mesh.indices) : QuadEdges(mesh.indices);
   vertices_.bind();
   vertices_.allocate(mesh.vertices.data(), static_cast<int>(mesh.vertices.size() * sizeof(MeshVertex)));
   indices_.bind();
@@ -306,7 +319,7 @@ void C3DSurface::drawAxes(const QMatrix4x4& model) {
   drawFlat(y, GL_TRIANGLE_FAN, {0, 0, 255, 0, 255, q, 0, q}, kAxisGrey);
   glLineWidth(3);
   drawFlat(y, GL_LINES, ticks(LuminanceAxisTicks(), q, float(c / 8), float(c / 16)), kTickGrey);
-  const float labelY = float(2 * (c / 4) + 2);
+  const double labelY = 2 * (c / 4) + 2;
   drawText(y, "Y", 0, labelY, scales.sy, scales.sx);
   drawText(y, "100", 100, labelY, scales.sy, scales.sx);
   drawText(y, "200", 200, labelY, scales.sy, scales.sx);
@@ -351,7 +364,7 @@ void C3DSurface::paintGL() {
   flat_->enableAttributeArray(pos);
   flat_->enableAttributeArray(col);
   flat_->setAttributeBuffer(pos, GL_FLOAT, 0, 3, sizeof(MeshVertex));
-  glVertexAttribPointer(static_cast<GLuint>(col), 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(MeshVertex),
+  glVertexAttribPointer(static_cast<GLuint>(col), 3, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(MeshVertex),
                         reinterpret_cast<const void*>(offsetof(MeshVertex, r)));
   switch (builtMode_) {
     case RenderMode::Lines:
@@ -360,10 +373,15 @@ void C3DSurface::paintGL() {
                        reinterpret_cast<const void*>(size_t(s.first) * sizeof(uint32_t)));
       break;
     case RenderMode::Quads:
-      glDrawElements(builtFill_ ? GL_TRIANGLES : GL_LINES, static_cast<GLsizei>(indexCount_), GL_UNSIGNED_INT, nullptr);
-      break;
     case RenderMode::Triangles:
-      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indexCount_), GL_UNSIGNED_INT, nullptr);
+      if (builtStrips_) {
+        glEnable(kGlPrimitiveRestartFixedIndex);
+        glDrawElements(GL_TRIANGLE_STRIP, static_cast<GLsizei>(indexCount_), GL_UNSIGNED_INT, nullptr);
+        glDisable(kGlPrimitiveRestartFixedIndex);
+      } else {
+        glDrawElements(builtMode_ == RenderMode::Quads && !builtFill_ ? GL_LINES : GL_TRIANGLES,
+                       static_cast<GLsizei>(indexCount_), GL_UNSIGNED_INT, nullptr);
+      }
       break;
   }
   flat_->disableAttributeArray(pos);

@@ -34,6 +34,8 @@ class C3DSurface : public QOpenGLWidget, protected QOpenGLFunctions {
   void ResetView();
   // False when no rendering context could be made: nothing is drawn then.
   bool Drawing() const { return drawing_; }
+  // Whether filled cells can go to the renderer as restarted triangle strips.
+  bool DrawsStrips() const { return restart_; }
   // Told after a drag changed the angles.
   std::function<void()> anglesChanged;
 
@@ -67,6 +69,8 @@ class C3DSurface : public QOpenGLWidget, protected QOpenGLFunctions {
   MeshOptions built_;
   RenderMode builtMode_ = RenderMode::Quads;
   bool builtFill_ = true;
+  bool restart_ = false;        // the renderer restarts strips at the largest index
+  bool builtStrips_ = false;    // filled cells drawn as triangle strips
   size_t indexCount_ = 0;
   std::vector<SurfaceMesh::Strip> strips_;
   std::vector<unsigned> glyphs_;  // textures of "0123456789XYZ"

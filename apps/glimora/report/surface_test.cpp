@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <set>
 
 #include "report/surface_model.h"
 
@@ -120,6 +123,57 @@ TEST(SurfaceModel, MeshesEndAtTheLastFullCell) {
   EXPECT_TRUE(BuildMesh(thin, o).indices.empty());
   o.mode = RenderMode::Lines;
   EXPECT_EQ(BuildMesh(thin, o).indices.size(), 1u);
+}
+
+TEST(SurfaceModel, TriangleStripsDrawTheSameTrianglesFacingOneWay) {
+  // 7 x 5 grid vertices, bands of 4 and of 2 cells (the last band narrower) and one band wider than the grid.
+  PackedDib dib = Grey(61, 41, [](int x, int r) { return (x * 3 + r * 5) % 256; });
+  SurfaceImage img(dib);
+  constexpr uint32_t kRestart = 0xFFFFFFFF;
+  using Triangle = std::array<uint32_t, 3>;
+  auto sorted = [](Triangle t) {
+    std::sort(t.begin(), t.end());
+    return t;
+  };
+  // The sign of a triangle's turn seen from above (x right, −row up).
+  auto turn = [](const SurfaceMesh& m, const Triangle& t) {
+    const MeshVertex &a = m.vertices[t[0]], &b = m.vertices[t[1]], &c = m.vertices[t[2]];
+    return (b.x - a.x) * (c.z - a.z) - (b.z - a.z) * (c.x - a.x) > 0 ? 1 : -1;
+  };
+  for (RenderMode mode : {RenderMode::Quads, RenderMode::Triangles}) {
+    MeshOptions o;
+    o.mode = mode;
+    const SurfaceMesh mesh = BuildMesh(img, o);
+    ASSERT_EQ(mesh.columns, 7);
+    const std::vector<uint32_t> list = mode == RenderMode::Quads ? QuadTriangles(mesh.indices) : mesh.indices;
+    std::multiset<Triangle> want;
+    for (size_t k = 0; k + 2 < list.size(); k += 3) want.insert(sorted({list[k], list[k + 1], list[k + 2]}));
+    for (int band : {4, 2, 100}) {
+      const std::vector<uint32_t> strips = TriangleStrips(mesh, band, kRestart);
+      std::multiset<Triangle> got;
+      std::set<int> turns;
+      size_t start = 0;
+      for (size_t k = 0; k <= strips.size(); ++k) {
+        if (k < strips.size() && strips[k] != kRestart) continue;
+        for (size_t t = start; t + 2 < k; ++t) {
+          // Every second triangle of a strip is taken the other way round, as a renderer does.
+          const bool odd = (t - start) % 2 != 0;
+          const Triangle tri = odd ? Triangle{strips[t + 1], strips[t], strips[t + 2]} : Triangle{strips[t], strips[t + 1], strips[t + 2]};
+          got.insert(sorted(tri));
+          turns.insert(turn(mesh, tri));
+        }
+        start = k + 1;
+      }
+      EXPECT_EQ(got, want) << int(mode) << " band " << band;
+      EXPECT_EQ(turns.size(), 1u) << int(mode) << " band " << band;
+      // Two indices per cell and a restart and two more per strip: fewer than a list's three per triangle.
+      const size_t stripCount = size_t((7 - 2) / band + 1) * 4;
+      EXPECT_EQ(strips.size(), 2 * 6 * 4 + 3 * stripCount - 1) << band;
+    }
+  }
+  MeshOptions lines;
+  lines.mode = RenderMode::Lines;
+  EXPECT_TRUE(TriangleStrips(BuildMesh(img, lines), 4, kRestart).empty());
 }
 
 TEST(SurfaceModel, NormalsOfAPlaneAgreeInEveryMode) {

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,5 +29,16 @@ inline std::vector<std::string> ReadWith(const char* reader, const WString& path
 
 inline std::vector<std::string> ReadDocx(const WString& path) { return ReadWith("read_docx.py", path); }
 inline std::vector<std::string> ReadXlsx(const WString& path) { return ReadWith("read_xlsx.py", path); }
+
+// With REPORT_KEEP naming a folder, a copy of the filled file goes there to be rendered and looked at
+// (scripts/render-reports.sh).
+inline void KeepForLooking(const WString& path) {
+  const char* keep = std::getenv("REPORT_KEEP");
+  if (!keep || !*keep) return;
+  std::error_code ignored;
+  std::filesystem::create_directories(keep, ignored);
+  std::filesystem::copy_file(WToUtf8(path), std::filesystem::path(keep) / std::filesystem::path(WToUtf8(path)).filename(),
+                             std::filesystem::copy_options::overwrite_existing, ignored);
+}
 
 }  // namespace report_testing

@@ -108,6 +108,7 @@ constexpr UINT kStatusCapture = 140;
 constexpr UINT kStatusBrowseName = 141, kStatusBrowseCount = 142, kStatusBrowseSize = 144;
 constexpr UINT kStatusLiveSize = 147;
 constexpr UINT kStatusStitch = 151;
+constexpr UINT kStatusStitchZoom = 152, kStatusStitchCanvas = 154;  // while live stitching runs
 constexpr UINT kStatusSerPosition = 159;
 constexpr UINT kStatusThumbnail = 169;
 constexpr UINT kStatusFrameRate = 173;

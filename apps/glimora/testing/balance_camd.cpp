@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -52,12 +53,18 @@ class NetBalance : public ::testing::Test {
 
   void TearDown() override {
     if (h_) lib.Strelnet_Close(h_);
+    server_.Stop();
+    if (!dir_.empty()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(dir_, ignored);
+    }
   }
 
   // brinet-camd with these white-balance flags, its one camera opened and started.
   void Serve(uint32_t flags) {
-    const std::string dir = ::testing::TempDir() + "glimora-camd-" + std::to_string(getpid()) + "-" + std::to_string(flags);
-    std::system(("mkdir -p '" + dir + "'").c_str());
+    dir_ = ::testing::TempDir() + "glimora-camd-" + std::to_string(getpid()) + "-" + std::to_string(flags);
+    const std::string& dir = dir_;
+    std::filesystem::create_directories(dir);
     const std::string out = dir + "/camd.out", config = dir + "/cameras.conf";
     std::remove(out.c_str());  // a ready line of an earlier run names a server that is gone
     server_.Start("exec " + kBin + "/brinet-camd --size 64x48 --fps 5 --white-balance " + std::to_string(flags) +
@@ -91,6 +98,7 @@ class NetBalance : public ::testing::Test {
   static NetLibrary lib;
   static Events events;
   brinet::test::Child server_;
+  std::string dir_;
   HStrelnet h_ = nullptr;
   StrelnetDevice device_{};
   NetAccess access_;

@@ -1,6 +1,6 @@
 // Test entry: a widget application on the offscreen platform, with the profile in memory and the user
-// folders in a throwaway place, so that no test sees or changes the user's own settings. The message queue
-// belongs to this thread.
+// folders and temporary files in a throwaway place, so that no test sees or changes the user's own settings
+// or leaves files behind. The message queue belongs to this thread.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -24,6 +24,10 @@ int main(int argc, char** argv) {
   qputenv("HOME", home.path().toUtf8());
   qputenv("XDG_RUNTIME_DIR", (home.path() + "/runtime").toUtf8());
   QDir().mkpath(home.path() + "/runtime");
+  // Temporary files too, so that what a test leaves there goes with the folder.
+  QDir().mkpath(home.path() + "/tmp");
+  qputenv("TMPDIR", (home.path() + "/tmp").toUtf8());
+  qputenv("TEST_TMPDIR", (home.path() + "/tmp").toUtf8());
   QFile::setPermissions(home.path() + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   QApplication app(argc, argv);
   MessageQueue::Instance().AttachToThisThread();

@@ -3,10 +3,11 @@
 #   glimora_walk_program(<program> SOURCES <files...> LIBS <targets...>)
 #     the walk's executable, with the language files it shows its texts from.
 #   glimora_walk_test(<test> PROGRAM <program> [LANGS <en|de>...] [ARGS <arguments...>] [ENV <NAME=value...>]
-#                     [EMUCAM <product>] [LABELS <labels>] [TIMEOUT <s>] [PROCESSORS <n>])
+#                     [EMUCAM <product>] [EMUCAM_ARGS <options...>] [LABELS <labels>] [TIMEOUT <s>] [PROCESSORS <n>])
 #     one test per language (named <test>_<language> when there are several) in a home of its own, the program
 #     under run_walk.sh, or under brivo-emucam with <product> when EMUCAM is given; "@LANG@" in ARGS stands
-#     for the language. Without LANGS the test runs once with the machine's locale.
+#     for the language; EMUCAM_ARGS are the emulator's own options (a scene, a stage, a focus sweep). Without
+#     LANGS the test runs once with the machine's locale.
 find_program(XVFB_RUN xvfb-run)
 
 function(glimora_walk_program program)
@@ -18,7 +19,7 @@ function(glimora_walk_program program)
 endfunction()
 
 function(glimora_walk_test test)
-  cmake_parse_arguments(W "" "PROGRAM;EMUCAM;TIMEOUT;PROCESSORS" "LANGS;ARGS;ENV;LABELS" ${ARGN})
+  cmake_parse_arguments(W "" "PROGRAM;EMUCAM;TIMEOUT;PROCESSORS" "LANGS;ARGS;ENV;LABELS;EMUCAM_ARGS" ${ARGN})
   if(NOT XVFB_RUN)
     return()
   endif()
@@ -34,7 +35,7 @@ function(glimora_walk_test test)
       return()
     endif()
     add_dependencies(${W_PROGRAM} brivo-emucam)
-    set(runner $<TARGET_FILE:brivo-emucam> --product ${W_EMUCAM} --)
+    set(runner $<TARGET_FILE:brivo-emucam> --product ${W_EMUCAM} ${W_EMUCAM_ARGS} --)
     list(APPEND W_LABELS umockdev)
     if(NOT W_PROCESSORS)
       set(W_PROCESSORS 2)

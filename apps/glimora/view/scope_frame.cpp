@@ -40,7 +40,7 @@ void CRulerBar::Draw(CDC& dc, int length, int t) const {
   const RECT whole = horizontal_ ? RECT{0, 0, length, t} : RECT{0, 0, t, length};
   dc.FillSolidRect(whole, back);
   CScopeView* v = frame_.View();
-  if (v && v->HasImage()) {
+  if (v && v->HoldsImage()) {
     const ViewGeometry g = v->Geometry();
     const RECT ir = g.GetImageRect();
     const LengthUnitInfo unit = CurrentLengthUnit();
@@ -112,7 +112,10 @@ GL_MESSAGE_MAP(CScopeFrame, CMDIChildWnd, [](MessageMapOf<CScopeFrame>& m) {
       .Update(kCmdRulers, &CScopeFrame::OnUpdateRulers);
 })
 
-CScopeFrame::CScopeFrame(int viewKind, QWidget* parent) : CMDIChildWnd(ids::kResImageFrame, parent) {
+CScopeFrame::CScopeFrame(int viewKind, QWidget* parent)
+    : CScopeFrame(ids::kResImageFrame, [viewKind](QWidget* p) { return new CScopeView(viewKind, p); }, parent) {}
+
+CScopeFrame::CScopeFrame(int resourceId, const ViewMaker& makeView, QWidget* parent) : CMDIChildWnd(resourceId, parent) {
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(0, 0, 0, 0);
   grid->setSpacing(0);
@@ -120,7 +123,7 @@ CScopeFrame::CScopeFrame(int viewKind, QWidget* parent) : CMDIChildWnd(ids::kRes
   corner_->setFixedSize(RulerThickness(), RulerThickness());
   hRuler_ = new CRulerBar(*this, true);
   vRuler_ = new CRulerBar(*this, false);
-  view_ = new CScopeView(viewKind, this);
+  view_ = makeView(this);
   grid->addWidget(corner_, 0, 0);
   grid->addWidget(hRuler_, 0, 1);
   grid->addWidget(vRuler_, 1, 0);

@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 #include "platform/gdi.h"
 #include "view/scope_view.h"
 #include "widgets/mdi.h"
@@ -38,6 +40,10 @@ class CScopeFrame : public CMDIChildWnd {
  public:
   // The frame makes its view of the kind (image, SER, stitching, focus stacking).
   explicit CScopeFrame(int viewKind = CScopeView::kImage, QWidget* parent = nullptr);
+  // A frame of another menu resource around a view of a derived class (the live focus-stacking and stitching
+  // windows); `makeView` makes it with the frame as parent.
+  using ViewMaker = std::function<CScopeView*(QWidget* parent)>;
+  CScopeFrame(int resourceId, const ViewMaker& makeView, QWidget* parent = nullptr);
   CScopeView* View() const { return view_; }
   int FrameKind() const override { return view_->kind; }
   UINT ActivationMessage() const override;

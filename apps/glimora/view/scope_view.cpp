@@ -188,13 +188,13 @@ void CScopeView::SetImage(PackedDib dib, std::vector<uint8_t> measureData, int d
     manager_->SetResolution(resolution_);
   }
   ResetDisplayCache();
-  if (displayWidth > 0 && displayHeight > 0 && HasImage()) {
+  if (displayWidth > 0 && displayHeight > 0 && HoldsImage()) {
     zoom_ = ClampZoom({displayWidth, DibHeader(image_)->biWidth});
   } else {
     fitOnShow_ = true;
     fitIfPending();
   }
-  savedDigest_ = HasImage() ? std::optional(brivo::Md5(image_, DibContentSize(image_))) : std::nullopt;
+  savedDigest_ = HoldsImage() ? std::optional(brivo::Md5(image_, DibContentSize(image_))) : std::nullopt;
   // FITS data of 16 bits often fill a small part of the range: they are shown stretched to it.
   stretchDisplay_ = KindOfPath(path) == ImageFileKind::Fits;
   OnImageChanged(255);
@@ -211,6 +211,14 @@ void CScopeView::ReplaceImage(PackedDib dib, WStringView undoText, int undoMode,
   if (kind == kImage || kind == kStitch || kind == kEdf) modifiedImage = true;
   if (manager_) manager_->SetImage(image_);
   OnImageChanged(redrawFlags);
+  UpdateTitle();
+}
+
+void CScopeView::DropImage() {
+  freeBlock(image_);
+  image_ = nullptr;
+  if (manager_) manager_->SetImage(nullptr);
+  OnImageChanged(255);
   UpdateTitle();
 }
 
@@ -236,7 +244,7 @@ void CScopeView::OnImageChanged(int changeFlags) {
   if (changeFlags & 1) {
     layoutScroll();
     ClampSelection();
-    if (manager_ && HasImage()) {
+    if (manager_ && HoldsImage()) {
       const BITMAPINFOHEADER* h = DibHeader(image_);
       manager_->SetImageRect(RECT{0, 0, h->biWidth, h->biHeight});
     }
@@ -296,7 +304,7 @@ bool CScopeView::CanEditImage() const {
 
 ViewGeometry CScopeView::Geometry() const {
   ViewGeometry g;
-  if (HasImage()) {
+  if (HoldsImage()) {
     g.imageWidth = DibHeader(image_)->biWidth;
     g.imageHeight = DibHeader(image_)->biHeight;
   }
@@ -332,7 +340,7 @@ void CScopeView::SetZoomRatio(int numerator, int denominator) {
 }
 
 void CScopeView::ZoomStep(int step) {
-  if (!HasImage()) return;
+  if (!HoldsImage()) return;
   const int at = ZoomStepIndex(zoom_);
   const bool onStep = ZoomStepAt(at) == zoom_;
   ZoomRatio z = zoom_;
@@ -420,7 +428,7 @@ void CScopeView::applyGeometryToManager() {
 // A new image fits the window it is first seen in: a view behind another tab, resized there to whatever its
 // hidden window is given, waits until it is shown.
 bool CScopeView::fitIfPending() {
-  if (!fitOnShow_ || !isVisible() || viewport()->width() <= 16 || viewport()->height() <= 16 || !HasImage()) return false;
+  if (!fitOnShow_ || !isVisible() || viewport()->width() <= 16 || viewport()->height() <= 16 || !HoldsImage()) return false;
   fitOnShow_ = false;
   const ViewGeometry g = Geometry();
   zoom_ = CalcFitZoom(g.clientWidth + ScaleX(28), g.clientHeight + ScaleX(28), g.imageWidth, g.imageHeight, false, 0, SIZE{1024, 768});
@@ -675,7 +683,10 @@ void CScopeView::DrawDirect2D(RenderTarget& rt, const QRect& clip) {
   rt.FillRectangle({static_cast<float>(clip.left()), static_cast<float>(clip.top()), static_cast<float>(clip.right() + 1),
                     static_cast<float>(clip.bottom() + 1)},
                    back);
-  if (!HasImage()) return;
+  if (!HoldsImage() || !DrawsImage()) {
+    DrawOver(rt, clip);
+    return;
+  }
   const RECT ir = GetImageRect();
   QRectF source;
   const QImage& img = displayImage(source, ir, clip);
@@ -712,6 +723,7 @@ void CScopeView::DrawDirect2D(RenderTarget& rt, const QRect& clip) {
     const auto format = MakeTextFormat(font().family(), -static_cast<float>(std::max(12, font().pixelSize())), 400);
     toolOverlay_(rt, brush, format.get());
   }
+  DrawOver(rt, clip);
 }
 
 void CScopeView::SetToolOverlay(ToolOverlay paint) {

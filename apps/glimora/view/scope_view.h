@@ -61,7 +61,12 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
   void SetResolution(double pixelsPerMetre);
   double resolution() const { return resolution_; }
 
-  bool HasImage() const { return image_ != nullptr; }
+  // Whether the image is there for image commands and image lists; a live view answers false while it runs.
+  virtual bool HasImage() const { return image_ != nullptr; }
+  // Whether the view holds an image block at all (what zoom, scrolling and drawing go by).
+  bool HoldsImage() const { return image_ != nullptr; }
+  // Lets go of the image: the view shows none (a live run that left no result).
+  void DropImage();
   bool CanEditImage() const;
   bool IsHighBitRgb() const { return DibIsHighBitRgb(image_); }
   const void* Image() const { return image_; }
@@ -148,6 +153,10 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
   // ---- drawing ----
   // The screen drawing of the client area through the Direct2D facade.
   void DrawDirect2D(RenderTarget& rt, const QRect& clip);
+  // Whether the screen drawing shows the image block (a live stitching canvas has no pixels to show).
+  virtual bool DrawsImage() const { return true; }
+  // What a derived view draws over the picture, in client coordinates, after everything else.
+  virtual void DrawOver(RenderTarget&, const QRect&) {}
   // The image stretched into `dest` (device pixels) with its grid and, when asked, its measurement objects as
   // output draws them (no selection boxes): burn-in, export and printing.
   void DrawImageGdi(CDC& dc, const RECT& dest, bool withMeasurements, int fontSize, int fontWeight) const;

@@ -33,6 +33,9 @@ constexpr UINT kCmdSelectNone = 30777, kCmdCloseSelected = 31512, kCmdCloseOther
                kCmdOpenContainingFolder = 31100;
 constexpr UINT kCmdQuickSave = 30248, kCmdFileProperties = 31190, kCmdBrowseFolder = 31099, kCmdExternalApp = 31478,
                kCmdColorComposite = 31409, kCmdCurrentReport = 31516, kCmdReportFirst = 30650, kCmdReportLast = 30681,
+               // Templates past the 32nd are listed, disabled, under the ids that follow, up to the last one
+               // that no other command uses.
+               kCmdReportListLast = 30774,
                kCmdSurfacePlot = 30915,
                kCmdInsertDatabase = 31648;
 // Compare the open images (the thumbnail view's command).

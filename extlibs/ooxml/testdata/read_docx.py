@@ -17,3 +17,12 @@ for s in d.inline_shapes:
 for a in d.element.body.iter("{http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing}anchor"):
     ext = a.find("{http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing}extent")
     print("A|%.2f|%.2f" % (int(ext.get("cx")) / 12700, int(ext.get("cy")) / 12700))
+import re
+VML = "{urn:schemas-microsoft-com:vml}"
+REL = "{http://schemas.openxmlformats.org/officeDocument/2006/relationships}"
+for s in d.element.body.iter(VML + "shape"):
+    style = dict(kv.split(":", 1) for kv in s.get("style", "").split(";") if ":" in kv)
+    data = s.find(VML + "imagedata")
+    part = d.part.related_parts[data.get(REL + "id")]
+    print("V|%s|%s|%s|%d|%s" % (style.get("width"), style.get("height"), part.partname, len(part.blob),
+                               s.get("alt", "") + s.get("title", "")))

@@ -11,6 +11,8 @@ for row in ws.iter_rows():
     for c in row:
         if c.value is not None:
             print("C|%s|%s|%s" % (c.coordinate, c.value, "bold" if c.font.b else ""))
+for t in ws.tables.values():
+    print("T|%s|%s" % (t.displayName, t.ref))
 for m in ws.merged_cells.ranges:
     print("M|%s" % m)
 ns = {"xdr": "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing",
@@ -29,3 +31,10 @@ for name in z.namelist():
             row = a.find("xdr:from/xdr:row", ns)
             print("I|%s|%.2f|%.2f|row%s" % (a.tag.split("}")[1], int(ext.get("cx")) / 12700,
                                            int(ext.get("cy")) / 12700, row.text if row is not None else "-"))
+for other in wb.worksheets[1:]:
+    for row in other.iter_rows():
+        for c in row:
+            if c.value is not None:
+                print("S|%s|%s|%s" % (other.title, c.coordinate, c.value))
+for n in wb.defined_names.definedName:
+    print("N|%s|%s" % (n.name, n.attr_text))

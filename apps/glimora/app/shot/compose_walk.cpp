@@ -36,6 +36,7 @@
 #include "shell/ids.h"
 #include "shell/mainframe.h"
 #include "shell/shot/walk_run.h"
+#include "app/shot/live_walk.h"
 #include "view/scope_view.h"
 #include "view/view_ids.h"
 #include "view/view_module.h"
@@ -132,18 +133,9 @@ double Mean(const PackedDib& d) {
 }
 
 void WalkLive(CMainFrame* main, const QString& picture) {
-  RefreshCameraList();
-  const auto& list = CameraDeviceList();
-  size_t index = list.size();
-  for (size_t i = 0; i < list.size(); ++i)
-    if (list[i].kind == kKindNative && index == list.size()) index = i;
-  Check(index < list.size(), "an emulated camera in the device list");
-  if (index == list.size()) return;
-  main->SendMessage(WM_COMMAND, ids::kCmdDeviceFirst + static_cast<UINT>(index));
+  if (!glimora_shot::OpenEmulatedCamera(main)) return;
   auto frame = [main] { return LiveFrameOf(main); };
-  auto shown = [frame](uint64_t n) { return [frame, n] { return frame() && frame()->View()->FramesShown() >= n; }; };
-  Check(WaitFor(shown(10)), "live frames");
-  if (!frame()) return;
+  auto shown = [main](uint64_t n) { return glimora_shot::FramesShown(main, n); };
   frame()->MDIActivate();
   frame()->SubWindow()->showMaximized();
   auto* panel = TheCameraPane() ? dynamic_cast<CCameraCaptureDlg*>(TheCameraPane()->CapturePanelDialog()) : nullptr;

@@ -58,19 +58,9 @@ using namespace browse;
 namespace {
 
 using glimora_shot::Check;
+using glimora_shot::Click;
+using glimora_shot::Mouse;
 using glimora_shot::WaitFor;
-
-void Mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held,
-           Qt::KeyboardModifiers mods = Qt::NoModifier) {
-  QMouseEvent e(type, at, w->mapToGlobal(at), button, held, mods);
-  QApplication::sendEvent(w, &e);
-  QApplication::processEvents();
-}
-
-void Click(QWidget* w, QPoint at, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-  Mouse(w, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, mods);
-  Mouse(w, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, mods);
-}
 
 void DoubleClick(QWidget* w, QPoint at) {
   Click(w, at);

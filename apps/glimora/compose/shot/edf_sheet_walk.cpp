@@ -37,6 +37,7 @@
 #include "shell/app.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
+#include "compose/compose_test_support.h"
 #include "shell/shot/walk_run.h"
 #include "view/scope_view.h"
 #include "view/view_module.h"
@@ -53,33 +54,7 @@ using glimora_shot::MenuAction;
 constexpr int kW = 320, kH = 240;
 
 // Blobs and lines over shading, 640 wide; the walk's pictures are windows of it.
-QImage Scene() {
-  QImage scene(640, kH, QImage::Format_RGB888);
-  QPainter g(&scene);
-  QLinearGradient shade(0, 0, 640, kH);
-  shade.setColorAt(0, QColor(60, 90, 120));
-  shade.setColorAt(1, QColor(200, 170, 110));
-  g.fillRect(scene.rect(), shade);
-  g.setRenderHint(QPainter::Antialiasing);
-  uint32_t r = 12345;
-  const auto next = [&](int n) {
-    r = r * 1664525u + 1013904223u;
-    return static_cast<int>((r >> 8) % static_cast<uint32_t>(n));
-  };
-  for (int i = 0; i < 280; ++i) {
-    const QColor c(next(256), next(256), next(256));
-    const int x = next(640), y = next(kH), d = 4 + next(40);
-    if (i % 3 == 0) {
-      g.setPen(QPen(c, 1 + next(3)));
-      g.drawLine(x, y, x + next(80) - 40, y + next(80) - 40);
-    } else {
-      g.setPen(Qt::NoPen);
-      g.setBrush(c);
-      g.drawEllipse(x, y, d, d);
-    }
-  }
-  return scene;
-}
+QImage Scene() { return compose::PaintedScene(640, kH, 280); }
 
 // The scene's window blurred on one half: a frame of a focus stack.
 QImage BlurredHalf(const QImage& sharp, bool left) {

@@ -175,7 +175,7 @@ std::vector<uint8_t> Blur(const std::vector<uint8_t>& sharp, const std::vector<f
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const size_t i = static_cast<size_t>(y) * w + x;
-      const double r = radius[i];
+      const double r = static_cast<double>(radius[i]);
       if (r < 0.5) {
         std::memcpy(&out[i * 3], &sharp[i * 3], 3);
         continue;

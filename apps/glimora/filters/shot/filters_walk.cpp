@@ -35,6 +35,7 @@
 #include "shell/app.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
+#include "capture/shot/picture_walk.h"
 #include "shell/shot/walk_run.h"
 #include "shell/undo.h"
 #include "table/table_module.h"
@@ -226,27 +227,18 @@ void Walk(CScopeApp& app, const QString& picture) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  glimora_shot::Outcome().name = "filters-walk";
-  QApplication qt(argc, argv);
-  QApplication::setApplicationName("Glimora");
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: glimora-filters-walk FOLDER PICTURE\n");
-    return 5;
-  }
-  const QString folder = QString::fromLocal8Bit(argv[1]), picture = QString::fromLocal8Bit(argv[2]);
-  const QString file = glimora_shot::WriteFixture(folder, "cells.png", Picture());
-  if (file.isEmpty()) return 6;
-  CapdeckLibraries libraries(ShippedMakerLibraries());
-  CScopeApp app;
-  RegisterImageViews(app);
-  filters::RegisterFilterArea();
-  RegisterCaptureArea(app);
-  table::RegisterMeasureTable(app);
-  StartupOptions options;
-  options.makers = &libraries;
-  if (!app.Start(options)) return 3;
-  OpenCommandLineFiles({QtToW(file)});
-  return glimora_shot::RunWalk(app, 180000, [&] {
+  glimora_shot::PictureWalk w;
+  w.name = "filters-walk";
+  w.file = "cells.png";
+  w.picture = [] { return Picture(); };
+  w.areas = [](CScopeApp& app) {
+    RegisterImageViews(app);
+    filters::RegisterFilterArea();
+    RegisterCaptureArea(app);
+    table::RegisterMeasureTable(app);
+  };
+  w.walk = [](CScopeApp& app, const QString& /*folder*/, const QString& picture) {
     Walk(app, picture);
-  });
+  };
+  return glimora_shot::RunPictureWalk(argc, argv, w);
 }

@@ -46,6 +46,7 @@
 #include "measureview/view_manager.h"
 #include "shell/app.h"
 #include "shell/mainframe.h"
+#include "capture/shot/picture_walk.h"
 #include "shell/shot/walk_run.h"
 #include "table/table_module.h"
 #include "view/calibrate_dlg.h"
@@ -744,29 +745,21 @@ void LiveWalk(CScopeApp& app, const QString& picture) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  glimora_shot::Outcome().name = "measure-walk";
-  QApplication qt(argc, argv);
-  QApplication::setApplicationName("Glimora");
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: glimora-measure-walk FOLDER PICTURE\n");
-    return 5;
-  }
-  const QString folder = QString::fromLocal8Bit(argv[1]), picture = QString::fromLocal8Bit(argv[2]);
-  const QString file = glimora_shot::WriteFixture(folder, "cells.png", Picture());
-  if (file.isEmpty()) return 6;
-  CapdeckLibraries libraries(ShippedMakerLibraries());
-  CScopeApp app;
-  RegisterImageViews(app);
-  RegisterCaptureArea(app);
-  table::RegisterMeasureTable(app);
-  RegisterMeasureArea(&app);
-  StartupOptions options;
-  options.makers = &libraries;
-  if (!app.Start(options)) return 3;
-  OpenCommandLineFiles({QtToW(file)});
-  return glimora_shot::RunWalk(app, 120000, [&] {
+  glimora_shot::PictureWalk w;
+  w.name = "measure-walk";
+  w.file = "cells.png";
+  w.deadline_ms = 120000;
+  w.picture = [] { return Picture(); };
+  w.areas = [](CScopeApp& app) {
+    RegisterImageViews(app);
+    RegisterCaptureArea(app);
+    table::RegisterMeasureTable(app);
+    RegisterMeasureArea(&app);
+  };
+  w.walk = [](CScopeApp& app, const QString& folder, const QString& picture) {
     Walk(app, folder, picture);
     ToolbarWalk(app, folder, picture);
     LiveWalk(app, picture);
-  });
+  };
+  return glimora_shot::RunPictureWalk(argc, argv, w);
 }

@@ -48,7 +48,7 @@ def excel(path):
     ws["A5"] = "{{MT}}"
     ws["A7"] = "End of report"
     img = openpyxl.drawing.image.Image(io.BytesIO(PNG))
-    img.width, img.height = 480, 360
+    img.width, img.height = 416, 312  # 312 x 234 pt: within the printed page right of columns A and B
     ws.add_image(img, "C2")
     wb.save(path)
     # openpyxl describes the picture as "Picture": the placeholder's name goes there instead.

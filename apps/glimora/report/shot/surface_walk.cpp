@@ -21,6 +21,7 @@
 #include "report/surface_plot.h"
 #include "shell/app.h"
 #include "shell/mainframe.h"
+#include "capture/shot/picture_walk.h"
 #include "shell/shot/walk_run.h"
 #include "view/scope_view.h"
 #include "view/view_module.h"
@@ -145,24 +146,17 @@ void Walk(CScopeApp& app, const QString& picture) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  glimora_shot::Outcome().name = "surface-walk";
-  QApplication qt(argc, argv);
-  QApplication::setApplicationName("Glimora");
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: glimora-surface-walk FOLDER PICTURE\n");
-    return 5;
-  }
-  const QString folder = QString::fromLocal8Bit(argv[1]), picture = QString::fromLocal8Bit(argv[2]);
-  const QString file = glimora_shot::WriteFixture(folder, "hills.bmp", Picture());
-  if (file.isEmpty()) return 6;
-  CapdeckLibraries libraries(ShippedMakerLibraries());
-  CScopeApp app;
-  RegisterImageViews(app);
-  RegisterCaptureArea(app);
-  report::RegisterReportArea(app);
-  StartupOptions options;
-  options.makers = &libraries;
-  if (!app.Start(options)) return 3;
-  OpenCommandLineFiles({QtToW(file)});
-  return glimora_shot::RunWalk(app, 180000, [&] { Walk(app, picture); });
+  glimora_shot::PictureWalk w;
+  w.name = "surface-walk";
+  w.file = "hills.bmp";
+  w.picture = [] { return Picture(); };
+  w.areas = [](CScopeApp& app) {
+    RegisterImageViews(app);
+    RegisterCaptureArea(app);
+    report::RegisterReportArea(app);
+  };
+  w.walk = [](CScopeApp& app, const QString& /*folder*/, const QString& picture) {
+    Walk(app, picture);
+  };
+  return glimora_shot::RunPictureWalk(argc, argv, w);
 }

@@ -1,5 +1,5 @@
 // What the walks under Xvfb do as a user does: find a command in the menu bar, work a modal dialog once it
-// is up, drag a slider's handle with the mouse.
+// is up, click, drag, and drag a slider's handle with the mouse.
 #pragma once
 
 #include <QAction>
@@ -53,6 +53,20 @@ void WhenModal(std::function<void(W&)> act) {
     if (w) act(*w);
   });
   timer->start(50);
+}
+
+// One mouse event at `at`, sent to the widget and handled.
+inline void Mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held,
+                  Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  QMouseEvent e(type, at, w->mapToGlobal(at), button, held, mods);
+  QApplication::sendEvent(w, &e);
+  QApplication::processEvents();
+}
+
+// A left click at `at`, with these keys held.
+inline void Click(QWidget* w, QPoint at, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  Mouse(w, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, mods);
+  Mouse(w, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, mods);
 }
 
 // A press at `from`, moves in steps with the left button held, and the release at `to`, sent to the widget.
