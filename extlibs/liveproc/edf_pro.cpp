@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <opencv2/imgproc.hpp>
+#include <utility>
 
 CEdfPro::CEdfPro(int method, EdfCallBack callback, EdfEventCallBack eventCallback, void* ctx)
     : m_edfCallBack(callback),
@@ -36,7 +37,9 @@ void CEdfPro::pushBack(const void* data, int width, int height, int, int stride)
   cv::Mat copy = view.clone();
   std::lock_guard<std::mutex> lock(m_mutex);
   if (m_frames.size() >= 3) m_frames.pop_front();
-  m_frames.push_back(copy);
+  // Moved in: the worker aligns the frame in place, and a reference kept here past the lock would free it on
+  // this thread, ordered with those writes only by OpenCV's reference count.
+  m_frames.push_back(std::move(copy));
 }
 
 size_t CEdfPro::queuedFrames() {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/video/tracking.hpp>
+#include <utility>
 #include <vector>
 
 #include "hv_multiband.h"
@@ -181,13 +182,17 @@ bool CHvBlend::isValidFrame(const int& x, const int& y) {
 }
 
 bool CHvBlend::pushFrameToBlend(const cv::Mat& frame, int& x, int& y) {
+  // m_lastPushed is only ever touched on the pushing thread.
+  const bool moved = m_bLastFailed || std::abs(x - m_lastPushed.x) > m_frameWidth / 10 ||
+                     std::abs(y - m_lastPushed.y) > m_frameHeight / 10;
+  // The blend thread gets pixels of its own, copied outside the lock: a buffer shared with the processor would
+  // be freed by whichever thread drops it last, ordered only by OpenCV's reference count.
+  cv::Mat own = moved ? frame.clone() : cv::Mat();
   std::lock_guard<std::mutex> lock(m_mutex);
   if (m_frames.size() >= 11) m_frames.pop_front();
-  if (!m_bLastFailed && std::abs(x - m_lastPushed.x) <= m_frameWidth / 10 &&
-      std::abs(y - m_lastPushed.y) <= m_frameHeight / 10)
-    return false;
+  if (!moved) return false;
   m_bLastFailed = false;
-  m_frames.push_back(BlendFrame{frame, x, y});
+  m_frames.push_back(BlendFrame{std::move(own), x, y});
   m_lastPushed = cv::Point(x, y);
   return true;
 }

@@ -19,7 +19,7 @@
 class CHvBlend {
  public:
   struct BlendFrame {
-    cv::Mat image;  // shares the pixels of the frame the processor passed
+    cv::Mat image;  // a copy of the frame the processor passed, the blend thread's alone
     int x, y;       // canvas position; shifted with the canvas when it grows at the left or top
   };
 

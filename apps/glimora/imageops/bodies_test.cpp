@@ -142,7 +142,8 @@ TEST(FastBodies, HlsAdjustmentMatches) {
   const std::array<double, 3> params[] = {{30, 10, 10},    {-30, -50, -50}, {0, 0, 20},      {359.9, 200, -100},
                                           {-360, -150, 150}, {180, 0, 0},   {0.25, -100, 0}, {720, 5, 5},
                                           {-400, 5, -5}};
-  for (const auto& [c1, c2, c3] : params) {
+  for (const std::array<double, 3>& c : params) {
+    const double c1 = c[0], c2 = c[1], c3 = c[2];
     const std::string what = "hls " + std::to_string(c1) + "/" + std::to_string(c2) + "/" + std::to_string(c3);
     const InPlace plain = [&](void* d) { return ref::DibAdjustHls(d, c1, c2, c3); };
     const InPlace fast = [&](void* d) { return DibAdjustColor(d, kAdjustHls, c1, c2, c3); };

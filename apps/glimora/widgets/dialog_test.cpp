@@ -4,6 +4,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -177,6 +179,48 @@ TEST(Sheets, WizardsGoWhereThePagesSay) {
   EXPECT_EQ(w.DoModal(), ID_WIZFINISH);
   SetSheetAnswerer(nullptr);
   EXPECT_EQ(log, (std::vector<std::string>{"active 9002", "active 9102", "active 9002", "active 9102"}));
+}
+
+// A later wizard page whose wrapped text comes with its initialisation gets the room it needs.
+TEST(Sheets, AWizardGrowsForALargerLaterPage) {
+  registerTemplates();
+  constexpr int kTall = kPageA + 200, kText = 1400;
+  RegisterDialogTemplate({kTall, "IDD_TESTTALL", u"Tall", [](DialogBuilder& b) {
+                            b.BeginGroup(-1, u"Align");
+                            b.Radio(1401, u"None", true);
+                            b.Radio(1402, u"Shift + Scale");
+                            b.Radio(1403, u"Shift + Scale + Rotate");
+                            b.EndGroup();
+                            b.Label(kText, u"")->setWordWrap(true);
+                          }});
+  class TallPage : public CPropertyPage {
+   public:
+    TallPage() : CPropertyPage(kTall) {}
+    BOOL OnInitDialog() override {
+      SetDlgItemText(kText, WString(u"Aligns the frames before they are fused, when the stack was taken by hand or the "
+                                    u"focus changes the scale; rotation takes longer, and the largest angle bounds the "
+                                    u"search."));
+      return CPropertyPage::OnInitDialog();
+    }
+  };
+  std::vector<std::string> log;
+  Page a(kPageA, &log, nullptr);
+  TallPage tall;
+  CPropertySheet w(u"Wizard");
+  w.SetWizardMode();
+  w.AddPage(&a);
+  w.AddPage(&tall);
+  ASSERT_TRUE(w.Prepare());
+  w.QDialog::show();
+  QCoreApplication::processEvents();
+  w.PressNext();
+  ASSERT_EQ(w.GetActiveIndex(), 1);
+  QCoreApplication::processEvents();
+  EXPECT_GE(tall.height(), tall.minimumSizeHint().height());
+  auto* text = tall.findChild<QLabel*>();
+  ASSERT_TRUE(text);
+  EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+  w.QDialog::hide();
 }
 
 }  // namespace

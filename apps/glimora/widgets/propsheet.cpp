@@ -165,6 +165,16 @@ bool CPropertySheet::Prepare() {
   return true;
 }
 
+// A wizard's pages join the sheet one by one: a later, larger page (or one whose wrapped texts came with its
+// initialisation) widens and heightens the sheet rather than being squeezed into the first page's size.
+void CPropertySheet::growToFit() {
+  if (!layout()) return;
+  layout()->activate();
+  const int w = std::max(width(), sizeHint().width());
+  const int h = std::max(height(), hasHeightForWidth() ? heightForWidth(w) : sizeHint().height());
+  if (w != width() || h != height()) resize(w, h);
+}
+
 bool CPropertySheet::show(int index) {
   CPropertyPage* p = GetPage(index);
   if (!p) return false;
@@ -174,6 +184,7 @@ bool CPropertySheet::show(int index) {
     p->AdoptParent();
     p->Prepare();
     stack_->setCurrentWidget(p);
+    growToFit();
   } else {
     QWidget* holder = holderAt(index);
     if (p->parentWidget() != holder) {

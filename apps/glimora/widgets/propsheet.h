@@ -102,6 +102,7 @@ class CPropertySheet : public QtWnd<QDialog> {
 
  private:
   bool show(int index);
+  void growToFit();
   QWidget* holderAt(int index) const;
   int indexOfTemplate(int templateId) const;
   bool applyAll();
