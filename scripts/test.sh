@@ -51,7 +51,7 @@ stage_done "$build/asan"
 echo "== streaming tests under ThreadSanitizer"
 cmake -S "$top" -B "$build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRIVO_BENCH=OFF -DBRIVO_SANITIZE=thread "${lean_debug[@]}" >/dev/null
 cmake --build "$build/tsan" -j "$jobs"
-TSAN_OPTIONS="suppressions=$top/scripts/tsan-libusb.supp:halt_on_error=1:second_deadlock_stack=1" \
+TSAN_OPTIONS="suppressions=$top/scripts/tsan-libs.supp:halt_on_error=1:second_deadlock_stack=1" \
   ctest --test-dir "$build/tsan" -j "$jobs" -L stream --output-on-failure --no-tests=ignore --timeout 600
 stage_done "$build/tsan"
 if compgen -G "$top/sdk/fuzz/*_fuzz.cpp" >/dev/null; then

@@ -540,6 +540,7 @@ int main(int argc, char** argv) {
           }
           std::printf("  mean %.2f\n", sum / static_cast<double>(stacks.size()));
         }
+    if (keep.empty()) fs::remove_all(work);
     return 0;
   }
 
@@ -556,6 +557,7 @@ int main(int argc, char** argv) {
                       r.ours.ok ? "ok  " : "FAIL", static_cast<unsigned long long>(r.hash), r.psnr);
         }
       }
+    if (keep.empty()) fs::remove_all(work);
     return 0;
   }
 

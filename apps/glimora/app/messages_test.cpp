@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -23,6 +24,8 @@
 #include "shell/app.h"
 #include "shell/headless_test_support.h"
 #include "shell/ids.h"
+#include "view/view_ids.h"
+#include "widgets/resource.h"
 
 namespace {
 
@@ -246,3 +249,38 @@ TEST_F(MessageLayer, NoMapHoldsTwoHandlersOfOneNumber) {
   }
   EXPECT_TRUE(twice.isEmpty()) << "numbers with two handlers in one map:\n" << twice.join('\n').toStdString();
 }
+
+// Every menu item and pop-up of every registered menu has its German text: a command by its id, a pop-up by
+// its English text (a missing one shows English in a German menu). The measurement tools are named by the
+// measurement library's texts, and the user's own measurement types by their names, when their items update.
+TEST_F(MessageLayer, EveryMenuTextIsTranslated) {
+  for (const char* language : {"de"}) {
+    QFile f(QString(GLIMORA_SOURCE_DIR "/lang/%1.xml").arg(language));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString xml = QString::fromUtf8(f.readAll());
+    std::set<UINT> commands;
+    std::set<QString> popups;
+    for (auto m = QRegularExpression(R"re(<command id="(\d+)")re").globalMatch(xml); m.hasNext();)
+      commands.insert(m.next().captured(1).toUInt());
+    for (auto m = QRegularExpression(R"re(<popup en="([^"]*)")re").globalMatch(xml); m.hasNext();)
+      popups.insert(m.next().captured(1).replace("&amp;", "&"));
+    QStringList missing;
+    std::function<void(int, const std::vector<MenuItem>&)> walk = [&](int menu, const std::vector<MenuItem>& items) {
+      for (const MenuItem& i : items) {
+        const QString text = QString::fromStdU16String(i.text);
+        if (!i.children.empty()) {
+          if (!popups.count(text)) missing << QString("menu %1 pop-up \"%2\"").arg(menu).arg(text);
+          walk(menu, i.children);
+        } else if (i.id != 0 && !text.isEmpty() && !commands.count(i.id) &&
+                   (i.id < vids::kCmdMeaTypeBase || i.id > vids::kCmdMeaTypeLast) &&
+                   (i.id < vids::kCmdMeaobjFirst || i.id > vids::kCmdMeaobjLast)) {
+          missing << QString("menu %1 command %2 \"%3\"").arg(menu).arg(i.id).arg(text);
+        }
+      }
+    };
+    for (int id : MenuTemplateIds()) walk(id, FindMenuTemplate(id)->popups);
+    missing.removeDuplicates();
+    EXPECT_TRUE(missing.isEmpty()) << language << ".xml lacks:\n" << missing.join('\n').toStdString();
+  }
+}
+

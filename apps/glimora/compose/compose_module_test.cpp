@@ -19,6 +19,7 @@
 #include "view/thumbnail_view.h"
 #include "view/view_ids.h"
 #include "view/view_module.h"
+#include "widgets/resource.h"
 
 namespace compose {
 namespace {
@@ -100,6 +101,14 @@ TEST(ComposeArea, TheDyeListEditorWritesTheUsersCopy) {
   RegisterImageViews(app);
   RegisterComposeArea(app);
   ASSERT_TRUE(app.Start(HeadlessStart(app)));
+  // With no image open the main window's own menu holds the command.
+  const MenuTemplate* frame = FindMenuTemplate(::ids::kResMainFrame);
+  ASSERT_TRUE(frame);
+  std::vector<UINT> process;
+  for (const MenuItem& p : frame->popups)
+    if (p.text == u"&Process")
+      for (const MenuItem& i : p.children) process.push_back(i.id);
+  EXPECT_EQ(process, (std::vector<UINT>{::ids::kCmdImageStacking, ::ids::kCmdEditDyeList}));
   const std::optional<WString> user = UserDyeFile();
   ASSERT_TRUE(user);
   QFile::remove(WToQt(*user));

@@ -6,6 +6,10 @@
 #include <limits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace edf {
 namespace {
 
@@ -42,8 +46,8 @@ Grid Like(const Grid& g, uint32_t* plane) {
   return s;
 }
 
-// Level k + 1's interior from 2 x 2 means of `src` (level k's geometry): into `dst` and, when given, `copy`.
-void Halve(EdfFusionContext& c, int job, const Grid& src, const Grid& dst, const Grid* copy) {
+// Level k + 1's interior from 2 x 2 means of `src` (level k's geometry).
+void Halve(EdfFusionContext& c, int job, const Grid& src, const Grid& dst) {
   const int rows = dst.LastRow() - 1;
   c.Rows(job, c.Share(job, dst.h), 2, rows, [&](int i) {
     const int32_t* __restrict s0 = src.Row(2 * i - 2);
@@ -51,10 +55,8 @@ void Halve(EdfFusionContext& c, int job, const Grid& src, const Grid& dst, const
     int32_t* __restrict d = dst.Row(i);
     const int last = dst.LastColumn();
     for (int j = 2; j <= last; ++j) d[j] = (s0[2 * j - 2] + s0[2 * j - 1] + s1[2 * j - 2] + s1[2 * j - 1]) / 4;
-    if (copy) std::memcpy(copy->Row(i) + 2, d + 2, static_cast<size_t>(std::max(last - 1, 0)) * 4);
   });
   FillTwo(dst);
-  if (copy) FillTwo(*copy);
 }
 
 // Each interior cell of the coarser level `src` into its 2 x 2 block of `dst` (the finer level's geometry).
@@ -70,40 +72,99 @@ void Replicate(EdfFusionContext& c, int job, const Grid& src, const Grid& dst) {
   FillTwo(dst);
 }
 
-// The 5 x 5 box mean, (sum + 12) / 25, over rows and columns 2 .. side - 3.
-void BoxMean(EdfFusionContext& c, const Grid& src, const Grid& dst) {
-  c.Rows(kJobBoxMean, c.Share(kJobBoxMean, src.h), 2, src.h - 4, [&](int r) {
-    const int w = src.w;
-    thread_local std::vector<int32_t> columns;
-    columns.resize(w);
-    const int32_t* __restrict a = src.Row(r - 2);
-    const int32_t* __restrict b = src.Row(r - 1);
-    const int32_t* __restrict m = src.Row(r);
-    const int32_t* __restrict d = src.Row(r + 1);
-    const int32_t* __restrict e = src.Row(r + 2);
-    int32_t* __restrict sums = columns.data();
-    for (int x = 0; x < w; ++x) sums[x] = a[x] + b[x] + m[x] + d[x] + e[x];
-    int32_t* __restrict out = dst.Row(r);
-    for (int x = 2; x <= w - 3; ++x)
-      out[x] = (sums[x - 2] + sums[x - 1] + sums[x] + sums[x + 1] + sums[x + 2] + 12) / 25;
+// Level k + 1's interior from 2 x 2 means of level k's 5 x 5 box mean, (sum + 12) / 25, into `next` and
+// `gauss`. Each output row takes its two box rows straight from the level (they share four of their five
+// rows), so the box mean is never written out as a plane.
+void BoxMeanHalve(EdfFusionContext& c, const Grid& level, const Grid& next, const Grid& gauss) {
+  const int rows = next.LastRow() - 1;
+  const int share = std::min(c.Share(kJobBoxMean, level.h), c.Share(kJobColourHalve, next.h));
+  c.Rows(kJobColourHalve, share, 2, rows, [&](int i) {
+    const int last = next.LastColumn();
+    const int boxEnd = 2 * last - 1;  // last box column read
+    thread_local std::vector<int32_t> buffer;
+    buffer.resize(4 * static_cast<size_t>(level.w));
+    int32_t* __restrict sums0 = buffer.data();
+    int32_t* __restrict sums1 = sums0 + level.w;
+    int32_t* __restrict box0 = sums1 + level.w;
+    int32_t* __restrict box1 = box0 + level.w;
+    const int r0 = 2 * i - 2;  // box rows r0 and r0 + 1
+    const int32_t* __restrict a = level.Row(r0 - 2);
+    const int32_t* __restrict b = level.Row(r0 - 1);
+    const int32_t* __restrict m = level.Row(r0);
+    const int32_t* __restrict d = level.Row(r0 + 1);
+    const int32_t* __restrict e = level.Row(r0 + 2);
+    const int32_t* __restrict f = level.Row(r0 + 3);
+    for (int x = 0; x <= boxEnd + 2; ++x) {
+      const int32_t common = b[x] + m[x] + d[x] + e[x];
+      sums0[x] = a[x] + common;
+      sums1[x] = common + f[x];
+    }
+    for (int x = 2; x <= boxEnd; ++x) {
+      box0[x] = (sums0[x - 2] + sums0[x - 1] + sums0[x] + sums0[x + 1] + sums0[x + 2] + 12) / 25;
+      box1[x] = (sums1[x - 2] + sums1[x - 1] + sums1[x] + sums1[x + 1] + sums1[x + 2] + 12) / 25;
+    }
+    int32_t* __restrict out = next.Row(i);
+    for (int j = 2; j <= last; ++j) out[j] = (box0[2 * j - 2] + box0[2 * j - 1] + box1[2 * j - 2] + box1[2 * j - 1]) / 4;
+    if (last >= 2) std::memcpy(gauss.Row(i) + 2, out + 2, static_cast<size_t>(last - 1) * 4);
   });
+  FillTwo(next);
+  FillTwo(gauss);
 }
 
-// Level k minus the smoothed expansion (colour) or its square (grey), rows and columns 1 .. side - 2.
-void Laplacian(EdfFusionContext& c, int job, const Grid& level, const Grid& expanded, bool square) {
+// Level k minus the smoothed expansion (colour) or its square (grey), rows and columns 1 .. side - 2. The
+// expansion is the coarser level `next` replicated into 2 x 2 blocks with two-cell borders; its 3 x 3 sums are
+// taken from `next` directly (rows of level k map to rows r / 2 + 1 of `next` once clamped to the interior),
+// so the replicated plane is never written out.
+void Laplacian(EdfFusionContext& c, int job, const Grid& level, const Grid& next, bool square) {
+  const int lastRow = level.LastRow(), lastCol = level.LastColumn();
   c.Rows(job, c.Share(job, level.h), 1, level.h - 2, [&](int r) {
-    int32_t* __restrict row = level.Row(r);
-    const int32_t* __restrict a = expanded.Row(r - 1);
-    const int32_t* __restrict b = expanded.Row(r);
-    const int32_t* __restrict d = expanded.Row(r + 1);
+    auto coarseRow = [&](int y) { return next.Row(std::clamp(y, 2, lastRow) / 2 + 1); };
+    thread_local std::vector<int32_t> columnBuffer, smoothBuffer;
+    columnBuffer.resize(next.w);
+    smoothBuffer.resize(level.w);
+    // Vertical 1 2 1 over the coarser rows, columns 2 .. next's last interior column.
+    const int32_t* __restrict a = coarseRow(r - 1);
+    const int32_t* __restrict b = coarseRow(r);
+    const int32_t* __restrict d = coarseRow(r + 1);
+    int32_t* __restrict v = columnBuffer.data();
+    const int lastCoarse = next.LastColumn();
+    for (int j = 2; j <= lastCoarse; ++j) v[j] = a[j] + 2 * b[j] + d[j];
+    // Horizontal 1 2 1 over the replicated columns: x = 2m takes v[m] + 3 v[m + 1], x = 2m + 1 takes
+    // 3 v[m + 1] + v[m + 2], wherever x - 1 .. x + 1 lie in the interior.
+    int32_t* __restrict s = smoothBuffer.data();
+    auto column = [&](int x) { return v[std::clamp(x, 2, lastCol) / 2 + 1]; };
+    auto edge = [&](int x) { s[x] = column(x - 1) + 2 * column(x) + column(x + 1); };
     const int last = level.w - 2;
+    int x = 1;
+    for (; x <= std::min(last, 3); ++x) edge(x);
+    // x is even here (4, or past the end).
+#if defined(__SSE2__)
+    for (; x + 8 <= lastCol; x += 8) {
+      const int m = x / 2;
+      const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + m));
+      const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + m + 1));
+      const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + m + 2));
+      const __m128i three = _mm_add_epi32(_mm_slli_epi32(v1, 1), v1);
+      const __m128i even = _mm_add_epi32(v0, three);
+      const __m128i odd = _mm_add_epi32(three, v2);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(s + x), _mm_unpacklo_epi32(even, odd));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(s + x + 4), _mm_unpackhi_epi32(even, odd));
+    }
+#endif
+    for (; x + 2 <= lastCol; x += 2) {
+      const int m = x / 2;
+      s[x] = v[m] + 3 * v[m + 1];
+      s[x + 1] = 3 * v[m + 1] + v[m + 2];
+    }
+    for (; x <= last; ++x) edge(x);
+    int32_t* __restrict row = level.Row(r);
     if (square) {
-      for (int x = 1; x <= last; ++x) {
-        const int32_t v = row[x] - Smooth3Bounded(a, b, d, x) / 16;
-        row[x] = v * v;
+      for (int i = 1; i <= last; ++i) {
+        const int32_t e = row[i] - s[i] / 16;
+        row[i] = e * e;
       }
     } else {
-      for (int x = 1; x <= last; ++x) row[x] -= Smooth3Bounded(a, b, d, x) / 16;
+      for (int i = 1; i <= last; ++i) row[i] -= s[i] / 16;
     }
   });
   FillOne(level);
@@ -168,8 +229,6 @@ void FillOne(const Grid& g) {
 }
 
 bool EdfActivityPyramid(EdfFusionContext& c, const uint32_t* image, uint32_t* level0, uint32_t* pyramid) {
-  uint32_t* scratchPlane = c.store.AcquireWork(kScratchA);
-  if (!scratchPlane) return false;
   const int wp = c.paddedWidth;
   const Grid g0 = Level(c, level0, 0);
   c.Rows(kJobGreyLevel0, c.Share(kJobGreyLevel0, g0.h), 0, c.paddedHeight, [&, wp](int y) {
@@ -184,20 +243,15 @@ bool EdfActivityPyramid(EdfFusionContext& c, const uint32_t* image, uint32_t* le
   for (int k = 0; k <= c.pyramid.top && c.Running(); ++k) {
     const Grid level = Level(c, k == 0 ? level0 : pyramid, k);
     const Grid next = Level(c, pyramid, k + 1);
-    const Grid scratch = Like(level, scratchPlane);
     // The level is read before it is squared, so the 2 x 2 means need no copy of it.
-    Halve(c, kJobGreyHalve, level, next, nullptr);
-    Replicate(c, kJobGreyReplicate, next, scratch);
-    Laplacian(c, kJobGreyLaplacian, level, scratch, true);
+    Halve(c, kJobGreyHalve, level, next);
+    Laplacian(c, kJobGreyLaplacian, level, next, true);
   }
-  c.store.ReleaseWork(kScratchA);
   return true;
 }
 
 bool EdfColourPyramid(EdfFusionContext& c, const uint32_t* image, int channel, uint32_t* level0,
                       uint32_t* pyramid) {
-  uint32_t* scratchPlane = c.store.AcquireWork(kScratchA);
-  if (!scratchPlane) return false;
   const int wp = c.paddedWidth;
   const Grid g0 = Level(c, level0, 0);
   const int job = channel == kRed ? kJobColourLevel0Red : channel == kGreen ? kJobColourLevel0Green
@@ -212,13 +266,9 @@ bool EdfColourPyramid(EdfFusionContext& c, const uint32_t* image, int channel, u
     const Grid level = Level(c, k == 0 ? level0 : pyramid, k);
     const Grid next = Level(c, pyramid, k + 1, 0);
     const Grid gauss = Level(c, pyramid, k + 1, 1);
-    const Grid scratch = Like(level, scratchPlane);
-    BoxMean(c, level, scratch);
-    Halve(c, kJobColourHalve, scratch, next, &gauss);
-    Replicate(c, kJobColourReplicate, next, scratch);
-    Laplacian(c, kJobColourLaplacian, level, scratch, false);
+    BoxMeanHalve(c, level, next, gauss);
+    Laplacian(c, kJobColourLaplacian, level, next, false);
   }
-  c.store.ReleaseWork(kScratchA);
   return true;
 }
 

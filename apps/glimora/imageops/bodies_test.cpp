@@ -187,9 +187,12 @@ TEST(FastBodies, RankFilterMatchesSortingEveryWindow) {
                     [&](void* d) { return fast::DibRankFilter(d, size, passes, rank); });
       }
   // The medians with kernels of their own, at every width.
-  for (int size : {3, 5})
+  for (int size : {3, 5, 11})
     SameInPlace("median " + std::to_string(size), {8, 24}, [&](void* d) { return ref::DibRankFilter(d, size, 1, 50); },
-                [&](void* d) { return fast::DibRankFilter(d, size, 1, 50); }, false, EveryWidth(7));
+                [&](void* d) { return fast::DibRankFilter(d, size, 1, 50); }, false, EveryWidth(size + 2));
+  // 3 × 3 rows longer than the kernel's stretch of 4096 bytes, ending just past one and mid-way; two passes.
+  SameInPlace("median 3 long rows", {8, 24}, [](void* d) { return ref::DibRankFilter(d, 3, 2, 50); },
+              [](void* d) { return fast::DibRankFilter(d, 3, 2, 50); }, false, {{4099, 4}, {2900, 3}, {9000, 5}});
   SameInPlace("rank refused", {8}, [](void* d) { return ref::DibRankFilter(d, 3, 1, 101); },
               [](void* d) { return fast::DibRankFilter(d, 3, 1, 101); });
 }

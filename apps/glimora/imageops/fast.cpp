@@ -76,6 +76,22 @@ int DibRankFilter(void* dib, int size, int passes, int rank) {
   const size_t first = static_cast<size_t>(step * m);
   const size_t count = static_cast<size_t>(step) * static_cast<size_t>(columns - 2 * m);
   std::vector<uint8_t> planes(static_cast<size_t>(side) * (count + 2 * first));
+  if (side == 3 && p == 4) {
+    // The kernel keeps the rows itself: the row below each output row is copied as it is read, so every
+    // row is in the ring before it is overwritten.
+    const size_t bytes = count + 2 * first;
+    std::vector<uint8_t> kept(3 * bytes);
+    auto slot = [&](int y) { return kept.data() + static_cast<size_t>(y % 3) * bytes; };
+    for (int pass = 0; pass < passes; ++pass) {
+      std::memcpy(slot(0), r.row(0), bytes);
+      std::memcpy(slot(1), r.row(1), bytes);
+      for (int y = 1; y < r.height - 1; ++y) {
+        const uint8_t* rows3[3] = {slot(y - 1), slot(y), r.row(y + 1)};
+        K().median3(r.row(y) + first, rows3, step, count, planes.data(), slot(y + 1));
+      }
+    }
+    return 1;
+  }
   // In place over a ring of the rows as the pass found them; the pixels no window covers keep their values.
   RowRing<std::vector<uint8_t>> ring(-m, m, std::vector<uint8_t>(count + 2 * first));
   auto load = [&](std::vector<uint8_t>& row, int y) { std::memcpy(row.data(), r.row(y), row.size()); };
@@ -86,8 +102,8 @@ int DibRankFilter(void* dib, int size, int passes, int rank) {
       ring.Advance(y, r.height, load);
       for (int k = 0; k < side; ++k) window[k] = ring[y - m + k].data();
       uint8_t* out = r.row(y) + first;
-      if (side == 3 && p == 4) K().median3(out, window, step, count, planes.data());
-      else if (side == 5 && p == 12) K().median5(out, window, step, count, planes.data());
+      if (side == 5 && p == 12) K().median5(out, window, step, count, planes.data());
+      else if (side == 11 && p == 60) K().median11(out, window, step, count, planes.data());
       else K().rankSorted(out, window, side, step, count, plan, planes.data());
     }
   }

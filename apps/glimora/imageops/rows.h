@@ -107,10 +107,12 @@ struct Kernels {
   // n + (side - 1) × step bytes.
   void (*rankSorted)(uint8_t* out, const uint8_t* const* rows, int side, int step, size_t n, const RankPlan& plan,
                      uint8_t* planes);
-  // The median of each 3 × 3 window (planes: 3 rows of n + 2 × step bytes), and of each 5 × 5 window (planes:
-  // 5 rows of n + 4 × step bytes).
-  void (*median3)(uint8_t* out, const uint8_t* const* rows, int step, size_t n, uint8_t* planes);
+  // The median of each 3 × 3 window (planes: 3 rows of n + 2 × step bytes; rows[2]'s n + 2 × step bytes are
+  // copied to keep, which overlaps none of the others), and of each 5 × 5 window (planes: 5 rows of
+  // n + 4 × step bytes), and of each 11 × 11 window (planes: 11 rows of n + 10 × step bytes).
+  void (*median3)(uint8_t* out, const uint8_t* const* rows, int step, size_t n, uint8_t* planes, uint8_t* keep);
   void (*median5)(uint8_t* out, const uint8_t* const* rows, int step, size_t n, uint8_t* planes);
+  void (*median11)(uint8_t* out, const uint8_t* const* rows, int step, size_t n, uint8_t* planes);
   // acc[i] += w × src[i]
   void (*mulAdd8)(int32_t* acc, const uint8_t* src, int32_t w, size_t n);
   void (*mulAdd32)(int32_t* acc, const int32_t* src, int32_t w, size_t n);

@@ -28,6 +28,8 @@ inline V Load(const uint8_t* p) {
 inline void Store(uint8_t* p, V v) { std::memcpy(p, &v, sizeof v); }
 inline V Min(V a, V b) { return a < b ? a : b; }
 inline V Max(V a, V b) { return a < b ? b : a; }
+inline uint8_t Min(uint8_t a, uint8_t b) { return std::min(a, b); }
+inline uint8_t Max(uint8_t a, uint8_t b) { return std::max(a, b); }
 
 void MinInto(uint8_t* __restrict acc, const uint8_t* __restrict src, size_t n) {
   for (size_t i = 0; i < n; ++i) acc[i] = std::min(acc[i], src[i]);
@@ -168,8 +170,29 @@ void RankSorted(uint8_t* out, const uint8_t* const* rows, int side, int step, si
 }
 
 // The median of 3 × 3: with every column sorted (lo <= mid <= hi), the median of the nine is the median of
-// the largest lo, the median mid and the smallest hi of the three columns.
-void Median3(uint8_t* __restrict out, const uint8_t* const* rows, int step, size_t n, uint8_t* __restrict planes) {
+// the largest lo, the median mid and the smallest hi of the three columns. Each vector of windows sorts its
+// three columns in registers (sorting each column three times costs less than planes written and read
+// back); the last windows go through the planes. The bottom row is copied to `keep` on the way. Written in
+// vectors: left to the compiler, the pairs of min and max become compares and blends.
+template <typename T>
+inline void SortColumn(T a, T b, T c, T& lo, T& mid, T& hi) {
+  const T l = Min(a, b), h = Max(a, b);
+  lo = Min(l, c);
+  const T m = Max(l, c);
+  mid = Min(m, h);
+  hi = Max(m, h);
+}
+template <typename T>
+inline T MedianOfSorted(T lo0, T lo1, T lo2, T mid0, T mid1, T mid2, T hi0, T hi1, T hi2) {
+  const T maxLo = Max(Max(lo0, lo1), lo2);
+  const T minHi = Min(Min(hi0, hi1), hi2);
+  const T medMid = Max(Min(mid0, mid1), Min(Max(mid0, mid1), mid2));
+  const T x = Min(maxLo, medMid), y = Max(maxLo, medMid);
+  return Max(x, Min(y, minHi));
+}
+
+void Median3(uint8_t* __restrict out, const uint8_t* const* rows, int step, size_t n, uint8_t* __restrict planes,
+             uint8_t* __restrict keep) {
   const size_t s = static_cast<size_t>(step);
   const size_t len = n + 2 * s;
   uint8_t* __restrict lo = planes;
@@ -178,31 +201,47 @@ void Median3(uint8_t* __restrict out, const uint8_t* const* rows, int step, size
   const uint8_t* __restrict r0 = rows[0];
   const uint8_t* __restrict r1 = rows[1];
   const uint8_t* __restrict r2 = rows[2];
-  for (size_t j = 0; j < len; ++j) {
-    const uint8_t a = r0[j], b = r1[j], c = r2[j];
-    const uint8_t l = std::min(a, b), h = std::max(a, b);
-    lo[j] = std::min(l, c);
-    const uint8_t m = std::max(l, c);
-    mid[j] = std::min(m, h);
-    hi[j] = std::max(m, h);
+  size_t j = 0;
+  for (; j + 2 * s + kLanes <= len; j += kLanes) {
+    V l0, m0, h0, l1, m1, h1, l2, m2, h2;
+    const V c = Load(r2 + j);
+    Store(keep + j, c);
+    SortColumn(Load(r0 + j), Load(r1 + j), c, l0, m0, h0);
+    SortColumn(Load(r0 + j + s), Load(r1 + j + s), Load(r2 + j + s), l1, m1, h1);
+    SortColumn(Load(r0 + j + 2 * s), Load(r1 + j + 2 * s), Load(r2 + j + 2 * s), l2, m2, h2);
+    Store(out + j, MedianOfSorted(l0, l1, l2, m0, m1, m2, h0, h1, h2));
   }
-  for (size_t i = 0; i < n; ++i) {
-    const uint8_t maxLo = std::max(std::max(lo[i], lo[i + s]), lo[i + 2 * s]);
-    const uint8_t minHi = std::min(std::min(hi[i], hi[i + s]), hi[i + 2 * s]);
-    const uint8_t a = mid[i], b = mid[i + s], c = mid[i + 2 * s];
-    const uint8_t medMid = std::max(std::min(a, b), std::min(std::max(a, b), c));
-    const uint8_t x = std::min(maxLo, medMid), y = std::max(maxLo, medMid);
-    out[i] = std::max(x, std::min(y, minHi));
+  const size_t done = j;
+  for (; j + kLanes <= len; j += kLanes) {
+    const V c = Load(r2 + j);
+    Store(keep + j, c);
+    V l, m, h;
+    SortColumn(Load(r0 + j), Load(r1 + j), c, l, m, h);
+    Store(lo + j, l);
+    Store(mid + j, m);
+    Store(hi + j, h);
   }
+  for (; j < len; ++j) {
+    keep[j] = r2[j];
+    SortColumn(r0[j], r1[j], r2[j], lo[j], mid[j], hi[j]);
+  }
+  size_t i = done;
+  for (; i + kLanes <= n; i += kLanes)
+    Store(out + i, MedianOfSorted(Load(lo + i), Load(lo + i + s), Load(lo + i + 2 * s), Load(mid + i),
+                                  Load(mid + i + s), Load(mid + i + 2 * s), Load(hi + i), Load(hi + i + s),
+                                  Load(hi + i + 2 * s)));
+  for (; i < n; ++i)
+    out[i] = MedianOfSorted(lo[i], lo[i + s], lo[i + 2 * s], mid[i], mid[i + s], mid[i + 2 * s], hi[i], hi[i + s],
+                            hi[i + 2 * s]);
 }
 
 // The median of side × side windows through the plan made while compiling, unrolled, so that the samples
-// stay in registers and the comparators whose output the median does not read vanish.
+// stay in registers and the comparators whose output the median does not read vanish. Up to 5 × 5, as for
+// 3 × 3, each vector of windows sorts its own columns and the last windows go through the planes; wider
+// windows share the sorted columns of the planes (sorting each column side times would cost more).
 template <int Side>
 constexpr FixedRankPlan kMedianPlan = MakeRankPlan(Side, (Side * Side - 1) / 2);
 
-inline uint8_t Min(uint8_t a, uint8_t b) { return std::min(a, b); }
-inline uint8_t Max(uint8_t a, uint8_t b) { return std::max(a, b); }
 template <typename T>
 inline void Exchange(T& a, T& b) {
   const T x = a, y = b;
@@ -213,9 +252,22 @@ template <int Side, typename T, size_t... I>
 inline void SortColumn(T* v, std::index_sequence<I...>) {
   (Exchange(v[kMedianPlan<Side>.columns[I].a], v[kMedianPlan<Side>.columns[I].b]), ...);
 }
+// In blocks of 128 comparators: some compilers refuse longer folds.
+constexpr size_t kFoldBlock = 128;
+template <int Side, size_t Base, typename T, size_t... I>
+inline void MergeBlock(T* v, std::index_sequence<I...>) {
+  constexpr size_t count = kMedianPlan<Side>.mergeCount;
+  ((Base + I < count ? Exchange(v[kMedianPlan<Side>.merge[Base + I].a], v[kMedianPlan<Side>.merge[Base + I].b])
+                     : void()),
+   ...);
+}
+template <int Side, typename T, size_t... B>
+inline void MergeBlocks(T* v, std::index_sequence<B...>) {
+  (MergeBlock<Side, B * kFoldBlock>(v, std::make_index_sequence<kFoldBlock>()), ...);
+}
 template <int Side, typename T, size_t... I>
 inline void MergeColumns(T* v, std::index_sequence<I...>) {
-  (Exchange(v[kMedianPlan<Side>.merge[I].a], v[kMedianPlan<Side>.merge[I].b]), ...);
+  MergeBlocks<Side>(v, std::make_index_sequence<(sizeof...(I) + kFoldBlock - 1) / kFoldBlock>());
 }
 
 template <int Side>
@@ -226,8 +278,18 @@ void MedianOf(uint8_t* __restrict out, const uint8_t* const* rows, int step, siz
   const auto merge = std::make_index_sequence<plan.mergeCount>();
   const size_t s = static_cast<size_t>(step);
   const size_t len = n + (sd - 1) * s;
-  // Every column position's samples, sorted, into the planes.
   size_t j = 0;
+  for (; Side <= 5 && j + kLanes <= n; j += kLanes) {
+    V v[sd * sd];
+    for (size_t c = 0; c < sd; ++c) {
+      for (size_t r = 0; r < sd; ++r) v[c * sd + r] = Load(rows[r] + j + s * c);
+      SortColumn<Side>(v + c * sd, columns);
+    }
+    MergeColumns<Side>(v, merge);
+    Store(out + j, v[plan.slot]);
+  }
+  const size_t done = j;
+  // Every column position's samples, sorted, into the planes.
   for (; j + kLanes <= len; j += kLanes) {
     V v[sd];
     for (size_t r = 0; r < sd; ++r) v[r] = Load(rows[r] + j);
@@ -240,7 +302,7 @@ void MedianOf(uint8_t* __restrict out, const uint8_t* const* rows, int step, siz
     SortColumn<Side>(u, columns);
     for (size_t k = 0; k < sd; ++k) planes[k * len + j] = u[k];
   }
-  size_t i = 0;
+  size_t i = done;
   for (; i + kLanes <= n; i += kLanes) {
     V v[sd * sd];
     for (size_t c = 0; c < sd; ++c)
@@ -258,6 +320,9 @@ void MedianOf(uint8_t* __restrict out, const uint8_t* const* rows, int step, siz
 }
 void Median5(uint8_t* out, const uint8_t* const* rows, int step, size_t n, uint8_t* planes) {
   MedianOf<5>(out, rows, step, n, planes);
+}
+void Median11(uint8_t* out, const uint8_t* const* rows, int step, size_t n, uint8_t* planes) {
+  MedianOf<11>(out, rows, step, n, planes);
 }
 
 void MulAdd8(int32_t* __restrict acc, const uint8_t* __restrict src, int32_t w, size_t n) {
@@ -924,7 +989,7 @@ void BilinearRow(uint8_t* out, const uint8_t* lo, const uint8_t* hi, float fy, c
 }  // namespace
 
 const Kernels kKernels = {ROWS_NAME, MinInto,  MaxInto, MinPair,  MaxPair,   Min2, Max2, MinKeep, MaxKeep,
-                          KeepUnless, Rank,  RankSorted, Median3, Median5,
+                          KeepUnless, Rank,  RankSorted, Median3, Median5, Median11,
                           MulAdd8,   MulAdd32, Finish,  Sobel,    MulAdd8x16, MulAdd16,  PairAdd16, Add16,
                           Sub16,     Widen16,  Finish16, Taps8x16, RowTaps16, RowTapsFinish16, SlideFinish16, Sample,  CubicTaps, CubicColumn, StoreBytes,
                           Lookup,    MinPlus,  MinKeepInto, MaxKeepInto, MinKeepMany, MaxKeepMany, HlsShiftRow, BilinearRow};

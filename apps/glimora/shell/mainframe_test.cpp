@@ -101,8 +101,12 @@ TEST_F(MainFrameTest, PanesToolBarsAndTranslatedMenus) {
   EXPECT_EQ(frame->Pane(kPaneAstronomy), nullptr);
   EXPECT_EQ(frame->Pane(kPaneUndo)->windowTitle(), "Rückgängig-Verlauf");
   QMenuBar* bar = frame->menuBar();
-  ASSERT_EQ(bar->actions().size(), 3);
+  ASSERT_EQ(bar->actions().size(), 4);
   EXPECT_EQ(bar->actions()[0]->text(), "&Datei");
+  // What needs no open image is there without one.
+  EXPECT_EQ(bar->actions()[1]->text(), "&Verarbeiten");
+  ASSERT_EQ(bar->actions()[1]->menu()->actions().size(), 2);
+  EXPECT_EQ(bar->actions()[1]->menu()->actions()[0]->text(), "Bild&stapelung...");
   QMenu* file = bar->actions()[0]->menu();
   EXPECT_EQ(file->actions()[0]->text(), "Ö&ffnen...\tCtrl+O");
   // A command without a handler is disabled when its menu opens (the preferences belong to the capture area,

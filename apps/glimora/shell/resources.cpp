@@ -78,6 +78,9 @@ void RegisterShellResources(bool astronomy) {
                                                     item(kCmdVideoOverlay, u"Video &Overlay..."),
                                                     item(kCmdVideoWatermark, u"Video &Watermark..."), MenuItem::Separator(),
                                                     item(kCmdAppExit, u"E&xit")}),
+                         // What needs no open image: stacking a video file, editing the dye list.
+                         MenuItem::Popup(u"&Process", {item(kCmdImageStacking, u"Image &Stacking..."),
+                                                       item(kCmdEditDyeList, u"&Edit Dye List...")}),
                          MenuItem::Popup(u"&View", view),
                          MenuItem::Popup(u"&Window", {item(kCmdWindowCascade, u"&Cascade"),
                                                       item(kCmdWindowTileHorz, u"&Tile"),

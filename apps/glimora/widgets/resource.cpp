@@ -209,6 +209,12 @@ std::vector<int> DialogTemplateIds() {
   return out;
 }
 void RegisterMenuTemplate(MenuTemplate t) { menus()[t.id] = std::move(t); }
+std::vector<int> MenuTemplateIds() {
+  std::vector<int> ids;
+  for (const auto& [id, t] : menus()) ids.push_back(id);
+  return ids;
+}
+
 const MenuTemplate* FindMenuTemplate(int id) {
   auto it = menus().find(id);
   return it == menus().end() ? nullptr : &it->second;

@@ -93,6 +93,8 @@ struct MenuTemplate {
 
 void RegisterMenuTemplate(MenuTemplate t);
 const MenuTemplate* FindMenuTemplate(int id);
+// The ids of every registered menu, in order.
+std::vector<int> MenuTemplateIds();
 
 // Fills a menu or menu bar from items: actions carry their command id ("cmdId") and the accelerator's text
 // after a tab; triggering one calls onCommand with the id.

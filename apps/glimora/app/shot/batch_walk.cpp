@@ -39,8 +39,10 @@
 #include <utility>
 
 #include "app/areas.h"
+#include "app/shot/program_walk.h"
 #include "batch/batch_module.h"
 #include "batch/scene_fixture.h"
+#include "platform/shellops.h"
 #include "browser/browse_view.h"
 #include "browser/browser_area.h"
 #include "browser/fixtures.h"
@@ -84,11 +86,7 @@ using glimora_shot::Click;
 using glimora_shot::Mouse;
 using glimora_shot::WaitFor;
 
-QString ShotName(const QString& picture, const char* what) {
-  QString s = picture;
-  s.replace(QStringLiteral(".png"), QStringLiteral("-%1.png").arg(what));
-  return s;
-}
+using glimora_shot::ShotName;
 
 void Shot(const QString& picture, const char* what) {
   QTest::qWait(300);
@@ -742,14 +740,59 @@ void Walk(CScopeApp& app, const Fixture& fx, const QString& picture) {
   Shot(picture, "browse-folder");
   if (CThumbnailFrame* f = ShowThumbnailFrame()) f->showMaximized();
   QTest::qWait(200);
+
+  // Open Containing Folder and File Properties (the context menu's File submenu) and File > Open in External
+  // Application on the dark one alone: the desktop is asked to show its folder and its properties, the set
+  // program gets the image quick-saved.
+  {
+    Click(t->viewport(), t->HitRect(EntryOf(t, dark)).center() - scroll);
+    const std::string file = WToUtf8(dark->path);
+    const std::string folder = QFileInfo(WToQt(dark->path)).absolutePath().toStdString();
+    RecordingShellOps shell;
+    SetShellOps(&shell);
+    const WString program = app.externalProgram;
+    app.externalProgram = u"/usr/bin/gimp";
+    Check(ContextCommand(t, EntryOf(t, dark), vids::kCmdOpenContainingFolder), "Open Containing Folder in the context menu");
+    Check(ContextCommand(t, EntryOf(t, dark), vids::kCmdFileProperties), "File Properties in the context menu");
+    QAction* external = glimora_shot::MenuAction(main->menuBar(), vids::kCmdExternalApp);
+    Check(external != nullptr, "File > Open in External Application");
+    if (external) external->trigger();
+    app.externalProgram = program;
+    SetShellOps(nullptr);
+    for (const std::string& c : shell.calls) std::printf("batch-walk: asked the desktop: %s\n", c.c_str());
+    // The external program gets the image quick-saved first, as it stands.
+    const std::string saved = WToUtf8(dark->path);
+    Check(shell.calls == std::vector<std::string>{"explore " + folder, "properties " + file, "run /usr/bin/gimp " + saved} &&
+              saved != file && QFileInfo::exists(QString::fromStdString(saved)),
+          "the desktop shows its folder and its properties, the program gets its quick-saved file");
+  }
+
+  // Close Others from the context menu with the two exposures picked: the two merges go, each never saved and
+  // its save question answered No.
   Click(t->viewport(), t->HitRect(EntryOf(t, dark)).center() - scroll);
   Click(t->viewport(), t->HitRect(EntryOf(t, bright)).center() - scroll, Qt::ControlModifier);
+  {
+    int asked = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&asked] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+        if (QAbstractButton* no = box->button(QMessageBox::No)) {
+          ++asked;
+          no->click();
+        }
+    });
+    answer.start(50);
+    Check(ContextCommand(t, EntryOf(t, dark), vids::kCmdCloseOthers), "Close Others in the context menu");
+    Check(WaitFor([&] { return ImageViews(main).size() == 2; }, 10000), "Close Others keeps only the two picked");
+    answer.stop();
+    Check(asked == 2 && t->Entries().size() == 2, "after a save question for each merge");
+  }
 
   // Close from the context menu: both windows go.
-  const size_t open = ImageViews(main).size();
+  Check(t->GetSelectedCount() == 2, "the two exposures still picked");
   Check(ContextCommand(t, EntryOf(t, dark), vids::kCmdCloseSelected), "Close in the context menu");
-  Check(WaitFor([&] { return ImageViews(main).size() == open - 2; }, 10000), "Close closes the two windows");
-  Check(t->Entries().size() == 2, "their entries leave the thumbnail view");
+  Check(WaitFor([&] { return ImageViews(main).empty(); }, 10000), "Close closes the two windows");
+  Check(t->Entries().empty(), "their entries leave the thumbnail view");
   Shot(picture, "closed");
 
   StitchTiles(main, fx, picture);
@@ -760,21 +803,12 @@ void Walk(CScopeApp& app, const Fixture& fx, const QString& picture) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication qt(argc, argv);
-  QApplication::setApplicationName("Glimora");
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: glimora-batch-walk PICTURE\n");
-    return 5;
-  }
-  const QString picture = QString::fromLocal8Bit(argv[1]);
-  qputenv("BATCH_WALK_PICTURE", argv[1]);
-  CapdeckLibraries libraries(ShippedMakerLibraries());
-  CScopeApp app;
-  RegisterAreas(app);
-  StartupOptions options;
-  options.makers = &libraries;
-  if (!app.Start(options)) return 3;
-  glimora_shot::Outcome().name = "batch-walk";
-  const Fixture fx = MakeFixture();
-  return glimora_shot::RunWalk(app, 240000, [&] { Walk(app, fx, picture); });
+  const QString picture = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+  if (argc > 1) qputenv("BATCH_WALK_PICTURE", argv[1]);
+  Fixture fx;
+  glimora_shot::ProgramWalk w;
+  w.name = "batch-walk";
+  w.afterStart = [&](CScopeApp&) { fx = MakeFixture(); };
+  w.walk = [&](CScopeApp& app) { Walk(app, fx, picture); };
+  return glimora_shot::RunProgramWalk(argc, argv, w);
 }

@@ -35,6 +35,7 @@
 #include "shell/app.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
+#include "app/shot/program_walk.h"
 #include "shell/shot/walk_run.h"
 #include "app/shot/live_walk.h"
 #include "view/scope_view.h"
@@ -226,34 +227,30 @@ void WalkLive(CMainFrame* main, const QString& picture) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  glimora_shot::Outcome().name = "compose-walk";
-  QApplication qt(argc, argv);
-  QApplication::setApplicationName("Glimora");
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: glimora-compose-walk FOLDER PICTURE\n");
-    return 5;
-  }
-  const QString folder = QString::fromLocal8Bit(argv[1]), picture = QString::fromLocal8Bit(argv[2]);
-  QDir().mkpath(folder);
+  const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[1]) : QString();
+  const QString picture = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
   std::vector<WString> files;
-  const std::pair<const char*, PackedDib> pictures[] = {{"dapi.png", Grey(0, 2, 200)}, {"gfp.png", Grey(1, 3, 150)}};
-  for (const auto& [name, dib] : pictures) {
-    files.push_back(QtToW(QDir(folder).filePath(name)));
-    std::string why;
-    if (!dib || !SaveImageFile(files.back(), dib.get(), nullptr, nullptr, 0, &why)) {
-      std::fprintf(stderr, "compose-walk: fixture not written: %s\n", why.c_str());
-      return 6;
+  glimora_shot::ProgramWalk w;
+  w.name = "compose-walk";
+  w.usage = "FOLDER PICTURE";
+  w.arguments = 2;
+  w.beforeStart = [&] {
+    QDir().mkpath(folder);
+    const std::pair<const char*, PackedDib> pictures[] = {{"dapi.png", Grey(0, 2, 200)}, {"gfp.png", Grey(1, 3, 150)}};
+    for (const auto& [name, dib] : pictures) {
+      files.push_back(QtToW(QDir(folder).filePath(name)));
+      std::string why;
+      if (!dib || !SaveImageFile(files.back(), dib.get(), nullptr, nullptr, 0, &why)) {
+        std::fprintf(stderr, "compose-walk: fixture not written: %s\n", why.c_str());
+        return 6;
+      }
     }
-  }
-  CapdeckLibraries libraries(ShippedMakerLibraries());
-  CScopeApp app;
-  RegisterAreas(app);
-  StartupOptions options;
-  options.makers = &libraries;
-  if (!app.Start(options)) return 3;
-  OpenCommandLineFiles(files);
-  return glimora_shot::RunWalk(app, 240000, [&] {
+    return 0;
+  };
+  w.afterStart = [&](CScopeApp&) { OpenCommandLineFiles(files); };
+  w.walk = [&](CScopeApp& app) {
     WalkStill(app.MainFrame(), picture);
     WalkLive(app.MainFrame(), picture);
-  });
+  };
+  return glimora_shot::RunProgramWalk(argc, argv, w);
 }

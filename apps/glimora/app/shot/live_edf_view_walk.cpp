@@ -28,6 +28,7 @@
 #include "shell/app.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
+#include "app/shot/program_walk.h"
 #include "shell/shot/walk_run.h"
 #include "app/shot/live_walk.h"
 #include "widgets/shot/shot_app.h"
@@ -174,19 +175,9 @@ void Walk(CMainFrame* main, const QString& picture) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  glimora_shot::Outcome().name = "live-edf-walk";
-  QApplication qt(argc, argv);
-  QApplication::setApplicationName("Glimora");
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: glimora-live-edf-walk PICTURE\n");
-    return 5;
-  }
-  const QString picture = QString::fromLocal8Bit(argv[1]);
-  CapdeckLibraries libraries(ShippedMakerLibraries());
-  CScopeApp app;
-  RegisterAreas(app);
-  StartupOptions options;
-  options.makers = &libraries;
-  if (!app.Start(options)) return 3;
-  return glimora_shot::RunWalk(app, 240000, [&] { Walk(app.MainFrame(), picture); });
+  const QString picture = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+  glimora_shot::ProgramWalk w;
+  w.name = "live-edf-walk";
+  w.walk = [&](CScopeApp& app) { Walk(app.MainFrame(), picture); };
+  return glimora_shot::RunProgramWalk(argc, argv, w);
 }

@@ -68,11 +68,7 @@ void DoubleClick(QWidget* w, QPoint at) {
   Mouse(w, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
 }
 
-QString ShotName(const QString& picture, const char* what) {
-  QString s = picture;
-  s.replace(QStringLiteral(".png"), QStringLiteral("-%1.png").arg(what));
-  return s;
-}
+using glimora_shot::ShotName;
 
 void Shot(const QString& picture, const char* what) {
   QTest::qWait(300);

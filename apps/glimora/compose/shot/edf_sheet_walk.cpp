@@ -88,11 +88,7 @@ QImage Scaled(const QImage& img, double gain) {
   return out;
 }
 
-QString ShotName(const QString& picture, const char* what) {
-  QString s = picture;
-  s.replace(QStringLiteral(".png"), QStringLiteral("-%1.png").arg(what));
-  return s;
-}
+using glimora_shot::ShotName;
 
 std::vector<CScopeView*> Views(CMainFrame* main) {
   std::vector<CScopeView*> out;

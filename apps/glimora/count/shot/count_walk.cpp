@@ -76,11 +76,7 @@ using glimora_shot::MenuAction;
 
 void WhenDialog(std::function<void(CDialog&)> act) { glimora_shot::WhenModal<CDialog>(std::move(act)); }
 
-QString ShotName(const QString& picture, const char* what) {
-  QString s = picture;
-  s.replace(QStringLiteral(".png"), QStringLiteral("-%1.png").arg(what));
-  return s;
-}
+using glimora_shot::ShotName;
 
 void ClickImage(CScopeView* v, int x, int y) {
   const QPointF c = v->Geometry().ImageToClient(QPointF(x, y));

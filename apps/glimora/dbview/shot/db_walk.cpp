@@ -52,10 +52,7 @@ namespace {
 
 using glimora_shot::Check;
 
-QString ShotName(const QString& picture, const char* step) {
-  QString s = picture;
-  return s.insert(s.lastIndexOf(".png"), QString("-") + step);
-}
+using glimora_shot::ShotName;
 
 QAction* FindAction(const QList<QAction*>& actions, UINT id) {
   for (QAction* a : actions) {

@@ -94,11 +94,7 @@ std::vector<uint8_t> Pixels(const CScopeView* v) {
 
 size_t States(const CScopeView* v) { return UndoHistory::Instance().States(v->m_hWnd)->size(); }
 
-QString ShotName(const QString& picture, const char* what) {
-  QString s = picture;
-  s.replace(QStringLiteral(".png"), QStringLiteral("-%1.png").arg(what));
-  return s;
-}
+using glimora_shot::ShotName;
 
 // A command from the menu; `work` answers its dialog (none: the command has no dialog). Then one undo step
 // more and a changed image, or (changes false) neither.

@@ -57,11 +57,7 @@ CScopeView* ActiveView(CMainFrame* f) {
   return c ? dynamic_cast<CScopeView*>(c->GetActiveView()) : nullptr;
 }
 
-QString ShotName(const QString& picture, const char* what) {
-  QString s = picture;
-  s.replace(QStringLiteral(".png"), QStringLiteral("-%1.png").arg(what));
-  return s;
-}
+using glimora_shot::ShotName;
 
 // A click on a check box's or radio's mark (its middle may lie past its text).
 void Tick(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, QPoint(8, b->height() / 2)); }

@@ -18,6 +18,7 @@
 #include "image/imagefile.h"
 #include "platform/wstr.h"
 #include "shell/app.h"
+#include "shell/mainframe.h"
 #include "widgets/shot/shot_app.h"
 
 namespace glimora_shot {
@@ -36,6 +37,13 @@ inline void Check(bool c, const QString& what) {
   std::printf("%s: %s %s\n", Outcome().name, what.toLocal8Bit().constData(), c ? "ok" : "FAILED");
   std::fflush(stdout);
   Outcome().ok = Outcome().ok && c;
+}
+
+// The name of a walk's step picture: PICTURE's name with "-<step>" before its ".png".
+inline QString ShotName(const QString& picture, const char* step) {
+  QString s = picture;
+  const int at = s.lastIndexOf(QStringLiteral(".png"));
+  return at < 0 ? s + "-" + step : s.insert(at, QString("-") + step);
 }
 
 // Runs the event loop until `done` holds; false when `ms` pass first.
