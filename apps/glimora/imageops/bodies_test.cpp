@@ -283,6 +283,19 @@ TEST(FastBodies, FlatMorphologyMatchesForEveryElement) {
           SameInPlace(what, {8, 24}, [&](void* d) { return ref::DibMorphFlat(d, e.data(), n, passes, dilate, bpp); },
                       [&](void* d) { return fast::DibMorphFlat(d, e.data(), n, passes, dilate, bpp); });
         }
+  // Every width, for rectangles whose rows go straight from the image row: both ends of each row one sample
+  // at a time, the middle in vectors, with and without the centre.
+  for (auto [x0, x1, y0, y1] : {std::array{-1, 1, -1, 1}, {-2, 2, -2, 2}, {-4, 4, -4, 4}, {-3, 0, -1, 2}, {1, 3, 2, 6},
+                                {-6, -2, 0, 0}})
+    for (bool dilate : {false, true})
+      for (int bpp : {1, 3}) {
+        const auto e = rectangle(x0, x1, y0, y1);
+        const int n = static_cast<int>(e.size());
+        const std::string what = std::string(dilate ? "dilate " : "erode ") + "rectangle " + std::to_string(x0) + ".." +
+                                 std::to_string(x1) + " x " + std::to_string(y0) + ".." + std::to_string(y1);
+        SameInPlace(what, {8, 24}, [&](void* d) { return ref::DibMorphFlat(d, e.data(), n, 1, dilate, bpp); },
+                    [&](void* d) { return fast::DibMorphFlat(d, e.data(), n, 1, dilate, bpp); }, false, EveryWidth(9));
+      }
 }
 
 TEST(FastBodies, DistanceAndThinningMatch) {
@@ -335,6 +348,8 @@ TEST(FastBodies, GeometryMatches) {
     }
   SameInPlace("flip", kEveryDepth, [](void* d) { return ref::DibFlipHorizontal(d); },
               [](void* d) { return DibFlipHorizontal(d); });
+  SameInPlace("flip", {24}, [](void* d) { return ref::DibFlipHorizontal(d); },
+              [](void* d) { return DibFlipHorizontal(d); }, false, EveryWidth(2));
 }
 
 }  // namespace

@@ -441,6 +441,10 @@ int DibSobel(void* dib) {
 // ---- Flat morphology: runs of points as doubling extremes of rows, in place ----
 
 
+// The longest run of a row, and the tallest rectangle, whose extremes go without the running ones.
+constexpr int kDirectRun = 11;
+constexpr int kDirectSide = 7;
+
 int DibMorphFlat(void* dib, const KernelPoint* points, int count, int passes, bool dilate, int bpp) {
   if (!dib || !points || count <= 0 || passes <= 0) return 0;
   const Rows r(dib);
@@ -525,8 +529,54 @@ int DibMorphFlat(void* dib, const KernelPoint* points, int count, int passes, bo
   for (const auto& [dy, runs] : element)
     rectangle = rectangle && runs.size() == 1 && runs[0].dx0 == element.front().second[0].dx0 &&
                 runs[0].length == element.front().second[0].length;
+  // A rectangle's row extremes over a short run straight from the image row, in one pass.
+  const Run run = element.front().second[0];
+  auto many = dilate ? K().maxMany : K().minMany;
+  const std::ptrdiff_t x0 = static_cast<std::ptrdiff_t>(b) * run.dx0;
+  const std::ptrdiff_t last = x0 + static_cast<std::ptrdiff_t>(b) * (run.length - 1);
+  const std::ptrdiff_t whole = static_cast<std::ptrdiff_t>(used);
+  // Outputs lo .. hi - 1 read only samples of the row; the others go one at a time.
+  const std::ptrdiff_t lo = std::min(whole, std::max<std::ptrdiff_t>(0, -x0));
+  const std::ptrdiff_t hi = std::max(lo, whole - std::max<std::ptrdiff_t>(0, last));
+  const uint8_t* taps[kDirectRun];
+  auto across = [&](uint8_t* dest, const uint8_t* src) {
+    if (hi > lo) {
+      for (int j = 0; j < run.length; ++j) taps[j] = src + lo + x0 + static_cast<std::ptrdiff_t>(b) * j;
+      many(dest + lo, taps, run.length, static_cast<size_t>(hi - lo));
+    }
+    auto one = [&](std::ptrdiff_t i) {
+      uint8_t v = neutral;
+      for (std::ptrdiff_t at = i + x0; at <= i + last; at += static_cast<std::ptrdiff_t>(b))
+        if (at >= 0 && at < whole) v = dilate ? std::max(v, src[at]) : std::min(v, src[at]);
+      dest[i] = v;
+    };
+    for (std::ptrdiff_t i = 0; i < lo; ++i) one(i);
+    for (std::ptrdiff_t i = hi; i < whole; ++i) one(i);
+  };
+  // A short rectangle: then the extremes of its window rows, in one pass too. When the element holds its
+  // centre the kept value is never the neutral one.
+  if (rectangle && k <= kDirectSide && run.length <= kDirectRun) {
+    const bool centred = dy0 <= 0 && run.dx0 <= 0 && run.dx0 + run.length > 0;
+    std::vector<std::vector<uint8_t>> window(static_cast<size_t>(k), std::vector<uint8_t>(used));
+    const uint8_t* rows[kDirectSide];
+    for (int pass = 0; pass < passes; ++pass) {
+      int loaded = -1;
+      for (int y = 0; y < r.height; ++y) {
+        const int first = std::max(0, y + dy0), end = std::min(r.height - 1, y + dy1);
+        for (int sy = std::max(loaded + 1, first); sy <= end; ++sy) {
+          across(window[static_cast<size_t>(sy % k)].data(), r.row(sy));
+          loaded = sy;
+        }
+        int height = 0;
+        for (int sy = first; sy <= end; ++sy) rows[height++] = window[static_cast<size_t>(sy % k)].data();
+        if (height == 0) continue;
+        if (centred) many(r.row(y), rows, height, used);
+        else keepMany(r.row(y), rows, height, neutral, used);
+      }
+    }
+    return 1;
+  }
   if (rectangle) {
-    const Run run = element.front().second[0];
     std::vector<uint8_t> line(padded, neutral), ping(padded), pong(padded);
     const std::vector<uint8_t> none(used, neutral);
     // Block rows: the suffix extremes of the block under way and the rows of the next one.
@@ -541,6 +591,10 @@ int DibMorphFlat(void* dib, const KernelPoint* points, int count, int passes, bo
         return;
       }
       const uint8_t* src = r.row(sy);
+      if (run.length <= kDirectRun) {
+        across(dest.data(), src);
+        return;
+      }
       const uint8_t* from = line.data();
       uint8_t* to = ping.data();
       size_t span = 1;
@@ -611,22 +665,22 @@ int DibMorphFlat(void* dib, const KernelPoint* points, int count, int passes, bo
         const int sy = y + dy;
         if (sy < 0 || sy >= r.height) continue;
         const Extremes& e = ring[sy];
-        for (const Run& run : runs) from.push_back(extreme(e, run.length) + pad + static_cast<std::ptrdiff_t>(b) * run.dx0);
+        for (const Run& part : runs) from.push_back(extreme(e, part.length) + pad + static_cast<std::ptrdiff_t>(b) * part.dx0);
       }
       // The row itself is as the pass found it until it is written here.
       uint8_t* row = r.row(y);
-      if (from.size() >= 2 && from.size() <= 8) {
+      if (from.size() >= 2 && from.size() <= 16) {
         keepMany(row, from.data(), static_cast<int>(from.size()), neutral, used);
       } else if (from.size() == 1) {
         K().keepUnless(row, from[0], neutral, used);
       } else if (from.size() >= 2) {
-        const uint8_t* last = from.back();
+        const uint8_t* tail = from.back();
         if (from.size() > 2) {
           two(m.data(), from[0], from[1], used);
           for (size_t i = 2; i + 1 < from.size(); ++i) into(m.data(), from[i], used);
-          keep(row, m.data(), last, neutral, used);
+          keep(row, m.data(), tail, neutral, used);
         } else {
-          keep(row, from[0], last, neutral, used);
+          keep(row, from[0], tail, neutral, used);
         }
       }
     }

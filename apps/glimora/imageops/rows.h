@@ -159,10 +159,13 @@ struct Kernels {
   // acc[i] = min(acc[i], b[i]), then v = min(a[i], acc[i]) (max(...)); row[i] = v unless v is the neutral value
   void (*minKeepInto)(uint8_t* row, uint8_t* acc, const uint8_t* a, const uint8_t* b, uint8_t neutral, size_t n);
   void (*maxKeepInto)(uint8_t* row, uint8_t* acc, const uint8_t* a, const uint8_t* b, uint8_t neutral, size_t n);
-  // v = min of from[t][i] over the count (1 to 16; vectorised up to 8) arrays (max(...)); row[i] = v unless v is
-  // the neutral value
+  // v = min of from[t][i] over the count (1 to 16) arrays (max(...)); row[i] = v unless v is the neutral
+  // value
   void (*minKeepMany)(uint8_t* row, const uint8_t* const* from, int count, uint8_t neutral, size_t n);
   void (*maxKeepMany)(uint8_t* row, const uint8_t* const* from, int count, uint8_t neutral, size_t n);
+  // out[i] = min of from[t][i] over the count (1 to 16) arrays, max(...); out apart from every from
+  void (*minMany)(uint8_t* out, const uint8_t* const* from, int count, size_t n);
+  void (*maxMany)(uint8_t* out, const uint8_t* const* from, int count, size_t n);
   // n pixels of blue, green, red adjusted in place, in double precision evaluated as the plain conversions
   // are (RgbToHls, HlsToRgb).
   void (*hlsShift)(uint8_t* px, size_t n, const HlsShift& a);

@@ -456,21 +456,54 @@ void ByTaps(int taps, F f) {
     default: return;
   }
 }
+// Written in vectors: left to the compiler, the selections become compares and blends.
+template <int T, bool Dilate>
+inline V ExtremeOf(const uint8_t* const* f, size_t i) {
+  V v = Load(f[0] + i);
+  for (int t = 1; t < T; ++t) v = Dilate ? Max(v, Load(f[t] + i)) : Min(v, Load(f[t] + i));
+  return v;
+}
+template <int T, bool Dilate>
+inline uint8_t ExtremeOf1(const uint8_t* const* f, size_t i) {
+  uint8_t v = f[0][i];
+  for (int t = 1; t < T; ++t) v = Dilate ? std::max(v, f[t][i]) : std::min(v, f[t][i]);
+  return v;
+}
 template <int T, bool Dilate>
 void KeepManyOf(uint8_t* row, const uint8_t* const* from, uint8_t neutral, size_t n) {
-  const uint8_t* __restrict f[T];
+  const uint8_t* f[T];
   for (int t = 0; t < T; ++t) f[t] = from[t];
-  for (size_t i = 0; i < n; ++i) {
-    uint8_t v = f[0][i];
-    for (int t = 1; t < T; ++t) v = Dilate ? std::max(v, f[t][i]) : std::min(v, f[t][i]);
+  V none;
+  for (size_t k = 0; k < kLanes; ++k) none[k] = neutral;
+  size_t i = 0;
+  for (; i + kLanes <= n; i += kLanes) {
+    const V v = ExtremeOf<T, Dilate>(f, i);
+    Store(row + i, v != none ? v : Load(row + i));
+  }
+  for (; i < n; ++i) {
+    const uint8_t v = ExtremeOf1<T, Dilate>(f, i);
     row[i] = v != neutral ? v : row[i];
   }
+}
+template <int T, bool Dilate>
+void ManyOf(uint8_t* __restrict out, const uint8_t* const* from, size_t n) {
+  const uint8_t* f[T];
+  for (int t = 0; t < T; ++t) f[t] = from[t];
+  size_t i = 0;
+  for (; i + kLanes <= n; i += kLanes) Store(out + i, ExtremeOf<T, Dilate>(f, i));
+  for (; i < n; ++i) out[i] = ExtremeOf1<T, Dilate>(f, i);
 }
 void MinKeepMany(uint8_t* row, const uint8_t* const* from, int count, uint8_t neutral, size_t n) {
   ByTaps(count, [&]<int T>() { KeepManyOf<T, false>(row, from, neutral, n); });
 }
 void MaxKeepMany(uint8_t* row, const uint8_t* const* from, int count, uint8_t neutral, size_t n) {
   ByTaps(count, [&]<int T>() { KeepManyOf<T, true>(row, from, neutral, n); });
+}
+void MinMany(uint8_t* out, const uint8_t* const* from, int count, size_t n) {
+  ByTaps(count, [&]<int T>() { ManyOf<T, false>(out, from, n); });
+}
+void MaxMany(uint8_t* out, const uint8_t* const* from, int count, size_t n) {
+  ByTaps(count, [&]<int T>() { ManyOf<T, true>(out, from, n); });
 }
 void Taps8x16(int16_t* out, const uint8_t* src, const int16_t* w, int taps, size_t step, size_t n) {
   if (taps == 0) std::fill(out, out + n, int16_t{0});
@@ -860,8 +893,10 @@ struct HueChannel {
   }
 };
 
-void HlsLanes(const D4& r, const D4& g, const D4& b, const HlsShift& a, I4& outR, I4& outG, I4& outB) {
-  // To HLS.
+// To HLS and the adjustment: the shifted hue and the two levels of the way back. Where the adjusted
+// saturation is nothing, both levels are the lightness and the hue 0, which gives the lightness's byte on
+// every channel.
+void HlsLanes(const D4& r, const D4& g, const D4& b, const HlsShift& a, D4& hOut, D4& m1Out, D4& m2Out) {
   D4 mx, mn;
   Larger(mx, r, g);
   Larger(mx, mx, b);
@@ -885,11 +920,16 @@ void HlsLanes(const D4& r, const D4& g, const D4& b, const HlsShift& a, I4& outR
   D4 l2 = l * a.lightness, s2 = a.scaleSaturation ? sat * a.saturationScale : sat + a.saturationAdd;
   Clamp01(l2);
   Clamp01(s2);
-  // Back to RGB.
   const D4 m2 = l2 <= 0.5 ? l2 * (1.0 + s2) : l2 + s2 - l2 * s2;
   const D4 m1 = 2.0 * l2 - m2;
-  const auto flat = __builtin_convertvector(s2 == 0.0, I4);
-  const I4 level = ByteOf(l2 * 255.0 + 0.5);
+  const auto flat = s2 == 0.0;
+  hOut = flat ? D4{} : h;
+  m1Out = flat ? l2 : m1;
+  m2Out = flat ? l2 : m2;
+}
+
+// Back to RGB.
+void RgbLanes(const D4& h, const D4& m1, const D4& m2, I4& outR, I4& outG, I4& outB) {
   const HueChannel cr(m1, m2, h + 120.0), cg(m1, m2, h), cb(m1, m2, h - 120.0);
   // Three hues a third of a turn apart: one of them is on a slope, and one division serves the pixel, unless
   // rounding at a boundary puts two there.
@@ -904,41 +944,61 @@ void HlsLanes(const D4& r, const D4& g, const D4& b, const HlsShift& a, I4& outR
     tg = m1 + cg.slope / 60.0;
     tb = m1 + cb.slope / 60.0;
   }
-  outR = flat ? level : cr.Byte(m1, m2, tr);
-  outG = flat ? level : cg.Byte(m1, m2, tg);
-  outB = flat ? level : cb.Byte(m1, m2, tb);
+  outR = cr.Byte(m1, m2, tr);
+  outG = cg.Byte(m1, m2, tg);
+  outB = cb.Byte(m1, m2, tb);
 }
 
+// In stretches: first every pixel's hue and levels, then every pixel's way back, so that the two halves of
+// each pixel's long chain of operations overlap with those of other pixels.
+constexpr size_t kHlsStretch = 32;
+
 void HlsShiftRow(uint8_t* px, size_t n, const HlsShift& a) {
-  size_t i = 0;
-  for (; i < n; i += kHlsLanes) {
-    const size_t k = std::min(kHlsLanes, n - i);
-    D4 r{}, g{}, b{};
-    for (size_t j = 0; j < k; ++j) {
-      const uint8_t* p = px + 3 * (i + j);
-      b[j] = a.unit[p[0]];
-      g[j] = a.unit[p[1]];
-      r[j] = a.unit[p[2]];
-    }
-    I4 outR, outG, outB;
-    HlsLanes(r, g, b, a, outR, outG, outB);
+  D4 hs[kHlsStretch / kHlsLanes], m1s[kHlsStretch / kHlsLanes], m2s[kHlsStretch / kHlsLanes];
+  for (size_t start = 0; start < n; start += kHlsStretch) {
+    const size_t end = std::min(n, start + kHlsStretch);
+    for (size_t i = start, v = 0; i < end; i += kHlsLanes, ++v) {
+      const size_t k = std::min(kHlsLanes, end - i);
+      D4 r{}, g{}, b{};
 #ifdef __AVX2__
-    if (k == 4) {
-      // The twelve bytes blue, green, red of four pixels by packing and one shuffle.
-      const __m128i bg = _mm_packus_epi32(reinterpret_cast<__m128i>(outB), reinterpret_cast<__m128i>(outG));
-      const __m128i rr = _mm_packus_epi32(reinterpret_cast<__m128i>(outR), reinterpret_cast<__m128i>(outR));
-      const __m128i bytes = _mm_shuffle_epi8(_mm_packus_epi16(bg, rr), _mm_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1));
-      uint8_t twelve[16];
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(twelve), bytes);
-      std::memcpy(px + 3 * i, twelve, 12);
-      continue;
-    }
+      if (k == 4) {
+        const uint8_t* p = px + 3 * i;
+        const double* u = a.unit;
+        b = reinterpret_cast<D4>(_mm256_setr_pd(u[p[0]], u[p[3]], u[p[6]], u[p[9]]));
+        g = reinterpret_cast<D4>(_mm256_setr_pd(u[p[1]], u[p[4]], u[p[7]], u[p[10]]));
+        r = reinterpret_cast<D4>(_mm256_setr_pd(u[p[2]], u[p[5]], u[p[8]], u[p[11]]));
+      } else
 #endif
-    for (size_t j = 0; j < k; ++j) {
-      uint8_t* p = px + 3 * (i + j);
-      p[0] = static_cast<uint8_t>(outB[j]);
-      p[1] = static_cast<uint8_t>(outG[j]);
-      p[2] = static_cast<uint8_t>(outR[j]);
+      for (size_t j = 0; j < k; ++j) {
+        const uint8_t* p = px + 3 * (i + j);
+        b[j] = a.unit[p[0]];
+        g[j] = a.unit[p[1]];
+        r[j] = a.unit[p[2]];
+      }
+      HlsLanes(r, g, b, a, hs[v], m1s[v], m2s[v]);
+    }
+    for (size_t i = start, v = 0; i < end; i += kHlsLanes, ++v) {
+      const size_t k = std::min(kHlsLanes, end - i);
+      I4 outR, outG, outB;
+      RgbLanes(hs[v], m1s[v], m2s[v], outR, outG, outB);
+#ifdef __AVX2__
+      if (k == 4) {
+        // The twelve bytes blue, green, red of four pixels by packing and one shuffle.
+        const __m128i bg = _mm_packus_epi32(reinterpret_cast<__m128i>(outB), reinterpret_cast<__m128i>(outG));
+        const __m128i rr = _mm_packus_epi32(reinterpret_cast<__m128i>(outR), reinterpret_cast<__m128i>(outR));
+        const __m128i bytes = _mm_shuffle_epi8(_mm_packus_epi16(bg, rr), _mm_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1));
+        uint8_t twelve[16];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(twelve), bytes);
+        std::memcpy(px + 3 * i, twelve, 12);
+        continue;
+      }
+#endif
+      for (size_t j = 0; j < k; ++j) {
+        uint8_t* p = px + 3 * (i + j);
+        p[0] = static_cast<uint8_t>(outB[j]);
+        p[1] = static_cast<uint8_t>(outG[j]);
+        p[2] = static_cast<uint8_t>(outR[j]);
+      }
     }
   }
 }
@@ -992,6 +1052,6 @@ const Kernels kKernels = {ROWS_NAME, MinInto,  MaxInto, MinPair,  MaxPair,   Min
                           KeepUnless, Rank,  RankSorted, Median3, Median5, Median11,
                           MulAdd8,   MulAdd32, Finish,  Sobel,    MulAdd8x16, MulAdd16,  PairAdd16, Add16,
                           Sub16,     Widen16,  Finish16, Taps8x16, RowTaps16, RowTapsFinish16, SlideFinish16, Sample,  CubicTaps, CubicColumn, StoreBytes,
-                          Lookup,    MinPlus,  MinKeepInto, MaxKeepInto, MinKeepMany, MaxKeepMany, HlsShiftRow, BilinearRow};
+                          Lookup,    MinPlus,  MinKeepInto, MaxKeepInto, MinKeepMany, MaxKeepMany, MinMany, MaxMany, HlsShiftRow, BilinearRow};
 
 }  // namespace imageops::rows::ROWS_NAMESPACE
