@@ -190,6 +190,12 @@ TEST(FastBodies, RankFilterMatchesSortingEveryWindow) {
   for (int size : {3, 5, 11})
     SameInPlace("median " + std::to_string(size), {8, 24}, [&](void* d) { return ref::DibRankFilter(d, size, 1, 50); },
                 [&](void* d) { return fast::DibRankFilter(d, size, 1, 50); }, false, EveryWidth(size + 2));
+  // 11 × 11 rows go by four, then two, then one: every mix of them up to two fours; two passes.
+  std::vector<Size> pairs;
+  for (int h = 11; h <= 21; ++h)
+    for (int w : {40, 100}) pairs.push_back({w, h});
+  SameInPlace("median 11 row pairs", {8, 24}, [](void* d) { return ref::DibRankFilter(d, 11, 2, 50); },
+              [](void* d) { return fast::DibRankFilter(d, 11, 2, 50); }, false, pairs);
   // 3 × 3 rows longer than the kernel's stretch of 4096 bytes, ending just past one and mid-way; two passes.
   SameInPlace("median 3 long rows", {8, 24}, [](void* d) { return ref::DibRankFilter(d, 3, 2, 50); },
               [](void* d) { return fast::DibRankFilter(d, 3, 2, 50); }, false, {{4099, 4}, {2900, 3}, {9000, 5}});
@@ -222,6 +228,10 @@ std::vector<KERNAL> UserKernels() {
   v.push_back(KernelFromGrid(u"tall", 1, 7, 0, 3, 3, {1, 2, 3, 4, 3, 2, 1}, std::vector<bool>(7, true)));
   // Separable with a column of zeros at each side, and a negative row factor.
   v.push_back(KernelFromGrid(u"zero columns", 4, 3, 1, 1, 9, {0, 1, 2, 0, 0, -2, -4, 0, 0, 1, 2, 0}, std::vector<bool>(12, true)));
+  // Too wide for 16-bit sums, not separable: 80 points of one weight (summed sixteen at a time) and one other.
+  std::vector<int32_t> ring(81, 3);
+  ring[40] = 200;
+  v.push_back(KernelFromGrid(u"ring of threes", 9, 9, 4, 4, 0, ring, std::vector<bool>(81, true)));
   // Boxes of ones, odd and even, up to and past the widest summed from column pairs.
   for (int w : {10, 15, 16, 17})
     v.push_back(KernelFromGrid(u"box", w, 2, w / 2, 1, 0, std::vector<int32_t>(static_cast<size_t>(2 * w), 1),

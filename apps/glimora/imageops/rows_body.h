@@ -248,34 +248,34 @@ inline void Exchange(T& a, T& b) {
   a = Min(x, y);
   b = Max(x, y);
 }
-template <int Side, typename T, size_t... I>
-inline void SortColumn(T* v, std::index_sequence<I...>) {
-  (Exchange(v[kMedianPlan<Side>.columns[I].a], v[kMedianPlan<Side>.columns[I].b]), ...);
+template <const FixedRankPlan& Plan, typename T, size_t... I>
+inline void SortBy(T* v, std::index_sequence<I...>) {
+  (Exchange(v[Plan.columns[I].a], v[Plan.columns[I].b]), ...);
 }
 // In blocks of 128 comparators: some compilers refuse longer folds.
 constexpr size_t kFoldBlock = 128;
-template <int Side, size_t Base, typename T, size_t... I>
+template <const FixedRankPlan& Plan, size_t Base, typename T, size_t... I>
 inline void MergeBlock(T* v, std::index_sequence<I...>) {
-  constexpr size_t count = kMedianPlan<Side>.mergeCount;
-  ((Base + I < count ? Exchange(v[kMedianPlan<Side>.merge[Base + I].a], v[kMedianPlan<Side>.merge[Base + I].b])
-                     : void()),
-   ...);
+  ((Base + I < Plan.mergeCount ? Exchange(v[Plan.merge[Base + I].a], v[Plan.merge[Base + I].b]) : void()), ...);
 }
-template <int Side, typename T, size_t... B>
+template <const FixedRankPlan& Plan, typename T, size_t... B>
 inline void MergeBlocks(T* v, std::index_sequence<B...>) {
-  (MergeBlock<Side, B * kFoldBlock>(v, std::make_index_sequence<kFoldBlock>()), ...);
+  (MergeBlock<Plan, B * kFoldBlock>(v, std::make_index_sequence<kFoldBlock>()), ...);
 }
-template <int Side, typename T, size_t... I>
-inline void MergeColumns(T* v, std::index_sequence<I...>) {
-  MergeBlocks<Side>(v, std::make_index_sequence<(sizeof...(I) + kFoldBlock - 1) / kFoldBlock>());
+// The plan's column sort over v[0 .. length), and its merge over the sorted columns.
+template <const FixedRankPlan& Plan, typename T>
+inline void SortColumn(T* v) {
+  SortBy<Plan>(v, std::make_index_sequence<Plan.columnCount>());
+}
+template <const FixedRankPlan& Plan, typename T>
+inline void MergeColumns(T* v) {
+  MergeBlocks<Plan>(v, std::make_index_sequence<(Plan.mergeCount + kFoldBlock - 1) / kFoldBlock>());
 }
 
 template <int Side>
 void MedianOf(uint8_t* __restrict out, const uint8_t* const* rows, int step, size_t n, uint8_t* __restrict planes) {
-  constexpr FixedRankPlan plan = kMedianPlan<Side>;
+  constexpr const FixedRankPlan& plan = kMedianPlan<Side>;
   constexpr size_t sd = Side;
-  const auto columns = std::make_index_sequence<plan.columnCount>();
-  const auto merge = std::make_index_sequence<plan.mergeCount>();
   const size_t s = static_cast<size_t>(step);
   const size_t len = n + (sd - 1) * s;
   size_t j = 0;
@@ -283,9 +283,9 @@ void MedianOf(uint8_t* __restrict out, const uint8_t* const* rows, int step, siz
     V v[sd * sd];
     for (size_t c = 0; c < sd; ++c) {
       for (size_t r = 0; r < sd; ++r) v[c * sd + r] = Load(rows[r] + j + s * c);
-      SortColumn<Side>(v + c * sd, columns);
+      SortColumn<plan>(v + c * sd);
     }
-    MergeColumns<Side>(v, merge);
+    MergeColumns<plan>(v);
     Store(out + j, v[plan.slot]);
   }
   const size_t done = j;
@@ -293,13 +293,13 @@ void MedianOf(uint8_t* __restrict out, const uint8_t* const* rows, int step, siz
   for (; j + kLanes <= len; j += kLanes) {
     V v[sd];
     for (size_t r = 0; r < sd; ++r) v[r] = Load(rows[r] + j);
-    SortColumn<Side>(v, columns);
+    SortColumn<plan>(v);
     for (size_t k = 0; k < sd; ++k) Store(planes + k * len + j, v[k]);
   }
   for (; j < len; ++j) {
     uint8_t u[sd];
     for (size_t r = 0; r < sd; ++r) u[r] = rows[r][j];
-    SortColumn<Side>(u, columns);
+    SortColumn<plan>(u);
     for (size_t k = 0; k < sd; ++k) planes[k * len + j] = u[k];
   }
   size_t i = done;
@@ -307,14 +307,14 @@ void MedianOf(uint8_t* __restrict out, const uint8_t* const* rows, int step, siz
     V v[sd * sd];
     for (size_t c = 0; c < sd; ++c)
       for (size_t k = 0; k < sd; ++k) v[c * sd + k] = Load(planes + k * len + i + s * c);
-    MergeColumns<Side>(v, merge);
+    MergeColumns<plan>(v);
     Store(out + i, v[plan.slot]);
   }
   for (; i < n; ++i) {
     uint8_t u[sd * sd];
     for (size_t c = 0; c < sd; ++c)
       for (size_t k = 0; k < sd; ++k) u[c * sd + k] = planes[k * len + i + s * c];
-    MergeColumns<Side>(u, merge);
+    MergeColumns<plan>(u);
     out[i] = u[plan.slot];
   }
 }
@@ -325,11 +325,144 @@ void Median11(uint8_t* out, const uint8_t* const* rows, int step, size_t n, uint
   MedianOf<11>(out, rows, step, n, planes);
 }
 
+// Two rows of 11 × 11 medians share the ten rows between them: of those 110 samples only elements 49..60
+// can be the median of a window that adds 11 more, so one merge keeps those twelve for both windows. Each
+// window then sorts its own row of 11 (b) and takes element 11 of the twelve (a) and b together: the least
+// of a[11] and max(a[t - 1], b[11 - t]) over t = 1..11.
+constexpr FixedRankPlan kShared11 = MakeSelectPlan(10, 11, 49, 60);
+
+template <typename T>
+inline T LoadAs(const uint8_t* p) {
+  if constexpr (sizeof(T) == 1) return *p;
+  else return Load(p);
+}
+// The 11 samples of a window's row, sorted, into b.
+template <typename T>
+inline void SortedRow(T* b, const uint8_t* row, size_t s) {
+  for (size_t c = 0; c < 11; ++c) b[c] = LoadAs<T>(row + s * c);
+  SortColumn<kMedianPlan<11>>(b);
+}
+template <typename T>
+inline T MedianWithSorted(const T* a, const T* b) {
+  T m = a[11];
+  for (size_t t = 1; t < 12; ++t) m = Min(m, Max(a[t - 1], b[11 - t]));
+  return m;
+}
+template <typename T>
+inline T MedianWithRow(const T* a, const uint8_t* row, size_t s) {
+  T b[11];
+  SortedRow(b, row, s);
+  return MedianWithSorted(a, b);
+}
+template <typename T>
+inline void Put(uint8_t* out, T v) {
+  if constexpr (sizeof(T) == 1) *out = v;
+  else Store(out, v);
+}
+template <typename T>
+inline void Median11PairAt(uint8_t* out0, uint8_t* out1, const uint8_t* const* rows, size_t s, size_t len,
+                           const uint8_t* planes, size_t i) {
+  T v[110];
+  for (size_t c = 0; c < 11; ++c)
+    for (size_t k = 0; k < 10; ++k) v[c * 10 + k] = LoadAs<T>(planes + k * len + i + s * c);
+  MergeColumns<kShared11>(v);
+  T a[12];
+  for (size_t e = 0; e < 12; ++e) a[e] = v[kShared11.elements[e]];
+  const T m0 = MedianWithRow(a, rows[0] + i, s), m1 = MedianWithRow(a, rows[11] + i, s);
+  Put(out0 + i, m0);
+  Put(out1 + i, m1);
+}
+void Median11Pair(uint8_t* __restrict out0, uint8_t* __restrict out1, const uint8_t* const* rows, int step, size_t n,
+                  uint8_t* __restrict planes) {
+  const size_t s = static_cast<size_t>(step);
+  const size_t len = n + 10 * s;
+  size_t j = 0;
+  for (; j + kLanes <= len; j += kLanes) {
+    V v[10];
+    for (size_t r = 0; r < 10; ++r) v[r] = Load(rows[r + 1] + j);
+    SortColumn<kShared11>(v);
+    for (size_t k = 0; k < 10; ++k) Store(planes + k * len + j, v[k]);
+  }
+  for (; j < len; ++j) {
+    uint8_t u[10];
+    for (size_t r = 0; r < 10; ++r) u[r] = rows[r + 1][j];
+    SortColumn<kShared11>(u);
+    for (size_t k = 0; k < 10; ++k) planes[k * len + j] = u[k];
+  }
+  size_t i = 0;
+  for (; i + kLanes <= n; i += kLanes) Median11PairAt<V>(out0, out1, rows, s, len, planes, i);
+  for (; i < n; ++i) Median11PairAt<uint8_t>(out0, out1, rows, s, len, planes, i);
+}
+
+// Four rows share the eight rows between them, whose elements 27..60 (34) are all that can reach the
+// median of a window that adds 33 more. Each pair of the four adds its two rows of common samples to those
+// (in sorted rows of 11) and keeps elements 49..60 of them, as the pair kernel's merge does, and each
+// window its last row.
+constexpr FixedRankPlan kShared11x4 = MakeSelectPlan(8, 11, 27, 60);
+constexpr FixedRankPlan kPairOfFour = MakeMergePlan({34, 11, 11}, 3, 22, 33);
+
+template <typename T>
+inline void PairOfFour(uint8_t* out0, uint8_t* out1, const T* common, const T* b0, const T* b1, const T* last0,
+                       const T* last1) {
+  T w[56];
+  for (size_t e = 0; e < 34; ++e) w[e] = common[e];
+  for (size_t c = 0; c < 11; ++c) {
+    w[34 + c] = b0[c];
+    w[45 + c] = b1[c];
+  }
+  MergeColumns<kPairOfFour>(w);
+  T a[12];
+  for (size_t e = 0; e < 12; ++e) a[e] = w[kPairOfFour.elements[e]];
+  Put(out0, MedianWithSorted(a, last0));
+  Put(out1, MedianWithSorted(a, last1));
+}
+template <typename T>
+inline void Median11QuadAt(uint8_t* const* out, const uint8_t* const* rows, size_t s, size_t len,
+                           const uint8_t* planes, size_t i) {
+  T v[88];
+  for (size_t c = 0; c < 11; ++c)
+    for (size_t k = 0; k < 8; ++k) v[c * 8 + k] = LoadAs<T>(planes + k * len + i + s * c);
+  MergeColumns<kShared11x4>(v);
+  T common[34];
+  for (size_t e = 0; e < 34; ++e) common[e] = v[kShared11x4.elements[e]];
+  // Rows 0..2 and 11..13 of the fourteen, sorted.
+  T b[6][11];
+  for (size_t r = 0; r < 3; ++r) {
+    SortedRow(b[r], rows[r] + i, s);
+    SortedRow(b[3 + r], rows[11 + r] + i, s);
+  }
+  PairOfFour(out[0] + i, out[1] + i, common, b[1], b[2], b[0], b[3]);
+  PairOfFour(out[2] + i, out[3] + i, common, b[3], b[4], b[2], b[5]);
+}
+void Median11Quad(uint8_t* const* out, const uint8_t* const* rows, int step, size_t n, uint8_t* __restrict planes) {
+  const size_t s = static_cast<size_t>(step);
+  const size_t len = n + 10 * s;
+  size_t j = 0;
+  for (; j + kLanes <= len; j += kLanes) {
+    V v[8];
+    for (size_t r = 0; r < 8; ++r) v[r] = Load(rows[r + 3] + j);
+    SortColumn<kShared11x4>(v);
+    for (size_t k = 0; k < 8; ++k) Store(planes + k * len + j, v[k]);
+  }
+  for (; j < len; ++j) {
+    uint8_t u[8];
+    for (size_t r = 0; r < 8; ++r) u[r] = rows[r + 3][j];
+    SortColumn<kShared11x4>(u);
+    for (size_t k = 0; k < 8; ++k) planes[k * len + j] = u[k];
+  }
+  size_t i = 0;
+  for (; i + kLanes <= n; i += kLanes) Median11QuadAt<V>(out, rows, s, len, planes, i);
+  for (; i < n; ++i) Median11QuadAt<uint8_t>(out, rows, s, len, planes, i);
+}
+
 void MulAdd8(int32_t* __restrict acc, const uint8_t* __restrict src, int32_t w, size_t n) {
   for (size_t i = 0; i < n; ++i) acc[i] += w * static_cast<int32_t>(src[i]);
 }
 void MulAdd32(int32_t* __restrict acc, const int32_t* __restrict src, int32_t w, size_t n) {
   for (size_t i = 0; i < n; ++i) acc[i] += w * src[i];
+}
+void MulAdd16x32(int32_t* __restrict acc, const int16_t* __restrict src, int32_t w, size_t n) {
+  for (size_t i = 0; i < n; ++i) acc[i] += w * static_cast<int32_t>(src[i]);
 }
 
 inline uint8_t Clamp(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
@@ -492,6 +625,19 @@ void ManyOf(uint8_t* __restrict out, const uint8_t* const* from, size_t n) {
   size_t i = 0;
   for (; i + kLanes <= n; i += kLanes) Store(out + i, ExtremeOf<T, Dilate>(f, i));
   for (; i < n; ++i) out[i] = ExtremeOf1<T, Dilate>(f, i);
+}
+template <int T>
+void SumOf(int16_t* __restrict out, const uint8_t* const* from, size_t n) {
+  const uint8_t* f[T];
+  for (int t = 0; t < T; ++t) f[t] = from[t];
+  for (size_t i = 0; i < n; ++i) {
+    int16_t v = 0;
+    for (int t = 0; t < T; ++t) v = static_cast<int16_t>(v + f[t][i]);
+    out[i] = v;
+  }
+}
+void Sum8x16(int16_t* out, const uint8_t* const* from, int count, size_t n) {
+  ByTaps(count, [&]<int T>() { SumOf<T>(out, from, n); });
 }
 void MinKeepMany(uint8_t* row, const uint8_t* const* from, int count, uint8_t neutral, size_t n) {
   ByTaps(count, [&]<int T>() { KeepManyOf<T, false>(row, from, neutral, n); });
@@ -1011,47 +1157,96 @@ inline uint8_t BilinearSample(const uint8_t* lo, const uint8_t* hi, float fy, co
                      w11 * static_cast<float>(hi[b]));
 }
 
+#ifdef __AVX2__
+// The left and right neighbours of block b's eight samples of a row, as floats.
+inline void BilinearPairs(const uint8_t* row, const BilinearColumns& c, size_t b, __m256i leftMask, __m256i rightMask,
+                          __m256& left, __m256& right) {
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c.base[2 * b]));
+  const __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c.base[2 * b + 1]));
+  const __m256i both = _mm256_inserti128_si256(_mm256_castsi128_si256(a), z, 1);
+  left = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(both, leftMask));
+  right = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(both, rightMask));
+}
+// Eight samples weighted and stored as bytes.
+inline void BilinearStore(uint8_t* out, __m256 gx, __m256 fx, __m256 gy, __m256 fy, __m256 l0, __m256 l1, __m256 h0,
+                          __m256 h1) {
+  const __m256 w00 = _mm256_mul_ps(gx, gy), w10 = _mm256_mul_ps(fx, gy), w01 = _mm256_mul_ps(gx, fy), w11 = _mm256_mul_ps(fx, fy);
+  const __m256 v = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(w00, l0), _mm256_mul_ps(w10, l1)), _mm256_mul_ps(w01, h0)),
+                                 _mm256_mul_ps(w11, h1));
+  // max with 0 first: a NaN lane takes the 0.
+  const __m256i q = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(255.0f)));
+  const __m128i w = _mm_packus_epi32(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(w, w));
+}
+inline __m256i BilinearMask(const BilinearColumns& c, size_t b, size_t half) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.shuffle.data() + 64 * b + 32 * half));
+}
+#endif
+
 void BilinearRow(uint8_t* out, const uint8_t* lo, const uint8_t* hi, float fy, const BilinearColumns& c, size_t n) {
   size_t m = 0;
 #ifdef __AVX2__
   const __m256 gy = _mm256_set1_ps(1 - fy), fyv = _mm256_set1_ps(fy);
-  // The left and right neighbours of eight samples of a row, as floats.
-  auto pairs = [&](const uint8_t* row, size_t b, __m256& left, __m256& right) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c.base[2 * b]));
-    const __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c.base[2 * b + 1]));
-    const __m256i both = _mm256_inserti128_si256(_mm256_castsi128_si256(a), z, 1);
-    const uint8_t* masks = c.shuffle.data() + 64 * b;
-    left = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(both, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks))));
-    right = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(both, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks + 32))));
-  };
   for (; m + 8 <= n; m += 8) {
     const size_t b = m / 8;
     if (c.base[2 * b] < 0) {
       for (size_t k = m; k < m + 8; ++k) out[k] = BilinearSample(lo, hi, fy, c, k);
       continue;
     }
+    const __m256i left = BilinearMask(c, b, 0), right = BilinearMask(c, b, 1);
     __m256 l0, l1, h0, h1;
-    pairs(lo, b, l0, l1);
-    pairs(hi, b, h0, h1);
-    const __m256 gx = _mm256_loadu_ps(c.gx.data() + m), fx = _mm256_loadu_ps(c.fx.data() + m);
-    const __m256 w00 = _mm256_mul_ps(gx, gy), w10 = _mm256_mul_ps(fx, gy), w01 = _mm256_mul_ps(gx, fyv), w11 = _mm256_mul_ps(fx, fyv);
-    const __m256 v = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(w00, l0), _mm256_mul_ps(w10, l1)), _mm256_mul_ps(w01, h0)),
-                                   _mm256_mul_ps(w11, h1));
-    // max with 0 first: a NaN lane takes the 0.
-    const __m256i q = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(255.0f)));
-    const __m128i w = _mm_packus_epi32(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + m), _mm_packus_epi16(w, w));
+    BilinearPairs(lo, c, b, left, right, l0, l1);
+    BilinearPairs(hi, c, b, left, right, h0, h1);
+    BilinearStore(out + m, _mm256_loadu_ps(c.gx.data() + m), _mm256_loadu_ps(c.fx.data() + m), gy, fyv, l0, l1, h0, h1);
   }
 #endif
   for (; m < n; ++m) out[m] = BilinearSample(lo, hi, fy, c, m);
 }
 
+void BilinearTwoRows(uint8_t* out0, uint8_t* out1, const uint8_t* lo0, const uint8_t* hi0, float fy0, const uint8_t* lo1,
+                     const uint8_t* hi1, float fy1, const BilinearColumns& c, size_t n) {
+  size_t m = 0;
+#ifdef __AVX2__
+  const __m256 gy0 = _mm256_set1_ps(1 - fy0), fyv0 = _mm256_set1_ps(fy0);
+  const __m256 gy1 = _mm256_set1_ps(1 - fy1), fyv1 = _mm256_set1_ps(fy1);
+  const bool shared = hi0 == lo1;
+  for (; m + 8 <= n; m += 8) {
+    const size_t b = m / 8;
+    if (c.base[2 * b] < 0) {
+      for (size_t k = m; k < m + 8; ++k) {
+        out0[k] = BilinearSample(lo0, hi0, fy0, c, k);
+        out1[k] = BilinearSample(lo1, hi1, fy1, c, k);
+      }
+      continue;
+    }
+    const __m256i left = BilinearMask(c, b, 0), right = BilinearMask(c, b, 1);
+    __m256 a0, a1, b0, b1, c0, c1, d0, d1;
+    BilinearPairs(lo0, c, b, left, right, a0, a1);
+    BilinearPairs(hi0, c, b, left, right, b0, b1);
+    if (shared) {
+      c0 = b0;
+      c1 = b1;
+    } else {
+      BilinearPairs(lo1, c, b, left, right, c0, c1);
+    }
+    BilinearPairs(hi1, c, b, left, right, d0, d1);
+    const __m256 gx = _mm256_loadu_ps(c.gx.data() + m), fx = _mm256_loadu_ps(c.fx.data() + m);
+    BilinearStore(out0 + m, gx, fx, gy0, fyv0, a0, a1, b0, b1);
+    BilinearStore(out1 + m, gx, fx, gy1, fyv1, c0, c1, d0, d1);
+  }
+#endif
+  for (; m < n; ++m) {
+    out0[m] = BilinearSample(lo0, hi0, fy0, c, m);
+    out1[m] = BilinearSample(lo1, hi1, fy1, c, m);
+  }
+}
+
 }  // namespace
 
 const Kernels kKernels = {ROWS_NAME, MinInto,  MaxInto, MinPair,  MaxPair,   Min2, Max2, MinKeep, MaxKeep,
-                          KeepUnless, Rank,  RankSorted, Median3, Median5, Median11,
-                          MulAdd8,   MulAdd32, Finish,  Sobel,    MulAdd8x16, MulAdd16,  PairAdd16, Add16,
+                          KeepUnless, Rank,  RankSorted, Median3, Median5, Median11, Median11Pair, Median11Quad,
+                          MulAdd8,   MulAdd32, MulAdd16x32, Sum8x16, Finish,  Sobel,    MulAdd8x16, MulAdd16,  PairAdd16, Add16,
                           Sub16,     Widen16,  Finish16, Taps8x16, RowTaps16, RowTapsFinish16, SlideFinish16, Sample,  CubicTaps, CubicColumn, StoreBytes,
-                          Lookup,    MinPlus,  MinKeepInto, MaxKeepInto, MinKeepMany, MaxKeepMany, MinMany, MaxMany, HlsShiftRow, BilinearRow};
+                          Lookup,    MinPlus,  MinKeepInto, MaxKeepInto, MinKeepMany, MaxKeepMany, MinMany, MaxMany, HlsShiftRow, BilinearRow, BilinearTwoRows};
 
 }  // namespace imageops::rows::ROWS_NAMESPACE
