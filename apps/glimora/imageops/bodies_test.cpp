@@ -229,6 +229,10 @@ std::vector<KERNAL> UserKernels() {
   v.push_back(KernelFromGrid(u"tall", 1, 7, 0, 3, 3, {1, 2, 3, 4, 3, 2, 1}, std::vector<bool>(7, true)));
   // Separable with a column of zeros at each side, and a negative row factor.
   v.push_back(KernelFromGrid(u"zero columns", 4, 3, 1, 1, 9, {0, 1, 2, 0, 0, -2, -4, 0, 0, 1, 2, 0}, std::vector<bool>(12, true)));
+  // Too wide for 16-bit sums, not separable: 80 points of one weight (summed sixteen at a time) and one other.
+  std::vector<int32_t> ring(81, 3);
+  ring[40] = 200;
+  v.push_back(KernelFromGrid(u"ring of threes", 9, 9, 4, 4, 0, ring, std::vector<bool>(81, true)));
   // Boxes of ones, odd and even, up to and past the widest summed from column pairs.
   for (int w : {10, 15, 16, 17})
     v.push_back(KernelFromGrid(u"box", w, 2, w / 2, 1, 0, std::vector<int32_t>(static_cast<size_t>(2 * w), 1),

@@ -346,6 +346,15 @@ int DibConvolve(void* dib, const KERNAL* kernel, int passes, int strength) {
   };
   std::vector<int16_t> acc16(narrow ? std::min(samples, kBlock) : 0), running(box ? samples : 0);
   std::vector<int32_t> acc32(narrow ? 0 : std::min(samples, kBlock));
+  // The points of each weight but 0, for sums too wide for 16 bits.
+  std::map<int32_t, std::vector<KernelPoint>> byWeight;
+  if (!separable && !narrow)
+    for (int i = 0; i < k.count; ++i)
+      if (k.weights[static_cast<size_t>(i)] != 0) byWeight[k.weights[static_cast<size_t>(i)]].push_back(k.points[static_cast<size_t>(i)]);
+  std::vector<int16_t> sum16(byWeight.empty() ? 0 : std::min(samples, kBlock));
+  auto at = [&](int y, KernelPoint pt, size_t s0) {
+    return ring[y + pt.dy].raw.data() + left + s0 + static_cast<std::ptrdiff_t>(bpp) * pt.dx;
+  };
   for (int pass = 0; pass < passes; ++pass) {
     ring.Reset();
     bool haveRunning = false;
@@ -399,6 +408,21 @@ int DibConvolve(void* dib, const KERNAL* kernel, int passes, int strength) {
             const SourceRow& s = ring[y + k.yOffset - kr];
             if (narrow) K().mulAdd16(acc16.data(), s.sum16.data() + s0, static_cast<int16_t>(f), len);
             else K().mulAdd32(acc32.data(), s.sum32.data() + s0, f, len);
+          }
+        } else if (!narrow) {
+          // Points of one weight summed in 16 bits, sixteen rows a pass, then multiplied once.
+          for (const auto& [w, points] : byWeight) {
+            if (points.size() == 1) {
+              K().mulAdd8(acc32.data(), at(y, points[0], s0), w, len);
+              continue;
+            }
+            for (size_t p0 = 0; p0 < points.size(); p0 += 16) {
+              const uint8_t* from[16];
+              const size_t count = std::min<size_t>(16, points.size() - p0);
+              for (size_t j = 0; j < count; ++j) from[j] = at(y, points[p0 + j], s0);
+              K().sum8x16(sum16.data(), from, static_cast<int>(count), len);
+              K().mulAdd16x32(acc32.data(), sum16.data(), w, len);
+            }
           }
         } else {
           for (int i = 0; i < k.count; ++i) {
@@ -936,12 +960,24 @@ int DibResize(void** pdib, int newWidth, int newHeight, int method) {
     }
     const rows::BilinearColumns cols = rows::MakeBilinearColumns(us.data(), fxs.data(), n, s.width, channels, s.stride);
     const size_t samples = n * static_cast<size_t>(channels);
-    for (int i = 0; i < newHeight; ++i) {
+    struct Source {
+      const uint8_t *lo, *hi;
+      float fy;
+    };
+    auto source = [&](int i) {
       const float sy = static_cast<float>(i) * ry;
       const int vi = static_cast<int>(sy);
-      const uint8_t* lo = s.row(std::clamp(vi, 0, s.height - 1));
-      const uint8_t* hi = s.row(std::clamp(vi + 1, 0, s.height - 1));
-      K().bilinearRow(d.row(i), lo, hi, sy - static_cast<float>(vi), cols, samples);
+      return Source{s.row(std::clamp(vi, 0, s.height - 1)), s.row(std::clamp(vi + 1, 0, s.height - 1)), sy - static_cast<float>(vi)};
+    };
+    // Two rows at a time: they share the columns' loads.
+    int i = 0;
+    for (; i + 2 <= newHeight; i += 2) {
+      const Source a = source(i), z = source(i + 1);
+      K().bilinearTwoRows(d.row(i), d.row(i + 1), a.lo, a.hi, a.fy, z.lo, z.hi, z.fy, cols, samples);
+    }
+    if (i < newHeight) {
+      const Source a = source(i);
+      K().bilinearRow(d.row(i), a.lo, a.hi, a.fy, cols, samples);
     }
     std::free(*pdib);
     *pdib = b.release();

@@ -120,6 +120,10 @@ struct Kernels {
   // acc[i] += w × src[i]
   void (*mulAdd8)(int32_t* acc, const uint8_t* src, int32_t w, size_t n);
   void (*mulAdd32)(int32_t* acc, const int32_t* src, int32_t w, size_t n);
+  // acc[i] += w * src[i] for 16-bit src
+  void (*mulAdd16x32)(int32_t* acc, const int16_t* src, int32_t w, size_t n);
+  // out[i] = sum of from[t][i] over the count (1 to 16) rows
+  void (*sum8x16)(int16_t* out, const uint8_t* const* from, int count, size_t n);
   // out[i] = clamp(blend(acc[i] / wsum) + boost): the division truncates (none when wsum is 0); the blend
   // with orig by strength / 10 only when strength is not 10. |acc| < 2^24 and |strength| <= 64.
   void (*finish)(uint8_t* out, const int32_t* acc, const uint8_t* orig, size_t n, int32_t wsum, int32_t strength,
@@ -176,6 +180,9 @@ struct Kernels {
   // n samples of a bilinear resize row between source rows lo and hi (weights 1 - fy and fy), evaluated as
   // the per-pixel sampler does: ((w00 lo0 + w10 lo1) + w01 hi0) + w11 hi1, clamped and truncated.
   void (*bilinearRow)(uint8_t* out, const uint8_t* lo, const uint8_t* hi, float fy, const BilinearColumns& c, size_t n);
+  // Two such rows at once, sharing the columns' loads, and the source row between them when hi0 is lo1.
+  void (*bilinearTwoRows)(uint8_t* out0, uint8_t* out1, const uint8_t* lo0, const uint8_t* hi0, float fy0,
+                          const uint8_t* lo1, const uint8_t* hi1, float fy1, const BilinearColumns& c, size_t n);
 };
 
 // The kernels in force.

@@ -391,6 +391,9 @@ void MulAdd8(int32_t* __restrict acc, const uint8_t* __restrict src, int32_t w, 
 void MulAdd32(int32_t* __restrict acc, const int32_t* __restrict src, int32_t w, size_t n) {
   for (size_t i = 0; i < n; ++i) acc[i] += w * src[i];
 }
+void MulAdd16x32(int32_t* __restrict acc, const int16_t* __restrict src, int32_t w, size_t n) {
+  for (size_t i = 0; i < n; ++i) acc[i] += w * static_cast<int32_t>(src[i]);
+}
 
 inline uint8_t Clamp(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
 
@@ -552,6 +555,19 @@ void ManyOf(uint8_t* __restrict out, const uint8_t* const* from, size_t n) {
   size_t i = 0;
   for (; i + kLanes <= n; i += kLanes) Store(out + i, ExtremeOf<T, Dilate>(f, i));
   for (; i < n; ++i) out[i] = ExtremeOf1<T, Dilate>(f, i);
+}
+template <int T>
+void SumOf(int16_t* __restrict out, const uint8_t* const* from, size_t n) {
+  const uint8_t* f[T];
+  for (int t = 0; t < T; ++t) f[t] = from[t];
+  for (size_t i = 0; i < n; ++i) {
+    int16_t v = 0;
+    for (int t = 0; t < T; ++t) v = static_cast<int16_t>(v + f[t][i]);
+    out[i] = v;
+  }
+}
+void Sum8x16(int16_t* out, const uint8_t* const* from, int count, size_t n) {
+  ByTaps(count, [&]<int T>() { SumOf<T>(out, from, n); });
 }
 void MinKeepMany(uint8_t* row, const uint8_t* const* from, int count, uint8_t neutral, size_t n) {
   ByTaps(count, [&]<int T>() { KeepManyOf<T, false>(row, from, neutral, n); });
@@ -1071,47 +1087,96 @@ inline uint8_t BilinearSample(const uint8_t* lo, const uint8_t* hi, float fy, co
                      w11 * static_cast<float>(hi[b]));
 }
 
+#ifdef __AVX2__
+// The left and right neighbours of block b's eight samples of a row, as floats.
+inline void BilinearPairs(const uint8_t* row, const BilinearColumns& c, size_t b, __m256i leftMask, __m256i rightMask,
+                          __m256& left, __m256& right) {
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c.base[2 * b]));
+  const __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c.base[2 * b + 1]));
+  const __m256i both = _mm256_inserti128_si256(_mm256_castsi128_si256(a), z, 1);
+  left = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(both, leftMask));
+  right = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(both, rightMask));
+}
+// Eight samples weighted and stored as bytes.
+inline void BilinearStore(uint8_t* out, __m256 gx, __m256 fx, __m256 gy, __m256 fy, __m256 l0, __m256 l1, __m256 h0,
+                          __m256 h1) {
+  const __m256 w00 = _mm256_mul_ps(gx, gy), w10 = _mm256_mul_ps(fx, gy), w01 = _mm256_mul_ps(gx, fy), w11 = _mm256_mul_ps(fx, fy);
+  const __m256 v = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(w00, l0), _mm256_mul_ps(w10, l1)), _mm256_mul_ps(w01, h0)),
+                                 _mm256_mul_ps(w11, h1));
+  // max with 0 first: a NaN lane takes the 0.
+  const __m256i q = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(255.0f)));
+  const __m128i w = _mm_packus_epi32(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(w, w));
+}
+inline __m256i BilinearMask(const BilinearColumns& c, size_t b, size_t half) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.shuffle.data() + 64 * b + 32 * half));
+}
+#endif
+
 void BilinearRow(uint8_t* out, const uint8_t* lo, const uint8_t* hi, float fy, const BilinearColumns& c, size_t n) {
   size_t m = 0;
 #ifdef __AVX2__
   const __m256 gy = _mm256_set1_ps(1 - fy), fyv = _mm256_set1_ps(fy);
-  // The left and right neighbours of eight samples of a row, as floats.
-  auto pairs = [&](const uint8_t* row, size_t b, __m256& left, __m256& right) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c.base[2 * b]));
-    const __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c.base[2 * b + 1]));
-    const __m256i both = _mm256_inserti128_si256(_mm256_castsi128_si256(a), z, 1);
-    const uint8_t* masks = c.shuffle.data() + 64 * b;
-    left = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(both, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks))));
-    right = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(both, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks + 32))));
-  };
   for (; m + 8 <= n; m += 8) {
     const size_t b = m / 8;
     if (c.base[2 * b] < 0) {
       for (size_t k = m; k < m + 8; ++k) out[k] = BilinearSample(lo, hi, fy, c, k);
       continue;
     }
+    const __m256i left = BilinearMask(c, b, 0), right = BilinearMask(c, b, 1);
     __m256 l0, l1, h0, h1;
-    pairs(lo, b, l0, l1);
-    pairs(hi, b, h0, h1);
-    const __m256 gx = _mm256_loadu_ps(c.gx.data() + m), fx = _mm256_loadu_ps(c.fx.data() + m);
-    const __m256 w00 = _mm256_mul_ps(gx, gy), w10 = _mm256_mul_ps(fx, gy), w01 = _mm256_mul_ps(gx, fyv), w11 = _mm256_mul_ps(fx, fyv);
-    const __m256 v = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(w00, l0), _mm256_mul_ps(w10, l1)), _mm256_mul_ps(w01, h0)),
-                                   _mm256_mul_ps(w11, h1));
-    // max with 0 first: a NaN lane takes the 0.
-    const __m256i q = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(255.0f)));
-    const __m128i w = _mm_packus_epi32(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + m), _mm_packus_epi16(w, w));
+    BilinearPairs(lo, c, b, left, right, l0, l1);
+    BilinearPairs(hi, c, b, left, right, h0, h1);
+    BilinearStore(out + m, _mm256_loadu_ps(c.gx.data() + m), _mm256_loadu_ps(c.fx.data() + m), gy, fyv, l0, l1, h0, h1);
   }
 #endif
   for (; m < n; ++m) out[m] = BilinearSample(lo, hi, fy, c, m);
+}
+
+void BilinearTwoRows(uint8_t* out0, uint8_t* out1, const uint8_t* lo0, const uint8_t* hi0, float fy0, const uint8_t* lo1,
+                     const uint8_t* hi1, float fy1, const BilinearColumns& c, size_t n) {
+  size_t m = 0;
+#ifdef __AVX2__
+  const __m256 gy0 = _mm256_set1_ps(1 - fy0), fyv0 = _mm256_set1_ps(fy0);
+  const __m256 gy1 = _mm256_set1_ps(1 - fy1), fyv1 = _mm256_set1_ps(fy1);
+  const bool shared = hi0 == lo1;
+  for (; m + 8 <= n; m += 8) {
+    const size_t b = m / 8;
+    if (c.base[2 * b] < 0) {
+      for (size_t k = m; k < m + 8; ++k) {
+        out0[k] = BilinearSample(lo0, hi0, fy0, c, k);
+        out1[k] = BilinearSample(lo1, hi1, fy1, c, k);
+      }
+      continue;
+    }
+    const __m256i left = BilinearMask(c, b, 0), right = BilinearMask(c, b, 1);
+    __m256 a0, a1, b0, b1, c0, c1, d0, d1;
+    BilinearPairs(lo0, c, b, left, right, a0, a1);
+    BilinearPairs(hi0, c, b, left, right, b0, b1);
+    if (shared) {
+      c0 = b0;
+      c1 = b1;
+    } else {
+      BilinearPairs(lo1, c, b, left, right, c0, c1);
+    }
+    BilinearPairs(hi1, c, b, left, right, d0, d1);
+    const __m256 gx = _mm256_loadu_ps(c.gx.data() + m), fx = _mm256_loadu_ps(c.fx.data() + m);
+    BilinearStore(out0 + m, gx, fx, gy0, fyv0, a0, a1, b0, b1);
+    BilinearStore(out1 + m, gx, fx, gy1, fyv1, c0, c1, d0, d1);
+  }
+#endif
+  for (; m < n; ++m) {
+    out0[m] = BilinearSample(lo0, hi0, fy0, c, m);
+    out1[m] = BilinearSample(lo1, hi1, fy1, c, m);
+  }
 }
 
 }  // namespace
 
 const Kernels kKernels = {ROWS_NAME, MinInto,  MaxInto, MinPair,  MaxPair,   Min2, Max2, MinKeep, MaxKeep,
                           KeepUnless, Rank,  RankSorted, Median3, Median5, Median11, Median11Pair,
-                          MulAdd8,   MulAdd32, Finish,  Sobel,    MulAdd8x16, MulAdd16,  PairAdd16, Add16,
+                          MulAdd8,   MulAdd32, MulAdd16x32, Sum8x16, Finish,  Sobel,    MulAdd8x16, MulAdd16,  PairAdd16, Add16,
                           Sub16,     Widen16,  Finish16, Taps8x16, RowTaps16, RowTapsFinish16, SlideFinish16, Sample,  CubicTaps, CubicColumn, StoreBytes,
-                          Lookup,    MinPlus,  MinKeepInto, MaxKeepInto, MinKeepMany, MaxKeepMany, MinMany, MaxMany, HlsShiftRow, BilinearRow};
+                          Lookup,    MinPlus,  MinKeepInto, MaxKeepInto, MinKeepMany, MaxKeepMany, MinMany, MaxMany, HlsShiftRow, BilinearRow, BilinearTwoRows};
 
 }  // namespace imageops::rows::ROWS_NAMESPACE
