@@ -273,11 +273,14 @@ bool EdfStorePlane(EdfFusionContext& c, int i, const uint8_t* rows) {
   uint32_t* plane = c.store.AcquireImage(i);
   if (!plane) return false;
   const size_t stride = RowStride(c.width);
-  for (int y = 0; y < c.height; ++y) {
-    const uint8_t* src = rows + stride * y;
-    uint32_t* dst = plane + static_cast<size_t>(y + c.margin) * c.paddedWidth + c.margin;
-    for (int x = 0; x < c.width; ++x, src += 3) dst[x] = Cell(src[0], src[1], src[2], kFlagImage);
-  }
+  // Whole, whatever the run flag says: the caller looks at it after.
+  c.bands.Run(kJobOther, c.Share(kJobOther, c.height), [&](int band, int count) {
+    for (int y = band; y < c.height; y += count) {
+      const uint8_t* src = rows + stride * y;
+      uint32_t* dst = plane + static_cast<size_t>(y + c.margin) * c.paddedWidth + c.margin;
+      for (int x = 0; x < c.width; ++x, src += 3) dst[x] = Cell(src[0], src[1], src[2], kFlagImage);
+    }
+  });
   EdfMirrorBorder(c, plane);
   c.store.ReleaseImage(i);
   return true;
