@@ -190,10 +190,9 @@ TEST(FastBodies, RankFilterMatchesSortingEveryWindow) {
   for (int size : {3, 5, 11})
     SameInPlace("median " + std::to_string(size), {8, 24}, [&](void* d) { return ref::DibRankFilter(d, size, 1, 50); },
                 [&](void* d) { return fast::DibRankFilter(d, size, 1, 50); }, false, EveryWidth(size + 2));
-  // 11 × 11 rows go in pairs: heights with one row, pairs only and a pair with a single row after it; two
-  // passes.
+  // 11 × 11 rows go by four, then two, then one: every mix of them up to two fours; two passes.
   std::vector<Size> pairs;
-  for (int h = 11; h <= 16; ++h)
+  for (int h = 11; h <= 21; ++h)
     for (int w : {40, 100}) pairs.push_back({w, h});
   SameInPlace("median 11 row pairs", {8, 24}, [](void* d) { return ref::DibRankFilter(d, 11, 2, 50); },
               [](void* d) { return fast::DibRankFilter(d, 11, 2, 50); }, false, pairs);
