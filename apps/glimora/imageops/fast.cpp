@@ -93,18 +93,25 @@ int DibRankFilter(void* dib, int size, int passes, int rank) {
     return 1;
   }
   // In place over a ring of the rows as the pass found them; the pixels no window covers keep their values.
-  // The 11 × 11 median makes two rows at a time: the ring holds one row more.
-  const bool pairs = side == 11 && p == 60;
-  RowRing<std::vector<uint8_t>> ring(-m, pairs ? m + 1 : m, std::vector<uint8_t>(count + 2 * first));
+  // The 11 × 11 median makes four rows at a time, then two, then one: the ring holds three rows more.
+  const bool grouped = side == 11 && p == 60;
+  RowRing<std::vector<uint8_t>> ring(-m, grouped ? m + 3 : m, std::vector<uint8_t>(count + 2 * first));
   auto load = [&](std::vector<uint8_t>& row, int y) { std::memcpy(row.data(), r.row(y), row.size()); };
-  const uint8_t* window[12];
+  const uint8_t* window[14];
   for (int pass = 0; pass < passes; ++pass) {
     ring.Reset();
     for (int y = m; y < r.height - m; ++y) {
       ring.Advance(y, r.height, load);
       for (int k = 0; k < side; ++k) window[k] = ring[y - m + k].data();
       uint8_t* out = r.row(y) + first;
-      if (pairs && y + 1 < r.height - m) {
+      if (grouped && y + 3 < r.height - m) {
+        for (int k = side; k < side + 3; ++k) window[k] = ring[y - m + k].data();
+        uint8_t* four[4] = {out, r.row(y + 1) + first, r.row(y + 2) + first, r.row(y + 3) + first};
+        K().median11Quad(four, window, step, count, planes.data());
+        y += 3;
+        continue;
+      }
+      if (grouped && y + 1 < r.height - m) {
         window[side] = ring[y + m + 1].data();
         K().median11Pair(out, r.row(y + 1) + first, window, step, count, planes.data());
         ++y;
