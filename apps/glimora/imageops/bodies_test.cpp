@@ -234,6 +234,8 @@ std::vector<KERNAL> UserKernels() {
   v.push_back(KernelFromGrid(u"tall", 1, 7, 0, 3, 3, {1, 2, 3, 4, 3, 2, 1}, std::vector<bool>(7, true)));
   // Separable with a column of zeros at each side, and a negative row factor.
   v.push_back(KernelFromGrid(u"zero columns", 4, 3, 1, 1, 9, {0, 1, 2, 0, 0, -2, -4, 0, 0, 1, 2, 0}, std::vector<bool>(12, true)));
+  // Separable, summed in 16 bits, with sums of both signs divided by a weight sum of 8 and a boost.
+  v.push_back(KernelFromGrid(u"signed rows", 3, 3, 1, 1, 20, {-1, -2, -1, 4, 8, 4, -1, -2, -1}, std::vector<bool>(9, true)));
   // Too wide for 16-bit sums, not separable: 80 points of one weight (summed sixteen at a time) and one other.
   std::vector<int32_t> ring(81, 3);
   ring[40] = 200;

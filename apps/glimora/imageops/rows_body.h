@@ -695,6 +695,48 @@ void SlideFinish16(uint8_t* __restrict out, int16_t* __restrict acc, const int16
     out[i] = d.Finish(v, boost);
   }
 }
+#ifdef __AVX2__
+// Divisor16::Finish on sixteen lanes of 16 bits: |a| < 2^16 and m < 2^16, so the product's high half shifted
+// by shift - 16 is the quotient; the boost, held to 16 bits, saturates where the byte is 0 or 255 anyway.
+struct Divisor16x16 {
+  __m256i m, boost;
+  __m128i shift;
+  Divisor16x16(const Divisor16& d, int32_t b)
+      : m(_mm256_set1_epi16(static_cast<int16_t>(static_cast<uint16_t>(d.m)))),
+        boost(_mm256_set1_epi16(static_cast<int16_t>(std::clamp(b, -32768, 32767)))),
+        shift(_mm_cvtsi32_si128(static_cast<int>(d.shift - 16))) {}
+  __m256i Finish(__m256i a) const {
+    const __m256i q = _mm256_srl_epi16(_mm256_mulhi_epu16(_mm256_abs_epi16(a), m), shift);
+    return _mm256_adds_epi16(_mm256_sign_epi16(q, a), boost);
+  }
+  // Thirty-two lanes to bytes, clamped to 0..255.
+  static void Store(uint8_t* out, __m256i lo, __m256i hi) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), 0xD8));
+  }
+};
+template <int T>
+void RowTapsFinishOf(uint8_t* out, const int16_t* const* rows, const int16_t* w, size_t n, const Divisor16& d, int32_t boost) {
+  __m256i f[T];
+  const int16_t* r[T];
+  for (int t = 0; t < T; ++t) {
+    f[t] = _mm256_set1_epi16(w[t]);
+    r[t] = rows[t];
+  }
+  const Divisor16x16 v(d, boost);
+  auto sum = [&](size_t i) {
+    __m256i s = _mm256_setzero_si256();
+    for (int t = 0; t < T; ++t)
+      s = _mm256_add_epi16(s, _mm256_mullo_epi16(f[t], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r[t] + i))));
+    return s;
+  };
+  size_t i = 0;
+  for (; i + 32 <= n; i += 32) Divisor16x16::Store(out + i, v.Finish(sum(i)), v.Finish(sum(i + 16)));
+  const int16_t* rest[T];
+  for (int t = 0; t < T; ++t) rest[t] = r[t] + i;
+  RowTapsWith<T>(rest, w, n - i, [out = out + i, &d, boost](size_t j, int16_t x) { out[j] = d.Finish(x, boost); });
+}
+#endif
+
 void RowTapsFinish16(uint8_t* out, const int16_t* const* rows, const int16_t* w, int taps, size_t n, int32_t wsum,
                      int32_t boost, int16_t* scratch) {
   if (taps == 0 || wsum < 2 || wsum >= (1 << 15)) {
@@ -703,7 +745,11 @@ void RowTapsFinish16(uint8_t* out, const int16_t* const* rows, const int16_t* w,
     return;
   }
   const Divisor16 d(wsum);
+#ifdef __AVX2__
+  ByTaps(taps, [&]<int T>() { RowTapsFinishOf<T>(out, rows, w, n, d, boost); });
+#else
   ByTaps(taps, [&]<int T>() { RowTapsWith<T>(rows, w, n, [out, &d, boost](size_t i, int16_t v) { out[i] = d.Finish(v, boost); }); });
+#endif
 }
 
 // In place too: each group of eight (32 with AVX2) is read before it is written.
