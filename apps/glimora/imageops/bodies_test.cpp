@@ -187,15 +187,18 @@ TEST(FastBodies, RankFilterMatchesSortingEveryWindow) {
                     [&](void* d) { return fast::DibRankFilter(d, size, passes, rank); });
       }
   // The medians with kernels of their own, at every width.
-  for (int size : {3, 5, 11})
+  for (int size : {3, 5, 9, 11})
     SameInPlace("median " + std::to_string(size), {8, 24}, [&](void* d) { return ref::DibRankFilter(d, size, 1, 50); },
                 [&](void* d) { return fast::DibRankFilter(d, size, 1, 50); }, false, EveryWidth(size + 2));
-  // 11 × 11 rows go by four, then two, then one: every mix of them up to two fours; two passes.
-  std::vector<Size> pairs;
-  for (int h = 11; h <= 21; ++h)
-    for (int w : {40, 100}) pairs.push_back({w, h});
-  SameInPlace("median 11 row pairs", {8, 24}, [](void* d) { return ref::DibRankFilter(d, 11, 2, 50); },
-              [](void* d) { return fast::DibRankFilter(d, 11, 2, 50); }, false, pairs);
+  // 9 × 9 and 11 × 11 rows go by four, then two, then one: every mix of them up to two fours; two passes.
+  for (int size : {9, 11}) {
+    std::vector<Size> pairs;
+    for (int h = size; h <= size + 10; ++h)
+      for (int w : {40, 100}) pairs.push_back({w, h});
+    SameInPlace("median " + std::to_string(size) + " row pairs", {8, 24},
+                [size](void* d) { return ref::DibRankFilter(d, size, 2, 50); },
+                [size](void* d) { return fast::DibRankFilter(d, size, 2, 50); }, false, pairs);
+  }
   // 5 × 5 rows go by two, then one.
   std::vector<Size> fivePairs;
   for (int h = 5; h <= 10; ++h)

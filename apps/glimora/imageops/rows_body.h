@@ -325,11 +325,15 @@ void Median11(uint8_t* out, const uint8_t* const* rows, int step, size_t n, uint
   MedianOf<11>(out, rows, step, n, planes);
 }
 
-// Two rows of 11 × 11 medians share the ten rows between them: of those 110 samples only elements 49..60
-// can be the median of a window that adds 11 more, so one merge keeps those twelve for both windows. Each
-// window then sorts its own row of 11 (b) and takes element 11 of the twelve (a) and b together: the least
-// of a[11] and max(a[t - 1], b[11 - t]) over t = 1..11.
-constexpr FixedRankPlan kShared11 = MakeSelectPlan(10, 11, 49, 60);
+// Two rows of Side × Side medians (element p = (Side² - 1) / 2) share the Side - 1 rows between them: of
+// those samples only elements p - Side..p can be the median of a window that adds Side more (for 11 × 11,
+// 49..60 of 110), so one merge keeps those for both windows. Each window then sorts its own row of Side (b)
+// and takes element Side of the kept ones (a) and b together: the least of a[Side] and max(a[t - 1],
+// b[Side - t]) over t = 1..Side.
+template <int Side>
+constexpr int kMedianAt = (Side * Side - 1) / 2;
+template <int Side>
+constexpr FixedRankPlan kSharedPair = MakeSelectPlan(Side - 1, Side, kMedianAt<Side> - Side, kMedianAt<Side>);
 
 template <typename T>
 inline T LoadAs(const uint8_t* p) {
@@ -337,19 +341,19 @@ inline T LoadAs(const uint8_t* p) {
   else return Load(p);
 }
 // The Side samples of a window's row, sorted, into b.
-template <int Side = 11, typename T>
+template <int Side, typename T>
 inline void SortedRow(T* b, const uint8_t* row, size_t s) {
   for (size_t c = 0; c < Side; ++c) b[c] = LoadAs<T>(row + s * c);
   SortColumn<kMedianPlan<Side>>(b);
 }
 // Element Side of a (Side + 1 sorted) and b (Side sorted) together.
-template <int Side = 11, typename T>
+template <int Side, typename T>
 inline T MedianWithSorted(const T* a, const T* b) {
   T m = a[Side];
   for (size_t t = 1; t <= Side; ++t) m = Min(m, Max(a[t - 1], b[Side - t]));
   return m;
 }
-template <int Side = 11, typename T>
+template <int Side, typename T>
 inline T MedianWithRow(const T* a, const uint8_t* row, size_t s) {
   T b[Side];
   SortedRow<Side>(b, row, s);
@@ -360,56 +364,69 @@ inline void Put(uint8_t* out, T v) {
   if constexpr (sizeof(T) == 1) *out = v;
   else Store(out, v);
 }
-template <typename T>
-inline void Median11PairAt(uint8_t* out0, uint8_t* out1, const uint8_t* const* rows, size_t s, size_t len,
-                           const uint8_t* planes, size_t i) {
-  T v[110];
-  for (size_t c = 0; c < 11; ++c)
-    for (size_t k = 0; k < 10; ++k) v[c * 10 + k] = LoadAs<T>(planes + k * len + i + s * c);
-  MergeColumns<kShared11>(v);
-  T a[12];
-  for (size_t e = 0; e < 12; ++e) a[e] = v[kShared11.elements[e]];
-  const T m0 = MedianWithRow(a, rows[0] + i, s), m1 = MedianWithRow(a, rows[11] + i, s);
+// The samples of rows[first..first + count) at every column position, sorted by the plan's column sort,
+// into count planes of len bytes.
+template <const FixedRankPlan& Plan, size_t Count>
+inline void SortedPlanes(uint8_t* __restrict planes, const uint8_t* const* rows, size_t first, size_t len) {
+  size_t j = 0;
+  for (; j + kLanes <= len; j += kLanes) {
+    V v[Count];
+    for (size_t r = 0; r < Count; ++r) v[r] = Load(rows[first + r] + j);
+    SortColumn<Plan>(v);
+    for (size_t k = 0; k < Count; ++k) Store(planes + k * len + j, v[k]);
+  }
+  for (; j < len; ++j) {
+    uint8_t u[Count];
+    for (size_t r = 0; r < Count; ++r) u[r] = rows[first + r][j];
+    SortColumn<Plan>(u);
+    for (size_t k = 0; k < Count; ++k) planes[k * len + j] = u[k];
+  }
+}
+template <int Side, typename T>
+inline void MedianPairAt(uint8_t* out0, uint8_t* out1, const uint8_t* const* rows, size_t s, size_t len,
+                         const uint8_t* planes, size_t i) {
+  constexpr const FixedRankPlan& plan = kSharedPair<Side>;
+  constexpr size_t sd = Side;
+  T v[sd * (sd - 1)];
+  for (size_t c = 0; c < sd; ++c)
+    for (size_t k = 0; k + 1 < sd; ++k) v[c * (sd - 1) + k] = LoadAs<T>(planes + k * len + i + s * c);
+  MergeColumns<plan>(v);
+  T a[sd + 1];
+  for (size_t e = 0; e <= sd; ++e) a[e] = v[plan.elements[e]];
+  const T m0 = MedianWithRow<Side>(a, rows[0] + i, s), m1 = MedianWithRow<Side>(a, rows[sd] + i, s);
   Put(out0 + i, m0);
   Put(out1 + i, m1);
 }
-void Median11Pair(uint8_t* __restrict out0, uint8_t* __restrict out1, const uint8_t* const* rows, int step, size_t n,
-                  uint8_t* __restrict planes) {
+template <int Side>
+void MedianPair(uint8_t* __restrict out0, uint8_t* __restrict out1, const uint8_t* const* rows, int step, size_t n,
+                uint8_t* __restrict planes) {
   const size_t s = static_cast<size_t>(step);
-  const size_t len = n + 10 * s;
-  size_t j = 0;
-  for (; j + kLanes <= len; j += kLanes) {
-    V v[10];
-    for (size_t r = 0; r < 10; ++r) v[r] = Load(rows[r + 1] + j);
-    SortColumn<kShared11>(v);
-    for (size_t k = 0; k < 10; ++k) Store(planes + k * len + j, v[k]);
-  }
-  for (; j < len; ++j) {
-    uint8_t u[10];
-    for (size_t r = 0; r < 10; ++r) u[r] = rows[r + 1][j];
-    SortColumn<kShared11>(u);
-    for (size_t k = 0; k < 10; ++k) planes[k * len + j] = u[k];
-  }
+  const size_t len = n + (Side - 1) * s;
+  SortedPlanes<kSharedPair<Side>, Side - 1>(planes, rows, 1, len);
   size_t i = 0;
-  for (; i + kLanes <= n; i += kLanes) Median11PairAt<V>(out0, out1, rows, s, len, planes, i);
-  for (; i < n; ++i) Median11PairAt<uint8_t>(out0, out1, rows, s, len, planes, i);
+  for (; i + kLanes <= n; i += kLanes) MedianPairAt<Side, V>(out0, out1, rows, s, len, planes, i);
+  for (; i < n; ++i) MedianPairAt<Side, uint8_t>(out0, out1, rows, s, len, planes, i);
+}
+void Median9Pair(uint8_t* out0, uint8_t* out1, const uint8_t* const* rows, int step, size_t n, uint8_t* planes) {
+  MedianPair<9>(out0, out1, rows, step, n, planes);
+}
+void Median11Pair(uint8_t* out0, uint8_t* out1, const uint8_t* const* rows, int step, size_t n, uint8_t* planes) {
+  MedianPair<11>(out0, out1, rows, step, n, planes);
 }
 
 // Two rows of 5 × 5 medians share four rows: of those 20 samples only elements 7..12 can be the median of
 // a window that adds 5 more. Each vector of windows sorts its shared columns in registers, as MedianOf<5>
 // does, merges them once for both windows and adds each window's own row.
-constexpr FixedRankPlan kShared5 = MakeSelectPlan(4, 5, 7, 12);
-
 template <typename T>
 inline void Median5PairAt(uint8_t* out0, uint8_t* out1, const uint8_t* const* rows, size_t s, size_t i) {
   T v[20];
   for (size_t c = 0; c < 5; ++c) {
     for (size_t k = 0; k < 4; ++k) v[c * 4 + k] = LoadAs<T>(rows[k + 1] + i + s * c);
-    SortColumn<kShared5>(v + c * 4);
+    SortColumn<kSharedPair<5>>(v + c * 4);
   }
-  MergeColumns<kShared5>(v);
+  MergeColumns<kSharedPair<5>>(v);
   T a[6];
-  for (size_t e = 0; e < 6; ++e) a[e] = v[kShared5.elements[e]];
+  for (size_t e = 0; e < 6; ++e) a[e] = v[kSharedPair<5>.elements[e]];
   const T m0 = MedianWithRow<5>(a, rows[0] + i, s), m1 = MedianWithRow<5>(a, rows[5] + i, s);
   Put(out0 + i, m0);
   Put(out1 + i, m1);
@@ -421,65 +438,66 @@ void Median5Pair(uint8_t* __restrict out0, uint8_t* __restrict out1, const uint8
   for (; i < n; ++i) Median5PairAt<uint8_t>(out0, out1, rows, s, i);
 }
 
-// Four rows share the eight rows between them, whose elements 27..60 (34) are all that can reach the
-// median of a window that adds 33 more. Each pair of the four adds its two rows of common samples to those
-// (in sorted rows of 11) and keeps elements 49..60 of them, as the pair kernel's merge does, and each
-// window its last row.
-constexpr FixedRankPlan kShared11x4 = MakeSelectPlan(8, 11, 27, 60);
-constexpr FixedRankPlan kPairOfFour = MakeMergePlan({34, 11, 11}, 3, 22, 33);
+// Four rows share the Side - 3 rows between them, whose elements p - 3 Side..p are all that can reach the
+// median of a window that adds 3 Side more (for 11 × 11, 27..60 of 88). Each pair of the four adds its two
+// rows of common samples to those (in sorted rows of Side) and keeps elements 2 Side..3 Side of them (what
+// the pair kernel's merge keeps), and each window its last row.
+template <int Side>
+constexpr FixedRankPlan kSharedQuad =
+    MakeSelectPlan(Side - 3, Side, kMedianAt<Side> - 3 * Side, kMedianAt<Side>);
+template <int Side>
+constexpr FixedRankPlan kPairOfFour = MakeMergePlan({3 * Side + 1, Side, Side}, 3, 2 * Side, 3 * Side);
 
-template <typename T>
+template <int Side, typename T>
 inline void PairOfFour(uint8_t* out0, uint8_t* out1, const T* common, const T* b0, const T* b1, const T* last0,
                        const T* last1) {
-  T w[56];
-  for (size_t e = 0; e < 34; ++e) w[e] = common[e];
-  for (size_t c = 0; c < 11; ++c) {
-    w[34 + c] = b0[c];
-    w[45 + c] = b1[c];
+  constexpr size_t sd = Side, kept = 3 * sd + 1;
+  T w[kept + 2 * sd];
+  for (size_t e = 0; e < kept; ++e) w[e] = common[e];
+  for (size_t c = 0; c < sd; ++c) {
+    w[kept + c] = b0[c];
+    w[kept + sd + c] = b1[c];
   }
-  MergeColumns<kPairOfFour>(w);
-  T a[12];
-  for (size_t e = 0; e < 12; ++e) a[e] = w[kPairOfFour.elements[e]];
-  Put(out0, MedianWithSorted(a, last0));
-  Put(out1, MedianWithSorted(a, last1));
+  MergeColumns<kPairOfFour<Side>>(w);
+  T a[sd + 1];
+  for (size_t e = 0; e <= sd; ++e) a[e] = w[kPairOfFour<Side>.elements[e]];
+  Put(out0, MedianWithSorted<Side>(a, last0));
+  Put(out1, MedianWithSorted<Side>(a, last1));
 }
-template <typename T>
-inline void Median11QuadAt(uint8_t* const* out, const uint8_t* const* rows, size_t s, size_t len,
-                           const uint8_t* planes, size_t i) {
-  T v[88];
-  for (size_t c = 0; c < 11; ++c)
-    for (size_t k = 0; k < 8; ++k) v[c * 8 + k] = LoadAs<T>(planes + k * len + i + s * c);
-  MergeColumns<kShared11x4>(v);
-  T common[34];
-  for (size_t e = 0; e < 34; ++e) common[e] = v[kShared11x4.elements[e]];
-  // Rows 0..2 and 11..13 of the fourteen, sorted.
-  T b[6][11];
+template <int Side, typename T>
+inline void MedianQuadAt(uint8_t* const* out, const uint8_t* const* rows, size_t s, size_t len,
+                         const uint8_t* planes, size_t i) {
+  constexpr const FixedRankPlan& plan = kSharedQuad<Side>;
+  constexpr size_t sd = Side, kept = 3 * sd + 1;
+  T v[sd * (sd - 3)];
+  for (size_t c = 0; c < sd; ++c)
+    for (size_t k = 0; k + 3 < sd; ++k) v[c * (sd - 3) + k] = LoadAs<T>(planes + k * len + i + s * c);
+  MergeColumns<plan>(v);
+  T common[kept];
+  for (size_t e = 0; e < kept; ++e) common[e] = v[plan.elements[e]];
+  // Rows 0..2 and Side..Side + 2 of the Side + 3, sorted.
+  T b[6][sd];
   for (size_t r = 0; r < 3; ++r) {
-    SortedRow(b[r], rows[r] + i, s);
-    SortedRow(b[3 + r], rows[11 + r] + i, s);
+    SortedRow<Side>(b[r], rows[r] + i, s);
+    SortedRow<Side>(b[3 + r], rows[sd + r] + i, s);
   }
-  PairOfFour(out[0] + i, out[1] + i, common, b[1], b[2], b[0], b[3]);
-  PairOfFour(out[2] + i, out[3] + i, common, b[3], b[4], b[2], b[5]);
+  PairOfFour<Side>(out[0] + i, out[1] + i, common, b[1], b[2], b[0], b[3]);
+  PairOfFour<Side>(out[2] + i, out[3] + i, common, b[3], b[4], b[2], b[5]);
 }
-void Median11Quad(uint8_t* const* out, const uint8_t* const* rows, int step, size_t n, uint8_t* __restrict planes) {
+template <int Side>
+void MedianQuad(uint8_t* const* out, const uint8_t* const* rows, int step, size_t n, uint8_t* __restrict planes) {
   const size_t s = static_cast<size_t>(step);
-  const size_t len = n + 10 * s;
-  size_t j = 0;
-  for (; j + kLanes <= len; j += kLanes) {
-    V v[8];
-    for (size_t r = 0; r < 8; ++r) v[r] = Load(rows[r + 3] + j);
-    SortColumn<kShared11x4>(v);
-    for (size_t k = 0; k < 8; ++k) Store(planes + k * len + j, v[k]);
-  }
-  for (; j < len; ++j) {
-    uint8_t u[8];
-    for (size_t r = 0; r < 8; ++r) u[r] = rows[r + 3][j];
-    SortColumn<kShared11x4>(u);
-    for (size_t k = 0; k < 8; ++k) planes[k * len + j] = u[k];
-  }
+  const size_t len = n + (Side - 1) * s;
+  SortedPlanes<kSharedQuad<Side>, Side - 3>(planes, rows, 3, len);
   size_t i = 0;
-  for (; i + kLanes <= n; i += kLanes) Median11QuadAt<V>(out, rows, s, len, planes, i);
-  for (; i < n; ++i) Median11QuadAt<uint8_t>(out, rows, s, len, planes, i);
+  for (; i + kLanes <= n; i += kLanes) MedianQuadAt<Side, V>(out, rows, s, len, planes, i);
+  for (; i < n; ++i) MedianQuadAt<Side, uint8_t>(out, rows, s, len, planes, i);
+}
+void Median9Quad(uint8_t* const* out, const uint8_t* const* rows, int step, size_t n, uint8_t* planes) {
+  MedianQuad<9>(out, rows, step, n, planes);
+}
+void Median11Quad(uint8_t* const* out, const uint8_t* const* rows, int step, size_t n, uint8_t* planes) {
+  MedianQuad<11>(out, rows, step, n, planes);
 }
 
 void MulAdd8(int32_t* __restrict acc, const uint8_t* __restrict src, int32_t w, size_t n) {
@@ -1317,7 +1335,7 @@ void BilinearTwoRows(uint8_t* out0, uint8_t* out1, const uint8_t* lo0, const uin
 }  // namespace
 
 const Kernels kKernels = {ROWS_NAME, MinInto,  MaxInto, MinPair,  MaxPair,   Min2, Max2, MinKeep, MaxKeep,
-                          KeepUnless, Rank,  RankSorted, Median3, Median5, Median5Pair, Median11, Median11Pair, Median11Quad,
+                          KeepUnless, Rank,  RankSorted, Median3, Median5, Median5Pair, Median9Pair, Median9Quad, Median11, Median11Pair, Median11Quad,
                           MulAdd8,   MulAdd32, MulAdd16x32, Sum8x16, Finish,  Sobel,    MulAdd8x16, MulAdd16,  PairAdd16, Add16,
                           Sub16,     Widen16,  Finish16, Taps8x16, RowTaps16, RowTapsFinish16, SlideFinish16, Sample,  CubicTaps, CubicColumn, StoreBytes,
                           Lookup,    MinPlus,  MinKeepInto, MaxKeepInto, MinKeepMany, MaxKeepMany, MinMany, MaxMany, HlsShiftRow, BilinearRow, BilinearTwoRows};
