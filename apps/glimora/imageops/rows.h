@@ -112,6 +112,8 @@ struct Kernels {
   // n + 4 × step bytes), and of each 11 × 11 window (planes: 11 rows of n + 10 × step bytes).
   void (*median3)(uint8_t* out, const uint8_t* const* rows, int step, size_t n, uint8_t* planes, uint8_t* keep);
   void (*median5)(uint8_t* out, const uint8_t* const* rows, int step, size_t n, uint8_t* planes);
+  // The 5 × 5 medians of two rows at once, out0 of rows[0..4] and out1 of rows[1..5].
+  void (*median5Pair)(uint8_t* out0, uint8_t* out1, const uint8_t* const* rows, int step, size_t n);
   void (*median11)(uint8_t* out, const uint8_t* const* rows, int step, size_t n, uint8_t* planes);
   // The 11 × 11 medians of two rows at once, out0 of rows[0..10] and out1 of rows[1..11] (planes: 10 rows of
   // n + 10 × step bytes).

@@ -336,23 +336,24 @@ inline T LoadAs(const uint8_t* p) {
   if constexpr (sizeof(T) == 1) return *p;
   else return Load(p);
 }
-// The 11 samples of a window's row, sorted, into b.
-template <typename T>
+// The Side samples of a window's row, sorted, into b.
+template <int Side = 11, typename T>
 inline void SortedRow(T* b, const uint8_t* row, size_t s) {
-  for (size_t c = 0; c < 11; ++c) b[c] = LoadAs<T>(row + s * c);
-  SortColumn<kMedianPlan<11>>(b);
+  for (size_t c = 0; c < Side; ++c) b[c] = LoadAs<T>(row + s * c);
+  SortColumn<kMedianPlan<Side>>(b);
 }
-template <typename T>
+// Element Side of a (Side + 1 sorted) and b (Side sorted) together.
+template <int Side = 11, typename T>
 inline T MedianWithSorted(const T* a, const T* b) {
-  T m = a[11];
-  for (size_t t = 1; t < 12; ++t) m = Min(m, Max(a[t - 1], b[11 - t]));
+  T m = a[Side];
+  for (size_t t = 1; t <= Side; ++t) m = Min(m, Max(a[t - 1], b[Side - t]));
   return m;
 }
-template <typename T>
+template <int Side = 11, typename T>
 inline T MedianWithRow(const T* a, const uint8_t* row, size_t s) {
-  T b[11];
-  SortedRow(b, row, s);
-  return MedianWithSorted(a, b);
+  T b[Side];
+  SortedRow<Side>(b, row, s);
+  return MedianWithSorted<Side>(a, b);
 }
 template <typename T>
 inline void Put(uint8_t* out, T v) {
@@ -392,6 +393,32 @@ void Median11Pair(uint8_t* __restrict out0, uint8_t* __restrict out1, const uint
   size_t i = 0;
   for (; i + kLanes <= n; i += kLanes) Median11PairAt<V>(out0, out1, rows, s, len, planes, i);
   for (; i < n; ++i) Median11PairAt<uint8_t>(out0, out1, rows, s, len, planes, i);
+}
+
+// Two rows of 5 × 5 medians share four rows: of those 20 samples only elements 7..12 can be the median of
+// a window that adds 5 more. Each vector of windows sorts its shared columns in registers, as MedianOf<5>
+// does, merges them once for both windows and adds each window's own row.
+constexpr FixedRankPlan kShared5 = MakeSelectPlan(4, 5, 7, 12);
+
+template <typename T>
+inline void Median5PairAt(uint8_t* out0, uint8_t* out1, const uint8_t* const* rows, size_t s, size_t i) {
+  T v[20];
+  for (size_t c = 0; c < 5; ++c) {
+    for (size_t k = 0; k < 4; ++k) v[c * 4 + k] = LoadAs<T>(rows[k + 1] + i + s * c);
+    SortColumn<kShared5>(v + c * 4);
+  }
+  MergeColumns<kShared5>(v);
+  T a[6];
+  for (size_t e = 0; e < 6; ++e) a[e] = v[kShared5.elements[e]];
+  const T m0 = MedianWithRow<5>(a, rows[0] + i, s), m1 = MedianWithRow<5>(a, rows[5] + i, s);
+  Put(out0 + i, m0);
+  Put(out1 + i, m1);
+}
+void Median5Pair(uint8_t* __restrict out0, uint8_t* __restrict out1, const uint8_t* const* rows, int step, size_t n) {
+  const size_t s = static_cast<size_t>(step);
+  size_t i = 0;
+  for (; i + kLanes <= n; i += kLanes) Median5PairAt<V>(out0, out1, rows, s, i);
+  for (; i < n; ++i) Median5PairAt<uint8_t>(out0, out1, rows, s, i);
 }
 
 // Four rows share the eight rows between them, whose elements 27..60 (34) are all that can reach the
@@ -1290,7 +1317,7 @@ void BilinearTwoRows(uint8_t* out0, uint8_t* out1, const uint8_t* lo0, const uin
 }  // namespace
 
 const Kernels kKernels = {ROWS_NAME, MinInto,  MaxInto, MinPair,  MaxPair,   Min2, Max2, MinKeep, MaxKeep,
-                          KeepUnless, Rank,  RankSorted, Median3, Median5, Median11, Median11Pair, Median11Quad,
+                          KeepUnless, Rank,  RankSorted, Median3, Median5, Median5Pair, Median11, Median11Pair, Median11Quad,
                           MulAdd8,   MulAdd32, MulAdd16x32, Sum8x16, Finish,  Sobel,    MulAdd8x16, MulAdd16,  PairAdd16, Add16,
                           Sub16,     Widen16,  Finish16, Taps8x16, RowTaps16, RowTapsFinish16, SlideFinish16, Sample,  CubicTaps, CubicColumn, StoreBytes,
                           Lookup,    MinPlus,  MinKeepInto, MaxKeepInto, MinKeepMany, MaxKeepMany, MinMany, MaxMany, HlsShiftRow, BilinearRow, BilinearTwoRows};

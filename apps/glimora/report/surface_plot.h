@@ -39,7 +39,7 @@ class C3DSurface : public QOpenGLWidget {
   void SetBands(int bands);
   // The bands a software renderer draws a mesh of at least kBandCells cells in.
   static int LargeMeshBands();
-  static constexpr size_t kBandCells = 400000;  // below, one context draws as fast
+  static constexpr size_t kBandCells = 100000;  // below, one context draws as fast
   bool Software() const { return software_; }
   // The bands the last frame was drawn in; 1 for the control's own context.
   int Bands() const { return lastBands_; }
