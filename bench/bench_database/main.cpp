@@ -76,9 +76,9 @@ bool Seed(CDb& db) {
     for (int i = start; i < start + 500; ++i) {
       if (i > start) s.sql += u", ";
       s.sql += sequence ? u"(NEXTVAL('SMAINXL'), ?, ?, ?, ?, ?)" : u"(?, ?, ?, ?, ?)";
-      s.params.emplace_back(std::in_place_type<SqlTimestamp>, int16_t{2024}, static_cast<uint16_t>(1 + i % 12),
-                            static_cast<uint16_t>(1 + i % 28), static_cast<uint16_t>(i % 24),
-                            static_cast<uint16_t>(i % 60), uint16_t{0});
+      s.params.emplace_back(SqlTimestamp{int16_t{2024}, static_cast<uint16_t>(1 + i % 12),
+                                         static_cast<uint16_t>(1 + i % 28), static_cast<uint16_t>(i % 24),
+                                         static_cast<uint16_t>(i % 60), uint16_t{0}});
       s.params.emplace_back(std::in_place_type<WString>);
       s.params.emplace_back(std::in_place_type<WString>,
                             Format(i % 100 == 7 ? u"sample %d with a needle" : u"sample %d of the series", i));

@@ -19,9 +19,10 @@
 //
 // Usage: bench_edf [--quick] [--full] [--keep DIR] [--seed N]
 //                  [--only quality|registration|speed|scaling|sweep|checksum]
-//                  [--config SLUG] [--bands N] [--align A]
+//                  [--config SLUG] [--bands N] [--align A] [--drift]
 // --config, --bands and --align narrow the scaling section to one method, thread count and alignment (to
-// profile one run); --config also narrows the speed section.
+// profile one run); --config also narrows the speed section. --drift gives the scaling section the speed
+// section's drifting stack.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <tiffio.h>
@@ -216,10 +217,10 @@ OursResult RunOurs(const Stack& s, const Config& config, uint32_t align, int thr
     edf::EdfFusionContext c;
     c.precreateTransforms = method == EdfMethodDepthMap;
     if (!edf::EdfSetupContext(c, w, h, n)) return r;
+    edf::CreateBandThreads(c);
     for (int i = 0; i < n; ++i)
       if (!edf::EdfStorePlane(c, i, s.frames[i].rows.data())) return r;
     c.planeCount = n;
-    edf::CreateBandThreads(c);
     r.bandThreads = c.bands.Threads();
     const auto t1 = Clock::now();
     r.phases.load = Ms(t0, t1);
@@ -497,7 +498,7 @@ void PrintPhases(const char* label, const Measured& m) {
 
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each line as it is measured, also into a file
-  bool quick = false, full = false;
+  bool quick = false, full = false, drift = false;
   fs::path keep;
   std::string only, onlyConfig;
   int onlyBands = -1;
@@ -505,6 +506,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--quick")) quick = true;
     else if (!std::strcmp(argv[i], "--full")) full = true;
+    else if (!std::strcmp(argv[i], "--drift")) drift = true;
     else if (!std::strcmp(argv[i], "--keep") && i + 1 < argc) keep = argv[++i];
     else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) only = argv[++i];
     else if (!std::strcmp(argv[i], "--seed") && i + 1 < argc) gSeed = static_cast<uint32_t>(std::atoi(argv[++i]));
@@ -671,7 +673,8 @@ int main(int argc, char** argv) {
   std::printf("== phases and memory: %s, 8 frames, alignment %u, by band threads\n", speedSize.name, scalingAlign);
   double memoryRatio = 0;
   if (section("scaling")) {
-    const Stack s = Make(speedSize, 8, Scene::Photo, Depth::Ramped);
+    const Stack s = drift ? Make(speedSize, 8, Scene::Photo, Depth::Ramped, 2, 0.0005, 0)
+                          : Make(speedSize, 8, Scene::Photo, Depth::Ramped);
     for (size_t k = 0; k < kConfigCount; ++k)
       for (int t : {0, 2, 4}) {
         const Config& config = kConfigs[k];

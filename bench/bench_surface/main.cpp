@@ -1,8 +1,9 @@
 // The surface plot's frame rate on a 20 MP picture (5472 x 3648) of smooth hills: each frame draws the whole
 // mesh from its vertex buffers into the plot's 640 x 512 control and waits for the renderer to finish. The mesh
-// is built once per setting, before the timed frames; its build time is printed apart.
+// is built once per setting, before the timed frames; its build time is printed apart. Each setting is drawn in
+// the control's own context and in bands drawn at once by threads of their own.
 //
-//   xvfb-run -a bench_surface [frames at step 5, default 30]
+//   xvfb-run -a bench_surface [frames at step 5, default 30] [bands, default the plot's choice]
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QOpenGLContext>
@@ -89,19 +90,34 @@ int main(int argc, char** argv) {
                       {surface::RenderMode::Lines, 5, frames5, "lines"},
                       {surface::RenderMode::Triangles, 5, frames5, "triangles"},
                       {surface::RenderMode::Quads, 1, 3, "quads"}};
+  // Each setting drawn in the control's own context and in the bands the plot chooses, the two alternating
+  // frame by frame; each keeps its own mesh so that no frame waits for an upload.
+  TimedSurface banded(dib);
+  banded.resize(640, 512);
+  if (argc > 2) banded.SetBands(std::atoi(argv[2]));
+  banded.show();
+  for (int i = 0; i < 20 && !banded.Drawing(); ++i) QApplication::processEvents();
+  plot.SetBands(1);
   double step5 = 0;
   for (const Run& r : runs) {
-    surface::ViewParams& p = plot.state().current;
-    p.mode = r.mode;
-    p.polygonFill = r.mode != surface::RenderMode::Lines;
-    p.dx = p.dz = r.step;
-    const double build = plot.Frame();  // builds and uploads the mesh
-    std::vector<double> times;
-    for (int i = 0; i < r.frames; ++i) times.push_back(plot.Frame());
-    const double fps = 1.0 / Median(times);
-    std::printf("surface %s step %d: %.1f fps (median of %d frames; first frame with the mesh built %.2f s)\n", r.name,
-                r.step, fps, r.frames, build);
-    if (r.step == 5 && r.mode == surface::RenderMode::Quads) step5 = fps;
+    for (TimedSurface* s : {&plot, &banded}) {
+      surface::ViewParams& p = s->state().current;
+      p.mode = r.mode;
+      p.polygonFill = r.mode != surface::RenderMode::Lines;
+      p.dx = p.dz = r.step;
+    }
+    const double build = plot.Frame(), bandBuild = banded.Frame();  // build and upload the meshes
+    std::vector<double> one, many;
+    for (int i = 0; i < r.frames; ++i) {
+      one.push_back(plot.Frame());
+      many.push_back(banded.Frame());
+    }
+    const double fps = 1.0 / Median(one), bandFps = 1.0 / Median(many);
+    std::printf("surface %s step %d: one context %.1f fps, %d band%s %.1f fps (medians of %d frames; first frames "
+                "with the mesh built %.2f s, %.2f s)\n",
+                r.name, r.step, fps, banded.Bands(), banded.Bands() == 1 ? "" : "s", bandFps, r.frames, build,
+                bandBuild);
+    if (r.step == 5 && r.mode == surface::RenderMode::Quads) step5 = std::max(fps, bandFps);
     std::fflush(stdout);
   }
   std::printf("target surface_step5_fps: %.1f (goal 30)\n", step5);

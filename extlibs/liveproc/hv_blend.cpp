@@ -155,6 +155,7 @@ void CHvBlend::calTexSize(const int& x, const int& y) {
 }
 
 void CHvBlend::offsetFromView(int& x, int& y) const {
+  std::lock_guard<std::mutex> lock(m_offsetMutex);
   x -= m_extraOffset.x + m_center.x;
   y -= m_extraOffset.y + m_center.y;
 }
@@ -231,7 +232,10 @@ void CHvBlend::expandImg(int& x, int& y) {
     }
     m_inflightShift += cv::Point(shiftX, shiftY);
   }
-  m_extraOffset += cv::Point(shiftX, shiftY);
+  {
+    std::lock_guard<std::mutex> lock(m_offsetMutex);
+    m_extraOffset += cv::Point(shiftX, shiftY);
+  }
   m_lastPushed += cv::Point(shiftX, shiftY);
   x += shiftX;
   y += shiftY;
@@ -240,6 +244,7 @@ void CHvBlend::expandImg(int& x, int& y) {
 void CHvBlend::calExtraOffset(int& outX, int& outY, const int& x, const int& y, const int& stepX, const int& stepY) {
   if (x < 0) {
     m_canvasWidth += stepX;
+    std::lock_guard<std::mutex> lock(m_offsetMutex);
     m_extraOffset.x += stepX;
     outX = stepX;
   } else if (x + m_frameWidth > m_canvasWidth) {
@@ -247,6 +252,7 @@ void CHvBlend::calExtraOffset(int& outX, int& outY, const int& x, const int& y, 
   }
   if (y < 0) {
     m_canvasHeight += stepY;
+    std::lock_guard<std::mutex> lock(m_offsetMutex);
     m_extraOffset.y += stepY;
     outY = stepY;
   } else if (y + m_frameHeight > m_canvasHeight) {

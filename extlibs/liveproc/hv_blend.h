@@ -99,7 +99,8 @@ class CHvBlend {
   cv::Point m_halfFrame;
   cv::Point m_lastPos;
   cv::Point m_lastStep{-1, -1};
-  cv::Point m_extraOffset{0, 0};
+  cv::Point m_extraOffset{0, 0};  // written by the processing thread under m_offsetMutex
+  mutable std::mutex m_offsetMutex;  // a restart point is set from the caller's thread
   int m_maxX, m_minX, m_maxY, m_minY;
   int m_canvasWidth, m_canvasHeight;
   cv::Mat m_canvas, m_canvasMask;

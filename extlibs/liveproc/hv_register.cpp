@@ -83,7 +83,10 @@ int CHvProcessor::doRegister(const cv::Mat& cur, const cv::Mat& ref, double& dx,
   if (accept) {
     const cv::Point2d last = m_curPos;
     m_curPos = m_refPos + cv::Point2d(dx, dy);
-    m_step = m_priorValid ? (m_curPos - last) / (1 + m_misses) : cv::Point2d(0, 0);
+    // The step a frame over the failures since the last registered frame; where the frame lies far from where
+    // that motion put it, the stage moved otherwise meanwhile (a jump) and the step is not known.
+    const bool jumped = m_misses > 0 && cv::norm(m_curPos - (last + m_step * (1 + m_misses))) > 16;
+    m_step = m_priorValid && !jumped ? (m_curPos - last) / (1 + m_misses) : cv::Point2d(0, 0);
     m_priorValid = true;
     m_misses = 0;
     if (static_cast<int>(m_curPos.x - m_refPos.x) == static_cast<int>(dx) &&
@@ -96,10 +99,15 @@ int CHvProcessor::doRegister(const cv::Mat& cur, const cv::Mat& ref, double& dx,
     }
     return STITCH_QUALITY_TRACKED;
   }
-  // The motion's prediction outlives a few failures (a moving object passing, a blurred frame).
-  if (m_priorValid && ++m_misses > 5) {
-    m_priorValid = false;
-    m_misses = 0;
+  // The motion's prediction outlives failures (a moving object passing, blurred or blown frames) while it
+  // still puts the frame over the reference.
+  if (m_priorValid) {
+    ++m_misses;
+    const cv::Point2d predicted = m_curPos - m_refPos + m_step * (1 + m_misses);
+    if (std::abs(predicted.x) >= m_width || std::abs(predicted.y) >= m_height) {
+      m_priorValid = false;
+      m_misses = 0;
+    }
   }
   const bool far = std::abs(static_cast<int>(dx)) > 0.6 * m_width || std::abs(static_cast<int>(dy)) > 0.6 * m_height;
   const bool lost = (conf > 0.35 && far) || m_failCount > 8;
@@ -148,6 +156,9 @@ double CHvProcessor::estimateOffset(const cv::Mat& cur, const cv::Mat& ref, doub
     const cv::Point2d prior = m_curPos - m_refPos + m_step * (1 + m_misses);
     consider(prior, &prior);
     if (conf >= 0.5) return conf;
+    // After failures, where the scene still partly agrees at the motion's place, a place far from it is a
+    // repeat of the scene or an object moving across it: the frame fails rather than being laid there.
+    if (m_misses > 0 && conf >= 0.2) return conf;
   }
   // Else the cascade's offset (features, else template matching), its coarse offset and the coarse step's
   // second choice.

@@ -422,4 +422,42 @@ TEST(StitchProcessor, AChangeOfExposureDuringThePanKeepsTheFramesRegistered) {
   EXPECT_GT(registered, static_cast<int>(frames.size()) * 3 / 5);
 }
 
+// Runs of blown white frames (auto exposure overshooting) in the raster pan. In its bottom row the disc crosses
+// its lane faster than the stage moves and the grey ramp's steps repeat: both explain a frame from the
+// reference as well as the scene does. After a short run the frames register again at once where the stage's
+// motion puts them, after a long one no frame is laid on the disc or on the next step of the ramp, and a run
+// across the end of a row (where the stage jumps to the next) does not make the jump the stage's motion.
+TEST(StitchProcessor, AfterARunOfBlownFramesTheMotionPlacesTheNextAndNoRepeatIsTaken) {
+  const cv::Mat chart = proc_testing::ChartImage();
+  struct Case {
+    cv::Size frame;
+    int first, blownFrom, blown;  // the bottom row starts at frame 267
+    bool backAtOnce;
+  };
+  for (const Case& c : {Case{{680, 510}, 280, 300, 12, true}, Case{{680, 510}, 280, 300, 45, false},
+                        Case{{1280, 960}, 250, 262, 10, false}}) {
+    const cv::Size fs = c.frame;
+    std::vector<cv::Point2d> at;
+    const std::vector<cv::Mat> frames = proc_testing::ChartPan(chart, fs, 6, 340, &at);
+    const cv::Mat white(fs, CV_8UC3, cv::Scalar::all(255));
+    Sink sink;
+    CHvProcessor p(fs.width, fs.height, 8LL * fs.width, 8LL * fs.height, &Sink::OnStitch, nullptr, &sink);
+    p.startProcess(false);
+    int misplaced = 0, firstBack = -1;
+    for (int i = c.first; i < static_cast<int>(frames.size()); ++i) {
+      const bool isBlown = i >= c.blownFrom && i < c.blownFrom + c.blown;
+      Push(p, isBlown ? white : frames[static_cast<size_t>(i)]);
+      ASSERT_TRUE(p.processNext());
+      if (i == c.first || isBlown || sink.reports.back().quality > STITCH_QUALITY_TRACKED) continue;
+      if (i > c.blownFrom && firstBack < 0) firstBack = i;
+      misplaced += cv::norm(p.curPos() - (at[static_cast<size_t>(i)] - at[static_cast<size_t>(c.first)])) > 1.5;
+    }
+    p.stopProcess();
+    EXPECT_EQ(misplaced, 0) << fs << ", " << c.blown << " blown frames from " << c.blownFrom;
+    if (c.backAtOnce) {
+      EXPECT_EQ(firstBack, c.blownFrom + c.blown) << "the first frame after the blown ones registers";
+    }
+  }
+}
+
 }  // namespace

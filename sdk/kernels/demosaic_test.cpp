@@ -477,7 +477,8 @@ TEST(DemosaicBands, StoresPastTheCachesWriteTheSameBytes) {
   CpuPathCheck check({CpuPath::Scalar, CpuPath::Sse41, CpuPath::Avx2});
   for (CpuPath path : {CpuPath::Scalar, CpuPath::Sse41, CpuPath::Avx2}) {
     if (!check.Force(path)) continue;
-    for (auto [w, h] : {std::pair{101, 9}, std::pair{134, 6}}) {
+    for (const auto& size : {std::pair{101, 9}, std::pair{134, 6}}) {
+      const int w = size.first, h = size.second;
       const auto raw8 = RandomMosaic<uint8_t>(w, h, 255, 11);
       const auto raw16 = RandomMosaic<uint16_t>(w, h, 4095, 12);
       uint8_t site[16];

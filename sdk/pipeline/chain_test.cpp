@@ -292,8 +292,8 @@ struct YuvCase {
 TEST(ChainYuv, FramesAreLaidOutAsTheLaterStepsReadThem) {
   InitLumaTables();
   InitYuvToRgbTables();
-  auto Y = [](int k) { return TruncF(static_cast<long double>(k - 16) * 1.164f); };
-  auto C = [](int k, float f) { return TruncF(static_cast<long double>(k - 128) * f); };
+  auto Y = [](int k) { return TruncF(static_cast<long double>(k - 16) * static_cast<long double>(1.164f)); };
+  auto C = [](int k, float f) { return TruncF(static_cast<long double>(k - 128) * static_cast<long double>(f)); };
   for (const YuvCase yc : {YuvCase{6, 6, 0}, YuvCase{6, 5, 0}, YuvCase{11, 6, 0}, YuvCase{11, 10, 2}, YuvCase{6, 4, 3},
                            YuvCase{11, 7, 3}, YuvCase{6, 10, 2}}) {
     RigConfig c;

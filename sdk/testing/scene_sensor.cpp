@@ -454,7 +454,7 @@ void SceneSensor::Render(uint32_t frame, const SensorReadout& r, std::vector<uin
       for (uint32_t x = 0; x < w; ++x) {
         const size_t i = static_cast<size_t>(y) * w + x;
         const int site = static_cast<int>((y & 1) * 2 + (x & 1));
-        PutSample(o, i, noisy(i, baseLevel_[i], baseShot_[i]), bytes, curved_ ? siteCode_[site] : nullptr);
+        PutSample(o, i, noisy(i, static_cast<double>(baseLevel_[i]), static_cast<double>(baseShot_[i])), bytes, curved_ ? siteCode_[site] : nullptr);
       }
   }
   if (!scene_.IsChart()) return;

@@ -48,9 +48,9 @@ TEST(SceneSensor, PatchesRespondToExposureTimesGainAboveTheBlackLevelAndSaturate
   struct Case {
     double exposure, gain, expectRed;  // expected mean of the red sites, 8-bit steps
   } cases[] = {
-      {10000, 1, 8 + Scene::SrgbToLinear(red.r / 255.0f) * 247 / 2},
-      {5000, 2, 8 + Scene::SrgbToLinear(red.r / 255.0f) * 247 / 2},
-      {20000, 1, 8 + Scene::SrgbToLinear(red.r / 255.0f) * 247},
+      {10000, 1, static_cast<double>(8 + Scene::SrgbToLinear(red.r / 255.0f) * 247 / 2)},
+      {5000, 2, static_cast<double>(8 + Scene::SrgbToLinear(red.r / 255.0f) * 247 / 2)},
+      {20000, 1, static_cast<double>(8 + Scene::SrgbToLinear(red.r / 255.0f) * 247)},
       {200000, 1, 255},  // saturated
       {0, 1, 8},         // black level only
   };

@@ -32,7 +32,7 @@ constexpr uint32_t kFrame = 4 * kBlock;
 constexpr const char* kNode = "/dev/bus/usb/001/002";  // the default identity's bus and address
 
 int SubmitBulk(int fd, usbdevfs_urb* u, void* buffer, int length) {
-  *u = {};
+  std::memset(u, 0, sizeof *u);  // the kernel's record ends in a zero-length array
   u->type = USBDEVFS_URB_TYPE_BULK;
   u->endpoint = 0x82;
   u->buffer = buffer;
@@ -44,7 +44,7 @@ int SubmitBulk(int fd, usbdevfs_urb* u, void* buffer, int length) {
 int SubmitControl(int fd, usbdevfs_urb* u, uint8_t (&setup)[10]) {
   const uint8_t ask[10] = {0xC0, 40, 0, 0, 0, 0, 2, 0, 0, 0};
   std::memcpy(setup, ask, sizeof ask);
-  *u = {};
+  std::memset(u, 0, sizeof *u);  // the kernel's record ends in a zero-length array
   u->type = USBDEVFS_URB_TYPE_CONTROL;
   u->buffer = setup;
   u->buffer_length = sizeof setup;

@@ -26,7 +26,7 @@ const SegmResult* Near(const std::vector<SegmResult>& rs, double x, double y) {
   const SegmResult* best = nullptr;
   double d = 1e9;
   for (const SegmResult& r : rs) {
-    const double e = std::hypot(double{r.x} - x, double{r.y} - y);
+    const double e = std::hypot(static_cast<double>(r.x) - x, static_cast<double>(r.y) - y);
     if (e < d) d = e, best = &r;
   }
   return d < 3 ? best : nullptr;
@@ -67,7 +67,7 @@ TEST_F(AutomaticCount, DarkObjectsGiveTheirCountAreasAndPerimetersInCalibratedUn
     // An outline through the boundary pixels' centres runs about 5 % longer than the true curve.
     EXPECT_NEAR(r->perimeter * f, k.perimeter * f, 0.06 * k.perimeter * f) << k.what;
     if (std::string(k.what) == "disc") {
-      EXPECT_NEAR(double{r->axis1} * f, 20 * f, 0.2) << k.what;
+      EXPECT_NEAR(static_cast<double>(r->axis1) * f, 20 * f, 0.2) << k.what;
     }
   }
   // The object cut by the border: the part inside the image, a half disc.

@@ -212,7 +212,7 @@ void OdbcConnection::Execute(const DbStatement& statement) {
 
 // ---- statements ----
 
-OdbcStatement::OdbcStatement(OdbcConnection& connection) : connection_(connection) {
+OdbcStatement::OdbcStatement(OdbcConnection& connection) {
   SQLHSTMT stmt = SQL_NULL_HSTMT;
   OdbcCheck(SQLAllocHandle(SQL_HANDLE_STMT, connection.handle(), &stmt), SQL_HANDLE_DBC, connection.handle());
   stmt_ = stmt;

@@ -176,7 +176,6 @@ class OdbcStatement {
 
  private:
   void SendAtExecution(const DbStatement& statement);
-  OdbcConnection& connection_;
   void* stmt_ = nullptr;
 };
 

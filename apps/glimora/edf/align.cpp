@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <new>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -19,8 +22,9 @@ namespace {
 struct Turn {
   int wp, hp;
   int64_t cs, sn;
-  Turn(int w, int h, double angle)
-      : wp(w), hp(h), cs(std::lround(std::cos(angle) * 2048)), sn(std::lround(std::sin(angle) * 2048)) {}
+  Turn(int w, int h, double angle) : wp(w), hp(h), cs(Cosine(angle)), sn(Sine(angle)) {}
+  static int64_t Cosine(double angle) { return std::lround(std::cos(angle) * 2048); }
+  static int64_t Sine(double angle) { return std::lround(std::sin(angle) * 2048); }
   uint32_t Wrapped(const uint32_t* src, int64_t nx, int64_t ny) const {
     int64_t sx = (nx >> 12) % wp, sy = (ny >> 12) % hp;
     if (sx < 0) sx += wp;
@@ -673,27 +677,80 @@ double ScaleStep(const EdfFusionContext& c) {
   return (m + 2) / m - 1;
 }
 
+// What one band of the registration works in: both pyramids of the pair it measures (the earlier image's in
+// the first half of its plane, the later one's in the second) and, for the rotation search, the turned image.
+struct Lane {
+  uint32_t* prevStore = nullptr;
+  uint32_t* curStore = nullptr;
+  uint32_t* rotated = nullptr;
+  RegPyramid prev, cur;
+  int prevOf = -1;  // the image whose pyramid `prev` holds
+};
+
+// The lanes of the registration, their planes taken here (the store is not shared between threads). The pairs
+// are independent (each image against the one before as it was taken), so with enough of them each band
+// measures whole pairs, its passes on its own thread: far fewer wake-ups than every pass split over the
+// bands, and the same results, since a pass run inside a band is split as the bands would split it. With
+// fewer pairs than that the bands would stand idle, and the pairs go one after another, each split.
+bool MakeLanes(EdfFusionContext& c, bool rotation, std::vector<Lane>& lanes) {
+  const int pairs = c.planeCount - 1, threads = c.bands.Threads();
+  const int count = threads > 1 && pairs >= std::max(2, threads - 1) ? std::min(threads, pairs) : 1;
+  lanes.assign(count, Lane{});
+  const size_t half = c.PaddedCells() / 2;  // a pyramid above level 0 takes a third of the plane's cells
+  for (int k = 0; k < count; ++k) {
+    Lane& l = lanes[k];
+    l.prevStore = c.store.AcquireWork(kRegistration0 + k);
+    if (!l.prevStore) return false;
+    l.curStore = l.prevStore + half;
+    if (rotation && !(l.rotated = c.store.AcquireWork(kRegistrationRotated0 + k))) return false;
+  }
+  return true;
+}
+
+// measure(i, lane) for every image i > 0, on the lanes. False when memory ran out.
+bool MeasurePairs(EdfFusionContext& c, std::vector<Lane>& lanes, const std::function<void(int, Lane&)>& measure) {
+  const int n = c.planeCount;
+  std::atomic<int> next{1};
+  std::atomic<bool> failed{false};
+  auto work = [&](Lane& l) {
+    try {
+      for (int i; c.Running() && !failed.load() && (i = next.fetch_add(1)) < n;) measure(i, l);
+    } catch (const std::bad_alloc&) {
+      failed = true;
+    }
+  };
+  if (lanes.size() == 1) {
+    work(lanes[0]);
+  } else {
+    c.bands.Run(kJobRegistrationPairs, static_cast<int>(lanes.size()), [&](int band, int) { work(lanes[band]); });
+  }
+  return !failed.load();
+}
+
 bool RegisterShiftScale(EdfFusionContext& c, std::vector<Registration>& reg) {
-  uint32_t* stores[2] = {c.store.AcquireWork(kRegistrationA), c.store.AcquireWork(kRegistrationB)};
   uint32_t* scratch = c.store.AcquireWork(kWarpScratch);
-  if (!stores[0] || !stores[1] || !scratch) return false;
+  std::vector<Lane> lanes;
+  if (!scratch || !MakeLanes(c, false, lanes)) return false;
   const int n = c.planeCount;
   std::vector<uint32_t*> planes(n);
   for (int i = 0; i < n; ++i)
     if (!(planes[i] = c.store.AcquireImage(i))) return false;
-  RegPyramid prev, cur;
-  BuildPyramid(c, planes[0], stores[0], prev);
-  for (int i = 1; i < n && c.Running(); ++i) {
-    BuildPyramid(c, planes[i], stores[i % 2], cur);
-    Search s = SearchShiftScale(c, cur, prev);
+  const bool measured = MeasurePairs(c, lanes, [&](int i, Lane& l) {
+    if (l.prevOf != i - 1) BuildPyramid(c, planes[i - 1], l.prevStore, l.prev);
+    BuildPyramid(c, planes[i], l.curStore, l.cur);
+    Search s = SearchShiftScale(c, l.cur, l.prev);
     double angle = 0.0;
     RefineScaleAngle(c, planes[i], planes[i - 1], c.paddedWidth, c.paddedHeight, s.dx, s.dy, s.s, angle,
                      ScaleStep(c), 0.0);
     reg[i].dx = s.dx;
     reg[i].dy = s.dy;
     reg[i].scale = s.s;
-    std::swap(prev, cur);
-  }
+    // This image's pyramid serves as the earlier one of the next pair, if this lane takes it.
+    std::swap(l.prev, l.cur);
+    std::swap(l.prevStore, l.curStore);
+    l.prevOf = i;
+  });
+  if (!measured) return false;
   for (int e = n - 2; e >= 0 && c.Running(); --e) {
     int dxTotal = 0, dyTotal = 0;
     float scale = 1.0f;
@@ -709,28 +766,37 @@ bool RegisterShiftScale(EdfFusionContext& c, std::vector<Registration>& reg) {
 }
 
 bool RegisterRotate(EdfFusionContext& c, int largest, std::vector<Registration>& reg) {
-  uint32_t* stores[2] = {c.store.AcquireWork(kRegistrationA), c.store.AcquireWork(kRegistrationB)};
-  uint32_t* rotated = c.store.AcquireWork(kRegistrationRotated);
   uint32_t* scratch = c.store.AcquireWork(kWarpScratch);
-  if (!stores[0] || !stores[1] || !rotated || !scratch) return false;
+  std::vector<Lane> lanes;
+  if (!scratch || !MakeLanes(c, true, lanes)) return false;
   const int n = c.planeCount;
   std::vector<uint32_t*> planes(n);
   for (int i = 0; i < n; ++i)
     if (!(planes[i] = c.store.AcquireImage(i))) return false;
-  RegPyramid prev, cur;
-  int prevStore = 0;
-  BuildPyramid(c, planes[0], stores[prevStore], prev);
-  for (int i = 1; i < n && c.Running(); ++i) {
+  const bool measured = MeasurePairs(c, lanes, [&](int i, Lane& l) {
+    // The image is measured against the one before as it was taken.
+    BuildPyramid(c, planes[i - 1], l.prevStore, l.prev);
     struct Eval {
       int64_t cost = kInvalidCost;
       Search s;
     };
-    auto evaluate = [&](double phi) {
+    // An angle is seen only through its cosine and sine in 1/2048, so the finer steps of the search come back
+    // to turns already measured: each is measured once.
+    struct Seen {
+      int64_t cs, sn;
       Eval e;
-      BuildTurnedPyramid(c, planes[i], phi, rotated, stores[1 - prevStore], cur);
-      e.s = SearchShiftScale(c, cur, prev);
-      e.cost = EdfRegistrationCost(c, rotated, planes[i - 1], c.paddedWidth, c.paddedHeight, e.s.dx, e.s.dy, e.s.s,
-                                   true);
+    };
+    std::vector<Seen> seen;
+    auto evaluate = [&](double phi) {
+      const int64_t cs = Turn::Cosine(phi), sn = Turn::Sine(phi);
+      for (const Seen& m : seen)
+        if (m.cs == cs && m.sn == sn) return m.e;
+      Eval e;
+      BuildTurnedPyramid(c, planes[i], phi, l.rotated, l.curStore, l.cur);
+      e.s = SearchShiftScale(c, l.cur, l.prev);
+      e.cost = EdfRegistrationCost(c, l.rotated, planes[i - 1], c.paddedWidth, c.paddedHeight, e.s.dx, e.s.dy,
+                                   e.s.s, true);
+      if (c.Running()) seen.push_back({cs, sn, e});
       return e;
     };
     double angle = 0.0;
@@ -778,10 +844,8 @@ bool RegisterRotate(EdfFusionContext& c, int largest, std::vector<Registration>&
     reg[i].dy = centre.s.dy;
     reg[i].scale = centre.s.s;
     reg[i].angle = angle;
-    // The next image is measured against this one as it was taken.
-    prevStore = 1 - prevStore;
-    BuildPyramid(c, planes[i], stores[prevStore], prev);
-  }
+  });
+  if (!measured) return false;
   for (int e = n - 2; e >= 0 && c.Running(); --e) {
     int dxTotal = 0, dyTotal = 0;
     double product = 1.0, angle = 0.0;

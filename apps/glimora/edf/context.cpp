@@ -95,7 +95,12 @@ void BandPool::Stop() {
   routine_ = nullptr;
 }
 
+namespace {
+thread_local const BandPool* tServing = nullptr;  // the pool whose band this thread is
+}  // namespace
+
 void BandPool::Loop(Band* band) {
+  tServing = this;
   Band& b = *band;
   for (;;) {
     b.start.Wait();
@@ -106,12 +111,17 @@ void BandPool::Loop(Band* band) {
 }
 
 void BandPool::Run(int job, int share, const Routine& routine) {
-  jobCode_ = job;
   if (threads_.empty()) {
+    jobCode_ = job;
     routine(0, 1);
     return;
   }
   share = std::clamp(share, 1, Threads());
+  if (tServing == this) {
+    for (int i = 0; i < share; ++i) routine(i, share);
+    return;
+  }
+  jobCode_ = job;
   routine_ = &routine;
   for (int i = 0; i < share; ++i) {
     bands_[i]->index = i;
@@ -156,7 +166,7 @@ int BandThreadCount(int images, int width, int height, int paddedWidth, int padd
   const int64_t blocks = static_cast<int64_t>(images) * paddedWidth * paddedHeight / 4194304;
   if (blocks < 2 || width < 128 || height < 128) return 0;
   if (processors < 2) return 0;
-  int64_t t = std::min<int64_t>({processors, 4, blocks});
+  int64_t t = std::min<int64_t>({processors, kMaxBandThreads, blocks});
   if (t % 2) --t;
   return t < 2 ? 0 : static_cast<int>(t);
 }
@@ -263,11 +273,14 @@ bool EdfStorePlane(EdfFusionContext& c, int i, const uint8_t* rows) {
   uint32_t* plane = c.store.AcquireImage(i);
   if (!plane) return false;
   const size_t stride = RowStride(c.width);
-  for (int y = 0; y < c.height; ++y) {
-    const uint8_t* src = rows + stride * y;
-    uint32_t* dst = plane + static_cast<size_t>(y + c.margin) * c.paddedWidth + c.margin;
-    for (int x = 0; x < c.width; ++x, src += 3) dst[x] = Cell(src[0], src[1], src[2], kFlagImage);
-  }
+  // Whole, whatever the run flag says: the caller looks at it after.
+  c.bands.Run(kJobOther, c.Share(kJobOther, c.height), [&](int band, int count) {
+    for (int y = band; y < c.height; y += count) {
+      const uint8_t* src = rows + stride * y;
+      uint32_t* dst = plane + static_cast<size_t>(y + c.margin) * c.paddedWidth + c.margin;
+      for (int x = 0; x < c.width; ++x, src += 3) dst[x] = Cell(src[0], src[1], src[2], kFlagImage);
+    }
+  });
   EdfMirrorBorder(c, plane);
   c.store.ReleaseImage(i);
   return true;

@@ -34,6 +34,8 @@ inline uint8_t CellFlag(uint32_t c) { return static_cast<uint8_t>(c >> 24); }
 // Channels in byte order of a cell and of a 24-bit row.
 constexpr int kBlue = 0, kGreen = 1, kRed = 2;
 
+constexpr int kMaxBandThreads = 4;
+
 // The work planes of the passes, beside the image planes.
 enum WorkPlane : int {
   kFusedColour = 0,  // the fused image
@@ -48,10 +50,9 @@ enum WorkPlane : int {
   kScratchC,
   kScratchD,
   kWarpScratch,
-  kRegistrationA,
-  kRegistrationB,
-  kRegistrationRotated,
-  kVoteRed,
+  kRegistration0,  // per band of the registration: both pyramids of an image pair
+  kRegistrationRotated0 = kRegistration0 + kMaxBandThreads,  // per band: the turned image (rotation search)
+  kVoteRed = kRegistrationRotated0 + kMaxBandThreads,
   kVoteGreen,
   kVoteBlue,
   kLabels,
@@ -159,6 +160,7 @@ enum Job : int {
   kJobWarpRotate = 28,
   kJobRotateNearest = 29,
   kJobOther = 30,  // the passes between (balance, synthesis, blending): every thread
+  kJobRegistrationPairs = 31,
 };
 
 // The band threads of one run: 0, 2 or 4 threads, each taking every share-th row of a pass. Without
@@ -176,6 +178,9 @@ class BandPool {
   void Stop();
   int Threads() const { return static_cast<int>(threads_.size()); }
   // Runs the routine on threads 0 .. share - 1 (share clamped to 1 .. Threads()) and waits for all of them.
+  // Called from one of this pool's own threads (a job spread over the bands by whole items), it runs the
+  // routine there for bands 0 .. share - 1 in turn: split as the threads would split it, so the result is the
+  // same.
   void Run(int job, int share, const Routine& routine);
   int LastJob() const { return jobCode_; }
 

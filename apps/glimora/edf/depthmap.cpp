@@ -1,6 +1,7 @@
 #include "edf/depthmap.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -499,10 +500,19 @@ bool EdfDepthMapCompose(EdfFusionContext& c, int lowpass, int highpass, int cont
   AppendFusedPlane(c, fused, result);
 
   // 9. Contrast: the darkest well-filled value to black, the stretch over the rest.
+  std::array<std::array<int64_t, 256>, kMaxBandThreads> counted{};
+  c.bands.Run(kJobOther, c.Share(kJobOther, hp), [&](int band, int count) {
+    std::array<int64_t, 256>& h = counted[band];
+    for (int y = band; y < hp; y += count) {
+      const uint32_t* row = result + static_cast<size_t>(y) * wp;
+      for (int x = 0; x < wp; ++x)
+        for (int ch = 0; ch < 3; ++ch) ++h[CellByte(row[x], ch)];
+    }
+  });
   int64_t histogram[256] = {};
+  for (const auto& h : counted)
+    for (int v = 0; v < 256; ++v) histogram[v] += h[v];
   const size_t n = c.PaddedCells();
-  for (size_t i = 0; i < n; ++i)
-    for (int ch = 0; ch < 3; ++ch) ++histogram[CellByte(result[i], ch)];
   const int64_t threshold = static_cast<int64_t>(n / 1000) + 10;
   int lo = 256;
   for (int v = 0; v < 256; ++v)

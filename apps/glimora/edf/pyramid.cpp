@@ -27,12 +27,6 @@ inline int64_t Smooth3(const Grid& s, int r, int x) {
          d[-1] + 2 * int64_t{d[0]} + d[1];
 }
 
-// The same kernel in 32 bits, for the analysis: its levels are means of bytes (at most 16 x 255), so the sum
-// of 16 of them cannot overflow.
-inline int32_t Smooth3Bounded(const int32_t* a, const int32_t* b, const int32_t* d, int x) {
-  return a[x - 1] + 2 * a[x] + a[x + 1] + 2 * b[x - 1] + 4 * b[x] + 2 * b[x + 1] + d[x - 1] + 2 * d[x] + d[x + 1];
-}
-
 inline int32_t Saturate(int64_t v) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
                                                   std::numeric_limits<int32_t>::max()));

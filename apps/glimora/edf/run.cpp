@@ -162,6 +162,7 @@ void RunFrames(const uint8_t* const* bits, uint64_t count, int32_t w, int32_t h,
   InitContext(c, method, cb, ud);
   if (!EdfSetupContext(c, w, h, n)) return fail(EdfNoMemory);
   if (!c.Running()) return fail(EdfCancelled);
+  CreateBandThreads(c);  // the images are taken over on them too
   c.Progress(2);
   for (int i = 0; i < n; ++i) {
     if (!EdfStorePlane(c, i, bits[i])) return fail(EdfNoMemory);
@@ -170,7 +171,6 @@ void RunFrames(const uint8_t* const* bits, uint64_t count, int32_t w, int32_t h,
     c.Progress(i * 16 / n + 2);
   }
   c.planeCount = n;
-  CreateBandThreads(c);
   if (const int code = EdfFusePlanes(c, method, align, p)) return fail(code);
   if (!EdfWriteResult(c, output)) return fail(EdfNoMemory);
   c.Report(reinterpret_cast<uint64_t>(output), EdfDone, static_cast<uint32_t>(w), h);
@@ -249,6 +249,7 @@ void RunFiles(const char16_t* const* paths, uint64_t count, uint32_t mode, const
   const int w = DibWidth(first.get()), h = DibHeight(first.get());
   if (!Holdable(w, h) || !EdfSetupContext(c, w, h, n)) return fail(EdfNoMemory);
   if (!c.Running()) return fail(EdfCancelled);
+  CreateBandThreads(c);
   c.Progress(3);
   if (!EdfStorePlane(c, 0, DibBits(static_cast<const void*>(first.get())))) return fail(EdfNoMemory);
   c.firstHeader = *DibHeader(first.get());
@@ -267,7 +268,6 @@ void RunFiles(const char16_t* const* paths, uint64_t count, uint32_t mode, const
     c.Progress(16 * i / n + 4);
   }
   c.planeCount = n;
-  CreateBandThreads(c);
   if (const int code = EdfFusePlanes(c, method, align, p)) return fail(code);
   // The plane the result is appended as is had before the client is asked for its buffer.
   if (!c.store.AcquireImage(c.planeCount)) return fail(EdfNoMemory);

@@ -7,6 +7,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 bool valid(const void* dib) { return dib && DibIsValid(dib, DibContentSize(dib)); }
@@ -178,10 +182,33 @@ void ReverseBytes(uint8_t* row, int w) {
   std::reverse(row + i, row + j);
 }
 
+#if defined(__x86_64__)
+// Five pixels a shuffle: output pixels x .. x + 4 are the row's pixels n - 5 - x .. n - 1 - x reversed, read
+// from the byte before them so that the load stays inside the row; the store's last byte is the next
+// pixel's and is written again after. Returns the pixels done.
+__attribute__((target("ssse3"))) size_t ReverseTriplesByFive(const uint8_t* row, size_t n, uint8_t* scratch) {
+  const __m128i order = _mm_setr_epi8(13, 14, 15, 10, 11, 12, 7, 8, 9, 4, 5, 6, 1, 2, 3, 0);
+  size_t x = 0;
+  for (; x + 6 <= n; x += 5) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 3 * (n - 5 - x) - 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(scratch + 3 * x), _mm_shuffle_epi8(v, order));
+  }
+  return x;
+}
+bool HasSsse3() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+#endif
+
 // Pixels of three bytes reversed through a row of scratch.
 void ReverseTriples(uint8_t* row, int w, uint8_t* scratch) {
   const size_t n = static_cast<size_t>(w);
-  for (size_t x = 0; x < n; ++x) {
+  size_t x = 0;
+#if defined(__x86_64__)
+  if (HasSsse3()) x = ReverseTriplesByFive(row, n, scratch);
+#endif
+  for (; x < n; ++x) {
     const uint8_t* from = row + 3 * (n - 1 - x);
     scratch[3 * x] = from[0];
     scratch[3 * x + 1] = from[1];

@@ -218,7 +218,7 @@ void CAutoClippingDlg::changed() { GetDlgItem(IDOK).EnableWindow(TRUE); }
 void CAutoClippingDlg::DoDataExchange(CDataExchange* dx) {
   float* fields[4] = {&LevelLow, &LevelHigh, &ContrastLow, &ContrastHigh};
   for (int i = 0; i < 4; ++i) {
-    double v = *fields[i];
+    double v = static_cast<double>(*fields[i]);
     DDX_Text(dx, kClipEdit[i], v);
     DDV_MinMaxDouble(dx, v, 0.0, 0.0999);
     *fields[i] = static_cast<float>(v);

@@ -119,7 +119,7 @@ BOOL CRotateDlg::OnInitDialog() {
 }
 
 void CRotateDlg::DoDataExchange(CDataExchange* dx) {
-  double a = Angle;
+  double a = static_cast<double>(Angle);
   DDX_Text(dx, kRotateAngle, a);
   Angle = static_cast<float>(a);
 }

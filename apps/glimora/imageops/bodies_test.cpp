@@ -190,6 +190,13 @@ TEST(FastBodies, RankFilterMatchesSortingEveryWindow) {
   for (int size : {3, 5, 11})
     SameInPlace("median " + std::to_string(size), {8, 24}, [&](void* d) { return ref::DibRankFilter(d, size, 1, 50); },
                 [&](void* d) { return fast::DibRankFilter(d, size, 1, 50); }, false, EveryWidth(size + 2));
+  // 11 × 11 rows go in pairs: heights with one row, pairs only and a pair with a single row after it; two
+  // passes.
+  std::vector<Size> pairs;
+  for (int h = 11; h <= 16; ++h)
+    for (int w : {40, 100}) pairs.push_back({w, h});
+  SameInPlace("median 11 row pairs", {8, 24}, [](void* d) { return ref::DibRankFilter(d, 11, 2, 50); },
+              [](void* d) { return fast::DibRankFilter(d, 11, 2, 50); }, false, pairs);
   // 3 × 3 rows longer than the kernel's stretch of 4096 bytes, ending just past one and mid-way; two passes.
   SameInPlace("median 3 long rows", {8, 24}, [](void* d) { return ref::DibRankFilter(d, 3, 2, 50); },
               [](void* d) { return fast::DibRankFilter(d, 3, 2, 50); }, false, {{4099, 4}, {2900, 3}, {9000, 5}});
@@ -222,6 +229,10 @@ std::vector<KERNAL> UserKernels() {
   v.push_back(KernelFromGrid(u"tall", 1, 7, 0, 3, 3, {1, 2, 3, 4, 3, 2, 1}, std::vector<bool>(7, true)));
   // Separable with a column of zeros at each side, and a negative row factor.
   v.push_back(KernelFromGrid(u"zero columns", 4, 3, 1, 1, 9, {0, 1, 2, 0, 0, -2, -4, 0, 0, 1, 2, 0}, std::vector<bool>(12, true)));
+  // Too wide for 16-bit sums, not separable: 80 points of one weight (summed sixteen at a time) and one other.
+  std::vector<int32_t> ring(81, 3);
+  ring[40] = 200;
+  v.push_back(KernelFromGrid(u"ring of threes", 9, 9, 4, 4, 0, ring, std::vector<bool>(81, true)));
   // Boxes of ones, odd and even, up to and past the widest summed from column pairs.
   for (int w : {10, 15, 16, 17})
     v.push_back(KernelFromGrid(u"box", w, 2, w / 2, 1, 0, std::vector<int32_t>(static_cast<size_t>(2 * w), 1),
@@ -283,6 +294,19 @@ TEST(FastBodies, FlatMorphologyMatchesForEveryElement) {
           SameInPlace(what, {8, 24}, [&](void* d) { return ref::DibMorphFlat(d, e.data(), n, passes, dilate, bpp); },
                       [&](void* d) { return fast::DibMorphFlat(d, e.data(), n, passes, dilate, bpp); });
         }
+  // Every width, for rectangles whose rows go straight from the image row: both ends of each row one sample
+  // at a time, the middle in vectors, with and without the centre.
+  for (auto [x0, x1, y0, y1] : {std::array{-1, 1, -1, 1}, {-2, 2, -2, 2}, {-4, 4, -4, 4}, {-3, 0, -1, 2}, {1, 3, 2, 6},
+                                {-6, -2, 0, 0}})
+    for (bool dilate : {false, true})
+      for (int bpp : {1, 3}) {
+        const auto e = rectangle(x0, x1, y0, y1);
+        const int n = static_cast<int>(e.size());
+        const std::string what = std::string(dilate ? "dilate " : "erode ") + "rectangle " + std::to_string(x0) + ".." +
+                                 std::to_string(x1) + " x " + std::to_string(y0) + ".." + std::to_string(y1);
+        SameInPlace(what, {8, 24}, [&](void* d) { return ref::DibMorphFlat(d, e.data(), n, 1, dilate, bpp); },
+                    [&](void* d) { return fast::DibMorphFlat(d, e.data(), n, 1, dilate, bpp); }, false, EveryWidth(9));
+      }
 }
 
 TEST(FastBodies, DistanceAndThinningMatch) {
@@ -335,6 +359,8 @@ TEST(FastBodies, GeometryMatches) {
     }
   SameInPlace("flip", kEveryDepth, [](void* d) { return ref::DibFlipHorizontal(d); },
               [](void* d) { return DibFlipHorizontal(d); });
+  SameInPlace("flip", {24}, [](void* d) { return ref::DibFlipHorizontal(d); },
+              [](void* d) { return DibFlipHorizontal(d); }, false, EveryWidth(2));
 }
 
 }  // namespace

@@ -93,15 +93,23 @@ int DibRankFilter(void* dib, int size, int passes, int rank) {
     return 1;
   }
   // In place over a ring of the rows as the pass found them; the pixels no window covers keep their values.
-  RowRing<std::vector<uint8_t>> ring(-m, m, std::vector<uint8_t>(count + 2 * first));
+  // The 11 × 11 median makes two rows at a time: the ring holds one row more.
+  const bool pairs = side == 11 && p == 60;
+  RowRing<std::vector<uint8_t>> ring(-m, pairs ? m + 1 : m, std::vector<uint8_t>(count + 2 * first));
   auto load = [&](std::vector<uint8_t>& row, int y) { std::memcpy(row.data(), r.row(y), row.size()); };
-  const uint8_t* window[11];
+  const uint8_t* window[12];
   for (int pass = 0; pass < passes; ++pass) {
     ring.Reset();
     for (int y = m; y < r.height - m; ++y) {
       ring.Advance(y, r.height, load);
       for (int k = 0; k < side; ++k) window[k] = ring[y - m + k].data();
       uint8_t* out = r.row(y) + first;
+      if (pairs && y + 1 < r.height - m) {
+        window[side] = ring[y + m + 1].data();
+        K().median11Pair(out, r.row(y + 1) + first, window, step, count, planes.data());
+        ++y;
+        continue;
+      }
       if (side == 5 && p == 12) K().median5(out, window, step, count, planes.data());
       else if (side == 11 && p == 60) K().median11(out, window, step, count, planes.data());
       else K().rankSorted(out, window, side, step, count, plan, planes.data());
@@ -338,6 +346,15 @@ int DibConvolve(void* dib, const KERNAL* kernel, int passes, int strength) {
   };
   std::vector<int16_t> acc16(narrow ? std::min(samples, kBlock) : 0), running(box ? samples : 0);
   std::vector<int32_t> acc32(narrow ? 0 : std::min(samples, kBlock));
+  // The points of each weight but 0, for sums too wide for 16 bits.
+  std::map<int32_t, std::vector<KernelPoint>> byWeight;
+  if (!separable && !narrow)
+    for (int i = 0; i < k.count; ++i)
+      if (k.weights[static_cast<size_t>(i)] != 0) byWeight[k.weights[static_cast<size_t>(i)]].push_back(k.points[static_cast<size_t>(i)]);
+  std::vector<int16_t> sum16(byWeight.empty() ? 0 : std::min(samples, kBlock));
+  auto at = [&](int y, KernelPoint pt, size_t s0) {
+    return ring[y + pt.dy].raw.data() + left + s0 + static_cast<std::ptrdiff_t>(bpp) * pt.dx;
+  };
   for (int pass = 0; pass < passes; ++pass) {
     ring.Reset();
     bool haveRunning = false;
@@ -392,6 +409,21 @@ int DibConvolve(void* dib, const KERNAL* kernel, int passes, int strength) {
             if (narrow) K().mulAdd16(acc16.data(), s.sum16.data() + s0, static_cast<int16_t>(f), len);
             else K().mulAdd32(acc32.data(), s.sum32.data() + s0, f, len);
           }
+        } else if (!narrow) {
+          // Points of one weight summed in 16 bits, sixteen rows a pass, then multiplied once.
+          for (const auto& [w, points] : byWeight) {
+            if (points.size() == 1) {
+              K().mulAdd8(acc32.data(), at(y, points[0], s0), w, len);
+              continue;
+            }
+            for (size_t p0 = 0; p0 < points.size(); p0 += 16) {
+              const uint8_t* from[16];
+              const size_t count = std::min<size_t>(16, points.size() - p0);
+              for (size_t j = 0; j < count; ++j) from[j] = at(y, points[p0 + j], s0);
+              K().sum8x16(sum16.data(), from, static_cast<int>(count), len);
+              K().mulAdd16x32(acc32.data(), sum16.data(), w, len);
+            }
+          }
         } else {
           for (int i = 0; i < k.count; ++i) {
             const KernelPoint pt = k.points[static_cast<size_t>(i)];
@@ -440,6 +472,10 @@ int DibSobel(void* dib) {
 
 // ---- Flat morphology: runs of points as doubling extremes of rows, in place ----
 
+
+// The longest run of a row, and the tallest rectangle, whose extremes go without the running ones.
+constexpr int kDirectRun = 11;
+constexpr int kDirectSide = 7;
 
 int DibMorphFlat(void* dib, const KernelPoint* points, int count, int passes, bool dilate, int bpp) {
   if (!dib || !points || count <= 0 || passes <= 0) return 0;
@@ -525,8 +561,54 @@ int DibMorphFlat(void* dib, const KernelPoint* points, int count, int passes, bo
   for (const auto& [dy, runs] : element)
     rectangle = rectangle && runs.size() == 1 && runs[0].dx0 == element.front().second[0].dx0 &&
                 runs[0].length == element.front().second[0].length;
+  // A rectangle's row extremes over a short run straight from the image row, in one pass.
+  const Run run = element.front().second[0];
+  auto many = dilate ? K().maxMany : K().minMany;
+  const std::ptrdiff_t x0 = static_cast<std::ptrdiff_t>(b) * run.dx0;
+  const std::ptrdiff_t last = x0 + static_cast<std::ptrdiff_t>(b) * (run.length - 1);
+  const std::ptrdiff_t whole = static_cast<std::ptrdiff_t>(used);
+  // Outputs lo .. hi - 1 read only samples of the row; the others go one at a time.
+  const std::ptrdiff_t lo = std::min(whole, std::max<std::ptrdiff_t>(0, -x0));
+  const std::ptrdiff_t hi = std::max(lo, whole - std::max<std::ptrdiff_t>(0, last));
+  const uint8_t* taps[kDirectRun];
+  auto across = [&](uint8_t* dest, const uint8_t* src) {
+    if (hi > lo) {
+      for (int j = 0; j < run.length; ++j) taps[j] = src + lo + x0 + static_cast<std::ptrdiff_t>(b) * j;
+      many(dest + lo, taps, run.length, static_cast<size_t>(hi - lo));
+    }
+    auto one = [&](std::ptrdiff_t i) {
+      uint8_t v = neutral;
+      for (std::ptrdiff_t at = i + x0; at <= i + last; at += static_cast<std::ptrdiff_t>(b))
+        if (at >= 0 && at < whole) v = dilate ? std::max(v, src[at]) : std::min(v, src[at]);
+      dest[i] = v;
+    };
+    for (std::ptrdiff_t i = 0; i < lo; ++i) one(i);
+    for (std::ptrdiff_t i = hi; i < whole; ++i) one(i);
+  };
+  // A short rectangle: then the extremes of its window rows, in one pass too. When the element holds its
+  // centre the kept value is never the neutral one.
+  if (rectangle && k <= kDirectSide && run.length <= kDirectRun) {
+    const bool centred = dy0 <= 0 && run.dx0 <= 0 && run.dx0 + run.length > 0;
+    std::vector<std::vector<uint8_t>> window(static_cast<size_t>(k), std::vector<uint8_t>(used));
+    const uint8_t* rows[kDirectSide];
+    for (int pass = 0; pass < passes; ++pass) {
+      int loaded = -1;
+      for (int y = 0; y < r.height; ++y) {
+        const int first = std::max(0, y + dy0), end = std::min(r.height - 1, y + dy1);
+        for (int sy = std::max(loaded + 1, first); sy <= end; ++sy) {
+          across(window[static_cast<size_t>(sy % k)].data(), r.row(sy));
+          loaded = sy;
+        }
+        int height = 0;
+        for (int sy = first; sy <= end; ++sy) rows[height++] = window[static_cast<size_t>(sy % k)].data();
+        if (height == 0) continue;
+        if (centred) many(r.row(y), rows, height, used);
+        else keepMany(r.row(y), rows, height, neutral, used);
+      }
+    }
+    return 1;
+  }
   if (rectangle) {
-    const Run run = element.front().second[0];
     std::vector<uint8_t> line(padded, neutral), ping(padded), pong(padded);
     const std::vector<uint8_t> none(used, neutral);
     // Block rows: the suffix extremes of the block under way and the rows of the next one.
@@ -541,6 +623,10 @@ int DibMorphFlat(void* dib, const KernelPoint* points, int count, int passes, bo
         return;
       }
       const uint8_t* src = r.row(sy);
+      if (run.length <= kDirectRun) {
+        across(dest.data(), src);
+        return;
+      }
       const uint8_t* from = line.data();
       uint8_t* to = ping.data();
       size_t span = 1;
@@ -611,22 +697,22 @@ int DibMorphFlat(void* dib, const KernelPoint* points, int count, int passes, bo
         const int sy = y + dy;
         if (sy < 0 || sy >= r.height) continue;
         const Extremes& e = ring[sy];
-        for (const Run& run : runs) from.push_back(extreme(e, run.length) + pad + static_cast<std::ptrdiff_t>(b) * run.dx0);
+        for (const Run& part : runs) from.push_back(extreme(e, part.length) + pad + static_cast<std::ptrdiff_t>(b) * part.dx0);
       }
       // The row itself is as the pass found it until it is written here.
       uint8_t* row = r.row(y);
-      if (from.size() >= 2 && from.size() <= 8) {
+      if (from.size() >= 2 && from.size() <= 16) {
         keepMany(row, from.data(), static_cast<int>(from.size()), neutral, used);
       } else if (from.size() == 1) {
         K().keepUnless(row, from[0], neutral, used);
       } else if (from.size() >= 2) {
-        const uint8_t* last = from.back();
+        const uint8_t* tail = from.back();
         if (from.size() > 2) {
           two(m.data(), from[0], from[1], used);
           for (size_t i = 2; i + 1 < from.size(); ++i) into(m.data(), from[i], used);
-          keep(row, m.data(), last, neutral, used);
+          keep(row, m.data(), tail, neutral, used);
         } else {
-          keep(row, from[0], last, neutral, used);
+          keep(row, from[0], tail, neutral, used);
         }
       }
     }
@@ -874,12 +960,24 @@ int DibResize(void** pdib, int newWidth, int newHeight, int method) {
     }
     const rows::BilinearColumns cols = rows::MakeBilinearColumns(us.data(), fxs.data(), n, s.width, channels, s.stride);
     const size_t samples = n * static_cast<size_t>(channels);
-    for (int i = 0; i < newHeight; ++i) {
+    struct Source {
+      const uint8_t *lo, *hi;
+      float fy;
+    };
+    auto source = [&](int i) {
       const float sy = static_cast<float>(i) * ry;
       const int vi = static_cast<int>(sy);
-      const uint8_t* lo = s.row(std::clamp(vi, 0, s.height - 1));
-      const uint8_t* hi = s.row(std::clamp(vi + 1, 0, s.height - 1));
-      K().bilinearRow(d.row(i), lo, hi, sy - static_cast<float>(vi), cols, samples);
+      return Source{s.row(std::clamp(vi, 0, s.height - 1)), s.row(std::clamp(vi + 1, 0, s.height - 1)), sy - static_cast<float>(vi)};
+    };
+    // Two rows at a time: they share the columns' loads.
+    int i = 0;
+    for (; i + 2 <= newHeight; i += 2) {
+      const Source a = source(i), z = source(i + 1);
+      K().bilinearTwoRows(d.row(i), d.row(i + 1), a.lo, a.hi, a.fy, z.lo, z.hi, z.fy, cols, samples);
+    }
+    if (i < newHeight) {
+      const Source a = source(i);
+      K().bilinearRow(d.row(i), a.lo, a.hi, a.fy, cols, samples);
     }
     std::free(*pdib);
     *pdib = b.release();

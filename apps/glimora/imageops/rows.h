@@ -113,9 +113,17 @@ struct Kernels {
   void (*median3)(uint8_t* out, const uint8_t* const* rows, int step, size_t n, uint8_t* planes, uint8_t* keep);
   void (*median5)(uint8_t* out, const uint8_t* const* rows, int step, size_t n, uint8_t* planes);
   void (*median11)(uint8_t* out, const uint8_t* const* rows, int step, size_t n, uint8_t* planes);
+  // The 11 × 11 medians of two rows at once, out0 of rows[0..10] and out1 of rows[1..11] (planes: 10 rows of
+  // n + 10 × step bytes).
+  void (*median11Pair)(uint8_t* out0, uint8_t* out1, const uint8_t* const* rows, int step, size_t n,
+                       uint8_t* planes);
   // acc[i] += w × src[i]
   void (*mulAdd8)(int32_t* acc, const uint8_t* src, int32_t w, size_t n);
   void (*mulAdd32)(int32_t* acc, const int32_t* src, int32_t w, size_t n);
+  // acc[i] += w * src[i] for 16-bit src
+  void (*mulAdd16x32)(int32_t* acc, const int16_t* src, int32_t w, size_t n);
+  // out[i] = sum of from[t][i] over the count (1 to 16) rows
+  void (*sum8x16)(int16_t* out, const uint8_t* const* from, int count, size_t n);
   // out[i] = clamp(blend(acc[i] / wsum) + boost): the division truncates (none when wsum is 0); the blend
   // with orig by strength / 10 only when strength is not 10. |acc| < 2^24 and |strength| <= 64.
   void (*finish)(uint8_t* out, const int32_t* acc, const uint8_t* orig, size_t n, int32_t wsum, int32_t strength,
@@ -159,16 +167,22 @@ struct Kernels {
   // acc[i] = min(acc[i], b[i]), then v = min(a[i], acc[i]) (max(...)); row[i] = v unless v is the neutral value
   void (*minKeepInto)(uint8_t* row, uint8_t* acc, const uint8_t* a, const uint8_t* b, uint8_t neutral, size_t n);
   void (*maxKeepInto)(uint8_t* row, uint8_t* acc, const uint8_t* a, const uint8_t* b, uint8_t neutral, size_t n);
-  // v = min of from[t][i] over the count (1 to 16; vectorised up to 8) arrays (max(...)); row[i] = v unless v is
-  // the neutral value
+  // v = min of from[t][i] over the count (1 to 16) arrays (max(...)); row[i] = v unless v is the neutral
+  // value
   void (*minKeepMany)(uint8_t* row, const uint8_t* const* from, int count, uint8_t neutral, size_t n);
   void (*maxKeepMany)(uint8_t* row, const uint8_t* const* from, int count, uint8_t neutral, size_t n);
+  // out[i] = min of from[t][i] over the count (1 to 16) arrays, max(...); out apart from every from
+  void (*minMany)(uint8_t* out, const uint8_t* const* from, int count, size_t n);
+  void (*maxMany)(uint8_t* out, const uint8_t* const* from, int count, size_t n);
   // n pixels of blue, green, red adjusted in place, in double precision evaluated as the plain conversions
   // are (RgbToHls, HlsToRgb).
   void (*hlsShift)(uint8_t* px, size_t n, const HlsShift& a);
   // n samples of a bilinear resize row between source rows lo and hi (weights 1 - fy and fy), evaluated as
   // the per-pixel sampler does: ((w00 lo0 + w10 lo1) + w01 hi0) + w11 hi1, clamped and truncated.
   void (*bilinearRow)(uint8_t* out, const uint8_t* lo, const uint8_t* hi, float fy, const BilinearColumns& c, size_t n);
+  // Two such rows at once, sharing the columns' loads, and the source row between them when hi0 is lo1.
+  void (*bilinearTwoRows)(uint8_t* out0, uint8_t* out1, const uint8_t* lo0, const uint8_t* hi0, float fy0,
+                          const uint8_t* lo1, const uint8_t* hi1, float fy1, const BilinearColumns& c, size_t n);
 };
 
 // The kernels in force.
@@ -188,35 +202,42 @@ const std::vector<Comparator>& RankNetwork(int n, int p);
 const RankPlan& RankPlanFor(int side, int p);
 
 // The same plan in fixed arrays, for windows up to 11 × 11; constexpr, so that a kernel can unroll a plan
-// made while compiling.
+// made while compiling. A plan may keep several elements: elements[e] holds element first + e, and slot the
+// first of them.
 struct FixedRankPlan {
   std::array<Comparator, 64> columns{};
   std::array<Comparator, 1536> merge{};
   size_t columnCount = 0, mergeCount = 0;
   int slot = 0;
+  std::array<int, 16> elements{};
 };
 
-constexpr FixedRankPlan MakeRankPlan(int side, int p) {
+// Elements first..last (at most 16 of them) of `count` columns of `length` samples each, both up to 11:
+// as for RankPlanFor, with the inputs c × length + k.
+constexpr FixedRankPlan MakeSelectPlan(int length, int count, int first, int last) {
   FixedRankPlan plan;
   // The column sort: every output is needed.
   int block = 1;
-  while (block < side) block <<= 1;
+  while (block < length) block <<= 1;
   for (int q = 1; q < block; q <<= 1)
     for (int k = q; k >= 1; k >>= 1)
       for (int j = k % q; j + k < block; j += 2 * k)
         for (int i = 0; i < std::min(k, block - j - k); ++i)
-          if ((i + j) / (2 * q) == (i + j + k) / (2 * q) && i + j + k < side)
+          if ((i + j) / (2 * q) == (i + j + k) / (2 * q) && i + j + k < length)
             plan.columns[plan.columnCount++] = {static_cast<uint8_t>(i + j), static_cast<uint8_t>(i + j + k)};
-  // The merge stages over block × block places: place block × c + k holds input side × c + k, the others
-  // the padding. A comparator with the padding on its high place changes nothing; with the padding on its
-  // low place it only moves the value down, which is followed here instead of done.
-  const int places = block * block;
+  // The merge stages over block × (count padded to a power of two) places: place block × c + k holds input
+  // length × c + k, the others the padding. A comparator with the padding on its high place changes
+  // nothing; with the padding on its low place it only moves the value down, which is followed here
+  // instead of done.
+  int wide = 1;
+  while (wide < count) wide <<= 1;
+  const int places = block * wide;
   std::array<int, 256> slot{};
   for (int& s : slot) s = -1;
-  for (int c = 0; c < side; ++c)
-    for (int k = 0; k < side; ++k) slot[static_cast<size_t>(block * c + k)] = side * c + k;
+  for (int c = 0; c < count; ++c)
+    for (int k = 0; k < length; ++k) slot[static_cast<size_t>(block * c + k)] = length * c + k;
   std::array<Comparator, 1536> all{};
-  size_t count = 0;
+  size_t made = 0;
   for (int q = block; q < places; q <<= 1)
     for (int k = q; k >= 1; k >>= 1)
       for (int j = k % q; j + k < places; j += 2 * k)
@@ -229,12 +250,15 @@ constexpr FixedRankPlan MakeRankPlan(int side, int p) {
             std::swap(lo, hi);
             continue;
           }
-          all[count++] = {static_cast<uint8_t>(lo), static_cast<uint8_t>(hi)};
+          all[made++] = {static_cast<uint8_t>(lo), static_cast<uint8_t>(hi)};
         }
-  plan.slot = slot[static_cast<size_t>(p)];
   std::array<bool, 128> needed{};
-  needed[static_cast<size_t>(plan.slot)] = true;
-  for (size_t c = count; c-- > 0;) {
+  for (int e = first; e <= last; ++e) {
+    plan.elements[static_cast<size_t>(e - first)] = slot[static_cast<size_t>(e)];
+    needed[static_cast<size_t>(slot[static_cast<size_t>(e)])] = true;
+  }
+  plan.slot = plan.elements[0];
+  for (size_t c = made; c-- > 0;) {
     if (!needed[all[c].a] && !needed[all[c].b]) continue;
     needed[all[c].a] = needed[all[c].b] = true;
     plan.merge[plan.mergeCount++] = all[c];
@@ -242,6 +266,8 @@ constexpr FixedRankPlan MakeRankPlan(int side, int p) {
   for (size_t i = 0, j = plan.mergeCount; i + 1 < j; ++i, --j) std::swap(plan.merge[i], plan.merge[j - 1]);
   return plan;
 }
+
+constexpr FixedRankPlan MakeRankPlan(int side, int p) { return MakeSelectPlan(side, side, p, p); }
 
 namespace base {
 extern const Kernels kKernels;

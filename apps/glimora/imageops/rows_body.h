@@ -248,34 +248,34 @@ inline void Exchange(T& a, T& b) {
   a = Min(x, y);
   b = Max(x, y);
 }
-template <int Side, typename T, size_t... I>
-inline void SortColumn(T* v, std::index_sequence<I...>) {
-  (Exchange(v[kMedianPlan<Side>.columns[I].a], v[kMedianPlan<Side>.columns[I].b]), ...);
+template <const FixedRankPlan& Plan, typename T, size_t... I>
+inline void SortBy(T* v, std::index_sequence<I...>) {
+  (Exchange(v[Plan.columns[I].a], v[Plan.columns[I].b]), ...);
 }
 // In blocks of 128 comparators: some compilers refuse longer folds.
 constexpr size_t kFoldBlock = 128;
-template <int Side, size_t Base, typename T, size_t... I>
+template <const FixedRankPlan& Plan, size_t Base, typename T, size_t... I>
 inline void MergeBlock(T* v, std::index_sequence<I...>) {
-  constexpr size_t count = kMedianPlan<Side>.mergeCount;
-  ((Base + I < count ? Exchange(v[kMedianPlan<Side>.merge[Base + I].a], v[kMedianPlan<Side>.merge[Base + I].b])
-                     : void()),
-   ...);
+  ((Base + I < Plan.mergeCount ? Exchange(v[Plan.merge[Base + I].a], v[Plan.merge[Base + I].b]) : void()), ...);
 }
-template <int Side, typename T, size_t... B>
+template <const FixedRankPlan& Plan, typename T, size_t... B>
 inline void MergeBlocks(T* v, std::index_sequence<B...>) {
-  (MergeBlock<Side, B * kFoldBlock>(v, std::make_index_sequence<kFoldBlock>()), ...);
+  (MergeBlock<Plan, B * kFoldBlock>(v, std::make_index_sequence<kFoldBlock>()), ...);
 }
-template <int Side, typename T, size_t... I>
-inline void MergeColumns(T* v, std::index_sequence<I...>) {
-  MergeBlocks<Side>(v, std::make_index_sequence<(sizeof...(I) + kFoldBlock - 1) / kFoldBlock>());
+// The plan's column sort over v[0 .. length), and its merge over the sorted columns.
+template <const FixedRankPlan& Plan, typename T>
+inline void SortColumn(T* v) {
+  SortBy<Plan>(v, std::make_index_sequence<Plan.columnCount>());
+}
+template <const FixedRankPlan& Plan, typename T>
+inline void MergeColumns(T* v) {
+  MergeBlocks<Plan>(v, std::make_index_sequence<(Plan.mergeCount + kFoldBlock - 1) / kFoldBlock>());
 }
 
 template <int Side>
 void MedianOf(uint8_t* __restrict out, const uint8_t* const* rows, int step, size_t n, uint8_t* __restrict planes) {
-  constexpr FixedRankPlan plan = kMedianPlan<Side>;
+  constexpr const FixedRankPlan& plan = kMedianPlan<Side>;
   constexpr size_t sd = Side;
-  const auto columns = std::make_index_sequence<plan.columnCount>();
-  const auto merge = std::make_index_sequence<plan.mergeCount>();
   const size_t s = static_cast<size_t>(step);
   const size_t len = n + (sd - 1) * s;
   size_t j = 0;
@@ -283,9 +283,9 @@ void MedianOf(uint8_t* __restrict out, const uint8_t* const* rows, int step, siz
     V v[sd * sd];
     for (size_t c = 0; c < sd; ++c) {
       for (size_t r = 0; r < sd; ++r) v[c * sd + r] = Load(rows[r] + j + s * c);
-      SortColumn<Side>(v + c * sd, columns);
+      SortColumn<plan>(v + c * sd);
     }
-    MergeColumns<Side>(v, merge);
+    MergeColumns<plan>(v);
     Store(out + j, v[plan.slot]);
   }
   const size_t done = j;
@@ -293,13 +293,13 @@ void MedianOf(uint8_t* __restrict out, const uint8_t* const* rows, int step, siz
   for (; j + kLanes <= len; j += kLanes) {
     V v[sd];
     for (size_t r = 0; r < sd; ++r) v[r] = Load(rows[r] + j);
-    SortColumn<Side>(v, columns);
+    SortColumn<plan>(v);
     for (size_t k = 0; k < sd; ++k) Store(planes + k * len + j, v[k]);
   }
   for (; j < len; ++j) {
     uint8_t u[sd];
     for (size_t r = 0; r < sd; ++r) u[r] = rows[r][j];
-    SortColumn<Side>(u, columns);
+    SortColumn<plan>(u);
     for (size_t k = 0; k < sd; ++k) planes[k * len + j] = u[k];
   }
   size_t i = done;
@@ -307,14 +307,14 @@ void MedianOf(uint8_t* __restrict out, const uint8_t* const* rows, int step, siz
     V v[sd * sd];
     for (size_t c = 0; c < sd; ++c)
       for (size_t k = 0; k < sd; ++k) v[c * sd + k] = Load(planes + k * len + i + s * c);
-    MergeColumns<Side>(v, merge);
+    MergeColumns<plan>(v);
     Store(out + i, v[plan.slot]);
   }
   for (; i < n; ++i) {
     uint8_t u[sd * sd];
     for (size_t c = 0; c < sd; ++c)
       for (size_t k = 0; k < sd; ++k) u[c * sd + k] = planes[k * len + i + s * c];
-    MergeColumns<Side>(u, merge);
+    MergeColumns<plan>(u);
     out[i] = u[plan.slot];
   }
 }
@@ -325,11 +325,74 @@ void Median11(uint8_t* out, const uint8_t* const* rows, int step, size_t n, uint
   MedianOf<11>(out, rows, step, n, planes);
 }
 
+// Two rows of 11 × 11 medians share the ten rows between them: of those 110 samples only elements 49..60
+// can be the median of a window that adds 11 more, so one merge keeps those twelve for both windows. Each
+// window then sorts its own row of 11 (b) and takes element 11 of the twelve (a) and b together: the least
+// of a[11] and max(a[t - 1], b[11 - t]) over t = 1..11.
+constexpr FixedRankPlan kShared11 = MakeSelectPlan(10, 11, 49, 60);
+
+template <typename T>
+inline T LoadAs(const uint8_t* p) {
+  if constexpr (sizeof(T) == 1) return *p;
+  else return Load(p);
+}
+template <typename T>
+inline T MedianWithRow(const T* a, const uint8_t* row, size_t s) {
+  T b[11];
+  for (size_t c = 0; c < 11; ++c) b[c] = LoadAs<T>(row + s * c);
+  SortColumn<kMedianPlan<11>>(b);
+  T m = a[11];
+  for (size_t t = 1; t < 12; ++t) m = Min(m, Max(a[t - 1], b[11 - t]));
+  return m;
+}
+template <typename T>
+inline void Median11PairAt(uint8_t* out0, uint8_t* out1, const uint8_t* const* rows, size_t s, size_t len,
+                           const uint8_t* planes, size_t i) {
+  T v[110];
+  for (size_t c = 0; c < 11; ++c)
+    for (size_t k = 0; k < 10; ++k) v[c * 10 + k] = LoadAs<T>(planes + k * len + i + s * c);
+  MergeColumns<kShared11>(v);
+  T a[12];
+  for (size_t e = 0; e < 12; ++e) a[e] = v[kShared11.elements[e]];
+  const T m0 = MedianWithRow(a, rows[0] + i, s), m1 = MedianWithRow(a, rows[11] + i, s);
+  if constexpr (sizeof(T) == 1) {
+    out0[i] = m0;
+    out1[i] = m1;
+  } else {
+    Store(out0 + i, m0);
+    Store(out1 + i, m1);
+  }
+}
+void Median11Pair(uint8_t* __restrict out0, uint8_t* __restrict out1, const uint8_t* const* rows, int step, size_t n,
+                  uint8_t* __restrict planes) {
+  const size_t s = static_cast<size_t>(step);
+  const size_t len = n + 10 * s;
+  size_t j = 0;
+  for (; j + kLanes <= len; j += kLanes) {
+    V v[10];
+    for (size_t r = 0; r < 10; ++r) v[r] = Load(rows[r + 1] + j);
+    SortColumn<kShared11>(v);
+    for (size_t k = 0; k < 10; ++k) Store(planes + k * len + j, v[k]);
+  }
+  for (; j < len; ++j) {
+    uint8_t u[10];
+    for (size_t r = 0; r < 10; ++r) u[r] = rows[r + 1][j];
+    SortColumn<kShared11>(u);
+    for (size_t k = 0; k < 10; ++k) planes[k * len + j] = u[k];
+  }
+  size_t i = 0;
+  for (; i + kLanes <= n; i += kLanes) Median11PairAt<V>(out0, out1, rows, s, len, planes, i);
+  for (; i < n; ++i) Median11PairAt<uint8_t>(out0, out1, rows, s, len, planes, i);
+}
+
 void MulAdd8(int32_t* __restrict acc, const uint8_t* __restrict src, int32_t w, size_t n) {
   for (size_t i = 0; i < n; ++i) acc[i] += w * static_cast<int32_t>(src[i]);
 }
 void MulAdd32(int32_t* __restrict acc, const int32_t* __restrict src, int32_t w, size_t n) {
   for (size_t i = 0; i < n; ++i) acc[i] += w * src[i];
+}
+void MulAdd16x32(int32_t* __restrict acc, const int16_t* __restrict src, int32_t w, size_t n) {
+  for (size_t i = 0; i < n; ++i) acc[i] += w * static_cast<int32_t>(src[i]);
 }
 
 inline uint8_t Clamp(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
@@ -456,21 +519,67 @@ void ByTaps(int taps, F f) {
     default: return;
   }
 }
+// Written in vectors: left to the compiler, the selections become compares and blends.
+template <int T, bool Dilate>
+inline V ExtremeOf(const uint8_t* const* f, size_t i) {
+  V v = Load(f[0] + i);
+  for (int t = 1; t < T; ++t) v = Dilate ? Max(v, Load(f[t] + i)) : Min(v, Load(f[t] + i));
+  return v;
+}
+template <int T, bool Dilate>
+inline uint8_t ExtremeOf1(const uint8_t* const* f, size_t i) {
+  uint8_t v = f[0][i];
+  for (int t = 1; t < T; ++t) v = Dilate ? std::max(v, f[t][i]) : std::min(v, f[t][i]);
+  return v;
+}
 template <int T, bool Dilate>
 void KeepManyOf(uint8_t* row, const uint8_t* const* from, uint8_t neutral, size_t n) {
-  const uint8_t* __restrict f[T];
+  const uint8_t* f[T];
   for (int t = 0; t < T; ++t) f[t] = from[t];
-  for (size_t i = 0; i < n; ++i) {
-    uint8_t v = f[0][i];
-    for (int t = 1; t < T; ++t) v = Dilate ? std::max(v, f[t][i]) : std::min(v, f[t][i]);
+  V none;
+  for (size_t k = 0; k < kLanes; ++k) none[k] = neutral;
+  size_t i = 0;
+  for (; i + kLanes <= n; i += kLanes) {
+    const V v = ExtremeOf<T, Dilate>(f, i);
+    Store(row + i, v != none ? v : Load(row + i));
+  }
+  for (; i < n; ++i) {
+    const uint8_t v = ExtremeOf1<T, Dilate>(f, i);
     row[i] = v != neutral ? v : row[i];
   }
+}
+template <int T, bool Dilate>
+void ManyOf(uint8_t* __restrict out, const uint8_t* const* from, size_t n) {
+  const uint8_t* f[T];
+  for (int t = 0; t < T; ++t) f[t] = from[t];
+  size_t i = 0;
+  for (; i + kLanes <= n; i += kLanes) Store(out + i, ExtremeOf<T, Dilate>(f, i));
+  for (; i < n; ++i) out[i] = ExtremeOf1<T, Dilate>(f, i);
+}
+template <int T>
+void SumOf(int16_t* __restrict out, const uint8_t* const* from, size_t n) {
+  const uint8_t* f[T];
+  for (int t = 0; t < T; ++t) f[t] = from[t];
+  for (size_t i = 0; i < n; ++i) {
+    int16_t v = 0;
+    for (int t = 0; t < T; ++t) v = static_cast<int16_t>(v + f[t][i]);
+    out[i] = v;
+  }
+}
+void Sum8x16(int16_t* out, const uint8_t* const* from, int count, size_t n) {
+  ByTaps(count, [&]<int T>() { SumOf<T>(out, from, n); });
 }
 void MinKeepMany(uint8_t* row, const uint8_t* const* from, int count, uint8_t neutral, size_t n) {
   ByTaps(count, [&]<int T>() { KeepManyOf<T, false>(row, from, neutral, n); });
 }
 void MaxKeepMany(uint8_t* row, const uint8_t* const* from, int count, uint8_t neutral, size_t n) {
   ByTaps(count, [&]<int T>() { KeepManyOf<T, true>(row, from, neutral, n); });
+}
+void MinMany(uint8_t* out, const uint8_t* const* from, int count, size_t n) {
+  ByTaps(count, [&]<int T>() { ManyOf<T, false>(out, from, n); });
+}
+void MaxMany(uint8_t* out, const uint8_t* const* from, int count, size_t n) {
+  ByTaps(count, [&]<int T>() { ManyOf<T, true>(out, from, n); });
 }
 void Taps8x16(int16_t* out, const uint8_t* src, const int16_t* w, int taps, size_t step, size_t n) {
   if (taps == 0) std::fill(out, out + n, int16_t{0});
@@ -860,8 +969,10 @@ struct HueChannel {
   }
 };
 
-void HlsLanes(const D4& r, const D4& g, const D4& b, const HlsShift& a, I4& outR, I4& outG, I4& outB) {
-  // To HLS.
+// To HLS and the adjustment: the shifted hue and the two levels of the way back. Where the adjusted
+// saturation is nothing, both levels are the lightness and the hue 0, which gives the lightness's byte on
+// every channel.
+void HlsLanes(const D4& r, const D4& g, const D4& b, const HlsShift& a, D4& hOut, D4& m1Out, D4& m2Out) {
   D4 mx, mn;
   Larger(mx, r, g);
   Larger(mx, mx, b);
@@ -885,11 +996,16 @@ void HlsLanes(const D4& r, const D4& g, const D4& b, const HlsShift& a, I4& outR
   D4 l2 = l * a.lightness, s2 = a.scaleSaturation ? sat * a.saturationScale : sat + a.saturationAdd;
   Clamp01(l2);
   Clamp01(s2);
-  // Back to RGB.
   const D4 m2 = l2 <= 0.5 ? l2 * (1.0 + s2) : l2 + s2 - l2 * s2;
   const D4 m1 = 2.0 * l2 - m2;
-  const auto flat = __builtin_convertvector(s2 == 0.0, I4);
-  const I4 level = ByteOf(l2 * 255.0 + 0.5);
+  const auto flat = s2 == 0.0;
+  hOut = flat ? D4{} : h;
+  m1Out = flat ? l2 : m1;
+  m2Out = flat ? l2 : m2;
+}
+
+// Back to RGB.
+void RgbLanes(const D4& h, const D4& m1, const D4& m2, I4& outR, I4& outG, I4& outB) {
   const HueChannel cr(m1, m2, h + 120.0), cg(m1, m2, h), cb(m1, m2, h - 120.0);
   // Three hues a third of a turn apart: one of them is on a slope, and one division serves the pixel, unless
   // rounding at a boundary puts two there.
@@ -904,41 +1020,61 @@ void HlsLanes(const D4& r, const D4& g, const D4& b, const HlsShift& a, I4& outR
     tg = m1 + cg.slope / 60.0;
     tb = m1 + cb.slope / 60.0;
   }
-  outR = flat ? level : cr.Byte(m1, m2, tr);
-  outG = flat ? level : cg.Byte(m1, m2, tg);
-  outB = flat ? level : cb.Byte(m1, m2, tb);
+  outR = cr.Byte(m1, m2, tr);
+  outG = cg.Byte(m1, m2, tg);
+  outB = cb.Byte(m1, m2, tb);
 }
 
+// In stretches: first every pixel's hue and levels, then every pixel's way back, so that the two halves of
+// each pixel's long chain of operations overlap with those of other pixels.
+constexpr size_t kHlsStretch = 32;
+
 void HlsShiftRow(uint8_t* px, size_t n, const HlsShift& a) {
-  size_t i = 0;
-  for (; i < n; i += kHlsLanes) {
-    const size_t k = std::min(kHlsLanes, n - i);
-    D4 r{}, g{}, b{};
-    for (size_t j = 0; j < k; ++j) {
-      const uint8_t* p = px + 3 * (i + j);
-      b[j] = a.unit[p[0]];
-      g[j] = a.unit[p[1]];
-      r[j] = a.unit[p[2]];
-    }
-    I4 outR, outG, outB;
-    HlsLanes(r, g, b, a, outR, outG, outB);
+  D4 hs[kHlsStretch / kHlsLanes], m1s[kHlsStretch / kHlsLanes], m2s[kHlsStretch / kHlsLanes];
+  for (size_t start = 0; start < n; start += kHlsStretch) {
+    const size_t end = std::min(n, start + kHlsStretch);
+    for (size_t i = start, v = 0; i < end; i += kHlsLanes, ++v) {
+      const size_t k = std::min(kHlsLanes, end - i);
+      D4 r{}, g{}, b{};
 #ifdef __AVX2__
-    if (k == 4) {
-      // The twelve bytes blue, green, red of four pixels by packing and one shuffle.
-      const __m128i bg = _mm_packus_epi32(reinterpret_cast<__m128i>(outB), reinterpret_cast<__m128i>(outG));
-      const __m128i rr = _mm_packus_epi32(reinterpret_cast<__m128i>(outR), reinterpret_cast<__m128i>(outR));
-      const __m128i bytes = _mm_shuffle_epi8(_mm_packus_epi16(bg, rr), _mm_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1));
-      uint8_t twelve[16];
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(twelve), bytes);
-      std::memcpy(px + 3 * i, twelve, 12);
-      continue;
-    }
+      if (k == 4) {
+        const uint8_t* p = px + 3 * i;
+        const double* u = a.unit;
+        b = reinterpret_cast<D4>(_mm256_setr_pd(u[p[0]], u[p[3]], u[p[6]], u[p[9]]));
+        g = reinterpret_cast<D4>(_mm256_setr_pd(u[p[1]], u[p[4]], u[p[7]], u[p[10]]));
+        r = reinterpret_cast<D4>(_mm256_setr_pd(u[p[2]], u[p[5]], u[p[8]], u[p[11]]));
+      } else
 #endif
-    for (size_t j = 0; j < k; ++j) {
-      uint8_t* p = px + 3 * (i + j);
-      p[0] = static_cast<uint8_t>(outB[j]);
-      p[1] = static_cast<uint8_t>(outG[j]);
-      p[2] = static_cast<uint8_t>(outR[j]);
+      for (size_t j = 0; j < k; ++j) {
+        const uint8_t* p = px + 3 * (i + j);
+        b[j] = a.unit[p[0]];
+        g[j] = a.unit[p[1]];
+        r[j] = a.unit[p[2]];
+      }
+      HlsLanes(r, g, b, a, hs[v], m1s[v], m2s[v]);
+    }
+    for (size_t i = start, v = 0; i < end; i += kHlsLanes, ++v) {
+      const size_t k = std::min(kHlsLanes, end - i);
+      I4 outR, outG, outB;
+      RgbLanes(hs[v], m1s[v], m2s[v], outR, outG, outB);
+#ifdef __AVX2__
+      if (k == 4) {
+        // The twelve bytes blue, green, red of four pixels by packing and one shuffle.
+        const __m128i bg = _mm_packus_epi32(reinterpret_cast<__m128i>(outB), reinterpret_cast<__m128i>(outG));
+        const __m128i rr = _mm_packus_epi32(reinterpret_cast<__m128i>(outR), reinterpret_cast<__m128i>(outR));
+        const __m128i bytes = _mm_shuffle_epi8(_mm_packus_epi16(bg, rr), _mm_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1));
+        uint8_t twelve[16];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(twelve), bytes);
+        std::memcpy(px + 3 * i, twelve, 12);
+        continue;
+      }
+#endif
+      for (size_t j = 0; j < k; ++j) {
+        uint8_t* p = px + 3 * (i + j);
+        p[0] = static_cast<uint8_t>(outB[j]);
+        p[1] = static_cast<uint8_t>(outG[j]);
+        p[2] = static_cast<uint8_t>(outR[j]);
+      }
     }
   }
 }
@@ -951,47 +1087,96 @@ inline uint8_t BilinearSample(const uint8_t* lo, const uint8_t* hi, float fy, co
                      w11 * static_cast<float>(hi[b]));
 }
 
+#ifdef __AVX2__
+// The left and right neighbours of block b's eight samples of a row, as floats.
+inline void BilinearPairs(const uint8_t* row, const BilinearColumns& c, size_t b, __m256i leftMask, __m256i rightMask,
+                          __m256& left, __m256& right) {
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c.base[2 * b]));
+  const __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c.base[2 * b + 1]));
+  const __m256i both = _mm256_inserti128_si256(_mm256_castsi128_si256(a), z, 1);
+  left = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(both, leftMask));
+  right = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(both, rightMask));
+}
+// Eight samples weighted and stored as bytes.
+inline void BilinearStore(uint8_t* out, __m256 gx, __m256 fx, __m256 gy, __m256 fy, __m256 l0, __m256 l1, __m256 h0,
+                          __m256 h1) {
+  const __m256 w00 = _mm256_mul_ps(gx, gy), w10 = _mm256_mul_ps(fx, gy), w01 = _mm256_mul_ps(gx, fy), w11 = _mm256_mul_ps(fx, fy);
+  const __m256 v = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(w00, l0), _mm256_mul_ps(w10, l1)), _mm256_mul_ps(w01, h0)),
+                                 _mm256_mul_ps(w11, h1));
+  // max with 0 first: a NaN lane takes the 0.
+  const __m256i q = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(255.0f)));
+  const __m128i w = _mm_packus_epi32(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(w, w));
+}
+inline __m256i BilinearMask(const BilinearColumns& c, size_t b, size_t half) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.shuffle.data() + 64 * b + 32 * half));
+}
+#endif
+
 void BilinearRow(uint8_t* out, const uint8_t* lo, const uint8_t* hi, float fy, const BilinearColumns& c, size_t n) {
   size_t m = 0;
 #ifdef __AVX2__
   const __m256 gy = _mm256_set1_ps(1 - fy), fyv = _mm256_set1_ps(fy);
-  // The left and right neighbours of eight samples of a row, as floats.
-  auto pairs = [&](const uint8_t* row, size_t b, __m256& left, __m256& right) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c.base[2 * b]));
-    const __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c.base[2 * b + 1]));
-    const __m256i both = _mm256_inserti128_si256(_mm256_castsi128_si256(a), z, 1);
-    const uint8_t* masks = c.shuffle.data() + 64 * b;
-    left = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(both, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks))));
-    right = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(both, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks + 32))));
-  };
   for (; m + 8 <= n; m += 8) {
     const size_t b = m / 8;
     if (c.base[2 * b] < 0) {
       for (size_t k = m; k < m + 8; ++k) out[k] = BilinearSample(lo, hi, fy, c, k);
       continue;
     }
+    const __m256i left = BilinearMask(c, b, 0), right = BilinearMask(c, b, 1);
     __m256 l0, l1, h0, h1;
-    pairs(lo, b, l0, l1);
-    pairs(hi, b, h0, h1);
-    const __m256 gx = _mm256_loadu_ps(c.gx.data() + m), fx = _mm256_loadu_ps(c.fx.data() + m);
-    const __m256 w00 = _mm256_mul_ps(gx, gy), w10 = _mm256_mul_ps(fx, gy), w01 = _mm256_mul_ps(gx, fyv), w11 = _mm256_mul_ps(fx, fyv);
-    const __m256 v = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(w00, l0), _mm256_mul_ps(w10, l1)), _mm256_mul_ps(w01, h0)),
-                                   _mm256_mul_ps(w11, h1));
-    // max with 0 first: a NaN lane takes the 0.
-    const __m256i q = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(255.0f)));
-    const __m128i w = _mm_packus_epi32(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + m), _mm_packus_epi16(w, w));
+    BilinearPairs(lo, c, b, left, right, l0, l1);
+    BilinearPairs(hi, c, b, left, right, h0, h1);
+    BilinearStore(out + m, _mm256_loadu_ps(c.gx.data() + m), _mm256_loadu_ps(c.fx.data() + m), gy, fyv, l0, l1, h0, h1);
   }
 #endif
   for (; m < n; ++m) out[m] = BilinearSample(lo, hi, fy, c, m);
 }
 
+void BilinearTwoRows(uint8_t* out0, uint8_t* out1, const uint8_t* lo0, const uint8_t* hi0, float fy0, const uint8_t* lo1,
+                     const uint8_t* hi1, float fy1, const BilinearColumns& c, size_t n) {
+  size_t m = 0;
+#ifdef __AVX2__
+  const __m256 gy0 = _mm256_set1_ps(1 - fy0), fyv0 = _mm256_set1_ps(fy0);
+  const __m256 gy1 = _mm256_set1_ps(1 - fy1), fyv1 = _mm256_set1_ps(fy1);
+  const bool shared = hi0 == lo1;
+  for (; m + 8 <= n; m += 8) {
+    const size_t b = m / 8;
+    if (c.base[2 * b] < 0) {
+      for (size_t k = m; k < m + 8; ++k) {
+        out0[k] = BilinearSample(lo0, hi0, fy0, c, k);
+        out1[k] = BilinearSample(lo1, hi1, fy1, c, k);
+      }
+      continue;
+    }
+    const __m256i left = BilinearMask(c, b, 0), right = BilinearMask(c, b, 1);
+    __m256 a0, a1, b0, b1, c0, c1, d0, d1;
+    BilinearPairs(lo0, c, b, left, right, a0, a1);
+    BilinearPairs(hi0, c, b, left, right, b0, b1);
+    if (shared) {
+      c0 = b0;
+      c1 = b1;
+    } else {
+      BilinearPairs(lo1, c, b, left, right, c0, c1);
+    }
+    BilinearPairs(hi1, c, b, left, right, d0, d1);
+    const __m256 gx = _mm256_loadu_ps(c.gx.data() + m), fx = _mm256_loadu_ps(c.fx.data() + m);
+    BilinearStore(out0 + m, gx, fx, gy0, fyv0, a0, a1, b0, b1);
+    BilinearStore(out1 + m, gx, fx, gy1, fyv1, c0, c1, d0, d1);
+  }
+#endif
+  for (; m < n; ++m) {
+    out0[m] = BilinearSample(lo0, hi0, fy0, c, m);
+    out1[m] = BilinearSample(lo1, hi1, fy1, c, m);
+  }
+}
+
 }  // namespace
 
 const Kernels kKernels = {ROWS_NAME, MinInto,  MaxInto, MinPair,  MaxPair,   Min2, Max2, MinKeep, MaxKeep,
-                          KeepUnless, Rank,  RankSorted, Median3, Median5, Median11,
-                          MulAdd8,   MulAdd32, Finish,  Sobel,    MulAdd8x16, MulAdd16,  PairAdd16, Add16,
+                          KeepUnless, Rank,  RankSorted, Median3, Median5, Median11, Median11Pair,
+                          MulAdd8,   MulAdd32, MulAdd16x32, Sum8x16, Finish,  Sobel,    MulAdd8x16, MulAdd16,  PairAdd16, Add16,
                           Sub16,     Widen16,  Finish16, Taps8x16, RowTaps16, RowTapsFinish16, SlideFinish16, Sample,  CubicTaps, CubicColumn, StoreBytes,
-                          Lookup,    MinPlus,  MinKeepInto, MaxKeepInto, MinKeepMany, MaxKeepMany, HlsShiftRow, BilinearRow};
+                          Lookup,    MinPlus,  MinKeepInto, MaxKeepInto, MinKeepMany, MaxKeepMany, MinMany, MaxMany, HlsShiftRow, BilinearRow, BilinearTwoRows};
 
 }  // namespace imageops::rows::ROWS_NAMESPACE

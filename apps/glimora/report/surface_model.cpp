@@ -237,6 +237,58 @@ std::vector<uint32_t> TriangleStrips(const SurfaceMesh& mesh, int band, uint32_t
   return out;
 }
 
+SurfaceMesh MeshBand(const SurfaceMesh& mesh, int band, int bands) {
+  SurfaceMesh out;
+  out.mode = mesh.mode;
+  out.columns = mesh.columns;
+  const bool lines = mesh.mode == RenderMode::Lines;
+  const int units = lines ? mesh.rows : std::max(mesh.rows - 1, 0);  // rows of strips or of cells
+  if (bands < 1 || band < 0 || band >= bands || units < 1 || mesh.columns < 1) return out;
+  const int u0 = int(int64_t(units) * band / bands), u1 = int(int64_t(units) * (band + 1) / bands);
+  if (u0 >= u1) return out;
+  const size_t cols = size_t(mesh.columns);
+  const int lastRow = lines ? u1 - 1 : u1;
+  const uint32_t base = uint32_t(size_t(u0) * cols);
+  try {
+    out.vertices.assign(mesh.vertices.begin() + ptrdiff_t(size_t(u0) * cols),
+                        mesh.vertices.begin() + ptrdiff_t(size_t(lastRow + 1) * cols));
+    if (lines) {
+      for (int j = u0; j < u1 && size_t(j) < mesh.strips.size(); ++j) {
+        const SurfaceMesh::Strip s = mesh.strips[size_t(j)];
+        out.strips.push_back({uint32_t(out.indices.size()), s.count});
+        for (uint32_t k = 0; k < s.count; ++k) out.indices.push_back(mesh.indices[s.first + k] - base);
+      }
+    } else {
+      const size_t perRow = (cols - 1) * (mesh.mode == RenderMode::Quads ? 4 : 6);
+      const size_t first = size_t(u0) * perRow, last = std::min(size_t(u1) * perRow, mesh.indices.size());
+      out.indices.reserve(last > first ? last - first : 0);
+      for (size_t k = first; k < last; ++k) out.indices.push_back(mesh.indices[k] - base);
+    }
+  } catch (const std::bad_alloc&) {
+    SurfaceMesh none;
+    none.mode = mesh.mode;
+    return none;
+  }
+  out.rows = lastRow - u0 + 1;
+  return out;
+}
+
+Primitive PrepareForDrawing(SurfaceMesh& mesh, bool fill, bool canRestart, uint32_t restart) {
+  if (mesh.mode == RenderMode::Lines) return Primitive::LineStrips;
+  if (canRestart && (fill || mesh.mode == RenderMode::Triangles)) {
+    // One strip per row: Mesa's software renderer draws each strip apart, so narrower bands cost more there
+    // than its vertex reuse gains.
+    std::vector<uint32_t> strips = TriangleStrips(mesh, mesh.columns, restart);
+    if (!strips.empty() || mesh.indices.empty()) {
+      mesh.indices = std::move(strips);
+      return Primitive::TriangleStrips;
+    }
+  }
+  if (mesh.mode == RenderMode::Triangles) return Primitive::Triangles;
+  mesh.indices = fill ? QuadTriangles(mesh.indices) : QuadEdges(mesh.indices);
+  return fill ? Primitive::Triangles : Primitive::Lines;
+}
+
 double HeightScale(const SurfaceImage& image, double scale, double heightRatio) {
   int span = std::max(1, image.maximum() - image.minimum());
   return scale / (span * heightRatio);

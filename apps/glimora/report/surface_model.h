@@ -123,6 +123,20 @@ std::vector<uint32_t> QuadEdges(const std::vector<uint32_t>& quads);
 // a–c) or of the triangle mesh (cut along b–d). Empty for a line mesh or when it would not fit in memory.
 std::vector<uint32_t> TriangleStrips(const SurfaceMesh& mesh, int band, uint32_t restart);
 
+// Band `band` of `bands` of a mesh: its rows of cells (of vertices for a line mesh) shared out as evenly as the
+// rows allow, with the vertex rows they use and the indices renumbered to them. Drawn one after another, the
+// bands draw the whole mesh's primitives in the whole mesh's order. Empty past the rows or for a band out of
+// range.
+SurfaceMesh MeshBand(const SurfaceMesh& mesh, int band, int bands);
+
+// How a prepared mesh goes to the renderer.
+enum class Primitive { LineStrips, Lines, Triangles, TriangleStrips };
+// Makes a mesh's indices the renderer's: a renderer that takes quadrilaterals cuts them anew at every frame, so
+// they go as the triangles that fill them (fill) or as their edges; filled cells go as strips separated by
+// `restart` where the renderer can restart them (two indices a cell instead of six). Line meshes keep their
+// strips. Leaves no indices when they would not fit in memory.
+Primitive PrepareForDrawing(SurfaceMesh& mesh, bool fill, bool canRestart, uint32_t restart);
+
 // The height scale s ÷ (span × ratio). An image whose bytes are all equal has no span; it is drawn flat as if
 // its span were 1.
 double HeightScale(const SurfaceImage& image, double scale, double heightRatio);

@@ -1,19 +1,19 @@
 #include "report/surface_plot.h"
 
 #include <QCheckBox>
-#include <QFont>
 #include <QFrame>
-#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QOpenGLContext>
-#include <QPainter>
+#include <QOpenGLFunctions>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTabWidget>
+#include <QThread>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -27,14 +27,10 @@ namespace surface {
 
 namespace {
 
-// Desktop OpenGL names that the portable function table leaves out.
-constexpr unsigned kGlLine = 0x1B01, kGlFill = 0x1B02, kGlFrontAndBack = 0x0408;
-constexpr unsigned kGlPrimitiveRestartFixedIndex = 0x8D69;
 constexpr uint32_t kRestartIndex = 0xFFFFFFFF;
-constexpr unsigned kGlLineSmooth = 0x0B20, kGlPolygonSmooth = 0x0B41, kGlLineSmoothHint = 0x0C52,
-                   kGlPolygonSmoothHint = 0x0C53, kGlLuminance = 0x1909;
-constexpr char kGlyphChars[] = "0123456789XYZ";
-constexpr float kAxisGrey = 0.46875f, kTickGrey = 0.90625f;
+// Below this many cells one context draws faster than bands that must be put together.
+constexpr size_t kBandCells = 100000;
+constexpr int kMaxBands = 8;
 
 // Plot, sliders, labels, the "Shown" box, tabs and buttons of the dialog.
 enum : int {
@@ -47,28 +43,6 @@ enum : int {
   kLightYLabel = 1675, kLightZ = 1677, kLightZLabel = 1678,
 };
 constexpr int kLightSliders[] = {kAmbient, kSpecular, kShininess, kLightX, kLightY, kLightZ};
-
-// Everything drawn flat is opaque: three colour channels to interpolate, not four.
-const char* kFlatVertex = R"(#version 120
-attribute vec3 position;
-attribute vec3 colour;
-uniform mat4 matrix;
-varying vec3 tint;
-void main() { tint = colour; gl_Position = matrix * vec4(position, 1.0); })";
-const char* kFlatFragment = R"(#version 120
-varying vec3 tint;
-void main() { gl_FragColor = vec4(tint, 1.0); })";
-const char* kTextVertex = R"(#version 120
-attribute vec3 position;
-attribute vec2 corner;
-uniform mat4 matrix;
-varying vec2 uv;
-void main() { uv = corner; gl_Position = matrix * vec4(position, 1.0); })";
-const char* kTextFragment = R"(#version 120
-uniform sampler2D glyph;
-uniform vec3 colour;
-varying vec2 uv;
-void main() { float v = texture2D(glyph, uv).r; gl_FragColor = vec4(colour * v, v); })";
 
 bool sameLighting(const Lighting& a, const Lighting& b) {
   auto same = [](Vec3 p, Vec3 q) { return p.x == q.x && p.y == q.y && p.z == q.z; };
@@ -113,17 +87,17 @@ C3DSurface::C3DSurface(const PackedDib& dib, QWidget* parent) : QOpenGLWidget(pa
 C3DSurface::~C3DSurface() { releaseGl(); }
 
 void C3DSurface::releaseGl() {
+  bands_.reset();
   if (!drawing_ || !context()) return;
   makeCurrent();
-  vertices_.destroy();
-  indices_.destroy();
-  scratch_.destroy();
-  if (!glyphs_.empty()) glDeleteTextures(static_cast<GLsizei>(glyphs_.size()), glyphs_.data());
-  glyphs_.clear();
-  flat_.reset();
-  text_.reset();
+  gl_.Release();
   doneCurrent();
   drawing_ = false;
+}
+
+void C3DSurface::SetBands(int bands) {
+  bandSetting_ = std::max(0, bands);
+  update();
 }
 
 // The first paint's viewport and angles are taken at once, so that a drag or a slider before that paint (or
@@ -135,261 +109,107 @@ void C3DSurface::ResetView() {
 }
 
 void C3DSurface::initializeGL() {
-  initializeOpenGLFunctions();
-  QOpenGLContext* ctx = context();
-  if (!ctx || !ctx->isValid() || ctx->isOpenGLES()) return;
-  polygonMode_ = reinterpret_cast<void (*)(unsigned, unsigned)>(ctx->getProcAddress("glPolygonMode"));
-  restart_ = ctx->format().version() >= qMakePair(4, 3) || ctx->hasExtension("GL_ARB_ES3_compatibility");
-  flat_ = std::make_unique<QOpenGLShaderProgram>();
-  text_ = std::make_unique<QOpenGLShaderProgram>();
-  if (!flat_->addShaderFromSourceCode(QOpenGLShader::Vertex, kFlatVertex) ||
-      !flat_->addShaderFromSourceCode(QOpenGLShader::Fragment, kFlatFragment) || !flat_->link() ||
-      !text_->addShaderFromSourceCode(QOpenGLShader::Vertex, kTextVertex) ||
-      !text_->addShaderFromSourceCode(QOpenGLShader::Fragment, kTextFragment) || !text_->link() || !polygonMode_) {
-    flat_.reset();
-    text_.reset();
-    return;
-  }
-  vertices_.create();
-  indices_.create();
-  scratch_.create();
-  scratch_.setUsagePattern(QOpenGLBuffer::StreamDraw);
-  drawing_ = true;
+  meshBuilt_ = false;
+  drawing_ = gl_.Init(context());
+  if (!drawing_) return;
+  const auto* renderer = reinterpret_cast<const char*>(context()->functions()->glGetString(GL_RENDERER));
+  software_ = SoftwareRenderer(renderer);
 }
 
-void C3DSurface::uploadMesh() {
+// The bands this frame is drawn in, their threads started or stopped to match.
+int C3DSurface::bandCount() {
+  int k = bandSetting_;
+  if (k == 0) {
+    const MeshOptions o = state_.Mesh();
+    const size_t dx = size_t(std::max(1, o.dx)), dz = size_t(std::max(1, o.dz));
+    const size_t cells = (size_t(image_.width()) + dx - 1) / dx * ((size_t(image_.height()) + dz - 1) / dz);
+    k = software_ && cells >= kBandCells ? std::clamp(QThread::idealThreadCount() / 2, 2, kMaxBands) : 1;
+  }
+  k = std::min(k, kMaxBands);
+  if (k < 2 || bandsFailed_ || !QOpenGLContext::supportsThreadedOpenGL()) {
+    bands_.reset();
+    return 1;
+  }
+  if (!bands_ || bands_->Count() != k) {
+    bands_.reset();
+    bands_ = std::make_unique<SurfaceBands>(context()->format(), k, glyphs_);
+  }
+  return k;
+}
+
+void C3DSurface::uploadMesh(int bands) {
   const MeshOptions options = state_.Mesh();
   const bool fill = state_.current.polygonFill;
-  if (meshBuilt_ && sameMesh(options, built_) && (options.mode != RenderMode::Quads || fill == builtFill_)) return;
+  if (meshBuilt_ && bands == builtBands_ && sameMesh(options, built_) &&
+      (options.mode != RenderMode::Quads || fill == builtFill_))
+    return;
   SurfaceMesh mesh = BuildMesh(image_, options);
-  // Quadrilaterals go to the renderer as the triangles that fill them or as their edges: a renderer that takes
-  // quadrilaterals cuts them anew at every frame. Filled cells go as strips where the renderer can restart
-  // them: two indices a cell instead of six. One strip per row: Mesa's software renderer draws each strip
-  // apart, so narrower bands cost more there than its vertex reuse gains.
-  const bool strips = restart_ && mesh.mode != RenderMode::Lines && (fill || mesh.mode == RenderMode::Triangles);
-  std::vector<uint32_t> stripIndices;
-  if (strips) stripIndices = TriangleStrips(mesh, mesh.columns, kRestartIndex);
-  builtStrips_ = strips && !stripIndices.empty();
-  if (builtStrips_)
-    mesh.indices = std::move(stripIndices);
-  else if (mesh.mode == RenderMode::Quads)
-    mesh.indices = fill ? QuadTriangles(mesh.indices) : QuadEdges(mesh.indices);
-  vertices_.bind();
-  vertices_.allocate(mesh.vertices.data(), static_cast<int>(mesh.vertices.size() * sizeof(MeshVertex)));
-  indices_.bind();
-  indices_.allocate(mesh.indices.data(), static_cast<int>(mesh.indices.size() * sizeof(uint32_t)));
-  indexCount_ = mesh.indices.size();
+  if (bands > 1) {
+    std::vector<PreparedMesh> parts(static_cast<size_t>(bands));
+    for (int k = 0; k < bands; ++k) {
+      PreparedMesh& part = parts[size_t(k)];
+      part.mesh = MeshBand(mesh, k, bands);
+      part.primitive = PrepareForDrawing(part.mesh, fill, gl_.CanRestart(), kRestartIndex);
+    }
+    mesh = SurfaceMesh{};
+    gl_.Upload(mesh, Primitive::Triangles);  // the control's own buffers are not drawn meanwhile
+    bands_->SetMesh(std::move(parts));
+  } else {
+    const Primitive primitive = PrepareForDrawing(mesh, fill, gl_.CanRestart(), kRestartIndex);
+    gl_.Upload(mesh, primitive);
+  }
   builtFill_ = fill;
-  strips_ = std::move(mesh.strips);
-  builtMode_ = mesh.mode;
+  builtBands_ = bands;
   built_ = options;
   meshBuilt_ = true;
-}
-
-// One texture per label character from the label font: 48 pixels high, medium weight, a sans-serif face.
-void C3DSurface::buildGlyphs() {
-  glyphs_.assign(sizeof kGlyphChars - 1, 0);
-  glGenTextures(static_cast<GLsizei>(glyphs_.size()), glyphs_.data());
-  QFont font;
-  font.setStyleHint(QFont::SansSerif, QFont::PreferOutline);
-  font.setPixelSize(48);
-  font.setWeight(QFont::Medium);
-  const QFontMetrics metrics(font);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  for (size_t i = 0; i < glyphs_.size(); ++i) {
-    glBindTexture(GL_TEXTURE_2D, glyphs_[i]);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    const QString c = QString(QLatin1Char(kGlyphChars[i]));
-    const QRect box = metrics.tightBoundingRect(c);
-    if (box.isEmpty() || size_t(box.width()) * size_t(box.height()) > 65535) continue;
-    QImage glyph(box.size(), QImage::Format_Grayscale8);
-    glyph.fill(0);
-    {
-      QPainter p(&glyph);
-      p.setFont(font);
-      p.setPen(Qt::white);
-      p.drawText(-box.left(), -box.top(), c);
-    }
-    std::vector<uint8_t> rows(size_t(box.width()) * size_t(box.height()));
-    for (int y = 0; y < box.height(); ++y)
-      std::copy_n(glyph.constScanLine(y), box.width(), rows.data() + size_t(y) * size_t(box.width()));
-    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(kGlLuminance), box.width(), box.height(), 0, kGlLuminance,
-                 GL_UNSIGNED_BYTE, rows.data());
-  }
-  glBindTexture(GL_TEXTURE_2D, 0);
-}
-
-// Lines, strips or fans of a uniform grey at depth 0 of the axis plane.
-void C3DSurface::drawFlat(const QMatrix4x4& m, unsigned mode, const std::vector<float>& xy, float grey) {
-  std::vector<float> xyz;
-  xyz.reserve(xy.size() / 2 * 3);
-  for (size_t i = 0; i + 1 < xy.size(); i += 2) xyz.insert(xyz.end(), {xy[i], xy[i + 1], 0.f});
-  flat_->bind();
-  flat_->setUniformValue("matrix", m);
-  scratch_.bind();
-  scratch_.allocate(xyz.data(), static_cast<int>(xyz.size() * sizeof(float)));
-  const int pos = flat_->attributeLocation("position"), col = flat_->attributeLocation("colour");
-  flat_->enableAttributeArray(pos);
-  flat_->setAttributeBuffer(pos, GL_FLOAT, 0, 3);
-  flat_->disableAttributeArray(col);
-  glVertexAttrib4f(static_cast<GLuint>(col), grey, grey, grey, 1.f);
-  glDrawArrays(mode, 0, static_cast<GLsizei>(xyz.size() / 3));
-  flat_->disableAttributeArray(pos);
-}
-
-void C3DSurface::drawText(const QMatrix4x4& m, const char* text, double x, double y, double sx, double sy) {
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR);
-  text_->bind();
-  text_->setUniformValue("matrix", m);
-  text_->setUniformValue("colour", QVector3D(kAxisGrey, kAxisGrey, kAxisGrey));
-  text_->setUniformValue("glyph", 0);
-  const int pos = text_->attributeLocation("position"), uv = text_->attributeLocation("corner");
-  glActiveTexture(GL_TEXTURE0);
-  for (const GlyphQuad& q : LayoutLabel(text, x, y, sx, sy)) {
-    if (q.texture < 1 || size_t(q.texture) > glyphs_.size()) continue;
-    const float x0 = float(q.x0), y0 = float(q.y0), x1 = float(q.x1), y1 = float(q.y1);
-    const float corners[] = {x0, y1, 0, 0, 0, x0, y0, 0, 0, 1, x1, y0, 0, 1, 1, x1, y1, 0, 1, 0};
-    glBindTexture(GL_TEXTURE_2D, glyphs_[size_t(q.texture) - 1]);
-    scratch_.bind();
-    scratch_.allocate(corners, sizeof corners);
-    text_->enableAttributeArray(pos);
-    text_->enableAttributeArray(uv);
-    text_->setAttributeBuffer(pos, GL_FLOAT, 0, 3, 5 * sizeof(float));
-    text_->setAttributeBuffer(uv, GL_FLOAT, 3 * sizeof(float), 2, 5 * sizeof(float));
-    glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
-  }
-  text_->disableAttributeArray(pos);
-  text_->disableAttributeArray(uv);
-  glBindTexture(GL_TEXTURE_2D, 0);
-  glDisable(GL_BLEND);
-}
-
-void C3DSurface::drawAxes(const QMatrix4x4& model) {
-  const int width = image_.width(), height = image_.height();
-  const int c = AxisStep(width, height);
-  const float a = static_cast<float>(AxisPlaneAngle(state_.current.tilt));
-  const TextScales scales = AxisTextScales(c);
-  const double xWidth = Glyph('X').width;
-  glEnable(kGlLineSmooth);
-  glEnable(kGlPolygonSmooth);
-  glHint(kGlLineSmoothHint, GL_NICEST);
-  glHint(kGlPolygonSmoothHint, GL_NICEST);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  polygonMode_(kGlFrontAndBack, kGlFill);
-  QMatrix4x4 base = model;
-  base.translate(0, 0, -float(height));
-
-  auto ticks = [&](const AxisTicks& t, float major, float half, float minor) {
-    std::vector<float> lines;
-    for (auto [list, len] : {std::pair{&t.major, major}, std::pair{&t.half, half}, std::pair{&t.minor, minor}})
-      for (int v : *list) lines.insert(lines.end(), {float(v), 0.f, float(v), len});
-    return lines;
-  };
-  auto imageAxis = [&](QMatrix4x4 m, int length, const char* name) {
-    m.rotate(a, 1, 0, 0);
-    const float l = float(length);
-    drawFlat(m, GL_TRIANGLE_FAN, {0, 0, l, 0, l, -14, 0, -14}, kAxisGrey);
-    glLineWidth(3);
-    drawFlat(m, GL_LINES, ticks(ImageAxisTicks(length, c), -14, -7, -3), kTickGrey);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    drawText(m, name, 3 * xWidth * scales.sx, -30, scales.sx, scales.sy);
-    for (int v : ImageAxisLabels(length, c)) {
-      const std::string n = std::to_string(v);
-      drawText(m, n.c_str(), AxisNumberX(v, scales.sx), -30, scales.sx, scales.sy);
-    }
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  };
-  imageAxis(base, width, "X");
-  QMatrix4x4 z = base;
-  z.translate(float(width), 0, 0);
-  z.rotate(-90, 0, 1, 0);
-  imageAxis(z, height, "Z");
-
-  QMatrix4x4 y = base;
-  y.rotate(90, 0, 0, 1);
-  y.rotate(20, 1, 0, 0);
-  const float q = float(c / 4);
-  drawFlat(y, GL_TRIANGLE_FAN, {0, 0, 255, 0, 255, q, 0, q}, kAxisGrey);
-  glLineWidth(3);
-  drawFlat(y, GL_LINES, ticks(LuminanceAxisTicks(), q, float(c / 8), float(c / 16)), kTickGrey);
-  const double labelY = 2 * (c / 4) + 2;
-  drawText(y, "Y", 0, labelY, scales.sy, scales.sx);
-  drawText(y, "100", 100, labelY, scales.sy, scales.sx);
-  drawText(y, "200", 200, labelY, scales.sy, scales.sx);
-  glDisable(kGlLineSmooth);
-  glDisable(kGlPolygonSmooth);
-  glDisable(GL_BLEND);
 }
 
 void C3DSurface::paintGL() {
   if (!drawing_ || !image_) return;
   const double dpr = devicePixelRatioF();
-  const Viewport vp = state_.BeginPaint(int(width() * dpr), int(height() * dpr));
-  if (glyphs_.empty()) buildGlyphs();
-  // Kept centred when the control's size changes after the first paint.
-  const int x = static_cast<int>(-(vp.width - width() * dpr) / 2), y = static_cast<int>(-(vp.height - height() * dpr) / 2);
-  glViewport(x, y, static_cast<GLsizei>(vp.width), static_cast<GLsizei>(vp.height));
+  const int fw = int(width() * dpr), fh = int(height() * dpr);
+  const Viewport vp = state_.BeginPaint(fw, fh);
+  if (!gl_.HasGlyphs()) {
+    glyphs_ = AxisGlyphBitmaps();
+    gl_.SetGlyphs(glyphs_);
+  }
   const ViewParams& p = state_.current;
-  const float bg = float(p.background);
-  glClearColor(bg, bg, bg, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glEnable(GL_DEPTH_TEST);
-
+  FrameSetup f;
+  // Kept centred when the control's size changes after the first paint.
+  f.x = static_cast<int>(-(vp.width - width() * dpr) / 2);
+  f.y = static_cast<int>(-(vp.height - height() * dpr) / 2);
+  f.width = static_cast<int>(vp.width);
+  f.height = static_cast<int>(vp.height);
+  f.background = float(p.background);
+  f.fill = p.polygonFill;
+  f.axes = p.axes;
+  f.tilt = p.tilt;
+  f.imageWidth = image_.width();
+  f.imageHeight = image_.height();
   const float W = float(p.scale / image_.width()), V = float(p.scale / image_.height());
   const float H = float(HeightScale(image_, p.scale, p.heightRatio));
-  QMatrix4x4 m;
+  QMatrix4x4& m = f.matrix;
   m.translate(float(p.panX) * 0.5f * W, -float(p.panY) * 0.5f * V, 0);
   m.rotate(float(p.turn), 0, 1, 0);
   m.rotate(float(p.tilt), 1, 0, 0);
   m.translate(-float(image_.width()) / 2 * W, -float(image_.minimum() + image_.maximum()) / 2 * H, float(image_.height()) / 2 * V);
   m.scale(W, H, V);
 
-  if (p.axes && !glyphs_.empty()) drawAxes(m);
-
-  uploadMesh();
-  glLineWidth(1);
-  polygonMode_(kGlFrontAndBack, p.polygonFill ? kGlFill : kGlLine);
-  flat_->bind();
-  flat_->setUniformValue("matrix", m);
-  vertices_.bind();
-  indices_.bind();
-  const int pos = flat_->attributeLocation("position"), col = flat_->attributeLocation("colour");
-  flat_->enableAttributeArray(pos);
-  flat_->enableAttributeArray(col);
-  flat_->setAttributeBuffer(pos, GL_FLOAT, 0, 3, sizeof(MeshVertex));
-  glVertexAttribPointer(static_cast<GLuint>(col), 3, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(MeshVertex),
-                        reinterpret_cast<const void*>(offsetof(MeshVertex, r)));
-  switch (builtMode_) {
-    case RenderMode::Lines:
-      for (const SurfaceMesh::Strip& s : strips_)
-        glDrawElements(GL_LINE_STRIP, static_cast<GLsizei>(s.count), GL_UNSIGNED_INT,
-                       reinterpret_cast<const void*>(size_t(s.first) * sizeof(uint32_t)));
-      break;
-    case RenderMode::Quads:
-    case RenderMode::Triangles:
-      if (builtStrips_) {
-        glEnable(kGlPrimitiveRestartFixedIndex);
-        glDrawElements(GL_TRIANGLE_STRIP, static_cast<GLsizei>(indexCount_), GL_UNSIGNED_INT, nullptr);
-        glDisable(kGlPrimitiveRestartFixedIndex);
-      } else {
-        glDrawElements(builtMode_ == RenderMode::Quads && !builtFill_ ? GL_LINES : GL_TRIANGLES,
-                       static_cast<GLsizei>(indexCount_), GL_UNSIGNED_INT, nullptr);
-      }
-      break;
+  int bands = bandCount();
+  uploadMesh(bands);
+  if (bands > 1 && !bands_->Render(f, fw, fh, picture_)) {
+    // A band without a context of its own: drawn in the control's context from now on.
+    bandsFailed_ = true;
+    bands_.reset();
+    bands = 1;
+    uploadMesh(bands);
   }
-  flat_->disableAttributeArray(pos);
-  flat_->disableAttributeArray(col);
-  vertices_.release();
-  indices_.release();
-  polygonMode_(kGlFrontAndBack, kGlFill);
-  glFlush();
+  if (bands > 1)
+    gl_.DrawPicture(picture_, fw, fh);
+  else
+    gl_.Draw(f, p.axes);
+  lastBands_ = bands;
+  context()->functions()->glFlush();
 }
 
 void C3DSurface::mousePressEvent(QMouseEvent* e) {

@@ -2,14 +2,12 @@
 // panned and zoomed with the mouse, with the render and lighting pages beside it.
 #pragma once
 
-#include <QOpenGLBuffer>
-#include <QOpenGLFunctions>
-#include <QOpenGLShaderProgram>
 #include <QOpenGLWidget>
 #include <functional>
 #include <memory>
 
 #include "image/dib.h"
+#include "report/surface_gl.h"
 #include "report/surface_state.h"
 #include "view/view_ids.h"
 #include "widgets/dialog.h"
@@ -23,7 +21,7 @@ constexpr int kDlgSurface = 558, kDlgLighting = 559, kDlgRenderMode = 560;
 using vids::kCmdSurfacePlot;
 
 // The plot control. It reads the image in place: the image must outlive it.
-class C3DSurface : public QOpenGLWidget, protected QOpenGLFunctions {
+class C3DSurface : public QOpenGLWidget {
  public:
   explicit C3DSurface(const PackedDib& dib, QWidget* parent = nullptr);
   C3DSurface(PackedDib&&, QWidget* = nullptr) = delete;
@@ -35,7 +33,12 @@ class C3DSurface : public QOpenGLWidget, protected QOpenGLFunctions {
   // False when no rendering context could be made: nothing is drawn then.
   bool Drawing() const { return drawing_; }
   // Whether filled cells can go to the renderer as restarted triangle strips.
-  bool DrawsStrips() const { return restart_; }
+  bool DrawsStrips() const { return gl_.CanRestart(); }
+  // How many bands of rows are drawn at once, each by a thread in a context of its own: 0 lets the plot choose
+  // (several on a software renderer for a large mesh), 1 draws in the control's own context.
+  void SetBands(int bands);
+  // The bands the last frame was drawn in; 1 for the control's own context.
+  int Bands() const { return lastBands_; }
   // Told after a drag changed the angles.
   std::function<void()> anglesChanged;
 
@@ -48,11 +51,8 @@ class C3DSurface : public QOpenGLWidget, protected QOpenGLFunctions {
   void wheelEvent(QWheelEvent* e) override;
 
  private:
-  void uploadMesh();
-  void buildGlyphs();
-  void drawAxes(const QMatrix4x4& model);
-  void drawFlat(const QMatrix4x4& m, unsigned mode, const std::vector<float>& xy, float grey);
-  void drawText(const QMatrix4x4& m, const char* text, double x, double y, double sx, double sy);
+  void uploadMesh(int bands);
+  int bandCount();
   void releaseGl();
 
   SurfaceImage image_;
@@ -61,20 +61,16 @@ class C3DSurface : public QOpenGLWidget, protected QOpenGLFunctions {
   bool rotating_ = false, panning_ = false;
   QPoint last_;
 
-  std::unique_ptr<QOpenGLShaderProgram> flat_, text_;
-  QOpenGLBuffer vertices_{QOpenGLBuffer::VertexBuffer};
-  QOpenGLBuffer indices_{QOpenGLBuffer::IndexBuffer};
-  QOpenGLBuffer scratch_{QOpenGLBuffer::VertexBuffer};
+  SurfaceGl gl_;
+  std::vector<GlyphBitmap> glyphs_;
+  std::unique_ptr<SurfaceBands> bands_;
+  int bandSetting_ = 0, lastBands_ = 1;
+  bool software_ = false, bandsFailed_ = false;
+  std::vector<uint32_t> picture_;
   bool meshBuilt_ = false;
   MeshOptions built_;
-  RenderMode builtMode_ = RenderMode::Quads;
   bool builtFill_ = true;
-  bool restart_ = false;        // the renderer restarts strips at the largest index
-  bool builtStrips_ = false;    // filled cells drawn as triangle strips
-  size_t indexCount_ = 0;
-  std::vector<SurfaceMesh::Strip> strips_;
-  std::vector<unsigned> glyphs_;  // textures of "0123456789XYZ"
-  void (*polygonMode_)(unsigned, unsigned) = nullptr;
+  int builtBands_ = 1;
 };
 
 class CRenderModeDlg;

@@ -176,6 +176,60 @@ TEST(SurfaceModel, TriangleStripsDrawTheSameTrianglesFacingOneWay) {
   EXPECT_TRUE(TriangleStrips(BuildMesh(img, lines), 4, kRestart).empty());
 }
 
+TEST(SurfaceModel, BandsDrawTheWholeMeshInItsOrder) {
+  // 7 x 5 grid vertices: 4 rows of cells, 5 rows of line strips; more bands than rows leave some empty.
+  PackedDib dib = Grey(61, 41, [](int x, int r) { return (x * 7 + r * 3) % 256; });
+  SurfaceImage img(dib);
+  using Corner = std::array<float, 3>;
+  // The primitives as the renderer meets them, by their vertices' positions: each strip, or each triangle or
+  // line of a list.
+  auto drawn = [](const SurfaceMesh& m, bool fill) {
+    SurfaceMesh prepared = m;
+    const Primitive p = PrepareForDrawing(prepared, fill, true, 0xFFFFFFFF);
+    std::vector<std::vector<Corner>> out(1);
+    auto put = [&](uint32_t i) {
+      const MeshVertex& v = prepared.vertices.at(i);
+      out.back().push_back({v.x, v.y, v.z});
+    };
+    const size_t per = p == Primitive::Triangles ? 3 : p == Primitive::Lines ? 2 : 0;
+    if (p == Primitive::LineStrips)
+      for (const SurfaceMesh::Strip& s : prepared.strips) {
+        for (uint32_t k = 0; k < s.count; ++k) put(prepared.indices.at(s.first + k));
+        out.emplace_back();
+      }
+    else
+      for (uint32_t i : prepared.indices) {
+        if (i != 0xFFFFFFFF) put(i);
+        if (i == 0xFFFFFFFF || (per && out.back().size() == per)) out.emplace_back();
+      }
+    if (out.back().empty()) out.pop_back();
+    return out;
+  };
+  for (RenderMode mode : {RenderMode::Lines, RenderMode::Quads, RenderMode::Triangles})
+    for (bool fill : {true, false}) {
+      MeshOptions o;
+      o.mode = mode;
+      const SurfaceMesh whole = BuildMesh(img, o);
+      const auto want = drawn(whole, fill);
+      for (int bands : {1, 2, 3, 4, 9}) {
+        std::vector<std::vector<Corner>> got;
+        size_t vertices = 0;
+        for (int b = 0; b < bands; ++b) {
+          const SurfaceMesh part = MeshBand(whole, b, bands);
+          EXPECT_EQ(part.vertices.size(), size_t(part.rows) * 7u);
+          vertices += part.vertices.size();
+          for (auto& primitive : drawn(part, fill)) got.push_back(std::move(primitive));
+        }
+        EXPECT_EQ(got, want) << int(mode) << " fill " << fill << " bands " << bands;
+        // Only the rows at the seams between cell bands are held twice.
+        const size_t empty = size_t(std::max(0, bands - (mode == RenderMode::Lines ? 5 : 4)));
+        EXPECT_EQ(vertices, mode == RenderMode::Lines ? 35u : 35u + 7u * (size_t(bands) - 1 - empty)) << bands;
+      }
+    }
+  EXPECT_TRUE(MeshBand(BuildMesh(img, {}), 4, 4).vertices.empty());
+  EXPECT_TRUE(MeshBand(BuildMesh(img, {}), -1, 4).vertices.empty());
+}
+
 TEST(SurfaceModel, NormalsOfAPlaneAgreeInEveryMode) {
   // Heights a·x + b·row; the model has z = −row, so the surface's upward normal is (−a, 1, b) normalised. A
   // flat area (and a one-pixel image) faces straight up.

@@ -258,7 +258,7 @@ class Walk {
     });
     // The pointer moved over the TIFF once it is laid out: the status bar names the pixel under it and its
     // samples.
-    step(800, [this] { QCursor::setPos(QCursor::pos() + QPoint(3, 2)); });
+    step(800, [] { QCursor::setPos(QCursor::pos() + QPoint(3, 2)); });
     step(500, [this] {
       const WString pane = main_->StatusBar()->PaneText(ids::kStatusDefault);
       std::printf("walk: status \"%s\"\n", WToUtf8(pane).c_str());

@@ -1,8 +1,9 @@
 // The camera object of a CCD model, one template over the model's row of
-// data (ccd_models.cpp):
+// data (ccd_models.cpp), named through a type R whose R::value is the row (a
+// reference to an array element cannot be a template argument everywhere):
 //
-//   CcdCamera<M> : PylvexImpl<CcdDevice<M>, CcdDevice<M>>, CcdDevice<M>
-//   CcdDevice<M> : CCcd, PLHlper<CcdDevice<M>>
+//   CcdCamera<R> : PylvexImpl<CcdDevice<R>, CcdDevice<R>>, CcdDevice<R>
+//   CcdDevice<R> : CCcd, PLHlper<CcdDevice<R>>
 //
 // CcdDevice carries the device-class overrides (trigger, field count, frame
 // rate, the field handlers through CCcd) and the helper's hooks (open, frame
@@ -66,8 +67,10 @@ CcdModeSwitch CcdSwitchMode(CCcd& dev, const CcdModelData& m, uint32_t index, bo
                             uint16_t g, uint8_t status);
 
 // The model's device class: the CUsb operations the model overrides.
-template <const CcdModelData& M>
+template <class R>
 class CcdUsb : public CCcd {
+  static constexpr const CcdModelData& M = R::value;
+
  public:
   CcdUsb(const PylvexModel* record, const char* id) : CCcd(nullptr, M.block, 2, record, id, 4, 0) {
     fpgaV2 = M.v2;
@@ -95,10 +98,12 @@ class CcdUsb : public CCcd {
   uint32_t GetMaxFrameRate(uint32_t index) override { return M.fps[index == 0 ? 0 : 1]; }
 };
 
-template <const CcdModelData& M>
-class CcdDevice : public CcdUsb<M>, public PLHlper<CcdDevice<M>> {
+template <class R>
+class CcdDevice : public CcdUsb<R>, public PLHlper<CcdDevice<R>> {
+  static constexpr const CcdModelData& M = R::value;
+
  public:
-  CcdDevice(const PylvexModel* record, const char* id) : CcdUsb<M>(record, id) {
+  CcdDevice(const PylvexModel* record, const char* id) : CcdUsb<R>(record, id) {
     static_assert(std::endian::native == std::endian::little);
     CUsb::resolutionIndex = reinterpret_cast<const uint8_t*>(&this->PLHlperBase::resolutionIndex);
   }
@@ -243,10 +248,12 @@ class CcdDevice : public CcdUsb<M>, public PLHlper<CcdDevice<M>> {
   const std::atomic<uint8_t>* streamRunning_ = nullptr;
 };
 
-template <const CcdModelData& M>
-class CcdCamera : public PylvexImpl<CcdDevice<M>, CcdDevice<M>>, public CcdDevice<M> {
+template <class R>
+class CcdCamera : public PylvexImpl<CcdDevice<R>, CcdDevice<R>>, public CcdDevice<R> {
+  static constexpr const CcdModelData& M = R::value;
+
  public:
-  using Device = CcdDevice<M>;
+  using Device = CcdDevice<R>;
   CcdCamera(const char* id, ConfigStore* settings, const PylvexModel* record)
       : PylvexImpl<Device, Device>(CcdSetup(M), record, settings), Device(record, id) {
     Device::WatchRunning(&this->BaseImpl::running);

@@ -13,8 +13,13 @@ namespace brivo {
 namespace {
 
 template <size_t I>
+struct Row {
+  static constexpr const CcdModelData& value = kCcdModels[I];
+};
+
+template <size_t I>
 IPylvex* Create(const char* id, ConfigStore* store, const PylvexModel* model) {
-  return BuildModelCamera<CcdCamera<kCcdModels[I]>, CcdDevice<kCcdModels[I]>>(id, store, model);
+  return BuildModelCamera<CcdCamera<Row<I>>, CcdDevice<Row<I>>>(id, store, model);
 }
 
 template <size_t... I>

@@ -155,8 +155,8 @@ HRESULT CJv18Family::SetExpoTime(uint32_t microseconds) {
 }
 
 HRESULT CJv18Family::SetExpoAGain(uint16_t percent) {
-  const uint16_t g1 = static_cast<uint16_t>(static_cast<long double>(percent) * 1.15);
-  const uint16_t g2 = static_cast<uint16_t>(static_cast<long double>(percent) * 1.58);
+  const uint16_t g1 = static_cast<uint16_t>(static_cast<long double>(percent) * static_cast<long double>(1.15));
+  const uint16_t g2 = static_cast<uint16_t>(static_cast<long double>(percent) * static_cast<long double>(1.58));
   const uint16_t green = GainToGlobalGainCode(percent);
   const uint16_t codes[4] = {green, GainToGlobalGainCode(g1), GainToGlobalGainCode(g2), green};
   bWriteSensor(kHold, 0x100);

@@ -167,8 +167,8 @@ HRESULT CJv20::SetExpoTime(uint32_t microseconds) {
 }
 
 HRESULT CJv20::SetExpoAGain(uint16_t percent) {
-  const uint16_t g1 = static_cast<uint16_t>(static_cast<long double>(percent) * 1.15);
-  const uint16_t g2 = static_cast<uint16_t>(static_cast<long double>(percent) * 1.58);
+  const uint16_t g1 = static_cast<uint16_t>(static_cast<long double>(percent) * static_cast<long double>(1.15));
+  const uint16_t g2 = static_cast<uint16_t>(static_cast<long double>(percent) * static_cast<long double>(1.58));
   const uint16_t codes[4] = {GainCode(percent), GainCode(g1), GainCode(g2), GainCode(percent)};
   bWriteSensor(kHold, 0x100);
   HRESULT result = S_OK;

@@ -40,7 +40,7 @@ constexpr uint16_t GainCode(const GainRule& rule, uint32_t percent) {
 
 // The multiple of the gain formed without rounding, truncated toward zero.
 constexpr uint32_t Multiple(uint32_t percent, double m) {
-  return static_cast<uint32_t>(static_cast<long double>(percent) * m);
+  return static_cast<uint32_t>(static_cast<long double>(percent) * static_cast<long double>(m));
 }
 
 inline constexpr uint16_t kChipId = 0;

@@ -155,8 +155,8 @@ void CJv17::SetResolution(uint8_t index, bool still) {
 HRESULT CJv17::SetExpoTime(uint32_t microseconds) { return CalcExpoLines(microseconds, Speed()); }
 
 HRESULT CJv17::SetExpoAGain(uint16_t percent) {
-  const uint16_t g1 = static_cast<uint16_t>(static_cast<long double>(percent) * 1.41);
-  const uint16_t g2 = static_cast<uint16_t>(static_cast<long double>(percent) * 1.42);
+  const uint16_t g1 = static_cast<uint16_t>(static_cast<long double>(percent) * static_cast<long double>(1.41));
+  const uint16_t g2 = static_cast<uint16_t>(static_cast<long double>(percent) * static_cast<long double>(1.42));
   const uint16_t codes[4] = {GainCode(percent), GainCode(g1), GainCode(g2), GainCode(percent)};
   for (int i = 0; i < 4; ++i) {
     HRESULT hr = bWriteSensor(kGains[i], codes[i]);

@@ -25,7 +25,7 @@ FrameStamp ParseTrailerStamp(const uint8_t* p, double tickMHz) {
   s.flag = 3;
   s.seq = seq;
   // Unsigned all the way: a tick count with the top bit set stays positive.
-  s.timestamp = tickMHz > 0 ? static_cast<uint64_t>(static_cast<long double>(ticks) / tickMHz) : 0;
+  s.timestamp = tickMHz > 0 ? static_cast<uint64_t>(static_cast<long double>(ticks) / static_cast<long double>(tickMHz)) : 0;
   return s;
 }
 

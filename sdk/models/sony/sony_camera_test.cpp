@@ -38,7 +38,8 @@ class SonyCameraObject : public SonyCameraRig {
   int dropped = 0;
   // The time stamp the library makes of the ticks of frame n.
   uint64_t StampOf(uint32_t frame) const {
-    return static_cast<uint64_t>(static_cast<long double>(device->TicksOf(frame)) / device->Profile().tickMHz);
+    return static_cast<uint64_t>(static_cast<long double>(device->TicksOf(frame)) /
+                                 static_cast<long double>(device->Profile().tickMHz));
   }
 };
 

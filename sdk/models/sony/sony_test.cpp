@@ -122,7 +122,7 @@ TEST(SonyTrailer, StampIsTicksOverTheTickRateAndTheSequenceNumber) {
   EXPECT_EQ(s.flag, 3u);
   EXPECT_EQ(s.seq, 0x0100002Au);
   // 0x8000000000001000 ticks at 100.802 MHz, unsigned.
-  EXPECT_EQ(s.timestamp, static_cast<uint64_t>(static_cast<long double>(0x8000000000001000ull) / 100.802));
+  EXPECT_EQ(s.timestamp, static_cast<uint64_t>(static_cast<long double>(0x8000000000001000ull) / static_cast<long double>(100.802)));
   EXPECT_GT(s.timestamp, 0x8000000000000000ull / 101);
 }
 

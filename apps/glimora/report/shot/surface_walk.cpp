@@ -15,6 +15,7 @@
 #include <QTest>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "capture/capture_module.h"
 #include "report/report_menu.h"
@@ -78,6 +79,19 @@ void Picture(surface::C3DSurface& plot, const QString& picture, const char* what
   const QImage shot = plot.grabFramebuffer();
   shot.save(ShotName(picture, what));
   Check(Drawn(shot) > least, QString("%1 drawn (%2 of the plot)").arg(what).arg(Drawn(shot), 0, 'f', 3));
+  // The same frame in bands drawn by threads in contexts of their own and put together by depth.
+  plot.SetBands(4);
+  QTest::qWait(300);
+  const QImage banded = plot.grabFramebuffer();
+  const int bands = plot.Bands();
+  plot.SetBands(0);
+  banded.save(ShotName(picture, (std::string(what) + "-bands").c_str()));
+  size_t differ = 0;
+  if (banded.size() == shot.size())
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) differ += banded.pixel(x, y) != shot.pixel(x, y);
+  Check(bands == 4 && banded.size() == shot.size() && differ == 0,
+        QString("%1 in %2 bands as in one context (%3 pixels differ)").arg(what).arg(bands).arg(differ));
 }
 
 void Walk(CScopeApp& app, const QString& picture) {

@@ -23,7 +23,8 @@ struct Rgb {
 };
 Rgb Mean(const Scene& img, const ChartPatch& p) {
   const double w = img.Width(), h = img.Height();
-  const double x0f = p.x0, x1f = p.x1, y0f = p.y0, y1f = p.y1;
+  const double x0f = static_cast<double>(p.x0), x1f = static_cast<double>(p.x1), y0f = static_cast<double>(p.y0),
+               y1f = static_cast<double>(p.y1);
   const double mx = (x1f - x0f) / 4, my = (y1f - y0f) / 4;
   const auto x0 = static_cast<int64_t>((x0f + mx) * w), x1 = static_cast<int64_t>((x1f - mx) * w);
   const auto y0 = static_cast<int64_t>((y0f + my) * h), y1 = static_cast<int64_t>((y1f - my) * h);
