@@ -27,7 +27,10 @@
 #include "app/areas.h"
 #include "batch/jobs.h"
 #include "compose/edf_progress.h"
+#include "compose/compose_module.h"
 #include "compose/edf_sheet.h"
+#include "compose/hdr_dialog.h"
+#include "compose/page_layout.h"
 #include "compose/stitch_sheet.h"
 #include "image/imagefile.h"
 #include "imageops/test_images.h"
@@ -44,6 +47,7 @@
 #include "shell/undo.h"
 #include "view/scope_view.h"
 #include "view/view_ids.h"
+#include "view/view_module.h"
 #include "widgets/dialog.h"
 #include "widgets/filedlg.h"
 #include "widgets/msgbox.h"
@@ -273,6 +277,12 @@ std::vector<ImageCase> LargeImages() {
   };
 }
 
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const std::string& l : lines) all += l + "\n";
+  return all;
+}
+
 // The DIB's content equals the bytes.
 bool Holds(const void* dib, const PackedDib& bytes) {
   return DibContentSize(dib) == bytes.contentSize() && std::memcmp(dib, bytes.get(), bytes.contentSize()) == 0;
@@ -343,11 +353,45 @@ TEST_P(OddImage, EveryImageCommandKeepsAValidImageAndItsHistory) {
       if (!asked || large) break;
     }
   }
-  EXPECT_TRUE(faults.empty()) << [&] {
-    std::string all;
-    for (const std::string& f : faults) all += f + "\n";
-    return all;
-  }();
+  EXPECT_TRUE(faults.empty()) << Lines(faults);
+}
+
+// The commands over several images (the thumbnail view's and the open images' focus stacking, stitching, HDR,
+// page layout, colour composite, compare) on two of the image: the sources keep their pictures and
+// histories, and a window they open holds a valid image.
+TEST_P(OddImage, CommandsOverSeveralImagesKeepTheirSources) {
+  const ImageCase& c = GetParam();
+  const PackedDib image = c.make();
+  if (size_t(image.width()) * size_t(image.height()) > 4000000) GTEST_SKIP() << "small pictures only";
+  using Job = std::function<void(const std::vector<CScopeView*>&)>;
+  const std::vector<std::pair<const char*, Job>> jobs = {
+      {"focus stacking", [this](const auto& v) { compose::RunEdfSheet(*app, compose::EdfMode::kThumbnails, v); }},
+      {"focus stacking of open images", [this](const auto& v) { compose::RunEdfSheet(*app, compose::EdfMode::kOpenImages, v); }},
+      {"stitching", [this](const auto& v) { compose::RunStitchSheetOnImages(*app, v); }},
+      {"hdr", [this](const auto& v) { compose::RunHdr(*app, v); }},
+      {"hdr of the selection", [](const auto& v) { batch::HdrImages({v[0]->Image(), v[1]->Image()}, 0); }},
+      {"page layout", [this](const auto& v) { compose::RunPageLayout(*app, v); }},
+      {"colour composite", [this](const auto& v) { compose::OpenStillComposite(*app, v); }},
+      {"compare", [](const auto& v) { CompareViews(v); }},
+  };
+  std::vector<std::string> faults;
+  for (const auto& [name, start] : jobs) {
+    const std::vector<CScopeView*> sources = {open(PackedDib::CopyOf(image.get())), open(PackedDib::CopyOf(image.get()))};
+    std::vector<PackedDib> before;
+    for (CScopeView* v : sources) before.push_back(PackedDib::CopyOf(v->Image()));
+    answering(true, [&](ScriptedFileDialogs&) { start(sources); });
+    closeToolWindows();
+    const std::vector<CScopeView*> after = views();
+    for (size_t i = 0; i < sources.size(); ++i) {
+      if (std::find(after.begin(), after.end(), sources[i]) == after.end()) faults.push_back(std::string(name) + ": a source was closed");
+      else if (!Holds(sources[i]->Image(), before[i]) || states(sources[i]) != 1) faults.push_back(std::string(name) + ": a source changed");
+    }
+    for (CScopeView* o : after)
+      if (o->Image() && !DibIsValid(o->Image(), DibBlockSize(o->Image())))
+        faults.push_back(std::string(name) + ": a new window's image is not valid");
+    closeAll();
+  }
+  EXPECT_TRUE(faults.empty()) << Lines(faults);
 }
 
 INSTANTIATE_TEST_SUITE_P(Large, OddImage, ::testing::ValuesIn(LargeImages()), CaseName);
@@ -412,11 +456,7 @@ TEST_F(OddInput, FileCommandsOnEmptyCutAndForeignFilesSayWhatFailed) {
       }
     }
   }
-  EXPECT_TRUE(faults.empty()) << [&] {
-    std::string all;
-    for (const std::string& f : faults) all += f + "\n";
-    return all;
-  }();
+  EXPECT_TRUE(faults.empty()) << Lines(faults);
 }
 
 }  // namespace
