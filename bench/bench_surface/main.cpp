@@ -3,7 +3,7 @@
 // is built once per setting, before the timed frames; its build time is printed apart. Each setting is drawn in
 // the control's own context and in bands drawn at once by threads of their own.
 //
-//   xvfb-run -a bench_surface [frames at step 5, default 30] [bands, default the plot's choice]
+//   xvfb-run -a bench_surface [frames at step 5, default 30] [bands, default the plot's for a large mesh]
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QOpenGLContext>
@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
   // frame by frame; each keeps its own mesh so that no frame waits for an upload.
   TimedSurface banded(dib);
   banded.resize(640, 512);
-  if (argc > 2) banded.SetBands(std::atoi(argv[2]));
+  banded.SetBands(argc > 2 ? std::atoi(argv[2]) : surface::C3DSurface::LargeMeshBands());
   banded.show();
   for (int i = 0; i < 20 && !banded.Drawing(); ++i) QApplication::processEvents();
   plot.SetBands(1);
@@ -120,6 +120,7 @@ int main(int argc, char** argv) {
     if (r.step == 5 && r.mode == surface::RenderMode::Quads) step5 = std::max(fps, bandFps);
     std::fflush(stdout);
   }
+  std::printf("the plot itself draws in bands from %zu cells on a software renderer\n", surface::C3DSurface::kBandCells);
   std::printf("target surface_step5_fps: %.1f (goal 30)\n", step5);
   return 0;
 }

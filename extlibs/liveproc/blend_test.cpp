@@ -96,6 +96,40 @@ TEST(BlendCanvas, OpticalFlowPutsAMisplacedFrameWhereItsContentIs) {
   EXPECT_GT(cv::PSNR(got(onlyB), truth(onlyB)), 30.0) << "b's own part lies at its true place";
 }
 
+// Where the canvas and the frame show a pattern the flow cannot follow (here unrelated fine grain of low
+// contrast, as the aliased rings of a zone plate are to it), the tracked points scatter by pixels in every
+// direction and their mean is no shift: the frame is laid where it was registered, not pixels off.
+TEST(BlendCanvas, FlowThatScattersDoesNotMoveTheFrame) {
+  auto grain = [](uint64_t seed) {
+    cv::Mat m(kH, kW, CV_8UC3, cv::Scalar::all(128));
+    proc_testing::AddNoise(m, 20, seed);
+    cv::GaussianBlur(m, m, cv::Size(0, 0), 1.5);
+    return m;
+  };
+  for (const uint64_t seed : {2u, 4u, 6u, 12u}) {
+    Canvas c;
+    const cv::Mat a = grain(seed), b = grain(seed + 1);
+    int ax = 1000, ay = 800, bx = ax + 120, by = ay + 50;
+    ASSERT_TRUE(c.b.pushFrameToBlend(a, ax, ay));
+    ASSERT_TRUE(c.b.pushFrameToBlend(b, bx, by));
+    ASSERT_TRUE(c.b.blendNext());
+    ASSERT_TRUE(c.b.blendNext());
+    // Where b's own part (right of a, away from the blend seam) lies on the canvas.
+    const cv::Rect own(kW - 100, 20, 80, kH - 40);
+    double closest = -1;
+    cv::Point at;
+    for (int dy = -8; dy <= 8; ++dy)
+      for (int dx = -8; dx <= 8; ++dx) {
+        const double d = cv::norm(c.b.canvas()(own + cv::Point(bx + dx, by + dy)), b(own), cv::NORM_L1);
+        if (closest < 0 || d < closest) {
+          closest = d;
+          at = {dx, dy};
+        }
+      }
+    EXPECT_EQ(at, cv::Point(0, 0)) << "seed " << seed;
+  }
+}
+
 TEST(BlendCanvas, AFrameThatDoesNotMatchTheCanvasIsRejected) {
   Canvas c;
   // The canvas's content with its brightness turned inside out: no patch of it tracks.

@@ -372,25 +372,40 @@ bool CHvBlend::reCheck(const cv::Mat& patch, const cv::Mat& frame, const cv::Mat
   // A point the flow lost counts as far above the limit (OpenCV leaves its error at 0), and only tracked
   // points give the shift.
   float sum = 0;
-  double mx = 0, my = 0;
-  size_t tracked = 0;
+  std::vector<cv::Point2d> flow;
   for (size_t i = 0; i < corners.size(); ++i) {
     if (!status[i]) {
       sum += 255.0f;
       continue;
     }
     sum += err[i];
-    mx += static_cast<double>(next[i].x - corners[i].x);
-    my += static_cast<double>(next[i].y - corners[i].y);
-    ++tracked;
+    flow.emplace_back(static_cast<double>(next[i].x - corners[i].x), static_cast<double>(next[i].y - corners[i].y));
   }
   const float meanError = sum / static_cast<float>(corners.size());
-  if (meanError > 35 || tracked == 0) {
+  if (meanError > 35 || flow.empty()) {
     usable = false;
     return true;
   }
-  const int dx = RoundAway(mx / static_cast<double>(tracked));
-  const int dy = RoundAway(my / static_cast<double>(tracked));
+  // The points must agree on the shift: on a pattern the flow cannot follow (a zone plate's rings aliased by
+  // the sensor, or noise) their flows scatter by many pixels and their mean is no place at all. Then the
+  // frame stays where it was registered; else the shift is the mean of the points near the median one.
+  auto median = [&flow](double cv::Point2d::*axis) {
+    std::vector<double> v;
+    for (const cv::Point2d& f : flow) v.push_back(f.*axis);
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  const cv::Point2d middle(median(&cv::Point2d::x), median(&cv::Point2d::y));
+  cv::Point2d mean(0, 0);
+  size_t agreeing = 0;
+  for (const cv::Point2d& f : flow)
+    if (std::abs(f.x - middle.x) <= 1.5 && std::abs(f.y - middle.y) <= 1.5) {
+      mean += f;
+      ++agreeing;
+    }
+  if (2 * agreeing < flow.size()) return false;
+  const int dx = RoundAway(mean.x / static_cast<double>(agreeing));
+  const int dy = RoundAway(mean.y / static_cast<double>(agreeing));
   x -= dx;
   y -= dy;
   return dx != 0 || dy != 0;

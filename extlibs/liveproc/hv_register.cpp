@@ -6,6 +6,7 @@
 // it, in their derivatives and their values, and refined to a fraction of a pixel; the agreement is the
 // confidence the grade comes from.
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <opencv2/imgproc.hpp>
@@ -50,20 +51,74 @@ cv::Vec4d ToneMap(const cv::Mat& cur, const cv::Mat& ref) {
   return map;
 }
 
-// Pixels of `cur` whose level, through the map, lies more than `tolerance` from `ref`'s. A clipped level (250
-// or above) only bounds the true one from below: such a pixel agrees when the other side is at least as bright.
-int Disagreeing(const cv::Mat& cur, const cv::Mat& ref, const cv::Vec4d& map, double tolerance) {
+// A map of the current frame's levels onto the reference's: entry i is where level i goes, levels between
+// entries are interpolated.
+using LevelMap = std::array<float, 256>;
+
+LevelMap FromCubic(const cv::Vec4d& c) {
+  LevelMap m{};
+  for (int i = 0; i < 256; ++i) {
+    const double v = i / 255.0;
+    m[static_cast<size_t>(i)] = static_cast<float>(c[0] + v * (c[1] + v * (c[2] + v * c[3])));
+  }
+  return m;
+}
+
+// Pixels of `cur` (and `ref`) at or above this level are clipped.
+constexpr float kClipped = 250;
+
+// The share of the pixels of a 32-bit float image that are clipped.
+double ClippedShare(const cv::Mat& image) {
+  return image.empty() ? 0 : cv::countNonZero(image >= static_cast<double>(kClipped)) / static_cast<double>(image.total());
+}
+
+// The levels of `cur` matched to those of `ref` by rank: level l goes to the level of `ref` below which as large
+// a share of its pixels lies as lies below l in `cur` (by mid-ranks). Where auto exposure overshot and one side
+// is mostly clipped, the cubic fitted on the pixels clipped in neither cannot say where the clipped ones go;
+// ranks can, since an exposure change keeps the levels in order.
+LevelMap RankMap(const cv::Mat& cur, const cv::Mat& ref) {
+  std::array<double, 257> below{}, refBelow{};  // entry l + 1: pixels at levels up to l
+  auto count = [](const cv::Mat& image, std::array<double, 257>& cumulative) {
+    for (int y = 0; y < image.rows; ++y) {
+      const float* row = image.ptr<float>(y);
+      for (int x = 0; x < image.cols; ++x)
+        cumulative[static_cast<size_t>(std::clamp(static_cast<int>(std::lround(row[x])), 0, 255)) + 1] += 1;
+    }
+    for (size_t l = 1; l < cumulative.size(); ++l) cumulative[l] += cumulative[l - 1];
+  };
+  count(cur, below);
+  count(ref, refBelow);
+  LevelMap m{};
+  const double scale = refBelow[256] / std::max(below[256], 1.0);
+  size_t k = 1;
+  for (size_t l = 0; l < 256; ++l) {
+    // The reference's bin that holds the same rank, and the place within it.
+    const double rank = scale * (below[l] + below[l + 1]) / 2;
+    while (k < 256 && refBelow[k] < rank) ++k;
+    const double inBin = refBelow[k] - refBelow[k - 1];
+    const double within = inBin > 0 ? (rank - refBelow[k - 1]) / inBin : 0.5;
+    m[l] = static_cast<float>(std::clamp(static_cast<double>(k) - 1.5 + within, 0.0, 255.0));
+  }
+  return m;
+}
+
+// Pixels of `cur` whose level, through the map, lies more than `tolerance` from `ref`'s. A clipped level only
+// bounds the true one from below: such a pixel agrees when the other side is at least as bright.
+int Disagreeing(const cv::Mat& cur, const cv::Mat& ref, const LevelMap& map, double tolerance) {
   int n = 0;
   for (int y = 0; y < cur.rows; ++y) {
     const float* a = cur.ptr<float>(y);
     const float* b = ref.ptr<float>(y);
     for (int x = 0; x < cur.cols; ++x) {
-      const double v = static_cast<double>(a[x]) / 255.0, r = static_cast<double>(b[x]);
-      const double m = map[0] + v * (map[1] + v * (map[2] + v * map[3]));
-      if (a[x] >= 250 && b[x] >= 250) continue;
-      if (a[x] >= 250)
+      const float v = std::clamp(a[x], 0.0f, 255.0f);
+      const int i = std::min(static_cast<int>(v), 254);
+      const float t = v - static_cast<float>(i);
+      const double m = static_cast<double>(map[static_cast<size_t>(i)] * (1 - t) + map[static_cast<size_t>(i) + 1] * t);
+      const double r = static_cast<double>(b[x]);
+      if (a[x] >= kClipped && b[x] >= kClipped) continue;
+      if (a[x] >= kClipped)
         n += r < m - tolerance;
-      else if (b[x] >= 250)
+      else if (b[x] >= kClipped)
         n += m < r - tolerance;
       else
         n += std::abs(m - r) > tolerance;
@@ -244,15 +299,25 @@ double CHvProcessor::consensusAt(const Quarter& q, const cv::Mat& cur, const cv:
   };
   if (usable.width < side || usable.height < side) return 0;
   // The camera's exposure may have changed since the reference (auto exposure, through the tone curve and
-  // clipping): the values are compared after one map of the current frame's levels onto the reference's, a
-  // cubic fitted on the whole overlap.
+  // clipping): the values are compared after one map of the current frame's levels onto the reference's, made
+  // on the whole overlap.
   const cv::Mat overlapCur = q.cur(usable), overlapRef = q.ref(usable + cv::Point(ox, oy));
-  cv::Vec4d level = ToneMap(overlapCur, overlapRef);
-  // The map stands only where it brings the overlap closer than the levels as they are (a moving object or
-  // a place a little off pulls the fit where no exposure changed).
-  const cv::Vec4d same(0, 255, 0, 0);
-  if (level != same && Disagreeing(overlapCur, overlapRef, level, 12) >= Disagreeing(overlapCur, overlapRef, same, 12))
-    level = same;
+  // A map stands only where it brings the overlap closer than the levels as they are (a moving object or a
+  // place a little off pulls the fit where no exposure changed). Where a quarter or more of either side is
+  // clipped, the levels matched by rank are tried too.
+  const LevelMap same = FromCubic(cv::Vec4d(0, 255, 0, 0));
+  LevelMap level = same;
+  int fewest = Disagreeing(overlapCur, overlapRef, same, 12);
+  auto consider = [&](const LevelMap& m) {
+    const int n = Disagreeing(overlapCur, overlapRef, m, 12);
+    if (n < fewest) {
+      fewest = n;
+      level = m;
+    }
+  };
+  const cv::Vec4d cubic = ToneMap(overlapCur, overlapRef);
+  if (cubic != cv::Vec4d(0, 255, 0, 0)) consider(FromCubic(cubic));
+  if (std::max(ClippedShare(overlapCur), ClippedShare(overlapRef)) >= 0.25) consider(RankMap(overlapCur, overlapRef));
   const int nx = usable.width / side, ny = usable.height / side;
   cv::Mat Rx, Ry;
   // Beyond 20 squares, every other one (a checkerboard) is enough to agree on.

@@ -392,34 +392,45 @@ TEST(StitchProcessor, TheRasterPanWithDroppedFramesPlacesNoFrameWrongly) {
   }
 }
 
-// The pan while the camera's levels change (auto exposure, through its tone curve and clipping): a third of
-// the way the frames grow brighter, two thirds of the way darker. Most frames still register across each
-// change, and where they do they lie where they are.
+// The pan while the camera's levels change (auto exposure, through its tone curve and clipping). Gently: a
+// third of the way the frames grow brighter, two thirds of the way darker. Overshooting as the pan turns a row's
+// end: for a stretch most of each frame is clipped white (the chart's ground and its light parts), so the
+// reference taken there is mostly clipped, then the exposure steps down at once. Most frames still register
+// across each change (counted from `counted` on), and where they do they lie where they are.
 TEST(StitchProcessor, AChangeOfExposureDuringThePanKeepsTheFramesRegistered) {
+  const struct {
+    const char* name;
+    int frames;
+    size_t first, second, counted;
+    double gain1, gamma1, gain2, gamma2;
+  } cases[] = {{"gently", 300, 100, 200, 0, 1.1, 0.8, 0.85, 1.2},
+               {"from clipped white", 260, 120, 170, 170, 1.45, 1.0, 0.85, 1.15}};
   const cv::Mat chart = proc_testing::ChartImage();
   const cv::Size fs(680, 510);
-  std::vector<cv::Point2d> at;
-  std::vector<cv::Mat> frames = proc_testing::ChartPan(chart, fs, 6, 300, &at);
-  cv::Mat brighter(1, 256, CV_8U), darker(1, 256, CV_8U);
-  for (int v = 0; v < 256; ++v) {
-    brighter.at<uchar>(v) = cv::saturate_cast<uchar>(255 * std::pow(v / 255.0, 0.8) * 1.1);
-    darker.at<uchar>(v) = cv::saturate_cast<uchar>(255 * std::pow(v / 255.0, 1.2) * 0.85);
+  for (const auto& c : cases) {
+    std::vector<cv::Point2d> at;
+    std::vector<cv::Mat> frames = proc_testing::ChartPan(chart, fs, 6, c.frames, &at);
+    cv::Mat first(1, 256, CV_8U), second(1, 256, CV_8U);
+    for (int v = 0; v < 256; ++v) {
+      first.at<uchar>(v) = cv::saturate_cast<uchar>(255 * std::pow(v / 255.0, c.gamma1) * c.gain1);
+      second.at<uchar>(v) = cv::saturate_cast<uchar>(255 * std::pow(v / 255.0, c.gamma2) * c.gain2);
+    }
+    for (size_t i = c.first; i < frames.size(); ++i) cv::LUT(frames[i], i < c.second ? first : second, frames[i]);
+    Sink sink;
+    CHvProcessor p(fs.width, fs.height, 8LL * fs.width, 8LL * fs.height, &Sink::OnStitch, nullptr, &sink);
+    p.startProcess(false);
+    int registered = 0, misplaced = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+      Push(p, frames[i]);
+      ASSERT_TRUE(p.processNext());
+      if (i == 0 || sink.reports.back().quality > STITCH_QUALITY_TRACKED) continue;
+      registered += i >= c.counted;
+      misplaced += cv::norm(p.curPos() - (at[i] - at[0])) > 1.5;
+    }
+    p.stopProcess();
+    EXPECT_EQ(misplaced, 0) << c.name;
+    EXPECT_GT(registered, static_cast<int>(frames.size() - c.counted) * 3 / 5) << c.name;
   }
-  for (size_t i = 100; i < frames.size(); ++i) cv::LUT(frames[i], i < 200 ? brighter : darker, frames[i]);
-  Sink sink;
-  CHvProcessor p(fs.width, fs.height, 8LL * fs.width, 8LL * fs.height, &Sink::OnStitch, nullptr, &sink);
-  p.startProcess(false);
-  int registered = 0, misplaced = 0;
-  for (size_t i = 0; i < frames.size(); ++i) {
-    Push(p, frames[i]);
-    ASSERT_TRUE(p.processNext());
-    if (i == 0 || sink.reports.back().quality > STITCH_QUALITY_TRACKED) continue;
-    ++registered;
-    misplaced += cv::norm(p.curPos() - (at[i] - at[0])) > 1.5;
-  }
-  p.stopProcess();
-  EXPECT_EQ(misplaced, 0);
-  EXPECT_GT(registered, static_cast<int>(frames.size()) * 3 / 5);
 }
 
 // Runs of blown white frames (auto exposure overshooting) in the raster pan. In its bottom row the disc crosses

@@ -18,9 +18,10 @@
 // camera is live; --replug-uvc then plugs them back, opens the camera again, and does all that once more).
 // --walk 3 takes a dark frame and waits for the live histogram; --walk 4 takes a software-triggered sequence
 // (panel_walk.cpp); --walk 6 stitches and --walk 7 focus-stacks from the processing bar, --file-shot picturing
-// the running tab (processing_walk.cpp); --walk 8 --save-into FOLDER writes every kind of file, the Save and
-// the export into FOLDER and the others by the saving rules (save_walk.cpp). The program quits after the last
-// picture.
+// the running tab (processing_walk.cpp; --preview WxH picks the live size first, --stitch-frames N stitches
+// that many frames, 150 by default, --save-type png saves the result as PNG as the save settings would); --walk 8
+// --save-into FOLDER writes every kind of file, the Save and the export into FOLDER and the others by the saving
+// rules (save_walk.cpp). The program quits after the last picture.
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -59,6 +60,7 @@ namespace {
 
 struct Options {
   QString screenshot, dockShot, fileShot, dialogShots, saveInto;
+  ProcessingWalkOptions processing;
   int walk = 0;
   bool waitUnplug = false;
   bool askUnplug = false;
@@ -181,7 +183,7 @@ void walkWindow(MainWindow& w, const Options& opt) {
            if (opt.walk == 8)
              scheduleSaveWalk(w, opt.saveInto, end);
            else if (opt.walk >= 6)
-             scheduleProcessingWalk(w, opt.walk, opt.fileShot, end);
+             scheduleProcessingWalk(w, opt.walk, opt.fileShot, end, opt.processing);
            else
              schedulePanelWalk(w, opt.walk, shot.path() + "/" + shot.completeBaseName(), end);
          },
@@ -321,6 +323,12 @@ int main(int argc, char** argv) {
       opt.waitUnplug = opt.askUnplug = opt.replug = true;
     } else if (value && std::strcmp(argv[i], "--deadline") == 0) {
       deadline = std::atoi(argv[++i]);
+    } else if (value && std::strcmp(argv[i], "--preview") == 0) {
+      opt.processing.preview = QString::fromLocal8Bit(argv[++i]);
+    } else if (value && std::strcmp(argv[i], "--stitch-frames") == 0) {
+      opt.processing.stitchFrames = std::atoi(argv[++i]);
+    } else if (value && std::strcmp(argv[i], "--save-type") == 0) {
+      opt.processing.saveType = QString::fromLocal8Bit(argv[++i]);
     } else if (value && std::strcmp(argv[i], "--walk") == 0) {
       opt.walk = std::atoi(argv[++i]);
     } else {

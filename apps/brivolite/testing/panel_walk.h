@@ -22,8 +22,16 @@ void runWalkSteps(MainWindow& w, std::vector<WalkStep> list, std::function<void(
 
 void schedulePanelWalk(MainWindow& w, int mode, const QString& picturePrefix, std::function<void()> done);
 // Mode 6 stitches and mode 7 focus-stacks from the processing bar (processing_walk.cpp); `liveShot` pictures
-// the running tab, `done` follows once the result is saved.
-void scheduleProcessingWalk(MainWindow& w, int mode, const QString& liveShot, std::function<void()> done);
+// the running tab, `done` follows once the result is saved. Stitching starts once the camera is live at
+// `preview` ("680x510"; empty: as it comes) and stops after `stitchFrames` frames; the result is saved as
+// `saveType` ("png"; empty: the type the settings hold).
+struct ProcessingWalkOptions {
+  QString preview;
+  int stitchFrames = 150;
+  QString saveType;
+};
+void scheduleProcessingWalk(MainWindow& w, int mode, const QString& liveShot, std::function<void()> done,
+                            const ProcessingWalkOptions& options = {});
 // Mode 8 saves everything that writes a file (Save of a snapshot with a line over "kept.png", its table as
 // "table.csv", quick save, a two-image time-lapse, a short recording, a triggered pair) with the saving
 // folders of the settings, printing each message box it closes (save_walk.cpp).

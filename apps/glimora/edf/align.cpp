@@ -561,11 +561,19 @@ void RefineScaleAngle(EdfFusionContext& c, const uint32_t* current, const uint32
   angle = best.a;
 }
 
+// The plane into `scratch`, over the band threads.
+void CopyPlane(EdfFusionContext& c, int job, const uint32_t* plane, uint32_t* scratch) {
+  const size_t wp = static_cast<size_t>(c.paddedWidth);
+  c.bands.Run(job, c.Share(job, c.paddedHeight), [&](int band, int count) {
+    for (int y = band; y < c.paddedHeight; y += count) std::memcpy(scratch + y * wp, plane + y * wp, wp * 4);
+  });
+}
+
 // Mode 1's warp: the image into the last image's geometry through shift Dx, Dy and scale S, with an 11-bit
 // fixed-point bilinear filter.
 void WarpShiftScale(EdfFusionContext& c, uint32_t* plane, uint32_t* scratch, int dxTotal, int dyTotal, float scale) {
   const int wp = c.paddedWidth, hp = c.paddedHeight, m = c.margin, w = c.width, h = c.height;
-  std::memcpy(scratch, plane, c.PaddedCells() * 4);
+  CopyPlane(c, kJobWarpShiftScale, plane, scratch);
   std::fill_n(plane, c.PaddedCells(), Cell(0, 0, 0, kFlagOutside));
   struct Column {
     int x0, fx;
@@ -629,32 +637,48 @@ void WarpShiftScale(EdfFusionContext& c, uint32_t* plane, uint32_t* scratch, int
 void WarpRotate(EdfFusionContext& c, uint32_t* plane, uint32_t* scratch, int dxTotal, int dyTotal, double scale,
                 double angle) {
   const int wp = c.paddedWidth, hp = c.paddedHeight;
-  std::memcpy(scratch, plane, c.PaddedCells() * 4);
+  CopyPlane(c, kJobWarpRotate, plane, scratch);
   const double sn = std::sin(angle), cs = std::cos(angle);
-  std::vector<double> columns(wp);
-  for (int x = 0; x < wp; ++x) columns[x] = static_cast<double>(x - wp / 2) / scale;
+  // Each column's products, the same whatever the row.
+  std::vector<double> columnCs(wp), columnSn(wp);
+  for (int x = 0; x < wp; ++x) {
+    const double xx = static_cast<double>(x - wp / 2) / scale;
+    columnCs[x] = xx * cs;
+    columnSn[x] = xx * sn;
+  }
+  const double halfW = wp / 2, halfH = hp / 2, shiftX = dxTotal, shiftY = dyTotal;
   c.Rows(kJobWarpRotate, c.Share(kJobWarpRotate, hp), 0, hp, [&](int y) {
     uint32_t* out = plane + static_cast<size_t>(y) * wp;
     const double yy = static_cast<double>(y - hp / 2) / scale;
+    const double ySn = yy * sn, yCs = yy * cs;
     for (int x = 0; x < wp; ++x) {
-      const double xx = columns[x];
-      double cc = yy * sn + xx * cs + wp / 2 - dxTotal;
-      double dd = yy * cs - xx * sn + hp / 2 - dyTotal;
+      double cc = ySn + columnCs[x] + halfW - shiftX;
+      double dd = yCs - columnSn[x] + halfH - shiftY;
       bool wrapped = false;
-      auto wrap = [&](double& v, int size) {
-        if (v >= 0 && v < size) return;
-        v = std::isfinite(v) ? std::fmod(v, static_cast<double>(size)) : 0.0;
-        if (v < 0) v += size;
-        if (v >= size) v = 0;
-        wrapped = true;
-      };
-      wrap(cc, wp);
-      wrap(dd, hp);
-      int ix = static_cast<int>(cc), iy = static_cast<int>(dd);
+      int ix, iy, ix1, iy1;
+      if (cc >= 0 && cc < wp - 1 && dd >= 0 && dd < hp - 1) {
+        ix = static_cast<int>(cc);
+        iy = static_cast<int>(dd);
+        ix1 = ix + 1;
+        iy1 = iy + 1;
+      } else {
+        auto wrap = [&](double& v, int size) {
+          if (v >= 0 && v < size) return;
+          v = std::isfinite(v) ? std::fmod(v, static_cast<double>(size)) : 0.0;
+          if (v < 0) v += size;
+          if (v >= size) v = 0;
+          wrapped = true;
+        };
+        wrap(cc, wp);
+        wrap(dd, hp);
+        ix = static_cast<int>(cc);
+        iy = static_cast<int>(dd);
+        ix1 = ix + 1;
+        iy1 = iy + 1;
+        if (ix1 >= wp) ix1 -= wp, wrapped = true;
+        if (iy1 >= hp) iy1 -= hp, wrapped = true;
+      }
       const double fx = cc - ix, fy = dd - iy;
-      int ix1 = ix + 1, iy1 = iy + 1;
-      if (ix1 >= wp) ix1 -= wp, wrapped = true;
-      if (iy1 >= hp) iy1 -= hp, wrapped = true;
       const uint32_t* r0 = scratch + static_cast<size_t>(iy) * wp;
       const uint32_t* r1 = scratch + static_cast<size_t>(iy1) * wp;
       const uint32_t c00 = r0[ix], c01 = r0[ix1], c10 = r1[ix], c11 = r1[ix1];

@@ -190,13 +190,18 @@ TEST(FastBodies, RankFilterMatchesSortingEveryWindow) {
   for (int size : {3, 5, 11})
     SameInPlace("median " + std::to_string(size), {8, 24}, [&](void* d) { return ref::DibRankFilter(d, size, 1, 50); },
                 [&](void* d) { return fast::DibRankFilter(d, size, 1, 50); }, false, EveryWidth(size + 2));
-  // 11 × 11 rows go in pairs: heights with one row, pairs only and a pair with a single row after it; two
-  // passes.
+  // 11 × 11 rows go by four, then two, then one: every mix of them up to two fours; two passes.
   std::vector<Size> pairs;
-  for (int h = 11; h <= 16; ++h)
+  for (int h = 11; h <= 21; ++h)
     for (int w : {40, 100}) pairs.push_back({w, h});
   SameInPlace("median 11 row pairs", {8, 24}, [](void* d) { return ref::DibRankFilter(d, 11, 2, 50); },
               [](void* d) { return fast::DibRankFilter(d, 11, 2, 50); }, false, pairs);
+  // 5 × 5 rows go by two, then one.
+  std::vector<Size> fivePairs;
+  for (int h = 5; h <= 10; ++h)
+    for (int w : {7, 40, 100}) fivePairs.push_back({w, h});
+  SameInPlace("median 5 row pairs", {8, 24}, [](void* d) { return ref::DibRankFilter(d, 5, 2, 50); },
+              [](void* d) { return fast::DibRankFilter(d, 5, 2, 50); }, false, fivePairs);
   // 3 × 3 rows longer than the kernel's stretch of 4096 bytes, ending just past one and mid-way; two passes.
   SameInPlace("median 3 long rows", {8, 24}, [](void* d) { return ref::DibRankFilter(d, 3, 2, 50); },
               [](void* d) { return fast::DibRankFilter(d, 3, 2, 50); }, false, {{4099, 4}, {2900, 3}, {9000, 5}});
@@ -229,6 +234,8 @@ std::vector<KERNAL> UserKernels() {
   v.push_back(KernelFromGrid(u"tall", 1, 7, 0, 3, 3, {1, 2, 3, 4, 3, 2, 1}, std::vector<bool>(7, true)));
   // Separable with a column of zeros at each side, and a negative row factor.
   v.push_back(KernelFromGrid(u"zero columns", 4, 3, 1, 1, 9, {0, 1, 2, 0, 0, -2, -4, 0, 0, 1, 2, 0}, std::vector<bool>(12, true)));
+  // Separable, summed in 16 bits, with sums of both signs divided by a weight sum of 8 and a boost.
+  v.push_back(KernelFromGrid(u"signed rows", 3, 3, 1, 1, 20, {-1, -2, -1, 4, 8, 4, -1, -2, -1}, std::vector<bool>(9, true)));
   // Too wide for 16-bit sums, not separable: 80 points of one weight (summed sixteen at a time) and one other.
   std::vector<int32_t> ring(81, 3);
   ring[40] = 200;

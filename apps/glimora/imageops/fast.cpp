@@ -93,18 +93,33 @@ int DibRankFilter(void* dib, int size, int passes, int rank) {
     return 1;
   }
   // In place over a ring of the rows as the pass found them; the pixels no window covers keep their values.
-  // The 11 × 11 median makes two rows at a time: the ring holds one row more.
-  const bool pairs = side == 11 && p == 60;
-  RowRing<std::vector<uint8_t>> ring(-m, pairs ? m + 1 : m, std::vector<uint8_t>(count + 2 * first));
+  // The 11 × 11 median makes four rows at a time, then two, then one: the ring holds three rows more; the
+  // 5 × 5 median makes two, then one: one row more.
+  const bool grouped = side == 11 && p == 60;
+  const bool paired = side == 5 && p == 12;
+  RowRing<std::vector<uint8_t>> ring(-m, grouped ? m + 3 : paired ? m + 1 : m, std::vector<uint8_t>(count + 2 * first));
   auto load = [&](std::vector<uint8_t>& row, int y) { std::memcpy(row.data(), r.row(y), row.size()); };
-  const uint8_t* window[12];
+  const uint8_t* window[14];
   for (int pass = 0; pass < passes; ++pass) {
     ring.Reset();
     for (int y = m; y < r.height - m; ++y) {
       ring.Advance(y, r.height, load);
       for (int k = 0; k < side; ++k) window[k] = ring[y - m + k].data();
       uint8_t* out = r.row(y) + first;
-      if (pairs && y + 1 < r.height - m) {
+      if (grouped && y + 3 < r.height - m) {
+        for (int k = side; k < side + 3; ++k) window[k] = ring[y - m + k].data();
+        uint8_t* four[4] = {out, r.row(y + 1) + first, r.row(y + 2) + first, r.row(y + 3) + first};
+        K().median11Quad(four, window, step, count, planes.data());
+        y += 3;
+        continue;
+      }
+      if (paired && y + 1 < r.height - m) {
+        window[side] = ring[y + m + 1].data();
+        K().median5Pair(out, r.row(y + 1) + first, window, step, count);
+        ++y;
+        continue;
+      }
+      if (grouped && y + 1 < r.height - m) {
         window[side] = ring[y + m + 1].data();
         K().median11Pair(out, r.row(y + 1) + first, window, step, count, planes.data());
         ++y;
@@ -476,6 +491,8 @@ int DibSobel(void* dib) {
 // The longest run of a row, and the tallest rectangle, whose extremes go without the running ones.
 constexpr int kDirectRun = 11;
 constexpr int kDirectSide = 7;
+// The same for elements of other shapes, whose rows' extremes of several lengths share the doubling.
+constexpr int kDirectShapeRun = 7;
 
 int DibMorphFlat(void* dib, const KernelPoint* points, int count, int passes, bool dilate, int bpp) {
   if (!dib || !points || count <= 0 || passes <= 0) return 0;
@@ -519,8 +536,10 @@ int DibMorphFlat(void* dib, const KernelPoint* points, int count, int passes, bo
   const size_t pad = b * static_cast<size_t>(reach);
   const size_t padded = used + 2 * pad;
   // Extremes over 1, 2, 4, ... columns, and over each run length, of every source row an output row needs.
+  // Short runs take their extremes straight from the row, one pass a length; longer ones by doubling.
+  const bool shortRuns = longest <= kDirectShapeRun;
   std::vector<int> powers;
-  for (int q = 1; q <= longest; q <<= 1) powers.push_back(q);
+  for (int q = 1; q <= (shortRuns ? 1 : longest); q <<= 1) powers.push_back(q);
   struct Extremes {
     std::vector<std::vector<uint8_t>> pow;            // by power index
     std::vector<std::vector<uint8_t>> byLength;       // by index in lengths, for lengths that are no power
@@ -529,12 +548,23 @@ int DibMorphFlat(void* dib, const KernelPoint* points, int count, int passes, bo
   blank.pow.assign(powers.size(), std::vector<uint8_t>(padded, neutral));
   blank.byLength.assign(lengths.size(), {});
   for (size_t li = 0; li < lengths.size(); ++li)
-    if ((lengths[li] & (lengths[li] - 1)) != 0) blank.byLength[li].assign(padded, neutral);
+    if (shortRuns ? lengths[li] > 1 : (lengths[li] & (lengths[li] - 1)) != 0) blank.byLength[li].assign(padded, neutral);
   RowRing<Extremes> ring(element.front().first, element.back().first, blank);
   auto pair = dilate ? K().maxPair : K().minPair;
   auto into = dilate ? K().maxInto : K().minInto;
+  auto many = dilate ? K().maxMany : K().minMany;
   auto load = [&](Extremes& e, int row) {
     std::memcpy(e.pow[0].data() + pad, r.row(row), used);
+    if (shortRuns) {
+      for (size_t li = 0; li < lengths.size(); ++li) {
+        const int len = lengths[li];
+        if (len == 1) continue;
+        const uint8_t* from[kDirectRun];
+        for (int j = 0; j < len; ++j) from[j] = e.pow[0].data() + b * static_cast<size_t>(j);
+        many(e.byLength[li].data(), from, len, padded - b * static_cast<size_t>(len - 1));
+      }
+      return;
+    }
     for (size_t q = 1; q < powers.size(); ++q)
       pair(e.pow[q].data(), e.pow[q - 1].data(), b * static_cast<size_t>(powers[q - 1]),
            padded - b * static_cast<size_t>(powers[q] - 1));
@@ -546,7 +576,7 @@ int DibMorphFlat(void* dib, const KernelPoint* points, int count, int passes, bo
     }
   };
   auto extreme = [&](const Extremes& e, int len) -> const uint8_t* {
-    if ((len & (len - 1)) == 0) return e.pow[static_cast<size_t>(std::countr_zero(static_cast<unsigned>(len)))].data();
+    if (len == 1 || (!shortRuns && (len & (len - 1)) == 0)) return e.pow[static_cast<size_t>(std::countr_zero(static_cast<unsigned>(len)))].data();
     return e.byLength[static_cast<size_t>(std::lower_bound(lengths.begin(), lengths.end(), len) - lengths.begin())].data();
   };
   auto two = dilate ? K().max2 : K().min2;
@@ -563,7 +593,6 @@ int DibMorphFlat(void* dib, const KernelPoint* points, int count, int passes, bo
                 runs[0].length == element.front().second[0].length;
   // A rectangle's row extremes over a short run straight from the image row, in one pass.
   const Run run = element.front().second[0];
-  auto many = dilate ? K().maxMany : K().minMany;
   const std::ptrdiff_t x0 = static_cast<std::ptrdiff_t>(b) * run.dx0;
   const std::ptrdiff_t last = x0 + static_cast<std::ptrdiff_t>(b) * (run.length - 1);
   const std::ptrdiff_t whole = static_cast<std::ptrdiff_t>(used);

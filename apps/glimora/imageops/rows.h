@@ -112,11 +112,15 @@ struct Kernels {
   // n + 4 × step bytes), and of each 11 × 11 window (planes: 11 rows of n + 10 × step bytes).
   void (*median3)(uint8_t* out, const uint8_t* const* rows, int step, size_t n, uint8_t* planes, uint8_t* keep);
   void (*median5)(uint8_t* out, const uint8_t* const* rows, int step, size_t n, uint8_t* planes);
+  // The 5 × 5 medians of two rows at once, out0 of rows[0..4] and out1 of rows[1..5].
+  void (*median5Pair)(uint8_t* out0, uint8_t* out1, const uint8_t* const* rows, int step, size_t n);
   void (*median11)(uint8_t* out, const uint8_t* const* rows, int step, size_t n, uint8_t* planes);
   // The 11 × 11 medians of two rows at once, out0 of rows[0..10] and out1 of rows[1..11] (planes: 10 rows of
   // n + 10 × step bytes).
   void (*median11Pair)(uint8_t* out0, uint8_t* out1, const uint8_t* const* rows, int step, size_t n,
                        uint8_t* planes);
+  // And of four rows at once, out[r] of rows[r..r + 10] (planes: 8 rows of n + 10 × step bytes).
+  void (*median11Quad)(uint8_t* const* out, const uint8_t* const* rows, int step, size_t n, uint8_t* planes);
   // acc[i] += w × src[i]
   void (*mulAdd8)(int32_t* acc, const uint8_t* src, int32_t w, size_t n);
   void (*mulAdd32)(int32_t* acc, const int32_t* src, int32_t w, size_t n);
@@ -209,33 +213,26 @@ struct FixedRankPlan {
   std::array<Comparator, 1536> merge{};
   size_t columnCount = 0, mergeCount = 0;
   int slot = 0;
-  std::array<int, 16> elements{};
+  std::array<int, 64> elements{};
 };
 
-// Elements first..last (at most 16 of them) of `count` columns of `length` samples each, both up to 11:
-// as for RankPlanFor, with the inputs c × length + k.
-constexpr FixedRankPlan MakeSelectPlan(int length, int count, int first, int last) {
+// The merge of `count` sorted lists (up to 16; lengths[l] samples each, 128 in all, each list up to 256 /
+// count padded to a power of two) kept to elements first..last (at most 64) of the whole: Batcher's merge
+// stages over the lists padded to a power of two as for RankPlanFor, the inputs list after list.
+constexpr FixedRankPlan MakeMergePlan(const std::array<int, 16>& lengths, int count, int first, int last) {
   FixedRankPlan plan;
-  // The column sort: every output is needed.
-  int block = 1;
-  while (block < length) block <<= 1;
-  for (int q = 1; q < block; q <<= 1)
-    for (int k = q; k >= 1; k >>= 1)
-      for (int j = k % q; j + k < block; j += 2 * k)
-        for (int i = 0; i < std::min(k, block - j - k); ++i)
-          if ((i + j) / (2 * q) == (i + j + k) / (2 * q) && i + j + k < length)
-            plan.columns[plan.columnCount++] = {static_cast<uint8_t>(i + j), static_cast<uint8_t>(i + j + k)};
-  // The merge stages over block × (count padded to a power of two) places: place block × c + k holds input
-  // length × c + k, the others the padding. A comparator with the padding on its high place changes
-  // nothing; with the padding on its low place it only moves the value down, which is followed here
-  // instead of done.
-  int wide = 1;
+  int block = 1, wide = 1;
+  for (int l = 0; l < count; ++l)
+    while (block < lengths[static_cast<size_t>(l)]) block <<= 1;
   while (wide < count) wide <<= 1;
+  // Place block × l + k holds sample k of list l, the others the padding. A comparator with the padding on
+  // its high place changes nothing; with the padding on its low place it only moves the value down, which
+  // is followed here instead of done.
   const int places = block * wide;
   std::array<int, 256> slot{};
   for (int& s : slot) s = -1;
-  for (int c = 0; c < count; ++c)
-    for (int k = 0; k < length; ++k) slot[static_cast<size_t>(block * c + k)] = length * c + k;
+  for (int l = 0, at = 0; l < count; at += lengths[static_cast<size_t>(l++)])
+    for (int k = 0; k < lengths[static_cast<size_t>(l)]; ++k) slot[static_cast<size_t>(block * l + k)] = at + k;
   std::array<Comparator, 1536> all{};
   size_t made = 0;
   for (int q = block; q < places; q <<= 1)
@@ -264,6 +261,23 @@ constexpr FixedRankPlan MakeSelectPlan(int length, int count, int first, int las
     plan.merge[plan.mergeCount++] = all[c];
   }
   for (size_t i = 0, j = plan.mergeCount; i + 1 < j; ++i, --j) std::swap(plan.merge[i], plan.merge[j - 1]);
+  return plan;
+}
+
+// Elements first..last of `count` columns of `length` samples each, both up to 11: the columns sorted
+// (every output of that sort is needed), then merged; the inputs c × length + k.
+constexpr FixedRankPlan MakeSelectPlan(int length, int count, int first, int last) {
+  std::array<int, 16> lengths{};
+  for (int c = 0; c < count; ++c) lengths[static_cast<size_t>(c)] = length;
+  FixedRankPlan plan = MakeMergePlan(lengths, count, first, last);
+  int block = 1;
+  while (block < length) block <<= 1;
+  for (int q = 1; q < block; q <<= 1)
+    for (int k = q; k >= 1; k >>= 1)
+      for (int j = k % q; j + k < block; j += 2 * k)
+        for (int i = 0; i < std::min(k, block - j - k); ++i)
+          if ((i + j) / (2 * q) == (i + j + k) / (2 * q) && i + j + k < length)
+            plan.columns[plan.columnCount++] = {static_cast<uint8_t>(i + j), static_cast<uint8_t>(i + j + k)};
   return plan;
 }
 

@@ -336,14 +336,29 @@ inline T LoadAs(const uint8_t* p) {
   if constexpr (sizeof(T) == 1) return *p;
   else return Load(p);
 }
-template <typename T>
-inline T MedianWithRow(const T* a, const uint8_t* row, size_t s) {
-  T b[11];
-  for (size_t c = 0; c < 11; ++c) b[c] = LoadAs<T>(row + s * c);
-  SortColumn<kMedianPlan<11>>(b);
-  T m = a[11];
-  for (size_t t = 1; t < 12; ++t) m = Min(m, Max(a[t - 1], b[11 - t]));
+// The Side samples of a window's row, sorted, into b.
+template <int Side = 11, typename T>
+inline void SortedRow(T* b, const uint8_t* row, size_t s) {
+  for (size_t c = 0; c < Side; ++c) b[c] = LoadAs<T>(row + s * c);
+  SortColumn<kMedianPlan<Side>>(b);
+}
+// Element Side of a (Side + 1 sorted) and b (Side sorted) together.
+template <int Side = 11, typename T>
+inline T MedianWithSorted(const T* a, const T* b) {
+  T m = a[Side];
+  for (size_t t = 1; t <= Side; ++t) m = Min(m, Max(a[t - 1], b[Side - t]));
   return m;
+}
+template <int Side = 11, typename T>
+inline T MedianWithRow(const T* a, const uint8_t* row, size_t s) {
+  T b[Side];
+  SortedRow<Side>(b, row, s);
+  return MedianWithSorted<Side>(a, b);
+}
+template <typename T>
+inline void Put(uint8_t* out, T v) {
+  if constexpr (sizeof(T) == 1) *out = v;
+  else Store(out, v);
 }
 template <typename T>
 inline void Median11PairAt(uint8_t* out0, uint8_t* out1, const uint8_t* const* rows, size_t s, size_t len,
@@ -355,13 +370,8 @@ inline void Median11PairAt(uint8_t* out0, uint8_t* out1, const uint8_t* const* r
   T a[12];
   for (size_t e = 0; e < 12; ++e) a[e] = v[kShared11.elements[e]];
   const T m0 = MedianWithRow(a, rows[0] + i, s), m1 = MedianWithRow(a, rows[11] + i, s);
-  if constexpr (sizeof(T) == 1) {
-    out0[i] = m0;
-    out1[i] = m1;
-  } else {
-    Store(out0 + i, m0);
-    Store(out1 + i, m1);
-  }
+  Put(out0 + i, m0);
+  Put(out1 + i, m1);
 }
 void Median11Pair(uint8_t* __restrict out0, uint8_t* __restrict out1, const uint8_t* const* rows, int step, size_t n,
                   uint8_t* __restrict planes) {
@@ -383,6 +393,93 @@ void Median11Pair(uint8_t* __restrict out0, uint8_t* __restrict out1, const uint
   size_t i = 0;
   for (; i + kLanes <= n; i += kLanes) Median11PairAt<V>(out0, out1, rows, s, len, planes, i);
   for (; i < n; ++i) Median11PairAt<uint8_t>(out0, out1, rows, s, len, planes, i);
+}
+
+// Two rows of 5 × 5 medians share four rows: of those 20 samples only elements 7..12 can be the median of
+// a window that adds 5 more. Each vector of windows sorts its shared columns in registers, as MedianOf<5>
+// does, merges them once for both windows and adds each window's own row.
+constexpr FixedRankPlan kShared5 = MakeSelectPlan(4, 5, 7, 12);
+
+template <typename T>
+inline void Median5PairAt(uint8_t* out0, uint8_t* out1, const uint8_t* const* rows, size_t s, size_t i) {
+  T v[20];
+  for (size_t c = 0; c < 5; ++c) {
+    for (size_t k = 0; k < 4; ++k) v[c * 4 + k] = LoadAs<T>(rows[k + 1] + i + s * c);
+    SortColumn<kShared5>(v + c * 4);
+  }
+  MergeColumns<kShared5>(v);
+  T a[6];
+  for (size_t e = 0; e < 6; ++e) a[e] = v[kShared5.elements[e]];
+  const T m0 = MedianWithRow<5>(a, rows[0] + i, s), m1 = MedianWithRow<5>(a, rows[5] + i, s);
+  Put(out0 + i, m0);
+  Put(out1 + i, m1);
+}
+void Median5Pair(uint8_t* __restrict out0, uint8_t* __restrict out1, const uint8_t* const* rows, int step, size_t n) {
+  const size_t s = static_cast<size_t>(step);
+  size_t i = 0;
+  for (; i + kLanes <= n; i += kLanes) Median5PairAt<V>(out0, out1, rows, s, i);
+  for (; i < n; ++i) Median5PairAt<uint8_t>(out0, out1, rows, s, i);
+}
+
+// Four rows share the eight rows between them, whose elements 27..60 (34) are all that can reach the
+// median of a window that adds 33 more. Each pair of the four adds its two rows of common samples to those
+// (in sorted rows of 11) and keeps elements 49..60 of them, as the pair kernel's merge does, and each
+// window its last row.
+constexpr FixedRankPlan kShared11x4 = MakeSelectPlan(8, 11, 27, 60);
+constexpr FixedRankPlan kPairOfFour = MakeMergePlan({34, 11, 11}, 3, 22, 33);
+
+template <typename T>
+inline void PairOfFour(uint8_t* out0, uint8_t* out1, const T* common, const T* b0, const T* b1, const T* last0,
+                       const T* last1) {
+  T w[56];
+  for (size_t e = 0; e < 34; ++e) w[e] = common[e];
+  for (size_t c = 0; c < 11; ++c) {
+    w[34 + c] = b0[c];
+    w[45 + c] = b1[c];
+  }
+  MergeColumns<kPairOfFour>(w);
+  T a[12];
+  for (size_t e = 0; e < 12; ++e) a[e] = w[kPairOfFour.elements[e]];
+  Put(out0, MedianWithSorted(a, last0));
+  Put(out1, MedianWithSorted(a, last1));
+}
+template <typename T>
+inline void Median11QuadAt(uint8_t* const* out, const uint8_t* const* rows, size_t s, size_t len,
+                           const uint8_t* planes, size_t i) {
+  T v[88];
+  for (size_t c = 0; c < 11; ++c)
+    for (size_t k = 0; k < 8; ++k) v[c * 8 + k] = LoadAs<T>(planes + k * len + i + s * c);
+  MergeColumns<kShared11x4>(v);
+  T common[34];
+  for (size_t e = 0; e < 34; ++e) common[e] = v[kShared11x4.elements[e]];
+  // Rows 0..2 and 11..13 of the fourteen, sorted.
+  T b[6][11];
+  for (size_t r = 0; r < 3; ++r) {
+    SortedRow(b[r], rows[r] + i, s);
+    SortedRow(b[3 + r], rows[11 + r] + i, s);
+  }
+  PairOfFour(out[0] + i, out[1] + i, common, b[1], b[2], b[0], b[3]);
+  PairOfFour(out[2] + i, out[3] + i, common, b[3], b[4], b[2], b[5]);
+}
+void Median11Quad(uint8_t* const* out, const uint8_t* const* rows, int step, size_t n, uint8_t* __restrict planes) {
+  const size_t s = static_cast<size_t>(step);
+  const size_t len = n + 10 * s;
+  size_t j = 0;
+  for (; j + kLanes <= len; j += kLanes) {
+    V v[8];
+    for (size_t r = 0; r < 8; ++r) v[r] = Load(rows[r + 3] + j);
+    SortColumn<kShared11x4>(v);
+    for (size_t k = 0; k < 8; ++k) Store(planes + k * len + j, v[k]);
+  }
+  for (; j < len; ++j) {
+    uint8_t u[8];
+    for (size_t r = 0; r < 8; ++r) u[r] = rows[r + 3][j];
+    SortColumn<kShared11x4>(u);
+    for (size_t k = 0; k < 8; ++k) planes[k * len + j] = u[k];
+  }
+  size_t i = 0;
+  for (; i + kLanes <= n; i += kLanes) Median11QuadAt<V>(out, rows, s, len, planes, i);
+  for (; i < n; ++i) Median11QuadAt<uint8_t>(out, rows, s, len, planes, i);
 }
 
 void MulAdd8(int32_t* __restrict acc, const uint8_t* __restrict src, int32_t w, size_t n) {
@@ -598,6 +695,48 @@ void SlideFinish16(uint8_t* __restrict out, int16_t* __restrict acc, const int16
     out[i] = d.Finish(v, boost);
   }
 }
+#ifdef __AVX2__
+// Divisor16::Finish on sixteen lanes of 16 bits: |a| < 2^16 and m < 2^16, so the product's high half shifted
+// by shift - 16 is the quotient; the boost, held to 16 bits, saturates where the byte is 0 or 255 anyway.
+struct Divisor16x16 {
+  __m256i m, boost;
+  __m128i shift;
+  Divisor16x16(const Divisor16& d, int32_t b)
+      : m(_mm256_set1_epi16(static_cast<int16_t>(static_cast<uint16_t>(d.m)))),
+        boost(_mm256_set1_epi16(static_cast<int16_t>(std::clamp(b, -32768, 32767)))),
+        shift(_mm_cvtsi32_si128(static_cast<int>(d.shift - 16))) {}
+  __m256i Finish(__m256i a) const {
+    const __m256i q = _mm256_srl_epi16(_mm256_mulhi_epu16(_mm256_abs_epi16(a), m), shift);
+    return _mm256_adds_epi16(_mm256_sign_epi16(q, a), boost);
+  }
+  // Thirty-two lanes to bytes, clamped to 0..255.
+  static void Store(uint8_t* out, __m256i lo, __m256i hi) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), 0xD8));
+  }
+};
+template <int T>
+void RowTapsFinishOf(uint8_t* out, const int16_t* const* rows, const int16_t* w, size_t n, const Divisor16& d, int32_t boost) {
+  __m256i f[T];
+  const int16_t* r[T];
+  for (int t = 0; t < T; ++t) {
+    f[t] = _mm256_set1_epi16(w[t]);
+    r[t] = rows[t];
+  }
+  const Divisor16x16 v(d, boost);
+  auto sum = [&](size_t i) {
+    __m256i s = _mm256_setzero_si256();
+    for (int t = 0; t < T; ++t)
+      s = _mm256_add_epi16(s, _mm256_mullo_epi16(f[t], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r[t] + i))));
+    return s;
+  };
+  size_t i = 0;
+  for (; i + 32 <= n; i += 32) Divisor16x16::Store(out + i, v.Finish(sum(i)), v.Finish(sum(i + 16)));
+  const int16_t* rest[T];
+  for (int t = 0; t < T; ++t) rest[t] = r[t] + i;
+  RowTapsWith<T>(rest, w, n - i, [out = out + i, &d, boost](size_t j, int16_t x) { out[j] = d.Finish(x, boost); });
+}
+#endif
+
 void RowTapsFinish16(uint8_t* out, const int16_t* const* rows, const int16_t* w, int taps, size_t n, int32_t wsum,
                      int32_t boost, int16_t* scratch) {
   if (taps == 0 || wsum < 2 || wsum >= (1 << 15)) {
@@ -606,7 +745,11 @@ void RowTapsFinish16(uint8_t* out, const int16_t* const* rows, const int16_t* w,
     return;
   }
   const Divisor16 d(wsum);
+#ifdef __AVX2__
+  ByTaps(taps, [&]<int T>() { RowTapsFinishOf<T>(out, rows, w, n, d, boost); });
+#else
   ByTaps(taps, [&]<int T>() { RowTapsWith<T>(rows, w, n, [out, &d, boost](size_t i, int16_t v) { out[i] = d.Finish(v, boost); }); });
+#endif
 }
 
 // In place too: each group of eight (32 with AVX2) is read before it is written.
@@ -1174,7 +1317,7 @@ void BilinearTwoRows(uint8_t* out0, uint8_t* out1, const uint8_t* lo0, const uin
 }  // namespace
 
 const Kernels kKernels = {ROWS_NAME, MinInto,  MaxInto, MinPair,  MaxPair,   Min2, Max2, MinKeep, MaxKeep,
-                          KeepUnless, Rank,  RankSorted, Median3, Median5, Median11, Median11Pair,
+                          KeepUnless, Rank,  RankSorted, Median3, Median5, Median5Pair, Median11, Median11Pair, Median11Quad,
                           MulAdd8,   MulAdd32, MulAdd16x32, Sum8x16, Finish,  Sobel,    MulAdd8x16, MulAdd16,  PairAdd16, Add16,
                           Sub16,     Widen16,  Finish16, Taps8x16, RowTaps16, RowTapsFinish16, SlideFinish16, Sample,  CubicTaps, CubicColumn, StoreBytes,
                           Lookup,    MinPlus,  MinKeepInto, MaxKeepInto, MinKeepMany, MaxKeepMany, MinMany, MaxMany, HlsShiftRow, BilinearRow, BilinearTwoRows};

@@ -54,6 +54,11 @@ uniform sampler2D picture;
 varying vec2 uv;
 void main() { gl_FragColor = texture2D(picture, uv); })";
 
+std::mutex& contextMutex() {
+  static std::mutex m;
+  return m;
+}
+
 bool build(QOpenGLShaderProgram& p, const char* vertex, const char* fragment) {
   return p.addShaderFromSourceCode(QOpenGLShader::Vertex, vertex) &&
          p.addShaderFromSourceCode(QOpenGLShader::Fragment, fragment) && p.link();
@@ -406,13 +411,18 @@ void SurfaceBands::SetMesh(std::vector<PreparedMesh> bands) {
 }
 
 void SurfaceBands::run(Worker& w, int index) {
-  QOpenGLContext context;
-  context.setFormat(format_);
+  auto context = std::make_unique<QOpenGLContext>();
+  context->setFormat(format_);
   SurfaceGl gl;
   std::unique_ptr<QOpenGLFramebufferObject> fbo;
-  const bool ok = w.surface->isValid() && context.create() && context.makeCurrent(w.surface.get()) && gl.Init(&context);
+  bool ok = false;
+  {
+    // Contexts are made and dropped one at a time: they go through the one display connection.
+    const std::lock_guard<std::mutex> lock(contextMutex());
+    ok = w.surface->isValid() && context->create() && context->makeCurrent(w.surface.get()) && gl.Init(context.get());
+  }
   if (ok && index == 0) gl.SetGlyphs(glyphs_);
-  QOpenGLFunctions* f = ok ? context.functions() : nullptr;
+  QOpenGLFunctions* f = ok ? context->functions() : nullptr;
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     w.started = true;
@@ -464,11 +474,13 @@ void SurfaceBands::run(Worker& w, int index) {
       if (--pending_ == 0) done_.notify_all();
     }
   }
+  const std::lock_guard<std::mutex> lock(contextMutex());
   if (ok) {
     fbo.reset();
     gl.Release();
-    context.doneCurrent();
+    context->doneCurrent();
   }
+  context.reset();
 }
 
 bool SurfaceBands::Render(const FrameSetup& f, int width, int height, std::vector<uint32_t>& picture) {

@@ -28,8 +28,6 @@ namespace surface {
 namespace {
 
 constexpr uint32_t kRestartIndex = 0xFFFFFFFF;
-// Below this many cells one context draws faster than bands that must be put together.
-constexpr size_t kBandCells = 100000;
 constexpr int kMaxBands = 8;
 
 // Plot, sliders, labels, the "Shown" box, tabs and buttons of the dialog.
@@ -116,6 +114,9 @@ void C3DSurface::initializeGL() {
   software_ = SoftwareRenderer(renderer);
 }
 
+// Half the cores: the renderer's own threads want the rest.
+int C3DSurface::LargeMeshBands() { return std::clamp(QThread::idealThreadCount() / 2, 2, kMaxBands); }
+
 // The bands this frame is drawn in, their threads started or stopped to match.
 int C3DSurface::bandCount() {
   int k = bandSetting_;
@@ -123,7 +124,7 @@ int C3DSurface::bandCount() {
     const MeshOptions o = state_.Mesh();
     const size_t dx = size_t(std::max(1, o.dx)), dz = size_t(std::max(1, o.dz));
     const size_t cells = (size_t(image_.width()) + dx - 1) / dx * ((size_t(image_.height()) + dz - 1) / dz);
-    k = software_ && cells >= kBandCells ? std::clamp(QThread::idealThreadCount() / 2, 2, kMaxBands) : 1;
+    k = software_ && cells >= kBandCells ? LargeMeshBands() : 1;
   }
   k = std::min(k, kMaxBands);
   if (k < 2 || bandsFailed_ || !QOpenGLContext::supportsThreadedOpenGL()) {

@@ -37,6 +37,10 @@ class C3DSurface : public QOpenGLWidget {
   // How many bands of rows are drawn at once, each by a thread in a context of its own: 0 lets the plot choose
   // (several on a software renderer for a large mesh), 1 draws in the control's own context.
   void SetBands(int bands);
+  // The bands a software renderer draws a mesh of at least kBandCells cells in.
+  static int LargeMeshBands();
+  static constexpr size_t kBandCells = 100000;  // below, one context draws as fast
+  bool Software() const { return software_; }
   // The bands the last frame was drawn in; 1 for the control's own context.
   int Bands() const { return lastBands_; }
   // Told after a drag changed the angles.

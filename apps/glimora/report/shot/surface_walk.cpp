@@ -120,6 +120,27 @@ void Walk(CScopeApp& app, const QString& picture) {
       Check(int(plot.state().current.mode) == id - 1649 && render.IsDlgButtonChecked(id), QString("%1 chosen").arg(name));
       Picture(plot, picture, name, 0.05);
     }
+    // Every pixel a cell: 800,000 cells, drawn in bands of their own on a software renderer.
+    plot.state().current.dx = plot.state().current.dz = 1;
+    plot.update();
+    QTest::qWait(300);
+    const int fine = plot.Bands();
+    const QImage fineShot = plot.grabFramebuffer();
+    plot.SetBands(1);
+    QTest::qWait(300);
+    const QImage fineOne = plot.grabFramebuffer();
+    plot.SetBands(0);
+    size_t fineDiffer = 0;
+    if (fineShot.size() == fineOne.size())
+      for (int y = 0; y < fineOne.height(); ++y)
+        for (int x = 0; x < fineOne.width(); ++x) fineDiffer += fineShot.pixel(x, y) != fineOne.pixel(x, y);
+    Check(fine == (plot.Software() ? surface::C3DSurface::LargeMeshBands() : 1) && fineShot.size() == fineOne.size() &&
+              fineDiffer == 0,
+          QString("step 1 drawn in %1 bands as in one context (%2 pixels differ)").arg(fine).arg(fineDiffer));
+    plot.state().current.dx = plot.state().current.dz = 10;
+    plot.update();
+    QTest::qWait(300);
+    Check(plot.Bands() == 1, "step 10 drawn in one context");
     Check(glimora_shot::SaveScreen(ShotName(picture, "dialog")), "the dialog pictured");
     Tick(render.ControlAs<QRadioButton>(1650));
     Tick(d.ControlAs<QCheckBox>(1682));
