@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -43,7 +44,8 @@ class SegmWindows : public ::testing::Test {
     QCoreApplication::processEvents();
   }
   void TearDown() override {
-    for (CMDIChildWnd* c : app.MainFrame()->Children()) c->DestroyWindow();
+    if (app.MainFrame())  // a test may have ended the program
+      for (CMDIChildWnd* c : app.MainFrame()->Children()) c->DestroyWindow();
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     app.ExitInstance();
@@ -129,6 +131,32 @@ TEST_F(SegmWindows, CancelledCubeAndAMarkedHistogram) {
   EXPECT_EQ(CountOf(*counted)->mode, kHistogramRgb);
   EXPECT_EQ(CountOf(*counted)->records.size(), 5u);
   EXPECT_EQ(CountOf(*counted)->params.span[0], 40);
+}
+
+// The image window closed, or the program ended, while a colour cube (picked) or a histogram is open over it:
+// each window ends before the image it previews on is gone.
+TEST_F(SegmWindows, ClosingTheImageOrTheProgramWithACountWindowOpen) {
+  std::vector<QPointer<CDialog>> windows;
+  std::vector<CScopeView*> views = {view};
+  for (UINT id : {kCmdColorCube, kCmdHistogramRgb, kCmdHistogramHsv}) {
+    if (id != kCmdColorCube) {
+      count_testing::Scene s;
+      s.Standard();
+      views.push_back(static_cast<CScopeView*>(app.NewImageFrame(std::move(s.dib), NewImageArgs{})));
+      QCoreApplication::processEvents();
+    }
+    ::SendMessage(views.back()->m_hWnd, WM_COMMAND, id, 0);
+    windows.emplace_back(views.back()->findChild<CDialog*>());
+    ASSERT_TRUE(windows.back()) << id;
+  }
+  dynamic_cast<CCountColorCubeDlg&>(*windows[0]).PickAt(client(60, 60));
+  views[1]->ParentFrame()->DestroyWindow();
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(windows[1]);
+  app.ExitInstance();
+  EXPECT_FALSE(windows[0]);
+  EXPECT_FALSE(windows[2]);
 }
 
 }  // namespace

@@ -147,6 +147,10 @@ CScopeView::CScopeView(int k, QWidget* parent) : QtWnd<QAbstractScrollArea>(pare
 }
 
 CScopeView::~CScopeView() {
+  // The other areas' tool windows over the view reach into it as they end (their previews put the image
+  // back): they end now, while it is whole, not among the children Qt deletes after its image is gone.
+  for (CDialog* d : findChildren<CDialog*>(QString(), Qt::FindDirectChildrenOnly))
+    if (d->property(kToolWindowProperty).toBool()) delete d;
   if (FullScreenView() == this) FullScreenView() = nullptr;
   if (calibrateDlg_) {
     delete calibrateDlg_;
