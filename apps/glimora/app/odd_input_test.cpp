@@ -365,17 +365,19 @@ TEST_P(OddImage, CommandsOverSeveralImagesKeepTheirSources) {
   if (size_t(image.width()) * size_t(image.height()) > 4000000) GTEST_SKIP() << "small pictures only";
   using Job = std::function<void(const std::vector<CScopeView*>&)>;
   const std::vector<std::pair<const char*, Job>> jobs = {
-      {"focus stacking", [this](const auto& v) { compose::RunEdfSheet(*app, compose::EdfMode::kThumbnails, v); }},
-      {"focus stacking of open images", [this](const auto& v) { compose::RunEdfSheet(*app, compose::EdfMode::kOpenImages, v); }},
-      {"stitching", [this](const auto& v) { compose::RunStitchSheetOnImages(*app, v); }},
-      {"hdr", [this](const auto& v) { compose::RunHdr(*app, v); }},
+      {"focus stacking", [](const auto& v) { compose::RunEdfSheet(*app, compose::EdfMode::kThumbnails, v); }},
+      {"focus stacking of open images", [](const auto& v) { compose::RunEdfSheet(*app, compose::EdfMode::kOpenImages, v); }},
+      {"stitching", [](const auto& v) { compose::RunStitchSheetOnImages(*app, v); }},
+      {"hdr", [](const auto& v) { compose::RunHdr(*app, v); }},
       {"hdr of the selection", [](const auto& v) { batch::HdrImages({v[0]->Image(), v[1]->Image()}, 0); }},
-      {"page layout", [this](const auto& v) { compose::RunPageLayout(*app, v); }},
-      {"colour composite", [this](const auto& v) { compose::OpenStillComposite(*app, v); }},
+      {"page layout", [](const auto& v) { compose::RunPageLayout(*app, v); }},
+      {"colour composite", [](const auto& v) { compose::OpenStillComposite(*app, v); }},
       {"compare", [](const auto& v) { CompareViews(v); }},
   };
   std::vector<std::string> faults;
-  for (const auto& [name, start] : jobs) {
+  for (const auto& entry : jobs) {
+    const char* name = entry.first;
+    const Job& start = entry.second;
     const std::vector<CScopeView*> sources = {open(PackedDib::CopyOf(image.get())), open(PackedDib::CopyOf(image.get()))};
     std::vector<PackedDib> before;
     for (CScopeView* v : sources) before.push_back(PackedDib::CopyOf(v->Image()));
@@ -419,14 +421,14 @@ TEST_F(OddInput, FileCommandsOnEmptyCutAndForeignFilesSayWhatFailed) {
   };
   using Job = std::function<void(ScriptedFileDialogs&, const std::vector<WString>&)>;
   const std::vector<std::pair<const char*, Job>> jobs = {
-      {"open", [this](ScriptedFileDialogs& d, const std::vector<WString>& f) {
+      {"open", [](ScriptedFileDialogs& d, const std::vector<WString>& f) {
          d.openAnswers.push_back({f[1]});
          ::SendMessage(app->MainFrame()->m_hWnd, WM_COMMAND, ids::kCmdFileOpen, 0);  // forwards
        }},
       {"hdr of files", [](ScriptedFileDialogs&, const std::vector<WString>& f) { batch::HdrFiles(f); }},
       {"stitch of files", [](ScriptedFileDialogs&, const std::vector<WString>& f) { batch::StitchFiles(f, {}); }},
-      {"focus stacking of files", [this](ScriptedFileDialogs&, const std::vector<WString>& f) { compose::RunEdfSheetOnFiles(*app, f); }},
-      {"stitching sheet of files", [this](ScriptedFileDialogs&, const std::vector<WString>& f) { compose::RunStitchSheetOnFiles(*app, f); }},
+      {"focus stacking of files", [](ScriptedFileDialogs&, const std::vector<WString>& f) { compose::RunEdfSheetOnFiles(*app, f); }},
+      {"stitching sheet of files", [](ScriptedFileDialogs&, const std::vector<WString>& f) { compose::RunStitchSheetOnFiles(*app, f); }},
   };
   std::vector<std::string> faults;
   for (const char* ext : {"bmp", "png", "jpg", "tif", "fits"}) {
@@ -443,7 +445,9 @@ TEST_F(OddInput, FileCommandsOnEmptyCutAndForeignFilesSayWhatFailed) {
       b.write(variant.bytes(goodBytes));
       b.close();
       const std::vector<WString> files = {good, QtToW(bad), good};
-      for (const auto& [job, start] : jobs) {
+      for (const auto& entry : jobs) {
+        const char* job = entry.first;
+        const Job& start = entry.second;
         const std::string name = std::string(ext) + " " + variant.name + ", " + job;
         const size_t before = views().size();
         const std::vector<WString> told = answering(true, [&](ScriptedFileDialogs& d) { start(d, files); });
