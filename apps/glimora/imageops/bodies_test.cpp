@@ -187,11 +187,12 @@ TEST(FastBodies, RankFilterMatchesSortingEveryWindow) {
                     [&](void* d) { return fast::DibRankFilter(d, size, passes, rank); });
       }
   // The medians with kernels of their own, at every width.
-  for (int size : {3, 5, 9, 11})
+  for (int size : {3, 5, 7, 9, 11})
     SameInPlace("median " + std::to_string(size), {8, 24}, [&](void* d) { return ref::DibRankFilter(d, size, 1, 50); },
                 [&](void* d) { return fast::DibRankFilter(d, size, 1, 50); }, false, EveryWidth(size + 2));
-  // 9 × 9 and 11 × 11 rows go by four, then two, then one: every mix of them up to two fours; two passes.
-  for (int size : {9, 11}) {
+  // 7 × 7, 9 × 9 and 11 × 11 rows go by four, then two, then one: every mix of them up to two fours; two
+  // passes.
+  for (int size : {7, 9, 11}) {
     std::vector<Size> pairs;
     for (int h = size; h <= size + 10; ++h)
       for (int w : {40, 100}) pairs.push_back({w, h});

@@ -93,9 +93,9 @@ int DibRankFilter(void* dib, int size, int passes, int rank) {
     return 1;
   }
   // In place over a ring of the rows as the pass found them; the pixels no window covers keep their values.
-  // The 9 × 9 and 11 × 11 medians make four rows at a time, then two, then one: the ring holds three rows
-  // more; the 5 × 5 median makes two, then one: one row more.
-  const bool grouped = (side == 9 && p == 40) || (side == 11 && p == 60);
+  // The 7 × 7, 9 × 9 and 11 × 11 medians make four rows at a time, then two, then one: the ring holds three
+  // rows more; the 5 × 5 median makes two, then one: one row more.
+  const bool grouped = (side == 7 && p == 24) || (side == 9 && p == 40) || (side == 11 && p == 60);
   const bool paired = side == 5 && p == 12;
   RowRing<std::vector<uint8_t>> ring(-m, grouped ? m + 3 : paired ? m + 1 : m, std::vector<uint8_t>(count + 2 * first));
   auto load = [&](std::vector<uint8_t>& row, int y) { std::memcpy(row.data(), r.row(y), row.size()); };
@@ -109,7 +109,8 @@ int DibRankFilter(void* dib, int size, int passes, int rank) {
       if (grouped && y + 3 < r.height - m) {
         for (int k = side; k < side + 3; ++k) window[k] = ring[y - m + k].data();
         uint8_t* four[4] = {out, r.row(y + 1) + first, r.row(y + 2) + first, r.row(y + 3) + first};
-        (side == 9 ? K().median9Quad : K().median11Quad)(four, window, step, count, planes.data());
+        (side == 7 ? K().median7Quad : side == 9 ? K().median9Quad : K().median11Quad)(four, window, step, count,
+                                                                                      planes.data());
         y += 3;
         continue;
       }
@@ -121,8 +122,8 @@ int DibRankFilter(void* dib, int size, int passes, int rank) {
       }
       if (grouped && y + 1 < r.height - m) {
         window[side] = ring[y + m + 1].data();
-        (side == 9 ? K().median9Pair : K().median11Pair)(out, r.row(y + 1) + first, window, step, count,
-                                                         planes.data());
+        (side == 7 ? K().median7Pair : side == 9 ? K().median9Pair : K().median11Pair)(
+            out, r.row(y + 1) + first, window, step, count, planes.data());
         ++y;
         continue;
       }

@@ -114,8 +114,11 @@ struct Kernels {
   void (*median5)(uint8_t* out, const uint8_t* const* rows, int step, size_t n, uint8_t* planes);
   // The 5 × 5 medians of two rows at once, out0 of rows[0..4] and out1 of rows[1..5].
   void (*median5Pair)(uint8_t* out0, uint8_t* out1, const uint8_t* const* rows, int step, size_t n);
-  // The 9 × 9 medians of two and of four rows at once, as median11Pair and median11Quad do (planes: 8 and 6
-  // rows of n + 8 × step bytes).
+  // The 7 × 7 and 9 × 9 medians of two and of four rows at once, as median11Pair and median11Quad do
+  // (planes: side - 1 and side - 3 rows of n + (side - 1) × step bytes).
+  void (*median7Pair)(uint8_t* out0, uint8_t* out1, const uint8_t* const* rows, int step, size_t n,
+                      uint8_t* planes);
+  void (*median7Quad)(uint8_t* const* out, const uint8_t* const* rows, int step, size_t n, uint8_t* planes);
   void (*median9Pair)(uint8_t* out0, uint8_t* out1, const uint8_t* const* rows, int step, size_t n,
                       uint8_t* planes);
   void (*median9Quad)(uint8_t* const* out, const uint8_t* const* rows, int step, size_t n, uint8_t* planes);

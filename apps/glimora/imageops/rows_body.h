@@ -407,6 +407,9 @@ void MedianPair(uint8_t* __restrict out0, uint8_t* __restrict out1, const uint8_
   for (; i + kLanes <= n; i += kLanes) MedianPairAt<Side, V>(out0, out1, rows, s, len, planes, i);
   for (; i < n; ++i) MedianPairAt<Side, uint8_t>(out0, out1, rows, s, len, planes, i);
 }
+void Median7Pair(uint8_t* out0, uint8_t* out1, const uint8_t* const* rows, int step, size_t n, uint8_t* planes) {
+  MedianPair<7>(out0, out1, rows, step, n, planes);
+}
 void Median9Pair(uint8_t* out0, uint8_t* out1, const uint8_t* const* rows, int step, size_t n, uint8_t* planes) {
   MedianPair<9>(out0, out1, rows, step, n, planes);
 }
@@ -492,6 +495,9 @@ void MedianQuad(uint8_t* const* out, const uint8_t* const* rows, int step, size_
   size_t i = 0;
   for (; i + kLanes <= n; i += kLanes) MedianQuadAt<Side, V>(out, rows, s, len, planes, i);
   for (; i < n; ++i) MedianQuadAt<Side, uint8_t>(out, rows, s, len, planes, i);
+}
+void Median7Quad(uint8_t* const* out, const uint8_t* const* rows, int step, size_t n, uint8_t* planes) {
+  MedianQuad<7>(out, rows, step, n, planes);
 }
 void Median9Quad(uint8_t* const* out, const uint8_t* const* rows, int step, size_t n, uint8_t* planes) {
   MedianQuad<9>(out, rows, step, n, planes);
@@ -1335,7 +1341,7 @@ void BilinearTwoRows(uint8_t* out0, uint8_t* out1, const uint8_t* lo0, const uin
 }  // namespace
 
 const Kernels kKernels = {ROWS_NAME, MinInto,  MaxInto, MinPair,  MaxPair,   Min2, Max2, MinKeep, MaxKeep,
-                          KeepUnless, Rank,  RankSorted, Median3, Median5, Median5Pair, Median9Pair, Median9Quad, Median11, Median11Pair, Median11Quad,
+                          KeepUnless, Rank,  RankSorted, Median3, Median5, Median5Pair, Median7Pair, Median7Quad, Median9Pair, Median9Quad, Median11, Median11Pair, Median11Quad,
                           MulAdd8,   MulAdd32, MulAdd16x32, Sum8x16, Finish,  Sobel,    MulAdd8x16, MulAdd16,  PairAdd16, Add16,
                           Sub16,     Widen16,  Finish16, Taps8x16, RowTaps16, RowTapsFinish16, SlideFinish16, Sample,  CubicTaps, CubicColumn, StoreBytes,
                           Lookup,    MinPlus,  MinKeepInto, MaxKeepInto, MinKeepMany, MaxKeepMany, MinMany, MaxMany, HlsShiftRow, BilinearRow, BilinearTwoRows};
