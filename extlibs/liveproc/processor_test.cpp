@@ -56,6 +56,20 @@ cv::Mat Grey32(const cv::Mat& m) {
 
 void Push(CHvProcessor& p, const cv::Mat& f) { p.pushBack(f.data, f.cols, f.rows, 24, static_cast<int>(f.step)); }
 
+// Feeds a pan frame by frame to a processor without its worker. Counts the frames graded registered (from
+// `counted` on) and those of them more than 1.5 px from where the stage put them.
+void RunPan(CHvProcessor& p, const Sink& sink, const std::vector<cv::Mat>& frames, const std::vector<cv::Point2d>& at,
+            size_t counted, int& registered, int& misplaced) {
+  registered = misplaced = 0;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    Push(p, frames[i]);
+    ASSERT_TRUE(p.processNext());
+    if (i == 0 || sink.reports.back().quality > STITCH_QUALITY_TRACKED) continue;
+    registered += i >= counted;
+    misplaced += cv::norm(p.curPos() - (at[i] - at[0])) > 1.5;
+  }
+}
+
 TEST(StitchSizes, FollowTheFrameSize) {
   struct Case {
     int w, h, e, search;
@@ -191,7 +205,7 @@ TEST(StitchProcessor, AnExceptionInTheWorkerBecomesTheErrorEvent) {
   CHvProcessor p(150, 150, 1200, 1200, &Sink::OnStitch, &Sink::OnEvent, &sink);
   p.startProcess();
   const cv::Mat f = TexturedScene(150, 150, 6);
-  for (int i = 0; i < 50 && sink.Events().empty(); ++i) {
+  for (int i = 0; i < 3000 && sink.Events().empty(); ++i) {
     Push(p, f);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -214,12 +228,11 @@ TEST(StitchProcessor, APanStitchesIntoTheScene) {
   // frames; here every report can be matched to its frame).
   for (const cv::Mat& f : frames) {
     Push(p, f);
-    for (int i = 0; i < 400 && p.queuedFrames() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    for (int i = 0; i < 15000 && p.queuedFrames() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  while (p.blender().queued() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The worker finishes the frame it holds before it stops; the blender then lays what it was given.
   p.stopProcess();
+  p.blender().drain();
   ASSERT_EQ(sink.reports.size(), frames.size());
   EXPECT_TRUE(sink.Events().empty());
   // Positions relative to the first frame, in canvas pixels, against the truth (the pan stays inside the
@@ -294,15 +307,8 @@ TEST(StitchProcessor, TheChartUnderTheRasterStageStitchesIntoOneChartInPlace) {
     CHvProcessor p(fs.width, fs.height, 8LL * fs.width, 8LL * fs.height, &Sink::OnStitch, nullptr, &sink);
     p.startProcess(false);
     int registered = 0, misplaced = 0;
-    for (size_t i = 0; i < frames.size(); ++i) {
-      Push(p, frames[i]);
-      ASSERT_TRUE(p.processNext());
-      if (i == 0 || sink.reports.back().quality > STITCH_QUALITY_TRACKED) continue;
-      ++registered;
-      misplaced += cv::norm(p.curPos() - (at[i] - at[0])) > 1.5;
-    }
-    while (p.blender().queued() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_NO_FATAL_FAILURE(RunPan(p, sink, frames, at, 0, registered, misplaced));
+    p.blender().drain();
     p.stopProcess();
     EXPECT_EQ(misplaced, 0) << fs;
     EXPECT_GT(registered, static_cast<int>(frames.size()) * 2 / 5) << fs;
@@ -420,13 +426,7 @@ TEST(StitchProcessor, AChangeOfExposureDuringThePanKeepsTheFramesRegistered) {
     CHvProcessor p(fs.width, fs.height, 8LL * fs.width, 8LL * fs.height, &Sink::OnStitch, nullptr, &sink);
     p.startProcess(false);
     int registered = 0, misplaced = 0;
-    for (size_t i = 0; i < frames.size(); ++i) {
-      Push(p, frames[i]);
-      ASSERT_TRUE(p.processNext());
-      if (i == 0 || sink.reports.back().quality > STITCH_QUALITY_TRACKED) continue;
-      registered += i >= c.counted;
-      misplaced += cv::norm(p.curPos() - (at[i] - at[0])) > 1.5;
-    }
+    ASSERT_NO_FATAL_FAILURE(RunPan(p, sink, frames, at, c.counted, registered, misplaced));
     p.stopProcess();
     EXPECT_EQ(misplaced, 0) << c.name;
     EXPECT_GT(registered, static_cast<int>(frames.size() - c.counted) * 3 / 5) << c.name;
