@@ -71,8 +71,51 @@ struct Turn {
 struct RegPyramid {
   std::vector<const uint32_t*> level;
   std::vector<int> w, h;
+  // Of an earlier image's pyramid: each level's cells at the samples of the cost, row by row (see SampleGrid).
+  std::vector<std::vector<uint32_t>> grid;
   int Top() const { return static_cast<int>(level.size()) - 1; }
 };
+
+// Where the cost samples the earlier image of a pair: a fixed grid, whatever the shift and scale tried.
+struct CostGrid {
+  int stepX, stepY, x0, x1, y0, y1, columns = 0, rows = 0;
+  CostGrid(int w, int h, bool circle, int cx = 0, int cy = 0, int r = 0)
+      : stepX(std::max(2, w / 1000)), stepY(std::max(2, h / 1000)) {
+    if (!circle) {
+      x0 = w / 32;
+      x1 = w - w / 32 - 1;
+      y0 = h / 32;
+      y1 = h - h / 32 - 1;
+    } else {
+      x0 = cx - r;
+      x1 = cx + r - 1;
+      y0 = cy - r;
+      y1 = cy + r - 1;
+    }
+    if (x1 < x0 || y1 < y0) return;
+    columns = (x1 - x0) / stepX + 1;
+    rows = (y1 - y0) / stepY + 1;
+  }
+};
+
+// The samples of the (square) cost on each level of an earlier image's pyramid, gathered once: the search
+// measures every shift, scale and turn it tries against them, and reading them side by side costs a fraction
+// of picking them out of the whole level each time.
+void SampleGrid(EdfFusionContext& c, RegPyramid& p) {
+  p.grid.resize(p.level.size());
+  for (size_t k = 0; k < p.level.size(); ++k) {
+    const int w = p.w[k];
+    const CostGrid g(w, p.h[k], false);
+    std::vector<uint32_t>& out = p.grid[k];
+    out.resize(static_cast<size_t>(g.columns) * g.rows);
+    const uint32_t* plane = p.level[k];
+    c.Rows(kJobRegistrationHalve, c.Share(kJobRegistrationHalve, p.h[k]), 0, g.rows, [&, w](int i) {
+      const uint32_t* row = plane + static_cast<size_t>(g.y0 + i * g.stepY) * w + g.x0;
+      uint32_t* o = out.data() + static_cast<size_t>(i) * g.columns;
+      for (int j = 0; j < g.columns; ++j) o[j] = row[static_cast<size_t>(j) * g.stepX];
+    });
+  }
+}
 
 // The rounded mean of four cells' colours (flag 0); blue and red summed side by side in one word (each sum
 // takes 10 bits).
@@ -107,6 +150,7 @@ void BuildPyramid(EdfFusionContext& c, const uint32_t* plane, uint32_t* store, R
   p.w.assign(1, c.paddedWidth);
   p.h.assign(1, c.paddedHeight);
   ExtendPyramid(c, store, 0, p);
+  SampleGrid(c, p);
 }
 
 // `plane` turned into `turned` and its pyramid, level 1 taken from each pair of turned rows while they are at
@@ -147,23 +191,43 @@ inline int64_t CellCost(uint32_t prev, uint32_t cur) {
   return sum;
 }
 
-// The cost of one row of samples: previous cells at x0, x0 + step, ..., current cells as `fetch` gives them
+// The earlier image's cells of one row of samples: picked out of its level at x0, x0 + step, ..., or side by
+// side in its sample grid.
+struct Strided {
+  const uint32_t* row;
+  int x0, step;
+  uint32_t operator()(int j) const { return row[x0 + j * step]; }
+#if defined(__SSE2__)
+  __m128i Four(int j) const {
+    const uint32_t* p = row + x0 + j * step;
+    return _mm_set_epi32(static_cast<int>(p[3 * step]), static_cast<int>(p[2 * step]), static_cast<int>(p[step]),
+                         static_cast<int>(p[0]));
+  }
+#endif
+};
+struct Gathered {
+  const uint32_t* row;
+  uint32_t operator()(int j) const { return row[j]; }
+#if defined(__SSE2__)
+  __m128i Four(int j) const { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j)); }
+#endif
+};
+
+// The cost of one row of samples: previous cells as `earlier` gives them, current cells as `fetch` gives them,
 // for samples first .. last. Four samples at a time in 16-bit lanes where the processor has them: a squared
 // byte difference fits 16 bits unsigned and a sixteenth of it a signed lane.
-template <typename Fetch>
-int64_t RowCost(const uint32_t* prow, int x0, int step, const Fetch& fetch, int first, int last) {
+template <typename Earlier, typename Fetch>
+int64_t RowCost(const Earlier& earlier, const Fetch& fetch, int first, int last) {
   int64_t sum = 0;
   int j = first;
 #if defined(__SSE2__)
   const __m128i colour = _mm_set1_epi32(0x00FFFFFF), zero = _mm_setzero_si128(), ones = _mm_set1_epi16(1);
   __m128i acc = _mm_setzero_si128();
-  auto lanes4 = [](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-    return _mm_set_epi32(static_cast<int>(d), static_cast<int>(c), static_cast<int>(b), static_cast<int>(a));
-  };
   for (; j + 3 <= last; j += 4) {
-    const int x = x0 + j * step;
-    const __m128i p = _mm_and_si128(lanes4(prow[x], prow[x + step], prow[x + 2 * step], prow[x + 3 * step]), colour);
-    const __m128i q = _mm_and_si128(lanes4(fetch(j), fetch(j + 1), fetch(j + 2), fetch(j + 3)), colour);
+    const __m128i p = _mm_and_si128(earlier.Four(j), colour);
+    const __m128i q = _mm_and_si128(_mm_set_epi32(static_cast<int>(fetch(j + 3)), static_cast<int>(fetch(j + 2)),
+                                                  static_cast<int>(fetch(j + 1)), static_cast<int>(fetch(j))),
+                                    colour);
     const __m128i dl = _mm_sub_epi16(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(q, zero));
     const __m128i dh = _mm_sub_epi16(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(q, zero));
     const __m128i sl = _mm_srli_epi16(_mm_mullo_epi16(dl, dl), 4), sh = _mm_srli_epi16(_mm_mullo_epi16(dh, dh), 4);
@@ -173,26 +237,19 @@ int64_t RowCost(const uint32_t* prow, int x0, int step, const Fetch& fetch, int 
   _mm_store_si128(reinterpret_cast<__m128i*>(lanes), acc);
   sum = int64_t{lanes[0]} + lanes[1] + lanes[2] + lanes[3];
 #endif
-  for (; j <= last; ++j) sum += CellCost(prow[x0 + j * step], fetch(j));
+  for (; j <= last; ++j) sum += CellCost(earlier(j), fetch(j));
   return sum;
 }
 
-}  // namespace
-
-int64_t EdfRegistrationCost(EdfFusionContext& c, const uint32_t* current, const uint32_t* previous, int w, int h,
-                            int dx, int dy, float s, bool circle) {
+// The cost below; `grid`, when given, holds the samples of `previous` (its sample grid, see SampleGrid).
+int64_t Cost(EdfFusionContext& c, const uint32_t* current, const uint32_t* previous, const uint32_t* grid, int w,
+             int h, int dx, int dy, float s, bool circle) {
   if (!c.Running()) return kInvalidCost;
   if (std::abs(dx) > w / 8 || std::abs(dy) > h / 8) return kInvalidCost;
   const float inverse = 1.0f / s;
   if (!(inverse >= 0.95f && inverse <= 1.05f)) return kInvalidCost;
-  const int stepX = std::max(2, w / 1000), stepY = std::max(2, h / 1000);
-  int x0, x1, y0, y1, colMin, colMax, rowMin, rowMax, cx = 0, cy = 0;
-  int64_t radius2 = 0;
+  int colMin, colMax, rowMin, rowMax, cx = 0, cy = 0, r = 0;
   if (!circle) {
-    x0 = w / 32;
-    x1 = w - w / 32 - 1;
-    y0 = h / 32;
-    y1 = h - h / 32 - 1;
     const int wq = w - w / 32;
     colMin = wq / 16;
     colMax = wq * 15 / 16;
@@ -201,20 +258,18 @@ int64_t EdfRegistrationCost(EdfFusionContext& c, const uint32_t* current, const 
   } else {
     cx = w / 2 - w / 32;
     cy = h / 2 - h / 32;
-    const int r = (h < w ? cy : cx) - std::min(w, h) / 16;
-    radius2 = int64_t{r} * r;
-    x0 = cx - r;
-    x1 = cx + r - 1;
-    y0 = cy - r;
-    y1 = cy + r - 1;
+    r = (h < w ? cy : cx) - std::min(w, h) / 16;
     colMin = rowMin = 2;
     colMax = (cx + r) * 17 / 16;
     rowMax = (cy + r) * 17 / 16;
   }
+  const CostGrid g(w, h, circle, cx, cy, r);
+  const int64_t radius2 = int64_t{r} * r;
+  const int x0 = g.x0, y0 = g.y0, stepX = g.stepX, stepY = g.stepY, columns = g.columns, rows = g.rows;
   colMax = std::min(colMax, w - 1);
   rowMax = std::min(rowMax, h - 1);
-  if (x1 < x0 || y1 < y0) return 0;
-  const int columns = (x1 - x0) / stepX + 1, rows = (y1 - y0) / stepY + 1;
+  if (rows == 0) return 0;
+  if (circle) grid = nullptr;
   thread_local std::vector<int> sourceColumn;
   sourceColumn.resize(columns);
   for (int j = 0; j < columns; ++j) {
@@ -232,7 +287,6 @@ int64_t EdfRegistrationCost(EdfFusionContext& c, const uint32_t* current, const 
       const int y = y0 + i * stepY;
       const float v = static_cast<float>(y - dy - h / 2) / s + static_cast<float>(h / 2);
       const int sy = std::clamp(Nearest(v), rowMin, rowMax);
-      const uint32_t* prow = previous + static_cast<size_t>(y) * w;
       // The circle's samples of this row are one run of columns.
       int first = 0, last = columns - 1;
       if (circle) {
@@ -241,11 +295,22 @@ int64_t EdfRegistrationCost(EdfFusionContext& c, const uint32_t* current, const 
         while (last >= first && int64_t{x0 + last * stepX - cx} * (x0 + last * stepX - cx) + dy2 > radius2) --last;
       }
       const uint32_t* crow = current + static_cast<size_t>(sy) * w;
-      sum += RowCost(prow, x0, stepX, [crow, t = table.data()](int j) { return crow[t[j]]; }, first, last);
+      const auto fetch = [crow, t = table.data()](int j) { return crow[t[j]]; };
+      if (grid)
+        sum += RowCost(Gathered{grid + static_cast<size_t>(i) * columns}, fetch, first, last);
+      else
+        sum += RowCost(Strided{previous + static_cast<size_t>(y) * w, x0, stepX}, fetch, first, last);
     }
     partial[band] = sum;
   });
   return partial[0] + partial[1] + partial[2] + partial[3];
+}
+
+}  // namespace
+
+int64_t EdfRegistrationCost(EdfFusionContext& c, const uint32_t* current, const uint32_t* previous, int w, int h,
+                            int dx, int dy, float s, bool circle) {
+  return Cost(c, current, previous, nullptr, w, h, dx, dy, s, circle);
 }
 
 namespace {
@@ -274,8 +339,8 @@ Search SearchShiftScale(EdfFusionContext& c, const RegPyramid& cur, const RegPyr
     }
     for (const Measured& m : measured)
       if (m.dx == dx && m.dy == dy && m.s == s) return m.cost;
-    const int64_t v =
-        EdfRegistrationCost(c, cur.level[level], prev.level[level], cur.w[level], cur.h[level], dx, dy, s);
+    const uint32_t* grid = static_cast<size_t>(level) < prev.grid.size() ? prev.grid[level].data() : nullptr;
+    const int64_t v = Cost(c, cur.level[level], prev.level[level], grid, cur.w[level], cur.h[level], dx, dy, s, false);
     if (c.Running()) measured.push_back({dx, dy, s, v});
     return v;
   };
