@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -475,27 +477,40 @@ double FineCost(EdfFusionContext& c, const uint32_t* current, const FineSamples&
   c.bands.Run(kJobCost, c.Share(kJobCost, h), [&](int band, int share) {
     double sum = 0;
     int64_t count = 0;
-    for (int i = band; i < f.rows; i += share) {
-      float rowSum = 0;
-      const size_t end = static_cast<size_t>(i + 1) * f.columns;
-      size_t k = static_cast<size_t>(i) * f.columns;
 #if defined(__SSE2__)
-      // Four samples at a time up to their squared differences, in the same operations as one at a time; the
-      // sum is then taken in the same order.
-      const __m128 vcs = _mm_set1_ps(cs), vsn = _mm_set1_ps(sn), vhx = _mm_set1_ps(hx), vhy = _mm_set1_ps(hy);
-      const __m128 vdx = _mm_set1_ps(fdx), vdy = _mm_set1_ps(fdy), one = _mm_set1_ps(1.0f);
-      const __m128 zero = _mm_setzero_ps(), vmaxX = _mm_set1_ps(maxX), vmaxY = _mm_set1_ps(maxY);
-      const __m128i bytes = _mm_set1_epi32(0xFF);
-      for (; k + 4 <= end; k += 4) {
-        const __m128 qx = _mm_sub_ps(_mm_sub_ps(_mm_loadu_ps(&f.x[k]), vdx), vhx);
-        const __m128 qy = _mm_sub_ps(_mm_sub_ps(_mm_loadu_ps(&f.y[k]), vdy), vhy);
+    // Four of the band's rows at a time, one in each lane: each lane sums its own row's squared differences in
+    // the row's order, as one row at a time would, but the four sums do not wait on each other. A sample
+    // outside adds nothing (a sum of squares plus zero is the sum itself) and is not counted.
+    const __m128 vcs = _mm_set1_ps(cs), vsn = _mm_set1_ps(sn), vhx = _mm_set1_ps(hx), vhy = _mm_set1_ps(hy);
+    const __m128 vdx = _mm_set1_ps(fdx), vdy = _mm_set1_ps(fdy), one = _mm_set1_ps(1.0f);
+    const __m128 zero = _mm_setzero_ps(), vmaxX = _mm_set1_ps(maxX), vmaxY = _mm_set1_ps(maxY);
+    const __m128i bytes = _mm_set1_epi32(0xFF);
+    const size_t columns = static_cast<size_t>(f.columns);
+    for (int i = band; i < f.rows; i += 4 * share) {
+      int live = 0;
+      const float *x[4], *y[4], *a[4];
+      for (int lane = 0; lane < 4; ++lane) {
+        int row = i + lane * share;
+        if (row < f.rows)
+          ++live;
+        else
+          row = i;  // a lane without a row of its own repeats the first; its sums are dropped
+        x[lane] = &f.x[static_cast<size_t>(row) * columns];
+        y[lane] = &f.y[static_cast<size_t>(row) * columns];
+        a[lane] = &f.colour[3 * static_cast<size_t>(row) * columns];
+      }
+      __m128 rowSum = _mm_setzero_ps();
+      __m128i rowCount = _mm_setzero_si128();
+      for (size_t k = 0; k < columns; ++k) {
+        const __m128 px = _mm_set_ps(x[3][k], x[2][k], x[1][k], x[0][k]);
+        const __m128 py = _mm_set_ps(y[3][k], y[2][k], y[1][k], y[0][k]);
+        const __m128 qx = _mm_sub_ps(_mm_sub_ps(px, vdx), vhx), qy = _mm_sub_ps(_mm_sub_ps(py, vdy), vhy);
         __m128 sx = _mm_add_ps(_mm_add_ps(_mm_mul_ps(qx, vcs), _mm_mul_ps(qy, vsn)), vhx);
         __m128 sy = _mm_add_ps(_mm_sub_ps(_mm_mul_ps(qy, vcs), _mm_mul_ps(qx, vsn)), vhy);
         const __m128 inside = _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(sx, zero), _mm_cmplt_ps(sx, vmaxX)),
                                          _mm_and_ps(_mm_cmpge_ps(sy, zero), _mm_cmplt_ps(sy, vmaxY)));
-        const int mask = _mm_movemask_ps(inside);
-        if (mask == 0) continue;
-        sx = _mm_and_ps(sx, inside);  // a sample outside reads cell 0 and is not counted
+        if (_mm_movemask_ps(inside) == 0) continue;
+        sx = _mm_and_ps(sx, inside);  // a sample outside reads cell 0
         sy = _mm_and_ps(sy, inside);
         const __m128i ix = _mm_cvttps_epi32(sx), iy = _mm_cvttps_epi32(sy);
         const __m128 fx = _mm_sub_ps(sx, _mm_cvtepi32_ps(ix)), fy = _mm_sub_ps(sy, _mm_cvtepi32_ps(iy));
@@ -504,39 +519,41 @@ double FineCost(EdfFusionContext& c, const uint32_t* current, const FineSamples&
         alignas(16) int32_t cx[4], cy[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(cx), ix);
         _mm_store_si128(reinterpret_cast<__m128i*>(cy), iy);
-        alignas(16) uint32_t c00[4], c01[4], c10[4], c11[4];
-        for (int lane = 0; lane < 4; ++lane) {
-          const uint32_t* r0 = current + static_cast<size_t>(cy[lane]) * w + cx[lane];
-          c00[lane] = r0[0];
-          c01[lane] = r0[1];
-          c10[lane] = r0[w];
-          c11[lane] = r0[w + 1];
-        }
-        const __m128i v00 = _mm_load_si128(reinterpret_cast<const __m128i*>(c00));
-        const __m128i v01 = _mm_load_si128(reinterpret_cast<const __m128i*>(c01));
-        const __m128i v10 = _mm_load_si128(reinterpret_cast<const __m128i*>(c10));
-        const __m128i v11 = _mm_load_si128(reinterpret_cast<const __m128i*>(c11));
-        alignas(16) float squares[3][4];
-        const float* a = &f.colour[3 * k];
-        auto channel = [&](__m128i v, int shift) {
-          return _mm_cvtepi32_ps(_mm_and_si128(_mm_srl_epi32(v, _mm_cvtsi32_si128(shift)), bytes));
+        auto cell = [&](int lane) { return current + static_cast<size_t>(cy[lane]) * w + cx[lane]; };
+        const uint32_t *r0 = cell(0), *r1 = cell(1), *r2 = cell(2), *r3 = cell(3);
+        auto cells = [](const uint32_t* p0, const uint32_t* p1, const uint32_t* p2, const uint32_t* p3, size_t o) {
+          return _mm_set_epi32(static_cast<int>(p3[o]), static_cast<int>(p2[o]), static_cast<int>(p1[o]),
+                               static_cast<int>(p0[o]));
         };
+        const size_t down = static_cast<size_t>(w);
+        const __m128i v00 = cells(r0, r1, r2, r3, 0), v01 = cells(r0, r1, r2, r3, 1);
+        const __m128i v10 = cells(r0, r1, r2, r3, down), v11 = cells(r0, r1, r2, r3, down + 1);
         for (int ch = 0; ch < 3; ++ch) {
-          const __m128 b = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(channel(v00, 8 * ch), w00),
-                                                            _mm_mul_ps(channel(v01, 8 * ch), w01)),
-                                                 _mm_mul_ps(channel(v10, 8 * ch), w10)),
-                                      _mm_mul_ps(channel(v11, 8 * ch), w11));
-          const __m128 d = _mm_sub_ps(_mm_set_ps(a[9 + ch], a[6 + ch], a[3 + ch], a[ch]), b);
-          _mm_store_ps(squares[ch], _mm_mul_ps(d, d));
+          const __m128i shift = _mm_cvtsi32_si128(8 * ch);
+          auto channel = [&](__m128i v) { return _mm_cvtepi32_ps(_mm_and_si128(_mm_srl_epi32(v, shift), bytes)); };
+          const __m128 b = _mm_add_ps(
+              _mm_add_ps(_mm_add_ps(_mm_mul_ps(channel(v00), w00), _mm_mul_ps(channel(v01), w01)),
+                         _mm_mul_ps(channel(v10), w10)),
+              _mm_mul_ps(channel(v11), w11));
+          const size_t o = 3 * k + static_cast<size_t>(ch);
+          const __m128 d = _mm_sub_ps(_mm_set_ps(a[3][o], a[2][o], a[1][o], a[0][o]), b);
+          rowSum = _mm_add_ps(rowSum, _mm_and_ps(_mm_mul_ps(d, d), inside));
         }
-        for (int lane = 0; lane < 4; ++lane) {
-          if (!(mask >> lane & 1)) continue;
-          for (int ch = 0; ch < 3; ++ch) rowSum += squares[ch][lane];
-          ++count;
-        }
+        rowCount = _mm_sub_epi32(rowCount, _mm_castps_si128(inside));
       }
-#endif
-      for (; k < end; ++k) {
+      alignas(16) float sums4[4];
+      alignas(16) int32_t counts4[4];
+      _mm_store_ps(sums4, rowSum);
+      _mm_store_si128(reinterpret_cast<__m128i*>(counts4), rowCount);
+      for (int lane = 0; lane < live; ++lane) {
+        sum += static_cast<double>(sums4[lane]);
+        count += counts4[lane];
+      }
+    }
+#else
+    for (int i = band; i < f.rows; i += share) {
+      float rowSum = 0;
+      for (size_t k = static_cast<size_t>(i) * f.columns, end = k + f.columns; k < end; ++k) {
         const float qx = f.x[k] - fdx - hx, qy = f.y[k] - fdy - hy;
         const float sx = qx * cs + qy * sn + hx, sy = qy * cs - qx * sn + hy;
         if (!(sx >= 0.0f && sx < maxX && sy >= 0.0f && sy < maxY)) continue;
@@ -548,6 +565,7 @@ double FineCost(EdfFusionContext& c, const uint32_t* current, const FineSamples&
       }
       sum += static_cast<double>(rowSum);
     }
+#endif
     sums[band] = sum;
     counts[band] = count;
   });
@@ -796,14 +814,18 @@ bool MakeLanes(EdfFusionContext& c, bool rotation, std::vector<Lane>& lanes) {
   return true;
 }
 
-// measure(i, lane) for every image i > 0, on the lanes. False when memory ran out.
-bool MeasurePairs(EdfFusionContext& c, std::vector<Lane>& lanes, const std::function<void(int, Lane&)>& measure) {
+// measure(i, lane) for every image i > 0, on the lanes, and then idle(lane), when given, on each lane that
+// finds no pair left: from the last image down, so that the earliest lanes to run out of pairs find the later
+// images' work done. False when memory ran out.
+bool MeasurePairs(EdfFusionContext& c, std::vector<Lane>& lanes, const std::function<void(int, Lane&)>& measure,
+                  const std::function<void(Lane&)>& idle = nullptr) {
   const int n = c.planeCount;
   std::atomic<int> next{1};
   std::atomic<bool> failed{false};
   auto work = [&](Lane& l) {
     try {
-      for (int i; c.Running() && !failed.load() && (i = next.fetch_add(1)) < n;) measure(i, l);
+      for (int k; c.Running() && !failed.load() && (k = next.fetch_add(1)) < n;) measure(idle ? n - k : k, l);
+      if (idle && c.Running() && !failed.load()) idle(l);
     } catch (const std::bad_alloc&) {
       failed = true;
     }
@@ -862,6 +884,46 @@ bool RegisterRotate(EdfFusionContext& c, int largest, std::vector<Registration>&
   std::vector<uint32_t*> planes(n);
   for (int i = 0; i < n; ++i)
     if (!(planes[i] = c.store.AcquireImage(i))) return false;
+  // Plane e is read by pairs e and e + 1 and goes by the transforms of pairs e + 1 .. n - 1: it may be warped
+  // once pairs e .. n - 1 are measured (plane 0 once all are). A lane with no pair left warps what it may
+  // while others still measure, in its own turned plane; the rest is warped over the bands after.
+  const std::unique_ptr<std::atomic<bool>[]> pairDone(new std::atomic<bool>[n]{});
+  std::vector<char> warpTaken(n, 0);
+  std::mutex warpLock;
+  auto warp = [&](int e, uint32_t* into) {
+    int dxTotal = 0, dyTotal = 0;
+    double product = 1.0, angle = 0.0;
+    for (int k = e + 1; k < n; ++k) {
+      dxTotal -= reg[k].dx;
+      dyTotal -= reg[k].dy;
+      product *= static_cast<double>(reg[k].scale);
+      angle -= reg[k].angle;
+    }
+    // The angle in hundredths of a degree and the scale in ten-thousandths, as the warp takes them.
+    const double h = static_cast<double>(static_cast<int64_t>(angle * 36000.0 / 6.28318)) * 6.28318 / 36000.0;
+    const double scale = std::trunc(1.0 / product * 10000.0) / 10000.0;
+    if (dxTotal == 0 && dyTotal == 0 && scale == 1.0 && h == 0.0) return;
+    WarpRotate(c, planes[e], into, dxTotal, dyTotal, scale, h);
+  };
+  auto idle = [&](Lane& l) {
+    for (;;) {
+      int e = -1;
+      {
+        const std::lock_guard<std::mutex> hold(warpLock);
+        // Once every pair is measured, what is left goes faster split over the bands.
+        bool all = true;
+        for (int j = 1; all && j < n; ++j) all = pairDone[j].load(std::memory_order_acquire);
+        for (int k = n - 2; k >= 0 && e < 0 && !all; --k) {
+          bool ready = !warpTaken[k];
+          for (int j = std::max(k, 1); ready && j < n; ++j) ready = pairDone[j].load(std::memory_order_acquire);
+          if (ready) e = k;
+        }
+        if (e >= 0) warpTaken[e] = 1;
+      }
+      if (e < 0 || !c.Running()) return;
+      warp(e, l.rotated);
+    }
+  };
   const bool measured = MeasurePairs(c, lanes, [&](int i, Lane& l) {
     // The image is measured against the one before as it was taken.
     BuildPyramid(c, planes[i - 1], l.prevStore, l.prev);
@@ -933,23 +995,11 @@ bool RegisterRotate(EdfFusionContext& c, int largest, std::vector<Registration>&
     reg[i].dy = centre.s.dy;
     reg[i].scale = centre.s.s;
     reg[i].angle = angle;
-  });
+    pairDone[i].store(true, std::memory_order_release);
+  }, lanes.size() > 1 ? std::function<void(Lane&)>(idle) : nullptr);
   if (!measured) return false;
-  for (int e = n - 2; e >= 0 && c.Running(); --e) {
-    int dxTotal = 0, dyTotal = 0;
-    double product = 1.0, angle = 0.0;
-    for (int k = e + 1; k < n; ++k) {
-      dxTotal -= reg[k].dx;
-      dyTotal -= reg[k].dy;
-      product *= static_cast<double>(reg[k].scale);
-      angle -= reg[k].angle;
-    }
-    // The angle in hundredths of a degree and the scale in ten-thousandths, as the warp takes them.
-    const double h = static_cast<double>(static_cast<int64_t>(angle * 36000.0 / 6.28318)) * 6.28318 / 36000.0;
-    const double scale = std::trunc(1.0 / product * 10000.0) / 10000.0;
-    if (dxTotal == 0 && dyTotal == 0 && scale == 1.0 && h == 0.0) continue;
-    WarpRotate(c, planes[e], scratch, dxTotal, dyTotal, scale, h);
-  }
+  for (int e = n - 2; e >= 0 && c.Running(); --e)
+    if (!warpTaken[e]) warp(e, scratch);
   return true;
 }
 
