@@ -716,9 +716,11 @@ void WarpShiftScale(EdfFusionContext& c, uint32_t* plane, uint32_t* scratch, int
   EdfMirrorBorder(c, plane);
 }
 
+}  // namespace
+
 // Mode 2's warp: rotation by h radians, scale and shift, bilinear in double precision with wrap-around.
-void WarpRotate(EdfFusionContext& c, uint32_t* plane, uint32_t* scratch, int dxTotal, int dyTotal, double scale,
-                double angle) {
+void EdfWarpRotate(EdfFusionContext& c, uint32_t* plane, uint32_t* scratch, int dxTotal, int dyTotal, double scale,
+                   double angle, bool pairs) {
   const int wp = c.paddedWidth, hp = c.paddedHeight;
   CopyPlane(c, kJobWarpRotate, plane, scratch);
   const double sn = std::sin(angle), cs = std::cos(angle);
@@ -734,7 +736,7 @@ void WarpRotate(EdfFusionContext& c, uint32_t* plane, uint32_t* scratch, int dxT
     uint32_t* out = plane + static_cast<size_t>(y) * wp;
     const double yy = static_cast<double>(y - hp / 2) / scale;
     const double ySn = yy * sn, yCs = yy * cs;
-    for (int x = 0; x < wp; ++x) {
+    auto one = [&](int x) {
       double cc = ySn + columnCs[x] + halfW - shiftX;
       double dd = yCs - columnSn[x] + halfH - shiftY;
       bool wrapped = false;
@@ -774,9 +776,61 @@ void WarpRotate(EdfFusionContext& c, uint32_t* plane, uint32_t* scratch, int dxT
       const uint32_t flag = wrapped ? kFlagOutside
                                     : (CellFlag(c00) | CellFlag(c01) | CellFlag(c10) | CellFlag(c11)) & 0xFFu;
       out[x] = cell | flag << 24;
+    };
+    int x = 0;
+#if defined(__SSE2__)
+    // Two cells at a time where both read inside the plane: the same double operations in the same order as
+    // one at a time, so the same bytes.
+    const __m128d vySn = _mm_set1_pd(ySn), vyCs = _mm_set1_pd(yCs), vHalfW = _mm_set1_pd(halfW);
+    const __m128d vHalfH = _mm_set1_pd(halfH), vShiftX = _mm_set1_pd(shiftX), vShiftY = _mm_set1_pd(shiftY);
+    const __m128d zero = _mm_setzero_pd(), unit = _mm_set1_pd(1.0);
+    const __m128d lastX = _mm_set1_pd(static_cast<double>(wp - 1)), lastY = _mm_set1_pd(static_cast<double>(hp - 1));
+    const __m128i bytes = _mm_set1_epi32(0xFF);
+    for (; pairs && x + 2 <= wp; x += 2) {
+      const __m128d cc = _mm_sub_pd(_mm_add_pd(_mm_add_pd(vySn, _mm_loadu_pd(&columnCs[x])), vHalfW), vShiftX);
+      const __m128d dd = _mm_sub_pd(_mm_add_pd(_mm_sub_pd(vyCs, _mm_loadu_pd(&columnSn[x])), vHalfH), vShiftY);
+      const __m128d inside = _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(cc, zero), _mm_cmplt_pd(cc, lastX)),
+                                        _mm_and_pd(_mm_cmpge_pd(dd, zero), _mm_cmplt_pd(dd, lastY)));
+      if (_mm_movemask_pd(inside) != 3) {
+        one(x);
+        one(x + 1);
+        continue;
+      }
+      const __m128i ix = _mm_cvttpd_epi32(cc), iy = _mm_cvttpd_epi32(dd);
+      const __m128d fx = _mm_sub_pd(cc, _mm_cvtepi32_pd(ix)), fy = _mm_sub_pd(dd, _mm_cvtepi32_pd(iy));
+      const __m128d gx = _mm_sub_pd(unit, fx), gy = _mm_sub_pd(unit, fy);
+      const uint32_t* p0 = scratch + static_cast<size_t>(_mm_cvtsi128_si32(iy)) * wp + _mm_cvtsi128_si32(ix);
+      const uint32_t* p1 = scratch + static_cast<size_t>(_mm_cvtsi128_si32(_mm_srli_si128(iy, 4))) * wp +
+                           _mm_cvtsi128_si32(_mm_srli_si128(ix, 4));
+      const size_t down = static_cast<size_t>(wp);
+      const uint32_t a00 = p0[0], a01 = p0[1], a10 = p0[down], a11 = p0[down + 1];
+      const uint32_t b00 = p1[0], b01 = p1[1], b10 = p1[down], b11 = p1[down + 1];
+      auto both = [](uint32_t a, uint32_t b) { return _mm_set_epi32(0, 0, static_cast<int>(b), static_cast<int>(a)); };
+      const __m128i v00 = both(a00, b00), v01 = both(a01, b01), v10 = both(a10, b10), v11 = both(a11, b11);
+      __m128i cells = _mm_setzero_si128();
+      for (int ch = 0; ch < 3; ++ch) {
+        const __m128i shift = _mm_cvtsi32_si128(8 * ch);
+        auto channel = [&](__m128i v) { return _mm_cvtepi32_pd(_mm_and_si128(_mm_srl_epi32(v, shift), bytes)); };
+        const __m128d v = _mm_add_pd(
+            _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_mul_pd(channel(v00), gx), gy), _mm_mul_pd(_mm_mul_pd(channel(v01), fx), gy)),
+                       _mm_mul_pd(_mm_mul_pd(channel(v10), gx), fy)),
+            _mm_mul_pd(_mm_mul_pd(channel(v11), fx), fy));
+        // A mean of bytes: 0 .. 255 once truncated, as the clamp of the single cells leaves it.
+        const __m128i t = _mm_cvttpd_epi32(v);
+        const __m128i clamped = _mm_and_si128(_mm_andnot_si128(_mm_srai_epi32(t, 31), t), bytes);
+        cells = _mm_or_si128(cells, _mm_sll_epi32(clamped, shift));
+      }
+      const uint32_t flagA = (CellFlag(a00) | CellFlag(a01) | CellFlag(a10) | CellFlag(a11)) & 0xFFu;
+      const uint32_t flagB = (CellFlag(b00) | CellFlag(b01) | CellFlag(b10) | CellFlag(b11)) & 0xFFu;
+      out[x] = static_cast<uint32_t>(_mm_cvtsi128_si32(cells)) | flagA << 24;
+      out[x + 1] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(cells, 4))) | flagB << 24;
     }
+#endif
+    for (; x < wp; ++x) one(x);
   });
 }
+
+namespace {
 
 // The coarse search's scale step at full resolution.
 double ScaleStep(const EdfFusionContext& c) {
@@ -903,7 +957,7 @@ bool RegisterRotate(EdfFusionContext& c, int largest, std::vector<Registration>&
     const double h = static_cast<double>(static_cast<int64_t>(angle * 36000.0 / 6.28318)) * 6.28318 / 36000.0;
     const double scale = std::trunc(1.0 / product * 10000.0) / 10000.0;
     if (dxTotal == 0 && dyTotal == 0 && scale == 1.0 && h == 0.0) return;
-    WarpRotate(c, planes[e], into, dxTotal, dyTotal, scale, h);
+    EdfWarpRotate(c, planes[e], into, dxTotal, dyTotal, scale, h);
   };
   auto idle = [&](Lane& l) {
     for (;;) {

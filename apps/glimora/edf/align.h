@@ -27,6 +27,11 @@ void EdfBalanceBrightness(EdfFusionContext& c);
 // 2^60 outside the searched range.
 int64_t EdfRegistrationCost(EdfFusionContext& c, const uint32_t* current, const uint32_t* previous, int w, int h,
                             int dx, int dy, float s, bool circle = false);
+// Mode 2's warp of one plane into `plane` (its old cells copied to `scratch` first): shift, scale, then turn
+// by `angle` radians, bilinear, wrapping round the plane's edges. `pairs` false takes every cell one at a
+// time, as the cells of the plane's edges always are; the result is the same.
+void EdfWarpRotate(EdfFusionContext& c, uint32_t* plane, uint32_t* scratch, int dxTotal, int dyTotal, double scale,
+                   double angle, bool pairs = true);
 constexpr int64_t kInvalidCost = int64_t{1} << 60;
 
 }  // namespace edf

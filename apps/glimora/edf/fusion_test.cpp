@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -320,6 +321,31 @@ TEST(EdfAlign, BalancesBrightnessTowardsTheLastImage) {
   EXPECT_NEAR(mean(a.after[0]), mean(a.after[2]), 2.5);
   EXPECT_NEAR(mean(a.after[0]), mean(a.before[0]) * 0.75, 2.5);
   EXPECT_EQ(a.after[2], a.before[2]);
+}
+
+// The turn's warp takes the cells inside in pairs; at every width (a single last cell, edges that wrap) its
+// bytes are those of one cell at a time.
+TEST(EdfAlign, TurnWarpInPairsGivesTheBytesOfOneCellAtATime) {
+  EdfRunFlag = 1;
+  std::mt19937 random(11);
+  struct Move {
+    int dx, dy;
+    double scale, angle;
+  };
+  for (int w = 1; w <= 40; ++w) {
+    EdfFusionContext c;
+    c.paddedWidth = w;
+    c.paddedHeight = 5 + w % 7;
+    std::vector<uint32_t> plane(static_cast<size_t>(w) * c.paddedHeight);
+    for (uint32_t& cell : plane) cell = static_cast<uint32_t>(random()) & 0x1FFFFFFFu;
+    const Move moves[] = {{0, 0, 1.0, 0.004}, {1, -1, 0.9993, -0.0021}, {2, 1, 1.0007, 0.3}, {-w, 3, 1.05, -1.2}};
+    for (const Move& m : moves) {
+      std::vector<uint32_t> pairs = plane, single = plane, scratch(plane.size());
+      EdfWarpRotate(c, pairs.data(), scratch.data(), m.dx, m.dy, m.scale, m.angle, true);
+      EdfWarpRotate(c, single.data(), scratch.data(), m.dx, m.dy, m.scale, m.angle, false);
+      ASSERT_EQ(pairs, single) << "width " << w << ", angle " << m.angle;
+    }
+  }
 }
 
 // ---- files
