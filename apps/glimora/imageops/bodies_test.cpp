@@ -348,6 +348,11 @@ TEST(FastBodies, GeometryMatches) {
       SameReplacing("rotate " + std::to_string(angle), {1, 4, 8, 24, 32},
                     [&](void** p) { return ref::DibRotate(p, angle, quality); },
                     [&](void** p) { return fast::DibRotate(p, angle, quality); }, {{70, 9}, {41, 40}, {130, 21}});
+  // Every width, for the run of each new row that lies inside the source, in each quadrant of the turn.
+  for (float angle : {30.0f, 120.0f, -150.0f, -80.0f, 0.3f})
+    SameReplacing("rotate every width " + std::to_string(angle), {8, 24},
+                  [&](void** p) { return ref::DibRotate(p, angle, 0); },
+                  [&](void** p) { return fast::DibRotate(p, angle, 0); }, EveryWidth(6));
   struct Target {
     int dw, dh;  // added to the size; 0 halves it
   };

@@ -924,42 +924,41 @@ int DibRotate(void** pdib, float angle, int quality) {
   if (t.exact < 0 || !channels) return ref::DibRotate(pdib, angle, quality);
   const float c = t.c, sn = t.s;
   const int nw = t.nw, nh = t.nh;
-  Block b = BlockLike(*pdib, nw, nh, 0xFF);
+  Block b = BlockShell(*pdib, nw, nh);
   if (!b) return 0;
   const Rows d(b.get());
   const size_t n = static_cast<size_t>(nw);
-  std::vector<float> dxc(n), dxs(n), fx(n), fy(n);
-  std::vector<int32_t> u(n), v(n);
-  std::vector<uint8_t> inside(n);
-  for (size_t x = 0; x < n; ++x) {
-    const float dx = static_cast<float>(static_cast<int>(x) - nw / 2);
-    dxc[x] = dx * c;
-    dxs[x] = dx * sn;
+  rows::SampleRow row{s.base, s.stride, s.width, s.height, channels, quality != 0, 0, c, sn, 0, 0,
+                      static_cast<float>(s.width / 2), static_cast<float>(s.height / 2)};
+  auto atRow = [&](int y) {
+    const float dy = static_cast<float>(nh / 2 - y);
+    row.dys = dy * sn;
+    row.dyc = dy * c;
+  };
+  // The run of each row whose source lies inside; the bytes outside it are white.
+  std::vector<std::pair<size_t, size_t>> span(static_cast<size_t>(nh));
+  row.dx0 = -(nw / 2);
+  const size_t px = static_cast<size_t>(channels);
+  for (int y = 0; y < nh; ++y) {
+    atRow(y);
+    auto& [first, end] = span[static_cast<size_t>(y)];
+    K().sampleSpan(row, n, first, end);
+    std::memset(d.row(y), 0xFF, px * first);
+    std::memset(d.row(y) + px * end, 0xFF, d.stride - px * end);
   }
-  const float halfW = static_cast<float>(s.width / 2), halfH = static_cast<float>(s.height / 2);
   // Tiles of the new image, so that the source a tile reads (a slanted band) stays in the caches.
-  constexpr int kTileW = 256, kTileH = 32;
+  constexpr size_t kTileW = 64;
+  constexpr int kTileH = 128;
   for (int y0 = 0; y0 < nh; y0 += kTileH)
-    for (int x0 = 0; x0 < nw; x0 += kTileW) {
-      const size_t from = static_cast<size_t>(x0), count = static_cast<size_t>(std::min(kTileW, nw - x0));
-      const rows::SampleRow row{s.base, s.stride, s.width, s.height, channels, quality != 0, u.data() + from,
-                                v.data() + from, fx.data() + from, fy.data() + from, inside.data() + from};
+    for (size_t x0 = 0; x0 < n; x0 += kTileW)
       for (int y = y0; y < std::min(nh, y0 + kTileH); ++y) {
-        const float dy = static_cast<float>(nh / 2 - y);
-        const float dys = dy * sn, dyc = dy * c;
-        for (size_t x = from; x < from + count; ++x) {
-          const float sx = dxc[x] + dys + halfW;
-          const float sy = halfH - (dyc - dxs[x]);
-          const int ui = static_cast<int>(sx), vi = static_cast<int>(sy);
-          u[x] = ui;
-          v[x] = vi;
-          inside[x] = ui >= 0 && ui < s.width && vi >= 0 && vi < s.height;
-          fx[x] = sx - static_cast<float>(ui);
-          fy[x] = sy - static_cast<float>(vi);
-        }
-        K().sample(d.row(y) + static_cast<size_t>(channels) * from, row, count);
+        const auto [first, end] = span[static_cast<size_t>(y)];
+        const size_t from = std::max(x0, first), to = std::min(x0 + kTileW, end);
+        if (from >= to) continue;
+        atRow(y);
+        row.dx0 = static_cast<int>(from) - nw / 2;
+        K().sample(d.row(y) + px * from, row, to - from);
       }
-    }
   std::free(*pdib);
   *pdib = b.release();
   return 1;

@@ -26,21 +26,20 @@ struct RankPlan {
   int slot = 0;
 };
 
-// One row of a sampled rotation or resize: for output pixel i the source point (u[i] + fx[i], v[i] + fy[i])
-// of a source of width × height pixels, `channels` bytes each (3: blue, green, red; 1: an 8-bit grey level),
-// rows `stride` apart from `base`; pixels with inside[i] 0 are not written. Neighbours are clamped into the
-// source one coordinate at a time. Bilinear or bicubic (cubic convolution, parameter -1), in single
-// precision evaluated as written.
+// One row of a sampled rotation: output pixel i lies dx = dx0 + i columns right of the new image's centre
+// and dy rows above it (dys = dy × s, dyc = dy × c), and samples the source point sx = (dx × c + dys) +
+// halfW, sy = halfH - (dyc - dx × s), each step rounded to single precision as written; u and v are sx and
+// sy truncated, fx and fy what is left. The source is width × height pixels, `channels` bytes each (3: blue,
+// green, red; 1: an 8-bit grey level), rows `stride` apart from `base`; pixels whose u or v falls outside it
+// are not written. Neighbours are clamped into the source one coordinate at a time. Bilinear or bicubic
+// (cubic convolution, parameter -1), in single precision evaluated as written.
 struct SampleRow {
   const uint8_t* base;
   uint32_t stride;
   int width, height, channels;
   bool bicubic;
-  const int32_t* u;
-  const int32_t* v;
-  const float* fx;
-  const float* fy;
-  const uint8_t* inside;
+  int dx0;
+  float c, s, dys, dyc, halfW, halfH;
 };
 
 // A colour adjustment in the HLS model: hue + shift (0 <= shift < 360, reduced below 360), lightness ×
@@ -165,6 +164,10 @@ struct Kernels {
                         int32_t boost);
   // Output pixel i of n of a sampled row (channels bytes each).
   void (*sample)(uint8_t* out, const SampleRow& row, size_t n);
+  // The pixels [first, end) of the n of a sampled row whose source point lies inside (end = first = 0 when
+  // none): each of sx and sy is monotonic along the row (a product by a constant, then sums, each rounded
+  // monotonically), so those pixels are one run.
+  void (*sampleSpan)(const SampleRow& row, size_t n, size_t& first, size_t& end);
   // Bicubic resizing by rows of sums made once per source row, evaluated as the per-pixel sampler does:
   // out[j] = (((0 + w0 s0) + w1 s1) + w2 s2) + w3 s3, over the n samples of a source row with the weights
   // and bytes of the columns (cubicTaps) or over rows with one weight per row (cubicColumn); storeBytes:

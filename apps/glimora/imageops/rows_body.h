@@ -815,10 +815,57 @@ inline float Cubic(float t) {
 }
 inline uint8_t ClampTruncF(float v) { return !(v > 0) ? 0 : v >= 255 ? 255 : static_cast<uint8_t>(static_cast<int>(v)); }
 
+// Pixel i's source point, truncated (u, v) and what is left (fx, fy); whether it lies inside.
+inline bool SourcePoint(const SampleRow& r, size_t i, int& u, int& v, float& fx, float& fy) {
+  const float dx = static_cast<float>(r.dx0 + static_cast<int>(i));
+  const float sx = dx * r.c + r.dys + r.halfW;
+  const float sy = r.halfH - (r.dyc - dx * r.s);
+  u = static_cast<int>(sx);
+  v = static_cast<int>(sy);
+  fx = sx - static_cast<float>(u);
+  fy = sy - static_cast<float>(v);
+  return u >= 0 && u < r.width && v >= 0 && v < r.height;
+}
+
+void SampleSpan(const SampleRow& r, size_t n, size_t& first, size_t& end) {
+  first = 0;
+  end = n;
+  // Each bound holds on one side of a point, found by bisection.
+  auto bound = [&](auto holds) {
+    if (first >= end) return;
+    const bool a = holds(0), b = holds(n - 1);
+    if (a == b) {
+      if (!a) first = end = 0;
+      return;
+    }
+    size_t lo = 0, hi = n - 1;  // holds(lo) == a, holds(hi) == b
+    while (hi - lo > 1) {
+      const size_t mid = lo + (hi - lo) / 2;
+      (holds(mid) == a ? lo : hi) = mid;
+    }
+    if (b) first = std::max(first, hi);
+    else end = std::min(end, hi);
+  };
+  auto point = [&](size_t i) {
+    int u, v;
+    float fx, fy;
+    SourcePoint(r, i, u, v, fx, fy);
+    return std::pair<int, int>(u, v);
+  };
+  if (n) {
+    bound([&](size_t i) { return point(i).first >= 0; });
+    bound([&](size_t i) { return point(i).first < r.width; });
+    bound([&](size_t i) { return point(i).second >= 0; });
+    bound([&](size_t i) { return point(i).second < r.height; });
+  }
+  if (first >= end) first = end = 0;
+}
+
 // One pixel in plain code: the definition the vector code below follows operation for operation.
 inline void SampleOne(uint8_t* out, const SampleRow& r, size_t i) {
-  const int u = r.u[i], v = r.v[i];
-  const float fx = r.fx[i], fy = r.fy[i];
+  int u, v;
+  float fx, fy;
+  if (!SourcePoint(r, i, u, v, fx, fy)) return;
   const int ch = r.channels;
   auto at = [&](int x, int y, int c) {
     x = std::clamp(x, 0, r.width - 1);
@@ -859,9 +906,14 @@ inline __m256 CubicV(__m256 t) {
 // Eight pixels: each neighbour's samples come from one 32-bit gather (its bytes 1..3 for three channels, byte
 // 3 for one: the gathers start before the sample, inside the block, so that none reads past its last row).
 void SampleEight(uint8_t* out, const SampleRow& r, size_t i) {
-  const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.u + i));
-  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.v + i));
-  const __m256 fx = _mm256_loadu_ps(r.fx + i), fy = _mm256_loadu_ps(r.fy + i);
+  const __m256 across = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(r.dx0 + static_cast<int>(i)),
+                                                             _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+  const __m256 sx = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(across, _mm256_set1_ps(r.c)), _mm256_set1_ps(r.dys)),
+                                  _mm256_set1_ps(r.halfW));
+  const __m256 sy = _mm256_sub_ps(_mm256_set1_ps(r.halfH),
+                                  _mm256_sub_ps(_mm256_set1_ps(r.dyc), _mm256_mul_ps(across, _mm256_set1_ps(r.s))));
+  const __m256i u = _mm256_cvttps_epi32(sx), v = _mm256_cvttps_epi32(sy);
+  const __m256 fx = _mm256_sub_ps(sx, _mm256_cvtepi32_ps(u)), fy = _mm256_sub_ps(sy, _mm256_cvtepi32_ps(v));
   const __m256i zero = _mm256_setzero_si256();
   const __m256i maxX = _mm256_set1_epi32(r.width - 1), maxY = _mm256_set1_epi32(r.height - 1);
   const __m256i stride = _mm256_set1_epi32(static_cast<int32_t>(r.stride));
@@ -877,8 +929,11 @@ void SampleEight(uint8_t* out, const SampleRow& r, size_t i) {
     const int shift = ch == 3 ? 8 * (c + 1) : 24;
     return _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(g, shift), _mm256_set1_epi32(0xFF)));
   };
-  uint64_t insideBits;
-  std::memcpy(&insideBits, r.inside + i, 8);
+  const __m256i minus1 = _mm256_set1_epi32(-1);
+  const __m256i insideMask =
+      _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(u, minus1), _mm256_cmpgt_epi32(_mm256_set1_epi32(r.width), u)),
+                       _mm256_and_si256(_mm256_cmpgt_epi32(v, minus1), _mm256_cmpgt_epi32(_mm256_set1_epi32(r.height), v)));
+  const int insideBits = _mm256_movemask_ps(_mm256_castsi256_ps(insideMask));
   if (!insideBits) return;
   __m256 value[3];
   const __m256 one = _mm256_set1_ps(1.0f);
@@ -886,7 +941,6 @@ void SampleEight(uint8_t* out, const SampleRow& r, size_t i) {
   // in one load: 4 bytes from column u - 1 for one channel; for three, 8 bytes ending at pixel u + 1
   // (bilinear) or two of 8 bytes from pixel u - 1 and ending at pixel u + 2 (bicubic). Plain loads: they
   // beat the gather instructions on the processors measured.
-  const __m256i insideMask = _mm256_cmpgt_epi32(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r.inside + i))), zero);
   const int lastU = ch == 3 && !r.bicubic ? r.width - 2 : r.width - 3;
   const __m256i interior = _mm256_and_si256(_mm256_cmpgt_epi32(u, zero), _mm256_cmpgt_epi32(_mm256_set1_epi32(lastU + 1), u));
   if (!_mm256_movemask_epi8(_mm256_andnot_si256(interior, insideMask))) {
@@ -981,7 +1035,7 @@ void SampleEight(uint8_t* out, const SampleRow& r, size_t i) {
       for (int c = 0; c < ch; ++c) value[c] = _mm256_add_ps(value[c], _mm256_mul_ps(rw[j], row[c]));
     }
   }
-  const bool all = insideBits == 0x0101010101010101ull;
+  const bool all = insideBits == 0xFF;
   if (ch == 1 && all) {
     // Eight grey levels at once.
     const __m256i q = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(value[0], _mm256_setzero_ps()), _mm256_set1_ps(255.0f)));
@@ -1009,7 +1063,7 @@ void SampleEight(uint8_t* out, const SampleRow& r, size_t i) {
   alignas(32) int32_t bytes[3][8];
   for (int c = 0; c < ch; ++c) _mm256_store_si256(reinterpret_cast<__m256i*>(bytes[c]), q[c]);
   for (int k = 0; k < 8; ++k) {
-    if (!r.inside[i + static_cast<size_t>(k)]) continue;
+    if (!(insideBits >> k & 1)) continue;
     for (int c = 0; c < ch; ++c) out[ch * static_cast<std::ptrdiff_t>(i + static_cast<size_t>(k)) + c] = static_cast<uint8_t>(bytes[c][k]);
   }
 }
@@ -1020,8 +1074,7 @@ void Sample(uint8_t* out, const SampleRow& r, size_t n) {
 #ifdef __AVX2__
   for (; i + 8 <= n; i += 8) SampleEight(out, r, i);
 #endif
-  for (; i < n; ++i)
-    if (r.inside[i]) SampleOne(out, r, i);
+  for (; i < n; ++i) SampleOne(out, r, i);
 }
 
 inline float CubicTapsSample(const uint8_t* row, const CubicColumns& c, size_t m) {
@@ -1343,7 +1396,7 @@ void BilinearTwoRows(uint8_t* out0, uint8_t* out1, const uint8_t* lo0, const uin
 const Kernels kKernels = {ROWS_NAME, MinInto,  MaxInto, MinPair,  MaxPair,   Min2, Max2, MinKeep, MaxKeep,
                           KeepUnless, Rank,  RankSorted, Median3, Median5, Median5Pair, Median7Pair, Median7Quad, Median9Pair, Median9Quad, Median11, Median11Pair, Median11Quad,
                           MulAdd8,   MulAdd32, MulAdd16x32, Sum8x16, Finish,  Sobel,    MulAdd8x16, MulAdd16,  PairAdd16, Add16,
-                          Sub16,     Widen16,  Finish16, Taps8x16, RowTaps16, RowTapsFinish16, SlideFinish16, Sample,  CubicTaps, CubicColumn, StoreBytes,
+                          Sub16,     Widen16,  Finish16, Taps8x16, RowTaps16, RowTapsFinish16, SlideFinish16, Sample, SampleSpan, CubicTaps, CubicColumn, StoreBytes,
                           Lookup,    MinPlus,  MinKeepInto, MaxKeepInto, MinKeepMany, MaxKeepMany, MinMany, MaxMany, HlsShiftRow, BilinearRow, BilinearTwoRows};
 
 }  // namespace imageops::rows::ROWS_NAMESPACE

@@ -470,6 +470,13 @@ void SurfaceBands::run(Worker& w, int index) {
       fbo->release();
     }
     {
+      // Once every band is read back, each thread puts together its share of the pixels.
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (++read_ == Count()) merge_.notify_all();
+      merge_.wait(lock, [&] { return read_ == Count(); });
+    }
+    if (ok) combine(index, size_t(width) * size_t(height));
+    {
       const std::lock_guard<std::mutex> lock(mutex_);
       if (--pending_ == 0) done_.notify_all();
     }
@@ -481,6 +488,27 @@ void SurfaceBands::run(Worker& w, int index) {
     context->doneCurrent();
   }
   context.reset();
+}
+
+// The nearest of all bands into the first band's pixels, over this thread's share of them. Every band is read
+// back and none is written meanwhile; the shares do not overlap.
+void SurfaceBands::combine(int index, size_t n) {
+  const size_t k = workers_.size(), begin = n * size_t(index) / k, end = n * size_t(index + 1) / k;
+  Worker& first = *workers_[0];
+  if (first.colour.size() != n || first.depth.size() != n) return;
+  uint32_t* depth = first.depth.data();
+  uint32_t* colour = first.colour.data();
+  for (size_t b = 1; b < k; ++b) {
+    const Worker& w = *workers_[b];
+    if (w.colour.size() != n || w.depth.size() != n) continue;
+    const uint32_t* d = w.depth.data();
+    const uint32_t* c = w.colour.data();
+    for (size_t i = begin; i < end; ++i)
+      if (d[i] < depth[i]) {
+        depth[i] = d[i];
+        colour[i] = c[i];
+      }
+  }
 }
 
 bool SurfaceBands::Render(const FrameSetup& f, int width, int height, std::vector<uint32_t>& picture) {
@@ -496,6 +524,7 @@ bool SurfaceBands::Render(const FrameSetup& f, int width, int height, std::vecto
       if (w->failed) return false;
     ++frame_;
     pending_ = int(workers_.size());
+    read_ = 0;
     for (const auto& w : workers_) {
       w->frame = frame_;
       w->setup = f;
@@ -508,21 +537,9 @@ bool SurfaceBands::Render(const FrameSetup& f, int width, int height, std::vecto
     std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [&] { return pending_ == 0; });
   }
-  const size_t n = size_t(width) * size_t(height);
-  picture = workers_[0]->colour;
-  depth_ = workers_[0]->depth;
-  if (picture.size() != n || depth_.size() != n) return false;
-  for (size_t k = 1; k < workers_.size(); ++k) {
-    const Worker& w = *workers_[k];
-    if (w.colour.size() != n || w.depth.size() != n) return false;
-    const uint32_t* d = w.depth.data();
-    const uint32_t* c = w.colour.data();
-    for (size_t i = 0; i < n; ++i)
-      if (d[i] < depth_[i]) {
-        depth_[i] = d[i];
-        picture[i] = c[i];
-      }
-  }
+  Worker& first = *workers_[0];
+  if (first.colour.size() != size_t(width) * size_t(height)) return false;
+  std::swap(picture, first.colour);
   return true;
 }
 

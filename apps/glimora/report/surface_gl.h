@@ -109,16 +109,16 @@ class SurfaceBands {
  private:
   struct Worker;
   void run(Worker& w, int index);
+  void combine(int index, size_t pixels);
 
   QSurfaceFormat format_;
   std::vector<GlyphBitmap> glyphs_;
   std::vector<std::unique_ptr<Worker>> workers_;
   std::mutex mutex_;
-  std::condition_variable work_, done_;
+  std::condition_variable work_, done_, merge_;
   uint64_t frame_ = 0;
-  int pending_ = 0;
+  int pending_ = 0, read_ = 0;
   bool stop_ = false;
-  std::vector<uint32_t> depth_;  // nearest depth so far, while putting the pictures together
 };
 
 }  // namespace surface
