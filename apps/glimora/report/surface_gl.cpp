@@ -164,9 +164,7 @@ void SurfaceGl::Upload(const SurfaceMesh& mesh, Primitive primitive) {
   indices_.allocate(mesh.indices.data(), static_cast<int>(mesh.indices.size() * sizeof(uint32_t)));
   vertices_.release();
   indices_.release();
-  indexCount_ = mesh.indices.size();
-  strips_ = mesh.strips;
-  primitive_ = primitive;
+  mesh_ = MeshBuffers{vertices_.bufferId(), indices_.bufferId(), primitive, mesh.indices.size(), mesh.strips};
 }
 
 // Lines, strips or fans of a uniform grey at depth 0 of the axis plane.
@@ -276,46 +274,56 @@ void SurfaceGl::drawAxes(const FrameSetup& f) {
 }
 
 void SurfaceGl::Draw(const FrameSetup& f, bool axes) {
+  Begin(f, axes);
+  DrawPiece(f, 0, mesh_.primitive == Primitive::LineStrips ? mesh_.strips.size() : mesh_.indexCount);
+}
+
+void SurfaceGl::Begin(const FrameSetup& f, bool axes) {
   if (!flat_) return;
   glViewport(f.x, f.y, static_cast<GLsizei>(f.width), static_cast<GLsizei>(f.height));
   glClearColor(f.background, f.background, f.background, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glClearStencil(0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   glEnable(GL_DEPTH_TEST);
   if (axes && !glyphs_.empty()) drawAxes(f);
+}
 
+void SurfaceGl::DrawPiece(const FrameSetup& f, size_t from, size_t to) {
+  if (!flat_ || from >= to) return;
   glLineWidth(1);
   polygonMode_(kGlFrontAndBack, f.fill ? kGlFill : kGlLine);
   flat_->bind();
   flat_->setUniformValue("matrix", f.matrix);
-  vertices_.bind();
-  indices_.bind();
+  glBindBuffer(GL_ARRAY_BUFFER, mesh_.vertices);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh_.indices);
   const int pos = flat_->attributeLocation("position"), col = flat_->attributeLocation("colour");
   flat_->enableAttributeArray(pos);
   flat_->enableAttributeArray(col);
   flat_->setAttributeBuffer(pos, GL_FLOAT, 0, 3, sizeof(MeshVertex));
   glVertexAttribPointer(static_cast<GLuint>(col), 3, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(MeshVertex),
                         reinterpret_cast<const void*>(offsetof(MeshVertex, r)));
-  switch (primitive_) {
+  auto at = [](size_t index) { return reinterpret_cast<const void*>(index * sizeof(uint32_t)); };
+  const auto count = static_cast<GLsizei>(to - from);
+  switch (mesh_.primitive) {
     case Primitive::LineStrips:
-      for (const SurfaceMesh::Strip& s : strips_)
-        glDrawElements(GL_LINE_STRIP, static_cast<GLsizei>(s.count), GL_UNSIGNED_INT,
-                       reinterpret_cast<const void*>(size_t(s.first) * sizeof(uint32_t)));
+      for (size_t k = from; k < to && k < mesh_.strips.size(); ++k)
+        glDrawElements(GL_LINE_STRIP, static_cast<GLsizei>(mesh_.strips[k].count), GL_UNSIGNED_INT,
+                       at(mesh_.strips[k].first));
       break;
     case Primitive::TriangleStrips:
       glEnable(kGlPrimitiveRestartFixedIndex);
-      glDrawElements(GL_TRIANGLE_STRIP, static_cast<GLsizei>(indexCount_), GL_UNSIGNED_INT, nullptr);
+      glDrawElements(GL_TRIANGLE_STRIP, count, GL_UNSIGNED_INT, at(from));
       glDisable(kGlPrimitiveRestartFixedIndex);
       break;
     case Primitive::Lines:
     case Primitive::Triangles:
-      glDrawElements(primitive_ == Primitive::Lines ? GL_LINES : GL_TRIANGLES, static_cast<GLsizei>(indexCount_),
-                     GL_UNSIGNED_INT, nullptr);
+      glDrawElements(mesh_.primitive == Primitive::Lines ? GL_LINES : GL_TRIANGLES, count, GL_UNSIGNED_INT, at(from));
       break;
   }
   flat_->disableAttributeArray(pos);
   flat_->disableAttributeArray(col);
-  vertices_.release();
-  indices_.release();
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
   polygonMode_(kGlFrontAndBack, kGlFill);
 }
 
@@ -355,17 +363,20 @@ void SurfaceGl::DrawPicture(const std::vector<uint32_t>& rgba, int width, int he
 
 // ---- bands in contexts of their own
 
+namespace {
+constexpr unsigned kGlDepthStencil = 0x84F9, kGlUnsignedInt248 = 0x84FA;
+}  // namespace
+
 struct SurfaceBands::Worker {
   std::unique_ptr<QOffscreenSurface> surface;
   std::thread thread;
   // Under the mutex:
   bool started = false, failed = false;
   uint64_t frame = 0;  // the last frame asked of it
-  bool hasMesh = false;
-  PreparedMesh mesh;
   FrameSetup setup;
   int width = 0, height = 0;
-  // Written by the thread while it draws, read by the caller once it is done.
+  // Written by the thread while it draws, read by the others once every band is read back: colour, and depth
+  // over the stencil (the piece), which orders fragments as one context drawing the pieces in order would.
   std::vector<uint32_t> colour, depth;
 };
 
@@ -401,13 +412,14 @@ bool SurfaceBands::Failed() const {
   return false;
 }
 
-void SurfaceBands::SetMesh(std::vector<PreparedMesh> bands) {
+void SurfaceBands::SetMesh(PreparedMesh mesh) {
+  const int pieces = std::min(kMostPieces, 6 * Count());
+  std::vector<size_t> bounds = DrawPieces(mesh.mesh, mesh.primitive, kRestartIndex, pieces);
   const std::lock_guard<std::mutex> lock(mutex_);
-  for (size_t i = 0; i < workers_.size(); ++i) {
-    Worker& w = *workers_[i];
-    w.mesh = i < bands.size() ? std::move(bands[i]) : PreparedMesh{};
-    w.hasMesh = true;
-  }
+  mesh_ = std::move(mesh);
+  pieces_ = std::move(bounds);
+  meshWaiting_ = true;
+  ++meshVersion_;
 }
 
 void SurfaceBands::run(Worker& w, int index) {
@@ -416,10 +428,19 @@ void SurfaceBands::run(Worker& w, int index) {
   SurfaceGl gl;
   std::unique_ptr<QOpenGLFramebufferObject> fbo;
   bool ok = false;
-  {
+  QOpenGLContext* share = nullptr;
+  if (index > 0) {
+    // The others share the first band's objects, so its context is made first.
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [&] { return workers_[0]->started; });
+    share = share_;
+  }
+  if (index == 0 || share) {
     // Contexts are made and dropped one at a time: they go through the one display connection.
     const std::lock_guard<std::mutex> lock(contextMutex());
-    ok = w.surface->isValid() && context->create() && context->makeCurrent(w.surface.get()) && gl.Init(context.get());
+    if (share) context->setShareContext(share);
+    ok = w.surface->isValid() && context->create() && (!share || QOpenGLContext::areSharing(context.get(), share)) &&
+         context->makeCurrent(w.surface.get()) && gl.Init(context.get());
   }
   if (ok && index == 0) gl.SetGlyphs(glyphs_);
   QOpenGLFunctions* f = ok ? context->functions() : nullptr;
@@ -427,32 +448,33 @@ void SurfaceBands::run(Worker& w, int index) {
     const std::lock_guard<std::mutex> lock(mutex_);
     w.started = true;
     w.failed = !ok;
+    if (index == 0 && ok) share_ = context.get();
   }
   done_.notify_all();
-  uint64_t seen = 0;
+  uint64_t seen = 0, drawn = 0;  // the frame and the mesh version last drawn
   for (;;) {
     PreparedMesh mesh;
-    bool newMesh = false;
+    bool upload = false;
     FrameSetup setup;
     int width = 0, height = 0;
+    uint64_t version = 0;
     {
       std::unique_lock<std::mutex> lock(mutex_);
       work_.wait(lock, [&] { return stop_ || w.frame != seen; });
       if (stop_) break;
       seen = w.frame;
-      if (w.hasMesh) {
-        mesh = std::move(w.mesh);
-        w.mesh = PreparedMesh{};
-        w.hasMesh = false;
-        newMesh = true;
+      if (index == 0 && meshWaiting_) {
+        mesh = std::move(mesh_);
+        mesh_ = PreparedMesh{};
+        meshWaiting_ = false;
+        upload = true;
       }
+      version = meshVersion_;
       setup = w.setup;
       width = w.width;
       height = w.height;
     }
     if (ok) {
-      if (newMesh) gl.Upload(mesh.mesh, mesh.primitive);
-      mesh = PreparedMesh{};
       if (!fbo || fbo->width() != width || fbo->height() != height) {
         fbo.reset();
         QOpenGLFramebufferObjectFormat ff;
@@ -460,13 +482,35 @@ void SurfaceBands::run(Worker& w, int index) {
         fbo = std::make_unique<QOpenGLFramebufferObject>(width, height, ff);
       }
       fbo->bind();
-      gl.Draw(setup, index == 0 && setup.axes);
+      gl.Begin(setup, index == 0 && setup.axes);
+      if (upload) {
+        gl.Upload(mesh.mesh, mesh.primitive);
+        mesh = PreparedMesh{};
+        f->glFinish();  // complete before another context draws from the buffers
+        const std::lock_guard<std::mutex> lock(mutex_);
+        uploaded_ = gl.Mesh();
+        uploadedVersion_ = version;
+        merge_.notify_all();
+      } else if (index > 0 && drawn != version) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        merge_.wait(lock, [&] { return uploadedVersion_ == version; });
+        gl.Borrow(uploaded_);
+      }
+      drawn = version;
+      f->glEnable(GL_STENCIL_TEST);
+      f->glStencilMask(0xFF);
+      f->glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+      for (size_t p; (p = nextPiece_.fetch_add(1)) + 1 < pieces_.size();) {
+        f->glStencilFunc(GL_ALWAYS, static_cast<GLint>(p + 1), 0xFF);
+        gl.DrawPiece(setup, pieces_[p], pieces_[p + 1]);
+      }
+      f->glDisable(GL_STENCIL_TEST);
       const size_t n = size_t(width) * size_t(height);
       w.colour.resize(n);
       w.depth.resize(n);
       f->glPixelStorei(GL_PACK_ALIGNMENT, 4);
       f->glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, w.colour.data());
-      f->glReadPixels(0, 0, width, height, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, w.depth.data());
+      f->glReadPixels(0, 0, width, height, kGlDepthStencil, kGlUnsignedInt248, w.depth.data());
       fbo->release();
     }
     {
@@ -525,6 +569,7 @@ bool SurfaceBands::Render(const FrameSetup& f, int width, int height, std::vecto
     ++frame_;
     pending_ = int(workers_.size());
     read_ = 0;
+    nextPiece_ = 0;
     for (const auto& w : workers_) {
       w->frame = frame_;
       w->setup = f;

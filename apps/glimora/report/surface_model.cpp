@@ -237,39 +237,21 @@ std::vector<uint32_t> TriangleStrips(const SurfaceMesh& mesh, int band, uint32_t
   return out;
 }
 
-SurfaceMesh MeshBand(const SurfaceMesh& mesh, int band, int bands) {
-  SurfaceMesh out;
-  out.mode = mesh.mode;
-  out.columns = mesh.columns;
-  const bool lines = mesh.mode == RenderMode::Lines;
-  const int units = lines ? mesh.rows : std::max(mesh.rows - 1, 0);  // rows of strips or of cells
-  if (bands < 1 || band < 0 || band >= bands || units < 1 || mesh.columns < 1) return out;
-  const int u0 = int(int64_t(units) * band / bands), u1 = int(int64_t(units) * (band + 1) / bands);
-  if (u0 >= u1) return out;
-  const size_t cols = size_t(mesh.columns);
-  const int lastRow = lines ? u1 - 1 : u1;
-  const uint32_t base = uint32_t(size_t(u0) * cols);
-  try {
-    out.vertices.assign(mesh.vertices.begin() + ptrdiff_t(size_t(u0) * cols),
-                        mesh.vertices.begin() + ptrdiff_t(size_t(lastRow + 1) * cols));
-    if (lines) {
-      for (int j = u0; j < u1 && size_t(j) < mesh.strips.size(); ++j) {
-        const SurfaceMesh::Strip s = mesh.strips[size_t(j)];
-        out.strips.push_back({uint32_t(out.indices.size()), s.count});
-        for (uint32_t k = 0; k < s.count; ++k) out.indices.push_back(mesh.indices[s.first + k] - base);
-      }
-    } else {
-      const size_t perRow = (cols - 1) * (mesh.mode == RenderMode::Quads ? 4 : 6);
-      const size_t first = size_t(u0) * perRow, last = std::min(size_t(u1) * perRow, mesh.indices.size());
-      out.indices.reserve(last > first ? last - first : 0);
-      for (size_t k = first; k < last; ++k) out.indices.push_back(mesh.indices[k] - base);
-    }
-  } catch (const std::bad_alloc&) {
-    SurfaceMesh none;
-    none.mode = mesh.mode;
-    return none;
+std::vector<size_t> DrawPieces(const SurfaceMesh& mesh, Primitive primitive, uint32_t restart, int pieces) {
+  const size_t n = size_t(std::max(pieces, 1));
+  std::vector<size_t> out(n + 1, 0);
+  if (primitive == Primitive::TriangleStrips) {
+    std::vector<size_t> starts{0};  // where each strip begins
+    for (size_t i = 0; i + 1 < mesh.indices.size(); ++i)
+      if (mesh.indices[i] == restart) starts.push_back(i + 1);
+    for (size_t c = 1; c < n; ++c) out[c] = starts[starts.size() * c / n];
+    out[n] = mesh.indices.size();
+    return out;
   }
-  out.rows = lastRow - u0 + 1;
+  // Whole line strips, lines or triangles.
+  const size_t unit = primitive == Primitive::Triangles ? 3 : primitive == Primitive::Lines ? 2 : 1;
+  const size_t count = primitive == Primitive::LineStrips ? mesh.strips.size() : mesh.indices.size() / unit;
+  for (size_t c = 1; c <= n; ++c) out[c] = count * c / n * unit;
   return out;
 }
 

@@ -123,11 +123,6 @@ std::vector<uint32_t> QuadEdges(const std::vector<uint32_t>& quads);
 // a–c) or of the triangle mesh (cut along b–d). Empty for a line mesh or when it would not fit in memory.
 std::vector<uint32_t> TriangleStrips(const SurfaceMesh& mesh, int band, uint32_t restart);
 
-// Band `band` of `bands` of a mesh: its rows of cells (of vertices for a line mesh) shared out as evenly as the
-// rows allow, with the vertex rows they use and the indices renumbered to them. Drawn one after another, the
-// bands draw the whole mesh's primitives in the whole mesh's order. Empty past the rows or for a band out of
-// range.
-SurfaceMesh MeshBand(const SurfaceMesh& mesh, int band, int bands);
 
 // How a prepared mesh goes to the renderer.
 enum class Primitive { LineStrips, Lines, Triangles, TriangleStrips };
@@ -136,6 +131,11 @@ enum class Primitive { LineStrips, Lines, Triangles, TriangleStrips };
 // `restart` where the renderer can restart them (two indices a cell instead of six). Line meshes keep their
 // strips. Leaves no indices when they would not fit in memory.
 Primitive PrepareForDrawing(SurfaceMesh& mesh, bool fill, bool canRestart, uint32_t restart);
+
+// A prepared mesh's draw cut into `pieces` pieces, in order and as even as whole primitives allow (no strip,
+// line or triangle cut): pieces + 1 ascending bounds from 0 to the end, in indices (in strips for line strips).
+// Drawn one after another, the pieces draw the whole mesh in its order.
+std::vector<size_t> DrawPieces(const SurfaceMesh& mesh, Primitive primitive, uint32_t restart, int pieces);
 
 // The height scale s ÷ (span × ratio). An image whose bytes are all equal has no span; it is drawn flat as if
 // its span were 1.

@@ -27,7 +27,6 @@ namespace surface {
 
 namespace {
 
-constexpr uint32_t kRestartIndex = 0xFFFFFFFF;
 constexpr int kMaxBands = 8;
 
 // Plot, sliders, labels, the "Shown" box, tabs and buttons of the dialog.
@@ -146,15 +145,11 @@ void C3DSurface::uploadMesh(int bands) {
     return;
   SurfaceMesh mesh = BuildMesh(image_, options);
   if (bands > 1) {
-    std::vector<PreparedMesh> parts(static_cast<size_t>(bands));
-    for (int k = 0; k < bands; ++k) {
-      PreparedMesh& part = parts[size_t(k)];
-      part.mesh = MeshBand(mesh, k, bands);
-      part.primitive = PrepareForDrawing(part.mesh, fill, gl_.CanRestart(), kRestartIndex);
-    }
-    mesh = SurfaceMesh{};
-    gl_.Upload(mesh, Primitive::Triangles);  // the control's own buffers are not drawn meanwhile
-    bands_->SetMesh(std::move(parts));
+    PreparedMesh prepared;
+    prepared.primitive = PrepareForDrawing(mesh, fill, gl_.CanRestart(), kRestartIndex);
+    prepared.mesh = std::move(mesh);
+    gl_.Upload(SurfaceMesh{}, Primitive::Triangles);  // the control's own buffers are not drawn meanwhile
+    bands_->SetMesh(std::move(prepared));
   } else {
     const Primitive primitive = PrepareForDrawing(mesh, fill, gl_.CanRestart(), kRestartIndex);
     gl_.Upload(mesh, primitive);

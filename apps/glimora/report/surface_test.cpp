@@ -176,29 +176,29 @@ TEST(SurfaceModel, TriangleStripsDrawTheSameTrianglesFacingOneWay) {
   EXPECT_TRUE(TriangleStrips(BuildMesh(img, lines), 4, kRestart).empty());
 }
 
-TEST(SurfaceModel, BandsDrawTheWholeMeshInItsOrder) {
-  // 7 x 5 grid vertices: 4 rows of cells, 5 rows of line strips; more bands than rows leave some empty.
+TEST(SurfaceModel, PiecesDrawTheWholeMeshInItsOrder) {
+  // 7 x 5 grid vertices: 4 rows of cells, 5 rows of line strips; more pieces than strips leave some empty.
   PackedDib dib = Grey(61, 41, [](int x, int r) { return (x * 7 + r * 3) % 256; });
   SurfaceImage img(dib);
   using Corner = std::array<float, 3>;
-  // The primitives as the renderer meets them, by their vertices' positions: each strip, or each triangle or
-  // line of a list.
-  auto drawn = [](const SurfaceMesh& m, bool fill) {
-    SurfaceMesh prepared = m;
-    const Primitive p = PrepareForDrawing(prepared, fill, true, 0xFFFFFFFF);
+  // The primitives as the renderer meets them in a piece [from, to), by their vertices' positions: each
+  // strip, or each triangle or line of a list.
+  auto drawn = [](const SurfaceMesh& m, Primitive p, size_t from, size_t to) {
     std::vector<std::vector<Corner>> out(1);
     auto put = [&](uint32_t i) {
-      const MeshVertex& v = prepared.vertices.at(i);
+      const MeshVertex& v = m.vertices.at(i);
       out.back().push_back({v.x, v.y, v.z});
     };
     const size_t per = p == Primitive::Triangles ? 3 : p == Primitive::Lines ? 2 : 0;
     if (p == Primitive::LineStrips)
-      for (const SurfaceMesh::Strip& s : prepared.strips) {
-        for (uint32_t k = 0; k < s.count; ++k) put(prepared.indices.at(s.first + k));
+      for (size_t k = from; k < to; ++k) {
+        const SurfaceMesh::Strip& s = m.strips.at(k);
+        for (uint32_t q = 0; q < s.count; ++q) put(m.indices.at(s.first + q));
         out.emplace_back();
       }
     else
-      for (uint32_t i : prepared.indices) {
+      for (size_t k = from; k < to; ++k) {
+        const uint32_t i = m.indices.at(k);
         if (i != 0xFFFFFFFF) put(i);
         if (i == 0xFFFFFFFF || (per && out.back().size() == per)) out.emplace_back();
       }
@@ -206,28 +206,32 @@ TEST(SurfaceModel, BandsDrawTheWholeMeshInItsOrder) {
     return out;
   };
   for (RenderMode mode : {RenderMode::Lines, RenderMode::Quads, RenderMode::Triangles})
-    for (bool fill : {true, false}) {
-      MeshOptions o;
-      o.mode = mode;
-      const SurfaceMesh whole = BuildMesh(img, o);
-      const auto want = drawn(whole, fill);
-      for (int bands : {1, 2, 3, 4, 9}) {
-        std::vector<std::vector<Corner>> got;
-        size_t vertices = 0;
-        for (int b = 0; b < bands; ++b) {
-          const SurfaceMesh part = MeshBand(whole, b, bands);
-          EXPECT_EQ(part.vertices.size(), size_t(part.rows) * 7u);
-          vertices += part.vertices.size();
-          for (auto& primitive : drawn(part, fill)) got.push_back(std::move(primitive));
+    for (bool fill : {true, false})
+      for (bool restart : {true, false}) {
+        MeshOptions o;
+        o.mode = mode;
+        SurfaceMesh mesh = BuildMesh(img, o);
+        const Primitive p = PrepareForDrawing(mesh, fill, restart, 0xFFFFFFFF);
+        const size_t end = p == Primitive::LineStrips ? mesh.strips.size() : mesh.indices.size();
+        const auto want = drawn(mesh, p, 0, end);
+        for (int pieces : {1, 2, 3, 4, 9, 40}) {
+          const std::vector<size_t> bounds = DrawPieces(mesh, p, 0xFFFFFFFF, pieces);
+          ASSERT_EQ(bounds.size(), size_t(pieces) + 1);
+          EXPECT_EQ(bounds.front(), 0u);
+          EXPECT_EQ(bounds.back(), end);
+          std::vector<std::vector<Corner>> got;
+          size_t most = 0;
+          for (size_t k = 0; k + 1 < bounds.size(); ++k) {
+            ASSERT_LE(bounds[k], bounds[k + 1]);
+            most = std::max(most, bounds[k + 1] - bounds[k]);
+            for (auto& primitive : drawn(mesh, p, bounds[k], bounds[k + 1])) got.push_back(std::move(primitive));
+          }
+          EXPECT_EQ(got, want) << int(mode) << " fill " << fill << " restart " << restart << " pieces " << pieces;
+          // As even as whole primitives allow: no piece holds more than its share and one strip or primitive.
+          const size_t unit = p == Primitive::TriangleStrips ? 2 * 7 + 1 : p == Primitive::Triangles ? 3 : p == Primitive::Lines ? 2 : 1;
+          EXPECT_LE(most, end / size_t(pieces) + unit) << int(mode) << " pieces " << pieces;
         }
-        EXPECT_EQ(got, want) << int(mode) << " fill " << fill << " bands " << bands;
-        // Only the rows at the seams between cell bands are held twice.
-        const size_t empty = size_t(std::max(0, bands - (mode == RenderMode::Lines ? 5 : 4)));
-        EXPECT_EQ(vertices, mode == RenderMode::Lines ? 35u : 35u + 7u * (size_t(bands) - 1 - empty)) << bands;
       }
-    }
-  EXPECT_TRUE(MeshBand(BuildMesh(img, {}), 4, 4).vertices.empty());
-  EXPECT_TRUE(MeshBand(BuildMesh(img, {}), -1, 4).vertices.empty());
 }
 
 TEST(SurfaceModel, NormalsOfAPlaneAgreeInEveryMode) {
