@@ -1394,8 +1394,9 @@ inline void BilinearStore(uint8_t* out, __m256 gx, __m256 fx, __m256 gy, __m256 
   const __m256 w00 = _mm256_mul_ps(gx, gy), w10 = _mm256_mul_ps(fx, gy), w01 = _mm256_mul_ps(gx, fy), w11 = _mm256_mul_ps(fx, fy);
   const __m256 v = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(w00, l0), _mm256_mul_ps(w10, l1)), _mm256_mul_ps(w01, h0)),
                                  _mm256_mul_ps(w11, h1));
-  // max with 0 first: a NaN lane takes the 0.
-  const __m256i q = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(255.0f)));
+  // No clamping: the weights are at most 1 and add up to about 1, so v < 256 (or NaN, or negative), and
+  // the saturating packs take the truncation (INT_MIN for NaN) to 0..255 as the clamp would.
+  const __m256i q = _mm256_cvttps_epi32(v);
   const __m128i w = _mm_packus_epi32(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1));
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(w, w));
 }
