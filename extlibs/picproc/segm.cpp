@@ -178,11 +178,42 @@ cv::Mat objectLabels(const Segmentation& s, const cv::Mat& mask, int& count) {
   return labels;
 }
 
-struct Object {
-  std::vector<std::vector<cv::Point>> outer, holes;  // in image coordinates
-  IpexSegmResult r{};
-  cv::RotatedRect ellipse;
+// An object's outlines in image coordinates: the outer ones and those of its holes, as a two-level
+// contour search gives them.
+struct Outlines {
+  std::vector<std::vector<cv::Point>> outer, holes;
 };
+
+// The outlines of the object drawn in `part` (placed at `at`), as a two-level search gives them. That search
+// walks, for every hole, the outlines found so far to find its parent: quadratic in the holes, and an object
+// of noise has millions. Without holes, a connected object (every mode but the watershed labels connected
+// parts) has the one outline the outer search finds. Otherwise a flat list holds the same outlines: the
+// outer, found first, last, and the holes before it in the two-level order. An outer runs the other way
+// round from a hole (its signed area is never positive), so a second outer shows, and only then is the
+// two-level search asked.
+Outlines objectOutlines(const cv::Mat& part, cv::Point at, bool withHoles, bool connected) {
+  Outlines o;
+  std::vector<std::vector<cv::Point>> contours;
+  if (!withHoles && connected) {
+    cv::findContours(part, o.outer, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE, at);
+    return o;
+  }
+  cv::findContours(part, contours, cv::RETR_LIST, cv::CHAIN_APPROX_NONE, at);
+  const bool oneOuter = !contours.empty() && std::all_of(contours.begin(), contours.end() - 1, [](const auto& c) {
+    return cv::contourArea(c, true) > 0;
+  });
+  if (oneOuter) {
+    o.outer.push_back(std::move(contours.back()));
+    contours.pop_back();
+    if (withHoles) o.holes = std::move(contours);
+    return o;
+  }
+  std::vector<cv::Vec4i> tree;
+  cv::findContours(part, contours, tree, cv::RETR_CCOMP, cv::CHAIN_APPROX_NONE, at);
+  for (size_t i = 0; i < contours.size(); ++i)
+    if (tree[i][3] < 0 || withHoles) (tree[i][3] < 0 ? o.outer : o.holes).push_back(std::move(contours[i]));
+  return o;
+}
 
 }  // namespace
 
@@ -191,45 +222,58 @@ cv::Mat CountObjects(Segmentation& s, const IpexSegmParams& p) {
   int count = 0;
   const cv::Mat mask = selectionMask(s, p);
   const cv::Mat labels = objectLabels(s, mask, count);
-  std::vector<cv::Rect> boxes(static_cast<size_t>(count) + 1);
-  std::vector<bool> seen(boxes.size(), false);
+  struct Extent {
+    int x0 = INT_MAX, y0 = INT_MAX, x1 = -1, y1 = -1;
+    int64_t pixels = 0;
+  };
+  std::vector<Extent> extents(static_cast<size_t>(count) + 1);
   for (int y = 0; y < labels.rows; ++y) {
     const int* l = labels.ptr<int>(y);
     for (int x = 0; x < labels.cols; ++x) {
       const int k = l[x];
       if (!k) continue;
-      if (!seen[k]) {
-        boxes[k] = cv::Rect(x, y, 1, 1);
-        seen[k] = true;
-      } else {
-        boxes[k] |= cv::Rect(x, y, 1, 1);
-      }
+      Extent& e = extents[static_cast<size_t>(k)];
+      e.x0 = std::min(e.x0, x);
+      e.x1 = std::max(e.x1, x);
+      e.y0 = std::min(e.y0, y);
+      e.y1 = y;
+      ++e.pixels;
     }
   }
   // The block's doubles lie 4-aligned in the packed layout: read by value, never bound to a reference.
   const double areaMin = p.areaMin, areaMax = p.areaMax, perimeterMin = p.perimeterMin, perimeterMax = p.perimeterMax;
   const double areaLo = std::min(areaMin, areaMax), areaHi = std::max(areaMin, areaMax);
   const double perLo = std::min(perimeterMin, perimeterMax), perHi = std::max(perimeterMin, perimeterMax);
-  std::vector<Object> objects;
+  // Drawing in the outline colour (blue, green, red), each object as soon as it is measured.
+  cv::Mat out = s.bgr.clone();
+  const cv::Scalar colour(p.outline[0], p.outline[1], p.outline[2]);
+  const int fill = p.outlineStyle == 1 ? cv::FILLED : 1;
+  const bool drawn = p.outlineStyle == 0 || p.outlineStyle == 1;
+  cv::Mat holes;  // filled objects keep their holes as the image shows them
+  std::vector<IpexSegmResult> results;
+  std::vector<uint8_t> partBuffer, solidBuffer;
   for (int k = 1; k <= count; ++k) {
-    if (!seen[k]) continue;
-    const cv::Rect box = boxes[k];
+    const Extent& e = extents[static_cast<size_t>(k)];
+    if (!e.pixels) continue;
+    // With holes the area is the object's pixel count: an object that area drops is not traced.
+    if (p.withHoles && (static_cast<double>(e.pixels) < areaLo || static_cast<double>(e.pixels) > areaHi)) continue;
+    const cv::Rect box(e.x0, e.y0, e.x1 - e.x0 + 1, e.y1 - e.y0 + 1);
     const cv::Rect padded(box.x - 1, box.y - 1, box.width + 2, box.height + 2);
-    cv::Mat part(padded.size(), CV_8U, cv::Scalar(0));
-    const cv::Mat l = labels(box);
-    cv::Mat(l == k).copyTo(part(cv::Rect(1, 1, box.width, box.height)));
-    std::vector<std::vector<cv::Point>> contours;
-    std::vector<cv::Vec4i> tree;
-    cv::findContours(part, contours, tree, cv::RETR_CCOMP, cv::CHAIN_APPROX_NONE, padded.tl());
-    Object o;
-    for (size_t i = 0; i < contours.size(); ++i) (tree[i][3] < 0 ? o.outer : o.holes).push_back(contours[i]);
+    partBuffer.assign(static_cast<size_t>(padded.area()), 0);
+    cv::Mat part(padded.size(), CV_8U, partBuffer.data());
+    for (int y = 0; y < box.height; ++y) {
+      const int* l = labels.ptr<int>(box.y + y) + box.x;
+      uint8_t* d = part.ptr<uint8_t>(y + 1) + 1;
+      for (int x = 0; x < box.width; ++x) d[x] = l[x] == k ? 255 : 0;
+    }
+    Outlines o = objectOutlines(part, padded.tl(), p.withHoles, s.mode != IPEX_SEGM_WATERSHED);
     // The object's pixels: with holes, as found; without, the outlines filled.
     cv::Mat solid = part;
     if (!p.withHoles) {
-      solid = cv::Mat::zeros(part.size(), CV_8U);
+      solidBuffer.assign(static_cast<size_t>(padded.area()), 0);
+      solid = cv::Mat(padded.size(), CV_8U, solidBuffer.data());
       cv::drawContours(solid, o.outer, -1, cv::Scalar(255), cv::FILLED, cv::LINE_8, cv::noArray(), INT_MAX,
                        -padded.tl());
-      o.holes.clear();
     }
     const cv::Moments m = cv::moments(solid, true);
     if (m.m00 <= 0) continue;
@@ -239,55 +283,46 @@ cv::Mat CountObjects(Segmentation& s, const IpexSegmParams& p) {
       for (const auto& c : o.holes) perimeter += cv::arcLength(c, true);
     const double area = m.m00;
     if (area < areaLo || area > areaHi || perimeter < perLo || perimeter > perHi) continue;
-    o.r.x = static_cast<float>(m.m10 / m.m00 + padded.x);
-    o.r.y = static_cast<float>(m.m01 / m.m00 + padded.y);
-    o.r.area = area;
-    o.r.perimeter = perimeter;
+    IpexSegmResult r{};
+    r.x = static_cast<float>(m.m10 / m.m00 + padded.x);
+    r.y = static_cast<float>(m.m01 / m.m00 + padded.y);
+    r.area = area;
+    r.perimeter = perimeter;
+    r.number = static_cast<int32_t>(results.size() + 1);
     // The ellipse of the same second moments (full axes, the longer first).
     const double a = m.mu20 / m.m00, b = m.mu11 / m.m00, c = m.mu02 / m.m00;
     const double root = std::sqrt(std::max(0.0, (a - c) * (a - c) / 4 + b * b));
     const double l1 = (a + c) / 2 + root, l2 = std::max(0.0, (a + c) / 2 - root);
     if (p.approximation == 1) {
-      o.r.axis1 = static_cast<float>(std::sqrt(area / CV_PI));
+      r.axis1 = static_cast<float>(std::sqrt(area / CV_PI));
     } else if (p.approximation == 2) {
-      o.r.axis1 = static_cast<float>(4 * std::sqrt(l1));
-      o.r.axis2 = static_cast<float>(4 * std::sqrt(l2));
+      r.axis1 = static_cast<float>(4 * std::sqrt(l1));
+      r.axis2 = static_cast<float>(4 * std::sqrt(l2));
     }
-    const double angle = 0.5 * std::atan2(2 * b, a - c) * 180 / CV_PI;
-    o.ellipse = cv::RotatedRect(cv::Point2f(o.r.x, o.r.y), cv::Size2f(static_cast<float>(4 * std::sqrt(l1)),
-                                                                     static_cast<float>(4 * std::sqrt(l2))),
-                                static_cast<float>(angle));
-    objects.push_back(std::move(o));
-  }
-  // Drawing in the outline colour (blue, green, red).
-  cv::Mat out = s.bgr.clone();
-  const cv::Scalar colour(p.outline[0], p.outline[1], p.outline[2]);
-  const int fill = p.outlineStyle == 1 ? cv::FILLED : 1;
-  cv::Mat holes;  // filled objects keep their holes as the image shows them
-  if (p.outlineStyle == 0 || p.outlineStyle == 1)
-    for (const Object& o : objects) {
-      if (p.approximation == 1) {
-        cv::circle(out, cv::Point(cvRound(o.r.x), cvRound(o.r.y)), std::max(1, cvRound(o.r.axis1)), colour, fill);
-      } else if (p.approximation == 2) {
-        cv::ellipse(out, o.ellipse, colour, fill);
+    results.push_back(r);
+    if (!drawn) continue;
+    if (p.approximation == 1) {
+      cv::circle(out, cv::Point(cvRound(r.x), cvRound(r.y)), std::max(1, cvRound(r.axis1)), colour, fill);
+    } else if (p.approximation == 2) {
+      const double angle = 0.5 * std::atan2(2 * b, a - c) * 180 / CV_PI;
+      const cv::RotatedRect ellipse(cv::Point2f(r.x, r.y), cv::Size2f(static_cast<float>(4 * std::sqrt(l1)),
+                                                                       static_cast<float>(4 * std::sqrt(l2))),
+                                    static_cast<float>(angle));
+      cv::ellipse(out, ellipse, colour, fill);
+    } else {
+      cv::drawContours(out, o.outer, -1, colour, fill);
+      if (o.holes.empty()) continue;
+      if (p.outlineStyle == 0) {
+        cv::drawContours(out, o.holes, -1, colour, 1);
       } else {
-        cv::drawContours(out, o.outer, -1, colour, fill);
-        if (o.holes.empty()) continue;
-        if (p.outlineStyle == 0) {
-          cv::drawContours(out, o.holes, -1, colour, 1);
-        } else {
-          if (holes.empty()) holes = cv::Mat::zeros(out.size(), CV_8U);
-          cv::drawContours(holes, o.holes, -1, cv::Scalar(255), cv::FILLED);
-        }
+        if (holes.empty()) holes = cv::Mat::zeros(out.size(), CV_8U);
+        // The same fill as drawing the outlines filled, which grows with the square of their number.
+        cv::fillPoly(holes, o.holes, cv::Scalar(255));
       }
     }
-  if (!holes.empty()) s.bgr.copyTo(out, holes);
-  s.results.clear();
-  int number = 0;
-  for (Object& o : objects) {
-    o.r.number = ++number;
-    s.results.push_back(o.r);
   }
+  if (!holes.empty()) s.bgr.copyTo(out, holes);
+  s.results = std::move(results);
   return out;
 }
 

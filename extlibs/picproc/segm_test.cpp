@@ -172,6 +172,66 @@ TEST(PicprocSegm, HolesAndOutlineStyles) {
   ipex_segm_fini(h);
 }
 
+// Noise: one object holds most of the image and hundreds of holes, among many specks. Each object's area
+// and perimeter and the drawn image are those its own outlines give, as a two-level contour search of the
+// object alone finds them (outer, then holes in that order), for every outline style and with or without
+// holes.
+TEST(PicprocSegm, NoiseCountsEachObjectByItsOwnOutlines) {
+  cv::Mat img(150, 200, CV_8UC3);
+  cv::RNG(3).fill(img, cv::RNG::UNIFORM, 0, 256);
+  cv::Mat grey, mask, labels;
+  cv::cvtColor(img, grey, cv::COLOR_BGR2GRAY);
+  cv::threshold(grey, mask, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
+  const int n = cv::connectedComponents(mask, labels, 8, CV_32S);
+  Dib dib = DibOf(img);
+  void* h = ipex_segm_init(dib.get(), IPEX_SEGM_OTSU_DARK);
+  const cv::Scalar red(0, 0, 255);
+  size_t mostHoles = 0;
+  for (int holes : {0, 1})
+    for (int style : {0, 1}) {
+      SCOPED_TRACE(::testing::Message() << "holes " << holes << " style " << style);
+      const Count c = CountWith(h, Params(style, holes));
+      cv::Mat drawn = img.clone(), holeMask(img.size(), CV_8U, cv::Scalar(0));
+      std::vector<IpexSegmResult> want;
+      for (int k = 1; k < n; ++k) {
+        std::vector<std::vector<cv::Point>> contours, outer, inner;
+        std::vector<cv::Vec4i> tree;
+        cv::findContours(labels == k, contours, tree, cv::RETR_CCOMP, cv::CHAIN_APPROX_NONE);
+        for (size_t i = 0; i < contours.size(); ++i) (tree[i][3] < 0 ? outer : inner).push_back(contours[i]);
+        mostHoles = std::max(mostHoles, inner.size());
+        cv::Mat solid = labels == k;
+        if (!holes) {
+          solid.setTo(0);
+          cv::drawContours(solid, outer, -1, cv::Scalar(255), cv::FILLED);
+          inner.clear();
+        }
+        const cv::Moments m = cv::moments(solid, true);
+        IpexSegmResult r{};
+        r.area = m.m00;
+        r.x = static_cast<float>(m.m10 / m.m00);
+        r.y = static_cast<float>(m.m01 / m.m00);
+        for (const auto& o : outer) r.perimeter += cv::arcLength(o, true);
+        for (const auto& o : inner) r.perimeter += cv::arcLength(o, true);
+        want.push_back(r);
+        cv::drawContours(drawn, outer, -1, red, style == 1 ? cv::FILLED : 1);
+        if (style == 0) cv::drawContours(drawn, inner, -1, red, 1);
+        if (style == 1) cv::drawContours(holeMask, inner, -1, cv::Scalar(255), cv::FILLED);
+      }
+      img.copyTo(drawn, holeMask);
+      ASSERT_EQ(c.objects.size(), want.size());
+      for (size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_EQ(c.objects[i].area, want[i].area);
+        EXPECT_EQ(c.objects[i].perimeter, want[i].perimeter);  // the holes summed in the same order
+        EXPECT_NEAR(c.objects[i].x, want[i].x, 1e-3);
+        EXPECT_NEAR(c.objects[i].y, want[i].y, 1e-3);
+      }
+      EXPECT_EQ(cv::norm(ImageOf(c.image.get()), drawn, cv::NORM_INF), 0);
+    }
+  EXPECT_GT(mostHoles, 100u);
+  ipex_segm_fini(h);
+}
+
 // RGB and HSV ranges: the preview paints the pixels in range (first, second, third channel: red, green,
 // blue or value, saturation, hue) and a full range puts the image back; the count takes its ranges as blue,
 // green, red (hue, saturation, value).

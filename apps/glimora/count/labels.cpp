@@ -15,6 +15,8 @@ PackedDib DrawLabels(const void* unlabelled, const std::vector<SegmResult>& reco
   QImage image = DibToQImage(unlabelled).convertToFormat(QImage::Format_RGB32);
   if (image.isNull()) return {};
   const bool onlySelected = s.labelMethod == 2 || !selected.empty();
+  std::vector<int> chosen = selected;  // looked up for every object: sorted
+  std::sort(chosen.begin(), chosen.end());
   {
     QPainter p(&image);
     QFont font = p.font();
@@ -30,7 +32,7 @@ PackedDib DrawLabels(const void* unlabelled, const std::vector<SegmResult>& reco
     }
     for (const SegmResult& r : records) {
       if (r.number == 0) continue;
-      if (onlySelected && std::find(selected.begin(), selected.end(), r.number) == selected.end()) continue;
+      if (onlySelected && !std::binary_search(chosen.begin(), chosen.end(), r.number)) continue;
       WString text;
       if (s.labelMethod == 2 || s.labelType == 0) text = Format(u"%d", r.number);
       else if (s.labelType == 1) text = NumberText(r.area * f * f, decimals);

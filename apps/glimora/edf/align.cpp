@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -71,8 +73,51 @@ struct Turn {
 struct RegPyramid {
   std::vector<const uint32_t*> level;
   std::vector<int> w, h;
+  // Of an earlier image's pyramid: each level's cells at the samples of the cost, row by row (see SampleGrid).
+  std::vector<std::vector<uint32_t>> grid;
   int Top() const { return static_cast<int>(level.size()) - 1; }
 };
+
+// Where the cost samples the earlier image of a pair: a fixed grid, whatever the shift and scale tried.
+struct CostGrid {
+  int stepX, stepY, x0, x1, y0, y1, columns = 0, rows = 0;
+  CostGrid(int w, int h, bool circle, int cx = 0, int cy = 0, int r = 0)
+      : stepX(std::max(2, w / 1000)), stepY(std::max(2, h / 1000)) {
+    if (!circle) {
+      x0 = w / 32;
+      x1 = w - w / 32 - 1;
+      y0 = h / 32;
+      y1 = h - h / 32 - 1;
+    } else {
+      x0 = cx - r;
+      x1 = cx + r - 1;
+      y0 = cy - r;
+      y1 = cy + r - 1;
+    }
+    if (x1 < x0 || y1 < y0) return;
+    columns = (x1 - x0) / stepX + 1;
+    rows = (y1 - y0) / stepY + 1;
+  }
+};
+
+// The samples of the (square) cost on each level of an earlier image's pyramid, gathered once: the search
+// measures every shift, scale and turn it tries against them, and reading them side by side costs a fraction
+// of picking them out of the whole level each time.
+void SampleGrid(EdfFusionContext& c, RegPyramid& p) {
+  p.grid.resize(p.level.size());
+  for (size_t k = 0; k < p.level.size(); ++k) {
+    const int w = p.w[k];
+    const CostGrid g(w, p.h[k], false);
+    std::vector<uint32_t>& out = p.grid[k];
+    out.resize(static_cast<size_t>(g.columns) * g.rows);
+    const uint32_t* plane = p.level[k];
+    c.Rows(kJobRegistrationHalve, c.Share(kJobRegistrationHalve, p.h[k]), 0, g.rows, [&, w](int i) {
+      const uint32_t* row = plane + static_cast<size_t>(g.y0 + i * g.stepY) * w + g.x0;
+      uint32_t* o = out.data() + static_cast<size_t>(i) * g.columns;
+      for (int j = 0; j < g.columns; ++j) o[j] = row[static_cast<size_t>(j) * g.stepX];
+    });
+  }
+}
 
 // The rounded mean of four cells' colours (flag 0); blue and red summed side by side in one word (each sum
 // takes 10 bits).
@@ -107,6 +152,7 @@ void BuildPyramid(EdfFusionContext& c, const uint32_t* plane, uint32_t* store, R
   p.w.assign(1, c.paddedWidth);
   p.h.assign(1, c.paddedHeight);
   ExtendPyramid(c, store, 0, p);
+  SampleGrid(c, p);
 }
 
 // `plane` turned into `turned` and its pyramid, level 1 taken from each pair of turned rows while they are at
@@ -147,23 +193,43 @@ inline int64_t CellCost(uint32_t prev, uint32_t cur) {
   return sum;
 }
 
-// The cost of one row of samples: previous cells at x0, x0 + step, ..., current cells as `fetch` gives them
+// The earlier image's cells of one row of samples: picked out of its level at x0, x0 + step, ..., or side by
+// side in its sample grid.
+struct Strided {
+  const uint32_t* row;
+  int x0, step;
+  uint32_t operator()(int j) const { return row[x0 + j * step]; }
+#if defined(__SSE2__)
+  __m128i Four(int j) const {
+    const uint32_t* p = row + x0 + j * step;
+    return _mm_set_epi32(static_cast<int>(p[3 * step]), static_cast<int>(p[2 * step]), static_cast<int>(p[step]),
+                         static_cast<int>(p[0]));
+  }
+#endif
+};
+struct Gathered {
+  const uint32_t* row;
+  uint32_t operator()(int j) const { return row[j]; }
+#if defined(__SSE2__)
+  __m128i Four(int j) const { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j)); }
+#endif
+};
+
+// The cost of one row of samples: previous cells as `earlier` gives them, current cells as `fetch` gives them,
 // for samples first .. last. Four samples at a time in 16-bit lanes where the processor has them: a squared
 // byte difference fits 16 bits unsigned and a sixteenth of it a signed lane.
-template <typename Fetch>
-int64_t RowCost(const uint32_t* prow, int x0, int step, const Fetch& fetch, int first, int last) {
+template <typename Earlier, typename Fetch>
+int64_t RowCost(const Earlier& earlier, const Fetch& fetch, int first, int last) {
   int64_t sum = 0;
   int j = first;
 #if defined(__SSE2__)
   const __m128i colour = _mm_set1_epi32(0x00FFFFFF), zero = _mm_setzero_si128(), ones = _mm_set1_epi16(1);
   __m128i acc = _mm_setzero_si128();
-  auto lanes4 = [](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-    return _mm_set_epi32(static_cast<int>(d), static_cast<int>(c), static_cast<int>(b), static_cast<int>(a));
-  };
   for (; j + 3 <= last; j += 4) {
-    const int x = x0 + j * step;
-    const __m128i p = _mm_and_si128(lanes4(prow[x], prow[x + step], prow[x + 2 * step], prow[x + 3 * step]), colour);
-    const __m128i q = _mm_and_si128(lanes4(fetch(j), fetch(j + 1), fetch(j + 2), fetch(j + 3)), colour);
+    const __m128i p = _mm_and_si128(earlier.Four(j), colour);
+    const __m128i q = _mm_and_si128(_mm_set_epi32(static_cast<int>(fetch(j + 3)), static_cast<int>(fetch(j + 2)),
+                                                  static_cast<int>(fetch(j + 1)), static_cast<int>(fetch(j))),
+                                    colour);
     const __m128i dl = _mm_sub_epi16(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(q, zero));
     const __m128i dh = _mm_sub_epi16(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(q, zero));
     const __m128i sl = _mm_srli_epi16(_mm_mullo_epi16(dl, dl), 4), sh = _mm_srli_epi16(_mm_mullo_epi16(dh, dh), 4);
@@ -173,26 +239,19 @@ int64_t RowCost(const uint32_t* prow, int x0, int step, const Fetch& fetch, int 
   _mm_store_si128(reinterpret_cast<__m128i*>(lanes), acc);
   sum = int64_t{lanes[0]} + lanes[1] + lanes[2] + lanes[3];
 #endif
-  for (; j <= last; ++j) sum += CellCost(prow[x0 + j * step], fetch(j));
+  for (; j <= last; ++j) sum += CellCost(earlier(j), fetch(j));
   return sum;
 }
 
-}  // namespace
-
-int64_t EdfRegistrationCost(EdfFusionContext& c, const uint32_t* current, const uint32_t* previous, int w, int h,
-                            int dx, int dy, float s, bool circle) {
+// The cost below; `grid`, when given, holds the samples of `previous` (its sample grid, see SampleGrid).
+int64_t Cost(EdfFusionContext& c, const uint32_t* current, const uint32_t* previous, const uint32_t* grid, int w,
+             int h, int dx, int dy, float s, bool circle) {
   if (!c.Running()) return kInvalidCost;
   if (std::abs(dx) > w / 8 || std::abs(dy) > h / 8) return kInvalidCost;
   const float inverse = 1.0f / s;
   if (!(inverse >= 0.95f && inverse <= 1.05f)) return kInvalidCost;
-  const int stepX = std::max(2, w / 1000), stepY = std::max(2, h / 1000);
-  int x0, x1, y0, y1, colMin, colMax, rowMin, rowMax, cx = 0, cy = 0;
-  int64_t radius2 = 0;
+  int colMin, colMax, rowMin, rowMax, cx = 0, cy = 0, r = 0;
   if (!circle) {
-    x0 = w / 32;
-    x1 = w - w / 32 - 1;
-    y0 = h / 32;
-    y1 = h - h / 32 - 1;
     const int wq = w - w / 32;
     colMin = wq / 16;
     colMax = wq * 15 / 16;
@@ -201,20 +260,18 @@ int64_t EdfRegistrationCost(EdfFusionContext& c, const uint32_t* current, const 
   } else {
     cx = w / 2 - w / 32;
     cy = h / 2 - h / 32;
-    const int r = (h < w ? cy : cx) - std::min(w, h) / 16;
-    radius2 = int64_t{r} * r;
-    x0 = cx - r;
-    x1 = cx + r - 1;
-    y0 = cy - r;
-    y1 = cy + r - 1;
+    r = (h < w ? cy : cx) - std::min(w, h) / 16;
     colMin = rowMin = 2;
     colMax = (cx + r) * 17 / 16;
     rowMax = (cy + r) * 17 / 16;
   }
+  const CostGrid g(w, h, circle, cx, cy, r);
+  const int64_t radius2 = int64_t{r} * r;
+  const int x0 = g.x0, y0 = g.y0, stepX = g.stepX, stepY = g.stepY, columns = g.columns, rows = g.rows;
   colMax = std::min(colMax, w - 1);
   rowMax = std::min(rowMax, h - 1);
-  if (x1 < x0 || y1 < y0) return 0;
-  const int columns = (x1 - x0) / stepX + 1, rows = (y1 - y0) / stepY + 1;
+  if (rows == 0) return 0;
+  if (circle) grid = nullptr;
   thread_local std::vector<int> sourceColumn;
   sourceColumn.resize(columns);
   for (int j = 0; j < columns; ++j) {
@@ -232,7 +289,6 @@ int64_t EdfRegistrationCost(EdfFusionContext& c, const uint32_t* current, const 
       const int y = y0 + i * stepY;
       const float v = static_cast<float>(y - dy - h / 2) / s + static_cast<float>(h / 2);
       const int sy = std::clamp(Nearest(v), rowMin, rowMax);
-      const uint32_t* prow = previous + static_cast<size_t>(y) * w;
       // The circle's samples of this row are one run of columns.
       int first = 0, last = columns - 1;
       if (circle) {
@@ -241,11 +297,22 @@ int64_t EdfRegistrationCost(EdfFusionContext& c, const uint32_t* current, const 
         while (last >= first && int64_t{x0 + last * stepX - cx} * (x0 + last * stepX - cx) + dy2 > radius2) --last;
       }
       const uint32_t* crow = current + static_cast<size_t>(sy) * w;
-      sum += RowCost(prow, x0, stepX, [crow, t = table.data()](int j) { return crow[t[j]]; }, first, last);
+      const auto fetch = [crow, t = table.data()](int j) { return crow[t[j]]; };
+      if (grid)
+        sum += RowCost(Gathered{grid + static_cast<size_t>(i) * columns}, fetch, first, last);
+      else
+        sum += RowCost(Strided{previous + static_cast<size_t>(y) * w, x0, stepX}, fetch, first, last);
     }
     partial[band] = sum;
   });
   return partial[0] + partial[1] + partial[2] + partial[3];
+}
+
+}  // namespace
+
+int64_t EdfRegistrationCost(EdfFusionContext& c, const uint32_t* current, const uint32_t* previous, int w, int h,
+                            int dx, int dy, float s, bool circle) {
+  return Cost(c, current, previous, nullptr, w, h, dx, dy, s, circle);
 }
 
 namespace {
@@ -274,8 +341,8 @@ Search SearchShiftScale(EdfFusionContext& c, const RegPyramid& cur, const RegPyr
     }
     for (const Measured& m : measured)
       if (m.dx == dx && m.dy == dy && m.s == s) return m.cost;
-    const int64_t v =
-        EdfRegistrationCost(c, cur.level[level], prev.level[level], cur.w[level], cur.h[level], dx, dy, s);
+    const uint32_t* grid = static_cast<size_t>(level) < prev.grid.size() ? prev.grid[level].data() : nullptr;
+    const int64_t v = Cost(c, cur.level[level], prev.level[level], grid, cur.w[level], cur.h[level], dx, dy, s, false);
     if (c.Running()) measured.push_back({dx, dy, s, v});
     return v;
   };
@@ -410,27 +477,40 @@ double FineCost(EdfFusionContext& c, const uint32_t* current, const FineSamples&
   c.bands.Run(kJobCost, c.Share(kJobCost, h), [&](int band, int share) {
     double sum = 0;
     int64_t count = 0;
-    for (int i = band; i < f.rows; i += share) {
-      float rowSum = 0;
-      const size_t end = static_cast<size_t>(i + 1) * f.columns;
-      size_t k = static_cast<size_t>(i) * f.columns;
 #if defined(__SSE2__)
-      // Four samples at a time up to their squared differences, in the same operations as one at a time; the
-      // sum is then taken in the same order.
-      const __m128 vcs = _mm_set1_ps(cs), vsn = _mm_set1_ps(sn), vhx = _mm_set1_ps(hx), vhy = _mm_set1_ps(hy);
-      const __m128 vdx = _mm_set1_ps(fdx), vdy = _mm_set1_ps(fdy), one = _mm_set1_ps(1.0f);
-      const __m128 zero = _mm_setzero_ps(), vmaxX = _mm_set1_ps(maxX), vmaxY = _mm_set1_ps(maxY);
-      const __m128i bytes = _mm_set1_epi32(0xFF);
-      for (; k + 4 <= end; k += 4) {
-        const __m128 qx = _mm_sub_ps(_mm_sub_ps(_mm_loadu_ps(&f.x[k]), vdx), vhx);
-        const __m128 qy = _mm_sub_ps(_mm_sub_ps(_mm_loadu_ps(&f.y[k]), vdy), vhy);
+    // Four of the band's rows at a time, one in each lane: each lane sums its own row's squared differences in
+    // the row's order, as one row at a time would, but the four sums do not wait on each other. A sample
+    // outside adds nothing (a sum of squares plus zero is the sum itself) and is not counted.
+    const __m128 vcs = _mm_set1_ps(cs), vsn = _mm_set1_ps(sn), vhx = _mm_set1_ps(hx), vhy = _mm_set1_ps(hy);
+    const __m128 vdx = _mm_set1_ps(fdx), vdy = _mm_set1_ps(fdy), one = _mm_set1_ps(1.0f);
+    const __m128 zero = _mm_setzero_ps(), vmaxX = _mm_set1_ps(maxX), vmaxY = _mm_set1_ps(maxY);
+    const __m128i bytes = _mm_set1_epi32(0xFF);
+    const size_t columns = static_cast<size_t>(f.columns);
+    for (int i = band; i < f.rows; i += 4 * share) {
+      int live = 0;
+      const float *x[4], *y[4], *a[4];
+      for (int lane = 0; lane < 4; ++lane) {
+        int row = i + lane * share;
+        if (row < f.rows)
+          ++live;
+        else
+          row = i;  // a lane without a row of its own repeats the first; its sums are dropped
+        x[lane] = &f.x[static_cast<size_t>(row) * columns];
+        y[lane] = &f.y[static_cast<size_t>(row) * columns];
+        a[lane] = &f.colour[3 * static_cast<size_t>(row) * columns];
+      }
+      __m128 rowSum = _mm_setzero_ps();
+      __m128i rowCount = _mm_setzero_si128();
+      for (size_t k = 0; k < columns; ++k) {
+        const __m128 px = _mm_set_ps(x[3][k], x[2][k], x[1][k], x[0][k]);
+        const __m128 py = _mm_set_ps(y[3][k], y[2][k], y[1][k], y[0][k]);
+        const __m128 qx = _mm_sub_ps(_mm_sub_ps(px, vdx), vhx), qy = _mm_sub_ps(_mm_sub_ps(py, vdy), vhy);
         __m128 sx = _mm_add_ps(_mm_add_ps(_mm_mul_ps(qx, vcs), _mm_mul_ps(qy, vsn)), vhx);
         __m128 sy = _mm_add_ps(_mm_sub_ps(_mm_mul_ps(qy, vcs), _mm_mul_ps(qx, vsn)), vhy);
         const __m128 inside = _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(sx, zero), _mm_cmplt_ps(sx, vmaxX)),
                                          _mm_and_ps(_mm_cmpge_ps(sy, zero), _mm_cmplt_ps(sy, vmaxY)));
-        const int mask = _mm_movemask_ps(inside);
-        if (mask == 0) continue;
-        sx = _mm_and_ps(sx, inside);  // a sample outside reads cell 0 and is not counted
+        if (_mm_movemask_ps(inside) == 0) continue;
+        sx = _mm_and_ps(sx, inside);  // a sample outside reads cell 0
         sy = _mm_and_ps(sy, inside);
         const __m128i ix = _mm_cvttps_epi32(sx), iy = _mm_cvttps_epi32(sy);
         const __m128 fx = _mm_sub_ps(sx, _mm_cvtepi32_ps(ix)), fy = _mm_sub_ps(sy, _mm_cvtepi32_ps(iy));
@@ -439,39 +519,41 @@ double FineCost(EdfFusionContext& c, const uint32_t* current, const FineSamples&
         alignas(16) int32_t cx[4], cy[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(cx), ix);
         _mm_store_si128(reinterpret_cast<__m128i*>(cy), iy);
-        alignas(16) uint32_t c00[4], c01[4], c10[4], c11[4];
-        for (int lane = 0; lane < 4; ++lane) {
-          const uint32_t* r0 = current + static_cast<size_t>(cy[lane]) * w + cx[lane];
-          c00[lane] = r0[0];
-          c01[lane] = r0[1];
-          c10[lane] = r0[w];
-          c11[lane] = r0[w + 1];
-        }
-        const __m128i v00 = _mm_load_si128(reinterpret_cast<const __m128i*>(c00));
-        const __m128i v01 = _mm_load_si128(reinterpret_cast<const __m128i*>(c01));
-        const __m128i v10 = _mm_load_si128(reinterpret_cast<const __m128i*>(c10));
-        const __m128i v11 = _mm_load_si128(reinterpret_cast<const __m128i*>(c11));
-        alignas(16) float squares[3][4];
-        const float* a = &f.colour[3 * k];
-        auto channel = [&](__m128i v, int shift) {
-          return _mm_cvtepi32_ps(_mm_and_si128(_mm_srl_epi32(v, _mm_cvtsi32_si128(shift)), bytes));
+        auto cell = [&](int lane) { return current + static_cast<size_t>(cy[lane]) * w + cx[lane]; };
+        const uint32_t *r0 = cell(0), *r1 = cell(1), *r2 = cell(2), *r3 = cell(3);
+        auto cells = [](const uint32_t* p0, const uint32_t* p1, const uint32_t* p2, const uint32_t* p3, size_t o) {
+          return _mm_set_epi32(static_cast<int>(p3[o]), static_cast<int>(p2[o]), static_cast<int>(p1[o]),
+                               static_cast<int>(p0[o]));
         };
+        const size_t down = static_cast<size_t>(w);
+        const __m128i v00 = cells(r0, r1, r2, r3, 0), v01 = cells(r0, r1, r2, r3, 1);
+        const __m128i v10 = cells(r0, r1, r2, r3, down), v11 = cells(r0, r1, r2, r3, down + 1);
         for (int ch = 0; ch < 3; ++ch) {
-          const __m128 b = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(channel(v00, 8 * ch), w00),
-                                                            _mm_mul_ps(channel(v01, 8 * ch), w01)),
-                                                 _mm_mul_ps(channel(v10, 8 * ch), w10)),
-                                      _mm_mul_ps(channel(v11, 8 * ch), w11));
-          const __m128 d = _mm_sub_ps(_mm_set_ps(a[9 + ch], a[6 + ch], a[3 + ch], a[ch]), b);
-          _mm_store_ps(squares[ch], _mm_mul_ps(d, d));
+          const __m128i shift = _mm_cvtsi32_si128(8 * ch);
+          auto channel = [&](__m128i v) { return _mm_cvtepi32_ps(_mm_and_si128(_mm_srl_epi32(v, shift), bytes)); };
+          const __m128 b = _mm_add_ps(
+              _mm_add_ps(_mm_add_ps(_mm_mul_ps(channel(v00), w00), _mm_mul_ps(channel(v01), w01)),
+                         _mm_mul_ps(channel(v10), w10)),
+              _mm_mul_ps(channel(v11), w11));
+          const size_t o = 3 * k + static_cast<size_t>(ch);
+          const __m128 d = _mm_sub_ps(_mm_set_ps(a[3][o], a[2][o], a[1][o], a[0][o]), b);
+          rowSum = _mm_add_ps(rowSum, _mm_and_ps(_mm_mul_ps(d, d), inside));
         }
-        for (int lane = 0; lane < 4; ++lane) {
-          if (!(mask >> lane & 1)) continue;
-          for (int ch = 0; ch < 3; ++ch) rowSum += squares[ch][lane];
-          ++count;
-        }
+        rowCount = _mm_sub_epi32(rowCount, _mm_castps_si128(inside));
       }
-#endif
-      for (; k < end; ++k) {
+      alignas(16) float sums4[4];
+      alignas(16) int32_t counts4[4];
+      _mm_store_ps(sums4, rowSum);
+      _mm_store_si128(reinterpret_cast<__m128i*>(counts4), rowCount);
+      for (int lane = 0; lane < live; ++lane) {
+        sum += static_cast<double>(sums4[lane]);
+        count += counts4[lane];
+      }
+    }
+#else
+    for (int i = band; i < f.rows; i += share) {
+      float rowSum = 0;
+      for (size_t k = static_cast<size_t>(i) * f.columns, end = k + f.columns; k < end; ++k) {
         const float qx = f.x[k] - fdx - hx, qy = f.y[k] - fdy - hy;
         const float sx = qx * cs + qy * sn + hx, sy = qy * cs - qx * sn + hy;
         if (!(sx >= 0.0f && sx < maxX && sy >= 0.0f && sy < maxY)) continue;
@@ -483,6 +565,7 @@ double FineCost(EdfFusionContext& c, const uint32_t* current, const FineSamples&
       }
       sum += static_cast<double>(rowSum);
     }
+#endif
     sums[band] = sum;
     counts[band] = count;
   });
@@ -731,14 +814,18 @@ bool MakeLanes(EdfFusionContext& c, bool rotation, std::vector<Lane>& lanes) {
   return true;
 }
 
-// measure(i, lane) for every image i > 0, on the lanes. False when memory ran out.
-bool MeasurePairs(EdfFusionContext& c, std::vector<Lane>& lanes, const std::function<void(int, Lane&)>& measure) {
+// measure(i, lane) for every image i > 0, on the lanes, and then idle(lane), when given, on each lane that
+// finds no pair left: from the last image down, so that the earliest lanes to run out of pairs find the later
+// images' work done. False when memory ran out.
+bool MeasurePairs(EdfFusionContext& c, std::vector<Lane>& lanes, const std::function<void(int, Lane&)>& measure,
+                  const std::function<void(Lane&)>& idle = nullptr) {
   const int n = c.planeCount;
   std::atomic<int> next{1};
   std::atomic<bool> failed{false};
   auto work = [&](Lane& l) {
     try {
-      for (int i; c.Running() && !failed.load() && (i = next.fetch_add(1)) < n;) measure(i, l);
+      for (int k; c.Running() && !failed.load() && (k = next.fetch_add(1)) < n;) measure(idle ? n - k : k, l);
+      if (idle && c.Running() && !failed.load()) idle(l);
     } catch (const std::bad_alloc&) {
       failed = true;
     }
@@ -797,6 +884,46 @@ bool RegisterRotate(EdfFusionContext& c, int largest, std::vector<Registration>&
   std::vector<uint32_t*> planes(n);
   for (int i = 0; i < n; ++i)
     if (!(planes[i] = c.store.AcquireImage(i))) return false;
+  // Plane e is read by pairs e and e + 1 and goes by the transforms of pairs e + 1 .. n - 1: it may be warped
+  // once pairs e .. n - 1 are measured (plane 0 once all are). A lane with no pair left warps what it may
+  // while others still measure, in its own turned plane; the rest is warped over the bands after.
+  const std::unique_ptr<std::atomic<bool>[]> pairDone(new std::atomic<bool>[n]{});
+  std::vector<char> warpTaken(n, 0);
+  std::mutex warpLock;
+  auto warp = [&](int e, uint32_t* into) {
+    int dxTotal = 0, dyTotal = 0;
+    double product = 1.0, angle = 0.0;
+    for (int k = e + 1; k < n; ++k) {
+      dxTotal -= reg[k].dx;
+      dyTotal -= reg[k].dy;
+      product *= static_cast<double>(reg[k].scale);
+      angle -= reg[k].angle;
+    }
+    // The angle in hundredths of a degree and the scale in ten-thousandths, as the warp takes them.
+    const double h = static_cast<double>(static_cast<int64_t>(angle * 36000.0 / 6.28318)) * 6.28318 / 36000.0;
+    const double scale = std::trunc(1.0 / product * 10000.0) / 10000.0;
+    if (dxTotal == 0 && dyTotal == 0 && scale == 1.0 && h == 0.0) return;
+    WarpRotate(c, planes[e], into, dxTotal, dyTotal, scale, h);
+  };
+  auto idle = [&](Lane& l) {
+    for (;;) {
+      int e = -1;
+      {
+        const std::lock_guard<std::mutex> hold(warpLock);
+        // Once every pair is measured, what is left goes faster split over the bands.
+        bool all = true;
+        for (int j = 1; all && j < n; ++j) all = pairDone[j].load(std::memory_order_acquire);
+        for (int k = n - 2; k >= 0 && e < 0 && !all; --k) {
+          bool ready = !warpTaken[k];
+          for (int j = std::max(k, 1); ready && j < n; ++j) ready = pairDone[j].load(std::memory_order_acquire);
+          if (ready) e = k;
+        }
+        if (e >= 0) warpTaken[e] = 1;
+      }
+      if (e < 0 || !c.Running()) return;
+      warp(e, l.rotated);
+    }
+  };
   const bool measured = MeasurePairs(c, lanes, [&](int i, Lane& l) {
     // The image is measured against the one before as it was taken.
     BuildPyramid(c, planes[i - 1], l.prevStore, l.prev);
@@ -868,23 +995,11 @@ bool RegisterRotate(EdfFusionContext& c, int largest, std::vector<Registration>&
     reg[i].dy = centre.s.dy;
     reg[i].scale = centre.s.s;
     reg[i].angle = angle;
-  });
+    pairDone[i].store(true, std::memory_order_release);
+  }, lanes.size() > 1 ? std::function<void(Lane&)>(idle) : nullptr);
   if (!measured) return false;
-  for (int e = n - 2; e >= 0 && c.Running(); --e) {
-    int dxTotal = 0, dyTotal = 0;
-    double product = 1.0, angle = 0.0;
-    for (int k = e + 1; k < n; ++k) {
-      dxTotal -= reg[k].dx;
-      dyTotal -= reg[k].dy;
-      product *= static_cast<double>(reg[k].scale);
-      angle -= reg[k].angle;
-    }
-    // The angle in hundredths of a degree and the scale in ten-thousandths, as the warp takes them.
-    const double h = static_cast<double>(static_cast<int64_t>(angle * 36000.0 / 6.28318)) * 6.28318 / 36000.0;
-    const double scale = std::trunc(1.0 / product * 10000.0) / 10000.0;
-    if (dxTotal == 0 && dyTotal == 0 && scale == 1.0 && h == 0.0) continue;
-    WarpRotate(c, planes[e], scratch, dxTotal, dyTotal, scale, h);
-  }
+  for (int e = n - 2; e >= 0 && c.Running(); --e)
+    if (!warpTaken[e]) warp(e, scratch);
   return true;
 }
 

@@ -32,7 +32,7 @@ TEST(EdfBands, ThreadCountChangesNoByteOfTheResult) {
   testing::StackSpec spec;
   spec.width = 300;
   spec.height = 200;
-  spec.frames = 4;
+  spec.frames = 6;  // with 4 threads, three lanes run out of pairs while the last one is measured
   spec.maxRadius = 5;
   spec.shiftPerFrame = 1;
   spec.degreesPerFrame = 0.2;

@@ -200,12 +200,15 @@ TEST(FastBodies, RankFilterMatchesSortingEveryWindow) {
                 [size](void* d) { return ref::DibRankFilter(d, size, 2, 50); },
                 [size](void* d) { return fast::DibRankFilter(d, size, 2, 50); }, false, pairs);
   }
-  // 5 × 5 rows go by two, then one.
-  std::vector<Size> fivePairs;
-  for (int h = 5; h <= 10; ++h)
-    for (int w : {7, 40, 100}) fivePairs.push_back({w, h});
-  SameInPlace("median 5 row pairs", {8, 24}, [](void* d) { return ref::DibRankFilter(d, 5, 2, 50); },
-              [](void* d) { return fast::DibRankFilter(d, 5, 2, 50); }, false, fivePairs);
+  // 3 × 3 and 5 × 5 rows go by two, and one alone.
+  for (int size : {3, 5}) {
+    std::vector<Size> pairs;
+    for (int h = size; h <= size + 5; ++h)
+      for (int w : {7, 40, 100}) pairs.push_back({w, h});
+    SameInPlace("median " + std::to_string(size) + " row pairs", {8, 24},
+                [size](void* d) { return ref::DibRankFilter(d, size, 2, 50); },
+                [size](void* d) { return fast::DibRankFilter(d, size, 2, 50); }, false, pairs);
+  }
   // 3 × 3 rows longer than the kernel's stretch of 4096 bytes, ending just past one and mid-way; two passes.
   SameInPlace("median 3 long rows", {8, 24}, [](void* d) { return ref::DibRankFilter(d, 3, 2, 50); },
               [](void* d) { return fast::DibRankFilter(d, 3, 2, 50); }, false, {{4099, 4}, {2900, 3}, {9000, 5}});

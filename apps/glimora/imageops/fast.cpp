@@ -77,17 +77,25 @@ int DibRankFilter(void* dib, int size, int passes, int rank) {
   const size_t count = static_cast<size_t>(step) * static_cast<size_t>(columns - 2 * m);
   std::vector<uint8_t> planes(static_cast<size_t>(side) * (count + 2 * first));
   if (side == 3 && p == 4) {
-    // The kernel keeps the rows itself: the row below each output row is copied as it is read, so every
-    // row is in the ring before it is overwritten.
+    // Two rows at a time, in place: the kernel keeps the lower of its two rows as it was, for the next two;
+    // an odd row goes first, alone, from copies of its rows.
     const size_t bytes = count + 2 * first;
     std::vector<uint8_t> kept(3 * bytes);
-    auto slot = [&](int y) { return kept.data() + static_cast<size_t>(y % 3) * bytes; };
+    uint8_t *above = kept.data(), *spare = above + bytes, *own = spare + bytes;
     for (int pass = 0; pass < passes; ++pass) {
-      std::memcpy(slot(0), r.row(0), bytes);
-      std::memcpy(slot(1), r.row(1), bytes);
-      for (int y = 1; y < r.height - 1; ++y) {
-        const uint8_t* rows3[3] = {slot(y - 1), slot(y), r.row(y + 1)};
-        K().median3(r.row(y) + first, rows3, step, count, planes.data(), slot(y + 1));
+      std::memcpy(above, r.row(0), bytes);
+      int y = 1;
+      if ((r.height - 2) % 2) {
+        std::memcpy(own, r.row(1), bytes);
+        const uint8_t* rows3[3] = {above, own, r.row(2)};
+        K().median3(r.row(1) + first, rows3, step, count, planes.data(), spare);
+        std::swap(above, own);
+        y = 2;
+      }
+      for (; y + 1 < r.height - 1; y += 2) {
+        const uint8_t* rows4[4] = {above, r.row(y), r.row(y + 1), r.row(y + 2)};
+        K().median3Pair(r.row(y) + first, r.row(y + 1) + first, rows4, step, count, spare);
+        std::swap(above, spare);
       }
     }
     return 1;

@@ -110,6 +110,9 @@ struct Kernels {
   // copied to keep, which overlaps none of the others), and of each 5 × 5 window (planes: 5 rows of
   // n + 4 × step bytes), and of each 11 × 11 window (planes: 11 rows of n + 10 × step bytes).
   void (*median3)(uint8_t* out, const uint8_t* const* rows, int step, size_t n, uint8_t* planes, uint8_t* keep);
+  // The 3 × 3 medians of two rows at once, in place: out0 of rows[0..2] and out1 of rows[1..3], where out0 is
+  // rows[1] + step and out1 rows[2] + step; rows[2]'s n + 2 × step bytes as they were are copied to keep.
+  void (*median3Pair)(uint8_t* out0, uint8_t* out1, const uint8_t* const* rows, int step, size_t n, uint8_t* keep);
   void (*median5)(uint8_t* out, const uint8_t* const* rows, int step, size_t n, uint8_t* planes);
   // The 5 × 5 medians of two rows at once, out0 of rows[0..4] and out1 of rows[1..5].
   void (*median5Pair)(uint8_t* out0, uint8_t* out1, const uint8_t* const* rows, int step, size_t n);

@@ -235,6 +235,77 @@ void Median3(uint8_t* __restrict out, const uint8_t* const* rows, int step, size
                             hi[i + 2 * s]);
 }
 
+// Two rows of 3 × 3 medians: the windows of rows y and y + 1 share rows y and y + 1, so each column sorts
+// that pair once and adds row y - 1 for the first window and row y + 2 for the second. In place: rows[1]
+// and rows[2] are the rows out0 and out1 lie in (out = row + step), so each vector of windows is stored
+// only after the next one's samples are loaded, and the last windows (fewer than a vector) are made before
+// the last vector is stored. rows[2] is copied to `keep` on the way; rows[0] and rows[3] are not written.
+template <typename T>
+inline void AddToSorted(T a, T b, T c, T& lo, T& mid, T& hi) {
+  lo = Min(a, c);
+  hi = Max(b, c);
+  mid = Max(a, Min(b, c));
+}
+template <typename T>
+inline void MedianPairAt(const T (&r)[3][4], T& m0, T& m1) {
+  T lo[2][3], mid[2][3], hi[2][3];
+  for (size_t c = 0; c < 3; ++c) {
+    const T a = Min(r[c][1], r[c][2]), b = Max(r[c][1], r[c][2]);
+    AddToSorted(a, b, r[c][0], lo[0][c], mid[0][c], hi[0][c]);
+    AddToSorted(a, b, r[c][3], lo[1][c], mid[1][c], hi[1][c]);
+  }
+  m0 = MedianOfSorted(lo[0][0], lo[0][1], lo[0][2], mid[0][0], mid[0][1], mid[0][2], hi[0][0], hi[0][1], hi[0][2]);
+  m1 = MedianOfSorted(lo[1][0], lo[1][1], lo[1][2], mid[1][0], mid[1][1], mid[1][2], hi[1][0], hi[1][1], hi[1][2]);
+}
+
+void Median3Pair(uint8_t* out0, uint8_t* out1, const uint8_t* const* rows, int step, size_t n, uint8_t* __restrict keep) {
+  const size_t s = static_cast<size_t>(step);
+  auto load = [&](auto& r, size_t j, auto at) {
+    for (size_t c = 0; c < 3; ++c)
+      for (size_t k = 0; k < 4; ++k) r[c][k] = at(rows[k] + j + s * c);
+  };
+  size_t j = 0;
+  V pending0{}, pending1{};
+  for (; j + kLanes <= n; j += kLanes) {
+    V r[3][4];
+    load(r, j, [](const uint8_t* p) { return Load(p); });
+    if (j) {
+      Store(out0 + j - kLanes, pending0);
+      Store(out1 + j - kLanes, pending1);
+    }
+    Store(keep + j, r[0][2]);
+    MedianPairAt(r, pending0, pending1);
+  }
+  // The last windows as one more vector ending at n, where the stores so far have left its samples as they
+  // were (they end step bytes past the pending vector's start); else one at a time.
+  const bool overlap = j && n - j >= s;
+  uint8_t tail0[kLanes], tail1[kLanes];
+  V last0{}, last1{};
+  if (overlap) {
+    V r[3][4];
+    load(r, n - kLanes, [](const uint8_t* p) { return Load(p); });
+    MedianPairAt(r, last0, last1);
+  } else {
+    for (size_t i = j; i < n; ++i) {
+      uint8_t r[3][4];
+      load(r, i, [](const uint8_t* p) { return *p; });
+      MedianPairAt(r, tail0[i - j], tail1[i - j]);
+    }
+  }
+  std::memcpy(keep + j, rows[2] + j, n + 2 * s - j);
+  if (j) {
+    Store(out0 + j - kLanes, pending0);
+    Store(out1 + j - kLanes, pending1);
+  }
+  if (overlap) {
+    Store(out0 + n - kLanes, last0);
+    Store(out1 + n - kLanes, last1);
+  } else {
+    std::memcpy(out0 + j, tail0, n - j);
+    std::memcpy(out1 + j, tail1, n - j);
+  }
+}
+
 // The median of side × side windows through the plan made while compiling, unrolled, so that the samples
 // stay in registers and the comparators whose output the median does not read vanish. Up to 5 × 5, as for
 // 3 × 3, each vector of windows sorts its own columns and the last windows go through the planes; wider
@@ -1323,8 +1394,9 @@ inline void BilinearStore(uint8_t* out, __m256 gx, __m256 fx, __m256 gy, __m256 
   const __m256 w00 = _mm256_mul_ps(gx, gy), w10 = _mm256_mul_ps(fx, gy), w01 = _mm256_mul_ps(gx, fy), w11 = _mm256_mul_ps(fx, fy);
   const __m256 v = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(w00, l0), _mm256_mul_ps(w10, l1)), _mm256_mul_ps(w01, h0)),
                                  _mm256_mul_ps(w11, h1));
-  // max with 0 first: a NaN lane takes the 0.
-  const __m256i q = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(255.0f)));
+  // No clamping: the weights are at most 1 and add up to about 1, so v < 256 (or NaN, or negative), and
+  // the saturating packs take the truncation (INT_MIN for NaN) to 0..255 as the clamp would.
+  const __m256i q = _mm256_cvttps_epi32(v);
   const __m128i w = _mm_packus_epi32(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1));
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(w, w));
 }
@@ -1394,7 +1466,7 @@ void BilinearTwoRows(uint8_t* out0, uint8_t* out1, const uint8_t* lo0, const uin
 }  // namespace
 
 const Kernels kKernels = {ROWS_NAME, MinInto,  MaxInto, MinPair,  MaxPair,   Min2, Max2, MinKeep, MaxKeep,
-                          KeepUnless, Rank,  RankSorted, Median3, Median5, Median5Pair, Median7Pair, Median7Quad, Median9Pair, Median9Quad, Median11, Median11Pair, Median11Quad,
+                          KeepUnless, Rank,  RankSorted, Median3, Median3Pair, Median5, Median5Pair, Median7Pair, Median7Quad, Median9Pair, Median9Quad, Median11, Median11Pair, Median11Quad,
                           MulAdd8,   MulAdd32, MulAdd16x32, Sum8x16, Finish,  Sobel,    MulAdd8x16, MulAdd16,  PairAdd16, Add16,
                           Sub16,     Widen16,  Finish16, Taps8x16, RowTaps16, RowTapsFinish16, SlideFinish16, Sample, SampleSpan, CubicTaps, CubicColumn, StoreBytes,
                           Lookup,    MinPlus,  MinKeepInto, MaxKeepInto, MinKeepMany, MaxKeepMany, MinMany, MaxMany, HlsShiftRow, BilinearRow, BilinearTwoRows};
