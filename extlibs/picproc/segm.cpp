@@ -166,8 +166,12 @@ cv::Mat objectLabels(const Segmentation& s, const cv::Mat& mask, int& count) {
     const uint8_t* m = mask.ptr<uint8_t>(y);
     for (int x = 0; x < markers.cols; ++x) mk[x] = mk[x] ? mk[x] + 1 : (m[x] ? 0 : 1);
   }
+  // The flood keeps a queue as large as the image: what it does not need goes first.
+  dist.release();
+  core.release();
+  labels.release();
   cv::watershed(s.bgr, markers);
-  labels.setTo(0);
+  labels.create(mask.size(), CV_32S);
   for (int y = 0; y < markers.rows; ++y) {
     const int* mk = markers.ptr<int>(y);
     const uint8_t* m = mask.ptr<uint8_t>(y);
