@@ -1,5 +1,7 @@
 #include "report/surface_gl.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
@@ -381,7 +383,7 @@ struct SurfaceBands::Worker {
 };
 
 SurfaceBands::SurfaceBands(const QSurfaceFormat& format, int bands, std::vector<GlyphBitmap> glyphs)
-    : format_(format), glyphs_(std::move(glyphs)) {
+    : format_(format), glyphs_(std::move(glyphs)), others_(std::max(bands - 1, 0)) {
   for (int i = 0; i < bands; ++i) {
     auto w = std::make_unique<Worker>();
     w->surface = std::make_unique<QOffscreenSurface>();
@@ -525,13 +527,27 @@ void SurfaceBands::run(Worker& w, int index) {
       if (--pending_ == 0) done_.notify_all();
     }
   }
-  const std::lock_guard<std::mutex> lock(contextMutex());
-  if (ok) {
-    fbo.reset();
-    gl.Release();
-    context->doneCurrent();
+  if (index == 0) {
+    // The share group lives on this thread and is deleted later by the last context to go: this one.
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [&] { return others_ == 0; });
   }
-  context.reset();
+  {
+    const std::lock_guard<std::mutex> lock(contextMutex());
+    if (ok) {
+      fbo.reset();
+      gl.Release();
+      context->doneCurrent();
+    }
+    context.reset();
+  }
+  // This thread runs no event loop to delete what was left for it.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  if (index > 0) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    --others_;
+  }
+  done_.notify_all();
 }
 
 // The nearest of all bands into the first band's pixels, over this thread's share of them. Every band is read

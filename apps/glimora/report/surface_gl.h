@@ -139,6 +139,7 @@ class SurfaceBands {
   std::condition_variable work_, done_, merge_;
   uint64_t frame_ = 0;
   int pending_ = 0, read_ = 0;
+  int others_;  // bands but the first whose contexts are still there
   bool stop_ = false;
   QOpenGLContext* share_ = nullptr;  // the first band's context, once made
   // The mesh: waiting for the first band, and as that band uploaded it (version, buffers, pieces).
