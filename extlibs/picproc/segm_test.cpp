@@ -169,6 +169,15 @@ TEST(PicprocSegm, HolesAndOutlineStyles) {
   EXPECT_EQ(at(outline, 100, 55), cv::Vec3b(20, 20, 20));          // inside the ring: the image
   EXPECT_EQ(at(outline, 100, 40), red);                            // its outer edge
   EXPECT_EQ(at(outline, 100, 69), red);                            // the hole's edge
+  // The area limits take the ring's area with holes, the whole disc's without.
+  for (int holes : {0, 1}) {
+    IpexSegmParams p = Params(1, holes);
+    p.areaMin = 1.1 * ring;
+    EXPECT_EQ(CountWith(h, p).objects.size(), holes ? 0u : 1u) << holes;
+    p.areaMin = 0.9 * ring;
+    p.areaMax = 1.1 * ring;
+    EXPECT_EQ(CountWith(h, p).objects.size(), holes ? 1u : 0u) << holes;
+  }
   ipex_segm_fini(h);
 }
 
