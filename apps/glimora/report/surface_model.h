@@ -123,7 +123,6 @@ std::vector<uint32_t> QuadEdges(const std::vector<uint32_t>& quads);
 // a–c) or of the triangle mesh (cut along b–d). Empty for a line mesh or when it would not fit in memory.
 std::vector<uint32_t> TriangleStrips(const SurfaceMesh& mesh, int band, uint32_t restart);
 
-
 // How a prepared mesh goes to the renderer.
 enum class Primitive { LineStrips, Lines, Triangles, TriangleStrips };
 // Makes a mesh's indices the renderer's: a renderer that takes quadrilaterals cuts them anew at every frame, so
