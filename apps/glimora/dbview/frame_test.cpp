@@ -211,14 +211,19 @@ TEST_F(DbFrameTest, ANewDatabaseIsMadeOnAWorkerUnderTheProgressDialog) {
   ASSERT_TRUE(DbSession::Instance().IsOpen());
   EXPECT_EQ(DbSession::Instance().Current()->columns.size(), 4u);
 
-  // The same file again: its tables exist, so the schema fails on the worker and is reported here.
+  // The same file again, under the German texts: its tables exist, so the schema fails on the worker and comes
+  // back here, led by a sentence in the user's language with the server's own words after it.
+  i18n_load(GLIMORA_LANG_SOURCE, "de");
   DbSession::Instance().Disconnect();
   shown.clear();
-  const size_t boxes = boxes_.boxes.shown.size();
-  EXPECT_FALSE(DbSession::Instance().CreateNew(params, defs));
+  const DbStatus again = DbSession::Instance().CreateNew(params, defs);
   SetModalAnswerer(nullptr);
   EXPECT_EQ(shown, (std::vector<int>{ids::kDlgProgress}));
-  EXPECT_EQ(boxes_.boxes.shown.size(), boxes + 1);
+  EXPECT_EQ(again.code(), DbErrc::Server);
+  const WString lead = u"Die Bilddatenbank konnte nicht angelegt werden.\r\n\r\n";
+  EXPECT_TRUE(again.Text().starts_with(lead)) << WToUtf8(again.Text());
+  EXPECT_NE(again.Text().find(u"already exists"), WString::npos) << WToUtf8(again.Text());
+  i18n_load(GLIMORA_LANG_SOURCE, "en");
   // What was there stays as it was: the first database opens with its columns.
   ASSERT_TRUE(DbSession::Instance().Connect(params));
   EXPECT_EQ(DbSession::Instance().Current()->columns.size(), 4u);

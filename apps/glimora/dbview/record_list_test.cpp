@@ -128,10 +128,10 @@ TEST_F(RecordListTest, FindsTakeTheFieldAndTextAndQueryOnlyWhenAText) {
 TEST_F(RecordListTest, AnEndAtTheDaysLastSecondReachesTheNextDay) {
   const QDate d(2026, 3, 9);
   EXPECT_TRUE(list_.SetTimeRange(QDateTime(d, QTime(0, 0)), QDateTime(d, QTime(23, 59, 59))));
-  EXPECT_EQ(list_.Find().to, (SqlTimestamp{2026, 3, 10, 0, 0, 0}));
+  EXPECT_EQ(list_.Find().time->to, (SqlTimestamp{2026, 3, 10, 0, 0, 0}));
   EXPECT_FALSE(list_.SetTimeRange(QDateTime(d, QTime(0, 0)), QDateTime(d, QTime(23, 59, 59))));
   EXPECT_TRUE(list_.SetTimeRange(QDateTime(d, QTime(0, 0)), QDateTime(d, QTime(23, 59, 58))));
-  EXPECT_EQ(list_.Find().to, (SqlTimestamp{2026, 3, 9, 23, 59, 58}));
+  EXPECT_EQ(list_.Find().time->to, (SqlTimestamp{2026, 3, 9, 23, 59, 58}));
   ASSERT_TRUE(list_.Query(true));
   EXPECT_EQ(list_.Matches(), 0);  // the records were made today
 }

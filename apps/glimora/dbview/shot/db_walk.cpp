@@ -89,7 +89,8 @@ bool Seed(TestServer server) {
   defs.back().valueList = JoinValueList({u"HE", u"Giemsa", u"PAS"});
   defs.push_back(TestColumn(u"Valid", DbColBool));
   const DbConnectParams p = TestServerParams(server, UniqueTestDatabaseName("walk"));
-  std::unique_ptr<CDb> db = CreateImageDatabase(p, defs);
+  DbStatus made;
+  std::unique_ptr<CDb> db = CreateImageDatabase(p, defs, made);
   if (!db) return false;
   std::vector<DbImageBlob> none;
   const char16_t* stains[] = {u"HE", u"Giemsa", u"PAS"};
