@@ -113,7 +113,8 @@ DbStatus CDb::Reconnect() {
   try {
     Open(text, loginTimeoutSeconds_);
   } catch (const DbException& e) {
-    // Still lost: the next step tries once more.
+    // Still lost (Open began by closing): the next step tries once more.
+    lost_ = true;
     DbMessage m = DbFailureMessage(e, "ids_dbunreachable");
     m.code = DbErrc::Unreachable;
     m.key = "ids_dbunreachable";
