@@ -384,6 +384,8 @@ CDbFrame::CDbFrame(CDb& db, QWidget* parent) : CMDIChildWnd(ids::kResDbFrame, pa
 }
 
 CDbFrame::~CDbFrame() {
+  // The stored files opened from the frame go with it.
+  RemoveOpenedStoredFiles();
   SavedTimeRange() = std::make_pair(from_->dateTime(), to_->dateTime());
   FindHistory h;
   for (int i = 0; i < findText_->count(); ++i) h.Remember(QtToW(findText_->itemText(findText_->count() - 1 - i)));

@@ -10,6 +10,7 @@
 #include "dbview/db_status.h"
 #include "dbview/insert_dlg.h"
 #include "dbview/options_dlg.h"
+#include "dbview/record_commands.h"
 #include "dbview/wizard.h"
 #include "shell/app.h"
 #include "shell/ids.h"
@@ -188,6 +189,8 @@ void RegisterDatabaseArea(CScopeApp& app) {
   app.hooks.mainFrameCreated = [previous](CMainFrame& main) {
     if (previous) previous(main);
     ReadDbDisplaySettings();
+    // Stored files that an earlier run opened and could not remove (it ended without closing its frame).
+    RemoveLeftoverStoredFiles();
     AddDatabaseMenu(ids::kResMainFrame, false);
     AddDatabaseMenu(ids::kResImageFrame, true);
     // The main frame's bar was built before the menu had the database's entries.

@@ -12,6 +12,7 @@
 #include <QDateTimeEdit>
 #include <QHeaderView>
 #include <QImage>
+#include <QLineEdit>
 #include <QTableView>
 
 #include "database/schema.h"
@@ -19,6 +20,7 @@
 #include "database/testing_fixture.h"
 #include "dbview/db_frame.h"
 #include "dbview/db_module.h"
+#include "dbview/insert_dlg.h"
 #include "shell/headless_test_support.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
@@ -125,6 +127,53 @@ TEST_F(DbFrameTest, DisconnectClosesTheFrameAndTheAutomaticConnectionOpensWithou
   // Connect while open only shows the frame.
   app_.OnCmdMsg(dbids::kCmdDbConnect, 0, nullptr);
   EXPECT_NE(Frame(), nullptr);
+}
+
+TEST_F(DbFrameTest, DropAsksFirstWithNoAsTheDefault) {
+  ASSERT_NE(Frame(), nullptr);
+  boxes_.boxes.answers = {IDNO};
+  app_.OnCmdMsg(dbids::kCmdDbDrop, 0, nullptr);
+  ASSERT_EQ(boxes_.boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes_.boxes.shown[0].type, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+  EXPECT_TRUE(DbSession::Instance().IsOpen());
+  boxes_.boxes.answers = {IDYES};
+  app_.OnCmdMsg(dbids::kCmdDbDrop, 0, nullptr);
+  Settle();
+  EXPECT_EQ(boxes_.boxes.shown.size(), 2u);  // the question only: every table went
+  EXPECT_EQ(DbSession::Instance().Current(), nullptr);
+  EXPECT_EQ(TheDbFrame(), nullptr);
+}
+
+// The record is stored from the form's OK: while that fails (a server gone away) the form stays with what was
+// typed, and the next OK stores it.
+TEST_F(DbFrameTest, TheInsertFormStaysWithWhatWasTypedUntilTheRecordIsStored) {
+  CDb& db = *DbSession::Instance().Current();
+  int attempts = 0;
+  std::vector<WString> stored;
+  SetModalAnswerer([&](CDialog& d) -> INT_PTR {
+    auto& dlg = static_cast<CDbInserDlg&>(d);
+    auto* title = qobject_cast<QLineEdit*>(dlg.Editor(0));
+    if (!title) return IDCANCEL;
+    title->setText("Liver 7");
+    dlg.OnOK();
+    EXPECT_FALSE(d.Ended());
+    EXPECT_EQ(title->text(), "Liver 7");
+    dlg.OnOK();
+    EXPECT_TRUE(d.Ended());
+    return d.ResultCode();
+  });
+  CDbInserDlg dlg(db.columns);
+  dlg.store = [&](std::vector<DbFieldValue>& values) {
+    if (++attempts == 1) return DbStatus::Fail(DbErrc::ConnectionLost, "ids_dblost");
+    stored.push_back(values.at(0).text);
+    return DbStatus();
+  };
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  SetModalAnswerer(nullptr);
+  EXPECT_EQ(attempts, 2);
+  EXPECT_EQ(stored, std::vector<WString>{u"Liver 7"});
+  ASSERT_EQ(boxes_.boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes_.boxes.shown[0].text, i18n_string("ids_dblost"));
 }
 
 TEST_F(DbFrameTest, ADarkStylePaintsTheHeaderTextInTheWindowTextColour) {

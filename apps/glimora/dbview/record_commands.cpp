@@ -2,6 +2,9 @@
 
 #include <i18n/i18n.h>
 
+#include <signal.h>
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -9,6 +12,8 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 
 #include "dbview/db_status.h"
 #include "image/imagefile.h"
@@ -45,7 +50,33 @@ WString StoredKey(const DbRecordList& list, int row, int listColumn) {
 
 bool Ask(WStringView text) { return AfxMessageBox(text, MB_ICONQUESTION | MB_YESNO) == IDYES; }
 
+// The folders of the stored files this process opened.
+std::vector<QString>& OpenedFolders() {
+  static std::vector<QString> folders;
+  return folders;
+}
+
 }  // namespace
+
+QString StoredFilesFolder() {
+  return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath("dbfiles");
+}
+
+void RemoveOpenedStoredFiles() {
+  for (const QString& folder : OpenedFolders()) QDir(folder).removeRecursively();
+  OpenedFolders().clear();
+}
+
+void RemoveLeftoverStoredFiles() {
+  const QDir base(StoredFilesFolder());
+  for (const QString& name : base.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+    // "<process id>-<uuid>": a folder of a process that still runs (another instance) stays.
+    bool number = false;
+    const qint64 pid = name.section('-', 0, 0).toLongLong(&number);
+    if (number && pid > 0 && pid <= INT32_MAX && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM)) continue;
+    QDir(base.filePath(name)).removeRecursively();
+  }
+}
 
 bool DeleteSelectedRecords(DbRecordList& list, const std::vector<int>& rows) {
   CDb* db = list.Database();
@@ -124,10 +155,12 @@ bool OpenStoredFile(DbRecordList& list, int row, int listColumn) {
   DbImageBlob blob;
   blob.key = StoredKey(list, row, listColumn);
   if (!RunDbCommand([&] { return ReadImageBlob(*db, blob); }) || blob.data.empty()) return false;
-  // A folder of its own that only the user reads, under the cache folder.
-  const QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-  const QString folder = QDir(base).filePath("dbfiles/" + QUuid::createUuid().toString(QUuid::WithoutBraces));
+  // A folder of its own that only the user reads, under the cache folder, named after this process.
+  const QString folder = QDir(StoredFilesFolder())
+                             .filePath(QString::number(QCoreApplication::applicationPid()) + "-" +
+                                       QUuid::createUuid().toString(QUuid::WithoutBraces));
   if (!QDir().mkpath(folder)) return false;
+  OpenedFolders().push_back(folder);
   QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   const QString path = QDir(folder).filePath(WToQt(name));
   QFile out(path);
