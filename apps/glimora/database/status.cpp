@@ -60,6 +60,8 @@ DbMessage DbFailureMessage(const DbException& e, const char* key) {
   m.key = e.lost ? "ids_dblost" : key;
   // The program's own errors carry a translated text already; a driver's come with their states.
   m.detail = e.records.empty() && !e.errorText.empty() ? e.errorText : DbExceptionText(e);
+  // A connection gone without a word from the driver has nothing to add to the sentence but its return code.
+  if (e.lost && e.records.empty() && e.errorText.empty()) m.detail.clear();
   if (!e.records.empty()) m.state = e.records.front().state;
   return m;
 }

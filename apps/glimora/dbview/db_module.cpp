@@ -189,6 +189,8 @@ void RegisterDatabaseArea(CScopeApp& app) {
   app.hooks.mainFrameCreated = [previous](CMainFrame& main) {
     if (previous) previous(main);
     ReadDbDisplaySettings();
+    // F5 in the database frame reads its counts and page again (the browser's Refresh has the same key).
+    main.Accelerators().Add({FVIRTKEY, static_cast<WORD>(VK_F1 + 4), static_cast<WORD>(dbids::kCmdRefresh)});
     // Stored files that an earlier run opened and could not remove (it ended without closing its frame).
     RemoveLeftoverStoredFiles();
     AddDatabaseMenu(ids::kResMainFrame, false);
