@@ -26,6 +26,21 @@ struct Frame {
   std::vector<uint8_t> bgr;  // Image24(width, height) bytes
 };
 
+// Sizes a frame for width x height, first giving back the buffer a much
+// larger frame before it left.
+inline void SizeFrame(Frame* f, int width, int height) {
+  const size_t n = Image24(width, height);
+  if (f->bgr.capacity() > 2 * n + (size_t{1} << 20)) std::vector<uint8_t>().swap(f->bgr);
+  f->width = width;
+  f->height = height;
+  f->bgr.resize(n);
+}
+// A refused picture's frame keeps nothing.
+inline void ReleaseFrame(Frame* f) {
+  std::vector<uint8_t>().swap(f->bgr);
+  f->width = f->height = 0;
+}
+
 // The times of a recording's frames from a program's 32-bit millisecond
 // clock: from 0 at the first frame, through the clock's wrap, each a
 // millisecond at least after the one before (a repeated or falling stamp

@@ -244,10 +244,8 @@ bool SerReader::ReadFrame(int i, Frame* out) {
   const bool wide = header_.depth > 8;
   const int shift = wide ? header_.depth - 8 : 0;
   const bool little = header_.littleEndian != 0;
-  out->width = w;
-  out->height = h;
+  SizeFrame(out, w, h);
   out->ptsMs = FrameMs(i);
-  out->bgr.resize(Image24(w, h));
   const size_t stride = Stride24(w);
   auto sample = [&](size_t index) -> uint8_t {
     if (!wide) return raw_[index];
