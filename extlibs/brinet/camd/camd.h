@@ -118,6 +118,9 @@ class Server {
   virtual ~Server() = default;
   virtual bool Start(int listenFd) = 0;
   virtual void Stop() = 0;
+  // A stream server's frames encoded so far, and the clients taking its stream now.
+  virtual uint64_t encoded() const { return 0; }
+  virtual int viewers() const { return 0; }
 };
 
 // tickets: null or not required for open streams.
