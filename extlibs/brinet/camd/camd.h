@@ -93,6 +93,8 @@ void RenderPattern(int width, int height, uint64_t index, const PatternLook& loo
 // A listening TCP socket; 0 for port picks a free one.
 int Listen(const std::string& address, int port, int* boundPort, std::string* error);
 std::string SocketAddress(int fd, bool local);  // "host" of a connected socket
+// Who a peer is for the waits of wrong proofs: its address, an IPv6 one by its /64 network.
+std::string PeerKey(int fd);
 
 // Stream tickets. Without a token the streams are open (loopback only); with
 // one, a stream is served only to a request whose URL names a ticket as its

@@ -16,6 +16,7 @@
 #include "accept_loop.h"
 #include "camd.h"
 #include "control.h"
+#include "login_gate.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -700,27 +701,18 @@ class ControlServer final : public Server {
     return out + "END\n";
   }
 
-  // Whether the proof holds; after a wrong one every HELLO waits a little
-  // longer (up to kMaxGuessDelayMs), so that guessing the token is slow, and
-  // each wrong one is logged.
-  bool ProofHolds(const std::string& proof, const std::string& nonce, int fd, const std::atomic<bool>& stop) {
-    if (token_.empty()) return true;
-    brinet::Deadline wait;
-    {
-      std::lock_guard<std::mutex> hold(guessLock_);
-      wait = nextGuess_;
-    }
-    while (!stop && brinet::Clock::now() < wait) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const bool ok = brinet::TokenEqual(proof, brinet::TokenProof(token_, nonce));
-    std::lock_guard<std::mutex> hold(guessLock_);
-    if (ok) {
-      failures_ = 0;
-      return true;
-    }
-    ++failures_;
-    nextGuess_ = brinet::After(std::min(kMaxGuessDelayMs, 50 << std::min(failures_, 5)));
-    fprintf(stderr, "brinet-camd: wrong token from %s (%d in a row)\n", SocketAddress(fd, false).c_str(), failures_);
-    return false;
+  // Whether the proof holds, checked in its address's turn (login_gate.h);
+  // each wrong one is logged. Busy: turned away unchecked.
+  LoginGate::Result ProofHolds(const std::string& proof, const std::string& nonce, int fd,
+                               const std::atomic<bool>& stop) {
+    if (token_.empty()) return LoginGate::kRight;
+    const std::string peer = PeerKey(fd);
+    const LoginGate::Result r =
+        gate_.Check(peer, [&] { return brinet::TokenEqual(proof, brinet::TokenProof(token_, nonce)); }, stop);
+    if (r == LoginGate::kWrong)
+      fprintf(stderr, "brinet-camd: wrong token from %s (%d in a row)\n", SocketAddress(fd, false).c_str(),
+              gate_.Failures(peer));
+    return r;
   }
 
   // A peer that has said HELLO and then asks nothing for idleMs_ is let go
@@ -756,7 +748,12 @@ class ControlServer final : public Server {
       if (!hello) {
         std::string proof;
         in >> proof;
-        if (verb != "HELLO" || !ProofHolds(proof, nonce, fd, state.stop) || !state.Establish()) {
+        const LoginGate::Result r = verb == "HELLO" ? ProofHolds(proof, nonce, fd, state.stop) : LoginGate::kWrong;
+        if (r == LoginGate::kBusy) {
+          SendText(fd, "ERR busy\n");
+          break;
+        }
+        if (r != LoginGate::kRight || !state.Establish()) {
           SendText(fd, "ERR denied\n");
           break;
         }
@@ -809,12 +806,8 @@ class ControlServer final : public Server {
   std::string token_;
   Tickets* tickets_;
   std::function<std::string(const std::string&, const std::string&)> streamUrl_;
-  static constexpr int kMaxGuessDelayMs = 1600;
-
   int idleMs_;
-  std::mutex guessLock_;  // guards nextGuess_ and failures_
-  brinet::Deadline nextGuess_{};
-  int failures_ = 0;
+  LoginGate gate_;
   std::mutex watchLock_;  // guards watchers_ and their queues
   std::condition_variable watchWake_;
   std::vector<std::shared_ptr<Watcher>> watchers_;
