@@ -60,7 +60,7 @@ Replacement::Replacement(const std::string& path, const Options& options) : opti
     startError_ = ENOENT;
     return;
   }
-  target_ = resolved(path);
+  target_ = options_.followLinks ? resolved(path) : path;
   const size_t slash = target_.rfind('/');
   folder_ = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
@@ -68,8 +68,10 @@ Replacement::Replacement(const std::string& path, const Options& options) : opti
     startError_ = EISDIR;
     return;
   }
+  // Without following, a link is replaced as a new file would be.
   struct stat old {};
-  const bool replacing = ::stat(target_.c_str(), &old) == 0;
+  const bool replacing = options_.followLinks ? ::stat(target_.c_str(), &old) == 0
+                                              : ::lstat(target_.c_str(), &old) == 0 && !S_ISLNK(old.st_mode);
   if (replacing && S_ISDIR(old.st_mode)) {
     startError_ = EISDIR;
     return;
@@ -79,11 +81,14 @@ Replacement::Replacement(const std::string& path, const Options& options) : opti
     startError_ = lastError(EACCES);
     return;
   }
+  // Never more open than the file will be (a private file is never readable by others, not even for a moment);
+  // a new file's mode is what the umask leaves of 0666.
+  const mode_t createMode = options_.mode ? *options_.mode & 0777 : replacing ? old.st_mode & 0777 : 0666;
   const SystemCalls& sys = Calls();
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp_ = temporaryName(folder_, name);
     errno = 0;
-    fd_ = sys.open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd_ = sys.open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
     if (fd_ >= 0 || errno != EEXIST) break;
   }
   if (fd_ < 0) {
@@ -100,7 +105,8 @@ Replacement::Replacement(const std::string& path, const Options& options) : opti
 Replacement::~Replacement() { Discard(); }
 
 Result Replacement::Write(const void* data, size_t size) {
-  if (startError_ || writeError_ || done_) return {startError_ ? startError_ : writeError_ ? writeError_ : EBADF};
+  if (done_) return {EBADF};
+  if (startError_ || writeError_) return {startError_ ? startError_ : writeError_};
   const SystemCalls& sys = Calls();
   const char* p = static_cast<const char*>(data);
   for (size_t done = 0; done < size;) {

@@ -60,6 +60,7 @@ struct Recorder {
   static inline std::string failing;
   static inline int failWith = 0;
   static inline std::set<int> folders;
+  static inline mode_t createdWith = 0;
 
   static bool Fails(const std::string& what) {
     log.push_back(what);
@@ -72,6 +73,7 @@ struct Recorder {
     const bool folder = flags & O_DIRECTORY;
     const std::string what = folder ? "open folder" : flags & O_CREAT ? "create" : "open";
     if (Fails(what)) return -1;
+    if (flags & O_CREAT) createdWith = mode;
     const int fd = ::open(path, flags, mode);
     if (folder) folders.insert(fd);
     return fd;
@@ -115,8 +117,11 @@ TEST(SafeFile, ANewFileGetsTheUmasksPermissionsAndAReplacedFileKeepsItsOwn) {
     if (c.existing) Put(path, "old", *c.existing);
     safefile::Options o;
     o.mode = c.asked;
+    Recorder rec;
     const safefile::Result r = safefile::WriteFile(path, "new bytes", o);
     EXPECT_TRUE(r) << r.Text();
+    // Not even the temporary file is ever more open than the file will be.
+    EXPECT_EQ(Recorder::createdWith & ~mode_t{027} & ~c.expected & 077, 0u);
     EXPECT_EQ(Read(path), "new bytes");
     EXPECT_EQ(ModeOf(path), c.expected);
   }
@@ -185,7 +190,7 @@ TEST(SafeFile, RefusesWhatIsNoFileToReplace) {
   EXPECT_EQ(safefile::WriteFile("", "x").error, ENOENT);
 }
 
-TEST(SafeFile, WritingThroughALinkReplacesTheFileItNames) {
+TEST(SafeFile, WritingThroughALinkReplacesTheFileItNamesOrTheLinkWhenAsked) {
   Folder f;
   Put(f.file("real.txt"), "old", 0600);
   fs::create_symlink("real.txt", f.file("link.txt"));
@@ -193,6 +198,13 @@ TEST(SafeFile, WritingThroughALinkReplacesTheFileItNames) {
   EXPECT_TRUE(fs::is_symlink(f.file("link.txt")));
   EXPECT_EQ(Read(f.file("real.txt")), "new");
   EXPECT_EQ(ModeOf(f.file("real.txt")), 0600u);
+  // Or the link itself.
+  safefile::Options replaceLink;
+  replaceLink.followLinks = false;
+  ASSERT_TRUE(safefile::WriteFile(f.file("link.txt"), "newer", replaceLink));
+  EXPECT_FALSE(fs::is_symlink(f.file("link.txt")));
+  EXPECT_EQ(Read(f.file("link.txt")), "newer");
+  EXPECT_EQ(Read(f.file("real.txt")), "new");
 }
 
 TEST(SafeFile, AWriterByNameMayPutItsOwnFileInTheTemporaryPlace) {

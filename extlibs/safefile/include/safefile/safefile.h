@@ -27,10 +27,15 @@ struct Options {
   // The file flushed before the rename and the folder after it. Only a file that can be made again (a cache)
   // goes without.
   bool durable = true;
+  // A path that is a symbolic link writes the file the link names; without, the link itself is replaced.
+  bool followLinks = true;
 };
 
-// Writes bytes as the whole file at path. A path that is a symbolic link writes the file the link names.
+// Writes bytes as the whole file at path.
 Result WriteFile(const std::string& path, std::string_view bytes, const Options& options = {});
+inline Result WriteFile(const std::string& path, const void* data, size_t size, const Options& options = {}) {
+  return WriteFile(path, std::string_view(static_cast<const char*>(data), size), options);
+}
 
 // The same, for writers that write piece by piece, to a descriptor or to a file name of their own: everything
 // goes to the temporary file, and Commit puts it in the target's place. Unless committed the temporary file
