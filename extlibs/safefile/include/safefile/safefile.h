@@ -7,7 +7,9 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -33,8 +35,8 @@ struct Options {
 
 // Writes bytes as the whole file at path.
 Result WriteFile(const std::string& path, std::string_view bytes, const Options& options = {});
-inline Result WriteFile(const std::string& path, const void* data, size_t size, const Options& options = {}) {
-  return WriteFile(path, std::string_view(static_cast<const char*>(data), size), options);
+inline Result WriteFile(const std::string& path, std::span<const std::uint8_t> bytes, const Options& options = {}) {
+  return WriteFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), options);
 }
 
 // The same, for writers that write piece by piece, to a descriptor or to a file name of their own: everything

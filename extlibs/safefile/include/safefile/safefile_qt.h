@@ -11,7 +11,8 @@
 namespace safefile {
 
 inline Result WriteFile(const QString& path, const QByteArray& bytes, const Options& options = {}) {
-  return WriteFile(QFile::encodeName(path).toStdString(), bytes.constData(), static_cast<size_t>(bytes.size()), options);
+  return WriteFile(QFile::encodeName(path).toStdString(), std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
+                   options);
 }
 
 inline QString Why(const Result& r) { return QString::fromLocal8Bit(r.Text().c_str()); }
