@@ -144,7 +144,7 @@ TEST(DbPassword, TheScrambledFormHasFourDigitsPerCharacterAndReadsBack) {
 TEST(DbPassword, LivesInAFileOnlyTheUserReadsAndMovesOutOfTheProfile) {
   CWinApp app;
   const WString long1(300, u'k');
-  ASSERT_TRUE(SaveDbPassword(long1));
+  ASSERT_EQ(SaveDbPassword(long1), 0);
   struct stat st {};
   ASSERT_EQ(::stat(WToUtf8(DbPasswordFile()).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -154,7 +154,7 @@ TEST(DbPassword, LivesInAFileOnlyTheUserReadsAndMovesOutOfTheProfile) {
   EXPECT_EQ(ReadDbPassword(), u"old;pw");
   EXPECT_EQ(app.GetProfileString(u"Db", u"Password"), u"");
   EXPECT_EQ(ReadDbPassword(), u"old;pw");
-  ASSERT_TRUE(SaveDbPassword(u""));
+  ASSERT_EQ(SaveDbPassword(u""), 0);
   EXPECT_FALSE(QFile::exists(WToQt(DbPasswordFile())));
   EXPECT_EQ(ReadDbPassword(), u"");
 }

@@ -1,6 +1,5 @@
 #include "database/kinds.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 
 #include "database/odbc.h"
 #include "platform/winapp.h"
+#include "safefile/safefile.h"
 
 const std::vector<DbDriverWord>& DbDriverWords() {
   static const std::vector<DbDriverWord> words = {
@@ -297,33 +297,21 @@ WString DbPasswordFile() {
 
 namespace {
 
-bool WritePrivateFile(const std::string& path, const std::string& content) {
-  const std::string temp = path + ".tmp";
-  ::unlink(temp.c_str());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
-  if (fd < 0) return false;
-  bool ok = true;
-  for (size_t done = 0; ok && done < content.size();) {
-    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<size_t>(n);
-  }
-  ok = ::fsync(fd) == 0 && ok;
-  ok = ::close(fd) == 0 && ok;
-  if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+// Only the user reads it, from the first byte on.
+int WritePrivateFile(const std::string& path, const std::string& content) {
+  safefile::Options o;
+  o.mode = S_IRUSR | S_IWUSR;
+  return safefile::WriteFile(path, content, o).error;
 }
 
 }  // namespace
 
-bool SaveDbPassword(WStringView password) {
+int SaveDbPassword(WStringView password) {
   const std::string path = WToUtf8(DbPasswordFile());
   if (CWinApp* app = AfxGetApp()) {
     if (!app->GetProfileString(u"Db", u"Password").empty()) app->WriteProfileString(u"Db", u"Password", u"");
   }
-  if (password.empty()) return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+  if (password.empty()) return ::unlink(path.c_str()) == 0 || errno == ENOENT ? 0 : errno;
   return WritePrivateFile(path, WToUtf8(EncodeDbPassword(password)) + "\n");
 }
 
@@ -366,10 +354,8 @@ DbStatus SaveConnectParamsToProfile(const DbConnectParams& p) {
   app->WriteProfileString(u"Db", u"User", p.user);
   app->WriteProfileString(u"Db", u"Db", p.database);
   app->WriteProfileInt(u"Db", u"AutoConnect", p.autoConnect ? 1 : 0);
-  if (!SaveDbPassword(p.password)) {
-    const int error = errno;
+  if (const int error = SaveDbPassword(p.password))
     return DbStatus::Fail(DbErrc::File, "ids_dbpasswordfile", {DbPasswordFile()}, Utf8ToW(std::strerror(error)));
-  }
   return {};
 }
 

@@ -85,7 +85,8 @@ void ScrambleBytes(uint8_t* data, size_t length);
 // whole to a temporary file and renamed. Reading moves a value found in the profile into the file.
 WString DbPasswordFile();
 WString ReadDbPassword();
-bool SaveDbPassword(WStringView password);
+// 0, or the errno of the step that failed.
+int SaveDbPassword(WStringView password);
 
 // The profile section "Db": reading fills driver, host (default kDefaultDbHost), user, password, database
 // and the automatic-connection flag; saving writes them (the password to its file, which may fail).
