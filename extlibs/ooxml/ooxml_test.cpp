@@ -53,14 +53,16 @@ TEST(OoxmlPure, TablePlaceholders) {
 }
 
 TEST_F(OoxmlTest, WordFieldsAlsoSplitAcrossRunsAreReplacedAndEscaped) {
+  // Table cell fields from the tables: row n and row -1 of a table of n rows are the same.
   WriteDocx(dir_ / "t.docx", Para(TextRun("Year {{YY") + TextRun("YY}}, short {") + TextRun("{YY}} in {{lu}}")) +
-                                 Para(TextRun("last {{MT.1.-1.2}} esc {{X}}")) + Para(TextRun("kept {{YYY}} {{unknown}}")));
+                                 Para(TextRun("last {{MT.1.-1.2}} esc {{X}} {{MT.1.2.1}}={{MT.1.-1.1}} {{MT.2.1.2}}")) +
+                                 Para(TextRun("kept {{YYY}} {{unknown}}")));
   std::string why;
   ASSERT_TRUE(ooxml::FillWord((dir_ / "t.docx").string(), (dir_ / "o.docx").string(), Content(), why)) << why;
   auto p = With(Read("read_docx.py", dir_ / "o.docx"), "P|");
   ASSERT_EQ(p.size(), 3u);
   EXPECT_EQ(p[0], "Year 2005, short 5 in µm");
-  EXPECT_EQ(p[1], "last b2 esc <&>");
+  EXPECT_EQ(p[1], "last b2 esc <&> 2=2 c3");
   EXPECT_EQ(p[2], "kept {{YYY}} {{unknown}}");
 }
 
@@ -143,7 +145,8 @@ TEST_F(OoxmlTest, WordTemplatesWithOtherPrefixesAreFilled) {
   ooxml::Package pkg;
   std::string why;
   ASSERT_TRUE(pkg.Open((dir_ / "t.docx").string(), why)) << why;
-  std::string xml = *pkg.Part("word/document.xml");
+  std::string xml;
+  ASSERT_TRUE(pkg.Read("word/document.xml", xml, why)) << why;
   for (auto [from, to] : {std::pair{"<w:", "<ns0:"}, {"</w:", "</ns0:"}, {" w:", " ns0:"}, {"xmlns:w=", "xmlns:ns0="},
                           {"<pic:", "<ns1:"}, {"</pic:", "</ns1:"}, {"xmlns:pic=", "xmlns:ns1="}})
     for (size_t at = xml.find(from); at != std::string::npos; at = xml.find(from, at + std::strlen(to)))
@@ -289,4 +292,37 @@ TEST(OoxmlPure, FormulaRowsMoveBelowInsertedRows) {
       {"ABCD5+XFE5+A0+A1048577", true, "ABCD5+XFE5+A0+A1048577"},
   };
   for (auto& [in, local, want] : cases) EXPECT_EQ(ooxml::detail::ShiftFormulaRows(in, "Data", local, 5, 3), want) << in;
+}
+
+TEST_F(OoxmlTest, FieldsWithNothingToFillBecomeEmpty) {
+  // A cell field of no cell, table placeholders of no table or row, and with no rows at all every table
+  // placeholder; texts that only hold a placeholder among others, and cells outside the scan, stay.
+  WriteXlsx(dir_ / "t.xlsx",
+            {{"A1", "{{MT.1.9.1}} and {{MT.3.1.1}} {{unknown}}", false},
+             {"A3", "{{MT.3}}", false},
+             {"A4", "{{MT.1.7}}", false},
+             {"A6", "x {{MT}}", false},
+             {"AA6", "{{MT}}", false}},
+            "", "logo", 20);
+  std::string why;
+  ASSERT_TRUE(ooxml::FillExcel((dir_ / "t.xlsx").string(), (dir_ / "o.xlsx").string(), Content(), why)) << why;
+  std::string all;
+  for (auto& l : Read("read_xlsx.py", dir_ / "o.xlsx")) all += l + "\n";
+  EXPECT_EQ(all, "C|A1| and  {{unknown}}|\nC|A6|x {{MT}}|\nC|AA6|{{MT}}|\nI|twoCellAnchor|100.00|100.00|row20\n") << all;
+
+  auto none = Content();
+  none.tables.clear();
+  WriteXlsx(dir_ / "t.xlsx", {{"A1", "{{MH}}", false}, {"A2", "{{MT}}", false}, {"B2", "{{MT.1}}", false}}, "", "logo", 20);
+  ASSERT_TRUE(ooxml::FillExcel((dir_ / "t.xlsx").string(), (dir_ / "o.xlsx").string(), none, why)) << why;
+  all.clear();
+  for (auto& l : Read("read_xlsx.py", dir_ / "o.xlsx")) all += l + "\n";
+  EXPECT_EQ(all, "I|twoCellAnchor|100.00|100.00|row20\n") << all;
+
+  WriteDocx(dir_ / "t.docx", Para(TextRun("[{{MT.1.9.1}}]")) +
+                                 "<w:tbl><w:tblGrid><w:gridCol w:w=\"2400\"/><w:gridCol w:w=\"2400\"/></w:tblGrid><w:tr>" +
+                                 Cell("{{MT.3}}") + Cell("{{MT.1.2}}") + "</w:tr><w:tr>" + Cell("{{MH}}") + Cell("a {{MT}}") + "</w:tr></w:tbl>");
+  ASSERT_TRUE(ooxml::FillWord((dir_ / "t.docx").string(), (dir_ / "o.docx").string(), none, why)) << why;
+  auto out = Read("read_docx.py", dir_ / "o.docx");
+  EXPECT_EQ(With(out, "P|"), (std::vector<std::string>{"[]"}));
+  EXPECT_EQ(With(out, "T|0|"), (std::vector<std::string>{"|", "|a {{MT}}"}));
 }

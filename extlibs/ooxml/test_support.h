@@ -14,7 +14,10 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
+
+#include <zip.h>
 
 #include "ooxml/ooxml.h"
 
@@ -73,24 +76,94 @@ inline std::string Drawing(bool inl, const std::string& attr, const std::string&
          "</wp:anchor></w:drawing></w:r>";
 }
 
-inline void WriteDocx(const fs::path& path, const std::string& body) {
-  ooxml::Package p;
-  p.Put("[Content_Types].xml",
-        R"(<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
-        R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
-        R"(<Default Extension="xml" ContentType="application/xml"/><Default Extension="bmp" ContentType="image/bmp"/>)"
-        R"(<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>)");
-  p.Put("_rels/.rels",
-        R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-        R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>)");
-  p.Put("word/_rels/document.xml.rels",
-        R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-        R"(<Relationship Id="rIdPh" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" Target="media/ph.bmp"/></Relationships>)");
-  p.Put("word/media/ph.bmp", Bmp(2, 2));
-  p.Put("word/document.xml", std::string("<?xml version=\"1.0\"?><w:document") + kDocNs + "><w:body>" + body +
-                                 "</w:body></w:document>");
-  std::string why;
-  ASSERT_TRUE(p.Save(path.string(), why)) << why;
+using Parts = std::vector<std::pair<std::string, std::string>>;
+
+// A zip of the parts as they are, names unchecked (libzip's own writer, not the package's).
+inline void WriteZip(const fs::path& path, const Parts& parts) {
+  int err = 0;
+  zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  ASSERT_TRUE(z) << err;
+  for (const auto& [name, bytes] : parts) {
+    zip_source_t* src = zip_source_buffer(z, bytes.data(), bytes.size(), 0);
+    ASSERT_GE(zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8), 0) << name << ": " << zip_strerror(z);
+  }
+  ASSERT_EQ(zip_close(z), 0);
+}
+
+// The names of a zip's entries in their order, and one entry's bytes ("" when there is none).
+inline std::vector<std::string> ZipNames(const fs::path& path) {
+  std::vector<std::string> names;
+  int err = 0;
+  zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &err);
+  if (!z) return names;
+  for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) names.push_back(zip_get_name(z, i, 0));
+  zip_discard(z);
+  return names;
+}
+inline std::string ZipPart(const fs::path& path, const std::string& name) {
+  int err = 0;
+  zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &err);
+  if (!z) return {};
+  std::string out;
+  zip_stat_t st;
+  if (zip_stat(z, name.c_str(), 0, &st) == 0) {
+    if (zip_file_t* f = zip_fopen(z, name.c_str(), 0)) {
+      out.resize(st.size);
+      if (zip_fread(f, out.data(), st.size) != static_cast<zip_int64_t>(st.size)) out.clear();
+      zip_fclose(f);
+    }
+  }
+  zip_discard(z);
+  return out;
+}
+
+// A Word package around the body, with one placeholder picture (word/media/ph.bmp).
+inline Parts DocxParts(const std::string& body) {
+  return {{"[Content_Types].xml",
+           R"(<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+           R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+           R"(<Default Extension="xml" ContentType="application/xml"/><Default Extension="bmp" ContentType="image/bmp"/>)"
+           R"(<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>)"},
+          {"_rels/.rels",
+           R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+           R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>)"},
+          {"word/_rels/document.xml.rels",
+           R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+           R"(<Relationship Id="rIdPh" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" Target="media/ph.bmp"/></Relationships>)"},
+          {"word/media/ph.bmp", Bmp(2, 2)},
+          {"word/document.xml",
+           std::string("<?xml version=\"1.0\"?><w:document") + kDocNs + "><w:body>" + body + "</w:body></w:document>"}};
+}
+
+inline void WriteDocx(const fs::path& path, const std::string& body) { WriteZip(path, DocxParts(body)); }
+
+// An Excel package of one sheet: its sheetData's rows and the shared strings' items as given.
+inline Parts XlsxParts(const std::string& rows, const std::string& sharedItems) {
+  const char* main = R"( xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main")";
+  return {{"[Content_Types].xml",
+           R"(<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+           R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+           R"(<Default Extension="xml" ContentType="application/xml"/>)"
+           R"(<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>)"
+           R"(<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>)"
+           R"(<Override PartName="/xl/sharedStrings.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/></Types>)"},
+          {"_rels/.rels",
+           R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+           R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>)"},
+          {"xl/workbook.xml",
+           std::string("<?xml version=\"1.0\"?><workbook") + main +
+               R"( xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="Report" sheetId="1" r:id="rId1"/></sheets></workbook>)"},
+          {"xl/_rels/workbook.xml.rels",
+           R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+           R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>)"
+           R"(<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/></Relationships>)"},
+          {"xl/sharedStrings.xml", std::string("<?xml version=\"1.0\"?><sst") + main + ">" + sharedItems + "</sst>"},
+          {"xl/worksheets/sheet1.xml", std::string("<?xml version=\"1.0\"?><worksheet") + main + "><sheetData>" + rows + "</sheetData></worksheet>"}};
+}
+
+// An inline-string cell, with its reference when one is given.
+inline std::string TextCell(const std::string& ref, const std::string& text) {
+  return "<c" + (ref.empty() ? std::string() : " r=\"" + ref + "\"") + " t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
 }
 
 inline std::vector<std::string> Read(const char* script, const fs::path& file) {
@@ -133,13 +206,11 @@ class OoxmlTest : public ::testing::Test {
 
 inline ooxml::ReportContent Content() {
   ooxml::ReportContent c;
-  c.fields = {{"{{YYYY}}", "2005"}, {"{{YY}}", "5"}, {"{{lu}}", "µm"}, {"{{MT.1.-1.2}}", "b2"}, {"{{X}}", "<&>"}};
+  c.fields = {{"{{YYYY}}", "2005"}, {"{{YY}}", "5"}, {"{{lu}}", "µm"}, {"{{X}}", "<&>"}};
   c.headers = {"No.", "Length"};
   c.tables = {{{"1", "a1"}, {"2", "b2"}}, {{"3", "c3"}}};
   return c;
 }
-
-
 
 // A workbook whose first sheet holds the given cells (reference, text, bold) as shared or inline strings,
 // merged ranges, and one picture placeholder between two cells.
