@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <unordered_set>
 
 namespace ooxml {
 
@@ -169,11 +170,6 @@ bool LoadXml(const Package& pkg, const std::string& name, pugi::xml_document& do
 
 namespace {
 
-using Scope = std::map<std::string, std::string>;  // prefix -> namespace
-// Real parts declare a handful; a hostile one declaring a new prefix on each of many nested elements would
-// make every level's scope grow.
-constexpr size_t kMaxPrefixes = 256;
-
 bool Declaration(const pugi::xml_attribute& a, std::string& prefix) {
   const char* n = a.name();
   if (std::strcmp(n, "xmlns") == 0) {
@@ -185,34 +181,45 @@ bool Declaration(const pugi::xml_attribute& a, std::string& prefix) {
   return true;
 }
 
-// Calls fn(element, scope of its namespaces) for every element in document order, without recursion (a
-// hostile part may nest deeply).
+// The namespaces in scope of the element a walk is at: for each prefix the bindings from the outermost in, so
+// that entering and leaving an element costs what it declares, however deep the part nests.
+class Scope {
+ public:
+  void Enter(pugi::xml_node n) {
+    auto& mine = declared_.emplace_back();
+    std::string prefix;
+    for (auto a : n.attributes())
+      if (Declaration(a, prefix)) {
+        bound_[prefix].push_back(a.value());
+        mine.push_back(prefix);
+      }
+  }
+  void Leave() {
+    for (const std::string& p : declared_.back()) bound_[p].pop_back();
+    declared_.pop_back();
+  }
+  const char* Find(const std::string& prefix) const {
+    auto it = bound_.find(prefix);
+    return it == bound_.end() || it->second.empty() ? nullptr : it->second.back();
+  }
+
+ private:
+  std::unordered_map<std::string, std::vector<const char*>> bound_;
+  std::vector<std::vector<std::string>> declared_;
+};
+
+// Calls fn(element, scope of its namespaces) for every element in document order, without recursion.
 template <class Fn>
 void ForEachElement(pugi::xml_node root, Fn fn) {
-  struct Frame {
-    pugi::xml_node node;
-    std::shared_ptr<const Scope> scope;
-  };
-  std::vector<Frame> todo;
-  auto none = std::make_shared<const Scope>();
-  for (auto c = root.last_child(); c; c = c.previous_sibling())
-    if (c.type() == pugi::node_element) todo.push_back({c, none});
-  while (!todo.empty()) {
-    Frame f = std::move(todo.back());
-    todo.pop_back();
-    std::shared_ptr<const Scope> scope = f.scope;
-    std::unique_ptr<Scope> own;
-    std::string prefix;
-    for (auto a : f.node.attributes()) {
-      if (!Declaration(a, prefix)) continue;
-      if (!own) own = std::make_unique<Scope>(*f.scope);
-      if (own->size() < kMaxPrefixes || own->count(prefix)) (*own)[prefix] = a.value();
-    }
-    if (own) scope = std::move(own);
-    fn(f.node, *scope);
-    for (auto c = f.node.last_child(); c; c = c.previous_sibling())
-      if (c.type() == pugi::node_element) todo.push_back({c, scope});
-  }
+  Scope scope;
+  Walk(
+      root,
+      [&](pugi::xml_node n) {
+        scope.Enter(n);
+        fn(n, scope);
+        return true;
+      },
+      [&](pugi::xml_node) { scope.Leave(); });
 }
 
 }  // namespace
@@ -234,10 +241,10 @@ void UsePrefixes(pugi::xml_document& doc, const std::vector<Namespace>& spaces) 
     const char* colon = std::strchr(name, ':');
     local = colon ? colon + 1 : name;
     if (!colon && attribute) return -1;  // unprefixed attributes are in no namespace
-    auto it = scope.find(colon ? std::string(name, colon) : std::string());
-    if (it == scope.end()) return -1;
+    const char* uri = scope.Find(colon ? std::string(name, colon) : std::string());
+    if (!uri) return -1;
     for (size_t k = 0; k < spaces.size(); ++k)
-      if (it->second == spaces[k].uri) return static_cast<int>(k);
+      if (std::strcmp(uri, spaces[k].uri) == 0) return static_cast<int>(k);
     return -1;
   };
   auto rename = [](auto thing, const char* prefix, const char* local) {
@@ -335,12 +342,9 @@ std::string AddPictureRel(Package& pkg, const std::string& part, const std::stri
   }
   auto root = rels.child("Relationships");
   int n = 1;
-  auto taken = [&](const std::string& id) {
-    for (auto r : root.children("Relationship"))
-      if (id == r.attribute("Id").value()) return true;
-    return false;
-  };
-  while (taken("rIdBr" + std::to_string(n))) ++n;
+  std::unordered_set<std::string> taken;
+  for (auto r : root.children("Relationship")) taken.insert(r.attribute("Id").value());
+  while (taken.count("rIdBr" + std::to_string(n))) ++n;
   std::string id = "rIdBr" + std::to_string(n);
   int m = 1;
   std::string media;

@@ -146,8 +146,8 @@ std::vector<Fitted> FitPictures(const std::vector<Box>& boxes, const std::vector
 // Runs a fill under its budget: false with the reason when it failed, was refused or ran out of memory.
 template <class Fill>
 bool Guarded(const Limits& limits, std::string& why, Fill fill) {
+  Budget budget(limits.maxMemory);
   try {
-    Budget budget(limits.maxMemory);
     const bool ok = fill();
     if (budget.Failed()) {
       why = budget.Why();
@@ -155,7 +155,7 @@ bool Guarded(const Limits& limits, std::string& why, Fill fill) {
     }
     return ok;
   } catch (const std::bad_alloc&) {
-    why = "not enough memory to fill the report";
+    why = budget.Failed() ? budget.Why() : "not enough memory to fill the report";
   } catch (const std::exception& e) {
     why = std::string("the report could not be filled: ") + e.what();
   }
