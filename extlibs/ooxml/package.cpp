@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
-#include <random>
 #include <set>
 
 #include "common.h"
 #include "ooxml/ooxml.h"
+#include "safefile/safefile.h"
 
 namespace ooxml {
 
@@ -158,13 +157,14 @@ std::vector<std::string> Package::Names() const {
 }
 
 bool Package::Save(const std::string& path, std::string& why) const {
-  namespace fs = std::filesystem;
-  std::random_device rd;
-  fs::path target(path);
-  fs::path temp = target;
-  temp += ".tmp" + std::to_string(rd() & 0xffffff);
+  // libzip writes the temporary file by its name; a failed save keeps the file it would have replaced.
+  safefile::Replacement file(path);
+  if (const safefile::Result r = file.Started(); !r) {
+    why = path + ": " + r.Text();
+    return false;
+  }
   int err = 0;
-  zip_t* z = zip_open(temp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  zip_t* z = zip_open(file.TemporaryPath().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
   if (!z) {
     why = path + ": " + ZipError(err);
     return false;
@@ -172,8 +172,6 @@ bool Package::Save(const std::string& path, std::string& why) const {
   auto fail = [&] {
     why = path + ": " + zip_strerror(z);
     zip_discard(z);
-    std::error_code ec;
-    fs::remove(temp, ec);
     return false;
   };
   // [Content_Types].xml first, as Office writes it.
@@ -194,11 +192,8 @@ bool Package::Save(const std::string& path, std::string& why) const {
     }
   }
   if (zip_close(z) != 0) return fail();
-  std::error_code ec;
-  fs::rename(temp, target, ec);
-  if (ec) {
-    why = path + ": " + ec.message();
-    fs::remove(temp, ec);
+  if (const safefile::Result r = file.Commit(); !r) {
+    why = path + ": " + r.Text();
     return false;
   }
   return true;

@@ -1,7 +1,6 @@
 #include "measureview/view_manager.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QPainter>
@@ -24,6 +23,7 @@
 #include "measure/tools.h"
 #include "platform/d2d.h"
 #include "platform/gdi.h"
+#include "safefile/safefile.h"
 #include "shell/app.h"
 #include "shell/mainframe.h"
 #include "view/scope_view.h"
@@ -263,9 +263,7 @@ bool ViewMeasureManager::ExportMeasurements(QWidget* parent) {
   if (!chosen) return false;
   const std::vector<uint8_t> image = manager_.SaveImage();
   if (image.empty()) return false;  // nothing is written when the image cannot be made
-  QFile f(WToQt(*chosen));
-  return f.open(QIODevice::WriteOnly) && f.write(reinterpret_cast<const char*>(image.data()), static_cast<qint64>(image.size())) ==
-                                             static_cast<qint64>(image.size());
+  return bool(safefile::WriteFile(WToUtf8(*chosen), image));
 }
 
 bool ViewMeasureManager::ImportMeasurements(QWidget* parent) {
