@@ -92,19 +92,24 @@ AskReplace askReplace(const char* key) {
   };
 }
 
-WString reasonText(int error) {
-  switch (error) {
+WString reasonText(const FileFailure& f) {
+  if (f.intoItself) return i18n_string("ids_browseintoitself");
+  WString reason;
+  switch (f.error) {
     case ENOENT:
-    case ENOTDIR: return i18n_string("ids_errnofile");
+    case ENOTDIR: reason = i18n_string("ids_errnofile"); break;
     case EACCES:
     case EPERM:
-    case EROFS: return i18n_string("ids_errpermission");
+    case EROFS: reason = i18n_string("ids_errpermission"); break;
     case ENOSPC:
-    case EDQUOT: return i18n_string("ids_errdiskfull");
-    case EXDEV: return i18n_string("ids_errtrash");
-    case EEXIST: return i18n_string("ids_errexists");
-    default: return Utf8ToW(std::strerror(error));
+    case EDQUOT: reason = i18n_string("ids_errdiskfull"); break;
+    case EXDEV: reason = i18n_string("ids_errtrash"); break;
+    case EEXIST: reason = i18n_string("ids_errexists"); break;
+    default: reason = Utf8ToW(std::strerror(f.error)); break;
   }
+  // The system's own name of the error, which a translated reason stands for and a search finds.
+  const char* name = strerrorname_np(f.error);
+  return name ? reason + u" (" + Utf8ToW(name) + u")" : reason;
 }
 
 }  // namespace
@@ -521,7 +526,7 @@ void CBrowseView::OnClearCache() { ClearThumbnailCache(); }
 
 WString CBrowseView::FailureText(const char* headKey, const FileOpResult& r) {
   WString text = i18n_string(headKey);
-  for (const FileFailure& f : r.failed) text += u"\n" + DisplayText(NameOf(f.path)) + u": " + reasonText(f.error);
+  for (const FileFailure& f : r.failed) text += u"\n" + DisplayText(NameOf(f.path)) + u": " + reasonText(f);
   return text;
 }
 

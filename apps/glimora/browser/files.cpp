@@ -109,8 +109,11 @@ int copyEntry(const std::string& from, const struct stat& st, const std::string&
   namespace fs = std::filesystem;
   fs::copy(fs::path(from), fs::path(to), fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
   if (ec) {
-    fs::remove_all(fs::path(to), ec);
-    return ec.value() ? ec.value() : EIO;
+    // The reason is the copy's: removing the partial copy has an error code of its own.
+    const int error = ec.value() ? ec.value() : EIO;
+    std::error_code removed;
+    fs::remove_all(fs::path(to), removed);
+    return error;
   }
   return 0;
 }
@@ -127,6 +130,23 @@ bool inTrash(const QString& path) {
   QDir top = trash;
   return trash.exists("info") &&
          (name == "Trash" || name.startsWith(".Trash-") || (top.cdUp() && top.dirName() == ".Trash"));
+}
+
+// The real path of an existing file or folder, or nothing.
+std::optional<std::string> realPath(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (!real) return std::nullopt;
+  std::string out(real);
+  std::free(real);
+  return out;
+}
+
+// Whether the folder `into` is the folder `folder` or lies below it, by their real paths (links resolved).
+bool insideFolder(const std::string& folder, const std::string& into) {
+  const std::optional<std::string> source = realPath(folder), target = realPath(into);
+  if (!source || !target) return false;
+  return *target == *source || (target->size() > source->size() && target->compare(0, source->size(), *source) == 0 &&
+                                ((*target)[source->size()] == '/' || *source == "/"));
 }
 
 int removeEntry(const std::string& path, const struct stat& st) {
@@ -347,6 +367,11 @@ FileOpResult TransferFiles(const std::vector<std::string>& paths, const std::str
     struct stat st {};
     if (lstat(src.c_str(), &st) != 0) {
       r.failed.push_back({src, lastError(ENOENT)});
+      continue;
+    }
+    // A folder into itself would copy its own copy again and again.
+    if (S_ISDIR(st.st_mode) && insideFolder(src, folder)) {
+      r.failed.push_back({src, EINVAL, true});
       continue;
     }
     std::string name = NameOf(src);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -249,6 +250,22 @@ TEST_F(BrowserFixture, BrowserViewCopiesCutsAndLinksThroughTheClipboard) {
   EXPECT_FALSE(enabled(ids::kCmdEditPaste));
 }
 
+// A folder copied elsewhere (a file manager's copy) and pasted into one of its own folders is refused with the
+// reason; nothing is written.
+TEST_F(BrowserFixture, PastingAFolderIntoItsOwnFolderIsRefusedAndSaysWhy) {
+  const std::string sub = a + "sub/";
+  ::mkdir(sub.c_str(), 0755);
+  picture(a + "1.png", 30, 30);
+  open(sub);
+  clipboard.SetFiles({Utf8ToW(a.substr(0, a.size() - 1))}, false);
+  command(ids::kCmdEditPaste);
+  ASSERT_EQ(boxes.boxes.shown.size(), 1u);
+  const WString& told = boxes.boxes.shown[0].text;
+  EXPECT_TRUE(told.starts_with(i18n_string("ids_browsecopyfail")));
+  EXPECT_NE(told.find(i18n_string("ids_browseintoitself")), WString::npos) << WToUtf8(told);
+  EXPECT_EQ(QDir(QString::fromStdString(sub)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 0);
+}
+
 TEST_F(BrowserFixture, BrowserViewDeletesAndReportsWhatFailed) {
   for (const char* n : {"1.png", "2.png", "3.png", "4.png"}) picture(a + n, 30, 30);
   picture(b + "t.png", 30, 30);
@@ -264,6 +281,7 @@ TEST_F(BrowserFixture, BrowserViewDeletesAndReportsWhatFailed) {
   ASSERT_EQ(boxes.boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.boxes.shown[0].text, CBrowseView::FailureText("ids_browsedeletefail", FileOpResult{{}, {{a + "2.png", ENOENT}}, false}));
   EXPECT_NE(boxes.boxes.shown[0].text.find(u"2.png"), WString::npos);
+  EXPECT_NE(boxes.boxes.shown[0].text.find(u"(ENOENT)"), WString::npos);  // the system's own reason too
   // Shift+Delete asks first: No keeps the file, Yes deletes it for good. A link goes as the link.
   select({0, 2});
   boxes.boxes.answers = {IDNO, IDYES};
