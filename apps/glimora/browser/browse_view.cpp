@@ -6,12 +6,14 @@
 #include <QDir>
 #include <QDrag>
 #include <QFile>
+#include <QFileSystemWatcher>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QTimer>
 #include <QScrollBar>
 #include <QStyle>
 #include <QUrl>
@@ -167,6 +169,17 @@ CBrowseView::CBrowseView(QWidget* parent)
   viewport()->setAcceptDrops(true);
   g_view = this;
   TheModule().view = m_hWnd;
+  watcher_ = new QFileSystemWatcher(this);
+  watchDelay_ = new QTimer(this);
+  watchDelay_->setSingleShot(true);
+  watchDelay_->setInterval(kWatchDelayMs);
+  connect(watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { watchDelay_->start(); });
+  connect(watchDelay_, &QTimer::timeout, this, [this] {
+    if (checking_)
+      watchedChange_ = true;
+    else
+      Rescan(true);
+  });
 }
 
 CBrowseView::~CBrowseView() {
@@ -260,6 +273,10 @@ void CBrowseView::RefreshList() {
   if (m.thread) m.thread->passComplete = 0;
   ++listing_;
   checking_ = false;
+  watchedChange_ = false;
+  watchDelay_->stop();
+  if (!watcher_->directories().isEmpty()) watcher_->removePaths(watcher_->directories());
+  if (!m.currentFolder.empty()) watcher_->addPath(QFile::decodeName(QByteArray::fromStdString(m.currentFolder)));
   if (m.currentFolder.empty() || !m.worker) return;  // the thread stays at abort until the next release
   const uint64_t token = listing_;
   const std::string folder = m.currentFolder;
@@ -309,9 +326,9 @@ LRESULT CBrowseView::OnFolderChanged(WPARAM, LPARAM) {
   return 0;
 }
 
-void CBrowseView::Rescan() {
+void CBrowseView::Rescan(bool watched) {
   Module& m = TheModule();
-  if (!ready_ || !PassComplete() || checking_ || !m.worker || m.currentFolder.empty()) return;
+  if (!ready_ || (!watched && !PassComplete()) || checking_ || !m.worker || m.currentFolder.empty()) return;
   struct Entry {
     uint64_t serial;
     std::string path;
@@ -351,6 +368,10 @@ LRESULT CBrowseView::OnFilesChecked(WPARAM, LPARAM) {
   std::unique_ptr<FilesChecked> r = TakePayload<FilesChecked>();
   if (!r || r->token != listing_) return 0;
   checking_ = false;
+  if (watchedChange_) {
+    watchedChange_ = false;
+    watchDelay_->start();
+  }
   if (r->verdicts.empty() && r->added.empty()) return 0;
   Module& m = TheModule();
   m.Abort();

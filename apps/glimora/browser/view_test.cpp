@@ -250,6 +250,23 @@ TEST_F(BrowserFixture, BrowserViewCopiesCutsAndLinksThroughTheClipboard) {
   EXPECT_FALSE(enabled(ids::kCmdEditPaste));
 }
 
+// Files another program adds to the listed folder, or removes from it, show without a command: the folder is
+// watched (the rescan timer is stopped here, so that only the watch can show them).
+TEST_F(BrowserFixture, FilesAddedOrRemovedOutsideShowByThemselves) {
+  picture(a + "1.png", 30, 30);
+  picture(a + "2.png", 30, 30);
+  open(a);
+  ASSERT_EQ(names(), (std::vector<std::string>{"1.png", "2.png"}));
+  view->KillTimer(kTimerRescan);
+  picture(a + "3.png", 30, 30);
+  EXPECT_TRUE(pumpUntil([this] { return view->Items().size() == 3; }, 8000)) << "the added file did not show";
+  waitListed();
+  ::unlink((a + "1.png").c_str());
+  EXPECT_TRUE(pumpUntil([this] { return view->Items().size() == 2; }, 8000)) << "the removed file did not go";
+  waitListed();
+  EXPECT_EQ(names(), (std::vector<std::string>{"2.png", "3.png"}));
+}
+
 // A folder copied elsewhere (a file manager's copy) and pasted into one of its own folders is refused with the
 // reason; nothing is written.
 TEST_F(BrowserFixture, PastingAFolderIntoItsOwnFolderIsRefusedAndSaysWhy) {
