@@ -526,7 +526,20 @@ void CBrowseView::OnUpdateIcons(CCmdUI* ui) {
 
 void CBrowseView::OnProperties() {
   const std::vector<ItemPtr> sel = SelectedItems();
-  if (sel.size() == 1) ShellOps().Properties(DisplayText(sel.front()->path));  // a link's own file
+  if (sel.size() != 1) return;
+  const BrowseItem& item = *sel.front();
+  if (ShellOps().Properties(DisplayText(item.path))) return;  // a link's own file
+  // No file manager to ask: what the file and its listing tell.
+  const bool known = item.Done();
+  const FileProperties p = DescribeFile(item.path, known ? item.thumbs.imageWidth : 0, known ? item.thumbs.imageHeight : 0,
+                                        known ? item.thumbs.imageBitCount : 0);
+  if (p.ok) {
+    AfxMessageBox(p.text, MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  FileFailure why{item.path, p.error, false};
+  AfxMessageBox(i18n_format(i18n_string("ids_propnone"), {DisplayText(item.Name())}) + u"\n" + reasonText(why),
+                MB_OK | MB_ICONWARNING);
 }
 void CBrowseView::OnUpdateProperties(CCmdUI* ui) { ui->Enable(browse::SelectedCount(Items()) == 1); }
 

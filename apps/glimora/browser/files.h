@@ -81,6 +81,17 @@ FileOpResult LinkFiles(const std::vector<std::string>& paths, const std::string&
 // links (Alt, or Ctrl with Shift); from elsewhere Ctrl with Shift links, Ctrl copies, Alt links, no key moves.
 int DropEffect(bool ownDrag, bool ctrl, bool shift, bool alt);
 
+// ---- properties ----
+// A file's own properties, for when the desktop has no file manager to show them: name, folder, size, the
+// dates, a link's target and the image's size and depth (when known; 0 width: not read yet). When the file
+// cannot be looked at, the reason instead.
+struct FileProperties {
+  bool ok = false;
+  int error = 0;  // errno when not ok
+  WString text;   // one "label: value" line each, translated
+};
+FileProperties DescribeFile(const std::string& path, int imageWidth, int imageHeight, int imageBitCount);
+
 // The folder part of a path (separator included) and its name.
 std::string FolderOf(const std::string& path);
 std::string NameOf(const std::string& path);

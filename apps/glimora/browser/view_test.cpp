@@ -26,6 +26,7 @@
 #include "platform/display_list.h"
 #include "platform/gdi.h"
 #include "platform/message.h"
+#include "platform/shellops.h"
 #include "shell/ids.h"
 #include "widgets/msgbox.h"
 
@@ -265,6 +266,38 @@ TEST_F(BrowserFixture, FilesAddedOrRemovedOutsideShowByThemselves) {
   EXPECT_TRUE(pumpUntil([this] { return view->Items().size() == 2; }, 8000)) << "the removed file did not go";
   waitListed();
   EXPECT_EQ(names(), (std::vector<std::string>{"2.png", "3.png"}));
+}
+
+// Properties asks the desktop's file manager; without one the browser shows the file's own properties, and says
+// why when there are none to show.
+TEST_F(BrowserFixture, PropertiesWithoutAFileManagerShowTheFilesOwn) {
+  picture(a + "cells.png", 40, 30);
+  picture(a + "gone.png", 20, 20);
+  open(a);
+  RecordingShellOps shell;
+  SetShellOps(&shell);
+  select({0});
+  command(kCmdProperties);
+  ASSERT_EQ(shell.calls.size(), 1u);
+  EXPECT_TRUE(boxes.boxes.shown.empty());  // the file manager showed them
+  shell.answer = false;
+  command(kCmdProperties);
+  ASSERT_EQ(boxes.boxes.shown.size(), 1u);
+  const WString& own = boxes.boxes.shown[0].text;
+  EXPECT_EQ(boxes.boxes.shown[0].type, static_cast<UINT>(MB_OK | MB_ICONINFORMATION));
+  struct stat st {};
+  ::stat((a + "cells.png").c_str(), &st);
+  for (const WString& part : {WString(u"cells.png"), i18n_format(i18n_string("ids_propbytes"), {Utf8ToW(std::to_string(st.st_size))}),
+                              i18n_format(i18n_string("ids_propimagesize"), {u"40", u"30", u"24"}),
+                              WString(i18n_string("ids_propmodified"))})
+    EXPECT_NE(own.find(part), WString::npos) << WToUtf8(own) << " lacks " << WToUtf8(part);
+  // A file gone behind the browser's back: why nothing can be shown.
+  select({1});
+  ::unlink((a + "gone.png").c_str());
+  command(kCmdProperties);
+  SetShellOps(nullptr);
+  ASSERT_EQ(boxes.boxes.shown.size(), 2u);
+  EXPECT_NE(boxes.boxes.shown[1].text.find(u"(ENOENT)"), WString::npos) << WToUtf8(boxes.boxes.shown[1].text);
 }
 
 // A folder copied elsewhere (a file manager's copy) and pasted into one of its own folders is refused with the
