@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cstdlib>
 
 #include "picfile/dib_layout.h"
@@ -19,6 +20,15 @@ uint32_t ColourCount(const Header& h) { return dib_layout::Colours(h.bits, h.clr
 
 uint32_t Stride(int32_t width, uint16_t bits) { return static_cast<uint32_t>(dib_layout::Stride(width, bits)); }
 
+namespace {
+std::atomic<PicFileSizeCheck> g_sizeCheck{nullptr};
+}
+
+const char* SizeRefusal(uint32_t width, uint32_t height, uint32_t bits) {
+  const PicFileSizeCheck check = g_sizeCheck.load();
+  return check ? check(width, height, bits) : nullptr;
+}
+
 DibBuilder::~DibBuilder() { std::free(block_); }
 
 bool DibBuilder::Make(int32_t width, int32_t height, uint16_t bits, uint32_t colours) {
@@ -29,6 +39,10 @@ bool DibBuilder::Make(int32_t width, int32_t height, uint16_t bits, uint32_t col
   const uint64_t image = stride * static_cast<uint64_t>(height);
   const uint64_t total = 40 + 4ull * colours + image;
   if (image > 0xFFFFFFFFull || total > limits().maxBlock) return false;
+  if (const char* refused = SizeRefusal(static_cast<uint32_t>(width), static_cast<uint32_t>(height), bits)) {
+    why_ = refused;
+    return false;
+  }
   block_ = static_cast<uint8_t*>(std::calloc(1, static_cast<size_t>(total)));
   if (!block_) return false;
   Header h{};
@@ -153,6 +167,12 @@ void RowSamples(const DibView& d, const uint8_t* s, uint32_t w, bool grey, bool 
     }
   }
 }
+
+}  // namespace picfile
+
+extern "C" void PicFile_SetSizeCheck(PicFileSizeCheck check) { picfile::g_sizeCheck = check; }
+
+namespace picfile {
 
 void SetError(PicFileInfo* info, const char* text) {
   if (!info) return;

@@ -41,11 +41,16 @@ uint32_t ColourCount(const Header& h);
 inline bool DeepBits(uint16_t b) { return b == 30 || b == 36 || b == 42 || b == 48; }
 uint32_t Stride(int32_t width, uint16_t bits);  // 30–48 bits as 48
 
+// The program's bound (PicFile_SetSizeCheck) on a DIB of that size: null when it may be made, else why not.
+const char* SizeRefusal(uint32_t width, uint32_t height, uint32_t bits);
+constexpr const char* kTooLarge = "the image is too large";
+
 // A DIB being made: header, colour table and rows in one malloc block.
 class DibBuilder {
  public:
-  // False (and nothing allocated) when the size is refused or memory is exhausted.
+  // False (and nothing allocated) when the size is refused or memory is exhausted; Why() says which.
   bool Make(int32_t width, int32_t height, uint16_t bits, uint32_t colours);
+  const char* Why() const { return why_; }
   Header* header() { return reinterpret_cast<Header*>(block_); }
   uint8_t* colours() { return block_ + 40; }
   uint8_t* row(int32_t memoryRow) { return bits_ + static_cast<size_t>(stride_) * static_cast<size_t>(memoryRow); }
@@ -64,6 +69,7 @@ class DibBuilder {
   uint8_t* bits_ = nullptr;
   uint32_t stride_ = 0;
   int32_t height_ = 0;
+  const char* why_ = kTooLarge;
 };
 
 // A DIB given to a writer, checked.

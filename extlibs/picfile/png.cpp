@@ -157,7 +157,7 @@ void* ReadPng(const uint8_t* data, size_t size, PicFileInfo* info) {
   } else {
     bits = deep ? 48 : 24;
   }
-  if (!d.Make(static_cast<int32_t>(w), static_cast<int32_t>(h), bits, colours)) png_error(p, "the image is too large");
+  if (!d.Make(static_cast<int32_t>(w), static_cast<int32_t>(h), bits, colours)) png_error(p, d.Why());
   if (palette) {
     png_colorp table = nullptr;
     int count = 0;

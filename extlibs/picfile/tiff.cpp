@@ -226,7 +226,7 @@ void* ReadTiff(const uint8_t* data, size_t size, PicFileInfo* info) {
   }
   DibBuilder d;
   if (!d.Make(static_cast<int32_t>(w), static_cast<int32_t>(h), outBits, colours)) {
-    SetError(info, "the image is too large");
+    SetError(info, d.Why());
     return nullptr;
   }
   if (palette) {

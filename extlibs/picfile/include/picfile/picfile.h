@@ -107,6 +107,12 @@ int PicFile_Save(const picfile_char* path, const void* dib, PicFileInfo* info);
 /* Writes the file into memory: a block (PicFile_Free) and its size, or null. */
 void* PicFile_SaveMemory(const void* dib, uint32_t format, PicFileInfo* info, uint64_t* size);
 void PicFile_Free(void* block);
+/* A program's bound on the images it opens: called with the size and bit count of every DIB a reader is about
+   to make (before anything is allocated for it, and before a JPEG decoder sets out); null lets it be made, a
+   text (ASCII, kept by the program until the next call on the same thread) refuses it with that reason.
+   Null: only the library's own limits. */
+typedef const char* (*PicFileSizeCheck)(uint32_t width, uint32_t height, uint32_t bits);
+void PicFile_SetSizeCheck(PicFileSizeCheck check);
 /* The extension table and the format table; both owned by the library for the program's life. */
 const PicFileExt* PicFile_ExtFmt(void);
 const PicFileFmt* PicFile_FmtInfo(void);
