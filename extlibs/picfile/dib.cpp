@@ -83,6 +83,16 @@ bool DibView::grey8() const {
   return true;
 }
 
+bool DibView::deepGrey() const {
+  if (!DeepBits(h.bits)) return false;
+  for (int32_t y = 0; y < h.height; ++y) {
+    const uint8_t* p = bits + static_cast<size_t>(stride) * static_cast<size_t>(y);
+    for (int32_t x = 0; x < h.width; ++x, p += 6)
+      if (std::memcmp(p, p + 2, 2) != 0 || std::memcmp(p, p + 4, 2) != 0) return false;
+  }
+  return true;
+}
+
 namespace {
 uint8_t indexAt(const DibView& d, const uint8_t* row, int32_t x) {
   switch (d.h.bits) {
@@ -147,9 +157,14 @@ void PixelRgb16(const DibView& d, const uint8_t* row, int32_t x, uint16_t rgb[3]
 }
 
 void RowSamples(const DibView& d, const uint8_t* s, uint32_t w, bool grey, bool palette, bool deep, bool bigEndian,
-                uint8_t* row) {
+                uint8_t* row, bool deepGrey) {
   for (uint32_t x = 0; x < w; ++x) {
-    if (grey) {
+    if (deepGrey) {
+      uint16_t rgb[3];
+      PixelRgb16(d, s, static_cast<int32_t>(x), rgb);
+      row[2 * x + (bigEndian ? 0 : 1)] = static_cast<uint8_t>(rgb[0] >> 8);
+      row[2 * x + (bigEndian ? 1 : 0)] = static_cast<uint8_t>(rgb[0]);
+    } else if (grey) {
       row[x] = s[x];
     } else if (palette) {
       row[x] = d.h.bits == 8   ? s[x]

@@ -82,6 +82,9 @@ struct DibView {
   bool Parse(const void* dib);
   const uint8_t* topRow(int32_t y) const { return bits + static_cast<size_t>(stride) * static_cast<size_t>(h.height - 1 - y); }
   bool grey8() const;  // 8 bits with a grey ramp 0..255
+  // Three 16-bit samples a pixel, equal in every pixel: a grey image of 16 bits (as the readers give one), which
+  // the writers store as one sample.
+  bool deepGrey() const;
 };
 
 // Reads from a byte buffer without ever reading past its end.
@@ -158,8 +161,9 @@ bool WriteJpeg(const DibView& d, PicFileInfo* info, std::vector<uint8_t>& out);
 void PixelRgb8(const DibView& d, const uint8_t* row, int32_t x, uint8_t rgb[3]);
 void PixelRgb16(const DibView& d, const uint8_t* row, int32_t x, uint16_t rgb[3]);
 // One DIB row (s) of w pixels as a writer stores it: a byte a pixel for grey and palette indices, three
-// 16-bit samples (big- or little-endian) for deep images, three bytes of RGB otherwise.
+// 16-bit samples (big- or little-endian) for deep images or one for deep grey ones, three bytes of RGB
+// otherwise.
 void RowSamples(const DibView& d, const uint8_t* s, uint32_t w, bool grey, bool palette, bool deep, bool bigEndian,
-                uint8_t* row);
+                uint8_t* row, bool deepGrey = false);
 
 }  // namespace picfile

@@ -1,7 +1,8 @@
 /* The image-file library: image files to and from packed DIBs (a 40-byte BITMAPINFOHEADER, the colour table
    and the rows, bottom row first, each padded to 4 bytes). BMP (1, 4, 8, 24, 32 bits), PNG and TIFF (8 and
    16 bits a sample, grey, palette and RGB), JPEG (grey and RGB). Images of 16 bits a sample come as
-   48-bit DIBs (three 16-bit samples, blue, green, red).
+   48-bit DIBs (three 16-bit samples, blue, green, red); a 48-bit DIB whose three samples are equal in every
+   pixel (a 16-bit grey image) is written to TIFF and PNG as one 16-bit grey sample.
 
    A file may carry an attached block (the program's measurement data): it follows a BMP's pixels, lies in a
    PNG chunk "glMs", a TIFF tag 65123 or JPEG APP9 segments named "GLMS". Saving writes a temporary file in the
