@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -290,6 +291,93 @@ TEST_F(CamdHostile, TicketsEndWithTheirConnectionAndTokenGuessesAreSlowedAndLogg
   int status = 0;
   ASSERT_EQ(waitpid(open.pid(), &status, 0), open.pid());
   EXPECT_EQ(WEXITSTATUS(status), 2) << "a token of 10 characters off loopback";
+}
+
+// A connection from a loopback address of the test's choosing.
+std::unique_ptr<LineConn> DialFrom(const std::string& from, const std::string& hostPort) {
+  std::string host, port;
+  if (!SplitHostPort(hostPort, &host, &port)) return nullptr;
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  inet_pton(AF_INET, from.c_str(), &a.sin_addr);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<uint16_t>(std::stoi(port)));
+  inet_pton(AF_INET, host.c_str(), &to.sin_addr);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  return std::make_unique<LineConn>(fd);
+}
+
+// Guessers of the token, from one address or each from its own, while
+// meanwhile() is called again and again: how many wrong proofs the server
+// answered (a peer turned away without a check made no guess).
+int WrongProofsAnswered(const std::string& control, int guessers, bool ownAddresses, int ms,
+                        const std::function<void()>& meanwhile) {
+  std::atomic<bool> stop{false};
+  std::atomic<int> answered{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < guessers; ++i)
+    threads.emplace_back([&, i] {
+      const std::string from = ownAddresses ? "127.0.1." + std::to_string(i + 1) : "127.0.0.1";
+      while (!stop) {
+        auto c = DialFrom(from, control);
+        std::string line;
+        if (!c) continue;
+        c->SetAbort([&] { return stop.load(); });
+        if (c->ReadLine(&line, kBound) != LineConn::kLine) continue;
+        c->WriteLine("HELLO " + std::string(64, '0'));
+        if (c->ReadLine(&line, kBound) == LineConn::kLine && line == "ERR denied") ++answered;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  for (const Deadline until = After(ms); Clock::now() < until;) {
+    meanwhile();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  stop = true;
+  for (auto& t : threads) t.join();
+  return answered;
+}
+
+// Guessers from one address, or a hundred from as many: each address waits
+// longer after each of its wrong proofs, only a few of its proofs wait at
+// once, and the addresses without a login of their own share a small rate
+// of guesses; meanwhile a peer that logged in before logs in at once.
+TEST_F(CamdHostile, WrongProofsWaitPerAddressWithinABoundInAllAndDelayNoOtherPeer) {
+  const std::string token = "a-token-of-the-tests-own";
+  Child server;
+  const std::string control = StartCamd(&server, "--size 160x120 --fps 10", "BRINET_CAMD_TOKEN=" + token);
+  ASSERT_FALSE(control.empty());
+  const auto loginMs = [&] {
+    auto c = DialFrom("127.0.0.2", control);
+    EXPECT_TRUE(c);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(c && Handshake(*c, token, After(kBound)));
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  };
+  EXPECT_LT(loginMs(), 800);
+  const struct {
+    const char* name;
+    int guessers;
+    bool ownAddresses;
+    int most;  // over 3 s
+  } cases[] = {{"twenty guessers from one address", 20, false, 8},
+               {"a hundred guessers from as many addresses", 100, true, 30}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    long slowest = 0;
+    const int answered =
+        WrongProofsAnswered(control, k.guessers, k.ownAddresses, 3000, [&] { slowest = std::max(slowest, loginMs()); });
+    EXPECT_LE(answered, k.most);
+    EXPECT_GE(answered, 3);
+    EXPECT_LT(slowest, 800) << "another peer's guesses delayed a login";
+  }
 }
 
 TEST_F(CamdHostile, AWatcherThatNeverReadsIsDroppedWithoutHoldingUpChanges) {

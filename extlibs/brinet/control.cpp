@@ -41,7 +41,8 @@ std::string Hex(const uint8_t* p, size_t n) {
   return out;
 }
 
-// Reads the server's greeting and answers it; true once the server took it.
+}  // namespace
+
 bool Handshake(LineConn& c, const std::string& token, Deadline until) {
   std::string greeting, reply;
   if (c.ReadLine(&greeting, until) != LineConn::kLine) return false;
@@ -51,8 +52,6 @@ bool Handshake(LineConn& c, const std::string& token, Deadline until) {
   return c.WriteLine("HELLO " + (token.empty() ? std::string("-") : TokenProof(token, nonce))) &&
          c.ReadLine(&reply, until) == LineConn::kLine && reply.rfind("OK", 0) == 0;
 }
-
-}  // namespace
 
 std::string NewNonce() {
   uint8_t b[16] = {0};

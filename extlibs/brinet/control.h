@@ -71,6 +71,10 @@ class LineConn {
   AbortCheck abort_;
 };
 
+// Reads the server's greeting on a new connection and answers it; true once
+// the server took the answer.
+bool Handshake(LineConn& c, const std::string& token, Deadline until);
+
 struct CamdDevice {
   std::string name, model, serial, stream;
   uint32_t flag = 0;

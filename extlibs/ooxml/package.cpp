@@ -1,11 +1,10 @@
 #include <zip.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
-#include <random>
 
 #include "ooxml/ooxml.h"
+#include "safefile/safefile.h"
 
 namespace ooxml {
 
@@ -73,13 +72,14 @@ bool Package::Open(const std::string& path, std::string& why) {
 }
 
 bool Package::Save(const std::string& path, std::string& why) const {
-  namespace fs = std::filesystem;
-  std::random_device rd;
-  fs::path target(path);
-  fs::path temp = target;
-  temp += ".tmp" + std::to_string(rd() & 0xffffff);
+  // libzip writes the temporary file by its name; a failed save keeps the file it would have replaced.
+  safefile::Replacement file(path);
+  if (const safefile::Result r = file.Started(); !r) {
+    why = path + ": " + r.Text();
+    return false;
+  }
   int err = 0;
-  zip_t* z = zip_open(temp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  zip_t* z = zip_open(file.TemporaryPath().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
   if (!z) {
     why = path + ": " + ZipError(err);
     return false;
@@ -95,23 +95,16 @@ bool Package::Save(const std::string& path, std::string& why) const {
       if (src) zip_source_free(src);
       why = path + ": " + zip_strerror(z);
       zip_discard(z);
-      std::error_code ec;
-      fs::remove(temp, ec);
       return false;
     }
   }
   if (zip_close(z) != 0) {
     why = path + ": " + zip_strerror(z);
     zip_discard(z);
-    std::error_code ec;
-    fs::remove(temp, ec);
     return false;
   }
-  std::error_code ec;
-  fs::rename(temp, target, ec);
-  if (ec) {
-    why = path + ": " + ec.message();
-    fs::remove(temp, ec);
+  if (const safefile::Result r = file.Commit(); !r) {
+    why = path + ": " + r.Text();
     return false;
   }
   return true;

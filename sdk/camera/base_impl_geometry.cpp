@@ -180,13 +180,9 @@ HRESULT BaseImpl::get_Roi(unsigned* pxOffset, unsigned* pyOffset, unsigned* pxWi
     if (pyHeight) *pyHeight = static_cast<unsigned>(h);
     return S_OK;
   }
+  // The stored rows: with the bottom-up-rows flag these are mirrored from put_Roi's, and callers convert.
   if (pxOffset) *pxOffset = static_cast<unsigned>(r.left);
-  // In put_Roi's rows, so that what is read back puts back to the same region.
-  if (pyOffset) {
-    int w = 0, h = 0;
-    if (helper && helper->upsideDown) get_Resolution(previewIndex.load(), &w, &h);
-    *pyOffset = static_cast<unsigned>(helper && helper->upsideDown ? std::max(h - r.bottom, 0) : r.top);
-  }
+  if (pyOffset) *pyOffset = static_cast<unsigned>(r.top);
   if (pxWidth) *pxWidth = static_cast<unsigned>(r.right - r.left);
   if (pyHeight) *pyHeight = static_cast<unsigned>(r.bottom - r.top);
   return S_OK;

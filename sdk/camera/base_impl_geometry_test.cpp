@@ -102,7 +102,7 @@ TEST_F(CameraGeometry, DeviceWithoutHardwareRegionReportsNone) {
   EXPECT_EQ(sensor.left | sensor.top | sensor.right | sensor.bottom, 0);
 }
 
-// Stored mirrored in the sensor's rows, read back as put.
+// Stored mirrored in the sensor's rows and read back in them.
 TEST_F(CameraGeometry, BottomUpRowsCountTheRegionFromTheBottom) {
   CameraHandle h(Build(MakeTestModel(0)));
   Impl(h.get())->PLHlperBase::upsideDown = true;
@@ -112,7 +112,7 @@ TEST_F(CameraGeometry, BottomUpRowsCountTheRegionFromTheBottom) {
   EXPECT_EQ(r.bottom, 480);
   unsigned y = 1;
   EXPECT_EQ(h->get_Roi(nullptr, &y, nullptr, nullptr), S_OK);
-  EXPECT_EQ(y, 0u);
+  EXPECT_EQ(y, 448u);
 }
 
 TEST_F(CameraGeometry, FinalSizeFollowsRegionBinningAndRotation) {

@@ -443,6 +443,8 @@ LiveGeometryPort LiveController::geometryPort() {
   IPylvex* cam = NativeCamera();
   LiveSource* src = source_.get();
   port.getRoi = [src, cam]() -> std::optional<IRect> {
+    // get_Roi gives the sensor's rows, which are put_Roi's while the rows stay bottom-up: this program never
+    // sets the upside-down option.
     if (cam) {
       unsigned x = 0, y = 0, w = 0, h = 0;
       if (cam->get_Roi(&x, &y, &w, &h) < 0) return std::nullopt;

@@ -8,9 +8,12 @@
 #include <string>
 #include <thread>
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
+
+#include "safefile/safefile.h"
 
 SaveQueue::SaveQueue(WorkerGroup& workers, SaveQueueEnv env)
     : workers_(workers), env_(std::move(env)), queue_([this](SaveJob& job) { dropped(job); }) {
@@ -170,8 +173,12 @@ bool WriteDibFile(const void* dib, const WString& path) {
         }
       }
     }
-    QImageWriter writer(WToQt(path));
-    ok = writer.write(img);
+    // Encoded whole in memory: a failed write leaves no partial file, and a file already there as it was.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, QFileInfo(WToQt(path)).suffix().toLower().toLatin1());
+    ok = writer.write(img) && safefile::WriteFile(WToUtf8(path), std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
   }
   std::free(narrowed);
   return ok;

@@ -1,6 +1,5 @@
 #include "database/kinds.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 
 #include "database/odbc.h"
 #include "platform/winapp.h"
+#include "safefile/safefile.h"
 #include "widgets/msgbox.h"
 
 const std::vector<DbDriverWord>& DbDriverWords() {
@@ -289,23 +289,11 @@ WString DbPasswordFile() {
 
 namespace {
 
+// Only the user reads it, from the first byte on.
 bool WritePrivateFile(const std::string& path, const std::string& content) {
-  const std::string temp = path + ".tmp";
-  ::unlink(temp.c_str());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
-  if (fd < 0) return false;
-  bool ok = true;
-  for (size_t done = 0; ok && done < content.size();) {
-    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<size_t>(n);
-  }
-  ok = ::fsync(fd) == 0 && ok;
-  ok = ::close(fd) == 0 && ok;
-  if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  safefile::Options o;
+  o.mode = S_IRUSR | S_IWUSR;
+  return bool(safefile::WriteFile(path, content, o));
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUuid>
 
@@ -12,6 +11,7 @@
 
 #include "image/imagefile.h"
 #include "platform/shellops.h"
+#include "safefile/safefile.h"
 #include "view/scope_frame.h"
 #include "view/scope_view.h"
 #include "view/view_module.h"
@@ -131,12 +131,7 @@ bool OpenStoredFile(DbRecordList& list, int row, int listColumn) {
   if (!QDir().mkpath(folder)) return false;
   QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   const QString path = QDir(folder).filePath(WToQt(name));
-  QFile out(path);
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-      out.write(reinterpret_cast<const char*>(blob.data.data()), static_cast<qint64>(blob.data.size())) !=
-          static_cast<qint64>(blob.data.size()))
-    return false;
-  out.close();
+  if (!safefile::WriteFile(QFile::encodeName(path).toStdString(), blob.data)) return false;
   return ShellOps().Open(QtToW(path));
 }
 
@@ -155,13 +150,9 @@ bool SaveStoredFileAs(DbRecordList& list, int row, int listColumn, QWidget* pare
   r.overwritePrompt = true;
   const std::optional<WString> path = FileDialogs().Save(parent, r);
   if (!path) return false;
-  // Written beside the target and renamed over it: a failure leaves the old file.
-  QSaveFile out(WToQt(*path));
-  if (!out.open(QIODevice::WriteOnly) ||
-      out.write(reinterpret_cast<const char*>(blob.data.data()), static_cast<qint64>(blob.data.size())) !=
-          static_cast<qint64>(blob.data.size()) ||
-      !out.commit()) {
-    AfxMessageBox(i18n_format(i18n_string("ids_dbfilenotsaved"), {*path, QtToW(out.errorString())}), MB_ICONWARNING);
+  // A failure leaves the old file.
+  if (const safefile::Result saved = safefile::WriteFile(WToUtf8(*path), blob.data); !saved) {
+    AfxMessageBox(i18n_format(i18n_string("ids_dbfilenotsaved"), {*path, Utf8ToW(saved.Text())}), MB_ICONWARNING);
     return false;
   }
   return true;

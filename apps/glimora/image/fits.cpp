@@ -2,7 +2,6 @@
 
 #include <fitsio.h>
 #include <inputguard/fits.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,13 +12,12 @@
 #include <vector>
 
 #include "image/imagefile.h"
+#include "safefile/safefile.h"
 
 namespace {
 
 std::string utf8(WStringView s) { return WToUtf8(s); }
 
-// A temporary file beside the target: cfitsio creates it, the rename replaces the target.
-std::string tempBeside(const std::string& target) { return target + "." + std::to_string(::getpid()) + ".tmp"; }
 
 void putString(fitsfile* f, const char* key, const std::string& v, const char* comment, int* st) {
   if (v.empty() || *st) return;
@@ -64,11 +62,13 @@ void putKeywords(fitsfile* f, const FitsKeywords& k, int* st) {
 int write(const std::string& target, int bitpix, long width, long height, int planes,
           const std::function<void(int plane, long row, std::vector<uint16_t>& out)>& fill, const FitsKeywords& k,
           const std::string& bayer) {
-  const std::string temp = tempBeside(target);
-  std::remove(temp.c_str());
+  // A failed save keeps the file it would have replaced.
+  safefile::Replacement file(target);
+  if (!file.Started()) return FILE_NOT_CREATED;
   int st = 0;
   fitsfile* f = nullptr;
-  fits_create_file(&f, temp.c_str(), &st);
+  // "!": cfitsio creates over the temporary file that holds the name.
+  fits_create_file(&f, ("!" + file.TemporaryPath()).c_str(), &st);
   if (st) return st;
   if (k.compression >= 1 && k.compression <= 3) {
     fits_set_compression_type(f, k.compression == 1 ? GZIP_1 : k.compression == 2 ? RICE_1 : HCOMPRESS_1, &st);
@@ -94,11 +94,8 @@ int write(const std::string& target, int bitpix, long width, long height, int pl
   int closeSt = 0;
   fits_close_file(f, &closeSt);
   if (!st) st = closeSt;
-  if (st || std::rename(temp.c_str(), target.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return st ? st : FILE_NOT_CREATED;
-  }
-  return 0;
+  if (st) return st;
+  return file.Commit() ? 0 : FILE_NOT_CREATED;
 }
 
 }  // namespace

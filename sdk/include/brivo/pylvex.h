@@ -646,9 +646,12 @@ PYLVEX_API HRESULT Pylvex_get_StillResolution(HPylvex h, unsigned nResolutionInd
  * restarts (refused with E_WRONG_THREAD on the camera's stream threads); the
  * same region again does nothing. */
 PYLVEX_API HRESULT Pylvex_put_Roi(HPylvex h, unsigned xOffset, unsigned yOffset, unsigned xWidth, unsigned yHeight);
-/* The region as Pylvex_put_Roi takes it (y counted as there, by the row
- * order now set), so that putting it back changes nothing; the whole
- * resolution when none. Each pointer may be NULL. */
+/* The region as stored: x, y, width, height in the sensor's rows, y counted
+ * from the top of the sensor; the whole resolution when none. While
+ * PYLVEX_OPTION_UPSIDE_DOWN is set this y is not the one Pylvex_put_Roi took:
+ * put_Roi (0, 0, 64, 32) at 640 x 480 reads back y = 448. A caller that wants
+ * put_Roi's y then takes H - y - height (H the preview height). Each pointer
+ * may be NULL. */
 PYLVEX_API HRESULT Pylvex_get_Roi(HPylvex h, unsigned* pxOffset, unsigned* pyOffset, unsigned* pxWidth,
                                   unsigned* pyHeight);
 /* E_NOTIMPL in this library. */

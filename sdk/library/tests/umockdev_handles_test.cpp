@@ -1,6 +1,6 @@
 // What the exports answer for cameras as a program finds them on the bus:
 // one not attached, one opened twice, one unplugged; and the region of
-// interest read back with the rows either way up. The shipped library on the
+// interest read back in the sensor's rows with the rows either way up. The shipped library on the
 // emulated Jv29 through umockdev and the real libusb; runs under
 // umockdev-wrapper.
 #include <gtest/gtest.h>
@@ -143,11 +143,13 @@ std::vector<uint8_t> Frame(HPylvex h, int* width, int* height, unsigned after = 
   return rgb;
 }
 
-// The region reads back as it was put, with the rows either way up, and puts
-// back to the same rows: y counts the picture's rows from its top in a
-// bottom-up image (the default) and from its bottom with
-// PYLVEX_OPTION_UPSIDE_DOWN, from the last row in memory either way.
-TEST_F(CameraHandles, TheRegionReadsBackAsPutWithTheRowsEitherWayUp) {
+// The region reads back as stored, in the sensor's rows: as put with the
+// rows bottom-up (the default), mirrored within the height with
+// PYLVEX_OPTION_UPSIDE_DOWN, where put's y counts from the picture's bottom.
+// Either way the region's image is the rows y to y + height counted from the
+// end of the full image in memory, and the read-back converted to put's rows
+// puts back to the same region.
+TEST_F(CameraHandles, TheRegionReadsBackInTheSensorsRowsWithTheRowsEitherWayUp) {
   ASSERT_TRUE(bus->Add(cam));
   HPylvex h = Open();
   ASSERT_NE(h, nullptr);
@@ -160,14 +162,24 @@ TEST_F(CameraHandles, TheRegionReadsBackAsPutWithTheRowsEitherWayUp) {
     ASSERT_GE(Pylvex_put_Option(h, PYLVEX_OPTION_UPSIDE_DOWN, upsideDown), 0);
     const std::vector<uint8_t> full = Frame(h, &fw, &fh);
     ASSERT_FALSE(full.empty());
+    const unsigned H = static_cast<unsigned>(fh);
+    // Edge regions first: the top and bottom rows of the sensor.
+    for (const auto& [y, ht] : {std::pair<unsigned, unsigned>{0, 32}, {H - 16, 16}}) {
+      ASSERT_EQ(Pylvex_put_Roi(h, 0, y, 64, ht), S_OK);
+      unsigned gy = 1;
+      ASSERT_EQ(Pylvex_get_Roi(h, nullptr, &gy, nullptr, nullptr), S_OK);
+      EXPECT_EQ(gy, upsideDown ? H - y - ht : y) << "put at y = " << y;
+    }
     const unsigned x = 64, y = 60, w = 320, ht = 240;
     ASSERT_EQ(Pylvex_put_Roi(h, x, y, w, ht), S_OK);
     unsigned gx = 0, gy = 0, gw = 0, gh = 0;
     ASSERT_EQ(Pylvex_get_Roi(h, &gx, &gy, &gw, &gh), S_OK);
-    EXPECT_EQ(std::vector<unsigned>({gx, gy, gw, gh}), std::vector<unsigned>({x, y, w, ht}));
-    ASSERT_EQ(Pylvex_put_Roi(h, gx, gy, gw, gh), S_OK);
+    EXPECT_EQ(std::vector<unsigned>({gx, gy, gw, gh}), std::vector<unsigned>({x, upsideDown ? H - y - ht : y, w, ht}));
+    const unsigned stored = gy, putY = upsideDown ? H - gy - gh : gy;
+    EXPECT_EQ(putY, y);
+    ASSERT_EQ(Pylvex_put_Roi(h, gx, putY, gw, gh), S_OK);
     Pylvex_get_Roi(h, &gx, &gy, &gw, &gh);
-    EXPECT_EQ(gy, y) << "putting back what get_Roi gave moved the region";
+    EXPECT_EQ(gy, stored) << "putting back the read-back in put's rows moved the region";
     int rw = 0, rh = 0;
     const std::vector<uint8_t> region = Frame(h, &rw, &rh);
     ASSERT_EQ(rw, static_cast<int>(w));
