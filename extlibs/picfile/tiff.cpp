@@ -358,7 +358,7 @@ void* ReadTiff(const uint8_t* data, size_t size, PicFileInfo* info, const ReadRe
       continue;
     }
     auto sample = [&](uint32_t x, uint32_t c) -> unsigned {
-      return planes == 1 ? sampleAt(rowPlanes[0].data(), x * spp + c, bits) : sampleAt(rowPlanes[c].data(), x, bits);
+      return planes == 1 ? sampleAt(rowPlanes[0].data(), x * chunky + c, bits) : sampleAt(rowPlanes[c].data(), x, bits);
     };
     for (uint32_t x = 0; x < w; ++x) {
       if (outBits == 1) {
