@@ -220,7 +220,11 @@ int main(int argc, char** argv) {
                               {"rings-holes", Kind::Rings, true},
                               {"net-holes", Kind::Net, true}};
   int failed = 0;
-  for (const SceneCase& c : scenes)
-    if (only.empty() || std::string(c.name).find(only) != std::string::npos) failed |= Run(c);
+  for (const SceneCase& c : scenes) {
+    if (only.empty() || std::string(c.name).find(only) != std::string::npos)
+      failed |= Run(c);
+    else
+      std::printf("%s: skipped (not asked for)\n", c.name);
+  }
   return failed;
 }
