@@ -495,6 +495,22 @@ int DibSobel(void* dib) {
   return 1;
 }
 
+// ---- Binarisation of bytes against the level, in place (the scratch copy of the plain body is never read
+// where it could differ) ----
+
+int DibBinarize(void* dib, int threshold) {
+  if (!dib || DibHeader(dib)->biBitCount != 8 || DibColorCount(dib) != 256) return ref::DibBinarize(dib, threshold);
+  const Rows r(dib);
+  const int t = threshold * 255 / 100;
+  for (int y = 0; y < r.height; ++y) {
+    uint8_t* row = r.row(y);
+    if (t < 0) std::memset(row, 255, static_cast<size_t>(r.width));
+    else if (t >= 255) std::memset(row, 0, static_cast<size_t>(r.width));
+    else K().above(row, row, static_cast<uint8_t>(t), static_cast<size_t>(r.width));
+  }
+  return 1;
+}
+
 // ---- Flat morphology: runs of points as doubling extremes of rows, in place ----
 
 

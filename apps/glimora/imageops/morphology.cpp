@@ -134,42 +134,7 @@ int DibMorphGradient(void* dib, const KERNAL* kernel) {
   return 1;
 }
 
-int DibBinarize(void* dib, int threshold) {
-  if (!Grey8(dib)) return 0;
-  const Rows r(dib);
-  Block scratch = ScratchCopy(dib);
-  if (!scratch) return 0;
-  const Rows s(scratch.get());
-  const uint16_t n = DibColorCount(dib);
-  uint8_t map[256];
-  if (n == 256) {
-    const int t = threshold * 255 / 100;
-    for (int v = 0; v < 256; ++v) map[v] = v > t ? 255 : 0;
-  } else {
-    const std::optional<Palette> palette = DibCreatePalette(dib);
-    if (!palette) return 0;
-    const std::array<RGBQUAD, 256> table = PaddedTable(dib);
-    int lo = 255, hi = 0;
-    for (uint16_t i = 0; i < n; ++i) {
-      lo = std::min<int>(lo, table[i].rgbRed);
-      hi = std::max<int>(hi, table[i].rgbRed);
-    }
-    if (n == 0) lo = hi = 0;
-    // The split lies threshold % of the way from the lowest to the highest red.
-    const int t = lo + threshold * (hi - lo) / 100;
-    const NearestIndex nearest(*palette);
-    const auto white = static_cast<uint8_t>(nearest.Find(static_cast<uint8_t>(hi), static_cast<uint8_t>(hi), static_cast<uint8_t>(hi)));
-    const auto black = static_cast<uint8_t>(nearest.Find(static_cast<uint8_t>(lo), static_cast<uint8_t>(lo), static_cast<uint8_t>(lo)));
-    for (int v = 0; v < 256; ++v) map[v] = table[static_cast<size_t>(v)].rgbRed > t ? white : black;
-  }
-  for (int y = 0; y < r.height; ++y) {
-    const uint8_t* in = s.row(y);
-    uint8_t* out = r.row(y);
-    for (int x = 0; x < r.width; ++x) out[x] = map[in[x]];
-  }
-  return 1;
-}
-
+int DibBinarize(void* dib, int threshold) { return fast::DibBinarize(dib, threshold); }
 int DibDistance(void* dib, int threshold) { return fast::DibDistance(dib, threshold); }
 int DibThin(void* dib, int threshold) { return fast::DibThin(dib, threshold); }
 

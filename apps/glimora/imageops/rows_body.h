@@ -877,6 +877,10 @@ void Lookup(uint8_t* out, const uint8_t* src, const uint8_t* table, size_t n) {
   for (; i < n; ++i) out[i] = table[src[i]];
 }
 
+void Above(uint8_t* out, const uint8_t* src, uint8_t t, size_t n) {
+  for (size_t i = 0; i < n; ++i) out[i] = src[i] > t ? 255 : 0;
+}
+
 // Cubic convolution with parameter -1, as the plain body evaluates it.
 inline float Cubic(float t) {
   const float a = std::fabs(t);
@@ -1469,6 +1473,6 @@ const Kernels kKernels = {ROWS_NAME, MinInto,  MaxInto, MinPair,  MaxPair,   Min
                           KeepUnless, Rank,  RankSorted, Median3, Median3Pair, Median5, Median5Pair, Median7Pair, Median7Quad, Median9Pair, Median9Quad, Median11, Median11Pair, Median11Quad,
                           MulAdd8,   MulAdd32, MulAdd16x32, Sum8x16, Finish,  Sobel,    MulAdd8x16, MulAdd16,  PairAdd16, Add16,
                           Sub16,     Widen16,  Finish16, Taps8x16, RowTaps16, RowTapsFinish16, SlideFinish16, Sample, SampleSpan, CubicTaps, CubicColumn, StoreBytes,
-                          Lookup,    MinPlus,  MinKeepInto, MaxKeepInto, MinKeepMany, MaxKeepMany, MinMany, MaxMany, HlsShiftRow, BilinearRow, BilinearTwoRows};
+                          Lookup,    Above,    MinPlus,  MinKeepInto, MaxKeepInto, MinKeepMany, MaxKeepMany, MinMany, MaxMany, HlsShiftRow, BilinearRow, BilinearTwoRows};
 
 }  // namespace imageops::rows::ROWS_NAMESPACE
