@@ -277,6 +277,8 @@ TEST(FastBodies, ConvolutionMatchesForEveryKernel) {
 
 TEST(FastBodies, SobelMatches) {
   SameInPlace("sobel", {4, 8, 24}, [](void* d) { return ref::DibSobel(d); }, [](void* d) { return fast::DibSobel(d); });
+  SameInPlace("sobel widths", {8, 24}, [](void* d) { return ref::DibSobel(d); }, [](void* d) { return fast::DibSobel(d); },
+              false, EveryWidth(4));
 }
 
 TEST(FastBodies, FlatMorphologyMatchesForEveryElement) {
