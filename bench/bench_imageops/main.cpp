@@ -6,10 +6,10 @@
 // prints: where the two definitions agree the pixels must be equal (interiors only where the borders differ);
 // where they differ by their arithmetic (OpenCV rounds where the engine truncates, fixed-point weights,
 // another cubic, a float luminance, pixel centres) a sample may differ by a stated amount and all of them by a
-// stated mean; a ratio whose outputs do not compare prints as 0. A case whose peer computes something else is timed alone and says why. Peak scratch
-// memory is the most heap above the input and output that a call holds. Ends with one "target" line per goal:
-// OpenCV's time over ours at 20 MP (goal 1.0), and the 7 × 7 rank filter on a 24-bit 20 MP image (goal
-// 1000 ms).
+// stated mean; a ratio whose outputs do not compare prints as 0. A case whose peer computes something else
+// is timed alone and says why. Peak scratch memory is the most heap above the input and output that a call
+// holds. Ends with one "target" line per goal: OpenCV's time over ours at 20 MP (goal 1.0), and the 7 × 7
+// rank filter on a 24-bit 20 MP image (goal 1000 ms).
 //
 // Usage: bench_imageops [WORD] [SIZES]: only the cases whose name holds WORD; SIZES a list of 1, 12, 20.
 #include <opencv2/core.hpp>
@@ -141,6 +141,7 @@ struct Comparison {
   bool sameSize = false;
   int maxDiff = 0;
   double share = 0, mean = 0;
+  cv::Point worst;  // in memory rows, from the bottom
 };
 
 // Ours' pixels (bottom row first, as the DIB holds them) against the peer's output in the same rows.
@@ -169,7 +170,9 @@ Comparison Compare(const void* dib, const cv::Mat& peer, const Check& c) {
     where = three.reshape(1);
   }
   double maxv = 0;
-  cv::minMaxLoc(diff, nullptr, &maxv, nullptr, nullptr, where);
+  cv::Point at;
+  cv::minMaxLoc(diff, nullptr, &maxv, nullptr, &at, where);
+  out.worst = cv::Point(at.x / peer.channels() + c.margin, at.y + c.margin);
   const double samples = where.empty() ? static_cast<double>(diff.total()) : cv::countNonZero(where);
   out.maxDiff = static_cast<int>(maxv);
   cv::Mat differing = diff > 0;
@@ -195,7 +198,8 @@ void Run(const Case& c, const Size& s, const PackedDib& input) {
   auto ours = [&] { c.ours(&slot); };
   const cv::Mat in = MatOf(input);
   cv::Mat out;
-  const bool withPeer = c.peer != nullptr;
+  // A peer that computes something else is not timed.
+  const bool withPeer = c.peer != nullptr && c.check.kind != Check::kNone;
   fair::Side mine{prepare, ours};
   fair::Timing t;
   fair::Rounds rounds;
@@ -224,7 +228,7 @@ void Run(const Case& c, const Size& s, const PackedDib& input) {
   }
   Figure f;
   f.oursMs = t.Ours();
-  f.peer = withPeer && c.check.kind != Check::kNone;
+  f.peer = withPeer;
   f.peerMs = withPeer ? t.Peer() : 0;
   std::string verdict;
   if (f.peer) {
@@ -238,7 +242,11 @@ void Run(const Case& c, const Size& s, const PackedDib& input) {
       std::snprintf(text, sizeof text, " (SIZES DIFFER)");
     } else if (c.check.kind == Check::kExact) {
       f.equal = cmp.maxDiff == 0;
-      std::snprintf(text, sizeof text, f.equal ? " (same pixels)" : " (PIXELS DIFFER by up to %d)", cmp.maxDiff);
+      if (f.equal)
+        std::snprintf(text, sizeof text, " (same pixels)");
+      else
+        std::snprintf(text, sizeof text, " (PIXELS DIFFER by up to %d, at column %d of memory row %d)", cmp.maxDiff,
+                      cmp.worst.x, cmp.worst.y);
     } else {
       f.equal = cmp.maxDiff <= c.check.maxDiff && cmp.mean <= c.check.mean;
       std::snprintf(text, sizeof text, " (%s: %.3f %% of samples differ, by up to %d, mean %.4f%s)",
@@ -253,10 +261,8 @@ void Run(const Case& c, const Size& s, const PackedDib& input) {
   if (f.peer)
     std::printf(" | OpenCV %9.2f ms scratch %7.1f MB | ratio %5.2f%s", f.peerMs, static_cast<double>(peerPeak) / 1e6,
                 f.ratio, verdict.c_str());
-  else if (withPeer)
-    std::printf(" | OpenCV %9.2f ms, no ratio: %s", f.peerMs, c.check.why);
   else if (*c.check.why)
-    std::printf(" | no peer: %s", c.check.why);
+    std::printf(" | no ratio: %s", c.check.why);
   std::printf("\n");
   std::fflush(stdout);
   g_figures[name] = f;
@@ -357,8 +363,16 @@ std::vector<Case> Cases(int bits, int width, int height) {
                  [k, anchor](const cv::Mat& in, cv::Mat& out) { cv::erode(in, out, k, anchor); }, Exact()});
   }
   if (bits == 8) {
-    // The distance to the nearest dark pixel (the threshold's), whole pixels times 10.
+    // The distance to the nearest dark pixel (the threshold's), whole pixels times 10. OpenCV 4.6's exact
+    // distance gives dark pixels beyond column 4097 a distance of 1: only the columns whose nearest dark
+    // pixel within the 26 pixels that count lies before are compared.
     auto b = std::make_shared<Buffers>();
+    Check distance = Exact(1);  // the outermost rows: OpenCV's rule at the border is not the engine's
+    distance.region = [](int w, int h) {
+      cv::Mat m(h, w, CV_8U, cv::Scalar(0));
+      m.colRange(0, std::min(w, 4097 - 26)).setTo(255);
+      return m;
+    };
     v.push_back({"distance", bits, inPlace([](void* d) { return DibDistance(d, 50); }),
                  [b](const cv::Mat& in, cv::Mat& out) {
                    cv::threshold(in, b->a, 127, 255, cv::THRESH_BINARY);
@@ -366,7 +380,7 @@ std::vector<Case> Cases(int bits, int width, int height) {
                    b->b.convertTo(b->c, CV_8U, 1, -0.4999);  // whole pixels
                    b->c.convertTo(out, CV_8U, 10);
                  },
-                 Exact()});
+                 distance});
     v.push_back({"thinning", bits, inPlace([](void* d) { return DibThin(d, 50); }),
                  [](const cv::Mat& in, cv::Mat& out) {
                    cv::Mat bin;
