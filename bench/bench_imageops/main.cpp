@@ -347,10 +347,10 @@ std::vector<Case> Cases(int bits, int width, int height) {
     cv::Point anchor;
     const cv::Mat k = CvKernel(*square, anchor, true);
     v.push_back({"erode-square" + std::to_string(n), bits,
-                 inPlace([square](void* d) { return (DibHeader(d)->biBitCount == 8 ? DibErodeGrey : DibErodeColor)(d, square->points.data(), square->count, 1); }),
+                 inPlace([square](void* d) { return (DibHeader(d)->biBitCount == 8 ? DibErodeGrey : DibErodeColor)(d, square->points.data(), square->count, 1, Border::kInside); }),
                  [k, anchor](const cv::Mat& in, cv::Mat& out) { cv::erode(in, out, k, anchor); }, Exact()});
     v.push_back({"dilate-square" + std::to_string(n), bits,
-                 inPlace([square](void* d) { return (DibHeader(d)->biBitCount == 8 ? DibDilateGrey : DibDilateColor)(d, square->points.data(), square->count, 1); }),
+                 inPlace([square](void* d) { return (DibHeader(d)->biBitCount == 8 ? DibDilateGrey : DibDilateColor)(d, square->points.data(), square->count, 1, Border::kInside); }),
                  [k, anchor](const cv::Mat& in, cv::Mat& out) { cv::dilate(in, out, k, anchor); }, Exact()});
   }
   for (const char16_t* e : {u"Circle 5x5", u"Circle 7x7", u"Circle 11x11"}) {
@@ -359,7 +359,7 @@ std::vector<Case> Cases(int bits, int width, int height) {
     const cv::Mat k = CvKernel(*circle, anchor, true);
     const std::string label = "erode-circle" + std::to_string(circle->width);
     v.push_back({label, bits,
-                 inPlace([circle](void* d) { return (DibHeader(d)->biBitCount == 8 ? DibErodeGrey : DibErodeColor)(d, circle->points.data(), circle->count, 1); }),
+                 inPlace([circle](void* d) { return (DibHeader(d)->biBitCount == 8 ? DibErodeGrey : DibErodeColor)(d, circle->points.data(), circle->count, 1, Border::kInside); }),
                  [k, anchor](const cv::Mat& in, cv::Mat& out) { cv::erode(in, out, k, anchor); }, Exact()});
   }
   if (bits == 8) {
@@ -421,7 +421,7 @@ std::vector<Case> Cases(int bits, int width, int height) {
   // Sobel: the magnitude of the two 3 × 3 gradients per channel, truncated; OpenCV's borders reflect.
   {
     auto b = std::make_shared<Buffers>();
-    v.push_back({"sobel", bits, inPlace(DibSobel), [b, type](const cv::Mat& in, cv::Mat& out) {
+    v.push_back({"sobel", bits, inPlace([](void* d) { return DibSobel(d); }), [b, type](const cv::Mat& in, cv::Mat& out) {
                    cv::Sobel(in, b->a, CV_16S, 1, 0);
                    cv::Sobel(in, b->b, CV_16S, 0, 1);
                    b->a.convertTo(b->c, CV_32F);
