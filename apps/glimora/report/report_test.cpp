@@ -134,10 +134,8 @@ TEST(ReportContent, FieldsUnitsAndTableFields) {
   EXPECT_EQ(Field(c, "{{LU}}"), WToUtf8(units[0].name));  // not calibrated: the first unit
   EXPECT_EQ(Field(c, "{{AU}}"), WToUtf8(Tr("ids_angle1")));
   EXPECT_EQ(c.headers, (std::vector<std::string>{"No.", "Length"}));
-  EXPECT_EQ(Field(c, "{{MT.1.3.2}}"), "L3");
-  EXPECT_EQ(Field(c, "{{MT.1.-1.2}}"), "L3");
-  EXPECT_EQ(Field(c, "{{MT.1.-3.1}}"), "1");
-  EXPECT_EQ(Field(c, "{{MT.1.4.1}}"), "<absent>");
+  ASSERT_EQ(c.tables.size(), 1u);
+  EXPECT_EQ(c.tables[0], (std::vector<std::vector<std::string>>{{"1", "L1"}, {"2", "L2"}, {"3", "L3"}}));
 
   in.tables[0].calibrated = true;
   Settings().angleUnit = 7;
@@ -149,7 +147,7 @@ TEST(ReportContent, FieldsUnitsAndTableFields) {
   in.tables.clear();
   c = report::BuildReportContent(in, t);
   EXPECT_EQ(Field(c, "{{LU}}"), WToUtf8(units[0].name));
-  EXPECT_EQ(Field(c, "{{MT.1.1.1}}"), "<absent>");
+  EXPECT_TRUE(c.tables.empty());
   ResetMeasureSettings();
 }
 
