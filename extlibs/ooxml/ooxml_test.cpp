@@ -235,7 +235,7 @@ TEST_F(OoxmlTest, ExcelFieldsTablesAndPictures) {
             "C|A14|merged|\n"
             "C|A131|{{MT}}|\n"
             "M|A14:B14\n"
-            "I|oneCellAnchor|100.00|25.00|row12\n")
+            "I|oneCellAnchor|100.00|25.00|row12|col3\n")
       << all;
 }
 
@@ -271,7 +271,7 @@ TEST_F(OoxmlTest, ExcelTemplatesOfOtherWritersAndReferencesToGrownRows) {
             "C|E8|a|\n"
             "C|F8|1|\n"
             "T|Kept|E7:F8\n"
-            "I|oneCellAnchor|30.00|7.50|row3\n"
+            "I|oneCellAnchor|30.00|7.50|row3|col4\n"
             "S|Other|A1|='Data 1'!A5*2+A3\n"
             "N|Values|'Data 1'!$A$5:$A$6\n")
       << all;
@@ -308,7 +308,7 @@ TEST_F(OoxmlTest, FieldsWithNothingToFillBecomeEmpty) {
   ASSERT_TRUE(ooxml::FillExcel((dir_ / "t.xlsx").string(), (dir_ / "o.xlsx").string(), Content(), why)) << why;
   std::string all;
   for (auto& l : Read("read_xlsx.py", dir_ / "o.xlsx")) all += l + "\n";
-  EXPECT_EQ(all, "C|A1| and  {{unknown}}|\nC|A6|x {{MT}}|\nC|AA6|{{MT}}|\nI|twoCellAnchor|100.00|100.00|row20\n") << all;
+  EXPECT_EQ(all, "C|A1| and  {{unknown}}|\nC|A6|x {{MT}}|\nC|AA6|{{MT}}|\nI|twoCellAnchor|100.00|100.00|row20|col3\n") << all;
 
   auto none = Content();
   none.tables.clear();
@@ -316,7 +316,7 @@ TEST_F(OoxmlTest, FieldsWithNothingToFillBecomeEmpty) {
   ASSERT_TRUE(ooxml::FillExcel((dir_ / "t.xlsx").string(), (dir_ / "o.xlsx").string(), none, why)) << why;
   all.clear();
   for (auto& l : Read("read_xlsx.py", dir_ / "o.xlsx")) all += l + "\n";
-  EXPECT_EQ(all, "I|twoCellAnchor|100.00|100.00|row20\n") << all;
+  EXPECT_EQ(all, "I|twoCellAnchor|100.00|100.00|row20|col3\n") << all;
 
   WriteDocx(dir_ / "t.docx", Para(TextRun("[{{MT.1.9.1}}]")) +
                                  "<w:tbl><w:tblGrid><w:gridCol w:w=\"2400\"/><w:gridCol w:w=\"2400\"/></w:tblGrid><w:tr>" +
@@ -325,4 +325,19 @@ TEST_F(OoxmlTest, FieldsWithNothingToFillBecomeEmpty) {
   auto out = Read("read_docx.py", dir_ / "o.docx");
   EXPECT_EQ(With(out, "P|"), (std::vector<std::string>{"[]"}));
   EXPECT_EQ(With(out, "T|0|"), (std::vector<std::string>{"|", "|a {{MT}}"}));
+}
+
+TEST_F(OoxmlTest, ExcelPicturesGoBelowTheCellsTheFillWrote) {
+  // The placeholder's box covers the table as it grows; it moves below it, past a cell that holds a text.
+  WriteXlsx(dir_ / "t.xlsx", {{"C1", "{{MH}}", false}, {"C2", "{{MT}}", false}, {"D5", "kept", false}, {"A9", "left of it", false}},
+            "", "{{IP}}", 1);
+  auto c = Content();
+  c.pictures = {{Bmp(400, 100), "bmp", 400, 100}};
+  std::string why;
+  ASSERT_TRUE(ooxml::FillExcel((dir_ / "t.xlsx").string(), (dir_ / "o.xlsx").string(), c, why)) << why;
+  std::string all;
+  for (auto& l : Read("read_xlsx.py", dir_ / "o.xlsx")) all += l + "\n";
+  // The table fills C1:D4; "kept" moved to D7; the picture (two rows high) starts in row 8.
+  EXPECT_NE(all.find("C|D7|kept|\n"), std::string::npos) << all;
+  EXPECT_NE(all.find("I|oneCellAnchor|100.00|25.00|row7|col3\n"), std::string::npos) << all;
 }

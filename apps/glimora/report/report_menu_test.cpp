@@ -201,7 +201,7 @@ TEST_F(ReportCommands, MenuAndF10MakeReportsOfTheViewsPicture) {
   EXPECT_EQ(QFileInfo(WToQt(opened[1])).suffix(), "xlsx");
   std::string sheet;
   for (const std::string& l : report_testing::ReadXlsx(opened[1])) sheet += l + "\n";
-  EXPECT_NE(sheet.find("I|oneCellAnchor|312.00|78.00|row1"), std::string::npos) << sheet;  // into its 312 x 234 pt box
+  EXPECT_NE(sheet.find("I|oneCellAnchor|312.00|78.00|row6|col0"), std::string::npos) << sheet;  // into its 312 x 234 pt box
   EXPECT_EQ(sheet.find("{{"), std::string::npos) << sheet;
   report_testing::KeepForLooking(opened[1]);
   app.MainFrame()->OnCmdMsg(kCmdReportFirst + 5, CN_COMMAND, nullptr);
