@@ -309,20 +309,47 @@ std::unordered_map<const void*, long> SectionWidths(pugi::xml_node body) {
   return out;
 }
 
+// How wide each visible column wants to be: the longest word of its header and of its cells, in characters,
+// within bounds so that no column takes all.
+std::vector<long> ColumnWeights(const ReportContent& content, size_t columns) {
+  std::vector<long> w(columns, 4);
+  auto take = [&](size_t k, const std::string& text) {
+    long word = 0;
+    for (unsigned char c : text) {
+      if (c == ' ' || c == '\t' || c == '\n') {
+        word = 0;
+      } else if ((c & 0xc0) != 0x80) {  // a character starts
+        w[k] = std::min<long>(std::max(w[k], ++word), 16);
+      }
+    }
+  };
+  for (size_t k = 0; k < columns && k < content.headers.size(); ++k) take(k, content.headers[k]);
+  for (const auto& t : content.tables)
+    for (const auto& r : t)
+      for (size_t k = 0; k < columns && k < r.size(); ++k) take(k, r[k]);
+  return w;
+}
+
 // Widens the table for a placeholder in its last column: that column and n - 1 new ones at the right end, in
-// every row, share equally the text width the other columns leave (or the column's own width when they leave
-// none or the width is not known).
-void SplitLastColumn(pugi::xml_node tbl, pugi::xml_node tc, size_t column, size_t n, long textWidth) {
+// every row. When the section's text width is known they share what the other columns leave of it, each by
+// how wide its words are, so that the table is as wide as the text and no word breaks where it need not;
+// otherwise (or when the others leave nothing) they share the column's own width equally.
+void SplitLastColumn(pugi::xml_node tbl, pugi::xml_node tc, size_t column, size_t n, long textWidth,
+                     const std::vector<long>& weights) {
   if (n < 2) return;
   auto grid = tbl.child("w:tblGrid");
   auto cols = Children(grid, "w:gridCol");
   long others = 0;
   for (size_t k = 0; k + 1 < cols.size(); ++k) others += cols[k].attribute("w:w").as_llong();
-  long share = CellWidth(tbl, tc, column);
-  const bool toText = textWidth > 0 && !cols.empty() && textWidth - others > share;
-  if (toText) share = textWidth - others;
+  const bool toText = textWidth > 0 && !cols.empty() && textWidth > others;
+  const long share = toText ? textWidth - others : CellWidth(tbl, tc, column);
   std::vector<long> widths(n, share / static_cast<long>(n));
-  if (toText) widths.back() += share % static_cast<long>(n);  // the whole text width
+  if (toText) {
+    long sum = 0, given = 0;
+    for (size_t k = 0; k < n; ++k) sum += k < weights.size() ? weights[k] : 4;
+    for (size_t k = 0; k < n; ++k) given += widths[k] = share * (k < weights.size() ? weights[k] : 4) / sum;
+    widths.back() += share - given;  // the whole text width
+  }
   if (!cols.empty()) {
     cols.back().attribute("w:w") = static_cast<long long>(widths[0]);
     for (size_t k = 1; k < n; ++k) grid.append_copy(cols.back()).attribute("w:w") = static_cast<long long>(widths[k]);
@@ -391,6 +418,14 @@ void ExpandTables(pugi::xml_node body, const std::vector<TableSpot>& spots, cons
   size_t total = 0;
   for (auto& t : content.tables) total += t.size();
   const auto widths = SectionWidths(body);
+  const auto weights = ColumnWeights(content, visible);
+  // The rows to write, for the progress from 20 to 70.
+  size_t work = 1, done = 0;
+  for (const TableSpot& s : spots)
+    work += s.ph.kind == TablePlaceholder::kAll ? total : s.ph.kind == TablePlaceholder::kTable ? content.tables[s.ph.table - 1].size() : 1;
+  auto wrote = [&] {
+    if (++done % 256 == 0) detail::Budget::Progress(20 + static_cast<int>(50 * done / work));
+  };
   for (TableSpot s : spots) {
     if (detail::Budget::Refused()) return;
     if (total == 0 || s.ph.kind == TablePlaceholder::kNone) {  // nothing to fill it with
@@ -399,7 +434,7 @@ void ExpandTables(pugi::xml_node body, const std::vector<TableSpot>& spots, cons
     }
     if (!s.tc.next_sibling("w:tc")) {
       auto w = widths.find(s.tbl.internal_object());
-      SplitLastColumn(s.tbl, s.tc, s.column, visible, w == widths.end() ? 0 : w->second);
+      SplitLastColumn(s.tbl, s.tc, s.column, visible, w == widths.end() ? 0 : w->second, weights);
     }
     std::vector<const std::vector<std::string>*> out;
     if (s.ph.kind == TablePlaceholder::kAll) {
@@ -418,18 +453,21 @@ void ExpandTables(pugi::xml_node body, const std::vector<TableSpot>& spots, cons
     }
     // New rows go before the placeholder's, formatted as it and empty but for their data, so that it ends up
     // last.
-    for (size_t k = 0; k + 1 < out.size() && !detail::Budget::Refused(); ++k)
+    for (size_t k = 0; k + 1 < out.size() && !detail::Budget::Refused(); ++k) {
       WriteRow(s.tbl.insert_copy_before(s.tr, s.tr), s.column, *out[k], true);
+      wrote();
+    }
     SetCellText(s.tc, kEmpty);
     WriteRow(s.tr, s.column, *out.back(), false);
+    wrote();
   }
 }
 
 }  // namespace
 
 bool FillWord(const std::string& templatePath, const std::string& outPath, const ReportContent& content, std::string& why,
-              const Limits& limits) {
-  return detail::Guarded(limits, why, [&] {
+              const Limits& limits, const FillProgress& progress) {
+  return detail::Guarded(limits, progress, why, [&] {
     Package pkg;
     if (!pkg.Open(templatePath, why, limits)) return false;
     const std::string main = "word/document.xml";
@@ -438,10 +476,12 @@ bool FillWord(const std::string& templatePath, const std::string& outPath, const
       if (!detail::Budget::Refused()) why = templatePath + ": no Word document";
       return false;
     }
+    detail::Budget::Progress(10);
     const detail::Fields fields(content);
     const auto spots = FindTableSpots(doc, content);
     ReplaceFields(doc, fields);
     FillPictures(pkg, main, doc, content);
+    detail::Budget::Progress(20);
     ExpandTables(doc.child("w:document").child("w:body"), spots, content);
     detail::StoreXml(pkg, main, doc);
     doc.reset();
@@ -455,7 +495,8 @@ bool FillWord(const std::string& templatePath, const std::string& outPath, const
       ReplaceFields(hf, fields);
       detail::StoreXml(pkg, name, hf);
     }
-    return !detail::Budget::Refused() && pkg.Save(outPath, why);
+    detail::Budget::Progress(75);
+    return !detail::Budget::Refused() && pkg.Save(outPath, why, &progress, 75);
   });
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -235,7 +236,7 @@ TEST_F(OoxmlTest, ExcelFieldsTablesAndPictures) {
             "C|A14|merged|\n"
             "C|A131|{{MT}}|\n"
             "M|A14:B14\n"
-            "I|oneCellAnchor|100.00|25.00|row12\n")
+            "I|oneCellAnchor|100.00|25.00|row12|col3\n")
       << all;
 }
 
@@ -271,7 +272,7 @@ TEST_F(OoxmlTest, ExcelTemplatesOfOtherWritersAndReferencesToGrownRows) {
             "C|E8|a|\n"
             "C|F8|1|\n"
             "T|Kept|E7:F8\n"
-            "I|oneCellAnchor|30.00|7.50|row3\n"
+            "I|oneCellAnchor|30.00|7.50|row3|col4\n"
             "S|Other|A1|='Data 1'!A5*2+A3\n"
             "N|Values|'Data 1'!$A$5:$A$6\n")
       << all;
@@ -308,7 +309,7 @@ TEST_F(OoxmlTest, FieldsWithNothingToFillBecomeEmpty) {
   ASSERT_TRUE(ooxml::FillExcel((dir_ / "t.xlsx").string(), (dir_ / "o.xlsx").string(), Content(), why)) << why;
   std::string all;
   for (auto& l : Read("read_xlsx.py", dir_ / "o.xlsx")) all += l + "\n";
-  EXPECT_EQ(all, "C|A1| and  {{unknown}}|\nC|A6|x {{MT}}|\nC|AA6|{{MT}}|\nI|twoCellAnchor|100.00|100.00|row20\n") << all;
+  EXPECT_EQ(all, "C|A1| and  {{unknown}}|\nC|A6|x {{MT}}|\nC|AA6|{{MT}}|\nI|twoCellAnchor|100.00|100.00|row20|col3\n") << all;
 
   auto none = Content();
   none.tables.clear();
@@ -316,7 +317,7 @@ TEST_F(OoxmlTest, FieldsWithNothingToFillBecomeEmpty) {
   ASSERT_TRUE(ooxml::FillExcel((dir_ / "t.xlsx").string(), (dir_ / "o.xlsx").string(), none, why)) << why;
   all.clear();
   for (auto& l : Read("read_xlsx.py", dir_ / "o.xlsx")) all += l + "\n";
-  EXPECT_EQ(all, "I|twoCellAnchor|100.00|100.00|row20\n") << all;
+  EXPECT_EQ(all, "I|twoCellAnchor|100.00|100.00|row20|col3\n") << all;
 
   WriteDocx(dir_ / "t.docx", Para(TextRun("[{{MT.1.9.1}}]")) +
                                  "<w:tbl><w:tblGrid><w:gridCol w:w=\"2400\"/><w:gridCol w:w=\"2400\"/></w:tblGrid><w:tr>" +
@@ -325,4 +326,51 @@ TEST_F(OoxmlTest, FieldsWithNothingToFillBecomeEmpty) {
   auto out = Read("read_docx.py", dir_ / "o.docx");
   EXPECT_EQ(With(out, "P|"), (std::vector<std::string>{"[]"}));
   EXPECT_EQ(With(out, "T|0|"), (std::vector<std::string>{"|", "|a {{MT}}"}));
+}
+
+TEST_F(OoxmlTest, ExcelPicturesGoBelowTheCellsTheFillWrote) {
+  // The placeholder's box covers the table as it grows; it moves below it, past a cell that holds a text.
+  WriteXlsx(dir_ / "t.xlsx", {{"C1", "{{MH}}", false}, {"C2", "{{MT}}", false}, {"D5", "kept", false}, {"A9", "left of it", false}},
+            "", "{{IP}}", 1);
+  auto c = Content();
+  c.pictures = {{Bmp(400, 100), "bmp", 400, 100}};
+  std::string why;
+  ASSERT_TRUE(ooxml::FillExcel((dir_ / "t.xlsx").string(), (dir_ / "o.xlsx").string(), c, why)) << why;
+  std::string all;
+  for (auto& l : Read("read_xlsx.py", dir_ / "o.xlsx")) all += l + "\n";
+  // The table fills C1:D4; "kept" moved to D7; the picture (two rows high) starts in row 8.
+  EXPECT_NE(all.find("C|D7|kept|\n"), std::string::npos) << all;
+  EXPECT_NE(all.find("I|oneCellAnchor|100.00|25.00|row7|col3\n"), std::string::npos) << all;
+}
+
+TEST_F(OoxmlTest, AFillTellsItsProgressAndStopsWhenCancelled) {
+  auto c = Content();
+  c.tables = {std::vector<std::vector<std::string>>(3000, {"1", "2"})};
+  WriteDocx(dir_ / "t.docx", "<w:tbl><w:tblGrid><w:gridCol w:w=\"4000\"/></w:tblGrid><w:tr>" + Cell("{{MT}}", 4000) + "</w:tr></w:tbl>");
+  WriteXlsx(dir_ / "t.xlsx", {{"A1", "{{MT}}", false}}, "", "logo", 20);
+  for (bool word : {true, false}) {
+    const fs::path in = dir_ / (word ? "t.docx" : "t.xlsx"), out = dir_ / (word ? "o.docx" : "o.xlsx");
+    auto fill = [&](const ooxml::FillProgress& p, std::string& why) {
+      return word ? ooxml::FillWord(in.string(), out.string(), c, why, {}, p) : ooxml::FillExcel(in.string(), out.string(), c, why, {}, p);
+    };
+    std::vector<int> told;
+    ooxml::FillProgress p;
+    p.report = [&](int percent) { told.push_back(percent); };
+    std::string why;
+    ASSERT_TRUE(fill(p, why)) << why;
+    ASSERT_FALSE(told.empty());
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end())) << word;
+    EXPECT_EQ(told.back(), 100) << word;
+    EXPECT_GT(std::count_if(told.begin(), told.end(), [](int v) { return v > 20 && v < 75; }), 0) << word;  // the rows
+    // Cancelled at its third report: nothing is written, and the file that stood there stays.
+    std::ofstream(out) << "old";
+    int reports = 0;
+    p.report = [&](int) { ++reports; };
+    p.cancelled = [&] { return reports >= 3; };
+    EXPECT_FALSE(fill(p, why));
+    EXPECT_EQ(why, "cancelled");
+    std::string kept;
+    std::getline(std::ifstream(out) >> std::ws, kept);
+    EXPECT_EQ(kept, "old");
+  }
 }

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -249,13 +251,16 @@ class FirstSheet {
     std::sort(shifts_.begin(), shifts_.end());
     // Each spot's sheet rows, top to bottom, with their numbers.
     std::vector<std::vector<std::pair<pugi::xml_node, long>>> targets(spots_.size());
+    size_t done = 0;
     for (const auto& r : rows_) {
       if (detail::Budget::Refused()) return;
+      if (++done % 1024 == 0) detail::Budget::Progress(20 + static_cast<int>(30 * done / rows_.size()));
       const long moved = detail::ShiftedRow(shifts_, r.number);
       if (auto it = insertAt.find(r.node.internal_object()); it != insertAt.end()) {
         Spot& s = spots_[it->second];
         const long first = moved - static_cast<long>(s.rows.size()) + 1;
         for (long k = 0; k + 1 < static_cast<long>(s.rows.size()) && !detail::Budget::Refused(); ++k) {
+          if (k % 256 == 255) detail::Budget::Progress(20 + static_cast<int>(30 * (k + 1) / static_cast<long>(s.rows.size())));
           auto copy = data_.insert_copy_before(r.node, r.node);
           for (auto c : copy.children("c")) ClearValue(c);
           Number(copy, first + k, true);
@@ -273,8 +278,10 @@ class FirstSheet {
       ClearValue(s.cell);
       if (s.inserts) {
         if (insertAt.at(s.rowNode.internal_object()) != k) continue;  // a second table in a row already grown
-        for (size_t i = 0; i < s.rows.size() && i < targets[k].size(); ++i)
+        for (size_t i = 0; i < s.rows.size() && i < targets[k].size() && !detail::Budget::Refused(); ++i) {
+          if (i % 256 == 255) detail::Budget::Progress(50 + static_cast<int>(20 * (i + 1) / s.rows.size()));
           Write(targets[k][i].first, targets[k][i].second, s.col, *s.rows[i]);
+        }
       } else if (!s.rows.empty()) {
         Write(s.rowNode, detail::ShiftedRow(shifts_, s.row), s.col, *s.rows[0]);
       }
@@ -291,6 +298,13 @@ class FirstSheet {
 
   const detail::RowShifts& Shifts() const { return shifts_; }
   void SetName(std::string name) { name_ = std::move(name); }
+
+  // The cells the fill wrote: rows and columns from 1; none when bottom is 0.
+  struct Area {
+    long top = LONG_MAX, bottom = 0;
+    int left = INT_MAX, right = 0;
+  };
+  const Area& Filled() const { return filled_; }
 
  private:
   struct RowRef {
@@ -310,7 +324,13 @@ class FirstSheet {
 
   // The texts into the row from column col on; columns past Z are not written. Every cell of the row gets its
   // reference, so that a new one does not move those that follow.
-  static void Write(pugi::xml_node row, long number, int col, const std::vector<std::string>& texts) {
+  void Write(pugi::xml_node row, long number, int col, const std::vector<std::string>& texts) {
+    if (!texts.empty() && col <= kScanColumns) {
+      filled_.top = std::min(filled_.top, number);
+      filled_.bottom = std::max(filled_.bottom, number);
+      filled_.left = std::min(filled_.left, col);
+      filled_.right = std::max(filled_.right, std::min(kScanColumns, col + static_cast<int>(texts.size()) - 1));
+    }
     auto cells = RowCells(row);
     for (auto [cc, c] : cells) {
       if (!c.attribute("r")) c.append_attribute("r");
@@ -369,9 +389,113 @@ class FirstSheet {
   std::vector<Spot> spots_;
   detail::RowShifts shifts_;
   std::string name_;
+  Area filled_;
 };
 
-void FillPictures(Package& pkg, const std::string& part, pugi::xml_document& drawing, const ReportContent& content) {
+// The sizes of a sheet's columns and rows in EMU, as Excel lays them out: a column of width w characters of
+// the default font is trunc(w * 7 + 5) pixels wide, a row as high as it says; the rest have the sheet's
+// defaults.
+class SheetGeometry {
+ public:
+  explicit SheetGeometry(pugi::xml_node worksheet) {
+    auto fmt = worksheet.child("sheetFormatPr");
+    const double base = fmt.attribute("baseColWidth").as_double(8);
+    defaultColumn_ = Column(fmt.attribute("defaultColWidth").as_double(base + 0.43));
+    defaultRow_ = Points(fmt.attribute("defaultRowHeight").as_double(15));
+    if (defaultColumn_ <= 0) defaultColumn_ = Column(8.43);
+    if (defaultRow_ <= 0) defaultRow_ = Points(15);
+    for (auto c : worksheet.child("cols").children("col")) {
+      const long lo = c.attribute("min").as_llong(0), hi = std::min<long long>(c.attribute("max").as_llong(0), kMaxColumn);
+      if (lo >= 1 && hi >= lo && hi - lo < kMaxColumn) spans_.push_back({lo, hi, c.attribute("hidden").as_bool() ? 0 : Column(c.attribute("width").as_double(0))});
+    }
+    long number = 0;
+    for (auto row : worksheet.child("sheetData").children("row")) {
+      const long r = row.attribute("r").as_llong(0);
+      number = r > 0 ? r : number + 1;
+      if (auto ht = row.attribute("ht")) heights_[number] = row.attribute("hidden").as_bool() ? 0 : Points(ht.as_double(15));
+    }
+  }
+  long long ColumnWidth(long col) const {  // from 1
+    for (const auto& s : spans_)
+      if (col >= s.lo && col <= s.hi) return s.width;
+    return defaultColumn_;
+  }
+  long long RowHeight(long row) const {  // from 1
+    auto it = heights_.find(row);
+    return it == heights_.end() ? defaultRow_ : it->second;
+  }
+
+  static constexpr long kMaxColumn = 16384, kMaxRow = 1048576;
+
+ private:
+  static long long Points(double pt) { return std::isfinite(pt) && pt > 0 ? static_cast<long long>(std::min(pt, 1e6) * 12700) : 0; }
+  static long long Column(double chars) {
+    return std::isfinite(chars) && chars > 0 ? static_cast<long long>(std::trunc(std::min(chars, 1e4) * 7 + 5) * 9525) : 0;
+  }
+  struct Span {
+    long lo, hi;
+    long long width;
+  };
+  std::vector<Span> spans_;
+  std::unordered_map<long, long long> heights_;
+  long long defaultColumn_, defaultRow_;
+};
+
+// A picture the fill placed that would cover cells it filled goes below them, in its own columns, to the first
+// rows from the second below them where it covers no cell that holds anything.
+void PlacePictures(const std::vector<pugi::xml_node>& anchors, pugi::xml_node worksheet, const FirstSheet::Area& filled) {
+  if (filled.bottom == 0 || anchors.empty()) return;
+  const SheetGeometry geometry(worksheet);
+  // The cells that hold something, by row.
+  std::unordered_map<long, std::vector<int>> held;
+  long number = 0;
+  for (auto row : worksheet.child("sheetData").children("row")) {
+    const long r = row.attribute("r").as_llong(0);
+    number = r > 0 ? r : number + 1;
+    for (auto [col, c] : RowCells(row))
+      if (c.child("v") || c.child("is") || c.child("f")) held[number].push_back(col);
+  }
+  // The last column or row (from 1) that a picture from `from` reaches into; a picture of a hostile size stops
+  // at the sheet's end or a long way after its start.
+  auto span = [](long from, long long offset, long long size, long limit, auto length) {
+    long to = from;
+    const long stop = std::min<long>(limit, from + 100000);
+    for (long long end = offset + size, at = length(to); at < end && to < stop; at += length(++to)) {
+    }
+    return to;
+  };
+  for (auto a : anchors) {
+    if (std::strcmp(a.name(), "xdr:oneCellAnchor") != 0) continue;
+    auto from = a.child("xdr:from");
+    auto ext = a.child("xdr:ext");
+    const long col = from.child("xdr:col").text().as_llong(0) + 1, row = from.child("xdr:row").text().as_llong(0) + 1;
+    const long long cx = ext.attribute("cx").as_llong(0), cy = ext.attribute("cy").as_llong(0);
+    if (col < 1 || row < 1 || cx <= 0 || cy <= 0) continue;
+    auto width = [&](long c) { return geometry.ColumnWidth(c); };
+    auto height = [&](long r) { return geometry.RowHeight(r); };
+    const long lastCol = span(col, from.child("xdr:colOff").text().as_llong(0), cx, SheetGeometry::kMaxColumn, width);
+    const long lastRow = span(row, from.child("xdr:rowOff").text().as_llong(0), cy, SheetGeometry::kMaxRow, height);
+    if (lastRow < filled.top || row > filled.bottom || lastCol < filled.left || col > filled.right) continue;
+    long top = filled.bottom + 2;
+    for (int tries = 0; tries < 64; ++tries) {  // each try passes a row that holds something
+      const long bottom = span(top, 0, cy, SheetGeometry::kMaxRow, height);
+      long blocked = 0;
+      for (long r = top; r <= bottom && !blocked; ++r)
+        if (auto it = held.find(r); it != held.end())
+          for (int c : it->second)
+            if (c >= col && c <= lastCol) blocked = r;
+      if (!blocked) break;
+      top = blocked + 1;
+    }
+    from.child("xdr:row").text().set(static_cast<long long>(top - 1));
+    from.child("xdr:rowOff").text().set(0);
+  }
+}
+
+// The anchors of the pictures placed.
+std::vector<pugi::xml_node> FillPictures(Package& pkg, const std::string& part, pugi::xml_document& drawing,
+                                         const ReportContent& content) {
+  std::vector<pugi::xml_node> placed;
   struct Holder {
     pugi::xml_node anchor, pic;
     int number;
@@ -423,7 +547,9 @@ void FillPictures(Package& pkg, const std::string& part, pugi::xml_document& dra
     auto pr = p.child("xdr:nvPicPr").child("xdr:cNvPr");
     pr.remove_attribute("title");
     pr.remove_attribute("descr");
+    placed.push_back(a);
   }
+  return placed;
 }
 
 // Rows inserted into the first sheet: its tables, the workbook's names, the other sheets' formulas and the
@@ -487,8 +613,8 @@ void FollowShifts(Package& pkg, pugi::xml_document& wb, const std::vector<std::s
 }  // namespace
 
 bool FillExcel(const std::string& templatePath, const std::string& outPath, const ReportContent& content, std::string& why,
-               const Limits& limits) {
-  return detail::Guarded(limits, why, [&] {
+               const Limits& limits, const FillProgress& progress) {
+  return detail::Guarded(limits, progress, why, [&] {
     Package pkg;
     if (!pkg.Open(templatePath, why, limits)) return false;
     pugi::xml_document wb;
@@ -524,6 +650,7 @@ bool FillExcel(const std::string& templatePath, const std::string& outPath, cons
       if (!detail::Budget::Refused()) why = templatePath + ": damaged sheet";
       return false;
     }
+    detail::Budget::Progress(10);
     if (active == 0) ReplaceFields(doc.child("worksheet").child("sheetData"), shared, fields, changed);
     FirstSheet first(doc, shared);
     first.SetName(wb.child("workbook").child("sheets").child("sheet").attribute("name").value());
@@ -533,15 +660,19 @@ bool FillExcel(const std::string& templatePath, const std::string& outPath, cons
       drawingPart = detail::RelTarget(pkg, sheets[0], d.attribute("r:id").value());
     pugi::xml_document drawing;
     bool haveDrawing = !drawingPart.empty() && detail::LoadXml(pkg, drawingPart, drawing, kDrawingSpaces);
-    if (haveDrawing) FillPictures(pkg, drawingPart, drawing, content);
+    std::vector<pugi::xml_node> placed;
+    if (haveDrawing) placed = FillPictures(pkg, drawingPart, drawing, content);
 
+    detail::Budget::Progress(20);
     first.Scan(content, changed);
     first.Apply(haveDrawing ? &drawing : nullptr);
+    PlacePictures(placed, doc.child("worksheet"), first.Filled());
     shared.Store(pkg);
     detail::StoreXml(pkg, sheets[0], doc);
     if (haveDrawing) detail::StoreXml(pkg, drawingPart, drawing);
     if (!first.Shifts().empty()) FollowShifts(pkg, wb, sheets, first.Shifts(), doc);
-    return !detail::Budget::Refused() && pkg.Save(outPath, why);
+    detail::Budget::Progress(75);
+    return !detail::Budget::Refused() && pkg.Save(outPath, why, &progress, 75);
   });
 }
 
