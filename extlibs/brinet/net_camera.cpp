@@ -78,7 +78,8 @@ int NetCamera::Connect(Deadline until) {
     o["rtsp_transport"] = config_.transport == "udp" ? "udp" : "tcp";
     o["timeout"] = std::to_string(static_cast<int64_t>(config_.timeoutMs) * 1000);  // socket I/O, microseconds
     // What an RTSP camera needs and nothing more: no files, no playlists, no
-    // other hosts (the relay connects to the camera and refuses redirects).
+    // other hosts (the relay connects to the camera, or takes the camera
+    // that pushes, and refuses redirects).
     o["protocol_whitelist"] = "rtsp,rtp,tcp,udp";
     o["format_whitelist"] = "rtsp";
     o["fflags"] = "nobuffer";
@@ -87,10 +88,12 @@ int NetCamera::Connect(Deadline until) {
     o["max_streams"] = "8";
     o["probesize"] = "500000";
     o["analyzeduration"] = "500000";
-    std::string url = streamUrl_;
+    std::string url;
     if (config_.listen) {
       o["rtsp_flags"] = "listen";
       o["listen_timeout"] = std::to_string(std::max(1, MsLeft(until) / 1000));  // seconds to wait for the camera
+      url = guard_.Listen(streamUrl_, until, abort);
+      if (url.empty()) return AVERROR(EADDRNOTAVAIL);
     } else {
       url = guard_.Start(streamUrl_, until, abort);
       if (url.empty()) return Clock::now() >= until ? AVERROR(ETIMEDOUT) : AVERROR(ECONNREFUSED);
