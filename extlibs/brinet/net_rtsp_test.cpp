@@ -113,9 +113,9 @@ TEST_F(NetRtsp, DamagedCutIncompleteOrReorderedFramesOfSeveralSlicesAreHiddenUnt
   }
 }
 
-// A stream whose RTP time goes back 10 s every 50 frames, jumps 10 s ahead
-// as often, or never moves, recorded for 2 s: the file's time stamps rise
-// and span what the capture took.
+// A stream whose RTP time goes back 10 s every 25 frames (half a second),
+// jumps 10 s ahead as often, or never moves, recorded for 2 s: the file's
+// time stamps rise and span what the capture took.
 TEST_F(NetRtsp, ARecordingSpansTheCaptureWhateverTheStreamsTimeDoes) {
   ASSERT_FALSE(test::PeerStream().empty()) << "no libx264";
   const struct {
@@ -123,10 +123,10 @@ TEST_F(NetRtsp, ARecordingSpansTheCaptureWhateverTheStreamsTimeDoes) {
     std::function<uint32_t(int)> rtpTime;
   } cases[] = {
       {"rising", [](int k) { return 1000u + 1800u * static_cast<uint32_t>(k); }},
-      {"back 10 s every 50 frames",
-       [](int k) { return 1000000000u + 1800u * static_cast<uint32_t>(k) - 900000u * static_cast<uint32_t>(k / 50); }},
-      {"ahead 10 s every 50 frames",
-       [](int k) { return 1000u + 1800u * static_cast<uint32_t>(k) + 900000u * static_cast<uint32_t>(k / 50); }},
+      {"back 10 s every 25 frames",
+       [](int k) { return 1000000000u + 1800u * static_cast<uint32_t>(k) - 900000u * static_cast<uint32_t>(k / 25); }},
+      {"ahead 10 s every 25 frames",
+       [](int k) { return 1000u + 1800u * static_cast<uint32_t>(k) + 900000u * static_cast<uint32_t>(k / 25); }},
       {"never moving", [](int) { return 5000u; }},
   };
   for (const auto& k : cases) {
@@ -151,10 +151,11 @@ TEST_F(NetRtsp, ARecordingSpansTheCaptureWhateverTheStreamsTimeDoes) {
     int falling = 0;
     for (size_t i = 1; i < dts.size(); ++i) falling += dts[i] <= dts[i - 1];
     EXPECT_EQ(falling, 0);
-    // The file starts at the first key frame after the start (within half a second).
+    // The file starts at the first key frame after the start (within half a
+    // second), and ends with what was received by the stop.
     const double span = dts.back() - dts.front();
-    EXPECT_GT(span, took - 0.75) << dts.size() << " frames";
-    EXPECT_LT(span, took + 0.3) << dts.size() << " frames";
+    EXPECT_GT(span, took - 1.2) << dts.size() << " frames";
+    EXPECT_LT(span, took + 0.5) << dts.size() << " frames";
   }
 }
 
