@@ -24,17 +24,7 @@ class NetRtsp : public test::LibraryFixture {
  protected:
   NetRtsp() : LibraryFixture("rtsp") {}
 
-  HStrelnet OpenStarted(const std::string& url) {
-    WriteConfig("[Peer]\nurl = " + url + "\ntimeout_ms = 5000\n");
-    StrelnetDevice d;
-    if (Strelnet_Enum(&d, 1) != 1) return nullptr;
-    HStrelnet h = Strelnet_Open(d.id);
-    if (h && Strelnet_StartPullModeWithCallback(h, nullptr) != 0) {
-      Strelnet_Close(h);
-      return nullptr;
-    }
-    return h;
-  }
+  HStrelnet OpenStarted(const std::string& url) { return OpenFirst("[Peer]\nurl = " + url + "\ntimeout_ms = 5000\n"); }
 };
 
 // Slice 2 of an access unit: its start and end.
@@ -98,7 +88,7 @@ TEST_F(NetRtsp, DamagedCutIncompleteOrReorderedFramesOfSeveralSlicesAreHiddenUnt
         [&](const std::vector<uint8_t>& f) {
           ++frames;
           const int n = test::PeerNumber(f);
-          if (n < 0 || test::WorstBlock(f, test::PeerPicture(n)) > 12) ++damaged;
+          if (n < 0 || test::WorstBlock(f, test::PeerPicture(n), kPeerW, kPeerH) > 12) ++damaged;
           return frames >= 12;
         },
         30000);
