@@ -576,9 +576,7 @@ double FineCost(EdfFusionContext& c, const uint32_t* current, const FineSamples&
 // Shift, scale (and angle) of the coarse search refined below its steps on the smooth cost: walks of the given
 // step while the cost falls, then a parabola through the bracket, the step quartered down to 1/32 of it. The
 // shift comes out to a fraction of a cell: a drift of less than a cell per frame would otherwise be missed in
-// every pair and add up over the stack. A coarse angle can have been paid for with a shift one cell off, so
-// each whole-cell neighbour of the shift is refined too and taken when it ends lower. Images that match
-// exactly stay as found.
+// every pair and add up over the stack. Images that match exactly stay as found.
 void RefineShiftScaleAngle(EdfFusionContext& c, const uint32_t* current, const uint32_t* previous, int w, int h,
                            double& dxFound, double& dyFound, float& scale, double& angle, double scaleStep,
                            double angleStep) {
@@ -626,22 +624,8 @@ void RefineShiftScaleAngle(EdfFusionContext& c, const uint32_t* current, const u
   best.cost = costOf(best);
   if (!(best.cost > 0) || best.cost >= 1e300) return;
   const double start = best.cost;
-  best = polish(best, 2);
-  for (int round = 0; round < 4 && c.Running(); ++round) {
-    Fit next = best;
-    for (const auto& [tx, ty] : {std::pair{-1, 0}, std::pair{1, 0}, std::pair{0, -1}, std::pair{0, 1}}) {
-      Fit t = best;
-      t.dx = std::round(t.dx) + tx;
-      t.dy = std::round(t.dy) + ty;
-      t.cost = costOf(t);
-      t = polish(t, 1);
-      if (t.cost < next.cost) next = t;
-    }
-    if (!(next.cost < best.cost)) break;
-    best = next;
-  }
-  // A last round of every parameter, now that each has moved.
-  best = polish(best, 1);
+  // The shift walks in half cells while the cost falls, so a coarse shift a cell off comes right here too.
+  best = polish(best, 3);
   // What moves no cell by a twentieth is rounding, not drift, and not worth a warp.
   const double reach = std::max(w, h) / 2.0;
   const double moved = std::max({std::fabs(best.dx - dxFound), std::fabs(best.dy - dyFound),
