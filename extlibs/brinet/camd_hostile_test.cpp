@@ -19,6 +19,7 @@
 #include "brinet/strelnet.h"
 #include "camd_fixture.h"
 #include "control.h"
+#include "fake_server.h"
 
 namespace brinet {
 namespace {
@@ -378,6 +379,87 @@ TEST_F(CamdHostile, WrongProofsWaitPerAddressWithinABoundInAllAndDelayNoOtherPee
     EXPECT_GE(answered, 3);
     EXPECT_LT(slowest, 800) << "another peer's guesses delayed a login";
   }
+}
+
+// Bytes both ways between two connections until either ends.
+void Pump(int a, int b) {
+  char chunk[4096];
+  for (;;) {
+    pollfd p[2] = {{a, POLLIN, 0}, {b, POLLIN, 0}};
+    if (poll(p, 2, 100) < 0) return;
+    for (int i = 0; i < 2; ++i) {
+      if (!p[i].revents) continue;
+      const ssize_t n = recv(i ? b : a, chunk, sizeof chunk, 0);
+      if (n <= 0 || !SendAll(i ? a : b, chunk, static_cast<size_t>(n))) return;
+    }
+  }
+}
+
+// A server the library is configured with, holding the same token as the
+// real one, that passes the real server's nonce on and the library's proof
+// back: the proof names the server the library dialled, and the real one
+// refuses it; told that the real server is of the version whose proofs name
+// no server, the library sends none. A port forward the real server is told
+// of passes.
+TEST_F(CamdHostile, AProofIsBoundToTheServerItWasMadeForSoThatARelayCannotUseIt) {
+  const std::string token = "one-token-for-two-servers";
+  std::string control;  // the real server's, once it runs
+  std::mutex lock;
+  std::vector<std::string> relayed;  // what the real server answered the relayed proofs
+  test::FakeServer relay(
+      [&](test::FakeServer::Conn& c) {
+        LineConn real(ConnectTcp(control, After(kBound)));
+        LineConn library(dup(c.fd()));
+        std::string greeting, hello, answer;
+        if (real.ReadLine(&greeting, kBound) != LineConn::kLine || !library.WriteLine(greeting) ||
+            library.ReadLine(&hello, kBound) != LineConn::kLine || !real.WriteLine(hello) ||
+            real.ReadLine(&answer, kBound) != LineConn::kLine)
+          return;
+        {
+          std::lock_guard<std::mutex> hold(lock);
+          relayed.push_back(answer);
+        }
+        if (library.WriteLine(answer)) Pump(library.fd(), real.fd());
+      },
+      "127.0.0.3");
+  std::atomic<int> downgradedHellos{0};
+  test::FakeServer downgrade(
+      [&](test::FakeServer::Conn& c) {
+        LineConn real(ConnectTcp(control, After(kBound)));
+        LineConn library(dup(c.fd()));
+        std::string greeting, hello;
+        if (real.ReadLine(&greeting, kBound) != LineConn::kLine || greeting.rfind("BRINET-CAMD 2 ", 0) != 0) return;
+        library.WriteLine("BRINET-CAMD 1 " + greeting.substr(14));
+        if (library.ReadLine(&hello, 5000) == LineConn::kLine) ++downgradedHellos;
+      },
+      "127.0.0.5");
+  test::FakeServer forward(
+      [&](test::FakeServer::Conn& c) {
+        LineConn real(ConnectTcp(control, After(kBound)));
+        if (real.fd() >= 0) Pump(c.fd(), real.fd());
+      },
+      "127.0.0.4");
+  ASSERT_GT(relay.port(), 0);
+  ASSERT_GT(forward.port(), 0);
+  Child server;
+  control = StartCamd(&server, "--size 160x120 --alias " + forward.hostPort(), "BRINET_CAMD_TOKEN=" + token);
+  ASSERT_FALSE(control.empty());
+  WriteConfig("[Direct]\ncontrol = " + control + "\ntoken = " + token + "\n[Forwarded]\ncontrol = " +
+              forward.hostPort() + "\ntoken = " + token + "\n[Relayed]\ncontrol = " + relay.hostPort() +
+              "\ntoken = " + token + "\n[Downgraded]\ncontrol = " + downgrade.hostPort() + "\ntoken = " + token +
+              "\n");
+  StrelnetDevice list[4];
+  ASSERT_EQ(Strelnet_Enum(list, 4), 4);
+  EXPECT_TRUE(list[0].flag & STRELNET_FLAG_CONTROL);
+  EXPECT_TRUE(list[1].flag & STRELNET_FLAG_CONTROL) << "through a forward the server knows of";
+  EXPECT_FALSE(list[2].flag & STRELNET_FLAG_CONTROL) << "logged in through the relay";
+  EXPECT_FALSE(list[3].flag & STRELNET_FLAG_CONTROL);
+  relay.Stop();
+  downgrade.Stop();
+  forward.Stop();
+  EXPECT_EQ(downgradedHellos.load(), 0) << "a proof sent to a server of the old version";
+  ASSERT_FALSE(relayed.empty());
+  for (const auto& answer : relayed) EXPECT_EQ(answer.rfind("ERR", 0), 0u) << answer;
 }
 
 TEST_F(CamdHostile, AWatcherThatNeverReadsIsDroppedWithoutHoldingUpChanges) {

@@ -46,7 +46,7 @@ constexpr uint64_t kJpegRatio = 3 * 1024;
 
 }  // namespace
 
-void* ReadJpeg(const uint8_t* data, size_t size, PicFileInfo* info) {
+void* ReadJpeg(const uint8_t* data, size_t size, PicFileInfo* info, const ReadRequest& request) {
   if (size < 3 || data[0] != 0xFF || data[1] != 0xD8) {
     SetError(info, "not a JPEG file");
     return nullptr;
@@ -58,7 +58,7 @@ void* ReadJpeg(const uint8_t* data, size_t size, PicFileInfo* info) {
   err.pub.output_message = outputMessage;
   err.pub.emit_message = emitMessage;
   // Everything that owns memory is made before the jump point: a jump back skips no destructor.
-  DibBuilder d;
+  DibBuilder d(request);
   std::vector<uint8_t> row;
   std::map<unsigned, std::vector<uint8_t>> parts;
   Texts texts;
@@ -86,11 +86,17 @@ void* ReadJpeg(const uint8_t* data, size_t size, PicFileInfo* info) {
     SetError(info, kCannotHold);
     return nullptr;
   }
+  // The decoder's own buffers (a progressive image keeps all its coefficients) come before the DIB.
+  if (const char* refused = SizeRefusal(c.image_width, c.image_height, grey ? 8 : 24)) {
+    jpeg_destroy_decompress(&c);
+    SetError(info, refused);
+    return nullptr;
+  }
   jpeg_start_decompress(&c);
   const int32_t w = static_cast<int32_t>(c.output_width), h = static_cast<int32_t>(c.output_height);
   if (!d.Make(w, h, grey ? 8 : 24, grey ? 256 : 0)) {
     jpeg_destroy_decompress(&c);
-    SetError(info, "the image is too large");
+    SetError(info, d.Why());
     return nullptr;
   }
   if (grey)

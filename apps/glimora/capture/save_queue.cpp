@@ -36,7 +36,7 @@ bool SaveQueue::Queue(SaveJob job) {
       start = true;
     }
   }
-  if (!queue_.Push(std::move(job), workers_.Running())) {
+  if (!queue_.Push(std::move(job), workers_.Stopping())) {
     {
       std::lock_guard<std::mutex> lock(pendingLock_);
       --pending_;
@@ -79,16 +79,16 @@ void SaveQueue::Finish(const std::function<void(size_t, size_t)>& progress) {
     lock.lock();
   };
   report();  // at once, before the first job is done
-  while (pending_ > 0 && workers_.Running().load()) {
+  while (pending_ > 0 && !workers_.Stopping().Cancelled()) {
     const size_t last = pending_;
-    pendingCv_.wait(lock, [&] { return pending_ != last || !workers_.Running().load(); });
+    pendingCv_.wait(lock, [&] { return pending_ != last || workers_.Stopping().Cancelled(); });
     report();
   }
   report();  // the last jobs may have ended while the progress was shown
 }
 
 void SaveQueue::work() {
-  while (auto job = queue_.Wait(workers_.Running())) {
+  while (auto job = queue_.Wait(workers_.Stopping())) {
     write(*job);
     if (env_.done) env_.done(job->path);
     job.reset();  // the image freed before the count says it is done

@@ -1,9 +1,7 @@
 #include "image/fits.h"
 
 #include <fitsio.h>
-
-#include <QDir>
-#include <QFileInfo>
+#include <inputguard/fits.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,27 +11,18 @@
 #include <limits>
 #include <vector>
 
+#include "image/imagefile.h"
+#include "picfile/dib_layout.h"
+#include "picfile/reducer.h"
 #include "safefile/safefile.h"
 
 namespace {
 
-constexpr uint64_t kMaxPixels = uint64_t{1} << 29;
+// Thumbnails of images up to this DIB size are made from the image whole.
+constexpr uint64_t kWholeThumbnailSource = uint64_t{16} << 20;
 
 std::string utf8(WStringView s) { return WToUtf8(s); }
 
-// Whether the file holds the current image's data of `bytes` bytes before anything is made for them: a plain
-// image's samples, and for a tile-compressed one its table, which decompresses to no more than 4096 times
-// its size (beyond a small image). The last block need not be padded.
-bool FitsDataPresent(fitsfile* f, uint64_t bytes) {
-  int st = 0;
-  LONGLONG head = 0, start = 0, end = 0;
-  fits_get_hduaddrll(f, &head, &start, &end, &st);
-  const LONGLONG size = f->Fptr->logfilesize;
-  if (st || start > size || end < start) return false;
-  const uint64_t data = static_cast<uint64_t>(std::min(end, size) - start);
-  if (!fits_is_compressed_image(f, &st)) return data >= bytes;
-  return bytes <= (uint64_t{16} << 20) || data >= bytes / 4096;
-}
 
 void putString(fitsfile* f, const char* key, const std::string& v, const char* comment, int* st) {
   if (v.empty() || *st) return;
@@ -166,40 +155,64 @@ int WriteFitsBayerImage(WStringView path, const void* dib, const FitsKeywords& k
   return write(utf8(path), wide ? 16 : 8, h->biWidth, h->biHeight, 1, fill, k, bayer);
 }
 
-PackedDib ReadFitsImage(WStringView path, std::string* error) {
+namespace {
+
+// Opens the first image through the check of its headers; the cost of a DIB of 24 bits (8-bit values) or 48
+// bits (deeper ones) and its pictures in the view counted against the budget.
+bool openChecked(WStringView path, inputguard::FitsFile& file, std::string* error, bool forThumbnail = false) {
+  inputguard::FitsPolicy policy;
+  // A thumbnail is made from a reduced picture: the image is not opened in a view.
+  if (!forThumbnail) policy.cost = [](const inputguard::FitsImage& i) {
+    const bool eight = i.bitpix == BYTE_IMG;
+    return ImageOpenBytes(static_cast<uint64_t>(i.axes[0]), static_cast<uint64_t>(i.axes[1]), eight ? 24 : 48);
+  };
+  std::string why;
+  if (inputguard::OpenFits(utf8(path), policy, file, &why)) return true;
+  if (error) *error = why;
+  return false;
+}
+
+void readKeywords(fitsfile* f, FitsKeywords& k);
+
+}  // namespace
+
+namespace {
+
+// The image whole, or (reduceTo > 0, the DIB larger than a small one and than the bound) reduced as its rows
+// are read; the facts of the image whole when asked.
+PackedDib readImage(WStringView path, std::string* error, FitsKeywords* keywords, uint32_t reduceTo, FitsImageFacts* facts) {
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
     return PackedDib{};
   };
-  const std::string p = utf8(path);
-  int st = 0;
-  fitsfile* f = nullptr;
-  // The first image, in the primary unit or an extension (a compressed image).
-  fits_open_image(&f, p.c_str(), READONLY, &st);
-  if (st) return fail("not a FITS image file");
-  struct Closer {
-    fitsfile* f;
-    ~Closer() {
-      int s = 0;
-      fits_close_file(f, &s);
-    }
-  } closer{f};
-  int stored = 0, bitpix = 0, naxis = 0;
-  long axes[3] = {0, 0, 0};
-  fits_get_img_param(f, 3, &stored, &naxis, axes, &st);
+  inputguard::FitsFile file;
+  if (!openChecked(path, file, error, reduceTo > 0)) return {};
+  fitsfile* f = file.get();
+  int st = 0, bitpix = 0;
+  const long axes[3] = {static_cast<long>(file.image().axes[0]), static_cast<long>(file.image().axes[1]),
+                        static_cast<long>(file.image().axes[2])};
   // The type the values have after BZERO and BSCALE (unsigned 16-bit images are stored as signed ones).
   fits_get_img_equivtype(f, &bitpix, &st);
-  if (st || naxis < 2 || naxis > 3 || axes[0] <= 0 || axes[1] <= 0 || axes[0] > 0x7FFFFFFF || axes[1] > 0x7FFFFFFF)
-    return fail("the FITS image has no usable size");
-  const long planes = naxis == 3 ? axes[2] : 1;
+  if (st) return fail("the FITS image has no usable size");
+  const long planes = axes[2];
   if (planes != 1 && planes != 3) return fail("the FITS image has neither one nor three planes");
-  const uint64_t pixels = static_cast<uint64_t>(axes[0]) * static_cast<uint64_t>(axes[1]);
-  if (pixels > kMaxPixels) return fail("the FITS image is too large");
-  if (!FitsDataPresent(f, pixels * static_cast<uint64_t>(planes) * static_cast<uint64_t>(std::abs(stored) / 8)))
-    return fail("the FITS file's data are too few for the image size it claims");
+  if (keywords) readKeywords(f, *keywords);
   const bool eight = bitpix == BYTE_IMG || bitpix == SBYTE_IMG;
-  PackedDib d = PackedDib::Create(static_cast<int>(axes[0]), static_cast<int>(axes[1]), eight ? 24 : 48);
-  if (!d) return fail("not enough memory for the image");
+  const int bits = eight ? 24 : 48;
+  if (facts) *facts = {static_cast<int>(axes[0]), static_cast<int>(axes[1]), bits, false};
+  const bool reduce = reduceTo > 0 && (static_cast<uint64_t>(axes[0]) > reduceTo || static_cast<uint64_t>(axes[1]) > reduceTo) &&
+                      dib_layout::ContentSize(axes[0], axes[1], static_cast<uint32_t>(bits), 0) > kWholeThumbnailSource;
+  picfile::Reducer reducer;
+  std::vector<uint8_t> channel;
+  PackedDib d;
+  if (reduce) {
+    reducer.Start(static_cast<uint32_t>(axes[0]), static_cast<uint32_t>(axes[1]), reduceTo, reduceTo);
+    channel.resize(static_cast<size_t>(axes[0]));
+    if (facts) facts->reduced = true;
+  } else {
+    d = PackedDib::Create(static_cast<int>(axes[0]), static_cast<int>(axes[1]), bits);
+    if (!d) return fail("not enough memory for the image");
+  }
   // The planes are read a row at a time straight into the DIB: FITS rows go up, as DIB rows do.
   const size_t width = static_cast<size_t>(axes[0]);
   std::vector<double> row(width);
@@ -229,10 +242,20 @@ PackedDib ReadFitsImage(WStringView path, std::string* error) {
   }
   const double m = eight ? 255.0 : 65535.0;
   const double scale = m / (hi - lo);
-  const uint32_t stride = d.stride();
+  const uint32_t stride = reduce ? 0 : d.stride();
   for (long pl = 0; pl < planes; ++pl) {
     for (long y = 0; y < axes[1]; ++y) {
       if (!readRow(pl, y)) return fail("the FITS image data are damaged");
+      if (reduce) {
+        // Each plane to its channel, a grey one to all three, by the top 8 bits of its samples.
+        for (size_t x = 0; x < width; ++x) {
+          const double v = std::isfinite(row[x]) ? (row[x] - lo) * scale : 0;
+          channel[x] = static_cast<uint8_t>(static_cast<unsigned>(std::clamp(v + 0.5, 0.0, m)) >> (eight ? 0 : 8));
+        }
+        for (int c = planes == 3 ? static_cast<int>(2 - pl) : 0; c <= (planes == 3 ? static_cast<int>(2 - pl) : 2); ++c)
+          reducer.AddChannel(static_cast<uint32_t>(y), static_cast<uint32_t>(c), channel.data());
+        continue;
+      }
       uint8_t* out = d.bits() + static_cast<size_t>(stride) * static_cast<size_t>(y);
       // Blue, green, red: a colour plane fills its own slot, a grey one all three.
       const int firstSlot = planes == 3 ? static_cast<int>(2 - pl) : 0, lastSlot = planes == 3 ? firstSlot : 2;
@@ -250,15 +273,24 @@ PackedDib ReadFitsImage(WStringView path, std::string* error) {
       }
     }
   }
+  if (reduce) return PackedDib::Adopt(reducer.Finish(0, 0));
   return d;
 }
 
-bool ReadFitsKeywords(WStringView path, FitsKeywords& k) {
-  const std::string p = utf8(path);
+}  // namespace
+
+PackedDib ReadFitsImage(WStringView path, std::string* error, FitsKeywords* keywords) {
+  return readImage(path, error, keywords, 0, nullptr);
+}
+
+PackedDib ReadFitsThumbnailSource(WStringView path, uint32_t maxSide, FitsImageFacts& facts) {
+  return readImage(path, nullptr, nullptr, maxSide, &facts);
+}
+
+namespace {
+
+void readKeywords(fitsfile* f, FitsKeywords& k) {
   int st = 0;
-  fitsfile* f = nullptr;
-  fits_open_image(&f, p.c_str(), READONLY, &st);
-  if (st) return false;
   auto str = [&](const char* key, std::string& out) {
     char* v = nullptr;
     int s = 0;
@@ -296,6 +328,13 @@ bool ReadFitsKeywords(WStringView path, FitsKeywords& k) {
   int naxis = 0;
   fits_get_img_dim(f, &naxis, &st);
   k.mono = naxis == 2;
-  fits_close_file(f, &st);
+}
+
+}  // namespace
+
+bool ReadFitsKeywords(WStringView path, FitsKeywords& k) {
+  inputguard::FitsFile file;
+  if (!openChecked(path, file, nullptr)) return false;
+  readKeywords(file.get(), k);
   return true;
 }

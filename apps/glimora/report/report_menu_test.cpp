@@ -11,9 +11,13 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QSlider>
+#include <QTimer>
 #include <algorithm>
 #include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "measure/meaobj.h"
 #include "measure/services.h"
@@ -27,6 +31,7 @@
 #include "shell/headless_test_support.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
+#include "shell/progress.h"
 #include "view/scope_view.h"
 #include "view/thumbnail_view.h"
 #include "view/view_module.h"
@@ -190,8 +195,10 @@ TEST_F(ReportCommands, MenuAndF10MakeReportsOfTheViewsPicture) {
   for (const std::string& l : report_testing::ReadDocx(opened[0])) all += l + "\n";
   EXPECT_NE(all.find("I|360.00|90.00|"), std::string::npos) << all;  // 200 x 50 fitted into its box
   EXPECT_NE(all.find("Lengths in "), std::string::npos) << all;
-  // A view without measurements leaves the table placeholders as they are.
-  EXPECT_NE(all.find("T|0|{{MT}}"), std::string::npos) << all;
+  // A view without measurements leaves no field behind: the table's placeholders and cell fields are empty.
+  EXPECT_NE(all.find("First value: , last value: \n"), std::string::npos) << all;
+  EXPECT_NE(all.find("T|0|\nT|0|\n"), std::string::npos) << all;
+  EXPECT_EQ(all.find("{{"), std::string::npos) << all;
 
   // The third item is the workbook; an item past the list does nothing.
   ASSERT_TRUE(app.MainFrame()->OnCmdMsg(kCmdReportFirst + 2, CN_COMMAND, nullptr));
@@ -199,7 +206,8 @@ TEST_F(ReportCommands, MenuAndF10MakeReportsOfTheViewsPicture) {
   EXPECT_EQ(QFileInfo(WToQt(opened[1])).suffix(), "xlsx");
   std::string sheet;
   for (const std::string& l : report_testing::ReadXlsx(opened[1])) sheet += l + "\n";
-  EXPECT_NE(sheet.find("I|oneCellAnchor|312.00|78.00|row1"), std::string::npos) << sheet;  // into its 312 x 234 pt box
+  EXPECT_NE(sheet.find("I|oneCellAnchor|312.00|78.00|row6|col0"), std::string::npos) << sheet;  // into its 312 x 234 pt box
+  EXPECT_EQ(sheet.find("{{"), std::string::npos) << sheet;
   report_testing::KeepForLooking(opened[1]);
   app.MainFrame()->OnCmdMsg(kCmdReportFirst + 5, CN_COMMAND, nullptr);
   EXPECT_EQ(opened.size(), 2u);
@@ -311,6 +319,51 @@ TEST_F(ReportCommands, AnUnreadableDefaultTemplateIsToldOf) {
   ASSERT_EQ(boxes.boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.boxes.shown[0].text.rfind(Tr("ids_reportdenied"), 0), 0u);
   EXPECT_NE(boxes.boxes.shown[0].text.find(u"Locked.docx"), WString::npos);
+}
+
+// F10 fills the report on a worker under the progress dialog: the window goes on handling its events while the
+// fill runs, and Cancel stops it with nothing written, opened or said.
+TEST_F(ReportCommands, AReportIsFilledOffTheWindowsThreadAndCancelLeavesNothing) {
+  CScopeView* v = open(300, 200);
+  ASSERT_TRUE(v);
+  const QStringList before = QDir(QDir::tempPath()).entryList({"TMP*"}, QDir::Files);
+  std::atomic<bool> running{false}, elsewhere{false};
+  const std::thread::id window = std::this_thread::get_id();
+  // The fill holds at its first step until it is cancelled.
+  ReportProgressHook() = [&](int, const CancelToken& cancel) {
+    elsewhere = std::this_thread::get_id() != window;
+    running = true;
+    while (!cancel.Cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  auto pumpUntil = [](const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      QCoreApplication::processEvents();
+      MessageQueue::Instance().Pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+  };
+  bool shown = false, handled = false;
+  SetModalAnswerer([&](CDialog& d) -> INT_PTR {
+    auto* progress = dynamic_cast<CProgressDlg*>(&d);
+    if (!progress) return IDCANCEL;
+    shown = true;
+    EXPECT_TRUE(pumpUntil([&] { return running.load(); }));
+    QTimer::singleShot(0, app.MainFrame(), [&] { handled = true; });
+    EXPECT_TRUE(pumpUntil([&] { return handled; }));
+    progress->OnCancel();
+    return progress->ResultCode();
+  });
+  ScopedMessageBoxes boxes;
+  app.MainFrame()->OnCmdMsg(kCmdCurrentReport, CN_COMMAND, nullptr);
+  SetModalAnswerer(nullptr);
+  ReportProgressHook() = nullptr;
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(elsewhere.load());
+  EXPECT_TRUE(opened.empty());
+  EXPECT_TRUE(boxes.boxes.shown.empty());
+  EXPECT_EQ(QDir(QDir::tempPath()).entryList({"TMP*"}, QDir::Files), before);
 }
 
 // The surface plot from the image view's command, its pages worked as a user does (no rendering context here).

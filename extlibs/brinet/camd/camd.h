@@ -128,11 +128,14 @@ class Server {
 // tickets: null or not required for open streams.
 std::unique_ptr<Server> MakeHttpMjpegServer(FrameHub* hub, int quality, const Tickets* tickets);
 std::unique_ptr<Server> MakeRtspServer(FrameHub* hub, int fps, const Tickets* tickets, std::string* error);
+// aliases: the addresses ("host:port", numeric) of port forwards through
+// which clients reach the server, for the proofs they make for it (control.h).
 // streamUrl(host, ticket) gives the stream's URL as reached at host, with the
 // ticket (empty: none) in its path. A peer that asks nothing for idleMs is let
 // go, unless it holds a ticket or watches.
 constexpr int kControlIdleMs = 60000;
-std::unique_ptr<Server> MakeControlServer(FrameSource* source, std::string token, Tickets* tickets,
+std::unique_ptr<Server> MakeControlServer(FrameSource* source, std::string token, std::vector<std::string> aliases,
+                                          Tickets* tickets,
                                           std::function<std::string(const std::string&, const std::string&)> streamUrl,
                                           int idleMs = kControlIdleMs);
 

@@ -606,10 +606,11 @@ struct Watcher {
 
 class ControlServer final : public Server {
  public:
-  ControlServer(FrameSource* source, std::string token, Tickets* tickets,
+  ControlServer(FrameSource* source, std::string token, std::vector<std::string> aliases, Tickets* tickets,
                 std::function<std::string(const std::string&, const std::string&)> streamUrl, int idleMs)
       : source_(source),
         token_(std::move(token)),
+        aliases_(std::move(aliases)),
         tickets_(tickets),
         streamUrl_(std::move(streamUrl)),
         idleMs_(idleMs) {
@@ -701,15 +702,22 @@ class ControlServer final : public Server {
     return out + "END\n";
   }
 
-  // Whether the proof holds, checked in its address's turn (login_gate.h);
-  // each wrong one is logged. Busy: turned away unchecked.
-  LoginGate::Result ProofHolds(const std::string& proof, const std::string& nonce, int fd,
+  // Whether the proof holds, checked in its address's turn (login_gate.h):
+  // a proof for this server (the address the peer reached, or one of its
+  // aliases) made with the token. Each wrong one is logged. Busy: turned
+  // away unchecked.
+  LoginGate::Result ProofHolds(const std::string& proof, const std::string& server, const std::string& nonce, int fd,
                                const std::atomic<bool>& stop) {
     if (token_.empty()) return LoginGate::kRight;
+    const bool ours = server == brinet::EndpointText(fd, true) ||
+                      std::find(aliases_.begin(), aliases_.end(), server) != aliases_.end();
     const std::string peer = PeerKey(fd);
-    const LoginGate::Result r =
-        gate_.Check(peer, [&] { return brinet::TokenEqual(proof, brinet::TokenProof(token_, nonce)); }, stop);
-    if (r == LoginGate::kWrong)
+    const LoginGate::Result r = gate_.Check(
+        peer, [&] { return brinet::TokenEqual(proof, brinet::TokenProof(token_, nonce, server)) && ours; }, stop);
+    if (r == LoginGate::kWrong && !ours)
+      fprintf(stderr, "brinet-camd: a proof for another server (%s) from %s (%d in a row)\n",
+              server.substr(0, 64).c_str(), SocketAddress(fd, false).c_str(), gate_.Failures(peer));
+    else if (r == LoginGate::kWrong)
       fprintf(stderr, "brinet-camd: wrong token from %s (%d in a row)\n", SocketAddress(fd, false).c_str(),
               gate_.Failures(peer));
     return r;
@@ -725,7 +733,7 @@ class ControlServer final : public Server {
     const std::string nonce = brinet::NewNonce();
     const brinet::Deadline helloBy = brinet::After(brinet::kGreetingMs);
     brinet::Deadline idleBy{};
-    SendText(fd, "BRINET-CAMD 1 " + nonce + "\n");
+    SendText(fd, "BRINET-CAMD 2 " + nonce + "\n");
     while (!state.stop) {
       const brinet::LineConn::Status st = conn.ReadLine(&line, hello ? brinet::After(200) : std::min(helloBy, brinet::After(200)));
       if (st == brinet::LineConn::kTooLong) {
@@ -746,9 +754,10 @@ class ControlServer final : public Server {
       std::string verb;
       in >> verb;
       if (!hello) {
-        std::string proof;
-        in >> proof;
-        const LoginGate::Result r = verb == "HELLO" ? ProofHolds(proof, nonce, fd, state.stop) : LoginGate::kWrong;
+        std::string proof, server;
+        in >> proof >> server;
+        const LoginGate::Result r =
+            verb == "HELLO" ? ProofHolds(proof, server, nonce, fd, state.stop) : LoginGate::kWrong;
         if (r == LoginGate::kBusy) {
           SendText(fd, "ERR busy\n");
           break;
@@ -758,7 +767,7 @@ class ControlServer final : public Server {
           break;
         }
         hello = true;
-        SendText(fd, "OK brinet-camd 1\n");
+        SendText(fd, "OK brinet-camd 2\n");
         state.Idle();
         idleBy = brinet::After(idleMs_);
         continue;
@@ -804,6 +813,7 @@ class ControlServer final : public Server {
 
   FrameSource* source_;
   std::string token_;
+  std::vector<std::string> aliases_;  // the forwards the server is reached through, as EndpointText gives them
   Tickets* tickets_;
   std::function<std::string(const std::string&, const std::string&)> streamUrl_;
   int idleMs_;
@@ -860,10 +870,12 @@ std::unique_ptr<Server> MakeRtspServer(FrameHub* hub, int fps, const Tickets* ti
   return std::make_unique<RtspServer>(hub, fps, tickets);
 }
 
-std::unique_ptr<Server> MakeControlServer(FrameSource* source, std::string token, Tickets* tickets,
+std::unique_ptr<Server> MakeControlServer(FrameSource* source, std::string token, std::vector<std::string> aliases,
+                                          Tickets* tickets,
                                           std::function<std::string(const std::string&, const std::string&)> streamUrl,
                                           int idleMs) {
-  return std::make_unique<ControlServer>(source, std::move(token), tickets, std::move(streamUrl), idleMs);
+  return std::make_unique<ControlServer>(source, std::move(token), std::move(aliases), tickets, std::move(streamUrl),
+                                         idleMs);
 }
 
 }  // namespace camd
