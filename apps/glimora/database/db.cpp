@@ -546,24 +546,71 @@ WString FormatOleDate(const QDateTime& v) {
 
 // ---- field readers ----
 
-int64_t LeadingInteger(WStringView text) {
+namespace {
+
+template <typename Char>
+int64_t LeadingIntegerOf(std::basic_string_view<Char> text) {
   size_t i = 0;
-  while (i < text.size() && (text[i] == u' ' || text[i] == u'\t')) ++i;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
   bool negative = false;
-  if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) negative = text[i++] == u'-';
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
   int64_t value = 0;
-  for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-    const int digit = text[i] - u'0';
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    const int digit = text[i] - '0';
     if (value > (INT64_MAX - digit) / 10) return negative ? INT64_MIN : INT64_MAX;
     value = value * 10 + digit;
   }
   return negative ? -value : value;
 }
 
-bool BitTextIsTrue(WStringView text) {
+template <typename Char>
+bool BitTextIsTrueOf(std::basic_string_view<Char> text) {
   if (text.empty()) return false;
-  const char16_t c = text[0];
-  return c == u'1' || c == u't' || c == u'T' || c == u'y' || c == u'Y';
+  const Char c = text[0];
+  return c == '1' || c == 't' || c == 'T' || c == 'y' || c == 'Y';
+}
+
+// A whole floating-point number (no "nan", no "inf"), read alike in every locale.
+std::optional<double> WholeDouble(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  double v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+WString Widened(std::string_view text) { return WString(text.begin(), text.end()); }
+
+}  // namespace
+
+int64_t LeadingInteger(WStringView text) { return LeadingIntegerOf(text); }
+int64_t LeadingInteger(std::string_view text) { return LeadingIntegerOf(text); }
+
+bool BitTextIsTrue(WStringView text) { return BitTextIsTrueOf(text); }
+
+WString DecimalText(int64_t value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  return WString(digits, end);
+}
+
+WString NarrowFieldText(std::string_view text, int type) {
+  switch (type) {
+    case DbColDouble:
+      if (const std::optional<double> v = WholeDouble(text)) {
+        // As NumberFormat() gives it ("%.2f"), without making and reading the format for every field.
+        char shown[400];
+        const auto end = std::to_chars(shown, shown + sizeof shown, *v, std::chars_format::fixed,
+                                       std::clamp(DbSettings().decimals, 0, 6));
+        if (end.ec == std::errc()) return WString(shown, end.ptr);
+      }
+      return Widened(text);
+    case DbColBool:
+      if (text.empty()) return {};
+      return i18n_string(BitTextIsTrueOf(text) ? "ids_true" : "ids_false");
+    default: return Widened(text);
+  }
 }
 
 WString GetTextFieldValue(OdbcStatement& row, int field) { return row.GetText(field).value_or(WString()); }
@@ -571,7 +618,7 @@ WString GetTextFieldValue(OdbcStatement& row, int field) { return row.GetText(fi
 int64_t GetFieldInt(OdbcStatement& row, int field) {
   std::string text;
   if (!row.GetAscii(field, text)) return 0;
-  return LeadingInteger(WString(text.begin(), text.end()));
+  return LeadingInteger(std::string_view(text));
 }
 
 WString GetBitFieldText(OdbcStatement& row, int field) {
@@ -580,22 +627,6 @@ WString GetBitFieldText(OdbcStatement& row, int field) {
   return i18n_string(BitTextIsTrue(*text) ? "ids_true" : "ids_false");
 }
 
-namespace {
-
-// A whole floating-point number (no "nan", no "inf").
-std::optional<double> WholeDouble(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  if (text.empty()) return std::nullopt;
-  const std::string s(text);
-  char* end = nullptr;
-  const double v = std::strtod(s.c_str(), &end);
-  if (end != s.c_str() + s.size() || !std::isfinite(v)) return std::nullopt;
-  return v;
-}
-
-}  // namespace
-
 WString GetFieldText(OdbcStatement& row, int field, int type) {
   switch (type) {
     case DbColText:
@@ -603,21 +634,10 @@ WString GetFieldText(OdbcStatement& row, int field, int type) {
     case DbColDecimal: return GetTextFieldValue(row, field);
     case DbColBigInt:
     case DbColInt:
-    case DbColSmallInt: {
-      std::string text;
-      return row.GetAscii(field, text) ? WString(text.begin(), text.end()) : WString();
-    }
+    case DbColSmallInt:
     case DbColDouble: {
       std::string text;
-      if (!row.GetAscii(field, text)) return {};
-      if (const std::optional<double> v = WholeDouble(text)) {
-        // As NumberFormat() gives it ("%.2f"), without making and reading the format for every field.
-        char shown[400];
-        const auto end = std::to_chars(shown, shown + sizeof shown, *v, std::chars_format::fixed,
-                                       std::clamp(DbSettings().decimals, 0, 6));
-        if (end.ec == std::errc()) return WString(shown, end.ptr);
-      }
-      return WString(text.begin(), text.end());
+      return row.GetAscii(field, text) ? NarrowFieldText(text, type) : WString();
     }
     case DbColTimestamp: return FormatDbTimestamp(row.GetTimestamp(field));
     case DbColDate: return FormatDbDate(row.GetTimestamp(field));

@@ -153,3 +153,8 @@ WString GetBitFieldText(OdbcStatement& row, int field);
 bool BitTextIsTrue(WStringView text);
 // The leading decimal integer of a text, as the framework's integer reading of a text value.
 int64_t LeadingInteger(WStringView text);
+int64_t LeadingInteger(std::string_view text);
+// A number as the list shows it.
+WString DecimalText(int64_t value);
+// The list's text of a field of a number or boolean column read as narrow text (never NULL).
+WString NarrowFieldText(std::string_view text, int type);

@@ -10,8 +10,12 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <utility>
 
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "the driver manager's wide characters are UTF-16");
+static_assert(sizeof(SQLLEN) == sizeof(int64_t) && sizeof(SQLULEN) == sizeof(uint64_t) &&
+                  sizeof(SQLUSMALLINT) == sizeof(uint16_t),
+              "the block buffers hold the driver manager's lengths");
 
 namespace {
 
@@ -26,6 +30,8 @@ constexpr size_t kPutChunk = size_t{4} << 20;
 constexpr size_t kTextChunk = 4096;
 // The first read of a binary field, which learns its length.
 constexpr size_t kBinaryProbe = 64 * 1024;
+// A text column of a block grows its room to the longest field met while its buffer stays within this.
+constexpr size_t kBlockColumnBytes = size_t{4} << 20;
 
 // The framework's error texts keep the message without its "[vendor][driver]" origin.
 WString StripOrigin(const WString& message, WString* origin) {
@@ -277,6 +283,163 @@ OdbcStatement::~OdbcStatement() {
   if (stmt_) SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
 }
 
+// ---- blocks of rows ----
+
+namespace {
+
+// A text column's room: the size the server declares for it where that fits the bound (a server that keeps to
+// it never truncates, and some drivers refuse a truncated row of a block instead of warning), else the guess.
+size_t DeclaredRoom(SQLHSTMT stmt, size_t column, size_t guess, size_t bound) {
+  SQLULEN size = 0;
+  SQLSMALLINT type = 0, digits = 0, nullable = 0, nameLength = 0;
+  SQLWCHAR name[1];
+  const SQLRETURN rc = SQLDescribeColW(stmt, static_cast<SQLUSMALLINT>(column + 1), name, 1, &nameLength, &type, &size,
+                                       &digits, &nullable);
+  if (!Ok(rc) || size == 0 || size > bound) return guess;
+  return std::max<size_t>(guess, size);
+}
+
+}  // namespace
+
+void OdbcStatement::BindBlock(const std::vector<OdbcBlockColumn>& columns, size_t rows) {
+  rows = std::max<size_t>(rows, 1);
+  blockError_.reset();
+  if (columns == blockLayout_ && rows == blockRows_) {
+    // Rooms that the last results overflowed grow now, between results.
+    for (size_t c = 0; c < block_.size(); ++c) {
+      BlockBuffer& b = block_[c];
+      if (b.longest <= b.column.room) continue;
+      const bool wide = b.column.kind == OdbcBlockKind::Wide;
+      const size_t unit = wide ? sizeof(SQLWCHAR) : 1;
+      const size_t cap = kBlockColumnBytes / rows / unit - 1;
+      const size_t longest = std::exchange(b.longest, 0);
+      if (b.column.room >= cap) continue;
+      b.column.room = std::min(std::max(longest, b.column.room * 2), cap);
+      b.bytes = (b.column.room + 1) * unit;
+      b.data.assign(b.bytes * rows, 0);
+      OdbcCheck(SQLBindCol(stmt_, static_cast<SQLUSMALLINT>(c + 1), wide ? SQL_C_WCHAR : SQL_C_CHAR, b.data.data(),
+                           static_cast<SQLLEN>(b.bytes), reinterpret_cast<SQLLEN*>(b.indicators.data())),
+                SQL_HANDLE_STMT, stmt_, false);
+    }
+    return;
+  }
+  UnbindBlock();
+  // Until every column is bound, the statement reads one row at a time.
+  try {
+    block_.assign(columns.size(), BlockBuffer{});
+    for (size_t c = 0; c < columns.size(); ++c) {
+      BlockBuffer& b = block_[c];
+      b.column = columns[c];
+      SQLSMALLINT type = 0;
+      switch (b.column.kind) {
+        case OdbcBlockKind::None: continue;
+        case OdbcBlockKind::Narrow:
+          type = SQL_C_CHAR;
+          b.column.room = DeclaredRoom(stmt_, c, b.column.room, kBlockColumnBytes / rows - 1);
+          b.bytes = b.column.room + 1;
+          break;
+        case OdbcBlockKind::Wide:
+          type = SQL_C_WCHAR;
+          b.column.room = DeclaredRoom(stmt_, c, b.column.room, kBlockColumnBytes / rows / sizeof(SQLWCHAR) - 1);
+          b.bytes = (b.column.room + 1) * sizeof(SQLWCHAR);
+          break;
+        case OdbcBlockKind::Timestamp:
+          type = SQL_C_TYPE_TIMESTAMP;
+          b.bytes = sizeof(SQL_TIMESTAMP_STRUCT);
+          break;
+      }
+      b.indicators.assign(rows, 0);
+      b.data.assign(b.bytes * rows, 0);
+      OdbcCheck(SQLBindCol(stmt_, static_cast<SQLUSMALLINT>(c + 1), type, b.data.data(), static_cast<SQLLEN>(b.bytes),
+                           reinterpret_cast<SQLLEN*>(b.indicators.data())),
+                SQL_HANDLE_STMT, stmt_, false);
+    }
+    rowStatus_.assign(rows, 0);
+    OdbcCheck(SQLSetStmtAttrW(stmt_, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0),
+              SQL_HANDLE_STMT, stmt_, false);
+    OdbcCheck(SQLSetStmtAttrW(stmt_, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rows), 0), SQL_HANDLE_STMT,
+              stmt_, false);
+    OdbcCheck(SQLSetStmtAttrW(stmt_, SQL_ATTR_ROWS_FETCHED_PTR, &fetched_, 0), SQL_HANDLE_STMT, stmt_, false);
+    OdbcCheck(SQLSetStmtAttrW(stmt_, SQL_ATTR_ROW_STATUS_PTR, rowStatus_.data(), 0), SQL_HANDLE_STMT, stmt_, false);
+  } catch (...) {
+    UnbindBlock();
+    throw;
+  }
+  blockLayout_ = columns;
+  blockRows_ = rows;
+}
+
+void OdbcStatement::UnbindBlock() noexcept {
+  if (blockLayout_.empty() && block_.empty()) return;
+  SQLFreeStmt(stmt_, SQL_UNBIND);
+  SQLSetStmtAttrW(stmt_, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
+  SQLSetStmtAttrW(stmt_, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+  SQLSetStmtAttrW(stmt_, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
+  blockLayout_.clear();
+  block_.clear();
+  blockRows_ = 0;
+  blockError_.reset();
+}
+
+size_t OdbcStatement::FetchBlock() {
+  if (blockError_) {
+    DbException e = std::move(*blockError_);
+    blockError_.reset();
+    throw e;
+  }
+  if (blockLayout_.empty()) throw DbException::Own(u"No block of rows is bound.");
+  fetched_ = 0;
+  const SQLRETURN rc = SQLFetch(stmt_);
+  if (rc == SQL_NO_DATA) return 0;
+  OdbcCheck(rc, SQL_HANDLE_STMT, stmt_, false);
+  size_t rows = std::min<size_t>(fetched_, blockRows_);
+  for (size_t r = 0; r < rows; ++r) {
+    if (rowStatus_[r] != SQL_ROW_ERROR) continue;
+    blockError_ = DbException(SQL_ERROR, OdbcDiagnostics(SQL_HANDLE_STMT, stmt_));
+    rows = r;
+  }
+  // The longest text of each column, for its room of the next result.
+  for (BlockBuffer& b : block_) {
+    if (b.column.kind != OdbcBlockKind::Narrow && b.column.kind != OdbcBlockKind::Wide) continue;
+    const size_t unit = b.column.kind == OdbcBlockKind::Wide ? sizeof(SQLWCHAR) : 1;
+    for (size_t r = 0; r < rows; ++r) {
+      const int64_t n = b.indicators[r];
+      if (n == SQL_NO_TOTAL) b.longest = std::max(b.longest, b.column.room + 1);
+      else if (n > 0) b.longest = std::max(b.longest, static_cast<size_t>(n) / unit);
+    }
+  }
+  return rows;
+}
+
+bool OdbcStatement::BlockNarrow(size_t row, int column, std::string_view& text, bool& whole) const {
+  const BlockBuffer& b = block_[static_cast<size_t>(column)];
+  const int64_t n = b.indicators[row];
+  if (n == SQL_NULL_DATA) return false;
+  const size_t room = b.column.room;
+  whole = n != SQL_NO_TOTAL && n >= 0 && static_cast<size_t>(n) <= room;
+  text = std::string_view(b.data.data() + row * b.bytes, whole ? static_cast<size_t>(n) : room);
+  return true;
+}
+
+bool OdbcStatement::BlockWide(size_t row, int column, WStringView& text, bool& whole) const {
+  const BlockBuffer& b = block_[static_cast<size_t>(column)];
+  const int64_t n = b.indicators[row];
+  if (n == SQL_NULL_DATA) return false;
+  const size_t room = b.column.room;
+  const size_t chars = n >= 0 ? static_cast<size_t>(n) / sizeof(SQLWCHAR) : room + 1;
+  whole = n != SQL_NO_TOTAL && chars <= room;
+  text = WStringView(reinterpret_cast<const char16_t*>(b.data.data() + row * b.bytes), whole ? chars : room);
+  return true;
+}
+
+std::optional<SqlTimestamp> OdbcStatement::BlockTimestamp(size_t row, int column) const {
+  const BlockBuffer& b = block_[static_cast<size_t>(column)];
+  if (b.indicators[row] == SQL_NULL_DATA) return std::nullopt;
+  SQL_TIMESTAMP_STRUCT ts;
+  std::memcpy(&ts, b.data.data() + row * b.bytes, sizeof ts);
+  return SqlTimestamp{ts.year, ts.month, ts.day, ts.hour, ts.minute, ts.second};
+}
+
 namespace {
 
 // What one parameter is bound from; the storage lives until the statement has run.
@@ -432,6 +595,7 @@ void OdbcStatement::SendAtExecution(const DbStatement& statement) {
 }
 
 bool OdbcStatement::Fetch() {
+  UnbindBlock();
   const SQLRETURN rc = SQLFetch(stmt_);
   if (rc == SQL_NO_DATA) return false;
   OdbcCheck(rc, SQL_HANDLE_STMT, stmt_, false);
