@@ -472,8 +472,8 @@ void ReadDbDisplaySettings() {
 
 namespace {
 
-// Digits written straight into the text: a page formats one date for every record it shows.
-void Digits(WString& out, int value, int width) {
+// Digits written straight into a buffer: a page formats one date for every record it shows.
+char16_t* Digits(char16_t* out, int value, int width) {
   char16_t buffer[12];
   int n = 0;
   unsigned v = static_cast<unsigned>(value < 0 ? -value : value);
@@ -481,22 +481,24 @@ void Digits(WString& out, int value, int width) {
     buffer[n++] = static_cast<char16_t>(u'0' + v % 10);
     v /= 10;
   } while (v && n < 11);
-  if (value < 0) out += u'-';
-  for (int pad = n; pad < width; ++pad) out += u'0';
-  while (n) out += buffer[--n];
+  if (value < 0) *out++ = u'-';
+  for (int pad = n; pad < width; ++pad) *out++ = u'0';
+  while (n) *out++ = buffer[--n];
+  return out;
 }
 
 WString FormatParts(int year, int month, int day, int hour, int minute, int second, bool withTime) {
   const int f = DbSettings().dateFormat;
   const int yy = year % 100;
-  WString date;
-  date.reserve(20);
-  auto put = [&date](int a, int wa, char16_t s1, int b, char16_t s2, int c, int wc) {
-    Digits(date, a, wa);
-    date += s1;
-    Digits(date, b, 2);
-    date += s2;
-    Digits(date, c, wc);
+  // Each part takes at most 12 characters.
+  char16_t text[6 * 12 + 5];
+  char16_t* at = text;
+  auto put = [&at](int a, int wa, char16_t s1, int b, char16_t s2, int c, int wc) {
+    at = Digits(at, a, wa);
+    *at++ = s1;
+    at = Digits(at, b, 2);
+    *at++ = s2;
+    at = Digits(at, c, wc);
   };
   switch (f) {
     case 1: put(year, 4, u'/', month, u'/', day, 2); break;
@@ -509,14 +511,15 @@ WString FormatParts(int year, int month, int day, int hour, int minute, int seco
     case 8: put(yy, 2, u'.', month, u'.', day, 2); break;
     default: put(year, 4, u'-', month, u'-', day, 2); break;
   }
-  if (!withTime) return date;
-  date += u' ';
-  Digits(date, hour, 2);
-  date += u':';
-  Digits(date, minute, 2);
-  date += u':';
-  Digits(date, second, 2);
-  return date;
+  if (withTime) {
+    *at++ = u' ';
+    at = Digits(at, hour, 2);
+    *at++ = u':';
+    at = Digits(at, minute, 2);
+    *at++ = u':';
+    at = Digits(at, second, 2);
+  }
+  return WString(text, at);
 }
 
 }  // namespace
@@ -611,6 +614,71 @@ WString NarrowFieldText(std::string_view text, int type) {
       return i18n_string(BitTextIsTrueOf(text) ? "ids_true" : "ids_false");
     default: return Widened(text);
   }
+}
+
+bool StrictUtf8ToW(std::string_view text, WString& out) {
+  // Never more UTF-16 units than bytes: the text is written in place and cut to its length.
+  out.resize(text.size());
+  char16_t* to = out.data();
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  for (size_t i = 0; i < n;) {
+    const unsigned c = s[i];
+    if (c < 0x80) {
+      if (c == 0) return false;
+      *to++ = static_cast<char16_t>(c);
+      ++i;
+      continue;
+    }
+    const size_t more = c >= 0xC2 && c < 0xE0 ? 1 : c >= 0xE0 && c < 0xF0 ? 2 : c >= 0xF0 && c < 0xF5 ? 3 : 0;
+    if (more == 0 || n - i <= more) return false;
+    uint32_t v = c & (0x3F >> more);
+    for (size_t k = 1; k <= more; ++k) {
+      if ((s[i + k] & 0xC0) != 0x80) return false;
+      v = (v << 6) | (s[i + k] & 0x3F);
+    }
+    // No longer form than the shortest, no surrogate, nothing past U+10FFFF.
+    if ((more == 2 && v < 0x800) || (more == 3 && (v < 0x10000 || v > 0x10FFFF)) || (v >= 0xD800 && v < 0xE000))
+      return false;
+    if (v >= 0x10000) {
+      *to++ = static_cast<char16_t>(0xD800 + ((v - 0x10000) >> 10));
+      *to++ = static_cast<char16_t>(0xDC00 + ((v - 0x10000) & 0x3FF));
+    } else {
+      *to++ = static_cast<char16_t>(v);
+    }
+    i += more + 1;
+  }
+  out.resize(static_cast<size_t>(to - out.data()));
+  return true;
+}
+
+std::optional<SqlTimestamp> IsoTimestampText(std::string_view text) {
+  auto digits = [&text](size_t from, size_t count, int& out) {
+    if (from + count > text.size()) return false;
+    out = 0;
+    for (size_t i = from; i < from + count; ++i) {
+      if (text[i] < '0' || text[i] > '9') return false;
+      out = out * 10 + (text[i] - '0');
+    }
+    return true;
+  };
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
+  if (!digits(0, 4, y) || text.size() < 10 || text[4] != '-' || !digits(5, 2, mo) || text[7] != '-' || !digits(8, 2, d))
+    return std::nullopt;
+  if (text.size() > 10) {
+    if (text.size() < 19 || text[10] != ' ' || !digits(11, 2, h) || text[13] != ':' || !digits(14, 2, mi) ||
+        text[16] != ':' || !digits(17, 2, sec))
+      return std::nullopt;
+    if (text.size() > 19) {
+      // A fraction of a second, which the list does not show.
+      if (text[19] != '.' || text.size() == 20) return std::nullopt;
+      for (size_t i = 20; i < text.size(); ++i)
+        if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    }
+  }
+  if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || sec > 59) return std::nullopt;
+  return SqlTimestamp{static_cast<int16_t>(y), static_cast<uint16_t>(mo), static_cast<uint16_t>(d),
+                      static_cast<uint16_t>(h), static_cast<uint16_t>(mi), static_cast<uint16_t>(sec)};
 }
 
 WString GetTextFieldValue(OdbcStatement& row, int field) { return row.GetText(field).value_or(WString()); }

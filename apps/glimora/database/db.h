@@ -158,3 +158,8 @@ int64_t LeadingInteger(std::string_view text);
 WString DecimalText(int64_t value);
 // The list's text of a field of a number or boolean column read as narrow text (never NULL).
 WString NarrowFieldText(std::string_view text, int type);
+// UTF-8 into UTF-16; false (out unspecified) for anything but well-formed UTF-8 without a zero.
+bool StrictUtf8ToW(std::string_view text, WString& out);
+// "YYYY-MM-DD" or "YYYY-MM-DD hh:mm:ss" with an optional fraction of a second, each part in its range; nothing
+// for any other text.
+std::optional<SqlTimestamp> IsoTimestampText(std::string_view text);

@@ -416,14 +416,31 @@ constexpr size_t kPageBlockRows = 256;
 constexpr size_t kNumberRoom = 64;
 constexpr size_t kTextRoom = 256;
 
+// How the page reads texts and times of a server. The SQLite driver gives narrow text as the UTF-8 it keeps
+// (elsewhere than on Windows, where it would convert to the code page), without a wide copy of its own; these
+// servers give times as ISO text, read here without the driver's parse. Whatever is not of that form is read
+// again as the driver converts it.
+struct PageForms {
+  OdbcBlockKind text = OdbcBlockKind::Wide;
+  OdbcBlockKind time = OdbcBlockKind::Timestamp;
+};
+PageForms FormsOf(DbKind kind) {
+  PageForms f;
+#ifndef _WIN32
+  if (kind == DbKindSqlite) f.text = OdbcBlockKind::Utf8;
+#endif
+  if (kind == DbKindSqlite || kind == DbKindPostgreSql || kind == DbKindMySql) f.time = OdbcBlockKind::Narrow;
+  return f;
+}
+
 // How the page reads column i: the record number and the image keys always, other hidden columns never.
-OdbcBlockColumn PageColumn(const DbColumnDef& col, size_t i) {
+OdbcBlockColumn PageColumn(const DbColumnDef& col, size_t i, const PageForms& forms) {
   if (i == 0) return {OdbcBlockKind::Narrow, kNumberRoom};
-  if (i == 2) return {OdbcBlockKind::Wide, kTextRoom};
+  if (i == 2) return {forms.text, kTextRoom};
   if (!col.visible) return {};
   switch (col.type) {
     case DbColText:
-    case DbColFile: return {OdbcBlockKind::Wide, kTextRoom};
+    case DbColFile: return {forms.text, kTextRoom};
     case DbColDecimal:
     case DbColBigInt:
     case DbColInt:
@@ -431,7 +448,7 @@ OdbcBlockColumn PageColumn(const DbColumnDef& col, size_t i) {
     case DbColDouble:
     case DbColBool: return {OdbcBlockKind::Narrow, kNumberRoom};
     case DbColTimestamp:
-    case DbColDate: return {OdbcBlockKind::Timestamp, 0};
+    case DbColDate: return {forms.time, kNumberRoom};
     default: return {};
   }
 }
@@ -473,12 +490,14 @@ DbPage FetchPage(CDb& db, const DbStatement& where, const DbOrder& order, int64_
   const DbStatus status = RunDbStep(db, "ids_dbreadfail", [&] {
     const size_t columns = db.columns.size();
     std::vector<OdbcBlockColumn> layout(columns);
-    for (size_t i = 0; i < columns; ++i) layout[i] = PageColumn(db.columns[i], i);
+    const PageForms forms = FormsOf(db.kind);
+    for (size_t i = 0; i < columns; ++i) layout[i] = PageColumn(db.columns[i], i, forms);
     OdbcStatement& s = db.PageStatement();
     s.Execute(q);
     s.BindBlock(layout, std::min(rows, kPageBlockRows));
-    // Fields longer than their room: (row, column), read again below.
+    // Fields longer than their room or not of the form read here: (row, column), read again below.
     std::vector<std::pair<size_t, size_t>> again;
+    WString decoded;
     out.rows.reserve(rows);
     while (out.rows.size() < rows) {
       const size_t n = s.FetchBlock();
@@ -494,6 +513,7 @@ DbPage FetchPage(CDb& db, const DbStatement& where, const DbOrder& order, int64_
         for (size_t i = 1; i < columns; ++i) {
           const int c = static_cast<int>(i);
           const DbColumnDef& col = db.columns[i];
+          const bool time = col.type == DbColTimestamp || col.type == DbColDate;
           switch (layout[i].kind) {
             case OdbcBlockKind::None: break;
             case OdbcBlockKind::Timestamp:
@@ -501,9 +521,29 @@ DbPage FetchPage(CDb& db, const DbStatement& where, const DbOrder& order, int64_
               break;
             case OdbcBlockKind::Narrow:
               if (!s.BlockNarrow(r, c, narrow, whole)) break;
-              if (whole) row.cells[i] = NarrowFieldText(narrow, col.type);
-              else again.emplace_back(out.rows.size() - 1, i);
+              if (!whole) {
+                again.emplace_back(out.rows.size() - 1, i);
+              } else if (!time) {
+                row.cells[i] = NarrowFieldText(narrow, col.type);
+              } else if (const std::optional<SqlTimestamp> t = IsoTimestampText(narrow)) {
+                row.cells[i] = col.type == DbColDate ? FormatDbDate(t) : FormatDbTimestamp(t);
+              } else {
+                again.emplace_back(out.rows.size() - 1, i);
+              }
               break;
+            case OdbcBlockKind::Utf8: {
+              if (!s.BlockNarrow(r, c, narrow, whole)) narrow = {};
+              // A plain text goes straight into its cell; the others are made from it.
+              const bool plain = i != 2 && col.type != DbColFile;
+              WString& into = plain ? row.cells[i] : decoded;
+              if (!whole || !StrictUtf8ToW(narrow, into)) {
+                into.clear();
+                again.emplace_back(out.rows.size() - 1, i);
+              } else if (!plain) {
+                SetTextCell(db, out, row, i, decoded);
+              }
+              break;
+            }
             case OdbcBlockKind::Wide:
               if (!s.BlockWide(r, c, wide, whole)) wide = {};
               if (whole) SetTextCell(db, out, row, i, wide);
@@ -523,7 +563,7 @@ DbPage FetchPage(CDb& db, const DbStatement& where, const DbOrder& order, int64_
       const WString name = i <= 2 ? col.id : QuoteIdentifier(col.id, db.kind);
       one.Execute({u"SELECT " + name + u" FROM TBMAINZY WHERE CID = ?", {row.cid}});
       if (!one.Fetch()) continue;  // gone meanwhile
-      if (layout[i].kind == OdbcBlockKind::Wide)
+      if (layout[i].kind == OdbcBlockKind::Wide || layout[i].kind == OdbcBlockKind::Utf8)
         SetTextCell(db, out, row, i, GetTextFieldValue(one, 0));
       else
         row.cells[i] = GetFieldText(one, 0, col.type);

@@ -287,8 +287,17 @@ OdbcStatement::~OdbcStatement() {
 
 namespace {
 
-// A text column's room: the size the server declares for it where that fits the bound (a server that keeps to
-// it never truncates, and some drivers refuse a truncated row of a block instead of warning), else the guess.
+bool IsText(OdbcBlockKind kind) {
+  return kind == OdbcBlockKind::Narrow || kind == OdbcBlockKind::Utf8 || kind == OdbcBlockKind::Wide;
+}
+size_t UnitOf(OdbcBlockKind kind) { return kind == OdbcBlockKind::Wide ? sizeof(SQLWCHAR) : 1; }
+
+// The largest room a text column's buffer of `rows` fields takes.
+size_t RoomBound(OdbcBlockKind kind, size_t rows) { return kBlockColumnBytes / rows / UnitOf(kind) - 1; }
+
+// A wide text column's room: the size the server declares for it where that fits the bound (a server that keeps
+// to it never truncates, and some drivers refuse a truncated row of a block instead of warning), else the guess.
+// Narrow rooms keep their guess: drivers may fill the whole room of every narrow field.
 size_t DeclaredRoom(SQLHSTMT stmt, size_t column, size_t guess, size_t bound) {
   SQLULEN size = 0;
   SQLSMALLINT type = 0, digits = 0, nullable = 0, nameLength = 0;
@@ -301,6 +310,25 @@ size_t DeclaredRoom(SQLHSTMT stmt, size_t column, size_t guess, size_t bound) {
 
 }  // namespace
 
+void OdbcStatement::BindBlockColumn(size_t c) {
+  BlockBuffer& b = block_[c];
+  SQLSMALLINT type = SQL_C_CHAR;
+  switch (b.column.kind) {
+    case OdbcBlockKind::None: return;
+    case OdbcBlockKind::Timestamp:
+      type = SQL_C_TYPE_TIMESTAMP;
+      b.bytes = sizeof(SQL_TIMESTAMP_STRUCT);
+      break;
+    case OdbcBlockKind::Wide: type = SQL_C_WCHAR; [[fallthrough]];
+    default: b.bytes = (b.column.room + 1) * UnitOf(b.column.kind); break;
+  }
+  b.indicators.assign(blockRows_, 0);
+  b.data.assign(b.bytes * blockRows_, 0);
+  OdbcCheck(SQLBindCol(stmt_, static_cast<SQLUSMALLINT>(c + 1), type, b.data.data(), static_cast<SQLLEN>(b.bytes),
+                       reinterpret_cast<SQLLEN*>(b.indicators.data())),
+            SQL_HANDLE_STMT, stmt_, false);
+}
+
 void OdbcStatement::BindBlock(const std::vector<OdbcBlockColumn>& columns, size_t rows) {
   rows = std::max<size_t>(rows, 1);
   blockError_.reset();
@@ -308,51 +336,25 @@ void OdbcStatement::BindBlock(const std::vector<OdbcBlockColumn>& columns, size_
     // Rooms that the last results overflowed grow now, between results.
     for (size_t c = 0; c < block_.size(); ++c) {
       BlockBuffer& b = block_[c];
-      if (b.longest <= b.column.room) continue;
-      const bool wide = b.column.kind == OdbcBlockKind::Wide;
-      const size_t unit = wide ? sizeof(SQLWCHAR) : 1;
-      const size_t cap = kBlockColumnBytes / rows / unit - 1;
       const size_t longest = std::exchange(b.longest, 0);
-      if (b.column.room >= cap) continue;
-      b.column.room = std::min(std::max(longest, b.column.room * 2), cap);
-      b.bytes = (b.column.room + 1) * unit;
-      b.data.assign(b.bytes * rows, 0);
-      OdbcCheck(SQLBindCol(stmt_, static_cast<SQLUSMALLINT>(c + 1), wide ? SQL_C_WCHAR : SQL_C_CHAR, b.data.data(),
-                           static_cast<SQLLEN>(b.bytes), reinterpret_cast<SQLLEN*>(b.indicators.data())),
-                SQL_HANDLE_STMT, stmt_, false);
+      const size_t bound = RoomBound(b.column.kind, rows);
+      if (longest <= b.column.room || b.column.room >= bound) continue;
+      b.column.room = std::min(std::max(longest, b.column.room * 2), bound);
+      BindBlockColumn(c);
     }
     return;
   }
   UnbindBlock();
   // Until every column is bound, the statement reads one row at a time.
   try {
+    blockRows_ = rows;
     block_.assign(columns.size(), BlockBuffer{});
     for (size_t c = 0; c < columns.size(); ++c) {
       BlockBuffer& b = block_[c];
       b.column = columns[c];
-      SQLSMALLINT type = 0;
-      switch (b.column.kind) {
-        case OdbcBlockKind::None: continue;
-        case OdbcBlockKind::Narrow:
-          type = SQL_C_CHAR;
-          b.column.room = DeclaredRoom(stmt_, c, b.column.room, kBlockColumnBytes / rows - 1);
-          b.bytes = b.column.room + 1;
-          break;
-        case OdbcBlockKind::Wide:
-          type = SQL_C_WCHAR;
-          b.column.room = DeclaredRoom(stmt_, c, b.column.room, kBlockColumnBytes / rows / sizeof(SQLWCHAR) - 1);
-          b.bytes = (b.column.room + 1) * sizeof(SQLWCHAR);
-          break;
-        case OdbcBlockKind::Timestamp:
-          type = SQL_C_TYPE_TIMESTAMP;
-          b.bytes = sizeof(SQL_TIMESTAMP_STRUCT);
-          break;
-      }
-      b.indicators.assign(rows, 0);
-      b.data.assign(b.bytes * rows, 0);
-      OdbcCheck(SQLBindCol(stmt_, static_cast<SQLUSMALLINT>(c + 1), type, b.data.data(), static_cast<SQLLEN>(b.bytes),
-                           reinterpret_cast<SQLLEN*>(b.indicators.data())),
-                SQL_HANDLE_STMT, stmt_, false);
+      if (b.column.kind == OdbcBlockKind::Wide)
+        b.column.room = DeclaredRoom(stmt_, c, b.column.room, RoomBound(b.column.kind, rows));
+      BindBlockColumn(c);
     }
     rowStatus_.assign(rows, 0);
     OdbcCheck(SQLSetStmtAttrW(stmt_, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0),
@@ -366,7 +368,6 @@ void OdbcStatement::BindBlock(const std::vector<OdbcBlockColumn>& columns, size_
     throw;
   }
   blockLayout_ = columns;
-  blockRows_ = rows;
 }
 
 void OdbcStatement::UnbindBlock() noexcept {
@@ -400,8 +401,8 @@ size_t OdbcStatement::FetchBlock() {
   }
   // The longest text of each column, for its room of the next result.
   for (BlockBuffer& b : block_) {
-    if (b.column.kind != OdbcBlockKind::Narrow && b.column.kind != OdbcBlockKind::Wide) continue;
-    const size_t unit = b.column.kind == OdbcBlockKind::Wide ? sizeof(SQLWCHAR) : 1;
+    if (!IsText(b.column.kind)) continue;
+    const size_t unit = UnitOf(b.column.kind);
     for (size_t r = 0; r < rows; ++r) {
       const int64_t n = b.indicators[r];
       if (n == SQL_NO_TOTAL) b.longest = std::max(b.longest, b.column.room + 1);

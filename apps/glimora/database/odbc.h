@@ -151,8 +151,9 @@ class OdbcConnection {
 };
 
 // How a column of a block of rows is read: not at all, as narrow text (numbers and dates as text are ASCII in
-// every client encoding), as UTF-16 text, or as a timestamp. `room` is the characters one field holds at least.
-enum class OdbcBlockKind : uint8_t { None, Narrow, Wide, Timestamp };
+// every client encoding), as narrow text that the driver gives as UTF-8, as UTF-16 text, or as a timestamp.
+// `room` is the characters (of narrow text: bytes) one field holds at least.
+enum class OdbcBlockKind : uint8_t { None, Narrow, Utf8, Wide, Timestamp };
 struct OdbcBlockColumn {
   OdbcBlockKind kind = OdbcBlockKind::None;
   size_t room = 0;
@@ -196,7 +197,7 @@ class OdbcStatement {
   // block before it, and the next call throws its error.
   size_t FetchBlock();
   // Fields of the block's row (below the count), columns 0-based; false for NULL. `whole` is false for a field
-  // longer than its room: the text is its first part.
+  // longer than its room: the text is its first part. Narrow and UTF-8 columns give bytes.
   bool BlockNarrow(size_t row, int column, std::string_view& text, bool& whole) const;
   bool BlockWide(size_t row, int column, WStringView& text, bool& whole) const;
   std::optional<SqlTimestamp> BlockTimestamp(size_t row, int column) const;
@@ -208,6 +209,7 @@ class OdbcStatement {
  private:
   void SendAtExecution(const DbStatement& statement);
   void UnbindBlock() noexcept;
+  void BindBlockColumn(size_t column);
   struct BlockBuffer {
     OdbcBlockColumn column;  // the room the buffer holds
     size_t bytes = 0;        // of one field, its terminator included
