@@ -32,6 +32,9 @@ constexpr size_t kTextChunk = 4096;
 constexpr size_t kBinaryProbe = 64 * 1024;
 // A text column of a block grows its room to the longest field met while its buffer stays within this.
 constexpr size_t kBlockColumnBytes = size_t{4} << 20;
+// A declared size up to this many characters is a wide column's first room; a larger one is not taken on trust
+// for every field of the block (most texts are short), the room grows instead.
+constexpr size_t kDeclaredRoom = 1024;
 
 // The framework's error texts keep the message without its "[vendor][driver]" origin.
 WString StripOrigin(const WString& message, WString* origin) {
@@ -295,8 +298,9 @@ size_t UnitOf(OdbcBlockKind kind) { return kind == OdbcBlockKind::Wide ? sizeof(
 // The largest room a text column's buffer of `rows` fields takes.
 size_t RoomBound(OdbcBlockKind kind, size_t rows) { return kBlockColumnBytes / rows / UnitOf(kind) - 1; }
 
-// A wide text column's room: the size the server declares for it where that fits the bound (a server that keeps
-// to it never truncates, and some drivers refuse a truncated row of a block instead of warning), else the guess.
+// A wide text column's room: the size the server declares for it where that is within the bound (a server that
+// keeps to it never truncates, and some drivers refuse a truncated row of a block instead of warning), else the
+// guess.
 // Narrow rooms keep their guess: drivers may fill the whole room of every narrow field.
 size_t DeclaredRoom(SQLHSTMT stmt, size_t column, size_t guess, size_t bound) {
   SQLULEN size = 0;
@@ -353,7 +357,7 @@ void OdbcStatement::BindBlock(const std::vector<OdbcBlockColumn>& columns, size_
       BlockBuffer& b = block_[c];
       b.column = columns[c];
       if (b.column.kind == OdbcBlockKind::Wide)
-        b.column.room = DeclaredRoom(stmt_, c, b.column.room, RoomBound(b.column.kind, rows));
+        b.column.room = DeclaredRoom(stmt_, c, b.column.room, std::min(RoomBound(b.column.kind, rows), kDeclaredRoom));
       BindBlockColumn(c);
     }
     rowStatus_.assign(rows, 0);
@@ -544,21 +548,49 @@ void Fill(ParamBuffer& b, const SqlValue& v, size_t index) {
 
 }  // namespace
 
+// The parameters bound last, with the kind of each value: the same statement run again with values of the
+// same fixed-size kinds takes its new values in the same buffers, without binding them again.
+struct OdbcStatement::Params {
+  std::vector<ParamBuffer> buffers;
+  std::vector<size_t> kinds;  // the values' alternatives
+};
+
+namespace {
+
+bool FixedSize(const SqlValue& v) {
+  return std::holds_alternative<int32_t>(v) || std::holds_alternative<int64_t>(v) || std::holds_alternative<double>(v) ||
+         std::holds_alternative<bool>(v) || std::holds_alternative<SqlTimestamp>(v) || std::holds_alternative<SqlDate>(v);
+}
+
+}  // namespace
+
 void OdbcStatement::Execute(const DbStatement& statement) {
   SQLFreeStmt(stmt_, SQL_CLOSE);
-  SQLFreeStmt(stmt_, SQL_RESET_PARAMS);
-  if (statement.sql != prepared_ || prepared_.empty()) {
-    prepared_.clear();
-    OdbcCheck(SQLPrepareW(stmt_, W(statement.sql), SQL_NTS), SQL_HANDLE_STMT, stmt_, false);
-    prepared_ = statement.sql;
-  }
-  std::vector<ParamBuffer> buffers(statement.params.size());
-  for (size_t i = 0; i < buffers.size(); ++i) {
-    ParamBuffer& b = buffers[i];
-    Fill(b, statement.params[i], i);
-    OdbcCheck(SQLBindParameter(stmt_, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, b.cType, b.sqlType,
-                               b.columnSize, b.digits, b.value, b.bufferLength, &b.indicator),
-              SQL_HANDLE_STMT, stmt_, false);
+  const size_t n = statement.params.size();
+  bool again = params_ && !prepared_.empty() && statement.sql == prepared_ && params_->kinds.size() == n;
+  for (size_t i = 0; again && i < n; ++i)
+    again = FixedSize(statement.params[i]) && params_->kinds[i] == statement.params[i].index();
+  if (again) {
+    for (size_t i = 0; i < n; ++i) Fill(params_->buffers[i], statement.params[i], i);
+  } else {
+    params_.reset();
+    SQLFreeStmt(stmt_, SQL_RESET_PARAMS);
+    if (statement.sql != prepared_ || prepared_.empty()) {
+      prepared_.clear();
+      OdbcCheck(SQLPrepareW(stmt_, W(statement.sql), SQL_NTS), SQL_HANDLE_STMT, stmt_, false);
+      prepared_ = statement.sql;
+    }
+    auto bound = std::make_unique<Params>();
+    bound->buffers.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+      ParamBuffer& b = bound->buffers[i];
+      Fill(b, statement.params[i], i);
+      OdbcCheck(SQLBindParameter(stmt_, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, b.cType, b.sqlType,
+                                 b.columnSize, b.digits, b.value, b.bufferLength, &b.indicator),
+                SQL_HANDLE_STMT, stmt_, false);
+      bound->kinds.push_back(statement.params[i].index());
+    }
+    params_ = std::move(bound);
   }
   const SQLRETURN rc = SQLExecute(stmt_);
   if (rc == SQL_NEED_DATA) {

@@ -210,6 +210,8 @@ class OdbcStatement {
   void SendAtExecution(const DbStatement& statement);
   void UnbindBlock() noexcept;
   void BindBlockColumn(size_t column);
+  struct Params;
+  std::unique_ptr<Params> params_;  // bound last, while their statement is the prepared one
   struct BlockBuffer {
     OdbcBlockColumn column;  // the room the buffer holds
     size_t bytes = 0;        // of one field, its terminator included
