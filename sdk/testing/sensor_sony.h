@@ -64,6 +64,9 @@ struct SonyProfile {
   double lineClockOld;
   uint16_t newClockFrom;  // FPGA versions from here on run at lineClock, below at lineClockOld
   bool isp;               // the camera's ISP: white balance on the sites, statistics in the trailer
+  // What a dark site reads, in 8-bit steps. Jv02 has neither an ISP nor a processing step that takes a
+  // dark level off, so its sensor clamps black to 0.
+  double black8;
 };
 
 // The family's cameras by model code; null for another code.
