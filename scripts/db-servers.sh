@@ -10,6 +10,8 @@
 #   BRIVO_DB_<KIND>_HOST      127.0.0.1:<port>
 #   BRIVO_DB_<KIND>_USER      a user with the right to create databases
 #   BRIVO_DB_<KIND>_PASSWORD  its password, which holds ";", "=" and braces on purpose
+# and, for PostgreSQL, BRIVO_DB_PG_STOP and BRIVO_DB_PG_START: commands that stop the server and start it again
+# on the same port (a test of a connection lost under an open session).
 # A server that does not start fails the run: the tests never pass without their servers.
 set -euo pipefail
 
@@ -32,6 +34,15 @@ fi
 chmod 700 "$work"
 
 watchdog=""
+# Stops a PostgreSQL started by BRIVO_DB_PG_START (its process id is the first line of postmaster.pid).
+pg_restarted() {
+  local pid
+  pid="$(head -1 "$work/pg/postmaster.pid" 2>/dev/null || true)"
+  [[ "$pid" =~ ^[0-9]+$ ]] || return 0
+  kill -TERM "$pid" 2>/dev/null || return 0
+  for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
+  kill -KILL "$pid" 2>/dev/null || true
+}
 stop_servers() {
   local rc=$?
   trap - EXIT INT TERM
@@ -45,6 +56,8 @@ stop_servers() {
     kill -KILL "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
+  # A PostgreSQL that a test started again is no child of this script: its data folder names it.
+  pg_restarted
   rm -rf "$work"
   exit "$rc"
 }
@@ -86,16 +99,25 @@ chmod 600 "$work/pgpass"
 "${as_user[@]}" "$pg_bin/initdb" -D "$work/pg" -U "$user" --pwfile="$work/pgpass" -A scram-sha-256 -E UTF8 \
   --locale=C.UTF-8 --no-sync >"$work/pg-initdb.log" 2>&1 || { cat "$work/pg-initdb.log" >&2; exit 1; }
 pg_port=""
+pg_options() {
+  echo "-k $work -p $pg_port -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off" \
+    "-c full_page_writes=off -c max_connections=40"
+}
 for _ in 1 2 3; do
   pg_port="$(free_port)"
-  "${as_user[@]}" "$pg_bin/postgres" -D "$work/pg" -k "$work" -p "$pg_port" -c listen_addresses=127.0.0.1 \
-    -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=40 >"$work/pg.log" 2>&1 &
+  # shellcheck disable=SC2046  # the options are words without blanks
+  "${as_user[@]}" "$pg_bin/postgres" -D "$work/pg" $(pg_options) >"$work/pg.log" 2>&1 &
   pg_pid=$!
   if wait_ready "$pg_pid" PostgreSQL "$pg_bin/pg_isready" -q -h 127.0.0.1 -p "$pg_port"; then break; fi
   wait "$pg_pid" 2>/dev/null || true
   pg_pid=""
 done
 [[ -n "$pg_pid" ]] || { cat "$work/pg.log" >&2; exit 1; }
+# Stop and start again, for the tests: the same folder, port and options, as the same user.
+printf '#!/bin/sh\nexec %s %q -D %q -m fast -w stop >/dev/null\n' "${as_user[*]}" "$pg_bin/pg_ctl" "$work/pg" >"$work/pg-stop"
+printf '#!/bin/sh\nexec %s %q -D %q -w -l %q -o %q start >/dev/null\n' "${as_user[*]}" "$pg_bin/pg_ctl" "$work/pg" \
+  "$work/pg-again.log" "$(pg_options)" >"$work/pg-start"
+chmod 755 "$work/pg-stop" "$work/pg-start"
 
 # ---- MariaDB ----
 mkdir -p "$work/my"
@@ -126,14 +148,15 @@ script_pid=$$
 ( set +e
   trap '' TERM INT
   while kill -0 "$script_pid" 2>/dev/null; do sleep 1; done
-  kill -TERM $pg_pid $my_pid 2>/dev/null
+  kill -TERM $pg_pid $my_pid "$(head -1 "$work/pg/postmaster.pid" 2>/dev/null)" 2>/dev/null
   for _ in $(seq 100); do kill -0 $pg_pid 2>/dev/null || kill -0 $my_pid 2>/dev/null || break; sleep 0.1; done
   kill -KILL $pg_pid $my_pid 2>/dev/null
   rm -rf "$work" ) </dev/null >/dev/null 2>&1 &
 watchdog=$!
 
 export BRIVO_DB_PG_DRIVER="PostgreSQL Unicode" BRIVO_DB_PG_HOST="127.0.0.1:$pg_port" \
-  BRIVO_DB_PG_USER="$user" BRIVO_DB_PG_PASSWORD="$password"
+  BRIVO_DB_PG_USER="$user" BRIVO_DB_PG_PASSWORD="$password" BRIVO_DB_PG_STOP="$work/pg-stop" \
+  BRIVO_DB_PG_START="$work/pg-start"
 export BRIVO_DB_MARIADB_DRIVER="MariaDB Unicode" BRIVO_DB_MARIADB_HOST="127.0.0.1:$my_port" \
   BRIVO_DB_MARIADB_USER="$user" BRIVO_DB_MARIADB_PASSWORD="$password"
 echo "db-servers: PostgreSQL on 127.0.0.1:$pg_port, MariaDB on 127.0.0.1:$my_port"

@@ -1,4 +1,5 @@
-# Fails when a file of a model folder includes a Qt widget header: models know no widget.
+# Fails when a file of a model folder includes a widget: a Qt widget header, or any header of one of this
+# program's folders that is not a model folder itself (the widget layer and everything built on it).
 # Run as: cmake -DTOP=<apps/glimora> -DMODELS=<a,b,...> -DWIDGET_HEADERS=<Qt5Widgets include dirs, comma-separated>
 #   -P model_check.cmake
 string(REPLACE "," ";" _models "${MODELS}")
@@ -11,6 +12,18 @@ foreach(_dir ${_widget_dirs})
   endif()
 endforeach()
 
+# The program's own folders that are not models.
+file(GLOB _entries RELATIVE ${TOP} ${TOP}/*)
+set(_upper "")
+foreach(_entry ${_entries})
+  if(IS_DIRECTORY ${TOP}/${_entry})
+    list(FIND _models ${_entry} _m)
+    if(_m LESS 0)
+      list(APPEND _upper ${_entry})
+    endif()
+  endif()
+endforeach()
+
 set(_bad "")
 foreach(_model ${_models})
   file(GLOB_RECURSE _files ${TOP}/${_model}/*.h ${TOP}/${_model}/*.cpp)
@@ -19,9 +32,18 @@ foreach(_model ${_models})
     if(_rel MATCHES "_test\\.cpp$")
       continue()
     endif()
-    file(STRINGS ${_file} _includes REGEX "^[ \t]*#[ \t]*include[ \t]*<[^>]+>")
+    file(STRINGS ${_file} _includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"][^>\"]+[>\"]")
     foreach(_line ${_includes})
-      string(REGEX REPLACE "^[^<]*<([^>]+)>.*$" "\\1" _inc "${_line}")
+      string(REGEX REPLACE "^[^<\"]*[<\"]([^>\"]+)[>\"].*$" "\\1" _inc "${_line}")
+      if(_line MATCHES "^[^<\"]*\"")
+        # A header of this program: bad when its folder is not a model folder.
+        string(REGEX REPLACE "/.*$" "" _folder "${_inc}")
+        list(FIND _upper "${_folder}" _u)
+        if(_inc MATCHES "/" AND _u GREATER_EQUAL 0)
+          list(APPEND _bad "${_rel}: \"${_inc}\" (the folder ${_folder} is above the models)")
+        endif()
+        continue()
+      endif()
       string(REGEX REPLACE "^QtWidgets/" "" _base "${_inc}")
       list(FIND _widget_names ${_base} _w)
       if(_w GREATER_EQUAL 0 OR _inc MATCHES "^QtWidgets")

@@ -19,7 +19,6 @@
 #include "database/schema.h"
 #include "platform/winapp.h"
 #include "testing/heap_peak.h"
-#include "widgets/msgbox.h"
 
 namespace {
 
@@ -92,16 +91,16 @@ bool Seed(CDb& db) {
 }
 
 void Run(const Server& server) {
-  ScopedMessageBoxes boxes;
   const DbConnectParams p = Params(server, Utf8ToW("bench" + std::to_string(::getpid())));
   std::vector<DbColumnDef> defs;
   DefaultColumns(defs);
   defs.push_back(Column(u"Title", DbColText, true));
   defs.push_back(Column(u"Items", DbColInt, true));
   defs.push_back(Column(u"Ratio", DbColDouble, false));
-  std::unique_ptr<CDb> db = CreateImageDatabase(p, defs);
+  DbStatus made;
+  std::unique_ptr<CDb> db = CreateImageDatabase(p, defs, made);
   if (!db) {
-    for (const auto& b : boxes.boxes.shown) std::fprintf(stderr, "%s\n", WToUtf8(b.text).c_str());
+    std::fprintf(stderr, "%s\n", WToUtf8(made.Text()).c_str());
     std::printf("%s: no database\n", server.name);
     return;
   }

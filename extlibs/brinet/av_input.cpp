@@ -188,9 +188,7 @@ int AvInput::Convert(Frame* out) {
     sws_setColorspaceDetails(sws_, coefs, full, coefs, 1, 0, 1 << 16, 1 << 16);
     swsFull_ = full;
   }
-  out->width = w;
-  out->height = h;
-  out->bgr.resize(Image24(w, h));
+  SizeFrame(out, w, h);
   uint8_t* dst[4] = {out->bgr.data(), nullptr, nullptr, nullptr};
   int dstStride[4] = {static_cast<int>(Stride24(w)), 0, 0, 0};
   sws_scale(sws_, frame_->data, frame_->linesize, 0, frame_->height, dst, dstStride);

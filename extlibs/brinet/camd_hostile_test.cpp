@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "brinet/strelnet.h"
 #include "camd_fixture.h"
 #include "control.h"
+#include "fake_server.h"
 
 namespace brinet {
 namespace {
@@ -290,6 +292,174 @@ TEST_F(CamdHostile, TicketsEndWithTheirConnectionAndTokenGuessesAreSlowedAndLogg
   int status = 0;
   ASSERT_EQ(waitpid(open.pid(), &status, 0), open.pid());
   EXPECT_EQ(WEXITSTATUS(status), 2) << "a token of 10 characters off loopback";
+}
+
+// A connection from a loopback address of the test's choosing.
+std::unique_ptr<LineConn> DialFrom(const std::string& from, const std::string& hostPort) {
+  std::string host, port;
+  if (!SplitHostPort(hostPort, &host, &port)) return nullptr;
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  inet_pton(AF_INET, from.c_str(), &a.sin_addr);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<uint16_t>(std::stoi(port)));
+  inet_pton(AF_INET, host.c_str(), &to.sin_addr);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  return std::make_unique<LineConn>(fd);
+}
+
+// Guessers of the token, from one address or each from its own, while
+// meanwhile() is called again and again: how many wrong proofs the server
+// answered (a peer turned away without a check made no guess).
+int WrongProofsAnswered(const std::string& control, int guessers, bool ownAddresses, int ms,
+                        const std::function<void()>& meanwhile) {
+  std::atomic<bool> stop{false};
+  std::atomic<int> answered{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < guessers; ++i)
+    threads.emplace_back([&, i] {
+      const std::string from = ownAddresses ? "127.0.1." + std::to_string(i + 1) : "127.0.0.1";
+      while (!stop) {
+        auto c = DialFrom(from, control);
+        std::string line;
+        if (!c) continue;
+        c->SetAbort([&] { return stop.load(); });
+        if (c->ReadLine(&line, kBound) != LineConn::kLine) continue;
+        c->WriteLine("HELLO " + std::string(64, '0'));
+        if (c->ReadLine(&line, kBound) == LineConn::kLine && line == "ERR denied") ++answered;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  for (const Deadline until = After(ms); Clock::now() < until;) {
+    meanwhile();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  stop = true;
+  for (auto& t : threads) t.join();
+  return answered;
+}
+
+// Guessers from one address, or a hundred from as many: each address waits
+// longer after each of its wrong proofs, only a few of its proofs wait at
+// once, and the addresses without a login of their own share a small rate
+// of guesses; meanwhile a peer that logged in before logs in at once.
+TEST_F(CamdHostile, WrongProofsWaitPerAddressWithinABoundInAllAndDelayNoOtherPeer) {
+  const std::string token = "a-token-of-the-tests-own";
+  Child server;
+  const std::string control = StartCamd(&server, "--size 160x120 --fps 10", "BRINET_CAMD_TOKEN=" + token);
+  ASSERT_FALSE(control.empty());
+  const auto loginMs = [&] {
+    auto c = DialFrom("127.0.0.2", control);
+    EXPECT_TRUE(c);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(c && Handshake(*c, token, After(kBound)));
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  };
+  EXPECT_LT(loginMs(), 800);
+  const struct {
+    const char* name;
+    int guessers;
+    bool ownAddresses;
+    int most;  // over 3 s
+  } cases[] = {{"twenty guessers from one address", 20, false, 8},
+               {"a hundred guessers from as many addresses", 100, true, 30}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    long slowest = 0;
+    const int answered =
+        WrongProofsAnswered(control, k.guessers, k.ownAddresses, 3000, [&] { slowest = std::max(slowest, loginMs()); });
+    EXPECT_LE(answered, k.most);
+    EXPECT_GE(answered, 3);
+    EXPECT_LT(slowest, 800) << "another peer's guesses delayed a login";
+  }
+}
+
+// Bytes both ways between two connections until either ends.
+void Pump(int a, int b) {
+  char chunk[4096];
+  for (;;) {
+    pollfd p[2] = {{a, POLLIN, 0}, {b, POLLIN, 0}};
+    if (poll(p, 2, 100) < 0) return;
+    for (int i = 0; i < 2; ++i) {
+      if (!p[i].revents) continue;
+      const ssize_t n = recv(i ? b : a, chunk, sizeof chunk, 0);
+      if (n <= 0 || !SendAll(i ? a : b, chunk, static_cast<size_t>(n))) return;
+    }
+  }
+}
+
+// A server the library is configured with, holding the same token as the
+// real one, that passes the real server's nonce on and the library's proof
+// back: the proof names the server the library dialled, and the real one
+// refuses it; told that the real server is of the version whose proofs name
+// no server, the library sends none. A port forward the real server is told
+// of passes.
+TEST_F(CamdHostile, AProofIsBoundToTheServerItWasMadeForSoThatARelayCannotUseIt) {
+  const std::string token = "one-token-for-two-servers";
+  std::string control;  // the real server's, once it runs
+  std::mutex lock;
+  std::vector<std::string> relayed;  // what the real server answered the relayed proofs
+  test::FakeServer relay(
+      [&](test::FakeServer::Conn& c) {
+        LineConn real(ConnectTcp(control, After(kBound)));
+        LineConn library(dup(c.fd()));
+        std::string greeting, hello, answer;
+        if (real.ReadLine(&greeting, kBound) != LineConn::kLine || !library.WriteLine(greeting) ||
+            library.ReadLine(&hello, kBound) != LineConn::kLine || !real.WriteLine(hello) ||
+            real.ReadLine(&answer, kBound) != LineConn::kLine)
+          return;
+        {
+          std::lock_guard<std::mutex> hold(lock);
+          relayed.push_back(answer);
+        }
+        if (library.WriteLine(answer)) Pump(library.fd(), real.fd());
+      },
+      "127.0.0.3");
+  std::atomic<int> downgradedHellos{0};
+  test::FakeServer downgrade(
+      [&](test::FakeServer::Conn& c) {
+        LineConn real(ConnectTcp(control, After(kBound)));
+        LineConn library(dup(c.fd()));
+        std::string greeting, hello;
+        if (real.ReadLine(&greeting, kBound) != LineConn::kLine || greeting.rfind("BRINET-CAMD 2 ", 0) != 0) return;
+        library.WriteLine("BRINET-CAMD 1 " + greeting.substr(14));
+        if (library.ReadLine(&hello, 5000) == LineConn::kLine) ++downgradedHellos;
+      },
+      "127.0.0.5");
+  test::FakeServer forward(
+      [&](test::FakeServer::Conn& c) {
+        LineConn real(ConnectTcp(control, After(kBound)));
+        if (real.fd() >= 0) Pump(c.fd(), real.fd());
+      },
+      "127.0.0.4");
+  ASSERT_GT(relay.port(), 0);
+  ASSERT_GT(forward.port(), 0);
+  Child server;
+  control = StartCamd(&server, "--size 160x120 --alias " + forward.hostPort(), "BRINET_CAMD_TOKEN=" + token);
+  ASSERT_FALSE(control.empty());
+  WriteConfig("[Direct]\ncontrol = " + control + "\ntoken = " + token + "\n[Forwarded]\ncontrol = " +
+              forward.hostPort() + "\ntoken = " + token + "\n[Relayed]\ncontrol = " + relay.hostPort() +
+              "\ntoken = " + token + "\n[Downgraded]\ncontrol = " + downgrade.hostPort() + "\ntoken = " + token +
+              "\n");
+  StrelnetDevice list[4];
+  ASSERT_EQ(Strelnet_Enum(list, 4), 4);
+  EXPECT_TRUE(list[0].flag & STRELNET_FLAG_CONTROL);
+  EXPECT_TRUE(list[1].flag & STRELNET_FLAG_CONTROL) << "through a forward the server knows of";
+  EXPECT_FALSE(list[2].flag & STRELNET_FLAG_CONTROL) << "logged in through the relay";
+  EXPECT_FALSE(list[3].flag & STRELNET_FLAG_CONTROL);
+  relay.Stop();
+  downgrade.Stop();
+  forward.Stop();
+  EXPECT_EQ(downgradedHellos.load(), 0) << "a proof sent to a server of the old version";
+  ASSERT_FALSE(relayed.empty());
+  for (const auto& answer : relayed) EXPECT_EQ(answer.rfind("ERR", 0), 0u) << answer;
 }
 
 TEST_F(CamdHostile, AWatcherThatNeverReadsIsDroppedWithoutHoldingUpChanges) {

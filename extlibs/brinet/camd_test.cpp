@@ -19,6 +19,50 @@ using test::CamdTest;
 using test::EventSink;
 using test::kBin;
 
+// A server without a client encodes nothing; one client starts the encoder,
+// its leaving stops it again.
+TEST_F(CamdTest, ServersEncodeOnlyWhileAClientTakesTheStream) {
+  for (const bool rtsp : {false, true}) {
+    SCOPED_TRACE(rtsp ? "rtsp" : "http");
+    camd::PatternOptions o;
+    o.width = 160;
+    o.height = 120;
+    auto source = camd::MakePatternSource(o);
+    camd::FrameHub hub;
+    std::string error;
+    int port = 0;
+    const int fd = camd::Listen("127.0.0.1", 0, &port, &error);
+    ASSERT_GE(fd, 0) << error;
+    auto server = rtsp ? camd::MakeRtspServer(&hub, o.fps, nullptr, &error) : camd::MakeHttpMjpegServer(&hub, 85, nullptr);
+    ASSERT_TRUE(server) << error;
+    ASSERT_TRUE(source->Start(&hub));
+    server->Start(fd);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // a dozen frames made, none taken
+    EXPECT_EQ(server->encoded(), 0u);
+
+    WriteConfig(std::string("[Served]\nurl = ") + (rtsp ? "rtsp" : "http") + "://127.0.0.1:" + std::to_string(port) +
+                (rtsp ? "/live" : "/cam") + "\n");
+    StrelnetDevice d;
+    ASSERT_EQ(Strelnet_Enum(&d, 1), 1);
+    HStrelnet h = Strelnet_Open(d.id);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(Strelnet_StartPullModeWithCallback(h, nullptr), 0);
+    PullAfter(h, 3, 160, 120);
+    EXPECT_GE(server->encoded(), 3u);
+    Strelnet_Close(h);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (server->viewers() > 0 && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(server->viewers(), 0);
+    const uint64_t left = server->encoded();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_LE(server->encoded(), left + 1) << "a frame on its way when the client left, no more";
+    server->Stop();
+    hub.Close();
+    source->Stop();
+  }
+}
+
 TEST_F(CamdTest, PatternOverHttpAndRtspWithParametersRoundTrippingThroughTheControlChannel) {
   for (const char* protocol : {"http", "rtsp"}) {
     SCOPED_TRACE(protocol);

@@ -41,18 +41,26 @@ std::string Hex(const uint8_t* p, size_t n) {
   return out;
 }
 
-// Reads the server's greeting and answers it; true once the server took it.
+}  // namespace
+
 bool Handshake(LineConn& c, const std::string& token, Deadline until) {
   std::string greeting, reply;
   if (c.ReadLine(&greeting, until) != LineConn::kLine) return false;
   std::istringstream in(greeting);
   std::string name, version, nonce;
   if (!(in >> name >> version >> nonce) || name != "BRINET-CAMD") return false;
-  return c.WriteLine("HELLO " + (token.empty() ? std::string("-") : TokenProof(token, nonce))) &&
-         c.ReadLine(&reply, until) == LineConn::kLine && reply.rfind("OK", 0) == 0;
+  std::string hello = "HELLO -";
+  if (!token.empty()) {
+    const std::string server = EndpointText(c.fd(), false);
+    if (version == "1") {
+      Log("%s: a camera server of version 1 cannot be sent a proof bound to it: no login", server.c_str());
+      return false;
+    }
+    if (server.empty()) return false;
+    hello = "HELLO " + TokenProof(token, nonce, server) + " " + server;
+  }
+  return c.WriteLine(hello) && c.ReadLine(&reply, until) == LineConn::kLine && reply.rfind("OK", 0) == 0;
 }
-
-}  // namespace
 
 std::string NewNonce() {
   uint8_t b[16] = {0};
@@ -66,11 +74,11 @@ std::string NewNonce() {
   return Hex(b, sizeof b);
 }
 
-std::string TokenProof(const std::string& token, const std::string& nonce) {
+std::string TokenProof(const std::string& token, const std::string& nonce, const std::string& server) {
   AVHMAC* h = av_hmac_alloc(AV_HMAC_SHA256);
   if (!h) return {};
   uint8_t mac[32];
-  const std::string msg = "brinet-camd:" + nonce;
+  const std::string msg = "brinet-camd:2:" + nonce + ":" + server;
   const int n = av_hmac_calc(h, reinterpret_cast<const uint8_t*>(msg.data()), static_cast<unsigned>(msg.size()),
                              reinterpret_cast<const uint8_t*>(token.data()), static_cast<unsigned>(token.size()), mac,
                              sizeof mac);

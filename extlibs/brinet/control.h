@@ -2,10 +2,18 @@
 // over TCP, no line longer than 4 KiB (a longer one is a protocol error: the
 // server answers ERR and hangs up).
 //
-//   (server)                  BRINET-CAMD 1 <nonce>            (on connecting)
-//   HELLO <proof or ->        OK brinet-camd 1 | ERR denied     (first, within 3 s)
-// The proof is HMAC-SHA256 of "brinet-camd:" + nonce keyed with the shared
-// token, in hex: the token itself never crosses the network.
+//   (server)                  BRINET-CAMD 2 <nonce>            (on connecting)
+//   HELLO <proof> <server>    OK brinet-camd 2 | ERR denied | ERR busy
+//   HELLO -                   (without a token)                 (first, within 3 s)
+// The proof is HMAC-SHA256 of "brinet-camd:2:" + nonce + ":" + server keyed
+// with the shared token, in hex, where server is the address and port the
+// client connected to ("a.b.c.d:port", "[v6]:port"): the token itself never
+// crosses the network, and a proof made for one server is refused by every
+// other (a server the client was sent to cannot pass another's nonce on and
+// log in there with the answer). A server reached through a port forward is
+// told the forward's address. A client with a token does not log in to a
+// server of version 1, whose proofs name no server; BUSY: the proof was not
+// checked (too many of its address wait).
 //   DEVICE                    name/model/serial/flag/stream/res/param lines, then END
 //   GET <code>                OK <value> | ERR <code>
 //   PUT <code> <value>        OK | ERR <code>
@@ -37,7 +45,8 @@ constexpr int kGreetingMs = 3000;
 bool TokenEqual(const std::string& a, const std::string& b);
 // 16 random bytes in hex.
 std::string NewNonce();
-std::string TokenProof(const std::string& token, const std::string& nonce);
+// The proof for a server at server ("host:port" as EndpointText gives it).
+std::string TokenProof(const std::string& token, const std::string& nonce, const std::string& server);
 
 // A socket read and written by lines.
 class LineConn {
@@ -70,6 +79,10 @@ class LineConn {
   std::string buf_;
   AbortCheck abort_;
 };
+
+// Reads the server's greeting on a new connection and answers it; true once
+// the server took the answer.
+bool Handshake(LineConn& c, const std::string& token, Deadline until);
 
 struct CamdDevice {
   std::string name, model, serial, stream;

@@ -26,6 +26,43 @@ struct Frame {
   std::vector<uint8_t> bgr;  // Image24(width, height) bytes
 };
 
+// Sizes a frame for width x height, first giving back the buffer a much
+// larger frame before it left.
+inline void SizeFrame(Frame* f, int width, int height) {
+  const size_t n = Image24(width, height);
+  if (f->bgr.capacity() > 2 * n + (size_t{1} << 20)) std::vector<uint8_t>().swap(f->bgr);
+  f->width = width;
+  f->height = height;
+  f->bgr.resize(n);
+}
+// A refused picture's frame keeps nothing.
+inline void ReleaseFrame(Frame* f) {
+  std::vector<uint8_t>().swap(f->bgr);
+  f->width = f->height = 0;
+}
+
+// The times of a recording's frames from a program's 32-bit millisecond
+// clock: from 0 at the first frame, through the clock's wrap, each a
+// millisecond at least after the one before (a repeated or falling stamp
+// moves time on by that much).
+class RisingMs {
+ public:
+  int64_t Next(uint32_t ms) {
+    if (last_ < 0) {
+      last_ = unwrapped_ = 0;
+    } else {
+      unwrapped_ += static_cast<int32_t>(ms - raw_);
+      last_ = unwrapped_ > last_ ? unwrapped_ : last_ + 1;
+    }
+    raw_ = ms;
+    return last_;
+  }
+
+ private:
+  int64_t last_ = -1, unwrapped_ = 0;
+  uint32_t raw_ = 0;
+};
+
 // Reverses the byte order of each pixel (RGB <-> BGR) of src into dst; both padded rows.
 void SwapRedBlue(const uint8_t* src, uint8_t* dst, int width, int height);
 

@@ -3,6 +3,7 @@
 #include <turbojpeg.h>
 
 #include "brinet/strelnet.h"
+#include "jpeg_frame.h"
 #include "test_util.h"
 
 namespace brinet {
@@ -88,6 +89,45 @@ TEST(MjpgDecoder, TruncatedCorruptAndForeignSamplesFailWithinTheBuffer) {
   MJPGDecoderClose(nullptr);
   EXPECT_EQ(MJPGDecoderOpen(0, 10), nullptr);
   EXPECT_EQ(MJPGDecoderOpen(10, -1), nullptr);
+}
+
+// Flat pictures take the fewest bytes a picture of their size can have: the
+// measure of what a scan holds refuses none, whatever the coding.
+TEST(JpegFrameDecoder, FlatPicturesOfEveryCodingPassTheMeasureOfTheirScan) {
+  const int w = 1024, h = 768;
+  const std::vector<uint8_t> flat(Image24(w, h), 128);
+  JpegFrameDecoder d;
+  for (int sub : {TJSAMP_GRAY, TJSAMP_420, TJSAMP_444, TJSAMP_411})
+    for (int flags : {0, TJFLAG_PROGRESSIVE}) {
+      SCOPED_TRACE(std::to_string(sub) + (flags ? " progressive" : " baseline"));
+      tjhandle tj = tjInitCompress();  // one each: a handle that made a progressive picture spoils the next
+      unsigned char* out = nullptr;
+      unsigned long size = 0;
+      ASSERT_EQ(tjCompress2(tj, flat.data(), w, static_cast<int>(Stride24(w)), h, TJPF_BGR, &out, &size, sub, 10, flags), 0);
+      Frame f;
+      EXPECT_TRUE(JpegScanHolds(out, size)) << size << " bytes";
+      EXPECT_TRUE(d.Decode(out, size, 0, 0, &f));
+      tjFree(out);
+      tjDestroy(tj);
+    }
+}
+
+// A camera's frames that become smaller, and a picture refused: the frame
+// gives back the larger buffer it no longer needs.
+TEST(JpegFrameDecoder, AFrameGivesBackTheBufferOfARefusedOrLargerPicture) {
+  const auto big = Encode(test::Pattern(2048, 1536, 0, false), 2048, 1536, TJSAMP_420);
+  const auto small = Encode(test::Pattern(64, 48, 0, false), 64, 48, TJSAMP_420);
+  const std::vector<uint8_t> cut(big.begin(), big.begin() + static_cast<long>(big.size() / 2));
+  JpegFrameDecoder d;
+  Frame f;
+  ASSERT_TRUE(d.Decode(big.data(), big.size(), 0, 0, &f));
+  EXPECT_GE(f.bgr.capacity(), Image24(2048, 1536));
+  ASSERT_TRUE(d.Decode(small.data(), small.size(), 0, 0, &f));
+  EXPECT_EQ(f.width, 64);
+  EXPECT_LT(f.bgr.capacity(), size_t{1} << 20);
+  ASSERT_TRUE(d.Decode(big.data(), big.size(), 0, 0, &f));
+  EXPECT_FALSE(d.Decode(cut.data(), cut.size(), 0, 0, &f));
+  EXPECT_LT(f.bgr.capacity(), size_t{1} << 20);
 }
 
 }  // namespace

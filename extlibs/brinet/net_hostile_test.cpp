@@ -225,34 +225,55 @@ TEST_F(NetHostileServers, APartPastTheLargestPictureDropsTheConnection) {
   }
 }
 
+// The same picture with three comments of 64 KB before its frame header.
+std::vector<uint8_t> Padded(const std::vector<uint8_t>& jpeg) {
+  std::string out(reinterpret_cast<const char*>(jpeg.data()), 2);
+  for (int i = 0; i < 3; ++i) out += "\xFF\xFE\xFF\xFF" + std::string(0xFFFD, 'x');
+  out.append(reinterpret_cast<const char*>(jpeg.data()) + 2, jpeg.size() - 2);
+  return std::vector<uint8_t>(out.begin(), out.end());
+}
+
 // A picture of a few kilobytes whose header claims 8192 x 8192 (192 MiB of
-// pixels): refused before anything is made for it, as the first picture
-// and after the stream's size is known.
-TEST_F(NetHostileServers, APictureThatClaimsMoreThanItsBytesOrTheFrameCanHoldIsRefusedUnmade) {
+// pixels), alone or padded by comments to far more bytes than such a
+// picture could be made of: refused before anything is made for it, as the
+// first picture and after the stream's size is known, and nothing kept of
+// it once the stream's pictures come.
+TEST_F(NetHostileServers, APictureThatClaimsMoreThanItsScanOrTheFrameCanHoldIsRefusedUnmade) {
   const std::vector<uint8_t> bomb = Claiming(test::SeqJpeg(99), 8192, 8192);
   ASSERT_LT(bomb.size(), size_t{16384});
-  for (const int goodFirst : {0, 3}) {
-    SCOPED_TRACE(goodFirst ? "after pictures of the stream's size" : "as the first picture");
+  const std::vector<uint8_t> padded = Padded(bomb);
+  ASSERT_GT(padded.size(), size_t{192} << 10);
+  const struct {
+    const char* name;
+    const std::vector<uint8_t>* bomb;
+    int goodFirst;
+    bool goodAfter;  // the stream's pictures come after the bombs
+  } cases[] = {{"as the first picture", &bomb, 0, false},
+               {"after pictures of the stream's size", &bomb, 3, true},
+               {"padded, as the first pictures", &padded, 0, true},
+               {"padded, after pictures of the stream's size", &padded, 3, true}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
     sink_->Clear();
     FakeServer server([&](Conn& c) {
       c.ReadHead();
       c.Send(test::kMultipartHead);
       for (unsigned seq = 1; !c.stopping(); ++seq) {
-        const bool good = seq <= static_cast<unsigned>(goodFirst) || (goodFirst && seq > 20);
-        if (!c.Send(test::Part(good ? test::SeqJpeg(seq) : bomb))) return;
+        const bool good = seq <= static_cast<unsigned>(k.goodFirst) || (k.goodAfter && seq > 20);
+        if (!c.Send(test::Part(good ? test::SeqJpeg(seq) : *k.bomb))) return;
         c.Pause(10);
       }
     });
     const HeapPeakMb heap;
-    HStrelnet h = OpenUrl(Url(server), 1500);
-    if (!goodFirst) {
+    HStrelnet h = OpenUrl(Url(server), k.goodAfter ? 5000 : 1500);
+    if (!k.goodFirst && !k.goodAfter) {
       EXPECT_EQ(h, nullptr) << "no picture came";
     } else {
       ASSERT_NE(h, nullptr);
       ASSERT_EQ(Strelnet_StartPullModeWithCallback(h, nullptr), 0);
       const auto seen = PullSeqs(h, 30);
       ASSERT_FALSE(seen.empty());
-      for (int seq : seen) EXPECT_TRUE(seq <= goodFirst || seq > 20) << seq;
+      for (int seq : seen) EXPECT_TRUE(seq <= k.goodFirst || seq > 20) << seq;
       EXPECT_EQ(server.connections(), 1) << "the stream goes on";
       Strelnet_Close(h);
     }

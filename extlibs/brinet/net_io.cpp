@@ -44,7 +44,44 @@ struct Lookup {
   std::vector<Address> result;
 };
 
+std::string AddressText(const sockaddr* a) {
+  char host[INET6_ADDRSTRLEN] = {0};
+  if (a->sa_family == AF_INET) {
+    const auto* v4 = reinterpret_cast<const sockaddr_in*>(a);
+    inet_ntop(AF_INET, &v4->sin_addr, host, sizeof host);
+    return std::string(host) + ":" + std::to_string(ntohs(v4->sin_port));
+  }
+  if (a->sa_family != AF_INET6) return {};
+  const auto* v6 = reinterpret_cast<const sockaddr_in6*>(a);
+  const std::string port = ":" + std::to_string(ntohs(v6->sin6_port));
+  if (IN6_IS_ADDR_V4MAPPED(&v6->sin6_addr)) {
+    inet_ntop(AF_INET, v6->sin6_addr.s6_addr + 12, host, sizeof host);
+    return host + port;
+  }
+  inet_ntop(AF_INET6, &v6->sin6_addr, host, sizeof host);
+  return "[" + std::string(host) + "]" + port;
+}
+
 }  // namespace
+
+std::string EndpointText(int fd, bool local) {
+  sockaddr_storage ss{};
+  socklen_t len = sizeof ss;
+  auto* a = reinterpret_cast<sockaddr*>(&ss);
+  if ((local ? getsockname(fd, a, &len) : getpeername(fd, a, &len)) != 0) return {};
+  return AddressText(a);
+}
+
+std::string EndpointText(const std::string& host, const std::string& port) {
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+  addrinfo* res = nullptr;
+  if (getaddrinfo(host.c_str(), port.c_str(), &hints, &res) != 0 || !res) return {};
+  const std::string text = AddressText(res->ai_addr);
+  freeaddrinfo(res);
+  return text;
+}
 
 void SetResolveFunction(ResolveFunction f) { g_resolve = f; }
 

@@ -42,6 +42,13 @@ std::vector<Address> ResolveTcp(const std::string& host, const std::string& port
 // The first address as text ("[v6]" in brackets); empty when it does not resolve.
 std::string ResolveHostText(const std::string& host, Deadline until, const AbortCheck& abort = {});
 
+// The numeric address and port of a connected socket's own end (local) or
+// its peer's: "a.b.c.d:port", "[v6]:port"; an IPv4 address reached over IPv6
+// as IPv4. Empty when the socket has none.
+std::string EndpointText(int fd, bool local);
+// The same for a numeric host and a port (empty for a host that is no numeric address).
+std::string EndpointText(const std::string& host, const std::string& port);
+
 // Sends all of data on a blocking socket (without SIGPIPE); false when the
 // peer is gone or a send timed out.
 bool SendAll(int fd, const void* data, size_t n);

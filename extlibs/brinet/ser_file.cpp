@@ -113,12 +113,8 @@ bool SerWriter::Write(const uint8_t* rgb, uint32_t ms) {
     }
   }
   // The first stamp is the start of the recording, whatever clock fed it;
-  // stamps never run backwards.
-  if (firstMs_ < 0) firstMs_ = ms;
-  int64_t rel = static_cast<int64_t>(ms) - firstMs_;
-  if (rel < lastMs_) rel = lastMs_;
-  lastMs_ = rel;
-  stamps_.push_back(header_.dateTimeUtc + rel * 10000);
+  // stamps rise as the reader wants them.
+  stamps_.push_back(header_.dateTimeUtc + clock_.Next(ms) * 10000);
   ++header_.frameCount;
   return true;
 }
@@ -171,13 +167,15 @@ bool SerReader::Open(ReadAt read, uint64_t size) {
   const uint64_t count = header_.frameCount > 0 ? std::min<uint64_t>(fit, static_cast<uint64_t>(header_.frameCount)) : fit;
   frames_ = static_cast<int>(std::min<uint64_t>(count, static_cast<uint64_t>(INT32_MAX)));
   const uint64_t trailer = kSerHeaderSize + frameBytes * static_cast<uint64_t>(frames_);
-  // The trailer's stamps are used when they never fall, span no more than a
-  // 32-bit count of milliseconds, and leave a millisecond a frame at least;
-  // otherwise (a trailer that lies) frame times are counted. They are checked
-  // in pieces and read again when wanted: nothing is kept per frame.
+  // The trailer's stamps are used when each leaves a millisecond at least
+  // and a day at most after the one before, and all span no more than a
+  // 32-bit count of milliseconds; otherwise (a trailer that lies) frame times
+  // are counted. They are checked in pieces and read again when wanted:
+  // nothing is kept per frame.
   stampsAt_ = 0;
   if (frames_ > 0 && frames_ == header_.frameCount && size >= trailer + 8ull * static_cast<uint64_t>(frames_)) {
     constexpr size_t kPiece = 8192;
+    constexpr int64_t kMinGapTicks = 10000, kMaxGapTicks = 86400LL * 1000 * 10000;
     std::vector<uint8_t> t(8 * kPiece);
     int64_t first = 0, prev = 0;
     bool rising = true;
@@ -194,11 +192,12 @@ bool SerReader::Open(ReadAt read, uint64_t size) {
           rising = v >= 0;
           continue;
         }
-        rising = v >= prev && (v - first) / 10000 <= static_cast<int64_t>(UINT32_MAX);
+        rising = v - prev >= kMinGapTicks && v - prev <= kMaxGapTicks &&
+                 (v - first) / 10000 <= static_cast<int64_t>(UINT32_MAX);
         prev = v;
       }
     }
-    if (rising && (prev - first) / 10000 >= static_cast<int64_t>(frames_ - 1)) {
+    if (rising) {
       stampsAt_ = trailer;
       firstStamp_ = first;
     }
@@ -245,10 +244,8 @@ bool SerReader::ReadFrame(int i, Frame* out) {
   const bool wide = header_.depth > 8;
   const int shift = wide ? header_.depth - 8 : 0;
   const bool little = header_.littleEndian != 0;
-  out->width = w;
-  out->height = h;
+  SizeFrame(out, w, h);
   out->ptsMs = FrameMs(i);
-  out->bgr.resize(Image24(w, h));
   const size_t stride = Stride24(w);
   auto sample = [&](size_t index) -> uint8_t {
     if (!wide) return raw_[index];

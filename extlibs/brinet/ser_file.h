@@ -59,8 +59,7 @@ class SerWriter {
   SerHeader header_;
   std::vector<uint8_t> row_;
   std::vector<int64_t> stamps_;
-  int64_t firstMs_ = -1;
-  int64_t lastMs_ = -1;
+  RisingMs clock_;
   bool failed_ = false;
 };
 
@@ -78,8 +77,8 @@ class SerReader {
   // when the count is 0 (a writer that never reached its close).
   int frames() const { return frames_; }
   // Time of frame i in ms from the first frame: the trailer's stamps when
-  // present and sound (never falling, within 32 bits of milliseconds, a
-  // millisecond a frame at least), else frame index x 40 ms.
+  // present and sound (each from 1 ms to a day after the one before, all
+  // within 32 bits of milliseconds), else frame index x 40 ms.
   int64_t FrameMs(int i) const;
   // The last frame that starts by ms (0 before the first).
   int FrameAt(int64_t ms) const;

@@ -94,6 +94,9 @@ TEST(SerReader, TruncatedFilePlaysItsWholeFramesAndBadTrailerFallsBackToFrameTim
       {"less than a millisecond a frame", {t0, t0 + 1, t0 + 2}},
       {"past 32 bits of milliseconds", {t0, t0 + 10000, t0 + (int64_t{1} << 33) * 10000}},
       {"before the year one", {-1, t0, t0 + 1}},
+      // Sound on average, not gap by gap.
+      {"two at once, the last an hour later", {t0, t0, t0 + int64_t{3600000} * 10000}},
+      {"a gap of more than a day", {t0, t0 + 400000, t0 + int64_t{25} * 3600000 * 10000}},
   };
   for (const auto& lie : lies) {
     SCOPED_TRACE(lie.name);
@@ -148,6 +151,26 @@ TEST(SerReader, AFileWhoseCountWasNeverWrittenPlaysTheFramesThatFit) {
   ASSERT_TRUE(k.OpenFile(dir + "/killed.ser"));
   EXPECT_EQ(k.header().frameCount, 0);
   EXPECT_EQ(k.frames(), 5);
+  test::RemoveTree(dir);
+}
+
+// Stamps as a program's millisecond clock gives them: repeated, running
+// back, wrapping past 32 bits. Each frame is written a millisecond at least
+// after the one before, so the reader takes the file's times.
+TEST(SerWriter, EachFrameIsStampedAfterTheOneBeforeThroughRepeatsAndTheClockWrap) {
+  const std::string dir = test::MakeScratch("ser");
+  const uint32_t written[] = {4294967200u, 4294967200u, 4294967290u, 4294967280u, 40u, 80u};
+  const int64_t want[] = {0, 1, 90, 91, 136, 176};
+  {
+    SerWriter w;
+    ASSERT_TRUE(w.Open(dir + "/clock.ser", 8, 4));
+    for (uint32_t ms : written) ASSERT_TRUE(w.Write(test::Pattern(8, 4, 0, true).data(), ms));
+    ASSERT_TRUE(w.Close());
+  }
+  SerReader r;
+  ASSERT_TRUE(r.OpenFile(dir + "/clock.ser"));
+  ASSERT_EQ(r.frames(), 6);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(r.FrameMs(i), want[i]) << i;
   test::RemoveTree(dir);
 }
 

@@ -115,12 +115,7 @@ class Mp4Video final : public VideoWriter {
     const uint8_t* src[1] = {rgb};
     const int srcStride[1] = {static_cast<int>(Stride24(srcW_))};
     sws_scale(sws_, src, srcStride, 0, frame_->height, frame_->data, frame_->linesize);
-    // Stamps count from the first frame and rise strictly.
-    if (firstMs_ < 0) firstMs_ = ms;
-    int64_t pts = static_cast<int64_t>(ms) - firstMs_;
-    if (pts <= lastPts_) pts = lastPts_ + 1;
-    lastPts_ = pts;
-    frame_->pts = pts;
+    frame_->pts = clock_.Next(ms);
     if (avcodec_send_frame(enc_, frame_) < 0) return Fail();
     return Drain();
   }
@@ -183,8 +178,7 @@ class Mp4Video final : public VideoWriter {
   SwsContext* sws_ = nullptr;
   const char* codecName_ = "";
   int srcW_ = 0, srcH_ = 0;
-  int64_t firstMs_ = -1;
-  int64_t lastPts_ = -1;
+  RisingMs clock_;  // stamps count from the first frame and rise strictly
   bool headerWritten_ = false;
   bool failed_ = false;
 };

@@ -59,7 +59,7 @@ struct StampCase {
   int fps;
   std::vector<uint32_t> stamps;
   std::vector<long> expectMs;   // mp4: strictly rising
-  std::vector<long> expectSer;  // ser: never falling
+  std::vector<long> expectSer;  // ser: strictly rising too
 };
 
 // Frame rate 0 is clamped; a clock that began long before the recording
@@ -68,7 +68,7 @@ const StampCase kStampCases[] = {
     {"plain", 25, {0, 40, 80, 120}, {0, 40, 80, 120}, {0, 40, 80, 120}},
     {"rate0", 0, {0, 100, 200}, {0, 100, 200}, {0, 100, 200}},
     {"late", 10, {60000, 60100, 60250}, {0, 100, 250}, {0, 100, 250}},
-    {"repeat", 30, {500, 500, 533}, {0, 1, 33}, {0, 0, 33}},
+    {"repeat", 30, {500, 500, 533}, {0, 1, 33}, {0, 1, 33}},
 };
 
 TEST_F(VideoWriterTest, Mp4FramesSizeAndStampsAsFfprobeSeesThem) {

@@ -4,12 +4,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QString>
 #include <QTextStream>
 
 #include <map>
+#include <string_view>
+
+#include "safefile/safefile.h"
 
 namespace capdeck {
 
@@ -89,13 +91,11 @@ Settings Load(const std::string& path) {
   return s;
 }
 
-// Written whole beside the file and renamed over it only when every byte was written: a failed save leaves the
-// old file as it was. False when it failed.
+// A failed save leaves the old file as it was. False when it failed.
 bool Save(const std::string& path, const Settings& s) {
   if (path.empty()) return true;
-  QSaveFile f(QString::fromStdString(path));
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Text)) return false;
-  QTextStream out(&f);
+  QByteArray text;
+  QTextStream out(&text, QIODevice::WriteOnly);
   out.setCodec("UTF-8");
   out << "geo.type=" << s.geo.type << "\ngeo.colour=" << s.geo.colour << "\ngeo.flags=" << s.geo.flags
       << "\ngeo.size1=" << s.geo.size1 << "\ngeo.size2=" << s.geo.size2 << "\ngeo.size3=" << s.geo.size3
@@ -112,11 +112,8 @@ bool Save(const std::string& path, const Settings& s) {
       << "\nrecord.prefix=" << QString::fromStdU16String(s.record.prefix)
       << "\nrecord.folder=" << QString::fromStdU16String(s.record.folder) << "\n";
   out.flush();
-  if (out.status() != QTextStream::Ok) {
-    f.cancelWriting();
-    return false;
-  }
-  return f.commit();
+  return out.status() == QTextStream::Ok &&
+         safefile::WriteFile(path, std::string_view(text.constData(), static_cast<size_t>(text.size())));
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include "common.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <sstream>
+#include <unordered_set>
 
 namespace ooxml {
 
@@ -85,17 +88,87 @@ TablePlaceholder ParseTablePlaceholder(const std::string& text, const ReportCont
 
 namespace detail {
 
+// pugixml's memory, counted on the budget of the thread that takes it. Each block carries its size and the
+// budget it was counted on, so that it is given back only to that one.
+struct alignas(16) BlockHeader {
+  uint64_t size;
+  uint64_t budget;
+};
+thread_local Budget* tBudget = nullptr;
+std::atomic<uint64_t> gBudgets{0};
+
+struct Allocator {
+  static void* Allocate(size_t n) {
+    Budget* b = tBudget;
+    if (b && !Budget::Charge(n)) return nullptr;
+    void* p = std::malloc(n + sizeof(BlockHeader));
+    if (!p) {
+      if (b) Budget::Release(n);
+      return nullptr;
+    }
+    auto* h = static_cast<BlockHeader*>(p);
+    h->size = n;
+    h->budget = b ? b->id_ : 0;
+    return h + 1;
+  }
+  static void Deallocate(void* p) {
+    if (!p) return;
+    auto* h = static_cast<BlockHeader*>(p) - 1;
+    if (tBudget && h->budget == tBudget->id_) Budget::Release(h->size);
+    std::free(h);
+  }
+};
+// Before any tree is made: a block must be freed by the allocator that made it.
+const bool kCounted = (pugi::set_memory_management_functions(Allocator::Allocate, Allocator::Deallocate), true);
+
+Budget::Budget(uint64_t limit) : limit_(limit), id_(++gBudgets), previous_(tBudget) {
+  (void)kCounted;
+  tBudget = this;
+}
+Budget::~Budget() { tBudget = previous_; }
+
+bool Budget::Charge(uint64_t n) {
+  Budget* b = tBudget;
+  if (!b) return true;
+  if (n > b->limit_ - std::min(b->used_, b->limit_)) {
+    Refuse("the filled report would need more than " + std::to_string(b->limit_ >> 20) + " MiB");
+    return false;
+  }
+  b->used_ += n;
+  return true;
+}
+void Budget::Release(uint64_t n) {
+  if (Budget* b = tBudget) b->used_ -= std::min(n, b->used_);
+}
+void Budget::Refuse(const std::string& why) {
+  if (Budget* b = tBudget; b && b->reason_.empty()) b->reason_ = why.empty() ? std::string("the report cannot be filled") : why;
+}
+bool Budget::Refused() { return tBudget && !tBudget->reason_.empty(); }
+std::string Budget::Reason() { return tBudget ? tBudget->reason_ : std::string(); }
+
+pugi::xml_node FirstBelow(pugi::xml_node root, const char* name) {
+  pugi::xml_node found;
+  Walk(root, [&](pugi::xml_node n) {
+    if (!found && std::strcmp(n.name(), name) == 0) found = n;
+    return !found;
+  });
+  return found;
+}
+
 bool LoadXml(const Package& pkg, const std::string& name, pugi::xml_document& doc) {
-  const std::string* bytes = pkg.Part(name);
-  return bytes && doc.load_buffer(bytes->data(), bytes->size(), pugi::parse_default | pugi::parse_ws_pcdata_single);
+  std::string bytes, why;
+  if (!pkg.Read(name, bytes, why)) {
+    if (!why.empty()) Budget::Refuse(why);
+    return false;
+  }
+  if (!Budget::Charge(bytes.size())) return false;
+  const auto result = doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_ws_pcdata_single);
+  Budget::Release(bytes.size());
+  if (result.status == pugi::status_out_of_memory) Budget::Refuse({});
+  return static_cast<bool>(result);
 }
 
 namespace {
-
-using Scope = std::map<std::string, std::string>;  // prefix -> namespace
-// Real parts declare a handful; a hostile one declaring a new prefix on each of many nested elements would
-// make every level's scope grow.
-constexpr size_t kMaxPrefixes = 256;
 
 bool Declaration(const pugi::xml_attribute& a, std::string& prefix) {
   const char* n = a.name();
@@ -108,34 +181,45 @@ bool Declaration(const pugi::xml_attribute& a, std::string& prefix) {
   return true;
 }
 
-// Calls fn(element, scope of its namespaces) for every element in document order, without recursion (a
-// hostile part may nest deeply).
+// The namespaces in scope of the element a walk is at: for each prefix the bindings from the outermost in, so
+// that entering and leaving an element costs what it declares, however deep the part nests.
+class Scope {
+ public:
+  void Enter(pugi::xml_node n) {
+    auto& mine = declared_.emplace_back();
+    std::string prefix;
+    for (auto a : n.attributes())
+      if (Declaration(a, prefix)) {
+        bound_[prefix].push_back(a.value());
+        mine.push_back(prefix);
+      }
+  }
+  void Leave() {
+    for (const std::string& p : declared_.back()) bound_[p].pop_back();
+    declared_.pop_back();
+  }
+  const char* Find(const std::string& prefix) const {
+    auto it = bound_.find(prefix);
+    return it == bound_.end() || it->second.empty() ? nullptr : it->second.back();
+  }
+
+ private:
+  std::unordered_map<std::string, std::vector<const char*>> bound_;
+  std::vector<std::vector<std::string>> declared_;
+};
+
+// Calls fn(element, scope of its namespaces) for every element in document order, without recursion.
 template <class Fn>
 void ForEachElement(pugi::xml_node root, Fn fn) {
-  struct Frame {
-    pugi::xml_node node;
-    std::shared_ptr<const Scope> scope;
-  };
-  std::vector<Frame> todo;
-  auto none = std::make_shared<const Scope>();
-  for (auto c = root.last_child(); c; c = c.previous_sibling())
-    if (c.type() == pugi::node_element) todo.push_back({c, none});
-  while (!todo.empty()) {
-    Frame f = std::move(todo.back());
-    todo.pop_back();
-    std::shared_ptr<const Scope> scope = f.scope;
-    std::unique_ptr<Scope> own;
-    std::string prefix;
-    for (auto a : f.node.attributes()) {
-      if (!Declaration(a, prefix)) continue;
-      if (!own) own = std::make_unique<Scope>(*f.scope);
-      if (own->size() < kMaxPrefixes || own->count(prefix)) (*own)[prefix] = a.value();
-    }
-    if (own) scope = std::move(own);
-    fn(f.node, *scope);
-    for (auto c = f.node.last_child(); c; c = c.previous_sibling())
-      if (c.type() == pugi::node_element) todo.push_back({c, scope});
-  }
+  Scope scope;
+  Walk(
+      root,
+      [&](pugi::xml_node n) {
+        scope.Enter(n);
+        fn(n, scope);
+        return true;
+      },
+      [&](pugi::xml_node) { scope.Leave(); });
 }
 
 }  // namespace
@@ -157,10 +241,10 @@ void UsePrefixes(pugi::xml_document& doc, const std::vector<Namespace>& spaces) 
     const char* colon = std::strchr(name, ':');
     local = colon ? colon + 1 : name;
     if (!colon && attribute) return -1;  // unprefixed attributes are in no namespace
-    auto it = scope.find(colon ? std::string(name, colon) : std::string());
-    if (it == scope.end()) return -1;
+    const char* uri = scope.Find(colon ? std::string(name, colon) : std::string());
+    if (!uri) return -1;
     for (size_t k = 0; k < spaces.size(); ++k)
-      if (it->second == spaces[k].uri) return static_cast<int>(k);
+      if (std::strcmp(uri, spaces[k].uri) == 0) return static_cast<int>(k);
     return -1;
   };
   auto rename = [](auto thing, const char* prefix, const char* local) {
@@ -196,9 +280,20 @@ bool LoadXml(const Package& pkg, const std::string& name, pugi::xml_document& do
 }
 
 void StoreXml(Package& pkg, const std::string& name, const pugi::xml_document& doc) {
-  std::ostringstream os;
-  doc.save(os, "", pugi::format_raw, pugi::encoding_utf8);
-  pkg.Put(name, os.str());
+  // Counted as it is written: the parts put are held until the package is saved.
+  struct Writer : pugi::xml_writer {
+    std::string out;
+    bool full = false;
+    void write(const void* data, size_t size) override {
+      if (full || !Budget::Charge(size)) {
+        full = true;
+        return;
+      }
+      out.append(static_cast<const char*>(data), size);
+    }
+  } w;
+  doc.save(w, "", pugi::format_raw, pugi::encoding_utf8);
+  if (!w.full) pkg.Put(name, std::move(w.out));
 }
 
 std::string RelsName(const std::string& part) {
@@ -247,12 +342,9 @@ std::string AddPictureRel(Package& pkg, const std::string& part, const std::stri
   }
   auto root = rels.child("Relationships");
   int n = 1;
-  auto taken = [&](const std::string& id) {
-    for (auto r : root.children("Relationship"))
-      if (id == r.attribute("Id").value()) return true;
-    return false;
-  };
-  while (taken("rIdBr" + std::to_string(n))) ++n;
+  std::unordered_set<std::string> taken;
+  for (auto r : root.children("Relationship")) taken.insert(r.attribute("Id").value());
+  while (taken.count("rIdBr" + std::to_string(n))) ++n;
   std::string id = "rIdBr" + std::to_string(n);
   int m = 1;
   std::string media;
@@ -309,41 +401,117 @@ std::vector<Fitted> FitPictures(const std::vector<Box>& boxes, const std::vector
   return out;
 }
 
-bool ReplaceInTexts(std::vector<pugi::xml_node>& texts, const std::string& field, const std::string& value) {
-  if (field.empty() || texts.empty()) return false;
-  std::vector<std::string> parts;
-  for (auto& t : texts) parts.push_back(t.text().get());
-  bool changed = false;
-  size_t from = 0;  // in the joined text, past the last replacement
-  for (;;) {
-    std::string joined;
-    std::vector<size_t> start;
-    for (auto& p : parts) {
-      start.push_back(joined.size());
-      joined += p;
-    }
-    size_t at = joined.find(field, from);
-    if (at == std::string::npos) break;
-    size_t end = at + field.size();
-    size_t i = 0;
-    while (i + 1 < parts.size() && start[i + 1] <= at) ++i;
-    size_t j = i;
-    while (j + 1 < parts.size() && start[j + 1] < end) ++j;
-    std::string head = parts[i].substr(0, at - start[i]);
-    std::string tail = parts[j].substr(end - start[j]);
-    for (size_t k = i; k <= j; ++k) parts[k].clear();
-    parts[i] = head + value + (i == j ? tail : "");
-    if (i != j) parts[j] = tail;
-    from = at + value.size();
-    changed = true;
+Fields::Fields(const ReportContent& content) : content_(content) {
+  values_.reserve(content.fields.size());
+  for (const auto& [field, value] : content.fields) {
+    if (field.size() < 4 || field.compare(0, 2, "{{") != 0 || field.find("}}") != field.size() - 2) continue;
+    if (values_.emplace(field, &value).second) longest_ = std::max(longest_, field.size());
   }
-  if (!changed) return false;
+  longest_ = std::max<size_t>(longest_, 40);  // a table cell field
+}
+
+namespace {
+// "{{MT." t "." ["-"] r "." c "}}" with at most nine digits a number: the three numbers.
+bool CellField(std::string_view t, long n[3]) {
+  if (t.size() < 12 || t.substr(0, 5) != "{{MT." || t.substr(t.size() - 2) != "}}") return false;
+  t = t.substr(5, t.size() - 7);
+  size_t i = 0;
+  for (int k = 0; k < 3; ++k) {
+    const bool minus = k == 1 && i < t.size() && t[i] == '-';
+    i += minus;
+    size_t j = i;
+    long v = 0;
+    while (j < t.size() && t[j] >= '0' && t[j] <= '9' && j - i < 9) v = v * 10 + (t[j++] - '0');
+    if (j == i || (k < 2 ? j >= t.size() || t[j] != '.' : j != t.size())) return false;
+    n[k] = minus ? -v : v;
+    i = j + 1;
+  }
+  return true;
+}
+}  // namespace
+
+const std::string* Fields::Find(std::string_view text) const {
+  static const std::string kEmpty;
+  if (auto it = values_.find(text); it != values_.end()) return it->second;
+  long n[3];
+  if (!CellField(text, n)) return nullptr;
+  // Table t, row r (from the end when negative), visible column c, all from 1; no such cell: empty.
+  if (n[0] < 1 || static_cast<size_t>(n[0]) > content_.tables.size()) return &kEmpty;
+  const auto& rows = content_.tables[n[0] - 1];
+  const long count = static_cast<long>(rows.size());
+  const long r = n[1] > 0 ? n[1] - 1 : count + n[1];
+  if (n[1] == 0 || r < 0 || r >= count) return &kEmpty;
+  const auto& row = rows[static_cast<size_t>(r)];
+  return n[2] >= 1 && static_cast<size_t>(n[2]) <= row.size() ? &row[n[2] - 1] : &kEmpty;
+}
+
+bool ReplaceFields(std::vector<pugi::xml_node>& texts, const Fields& fields) {
+  if (texts.empty()) return false;
+  std::string joined;
+  std::vector<size_t> start;
+  for (auto& t : texts) {
+    start.push_back(joined.size());
+    joined += t.text().get();
+  }
+  start.push_back(joined.size());
+  struct Match {
+    size_t at, end;
+    const std::string* value;
+  };
+  std::vector<Match> found;
+  // Each "{{" with the first "}}" after it; the "}}" is looked for again only once passed, so that the text is
+  // read once.
+  size_t close = 0;
+  bool haveClose = false;
+  for (size_t i = joined.find("{{"); i != std::string::npos;) {
+    if (!haveClose || close < i + 2) {
+      close = joined.find("}}", i + 2);
+      haveClose = true;
+    }
+    if (close == std::string::npos) break;
+    const size_t end = close + 2;
+    if (end - i <= fields.Longest()) {
+      if (const std::string* v = fields.Find(std::string_view(joined).substr(i, end - i))) {
+        found.push_back({i, end, v});
+        i = joined.find("{{", end);
+        continue;
+      }
+    }
+    i = joined.find("{{", i + 1);
+  }
+  if (found.empty()) return false;
+  size_t m = 0;
   for (size_t k = 0; k < texts.size(); ++k) {
-    if (parts[k] == texts[k].text().get()) continue;
-    texts[k].text().set(parts[k].c_str());
+    const size_t from = start[k], to = start[k + 1];
+    if (m >= found.size() || found[m].at >= to) continue;  // untouched
+    std::string out;
+    size_t p = from;
+    while (p < to) {
+      if (m < found.size() && found[m].at < to) {
+        if (found[m].at >= p) {
+          out.append(joined, p, found[m].at - p);
+          out += *found[m].value;
+        }
+        p = std::min(found[m].end, to);
+        if (found[m].end <= to) {
+          ++m;
+          continue;
+        }
+        break;  // the field goes on in the next text
+      }
+      out.append(joined, p, to - p);
+      p = to;
+    }
+    texts[k].text().set(out.c_str());
     if (!texts[k].attribute("xml:space")) texts[k].append_attribute("xml:space") = "preserve";
   }
   return true;
+}
+
+bool TablePlaceholderForm(const std::string& text) {
+  if (text == "{{MH}}" || text == "{{MT}}") return true;
+  std::vector<long> n;
+  return ParseNumbers(text, "{{MT", n) && !n.empty() && n.size() <= 2;
 }
 
 }  // namespace detail

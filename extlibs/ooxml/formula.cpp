@@ -47,10 +47,23 @@ bool CellAt(const std::string& f, size_t i, size_t& rowStart, size_t& end, long&
 
 }  // namespace
 
+long ShiftedRow(const RowShifts& shifts, long row) {
+  long out = row;
+  for (const auto& [at, by] : shifts) {
+    if (at > row) break;
+    out += by;
+  }
+  return out;
+}
+
 std::string ShiftFormulaRows(const std::string& f, const std::string& sheet, bool local, long row, long shift) {
+  return ShiftFormulaRows(f, sheet, local, RowShifts{{row, shift}});
+}
+
+std::string ShiftFormulaRows(const std::string& f, const std::string& sheet, bool local, const RowShifts& shifts) {
   std::string out;
   out.reserve(f.size() + 8);
-  auto moved = [&](long r) { return std::to_string(r >= row ? r + shift : r); };
+  auto moved = [&](long r) { return std::to_string(ShiftedRow(shifts, r)); };
   bool mine = local;  // whether the reference about to come is on the sheet
   size_t i = 0;
   while (i < f.size()) {

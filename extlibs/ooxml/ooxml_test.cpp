@@ -14,128 +14,9 @@
 
 #include "common.h"
 #include "ooxml/ooxml.h"
+#include "test_support.h"
 
-namespace fs = std::filesystem;
-
-namespace {
-
-const char* kDocNs =
-    R"( xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main")"
-    R"( xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships")"
-    R"( xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing")"
-    R"( xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main")"
-    R"( xmlns:pic="http://schemas.openxmlformats.org/drawingml/2006/picture")"
-    R"( xmlns:v="urn:schemas-microsoft-com:vml" xmlns:o="urn:schemas-microsoft-com:office:office")"
-    R"( xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006")";
-
-std::string Bmp(int w, int h) {
-  std::string s(54 + static_cast<size_t>((w * 3 + 3) / 4 * 4 * h), '\0');
-  auto put = [&](size_t at, uint32_t v, int n) {
-    for (int i = 0; i < n; ++i) s[at + i] = static_cast<char>(v >> (8 * i));
-  };
-  s[0] = 'B', s[1] = 'M';
-  put(2, static_cast<uint32_t>(s.size()), 4), put(10, 54, 4), put(14, 40, 4), put(18, w, 4), put(22, h, 4);
-  put(26, 1, 2), put(28, 24, 2);
-  return s;
-}
-
-std::string TextRun(const std::string& text, bool bold = false) {
-  return std::string("<w:r>") + (bold ? "<w:rPr><w:b/></w:rPr>" : "") + "<w:t xml:space=\"preserve\">" + text +
-         "</w:t></w:r>";
-}
-std::string Para(const std::string& runs) { return "<w:p>" + runs + "</w:p>"; }
-std::string Cell(const std::string& text, int width = 2400) {
-  return "<w:tc><w:tcPr><w:tcW w:w=\"" + std::to_string(width) + "\" w:type=\"dxa\"/></w:tcPr>" + Para(TextRun(text, true)) +
-         "</w:tc>";
-}
-
-// A picture placeholder of w x h points, inline or floating, named by title or description.
-std::string Drawing(bool inl, const std::string& attr, const std::string& name, double w, double h, int id) {
-  std::string ext = "cx=\"" + std::to_string(static_cast<long>(w * 12700)) + "\" cy=\"" +
-                    std::to_string(static_cast<long>(h * 12700)) + "\"";
-  std::string body = "<wp:extent " + ext + "/><wp:docPr id=\"" + std::to_string(id) + "\" name=\"p\" " + attr +
-                     "=\"" + name +
-                     "\"/><a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
-                     "<pic:pic><pic:nvPicPr><pic:cNvPr id=\"0\" name=\"ph\"/><pic:cNvPicPr/></pic:nvPicPr>"
-                     "<pic:blipFill><a:blip r:embed=\"rIdPh\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill>"
-                     "<pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext " +
-                     ext + "/></a:xfrm><a:prstGeom prst=\"rect\"/></pic:spPr></pic:pic></a:graphicData></a:graphic>";
-  if (inl) return TextRun("") + "<w:r><w:drawing><wp:inline>" + body + "</wp:inline></w:drawing></w:r>";
-  return "<w:r><w:drawing><wp:anchor behindDoc=\"0\" simplePos=\"0\" locked=\"0\" layoutInCell=\"1\" allowOverlap=\"1\" "
-         "relativeHeight=\"1\" distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\"><wp:simplePos x=\"0\" y=\"0\"/>"
-         "<wp:positionH relativeFrom=\"column\"><wp:posOffset>0</wp:posOffset></wp:positionH>"
-         "<wp:positionV relativeFrom=\"paragraph\"><wp:posOffset>0</wp:posOffset></wp:positionV>" +
-         body.substr(0, body.find("<wp:docPr")) + "<wp:wrapNone/>" + body.substr(body.find("<wp:docPr")) +
-         "</wp:anchor></w:drawing></w:r>";
-}
-
-void WriteDocx(const fs::path& path, const std::string& body) {
-  ooxml::Package p;
-  p.Put("[Content_Types].xml",
-        R"(<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
-        R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
-        R"(<Default Extension="xml" ContentType="application/xml"/><Default Extension="bmp" ContentType="image/bmp"/>)"
-        R"(<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>)");
-  p.Put("_rels/.rels",
-        R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-        R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>)");
-  p.Put("word/_rels/document.xml.rels",
-        R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-        R"(<Relationship Id="rIdPh" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" Target="media/ph.bmp"/></Relationships>)");
-  p.Put("word/media/ph.bmp", Bmp(2, 2));
-  p.Put("word/document.xml", std::string("<?xml version=\"1.0\"?><w:document") + kDocNs + "><w:body>" + body +
-                                 "</w:body></w:document>");
-  std::string why;
-  ASSERT_TRUE(p.Save(path.string(), why)) << why;
-}
-
-std::vector<std::string> Read(const char* script, const fs::path& file) {
-  std::string cmd = std::string("/usr/bin/python3 -W ignore ") + OOXML_READERS + "/" + script + " '" + file.string() + "' 2>&1";
-  std::unique_ptr<FILE, int (*)(FILE*)> f(popen(cmd.c_str(), "r"), pclose);
-  std::vector<std::string> lines;
-  std::array<char, 4096> buf;
-  std::string cur;
-  while (f && fgets(buf.data(), buf.size(), f.get())) {
-    cur += buf.data();
-    if (!cur.empty() && cur.back() == '\n') {
-      cur.pop_back();
-      lines.push_back(cur);
-      cur.clear();
-    }
-  }
-  if (!cur.empty()) lines.push_back(cur);
-  return lines;
-}
-
-std::vector<std::string> With(const std::vector<std::string>& lines, const std::string& prefix) {
-  std::vector<std::string> v;
-  for (auto& l : lines)
-    if (l.rfind(prefix, 0) == 0) v.push_back(l.substr(prefix.size()));
-  return v;
-}
-
-class OoxmlTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("ooxml_test_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    if (!getenv("OOXML_KEEP")) fs::remove_all(dir_);
-  }
-  fs::path dir_;
-};
-
-ooxml::ReportContent Content() {
-  ooxml::ReportContent c;
-  c.fields = {{"{{YYYY}}", "2005"}, {"{{YY}}", "5"}, {"{{lu}}", "µm"}, {"{{MT.1.-1.2}}", "b2"}, {"{{X}}", "<&>"}};
-  c.headers = {"No.", "Length"};
-  c.tables = {{{"1", "a1"}, {"2", "b2"}}, {{"3", "c3"}}};
-  return c;
-}
-
-}  // namespace
+using namespace ooxml_testing;
 
 TEST(OoxmlPure, PlaceholderNumbersAndChoice) {
   EXPECT_EQ(ooxml::PlaceholderNumber("{{IP}}"), 0);
@@ -172,14 +53,16 @@ TEST(OoxmlPure, TablePlaceholders) {
 }
 
 TEST_F(OoxmlTest, WordFieldsAlsoSplitAcrossRunsAreReplacedAndEscaped) {
+  // Table cell fields from the tables: row n and row -1 of a table of n rows are the same.
   WriteDocx(dir_ / "t.docx", Para(TextRun("Year {{YY") + TextRun("YY}}, short {") + TextRun("{YY}} in {{lu}}")) +
-                                 Para(TextRun("last {{MT.1.-1.2}} esc {{X}}")) + Para(TextRun("kept {{YYY}} {{unknown}}")));
+                                 Para(TextRun("last {{MT.1.-1.2}} esc {{X}} {{MT.1.2.1}}={{MT.1.-1.1}} {{MT.2.1.2}}")) +
+                                 Para(TextRun("kept {{YYY}} {{unknown}}")));
   std::string why;
   ASSERT_TRUE(ooxml::FillWord((dir_ / "t.docx").string(), (dir_ / "o.docx").string(), Content(), why)) << why;
   auto p = With(Read("read_docx.py", dir_ / "o.docx"), "P|");
   ASSERT_EQ(p.size(), 3u);
   EXPECT_EQ(p[0], "Year 2005, short 5 in µm");
-  EXPECT_EQ(p[1], "last b2 esc <&>");
+  EXPECT_EQ(p[1], "last b2 esc <&> 2=2 c3");
   EXPECT_EQ(p[2], "kept {{YYY}} {{unknown}}");
 }
 
@@ -262,7 +145,8 @@ TEST_F(OoxmlTest, WordTemplatesWithOtherPrefixesAreFilled) {
   ooxml::Package pkg;
   std::string why;
   ASSERT_TRUE(pkg.Open((dir_ / "t.docx").string(), why)) << why;
-  std::string xml = *pkg.Part("word/document.xml");
+  std::string xml;
+  ASSERT_TRUE(pkg.Read("word/document.xml", xml, why)) << why;
   for (auto [from, to] : {std::pair{"<w:", "<ns0:"}, {"</w:", "</ns0:"}, {" w:", " ns0:"}, {"xmlns:w=", "xmlns:ns0="},
                           {"<pic:", "<ns1:"}, {"</pic:", "</ns1:"}, {"xmlns:pic=", "xmlns:ns1="}})
     for (size_t at = xml.find(from); at != std::string::npos; at = xml.find(from, at + std::strlen(to)))
@@ -301,85 +185,6 @@ TEST_F(OoxmlTest, UnreadableTemplatesAndUnwritableCopiesFail) {
   EXPECT_EQ(entries, 0u);
 }
 
-namespace {
-
-// A workbook whose first sheet holds the given cells (reference, text, bold) as shared or inline strings,
-// merged ranges, and one picture placeholder between two cells.
-void WriteXlsx(const fs::path& path, const std::vector<std::tuple<std::string, std::string, bool>>& cells,
-               const std::string& merged, const std::string& pictureTitle, int pictureRow) {
-  ooxml::Package p;
-  p.Put("[Content_Types].xml",
-        R"(<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
-        R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
-        R"(<Default Extension="xml" ContentType="application/xml"/><Default Extension="bmp" ContentType="image/bmp"/>)"
-        R"(<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>)"
-        R"(<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>)"
-        R"(<Override PartName="/xl/sharedStrings.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/>)"
-        R"(<Override PartName="/xl/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/>)"
-        R"(<Override PartName="/xl/drawings/drawing1.xml" ContentType="application/vnd.openxmlformats-officedocument.drawing+xml"/></Types>)");
-  p.Put("_rels/.rels",
-        R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-        R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>)");
-  p.Put("xl/workbook.xml",
-        R"(<?xml version="1.0"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
-        R"(<sheets><sheet name="Report" sheetId="1" r:id="rId1"/></sheets></workbook>)");
-  p.Put("xl/_rels/workbook.xml.rels",
-        R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-        R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>)"
-        R"(<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/>)"
-        R"(<Relationship Id="rId3" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/></Relationships>)");
-  p.Put("xl/styles.xml",
-        R"(<?xml version="1.0"?><styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
-        R"(<fonts count="2"><font><sz val="11"/><name val="Calibri"/></font><font><b/><sz val="11"/><name val="Calibri"/></font></fonts>)"
-        R"(<fills count="1"><fill><patternFill patternType="none"/></fill></fills><borders count="1"><border/></borders>)"
-        R"(<cellStyleXfs count="1"><xf/></cellStyleXfs><cellXfs count="2"><xf fontId="0"/><xf fontId="1" applyFont="1"/></cellXfs></styleSheet>)");
-  // Shared strings for even cells, inline strings for odd ones; rows in order.
-  std::string sst, rows;
-  int shared = 0;
-  std::map<long, std::string> byRow;
-  for (size_t k = 0; k < cells.size(); ++k) {
-    auto& [ref, text, bold] = cells[k];
-    long row = std::stol(ref.substr(ref.find_first_of("0123456789")));
-    std::string c = "<c r=\"" + ref + "\"" + (bold ? " s=\"1\"" : "");
-    if (k % 2 == 0) {
-      c += " t=\"s\"><v>" + std::to_string(shared++) + "</v></c>";
-      sst += "<si><r><t>" + text.substr(0, text.size() / 2) + "</t></r><r><rPr><b/></rPr><t>" + text.substr(text.size() / 2) +
-             "</t></r></si>";
-    } else {
-      c += " t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
-    }
-    byRow[row] += c;
-  }
-  for (auto& [r, cs] : byRow) rows += "<row r=\"" + std::to_string(r) + "\">" + cs + "</row>";
-  p.Put("xl/sharedStrings.xml", R"(<?xml version="1.0"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)" +
-                                    sst + "</sst>");
-  p.Put("xl/worksheets/sheet1.xml",
-        R"(<?xml version="1.0"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
-        R"(<dimension ref="A1:AA129"/><sheetData>)" +
-            rows + "</sheetData>" + (merged.empty() ? "" : "<mergeCells count=\"1\"><mergeCell ref=\"" + merged + "\"/></mergeCells>") +
-            R"(<drawing r:id="rId1"/></worksheet>)");
-  p.Put("xl/worksheets/_rels/sheet1.xml.rels",
-        R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-        R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/drawing" Target="../drawings/drawing1.xml"/></Relationships>)");
-  p.Put("xl/drawings/_rels/drawing1.xml.rels",
-        R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-        R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" Target="../media/ph.bmp"/></Relationships>)");
-  p.Put("xl/media/ph.bmp", Bmp(2, 2));
-  std::string r = std::to_string(pictureRow);
-  p.Put("xl/drawings/drawing1.xml",
-        R"(<?xml version="1.0"?><xdr:wsDr xmlns:xdr="http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing" xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
-        R"(<xdr:twoCellAnchor editAs="oneCell"><xdr:from><xdr:col>3</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>)" + r +
-            R"(</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:to><xdr:col>5</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>)" +
-            std::to_string(pictureRow + 6) +
-            R"(</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to><xdr:pic><xdr:nvPicPr><xdr:cNvPr id="2" name="ph" title=")" +
-            pictureTitle +
-            R"("/><xdr:cNvPicPr/></xdr:nvPicPr><xdr:blipFill><a:blip r:embed="rId1"/><a:stretch><a:fillRect/></a:stretch></xdr:blipFill>)"
-            R"(<xdr:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="1270000" cy="1270000"/></a:xfrm><a:prstGeom prst="rect"/></xdr:spPr></xdr:pic><xdr:clientData/></xdr:twoCellAnchor></xdr:wsDr>)");
-  std::string why;
-  ASSERT_TRUE(p.Save(path.string(), why)) << why;
-}
-
-}  // namespace
 
 TEST_F(OoxmlTest, ExcelFieldsTablesAndPictures) {
   WriteXlsx(dir_ / "t.xlsx",
@@ -430,7 +235,7 @@ TEST_F(OoxmlTest, ExcelFieldsTablesAndPictures) {
             "C|A14|merged|\n"
             "C|A131|{{MT}}|\n"
             "M|A14:B14\n"
-            "I|oneCellAnchor|100.00|25.00|row12\n")
+            "I|oneCellAnchor|100.00|25.00|row12|col3\n")
       << all;
 }
 
@@ -466,7 +271,7 @@ TEST_F(OoxmlTest, ExcelTemplatesOfOtherWritersAndReferencesToGrownRows) {
             "C|E8|a|\n"
             "C|F8|1|\n"
             "T|Kept|E7:F8\n"
-            "I|oneCellAnchor|30.00|7.50|row3\n"
+            "I|oneCellAnchor|30.00|7.50|row3|col4\n"
             "S|Other|A1|='Data 1'!A5*2+A3\n"
             "N|Values|'Data 1'!$A$5:$A$6\n")
       << all;
@@ -487,4 +292,52 @@ TEST(OoxmlPure, FormulaRowsMoveBelowInsertedRows) {
       {"ABCD5+XFE5+A0+A1048577", true, "ABCD5+XFE5+A0+A1048577"},
   };
   for (auto& [in, local, want] : cases) EXPECT_EQ(ooxml::detail::ShiftFormulaRows(in, "Data", local, 5, 3), want) << in;
+}
+
+TEST_F(OoxmlTest, FieldsWithNothingToFillBecomeEmpty) {
+  // A cell field of no cell, table placeholders of no table or row, and with no rows at all every table
+  // placeholder; texts that only hold a placeholder among others, and cells outside the scan, stay.
+  WriteXlsx(dir_ / "t.xlsx",
+            {{"A1", "{{MT.1.9.1}} and {{MT.3.1.1}} {{unknown}}", false},
+             {"A3", "{{MT.3}}", false},
+             {"A4", "{{MT.1.7}}", false},
+             {"A6", "x {{MT}}", false},
+             {"AA6", "{{MT}}", false}},
+            "", "logo", 20);
+  std::string why;
+  ASSERT_TRUE(ooxml::FillExcel((dir_ / "t.xlsx").string(), (dir_ / "o.xlsx").string(), Content(), why)) << why;
+  std::string all;
+  for (auto& l : Read("read_xlsx.py", dir_ / "o.xlsx")) all += l + "\n";
+  EXPECT_EQ(all, "C|A1| and  {{unknown}}|\nC|A6|x {{MT}}|\nC|AA6|{{MT}}|\nI|twoCellAnchor|100.00|100.00|row20|col3\n") << all;
+
+  auto none = Content();
+  none.tables.clear();
+  WriteXlsx(dir_ / "t.xlsx", {{"A1", "{{MH}}", false}, {"A2", "{{MT}}", false}, {"B2", "{{MT.1}}", false}}, "", "logo", 20);
+  ASSERT_TRUE(ooxml::FillExcel((dir_ / "t.xlsx").string(), (dir_ / "o.xlsx").string(), none, why)) << why;
+  all.clear();
+  for (auto& l : Read("read_xlsx.py", dir_ / "o.xlsx")) all += l + "\n";
+  EXPECT_EQ(all, "I|twoCellAnchor|100.00|100.00|row20|col3\n") << all;
+
+  WriteDocx(dir_ / "t.docx", Para(TextRun("[{{MT.1.9.1}}]")) +
+                                 "<w:tbl><w:tblGrid><w:gridCol w:w=\"2400\"/><w:gridCol w:w=\"2400\"/></w:tblGrid><w:tr>" +
+                                 Cell("{{MT.3}}") + Cell("{{MT.1.2}}") + "</w:tr><w:tr>" + Cell("{{MH}}") + Cell("a {{MT}}") + "</w:tr></w:tbl>");
+  ASSERT_TRUE(ooxml::FillWord((dir_ / "t.docx").string(), (dir_ / "o.docx").string(), none, why)) << why;
+  auto out = Read("read_docx.py", dir_ / "o.docx");
+  EXPECT_EQ(With(out, "P|"), (std::vector<std::string>{"[]"}));
+  EXPECT_EQ(With(out, "T|0|"), (std::vector<std::string>{"|", "|a {{MT}}"}));
+}
+
+TEST_F(OoxmlTest, ExcelPicturesGoBelowTheCellsTheFillWrote) {
+  // The placeholder's box covers the table as it grows; it moves below it, past a cell that holds a text.
+  WriteXlsx(dir_ / "t.xlsx", {{"C1", "{{MH}}", false}, {"C2", "{{MT}}", false}, {"D5", "kept", false}, {"A9", "left of it", false}},
+            "", "{{IP}}", 1);
+  auto c = Content();
+  c.pictures = {{Bmp(400, 100), "bmp", 400, 100}};
+  std::string why;
+  ASSERT_TRUE(ooxml::FillExcel((dir_ / "t.xlsx").string(), (dir_ / "o.xlsx").string(), c, why)) << why;
+  std::string all;
+  for (auto& l : Read("read_xlsx.py", dir_ / "o.xlsx")) all += l + "\n";
+  // The table fills C1:D4; "kept" moved to D7; the picture (two rows high) starts in row 8.
+  EXPECT_NE(all.find("C|D7|kept|\n"), std::string::npos) << all;
+  EXPECT_NE(all.find("I|oneCellAnchor|100.00|25.00|row7|col3\n"), std::string::npos) << all;
 }

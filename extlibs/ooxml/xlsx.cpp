@@ -1,6 +1,11 @@
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "common.h"
 
@@ -41,146 +46,316 @@ std::string ColumnName(int col) {
 
 std::string Ref(int col, long row) { return ColumnName(col) + std::to_string(row); }
 
-std::string InlineText(pugi::xml_node holder) {
+// The texts of a string item (shared, or a cell's inline string) in order: its own and those of its runs.
+std::vector<pugi::xml_node> ItemTexts(pugi::xml_node item) {
+  std::vector<pugi::xml_node> out;
+  for (auto c : item.children()) {
+    if (std::strcmp(c.name(), "t") == 0) out.push_back(c);
+    if (std::strcmp(c.name(), "r") == 0)
+      if (auto t = c.child("t")) out.push_back(t);
+  }
+  return out;
+}
+
+// The start of an item's text: at most `limit` characters and one more.
+std::string ItemText(pugi::xml_node item, size_t limit) {
   std::string s;
-  if (auto t = holder.child("t")) s += t.text().get();
-  for (auto r : holder.children("r")) s += r.child("t").text().get();
+  for (auto t : ItemTexts(item)) {
+    s += t.text().get();
+    if (s.size() > limit) return s.substr(0, limit + 1);
+  }
   return s;
 }
 
-class Sheet {
+// The workbook's shared strings. An item whose fields are replaced becomes a new item once, and the cells of the
+// sheet that is filled point at it; cells of other sheets keep the old one.
+class SharedStrings {
  public:
-  Sheet(pugi::xml_document& doc, const std::vector<std::string>& shared) : shared_(shared) {
-    data_ = doc.child("worksheet").child("sheetData");
+  explicit SharedStrings(const Package& pkg) {
+    if (!detail::LoadXml(pkg, kPart, doc_, kSheetSpaces)) return;
+    for (auto si : doc_.child("sst").children("si")) items_.push_back(si);
+  }
+  pugi::xml_node Item(long i) const { return i >= 0 && static_cast<size_t>(i) < items_.size() ? items_[i] : pugi::xml_node(); }
+  // The index of item i with its fields replaced; -1 when it holds none.
+  long Replaced(long i, const detail::Fields& fields) {
+    auto it = replaced_.find(i);
+    if (it != replaced_.end()) return it->second;
+    long out = -1;
+    pugi::xml_node item = Item(i);
+    if (item && ItemText(item, SIZE_MAX).find("{{") != std::string::npos) {
+      pugi::xml_node copy = doc_.child("sst").append_copy(item);
+      auto texts = ItemTexts(copy);
+      if (detail::ReplaceFields(texts, fields)) {
+        out = static_cast<long>(items_.size());
+        items_.push_back(copy);
+      } else {
+        doc_.child("sst").remove_child(copy);
+      }
+    }
+    replaced_[i] = out;
+    return out;
+  }
+  void Store(Package& pkg) {
+    if (items_.empty() || replaced_.empty()) return;
+    if (auto u = doc_.child("sst").attribute("uniqueCount")) u = static_cast<unsigned long long>(items_.size());
+    detail::StoreXml(pkg, kPart, doc_);
+  }
+
+ private:
+  static constexpr const char* kPart = "xl/sharedStrings.xml";
+  pugi::xml_document doc_;
+  std::vector<pugi::xml_node> items_;
+  std::unordered_map<long, long> replaced_;
+};
+
+using NodeSet = std::unordered_set<const void*>;
+
+// The start of the text a cell shows when it holds a text (not for numbers or formulas); empty for none.
+std::string CellText(pugi::xml_node c, const SharedStrings& shared, size_t limit) {
+  if (!c || c.child("f")) return {};
+  const std::string t = c.attribute("t").value();
+  if (t == "s") return ItemText(shared.Item(c.child("v").text().as_llong(-1)), limit);
+  if (t == "inlineStr") return ItemText(c.child("is"), limit);
+  if (t == "str") return std::string(c.child("v").text().get()).substr(0, limit + 1);
+  return {};
+}
+
+// Fills the text fields of every text cell of a sheet; the cells changed are told in `changed`.
+void ReplaceFields(pugi::xml_node sheetData, SharedStrings& shared, const detail::Fields& fields, NodeSet& changed) {
+  for (auto row : sheetData.children("row")) {
+    if (detail::Budget::Refused()) return;
+    for (auto c : row.children("c")) {
+      if (c.child("f")) continue;
+      const std::string t = c.attribute("t").value();
+      bool did = false;
+      if (t == "s") {
+        const long k = shared.Replaced(c.child("v").text().as_llong(-1), fields);
+        if (k >= 0) did = c.child("v").text().set(static_cast<long long>(k));
+      } else if (t == "inlineStr") {
+        auto texts = ItemTexts(c.child("is"));
+        did = detail::ReplaceFields(texts, fields);
+      } else if (t == "str") {
+        std::vector<pugi::xml_node> texts{c.child("v")};
+        did = texts[0] && detail::ReplaceFields(texts, fields);
+      }
+      if (did) changed.insert(c.internal_object());
+    }
+  }
+}
+
+void ClearValue(pugi::xml_node c) {
+  for (const char* n : {"v", "is", "f"})
+    while (auto x = c.child(n)) c.remove_child(x);
+  c.remove_attribute("t");
+}
+
+void SetText(pugi::xml_node c, const std::string& text) {
+  ClearValue(c);
+  c.append_attribute("t") = "inlineStr";
+  auto t = c.append_child("is").append_child("t");
+  t.append_attribute("xml:space") = "preserve";
+  t.text().set(text.c_str());
+}
+
+// The cells of a row with their columns: a cell without a reference follows the one before.
+std::vector<std::pair<int, pugi::xml_node>> RowCells(pugi::xml_node row) {
+  std::vector<std::pair<int, pugi::xml_node>> out;
+  int col = 0;
+  for (auto c : row.children("c")) {
+    int cc;
+    long rr;
+    col = ParseRef(c.attribute("r").value(), cc, rr) ? cc : col + 1;
+    out.push_back({col, c});
+  }
+  return out;
+}
+
+// A table placeholder of the first sheet's scan and what it writes: rows of texts from its cell rightwards,
+// one sheet row each, rows inserted above its row for all but the last.
+struct Spot {
+  long row;
+  int col;
+  pugi::xml_node cell, rowNode;
+  std::vector<const std::vector<std::string>*> rows;
+  bool inserts = false;
+};
+
+class FirstSheet {
+ public:
+  FirstSheet(pugi::xml_document& doc, const SharedStrings& shared) : shared_(shared) {
     root_ = doc.child("worksheet");
+    data_ = root_.child("sheetData");
+    long number = 0;
+    for (auto row : data_.children("row")) {
+      const long r = row.attribute("r").as_llong(0);
+      number = r > 0 ? r : number + 1;
+      rows_.push_back({row, number});
+    }
   }
   bool Valid() const { return static_cast<bool>(data_); }
+  pugi::xml_node Data() const { return data_; }
 
-  pugi::xml_node Row(long r, bool create) {
-    pugi::xml_node before;
-    for (auto row : data_.children("row")) {
-      long n = row.attribute("r").as_llong();
-      if (n == r) return row;
-      if (n > r) {
-        before = row;
-        break;
-      }
-    }
-    if (!create) return {};
-    auto row = before ? data_.insert_child_before("row", before) : data_.append_child("row");
-    row.append_attribute("r") = static_cast<long long>(r);
-    return row;
-  }
-
-  pugi::xml_node Cell(int col, long r, bool create) {
-    auto row = Row(r, create);
-    if (!row) return {};
-    pugi::xml_node before;
-    for (auto c : row.children("c")) {
-      int cc;
-      long rr;
-      if (!ParseRef(c.attribute("r").value(), cc, rr)) continue;
-      if (cc == col) return c;
-      if (cc > col) {
-        before = c;
-        break;
-      }
-    }
-    if (!create) return {};
-    auto c = before ? row.insert_child_before("c", before) : row.append_child("c");
-    c.append_attribute("r") = Ref(col, r).c_str();
-    return c;
-  }
-
-  // The text a cell shows when it holds a text (not for numbers or formulas); false for none.
-  bool Text(pugi::xml_node c, std::string& out) const {
-    if (!c || c.child("f")) return false;
-    std::string t = c.attribute("t").value();
-    if (t == "s") {
-      long i = c.child("v").text().as_llong(-1);
-      if (i < 0 || static_cast<size_t>(i) >= shared_.size()) return false;
-      out = shared_[i];
-      return true;
-    }
-    if (t == "inlineStr") {
-      out = InlineText(c.child("is"));
-      return true;
-    }
-    if (t == "str") {
-      out = c.child("v").text().get();
-      return true;
-    }
-    return false;
-  }
-
-  static void SetText(pugi::xml_node c, const std::string& text) {
-    for (const char* n : {"v", "is", "f"})
-      while (auto x = c.child(n)) c.remove_child(x);
-    c.remove_attribute("t");
-    c.append_attribute("t") = "inlineStr";
-    auto t = c.append_child("is").append_child("t");
-    t.append_attribute("xml:space") = "preserve";
-    t.text().set(text.c_str());
-  }
-
-  void Write(int col, long r, const std::string& text) {
-    if (col < 1 || col > kScanColumns) return;  // no address past Z
-    SetText(Cell(col, r, true), text);
-  }
-
-  void WriteRow(int col, long r, const std::vector<std::string>& texts) {
-    for (size_t k = 0; k < texts.size(); ++k) Write(col + static_cast<int>(k), r, texts[k]);
-  }
-
-  // n - 1 rows inserted above row r, all formatted as row r, which ends up at r + n - 1.
-  void InsertRows(long r, size_t n, pugi::xml_document* drawing) {
-    if (n <= 1) return;
-    long shift = static_cast<long>(n - 1);
-    for (auto row : data_.children("row")) {
-      long rr = row.attribute("r").as_llong();
-      if (rr < r) continue;
-      row.attribute("r") = static_cast<long long>(rr + shift);
-      for (auto c : row.children("c")) {
-        int cc;
-        long cr;
-        if (ParseRef(c.attribute("r").value(), cc, cr)) c.attribute("r") = Ref(cc, cr + shift).c_str();
-      }
-    }
-    ShiftReferences(r, shift);
-    if (auto d = root_.child("dimension")) root_.remove_child(d);
-    if (drawing) {
-      for (auto a : drawing->child("xdr:wsDr").children()) {
-        for (const char* side : {"xdr:from", "xdr:to"}) {
-          auto row = a.child(side).child("xdr:row");
-          if (row && row.text().as_llong() >= r - 1) row.text().set(static_cast<long long>(row.text().as_llong() + shift));
+  // Scan rows 128 to 1, columns A to Z, of the texts the template had (cells a field changed are not looked at):
+  // the placeholders, and those with nothing to fill them with.
+  void Scan(const ReportContent& content, const NodeSet& changed) {
+    std::vector<pugi::xml_node> byNumber(kScanRows + 1);
+    for (const auto& r : rows_)
+      if (r.number <= kScanRows && !byNumber[r.number]) byNumber[r.number] = r.node;
+    std::vector<const std::vector<std::string>*> all;
+    for (auto& t : content.tables)
+      for (auto& r : t) all.push_back(&r);
+    const int width = std::max<int>(1, static_cast<int>(content.headers.size()));
+    for (long r = kScanRows; r >= 1; --r) {
+      if (!byNumber[r]) continue;
+      std::vector<pugi::xml_node> cells(kScanColumns + 1);
+      for (auto [col, c] : RowCells(byNumber[r]))
+        if (col <= kScanColumns && !cells[col]) cells[col] = c;
+      for (int c = 1; c <= kScanColumns; ++c) {
+        pugi::xml_node cell = cells[c];
+        if (!cell || changed.count(cell.internal_object())) continue;
+        const std::string text = CellText(cell, shared_, 40);
+        if (!detail::TablePlaceholderForm(text)) continue;
+        const TablePlaceholder ph = ParseTablePlaceholder(text, content);
+        Spot s{r, c, cell, byNumber[r], {}};
+        if (all.empty() || ph.kind == TablePlaceholder::kNone) {  // nothing to fill it with
+          spots_.push_back(s);
+          continue;
         }
-      }
-    }
-    auto source = Row(r + shift, false);
-    if (!source) return;
-    for (long k = 0; k < shift; ++k) {
-      auto copy = data_.insert_copy_before(source, source);
-      copy.attribute("r") = static_cast<long long>(r + k);
-      for (auto c : copy.children("c")) {
-        int cc;
-        long cr;
-        if (ParseRef(c.attribute("r").value(), cc, cr)) c.attribute("r") = Ref(cc, r + k).c_str();
-        for (const char* child : {"v", "is", "f"})
-          while (auto x = c.child(child)) c.remove_child(x);
-        c.remove_attribute("t");
+        if (ph.kind == TablePlaceholder::kHeader) {
+          s.rows = {&content.headers};
+        } else if (ph.kind == TablePlaceholder::kRow) {
+          s.rows = {&content.tables[ph.table - 1][ph.row - 1]};
+        } else {
+          s.rows = ph.kind == TablePlaceholder::kAll ? all : std::vector<const std::vector<std::string>*>();
+          if (ph.kind == TablePlaceholder::kTable)
+            for (auto& row : content.tables[ph.table - 1]) s.rows.push_back(&row);
+          s.inserts = s.rows.size() > 1;
+        }
+        spots_.push_back(s);
+        // The rest of the row after a row or a table is not scanned: what the placeholder wrote is never read,
+        // and after rows went in above, the cells right of it are empty copies.
+        if (ph.kind == TablePlaceholder::kRow || ph.kind == TablePlaceholder::kTable || s.inserts) break;
+        c += width - 1;
       }
     }
   }
 
-  // Every reference of the sheet to its own rows at or below r moves down with them: formulas (also those
-  // above r), the ranges of shared and array formulas, merged cells, conditional formats, validations and
-  // links. The workbook's names and the other sheets follow in FillExcel from Shifts().
-  void ShiftReferences(long r, long shift) {
+  // Inserts the rows, moves every row below them and what refers to them, and writes the placeholders' texts.
+  void Apply(pugi::xml_document* drawing) {
+    std::unordered_map<const void*, size_t> insertAt;  // row node -> spot
+    for (size_t k = 0; k < spots_.size(); ++k)
+      if (spots_[k].inserts && !insertAt.count(spots_[k].rowNode.internal_object())) {
+        insertAt[spots_[k].rowNode.internal_object()] = k;
+        shifts_.push_back({spots_[k].row, static_cast<long>(spots_[k].rows.size()) - 1});
+      }
+    std::sort(shifts_.begin(), shifts_.end());
+    // Each spot's sheet rows, top to bottom, with their numbers.
+    std::vector<std::vector<std::pair<pugi::xml_node, long>>> targets(spots_.size());
+    for (const auto& r : rows_) {
+      if (detail::Budget::Refused()) return;
+      const long moved = detail::ShiftedRow(shifts_, r.number);
+      if (auto it = insertAt.find(r.node.internal_object()); it != insertAt.end()) {
+        Spot& s = spots_[it->second];
+        const long first = moved - static_cast<long>(s.rows.size()) + 1;
+        for (long k = 0; k + 1 < static_cast<long>(s.rows.size()) && !detail::Budget::Refused(); ++k) {
+          auto copy = data_.insert_copy_before(r.node, r.node);
+          for (auto c : copy.children("c")) ClearValue(c);
+          Number(copy, first + k, true);
+          targets[it->second].push_back({copy, first + k});
+        }
+        Number(r.node, moved, true);
+        targets[it->second].push_back({r.node, moved});
+      } else if (moved != r.number) {
+        Number(r.node, moved, static_cast<bool>(r.node.attribute("r")));
+      }
+    }
+    if (detail::Budget::Refused()) return;
+    for (size_t k = 0; k < spots_.size(); ++k) {
+      Spot& s = spots_[k];
+      ClearValue(s.cell);
+      if (s.inserts) {
+        if (insertAt.at(s.rowNode.internal_object()) != k) continue;  // a second table in a row already grown
+        for (size_t i = 0; i < s.rows.size() && i < targets[k].size(); ++i)
+          Write(targets[k][i].first, targets[k][i].second, s.col, *s.rows[i]);
+      } else if (!s.rows.empty()) {
+        Write(s.rowNode, detail::ShiftedRow(shifts_, s.row), s.col, *s.rows[0]);
+      }
+    }
+    if (shifts_.empty()) return;
+    ShiftReferences();
+    if (auto d = root_.child("dimension")) root_.remove_child(d);
+    if (drawing)
+      for (auto a : drawing->child("xdr:wsDr").children())
+        for (const char* side : {"xdr:from", "xdr:to"})
+          if (auto row = a.child(side).child("xdr:row"))
+            row.text().set(static_cast<long long>(detail::ShiftedRow(shifts_, row.text().as_llong() + 1) - 1));
+  }
+
+  const detail::RowShifts& Shifts() const { return shifts_; }
+  void SetName(std::string name) { name_ = std::move(name); }
+
+  // The cells the fill wrote: rows and columns from 1; none when bottom is 0.
+  struct Area {
+    long top = LONG_MAX, bottom = 0;
+    int left = INT_MAX, right = 0;
+  };
+  const Area& Filled() const { return filled_; }
+
+ private:
+  struct RowRef {
+    pugi::xml_node node;
+    long number;
+  };
+
+  // A row's number and its cells' references; a row without a number keeps none unless told.
+  static void Number(pugi::xml_node row, long number, bool explicitly) {
+    if (explicitly) {
+      if (!row.attribute("r")) row.append_attribute("r");
+      row.attribute("r") = static_cast<long long>(number);
+    }
+    for (auto [col, c] : RowCells(row))
+      if (auto r = c.attribute("r")) r = Ref(col, number).c_str();
+  }
+
+  // The texts into the row from column col on; columns past Z are not written. Every cell of the row gets its
+  // reference, so that a new one does not move those that follow.
+  void Write(pugi::xml_node row, long number, int col, const std::vector<std::string>& texts) {
+    if (!texts.empty() && col <= kScanColumns) {
+      filled_.top = std::min(filled_.top, number);
+      filled_.bottom = std::max(filled_.bottom, number);
+      filled_.left = std::min(filled_.left, col);
+      filled_.right = std::max(filled_.right, std::min(kScanColumns, col + static_cast<int>(texts.size()) - 1));
+    }
+    auto cells = RowCells(row);
+    for (auto [cc, c] : cells) {
+      if (!c.attribute("r")) c.append_attribute("r");
+      c.attribute("r") = Ref(cc, number).c_str();
+    }
+    size_t at = 0;
+    for (size_t k = 0; k < texts.size(); ++k) {
+      const int want = col + static_cast<int>(k);
+      if (want > kScanColumns) break;
+      while (at < cells.size() && cells[at].first < want) ++at;
+      pugi::xml_node c;
+      if (at < cells.size() && cells[at].first == want) {
+        c = cells[at].second;
+      } else {
+        c = at < cells.size() ? row.insert_child_before("c", cells[at].second) : row.append_child("c");
+        c.append_attribute("r") = Ref(want, number).c_str();
+      }
+      SetText(c, texts[k]);
+    }
+  }
+
+  // Every reference of the sheet to its own rows below inserted ones moves down with them: formulas, the
+  // ranges of shared and array formulas, merged cells, conditional formats, validations and links. The
+  // workbook's names and the other sheets follow in FillExcel.
+  void ShiftReferences() {
     auto move = [&](pugi::xml_attribute a) {
-      if (a) a.set_value(detail::ShiftFormulaRows(a.value(), "", true, r, shift).c_str());
+      if (a) a.set_value(detail::ShiftFormulaRows(a.value(), "", true, shifts_).c_str());
     };
     auto moveText = [&](pugi::xml_node n) {
-      if (n && *n.text().get()) n.text().set(detail::ShiftFormulaRows(n.text().get(), name_, true, r, shift).c_str());
+      if (n && *n.text().get()) n.text().set(detail::ShiftFormulaRows(n.text().get(), name_, true, shifts_).c_str());
     };
     for (auto row : data_.children("row"))
       for (auto c : row.children("c")) {
@@ -201,48 +376,121 @@ class Sheet {
     }
     for (auto h : root_.child("hyperlinks").children("hyperlink")) move(h.attribute("ref"));
     move(root_.child("autoFilter").attribute("ref"));
-    shifts_.push_back({r, shift});
-  }
-  const std::vector<std::pair<long, long>>& Shifts() const { return shifts_; }
-  void SetName(std::string name) { name_ = std::move(name); }
-
-  std::vector<pugi::xml_node> TextCells() {
-    std::vector<pugi::xml_node> v;
-    for (auto row : data_.children("row"))
-      for (auto c : row.children("c")) v.push_back(c);
-    return v;
   }
 
- private:
-  const std::vector<std::string>& shared_;
-  pugi::xml_node data_, root_;
+  const SharedStrings& shared_;
+  pugi::xml_node root_, data_;
+  std::vector<RowRef> rows_;
+  std::vector<Spot> spots_;
+  detail::RowShifts shifts_;
   std::string name_;
-  std::vector<std::pair<long, long>> shifts_;  // (row, rows inserted above it), in the order inserted
+  Area filled_;
 };
 
-std::vector<std::string> SharedStrings(const Package& pkg) {
-  std::vector<std::string> out;
-  pugi::xml_document doc;
-  if (!detail::LoadXml(pkg, "xl/sharedStrings.xml", doc, kSheetSpaces)) return out;
-  for (auto si : doc.child("sst").children("si")) out.push_back(InlineText(si));
-  return out;
-}
-
-void ReplaceFields(Sheet& sheet, const ReportContent& content) {
-  for (auto c : sheet.TextCells()) {
-    std::string text;
-    if (!sheet.Text(c, text)) continue;
-    std::string before = text;
-    for (const auto& [field, value] : content.fields) {
-      if (field.empty()) continue;
-      for (size_t at = text.find(field); at != std::string::npos; at = text.find(field, at + value.size()))
-        text.replace(at, field.size(), value);
+// The sizes of a sheet's columns and rows in EMU, as Excel lays them out: a column of width w characters of
+// the default font is trunc(w * 7 + 5) pixels wide, a row as high as it says; the rest have the sheet's
+// defaults.
+class SheetGeometry {
+ public:
+  explicit SheetGeometry(pugi::xml_node worksheet) {
+    auto fmt = worksheet.child("sheetFormatPr");
+    const double base = fmt.attribute("baseColWidth").as_double(8);
+    defaultColumn_ = Column(fmt.attribute("defaultColWidth").as_double(base + 0.43));
+    defaultRow_ = Points(fmt.attribute("defaultRowHeight").as_double(15));
+    if (defaultColumn_ <= 0) defaultColumn_ = Column(8.43);
+    if (defaultRow_ <= 0) defaultRow_ = Points(15);
+    for (auto c : worksheet.child("cols").children("col")) {
+      const long lo = c.attribute("min").as_llong(0), hi = std::min<long long>(c.attribute("max").as_llong(0), kMaxColumn);
+      if (lo >= 1 && hi >= lo && hi - lo < kMaxColumn) spans_.push_back({lo, hi, c.attribute("hidden").as_bool() ? 0 : Column(c.attribute("width").as_double(0))});
     }
-    if (text != before) Sheet::SetText(c, text);
+    long number = 0;
+    for (auto row : worksheet.child("sheetData").children("row")) {
+      const long r = row.attribute("r").as_llong(0);
+      number = r > 0 ? r : number + 1;
+      if (auto ht = row.attribute("ht")) heights_[number] = row.attribute("hidden").as_bool() ? 0 : Points(ht.as_double(15));
+    }
+  }
+  long long ColumnWidth(long col) const {  // from 1
+    for (const auto& s : spans_)
+      if (col >= s.lo && col <= s.hi) return s.width;
+    return defaultColumn_;
+  }
+  long long RowHeight(long row) const {  // from 1
+    auto it = heights_.find(row);
+    return it == heights_.end() ? defaultRow_ : it->second;
+  }
+
+  static constexpr long kMaxColumn = 16384, kMaxRow = 1048576;
+
+ private:
+  static long long Points(double pt) { return std::isfinite(pt) && pt > 0 ? static_cast<long long>(std::min(pt, 1e6) * 12700) : 0; }
+  static long long Column(double chars) {
+    return std::isfinite(chars) && chars > 0 ? static_cast<long long>(std::trunc(std::min(chars, 1e4) * 7 + 5) * 9525) : 0;
+  }
+  struct Span {
+    long lo, hi;
+    long long width;
+  };
+  std::vector<Span> spans_;
+  std::unordered_map<long, long long> heights_;
+  long long defaultColumn_, defaultRow_;
+};
+
+// A picture the fill placed that would cover cells it filled goes below them, in its own columns, to the first
+// rows from the second below them where it covers no cell that holds anything.
+void PlacePictures(const std::vector<pugi::xml_node>& anchors, pugi::xml_node worksheet, const FirstSheet::Area& filled) {
+  if (filled.bottom == 0 || anchors.empty()) return;
+  const SheetGeometry geometry(worksheet);
+  // The cells that hold something, by row.
+  std::unordered_map<long, std::vector<int>> held;
+  long number = 0;
+  for (auto row : worksheet.child("sheetData").children("row")) {
+    const long r = row.attribute("r").as_llong(0);
+    number = r > 0 ? r : number + 1;
+    for (auto [col, c] : RowCells(row))
+      if (c.child("v") || c.child("is") || c.child("f")) held[number].push_back(col);
+  }
+  // The last column or row (from 1) that a picture from `from` reaches into; a picture of a hostile size stops
+  // at the sheet's end or a long way after its start.
+  auto span = [](long from, long long offset, long long size, long limit, auto length) {
+    long to = from;
+    const long stop = std::min<long>(limit, from + 100000);
+    for (long long end = offset + size, at = length(to); at < end && to < stop; at += length(++to)) {
+    }
+    return to;
+  };
+  for (auto a : anchors) {
+    if (std::strcmp(a.name(), "xdr:oneCellAnchor") != 0) continue;
+    auto from = a.child("xdr:from");
+    auto ext = a.child("xdr:ext");
+    const long col = from.child("xdr:col").text().as_llong(0) + 1, row = from.child("xdr:row").text().as_llong(0) + 1;
+    const long long cx = ext.attribute("cx").as_llong(0), cy = ext.attribute("cy").as_llong(0);
+    if (col < 1 || row < 1 || cx <= 0 || cy <= 0) continue;
+    auto width = [&](long c) { return geometry.ColumnWidth(c); };
+    auto height = [&](long r) { return geometry.RowHeight(r); };
+    const long lastCol = span(col, from.child("xdr:colOff").text().as_llong(0), cx, SheetGeometry::kMaxColumn, width);
+    const long lastRow = span(row, from.child("xdr:rowOff").text().as_llong(0), cy, SheetGeometry::kMaxRow, height);
+    if (lastRow < filled.top || row > filled.bottom || lastCol < filled.left || col > filled.right) continue;
+    long top = filled.bottom + 2;
+    for (int tries = 0; tries < 64; ++tries) {  // each try passes a row that holds something
+      const long bottom = span(top, 0, cy, SheetGeometry::kMaxRow, height);
+      long blocked = 0;
+      for (long r = top; r <= bottom && !blocked; ++r)
+        if (auto it = held.find(r); it != held.end())
+          for (int c : it->second)
+            if (c >= col && c <= lastCol) blocked = r;
+      if (!blocked) break;
+      top = blocked + 1;
+    }
+    from.child("xdr:row").text().set(static_cast<long long>(top - 1));
+    from.child("xdr:rowOff").text().set(0);
   }
 }
 
-void FillPictures(Package& pkg, const std::string& part, pugi::xml_document& drawing, const ReportContent& content) {
+// The anchors of the pictures placed.
+std::vector<pugi::xml_node> FillPictures(Package& pkg, const std::string& part, pugi::xml_document& drawing,
+                                         const ReportContent& content) {
+  std::vector<pugi::xml_node> placed;
   struct Holder {
     pugi::xml_node anchor, pic;
     int number;
@@ -294,44 +542,18 @@ void FillPictures(Package& pkg, const std::string& part, pugi::xml_document& dra
     auto pr = p.child("xdr:nvPicPr").child("xdr:cNvPr");
     pr.remove_attribute("title");
     pr.remove_attribute("descr");
+    placed.push_back(a);
   }
-}
-
-void ScanTables(Sheet& sheet, const ReportContent& content, pugi::xml_document* drawing) {
-  std::vector<const std::vector<std::string>*> all;
-  for (auto& t : content.tables)
-    for (auto& r : t) all.push_back(&r);
-  for (long r = kScanRows; r >= 1; --r) {
-    for (int c = 1; c <= kScanColumns; ++c) {
-      std::string text;
-      if (!sheet.Text(sheet.Cell(c, r, false), text) || text.empty()) continue;
-      auto ph = ParseTablePlaceholder(text, content);
-      if (ph.kind == TablePlaceholder::kHeader) {
-        sheet.WriteRow(c, r, content.headers);
-      } else if (ph.kind == TablePlaceholder::kRow) {
-        sheet.WriteRow(c, r, content.tables[ph.table - 1][ph.row - 1]);
-        break;
-      } else if (ph.kind == TablePlaceholder::kTable) {
-        const auto& t = content.tables[ph.table - 1];
-        sheet.InsertRows(r, t.size(), drawing);
-        for (size_t k = 0; k < t.size(); ++k) sheet.WriteRow(c, r + static_cast<long>(k), t[k]);
-        break;
-      } else if (ph.kind == TablePlaceholder::kAll) {
-        sheet.InsertRows(r, all.size(), drawing);
-        for (size_t k = 0; k < all.size(); ++k) sheet.WriteRow(c, r + static_cast<long>(k), *all[k]);
-      }
-    }
-  }
+  return placed;
 }
 
 // Rows inserted into the first sheet: its tables, the workbook's names, the other sheets' formulas and the
 // charts that refer to its rows move with them, and Excel works the values out again when it opens the file.
-void FollowShifts(Package& pkg, pugi::xml_document& wb, const std::vector<std::string>& sheets, const Sheet& first,
+void FollowShifts(Package& pkg, pugi::xml_document& wb, const std::vector<std::string>& sheets, const detail::RowShifts& shifts,
                   pugi::xml_document& firstDoc) {
   const std::string name = wb.child("workbook").child("sheets").child("sheet").attribute("name").value();
   auto shifted = [&](std::string f, bool local = false) {
-    for (auto [row, shift] : first.Shifts()) f = detail::ShiftFormulaRows(f, name, local, row, shift);
-    return f;
+    return detail::ShiftFormulaRows(f, name, local, shifts);
   };
   for (auto part : firstDoc.child("worksheet").child("tableParts").children("tablePart")) {
     const std::string table = detail::RelTarget(pkg, sheets[0], part.attribute("r:id").value());
@@ -368,8 +590,8 @@ void FollowShifts(Package& pkg, pugi::xml_document& wb, const std::vector<std::s
     if (changed) detail::StoreXml(pkg, sheets[k], doc);
   }
   std::vector<std::string> charts;
-  for (const auto& part : pkg.Parts())
-    if (part.first.rfind("xl/charts/chart", 0) == 0 && part.first.find('/', 10) == std::string::npos) charts.push_back(part.first);
+  for (const auto& part : pkg.Names())
+    if (part.rfind("xl/charts/chart", 0) == 0 && part.find('/', 10) == std::string::npos) charts.push_back(part);
   for (const std::string& chart : charts) {
     pugi::xml_document doc;
     if (!detail::LoadXml(pkg, chart, doc, kChartSpaces)) continue;
@@ -385,61 +607,65 @@ void FollowShifts(Package& pkg, pugi::xml_document& wb, const std::vector<std::s
 
 }  // namespace
 
-bool FillExcel(const std::string& templatePath, const std::string& outPath, const ReportContent& content,
-               std::string& why) {
-  Package pkg;
-  if (!pkg.Open(templatePath, why)) return false;
-  pugi::xml_document wb;
-  const std::string wbPart = "xl/workbook.xml";
-  if (!detail::LoadXml(pkg, wbPart, wb, kSheetSpaces)) {
-    why = templatePath + ": no Excel workbook";
-    return false;
-  }
-  std::vector<std::string> sheets;
-  for (auto s : wb.child("workbook").child("sheets").children("sheet"))
-    sheets.push_back(detail::RelTarget(pkg, wbPart, s.attribute("r:id").value()));
-  if (sheets.empty() || sheets[0].empty()) {
-    why = templatePath + ": no sheet";
-    return false;
-  }
-  size_t active = wb.child("workbook").child("bookViews").child("workbookView").attribute("activeTab").as_uint(0);
-  if (active >= sheets.size() || sheets[active].empty()) active = 0;
-  auto shared = SharedStrings(pkg);
+bool FillExcel(const std::string& templatePath, const std::string& outPath, const ReportContent& content, std::string& why,
+               const Limits& limits) {
+  return detail::Guarded(limits, why, [&] {
+    Package pkg;
+    if (!pkg.Open(templatePath, why, limits)) return false;
+    pugi::xml_document wb;
+    const std::string wbPart = "xl/workbook.xml";
+    if (!detail::LoadXml(pkg, wbPart, wb, kSheetSpaces)) {
+      if (!detail::Budget::Refused()) why = templatePath + ": no Excel workbook";
+      return false;
+    }
+    std::vector<std::string> sheets;
+    for (auto s : wb.child("workbook").child("sheets").children("sheet"))
+      sheets.push_back(detail::RelTarget(pkg, wbPart, s.attribute("r:id").value()));
+    if (sheets.empty() || sheets[0].empty()) {
+      if (!detail::Budget::Refused()) why = templatePath + ": no sheet";
+      return false;
+    }
+    size_t active = wb.child("workbook").child("bookViews").child("workbookView").attribute("activeTab").as_uint(0);
+    if (active >= sheets.size() || sheets[active].empty()) active = 0;
+    SharedStrings shared(pkg);
+    const detail::Fields fields(content);
+    NodeSet changed;
 
-  // Text fields on the sheet that is active when the workbook opens.
-  if (active != 0) {
-    pugi::xml_document doc;
-    if (detail::LoadXml(pkg, sheets[active], doc, kSheetSpaces)) {
-      Sheet s(doc, shared);
-      if (s.Valid()) {
-        ReplaceFields(s, content);
+    // Text fields on the sheet that is active when the workbook opens.
+    if (active != 0) {
+      pugi::xml_document doc;
+      if (detail::LoadXml(pkg, sheets[active], doc, kSheetSpaces) && doc.child("worksheet").child("sheetData")) {
+        ReplaceFields(doc.child("worksheet").child("sheetData"), shared, fields, changed);
         detail::StoreXml(pkg, sheets[active], doc);
       }
+      changed.clear();
     }
-  }
-  pugi::xml_document doc;
-  if (!detail::LoadXml(pkg, sheets[0], doc, kSheetSpaces) || !Sheet(doc, shared).Valid()) {
-    why = templatePath + ": damaged sheet";
-    return false;
-  }
-  Sheet first(doc, shared);
-  first.SetName(wb.child("workbook").child("sheets").child("sheet").attribute("name").value());
-  if (active == 0) ReplaceFields(first, content);
+    pugi::xml_document doc;
+    if (!detail::LoadXml(pkg, sheets[0], doc, kSheetSpaces) || !FirstSheet(doc, shared).Valid()) {
+      if (!detail::Budget::Refused()) why = templatePath + ": damaged sheet";
+      return false;
+    }
+    if (active == 0) ReplaceFields(doc.child("worksheet").child("sheetData"), shared, fields, changed);
+    FirstSheet first(doc, shared);
+    first.SetName(wb.child("workbook").child("sheets").child("sheet").attribute("name").value());
 
-  std::string drawingPart;
-  if (auto d = doc.child("worksheet").child("drawing"))
-    drawingPart = detail::RelTarget(pkg, sheets[0], d.attribute("r:id").value());
-  pugi::xml_document drawing;
-  bool haveDrawing = !drawingPart.empty() && detail::LoadXml(pkg, drawingPart, drawing, kDrawingSpaces);
-  if (haveDrawing) FillPictures(pkg, drawingPart, drawing, content);
+    std::string drawingPart;
+    if (auto d = doc.child("worksheet").child("drawing"))
+      drawingPart = detail::RelTarget(pkg, sheets[0], d.attribute("r:id").value());
+    pugi::xml_document drawing;
+    bool haveDrawing = !drawingPart.empty() && detail::LoadXml(pkg, drawingPart, drawing, kDrawingSpaces);
+    std::vector<pugi::xml_node> placed;
+    if (haveDrawing) placed = FillPictures(pkg, drawingPart, drawing, content);
 
-  bool anyRows = false;
-  for (auto& t : content.tables) anyRows = anyRows || !t.empty();
-  if (anyRows) ScanTables(first, content, haveDrawing ? &drawing : nullptr);
-  detail::StoreXml(pkg, sheets[0], doc);
-  if (haveDrawing) detail::StoreXml(pkg, drawingPart, drawing);
-  if (!first.Shifts().empty()) FollowShifts(pkg, wb, sheets, first, doc);
-  return pkg.Save(outPath, why);
+    first.Scan(content, changed);
+    first.Apply(haveDrawing ? &drawing : nullptr);
+    PlacePictures(placed, doc.child("worksheet"), first.Filled());
+    shared.Store(pkg);
+    detail::StoreXml(pkg, sheets[0], doc);
+    if (haveDrawing) detail::StoreXml(pkg, drawingPart, drawing);
+    if (!first.Shifts().empty()) FollowShifts(pkg, wb, sheets, first.Shifts(), doc);
+    return !detail::Budget::Refused() && pkg.Save(outPath, why);
+  });
 }
 
 }  // namespace ooxml

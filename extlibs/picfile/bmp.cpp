@@ -188,7 +188,7 @@ void* ReadBmp(const uint8_t* data, size_t size, PicFileInfo* info) {
   }
   DibBuilder d;
   if (!d.Make(width, height, outBits, colours)) {
-    SetError(info, "the image is too large");
+    SetError(info, d.Why());
     return nullptr;
   }
   d.header()->xppm = xppm;

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cstdlib>
 
 #include "picfile/dib_layout.h"
@@ -19,6 +20,15 @@ uint32_t ColourCount(const Header& h) { return dib_layout::Colours(h.bits, h.clr
 
 uint32_t Stride(int32_t width, uint16_t bits) { return static_cast<uint32_t>(dib_layout::Stride(width, bits)); }
 
+namespace {
+std::atomic<PicFileSizeCheck> g_sizeCheck{nullptr};
+}
+
+const char* SizeRefusal(uint32_t width, uint32_t height, uint32_t bits) {
+  const PicFileSizeCheck check = g_sizeCheck.load();
+  return check ? check(width, height, bits) : nullptr;
+}
+
 DibBuilder::~DibBuilder() { std::free(block_); }
 
 bool DibBuilder::Make(int32_t width, int32_t height, uint16_t bits, uint32_t colours) {
@@ -29,6 +39,10 @@ bool DibBuilder::Make(int32_t width, int32_t height, uint16_t bits, uint32_t col
   const uint64_t image = stride * static_cast<uint64_t>(height);
   const uint64_t total = 40 + 4ull * colours + image;
   if (image > 0xFFFFFFFFull || total > limits().maxBlock) return false;
+  if (const char* refused = SizeRefusal(static_cast<uint32_t>(width), static_cast<uint32_t>(height), bits)) {
+    why_ = refused;
+    return false;
+  }
   block_ = static_cast<uint8_t*>(std::calloc(1, static_cast<size_t>(total)));
   if (!block_) return false;
   Header h{};
@@ -66,6 +80,16 @@ bool DibView::grey8() const {
   if (h.bits != 8 || colourCount != 256) return false;
   for (uint32_t i = 0; i < 256; ++i)
     if (colours[4 * i] != i || colours[4 * i + 1] != i || colours[4 * i + 2] != i) return false;
+  return true;
+}
+
+bool DibView::deepGrey() const {
+  if (!DeepBits(h.bits)) return false;
+  for (int32_t y = 0; y < h.height; ++y) {
+    const uint8_t* p = bits + static_cast<size_t>(stride) * static_cast<size_t>(y);
+    for (int32_t x = 0; x < h.width; ++x, p += 6)
+      if (std::memcmp(p, p + 2, 2) != 0 || std::memcmp(p, p + 4, 2) != 0) return false;
+  }
   return true;
 }
 
@@ -133,9 +157,14 @@ void PixelRgb16(const DibView& d, const uint8_t* row, int32_t x, uint16_t rgb[3]
 }
 
 void RowSamples(const DibView& d, const uint8_t* s, uint32_t w, bool grey, bool palette, bool deep, bool bigEndian,
-                uint8_t* row) {
+                uint8_t* row, bool deepGrey) {
   for (uint32_t x = 0; x < w; ++x) {
-    if (grey) {
+    if (deepGrey) {
+      uint16_t rgb[3];
+      PixelRgb16(d, s, static_cast<int32_t>(x), rgb);
+      row[2 * x + (bigEndian ? 0 : 1)] = static_cast<uint8_t>(rgb[0] >> 8);
+      row[2 * x + (bigEndian ? 1 : 0)] = static_cast<uint8_t>(rgb[0]);
+    } else if (grey) {
       row[x] = s[x];
     } else if (palette) {
       row[x] = d.h.bits == 8   ? s[x]
@@ -153,6 +182,12 @@ void RowSamples(const DibView& d, const uint8_t* s, uint32_t w, bool grey, bool 
     }
   }
 }
+
+}  // namespace picfile
+
+extern "C" void PicFile_SetSizeCheck(PicFileSizeCheck check) { picfile::g_sizeCheck = check; }
+
+namespace picfile {
 
 void SetError(PicFileInfo* info, const char* text) {
   if (!info) return;

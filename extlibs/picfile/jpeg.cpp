@@ -86,11 +86,17 @@ void* ReadJpeg(const uint8_t* data, size_t size, PicFileInfo* info) {
     SetError(info, kCannotHold);
     return nullptr;
   }
+  // The decoder's own buffers (a progressive image keeps all its coefficients) come before the DIB.
+  if (const char* refused = SizeRefusal(c.image_width, c.image_height, grey ? 8 : 24)) {
+    jpeg_destroy_decompress(&c);
+    SetError(info, refused);
+    return nullptr;
+  }
   jpeg_start_decompress(&c);
   const int32_t w = static_cast<int32_t>(c.output_width), h = static_cast<int32_t>(c.output_height);
   if (!d.Make(w, h, grey ? 8 : 24, grey ? 256 : 0)) {
     jpeg_destroy_decompress(&c);
-    SetError(info, "the image is too large");
+    SetError(info, d.Why());
     return nullptr;
   }
   if (grey)

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "picfile_internal.h"
+#include "safefile/safefile.h"
 
 using namespace picfile;
 
@@ -171,34 +172,21 @@ int PicFile_Save(const picfile_char* path, const void* dib, PicFileInfo* info) {
   const uint32_t format = info && info->formatId ? info->formatId : formatOfPath(path);
   std::vector<uint8_t> out;
   if (!encode(dib, format, info, out)) return -1;
-  // Written whole into a temporary file beside the target, then renamed over it.
   const std::string target = utf8Of(path);
   if (target.empty()) {
     SetError(info, "no file name");
     return -2;
   }
-  std::string temp = target + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) {
-    SetError(info, "the file cannot be created");
+  // A failed save keeps the file it would have replaced.
+  safefile::Replacement file(target);
+  if (const safefile::Result r = file.Started(); !r) {
+    SetError(info, ("the file cannot be created: " + r.Text()).c_str());
     return -3;
   }
-  size_t done = 0;
-  while (done < out.size()) {
-    const ssize_t n = ::write(fd, out.data() + done, out.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  const bool written = done == out.size() && ::fsync(fd) == 0;
-  // A new file gets the usual permissions (mkstemp makes it private).
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed || std::rename(temp.c_str(), target.c_str()) != 0) {
-    std::remove(temp.c_str());
-    SetError(info, "the file could not be written completely");
+  safefile::Result r = file.Write(out.data(), out.size());
+  if (r) r = file.Commit();
+  if (!r) {
+    SetError(info, ("the file could not be written completely: " + r.Text()).c_str());
     return -4;
   }
   return 0;

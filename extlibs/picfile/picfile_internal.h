@@ -41,11 +41,16 @@ uint32_t ColourCount(const Header& h);
 inline bool DeepBits(uint16_t b) { return b == 30 || b == 36 || b == 42 || b == 48; }
 uint32_t Stride(int32_t width, uint16_t bits);  // 30–48 bits as 48
 
+// The program's bound (PicFile_SetSizeCheck) on a DIB of that size: null when it may be made, else why not.
+const char* SizeRefusal(uint32_t width, uint32_t height, uint32_t bits);
+constexpr const char* kTooLarge = "the image is too large";
+
 // A DIB being made: header, colour table and rows in one malloc block.
 class DibBuilder {
  public:
-  // False (and nothing allocated) when the size is refused or memory is exhausted.
+  // False (and nothing allocated) when the size is refused or memory is exhausted; Why() says which.
   bool Make(int32_t width, int32_t height, uint16_t bits, uint32_t colours);
+  const char* Why() const { return why_; }
   Header* header() { return reinterpret_cast<Header*>(block_); }
   uint8_t* colours() { return block_ + 40; }
   uint8_t* row(int32_t memoryRow) { return bits_ + static_cast<size_t>(stride_) * static_cast<size_t>(memoryRow); }
@@ -64,6 +69,7 @@ class DibBuilder {
   uint8_t* bits_ = nullptr;
   uint32_t stride_ = 0;
   int32_t height_ = 0;
+  const char* why_ = kTooLarge;
 };
 
 // A DIB given to a writer, checked.
@@ -76,6 +82,9 @@ struct DibView {
   bool Parse(const void* dib);
   const uint8_t* topRow(int32_t y) const { return bits + static_cast<size_t>(stride) * static_cast<size_t>(h.height - 1 - y); }
   bool grey8() const;  // 8 bits with a grey ramp 0..255
+  // Three 16-bit samples a pixel, equal in every pixel: a grey image of 16 bits (as the readers give one), which
+  // the writers store as one sample.
+  bool deepGrey() const;
 };
 
 // Reads from a byte buffer without ever reading past its end.
@@ -152,8 +161,9 @@ bool WriteJpeg(const DibView& d, PicFileInfo* info, std::vector<uint8_t>& out);
 void PixelRgb8(const DibView& d, const uint8_t* row, int32_t x, uint8_t rgb[3]);
 void PixelRgb16(const DibView& d, const uint8_t* row, int32_t x, uint16_t rgb[3]);
 // One DIB row (s) of w pixels as a writer stores it: a byte a pixel for grey and palette indices, three
-// 16-bit samples (big- or little-endian) for deep images, three bytes of RGB otherwise.
+// 16-bit samples (big- or little-endian) for deep images or one for deep grey ones, three bytes of RGB
+// otherwise.
 void RowSamples(const DibView& d, const uint8_t* s, uint32_t w, bool grey, bool palette, bool deep, bool bigEndian,
-                uint8_t* row);
+                uint8_t* row, bool deepGrey = false);
 
 }  // namespace picfile

@@ -624,4 +624,79 @@ TEST(PicFile, APlanarTiffReadsItsColourPlanes) {
   PicFile_Free(dib);
 }
 
+// A TIFF's or PNG's bytes written by a file of the test's own, read back by libtiff.
+struct TiffFacts {
+  uint16_t spp = 0, bits = 0, photometric = 0;
+  std::vector<uint16_t> firstRow;
+};
+TiffFacts tiffFacts(const std::vector<uint8_t>& file) {
+  TiffFacts f;
+  char path[] = "/tmp/picfilefactsXXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0 || write(fd, file.data(), file.size()) != static_cast<ssize_t>(file.size())) return f;
+  close(fd);
+  if (TIFF* t = TIFFOpen(path, "r")) {
+    TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &f.spp);
+    TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &f.bits);
+    TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &f.photometric);
+    f.firstRow.resize(static_cast<size_t>(TIFFScanlineSize(t)) / 2);
+    TIFFReadScanline(t, f.firstRow.data(), 0, 0);
+    TIFFClose(t);
+  }
+  unlink(path);
+  return f;
+}
+
+// A 16-bit grey TIFF opens as a 48-bit DIB of three equal samples; saved again (TIFF or PNG) it stays one
+// sample of 16 bits, with its values, and a 48-bit colour image stays colour.
+TEST(PicFile, SixteenBitGreyIsSavedAsGrey) {
+  const int w = 5, h = 2;
+  std::vector<uint8_t> file;
+  {
+    char path[] = "/tmp/picfilegrey16XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    TIFF* t = TIFFFdOpen(fd, path, "w");
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    for (int y = 0; y < h; ++y) {
+      uint16_t row[w];
+      for (int x = 0; x < w; ++x) row[x] = static_cast<uint16_t>(1000 * x + 40000 * y + 3);
+      TIFFWriteScanline(t, row, static_cast<uint32_t>(y), 0);
+    }
+    TIFFClose(t);
+    FILE* in = std::fopen(path, "rb");
+    ASSERT_NE(in, nullptr);
+    for (int c; (c = std::fgetc(in)) != EOF;) file.push_back(static_cast<uint8_t>(c));
+    std::fclose(in);
+    unlink(path);
+  }
+  PicFileInfo info{};
+  void* dib = PicFile_OpenMemory(file.data(), file.size(), &info);
+  ASSERT_NE(dib, nullptr) << error(info);
+  const std::vector<uint8_t> grey = contentOf(dib);
+  ASSERT_EQ(reinterpret_cast<const picfile::Header*>(grey.data())->bits, 48);
+  const TiffFacts back = tiffFacts(save(grey, PICFILE_TIFF));
+  EXPECT_EQ(back.spp, 1);
+  EXPECT_EQ(back.bits, 16);
+  EXPECT_EQ(back.photometric, PHOTOMETRIC_MINISBLACK);
+  ASSERT_EQ(back.firstRow.size(), static_cast<size_t>(w));
+  for (int x = 0; x < w; ++x) EXPECT_EQ(back.firstRow[static_cast<size_t>(x)], 1000 * x + 3) << x;
+  const std::vector<uint8_t> png = save(grey, PICFILE_PNG);
+  ASSERT_GT(png.size(), 26u);
+  EXPECT_EQ(png[24], 16);  // IHDR: 16 bits
+  EXPECT_EQ(png[25], 0);   // grey
+  void* again = PicFile_OpenMemory(png.data(), png.size(), &info);
+  ASSERT_NE(again, nullptr) << error(info);
+  EXPECT_EQ(contentOf(again), grey);
+
+  const std::vector<uint8_t> colour = makeDib(w, h, 48);
+  EXPECT_EQ(tiffFacts(save(colour, PICFILE_TIFF)).spp, 3);
+  EXPECT_EQ(save(colour, PICFILE_PNG)[25], 2);
+}
+
 }  // namespace

@@ -157,7 +157,7 @@ void* ReadPng(const uint8_t* data, size_t size, PicFileInfo* info) {
   } else {
     bits = deep ? 48 : 24;
   }
-  if (!d.Make(static_cast<int32_t>(w), static_cast<int32_t>(h), bits, colours)) png_error(p, "the image is too large");
+  if (!d.Make(static_cast<int32_t>(w), static_cast<int32_t>(h), bits, colours)) png_error(p, d.Why());
   if (palette) {
     png_colorp table = nullptr;
     int count = 0;
@@ -226,7 +226,8 @@ bool WritePng(const DibView& d, PicFileInfo* info, std::vector<uint8_t>& out) {
   const bool deep = DeepBits(d.h.bits);
   const bool grey = d.grey8();
   const bool palette = !grey && d.h.bits <= 8;
-  const int colour = grey ? PNG_COLOR_TYPE_GRAY : palette ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB;
+  const bool deepGrey = deep && d.deepGrey();
+  const int colour = grey || deepGrey ? PNG_COLOR_TYPE_GRAY : palette ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB;
   png_set_IHDR(p, pi, w, h, deep ? 16 : 8, colour, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   if (palette) {
@@ -262,11 +263,11 @@ bool WritePng(const DibView& d, PicFileInfo* info, std::vector<uint8_t>& out) {
     png_set_unknown_chunks(p, pi, &chunk, 1);
   }
   png_write_info(p, pi);
-  const size_t samples = grey || palette ? 1 : 3;
+  const size_t samples = grey || palette || deepGrey ? 1 : 3;
   row.resize(w * samples * (deep ? 2 : 1));
   for (uint32_t y = 0; y < h; ++y) {
     const uint8_t* s = d.topRow(static_cast<int32_t>(y));
-    RowSamples(d, s, w, grey, palette, deep, true, row.data());
+    RowSamples(d, s, w, grey, palette, deep, true, row.data(), deepGrey);
     png_write_row(p, row.data());
   }
   png_write_end(p, pi);

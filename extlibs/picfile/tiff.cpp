@@ -226,7 +226,7 @@ void* ReadTiff(const uint8_t* data, size_t size, PicFileInfo* info) {
   }
   DibBuilder d;
   if (!d.Make(static_cast<int32_t>(w), static_cast<int32_t>(h), outBits, colours)) {
-    SetError(info, "the image is too large");
+    SetError(info, d.Why());
     return nullptr;
   }
   if (palette) {
@@ -417,14 +417,15 @@ bool WriteTiff(const DibView& d, PicFileInfo* info, std::vector<uint8_t>& out) {
   const bool deep = DeepBits(d.h.bits);
   const bool grey = d.grey8();
   const bool palette = !grey && d.h.bits <= 8;
-  const uint16_t spp = grey || palette ? 1 : 3;
+  const bool deepGrey = deep && d.deepGrey();
+  const uint16_t spp = grey || palette || deepGrey ? 1 : 3;
   TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
   TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
   TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, static_cast<uint16_t>(deep ? 16 : 8));
   TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, spp);
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG, static_cast<uint16_t>(PLANARCONFIG_CONTIG));
   TIFFSetField(tif, TIFFTAG_PHOTOMETRIC,
-               static_cast<uint16_t>(grey ? PHOTOMETRIC_MINISBLACK : palette ? PHOTOMETRIC_PALETTE : PHOTOMETRIC_RGB));
+               static_cast<uint16_t>(grey || deepGrey ? PHOTOMETRIC_MINISBLACK : palette ? PHOTOMETRIC_PALETTE : PHOTOMETRIC_RGB));
   const int compression = info ? info->compression : 0;
   TIFFSetField(tif, TIFFTAG_COMPRESSION,
                static_cast<uint16_t>(compression == 1 ? COMPRESSION_LZW : compression == 2 ? COMPRESSION_ADOBE_DEFLATE : COMPRESSION_NONE));
@@ -455,7 +456,7 @@ bool WriteTiff(const DibView& d, PicFileInfo* info, std::vector<uint8_t>& out) {
   bool ok = true;
   for (uint32_t y = 0; y < h && ok; ++y) {
     const uint8_t* s = d.topRow(static_cast<int32_t>(y));
-    RowSamples(d, s, w, grey, palette, deep, false, row.data());
+    RowSamples(d, s, w, grey, palette, deep, false, row.data(), deepGrey);
     ok = TIFFWriteScanline(tif, row.data(), y, 0) >= 0;
   }
   ok = ok && TIFFWriteDirectory(tif);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "image/dib.h"
@@ -136,169 +137,325 @@ cv::Mat selectionMask(const Segmentation& s, const IpexSegmParams& p) {
   return mask;
 }
 
-// Labels of the objects: connected parts of the mask; the watershed splits touching ones at their necks.
-cv::Mat objectLabels(const Segmentation& s, const cv::Mat& mask, int& count) {
-  cv::Mat labels;
-  count = cv::connectedComponents(mask, labels, 8, CV_32S) - 1;
-  if (s.mode != IPEX_SEGM_WATERSHED || count <= 0) return labels;
+// The ground that the border does not reach (4-connected, as the holes of 8-connected objects are) joins the
+// objects: an object without holes holds what lies in them, other objects included.
+void fillHoles(cv::Mat& mask) {
+  cv::Mat ground;
+  cv::copyMakeBorder(mask, ground, 1, 1, 1, 1, cv::BORDER_CONSTANT, cv::Scalar(0));
+  cv::floodFill(ground, cv::Point(0, 0), cv::Scalar(255), nullptr, cv::Scalar(), cv::Scalar(), 4);
+  cv::Mat holes = ground(cv::Rect(1, 1, mask.cols, mask.rows));
+  cv::bitwise_not(holes, holes);
+  cv::bitwise_or(mask, holes, mask);
+}
+
+// How far the centre of a part must stand above the neck where it meets a higher one to count apart: a pixel,
+// and a fifth of its own distance to the ground (the bumps of a ragged edge stay with their object).
+bool standsApart(float peak, float neck) { return peak - neck >= std::max(1.0f, 0.2f * peak); }
+
+// The watershed's objects: the mask's parts split at the necks between the centres of the distance to the
+// ground. A flood runs from the highest distance down, pixel by pixel (in steps of 1/16 pixel, raster order
+// within a step); each pixel joins the part of its highest neighbour flooded before it, and where two parts
+// meet they join unless the lower stands apart. Every pixel of the mask goes to one object, so touching
+// objects share no line between them and each keeps its edge. Labels 1.. in reading order of the objects'
+// first pixels.
+cv::Mat watershedLabels(const cv::Mat& mask, int& count) {
+  const int w = mask.cols, h = mask.rows;
   cv::Mat dist;
-  cv::distanceTransform(mask, dist, cv::DIST_L2, 5);
-  std::vector<float> peak(static_cast<size_t>(count) + 1, 0.f);
-  for (int y = 0; y < labels.rows; ++y) {
-    const int* l = labels.ptr<int>(y);
-    const float* d = dist.ptr<float>(y);
-    for (int x = 0; x < labels.cols; ++x) peak[l[x]] = std::max(peak[l[x]], d[x]);
-  }
-  // Cores: more than 0.6 of the object's largest inner distance away from its edge.
-  cv::Mat core(mask.size(), CV_8U, cv::Scalar(0));
-  for (int y = 0; y < labels.rows; ++y) {
-    const int* l = labels.ptr<int>(y);
-    const float* d = dist.ptr<float>(y);
-    uint8_t* c = core.ptr<uint8_t>(y);
-    for (int x = 0; x < labels.cols; ++x)
-      if (l[x] && d[x] > 0.6f * peak[l[x]]) c[x] = 255;
-  }
-  cv::Mat markers;
-  const int cores = cv::connectedComponents(core, markers, 8, CV_32S) - 1;
-  // Background 1, cores 2.., the rest of the objects 0 (to be flooded).
-  for (int y = 0; y < markers.rows; ++y) {
-    int* mk = markers.ptr<int>(y);
+  cv::distanceTransform(mask, dist, cv::DIST_L2, cv::DIST_MASK_PRECISE, CV_32F);
+  CV_Assert(dist.isContinuous());
+  const float* d = dist.ptr<float>();
+  double highest = 0;
+  cv::minMaxLoc(dist, nullptr, &highest);
+  constexpr float kSteps = 16;
+  const size_t levels = static_cast<size_t>(highest * static_cast<double>(kSteps)) + 1;
+  auto bucket = [&](float v) { return levels - 1 - static_cast<size_t>(v * kSteps); };  // 0: the highest
+  std::vector<uint32_t> first(levels + 1, 0);
+  for (int y = 0; y < h; ++y) {
     const uint8_t* m = mask.ptr<uint8_t>(y);
-    for (int x = 0; x < markers.cols; ++x) mk[x] = mk[x] ? mk[x] + 1 : (m[x] ? 0 : 1);
+    const float* dy = d + static_cast<size_t>(y) * static_cast<size_t>(w);
+    for (int x = 0; x < w; ++x)
+      if (m[x]) ++first[bucket(dy[x]) + 1];
   }
-  // The flood keeps a queue as large as the image: what it does not need goes first.
-  dist.release();
-  core.release();
-  labels.release();
-  cv::watershed(s.bgr, markers);
-  labels.create(mask.size(), CV_32S);
-  for (int y = 0; y < markers.rows; ++y) {
-    const int* mk = markers.ptr<int>(y);
+  for (size_t b = 1; b <= levels; ++b) first[b] += first[b - 1];
+  std::vector<uint32_t> order(first[levels]);
+  for (int y = 0; y < h; ++y) {
     const uint8_t* m = mask.ptr<uint8_t>(y);
-    int* l = labels.ptr<int>(y);
-    for (int x = 0; x < markers.cols; ++x) l[x] = (mk[x] >= 2 && m[x]) ? mk[x] - 1 : 0;
+    const size_t row = static_cast<size_t>(y) * static_cast<size_t>(w);
+    for (int x = 0; x < w; ++x)
+      if (m[x]) {
+        const size_t at = row + static_cast<size_t>(x);
+        order[first[bucket(d[at])]++] = static_cast<uint32_t>(at);
+      }
   }
-  count = cores;
+  // Parts as trees of pixels: -1 not flooded (or ground); a root is its part's highest pixel.
+  cv::Mat labels(h, w, CV_32S, cv::Scalar(-1));
+  int32_t* parent = labels.ptr<int32_t>();
+  auto find = [parent](int32_t i) {
+    while (parent[i] != i) {
+      parent[i] = parent[parent[i]];
+      i = parent[i];
+    }
+    return i;
+  };
+  for (const uint32_t at : order) {
+    const auto i = static_cast<int32_t>(at);
+    const int x = static_cast<int>(at % static_cast<uint32_t>(w)), y = static_cast<int>(at / static_cast<uint32_t>(w));
+    int32_t around[8];
+    int n = 0, steepest = -1;
+    for (int dy = -1; dy <= 1; ++dy) {
+      if (y + dy < 0 || y + dy >= h) continue;
+      for (int dx = -1; dx <= 1; ++dx) {
+        if ((dx == 0 && dy == 0) || x + dx < 0 || x + dx >= w) continue;
+        const int32_t j = i + dy * w + dx;
+        if (parent[j] < 0) continue;
+        if (steepest < 0 || d[j] > d[around[steepest]]) steepest = n;
+        around[n++] = j;
+      }
+    }
+    // The pixel goes uphill, to the part of its highest flooded neighbour; the parts of the others meet it.
+    parent[i] = steepest < 0 ? i : find(around[steepest]);
+    for (int k = 0; k < n; ++k) {
+      const int32_t other = find(around[k]), mine = find(i);
+      if (other == mine) continue;
+      const bool mineLower = d[mine] < d[other] || (d[mine] == d[other] && mine > other);
+      const int32_t lower = mineLower ? mine : other, higher = mineLower ? other : mine;
+      if (!standsApart(d[lower], d[i])) parent[lower] = higher;
+    }
+  }
+  // Every pixel straight to its root, then the roots numbered in reading order (the distances' room holds the
+  // numbers).
+  for (const uint32_t at : order) parent[at] = find(static_cast<int32_t>(at));
+  auto* number = reinterpret_cast<int32_t*>(dist.ptr<float>());
+  std::fill(number, number + static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+  count = 0;
+  for (size_t i = 0, n = static_cast<size_t>(w) * static_cast<size_t>(h); i < n; ++i) {
+    if (parent[i] < 0) {
+      parent[i] = 0;
+      continue;
+    }
+    int32_t& k = number[parent[i]];
+    if (!k) k = ++count;
+    parent[i] = k;
+  }
   return labels;
 }
 
-// An object's outlines in image coordinates: the outer ones and those of its holes, as a two-level
-// contour search gives them.
+// An object's outlines in image coordinates: the outer one and those of its holes.
 struct Outlines {
   std::vector<std::vector<cv::Point>> outer, holes;
 };
 
-// The outlines of the object drawn in `part` (placed at `at`), as a two-level search gives them. That search
-// walks, for every hole, the outlines found so far to find its parent: quadratic in the holes, and an object
-// of noise has millions. Without holes, a connected object (every mode but the watershed labels connected
-// parts) has the one outline the outer search finds. Otherwise a flat list holds the same outlines: the
-// outer, found first, last, and the holes before it in the two-level order. An outer runs the other way
-// round from a hole (its signed area is never positive), so a second outer shows, and only then is the
-// two-level search asked.
-Outlines objectOutlines(const cv::Mat& part, cv::Point at, bool withHoles, bool connected) {
+// The outlines of the connected object drawn in `part` (placed at `at`). Without holes it has the one outline
+// the outer search finds. With holes a flat list holds them: a two-level search walks, for every hole, the
+// outlines found so far to find its parent, quadratic in the holes, and an object of noise has millions. The
+// list has the outer, found first, last, and the holes before it in the two-level order.
+Outlines objectOutlines(const cv::Mat& part, cv::Point at, bool withHoles) {
   Outlines o;
-  std::vector<std::vector<cv::Point>> contours;
-  if (!withHoles && connected) {
+  if (!withHoles) {
     cv::findContours(part, o.outer, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE, at);
     return o;
   }
+  std::vector<std::vector<cv::Point>> contours;
   cv::findContours(part, contours, cv::RETR_LIST, cv::CHAIN_APPROX_NONE, at);
-  const bool oneOuter = !contours.empty() && std::all_of(contours.begin(), contours.end() - 1, [](const auto& c) {
-    return cv::contourArea(c, true) > 0;
-  });
-  if (oneOuter) {
-    o.outer.push_back(std::move(contours.back()));
-    contours.pop_back();
-    if (withHoles) o.holes = std::move(contours);
-    return o;
-  }
-  std::vector<cv::Vec4i> tree;
-  cv::findContours(part, contours, tree, cv::RETR_CCOMP, cv::CHAIN_APPROX_NONE, at);
-  for (size_t i = 0; i < contours.size(); ++i)
-    if (tree[i][3] < 0 || withHoles) (tree[i][3] < 0 ? o.outer : o.holes).push_back(std::move(contours[i]));
+  if (contours.empty()) return o;
+  o.outer.push_back(std::move(contours.back()));
+  contours.pop_back();
+  o.holes = std::move(contours);
   return o;
 }
 
-}  // namespace
+// What the count measures of an object: its area (pixels), centroid, second central moments (for the ellipse)
+// and perimeter.
+struct Measure {
+  double area = 0, x = 0, y = 0, mu20 = 0, mu11 = 0, mu02 = 0, perimeter = 0;
+};
 
-// The count: objects of the mask, measured, filtered and drawn into a copy of the image.
-cv::Mat CountObjects(Segmentation& s, const IpexSegmParams& p) {
-  int count = 0;
-  const cv::Mat mask = selectionMask(s, p);
-  const cv::Mat labels = objectLabels(s, mask, count);
-  struct Extent {
-    int x0 = INT_MAX, y0 = INT_MAX, x1 = -1, y1 = -1;
-    int64_t pixels = 0;
-  };
-  std::vector<Extent> extents(static_cast<size_t>(count) + 1);
+// The ellipse's moments of the labelled objects: sums over their pixels about their centroids.
+void secondMoments(const cv::Mat& labels, std::vector<Measure>& m) {
   for (int y = 0; y < labels.rows; ++y) {
     const int* l = labels.ptr<int>(y);
     for (int x = 0; x < labels.cols; ++x) {
-      const int k = l[x];
-      if (!k) continue;
-      Extent& e = extents[static_cast<size_t>(k)];
-      e.x0 = std::min(e.x0, x);
-      e.x1 = std::max(e.x1, x);
-      e.y0 = std::min(e.y0, y);
-      e.y1 = y;
-      ++e.pixels;
+      if (!l[x]) continue;
+      Measure& o = m[static_cast<size_t>(l[x])];
+      const double ex = x - o.x, ey = y - o.y;
+      o.mu20 += ex * ex;
+      o.mu11 += ex * ey;
+      o.mu02 += ey * ey;
     }
   }
+}
+
+// The objects of a mask whose objects never touch: its connected parts, measured over the whole image at
+// once, their outlines from one contour search (an outline's pixels are its object's, so its first point
+// names it). `drawOutlines` draws an object's outlines.
+struct Parts {
+  cv::Mat labels;
+  std::vector<Measure> measures;  // by label, 1..
+  std::vector<std::vector<cv::Point>> contours;
+  std::vector<int> outer, firstHole, nextHole;
+  Parts(const cv::Mat& mask, bool withHoles, bool ellipse) {
+    cv::Mat stats, centroids;
+    const int n = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
+    measures.resize(static_cast<size_t>(n));
+    for (int k = 1; k < n; ++k) {
+      Measure& m = measures[static_cast<size_t>(k)];
+      m.area = stats.at<int>(k, cv::CC_STAT_AREA);
+      m.x = centroids.at<double>(k, 0);
+      m.y = centroids.at<double>(k, 1);
+    }
+    if (ellipse) secondMoments(labels, measures);
+    cv::findContours(mask, contours, withHoles ? cv::RETR_LIST : cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
+    outer.assign(static_cast<size_t>(n), -1);
+    firstHole.assign(static_cast<size_t>(n), -1);
+    nextHole.assign(contours.size(), -1);
+    std::vector<int> lastHole(static_cast<size_t>(n), -1);
+    for (size_t i = 0; i < contours.size(); ++i) {
+      const auto k = static_cast<size_t>(labels.at<int>(contours[i].front()));
+      // An outer outline runs the other way round from a hole's: its signed area is never positive.
+      if (!withHoles || cv::contourArea(contours[i], true) <= 0) {
+        outer[k] = static_cast<int>(i);
+      } else {
+        (lastHole[k] < 0 ? firstHole[k] : nextHole[static_cast<size_t>(lastHole[k])]) = static_cast<int>(i);
+        lastHole[k] = static_cast<int>(i);
+      }
+    }
+    // The outer first, then the holes in the order found, as the object alone gives them.
+    for (int k = 1; k < n; ++k) {
+      Measure& m = measures[static_cast<size_t>(k)];
+      if (const int o = outer[static_cast<size_t>(k)]; o >= 0)
+        m.perimeter += cv::arcLength(contours[static_cast<size_t>(o)], true);
+      for (int i = firstHole[static_cast<size_t>(k)]; i >= 0; i = nextHole[static_cast<size_t>(i)])
+        m.perimeter += cv::arcLength(contours[static_cast<size_t>(i)], true);
+    }
+  }
+  void drawOutlines(cv::Mat& out, int k, const cv::Scalar& colour) const {
+    if (outer[static_cast<size_t>(k)] >= 0) cv::drawContours(out, contours, outer[static_cast<size_t>(k)], colour, 1);
+    for (int i = firstHole[static_cast<size_t>(k)]; i >= 0; i = nextHole[static_cast<size_t>(i)])
+      cv::drawContours(out, contours, i, colour, 1);
+  }
+};
+
+// The watershed's objects, which touch: each traced and measured in its own box. Without holes an object
+// holds what lies in its own holes (the gaps between touching objects are no one's); an object in another's
+// hole is part of that one, not an object of its own.
+struct Basins {
+  cv::Mat labels;
+  int count = 0;
+  struct Box {
+    int x0 = INT_MAX, y0 = INT_MAX, x1 = -1, y1 = -1;
+  };
+  std::vector<Box> boxes;
+  std::vector<uint8_t> inside;  // part of another object
+  explicit Basins(const cv::Mat& mask) {
+    labels = watershedLabels(mask, count);
+    boxes.resize(static_cast<size_t>(count) + 1);
+    inside.assign(static_cast<size_t>(count) + 1, 0);
+    for (int y = 0; y < labels.rows; ++y) {
+      const int* l = labels.ptr<int>(y);
+      for (int x = 0; x < labels.cols; ++x) {
+        if (!l[x]) continue;
+        Box& b = boxes[static_cast<size_t>(l[x])];
+        b.x0 = std::min(b.x0, x);
+        b.x1 = std::max(b.x1, x);
+        b.y0 = std::min(b.y0, y);
+        b.y1 = y;
+      }
+    }
+  }
+  // Object k (not inside another) in `solid`, a 1-pixel margin around its box; its outlines and measures.
+  // Objects are taken in label order, so an object in a hole comes after the one whose hole holds it.
+  void trace(int k, bool withHoles, std::vector<uint8_t>& buffer, cv::Mat& solid, cv::Rect& box, Outlines& o,
+             Measure& m) {
+    const Box& b = boxes[static_cast<size_t>(k)];
+    box = cv::Rect(b.x0, b.y0, b.x1 - b.x0 + 1, b.y1 - b.y0 + 1);
+    const cv::Rect padded(box.x - 1, box.y - 1, box.width + 2, box.height + 2);
+    buffer.assign(static_cast<size_t>(padded.area()), 0);
+    solid = cv::Mat(padded.size(), CV_8U, buffer.data());
+    for (int y = 0; y < box.height; ++y) {
+      const int* l = labels.ptr<int>(box.y + y) + box.x;
+      uint8_t* d = solid.ptr<uint8_t>(y + 1) + 1;
+      for (int x = 0; x < box.width; ++x) d[x] = l[x] == k ? 255 : 0;
+    }
+    o = objectOutlines(solid, padded.tl(), withHoles);
+    if (!withHoles) {
+      fillHoles(solid);
+      for (int y = 0; y < box.height; ++y) {
+        const int* l = labels.ptr<int>(box.y + y) + box.x;
+        const uint8_t* d = solid.ptr<uint8_t>(y + 1) + 1;
+        for (int x = 0; x < box.width; ++x)
+          if (d[x] && l[x] && l[x] != k) inside[static_cast<size_t>(l[x])] = 1;
+      }
+    }
+    const cv::Moments mo = cv::moments(solid, true);
+    m.area = mo.m00;
+    m.x = mo.m10 / mo.m00 + padded.x;
+    m.y = mo.m01 / mo.m00 + padded.y;
+    m.mu20 = mo.mu20;
+    m.mu11 = mo.mu11;
+    m.mu02 = mo.mu02;
+    for (const auto& c : o.outer) m.perimeter += cv::arcLength(c, true);
+    for (const auto& c : o.holes) m.perimeter += cv::arcLength(c, true);
+  }
+};
+
+}  // namespace
+
+// The count: objects of the mask, measured, filtered and drawn into a copy of the image. The objects are the
+// connected parts of the mask (its holes filled unless the count keeps them), or the watershed's parts of it.
+// An object's area is its pixels, its position their centroid, its perimeter the length of its outlines (the
+// holes' too when it keeps them).
+cv::Mat CountObjects(Segmentation& s, const IpexSegmParams& p) {
+  cv::Mat mask = selectionMask(s, p);
+  const bool shed = s.mode == IPEX_SEGM_WATERSHED;
+  if (!p.withHoles && !shed) fillHoles(mask);
+  std::optional<Parts> parts;
+  std::optional<Basins> basins;
+  if (shed) {
+    basins.emplace(mask);
+  } else {
+    parts.emplace(mask, p.withHoles != 0, p.approximation == 2);
+  }
+  mask.release();
+  const int count = shed ? basins->count : static_cast<int>(parts->measures.size()) - 1;
+  const cv::Mat& labels = shed ? basins->labels : parts->labels;
   // The block's doubles lie 4-aligned in the packed layout: read by value, never bound to a reference.
   const double areaMin = p.areaMin, areaMax = p.areaMax, perimeterMin = p.perimeterMin, perimeterMax = p.perimeterMax;
   const double areaLo = std::min(areaMin, areaMax), areaHi = std::max(areaMin, areaMax);
   const double perLo = std::min(perimeterMin, perimeterMax), perHi = std::max(perimeterMin, perimeterMax);
-  // Drawing in the outline colour (blue, green, red), each object as soon as it is measured.
+  // Drawing in the outline colour (blue, green, red), each object as soon as it is measured; filled objects
+  // without an approximation are painted pixel by pixel, those that do not touch after the others.
   cv::Mat out = s.bgr.clone();
   const cv::Scalar colour(p.outline[0], p.outline[1], p.outline[2]);
   const int fill = p.outlineStyle == 1 ? cv::FILLED : 1;
   const bool drawn = p.outlineStyle == 0 || p.outlineStyle == 1;
-  cv::Mat holes;  // filled objects keep their holes as the image shows them
+  const bool painted = p.outlineStyle == 1 && p.approximation == 0;
+  std::vector<uint8_t> paint(painted && !shed ? static_cast<size_t>(count) + 1 : 0, 0);
   std::vector<IpexSegmResult> results;
-  std::vector<uint8_t> partBuffer, solidBuffer;
+  std::vector<uint8_t> buffer;
   for (int k = 1; k <= count; ++k) {
-    const Extent& e = extents[static_cast<size_t>(k)];
-    if (!e.pixels) continue;
-    // With holes the area is the object's pixel count: an object that area drops is not traced.
-    if (p.withHoles && (static_cast<double>(e.pixels) < areaLo || static_cast<double>(e.pixels) > areaHi)) continue;
-    const cv::Rect box(e.x0, e.y0, e.x1 - e.x0 + 1, e.y1 - e.y0 + 1);
-    const cv::Rect padded(box.x - 1, box.y - 1, box.width + 2, box.height + 2);
-    partBuffer.assign(static_cast<size_t>(padded.area()), 0);
-    cv::Mat part(padded.size(), CV_8U, partBuffer.data());
-    for (int y = 0; y < box.height; ++y) {
-      const int* l = labels.ptr<int>(box.y + y) + box.x;
-      uint8_t* d = part.ptr<uint8_t>(y + 1) + 1;
-      for (int x = 0; x < box.width; ++x) d[x] = l[x] == k ? 255 : 0;
+    Measure m;
+    cv::Mat solid;
+    cv::Rect box;
+    Outlines own;
+    if (shed) {
+      if (basins->inside[static_cast<size_t>(k)]) continue;
+      basins->trace(k, p.withHoles != 0, buffer, solid, box, own, m);
+    } else {
+      m = parts->measures[static_cast<size_t>(k)];
     }
-    Outlines o = objectOutlines(part, padded.tl(), p.withHoles, s.mode != IPEX_SEGM_WATERSHED);
-    // The object's pixels: with holes, as found; without, the outlines filled.
-    cv::Mat solid = part;
-    if (!p.withHoles) {
-      solidBuffer.assign(static_cast<size_t>(padded.area()), 0);
-      solid = cv::Mat(padded.size(), CV_8U, solidBuffer.data());
-      cv::drawContours(solid, o.outer, -1, cv::Scalar(255), cv::FILLED, cv::LINE_8, cv::noArray(), INT_MAX,
-                       -padded.tl());
-    }
-    const cv::Moments m = cv::moments(solid, true);
-    if (m.m00 <= 0) continue;
-    double perimeter = 0;
-    for (const auto& c : o.outer) perimeter += cv::arcLength(c, true);
-    if (p.withHoles)
-      for (const auto& c : o.holes) perimeter += cv::arcLength(c, true);
-    const double area = m.m00;
-    if (area < areaLo || area > areaHi || perimeter < perLo || perimeter > perHi) continue;
+    if (m.area <= 0 || m.area < areaLo || m.area > areaHi || m.perimeter < perLo || m.perimeter > perHi) continue;
     IpexSegmResult r{};
-    r.x = static_cast<float>(m.m10 / m.m00 + padded.x);
-    r.y = static_cast<float>(m.m01 / m.m00 + padded.y);
-    r.area = area;
-    r.perimeter = perimeter;
+    r.x = static_cast<float>(m.x);
+    r.y = static_cast<float>(m.y);
+    r.area = m.area;
+    r.perimeter = m.perimeter;
     r.number = static_cast<int32_t>(results.size() + 1);
     // The ellipse of the same second moments (full axes, the longer first).
-    const double a = m.mu20 / m.m00, b = m.mu11 / m.m00, c = m.mu02 / m.m00;
+    const double a = m.mu20 / m.area, b = m.mu11 / m.area, c = m.mu02 / m.area;
     const double root = std::sqrt(std::max(0.0, (a - c) * (a - c) / 4 + b * b));
     const double l1 = (a + c) / 2 + root, l2 = std::max(0.0, (a + c) / 2 - root);
     if (p.approximation == 1) {
-      r.axis1 = static_cast<float>(std::sqrt(area / CV_PI));
+      r.axis1 = static_cast<float>(std::sqrt(m.area / CV_PI));
     } else if (p.approximation == 2) {
       r.axis1 = static_cast<float>(4 * std::sqrt(l1));
       r.axis2 = static_cast<float>(4 * std::sqrt(l2));
@@ -313,19 +470,29 @@ cv::Mat CountObjects(Segmentation& s, const IpexSegmParams& p) {
                                                                        static_cast<float>(4 * std::sqrt(l2))),
                                     static_cast<float>(angle));
       cv::ellipse(out, ellipse, colour, fill);
+    } else if (painted && shed) {
+      out(box).setTo(colour, solid(cv::Rect(1, 1, box.width, box.height)));
+    } else if (painted) {
+      paint[static_cast<size_t>(k)] = 1;
+    } else if (shed) {
+      cv::drawContours(out, own.outer, -1, colour, 1);
+      cv::drawContours(out, own.holes, -1, colour, 1);
     } else {
-      cv::drawContours(out, o.outer, -1, colour, fill);
-      if (o.holes.empty()) continue;
-      if (p.outlineStyle == 0) {
-        cv::drawContours(out, o.holes, -1, colour, 1);
-      } else {
-        if (holes.empty()) holes = cv::Mat::zeros(out.size(), CV_8U);
-        // The same fill as drawing the outlines filled, which grows with the square of their number.
-        cv::fillPoly(holes, o.holes, cv::Scalar(255));
-      }
+      parts->drawOutlines(out, k, colour);
     }
   }
-  if (!holes.empty()) s.bgr.copyTo(out, holes);
+  if (!paint.empty() && !results.empty()) {
+    const cv::Vec3b c(cv::saturate_cast<uint8_t>(p.outline[0]), cv::saturate_cast<uint8_t>(p.outline[1]),
+                      cv::saturate_cast<uint8_t>(p.outline[2]));
+    cv::parallel_for_(cv::Range(0, out.rows), [&](const cv::Range& rows) {
+      for (int y = rows.start; y < rows.end; ++y) {
+        const int* l = labels.ptr<int>(y);
+        cv::Vec3b* o = out.ptr<cv::Vec3b>(y);
+        for (int x = 0; x < out.cols; ++x)
+          if (paint[static_cast<size_t>(l[x])]) o[x] = c;
+      }
+    });
+  }
   s.results = std::move(results);
   return out;
 }

@@ -129,19 +129,49 @@ TEST(PicprocSegm, EllipsesAndLimits) {
   ipex_segm_fini(h);
 }
 
-// The watershed splits two touching discs that a threshold counts as one.
-TEST(PicprocSegm, WatershedSplitsTouchingObjects) {
-  const cv::Mat img = Discs({{{110, 120}, 40, {30, 30, 30}}, {{180, 120}, 40, {30, 30, 30}}, {{270, 50}, 15, {30, 30, 30}}});
+// Discs of known radii, alone, touching in pairs (large with small too), in a chain and in a cluster of
+// three: the watershed counts every disc once, with an area within 2 % of the disc's own pixels, and a disc
+// standing alone keeps every pixel, as the threshold count gives it; the threshold count joins the touching.
+TEST(PicprocSegm, WatershedCountsEveryDiscWithItsArea) {
+  const cv::Scalar dark(30, 30, 30);
+  const std::vector<Disc> alone = {{{50, 60}, 8, dark},   {{110, 60}, 12, dark},  {{180, 60}, 15, dark},
+                                   {{270, 60}, 20, dark}, {{370, 60}, 26, dark},  {{480, 60}, 33, dark}};
+  const std::vector<std::vector<Disc>> touching = {
+      {{{80, 190}, 33, dark}, {{127, 190}, 13, dark}},
+      {{{220, 190}, 20, dark}, {{261, 190}, 20, dark}},
+      {{{360, 190}, 26, dark}, {{382, 219}, 10, dark}},
+      {{{500, 170}, 15, dark}, {{500, 201}, 15, dark}},
+      {{{80, 330}, 18, dark}, {{117, 330}, 18, dark}, {{154, 330}, 18, dark}},
+      {{{300, 320}, 16, dark}, {{333, 320}, 16, dark}, {{316, 348}, 16, dark}},
+      {{{480, 330}, 30, dark}, {{519, 330}, 8, dark}}};
+  const cv::Size size(600, 400);
+  std::vector<Disc> all = alone;
+  for (const auto& group : touching) all.insert(all.end(), group.begin(), group.end());
+  const cv::Mat img = Discs(all, size);
+  auto pixels = [&](const Disc& d) { return cv::countNonZero(Grey(Discs({d}, size)) < 128); };
+  int apart = 0;  // touching, never overlapping: each disc's pixels are its own
+  for (const Disc& d : all) apart += pixels(d);
+  ASSERT_EQ(apart, cv::countNonZero(Grey(img) < 128));
   Dib dib = DibOf(img);
-  void* otsu = ipex_segm_init(dib.get(), IPEX_SEGM_OTSU_DARK);
   void* shed = ipex_segm_init(dib.get(), IPEX_SEGM_WATERSHED);
-  EXPECT_EQ(CountWith(otsu, Params()).objects.size(), 2u);
-  const Count c = CountWith(shed, Params());
-  ASSERT_EQ(c.objects.size(), 3u);
-  for (cv::Point centre : {cv::Point(110, 120), cv::Point(180, 120)}) {
-    const IpexSegmResult* o = Near(c.objects, centre, 6);
-    ASSERT_NE(o, nullptr) << centre;
-    EXPECT_LT(o->area, 1.1 * CV_PI * 40 * 40);
+  void* otsu = ipex_segm_init(dib.get(), IPEX_SEGM_OTSU_DARK);
+  ASSERT_NE(shed, nullptr) << ipex_last_error();
+  const Count c = CountWith(shed, Params()), t = CountWith(otsu, Params());
+  EXPECT_EQ(c.objects.size(), all.size());
+  EXPECT_EQ(t.objects.size(), alone.size() + touching.size());
+  for (const Disc& d : all) {
+    SCOPED_TRACE(::testing::Message() << d.centre << " r " << d.radius);
+    const double truth = pixels(d);
+    const IpexSegmResult* o = Near(c.objects, d.centre, 3);
+    ASSERT_NE(o, nullptr);
+    EXPECT_NEAR(o->area, truth, 0.02 * truth);
+    if (std::find_if(alone.begin(), alone.end(), [&](const Disc& a) { return a.centre == d.centre; }) == alone.end())
+      continue;
+    EXPECT_EQ(o->area, truth);
+    const IpexSegmResult* same = Near(t.objects, d.centre, 0.01);
+    ASSERT_NE(same, nullptr);
+    EXPECT_EQ(o->area, same->area);
+    EXPECT_EQ(o->perimeter, same->perimeter);
   }
   ipex_segm_fini(otsu);
   ipex_segm_fini(shed);
@@ -181,40 +211,74 @@ TEST(PicprocSegm, HolesAndOutlineStyles) {
   ipex_segm_fini(h);
 }
 
-// Noise: one object holds most of the image and hundreds of holes, among many specks. Each object's area
-// and perimeter and the drawn image are those its own outlines give, as a two-level contour search of the
-// object alone finds them (outer, then holes in that order), for every outline style and with or without
-// holes.
+// An object in another's hole: without holes it is part of the filled object, with holes an object of its
+// own that the ring's area leaves out; either way every pixel counts once in the total, and a filled drawing
+// paints it. The watershed counts it the same way.
+TEST(PicprocSegm, AnObjectInAHoleCountsOnce) {
+  cv::Mat img(200, 300, CV_8UC3, cv::Scalar::all(230));
+  cv::circle(img, cv::Point(100, 100), 60, cv::Scalar::all(20), cv::FILLED);
+  cv::circle(img, cv::Point(100, 100), 35, cv::Scalar::all(230), cv::FILLED);
+  cv::circle(img, cv::Point(95, 105), 12, cv::Scalar::all(20), cv::FILLED);
+  cv::circle(img, cv::Point(240, 60), 20, cv::Scalar::all(20), cv::FILLED);
+  const cv::Mat dark = Grey(img) < 128;
+  cv::Mat solid = dark.clone();
+  cv::circle(solid, cv::Point(100, 100), 35, cv::Scalar(255), cv::FILLED);  // the hole filled
+  Dib dib = DibOf(img);
+  for (int mode : {IPEX_SEGM_OTSU_DARK, IPEX_SEGM_WATERSHED})
+    for (int holes : {0, 1}) {
+      SCOPED_TRACE(::testing::Message() << "mode " << mode << " holes " << holes);
+      void* h = ipex_segm_init(dib.get(), mode);
+      const Count c = CountWith(h, Params(1, holes));
+      ASSERT_EQ(c.objects.size(), holes ? 3u : 2u);
+      double total = 0;
+      for (const IpexSegmResult& o : c.objects) total += o.area;
+      EXPECT_EQ(total, cv::countNonZero(holes ? dark : solid));
+      const IpexSegmResult* centre = holes ? Near(c.objects, {95, 105}, 0.5) : Near(c.objects, {100, 100}, 0.5);
+      ASSERT_NE(centre, nullptr);
+      EXPECT_NEAR(centre->area, holes ? CV_PI * 12 * 12 : CV_PI * 60 * 60, 0.03 * centre->area);
+      const cv::Mat drawn = ImageOf(c.image.get());
+      EXPECT_EQ(drawn.at<cv::Vec3b>(100, 100), cv::Vec3b(0, 0, 255));  // the inner disc is painted
+      EXPECT_EQ(drawn.at<cv::Vec3b>(100, 75), holes ? cv::Vec3b(230, 230, 230) : cv::Vec3b(0, 0, 255));
+      ipex_segm_fini(h);
+    }
+}
+
+// Noise: one object holds most of the image and hundreds of holes, among many specks. Each object's area,
+// position and perimeter and the drawn image are those of its own pixels and outlines (outer, then holes in the
+// order a two-level contour search of the object alone finds them), for either outline style; without holes
+// the objects are the connected parts of the mask with its holes filled, specks in them included.
 TEST(PicprocSegm, NoiseCountsEachObjectByItsOwnOutlines) {
   cv::Mat img(150, 200, CV_8UC3);
   cv::RNG(3).fill(img, cv::RNG::UNIFORM, 0, 256);
-  cv::Mat grey, mask, labels;
+  cv::Mat grey, mask;
   cv::cvtColor(img, grey, cv::COLOR_BGR2GRAY);
   cv::threshold(grey, mask, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
-  const int n = cv::connectedComponents(mask, labels, 8, CV_32S);
   Dib dib = DibOf(img);
   void* h = ipex_segm_init(dib.get(), IPEX_SEGM_OTSU_DARK);
   const cv::Scalar red(0, 0, 255);
   size_t mostHoles = 0;
-  for (int holes : {0, 1})
+  for (int holes : {0, 1}) {
+    cv::Mat objects = mask.clone(), labels;
+    if (!holes) {
+      cv::Mat ground;
+      cv::copyMakeBorder(mask, ground, 1, 1, 1, 1, cv::BORDER_CONSTANT, cv::Scalar(0));
+      cv::floodFill(ground, cv::Point(0, 0), cv::Scalar(255), nullptr, cv::Scalar(), cv::Scalar(), 4);
+      objects |= ~ground(cv::Rect(1, 1, mask.cols, mask.rows));
+    }
+    const int n = cv::connectedComponents(objects, labels, 8, CV_32S);
     for (int style : {0, 1}) {
       SCOPED_TRACE(::testing::Message() << "holes " << holes << " style " << style);
       const Count c = CountWith(h, Params(style, holes));
-      cv::Mat drawn = img.clone(), holeMask(img.size(), CV_8U, cv::Scalar(0));
+      cv::Mat drawn = img.clone();
       std::vector<IpexSegmResult> want;
       for (int k = 1; k < n; ++k) {
+        const cv::Mat part = labels == k;
         std::vector<std::vector<cv::Point>> contours, outer, inner;
         std::vector<cv::Vec4i> tree;
-        cv::findContours(labels == k, contours, tree, cv::RETR_CCOMP, cv::CHAIN_APPROX_NONE);
+        cv::findContours(part, contours, tree, cv::RETR_CCOMP, cv::CHAIN_APPROX_NONE);
         for (size_t i = 0; i < contours.size(); ++i) (tree[i][3] < 0 ? outer : inner).push_back(contours[i]);
         mostHoles = std::max(mostHoles, inner.size());
-        cv::Mat solid = labels == k;
-        if (!holes) {
-          solid.setTo(0);
-          cv::drawContours(solid, outer, -1, cv::Scalar(255), cv::FILLED);
-          inner.clear();
-        }
-        const cv::Moments m = cv::moments(solid, true);
+        const cv::Moments m = cv::moments(part, true);
         IpexSegmResult r{};
         r.area = m.m00;
         r.x = static_cast<float>(m.m10 / m.m00);
@@ -222,11 +286,13 @@ TEST(PicprocSegm, NoiseCountsEachObjectByItsOwnOutlines) {
         for (const auto& o : outer) r.perimeter += cv::arcLength(o, true);
         for (const auto& o : inner) r.perimeter += cv::arcLength(o, true);
         want.push_back(r);
-        cv::drawContours(drawn, outer, -1, red, style == 1 ? cv::FILLED : 1);
-        if (style == 0) cv::drawContours(drawn, inner, -1, red, 1);
-        if (style == 1) cv::drawContours(holeMask, inner, -1, cv::Scalar(255), cv::FILLED);
+        if (style == 1) {
+          drawn.setTo(red, part);
+        } else {
+          cv::drawContours(drawn, outer, -1, red, 1);
+          cv::drawContours(drawn, inner, -1, red, 1);
+        }
       }
-      img.copyTo(drawn, holeMask);
       ASSERT_EQ(c.objects.size(), want.size());
       for (size_t i = 0; i < want.size(); ++i) {
         SCOPED_TRACE(i + 1);
@@ -237,6 +303,7 @@ TEST(PicprocSegm, NoiseCountsEachObjectByItsOwnOutlines) {
       }
       EXPECT_EQ(cv::norm(ImageOf(c.image.get()), drawn, cv::NORM_INF), 0);
     }
+  }
   EXPECT_GT(mostHoles, 100u);
   ipex_segm_fini(h);
 }

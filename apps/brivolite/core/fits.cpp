@@ -1,6 +1,7 @@
 #include "fits.h"
 
 #include <fitsio.h>
+#include <inputguard/fits.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -84,15 +85,6 @@ struct ReadOp {
     return readPlanes<T>(f, type, out, width, pixels, channels, status);
   }
 };
-
-// Whether the primary unit holds `bytes` bytes of samples (its last block need not be padded): a header
-// alone may claim any size.
-bool dataPresent(fitsfile* f, long long bytes) {
-  int status = 0;
-  LONGLONG head = 0, start = 0, end = 0;
-  ffghadll(f, &head, &start, &end, &status);
-  return status == 0 && start <= f->Fptr->logfilesize && f->Fptr->logfilesize - start >= bytes;
-}
 
 // The cards of FitsCards that the header has; the others keep their values.
 void readCards(fitsfile* f, FitsCards* cards) {
@@ -190,42 +182,57 @@ bool CFits::write(const char* path, int width, int height, const void* data, int
   return status == 0;
 }
 
-unsigned char* CFits::read(const char* path, int* width, int* height, int* channels, int* bitpix, FitsCards* cards) {
+unsigned char* CFits::read(const char* path, int* width, int* height, int* channels, int* bitpix, FitsCards* cards,
+                           uint64_t shownBytesPerPixel, FitsReadFailure* why) {
+  // Every header on the way to the image is checked before cfitsio reads it; the buffer, with what the
+  // caller makes of the image, must fit the memory budget.
+  inputguard::FitsPolicy policy;
+  policy.cost = [shownBytesPerPixel](const inputguard::FitsImage& i) {
+    const uint64_t bytes = static_cast<uint64_t>(std::abs(i.bitpix) / 8);
+    return i.Pixels() * (bytes * static_cast<uint64_t>(i.axes[2]) + shownBytesPerPixel);
+  };
+  inputguard::FitsFile file;
+  std::string reason;
+  if (!inputguard::OpenFits(path ? path : "", policy, file, &reason)) {
+    if (why) {
+      why->reason = reason;
+      if (file.refusedBytes()) {
+        why->width = static_cast<uint64_t>(file.image().axes[0]);
+        why->height = static_cast<uint64_t>(file.image().axes[1]);
+        why->bytes = file.refusedBytes();
+      }
+    }
+    return nullptr;
+  }
+  fitsfile* f = file.get();
   int status = 0;
-  fitsfile* f = nullptr;
-  ffopentest(CFITSIO_SONAME, &f, path, READONLY, &status);
-  int bp = 8, naxis = 0;
-  long axes[3] = {0, 0, 0};
-  ffgidt(f, &bp, &status);
-  ffgidm(f, &naxis, &status);
-  ffgisz(f, 3, axes, &status);
-  if (naxis < 3) axes[2] = 0;
-  if (naxis < 2) axes[1] = 0;
+  const int bp = file.image().bitpix;
+  const long axes[3] = {static_cast<long>(file.image().axes[0]), static_cast<long>(file.image().axes[1]),
+                        file.image().naxis == 3 ? static_cast<long>(file.image().axes[2]) : 0};
   unsigned char* out = nullptr;
   const long long bytesPerSample = (bp < 0 ? -bp : bp) / 8;
   const long long samples = static_cast<long long>(axes[0]) * axes[1] * (axes[2] > 2 ? axes[2] : 1);
-  // A header may claim any size: nothing is allocated for more than an image of this program can be.
-  const bool sane = axes[0] <= kMaxSide && axes[1] <= kMaxSide && axes[2] <= 4 && bytesPerSample >= 1 &&
-                    samples * bytesPerSample <= kMaxBytes;
-  if (cards && status == 0) readCards(f, cards);
-  if (status == 0 && axes[0] > 0 && axes[1] > 0 && sane && dataPresent(f, samples * bytesPerSample)) {
+  const bool sane = axes[0] <= kMaxSide && axes[1] <= kMaxSide && axes[2] <= 4 && samples * bytesPerSample <= kMaxBytes;
+  if (!sane && why) why->reason = "the FITS image is larger than this program opens";
+  if (cards) readCards(f, cards);
+  if (sane) {
     if (bitpix) *bitpix = bp;
     if (width) *width = static_cast<int>(axes[0]);
     if (height) *height = static_cast<int>(axes[1]);
     if (channels) *channels = static_cast<int>(axes[2]);
-    const int bytes = (bp < 0 ? -bp : bp) / 8;
     const long long pixels = static_cast<long long>(axes[0]) * axes[1];
     const int planes = axes[2] > 2 ? static_cast<int>(axes[2]) : 1;
-    out = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(pixels * bytes * planes)));
+    out = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(pixels * bytesPerSample * planes)));
     if (out) {
       status = bySampleType<ReadOp>(bp, f, static_cast<void*>(out), axes[0], pixels, planes, status);
       if (status) {
         std::free(out);
         out = nullptr;
+        if (why) why->reason = "the FITS image data are damaged";
       }
+    } else if (why) {
+      why->reason = "not enough memory for the image";
     }
   }
-  if (f) ffclos(f, &status);
-  if (status) ffrprt(stderr, status);
   return out;
 }

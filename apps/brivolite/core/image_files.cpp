@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <inputguard/budget.h>
+
 #include "fits.h"
 #include "map_loader.h"
 
@@ -17,11 +19,26 @@ bool isFits(const QString& path) {
   return suffix == "fits" || suffix == "fit";
 }
 
+QString tooMuchMemory(uint64_t width, uint64_t height, uint64_t bytes) {
+  return tr_key("ids_imagetoomuchmemory")
+      .arg(width)
+      .arg(height)
+      .arg(QString::fromStdString(inputguard::ByteSizeText(bytes)))
+      .arg(QString::fromStdString(inputguard::ByteSizeText(inputguard::MemoryBudget())));
+}
+
 // 8-bit grey or colour, or 16-bit words shown by their upper byte; rows turned over for a bottom-up file.
 QImage readFits(const QString& path, QString* why) {
   int w = 0, h = 0, channels = 0, bitpix = 0;
   FitsCards cards;
-  unsigned char* px = CFits::io().read(path.toUtf8().constData(), &w, &h, &channels, &bitpix, &cards);
+  FitsReadFailure failure;
+  // Beside the samples: the picture, a view's copy of it (3 bytes a pixel each at most) and the 32-bit picture
+  // a scaled drawing makes.
+  unsigned char* px = CFits::io().read(path.toUtf8().constData(), &w, &h, &channels, &bitpix, &cards, 3 + 3 + 4, &failure);
+  if (!px && failure.bytes) {
+    if (why) *why = tooMuchMemory(failure.width, failure.height, failure.bytes);
+    return {};
+  }
   QImage image;
   if (px && (bitpix == 8 || bitpix == 16) && (channels == 0 || channels == 1 || channels == 3 || channels == 4)) {
     const int planes = channels == 0 ? 1 : channels;
@@ -45,6 +62,11 @@ QImage readFits(const QString& path, QString* why) {
 
 }  // namespace
 
+uint64_t imageOpenBytes(uint64_t width, uint64_t height, int bitsPerPixel) {
+  const uint64_t row = (width * static_cast<uint64_t>(std::max(bitsPerPixel, 1)) + 31) / 32 * 4;
+  return 2 * row * height + 4 * width * height;
+}
+
 bool imageSizeFits(const QSize& size, qint64 fileBytes, const QByteArray& format) {
   const uint64_t pixels = uint64_t(size.width()) * uint64_t(size.height());
   if (size.isEmpty() || pixels > kMaxImagePixels) return false;
@@ -67,6 +89,16 @@ QImage readImageFile(const QString& path, QString* why) {
   if (size.isValid() && !imageSizeFits(size, QFileInfo(path).size(), reader.format())) {
     if (why) *why = tr_key("ids_imagetoolarge");
     return {};
+  }
+  // And what opening it takes, in the format the reader gives (32 bits when it does not say).
+  if (size.isValid()) {
+    const QImage::Format format = reader.imageFormat();
+    const int bits = format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
+    const uint64_t w = uint64_t(size.width()), h = uint64_t(size.height()), bytes = imageOpenBytes(w, h, bits);
+    if (!inputguard::ImageFits(w, h, bytes)) {
+      if (why) *why = tooMuchMemory(w, h, bytes);
+      return {};
+    }
   }
   const QImage image = reader.read();
   if (image.isNull() && why) *why = reader.errorString();

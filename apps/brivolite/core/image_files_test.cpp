@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 
 #include <fitsio.h>
+#include <inputguard/budget.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -144,6 +146,82 @@ TEST(ImageFiles, HugeImagesClaimedByTinyFilesAreRefusedFromTheirHeaders) {
       EXPECT_LT(heap.Peak(), 4 << 20) << name;
     }
   }
+}
+
+// A FITS header of 500 or 999 axes made cfitsio write past its table of axis lengths inside its open call; a
+// gzip-compressed file of a small image and much padding was unpacked whole. Both are read by us first now.
+TEST(ImageFiles, FitsHeadersAndPackingAreCheckedBeforeTheLibraryReadsThem) {
+  MapLoader ml;
+  ml.insert("ids_fitsreadfail", "not our FITS", false);
+  QTemporaryDir dir;
+  for (int naxis : {500, 999}) {
+    QByteArray fits;
+    fits += QByteArray("SIMPLE  =                    T").leftJustified(80, ' ');
+    fits += QByteArray("BITPIX  =                    8").leftJustified(80, ' ');
+    fits += ("NAXIS   = " + QByteArray::number(naxis).rightJustified(20, ' ')).leftJustified(80, ' ');
+    for (int k = 1; k <= naxis; ++k)
+      fits += (("NAXIS" + QByteArray::number(k)).leftJustified(8, ' ') + "=                    1").leftJustified(80, ' ');
+    fits += QByteArray("END").leftJustified(80, ' ');
+    fits = fits.leftJustified((fits.size() + 2879) / 2880 * 2880, ' ') + QByteArray(2880, '\0');
+    QFile f(dir.filePath("axes.fits"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(fits);
+    f.close();
+    QString why;
+    EXPECT_TRUE(readImageFile(dir.filePath("axes.fits"), &why).isNull()) << naxis;
+    EXPECT_EQ(why.toStdString(), "not our FITS") << naxis;
+  }
+  std::vector<uint8_t> grey(64 * 48);
+  for (size_t i = 0; i < grey.size(); ++i) grey[i] = uint8_t(i);
+  const QString plain = dir.filePath("plain.fits");
+  ASSERT_TRUE(CFits::io().write(plain.toUtf8().constData(), 64, 48, grey.data(), 1, 8));
+  QFile in(plain);
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  const QByteArray bytes = in.readAll();
+  const QByteArray packed = dir.filePath("packed.fits").toUtf8();
+  gzFile g = gzopen(packed.constData(), "wb1");
+  gzwrite(g, bytes.constData(), unsigned(bytes.size()));
+  const std::vector<char> zeros(1 << 20, 0);
+  for (int m = 0; m < 200; ++m) gzwrite(g, zeros.data(), unsigned(zeros.size()));
+  gzclose(g);
+  QString why;
+  brivo::testing::HeapPeakScope heap;
+  const QImage image = readImageFile(QString::fromUtf8(packed), &why);
+  ASSERT_FALSE(image.isNull()) << why.toStdString();
+  if (BRIVO_HEAP_PEAK) {
+    EXPECT_LT(heap.Peak(), 8 << 20);
+  }
+  EXPECT_EQ(image, readImageFile(plain, &why));
+}
+
+// Opening an image takes the decoded picture, the view's copy and a 32-bit picture for scaled drawing: what
+// does not fit the memory budget is refused with its size before it is decoded.
+TEST(ImageFiles, AnImageBeyondTheMemoryBudgetIsRefusedWithItsSize) {
+  MapLoader ml;
+  ml.insert("ids_imagetoomuchmemory", "%1 x %2 needs %3, allowed %4", false);
+  QTemporaryDir dir;
+  QImage picture(2000, 1000, QImage::Format_RGB888);
+  picture.fill(Qt::darkCyan);
+  ASSERT_TRUE(picture.save(dir.filePath("big.png")));
+  std::vector<uint8_t> rgb(size_t(2000) * 1000 * 3, 7);
+  ASSERT_TRUE(CFits::io().write(dir.filePath("big.fits").toUtf8().constData(), 2000, 1000, rgb.data(), 3, 8));
+  inputguard::SetMemoryBudgetForTesting(uint64_t{16} << 20);
+  for (const char* name : {"big.png", "big.fits"}) {
+    QString why;
+    brivo::testing::HeapPeakScope heap;
+    EXPECT_TRUE(readImageFile(dir.filePath(name), &why).isNull()) << name;
+    EXPECT_TRUE(why.startsWith("2000 x 1000 needs ")) << name << ": " << why.toStdString();
+    EXPECT_TRUE(why.endsWith(", allowed 16 MB")) << name << ": " << why.toStdString();
+    if (BRIVO_HEAP_PEAK) {
+      EXPECT_LT(heap.Peak(), 4 << 20) << name;
+    }
+  }
+  inputguard::SetMemoryBudgetForTesting(uint64_t{64} << 20);
+  for (const char* name : {"big.png", "big.fits"}) {
+    QString why;
+    EXPECT_FALSE(readImageFile(dir.filePath(name), &why).isNull()) << name << ": " << why.toStdString();
+  }
+  inputguard::SetMemoryBudgetForTesting(0);
 }
 
 // A FITS file's planes are read into the interleaved buffer itself, not into a copy of each plane first.

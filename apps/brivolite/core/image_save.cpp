@@ -1,12 +1,14 @@
 #include "image_save.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cstring>
 
-#include "file_replace.h"
+#include "image_encode.h"
 #include "map_loader.h"
+#include "safefile/safefile_qt.h"
 
 bool writeFitsImage(const QString& path, const QImage& image, const FitsCards& cards, QString* why) {
   const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
@@ -14,13 +16,20 @@ bool writeFitsImage(const QString& path, const QImage& image, const FitsCards& c
   QByteArray packed(rgb.width() * rgb.height() * 3, Qt::Uninitialized);
   for (int y = 0; y < rgb.height(); ++y)
     std::memcpy(packed.data() + y * rgb.width() * 3, rgb.constScanLine(y), static_cast<size_t>(rgb.width()) * 3);
-  FileReplacement file(path);
-  if (!CFits::io().write(file.temporaryPath().toUtf8().constData(), rgb.width(), rgb.height(), packed.constData(), 3,
-                         8, cards)) {
+  safefile::Replacement file(QFile::encodeName(path).toStdString());
+  if (const safefile::Result r = file.Started(); !r) {
+    if (why) *why = safefile::Why(r);
+    return false;
+  }
+  // "!": cfitsio creates over the temporary file that holds the name.
+  if (!CFits::io().write(("!" + file.TemporaryPath()).c_str(), rgb.width(), rgb.height(), packed.constData(), 3, 8,
+                         cards)) {
     if (why) why->clear();  // cfitsio has said why on the standard error
     return false;
   }
-  return file.commit(why);
+  const safefile::Result r = file.Commit();
+  if (!r && why) *why = safefile::Why(r);
+  return bool(r);
 }
 
 bool saveImageFile(const QString& path, const QImage& image, const FitsCards& cards, QString* why) {
@@ -34,7 +43,9 @@ bool saveImageFile(const QString& path, const QImage& image, const FitsCards& ca
     if (why) why->clear();
     return false;
   }
-  return writeFileWhole(path, bytes, why);
+  const safefile::Result r = safefile::WriteFile(path, bytes);
+  if (!r && why) *why = safefile::Why(r);
+  return bool(r);
 }
 
 QString saveFailedText(const QString& path, const QString& why) {

@@ -5,8 +5,9 @@
 #include <QPainter>
 #include <exiv2/exiv2.hpp>
 
-#include "file_replace.h"
 #include "hvshape.h"
+#include "image_encode.h"
+#include "safefile/safefile_qt.h"
 #include "shape_factory.h"
 #include "shapes.h"
 
@@ -41,6 +42,13 @@ void putMakerNote(Exiv2::ExifData& exif, const QByteArray& note) {
 }
 
 int colourByte(int v) { return std::clamp(v, 0, 255); }
+
+// Writes the file whole; false, with the system's reason in the result, when that failed.
+bool write(const QString& path, const QByteArray& file, LayerSaveResult& result) {
+  const safefile::Result r = safefile::WriteFile(path, file);
+  if (!r) result.why = safefile::Why(r);
+  return bool(r);
+}
 
 }  // namespace
 
@@ -194,7 +202,7 @@ LayerSaveResult HvExiv2Manager::save(const QString& path, const double& resoluti
   QByteArray file = in.readAll();
   in.close();
   result.status = embed(file, note);
-  if (result.status == LayerSaveResult::kSaved && !writeFileWhole(path, file, &result.why))
+  if (result.status == LayerSaveResult::kSaved && !write(path, file, result))
     result.status = LayerSaveResult::kMetadataFailed;
   return result;
 }
@@ -237,7 +245,7 @@ LayerSaveResult HvExiv2Manager::saveImage(const QImage& image, const QString& pa
   if (!withLayer) {
     QImage copy = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     burn(shapes, copy);
-    if (!encodeImageFor(path, copy, quality, file) || !writeFileWhole(path, file, &result.why)) {
+    if (!encodeImageFor(path, copy, quality, file) || !write(path, file, result)) {
       result.status = LayerSaveResult::kImageNotWritten;
       return result;
     }
@@ -255,7 +263,7 @@ LayerSaveResult HvExiv2Manager::saveImage(const QImage& image, const QString& pa
     result.status = embed(file, layer_blob::makerNote(toObjects(layerShapes(shapes)), resolution));
     if (result.status != LayerSaveResult::kSaved) return result;
   }
-  if (!writeFileWhole(path, file, &result.why)) {
+  if (!write(path, file, result)) {
     result.status = LayerSaveResult::kImageNotWritten;
     return result;
   }

@@ -7,7 +7,7 @@
 #include <QWidget>
 
 #include "calibration_dialogs.h"
-#include "file_replace.h"
+#include "safefile/safefile_qt.h"
 #include "hvshape.h"
 #include "info_dialog.h"
 #include "measure_bar.h"
@@ -222,10 +222,9 @@ void MeasureController::onExportClicked() {
   // A name typed without an extension gets the table's.
   if (QFileInfo(name).suffix().isEmpty()) name += ".csv";
   // Written whole or not at all, and a failure is told: the earlier file stays as it was.
-  QString why;
-  if (!writeFileWhole(name, csv, &why)) {
+  if (const safefile::Result r = safefile::WriteFile(name, csv); !r) {
     const QString text = mtr("ids_savefilefail2").replace("%1", name);
-    message(why.isEmpty() ? text : text + " (" + why + ")", kMeasureMsgOk);
+    message(text + " (" + safefile::Why(r) + ")", kMeasureMsgOk);
     return;
   }
   m_workDir = QFileInfo(name).absolutePath();

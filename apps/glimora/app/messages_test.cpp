@@ -207,10 +207,6 @@ TEST_F(MessageLayer, EveryNumberIsNamedInItsAreasHeaderAndEveryOnePostedHasAHand
     for (const MessageMap::Range& c : r.map->Commands())
       if (c.code == BN_CLICKED) commands.push_back(c);
   }
-  // Numbers posted to areas still to be built, whose handlers come with them.
-  const std::set<UINT> forAreasToCome = {
-      ids::kMsgEdfInsetSize,   // the live focus-stacking view
-  };
   QStringList unhandled;
   for (const Use& u : uses) {
     const auto v = constants.Value(u.name);
@@ -219,7 +215,6 @@ TEST_F(MessageLayer, EveryNumberIsNamedInItsAreasHeaderAndEveryOnePostedHasAHand
       continue;
     }
     const UINT n = static_cast<UINT>(*v);
-    if (!u.command && forAreasToCome.count(n)) continue;
     const bool handled = u.command ? std::any_of(commands.begin(), commands.end(), [n](const auto& c) { return n >= c.first && n <= c.last; })
                                    : messages.count(n) != 0;
     if (!handled) unhandled << u.where + " " + u.name + " = " + QString::number(n);

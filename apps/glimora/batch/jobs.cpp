@@ -25,12 +25,9 @@ bool sizeOf(const void* dib, int& w, int& h) {
   return w > 0 && h > 0;
 }
 
-// The engine's progress reaches the dialog only by posted messages.
-void postProgress(void* context, int percent) { static_cast<ProcessContextBase*>(context)->ReportProgress(percent); }
-
 // The job goes to the main frame's end of its kind: files stitched or merged.
 void finishWorker(ProcessContextBase& ctx, const JobPtr& job, HWND notify) {
-  job->cancelled.store(ctx.cancel.load());
+  job->cancelled.store(ctx.cancel.Cancelled());
   ctx.ReportProgress(101);
   bool posted = false;
   if (notify && job->stitch) posted = ::PostMessage(notify, ids::kMsgBrowseStitchDone, 0, 0, MakePayload(job));
@@ -93,10 +90,9 @@ void StitchWorker(ProcessContextBase& ctx, const JobPtr& job, HWND notify) {
     std::vector<const void*> in;
     for (const PackedDib& d : job->images) in.push_back(d.get());
     const compose::StitchOptions& s = job->settings;
-    static_assert(sizeof(std::atomic<int>) == sizeof(int));
     void* r = ipex_stitch(s.wrapType, s.featureMode, s.seamFinder, s.exposureCompensation, s.bundleAdjust, s.matchConf,
                           s.confThresh, s.blendStrength, s.matchStrength, in.data(), static_cast<int>(in.size()),
-                          s.direction, &postProgress, &ctx, reinterpret_cast<const int*>(&ctx.cancel));
+                          s.direction, &LongJob::ReportProgressTo, &ctx, ctx.cancel.Word());
     if (r) job->result = PackedDib::Adopt(r);
     else job->reason = ipex_last_error();
   }
@@ -107,7 +103,7 @@ void HdrFileWorker(ProcessContextBase& ctx, const JobPtr& job, HWND notify) {
   const size_t n = job->files.size();
   bool complete = true;
   for (size_t i = 0; i < n; ++i) {
-    if (ctx.cancel.load()) {
+    if (ctx.cancel.Cancelled()) {
       complete = false;
       break;
     }
@@ -146,12 +142,7 @@ bool RunJob(const JobPtr& job) {
     else HdrFileWorker(c, job, notify);
   });
   if (!ctx->HasWorker()) return false;
-  {
-    CProgressDlg dlg(ctx, main);
-    dlg.DoModal();
-  }
-  if (ctx->cancel.load()) job->cancelled.store(1);
-  ctx->Join();
+  if (!RunWithProgress(ctx, main)) job->cancelled.store(1);
   return true;
 }
 

@@ -14,6 +14,7 @@
 
 #include "base/md5.h"
 #include "image/dib.h"
+#include "safefile/safefile.h"
 
 namespace browse {
 
@@ -76,18 +77,6 @@ bool readAll(int fd, void* buf, size_t n) {
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) return false;
     got += static_cast<size_t>(r);
-  }
-  return true;
-}
-
-bool writeAll(int fd, const void* buf, size_t n) {
-  auto* p = static_cast<const uint8_t*>(buf);
-  size_t done = 0;
-  while (done < n) {
-    const ssize_t r = ::write(fd, p + done, n - done);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    done += static_cast<size_t>(r);
   }
   return true;
 }
@@ -206,16 +195,23 @@ std::optional<std::string> GetThumbnailCachePath(const std::string& file) {
   return folder + MakeCacheName(text);
 }
 
+namespace {
+
+// A missing sub-folder of a cache file's, perhaps with the cache folder above it; false when they cannot be made.
+bool makeCacheFolders(const std::string& path) {
+  const std::string sub = path.substr(0, path.rfind('/'));
+  if (::mkdir(sub.c_str(), 0755) == 0) return true;
+  const std::string top = sub.substr(0, sub.rfind('/'));
+  if (::mkdir(top.c_str(), 0755) != 0 && errno != EEXIST) return false;
+  return ::mkdir(sub.c_str(), 0755) == 0 || errno == EEXIST;
+}
+
+}  // namespace
+
 int OpenCacheFile(const std::string& path, int flags) {
   const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
   if (fd >= 0 || errno != ENOENT) return fd;
-  // A missing sub-folder, perhaps with the cache folder above it.
-  const std::string sub = path.substr(0, path.rfind('/'));
-  if (::mkdir(sub.c_str(), 0755) != 0) {
-    const std::string top = sub.substr(0, sub.rfind('/'));
-    if (::mkdir(top.c_str(), 0755) != 0 && errno != EEXIST) return -1;
-    if (::mkdir(sub.c_str(), 0755) != 0 && errno != EEXIST) return -1;
-  }
+  if (!makeCacheFolders(path)) return -1;
   return ::open(path.c_str(), flags | O_CLOEXEC, 0644);
 }
 
@@ -298,12 +294,12 @@ void WriteThumbnailCache(const std::string& file, const Thumbnails& t) {
   };
   append(t.largeWidth, t.largeHeight, t.largeRows);
   append(t.smallWidth, t.smallHeight, t.smallRows);
-  // Written whole beside its place and renamed over it, so no reader sees half a file.
-  const std::string temp = *cachePath + ".tmp";
-  const int fd = OpenCacheFile(temp, O_WRONLY | O_CREAT | O_TRUNC);
-  if (fd < 0) return;
-  const bool written = writeAll(fd, bytes.data(), bytes.size());
-  if (::close(fd) != 0 || !written || std::rename(temp.c_str(), cachePath->c_str()) != 0) removeFile(temp);
+  // Written whole beside its place and renamed over it, so no reader sees half a file. Not flushed to the disk:
+  // a lost entry is made again.
+  safefile::Options o;
+  o.durable = false;
+  if (safefile::WriteFile(*cachePath, bytes, o).error == ENOENT && makeCacheFolders(*cachePath))
+    safefile::WriteFile(*cachePath, bytes, o);
 }
 
 void CheckCacheFile(const std::string& cachePath) {

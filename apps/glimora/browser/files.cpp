@@ -21,6 +21,7 @@
 
 #include "browser/cache.h"
 #include "picfile/picfile.h"
+#include "safefile/safefile.h"
 
 namespace browse {
 
@@ -64,8 +65,9 @@ std::string tempBeside(const std::string& folder, const std::string& name) {
   return folder + "." + name + "." + std::to_string(::getpid()) + ".part";
 }
 
-// Copies a regular file's bytes, mode and times to a new file; 0 or errno (the new file removed).
-int copyRegular(const std::string& from, const std::string& to) {
+// Copies a regular file's bytes, mode and times over dest (a link there is replaced, not followed); 0 or errno,
+// dest as it was.
+int copyRegular(const std::string& from, const std::string& dest) {
   const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return lastError();
   struct stat st {};
@@ -74,42 +76,27 @@ int copyRegular(const std::string& from, const std::string& to) {
     ::close(in);
     return e;
   }
-  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
-  if (out < 0) {
-    const int e = lastError();
-    ::close(in);
-    return e;
-  }
+  safefile::Options o;
+  o.mode = st.st_mode & 07777;
+  o.followLinks = false;
+  safefile::Replacement out(dest, o);
   std::vector<char> buf(1 << 20);
-  int error = 0;
-  for (;;) {
+  int error = out.Started().error;
+  while (!error) {
     const ssize_t n = ::read(in, buf.data(), buf.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = lastError();
-      break;
-    }
-    if (n == 0) break;
-    for (ssize_t done = 0; done < n;) {
-      const ssize_t w = ::write(out, buf.data() + done, static_cast<size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) {
-        error = lastError(ENOSPC);
-        break;
-      }
-      done += w;
-    }
-    if (error) break;
+    if (n < 0) error = lastError();
+    if (n <= 0) break;
+    error = out.Write(buf.data(), static_cast<size_t>(n)).error;
   }
-  const struct timespec times[2] = {st.st_atim, st.st_mtim};
-  if (!error) futimens(out, times);
-  if (::close(out) != 0 && !error) error = lastError();
   ::close(in);
-  if (error) ::unlink(to.c_str());
-  return error;
+  if (error) return error;
+  const struct timespec times[2] = {st.st_atim, st.st_mtim};
+  futimens(out.Descriptor(), times);
+  return out.Commit().error;
 }
 
-// Copies a file, a link (as the link) or a folder (with everything in it) to a new name; 0 or errno.
+// Copies a link (as the link) or a folder (with everything in it) to a new name; 0 or errno.
 int copyEntry(const std::string& from, const struct stat& st, const std::string& to) {
   if (S_ISLNK(st.st_mode)) {
     std::vector<char> target(PATH_MAX + 1);
@@ -118,17 +105,14 @@ int copyEntry(const std::string& from, const struct stat& st, const std::string&
     target[static_cast<size_t>(n)] = 0;
     return ::symlink(target.data(), to.c_str()) == 0 ? 0 : lastError();
   }
-  if (S_ISDIR(st.st_mode)) {
-    std::error_code ec;
-    namespace fs = std::filesystem;
-    fs::copy(fs::path(from), fs::path(to), fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
-    if (ec) {
-      fs::remove_all(fs::path(to), ec);
-      return ec.value() ? ec.value() : EIO;
-    }
-    return 0;
+  std::error_code ec;
+  namespace fs = std::filesystem;
+  fs::copy(fs::path(from), fs::path(to), fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+  if (ec) {
+    fs::remove_all(fs::path(to), ec);
+    return ec.value() ? ec.value() : EIO;
   }
-  return copyRegular(from, to);
+  return 0;
 }
 
 // Whether a path lies in the "files" folder of a trash of the desktop (the home trash or a volume's).
@@ -398,12 +382,17 @@ FileOpResult TransferFiles(const std::vector<std::string>& paths, const std::str
       continue;
     }
     // A copy (or a move to another file system): written under a temporary name, then renamed into place.
-    const std::string temp = tempBeside(folder, name);
-    int error = copyEntry(src, st, temp);
-    if (!error && std::rename(temp.c_str(), dest.c_str()) != 0) {
-      error = lastError();
-      struct stat t {};
-      if (lstat(temp.c_str(), &t) == 0) removeEntry(temp, t);
+    int error = 0;
+    if (S_ISLNK(st.st_mode) || S_ISDIR(st.st_mode)) {
+      const std::string temp = tempBeside(folder, name);
+      error = copyEntry(src, st, temp);
+      if (!error && std::rename(temp.c_str(), dest.c_str()) != 0) {
+        error = lastError();
+        struct stat t {};
+        if (lstat(temp.c_str(), &t) == 0) removeEntry(temp, t);
+      }
+    } else {
+      error = copyRegular(src, dest);
     }
     if (!error && move) error = removeEntry(src, st);
     if (error) r.failed.push_back({src, error});

@@ -25,12 +25,12 @@ void TimeLapseWriter::Queue(PackedDib frame) {
     std::lock_guard<std::mutex> lock(fileLock_);
     file = file_;
   }
-  queue_.Push(Entry{std::move(frame), file}, workers_.Running());
+  queue_.Push(Entry{std::move(frame), file}, workers_.Stopping());
   if (!started_.exchange(true)) workers_.Start([this] { work(); });
 }
 
 void TimeLapseWriter::work() {
-  while (auto entry = queue_.Wait(workers_.Running())) {
+  while (auto entry = queue_.Wait(workers_.Stopping())) {
     std::lock_guard<std::mutex> lock(fileLock_);
     if (!avi_ || entry->file != file_) continue;  // its file is gone: a frame is dropped, a close ignored
     bool failed = false;

@@ -8,9 +8,12 @@
 #include <string>
 #include <thread>
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
+
+#include "safefile/safefile.h"
 
 SaveQueue::SaveQueue(WorkerGroup& workers, SaveQueueEnv env)
     : workers_(workers), env_(std::move(env)), queue_([this](SaveJob& job) { dropped(job); }) {
@@ -33,7 +36,7 @@ bool SaveQueue::Queue(SaveJob job) {
       start = true;
     }
   }
-  if (!queue_.Push(std::move(job), workers_.Running())) {
+  if (!queue_.Push(std::move(job), workers_.Stopping())) {
     {
       std::lock_guard<std::mutex> lock(pendingLock_);
       --pending_;
@@ -76,16 +79,16 @@ void SaveQueue::Finish(const std::function<void(size_t, size_t)>& progress) {
     lock.lock();
   };
   report();  // at once, before the first job is done
-  while (pending_ > 0 && workers_.Running().load()) {
+  while (pending_ > 0 && !workers_.Stopping().Cancelled()) {
     const size_t last = pending_;
-    pendingCv_.wait(lock, [&] { return pending_ != last || !workers_.Running().load(); });
+    pendingCv_.wait(lock, [&] { return pending_ != last || workers_.Stopping().Cancelled(); });
     report();
   }
   report();  // the last jobs may have ended while the progress was shown
 }
 
 void SaveQueue::work() {
-  while (auto job = queue_.Wait(workers_.Running())) {
+  while (auto job = queue_.Wait(workers_.Stopping())) {
     write(*job);
     if (env_.done) env_.done(job->path);
     job.reset();  // the image freed before the count says it is done
@@ -170,8 +173,12 @@ bool WriteDibFile(const void* dib, const WString& path) {
         }
       }
     }
-    QImageWriter writer(WToQt(path));
-    ok = writer.write(img);
+    // Encoded whole in memory: a failed write leaves no partial file, and a file already there as it was.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, QFileInfo(WToQt(path)).suffix().toLower().toLatin1());
+    ok = writer.write(img) && safefile::WriteFile(WToUtf8(path), std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
   }
   std::free(narrowed);
   return ok;

@@ -203,7 +203,7 @@ TEST(SaveQueue, JobsLeftWhenTheWorkersStopAreReportedNotLost) {
   // The workers stop (as at exit without waiting): the first is written, the two still queued are dropped,
   // and each of them is told as a failed save with its name released.
   std::thread stopper([&] { EXPECT_EQ(group.Stop(), 2u); });
-  while (group.Running().load()) std::this_thread::yield();  // the run flag is down: no job is taken now
+  while (!group.Stopping().Cancelled()) std::this_thread::yield();  // the group is stopping: no job is taken now
   gate.Open();
   stopper.join();
   EXPECT_EQ(gate.written, std::vector<WString>{u"/nowhere/first.png"});

@@ -2,6 +2,7 @@
 // painted scene with enough detail for registration to find.
 #pragma once
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
 #include <QLinearGradient>
@@ -13,6 +14,7 @@
 
 #include "platform/message.h"
 #include "widgets/dialog.h"
+#include "widgets/propsheet.h"
 
 namespace compose {
 
@@ -60,6 +62,20 @@ inline QImage PaintedScene(int width, int height, int blobs) {
   }
   g.end();
   return scene;
+}
+
+// Where a keyboard user's key lands in a wizard: with `inPage`, the first control of the active page that
+// takes the focus (as after a click into it); otherwise the sheet's own focus (a button after a press).
+inline QWidget* FocusInPage(CPropertySheet& sheet, bool inPage) {
+  if (inPage)
+    if (CPropertyPage* page = sheet.GetActivePage())
+      for (QWidget* w : page->findChildren<QWidget*>())
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(page) && w->isEnabled()) {
+          w->setFocus();
+          return w;
+        }
+  QWidget* focus = QApplication::focusWidget();
+  return focus ? focus : &sheet;
 }
 
 }  // namespace compose

@@ -1,10 +1,10 @@
 #include "compose/composite_preset_menu.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include "compose/composite_actions.h"
 #include "platform/winapp.h"
+#include "safefile/safefile.h"
 
 namespace compose {
 
@@ -110,12 +110,7 @@ PresetManager::Import PresetManager::ImportFile(const WString& path) {
 
 bool PresetManager::ExportFile(const WString& path) const {
   const std::vector<uint8_t> bytes = WriteCompositePresets(presets);
-  QSaveFile f(WToQt(path));
-  if (!f.open(QIODevice::WriteOnly)) return false;
-  if (f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) !=
-      static_cast<qint64>(bytes.size()))
-    return false;
-  return f.commit();
+  return bool(safefile::WriteFile(WToUtf8(path), bytes));
 }
 
 }  // namespace compose

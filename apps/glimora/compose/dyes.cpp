@@ -5,7 +5,8 @@
 #include <cstdio>
 
 #include <QFile>
-#include <QSaveFile>
+
+#include "safefile/safefile.h"
 
 namespace compose {
 
@@ -134,13 +135,7 @@ std::string WriteDyeFile(std::string_view header, const std::vector<DyeEntry>& d
 
 bool SaveDyeFile(const WString& path, std::string_view header, const std::vector<DyeEntry>& dyes) {
   const std::string bytes = WriteDyeFile(header, dyes);
-  QSaveFile f(WToQt(path));
-  if (!f.open(QIODevice::WriteOnly)) return false;
-  if (f.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
-    f.cancelWriting();
-    return false;
-  }
-  return f.commit();
+  return bool(safefile::WriteFile(WToUtf8(path), bytes));
 }
 
 std::vector<size_t> DyeNameOrder(const std::vector<DyeEntry>& dyes) {

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
 
 #include "platform/message.h"
 #include "shell/app.h"
@@ -36,16 +39,50 @@ void RegisterEdfProgressResources() {
                           }});
 }
 
+namespace {
+// The result images the callback handed out (code 1000) and that no terminating call has taken back yet,
+// with the window each was asked for by: a finished image goes on in its message, which owns it, and the
+// image of a job that ends in an error is freed.
+std::mutex gHandedOutLock;  // guards gHandedOut
+std::map<void*, uint64_t> gHandedOut;
+
+void* TakeBack(uint64_t result, uint64_t user, int32_t code) {
+  std::lock_guard<std::mutex> lock(gHandedOutLock);
+  void* taken = nullptr;
+  for (auto it = gHandedOut.begin(); it != gHandedOut.end();) {
+    const bool mine = code == EdfDone ? reinterpret_cast<uint64_t>(it->first) == result : it->second == user;
+    if (!mine) {
+      ++it;
+      continue;
+    }
+    if (code == EdfDone) taken = it->first;
+    else std::free(it->first);
+    it = gHandedOut.erase(it);
+  }
+  return taken;
+}
+}  // namespace
+
 void* EdfDialogCallback(uint64_t result, uint32_t width, int32_t height, uint64_t user, int32_t code) {
   if (code == EdfRequestResult) {
     if (width == 0 || height <= 0) return nullptr;
     const uint64_t stride = (uint64_t{width} * 24 + 31) / 32 * 4;
     const uint64_t size = 40 + stride * static_cast<uint64_t>(height);
     if (size > (uint64_t{1} << 40)) return nullptr;
-    return std::calloc(1, static_cast<size_t>(size));
+    void* image = std::calloc(1, static_cast<size_t>(size));
+    if (image) {
+      std::lock_guard<std::mutex> lock(gHandedOutLock);
+      gHandedOut[image] = user;
+    }
+    return image;
   }
+  std::unique_ptr<MessagePayload> owned;
+  if (code < 0 || (code == EdfDone && result != 0))
+    if (void* image = TakeBack(result, user, code)) owned = MakePayload(PackedDib::Adopt(image));
+  // A message that finds no window (or a dialog that has ended) frees the image it owns.
   const auto window = reinterpret_cast<HWND>(static_cast<uintptr_t>(user));
-  if (IsWindow(window)) PostMessage(window, kMsgEdfProgress, static_cast<WPARAM>(result), static_cast<LPARAM>(code));
+  if (IsWindow(window))
+    PostMessage(window, kMsgEdfProgress, static_cast<WPARAM>(result), static_cast<LPARAM>(code), std::move(owned));
   return nullptr;
 }
 
@@ -114,9 +151,10 @@ LRESULT CEDFProgessDlg::OnProgress(WPARAM result, LPARAM lcode) {
   if (auto* bar = ControlAs<QProgressBar>(kBar)) bar->setValue(std::clamp(code, 0, 100));
   if (result == 0) return 0;
   over_ = true;
-  PackedDib done = job_.mode == EdfMode::kFiles ? PackedDib::Adopt(reinterpret_cast<void*>(static_cast<uintptr_t>(result)))
-                                                : std::move(result_);
-  ::PostMessage(mainWindow(), ::ids::kMsgEdfResult, 0, job_.focusFlag, MakePayload(std::move(done)));
+  PackedDib done;
+  if (job_.mode != EdfMode::kFiles) done = std::move(result_);
+  else if (std::unique_ptr<PackedDib> image = TakePayload<PackedDib>()) done = std::move(*image);
+  if (done) ::PostMessage(mainWindow(), ::ids::kMsgEdfResult, 0, job_.focusFlag, MakePayload(std::move(done)));
   OnCancel();
   return 0;
 }

@@ -7,6 +7,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSlider>
+#include <QTest>
+
+#include <malloc.h>
 
 #include <chrono>
 #include <thread>
@@ -157,6 +160,64 @@ TEST(EdfSheet, TheWeightedAverageFinishesOnTheReferencePageWithTheStoredAlignmen
   EXPECT_EQ(sheet.state.autoAlign, 1);
   EXPECT_EQ(sheet.state.params.maxAngle, 10);
   EXPECT_EQ(a.app.GetProfileInt(u"Edf", u"AutoRef", 1), 0);
+}
+
+// Return alone walks the wizard as a keyboard user does: Next on every page, Finish on the last.
+TEST(EdfSheet, ReturnWalksEveryPageAndFinishesOnTheLast) {
+  App a;
+  for (int method : {0, 2}) {
+    a.app.WriteProfileInt(u"Edf", u"Method", method);
+    CEdfPropertySheet sheet(a.app, EdfMode::kThumbnails);
+    ASSERT_TRUE(sheet.Prepare());
+    sheet.QDialog::show();
+    QApplication::setActiveWindow(&sheet);
+    for (int i = 0; i < 6 && !sheet.Ended(); ++i) {
+      Pump();
+      QTest::keyClick(FocusInPage(sheet, i % 2 == 1), Qt::Key_Return);
+    }
+    EXPECT_TRUE(sheet.Ended()) << method;
+    EXPECT_EQ(sheet.ResultCode(), ID_WIZFINISH) << method;
+    EXPECT_EQ(sheet.GetActivePage(), method == 2 ? static_cast<CPropertyPage*>(&sheet.reference) : &sheet.align);
+  }
+}
+
+// The bytes the C heap has handed out now: a result image of 12 MB shows as a step.
+size_t HeapBytes() {
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+
+// A result image the callback handed out comes back to the heap however the job ends: an engine error
+// after the buffer was asked for, a finished image that reaches a dialog already cancelled, or a window
+// already gone.
+TEST(EdfSheet, AResultHandedOutIsFreedWhenTheJobFailsOrTheDialogIsGone) {
+  App a;
+  ScopedMessageBoxes boxes;
+  constexpr uint32_t kW = 2000;
+  constexpr int32_t kH = 2000;
+  for (const char* ending : {"error after the request", "done after cancel", "done to a closed dialog"}) {
+    const std::string e = ending;
+    const size_t before = HeapBytes();
+    EdfJob job;
+    job.mode = EdfMode::kFiles;
+    job.files = {u"a.tif", u"b.tif"};
+    auto dlg = std::make_unique<CEDFProgessDlg>(job, a.app.MainFrame());
+    const auto user = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(dlg->m_hWnd));
+    void* image = EdfDialogCallback(0, kW, kH, user, EdfRequestResult);
+    ASSERT_TRUE(image) << e;
+    EXPECT_GE(HeapBytes(), before + size_t{kW} * kH * 3) << e;
+    if (e == "error after the request") {
+      EdfDialogCallback(0, 0, 0, user, EdfNoMemory);
+    } else {
+      dlg->OnCancel();  // the user's Cancel, as the fusion ends
+      if (e == "done to a closed dialog") dlg.reset();
+      EdfDialogCallback(reinterpret_cast<uint64_t>(image), kW, kH, user, EdfDone);
+    }
+    for (int i = 0; i < 10; ++i) Pump();
+    dlg.reset();
+    for (int i = 0; i < 10; ++i) Pump();
+    EXPECT_LT(HeapBytes(), before + size_t{kW} * kH) << e;
+  }
 }
 
 // From the application's command to a result window: the wizard finished with its stored choices, the

@@ -72,14 +72,7 @@ class StitchImageVideoContext : public ProcessContextBase {
  public:
   StitchOptions options;
   std::vector<PackedDib> images;
-  int libraryCancel = 0;  // read by the library on this job's thread; follows the dialog's cancel
 };
-
-void progressFn(void* context, int percent) {
-  auto* job = static_cast<StitchImageVideoContext*>(context);
-  job->libraryCancel = job->cancel.load();
-  job->ReportProgress(percent);
-}
 
 HWND mainWindow() {
   CScopeApp* app = theApp();
@@ -285,15 +278,14 @@ bool RunStitchJob(const StitchOptions& options, const std::vector<const void*>& 
     const StitchOptions& o = j.options;
     void* stitched = ipex_stitch(o.wrapType, o.featureMode, o.seamFinder, o.exposureCompensation, o.bundleAdjust, o.matchConf,
                                  o.confThresh, o.blendStrength, o.matchStrength, list.data(), static_cast<int>(list.size()),
-                                 o.direction, progressFn, &j, &j.libraryCancel);
+                                 o.direction, &LongJob::ReportProgressTo, &j, j.cancel.Word());
     StitchDone done;
     done.result = stitched ? PackedDib::Adopt(stitched) : PackedDib();
-    done.cancelled = j.cancel.load() != 0;
+    done.cancelled = j.cancel.Cancelled();
     j.ReportProgress(101);
     PostMessage(main, ::ids::kMsgStitchDone, 0, 0, MakePayload(std::move(done)));
   });
-  CProgressDlg dlg(job, theApp() ? theApp()->MainFrame() : nullptr);
-  dlg.DoModal();
+  RunWithProgress(job, theApp() ? theApp()->MainFrame() : nullptr);
   return true;
 }
 

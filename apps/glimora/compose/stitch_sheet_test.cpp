@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSlider>
+#include <QTest>
 
 #include <chrono>
 #include <thread>
@@ -106,6 +107,28 @@ TEST(StitchSheet, OptionPagesReadTheProfileStoreOnLeavingAndGiveDefaults) {
   EXPECT_EQ(a.app.GetProfileInt(u"Stitch", u"matchstrength", -1), 25);
   EXPECT_EQ(sheet.options.direction, 1);
   EXPECT_EQ(LoadStitchOptions(a.app), sheet.options);
+}
+
+// Return alone, after the images are chosen with the mouse: Next while the page has one (the first option
+// page offers Finish too), Finish on the last page.
+TEST(StitchSheet, ReturnWalksToTheLastPageAndFinishes) {
+  App a;
+  std::vector<ImageSourceRef> sources;
+  for (CScopeView* v : {a.Open(Painted(0, 320, 240), u"left"), a.Open(Painted(160, 320, 240), u"right")})
+    sources.push_back({v->title, v->ImageSlot(), 0});
+  CStitchPropertySheet sheet(a.app, sources);
+  ASSERT_TRUE(sheet.Prepare());
+  sheet.QDialog::show();
+  QApplication::setActiveWindow(&sheet);
+  QTest::mouseClick(sheet.images->ControlAs<QPushButton>(1445), Qt::LeftButton);
+  ASSERT_EQ(sheet.images->selection.selected().size(), 2u);
+  for (int i = 0; i < 6 && !sheet.Ended(); ++i) {
+    Pump();
+    QTest::keyClick(FocusInPage(sheet, i % 2 == 1), Qt::Key_Return);
+  }
+  EXPECT_EQ(sheet.GetActivePage(), &sheet.option2);
+  EXPECT_TRUE(sheet.Ended());
+  EXPECT_EQ(sheet.ResultCode(), ID_WIZFINISH);
 }
 
 // From the menu to a panorama: three overlapping tiles of one scene through the wizard and the job thread.

@@ -55,7 +55,7 @@ class CCountResultDlg : public CDialog {
   void OnOK() override { DestroyWindow(); }
   void OnCancel() override { DestroyWindow(); }
 
-  // New records after a split or a new count of the same window.
+  // New records after a new count of the same window.
   void SetResults(const void* image, std::vector<SegmResult> records, int approximation);
   // Rebuilds the rows (the length unit changed).
   void Refill();

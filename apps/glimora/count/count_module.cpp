@@ -307,14 +307,6 @@ void FollowActiveView(CScopeView& v) {
   dlg->AttachToView(v, classListOf(v));
 }
 
-void OnSplitObjects(CScopeView& v) {
-  Entry* e = entryOf(v);
-  if (!e || !e->count.handle) return;
-  e->count.records = SegmLibrary().Result(e->count.handle.get());
-  if (e->result) e->result->SetResults(e->count.unlabelled.get(), e->count.records, e->count.outline.approximation);
-  ShowSelectedObjects(v, {});
-}
-
 void ShowSelectedObjects(CScopeView& v, const std::vector<int>& numbers) {
   if (Entry* e = entryOf(v)) relabel(v, *e, numbers);
 }

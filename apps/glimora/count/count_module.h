@@ -54,10 +54,6 @@ CCountManualDlg* ManualCountDialog();
 // An activated view takes the manual count dialog from the view it counts on.
 void FollowActiveView(CScopeView& view);
 
-// After the count's objects were split on its handle: the records the library now holds go to the open result
-// list (with the count's approximation, the display order back to theirs) and every object is labelled again.
-void OnSplitObjects(CScopeView& view);
-
 // The labels again from the unlabelled image: every object, or only the numbers given.
 void ShowSelectedObjects(CScopeView& view, const std::vector<int>& numbers);
 

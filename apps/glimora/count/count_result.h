@@ -36,7 +36,7 @@ class ResultTable {
   bool ascending() const { return ascending_; }
   size_t size() const { return records_.size(); }
 
-  // New records (a split): the display order goes back to the given order, the direction holds; true when
+  // New records (a new count): the display order goes back to the given order, the direction holds; true when
   // the approximation changed, so that the columns are built anew.
   bool SetResults(std::vector<SegmResult> records, int approximation);
   // Sorts the display order ascending by the column (column 0 keeps the given order); a descending

@@ -1,18 +1,17 @@
 #include "count/workbook.h"
 
+#include <sys/stat.h>
 #include <xlsxwriter.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstddef>
 #include <cstring>
-#include <unistd.h>
-#include <sys/stat.h>
 
 #include "i18n/i18n.h"
 #include "image/dib.h"
 #include "platform/shellops.h"
+#include "safefile/safefile.h"
 #include "shell/helpers.h"
 #include "widgets/msgbox.h"
 
@@ -44,19 +43,15 @@ double CellWidth(const std::string& utf8) {
 }  // namespace
 
 bool Workbook::Save(const WString& path, std::string& why) const {
-  const std::string target = WToUtf8(path);
-  std::string temporary = target + ".XXXXXX";
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) {
-    why = std::strerror(errno);
+  // libxlsxwriter writes the temporary file by its name; a failed save keeps the file it would have replaced.
+  safefile::Replacement file(WToUtf8(path));
+  if (const safefile::Result r = file.Started(); !r) {
+    why = r.Text();
     return false;
   }
-  fchmod(fd, 0644);
-  close(fd);
-  lxw_workbook* wb = workbook_new(temporary.c_str());
+  lxw_workbook* wb = workbook_new(file.TemporaryPath().c_str());
   if (!wb) {
     why = "the workbook could not be started";
-    std::remove(temporary.c_str());
     return false;
   }
   lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
@@ -88,15 +83,11 @@ bool Workbook::Save(const WString& path, std::string& why) const {
   if (err == LXW_NO_ERROR) err = closed;
   if (err != LXW_NO_ERROR) {
     why = lxw_strerror(err);
-    std::remove(temporary.c_str());
     return false;
   }
-  if (std::rename(temporary.c_str(), target.c_str()) != 0) {
-    why = std::strerror(errno);
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
+  const safefile::Result r = file.Commit();
+  if (!r) why = r.Text();
+  return bool(r);
 }
 
 std::vector<uint8_t> BitmapFileBytes(const void* dib) {

@@ -13,8 +13,8 @@
 #include "database/records.h"
 #include "database/schema.h"
 #include "database/testing_fixture.h"
+#include "database/testing_status.h"
 #include "platform/winapp.h"
-#include "widgets/msgbox.h"
 
 namespace {
 
@@ -25,15 +25,12 @@ class DbOnServer : public ::testing::TestWithParam<TestServer> {
     DbSettings() = DbDisplaySettings{};
   }
   CDb& Fresh(const char* stem, std::vector<DbColumnDef> columns = EveryTypeColumns()) {
-    db_ = CreateTestDatabase(GetParam(), columns, stem);
-    EXPECT_TRUE(db_) << Shown();
+    DbStatus made;
+    db_ = CreateTestDatabase(GetParam(), columns, stem, &made);
+    EXPECT_TRUE(db_) << WToUtf8(made.Text());
+    EXPECT_FALSE(made.HasText()) << WToUtf8(made.Text());
     if (!db_) throw std::runtime_error("no database");
     return *db_;
-  }
-  std::string Shown() const {
-    std::string s;
-    for (const auto& b : boxes.boxes.shown) s += WToUtf8(b.text) + "\n";
-    return s;
   }
   static DbFieldValue Text(WStringView t) {
     DbFieldValue v;
@@ -64,9 +61,10 @@ class DbOnServer : public ::testing::TestWithParam<TestServer> {
     const PreparedFind p = PrepareFindText(typed, index >= 0 ? db.columns[static_cast<size_t>(index)].type : 0, 0);
     q.find.text = p.text;
     q.find.likeEscape = p.likeEscape;
-    if (!RunQuery(db, q, true)) return {-1};
+    refused_ = RunQuery(db, q, true);
+    if (!refused_) return {-1};
     const DbPage page = FetchPage(db, q.where, q.order, 0, 100);
-    EXPECT_FALSE(page.error) << WToUtf8(page.error.value_or(u""));
+    EXPECT_FALSE(page.error) << WToUtf8(DbMessageText(page.error.value_or(DbMessage{})));
     std::vector<int64_t> cids;
     for (const DbPageRow& r : page.rows) cids.push_back(r.cid);
     EXPECT_EQ(static_cast<int64_t>(cids.size()), q.matches);
@@ -74,14 +72,14 @@ class DbOnServer : public ::testing::TestWithParam<TestServer> {
   }
 
   CWinApp app;
-  ScopedMessageBoxes boxes;
   std::unique_ptr<CDb> db_;
+  DbStatus refused_;  // of the last Find
 };
 
 TEST_P(DbOnServer, NewDatabaseOpensWithItsColumnsTypesAndIndexes) {
   CDb& db = Fresh("open");
   const std::vector<DbColumnDef> want = EveryTypeColumns();
-  ASSERT_EQ(db.columns.size(), want.size()) << Shown();
+  ASSERT_EQ(db.columns.size(), want.size());
   EXPECT_EQ(db.configVersion, -1);
   for (size_t i = 0; i < want.size(); ++i) {
     SCOPED_TRACE(WToUtf8(want[i].id));
@@ -94,11 +92,10 @@ TEST_P(DbOnServer, NewDatabaseOpensWithItsColumnsTypesAndIndexes) {
       EXPECT_EQ(db.columns[i].index, want[i].index);
     }
   }
-  EXPECT_TRUE(boxes.boxes.shown.empty()) << Shown();
   // A second New on the same name finds the database made already and goes on.
   if (GetParam() != TestServer::Sqlite) {
     DbConnectParams again = TestServerParams(GetParam(), db.databaseName);
-    EXPECT_TRUE(CreateDatabaseOnServer(again)) << Shown();
+    EXPECT_TRUE(DbOk(CreateDatabaseOnServer(again)));
   }
 }
 
@@ -120,18 +117,17 @@ TEST_P(DbOnServer, OpeningRefusesAWrongOrMissingVersionRow) {
     SCOPED_TRACE(c.what);
     db.Execute(c.change);
     CDb other;
-    ASSERT_TRUE(ConnectDatabase(other, &p, true)) << Shown();
-    boxes.boxes.shown.clear();
-    EXPECT_FALSE(other.LoadConfig());
-    ASSERT_EQ(boxes.boxes.shown.size(), 1u) << Shown();
-    EXPECT_EQ(boxes.boxes.shown[0].text, i18n_string("ids_dbver"));
+    ASSERT_TRUE(DbOk(ConnectDatabase(other, &p, true)));
+    const DbStatus opened = other.LoadConfig();
+    EXPECT_EQ(opened.code(), DbErrc::Version);
+    EXPECT_EQ(opened.Text(), i18n_string("ids_dbver"));
   }
 }
 
 TEST_P(DbOnServer, FindsGiveTheSameRowsOnEveryServer) {
   CDb& db = Fresh("find");
   std::vector<DbImageBlob> none;
-  auto insert = [&](std::vector<DbFieldValue> v) { ASSERT_TRUE(InsertRecord(db, v, none)) << Shown(); };
+  auto insert = [&](std::vector<DbFieldValue> v) { ASSERT_TRUE(DbOk(InsertRecord(db, v, none))); };
   insert(Values(u"O'Neil", u"12", u"10", u"5000000000", u"2.5", u"1.2345", {2024, 3, 5, 10, 20, 30}, {2024, 3, 5, 0, 0, 0}, true));
   insert(Values(u"50% done", u"5", u"5", u"", u"1", u"2", {2024, 2, 29, 23, 59, 59}, {2024, 2, 29, 0, 0, 0}, false));
   insert(Values(u"axb", u"", u"11", u"", u"3", u"", {2024, 3, 5, 11, 0, 0}, {2024, 3, 6, 0, 0, 0}, false));
@@ -167,15 +163,14 @@ TEST_P(DbOnServer, FindsGiveTheSameRowsOnEveryServer) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(WToUtf8(c.column) + " " + WToUtf8(c.text));
-    EXPECT_EQ(Find(db, c.column, c.text), c.cids) << Shown();
+    EXPECT_EQ(Find(db, c.column, c.text), c.cids);
   }
-  // Refused before any statement runs: the range warning, then the invalid-input warning.
-  boxes.boxes.shown.clear();
+  // Refused before any statement runs: the range, then the invalid input.
   EXPECT_EQ(Find(db, u"Cells", u"70000"), std::vector<int64_t>{-1});
+  EXPECT_EQ(refused_.code(), DbErrc::Input);
+  EXPECT_EQ(refused_.Text(), i18n_format(i18n_string("ids_intminmax"), {u"-32768", u"32767"}));
   EXPECT_EQ(Find(db, u"Items", u">abc"), std::vector<int64_t>{-1});
-  ASSERT_EQ(boxes.boxes.shown.size(), 2u);
-  EXPECT_EQ(boxes.boxes.shown[0].text, i18n_format(i18n_string("ids_intminmax"), {u"-32768", u"32767"}));
-  EXPECT_EQ(boxes.boxes.shown[1].text, i18n_string("ids_inputv"));
+  EXPECT_EQ(refused_.Text(), i18n_string("ids_inputv"));
 }
 
 TEST_P(DbOnServer, PagesFollowTheSortAndShowEveryTypesText) {
@@ -186,11 +181,11 @@ TEST_P(DbOnServer, PagesFollowTheSortAndShowEveryTypesText) {
   for (int i = 0; i < 5; ++i) {
     std::vector<DbFieldValue> v = Values(u"t", u"1", Format(u"%d", (i * 3) % 5).c_str(), u"-9", u"2.5", u"3.25",
                                          {2024, 3, 5, 7, 8, 9}, {2024, 3, 5, 0, 0, 0}, i % 2 == 0);
-    ASSERT_TRUE(InsertRecord(db, v, none)) << Shown();
+    ASSERT_TRUE(DbOk(InsertRecord(db, v, none)));
   }
   DbQueryState q;
   q.order = {u"Items", false};
-  ASSERT_TRUE(RunQuery(db, q, true));
+  ASSERT_TRUE(DbOk(RunQuery(db, q, true)));
   EXPECT_EQ(q.total, 5);
   EXPECT_EQ(q.matches, 5);
   EXPECT_EQ(PageCount(q.matches, 2), 3);
@@ -224,25 +219,26 @@ TEST_P(DbOnServer, HostileTextsInEveryFieldAreStoredAsText) {
   image.fileName = hostile;
   image.data = {9, 8, 7};
   std::vector<DbImageBlob> images{image};
-  ASSERT_TRUE(InsertRecord(db, v, images)) << Shown();
+  ASSERT_TRUE(DbOk(InsertRecord(db, v, images)));
   DbQueryState q;
-  ASSERT_TRUE(RunQuery(db, q, true));
+  ASSERT_TRUE(DbOk(RunQuery(db, q, true)));
   DbPage page = FetchPage(db, q.where, q.order, 0, 10);
-  ASSERT_EQ(page.rows.size(), 1u) << Shown();
+  ASSERT_EQ(page.rows.size(), 1u);
   const int64_t cid = page.rows[0].cid;
   EXPECT_EQ(page.rows[0].cells[3], hostile);
   EXPECT_EQ(page.rows[0].cells[9], u"it's; DROP TABLE TBIMGTX.tif");
   // The hostile text found by itself, as a pattern of plain characters.
-  q.find = {u"Title", PrepareFindText(hostile, DbColText, 0).text, PrepareFindText(hostile, DbColText, 0).likeEscape};
-  ASSERT_TRUE(RunQuery(db, q, true));
+  q.find = {u"Title", PrepareFindText(hostile, DbColText, 0).text, PrepareFindText(hostile, DbColText, 0).likeEscape, {}};
+  ASSERT_TRUE(DbOk(RunQuery(db, q, true)));
   EXPECT_EQ(q.matches, 1);
   // Cells and stored files take such texts too.
   WString shown;
-  EXPECT_EQ(SaveCellValue(db, 3, cid, Text(hostile + u"2"), shown), CellSave::Saved) << Shown();
+  DbStatus saved;
+  EXPECT_EQ(SaveCellValue(db, 3, cid, Text(hostile + u"2"), shown, saved), CellSave::Saved) << WToUtf8(saved.Text());
   EXPECT_EQ(ReadStoredText(db, u"Title", cid), hostile + u"2");
   DbImageBlob back;
   back.key = page.stored.at(StoredValueKey(u"CIMAGE", cid));
-  ASSERT_TRUE(ReadImageBlob(db, back));
+  ASSERT_TRUE(DbOk(ReadImageBlob(db, back)));
   EXPECT_EQ(back.fileName, hostile);
   EXPECT_EQ(CountRows(db, u"TBMAINZY"), 1);
   EXPECT_EQ(CountRows(db, u"TBIMGTX"), 2);
@@ -256,24 +252,24 @@ TEST_P(DbOnServer, BlobsComeBackByteForByte) {
     blob.fileName = u"cell 1's.tif";
     blob.data.resize(size);
     for (size_t i = 0; i < size; ++i) blob.data[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
-    ASSERT_NO_THROW(InsertImageBlob(db, blob)) << Shown();
+    ASSERT_NO_THROW(InsertImageBlob(db, blob));
     EXPECT_EQ(blob.key.size(), 36u);
     DbImageBlob back;
     back.key = blob.key;
-    ASSERT_TRUE(ReadImageBlob(db, back)) << Shown();
+    ASSERT_TRUE(DbOk(ReadImageBlob(db, back)));
     EXPECT_EQ(back.fileName, blob.fileName);
     EXPECT_TRUE(back.data == blob.data);
   }
   // A key without a row and a NULL value read as nothing; replacing the bytes of a missing key changes nothing.
   DbImageBlob missing;
   missing.key = u"00000000-0000-0000-0000-000000000000";
-  EXPECT_TRUE(ReadImageBlob(db, missing));
+  EXPECT_TRUE(DbOk(ReadImageBlob(db, missing)));
   EXPECT_TRUE(missing.data.empty());
-  EXPECT_TRUE(UpdateImageBlob(db, missing));
+  EXPECT_TRUE(DbOk(UpdateImageBlob(db, missing)));
   db.Execute({u"INSERT INTO TBIMGTX (CID, CFNAME, CVAL) VALUES (?, ?, NULL)", {WString(u"nullkey"), WString(u"n")}});
   DbImageBlob null;
   null.key = u"nullkey";
-  EXPECT_TRUE(ReadImageBlob(db, null));
+  EXPECT_TRUE(DbOk(ReadImageBlob(db, null)));
   EXPECT_TRUE(null.data.empty());
   EXPECT_EQ(null.fileName, u"n");
 }
@@ -286,13 +282,8 @@ TEST_P(DbOnServer, AFailedInsertLeavesNoRecordAndNoStoredImage) {
   std::vector<DbImageBlob> images(2);
   images[0].data.assign(100, 1);
   images[1].data.assign(50000, 2);
-  // A cancelled dialog stores nothing; an accepted one stores all and asks the frame to show it.
-  int refreshed = 0;
-  EXPECT_FALSE(InsertRecordWithImages(db, images, [](std::vector<DbFieldValue>&) { return false; }, [&] { ++refreshed; }));
-  EXPECT_EQ(CountRows(db, u"TBIMGTX"), 0);
-  EXPECT_TRUE(InsertRecordWithImages(
-      db, images, [&](std::vector<DbFieldValue>& v) { return v = values(), true; }, [&] { ++refreshed; }));
-  EXPECT_EQ(refreshed, 1);
+  std::vector<DbFieldValue> stored = values();
+  ASSERT_TRUE(DbOk(InsertRecord(db, stored, images)));
   EXPECT_EQ(images[1].key.size(), 36u);
   db.Execute({u"DELETE FROM TBMAINZY", {}});
   db.Execute({u"DELETE FROM TBIMGTX", {}});
@@ -308,9 +299,11 @@ TEST_P(DbOnServer, AFailedInsertLeavesNoRecordAndNoStoredImage) {
   // The record's own INSERT fails (a column went behind the program's back): its images go with it.
   db.Execute({u"ALTER TABLE TBMAINZY DROP COLUMN " + QuoteIdentifier(db.columns.back().id, db.kind), {}});
   v = values();
-  boxes.boxes.shown.clear();
-  EXPECT_FALSE(InsertRecord(db, v, images));
-  EXPECT_EQ(boxes.boxes.shown.size(), 1u);
+  // Told as a sentence in the user's language, the server's own words after it.
+  const DbStatus failed = InsertRecord(db, v, images);
+  EXPECT_EQ(failed.code(), DbErrc::Server);
+  EXPECT_TRUE(failed.Text().starts_with(WString(i18n_string("ids_dbinsertfail")) + u"\r\n\r\n")) << WToUtf8(failed.Text());
+  EXPECT_FALSE(failed.failure().detail.empty());
   EXPECT_EQ(CountRows(db, u"TBMAINZY"), 0);
   EXPECT_EQ(CountRows(db, u"TBIMGTX"), 0);
 }
@@ -324,10 +317,10 @@ TEST_P(DbOnServer, DeletingRecordsTakesTheirImagesInOneTransaction) {
     v[6].blob.data = {1};
     std::vector<DbImageBlob> images(i);
     for (DbImageBlob& b : images) b.data = {2};
-    ASSERT_TRUE(InsertRecord(db, v, images)) << Shown();
+    ASSERT_TRUE(DbOk(InsertRecord(db, v, images)));
   }
   DbQueryState q;
-  ASSERT_TRUE(RunQuery(db, q, true));
+  ASSERT_TRUE(DbOk(RunQuery(db, q, true)));
   DbPage page = FetchPage(db, q.where, q.order, 0, 10);
   for (const DbPageRow& r : page.rows) cids.push_back(r.cid);
   ASSERT_EQ(cids.size(), 3u);
@@ -335,7 +328,7 @@ TEST_P(DbOnServer, DeletingRecordsTakesTheirImagesInOneTransaction) {
   const std::vector<int64_t> gone{cids[0], cids[2]};
   const std::vector<WString> keys = CollectImageKeys(db, page.stored, gone);
   EXPECT_EQ(keys.size(), 4u);  // record 0: its file; record 2: two images and its file
-  ASSERT_TRUE(DeleteRecords(db, gone, keys)) << Shown();
+  ASSERT_TRUE(DbOk(DeleteRecords(db, gone, keys)));
   EXPECT_EQ(CountRows(db, u"TBMAINZY"), 1);
   EXPECT_EQ(CountRows(db, u"TBIMGTX"), 2);
   // A failing image delete keeps the records too.
@@ -353,26 +346,26 @@ TEST_P(DbOnServer, ColumnChangesLeaveNoConfigurationRowWithoutAColumn) {
     return d;
   }());
   DbColumnDef weight = TestColumn(u"Weight", DbColDecimal, false, 2);
-  ASSERT_TRUE(AddColumn(db, weight)) << Shown();
-  ASSERT_TRUE(SetColumnIndex(db, 3, true)) << Shown();
-  ASSERT_TRUE(db.LoadConfig());
+  ASSERT_TRUE(DbOk(AddColumn(db, weight)));
+  ASSERT_TRUE(DbOk(SetColumnIndex(db, 3, true)));
+  ASSERT_TRUE(DbOk(db.LoadConfig()));
   ASSERT_EQ(db.columns.size(), 4u);
   EXPECT_TRUE(db.columns[3].index);
   EXPECT_EQ(db.columns[3].type, DbColDecimal);
   // The configuration row cannot be written (one with that id is there already): the new column goes again.
   db.Execute(ConfigRowInsert(TestColumn(u"Extra", DbColInt), 9, db.kind));
-  boxes.boxes.shown.clear();
-  EXPECT_FALSE(AddColumn(db, TestColumn(u"Extra", DbColInt)));
-  EXPECT_EQ(boxes.boxes.shown.size(), 1u) << Shown();
+  const DbStatus refused = AddColumn(db, TestColumn(u"Extra", DbColInt));
+  EXPECT_EQ(refused.code(), DbErrc::Server);
+  EXPECT_TRUE(refused.notes.empty()) << WToUtf8(refused.Text());  // the column went again
   EXPECT_EQ(db.QueryInt({u"SELECT COUNT(*) FROM TBCFGPZ", {}}), 6) << "four columns, the version row and the stray row";
-  ASSERT_TRUE(db.LoadConfig());
+  ASSERT_TRUE(DbOk(db.LoadConfig()));
   EXPECT_EQ(db.columns.size(), 4u);
   // Refused names never reach the server.
   EXPECT_FALSE(AddColumn(db, TestColumn(u"Select", DbColInt)));
   EXPECT_FALSE(AddColumn(db, TestColumn(u"weight", DbColInt)));
   EXPECT_FALSE(AddColumn(db, TestColumn(u"x\"y", DbColInt)));
-  ASSERT_TRUE(DeleteColumn(db, 3)) << Shown();
-  ASSERT_TRUE(db.LoadConfig());
+  ASSERT_TRUE(DbOk(DeleteColumn(db, 3)));
+  ASSERT_TRUE(DbOk(db.LoadConfig()));
   EXPECT_EQ(db.columns.size(), 3u);
   EXPECT_EQ(db.QueryInt({u"SELECT COUNT(*) FROM TBCFGPZ WHERE CID = ?", {ConfigRowId(u"Weight", db.kind)}}), 0);
 }

@@ -4,30 +4,55 @@
 
 #include <sqlite3.h>
 
-#include <QFile>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "platform/guid.h"
-#include "shell/helpers.h"
-#include "widgets/msgbox.h"
 
-bool LoadFileBlob(DbImageBlob& blob, WStringView path) {
-  QFile file(WToQt(path));
-  if (!file.open(QIODevice::ReadOnly)) {
-    ReportSystemError(file.error() == QFileDevice::PermissionsError ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND);
-    return false;
+DbStatus LoadFileBlob(DbImageBlob& blob, WStringView path) {
+  const int fd = ::open(WToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
+  auto refuse = [&](int error) {
+    return DbStatus::Fail(DbErrc::File, "ids_dbfileunreadable", {WString(path)}, Utf8ToW(std::strerror(error)));
+  };
+  if (fd < 0) return refuse(errno);
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int error = fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    ::close(fd);
+    return refuse(error);
   }
-  const qint64 size = file.size();
-  if (size <= 0) return false;
+  // An empty file is not stored, and nothing is said of it.
+  if (st.st_size <= 0) {
+    ::close(fd);
+    return DbStatus::Fail(DbErrc::Silent, "");
+  }
   std::vector<uint8_t> data;
   try {
-    data.resize(static_cast<size_t>(size));
+    data.resize(static_cast<size_t>(st.st_size));
   } catch (const std::bad_alloc&) {
-    return false;
+    ::close(fd);
+    return DbStatus::Fail(DbErrc::Memory, "ids_memory");
   }
-  if (file.read(reinterpret_cast<char*>(data.data()), size) != size) return false;
+  size_t have = 0;
+  while (have < data.size()) {
+    const ssize_t n = ::read(fd, data.data() + have, data.size() - have);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int error = n < 0 ? errno : EIO;
+      ::close(fd);
+      // A file that shrank while it was read is refused rather than stored short.
+      return refuse(error);
+    }
+    have += static_cast<size_t>(n);
+  }
+  ::close(fd);
   blob.data = std::move(data);
-  return true;
+  return {};
 }
 
 void PutBlob(CDb& db, const DbStatement& statement) {
@@ -80,8 +105,8 @@ void InsertImageBlob(CDb& db, DbImageBlob& blob) {
   transaction.Commit();
 }
 
-bool UpdateImageBlob(CDb& db, const DbImageBlob& blob) {
-  return RunInTransaction(db, [&] { WriteBlobBytes(db, blob.data, blob.key, false, {}); });
+DbStatus UpdateImageBlob(CDb& db, const DbImageBlob& blob) {
+  return RunInTransaction(db, "ids_dbsavefail", [&] { WriteBlobBytes(db, blob.data, blob.key, false, {}); });
 }
 
 namespace {
@@ -162,33 +187,33 @@ std::optional<bool> ReadSqliteBlob(const CDb& db, DbImageBlob& blob) {
 
 }  // namespace
 
-bool ReadImageBlob(CDb& db, DbImageBlob& blob) {
+DbStatus ReadImageBlob(CDb& db, DbImageBlob& blob) {
   // Uncommitted rows of this connection are only seen through it.
-  if (db.kind == DbKindSqlite && !db.Connection().InTransaction()) {
+  if (db.kind == DbKindSqlite && db.IsOpen() && !db.Connection().InTransaction()) {
     blob.data.clear();
-    if (const std::optional<bool> done = ReadSqliteBlob(db, blob)) return *done;
+    if (const std::optional<bool> done = ReadSqliteBlob(db, blob)) return {};
   }
-  try {
+  DbStatus status = RunDbStep(db, "ids_dbreadfail", [&] {
     blob.data.clear();
     const WString length = LengthFunction(db.kind);
     if (length.empty()) {
       OdbcStatement s(db.Connection());
       s.Execute({u"SELECT CFNAME, CVAL FROM TBIMGTX WHERE CID = ?", {blob.key}});
-      if (!s.Fetch()) return true;
+      if (!s.Fetch()) return;
       blob.fileName = GetTextFieldValue(s, 0);
       if (!s.GetBinary(1, blob.data)) blob.data.clear();
-      return true;
+      return;
     }
     // Drivers keep a whole row (some as text) before the first byte is read: the bytes come in pieces into one
     // block sized once from the stored length.
     OdbcStatement s(db.Connection());
     s.Execute({u"SELECT CFNAME, " + length + u"(CVAL) FROM TBIMGTX WHERE CID = ?", {blob.key}});
-    if (!s.Fetch()) return true;
+    if (!s.Fetch()) return;
     blob.fileName = GetTextFieldValue(s, 0);
     const std::optional<WString> stored = s.GetText(1);
     s.CloseCursor();
     const int64_t size = stored ? LeadingInteger(*stored) : 0;
-    if (size <= 0) return true;
+    if (size <= 0) return;
     blob.data.reserve(static_cast<size_t>(size));
     // psqlODBC gets each piece as hexadecimal text: smaller pieces there.
     const int64_t step = db.kind == DbKindPostgreSql ? kReadPiece / 2 : kReadPiece;
@@ -200,19 +225,13 @@ bool ReadImageBlob(CDb& db, DbImageBlob& blob) {
       if (!s.Fetch() || !s.GetBinary(0, blob.data) || blob.data.size() != before + static_cast<size_t>(piece)) {
         // The row changed under the read: what was read is not the stored file.
         blob.data.clear();
-        return true;
+        return;
       }
       s.CloseCursor();
     }
-    return true;
-  } catch (const std::bad_alloc&) {
-    blob.data.clear();
-    AfxMessageBox(i18n_string("ids_memory"), MB_OK | MB_ICONWARNING);
-    return false;
-  } catch (const DbException& e) {
-    ReportDbException(e);
-    return false;
-  }
+  });
+  if (!status) blob.data.clear();
+  return status;
 }
 
 WString FileNameOfPath(WStringView path) {

@@ -25,19 +25,18 @@ struct DbFieldValue {
   DbImageBlob blob;
 };
 
-// Reads the whole file; false for a file that cannot be opened (the system's reason is shown) and, silently,
-// for an empty file or a short read. The blob is unchanged on failure.
-bool LoadFileBlob(DbImageBlob& blob, WStringView path);
+// Reads the whole file; refused (File, with the system's reason) for a file that cannot be opened or read
+// whole, silently for an empty file. The blob is unchanged on failure.
+DbStatus LoadFileBlob(DbImageBlob& blob, WStringView path);
 // Runs a statement whose blob parameters are sent at execution time; throws DbException. A blob larger than the
 // server's packet limit is refused before anything is sent.
 void PutBlob(CDb& db, const DbStatement& statement);
 // Gives the blob a new key and stores it; throws.
 void InsertImageBlob(CDb& db, DbImageBlob& blob);
-// Replaces the bytes stored under the blob's key (a key without a row changes nothing); errors are shown.
-bool UpdateImageBlob(CDb& db, const DbImageBlob& blob);
+// Replaces the bytes stored under the blob's key (a key without a row changes nothing).
+DbStatus UpdateImageBlob(CDb& db, const DbImageBlob& blob);
 // Reads file name and bytes of the row with the blob's key; a missing row or a NULL leaves the data empty.
-// Errors are shown; false then.
-bool ReadImageBlob(CDb& db, DbImageBlob& blob);
+DbStatus ReadImageBlob(CDb& db, DbImageBlob& blob);
 // Stores the file of a file-column value as a new row and turns the value's text into "<key>*<file name>";
 // nothing for a value without bytes. Throws.
 void StoreFileValue(CDb& db, DbFieldValue& value);

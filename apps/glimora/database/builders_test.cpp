@@ -6,6 +6,9 @@
 #include <i18n/i18n.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -15,11 +18,12 @@
 #include "database/db.h"
 #include "database/find.h"
 #include "database/kinds.h"
+#include "database/odbc.h"
 #include "database/records.h"
 #include "database/schema.h"
 #include "database/testing_fixture.h"
+#include "database/testing_status.h"
 #include "platform/winapp.h"
-#include "widgets/msgbox.h"
 
 namespace {
 
@@ -41,8 +45,20 @@ TEST(DbKinds, DriverNamesSelectTheirServerAndTheListKeepsOnlyUnicodeDrivers) {
 }
 
 TEST(DbKinds, TheDriverListOfThisMachineShowsTheRegisteredDrivers) {
-  const std::vector<WString> drivers = ListOdbcDrivers();
+  std::vector<WString> drivers;
+  ASSERT_TRUE(DbOk(ListOdbcDrivers(drivers)));
   EXPECT_NE(std::find(drivers.begin(), drivers.end(), WString(kSqliteDriver)), drivers.end());
+}
+
+TEST(DbKinds, OnlyDriversWhoseLibraryLoadsAreOffered) {
+  // Registered as Debian registers them, by bare file name (found in the driver manager's folder), or by path;
+  // one for a package that is not installed.
+  struct Case {
+    const char* library;
+    bool loads;
+  } cases[] = {{"libsqlite3odbc.so", true},         {"libsqliteodbc-not-installed.so", false},
+               {"/nowhere/psqlodbcw.so", false},    {"", true}};
+  for (const Case& c : cases) EXPECT_EQ(OdbcDriverLoads({u"driver", c.library}), c.loads) << c.library;
 }
 
 TEST(DbKinds, IdentifiersAreCheckedAndQuotedWithTheServersQuote) {
@@ -128,7 +144,7 @@ TEST(DbPassword, TheScrambledFormHasFourDigitsPerCharacterAndReadsBack) {
 TEST(DbPassword, LivesInAFileOnlyTheUserReadsAndMovesOutOfTheProfile) {
   CWinApp app;
   const WString long1(300, u'k');
-  ASSERT_TRUE(SaveDbPassword(long1));
+  ASSERT_EQ(SaveDbPassword(long1), 0);
   struct stat st {};
   ASSERT_EQ(::stat(WToUtf8(DbPasswordFile()).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -138,7 +154,7 @@ TEST(DbPassword, LivesInAFileOnlyTheUserReadsAndMovesOutOfTheProfile) {
   EXPECT_EQ(ReadDbPassword(), u"old;pw");
   EXPECT_EQ(app.GetProfileString(u"Db", u"Password"), u"");
   EXPECT_EQ(ReadDbPassword(), u"old;pw");
-  ASSERT_TRUE(SaveDbPassword(u""));
+  ASSERT_EQ(SaveDbPassword(u""), 0);
   EXPECT_FALSE(QFile::exists(WToQt(DbPasswordFile())));
   EXPECT_EQ(ReadDbPassword(), u"");
 }
@@ -218,14 +234,13 @@ TEST(DbColumns, ValueListsAndIntegerRanges) {
   EXPECT_EQ(SplitValueList(u""), std::vector<WString>{});
   EXPECT_EQ(SplitValueList(u";"), (std::vector<WString>{u"", u""}));
   EXPECT_EQ(JoinValueList({u"", u"", u"x", u"", u"y"}), u"x;;y");
-  ScopedMessageBoxes boxes;
   EXPECT_TRUE(CheckIntegerRange(DbColSmallInt, 32767));
   EXPECT_FALSE(CheckIntegerRange(DbColSmallInt, 32768));
   EXPECT_TRUE(CheckIntegerRange(DbColInt, 2147483647));
-  EXPECT_FALSE(CheckIntegerRange(DbColInt, 2147483648LL));
+  const DbStatus refused = CheckIntegerRange(DbColInt, 2147483648LL);
+  EXPECT_EQ(refused.code(), DbErrc::Input);
+  EXPECT_EQ(refused.Text(), i18n_format(i18n_string("ids_intminmax"), {u"-2147483648", u"2147483647"}));
   EXPECT_TRUE(CheckIntegerRange(DbColBigInt, INT64_MIN));
-  ASSERT_EQ(boxes.boxes.shown.size(), 2u);
-  EXPECT_EQ(boxes.boxes.shown[1].text, i18n_format(i18n_string("ids_intminmax"), {u"-2147483648", u"2147483647"}));
   EXPECT_EQ(ColumnTypeCaption(0), i18n_string("ids_text"));
   // A hidden column keeps its order but is never the one shown there.
   std::vector<DbColumnDef> defs;
@@ -240,7 +255,6 @@ TEST(DbColumns, ValueListsAndIntegerRanges) {
 
 TEST(DbBlobs, FilesAreReadWholeAndEmptyOrMissingOnesRefused) {
   CWinApp app;
-  ScopedMessageBoxes boxes;
   const QString folder = QDir::homePath() + "/blobfiles";
   QDir().mkpath(folder);
   QFile f(folder + "/cell 1's.tif");
@@ -251,10 +265,14 @@ TEST(DbBlobs, FilesAreReadWholeAndEmptyOrMissingOnesRefused) {
   DbImageBlob blob;
   EXPECT_TRUE(LoadFileBlob(blob, QtToW(folder + "/cell 1's.tif")));
   EXPECT_EQ(blob.data, (std::vector<uint8_t>{'a', 'b', 'c'}));
-  EXPECT_FALSE(LoadFileBlob(blob, QtToW(folder + "/empty")));
-  EXPECT_TRUE(boxes.boxes.shown.empty());
-  EXPECT_FALSE(LoadFileBlob(blob, QtToW(folder + "/missing")));
-  EXPECT_EQ(boxes.boxes.shown.size(), 1u);
+  const DbStatus empty = LoadFileBlob(blob, QtToW(folder + "/empty"));
+  EXPECT_EQ(empty.code(), DbErrc::Silent);
+  EXPECT_FALSE(empty.HasText());
+  // The system's own reason follows the sentence that names the file.
+  const DbStatus missing = LoadFileBlob(blob, QtToW(folder + "/missing"));
+  EXPECT_EQ(missing.code(), DbErrc::File);
+  EXPECT_EQ(missing.Text(), i18n_format(i18n_string("ids_dbfileunreadable"), {QtToW(folder + "/missing")}) + u"\r\n\r\n" +
+                                Utf8ToW(std::strerror(ENOENT)));
   EXPECT_EQ(blob.data.size(), 3u);  // unchanged by the failures
   EXPECT_EQ(FileNameOfPath(u"C:\\data\\cell 1.tif"), u"cell 1.tif");
   EXPECT_EQ(FileNameOfPath(u"/data/x/it's.tif"), u"it's.tif");
@@ -359,26 +377,29 @@ TEST(DbFind, TheWhereClauseOfEveryKindOfFindHoldsOnlyParameters) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(WToUtf8(c.column) + " " + WToUtf8(c.text));
-    ScopedMessageBoxes boxes;
     DbFind find;
     find.columnId = c.column;
     find.text = c.text;
     find.likeEscape = c.escape;
-    DbStatement where;
-    const bool ok = BuildFindWhere(db, find, where);
-    if (!c.sql) {
-      EXPECT_FALSE(ok);
-      ASSERT_EQ(boxes.boxes.shown.size(), 1u);
-      if (std::string(c.warning) != "ids_intminmax") {
-        EXPECT_EQ(boxes.boxes.shown[0].text, i18n_string(c.warning));
+    // Only the conditions asked for: without a time range none of the time, and nothing at all for no find.
+    for (const bool timed : {true, false}) {
+      SCOPED_TRACE(timed ? "with a time range" : "without one");
+      find.time.reset();
+      if (timed) find.time = DbTimeRange{{2024, 1, 1, 0, 0, 0}, {2024, 2, 1, 0, 0, 0}};
+      DbStatement where;
+      const DbStatus built = BuildFindWhere(db, find, where);
+      if (!c.sql) {
+        EXPECT_EQ(built.code(), DbErrc::Input);
+        EXPECT_EQ(built.failure().key, c.warning);
+        continue;
       }
-      continue;
+      ASSERT_TRUE(DbOk(built));
+      const WString own(c.sql);
+      EXPECT_EQ(where.sql, timed ? time + own : own.empty() ? WString() : u" WHERE " + own.substr(5));
+      const size_t skip = timed ? 2 : 0;
+      ASSERT_GE(where.params.size(), skip);
+      EXPECT_EQ(std::vector<SqlValue>(where.params.begin() + static_cast<ptrdiff_t>(skip), where.params.end()), c.params);
     }
-    ASSERT_TRUE(ok);
-    EXPECT_TRUE(boxes.boxes.shown.empty());
-    EXPECT_EQ(where.sql, time + c.sql);
-    ASSERT_GE(where.params.size(), 2u);
-    EXPECT_EQ(std::vector<SqlValue>(where.params.begin() + 2, where.params.end()), c.params);
   }
 }
 

@@ -4,8 +4,6 @@
 
 #include <limits>
 
-#include "widgets/msgbox.h"
-
 const std::vector<int16_t>& DbColumnTypes() {
   static const std::vector<int16_t> types = {DbColText, DbColSmallInt, DbColInt,       DbColBigInt, DbColDouble,
                                              DbColDecimal, DbColFile,  DbColTimestamp, DbColDate,   DbColBool};
@@ -102,14 +100,12 @@ bool IntegerInRange(int type, int64_t value) {
   return !Bounds(type, min, max) || (value >= min && value <= max);
 }
 
-void ShowIntRangeWarning(int64_t min, int64_t max) {
-  AfxMessageBox(i18n_format(i18n_string("ids_intminmax"), {Format(u"%lld", min), Format(u"%lld", max)}),
-                MB_OK | MB_ICONWARNING);
+DbStatus IntRangeRefusal(int64_t min, int64_t max) {
+  return DbStatus::Fail(DbErrc::Input, "ids_intminmax", {Format(u"%lld", min), Format(u"%lld", max)});
 }
 
-bool CheckIntegerRange(int type, int64_t value) {
+DbStatus CheckIntegerRange(int type, int64_t value) {
   int64_t min = 0, max = 0;
-  if (!Bounds(type, min, max) || (value >= min && value <= max)) return true;
-  ShowIntRangeWarning(min, max);
-  return false;
+  if (!Bounds(type, min, max) || (value >= min && value <= max)) return {};
+  return IntRangeRefusal(min, max);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "database/status.h"
 #include "platform/wstr.h"
 
 // Column types: 16-bit codes borrowed from ODBC's SQL and C type numbers; -1000 is this program's own.
@@ -54,7 +55,7 @@ WString JoinValueList(const std::vector<WString>& items);
 
 // Range of the 16-bit and 32-bit integer types; every value for the others.
 bool IntegerInRange(int type, int64_t value);
-// The same, showing "ids_intminmax" with the type's bounds in a warning box when the value is outside.
-bool CheckIntegerRange(int type, int64_t value);
-// The warning of a value outside [min, max].
-void ShowIntRangeWarning(int64_t min, int64_t max);
+// The same as a status: "ids_intminmax" with the type's bounds when the value is outside.
+DbStatus CheckIntegerRange(int type, int64_t value);
+// The refusal of a value outside [min, max].
+DbStatus IntRangeRefusal(int64_t min, int64_t max);

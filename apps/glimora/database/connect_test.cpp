@@ -14,8 +14,8 @@
 #include "database/schema.h"
 #include "database/session.h"
 #include "database/testing_fixture.h"
+#include "database/testing_status.h"
 #include "platform/winapp.h"
-#include "widgets/msgbox.h"
 
 namespace {
 
@@ -89,7 +89,6 @@ class DbSessionTest : public ::testing::Test {
     session.showFrame = nullptr;
   }
   CWinApp app;
-  ScopedMessageBoxes boxes;
   DbSession& session = DbSession::Instance();
   int closed = 0, shown = 0;
 };
@@ -98,13 +97,13 @@ TEST_F(DbSessionTest, ConnectDisconnectAutoConnectAndReopen) {
   std::vector<DbColumnDef> defs;
   DefaultColumns(defs);
   const DbConnectParams form = TestServerParams(TestServer::Sqlite, UniqueTestDatabaseName("session"));
-  ASSERT_TRUE(session.CreateNew(form, defs));
+  ASSERT_TRUE(DbOk(session.CreateNew(form, defs)));
   EXPECT_TRUE(session.IsOpen());
   EXPECT_EQ(closed, 1);  // a frame of an earlier database goes first
   EXPECT_EQ(shown, 1);
   // While a database is open, Connect only brings the frame up.
   CDb* first = session.Current();
-  EXPECT_TRUE(session.Connect(TestServerParams(TestServer::Sqlite, u"Other")));
+  EXPECT_TRUE(DbOk(session.Connect(TestServerParams(TestServer::Sqlite, u"Other"))));
   EXPECT_EQ(session.Current(), first);
   EXPECT_EQ(shown, 2);
   session.Disconnect();
@@ -112,39 +111,36 @@ TEST_F(DbSessionTest, ConnectDisconnectAutoConnectAndReopen) {
   EXPECT_EQ(session.Current(), nullptr);
   // New left the connection in the profile: the automatic connection opens it without a frame.
   EXPECT_EQ(app.GetProfileString(u"Db", u"Source"), kSqliteDriver);
-  EXPECT_TRUE(session.AutoConnect());
+  EXPECT_TRUE(DbOk(session.AutoConnect()));
   EXPECT_TRUE(session.IsOpen());
   EXPECT_EQ(shown, 2);
-  EXPECT_TRUE(session.Reopen());
+  const DbStatus reopened = session.Reopen();
+  EXPECT_TRUE(DbOk(reopened));
+  EXPECT_FALSE(reopened.HasText());
   EXPECT_EQ(closed, 3);
   EXPECT_EQ(shown, 3);
-  EXPECT_TRUE(boxes.boxes.shown.empty());
-  // A profile without a database name: nothing is tried, nothing is shown.
+  // A profile without a database name: nothing is tried, nothing is to be said.
   app.WriteProfileString(u"Db", u"Db", u"");
-  EXPECT_FALSE(session.Reopen());
+  const DbStatus none = session.Reopen();
+  EXPECT_EQ(none.code(), DbErrc::Silent);
+  EXPECT_FALSE(none.HasText());
   EXPECT_EQ(session.Current(), nullptr);
-  EXPECT_TRUE(boxes.boxes.shown.empty());
 }
 
-TEST_F(DbSessionTest, DropAsksFirstAndDropsEveryTableItCan) {
+TEST_F(DbSessionTest, DropDropsEveryTableItCan) {
   std::vector<DbColumnDef> defs;
   DefaultColumns(defs);
-  ASSERT_TRUE(session.CreateNew(TestServerParams(TestServer::Sqlite, UniqueTestDatabaseName("drop")), defs));
-  boxes.boxes.answers = {IDNO};
-  EXPECT_FALSE(session.Drop());
-  ASSERT_EQ(boxes.boxes.shown.size(), 1u);
-  EXPECT_EQ(boxes.boxes.shown[0].type, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
-  ASSERT_TRUE(session.IsOpen());
+  ASSERT_TRUE(DbOk(session.CreateNew(TestServerParams(TestServer::Sqlite, UniqueTestDatabaseName("drop")), defs)));
   const DbConnectParams p = TestServerParams(TestServer::Sqlite, session.Current()->databaseName);
   session.Current()->Execute({u"DROP TABLE TBMAINZY", {}});
-  boxes.boxes.shown.clear();
-  boxes.boxes.answers = {IDYES};
-  EXPECT_TRUE(session.Drop());
+  const DbStatus dropped = session.Drop();
   EXPECT_EQ(session.Current(), nullptr);
-  // The missing table is reported; the other two went.
-  EXPECT_EQ(boxes.boxes.shown.size(), 2u);
+  // The missing table is told, the other two went.
+  EXPECT_EQ(dropped.code(), DbErrc::Server);
+  EXPECT_TRUE(dropped.notes.empty());
+  EXPECT_TRUE(dropped.Text().starts_with(i18n_string("ids_dbdropfail")));
   CDb check;
-  ASSERT_TRUE(ConnectDatabase(check, &p, true));
+  ASSERT_TRUE(DbOk(ConnectDatabase(check, &p, true)));
   EXPECT_EQ(check.QueryInt({u"SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name LIKE 'TB%'", {}}), 0);
 }
 

@@ -3,7 +3,6 @@
 #include <i18n/i18n.h>
 
 #include "database/schema.h"
-#include "widgets/msgbox.h"
 
 WString CreateDatabaseSql(WStringView name, DbKind kind) {
   switch (kind) {
@@ -24,63 +23,65 @@ bool IsDatabaseExistsError(const DbException& e, DbKind kind) {
   }
 }
 
-bool CreateDatabaseOnServer(const DbConnectParams& form) {
+DbStatus CreateDatabaseOnServer(const DbConnectParams& form) {
   const DbKind kind = DbKindFromDriver(form.driver);
   const WString sql = CreateDatabaseSql(form.database, kind);
-  if (sql.empty()) return true;
-  if (!IsUsableIdentifier(form.database, kind)) {
-    AfxMessageBox(i18n_string("ids_dbname"), MB_OK | MB_ICONWARNING);
-    return false;
-  }
+  if (sql.empty()) return {};
+  if (!IsUsableIdentifier(form.database, kind)) return DbStatus::Fail(DbErrc::Input, "ids_dbname");
   CDb db;
-  if (!ConnectDatabase(db, &form, false)) return false;
+  if (DbStatus connected = ConnectDatabase(db, &form, false); !connected) return connected;
   try {
-    DbWaitCursor wait;
     RunDbLong(db, [&] { db.Execute({sql, {}}); });
   } catch (const DbException& e) {
-    if (!IsDatabaseExistsError(e, kind)) {
-      ReportDbException(e);
-      return false;
-    }
+    if (!IsDatabaseExistsError(e, kind)) return db.Failure(e, "ids_dbcreatefail");
   }
-  return true;
+  return {};
 }
 
-std::unique_ptr<CDb> CreateImageDatabase(const DbConnectParams& form, const std::vector<DbColumnDef>& defs) {
-  SaveConnectParamsToProfile(form);
+std::unique_ptr<CDb> CreateImageDatabase(const DbConnectParams& form, const std::vector<DbColumnDef>& defs, DbStatus& status) {
+  // A password that could not be kept is told with the outcome; the database is still made.
+  const DbStatus saved = SaveConnectParamsToProfile(form);
+  auto outcome = [&](DbStatus s) {
+    status = std::move(s);
+    if (!saved) status.Note(saved.failure());
+  };
   const DbKind kind = DbKindFromDriver(form.driver);
   if (const std::optional<WString> bad = FirstUnusableColumnId(defs, kind)) {
-    AfxMessageBox(i18n_format(i18n_string("ids_dbcolumnid"), {*bad}), MB_OK | MB_ICONWARNING);
+    outcome(DbStatus::Fail(DbErrc::Input, "ids_dbcolumnid", {*bad}));
     return nullptr;
   }
-  if (!CreateDatabaseOnServer(form)) return nullptr;
-  auto db = std::make_unique<CDb>();
-  if (!ConnectDatabase(*db, &form, true)) return nullptr;
-  const std::vector<DbStatement> schema = SchemaStatements(defs, db->kind);
-  if (!RunInTransaction(*db, [&] {
-        RunDbLong(*db, [&] {
-          for (const DbStatement& s : schema) db->Execute(s);
-        });
-      }))
+  if (DbStatus made = CreateDatabaseOnServer(form); !made) {
+    outcome(std::move(made));
     return nullptr;
-  if (!db->LoadConfig()) return nullptr;
+  }
+  auto db = std::make_unique<CDb>();
+  if (DbStatus connected = ConnectDatabase(*db, &form, true); !connected) {
+    outcome(std::move(connected));
+    return nullptr;
+  }
+  const std::vector<DbStatement> schema = SchemaStatements(defs, db->kind);
+  DbStatus tables = RunInTransaction(*db, "ids_dbcreatefail", [&] {
+    RunDbLong(*db, [&] {
+      for (const DbStatement& s : schema) db->Execute(s);
+    });
+  });
+  if (!tables) {
+    outcome(std::move(tables));
+    return nullptr;
+  }
+  DbStatus loaded = db->LoadConfig();
+  const bool opened = loaded.ok();
+  outcome(std::move(loaded));
+  if (!opened) return nullptr;
   return db;
 }
 
-void DropImageDatabase(CDb& db) {
-  DbWaitCursor wait;
-  for (const char16_t* table : {u"TBIMGTX", u"TBMAINZY", u"TBCFGPZ"}) {
-    try {
-      db.Execute({WString(u"DROP TABLE ") + table, {}});
-    } catch (const DbException& e) {
-      ReportDbException(e);
-    }
-  }
-  if (db.kind == DbKindPostgreSql || db.kind == DbKindOracle) {
-    try {
-      db.Execute({u"DROP SEQUENCE SMAINXL", {}});
-    } catch (const DbException& e) {
-      ReportDbException(e);
-    }
-  }
+DbStatus DropImageDatabase(CDb& db) {
+  DbStatus status;
+  auto drop = [&](const WString& sql) {
+    status.Add(RunDbStep(db, "ids_dbdropfail", [&] { db.Execute({sql, {}}); }));
+  };
+  for (const char16_t* table : {u"TBIMGTX", u"TBMAINZY", u"TBCFGPZ"}) drop(WString(u"DROP TABLE ") + table);
+  if (db.kind == DbKindPostgreSql || db.kind == DbKindOracle) drop(u"DROP SEQUENCE SMAINXL");
+  return status;
 }

@@ -7,8 +7,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QEventLoop>
-#include <QCursor>
-#include <QGuiApplication>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -19,7 +17,6 @@
 
 #include "database/schema.h"
 #include "platform/winapp.h"
-#include "widgets/msgbox.h"
 
 WString DbExceptionText(const DbException& e) {
   if (!e.errorText.empty()) {
@@ -31,19 +28,6 @@ WString DbExceptionText(const DbException& e) {
   return Format(u"ODBC: %hd", e.retCode);
 }
 
-void ReportDbException(const DbException& e) { AfxMessageBox(DbExceptionText(e), MB_OK | MB_ICONWARNING); }
-
-DbWaitCursor::DbWaitCursor() {
-  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    shown_ = true;
-  }
-}
-
-DbWaitCursor::~DbWaitCursor() {
-  if (shown_) QGuiApplication::restoreOverrideCursor();
-}
-
 // ---- CDb ----
 
 CDb::CDb() = default;
@@ -51,7 +35,10 @@ CDb::~CDb() { Close(); }
 
 bool CDb::IsOpen() const { return connection_ && connection_->IsOpen(); }
 
-void CDb::Close() noexcept { connection_.reset(); }
+void CDb::Close() noexcept {
+  connection_.reset();
+  lost_ = false;
+}
 
 namespace {
 
@@ -115,6 +102,32 @@ void CDb::Open(WStringView connectionString, int loginTimeoutSeconds) {
   }
   if (attempt->error) std::rethrow_exception(attempt->error);
   connection_ = std::move(attempt->connection);
+  connectionString_ = text;
+  loginTimeoutSeconds_ = loginTimeoutSeconds;
+}
+
+DbStatus CDb::Reconnect() {
+  if (!lost_) return {};
+  const WString text = connectionString_;
+  connection_.reset();
+  try {
+    Open(text, loginTimeoutSeconds_);
+  } catch (const DbException& e) {
+    // Still lost (Open began by closing): the next step tries once more.
+    lost_ = true;
+    DbMessage m = DbFailureMessage(e, "ids_dbunreachable");
+    m.code = DbErrc::Unreachable;
+    m.key = "ids_dbunreachable";
+    return DbStatus(std::move(m));
+  }
+  lost_ = false;
+  return {};
+}
+
+DbStatus CDb::Failure(DbException e, const char* key) {
+  if (e.SaysConnectionLost() || (connection_ && connection_->IsDead())) e.lost = true;
+  if (e.lost) lost_ = true;
+  return DbStatus(DbFailureMessage(e, key));
 }
 
 bool CDb::CanTransact() { return IsOpen() && connection_->CanTransact(); }
@@ -122,6 +135,14 @@ bool CDb::CanTransact() { return IsOpen() && connection_->CanTransact(); }
 void CDb::Execute(const DbStatement& statement) {
   if (!IsOpen()) throw DbException::Own(i18n_string("ids_dbclosed"));
   connection_->Execute(statement);
+}
+
+int64_t CDb::QueryCount(const DbStatement& statement) {
+  if (!IsOpen()) throw DbException::Own(i18n_string("ids_dbclosed"));
+  OdbcStatement s(*connection_);
+  s.Execute(statement);
+  if (!s.Fetch()) return 0;
+  return GetFieldInt(s, 0);
 }
 
 int64_t CDb::QueryInt(const DbStatement& statement) {
@@ -148,17 +169,20 @@ WString CDb::SelectColumnsSql() const {
   return s + u" FROM TBMAINZY";
 }
 
-bool CDb::LoadConfig() {
-  if (!LoadColumns()) return false;
+DbStatus CDb::LoadConfig() {
+  DbStatus status = LoadColumns();
+  if (!status) return status;
   // The server's settings stay as they are; a blob larger than its packet limit is refused with a message.
   maxPacket = 0;
   if (kind == DbKindMySql) maxPacket = static_cast<uint64_t>(std::max<int64_t>(QueryInt({u"SELECT @@max_allowed_packet", {}}), 0));
-  return true;
+  return status;
 }
 
-bool CDb::CheckVersion() {
+DbStatus CDb::CheckVersion() {
   configVersion = 0;
   WString tag;
+  DbStatus status;
+  if (!IsOpen()) return DbStatus::Fail(DbErrc::Version, "ids_dbver");
   try {
     OdbcStatement s(Connection());
     s.Execute({u"SELECT CORD, CVLIST FROM TBCFGPZ WHERE CID = ?", {WString(kDbVersionId)}});
@@ -167,11 +191,17 @@ bool CDb::CheckVersion() {
       tag = GetTextFieldValue(s, 1);
     }
   } catch (const DbException& e) {
-    AfxMessageBox(DbExceptionText(e), MB_OK | MB_ICONWARNING);
+    // A data source without the table: the server's words follow the sentence that says what is missing.
+    status = Failure(e, "ids_dbver");
+    if (status.code() == DbErrc::Server) {
+      DbMessage m = status.failure();
+      m.code = DbErrc::Version;
+      status = DbStatus(std::move(m));
+    }
+    return status;
   }
-  if (configVersion < 0 && tag == kDbFormatTag) return true;
-  AfxMessageBox(i18n_string("ids_dbver"), MB_OK | MB_ICONWARNING);
-  return false;
+  if (configVersion < 0 && tag == kDbFormatTag) return {};
+  return DbStatus::Fail(DbErrc::Version, "ids_dbver");
 }
 
 namespace {
@@ -197,8 +227,9 @@ int16_t ColumnTypeFromSql(int16_t sqlType) {
 
 }  // namespace
 
-bool CDb::LoadColumns() {
-  if (!CheckVersion()) return false;
+DbStatus CDb::LoadColumns() {
+  DbStatus status = CheckVersion();
+  if (!status) return status;
   columns.clear();
   DefaultColumns(columns);
   try {
@@ -220,10 +251,11 @@ bool CDb::LoadColumns() {
       d.decimals = (info.sqlType == 2 || info.sqlType == 3) ? info.scale : 0;
       columns.push_back(std::move(d));
     }
-    for (const WString& name : refused)
-      AfxMessageBox(i18n_format(i18n_string("ids_dbbadcolumn"), {name}), MB_OK | MB_ICONWARNING);
+    for (const WString& name : refused) status.Note(DbStatus::Fail(DbErrc::Input, "ids_dbbadcolumn", {name}).failure());
   } catch (const DbException& e) {
-    ReportDbException(e);
+    const DbStatus failed = Failure(e, "ids_dbreadfail");
+    if (failed.code() == DbErrc::ConnectionLost) return failed;
+    status.Note(failed.failure());
   }
   for (size_t i = 0; i < columns.size(); ++i) {
     DbColumnDef& d = columns[i];
@@ -263,7 +295,9 @@ bool CDb::LoadColumns() {
       d.width = static_cast<int32_t>(width);
       d.order = static_cast<int32_t>(order);
     } catch (const DbException& e) {
-      ReportDbException(e);
+      const DbStatus failed = Failure(e, "ids_dbreadfail");
+      if (failed.code() == DbErrc::ConnectionLost) return failed;
+      status.Note(failed.failure());
     }
   }
   const int count = static_cast<int>(columns.size());
@@ -274,7 +308,8 @@ bool CDb::LoadColumns() {
     if (d.caption.empty()) d.caption = d.id;
     if (i > 2 && d.type != DbColFile) d.index = ProbeIndex(d);
   }
-  return columns.size() > 2;
+  if (columns.size() <= 2) status.Add(DbStatus::Fail(DbErrc::Version, "ids_dbver"));
+  return status;
 }
 
 bool CDb::ProbeIndex(const DbColumnDef& def) {
@@ -323,17 +358,29 @@ void DbTransaction::Commit() {
   open_ = false;
 }
 
-bool RunInTransaction(CDb& db, const std::function<void()>& steps) {
-  DbWaitCursor wait;
+DbStatus RunDbStep(CDb& db, const char* key, const std::function<void()>& steps) {
+  if (db.Lost()) {
+    DbStatus again = db.Reconnect();
+    if (!again) return again;
+  }
   try {
+    steps();
+    return {};
+  } catch (const DbRefusal& r) {
+    return r.status;
+  } catch (const DbException& e) {
+    return db.Failure(e, key);
+  } catch (const std::bad_alloc&) {
+    return DbStatus::Fail(DbErrc::Memory, "ids_memory");
+  }
+}
+
+DbStatus RunInTransaction(CDb& db, const char* key, const std::function<void()>& steps) {
+  return RunDbStep(db, key, [&] {
     DbTransaction transaction(db);
     steps();
     transaction.Commit();
-    return true;
-  } catch (const DbException& e) {
-    ReportDbException(e);
-    return false;
-  }
+  });
 }
 
 namespace {
@@ -366,29 +413,25 @@ void RunDbLong(CDb& db, const std::function<void()>& steps) {
 
 // ---- connecting ----
 
-bool OpenWithConnectionString(CDb& db, const DbConnectParams& params, bool withDatabase) {
+DbStatus OpenWithConnectionString(CDb& db, const DbConnectParams& params, bool withDatabase) {
   db.kind = DbKindFromDriver(params.driver);
   db.databaseName = params.database;
   const DbConnectionString cs = BuildConnectionString(db.kind, params, withDatabase);
-  if (!cs.ok) {
-    AfxMessageBox(i18n_string("ids_dbnouser"), MB_OK | MB_ICONWARNING);
-    return false;
-  }
-  if (!IsUsableIdentifier(params.database, db.kind)) {
-    AfxMessageBox(i18n_string("ids_dbname"), MB_OK | MB_ICONWARNING);
-    return false;
-  }
-  DbWaitCursor wait;
+  if (!cs.ok) return DbStatus::Fail(DbErrc::Input, "ids_dbnouser");
+  if (!IsUsableIdentifier(params.database, db.kind)) return DbStatus::Fail(DbErrc::Input, "ids_dbname");
   try {
     db.Open(cs.text);
   } catch (const DbException& e) {
-    ReportDbException(e);
-    return false;
+    DbMessage m = DbFailureMessage(e, "ids_dbconnectfail");
+    m.code = DbErrc::Unreachable;
+    m.key = "ids_dbconnectfail";
+    return DbStatus(std::move(m));
   }
-  return db.IsOpen();
+  if (!db.IsOpen()) return DbStatus::Fail(DbErrc::Unreachable, "ids_dbconnectfail");
+  return {};
 }
 
-bool ConnectDatabase(CDb& db, const DbConnectParams* form, bool withDatabase) {
+DbStatus ConnectDatabase(CDb& db, const DbConnectParams* form, bool withDatabase) {
   DbConnectParams p;
   if (form) {
     p = *form;
@@ -396,7 +439,8 @@ bool ConnectDatabase(CDb& db, const DbConnectParams* form, bool withDatabase) {
     p = ReadConnectParamsFromProfile();
   }
   const DbKind kind = DbKindFromDriver(p.driver);
-  if (p.driver.empty() || p.database.empty() || (KindHasServer(kind) && p.host.empty())) return false;
+  if (p.driver.empty() || p.database.empty() || (KindHasServer(kind) && p.host.empty()))
+    return DbStatus::Fail(DbErrc::Silent, "");
   return OpenWithConnectionString(db, p, withDatabase);
 }
 

@@ -12,26 +12,13 @@
 #include "database/columns.h"
 #include "database/kinds.h"
 #include "database/odbc.h"
+#include "database/status.h"
 
 class QDateTime;
 
 // "%s\r\n%s" of error text and state text (with a full stop added where the error text has no end); the
 // state text alone; or "ODBC: %hd" with the return code.
 WString DbExceptionText(const DbException& e);
-// Shows that text in a warning box.
-void ReportDbException(const DbException& e);
-
-// The wait cursor for the life of the object (where there is a screen).
-class DbWaitCursor {
- public:
-  DbWaitCursor();
-  ~DbWaitCursor();
-  DbWaitCursor(const DbWaitCursor&) = delete;
-  DbWaitCursor& operator=(const DbWaitCursor&) = delete;
-
- private:
-  bool shown_ = false;
-};
 
 // The login time-out of a connection attempt, in seconds.
 constexpr int kDbLoginTimeoutSeconds = 15;
@@ -60,15 +47,26 @@ class CDb {
   OdbcConnection& Connection() { return *connection_; }
   bool CanTransact();
 
+  // The connection went away under a step (the server stopped, the network broke): the next step connects again
+  // on the same string, once; Unreachable when that fails (the connection stays lost, the next step tries again).
+  bool Lost() const { return lost_; }
+  DbStatus Reconnect();
+  // The status of a step that failed with the error: the connection is marked lost when the error or the driver
+  // says it went away.
+  DbStatus Failure(DbException e, const char* key);
+
   // Runs a statement that gives no rows; throws DbException.
   void Execute(const DbStatement& statement);
   // The first field of the first row as a number (a COUNT); 0 without a row or on any error.
   int64_t QueryInt(const DbStatement& statement);
+  // The same, throwing DbException on an error.
+  int64_t QueryCount(const DbStatement& statement);
 
-  // Decides whether the data source holds an image database of this format and reads its columns.
-  bool LoadConfig();
-  bool CheckVersion();
-  bool LoadColumns();
+  // Decides whether the data source holds an image database of this format and reads its columns. A column
+  // that cannot be used, or a configuration row that cannot be read, is a note of a status that is still ok.
+  DbStatus LoadConfig();
+  DbStatus CheckVersion();
+  DbStatus LoadColumns();
   // "SELECT CID, CTIME, CIMAGE, <user columns> FROM TBMAINZY": the field i of a row is columns[i].
   WString SelectColumnsSql() const;
   // The index of the definition with the id (exact match), or -1.
@@ -77,6 +75,9 @@ class CDb {
  private:
   bool ProbeIndex(const DbColumnDef& def);
   std::unique_ptr<OdbcConnection> connection_;
+  WString connectionString_;
+  int loginTimeoutSeconds_ = kDbLoginTimeoutSeconds;
+  bool lost_ = false;
 };
 
 // A transaction over a CDb for the life of the guard: begun when the driver supports transactions, rolled
@@ -95,24 +96,30 @@ class DbTransaction {
   bool open_ = false;
 };
 
-// Runs the steps under the wait cursor in one transaction; a database error is shown, rolls everything back
-// and gives false.
-bool RunInTransaction(CDb& db, const std::function<void()>& steps);
+// A step the model refuses from inside, thrown by its helpers and returned by RunDbStep as the step's status.
+struct DbRefusal {
+  DbStatus status;
+};
+
+// Runs one step of a command: a lost connection is made again first; a database error becomes the status, led
+// by the sentence of `key`; a DbRefusal gives its own status; running out of memory is a status too.
+DbStatus RunDbStep(CDb& db, const char* key, const std::function<void()>& steps);
+// The same in one transaction: a failure rolls everything back.
+DbStatus RunInTransaction(CDb& db, const char* key, const std::function<void()>& steps);
 
 // Long steps (a new database and its schema, a record with its images) go to the runner the application
 // sets: it runs them on a worker and keeps the user-interface thread showing their progress until they end.
-// The steps must show nothing themselves; what they throw is thrown again here, on the calling thread. The
-// connection is busy meanwhile. Without a runner the steps run here.
+// What they throw is thrown again here, on the calling thread (the model shows nothing, so they show
+// nothing). The connection is busy meanwhile. Without a runner the steps run here.
 using DbLongRunner = std::function<void(const std::function<void()>& steps)>;
 void SetDbLongRunner(DbLongRunner runner);
 void RunDbLong(CDb& db, const std::function<void()>& steps);
 
 // Connects: with a form its values, else the profile's; nothing is tried without a driver, a host (where the
-// kind has one) and a database name. Errors are shown; the CDb is open afterwards exactly when it worked.
-bool ConnectDatabase(CDb& db, const DbConnectParams* form, bool withDatabase);
-// Sets kind and name, builds the connection string and opens. An empty user on a server kind is refused
-// with a message.
-bool OpenWithConnectionString(CDb& db, const DbConnectParams& params, bool withDatabase);
+// kind has one) and a database name (Silent). The CDb is open afterwards exactly when the status is ok.
+DbStatus ConnectDatabase(CDb& db, const DbConnectParams* form, bool withDatabase);
+// Sets kind and name, builds the connection string and opens. An empty user on a server kind is refused.
+DbStatus OpenWithConnectionString(CDb& db, const DbConnectParams& params, bool withDatabase);
 
 // ---- display formats ----
 

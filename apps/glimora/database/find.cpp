@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "database/schema.h"
-#include "widgets/msgbox.h"
 
 namespace {
 
@@ -39,7 +38,8 @@ int LastDay(int year, int month) {
   return 30;
 }
 
-void Warn(const char* key) { AfxMessageBox(i18n_string(key), MB_OK | MB_ICONWARNING); }
+// The find text does not fit its column: the step stops with the sentence of the key.
+[[noreturn]] void Refuse(const char* key) { throw DbRefusal{DbStatus::Fail(DbErrc::Input, key)}; }
 
 }  // namespace
 
@@ -219,22 +219,16 @@ PreparedFind PrepareFindText(WStringView typed, int columnType, int searchMode) 
 
 namespace {
 
-// A number of the column's type as a parameter; nothing (after the warning named) when it does not fit.
-std::optional<SqlValue> NumberValue(int type, WStringView text, const char* invalidKey) {
+// A number of the column's type as a parameter; refused with the sentence named when it does not fit.
+SqlValue NumberValue(int type, WStringView text, const char* invalidKey) {
   if (IsIntegerColumn(type)) {
     const std::optional<int64_t> v = ParseWholeInteger(text);
-    if (!v) {
-      Warn(invalidKey);
-      return std::nullopt;
-    }
-    if (!CheckIntegerRange(type, *v)) return std::nullopt;
+    if (!v) Refuse(invalidKey);
+    if (DbStatus range = CheckIntegerRange(type, *v); !range) throw DbRefusal{std::move(range)};
     return SqlValue(*v);
   }
   const std::optional<double> v = ParseWholeDouble(text);
-  if (!v) {
-    Warn("ids_inputv");
-    return std::nullopt;
-  }
+  if (!v) Refuse("ids_inputv");
   // A decimal column compares exactly with the typed digits (a double would be rounded first).
   if (type == DbColDecimal) {
     const WString t = Trim(text);
@@ -270,89 +264,96 @@ std::optional<Comparison> SplitComparison(WStringView part) {
 
 }  // namespace
 
-bool BuildFindWhere(const CDb& db, const DbFind& find, DbStatement& where) {
+namespace {
+
+// The clause of the find; refuses (DbRefusal) a text that does not fit its column.
+DbStatement FindWhere(const CDb& db, const DbFind& find) {
   DbStatement w;
-  // SQLite cannot tell how much of the table a bound range takes and would read every match through the time
-  // index and sort it; the time range is usually all of it, so there the sort's index goes first.
-  w.Add(db.kind == DbKindSqlite ? u" WHERE +CTIME BETWEEN ?" : u" WHERE CTIME BETWEEN ?", find.from).Add(u" AND ?", find.to);
-  const int index = find.columnId.empty() || find.text.empty() ? -1 : db.ColumnIndex(find.columnId);
-  if (index < 0) {
-    where = std::move(w);
-    return true;
+  // Only the conditions asked for: a clause that takes in every record would keep the server from reading the
+  // sort's index in order and stopping at the page.
+  auto condition = [&w]() -> DbStatement& { return w.Add(w.sql.empty() ? u" WHERE " : u" AND "); };
+  if (find.time) {
+    // SQLite cannot tell how much of the table a bound range takes and would read every match through the time
+    // index and sort it; a range usually takes most of it, so there the sort's index goes first.
+    condition().Add(db.kind == DbKindSqlite ? u"+CTIME BETWEEN ?" : u"CTIME BETWEEN ?", find.time->from).Add(u" AND ?", find.time->to);
   }
+  const int index = find.columnId.empty() || find.text.empty() ? -1 : db.ColumnIndex(find.columnId);
+  if (index < 0) return w;
   const DbColumnDef& col = db.columns[static_cast<size_t>(index)];
   const int type = col.type;
   const WString c = QuoteIdentifier(col.id, db.kind);
   const WString& t = find.text;
   const bool dateType = type == DbColDate || type == DbColTimestamp;
-  auto equal = [&](SqlValue v) { w.Add(u" AND " + c + u" = ?", std::move(v)); };
-  auto between = [&](SqlValue a, SqlValue b) { w.Add(u" AND " + c + u" BETWEEN ?", std::move(a)).Add(u" AND ?", std::move(b)); };
+  auto equal = [&](SqlValue v) { condition().Add(c + u" = ?", std::move(v)); };
+  auto between = [&](SqlValue a, SqlValue b) { condition().Add(c + u" BETWEEN ?", std::move(a)).Add(u" AND ?", std::move(b)); };
   auto range = [&](SqlValue a, SqlValue b) {
-    w.Add(u" AND " + c + u" >= ?", std::move(a)).Add(u" AND " + c + u" <= ?", std::move(b));
+    condition().Add(c + u" >= ?", std::move(a)).Add(u" AND " + c + u" <= ?", std::move(b));
   };
   auto comparisons = [&](const std::vector<WString>& parts) {
-    if (dateType) return Warn("ids_inputv"), false;
+    if (dateType) Refuse("ids_inputv");
     for (const WString& p : parts) {
       const std::optional<Comparison> cmp = SplitComparison(p);
-      if (!cmp || cmp->value.empty() || HasAny(cmp->value, u"<>")) return Warn("ids_inputv"), false;
-      const std::optional<SqlValue> v = NumberValue(type, cmp->value, "ids_inputv");
-      if (!v) return false;
-      w.Add(u" AND " + c + u" " + cmp->op + u" ?", *v);
+      if (!cmp || cmp->value.empty() || HasAny(cmp->value, u"<>")) Refuse("ids_inputv");
+      const SqlValue v = NumberValue(type, cmp->value, "ids_inputv");
+      condition().Add(c + u" " + cmp->op + u" ?", v);
     }
-    return true;
   };
 
   if (type == DbColText) {
-    w.Add(u" AND " + c + u" LIKE ?", t);
+    condition().Add(c + u" LIKE ?", t);
     if (find.likeEscape) w.Add(u" ESCAPE '/'");
   } else if (!HasAny(t, u";,")) {
     if (HasAny(t, u"<>")) {
-      if (!comparisons({t})) return false;
+      comparisons({t});
     } else if (dateType) {
       const std::vector<SqlValue> v = ParseDateTimeRange(t, type);
-      if (v.empty()) return Warn("ids_inputv"), false;
+      if (v.empty()) Refuse("ids_inputv");
       if (v.size() == 1)
         equal(v[0]);
       else
         between(v[0], v[1]);
     } else {
-      const std::optional<SqlValue> v = NumberValue(type, t, "ids_inputv");
-      if (!v) return false;
-      equal(*v);
+      equal(NumberValue(type, t, "ids_inputv"));
     }
   } else {
     std::vector<WString> parts = SplitAny(t, u";,");
     // Empty parts in the middle count too: "1;;2" is three parts.
     const size_t cuts = static_cast<size_t>(std::count_if(t.begin(), t.end(), [](char16_t ch) { return ch == u';' || ch == u','; }));
     const bool two = cuts == 1 && parts.size() == 2 && !parts[0].empty() && !parts[1].empty();
-    if (!two) return Warn("ids_inputv"), false;
+    if (!two) Refuse("ids_inputv");
     if (HasAny(t, u"<>")) {
-      if (!comparisons(parts)) return false;
+      comparisons(parts);
     } else if (dateType) {
       const std::vector<SqlValue> a = ParseDateTimeRange(parts[0], type), b = ParseDateTimeRange(parts[1], type);
-      if (a.empty() || b.empty()) return Warn("ids_inputv"), false;
+      if (a.empty() || b.empty()) Refuse("ids_inputv");
       between(a.front(), b.back());
     } else if (IsIntegerColumn(type)) {
-      std::optional<SqlValue> a = NumberValue(type, parts[0], "ids_integerinvalid");
-      if (!a) return false;
-      std::optional<SqlValue> b = NumberValue(type, parts[1], "ids_integerinvalid");
-      if (!b) return false;
-      const int64_t x = std::get<int64_t>(*a), y = std::get<int64_t>(*b);
+      const SqlValue a = NumberValue(type, parts[0], "ids_integerinvalid");
+      const SqlValue b = NumberValue(type, parts[1], "ids_integerinvalid");
+      const int64_t x = std::get<int64_t>(a), y = std::get<int64_t>(b);
       if (x == y)
-        equal(*a);
+        equal(a);
       else
         range(std::min(x, y), std::max(x, y));
     } else {
-      std::optional<SqlValue> a = NumberValue(type, parts[0], "ids_inputv");
-      if (!a) return false;
-      std::optional<SqlValue> b = NumberValue(type, parts[1], "ids_inputv");
-      if (!b) return false;
-      if (AsDouble(*b) < AsDouble(*a)) std::swap(a, b);
-      range(*a, *b);
+      SqlValue a = NumberValue(type, parts[0], "ids_inputv");
+      SqlValue b = NumberValue(type, parts[1], "ids_inputv");
+      if (AsDouble(b) < AsDouble(a)) std::swap(a, b);
+      range(a, b);
     }
   }
-  where = std::move(w);
-  return true;
+  return w;
+}
+
+}  // namespace
+
+DbStatus BuildFindWhere(const CDb& db, const DbFind& find, DbStatement& where) {
+  try {
+    where = FindWhere(db, find);
+    return {};
+  } catch (const DbRefusal& r) {
+    return r.status;
+  }
 }
 
 WString BuildOrderBy(const CDb& db, const DbOrder& order) {
@@ -365,17 +366,27 @@ WString BuildOrderBy(const CDb& db, const DbOrder& order) {
   return Format(u" ORDER BY %s %s, CID %s", c, direction, direction);
 }
 
-bool RunQuery(CDb& db, DbQueryState& state, bool firstPage) {
-  state.total = db.QueryInt({u"SELECT COUNT(CID) FROM TBMAINZY", {}});
+DbStatus RunQuery(CDb& db, DbQueryState& state, bool firstPage) {
   DbStatement where;
-  if (!BuildFindWhere(db, state.find, where)) return false;
-  DbStatement count{u"SELECT COUNT(CID) FROM TBMAINZY", {}};
-  count.Append(where);
-  state.matches = db.QueryInt(count);
+  if (DbStatus refused = BuildFindWhere(db, state.find, where); !refused) return refused;
+  int64_t total = 0, matches = 0;
+  DbStatus status = RunDbStep(db, "ids_dbreadfail", [&] {
+    total = db.QueryCount({u"SELECT COUNT(CID) FROM TBMAINZY", {}});
+    if (where.sql.empty()) {
+      matches = total;
+      return;
+    }
+    DbStatement count{u"SELECT COUNT(CID) FROM TBMAINZY", {}};
+    count.Append(where);
+    matches = db.QueryCount(count);
+  });
+  if (!status) return status;
+  state.total = total;
+  state.matches = matches;
   state.where = std::move(where);
   state.ready = true;
   if (firstPage) state.page = 0;
-  return true;
+  return {};
 }
 
 int64_t PageCount(int64_t matches, int rowsPerPage) {
@@ -404,7 +415,7 @@ DbPage FetchPage(CDb& db, const DbStatement& where, const DbOrder& order, int64_
   q.Append(where);
   q.Add(BuildOrderBy(db, order));
   AppendPaging(q, db.kind, std::max<int64_t>(page, 0) * rows, rows);
-  try {
+  const DbStatus status = RunDbStep(db, "ids_dbreadfail", [&] {
     OdbcStatement s(db.Connection());
     s.Execute(q);
     while (static_cast<int64_t>(out.rows.size()) < rows && s.Fetch()) {
@@ -442,8 +453,7 @@ DbPage FetchPage(CDb& db, const DbStatement& where, const DbOrder& order, int64_
       }
       out.rows.push_back(std::move(row));
     }
-  } catch (const DbException& e) {
-    out.error = DbExceptionText(e);
-  }
+  });
+  if (!status) out.error = status.failure();
   return out;
 }

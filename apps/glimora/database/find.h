@@ -26,12 +26,17 @@ std::optional<SqlDate> ParseDateText(WStringView text);
 std::optional<int64_t> ParseWholeInteger(WStringView text);
 std::optional<double> ParseWholeDouble(WStringView text);
 
+// The records' time range of a find.
+struct DbTimeRange {
+  SqlTimestamp from, to;
+  friend bool operator==(const DbTimeRange&, const DbTimeRange&) = default;
+};
 // What the frame searches for.
 struct DbFind {
   WString columnId;  // empty: no find
   WString text;      // as PrepareFindText made it
   bool likeEscape = false;
-  SqlTimestamp from{1900, 1, 1, 0, 0, 0}, to{9999, 12, 31, 23, 59, 59};
+  std::optional<DbTimeRange> time;  // none: every record, whatever its time
 };
 // The typed find text of a column: for a text column with search mode 0 a LIKE pattern ("*" any text; "%",
 // "_", "[" and the escape "/" themselves escaped with "/"), otherwise the text as typed.
@@ -48,9 +53,9 @@ struct DbOrder {
   friend bool operator==(const DbOrder&, const DbOrder&) = default;
 };
 
-// " WHERE CTIME BETWEEN ? AND ? [AND <find>]" for the find. False when the find text does not fit the
-// column's type (the warning has been shown).
-bool BuildFindWhere(const CDb& db, const DbFind& find, DbStatement& where);
+// " WHERE [CTIME BETWEEN ? AND ?] [AND <find>]" with only the conditions the find asks for (nothing when it asks
+// for none). Refused (Input, with the sentence that says why) when the find text does not fit the column's type.
+DbStatus BuildFindWhere(const CDb& db, const DbFind& find, DbStatement& where);
 // " ORDER BY <column> ASC|DESC, CID ASC|DESC" (the record number alone when the column is not one to sort by).
 WString BuildOrderBy(const CDb& db, const DbOrder& order);
 
@@ -63,9 +68,9 @@ struct DbQueryState {
   DbStatement where;
   bool ready = false;
 };
-// Counts and builds the clause; firstPage resets the page. False when the find text is refused: the state
-// then keeps its counts and clause.
-bool RunQuery(CDb& db, DbQueryState& state, bool firstPage);
+// Counts and builds the clause; firstPage resets the page. When the find text is refused or the counts cannot
+// be read, the state keeps its counts and clause.
+DbStatus RunQuery(CDb& db, DbQueryState& state, bool firstPage);
 int64_t PageCount(int64_t matches, int rowsPerPage);
 
 // One page of records as the list shows them.
@@ -77,8 +82,8 @@ struct DbPage {
   std::vector<DbPageRow> rows;
   // "<column id><CID>" -> the stored text behind a cell: the image keys of CIMAGE, a file column's key.
   std::map<WString, WString> stored;
-  // The text of a database error that stopped the fill (the rows read before it stay).
-  std::optional<WString> error;
+  // The database error that stopped the fill (the rows read before it stay).
+  std::optional<DbMessage> error;
 };
 WString StoredValueKey(WStringView columnId, int64_t cid);
 // Reads page `page` of `rowsPerPage` records (at least one record is read, as a list too low for one row

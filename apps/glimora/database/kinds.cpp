@@ -1,6 +1,5 @@
 #include "database/kinds.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,7 +16,7 @@
 
 #include "database/odbc.h"
 #include "platform/winapp.h"
-#include "widgets/msgbox.h"
+#include "safefile/safefile.h"
 
 const std::vector<DbDriverWord>& DbDriverWords() {
   static const std::vector<DbDriverWord> words = {
@@ -58,19 +57,28 @@ std::vector<WString> FilterDriverNames(const std::vector<WString>& descriptions)
   return out;
 }
 
-std::vector<WString> ListOdbcDrivers() {
+DbStatus ListOdbcDrivers(std::vector<WString>& out) {
+  out.clear();
+  std::vector<OdbcDriverEntry> drivers;
   try {
-    return FilterDriverNames(EnumerateOdbcDrivers());
+    drivers = EnumerateOdbcDrivers();
   } catch (const DbException& e) {
-    if (e.retCode == -2) {
-      AfxMessageBox(i18n_string("ids_odbchandle"), MB_OK | MB_ICONWARNING);
-    } else {
-      for (const OdbcDiag& d : e.records)
-        if (d.state != "01004")
-          AfxMessageBox(Format(u"odbc: [%s] %s (%d)", Utf8ToW(d.state), d.message, d.native), MB_OK | MB_ICONWARNING);
-    }
-    return {};
+    if (e.retCode == -2) return DbStatus::Fail(DbErrc::Server, "ids_odbchandle");
+    DbStatus status;
+    for (const OdbcDiag& d : e.records)
+      if (d.state != "01004")
+        status.Add(DbStatus::Fail(DbErrc::Server, "", {}, Format(u"odbc: [%s] %s (%d)", Utf8ToW(d.state), d.message, d.native)));
+    if (status.ok()) status = DbStatus::Fail(DbErrc::Server, "ids_odbchandle");
+    return status;
   }
+  std::vector<WString> names;
+  for (const OdbcDriverEntry& d : drivers) names.push_back(d.description);
+  for (const WString& name : FilterDriverNames(names)) {
+    // A driver that is registered but whose library is missing would fail only when connecting.
+    const auto entry = std::find_if(drivers.begin(), drivers.end(), [&](const OdbcDriverEntry& d) { return d.description == name; });
+    if (OdbcDriverLoads(*entry)) out.push_back(name);
+  }
+  return {};
 }
 
 // ---- identifiers ----
@@ -289,33 +297,21 @@ WString DbPasswordFile() {
 
 namespace {
 
-bool WritePrivateFile(const std::string& path, const std::string& content) {
-  const std::string temp = path + ".tmp";
-  ::unlink(temp.c_str());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
-  if (fd < 0) return false;
-  bool ok = true;
-  for (size_t done = 0; ok && done < content.size();) {
-    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<size_t>(n);
-  }
-  ok = ::fsync(fd) == 0 && ok;
-  ok = ::close(fd) == 0 && ok;
-  if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+// Only the user reads it, from the first byte on.
+int WritePrivateFile(const std::string& path, const std::string& content) {
+  safefile::Options o;
+  o.mode = S_IRUSR | S_IWUSR;
+  return safefile::WriteFile(path, content, o).error;
 }
 
 }  // namespace
 
-bool SaveDbPassword(WStringView password) {
+int SaveDbPassword(WStringView password) {
   const std::string path = WToUtf8(DbPasswordFile());
   if (CWinApp* app = AfxGetApp()) {
     if (!app->GetProfileString(u"Db", u"Password").empty()) app->WriteProfileString(u"Db", u"Password", u"");
   }
-  if (password.empty()) return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+  if (password.empty()) return ::unlink(path.c_str()) == 0 || errno == ENOENT ? 0 : errno;
   return WritePrivateFile(path, WToUtf8(EncodeDbPassword(password)) + "\n");
 }
 
@@ -350,16 +346,17 @@ DbConnectParams ReadConnectParamsFromProfile() {
   return p;
 }
 
-void SaveConnectParamsToProfile(const DbConnectParams& p) {
+DbStatus SaveConnectParamsToProfile(const DbConnectParams& p) {
   CWinApp* app = AfxGetApp();
-  if (!app) return;
+  if (!app) return {};
   app->WriteProfileString(u"Db", u"Source", p.driver);
   app->WriteProfileString(u"Db", u"Host", p.host);
   app->WriteProfileString(u"Db", u"User", p.user);
   app->WriteProfileString(u"Db", u"Db", p.database);
   app->WriteProfileInt(u"Db", u"AutoConnect", p.autoConnect ? 1 : 0);
-  if (!SaveDbPassword(p.password))
-    AfxMessageBox(i18n_format(i18n_string("ids_dbpasswordfile"), {DbPasswordFile()}), MB_OK | MB_ICONWARNING);
+  if (const int error = SaveDbPassword(p.password))
+    return DbStatus::Fail(DbErrc::File, "ids_dbpasswordfile", {DbPasswordFile()}, Utf8ToW(std::strerror(error)));
+  return {};
 }
 
 bool ConnectParamsComplete(const DbConnectParams& p) {

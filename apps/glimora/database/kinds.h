@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "database/status.h"
 #include "platform/wstr.h"
 
 enum DbKind : int {
@@ -30,8 +31,9 @@ constexpr const char16_t* kSqliteDriver = u"SQLite3";
 // The drivers the connect form lists: a description enters when it holds one of the words, is not exactly
 // "SQL Server" and holds no " ANSI".
 std::vector<WString> FilterDriverNames(const std::vector<WString>& descriptions);
-// The drivers of this machine, filtered; a failing enumeration shows its diagnostics and gives none.
-std::vector<WString> ListOdbcDrivers();
+// The drivers of this machine, filtered, that load (a registered driver whose library is missing is left
+// out); a failing enumeration gives its diagnostics and no driver.
+DbStatus ListOdbcDrivers(std::vector<WString>& out);
 
 // Letters and digits, not starting with a digit: the rule for database names and column ids.
 bool IsValidDbIdentifier(WStringView text);
@@ -83,12 +85,13 @@ void ScrambleBytes(uint8_t* data, size_t length);
 // whole to a temporary file and renamed. Reading moves a value found in the profile into the file.
 WString DbPasswordFile();
 WString ReadDbPassword();
-bool SaveDbPassword(WStringView password);
+// 0, or the errno of the step that failed.
+int SaveDbPassword(WStringView password);
 
 // The profile section "Db": reading fills driver, host (default kDefaultDbHost), user, password, database
-// and the automatic-connection flag; saving writes them (the password to its file).
+// and the automatic-connection flag; saving writes them (the password to its file, which may fail).
 DbConnectParams ReadConnectParamsFromProfile();
-void SaveConnectParamsToProfile(const DbConnectParams& params);
+DbStatus SaveConnectParamsToProfile(const DbConnectParams& params);
 // The form's OK rule: a driver, a host (unless the kind has no server) and a database name that is a usable
 // identifier.
 bool ConnectParamsComplete(const DbConnectParams& params);

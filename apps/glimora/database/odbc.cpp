@@ -4,6 +4,8 @@
 #include <sqlext.h>
 #include <sqlucode.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -69,6 +71,17 @@ bool DbException::HasNative(int32_t native) const {
   return std::any_of(records.begin(), records.end(), [&](const OdbcDiag& d) { return d.native == native; });
 }
 
+bool DbException::SaysConnectionLost() const {
+  // ODBC's connection class 08 (but 08001, a connection never made, and 08004, refused), PostgreSQL's shut-down
+  // states, and MySQL's "server has gone away" and "lost connection" errors.
+  return std::any_of(records.begin(), records.end(), [](const OdbcDiag& d) {
+    const bool connection = d.state.size() == 5 && d.state.compare(0, 2, "08") == 0 && d.state != "08001" &&
+                            d.state != "08004";
+    return connection || d.state == "57P01" || d.state == "57P02" || d.state == "57P03" || d.native == 2006 ||
+           d.native == 2013;
+  });
+}
+
 std::vector<OdbcDiag> OdbcDiagnostics(short handleType, void* handle) {
   std::vector<OdbcDiag> out;
   if (!handle) return out;
@@ -103,9 +116,14 @@ OdbcEnv::OdbcEnv() {
   SQLHENV env = SQL_NULL_HENV;
   if (!Ok(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
     throw DbException::Own(u"The ODBC driver manager could not make an environment.");
+  const SQLRETURN rc = SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  if (!Ok(rc)) {
+    // The constructor throws, so no destructor frees the handle: it goes here, after its records are read.
+    DbException e(rc, OdbcDiagnostics(SQL_HANDLE_ENV, env));
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    throw e;
+  }
   env_ = env;
-  OdbcCheck(SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0), SQL_HANDLE_ENV,
-            env_);
 }
 
 OdbcEnv::~OdbcEnv() {
@@ -124,22 +142,55 @@ std::shared_ptr<OdbcEnv> OdbcEnv::Shared() {
   return env;
 }
 
-std::vector<WString> EnumerateOdbcDrivers() {
+std::vector<OdbcDriverEntry> EnumerateOdbcDrivers() {
   OdbcEnv env;
-  std::vector<WString> names;
+  std::vector<OdbcDriverEntry> drivers;
   SQLUSMALLINT direction = SQL_FETCH_FIRST;
   for (;;) {
     SQLWCHAR description[260] = {};
+    // "key=value" pairs, each ended by a zero, the list by a second zero.
+    std::vector<SQLWCHAR> attributes(4096, 0);
     SQLSMALLINT length = 0, attributesLength = 0;
-    const SQLRETURN rc = SQLDriversW(env.handle(), direction, description, 260, &length, nullptr, 0, &attributesLength);
+    const SQLRETURN rc = SQLDriversW(env.handle(), direction, description, 260, &length, attributes.data(),
+                                     static_cast<SQLSMALLINT>(attributes.size() - 2), &attributesLength);
     if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) {
       if (direction == SQL_FETCH_FIRST && rc != SQL_NO_DATA) throw DbException(rc, OdbcDiagnostics(SQL_HANDLE_ENV, env.handle()));
       break;
     }
-    names.emplace_back(reinterpret_cast<const char16_t*>(description));
+    OdbcDriverEntry entry;
+    entry.description.assign(reinterpret_cast<const char16_t*>(description));
+    for (size_t at = 0; at < attributes.size() && attributes[at];) {
+      const WString pair(reinterpret_cast<const char16_t*>(attributes.data() + at));
+      if (pair.size() > 7 && EqualsNoCase(WStringView(pair).substr(0, 7), u"Driver=")) entry.library = WToUtf8(pair.substr(7));
+      at += pair.size() + 1;
+    }
+    drivers.push_back(std::move(entry));
     direction = SQL_FETCH_NEXT;
   }
-  return names;
+  return drivers;
+}
+
+bool OdbcDriverLoads(const OdbcDriverEntry& driver) {
+  if (driver.library.empty()) return true;  // the driver manager knows where it is; only it can tell
+  // Loaded as the driver manager loads it when it connects: a bare file name by the library search path, else
+  // from the manager's own driver folder ("odbc" beside the manager's library).
+  std::vector<std::string> candidates{driver.library};
+  if (driver.library.find('/') == std::string::npos) {
+    Dl_info self{};
+    void* manager = dlsym(RTLD_DEFAULT, "SQLDriversW");
+    if (manager && dladdr(manager, &self) && self.dli_fname) {
+      std::string folder(self.dli_fname);
+      folder.erase(folder.rfind('/') == std::string::npos ? 0 : folder.rfind('/'));
+      candidates.push_back(folder + "/odbc/" + driver.library);
+    }
+  }
+  for (const std::string& path : candidates) {
+    if (void* library = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL)) {
+      dlclose(library);
+      return true;
+    }
+  }
+  return false;
 }
 
 // ---- connection ----
@@ -167,6 +218,12 @@ void OdbcConnection::Open(WStringView connectionString, int loginTimeoutSeconds)
   OdbcCheck(rc, SQL_HANDLE_DBC, dbc_, false);
   open_ = true;
   canTransact_.reset();
+}
+
+bool OdbcConnection::IsDead() const {
+  if (!open_) return false;
+  SQLUINTEGER dead = SQL_CD_FALSE;
+  return Ok(SQLGetConnectAttrW(dbc_, SQL_ATTR_CONNECTION_DEAD, &dead, SQL_IS_UINTEGER, nullptr)) && dead == SQL_CD_TRUE;
 }
 
 void OdbcConnection::Close() noexcept {

@@ -39,6 +39,10 @@ class DbException : public std::exception {
 
   bool HasState(std::string_view state) const;
   bool HasNative(int32_t native) const;
+  // Whether the records say that the connection went away (a communication failure, a server shut down).
+  bool SaysConnectionLost() const;
+  // Set by the connection's owner when the connection was found dead after the error.
+  bool lost = false;
 
  private:
   void Compose();
@@ -122,6 +126,8 @@ class OdbcConnection {
   void Open(WStringView connectionString, int loginTimeoutSeconds);
   void Close() noexcept;
   bool IsOpen() const { return open_; }
+  // Whether the driver knows the connection to be gone (the server went away).
+  bool IsDead() const;
 
   // Transactions: autocommit is on between them.
   bool CanTransact();
@@ -184,6 +190,12 @@ void OdbcCheck(short rc, short handleType, void* handle, bool noDataIsSuccess = 
 // The diagnostic records of a handle.
 std::vector<OdbcDiag> OdbcDiagnostics(short handleType, void* handle);
 
-// The driver descriptions the driver manager lists, in its order; throws with the environment's records when
-// the first fetch fails.
-std::vector<WString> EnumerateOdbcDrivers();
+// The drivers the driver manager lists, in its order, each with the library its "Driver" attribute names
+// (empty when it names none); throws with the environment's records when the first fetch fails.
+struct OdbcDriverEntry {
+  WString description;
+  std::string library;
+};
+std::vector<OdbcDriverEntry> EnumerateOdbcDrivers();
+// Whether the driver's library can be loaded (a driver registered but not installed cannot).
+bool OdbcDriverLoads(const OdbcDriverEntry& driver);

@@ -6,7 +6,6 @@
 
 #include "database/find.h"
 #include "database/schema.h"
-#include "widgets/msgbox.h"
 
 namespace {
 
@@ -87,17 +86,15 @@ ValueCheck ColumnValue(const DbColumnDef& col, const DbFieldValue& v, bool forCe
   }
 }
 
-void WarnValue(ValueCheck c, const DbColumnDef& col, const DbFieldValue& v) {
-  if (c == ValueCheck::OutOfRange)
-    CheckIntegerRange(col.type, ParseWholeInteger(v.text).value_or(0));
-  else
-    AfxMessageBox(i18n_format(i18n_string("ids_dbvalue"), {col.caption}), MB_OK | MB_ICONWARNING);
+DbStatus ValueRefusal(ValueCheck c, const DbColumnDef& col, const DbFieldValue& v) {
+  if (c == ValueCheck::OutOfRange) return CheckIntegerRange(col.type, ParseWholeInteger(v.text).value_or(0));
+  return DbStatus::Fail(DbErrc::Input, "ids_dbvalue", {col.caption});
 }
 
 }  // namespace
 
-bool BuildRecordInsert(const CDb& db, const std::vector<WString>& imageKeys, const std::vector<DbFieldValue>& values,
-                       DbStatement& out) {
+DbStatus BuildRecordInsert(const CDb& db, const std::vector<WString>& imageKeys, const std::vector<DbFieldValue>& values,
+                           DbStatement& out) {
   DbStatement s{RecordInsertHead(db), {}};
   WString keys;
   for (const WString& k : imageKeys) keys += (keys.empty() ? u"" : u";") + k;
@@ -108,23 +105,19 @@ bool BuildRecordInsert(const CDb& db, const std::vector<WString>& imageKeys, con
     const DbFieldValue& v = i - 3 < values.size() ? values[i - 3] : empty;
     SqlValue p;
     const ValueCheck c = ColumnValue(col, v, false, p);
-    if (c != ValueCheck::Ok) {
-      WarnValue(c, col, v);
-      return false;
-    }
+    if (c != ValueCheck::Ok) return ValueRefusal(c, col, v);
     s.Add(u", ?", std::move(p));
   }
   s.Add(u")");
   out = std::move(s);
-  return true;
+  return {};
 }
 
-bool InsertRecord(CDb& db, std::vector<DbFieldValue>& values, std::vector<DbImageBlob>& images) {
+DbStatus InsertRecord(CDb& db, std::vector<DbFieldValue>& values, std::vector<DbImageBlob>& images) {
   DbStatement probe;
-  if (!BuildRecordInsert(db, {}, values, probe)) return false;
-  DbWaitCursor wait;
-  try {
-    DbTransaction transaction(db);
+  if (DbStatus refused = BuildRecordInsert(db, {}, values, probe); !refused) return refused;
+  // What a failed attempt stored is rolled back; a second attempt gives every file and image a new key again.
+  return RunInTransaction(db, "ids_dbinsertfail", [&] {
     // The files and images may be large: they go in on a worker.
     std::vector<WString> keys;
     RunDbLong(db, [&] {
@@ -140,24 +133,9 @@ bool InsertRecord(CDb& db, std::vector<DbFieldValue>& values, std::vector<DbImag
       }
     });
     DbStatement insert;
-    if (!BuildRecordInsert(db, keys, values, insert)) return false;
+    if (DbStatus refused = BuildRecordInsert(db, keys, values, insert); !refused) throw DbRefusal{std::move(refused)};
     db.Execute(insert);
-    transaction.Commit();
-    return true;
-  } catch (const DbException& e) {
-    ReportDbException(e);
-    return false;
-  }
-}
-
-bool InsertRecordWithImages(CDb& db, std::vector<DbImageBlob>& images,
-                            const std::function<bool(std::vector<DbFieldValue>&)>& askValues,
-                            const std::function<void()>& refresh) {
-  std::vector<DbFieldValue> values(db.columns.size() > 3 ? db.columns.size() - 3 : 0);
-  if (askValues && !askValues(values)) return false;
-  if (!InsertRecord(db, values, images)) return false;
-  if (refresh) refresh();
-  return true;
+  });
 }
 
 std::vector<WString> CollectImageKeys(const CDb& db, std::map<WString, WString>& stored, const std::vector<int64_t>& cids) {
@@ -178,9 +156,9 @@ std::vector<WString> CollectImageKeys(const CDb& db, std::map<WString, WString>&
   return keys;
 }
 
-bool DeleteRecords(CDb& db, const std::vector<int64_t>& cids, const std::vector<WString>& imageKeys) {
-  if (cids.empty()) return true;
-  return RunInTransaction(db, [&] {
+DbStatus DeleteRecords(CDb& db, const std::vector<int64_t>& cids, const std::vector<WString>& imageKeys) {
+  if (cids.empty()) return {};
+  return RunInTransaction(db, "ids_dbdeletefail", [&] {
     DeleteIn(db, u"DELETE FROM TBMAINZY WHERE CID", cids);
     DeleteIn(db, u"DELETE FROM TBIMGTX WHERE CID", imageKeys);
   });
@@ -196,20 +174,20 @@ const DbColumnDef* FileColumn(const CDb& db, WStringView columnId) {
 
 }  // namespace
 
-bool DeleteStoredFile(CDb& db, WStringView columnId, int64_t cid, WStringView key) {
+DbStatus DeleteStoredFile(CDb& db, WStringView columnId, int64_t cid, WStringView key) {
   const DbColumnDef* col = FileColumn(db, columnId);
-  if (!col) return false;
-  return RunInTransaction(db, [&] {
+  if (!col) return DbStatus::Fail(DbErrc::Silent, "");
+  return RunInTransaction(db, "ids_dbsavefail", [&] {
     db.Execute({u"DELETE FROM TBIMGTX WHERE CID = ?", {WString(key)}});
     db.Execute({u"UPDATE TBMAINZY SET " + QuoteIdentifier(col->id, db.kind) + u" = ? WHERE CID = ?", {WString(), cid}});
   });
 }
 
-bool ReplaceStoredFile(CDb& db, WStringView columnId, int64_t cid, WStringView oldKey, DbFieldValue& file) {
+DbStatus ReplaceStoredFile(CDb& db, WStringView columnId, int64_t cid, WStringView oldKey, DbFieldValue& file) {
   const DbColumnDef* col = FileColumn(db, columnId);
-  if (!col || file.blob.data.empty()) return false;
+  if (!col || file.blob.data.empty()) return DbStatus::Fail(DbErrc::Silent, "");
   if (file.blob.fileName.empty()) file.blob.fileName = FileNameOfPath(file.path);
-  return RunInTransaction(db, [&] {
+  return RunInTransaction(db, "ids_dbsavefail", [&] {
     StoreFileValue(db, file);
     if (!oldKey.empty()) db.Execute({u"DELETE FROM TBIMGTX WHERE CID = ?", {WString(oldKey)}});
     db.Execute({u"UPDATE TBMAINZY SET " + QuoteIdentifier(col->id, db.kind) + u" = ? WHERE CID = ?", {file.text, cid}});
@@ -217,6 +195,7 @@ bool ReplaceStoredFile(CDb& db, WStringView columnId, int64_t cid, WStringView o
 }
 
 std::optional<WString> ReadStoredText(CDb& db, WStringView columnId, int64_t cid) {
+  if (!db.IsOpen()) return std::nullopt;
   try {
     OdbcStatement s(db.Connection());
     s.Execute({u"SELECT " + QuoteIdentifier(columnId, db.kind) + u" FROM TBMAINZY WHERE CID = ?", {cid}});
@@ -227,7 +206,7 @@ std::optional<WString> ReadStoredText(CDb& db, WStringView columnId, int64_t cid
   }
 }
 
-CellSave SaveCellValue(CDb& db, int columnIndex, int64_t cid, const DbFieldValue& value, WString& out) {
+CellSave SaveCellValue(CDb& db, int columnIndex, int64_t cid, const DbFieldValue& value, WString& out, DbStatus& status) {
   if (columnIndex <= 2 || columnIndex >= static_cast<int>(db.columns.size())) return CellSave::NotEditable;
   const DbColumnDef& col = db.columns[static_cast<size_t>(columnIndex)];
   SqlValue p;
@@ -237,13 +216,10 @@ CellSave SaveCellValue(CDb& db, int columnIndex, int64_t cid, const DbFieldValue
     case ValueCheck::NotEditable: return CellSave::NotEditable;
     case ValueCheck::Ok: break;
   }
-  DbWaitCursor wait;
-  try {
+  status = RunDbStep(db, "ids_dbsavefail", [&] {
     db.Execute({u"UPDATE TBMAINZY SET " + QuoteIdentifier(col.id, db.kind) + u" = ? WHERE CID = ?", {p, cid}});
-  } catch (const DbException& e) {
-    ReportDbException(e);
-    return CellSave::Failed;
-  }
+  });
+  if (!status) return CellSave::Failed;
   const bool number = IsIntegerColumn(col.type) || col.type == DbColDouble || col.type == DbColDecimal;
   if (col.type == DbColBool)
     out = i18n_string(value.flag ? "ids_true" : "ids_false");
@@ -264,15 +240,8 @@ CellSave SaveCellValue(CDb& db, int columnIndex, int64_t cid, const DbFieldValue
 
 namespace {
 
-bool RunConfigUpdate(CDb& db, const DbStatement& s, bool report = true) {
-  try {
-    DbWaitCursor wait;
-    db.Execute(s);
-    return true;
-  } catch (const DbException& e) {
-    if (report) ReportDbException(e);
-    return false;
-  }
+DbStatus RunConfigUpdate(CDb& db, const DbStatement& s) {
+  return RunDbStep(db, "ids_dbcolumnfail", [&] { db.Execute(s); });
 }
 
 // By the field list (SQLite would read a quoted name that is no column as a text).
@@ -289,26 +258,25 @@ bool ColumnExists(CDb& db, WStringView id) {
 
 }  // namespace
 
-bool SaveColumnVisibility(CDb& db, const DbColumnDef& def) {
+DbStatus SaveColumnVisibility(CDb& db, const DbColumnDef& def) {
   return RunConfigUpdate(db, {u"UPDATE TBCFGPZ SET CVISIBLE = ? WHERE CID = ?",
                               {int32_t{def.visible ? 1 : 0}, ConfigRowId(def.id, db.kind)}});
 }
 
-bool SaveColumnWidth(CDb& db, const DbColumnDef& def, int32_t width) {
+DbStatus SaveColumnWidth(CDb& db, const DbColumnDef& def, int32_t width) {
   return RunConfigUpdate(db, {u"UPDATE TBCFGPZ SET CWIDTH = ? WHERE CID = ?", {width, ConfigRowId(def.id, db.kind)}});
 }
 
-bool SaveColumnOrder(CDb& db) {
+DbStatus SaveColumnOrder(CDb& db) {
   for (const DbColumnDef& def : db.columns)
-    if (!RunConfigUpdate(db, {u"UPDATE TBCFGPZ SET CORD = ? WHERE CID = ?", {def.order, ConfigRowId(def.id, db.kind)}},
-                         false))
-      return false;
-  return true;
+    if (DbStatus s = RunConfigUpdate(db, {u"UPDATE TBCFGPZ SET CORD = ? WHERE CID = ?", {def.order, ConfigRowId(def.id, db.kind)}}); !s)
+      return s;
+  return {};
 }
 
-bool SaveColumnTexts(CDb& db, const DbColumnDef& def) {
+DbStatus SaveColumnTexts(CDb& db, const DbColumnDef& def) {
   const int i = db.ColumnIndex(def.id);
-  if (i < 0) return false;
+  if (i < 0) return DbStatus::Fail(DbErrc::Silent, "");
   if (i <= 2)
     return RunConfigUpdate(db, {u"UPDATE TBCFGPZ SET CNAME = ? WHERE CID = ?", {def.caption, ConfigRowId(def.id, db.kind)}});
   return RunConfigUpdate(db, {u"UPDATE TBCFGPZ SET CVLIST = ?, CBENUM = ?, CNAME = ?, CDEF = ? WHERE CID = ?",
@@ -316,67 +284,58 @@ bool SaveColumnTexts(CDb& db, const DbColumnDef& def) {
                                ConfigRowId(def.id, db.kind)}});
 }
 
-bool AddColumn(CDb& db, DbColumnDef def) {
+DbStatus AddColumn(CDb& db, DbColumnDef def) {
   const bool taken = std::any_of(db.columns.begin(), db.columns.end(),
                                  [&](const DbColumnDef& c) { return EqualsNoCase(c.id, def.id); });
-  if (taken || !IsUsableIdentifier(def.id, db.kind, kIndexPrefixLength)) {
-    AfxMessageBox(i18n_format(i18n_string("ids_dbcolumnid"), {def.id}), MB_OK | MB_ICONWARNING);
-    return false;
-  }
+  if (taken || !IsUsableIdentifier(def.id, db.kind, kIndexPrefixLength))
+    return DbStatus::Fail(DbErrc::Input, "ids_dbcolumnid", {def.id});
   const int order = static_cast<int>(db.columns.size());
-  DbWaitCursor wait;
   bool altered = false;
-  try {
-    DbTransaction transaction(db);
+  DbStatus status = RunInTransaction(db, "ids_dbcolumnfail", [&] {
     db.Execute({u"ALTER TABLE TBMAINZY ADD " + QuoteIdentifier(def.id, db.kind) + u" " + ColumnSqlType(def, db.kind), {}});
     altered = true;
     db.Execute(ConfigRowInsert(def, order, db.kind));
-    transaction.Commit();
-  } catch (const DbException& e) {
-    ReportDbException(e);
+  });
+  if (!status) {
     // A server whose DDL is not part of the transaction keeps the new column: it goes again.
-    if (altered && ColumnExists(db, def.id)) {
-      try {
-        db.Execute({u"ALTER TABLE TBMAINZY DROP COLUMN " + QuoteIdentifier(def.id, db.kind), {}});
-      } catch (const DbException& again) {
-        ReportDbException(again);
-      }
-    }
-    return false;
+    if (altered && status.code() == DbErrc::Server && ColumnExists(db, def.id))
+      status.Add(RunDbStep(db, "ids_dbcolumnfail",
+                           [&] { db.Execute({u"ALTER TABLE TBMAINZY DROP COLUMN " + QuoteIdentifier(def.id, db.kind), {}}); }));
+    return status;
   }
   def.order = order;
   db.columns.push_back(std::move(def));
-  return true;
+  return status;
 }
 
-bool DeleteColumn(CDb& db, int columnIndex) {
-  if (columnIndex <= 2 || columnIndex >= static_cast<int>(db.columns.size())) return false;
+DbStatus DeleteColumn(CDb& db, int columnIndex) {
+  if (columnIndex <= 2 || columnIndex >= static_cast<int>(db.columns.size())) return DbStatus::Fail(DbErrc::Silent, "");
   const DbColumnDef def = db.columns[static_cast<size_t>(columnIndex)];
-  const bool done = RunInTransaction(db, [&] {
+  DbStatus done = RunInTransaction(db, "ids_dbcolumnfail", [&] {
     // The row goes first: where DDL commits on its own, a failure later leaves a column without a row (read
     // with its driver's type), never a row without a column.
     db.Execute({u"DELETE FROM TBCFGPZ WHERE CID = ?", {ConfigRowId(def.id, db.kind)}});
     if (def.index) db.Execute({DropIndexSql(def.id, db.kind), {}});
     db.Execute({u"ALTER TABLE TBMAINZY DROP COLUMN " + QuoteIdentifier(def.id, db.kind), {}});
   });
-  if (!done) return false;
+  if (!done) return done;
   db.columns.erase(db.columns.begin() + columnIndex);
-  return true;
+  return done;
 }
 
-bool SetColumnIndex(CDb& db, int columnIndex, bool on) {
-  if (columnIndex <= 2 || columnIndex >= static_cast<int>(db.columns.size())) return false;
+DbStatus SetColumnIndex(CDb& db, int columnIndex, bool on) {
+  if (columnIndex <= 2 || columnIndex >= static_cast<int>(db.columns.size())) return DbStatus::Fail(DbErrc::Silent, "");
   DbColumnDef& def = db.columns[static_cast<size_t>(columnIndex)];
-  if (def.type == DbColFile) return false;
-  if (!RunConfigUpdate(db, {on ? CreateIndexSql(def.id, db.kind) : DropIndexSql(def.id, db.kind), {}})) return false;
+  if (def.type == DbColFile) return DbStatus::Fail(DbErrc::Silent, "");
+  if (DbStatus s = RunConfigUpdate(db, {on ? CreateIndexSql(def.id, db.kind) : DropIndexSql(def.id, db.kind), {}}); !s) return s;
   def.index = on;
-  return true;
+  return {};
 }
 
-bool AlterColumnDecimals(CDb& db, int columnIndex, int decimals) {
-  if (columnIndex <= 2 || columnIndex >= static_cast<int>(db.columns.size())) return false;
+DbStatus AlterColumnDecimals(CDb& db, int columnIndex, int decimals) {
+  if (columnIndex <= 2 || columnIndex >= static_cast<int>(db.columns.size())) return DbStatus::Fail(DbErrc::Silent, "");
   DbColumnDef& def = db.columns[static_cast<size_t>(columnIndex)];
-  if (def.type != DbColDecimal) return false;
+  if (def.type != DbColDecimal) return DbStatus::Fail(DbErrc::Silent, "");
   DbColumnDef changed = def;
   changed.decimals = std::clamp(decimals, 0, 20);
   const WString c = QuoteIdentifier(def.id, db.kind), type = ColumnSqlType(changed, db.kind);
@@ -389,7 +348,8 @@ bool AlterColumnDecimals(CDb& db, int columnIndex, int decimals) {
     case DbKindDb2: sql = u"ALTER TABLE TBMAINZY ALTER COLUMN " + c + u" SET DATA TYPE " + type; break;
     default: break;  // SQLite keeps no scale: nothing to change on the server
   }
-  if (!sql.empty() && !RunConfigUpdate(db, {sql, {}})) return false;
+  if (!sql.empty())
+    if (DbStatus s = RunConfigUpdate(db, {sql, {}}); !s) return s;
   def.decimals = changed.decimals;
-  return true;
+  return {};
 }

@@ -1,9 +1,6 @@
 #include "database/session.h"
 
-#include <i18n/i18n.h>
-
 #include "database/create.h"
-#include "widgets/msgbox.h"
 
 DbSession& DbSession::Instance() {
   static DbSession session;
@@ -12,16 +9,18 @@ DbSession& DbSession::Instance() {
 
 void DbSession::Adopt(std::unique_ptr<CDb> db) { current_ = std::move(db); }
 
-bool DbSession::Connect(const DbConnectParams& form) {
+DbStatus DbSession::Connect(const DbConnectParams& form) {
   if (IsOpen()) {
     ShowFrame();
-    return true;
+    return {};
   }
   auto db = std::make_unique<CDb>();
-  if (!ConnectDatabase(*db, &form, true) || !db->LoadConfig()) return false;
+  DbStatus status = ConnectDatabase(*db, &form, true);
+  if (status) status = db->LoadConfig();
+  if (!status) return status;
   current_ = std::move(db);
   ShowFrame();
-  return true;
+  return status;
 }
 
 void DbSession::Disconnect() {
@@ -29,42 +28,43 @@ void DbSession::Disconnect() {
   current_.reset();
 }
 
-std::unique_ptr<CDb> DbSession::ConnectFromProfile() {
+std::unique_ptr<CDb> DbSession::ConnectFromProfile(DbStatus& status) {
   auto db = std::make_unique<CDb>();
-  if (!ConnectDatabase(*db, nullptr, true) || !db->LoadConfig()) return nullptr;
+  status = ConnectDatabase(*db, nullptr, true);
+  if (status) status = db->LoadConfig();
+  if (!status) return nullptr;
   return db;
 }
 
-bool DbSession::AutoConnect() {
-  std::unique_ptr<CDb> db = ConnectFromProfile();
-  if (!db) return false;
-  current_ = std::move(db);
-  return true;
+DbStatus DbSession::AutoConnect() {
+  DbStatus status;
+  std::unique_ptr<CDb> db = ConnectFromProfile(status);
+  if (db) current_ = std::move(db);
+  return status;
 }
 
-bool DbSession::Reopen() {
+DbStatus DbSession::Reopen() {
   CloseFrame();
   current_.reset();
-  current_ = ConnectFromProfile();
-  if (!current_) return false;
-  ShowFrame();
-  return true;
+  DbStatus status;
+  current_ = ConnectFromProfile(status);
+  if (current_) ShowFrame();
+  return status;
 }
 
-bool DbSession::CreateNew(const DbConnectParams& form, const std::vector<DbColumnDef>& defs) {
-  std::unique_ptr<CDb> db = CreateImageDatabase(form, defs);
-  if (!db) return false;
+DbStatus DbSession::CreateNew(const DbConnectParams& form, const std::vector<DbColumnDef>& defs) {
+  DbStatus status;
+  std::unique_ptr<CDb> db = CreateImageDatabase(form, defs, status);
+  if (!db) return status;
   CloseFrame();
   current_ = std::move(db);
   ShowFrame();
-  return true;
+  return status;
 }
 
-bool DbSession::Drop() {
-  if (!IsOpen()) return false;
-  if (AfxMessageBox(i18n_string("ids_dbdrop"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) return false;
+DbStatus DbSession::Drop() {
+  if (!IsOpen()) return DbStatus::Fail(DbErrc::Silent, "");
   CloseFrame();
   std::unique_ptr<CDb> db = std::move(current_);
-  DropImageDatabase(*db);
-  return true;
+  return DropImageDatabase(*db);
 }

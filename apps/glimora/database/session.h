@@ -22,23 +22,23 @@ class DbSession {
 
   // After the connect dialog's OK: a new database from the form; when it opens and loads it becomes current
   // and the frame is shown. While a database is open, only the frame is shown.
-  bool Connect(const DbConnectParams& form);
+  DbStatus Connect(const DbConnectParams& form);
   // Closes the frame and releases the current database.
   void Disconnect();
   // The automatic connection at start-up: from the profile, no frame.
-  bool AutoConnect();
+  DbStatus AutoConnect();
   // After a schema change: closes the frame, releases the database, connects from the profile again and shows
   // a new frame.
-  bool Reopen();
+  DbStatus Reopen();
   // New after the wizard: the created database becomes current with its frame.
-  bool CreateNew(const DbConnectParams& form, const std::vector<DbColumnDef>& defs);
-  // Drop: asks first (No is the default), then drops the current database's tables; none is current after.
-  bool Drop();
+  DbStatus CreateNew(const DbConnectParams& form, const std::vector<DbColumnDef>& defs);
+  // Drop (the caller has asked the user): drops the current database's tables; none is current after.
+  DbStatus Drop();
   // Makes the database current (replacing and releasing the previous one), without touching the frame.
   void Adopt(std::unique_ptr<CDb> db);
 
  private:
-  std::unique_ptr<CDb> ConnectFromProfile();
+  std::unique_ptr<CDb> ConnectFromProfile(DbStatus& status);
   void CloseFrame() {
     if (closeFrame) closeFrame();
   }

@@ -15,6 +15,16 @@ const char* TestServerName(TestServer s) {
 
 namespace {
 
+#ifdef GLIMORA_ODBC_DIR
+// The drivers of the build's own odbcinst.ini, not what the machine has registered (a test's environment of
+// several variables does not reach every discovered test).
+const bool g_buildDrivers = [] {
+  if (!std::getenv("ODBCSYSINI")) ::setenv("ODBCSYSINI", GLIMORA_ODBC_DIR, 1);
+  if (!std::getenv("ODBCINI")) ::setenv("ODBCINI", GLIMORA_ODBC_DIR "/odbc.ini", 1);
+  return true;
+}();
+#endif
+
 WString Env(const std::string& name) {
   const char* v = std::getenv(name.c_str());
   return v ? Utf8ToW(v) : WString();
@@ -79,8 +89,12 @@ std::vector<DbColumnDef> EveryTypeColumns() {
   return defs;
 }
 
-std::unique_ptr<CDb> CreateTestDatabase(TestServer s, const std::vector<DbColumnDef>& columns, const char* stem) {
-  return CreateImageDatabase(TestServerParams(s, UniqueTestDatabaseName(stem)), columns);
+std::unique_ptr<CDb> CreateTestDatabase(TestServer s, const std::vector<DbColumnDef>& columns, const char* stem,
+                                        DbStatus* status) {
+  DbStatus made;
+  std::unique_ptr<CDb> db = CreateImageDatabase(TestServerParams(s, UniqueTestDatabaseName(stem)), columns, made);
+  if (status) *status = std::move(made);
+  return db;
 }
 
 int64_t CountRows(CDb& db, WStringView table) { return db.QueryInt({u"SELECT COUNT(*) FROM " + WString(table), {}}); }

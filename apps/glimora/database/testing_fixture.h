@@ -20,8 +20,8 @@ WString UniqueTestDatabaseName(const char* stem);
 DbColumnDef TestColumn(const char16_t* id, int16_t type, bool index = false, int decimals = 0);
 // The columns of the seeded database: one of every type (a mixed-case decimal "Weight" among them).
 std::vector<DbColumnDef> EveryTypeColumns();
-// A new image database made the way the New command makes it; null after a failure (shown boxes are in the
-// caller's scripted boxes).
-std::unique_ptr<CDb> CreateTestDatabase(TestServer s, const std::vector<DbColumnDef>& columns, const char* stem);
+// A new image database made the way the New command makes it; null after a failure (told in status).
+std::unique_ptr<CDb> CreateTestDatabase(TestServer s, const std::vector<DbColumnDef>& columns, const char* stem,
+                                        DbStatus* status = nullptr);
 // Rows of a table counted behind the model's back.
 int64_t CountRows(CDb& db, WStringView table);

@@ -3,6 +3,7 @@
 #include <i18n/i18n.h>
 
 #include "database/records.h"
+#include "dbview/db_status.h"
 #include "widgets/msgbox.h"
 
 bool CanHideColumn(const DbRecordList& list, int listColumn) {
@@ -16,7 +17,7 @@ bool HideColumn(DbRecordList& list, int listColumn, bool& sortCleared) {
   const int def = list.DefinitionOf(listColumn);
   if (def < 0 || !db.columns[static_cast<size_t>(def)].visible) return false;
   db.columns[static_cast<size_t>(def)].visible = false;
-  SaveColumnVisibility(db, db.columns[static_cast<size_t>(def)]);
+  RunDbCommand([&] { return SaveColumnVisibility(db, db.columns[static_cast<size_t>(def)]); });
   const DbOrder before = list.Order();
   list.SetupColumns();
   sortCleared = !(before == list.Order());
@@ -37,7 +38,8 @@ bool ApplyColumnOrder(DbRecordList& list, const std::vector<int>& shown) {
   if (moves.empty()) return false;
   for (const auto& [def, order] : moves) db->columns[static_cast<size_t>(def)].order = order;
   list.SetupColumns();
-  SaveColumnOrder(*db);
+  // A failure stops at the first order not stored and is told; the open list keeps the new order.
+  RunDbCommand([&] { return SaveColumnOrder(*db); });
   return true;
 }
 
@@ -46,14 +48,15 @@ bool StoreColumnWidth(DbRecordList& list, int listColumn, int pixels, int usable
   const int def = list.DefinitionOf(listColumn);
   if (!db || def < 0 || usable <= 0 || pixels < 0) return false;
   const int64_t share = static_cast<int64_t>(pixels) * 1000000 / usable;
-  return SaveColumnWidth(*db, db->columns[static_cast<size_t>(def)], static_cast<int32_t>(std::min<int64_t>(share, INT32_MAX)));
+  const int32_t width = static_cast<int32_t>(std::min<int64_t>(share, INT32_MAX));
+  return RunDbCommand([&] { return SaveColumnWidth(*db, db->columns[static_cast<size_t>(def)], width); }).ok();
 }
 
 ColumnChange AddColumnToDatabase(CDb& db, const DbColumnDef& def) {
   DbColumnDef d = def;
   d.index = false;  // an index comes with a change of the column, not with its creation
   d.order = static_cast<int32_t>(db.columns.size());
-  return AddColumn(db, d) ? ColumnChange::Reopen : ColumnChange::None;
+  return RunDbCommand([&] { return AddColumn(db, d); }) ? ColumnChange::Reopen : ColumnChange::None;
 }
 
 ColumnChange ModifyColumn(CDb& db, int definition, const DbColumnDef& changed) {
@@ -64,7 +67,7 @@ ColumnChange ModifyColumn(CDb& db, int definition, const DbColumnDef& changed) {
     if (changed.caption == d.caption) return result;
     DbColumnDef next = d;
     next.caption = changed.caption;
-    if (SaveColumnTexts(db, next)) {
+    if (RunDbCommand([&] { return SaveColumnTexts(db, next); })) {
       d.caption = next.caption;
       result = ColumnChange::Kept;
     }
@@ -77,15 +80,16 @@ ColumnChange ModifyColumn(CDb& db, int definition, const DbColumnDef& changed) {
     next.enumOnly = changed.enumOnly;
     next.caption = changed.caption;
     next.def = changed.def;
-    if (SaveColumnTexts(db, next)) {
+    if (RunDbCommand([&] { return SaveColumnTexts(db, next); })) {
       d = next;
       result = ColumnChange::Kept;
     }
   }
-  if (d.type == DbColDecimal && changed.decimals != d.decimals && AlterColumnDecimals(db, definition, changed.decimals))
+  if (d.type == DbColDecimal && changed.decimals != d.decimals &&
+      RunDbCommand([&] { return AlterColumnDecimals(db, definition, changed.decimals); }))
     result = ColumnChange::Reopen;
-  if (d.type != DbColFile && changed.index != d.index && SetColumnIndex(db, definition, changed.index) &&
-      result == ColumnChange::None)
+  if (d.type != DbColFile && changed.index != d.index &&
+      RunDbCommand([&] { return SetColumnIndex(db, definition, changed.index); }) && result == ColumnChange::None)
     result = ColumnChange::Kept;
   return result;
 }
@@ -94,5 +98,5 @@ ColumnChange DeleteColumnFromDatabase(CDb& db, int definition) {
   if (definition <= 2 || definition >= static_cast<int>(db.columns.size())) return ColumnChange::None;
   if (AfxMessageBox(i18n_string("ids_dbdelc"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
     return ColumnChange::None;
-  return DeleteColumn(db, definition) ? ColumnChange::Reopen : ColumnChange::None;
+  return RunDbCommand([&] { return DeleteColumn(db, definition); }) ? ColumnChange::Reopen : ColumnChange::None;
 }

@@ -57,7 +57,7 @@ std::optional<ColumnRefusal> CheckColumnInput(const std::vector<DbColumnDef>& de
       if (IsIntegerColumn(d.type)) {
         const std::optional<int64_t> n = ParseWholeInteger(text);
         if (!n) return Refuse(ColumnField::Default, "ids_integerinvalid");
-        if (!CheckIntegerRange(d.type, *n)) return ColumnRefusal{ColumnField::Default, {}};
+        if (const DbStatus range = CheckIntegerRange(d.type, *n); !range) return ColumnRefusal{ColumnField::Default, range.Text()};
       } else if ((d.type == DbColDouble || d.type == DbColDecimal) && !ParseWholeDouble(text)) {
         return Refuse(ColumnField::Default, "ids_inputv");
       }

@@ -69,9 +69,10 @@ TEST(ColumnForm, RefusedInputsNameTheFieldToFix) {
     const auto refused = CheckColumnInput(Existing(), -1, c.in, out);
     ASSERT_TRUE(refused) << c.what;
     EXPECT_EQ(refused->field, c.field) << c.what;
+    EXPECT_FALSE(refused->message.empty()) << c.what;
   }
-  // The range warning has been shown (the other refusals bring their message back).
-  ASSERT_EQ(boxes.boxes.shown.size(), 1u);
+  // Every refusal brings its message back: the form shows nothing itself.
+  EXPECT_TRUE(boxes.boxes.shown.empty());
 }
 
 TEST(ColumnForm, AcceptedInputsBecomeTheDefinition) {

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include "dbview/db_status.h"
 #include "widgets/resource.h"
 
 void BuildConnectForm(DialogBuilder& b, bool withHint) {
@@ -21,7 +22,8 @@ void BuildConnectForm(DialogBuilder& b, bool withHint) {
 void ConnectForm::InitControls() {
   auto* drivers = owner_.ControlAs<QComboBox>(dbids::kDriver);
   const DbConnectParams p = ReadConnectParamsFromProfile();
-  const std::vector<WString> list = ListOdbcDrivers();
+  std::vector<WString> list;
+  ShowDbStatus(ListOdbcDrivers(list));
   drivers->clear();
   for (const WString& d : list) drivers->addItem(WToQt(d));
   drivers->setCurrentIndex(DefaultDriverIndex(list, p.driver));
@@ -67,7 +69,7 @@ BOOL CDbConnectDlg::OnInitDialog() {
 
 void CDbConnectDlg::OnOK() {
   if (!form_.ReadControls(form) || !ConnectParamsComplete(form)) return;
-  SaveConnectParamsToProfile(form);
+  ShowDbStatus(SaveConnectParamsToProfile(form));
   EndDialog(IDOK);
 }
 

@@ -1,6 +1,7 @@
 #include "dbview/db_frame.h"
 
 #include "dbview/column_commands.h"
+#include "dbview/db_status.h"
 #include "dbview/options_dlg.h"
 #include "dbview/record_commands.h"
 #include "dbview/wizard.h"
@@ -189,6 +190,8 @@ GL_MESSAGE_MAP(CDbFrame, CMDIChildWnd, [](MessageMapOf<CDbFrame>& m) {
       .Command(dbids::kCmdTimeLabel, &CDbFrame::OnDateRange)
       .Command(dbids::kCmdTimeFrom, &CDbFrame::OnDateRange)
       .Command(dbids::kCmdTimeTo, &CDbFrame::OnDateRange)
+      .Command(dbids::kCmdRefresh, [](CDbFrame& f) { f.PostMessage(dbids::kMsgQuery, 1, 0); })
+      .Update(dbids::kCmdRefresh, [](CDbFrame& f, CCmdUI& ui) { ui.Enable(f.Records().Database() != nullptr); })
       .Command(ids::kCmdSelectAll, [](CDbFrame& f) { f.List()->selectAll(); })
       .Update(ids::kCmdSelectAll, [](CDbFrame&, CCmdUI& ui) { ui.Enable(TRUE); })
       .Command(vids::kCmdSelectNone, [](CDbFrame& f) { f.List()->clearSelection(); })
@@ -381,6 +384,8 @@ CDbFrame::CDbFrame(CDb& db, QWidget* parent) : CMDIChildWnd(ids::kResDbFrame, pa
 }
 
 CDbFrame::~CDbFrame() {
+  // The stored files opened from the frame go with it.
+  RemoveOpenedStoredFiles();
   SavedTimeRange() = std::make_pair(from_->dateTime(), to_->dateTime());
   FindHistory h;
   for (int i = 0; i < findText_->count(); ++i) h.Remember(QtToW(findText_->itemText(findText_->count() - 1 - i)));
@@ -522,7 +527,7 @@ LRESULT CDbFrame::OnQuery(WPARAM page, LPARAM) {
 LRESULT CDbFrame::OnInputError(WPARAM type, LPARAM outOfRange) {
   const int t = static_cast<int16_t>(type);
   if (outOfRange && (t == DbColSmallInt || t == DbColInt)) {
-    ShowIntRangeWarning(t == DbColSmallInt ? -32768 : -2147483648LL, t == DbColSmallInt ? 32767 : 2147483647);
+    ShowDbStatus(IntRangeRefusal(t == DbColSmallInt ? -32768 : -2147483648LL, t == DbColSmallInt ? 32767 : 2147483647));
   } else if (IsIntegerColumn(t)) {
     AfxMessageBox(i18n_string("ids_integerinvalid"), MB_ICONWARNING);
   } else {
@@ -608,7 +613,7 @@ void CDbFrame::ShowHeaderMenu(int column, const QPoint& global) {
 
 void CDbFrame::AfterColumnChange(int change) {
   if (change == static_cast<int>(ColumnChange::Reopen)) {
-    DbSession::Instance().Reopen();  // closes this frame and makes a new one
+    ShowDbStatus(DbSession::Instance().Reopen());  // closes this frame and makes a new one
     return;
   }
   if (change == static_cast<int>(ColumnChange::Kept)) {

@@ -23,6 +23,8 @@ constexpr UINT kReportMenuItems = vids::kCmdReportListLast - vids::kCmdReportFir
 constexpr UINT kCmdColumnHide = 31575, kCmdColumnSelect = 31576, kCmdColumnModify = 31652, kCmdColumnAdd = 31650,
                kCmdColumnDelete = 31651;
 constexpr int kMenuColumn = 1705;
+// The application's Refresh (F5 in the main frame's keys): the frame reads its counts and its page again.
+constexpr UINT kCmdRefresh = 31257;
 // Private messages of the frame.
 constexpr UINT kMsgQuery = 1168;       // wParam 0: first page, 1: the current page
 constexpr UINT kMsgInputError = 1169;  // wParam: column type; lParam: 1 out of range, 0 not a number

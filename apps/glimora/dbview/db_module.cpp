@@ -7,8 +7,10 @@
 #include "database/session.h"
 #include "dbview/connect_dlg.h"
 #include "dbview/db_frame.h"
+#include "dbview/db_status.h"
 #include "dbview/insert_dlg.h"
 #include "dbview/options_dlg.h"
+#include "dbview/record_commands.h"
 #include "dbview/wizard.h"
 #include "shell/app.h"
 #include "shell/ids.h"
@@ -16,6 +18,7 @@
 #include "shell/mainframe.h"
 #include "shell/progress.h"
 #include "widgets/cmdui.h"
+#include "widgets/msgbox.h"
 #include "widgets/resource.h"
 
 namespace {
@@ -92,14 +95,32 @@ void OnDbConnect() {
   CScopeApp* app = theApp();
   CDbConnectDlg dlg(app ? app->MainFrame() : nullptr);
   if (dlg.DoModal() != IDOK) return;
-  s.Connect(dlg.form);
+  // A server that cannot be reached is asked about: the form's values are tried again.
+  RunDbCommand([&] { return s.Connect(dlg.form); });
 }
 
 void OnDbNew() {
   CScopeApp* app = theApp();
   CDbSheet sheet(app ? app->MainFrame() : nullptr);
   if (sheet.DoModal() != ID_WIZFINISH) return;
-  DbSession::Instance().CreateNew(sheet.step1.form, sheet.step2.columns.Defs());
+  DbStatus status;
+  {
+    DbWaitCursor wait;
+    status = DbSession::Instance().CreateNew(sheet.step1.form, sheet.step2.columns.Defs());
+  }
+  ShowDbStatus(status);
+}
+
+void OnDbDrop() {
+  DbSession& s = DbSession::Instance();
+  if (!s.IsOpen()) return;
+  if (AfxMessageBox(i18n_string("ids_dbdrop"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) return;
+  DbStatus status;
+  {
+    DbWaitCursor wait;
+    status = s.Drop();
+  }
+  ShowDbStatus(status);
 }
 
 }  // namespace
@@ -153,16 +174,25 @@ void RegisterDatabaseArea(CScopeApp& app) {
       .Command(dbids::kCmdDbOptions, [](CScopeApp&) { RunDbOptions(); })
       .Update(dbids::kCmdDbOptions, [](CScopeApp&, CCmdUI& ui) { ui.Enable(TRUE); })
       .Command(dbids::kCmdDbNew, [](CScopeApp&) { OnDbNew(); })
-      .Command(dbids::kCmdDbDrop, [](CScopeApp&) { DbSession::Instance().Drop(); })
+      .Command(dbids::kCmdDbDrop, [](CScopeApp&) { OnDbDrop(); })
       .Update(dbids::kCmdDbDrop, [](CScopeApp&, CCmdUI& ui) { ui.Enable(DbSession::Instance().IsOpen()); });
   CMainFrame::Map().On(ids::kMsgDbAutoConnect, [](CMainFrame&, WPARAM, LPARAM) -> LRESULT {
-    DbSession::Instance().AutoConnect();
+    DbStatus status;
+    {
+      DbWaitCursor wait;
+      status = DbSession::Instance().AutoConnect();
+    }
+    ShowDbStatus(status);
     return 0;
   });
   auto previous = std::move(app.hooks.mainFrameCreated);
   app.hooks.mainFrameCreated = [previous](CMainFrame& main) {
     if (previous) previous(main);
     ReadDbDisplaySettings();
+    // F5 in the database frame reads its counts and page again (the browser's Refresh has the same key).
+    main.Accelerators().Add({FVIRTKEY, static_cast<WORD>(VK_F1 + 4), static_cast<WORD>(dbids::kCmdRefresh)});
+    // Stored files that an earlier run opened and could not remove (it ended without closing its frame).
+    RemoveLeftoverStoredFiles();
     AddDatabaseMenu(ids::kResMainFrame, false);
     AddDatabaseMenu(ids::kResImageFrame, true);
     // The main frame's bar was built before the menu had the database's entries.

@@ -12,6 +12,7 @@
 #include <QDateTimeEdit>
 #include <QHeaderView>
 #include <QImage>
+#include <QLineEdit>
 #include <QTableView>
 
 #include "database/schema.h"
@@ -19,6 +20,7 @@
 #include "database/testing_fixture.h"
 #include "dbview/db_frame.h"
 #include "dbview/db_module.h"
+#include "dbview/insert_dlg.h"
 #include "shell/headless_test_support.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
@@ -127,6 +129,53 @@ TEST_F(DbFrameTest, DisconnectClosesTheFrameAndTheAutomaticConnectionOpensWithou
   EXPECT_NE(Frame(), nullptr);
 }
 
+TEST_F(DbFrameTest, DropAsksFirstWithNoAsTheDefault) {
+  ASSERT_NE(Frame(), nullptr);
+  boxes_.boxes.answers = {IDNO};
+  app_.OnCmdMsg(dbids::kCmdDbDrop, 0, nullptr);
+  ASSERT_EQ(boxes_.boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes_.boxes.shown[0].type, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+  EXPECT_TRUE(DbSession::Instance().IsOpen());
+  boxes_.boxes.answers = {IDYES};
+  app_.OnCmdMsg(dbids::kCmdDbDrop, 0, nullptr);
+  Settle();
+  EXPECT_EQ(boxes_.boxes.shown.size(), 2u);  // the question only: every table went
+  EXPECT_EQ(DbSession::Instance().Current(), nullptr);
+  EXPECT_EQ(TheDbFrame(), nullptr);
+}
+
+// The record is stored from the form's OK: while that fails (a server gone away) the form stays with what was
+// typed, and the next OK stores it.
+TEST_F(DbFrameTest, TheInsertFormStaysWithWhatWasTypedUntilTheRecordIsStored) {
+  CDb& db = *DbSession::Instance().Current();
+  int attempts = 0;
+  std::vector<WString> stored;
+  SetModalAnswerer([&](CDialog& d) -> INT_PTR {
+    auto& dlg = static_cast<CDbInserDlg&>(d);
+    auto* title = qobject_cast<QLineEdit*>(dlg.Editor(0));
+    if (!title) return IDCANCEL;
+    title->setText("Liver 7");
+    dlg.OnOK();
+    EXPECT_FALSE(d.Ended());
+    EXPECT_EQ(title->text(), "Liver 7");
+    dlg.OnOK();
+    EXPECT_TRUE(d.Ended());
+    return d.ResultCode();
+  });
+  CDbInserDlg dlg(db.columns);
+  dlg.store = [&](std::vector<DbFieldValue>& values) {
+    if (++attempts == 1) return DbStatus::Fail(DbErrc::ConnectionLost, "ids_dblost");
+    stored.push_back(values.at(0).text);
+    return DbStatus();
+  };
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  SetModalAnswerer(nullptr);
+  EXPECT_EQ(attempts, 2);
+  EXPECT_EQ(stored, std::vector<WString>{u"Liver 7"});
+  ASSERT_EQ(boxes_.boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes_.boxes.shown[0].text, i18n_string("ids_dblost"));
+}
+
 TEST_F(DbFrameTest, ADarkStylePaintsTheHeaderTextInTheWindowTextColour) {
   CDbFrame* f = Frame();
   ASSERT_NE(f, nullptr);
@@ -211,14 +260,19 @@ TEST_F(DbFrameTest, ANewDatabaseIsMadeOnAWorkerUnderTheProgressDialog) {
   ASSERT_TRUE(DbSession::Instance().IsOpen());
   EXPECT_EQ(DbSession::Instance().Current()->columns.size(), 4u);
 
-  // The same file again: its tables exist, so the schema fails on the worker and is reported here.
+  // The same file again, under the German texts: its tables exist, so the schema fails on the worker and comes
+  // back here, led by a sentence in the user's language with the server's own words after it.
+  i18n_load(GLIMORA_LANG_SOURCE, "de");
   DbSession::Instance().Disconnect();
   shown.clear();
-  const size_t boxes = boxes_.boxes.shown.size();
-  EXPECT_FALSE(DbSession::Instance().CreateNew(params, defs));
+  const DbStatus again = DbSession::Instance().CreateNew(params, defs);
   SetModalAnswerer(nullptr);
   EXPECT_EQ(shown, (std::vector<int>{ids::kDlgProgress}));
-  EXPECT_EQ(boxes_.boxes.shown.size(), boxes + 1);
+  EXPECT_EQ(again.code(), DbErrc::Server);
+  const WString lead = u"Die Bilddatenbank konnte nicht angelegt werden.\r\n\r\n";
+  EXPECT_TRUE(again.Text().starts_with(lead)) << WToUtf8(again.Text());
+  EXPECT_NE(again.Text().find(u"already exists"), WString::npos) << WToUtf8(again.Text());
+  i18n_load(GLIMORA_LANG_SOURCE, "en");
   // What was there stays as it was: the first database opens with its columns.
   ASSERT_TRUE(DbSession::Instance().Connect(params));
   EXPECT_EQ(DbSession::Instance().Current()->columns.size(), 4u);

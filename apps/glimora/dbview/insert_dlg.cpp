@@ -15,6 +15,7 @@
 
 #include "database/session.h"
 #include "dbview/db_frame.h"
+#include "dbview/db_status.h"
 #include "image/imagefile.h"
 #include "view/scope_view.h"
 #include "view/thumbnail_view.h"
@@ -104,6 +105,9 @@ void CDbInserDlg::OnOK() {
     if (!refused->message.empty()) AfxMessageBox(refused->message, MB_ICONWARNING);
     return;
   }
+  // The form stays, with what was typed, until the record is stored: a failure (a lost server) is told and OK
+  // tries again.
+  if (store && !RunDbCommand([this] { return store(values); })) return;
   RememberInsertValues(defs_, values);
   EndDialog(IDOK);
 }
@@ -111,9 +115,13 @@ void CDbInserDlg::OnOK() {
 bool ViewImageBlob(CScopeView& view, DbImageBlob& out) {
   if (!view.HasImage()) return false;
   const QString path = WToQt(view.path);
-  if (!path.isEmpty() && QFileInfo(path).isFile() && LoadFileBlob(out, view.path)) {
-    out.fileName = FileNameOfPath(view.path);
-    return true;
+  if (!path.isEmpty() && QFileInfo(path).isFile()) {
+    const DbStatus read = LoadFileBlob(out, view.path);
+    if (read) {
+      out.fileName = FileNameOfPath(view.path);
+      return true;
+    }
+    // A file that cannot be read is stored from the image the view shows.
   }
   // An image without a file (new, captured or changed): stored as a PNG.
   QTemporaryDir dir;
@@ -125,7 +133,11 @@ bool ViewImageBlob(CScopeView& view, DbImageBlob& out) {
   if (QFileInfo(WToQt(name)).suffix().compare("png", Qt::CaseInsensitive) != 0) name += u".png";
   const WString file = QtToW(QDir(dir.path()).filePath(WToQt(name)));
   std::string why;
-  if (!SaveImageFile(file, view.Image(), &view.Info(), nullptr, 0, &why) || !LoadFileBlob(out, file)) return false;
+  if (!SaveImageFile(file, view.Image(), &view.Info(), nullptr, 0, &why)) return false;
+  if (const DbStatus read = LoadFileBlob(out, file); !read) {
+    ShowDbStatus(read);
+    return false;
+  }
   out.fileName = name;
   return true;
 }
@@ -141,17 +153,11 @@ bool InsertViewsIntoDatabase(const std::vector<CScopeView*>& views) {
     images.push_back(std::move(b));
   }
   CDb& db = *s.Current();
-  return InsertRecordWithImages(
-      db, images,
-      [&db](std::vector<DbFieldValue>& values) {
-        CDbInserDlg dlg(db.columns);
-        if (dlg.DoModal() != IDOK) return false;
-        values = std::move(dlg.values);
-        return true;
-      },
-      [] {
-        if (CDbFrame* f = TheDbFrame()) f->PostMessage(dbids::kMsgQuery, 1, 0);
-      });
+  CDbInserDlg dlg(db.columns);
+  dlg.store = [&db, &images](std::vector<DbFieldValue>& values) { return InsertRecord(db, values, images); };
+  if (dlg.DoModal() != IDOK) return false;
+  if (CDbFrame* f = TheDbFrame()) f->PostMessage(dbids::kMsgQuery, 1, 0);
+  return true;
 }
 
 void RegisterInsertCommand() {

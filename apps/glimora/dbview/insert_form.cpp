@@ -54,13 +54,13 @@ std::optional<InsertRefusal> ReadInsertValues(const std::vector<InsertRow>& rows
         v.text = Trim(e.text).empty() ? WString(u"0") : Trim(e.text);
         const std::optional<int64_t> n = ParseWholeInteger(v.text);
         if (!n) return InsertRefusal{row, i18n_string("ids_integerinvalid")};
-        if (!CheckIntegerRange(r.type, *n)) return InsertRefusal{row, {}};
+        if (const DbStatus range = CheckIntegerRange(r.type, *n); !range) return InsertRefusal{row, range.Text()};
         break;
       }
       case DbColFile:
         v.path = e.text;
         if (!v.path.empty()) {
-          if (!LoadFileBlob(v.blob, v.path)) return InsertRefusal{row, {}};
+          if (const DbStatus read = LoadFileBlob(v.blob, v.path); !read) return InsertRefusal{row, read.Text()};
           v.blob.fileName = FileNameOfPath(v.path);
         }
         break;

@@ -31,7 +31,7 @@ struct InsertEntry {
 };
 struct InsertRefusal {
   int row;
-  WString message;  // empty when a warning has been shown already
+  WString message;  // empty when there is nothing to say (an empty file)
 };
 // One value per row; none when every row passed (the files of file rows have been read).
 std::optional<InsertRefusal> ReadInsertValues(const std::vector<InsertRow>& rows, const std::vector<InsertEntry>& entries,

@@ -10,6 +10,7 @@
 
 #include "database/records.h"
 #include "database/session.h"
+#include "dbview/db_status.h"
 #include "dbview/db_frame.h"
 #include "platform/winapp.h"
 #include "shell/app.h"
@@ -31,7 +32,7 @@ bool ApplyColumnVisibility(CDb& db, const std::vector<bool>& checks) {
     if (db.columns[i].visible == checks[i]) continue;
     db.columns[i].visible = checks[i];
     changed = true;
-    SaveColumnVisibility(db, db.columns[i]);
+    RunDbCommand([&] { return SaveColumnVisibility(db, db.columns[i]); });
   }
   return changed;
 }
@@ -138,7 +139,7 @@ void RunDbOptions() {
   CDbFrame* f = TheDbFrame();
   if (!f) return;
   if (dlg.change.dateFormat) {
-    DbSession::Instance().Reopen();
+    ShowDbStatus(DbSession::Instance().Reopen());
     return;
   }
   if (!DbSession::Instance().IsOpen()) return;

@@ -2,16 +2,22 @@
 
 #include <i18n/i18n.h>
 
+#include <signal.h>
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUuid>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 
+#include "dbview/db_status.h"
 #include "image/imagefile.h"
 #include "platform/shellops.h"
+#include "safefile/safefile.h"
 #include "view/scope_frame.h"
 #include "view/scope_view.h"
 #include "view/view_module.h"
@@ -44,7 +50,33 @@ WString StoredKey(const DbRecordList& list, int row, int listColumn) {
 
 bool Ask(WStringView text) { return AfxMessageBox(text, MB_ICONQUESTION | MB_YESNO) == IDYES; }
 
+// The folders of the stored files this process opened.
+std::vector<QString>& OpenedFolders() {
+  static std::vector<QString> folders;
+  return folders;
+}
+
 }  // namespace
+
+QString StoredFilesFolder() {
+  return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath("dbfiles");
+}
+
+void RemoveOpenedStoredFiles() {
+  for (const QString& folder : OpenedFolders()) QDir(folder).removeRecursively();
+  OpenedFolders().clear();
+}
+
+void RemoveLeftoverStoredFiles() {
+  const QDir base(StoredFilesFolder());
+  for (const QString& name : base.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+    // "<process id>-<uuid>": a folder of a process that still runs (another instance) stays.
+    bool number = false;
+    const qint64 pid = name.section('-', 0, 0).toLongLong(&number);
+    if (number && pid > 0 && pid <= INT32_MAX && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM)) continue;
+    QDir(base.filePath(name)).removeRecursively();
+  }
+}
 
 bool DeleteSelectedRecords(DbRecordList& list, const std::vector<int>& rows) {
   CDb* db = list.Database();
@@ -56,7 +88,7 @@ bool DeleteSelectedRecords(DbRecordList& list, const std::vector<int>& rows) {
   // The keys are read from a copy, so that a failed delete leaves the page's map as it was.
   std::map<WString, WString> stored = list.Stored();
   const std::vector<WString> keys = CollectImageKeys(*db, stored, cids);
-  if (!DeleteRecords(*db, cids, keys)) return false;
+  if (!RunDbCommand([&] { return DeleteRecords(*db, cids, keys); })) return false;
   list.Stored() = std::move(stored);
   return true;
 }
@@ -84,11 +116,12 @@ int OpenRecordImages(DbRecordList& list, int row) {
   CDb* db = list.Database();
   if (!db) return 0;
   int opened = 0;
-  DbWaitCursor wait;
   for (const WString& key : SplitKeys(list.StoredValue(row, 2))) {
     DbImageBlob blob;
     blob.key = key;
-    if (ReadImageBlob(*db, blob) && !blob.data.empty() && OpenStoredImage(blob)) ++opened;
+    // A failed read is told and ends the command: the next images would fail the same way.
+    if (!RunDbCommand([&] { return ReadImageBlob(*db, blob); })) break;
+    if (!blob.data.empty() && OpenStoredImage(blob)) ++opened;
   }
   return opened;
 }
@@ -121,22 +154,16 @@ bool OpenStoredFile(DbRecordList& list, int row, int listColumn) {
   if (!Ask(i18n_format(i18n_string("ids_dbopenfile"), {name}))) return false;
   DbImageBlob blob;
   blob.key = StoredKey(list, row, listColumn);
-  {
-    DbWaitCursor wait;
-    if (!ReadImageBlob(*db, blob) || blob.data.empty()) return false;
-  }
-  // A folder of its own that only the user reads, under the cache folder.
-  const QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-  const QString folder = QDir(base).filePath("dbfiles/" + QUuid::createUuid().toString(QUuid::WithoutBraces));
+  if (!RunDbCommand([&] { return ReadImageBlob(*db, blob); }) || blob.data.empty()) return false;
+  // A folder of its own that only the user reads, under the cache folder, named after this process.
+  const QString folder = QDir(StoredFilesFolder())
+                             .filePath(QString::number(QCoreApplication::applicationPid()) + "-" +
+                                       QUuid::createUuid().toString(QUuid::WithoutBraces));
   if (!QDir().mkpath(folder)) return false;
+  OpenedFolders().push_back(folder);
   QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   const QString path = QDir(folder).filePath(WToQt(name));
-  QFile out(path);
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-      out.write(reinterpret_cast<const char*>(blob.data.data()), static_cast<qint64>(blob.data.size())) !=
-          static_cast<qint64>(blob.data.size()))
-    return false;
-  out.close();
+  if (!safefile::WriteFile(QFile::encodeName(path).toStdString(), blob.data)) return false;
   return ShellOps().Open(QtToW(path));
 }
 
@@ -145,23 +172,16 @@ bool SaveStoredFileAs(DbRecordList& list, int row, int listColumn, QWidget* pare
   if (!db || !CellHasStoredFile(list, row, listColumn)) return false;
   DbImageBlob blob;
   blob.key = StoredKey(list, row, listColumn);
-  {
-    DbWaitCursor wait;
-    if (!ReadImageBlob(*db, blob) || blob.data.empty()) return false;
-  }
+  if (!RunDbCommand([&] { return ReadImageBlob(*db, blob); }) || blob.data.empty()) return false;
   FileDialogRequest r;
   r.initialPath = FileNameOfPath(list.CellText(row, listColumn));
   r.defaultExt = QtToW(QFileInfo(WToQt(r.initialPath)).suffix());
   r.overwritePrompt = true;
   const std::optional<WString> path = FileDialogs().Save(parent, r);
   if (!path) return false;
-  // Written beside the target and renamed over it: a failure leaves the old file.
-  QSaveFile out(WToQt(*path));
-  if (!out.open(QIODevice::WriteOnly) ||
-      out.write(reinterpret_cast<const char*>(blob.data.data()), static_cast<qint64>(blob.data.size())) !=
-          static_cast<qint64>(blob.data.size()) ||
-      !out.commit()) {
-    AfxMessageBox(i18n_format(i18n_string("ids_dbfilenotsaved"), {*path, QtToW(out.errorString())}), MB_ICONWARNING);
+  // A failure leaves the old file.
+  if (const safefile::Result saved = safefile::WriteFile(WToUtf8(*path), blob.data); !saved) {
+    AfxMessageBox(i18n_format(i18n_string("ids_dbfilenotsaved"), {*path, Utf8ToW(saved.Text())}), MB_ICONWARNING);
     return false;
   }
   return true;
@@ -173,7 +193,7 @@ bool DeleteStoredFileOfCell(DbRecordList& list, int row, int listColumn) {
   if (!db || !col || !CellHasStoredFile(list, row, listColumn)) return false;
   if (!Ask(i18n_string("ids_pddeletesure"))) return false;
   const WString key = StoredKey(list, row, listColumn);
-  if (!DeleteStoredFile(*db, col->id, list.Cid(row), key)) return false;
+  if (!RunDbCommand([&] { return DeleteStoredFile(*db, col->id, list.Cid(row), key); })) return false;
   list.SetCellText(row, listColumn, u"");
   list.Stored().erase(StoredValueKey(col->id, list.Cid(row)));
   return true;
@@ -188,9 +208,12 @@ bool ReplaceStoredFileOfCell(DbRecordList& list, int row, int listColumn, QWidge
   if (chosen.empty()) return false;
   DbFieldValue file;
   file.path = chosen.front();
-  if (!LoadFileBlob(file.blob, file.path)) return false;
+  if (const DbStatus read = LoadFileBlob(file.blob, file.path); !read) {
+    ShowDbStatus(read);
+    return false;
+  }
   const WString oldKey = StoredKey(list, row, listColumn);
-  if (!ReplaceStoredFile(*db, col->id, list.Cid(row), oldKey, file)) return false;
+  if (!RunDbCommand([&] { return ReplaceStoredFile(*db, col->id, list.Cid(row), oldKey, file); })) return false;
   const WString shown = FileNameOfPath(file.path);
   list.Stored()[StoredValueKey(col->id, list.Cid(row))] = file.text.substr(0, file.text.find(u'*'));
   list.SetCellText(row, listColumn, shown);

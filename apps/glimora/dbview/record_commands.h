@@ -7,6 +7,7 @@
 
 #include "dbview/record_list.h"
 
+class QString;
 class QWidget;
 
 // Asks, then deletes the records of the rows and their stored images in one transaction. True when deleted
@@ -28,6 +29,12 @@ bool IsOpenableFileName(WStringView name);
 // Writes the stored file into a new private folder and, after the user confirms, opens it with the desktop's
 // program; a type that is not known is refused with a message.
 bool OpenStoredFile(DbRecordList& list, int row, int listColumn);
+// Where those folders are: <cache>/dbfiles, one "<process id>-<uuid>" folder for each file opened.
+QString StoredFilesFolder();
+// The folders of the files this process opened, removed (the database frame closes, the program ends).
+void RemoveOpenedStoredFiles();
+// At start: the folders of processes that no longer run.
+void RemoveLeftoverStoredFiles();
 // The stored file saved where the user chooses.
 bool SaveStoredFileAs(DbRecordList& list, int row, int listColumn, QWidget* parent);
 // After a question: the stored file deleted and the cell emptied.

@@ -7,7 +7,9 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -165,6 +167,21 @@ TEST_F(RecordCommandsTest, StoredFilesOpenOnlyForKnownTypesAfterTheUserConfirms)
   QFile written(path);
   ASSERT_TRUE(written.open(QIODevice::ReadOnly));
   EXPECT_EQ(written.readAll(), QByteArray("%PDF-1.4 stored"));
+
+  // The opened file goes when its frame closes; at start, what a process that ended left goes too.
+  EXPECT_TRUE(path.startsWith(StoredFilesFolder() + "/"));
+  const QString gone = StoredFilesFolder() + "/2147483646-0000/left.pdf";
+  const QString other = StoredFilesFolder() + "/" + QString::number(QCoreApplication::applicationPid()) + "-0000/kept.pdf";
+  for (const QString& f : {gone, other}) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(f).path()));
+    QFile(f).open(QIODevice::WriteOnly);
+  }
+  RemoveOpenedStoredFiles();
+  EXPECT_FALSE(QFileInfo::exists(path));
+  EXPECT_FALSE(QFileInfo::exists(QFileInfo(path).path()));
+  RemoveLeftoverStoredFiles();
+  EXPECT_FALSE(QFileInfo::exists(QFileInfo(gone).path()));
+  EXPECT_TRUE(QFileInfo::exists(other));  // a process that runs keeps its files
 
   // A script is refused before any question; nothing is written or opened.
   boxes_.boxes.shown.clear();

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "widgets/msgbox.h"
+#include "dbview/db_status.h"
 
 SqlTimestamp ToSqlTimestamp(const QDateTime& t) {
   const QDate d = t.date();
@@ -72,35 +72,36 @@ void DbRecordList::SetRowsPerPage(int rows) {
 bool DbRecordList::Query(bool firstPage) {
   // A busy connection (long steps on a worker) is not used: the list keeps what it shows.
   if (!db_ || db_->busy) return false;
-  {
-    DbWaitCursor wait;
-    if (!RunQuery(*db_, state_, firstPage)) return false;
-  }
-  // The current page after records went: the last one left (never a page of records that are gone).
-  const int64_t pages = PageCount();
-  if (!firstPage && pages > 0 && state_.page >= pages) state_.page = pages - 1;
-  if (!ShowPage(state_.page)) Fill(0);
-  return true;
+  return Fill(firstPage ? 0 : state_.page);
 }
 
 bool DbRecordList::Fill(int64_t page) {
   // A busy connection (long steps on a worker) is not used: the list keeps what it shows.
   if (!db_ || db_->busy) return false;
+  // The counts are read with every page, so that the totals and the paging follow what other clients added or
+  // deleted; a refused find text or a failed count keeps the list as it is.
+  DbQueryState counted = state_;
+  if (!RunDbCommand([&] { return RunQuery(*db_, counted, false); })) return false;
+  state_.total = counted.total;
+  state_.matches = counted.matches;
+  state_.where = std::move(counted.where);
+  state_.ready = true;
+  // The current page after records went: the last one left (never a page of records that are gone).
+  const int64_t pages = PageCount();
+  if (page > 0 && pages > 0 && page >= pages) page = pages - 1;
   if (state_.matches == 0) {
     beginResetModel();
     page_ = DbPage{};
+    state_.page = 0;
     endResetModel();
     return true;
   }
   DbPage p;
-  {
-    DbWaitCursor wait;
+  const DbStatus read = RunDbCommand([&] {
     p = FetchPage(*db_, state_.where, state_.order, page, rowsPerPage_);
-  }
-  if (p.error) {
-    AfxMessageBox(*p.error, MB_ICONWARNING);
-    return false;
-  }
+    return p.error ? DbStatus(*p.error) : DbStatus();
+  });
+  if (!read) return false;
   beginResetModel();
   page_ = std::move(p);
   state_.page = page;
@@ -174,10 +175,9 @@ DbRecordList::FindChange DbRecordList::SetFind(int definition, WStringView typed
 bool DbRecordList::SetTimeRange(const QDateTime& from, const QDateTime& to) {
   QDateTime end = to;
   if (end.time() == QTime(23, 59, 59)) end = QDateTime(end.date().addDays(1), QTime(0, 0, 0));
-  const SqlTimestamp f = ToSqlTimestamp(from), t = ToSqlTimestamp(end);
-  if (f == state_.find.from && t == state_.find.to) return false;
-  state_.find.from = f;
-  state_.find.to = t;
+  const DbTimeRange range{ToSqlTimestamp(from), ToSqlTimestamp(end)};
+  if (state_.find.time == range) return false;
+  state_.find.time = range;
   return true;
 }
 
@@ -243,7 +243,13 @@ bool DbRecordList::SaveCell(int row, int listColumn, const DbFieldValue& value) 
   if (!db_ || !CellEditable(listColumn) || Cid(row) < 0) return false;
   const int def = DefinitionOf(listColumn);
   WString shown;
-  switch (SaveCellValue(*db_, def, Cid(row), value, shown)) {
+  DbStatus status;
+  const CellSave saved = [&] {
+    DbWaitCursor wait;
+    return SaveCellValue(*db_, def, Cid(row), value, shown, status);
+  }();
+  if (saved == CellSave::Failed) ShowDbStatus(status);
+  switch (saved) {
     case CellSave::Saved: SetCellText(row, listColumn, shown); return true;
     case CellSave::NotANumber:
       if (onInputError) onInputError(db_->columns[static_cast<size_t>(def)].type, false);

@@ -35,7 +35,8 @@ class DbRecordList : public QAbstractTableModel {
   void SetRowsPerPage(int rows);
   int RowsPerPage() const { return rowsPerPage_; }
   // Counts and shows the first page (firstPage) or the current one again. False when the find text does not
-  // fit its column (the warning has been shown; the list stays).
+  // fit its column or the database fails (the message has been shown; the list stays). Every page shown is
+  // counted again with it.
   bool Query(bool firstPage);
   // Shows page n of the current result; false (nothing changed) when it does not exist or the read failed.
   bool ShowPage(int64_t n);
@@ -80,7 +81,7 @@ class DbRecordList : public QAbstractTableModel {
   // Replaces the cell's shown text after its value was stored.
   void SetCellText(int row, int listColumn, WStringView text);
   // Stores a cell's new value; input errors go to onInputError (column type, out of range), database errors
-  // have been shown. True when the database changed.
+  // are shown. True when the database changed.
   bool SaveCell(int row, int listColumn, const DbFieldValue& value);
   std::function<void(int type, bool outOfRange)> onInputError;
   // Whether a cell opens an editor: a user column other than a file column.

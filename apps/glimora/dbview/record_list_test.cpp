@@ -92,6 +92,30 @@ TEST_F(RecordListTest, AQueryAfterRecordsWentShowsTheLastPageLeftNotRecordsThatA
   EXPECT_EQ(list_.Cid(9), 10);
 }
 
+TEST_F(RecordListTest, TotalsAndPagingFollowWhatAnotherClientAdded) {
+  ASSERT_TRUE(list_.MoveTo(DbRecordList::Move::Last));
+  EXPECT_FALSE(list_.CanMove(DbRecordList::Move::Next));
+  // Another client of the same database stores eleven records.
+  CDb other;
+  const DbConnectParams p = TestServerParams(TestServer::Sqlite, db_->databaseName);
+  ASSERT_TRUE(ConnectDatabase(other, &p, true));
+  ASSERT_TRUE(other.LoadConfig());
+  std::vector<DbImageBlob> none;
+  for (int i = 0; i < 11; ++i) {
+    std::vector<DbFieldValue> v = {Text(u"theirs"), Text(u"1"), DbFieldValue{}, DbFieldValue{}};
+    ASSERT_TRUE(InsertRecord(other, v, none));
+  }
+  // The page shown again (as after a resize or a column change) brings the counts and the paging with it.
+  ASSERT_TRUE(list_.ShowPage(list_.Page()));
+  EXPECT_EQ(list_.rowCount(), 10);
+  EXPECT_EQ(list_.TotalText(), Format(u"%s: 36", i18n_string("ids_total")));
+  EXPECT_EQ(list_.PageText(), Format(u"%s: 3/4", i18n_string("ids_page")));
+  EXPECT_TRUE(list_.CanMove(DbRecordList::Move::Next));
+  ASSERT_TRUE(list_.MoveTo(DbRecordList::Move::Last));
+  EXPECT_EQ(list_.rowCount(), 6);
+  EXPECT_EQ(list_.CellText(5, Column(u"Title")), u"theirs");
+}
+
 TEST_F(RecordListTest, FindsTakeTheFieldAndTextAndQueryOnlyWhenAText) {
   const int title = db_->ColumnIndex(u"Title");
   const int cells = db_->ColumnIndex(u"Cells");
@@ -128,10 +152,10 @@ TEST_F(RecordListTest, FindsTakeTheFieldAndTextAndQueryOnlyWhenAText) {
 TEST_F(RecordListTest, AnEndAtTheDaysLastSecondReachesTheNextDay) {
   const QDate d(2026, 3, 9);
   EXPECT_TRUE(list_.SetTimeRange(QDateTime(d, QTime(0, 0)), QDateTime(d, QTime(23, 59, 59))));
-  EXPECT_EQ(list_.Find().to, (SqlTimestamp{2026, 3, 10, 0, 0, 0}));
+  EXPECT_EQ(list_.Find().time->to, (SqlTimestamp{2026, 3, 10, 0, 0, 0}));
   EXPECT_FALSE(list_.SetTimeRange(QDateTime(d, QTime(0, 0)), QDateTime(d, QTime(23, 59, 59))));
   EXPECT_TRUE(list_.SetTimeRange(QDateTime(d, QTime(0, 0)), QDateTime(d, QTime(23, 59, 58))));
-  EXPECT_EQ(list_.Find().to, (SqlTimestamp{2026, 3, 9, 23, 59, 58}));
+  EXPECT_EQ(list_.Find().time->to, (SqlTimestamp{2026, 3, 9, 23, 59, 58}));
   ASSERT_TRUE(list_.Query(true));
   EXPECT_EQ(list_.Matches(), 0);  // the records were made today
 }

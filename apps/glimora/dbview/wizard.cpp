@@ -10,6 +10,7 @@
 
 #include "database/find.h"
 #include "database/kinds.h"
+#include "dbview/db_status.h"
 #include "shell/resources.h"
 #include "widgets/msgbox.h"
 #include "widgets/resource.h"
@@ -163,7 +164,10 @@ void CDbValueDlg::OnAdd() {
       AfxMessageBox(i18n_string("ids_integerinvalid"), MB_ICONWARNING);
       return;
     }
-    if (!CheckIntegerRange(type_, *n)) return;
+    if (const DbStatus range = CheckIntegerRange(type_, *n); !range) {
+      ShowDbStatus(range);
+      return;
+    }
   } else if ((type_ == DbColDouble || type_ == DbColDecimal) && !ParseWholeDouble(v)) {
     AfxMessageBox(i18n_string("ids_inputv"), MB_ICONWARNING);
     return;

@@ -1,10 +1,7 @@
 #include "image/fits.h"
 
 #include <fitsio.h>
-#include <unistd.h>
-
-#include <QDir>
-#include <QFileInfo>
+#include <inputguard/fits.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,28 +11,13 @@
 #include <limits>
 #include <vector>
 
-namespace {
+#include "image/imagefile.h"
+#include "safefile/safefile.h"
 
-constexpr uint64_t kMaxPixels = uint64_t{1} << 29;
+namespace {
 
 std::string utf8(WStringView s) { return WToUtf8(s); }
 
-// Whether the file holds the current image's data of `bytes` bytes before anything is made for them: a plain
-// image's samples, and for a tile-compressed one its table, which decompresses to no more than 4096 times
-// its size (beyond a small image). The last block need not be padded.
-bool FitsDataPresent(fitsfile* f, uint64_t bytes) {
-  int st = 0;
-  LONGLONG head = 0, start = 0, end = 0;
-  fits_get_hduaddrll(f, &head, &start, &end, &st);
-  const LONGLONG size = f->Fptr->logfilesize;
-  if (st || start > size || end < start) return false;
-  const uint64_t data = static_cast<uint64_t>(std::min(end, size) - start);
-  if (!fits_is_compressed_image(f, &st)) return data >= bytes;
-  return bytes <= (uint64_t{16} << 20) || data >= bytes / 4096;
-}
-
-// A temporary file beside the target: cfitsio creates it, the rename replaces the target.
-std::string tempBeside(const std::string& target) { return target + "." + std::to_string(::getpid()) + ".tmp"; }
 
 void putString(fitsfile* f, const char* key, const std::string& v, const char* comment, int* st) {
   if (v.empty() || *st) return;
@@ -80,11 +62,13 @@ void putKeywords(fitsfile* f, const FitsKeywords& k, int* st) {
 int write(const std::string& target, int bitpix, long width, long height, int planes,
           const std::function<void(int plane, long row, std::vector<uint16_t>& out)>& fill, const FitsKeywords& k,
           const std::string& bayer) {
-  const std::string temp = tempBeside(target);
-  std::remove(temp.c_str());
+  // A failed save keeps the file it would have replaced.
+  safefile::Replacement file(target);
+  if (!file.Started()) return FILE_NOT_CREATED;
   int st = 0;
   fitsfile* f = nullptr;
-  fits_create_file(&f, temp.c_str(), &st);
+  // "!": cfitsio creates over the temporary file that holds the name.
+  fits_create_file(&f, ("!" + file.TemporaryPath()).c_str(), &st);
   if (st) return st;
   if (k.compression >= 1 && k.compression <= 3) {
     fits_set_compression_type(f, k.compression == 1 ? GZIP_1 : k.compression == 2 ? RICE_1 : HCOMPRESS_1, &st);
@@ -110,11 +94,8 @@ int write(const std::string& target, int bitpix, long width, long height, int pl
   int closeSt = 0;
   fits_close_file(f, &closeSt);
   if (!st) st = closeSt;
-  if (st || std::rename(temp.c_str(), target.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return st ? st : FILE_NOT_CREATED;
-  }
-  return 0;
+  if (st) return st;
+  return file.Commit() ? 0 : FILE_NOT_CREATED;
 }
 
 }  // namespace
@@ -169,37 +150,43 @@ int WriteFitsBayerImage(WStringView path, const void* dib, const FitsKeywords& k
   return write(utf8(path), wide ? 16 : 8, h->biWidth, h->biHeight, 1, fill, k, bayer);
 }
 
-PackedDib ReadFitsImage(WStringView path, std::string* error) {
+namespace {
+
+// Opens the first image through the check of its headers; the cost of a DIB of 24 bits (8-bit values) or 48
+// bits (deeper ones) and its pictures in the view counted against the budget.
+bool openChecked(WStringView path, inputguard::FitsFile& file, std::string* error) {
+  inputguard::FitsPolicy policy;
+  policy.cost = [](const inputguard::FitsImage& i) {
+    const bool eight = i.bitpix == BYTE_IMG;
+    return ImageOpenBytes(static_cast<uint64_t>(i.axes[0]), static_cast<uint64_t>(i.axes[1]), eight ? 24 : 48);
+  };
+  std::string why;
+  if (inputguard::OpenFits(utf8(path), policy, file, &why)) return true;
+  if (error) *error = why;
+  return false;
+}
+
+void readKeywords(fitsfile* f, FitsKeywords& k);
+
+}  // namespace
+
+PackedDib ReadFitsImage(WStringView path, std::string* error, FitsKeywords* keywords) {
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
     return PackedDib{};
   };
-  const std::string p = utf8(path);
-  int st = 0;
-  fitsfile* f = nullptr;
-  // The first image, in the primary unit or an extension (a compressed image).
-  fits_open_image(&f, p.c_str(), READONLY, &st);
-  if (st) return fail("not a FITS image file");
-  struct Closer {
-    fitsfile* f;
-    ~Closer() {
-      int s = 0;
-      fits_close_file(f, &s);
-    }
-  } closer{f};
-  int stored = 0, bitpix = 0, naxis = 0;
-  long axes[3] = {0, 0, 0};
-  fits_get_img_param(f, 3, &stored, &naxis, axes, &st);
+  inputguard::FitsFile file;
+  if (!openChecked(path, file, error)) return {};
+  fitsfile* f = file.get();
+  int st = 0, bitpix = 0;
+  const long axes[3] = {static_cast<long>(file.image().axes[0]), static_cast<long>(file.image().axes[1]),
+                        static_cast<long>(file.image().axes[2])};
   // The type the values have after BZERO and BSCALE (unsigned 16-bit images are stored as signed ones).
   fits_get_img_equivtype(f, &bitpix, &st);
-  if (st || naxis < 2 || naxis > 3 || axes[0] <= 0 || axes[1] <= 0 || axes[0] > 0x7FFFFFFF || axes[1] > 0x7FFFFFFF)
-    return fail("the FITS image has no usable size");
-  const long planes = naxis == 3 ? axes[2] : 1;
+  if (st) return fail("the FITS image has no usable size");
+  const long planes = axes[2];
   if (planes != 1 && planes != 3) return fail("the FITS image has neither one nor three planes");
-  const uint64_t pixels = static_cast<uint64_t>(axes[0]) * static_cast<uint64_t>(axes[1]);
-  if (pixels > kMaxPixels) return fail("the FITS image is too large");
-  if (!FitsDataPresent(f, pixels * static_cast<uint64_t>(planes) * static_cast<uint64_t>(std::abs(stored) / 8)))
-    return fail("the FITS file's data are too few for the image size it claims");
+  if (keywords) readKeywords(f, *keywords);
   const bool eight = bitpix == BYTE_IMG || bitpix == SBYTE_IMG;
   PackedDib d = PackedDib::Create(static_cast<int>(axes[0]), static_cast<int>(axes[1]), eight ? 24 : 48);
   if (!d) return fail("not enough memory for the image");
@@ -256,12 +243,10 @@ PackedDib ReadFitsImage(WStringView path, std::string* error) {
   return d;
 }
 
-bool ReadFitsKeywords(WStringView path, FitsKeywords& k) {
-  const std::string p = utf8(path);
+namespace {
+
+void readKeywords(fitsfile* f, FitsKeywords& k) {
   int st = 0;
-  fitsfile* f = nullptr;
-  fits_open_image(&f, p.c_str(), READONLY, &st);
-  if (st) return false;
   auto str = [&](const char* key, std::string& out) {
     char* v = nullptr;
     int s = 0;
@@ -299,6 +284,13 @@ bool ReadFitsKeywords(WStringView path, FitsKeywords& k) {
   int naxis = 0;
   fits_get_img_dim(f, &naxis, &st);
   k.mono = naxis == 2;
-  fits_close_file(f, &st);
+}
+
+}  // namespace
+
+bool ReadFitsKeywords(WStringView path, FitsKeywords& k) {
+  inputguard::FitsFile file;
+  if (!openChecked(path, file, nullptr)) return false;
+  readKeywords(file.get(), k);
   return true;
 }

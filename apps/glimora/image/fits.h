@@ -32,7 +32,9 @@ int WriteFitsImage(WStringView path, const void* dib, const FitsKeywords& k);
 // The raw Bayer frame of a RAW capture (an 8-bit or 16-bit one-plane DIB), with BAYERPAT when given.
 int WriteFitsBayerImage(WStringView path, const void* dib, const FitsKeywords& k, const std::string& bayerPattern = {});
 // Reads the first image of a FITS file as a 24-bit (8 bits a sample) or 48-bit (deeper) DIB; grey images give
-// three equal samples. Empty with the reason in error when it cannot.
-PackedDib ReadFitsImage(WStringView path, std::string* error = nullptr);
+// three equal samples; with its keywords when asked. Empty with the reason in error when it cannot. Every
+// header on the way is checked before cfitsio reads it, and the image with its pictures in the view must fit
+// the memory budget (inputguard/fits.h, ImageOpenBytes).
+PackedDib ReadFitsImage(WStringView path, std::string* error = nullptr, FitsKeywords* keywords = nullptr);
 // The keywords of the first image, read back (tests, the image information).
 bool ReadFitsKeywords(WStringView path, FitsKeywords& k);

@@ -1,11 +1,25 @@
 #include "image/imagefile.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include <inputguard/budget.h>
 
 #include "image/fits.h"
 #include "image/ser.h"
+#include "picfile/dib_layout.h"
 
 namespace {
+
+// The image-file library's readers ask before they make a DIB.
+const char* sizeCheck(uint32_t width, uint32_t height, uint32_t bits) {
+  thread_local std::string why;
+  const uint64_t bytes = ImageOpenBytes(width, height, static_cast<int>(bits));
+  if (inputguard::ImageFits(width, height, bytes)) return nullptr;
+  why = inputguard::ImageTooLargeText(width, height, bytes);
+  return why.c_str();
+}
+const bool g_sizeCheck = (PicFile_SetSizeCheck(&sizeCheck), true);
 
 std::string reasonOf(const PicFileInfo& i) {
   std::string s;
@@ -42,6 +56,13 @@ bool fromLibrary(void* dib, PicFileInfo& info, ImageFile& out, std::string* reas
 
 }  // namespace
 
+uint64_t ImageOpenBytes(uint64_t width, uint64_t height, int bits) {
+  const uint64_t pixels = width * height;
+  const uint64_t dib = static_cast<uint64_t>(dib_layout::Stride(static_cast<int64_t>(width), bits)) * height;
+  const uint64_t picture = std::clamp<uint64_t>(static_cast<uint64_t>(bits) / 8, 1, 4);
+  return dib + pixels * (picture + 4);
+}
+
 ImageFileKind KindOfPath(WStringView path) {
   if (EndsWithNoCase(path, u".fit") || EndsWithNoCase(path, u".fits") || EndsWithNoCase(path, u".fts")) return ImageFileKind::Fits;
   if (EndsWithNoCase(path, u".ser")) return ImageFileKind::Ser;
@@ -52,11 +73,11 @@ bool OpenImageFile(WStringView path, ImageFile& out, std::string* reason) {
   out = ImageFile{};
   switch (KindOfPath(path)) {
     case ImageFileKind::Fits: {
-      out.dib = ReadFitsImage(path, reason);
+      FitsKeywords k;
+      out.dib = ReadFitsImage(path, reason, &k);
       if (!out.dib) return false;
       out.kind = ImageFileKind::Fits;
-      FitsKeywords k;
-      if (ReadFitsKeywords(path, k)) {
+      {
         out.info.model = k.model;
         out.info.dateOriginal = k.dateOriginal;
         out.info.object = k.object;

@@ -26,6 +26,12 @@ struct ImageFile {
   ImageFileKind kind = ImageFileKind::Picture;
 };
 
+// What opening an image of width × height into a DIB of `bits` takes: the DIB and the view's two pictures of
+// it, the 1:1 picture (at most 4 bytes a pixel) and the 32-bit copy it is scaled from. The readers refuse an
+// image for which this is more than the memory budget (inputguard/budget.h: a quarter of the memory), or
+// that has more than 2^29 pixels, before anything is made for it.
+uint64_t ImageOpenBytes(uint64_t width, uint64_t height, int bits);
+
 // Opens a file; false with the reason (the library's text) when it cannot be read.
 bool OpenImageFile(WStringView path, ImageFile& out, std::string* reason = nullptr);
 // Opens the bytes of a whole image file (clipboard, database).

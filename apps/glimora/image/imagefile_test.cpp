@@ -6,7 +6,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <zlib.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include <inputguard/budget.h>
 
 #include "image/fits.h"
 #include "image/ser.h"
@@ -160,6 +166,90 @@ TEST_F(ImageFiles, AFitsHeaderWithoutItsDataIsRefusedBeforeTheImageIsMade) {
   if (BRIVO_HEAP_PEAK) {
     EXPECT_LT(heap.Peak(), 4 << 20);
   }
+}
+
+// Headers cfitsio trusts, read by us first: 500 and 999 axes made it write past its table of axis lengths
+// inside its open call, in the view and in the browser alike.
+TEST_F(ImageFiles, FitsHeadersTheLibraryWouldTrustAreRefusedFirst) {
+  for (const char* naxis : {"500", "999", "4"}) {
+    QByteArray cards;
+    std::vector<std::pair<QByteArray, QByteArray>> list = {{"SIMPLE", "T"}, {"BITPIX", "8"}, {"NAXIS", naxis}};
+    for (int k = 1; k <= std::atoi(naxis); ++k) list.push_back({"NAXIS" + QByteArray::number(k), "1"});
+    for (const auto& [key, value] : list)
+      cards += (key.leftJustified(8, ' ') + "= " + value.rightJustified(20, ' ')).leftJustified(80, ' ');
+    cards += QByteArray("END").leftJustified(80, ' ');
+    cards = cards.leftJustified((cards.size() + 2879) / 2880 * 2880, ' ') + QByteArray(2880, '\0');
+    QFile f(WToQt(path("axes.fits")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(cards);
+    f.close();
+    ImageFile image;
+    std::string why;
+    EXPECT_FALSE(OpenImageFile(path("axes.fits"), image, &why)) << naxis;
+    EXPECT_EQ(why, "the FITS image has more than three axes") << naxis;
+    FitsKeywords k;
+    EXPECT_FALSE(ReadFitsKeywords(path("axes.fits"), k)) << naxis;
+  }
+}
+
+// A gzip-compressed FITS file of a 64 x 48 image and 200 MB of padding (200 KB on disk): the library unpacked
+// it whole before any check; now only the image is unpacked.
+TEST_F(ImageFiles, AGzipCompressedFitsFileIsUnpackedOnlyAsFarAsItsImage) {
+  PackedDib d = pattern(64, 48, 24);
+  for (size_t i = 0; i < static_cast<size_t>(d.stride()) * 48; i += 3) d.bits()[i + 1] = d.bits()[i + 2] = d.bits()[i];
+  FitsKeywords k;
+  k.mono = true;
+  k.object = "M42";
+  ASSERT_EQ(WriteFitsImage(path("plain.fits"), d.get(), k), 0);
+  QFile plain(WToQt(path("plain.fits")));
+  ASSERT_TRUE(plain.open(QIODevice::ReadOnly));
+  const QByteArray bytes = plain.readAll();
+  const std::string packed = WToUtf8(path("packed.fits"));
+  gzFile g = gzopen(packed.c_str(), "wb1");
+  gzwrite(g, bytes.constData(), static_cast<unsigned>(bytes.size()));
+  const std::vector<char> zeros(1 << 20, 0);
+  for (int m = 0; m < 200; ++m) gzwrite(g, zeros.data(), static_cast<unsigned>(zeros.size()));
+  gzclose(g);
+  ImageFile image;
+  std::string why;
+  brivo::testing::HeapPeakScope heap;
+  ASSERT_TRUE(OpenImageFile(path("packed.fits"), image, &why)) << why;
+  if (BRIVO_HEAP_PEAK) {
+    EXPECT_LT(heap.Peak(), 8 << 20);
+  }
+  EXPECT_EQ(image.info.object, "M42");
+  ImageFile back;
+  ASSERT_TRUE(OpenImageFile(path("plain.fits"), back, &why)) << why;
+  EXPECT_TRUE(samePixels(image.dib, back.dib));
+}
+
+// Opening an image takes its DIB and the view's pictures; what does not fit the budget is refused, with the
+// sizes, before the library makes anything, in every format.
+TEST_F(ImageFiles, AnImageBeyondTheMemoryBudgetIsRefusedWithItsSize) {
+  PackedDib d = pattern(2000, 1000, 24);
+  ASSERT_TRUE(SaveImageFile(path("big.png"), d.get(), nullptr, nullptr, 0, nullptr));
+  ASSERT_TRUE(SaveImageFile(path("big.jpg"), d.get(), nullptr, nullptr, 0, nullptr));
+  ASSERT_EQ(WriteFitsImage(path("big.fits"), d.get(), FitsKeywords{}), 0);
+  EXPECT_EQ(ImageOpenBytes(2000, 1000, 24), 2000u * 1000u * 10u);
+  inputguard::SetMemoryBudgetForTesting(uint64_t{16} << 20);
+  for (const char* name : {"big.png", "big.jpg", "big.fits"}) {
+    ImageFile f;
+    std::string why;
+    brivo::testing::HeapPeakScope heap;
+    EXPECT_FALSE(OpenImageFile(path(name), f, &why)) << name;
+    EXPECT_NE(why.find("the image of 2000 x 1000 pixels needs"), std::string::npos) << name << ": " << why;
+    EXPECT_NE(why.find("more than the 16 MB allowed"), std::string::npos) << name << ": " << why;
+    if (BRIVO_HEAP_PEAK) {
+      EXPECT_LT(heap.Peak(), 4 << 20) << name;
+    }
+  }
+  inputguard::SetMemoryBudgetForTesting(uint64_t{32} << 20);
+  for (const char* name : {"big.png", "big.jpg", "big.fits"}) {
+    ImageFile f;
+    std::string why;
+    EXPECT_TRUE(OpenImageFile(path(name), f, &why)) << name << ": " << why;
+  }
+  inputguard::SetMemoryBudgetForTesting(0);
 }
 
 // The planes go straight into the picture: no copy of the samples as numbers, none of a plane.

@@ -158,10 +158,12 @@ bool RunKernel(void* dib, const KERNAL* k, const KernelValues& v, const SharedFi
   if (bits != 8 && bits != 24) return false;
   const bool grey = bits == 8;
   switch (v.operation) {
-    case 0: return (grey ? DibErodeGrey : DibErodeColor)(dib, k->points.data(), k->count, s.passes) == 1;
-    case 1: return (grey ? DibDilateGrey : DibDilateColor)(dib, k->points.data(), k->count, s.passes) == 1;
-    case 2: return (grey ? DibOpenGrey : DibOpenColor)(dib, k, s.passes) == 1;
-    case 3: return (grey ? DibCloseGrey : DibCloseColor)(dib, k, s.passes) == 1;
+    case 0:
+      return (grey ? DibErodeGrey : DibErodeColor)(dib, k->points.data(), k->count, s.passes, Border::kInside) == 1;
+    case 1:
+      return (grey ? DibDilateGrey : DibDilateColor)(dib, k->points.data(), k->count, s.passes, Border::kInside) == 1;
+    case 2: return (grey ? DibOpenGrey : DibOpenColor)(dib, k, s.passes, Border::kInside) == 1;
+    case 3: return (grey ? DibCloseGrey : DibCloseColor)(dib, k, s.passes, Border::kInside) == 1;
     default: return false;
   }
 }

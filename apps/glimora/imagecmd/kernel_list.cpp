@@ -3,12 +3,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
 
 #include "imagecmd/settings.h"
+#include "safefile/safefile.h"
 #include "shell/app.h"
 
 namespace imagecmd {
@@ -97,12 +97,7 @@ std::vector<WString> KernelLists::Save() const {
   QDir().mkpath(WToQt(folder_));
   for (int kind : {kMorphological, kConvolution}) {
     const std::vector<uint8_t> bytes = WriteKernelFile(List(kind));
-    QSaveFile f(WToQt(FilePath(kind)));
-    const bool ok = f.open(QIODevice::WriteOnly) &&
-                    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) ==
-                        static_cast<qint64>(bytes.size()) &&
-                    f.commit();
-    if (!ok) failed.push_back(FilePath(kind));
+    if (!safefile::WriteFile(WToUtf8(FilePath(kind)), bytes)) failed.push_back(FilePath(kind));
   }
   return failed;
 }

@@ -6,7 +6,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QWheelEvent>
 
 #include <cstdio>
@@ -19,6 +18,7 @@
 #include "imagecmd/imagecmd_ids.h"
 #include "imagecmd/texts.h"
 #include "platform/clipboard.h"
+#include "safefile/safefile.h"
 #include "shell/callbacks.h"
 #include "view/scope_view.h"
 #include "widgets/filedlg.h"
@@ -47,13 +47,6 @@ PackedDib Grab(const QWidget* graph) {
 }
 
 int Dpi(const QWidget* w) { return w->logicalDpiY() > 0 ? w->logicalDpiY() : 96; }
-
-// Writes the bytes through a temporary file: a file already there stays as it was when this fails.
-bool WriteWhole(const WString& path, const std::string& bytes) {
-  QSaveFile f(WToQt(path));
-  return f.open(QIODevice::WriteOnly) && f.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size()) &&
-         f.commit();
-}
 
 }  // namespace
 
@@ -343,8 +336,9 @@ void CProfileDlg::OnExportText() {
   std::string crlf;
   crlf.reserve(text.size() + text.size() / 4);
   for (char c : text) c == '\n' ? crlf += "\r\n" : crlf += c;
-  if (!WriteWhole(*path, crlf))
-    AfxMessageBox(FormatText("ids_pdsavefailed", {*path, u""}), MB_OK | MB_ICONERROR);
+  // A file already there stays as it was when this fails.
+  if (const safefile::Result saved = safefile::WriteFile(WToUtf8(*path), crlf); !saved)
+    AfxMessageBox(FormatText("ids_pdsavefailed", {*path, Utf8ToW(saved.Text())}), MB_OK | MB_ICONERROR);
 }
 
 void CProfileDlg::OnExportExcel() {

@@ -277,6 +277,8 @@ TEST(FastBodies, ConvolutionMatchesForEveryKernel) {
 
 TEST(FastBodies, SobelMatches) {
   SameInPlace("sobel", {4, 8, 24}, [](void* d) { return ref::DibSobel(d); }, [](void* d) { return fast::DibSobel(d); });
+  SameInPlace("sobel widths", {8, 24}, [](void* d) { return ref::DibSobel(d); }, [](void* d) { return fast::DibSobel(d); },
+              false, EveryWidth(4));
 }
 
 TEST(FastBodies, FlatMorphologyMatchesForEveryElement) {
@@ -323,7 +325,10 @@ TEST(FastBodies, FlatMorphologyMatchesForEveryElement) {
       }
 }
 
-TEST(FastBodies, DistanceAndThinningMatch) {
+TEST(FastBodies, BinarisationDistanceAndThinningMatch) {
+  for (int t : {-20, 0, 30, 50, 99, 100, 150})
+    SameInPlace("binarise " + std::to_string(t), {8, 24}, [&](void* d) { return ref::DibBinarize(d, t); },
+                [&](void* d) { return fast::DibBinarize(d, t); }, false, EveryWidth(3));
   for (int t : {0, 30, 50, 100}) {
     SameInPlace("distance", {8, 24}, [&](void* d) { return ref::DibDistance(d, t); },
                 [&](void* d) { return fast::DibDistance(d, t); });
@@ -338,6 +343,8 @@ TEST(FastBodies, DistanceAndThinningMatch) {
   // A table shorter than 256 entries goes through the palette.
   SameInPlace("thin palette", {8}, [](void* d) { DibHeader(d)->biClrUsed = 16; return ref::DibThin(d, 50); },
               [](void* d) { DibHeader(d)->biClrUsed = 16; return fast::DibThin(d, 50); }, true);
+  SameInPlace("binarise palette", {8}, [](void* d) { DibHeader(d)->biClrUsed = 16; return ref::DibBinarize(d, 50); },
+              [](void* d) { DibHeader(d)->biClrUsed = 16; return fast::DibBinarize(d, 50); }, true);
 }
 
 TEST(FastBodies, GeometryMatches) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "image/dib.h"
+#include "imageops/failure.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>

@@ -2,8 +2,9 @@
 // (they take the DIB pointer) or replace it (they take the image slot, the address of the caller's pointer,
 // free the old block and store a new one). They return 1 when they did what was asked and 0 when they did
 // nothing: a null image, a bit depth or a parameter they do not take, exhausted memory, or a request that
-// changes nothing. On 0 the image, and the slot, are as they were, so the caller records no undo step. The
-// engine shows nothing, records nothing and keeps no state; it runs on its caller's thread.
+// changes nothing; DibLastError then says which. On 0 the image, and the slot, are as they were, so the
+// caller records no undo step. The engine shows nothing, records nothing and keeps no state; it runs on its
+// caller's thread.
 //
 // Coordinates: column x from 0 (left) to width - 1, memory row y from 0 (the bottom row) to height - 1; "up"
 // is towards higher memory rows. An 8-bit pixel is a grey level unless a function says it reads the colour
@@ -19,14 +20,28 @@
 #include "imageops/kernel.h"
 #include "platform/win32.h"
 
+// Why the last operation of the engine on this thread that gave 0 did nothing (only meaningful right after
+// that 0; the text is the engine's own, for a log or the detail of a message).
+const char* DibLastError();
+
+// What a neighbourhood operation does with a pixel whose window reaches outside the image. Each operation
+// takes one; its default is the rule the operation is defined with. Every mode computes the pixels whose
+// window lies inside alike; passes apply the mode one after the other.
+enum class Border {
+  kKeep,       // such a pixel keeps its value: only where the whole window lies inside is computed
+  kCopy,       // such a pixel takes the result of the nearest computed one: the columns of the computed
+               // rows first, then whole rows
+  kInside,     // the window takes only its samples that lie inside the image (morphology)
+  kReplicate,  // a sample outside takes the value of the nearest pixel inside
+};
+
 // ---- Neighbourhood filters (8- and 24-bit) ----
 
 // Median (rank 50) and rank filter over a size × size window (size odd in effect: the half-width is
 // (size - 1) / 2), `passes` times: each output is the element at position rank × (n - 1) / 100 of the
 // window's n samples in ascending order, blue, green and red apart for 24 bits; every other depth filters
-// the bytes of each row. Pixels the window cannot cover keep their values. 0 for a rank outside 0..100 or a
-// size below 1.
-int DibRankFilter(void* dib, int size, int passes, int rank);
+// the bytes of each row. 0 for a rank outside 0..100 or a size below 1; kInside is not taken.
+int DibRankFilter(void* dib, int size, int passes, int rank, Border border = Border::kKeep);
 
 // Histogram equalisation over the whole image: the level v becomes Linear 255 C[v], Log 50 ln(163.3133 C[v]
 // + 1), Exp exp(ln(e + 255) C[v]) - e, or Best fit a stretch between the 3 % and 97 % levels, C being the
@@ -47,13 +62,13 @@ int DibEqualizeLocalBestFit(void* dib, int window);
 
 // Convolution with a kernel record, `passes` times (none when passes <= 0): the weighted sum over the points
 // divided by the sum of the weights (truncating; undivided when that is 0), blended with the original by
-// strength / 10 (10 is the plain convolution), plus the boost, clamped. Only the positions at which the
-// whole kernel box lies inside the image are computed; the others keep their values. 0 for a kernel that is
-// not valid (KernelIsValid).
-int DibConvolve(void* dib, const KERNAL* kernel, int passes, int strength);
-// Gradient magnitudes, per channel, clamped; the border rows and columns copy their neighbours.
-int DibSobel(void* dib);
-int DibRoberts(void* dib);
+// strength / 10 (10 is the plain convolution), plus the boost, clamped. The window is the kernel's box. 0 for
+// a kernel that is not valid (KernelIsValid); kInside is not taken.
+int DibConvolve(void* dib, const KERNAL* kernel, int passes, int strength, Border border = Border::kKeep);
+// Gradient magnitudes, per channel, clamped: Sobel's 3 × 3 window, Roberts' cross of the pixel, its right,
+// lower and lower right neighbours. kInside is not taken.
+int DibSobel(void* dib, Border border = Border::kCopy);
+int DibRoberts(void* dib, Border border = Border::kCopy);
 
 // ---- Morphology ----
 
@@ -63,29 +78,35 @@ int DibRoberts(void* dib);
 // (watershed) is not computed and gives 0, as does anything outside these ranges.
 int DibMorphology(void* dib, int bitCount, int passes, int strength, int element, int size, int filter,
                   int threshold);
-// Flat erosion (minimum) and dilation (maximum) over the element's points, unreflected, counting only the
-// positions inside the image; a pixel is set only when the extreme is not 255 (erosion) or 0 (dilation).
-int DibErodeGrey(void* dib, const KernelPoint* points, int count, int passes);
-int DibDilateGrey(void* dib, const KernelPoint* points, int count, int passes);
-int DibErodeColor(void* dib, const KernelPoint* points, int count, int passes);
-int DibDilateColor(void* dib, const KernelPoint* points, int count, int passes);
+// Flat erosion (minimum) and dilation (maximum) over the element's points, unreflected (the window); a pixel
+// is set only when the extreme is not 255 (erosion) or 0 (dilation), and kept when no point of its window
+// counts.
+int DibErodeGrey(void* dib, const KernelPoint* points, int count, int passes, Border border = Border::kInside);
+int DibDilateGrey(void* dib, const KernelPoint* points, int count, int passes, Border border = Border::kInside);
+int DibErodeColor(void* dib, const KernelPoint* points, int count, int passes, Border border = Border::kInside);
+int DibDilateColor(void* dib, const KernelPoint* points, int count, int passes, Border border = Border::kInside);
 // Erode then dilate (open), dilate then erode (close), each `passes` times.
-int DibOpenGrey(void* dib, const KERNAL* kernel, int passes);
-int DibCloseGrey(void* dib, const KERNAL* kernel, int passes);
-int DibOpenColor(void* dib, const KERNAL* kernel, int passes);
-int DibCloseColor(void* dib, const KERNAL* kernel, int passes);
+int DibOpenGrey(void* dib, const KERNAL* kernel, int passes, Border border = Border::kInside);
+int DibCloseGrey(void* dib, const KERNAL* kernel, int passes, Border border = Border::kInside);
+int DibOpenColor(void* dib, const KERNAL* kernel, int passes, Border border = Border::kInside);
+int DibCloseColor(void* dib, const KERNAL* kernel, int passes, Border border = Border::kInside);
 // Dilation over the reflected element minus erosion over the element, with weights (8 bits).
-int DibMorphGradient(void* dib, const KERNAL* kernel);
-int DibDilateWeighted(void* dib, const KernelPoint* points, const int32_t* weights, int count);
-int DibErodeWeighted(void* dib, const KernelPoint* points, const int32_t* weights, int count);
+int DibMorphGradient(void* dib, const KERNAL* kernel, Border border = Border::kInside);
+int DibDilateWeighted(void* dib, const KernelPoint* points, const int32_t* weights, int count,
+                      Border border = Border::kInside);
+int DibErodeWeighted(void* dib, const KernelPoint* points, const int32_t* weights, int count,
+                     Border border = Border::kInside);
 // a = max(a - b, 0) over the first biWidth bytes of every row; both DIBs of the same size.
 int DibSubtractClamped(void* dib, const void* other);
 // Levels above threshold % become white, the others black (through the colour table when it is not 256
 // entries long: the grey nearest to its highest or lowest red, split at lo + threshold % of the range).
 int DibBinarize(void* dib, int threshold);
-// The binarised image's distance to the background, 10 levels a pixel, 255 from 26 pixels on.
+// The binarised image's distance to the background, 10 levels a pixel, 255 from 26 pixels on; rows beyond
+// the top and bottom are not counted (kInside), a run at the left or right edge counts on from the square
+// root of the width.
 int DibDistance(void* dib, int threshold);
-// The one-pixel skeleton of the bright parts (above threshold %), white on black.
+// The one-pixel skeleton of the bright parts (above threshold %), white on black; a 5 × 5 window, the two
+// outermost rows and columns keep their binarised values.
 int DibThin(void* dib, int threshold);
 // 255 - v over the first biWidth bytes of every row.
 int DibInvertBytes(void* dib);

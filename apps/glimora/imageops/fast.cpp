@@ -168,9 +168,9 @@ const LumaTables& Luma() {
 }  // namespace
 
 int DibEqualize(void* dib, ref::Mapping mapping) {
-  if (!dib) return 0;
+  if (!dib) return NoImage();
   const Rows r(dib);
-  if (r.bits != 8 && r.bits != 24) return 0;
+  if (r.bits != 8 && r.bits != 24) return DepthNotTaken(r.bits, "8 and 24 bits");
   int32_t parts[4][256] = {};
   if (r.bits == 8) {
     for (int y = 0; y < r.height; ++y) {
@@ -264,9 +264,11 @@ struct SourceRow {
 }  // namespace
 
 int DibConvolve(void* dib, const KERNAL* kernel, int passes, int strength) {
-  if (!dib || !kernel || !KernelIsValid(*kernel) || passes <= 0) return 0;
+  if (!dib) return NoImage();
+  if (!kernel || !KernelIsValid(*kernel)) return Fail("the kernel is not valid");
+  if (passes <= 0) return Fail("no pass asked for");
   const Rows r(dib);
-  if (r.bits != 8 && r.bits != 24) return 0;
+  if (r.bits != 8 && r.bits != 24) return DepthNotTaken(r.bits, "8 and 24 bits");
   const KERNAL& k = *kernel;
   int64_t absSum = 0;
   for (int32_t w : k.weights) absSum += std::abs(int64_t{w});
@@ -469,12 +471,12 @@ int DibConvolve(void* dib, const KERNAL* kernel, int passes, int strength) {
 // ---- Sobel: whole rows, three original rows kept ----
 
 int DibSobel(void* dib) {
-  if (!dib) return 0;
+  if (!dib) return NoImage();
   const Rows r(dib);
-  if (r.bits != 8 && r.bits != 24) return 0;
+  if (r.bits != 8 && r.bits != 24) return DepthNotTaken(r.bits, "8 and 24 bits");
   const size_t rowBytes = static_cast<size_t>(r.stride);
   Block keep = Buffer(3 * rowBytes);
-  if (!keep) return 0;
+  if (!keep) return NoMemory();
   if (r.width < 3 || r.height < 3) return 1;
   const size_t bpp = static_cast<size_t>(r.bits / 8);
   const size_t n = bpp * static_cast<size_t>(r.width - 2);
@@ -495,6 +497,22 @@ int DibSobel(void* dib) {
   return 1;
 }
 
+// ---- Binarisation of bytes against the level, in place (the scratch copy of the plain body is never read
+// where it could differ) ----
+
+int DibBinarize(void* dib, int threshold) {
+  if (!dib || DibHeader(dib)->biBitCount != 8 || DibColorCount(dib) != 256) return ref::DibBinarize(dib, threshold);
+  const Rows r(dib);
+  const int t = threshold * 255 / 100;
+  for (int y = 0; y < r.height; ++y) {
+    uint8_t* row = r.row(y);
+    if (t < 0) std::memset(row, 255, static_cast<size_t>(r.width));
+    else if (t >= 255) std::memset(row, 0, static_cast<size_t>(r.width));
+    else K().above(row, row, static_cast<uint8_t>(t), static_cast<size_t>(r.width));
+  }
+  return 1;
+}
+
 // ---- Flat morphology: runs of points as doubling extremes of rows, in place ----
 
 
@@ -505,9 +523,11 @@ constexpr int kDirectSide = 7;
 constexpr int kDirectShapeRun = 7;
 
 int DibMorphFlat(void* dib, const KernelPoint* points, int count, int passes, bool dilate, int bpp) {
-  if (!dib || !points || count <= 0 || passes <= 0) return 0;
+  if (!dib) return NoImage();
+  if (!points || count <= 0) return Fail("no points");
+  if (passes <= 0) return Fail("no pass asked for");
   const Rows r(dib);
-  if (r.bits != 8 * bpp) return 0;
+  if (r.bits != 8 * bpp) return DepthNotTaken(r.bits, bpp == 1 ? "8 bits" : "24 bits");
   // The element's rows: for each dy the distinct dx, as runs of consecutive columns. Points that can never
   // lie inside the image add nothing.
   std::map<int, std::vector<int>> byRow;
@@ -762,9 +782,9 @@ int DibMorphFlat(void* dib, const KernelPoint* points, int count, int passes, bo
 // ---- Distance map: the vertical pass over squares clamped where the result saturates ----
 
 int DibDistance(void* dib, int threshold) {
-  if (!dib) return 0;
+  if (!dib) return NoImage();
   const Rows r(dib);
-  if (r.bits != 8) return 0;
+  if (r.bits != 8) return DepthNotTaken(r.bits, "8 bits");
   // Every distance from 26 on is stored as 255, so squares are needed exactly only below 26² and rows
   // only up to 25 away; larger squares are held at 676, which still gives 255.
   constexpr int kReach = 25;
@@ -828,12 +848,12 @@ bool Deletable(const uint8_t* at, ptrdiff_t stride) {
 }  // namespace
 
 int DibThin(void* dib, int threshold) {
-  if (!dib) return 0;
+  if (!dib) return NoImage();
   const Rows r(dib);
   // Tables of another length binarise to other indexes than 0 and 255.
   if (r.bits != 8 || DibColorCount(dib) != 256) return ref::DibThin(dib, threshold);
   Block before = ScratchCopy(dib);
-  if (!before) return 0;
+  if (!before) return NoMemory();
   std::vector<uint8_t> mark;
   std::vector<uint32_t> candidates, next, deleted;
   ::DibInvertBytes(dib);
@@ -881,13 +901,13 @@ int DibThin(void* dib, int threshold) {
 // ---- Quarter and half turns of 8- and 24-bit images in cache-sized tiles ----
 
 int DibRotateExact(void** pdib, int degrees) {
-  if (!pdib || !*pdib) return 0;
+  if (!pdib || !*pdib) return NoImage();
   const Rows s(*pdib);
   if ((s.bits != 8 && s.bits != 24) || (degrees != 90 && degrees != 180 && degrees != 270))
     return ref::DibRotateExact(pdib, degrees);
   const int nw = degrees == 180 ? s.width : s.height, nh = degrees == 180 ? s.height : s.width;
   Block b = BlockForRows(*pdib, nw, nh);
-  if (!b) return 0;
+  if (!b) return NoMemory();
   const Rows d(b.get());
   const size_t bpp = static_cast<size_t>(s.bits / 8);
   constexpr int kTile = 64;
@@ -924,7 +944,7 @@ int SampledChannels(const void* dib) {
 }  // namespace
 
 int DibRotate(void** pdib, float angle, int quality) {
-  if (!pdib || !*pdib) return 0;
+  if (!pdib || !*pdib) return NoImage();
   const Rows s(*pdib);
   const Turn t = TurnOf(angle, s.width, s.height);
   if (t.exact > 0) return DibRotateExact(pdib, t.exact);
@@ -933,7 +953,7 @@ int DibRotate(void** pdib, float angle, int quality) {
   const float c = t.c, sn = t.s;
   const int nw = t.nw, nh = t.nh;
   Block b = BlockShell(*pdib, nw, nh);
-  if (!b) return 0;
+  if (!b) return NoMemory();
   const Rows d(b.get());
   const size_t n = static_cast<size_t>(nw);
   rows::SampleRow row{s.base, s.stride, s.width, s.height, channels, quality != 0, 0, c, sn, 0, 0,
@@ -973,14 +993,15 @@ int DibRotate(void** pdib, float angle, int quality) {
 }
 
 int DibResize(void** pdib, int newWidth, int newHeight, int method) {
-  if (!pdib || !*pdib) return 0;
+  if (!pdib || !*pdib) return NoImage();
   const int channels = SampledChannels(*pdib);
   const Rows s(*pdib);
-  if (newWidth == s.width && newHeight == s.height) return 0;
-  if (newWidth < 1 || newHeight < 1 || (method != 1 && method != 2)) return 0;
+  if (newWidth == s.width && newHeight == s.height) return Fail("the size is the image's: nothing changes");
+  if (newWidth < 1 || newHeight < 1) return Fail("a size below 1 pixel");
+  if (method != 1 && method != 2) return Fail("method " + std::to_string(method) + " is not 1 or 2");
   if (!channels) return ref::DibResize(pdib, newWidth, newHeight, method);
   Block b = BlockForRows(*pdib, newWidth, newHeight);
-  if (!b) return 0;
+  if (!b) return NoMemory();
   ScaleHeader(*DibHeader(b.get()), *DibHeader(*pdib));
   const Rows d(b.get());
   const float rx = static_cast<float>(s.width) / static_cast<float>(newWidth);

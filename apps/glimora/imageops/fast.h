@@ -13,6 +13,7 @@ int DibEqualizeLocal(void* dib, int window, ref::Mapping mapping);
 int DibConvolve(void* dib, const KERNAL* kernel, int passes, int strength);
 int DibSobel(void* dib);
 int DibMorphFlat(void* dib, const KernelPoint* points, int count, int passes, bool dilate, int bpp);
+int DibBinarize(void* dib, int threshold);
 int DibDistance(void* dib, int threshold);
 int DibThin(void* dib, int threshold);
 int DibRotateExact(void** pdib, int degrees);

@@ -2,14 +2,22 @@
 #include <cmath>
 #include <cstring>
 
+#include "imageops/border.h"
 #include "imageops/dib_rows.h"
 #include "imageops/engine.h"
 #include "imageops/fast.h"
 #include "imageops/reference.h"
 
+using imageops::Reach;
+using imageops::WithBorder;
 using imageops::ref::Mapping;
 
-int DibRankFilter(void* dib, int size, int passes, int rank) { return imageops::fast::DibRankFilter(dib, size, passes, rank); }
+int DibRankFilter(void* dib, int size, int passes, int rank, Border border) {
+  const int m = size >= 1 ? (size - 1) / 2 : 0;
+  return WithBorder(dib, {m, m, m, m}, Border::kKeep, border, passes, [&](void* d, int n, bool) {
+    return imageops::fast::DibRankFilter(d, size, n, rank);
+  });
+}
 
 int DibEqualizeLinear(void* dib) { return imageops::fast::DibEqualize(dib, Mapping::Linear); }
 int DibEqualizeLog(void* dib) { return imageops::fast::DibEqualize(dib, Mapping::Log); }
@@ -20,19 +28,30 @@ int DibEqualizeLocalLog(void* dib, int window) { return imageops::fast::DibEqual
 int DibEqualizeLocalExp(void* dib, int window) { return imageops::fast::DibEqualizeLocal(dib, window, Mapping::Exp); }
 int DibEqualizeLocalBestFit(void* dib, int window) { return imageops::fast::DibEqualizeLocal(dib, window, Mapping::BestFit); }
 
-int DibConvolve(void* dib, const KERNAL* kernel, int passes, int strength) {
-  return imageops::fast::DibConvolve(dib, kernel, passes, strength);
+int DibConvolve(void* dib, const KERNAL* kernel, int passes, int strength, Border border) {
+  Reach reach;
+  if (kernel && KernelIsValid(*kernel))
+    reach = {kernel->xOffset, kernel->width - 1 - kernel->xOffset, kernel->height - 1 - kernel->yOffset,
+             kernel->yOffset};
+  return WithBorder(dib, reach, Border::kKeep, border, passes, [&](void* d, int n, bool) {
+    return imageops::fast::DibConvolve(d, kernel, n, strength);
+  });
 }
 
-int DibSobel(void* dib) { return imageops::fast::DibSobel(dib); }
+int DibSobel(void* dib, Border border) {
+  return WithBorder(dib, {1, 1, 1, 1}, Border::kCopy, border, 1,
+                    [](void* d, int, bool) { return imageops::fast::DibSobel(d); });
+}
 
-int DibRoberts(void* dib) {
+namespace {
+
+int Roberts(void* dib) {
   using namespace imageops;
-  if (!dib) return 0;
+  if (!dib) return NoImage();
   const Rows r(dib);
-  if (r.bits != 8 && r.bits != 24) return 0;
+  if (r.bits != 8 && r.bits != 24) return DepthNotTaken(r.bits, "8 and 24 bits");
   Block scratch = ScratchCopy(dib);
-  if (!scratch) return 0;
+  if (!scratch) return NoMemory();
   if (r.width < 2 || r.height < 2) return 1;  // no pixel has its diagonal neighbours
   const Rows s(scratch.get());
   const int bpp = r.bits / 8;
@@ -48,4 +67,11 @@ int DibRoberts(void* dib) {
   }
   std::memcpy(r.row(0), r.row(1), static_cast<size_t>(bpp) * static_cast<size_t>(r.width));
   return 1;
+}
+
+}  // namespace
+
+// The cross reaches one column right and one row down.
+int DibRoberts(void* dib, Border border) {
+  return WithBorder(dib, {0, 1, 1, 0}, Border::kCopy, border, 1, [](void* d, int, bool) { return Roberts(d); });
 }

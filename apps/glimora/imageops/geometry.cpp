@@ -30,9 +30,9 @@ int DibRotate270(void** pdib) { return fast::DibRotateExact(pdib, 270); }
 int DibRotate(void** pdib, float angle, int quality) { return fast::DibRotate(pdib, angle, quality); }
 
 int DibResize(void** pdib, int newWidth, int newHeight, int method) {
-  if (!pdib || !*pdib) return 0;
+  if (!pdib || !*pdib) return NoImage();
   const Rows s(*pdib);
-  if (newWidth == s.width && newHeight == s.height) return 0;
+  if (newWidth == s.width && newHeight == s.height) return Fail("the size is the image's: nothing changes");
   if (s.bits == 24 && g_resizeLibrary && newWidth > 0 && newHeight > 0 && (method == 1 || method == 2)) {
     // The header, the table its colour count names and rows of the new size for the library to fill.
     BITMAPINFOHEADER h;
@@ -59,12 +59,12 @@ int DibResize(void** pdib, int newWidth, int newHeight, int method) {
 }
 
 int DibCrop(void** pdib, const RECT& rc) {
-  if (!pdib || !*pdib) return 0;
+  if (!pdib || !*pdib) return NoImage();
   const Rows s(*pdib);
-  if (s.bits != 1 && s.bits != 4 && s.bits != 8 && s.bits != 24) return 0;
+  if (s.bits != 1 && s.bits != 4 && s.bits != 8 && s.bits != 24) return DepthNotTaken(s.bits, "1, 4, 8 and 24 bits");
   if (!(0 <= rc.left && rc.left <= rc.right && rc.right < s.width && 0 <= rc.top && rc.top <= rc.bottom &&
         rc.bottom < s.height))
-    return 0;
+    return Fail("the rectangle is not inside the image");
   BITMAPINFOHEADER h;
   std::memcpy(&h, *pdib, sizeof h);
   h.biWidth = rc.right - rc.left + 1;
@@ -72,7 +72,7 @@ int DibCrop(void** pdib, const RECT& rc) {
   const size_t head = 40 + 4u * DibColorCount(*pdib);
   const size_t pixels = static_cast<size_t>(DibStride(&h)) * static_cast<size_t>(h.biHeight);
   Block b(static_cast<uint8_t*>(std::calloc(1, head + pixels)));
-  if (!b) return 0;
+  if (!b) return NoMemory();
   std::memcpy(b.get(), *pdib, head);
   std::memcpy(b.get(), &h, sizeof h);
   const Rows d(b.get());

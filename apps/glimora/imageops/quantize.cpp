@@ -255,16 +255,17 @@ Block Expand(const void* dib) {
 }  // namespace
 
 int DibColorQuantize(void** slot, int bitCount) {
-  if (!slot || !*slot) return 0;
+  if (!slot || !*slot) return NoImage();
   const int bits = DibHeader(*slot)->biBitCount;
-  if (bitCount == bits) return 0;
-  if (bits != 1 && bits != 4 && bits != 8 && bits != 24) return 0;
+  if (bitCount == bits) return Fail("the image has that depth: nothing changes");
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 24) return DepthNotTaken(bits, "1, 4, 8 and 24 bits");
   // An unsupported target is refused before anything changes.
-  if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24) return 0;
+  if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24)
+    return Fail("a " + std::to_string(bitCount) + "-bit target: 1, 4, 8 and 24 bits are made");
   Block expanded;
   if (bits != 24) {
     expanded = Expand(*slot);
-    if (!expanded) return 0;
+    if (!expanded) return NoMemory();
   }
   const void* rgb = expanded ? static_cast<const void*>(expanded.get()) : *slot;
   if (bitCount == 24) {
@@ -282,7 +283,7 @@ int DibColorQuantize(void** slot, int bitCount) {
   const size_t pixels = static_cast<size_t>(DibStride(&h)) * static_cast<size_t>(s.height);
   // The target first: when it cannot be had, the slot keeps the image it held.
   Block target(static_cast<uint8_t*>(std::calloc(1, 40 + 4u * static_cast<size_t>(size) + pixels)));
-  if (!target) return 0;
+  if (!target) return NoMemory();
   std::memcpy(target.get(), &h, sizeof h);
   NeuQuantNet net(s.base, s.stride, s.width, s.height, size);
   net.Learn();

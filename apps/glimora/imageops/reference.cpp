@@ -28,12 +28,14 @@ void CopyPixels(void* into, const uint8_t* scratch) {
 }  // namespace
 
 int DibRankFilter(void* dib, int size, int passes, int rank) {
-  if (!dib || rank < 0 || rank > 100 || size < 1) return 0;
-  if (passes <= 0) return 0;
+  if (!dib) return NoImage();
+  if (rank < 0 || rank > 100) return Fail("rank " + std::to_string(rank) + " is outside 0..100");
+  if (size < 1) return Fail("a window below 1 pixel");
+  if (passes <= 0) return Fail("no pass asked for");
   const Rows r(dib);
   Block scratch = ScratchCopy(dib);
   Block work = Buffer(r.bytes());
-  if (!scratch || !work) return 0;
+  if (!scratch || !work) return NoMemory();
   const Rows s(scratch.get());
   std::memcpy(work.get(), s.base, s.bytes());
   const int m = (size - 1) / 2;
@@ -81,9 +83,9 @@ int DibRankFilter(void* dib, int size, int passes, int rank) {
 }
 
 int DibEqualize(void* dib, Mapping mapping) {
-  if (!dib) return 0;
+  if (!dib) return NoImage();
   const Rows r(dib);
-  if (r.bits != 8 && r.bits != 24) return 0;
+  if (r.bits != 8 && r.bits != 24) return DepthNotTaken(r.bits, "8 and 24 bits");
   int32_t count[256] = {};
   std::vector<double> y;
   if (r.bits == 8) {
@@ -113,11 +115,12 @@ int DibEqualize(void* dib, Mapping mapping) {
 }
 
 int DibEqualizeLocal(void* dib, int window, Mapping mapping) {
-  if (!dib || window < 1) return 0;
+  if (!dib) return NoImage();
+  if (window < 1) return Fail("a window below 1 pixel");
   const Rows r(dib);
-  if (r.bits != 8 && r.bits != 24) return 0;
+  if (r.bits != 8 && r.bits != 24) return DepthNotTaken(r.bits, "8 and 24 bits");
   const int tx = r.width / window, ty = r.height / window;
-  if (tx == 0 || ty == 0) return 0;
+  if (tx == 0 || ty == 0) return Fail("the window is larger than the image: not one tile");
   TileLevels levels;
   for (int i = 0; i < ty; ++i) {
     const int top = r.height - 1 - i * window;
@@ -164,12 +167,14 @@ int DibEqualizeLocal(void* dib, int window, Mapping mapping) {
 }
 
 int DibConvolve(void* dib, const KERNAL* kernel, int passes, int strength) {
-  if (!dib || !kernel || !KernelIsValid(*kernel) || passes <= 0) return 0;
+  if (!dib) return NoImage();
+  if (!kernel || !KernelIsValid(*kernel)) return Fail("the kernel is not valid");
+  if (passes <= 0) return Fail("no pass asked for");
   const Rows r(dib);
-  if (r.bits != 8 && r.bits != 24) return 0;
+  if (r.bits != 8 && r.bits != 24) return DepthNotTaken(r.bits, "8 and 24 bits");
   Block scratch = ScratchCopy(dib);
   Block work = Buffer(r.bytes());
-  if (!scratch || !work) return 0;
+  if (!scratch || !work) return NoMemory();
   const Rows s(scratch.get());
   std::memcpy(work.get(), s.base, s.bytes());
   const KERNAL& k = *kernel;
@@ -201,11 +206,11 @@ int DibConvolve(void* dib, const KERNAL* kernel, int passes, int strength) {
 }
 
 int DibSobel(void* dib) {
-  if (!dib) return 0;
+  if (!dib) return NoImage();
   const Rows r(dib);
-  if (r.bits != 8 && r.bits != 24) return 0;
+  if (r.bits != 8 && r.bits != 24) return DepthNotTaken(r.bits, "8 and 24 bits");
   Block scratch = ScratchCopy(dib);
-  if (!scratch) return 0;
+  if (!scratch) return NoMemory();
   if (r.width < 3 || r.height < 3) return 1;  // no pixel has a full neighbourhood
   const Rows s(scratch.get());
   const int bpp = r.bits / 8;
@@ -231,11 +236,13 @@ int DibSobel(void* dib) {
 }
 
 int DibMorphFlat(void* dib, const KernelPoint* points, int count, int passes, bool dilate, int bpp) {
-  if (!dib || !points || count <= 0 || passes <= 0) return 0;
+  if (!dib) return NoImage();
+  if (!points || count <= 0) return Fail("no points");
+  if (passes <= 0) return Fail("no pass asked for");
   const Rows r(dib);
-  if (r.bits != 8 * bpp) return 0;
+  if (r.bits != 8 * bpp) return DepthNotTaken(r.bits, bpp == 1 ? "8 bits" : "24 bits");
   Block snap = Buffer(r.bytes());
-  if (!snap) return 0;
+  if (!snap) return NoMemory();
   const Rows s{r};
   for (int pass = 0; pass < passes; ++pass) {
     std::memcpy(snap.get(), r.base, r.bytes());
@@ -289,12 +296,49 @@ void DistanceAlongRows(void* dib) {
   }
 }
 
-int DibDistance(void* dib, int threshold) {
-  if (!dib) return 0;
+int DibBinarize(void* dib, int threshold) {
+  if (!dib) return NoImage();
+  if (DibHeader(dib)->biBitCount != 8) return DepthNotTaken(DibHeader(dib)->biBitCount, "8 bits");
   const Rows r(dib);
-  if (r.bits != 8) return 0;
+  Block scratch = ScratchCopy(dib);
+  if (!scratch) return NoMemory();
+  const Rows s(scratch.get());
+  const uint16_t n = DibColorCount(dib);
+  uint8_t map[256];
+  if (n == 256) {
+    const int t = threshold * 255 / 100;
+    for (int v = 0; v < 256; ++v) map[v] = v > t ? 255 : 0;
+  } else {
+    const std::optional<Palette> palette = DibCreatePalette(dib);
+    if (!palette) return Fail("the colour table gives no palette");
+    const std::array<RGBQUAD, 256> table = PaddedTable(dib);
+    int lo = 255, hi = 0;
+    for (uint16_t i = 0; i < n; ++i) {
+      lo = std::min<int>(lo, table[i].rgbRed);
+      hi = std::max<int>(hi, table[i].rgbRed);
+    }
+    if (n == 0) lo = hi = 0;
+    // The split lies threshold % of the way from the lowest to the highest red.
+    const int t = lo + threshold * (hi - lo) / 100;
+    const NearestIndex nearest(*palette);
+    const auto white = static_cast<uint8_t>(nearest.Find(static_cast<uint8_t>(hi), static_cast<uint8_t>(hi), static_cast<uint8_t>(hi)));
+    const auto black = static_cast<uint8_t>(nearest.Find(static_cast<uint8_t>(lo), static_cast<uint8_t>(lo), static_cast<uint8_t>(lo)));
+    for (int v = 0; v < 256; ++v) map[v] = table[static_cast<size_t>(v)].rgbRed > t ? white : black;
+  }
+  for (int y = 0; y < r.height; ++y) {
+    const uint8_t* in = s.row(y);
+    uint8_t* out = r.row(y);
+    for (int x = 0; x < r.width; ++x) out[x] = map[in[x]];
+  }
+  return 1;
+}
+
+int DibDistance(void* dib, int threshold) {
+  if (!dib) return NoImage();
+  const Rows r(dib);
+  if (r.bits != 8) return DepthNotTaken(r.bits, "8 bits");
   std::vector<int> h(static_cast<size_t>(r.height));
-  if (!::DibBinarize(dib, threshold)) return 0;
+  if (!DibBinarize(dib, threshold)) return 0;
   DistanceAlongRows(dib);
   for (int x = 0; x < r.width; ++x) {
     for (int y = 0; y < r.height; ++y) h[static_cast<size_t>(y)] = r.row(y)[x] * r.row(y)[x];
@@ -312,15 +356,15 @@ int DibDistance(void* dib, int threshold) {
 }
 
 int DibThin(void* dib, int threshold) {
-  if (!dib) return 0;
+  if (!dib) return NoImage();
   const Rows r(dib);
-  if (r.bits != 8) return 0;
+  if (r.bits != 8) return DepthNotTaken(r.bits, "8 bits");
   // The snapshot first, so that a failure leaves the image as it was.
   Block snap = Buffer(r.bytes());
   Block before = ScratchCopy(dib);
-  if (!snap || !before) return 0;
+  if (!snap || !before) return NoMemory();
   ::DibInvertBytes(dib);
-  if (!::DibBinarize(dib, threshold)) {
+  if (!DibBinarize(dib, threshold)) {
     CopyPixels(dib, before.get());
     return 0;
   }
@@ -442,12 +486,14 @@ struct Sampler {
 }  // namespace
 
 int DibRotateExact(void** pdib, int degrees) {
-  if (!pdib || !*pdib) return 0;
+  if (!pdib || !*pdib) return NoImage();
   const Rows s(*pdib);
-  if (!Sampled(s.bits) || (degrees != 90 && degrees != 180 && degrees != 270)) return 0;
+  if (!Sampled(s.bits)) return DepthNotTaken(s.bits, "1, 4, 8 and 24 bits");
+  if (degrees != 90 && degrees != 180 && degrees != 270)
+    return Fail(std::to_string(degrees) + " degrees is no quarter turn");
   const int nw = degrees == 180 ? s.width : s.height, nh = degrees == 180 ? s.height : s.width;
   Block b = BlockLike(*pdib, nw, nh, 0);
-  if (!b) return 0;
+  if (!b) return NoMemory();
   const Rows d(b.get());
   const int bpp = s.bits == 24 ? 3 : 0;
   for (int y = 0; y < nh; ++y) {
@@ -465,16 +511,17 @@ int DibRotateExact(void** pdib, int degrees) {
 }
 
 int DibRotate(void** pdib, float angle, int quality) {
-  if (!pdib || !*pdib) return 0;
+  if (!pdib || !*pdib) return NoImage();
   const Rows s(*pdib);
   const Turn t = TurnOf(angle, s.width, s.height);
   if (t.exact > 0) return DibRotateExact(pdib, t.exact);
-  if (t.exact < 0 || !Sampled(s.bits)) return 0;
+  if (t.exact < 0) return Fail("a whole turn: nothing changes");
+  if (!Sampled(s.bits)) return DepthNotTaken(s.bits, "1, 4, 8 and 24 bits");
   const float c = t.c, sn = t.s;
   const int nw = t.nw, nh = t.nh;
   SourceColours colours(*pdib);
   Block b = BlockLike(*pdib, nw, nh, 0xFF);
-  if (!b) return 0;
+  if (!b) return NoMemory();
   const Rows d(b.get());
   const Sampler sampler(s, colours);
   const float halfW = static_cast<float>(s.width / 2), halfH = static_cast<float>(s.height / 2);
@@ -494,12 +541,14 @@ int DibRotate(void** pdib, float angle, int quality) {
 }
 
 int DibResize(void** pdib, int newWidth, int newHeight, int method) {
-  if (!pdib || !*pdib) return 0;
+  if (!pdib || !*pdib) return NoImage();
   const Rows s(*pdib);
-  if (newWidth == s.width && newHeight == s.height) return 0;
-  if (newWidth < 1 || newHeight < 1 || (method != 1 && method != 2) || !Sampled(s.bits)) return 0;
+  if (newWidth == s.width && newHeight == s.height) return Fail("the size is the image's: nothing changes");
+  if (newWidth < 1 || newHeight < 1) return Fail("a size below 1 pixel");
+  if (method != 1 && method != 2) return Fail("method " + std::to_string(method) + " is not 1 or 2");
+  if (!Sampled(s.bits)) return DepthNotTaken(s.bits, "1, 4, 8 and 24 bits");
   Block b = BlockLike(*pdib, newWidth, newHeight, 0);
-  if (!b) return 0;
+  if (!b) return NoMemory();
   ScaleHeader(*DibHeader(b.get()), *DibHeader(*pdib));
   const Rows d(b.get());
   SourceColours colours(*pdib);
@@ -522,12 +571,13 @@ int DibResize(void** pdib, int newWidth, int newHeight, int method) {
 }
 
 int DibFlipHorizontal(void* dib) {
-  if (!dib) return 0;
+  if (!dib) return NoImage();
   const Rows r(dib);
   const bool deep = DibIsHighBitRgb(dib);
-  if (!(r.bits == 1 || r.bits == 4 || r.bits == 8 || r.bits == 24 || r.bits == 32 || deep)) return 0;
+  if (!(r.bits == 1 || r.bits == 4 || r.bits == 8 || r.bits == 24 || r.bits == 32 || deep))
+    return DepthNotTaken(r.bits, "1, 4, 8, 24, 32 and 30 to 48 bits");
   Block scratch = ScratchCopy(dib);
-  if (!scratch) return 0;
+  if (!scratch) return NoMemory();
   const Rows s(scratch.get());
   const int w = r.width;
   for (int y = 0; y < r.height; ++y) {
@@ -559,9 +609,10 @@ void AdjustHlsColour(uint8_t& blue, uint8_t& green, uint8_t& red, double c1, dou
 }
 
 int DibAdjustHls(void* dib, double c1, double c2, double c3) {
-  if (!dib) return 0;
+  if (!dib) return NoImage();
   const int count = DibColorCount(dib);
-  if (count == 0 && DibHeader(dib)->biBitCount != 24) return 0;
+  if (count == 0 && DibHeader(dib)->biBitCount != 24)
+    return DepthNotTaken(DibHeader(dib)->biBitCount, "24 bits and images with a colour table");
   if (c1 == 0 && c2 == 0 && c3 == 0) return 1;
   if (count != 0) {
     RGBQUAD* c = DibColors(dib);

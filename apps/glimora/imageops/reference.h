@@ -21,6 +21,7 @@ int DibConvolve(void* dib, const KERNAL* kernel, int passes, int strength);
 int DibSobel(void* dib);
 // dilate: maximum, else minimum; bpp 1 (grey) or 3 (colour).
 int DibMorphFlat(void* dib, const KernelPoint* points, int count, int passes, bool dilate, int bpp);
+int DibBinarize(void* dib, int threshold);
 int DibDistance(void* dib, int threshold);
 // The distance map's pass along the rows of a binarised image (both bodies share it).
 void DistanceAlongRows(void* dib);

@@ -180,6 +180,8 @@ struct Kernels {
   void (*storeBytes)(uint8_t* out, const float* v, int step, size_t n);
   // out[i] = table[src[i]]
   void (*lookup)(uint8_t* out, const uint8_t* src, const uint8_t* table, size_t n);
+  // out[i] = 255 when src[i] > t, else 0
+  void (*above)(uint8_t* out, const uint8_t* src, uint8_t t, size_t n);
   // e[i] = min(e[i], k2 + min(a[i], b[i]))
   void (*minPlus)(uint16_t* e, const uint16_t* a, const uint16_t* b, uint16_t k2, size_t n);
   // acc[i] = min(acc[i], b[i]), then v = min(a[i], acc[i]) (max(...)); row[i] = v unless v is the neutral value

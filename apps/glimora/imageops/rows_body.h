@@ -617,7 +617,30 @@ void Finish(uint8_t* out, const int32_t* acc, const uint8_t* orig, size_t n, int
 void Sobel(uint8_t* __restrict out, const uint8_t* below, const uint8_t* mid, const uint8_t* above, int step,
            size_t n) {
   const size_t s = static_cast<size_t>(step);
-  for (size_t i = 0; i < n; ++i) {
+  size_t i = 0;
+#ifdef __AVX2__
+  // Sixteen samples at a time: the gradients in 16 bits (|g| <= 1020), gx² + gy² of each pair by one
+  // multiply-add of the interleaved gradients, the root in single precision; the packs saturate at 255.
+  auto at = [](const uint8_t* p) { return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))); };
+  for (; i + 16 <= n; i += 16) {
+    const __m256i bl = at(below + i - s), b0 = at(below + i), br = at(below + i + s);
+    const __m256i ml = at(mid + i - s), mr = at(mid + i + s);
+    const __m256i al = at(above + i - s), a0 = at(above + i), ar = at(above + i + s);
+    const __m256i gy = _mm256_sub_epi16(_mm256_add_epi16(_mm256_add_epi16(bl, br), _mm256_add_epi16(b0, b0)),
+                                        _mm256_add_epi16(_mm256_add_epi16(al, ar), _mm256_add_epi16(a0, a0)));
+    const __m256i gx = _mm256_sub_epi16(_mm256_add_epi16(_mm256_add_epi16(br, ar), _mm256_add_epi16(mr, mr)),
+                                        _mm256_add_epi16(_mm256_add_epi16(bl, al), _mm256_add_epi16(ml, ml)));
+    const __m256i lo = _mm256_unpacklo_epi16(gx, gy), hi = _mm256_unpackhi_epi16(gx, gy);
+    auto root = [](__m256i pairs) {
+      const __m256 sum = _mm256_cvtepi32_ps(_mm256_madd_epi16(pairs, pairs));
+      return _mm256_cvttps_epi32(_mm256_sqrt_ps(sum));
+    };
+    const __m256i words = _mm256_packs_epi32(root(lo), root(hi));  // samples 0..15, lane by lane
+    const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_castsi256_si128(bytes));
+  }
+#endif
+  for (; i < n; ++i) {
     const int32_t bl = below[i - s], b0 = below[i], br = below[i + s];
     const int32_t ml = mid[i - s], mr = mid[i + s];
     const int32_t al = above[i - s], a0 = above[i], ar = above[i + s];
@@ -875,6 +898,10 @@ void Lookup(uint8_t* out, const uint8_t* src, const uint8_t* table, size_t n) {
     std::memcpy(out + i, &r, 8);
   }
   for (; i < n; ++i) out[i] = table[src[i]];
+}
+
+void Above(uint8_t* out, const uint8_t* src, uint8_t t, size_t n) {
+  for (size_t i = 0; i < n; ++i) out[i] = src[i] > t ? 255 : 0;
 }
 
 // Cubic convolution with parameter -1, as the plain body evaluates it.
@@ -1469,6 +1496,6 @@ const Kernels kKernels = {ROWS_NAME, MinInto,  MaxInto, MinPair,  MaxPair,   Min
                           KeepUnless, Rank,  RankSorted, Median3, Median3Pair, Median5, Median5Pair, Median7Pair, Median7Quad, Median9Pair, Median9Quad, Median11, Median11Pair, Median11Quad,
                           MulAdd8,   MulAdd32, MulAdd16x32, Sum8x16, Finish,  Sobel,    MulAdd8x16, MulAdd16,  PairAdd16, Add16,
                           Sub16,     Widen16,  Finish16, Taps8x16, RowTaps16, RowTapsFinish16, SlideFinish16, Sample, SampleSpan, CubicTaps, CubicColumn, StoreBytes,
-                          Lookup,    MinPlus,  MinKeepInto, MaxKeepInto, MinKeepMany, MaxKeepMany, MinMany, MaxMany, HlsShiftRow, BilinearRow, BilinearTwoRows};
+                          Lookup,    Above,    MinPlus,  MinKeepInto, MaxKeepInto, MinKeepMany, MaxKeepMany, MinMany, MaxMany, HlsShiftRow, BilinearRow, BilinearTwoRows};
 
 }  // namespace imageops::rows::ROWS_NAMESPACE

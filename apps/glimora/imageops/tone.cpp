@@ -85,7 +85,7 @@ int To8Bit(void** slot, Pixel f, Ramp ramp) {
   h.biClrUsed = 0;
   const size_t pixels = static_cast<size_t>(DibStride(&h)) * static_cast<size_t>(s.height);
   Block b(static_cast<uint8_t*>(std::calloc(1, 40 + 1024 + pixels)));
-  if (!b) return 0;
+  if (!b) return NoMemory();
   std::memcpy(b.get(), &h, sizeof h);
   RGBQUAD* table = DibColors(b.get());
   for (int k = 0; k < 256; ++k) table[k] = ramp(static_cast<uint8_t>(k));
@@ -103,7 +103,7 @@ int To8Bit(void** slot, Pixel f, Ramp ramp) {
 }  // namespace
 
 int DibToGrey(void** slot) {
-  if (!slot || !*slot) return 0;
+  if (!slot || !*slot) return NoImage();
   const int bits = DibHeader(*slot)->biBitCount;
   if (IsPalette(bits)) {
     ForEachEntry(*slot, [](uint8_t& b, uint8_t& g, uint8_t& r) {
@@ -112,14 +112,14 @@ int DibToGrey(void** slot) {
     });
     return 1;
   }
-  if (bits != 24) return 0;
+  if (bits != 24) return DepthNotTaken(bits, "1, 4, 8 and 24 bits");
   return To8Bit(
       slot, [](uint8_t b, uint8_t g, uint8_t r) { return static_cast<uint8_t>((59 * g + 11 * b + 30 * r) / 100); },
       [](uint8_t k) { return RGBQUAD{k, k, k, 0}; });
 }
 
 int DibInvert(void* dib) {
-  if (!dib) return 0;
+  if (!dib) return NoImage();
   const Rows r(dib);
   if (IsPalette(r.bits)) {
     ForEachEntry(dib, [](uint8_t& b, uint8_t& g, uint8_t& rd) {
@@ -158,11 +158,12 @@ int DibInvert(void* dib) {
     }
     return 1;
   }
-  return 0;
+  return DepthNotTaken(r.bits, "1 to 8, 24, 32 and 30 to 48 bits");
 }
 
 int DibFilterColor(void* dib, int channel) {
-  if (!dib || channel < 1 || channel > 3) return 0;
+  if (!dib) return NoImage();
+  if (channel < 1 || channel > 3) return Fail("channel " + std::to_string(channel) + " is not 1, 2 or 3");
   const Rows r(dib);
   const int at = 3 - channel;  // blue, green, red order
   if (IsPalette(r.bits)) {
@@ -174,7 +175,7 @@ int DibFilterColor(void* dib, int channel) {
   if (r.bits == 24) bpp = 3;
   else if (r.bits == 32) bpp = 4;
   else if (IsHighBit(r.bits)) bpp = 6;
-  else return 0;
+  else return DepthNotTaken(r.bits, "1 to 8, 24, 32 and 30 to 48 bits");
   for (int y = 0; y < r.height; ++y) {
     uint8_t* p = r.row(y);
     for (int x = 0; x < r.width; ++x) {
@@ -186,7 +187,8 @@ int DibFilterColor(void* dib, int channel) {
 }
 
 int DibExtractColor(void** slot, int channel) {
-  if (!slot || !*slot || channel < 1 || channel > 3) return 0;
+  if (!slot || !*slot) return NoImage();
+  if (channel < 1 || channel > 3) return Fail("channel " + std::to_string(channel) + " is not 1, 2 or 3");
   const int bits = DibHeader(*slot)->biBitCount;
   const int at = 3 - channel;
   if (IsPalette(bits)) {
@@ -198,7 +200,7 @@ int DibExtractColor(void** slot, int channel) {
     }
     return 1;
   }
-  if (bits != 24) return 0;
+  if (bits != 24) return DepthNotTaken(bits, "1, 4, 8 and 24 bits");
   return To8Bit(
       slot,
       [at](uint8_t b, uint8_t g, uint8_t r) {
@@ -234,9 +236,11 @@ void DibContrast(void* dib, int amount) {
 }
 
 int DibGamma(void* dib, double x) {
-  if (!dib || std::fabs(x - 1) < 1e-8) return 0;
+  if (!dib) return NoImage();
+  if (std::fabs(x - 1) < 1e-8) return Fail("an exponent of 1: nothing changes");
   const bool palette = DibColorCount(dib) != 0;
-  if (!palette && DibHeader(dib)->biBitCount != 24) return 0;
+  if (!palette && DibHeader(dib)->biBitCount != 24)
+    return DepthNotTaken(DibHeader(dib)->biBitCount, "24 bits and images with a colour table");
   const double c = std::pow(255.0, x) / 255;
   uint8_t t[256];
   for (int i = 0; i < 256; ++i) t[i] = Clamp(TruncSafe(std::pow(static_cast<double>(i), x) / c + 0.5));
@@ -245,7 +249,8 @@ int DibGamma(void* dib, double x) {
 }
 
 int DibApplyCurves(void* dib, const int32_t tables[4][256]) {
-  if (!dib || !tables) return 0;
+  if (!dib) return NoImage();
+  if (!tables) return Fail("no tables");
   const Rows r(dib);
   uint8_t t[4][256];
   for (int k = 0; k < 4; ++k)
@@ -265,7 +270,8 @@ int DibApplyCurves(void* dib, const int32_t tables[4][256]) {
     return 1;
   }
   // 8 bits only with a full table; others are not taken.
-  if (r.bits != 8 || DibColorCount(dib) != 256) return 0;
+  if (r.bits != 8 || DibColorCount(dib) != 256)
+    return DepthNotTaken(r.bits, "1, 4, 8 bits with 256 colours and 24 bits");
   RGBQUAD* c = DibColors(dib);
   bool grey = true;
   for (int k = 0; k < 256; ++k) grey = grey && c[k].rgbBlue == c[k].rgbGreen && c[k].rgbGreen == c[k].rgbRed;
@@ -331,8 +337,10 @@ class ColourCache {
 }  // namespace
 
 int DibAdjustColor(void* dib, int mode, double c1, double c2, double c3) {
-  if (!dib || mode < kAdjustRgb || mode > kAdjustHls) return 0;
-  if (DibColorCount(dib) == 0 && DibHeader(dib)->biBitCount != 24) return 0;
+  if (!dib) return NoImage();
+  if (mode < kAdjustRgb || mode > kAdjustHls) return Fail("colour model " + std::to_string(mode) + " is not 0..3");
+  if (DibColorCount(dib) == 0 && DibHeader(dib)->biBitCount != 24)
+    return DepthNotTaken(DibHeader(dib)->biBitCount, "24 bits and images with a colour table");
   if (c1 == 0 && c2 == 0 && c3 == 0) return 1;
   const int64_t t1 = TruncSafe(c1), t2 = TruncSafe(c2), t3 = TruncSafe(c3);
   const double shift = c1 < 0 ? c1 + 360 : c1;
@@ -398,8 +406,10 @@ void DibAdjustShadows(void* dib, int amount) {
 }
 
 int DibAdjustHms(void* dib, int highlight, int midtone, int shadow) {
-  if (!dib || (highlight == 0 && midtone == 0 && shadow == 0)) return 0;
-  if (DibColorCount(dib) == 0 && DibHeader(dib)->biBitCount != 24) return 0;
+  if (!dib) return NoImage();
+  if (highlight == 0 && midtone == 0 && shadow == 0) return Fail("all three amounts are 0: nothing changes");
+  if (DibColorCount(dib) == 0 && DibHeader(dib)->biBitCount != 24)
+    return DepthNotTaken(DibHeader(dib)->biBitCount, "24 bits and images with a colour table");
   DibAdjustHighlights(dib, highlight);
   // The midtone amount: a second shadow step.
   DibAdjustShadows(dib, midtone);
@@ -489,9 +499,9 @@ void StretchTable(int lo, int hi, uint8_t t[256]) {
 }  // namespace
 
 int DibStretchRange(void* dib, int& low, int& high) {
-  if (!dib) return 0;
+  if (!dib) return NoImage();
   const int bits = DibHeader(dib)->biBitCount;
-  if (!IsPalette(bits) && bits != 24) return 0;
+  if (!IsPalette(bits) && bits != 24) return DepthNotTaken(bits, "1, 4, 8 and 24 bits");
   if (high == low) ++high;
   uint8_t t[256];
   StretchTable(low, high, t);
@@ -500,9 +510,9 @@ int DibStretchRange(void* dib, int& low, int& high) {
 }
 
 int DibAutoLevel(void* dib, double lowFraction, double highFraction) {
-  if (!dib) return 0;
+  if (!dib) return NoImage();
   const int bits = DibHeader(dib)->biBitCount;
-  if (!IsPalette(bits) && bits != 24) return 0;
+  if (!IsPalette(bits) && bits != 24) return DepthNotTaken(bits, "1, 4, 8 and 24 bits");
   Histograms hs;
   Count(dib, true, hs);
   uint8_t t[3][256];
@@ -522,9 +532,9 @@ int DibAutoLevel(void* dib, double lowFraction, double highFraction) {
 }
 
 int DibAutoContrast(void* dib, double lowFraction, double highFraction) {
-  if (!dib) return 0;
+  if (!dib) return NoImage();
   const Rows r(dib);
-  if (!IsPalette(r.bits) && r.bits != 24) return 0;
+  if (!IsPalette(r.bits) && r.bits != 24) return DepthNotTaken(r.bits, "1, 4, 8 and 24 bits");
   Histograms hs;
   Count(dib, false, hs);
   int lo = 255, hi = 0;
@@ -534,7 +544,7 @@ int DibAutoContrast(void* dib, double lowFraction, double highFraction) {
     lo = std::min(lo, l);
     hi = std::max(hi, h);
   }
-  if (lo == hi) return 0;
+  if (lo == hi) return Fail("the levels coincide: nothing to stretch");
   uint8_t t[256];
   StretchTable(lo, hi, t);
   if (r.bits == 24) {
@@ -543,7 +553,7 @@ int DibAutoContrast(void* dib, double lowFraction, double highFraction) {
   }
   // The table stays; each index takes the entry nearest to its stretched colour.
   const std::optional<Palette> palette = DibCreatePalette(dib);
-  if (!palette) return 0;
+  if (!palette) return Fail("the colour table gives no palette");
   const NearestIndex nearest(*palette);
   const std::array<RGBQUAD, 256> table = PaddedTable(dib);
   uint8_t to[256];
@@ -559,9 +569,9 @@ int DibAutoContrast(void* dib, double lowFraction, double highFraction) {
 }
 
 int DibAutoRange(void* dib, int& low, int& high) {
-  if (!dib) return 0;
+  if (!dib) return NoImage();
   const int bits = DibHeader(dib)->biBitCount;
-  if (!IsPalette(bits) && bits != 24) return 0;
+  if (!IsPalette(bits) && bits != 24) return DepthNotTaken(bits, "1, 4, 8 and 24 bits");
   Histograms hs;
   Count(dib, true, hs);
   int lo = 255, hi = 255;
@@ -595,16 +605,16 @@ bool White(float l, int t, int tieFrom) {
 }  // namespace
 
 int DibThresholdToMono(void** slot, int threshold) {
-  if (!slot || !*slot) return 0;
+  if (!slot || !*slot) return NoImage();
   const Rows s(*slot);
-  if (s.bits != 1 && s.bits != 4 && s.bits != 8 && s.bits != 24) return 0;
+  if (s.bits != 1 && s.bits != 4 && s.bits != 8 && s.bits != 24) return DepthNotTaken(s.bits, "1, 4, 8 and 24 bits");
   BITMAPINFOHEADER h;
   std::memcpy(&h, *slot, sizeof h);
   h.biBitCount = 1;
   h.biClrUsed = 2;
   const size_t pixels = static_cast<size_t>(DibStride(&h)) * static_cast<size_t>(s.height);
   Block b(static_cast<uint8_t*>(std::calloc(1, 40 + 8 + pixels)));
-  if (!b) return 0;
+  if (!b) return NoMemory();
   std::memcpy(b.get(), &h, sizeof h);
   RGBQUAD* table = DibColors(b.get());
   table[0] = RGBQUAD{0, 0, 0, 0};
@@ -637,11 +647,12 @@ int DibThresholdToMono(void** slot, int threshold) {
 }
 
 int DibHistogram(const void* dib, int32_t counts[256], int channel) {
-  if (!dib || !counts) return 0;
+  if (!dib) return NoImage();
+  if (!counts) return Fail("nowhere to put the counts");
   std::fill(counts, counts + 256, 0);
   const Rows r(const_cast<void*>(dib));
-  if (!IsPalette(r.bits) && r.bits != 24) return 0;
-  if (channel < 1 || channel > 4) return 0;
+  if (!IsPalette(r.bits) && r.bits != 24) return DepthNotTaken(r.bits, "1, 4, 8 and 24 bits");
+  if (channel < 1 || channel > 4) return Fail("channel " + std::to_string(channel) + " is not 1..4");
   auto level = [channel](uint8_t b, uint8_t g, uint8_t rd) {
     switch (channel) {
       case 1: return static_cast<int>(rd);
@@ -666,9 +677,9 @@ int DibHistogram(const void* dib, int32_t counts[256], int channel) {
 }
 
 int DibMedianLevel(const void* dib) {
-  if (!dib) return 0;
+  if (!dib) return NoImage();
   const Rows r(const_cast<void*>(dib));
-  if (!IsPalette(r.bits) && r.bits != 24) return 0;
+  if (!IsPalette(r.bits) && r.bits != 24) return DepthNotTaken(r.bits, "1, 4, 8 and 24 bits");
   int64_t hist[256] = {};
   const std::array<RGBQUAD, 256> t = PaddedTable(dib);
   for (int y = 0; y < r.height; ++y) {

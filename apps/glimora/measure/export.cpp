@@ -1,7 +1,5 @@
 #include "measure/export.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <algorithm>
@@ -16,6 +14,7 @@
 #include "platform/clipboard.h"
 #include "platform/codepage.h"
 #include "platform/shellops.h"
+#include "safefile/safefile.h"
 #include "widgets/filedlg.h"
 #include "widgets/msgbox.h"
 
@@ -75,19 +74,6 @@ bool IsAngleColumn(int t) {
 
 std::string Encode(WStringView text, bool utf8) { return utf8 ? WToUtf8(text) : WToNarrow(text); }
 
-// Writes through a temporary file beside the target, renamed over it only when every write and the close
-// succeeded: a failed export leaves the file it would replace as it was, and no partial file.
-bool WriteReplacing(const std::string& target, const std::function<bool(const std::string& temporary)>& write) {
-  std::string temporary = target + ".XXXXXX";
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) return false;
-  const bool made = fchmod(fd, 0644) == 0;
-  close(fd);
-  const bool ok = made && write(temporary) && std::rename(temporary.c_str(), target.c_str()) == 0;
-  if (!ok) std::remove(temporary.c_str());
-  return ok;
-}
-
 bool WriteBytes(const std::string& path, const std::string& bytes) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
@@ -109,7 +95,9 @@ std::optional<std::string> AskExportFile(const char16_t* filter, const char16_t*
 // Writes the chosen file; a failure says which file could not be saved. With open, the desktop's program
 // for the file's type shows it, and when there is none the user is told where the file is.
 bool FinishExport(const std::string& path, const std::function<bool(const std::string&)>& write, bool open) {
-  if (!WriteReplacing(path, write)) {
+  // The writer writes the temporary file by its name; a failed export keeps the file it would have replaced.
+  safefile::Replacement file(path);
+  if (!file.Started() || !write(file.TemporaryPath()) || !file.Commit()) {
     AfxMessageBox(Format(u"%s: %s", Tr("ids_errsavefile"), Utf8ToW(path)), MB_OK | MB_ICONWARNING);
     return false;
   }

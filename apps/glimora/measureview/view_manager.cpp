@@ -1,7 +1,6 @@
 #include "measureview/view_manager.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QPainter>
@@ -24,6 +23,7 @@
 #include "measure/tools.h"
 #include "platform/d2d.h"
 #include "platform/gdi.h"
+#include "safefile/safefile.h"
 #include "shell/app.h"
 #include "shell/mainframe.h"
 #include "view/scope_view.h"
@@ -263,9 +263,7 @@ bool ViewMeasureManager::ExportMeasurements(QWidget* parent) {
   if (!chosen) return false;
   const std::vector<uint8_t> image = manager_.SaveImage();
   if (image.empty()) return false;  // nothing is written when the image cannot be made
-  QFile f(WToQt(*chosen));
-  return f.open(QIODevice::WriteOnly) && f.write(reinterpret_cast<const char*>(image.data()), static_cast<qint64>(image.size())) ==
-                                             static_cast<qint64>(image.size());
+  return bool(safefile::WriteFile(WToUtf8(*chosen), image));
 }
 
 bool ViewMeasureManager::ImportMeasurements(QWidget* parent) {
@@ -321,9 +319,13 @@ std::vector<QPointF> ViewMeasureManager::ProfilePath() const {
   const int i = v.currentSelected >= 0 && v.currentSelected < static_cast<int>(v.selection.size()) ? v.currentSelected : 0;
   const Shape* s = v.selection[static_cast<size_t>(i)];
   std::vector<QPointF> out;
+  const int kind = s->GetObjectKind();
   if (const auto* p = dynamic_cast<const Poly*>(s)) {
+    // Polylines and polygons only; the closed kinds end with the segment back to the first point.
+    if (kind != 6 && kind != 16 && kind != 17 && kind != 19 && kind != 26) return {};
     for (POINT q : p->points) out.emplace_back(q.x, q.y);
-  } else if (dynamic_cast<const Rect*>(s) && s->GetObjectKind() != 6 && s->GetObjectKind() != 7) {
+    if ((kind == 6 || kind == 26) && out.size() > 2) out.push_back(out.front());
+  } else if (dynamic_cast<const Rect*>(s) && kind == 2) {
     out = {QPointF(s->pt1.x, s->pt1.y), QPointF(s->pt2.x, s->pt2.y)};
   }
   return out;

@@ -11,6 +11,8 @@
 #include "measure/meaobj.h"
 #include "measure/msm.h"
 #include "measure/point.h"
+#include "measure/poly.h"
+#include "measure/rect.h"
 #include "measure/shape.h"
 #include "measureview/view_manager.h"
 #include "platform/clipboard.h"
@@ -18,6 +20,7 @@
 #include "platform/message.h"
 #include "platform/profile.h"
 #include "shell/app.h"
+#include "shell/callbacks.h"
 #include "shell/headless_test_support.h"
 #include "shell/mainframe.h"
 #include "view/scope_view.h"
@@ -52,9 +55,11 @@ class MeasureView : public ::testing::Test {
     SetMeasureManagerFactory(nullptr);
     SetCurrentMeaType(0);
   }
-  CScopeView* open(std::vector<uint8_t> measureData = {}) {
-    QImage img(200, 150, QImage::Format_RGB888);
-    img.fill(QColor(20, 30, 40));
+  CScopeView* open(std::vector<uint8_t> measureData = {}, QImage img = {}) {
+    if (img.isNull()) {
+      img = QImage(200, 150, QImage::Format_RGB888);
+      img.fill(QColor(20, 30, 40));
+    }
     NewImageArgs a;
     a.measureData = std::move(measureData);
     a.zoomNumerator = a.zoomDenominator = 1;
@@ -181,3 +186,46 @@ TEST_F(MeasureView, TheMeasureMenuOffersUserTypesAndLayerCommands) {
 }
 
 }  // namespace
+
+// The profile follows the shape's segments pixel by pixel, each without its end point, on a ramp whose red is x
+// and green y: a horizontal line from 40 to 320 gives the 280 pixels 40..319 once each; a closed polygon runs back
+// to its first point; shapes that are not lines give no path.
+TEST_F(MeasureView, TheProfileReadsEachPixelOfTheShapesSegmentsOnce) {
+  QImage ramp(400, 200, QImage::Format_RGB888);
+  for (int y = 0; y < ramp.height(); ++y)
+    for (int x = 0; x < ramp.width(); ++x) ramp.setPixelColor(x, y, QColor(x % 256, y, x / 256));
+  CScopeView* v = open({}, ramp);
+  ASSERT_TRUE(v && v->Manager());
+  v->Manager()->EnsureCurrentLayer();
+  CMeasureManager& m = managerOf(v);
+  ASSERT_TRUE(m.currentLayer);
+  auto profile = [&](Shape* s, std::vector<COLORREF16>& samples) {
+    m.AddShapeToCurrentLayer(s);
+    m.view.ClearSelection();
+    m.view.Select(s, false, false, false);
+    return AppCallbacks().profileData(v, samples);
+  };
+  std::vector<COLORREF16> samples;
+  auto* line = new Rect(3, POINT{40, 57});
+  line->pt2 = POINT{320, 57};
+  ASSERT_EQ(profile(line, samples), 255);
+  ASSERT_EQ(samples.size(), 280u);
+  for (size_t i = 0; i < samples.size(); ++i) {
+    const int x = 40 + static_cast<int>(i);
+    ASSERT_EQ(samples[i], (COLORREF16{static_cast<uint16_t>(x % 256), 57, static_cast<uint16_t>(x / 256)})) << i;
+  }
+
+  auto* closed = new Poly(6, POINT{10, 10}, 0);
+  closed->points = {POINT{10, 10}, POINT{20, 10}, POINT{20, 15}};
+  ASSERT_EQ(profile(closed, samples), 255);
+  // 10 along the top, 5 down, then back to (10,10) over the longer axis's 10 steps.
+  ASSERT_EQ(samples.size(), 25u);
+  EXPECT_EQ(samples[0], (COLORREF16{10, 10, 0}));
+  EXPECT_EQ(samples[10], (COLORREF16{20, 10, 0}));
+  EXPECT_EQ(samples[15], (COLORREF16{20, 15, 0}));
+  EXPECT_EQ(samples[24], (COLORREF16{11, 10, 0}));
+
+  auto* rectangle = new Rect(0, POINT{5, 5});
+  rectangle->pt2 = POINT{50, 50};
+  EXPECT_EQ(profile(rectangle, samples), -1);
+}

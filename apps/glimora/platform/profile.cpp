@@ -2,12 +2,13 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
+
+#include "safefile/safefile.h"
 
 RegValue RegValue::Dword(DWORD v) {
   RegValue r{REG_DWORD, std::vector<uint8_t>(4)};
@@ -121,13 +122,7 @@ bool ProfileStore::Flush() {
     generation = generation_;
   }
   QDir().mkpath(QFileInfo(QString::fromStdString(path)).absolutePath());
-  QSaveFile f(QString::fromStdString(path));
-  if (!f.open(QIODevice::WriteOnly)) return false;
-  if (f.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
-    f.cancelWriting();
-    return false;
-  }
-  if (!f.commit()) return false;
+  if (!safefile::WriteFile(path, text)) return false;
   std::lock_guard<std::mutex> l(lock_);
   if (generation_ == generation) dirty_ = false;
   return true;

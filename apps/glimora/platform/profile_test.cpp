@@ -12,7 +12,6 @@
 #include <thread>
 
 #include "platform/winapp.h"
-#include "platform/workers.h"
 
 namespace {
 
@@ -164,31 +163,6 @@ TEST(ApplicationProfile, SectionsLieUnderCompanyAndProgram) {
   app.WriteProfileBinary(u"Roi", u"Jv29", "\x05\x06", 2);
   EXPECT_EQ(app.GetProfileBinary(u"Roi", u"Jv29"), (std::vector<uint8_t>{5, 6}));
   EXPECT_EQ(AfxGetApp(), &app);
-}
-
-TEST(Workers, StopWakesJoinsAndDropsQueuedJobs) {
-  WorkerGroup group;
-  WorkQueue<int> save, timelapse;
-  group.AddQueue(&save);
-  group.AddQueue(&timelapse);
-  std::atomic<int> done{0};
-  for (int i = 0; i < 3; ++i)
-    group.Start([&] {
-      while (auto job = save.Wait(group.Running())) done += *job;
-    });
-  group.Start([&] {
-    while (timelapse.Wait(group.Running())) {
-    }
-  });
-  EXPECT_TRUE(save.Push(5, group.Running()));
-  while (done.load() != 5) std::this_thread::yield();
-  EXPECT_EQ(group.Started(), 4u);
-  // Nobody takes time-lapse jobs quickly enough: what is still queued at the stop is dropped.
-  group.Stop();
-  EXPECT_EQ(group.Started(), 0u);
-  EXPECT_FALSE(save.Push(1, group.Running()));
-  EXPECT_FALSE(group.Start([] {}));
-  EXPECT_EQ(save.Size(), 0u);
 }
 
 }  // namespace

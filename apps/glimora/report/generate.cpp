@@ -76,17 +76,6 @@ ooxml::ReportContent BuildReportContent(const ReportInput& input, const LocalTim
       for (int k : visible) cells.push_back(U8(r.cells[k]));
     }
   }
-  for (size_t t = 0; t < c.tables.size(); ++t) {
-    const size_t n = c.tables[t].size();
-    for (size_t r = 0; r < n; ++r)
-      for (size_t col = 0; col < visible.size(); ++col) {
-        const std::string& text = c.tables[t][r][col];
-        const std::string head = "{{MT." + std::to_string(t + 1) + ".";
-        const std::string tail = "." + std::to_string(col + 1) + "}}";
-        add((head + std::to_string(r + 1) + tail).c_str(), text);
-        add((head + std::to_string(static_cast<long>(r) - static_cast<long>(n)) + tail).c_str(), text);
-      }
-  }
   for (const QImage& image : input.images) {
     if (image.isNull()) continue;
     c.pictures.push_back({PngBytes(image), "png", image.width(), image.height()});

@@ -22,8 +22,8 @@ struct ReportInput {
 };
 
 // The fields and contents of a report at a time: date and time, the report unit (the current length unit
-// when the first table is calibrated, else the first unit), the angle unit, and the single-cell table fields
-// when any table has rows. Only the visible columns are used.
+// when the first table is calibrated, else the first unit), the angle unit, the headers and the tables (the
+// filler takes the single-cell table fields from them). Only the visible columns are used.
 ooxml::ReportContent BuildReportContent(const ReportInput& input, const LocalTime& now);
 
 // The template file a profile value names: without an extension ".docx" is added ("docx" after a ".").

@@ -190,8 +190,10 @@ TEST_F(ReportCommands, MenuAndF10MakeReportsOfTheViewsPicture) {
   for (const std::string& l : report_testing::ReadDocx(opened[0])) all += l + "\n";
   EXPECT_NE(all.find("I|360.00|90.00|"), std::string::npos) << all;  // 200 x 50 fitted into its box
   EXPECT_NE(all.find("Lengths in "), std::string::npos) << all;
-  // A view without measurements leaves the table placeholders as they are.
-  EXPECT_NE(all.find("T|0|{{MT}}"), std::string::npos) << all;
+  // A view without measurements leaves no field behind: the table's placeholders and cell fields are empty.
+  EXPECT_NE(all.find("First value: , last value: \n"), std::string::npos) << all;
+  EXPECT_NE(all.find("T|0|\nT|0|\n"), std::string::npos) << all;
+  EXPECT_EQ(all.find("{{"), std::string::npos) << all;
 
   // The third item is the workbook; an item past the list does nothing.
   ASSERT_TRUE(app.MainFrame()->OnCmdMsg(kCmdReportFirst + 2, CN_COMMAND, nullptr));
@@ -199,7 +201,8 @@ TEST_F(ReportCommands, MenuAndF10MakeReportsOfTheViewsPicture) {
   EXPECT_EQ(QFileInfo(WToQt(opened[1])).suffix(), "xlsx");
   std::string sheet;
   for (const std::string& l : report_testing::ReadXlsx(opened[1])) sheet += l + "\n";
-  EXPECT_NE(sheet.find("I|oneCellAnchor|312.00|78.00|row1"), std::string::npos) << sheet;  // into its 312 x 234 pt box
+  EXPECT_NE(sheet.find("I|oneCellAnchor|312.00|78.00|row6|col0"), std::string::npos) << sheet;  // into its 312 x 234 pt box
+  EXPECT_EQ(sheet.find("{{"), std::string::npos) << sheet;
   report_testing::KeepForLooking(opened[1]);
   app.MainFrame()->OnCmdMsg(kCmdReportFirst + 5, CN_COMMAND, nullptr);
   EXPECT_EQ(opened.size(), 2u);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <numeric>
 
 #include "measure/services.h"
 #include "report/generate.h"
@@ -134,10 +135,8 @@ TEST(ReportContent, FieldsUnitsAndTableFields) {
   EXPECT_EQ(Field(c, "{{LU}}"), WToUtf8(units[0].name));  // not calibrated: the first unit
   EXPECT_EQ(Field(c, "{{AU}}"), WToUtf8(Tr("ids_angle1")));
   EXPECT_EQ(c.headers, (std::vector<std::string>{"No.", "Length"}));
-  EXPECT_EQ(Field(c, "{{MT.1.3.2}}"), "L3");
-  EXPECT_EQ(Field(c, "{{MT.1.-1.2}}"), "L3");
-  EXPECT_EQ(Field(c, "{{MT.1.-3.1}}"), "1");
-  EXPECT_EQ(Field(c, "{{MT.1.4.1}}"), "<absent>");
+  ASSERT_EQ(c.tables.size(), 1u);
+  EXPECT_EQ(c.tables[0], (std::vector<std::vector<std::string>>{{"1", "L1"}, {"2", "L2"}, {"3", "L3"}}));
 
   in.tables[0].calibrated = true;
   Settings().angleUnit = 7;
@@ -149,7 +148,7 @@ TEST(ReportContent, FieldsUnitsAndTableFields) {
   in.tables.clear();
   c = report::BuildReportContent(in, t);
   EXPECT_EQ(Field(c, "{{LU}}"), WToUtf8(units[0].name));
-  EXPECT_EQ(Field(c, "{{MT.1.1.1}}"), "<absent>");
+  EXPECT_TRUE(c.tables.empty());
   ResetMeasureSettings();
 }
 
@@ -209,4 +208,66 @@ TEST(ReportGenerate, ShippedWordTemplateFilledAndOpened) {
   EXPECT_FALSE(out.written);
   EXPECT_FALSE(out.message.empty());
   EXPECT_TRUE(QDir(temp.path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST(ReportGenerate, AWideTableFitsTheShippedTemplatesPages) {
+  // Eleven visible columns and six rows, as a count with every measure shown gives them.
+  static const char16_t* kHeaders[] = {u"No.", u"Name", u"Length [µm]", u"Area [µm²]", u"Perimeter [µm]", u"Diameter [µm]",
+                                        u"Angle [°]", u"X [µm]", u"Y [µm]", u"Width [µm]", u"Height [µm]"};
+  report::ReportInput in;
+  for (int k = 0; k < 11; ++k) in.columns.columns[k] = {80, true, kHeaders[k], k == 0 ? 0 : k + 1};
+  ExportTable t;
+  for (int r = 0; r < 6; ++r) {
+    ExportRow row;
+    row.cells[0] = W(std::to_string(r + 1).c_str());
+    row.cells[1] = u"Particle";
+    for (int k = 2; k < 11; ++k) row.cells[k] = W(std::to_string(100 * k + r * 7).append(".25").c_str());
+    t.rows.push_back(row);
+  }
+  in.tables = {t};
+  QImage image(640, 480, QImage::Format_RGB32);
+  image.fill(Qt::darkCyan);
+  in.images = {image};
+  QTemporaryDir root;
+  auto saved = report::ReportOpener();
+  report::ReportOpener() = [](const WString&) { return true; };
+
+  // Word: the table takes the whole text width of its section, each column by the longest word it holds.
+  auto out = report::GenerateReport(in, WString(u"Glimora.docx"), QtToW(root.path()), QtToW(REPORT_SHIPPED));
+  ASSERT_TRUE(out.written) << WToUtf8(out.message);
+  auto lines = ReadDocx(out.path);
+  std::string section, widths;
+  for (auto& l : lines) {
+    if (l.rfind("S|", 0) == 0) section = l.substr(2);
+    if (l.rfind("TW|0|", 0) == 0) widths = l.substr(5);
+  }
+  ASSERT_FALSE(section.empty());
+  std::vector<long> w;
+  for (size_t at = 0; at < widths.size();) {
+    size_t end = widths.find(',', at);
+    if (end == std::string::npos) end = widths.size();
+    w.push_back(std::stol(widths.substr(at, end - at)));
+    at = end + 1;
+  }
+  ASSERT_EQ(w.size(), 11u) << widths;
+  EXPECT_EQ(std::accumulate(w.begin(), w.end(), 0L), std::stol(section)) << widths;
+  EXPECT_GT(w[4], 2 * w[0]) << widths;  // "Perimeter" against "No."
+  EXPECT_GT(w[1], w[7]) << widths;      // "Particle" against "[µm]" and "700.25"
+  report_testing::KeepForLooking(out.path);
+  QFile::remove(WToQt(out.path));
+
+  // Excel: the picture starts below the table's last row, wherever the template put it.
+  out = report::GenerateReport(in, WString(u"Glimora.xlsx"), QtToW(root.path()), QtToW(REPORT_SHIPPED));
+  report::ReportOpener() = saved;
+  ASSERT_TRUE(out.written) << WToUtf8(out.message);
+  long lastFilled = 0, pictureRow = -1;
+  for (auto& l : report_testing::ReadXlsx(out.path)) {
+    if (l.rfind("C|", 0) == 0 && l.find("|Particle|") != std::string::npos)
+      lastFilled = std::max(lastFilled, std::stol(l.substr(l.find_first_of("0123456789"))));
+    if (l.rfind("I|", 0) == 0) pictureRow = std::stol(l.substr(l.find("|row") + 4));
+  }
+  EXPECT_GT(lastFilled, 0);
+  EXPECT_GE(pictureRow, lastFilled);  // rows of the drawing count from 0
+  report_testing::KeepForLooking(out.path);
+  QFile::remove(WToQt(out.path));
 }

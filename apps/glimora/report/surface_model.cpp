@@ -34,10 +34,10 @@ int Luminance(uint8_t r, uint8_t g, uint8_t b) {
 
 SurfaceImage::SurfaceImage(const PackedDib& dib) {
   if (!dib || dib.bitCount() != 24 || dib.width() <= 0 || dib.height() <= 0) return;
-  bits_ = dib.bits();
   stride_ = dib.stride();
   width_ = dib.width();
   height_ = dib.height();
+  top_ = dib.bits() + size_t(height_ - 1) * stride_;
   int lo = 255, hi = 0;
   for (int r = 0; r < height_; ++r) {
     const uint8_t* p = pixel(0, r);

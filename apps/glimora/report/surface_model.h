@@ -3,6 +3,7 @@
 // and the axis ticks. No OpenGL here; the plot widget uploads what this builds.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -25,7 +26,8 @@ Vec3 NewellNormal(const Vec3* points, int count);
 // 0.299 R + 0.587 G + 0.114 B, rounded half away from zero.
 int Luminance(uint8_t r, uint8_t g, uint8_t b);
 
-// A 24-bit bottom-up image as the plot reads it: row 0 is the bottom row, pixels are blue, green, red.
+// A 24-bit bottom-up DIB as the plot reads it: row 0 is the picture's top row, so that with the vertices at −row
+// the top of the picture lies at the back of the plot; pixels are blue, green, red.
 class SurfaceImage {
  public:
   // Empty unless the DIB is a non-empty 24-bit one. It reads the DIB's pixels in place, so the DIB must
@@ -40,14 +42,14 @@ class SurfaceImage {
   int maximum() const { return max_; }
   // Largest luminance over every 10th pixel of every 10th row.
   int maxLuminance() const { return maxLum_; }
-  const uint8_t* pixel(int x, int row) const { return bits_ + size_t(row) * stride_ + size_t(x) * 3; }
+  const uint8_t* pixel(int x, int row) const { return top_ - ptrdiff_t(row) * ptrdiff_t(stride_) + ptrdiff_t(x) * 3; }
   int luminance(int x, int row) const {
     const uint8_t* p = pixel(x, row);
     return Luminance(p[2], p[1], p[0]);
   }
 
  private:
-  const uint8_t* bits_ = nullptr;
+  const uint8_t* top_ = nullptr;  // the first pixel of the picture's top row, the DIB's last
   size_t stride_ = 0;
   int width_ = 0, height_ = 0;
   int min_ = 0, max_ = 0, maxLum_ = 0;

@@ -182,14 +182,7 @@ void C3DSurface::paintGL() {
   f.tilt = p.tilt;
   f.imageWidth = image_.width();
   f.imageHeight = image_.height();
-  const float W = float(p.scale / image_.width()), V = float(p.scale / image_.height());
-  const float H = float(HeightScale(image_, p.scale, p.heightRatio));
-  QMatrix4x4& m = f.matrix;
-  m.translate(float(p.panX) * 0.5f * W, -float(p.panY) * 0.5f * V, 0);
-  m.rotate(float(p.turn), 0, 1, 0);
-  m.rotate(float(p.tilt), 1, 0, 0);
-  m.translate(-float(image_.width()) / 2 * W, -float(image_.minimum() + image_.maximum()) / 2 * H, float(image_.height()) / 2 * V);
-  m.scale(W, H, V);
+  f.matrix = ModelTransform(p, image_);
 
   int bands = bandCount();
   uploadMesh(bands);

@@ -95,4 +95,17 @@ SliderRange LightSliderY(const SurfaceImage& image) {
 }
 SliderRange LightSliderZ(const SurfaceImage& image) { return {0, image.height(), image.height() / 10}; }
 
+QMatrix4x4 ModelTransform(const ViewParams& p, const SurfaceImage& image) {
+  QMatrix4x4 m;
+  if (!image) return m;
+  const float W = float(p.scale / image.width()), V = float(p.scale / image.height());
+  const float H = float(HeightScale(image, p.scale, p.heightRatio));
+  m.translate(float(p.panX) * 0.5f * W, -float(p.panY) * 0.5f * V, 0);
+  m.rotate(float(p.turn), 0, 1, 0);
+  m.rotate(float(p.tilt), 1, 0, 0);
+  m.translate(-float(image.width()) / 2 * W, -float(image.minimum() + image.maximum()) / 2 * H, float(image.height()) / 2 * V);
+  m.scale(W, H, V);
+  return m;
+}
+
 }  // namespace surface

@@ -3,6 +3,8 @@
 // pages' controls set (lighting and true colour hold each other).
 #pragma once
 
+#include <QMatrix4x4>
+
 #include "report/surface_model.h"
 
 namespace surface {
@@ -28,6 +30,10 @@ struct Viewport {
   int x = 0, y = 0;
   double width = 0, height = 0;
 };
+
+// The transform of the mesh for a view of the image: pan, turn about y, tilt about x, centred, then scaled by
+// W, H and V (the projection stays the identity).
+QMatrix4x4 ModelTransform(const ViewParams& p, const SurfaceImage& image);
 
 class SurfaceState {
  public:

@@ -118,3 +118,38 @@ TEST(SurfaceState, OptionPagesKeepLightingAndTrueColourTogether) {
   EXPECT_EQ(LightSliderX(img).max, 10);
   EXPECT_EQ(LightSliderZ(img).tick, 1);
 }
+
+// Seen as the plot starts (turned 10°, tilted −44°), a picture with a bright block top left and a grey block top
+// right lies as on a table seen from its bottom edge: the blocks stand at the back, higher on the screen and
+// farther than the bottom rows, the bright one on the left, both rising upwards.
+TEST(SurfaceState, ThePicturesTopLiesAtTheBackWithLeftOnTheLeft) {
+  const int w = 60, h = 40;
+  PackedDib dib = GreyImage(w, h, 20);
+  auto fill = [&](int x0, int x1, int y0, int y1, uint8_t level) {  // y counted from the picture's top
+    for (int y = y0; y < y1; ++y)
+      for (int x = 3 * x0; x < 3 * x1; ++x) dib.bits()[size_t(h - 1 - y) * dib.stride() + x] = level;
+  };
+  fill(0, 20, 0, 10, 250);
+  fill(40, 60, 0, 10, 120);
+  SurfaceImage img(dib);
+  SurfaceState s(img);
+  s.BeginPaint(600, 400);
+  const QMatrix4x4 m = ModelTransform(s.current, img);
+  // The grid vertex of column x and picture row y, as the mesh places it, transformed; depth grows away from
+  // the viewer (the depth test keeps the smallest).
+  const SurfaceMesh mesh = BuildMesh(img, s.Mesh());
+  const int columns = (w + 9) / 10;
+  auto at = [&](int x, int y) {
+    const MeshVertex& v = mesh.vertices[size_t(y / 10) * columns + size_t(x / 10)];
+    return m.map(QVector3D(v.x, v.y, v.z));
+  };
+  const QVector3D bright = at(10, 0), grey = at(50, 0), bottomLeft = at(10, 30), bottomRight = at(50, 30);
+  EXPECT_GT(bright.y(), bottomLeft.y());
+  EXPECT_GT(grey.y(), bottomRight.y());
+  EXPECT_GT(bright.z(), bottomLeft.z());
+  EXPECT_GT(grey.z(), bottomRight.z());
+  EXPECT_LT(bright.x(), grey.x());
+  EXPECT_LT(bottomLeft.x(), bottomRight.x());
+  // The blocks rise above the dark ground of their row.
+  EXPECT_GT(bright.y(), at(30, 0).y());
+}

@@ -17,13 +17,13 @@ struct Rgb {
   int r, g, b;
 };
 
-// A 24-bit image whose pixel at (column, stored row) is f(x, row); padding bytes are 0.
+// A 24-bit image whose pixel at (column, row from the picture's top) is f(x, row); padding bytes are 0.
 PackedDib MakeImage(int w, int h, const std::function<Rgb(int, int)>& f) {
   PackedDib dib = PackedDib::Create(w, h, 24);
   for (int r = 0; r < h; ++r)
     for (int x = 0; x < w; ++x) {
       Rgb c = f(x, r);
-      uint8_t* p = dib.bits() + size_t(r) * dib.stride() + size_t(x) * 3;
+      uint8_t* p = dib.bits() + size_t(h - 1 - r) * dib.stride() + size_t(x) * 3;
       p[0] = uint8_t(c.b), p[1] = uint8_t(c.g), p[2] = uint8_t(c.r);
     }
   return dib;

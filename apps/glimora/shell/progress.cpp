@@ -8,28 +8,6 @@
 #include "platform/message.h"
 #include "shell/ids.h"
 
-ProcessContextBase::~ProcessContextBase() { Join(); }
-
-void ProcessContextBase::SetWorker(std::function<void(ProcessContextBase&)> body) { body_ = std::move(body); }
-
-void ProcessContextBase::Resume() {
-  if (!body_ || thread_.joinable()) return;
-  auto body = std::move(body_);
-  body_ = nullptr;
-  thread_ = std::thread([this, body = std::move(body)] {
-    body(*this);
-    finished_.store(true);
-  });
-}
-
-void ProcessContextBase::Join() {
-  if (thread_.joinable()) thread_.join();
-}
-
-void ProcessContextBase::ReportProgress(int percent) const {
-  if (HWND w = progressWindow.load()) ::PostMessage(w, kMsgProgress, static_cast<WPARAM>(percent), 0);
-}
-
 GL_MESSAGE_MAP(CProgressDlg, CDialog, [](MessageMapOf<CProgressDlg>& m) { m.On(kMsgProgress, &CProgressDlg::OnProgress); })
 
 CProgressDlg::CProgressDlg(std::shared_ptr<ProcessContextBase> job, QWidget* parent)
@@ -68,7 +46,7 @@ void CProgressDlg::OnCancel() {
   if (cancelled_) return;
   cancelled_ = true;
   if (job_ && job_->Started()) {
-    job_->cancel.store(1);
+    job_->cancel.Cancel();
     // The worker may still post; its messages are dispatched while it ends.
     while (!job_->Finished()) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -78,4 +56,13 @@ void CProgressDlg::OnCancel() {
     job_->Join();
   }
   CDialog::OnCancel();
+}
+
+bool RunWithProgress(const std::shared_ptr<ProcessContextBase>& job, QWidget* parent) {
+  {
+    CProgressDlg dlg(job, parent);
+    dlg.DoModal();
+  }
+  job->Join();
+  return !job->cancel.Cancelled();
 }

@@ -1,39 +1,29 @@
 // A job that runs on a worker thread under the progress dialog: reference counted (shared_ptr), with the
 // progress window the worker reports to (message 1929, wParam the percent, above 100 ends the dialog) and
-// the cancel flag the worker polls. The worker is made suspended and starts when the dialog opens.
+// the cancel flag the worker polls: the application's one long job (LongJob) with the dialog's message. The
+// worker is made suspended and starts when the dialog opens.
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <thread>
 
 #include "platform/win32.h"
-#include "widgets/dialog.h"
+#include "platform/workers.h"
 #include "shell/ids.h"
+#include "widgets/dialog.h"
 
-class ProcessContextBase {
+class ProcessContextBase : public LongJob {
  public:
-  virtual ~ProcessContextBase();
+  ProcessContextBase() : LongJob(ids::kMsgProgress) {}
   // The worker's body; it runs once Resume is called.
-  void SetWorker(std::function<void(ProcessContextBase&)> body);
-  bool HasWorker() const { return static_cast<bool>(body_) || thread_.joinable(); }
+  void SetWorker(std::function<void(ProcessContextBase&)> body) {
+    SetBody([this, body = std::move(body)] { body(*this); });
+  }
+  bool HasWorker() const { return HasBody() || Started(); }
   // Starts the suspended worker (once).
-  void Resume();
-  bool Started() const { return thread_.joinable(); }
-  bool Finished() const { return finished_.load(); }
+  void Resume() { Start(); }
   // Waits for the worker to end (no messages dispatched).
-  void Join();
-
-  // From the worker: posts 1929 with the percent to the progress window (if there is one).
-  void ReportProgress(int percent) const;
-  std::atomic<HWND> progressWindow{nullptr};
-  std::atomic<int> cancel{0};
-
- private:
-  std::function<void(ProcessContextBase&)> body_;
-  std::thread thread_;
-  std::atomic<bool> finished_{false};
+  void Join() { Wait(); }
 };
 
 using ids::kMsgProgress;
@@ -55,3 +45,8 @@ class CProgressDlg : public CDialog {
   std::shared_ptr<ProcessContextBase> job_;
   bool cancelled_ = false;
 };
+
+// Runs the job under the progress dialog over parent: the worker starts when the dialog opens, and this returns
+// once the dialog has ended and the worker with it; false when the user cancelled. The one way a command runs
+// long work: the window keeps answering meanwhile.
+bool RunWithProgress(const std::shared_ptr<ProcessContextBase>& job, QWidget* parent);

@@ -38,7 +38,7 @@ TEST(ProgressDialog, ReportsMoveTheBarAndCancelWaitsForTheWorker) {
   std::atomic<bool> sawCancel{false};
   job->SetWorker([&sawCancel](ProcessContextBase& j) {
     j.ReportProgress(40);
-    while (!j.cancel.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!j.cancel.Cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     j.ReportProgress(60);  // posted while the dialog waits; dispatched, not lost
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     sawCancel = true;
@@ -55,7 +55,7 @@ TEST(ProgressDialog, ReportsMoveTheBarAndCancelWaitsForTheWorker) {
   });
   CProgressDlg dlg(job);
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-  EXPECT_EQ(job->cancel.load(), 1);
+  EXPECT_TRUE(job->cancel.Cancelled());
   EXPECT_TRUE(job->Finished());
 }
 
@@ -75,7 +75,7 @@ TEST(ProgressDialog, AReportAboveOneHundredEndsItWithoutCancelling) {
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     EXPECT_EQ(dlg.Position(), 100);
   }
-  EXPECT_EQ(job->cancel.load(), 0);
+  EXPECT_FALSE(job->cancel.Cancelled());
   job->Join();
   EXPECT_EQ(job->progressWindow.load(), nullptr);  // the dialog let go of the job
 }

@@ -118,7 +118,7 @@ TEST_F(Startup, TheOrderOfStartAndExit) {
   app.captureWorkers.AddQueue(&saveQueue);
   std::atomic<bool> workerEnded{false};
   app.captureWorkers.Start([&] {
-    while (saveQueue.Wait(app.captureWorkers.Running())) {
+    while (saveQueue.Wait(app.captureWorkers.Stopping())) {
     }
     log.add("worker ended");
     workerEnded = true;

@@ -1,8 +1,8 @@
 #include "table/files.h"
 
 #include <QFile>
-#include <QSaveFile>
 
+#include "safefile/safefile.h"
 #include "shell/helpers.h"
 
 namespace table {
@@ -34,13 +34,7 @@ std::optional<std::string> ReadWholeFile(const std::string& path, size_t maxByte
 }
 
 bool WriteWholeFile(const std::string& path, std::string_view bytes) {
-  QSaveFile f(QString::fromStdString(path));
-  if (!f.open(QIODevice::WriteOnly)) return false;
-  if (f.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
-    f.cancelWriting();
-    return false;
-  }
-  return f.commit();
+  return bool(safefile::WriteFile(path, bytes));
 }
 
 void KeepBadCopy(const std::string& path) {

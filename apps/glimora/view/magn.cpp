@@ -1,11 +1,11 @@
 #include "view/magn.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <cstring>
 
 #include "base/md5.h"
+#include "safefile/safefile.h"
 
 namespace {
 constexpr char kMagic[16] = {'G', 'l', 'i', 'm', 'o', 'r', 'a', ' ', 'm', 'a', 'g', 'n', ' ', '1', 0, 0};
@@ -47,13 +47,7 @@ bool ReadMagn(const uint8_t* data, size_t size, CalibrationTable& t, std::string
 
 bool SaveMagnFile(WStringView path, const CalibrationTable& t) {
   const std::vector<uint8_t> bytes = WriteMagn(t);
-  QSaveFile f(WToQt(path));
-  if (!f.open(QIODevice::WriteOnly)) return false;
-  if (f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
-    f.cancelWriting();
-    return false;
-  }
-  return f.commit();
+  return bool(safefile::WriteFile(WToUtf8(path), bytes));
 }
 
 bool LoadMagnFile(WStringView path, CalibrationTable& t, std::string* why) {

@@ -24,6 +24,7 @@
 #include "platform/d2d.h"
 #include "platform/dpi.h"
 #include "platform/gdi.h"
+#include "platform/win32.h"
 #include "platform/shellops.h"
 #include "shell/app.h"
 #include "shell/helpers.h"
@@ -590,14 +591,14 @@ int CScopeView::ProfileSamples(std::vector<COLORREF16>& out) const {
     uint16_t rgb[3];
     if (DibPixelRgb(image_, x, y, rgb)) out.push_back(COLORREF16{rgb[0], rgb[1], rgb[2]});
   };
-  for (size_t i = 0; i + 1 < line.size() && out.size() < 1u << 20; ++i) {
-    const QPointF a = line[i], b = line[i + 1];
-    const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
-    const int steps = std::max(1, static_cast<int>(std::ceil(length)));
-    for (int k = (i == 0 ? 0 : 1); k <= steps; ++k) {
-      const double t = static_cast<double>(k) / steps;
-      take(static_cast<int>(std::floor(a.x() + (b.x() - a.x()) * t)), static_cast<int>(std::floor(a.y() + (b.y() - a.y()) * t)));
-    }
+  // Each segment's pixels as the line-stepping routine gives them, its end point left to the next segment.
+  // The path is bounded by the image's size, but a long polyline is not: stop at a million samples.
+  constexpr size_t kMostSamples = 1u << 20;
+  for (size_t i = 0; i + 1 < line.size() && out.size() < kMostSamples; ++i) {
+    const QPoint a = line[i].toPoint(), b = line[i + 1].toPoint();
+    LineDDA(a.x(), a.y(), b.x(), b.y(), [&](int x, int y) {
+      if (out.size() < kMostSamples) take(x, y);
+    });
   }
   // The value axis spans the image's depth, so a dark line is not mistaken for no samples and a line of
   // another length shows on the same scale.

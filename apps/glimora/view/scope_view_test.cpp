@@ -1311,10 +1311,11 @@ TEST_F(ViewTest, ProfileSamplesAlongTheManagersPath) {
   managers.back()->path = {QPointF(1, 2), QPointF(4, 2), QPointF(4, 4)};
   std::vector<COLORREF16> samples;
   EXPECT_EQ(AppCallbacks().profileData(v, samples), 255);  // the depth's maximum, not the brightest sample
-  ASSERT_EQ(samples.size(), 6u);
+  // Each segment without its end point: (1,2) (2,2) (3,2), then (4,2) (4,3).
+  ASSERT_EQ(samples.size(), 5u);
   EXPECT_EQ(samples[0], (COLORREF16{1, 2, 7}));
   EXPECT_EQ(samples[3], (COLORREF16{4, 2, 7}));
-  EXPECT_EQ(samples[5], (COLORREF16{4, 4, 7}));
+  EXPECT_EQ(samples[4], (COLORREF16{4, 3, 7}));
   EXPECT_EQ(AppCallbacks().profileData(nullptr, samples), -1);
   // No shape: -1 (the tip); a line wholly outside the image: 0 (no samples).
   managers.back()->path = {};
@@ -1329,7 +1330,7 @@ TEST_F(ViewTest, ProfileSamplesAlongTheManagersPath) {
     CScopeView* b = open(std::move(black), u"*b");
     managers.back()->path = {QPointF(0, 1), QPointF(5, 1)};
     EXPECT_EQ(AppCallbacks().profileData(b, samples), maximum) << bits;
-    EXPECT_EQ(samples.size(), 6u) << bits;
+    EXPECT_EQ(samples.size(), 5u) << bits;
   }
 }
 

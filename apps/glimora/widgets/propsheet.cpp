@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QShortcut>
 #include <QListWidget>
 #include <QPushButton>
@@ -48,6 +49,15 @@ CPropertySheet::~CPropertySheet() {
   }
 }
 
+void CPropertyPage::keyPressEvent(QKeyEvent* e) {
+  const bool plain = !e->modifiers() || (e->modifiers() == Qt::KeypadModifier && e->key() == Qt::Key_Enter);
+  if (sheet_ && plain && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Escape)) {
+    e->ignore();
+    return;
+  }
+  CDialog::keyPressEvent(e);
+}
+
 void CPropertySheet::AddPage(CPropertyPage* page) {
   page->sheet_ = this;
   pages_.push_back(page);
@@ -60,6 +70,10 @@ void CPropertySheet::SetWizardButtons(DWORD flags) {
 
 void CPropertySheet::updateButtons() {
   if (wizard_) {
+    QWidget* focus = focusWidget();
+    QPushButton* focusBefore = nullptr;
+    for (QPushButton* b : {back_, next_, finish_})
+      if (b && b == focus) focusBefore = b;
     if (back_) back_->setEnabled(wizardButtons_ & PSWIZB_BACK);
     if (next_) {
       next_->setEnabled(wizardButtons_ & PSWIZB_NEXT);
@@ -69,6 +83,15 @@ void CPropertySheet::updateButtons() {
       finish_->setVisible(wizardButtons_ & (PSWIZB_FINISH | PSWIZB_DISABLEDFINISH));
       finish_->setEnabled(wizardButtons_ & PSWIZB_FINISH);
     }
+    // Return presses Next while there is one, else Finish, as in a system wizard; a button hidden or
+    // disabled under the focus (Next on the last page) hands the focus to that default, not to Cancel.
+    QPushButton* def = nullptr;
+    for (QPushButton* b : {next_, finish_})
+      if (!def && b && b->isVisibleTo(this) && b->isEnabled()) def = b;
+    for (QPushButton* b : {next_, finish_})
+      if (b) b->setDefault(b == def);
+    const bool lost = focusBefore && !(focusBefore->isVisibleTo(this) && focusBefore->isEnabled());
+    if (def && lost) def->setFocus();
   } else if (apply_) {
     bool any = false;
     for (CPropertyPage* p : pages_) any = any || p->IsModified();

@@ -43,6 +43,10 @@ class CPropertyPage : public CDialog {
   // The tab text: given, else the template's caption.
   WString Title() const;
 
+ protected:
+  // Return, Enter and Esc go on to the sheet's buttons, as the keys of a page do in a system sheet.
+  void keyPressEvent(QKeyEvent* e) override;
+
  private:
   friend class CPropertySheet;
   CPropertySheet* sheet_ = nullptr;

@@ -93,6 +93,8 @@ void RenderPattern(int width, int height, uint64_t index, const PatternLook& loo
 // A listening TCP socket; 0 for port picks a free one.
 int Listen(const std::string& address, int port, int* boundPort, std::string* error);
 std::string SocketAddress(int fd, bool local);  // "host" of a connected socket
+// Who a peer is for the waits of wrong proofs: its address, an IPv6 one by its /64 network.
+std::string PeerKey(int fd);
 
 // Stream tickets. Without a token the streams are open (loopback only); with
 // one, a stream is served only to a request whose URL names a ticket as its
@@ -118,16 +120,22 @@ class Server {
   virtual ~Server() = default;
   virtual bool Start(int listenFd) = 0;
   virtual void Stop() = 0;
+  // A stream server's frames encoded so far, and the clients taking its stream now.
+  virtual uint64_t encoded() const { return 0; }
+  virtual int viewers() const { return 0; }
 };
 
 // tickets: null or not required for open streams.
 std::unique_ptr<Server> MakeHttpMjpegServer(FrameHub* hub, int quality, const Tickets* tickets);
 std::unique_ptr<Server> MakeRtspServer(FrameHub* hub, int fps, const Tickets* tickets, std::string* error);
+// aliases: the addresses ("host:port", numeric) of port forwards through
+// which clients reach the server, for the proofs they make for it (control.h).
 // streamUrl(host, ticket) gives the stream's URL as reached at host, with the
 // ticket (empty: none) in its path. A peer that asks nothing for idleMs is let
 // go, unless it holds a ticket or watches.
 constexpr int kControlIdleMs = 60000;
-std::unique_ptr<Server> MakeControlServer(FrameSource* source, std::string token, Tickets* tickets,
+std::unique_ptr<Server> MakeControlServer(FrameSource* source, std::string token, std::vector<std::string> aliases,
+                                          Tickets* tickets,
                                           std::function<std::string(const std::string&, const std::string&)> streamUrl,
                                           int idleMs = kControlIdleMs);
 

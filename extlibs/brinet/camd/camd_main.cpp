@@ -6,7 +6,7 @@
 //               [--protocol http|rtsp] [--port N] [--control-port N]
 //               [--bind ADDRESS] [--token-file FILE] [--size WxH] [--fps N]
 //               [--quality Q] [--still] [--white-balance FLAGS] [--idle-seconds S]
-//               [--seconds S]
+//               [--alias ADDRESS:PORT]... [--seconds S]
 //
 // It binds 127.0.0.1 unless --bind names another address; off loopback it
 // takes a shared token of at least 16 characters, read from --token-file (its
@@ -17,6 +17,9 @@
 // take a frame within 2 seconds is dropped.
 // With a token the control channel admits only its holders, and a stream only
 // a request that carries the ticket its holder got on the control channel.
+// A holder's proof names the address it reached the server at; clients that
+// come through a port forward name the forward's, which --alias (numeric, one
+// for each forward) tells the server.
 // Nothing is encrypted. Port 0 picks free ports. When it is listening it
 // prints one line:
 //   ready stream=URL control=HOST:PORT
@@ -46,7 +49,7 @@ int Usage() {
           "usage: brinet-camd [--source pattern|camera] [--camera INDEX] [--library PATH] [--protocol http|rtsp]\n"
           "                   [--port N] [--control-port N] [--bind ADDRESS] [--token-file FILE] [--size WxH]\n"
           "                   [--fps N] [--quality Q] [--still] [--white-balance FLAGS] [--idle-seconds S]\n"
-          "                   [--seconds S]\n");
+          "                   [--alias ADDRESS:PORT]... [--seconds S]\n");
   return 2;
 }
 
@@ -67,6 +70,7 @@ int main(int argc, char** argv) {
   int camera = 0, port = 0, controlPort = 0, quality = 85;
   double seconds = 0, idleSeconds = camd::kControlIdleMs / 1000.0;
   camd::PatternOptions pattern;
+  std::vector<std::string> aliases;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -86,6 +90,16 @@ int main(int argc, char** argv) {
       bind = argv[++i];
     else if (a == "--token-file" && hasValue)
       tokenFile = argv[++i];
+    else if (a == "--alias" && hasValue) {
+      std::string aliasHost, aliasPort;
+      const std::string alias =
+          brinet::SplitHostPort(argv[++i], &aliasHost, &aliasPort) ? brinet::EndpointText(aliasHost, aliasPort) : "";
+      if (alias.empty()) {
+        fprintf(stderr, "brinet-camd: --alias takes a numeric ADDRESS:PORT\n");
+        return 2;
+      }
+      aliases.push_back(alias);
+    }
     else if (a == "--fps" && hasValue)
       pattern.fps = std::max(1, std::min(120, atoi(argv[++i])));
     else if (a == "--quality" && hasValue)
@@ -175,7 +189,8 @@ int main(int argc, char** argv) {
                                : "rtsp://" + host + ":" + std::to_string(streamPort) + "/live") +
            (ticket.empty() ? "" : "/" + ticket);
   };
-  auto control = camd::MakeControlServer(src.get(), token, &tickets, urlAt, static_cast<int>(idleSeconds * 1000));
+  auto control =
+      camd::MakeControlServer(src.get(), token, aliases, &tickets, urlAt, static_cast<int>(idleSeconds * 1000));
   if (!src->Start(&hub)) {
     fprintf(stderr, "brinet-camd: the camera does not start\n");
     return 3;

@@ -53,4 +53,23 @@ std::string SocketAddress(int fd, bool local) {
   return host;
 }
 
+std::string PeerKey(int fd) {
+  sockaddr_storage ss{};
+  socklen_t len = sizeof ss;
+  if (getpeername(fd, reinterpret_cast<sockaddr*>(&ss), &len) != 0) return "?";
+  char host[INET6_ADDRSTRLEN] = {0};
+  if (ss.ss_family == AF_INET6) {
+    in6_addr a = reinterpret_cast<sockaddr_in6*>(&ss)->sin6_addr;
+    if (IN6_IS_ADDR_V4MAPPED(&a)) {
+      inet_ntop(AF_INET, a.s6_addr + 12, host, sizeof host);
+      return host;
+    }
+    std::memset(a.s6_addr + 8, 0, 8);  // one network hands out its own addresses at will
+    inet_ntop(AF_INET6, &a, host, sizeof host);
+    return std::string(host) + "/64";
+  }
+  inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&ss)->sin_addr, host, sizeof host);
+  return host;
+}
+
 }  // namespace camd

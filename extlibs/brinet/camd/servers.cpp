@@ -16,6 +16,7 @@
 #include "accept_loop.h"
 #include "camd.h"
 #include "control.h"
+#include "login_gate.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -149,12 +150,46 @@ class StreamServer : public Server {
   void Stop() override {
     stop_ = true;
     changed_.notify_all();
+    {
+      std::lock_guard<std::mutex> hold(viewerLock_);
+    }
+    viewerWake_.notify_all();
     loop_.Stop();
     if (encoder_.joinable()) encoder_.join();
   }
+  uint64_t encoded() const override { return encoded_; }
+  int viewers() const override { return viewers_; }
 
  protected:
   StreamServer(FrameHub* hub, const Tickets* tickets) : hub_(hub), tickets_(tickets) {}
+  // A client taking the stream, while it lives: the encoder works only
+  // while there is one.
+  class Viewer {
+   public:
+    explicit Viewer(StreamServer& s) : s_(s) {
+      {
+        std::lock_guard<std::mutex> hold(s_.viewerLock_);
+        ++s_.viewers_;
+      }
+      s_.viewerWake_.notify_all();
+    }
+    ~Viewer() { --s_.viewers_; }
+    Viewer(const Viewer&) = delete;
+    Viewer& operator=(const Viewer&) = delete;
+
+   private:
+    StreamServer& s_;
+  };
+  // The encoder's check before each frame: false (after a wait) while no
+  // client takes the stream, idle() first undoing what the encoder holds,
+  // with no client coming in between.
+  bool Wanted(const std::function<void()>& idle) {
+    std::unique_lock<std::mutex> hold(viewerLock_);
+    if (viewers_ > 0) return true;
+    idle();
+    viewerWake_.wait_for(hold, std::chrono::milliseconds(200), [this] { return stop_ || viewers_ > 0; });
+    return false;
+  }
   virtual void Encode() = 0;
   virtual void Serve(int fd, ConnState& state) = 0;
   bool Admits(const std::string& url) const { return !tickets_ || tickets_->Admits(url); }
@@ -163,6 +198,10 @@ class StreamServer : public Server {
   const Tickets* tickets_;
   std::atomic<bool> stop_{false};
   std::condition_variable changed_;  // new encoded data, or stopping
+  std::atomic<uint64_t> encoded_{0};
+  std::atomic<int> viewers_{0};
+  std::mutex viewerLock_;  // orders a client's arrival with the encoder's wait
+  std::condition_variable viewerWake_;
 
  private:
   std::thread encoder_;  // runs Encode; Start to Stop
@@ -183,12 +222,19 @@ class HttpMjpegServer final : public StreamServer {
     uint64_t seq = 0;
     Frame f;
     while (!stop_) {
+      // The next client starts with a new frame.
+      if (!Wanted([this] {
+            std::lock_guard<std::mutex> hold(lock_);
+            jpeg_.reset();
+          }))
+        continue;
       if (!hub_->WaitNewer(seq, &f, &seq, 200)) continue;
       unsigned char* out = nullptr;
       unsigned long size = 0;
       if (tjCompress2(tj, f.bgr.data(), f.width, static_cast<int>(brinet::Stride24(f.width)), f.height, TJPF_BGR, &out,
                       &size, TJSAMP_420, quality_, TJFLAG_FASTDCT) == 0) {
         auto jpeg = std::make_shared<const std::vector<uint8_t>>(out, out + size);
+        ++encoded_;
         std::lock_guard<std::mutex> hold(lock_);
         jpeg_ = std::move(jpeg);
         ++jpegSeq_;
@@ -218,6 +264,7 @@ class HttpMjpegServer final : public StreamServer {
                   "HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace;boundary=brinetframe\r\n"
                   "Cache-Control: no-cache\r\nConnection: close\r\n\r\n"))
       return;
+    const Viewer viewer(*this);
     uint64_t seen = 0;
     Lag lag;
     while (!stop && !stop_) {
@@ -315,6 +362,13 @@ class RtspServer final : public StreamServer {
     const auto start = std::chrono::steady_clock::now();
     Frame f;
     while (!stop_) {
+      // The next client starts at the key frame a new encoder begins with.
+      if (!Wanted([&] {
+            enc.reset();
+            std::lock_guard<std::mutex> hold(lock_);
+            ring_.clear();
+          }))
+        continue;
       if (!hub_->WaitNewer(frameSeq, &f, &frameSeq, 200)) continue;
       if (!enc || f.width != encW || f.height != encH) {
         enc = OpenEncoder(f.width, f.height);
@@ -334,6 +388,7 @@ class RtspServer final : public StreamServer {
       lastPts = pts;
       enc->frame->pts = pts;
       if (avcodec_send_frame(enc->ctx, enc->frame) < 0) continue;
+      ++encoded_;
       while (avcodec_receive_packet(enc->ctx, enc->pkt) == 0) {
         auto p = std::make_shared<Packet>();
         p->data.assign(enc->pkt->data, enc->pkt->data + enc->pkt->size);
@@ -352,11 +407,12 @@ class RtspServer final : public StreamServer {
   }
 
   // The first packet after seq, or the newest key frame when seq is 0 (a
-  // client joining); none when seq fell out of the ring (the client fell
-  // behind).
+  // client joining, which may wait for the encoder to start); none when seq
+  // fell out of the ring (the client fell behind) or nothing came in time.
   std::shared_ptr<Packet> NextPacket(uint64_t seq, const std::atomic<bool>& stop) {
     std::unique_lock<std::mutex> hold(lock_);
-    for (int waits = 0; waits < 10 && !stop && !stop_; ++waits) {
+    const int waits = seq == 0 ? brinet::kGreetingMs / 100 : 10;
+    for (int wait = 0; wait < waits && !stop && !stop_; ++wait) {
       if (!ring_.empty()) {
         if (seq != 0 && ring_.front()->seq > seq + 1) return nullptr;
         if (seq == 0) {
@@ -400,6 +456,7 @@ class RtspServer final : public StreamServer {
 
   // Streams packets as RTP over the RTSP connection until the client leaves.
   void Play(int fd, std::string& buf, const std::string& url, const std::atomic<bool>& stop) {
+    const Viewer viewer(*this);
     auto first = NextPacket(0, stop);
     if (!first) return;
     AVFormatContext* oc = nullptr;
@@ -549,10 +606,11 @@ struct Watcher {
 
 class ControlServer final : public Server {
  public:
-  ControlServer(FrameSource* source, std::string token, Tickets* tickets,
+  ControlServer(FrameSource* source, std::string token, std::vector<std::string> aliases, Tickets* tickets,
                 std::function<std::string(const std::string&, const std::string&)> streamUrl, int idleMs)
       : source_(source),
         token_(std::move(token)),
+        aliases_(std::move(aliases)),
         tickets_(tickets),
         streamUrl_(std::move(streamUrl)),
         idleMs_(idleMs) {
@@ -644,27 +702,25 @@ class ControlServer final : public Server {
     return out + "END\n";
   }
 
-  // Whether the proof holds; after a wrong one every HELLO waits a little
-  // longer (up to kMaxGuessDelayMs), so that guessing the token is slow, and
-  // each wrong one is logged.
-  bool ProofHolds(const std::string& proof, const std::string& nonce, int fd, const std::atomic<bool>& stop) {
-    if (token_.empty()) return true;
-    brinet::Deadline wait;
-    {
-      std::lock_guard<std::mutex> hold(guessLock_);
-      wait = nextGuess_;
-    }
-    while (!stop && brinet::Clock::now() < wait) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const bool ok = brinet::TokenEqual(proof, brinet::TokenProof(token_, nonce));
-    std::lock_guard<std::mutex> hold(guessLock_);
-    if (ok) {
-      failures_ = 0;
-      return true;
-    }
-    ++failures_;
-    nextGuess_ = brinet::After(std::min(kMaxGuessDelayMs, 50 << std::min(failures_, 5)));
-    fprintf(stderr, "brinet-camd: wrong token from %s (%d in a row)\n", SocketAddress(fd, false).c_str(), failures_);
-    return false;
+  // Whether the proof holds, checked in its address's turn (login_gate.h):
+  // a proof for this server (the address the peer reached, or one of its
+  // aliases) made with the token. Each wrong one is logged. Busy: turned
+  // away unchecked.
+  LoginGate::Result ProofHolds(const std::string& proof, const std::string& server, const std::string& nonce, int fd,
+                               const std::atomic<bool>& stop) {
+    if (token_.empty()) return LoginGate::kRight;
+    const bool ours = server == brinet::EndpointText(fd, true) ||
+                      std::find(aliases_.begin(), aliases_.end(), server) != aliases_.end();
+    const std::string peer = PeerKey(fd);
+    const LoginGate::Result r = gate_.Check(
+        peer, [&] { return brinet::TokenEqual(proof, brinet::TokenProof(token_, nonce, server)) && ours; }, stop);
+    if (r == LoginGate::kWrong && !ours)
+      fprintf(stderr, "brinet-camd: a proof for another server (%s) from %s (%d in a row)\n",
+              server.substr(0, 64).c_str(), SocketAddress(fd, false).c_str(), gate_.Failures(peer));
+    else if (r == LoginGate::kWrong)
+      fprintf(stderr, "brinet-camd: wrong token from %s (%d in a row)\n", SocketAddress(fd, false).c_str(),
+              gate_.Failures(peer));
+    return r;
   }
 
   // A peer that has said HELLO and then asks nothing for idleMs_ is let go
@@ -677,7 +733,7 @@ class ControlServer final : public Server {
     const std::string nonce = brinet::NewNonce();
     const brinet::Deadline helloBy = brinet::After(brinet::kGreetingMs);
     brinet::Deadline idleBy{};
-    SendText(fd, "BRINET-CAMD 1 " + nonce + "\n");
+    SendText(fd, "BRINET-CAMD 2 " + nonce + "\n");
     while (!state.stop) {
       const brinet::LineConn::Status st = conn.ReadLine(&line, hello ? brinet::After(200) : std::min(helloBy, brinet::After(200)));
       if (st == brinet::LineConn::kTooLong) {
@@ -698,14 +754,20 @@ class ControlServer final : public Server {
       std::string verb;
       in >> verb;
       if (!hello) {
-        std::string proof;
-        in >> proof;
-        if (verb != "HELLO" || !ProofHolds(proof, nonce, fd, state.stop) || !state.Establish()) {
+        std::string proof, server;
+        in >> proof >> server;
+        const LoginGate::Result r =
+            verb == "HELLO" ? ProofHolds(proof, server, nonce, fd, state.stop) : LoginGate::kWrong;
+        if (r == LoginGate::kBusy) {
+          SendText(fd, "ERR busy\n");
+          break;
+        }
+        if (r != LoginGate::kRight || !state.Establish()) {
           SendText(fd, "ERR denied\n");
           break;
         }
         hello = true;
-        SendText(fd, "OK brinet-camd 1\n");
+        SendText(fd, "OK brinet-camd 2\n");
         state.Idle();
         idleBy = brinet::After(idleMs_);
         continue;
@@ -751,14 +813,11 @@ class ControlServer final : public Server {
 
   FrameSource* source_;
   std::string token_;
+  std::vector<std::string> aliases_;  // the forwards the server is reached through, as EndpointText gives them
   Tickets* tickets_;
   std::function<std::string(const std::string&, const std::string&)> streamUrl_;
-  static constexpr int kMaxGuessDelayMs = 1600;
-
   int idleMs_;
-  std::mutex guessLock_;  // guards nextGuess_ and failures_
-  brinet::Deadline nextGuess_{};
-  int failures_ = 0;
+  LoginGate gate_;
   std::mutex watchLock_;  // guards watchers_ and their queues
   std::condition_variable watchWake_;
   std::vector<std::shared_ptr<Watcher>> watchers_;
@@ -811,10 +870,12 @@ std::unique_ptr<Server> MakeRtspServer(FrameHub* hub, int fps, const Tickets* ti
   return std::make_unique<RtspServer>(hub, fps, tickets);
 }
 
-std::unique_ptr<Server> MakeControlServer(FrameSource* source, std::string token, Tickets* tickets,
+std::unique_ptr<Server> MakeControlServer(FrameSource* source, std::string token, std::vector<std::string> aliases,
+                                          Tickets* tickets,
                                           std::function<std::string(const std::string&, const std::string&)> streamUrl,
                                           int idleMs) {
-  return std::make_unique<ControlServer>(source, std::move(token), tickets, std::move(streamUrl), idleMs);
+  return std::make_unique<ControlServer>(source, std::move(token), std::move(aliases), tickets, std::move(streamUrl),
+                                         idleMs);
 }
 
 }  // namespace camd

@@ -1,8 +1,11 @@
-# Prints what an independent reader finds in a .docx: paragraph texts, table cells, picture sizes.
+# Prints what an independent reader finds in a .docx: the sections' text widths, paragraph texts, table cells and
+# column widths (in twentieths of a point), picture sizes.
 import sys
 import docx
 
 d = docx.Document(sys.argv[1])
+for s in d.sections:
+    print("S|%d" % int((s.page_width - s.left_margin - s.right_margin) / 635))
 for p in d.paragraphs:
     print("P|" + p.text)
 for ti, t in enumerate(d.tables):

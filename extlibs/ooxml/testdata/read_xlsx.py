@@ -1,5 +1,5 @@
 # Prints what an independent reader finds in an .xlsx: the first sheet's non-empty cells with their style,
-# merged ranges, and the pictures of its drawing with their size in points.
+# merged ranges, and the pictures of its drawing with their size in points and their top-left cell (from 0).
 import sys
 import zipfile
 import xml.etree.ElementTree as ET
@@ -29,8 +29,10 @@ for name in z.namelist():
             if ext is None:
                 ext = a.find("xdr:ext", ns)
             row = a.find("xdr:from/xdr:row", ns)
-            print("I|%s|%.2f|%.2f|row%s" % (a.tag.split("}")[1], int(ext.get("cx")) / 12700,
-                                           int(ext.get("cy")) / 12700, row.text if row is not None else "-"))
+            col = a.find("xdr:from/xdr:col", ns)
+            print("I|%s|%.2f|%.2f|row%s|col%s" % (a.tag.split("}")[1], int(ext.get("cx")) / 12700,
+                                                 int(ext.get("cy")) / 12700, row.text if row is not None else "-",
+                                                 col.text if col is not None else "-"))
 for other in wb.worksheets[1:]:
     for row in other.iter_rows():
         for c in row:

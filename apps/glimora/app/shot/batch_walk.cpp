@@ -667,7 +667,7 @@ void Walk(CScopeApp& app, const Fixture& fx, const QString& picture) {
     std::string why;
     int pictures = 0;
     if (!report.empty() && pkg.Open(report, why))
-      for (const auto& [name, bytes] : pkg.Parts())
+      for (const std::string& name : pkg.Names())
         if (name.rfind("word/media/", 0) == 0) ++pictures;
     Check(QString::fromStdString(report).endsWith(".docx") && pictures == 2, "the report opened holds the two pictures");
     if (!report.empty()) QFile::remove(QFile::decodeName(report.c_str()));

@@ -7,6 +7,8 @@
 //   glimora-db-walk [--postgres] PICTURE
 //
 // Quits with 0 when every check passed; the pictures are PICTURE with "-<step>" before ".png".
+#include <i18n/i18n.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -26,6 +28,7 @@
 #include <QToolBar>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
@@ -89,7 +92,8 @@ bool Seed(TestServer server) {
   defs.back().valueList = JoinValueList({u"HE", u"Giemsa", u"PAS"});
   defs.push_back(TestColumn(u"Valid", DbColBool));
   const DbConnectParams p = TestServerParams(server, UniqueTestDatabaseName("walk"));
-  std::unique_ptr<CDb> db = CreateImageDatabase(p, defs);
+  DbStatus made;
+  std::unique_ptr<CDb> db = CreateImageDatabase(p, defs, made);
   if (!db) return false;
   std::vector<DbImageBlob> none;
   const char16_t* stains[] = {u"HE", u"Giemsa", u"PAS"};
@@ -243,14 +247,84 @@ void Walk(CScopeApp& app, const QString& picture, TestServer server) {
   }
   QTest::qWait(800);
   Check(r.Total() == 60 && r.Matches() == 0, "the record and its image are deleted");
+
+  // Another client stores two records; F5 in the frame shows them with the totals and pages that follow.
+  {
+    text->setFocus();
+    text->clear();
+    QTest::keyClick(text, Qt::Key_Return);
+    QTest::qWait(400);
+    Check(r.Matches() == 60, "an empty find lists every record");
+    CDb other;
+    const DbConnectParams p = TestServerParams(server, r.Database()->databaseName);
+    std::vector<DbImageBlob> none;
+    bool stored = ConnectDatabase(other, &p, true) && other.LoadConfig();
+    for (int i = 0; stored && i < 2; ++i) {
+      std::vector<DbFieldValue> v = {Text(u"From another client"), Text(u"1"), Text(u"HE"), DbFieldValue{}};
+      stored = InsertRecord(other, v, none).ok();
+    }
+    Check(stored, "another client stores two records");
+    const int64_t pagesBefore = r.PageCount();
+    f->List()->setFocus();
+    QTest::keyClick(f->List(), Qt::Key_F5);
+    QTest::qWait(600);
+    Check(r.Total() == 62 && r.Matches() == 62, "F5 counts the records another client stored");
+    Check(r.PageCount() >= pagesBefore, "the pages follow the count");
+    Check(glimora_shot::SaveScreen(ShotName(picture, "refreshed")), "the refreshed frame pictured");
+  }
+
+  // The server goes away while the insert form is open: the form stays with what was typed, the loss is told in
+  // the user's language, and once the server is back OK stores the record.
+  const char* stop = std::getenv("BRIVO_DB_PG_STOP");
+  const char* start = std::getenv("BRIVO_DB_PG_START");
+  if (server == TestServer::Postgres && stop && start) {
+    if (CMDIChildWnd* image = view->ParentFrame()) image->MDIActivate();
+    QTest::qWait(300);
+    WhenModal<QDialog>([&](QDialog* dlg) {
+      Check(dlg != nullptr, "the insert dialog opened again");
+      if (!dlg) return;
+      auto* typed = dlg->findChild<QLineEdit*>("Sample");
+      if (typed) typed->setText("Typed while the server was away");
+      if (auto* e = dlg->findChild<QLineEdit*>("Cells")) e->setText("99");
+      QAbstractButton* ok = nullptr;
+      for (QAbstractButton* b : dlg->findChildren<QAbstractButton*>())
+        if (b->text() == "OK") ok = b;
+      if (!ok || !typed) return Check(false, "the insert dialog's OK and sample");
+      Check(std::system(stop) == 0, "the server stopped");
+      WString told;
+      WhenModal<QMessageBox>([&](QMessageBox* box) {
+        if (!box) return;
+        told = QtToW(box->text());
+        QTest::qWait(200);
+        Check(glimora_shot::SaveScreen(ShotName(picture, "lost")), "the lost server pictured");
+        if (QAbstractButton* b = box->button(QMessageBox::Ok)) b->click();
+      });
+      ok->click();
+      QTest::qWait(300);
+      Check(told.starts_with(i18n_string("ids_dblost")), "the loss told in the user's language");
+      Check(dlg->isVisible() && typed->text() == "Typed while the server was away", "the form stays with what was typed");
+      Check(glimora_shot::SaveScreen(ShotName(picture, "kept")), "the kept form pictured");
+      Check(std::system(start) == 0, "the server started again");
+      ok->click();
+      QTest::qWait(300);
+      Check(!dlg->isVisible(), "OK stores the record once the server is back");
+    });
+    if (insert->isEnabled()) insert->trigger();
+    else Check(false, "Insert into Database enabled again");
+    QTest::qWait(800);
+    f->MDIActivate();
+    QTest::qWait(300);
+    Check(r.Total() == 63, "the record typed while the server was away is stored");
+  }
   QFile::remove(file);
 
   // A new database from the wizard: the connection, then one column of every type.
+  const WString madeName = Utf8ToW(server == TestServer::Sqlite ? "WizardMade" : "wizardmade") +
+                           Format(u"%lld", static_cast<long long>(QCoreApplication::applicationPid()));
   WhenModal<CDbSheet>([&](CDbSheet* sheet) {
     Check(sheet != nullptr, "the wizard opened");
     if (!sheet) return;
-    sheet->step1.SetDlgItemText(dbids::kDatabase, Utf8ToW(server == TestServer::Sqlite ? "WizardMade" : "wizardmade") +
-                                                      Format(u"%lld", static_cast<long long>(QCoreApplication::applicationPid())));
+    sheet->step1.SetDlgItemText(dbids::kDatabase, madeName);
     QTest::qWait(200);
     Check(glimora_shot::SaveScreen(ShotName(picture, "wizard1")), "the wizard's connection pictured");
     sheet->PressNext();
@@ -292,6 +366,27 @@ void Walk(CScopeApp& app, const QString& picture, TestServer server) {
   if (made) made->SubWindow()->showMaximized();
   QTest::qWait(400);
   Check(glimora_shot::SaveScreen(ShotName(picture, "new")), "the new database pictured");
+
+  // The same name once more: the server refuses its tables, told by a sentence in the user's language first.
+  WString told;
+  WhenModal<CDbSheet>([&](CDbSheet* sheet) {
+    if (!sheet) return Check(false, "the wizard opened again");
+    sheet->step1.SetDlgItemText(dbids::kDatabase, madeName);
+    sheet->PressNext();
+    // The refusal comes once the wizard has closed.
+    WhenModal<QMessageBox>([&](QMessageBox* box) {
+      if (!box) return;
+      told = QtToW(box->text());
+      QTest::qWait(200);
+      Check(glimora_shot::SaveScreen(ShotName(picture, "exists")), "the refused name pictured");
+      if (QAbstractButton* b = box->button(QMessageBox::Ok)) b->click();
+    });
+    Check(sheet->PressFinish(), "Finish on a name that exists");
+  });
+  if (QAction* create = FindAction(main->menuBar()->actions(), dbids::kCmdDbNew)) create->trigger();
+  QTest::qWait(2000);
+  Check(told.starts_with(WString(i18n_string("ids_dbcreatefail")) + u"\r\n\r\n") && told.size() > 60,
+        "a name that exists is told by a translated sentence, the server's words after it");
 }
 
 }  // namespace

@@ -5,6 +5,8 @@ import zipfile
 import xml.etree.ElementTree as ET
 import io
 import docx
+from docx.oxml import OxmlElement
+from docx.oxml.ns import qn
 from docx.shared import Pt
 import openpyxl
 import openpyxl.drawing.image
@@ -33,6 +35,20 @@ def word(path, title):
     t.cell(0, 0).text = "{{MH}}"
     t.cell(1, 0).text = "{{MT}}"
     t.cell(0, 0).paragraphs[0].runs[0].bold = True
+    # A measurement table has many columns: a small font and narrow cell margins keep its words whole.
+    for r in range(2):
+        t.cell(r, 0).paragraphs[0].runs[0].font.size = Pt(8)
+    margins = OxmlElement("w:tblCellMar")
+    for side in ("left", "right"):
+        m = OxmlElement("w:" + side)
+        m.set(qn("w:w"), "40")
+        m.set(qn("w:type"), "dxa")
+        margins.append(m)
+    look = t._tbl.tblPr.find(qn("w:tblLook"))
+    if look is not None:
+        look.addprevious(margins)  # the schema's order
+    else:
+        t._tbl.tblPr.append(margins)
     d.save(path)
 
 
@@ -41,15 +57,22 @@ def excel(path):
     ws = wb.active
     ws.title = "Report"
     ws["A1"] = "Measurements {{YYYY}}-{{mm}}-{{DD}}"
-    ws["A1"].font = Font(bold=True, size=14)
+    ws["A1"].font = Font(name="Calibri", bold=True, size=14)
     ws["A2"] = "Unit: {{LU}}"
     ws["A4"] = "{{MH}}"
-    ws["A4"].font = Font(bold=True)
+    for col in "ABCDEFGHIJK":
+        ws[col + "4"].font = Font(name="Calibri", bold=True)  # the header row, as far as the table goes
     ws["A5"] = "{{MT}}"
-    ws["A7"] = "End of report"
+    for col in "ABCDEFGHIJK":
+        ws.column_dimensions[col].width = 15
+    # The picture below the table, which pushes it down as it grows; the page across, as wide as the table.
     img = openpyxl.drawing.image.Image(io.BytesIO(PNG))
-    img.width, img.height = 416, 312  # 312 x 234 pt: within the printed page right of columns A and B
-    ws.add_image(img, "C2")
+    img.width, img.height = 416, 312  # 312 x 234 pt
+    ws.add_image(img, "A7")
+    ws.page_setup.orientation = "landscape"
+    ws.page_setup.fitToWidth = 1
+    ws.page_setup.fitToHeight = 0
+    ws.sheet_properties.pageSetUpPr.fitToPage = True
     wb.save(path)
     # openpyxl describes the picture as "Picture": the placeholder's name goes there instead.
     with zipfile.ZipFile(path) as z:

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRect>
 #include <QSlider>
 #include <QTest>
 #include <cmath>
@@ -167,6 +168,26 @@ void Walk(CScopeApp& app, const QString& picture) {
               d.ControlAs<QLabel>(1683)->text() == "10" && d.ControlAs<QLabel>(1685)->text() == "-44",
           "Reset: angles 10 and -44, axes hidden, light off");
     Picture(plot, picture, "reset", 0.05);
+    // Seen from straight above the plot shows the picture upright: the tall hill of the upper left stands in the
+    // upper left, and the valley below it, at the same distance from the middle, stays low.
+    glimora_shot::DragSlider(d.ControlAs<QSlider>(1684), 0.5);
+    glimora_shot::DragSlider(d.ControlAs<QSlider>(1686), 0.0);
+    Check(std::abs(plot.state().current.turn) <= 2 && plot.state().current.tilt == -90,
+          QString("seen from above (%1, %2)").arg(plot.state().current.turn).arg(plot.state().current.tilt));
+    Picture(plot, picture, "above", 0.05);
+    const QImage above = plot.grabFramebuffer();
+    QRect drawn;
+    for (int y = 0; y < above.height(); ++y)
+      for (int x = 0; x < above.width(); ++x)
+        if (above.pixel(x, y) != qRgb(255, 255, 255)) drawn |= QRect(x, y, 1, 1);
+    auto red = [&](double x, double y) {  // at a place of the 1000 x 800 picture
+      const QPoint p(drawn.left() + int(x / 1000 * drawn.width()), drawn.top() + int(y / 800 * drawn.height()));
+      return above.rect().contains(p) ? qRed(above.pixel(p)) : -1;
+    };
+    Check(!drawn.isEmpty() && std::abs(drawn.width() * 800 - drawn.height() * 1000) < 40 * drawn.height() &&
+              red(300, 300) > 200 && red(300, 500) < 140,
+          QString("from above the picture is upright (the hill's red %1, the valley's %2 in %3 x %4)")
+              .arg(red(300, 300)).arg(red(300, 500)).arg(drawn.width()).arg(drawn.height()));
     QTest::mouseClick(d.ControlAs<QPushButton>(IDCANCEL), Qt::LeftButton);
   });
   action->trigger();

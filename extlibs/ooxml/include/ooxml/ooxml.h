@@ -12,27 +12,52 @@
 
 namespace ooxml {
 
-// The parts of a zip package by name. Reading bounds every part and the whole so that a hostile file
-// cannot make us allocate without limit.
+// What one fill may take. A template holds text, styles and a few pictures: the limits are far above what a
+// user's template needs and far below what the machine has.
+struct Limits {
+  // An XML part the fill reads (the document, a sheet, its shared strings ...), unpacked.
+  uint64_t maxParsedPart = 32u << 20;
+  // The parts read, their trees and the parts made of them, together. A parsed tree takes up to about twenty
+  // times its text, and a table grows by a copy of its row for each measurement.
+  uint64_t maxMemory = 512u << 20;
+  uint64_t maxEntries = 100000;
+};
+
+// A zip package by part name. Opening reads the directory only: a part is read when asked for (up to the
+// limit of a parsed part), and parts that are not asked for or put go from the template's zip to the saved
+// file as they are packed, never held. Entries whose names no well-formed package has (empty, "." or ".."
+// segments, a backslash, a drive, an absolute path, control characters, escaped separators, a second entry
+// of the same name in another case) are left out.
 class Package {
  public:
-  static constexpr uint64_t kMaxPart = 256u << 20;
-  static constexpr uint64_t kMaxTotal = 1024u << 20;
-  static constexpr uint64_t kMaxEntries = 100000;
+  Package();
+  ~Package();
+  Package(const Package&) = delete;
+  Package& operator=(const Package&) = delete;
 
   // False with the reason when the file is no readable zip package.
-  bool Open(const std::string& path, std::string& why);
-  bool Has(const std::string& name) const { return parts_.count(name) != 0; }
-  const std::string* Part(const std::string& name) const;
-  void Put(const std::string& name, std::string bytes) { parts_[name] = std::move(bytes); }
-  void Remove(const std::string& name) { parts_.erase(name); }
-  const std::map<std::string, std::string>& Parts() const { return parts_; }
+  bool Open(const std::string& path, std::string& why, const Limits& limits = {});
+  bool Has(const std::string& name) const;
+  // The bytes of a part, those put or else the template's. False when there is none; false with the reason
+  // when it is larger than a parsed part may be, or damaged.
+  bool Read(const std::string& name, std::string& bytes, std::string& why) const;
+  void Put(const std::string& name, std::string bytes);
+  void Remove(const std::string& name);
+  // The parts' names: the template's in its order, then those put that it did not have.
+  std::vector<std::string> Names() const;
   // Writes every part to a temporary file beside the path, then renames it over the path; on failure the
   // file at the path stays as it was and the temporary file is gone.
   bool Save(const std::string& path, std::string& why) const;
 
+  static bool WellFormedName(const std::string& name);
+
  private:
-  std::map<std::string, std::string> parts_;
+  struct Source;
+  std::unique_ptr<Source> source_;
+  std::vector<std::string> order_;  // the template's parts
+  std::map<std::string, std::string> put_;
+  std::map<std::string, bool> removed_;
+  Limits limits_;
 };
 
 // A picture for a placeholder: the bytes of an image file of the given extension ("png", "bmp", "jpeg")
@@ -44,8 +69,11 @@ struct Picture {
   int height = 0;
 };
 
-// What a report puts into a template. Fields are replaced in list order, each everywhere it stands.
-// Tables hold the texts of the visible columns only; headers are those columns' header texts.
+// What a report puts into a template. A field is a text "{{name}}"; the texts of a template are read once from
+// the start, each field found is replaced by its value (the first of the list with its name), and what a value
+// brings is never read again. A table cell field "{{MT.t.r.c}}" not in the list is the text of visible column
+// c of row r of table t (all from 1; a negative r counts from the last row), or empty when there is no such
+// cell. Tables hold the texts of the visible columns only; headers are those columns' header texts.
 struct ReportContent {
   std::vector<std::pair<std::string, std::string>> fields;
   std::vector<Picture> pictures;
@@ -72,11 +100,12 @@ struct TablePlaceholder {
 TablePlaceholder ParseTablePlaceholder(const std::string& text, const ReportContent& content);
 
 // Fill a copy of the template at `templatePath` and write it to `outPath`. False with the reason when the
-// template cannot be read or the copy cannot be written; a field, picture or table that cannot be filled is
-// left as it stands.
+// template cannot be read, a part it needs is beyond the limits, the filled copy would outgrow them, or the
+// copy cannot be written; nothing is then written. A picture or table placeholder that cannot be filled is
+// left as it stands; a table placeholder with no rows to take becomes empty.
 bool FillWord(const std::string& templatePath, const std::string& outPath, const ReportContent& content,
-              std::string& why);
+              std::string& why, const Limits& limits = {});
 bool FillExcel(const std::string& templatePath, const std::string& outPath, const ReportContent& content,
-               std::string& why);
+               std::string& why, const Limits& limits = {});
 
 }  // namespace ooxml

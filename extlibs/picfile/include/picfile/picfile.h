@@ -1,7 +1,8 @@
 /* The image-file library: image files to and from packed DIBs (a 40-byte BITMAPINFOHEADER, the colour table
    and the rows, bottom row first, each padded to 4 bytes). BMP (1, 4, 8, 24, 32 bits), PNG and TIFF (8 and
    16 bits a sample, grey, palette and RGB), JPEG (grey and RGB). Images of 16 bits a sample come as
-   48-bit DIBs (three 16-bit samples, blue, green, red).
+   48-bit DIBs (three 16-bit samples, blue, green, red); a 48-bit DIB whose three samples are equal in every
+   pixel (a 16-bit grey image) is written to TIFF and PNG as one 16-bit grey sample.
 
    A file may carry an attached block (the program's measurement data): it follows a BMP's pixels, lies in a
    PNG chunk "glMs", a TIFF tag 65123 or JPEG APP9 segments named "GLMS". Saving writes a temporary file in the
@@ -107,6 +108,12 @@ int PicFile_Save(const picfile_char* path, const void* dib, PicFileInfo* info);
 /* Writes the file into memory: a block (PicFile_Free) and its size, or null. */
 void* PicFile_SaveMemory(const void* dib, uint32_t format, PicFileInfo* info, uint64_t* size);
 void PicFile_Free(void* block);
+/* A program's bound on the images it opens: called with the size and bit count of every DIB a reader is about
+   to make (before anything is allocated for it, and before a JPEG decoder sets out); null lets it be made, a
+   text (ASCII, kept by the program until the next call on the same thread) refuses it with that reason.
+   Null: only the library's own limits. */
+typedef const char* (*PicFileSizeCheck)(uint32_t width, uint32_t height, uint32_t bits);
+void PicFile_SetSizeCheck(PicFileSizeCheck check);
 /* The extension table and the format table; both owned by the library for the program's life. */
 const PicFileExt* PicFile_ExtFmt(void);
 const PicFileFmt* PicFile_FmtInfo(void);
