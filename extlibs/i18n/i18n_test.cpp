@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+
+#include <cerrno>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
@@ -113,7 +115,8 @@ TEST(TranslationFormat, NumberedPlacesAreFilledInOnePass) {
 }
 
 // Qt's own texts follow the program's language: its message boxes' buttons and its file dialog's labels, from
-// the catalogue beside the program before the system's; English brings Qt's English back.
+// the catalogue beside the program before the system's, and the system's reasons for failures; English brings
+// Qt's English back.
 TEST(QtTexts, QtsButtonsAndFileDialogSpeakTheProgramsLanguage) {
   const auto yesNoCancel = [] {
     QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
@@ -135,8 +138,15 @@ TEST(QtTexts, QtsButtonsAndFileDialogSpeakTheProgramsLanguage) {
     ASSERT_TRUE(QFile::copy(qt.filePath(name), program.filePath("translations/" + name)));
   EXPECT_EQ(InstallQtTexts("de", program.path()).toStdString(), program.filePath("translations/qt_de.qm").toStdString());
 
+  // The system's reasons, from the C library's own catalogue.
+  EXPECT_EQ(SystemErrorText(ENOSPC), "Auf dem Gerät ist kein Speicherplatz mehr verfügbar");
+  EXPECT_EQ(SystemErrorText(EROFS), "Das Dateisystem ist nur lesbar");
+
   EXPECT_TRUE(InstallQtTexts("en", program.path()).isEmpty());
   EXPECT_EQ(yesNoCancel(), (QStringList{"&Yes", "&No", "Cancel"}));
+  EXPECT_EQ(SystemErrorText(ENOSPC), "No space left on device");
+  InstallQtTexts("zz", program.path());  // a language without catalogues
+  EXPECT_EQ(SystemErrorText(ENOSPC), "No space left on device");
 
   // The language files' own codes.
   EXPECT_EQ(QtTextsLocale("hans").name(), "zh_CN");
