@@ -1,5 +1,7 @@
 #include "av_input.h"
 
+#include <algorithm>
+
 #include "log.h"
 
 extern "C" {
@@ -28,9 +30,37 @@ void AvInput::Close() {
   if (fmt_) avformat_close_input(&fmt_);
   stream_ = nullptr;
   draining_ = false;
-  broken_ = false;
+  broken_ = sendBroken_ = false;
+  tagged_.clear();
+  h264_ = false;
+  order_ = H264Order();
+  breaksSeen_ = breaks_ ? breaks_() : 0;
   jpeg_ = false;
   swsFull_ = -1;
+}
+
+bool AvInput::TransportBroke() {
+  if (!breaks_) return false;
+  const uint64_t n = breaks_();
+  const bool broke = n != breaksSeen_;
+  breaksSeen_ = n;
+  return broke;
+}
+
+void AvInput::Tag(int64_t pts) {
+  if (pts == AV_NOPTS_VALUE) {
+    broken_ = true;  // nothing to know its frame by
+    return;
+  }
+  if (tagged_.size() >= 64) tagged_.pop_front();
+  tagged_.push_back(pts);
+}
+
+bool AvInput::Untag(int64_t pts) {
+  const auto it = std::find(tagged_.begin(), tagged_.end(), pts);
+  if (pts == AV_NOPTS_VALUE || it == tagged_.end()) return false;
+  tagged_.erase(it);
+  return true;
 }
 
 int AvInput::Open(const std::string& url, const Options& options, std::function<bool()> abort) {
@@ -67,14 +97,19 @@ int AvInput::Open(const std::string& url, const Options& options, std::function<
   pkt_ = av_packet_alloc();
   if (!frame_ || !pkt_) return AVERROR(ENOMEM);
   jpeg_ = stream_->codecpar->codec_id == AV_CODEC_ID_MJPEG;
+  breaksSeen_ = breaks_ ? breaks_() : 0;
   if (jpeg_) return 0;
+  h264_ = stream_->codecpar->codec_id == AV_CODEC_ID_H264;
+  if (h264_)
+    order_.SetCodecData(stream_->codecpar->extradata, static_cast<size_t>(std::max(0, stream_->codecpar->extradata_size)));
   dec_ = avcodec_alloc_context3(codec);
   if (!dec_) return AVERROR(ENOMEM);
   rc = avcodec_parameters_to_context(dec_, stream_->codecpar);
   if (rc < 0) return rc;
-  // Slice threads only: frame threads would hold live frames back.
-  dec_->thread_count = 0;
-  dec_->thread_type = FF_THREAD_SLICE;
+  // One thread: slice threads lose the errors of the slices they decode
+  // (a damaged frame of several slices would look clean), and frame threads
+  // would hold live frames back.
+  dec_->thread_count = 1;
   dec_->max_pixels = static_cast<int64_t>(kMaxFramePixels);
   // Damage is looked for and fails the packet, and a frame the decoder could
   // only patch up is not handed out.
@@ -102,7 +137,9 @@ int AvInput::Next(Frame* out, bool convert, const PacketHook& hook) {
       if (rc < 0) return rc;
       const bool ours = pkt_->stream_index == stream_->index && pkt_->size > 0;
       bool good = true;
-      if (ours) {
+      if (ours && TransportBroke()) {
+        good = false;
+      } else if (ours) {
         const int64_t pts = pkt_->pts != AV_NOPTS_VALUE ? pkt_->pts : pkt_->dts;
         good = !convert || jpegDecoder_.Decode(pkt_->data, static_cast<size_t>(pkt_->size), outW_, outH_, out);
         if (good && hook) hook(pkt_, stream_->time_base);
@@ -115,8 +152,10 @@ int AvInput::Next(Frame* out, bool convert, const PacketHook& hook) {
     int rc = avcodec_receive_frame(dec_, frame_);
     if (rc == 0) {
       // A frame the decoder had to patch up (missing references, concealed
-      // errors) is not shown, nor are those after it until a clean key frame.
-      const bool patched = frame_->decode_error_flags != 0 || (frame_->flags & AV_FRAME_FLAG_CORRUPT);
+      // errors) or of a damaged packet is not shown, nor are those after it
+      // until a clean key frame.
+      const bool patched =
+          frame_->decode_error_flags != 0 || (frame_->flags & AV_FRAME_FLAG_CORRUPT) || Untag(frame_->pts);
       const bool key = frame_->key_frame || frame_->pict_type == AV_PICTURE_TYPE_I;
       if (patched)
         broken_ = true;
@@ -142,15 +181,22 @@ int AvInput::Next(Frame* out, bool convert, const PacketHook& hook) {
     // An empty packet would read as the end of the stream to the decoder.
     if (pkt_->stream_index == stream_->index && pkt_->size > 0) {
       if (hook) hook(pkt_, stream_->time_base);
+      bool damaged = TransportBroke();
+      if (h264_ && !order_.Follows(pkt_->data, static_cast<size_t>(pkt_->size))) damaged = true;
       rc = avcodec_send_packet(dec_, pkt_);
       // A corrupt packet of a live stream costs the frames until the next
       // key frame, not the stream.
       if (rc == AVERROR_INVALIDDATA) {
-        broken_ = true;
+        damaged = true;
       } else if (rc < 0 && rc != AVERROR(EAGAIN)) {
         av_packet_unref(pkt_);
         return rc;
       }
+      if (damaged)
+        sendBroken_ = true;
+      else if (pkt_->flags & AV_PKT_FLAG_KEY)
+        sendBroken_ = false;
+      if (sendBroken_) Tag(pkt_->pts);
     }
     av_packet_unref(pkt_);
   }
@@ -205,7 +251,9 @@ bool AvInput::SeekMs(int64_t ms) {
   if (av_seek_frame(fmt_, stream_->index, ts, AVSEEK_FLAG_BACKWARD) < 0) return false;
   if (dec_) avcodec_flush_buffers(dec_);
   draining_ = false;
-  broken_ = false;  // a seek lands on a key frame
+  broken_ = sendBroken_ = false;  // a seek lands on a key frame
+  tagged_.clear();
+  order_.Restart();
   return true;
 }
 

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <string>
 
 #include "frame.h"
+#include "h264_order.h"
 #include "jpeg_frame.h"
 #include "stream_input.h"
 
@@ -22,7 +24,10 @@ namespace brinet {
 
 // Motion-JPEG goes through the library's own decoder, which refuses damaged
 // samples; other codecs through libavcodec, whose damaged frames are dropped
-// too. Empty packets are skipped.
+// too, as are H.264 pictures that do not follow the one before (h264_order.h)
+// and packets read after the transport lost or reordered some. Frames
+// decoded from a damaged packet, or after one, are not shown until a clean
+// key frame. Empty packets are skipped.
 class AvInput final : public StreamInput {
  public:
   using Options = std::map<std::string, std::string>;
@@ -43,6 +48,9 @@ class AvInput final : public StreamInput {
     jpegDecoder_.SetFrameSize(width, height);
   }
   int Next(Frame* out, bool convert = true, const PacketHook& hook = {}) override;
+  // breaks() counts what the transport lost or got out of order so far; it
+  // is asked after every packet read.
+  void SetTransportCheck(std::function<uint64_t()> breaks) { breaks_ = std::move(breaks); }
   const AVCodecParameters* codecpar() const override;
   AVRational timeBase() const override;
   bool SeekMs(int64_t ms);
@@ -56,6 +64,11 @@ class AvInput final : public StreamInput {
  private:
   int Convert(Frame* out);
   int64_t StampMs(int64_t ts) const;
+  // A new break of the transport since the last packet.
+  bool TransportBroke();
+  // The frame of a packet sent while the stream was broken (by its time).
+  void Tag(int64_t pts);
+  bool Untag(int64_t pts);
 
   AVFormatContext* fmt_ = nullptr;
   AVCodecContext* dec_ = nullptr;
@@ -68,8 +81,15 @@ class AvInput final : public StreamInput {
   int swsFull_ = -1;
   bool draining_ = false;
   // A packet or frame was damaged: frames decoded after it may rest on it, so
-  // none is shown until a clean key frame.
+  // none is shown until a clean key frame, in the order they are sent to the
+  // decoder (their times tagged) and in the order they come out.
   bool broken_ = false;
+  bool sendBroken_ = false;
+  std::deque<int64_t> tagged_;
+  bool h264_ = false;
+  H264Order order_;
+  std::function<uint64_t()> breaks_;
+  uint64_t breaksSeen_ = 0;
   bool jpeg_ = false;  // Motion-JPEG: decoded by jpegDecoder_
   JpegFrameDecoder jpegDecoder_;
 };

@@ -96,6 +96,7 @@ int NetCamera::Connect(Deadline until) {
       if (url.empty()) return Clock::now() >= until ? AVERROR(ETIMEDOUT) : AVERROR(ECONNREFUSED);
     }
     auto in = std::make_unique<AvInput>();
+    in->SetTransportCheck([this] { return guard_.breaks(); });
     rc = in->Open(url, o, abort);
     if (rc < 0 && guard_.refused()) rc = AVERROR(EPERM);  // a redirect, reported as such
     input_ = std::move(in);

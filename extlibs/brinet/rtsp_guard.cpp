@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -63,6 +64,7 @@ std::string RtspGuard::Start(const std::string& url, Deadline until, const Abort
     return {};
   }
   stop_ = false;
+  std::fill(std::begin(seen_), std::end(seen_), false);
   thread_ = std::thread([this] { GuardVoid("rtsp relay", [this] { Relay(); }); });
   return "rtsp://" + userinfo + "127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + path;
 }
@@ -77,6 +79,20 @@ void RtspGuard::Stop() {
     *fd = -1;
   }
   if (const int c = client_.exchange(-1); c >= 0) close(c);
+}
+
+// An interleaved packet ('$', channel, length, data): an RTP packet (version
+// 2, no RTCP type) must follow the one before on its channel.
+void RtspGuard::CheckSequence(const std::string& packet) {
+  if (packet.size() < 4 + 12) return;
+  const auto* p = reinterpret_cast<const uint8_t*>(packet.data());
+  const uint8_t type = p[5];
+  if (p[4] >> 6 != 2 || (type >= 200 && type <= 204)) return;
+  const uint8_t channel = p[1];
+  const auto seq = static_cast<uint16_t>(p[6] << 8 | p[7]);
+  if (seen_[channel] && seq != static_cast<uint16_t>(lastSeq_[channel] + 1)) ++breaks_;
+  seen_[channel] = true;
+  lastSeq_[channel] = seq;
 }
 
 // Passes whole messages of the camera on; false to hang up.
@@ -138,6 +154,7 @@ bool RtspGuard::FromCamera(std::string& buf) {
       }
     }
     if (buf.size() < whole) return true;
+    if (buf[0] == '$') CheckSequence(buf.substr(0, whole));
     const int c = client_.load();
     if (c < 0 || !SendAll(c, buf.data(), whole)) return false;
     buf.erase(0, whole);

@@ -2,7 +2,9 @@
 // The relay connects to the camera itself (its name resolved within the
 // deadline), passes requests, replies and interleaved packets through, and
 // hangs up on what would send the client elsewhere (a redirect) or swamp it
-// (a reply head or body past its bound).
+// (a reply head or body past its bound). It counts the interleaved RTP
+// packets that do not follow the one before on their channel (lost,
+// repeated, out of order), which FFmpeg passes on as they come.
 #pragma once
 
 #include <atomic>
@@ -22,10 +24,18 @@ class RtspGuard {
   void Stop();
   // The camera sent a redirect, which was refused.
   bool refused() const { return refused_; }
+  // RTP packets out of sequence so far, over every connection.
+  uint64_t breaks() const { return breaks_; }
 
  private:
   void Relay();
   bool FromCamera(std::string& buf);
+  void CheckSequence(const std::string& packet);
+
+  // The relay thread's: the last sequence number on each channel, once seen.
+  uint16_t lastSeq_[256]{};
+  bool seen_[256]{};
+  std::atomic<uint64_t> breaks_{0};
 
   std::string url_;
   int listener_ = -1, camera_ = -1;

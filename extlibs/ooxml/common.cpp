@@ -10,7 +10,11 @@
 #include <sstream>
 #include <unordered_set>
 
+#include "inputguard/budget.h"
+
 namespace ooxml {
+
+uint64_t DefaultMaxMemory() { return std::min<uint64_t>(512u << 20, inputguard::MemoryBudget()); }
 
 int PlaceholderNumber(const std::string& text) {
   if (text == "{{IP}}") return 0;
@@ -121,7 +125,8 @@ struct Allocator {
 // Before any tree is made: a block must be freed by the allocator that made it.
 const bool kCounted = (pugi::set_memory_management_functions(Allocator::Allocate, Allocator::Deallocate), true);
 
-Budget::Budget(uint64_t limit) : limit_(limit), id_(++gBudgets), previous_(tBudget) {
+Budget::Budget(uint64_t limit, const FillProgress* progress)
+    : limit_(limit), id_(++gBudgets), progress_(progress), previous_(tBudget) {
   (void)kCounted;
   tBudget = this;
 }
@@ -143,7 +148,15 @@ void Budget::Release(uint64_t n) {
 void Budget::Refuse(const std::string& why) {
   if (Budget* b = tBudget; b && b->reason_.empty()) b->reason_ = why.empty() ? std::string("the report cannot be filled") : why;
 }
-bool Budget::Refused() { return tBudget && !tBudget->reason_.empty(); }
+bool Budget::Refused() {
+  Budget* b = tBudget;
+  if (!b) return false;
+  if (b->reason_.empty() && b->progress_ && b->progress_->cancelled && b->progress_->cancelled()) b->reason_ = "cancelled";
+  return !b->reason_.empty();
+}
+void Budget::Progress(int percent) {
+  if (Budget* b = tBudget; b && b->progress_ && b->progress_->report) b->progress_->report(std::clamp(percent, 0, 100));
+}
 std::string Budget::Reason() { return tBudget ? tBudget->reason_ : std::string(); }
 
 pugi::xml_node FirstBelow(pugi::xml_node root, const char* name) {

@@ -19,7 +19,7 @@ namespace ooxml::detail {
 // so that a tree stops growing, and the fill is refused at its end.
 class Budget {
  public:
-  explicit Budget(uint64_t limit);
+  explicit Budget(uint64_t limit, const FillProgress* progress = nullptr);
   ~Budget();
   Budget(const Budget&) = delete;
   Budget& operator=(const Budget&) = delete;
@@ -31,15 +31,18 @@ class Budget {
   // On the budget of this thread, if there is one: false (and the budget failed) when n more bytes do not fit.
   static bool Charge(uint64_t n);
   static void Release(uint64_t n);
-  // The first reason of this thread's budget to refuse the fill.
+  // The first reason of this thread's budget to refuse the fill; a fill that is cancelled is refused too.
   static void Refuse(const std::string& why);
   static bool Refused();
   static std::string Reason();
+  // How far the fill has come, from 0 to 100, to whoever wants to know.
+  static void Progress(int percent);
 
  private:
   friend struct Allocator;
   uint64_t limit_, used_ = 0, id_;
   std::string reason_;
+  const FillProgress* progress_;
   Budget* previous_;
 };
 
@@ -145,8 +148,8 @@ std::vector<Fitted> FitPictures(const std::vector<Box>& boxes, const std::vector
 
 // Runs a fill under its budget: false with the reason when it failed, was refused or ran out of memory.
 template <class Fill>
-bool Guarded(const Limits& limits, std::string& why, Fill fill) {
-  Budget budget(limits.maxMemory);
+bool Guarded(const Limits& limits, const FillProgress& progress, std::string& why, Fill fill) {
+  Budget budget(limits.maxMemory, &progress);
   try {
     const bool ok = fill();
     if (budget.Failed()) {

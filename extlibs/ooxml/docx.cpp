@@ -419,6 +419,13 @@ void ExpandTables(pugi::xml_node body, const std::vector<TableSpot>& spots, cons
   for (auto& t : content.tables) total += t.size();
   const auto widths = SectionWidths(body);
   const auto weights = ColumnWeights(content, visible);
+  // The rows to write, for the progress from 20 to 70.
+  size_t work = 1, done = 0;
+  for (const TableSpot& s : spots)
+    work += s.ph.kind == TablePlaceholder::kAll ? total : s.ph.kind == TablePlaceholder::kTable ? content.tables[s.ph.table - 1].size() : 1;
+  auto wrote = [&] {
+    if (++done % 256 == 0) detail::Budget::Progress(20 + static_cast<int>(50 * done / work));
+  };
   for (TableSpot s : spots) {
     if (detail::Budget::Refused()) return;
     if (total == 0 || s.ph.kind == TablePlaceholder::kNone) {  // nothing to fill it with
@@ -446,18 +453,21 @@ void ExpandTables(pugi::xml_node body, const std::vector<TableSpot>& spots, cons
     }
     // New rows go before the placeholder's, formatted as it and empty but for their data, so that it ends up
     // last.
-    for (size_t k = 0; k + 1 < out.size() && !detail::Budget::Refused(); ++k)
+    for (size_t k = 0; k + 1 < out.size() && !detail::Budget::Refused(); ++k) {
       WriteRow(s.tbl.insert_copy_before(s.tr, s.tr), s.column, *out[k], true);
+      wrote();
+    }
     SetCellText(s.tc, kEmpty);
     WriteRow(s.tr, s.column, *out.back(), false);
+    wrote();
   }
 }
 
 }  // namespace
 
 bool FillWord(const std::string& templatePath, const std::string& outPath, const ReportContent& content, std::string& why,
-              const Limits& limits) {
-  return detail::Guarded(limits, why, [&] {
+              const Limits& limits, const FillProgress& progress) {
+  return detail::Guarded(limits, progress, why, [&] {
     Package pkg;
     if (!pkg.Open(templatePath, why, limits)) return false;
     const std::string main = "word/document.xml";
@@ -466,10 +476,12 @@ bool FillWord(const std::string& templatePath, const std::string& outPath, const
       if (!detail::Budget::Refused()) why = templatePath + ": no Word document";
       return false;
     }
+    detail::Budget::Progress(10);
     const detail::Fields fields(content);
     const auto spots = FindTableSpots(doc, content);
     ReplaceFields(doc, fields);
     FillPictures(pkg, main, doc, content);
+    detail::Budget::Progress(20);
     ExpandTables(doc.child("w:document").child("w:body"), spots, content);
     detail::StoreXml(pkg, main, doc);
     doc.reset();
@@ -483,7 +495,8 @@ bool FillWord(const std::string& templatePath, const std::string& outPath, const
       ReplaceFields(hf, fields);
       detail::StoreXml(pkg, name, hf);
     }
-    return !detail::Budget::Refused() && pkg.Save(outPath, why);
+    detail::Budget::Progress(75);
+    return !detail::Budget::Refused() && pkg.Save(outPath, why, &progress, 75);
   });
 }
 

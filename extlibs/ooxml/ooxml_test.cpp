@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -340,4 +341,36 @@ TEST_F(OoxmlTest, ExcelPicturesGoBelowTheCellsTheFillWrote) {
   // The table fills C1:D4; "kept" moved to D7; the picture (two rows high) starts in row 8.
   EXPECT_NE(all.find("C|D7|kept|\n"), std::string::npos) << all;
   EXPECT_NE(all.find("I|oneCellAnchor|100.00|25.00|row7|col3\n"), std::string::npos) << all;
+}
+
+TEST_F(OoxmlTest, AFillTellsItsProgressAndStopsWhenCancelled) {
+  auto c = Content();
+  c.tables = {std::vector<std::vector<std::string>>(3000, {"1", "2"})};
+  WriteDocx(dir_ / "t.docx", "<w:tbl><w:tblGrid><w:gridCol w:w=\"4000\"/></w:tblGrid><w:tr>" + Cell("{{MT}}", 4000) + "</w:tr></w:tbl>");
+  WriteXlsx(dir_ / "t.xlsx", {{"A1", "{{MT}}", false}}, "", "logo", 20);
+  for (bool word : {true, false}) {
+    const fs::path in = dir_ / (word ? "t.docx" : "t.xlsx"), out = dir_ / (word ? "o.docx" : "o.xlsx");
+    auto fill = [&](const ooxml::FillProgress& p, std::string& why) {
+      return word ? ooxml::FillWord(in.string(), out.string(), c, why, {}, p) : ooxml::FillExcel(in.string(), out.string(), c, why, {}, p);
+    };
+    std::vector<int> told;
+    ooxml::FillProgress p;
+    p.report = [&](int percent) { told.push_back(percent); };
+    std::string why;
+    ASSERT_TRUE(fill(p, why)) << why;
+    ASSERT_FALSE(told.empty());
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end())) << word;
+    EXPECT_EQ(told.back(), 100) << word;
+    EXPECT_GT(std::count_if(told.begin(), told.end(), [](int v) { return v > 20 && v < 75; }), 0) << word;  // the rows
+    // Cancelled at its third report: nothing is written, and the file that stood there stays.
+    std::ofstream(out) << "old";
+    int reports = 0;
+    p.report = [&](int) { ++reports; };
+    p.cancelled = [&] { return reports >= 3; };
+    EXPECT_FALSE(fill(p, why));
+    EXPECT_EQ(why, "cancelled");
+    std::string kept;
+    std::getline(std::ifstream(out) >> std::ws, kept);
+    EXPECT_EQ(kept, "old");
+  }
 }

@@ -156,7 +156,7 @@ std::vector<std::string> Package::Names() const {
   return out;
 }
 
-bool Package::Save(const std::string& path, std::string& why) const {
+bool Package::Save(const std::string& path, std::string& why, const FillProgress* progress, int from) const {
   // libzip writes the temporary file by its name; a failed save keeps the file it would have replaced.
   safefile::Replacement file(path);
   if (const safefile::Result r = file.Started(); !r) {
@@ -174,6 +174,23 @@ bool Package::Save(const std::string& path, std::string& why) const {
     zip_discard(z);
     return false;
   };
+  // Packing the parts is most of the time a save takes: told in its share of the progress, and stopped when
+  // the fill is cancelled.
+  struct Told {
+    const FillProgress* progress;
+    int from;
+  } told{progress, from};
+  if (progress && progress->report)
+    zip_register_progress_callback_with_state(
+        z, 0.01,
+        [](zip_t*, double done, void* t) {
+          auto* me = static_cast<Told*>(t);
+          me->progress->report(me->from + static_cast<int>((100 - me->from) * std::clamp(done, 0.0, 1.0)));
+        },
+        nullptr, &told);
+  if (progress && progress->cancelled)
+    zip_register_cancel_callback_with_state(
+        z, [](zip_t*, void* t) { return static_cast<Told*>(t)->progress->cancelled() ? 1 : 0; }, nullptr, &told);
   // [Content_Types].xml first, as Office writes it.
   std::vector<std::string> order = Names();
   std::stable_partition(order.begin(), order.end(), [](const std::string& n) { return n == "[Content_Types].xml"; });
@@ -191,7 +208,14 @@ bool Package::Save(const std::string& path, std::string& why) const {
       return fail();
     }
   }
-  if (zip_close(z) != 0) return fail();
+  if (zip_close(z) != 0) {
+    if (progress && progress->cancelled && progress->cancelled()) {
+      zip_discard(z);
+      why = "cancelled";
+      return false;
+    }
+    return fail();
+  }
   if (const safefile::Result r = file.Commit(); !r) {
     why = path + ": " + r.Text();
     return false;

@@ -251,13 +251,16 @@ class FirstSheet {
     std::sort(shifts_.begin(), shifts_.end());
     // Each spot's sheet rows, top to bottom, with their numbers.
     std::vector<std::vector<std::pair<pugi::xml_node, long>>> targets(spots_.size());
+    size_t done = 0;
     for (const auto& r : rows_) {
       if (detail::Budget::Refused()) return;
+      if (++done % 1024 == 0) detail::Budget::Progress(20 + static_cast<int>(30 * done / rows_.size()));
       const long moved = detail::ShiftedRow(shifts_, r.number);
       if (auto it = insertAt.find(r.node.internal_object()); it != insertAt.end()) {
         Spot& s = spots_[it->second];
         const long first = moved - static_cast<long>(s.rows.size()) + 1;
         for (long k = 0; k + 1 < static_cast<long>(s.rows.size()) && !detail::Budget::Refused(); ++k) {
+          if (k % 256 == 255) detail::Budget::Progress(20 + static_cast<int>(30 * (k + 1) / static_cast<long>(s.rows.size())));
           auto copy = data_.insert_copy_before(r.node, r.node);
           for (auto c : copy.children("c")) ClearValue(c);
           Number(copy, first + k, true);
@@ -275,8 +278,10 @@ class FirstSheet {
       ClearValue(s.cell);
       if (s.inserts) {
         if (insertAt.at(s.rowNode.internal_object()) != k) continue;  // a second table in a row already grown
-        for (size_t i = 0; i < s.rows.size() && i < targets[k].size(); ++i)
+        for (size_t i = 0; i < s.rows.size() && i < targets[k].size() && !detail::Budget::Refused(); ++i) {
+          if (i % 256 == 255) detail::Budget::Progress(50 + static_cast<int>(20 * (i + 1) / s.rows.size()));
           Write(targets[k][i].first, targets[k][i].second, s.col, *s.rows[i]);
+        }
       } else if (!s.rows.empty()) {
         Write(s.rowNode, detail::ShiftedRow(shifts_, s.row), s.col, *s.rows[0]);
       }
@@ -608,8 +613,8 @@ void FollowShifts(Package& pkg, pugi::xml_document& wb, const std::vector<std::s
 }  // namespace
 
 bool FillExcel(const std::string& templatePath, const std::string& outPath, const ReportContent& content, std::string& why,
-               const Limits& limits) {
-  return detail::Guarded(limits, why, [&] {
+               const Limits& limits, const FillProgress& progress) {
+  return detail::Guarded(limits, progress, why, [&] {
     Package pkg;
     if (!pkg.Open(templatePath, why, limits)) return false;
     pugi::xml_document wb;
@@ -645,6 +650,7 @@ bool FillExcel(const std::string& templatePath, const std::string& outPath, cons
       if (!detail::Budget::Refused()) why = templatePath + ": damaged sheet";
       return false;
     }
+    detail::Budget::Progress(10);
     if (active == 0) ReplaceFields(doc.child("worksheet").child("sheetData"), shared, fields, changed);
     FirstSheet first(doc, shared);
     first.SetName(wb.child("workbook").child("sheets").child("sheet").attribute("name").value());
@@ -657,6 +663,7 @@ bool FillExcel(const std::string& templatePath, const std::string& outPath, cons
     std::vector<pugi::xml_node> placed;
     if (haveDrawing) placed = FillPictures(pkg, drawingPart, drawing, content);
 
+    detail::Budget::Progress(20);
     first.Scan(content, changed);
     first.Apply(haveDrawing ? &drawing : nullptr);
     PlacePictures(placed, doc.child("worksheet"), first.Filled());
@@ -664,7 +671,8 @@ bool FillExcel(const std::string& templatePath, const std::string& outPath, cons
     detail::StoreXml(pkg, sheets[0], doc);
     if (haveDrawing) detail::StoreXml(pkg, drawingPart, drawing);
     if (!first.Shifts().empty()) FollowShifts(pkg, wb, sheets, first.Shifts(), doc);
-    return !detail::Budget::Refused() && pkg.Save(outPath, why);
+    detail::Budget::Progress(75);
+    return !detail::Budget::Refused() && pkg.Save(outPath, why, &progress, 75);
   });
 }
 

@@ -22,20 +22,6 @@ void lowerToIdle() {
 
 }  // namespace
 
-void WakeEvent::Set() {
-  {
-    std::lock_guard<std::mutex> l(mutex_);
-    signalled_ = true;
-  }
-  cv_.notify_one();
-}
-
-void WakeEvent::Wait() {
-  std::unique_lock<std::mutex> l(mutex_);
-  cv_.wait(l, [this] { return signalled_; });
-  signalled_ = false;
-}
-
 Produced ProduceThumbnails(const std::string& path, const std::optional<std::string>& target, const ThumbnailOptions& o) {
   Produced p;
   CacheRead c = ReadThumbnailCache(path, target, o);
@@ -71,24 +57,24 @@ ThumbnailThread::ThumbnailThread(ItemList& list, ThumbnailOptions options) : lis
 ThumbnailThread::~ThumbnailThread() { Stop(); }
 
 void ThumbnailThread::Start() {
-  if (thread_.joinable()) return;
-  keepRunning_ = true;
-  thread_ = std::thread([this] { run(); });
+  if (Running()) return;
+  threads_ = std::make_unique<WorkerGroup>();
+  threads_->WakeOnStop([this] { wake_.Set(); });
+  threads_->Start([this] { run(); });
 }
 
 void ThumbnailThread::Stop() {
-  if (!thread_.joinable()) return;
+  if (!Running()) return;
   control = kAbort;
-  keepRunning_ = false;
-  wake_.Set();
-  thread_.join();
+  threads_->Stop();
 }
 
 void ThumbnailThread::run() {
   lowerToIdle();
-  while (keepRunning_) {
+  const CancelToken& stop = threads_->Stopping();
+  while (!stop.Cancelled()) {
     wake_.Wait();
-    if (!keepRunning_) break;
+    if (stop.Cancelled()) break;
     std::unique_lock<std::mutex> lock(list_.lock);
     pass(lock);
   }
@@ -131,38 +117,15 @@ void ThumbnailThread::pass(std::unique_lock<std::mutex>& lock) {
 FolderWorker::~FolderWorker() { Stop(); }
 
 bool FolderWorker::Post(std::function<void()> job) {
-  {
-    std::lock_guard<std::mutex> l(mutex_);
-    if (stopped_) return false;
-    jobs_.push_back(std::move(job));
-    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
-  }
-  cv_.notify_one();
+  if (!jobs_.Push(std::move(job), threads_.Stopping())) return false;
+  std::call_once(started_, [this] { threads_.Start([this] { run(); }); });
   return true;
 }
 
-void FolderWorker::Stop() {
-  {
-    std::lock_guard<std::mutex> l(mutex_);
-    stopped_ = true;
-    jobs_.clear();
-  }
-  cv_.notify_all();
-  if (thread_.joinable()) thread_.join();
-}
+void FolderWorker::Stop() { threads_.Stop(); }
 
 void FolderWorker::run() {
-  for (;;) {
-    std::function<void()> job;
-    {
-      std::unique_lock<std::mutex> l(mutex_);
-      cv_.wait(l, [this] { return stopped_ || !jobs_.empty(); });
-      if (stopped_) return;
-      job = std::move(jobs_.front());
-      jobs_.pop_front();
-    }
-    job();
-  }
+  while (auto job = jobs_.Wait(threads_.Stopping())) (*job)();
 }
 
 }  // namespace browse

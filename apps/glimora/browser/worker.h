@@ -6,28 +6,15 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <thread>
 
 #include "browser/items.h"
 #include "browser/thumbs.h"
+#include "platform/workers.h"
 
 namespace browse {
-
-// An auto-reset event: Set wakes one Wait (or the next one).
-class WakeEvent {
- public:
-  void Set();
-  void Wait();
-
- private:
-  std::mutex mutex_;  // guards signalled_
-  std::condition_variable cv_;
-  bool signalled_ = false;
-};
 
 class ThumbnailThread {
  public:
@@ -40,7 +27,7 @@ class ThumbnailThread {
   void Start();
   // Abort, wake, wait for the thread (no time limit).
   void Stop();
-  bool Running() const { return thread_.joinable(); }
+  bool Running() const { return threads_->Started() != 0; }
   void Wake() { wake_.Set(); }
 
   // Exchanged with the user-interface thread.
@@ -59,9 +46,9 @@ class ThumbnailThread {
 
   ItemList& list_;
   const ThumbnailOptions options_;
-  WakeEvent wake_;
-  std::atomic<bool> keepRunning_{true};
-  std::thread thread_;
+  AutoEvent wake_;
+  // Its keep-running flag is the group's stop token; a new one for each start.
+  std::unique_ptr<WorkerGroup> threads_ = std::make_unique<WorkerGroup>();
 };
 
 // Makes one item's thumbnails outside the list lock: the cache when it holds them, else the file (and the
@@ -79,6 +66,7 @@ void StoreThumbnails(BrowseItem& item, Produced&& p);
 // One thread that runs jobs in order.
 class FolderWorker {
  public:
+  FolderWorker() { threads_.AddQueue(&jobs_); }
   ~FolderWorker();
   // Queues a job (the thread is started on first use); false after Stop.
   bool Post(std::function<void()> job);
@@ -87,11 +75,9 @@ class FolderWorker {
 
  private:
   void run();
-  std::mutex mutex_;  // guards jobs_, stopped_ and the thread's start
-  std::condition_variable cv_;
-  std::deque<std::function<void()>> jobs_;
-  bool stopped_ = false;
-  std::thread thread_;
+  WorkQueue<std::function<void()>> jobs_;
+  std::once_flag started_;
+  WorkerGroup threads_;
 };
 
 }  // namespace browse

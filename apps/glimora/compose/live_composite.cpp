@@ -9,21 +9,19 @@ void LiveComposite::Start(std::function<void(Notice)> notify) {
   notify_ = std::move(notify);
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    newWork_ = false;
     SelectLocked();
   }
+  wake_.Reset();
   results_ = 0;
-  running_ = true;
-  worker_ = std::thread([this] { Work(); });
+  stop_.Reset();
+  worker_ = std::make_unique<WorkerGroup>();
+  worker_->WakeOnStop([this] { wake_.Set(); });
+  worker_->Start([this] { Work(); });
 }
 
 void LiveComposite::Stop() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    running_ = false;
-    wake_.notify_all();
-  }
-  if (worker_.joinable()) worker_.join();
+  stop_.Cancel();
+  if (worker_) worker_->Stop();
   std::unique_lock<std::mutex> lock(flightMutex_);
   landed_.wait(lock, [this] { return inFlight_.load() == 0; });
 }
@@ -37,16 +35,15 @@ void LiveComposite::OnFrame(uint8_t* pixels, int width, int height, int bitsPerC
       if (self.inFlight_.fetch_sub(1) == 1) self.landed_.notify_all();
     }
   } landing{*this};
-  if (!running_.load() || !pixels) return;
+  if (stop_.Cancelled() || !pixels) return;
   const int64_t colour = liveColour_.load();
   if (colour < 0) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (bitsPerChannel != 8 || width != model_.width || height != model_.height || !model_.liveFrame) return;
     std::memcpy(model_.liveFrame.bits(), pixels, static_cast<size_t>(model_.liveFrame.stride()) * height);
-    newWork_ = true;
-    wake_.notify_one();
   }
+  wake_.Set();
   // The composite gets the frame as taken; the video shows it in the channel's colour.
   TintImage(pixels, width, height, 8, static_cast<uint32_t>(colour));
 }
@@ -66,18 +63,13 @@ int LiveComposite::SelectNextLiveSlot() {
   return SelectLocked();
 }
 
-void LiveComposite::RequestCompose() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  newWork_ = true;
-  wake_.notify_one();
-}
+void LiveComposite::RequestCompose() { wake_.Set(); }
 
 void LiveComposite::Work() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  while (running_.load()) {
-    wake_.wait(lock, [this] { return newWork_ || !running_.load(); });
-    if (!newWork_) continue;
-    newWork_ = false;
+  for (;;) {
+    wake_.Wait();
+    if (stop_.Cancelled()) return;
+    std::lock_guard<std::mutex> lock(mutex_);
     model_.Compose();
     if (model_.bestFitPending) {
       const Bcg fit = ComputeBestFit(model_.composite.get());

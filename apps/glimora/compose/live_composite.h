@@ -8,10 +8,11 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <thread>
 
 #include "compose/composite.h"
+#include "platform/workers.h"
 
 namespace compose {
 
@@ -29,7 +30,7 @@ class LiveComposite {
   void Start(std::function<void(Notice)> notify);
   // Ends the worker and waits for a frame callback still in flight, so that the frames can be freed after.
   void Stop();
-  bool running() const { return running_.load(); }
+  bool running() const { return !stop_.Cancelled(); }
 
   // The frame callback: bottom-up 24-bit BGR rows at 8 bits per channel. Frames of another size or depth,
   // and all frames while no channel is pending, are left alone.
@@ -57,18 +58,17 @@ class LiveComposite {
 
   CompositeModel& model_;
   std::function<void(Notice)> notify_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool newWork_ = false;  // under mutex_
-  std::atomic<bool> running_{false};
+  std::mutex mutex_;  // guards the model
+  AutoEvent wake_;    // a composition is asked for
+  CancelToken stop_{true};
   std::atomic<uint32_t> results_{0};
   std::atomic<int64_t> liveColour_{-1};
-  // Callbacks between their first test and their return: raised before "running" is tested, so a stop
-  // that has seen it at 0 after clearing "running" knows no callback can still touch the frames.
+  // Callbacks between their first test and their return: raised before the stop token is tested, so a stop
+  // that has seen it at 0 after cancelling the token knows no callback can still touch the frames.
   std::atomic<int> inFlight_{0};
   std::mutex flightMutex_;
   std::condition_variable landed_;
-  std::thread worker_;
+  std::unique_ptr<WorkerGroup> worker_;  // one for each start
 };
 
 }  // namespace compose

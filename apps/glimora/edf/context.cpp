@@ -69,28 +69,29 @@ void PlaneStore::Reset() {
 
 void BandPool::Start(int count) {
   Stop();
+  threads_ = std::make_unique<WorkerGroup>();
   bands_.reserve(count);
   for (int i = 0; i < count; ++i) {
     bands_.push_back(std::make_unique<Band>());
-    try {
-      threads_.emplace_back(&BandPool::Loop, this, bands_.back().get());
-    } catch (const std::system_error&) {
+    Band* band = bands_.back().get();
+    if (!threads_->Start([this, band] { Loop(band); })) {
       // The threads that started stay; a band that cannot start is given up.
       bands_.pop_back();
       break;
     }
+    threads_->WakeOnStop([band] { band->start.Set(); });
+    ++started_;
   }
 }
 
 void BandPool::Stop() {
-  if (threads_.empty()) {
+  if (started_ == 0) {
     bands_.clear();
     return;
   }
   jobCode_ = kJobEnd;
-  for (auto& b : bands_) b->start.Set();
-  for (auto& t : threads_) t.join();
-  threads_.clear();
+  threads_->Stop();
+  started_ = 0;
   bands_.clear();
   routine_ = nullptr;
 }
@@ -102,16 +103,17 @@ thread_local const BandPool* tServing = nullptr;  // the pool whose band this th
 void BandPool::Loop(Band* band) {
   tServing = this;
   Band& b = *band;
+  const CancelToken& stop = threads_->Stopping();
   for (;;) {
     b.start.Wait();
-    if (jobCode_ == kJobEnd) return;
+    if (stop.Cancelled()) return;
     (*routine_)(b.index, b.count);
     b.done.Set();
   }
 }
 
 void BandPool::Run(int job, int share, const Routine& routine) {
-  if (threads_.empty()) {
+  if (started_ == 0) {
     jobCode_ = job;
     routine(0, 1);
     return;

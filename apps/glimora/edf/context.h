@@ -3,19 +3,16 @@
 #pragma once
 
 #include <array>
-#include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "edf/edf.h"
 #include "edf/fft.h"
 #include "image/dib.h"
+#include "platform/workers.h"
 
 namespace edf {
 
@@ -105,29 +102,6 @@ class PlaneStore {
   size_t cells_ = 0;
 };
 
-// An auto-reset event: Wait returns once per Set.
-class AutoEvent {
- public:
-  explicit AutoEvent(bool signalled = false) : signalled_(signalled) {}
-  void Set() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      signalled_ = true;
-    }
-    cv_.notify_one();
-  }
-  void Wait() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    cv_.wait(lock, [&] { return signalled_; });
-    signalled_ = false;
-  }
-
- private:
-  std::mutex mutex_;  // guards signalled_
-  std::condition_variable cv_;
-  bool signalled_;
-};
-
 // The job numbers of the passes; a job's number decides how many band threads share it on a small level.
 enum Job : int {
   kJobEnd = 1,
@@ -176,7 +150,7 @@ class BandPool {
   // Starts `count` threads (owner: the run; they end in Stop, at teardown).
   void Start(int count);
   void Stop();
-  int Threads() const { return static_cast<int>(threads_.size()); }
+  int Threads() const { return started_; }
   // Runs the routine on threads 0 .. share - 1 (share clamped to 1 .. Threads()) and waits for all of them.
   // Called from one of this pool's own threads (a job spread over the bands by whole items), it runs the
   // routine there for bands 0 .. share - 1 in turn: split as the threads would split it, so the result is the
@@ -190,7 +164,8 @@ class BandPool {
     int index = 0, count = 1;
   };
   void Loop(Band* band);
-  std::vector<std::thread> threads_;
+  std::unique_ptr<WorkerGroup> threads_;  // one for each start
+  int started_ = 0;
   std::vector<std::unique_ptr<Band>> bands_;
   const Routine* routine_ = nullptr;  // the job in flight; written before the start events
   int jobCode_ = 0;
@@ -210,7 +185,7 @@ PyramidGeometry MakePyramidGeometry(int paddedWidth, int paddedHeight);
 
 struct EdfFusionContext {
   bool precreateTransforms = false;
-  std::atomic<int32_t>* runFlag = &EdfRunFlag;
+  EdfRunFlagWord* runFlag = &EdfRunFlag;
   EdfProgressCallback callback = nullptr;
   uint64_t userData = 0;
   size_t planeBytes = 0;
@@ -226,7 +201,7 @@ struct EdfFusionContext {
   BITMAPINFOHEADER firstHeader{};
   PlaneStore store;
 
-  bool Running() const { return runFlag->load(std::memory_order_relaxed) != 0; }
+  bool Running() const { return runFlag->load() != 0; }
   void* Report(uint64_t first, int32_t code, uint32_t w = 0, int32_t h = 0) const {
     return callback ? callback(first, w, h, userData, code) : nullptr;
   }

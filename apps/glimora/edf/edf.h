@@ -7,8 +7,9 @@
 // Exactly one terminating call ends every command: code 0 with the finished image, or one negative code.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
+
+#include "platform/workers.h"
 
 // The mode word: bits 0-7 the method, bits 8-11 the alignment mode.
 enum EdfMethod : uint32_t {
@@ -61,8 +62,22 @@ constexpr int EdfMaxImages = 512;
 // Method 3 keeps the image index of its depth map in 8 bits.
 constexpr int EdfMaxDepthMapImages = 256;
 
-// 1 while a command may run; 0 asks the running fusion to stop (it then reports -4).
-extern std::atomic<int32_t> EdfRunFlag;
+// 1 while a command may run; 0 asks the running fusion to stop (it then reports -4): the application's cancel
+// token, read the other way round.
+class EdfRunFlagWord {
+ public:
+  int32_t load() const { return token_.Cancelled() ? 0 : 1; }
+  void store(int32_t run) { run ? token_.Reset() : token_.Cancel(); }
+  EdfRunFlagWord& operator=(int32_t run) {
+    store(run);
+    return *this;
+  }
+  const CancelToken& Token() const { return token_; }
+
+ private:
+  CancelToken token_{true};
+};
+extern EdfRunFlagWord EdfRunFlag;
 
 void EdfStartWorker();
 // Cancels a running command and returns when the worker thread has ended.

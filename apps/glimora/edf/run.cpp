@@ -205,7 +205,7 @@ void SpatialFiles(const char16_t* const* paths, int n, const EdfParams& p, EdfPr
     } else if (DibWidth(dib.get()) != w || DibHeight(dib.get()) != h) {
       return fail(EdfSizeDiffers, static_cast<uint64_t>(i));
     }
-    if (!EdfRunFlag.load(std::memory_order_relaxed)) return fail(EdfCancelled);
+    if (!EdfRunFlag.load()) return fail(EdfCancelled);
     list.push_back(DibBits(static_cast<const void*>(dib.get())));
     files.push_back(std::move(dib));
     cb(0, 0, 0, ud, 10 * (i + 1) / n);

@@ -24,7 +24,7 @@ using FftwBuffer = std::unique_ptr<T[], FftwFree>;
 // to about 0.478, applied relative to frequency zero.
 class SharpenFilter {
  public:
-  SharpenFilter(int w, int h, const std::atomic<int32_t>& run) : w_(w), h_(h), run_(run) {}
+  SharpenFilter(int w, int h, const CancelToken& cancel) : w_(w), h_(h), cancel_(cancel) {}
 
   bool Setup() {
     const size_t n = static_cast<size_t>(w_) * h_;
@@ -85,11 +85,11 @@ class SharpenFilter {
     const float v = std::sqrt(z[0] * z[0] + z[1] * z[1]) / (static_cast<float>(w_) * static_cast<float>(h_)) + 0.5f;
     return static_cast<uint8_t>(std::clamp(static_cast<int>(v), 0, 255));
   }
-  bool Running() const { return run_.load(std::memory_order_relaxed) != 0; }
+  bool Running() const { return !cancel_.Cancelled(); }
 
  private:
   int w_, h_;
-  const std::atomic<int32_t>& run_;
+  const CancelToken& cancel_;
   FftwBuffer<fftwf_complex> input_[3], spectrum_[3];
   FftwBuffer<float> mask_;
   ComplexPlans plans_;
@@ -137,14 +137,14 @@ bool Smooth(std::vector<int32_t>& a, int w, int h, std::vector<int32_t>& above, 
 }  // namespace
 
 bool EdfSpatialFuse(const uint8_t* const* bits, int n, int w, int h, uint8_t* out, EdfProgressCallback callback,
-                    uint64_t userData, int share, const std::atomic<int32_t>& runFlag) {
+                    uint64_t userData, int share, const CancelToken& cancel) {
   auto report = [&](int64_t first, int32_t code) {
     if (callback) callback(static_cast<uint64_t>(first), 0, 0, userData, code);
   };
   const int64_t total = 300 * int64_t{n} + 400;
   auto progress = [&](int64_t x) { report(0, static_cast<int32_t>(x * share / total + 100 - share)); };
   const size_t pixels = static_cast<size_t>(w) * h, stride = RowStride(w);
-  SharpenFilter filter(w, h, runFlag);
+  SharpenFilter filter(w, h, cancel);
   std::vector<int32_t> activity, weights, above, here;
   std::vector<float> sums[3];
   std::vector<uint8_t> filtered, moving;

@@ -3,7 +3,6 @@
 // weighted average sharpened by the same filter. Works on the source rows; the band threads are not used.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "edf/edf.h"
@@ -13,7 +12,7 @@ namespace edf {
 // Fuses n images of w x h (24-bit rows) into `out`, reporting progress over `share` percent of the run (100
 // or 90). True on success; on failure the code has been reported (-1, -3, -4).
 bool EdfSpatialFuse(const uint8_t* const* bits, int n, int w, int h, uint8_t* out, EdfProgressCallback callback,
-                    uint64_t userData, int share, const std::atomic<int32_t>& runFlag = EdfRunFlag);
+                    uint64_t userData, int share, const CancelToken& cancel = EdfRunFlag.Token());
 
 // The highlight table: values above 191 are compressed (255 enters the average as 247).
 constexpr uint8_t EdfHighlight(int v) { return static_cast<uint8_t>(v <= 191 ? v : v - (v - 184) / 8); }

@@ -10,8 +10,6 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "edf/context.h"
@@ -19,7 +17,7 @@
 #include "edf/fft.h"
 #include "edf/worker.h"
 
-std::atomic<int32_t> EdfRunFlag{0};
+EdfRunFlagWord EdfRunFlag;
 
 namespace edf {
 
@@ -38,7 +36,8 @@ struct Worker {
   std::mutex commandLock;  // guards block
   AutoEvent commandEvent{false};
   AutoEvent idleEvent{true};
-  std::thread thread;
+  WorkerGroup thread;  // the one worker thread
+  bool started = false;
   std::atomic<bool> accepting{true};
 };
 
@@ -89,7 +88,7 @@ void Loop(Worker* w) {
         EdfRunFiles(reinterpret_cast<const char16_t* const*>(local.items), local.count, local.mode, local.params,
                     local.callback, local.userData);
     }
-    EdfRunFlag.store(0, std::memory_order_relaxed);
+    EdfRunFlag.store(0);
     w->idleEvent.Set();
   }
   w->idleEvent.Set();
@@ -103,7 +102,7 @@ int Submit(int32_t command, const void* const* items, uint64_t count, int32_t wi
     return code;
   };
   Worker* w = TheWorker().get();
-  if (!w || !w->thread.joinable() || !w->accepting) return refuse(EdfNoWorker);
+  if (!w || !w->started || !w->accepting) return refuse(EdfNoWorker);
   if (count > static_cast<uint64_t>(EdfMaxImages)) return refuse(EdfTooManyImages);
   w->idleEvent.Wait();
   if (!w->accepting) {
@@ -126,7 +125,7 @@ int Submit(int32_t command, const void* const* items, uint64_t count, int32_t wi
     b.mode = mode;
     b.params = params ? *params : EdfParams{};
   }
-  EdfRunFlag.store(1, std::memory_order_relaxed);
+  EdfRunFlag.store(1);
   w->commandEvent.Set();
   return 0;
 }
@@ -136,7 +135,7 @@ void NoOp(Worker* w) {
     std::lock_guard<std::mutex> lock(w->commandLock);
     w->block.command = kEdfNothing;
   }
-  EdfRunFlag.store(1, std::memory_order_relaxed);
+  EdfRunFlag.store(1);
   w->commandEvent.Set();
 }
 
@@ -156,16 +155,14 @@ int EdfProcessorCount() {
 
 void EdfStartWorker() {
   auto& slot = TheWorker();
-  if (slot && slot->thread.joinable()) return;
+  if (slot && slot->started) return;
   const int processors = EdfProcessorCount();
   if (processors >= 2) FftStartThreads(processors);
   auto w = std::make_unique<Worker>();
   w->block.command = kEdfNothing;
-  try {
-    w->thread = std::thread(&Loop, w.get());
-  } catch (const std::system_error&) {
-    // No worker: submits are refused.
-  }
+  // Without a thread submits are refused.
+  Worker* worker = w.get();
+  w->started = w->thread.Start([worker] { Loop(worker); });
   slot = std::move(w);
 }
 
@@ -173,20 +170,21 @@ void EdfStopWorker() {
   auto& slot = TheWorker();
   Worker* w = slot.get();
   if (!w) return;
-  if (w->thread.joinable()) {
-    EdfRunFlag.store(0, std::memory_order_relaxed);
+  if (w->started) {
+    EdfRunFlag.store(0);
     w->idleEvent.Wait();
     w->accepting = false;
     {
       std::lock_guard<std::mutex> lock(w->commandLock);
       w->block.command = kEdfQuit;
     }
-    EdfRunFlag.store(1, std::memory_order_relaxed);
+    EdfRunFlag.store(1);
     w->commandEvent.Set();
-    w->thread.join();
+    w->thread.Stop();
+    w->started = false;
   }
   FftStopThreads();
-  EdfRunFlag.store(0, std::memory_order_relaxed);
+  EdfRunFlag.store(0);
   // The events and the lock stay allocated for the process: a submit that woke as the worker ended may still
   // be passing its idle signal on.
   static std::vector<std::unique_ptr<Worker>> ended;
@@ -207,8 +205,8 @@ int EdfSubmitFrames(const uint8_t* const* bits, uint64_t count, int32_t width, i
 
 void EdfCancel() {
   Worker* w = TheWorker().get();
-  if (!w || !w->thread.joinable() || !w->accepting) return;
-  EdfRunFlag.store(0, std::memory_order_relaxed);
+  if (!w || !w->started || !w->accepting) return;
+  EdfRunFlag.store(0);
   w->idleEvent.Wait();
   NoOp(w);
   w->idleEvent.Wait();

@@ -226,6 +226,22 @@ TEST(FastBodies, EqualisationMatches) {
                   [&](void* d) { return ref::DibEqualizeLocal(d, window, m); },
                   [&](void* d) { return fast::DibEqualizeLocal(d, window, m); });
   }
+  // Colours whose luminance is a whole number (every grey among them), where the double sum may fall just
+  // below it.
+  PackedDib whole = PackedDib::Create(256, 4, 24);
+  std::mt19937 rng(9);
+  for (int x = 0; x < 256; ++x) At24(whole, x, 0, 0) = At24(whole, x, 0, 1) = At24(whole, x, 0, 2) = static_cast<uint8_t>(x);
+  for (int at = 256; at < 4 * 256;) {
+    const int r = static_cast<int>(rng() & 255), g = static_cast<int>(rng() & 255), b = static_cast<int>(rng() & 255);
+    if ((299 * r + 587 * g + 114 * b) % 1000) continue;
+    At24(whole, at % 256, at / 256, 0) = static_cast<uint8_t>(b);
+    At24(whole, at % 256, at / 256, 1) = static_cast<uint8_t>(g);
+    At24(whole, at % 256, at / 256, 2) = static_cast<uint8_t>(r);
+    ++at;
+  }
+  PackedDib a = PackedDib::CopyOf(whole.get()), b = PackedDib::CopyOf(whole.get());
+  ASSERT_EQ(ref::DibEqualize(a.get(), ref::Mapping::Linear), fast::DibEqualize(b.get(), ref::Mapping::Linear));
+  EXPECT_EQ(Bytes(a.get()), Bytes(b.get()));
 }
 
 // User kernels the built-in set lacks: an off-centre anchor, a negative weight sum with a boost, weights large

@@ -165,6 +165,30 @@ const LumaTables& Luma() {
   return t;
 }
 
+// The luminance level, Y truncated, from whole numbers: Y is exactly s / 1000 with s = 299 red + 587 green +
+// 114 blue, and the double sum misses it by far less than 0.001, so its integer part is s / 1000 unless s is
+// a multiple of 1000 (every grey among them), where the double sum may fall just below: there it is the
+// double sum's.
+struct LumaLevels {
+  uint32_t r[256], g[256], b[256];
+  LumaLevels() {
+    for (uint32_t i = 0; i < 256; ++i) {
+      r[i] = 299 * i;
+      g[i] = 587 * i;
+      b[i] = 114 * i;
+    }
+  }
+  int Level(const uint8_t* px) const {
+    const uint32_t s = r[px[2]] + g[px[1]] + b[px[0]], q = s / 1000;
+    return q * 1000 != s ? static_cast<int>(q) : static_cast<int>(Luma().Y(px));
+  }
+};
+
+const LumaLevels& Levels() {
+  static const LumaLevels t;
+  return t;
+}
+
 }  // namespace
 
 int DibEqualize(void* dib, ref::Mapping mapping) {
@@ -185,15 +209,15 @@ int DibEqualize(void* dib, ref::Mapping mapping) {
       for (; x < r.width; ++x) ++parts[0][p[x]];
     }
   } else {
-    const LumaTables& t = Luma();
+    const LumaLevels& t = Levels();
     for (int y = 0; y < r.height; ++y) {
       const uint8_t* p = r.row(y);
       int x = 0;
       for (; x + 2 <= r.width; x += 2, p += 6) {
-        ++parts[0][static_cast<int>(t.Y(p))];
-        ++parts[1][static_cast<int>(t.Y(p + 3))];
+        ++parts[0][t.Level(p)];
+        ++parts[1][t.Level(p + 3)];
       }
-      for (; x < r.width; ++x, p += 3) ++parts[0][static_cast<int>(t.Y(p))];
+      for (; x < r.width; ++x, p += 3) ++parts[0][t.Level(p)];
     }
   }
   int32_t count[256];

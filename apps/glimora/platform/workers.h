@@ -52,6 +52,11 @@ class AutoEvent {
     cv_.wait(lock, [&] { return signalled_; });
     signalled_ = false;
   }
+  // Forgets a Set that no Wait has taken.
+  void Reset() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    signalled_ = false;
+  }
 
  private:
   std::mutex mutex_;  // guards signalled_

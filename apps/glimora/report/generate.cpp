@@ -12,6 +12,8 @@
 #include "measure/services.h"
 #include "report/templates.h"
 #include "shell/app.h"
+#include "shell/mainframe.h"
+#include "shell/progress.h"
 
 namespace report {
 
@@ -76,10 +78,6 @@ ooxml::ReportContent BuildReportContent(const ReportInput& input, const LocalTim
       for (int k : visible) cells.push_back(U8(r.cells[k]));
     }
   }
-  for (const QImage& image : input.images) {
-    if (image.isNull()) continue;
-    c.pictures.push_back({PngBytes(image), "png", image.width(), image.height()});
-  }
   return c;
 }
 
@@ -89,6 +87,11 @@ WString TemplateFileName(WStringView value) {
   auto ends = [&](WStringView e) { return lower.size() >= e.size() && lower.compare(lower.size() - e.size(), e.size(), e) == 0; };
   if (ends(u".docx") || ends(u".xlsx")) return name;
   return name + (ends(u".") ? u"docx" : u".docx");
+}
+
+ReportProgressFn& ReportProgressHook() {
+  static ReportProgressFn hook;
+  return hook;
 }
 
 ReportOpenerFn& ReportOpener() {
@@ -135,10 +138,38 @@ ReportOutcome GenerateReport(const ReportInput& input, const std::optional<WStri
   }
   const WString copyPath = QtToW(copy.fileName());
   copy.close();
-  const ooxml::ReportContent content = BuildReportContent(input, NowLocal());
+  // The fill, with the pictures it takes, on a worker under the progress dialog: the window keeps answering,
+  // and Cancel leaves nothing behind.
+  ooxml::ReportContent content = BuildReportContent(input, NowLocal());
+  const std::string templatePath = path.toStdString(), target = U8(copyPath);
   std::string why;
-  const bool ok = excel ? ooxml::FillExcel(path.toStdString(), U8(copyPath), content, why)
-                        : ooxml::FillWord(path.toStdString(), U8(copyPath), content, why);
+  bool ok = false;
+  const ReportProgressFn hook = ReportProgressHook();
+  auto body = [&](ProcessContextBase& job) {
+    ooxml::FillProgress progress;
+    progress.report = [&job, &hook](int percent) {
+      job.ReportProgress(percent);
+      if (hook) hook(percent, job.cancel);
+    };
+    progress.cancelled = [&job] { return job.cancel.Cancelled(); };
+    for (const QImage& image : input.images) {
+      if (job.cancel.Cancelled()) break;
+      if (!image.isNull()) content.pictures.push_back({PngBytes(image), "png", image.width(), image.height()});
+    }
+    progress.report(5);
+    ok = !job.cancel.Cancelled() && (excel ? ooxml::FillExcel(templatePath, target, content, why, {}, progress)
+                                           : ooxml::FillWord(templatePath, target, content, why, {}, progress));
+    job.ReportProgress(101);
+  };
+  auto job = std::make_shared<ProcessContextBase>();
+  job->SetWorker(body);
+  CScopeApp* app = theApp();
+  RunWithProgress(job, app ? app->MainFrame() : nullptr);
+  if (!job->Started()) body(*job);  // no dialog could be shown: filled here, all the same
+  if (job->cancel.Cancelled()) {
+    out.cancelled = true;
+    return out;  // what the fill wrote goes with `copy`
+  }
   if (!ok) {
     out.message = Utf8ToW(why);
     return out;  // the empty placeholder goes with `copy`

@@ -11,9 +11,13 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QSlider>
+#include <QTimer>
 #include <algorithm>
 #include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "measure/meaobj.h"
 #include "measure/services.h"
@@ -27,6 +31,7 @@
 #include "shell/headless_test_support.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
+#include "shell/progress.h"
 #include "view/scope_view.h"
 #include "view/thumbnail_view.h"
 #include "view/view_module.h"
@@ -314,6 +319,51 @@ TEST_F(ReportCommands, AnUnreadableDefaultTemplateIsToldOf) {
   ASSERT_EQ(boxes.boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.boxes.shown[0].text.rfind(Tr("ids_reportdenied"), 0), 0u);
   EXPECT_NE(boxes.boxes.shown[0].text.find(u"Locked.docx"), WString::npos);
+}
+
+// F10 fills the report on a worker under the progress dialog: the window goes on handling its events while the
+// fill runs, and Cancel stops it with nothing written, opened or said.
+TEST_F(ReportCommands, AReportIsFilledOffTheWindowsThreadAndCancelLeavesNothing) {
+  CScopeView* v = open(300, 200);
+  ASSERT_TRUE(v);
+  const QStringList before = QDir(QDir::tempPath()).entryList({"TMP*"}, QDir::Files);
+  std::atomic<bool> running{false}, elsewhere{false};
+  const std::thread::id window = std::this_thread::get_id();
+  // The fill holds at its first step until it is cancelled.
+  ReportProgressHook() = [&](int, const CancelToken& cancel) {
+    elsewhere = std::this_thread::get_id() != window;
+    running = true;
+    while (!cancel.Cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  auto pumpUntil = [](const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      QCoreApplication::processEvents();
+      MessageQueue::Instance().Pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+  };
+  bool shown = false, handled = false;
+  SetModalAnswerer([&](CDialog& d) -> INT_PTR {
+    auto* progress = dynamic_cast<CProgressDlg*>(&d);
+    if (!progress) return IDCANCEL;
+    shown = true;
+    EXPECT_TRUE(pumpUntil([&] { return running.load(); }));
+    QTimer::singleShot(0, app.MainFrame(), [&] { handled = true; });
+    EXPECT_TRUE(pumpUntil([&] { return handled; }));
+    progress->OnCancel();
+    return progress->ResultCode();
+  });
+  ScopedMessageBoxes boxes;
+  app.MainFrame()->OnCmdMsg(kCmdCurrentReport, CN_COMMAND, nullptr);
+  SetModalAnswerer(nullptr);
+  ReportProgressHook() = nullptr;
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(elsewhere.load());
+  EXPECT_TRUE(opened.empty());
+  EXPECT_TRUE(boxes.boxes.shown.empty());
+  EXPECT_EQ(QDir(QDir::tempPath()).entryList({"TMP*"}, QDir::Files), before);
 }
 
 // The surface plot from the image view's command, its pages worked as a user does (no rendering context here).

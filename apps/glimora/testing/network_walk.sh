@@ -6,6 +6,7 @@ set -euo pipefail
 run_walk="$1" home="$2" camd="$3" walk="$4" out="$5" shot="$6"
 rm -rf "$out" "$shot" "${shot%.png}-fullscreen.png"
 mkdir -p "$out"
+: >"$out/camd.out"  # there before the server's shell opens it, for the first look below
 "$camd" --protocol http --size 320x240 --fps 25 --still --seconds 300 >"$out/camd.out" 2>&1 &
 server=$!
 trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true' EXIT

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -12,6 +13,10 @@
 
 namespace ooxml {
 
+// The memory a fill may take unless told otherwise: 512 MiB, or the budget of opening outside data
+// (inputguard::MemoryBudget, a quarter of the memory) when that is less.
+uint64_t DefaultMaxMemory();
+
 // What one fill may take. A template holds text, styles and a few pictures: the limits are far above what a
 // user's template needs and far below what the machine has.
 struct Limits {
@@ -19,8 +24,15 @@ struct Limits {
   uint64_t maxParsedPart = 32u << 20;
   // The parts read, their trees and the parts made of them, together. A parsed tree takes up to about twenty
   // times its text, and a table grows by a copy of its row for each measurement.
-  uint64_t maxMemory = 512u << 20;
+  uint64_t maxMemory = DefaultMaxMemory();
   uint64_t maxEntries = 100000;
+};
+
+// How a fill on a worker tells how far it has come and learns that it is to stop; either may be empty. A fill
+// that is stopped writes nothing and fails with the reason "cancelled".
+struct FillProgress {
+  std::function<void(int percent)> report;  // from 0 to 100, from the filling thread
+  std::function<bool()> cancelled;
 };
 
 // A zip package by part name. Opening reads the directory only: a part is read when asked for (up to the
@@ -46,8 +58,9 @@ class Package {
   // The parts' names: the template's in its order, then those put that it did not have.
   std::vector<std::string> Names() const;
   // Writes every part to a temporary file beside the path, then renames it over the path; on failure the
-  // file at the path stays as it was and the temporary file is gone.
-  bool Save(const std::string& path, std::string& why) const;
+  // file at the path stays as it was and the temporary file is gone. The progress, if given, goes from `from`
+  // to 100.
+  bool Save(const std::string& path, std::string& why, const FillProgress* progress = nullptr, int from = 0) const;
 
   static bool WellFormedName(const std::string& name);
 
@@ -104,8 +117,8 @@ TablePlaceholder ParseTablePlaceholder(const std::string& text, const ReportCont
 // copy cannot be written; nothing is then written. A picture or table placeholder that cannot be filled is
 // left as it stands; a table placeholder with no rows to take becomes empty.
 bool FillWord(const std::string& templatePath, const std::string& outPath, const ReportContent& content,
-              std::string& why, const Limits& limits = {});
+              std::string& why, const Limits& limits = {}, const FillProgress& progress = {});
 bool FillExcel(const std::string& templatePath, const std::string& outPath, const ReportContent& content,
-               std::string& why, const Limits& limits = {});
+               std::string& why, const Limits& limits = {}, const FillProgress& progress = {});
 
 }  // namespace ooxml
