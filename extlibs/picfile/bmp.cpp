@@ -83,7 +83,7 @@ bool decodeRle(Reader& r, DibBuilder& d, int32_t width, int32_t height, bool fou
 
 }  // namespace
 
-void* ReadBmp(const uint8_t* data, size_t size, PicFileInfo* info) {
+void* ReadBmp(const uint8_t* data, size_t size, PicFileInfo* info, const ReadRequest& request) {
   Reader r(data, size);
   uint16_t magic;
   uint32_t fileSize, reserved, offset;
@@ -186,7 +186,7 @@ void* ReadBmp(const uint8_t* data, size_t size, PicFileInfo* info) {
     SetError(info, "the BMP file is shorter than its pixels");
     return nullptr;
   }
-  DibBuilder d;
+  DibBuilder d(request);
   if (!d.Make(width, height, outBits, colours)) {
     SetError(info, d.Why());
     return nullptr;

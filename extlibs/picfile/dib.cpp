@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -32,15 +33,28 @@ const char* SizeRefusal(uint32_t width, uint32_t height, uint32_t bits) {
 
 DibBuilder::~DibBuilder() { std::free(block_); }
 
+bool DibBuilder::WillReduce(int32_t width, int32_t height, uint16_t bits, uint32_t colours) const {
+  if (!request_.maxWidth || !request_.maxHeight || width <= 0 || height <= 0) return false;
+  if (static_cast<uint32_t>(width) <= request_.maxWidth && static_cast<uint32_t>(height) <= request_.maxHeight) return false;
+  return dib_layout::ContentSize(width, height, bits, colours) > limits().reduceAbove;
+}
+
 bool DibBuilder::Make(int32_t width, int32_t height, uint16_t bits, uint32_t colours) {
   if (width <= 0 || height <= 0) return false;
   const uint64_t pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
   if (pixels > limits().maxPixels || static_cast<uint64_t>(width) * 48u + 31u > 0xFFFFFFFFu) return false;
   const uint64_t stride = Stride(width, bits);
   const uint64_t image = stride * static_cast<uint64_t>(height);
-  const uint64_t total = 40 + 4ull * colours + image;
+  reducing_ = WillReduce(width, height, bits, colours);
+  const uint64_t total = 40 + 4ull * colours + (reducing_ ? 0 : image);
   if (image > 0xFFFFFFFFull || total > limits().maxBlock) return false;
-  if (const char* refused = SizeRefusal(static_cast<uint32_t>(width), static_cast<uint32_t>(height), bits)) {
+  if (reducing_) {
+    // Only a row and the reduced picture are made: no bound of the program's applies.
+    if (stride > limits().rowLimit) return false;
+    if (!reducer_.Start(static_cast<uint32_t>(width), static_cast<uint32_t>(height), request_.maxWidth, request_.maxHeight))
+      return false;
+    row_.assign(static_cast<size_t>(stride), 0);
+  } else if (const char* refused = SizeRefusal(static_cast<uint32_t>(width), static_cast<uint32_t>(height), bits)) {
     why_ = refused;
     return false;
   }
@@ -55,10 +69,73 @@ bool DibBuilder::Make(int32_t width, int32_t height, uint16_t bits, uint32_t col
   h.sizeImage = static_cast<uint32_t>(image);
   h.clrUsed = colours;
   std::memcpy(block_, &h, sizeof h);
-  bits_ = block_ + 40 + 4 * colours;
+  bits_ = reducing_ ? nullptr : block_ + 40 + 4 * colours;
   stride_ = static_cast<uint32_t>(stride);
   height_ = height;
   return true;
+}
+
+// Rows come one after the other, up or down; the rows a reader passes by (a jump of run-length data, an image
+// cut short) are blank, as in a DIB made whole, and go to the reducer as such.
+uint8_t* DibBuilder::window(int32_t memoryRow) {
+  if (memoryRow == rowAt_) return row_.data();
+  flushRow();
+  if (rowAt_ < 0) {
+    lowest_ = highest_ = memoryRow;
+  } else if (memoryRow > highest_) {
+    for (int32_t y = highest_ + 1; y < memoryRow; ++y) addBlank(y);
+    highest_ = memoryRow;
+  } else if (memoryRow < lowest_) {
+    for (int32_t y = memoryRow + 1; y < lowest_; ++y) addBlank(y);
+    lowest_ = memoryRow;
+  }
+  rowAt_ = memoryRow;
+  return row_.data();
+}
+
+void DibBuilder::flushRow() {
+  if (rowAt_ >= 0)
+    reducer_.Add(static_cast<uint32_t>(rowAt_), 0, 1, static_cast<uint32_t>(header()->width), row_.data(), header()->bits, colours());
+  std::fill(row_.begin(), row_.end(), 0);
+}
+
+void DibBuilder::addBlank(int32_t memoryRow) {
+  reducer_.Add(static_cast<uint32_t>(memoryRow), 0, 1, static_cast<uint32_t>(header()->width), row_.data(), header()->bits, colours());
+}
+
+void DibBuilder::finishRows() {
+  flushRow();
+  // A reader that gave its pixels to the reducer itself gave them all.
+  if (direct_) return;
+  if (rowAt_ < 0) lowest_ = height_, highest_ = height_ - 1;
+  for (int32_t y = 0; y < lowest_; ++y) addBlank(y);
+  for (int32_t y = highest_ + 1; y < height_; ++y) addBlank(y);
+}
+
+void* DibBuilder::release() {
+  if (!block_) return nullptr;
+  const Header& h = *header();
+  if (request_.facts) {
+    PicFileFacts& f = *request_.facts;
+    f.width = static_cast<uint32_t>(h.width);
+    f.height = static_cast<uint32_t>(h.height);
+    f.bits = h.bits;
+    bool grey = h.bits == 8 && h.clrUsed == 256;
+    for (uint32_t i = 0; grey && i < 256; ++i)
+      grey = colours()[4 * i] == i && colours()[4 * i + 1] == i && colours()[4 * i + 2] == i;
+    f.grey8 = grey ? 1 : 0;
+    f.reduced = reducing_ ? 1 : 0;
+  }
+  if (reducing_) {
+    finishRows();
+    void* reduced = reducer_.Finish(h.xppm, h.yppm);
+    std::free(block_);
+    block_ = nullptr;
+    return reduced;
+  }
+  void* b = block_;
+  block_ = nullptr;
+  return b;
 }
 
 bool DibView::Parse(const void* dib) {

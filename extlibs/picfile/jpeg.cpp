@@ -46,7 +46,7 @@ constexpr uint64_t kJpegRatio = 3 * 1024;
 
 }  // namespace
 
-void* ReadJpeg(const uint8_t* data, size_t size, PicFileInfo* info) {
+void* ReadJpeg(const uint8_t* data, size_t size, PicFileInfo* info, const ReadRequest& request) {
   if (size < 3 || data[0] != 0xFF || data[1] != 0xD8) {
     SetError(info, "not a JPEG file");
     return nullptr;
@@ -58,7 +58,7 @@ void* ReadJpeg(const uint8_t* data, size_t size, PicFileInfo* info) {
   err.pub.output_message = outputMessage;
   err.pub.emit_message = emitMessage;
   // Everything that owns memory is made before the jump point: a jump back skips no destructor.
-  DibBuilder d;
+  DibBuilder d(request);
   std::vector<uint8_t> row;
   std::map<unsigned, std::vector<uint8_t>> parts;
   Texts texts;

@@ -87,14 +87,14 @@ uint32_t formatOfBytes(const uint8_t* d, size_t n) {
   return 0;
 }
 
-void* open(const uint8_t* data, size_t size, PicFileInfo* info) {
+void* open(const uint8_t* data, size_t size, PicFileInfo* info, const ReadRequest& request = {}) {
   const bool asked = info && info->metadataRequest == 1;
   void* dib = nullptr;
   switch (formatOfBytes(data, size)) {
-    case PICFILE_BMP: dib = ReadBmp(data, size, info); break;
-    case PICFILE_JPEG: dib = ReadJpeg(data, size, info); break;
-    case PICFILE_PNG: dib = ReadPng(data, size, info); break;
-    case PICFILE_TIFF: dib = ReadTiff(data, size, info); break;
+    case PICFILE_BMP: dib = ReadBmp(data, size, info, request); break;
+    case PICFILE_JPEG: dib = ReadJpeg(data, size, info, request); break;
+    case PICFILE_PNG: dib = ReadPng(data, size, info, request); break;
+    case PICFILE_TIFF: dib = ReadTiff(data, size, info, request); break;
     default: SetError(info, "the file is not an image of a known format"); return nullptr;
   }
   if (info && asked && !info->metadata) info->metadataRequest = 0;
@@ -166,6 +166,15 @@ void* PicFile_OpenMemory(const void* data, uint64_t size, PicFileInfo* info) {
     return nullptr;
   }
   return open(static_cast<const uint8_t*>(data), static_cast<size_t>(size), info);
+}
+
+void* PicFile_OpenReduced(const void* data, uint64_t size, uint32_t maxWidth, uint32_t maxHeight, PicFileFacts* facts,
+                          PicFileInfo* info) {
+  if (!data || size > limits().maxBlock || !maxWidth || !maxHeight) {
+    SetError(info, "no image data");
+    return nullptr;
+  }
+  return open(static_cast<const uint8_t*>(data), static_cast<size_t>(size), info, ReadRequest{maxWidth, maxHeight, facts});
 }
 
 int PicFile_Save(const picfile_char* path, const void* dib, PicFileInfo* info) {

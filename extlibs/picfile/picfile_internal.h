@@ -9,6 +9,7 @@
 
 #include "picfile/dib_layout.h"
 #include "picfile/picfile.h"
+#include "picfile/reducer.h"
 
 namespace picfile {
 
@@ -19,6 +20,10 @@ struct Limits {
   // Decoded images up to this many bytes are made whatever the file holds; larger ones only when the file's
   // data can hold them.
   uint64_t smallImage = uint64_t{16} << 20;
+  // Asked to reduce, images whose DIB is larger than this are reduced as they are read; smaller ones are made
+  // whole. A reduced image's row may be no longer than rowLimit.
+  uint64_t reduceAbove = uint64_t{16} << 20;
+  uint64_t rowLimit = uint64_t{64} << 20;
 };
 Limits& limits();
 
@@ -38,31 +43,59 @@ uint32_t Stride(int32_t width, uint16_t bits);  // 30–48 bits as 48
 const char* SizeRefusal(uint32_t width, uint32_t height, uint32_t bits);
 constexpr const char* kTooLarge = "the image is too large";
 
-// A DIB being made: header, colour table and rows in one malloc block.
+// What a reader is asked for: the image whole, or reduced to fit a bound when its DIB would be large (the
+// facts of the image, reduced or not, when asked).
+struct ReadRequest {
+  uint32_t maxWidth = 0, maxHeight = 0;  // 0: whole
+  PicFileFacts* facts = nullptr;
+};
+
+// A DIB being made: header, colour table and rows in one malloc block. Asked to reduce, and the DIB larger
+// than limits().reduceAbove, it keeps the header and colour table and one row at a time: row() and topRow()
+// hand out that row, each row once and in any order, and a row is given to the Reducer when another is asked
+// for; release() gives the reduced 24-bit DIB.
 class DibBuilder {
  public:
+  explicit DibBuilder(const ReadRequest& request = {}) : request_(request) {}
+  // Whether an image of that size is reduced (decided before its rows are asked for).
+  bool WillReduce(int32_t width, int32_t height, uint16_t bits, uint32_t colours) const;
   // False (and nothing allocated) when the size is refused or memory is exhausted; Why() says which.
   bool Make(int32_t width, int32_t height, uint16_t bits, uint32_t colours);
   const char* Why() const { return why_; }
+  bool Reducing() const { return reducing_; }
+  // For a reader that gives its pixels to the reducer itself (passes, planes): every one of them.
+  Reducer& reducer() {
+    direct_ = true;
+    return reducer_;
+  }
   Header* header() { return reinterpret_cast<Header*>(block_); }
   uint8_t* colours() { return block_ + 40; }
-  uint8_t* row(int32_t memoryRow) { return bits_ + static_cast<size_t>(stride_) * static_cast<size_t>(memoryRow); }
+  uint8_t* row(int32_t memoryRow) {
+    return reducing_ ? window(memoryRow) : bits_ + static_cast<size_t>(stride_) * static_cast<size_t>(memoryRow);
+  }
   // Row y counted from the top of the picture.
   uint8_t* topRow(int32_t y) { return row(height_ - 1 - y); }
   uint32_t stride() const { return stride_; }
-  void* release() {
-    void* b = block_;
-    block_ = nullptr;
-    return b;
-  }
+  // The DIB (reduced or whole) to the caller, the request's facts filled in.
+  void* release();
   ~DibBuilder();
 
  private:
+  uint8_t* window(int32_t memoryRow);
+  void flushRow();
+  void addBlank(int32_t memoryRow);
+  void finishRows();
+  ReadRequest request_;
   uint8_t* block_ = nullptr;
   uint8_t* bits_ = nullptr;
   uint32_t stride_ = 0;
   int32_t height_ = 0;
   const char* why_ = kTooLarge;
+  bool reducing_ = false;
+  Reducer reducer_;
+  std::vector<uint8_t> row_;  // the one row of a reduced image
+  int32_t rowAt_ = -1, lowest_ = -1, highest_ = -1;
+  bool direct_ = false;
 };
 
 // A DIB given to a writer, checked.
@@ -141,10 +174,10 @@ int TextIndexOf(const std::string& name);
 std::string TextOf(const PicFileInfo* info, int index);
 
 // Readers: a DIB (malloc) or null with the error set. Writers: false with the error set.
-void* ReadBmp(const uint8_t* data, size_t size, PicFileInfo* info);
-void* ReadPng(const uint8_t* data, size_t size, PicFileInfo* info);
-void* ReadTiff(const uint8_t* data, size_t size, PicFileInfo* info);
-void* ReadJpeg(const uint8_t* data, size_t size, PicFileInfo* info);
+void* ReadBmp(const uint8_t* data, size_t size, PicFileInfo* info, const ReadRequest& request = {});
+void* ReadPng(const uint8_t* data, size_t size, PicFileInfo* info, const ReadRequest& request = {});
+void* ReadTiff(const uint8_t* data, size_t size, PicFileInfo* info, const ReadRequest& request = {});
+void* ReadJpeg(const uint8_t* data, size_t size, PicFileInfo* info, const ReadRequest& request = {});
 bool WriteBmp(const DibView& d, PicFileInfo* info, std::vector<uint8_t>& out);
 bool WritePng(const DibView& d, PicFileInfo* info, std::vector<uint8_t>& out);
 bool WriteTiff(const DibView& d, PicFileInfo* info, std::vector<uint8_t>& out);

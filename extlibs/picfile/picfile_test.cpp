@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -697,6 +698,214 @@ TEST(PicFile, SixteenBitGreyIsSavedAsGrey) {
   const std::vector<uint8_t> colour = makeDib(w, h, 48);
   EXPECT_EQ(tiffFacts(save(colour, PICFILE_TIFF)).spp, 3);
   EXPECT_EQ(save(colour, PICFILE_PNG)[25], 2);
+}
+
+// A TIFF written by libtiff itself: spp samples of `bits` (8 or 16), chunky or planar, in strips or tiles.
+std::vector<uint8_t> tiffOf(int w, int h, int spp, int bits, bool planar, bool tiled, uint16_t compression) {
+  std::vector<uint8_t> file;
+  char path[] = "/tmp/picfiletiffXXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return file;
+  TIFF* t = TIFFFdOpen(fd, path, "w");
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bits);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, spp);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, planar ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
+  auto sample = [](int x, int y, int c) { return (x * 37 + y * 11 + c * 90) & 0xFFFF; };
+  const int bytes = bits / 8;
+  if (tiled) {
+    TIFFSetField(t, TIFFTAG_TILEWIDTH, 16);
+    TIFFSetField(t, TIFFTAG_TILELENGTH, 16);
+    std::vector<uint8_t> tile(static_cast<size_t>(TIFFTileSize(t)));
+    for (int ty = 0; ty < h; ty += 16)
+      for (int tx = 0; tx < w; tx += 16) {
+        std::fill(tile.begin(), tile.end(), 0);
+        for (int y = 0; y < 16; ++y)
+          for (int x = 0; x < 16; ++x)
+            for (int c = 0; c < spp; ++c) {
+              const int v = sample(tx + x, ty + y, c);
+              uint8_t* at = tile.data() + ((static_cast<size_t>(y) * 16 + x) * spp + c) * bytes;
+              at[0] = uint8_t(v);
+              if (bytes == 2) at[1] = uint8_t(v >> 8);
+            }
+        TIFFWriteTile(t, tile.data(), static_cast<uint32_t>(tx), static_cast<uint32_t>(ty), 0, 0);
+      }
+  } else {
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 3);
+    std::vector<uint8_t> row(static_cast<size_t>(w) * spp * bytes);
+    for (int plane = 0; plane < (planar ? spp : 1); ++plane)
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x)
+          for (int c = 0; c < (planar ? 1 : spp); ++c) {
+            const int v = sample(x, y, planar ? plane : c);
+            uint8_t* at = row.data() + (static_cast<size_t>(x) * (planar ? 1 : spp) + c) * bytes;
+            at[0] = uint8_t(v);
+            if (bytes == 2) at[1] = uint8_t(v >> 8);
+          }
+        TIFFWriteScanline(t, row.data(), static_cast<uint32_t>(y), static_cast<uint16_t>(plane));
+      }
+  }
+  TIFFClose(t);
+  FILE* in = std::fopen(path, "rb");
+  for (int c; in && (c = std::fgetc(in)) != EOF;) file.push_back(static_cast<uint8_t>(c));
+  if (in) std::fclose(in);
+  unlink(path);
+  return file;
+}
+
+// The average of each factor × factor block of a DIB's pixels, as blue, green, red rows bottom first.
+std::vector<uint8_t> boxAverage(void* dib, int kx, int ky) {
+  picfile::DibView v;
+  EXPECT_TRUE(v.Parse(dib));
+  const int w = v.h.width, h = v.h.height, W = (w + kx - 1) / kx, H = (h + ky - 1) / ky;
+  const uint32_t stride = picfile::Stride(W, 24);
+  std::vector<uint8_t> out(static_cast<size_t>(stride) * H, 0);
+  for (int j = 0; j < H; ++j)
+    for (int i = 0; i < W; ++i) {
+      uint64_t sum[3] = {}, area = 0;
+      for (int y = j * ky; y < std::min(h, (j + 1) * ky); ++y)
+        for (int x = i * kx; x < std::min(w, (i + 1) * kx); ++x, ++area) {
+          uint8_t rgb[3];
+          picfile::PixelRgb8(v, v.bits + static_cast<size_t>(v.stride) * static_cast<size_t>(y), x, rgb);
+          for (int c = 0; c < 3; ++c) sum[c] += rgb[2 - c];
+        }
+      for (int c = 0; c < 3; ++c) out[static_cast<size_t>(stride) * j + 3 * static_cast<size_t>(i) + c] = uint8_t((sum[c] + area / 2) / area);
+    }
+  return out;
+}
+
+// An interlaced PNG of a palette whose first colour is not black.
+std::vector<uint8_t> interlacedPalette(int w, int h) {
+  std::vector<uint8_t> out;
+  png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop pi = png_create_info_struct(p);
+  png_set_write_fn(
+      p, &out,
+      [](png_structp s, png_bytep d, png_size_t n) {
+        auto* o = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(s));
+        o->insert(o->end(), d, d + n);
+      },
+      nullptr);
+  png_set_IHDR(p, pi, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_ADAM7,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  std::vector<png_color> table(256);
+  for (int i = 0; i < 256; ++i) table[static_cast<size_t>(i)] = png_color{uint8_t(200 - i / 2), uint8_t(i), uint8_t(255 - i)};
+  png_set_PLTE(p, pi, table.data(), 256);
+  png_write_info(p, pi);
+  std::vector<uint8_t> pixels(static_cast<size_t>(w) * h);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 5);
+  std::vector<png_bytep> rows;
+  for (int y = 0; y < h; ++y) rows.push_back(pixels.data() + static_cast<size_t>(w) * y);
+  png_write_image(p, rows.data());
+  png_write_end(p, pi);
+  png_destroy_write_struct(&p, &pi);
+  return out;
+}
+
+// RLE8 rows of runs, with a jump over two rows in the middle (left blank, as in the DIB made whole).
+std::vector<uint8_t> rle8Bmp(int w, int h) {
+  std::vector<uint8_t> rle;
+  for (int y = 0; y < h; ++y) {
+    if (y == h / 2) {
+      rle.insert(rle.end(), {0, 2, 3, 2});
+      y += 2;
+    }
+    for (int x = 0; x < w; x += 10) rle.insert(rle.end(), {uint8_t(std::min(10, w - x)), uint8_t(x + 7 * y)});
+    rle.insert(rle.end(), {0, 0});
+  }
+  rle.insert(rle.end(), {0, 1});
+  std::vector<uint8_t> f = tinyBmp(w, h, 8, 1, 256, rle);
+  for (int i = 0; i < 256; ++i) f[54 + 4 * i] = uint8_t(i), f[55 + 4 * i] = uint8_t(255 - i), f[56 + 4 * i] = uint8_t(i / 2), f[57 + 4 * i] = 0;
+  return f;
+}
+
+// Read reduced, every reader and layout gives the average of each block of the image made whole: rows in
+// order, interlaced passes, planes apart, tiles, run-length rows with a jump.
+TEST(PicFile, AReducedImageIsTheAverageOfEachBlockOfTheWholeImage) {
+  const int w = 37, h = 23;
+  std::vector<uint8_t> rgb8(static_cast<size_t>(w) * h * 3), grey16;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      for (int c = 0; c < 3; ++c) rgb8[(static_cast<size_t>(y) * w + x) * 3 + c] = uint8_t(x * 7 + y * 3 + c * 50);
+      const int v = x * 1500 + y * 700;
+      grey16.insert(grey16.end(), {uint8_t(v >> 8), uint8_t(v)});
+    }
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+    uint32_t bits;
+    bool grey8;
+  };
+  const std::vector<Case> cases = {
+      {"png rgb", pngOf(w, h, 8, PNG_COLOR_TYPE_RGB, false, rgb8), 24, false},
+      {"png interlaced grey16", pngOf(w, h, 16, PNG_COLOR_TYPE_GRAY, true, grey16), 48, false},
+      {"png interlaced rgb", pngOf(w, h, 8, PNG_COLOR_TYPE_RGB, true, rgb8), 24, false},
+      {"png palette", save(makeDib(w, h, 8), PICFILE_PNG), 8, false},
+      {"png interlaced palette", interlacedPalette(w, h), 8, false},
+      {"png grey", save(greyDib(w, h), PICFILE_PNG), 8, true},
+      {"tiff strips", tiffOf(w, h, 3, 8, false, false, COMPRESSION_LZW), 24, false},
+      {"tiff tiles 16", tiffOf(w, h, 3, 16, false, true, COMPRESSION_ADOBE_DEFLATE), 48, false},
+      {"tiff planar", tiffOf(w, h, 3, 8, true, false, COMPRESSION_LZW), 24, false},
+      {"tiff planar 16", tiffOf(w, h, 3, 16, true, false, COMPRESSION_NONE), 48, false},
+      {"tiff 1 bit", save(makeDib(w, h, 1), PICFILE_TIFF), 8, false},
+      {"bmp 4 bit", save(makeDib(w, h, 4), PICFILE_BMP), 4, false},
+      {"bmp rle8", rle8Bmp(w, h), 8, false},
+      {"jpeg", save(photoDib(w, h), PICFILE_JPEG), 24, false},
+  };
+  const uint64_t reduceAbove = picfile::limits().reduceAbove;
+  picfile::limits().reduceAbove = 0;
+  for (const Case& c : cases) {
+    std::vector<uint8_t> file = c.file;
+    PicFileInfo info{};
+    void* whole = PicFile_OpenMemory(file.data(), file.size(), &info);
+    ASSERT_NE(whole, nullptr) << c.name << ": " << error(info);
+    PicFileFacts facts{};
+    void* reduced = PicFile_OpenReduced(file.data(), file.size(), 8, 6, &facts, &info);
+    ASSERT_NE(reduced, nullptr) << c.name << ": " << error(info);
+    EXPECT_EQ(facts.width, uint32_t(w)) << c.name;
+    EXPECT_EQ(facts.height, uint32_t(h)) << c.name;
+    EXPECT_EQ(facts.bits, c.bits) << c.name;
+    EXPECT_EQ(facts.grey8, c.grey8 ? 1u : 0u) << c.name;
+    EXPECT_EQ(facts.reduced, 1u) << c.name;
+    const std::vector<uint8_t> got = contentOf(reduced);
+    const auto* hd = reinterpret_cast<const picfile::Header*>(got.data());
+    EXPECT_EQ(hd->width, 8) << c.name;
+    EXPECT_EQ(hd->height, 6) << c.name;
+    EXPECT_EQ(hd->bits, 24) << c.name;
+    EXPECT_EQ(std::vector<uint8_t>(got.begin() + 40, got.end()), boxAverage(whole, 5, 4)) << c.name;
+    PicFile_Free(whole);
+  }
+  // Within the bound, or small, the image comes whole.
+  picfile::limits().reduceAbove = reduceAbove;
+  const std::vector<uint8_t> small = save(makeDib(w, h, 8), PICFILE_PNG);
+  PicFileFacts facts{};
+  PicFileInfo info{};
+  void* whole = PicFile_OpenReduced(small.data(), small.size(), 8, 6, &facts, &info);
+  ASSERT_NE(whole, nullptr);
+  EXPECT_EQ(facts.reduced, 0u);
+  EXPECT_EQ(contentOf(whole).size(), 40 + 1024 + picfile::Stride(w, 8) * static_cast<size_t>(h));
+}
+
+// A 1-bit PNG of 8000 × 8000 (64 MB as an 8-bit DIB, 192 MB at 24 bits) is reduced with a few megabytes.
+TEST(PicFile, AHugeImageIsReducedWithLittleMemory) {
+  const int side = 8000;
+  std::vector<uint8_t> bits(static_cast<size_t>(side / 8) * side, 0);
+  for (int y = 0; y < side; y += 2) bits[static_cast<size_t>(y) * (side / 8) + static_cast<size_t>(y / 8 % (side / 8))] = 0xF0;
+  const std::vector<uint8_t> file = pngOf(side, side, 1, PNG_COLOR_TYPE_GRAY, false, bits);
+  PicFileFacts facts{};
+  PicFileInfo info{};
+  brivo::testing::HeapPeakScope heap;
+  void* reduced = PicFile_OpenReduced(file.data(), file.size(), 384, 384, &facts, &info);
+  ASSERT_NE(reduced, nullptr) << error(info);
+  if (BRIVO_HEAP_PEAK) {
+    EXPECT_LT(heap.Peak(), 8 << 20);
+  }
+  EXPECT_EQ(facts.width, uint32_t(side));
+  EXPECT_EQ(reinterpret_cast<const picfile::Header*>(reduced)->width, 381);  // 8000 / 21, rounded up
+  PicFile_Free(reduced);
 }
 
 }  // namespace

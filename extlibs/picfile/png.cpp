@@ -96,7 +96,7 @@ uint64_t inflatedSize(const ChunkScan& s) {
   return uint64_t{s.height} * (1 + (uint64_t{s.width} * samples * s.depth + 7) / 8);
 }
 
-void* ReadPng(const uint8_t* data, size_t size, PicFileInfo* info) {
+void* ReadPng(const uint8_t* data, size_t size, PicFileInfo* info, const ReadRequest& request) {
   if (size < 8 || png_sig_cmp(data, 0, 8)) {
     SetError(info, "not a PNG file");
     return nullptr;
@@ -118,8 +118,9 @@ void* ReadPng(const uint8_t* data, size_t size, PicFileInfo* info) {
   png_infop end = png_create_info_struct(p);
   Source src{data, size, 0};
   Attached attached;
-  DibBuilder d;
+  DibBuilder d(request);
   std::vector<png_bytep> rows;
+  std::vector<uint8_t> passRow;
   Texts texts;
   if (!pi || !end || setjmp(png_jmpbuf(p))) {
     png_destroy_read_struct(&p, pi ? &pi : nullptr, end ? &end : nullptr);
@@ -147,8 +148,6 @@ void* ReadPng(const uint8_t* data, size_t size, PicFileInfo* info) {
   if (deep) png_set_swap(p);
   if (grey && deep) png_set_gray_to_rgb(p);
   if (!grey && !palette) png_set_bgr(p);
-  if (interlace != PNG_INTERLACE_NONE) png_set_interlace_handling(p);
-  png_read_update_info(p, pi);
   uint16_t bits;
   uint32_t colours = 0;
   if (palette || (grey && !deep)) {
@@ -157,6 +156,12 @@ void* ReadPng(const uint8_t* data, size_t size, PicFileInfo* info) {
   } else {
     bits = deep ? 48 : 24;
   }
+  // An interlaced image being reduced is read pass by pass, each pass's pixels to their places; one made whole
+  // lets libpng put the passes together in its rows.
+  const bool interlaced = interlace != PNG_INTERLACE_NONE;
+  const bool byPasses = interlaced && d.WillReduce(static_cast<int32_t>(w), static_cast<int32_t>(h), bits, colours);
+  if (interlaced && !byPasses) png_set_interlace_handling(p);
+  png_read_update_info(p, pi);
   if (!d.Make(static_cast<int32_t>(w), static_cast<int32_t>(h), bits, colours)) png_error(p, d.Why());
   if (palette) {
     png_colorp table = nullptr;
@@ -175,9 +180,26 @@ void* ReadPng(const uint8_t* data, size_t size, PicFileInfo* info) {
     }
   }
   if (png_get_rowbytes(p, pi) > d.stride()) png_error(p, "the PNG pixel format is not supported");
-  rows.resize(h);
-  for (png_uint_32 y = 0; y < h; ++y) rows[y] = d.topRow(static_cast<int32_t>(y));
-  png_read_image(p, rows.data());
+  if (!interlaced) {
+    for (png_uint_32 y = 0; y < h; ++y) png_read_row(p, d.topRow(static_cast<int32_t>(y)), nullptr);
+  } else if (!byPasses) {
+    rows.resize(h);
+    for (png_uint_32 y = 0; y < h; ++y) rows[y] = d.topRow(static_cast<int32_t>(y));
+    png_read_image(p, rows.data());
+  } else {
+    // libpng goes through the passes that hold pixels, each row of a pass its pixels only.
+    passRow.resize(d.stride());
+    for (int pass = 0; pass < 7; ++pass) {
+      const png_uint_32 cols = PNG_PASS_COLS(w, pass), passRows = PNG_PASS_ROWS(h, pass);
+      if (cols == 0 || passRows == 0) continue;
+      for (png_uint_32 r = 0; r < passRows; ++r) {
+        png_read_row(p, passRow.data(), nullptr);
+        const png_uint_32 y = PNG_ROW_FROM_PASS_ROW(r, pass);
+        d.reducer().Add(h - 1 - y, PNG_PASS_START_COL(pass), 1u << PNG_PASS_COL_SHIFT(pass), cols, passRow.data(), bits,
+                        d.colours());
+      }
+    }
+  }
   png_read_end(p, end);
   if (src.at != size) png_error(p, "the PNG file holds data after its end");
   png_uint_32 resX = 0, resY = 0;

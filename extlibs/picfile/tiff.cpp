@@ -143,7 +143,7 @@ uint64_t storedBytes(TIFF* tif, uint32_t striles, size_t fileSize) {
 
 }  // namespace
 
-void* ReadTiff(const uint8_t* data, size_t size, PicFileInfo* info) {
+void* ReadTiff(const uint8_t* data, size_t size, PicFileInfo* info, const ReadRequest& request) {
   installOnce();
   Memory m{data, nullptr, size, 0};
   TIFF* tif = TIFFClientOpen("memory", "rm", &m, readProc, writeProc, seekProc, closeProc, sizeProc, mapProc, unmapProc);
@@ -224,7 +224,7 @@ void* ReadTiff(const uint8_t* data, size_t size, PicFileInfo* info) {
     outBits = 8;
     colours = 256;
   }
-  DibBuilder d;
+  DibBuilder d(request);
   if (!d.Make(static_cast<int32_t>(w), static_cast<int32_t>(h), outBits, colours)) {
     SetError(info, d.Why());
     return nullptr;
@@ -277,11 +277,18 @@ void* ReadTiff(const uint8_t* data, size_t size, PicFileInfo* info) {
   }
   // Colour planes in strips: a compressed strip reads only from its start on, so each plane is read whole,
   // one after the other, into its samples of the picture.
+  std::vector<uint8_t> channel(!tiled && planes > 1 && d.Reducing() ? w : 0);
   for (uint32_t pl = 0; !tiled && planes > 1 && pl < planes; ++pl) {
     for (uint32_t y = 0; y < h; ++y) {
       if (TIFFReadScanline(tif, rowPlanes[0].data(), y, static_cast<uint16_t>(pl)) < 0) {
         SetError(info, kDamagedData);
         return nullptr;
+      }
+      if (d.Reducing()) {
+        // A plane of a picture being reduced goes to its channel (by its top 8 bits).
+        for (uint32_t x = 0; x < w; ++x) channel[x] = static_cast<uint8_t>(sampleAt(rowPlanes[0].data(), x, bits) >> (bits - 8));
+        d.reducer().AddChannel(h - 1 - y, 2 - pl, channel.data());
+        continue;
       }
       uint8_t* out = d.topRow(static_cast<int32_t>(y));
       for (uint32_t x = 0; x < w; ++x) {
@@ -351,7 +358,7 @@ void* ReadTiff(const uint8_t* data, size_t size, PicFileInfo* info) {
       continue;
     }
     auto sample = [&](uint32_t x, uint32_t c) -> unsigned {
-      return planes == 1 ? sampleAt(rowPlanes[0].data(), x * spp + c, bits) : sampleAt(rowPlanes[c].data(), x, bits);
+      return planes == 1 ? sampleAt(rowPlanes[0].data(), x * chunky + c, bits) : sampleAt(rowPlanes[c].data(), x, bits);
     };
     for (uint32_t x = 0; x < w; ++x) {
       if (outBits == 1) {

@@ -6,12 +6,14 @@
 #include <QDir>
 #include <QDrag>
 #include <QFile>
+#include <QFileSystemWatcher>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QTimer>
 #include <QScrollBar>
 #include <QStyle>
 #include <QUrl>
@@ -92,19 +94,24 @@ AskReplace askReplace(const char* key) {
   };
 }
 
-WString reasonText(int error) {
-  switch (error) {
+WString reasonText(const FileFailure& f) {
+  if (f.intoItself) return i18n_string("ids_browseintoitself");
+  WString reason;
+  switch (f.error) {
     case ENOENT:
-    case ENOTDIR: return i18n_string("ids_errnofile");
+    case ENOTDIR: reason = i18n_string("ids_errnofile"); break;
     case EACCES:
     case EPERM:
-    case EROFS: return i18n_string("ids_errpermission");
+    case EROFS: reason = i18n_string("ids_errpermission"); break;
     case ENOSPC:
-    case EDQUOT: return i18n_string("ids_errdiskfull");
-    case EXDEV: return i18n_string("ids_errtrash");
-    case EEXIST: return i18n_string("ids_errexists");
-    default: return Utf8ToW(std::strerror(error));
+    case EDQUOT: reason = i18n_string("ids_errdiskfull"); break;
+    case EXDEV: reason = i18n_string("ids_errtrash"); break;
+    case EEXIST: reason = i18n_string("ids_errexists"); break;
+    default: reason = Utf8ToW(std::strerror(f.error)); break;
   }
+  // The system's own name of the error, which a translated reason stands for and a search finds.
+  const char* name = strerrorname_np(f.error);
+  return name ? reason + u" (" + Utf8ToW(name) + u")" : reason;
 }
 
 }  // namespace
@@ -162,6 +169,17 @@ CBrowseView::CBrowseView(QWidget* parent)
   viewport()->setAcceptDrops(true);
   g_view = this;
   TheModule().view = m_hWnd;
+  watcher_ = new QFileSystemWatcher(this);
+  watchDelay_ = new QTimer(this);
+  watchDelay_->setSingleShot(true);
+  watchDelay_->setInterval(kWatchDelayMs);
+  connect(watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { watchDelay_->start(); });
+  connect(watchDelay_, &QTimer::timeout, this, [this] {
+    if (checking_)
+      watchedChange_ = true;
+    else
+      Rescan(true);
+  });
 }
 
 CBrowseView::~CBrowseView() {
@@ -255,6 +273,10 @@ void CBrowseView::RefreshList() {
   if (m.thread) m.thread->passComplete = 0;
   ++listing_;
   checking_ = false;
+  watchedChange_ = false;
+  watchDelay_->stop();
+  if (!watcher_->directories().isEmpty()) watcher_->removePaths(watcher_->directories());
+  if (!m.currentFolder.empty()) watcher_->addPath(QFile::decodeName(QByteArray::fromStdString(m.currentFolder)));
   if (m.currentFolder.empty() || !m.worker) return;  // the thread stays at abort until the next release
   const uint64_t token = listing_;
   const std::string folder = m.currentFolder;
@@ -304,9 +326,9 @@ LRESULT CBrowseView::OnFolderChanged(WPARAM, LPARAM) {
   return 0;
 }
 
-void CBrowseView::Rescan() {
+void CBrowseView::Rescan(bool watched) {
   Module& m = TheModule();
-  if (!ready_ || !PassComplete() || checking_ || !m.worker || m.currentFolder.empty()) return;
+  if (!ready_ || (!watched && !PassComplete()) || checking_ || !m.worker || m.currentFolder.empty()) return;
   struct Entry {
     uint64_t serial;
     std::string path;
@@ -346,6 +368,10 @@ LRESULT CBrowseView::OnFilesChecked(WPARAM, LPARAM) {
   std::unique_ptr<FilesChecked> r = TakePayload<FilesChecked>();
   if (!r || r->token != listing_) return 0;
   checking_ = false;
+  if (watchedChange_) {
+    watchedChange_ = false;
+    watchDelay_->start();
+  }
   if (r->verdicts.empty() && r->added.empty()) return 0;
   Module& m = TheModule();
   m.Abort();
@@ -500,7 +526,20 @@ void CBrowseView::OnUpdateIcons(CCmdUI* ui) {
 
 void CBrowseView::OnProperties() {
   const std::vector<ItemPtr> sel = SelectedItems();
-  if (sel.size() == 1) ShellOps().Properties(DisplayText(sel.front()->path));  // a link's own file
+  if (sel.size() != 1) return;
+  const BrowseItem& item = *sel.front();
+  if (ShellOps().Properties(DisplayText(item.path))) return;  // a link's own file
+  // No file manager to ask: what the file and its listing tell.
+  const bool known = item.Done();
+  const FileProperties p = DescribeFile(item.path, known ? item.thumbs.imageWidth : 0, known ? item.thumbs.imageHeight : 0,
+                                        known ? item.thumbs.imageBitCount : 0);
+  if (p.ok) {
+    AfxMessageBox(p.text, MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  FileFailure why{item.path, p.error, false};
+  AfxMessageBox(i18n_format(i18n_string("ids_propnone"), {DisplayText(item.Name())}) + u"\n" + reasonText(why),
+                MB_OK | MB_ICONWARNING);
 }
 void CBrowseView::OnUpdateProperties(CCmdUI* ui) { ui->Enable(browse::SelectedCount(Items()) == 1); }
 
@@ -521,7 +560,7 @@ void CBrowseView::OnClearCache() { ClearThumbnailCache(); }
 
 WString CBrowseView::FailureText(const char* headKey, const FileOpResult& r) {
   WString text = i18n_string(headKey);
-  for (const FileFailure& f : r.failed) text += u"\n" + DisplayText(NameOf(f.path)) + u": " + reasonText(f.error);
+  for (const FileFailure& f : r.failed) text += u"\n" + DisplayText(NameOf(f.path)) + u": " + reasonText(f);
   return text;
 }
 

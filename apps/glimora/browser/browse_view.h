@@ -26,6 +26,8 @@ struct FileOpResult;
 
 
 class CBrowseView;
+class QFileSystemWatcher;
+class QTimer;
 
 namespace browse {
 // Files dropped on the browser: the folder current at the drop and the dropped paths. The drop posts them to
@@ -78,8 +80,9 @@ class CBrowseView : public QtWnd<QAbstractScrollArea> {
   void RefreshList();
   // The folder to list (a folder change), as the folders pane's selection gives it.
   void ChangeFolder(const std::optional<std::string>& folder);
-  // One step of the rescan timer: asks the folder worker about the listed files.
-  void Rescan();
+  // One step of the rescan timer: asks the folder worker about the listed files. A change the folder's watch
+  // saw is looked at also while thumbnails are still being made.
+  void Rescan(bool watched = false);
   // The cell of an item in client coordinates.
   RECT ClientCell(const browse::BrowseItem& item) const;
   // Status panes 141, 142 and 144.
@@ -162,6 +165,12 @@ class CBrowseView : public QtWnd<QAbstractScrollArea> {
   bool listChanged_ = false;
   bool dragSource_ = false;
   bool checking_ = false;          // a rescan is with the folder worker
+  // The listed folder is watched, so that what another program adds or removes shows without waiting for the
+  // timer; a burst of changes (a copy of many files) is looked at once, and a change that comes while a rescan
+  // is with the worker is looked at after it.
+  QFileSystemWatcher* watcher_ = nullptr;
+  QTimer* watchDelay_ = nullptr;
+  bool watchedChange_ = false;
   uint64_t listing_ = 0;           // the folder listing asked for last; older answers are dropped
   std::optional<POINT> bandStart_;  // content coordinates while the rubber band runs
   POINT bandCurrent_{};

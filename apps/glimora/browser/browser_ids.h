@@ -34,6 +34,8 @@ constexpr UINT kCmdOpenAutoFolder = 31569, kCmdOpenRecordFolder = 31570;
 constexpr int kMenuBrowse = 428, kMenuBrowseAstronomy = 469;
 constexpr UINT_PTR kTimerRescan = 1, kTimerCleanup = 2;
 constexpr UINT kCleanupPeriodMs = 300000;
+// How long the folder's watch waits for a burst of changes to end before it looks.
+constexpr int kWatchDelayMs = 250;
 constexpr int kFoldersTree = 1, kFoldersToolbar = 2;
 
 }  // namespace bids

@@ -125,11 +125,13 @@ bool knownBitCount(uint32_t bits) {
   }
 }
 
-// A thumbnail header read back: its size within the box and the image facts it carries.
+// A thumbnail header read back: its size within the box and the image facts it carries; or the entry of a
+// file that gives no thumbnail, with no size and no facts.
 bool headerFits(const BITMAPINFOHEADER& b, int box) {
-  return b.biSize == 40 && b.biBitCount == 24 && b.biCompression == 0 && b.biWidth >= 1 && b.biWidth <= box &&
-         b.biHeight >= 1 && b.biHeight <= box && b.biXPelsPerMeter >= 1 && b.biYPelsPerMeter >= 1 &&
-         knownBitCount(b.biClrUsed);
+  if (b.biSize != 40 || b.biBitCount != 24 || b.biCompression != 0) return false;
+  if (b.biWidth == 0 && b.biHeight == 0) return b.biXPelsPerMeter == 0 && b.biYPelsPerMeter == 0 && b.biClrUsed == 0;
+  return b.biWidth >= 1 && b.biWidth <= box && b.biHeight >= 1 && b.biHeight <= box && b.biXPelsPerMeter >= 1 &&
+         b.biYPelsPerMeter >= 1 && knownBitCount(b.biClrUsed);
 }
 
 void removeFile(const std::string& p) { ::unlink(p.c_str()); }
@@ -261,9 +263,10 @@ CacheRead ReadThumbnailCache(const std::string& path, const std::optional<std::s
   Thumbnails& t = out.thumbs;
   rows(large, o.largeBox, t.largeRows);
   rows(small, o.smallBox, t.smallRows);
-  // Both thumbnails describe the same image, and nothing follows them.
+  // Both thumbnails describe the same image (or both none), and nothing follows them.
   ok = ok && at == bytes.size() && large.biXPelsPerMeter == small.biXPelsPerMeter &&
-       large.biYPelsPerMeter == small.biYPelsPerMeter && large.biClrUsed == small.biClrUsed;
+       large.biYPelsPerMeter == small.biYPelsPerMeter && large.biClrUsed == small.biClrUsed &&
+       (large.biWidth == 0) == (small.biWidth == 0);
   if (!ok) {
     removeFile(*cachePath);
     return CacheRead{false, {}, std::nullopt, out.lastWrite};
@@ -275,25 +278,35 @@ CacheRead ReadThumbnailCache(const std::string& path, const std::optional<std::s
   t.imageWidth = large.biXPelsPerMeter;
   t.imageHeight = large.biYPelsPerMeter;
   t.imageBitCount = static_cast<int>(large.biClrUsed);
+  t.unreadable = large.biWidth == 0;
   if (large.biPlanes != 1) out.flags = static_cast<uint16_t>(large.biPlanes & ~1u);
   out.hit = true;
   return out;
 }
 
 void WriteThumbnailCache(const std::string& file, const Thumbnails& t) {
-  if (t.largeRows.empty() || t.smallRows.empty()) return;
+  // A file that gives no thumbnail has its entry too: two headers of no size, so that a second visit does not
+  // read it again.
+  const bool none = t.unreadable && t.largeRows.empty() && t.smallRows.empty();
+  if (!none && (t.largeRows.empty() || t.smallRows.empty())) return;
   const std::optional<std::string> cachePath = GetThumbnailCachePath(file);
   if (!cachePath) return;
   std::vector<uint8_t> bytes(kCachePathBytes);
   if (!pathField(file, bytes.data())) return;
+  const Thumbnails nothing;
   auto append = [&](int w, int h, const std::vector<uint8_t>& rows) {
-    const BITMAPINFOHEADER b = headerOf(w, h, t);
+    const BITMAPINFOHEADER b = headerOf(w, h, none ? nothing : t);
     const auto* p = reinterpret_cast<const uint8_t*>(&b);
     bytes.insert(bytes.end(), p, p + 40);
     bytes.insert(bytes.end(), rows.begin(), rows.end());
   };
-  append(t.largeWidth, t.largeHeight, t.largeRows);
-  append(t.smallWidth, t.smallHeight, t.smallRows);
+  if (none) {
+    append(0, 0, nothing.largeRows);
+    append(0, 0, nothing.smallRows);
+  } else {
+    append(t.largeWidth, t.largeHeight, t.largeRows);
+    append(t.smallWidth, t.smallHeight, t.smallRows);
+  }
   // Written whole beside its place and renamed over it, so no reader sees half a file. Not flushed to the disk:
   // a lost entry is made again.
   safefile::Options o;

@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <i18n/i18n.h>
+
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -109,8 +112,11 @@ int copyEntry(const std::string& from, const struct stat& st, const std::string&
   namespace fs = std::filesystem;
   fs::copy(fs::path(from), fs::path(to), fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
   if (ec) {
-    fs::remove_all(fs::path(to), ec);
-    return ec.value() ? ec.value() : EIO;
+    // The reason is the copy's: removing the partial copy has an error code of its own.
+    const int error = ec.value() ? ec.value() : EIO;
+    std::error_code removed;
+    fs::remove_all(fs::path(to), removed);
+    return error;
   }
   return 0;
 }
@@ -127,6 +133,23 @@ bool inTrash(const QString& path) {
   QDir top = trash;
   return trash.exists("info") &&
          (name == "Trash" || name.startsWith(".Trash-") || (top.cdUp() && top.dirName() == ".Trash"));
+}
+
+// The real path of an existing file or folder, or nothing.
+std::optional<std::string> realPath(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (!real) return std::nullopt;
+  std::string out(real);
+  std::free(real);
+  return out;
+}
+
+// Whether the folder `into` is the folder `folder` or lies below it, by their real paths (links resolved).
+bool insideFolder(const std::string& folder, const std::string& into) {
+  const std::optional<std::string> source = realPath(folder), target = realPath(into);
+  if (!source || !target) return false;
+  return *target == *source || (target->size() > source->size() && target->compare(0, source->size(), *source) == 0 &&
+                                ((*target)[source->size()] == '/' || *source == "/"));
 }
 
 int removeEntry(const std::string& path, const struct stat& st) {
@@ -349,6 +372,11 @@ FileOpResult TransferFiles(const std::vector<std::string>& paths, const std::str
       r.failed.push_back({src, lastError(ENOENT)});
       continue;
     }
+    // A folder into itself would copy its own copy again and again.
+    if (S_ISDIR(st.st_mode) && insideFolder(src, folder)) {
+      r.failed.push_back({src, EINVAL, true});
+      continue;
+    }
     std::string name = NameOf(src);
     std::string dest = folder + name;
     struct stat there {};
@@ -399,6 +427,40 @@ FileOpResult TransferFiles(const std::vector<std::string>& paths, const std::str
     else r.done.push_back(src);
   }
   return r;
+}
+
+FileProperties DescribeFile(const std::string& path, int imageWidth, int imageHeight, int imageBitCount) {
+  FileProperties p;
+  struct stat own {}, file {};
+  if (lstat(path.c_str(), &own) != 0 || stat(path.c_str(), &file) != 0) {
+    p.error = lastError(ENOENT);
+    return p;
+  }
+  p.ok = true;
+  auto line = [&p](const char* key, const WString& value) {
+    if (!p.text.empty()) p.text += u"\n";
+    p.text += WString(i18n_string(key)) + u": " + value;
+  };
+  auto when = [](const struct timespec& t) {
+    return QtToW(QDateTime::fromSecsSinceEpoch(t.tv_sec).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+  };
+  const QString name = QFile::decodeName(QByteArray::fromStdString(NameOf(path)));
+  line("ids_propname", QtToW(name));
+  line("ids_propfolder", QtToW(QFile::decodeName(QByteArray::fromStdString(FolderOf(path)))));
+  if (S_ISLNK(own.st_mode))
+    if (const std::optional<std::string> target = realPath(path))
+      line("ids_proplink", QtToW(QFile::decodeName(QByteArray::fromStdString(*target))));
+  line("ids_propsize", i18n_format(i18n_string("ids_propbytes"), {Utf8ToW(std::to_string(static_cast<long long>(file.st_size)))}));
+  line("ids_propmodified", when(file.st_mtim));
+  struct statx born {};
+  if (statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &born) == 0 && (born.stx_mask & STATX_BTIME))
+    line("ids_propcreated", when({static_cast<time_t>(born.stx_btime.tv_sec), born.stx_btime.tv_nsec}));
+  line("ids_propaccessed", when(file.st_atim));
+  if (imageWidth > 0 && imageHeight > 0)
+    line("ids_propimage", i18n_format(i18n_string("ids_propimagesize"),
+                                      {Utf8ToW(std::to_string(imageWidth)), Utf8ToW(std::to_string(imageHeight)),
+                                       Utf8ToW(std::to_string(imageBitCount))}));
+  return p;
 }
 
 FileOpResult LinkFiles(const std::vector<std::string>& paths, const std::string& folder, const AskReplace& ask) {

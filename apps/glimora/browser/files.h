@@ -59,7 +59,8 @@ int CreateShortcut(const std::string& folder, const std::string& target, const A
 // ---- file operations ----
 struct FileFailure {
   std::string path;
-  int error = 0;  // errno
+  int error = 0;            // errno of the step that failed
+  bool intoItself = false;  // a folder into itself or below itself: refused before anything was written
 };
 struct FileOpResult {
   std::vector<std::string> done;
@@ -69,8 +70,9 @@ struct FileOpResult {
 // Moves the files to the desktop's trash, or deletes them for good; each failure is kept and the rest done.
 FileOpResult DeleteFiles(const std::vector<std::string>& paths, bool toTrash);
 // Copies or moves files (and folders) into a folder. A name that is taken is asked about; a copy into the
-// folder it comes from gets a free name ("name (2).ext"); a move there does nothing. Each copy is written
-// beside its place and renamed over it, so a failure leaves the old file as it was.
+// folder it comes from gets a free name ("name (2).ext"); a move there does nothing; a folder is never copied
+// or moved into itself or below itself (by the real paths). Each copy is written beside its place and renamed
+// over it, so a failure leaves the old file as it was.
 FileOpResult TransferFiles(const std::vector<std::string>& paths, const std::string& folder, bool move, const AskReplace& ask);
 // Links each file into the folder (CreateShortcut), stopping at a cancel.
 FileOpResult LinkFiles(const std::vector<std::string>& paths, const std::string& folder, const AskReplace& ask);
@@ -78,6 +80,17 @@ FileOpResult LinkFiles(const std::vector<std::string>& paths, const std::string&
 // The effect of files dragged over the browser (1 copy, 2 move, 4 link, 0 none): the browser's own drag only
 // links (Alt, or Ctrl with Shift); from elsewhere Ctrl with Shift links, Ctrl copies, Alt links, no key moves.
 int DropEffect(bool ownDrag, bool ctrl, bool shift, bool alt);
+
+// ---- properties ----
+// A file's own properties, for when the desktop has no file manager to show them: name, folder, size, the
+// dates, a link's target and the image's size and depth (when known; 0 width: not read yet). When the file
+// cannot be looked at, the reason instead.
+struct FileProperties {
+  bool ok = false;
+  int error = 0;  // errno when not ok
+  WString text;   // one "label: value" line each, translated
+};
+FileProperties DescribeFile(const std::string& path, int imageWidth, int imageHeight, int imageBitCount);
 
 // The folder part of a path (separator included) and its name.
 std::string FolderOf(const std::string& path);

@@ -262,6 +262,53 @@ TEST_F(Folder, CopyAndMoveAskBeforeReplacingAndKeepTheRestDone) {
     EXPECT_FALSE(n.endsWith(".part")) << n.toStdString();
 }
 
+// A folder copied or moved into itself, or below itself, would copy into its own output until the path is too
+// long: it is refused by the real paths, before anything is written, and the source stays as it was.
+TEST_F(Folder, AFolderIsNeverCopiedOrMovedIntoItselfOrBelowIt) {
+  const std::string sub = a + "sub/", deeper = sub + "deeper/";
+  ::mkdir(sub.c_str(), 0755);
+  ::mkdir(deeper.c_str(), 0755);
+  text(sub + "1.png", "one");
+  ASSERT_EQ(::symlink(sub.c_str(), (b + "to-sub").c_str()), 0);
+  struct Case {
+    const char* what;
+    std::string target;
+    bool move;
+  } cases[] = {{"a copy into itself", sub, false},
+               {"a copy into its sub-folder", deeper, false},
+               {"a copy into its sub-folder by a link's path", b + "to-sub/deeper/", false},
+               {"a move into its sub-folder", deeper, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const FileOpResult r = TransferFiles({a + "sub"}, c.target, c.move, nullptr);
+    ASSERT_EQ(r.failed.size(), 1u);
+    EXPECT_EQ(r.failed[0].path, a + "sub");
+    EXPECT_TRUE(r.failed[0].intoItself);
+    EXPECT_TRUE(r.done.empty());
+    EXPECT_EQ(names(deeper), std::vector<std::string>{});
+    EXPECT_EQ(QDir(QString::fromStdString(deeper)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 0);
+    EXPECT_EQ(read(sub + "1.png"), "one");
+  }
+  // Beside itself is no copy into itself: the folder it lies in gives the copy a free name.
+  const FileOpResult beside = TransferFiles({a + "sub"}, a, false, nullptr);
+  EXPECT_TRUE(beside.failed.empty());
+  EXPECT_EQ(read(a + "sub (2)/1.png"), "one");
+}
+
+// A copy that fails inside a folder keeps the system's own reason, not a stand-in.
+TEST_F(Folder, AFailedFolderCopyKeepsTheSystemsReason) {
+  const std::string sub = a + "sub/";
+  ::mkdir(sub.c_str(), 0755);
+  text(sub + "1.png", "one");
+  ASSERT_EQ(::mkfifo((sub + "pipe").c_str(), 0644), 0);  // a file kind no copy makes
+  const FileOpResult r = TransferFiles({a + "sub"}, b, false, nullptr);
+  ASSERT_EQ(r.failed.size(), 1u);
+  EXPECT_NE(r.failed[0].error, EIO);
+  EXPECT_NE(r.failed[0].error, 0);
+  EXPECT_FALSE(r.failed[0].intoItself);
+  EXPECT_FALSE(exists(b + "sub"));  // the partial copy went
+}
+
 TEST(DropEffect, KeysChooseAsTheDesktopDoes) {
   struct Case {
     bool own, ctrl, shift, alt;

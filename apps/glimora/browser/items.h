@@ -36,6 +36,9 @@ struct Thumbnails {
   int largeWidth = 0, largeHeight = 0, smallWidth = 0, smallHeight = 0;
   int imageWidth = 0, imageHeight = 0, imageBitCount = 0;
   uint16_t imageFlags = 0;  // kGrey8
+  // The file was read and gives no thumbnail (damaged, of no known format, too large): the cache keeps that,
+  // so that it is not read again until it changes.
+  bool unreadable = false;
   bool HasAny() const { return !largeRows.empty() || !smallRows.empty(); }
 };
 

@@ -1,6 +1,7 @@
 #include "browser/thumbs.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -250,30 +251,95 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
   return got == size;
 }
 
+namespace {
+
+// A file's bytes mapped for reading: pages the system can drop again, never a copy on the heap.
+class MappedFile {
+ public:
+  explicit MappedFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    opened_ = true;
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && static_cast<uint64_t>(st.st_size) <= kMaxFileBytes) {
+      void* p = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      if (p != MAP_FAILED) {
+        data_ = static_cast<const uint8_t*>(p);
+        size_ = static_cast<size_t>(st.st_size);
+        ::madvise(p, size_, MADV_SEQUENTIAL);
+      }
+    }
+    ::close(fd);
+  }
+  ~MappedFile() {
+    if (data_) ::munmap(const_cast<uint8_t*>(data_), size_);
+  }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  bool opened() const { return opened_; }
+  const uint8_t* data() const { return data_; }
+  size_t size() const { return size_; }
+
+ private:
+  const uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+  bool opened_ = false;
+};
+
+bool readable(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), R_OK) == 0;
+}
+
+}  // namespace
+
 Thumbnails LoadFileThumbnails(const std::string& file, const ThumbnailOptions& o) {
   Thumbnails t;
   if (file.empty()) return t;
   PackedDib dib;
   std::unique_ptr<void, PicFileFree> library;
   const void* image = nullptr;
-  int fullW = 0, fullH = 0;
+  int fullW = 0, fullH = 0, fullBits = 0;
+  bool grey8 = false, known = false;
+  const auto bound = static_cast<uint32_t>(kMostSourceFactor * std::max(o.largeBox, 1));
   if (o.astronomy && (endsWithNoCase(file, ".ser") || endsWithNoCase(file, ".fit") || endsWithNoCase(file, ".fits"))) {
     // These readers take the path as text.
     if (!IsValidUtf8(file)) return t;
-    dib = endsWithNoCase(file, ".ser") ? LoadSerThumbnail(Utf8ToW(file)) : ReadFitsImage(Utf8ToW(file));
+    if (endsWithNoCase(file, ".ser")) {
+      dib = LoadSerThumbnail(Utf8ToW(file));
+    } else {
+      FitsImageFacts facts;
+      dib = ReadFitsThumbnailSource(Utf8ToW(file), bound, facts);
+      fullW = facts.width, fullH = facts.height, fullBits = facts.bits;
+      known = dib && facts.reduced;
+    }
     image = dib.get();
+    if (!image) t.unreadable = readable(file);
   } else {
-    std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(file, bytes)) return t;
-    if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) {
+    const MappedFile bytes(file);
+    if (!bytes.data()) {
+      t.unreadable = bytes.opened() && readable(file);
+      return t;
+    }
+    if (bytes.size() >= 3 && bytes.data()[0] == 0xFF && bytes.data()[1] == 0xD8 && bytes.data()[2] == 0xFF) {
       dib = DecodeJpegScaled(bytes.data(), bytes.size(), o.largeBox, fullW, fullH);
       image = dib.get();
     } else {
-      library.reset(PicFile_OpenMemory(bytes.data(), bytes.size(), nullptr));
+      PicFileFacts facts{};
+      library.reset(PicFile_OpenReduced(bytes.data(), bytes.size(), bound, bound, &facts, nullptr));
       image = library.get();
+      if (image && facts.reduced) {
+        fullW = static_cast<int>(facts.width), fullH = static_cast<int>(facts.height), fullBits = static_cast<int>(facts.bits);
+        grey8 = facts.grey8 != 0;
+        known = true;
+      }
     }
+    if (!image) t.unreadable = true;
   }
-  if (!image || !DibIsValid(image, DibContentSize(image))) return t;
+  if (!image || !DibIsValid(image, DibContentSize(image))) {
+    t.unreadable = t.unreadable || image != nullptr;
+    return t;
+  }
   const BITMAPINFOHEADER* h = DibHeader(image);
   if (fullW <= 0) {
     fullW = h->biWidth;
@@ -285,8 +351,9 @@ Thumbnails LoadFileThumbnails(const std::string& file, const ThumbnailOptions& o
   std::vector<uint8_t> large = MakeThumbnailBits(image, lw, lh), small = MakeThumbnailBits(image, sw, sh);
   t.imageWidth = fullW;
   t.imageHeight = fullH;
-  t.imageBitCount = h->biBitCount;
-  t.imageFlags = DibIsGrey8(image) ? kImageGrey8 : 0;
+  // A reduced picture is 24-bit: the facts are the image's own.
+  t.imageBitCount = known ? fullBits : h->biBitCount;
+  t.imageFlags = (known ? grey8 : DibIsGrey8(image)) ? kImageGrey8 : 0;
   if (!large.empty()) {
     t.largeRows = std::move(large);
     t.largeWidth = lw;

@@ -44,7 +44,11 @@ struct ThumbnailOptions {
 };
 
 // Makes the thumbnails of a file: the image facts and the rows of both sizes. On any failure nothing is
-// filled (rows empty, flags 0).
+// filled (rows empty, flags 0), and `unreadable` says when the file was there to read. Memory is bounded
+// whatever the image's size: a JPEG is decoded at the scale the thumbnail needs, any other large image read row
+// by row into a picture of at most kMostSourceFactor times the large box on a side, and the file is mapped, not
+// copied.
 Thumbnails LoadFileThumbnails(const std::string& file, const ThumbnailOptions& o);
+constexpr int kMostSourceFactor = 4;
 
 }  // namespace browse

@@ -5,10 +5,13 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 
 #include "browser/fixtures.h"
 #include "browser/thumbs.h"
+#include "image/fits.h"
+#include "testing/heap_peak.h"
 
 using namespace browse;
 
@@ -166,5 +169,45 @@ TEST(LoadFileThumbnails, DamagedAndMissingFilesGiveNone) {
     const Thumbnails t = LoadFileThumbnails(p, ThumbnailOptions{});
     EXPECT_FALSE(t.HasAny()) << p;
     EXPECT_EQ(t.imageFlags, 0) << p;
+  }
+}
+
+// An image far larger than a thumbnail needs, in the formats read row by row (a 36 MB grey PNG, a 36 MB FITS
+// file of 16-bit samples): its thumbnails come from a reduced picture, with a few megabytes, not from the
+// whole image and its 24-bit copy.
+TEST(LoadFileThumbnails, AHugeImageIsReducedAsItIsReadWithLittleMemory) {
+  QTemporaryDir dir;
+  QImage grey(6000, 6000, QImage::Format_Grayscale8);
+  for (int y = 0; y < grey.height(); ++y) std::memset(grey.scanLine(y), y < 3000 ? 220 : 30, 6000);
+  const std::string png = tempPath(dir, "huge.png");
+  ASSERT_TRUE(browse_fixtures::Save(png, grey));
+  PackedDib deep = PackedDib::Create(3000, 2000, 48);
+  for (int y = 0; y < 2000; ++y)
+    for (size_t x = 0; x < 6 * 3000; x += 2) deep.bits()[deep.stride() * static_cast<size_t>(y) + x + 1] = y < 1000 ? 20 : 200;
+  const std::string fits = tempPath(dir, "huge.fits");
+  ASSERT_EQ(WriteFitsImage(Utf8ToW(fits), deep.get(), FitsKeywords{}), 0);
+  deep = PackedDib();
+  struct Case {
+    std::string path;
+    int w, h, bits;
+    uint16_t flags;
+  } cases[] = {{png, 6000, 6000, 8, kImageGrey8}, {fits, 3000, 2000, 48, 0}};
+  ThumbnailOptions o;
+  o.astronomy = true;
+  for (const Case& c : cases) {
+    brivo::testing::HeapPeakScope heap;
+    const Thumbnails t = LoadFileThumbnails(c.path, o);
+    if (BRIVO_HEAP_PEAK) {
+      EXPECT_LT(heap.Peak(), 12 << 20) << c.path;
+    }
+    EXPECT_EQ(t.imageWidth, c.w) << c.path;
+    EXPECT_EQ(t.imageHeight, c.h) << c.path;
+    EXPECT_EQ(t.imageBitCount, c.bits) << c.path;
+    EXPECT_EQ(t.imageFlags, c.flags) << c.path;
+    ASSERT_EQ(t.largeRows.size(), Stride24(t.largeWidth) * static_cast<size_t>(t.largeHeight)) << c.path;
+    EXPECT_EQ(t.largeWidth, 96) << c.path;
+    // The light half above, the dark one below (rows bottom-up).
+    const uint8_t top = t.largeRows[Stride24(96) * static_cast<size_t>(t.largeHeight - 1)], bottom = t.largeRows[0];
+    EXPECT_GT(top, bottom) << c.path;
   }
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,6 +26,7 @@
 #include "platform/display_list.h"
 #include "platform/gdi.h"
 #include "platform/message.h"
+#include "platform/shellops.h"
 #include "shell/ids.h"
 #include "widgets/msgbox.h"
 
@@ -249,6 +251,71 @@ TEST_F(BrowserFixture, BrowserViewCopiesCutsAndLinksThroughTheClipboard) {
   EXPECT_FALSE(enabled(ids::kCmdEditPaste));
 }
 
+// Files another program adds to the listed folder, or removes from it, show without a command: the folder is
+// watched (the rescan timer is stopped here, so that only the watch can show them).
+TEST_F(BrowserFixture, FilesAddedOrRemovedOutsideShowByThemselves) {
+  picture(a + "1.png", 30, 30);
+  picture(a + "2.png", 30, 30);
+  open(a);
+  ASSERT_EQ(names(), (std::vector<std::string>{"1.png", "2.png"}));
+  view->KillTimer(kTimerRescan);
+  picture(a + "3.png", 30, 30);
+  EXPECT_TRUE(pumpUntil([this] { return view->Items().size() == 3; }, 8000)) << "the added file did not show";
+  waitListed();
+  ::unlink((a + "1.png").c_str());
+  EXPECT_TRUE(pumpUntil([this] { return view->Items().size() == 2; }, 8000)) << "the removed file did not go";
+  waitListed();
+  EXPECT_EQ(names(), (std::vector<std::string>{"2.png", "3.png"}));
+}
+
+// Properties asks the desktop's file manager; without one the browser shows the file's own properties, and says
+// why when there are none to show.
+TEST_F(BrowserFixture, PropertiesWithoutAFileManagerShowTheFilesOwn) {
+  picture(a + "cells.png", 40, 30);
+  picture(a + "gone.png", 20, 20);
+  open(a);
+  RecordingShellOps shell;
+  SetShellOps(&shell);
+  select({0});
+  command(kCmdProperties);
+  ASSERT_EQ(shell.calls.size(), 1u);
+  EXPECT_TRUE(boxes.boxes.shown.empty());  // the file manager showed them
+  shell.answer = false;
+  command(kCmdProperties);
+  ASSERT_EQ(boxes.boxes.shown.size(), 1u);
+  const WString& own = boxes.boxes.shown[0].text;
+  EXPECT_EQ(boxes.boxes.shown[0].type, static_cast<UINT>(MB_OK | MB_ICONINFORMATION));
+  struct stat st {};
+  ::stat((a + "cells.png").c_str(), &st);
+  for (const WString& part : {WString(u"cells.png"), i18n_format(i18n_string("ids_propbytes"), {Utf8ToW(std::to_string(st.st_size))}),
+                              i18n_format(i18n_string("ids_propimagesize"), {u"40", u"30", u"24"}),
+                              WString(i18n_string("ids_propmodified"))})
+    EXPECT_NE(own.find(part), WString::npos) << WToUtf8(own) << " lacks " << WToUtf8(part);
+  // A file gone behind the browser's back: why nothing can be shown.
+  select({1});
+  ::unlink((a + "gone.png").c_str());
+  command(kCmdProperties);
+  SetShellOps(nullptr);
+  ASSERT_EQ(boxes.boxes.shown.size(), 2u);
+  EXPECT_NE(boxes.boxes.shown[1].text.find(u"(ENOENT)"), WString::npos) << WToUtf8(boxes.boxes.shown[1].text);
+}
+
+// A folder copied elsewhere (a file manager's copy) and pasted into one of its own folders is refused with the
+// reason; nothing is written.
+TEST_F(BrowserFixture, PastingAFolderIntoItsOwnFolderIsRefusedAndSaysWhy) {
+  const std::string sub = a + "sub/";
+  ::mkdir(sub.c_str(), 0755);
+  picture(a + "1.png", 30, 30);
+  open(sub);
+  clipboard.SetFiles({Utf8ToW(a.substr(0, a.size() - 1))}, false);
+  command(ids::kCmdEditPaste);
+  ASSERT_EQ(boxes.boxes.shown.size(), 1u);
+  const WString& told = boxes.boxes.shown[0].text;
+  EXPECT_TRUE(told.starts_with(i18n_string("ids_browsecopyfail")));
+  EXPECT_NE(told.find(i18n_string("ids_browseintoitself")), WString::npos) << WToUtf8(told);
+  EXPECT_EQ(QDir(QString::fromStdString(sub)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 0);
+}
+
 TEST_F(BrowserFixture, BrowserViewDeletesAndReportsWhatFailed) {
   for (const char* n : {"1.png", "2.png", "3.png", "4.png"}) picture(a + n, 30, 30);
   picture(b + "t.png", 30, 30);
@@ -264,6 +331,7 @@ TEST_F(BrowserFixture, BrowserViewDeletesAndReportsWhatFailed) {
   ASSERT_EQ(boxes.boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.boxes.shown[0].text, CBrowseView::FailureText("ids_browsedeletefail", FileOpResult{{}, {{a + "2.png", ENOENT}}, false}));
   EXPECT_NE(boxes.boxes.shown[0].text.find(u"2.png"), WString::npos);
+  EXPECT_NE(boxes.boxes.shown[0].text.find(u"(ENOENT)"), WString::npos);  // the system's own reason too
   // Shift+Delete asks first: No keeps the file, Yes deletes it for good. A link goes as the link.
   select({0, 2});
   boxes.boxes.answers = {IDNO, IDYES};

@@ -117,20 +117,21 @@ TEST_F(ThreadFixture, ThumbnailThreadFillsEveryItemAndTheCacheServesTheNextListi
   EXPECT_EQ(h.list.items[4]->thumbs.largeRows, h.list.items[0]->thumbs.largeRows);  // the link shows its target
   EXPECT_FALSE(h.list.items[0]->lastWrite.IsZero());
 
-  // The next listing of the folder takes every readable one from the cache (their times put before the cache's).
-  for (const char* n : {"a.png", "b.jpg", "c.tif"}) {
+  // The next listing of the folder takes every one from the cache (their times put before the cache's), the
+  // file that gives no thumbnail too: it is not read again.
+  for (const char* n : {"a.png", "b.jpg", "c.tif", "d.png"}) {
     const struct timespec t[2] = {{1577836800, 0}, {1577836800, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, (folder + n).c_str(), t, 0), 0);
   }
   std::vector<ItemPtr> again = listed();
   for (const ItemPtr& i : again) {
-    if (i->Name() == "d.png") continue;
-    EXPECT_TRUE(ProduceThumbnails(i->path, i->linkTarget, ThumbnailOptions{}).fromCache) << i->Name();
+    const Produced p = ProduceThumbnails(i->path, i->linkTarget, ThumbnailOptions{});
+    EXPECT_TRUE(p.fromCache) << i->Name();
+    EXPECT_EQ(p.thumbs.HasAny(), i->Name() != "d.png") << i->Name();
   }
-  // Nothing is cached for a file without thumbnails.
-  const std::optional<std::string> none = GetThumbnailCachePath(folder + "d.png");
-  struct stat st {};
-  EXPECT_TRUE(none && ::stat(none->c_str(), &st) != 0);
+  // A file that cannot be read at all (gone, or not readable) gets no entry: it may be readable later.
+  ::unlink((folder + "d.png").c_str());
+  EXPECT_FALSE(ProduceThumbnails(folder + "d.png", std::nullopt, ThumbnailOptions{}).fromCache);
 }
 
 TEST_F(ThreadFixture, ThumbnailThreadStartsAtTheFirstVisibleItem) {

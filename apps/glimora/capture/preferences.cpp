@@ -12,6 +12,7 @@
 #include "shell/app.h"
 #include "shell/ids.h"
 #include "shell/misc_page.h"
+#include "shell/preference_pages.h"
 #include "shell/mainframe.h"
 
 CPreferencesSheet::CPreferencesSheet(CScopeApp& app, QWidget* parent, int captureFormat, int startPage)
@@ -27,6 +28,8 @@ CPreferencesSheet::CPreferencesSheet(CScopeApp& app, QWidget* parent, int captur
   }
   owned.push_back(std::make_unique<CVideoMsicPage>(app.astronomy));
   owned.push_back(std::make_unique<CMiscPage>(app));
+  for (const PreferencePageMaker& make : PreferencePageMakers())
+    if (auto page = make(app)) owned.push_back(std::move(page));
   for (const auto& p : owned) AddPage(p.get());
   // Wide enough for every page's tab: none hides behind the tab bar's arrows.
   const QFontMetrics metrics(font());

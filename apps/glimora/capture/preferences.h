@@ -1,7 +1,7 @@
 // The preferences sheet (main-frame command "Pr&eferences..."): in the standard edition the quick-save,
 // quick-record and capture options pages; in the astronomy edition the record, batch-record and astronomy
 // capture pages, the text overlay and the capture options. The capture pages take the capture format of
-// the camera's trigger dialog.
+// the camera's trigger dialog. The pages other areas add (shell/preference_pages.h) come last.
 #pragma once
 
 #include <memory>

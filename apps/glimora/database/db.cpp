@@ -10,7 +10,9 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cwchar>
 #include <mutex>
 #include <thread>
@@ -36,8 +38,15 @@ CDb::~CDb() { Close(); }
 bool CDb::IsOpen() const { return connection_ && connection_->IsOpen(); }
 
 void CDb::Close() noexcept {
+  pageStatement_.reset();
   connection_.reset();
   lost_ = false;
+}
+
+OdbcStatement& CDb::PageStatement() {
+  if (!IsOpen()) throw DbException::Own(i18n_string("ids_dbclosed"));
+  if (!pageStatement_) pageStatement_ = std::make_unique<OdbcStatement>(*connection_);
+  return *pageStatement_;
 }
 
 namespace {
@@ -109,6 +118,7 @@ void CDb::Open(WStringView connectionString, int loginTimeoutSeconds) {
 DbStatus CDb::Reconnect() {
   if (!lost_) return {};
   const WString text = connectionString_;
+  pageStatement_.reset();
   connection_.reset();
   try {
     Open(text, loginTimeoutSeconds_);
@@ -462,23 +472,51 @@ void ReadDbDisplaySettings() {
 
 namespace {
 
+// Digits written straight into the text: a page formats one date for every record it shows.
+void Digits(WString& out, int value, int width) {
+  char16_t buffer[12];
+  int n = 0;
+  unsigned v = static_cast<unsigned>(value < 0 ? -value : value);
+  do {
+    buffer[n++] = static_cast<char16_t>(u'0' + v % 10);
+    v /= 10;
+  } while (v && n < 11);
+  if (value < 0) out += u'-';
+  for (int pad = n; pad < width; ++pad) out += u'0';
+  while (n) out += buffer[--n];
+}
+
 WString FormatParts(int year, int month, int day, int hour, int minute, int second, bool withTime) {
   const int f = DbSettings().dateFormat;
   const int yy = year % 100;
   WString date;
+  date.reserve(20);
+  auto put = [&date](int a, int wa, char16_t s1, int b, char16_t s2, int c, int wc) {
+    Digits(date, a, wa);
+    date += s1;
+    Digits(date, b, 2);
+    date += s2;
+    Digits(date, c, wc);
+  };
   switch (f) {
-    case 1: date = Format(u"%04hd/%02hd/%02hd", year, month, day); break;
-    case 2: date = Format(u"%02hd-%02hd-%02hd", yy, month, day); break;
-    case 3: date = Format(u"%02hd/%02hd/%02hd", yy, month, day); break;
-    case 4: date = Format(u"%02hd/%02hd/%04hd", month, day, year); break;
-    case 5: date = Format(u"%02hd/%02hd/%02hd", month, day, yy); break;
-    case 6: date = Format(u"%04hd.%02hd.%02hd", year, month, day); break;
+    case 1: put(year, 4, u'/', month, u'/', day, 2); break;
+    case 2: put(yy, 2, u'-', month, u'-', day, 2); break;
+    case 3: put(yy, 2, u'/', month, u'/', day, 2); break;
+    case 4: put(month, 2, u'/', day, u'/', year, 4); break;
+    case 5: put(month, 2, u'/', day, u'/', yy, 2); break;
+    case 6: put(year, 4, u'.', month, u'.', day, 2); break;
     case 7:
-    case 8: date = Format(u"%02hd.%02hd.%02hd", yy, month, day); break;
-    default: date = Format(u"%04hd-%02hd-%02hd", year, month, day); break;
+    case 8: put(yy, 2, u'.', month, u'.', day, 2); break;
+    default: put(year, 4, u'-', month, u'-', day, 2); break;
   }
   if (!withTime) return date;
-  return date + Format(u" %02hd:%02hd:%02hd", hour, minute, second);
+  date += u' ';
+  Digits(date, hour, 2);
+  date += u':';
+  Digits(date, minute, 2);
+  date += u':';
+  Digits(date, second, 2);
+  return date;
 }
 
 }  // namespace
@@ -531,8 +569,9 @@ bool BitTextIsTrue(WStringView text) {
 WString GetTextFieldValue(OdbcStatement& row, int field) { return row.GetText(field).value_or(WString()); }
 
 int64_t GetFieldInt(OdbcStatement& row, int field) {
-  const std::optional<WString> text = row.GetText(field);
-  return text ? LeadingInteger(*text) : 0;
+  std::string text;
+  if (!row.GetAscii(field, text)) return 0;
+  return LeadingInteger(WString(text.begin(), text.end()));
 }
 
 WString GetBitFieldText(OdbcStatement& row, int field) {
@@ -544,9 +583,11 @@ WString GetBitFieldText(OdbcStatement& row, int field) {
 namespace {
 
 // A whole floating-point number (no "nan", no "inf").
-std::optional<double> WholeDouble(WStringView text) {
-  const std::string s = WToUtf8(Trim(text));
-  if (s.empty()) return std::nullopt;
+std::optional<double> WholeDouble(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  if (text.empty()) return std::nullopt;
+  const std::string s(text);
   char* end = nullptr;
   const double v = std::strtod(s.c_str(), &end);
   if (end != s.c_str() + s.size() || !std::isfinite(v)) return std::nullopt;
@@ -559,15 +600,24 @@ WString GetFieldText(OdbcStatement& row, int field, int type) {
   switch (type) {
     case DbColText:
     case DbColFile:
+    case DbColDecimal: return GetTextFieldValue(row, field);
     case DbColBigInt:
     case DbColInt:
-    case DbColSmallInt:
-    case DbColDecimal: return GetTextFieldValue(row, field);
+    case DbColSmallInt: {
+      std::string text;
+      return row.GetAscii(field, text) ? WString(text.begin(), text.end()) : WString();
+    }
     case DbColDouble: {
-      const std::optional<WString> text = row.GetText(field);
-      if (!text) return {};
-      if (const std::optional<double> v = WholeDouble(*text)) return Format(DbSettings().NumberFormat(), *v);
-      return *text;
+      std::string text;
+      if (!row.GetAscii(field, text)) return {};
+      if (const std::optional<double> v = WholeDouble(text)) {
+        // As NumberFormat() gives it ("%.2f"), without making and reading the format for every field.
+        char shown[400];
+        const auto end = std::to_chars(shown, shown + sizeof shown, *v, std::chars_format::fixed,
+                                       std::clamp(DbSettings().decimals, 0, 6));
+        if (end.ec == std::errc()) return WString(shown, end.ptr);
+      }
+      return WString(text.begin(), text.end());
     }
     case DbColTimestamp: return FormatDbTimestamp(row.GetTimestamp(field));
     case DbColDate: return FormatDbDate(row.GetTimestamp(field));

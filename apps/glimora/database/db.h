@@ -46,6 +46,9 @@ class CDb {
   bool IsOpen() const;
   OdbcConnection& Connection() { return *connection_; }
   bool CanTransact();
+  // The statement the list's pages are read with: kept with the connection, so that a page of the same form as
+  // the last one runs on its preparation.
+  OdbcStatement& PageStatement();
 
   // The connection went away under a step (the server stopped, the network broke): the next step connects again
   // on the same string, once; Unreachable when that fails (the connection stays lost, the next step tries again).
@@ -75,6 +78,7 @@ class CDb {
  private:
   bool ProbeIndex(const DbColumnDef& def);
   std::unique_ptr<OdbcConnection> connection_;
+  std::unique_ptr<OdbcStatement> pageStatement_;  // of connection_, which it must not outlive
   WString connectionString_;
   int loginTimeoutSeconds_ = kDbLoginTimeoutSeconds;
   bool lost_ = false;

@@ -416,7 +416,7 @@ DbPage FetchPage(CDb& db, const DbStatement& where, const DbOrder& order, int64_
   q.Add(BuildOrderBy(db, order));
   AppendPaging(q, db.kind, std::max<int64_t>(page, 0) * rows, rows);
   const DbStatus status = RunDbStep(db, "ids_dbreadfail", [&] {
-    OdbcStatement s(db.Connection());
+    OdbcStatement& s = db.PageStatement();
     s.Execute(q);
     while (static_cast<int64_t>(out.rows.size()) < rows && s.Fetch()) {
       DbPageRow row;
@@ -425,7 +425,7 @@ DbPage FetchPage(CDb& db, const DbStatement& where, const DbOrder& order, int64_
       for (size_t i = 0; i < db.columns.size(); ++i) {
         const DbColumnDef& col = db.columns[i];
         if (i == 0) {
-          if (col.visible) row.cells[0] = Format(u"%lld", row.cid);
+          if (col.visible) row.cells[0] = Utf8ToW(std::to_string(row.cid));
           continue;
         }
         if (i == 2) {
@@ -453,6 +453,7 @@ DbPage FetchPage(CDb& db, const DbStatement& where, const DbOrder& order, int64_
       }
       out.rows.push_back(std::move(row));
     }
+    s.CloseCursor();
   });
   if (!status) out.error = status.failure();
   return out;

@@ -385,7 +385,11 @@ void Fill(ParamBuffer& b, const SqlValue& v, size_t index) {
 void OdbcStatement::Execute(const DbStatement& statement) {
   SQLFreeStmt(stmt_, SQL_CLOSE);
   SQLFreeStmt(stmt_, SQL_RESET_PARAMS);
-  OdbcCheck(SQLPrepareW(stmt_, W(statement.sql), SQL_NTS), SQL_HANDLE_STMT, stmt_, false);
+  if (statement.sql != prepared_ || prepared_.empty()) {
+    prepared_.clear();
+    OdbcCheck(SQLPrepareW(stmt_, W(statement.sql), SQL_NTS), SQL_HANDLE_STMT, stmt_, false);
+    prepared_ = statement.sql;
+  }
   std::vector<ParamBuffer> buffers(statement.params.size());
   for (size_t i = 0; i < buffers.size(); ++i) {
     ParamBuffer& b = buffers[i];
@@ -458,12 +462,13 @@ OdbcColumnInfo OdbcStatement::Describe(int column) {
 
 std::optional<WString> OdbcStatement::GetText(int column) {
   WString out;
-  std::vector<SQLWCHAR> buffer(kTextChunk + 1);
-  const SQLLEN bufferBytes = static_cast<SQLLEN>(buffer.size() * sizeof(SQLWCHAR));
+  if (textBuffer_.empty()) textBuffer_.resize(kTextChunk + 1);
+  SQLWCHAR* buffer = reinterpret_cast<SQLWCHAR*>(textBuffer_.data());
+  const SQLLEN bufferBytes = static_cast<SQLLEN>(textBuffer_.size() * sizeof(SQLWCHAR));
   for (bool first = true;; first = false) {
     SQLLEN indicator = 0;
     const SQLRETURN rc =
-        SQLGetData(stmt_, static_cast<SQLUSMALLINT>(column + 1), SQL_C_WCHAR, buffer.data(), bufferBytes, &indicator);
+        SQLGetData(stmt_, static_cast<SQLUSMALLINT>(column + 1), SQL_C_WCHAR, buffer, bufferBytes, &indicator);
     if (rc == SQL_NO_DATA) break;
     OdbcCheck(rc, SQL_HANDLE_STMT, stmt_, false);
     if (indicator == SQL_NULL_DATA) {
@@ -472,7 +477,7 @@ std::optional<WString> OdbcStatement::GetText(int column) {
     }
     const SQLLEN room = bufferBytes - static_cast<SQLLEN>(sizeof(SQLWCHAR));
     const SQLLEN bytes = (indicator == SQL_NO_TOTAL || indicator > room) ? room : indicator;
-    out.append(reinterpret_cast<const char16_t*>(buffer.data()), static_cast<size_t>(bytes) / sizeof(SQLWCHAR));
+    out.append(reinterpret_cast<const char16_t*>(buffer), static_cast<size_t>(bytes) / sizeof(SQLWCHAR));
     if (rc == SQL_SUCCESS) break;
   }
   return out;
@@ -485,6 +490,24 @@ std::optional<SqlTimestamp> OdbcStatement::GetTimestamp(int column) {
             SQL_HANDLE_STMT, stmt_, false);
   if (indicator == SQL_NULL_DATA) return std::nullopt;
   return SqlTimestamp{ts.year, ts.month, ts.day, ts.hour, ts.minute, ts.second};
+}
+
+bool OdbcStatement::GetAscii(int column, std::string& out) {
+  // Numbers and dates are ASCII in every client encoding: no wide text between the driver and the reader.
+  char buffer[128];
+  SQLLEN indicator = 0;
+  out.clear();
+  for (;;) {
+    const SQLRETURN rc =
+        SQLGetData(stmt_, static_cast<SQLUSMALLINT>(column + 1), SQL_C_CHAR, buffer, sizeof buffer, &indicator);
+    if (rc == SQL_NO_DATA) break;
+    OdbcCheck(rc, SQL_HANDLE_STMT, stmt_, false);
+    if (indicator == SQL_NULL_DATA) return false;
+    const SQLLEN room = static_cast<SQLLEN>(sizeof buffer) - 1;
+    out.append(buffer, static_cast<size_t>(indicator == SQL_NO_TOTAL || indicator > room ? room : indicator));
+    if (rc == SQL_SUCCESS) break;
+  }
+  return true;
 }
 
 bool OdbcStatement::GetBinary(int column, std::vector<uint8_t>& out) {

@@ -163,7 +163,8 @@ class OdbcStatement {
   OdbcStatement(const OdbcStatement&) = delete;
   OdbcStatement& operator=(const OdbcStatement&) = delete;
 
-  // Prepares, binds every parameter with its type and executes; blobs go in chunks at execution time.
+  // Prepares, binds every parameter with its type and executes; blobs go in chunks at execution time. A
+  // statement of the same text as the last one runs again on its preparation, with the new parameters.
   void Execute(const DbStatement& statement);
   // Moves to the next row of the result; false past the last one.
   bool Fetch();
@@ -172,6 +173,9 @@ class OdbcStatement {
   // Fields of the current row, 0-based, each read once and in order; nothing for NULL.
   std::optional<WString> GetText(int column);
   std::optional<SqlTimestamp> GetTimestamp(int column);
+  // A field as narrow text, for numbers (false for NULL): a page reads one for every record it shows, and the
+  // drivers give these without a wide copy.
+  bool GetAscii(int column, std::string& out);
   // Appends the field's bytes to out (false for NULL); the first read learns the length where the driver tells
   // it, so the rest goes into one block sized once.
   bool GetBinary(int column, std::vector<uint8_t>& out);
@@ -183,6 +187,8 @@ class OdbcStatement {
  private:
   void SendAtExecution(const DbStatement& statement);
   void* stmt_ = nullptr;
+  WString prepared_;                   // the text of the statement prepared last
+  std::vector<char16_t> textBuffer_;  // one piece of a text field, kept from field to field
 };
 
 // Throws DbException with the handle's diagnostics unless rc is a success (or no-data when allowed).

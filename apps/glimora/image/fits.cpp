@@ -12,9 +12,14 @@
 #include <vector>
 
 #include "image/imagefile.h"
+#include "picfile/dib_layout.h"
+#include "picfile/reducer.h"
 #include "safefile/safefile.h"
 
 namespace {
+
+// Thumbnails of images up to this DIB size are made from the image whole.
+constexpr uint64_t kWholeThumbnailSource = uint64_t{16} << 20;
 
 std::string utf8(WStringView s) { return WToUtf8(s); }
 
@@ -154,9 +159,10 @@ namespace {
 
 // Opens the first image through the check of its headers; the cost of a DIB of 24 bits (8-bit values) or 48
 // bits (deeper ones) and its pictures in the view counted against the budget.
-bool openChecked(WStringView path, inputguard::FitsFile& file, std::string* error) {
+bool openChecked(WStringView path, inputguard::FitsFile& file, std::string* error, bool forThumbnail = false) {
   inputguard::FitsPolicy policy;
-  policy.cost = [](const inputguard::FitsImage& i) {
+  // A thumbnail is made from a reduced picture: the image is not opened in a view.
+  if (!forThumbnail) policy.cost = [](const inputguard::FitsImage& i) {
     const bool eight = i.bitpix == BYTE_IMG;
     return ImageOpenBytes(static_cast<uint64_t>(i.axes[0]), static_cast<uint64_t>(i.axes[1]), eight ? 24 : 48);
   };
@@ -170,13 +176,17 @@ void readKeywords(fitsfile* f, FitsKeywords& k);
 
 }  // namespace
 
-PackedDib ReadFitsImage(WStringView path, std::string* error, FitsKeywords* keywords) {
+namespace {
+
+// The image whole, or (reduceTo > 0, the DIB larger than a small one and than the bound) reduced as its rows
+// are read; the facts of the image whole when asked.
+PackedDib readImage(WStringView path, std::string* error, FitsKeywords* keywords, uint32_t reduceTo, FitsImageFacts* facts) {
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
     return PackedDib{};
   };
   inputguard::FitsFile file;
-  if (!openChecked(path, file, error)) return {};
+  if (!openChecked(path, file, error, reduceTo > 0)) return {};
   fitsfile* f = file.get();
   int st = 0, bitpix = 0;
   const long axes[3] = {static_cast<long>(file.image().axes[0]), static_cast<long>(file.image().axes[1]),
@@ -188,8 +198,21 @@ PackedDib ReadFitsImage(WStringView path, std::string* error, FitsKeywords* keyw
   if (planes != 1 && planes != 3) return fail("the FITS image has neither one nor three planes");
   if (keywords) readKeywords(f, *keywords);
   const bool eight = bitpix == BYTE_IMG || bitpix == SBYTE_IMG;
-  PackedDib d = PackedDib::Create(static_cast<int>(axes[0]), static_cast<int>(axes[1]), eight ? 24 : 48);
-  if (!d) return fail("not enough memory for the image");
+  const int bits = eight ? 24 : 48;
+  if (facts) *facts = {static_cast<int>(axes[0]), static_cast<int>(axes[1]), bits, false};
+  const bool reduce = reduceTo > 0 && (static_cast<uint64_t>(axes[0]) > reduceTo || static_cast<uint64_t>(axes[1]) > reduceTo) &&
+                      dib_layout::ContentSize(axes[0], axes[1], static_cast<uint32_t>(bits), 0) > kWholeThumbnailSource;
+  picfile::Reducer reducer;
+  std::vector<uint8_t> channel;
+  PackedDib d;
+  if (reduce) {
+    reducer.Start(static_cast<uint32_t>(axes[0]), static_cast<uint32_t>(axes[1]), reduceTo, reduceTo);
+    channel.resize(static_cast<size_t>(axes[0]));
+    if (facts) facts->reduced = true;
+  } else {
+    d = PackedDib::Create(static_cast<int>(axes[0]), static_cast<int>(axes[1]), bits);
+    if (!d) return fail("not enough memory for the image");
+  }
   // The planes are read a row at a time straight into the DIB: FITS rows go up, as DIB rows do.
   const size_t width = static_cast<size_t>(axes[0]);
   std::vector<double> row(width);
@@ -219,10 +242,20 @@ PackedDib ReadFitsImage(WStringView path, std::string* error, FitsKeywords* keyw
   }
   const double m = eight ? 255.0 : 65535.0;
   const double scale = m / (hi - lo);
-  const uint32_t stride = d.stride();
+  const uint32_t stride = reduce ? 0 : d.stride();
   for (long pl = 0; pl < planes; ++pl) {
     for (long y = 0; y < axes[1]; ++y) {
       if (!readRow(pl, y)) return fail("the FITS image data are damaged");
+      if (reduce) {
+        // Each plane to its channel, a grey one to all three, by the top 8 bits of its samples.
+        for (size_t x = 0; x < width; ++x) {
+          const double v = std::isfinite(row[x]) ? (row[x] - lo) * scale : 0;
+          channel[x] = static_cast<uint8_t>(static_cast<unsigned>(std::clamp(v + 0.5, 0.0, m)) >> (eight ? 0 : 8));
+        }
+        for (int c = planes == 3 ? static_cast<int>(2 - pl) : 0; c <= (planes == 3 ? static_cast<int>(2 - pl) : 2); ++c)
+          reducer.AddChannel(static_cast<uint32_t>(y), static_cast<uint32_t>(c), channel.data());
+        continue;
+      }
       uint8_t* out = d.bits() + static_cast<size_t>(stride) * static_cast<size_t>(y);
       // Blue, green, red: a colour plane fills its own slot, a grey one all three.
       const int firstSlot = planes == 3 ? static_cast<int>(2 - pl) : 0, lastSlot = planes == 3 ? firstSlot : 2;
@@ -240,7 +273,18 @@ PackedDib ReadFitsImage(WStringView path, std::string* error, FitsKeywords* keyw
       }
     }
   }
+  if (reduce) return PackedDib::Adopt(reducer.Finish(0, 0));
   return d;
+}
+
+}  // namespace
+
+PackedDib ReadFitsImage(WStringView path, std::string* error, FitsKeywords* keywords) {
+  return readImage(path, error, keywords, 0, nullptr);
+}
+
+PackedDib ReadFitsThumbnailSource(WStringView path, uint32_t maxSide, FitsImageFacts& facts) {
+  return readImage(path, nullptr, nullptr, maxSide, &facts);
 }
 
 namespace {

@@ -36,5 +36,15 @@ int WriteFitsBayerImage(WStringView path, const void* dib, const FitsKeywords& k
 // header on the way is checked before cfitsio reads it, and the image with its pictures in the view must fit
 // the memory budget (inputguard/fits.h, ImageOpenBytes).
 PackedDib ReadFitsImage(WStringView path, std::string* error = nullptr, FitsKeywords* keywords = nullptr);
+// What a FITS image is, whatever was made of it: its size, the bit count of its DIB whole (24 or 48), and
+// whether what was given is reduced.
+struct FitsImageFacts {
+  int width = 0, height = 0, bits = 0;
+  bool reduced = false;
+};
+// The picture a thumbnail is made from: the image whole when its DIB is small, else reduced row by row to a
+// 24-bit DIB of at most maxSide × maxSide (each block of whole factors of pixels averaged), so that the whole
+// image is never made; facts says what the image is. Empty when it cannot be read.
+PackedDib ReadFitsThumbnailSource(WStringView path, uint32_t maxSide, FitsImageFacts& facts);
 // The keywords of the first image, read back (tests, the image information).
 bool ReadFitsKeywords(WStringView path, FitsKeywords& k);

@@ -20,12 +20,14 @@ class DesktopShellOps final : public IShellOps {
   }
   bool Explore(WStringView folder) override { return QDesktopServices::openUrl(QUrl::fromLocalFile(WToQt(folder))); }
   bool Properties(WStringView path) override {
-    // The desktop's file manager interface; no answer is awaited (the shell shows no error either).
+    // The desktop's file manager interface. Its answer tells whether there is one (the bus starts it when it
+    // can): without one the caller shows what it can itself.
     QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
                                                     QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItemProperties"));
     m << QStringList{QUrl::fromLocalFile(WToQt(path)).toString()} << QString();
     QDBusConnection bus = QDBusConnection::sessionBus();
-    return bus.isConnected() && bus.send(m);
+    if (!bus.isConnected()) return false;
+    return bus.call(m, QDBus::Block, 3000).type() == QDBusMessage::ReplyMessage;
   }
 };
 

@@ -17,5 +17,5 @@ bool LongJob::Start() {
 }
 
 void LongJob::ReportProgress(int percent) const {
-  if (HWND w = progressWindow.load()) ::PostMessage(w, progressMessage_, static_cast<WPARAM>(percent), 0);
+  if (HWND w = progressWindow.load()) ::PostMessage(w, progressMessage_, static_cast<WPARAM>(percent), 0);  // forwards
 }

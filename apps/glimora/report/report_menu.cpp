@@ -9,11 +9,13 @@
 #include "measure/export.h"
 #include "measure/services.h"
 #include "measureview/view_manager.h"
+#include "report/report_page.h"
 #include "report/surface_plot.h"
 #include "report/templates.h"
 #include "shell/app.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
+#include "shell/preference_pages.h"
 #include "view/export_options.h"
 #include "view/scope_view.h"
 #include "view/thumbnail_view.h"
@@ -158,6 +160,7 @@ void RegisterReportArea(CScopeApp& app) {
   surface::RegisterSurfaceArea();
   if (!registered) {
     registered = true;
+    AddPreferencePage([](CScopeApp& a) { return std::make_unique<CReportPage>(a); });
     auto& map = CScopeView::Map();
     map.Command(kCmdCurrentReport, std::function<void(CScopeView&)>([](CScopeView& v) { makeReport({&v}, std::nullopt); }))
         .Update(kCmdCurrentReport, std::function<void(CScopeView&, CCmdUI&)>([](CScopeView& v, CCmdUI& ui) { ui.Enable(v.HasImage()); }))

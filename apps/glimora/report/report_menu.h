@@ -38,7 +38,8 @@ std::vector<WString> ReportTemplates();
 std::optional<WString> ReportTemplateOfCommand(UINT id);
 
 // Once at start-up, after the image views: the menu items, the image and thumbnail views' handlers, F10 (outside the astronomy
-// edition) and the shipped templates installed when the template folder holds none.
+// edition), the templates' page of the preferences sheet and the shipped templates installed when the template
+// folder holds none.
 void RegisterReportArea(CScopeApp& app);
 
 }  // namespace report

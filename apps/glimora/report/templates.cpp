@@ -103,6 +103,16 @@ std::vector<WString> FindReportTemplates(WStringView templateFolder) {
   return out;
 }
 
+std::optional<WString> CloneName(WStringView typed, WStringView source) {
+  WString name = Trim(WString(typed));
+  if (!EndsWithNoCase(name, u".docx") && !EndsWithNoCase(name, u".xlsx")) {
+    const size_t dot = source.rfind(u'.');
+    name += dot == WStringView::npos ? WString(u".docx") : WString(source.substr(dot));
+  }
+  if (!SafeFileName(name) || name.front() == u'.' || name.size() <= 5) return std::nullopt;
+  return name;
+}
+
 WString MenuText(WStringView name) {
   WString out;
   for (char16_t c : name) {

@@ -30,4 +30,9 @@ std::vector<WString> FindReportTemplates(WStringView templateFolder);
 // A file name as a menu item text: every "&" doubled so that it shows.
 WString MenuText(WStringView name);
 
+// The name a clone of a template is given from what the user typed: trimmed, the source's extension added
+// when it has neither ".docx" nor ".xlsx"; none when it could leave the template folder (a path separator,
+// "..", a drive) or is empty.
+std::optional<WString> CloneName(WStringView typed, WStringView source);
+
 }  // namespace report

@@ -1,4 +1,5 @@
-// Any image file, with the blocks that travel with it (texts, attached data, resolution): every reader.
+// Any image file, with the blocks that travel with it (texts, attached data, resolution): every reader, whole
+// and reduced as its rows come (every image above the bound is reduced here).
 #include <cstddef>
 #include <cstdint>
 
@@ -19,5 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PicFile_Free(dib);
   PicFile_Free(info.metadata);
   PicFile_Free(info.textBlock);
+  picfile::limits().reduceAbove = 0;
+  PicFileFacts facts{};
+  PicFile_Free(PicFile_OpenReduced(data, size, 7, 5, &facts, nullptr));
+  picfile::limits().reduceAbove = uint64_t{16} << 20;
   return 0;
 }

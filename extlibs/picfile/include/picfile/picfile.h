@@ -102,6 +102,17 @@ typedef struct PicFileFmt {
 void* PicFile_Open(const picfile_char* path, PicFileInfo* info);
 /* Reads the bytes of a whole image file. */
 void* PicFile_OpenMemory(const void* data, uint64_t size, PicFileInfo* info);
+/* What an image is, whatever was made of it: its size, the bit count of its DIB made whole, whether that DIB
+   is 8-bit grey (a grey ramp for a table), and whether what was given is reduced. */
+typedef struct PicFileFacts {
+  uint32_t width, height, bits, grey8, reduced;
+} PicFileFacts;
+/* Reads the bytes of a whole image file for a picture of at most maxWidth × maxHeight (thumbnails): an image
+   whose DIB is small comes whole, as PicFile_OpenMemory gives it; a larger one is read row by row and each
+   block of whole factors of its pixels averaged into one pixel of a 24-bit DIB that fits the bound, so the
+   whole image is never made. facts (may be null) gives what the image is. */
+void* PicFile_OpenReduced(const void* data, uint64_t size, uint32_t maxWidth, uint32_t maxHeight, PicFileFacts* facts,
+                          PicFileInfo* info);
 /* Writes the DIB in the format that info->formatId or the path's extension names; 0 on success, a negative
    number otherwise (the old file stays as it was). */
 int PicFile_Save(const picfile_char* path, const void* dib, PicFileInfo* info);
