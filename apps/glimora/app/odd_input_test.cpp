@@ -309,18 +309,22 @@ std::string CaseName(const ::testing::TestParamInfo<ImageCase>& i) {
   return n;
 }
 
-class OddImage : public OddInput, public ::testing::WithParamInterface<ImageCase> {};
+class OddImage : public OddInput, public ::testing::WithParamInterface<ImageCase> {
+ protected:
+  void SweepCommands();
+};
+// Pictures as large as a camera's: the commands one at a time, not those over several images.
+class OddLargeImage : public OddImage {};
 
-TEST_P(OddImage, EveryImageCommandKeepsAValidImageAndItsHistory) {
+TEST_P(OddImage, EveryImageCommandKeepsAValidImageAndItsHistory) { SweepCommands(); }
+TEST_P(OddLargeImage, EveryImageCommandKeepsAValidImageAndItsHistory) { SweepCommands(); }
+
+void OddImage::SweepCommands() {
   ASSERT_GT(commands.size(), 30u);
   const ImageCase& c = GetParam();
   const PackedDib image = c.make();
   ASSERT_TRUE(image) << c.name;
   const bool large = size_t(image.width()) * size_t(image.height()) > 4000000;
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  // What a large picture shows is time and memory, which a sanitizer's build does not tell.
-  if (large) GTEST_SKIP() << "large pictures are swept in the plain build";
-#endif
   std::vector<std::string> faults;
   for (UINT id : commands) {
     // Cancel once more where a dialog came up (large pictures: OK only).
@@ -362,7 +366,6 @@ TEST_P(OddImage, EveryImageCommandKeepsAValidImageAndItsHistory) {
 TEST_P(OddImage, CommandsOverSeveralImagesKeepTheirSources) {
   const ImageCase& c = GetParam();
   const PackedDib image = c.make();
-  if (size_t(image.width()) * size_t(image.height()) > 4000000) GTEST_SKIP() << "small pictures only";
   using Job = std::function<void(const std::vector<CScopeView*>&)>;
   const std::vector<std::pair<const char*, Job>> jobs = {
       {"focus stacking", [](const auto& v) { compose::RunEdfSheet(*app, compose::EdfMode::kThumbnails, v); }},
@@ -396,7 +399,12 @@ TEST_P(OddImage, CommandsOverSeveralImagesKeepTheirSources) {
   EXPECT_TRUE(faults.empty()) << Lines(faults);
 }
 
-INSTANTIATE_TEST_SUITE_P(Large, OddImage, ::testing::ValuesIn(LargeImages()), CaseName);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// What a large picture shows is time and memory, which a sanitizer's build does not tell.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(OddLargeImage);
+#else
+INSTANTIATE_TEST_SUITE_P(Large, OddLargeImage, ::testing::ValuesIn(LargeImages()), CaseName);
+#endif
 INSTANTIATE_TEST_SUITE_P(Images, OddImage, ::testing::ValuesIn(OddImages()),
                          CaseName);
 
