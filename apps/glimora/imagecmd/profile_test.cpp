@@ -5,7 +5,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "count/workbook.h"
+#include "workbook/workbook.h"
 #include "i18n/i18n.h"
 #include "imagecmd/imagecmd_ids.h"
 #include "imagecmd/profile_dialog.h"
