@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QThread>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -45,6 +43,7 @@
 #include "shell/mainframe.h"
 #include "shell/progress.h"
 #include "shell/undo.h"
+#include "testing/pump.h"
 #include "view/scope_view.h"
 #include "view/view_ids.h"
 #include "view/view_module.h"
@@ -52,6 +51,8 @@
 #include "widgets/filedlg.h"
 #include "widgets/msgbox.h"
 #include "widgets/propsheet.h"
+
+using glimora_testing::PumpUntil;
 
 namespace {
 
@@ -115,18 +116,6 @@ class OddInput : public ::testing::Test {
     SetSheetAnswerer(nullptr);
   }
 
-  // Dispatches until `done` (a job's end), or gives up after a minute: a hang.
-  static bool pumpUntil(const std::function<bool()>& done) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-      if (t.elapsed() > 60000) return false;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-      MessageQueue::Instance().Pump();
-      QThread::msleep(1);
-    }
-    return true;
-  }
   // What the event loop does between two user actions: events, posted messages, deferred deletions.
   static void pump() {
     for (int i = 0; i < 3; ++i) {
@@ -187,7 +176,7 @@ class OddInput : public ::testing::Test {
     int asked = 0;
     SetModalAnswerer([&](CDialog& d) -> INT_PTR {
       // A job's progress runs until the job ends it.
-      if (dynamic_cast<CProgressDlg*>(&d) || dynamic_cast<compose::CEDFProgessDlg*>(&d)) return pumpUntil([&] { return d.Ended(); }) ? d.ResultCode() : IDABORT;
+      if (dynamic_cast<CProgressDlg*>(&d) || dynamic_cast<compose::CEDFProgessDlg*>(&d)) return PumpUntil([&] { return d.Ended(); }) ? d.ResultCode() : IDABORT;
       // The button as a person presses it (a disabled OK cannot be), so that the dialog's own OK or Cancel runs.
       int button = ++asked > 4 || !accept ? IDCANCEL : IDOK;
       if (button == IDOK && d.Control(IDOK) && !d.GetDlgItem(IDOK).IsWindowEnabled()) button = IDCANCEL;
