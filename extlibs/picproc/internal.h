@@ -70,10 +70,12 @@ auto GuardedPointer(const char* call, F&& f) -> decltype(f()) {
 enum class Depth { kGrey8, kBgr24, kBgr48 };
 enum Accept : unsigned { kGrey8 = 1, kBgr24 = 2, kBgr48 = 4, kAll = 7 };
 
-// A checked DIB: its header passed the image engine's validator and its format is one the call takes.
+// A checked DIB: its header passed the one check of a DIB (dib_layout::IsValid) and its format is one the call
+// takes.
 struct DibView {
   const void* dib = nullptr;
   int width = 0, height = 0, bitCount = 0;
+  int32_t xPpm = 0, yPpm = 0;  // the resolution fields
   Depth depth = Depth::kBgr24;
   size_t stride = 0;
   uint8_t* bits = nullptr;
@@ -89,8 +91,9 @@ DibView CheckDib(void* dib, unsigned accept);
 
 // The image top row first, as 8-bit samples (high-bit samples scaled down); a copy.
 cv::Mat ToTopDown8(const DibView& v);
-// A new packed DIB from the allocator: 24 bits (CV_8UC3) or 8-bit grey (CV_8UC1), top row first in `image`;
-// the resolution fields from `like` when given.
+// A new packed DIB from the allocator: 24 bits (CV_8UC3) or 8-bit grey (CV_8UC1), top row first in `image`,
+// with these resolution fields (or those of `like`).
+void* MakeDib(const cv::Mat& image, int32_t xPpm, int32_t yPpm);
 void* MakeDib(const cv::Mat& image, const void* like = nullptr);
 
 // Bare 24-bit rows of width x height.
