@@ -116,21 +116,19 @@ DibView CheckDib(void* dib, unsigned accept) {
 
 DibView CheckDib(const void* dib, unsigned accept) { return CheckDib(const_cast<void*>(dib), accept); }
 
-cv::Mat ToTopDown8(const DibView& v) {
-  cv::Mat rows = v.Rows(), out;
-  if (v.depth == Depth::kBgr48)
-    rows.convertTo(out, CV_8U, 1.0 / (1 << (v.SampleBits() - 8)));
-  else
-    out = rows.clone();
-  cv::flip(out, out, 0);
+cv::Mat ToTopDown(const DibView& v) {
+  cv::Mat out;
+  cv::flip(v.Rows(), out, 0);
   return out;
 }
 
-void* MakeDib(const cv::Mat& image, const void* like) {
-  CV_Assert(image.type() == CV_8UC3 || image.type() == CV_8UC1);
+void* MakeDib(const cv::Mat& image, const void* like, int bitCount) {
+  CV_Assert(image.type() == CV_8UC3 || image.type() == CV_8UC1 || image.type() == CV_16UC3);
   const bool grey = image.type() == CV_8UC1;
+  const int bits = image.type() == CV_16UC3 ? bitCount : grey ? 8 : 24;
+  CV_Assert(bits == 8 || bits == 24 || bits == 30 || bits == 36 || bits == 42 || bits == 48);
   const uint32_t colours = grey ? 256u : 0u;
-  const uint64_t stride = dib_layout::Stride(image.cols, grey ? 8u : 24u);
+  const uint64_t stride = dib_layout::Stride(image.cols, static_cast<uint32_t>(bits));
   const uint64_t pixels = stride * static_cast<uint64_t>(image.rows);
   if (pixels > kDibMaxPixelBytes) throw Cannot{"the result is too large for a DIB"};
   const size_t total = static_cast<size_t>(40 + 4 * colours + pixels);
@@ -142,7 +140,7 @@ void* MakeDib(const cv::Mat& image, const void* like) {
   h->biWidth = image.cols;
   h->biHeight = image.rows;
   h->biPlanes = 1;
-  h->biBitCount = static_cast<WORD>(grey ? 8 : 24);
+  h->biBitCount = static_cast<WORD>(bits);
   h->biCompression = BI_RGB;
   h->biSizeImage = static_cast<DWORD>(pixels);
   h->biClrUsed = colours;
@@ -152,10 +150,10 @@ void* MakeDib(const cv::Mat& image, const void* like) {
   }
   RGBQUAD* table = DibColors(block);
   for (uint32_t i = 0; i < colours; ++i) table[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
-  uint8_t* bits = DibBits(block);
+  uint8_t* bits0 = DibBits(block);
   const size_t rowBytes = static_cast<size_t>(image.cols) * image.elemSize();
   for (int y = 0; y < image.rows; ++y) {
-    uint8_t* dst = bits + static_cast<size_t>(image.rows - 1 - y) * stride;
+    uint8_t* dst = bits0 + static_cast<size_t>(image.rows - 1 - y) * stride;
     std::memcpy(dst, image.ptr(y), rowBytes);
     std::memset(dst + rowBytes, 0, static_cast<size_t>(stride) - rowBytes);
   }

@@ -87,11 +87,11 @@ struct DibView {
 DibView CheckDib(const void* dib, unsigned accept);
 DibView CheckDib(void* dib, unsigned accept);
 
-// The image top row first, as 8-bit samples (high-bit samples scaled down); a copy.
-cv::Mat ToTopDown8(const DibView& v);
-// A new packed DIB from the allocator: 24 bits (CV_8UC3) or 8-bit grey (CV_8UC1), top row first in `image`;
-// the resolution fields from `like` when given.
-void* MakeDib(const cv::Mat& image, const void* like = nullptr);
+// The image top row first in its own samples (CV_8UC1, CV_8UC3 or CV_16UC3); a copy.
+cv::Mat ToTopDown(const DibView& v);
+// A new packed DIB from the allocator: 24 bits (CV_8UC3), 8-bit grey (CV_8UC1) or, from CV_16UC3, `bitCount`
+// of 30 to 48 bits; top row first in `image`; the resolution fields from `like` when given.
+void* MakeDib(const cv::Mat& image, const void* like = nullptr, int bitCount = 48);
 
 // Bare 24-bit rows of width x height.
 inline size_t RowStride(int width) { return static_cast<size_t>(dib_layout::Stride(width, 24)); }
