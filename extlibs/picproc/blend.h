@@ -20,9 +20,11 @@ class BandBlender {
   // One warped image at `tl` with its mask (CV_8U, non-zero inside). `gain`, when not empty, scales the image
   // first: one value, or a map of gains (one channel, any size) stretched over the image.
   void Feed(const cv::Mat& image, const cv::Mat& mask, cv::Point tl, const cv::Mat& gain);
-  // The panorama in the images' depth, its samples at most `top`, black where no image lay; `covered` marks
-  // where one did. The levels are released.
-  void Blend(cv::Mat& out, cv::Mat& covered, double top);
+  // The panorama in the images' depth, its samples at most `top`, black where no image lay, into `out` (kept
+  // when it has the panorama's size and type: the rows of a DIB, say, bottom row first when `bottomUp`). The
+  // levels are released.
+  void Blend(cv::Mat& out, double top, bool bottomUp = false);
+  cv::Size Size() const { return final_.size(); }
 
   int Bands() const { return bands_; }
 
@@ -30,6 +32,8 @@ class BandBlender {
   cv::Rect final_, roi_;
   int bands_, depth_, channels_, levelType_;
   std::vector<cv::Mat> sum_, weight_;
+  std::vector<cv::Mat> level_, levelWeight_;  // an image's levels and weights, room for the largest
+  cv::Mat up_;
 };
 
 }  // namespace picproc

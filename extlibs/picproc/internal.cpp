@@ -122,14 +122,12 @@ cv::Mat ToTopDown(const DibView& v) {
   return out;
 }
 
-void* MakeDib(const cv::Mat& image, const void* like, int bitCount) {
-  CV_Assert(image.type() == CV_8UC3 || image.type() == CV_8UC1 || image.type() == CV_16UC3);
-  const bool grey = image.type() == CV_8UC1;
-  const int bits = image.type() == CV_16UC3 ? bitCount : grey ? 8 : 24;
+void* NewDib(int width, int height, int bits, const void* like, cv::Mat& rows) {
   CV_Assert(bits == 8 || bits == 24 || bits == 30 || bits == 36 || bits == 42 || bits == 48);
+  const bool grey = bits == 8;
   const uint32_t colours = grey ? 256u : 0u;
-  const uint64_t stride = dib_layout::Stride(image.cols, static_cast<uint32_t>(bits));
-  const uint64_t pixels = stride * static_cast<uint64_t>(image.rows);
+  const uint64_t stride = dib_layout::Stride(width, static_cast<uint32_t>(bits));
+  const uint64_t pixels = stride * static_cast<uint64_t>(height);
   if (pixels > kDibMaxPixelBytes) throw Cannot{"the result is too large for a DIB"};
   const size_t total = static_cast<size_t>(40 + 4 * colours + pixels);
   void* block = Allocate(total);
@@ -137,8 +135,8 @@ void* MakeDib(const cv::Mat& image, const void* like, int bitCount) {
   std::memset(block, 0, 40 + 4 * colours);
   auto* h = DibHeader(block);
   h->biSize = 40;
-  h->biWidth = image.cols;
-  h->biHeight = image.rows;
+  h->biWidth = width;
+  h->biHeight = height;
   h->biPlanes = 1;
   h->biBitCount = static_cast<WORD>(bits);
   h->biCompression = BI_RGB;
@@ -150,13 +148,21 @@ void* MakeDib(const cv::Mat& image, const void* like, int bitCount) {
   }
   RGBQUAD* table = DibColors(block);
   for (uint32_t i = 0; i < colours; ++i) table[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
-  uint8_t* bits0 = DibBits(block);
-  const size_t rowBytes = static_cast<size_t>(image.cols) * image.elemSize();
-  for (int y = 0; y < image.rows; ++y) {
-    uint8_t* dst = bits0 + static_cast<size_t>(image.rows - 1 - y) * stride;
-    std::memcpy(dst, image.ptr(y), rowBytes);
-    std::memset(dst + rowBytes, 0, static_cast<size_t>(stride) - rowBytes);
-  }
+  const int type = grey ? CV_8UC1 : bits == 24 ? CV_8UC3 : CV_16UC3;
+  rows = cv::Mat(height, width, type, DibBits(block), static_cast<size_t>(stride));
+  // The padding at each row's end stays zero.
+  const size_t rowBytes = static_cast<size_t>(width) * rows.elemSize();
+  if (rowBytes < stride)
+    for (int y = 0; y < height; ++y) std::memset(rows.ptr(y) + rowBytes, 0, static_cast<size_t>(stride) - rowBytes);
+  return block;
+}
+
+void* MakeDib(const cv::Mat& image, const void* like, int bitCount) {
+  CV_Assert(image.type() == CV_8UC3 || image.type() == CV_8UC1 || image.type() == CV_16UC3);
+  const int bits = image.type() == CV_16UC3 ? bitCount : image.type() == CV_8UC1 ? 8 : 24;
+  cv::Mat rows;
+  void* block = NewDib(image.cols, image.rows, bits, like, rows);
+  cv::flip(image, rows, 0);
   return block;
 }
 

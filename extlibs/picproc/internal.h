@@ -92,6 +92,9 @@ cv::Mat ToTopDown(const DibView& v);
 // A new packed DIB from the allocator: 24 bits (CV_8UC3), 8-bit grey (CV_8UC1) or, from CV_16UC3, `bitCount`
 // of 30 to 48 bits; top row first in `image`; the resolution fields from `like` when given.
 void* MakeDib(const cv::Mat& image, const void* like = nullptr, int bitCount = 48);
+// A new packed DIB of that size and bit count (8: grey, 24, or 30 to 48) with its rows, bottom row first, as a
+// matrix in `rows` (CV_8UC1, CV_8UC3 or CV_16UC3); the pixels are left to the caller.
+void* NewDib(int width, int height, int bitCount, const void* like, cv::Mat& rows);
 
 // Bare 24-bit rows of width x height.
 inline size_t RowStride(int width) { return static_cast<size_t>(dib_layout::Stride(width, 24)); }

@@ -19,6 +19,7 @@
 #include <opencv2/video/tracking.hpp>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <cmath>
 #include <string>
@@ -152,15 +153,22 @@ void graphCutSeams(int cost, const std::vector<cv::UMat>& images, const std::vec
     });
 }
 
-// The affine map of the flat projection from the panorama, less the image's corner there, back onto the
-// image: the map the projection's own warp samples by (its forward map, which gives the image's place, takes
-// the transform's scale the other way round, and differs by a fraction of a pixel).
-cv::Mat flatMap(const cv::Ptr<cv::detail::RotationWarper>& warper, const cv::Mat& K, const cv::Mat& R, cv::Size size,
-                cv::Point corner) {
-  const cv::Point2f at[3] = {{0, 0}, {static_cast<float>(size.width), 0}, {0, static_cast<float>(size.height)}};
+// The affine map of the flat projection from the panorama back onto the image: the map the projection's own
+// warp samples by (its forward map, which gives the image's place, takes the transform's scale the other way
+// round, and differs by a fraction of a pixel). The warper keeps the camera it was last given: one thread.
+cv::Matx23d flatMap(const cv::Ptr<cv::detail::RotationWarper>& warper, const cv::Mat& K, const cv::Mat& R) {
+  const cv::Point2f at[3] = {{0, 0}, {1000, 0}, {0, 1000}};
   cv::Point2f from[3];
-  for (int k = 0; k < 3; ++k) from[k] = warper->warpPointBackward(at[k] + cv::Point2f(corner), K, R);
-  return cv::getAffineTransform(at, from);
+  for (int k = 0; k < 3; ++k) from[k] = warper->warpPointBackward(at[k], K, R);
+  return cv::Matx23d(cv::getAffineTransform(at, from));
+}
+
+// The map for a part of the panorama whose corner lies at `corner`.
+cv::Mat fromCorner(const cv::Matx23d& m, cv::Point corner) {
+  cv::Matx23d out = m;
+  out(0, 2) += m(0, 0) * corner.x + m(0, 1) * corner.y;
+  out(1, 2) += m(1, 0) * corner.x + m(1, 1) * corner.y;
+  return cv::Mat(out, true);
 }
 
 // Flat scans: each image's translation refined on the intensities of its overlaps. The features place the
@@ -171,11 +179,13 @@ cv::Mat flatMap(const cv::Ptr<cv::detail::RotationWarper>& warper, const cv::Mat
 void refineFlat(const std::vector<cv::Mat>& work, std::vector<cv::detail::CameraParams>& cameras, double scale) {
   const size_t n = work.size();
   cv::Ptr<cv::detail::RotationWarper> warper = cv::makePtr<cv::AffineWarper>()->create(static_cast<float>(scale));
-  std::vector<cv::Mat> K(n);
+  std::vector<cv::Matx23d> maps(n);
   std::vector<cv::Rect> rois(n);
   for (size_t i = 0; i < n; ++i) {
-    cameras[i].K().convertTo(K[i], CV_32F);
-    rois[i] = warper->warpRoi(work[i].size(), K[i], cameras[i].R);
+    cv::Mat K;
+    cameras[i].K().convertTo(K, CV_32F);
+    rois[i] = warper->warpRoi(work[i].size(), K, cameras[i].R);
+    maps[i] = flatMap(warper, K, cameras[i].R);
   }
   struct Pair {
     size_t i, j;
@@ -193,7 +203,7 @@ void refineFlat(const std::vector<cv::Mat>& work, std::vector<cv::detail::Camera
     for (int k = r.start; k < r.end; ++k) {
       Pair& p = pairs[static_cast<size_t>(k)];
       auto sample = [&](size_t i, cv::Mat& pixels, cv::Mat& inside) {
-        const cv::Mat map = flatMap(warper, K[i], cameras[i].R, p.overlap.size(), p.overlap.tl());
+        const cv::Mat map = fromCorner(maps[i], p.overlap.tl());
         cv::warpAffine(work[i], pixels, map, p.overlap.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
         const cv::Mat full(work[i].size(), CV_8U, cv::Scalar(255));
         cv::warpAffine(full, inside, map, p.overlap.size(), cv::INTER_NEAREST | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT);
@@ -307,7 +317,9 @@ std::vector<cv::detail::MatchesInfo> matchFlat(const std::vector<cv::detail::Ima
           to.push_back(b.keypoints[static_cast<size_t>(d.trainIdx)].pt);
         }
         cv::Mat H = cv::estimateAffinePartial2D(from, to, m.inliers_mask);
-        if (!H.empty()) {
+        // A consensus on points that fall together (one corner found at several scales) has no scale: no match.
+        const double scale = H.empty() ? 0 : std::hypot(H.at<double>(0, 0), H.at<double>(1, 0));
+        if (scale > 0.25 && scale < 4) {
           m.num_inliers = cv::countNonZero(m.inliers_mask);
           m.confidence = m.num_inliers / (8 + 0.3 * static_cast<double>(m.matches.size()));
           H.push_back(cv::Mat::zeros(1, 3, CV_64F));
@@ -326,7 +338,179 @@ std::vector<cv::detail::MatchesInfo> matchFlat(const std::vector<cv::detail::Ima
   return out;
 }
 
-cv::Mat stitch(Inputs& in, const StitchOptions& o, Progress& progress) {
+// The image's detail: less its blur, as floats. Its correlation with another's is the agreement of their
+// structure, which the smooth shading of a flat ground or of the light does not feign.
+cv::Mat detail(const cv::Mat& grey) {
+  cv::Mat f, blur;
+  grey.convertTo(f, CV_32F);
+  cv::GaussianBlur(f, blur, cv::Size(), 2.0);
+  return f - blur;
+}
+
+// Normalised correlation of two images of one size (0 when either is flat).
+double correlation(const cv::Mat& a, const cv::Mat& b) {
+  cv::Scalar ma, sa, mb, sb;
+  cv::meanStdDev(a, ma, sa);
+  cv::meanStdDev(b, mb, sb);
+  if (sa[0] < 1e-3 || sb[0] < 1e-3) return 0;
+  cv::Mat fa, fb;
+  a.convertTo(fa, CV_32F, 1, -ma[0]);
+  b.convertTo(fb, CV_32F, 1, -mb[0]);
+  return fa.dot(fb) / (static_cast<double>(fa.total()) * sa[0] * sb[0]);
+}
+
+// Where the content of `a` lies in `b` (b(p + shift) shows a(p)) when the two overlap by a part of each, from
+// the peaks of their phase correlation, each read as the four shifts it stands for (the correlation wraps
+// around), and the one whose overlap's detail correlates best; that correlation (0 when none overlaps fairly).
+// a, b: the images' detail.
+double overlapShift(const cv::Mat& a, const cv::Mat& b, cv::Point& shift) {
+  const cv::Size size(cv::getOptimalDFTSize(std::max(a.cols, b.cols)), cv::getOptimalDFTSize(std::max(a.rows, b.rows)));
+  auto spectrum = [&](const cv::Mat& m) {
+    cv::Mat f = cv::Mat::zeros(size, CV_32F), out;
+    m.convertTo(f(cv::Rect(0, 0, m.cols, m.rows)), CV_32F);
+    f(cv::Rect(0, 0, m.cols, m.rows)) -= cv::mean(m)[0];
+    cv::dft(f, out, cv::DFT_COMPLEX_OUTPUT);
+    return out;
+  };
+  const cv::Mat A = spectrum(a), B = spectrum(b);
+  cv::Mat cross, pcm;
+  cv::mulSpectrums(B, A, cross, 0, true);
+  std::vector<cv::Mat> parts;
+  cv::split(cross, parts);
+  cv::Mat magnitude;
+  cv::magnitude(parts[0], parts[1], magnitude);
+  magnitude += 1e-9f;
+  parts[0] /= magnitude;
+  parts[1] /= magnitude;
+  cv::merge(parts, cross);
+  cv::idft(cross, pcm, cv::DFT_REAL_OUTPUT | cv::DFT_SCALE);
+  double best = 0;
+  cv::Mat left = pcm.clone();
+  for (int peak = 0; peak < 5; ++peak) {
+    cv::Point at;
+    cv::minMaxLoc(left, nullptr, nullptr, nullptr, &at);
+    cv::circle(left, at, 3, cv::Scalar(-1e9), -1);
+    for (int wx = 0; wx < 2; ++wx)
+      for (int wy = 0; wy < 2; ++wy) {
+        const cv::Point d(at.x - wx * size.width, at.y - wy * size.height);
+        const cv::Rect inA = cv::Rect(0, 0, a.cols, a.rows) & cv::Rect(-d.x, -d.y, b.cols, b.rows);
+        if (inA.width < std::max(16, a.cols / 20) || inA.height < std::max(16, a.rows / 20)) continue;
+        const double ncc = correlation(a(inA), b(inA + d));
+        if (ncc > best) {
+          best = ncc;
+          shift = d;
+        }
+      }
+  }
+  return best;
+}
+
+// Flat scans whose features do not join every image (a sparse specimen: a few cells on a flat ground gives
+// few corners): the pairs between images the features left apart are placed by the correlation of their
+// pixels, and each pair placed with a clear correlation gets matches of its own (a grid of points over its
+// overlap, moved by its shift), as the features' would be, for the estimate and the adjustment.
+void linkFlat(const std::vector<cv::Mat>& work, std::vector<cv::detail::ImageFeatures>& features,
+              std::vector<cv::detail::MatchesInfo>& pairs, double confThresh) {
+  const int n = static_cast<int>(work.size());
+  std::vector<int> group(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) group[static_cast<size_t>(i)] = i;
+  std::function<int(int)> root = [&](int i) {
+    while (group[static_cast<size_t>(i)] != i) i = group[static_cast<size_t>(i)] = group[static_cast<size_t>(group[static_cast<size_t>(i)])];
+    return i;
+  };
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j)
+      if (pairs[static_cast<size_t>(i * n + j)].confidence >= confThresh) group[static_cast<size_t>(root(i))] = root(j);
+  std::vector<std::pair<int, int>> apart;
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j)
+      if (root(i) != root(j)) apart.emplace_back(i, j);
+  if (apart.empty()) return;
+  // The search at a quarter of the features' area, each answer then settled at their scale.
+  const double coarse = 0.5;
+  std::vector<cv::Mat> small(static_cast<size_t>(n)), fine(static_cast<size_t>(n));
+  cv::parallel_for_(cv::Range(0, n), [&](const cv::Range& r) {
+    for (int i = r.start; i < r.end; ++i) {
+      cv::Mat s;
+      cv::resize(work[static_cast<size_t>(i)], s, cv::Size(), coarse, coarse, cv::INTER_AREA);
+      small[static_cast<size_t>(i)] = detail(s);
+      fine[static_cast<size_t>(i)] = detail(work[static_cast<size_t>(i)]);
+    }
+  });
+  struct Link {
+    cv::Point2d shift;
+    double ncc = 0;
+    cv::Rect overlap;  // in the first image
+  };
+  std::vector<Link> links(apart.size());
+  cv::parallel_for_(cv::Range(0, static_cast<int>(apart.size())), [&](const cv::Range& r) {
+    for (int k = r.start; k < r.end; ++k) {
+      const auto [i, j] = apart[static_cast<size_t>(k)];
+      cv::Point d;
+      if (overlapShift(small[static_cast<size_t>(i)], small[static_cast<size_t>(j)], d) < 0.5) continue;
+      const cv::Mat& a = fine[static_cast<size_t>(i)];
+      const cv::Mat& b = fine[static_cast<size_t>(j)];
+      const cv::Point full(static_cast<int>(std::lround(d.x / coarse)), static_cast<int>(std::lround(d.y / coarse)));
+      constexpr int reach = 4;
+      const cv::Rect inA = (cv::Rect(0, 0, a.cols, a.rows) & cv::Rect(-full.x, -full.y, b.cols, b.rows)) -
+                           cv::Size(2 * reach, 2 * reach) + cv::Point(reach, reach);
+      if (inA.width < 16 || inA.height < 16) continue;
+      const cv::Rect inB = cv::Rect(inA.tl() + full - cv::Point(reach, reach), inA.size() + cv::Size(2 * reach, 2 * reach)) &
+                           cv::Rect(0, 0, b.cols, b.rows);
+      if (inB.width < inA.width || inB.height < inA.height) continue;
+      cv::Mat R;
+      cv::matchTemplate(b(inB), a(inA), R, cv::TM_CCOEFF_NORMED);
+      double peak = 0;
+      cv::Point at;
+      cv::minMaxLoc(R, nullptr, &peak, nullptr, &at);
+      if (peak < 0.5) continue;
+      // The peak to a fraction of a pixel by a parabola along each axis.
+      auto vertex = [](float l, float c, float rr) {
+        const float den = l - 2 * c + rr;
+        return den < 0 ? std::clamp(0.5f * (l - rr) / den, -0.5f, 0.5f) : 0.0f;
+      };
+      double fx = 0, fy = 0;
+      if (at.x > 0 && at.x + 1 < R.cols) fx = vertex(R.at<float>(at.y, at.x - 1), R.at<float>(at), R.at<float>(at.y, at.x + 1));
+      if (at.y > 0 && at.y + 1 < R.rows) fy = vertex(R.at<float>(at.y - 1, at.x), R.at<float>(at), R.at<float>(at.y + 1, at.x));
+      Link& l = links[static_cast<size_t>(k)];
+      l.shift = cv::Point2d(inB.x + at.x + fx - inA.x, inB.y + at.y + fy - inA.y);
+      l.ncc = peak;
+      l.overlap = inA;
+    }
+  });
+  for (size_t k = 0; k < apart.size(); ++k) {
+    const Link& l = links[k];
+    if (l.ncc <= 0) continue;
+    const auto [i, j] = apart[k];
+    cv::detail::ImageFeatures& fa = features[static_cast<size_t>(i)];
+    cv::detail::ImageFeatures& fb = features[static_cast<size_t>(j)];
+    cv::detail::MatchesInfo m;
+    m.src_img_idx = i;
+    m.dst_img_idx = j;
+    constexpr int grid = 5;
+    for (int gy = 0; gy < grid; ++gy)
+      for (int gx = 0; gx < grid; ++gx) {
+        const cv::Point2f p(static_cast<float>(l.overlap.x + (gx + 0.5) * l.overlap.width / grid),
+                            static_cast<float>(l.overlap.y + (gy + 0.5) * l.overlap.height / grid));
+        m.matches.emplace_back(static_cast<int>(fa.keypoints.size()), static_cast<int>(fb.keypoints.size()), 0.f);
+        fa.keypoints.emplace_back(p, 1.f);
+        fb.keypoints.emplace_back(p + cv::Point2f(l.shift), 1.f);
+      }
+    m.inliers_mask.assign(m.matches.size(), 1);
+    m.num_inliers = static_cast<int>(m.matches.size());
+    m.confidence = std::max(confThresh, m.num_inliers / (8 + 0.3 * static_cast<double>(m.matches.size())));
+    m.H = (cv::Mat_<double>(3, 3) << 1, 0, l.shift.x, 0, 1, l.shift.y, 0, 0, 1);
+    cv::detail::MatchesInfo dual = m;
+    dual.src_img_idx = j;
+    dual.dst_img_idx = i;
+    dual.H = m.H.inv();
+    for (cv::DMatch& d : dual.matches) std::swap(d.queryIdx, d.trainIdx);
+    pairs[static_cast<size_t>(i * n + j)] = m;
+    pairs[static_cast<size_t>(j * n + i)] = dual;
+  }
+}
+
+void* stitch(Inputs& in, const StitchOptions& o, Progress& progress) {
   std::vector<cv::Mat>& images = in.images;
   const bool flat = o.wrapType == 0;  // a flat scene seen by a moving camera: the affine model
   // The match confidence's default of 65 is the usual confidence of SIFT-like features; ORB features between
@@ -367,6 +551,7 @@ cv::Mat stitch(Inputs& in, const StitchOptions& o, Progress& progress) {
   std::vector<cv::detail::MatchesInfo> pairs;
   if (flat) {
     pairs = matchFlat(found, static_cast<float>(matchConf));
+    linkFlat(workImages, found, pairs, confThresh);
   } else {
     cv::detail::BestOf2NearestMatcher matcher(false, static_cast<float>(matchConf));
     matcher(found, pairs);
@@ -490,7 +675,7 @@ cv::Mat stitch(Inputs& in, const StitchOptions& o, Progress& progress) {
     const cv::Mat full(images[i].size(), CV_8U, cv::Scalar(255));
     if (flat) {
       // The flat projection is affine: one warp each, without the projection's maps.
-      const cv::Mat map = flatMap(warper, K, cameras[i].R, sizes[i], corners[i]);
+      const cv::Mat map = fromCorner(flatMap(warper, K, cameras[i].R), corners[i]);
       cv::warpAffine(images[i], img, map, sizes[i], cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REFLECT);
       cv::warpAffine(full, mask, map, sizes[i], cv::INTER_NEAREST | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT);
     } else {
@@ -504,9 +689,16 @@ cv::Mat stitch(Inputs& in, const StitchOptions& o, Progress& progress) {
     blender.Feed(img, mask, corners[i], i < gains.size() ? gains[i] : cv::Mat());
     progress(78 + static_cast<int>(20 * (i + 1) / m));
   }
-  cv::Mat out, covered;
-  blender.Blend(out, covered, in.top());
-  return out;
+  // The panorama straight into the rows of its DIB.
+  cv::Mat rows;
+  void* dib = NewDib(blender.Size().width, blender.Size().height, in.bitCount, in.first, rows);
+  try {
+    blender.Blend(rows, in.top(), true);
+  } catch (...) {
+    Release(dib);
+    throw;
+  }
+  return dib;
 }
 
 }  // namespace
@@ -542,9 +734,7 @@ PICPROC_API void* ipex_stitch(int wrapType, int featureMode, int seamFinder, int
       Seeded() { cv::theRNG() = cv::RNG(); }
       ~Seeded() { cv::theRNG() = saved; }
     } seeded;
-    const cv::Mat out = stitch(in, o, report);
-    report(99);
-    void* dib = MakeDib(out, in.first, in.bitCount);
+    void* dib = stitch(in, o, report);
     report.Done();
     return dib;
   });
