@@ -1,28 +1,38 @@
-// Glimora's focus-stacking engine against enfuse (after align_image_stack where alignment is on) on synthetic
-// stacks with known ground truth, in the same run, alternating, each side given the same number of threads
+// Glimora's focus-stacking engine against enfuse (after align_image_stack where alignment is on) on stacks
+// with known ground truth, in the same run, alternating, each side given the same number of threads
 // (enfuse's and align_image_stack's OpenMP threads set to match the band threads and the transform threads).
+// Every figure comes with both sides' outputs scored against the truth.
 //
 // Sections:
-//   quality      1 MP, 8 frames, three scenes x two depths: PSNR and SSIM of methods 0-3 and enfuse.
+//   kinds        stacks made apart from the engine's own test stacks (stacks.h): texture over a rolling depth,
+//                a photo-like colour scene and a microscope-like one, 8 frames at 2 and 12 MP, still and
+//                drifting (sub-pixel shift, scale and turn per frame; ours with alignment mode 2): PSNR of
+//                every method against enfuse's.
+//   quality      1 MP, 8 frames of the engine's own test stacks, three scenes x two depths: PSNR and SSIM of
+//                methods 0-3 and enfuse.
 //   registration drifting stacks (shift + scale, and with rotation): registration error of modes 1 and 2 in
 //                pixels and degrees, and the fused quality after ours and after align_image_stack + enfuse.
-//   speed        12 MP, 8 frames from files, method 0 with alignment, 4 threads, against align_image_stack +
-//                enfuse with 4 threads; rounds alternate which side goes first.
+//   speed        12 MP, 8 frames of a drifting texture stack (stacks.h) from files, method 0 with alignment, 4
+//                threads, against align_image_stack + enfuse with 4 threads; rounds alternate which side goes
+//                first; both outputs scored.
 //   scaling      12 MP, 8 frames: time per phase (load, registration, merge, synthesis, FFT) and peak memory
 //                with 0, 2 and 4 band threads, every method.
 //   --full       every n in 4, 8, 16 (32 at 5 MP) at 1, 5 and 12 MP, methods 0-3, alignment 0-2, with enfuse.
 //
 // Each run of ours is made in a child process, so its peak resident memory is its own; the plane store it
-// used is printed beside it. Ends with "target" lines: the best method's PSNR over enfuse's (goal +1.0 dB),
-// the speed ratio at 12 MP (goal 5.0), the registration error (goals 0.5 px, 0.1 deg) and the peak memory
-// over the plane store (goal 1.0).
+// used is printed beside it. Ends with "target" lines: every method's PSNR over enfuse's on each stack of
+// the kinds section (goal +0.0 dB, the default method +1.0 dB), the best method's PSNR over enfuse's on the
+// engine's own stacks (goal +1.0 dB), the speed ratio at 12 MP (goal 5.0), the registration error (goals
+// 0.5 px, 0.1 deg) and the peak memory over the plane store (goal 1.0). A section that did not run prints its
+// targets as skipped.
 //
 // Usage: bench_edf [--quick] [--full] [--keep DIR] [--seed N]
-//                  [--only quality|registration|speed|scaling|sweep|checksum]
-//                  [--config SLUG] [--bands N] [--align A] [--drift]
+//                  [--only kinds|quality|registration|speed|scaling|sweep|checksum]
+//                  [--config SLUG] [--bands N] [--align A] [--drift] [--kind K] [--drifting 0|1]
 // --config, --bands and --align narrow the scaling section to one method, thread count and alignment (to
-// profile one run); --config also narrows the speed section. --drift gives the scaling section the speed
-// section's drifting stack.
+// profile one run); --config also narrows the speed and kinds sections. --drift gives the scaling section the
+// speed section's drifting stack. --kind (texture, photo, microscope) and --drifting narrow the kinds section.
+// --quick: 1 MP (2 MP in the kinds section) instead of 12 MP.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <tiffio.h>
@@ -50,6 +60,7 @@
 #include "edf/spatial.h"
 #include "edf/testing/synthetic.h"
 #include "picfile/picfile.h"
+#include "stacks.h"
 
 namespace {
 
@@ -89,6 +100,8 @@ const Config kConfigs[] = {
     {2, Defaults(2), "method 2", "method2"},
     {3, Defaults(3), "method 3", "method3"},
     {3, {2, 0, 250, 1000, 0, 30}, "method 3 (plain blend)", "method3-plain"},
+    // The settings sheet's former starting values, for comparison.
+    {0, {107, 125, 93, 0, 0, 30}, "method 0 (107/125/93)", "method0-contrast"},
 };
 
 long ResidentKb() {
@@ -432,12 +445,17 @@ std::vector<fs::path> WriteFrames(const Stack& s, const fs::path& dir) {
   return files;
 }
 
-// Ours through the worker's files path, timed from the call to the finished image.
-double TimeOursFromFiles(const std::vector<fs::path>& files, const Config& config, uint32_t align, int threads) {
+// Ours through the worker's files path, timed from the call to the finished image; the image's quality
+// against the truth comes back with the time (the child scores it before it ends).
+struct FilesRun {
+  double ms = -1, psnr = 0;
+};
+FilesRun TimeOursFromFiles(const std::vector<fs::path>& files, const Config& config, uint32_t align, int threads,
+                           const Stack& truth) {
   const uint32_t mode = EdfModeWord(config.method, align);
   struct Reply {
     bool ok;
-    double ms;
+    double ms, psnr;
   } reply{};
   long peak = 0;
   const std::function<Reply()> body = [&] {
@@ -463,10 +481,12 @@ double TimeOursFromFiles(const std::vector<fs::path>& files, const Config& confi
     EdfRunFlag = 1;
     const auto t0 = Clock::now();
     EdfRunFiles(ptrs.data(), ptrs.size(), mode, config.params, cb, reinterpret_cast<uint64_t>(&state));
-    return Reply{state.done, Ms(t0, Clock::now())};
+    const double ms = Ms(t0, Clock::now());
+    const double psnr = state.done ? edf::testing::Psnr(edf::testing::FromDib(state.result.data()), truth.truth, 16) : 0;
+    return Reply{state.done, ms, psnr};
   };
-  if (!InChild(body, reply, peak) || !reply.ok) return -1;
-  return reply.ms;
+  if (!InChild(body, reply, peak) || !reply.ok) return {};
+  return {reply.ms, reply.psnr};
 }
 
 uint32_t gSeed = 7;  // --seed: the same measurements on other stacks
@@ -501,7 +521,8 @@ int main(int argc, char** argv) {
   bool quick = false, full = false, drift = false;
   fs::path keep;
   std::string only, onlyConfig;
-  int onlyBands = -1;
+  int onlyBands = -1, onlyDrift = -1;
+  std::string onlyKind;
   uint32_t scalingAlign = EdfAlignShiftScale;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--quick")) quick = true;
@@ -512,6 +533,8 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(argv[i], "--seed") && i + 1 < argc) gSeed = static_cast<uint32_t>(std::atoi(argv[++i]));
     else if (!std::strcmp(argv[i], "--config") && i + 1 < argc) onlyConfig = argv[++i];
     else if (!std::strcmp(argv[i], "--bands") && i + 1 < argc) onlyBands = std::atoi(argv[++i]);
+    else if (!std::strcmp(argv[i], "--kind") && i + 1 < argc) onlyKind = argv[++i];
+    else if (!std::strcmp(argv[i], "--drifting") && i + 1 < argc) onlyDrift = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "--align") && i + 1 < argc) scalingAlign = static_cast<uint32_t>(std::atoi(argv[++i]));
   }
   auto wanted = [&](const Config& config) { return onlyConfig.empty() || onlyConfig == config.slug; };
@@ -543,6 +566,89 @@ int main(int argc, char** argv) {
           std::printf("  mean %.2f\n", sum / static_cast<double>(stacks.size()));
         }
     if (keep.empty()) fs::remove_all(work);
+    return 0;
+  }
+
+  // ---- kinds: stacks made apart from the engine's own (stacks.h): texture over a rolling depth, a photo-like
+  // colour scene, a microscope-like scene of cells and filaments, still and drifting (shift, scale and turn per
+  // frame; ours with alignment mode 2, the peer with align_image_stack), at 2 and 12 MP.
+  struct KindResult {
+    std::string stack;
+    std::vector<std::pair<const Config*, double>> ours;
+    double peer = 0;
+    bool peerOk = false;
+  };
+  std::vector<KindResult> kindResults;
+  const bool kindsRun = section("kinds") || only == "kinds";
+  if (kindsRun) {
+    std::vector<SizeSpec> sizes = {SizeSpec{1632, 1224, "2MP"}};
+    if (!quick) sizes.push_back(k12MP);
+    std::printf("== kinds: 8 frames, %d threads each; drifting stacks aligned (mode 2 and align_image_stack)\n",
+                threads);
+    for (const SizeSpec& size : sizes)
+      for (bench::Kind kind : {bench::Kind::Texture, bench::Kind::Photo, bench::Kind::Microscope}) {
+        if (!onlyKind.empty() && onlyKind != bench::KindName(kind)) continue;
+        for (bool drifting : {false, true}) {
+          if (onlyDrift >= 0 && drifting != (onlyDrift == 1)) continue;
+          bench::KindSpec spec;
+          spec.kind = kind;
+          spec.width = size.w;
+          spec.height = size.h;
+          spec.drift = drifting;
+          spec.seed = gSeed;
+          const auto t0 = Clock::now();
+          const Stack s = bench::MakeKindStack(spec);
+          double best = 0;
+          for (const Image& f : s.frames) best = std::max(best, edf::testing::Psnr(f, s.truth, 16));
+          KindResult k;
+          k.stack = std::string(size.name) + "-" + bench::KindName(kind) + (drifting ? "-aligned" : "");
+          std::printf(" %s: made in %.0f ms, sharpest frame PSNR %.2f\n", k.stack.c_str(), Ms(t0, Clock::now()), best);
+          for (const Config& config : kConfigs) {
+            if (!wanted(config)) continue;
+            const uint32_t align = drifting && config.method != EdfMethodSpatialWeighted ? 2u : 0u;
+            const Measured r = MeasureOurs(s, config, align, threads, align != 0);
+            PrintPhases(config.name, r);
+            if (align)
+              std::printf("  registration error: mean %.3f px, worst %.3f px\n", r.ours.regPx, r.ours.regWorstPx);
+            k.ours.push_back({&config, r.ours.ok ? r.psnr : 0});
+          }
+          if (peer) {
+            const fs::path dir = work / "kinds";
+            const PeerResult e = RunPeer(s, WriteFrames(s, dir), dir, drifting, threads);
+            std::printf("  %-28s %s  %7.0f ms  PSNR %.2f  SSIM %.4f\n",
+                        drifting ? "align_image_stack + enfuse" : "enfuse", e.ok ? "ok  " : "FAIL", e.Ms(), e.psnr,
+                        e.ssim);
+            k.peer = e.psnr;
+            k.peerOk = e.ok;
+          }
+          kindResults.push_back(std::move(k));
+        }
+      }
+  }
+  // Every method against the peer on every stack; the default (method 0 as the settings sheet starts it) 1 dB
+  // above it, the others at or above.
+  auto kindTargets = [&] {
+    if (!kindsRun) {
+      std::printf("target psnr-kinds-minus-enfuse: skipped (goal +0.0 dB, default +1.0 dB; kinds section not run)\n");
+      return;
+    }
+    for (const KindResult& k : kindResults)
+      for (const auto& [config, psnr] : k.ours) {
+        // The former default's gains are shown beside the others, not held to a goal.
+        if (config->params.param0 != 100 && config->method == EdfMethodPyramidMax) continue;
+        const bool isDefault = config == &kConfigs[0];
+        if (!k.peerOk) {
+          std::printf("target psnr-%s-%s-minus-enfuse: skipped (goal %s dB; the peer did not run)\n", k.stack.c_str(),
+                      config->slug, isDefault ? "+1.0" : "+0.0");
+          continue;
+        }
+        std::printf("target psnr-%s-%s-minus-enfuse: %+.2f dB (goal %s dB; ours %.2f, enfuse %.2f)\n", k.stack.c_str(),
+                    config->slug, psnr - k.peer, isDefault ? "+1.0" : "+0.0", psnr, k.peer);
+      }
+  };
+  if (only == "kinds") {
+    if (keep.empty()) fs::remove_all(work);
+    kindTargets();
     return 0;
   }
 
@@ -635,37 +741,55 @@ int main(int argc, char** argv) {
     }
   }
 
-  // ---- speed
+  // ---- speed: on a drifting texture stack made apart from the engine's own, both outputs scored
   const SizeSpec speedSize = quick ? k1MP : k12MP;
   std::map<std::string, double> speedRatios;
-  std::printf("== speed: %s, 8 frames from TIFF files, %d threads each, alternating rounds\n", speedSize.name, threads);
+  std::map<std::string, std::pair<double, double>> speedPsnr;  // ours, peer
+  std::printf("== speed: %s, 8 frames of a drifting texture stack from TIFF files, %d threads each, alternating rounds\n",
+              speedSize.name, threads);
   if (section("speed")) {
-    const Stack s = Make(speedSize, 8, Scene::Photo, Depth::Ramped, 2, 0.0005, 0);
+    bench::KindSpec spec;
+    spec.kind = bench::Kind::Texture;
+    spec.width = speedSize.w;
+    spec.height = speedSize.h;
+    spec.drift = true;
+    spec.seed = gSeed;
+    const Stack s = bench::MakeKindStack(spec);
     const fs::path dir = work / "speed";
     const std::vector<fs::path> files = WriteFrames(s, dir);
     for (const Config* config : aligning)
       for (uint32_t align : {EdfAlignShiftScale, EdfAlignShiftScaleRotate}) {
-        std::vector<double> ours, theirs, ratios;
+        std::vector<double> ours, theirs, ratios, oursPsnr, theirPsnr;
         for (int round = 0; round < (quick ? 2 : 3); ++round) {
-          double a = -1;
+          FilesRun a;
           PeerResult e;
           if (round % 2 == 0) {
-            a = TimeOursFromFiles(files, *config, align, threads);
+            a = TimeOursFromFiles(files, *config, align, threads, s);
             if (peer) e = RunPeer(s, files, dir, true, threads);
           } else {
             if (peer) e = RunPeer(s, files, dir, true, threads);
-            a = TimeOursFromFiles(files, *config, align, threads);
+            a = TimeOursFromFiles(files, *config, align, threads, s);
           }
-          ours.push_back(a);
-          if (e.ok && a > 0) {
+          if (a.ms > 0) {
+            ours.push_back(a.ms);
+            oursPsnr.push_back(a.psnr);
+          }
+          if (e.ok && a.ms > 0) {
             theirs.push_back(e.Ms());
-            ratios.push_back(e.Ms() / a);
+            theirPsnr.push_back(e.psnr);
+            ratios.push_back(e.Ms() / a.ms);
           }
         }
         const double ratio = fair::Median(ratios);
-        std::printf("  %s, alignment %u: ours %.0f ms, align_image_stack + enfuse %.0f ms, ratio %.2f\n", config->name,
-                    align, fair::Median(ours), fair::Median(theirs), ratio);
-        speedRatios[std::string(config->slug) + "-alignment" + std::to_string(align)] = ratio;
+        std::printf("  %s, alignment %u: ours %.0f ms (PSNR %.2f), align_image_stack + enfuse %.0f ms (PSNR %.2f), "
+                    "ratio %.2f\n",
+                    config->name, align, fair::Median(ours), fair::Median(oursPsnr), fair::Median(theirs),
+                    fair::Median(theirPsnr), ratio);
+        const std::string key = std::string(config->slug) + "-alignment" + std::to_string(align);
+        if (!ratios.empty()) {
+          speedRatios[key] = ratio;
+          speedPsnr[key] = {fair::Median(oursPsnr), fair::Median(theirPsnr)};
+        }
       }
   }
 
@@ -719,15 +843,41 @@ int main(int argc, char** argv) {
   }
 
   if (keep.empty()) fs::remove_all(work);
-  if (peer)
+  // A section that did not run (by --only, or without the peer) prints its targets as skipped, never as met.
+  auto skipped = [](const char* name, const char* goal, const char* why) {
+    std::printf("target %s: skipped (goal %s; %s)\n", name, goal, why);
+  };
+  const char* noPeer = "enfuse or align_image_stack missing";
+  kindTargets();
+  if (!section("quality")) skipped("psnr-best-method-minus-enfuse", "+1.0 dB", "quality section not run");
+  else if (!peer) skipped("psnr-best-method-minus-enfuse", "+1.0 dB", noPeer);
+  else
     std::printf("target psnr-best-method-minus-enfuse: %+.2f dB (goal +1.0 dB; %s %.2f, enfuse %.2f)\n",
                 bestMean - peerMean, bestConfig.slug, bestMean, peerMean);
-  if (peer)
-    for (const auto& [key, ratio] : speedRatios)
-      std::printf("target speed-vs-align_image_stack+enfuse-%s-8frames-4threads-%s: %.2f (goal 5.0)\n", speedSize.name,
-                  key.c_str(), ratio);
-  std::printf("target registration-error-px: %.3f px (goal 0.5 px)\n", regPx);
-  std::printf("target registration-error-deg: %.4f deg (goal 0.1 deg)\n", regDeg);
-  std::printf("target peak-memory-over-plane-store-%s-%s: %.2f (goal 1.0)\n", speedSize.name, bestConfig.slug, memoryRatio);
+  char name[160];
+  for (const Config* config : aligning)
+    for (uint32_t align : {EdfAlignShiftScale, EdfAlignShiftScaleRotate}) {
+      const std::string key = std::string(config->slug) + "-alignment" + std::to_string(align);
+      std::snprintf(name, sizeof name, "speed-vs-align_image_stack+enfuse-%s-8frames-4threads-%s", speedSize.name,
+                    key.c_str());
+      const auto it = speedRatios.find(key);
+      if (it == speedRatios.end()) {
+        skipped(name, "5.0", !section("speed") ? "speed section not run" : !peer ? noPeer : "a side failed");
+        continue;
+      }
+      const auto [oursPsnr, theirPsnr] = speedPsnr[key];
+      std::printf("target %s: %.2f (goal 5.0; outputs PSNR ours %.2f, peer %.2f)\n", name, it->second, oursPsnr,
+                  theirPsnr);
+    }
+  if (!section("registration")) {
+    skipped("registration-error-px", "0.5 px", "registration section not run");
+    skipped("registration-error-deg", "0.1 deg", "registration section not run");
+  } else {
+    std::printf("target registration-error-px: %.3f px (goal 0.5 px)\n", regPx);
+    std::printf("target registration-error-deg: %.4f deg (goal 0.1 deg)\n", regDeg);
+  }
+  std::snprintf(name, sizeof name, "peak-memory-over-plane-store-%s-%s", speedSize.name, bestConfig.slug);
+  if (!section("scaling") || memoryRatio == 0) skipped(name, "1.0", "scaling section not run");
+  else std::printf("target %s: %.2f (goal 1.0)\n", name, memoryRatio);
   return 0;
 }

@@ -46,15 +46,7 @@ class CamdTest : public LibraryFixture {
   // The one camera of the server at control (more: further lines of its
   // section), opened and started; null when it is not.
   HStrelnet OpenServed(const std::string& control, const std::string& more = "") {
-    WriteConfig("[Camd]\ncontrol = " + control + "\n" + more);
-    StrelnetDevice d;
-    if (Strelnet_Enum(&d, 1) != 1) return nullptr;
-    HStrelnet h = Strelnet_Open(d.id);
-    if (h && Strelnet_StartPullModeWithCallback(h, nullptr) != 0) {
-      Strelnet_Close(h);
-      return nullptr;
-    }
-    return h;
+    return OpenFirst("[Camd]\ncontrol = " + control + "\n" + more);
   }
 
   static std::vector<uint8_t> Expected(int w, int h, const camd::PatternLook& look) {

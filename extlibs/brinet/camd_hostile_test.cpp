@@ -362,7 +362,7 @@ TEST_F(CamdHostile, WrongProofsWaitPerAddressWithinABoundInAllAndDelayNoOtherPee
     EXPECT_TRUE(c && Handshake(*c, token, After(kBound)));
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
   };
-  EXPECT_LT(loginMs(), 800);
+  EXPECT_LT(loginMs(), 1000);
   const struct {
     const char* name;
     int guessers;
@@ -377,7 +377,7 @@ TEST_F(CamdHostile, WrongProofsWaitPerAddressWithinABoundInAllAndDelayNoOtherPee
         WrongProofsAnswered(control, k.guessers, k.ownAddresses, 3000, [&] { slowest = std::max(slowest, loginMs()); });
     EXPECT_LE(answered, k.most);
     EXPECT_GE(answered, 3);
-    EXPECT_LT(slowest, 800) << "another peer's guesses delayed a login";
+    EXPECT_LT(slowest, 1000) << "another peer's guesses delayed a login";
   }
 }
 

@@ -38,6 +38,19 @@ class LibraryFixture : public ::testing::Test {
 
   void WriteConfig(const std::string& text) { std::ofstream(config_) << text; }
 
+  // The first camera of a configuration, opened and started; null when it is not.
+  HStrelnet OpenFirst(const std::string& config) {
+    WriteConfig(config);
+    StrelnetDevice d;
+    if (Strelnet_Enum(&d, 1) != 1) return nullptr;
+    HStrelnet h = Strelnet_Open(d.id);
+    if (h && Strelnet_StartPullModeWithCallback(h, nullptr) != 0) {
+      Strelnet_Close(h);
+      return nullptr;
+    }
+    return h;
+  }
+
   // The latest frame of h after n more image events, checked to be w x h.
   std::vector<uint8_t> PullAfter(HStrelnet h, int n, int w, int ht) {
     const int have = sink_->Count(STRELNET_EVENT_IMAGE, h);

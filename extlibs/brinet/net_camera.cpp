@@ -78,7 +78,8 @@ int NetCamera::Connect(Deadline until) {
     o["rtsp_transport"] = config_.transport == "udp" ? "udp" : "tcp";
     o["timeout"] = std::to_string(static_cast<int64_t>(config_.timeoutMs) * 1000);  // socket I/O, microseconds
     // What an RTSP camera needs and nothing more: no files, no playlists, no
-    // other hosts (the relay connects to the camera and refuses redirects).
+    // other hosts (the relay connects to the camera, or takes the camera
+    // that pushes, and refuses redirects).
     o["protocol_whitelist"] = "rtsp,rtp,tcp,udp";
     o["format_whitelist"] = "rtsp";
     o["fflags"] = "nobuffer";
@@ -87,10 +88,12 @@ int NetCamera::Connect(Deadline until) {
     o["max_streams"] = "8";
     o["probesize"] = "500000";
     o["analyzeduration"] = "500000";
-    std::string url = streamUrl_;
+    std::string url;
     if (config_.listen) {
       o["rtsp_flags"] = "listen";
       o["listen_timeout"] = std::to_string(std::max(1, MsLeft(until) / 1000));  // seconds to wait for the camera
+      url = guard_.Listen(streamUrl_, until, abort);
+      if (url.empty()) return AVERROR(EADDRNOTAVAIL);
     } else {
       url = guard_.Start(streamUrl_, until, abort);
       if (url.empty()) return Clock::now() >= until ? AVERROR(ETIMEDOUT) : AVERROR(ECONNREFUSED);
@@ -402,19 +405,26 @@ bool NetCamera::WritePacket(const AVPacket* pkt, AVRational timeBase) {
   if (copy->pts == AV_NOPTS_VALUE)  // a stream without times: the time it came
     copy->pts = copy->dts = av_rescale_q(SteadyMs(), AVRational{1, 1000}, timeBase);
   av_packet_rescale_ts(copy, timeBase, out->time_base);
-  // The file starts at 0; a reconnected stream goes on after the last packet.
-  if (recFirst_ && copy->dts != AV_NOPTS_VALUE) {
-    recOffset_ = copy->dts - (recLastDts_ >= 0 ? recLastDts_ + 1 : 0);
+  // The file starts at 0 and follows the stream's time while it rises with
+  // the clock. Where it does not (it goes back, stands still, jumps far
+  // ahead of the clock, or the stream was reconnected), the file goes on
+  // from its last packet by the time the packet took to arrive: a
+  // recording lasts as long as its capture did.
+  const int64_t now = SteadyMs();
+  if (copy->dts != AV_NOPTS_VALUE) {
+    const int64_t arrived =
+        recLastDts_ >= 0 ? std::max<int64_t>(1, av_rescale_q(now - recLastArrivalMs_, AVRational{1, 1000}, out->time_base))
+                         : 0;
+    const int64_t lead = av_rescale_q(kRecordingLeadMs, AVRational{1, 1000}, out->time_base);
+    const int64_t step = copy->dts - recOffset_ - recLastDts_;
+    if (recFirst_ || (recLastDts_ >= 0 && (step <= 0 || step > arrived + lead)))
+      recOffset_ = copy->dts - (recLastDts_ >= 0 ? recLastDts_ + arrived : 0);
     recFirst_ = false;
+    copy->dts -= recOffset_;
+    if (copy->pts != AV_NOPTS_VALUE) copy->pts -= recOffset_;
+    recLastDts_ = copy->dts;
+    recLastArrivalMs_ = now;
   }
-  if (copy->dts != AV_NOPTS_VALUE) copy->dts -= recOffset_;
-  if (copy->pts != AV_NOPTS_VALUE) copy->pts -= recOffset_;
-  if (copy->dts != AV_NOPTS_VALUE && copy->dts <= recLastDts_) {
-    const int64_t shift = recLastDts_ + 1 - copy->dts;
-    copy->dts += shift;
-    if (copy->pts != AV_NOPTS_VALUE) copy->pts += shift;
-  }
-  if (copy->dts != AV_NOPTS_VALUE) recLastDts_ = copy->dts;
   copy->stream_index = 0;
   copy->pos = -1;
   bool failedNow = false;

@@ -45,6 +45,9 @@ class NetCamera final : public Source {
  private:
   // Damaged frames in a row that raise the error event.
   static constexpr int kDamagedRun = 10;
+  // How far a recorded packet's time may run ahead of its arrival before the
+  // recording goes by the arrival instead.
+  static constexpr int64_t kRecordingLeadMs = 2000;
 
   NetCamera(const CameraConfig& c, const StrelnetDevice& d) : Source(d), config_(c) {}
   // Opens the stream and decodes its first frame into first_.
@@ -104,6 +107,7 @@ class NetCamera final : public Source {
   bool recKeySeen_ = false;
   int64_t recOffset_ = 0;  // output = input - offset, in the output's time base
   int64_t recLastDts_ = -1;
+  int64_t recLastArrivalMs_ = 0;  // steady ms of the last packet written
   bool recFirst_ = true;
 };
 

@@ -1,7 +1,7 @@
 // Network cameras against servers of the test's own on loopback: damaged and
 // empty pictures, parts without end, redirects to another address, servers
-// that trickle or never answer, a start long after the open, recording while
-// the stream reconnects.
+// that trickle or never answer, cameras that push too much, a start long
+// after the open, recording while the stream reconnects.
 #include <gtest/gtest.h>
 #include <netdb.h>
 
@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "brinet/strelnet.h"
+#include "child_process.h"
 #include "fake_server.h"
 #include "library_fixture.h"
 #include "net_io.h"
@@ -320,6 +321,57 @@ TEST_F(NetHostileServers, ADescriptionOfAThousandMediaIsRefusedBeforeFFmpegMakes
   EXPECT_GE(described.load(), 1);
   EXPECT_EQ(setups.load(), 0) << "no stream of it was set up";
   EXPECT_LT(heap(), 32);
+}
+
+// A camera that pushes to a listening camera entry and announces a session
+// description of 200 MB (and sends it), one of a thousand media, or a head
+// that never ends: held to the bounds of a camera the library calls, the
+// open fails having taken little.
+TEST_F(NetHostileServers, APusherIsHeldToTheBoundsOfACameraTheLibraryCalls) {
+  std::string media;
+  for (int i = 0; i < 1000; ++i) media += "m=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\n";
+  const struct {
+    const char* name;
+    size_t declared;  // the body's length (0: a head without end)
+    std::string body;  // repeated up to the length
+  } cases[] = {{"a description of 200 MB", 200u << 20, std::string(65536, 'a')},
+               {"a thousand media", media.size(), media},
+               {"a head without end", 0, std::string(65536, 'h')}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    const int port = test::FreePort();
+    const std::string url = "rtsp://127.0.0.1:" + std::to_string(port) + "/live";
+    WriteConfig("[Pushed]\nurl = " + url + "\nlisten = 1\ntimeout_ms = 4000\n");
+    StrelnetDevice d;
+    ASSERT_EQ(Strelnet_Enum(&d, 1), 1);
+    std::atomic<bool> done{false};
+    std::atomic<size_t> sent{0};
+    std::thread pusher([&] {
+      int fd = -1;
+      for (int i = 0; i < 400 && !done && fd < 0; ++i) {  // until the camera entry listens
+        fd = ConnectTcp("127.0.0.1:" + std::to_string(port), After(1000));
+        if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      if (fd < 0) return;
+      std::string head = "ANNOUNCE " + url + " RTSP/1.0\r\nCSeq: 1\r\n";
+      if (k.declared) head += "Content-Type: application/sdp\r\nContent-Length: " + std::to_string(k.declared) + "\r\n\r\n";
+      if (SendAll(fd, head.data(), head.size()))
+        for (size_t n = 0; !done && (k.declared == 0 || n < k.declared) && n < (size_t{256} << 20);) {
+          const size_t piece = k.declared ? std::min(k.body.size(), k.declared - n) : k.body.size();
+          if (!SendAll(fd, k.body.data(), piece)) break;
+          sent += piece;
+          n += piece;
+        }
+      close(fd);
+    });
+    const HeapPeakMb heap;
+    HStrelnet h = Strelnet_Open(d.id);
+    EXPECT_EQ(h, nullptr);
+    if (h) Strelnet_Close(h);
+    done = true;
+    pusher.join();
+    EXPECT_LT(heap(), 32) << sent.load() << " bytes sent";
+  }
 }
 
 // 127.0.0.1 sends the library to 127.0.0.2, by an HTTP or RTSP redirect or

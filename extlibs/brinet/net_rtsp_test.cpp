@@ -1,11 +1,15 @@
 // Network cameras over RTSP against a camera of the test's own on loopback
 // (rtsp_peer.h): damaged, cut, incomplete and reordered frames of several
-// slices each.
+// slices each, and recordings of a stream whose time jumps or stands still.
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 #include "brinet/strelnet.h"
 #include "library_fixture.h"
 #include "rtsp_peer.h"
+#include "test_util.h"
 
 namespace brinet {
 namespace {
@@ -20,17 +24,7 @@ class NetRtsp : public test::LibraryFixture {
  protected:
   NetRtsp() : LibraryFixture("rtsp") {}
 
-  HStrelnet OpenStarted(const std::string& url) {
-    WriteConfig("[Peer]\nurl = " + url + "\ntimeout_ms = 5000\n");
-    StrelnetDevice d;
-    if (Strelnet_Enum(&d, 1) != 1) return nullptr;
-    HStrelnet h = Strelnet_Open(d.id);
-    if (h && Strelnet_StartPullModeWithCallback(h, nullptr) != 0) {
-      Strelnet_Close(h);
-      return nullptr;
-    }
-    return h;
-  }
+  HStrelnet OpenStarted(const std::string& url) { return OpenFirst("[Peer]\nurl = " + url + "\ntimeout_ms = 5000\n"); }
 };
 
 // Slice 2 of an access unit: its start and end.
@@ -94,7 +88,7 @@ TEST_F(NetRtsp, DamagedCutIncompleteOrReorderedFramesOfSeveralSlicesAreHiddenUnt
         [&](const std::vector<uint8_t>& f) {
           ++frames;
           const int n = test::PeerNumber(f);
-          if (n < 0 || test::WorstBlock(f, test::PeerPicture(n)) > 12) ++damaged;
+          if (n < 0 || test::WorstBlock(f, test::PeerPicture(n), kPeerW, kPeerH) > 12) ++damaged;
           return frames >= 12;
         },
         30000);
@@ -106,6 +100,52 @@ TEST_F(NetRtsp, DamagedCutIncompleteOrReorderedFramesOfSeveralSlicesAreHiddenUnt
       EXPECT_EQ(sink_->Count(STRELNET_EVENT_ERROR, h), 0);
     Strelnet_Close(h);
     peer.Stop();
+  }
+}
+
+// A stream whose RTP time goes back 10 s every 25 frames (half a second),
+// jumps 10 s ahead as often, or never moves, recorded for 2 s: the file's
+// time stamps rise and span what the capture took.
+TEST_F(NetRtsp, ARecordingSpansTheCaptureWhateverTheStreamsTimeDoes) {
+  ASSERT_FALSE(test::PeerStream().empty()) << "no libx264";
+  const struct {
+    const char* name;
+    std::function<uint32_t(int)> rtpTime;
+  } cases[] = {
+      {"rising", [](int k) { return 1000u + 1800u * static_cast<uint32_t>(k); }},
+      {"back 10 s every 25 frames",
+       [](int k) { return 1000000000u + 1800u * static_cast<uint32_t>(k) - 900000u * static_cast<uint32_t>(k / 25); }},
+      {"ahead 10 s every 25 frames",
+       [](int k) { return 1000u + 1800u * static_cast<uint32_t>(k) + 900000u * static_cast<uint32_t>(k / 25); }},
+      {"never moving", [](int) { return 5000u; }},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    RtspPeer peer(PeerPlan{50, {}, {}, {}, k.rtpTime});
+    HStrelnet h = OpenStarted(peer.url());
+    ASSERT_NE(h, nullptr);
+    PullAfter(h, 2, kPeerW, kPeerH);
+    const std::string path = dir_ + "/recorded.mp4";
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(Strelnet_Record(h, path.c_str()), 0);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ASSERT_EQ(Strelnet_Record(h, nullptr), 0);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    Strelnet_Close(h);
+    peer.Stop();
+    std::vector<double> dts;
+    for (const auto& line : test::Lines(test::Capture("ffprobe -v error -select_streams v:0 -show_entries "
+                                                      "packet=dts_time -of csv=p=0 '" + path + "'")))
+      dts.push_back(std::stod(line));
+    ASSERT_GE(dts.size(), 30u);
+    int falling = 0;
+    for (size_t i = 1; i < dts.size(); ++i) falling += dts[i] <= dts[i - 1];
+    EXPECT_EQ(falling, 0);
+    // The file starts at the first key frame after the start (within half a
+    // second), and ends with what was received by the stop.
+    const double span = dts.back() - dts.front();
+    EXPECT_GT(span, took - 1.2) << dts.size() << " frames";
+    EXPECT_LT(span, took + 0.5) << dts.size() << " frames";
   }
 }
 

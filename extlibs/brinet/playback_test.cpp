@@ -120,21 +120,6 @@ TEST_F(PlaybackTest, PushStepsDeliverEveryFrameThenTheEndWithPositionAndDuration
   Strelnet_Close(h);
 }
 
-// The largest mean difference of any 16 x 16 block of two images of w x h.
-double WorstBlock(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int w, int h) {
-  if (a.size() != b.size()) return 1e9;
-  const size_t s = Stride24(w);
-  double worst = 0;
-  for (int by = 0; by + 16 <= h; by += 16)
-    for (int bx = 0; bx + 16 <= w; bx += 16) {
-      double sum = 0;
-      for (int y = by; y < by + 16; ++y)
-        for (int x = 3 * bx; x < 3 * (bx + 16); ++x) sum += std::abs(int(a[s * y + x]) - int(b[s * y + x]));
-      worst = std::max(worst, sum / (16 * 16 * 3));
-    }
-  return worst;
-}
-
 // An H.264 file with damaged packets (bytes changed in the slice header and
 // the data of every fifth one): no frame the decoder found damaged, or that
 // was decoded from one, is delivered, up to the next key frame; the others
@@ -184,7 +169,7 @@ TEST_F(PlaybackTest, DamagedH264PacketsGiveNoFramesUntilTheNextCleanKeyFrame) {
     ASSERT_LT(index, 60u);
     const std::vector<uint8_t> want(ref.begin() + static_cast<long>(index * frameBytes),
                                     ref.begin() + static_cast<long>((index + 1) * frameBytes));
-    const double worst = WorstBlock(TopDown(got.frames[k], 320, 240), want, 320, 240);
+    const double worst = test::WorstBlock(TopDown(got.frames[k], 320, 240), want, 320, 240);
     if (worst > 12) ++garbage;
   }
   EXPECT_EQ(garbage, 0) << "of " << got.frames.size();

@@ -16,6 +16,7 @@
 
 #include "fake_server.h"
 #include "frame.h"
+#include "test_util.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -56,20 +57,6 @@ inline int PeerNumber(const std::vector<uint8_t>& bgr) {
       return -1;
   }
   return n;
-}
-
-// The worst mean difference of a 16 x 16 block between two pictures.
-inline double WorstBlock(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-  double worst = 0;
-  const size_t s = Stride24(kPeerW);
-  for (int by = 0; by + 16 <= kPeerH; by += 16)
-    for (int bx = 0; bx + 16 <= kPeerW; bx += 16) {
-      double sum = 0;
-      for (int y = by; y < by + 16; ++y)
-        for (int x = 3 * bx; x < 3 * (bx + 16); ++x) sum += std::abs(int(a[s * y + x]) - int(b[s * y + x]));
-      worst = std::max(worst, sum / (16 * 16 * 3));
-    }
-  return worst;
 }
 
 // One encoded frame: an access unit in Annex B form.

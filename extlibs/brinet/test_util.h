@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -94,6 +95,21 @@ inline double MeanDiff(const std::vector<uint8_t>& a, const std::vector<uint8_t>
   double sum = 0;
   for (size_t i = 0; i < a.size(); ++i) sum += std::abs(int(a[i]) - int(b[i]));
   return sum / static_cast<double>(a.size());
+}
+
+// The largest mean difference of any 16 x 16 block of two images of w x h.
+inline double WorstBlock(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int w, int h) {
+  if (a.size() != b.size()) return 1e9;
+  const size_t s = Stride24(w);
+  double worst = 0;
+  for (int by = 0; by + 16 <= h; by += 16)
+    for (int bx = 0; bx + 16 <= w; bx += 16) {
+      double sum = 0;
+      for (int y = by; y < by + 16; ++y)
+        for (int x = 3 * bx; x < 3 * (bx + 16); ++x) sum += std::abs(int(a[s * y + x]) - int(b[s * y + x]));
+      worst = std::max(worst, sum / (16 * 16 * 3));
+    }
+  return worst;
 }
 
 }  // namespace brinet::test

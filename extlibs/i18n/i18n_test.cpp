@@ -1,12 +1,22 @@
 #include "i18n/i18n.h"
+#include "i18n/qt_texts.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+
+#include <cerrno>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLibraryInfo>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -102,6 +112,48 @@ TEST(TranslationFormat, NumberedPlacesAreFilledInOnePass) {
       {u"trailing %", u"trailing %"},
   };
   for (const Case& c : cases) EXPECT_EQ(i18n_format(c.text, {u"512", u"%1"}), c.expected);
+}
+
+// Qt's own texts follow the program's language: its message boxes' buttons and its file dialog's labels, from
+// the catalogue beside the program before the system's, and the system's reasons for failures; English brings
+// Qt's English back.
+TEST(QtTexts, QtsButtonsAndFileDialogSpeakTheProgramsLanguage) {
+  const auto yesNoCancel = [] {
+    QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    return QStringList{box.button(QMessageBox::Yes)->text(), box.button(QMessageBox::No)->text(),
+                       box.button(QMessageBox::Cancel)->text()};
+  };
+  const QString system = InstallQtTexts("de", "/nonexistent");
+  ASSERT_FALSE(system.isEmpty()) << "no catalogue of Qt's German texts (Debian's qttranslations5-l10n)";
+  EXPECT_TRUE(system.startsWith(QLibraryInfo::location(QLibraryInfo::TranslationsPath))) << system.toStdString();
+  EXPECT_EQ(yesNoCancel(), (QStringList{"&Ja", "&Nein", "Abbrechen"}));
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), "Suchen in:");
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?"),
+            "Die Datei %1 existiert bereits.\nSoll sie überschrieben werden?");
+
+  QTemporaryDir program;
+  ASSERT_TRUE(QDir(program.path()).mkdir("translations"));
+  const QDir qt = QFileInfo(system).dir();
+  for (const QString& name : qt.entryList({"qt*_de.qm"}, QDir::Files))  // the catalogue and those it brings
+    ASSERT_TRUE(QFile::copy(qt.filePath(name), program.filePath("translations/" + name)));
+  EXPECT_EQ(InstallQtTexts("de", program.path()).toStdString(), program.filePath("translations/qt_de.qm").toStdString());
+
+  // The system's reasons, from the C library's own catalogue.
+  EXPECT_EQ(SystemErrorText(ENOSPC), "Auf dem Gerät ist kein Speicherplatz mehr verfügbar");
+  EXPECT_EQ(SystemErrorText(EROFS), "Das Dateisystem ist nur lesbar");
+
+  EXPECT_TRUE(InstallQtTexts("en", program.path()).isEmpty());
+  EXPECT_EQ(yesNoCancel(), (QStringList{"&Yes", "&No", "Cancel"}));
+  EXPECT_EQ(SystemErrorText(ENOSPC), "No space left on device");
+  InstallQtTexts("zz", program.path());  // a language without catalogues
+  EXPECT_EQ(SystemErrorText(ENOSPC), "No space left on device");
+
+  // The language files' own codes.
+  EXPECT_EQ(QtTextsLocale("hans").name(), "zh_CN");
+  EXPECT_EQ(QtTextsLocale("hant").name(), "zh_TW");
+  EXPECT_EQ(QtTextsLocale("ptbr").name(), "pt_BR");
+  EXPECT_EQ(QtTextsLocale("pt").name(), "pt_PT");
+  EXPECT_EQ(QtTextsLocale("de").name(), "de_DE");
 }
 
 }  // namespace

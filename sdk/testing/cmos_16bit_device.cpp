@@ -4,7 +4,8 @@
 // 0 (high byte 0x2C, 0x2E on 0x6014), the window in 0x0344 to 0x034A with
 // the output size in 0x034C/0x034E, the PLL of 0x0300 to 0x0306 over a 24 MHz
 // input (48 MHz on the board variant request 46 reports), line and frame
-// length, shutter, the four gains, and the stream bit of the control word.
+// length (on the 0x2C sensors rows of 0x3016's low bits times the line), shutter,
+// the four gains, and the stream bit of the control word.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -104,7 +105,9 @@ class Cmos16Device final : public FamilyDevice {
     const double n = std::max<uint16_t>(1, live_.Register(0x0304));
     const double div = std::max(1, live_.Register(0x0300) * live_.Register(0x0302));
     const double clock = input * live_.Register(0x0306) / n / div;
-    const double rowMicros = clock > 0 ? live_.Register(0x300C) / clock : 0;
+    // The 8-megapixel sensors (not 0x6014's) divide the row clock by 0x3016's low bits: 2 in their bin modes.
+    const double rowDivider = s_.stepGain ? 1 : std::max(1, live_.Register(0x3016) & 7);
+    const double rowMicros = clock > 0 ? live_.Register(0x300C) * rowDivider / clock : 0;
     const double shutter = live_.Register(0x3012);
     r.exposureMicros = shutter * rowMicros;
     r.frameMicros = std::max<double>(live_.Register(0x300A), shutter) * rowMicros;

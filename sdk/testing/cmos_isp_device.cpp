@@ -44,8 +44,8 @@ class CmosIspDevice final : public FamilyDevice {
     cam.Fpga().Set(0xFFFF, 0x1820);
     cam.Fpga().Set(0xFEFF, 0x0105);
     cam.Sensor().SetReadOnly(0x0000, Sensor18m::kChipId);
-    cam.Sensor().Set(0x3064, 0x2000);  // the revision with bit 13
-    cam.Sensor().SetReadOnly(0x30B2, 362);     // about 24 degrees
+    cam.Sensor().Set(0x3064, 0x2000);       // the revision with bit 13
+    cam.Sensor().SetReadOnly(0x30B2, 362);  // about 24 degrees
     FamilyDevice::Attach(cam);
   }
 
@@ -125,7 +125,7 @@ class CmosIspDevice final : public FamilyDevice {
     r.top = s.RowStart() + cropTop * r.stepY;
     r.mosaic = Mosaic::kGRBG;
     r.bits = (Fpga(0x0200) & 1) ? 12 : 8;
-    for (double& g : r.gain) g = s.Gain();
+    for (double& g : r.gain) g = s.Gain() * Sensor18m::ReadModeResponse(r.stepX, r.stepY);
     IspColour([this](uint16_t a) { return Fpga(a); }, &r);
     const bool revision = (revisionWord_ & 0x2000) != 0;
     const double line = s.LineMicros(revision);

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "testing/family_device.h"
+#include "testing/sensor_18m.h"
 #include "testing/sensor_cmos.h"
 #include "testing/sensor_cmos_live.h"
 
@@ -213,6 +214,8 @@ class Usb3Device final : public FamilyDevice {
     r.bits = 8;
     // Sites of the GBRG cell row by row: green 1, blue, red, green 2.
     for (int i = 0; i < 4; ++i) r.gain[i] = GainOf(static_cast<uint16_t>(0x3056 + 2 * i));
+    if (s_.gain == Gain::kStage)
+      for (double& g : r.gain) g *= Sensor18m::ReadModeResponse(r.stepX, r.stepY);
     r.black8 = Black12To8(live_.Register(0x301E));
     const double clock = ClockMHz();
     const double line = inc ? 2.0 * live_.Register(0x300C) : live_.Register(0x300C);

@@ -41,6 +41,9 @@ class Sensor18m {
   uint32_t IntegrationLines() const { return Value(0x3012); }
   // The stage gain: the fine part (in 64ths) times the stage's multiplier.
   double Gain() const;
+  // The reduced read modes (binned or subsampled, an odd increment above 1) read twice the full mode's signal
+  // at the same gain code; their hosts halve the code there.
+  static double ReadModeResponse(uint32_t stepX, uint32_t stepY) { return stepX > 1 || stepY > 1 ? 2 : 1; }
 
  private:
   void PowerOn();

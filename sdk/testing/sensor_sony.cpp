@@ -16,22 +16,21 @@ using Timing = SonyTimingRegisters;
 // clang-format off
 constexpr SonyProfile kProfiles[] = {
     // code, identity, version, tick MHz, fixed trailer, stream, window unit, mode widths, mode heights, FPGA window,
-    // mosaic, high bits, timing, line reg, frame reg, shutter reg, shutter bytes, clock, old clock, new from, mode slows,
-    // ISP
+    // mosaic, high bits, timing, line reg, frame reg, shutter reg, shutter bytes, clock, old clock, new from, ISP, black
     {"Jv01", 0x287A, 0x0210, 0,       4, Stream::kFpgaSwitch,    4, {720},              {540},              true,
-     Mosaic::kMono, 12, Timing::kFpga,   0,      0,      0x028D, 3, 74,     74,     0,    false, false},
+     Mosaic::kMono, 12, Timing::kFpga,   0,      0,      0x028D, 3, 74,     74,     0,    false, 8},
     {"Jv02", 0,      0x0101, 0,       4, Stream::kStandbyMaster, 0, {3072, 1536},       {2048, 1024},       false,
-     Mosaic::kGRBG, 14, Timing::kSensor, 0x302F, 0x302C, 0x3034, 3, 54.6,   54.6,   0,    true, false},
+     Mosaic::kGRBG, 14, Timing::kSensor, 0x302F, 0x302C, 0x3034, 3, 54.6,   54.6,   0,    false, 0},
     {"Jv03", 0x250A, 0x0210, 90.668,  0, Stream::kFpgaSwitch,    8, {1920},             {1080},             true,
-     Mosaic::kGBRG, 10, Timing::kFpga,   0,      0,      0x0220, 3, 37.092, 37.092, 0,    false, true},
+     Mosaic::kGBRG, 10, Timing::kFpga,   0,      0,      0x0220, 3, 37.092, 37.092, 0,    true, 8},
     {"Jv04", 0x230B, 0x0210, 91.638,  0, Stream::kFpgaSwitch,    8, {3072, 1536},       {2048, 1024},       true,
-     Mosaic::kGRBG, 12, Timing::kFpga,   0,      0,      0x3034, 3, 30.857, 30.857, 0,    false, true},
+     Mosaic::kGRBG, 12, Timing::kFpga,   0,      0,      0x3034, 3, 30.857, 30.857, 0,    true, 8},
     {"Jv05", 0x334B, 0x0510, 100.802, 0, Stream::kStandbyPair,   4, {3840, 1920},       {2160, 1080},       true,
-     Mosaic::kRGGB, 12, Timing::kSensor, 0x3028, 0x3024, 0x3050, 3, 60,     69.518, 1280, false, true},
+     Mosaic::kRGGB, 12, Timing::kSensor, 0x3028, 0x3024, 0x3050, 3, 60,     69.518, 1280, true, 8},
     {"Jv06", 0x226A, 0x0210, 84.001,  0, Stream::kFpgaSwitch,    0, {4000, 2048},       {3000, 1080},       true,
-     Mosaic::kGRBG, 12, Timing::kFpga,   0,      0,      0x000B, 2, 42,     42,     0,    false, true},
+     Mosaic::kGRBG, 12, Timing::kFpga,   0,      0,      0x000B, 2, 42,     42,     0,    true, 8},
     {"Jv07", 0x183A, 0x0210, 85.092,  0, Stream::kFpgaSwitch,    0, {5440, 2736, 1824}, {3648, 1824, 1216}, true,
-     Mosaic::kGBRG, 12, Timing::kFpga,   0,      0,      0x000B, 2, 48,     48,     0,    false, true},
+     Mosaic::kGBRG, 12, Timing::kFpga,   0,      0,      0x000B, 2, 48,     48,     0,    true, 8},
 };
 
 // The registers of the Jv02 sensor: what its key recovery decodes into.
@@ -231,8 +230,7 @@ uint32_t SonyFamilyDevice::SensorValue(uint16_t low, uint8_t bytes) const {
 }
 
 double SonyFamilyDevice::LineMicrosLocked() const {
-  double clock = profile_.fpgaVersion >= profile_.newClockFrom ? profile_.lineClock : profile_.lineClockOld;
-  if (profile_.modeSlowsLine) clock /= std::min<uint16_t>(Fpga(kRegMode), 2) + 1;
+  const double clock = profile_.fpgaVersion >= profile_.newClockFrom ? profile_.lineClock : profile_.lineClockOld;
   const uint32_t line = profile_.timing == Timing::kFpga ? Fpga(kRegLine) : SensorValue(profile_.lineRegister, 2);
   return clock > 0 ? line / clock : 0;
 }
@@ -263,6 +261,7 @@ SensorReadout SonyFamilyDevice::ReadoutLocked() const {
   const uint32_t shutter = SensorValue(profile_.shutterRegister, profile_.shutterBytes);
   r.exposureMicros = (frame > shutter ? frame - shutter : 1) * line;
   r.frameMicros = frame * line;
+  r.black8 = profile_.black8;
   if (profile_.isp) IspColour([this](uint16_t a) { return Fpga(a); }, &r);
   return r;
 }

@@ -60,11 +60,13 @@ struct SonyProfile {
   uint16_t lineRegister, frameRegister;  // sensor registers (low byte first) of line and frame length
   uint16_t shutterRegister;              // sensor register of the shutter line's low byte
   uint8_t shutterBytes;
-  double lineClock;  // line-length units per microsecond (at readout mode 0)
+  double lineClock;  // line-length units per microsecond, in every readout mode
   double lineClockOld;
   uint16_t newClockFrom;  // FPGA versions from here on run at lineClock, below at lineClockOld
-  bool modeSlowsLine;     // the binned modes read a line (mode + 1) times slower
   bool isp;               // the camera's ISP: white balance on the sites, statistics in the trailer
+  // What a dark site reads, in 8-bit steps. Jv02 has neither an ISP nor a processing step that takes a
+  // dark level off, so its sensor clamps black to 0.
+  double black8;
 };
 
 // The family's cameras by model code; null for another code.

@@ -160,9 +160,7 @@ TEST_P(ExposureThroughUsbfs, AutoExposureSettlesOnADarkAndABrightSceneAndRecover
   EXPECT_LT(dark, 350000.0 * maxGain);
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, ExposureThroughUsbfs, ::testing::ValuesIn(kOneOfEachFamily),
-                         ProductName);
-
+INSTANTIATE_TEST_SUITE_P(Families, ExposureThroughUsbfs, ::testing::ValuesIn(kOneOfEachFamily), ProductName);
 
 class ColourThroughUsbfs : public SensorThroughUsbfs {
  protected:
@@ -257,8 +255,7 @@ TEST_P(ColourThroughUsbfs, OnePushWhiteBalanceGivesTheChartsColoursBack) {
   EXPECT_LT(worst, 20.0) << report;
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, ColourThroughUsbfs, ::testing::ValuesIn(kOneOfEachFamily),
-                         ProductName);
+INSTANTIATE_TEST_SUITE_P(Families, ColourThroughUsbfs, ::testing::ValuesIn(kOneOfEachFamily), ProductName);
 
 // A white balance far from the light's colour (2328 K on the chart's
 // daylight) leaves auto exposure where the picture's brightness puts it, and
@@ -306,6 +303,65 @@ TEST_P(WarmWhiteBalanceThroughUsbfs, AutoExposureHoldsAndOnePushGivesTheGreysBac
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, WarmWhiteBalanceThroughUsbfs, ::testing::Values(0x6310, 0x12CB, 0x111A),
+                         ProductName);
+
+// A grey scene reads as bright at every resolution, in both sampling modes
+// where the model has them, at one manual exposure time and gain: whatever a
+// resolution's binning or skipping does to the signal, the model's
+// programming of that resolution makes up for it.
+class BrightnessThroughUsbfs : public SensorThroughUsbfs {
+ protected:
+  // The mean of the middle half of the image at resolution r in the mode, after a few frames.
+  double MeanAt(unsigned r, int skip) {
+    Pylvex_Stop(h);
+    if (Pylvex_put_eSize(h, r) < 0 || (skip >= 0 && Pylvex_put_Mode(h, skip) < 0) ||
+        Pylvex_get_Size(h, &width, &height) < 0)
+      return -1;
+    image.assign(static_cast<size_t>(width) * height * 3 + 4 * static_cast<size_t>(height), 0);
+    if (!Start()) return -1;
+    for (int i = 0; i < 4; ++i)
+      if (!Pull()) return -1;  // the first frames may come at the restart's own exposure
+    Pylvex_Stop(h);
+    const size_t stride = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
+    double sum = 0;
+    size_t n = 0;
+    for (int y = height / 4; y < height * 3 / 4; ++y)
+      for (int x = width / 4; x < width * 3 / 4; ++x, ++n)
+        for (int c = 0; c < 3; ++c) sum += image[y * stride + static_cast<size_t>(x) * 3 + c];
+    return n ? sum / (3.0 * static_cast<double>(n)) : -1;
+  }
+};
+
+TEST_P(BrightnessThroughUsbfs, AGreySceneReadsTheSameAtEveryResolutionAndSamplingMode) {
+  unsigned minTime = 0, maxTime = 0, defTime = 0;
+  ASSERT_GE(Pylvex_get_ExpTimeRange(h, &minTime, &maxTime, &defTime), 0);
+  const unsigned time = std::clamp(20000u, minTime, maxTime);
+  ASSERT_GE(Pylvex_put_AutoExpoEnable(h, 0), 0);
+  ASSERT_GE(Pylvex_put_ExpoTime(h, time), 0);
+  ASSERT_GE(Pylvex_put_ExpoAGain(h, 100), 0);
+  // White at a quarter of full scale: a grey well inside the range at every resolution.
+  device->Sensor().SetFullScaleExposure(4.0 * time);
+  device->Sensor().SetScene(Uniform(255));
+  int mode = 0;
+  const bool modes = Pylvex_get_Mode(h, &mode) >= 0;
+  const unsigned count = static_cast<unsigned>(Pylvex_get_ResolutionNumber(h));
+  const double first = MeanAt(0, modes ? 0 : -1);
+  ASSERT_GT(first, 20) << "too dark to compare";
+  ASSERT_LT(first, 235) << "too bright to compare";
+  for (unsigned r = 0; r < count; ++r)
+    for (int skip : modes ? std::vector<int>{0, 1} : std::vector<int>{-1}) {
+      const double mean = MeanAt(r, skip);
+      std::printf("resolution %u (%d x %d)%s: %.1f\n", r, width, height, skip < 0 ? "" : skip ? " skip" : " bin", mean);
+      EXPECT_NEAR(mean, first, first * 0.08) << "resolution " << r << (skip < 0 ? "" : skip ? " skip" : " bin");
+    }
+}
+
+// Every model with more than one resolution.
+INSTANTIATE_TEST_SUITE_P(Families, BrightnessThroughUsbfs,
+                         ::testing::Values(0x6310, 0x6510, 0x6035, 0x6130, 0x6201, 0x6801, 0x6901, 0x6010, 0x1188,
+                                           0x6014, 0x11FC, 0x3510, 0x3310, 0x3850, 0x3010, 0x3014, 0x3018, 0x1142,
+                                           0x4000, 0x111A, 0x12CB, 0x1134, 0x1122, 0x1237, 0x1235, 0x1236, 0x8500,
+                                           0x8510, 0x8520, 0x8311),
                          ProductName);
 
 }  // namespace

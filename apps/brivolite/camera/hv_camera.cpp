@@ -205,13 +205,17 @@ void HvCamera::closeRecording(bool writeFailed) {
     recScratch = nullptr;
   }
   // Emitted after the lock is released: a direct slot may call back into the frame path. A video whose frames
-  // or end did not all reach the file is a failed recording.
+  // or end did not all reach the file is a failed recording. One the writer could not finish would not play:
+  // it goes; one finished after a lost frame plays up to it and stays.
   if (!closing) return;
-  if (writeFailed || !closed) removeIfEmpty(recFile);
+  if (!closed)
+    QFile::remove(recFile);
+  else if (writeFailed)
+    removeIfEmpty(recFile);
   emit stopedRecVideo(writeFailed || !closed ? 1 : 0, recFile);
 }
 
-// A failed recording or save leaves no empty file behind (one with some frames is the user's to judge).
+// A failed recording or save leaves no empty file behind.
 void HvCamera::removeIfEmpty(const QString& path) {
   const QFileInfo file(path);
   if (!path.isEmpty() && file.isFile() && file.size() == 0) QFile::remove(path);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLibrary>
 #include <QSettings>
 #include <QSignalSpy>
@@ -464,7 +465,8 @@ class FileSizeLimit {
 };
 
 // The first frame that does not reach the file ends the recording, and a video whose end cannot be written
-// is no success either: the stop reports the failure once, with the file.
+// is no success either: the stop reports the failure once, with the file, which the writer could not finish
+// and which goes.
 TEST_F(UCameraTest, ARecordingThatCannotBeWrittenStopsAsAFailure) {
   auto cam = open();
   deliver(*cam);
@@ -492,6 +494,7 @@ TEST_F(UCameraTest, ARecordingThatCannotBeWrittenStopsAsAFailure) {
     ASSERT_EQ(stopped.count(), 1);
     EXPECT_NE(stopped.at(0).at(0).toInt(), 0);
     EXPECT_EQ(stopped.at(0).at(1).toString(), host.dir.filePath(host.nextName));
+    EXPECT_FALSE(QFileInfo::exists(host.dir.filePath(host.nextName))) << "a video that cannot be played stays";
   }
 }
 

@@ -53,15 +53,28 @@ TEST(LibLoader, FailsWithoutPrefixFunctionOrRequiredFunction) {
   }
 }
 
-TEST(LibLoader, FailsWhenEitherLibraryIsAbsent) {
+// The failure names the one file that was tried, with the system's reason.
+TEST(LibLoader, FailsWhenEitherLibraryIsAbsentAndNamesTheFileItTried) {
   QTemporaryDir dir;
   HVLibLoader none;
   EXPECT_FALSE(none.initLoader(dir.path()));
+  EXPECT_EQ(none.failure(), "cannot load " + dir.filePath("libbrivo.so") + ": no such file");
   // Only the camera library: the network-camera library is just as indispensable.
   ASSERT_TRUE(QFile::copy(libs("prefixed") + "/libbrivo.so", dir.filePath("libbrivo.so")));
   HVLibLoader camOnly;
   EXPECT_FALSE(camOnly.initLoader(dir.path()));
   EXPECT_NE(camOnly.cam.Open, nullptr);
+  EXPECT_EQ(camOnly.failure(), "cannot load " + dir.filePath("libbrinet.so") + ": no such file");
+  // A file that is no library: the loader's own reason, about that file.
+  QFile broken(dir.filePath("libbrinet.so"));
+  ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+  broken.write("not a library");
+  broken.close();
+  HVLibLoader notALibrary;
+  EXPECT_FALSE(notALibrary.initLoader(dir.path()));
+  EXPECT_TRUE(notALibrary.failure().startsWith("cannot load " + dir.filePath("libbrinet.so") + ": "))
+      << qPrintable(notALibrary.failure());
+  EXPECT_EQ(notALibrary.failure().count(dir.path()), 1) << qPrintable(notALibrary.failure());  // no other file
 }
 
 #ifdef BRIVOLITE_CAMERA_LIB

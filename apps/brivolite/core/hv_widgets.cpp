@@ -8,6 +8,7 @@
 
 #include "identity.h"
 #include "map_loader.h"
+#include "measure_host.h"
 
 HvStatusBarItem::HvStatusBarItem(const QString& text, QWidget* parent) : QLabel(parent) {
   setFrameShape(QFrame::StyledPanel);
@@ -128,4 +129,23 @@ void IconProxyStyle::drawMenuItem(const QStyleOption* option, QPainter* painter,
     painter->drawPixmap(r.left() + (r.width() - r.height() + 2) / 2, r.top() + 1, pm);
   }
   painter->restore();
+}
+
+HvDecimalSpinBox::HvDecimalSpinBox(QWidget* parent) : QDoubleSpinBox(parent) {
+  QLocale point = QLocale::c();
+  point.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+  setLocale(point);
+}
+
+QValidator::State HvDecimalSpinBox::validate(QString& text, int& pos) const {
+  QString asPoint = text;
+  asPoint.replace(',', '.');
+  return QDoubleSpinBox::validate(asPoint, pos);
+}
+
+double HvDecimalSpinBox::valueFromText(const QString& text) const {
+  QString number = text;
+  if (!prefix().isEmpty() && number.startsWith(prefix())) number.remove(0, prefix().size());
+  if (!suffix().isEmpty() && number.endsWith(suffix())) number.chop(suffix().size());
+  return parseDecimal(number);
 }

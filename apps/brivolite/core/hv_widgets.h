@@ -1,8 +1,9 @@
 // Small widgets of the main window's frame: status-bar labels, the application's message box with coded
-// buttons, and the style of icon-only pop-up menus.
+// buttons, the style of icon-only pop-up menus, and the decimal field.
 #pragma once
 
 #include <QDialog>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QProxyStyle>
 #include <QPushButton>
@@ -75,4 +76,13 @@ class IconProxyStyle : public QProxyStyle {
   void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                    const QWidget* widget = nullptr) const override;
   void drawMenuItem(const QStyleOption* option, QPainter* painter, const QWidget* widget) const;
+};
+
+// A decimal field that shows its number with a point, as the program shows every number, and takes a point or a
+// comma before the fraction under every locale (parseDecimal); no grouping.
+class HvDecimalSpinBox : public QDoubleSpinBox {
+ public:
+  explicit HvDecimalSpinBox(QWidget* parent = nullptr);
+  QValidator::State validate(QString& text, int& pos) const override;
+  double valueFromText(const QString& text) const override;
 };

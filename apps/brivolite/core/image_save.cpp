@@ -4,10 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstring>
 
 #include "image_encode.h"
 #include "map_loader.h"
+#include "i18n/qt_texts.h"
 #include "safefile/safefile_qt.h"
 
 bool writeFitsImage(const QString& path, const QImage& image, const FitsCards& cards, QString* why) {
@@ -18,17 +20,20 @@ bool writeFitsImage(const QString& path, const QImage& image, const FitsCards& c
     std::memcpy(packed.data() + y * rgb.width() * 3, rgb.constScanLine(y), static_cast<size_t>(rgb.width()) * 3);
   safefile::Replacement file(QFile::encodeName(path).toStdString());
   if (const safefile::Result r = file.Started(); !r) {
-    if (why) *why = safefile::Why(r);
+    if (why) *why = SystemErrorText(r.error);
     return false;
   }
-  // "!": cfitsio creates over the temporary file that holds the name.
+  // "!": cfitsio creates over the temporary file that holds the name. Its status names no system error; the
+  // C library's errno of its failed write or close does.
+  errno = 0;
   if (!CFits::io().write(("!" + file.TemporaryPath()).c_str(), rgb.width(), rgb.height(), packed.constData(), 3, 8,
                          cards)) {
-    if (why) why->clear();  // cfitsio has said why on the standard error
+    const int error = errno;
+    if (why) *why = error ? SystemErrorText(error) : QString();
     return false;
   }
   const safefile::Result r = file.Commit();
-  if (!r && why) *why = safefile::Why(r);
+  if (!r && why) *why = SystemErrorText(r.error);
   return bool(r);
 }
 
@@ -44,7 +49,7 @@ bool saveImageFile(const QString& path, const QImage& image, const FitsCards& ca
     return false;
   }
   const safefile::Result r = safefile::WriteFile(path, bytes);
-  if (!r && why) *why = safefile::Why(r);
+  if (!r && why) *why = SystemErrorText(r.error);
   return bool(r);
 }
 

@@ -42,7 +42,7 @@ QComboBox* magnificationChoice(QWidget* parent) {
   return c;
 }
 
-double parse(const QString& text, bool* ok = nullptr) { return measureSingleByte(text).toDouble(ok); }
+double parse(const QString& text, bool* ok = nullptr) { return parseDecimal(text, ok); }
 
 // A resolution is usable only above 0 and finite.
 bool usable(double resolution) { return resolution > 0 && std::isfinite(resolution); }
@@ -379,7 +379,7 @@ HvScaleBarDlg::HvScaleBarDlg(bool calibrated, int unit, QWidget* parent)
   m_length->setFocus();
 }
 
-float HvScaleBarDlg::getLength() const { return measureSingleByte(m_length->text()).toFloat(); }
+float HvScaleBarDlg::getLength() const { return static_cast<float>(parseDecimal(m_length->text())); }
 
 int HvScaleBarDlg::getUnit() const { return m_calibrated && m_unit ? m_unit->currentIndex() : 0; }
 

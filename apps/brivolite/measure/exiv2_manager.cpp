@@ -7,6 +7,7 @@
 
 #include "hvshape.h"
 #include "image_encode.h"
+#include "i18n/qt_texts.h"
 #include "safefile/safefile_qt.h"
 #include "shape_factory.h"
 #include "shapes.h"
@@ -46,7 +47,7 @@ int colourByte(int v) { return std::clamp(v, 0, 255); }
 // Writes the file whole; false, with the system's reason in the result, when that failed.
 bool write(const QString& path, const QByteArray& file, LayerSaveResult& result) {
   const safefile::Result r = safefile::WriteFile(path, file);
-  if (!r) result.why = safefile::Why(r);
+  if (!r) result.why = SystemErrorText(r.error);
   return bool(r);
 }
 

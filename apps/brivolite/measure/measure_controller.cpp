@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "calibration_dialogs.h"
+#include "i18n/qt_texts.h"
 #include "safefile/safefile_qt.h"
 #include "hvshape.h"
 #include "info_dialog.h"
@@ -224,7 +225,7 @@ void MeasureController::onExportClicked() {
   // Written whole or not at all, and a failure is told: the earlier file stays as it was.
   if (const safefile::Result r = safefile::WriteFile(name, csv); !r) {
     const QString text = mtr("ids_savefilefail2").replace("%1", name);
-    message(text + " (" + safefile::Why(r) + ")", kMeasureMsgOk);
+    message(text + " (" + SystemErrorText(r.error) + ")", kMeasureMsgOk);
     return;
   }
   m_workDir = QFileInfo(name).absolutePath();

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
@@ -11,6 +12,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <cmath>
 #include <utility>
 
 #include "vocabulary.h"
@@ -189,4 +191,14 @@ QString measureSingleByte(const QString& text) {
       c = QChar(' ');
   }
   return out;
+}
+
+double parseDecimal(const QString& text, bool* ok) {
+  QString t = measureSingleByte(text).trimmed();
+  bool good = t.count('.') + t.count(',') <= 1;
+  t.replace(',', '.');
+  const double v = good ? QLocale::c().toDouble(t, &good) : 0;
+  good = good && std::isfinite(v);
+  if (ok) *ok = good;
+  return good ? v : 0;
 }

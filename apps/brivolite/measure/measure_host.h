@@ -75,3 +75,6 @@ QIcon measureIcon(const QString& resource);
 
 // Full-width digits, signs and letters become their ASCII forms before a number is parsed.
 QString measureSingleByte(const QString& text);
+// A decimal number as a person types it, the same under every locale: a point or a comma before the fraction,
+// no grouping, blanks around it ignored, full-width forms as ASCII. 0 with *ok false for anything else.
+double parseDecimal(const QString& text, bool* ok = nullptr);

@@ -242,7 +242,7 @@ void InfoBaseItem::setEditState(bool on) {
   if (t == text()) return;
   if (m_kind == eItemNumber) {
     bool ok = false;
-    const double v = measureSingleByte(t).toDouble(&ok);
+    const double v = parseDecimal(t, &ok);
     if (ok) setNumber(v);
   } else {
     setString(t);

@@ -41,7 +41,7 @@ HvExpTimeEditDialog::HvExpTimeEditDialog(long current, long min, long max, bool 
   minutes->setRange(0, 59);
   seconds = new QSpinBox;
   seconds->setRange(0, 59);
-  millis = new QDoubleSpinBox;
+  millis = new HvDecimalSpinBox;
   millis->setDecimals(2);
   millis->setSingleStep(0.01);
   millis->setRange(0, 1000);

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSettings>
+#include <QTest>
 
 #include <cstring>
 
@@ -319,6 +320,33 @@ TEST(ExpTimeDialog, RangeTextsPrefillAndOnlyAnInRangeOkAccepts) {
   ms.onAccepted();
   EXPECT_EQ(ms.result(), QDialog::Accepted);
   EXPECT_EQ(ms.m_expTime, 250);
+}
+
+// Under a locale whose decimal separator is a comma the milliseconds take a point or a comma, and show a point
+// as the exposure panel does; what the field cannot take (a third decimal, a second separator) is refused as it
+// is typed, so the field shows what OK takes.
+TEST(ExpTimeDialog, MillisecondsTakeAPointOrACommaAndShowAPointUnderAGermanLocale) {
+  MapLoader ml;
+  const QLocale before;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  HvExpTimeEditDialog d(18150, 100, 2000000, false);
+  EXPECT_EQ(d.millis->text(), "18.15");
+  const struct {
+    const char* typed;
+    long time;
+    const char* shown;
+  } cases[] = {{"18.20", 18200, "18.20"}, {"18,20", 18200, "18.20"}, {"1.820,5", 1820, "1.82"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    d.millis->setValue(18.15);
+    d.millis->selectAll();
+    QTest::keyClicks(d.millis, c.typed);
+    d.millis->interpretText();
+    d.onAccepted();
+    EXPECT_EQ(d.m_expTime, c.time);
+    EXPECT_EQ(d.millis->text().toStdString(), c.shown);
+  }
+  QLocale::setDefault(before);
 }
 
 TEST(ExposurePanel, ExposureTextsSplitTheTimeAndAutoExposureLocksTheManualSliders) {

@@ -40,6 +40,7 @@
 #include "hv_view.h"
 #include "hv_widget.h"
 #include "hv_widgets.h"
+#include "i18n/qt_texts.h"
 #include "identity.h"
 #include "image_files.h"
 #include "image_save.h"
@@ -72,6 +73,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   loadSettings();
   g_mw = this;
   if (g_ml) g_ml->init(cfg.language, QCoreApplication::applicationDirPath());
+  // Before any widget: the dialogs made below take Qt's texts as they are built.
+  InstallQtTexts(cfg.language, QCoreApplication::applicationDirPath());
   // The measurement model reads texts and pens through the window from here on.
   measureHostAdapter = std::make_unique<AppMeasureHost>();
   measureHostAdapter->defaults = cfg.shapeProperties;

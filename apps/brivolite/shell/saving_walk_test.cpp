@@ -46,9 +46,9 @@ int countStarting(const QStringList& names, const QString& prefix) {
   return n;
 }
 
-// A failure is told with the file's name (the recording's with its own text), and leaves nothing behind: no
-// partial or empty file, and the file that Save would have replaced is as it was. With room, every file is
-// there and nothing is said.
+// A failure is told with the file's name and the system's reason in the user's language (the recording's with
+// its own text), and leaves nothing behind: no partial or empty file, and the file that Save would have
+// replaced is as it was. With room, every file is there and nothing is said.
 TEST_F(SavingWalk, FailedSavesAreToldAndLeaveTheFolderAsItWas) {
 #ifndef BRIVOLITE_CAMERA_LIB
   GTEST_SKIP() << "the camera library is not part of this build";
@@ -71,6 +71,9 @@ TEST_F(SavingWalk, FailedSavesAreToldAndLeaveTheFolderAsItWas) {
 
     QTemporaryDir home;
     pointSavingAt(home, folder.path);
+    // The full disk in German: the system's reason comes in the user's language too.
+    if (kind == kFull)
+      QSettings(home.filePath("Corvell/BrivoLite.conf"), QSettings::IniFormat).setValue("SettingLang", "de");
     const QString shot = QString(BRIVOLITE_BUILD_DIR) + "/brivolite-saving-" + name + ".png";
     const WalkRun run = runWalk({"--product", "0x8309"},
                                 {"--walk", "8", "--save-into", folder.path, "--screenshot", shot, "--deadline", "150"},
@@ -107,6 +110,15 @@ TEST_F(SavingWalk, FailedSavesAreToldAndLeaveTheFolderAsItWas) {
                                 folder.path + "/lapse", tr_key("ids_timelapsestopped"), tr_key("ids_recordfail1"),
                                 folder.path + "/trig"})
       EXPECT_TRUE(told(part)) << "not told: " << part.toStdString() << "\n" << messages.join('\n').toStdString();
+    // Every file that was not written is told with the system's reason.
+    const QString reason =
+        kind == kFull ? QString::fromUtf8("Auf dem Gerät ist kein Speicherplatz mehr verfügbar") : "Read-only file system";
+    for (const QString& file : {QString("kept.png"), QString("table.csv"), folder.path + "/quick",
+                                folder.path + "/lapse", folder.path + "/trig"}) {
+      bool withReason = false;
+      for (const QString& m : messages) withReason = withReason || (m.contains(file) && m.contains(reason));
+      EXPECT_TRUE(withReason) << "no reason for " << file.toStdString() << "\n" << messages.join('\n').toStdString();
+    }
   }
 }
 

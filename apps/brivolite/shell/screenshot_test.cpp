@@ -73,3 +73,30 @@ TEST(Screenshot, TheWindowInGermanOnALiveCamera) {
   EXPECT_EQ(QImage(shot).size(), QSize(1280, 860));
   EXPECT_EQ(QSettings(home.filePath("Corvell/BrivoLite.conf"), QSettings::IniFormat).value("SettingLang"), "de");
 }
+
+// Qt's own texts in German: the save dialog and its question whether to replace a file, pictured for a person
+// to read (brivolite-qt-texts-save-dialog.png, brivolite-qt-texts-replace.png); the file stays as it was.
+TEST(Screenshot, QtsOwnSaveDialogAndReplaceQuestionSpeakGerman) {
+#ifndef BRIVOLITE_CAMERA_LIB
+  GTEST_SKIP() << "the camera library is not part of this build";
+#endif
+  QTemporaryDir home;
+  const QString sample = home.filePath("sample.png");
+  QImage image(320, 240, QImage::Format_RGB32);
+  image.fill(QColor(40, 90, 160));
+  ASSERT_TRUE(image.save(sample));
+  QFile original(sample);
+  ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+  const QByteArray before = original.readAll();
+  original.close();
+  QSettings(home.filePath("Corvell/BrivoLite.conf"), QSettings::IniFormat).setValue("SettingLang", "de");
+  const QString prefix = QString(BRIVOLITE_BUILD_DIR) + "/brivolite-qt-texts";
+  const WalkRun run = runWalk({}, {"--qt-texts", prefix, "--screenshot", prefix + ".png", sample}, home, 60000);
+  if (!run.skipped.isEmpty()) GTEST_SKIP() << run.skipped.toStdString();
+  ASSERT_TRUE(run.finished) << "BrivoLite did not finish";
+  EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+  EXPECT_TRUE(run.out.contains("qt texts: save dialog")) << run.out.toStdString();
+  EXPECT_TRUE(run.out.contains("überschrieben")) << run.out.toStdString();
+  ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+  EXPECT_EQ(original.readAll(), before);
+}

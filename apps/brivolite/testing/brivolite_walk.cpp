@@ -21,14 +21,20 @@
 // the running tab (processing_walk.cpp; --preview WxH picks the live size first, --stitch-frames N stitches
 // that many frames, 150 by default, --save-type png saves the result as PNG as the save settings would); --walk 8
 // --save-into FOLDER writes every kind of file, the Save and the export into FOLDER and the others by the saving
-// rules (save_walk.cpp). The program quits after the last picture.
+// rules (save_walk.cpp); --qt-texts PREFIX saves the first image tab over its own file through the real save
+// dialog, pictures the dialog and Qt's question whether to replace the file (PREFIX-save-dialog.png,
+// PREFIX-replace.png), prints their texts and answers No and Cancel. The program quits after the last picture.
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDockWidget>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
@@ -59,7 +65,7 @@
 namespace {
 
 struct Options {
-  QString screenshot, dockShot, fileShot, dialogShots, saveInto;
+  QString screenshot, dockShot, fileShot, dialogShots, saveInto, qtTexts;
   ProcessingWalkOptions processing;
   int walk = 0;
   bool waitUnplug = false;
@@ -113,6 +119,75 @@ void runSteps(MainWindow& w, std::vector<Step> list, std::shared_ptr<bool> ok, b
   });
   // The camera opens early, well before a test's emulator unplugs it.
   QTimer::singleShot(200, poll, [poll] { poll->start(100); });
+}
+
+void say(const QString& what) {
+  printf("%s\n", qPrintable(what));
+  fflush(stdout);
+}
+
+// The text of a widget's labels and buttons, in their order.
+QStringList textsOf(QWidget* w) {
+  QStringList out;
+  for (QWidget* c : w->findChildren<QWidget*>()) {
+    if (!c->isVisible()) continue;
+    if (auto* l = qobject_cast<QLabel*>(c); l && !l->text().isEmpty()) out << l->text();
+    if (auto* b = qobject_cast<QAbstractButton*>(c); b && !b->text().isEmpty()) out << b->text();
+  }
+  return out;
+}
+
+// Saves the first image tab over its own file through the save dialog of a new image: the dialog, then Qt's
+// question whether to replace the file, each pictured and printed; No, then Cancel. Qt's texts still in English under
+// another language fail the walk.
+void walkQtTexts(MainWindow& w, const QString& prefix, std::shared_ptr<bool> ok) {
+  HvImageView* image = nullptr;
+  for (int i = 0; i < w.viewTabs->count() && !image; ++i)
+    if ((image = qobject_cast<HvImageView*>(w.viewTabs->viewAt(i)))) {
+      w.viewTabs->setCurrentIndex(i);
+      w.onCurTabChanged(i);
+    }
+  if (!image) {
+    *ok = false;
+    return;
+  }
+  const bool english = w.settings().language == "en";
+  auto* poll = new QTimer(&w);
+  auto stage = std::make_shared<int>(0);
+  QObject::connect(poll, &QTimer::timeout, &w, [poll, stage, prefix, ok, english, file = image->filePath] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (*stage == 0) {
+      auto* d = qobject_cast<QFileDialog*>(modal);
+      if (!d || !d->isVisible()) return;
+      if (auto* name = d->findChild<QLineEdit*>("fileNameEdit")) name->setText(file);
+      *stage = 1;
+      QTimer::singleShot(400, d, [d, prefix, ok] {
+        if (!grabScreen(prefix + "-save-dialog.png")) *ok = false;
+        say("qt texts: save dialog \"" + textsOf(d).join("\" \"") + "\"");
+        static_cast<QDialog*>(d)->accept();  // QFileDialog::accept asks whether to replace the file
+      });
+    } else if (*stage == 1) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      if (!box || !box->isVisible()) return;
+      *stage = 2;
+      QTimer::singleShot(300, box, [box, prefix, ok, english] {
+        if (!grabScreen(prefix + "-replace.png")) *ok = false;
+        const QStringList texts = textsOf(box);
+        say("qt texts: replace \"" + texts.join("\" \"") + "\"");
+        if (!english && (texts.contains("&Yes") || texts.join(' ').contains("Do you want to replace it?"))) {
+          say("qt texts: Qt's own texts are English");
+          *ok = false;
+        }
+        box->button(QMessageBox::No)->click();
+      });
+    } else if (auto* d = qobject_cast<QFileDialog*>(modal); d && d->isVisible()) {
+      poll->stop();
+      d->reject();
+    }
+  });
+  poll->start(100);
+  // The dialog a new image's Save asks with (one opened from a file saves over it without asking).
+  image->HvView::getSavePath();  // returns once the dialog is answered
 }
 
 void walkWindow(MainWindow& w, const Options& opt) {
@@ -281,6 +356,17 @@ void walkWindow(MainWindow& w, const Options& opt) {
                      },
                      300});
   }
+  if (!opt.qtTexts.isEmpty()) {
+    // The save's dialog runs its own event loop: the next step waits until it has been answered.
+    auto answered = std::make_shared<bool>(false);
+    steps.push_back({[&w] { return w.viewTabs->count() > 0; },
+                     [&w, ok, answered, prefix = opt.qtTexts] {
+                       walkQtTexts(w, prefix, ok);
+                       *answered = true;
+                     },
+                     300});
+    steps.push_back({[answered] { return *answered; }, [] {}, 0});
+  }
   if (!opt.dockShot.isEmpty()) {
     // The column folds into the dock bar; the exposure panel pops up beside its icon.
     steps.push_back({always, [&w] { w.onHideSideDocks(); }, 0});
@@ -313,6 +399,8 @@ int main(int argc, char** argv) {
       opt.fileShot = QString::fromLocal8Bit(argv[++i]);
     } else if (value && std::strcmp(argv[i], "--save-into") == 0) {
       opt.saveInto = QString::fromLocal8Bit(argv[++i]);
+    } else if (value && std::strcmp(argv[i], "--qt-texts") == 0) {
+      opt.qtTexts = QString::fromLocal8Bit(argv[++i]);
     } else if (value && std::strcmp(argv[i], "--dialog-shots") == 0) {
       opt.dialogShots = QString::fromLocal8Bit(argv[++i]);
     } else if (std::strcmp(argv[i], "--wait-unplug") == 0) {

@@ -166,8 +166,8 @@ void HvEdfView::present(void* pixels, int w, int h) { canv->presentAddtionWidget
 void HvEdfView::setScale(const double& s) { canv->setScale(s); }
 QSize HvEdfView::getWidgetSize() const { return canv->size(); }
 QSize HvEdfView::getCanvasSize() const { return canv->frameSize(); }
-bool HvEdfView::saveWithFilePath(const QString& path, const bool& withLayer) {
-  if (!canv->saveImage(path, withLayer)) return false;
+bool HvEdfView::saveWithFilePath(const QString& path, const bool& withLayer, QString* why) {
+  if (!canv->saveImage(path, withLayer, why)) return false;
   saved = true;
   return true;
 }
@@ -472,8 +472,8 @@ QSize HvStitchView::getFrameSize() const {
   const QSize s = canv->frameSize();
   return processing ? QSize(qRound(s.width() * 0.25), qRound(s.height() * 0.25)) : s;
 }
-bool HvStitchView::saveWithFilePath(const QString& path, const bool& withLayer) {
-  if (!canv->saveImage(path, withLayer)) return false;
+bool HvStitchView::saveWithFilePath(const QString& path, const bool& withLayer, QString* why) {
+  if (!canv->saveImage(path, withLayer, why)) return false;
   saved = true;
   return true;
 }

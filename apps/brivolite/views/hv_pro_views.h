@@ -85,7 +85,7 @@ class HvEdfView : public HvProView {
   void setScale(const double& s) override;
   QSize getWidgetSize() const override;
   QSize getCanvasSize() const override;
-  bool saveWithFilePath(const QString& path, const bool& withLayer) override;
+  bool saveWithFilePath(const QString& path, const bool& withLayer, QString* why = nullptr) override;
   void setOffsetY(const int& y) override;
   void setOffsetX(const int& x) override;
   QPoint getOffsetPt() const override;
@@ -181,7 +181,7 @@ class HvStitchView : public HvProView {
   QSize getWidgetSize() const override;
   QSize getCanvasSize() const override;
   QSize getFrameSize() const override;
-  bool saveWithFilePath(const QString& path, const bool& withLayer) override;
+  bool saveWithFilePath(const QString& path, const bool& withLayer, QString* why = nullptr) override;
   void setOffsetY(const int& y) override;
   void setOffsetX(const int& x) override;
   QPoint getOffsetPt() const override;

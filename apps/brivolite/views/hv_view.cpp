@@ -10,6 +10,7 @@
 #include "hv_widget.h"
 #include "hv_widgets.h"
 #include "identity.h"
+#include "image_save.h"
 #include "map_loader.h"
 #include "measure_manager.h"
 #include "utilities.h"
@@ -174,21 +175,20 @@ QString HvView::getSavePath() {
 }
 
 QString HvView::saveImage(bool quick, bool layer) {
-  const auto failed = [this](const QString& path) {
-    HvMessageBox(host ? host->messageParent() : this, MapLoader::fill(tr_key("ids_savefilefail2"), {path}), kMsgOk,
-                 kMsgOk)
-        .display();
+  QString why;
+  const auto failed = [this, &why](const QString& path) {
+    HvMessageBox(host ? host->messageParent() : this, saveFailedText(path, why), kMsgOk, kMsgOk).display();
     return QString();
   };
   if (quick) {
     const QString name = host ? host->quickSaveName() : QString();
     if (name.isEmpty()) return {};
-    if (!saveWithFilePath(name, layer)) return failed(name);
+    if (!saveWithFilePath(name, layer, &why)) return failed(name);
     return name;
   }
   const QString path = getSavePath();
   if (path.isEmpty()) return {};
-  if (!saveWithFilePath(path, layer)) return failed(path);
+  if (!saveWithFilePath(path, layer, &why)) return failed(path);
   const int slash = path.lastIndexOf('/');
   if (slash > 0 && slash < path.size() - 1) {
     if (host) host->setWorkFolder(path.left(slash));
@@ -276,8 +276,8 @@ QString HvImageView::getSavePath() {
   return HvView::getSavePath();
 }
 
-bool HvImageView::saveWithFilePath(const QString& path, const bool& layer) {
-  if (!canv->saveImage(path, layer)) return false;
+bool HvImageView::saveWithFilePath(const QString& path, const bool& layer, QString* why) {
+  if (!canv->saveImage(path, layer, why)) return false;
   unsaved = false;
   filePath = path;
   return true;

@@ -50,7 +50,8 @@ class HvView : public QWidget {
   virtual QSize getWidgetSize() const { return {-1, -1}; }
   virtual QSize getCanvasSize() const { return {-1, -1}; }
   virtual QSize getFrameSize() const { return getCanvasSize(); }
-  virtual bool saveWithFilePath(const QString&, const bool&) { return false; }
+  // False with the reason in *why when the file was not written.
+  virtual bool saveWithFilePath(const QString&, const bool&, QString* = nullptr) { return false; }
   virtual void setOffsetY(const int&) {}
   virtual void setOffsetX(const int&) {}
   virtual QPoint getOffsetPt() const { return {}; }
@@ -160,7 +161,7 @@ class HvImageView : public HvView {
   void setScale(const double& s) override;
   QSize getWidgetSize() const override;
   QSize getCanvasSize() const override;
-  bool saveWithFilePath(const QString& path, const bool& withLayer) override;
+  bool saveWithFilePath(const QString& path, const bool& withLayer, QString* why = nullptr) override;
   void setOffsetY(const int& y) override;
   void setOffsetX(const int& x) override;
   QPoint getOffsetPt() const override;

@@ -82,14 +82,17 @@ void HvWidget::onRecvMeasureMsg(int kind, int a, int b) {
   }
 }
 
-bool HvWidget::saveImage(const QString& path, const bool& withLayer) {
-  if (suffixOf(path) == "fits") return writeFitsImage(path, img);
+bool HvWidget::saveImage(const QString& path, const bool& withLayer, QString* why) {
+  if (suffixOf(path) == "fits") return writeFitsImage(path, img, {}, why);
   // A layer too large for the file, or one that did not read back, fails the save; burnt pixels replace the
   // shapes only once the file is written.
   QImage burnt;
   const LayerSaveResult r = HvExiv2Manager::sharedInstance().saveImage(
       img, path, manager->resolution(), manager->getShapeListRef(), withLayer, 100, withLayer ? nullptr : &burnt);
-  if (!r.ok()) return false;
+  if (!r.ok()) {
+    if (why) *why = r.why;
+    return false;
+  }
   if (withLayer) {
     manager->undoStack()->clear();
     return true;

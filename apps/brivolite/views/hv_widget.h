@@ -34,7 +34,8 @@ class HvWidget : public QWidget {
   QPointF centerToImageCrood() const { return QPointF(centre + offset); }
   QPointF mapToImageCoord(const QPointF& p) const;
   void resetMManager();
-  bool saveImage(const QString& path, const bool& withLayer);
+  // False with the reason in *why (empty when the image could not be encoded) when the file was not written.
+  bool saveImage(const QString& path, const bool& withLayer, QString* why = nullptr);
 
  signals:
   void postCustomMsg(int kind, int value);

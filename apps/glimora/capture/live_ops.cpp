@@ -82,6 +82,33 @@ FRect CentredAuxRect(const FRect& g) {
   return {left, top, left + (1 - 2 * m) * w, top + (1 - 2 * m) * h};
 }
 
+std::vector<FRect> SeparateCaptions(std::vector<FRect> wanted, double viewRight) {
+  constexpr double kGap = 6;
+  const auto overlap = [](const FRect& a, const FRect& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  };
+  for (size_t i = 0; i < wanted.size(); ++i) {
+    FRect& r = wanted[i];
+    const double width = r.right - r.left, height = r.bottom - r.top, left = r.left;
+    // Each move clears one placed caption; a bounded number of moves ends it whatever the input.
+    for (size_t moves = 0; moves <= 2 * i; ++moves) {
+      const FRect* hit = nullptr;
+      for (size_t j = 0; j < i && !hit; ++j)
+        if (overlap(r, wanted[j])) hit = &wanted[j];
+      if (!hit) break;
+      if (hit->right + kGap + width <= viewRight) {
+        r.left = hit->right + kGap;
+      } else {
+        r.left = left;
+        r.bottom = hit->top - 1;
+        r.top = r.bottom - height;
+      }
+      r.right = r.left + width;
+    }
+  }
+  return wanted;
+}
+
 int GetZoneIndex(double x, double y, int columns, int rows, const LiveVideoState& s) {
   if (columns <= 0 || rows <= 0) return -1;
   const int cw = s.FrameWidth() / columns, ch = s.FrameHeight() / rows;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "capture/live_state.h"
 
@@ -34,6 +35,10 @@ IRect LiveOverlayToView(const FRect& r, int index, const LiveVideoState& s);
 // The region caption's size: the sensor region, exchanged at 90 and 270 degrees, divided by the binning and
 // rounded down to even.
 std::pair<int, int> RoiCaptionSize(const IRect& sensor, const LiveVideoState& s);
+// The overlays' captions in drawing order, each wanted on its rectangle's top edge from its left edge: one that
+// would cover a caption placed before it goes right of that one, or a line above it where the view (right edge
+// viewRight) has no room there, so that rectangles at one place keep readable captions.
+std::vector<FRect> SeparateCaptions(std::vector<FRect> wanted, double viewRight);
 
 // The calls the geometry changes make, in their order: the library's output size always before the camera.
 struct LiveGeometryPort {

@@ -111,6 +111,20 @@ TEST(LiveOverlays, ViewRectanglesZoneCellsAndCaptions) {
   EXPECT_EQ(size.second, 300);
 }
 
+// Rectangles at one place (white balance and exposure at their default places): their captions side by side
+// on the top edge, or a line up where the view ends; captions apart from the others stay where they are.
+TEST(LiveOverlays, CaptionsOfRectanglesAtOnePlaceStandApart) {
+  const FRect at{100, 80, 190, 95};  // 90 wide, 15 high
+  const std::vector<FRect> placed = SeparateCaptions({at, at, at, {400, 300, 450, 315}}, 1000);
+  EXPECT_EQ(placed[0], at);
+  EXPECT_EQ(placed[1], (FRect{196, 80, 286, 95}));
+  EXPECT_EQ(placed[2], (FRect{292, 80, 382, 95}));
+  EXPECT_EQ(placed[3], (FRect{400, 300, 450, 315}));
+  // Without room to the right, a line up.
+  const std::vector<FRect> narrow = SeparateCaptions({at, at}, 250);
+  EXPECT_EQ(narrow[1], (FRect{100, 64, 190, 79}));
+}
+
 TEST(ExposureProgress, ShownFromThreeSecondsInTheFormTheTotalNeeds) {
   ExposureProgress p{1, 29, 1, 0};
   EXPECT_FALSE(FormatExposureProgress(p, 1000, Key));

@@ -1,6 +1,7 @@
 #include "capture/live_view.h"
 
 #include <QBoxLayout>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -416,6 +417,10 @@ void CLiveView::paintEvent(QPaintEvent*) {
   } drawn[] = {{1, QColor(255, 0, 0), "ids_whitebalance"}, {3, QColor(255, 0, 128), "ids_blackbalance"},
                {0, QColor(0, 255, 0), "ids_exposure"}, {2, QColor(0, 0, 255), "ids_roi"},
                {4, QColor(255, 128, 128), "ids_toolbargray"}};
+  const QFontMetricsF metrics(p.font());
+  std::vector<FRect> captionAt;
+  std::vector<QString> captions;
+  std::vector<QColor> captionColours;
   for (const auto& d : drawn) {
     if (!session.showOverlay[d.index]) continue;
     const FRect& r = session.overlays[d.index];
@@ -436,7 +441,17 @@ void CLiveView::paintEvent(QPaintEvent*) {
                                         static_cast<int>(r.bottom)}, s);
       caption = Format(u"%s (%u%s%u)", caption, size.first, CaptureKeyText("ids_mul"), size.second);
     }
-    p.drawText(QPointF(std::max(box.left(), 2.0), box.top() - 3), WToQt(caption));
+    // The caption's baseline 3 pixels above the top edge.
+    const QString text = WToQt(caption);
+    const double left = std::max(box.left(), 2.0), baseline = box.top() - 3;
+    captionAt.push_back({left, baseline - metrics.ascent(), left + metrics.horizontalAdvance(text), baseline + metrics.descent()});
+    captions.push_back(text);
+    captionColours.push_back(d.colour);
+  }
+  captionAt = SeparateCaptions(std::move(captionAt), width());
+  for (size_t i = 0; i < captions.size(); ++i) {
+    p.setPen(QPen(captionColours[i], 1));
+    p.drawText(QPointF(captionAt[i].left, captionAt[i].bottom - metrics.descent()), captions[i]);
   }
   if (measure_) {
     const MeasureDrawState st = MeasureState();

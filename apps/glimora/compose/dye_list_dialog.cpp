@@ -2,7 +2,6 @@
 
 #include <QColorDialog>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -66,7 +65,11 @@ std::optional<WString> UserDyeFile() {
   return path;
 }
 
-WString InstalledDyeFile() { return QtToW(QCoreApplication::applicationDirPath() + "/Glimora.dye"); }
+WString InstalledDyeFile() {
+  WString path;
+  FindInstallFile(path, u".dye");
+  return path;
+}
 
 std::optional<DyeFile> ReadDyes(DyeReader reader) {
   if (const std::optional<WString> user = UserDyeFile())

@@ -84,10 +84,9 @@ int StoredMaxAngle(int position) {
   return a < 1 || a > 100 ? 10 : a;
 }
 
-PyramidValues DefaultPyramidValues(int method) {
-  if (method == 0) return {107, 125, 93};
-  return {110, 150, 90};
-}
+// Neutral for both methods: gains of their own brightened every stack (clipping its highlights) and raised
+// the finest detail, speckle included, before the user asked for it.
+PyramidValues DefaultPyramidValues(int) { return {100, 100, 100}; }
 
 namespace {
 WString pydKey(const char16_t* stem, int method) { return WString(stem) + (method == 0 ? u"0" : u"1"); }
@@ -95,9 +94,10 @@ int clampSlider(int v) { return std::clamp(v, kEdfSliderMin, kEdfSliderMax); }
 }  // namespace
 
 PyramidValues LoadPyramidValues(const CWinApp& profile, int method) {
-  return {clampSlider(profile.GetProfileInt(u"EdfPyd", pydKey(u"Brightness", method), 107)),
-          clampSlider(profile.GetProfileInt(u"EdfPyd", pydKey(u"Foreground", method), 125)),
-          clampSlider(profile.GetProfileInt(u"EdfPyd", pydKey(u"Background", method), 93))};
+  const PyramidValues d = DefaultPyramidValues(method);
+  return {clampSlider(profile.GetProfileInt(u"EdfPyd", pydKey(u"Brightness", method), d.detail)),
+          clampSlider(profile.GetProfileInt(u"EdfPyd", pydKey(u"Foreground", method), d.total)),
+          clampSlider(profile.GetProfileInt(u"EdfPyd", pydKey(u"Background", method), d.background))};
 }
 
 void StorePyramidValues(CWinApp& profile, int method, const PyramidValues& v) {

@@ -77,7 +77,7 @@ int SliderFromMaxAngle(int angle);
 int StoredMaxAngle(int storedPosition);
 
 struct PyramidValues {
-  int detail = 107, total = 125, background = 93;  // "Brightness", "Foreground", "Background"
+  int detail = 100, total = 100, background = 100;  // "Brightness", "Foreground", "Background"
 };
 // What "Defaults" gives the pyramid page for a method.
 PyramidValues DefaultPyramidValues(int method);

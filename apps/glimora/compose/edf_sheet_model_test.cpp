@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
+#include "edf/edf.h"
 #include "platform/winapp.h"
 
 namespace compose {
@@ -92,15 +96,43 @@ TEST(EdfSheetState, ReadsTheProfileWithDefaultsAndClamps) {
   EXPECT_EQ(s.params.param0, 0);
   EXPECT_EQ(s.params.maxAngle, 100);
 
-  // An empty profile gives the same values to both methods; the defaults differ.
-  EXPECT_EQ(LoadPyramidValues(app, 1).total, 125);
-  EXPECT_EQ(DefaultPyramidValues(1).total, 150);
+  // An empty profile and the defaults give both methods the neutral values.
+  EXPECT_EQ(LoadPyramidValues(app, 1).total, 100);
+  EXPECT_EQ(DefaultPyramidValues(1).total, 100);
   StorePyramidValues(app, 1, {300, 5, 200});
   const PyramidValues v1 = LoadPyramidValues(app, 1);
   EXPECT_EQ(v1.detail, 240);
   EXPECT_EQ(v1.total, 10);
   EXPECT_EQ(v1.background, 200);
-  EXPECT_EQ(LoadPyramidValues(app, 0).detail, 107);
+  EXPECT_EQ(LoadPyramidValues(app, 0).detail, 100);
+}
+
+// What the pyramid page starts with keeps a stack's own brightness and contrast: a stack of one frame
+// repeated comes back as that frame, for both methods, from an empty profile and from "Defaults".
+TEST(EdfSheetState, ThePyramidPagesStartingValuesLeaveTheImageAsItIs) {
+  constexpr int kW = 64, kH = 48, kStride = (kW * 3 + 3) / 4 * 4;
+  std::vector<uint8_t> frame(static_cast<size_t>(kStride) * kH);
+  for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(40 + (i * 2654435761u >> 13) % 200);
+  const uint8_t* bits[3] = {frame.data(), frame.data(), frame.data()};
+  CWinApp app;
+  for (int method : {0, 1})
+    for (const PyramidValues& v : {LoadPyramidValues(app, method), DefaultPyramidValues(method)}) {
+      std::vector<uint8_t> out(frame.size());
+      const EdfParams p{v.detail, v.total, v.background, 0, 0, 10};
+      EdfRunFlag = 1;
+      EdfRunFrames(bits, 3, kW, kH, out.data(), static_cast<uint32_t>(method), p, nullptr, 0);
+      int worst = 0;
+      double sum = 0;
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < 3 * kW; ++x) {
+          const size_t i = static_cast<size_t>(y) * kStride + static_cast<size_t>(x);
+          worst = std::max(worst, std::abs(out[i] - frame[i]));
+          sum += std::abs(out[i] - frame[i]);
+        }
+      // Up to the truncations of the pyramids.
+      EXPECT_LE(worst, 4) << method << ": " << v.detail << "/" << v.total << "/" << v.background;
+      EXPECT_LT(sum / (3.0 * kW * kH), 1.5) << method;
+    }
 }
 
 TEST(EdfResultBuffer, TakesTheFirstHeaderAndRefusesWhatIsNotA24BitFrame) {

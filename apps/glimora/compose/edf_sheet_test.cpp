@@ -113,17 +113,17 @@ TEST(EdfSheet, PagesFollowTheMethodAndStoreWhatTheyShow) {
   EXPECT_EQ(a.app.GetProfileInt(u"Edf", u"Method", -1), 1);
   // Method 1 reads its own keys; an edited slider survives a return with the same method.
   EXPECT_EQ(sheet.pyramid.Values().total, 140);
-  EXPECT_EQ(sheet.pyramid.Values().detail, 107);
+  EXPECT_EQ(sheet.pyramid.Values().detail, 100);
   sheet.pyramid.ControlAs<QSlider>(1421)->setValue(200);
   EXPECT_EQ(sheet.pyramid.GetDlgItemText(1141), u"200");
   sheet.PressBack();
   sheet.PressNext();
   EXPECT_EQ(sheet.pyramid.Values().detail, 200);
   sheet.pyramid.ControlAs<QPushButton>(1092)->click();
-  EXPECT_EQ(sheet.pyramid.Values().total, 150);  // method 1's defaults 110/150/90
+  EXPECT_EQ(sheet.pyramid.Values().detail, 100);  // the neutral defaults
   sheet.PressNext();
   ASSERT_EQ(sheet.GetActivePage(), &sheet.align);
-  EXPECT_EQ(a.app.GetProfileInt(u"EdfPyd", u"Brightness1", 0), 110);
+  EXPECT_EQ(a.app.GetProfileInt(u"EdfPyd", u"Brightness1", 0), 100);
 
   // The angle shows and is enabled only for rotation.
   EXPECT_FALSE(sheet.align.Control(1421)->isEnabled());
@@ -137,7 +137,7 @@ TEST(EdfSheet, PagesFollowTheMethodAndStoreWhatTheyShow) {
   EXPECT_EQ(sheet.ResultCode(), ID_WIZFINISH);
   EXPECT_EQ(sheet.state.autoAlign, 2);
   EXPECT_EQ(sheet.state.params.maxAngle, 100);
-  EXPECT_EQ(sheet.state.params.param0, 110);
+  EXPECT_EQ(sheet.state.params.param0, 100);
   EXPECT_EQ(a.app.GetProfileInt(u"EdfAlign", u"MaxAngleP", 0), 201);
   EXPECT_EQ(a.app.GetProfileInt(u"EdfAlign", u"AutoAlign", 0), 2);
 }

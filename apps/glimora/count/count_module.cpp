@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPointer>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -16,6 +17,7 @@
 #include "shell/app.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
+#include "shell/progress.h"
 #include "shell/undo.h"
 #include "view/scope_view.h"
 #include "widgets/msgbox.h"
@@ -127,11 +129,57 @@ Entry& adopt(CScopeView& v) {
   return *slot;
 }
 
+// Counting work on the progress dialog's worker, the window answering meanwhile; false when the user
+// cancelled (the library's call cannot stop halfway: Cancel waits for it, and what it made is dropped).
+bool countOnWorker(CScopeView& v, const std::function<void()>& work) {
+  auto job = std::make_shared<ProcessContextBase>();
+  job->SetWorker([&work](ProcessContextBase& j) {
+    j.ReportProgress(0);
+    work();
+    j.ReportProgress(101);
+  });
+  return RunWithProgress(job, v.window());
+}
+
+// A count on the handle with the block, on the worker: whether it counted; nothing of it when cancelled.
+bool recount(CScopeView& v, CountRun& run, const IpexSegmParams& params, bool& cancelled) {
+  bool counted = false;
+  cancelled = !countOnWorker(v, [&] { counted = Recount(run, params); });
+  return counted && !cancelled;
+}
+
+bool openCounted(CScopeView& v, int mode, CountRun run, const IpexSegmParams& params, const OutlineSettings& o,
+                 const CountSettings& s, COLORREF preview);
+
+void relabel(CScopeView& v, Entry& e, const std::vector<int>& selected);
+
+// The window's count again on its handle with these settings: labelled, its result list refilled. Cancelled or
+// failed, the count keeps its settings, picture and records; false then.
+bool countAgain(CScopeView& v, Entry& e, const IpexSegmParams& params, const OutlineSettings& o, const CountSettings& s,
+                COLORREF preview) {
+  CountRun run{std::move(e.count.handle), {}, {}};
+  bool cancelled = false;
+  const bool counted = recount(v, run, params, cancelled);
+  e.count.handle = std::move(run.handle);
+  if (!counted) return false;
+  e.count.params = params;
+  e.count.outline = o;
+  e.count.settings = s;
+  e.count.preview = preview;
+  e.count.unlabelled = std::move(run.image);
+  e.count.records = std::move(run.records);
+  relabel(v, e, {});
+  if (e.result) e.result->SetResults(e.count.unlabelled.get(), e.count.records, e.count.outline.approximation);
+  return true;
+}
+
 void newCount(CScopeView& v, int mode, const OutlineSettings& o, const CountSettings& s) {
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  SegmHandle handle(SegmLibrary().Init(v.Image(), mode));
-  const bool made = handle && OpenCountWindow(v, mode, std::move(handle), MakeSegmParams(o, s, 0), o, s, 0);
-  QApplication::restoreOverrideCursor();
+  const IpexSegmParams params = MakeSegmParams(o, s, 0);
+  const void* image = v.Image();
+  CountRun run;
+  // Segmented and counted on the worker; a cancelled count leaves no window.
+  if (!countOnWorker(v, [&] { run = CountImage(image, mode, params); })) return;
+  const bool made = run.handle && openCounted(v, mode, std::move(run), params, o, s, 0);
   if (!made) AfxMessageBox(i18n_string("ids_actionfailed"), MB_OK | MB_ICONWARNING);
 }
 
@@ -143,18 +191,8 @@ void editThresholdOptions(CScopeView& v, Entry& e) {
     v.Invalidate();
     return;
   }
-  e.count.outline = dlg.outline;
-  e.count.settings = dlg.settings;
-  e.count.params = MakeSegmParams(dlg.outline, dlg.settings, e.count.preview);
-  CountRun run{std::move(e.count.handle), {}, {}};
-  const bool counted = Recount(run, e.count.params);
-  e.count.handle = std::move(run.handle);
-  if (!counted) return;
-  e.count.unlabelled = std::move(run.image);
-  e.count.records = std::move(run.records);
-  relabel(v, e, {});
-  if (e.result) e.result->SetResults(e.count.unlabelled.get(), e.count.records, e.count.outline.approximation);
-  v.MarkImageEdited(true);
+  const IpexSegmParams params = MakeSegmParams(dlg.outline, dlg.settings, e.count.preview);
+  if (countAgain(v, e, params, dlg.outline, dlg.settings, e.count.preview)) v.MarkImageEdited(true);
 }
 
 // The pop-up "C&ount" after "&Measure" in the image window's menu.
@@ -196,7 +234,15 @@ void onMeasureEvent(CScopeView& v, int event) {
 bool OpenCountWindow(CScopeView& v, int mode, SegmHandle handle, const IpexSegmParams& params, const OutlineSettings& o,
                      const CountSettings& s, COLORREF preview) {
   CountRun run{std::move(handle), {}, {}};
-  if (!Recount(run, params)) return false;
+  bool cancelled = false;
+  if (!recount(v, run, params, cancelled)) return false;
+  return openCounted(v, mode, std::move(run), params, o, s, preview);
+}
+
+namespace {
+
+bool openCounted(CScopeView& v, int mode, CountRun run, const IpexSegmParams& params, const OutlineSettings& o,
+                 const CountSettings& s, COLORREF preview) {
   CScopeApp* app = theApp();
   NewImageArgs args;
   args.scale = v.resolution();
@@ -209,29 +255,20 @@ bool OpenCountWindow(CScopeView& v, int mode, SegmHandle handle, const IpexSegmP
   return true;
 }
 
+}  // namespace
+
 void ApplyCount(CScopeView& v, const IpexSegmParams& params, const OutlineSettings& o, const CountSettings& s,
                 COLORREF preview) {
   Entry* e = entryOf(v);
   if (!e) return;
-  e->count.outline = o;
-  e->count.settings = s;
-  e->count.preview = preview;
-  e->count.params = params;
-  ReapplyCount(v);
-  v.MarkImageEdited(true);
+  if (countAgain(v, *e, params, o, s, preview)) v.MarkImageEdited(true);
 }
 
 void ReapplyCount(CScopeView& v) {
   Entry* e = entryOf(v);
   if (!e) return;
-  CountRun run{std::move(e->count.handle), {}, {}};
-  const bool counted = Recount(run, e->count.params);
-  e->count.handle = std::move(run.handle);
-  if (!counted) return;
-  e->count.unlabelled = std::move(run.image);
-  e->count.records = std::move(run.records);
-  relabel(v, *e, {});
-  if (e->result) e->result->SetResults(e->count.unlabelled.get(), e->count.records, e->count.outline.approximation);
+  const ViewCount& c = e->count;
+  countAgain(v, *e, c.params, c.outline, c.settings, c.preview);
 }
 
 ViewCount* CountOf(const CScopeView& view) {

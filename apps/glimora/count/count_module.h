@@ -32,7 +32,8 @@ ViewCount* CountOf(const CScopeView& view);
 void RegisterCountArea();
 
 // Counts on the handle with the block and opens the count in a new numbered window beside the view; the
-// handle goes with the count (released when nothing was counted). False when no window was made.
+// handle goes with the count (released when nothing was counted). False when no window was made. Every count
+// runs on the progress dialog's worker, the window answering meanwhile; a cancelled one changes nothing.
 bool OpenCountWindow(CScopeView& view, int mode, SegmHandle handle, const IpexSegmParams& params,
                      const OutlineSettings& outline, const CountSettings& settings, COLORREF preview);
 

@@ -7,18 +7,27 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QTimer>
 #include <QTreeWidget>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "count/count_dialogs.h"
 #include "count/count_ids.h"
 #include "count/test_support.h"
 #include "i18n/i18n.h"
+#include "platform/message.h"
 #include "platform/profile.h"
 #include "platform/shellops.h"
 #include "shell/app.h"
 #include "shell/headless_test_support.h"
 #include "shell/libraries.h"
 #include "shell/mainframe.h"
+#include "shell/progress.h"
 #include "shell/undo.h"
 #include "view/scope_view.h"
 #include "view/view_module.h"
@@ -30,6 +39,63 @@ namespace {
 
 using namespace cids;
 
+// Dispatches messages until the condition holds (at most five seconds).
+bool pumpUntil(const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!done() && std::chrono::steady_clock::now() < end) {
+    QCoreApplication::processEvents();
+    MessageQueue::Instance().Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return done();
+}
+
+// The library, with its segmentation held while the gate is closed; it tells from which thread it was called.
+class HeldLibrary final : public ISegmLibrary {
+ public:
+  explicit HeldLibrary(ISegmLibrary& real) : real_(real) {}
+  void* Init(const void* dib, int mode) override {
+    std::unique_lock<std::mutex> l(lock_);
+    thread_ = std::this_thread::get_id();
+    ++waiting;
+    cv_.wait(l, [&] { return open_; });
+    --waiting;
+    l.unlock();
+    return real_.Init(dib, mode);
+  }
+  int Cube(void* h, const IpexSegmParams& p, void* d) override { return real_.Cube(h, p, d); }
+  int HistogramRgb(void* h, uint32_t* r, int* a, int* b, int* c) override { return real_.HistogramRgb(h, r, a, b, c); }
+  int HistogramHsv(void* h, uint32_t* r, int* a, int* b, int* c) override { return real_.HistogramHsv(h, r, a, b, c); }
+  int Binary(void* h, const IpexSegmParams& p, void* d) override { return real_.Binary(h, p, d); }
+  int Pos(void* h, int x, int y, int n, int* a, int* b, int* c) override { return real_.Pos(h, x, y, n, a, b, c); }
+  void* Param(void* h, const IpexSegmParams& p) override { return real_.Param(h, p); }
+  std::vector<SegmResult> Result(void* h) override { return real_.Result(h); }
+  void Fini(void* h) override { real_.Fini(h); }
+  void Close() {
+    std::lock_guard<std::mutex> l(lock_);
+    open_ = false;
+  }
+  void Open() {
+    {
+      std::lock_guard<std::mutex> l(lock_);
+      open_ = true;
+    }
+    cv_.notify_all();
+  }
+  std::thread::id Thread() {
+    std::lock_guard<std::mutex> l(lock_);
+    return thread_;
+  }
+  std::atomic<int> waiting{0};
+
+ private:
+  ISegmLibrary& real_;
+  std::mutex lock_;  // guards open_, thread_
+  std::condition_variable cv_;
+  bool open_ = true;
+  std::thread::id thread_;
+};
+
 class CountCommands : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -39,6 +105,7 @@ class CountCommands : public ::testing::Test {
     ASSERT_TRUE(app.Start(HeadlessStart(app)));
     ShippedMakerLibraries().IpexInit();
     SetShellOps(&shell);
+    answerProgress();
   }
   void TearDown() override {
     SetCurrentUnitProvider(nullptr);
@@ -55,11 +122,23 @@ class CountCommands : public ::testing::Test {
     QCoreApplication::processEvents();
     return v;
   }
-  // Runs the command; the answerer works the options dialog.
+  // Runs the command; the answerer works the options dialog, the count's progress dialog is waited for (or
+  // worked by `progress`).
   void command(CScopeView* v, UINT id, std::function<INT_PTR(CCountOptionsDlg&)> answer = {}) {
-    SetModalAnswerer([&](CDialog& d) { return answer(dynamic_cast<CCountOptionsDlg&>(d)); });
+    answerProgress([&](CDialog& d) { return answer(dynamic_cast<CCountOptionsDlg&>(d)); });
     ::SendMessage(v->m_hWnd, WM_COMMAND, id, 0);
-    SetModalAnswerer(nullptr);
+    answerProgress();
+  }
+  // From here on the progress dialogs are waited for (or worked by `progress`); any other dialog by `other`.
+  void answerProgress(std::function<INT_PTR(CDialog&)> other = {}) {
+    SetModalAnswerer([this, other](CDialog& d) -> INT_PTR {
+      if (auto* p = dynamic_cast<CProgressDlg*>(&d)) {
+        if (progress) return progress(*p);
+        EXPECT_TRUE(pumpUntil([&] { return p->Ended(); }));
+        return p->ResultCode();
+      }
+      return other ? other(d) : d.ResultCode();
+    });
   }
   CScopeView* newest() {
     auto* f = app.MainFrame()->Children().back();
@@ -72,6 +151,7 @@ class CountCommands : public ::testing::Test {
 
   CScopeApp app;
   RecordingShellOps shell;
+  std::function<INT_PTR(CProgressDlg&)> progress;
 };
 
 TEST_F(CountCommands, DarkCountOpensANewWindowThatKeepsItsCount) {
@@ -104,6 +184,35 @@ TEST_F(CountCommands, DarkCountOpensANewWindowThatKeepsItsCount) {
   EXPECT_EQ(app.MainFrame()->Children().size(), 2u);
   EXPECT_EQ(c->records.size(), 1u);  // only the disc with its hole filled is that large
   EXPECT_EQ(double{c->params.areaMin}, 1500);
+}
+
+// A count runs on a worker under the progress dialog: the window's thread goes on answering meanwhile, and
+// Cancel waits for the library, leaves the image as it was and opens no count window.
+TEST_F(CountCommands, ACountRunsOffTheWindowsThreadAndCancelLeavesTheImage) {
+  CScopeView* v = open();
+  const auto* p = static_cast<const uint8_t*>(v->Image());
+  const std::vector<uint8_t> before(p, p + DibContentSize(p));
+  HeldLibrary held(SegmLibrary());
+  SetSegmLibrary(&held);
+  held.Close();
+  bool answeredMeanwhile = false;
+  progress = [&](CProgressDlg& dlg) {
+    EXPECT_TRUE(pumpUntil([&] { return held.waiting.load() == 1; }));
+    EXPECT_NE(held.Thread(), std::this_thread::get_id());
+    QTimer::singleShot(0, [&] { answeredMeanwhile = true; });
+    EXPECT_TRUE(pumpUntil([&] { return answeredMeanwhile; }));
+    QTimer::singleShot(20, [&] { held.Open(); });
+    dlg.OnCancel();
+    return dlg.ResultCode();
+  };
+  command(v, kCmdOtsuDark, ok);
+  progress = nullptr;
+  SetSegmLibrary(nullptr);
+  EXPECT_TRUE(answeredMeanwhile);
+  EXPECT_EQ(app.MainFrame()->Children().size(), 1u);
+  EXPECT_FALSE(CountOf(*v));
+  const auto* after = static_cast<const uint8_t*>(v->Image());
+  EXPECT_EQ(std::vector<uint8_t>(after, after + DibContentSize(after)), before);
 }
 
 TEST_F(CountCommands, ABadLimitIsRefusedAndCancelCountsNothing) {

@@ -184,12 +184,10 @@ bool OdbcDriverLoads(const OdbcDriverEntry& driver) {
       candidates.push_back(folder + "/odbc/" + driver.library);
     }
   }
-  for (const std::string& path : candidates) {
-    if (void* library = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL)) {
-      dlclose(library);
-      return true;
-    }
-  }
+  // A driver that loads stays loaded, as the driver manager keeps it once it has connected: unloading it would
+  // take libraries that keep what they set up (Kerberos' key store below psqlODBC) along with their memory.
+  for (const std::string& path : candidates)
+    if (dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL)) return true;
   return false;
 }
 

@@ -38,8 +38,8 @@ bool ApplyColumnOrder(DbRecordList& list, const std::vector<int>& shown) {
   if (moves.empty()) return false;
   for (const auto& [def, order] : moves) db->columns[static_cast<size_t>(def)].order = order;
   list.SetupColumns();
-  // A failure stops at the first order not stored and is told; the open list keeps the new order.
-  RunDbCommand([&] { return SaveColumnOrder(*db); });
+  // A failure stops at the first order not stored, without a message; the open list keeps the new order.
+  SaveColumnOrder(*db);
   return true;
 }
 

@@ -464,8 +464,8 @@ FineSamples TakeFineSamples(const uint32_t* previous, int w, int h) {
 // only `current` would soften it by an amount that depends on the transform, and a softer frame matches a
 // more blurred neighbour better: hence the offsets of the samples of `previous`, which soften both sides
 // equally whatever the transform.
-double FineCost(EdfFusionContext& c, const uint32_t* current, const FineSamples& f, int w, int h, int dx, int dy,
-                double s, double angle) {
+double FineCost(EdfFusionContext& c, const uint32_t* current, const FineSamples& f, int w, int h, double dx,
+                double dy, double s, double angle) {
   constexpr double kNone = 1e300;
   if (!c.Running() || !(s > 0) || f.rows == 0) return kNone;
   const float cs = static_cast<float>(std::cos(angle) / s), sn = static_cast<float>(std::sin(angle) / s);
@@ -573,15 +573,15 @@ double FineCost(EdfFusionContext& c, const uint32_t* current, const FineSamples&
   return count ? (sums[0] + sums[1] + sums[2] + sums[3]) / static_cast<double>(count) : kNone;
 }
 
-// Scale (and angle) of the coarse search refined below its step on the smooth cost: walks of the given step
-// while the cost falls, then a parabola through the bracket, the step quartered down to 1/64 of it. A coarse
-// angle can have been paid for with a shift one cell off, so each whole-cell neighbour of the shift is refined
-// too and taken when it ends lower. Images that match exactly, or nearly, stay as found.
-void RefineScaleAngle(EdfFusionContext& c, const uint32_t* current, const uint32_t* previous, int w, int h, int& dxFound,
-                      int& dyFound, float& scale, double& angle, double scaleStep, double angleStep) {
+// Shift, scale (and angle) of the coarse search refined below its steps on the smooth cost: walks of the given
+// step while the cost falls, then a parabola through the bracket, the step quartered down to 1/32 of it. The
+// shift comes out to a fraction of a cell: a drift of less than a cell per frame would otherwise be missed in
+// every pair and add up over the stack. Images that match exactly stay as found.
+void RefineShiftScaleAngle(EdfFusionContext& c, const uint32_t* current, const uint32_t* previous, int w, int h,
+                           double& dxFound, double& dyFound, float& scale, double& angle, double scaleStep,
+                           double angleStep) {
   struct Fit {
-    int dx, dy;
-    double s, a, cost;
+    double dx, dy, s, a, cost;
   };
   const FineSamples samples = TakeFineSamples(previous, w, h);
   auto costOf = [&](const Fit& f) { return FineCost(c, current, samples, w, h, f.dx, f.dy, f.s, f.a); };
@@ -612,7 +612,9 @@ void RefineScaleAngle(EdfFusionContext& c, const uint32_t* current, const uint32
     }
   };
   auto polish = [&](Fit f, int rounds) {
-    for (int round = 0; round < (angleStep > 0 ? rounds : 1); ++round) {
+    for (int round = 0; round < rounds; ++round) {
+      line(f, &Fit::dx, 0.5);
+      line(f, &Fit::dy, 0.5);
       line(f, &Fit::s, scaleStep);
       if (angleStep > 0) line(f, &Fit::a, angleStep);
     }
@@ -622,22 +624,13 @@ void RefineScaleAngle(EdfFusionContext& c, const uint32_t* current, const uint32
   best.cost = costOf(best);
   if (!(best.cost > 0) || best.cost >= 1e300) return;
   const double start = best.cost;
-  best = polish(best, 2);
-  for (int round = 0; round < 4 && c.Running(); ++round) {
-    Fit next = best;
-    for (const auto& [tx, ty] : {std::pair{-1, 0}, std::pair{1, 0}, std::pair{0, -1}, std::pair{0, 1}}) {
-      Fit t = best;
-      t.dx += tx;
-      t.dy += ty;
-      t.cost = costOf(t);
-      t = polish(t, 1);
-      if (t.cost < next.cost) next = t;
-    }
-    if (!(next.cost < best.cost)) break;
-    best = next;
-  }
-  // A gain within the noise (a percent) is not worth a warp the coarse search did not ask for.
-  if (!c.Running() || !(best.cost < start * 0.99)) return;
+  // The shift walks in half cells while the cost falls, so a coarse shift a cell off comes right here too.
+  best = polish(best, 3);
+  // What moves no cell by a twentieth is rounding, not drift, and not worth a warp.
+  const double reach = std::max(w, h) / 2.0;
+  const double moved = std::max({std::fabs(best.dx - dxFound), std::fabs(best.dy - dyFound),
+                                 std::fabs(best.s - static_cast<double>(scale)) * reach, std::fabs(best.a - angle) * reach});
+  if (!c.Running() || !(best.cost < start) || moved < 0.05) return;
   dxFound = best.dx;
   dyFound = best.dy;
   scale = static_cast<float>(best.s);
@@ -654,7 +647,8 @@ void CopyPlane(EdfFusionContext& c, int job, const uint32_t* plane, uint32_t* sc
 
 // Mode 1's warp: the image into the last image's geometry through shift Dx, Dy and scale S, with an 11-bit
 // fixed-point bilinear filter.
-void WarpShiftScale(EdfFusionContext& c, uint32_t* plane, uint32_t* scratch, int dxTotal, int dyTotal, float scale) {
+void WarpShiftScale(EdfFusionContext& c, uint32_t* plane, uint32_t* scratch, double dxTotal, double dyTotal,
+                    double scale) {
   const int wp = c.paddedWidth, hp = c.paddedHeight, m = c.margin, w = c.width, h = c.height;
   CopyPlane(c, kJobWarpShiftScale, plane, scratch);
   std::fill_n(plane, c.PaddedCells(), Cell(0, 0, 0, kFlagOutside));
@@ -686,11 +680,11 @@ void WarpShiftScale(EdfFusionContext& c, uint32_t* plane, uint32_t* scratch, int
     return static_cast<int>((u - static_cast<float>(x0)) * 2048.0f);
   };
   for (int x = 0; x < wp; ++x) {
-    const float u = static_cast<float>(x - dxTotal - wp / 2) * scale + static_cast<float>(wp / 2);
+    const float u = static_cast<float>((x - dxTotal - wp / 2) * scale + wp / 2);
     columns[x].fx = place(u, w, columns[x].x0, columns[x].outside);
   }
   c.Rows(kJobWarpShiftScale, c.Share(kJobWarpShiftScale, h), m, h, [&](int y) {
-    const float t = static_cast<float>(y - dyTotal - hp / 2) * scale + static_cast<float>(hp / 2);
+    const float t = static_cast<float>((y - dyTotal - hp / 2) * scale + hp / 2);
     int y0;
     bool rowOutside;
     const uint32_t fy = static_cast<uint32_t>(place(t, h, y0, rowOutside));
@@ -719,7 +713,7 @@ void WarpShiftScale(EdfFusionContext& c, uint32_t* plane, uint32_t* scratch, int
 }  // namespace
 
 // Mode 2's warp: rotation by h radians, scale and shift, bilinear in double precision with wrap-around.
-void EdfWarpRotate(EdfFusionContext& c, uint32_t* plane, uint32_t* scratch, int dxTotal, int dyTotal, double scale,
+void EdfWarpRotate(EdfFusionContext& c, uint32_t* plane, uint32_t* scratch, double dxTotal, double dyTotal, double scale,
                    double angle, bool pairs) {
   const int wp = c.paddedWidth, hp = c.paddedHeight;
   CopyPlane(c, kJobWarpRotate, plane, scratch);
@@ -903,13 +897,14 @@ bool RegisterShiftScale(EdfFusionContext& c, std::vector<Registration>& reg) {
   const bool measured = MeasurePairs(c, lanes, [&](int i, Lane& l) {
     if (l.prevOf != i - 1) BuildPyramid(c, planes[i - 1], l.prevStore, l.prev);
     BuildPyramid(c, planes[i], l.curStore, l.cur);
-    Search s = SearchShiftScale(c, l.cur, l.prev);
-    double angle = 0.0;
-    RefineScaleAngle(c, planes[i], planes[i - 1], c.paddedWidth, c.paddedHeight, s.dx, s.dy, s.s, angle,
-                     ScaleStep(c), 0.0);
-    reg[i].dx = s.dx;
-    reg[i].dy = s.dy;
-    reg[i].scale = s.s;
+    const Search s = SearchShiftScale(c, l.cur, l.prev);
+    double angle = 0.0, dx = s.dx, dy = s.dy;
+    float scale = s.s;
+    RefineShiftScaleAngle(c, planes[i], planes[i - 1], c.paddedWidth, c.paddedHeight, dx, dy, scale, angle,
+                          ScaleStep(c), 0.0);
+    reg[i].dx = dx;
+    reg[i].dy = dy;
+    reg[i].scale = scale;
     // This image's pyramid serves as the earlier one of the next pair, if this lane takes it.
     std::swap(l.prev, l.cur);
     std::swap(l.prevStore, l.curStore);
@@ -917,14 +912,13 @@ bool RegisterShiftScale(EdfFusionContext& c, std::vector<Registration>& reg) {
   });
   if (!measured) return false;
   for (int e = n - 2; e >= 0 && c.Running(); --e) {
-    int dxTotal = 0, dyTotal = 0;
-    float scale = 1.0f;
+    double dxTotal = 0, dyTotal = 0, scale = 1.0;
     for (int k = e + 1; k < n; ++k) {
       dxTotal -= reg[k].dx;
       dyTotal -= reg[k].dy;
-      scale *= reg[k].scale;
+      scale *= static_cast<double>(reg[k].scale);
     }
-    if (dxTotal == 0 && dyTotal == 0 && scale >= 0.9999f && scale <= 1.0001f) continue;
+    if (dxTotal == 0 && dyTotal == 0 && scale >= 0.9999 && scale <= 1.0001) continue;
     WarpShiftScale(c, planes[e], scratch, dxTotal, dyTotal, scale);
   }
   return true;
@@ -945,8 +939,7 @@ bool RegisterRotate(EdfFusionContext& c, int largest, std::vector<Registration>&
   std::vector<char> warpTaken(n, 0);
   std::mutex warpLock;
   auto warp = [&](int e, uint32_t* into) {
-    int dxTotal = 0, dyTotal = 0;
-    double product = 1.0, angle = 0.0;
+    double dxTotal = 0, dyTotal = 0, product = 1.0, angle = 0.0;
     for (int k = e + 1; k < n; ++k) {
       dxTotal -= reg[k].dx;
       dyTotal -= reg[k].dy;
@@ -1043,11 +1036,13 @@ bool RegisterRotate(EdfFusionContext& c, int largest, std::vector<Registration>&
       if (std::fabs(static_cast<double>(cl - cc)) <= tolerance && std::fabs(static_cast<double>(cr - cc)) <= tolerance)
         break;
     }
-    RefineScaleAngle(c, planes[i], planes[i - 1], c.paddedWidth, c.paddedHeight, centre.s.dx, centre.s.dy,
-                     centre.s.s, angle, ScaleStep(c), std::max(step, 0.02 * 3.14159265358979 / 180));
-    reg[i].dx = centre.s.dx;
-    reg[i].dy = centre.s.dy;
-    reg[i].scale = centre.s.s;
+    double dx = centre.s.dx, dy = centre.s.dy;
+    float scale = centre.s.s;
+    RefineShiftScaleAngle(c, planes[i], planes[i - 1], c.paddedWidth, c.paddedHeight, dx, dy, scale, angle,
+                          ScaleStep(c), std::max(step, 0.02 * 3.14159265358979 / 180));
+    reg[i].dx = dx;
+    reg[i].dy = dy;
+    reg[i].scale = scale;
     reg[i].angle = angle;
     pairDone[i].store(true, std::memory_order_release);
   }, lanes.size() > 1 ? std::function<void(Lane&)>(idle) : nullptr);

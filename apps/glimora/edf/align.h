@@ -12,7 +12,7 @@ namespace edf {
 
 // What registration found for image i against image i - 1 (index 0 unused).
 struct Registration {
-  int dx = 0, dy = 0;
+  double dx = 0, dy = 0;  // in cells, to a fraction of one
   float scale = 1.0f;
   double angle = 0.0;  // radians, mode 2
 };
@@ -30,7 +30,7 @@ int64_t EdfRegistrationCost(EdfFusionContext& c, const uint32_t* current, const 
 // Mode 2's warp of one plane into `plane` (its old cells copied to `scratch` first): shift, scale, then turn
 // by `angle` radians, bilinear, wrapping round the plane's edges. `pairs` false takes every cell one at a
 // time, as the cells of the plane's edges always are; the result is the same.
-void EdfWarpRotate(EdfFusionContext& c, uint32_t* plane, uint32_t* scratch, int dxTotal, int dyTotal, double scale,
+void EdfWarpRotate(EdfFusionContext& c, uint32_t* plane, uint32_t* scratch, double dxTotal, double dyTotal, double scale,
                    double angle, bool pairs = true);
 constexpr int64_t kInvalidCost = int64_t{1} << 60;
 

@@ -3,6 +3,7 @@
 
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <cstdio>
 #include <random>
@@ -117,6 +118,15 @@ TEST(EdfRun, FusionIsSharperThanAnyFrameOnEveryScene) {
           EXPECT_GT(psnr, best + 2) << name << " method " << m;
       }
     }
+}
+
+// Fine colour texture in focus at a different depth in every column: the strongest detail is chosen over
+// each cell's neighbourhood, not cell by cell, so the fused texture comes out close to the truth rather than
+// speckled with blurred frames' cells.
+TEST(EdfRun, FineTextureIsNotSpeckled) {
+  const Stack s = MakeStack(Scene::Noise, testing::Depth::Ramped, 6, 3);
+  const double psnr = testing::Psnr(FuseFrames(s, EdfModeWord(0, EdfAlignNone), Defaults(0)).image, s.truth, 8);
+  EXPECT_GT(psnr, BestFrame(s) + 15);  // cell by cell: 6 dB above
 }
 
 TEST(EdfRun, IdenticalImagesComeBackAsTheyWere) {
@@ -247,8 +257,8 @@ TEST(EdfAlign, FindsTheShiftAndRotationBetweenFrames) {
   const Aligned a = Align(shifted, EdfAlignShiftScale);
   for (int i = 1; i < 4; ++i) {
     // Frame i shows the scene 2 columns left of frame i - 1 and one row further.
-    EXPECT_EQ(a.found[i].dx, -2) << i;
-    EXPECT_EQ(a.found[i].dy, 1) << i;
+    EXPECT_NEAR(a.found[i].dx, -2, 0.1) << i;
+    EXPECT_NEAR(a.found[i].dy, 1, 0.1) << i;
   }
   // The angle search rotates to the nearest cell, which leaves angles below about half a pixel at the edge
   // of the compared circle unseen: the turn is measured on a frame large enough to resolve it.
@@ -259,8 +269,8 @@ TEST(EdfAlign, FindsTheShiftAndRotationBetweenFrames) {
   const Aligned b = Align(turned, EdfAlignShiftScaleRotate);
   for (int i = 1; i < 4; ++i) {
     EXPECT_NEAR(b.found[i].angle * 180 / 3.14159265358979, -0.5, 0.1) << i;
-    EXPECT_EQ(b.found[i].dx, -2) << i;
-    EXPECT_EQ(b.found[i].dy, 1) << i;
+    EXPECT_NEAR(b.found[i].dx, -2, 0.1) << i;
+    EXPECT_NEAR(b.found[i].dy, 1, 0.1) << i;
   }
   // Aligned, the drifting stack fuses far better than without, not far from one that never moved (the
   // warps interpolate).
@@ -271,7 +281,7 @@ TEST(EdfAlign, FindsTheShiftAndRotationBetweenFrames) {
   const double aligned =
       testing::Psnr(FuseFrames(turned, EdfModeWord(0, EdfAlignShiftScaleRotate), Defaults(0)).image, turned.truth, 16);
   EXPECT_GT(aligned, drifting + 5);
-  EXPECT_GT(aligned, steady - 8);
+  EXPECT_GT(aligned, steady - 12);  // the warps interpolate bilinearly
 }
 
 // A drift of scale or turn below one step of the coarse search (a pixel at the edge) is still measured, so
@@ -287,8 +297,55 @@ TEST(EdfAlign, MeasuresScaleAndTurnBelowTheCoarseStep) {
     EXPECT_NEAR(a.found[i].scale, scale, 0.0003) << i;
     EXPECT_NEAR(b.found[i].scale, scale, 0.0003) << i;
     EXPECT_NEAR(b.found[i].angle * 180 / 3.14159265358979, -0.15, 0.03) << i;
-    EXPECT_EQ(a.found[i].dx, -2) << i;
-    EXPECT_EQ(b.found[i].dy, 1) << i;
+    EXPECT_NEAR(a.found[i].dx, -2, 0.1) << i;
+    EXPECT_NEAR(b.found[i].dy, 1, 0.1) << i;
+  }
+}
+
+// The largest distance, over a grid of the image, between where a pair's found transform maps a pixel of
+// the earlier frame into the later one and where the frames' true poses put it.
+double PairError(const Stack& s, const Registration& r, int i, int wp, int hp, int margin) {
+  const int w = s.truth.width, h = s.truth.height;
+  const double cx = (w - 1) / 2.0, cy = (h - 1) / 2.0;
+  const testing::Pose &a = s.poses[i - 1], &b = s.poses[i];
+  double worst = 0;
+  for (int y = 0; y < h; y += 8)
+    for (int x = 0; x < w; x += 8) {
+      // The scene point of the earlier frame's pixel, and the later frame's pixel that shows it.
+      const double px = x - cx, py = y - cy;
+      const double ca = std::cos(a.angle) * a.scale, sa = std::sin(a.angle) * a.scale;
+      const double qx = ca * px - sa * py + a.dx - b.dx, qy = sa * px + ca * py + a.dy - b.dy;
+      const double cb = std::cos(-b.angle) / b.scale, sb = std::sin(-b.angle) / b.scale;
+      const double tx = cb * qx - sb * qy + cx, ty = sb * qx + cb * qy + cy;
+      // The engine's: (P - d - H) turned back by the angle over the scale, plane coordinates P = p + margin.
+      const double ux = x + margin - r.dx - wp / 2, uy = y + margin - r.dy - hp / 2;
+      const double rs = static_cast<double>(r.scale);
+      const double c = std::cos(r.angle) / rs, sn = std::sin(r.angle) / rs;
+      const double fx = ux * c + uy * sn + wp / 2 - margin, fy = uy * c - ux * sn + hp / 2 - margin;
+      worst = std::max(worst, std::hypot(fx - tx, fy - ty));
+    }
+  return worst;
+}
+
+// Drifts that no whole pixel describes, of shift, scale and turn per frame: every pair is measured to a
+// fraction of a pixel, so nothing adds up over the stack.
+TEST(EdfAlign, MeasuresEveryPairToAFractionOfAPixel) {
+  struct Case {
+    double shift, scale, degrees;
+    int mode;
+  } cases[] = {{0.6, 0, 0, EdfAlignShiftScale},
+               {0.35, 0.0008, 0, EdfAlignShiftScale},
+               {0.45, 0.0006, 0.12, EdfAlignShiftScaleRotate}};
+  for (const Case& k : cases) {
+    StackSpec spec = Drifting(480, 360);
+    spec.shiftPerFrame = k.shift;
+    spec.scalePerFrame = k.scale;
+    spec.degreesPerFrame = k.degrees;
+    const Stack s = testing::MakeStack(spec);
+    const Aligned a = Align(s, k.mode);
+    const int wp = NiceSize(480), hp = NiceSize(360);
+    const int margin = std::min((wp - 480) / 2, (hp - 360) / 2);
+    for (int i = 1; i < 4; ++i) EXPECT_LT(PairError(s, a.found[i], i, wp, hp, margin), 0.15) << k.shift << " " << i;
   }
 }
 

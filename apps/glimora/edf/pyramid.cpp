@@ -222,7 +222,31 @@ void FillOne(const Grid& g) {
   std::memcpy(g.Row(g.h - 1), g.Row(g.h - 2), bytes);
 }
 
-bool EdfActivityPyramid(EdfFusionContext& c, const uint32_t* image, uint32_t* level0, uint32_t* pyramid) {
+// The activity of a level as the rounded mean of each 3 x 3 neighbourhood (rows and columns 1 .. side - 2,
+// from a copy in `scratch`). A single cell's squared Laplacian is as often high where a frame is blurred as
+// where it is sharp (near a zero crossing of the sharp frame's own Laplacian): the strongest detail then wins
+// at random cell by cell, and fine texture comes out speckled. Over a neighbourhood it follows the frame
+// that is in focus there.
+void SmoothActivity(EdfFusionContext& c, const Grid& level, uint32_t* scratch) {
+  const Grid copy = Like(level, scratch);
+  std::memcpy(copy.p, level.p, level.Cells() * 4);
+  c.Rows(kJobGreyLaplacian, c.Share(kJobGreyLaplacian, level.h), 1, level.h - 2, [&](int r) {
+    thread_local std::vector<int32_t> sums;
+    sums.resize(level.w);
+    const int32_t* __restrict a = copy.Row(r - 1);
+    const int32_t* __restrict b = copy.Row(r);
+    const int32_t* __restrict d = copy.Row(r + 1);
+    int32_t* __restrict v = sums.data();
+    for (int x = 0; x < level.w; ++x) v[x] = a[x] + b[x] + d[x];
+    int32_t* __restrict out = level.Row(r);
+    const int last = level.w - 2;
+    for (int x = 1; x <= last; ++x) out[x] = (v[x - 1] + v[x] + v[x + 1] + 4) / 9;
+  });
+  FillOne(level);
+}
+
+bool EdfActivityPyramid(EdfFusionContext& c, const uint32_t* image, uint32_t* level0, uint32_t* pyramid,
+                        uint32_t* scratch0, uint32_t* scratch) {
   const int wp = c.paddedWidth;
   const Grid g0 = Level(c, level0, 0);
   c.Rows(kJobGreyLevel0, c.Share(kJobGreyLevel0, g0.h), 0, c.paddedHeight, [&, wp](int y) {
@@ -240,6 +264,7 @@ bool EdfActivityPyramid(EdfFusionContext& c, const uint32_t* image, uint32_t* le
     // The level is read before it is squared, so the 2 x 2 means need no copy of it.
     Halve(c, kJobGreyHalve, level, next);
     Laplacian(c, kJobGreyLaplacian, level, next, true);
+    SmoothActivity(c, level, k == 0 ? scratch0 : scratch);
   }
   return true;
 }
@@ -315,7 +340,7 @@ bool EdfMergeMax(EdfFusionContext& c, int i) {
   bool ok = AcquireImagePlanes(c, i, p);
   uint32_t* fa0 = c.store.AcquireWork(FusedPlane(0, kFusedActivity0));
   uint32_t* fa = c.store.AcquireWork(FusedPlane(0, kFusedActivity));
-  ok = ok && fa0 && fa && EdfActivityPyramid(c, p.image, p.activity0, p.activity);
+  ok = ok && fa0 && fa && EdfActivityPyramid(c, p.image, p.activity0, p.activity, p.colour0, p.colour);
   const int32_t mark = i << 16 | 1;
   for (int ci = 0; ok && ci < 3 && c.Running(); ++ci) {
     ok = EdfColourPyramid(c, p.image, kChannelByte[ci], p.colour0, p.colour);
@@ -381,7 +406,7 @@ bool EdfMergeMax(EdfFusionContext& c, int i) {
 
 bool EdfMergeWeighted(EdfFusionContext& c, int i) {
   ImagePlanes p;
-  bool ok = AcquireImagePlanes(c, i, p) && EdfActivityPyramid(c, p.image, p.activity0, p.activity);
+  bool ok = AcquireImagePlanes(c, i, p) && EdfActivityPyramid(c, p.image, p.activity0, p.activity, p.colour0, p.colour);
   for (int ci = 0; ok && ci < 3 && c.Running(); ++ci) {
     ok = EdfColourPyramid(c, p.image, kChannelByte[ci], p.colour0, p.colour);
     uint32_t* f0 = c.store.AcquireWork(FusedPlane(ci, kFusedLevel0));

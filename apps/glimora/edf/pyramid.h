@@ -39,9 +39,11 @@ bool EdfSynthesizeWeighted(EdfFusionContext& c, int detail, int total, int backg
 void FillTwo(const Grid& g);
 void FillOne(const Grid& g);
 
-// The image's grey activity pyramid into (level 0, pyramid) planes; the channel's colour pyramid into
-// (level 0, pyramid regions 0 and 1).
-bool EdfActivityPyramid(EdfFusionContext& c, const uint32_t* image, uint32_t* level0, uint32_t* pyramid);
+// The image's grey activity pyramid into (level 0, pyramid) planes, each level's squared Laplacian averaged
+// over 3 x 3 cells (two scratch planes of the same roles); the channel's colour pyramid into (level 0, pyramid
+// regions 0 and 1).
+bool EdfActivityPyramid(EdfFusionContext& c, const uint32_t* image, uint32_t* level0, uint32_t* pyramid,
+                        uint32_t* scratch0, uint32_t* scratch);
 bool EdfColourPyramid(EdfFusionContext& c, const uint32_t* image, int channel, uint32_t* level0,
                       uint32_t* pyramid);
 

@@ -1,6 +1,5 @@
 #include "filters/filter_dialogs.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QRadioButton>
 #include <QSlider>
@@ -8,6 +7,8 @@
 #include "filters/filter_args.h"
 #include "filters/filter_library.h"
 #include "filters/filters_ids.h"
+#include "platform/message.h"
+#include "shell/progress.h"
 #include "i18n/i18n.h"
 #include "shell/undo.h"
 #include "view/scope_view.h"
@@ -26,16 +27,42 @@ void ShowFilterError(int result) {
   if (const char* key = FilterErrorKey(result)) AfxMessageBox(i18n_string(key), MB_OK | MB_ICONWARNING);
 }
 
+bool ApplyFilterToView(CScopeView& view, FilterCall call) {
+  PackedDib copy = PackedDib::CopyOf(view.Image());
+  if (!copy) {
+    ShowFilterError(-2);
+    return false;
+  }
+  auto job = std::make_shared<ProcessContextBase>();
+  auto code = std::make_shared<int>(0);
+  void* block = copy.get();
+  job->SetWorker([block, call = std::move(call), code](ProcessContextBase& j) {
+    j.ReportProgress(0);
+    *code = call(block);
+    j.ReportProgress(101);
+  });
+  if (!RunWithProgress(job, view.window())) return false;  // cancelled: the copy goes, the image stays
+  if (*code < 0) {
+    ShowFilterError(*code);
+    return false;
+  }
+  view.ReplaceImage(std::move(copy), {}, -1, 0);
+  return true;
+}
+
 // ---- the common dialog ----
 
 GL_MESSAGE_MAP(CFilterDlg, CDialog, [](MessageMapOf<CFilterDlg>& m) {
   m.On(WM_HSCROLL, &CFilterDlg::OnSliderMessage)
       .On(WM_TIMER, &CFilterDlg::OnTimerMessage)
+      .On(kMsgPreviewReady, &CFilterDlg::OnPreviewReady)
       .Command(kDefaults, &CFilterDlg::OnDefaults);
 })
 
 CFilterDlg::CFilterDlg(int templateId, std::vector<SliderSpec> sliders, QWidget* parent)
     : CDialog(templateId, parent), sliders_(std::move(sliders)) {}
+
+CFilterDlg::~CFilterDlg() { endPreviews(); }
 
 int CFilterDlg::Position(size_t slider) const {
   if (slider >= sliders_.size()) return 0;
@@ -60,6 +87,8 @@ void CFilterDlg::SetDefaults() {
 BOOL CFilterDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   SetDefaults();
+  const HWND self = m_hWnd;
+  previews_ = std::make_unique<PreviewRunner>([self] { ::PostMessage(self, kMsgPreviewReady, 0, 0); });
   for (const SliderSpec& spec : sliders_)
     if (auto* s = ControlAs<QSlider>(spec.id)) {
       const int id = spec.id;
@@ -76,32 +105,40 @@ void CFilterDlg::Begin() {
     GetDlgItem(kDefaults).EnableWindow(FALSE);
     SetTimer(kPreviewTimer, kPreviewDelayMs);
   } else {
-    Apply();  // the image is unfiltered still: no restore
+    Preview();
   }
 }
 
-void CFilterDlg::Apply() {
+void CFilterDlg::Preview() {
   if (Deferred()) state = 0;
-  int result = 0;
-  if (view && view->Image()) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    result = Call(*view->ImageSlot());
-    QApplication::restoreOverrideCursor();
-  }
-  if (refresh) refresh(view);
-  ShowFilterError(result);
+  if (!view || !view->Image() || !previews_) return;
+  const PreviewArea shown = PreviewAreaOf(view->Geometry());
+  PackedDib piece = PreviewPiece(view->Image(), shown.area, shown.factor);
+  if (!piece) return;
+  previewAsked_ = previews_->Request(std::move(piece), shown.area, Filter());
 }
 
-void CFilterDlg::RestoreUnfiltered() {
-  if (view) UndoHistory::Instance().Restore(view->m_hWnd);
+LRESULT CFilterDlg::OnPreviewReady(WPARAM, LPARAM) {
+  if (!previews_) return 0;
+  std::optional<PreviewRunner::Result> r = previews_->Take();
+  if (!r) return 0;
+  previewShown_ = r->generation;
+  if (view) view->SetPreview(r->code < 0 ? PackedDib() : std::move(r->piece), r->area);
+  ShowFilterError(r->code);
+  return 0;
+}
+
+void CFilterDlg::endPreviews() {
+  RetirePreviewRunner(std::move(previews_));
+  previewShown_ = previewAsked_;
+  if (view && view->HasPreview()) view->SetPreview({}, {});
 }
 
 void CFilterDlg::SliderReleased() {
   ShowPositions();
   if (Deferred()) GetDlgItem(kDefaults).EnableWindow(TRUE);
   if (!NeedsApply()) return;
-  RestoreUnfiltered();
-  Apply();
+  Preview();
 }
 
 LRESULT CFilterDlg::OnSliderMessage(WPARAM, LPARAM) {
@@ -111,7 +148,7 @@ LRESULT CFilterDlg::OnSliderMessage(WPARAM, LPARAM) {
 
 LRESULT CFilterDlg::OnTimerMessage(WPARAM id, LPARAM) {
   if (id != kPreviewTimer) return 0;
-  if (state) Apply();
+  if (state) Preview();
   KillTimer(kPreviewTimer);
   return 0;
 }
@@ -119,16 +156,16 @@ LRESULT CFilterDlg::OnTimerMessage(WPARAM id, LPARAM) {
 void CFilterDlg::OnDefaults() {
   GetDlgItem(kDefaults).EnableWindow(FALSE);
   SetDefaults();
-  RestoreUnfiltered();
-  Apply();
+  Preview();
 }
 
 void CFilterDlg::OnOK() {
   if (Deferred()) KillTimer(kPreviewTimer);
-  if (NeedsApply()) {
-    RestoreUnfiltered();
-    Apply();
-  }
+  // The whole image, whatever was previewed: on a copy, under the progress dialog. Cancelled or failed, the
+  // dialog stays open over the image as it was.
+  if (view && view->Image() && !ApplyFilterToView(*view, Filter())) return;
+  endPreviews();
+  if (refresh) refresh(view);
   EndDialog(IDOK);
 }
 
@@ -137,7 +174,7 @@ void CFilterDlg::OnCancel() {
     state = 0;
     KillTimer(kPreviewTimer);
   }
-  RestoreUnfiltered();
+  endPreviews();
   if (refresh) refresh(view);
   EndDialog(IDCANCEL);
 }
@@ -148,11 +185,13 @@ CNlmDlg::CNlmDlg(QWidget* parent)
     : CFilterDlg(kDlgNlm, {{kSlider1, 1, 20, 5, kLabel1}, {kSlider2, 1, 28, 7, kLabel2}, {kSlider3, 5, 84, 21, kLabel3}},
                  parent) {}
 
-int CNlmDlg::Call(void* dib) {
-  const int strength = Position(0);
-  if (strength == 1) return 0;  // no filtering at all
-  const float h = static_cast<float>(strength);
-  return FilterLibrary().Nlm(dib, h, h, NlmWindow(Position(1)), NlmWindow(Position(2)));
+FilterCall CNlmDlg::Filter() {
+  const int strength = Position(0), t = NlmWindow(Position(1)), w = NlmWindow(Position(2));
+  return [strength, t, w](void* dib) {
+    if (strength == 1) return 0;  // no filtering at all
+    const float h = static_cast<float>(strength);
+    return FilterLibrary().Nlm(dib, h, h, t, w);
+  };
 }
 
 CBm3dDlg::CBm3dDlg(QWidget* parent)
@@ -166,38 +205,49 @@ BOOL CBm3dDlg::OnInitDialog() {
   return TRUE;
 }
 
-int CBm3dDlg::Call(void* dib) {
-  const int strength = Position(0);
-  if (strength == 1) return 0;
-  const int t = Bm3dTemplate(Position(1));
-  return FilterLibrary().Bm3d(dib, static_cast<float>(strength), t, Bm3dSearch(Position(2), t));
+FilterCall CBm3dDlg::Filter() {
+  const int strength = Position(0), t = Bm3dTemplate(Position(1)), w = Bm3dSearch(Position(2), t);
+  return [strength, t, w](void* dib) {
+    if (strength == 1) return 0;
+    return FilterLibrary().Bm3d(dib, static_cast<float>(strength), t, w);
+  };
 }
 
 CBfDlg::CBfDlg(QWidget* parent)
     : CFilterDlg(kDlgBilateral, {{kSlider1, 1, 10, 5, kLabel1}, {kSlider2, 1, 100, 20, kLabel2}}, parent) {}
 
-int CBfDlg::Call(void* dib) { return FilterLibrary().Bilateral(dib, Position(0), Position(1)); }
+FilterCall CBfDlg::Filter() {
+  const int v = Position(0), s = Position(1);
+  return [v, s](void* dib) { return FilterLibrary().Bilateral(dib, v, s); };
+}
 
 CCLAHEDlg::CCLAHEDlg(QWidget* parent) : CFilterDlg(kDlgClahe, {{kSlider1, 1, 200, 10, kLabel1}}, parent) {}
 
-int CCLAHEDlg::Call(void* dib) { return FilterLibrary().Clahe(dib, Position(0)); }
+FilterCall CCLAHEDlg::Filter() {
+  const int s = Position(0);
+  return [s](void* dib) { return FilterLibrary().Clahe(dib, s); };
+}
 
 CUnsharpmaskDlg::CUnsharpmaskDlg(QWidget* parent)
     : CFilterDlg(kDlgUnsharp, {{kSlider1, 1, 5, 1, kLabel1}, {kSlider2, 1, 255, 5, kLabel2}, {kSlider3, 1, 255, 1, kLabel3}},
                  parent) {}
 
-int CUnsharpmaskDlg::Call(void* dib) { return FilterLibrary().UnsharpMask(dib, Position(0), Position(1), Position(2)); }
+FilterCall CUnsharpmaskDlg::Filter() {
+  const int r = Position(0), t = Position(1), a = Position(2);
+  return [r, t, a](void* dib) { return FilterLibrary().UnsharpMask(dib, r, t, a); };
+}
 
 CLLCDlg::CLLCDlg(QWidget* parent) : CFilterDlg(kDlgLlc, {{kSlider1, 1, 100, 50, kLabel1}}, parent) {}
 
 void CLLCDlg::Begin() {
-  state = 0;  // nothing applied yet: the first preview runs with 50
-  Apply();
+  state = 0;  // nothing previewed yet: the first preview runs with 50
+  Preview();
 }
 
-int CLLCDlg::Call(void* dib) {
+FilterCall CLLCDlg::Filter() {
   state = Position(0);
-  return FilterLibrary().Llc(dib, LlcLevel(state));
+  const int level = LlcLevel(state);
+  return [level](void* dib) { return FilterLibrary().Llc(dib, level); };
 }
 
 CEdgePreservingSmoothDlg::CEdgePreservingSmoothDlg(QWidget* parent)
@@ -206,17 +256,21 @@ CEdgePreservingSmoothDlg::CEdgePreservingSmoothDlg(QWidget* parent)
 void CEdgePreservingSmoothDlg::Begin() {
   CheckDlgButton(kRecursive, 1);
   CheckDlgButton(kNormalized, 0);
-  Apply();
+  Preview();
 }
 
-int CEdgePreservingSmoothDlg::Call(void* dib) {
-  return FilterLibrary().EdgePreservingSmooth(dib, SmoothKind(IsDlgButtonChecked(kRecursive) != 0), Position(0), Position(1));
+FilterCall CEdgePreservingSmoothDlg::Filter() {
+  const int kind = SmoothKind(IsDlgButtonChecked(kRecursive) != 0), s = Position(0), r = Position(1);
+  return [kind, s, r](void* dib) { return FilterLibrary().EdgePreservingSmooth(dib, kind, s, r); };
 }
 
 CDetailEnhanceDlg::CDetailEnhanceDlg(QWidget* parent)
     : CFilterDlg(kDlgDetailEnhance, {{kSlider1, 0, 200, 60, kLabel1}, {kSlider2, 0, 100, 40, kLabel2}}, parent) {}
 
-int CDetailEnhanceDlg::Call(void* dib) { return FilterLibrary().DetailEnhance(dib, Position(0), Position(1)); }
+FilterCall CDetailEnhanceDlg::Filter() {
+  const int s = Position(0), r = Position(1);
+  return [s, r](void* dib) { return FilterLibrary().DetailEnhance(dib, s, r); };
+}
 
 // ---- templates ----
 

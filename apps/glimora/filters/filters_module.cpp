@@ -1,7 +1,5 @@
 #include "filters/filters_module.h"
 
-#include <QApplication>
-
 #include <functional>
 #include <memory>
 
@@ -96,14 +94,9 @@ void runDialog(CScopeView& view, const DialogCommand& c) {
 
 void runOneShot(CScopeView& view, const OneShot& c) {
   if (!admitted(view, c.id)) return;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  const int result = (FilterLibrary().*c.call)(*view.ImageSlot());
-  QApplication::restoreOverrideCursor();
-  view.OnImageChanged(0);
-  if (result < 0) {
-    ShowFilterError(result);
-    return;
-  }
+  const auto call = c.call;
+  // On a copy under the progress dialog: a failure or Cancel leaves the image as it was.
+  if (!ApplyFilterToView(view, [call](void* dib) { return (FilterLibrary().*call)(dib); })) return;
   UndoHistory::Instance().Push(view.m_hWnd, i18n_string(c.undoKey), view.Image(), 0);
   view.MarkImageEdited(true);
 }

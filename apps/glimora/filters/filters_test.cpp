@@ -6,10 +6,16 @@
 #include <QApplication>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTimer>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "filters/filter_args.h"
@@ -19,11 +25,13 @@
 #include "filters/filters_module.h"
 #include "i18n/i18n.h"
 #include "platform/clock.h"
+#include "platform/message.h"
 #include "platform/profile.h"
 #include "shell/app.h"
 #include "shell/headless_test_support.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
+#include "shell/progress.h"
 #include "shell/undo.h"
 #include "view/scope_view.h"
 #include "view/view_module.h"
@@ -36,11 +44,10 @@ using namespace filters;
 
 namespace {
 
-// Records each call as text; a call adds 1 to the first byte of the image, so that a preview made on an
-// image that was not put back first shows.
+// Records each call as text with the size of its image, from whichever thread makes it; a call adds 1 to the
+// first byte of the image, so that what it filtered shows. While closed, the gate holds every call.
 class RecordingLibrary final : public IFilterLibrary {
  public:
-  std::vector<std::string> calls;
   int result = 0;
 
   int Nlm(void* d, float s, float c, int t, int w) override { return rec(d, "nlm", {s, c, float(t), float(w)}); }
@@ -56,15 +63,70 @@ class RecordingLibrary final : public IFilterLibrary {
   int Amsr(void* d) override { return rec(d, "amsr", {}); }
   int Deinterlace(void* d) override { return rec(d, "deinterlace", {}); }
 
+  std::vector<std::string> Calls() const {
+    std::lock_guard<std::mutex> l(lock_);
+    return calls_;
+  }
+  std::string Last() const {
+    std::lock_guard<std::mutex> l(lock_);
+    return calls_.empty() ? std::string() : calls_.back();
+  }
+  size_t Count() const { return Calls().size(); }
+  void Clear() {
+    std::lock_guard<std::mutex> l(lock_);
+    calls_.clear();
+    sizes_.clear();
+  }
+  QSize LastSize() const {
+    std::lock_guard<std::mutex> l(lock_);
+    return sizes_.empty() ? QSize() : sizes_.back();
+  }
+  std::thread::id Thread() const {
+    std::lock_guard<std::mutex> l(lock_);
+    return lastThread_;
+  }
+  void Close() { open_ = false; }
+  void Open() {
+    {
+      std::lock_guard<std::mutex> l(lock_);
+      open_ = true;
+    }
+    cv_.notify_all();
+  }
+  std::atomic<int> waiting{0};
+
  private:
   int rec(void* dib, const char* name, std::initializer_list<float> args) {
     std::string s = name;
     for (float a : args) s += " " + std::to_string(static_cast<int>(a));
-    calls.push_back(s);
+    std::unique_lock<std::mutex> l(lock_);
+    calls_.push_back(s);
+    sizes_.emplace_back(DibHeader(dib)->biWidth, DibHeader(dib)->biHeight);
+    lastThread_ = std::this_thread::get_id();
+    ++waiting;
+    cv_.wait(l, [&] { return open_.load(); });
+    --waiting;
     if (result >= 0) ++DibBits(dib)[0];
     return result;
   }
+  mutable std::mutex lock_;  // guards calls_, sizes_, lastThread_
+  std::condition_variable cv_;
+  std::atomic<bool> open_{true};
+  std::vector<std::string> calls_;
+  std::vector<QSize> sizes_;
+  std::thread::id lastThread_;
 };
+
+// Dispatches messages until the condition holds (at most five seconds).
+bool pumpUntil(const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!done() && std::chrono::steady_clock::now() < end) {
+    QCoreApplication::processEvents();
+    MessageQueue::Instance().Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return done();
+}
 
 class Filters : public ::testing::Test {
  protected:
@@ -95,10 +157,16 @@ class Filters : public ::testing::Test {
   static uint8_t first(CScopeView* v) { return DibBits(v->Image())[0]; }
   size_t states(CScopeView* v) { return UndoHistory::Instance().States(v->m_hWnd)->size(); }
   WString lastUndoText(CScopeView* v) { return UndoHistory::Instance().States(v->m_hWnd)->back().text; }
-  // Runs the command through the view's menu route; the answerer works the dialog.
+  // Runs the command through the view's menu route; the answerer works the dialog, the progress dialog of
+  // an applied filter is waited for (or worked by `progress`).
   void command(CScopeView* v, UINT id, std::function<INT_PTR(CFilterDlg&)> answer) {
     bool asked = false;
     SetModalAnswerer([&](CDialog& d) {
+      if (auto* p = dynamic_cast<CProgressDlg*>(&d)) {
+        if (progress) return progress(*p);
+        EXPECT_TRUE(pumpUntil([&] { return p->Ended(); }));
+        return p->ResultCode();
+      }
       asked = true;
       return answer(dynamic_cast<CFilterDlg&>(d));
     });
@@ -106,6 +174,9 @@ class Filters : public ::testing::Test {
     SetModalAnswerer(nullptr);
     answered = asked;
   }
+  void oneShot(CScopeView* v, UINT id) { command(v, id, [](CFilterDlg& d) { return d.ResultCode(); }); }
+  // The preview asked for has come back (and is shown over the view's image).
+  static void waitPreview(CFilterDlg& d) { EXPECT_TRUE(pumpUntil([&] { return !d.PreviewPending(); })); }
   static QSlider* slider(CFilterDlg& d, int id) { return d.ControlAs<QSlider>(id); }
   // The mouse moved the slider and let it go.
   static void release(CFilterDlg& d, int id, int position) {
@@ -121,6 +192,7 @@ class Filters : public ::testing::Test {
   RecordingLibrary library;
   FakeClock clock;
   bool answered = false;
+  std::function<INT_PTR(CProgressDlg&)> progress;
 };
 
 }  // namespace
@@ -172,78 +244,164 @@ TEST(FilterArgs, EachCommandTakesItsImages) {
   }
 }
 
-// Each dialog previews once as it opens (the denoising ones when their timer fires) with its defaults, and
-// OK keeps the filtered image as one undo step with the command's text.
+// Each dialog previews once as it opens (the denoising ones when their timer fires) with its defaults, over
+// the view's image, which stays as it was; OK filters the whole image and keeps it as one undo step with the
+// command's text.
 TEST_F(Filters, EachDialogPreviewsItsDefaultsAndOkRecordsOneStep) {
   struct Case {
     UINT command;
     bool timer;
     std::string call;
-    const char16_t* undo;  // null: the key's text
     const char* key;
   };
-  for (const Case& c : {Case{kCmdNlm, true, "nlm 5 5 7 21", nullptr, "ids_den"},
-                        Case{kCmdBilateral, false, "bilateral 5 20", nullptr, "ids_den"},
-                        Case{kCmdClahe, false, "clahe 10", nullptr, "ids_pdhistogram"},
-                        Case{kCmdUnsharp, false, "unsharp 1 5 1", nullptr, "ids_sharpen"},
-                        Case{kCmdLlc, false, "llc 51", nullptr, "ids_llc"},
-                        Case{kCmdEdgePreserving, false, "smooth 1 60 40", nullptr, "ids_smooth"},
-                        Case{kCmdDetailEnhance, false, "detail 60 40", nullptr, "ids_detailenhance"}}) {
+  for (const Case& c : {Case{kCmdNlm, true, "nlm 5 5 7 21", "ids_den"}, Case{kCmdBilateral, false, "bilateral 5 20", "ids_den"},
+                        Case{kCmdClahe, false, "clahe 10", "ids_pdhistogram"}, Case{kCmdUnsharp, false, "unsharp 1 5 1", "ids_sharpen"},
+                        Case{kCmdLlc, false, "llc 51", "ids_llc"}, Case{kCmdEdgePreserving, false, "smooth 1 60 40", "ids_smooth"},
+                        Case{kCmdDetailEnhance, false, "detail 60 40", "ids_detailenhance"}}) {
     SCOPED_TRACE(c.call);
     CScopeView* v = open();
-    library.calls.clear();
+    library.Clear();
     command(v, c.command, [&](CFilterDlg& d) {
       if (c.timer) {
-        EXPECT_TRUE(library.calls.empty());  // not before the dialog has appeared
+        EXPECT_EQ(library.Count(), 0u);  // not before the dialog has appeared
         EXPECT_FALSE(d.GetDlgItem(kDefaults).IsWindowEnabled());
         firePreviewTimer();
       }
-      EXPECT_EQ(library.calls, std::vector<std::string>{c.call});
-      EXPECT_EQ(first(v), 101);
+      waitPreview(d);
+      EXPECT_EQ(library.Calls(), std::vector<std::string>{c.call});
+      EXPECT_TRUE(v->HasPreview());
+      EXPECT_EQ(first(v), 100);  // the preview filtered a piece, not the image
       d.OnOK();
       return d.ResultCode();
     });
     EXPECT_TRUE(answered);
-    // OK applied once more from the unfiltered image: filtered once.
-    EXPECT_EQ(first(v), 101);
+    EXPECT_EQ(library.Calls(), (std::vector<std::string>{c.call, c.call}));
+    EXPECT_EQ(first(v), 101);  // filtered once
+    EXPECT_FALSE(v->HasPreview());
     EXPECT_EQ(states(v), 2u);
     EXPECT_EQ(lastUndoText(v), WString(i18n_string(c.key)));
     EXPECT_TRUE(v->modifiedImage);
   }
 }
 
-// A release shows the positions and previews from the unfiltered image; keys alone change nothing until OK.
-TEST_F(Filters, ReleasesPreviewFromTheUnfilteredImageAndKeysCountAtOk) {
+// A release shows the positions and previews with them; keys alone change nothing until OK.
+TEST_F(Filters, ReleasesPreviewAndKeysCountAtOk) {
   CScopeView* v = open();
   command(v, kCmdUnsharp, [&](CFilterDlg& d) {
+    waitPreview(d);
     release(d, kSlider1, 3);
     EXPECT_EQ(d.GetDlgItemText(kLabel1), WString(u"3"));
-    EXPECT_EQ(library.calls.back(), "unsharp 3 5 1");
-    EXPECT_EQ(first(v), 101);  // put back, then filtered once
+    waitPreview(d);
+    EXPECT_EQ(library.Last(), "unsharp 3 5 1");
+    EXPECT_EQ(first(v), 100);
     slider(d, kSlider2)->setValue(40);  // the keyboard
     EXPECT_EQ(d.GetDlgItemText(kLabel2), WString(u"5"));
-    EXPECT_EQ(library.calls.size(), 2u);
+    EXPECT_EQ(library.Count(), 2u);
     d.OnOK();
     return d.ResultCode();
   });
-  EXPECT_EQ(library.calls.back(), "unsharp 3 40 1");
+  EXPECT_EQ(library.Last(), "unsharp 3 40 1");
   EXPECT_EQ(first(v), 101);
   EXPECT_EQ(states(v), 2u);
 }
 
-// Cancel after several previews: the image from before the dialog, and no undo step.
-TEST_F(Filters, CancelPutsTheImageBackWithoutAStep) {
+// Cancel after several previews: the image from before the dialog, nothing over it, and no undo step.
+TEST_F(Filters, CancelLeavesTheImageWithoutAStep) {
   CScopeView* v = open();
   command(v, kCmdBilateral, [&](CFilterDlg& d) {
     release(d, kSlider1, 2);
     release(d, kSlider2, 50);
-    EXPECT_EQ(library.calls.size(), 3u);
+    waitPreview(d);
     d.OnCancel();
     return d.ResultCode();
   });
   EXPECT_EQ(first(v), 100);
+  EXPECT_FALSE(v->HasPreview());
   EXPECT_EQ(states(v), 1u);
   EXPECT_FALSE(v->modifiedImage);
+}
+
+// A filter that takes long runs on a worker: the window's thread goes on answering while it runs, with the
+// progress dialog up; Cancel there waits for it to end, leaves the image as it was and the filter dialog open.
+TEST_F(Filters, AFilterRunsOffTheWindowsThreadAndCancelLeavesTheImage) {
+  CScopeView* v = open();
+  const std::vector<uint8_t> before(DibBits(v->Image()), DibBits(v->Image()) + DibStride(v->Image()) * 8);
+  bool answeredMeanwhile = false;
+  progress = [&](CProgressDlg& p) {
+    EXPECT_TRUE(pumpUntil([&] { return library.waiting.load() == 1; }));
+    EXPECT_NE(library.Thread(), std::this_thread::get_id());
+    // The window's thread is free: a timer fires while the filter is held.
+    QTimer::singleShot(0, [&] { answeredMeanwhile = true; });
+    EXPECT_TRUE(pumpUntil([&] { return answeredMeanwhile; }));
+    EXPECT_FALSE(p.Ended());
+    QTimer::singleShot(20, [&] { library.Open(); });  // the filter ends while Cancel waits
+    p.OnCancel();
+    return p.ResultCode();
+  };
+  command(v, kCmdClahe, [&](CFilterDlg& d) {
+    waitPreview(d);
+    library.Close();
+    d.OnOK();
+    EXPECT_FALSE(d.Ended());  // cancelled: the dialog stays
+    progress = nullptr;
+    d.OnOK();
+    return d.ResultCode();
+  });
+  EXPECT_TRUE(answeredMeanwhile);
+  EXPECT_EQ(library.Count(), 3u);
+  EXPECT_EQ(first(v), before[0] + 1);  // the second OK's filter, on the image as it was
+  EXPECT_EQ(std::vector<uint8_t>(DibBits(v->Image()) + 1, DibBits(v->Image()) + DibStride(v->Image()) * 8),
+            std::vector<uint8_t>(before.begin() + 1, before.end()));
+  EXPECT_EQ(states(v), 2u);
+}
+
+// A preview filters the part of the image the view shows, reduced when the view shows it smaller than 1:1,
+// and the slider does not wait for it.
+TEST_F(Filters, APreviewFiltersWhatIsShownAndTheSliderDoesNotWait) {
+  PackedDib d = PackedDib::Create(2400, 1800, 24);
+  auto* v = static_cast<CScopeView*>(app.NewImageFrame(std::move(d), NewImageArgs{}));
+  v->resize(400, 300);
+  QCoreApplication::processEvents();
+  v->SetZoomRatio(1, 4);
+  const PreviewArea shown = PreviewAreaOf(v->Geometry());
+  ASSERT_EQ(shown.factor, 4);
+  ASSERT_LT(shown.area.width(), 2400);
+  command(v, kCmdBilateral, [&](CFilterDlg& dlg) {
+    waitPreview(dlg);
+    library.Close();
+    release(dlg, kSlider1, 7);  // returns with the filter held
+    EXPECT_TRUE(dlg.PreviewPending());
+    EXPECT_EQ(dlg.GetDlgItemText(kLabel1), WString(u"7"));
+    library.Open();
+    waitPreview(dlg);
+    EXPECT_EQ(library.LastSize(), QSize((shown.area.width() + 3) / 4, (shown.area.height() + 3) / 4));
+    dlg.OnCancel();
+    return dlg.ResultCode();
+  });
+  EXPECT_EQ(library.Count(), 2u);
+}
+
+// A piece of the image: the area, each block of the factor averaged, in the image's own kind.
+TEST(PreviewPieces, TheAreaAveragedByTheFactorInItsOwnKind) {
+  for (int bits : {8, 24, 48}) {
+    SCOPED_TRACE(bits);
+    PackedDib d = PackedDib::Create(10, 6, bits, bits == 8 ? 256 : 0);
+    const int bytes = bits / 8;
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 10 * bytes; ++x) d.bits()[d.stride() * static_cast<size_t>(5 - y) + static_cast<size_t>(x)] = static_cast<uint8_t>(10 * y + x / bytes);
+    PackedDib p = PreviewPiece(d.get(), QRect(2, 1, 5, 4), 2);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p.width(), 3);
+    EXPECT_EQ(p.height(), 2);
+    EXPECT_EQ(p.bitCount(), bits);
+    // The top-left block: rows 1-2, columns 2-3 (12, 13, 22, 23); the last column one wide (16, 26).
+    // Deep samples are 16 bits, each here v × 257.
+    const uint8_t* top = p.bits() + p.stride();
+    auto sample = [&](int x) { return bits == 48 ? top[bytes * x] | (top[bytes * x + 1] << 8) : top[bytes * x]; };
+    EXPECT_EQ(sample(0), bits == 48 ? (70 * 257 + 2) / 4 : 18);  // 12 + 13 + 22 + 23 = 70 over 4, rounded
+    EXPECT_EQ(sample(2), bits == 48 ? 21 * 257 : 21);
+  }
+  EXPECT_FALSE(PreviewPiece(PackedDib::Create(4, 4, 4, 16).get(), QRect(0, 0, 2, 2), 1));
 }
 
 // Non-local means: windows made odd; strength 1 filters nothing and calls nothing; "Defaults" starts over.
@@ -253,18 +411,21 @@ TEST_F(Filters, NonLocalMeansArguments) {
     firePreviewTimer();
     release(d, kSlider2, 28);
     release(d, kSlider3, 84);
-    EXPECT_EQ(library.calls.back(), "nlm 5 5 29 85");
+    waitPreview(d);
+    EXPECT_EQ(library.Last(), "nlm 5 5 29 85");
     EXPECT_TRUE(d.GetDlgItem(kDefaults).IsWindowEnabled());
     release(d, kSlider2, 1);
-    EXPECT_EQ(library.calls.back(), "nlm 5 5 1 85");
-    const size_t before = library.calls.size();
+    waitPreview(d);
+    EXPECT_EQ(library.Last(), "nlm 5 5 1 85");
+    const size_t before = library.Count();
     release(d, kSlider1, 1);
-    EXPECT_EQ(library.calls.size(), before);
-    EXPECT_EQ(first(v), 100);  // unfiltered
+    waitPreview(d);
+    EXPECT_EQ(library.Count(), before);
     ::SendMessage(d.m_hWnd, WM_COMMAND, kDefaults, 0);
     EXPECT_EQ(slider(d, kSlider1)->value(), 5);
     EXPECT_EQ(d.GetDlgItemText(kLabel3), WString(u"21"));
-    EXPECT_EQ(library.calls.back(), "nlm 5 5 7 21");
+    waitPreview(d);
+    EXPECT_EQ(library.Last(), "nlm 5 5 7 21");
     EXPECT_FALSE(d.GetDlgItem(kDefaults).IsWindowEnabled());
     release(d, kSlider1, 1);
     d.OnOK();
@@ -287,35 +448,42 @@ TEST_F(Filters, Bm3dArgumentsAndImages) {
   CScopeView* v = open(8);
   command(v, kCmdBm3d, [&](CFilterDlg& d) {
     firePreviewTimer();
-    EXPECT_TRUE(library.calls.empty());
+    waitPreview(d);
+    EXPECT_EQ(library.Count(), 0u);
     EXPECT_EQ(d.windowTitle(), QString("BM3D"));
     release(d, kSlider1, 3);
-    EXPECT_EQ(library.calls.back(), "bm3d 3 8 16");
+    waitPreview(d);
+    EXPECT_EQ(library.Last(), "bm3d 3 8 16");
     release(d, kSlider2, 16);
     release(d, kSlider3, 20);
-    EXPECT_EQ(library.calls.back(), "bm3d 3 32 33");
+    waitPreview(d);
+    EXPECT_EQ(library.Last(), "bm3d 3 32 33");
     d.OnOK();
     return d.ResultCode();
   });
   EXPECT_EQ(lastUndoText(v), WString(u"BM3D"));
 }
 
-// Local colour correction: the library gets 101 - strength; the same position again recomputes nothing,
-// nor does OK at the position last applied.
-TEST_F(Filters, LocalColourCorrectionRecomputesOnlyOnChange) {
+// Local colour correction: the library gets 101 - strength; the same position again previews nothing; OK
+// filters the image with the last position.
+TEST_F(Filters, LocalColourCorrectionPreviewsOnlyOnChange) {
   CScopeView* v = open();
   command(v, kCmdLlc, [&](CFilterDlg& d) {
-    EXPECT_EQ(library.calls, std::vector<std::string>{"llc 51"});
+    waitPreview(d);
+    EXPECT_EQ(library.Calls(), std::vector<std::string>{"llc 51"});
     release(d, kSlider1, 50);
-    EXPECT_EQ(library.calls.size(), 1u);
+    EXPECT_FALSE(d.PreviewPending());
+    EXPECT_EQ(library.Count(), 1u);
     release(d, kSlider1, 100);
-    EXPECT_EQ(library.calls.back(), "llc 1");
+    waitPreview(d);
+    EXPECT_EQ(library.Last(), "llc 1");
     release(d, kSlider1, 1);
-    EXPECT_EQ(library.calls.back(), "llc 100");
+    waitPreview(d);
+    EXPECT_EQ(library.Last(), "llc 100");
     d.OnOK();
     return d.ResultCode();
   });
-  EXPECT_EQ(library.calls.size(), 3u);
+  EXPECT_EQ(library.Calls(), (std::vector<std::string>{"llc 51", "llc 1", "llc 100", "llc 100"}));
   EXPECT_EQ(first(v), 101);
 }
 
@@ -325,32 +493,40 @@ TEST_F(Filters, SmoothingKindCountsAtOk) {
   command(v, kCmdEdgePreserving, [&](CFilterDlg& d) {
     EXPECT_TRUE(d.ControlAs<QRadioButton>(kRecursive)->isChecked());
     d.ControlAs<QRadioButton>(kNormalized)->setChecked(true);
-    EXPECT_EQ(library.calls.size(), 1u);
+    waitPreview(d);
+    EXPECT_EQ(library.Count(), 1u);
     d.OnOK();
     return d.ResultCode();
   });
-  EXPECT_EQ(library.calls.back(), "smooth 2 60 40");
+  EXPECT_EQ(library.Last(), "smooth 2 60 40");
 }
 
-// A library failure during a preview is told ("ids_memory" for -2) and the dialog stays open; the view is
-// refreshed and OK still records what the view holds.
+// A library failure during a preview is told ("ids_memory" for -2) and the dialog stays open; at OK a failure
+// is told, the image stays as it was and the dialog open.
 TEST_F(Filters, FailuresAreToldAndTheDialogStaysOpen) {
   ScopedMessageBoxes boxes;
   CScopeView* v = open();
   command(v, kCmdClahe, [&](CFilterDlg& d) {
+    waitPreview(d);
     library.result = -2;
     release(d, kSlider1, 20);
+    waitPreview(d);
     EXPECT_FALSE(d.Ended());
     library.result = -1;
     release(d, kSlider1, 30);
+    waitPreview(d);
+    d.OnOK();
+    EXPECT_FALSE(d.Ended());
     library.result = 0;
     d.OnOK();
     return d.ResultCode();
   });
-  ASSERT_EQ(boxes.boxes.shown.size(), 2u);
+  ASSERT_EQ(boxes.boxes.shown.size(), 3u);
   EXPECT_EQ(boxes.boxes.shown[0].text, WString(i18n_string("ids_memory")));
   EXPECT_EQ(boxes.boxes.shown[1].text, WString(i18n_string("ids_actionfailed")));
+  EXPECT_EQ(boxes.boxes.shown[2].text, WString(i18n_string("ids_actionfailed")));
   EXPECT_EQ(boxes.boxes.shown[0].type & MB_ICONWARNING, MB_ICONWARNING);
+  EXPECT_EQ(first(v), 101);
   EXPECT_EQ(states(v), 2u);
 }
 
@@ -365,12 +541,12 @@ TEST_F(Filters, DialogsRefuseImagesTheyDoNotTake) {
   command(bits4, kCmdBilateral, [](CFilterDlg& d) { return d.ResultCode(); });
   EXPECT_FALSE(answered);
   ASSERT_EQ(boxes.boxes.shown.size(), 1u);
-  EXPECT_TRUE(library.calls.empty());
+  EXPECT_EQ(library.Count(), 0u);
   EXPECT_EQ(states(deep), 1u);
 }
 
-// The one-shot filters: the library call in place, one undo step on success; on failure a message and no
-// step.
+// The one-shot filters: the library call on a copy under the progress dialog, one undo step on success; on
+// failure a message, the image as it was and no step.
 TEST_F(Filters, OneShotFiltersRecordAStepOrTellTheFailure) {
   ScopedMessageBoxes boxes;
   struct Case {
@@ -383,18 +559,20 @@ TEST_F(Filters, OneShotFiltersRecordAStepOrTellTheFailure) {
     SCOPED_TRACE(c.call);
     CScopeView* v = open(48);
     library.result = 0;
-    ::SendMessage(v->m_hWnd, WM_COMMAND, c.command, 0);
-    EXPECT_EQ(library.calls.back(), c.call);
+    oneShot(v, c.command);
+    EXPECT_EQ(library.Last(), c.call);
+    EXPECT_EQ(first(v), 101);
     EXPECT_EQ(states(v), 2u);
     EXPECT_EQ(lastUndoText(v), WString(i18n_string(c.key)));
     library.result = -2;
-    ::SendMessage(v->m_hWnd, WM_COMMAND, c.command, 0);
+    oneShot(v, c.command);
+    EXPECT_EQ(first(v), 101);
     EXPECT_EQ(states(v), 2u);
     ASSERT_FALSE(boxes.boxes.shown.empty());
     EXPECT_EQ(boxes.boxes.shown.back().text, WString(i18n_string("ids_memory")));
   }
   CScopeView* palette = open(4);
-  ::SendMessage(palette->m_hWnd, WM_COMMAND, kCmdAwf, 0);
+  oneShot(palette, kCmdAwf);
   EXPECT_EQ(boxes.boxes.shown.back().text, WString(i18n_string("ids_unsupportformat")));
 }
 

@@ -224,7 +224,7 @@ void ImageInfoToFrameInfo(CaptureInfo& out, const PicFileInfo* in) {
   out.imageType = t(PICFILE_TEXT_IMAGE_TYPE);
 }
 
-WString ImageFileFilter(bool forSave) {
+WString ImageFileFilter(bool forSave, WStringView imageFiles, WStringView allFiles) {
   WString all, each;
   for (const PicFileFmt* f = PicFile_FmtInfo(); f->id; ++f) {
     if (!(f->flags & (forSave ? PICFILE_CAN_WRITE : PICFILE_CAN_READ))) continue;
@@ -239,7 +239,7 @@ WString ImageFileFilter(bool forSave) {
   if (!forSave) {
     each += u"SER (*.ser)|*.ser|";
     all += u";*.ser";
-    return u"Image Files|" + all + u"|" + each + u"All Files (*.*)|*.*||";
+    return WString(imageFiles) + u"|" + all + u"|" + each + WString(allFiles) + u" (*.*)|*.*||";
   }
   return each + u"|";
 }

@@ -50,5 +50,6 @@ void FrameInfoToImageInfoEx(PicFileInfo& out, const CaptureInfo& in);
 // The library's record into a capture record; nothing for a null record.
 void ImageInfoToFrameInfo(CaptureInfo& out, const PicFileInfo* in);
 
-// The filter of the open and save dialogs: every readable type, then each type alone.
-WString ImageFileFilter(bool forSave);
+// The filter of the open and save dialogs: every readable type, then each type alone; the open dialog's under
+// the names the caller gives (translated) for all image files and for all files.
+WString ImageFileFilter(bool forSave, WStringView imageFiles = u"Image Files", WStringView allFiles = u"All Files");

@@ -303,6 +303,9 @@ TEST_F(ImageFiles, SerFramesThroughTheVideoLibrarysReader) {
 TEST(ImageFileFilters, EveryTypeOnceAndAllTogether) {
   const WString open = ImageFileFilter(false), save = ImageFileFilter(true);
   EXPECT_EQ(open.rfind(u"Image Files|", 0), 0u);
+  const WString german = ImageFileFilter(false, u"Bilddateien", u"Alle Dateien");
+  EXPECT_EQ(german.rfind(u"Bilddateien|", 0), 0u);
+  EXPECT_EQ(german.substr(german.size() - 25), u"|Alle Dateien (*.*)|*.*||");
   EXPECT_NE(open.find(u"*.tif;*.tiff"), WString::npos);
   EXPECT_NE(open.find(u"SER (*.ser)"), WString::npos);
   EXPECT_EQ(save.find(u"SER"), WString::npos);

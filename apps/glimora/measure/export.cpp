@@ -196,9 +196,12 @@ WString ExportSegments(const Shape& s) {
 
 namespace {
 TableRowSource g_tableRows;
+ExportPreparer g_prepare;
+bool prepared(const CMeasureManager& m) { return !g_prepare || g_prepare(m); }
 }  // namespace
 
 void SetTableRowSource(TableRowSource source) { g_tableRows = std::move(source); }
+void SetExportPreparer(ExportPreparer preparer) { g_prepare = std::move(preparer); }
 
 void GetExportRows(const CLayer& layer, std::vector<ExportRow>& out) {
   if (g_tableRows) return g_tableRows(layer, out);
@@ -324,7 +327,7 @@ std::string CsvExportText(const CMeasureManager& m, bool utf8) {
 }
 
 void ExportCsv(CMeasureManager* m) {
-  if (!m) return;
+  if (!m || !prepared(*m)) return;
   const std::string text = CsvExportText(*m, Settings().csvUtf8);
   if (text.empty()) return;
   if (const auto path = AskExportFile(kCsvFilter, u"csv"))
@@ -387,7 +390,7 @@ std::string HtmlExportText(const CMeasureManager& m) {
 }
 
 std::string ExportHtml(CMeasureManager* m) {
-  if (!m) return {};
+  if (!m || !prepared(*m)) return {};
   const auto path = AskExportFile(u"HTML File (*.html)|*.html|All Files (*.*)|*.*||", u"html");
   if (!path) return {};
   const std::string text = HtmlExportText(*m);
@@ -453,7 +456,7 @@ bool WriteExcelWorkbook(const std::string& path, const std::vector<ExportTable>&
 }
 
 std::string ExportLayerToExcel(CMeasureManager* m) {
-  if (!m || !m->currentLayer || m->currentLayer->objects.empty()) return {};
+  if (!m || !m->currentLayer || m->currentLayer->objects.empty() || !prepared(*m)) return {};
   ExportTable t;
   GetExportRows(*m->currentLayer, t.rows);
   t.calibrated = Calibrated(*m);

@@ -16,6 +16,7 @@
 #include <map>
 
 #include "i18n/i18n.h"
+#include "i18n/qt_texts.h"
 #include "platform/cmdtarget.h"
 #include "platform/dpi.h"
 #include "shell/callbacks.h"
@@ -171,6 +172,7 @@ BOOL CScopeApp::Start(const StartupOptions& o) {
     const QString folder = o.languageFolder.isEmpty() ? programFolder + "/glimora-i18n" : o.languageFolder;
     if (makers->I18nLoad(folder.toStdString(), WToUtf8(lang)) != 0)
       std::fprintf(stderr, "Glimora: no language files in %s\n", folder.toLocal8Bit().constData());
+    InstallQtTexts(QString::fromUtf8(i18n_language()), programFolder);
   }
 
   step("updater");

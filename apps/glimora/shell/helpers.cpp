@@ -1,5 +1,6 @@
 #include "shell/helpers.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -314,6 +315,22 @@ bool GetLocalAppDataFile(WString& path, WStringView ext, WStringView company, WS
   const QString folder = base + "/" + WToQt(company) + "/" + WToQt(program);
   if (!QDir().mkpath(folder)) return false;
   path = QtToW(folder) + u"/" + WString(program) + WString(ext);
+  return true;
+}
+
+WString InstallFileOf(const QString& programFile, WStringView ext) {
+  const QFileInfo program(programFile);
+  const QString name = program.completeBaseName() + WToQt(ext);
+  const QDir folder = program.absoluteDir();
+  QDir above = folder;
+  if (above.cdUp() && QFileInfo::exists(above.filePath(name))) return QtToW(above.filePath(name));
+  return QtToW(folder.filePath(name));
+}
+
+bool FindInstallFile(WString& path, WStringView ext) {
+  const QString program = QCoreApplication::applicationFilePath();
+  if (program.isEmpty()) return false;
+  path = InstallFileOf(program, ext);
   return true;
 }
 

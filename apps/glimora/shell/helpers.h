@@ -89,6 +89,11 @@ bool ParseMetadataNumber(WStringView text, double& degrees, bool latitude);
 // The program's file in the user's application-data folder, created up to the program's folder:
 // <data>/<company>/<program>/<program><ext>. False when the folder cannot be made.
 bool GetLocalAppDataFile(WString& path, WStringView ext, WStringView company, WStringView program);
+// An installed file of the program: the program file's name with the extension ext, in the folder above the
+// program's folder when it is there, else in the program's folder (whether there or not). FindInstallFile does
+// it for the running program; false only when its file name cannot be had.
+WString InstallFileOf(const QString& programFile, WStringView ext);
+bool FindInstallFile(WString& path, WStringView ext);
 // <temp>/<program>/<new UUID>: the folder is made, the UUID path is not.
 bool MakeTempGuidPath(WString& path, WStringView program);
 

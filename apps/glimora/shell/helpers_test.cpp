@@ -70,6 +70,21 @@ TEST(Zoom, StepsFitAndLimits) {
   EXPECT_EQ(CalcFitZoom(0, 0, 4000, 3000, false, 24, {1920, 1080}), (ZoomRatio{1, 3}));  // no size: the maximised one
 }
 
+// P in F, F in G: G/P.dye when it is there, else F/P.dye whether it is there or not; the extension replaces the
+// program's own.
+TEST(FileNames, AnInstalledFileIsLookedForAboveTheProgramsFolderFirst) {
+  QTemporaryDir g;
+  ASSERT_TRUE(QDir(g.path()).mkdir("F"));
+  const QString program = g.filePath("F/P");
+  EXPECT_EQ(InstallFileOf(program, u".dye"), QtToW(g.filePath("F/P.dye")));
+  QFile above(g.filePath("P.dye"));
+  ASSERT_TRUE(above.open(QIODevice::WriteOnly));
+  above.close();
+  EXPECT_EQ(InstallFileOf(program, u".dye"), QtToW(g.filePath("P.dye")));
+  EXPECT_EQ(InstallFileOf(program + ".exe", u".dye"), QtToW(g.filePath("P.dye")));
+  EXPECT_EQ(InstallFileOf(program, u".exml"), QtToW(g.filePath("F/P.exml")));
+}
+
 TEST(FileNames, ForbiddenCharactersTypesAndSubfolders) {
   EXPECT_FALSE(IsValidFileNameText(u"a:b"));
   EXPECT_TRUE(IsValidFileNameText(u"run 1"));

@@ -15,6 +15,7 @@
 //   glimora-walk --unplug-walk --screenshot FILE [--deadline SECONDS] (the camera unplugged while live)
 //   glimora-walk --exposure-walk set|check:TIME:GAIN (the camera's exposure across a restart)
 //   glimora-walk --wb-area-walk --screenshot FILE (the white-balance rectangle shown and dragged)
+//   glimora-walk --qt-texts PREFIX (Qt's own texts: the open dialog and a Yes/No/Cancel question)
 //
 // The first form pictures the main frame and, with --menu-shot, its open File menu. The second writes the
 // image files of every format the format table lists (PNG, 16-bit TIFF, JPEG, 8-bit BMP, FITS, SER; each
@@ -32,6 +33,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -51,6 +53,7 @@
 #include <vector>
 
 #include "camera/camera_module.h"
+#include "i18n/i18n.h"
 #include "capture/capture_module.h"
 #include "filters/filters_module.h"
 #include "image/dib_convert.h"
@@ -61,6 +64,7 @@
 #include "shell/ids.h"
 #include "shell/mainframe.h"
 #include "table/config_dialogs.h"
+#include "widgets/msgbox.h"
 #include "widgets/propsheet.h"
 #include "table/table_module.h"
 #include "table/types.h"
@@ -201,6 +205,44 @@ void answerPrintPreview(const QString& picture, bool* ok) {
       d->reject();
     });
   });
+}
+
+// Qt's own texts in the program's language: File > Open's dialog and the question with Yes, No and Cancel that an
+// edited image's close asks, each
+// pictured (PREFIX-open-dialog.png, PREFIX-question.png) with its texts printed, then cancelled.
+void StartQtTextsWalk(CMainFrame* frame, const QString& prefix, bool* ok, std::function<void()> done) {
+  whenModal<QFileDialog>("open dialog", ok, [prefix, ok](QFileDialog* d) {
+    QTimer::singleShot(400, [d, prefix, ok] {
+      *ok = grabScreen(prefix + "-open-dialog.png") && *ok;
+      QStringList labels;
+      for (QLabel* l : d->findChildren<QLabel*>())
+        if (l->isVisible() && !l->text().isEmpty()) labels << l->text();
+      std::printf("walk: open dialog \"%s\"\n", labels.join("\" \"").toUtf8().constData());
+      const auto* lookIn = d->findChild<QLabel*>("lookInLabel");
+      if (std::strcmp(i18n_language(), "en") != 0 && (!lookIn || lookIn->text() == "Look &in:")) {
+        std::printf("walk: the open dialog's texts are Qt's English\n");
+        *ok = false;
+      }
+      d->reject();
+    });
+  });
+  frame->RouteCommand(ids::kCmdFileOpen);  // returns when the dialog was answered
+  whenModal<QMessageBox>("question", ok, [prefix, ok](QMessageBox* b) {
+    QTimer::singleShot(300, [b, prefix, ok] {
+      *ok = grabScreen(prefix + "-question.png") && *ok;
+      QStringList buttons;
+      for (QAbstractButton* button : b->buttons()) buttons << button->text();
+      std::printf("walk: question buttons \"%s\"\n", buttons.join("\" \"").toUtf8().constData());
+      if (std::strcmp(i18n_language(), "en") != 0 && buttons.contains("&Yes")) {
+        std::printf("walk: the question's buttons are Qt's English\n");
+        *ok = false;
+      }
+      b->button(QMessageBox::Cancel)->click();
+    });
+  });
+  // The question an edited image's close asks.
+  AfxMessageBox(i18n_format(i18n_string("ids_savechanges"), {u"a.png"}), MB_YESNOCANCEL | MB_ICONQUESTION);
+  done();
 }
 
 class Walk {
@@ -454,7 +496,8 @@ bool pictureTableDialogs(CMainFrame* f, const QString& prefix) {
 int main(int argc, char** argv) {
   QApplication qt(argc, argv);
   QApplication::setApplicationName("Glimora");
-  QString shot, menuShot, fixtures, imageWalk, cameraWalk, networkWalk, tableDialogs, dialogWalk, exposureWalk, paneWalk;
+  QString shot, menuShot, fixtures, imageWalk, cameraWalk, networkWalk, tableDialogs, dialogWalk, exposureWalk, paneWalk,
+      qtTexts;
   bool triggerWalk = false, greyWalk = false, sourceWalk = false, unplugWalk = false, wbAreaWalk = false, secondRun = false;
   std::vector<WString> files;
   int deadline = 60;
@@ -475,6 +518,7 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(argv[i], "--table-dialogs") && i + 1 < argc) tableDialogs = argv[++i];
     else if (!std::strcmp(argv[i], "--dialog-walk") && i + 1 < argc) dialogWalk = argv[++i];
     else if (!std::strcmp(argv[i], "--pane-walk") && i + 1 < argc) paneWalk = argv[++i];
+    else if (!std::strcmp(argv[i], "--qt-texts") && i + 1 < argc) qtTexts = argv[++i];
     else if (!std::strcmp(argv[i], "--second")) secondRun = true;
     else files.push_back(QtToW(QString::fromLocal8Bit(argv[i])));
   }
@@ -566,6 +610,10 @@ int main(int argc, char** argv) {
           ok = walked && ok;
           glimora_shot::CloseDiscarding(f);
         });
+        return;
+      }
+      if (!qtTexts.isEmpty()) {
+        StartQtTextsWalk(f, qtTexts, &ok, [f] { glimora_shot::CloseDiscarding(f); });
         return;
       }
       if (!tableDialogs.isEmpty()) {

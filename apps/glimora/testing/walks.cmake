@@ -1,7 +1,8 @@
 # Walks: the real program's areas under Xvfb, driven as a user drives them, pictured into the build folder.
 #
 #   glimora_walk_program(<program> SOURCES <files...> LIBS <targets...>)
-#     the walk's executable, with the language files it shows its texts from.
+#     the walk's executable, with the language files it shows its texts from and the installed files it finds
+#     by its own name.
 #   glimora_walk_test(<test> PROGRAM <program> [LANGS <en|de>...] [ARGS <arguments...>] [ENV <NAME=value...>]
 #                     [EMUCAM <product>] [EMUCAM_ARGS <options...>] [LABELS <labels>] [TIMEOUT <s>] [PROCESSORS <n>])
 #     one test per language (named <test>_<language> when there are several) in a home of its own, the program
@@ -16,6 +17,8 @@ function(glimora_walk_program program)
   target_link_libraries(${program} PRIVATE ${W_LIBS} Qt5::Test)
   brivo_warnings(${program})
   add_dependencies(${program} glimora_i18n)
+  # The installed files the program finds by its own name (the dye list), under the walk's name.
+  configure_file(${GLIMORA_SOURCE_DIR}/compose/Glimora.dye ${CMAKE_BINARY_DIR}/${program}.dye COPYONLY)
 endfunction()
 
 function(glimora_walk_test test)

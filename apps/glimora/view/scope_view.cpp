@@ -702,6 +702,12 @@ void CScopeView::DrawDirect2D(RenderTarget& rt, const QRect& clip) {
                   1, false,
                   {static_cast<float>(source.left()), static_cast<float>(source.top()), static_cast<float>(source.right()),
                    static_cast<float>(source.bottom())});
+  if (!preview_.isNull()) {
+    const ViewGeometry g = Geometry();
+    const QPointF a = g.ImageToClient(previewArea_.topLeft()), b = g.ImageToClient(QPointF(previewArea_.right() + 1, previewArea_.bottom() + 1));
+    rt.DrawBitmap(preview_, {static_cast<float>(a.x()), static_cast<float>(a.y()), static_cast<float>(b.x()), static_cast<float>(b.y())}, 1,
+                  true, {0, 0, static_cast<float>(preview_.width()), static_cast<float>(preview_.height())});
+  }
   CScopeApp* app = theApp();
   // The grid, in the application's colour, style and width.
   if (gridMode) {
@@ -733,6 +739,13 @@ void CScopeView::DrawDirect2D(RenderTarget& rt, const QRect& clip) {
 
 void CScopeView::SetToolOverlay(ToolOverlay paint) {
   toolOverlay_ = std::move(paint);
+  viewport()->update();
+}
+
+void CScopeView::SetPreview(PackedDib piece, const QRect& imageArea) {
+  preview_ = !piece ? QImage() : stretchDisplay_ ? stretchedPicture(piece.get()) : QImage();
+  if (piece && preview_.isNull()) preview_ = DibToQImage(piece.get());
+  previewArea_ = imageArea;
   viewport()->update();
 }
 

@@ -137,6 +137,13 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
   using ToolOverlay = std::function<void(RenderTarget&, SolidColorBrush&, TextFormat*)>;
   void SetToolOverlay(ToolOverlay paint);
 
+  // ---- a preview over part of the picture (the filter dialogs') ----
+  // The DIB is shown, as the view shows its image, over that area of the image (pixels from the top left; a
+  // smaller DIB is stretched to it), under the grid and the measurements; the image itself is not touched.
+  // An empty DIB ends it.
+  void SetPreview(PackedDib piece, const QRect& imageArea);
+  bool HasPreview() const { return !preview_.isNull(); }
+
   // ---- measurements ----
   IMeasureManager* Manager() const { return manager_.get(); }
   // The samples along the manager's profile path, a pixel apart (the profile callback): the largest value
@@ -279,6 +286,8 @@ class CScopeView : public QtWnd<QAbstractScrollArea> {
   QPointer<CCalibrateDlg> calibrateDlg_;
   IRegionTool* regionTool_ = nullptr;
   ToolOverlay toolOverlay_;
+  QImage preview_;
+  QRect previewArea_;
   QRectF regionRect_;    // image pixels
   RegionDrag regionDrag_;
   QRectF regionClientBox() const;

@@ -309,7 +309,7 @@ CScopeView* OpenFileInNewFrame(WStringView path) {
 
 int OpenFilesFromDialog(QWidget* parent) {
   FileDialogRequest r;
-  r.filter = ImageFileFilter(false);
+  r.filter = ImageFileFilter(false, i18n_string("ids_imagefiles"), i18n_string("ids_allfiles"));
   r.multiple = true;
   r.title = i18n_string("ids_open");
   int opened = 0;

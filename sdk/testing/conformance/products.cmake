@@ -49,9 +49,6 @@ set(BRIVO_CONFORMANCE_PRODUCTS
 # emulated sensor cannot undo: the conformance run reports it as skipped for
 # them instead of failing.
 set(BRIVO_CONFORMANCE_KNOWN_CAST
-  # Jv02: its sensor's dark level is never programmed and no processing
-  # step takes it off, so the raw white balance tints it.
-  0x4000 0x4001
   # The colour CCDs without an 8-bit linear table (Jv41, Jv41V2, Jv15):
   # their dark level reaches the raw white balance likewise.
   0x8520 0x8526 0x9520

@@ -442,13 +442,16 @@ TEST(CalibrationDialogs, ScaleBarLength) {
   EXPECT_EQ(calibrated.getUnit(), eUnitMm);
   calibrated.unitBox()->setCurrentIndex(0);
   EXPECT_EQ(calibrated.getUnit(), 0);
-  for (const char* bad : {"0", "-1", "abc"}) {
+  for (const char* bad : {"0", "-1", "abc", "1.000,5"}) {  // a grouped number is none
     calibrated.lengthEdit()->setText(bad);
     calibrated.onAccept();
   }
-  EXPECT_EQ(host.messages.size(), 3);
-  calibrated.lengthEdit()->setText(QString::fromUtf8("\uff10.\uff15"));
-  EXPECT_FLOAT_EQ(calibrated.getLength(), 0.5f);
+  EXPECT_EQ(host.messages.size(), 4);
+  // A point or a comma before the fraction, whatever the locale.
+  for (const char* half : {"0.5", "0,5", "\uff10.\uff15"}) {
+    calibrated.lengthEdit()->setText(QString::fromUtf8(half));
+    EXPECT_FLOAT_EQ(calibrated.getLength(), 0.5f) << half;
+  }
   calibrated.onAccept();
   EXPECT_EQ(calibrated.result(), QDialog::Accepted);
 }

@@ -4,13 +4,15 @@
 // Live: the camera opened from the device list, its exposure set in the camera pane, "Color Composite..."
 // from the live frame's View menu, a red channel taken with F8 at one exposure and a green one at four times
 // that; the result must be the first frame's red and the second's green, the second brighter; "All Images"
-// must put the first channel's exposure back on the camera.
+// must put the first channel's exposure back on the camera. Before both, on the walk's empty profile, the
+// installed dye list shows in "Edit Dye List..." and in the colour dialog.
 //
 //   glimora-compose-walk FOLDER PICTURE
 //
 // Quits with 0 when every check passed; the pictures are PICTURE with "-still" and "-live" before ".png".
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -31,6 +33,7 @@
 #include "compose/compose_ids.h"
 #include "compose/compose_module.h"
 #include "compose/composite_widgets.h"
+#include "compose/dye_list_dialog.h"
 #include "image/imagefile.h"
 #include "shell/app.h"
 #include "shell/ids.h"
@@ -65,6 +68,8 @@ PackedDib Grey(int from, int to, uint8_t level) {
 // The colour dialog, once up, answered with a quick colour and OK; then the button that opens it clicked.
 void ChooseColour(CDialog& owner, int button, int quick) {
   glimora_shot::WhenModal<CDialogSelectColor>([quick](CDialogSelectColor& d) {
+    auto* dyes = d.ControlAs<QComboBox>(cid::kColDyes);
+    Check(dyes && dyes->count() > 0, "the colour dialog lists the installed dyes");
     QTest::mouseClick(d.ControlAs<QPushButton>(cid::kColQuick[quick]), Qt::LeftButton);
     QTest::qWait(100);
     QTest::mouseClick(d.ControlAs<QPushButton>(IDOK), Qt::LeftButton);
@@ -89,6 +94,26 @@ void Beside(CMainFrame* main, QWidget& dlg) {
 }
 
 QString Shot(const QString& picture, const char* part) { return QString(picture).replace(".png", QString("-%1.png").arg(part)); }
+
+// On the walk's empty profile the installed dye list is found: "Edit Dye List..." is enabled and shows it.
+void WalkDyes(CMainFrame* main, const QString& picture) {
+  QAction* edit = glimora_shot::MenuAction(main->menuBar(), ::ids::kCmdEditDyeList);
+  Check(edit && edit->isEnabled(), "Edit Dye List enabled on an empty profile");
+  if (!edit || !edit->isEnabled()) return;
+  int count = 0;
+  bool dapi = false;
+  glimora_shot::WhenModal<compose::CDialogDyeList>([&](compose::CDialogDyeList& d) {
+    auto* names = d.ControlAs<QComboBox>(cid::kDyName);
+    count = names ? names->count() : 0;
+    dapi = names && names->findText("DAPI") >= 0;
+    QTest::qWait(300);
+    Check(glimora_shot::SaveScreen(Shot(picture, "dyes")), "the dye list pictured");
+    QTest::mouseClick(d.ControlAs<QPushButton>(IDOK), Qt::LeftButton);
+  });
+  edit->trigger();
+  std::printf("compose-walk: the dye list holds %d dyes\n", count);
+  Check(count > 0 && dapi, "the dye list holds the installed dyes");
+}
 
 void WalkStill(CMainFrame* main, const QString& picture) {
   CScopeView* first = nullptr;
@@ -249,6 +274,7 @@ int main(int argc, char** argv) {
   };
   w.afterStart = [&](CScopeApp&) { OpenCommandLineFiles(files); };
   w.walk = [&](CScopeApp& app) {
+    WalkDyes(app.MainFrame(), picture);
     WalkStill(app.MainFrame(), picture);
     WalkLive(app.MainFrame(), picture);
   };
