@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "fair.h"
+#include "processing_test_support.h"
 #include "test_support.h"
 
 using namespace picproc_test;
@@ -147,27 +148,6 @@ void Calls(const Size& s) {
   }
 }
 
-// A sparse specimen: a flat, faintly shaded ground with grain, and a few small cells scattered over it.
-cv::Mat SparseScene(int width, int height, uint64_t seed) {
-  cv::RNG rng(seed);
-  cv::Mat shade(4, 4, CV_8UC3), img;
-  rng.fill(shade, cv::RNG::UNIFORM, 180, 215);
-  cv::resize(shade, img, cv::Size(width, height), 0, 0, cv::INTER_CUBIC);
-  const int cells = width * height / 60000 + 8;
-  for (int i = 0; i < cells; ++i) {
-    const cv::Point c(rng.uniform(0, width), rng.uniform(0, height));
-    const cv::Size axes(rng.uniform(6, 30), rng.uniform(6, 30));
-    const cv::Scalar col(rng.uniform(40, 140), rng.uniform(30, 120), rng.uniform(60, 160));
-    cv::ellipse(img, c, axes, rng.uniform(0, 180), 0, 360, col, -1, cv::LINE_AA);
-    cv::circle(img, c, std::max(2, axes.width / 4), col * 0.5, -1, cv::LINE_AA);
-  }
-  cv::Mat grain(img.size(), CV_16SC3), wide;
-  rng.fill(grain, cv::RNG::NORMAL, 0, 3);
-  img.convertTo(wide, CV_16SC3);
-  cv::Mat(wide + grain).convertTo(img, CV_8UC3);
-  return img;
-}
-
 // One kind of scan: its scene, a grid of tiles that overlap by `overlap` of a tile, sensor noise of `noise`
 // levels on each tile.
 struct Scan {
@@ -185,7 +165,7 @@ struct Cut {
 // The tiles, cut at fractions of a pixel (as a stage stops), each with noise of its own.
 Cut CutScan(const Scan& k, const Size& s) {
   Cut c;
-  c.scene = k.sparse ? SparseScene(s.width, s.height, 21) : Scene(s.width, s.height, 8);
+  c.scene = k.sparse ? proc_testing::SparseScene(s.width, s.height, 21, 17) : Scene(s.width, s.height, 8);
   const int tw = static_cast<int>(s.width / (k.cols - (k.cols - 1) * k.overlap));
   const int th = static_cast<int>(s.height / (k.rows - (k.rows - 1) * k.overlap));
   uint64_t seed = 40;
@@ -233,7 +213,7 @@ Placed Place(const cv::Mat& panorama, const cv::Mat& scene) {
                        static_cast<float>(p.offset.y + static_cast<double>(inner.y)));
     cv::findTransformECC(s, q, shifted, cv::MOTION_TRANSLATION,
                          cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 50, 1e-4), cv::noArray(), 1);
-    p.offset = cv::Point2d(shifted.at<float>(0, 2) - inner.x, shifted.at<float>(1, 2) - inner.y);
+    p.offset = cv::Point2d(static_cast<double>(shifted.at<float>(0, 2)) - inner.x, static_cast<double>(shifted.at<float>(1, 2)) - inner.y);
   } catch (const cv::Exception&) {
     // the phase's offset stands
   }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "hv_processor.h"
+#include "phase_peaks.h"
 
 namespace {
 
@@ -263,38 +264,16 @@ double CHvProcessor::estimateOffset(const cv::Mat& cur, const cv::Mat& ref, doub
 }
 
 std::vector<cv::Point2d> CHvProcessor::wideCandidates(const Quarter& q) {
-  const cv::Size size(cv::getOptimalDFTSize(q.cur.cols), cv::getOptimalDFTSize(q.cur.rows));
-  auto spectrum = [&](const cv::Mat& m) {
-    // The detail, without the shading (which correlates wherever the frames lie).
-    cv::Mat blur, f = cv::Mat::zeros(size, CV_32F), out;
+  // The detail, without the shading (which correlates wherever the frames lie).
+  auto detail = [](const cv::Mat& m) {
+    cv::Mat blur, out;
     cv::GaussianBlur(m, blur, cv::Size(), 2.0);
-    cv::subtract(m, blur, f(cv::Rect(0, 0, m.cols, m.rows)), cv::noArray(), CV_32F);
-    cv::dft(f, out, cv::DFT_COMPLEX_OUTPUT);
+    cv::subtract(m, blur, out, cv::noArray(), CV_32F);
     return out;
   };
-  const cv::Mat A = spectrum(q.cur), B = spectrum(q.ref);
-  cv::Mat cross, pcm;
-  cv::mulSpectrums(B, A, cross, 0, true);
-  std::vector<cv::Mat> parts;
-  cv::split(cross, parts);
-  cv::Mat magnitude;
-  cv::magnitude(parts[0], parts[1], magnitude);
-  magnitude += 1e-9f;
-  parts[0] /= magnitude;
-  parts[1] /= magnitude;
-  cv::merge(parts, cross);
-  cv::idft(cross, pcm, cv::DFT_REAL_OUTPUT | cv::DFT_SCALE);
   std::vector<cv::Point2d> out;
-  for (int peak = 0; peak < 3; ++peak) {
-    cv::Point at;
-    cv::minMaxLoc(pcm, nullptr, nullptr, nullptr, &at);
-    cv::circle(pcm, at, 3, cv::Scalar(-1e9), -1);
-    for (int wx = 0; wx < 2; ++wx)
-      for (int wy = 0; wy < 2; ++wy) {
-        const cv::Point d(at.x - wx * size.width, at.y - wy * size.height);
-        if (std::abs(d.x) < q.cur.cols && std::abs(d.y) < q.cur.rows) out.emplace_back(4.0 * d.x, 4.0 * d.y);
-      }
-  }
+  for (const cv::Point& d : liveproc::PhasePeaks(detail(q.cur), detail(q.ref), 3))
+    if (std::abs(d.x) < q.cur.cols && std::abs(d.y) < q.cur.rows) out.emplace_back(4.0 * d.x, 4.0 * d.y);
   return out;
 }
 

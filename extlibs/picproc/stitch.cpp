@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "blend.h"
+#include "phase_peaks.h"
 #include "internal.h"
 
 namespace picproc {
@@ -364,43 +365,15 @@ double correlation(const cv::Mat& a, const cv::Mat& b) {
 // around), and the one whose overlap's detail correlates best; that correlation (0 when none overlaps fairly).
 // a, b: the images' detail.
 double overlapShift(const cv::Mat& a, const cv::Mat& b, cv::Point& shift) {
-  const cv::Size size(cv::getOptimalDFTSize(std::max(a.cols, b.cols)), cv::getOptimalDFTSize(std::max(a.rows, b.rows)));
-  auto spectrum = [&](const cv::Mat& m) {
-    cv::Mat f = cv::Mat::zeros(size, CV_32F), out;
-    m.convertTo(f(cv::Rect(0, 0, m.cols, m.rows)), CV_32F);
-    f(cv::Rect(0, 0, m.cols, m.rows)) -= cv::mean(m)[0];
-    cv::dft(f, out, cv::DFT_COMPLEX_OUTPUT);
-    return out;
-  };
-  const cv::Mat A = spectrum(a), B = spectrum(b);
-  cv::Mat cross, pcm;
-  cv::mulSpectrums(B, A, cross, 0, true);
-  std::vector<cv::Mat> parts;
-  cv::split(cross, parts);
-  cv::Mat magnitude;
-  cv::magnitude(parts[0], parts[1], magnitude);
-  magnitude += 1e-9f;
-  parts[0] /= magnitude;
-  parts[1] /= magnitude;
-  cv::merge(parts, cross);
-  cv::idft(cross, pcm, cv::DFT_REAL_OUTPUT | cv::DFT_SCALE);
   double best = 0;
-  cv::Mat left = pcm.clone();
-  for (int peak = 0; peak < 5; ++peak) {
-    cv::Point at;
-    cv::minMaxLoc(left, nullptr, nullptr, nullptr, &at);
-    cv::circle(left, at, 3, cv::Scalar(-1e9), -1);
-    for (int wx = 0; wx < 2; ++wx)
-      for (int wy = 0; wy < 2; ++wy) {
-        const cv::Point d(at.x - wx * size.width, at.y - wy * size.height);
-        const cv::Rect inA = cv::Rect(0, 0, a.cols, a.rows) & cv::Rect(-d.x, -d.y, b.cols, b.rows);
-        if (inA.width < std::max(16, a.cols / 20) || inA.height < std::max(16, a.rows / 20)) continue;
-        const double ncc = correlation(a(inA), b(inA + d));
-        if (ncc > best) {
-          best = ncc;
-          shift = d;
-        }
-      }
+  for (const cv::Point& d : liveproc::PhasePeaks(a, b, 5)) {
+    const cv::Rect inA = cv::Rect(0, 0, a.cols, a.rows) & cv::Rect(-d.x, -d.y, b.cols, b.rows);
+    if (inA.width < std::max(16, a.cols / 20) || inA.height < std::max(16, a.rows / 20)) continue;
+    const double ncc = correlation(a(inA), b(inA + d));
+    if (ncc > best) {
+      best = ncc;
+      shift = d;
+    }
   }
   return best;
 }

@@ -142,6 +142,20 @@ cv::Mat DeepScene(const cv::Mat& scene, int bits) {
   return deep;
 }
 
+// Checks a 36-bit result: its samples within 12 bits, most of them finer than an 8-bit sample scaled up; the
+// result in 8 bits.
+cv::Mat ExpectDeep36(void* dib) {
+  EXPECT_EQ(BitCount(dib), 36);
+  const cv::Mat got = ImageOf(dib);
+  double most = 0;
+  cv::minMaxLoc(got.reshape(1), nullptr, &most);
+  EXPECT_LE(most, 4095);
+  EXPECT_GT(FinerThan8Bits(got, 36), 0.5);
+  cv::Mat coarse;
+  got.convertTo(coarse, CV_8U, 1.0 / 16);
+  return coarse;
+}
+
 }  // namespace
 
 // Grey tiles give a grey panorama, tiles of 36 bits one of 36 bits that keeps their finer steps.
@@ -158,16 +172,8 @@ TEST(PicprocStitch, KeepsGreyAndHighBitTilesInTheirDepth) {
   const Tiles deep = Cut(DeepScene(scene, 36), {400, 360}, kGrid, 36);
   Dib d(Stitch(deep.ptrs, {}));
   ASSERT_TRUE(d) << ipex_last_error();
-  EXPECT_EQ(BitCount(d.get()), 36);
-  const cv::Mat got = ImageOf(d.get());
-  double most = 0;
-  cv::minMaxLoc(got.reshape(1), nullptr, &most);
-  EXPECT_LE(most, 4095);
-  EXPECT_GT(FinerThan8Bits(got, 36), 0.5);
   // Placed like the 8-bit tiles, and as close to the scene.
-  cv::Mat coarse;
-  got.convertTo(coarse, CV_8U, 1.0 / 16);
-  Dib as8 = DibOf(coarse);
+  Dib as8 = DibOf(ExpectDeep36(d.get()));
   EXPECT_GT(ExpectTilesInPlace(as8.get(), Cut(scene, {400, 360}, kGrid).ptrs, scene), 27.0);
 }
 
@@ -334,14 +340,7 @@ TEST(PicprocHdr, KeepsTheDepthOfItsBrackets) {
   for (const cv::Mat& b : brackets) deep.push_back(DeepScene(b, 36));
   Dib d = merge(deep, 36);
   ASSERT_TRUE(d) << ipex_last_error();
-  EXPECT_EQ(BitCount(d.get()), 36);
-  const cv::Mat got = ImageOf(d.get());
-  double most = 0;
-  cv::minMaxLoc(got.reshape(1), nullptr, &most);
-  EXPECT_LE(most, 4095);
-  EXPECT_GT(FinerThan8Bits(got, 36), 0.5);
-  cv::Mat coarse;
-  got.convertTo(coarse, CV_8U, 1.0 / 16);
+  const cv::Mat coarse = ExpectDeep36(d.get());
   const cv::Rect dark(0, 0, 60, 300), bright(340, 0, 60, 300);
   EXPECT_GT(Follows(coarse, scene, dark), 0.9);
   EXPECT_GT(Follows(coarse, scene, bright), 0.6);
