@@ -123,12 +123,6 @@ cv::Mat ToTopDown(const DibView& v) {
   return out;
 }
 
-cv::Mat ToTopDown(const DibView& v) {
-  cv::Mat out;
-  cv::flip(v.Rows(), out, 0);
-  return out;
-}
-
 void* NewDib(int width, int height, int bitCount, int32_t xPpm, int32_t yPpm, cv::Mat& rows) {
   CV_Assert(bitCount == 8 || bitCount == 24 || dib_layout::DeepBits(static_cast<uint16_t>(bitCount)));
   const bool grey = bitCount == 8;
@@ -174,15 +168,6 @@ void* MakeDib(const cv::Mat& image, const void* like, int bitCount) {
   if (!like) return MakeDib(image, 0, 0, bitCount);
   const dib_layout::Header h = dib_layout::ReadHeader(like);
   return MakeDib(image, h.xppm, h.yppm, bitCount);
-}
-
-  return block;
-}
-
-void* MakeDib(const cv::Mat& image, const void* like) {
-  if (!like) return MakeDib(image, 0, 0);
-  const dib_layout::Header h = dib_layout::ReadHeader(like);
-  return MakeDib(image, h.xppm, h.yppm);
 }
 
 void CheckRows(const void* rows, int width, int height) {
