@@ -100,6 +100,7 @@ const Config kConfigs[] = {
     {2, Defaults(2), "method 2", "method2"},
     {3, Defaults(3), "method 3", "method3"},
     {3, {2, 0, 250, 1000, 0, 30}, "method 3 (plain blend)", "method3-plain"},
+    // The settings sheet's former starting values, for comparison.
     {0, {107, 125, 93, 0, 0, 30}, "method 0 (107/125/93)", "method0-contrast"},
 };
 
@@ -633,6 +634,8 @@ int main(int argc, char** argv) {
     }
     for (const KindResult& k : kindResults)
       for (const auto& [config, psnr] : k.ours) {
+        // The former default's gains are shown beside the others, not held to a goal.
+        if (config->params.param0 != 100 && config->method == EdfMethodPyramidMax) continue;
         const bool isDefault = config == &kConfigs[0];
         if (!k.peerOk) {
           std::printf("target psnr-%s-%s-minus-enfuse: skipped (goal %s dB; the peer did not run)\n", k.stack.c_str(),

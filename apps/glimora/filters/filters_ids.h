@@ -26,6 +26,6 @@ constexpr int kRecursive = 1197, kNormalized = 1207;
 constexpr UINT_PTR kPreviewTimer = 1;
 constexpr UINT kPreviewDelayMs = 200;
 // To a filter dialog, from its preview worker: a preview's picture is there (the application's own range).
-constexpr UINT kMsgPreviewReady = 0x8000 + 0x142;
+constexpr UINT kMsgPreviewReady = 0x8142;
 
 }  // namespace fids
