@@ -20,3 +20,15 @@ function(brivo_add_test)
   add_test(${_bt_args})
   set_property(TEST ${_bt_NAME} APPEND PROPERTY FAIL_REGULAR_EXPRESSION "\\[  SKIPPED \\]" "\\[  PASSED  \\] 0 tests")
 endfunction()
+
+# Makes the tests gtest_discover_tests registers fail the run when they skip, as brivo_add_test's own do (CMake
+# would mark them skipped): a test that skips for a missing tool, module or server proves nothing. Called once,
+# after include(GoogleTest), whose gtest_discover_tests it wraps; the discovery then runs through
+# GoogleTestNoSkips.cmake, which drops CMake's skip rule from the registered tests.
+function(brivo_discovered_tests_fail_when_skipped)
+  function(gtest_discover_tests target)
+    set(_GOOGLETEST_DISCOVER_TESTS_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/GoogleTestNoSkips.cmake)
+    # GoogleTest prints "[  SKIPPED ]" for each skipped test.
+    _gtest_discover_tests(${target} ${ARGN} PROPERTIES FAIL_REGULAR_EXPRESSION "SKIPPED \\]")
+  endfunction()
+endfunction()

@@ -3,12 +3,19 @@
 // - stitching: frames a second the registration worker takes at 1920 x 1080 and 5 MP on a serpentine pan (the
 //   blender's thread running beside it), against a 30 fps camera; the mean registration error against the
 //   pan's truth; on a sparser pan of the same scene, OpenCV's stitcher in SCANS mode: its registration error,
-//   the PSNR of both mosaics against the scene where they cover it, and both times;
+//   the PSNR of both mosaics against the scene where they cover it, and both times; tile scans whose frames
+//   overlap by 40 % and 30 %, on a textured scene and a sparse one: the frames registered;
 // - focus stacking: frames fused a second at 1920 x 1080 (the application's method), and the PSNR and SSIM of
 //   the fused image against the sharp scene on stacks of three kinds, with enfuse (contrast weight only,
-//   exposure and saturation weights off, hard masks) on the same frames, alternating, with the same threads.
+//   exposure and saturation weights off, hard masks) on the same frames, alternating, with the same threads:
+//   both sides read the same uncompressed files from memory and write an uncompressed result, enfuse started
+//   without a shell.
 // Each figure is printed as "target <name>: <measured> (goal ...)".
+#include <fcntl.h>
 #include <sched.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -39,6 +46,7 @@ struct Reports {
   std::vector<cv::Point> at;
   std::vector<cv::Point2d> pos;
   std::vector<int> quality;
+  int* lost = nullptr;
   static void On(void* ctx, void*, int, int, int, int, int, int, int x, int y, int q, float, bool, bool) {
     auto* self = static_cast<Reports*>(ctx);
     std::lock_guard<std::mutex> lock(self->m);
@@ -218,6 +226,47 @@ void Stitching() {
               ours.seconds > 0 ? peer.seconds / ours.seconds : 0, ours.seconds, peer.seconds);
 }
 
+// A tile scan: a stage that stops for each frame on a grid of six by three, the frames overlapping by 40 % or
+// 30 % (rows turning at their ends), on a textured scene and on a sparse specimen (a few cells on a flat
+// ground): how many frames register (and how far from the truth), how many the canvas takes, and whether
+// tracking is lost.
+void TileScans() {
+  const cv::Size fs(1920, 1080);
+  for (const bool sparse : {false, true})
+    for (const int overlap : {40, 30}) {
+      const double sx = (1 - overlap / 100.0) * fs.width + 0.37, sy = (1 - overlap / 100.0) * fs.height + 0.29;
+      const cv::Size sceneSize(static_cast<int>(fs.width + 5 * sx) + 2, static_cast<int>(fs.height + 2 * sy) + 2);
+      const cv::Mat scene = sparse ? proc_testing::SparseScene(sceneSize.width, sceneSize.height, 5)
+                                   : proc_testing::TexturedScene(sceneSize.width, sceneSize.height, 14);
+      const std::vector<cv::Point2d> at = proc_testing::Serpentine(sceneSize, fs, sx, 18, sy);
+      const std::vector<cv::Mat> frames = proc_testing::Pan(scene, at, fs, 0.5, 1.5);
+      Reports r;
+      int lost = 0;
+      CHvProcessor p(fs.width, fs.height, 8LL * fs.width, 8LL * fs.height, &Reports::On,
+                     [](void* ctx, int event) {
+                       if (event == STITCH_EVENT_LOST) ++*static_cast<int*>(static_cast<Reports*>(ctx)->lost);
+                     },
+                     &r);
+      r.processor = &p;
+      r.lost = &lost;
+      p.startProcess(false);
+      for (const cv::Mat& f : frames) {
+        p.pushBack(f.data, f.cols, f.rows, 24, static_cast<int>(f.step));
+        p.processNext();
+      }
+      Drain(p);
+      const Registration e = RegistrationError(r, at);
+      int good = 0;
+      for (int q : r.quality) good += q == STITCH_QUALITY_GOOD;
+      const std::string name = std::string("stitch-tiles-") + std::to_string(overlap) + "pct-" +
+                               (sparse ? "sparse" : "textured");
+      std::printf("  %s: %.0f of %zu frames registered, mean error %.2f px, %d graded good, %d losses of tracking\n",
+                  name.c_str(), e.share * double(frames.size() - 1), frames.size() - 1, e.err, good, lost);
+      std::printf("target %s-registered: %.0f of %zu (goal %zu, tracking never lost: %d losses)\n", name.c_str(),
+                  e.share * double(frames.size() - 1), frames.size() - 1, frames.size() - 1, lost);
+    }
+}
+
 // The emulator's chart under its raster stage (brivo-emucam --stage raster:6) at several frame sizes: how many
 // frames register, how far their positions lie from the truth, how many are graded good while more than two
 // pixels off, and how the cropped mosaic compares with the chart at the frames' scale.
@@ -266,41 +315,86 @@ void ChartPans() {
   }
 }
 
-// enfuse on the frames, as a focus stack (contrast weight only, exposure and saturation weights off, hard
-// masks: the focus-stacking settings its manual gives); its result and the time it took. The frames are
-// written first (not timed); its threads are the bench's (OMP_NUM_THREADS, and the CPUs the process has).
-cv::Mat Enfuse(const std::vector<cv::Mat>& frames, int threads, double* seconds) {
-  char dir[] = "/tmp/bench-stitch-XXXXXX";
-  if (!mkdtemp(dir)) return {};
-  std::string cmd = "OMP_NUM_THREADS=" + std::to_string(threads) +
-                    " enfuse --exposure-weight=0 --saturation-weight=0 --contrast-weight=1 --hard-mask -o ";
-  const std::string out = std::string(dir) + "/fused.tif";
-  cmd += out;
-  for (size_t i = 0; i < frames.size(); ++i) {
-    const std::string f = std::string(dir) + "/f" + std::to_string(i) + ".tif";
-    cv::Mat bgr;
-    cv::cvtColor(frames[i], bgr, cv::COLOR_RGB2BGR);
-    cv::imwrite(f, bgr);
-    cmd += " " + f;
+// A focus stack as files: uncompressed TIFFs in a folder in memory (/dev/shm where there is one), written once
+// and read by both sides, so that each starts from the same files and ends with a file of its own.
+struct StackFiles {
+  std::string dir;
+  std::vector<std::string> frames;
+  explicit StackFiles(const std::vector<cv::Mat>& rgb) {
+    char shm[] = "/dev/shm/bench-stitch-XXXXXX", tmp[] = "/tmp/bench-stitch-XXXXXX";
+    const char* made = mkdtemp(shm);
+    if (!made) made = mkdtemp(tmp);
+    if (!made) return;
+    dir = made;
+    for (size_t i = 0; i < rgb.size(); ++i) {
+      frames.push_back(dir + "/f" + std::to_string(i) + ".tif");
+      cv::Mat bgr;
+      cv::cvtColor(rgb[i], bgr, cv::COLOR_RGB2BGR);
+      cv::imwrite(frames.back(), bgr, {cv::IMWRITE_TIFF_COMPRESSION, 1});
+    }
   }
-  cmd += " > /dev/null 2>&1";
+  ~StackFiles() {
+    for (const std::string& f : frames) std::remove(f.c_str());
+    std::remove((dir + "/ours.tif").c_str());
+    std::remove((dir + "/enfuse.tif").c_str());
+    if (!dir.empty()) rmdir(dir.c_str());
+  }
+  StackFiles(const StackFiles&) = delete;
+  StackFiles& operator=(const StackFiles&) = delete;
+};
+
+// Starts the program (no shell) with its output thrown away and waits for it; its exit code, -1 when it did not
+// start.
+int Run(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
+  std::vector<char*> argv, envp;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<std::string> env(extraEnv);
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t io;
+  posix_spawn_file_actions_init(&io);
+  posix_spawn_file_actions_addopen(&io, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&io, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int started = posix_spawnp(&pid, argv[0], &io, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&io);
+  if (started != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) < 0) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// enfuse on the stack's files, as a focus stack (contrast weight only, exposure and saturation weights off, hard
+// masks: the focus-stacking settings its manual gives), writing an uncompressed TIFF; the time from its start
+// to its end (its threads: OMP_NUM_THREADS, on the CPUs the bench keeps to), then its result, read untimed.
+cv::Mat Enfuse(const StackFiles& stack, int threads, double* seconds) {
+  const std::string out = stack.dir + "/enfuse.tif";
+  std::vector<std::string> args = {"enfuse", "--exposure-weight=0", "--saturation-weight=0", "--contrast-weight=1",
+                                   "--hard-mask", "--compression=none", "-o", out};
+  args.insert(args.end(), stack.frames.begin(), stack.frames.end());
   const auto t0 = Clock::now();
-  const int rc = std::system(cmd.c_str());
+  const int rc = Run(args, {"OMP_NUM_THREADS=" + std::to_string(threads)});
   *seconds = Seconds(t0, Clock::now());
   cv::Mat fused = rc == 0 ? cv::imread(out, cv::IMREAD_COLOR) : cv::Mat();
   if (!fused.empty()) cv::cvtColor(fused, fused, cv::COLOR_BGR2RGB);
-  std::system((std::string("rm -rf ") + dir).c_str());
   return fused;
 }
 
-// Our live processor on the frames as the camera object hands them over (each fused as it comes: balance,
-// alignment, fusion); its result and the time it took.
-cv::Mat Ours(const std::vector<cv::Mat>& frames, double* seconds) {
+// Our live processor on the same files: each read and fused as it comes (balance, alignment, fusion), then the
+// result written as enfuse writes its own; the time of all of it.
+cv::Mat Ours(const StackFiles& stack, double* seconds) {
   CEdfPro p(EDF_METHOD_PYR_MAX, nullptr, nullptr, nullptr);
-  std::vector<cv::Mat> copies;
-  for (const cv::Mat& f : frames) copies.push_back(f.clone());
   const auto t0 = Clock::now();
-  for (cv::Mat& f : copies) p.processBuffer(f);
+  for (const std::string& f : stack.frames) {
+    cv::Mat frame = cv::imread(f, cv::IMREAD_COLOR);
+    cv::cvtColor(frame, frame, cv::COLOR_BGR2RGB);
+    p.processBuffer(frame);
+  }
+  cv::Mat bgr;
+  cv::cvtColor(p.result(), bgr, cv::COLOR_RGB2BGR);
+  cv::imwrite(stack.dir + "/ours.tif", bgr, {cv::IMWRITE_TIFF_COMPRESSION, 1});
   *seconds = Seconds(t0, Clock::now());
   return p.result().clone();
 }
@@ -328,21 +422,33 @@ void FocusStacking(int threads) {
   for (int k = 0; k <= 8; ++k) focus.push_back(k);
   std::vector<double> fps, speed;
   bool peerRan = true;
-  std::printf("focus stacking, %d threads for each side (enfuse through OMP_NUM_THREADS), on the same CPUs\n", threads);
+  std::printf(
+      "focus stacking, %d threads for each side (enfuse through OMP_NUM_THREADS), on the same CPUs; both read the "
+      "same uncompressed TIFF files from a folder in memory and write their result as one, enfuse started without a "
+      "shell\n",
+      threads);
+  {
+    double start = 0;
+    const auto t0 = Clock::now();
+    const int rc = Run({"enfuse", "--version"}, {});
+    start = Seconds(t0, Clock::now());
+    if (rc == 0) std::printf("  enfuse's start alone (enfuse --version): %.3f s, in each of its times\n", start);
+  }
   for (const Kind& k : kinds) {
     const std::vector<cv::Mat> frames = proc_testing::PillboxStack(k.sharp, k.depth, focus, 1.2, 1.0, 100);
     double best = 0;
     for (const cv::Mat& f : frames) best = std::max(best, proc_testing::Psnr(f, k.sharp));
     std::vector<double> oursS, peerS;
     cv::Mat ours, peer;
+    const StackFiles stack(frames);
     for (int round = 0; round < 3; ++round) {
       double a = 0, b = 0;
       if (round % 2 == 0) {
-        ours = Ours(frames, &a);
-        peer = Enfuse(frames, threads, &b);
+        ours = Ours(stack, &a);
+        peer = Enfuse(stack, threads, &b);
       } else {
-        peer = Enfuse(frames, threads, &b);
-        ours = Ours(frames, &a);
+        peer = Enfuse(stack, threads, &b);
+        ours = Ours(stack, &a);
       }
       oursS.push_back(a);
       peerS.push_back(b);
@@ -375,7 +481,7 @@ void FocusStacking(int threads) {
 
 }  // namespace
 
-// Usage: bench_stitch [stitch | chart | edf [THREADS]]. The process keeps to its first THREADS CPUs (4 by
+// Usage: bench_stitch [stitch | tiles | chart | edf [THREADS]]. The process keeps to its first THREADS CPUs (4 by
 // default), so that both sides of the focus-stacking comparison, and the programs it starts, run on the same.
 int main(int argc, char** argv) {
   const std::string only = argc > 1 ? argv[1] : "";
@@ -393,6 +499,7 @@ int main(int argc, char** argv) {
   }
   cv::setNumThreads(threads);
   if (only.empty() || only == "stitch") Stitching();
+  if (only.empty() || only == "tiles") TileScans();
   if (only.empty() || only == "chart") ChartPans();
   if (only.empty() || only == "edf") FocusStacking(threads);
   return 0;

@@ -180,29 +180,35 @@ void CHvProcessor::processBuffer(const cv::Mat& frame) {
   if (m_mode == 3 && !m_bDoRepair) report(STITCH_QUALITY_LOST);
   double dx = 0, dy = 0;
   int grade = doRegister(greyF, m_refGray, dx, dy);
-  if (m_bTooFar) {
+  // The last frame lay more than a frame from what the canvas took: this one is lost unless it registered (its
+  // place then comes from the reference, as the next ones' will).
+  if (m_bTooFar && grade > STITCH_QUALITY_TRACKED) {
     report(STITCH_QUALITY_LOST);
     grade = STITCH_QUALITY_LOST;
   } else {
     report(grade);
-    if (grade == STITCH_QUALITY_GOOD) {
-      const int ix = static_cast<int>(dx), iy = static_cast<int>(dy);
-      if (std::abs(ix) > 0.3 * m_width || std::abs(iy) > 0.3 * m_height) {
-        const int w = m_width - std::abs(ix), h = m_height - std::abs(iy);
-        if (w > 0 && h > 0) {
-          const cv::Rect inRef(std::max(ix, 0), std::max(iy, 0), w, h);
-          const cv::Rect inFrame(dx > 0 ? 0 : std::abs(ix), dy > 0 ? 0 : std::abs(iy), w, h);
-          cv::Mat a, b;
-          cv::resize(m_refImg(inRef), a, cv::Size(w / 4, h / 4), 0, 0, cv::INTER_LINEAR);
-          cv::resize(frame(inFrame), b, cv::Size(w / 4, h / 4), 0, 0, cv::INTER_LINEAR);
-          if (calFV(b) > 0.75 * calFV(a) && m_curSharpness > 0.1) {
-            m_refImg = frame;
-            m_refGray = greyF.clone();
-            m_refSharpness = m_curSharpness;
-            m_refPos = m_curPos;
-          }
+    // Reference renewal: a good frame more than 30 % of a frame from the reference, and a tracked one more than
+    // half a frame from it (a stage stepping by most of a frame: the next frame would not overlap the
+    // reference), sharp enough on the overlap.
+    const int ix = static_cast<int>(dx), iy = static_cast<int>(dy);
+    const double renewAt = grade == STITCH_QUALITY_GOOD ? 0.3 : grade == STITCH_QUALITY_TRACKED ? 0.5 : 2.0;
+    if (std::abs(ix) > renewAt * m_width || std::abs(iy) > renewAt * m_height) {
+      const int w = m_width - std::abs(ix), h = m_height - std::abs(iy);
+      if (w > 0 && h > 0) {
+        const cv::Rect inRef(std::max(ix, 0), std::max(iy, 0), w, h);
+        const cv::Rect inFrame(dx > 0 ? 0 : std::abs(ix), dy > 0 ? 0 : std::abs(iy), w, h);
+        cv::Mat a, b;
+        cv::resize(m_refImg(inRef), a, cv::Size(w / 4, h / 4), 0, 0, cv::INTER_LINEAR);
+        cv::resize(frame(inFrame), b, cv::Size(w / 4, h / 4), 0, 0, cv::INTER_LINEAR);
+        if (calFV(b) > 0.75 * calFV(a) && m_curSharpness > 0.1) {
+          m_refImg = frame;
+          m_refGray = greyF.clone();
+          m_refSharpness = m_curSharpness;
+          m_refPos = m_curPos;
         }
       }
+    }
+    if (grade == STITCH_QUALITY_GOOD) {
       if (mode0 == 2 && m_mode == 2) {
         m_mode = 1;
         doEventCallBack(STITCH_EVENT_REGAINED);
@@ -225,6 +231,10 @@ void CHvProcessor::doStitchCallBack(const cv::Mat& frame, int x, int y, int grad
   if (frame.empty()) return;
   bool outside = false;
   const bool verdict = m_blend.offsetToView(x, y, m_bTooFar, outside);
+  // A frame registered with confidence lies where the registration puts it, however far from the last frame the
+  // canvas took (a stage stepping by most of a frame, one of whose frames was not taken): it is laid there, and
+  // the next frames go on from it. Else one frame left out would end the stitching for good.
+  if (grade == STITCH_QUALITY_GOOD) m_bTooFar = false;
   const bool good = grade == STITCH_QUALITY_GOOD && verdict;
   bool sharpOK = true;
   if (good) {
@@ -236,7 +246,8 @@ void CHvProcessor::doStitchCallBack(const cv::Mat& frame, int x, int y, int grad
     if (w > 0 && h > 0) {
       const double r = calFV(m_refImg(cv::Rect(std::max(ox, 0), std::max(oy, 0), w, h)));
       const double f = calFV(frame(cv::Rect(ox < 1 ? -ox : 0, oy < 1 ? -oy : 0, w, h)));
-      sharpOK = f > 0.95 * r || ((std::abs(ox) > 0.8 * m_width || std::abs(oy) > 0.8 * m_height) && f > 0.9 * r);
+      // A frame more than half a frame from the reference brings mostly new ground: the looser test there.
+      sharpOK = f > 0.95 * r || ((std::abs(ox) > 0.5 * m_width || std::abs(oy) > 0.5 * m_height) && f > 0.9 * r);
     }
     m_blend.m_bPrevSharp = sharpOK;
   }

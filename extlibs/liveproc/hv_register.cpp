@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "hv_processor.h"
+#include "phase_peaks.h"
 
 namespace {
 
@@ -133,7 +134,12 @@ int CHvProcessor::doRegister(const cv::Mat& cur, const cv::Mat& ref, double& dx,
   double score = 0;
   const double conf = estimateOffset(cur, ref, dx, dy, score);
   const double d = conf - score;
-  const bool accept = m_bTracking ? (d > 0.65 || conf > 0.9) && m_curSharpness > 0.07 : d > 0.5 && conf > 0.9;
+  // Where the motion so far puts the frame and part of the overlap agrees there (the few cells of a sparse
+  // specimen, as a stage steps from tile to tile), the two together register it while tracking.
+  const bool onMotion = m_priorValid && m_step != cv::Point2d(0, 0) &&
+                         cv::norm(cv::Point2d(dx, dy) - (m_curPos - m_refPos + m_step * (1 + m_misses))) < 3;
+  const bool accept = m_bTracking ? (d > 0.65 || conf > 0.9 || (onMotion && d > 0.3)) && m_curSharpness > 0.07
+                                  : d > 0.5 && conf > 0.9;
   m_bTracking = accept;
   if (accept) {
     const cv::Point2d last = m_curPos;
@@ -188,7 +194,8 @@ double CHvProcessor::estimateOffset(const cv::Mat& cur, const cv::Mat& ref, doub
   double conf = 0;
   dx = dy = 0;
   std::vector<cv::Point2d> tried;
-  auto consider = [&](const cv::Point2d& c, const cv::Point2d* prior) {
+  bool wide = false;  // the best comes from the wide search
+  auto consider = [&](const cv::Point2d& c, const cv::Point2d* prior, bool fromWide = false) {
     for (const cv::Point2d& t : tried)
       if (cv::norm(t - c) < 4) return;
     tried.push_back(c);
@@ -200,6 +207,7 @@ double CHvProcessor::estimateOffset(const cv::Mat& cur, const cv::Mat& ref, doub
       conf = v;
       dx = at.x;
       dy = at.y;
+      wide = fromWide;
     } else if (apart) {
       score = std::max(score, v);
     }
@@ -243,10 +251,30 @@ double CHvProcessor::estimateOffset(const cv::Mat& cur, const cv::Mat& ref, doub
   }
   consider({10 * cx, 10 * cy}, nullptr);
   consider({10 * m_altOffset.x, 10 * m_altOffset.y}, nullptr);
+  // Where none of those explains the frame, it may have moved by most of a frame (a stage stepping from tile to
+  // tile, over a sparse specimen whose small cells the coarse step cannot see): the wide search's candidates.
+  // The template's doubt is about the template's answer: where the wide search's answer wins, it says nothing.
+  if (conf < 0.5)
+    for (const cv::Point2d& c : wideCandidates(q)) consider(c, nullptr, true);
+  if (wide) m_bTplValid = true;
   // Two places that each explain the frame (the scene's and an object's moving across a flat part of it)
   // leave it in doubt: the confidence falls as the second nears the first, to nothing where they are equal.
   if (conf > 0) conf *= std::clamp(2 * (1 - score / conf), 0.0, 1.0);
   return conf;
+}
+
+std::vector<cv::Point2d> CHvProcessor::wideCandidates(const Quarter& q) {
+  // The detail, without the shading (which correlates wherever the frames lie).
+  auto detail = [](const cv::Mat& m) {
+    cv::Mat blur, out;
+    cv::GaussianBlur(m, blur, cv::Size(), 2.0);
+    cv::subtract(m, blur, out, cv::noArray(), CV_32F);
+    return out;
+  };
+  std::vector<cv::Point2d> out;
+  for (const cv::Point& d : liveproc::PhasePeaks(detail(q.cur), detail(q.ref), 3))
+    if (std::abs(d.x) < q.cur.cols && std::abs(d.y) < q.cur.rows) out.emplace_back(4.0 * d.x, 4.0 * d.y);
+  return out;
 }
 
 CHvProcessor::Quarter::Quarter(const cv::Mat& current, const Quarter* previous, const cv::Mat& reference) {

@@ -1,4 +1,4 @@
-// Fixtures of the processors' tests and benchmark: a large textured colour scene, pans over it (crops at
+// Fixtures of the processors' tests and benchmarks: a large textured colour scene, a sparse one, pans over it (crops at
 // known offsets with blur and noise), the camera emulator's test chart under its raster stage, a focus stack
 // (one scene blurred by a known depth map at a series of focus positions), and the quality measures PSNR and
 // SSIM.
@@ -45,6 +45,28 @@ inline cv::Mat TexturedScene(int width, int height, uint64_t seed = 7) {
   cv::Mat out;
   cv::add(scene, grain, out, cv::noArray(), CV_8UC3);
   cv::GaussianBlur(out, out, cv::Size(0, 0), 0.6);
+  return out;
+}
+
+// A sparse specimen: a flat, faintly shaded ground with a little grain and `perMegapixel` small cells scattered
+// over it.
+inline cv::Mat SparseScene(int width, int height, uint64_t seed, double perMegapixel = 50) {
+  cv::RNG rng(seed);
+  cv::Mat shade(4, 4, CV_8UC3), img;
+  rng.fill(shade, cv::RNG::UNIFORM, 180, 215);
+  cv::resize(shade, img, cv::Size(width, height), 0, 0, cv::INTER_CUBIC);
+  const int cells = static_cast<int>(width * static_cast<double>(height) * perMegapixel / 1e6) + 8;
+  for (int i = 0; i < cells; ++i) {
+    const cv::Point c(rng.uniform(0, width), rng.uniform(0, height));
+    const cv::Size axes(rng.uniform(6, 30), rng.uniform(6, 30));
+    const cv::Scalar col(rng.uniform(40, 140), rng.uniform(30, 120), rng.uniform(60, 160));
+    cv::ellipse(img, c, axes, rng.uniform(0, 180), 0, 360, col, -1, cv::LINE_AA);
+    cv::circle(img, c, std::max(2, axes.width / 4), col * 0.5, -1, cv::LINE_AA);
+  }
+  cv::Mat grain(img.size(), CV_16SC3);
+  rng.fill(grain, cv::RNG::NORMAL, 0, 3);
+  cv::Mat out;
+  cv::add(img, grain, out, cv::noArray(), CV_8UC3);
   return out;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <mutex>
@@ -467,6 +468,45 @@ TEST(StitchProcessor, AfterARunOfBlownFramesTheMotionPlacesTheNextAndNoRepeatIsT
     EXPECT_EQ(misplaced, 0) << fs << ", " << c.blown << " blown frames from " << c.blownFrom;
     if (c.backAtOnce) {
       EXPECT_EQ(firstBack, c.blownFrom + c.blown) << "the first frame after the blown ones registers";
+    }
+  }
+}
+
+// A stage that stops for each frame on a grid (a tile scan), its tiles overlapping by 40 % or 30 %, in rows of
+// six that turn at their ends. On a textured scene every tile registers where it lies and nearly all are
+// graded good (a turn's tile may only be tracked, where the template's match is in doubt); on a
+// sparse specimen (a few cells on a flat ground, an overlap holding only one or two) no tile is laid elsewhere
+// and tracking is not lost, and at 40 % nearly every tile registers. Tracking never ends for good.
+TEST(StitchProcessor, TilesOverlappingByAThirdOrLessKeepTracking) {
+  for (const bool sparse : {false, true}) {
+    for (const double overlap : {0.4, 0.3}) {
+      const cv::Size fs(kW, kH);
+      const double sx = (1 - overlap) * kW + 0.37, sy = (1 - overlap) * kH + 0.29;
+      const cv::Size sceneSize(static_cast<int>(kW + 5 * sx) + 2, static_cast<int>(kH + 2 * sy) + 2);
+      const cv::Mat scene = sparse ? proc_testing::SparseScene(sceneSize.width, sceneSize.height, 5)
+                                   : TexturedScene(sceneSize.width, sceneSize.height, 14);
+      const std::vector<cv::Point2d> at = proc_testing::Serpentine(sceneSize, fs, sx, 18, sy);
+      ASSERT_EQ(at.size(), 18u);
+      const std::vector<cv::Mat> frames = proc_testing::Pan(scene, at, fs, 0.4, 1.0);
+      Sink sink;
+      CHvProcessor p(kW, kH, 8 * kW, 8 * kH, &Sink::OnStitch, &Sink::OnEvent, &sink);
+      p.startProcess(false);
+      int registered = 0, misplaced = 0;
+      ASSERT_NO_FATAL_FAILURE(RunPan(p, sink, frames, at, 0, registered, misplaced));
+      p.blender().drain();
+      p.stopProcess();
+      const std::string what = std::string(sparse ? "sparse" : "textured") + ", overlap " + std::to_string(overlap);
+      EXPECT_EQ(misplaced, 0) << what;
+      const std::vector<int> events = sink.Events();
+      EXPECT_EQ(std::count(events.begin(), events.end(), STITCH_EVENT_LOST), 0) << what;
+      int good = 0;
+      for (const Report& r : sink.reports) good += r.quality == STITCH_QUALITY_GOOD;
+      if (!sparse) {
+        EXPECT_EQ(registered, 17) << what;
+        EXPECT_GE(good, 16) << what;
+      } else if (overlap > 0.35) {
+        EXPECT_GE(registered, 15) << what;
+      }
     }
   }
 }

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 
 #include "picfile/dib_layout.h"
@@ -138,14 +139,9 @@ void* DibBuilder::release() {
 }
 
 bool DibView::Parse(const void* dib) {
-  if (!dib) return false;
-  std::memcpy(&h, dib, sizeof h);
-  if (h.size != 40 || h.width <= 0 || h.height <= 0 || h.planes != 1 || h.compression != 0) return false;
-  switch (h.bits) {
-    case 1: case 4: case 8: case 16: case 24: case 32: case 30: case 36: case 42: case 48: break;
-    default: return false;
-  }
-  if (static_cast<uint64_t>(h.width) * 48u + 31u > 0xFFFFFFFFu) return false;
+  // The caller's block holds at least its content: the header must describe a sound one.
+  if (!dib_layout::IsValid(dib, SIZE_MAX)) return false;
+  h = dib_layout::ReadHeader(dib);
   colourCount = ColourCount(h);
   colours = static_cast<const uint8_t*>(dib) + 40;
   bits = colours + 4 * colourCount;

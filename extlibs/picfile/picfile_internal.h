@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "picfile/dib_layout.h"
 #include "picfile/picfile.h"
 #include "picfile/reducer.h"
 
@@ -31,19 +32,11 @@ Limits& limits();
 bool FileCanHold(uint64_t decoded, uint64_t stored, uint64_t ratio);
 constexpr const char* kCannotHold = "the file's data are too few for the image size it claims";
 
-struct Header {
-  uint32_t size;
-  int32_t width, height;
-  uint16_t planes, bits;
-  uint32_t compression, sizeImage;
-  int32_t xppm, yppm;
-  uint32_t clrUsed, clrImportant;
-};
-static_assert(sizeof(Header) == 40);
+using dib_layout::Header;
 
 uint32_t ColourCount(const Header& h);
 // Three 16-bit samples a pixel.
-inline bool DeepBits(uint16_t b) { return b == 30 || b == 36 || b == 42 || b == 48; }
+using dib_layout::DeepBits;
 uint32_t Stride(int32_t width, uint16_t bits);  // 30–48 bits as 48
 
 // The program's bound (PicFile_SetSizeCheck) on a DIB of that size: null when it may be made, else why not.

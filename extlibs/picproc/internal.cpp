@@ -7,7 +7,6 @@
 #include <cstring>
 #include <limits>
 
-#include "image/dib.h"
 
 namespace picproc {
 
@@ -87,20 +86,22 @@ cv::Mat DibView::Rows() const {
 DibView CheckDib(void* dib, unsigned accept) {
   if (!dib) throw Refused{"no image"};
   // The caller's block holds at least its content: the header must describe a sound one.
-  if (!DibIsValid(dib, std::numeric_limits<size_t>::max())) throw Refused{"not a packed DIB it can read"};
+  if (!dib_layout::IsValid(dib, std::numeric_limits<size_t>::max())) throw Refused{"not a packed DIB it can read"};
+  const dib_layout::Header h = dib_layout::ReadHeader(dib);
   DibView v;
   v.dib = dib;
-  const auto* h = DibHeader(dib);
-  v.width = h->biWidth;
-  v.height = h->biHeight;
-  v.bitCount = h->biBitCount;
-  v.stride = DibStride(dib);
-  v.bits = DibBits(dib);
+  v.width = h.width;
+  v.height = h.height;
+  v.bitCount = h.bits;
+  v.xPpm = h.xppm;
+  v.yPpm = h.yppm;
+  v.stride = static_cast<size_t>(dib_layout::Stride(h.width, h.bits));
+  v.bits = static_cast<uint8_t*>(dib) + 40 + 4 * dib_layout::Colours(h.bits, h.clrUsed);
   if (v.bitCount == 24) {
     v.depth = Depth::kBgr24;
-  } else if (DibIsHighBitRgb(dib)) {
+  } else if (dib_layout::DeepBits(h.bits)) {
     v.depth = Depth::kBgr48;
-  } else if (DibIsGrey8(dib)) {
+  } else if (dib_layout::IsGrey8(dib)) {
     v.depth = Depth::kGrey8;
   } else {
     throw Refused{"a " + std::to_string(v.bitCount) + "-bit image is not taken"};
@@ -116,56 +117,63 @@ DibView CheckDib(void* dib, unsigned accept) {
 
 DibView CheckDib(const void* dib, unsigned accept) { return CheckDib(const_cast<void*>(dib), accept); }
 
-cv::Mat ToTopDown8(const DibView& v) {
-  cv::Mat rows = v.Rows(), out;
-  if (v.depth == Depth::kBgr48)
-    rows.convertTo(out, CV_8U, 1.0 / (1 << (v.SampleBits() - 8)));
-  else
-    out = rows.clone();
-  cv::flip(out, out, 0);
+cv::Mat ToTopDown(const DibView& v) {
+  cv::Mat out;
+  cv::flip(v.Rows(), out, 0);
   return out;
 }
 
-void* MakeDib(const cv::Mat& image, const void* like) {
-  CV_Assert(image.type() == CV_8UC3 || image.type() == CV_8UC1);
-  const bool grey = image.type() == CV_8UC1;
+void* NewDib(int width, int height, int bitCount, int32_t xPpm, int32_t yPpm, cv::Mat& rows) {
+  CV_Assert(bitCount == 8 || bitCount == 24 || dib_layout::DeepBits(static_cast<uint16_t>(bitCount)));
+  const bool grey = bitCount == 8;
   const uint32_t colours = grey ? 256u : 0u;
-  const uint64_t stride = dib_layout::Stride(image.cols, grey ? 8u : 24u);
-  const uint64_t pixels = stride * static_cast<uint64_t>(image.rows);
-  if (pixels > kDibMaxPixelBytes) throw Cannot{"the result is too large for a DIB"};
+  const auto bits = static_cast<uint16_t>(bitCount);
+  const uint64_t stride = dib_layout::Stride(width, bits);
+  const uint64_t pixels = stride * static_cast<uint64_t>(height);
+  if (pixels > dib_layout::kMaxPixelBytes) throw Cannot{"the result is too large for a DIB"};
   const size_t total = static_cast<size_t>(40 + 4 * colours + pixels);
-  void* block = Allocate(total);
+  auto* block = static_cast<uint8_t*>(Allocate(total));
   if (!block) throw std::bad_alloc();
-  std::memset(block, 0, 40 + 4 * colours);
-  auto* h = DibHeader(block);
-  h->biSize = 40;
-  h->biWidth = image.cols;
-  h->biHeight = image.rows;
-  h->biPlanes = 1;
-  h->biBitCount = static_cast<WORD>(grey ? 8 : 24);
-  h->biCompression = BI_RGB;
-  h->biSizeImage = static_cast<DWORD>(pixels);
-  h->biClrUsed = colours;
-  if (like) {
-    h->biXPelsPerMeter = DibHeader(like)->biXPelsPerMeter;
-    h->biYPelsPerMeter = DibHeader(like)->biYPelsPerMeter;
+  dib_layout::FillHeader(block, width, height, bits, 0, colours, xPpm, yPpm);
+  uint8_t* table = block + 40;
+  for (uint32_t i = 0; i < colours; ++i) {
+    table[4 * i] = table[4 * i + 1] = table[4 * i + 2] = static_cast<uint8_t>(i);
+    table[4 * i + 3] = 0;
   }
-  RGBQUAD* table = DibColors(block);
-  for (uint32_t i = 0; i < colours; ++i) table[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
-  uint8_t* bits = DibBits(block);
-  const size_t rowBytes = static_cast<size_t>(image.cols) * image.elemSize();
-  for (int y = 0; y < image.rows; ++y) {
-    uint8_t* dst = bits + static_cast<size_t>(image.rows - 1 - y) * stride;
-    std::memcpy(dst, image.ptr(y), rowBytes);
-    std::memset(dst + rowBytes, 0, static_cast<size_t>(stride) - rowBytes);
-  }
+  const int type = grey ? CV_8UC1 : bitCount == 24 ? CV_8UC3 : CV_16UC3;
+  rows = cv::Mat(height, width, type, table + 4 * colours, static_cast<size_t>(stride));
+  // The padding at each row's end stays zero.
+  const size_t rowBytes = static_cast<size_t>(width) * rows.elemSize();
+  if (rowBytes < stride)
+    for (int y = 0; y < height; ++y) std::memset(rows.ptr(y) + rowBytes, 0, static_cast<size_t>(stride) - rowBytes);
   return block;
+}
+
+void* NewDib(int width, int height, int bitCount, const void* like, cv::Mat& rows) {
+  if (!like) return NewDib(width, height, bitCount, 0, 0, rows);
+  const dib_layout::Header h = dib_layout::ReadHeader(like);
+  return NewDib(width, height, bitCount, h.xppm, h.yppm, rows);
+}
+
+void* MakeDib(const cv::Mat& image, int32_t xPpm, int32_t yPpm, int bitCount) {
+  CV_Assert(image.type() == CV_8UC3 || image.type() == CV_8UC1 || image.type() == CV_16UC3);
+  const int bits = image.type() == CV_16UC3 ? bitCount : image.type() == CV_8UC1 ? 8 : 24;
+  cv::Mat rows;
+  void* block = NewDib(image.cols, image.rows, bits, xPpm, yPpm, rows);
+  cv::flip(image, rows, 0);
+  return block;
+}
+
+void* MakeDib(const cv::Mat& image, const void* like, int bitCount) {
+  if (!like) return MakeDib(image, 0, 0, bitCount);
+  const dib_layout::Header h = dib_layout::ReadHeader(like);
+  return MakeDib(image, h.xppm, h.yppm, bitCount);
 }
 
 void CheckRows(const void* rows, int width, int height) {
   if (!rows) throw Refused{"no pixel rows"};
   if (width <= 0 || height <= 0 || width > (1 << 20) || height > (1 << 20) ||
-      RowStride(width) * static_cast<uint64_t>(height) > kDibMaxPixelBytes)
+      RowStride(width) * static_cast<uint64_t>(height) > dib_layout::kMaxPixelBytes)
     throw Refused{"pixel rows of " + std::to_string(width) + " x " + std::to_string(height) + " are not taken"};
 }
 

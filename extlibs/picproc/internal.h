@@ -70,10 +70,12 @@ auto GuardedPointer(const char* call, F&& f) -> decltype(f()) {
 enum class Depth { kGrey8, kBgr24, kBgr48 };
 enum Accept : unsigned { kGrey8 = 1, kBgr24 = 2, kBgr48 = 4, kAll = 7 };
 
-// A checked DIB: its header passed the image engine's validator and its format is one the call takes.
+// A checked DIB: its header passed the one check of a DIB (dib_layout::IsValid) and its format is one the call
+// takes.
 struct DibView {
   const void* dib = nullptr;
   int width = 0, height = 0, bitCount = 0;
+  int32_t xPpm = 0, yPpm = 0;  // the resolution fields
   Depth depth = Depth::kBgr24;
   size_t stride = 0;
   uint8_t* bits = nullptr;
@@ -87,11 +89,17 @@ struct DibView {
 DibView CheckDib(const void* dib, unsigned accept);
 DibView CheckDib(void* dib, unsigned accept);
 
-// The image top row first, as 8-bit samples (high-bit samples scaled down); a copy.
-cv::Mat ToTopDown8(const DibView& v);
-// A new packed DIB from the allocator: 24 bits (CV_8UC3) or 8-bit grey (CV_8UC1), top row first in `image`;
-// the resolution fields from `like` when given.
-void* MakeDib(const cv::Mat& image, const void* like = nullptr);
+// The image top row first in its own samples (CV_8UC1, CV_8UC3 or CV_16UC3); a copy.
+cv::Mat ToTopDown(const DibView& v);
+// A new packed DIB of that size and bit count (8: grey, 24, or 30 to 48) from the allocator, with these
+// resolution fields (or those of `like`), its rows, bottom row first, as a matrix in `rows` (CV_8UC1, CV_8UC3
+// or CV_16UC3); the pixels are left to the caller.
+void* NewDib(int width, int height, int bitCount, int32_t xPpm, int32_t yPpm, cv::Mat& rows);
+void* NewDib(int width, int height, int bitCount, const void* like, cv::Mat& rows);
+// A new packed DIB of the image (top row first): 24 bits (CV_8UC3), 8-bit grey (CV_8UC1) or, from CV_16UC3,
+// `bitCount` of 30 to 48 bits; with these resolution fields (or those of `like`).
+void* MakeDib(const cv::Mat& image, int32_t xPpm, int32_t yPpm, int bitCount = 48);
+void* MakeDib(const cv::Mat& image, const void* like = nullptr, int bitCount = 48);
 
 // Bare 24-bit rows of width x height.
 inline size_t RowStride(int width) { return static_cast<size_t>(dib_layout::Stride(width, 24)); }

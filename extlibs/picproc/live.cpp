@@ -14,7 +14,6 @@
 
 #include "edf_pro.h"
 #include "hv_processor.h"
-#include "image/dib.h"
 #include "internal.h"
 
 namespace picproc {
@@ -279,7 +278,7 @@ PICPROC_API void* picproc_stitch_new(int, int width, int height, IpexStitchReady
     // The canvas of 4 x 4 frames must fit a DIB and OpenCV's int offsets.
     // Smaller frames do not hold the registration's search window.
     if (width < 240 || height < 240 || width > (1 << 14) || height > (1 << 14) ||
-        RowStride(4 * width) * 4 * static_cast<uint64_t>(height) > kDibMaxPixelBytes)
+        RowStride(4 * width) * 4 * static_cast<uint64_t>(height) > dib_layout::kMaxPixelBytes)
       throw Refused{"frames of " + std::to_string(width) + " x " + std::to_string(height) + " are not taken"};
     auto s = std::make_unique<StitchSession>();
     s->ready = ready;
@@ -305,7 +304,7 @@ PICPROC_API int picproc_stitch_readdata(void* handle, void* pixels, int width, i
     auto& s = Need<StitchSession>(handle, Session::Kind::kStitch);
     if (!pixels) throw Refused{"no pixel buffer"};
     if (width <= 0 || height <= 0 || width > (1 << 20) || height > (1 << 20) || regionWidth <= 0 || regionHeight <= 0 ||
-        RowStride(width) * static_cast<uint64_t>(height) > kDibMaxPixelBytes)
+        RowStride(width) * static_cast<uint64_t>(height) > dib_layout::kMaxPixelBytes)
       throw Refused{"the sizes are not taken"};
     CHvBlend& blend = s.pro->blender();
     if (blend.expanding()) throw Cannot{"the canvas is being enlarged"};

@@ -12,7 +12,6 @@
 #include <optional>
 #include <vector>
 
-#include "image/dib.h"
 #include "internal.h"
 
 namespace picproc {
@@ -514,8 +513,8 @@ PICPROC_API void* ipex_segm_init(const void* dib, int mode) {
       cv::cvtColor(s->bgr, s->space, cv::COLOR_BGR2HSV_FULL);
     else
       s->space = s->bgr;
-    s->xPpm = DibHeader(dib)->biXPelsPerMeter;
-    s->yPpm = DibHeader(dib)->biYPelsPerMeter;
+    s->xPpm = v.xPpm;
+    s->yPpm = v.yPpm;
     return s.release();
   });
 }
@@ -655,10 +654,7 @@ PICPROC_API void* ipex_segm_param(void* handle, const IpexSegmParams* params) {
     Segmentation& s = handleOf(handle);
     if (!params) throw Refused{"no parameters"};
     const cv::Mat out = CountObjects(s, *params);
-    void* dib = MakeDib(out);
-    DibHeader(dib)->biXPelsPerMeter = s.xPpm;
-    DibHeader(dib)->biYPelsPerMeter = s.yPpm;
-    return dib;
+    return MakeDib(out, s.xPpm, s.yPpm);
   });
 }
 

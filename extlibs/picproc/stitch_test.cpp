@@ -123,8 +123,43 @@ TEST(PicprocStitch, PutsTilesBackWhereTheyWereCut) {
   }
 }
 
-// Grey tiles give a grey panorama; tiles of 36 bits a 24-bit one.
-TEST(PicprocStitch, KeepsGreyAndTakesHighBitTiles) {
+namespace {
+
+// The share of the samples that an 8-bit sample scaled up to `bits` / 3 bits could not hold.
+double FinerThan8Bits(const cv::Mat& deep, int bits) {
+  cv::Mat low;
+  cv::bitwise_and(deep.reshape(1), cv::Scalar((1 << (bits / 3 - 8)) - 1), low);
+  return cv::countNonZero(low) / static_cast<double>(low.total());
+}
+
+// A deep copy of the scene at `bits` / 3 bits a sample: the 8-bit scene scaled up, with a smooth ramp of the
+// steps in between added across it.
+cv::Mat DeepScene(const cv::Mat& scene, int bits) {
+  const int extra = bits / 3 - 8;
+  cv::Mat deep;
+  scene.convertTo(deep, CV_16UC3, 1 << extra);
+  for (int x = 0; x < deep.cols; ++x) deep.col(x) += cv::Scalar::all((x * (1 << extra)) / deep.cols);
+  return deep;
+}
+
+// Checks a 36-bit result: its samples within 12 bits, most of them finer than an 8-bit sample scaled up; the
+// result in 8 bits.
+cv::Mat ExpectDeep36(void* dib) {
+  EXPECT_EQ(BitCount(dib), 36);
+  const cv::Mat got = ImageOf(dib);
+  double most = 0;
+  cv::minMaxLoc(got.reshape(1), nullptr, &most);
+  EXPECT_LE(most, 4095);
+  EXPECT_GT(FinerThan8Bits(got, 36), 0.5);
+  cv::Mat coarse;
+  got.convertTo(coarse, CV_8U, 1.0 / 16);
+  return coarse;
+}
+
+}  // namespace
+
+// Grey tiles give a grey panorama, tiles of 36 bits one of 36 bits that keeps their finer steps.
+TEST(PicprocStitch, KeepsGreyAndHighBitTilesInTheirDepth) {
   const cv::Mat scene = Scene(900, 600, 22);
   const Tiles grey = Cut(scene, {400, 360}, kGrid, 8);
   Dib g(Stitch(grey.ptrs, {}));
@@ -133,10 +168,13 @@ TEST(PicprocStitch, KeepsGreyAndTakesHighBitTiles) {
   cv::Mat greyScene;
   cv::cvtColor(Grey(scene), greyScene, cv::COLOR_GRAY2BGR);
   EXPECT_GT(ExpectTilesInPlace(g.get(), grey.ptrs, greyScene), 27.0);
-  const Tiles deep = Cut(scene, {400, 360}, kGrid, 36);
+
+  const Tiles deep = Cut(DeepScene(scene, 36), {400, 360}, kGrid, 36);
   Dib d(Stitch(deep.ptrs, {}));
   ASSERT_TRUE(d) << ipex_last_error();
-  EXPECT_EQ(BitCount(d.get()), 24);
+  // Placed like the 8-bit tiles, and as close to the scene.
+  Dib as8 = DibOf(ExpectDeep36(d.get()));
+  EXPECT_GT(ExpectTilesInPlace(as8.get(), Cut(scene, {400, 360}, kGrid).ptrs, scene), 27.0);
 }
 
 // A camera turning on its axis: the cylindrical projection with wave correction gives one panorama strip.
@@ -272,7 +310,6 @@ TEST(PicprocHdr, MergesBracketsOfOneScene) {
   std::vector<const void*> greyPtrs;
   for (const cv::Mat& b : brackets) grey.push_back(DibOf(Grey(b)));
   for (auto& d : grey) greyPtrs.push_back(d.get());
-  EXPECT_TRUE(Dib(ipex_hdr(greyPtrs.data(), 3)));
   EXPECT_EQ(ipex_hdr(ptrs.data(), 1), nullptr);
   Dib small = DibOf(brackets[1](cv::Rect(0, 0, 200, 150)).clone());
   const void* sizes[] = {ptrs[0], small.get()};
@@ -284,6 +321,43 @@ TEST(PicprocHdr, MergesBracketsOfOneScene) {
     EXPECT_EQ(ipex_hdr(ptrs.data(), 3), nullptr);
     EXPECT_NE(std::string(ipex_last_error()).find("memory"), std::string::npos);
   }
+}
+
+// Brackets of 36 bits merge into 36 bits that keep their finer steps, and follow the scene as the 8-bit merge
+// does; grey brackets merge into grey, weighed by contrast and exposure (not averaged, as colour copies of
+// them, without saturation, would be).
+TEST(PicprocHdr, KeepsTheDepthOfItsBrackets) {
+  const cv::Mat scene = Scene(400, 300, 33);
+  const std::vector<cv::Mat> brackets = Brackets(scene, {1, 10, 100});
+  auto merge = [](const std::vector<cv::Mat>& images, int bits) {
+    std::vector<Dib> dibs;
+    std::vector<const void*> ptrs;
+    for (const cv::Mat& m : images) dibs.push_back(DibOf(m, bits));
+    for (auto& d : dibs) ptrs.push_back(d.get());
+    return Dib(ipex_hdr(ptrs.data(), static_cast<int>(ptrs.size())));
+  };
+  std::vector<cv::Mat> deep;
+  for (const cv::Mat& b : brackets) deep.push_back(DeepScene(b, 36));
+  Dib d = merge(deep, 36);
+  ASSERT_TRUE(d) << ipex_last_error();
+  const cv::Mat coarse = ExpectDeep36(d.get());
+  const cv::Rect dark(0, 0, 60, 300), bright(340, 0, 60, 300);
+  EXPECT_GT(Follows(coarse, scene, dark), 0.9);
+  EXPECT_GT(Follows(coarse, scene, bright), 0.6);
+
+  std::vector<cv::Mat> grey;
+  for (const cv::Mat& b : brackets) grey.push_back(Grey(b));
+  Dib g = merge(grey, 8);
+  ASSERT_TRUE(g) << ipex_last_error();
+  EXPECT_EQ(BitCount(g.get()), 8);
+  cv::Mat average = cv::Mat::zeros(scene.size(), CV_32F);
+  for (const cv::Mat& b : grey) cv::accumulate(b, average);
+  average.convertTo(average, CV_8U, 1.0 / 3);
+  const cv::Mat merged = ImageOf(g.get());
+  EXPECT_LT(Psnr(merged, average), 30.0);
+  cv::Mat colour;
+  cv::cvtColor(merged, colour, cv::COLOR_GRAY2BGR);
+  EXPECT_GT(Follows(colour, scene, dark), 0.9);
 }
 
 // A bracket moved by a few pixels (a hand-held camera) is moved back before the merge; tiny brackets merge too.

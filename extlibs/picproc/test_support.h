@@ -99,14 +99,14 @@ inline cv::Mat RowsOf(void* dib) {
 }
 
 // A DIB of the image (top row first): 8 bits grey (CV_8UC1), 24 bits (CV_8UC3), or `bits` 30..48 with the
-// 8-bit samples scaled up (CV_8UC3 in).
+// 8-bit samples scaled up (CV_8UC3 in) or taken as they are (CV_16UC3 in).
 inline Dib DibOf(const cv::Mat& image, int bits = 0) {
   if (!bits) bits = image.channels() == 1 ? 8 : 24;
   Dib d = MakeDib(image.cols, image.rows, bits, bits == 8 ? 256 : 0);
   cv::Mat rows = RowsOf(d.get()), flipped;
   cv::flip(image, flipped, 0);
   if (bits > 24)
-    flipped.convertTo(rows, CV_16UC3, 1 << (bits / 3 - 8));
+    flipped.convertTo(rows, CV_16UC3, image.depth() == CV_16U ? 1 : 1 << (bits / 3 - 8));
   else
     flipped.copyTo(rows);
   return d;

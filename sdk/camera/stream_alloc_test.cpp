@@ -13,6 +13,8 @@
 #include "camera/camera_test_support.h"
 #include "testing/counting_new.h"
 
+// Counted only where operator new is ours: a sanitizer's build has no such test.
+#if BRIVO_COUNTING_NEW
 namespace brivo {
 namespace {
 
@@ -51,7 +53,6 @@ bool WaitUntil(const std::atomic<long>& v) {
 class StreamAllocation : public CameraFixture {};
 
 TEST_F(StreamAllocation, PushFramesAfterTheFirstAllocateNothing) {
-  if (!BRIVO_COUNTING_NEW) GTEST_SKIP() << "operator new is the sanitizer's";
   for (bool raw : {true, false}) {
     SCOPED_TRACE(raw ? "raw" : "processed");
     CameraHandle h(Build(MakeTestModel(0)));
@@ -65,7 +66,6 @@ TEST_F(StreamAllocation, PushFramesAfterTheFirstAllocateNothing) {
 }
 
 TEST_F(StreamAllocation, PullFramesAfterTheFirstAllocateNothing) {
-  if (!BRIVO_COUNTING_NEW) GTEST_SKIP() << "operator new is the sanitizer's";
   for (bool raw : {true, false}) {
     SCOPED_TRACE(raw ? "raw" : "processed");
     CameraHandle h(Build(MakeTestModel(0)));
@@ -93,3 +93,4 @@ TEST_F(StreamAllocation, PullFramesAfterTheFirstAllocateNothing) {
 
 }  // namespace
 }  // namespace brivo
+#endif  // BRIVO_COUNTING_NEW

@@ -24,11 +24,12 @@
 // Counting is for plain builds; the sanitizers bring their own operator new.
 #include "testing/counting_new.h"
 
+// Counted only where operator new is ours: a sanitizer's build has no such test.
+#if BRIVO_COUNTING_NEW
 namespace brivo {
 namespace {
 
 TEST(Allocation, SteadyFramesAllocateNothing) {
-  if (!BRIVO_COUNTING_NEW) GTEST_SKIP() << "operator new is the sanitizer's";
   const int w = 64;
   const int h = 48;
   std::vector<uint16_t> raw(size_t(w) * h, 300);
@@ -106,3 +107,4 @@ TEST(Allocation, SteadyFramesAllocateNothing) {
 
 }  // namespace
 }  // namespace brivo
+#endif  // BRIVO_COUNTING_NEW

@@ -11,6 +11,8 @@
 
 #include "testing/counting_new.h"
 
+// Counted only where operator new is ours: a sanitizer's build has no such test.
+#if BRIVO_COUNTING_NEW
 namespace brivo::chaintest {
 namespace {
 
@@ -68,7 +70,6 @@ long NewsForFrames(Rig& rig, int frames, bool yuv = false) {
 }
 
 TEST(ChainAllocation, FramesAfterTheFirstAllocateNothing) {
-  if (!BRIVO_COUNTING_NEW) GTEST_SKIP() << "operator new is the sanitizer's";
   InitLumaTables();
   InitYuvToRgbTables();
   struct Case {
@@ -105,3 +106,4 @@ TEST(ChainAllocation, FramesAfterTheFirstAllocateNothing) {
 
 }  // namespace
 }  // namespace brivo::chaintest
+#endif  // BRIVO_COUNTING_NEW

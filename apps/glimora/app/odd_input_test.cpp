@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QThread>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -45,6 +43,7 @@
 #include "shell/mainframe.h"
 #include "shell/progress.h"
 #include "shell/undo.h"
+#include "testing/pump.h"
 #include "view/scope_view.h"
 #include "view/view_ids.h"
 #include "view/view_module.h"
@@ -52,6 +51,8 @@
 #include "widgets/filedlg.h"
 #include "widgets/msgbox.h"
 #include "widgets/propsheet.h"
+
+using glimora_testing::PumpUntil;
 
 namespace {
 
@@ -115,18 +116,6 @@ class OddInput : public ::testing::Test {
     SetSheetAnswerer(nullptr);
   }
 
-  // Dispatches until `done` (a job's end), or gives up after a minute: a hang.
-  static bool pumpUntil(const std::function<bool()>& done) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-      if (t.elapsed() > 60000) return false;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-      MessageQueue::Instance().Pump();
-      QThread::msleep(1);
-    }
-    return true;
-  }
   // What the event loop does between two user actions: events, posted messages, deferred deletions.
   static void pump() {
     for (int i = 0; i < 3; ++i) {
@@ -187,7 +176,7 @@ class OddInput : public ::testing::Test {
     int asked = 0;
     SetModalAnswerer([&](CDialog& d) -> INT_PTR {
       // A job's progress runs until the job ends it.
-      if (dynamic_cast<CProgressDlg*>(&d) || dynamic_cast<compose::CEDFProgessDlg*>(&d)) return pumpUntil([&] { return d.Ended(); }) ? d.ResultCode() : IDABORT;
+      if (dynamic_cast<CProgressDlg*>(&d) || dynamic_cast<compose::CEDFProgessDlg*>(&d)) return PumpUntil([&] { return d.Ended(); }) ? d.ResultCode() : IDABORT;
       // The button as a person presses it (a disabled OK cannot be), so that the dialog's own OK or Cancel runs.
       int button = ++asked > 4 || !accept ? IDCANCEL : IDOK;
       if (button == IDOK && d.Control(IDOK) && !d.GetDlgItem(IDOK).IsWindowEnabled()) button = IDCANCEL;
@@ -309,18 +298,22 @@ std::string CaseName(const ::testing::TestParamInfo<ImageCase>& i) {
   return n;
 }
 
-class OddImage : public OddInput, public ::testing::WithParamInterface<ImageCase> {};
+class OddImage : public OddInput, public ::testing::WithParamInterface<ImageCase> {
+ protected:
+  void SweepCommands();
+};
+// Pictures as large as a camera's: the commands one at a time, not those over several images.
+class OddLargeImage : public OddImage {};
 
-TEST_P(OddImage, EveryImageCommandKeepsAValidImageAndItsHistory) {
+TEST_P(OddImage, EveryImageCommandKeepsAValidImageAndItsHistory) { SweepCommands(); }
+TEST_P(OddLargeImage, EveryImageCommandKeepsAValidImageAndItsHistory) { SweepCommands(); }
+
+void OddImage::SweepCommands() {
   ASSERT_GT(commands.size(), 30u);
   const ImageCase& c = GetParam();
   const PackedDib image = c.make();
   ASSERT_TRUE(image) << c.name;
   const bool large = size_t(image.width()) * size_t(image.height()) > 4000000;
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  // What a large picture shows is time and memory, which a sanitizer's build does not tell.
-  if (large) GTEST_SKIP() << "large pictures are swept in the plain build";
-#endif
   std::vector<std::string> faults;
   for (UINT id : commands) {
     // Cancel once more where a dialog came up (large pictures: OK only).
@@ -362,7 +355,6 @@ TEST_P(OddImage, EveryImageCommandKeepsAValidImageAndItsHistory) {
 TEST_P(OddImage, CommandsOverSeveralImagesKeepTheirSources) {
   const ImageCase& c = GetParam();
   const PackedDib image = c.make();
-  if (size_t(image.width()) * size_t(image.height()) > 4000000) GTEST_SKIP() << "small pictures only";
   using Job = std::function<void(const std::vector<CScopeView*>&)>;
   const std::vector<std::pair<const char*, Job>> jobs = {
       {"focus stacking", [](const auto& v) { compose::RunEdfSheet(*app, compose::EdfMode::kThumbnails, v); }},
@@ -396,7 +388,12 @@ TEST_P(OddImage, CommandsOverSeveralImagesKeepTheirSources) {
   EXPECT_TRUE(faults.empty()) << Lines(faults);
 }
 
-INSTANTIATE_TEST_SUITE_P(Large, OddImage, ::testing::ValuesIn(LargeImages()), CaseName);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// What a large picture shows is time and memory, which a sanitizer's build does not tell.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(OddLargeImage);
+#else
+INSTANTIATE_TEST_SUITE_P(Large, OddLargeImage, ::testing::ValuesIn(LargeImages()), CaseName);
+#endif
 INSTANTIATE_TEST_SUITE_P(Images, OddImage, ::testing::ValuesIn(OddImages()),
                          CaseName);
 

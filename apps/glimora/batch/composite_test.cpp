@@ -24,24 +24,16 @@
 #include "shell/app.h"
 #include "shell/headless_test_support.h"
 #include "shell/mainframe.h"
+#include "testing/pump.h"
 #include "view/scope_view.h"
 #include "view/view_ids.h"
 #include "view/view_module.h"
 #include "widgets/msgbox.h"
 
+using glimora_testing::PumpUntil;
+
 namespace batch {
 namespace {
-
-bool PumpUntil(const std::function<bool()>& done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-    MessageQueue::Instance().Pump();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
 TEST(BrowserComposite, ChannelsComeInTheOrderPickedFromOpenAndNewWindows) {
   ProfileStore::Instance().Clear();

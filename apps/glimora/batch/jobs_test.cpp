@@ -29,6 +29,7 @@
 #include "shell/libraries.h"
 #include "shell/mainframe.h"
 #include "shell/progress.h"
+#include "testing/pump.h"
 #include "view/scope_view.h"
 #include "view/thumbnail_view.h"
 #include "view/view_module.h"
@@ -36,19 +37,10 @@
 #include "widgets/msgbox.h"
 #include "widgets/propsheet.h"
 
+using glimora_testing::PumpUntil;
+
 namespace batch {
 namespace {
-
-bool pumpUntil(const std::function<bool()>& done, int ms = 60000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-    MessageQueue::Instance().Pump();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
 class BatchJobs : public ::testing::Test {
  protected:
@@ -82,13 +74,13 @@ class BatchJobs : public ::testing::Test {
     SetModalAnswerer([this, cancel](CDialog& d) {
       ++progressDialogs;
       if (cancel) d.OnCancel();
-      EXPECT_TRUE(pumpUntil([&] { return d.Ended(); }));
+      EXPECT_TRUE(PumpUntil([&] { return d.Ended(); }));
       return d.ResultCode();
     });
   }
   // Runs the posted messages (the job's end) and gives the image windows made since `before`.
   std::vector<CScopeView*> windowsAfter(size_t before) {
-    pumpUntil([] { return false; }, 50);
+    PumpUntil([] { return false; }, 50);
     std::vector<CScopeView*> out;
     const auto children = app.MainFrame()->Children();
     for (size_t i = before; i < children.size(); ++i)

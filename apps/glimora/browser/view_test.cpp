@@ -28,23 +28,15 @@
 #include "platform/message.h"
 #include "platform/shellops.h"
 #include "shell/ids.h"
+#include "testing/pump.h"
 #include "widgets/msgbox.h"
+
+using glimora_testing::PumpUntil;
 
 using namespace browse;
 using namespace bids;
 
 namespace {
-
-bool pumpUntil(const std::function<bool()>& done, int ms = 60000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-    MessageQueue::Instance().Pump();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
 struct BrowserFixture : ::testing::Test {
   QTemporaryDir dir;
@@ -94,11 +86,11 @@ struct BrowserFixture : ::testing::Test {
              std::all_of(view->Items().begin(), view->Items().end(), [](const ItemPtr& i) { return i->Done(); });
     };
     for (int round = 0; round < 100; ++round) {
-      ASSERT_TRUE(pumpUntil(listed));
+      ASSERT_TRUE(PumpUntil(listed));
       // The thread posts the end of its pass before it lets go of the list's lock.
       { std::lock_guard<std::mutex> l(TheModule().list.lock); }
       if (MessageQueue::Instance().Pending() == 0 && listed()) return;
-      ASSERT_TRUE(pumpUntil([] { return MessageQueue::Instance().Pending() == 0; }));
+      ASSERT_TRUE(PumpUntil([] { return MessageQueue::Instance().Pending() == 0; }));
     }
     FAIL() << "the list never settled";
   }
@@ -109,7 +101,7 @@ struct BrowserFixture : ::testing::Test {
   }
   void rescan() {
     view->Rescan();
-    ASSERT_TRUE(pumpUntil([this] { return !view->Checking(); }));
+    ASSERT_TRUE(PumpUntil([this] { return !view->Checking(); }));
     waitListed();
   }
   std::vector<std::string> names() const {
@@ -260,10 +252,10 @@ TEST_F(BrowserFixture, FilesAddedOrRemovedOutsideShowByThemselves) {
   ASSERT_EQ(names(), (std::vector<std::string>{"1.png", "2.png"}));
   view->KillTimer(kTimerRescan);
   picture(a + "3.png", 30, 30);
-  EXPECT_TRUE(pumpUntil([this] { return view->Items().size() == 3; }, 8000)) << "the added file did not show";
+  EXPECT_TRUE(PumpUntil([this] { return view->Items().size() == 3; }, 8000)) << "the added file did not show";
   waitListed();
   ::unlink((a + "1.png").c_str());
-  EXPECT_TRUE(pumpUntil([this] { return view->Items().size() == 2; }, 8000)) << "the removed file did not go";
+  EXPECT_TRUE(PumpUntil([this] { return view->Items().size() == 2; }, 8000)) << "the removed file did not go";
   waitListed();
   EXPECT_EQ(names(), (std::vector<std::string>{"2.png", "3.png"}));
 }
@@ -352,7 +344,7 @@ TEST_F(BrowserFixture, BrowserViewPerformsDropsAfterTheDropCall) {
   // The drop's block as the drop target posts it, handled as message 1135 with the effect.
   auto drop = [&](std::vector<std::string> paths, int effect) {
     view->PostMessage(kMsgPerformDrop, 0, effect, MakePayload(DroppedFiles{a, std::move(paths)}));
-    pumpUntil([] { return MessageQueue::Instance().Pending() == 0; });
+    PumpUntil([] { return MessageQueue::Instance().Pending() == 0; });
   };
   drop({b + "d.png"}, 1);
   EXPECT_TRUE(exists(a + "d.png"));

@@ -181,10 +181,18 @@ TEST(EdfSheet, ReturnWalksEveryPageAndFinishesOnTheLast) {
   }
 }
 
-// The bytes the C heap has handed out now: a result image of 12 MB shows as a step.
+// The bytes the C heap has handed out now: a result image of 12 MB shows as a step. Under a sanitizer the heap
+// is the sanitizer's, which mallinfo2 does not see.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();  // the sanitizer runtime's count
+#endif
 size_t HeapBytes() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
   const struct mallinfo2 m = mallinfo2();
   return m.uordblks + m.hblkhd;
+#endif
 }
 
 // A result image the callback handed out comes back to the heap however the job ends: an engine error

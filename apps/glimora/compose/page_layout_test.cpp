@@ -187,7 +187,7 @@ TEST(PageLayoutSheet, ApplyOpensEveryPageAndThePagePrintsToPdf) {
   printer.setResolution(100);
   ASSERT_TRUE(PrintView(*all[before], printer));
   const QString tool = QStandardPaths::findExecutable("pdftoppm");
-  if (tool.isEmpty()) GTEST_SKIP() << "pdftoppm is not installed";
+  ASSERT_FALSE(tool.isEmpty()) << "pdftoppm (poppler-utils) is missing";
   QProcess run;
   run.start(tool, {"-png", "-r", "50", "-singlefile", pdf, Out("page_layout_page1_pdf")});
   ASSERT_TRUE(run.waitForFinished(60000));

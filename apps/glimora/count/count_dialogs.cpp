@@ -11,7 +11,7 @@
 #include <cstdlib>
 
 #include "count/count_ids.h"
-#include "count/workbook.h"
+#include "workbook/workbook.h"
 #include "i18n/i18n.h"
 #include "platform/winapp.h"
 #include "shell/app.h"

@@ -29,26 +29,18 @@
 #include "shell/mainframe.h"
 #include "shell/progress.h"
 #include "shell/undo.h"
+#include "testing/pump.h"
 #include "view/scope_view.h"
 #include "view/view_module.h"
 #include "widgets/dialog.h"
 #include "widgets/msgbox.h"
 
+using glimora_testing::PumpUntil;
+
 namespace count {
 namespace {
 
 using namespace cids;
-
-// Dispatches messages until the condition holds (at most five seconds).
-bool pumpUntil(const std::function<bool()>& done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!done() && std::chrono::steady_clock::now() < end) {
-    QCoreApplication::processEvents();
-    MessageQueue::Instance().Pump();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return done();
-}
 
 // The library, with its segmentation held while the gate is closed; it tells from which thread it was called.
 class HeldLibrary final : public ISegmLibrary {
@@ -134,7 +126,7 @@ class CountCommands : public ::testing::Test {
     SetModalAnswerer([this, other](CDialog& d) -> INT_PTR {
       if (auto* p = dynamic_cast<CProgressDlg*>(&d)) {
         if (progress) return progress(*p);
-        EXPECT_TRUE(pumpUntil([&] { return p->Ended(); }));
+        EXPECT_TRUE(PumpUntil([&] { return p->Ended(); }));
         return p->ResultCode();
       }
       return other ? other(d) : d.ResultCode();
@@ -197,10 +189,10 @@ TEST_F(CountCommands, ACountRunsOffTheWindowsThreadAndCancelLeavesTheImage) {
   held.Close();
   bool answeredMeanwhile = false;
   progress = [&](CProgressDlg& dlg) {
-    EXPECT_TRUE(pumpUntil([&] { return held.waiting.load() == 1; }));
+    EXPECT_TRUE(PumpUntil([&] { return held.waiting.load() == 1; }));
     EXPECT_NE(held.Thread(), std::this_thread::get_id());
     QTimer::singleShot(0, [&] { answeredMeanwhile = true; });
-    EXPECT_TRUE(pumpUntil([&] { return answeredMeanwhile; }));
+    EXPECT_TRUE(PumpUntil([&] { return answeredMeanwhile; }));
     QTimer::singleShot(20, [&] { held.Open(); });
     dlg.OnCancel();
     return dlg.ResultCode();

@@ -17,7 +17,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "count/workbook.h"
+#include "workbook/workbook.h"
 #include "i18n/i18n.h"
 #include "image/dib_convert.h"
 #include "platform/d2d.h"

@@ -154,9 +154,7 @@ void RegisterDatabaseArea(CScopeApp& app) {
       c.ReportProgress(101);
     });
     CScopeApp* running = theApp();
-    CProgressDlg dlg(job, running ? running->MainFrame() : nullptr);
-    dlg.DoModal();
-    job->Join();
+    RunWithProgress(job, running ? running->MainFrame() : nullptr);
     if (!ran) steps();  // the dialog could not be made: the steps still run, here
   });
   DbSession& s = DbSession::Instance();

@@ -33,11 +33,14 @@
 #include "shell/mainframe.h"
 #include "shell/progress.h"
 #include "shell/undo.h"
+#include "testing/pump.h"
 #include "view/scope_view.h"
 #include "view/view_module.h"
 #include "widgets/dialog.h"
 #include "widgets/msgbox.h"
 #include "widgets/resource.h"
+
+using glimora_testing::PumpUntil;
 
 using namespace fids;
 using namespace filters;
@@ -117,17 +120,6 @@ class RecordingLibrary final : public IFilterLibrary {
   std::thread::id lastThread_;
 };
 
-// Dispatches messages until the condition holds (at most five seconds).
-bool pumpUntil(const std::function<bool()>& done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!done() && std::chrono::steady_clock::now() < end) {
-    QCoreApplication::processEvents();
-    MessageQueue::Instance().Pump();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return done();
-}
-
 class Filters : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -164,7 +156,7 @@ class Filters : public ::testing::Test {
     SetModalAnswerer([&](CDialog& d) {
       if (auto* p = dynamic_cast<CProgressDlg*>(&d)) {
         if (progress) return progress(*p);
-        EXPECT_TRUE(pumpUntil([&] { return p->Ended(); }));
+        EXPECT_TRUE(PumpUntil([&] { return p->Ended(); }));
         return p->ResultCode();
       }
       asked = true;
@@ -176,7 +168,7 @@ class Filters : public ::testing::Test {
   }
   void oneShot(CScopeView* v, UINT id) { command(v, id, [](CFilterDlg& d) { return d.ResultCode(); }); }
   // The preview asked for has come back (and is shown over the view's image).
-  static void waitPreview(CFilterDlg& d) { EXPECT_TRUE(pumpUntil([&] { return !d.PreviewPending(); })); }
+  static void waitPreview(CFilterDlg& d) { EXPECT_TRUE(PumpUntil([&] { return !d.PreviewPending(); })); }
   static QSlider* slider(CFilterDlg& d, int id) { return d.ControlAs<QSlider>(id); }
   // The mouse moved the slider and let it go.
   static void release(CFilterDlg& d, int id, int position) {
@@ -328,11 +320,11 @@ TEST_F(Filters, AFilterRunsOffTheWindowsThreadAndCancelLeavesTheImage) {
   const std::vector<uint8_t> before(DibBits(v->Image()), DibBits(v->Image()) + DibStride(v->Image()) * 8);
   bool answeredMeanwhile = false;
   progress = [&](CProgressDlg& p) {
-    EXPECT_TRUE(pumpUntil([&] { return library.waiting.load() == 1; }));
+    EXPECT_TRUE(PumpUntil([&] { return library.waiting.load() == 1; }));
     EXPECT_NE(library.Thread(), std::this_thread::get_id());
     // The window's thread is free: a timer fires while the filter is held.
     QTimer::singleShot(0, [&] { answeredMeanwhile = true; });
-    EXPECT_TRUE(pumpUntil([&] { return answeredMeanwhile; }));
+    EXPECT_TRUE(PumpUntil([&] { return answeredMeanwhile; }));
     EXPECT_FALSE(p.Ended());
     QTimer::singleShot(20, [&] { library.Open(); });  // the filter ends while Cancel waits
     p.OnCancel();

@@ -127,20 +127,29 @@ void PreviewRunner::run() {
   }
 }
 
+namespace {
+
+// The runners let go while their last preview still ran; ended when they are idle, the rest at exit.
+std::vector<std::unique_ptr<PreviewRunner>>& retired() {
+  static std::vector<std::unique_ptr<PreviewRunner>> r;
+  return r;
+}
+
+void sweepRetired() {
+  auto& r = retired();
+  r.erase(std::remove_if(r.begin(), r.end(), [](const std::unique_ptr<PreviewRunner>& p) { return p->Idle(); }), r.end());
+  if (!r.empty()) QTimer::singleShot(20, [] { sweepRetired(); });
+}
+
+}  // namespace
+
 void RetirePreviewRunner(std::unique_ptr<PreviewRunner> runner) {
   if (!runner) return;
   runner->Forget();
   if (runner->Idle()) return;  // ended here, at once
-  // Looked at again on the window's thread until its last preview has ended.
-  auto* r = runner.release();
-  auto* timer = new QTimer;
-  timer->setInterval(20);
-  QObject::connect(timer, &QTimer::timeout, timer, [r, timer] {
-    if (!r->Idle()) return;
-    delete r;
-    timer->deleteLater();
-  });
-  timer->start();
+  const bool sweeping = !retired().empty();
+  retired().push_back(std::move(runner));
+  if (!sweeping) QTimer::singleShot(20, [] { sweepRetired(); });
 }
 
 }  // namespace filters

@@ -5,26 +5,10 @@
 #include <limits>
 #include "picfile/dib_layout.h"
 
-namespace {
-
-uint32_t colourEntriesFor(uint16_t bits, uint32_t clrUsed) {
-  if (clrUsed) return clrUsed & 0xFFFFu;
-  return bits == 1 ? 2u : bits == 4 ? 16u : bits == 8 ? 256u : 0u;
-}
-
-bool knownBitCount(uint16_t b) {
-  switch (b) {
-    case 1: case 4: case 8: case 16: case 24: case 32: case 30: case 36: case 42: case 48: return true;
-    default: return false;
-  }
-}
-
-}  // namespace
-
 uint16_t DibColorCount(const void* dib) {
   if (!dib) return 0;
   const auto* h = DibHeader(dib);
-  return static_cast<uint16_t>(colourEntriesFor(h->biBitCount, h->biClrUsed));
+  return static_cast<uint16_t>(dib_layout::Colours(h->biBitCount, h->biClrUsed));
 }
 
 uint32_t DibStride(const void* dib) {
@@ -66,19 +50,9 @@ int DibIsColor(const void* dib) {
   return 0;
 }
 
-bool DibIsGrey8(const void* dib) {
-  if (!dib || DibHeader(dib)->biBitCount != 8 || DibColorCount(dib) != 256) return false;
-  const RGBQUAD* c = DibColors(dib);
-  for (int i = 0; i < 256; ++i)
-    if (c[i].rgbBlue != i || c[i].rgbGreen != i || c[i].rgbRed != i) return false;
-  return true;
-}
+bool DibIsGrey8(const void* dib) { return dib && dib_layout::IsGrey8(dib); }
 
-bool DibIsHighBitRgb(const void* dib) {
-  if (!dib) return false;
-  const uint16_t b = DibHeader(dib)->biBitCount;
-  return b == 30 || b == 36 || b == 42 || b == 48;
-}
+bool DibIsHighBitRgb(const void* dib) { return dib && dib_layout::DeepBits(DibHeader(dib)->biBitCount); }
 
 std::optional<Palette> DibCreatePalette(const void* dib) {
   if (!dib) return std::nullopt;
@@ -90,26 +64,6 @@ std::optional<Palette> DibCreatePalette(const void* dib) {
   const size_t n = std::min<size_t>(DibColorCount(dib), p.entries.size());
   for (size_t i = 0; i < n; ++i) p.entries[i] = RGBQUAD{c[i].rgbBlue, c[i].rgbGreen, c[i].rgbRed, 0};
   return p;
-}
-
-bool DibIsValid(const void* dib, size_t blockSize) {
-  if (!dib || blockSize < sizeof(BITMAPINFOHEADER)) return false;
-  BITMAPINFOHEADER h;
-  std::memcpy(&h, dib, sizeof h);  // the block need not be aligned
-  if (h.biSize != 40 || h.biWidth <= 0 || h.biHeight <= 0 || h.biPlanes != 1 || h.biCompression != BI_RGB ||
-      !knownBitCount(h.biBitCount))
-    return false;
-  // Colour tables: the count is the low half of biClrUsed everywhere, so a high half would make two readers
-  // disagree; indexed images have at most as many entries as their pixels can name, others an optional
-  // table of at most 256.
-  const uint32_t maxColours = h.biBitCount == 1 ? 2u : h.biBitCount == 4 ? 16u : 256u;
-  if (h.biClrUsed > maxColours) return false;
-  // The stride formula is 32-bit: widths whose row would overflow it are refused.
-  if (static_cast<uint64_t>(h.biWidth) * 48u + 31u > std::numeric_limits<uint32_t>::max()) return false;
-  const uint64_t pixels = uint64_t{DibStride(&h)} * static_cast<uint64_t>(h.biHeight);
-  if (pixels > kDibMaxPixelBytes) return false;
-  const uint64_t content = 40ull + 4ull * colourEntriesFor(h.biBitCount, h.biClrUsed) + pixels;
-  return content <= blockSize;
 }
 
 void PackedDib::Free::operator()(void* p) const { std::free(p); }
@@ -124,7 +78,7 @@ PackedDib PackedDib::Adopt(void* block, size_t size) {
 PackedDib PackedDib::Adopt(void* block) { return Adopt(block, 0); }
 
 PackedDib PackedDib::Create(int width, int height, int bitCount, uint32_t colours) {
-  if (width <= 0 || height <= 0 || !knownBitCount(static_cast<uint16_t>(bitCount))) return {};
+  if (width <= 0 || height <= 0 || !dib_layout::KnownBits(static_cast<uint32_t>(bitCount))) return {};
   BITMAPINFOHEADER h{};
   h.biSize = 40;
   h.biWidth = width;
@@ -136,7 +90,7 @@ PackedDib PackedDib::Create(int width, int height, int bitCount, uint32_t colour
   if (static_cast<uint64_t>(width) * 48u + 31u > std::numeric_limits<uint32_t>::max()) return {};
   const uint64_t stride = DibStride(&h);
   const uint64_t pixels = stride * static_cast<uint64_t>(height);
-  const uint64_t entries = colourEntriesFor(h.biBitCount, colours);
+  const uint64_t entries = dib_layout::Colours(h.biBitCount, colours);
   const uint64_t total = 40 + 4 * entries + pixels;
   if (pixels > kDibMaxPixelBytes) return {};
   h.biSizeImage = static_cast<DWORD>(pixels);

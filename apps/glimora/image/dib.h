@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "picfile/dib_layout.h"
 #include "platform/win32.h"
 
 #pragma pack(push, 1)
@@ -56,9 +57,8 @@ size_t DibContentSize(const void* dib);
 // The bytes of a block the application made: every block it allocates (PackedDib, the engine, the readers)
 // holds exactly its content, so this is the content size; the heap's own block-size query is never asked.
 size_t DibBlockSize(const void* dib);
-// The largest pixel array (stride × height) a DIB may have: its size then fits biSizeImage and every
-// offset into it a signed 32-bit integer.
-constexpr uint64_t kDibMaxPixelBytes = 0x7FFFFFFFull - 40 - 1024;
+// The largest pixel array (stride × height) a DIB may have (dib_layout::kMaxPixelBytes).
+constexpr uint64_t kDibMaxPixelBytes = dib_layout::kMaxPixelBytes;
 inline const BITMAPINFOHEADER* DibHeader(const void* dib) { return static_cast<const BITMAPINFOHEADER*>(dib); }
 inline BITMAPINFOHEADER* DibHeader(void* dib) { return static_cast<BITMAPINFOHEADER*>(dib); }
 
@@ -76,14 +76,9 @@ struct Palette {
 };
 std::optional<Palette> DibCreatePalette(const void* dib);
 
-// Whether a block of blockSize bytes holds a DIB the application can work on: the 40-byte header, width
-// and height above 0 (bottom-up rows), one plane, no compression, a known bit count, a colour count of at
-// most 256 entries (at most 2, 16 for 1 and 4 bits) with the high half of biClrUsed 0, a row whose stride
-// fits 32 bits, a pixel array of at most kDibMaxPixelBytes, and header + table + rows inside the block, all
-// in 64-bit arithmetic. Every DIB that enters from outside (files, the clipboard, drops, stored blobs, the
-// capture library) passes this once before anything reads it; every operation may then trust its header.
-// Reads only the first 40 bytes, and those only when the block holds them.
-bool DibIsValid(const void* dib, size_t blockSize);
+// Whether a block of blockSize bytes holds a DIB the application can work on: the one check of every DIB that
+// enters from outside (files, the clipboard, drops, stored blobs, the capture library), dib_layout::IsValid.
+inline bool DibIsValid(const void* dib, size_t blockSize) { return dib_layout::IsValid(dib, blockSize); }
 
 // An owned block that knows its size. It is a plain malloc block, so it can be released to code that frees it
 // with free().

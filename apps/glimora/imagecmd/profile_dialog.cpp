@@ -10,7 +10,7 @@
 
 #include <cstdio>
 
-#include "count/workbook.h"
+#include "workbook/workbook.h"
 #include "i18n/i18n.h"
 #include "image/dib_convert.h"
 #include "image/imagefile.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "count/workbook.h"
+#include "workbook/workbook.h"
 
 namespace imagecmd {
 

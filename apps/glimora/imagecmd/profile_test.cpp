@@ -5,7 +5,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "count/workbook.h"
+#include "workbook/workbook.h"
 #include "i18n/i18n.h"
 #include "imagecmd/imagecmd_ids.h"
 #include "imagecmd/profile_dialog.h"
@@ -96,7 +96,6 @@ TEST(ProfileExports, TextColumnsAndTheWorkbookReadBack) {
                        "for r in ws.iter_rows(min_row=1, max_row=2, max_col=4, values_only=True): print(*[int(v) for v in r])\n",
                        path});
   ASSERT_TRUE(py.waitForFinished(60000));
-  if (py.exitCode() != 0 && QString(py.readAllStandardError()).contains("No module named")) GTEST_SKIP() << "no openpyxl here";
   const QStringList lines = QString(py.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 3) << py.readAllStandardError().toStdString();
   EXPECT_TRUE(lines[0].startsWith("1 ")) << lines[0].toStdString();

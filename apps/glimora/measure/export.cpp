@@ -1,7 +1,5 @@
 #include "measure/export.h"
 
-#include <xlsxwriter.h>
-
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -17,6 +15,7 @@
 #include "safefile/safefile.h"
 #include "widgets/filedlg.h"
 #include "widgets/msgbox.h"
+#include "workbook/workbook.h"
 
 namespace {
 
@@ -74,13 +73,6 @@ bool IsAngleColumn(int t) {
 
 std::string Encode(WStringView text, bool utf8) { return utf8 ? WToUtf8(text) : WToNarrow(text); }
 
-bool WriteBytes(const std::string& path, const std::string& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && written;
-}
-
 // The file an export goes to, chosen in the save dialog (overwriting asks first); none when cancelled.
 std::optional<std::string> AskExportFile(const char16_t* filter, const char16_t* extension) {
   FileDialogRequest req;
@@ -92,18 +84,21 @@ std::optional<std::string> AskExportFile(const char16_t* filter, const char16_t*
   return WToUtf8(*path);
 }
 
-// Writes the chosen file; a failure says which file could not be saved. With open, the desktop's program
-// for the file's type shows it, and when there is none the user is told where the file is.
-bool FinishExport(const std::string& path, const std::function<bool(const std::string&)>& write, bool open) {
-  // The writer writes the temporary file by its name; a failed export keeps the file it would have replaced.
-  safefile::Replacement file(path);
-  if (!file.Started() || !write(file.TemporaryPath()) || !file.Commit()) {
+// Saves the chosen file (a failed save keeps the file it would have replaced); a failure says which file could
+// not be saved. With open, the desktop's program for the file's type shows it, and when there is none the user
+// is told where the file is.
+bool FinishExport(const std::string& path, const std::function<bool(const std::string&)>& save, bool open) {
+  if (!save(path)) {
     AfxMessageBox(Format(u"%s: %s", Tr("ids_errsavefile"), Utf8ToW(path)), MB_OK | MB_ICONWARNING);
     return false;
   }
   if (open && !ShellOps().Open(Utf8ToW(path)))
     AfxMessageBox(Format(u"%s\n%s", Tr("ids_exportnoprogram"), Utf8ToW(path)), MB_OK | MB_ICONINFORMATION);
   return true;
+}
+
+bool FinishExport(const std::string& path, const std::string& bytes, bool open) {
+  return FinishExport(path, [&](const std::string& p) { return bool(safefile::WriteFile(p, bytes)); }, open);
 }
 
 constexpr const char16_t* kCsvFilter = u"CSV File (*.csv)|*.csv|All Files (*.*)|*.*||";
@@ -196,9 +191,12 @@ WString ExportSegments(const Shape& s) {
 
 namespace {
 TableRowSource g_tableRows;
+ExportPreparer g_prepare;
+bool prepared(const CMeasureManager& m) { return !g_prepare || g_prepare(m); }
 }  // namespace
 
 void SetTableRowSource(TableRowSource source) { g_tableRows = std::move(source); }
+void SetExportPreparer(ExportPreparer preparer) { g_prepare = std::move(preparer); }
 
 void GetExportRows(const CLayer& layer, std::vector<ExportRow>& out) {
   if (g_tableRows) return g_tableRows(layer, out);
@@ -324,11 +322,11 @@ std::string CsvExportText(const CMeasureManager& m, bool utf8) {
 }
 
 void ExportCsv(CMeasureManager* m) {
-  if (!m) return;
+  if (!m || !prepared(*m)) return;
   const std::string text = CsvExportText(*m, Settings().csvUtf8);
   if (text.empty()) return;
   if (const auto path = AskExportFile(kCsvFilter, u"csv"))
-    FinishExport(*path, [&](const std::string& p) { return WriteBytes(p, text); }, false);
+    FinishExport(*path, text, false);
 }
 
 WString EscapeHtml(WStringView text) {
@@ -387,11 +385,11 @@ std::string HtmlExportText(const CMeasureManager& m) {
 }
 
 std::string ExportHtml(CMeasureManager* m) {
-  if (!m) return {};
+  if (!m || !prepared(*m)) return {};
   const auto path = AskExportFile(u"HTML File (*.html)|*.html|All Files (*.*)|*.*||", u"html");
   if (!path) return {};
   const std::string text = HtmlExportText(*m);
-  return FinishExport(*path, [&](const std::string& p) { return WriteBytes(p, text); }, true) ? *path : std::string();
+  return FinishExport(*path, text, true) ? *path : std::string();
 }
 
 std::string ExcelColumnName(int h) {
@@ -416,30 +414,27 @@ bool WriteExcelWorkbook(const std::string& path, const std::vector<ExportTable>&
   std::vector<int> written;  // column 0, the ordinal, is not exported to Excel
   for (int i = 1; i < 128; ++i)
     if (cols.Written(i)) written.push_back(i);
-  lxw_workbook* wb = workbook_new(path.c_str());
-  if (!wb) return false;
-  lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
+  workbook::Workbook book;
   std::vector<size_t> widths(written.size(), 8);
   const bool calibrated = !tables.empty() && tables.front().calibrated;
   for (size_t h = 0; h < written.size(); ++h) {
     const WString header = ExportHeader(cols.columns[written[h]], calibrated);
-    worksheet_write_string(ws, 0, static_cast<lxw_col_t>(h), WToUtf8(header).c_str(), nullptr);
+    book.Text(0, static_cast<uint16_t>(h), header);
     widths[h] = std::max(widths[h], header.size());
   }
-  lxw_row_t row = 1;
+  uint32_t row = 1;
   for (const ExportRow& r : all) {
     for (size_t h = 0; h < written.size(); ++h) {
       const WString& t = r.cells[written[h]];
       if (t.empty()) continue;
-      worksheet_write_string(ws, row, static_cast<lxw_col_t>(h), WToUtf8(t).c_str(), nullptr);
+      book.Text(row, static_cast<uint16_t>(h), t);
       widths[h] = std::max(widths[h], t.size());
     }
     if (!r.segments.empty()) {
       size_t k = 0, start = 0;
       while (start <= r.segments.size()) {
         const size_t end = std::min(r.segments.find(u';', start), r.segments.size());
-        const WString v = r.segments.substr(start, end - start);
-        worksheet_write_string(ws, row, static_cast<lxw_col_t>(written.size() + k), WToUtf8(v).c_str(), nullptr);
+        book.Text(row, static_cast<uint16_t>(written.size() + k), r.segments.substr(start, end - start));
         ++k;
         start = end + 1;
       }
@@ -447,13 +442,13 @@ bool WriteExcelWorkbook(const std::string& path, const std::vector<ExportTable>&
     ++row;
   }
   for (size_t h = 0; h < written.size(); ++h)
-    worksheet_set_column(ws, static_cast<lxw_col_t>(h), static_cast<lxw_col_t>(h),
-                         static_cast<double>(widths[h]) + 2, nullptr);
-  return workbook_close(wb) == LXW_NO_ERROR;
+    book.ColumnWidth(static_cast<uint16_t>(h), static_cast<double>(widths[h]) + 2);
+  std::string why;
+  return book.Save(Utf8ToW(path), why);
 }
 
 std::string ExportLayerToExcel(CMeasureManager* m) {
-  if (!m || !m->currentLayer || m->currentLayer->objects.empty()) return {};
+  if (!m || !m->currentLayer || m->currentLayer->objects.empty() || !prepared(*m)) return {};
   ExportTable t;
   GetExportRows(*m->currentLayer, t.rows);
   t.calibrated = Calibrated(*m);
@@ -490,12 +485,11 @@ WString SegmentValuesText(const Shape& s, bool lengths) {
 bool WriteSegmentWorkbook(const std::string& path, const Shape& s, bool lengths) {
   const std::vector<WString> values = SegmentValues(s, lengths);
   if (std::all_of(values.begin(), values.end(), [](const WString& v) { return v.empty(); })) return false;
-  lxw_workbook* wb = workbook_new(path.c_str());
-  if (!wb) return false;
-  lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
+  workbook::Workbook book;
   for (size_t i = 0; i < values.size(); ++i)
-    if (!values[i].empty()) worksheet_write_string(ws, static_cast<lxw_row_t>(i), 0, WToUtf8(values[i]).c_str(), nullptr);
-  return workbook_close(wb) == LXW_NO_ERROR;
+    if (!values[i].empty()) book.Text(static_cast<uint32_t>(i), 0, values[i]);
+  std::string why;
+  return book.Save(Utf8ToW(path), why);
 }
 
 void ExportSegmentValues(const Shape& s, bool lengths, int mode) {
@@ -513,5 +507,5 @@ void ExportSegmentValues(const Shape& s, bool lengths, int mode) {
   }
   const std::string narrow = WToNarrow(text);
   if (const auto path = AskExportFile(kCsvFilter, u"csv"))
-    FinishExport(*path, [&](const std::string& p) { return WriteBytes(p, narrow); }, false);
+    FinishExport(*path, narrow, false);
 }

@@ -38,6 +38,10 @@ WString ExportSegments(const Shape& s);
 // The rows of a layer as the measurement table shows them (object rows, rows of user-defined objects, the
 // statistics rows of the row types); the table installs the source. Without it: one row per listed object,
 // then the six statistics rows when there are object rows.
+// Called by the table exports before a file is asked for, with the manager whose layers they write; false (the
+// user cancelled) ends the export. The table sets it: the values its rows lack are made first.
+using ExportPreparer = std::function<bool(const CMeasureManager&)>;
+void SetExportPreparer(ExportPreparer preparer);
 using TableRowSource = std::function<void(const CLayer&, std::vector<ExportRow>&)>;
 void SetTableRowSource(TableRowSource source);
 void GetExportRows(const CLayer& layer, std::vector<ExportRow>& out);

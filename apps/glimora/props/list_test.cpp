@@ -11,6 +11,7 @@
 #include "props/list.h"
 #include "table/config.h"
 #include "table/layout.h"
+#include "table/lua.h"
 
 using namespace props;
 using GItem = grid::PropertyItem;
@@ -444,11 +445,13 @@ TEST_F(PropertyListTest, AUserDefinedObjectShowsTheLuaValuesOfItsTypeAndTakesThe
   EXPECT_EQ(Named(kGeometry, table::BuiltinColumnTitle(9))->Text(), u"2.00");
   EXPECT_FALSE(live->valueCache.empty());  // the list finds the values computed
 
-  // Kept values come from the cache; a change computes them again.
-  table::Config().luaobjs[0].code = "function main(o) return 7 end";
+  // Kept values come from the cache until the object or the script changes.
+  const uint64_t runs = table::LuaScriptsRun();
   list.UpdateObject(true);
   EXPECT_EQ(Named(kGeometry, u"Span")->Text(), u"30.00");
-  list.UpdateObject(false);
+  EXPECT_EQ(table::LuaScriptsRun(), runs);
+  table::Config().luaobjs[0].code = "function main(o) return 7 end";
+  list.UpdateObject(true);
   EXPECT_EQ(Named(kGeometry, u"Span")->Text(), u"7.00");
   table::Config() = table::TableConfiguration{};
 }

@@ -32,11 +32,14 @@
 #include "shell/ids.h"
 #include "shell/mainframe.h"
 #include "shell/progress.h"
+#include "testing/pump.h"
 #include "view/scope_view.h"
 #include "view/thumbnail_view.h"
 #include "view/view_module.h"
 #include "widgets/msgbox.h"
 #include "widgets/resource.h"
+
+using glimora_testing::PumpUntil;
 
 namespace report {
 namespace {
@@ -335,23 +338,14 @@ TEST_F(ReportCommands, AReportIsFilledOffTheWindowsThreadAndCancelLeavesNothing)
     running = true;
     while (!cancel.Cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   };
-  auto pumpUntil = [](const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done() && std::chrono::steady_clock::now() < end) {
-      QCoreApplication::processEvents();
-      MessageQueue::Instance().Pump();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-  };
   bool shown = false, handled = false;
   SetModalAnswerer([&](CDialog& d) -> INT_PTR {
     auto* progress = dynamic_cast<CProgressDlg*>(&d);
     if (!progress) return IDCANCEL;
     shown = true;
-    EXPECT_TRUE(pumpUntil([&] { return running.load(); }));
+    EXPECT_TRUE(PumpUntil([&] { return running.load(); }));
     QTimer::singleShot(0, app.MainFrame(), [&] { handled = true; });
-    EXPECT_TRUE(pumpUntil([&] { return handled; }));
+    EXPECT_TRUE(PumpUntil([&] { return handled; }));
     progress->OnCancel();
     return progress->ResultCode();
   });

@@ -11,19 +11,11 @@
 
 #include "platform/message.h"
 #include "shell/resources.h"
+#include "testing/pump.h"
+
+using glimora_testing::PumpUntil;
 
 namespace {
-
-// Dispatches messages until the condition holds (at most two seconds).
-bool pumpUntil(const std::function<bool()>& done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (!done() && std::chrono::steady_clock::now() < end) {
-    QCoreApplication::processEvents();
-    MessageQueue::Instance().Pump();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return done();
-}
 
 struct Answerer {
   explicit Answerer(ModalAnswerer a) { SetModalAnswerer(std::move(a)); }
@@ -47,7 +39,7 @@ TEST(ProgressDialog, ReportsMoveTheBarAndCancelWaitsForTheWorker) {
   Answerer a([&](CDialog& d) {
     auto& p = static_cast<CProgressDlg&>(d);
     EXPECT_EQ(job->progressWindow.load(), p.m_hWnd);
-    EXPECT_TRUE(pumpUntil([&] { return p.Position() == 40; }));
+    EXPECT_TRUE(PumpUntil([&] { return p.Position() == 40; }));
     p.OnCancel();
     EXPECT_TRUE(sawCancel.load());  // the worker had ended when Cancel returned
     p.OnCancel();                   // handled once
@@ -67,7 +59,7 @@ TEST(ProgressDialog, AReportAboveOneHundredEndsItWithoutCancelling) {
     j.ReportProgress(101);
   });
   Answerer a([&](CDialog& d) {
-    EXPECT_TRUE(pumpUntil([&] { return d.Ended(); }));
+    EXPECT_TRUE(PumpUntil([&] { return d.Ended(); }));
     return d.ResultCode();
   });
   {

@@ -1,9 +1,12 @@
 #include "table/listmodel.h"
 
+#include <QPointer>
+
 #include <algorithm>
 
 #include "measure/manager.h"
 #include "measure/shape.h"
+#include "platform/codepage.h"
 #include "platform/wstr.h"
 #include "table/defaults.h"
 
@@ -18,9 +21,56 @@ const CLayer* CurrentLayer() {
 
 }  // namespace
 
+namespace {
+// The model whose cells ask for Lua values (the newest).
+MeasureListModel* g_asking = nullptr;
+}  // namespace
+
 MeasureListModel::MeasureListModel(QObject* parent) : QAbstractTableModel(parent) {
   InitColumns();
   Rebuild();
+  g_asking = this;
+  SetLuaValueRequester([this](const LuaValueTask& t) { requestLuaValue(t); });
+}
+
+MeasureListModel::~MeasureListModel() {
+  if (g_asking == this) {
+    g_asking = nullptr;
+    SetLuaValueRequester(nullptr);
+  }
+}
+
+void MeasureListModel::requestLuaValue(const LuaValueTask& t) {
+  if (!t.lua) return;
+  const void* owner = t.object ? static_cast<const void*>(t.object) : static_cast<const void*>(t.group);
+  if (!asked_.insert({owner, LuaValueName(t)}).second) return;  // on its way already
+  const uint64_t token = ++nextToken_;
+  MarkLuaValueAsked(t, token);
+  std::shared_ptr<const LuaObjectsSnapshot> objects = SnapshotFor(t, &rows_);
+  LuaValueTask task = t;
+  task.lua = nullptr;  // the record may change meanwhile: its copy goes with the run
+  QPointer<MeasureListModel> self(this);
+  LuaColumnRuns::Instance().Submit(std::move(objects), t.lua->code, [self, task, token, lua = *t.lua](const LuaRunDone& d) {
+    if (self) self->luaValueCame(task, token, lua, d);
+  });
+  if (onScriptsPending) onScriptsPending(LuaColumnRuns::Instance().Pending());
+}
+
+void MeasureListModel::luaValueCame(const LuaValueTask& task, uint64_t token, const LuaobjRecord& lua, const LuaRunDone& done) {
+  if (onScriptsPending) onScriptsPending(LuaColumnRuns::Instance().Pending());
+  LuaValueTask named = task;
+  named.lua = &lua;
+  asked_.erase({task.object ? static_cast<const void*>(task.object) : static_cast<const void*>(task.group), LuaValueName(named)});
+  // Only an object still listed is looked at: its address is checked against the rows before it is read.
+  const int row = task.object ? rows_.RowOf(task.object) : rows_.RowOf(task.group);
+  if (row < 0) return;
+  LuaResult r = done.result;
+  if (!done.ran) r.value = WToNarrow(Tr("ids_luacancelled"));  // kept as a stopped script is, until a change
+  if (!StoreLuaValue(task, token, lua, r)) return;
+  RedrawRow(row);
+  // The statistics rows take the new value too.
+  if (rows_.ItemCount() > rows_.RowCount())
+    emit dataChanged(index(rows_.RowCount(), 0), index(rows_.ItemCount() - 1, columnCount() - 1));
 }
 
 void MeasureListModel::Rebuild() {

@@ -7,9 +7,13 @@
 #include <QAbstractTableModel>
 
 #include <functional>
+#include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "measure/services.h"
+#include "table/luaruns.h"
 #include "table/rows.h"
 
 namespace table {
@@ -17,6 +21,7 @@ namespace table {
 class MeasureListModel : public QAbstractTableModel {
  public:
   explicit MeasureListModel(QObject* parent = nullptr);
+  ~MeasureListModel() override;
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -50,8 +55,17 @@ class MeasureListModel : public QAbstractTableModel {
 
   const LayerRows& Rows() const { return rows_; }
 
+  // Lua values are made off the window's thread (LuaColumnRuns): each is asked for once while its cell is
+  // shown and its row drawn again when it comes. Told how many are on their way.
+  std::function<void(int pending)> onScriptsPending;
+
  private:
   void Rebuild();
+  void requestLuaValue(const LuaValueTask& task);
+  void luaValueCame(const LuaValueTask& task, uint64_t token, const LuaobjRecord& lua, const LuaRunDone& done);
+  uint64_t nextToken_ = 0;
+  // The values on their way, by the object's address and the value's name: each is asked for once.
+  std::set<std::pair<const void*, std::string>> asked_;
 
   LayerRows rows_;
   std::vector<int> columns_;  // layout positions of the shown columns

@@ -25,6 +25,7 @@ struct Budget {
   size_t memory;
   uint64_t left;
   Clock::time_point deadline;
+  const CancelToken* stop = nullptr;
   bool timeUp = false;
   bool memoryOut = false;
 };
@@ -84,7 +85,7 @@ Budget& BudgetOf(lua_State* L) {
 // The count and the clock: work the count cannot see (long strings compared, C loops) still ends in time.
 void CountHook(lua_State* L, lua_Debug*) {
   Budget& b = BudgetOf(L);
-  if (b.left > static_cast<uint64_t>(kHookStep) && Clock::now() < b.deadline) {
+  if (b.left > static_cast<uint64_t>(kHookStep) && Clock::now() < b.deadline && !(b.stop && b.stop->Cancelled())) {
     b.left -= kHookStep;
     return;
   }
@@ -291,6 +292,7 @@ class State {
     budget_.memory = limits.memory;
     budget_.left = limits.instructions;
     budget_.deadline = Clock::now() + limits.time;
+    budget_.stop = limits.stop;
     L_ = lua_newstate(Allocate, &budget_);
     budget_.state = L_;
     if (L_) lua_sethook(L_, CountHook, LUA_MASKCOUNT, kHookStep);

@@ -17,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/workers.h"
 #include "platform/wstr.h"
 
 struct lua_State;
@@ -37,6 +38,7 @@ struct LuaLimits {
   uint64_t instructions = 20'000'000;   // about a tenth of a second of plain Lua; work in C is charged too
   size_t memory = 32u << 20;            // bytes the state may hold
   std::chrono::milliseconds time{500};  // the wall clock, for work that no count sees
+  const CancelToken* stop = nullptr;  // cancelled: the script ends at the next look, as on a spent budget
 };
 LuaLimits& DefaultLuaLimits();
 

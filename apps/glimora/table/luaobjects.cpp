@@ -334,4 +334,116 @@ LuaResult RunLuaOnShapes(const std::vector<const Shape*>& objects, std::string_v
       info, script);
 }
 
+// ---- snapshots ----
+
+struct LuaObjectsSnapshot::Node {
+  enum Kind : uint8_t { kNil, kBool, kInteger, kNumber, kString, kTable } kind = kNil;
+  bool boolean = false;
+  lua_Integer integer = 0;
+  double number = 0;
+  std::string text;
+  std::vector<std::pair<Node, Node>> fields;
+};
+
+namespace {
+
+// An object's table is a few levels deep; anything deeper is left out.
+constexpr int kMostDepth = 16;
+
+LuaObjectsSnapshot::Node Take(lua_State* L, int index, int depth) {
+  using Node = LuaObjectsSnapshot::Node;
+  Node n;
+  index = lua_absindex(L, index);
+  switch (lua_type(L, index)) {
+    case LUA_TBOOLEAN:
+      n.kind = Node::kBool;
+      n.boolean = lua_toboolean(L, index) != 0;
+      break;
+    case LUA_TNUMBER:
+      if (lua_isinteger(L, index)) {
+        n.kind = Node::kInteger;
+        n.integer = lua_tointeger(L, index);
+      } else {
+        n.kind = Node::kNumber;
+        n.number = lua_tonumber(L, index);
+      }
+      break;
+    case LUA_TSTRING: {
+      size_t len = 0;
+      const char* t = lua_tolstring(L, index, &len);
+      n.kind = Node::kString;
+      n.text.assign(t, len);
+      break;
+    }
+    case LUA_TTABLE:
+      n.kind = Node::kTable;
+      if (depth >= kMostDepth || !lua_checkstack(L, 3)) break;
+      lua_pushnil(L);
+      while (lua_next(L, index)) {
+        n.fields.emplace_back(Take(L, -2, depth + 1), Take(L, -1, depth + 1));
+        lua_pop(L, 1);
+      }
+      break;
+    default:
+      break;
+  }
+  return n;
+}
+
+void Push(lua_State* L, const LuaObjectsSnapshot::Node& n) {
+  using Node = LuaObjectsSnapshot::Node;
+  switch (n.kind) {
+    case Node::kBool: lua_pushboolean(L, n.boolean); break;
+    case Node::kInteger: lua_pushinteger(L, n.integer); break;
+    case Node::kNumber: lua_pushnumber(L, n.number); break;
+    case Node::kString: lua_pushlstring(L, n.text.data(), n.text.size()); break;
+    case Node::kTable:
+      lua_createtable(L, 0, static_cast<int>(n.fields.size()));
+      for (const auto& [key, value] : n.fields) {
+        if (key.kind == Node::kNil || !lua_checkstack(L, 3)) continue;
+        Push(L, key);
+        Push(L, value);
+        lua_rawset(L, -3);
+      }
+      break;
+    default: lua_pushnil(L);
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<const LuaObjectsSnapshot> LuaObjectsSnapshot::Take(const std::vector<const Shape*>& objects,
+                                                                   const GroupRowFn& groupRow) {
+  auto snap = std::make_shared<LuaObjectsSnapshot>();
+  if (objects.empty()) return snap;
+  const ::LengthUnit& unit = ::CurrentUnit();
+  const CMeasureManager* m = objects.front()->Manager();
+  snap->info_ = LuaInfo{WToNarrow(unit.abbreviation), unit.ratio, m ? m->resolution : 0};
+  // One scratch state for every snapshot of the window's thread: the tables are built and read back there.
+  static const std::unique_ptr<lua_State, void (*)(lua_State*)> scratch(luaL_newstate(), lua_close);
+  lua_State* L = scratch.get();
+  if (!L) return nullptr;
+  for (const Shape* s : objects) {
+    lua_settop(L, 0);
+    if (PushShapeTable(L, *s, groupRow ? groupRow(*s) : -1) && lua_istable(L, -1))
+      snap->tables_.push_back(std::make_shared<Node>(table::Take(L, -1, 0)));
+    else
+      snap->tables_.push_back(nullptr);
+  }
+  lua_settop(L, 0);
+  return snap;
+}
+
+LuaResult LuaObjectsSnapshot::Run(std::string_view script, const LuaLimits& limits) const {
+  if (tables_.empty()) return {};
+  return RunLuaScript(
+      tables_.size(),
+      [&](lua_State* L, size_t i) {
+        if (!tables_[i]) return false;
+        Push(L, *tables_[i]);
+        return true;
+      },
+      info_, script, limits);
+}
+
 }  // namespace table

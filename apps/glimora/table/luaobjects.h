@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -23,5 +24,22 @@ using GroupRowFn = std::function<int(const Shape& s)>;
 // Runs the script's main over the objects (at least one).
 LuaResult RunLuaOnShapes(const std::vector<const Shape*>& objects, std::string_view script,
                          const GroupRowFn& groupRow = {});
+
+// The objects' tables and the info table as plain values, taken on the window's thread, so that a script can
+// run over them on another thread while the objects change or go.
+class LuaObjectsSnapshot {
+ public:
+  static std::shared_ptr<const LuaObjectsSnapshot> Take(const std::vector<const Shape*>& objects,
+                                                       const GroupRowFn& groupRow = {});
+  // The script's main over them, as RunLuaOnShapes would have run it when they were taken.
+  LuaResult Run(std::string_view script, const LuaLimits& limits) const;
+  size_t Count() const { return tables_.size(); }
+
+  struct Node;
+
+ private:
+  std::vector<std::shared_ptr<Node>> tables_;  // null: an object that cannot be shown
+  LuaInfo info_;
+};
 
 }  // namespace table

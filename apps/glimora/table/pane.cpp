@@ -11,12 +11,16 @@
 #include "measure/manager.h"
 #include "shell/mainframe.h"
 #include "table/config_dialogs.h"
+#include "table/luaruns.h"
 #include "table/presets.h"
+#include "table/table_ids.h"
 #include "widgets/autohide.h"
 #include "widgets/filedlg.h"
 #include "widgets/msgbox.h"
 
 namespace table {
+
+using table_ids::kCmdStopScripts;
 
 namespace {
 
@@ -40,6 +44,8 @@ const Command kCommands[] = {
     {31584, "ids_showsub", "view-list-tree", true},
     {0, nullptr, nullptr, false},
     {30338, "ids_settings", "preferences-system", false},
+    {0, nullptr, nullptr, false},
+    {kCmdStopScripts, "ids_luastop", "process-stop", false},
 };
 
 bool HasObjects(const CMeasureManager* m) { return m && m->GetShapeCount() > 0; }
@@ -86,6 +92,7 @@ CMeasurementPane::CMeasurementPane(QWidget* parent)
   connect(&model_, &QAbstractItemModel::rowsInserted, this, [this] { UpdateCommands(); });
   connect(&model_, &QAbstractItemModel::rowsRemoved, this, [this] { UpdateCommands(); });
   hub_.showCurrentObject = [this] { ShowCurrentObject(); };
+  model_.onScriptsPending = [this](int) { UpdateCommands(); };
   row->addWidget(bar_);
   row->addWidget(list_, 1);
   setWidget(body);
@@ -123,12 +130,17 @@ void CMeasurementPane::UpdateCommands() {
     if (id == 31565 || id == 31566 || id == 30327) a->setEnabled(any);
     if (id == 31567) a->setChecked(Settings().recordMode);
     if (id == 31584) a->setChecked(ShowSubobjects());
+    if (id == kCmdStopScripts) a->setEnabled(LuaColumnRuns::Instance().Pending() > 0);
   }
 }
 
 void CMeasurementPane::RunCommand(int id) {
   CMeasureManager* m = CurrentPanesManager();
   switch (id) {
+    case kCmdStopScripts:
+      // The values on their way show "ids_luacancelled" until their object or its script changes.
+      LuaColumnRuns::Instance().Cancel();
+      break;
     case 30327:
       if (m) ExportHtml(m);
       break;

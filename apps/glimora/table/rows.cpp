@@ -31,9 +31,17 @@ bool ServesGroup(const LuaobjRecord& l, const CombinedObject& g, const ColumnKey
   return l.type == kMeaMeaobj && g.type && l.meaType == g.type->guid && ColumnMatches(l, key);
 }
 
-// The cache holds the cell text under the column's key and the result's kind and number beside it.
-std::string CacheKey(const ColumnKey& key) { return key.IsColtype() ? key.guid : "#" + std::to_string(key.code); }
-std::string ValueKey(const ColumnKey& key) { return CacheKey(key) + "\x1f"; }
+// The cache holds the cell text under the column's key and its script's, and the result's kind and number
+// beside it: a changed script finds nothing of the old one's.
+std::string CacheKey(const ColumnKey& key, const LuaobjRecord& lua) {
+  char script[24];
+  std::snprintf(script, sizeof script, "@%016zx", std::hash<std::string>{}(lua.code));
+  return (key.IsColtype() ? key.guid : "#" + std::to_string(key.code)) + script;
+}
+std::string ValueKey(const ColumnKey& key, const LuaobjRecord& lua) { return CacheKey(key, lua) + "\x1f"; }
+std::string PendingKey(const ColumnKey& key, const LuaobjRecord& lua) { return CacheKey(key, lua) + "\x1fpending"; }
+
+LuaValueRequester g_requester;
 
 WString EncodeValue(const LuaResult& r) {
   if (const double* d = r.Number()) {
@@ -43,21 +51,23 @@ WString EncodeValue(const LuaResult& r) {
   }
   return r.Bool() ? u"b" : r.Text() ? u"s" : u"e";
 }
-bool DecodeNumber(const std::map<std::string, WString>& cache, const ColumnKey& key, double& out) {
-  const auto it = cache.find(ValueKey(key));
+bool DecodeNumber(const std::map<std::string, WString>& cache, const ColumnKey& key, const LuaobjRecord& lua, double& out) {
+  const auto it = cache.find(ValueKey(key, lua));
   if (it == cache.end() || it->second.empty() || it->second[0] != u'n') return false;
   out = std::strtod(WToUtf8(WStringView(it->second).substr(1)).c_str(), nullptr);
   return true;
 }
-bool CachedText(const std::map<std::string, WString>& cache, const ColumnKey& key, WString& out) {
-  const auto it = cache.find(CacheKey(key));
+bool CachedText(const std::map<std::string, WString>& cache, const ColumnKey& key, const LuaobjRecord& lua, WString& out) {
+  const auto it = cache.find(CacheKey(key, lua));
   if (it == cache.end()) return false;
   out = it->second;
   return true;
 }
-void Store(std::map<std::string, WString>& cache, const ColumnKey& key, const WString& text, const LuaResult& r) {
-  cache[CacheKey(key)] = text;
-  cache[ValueKey(key)] = EncodeValue(r);
+void Store(std::map<std::string, WString>& cache, const ColumnKey& key, const LuaobjRecord& lua, const WString& text,
+           const LuaResult& r) {
+  cache[CacheKey(key, lua)] = text;
+  cache[ValueKey(key, lua)] = EncodeValue(r);
+  cache.erase(PendingKey(key, lua));
 }
 
 GroupRowFn GroupRows(const LayerRows* rows) {
@@ -69,7 +79,7 @@ bool ComputeLuaValue(Shape& s, const LuaobjRecord& lua, const ColumnKey& key, co
                      LuaResult* result = nullptr) {
   if (!s.complete) return false;  // still being drawn
   const LuaResult r = RunLuaOnShapes({&s}, lua.code, GroupRows(rows));
-  Store(s.scriptCache, key, FormatLuaResultFor(lua, r), r);
+  Store(s.scriptCache, key, lua, FormatLuaResultFor(lua, r), r);
   if (result) *result = r;
   return true;
 }
@@ -79,7 +89,7 @@ bool ComputeCombinedLuaValue(CombinedObject& g, const LuaobjRecord& lua, const C
   if (!IsUserDefinedObject(g)) return false;
   std::vector<const Shape*> members(g.members.begin(), g.members.end());
   const LuaResult r = RunLuaOnShapes(members, lua.code, GroupRows(rows));
-  Store(g.valueCache, key, FormatLuaResultFor(lua, r), r);
+  Store(g.valueCache, key, lua, FormatLuaResultFor(lua, r), r);
   if (result) *result = r;
   return true;
 }
@@ -233,7 +243,7 @@ WString StatisticsCell(const LayerRows& rows, const RowtypeRecord& rowType, cons
   // A user-defined row: its Lua object over every listed object of the layer.
   for (const LuaobjRecord& l : Config().luaobjs)
     if (l.type == kMeaNone && l.rowType == rowType.guid && ColumnMatches(l, key))
-      return UserRowCell(rows, l, "\x1erow " + rowType.guid + " " + CacheKey(key), useCache);
+      return UserRowCell(rows, l, "\x1erow " + rowType.guid + " " + CacheKey(key, l), useCache);
   return {};
 }
 
@@ -321,6 +331,68 @@ int LayerRows::GroupRow(const Shape& s) const {
   return it == position_.end() ? -1 : GroupRow(it->second);
 }
 
+int LayerRows::RowOf(const Shape* s) const {
+  const auto it = position_.find(s);
+  return it == position_.end() ? -1 : ObjectRow(it->second);
+}
+
+int LayerRows::RowOf(const CombinedObject* g) const {
+  for (size_t r = 0; r < rows_.size(); ++r)
+    if (rows_[r].group == g && !rows_[r].object) return static_cast<int>(r);
+  return -1;
+}
+
+void SetLuaValueRequester(LuaValueRequester requester) { g_requester = std::move(requester); }
+
+namespace {
+std::map<std::string, WString>* cacheOf(const LuaValueTask& t) {
+  return t.object ? &t.object->scriptCache : t.group ? &t.group->valueCache : nullptr;
+}
+}  // namespace
+
+std::shared_ptr<const LuaObjectsSnapshot> SnapshotFor(const LuaValueTask& t, const LayerRows* rows) {
+  std::vector<const Shape*> objects;
+  if (t.object) objects.push_back(t.object);
+  else if (t.group) objects.assign(t.group->members.begin(), t.group->members.end());
+  return LuaObjectsSnapshot::Take(objects, GroupRows(rows));
+}
+
+void MarkLuaValueAsked(const LuaValueTask& t, uint64_t token) {
+  if (std::map<std::string, WString>* cache = cacheOf(t); cache && t.lua)
+    (*cache)[PendingKey(t.key, *t.lua)] = Utf8ToW(std::to_string(token));
+}
+
+std::string LuaValueName(const LuaValueTask& t) { return t.lua ? CacheKey(t.key, *t.lua) : std::string(); }
+
+bool StoreLuaValue(const LuaValueTask& t, uint64_t token, const LuaobjRecord& lua, const LuaResult& r) {
+  std::map<std::string, WString>* cache = cacheOf(t);
+  if (!cache) return false;
+  const auto it = cache->find(PendingKey(t.key, lua));
+  if (token != 0 && (it == cache->end() || it->second != Utf8ToW(std::to_string(token)))) return false;
+  Store(*cache, t.key, lua, FormatLuaResultFor(lua, r), r);
+  return true;
+}
+
+std::vector<LuaValueTask> MissingLuaValues(const LayerRows& rows) {
+  std::vector<LuaValueTask> out;
+  const MeasureListLayout& l = Layout();
+  for (const RowEntry& e : rows.Entries())
+    for (int i = 1; i < kLayoutColumns; ++i) {
+      if (!l.Shown(i)) continue;
+      const ColumnKey& key = l.columns[static_cast<size_t>(i)].key;
+      if (e.object) {
+        const LuaobjRecord* lua = FirstFor(*e.object, key);
+        WString t;
+        if (lua && e.object->complete && !CachedText(e.object->scriptCache, key, *lua, t)) out.push_back({e.object, nullptr, lua, key});
+      } else if (e.group && IsUserDefinedObject(*e.group)) {
+        const LuaobjRecord* lua = FirstFor(*e.group, key);
+        WString t;
+        if (lua && !CachedText(e.group->valueCache, key, *lua, t)) out.push_back({nullptr, e.group, lua, key});
+      }
+    }
+  return out;
+}
+
 WString CellText(const LayerRows& rows, int item, const ColumnKey& key, bool useCache) {
   if (!rows.Layer() || item < 0 || item >= rows.ItemCount()) return {};
   if (!key.IsColtype() && key.code == 0) return Format(u"%d", item + 1);
@@ -336,21 +408,38 @@ WString CellText(const LayerRows& rows, int item, const ColumnKey& key, bool use
   return t;
 }
 
+namespace {
+
+// A value not kept: computed now, or, with the list's requester, asked for off the window's thread (the cell
+// shows nothing until it comes). True when it was asked for.
+bool Requested(Shape* s, CombinedObject* g, const LuaobjRecord& lua, const ColumnKey& key, bool useCache) {
+  if (!useCache || !g_requester) return false;
+  g_requester(LuaValueTask{s, g, &lua, key});
+  return true;
+}
+
+}  // namespace
+
 bool GetLuaText(const Shape& cs, const ColumnKey& key, bool useCache, WString& out, const LayerRows* rows) {
   Shape& s = const_cast<Shape&>(cs);  // the cache is the object's, like its pixel statistics
-  if (useCache && CachedText(s.scriptCache, key, out)) return true;
   const LuaobjRecord* lua = FirstFor(s, key);
   if (!lua) return false;
-  if (!ComputeLuaValue(s, *lua, key, rows) || !CachedText(s.scriptCache, key, out) || out.empty())
+  if (useCache && CachedText(s.scriptCache, key, *lua, out)) return true;
+  if (s.complete && Requested(&s, nullptr, *lua, key, useCache)) {
+    out.clear();
+    return true;
+  }
+  if (!ComputeLuaValue(s, *lua, key, rows) || !CachedText(s.scriptCache, key, *lua, out) || out.empty())
     out = Tr("ids_na");
   return true;
 }
 
 bool GetLuaNumber(const Shape& cs, const ColumnKey& key, bool useCache, double& out, const LayerRows* rows) {
   Shape& s = const_cast<Shape&>(cs);
-  if (useCache && s.scriptCache.count(CacheKey(key))) return DecodeNumber(s.scriptCache, key, out);
   for (const LuaobjRecord& l : Config().luaobjs) {
     if (!ServesObject(l, s, key)) continue;
+    if (useCache && s.scriptCache.count(CacheKey(key, l))) return DecodeNumber(s.scriptCache, key, l, out);
+    if (s.complete && Requested(&s, nullptr, l, key, useCache)) return false;
     LuaResult r;
     if (!ComputeLuaValue(s, l, key, rows, &r)) continue;
     if (const double* d = r.Number()) return out = *d, true;
@@ -361,10 +450,14 @@ bool GetLuaNumber(const Shape& cs, const ColumnKey& key, bool useCache, double& 
 bool GetCombinedLuaText(const CombinedObject& cg, const ColumnKey& key, bool useCache, WString& out,
                         const LayerRows* rows) {
   CombinedObject& g = const_cast<CombinedObject&>(cg);
-  if (useCache && CachedText(g.valueCache, key, out)) return true;
   const LuaobjRecord* lua = FirstFor(g, key);
   if (!lua) return false;
-  if (!ComputeCombinedLuaValue(g, *lua, key, rows) || !CachedText(g.valueCache, key, out) || out.empty())
+  if (useCache && CachedText(g.valueCache, key, *lua, out)) return true;
+  if (IsUserDefinedObject(g) && Requested(nullptr, &g, *lua, key, useCache)) {
+    out.clear();
+    return true;
+  }
+  if (!ComputeCombinedLuaValue(g, *lua, key, rows) || !CachedText(g.valueCache, key, *lua, out) || out.empty())
     out = Tr("ids_na");
   return true;
 }
@@ -372,9 +465,9 @@ bool GetCombinedLuaText(const CombinedObject& cg, const ColumnKey& key, bool use
 bool CombinedLuaValue(CombinedObject& g, const LuaobjRecord& lua, bool valuesKept, WString& out) {
   const ColumnKey key = lua.columnType.empty() ? ColumnKey::Builtin(lua.column) : ColumnKey::Coltype(lua.columnType);
   if (key.Free() || !ServesGroup(lua, g, key)) return false;
-  if (valuesKept && CachedText(g.valueCache, key, out)) return true;
+  if (valuesKept && CachedText(g.valueCache, key, lua, out)) return true;
   ComputeCombinedLuaValue(g, lua, key, nullptr);
-  return CachedText(g.valueCache, key, out);
+  return CachedText(g.valueCache, key, lua, out);
 }
 
 WString LuaColumnName(const LuaobjRecord& lua) {
@@ -387,10 +480,12 @@ bool GetCombinedLuaNumber(const CombinedObject& cg, const ColumnKey& key, bool u
                           const LayerRows* rows) {
   CombinedObject& g = const_cast<CombinedObject&>(cg);
   if (g.members.empty()) return false;
-  if (useCache && g.valueCache.count(CacheKey(key))) return DecodeNumber(g.valueCache, key, out);
   const LuaobjRecord* lua = FirstFor(g, key);
+  if (!lua) return false;
+  if (useCache && g.valueCache.count(CacheKey(key, *lua))) return DecodeNumber(g.valueCache, key, *lua, out);
+  if (IsUserDefinedObject(g) && Requested(nullptr, &g, *lua, key, useCache)) return false;
   LuaResult r;
-  if (!lua || !ComputeCombinedLuaValue(g, *lua, key, rows, &r)) return false;
+  if (!ComputeCombinedLuaValue(g, *lua, key, rows, &r)) return false;
   const double* d = r.Number();
   return d && (out = *d, true);
 }
@@ -420,7 +515,8 @@ void AppendExportRows(const CLayer& layer, std::vector<ExportRow>& out) {
     r.cells[0] = Format(u"%d", item + 1);
     for (int i = 1; i < columns; ++i) {
       if (!l.Shown(i)) continue;
-      const WString t = CellText(rows, item, l.columns[static_cast<size_t>(i)].key, false);
+      // The values kept, made before the export (PrepareLuaValues) when they were missing.
+      const WString t = CellText(rows, item, l.columns[static_cast<size_t>(i)].key, true);
       r.cells[i] = t.size() > 127 ? t.substr(0, 127) : t;
     }
     if (const RowEntry e = rows.Row(item); e.object) r.segments = ExportSegments(*e.object);
@@ -442,8 +538,8 @@ void AddLuaValueRows(Shape& s, ShapeProperties& props, bool useCache) {
       name = BuiltinColumnTitle(key.code);
     }
     WString text;
-    if (s.complete && !(useCache && CachedText(s.scriptCache, key, text)))
-      if (!ComputeLuaValue(s, l, key, nullptr) || !CachedText(s.scriptCache, key, text)) text.clear();
+    if (s.complete && !(useCache && CachedText(s.scriptCache, key, l, text)))
+      if (!ComputeLuaValue(s, l, key, nullptr) || !CachedText(s.scriptCache, key, l, text)) text.clear();
     props.AddValue(name, text.empty() ? Tr("ids_na") : text, 28);
   }
 }
@@ -491,7 +587,7 @@ void PublishTableColumns() {
     else if (types.size() < types.capacity()) types.push_back({m.guid, m.name, parts}), order.push_back(&types.back());
   }
   SetMeaobjTypeList(std::move(order));
-  // The exports compute afresh: cached script values are not used.
+  // The exports take the values kept, as the list shows them.
   SetUserColumnFormatter([](const Shape& s, int columnType, WString& text) {
     ColumnKey key;
     if (columnType > 128) {
@@ -502,7 +598,7 @@ void PublishTableColumns() {
     } else {
       key = ColumnKey::Builtin(columnType);
     }
-    return GetLuaText(s, key, false, text);
+    return GetLuaText(s, key, true, text);
   });
   SetUserValueRows(AddLuaValueRows);
   SetTableRowSource(AppendExportRows);

@@ -4,6 +4,8 @@
 // column; the cache goes when the object changes.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "table/config.h"
 #include "table/layout.h"
 #include "table/lua.h"
+#include "table/luaobjects.h"
 
 class Shape;
 class ShapeProperties;
@@ -52,6 +55,9 @@ class LayerRows {
   // The row of the user-defined object that holds the object at a position, or -1.
   int GroupRow(int position) const;
   int GroupRow(const Shape& s) const;
+  // The row of an object or a user-defined object (by its address, never read), or -1.
+  int RowOf(const Shape* s) const;
+  int RowOf(const CombinedObject* g) const;
 
  private:
   const CLayer* layer_ = nullptr;
@@ -59,6 +65,30 @@ class LayerRows {
   std::vector<int> objectRow_, groupRow_;
   std::unordered_map<const Shape*, int> position_;
 };
+
+// A Lua value that an object or a user-defined object does not keep: what computing it needs.
+struct LuaValueTask {
+  Shape* object = nullptr;  // or
+  CombinedObject* group = nullptr;
+  const LuaobjRecord* lua = nullptr;
+  ColumnKey key;
+};
+// When set (the list of the program), a value that is not kept is not computed on the window's thread by the
+// cells, their statistics or the exports: the requester is told of it, the cell shows nothing meanwhile, and
+// the value comes later through StoreLuaValue. Unset, values are computed where they are needed.
+using LuaValueRequester = std::function<void(const LuaValueTask&)>;
+void SetLuaValueRequester(LuaValueRequester requester);
+// The tables the task's script runs over (the object, or the members of the user-defined object), taken now.
+std::shared_ptr<const LuaObjectsSnapshot> SnapshotFor(const LuaValueTask& task, const LayerRows* rows);
+// Marks the task's value as asked for with the token (a change of the object drops the mark with its cache).
+void MarkLuaValueAsked(const LuaValueTask& task, uint64_t token);
+// The name of the task's value in its object's cache (its column and its script).
+std::string LuaValueName(const LuaValueTask& task);
+// Keeps a result that came for the task's value of that script, when the object still carries the mark of
+// the token (it has not changed since it was asked for), or whatever it carries for token 0; true when kept.
+bool StoreLuaValue(const LuaValueTask& task, uint64_t token, const LuaobjRecord& lua, const LuaResult& r);
+// The values the layer's rows lack in the shown columns (the exports take the values kept).
+std::vector<LuaValueTask> MissingLuaValues(const LayerRows& rows);
 
 // The text of one cell; position 0's key is the row number whatever it holds.
 WString CellText(const LayerRows& rows, int item, const ColumnKey& key, bool useCache = true);

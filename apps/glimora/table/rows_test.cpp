@@ -131,10 +131,16 @@ TEST_F(Rows, LuaColumnsAreCachedUntilTheObjectChanges) {
   Point* p = AddPoint(21, 2);
   AddLua(2, "function main(o) return o[1].pt[1].x * 2 end");
   EXPECT_EQ(Cell(0, Lua()), u"42.00");
-  Config().luaobjs[0].code = "function main(o) return 1 end";
+  const uint64_t runs = LuaScriptsRun();
   EXPECT_EQ(Cell(0, Lua()), u"42.00");  // from the cache
+  EXPECT_EQ(LuaScriptsRun(), runs);
+  Config().luaobjs[0].code = "function main(o) return 1 end";
+  EXPECT_EQ(Cell(0, Lua()), u"1.00");  // another script: computed again
+  Config().luaobjs[0].code = "function main(o) return o[1].pt[1].x end";
+  EXPECT_EQ(Cell(0, Lua()), u"21.00");
   p->NotifyChanged(false, false);
-  EXPECT_EQ(Cell(0, Lua()), u"1.00");
+  p->pt1.x = 5;
+  EXPECT_EQ(Cell(0, Lua()), u"5.00");  // the object changed
   // Built-in columns without their own value fall back to the Lua object of that column.
   AddLua(2, "function main(o) return 0.5 end", LuaAngle, 6);
   Settings().angleUnit = 1;

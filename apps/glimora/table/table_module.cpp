@@ -1,19 +1,25 @@
 #include "table/table_module.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QTableView>
 
+#include "measure/export.h"
+#include "measure/manager.h"
 #include "measure/services.h"
 #include "shell/app.h"
 #include "shell/callbacks.h"
 #include "shell/ids.h"
 #include "shell/mainframe.h"
+#include "shell/progress.h"
 #include "table/config_dialogs.h"
 #include "table/defaults.h"
 #include "table/files.h"
 #include "table/layout.h"
+#include "table/luaruns.h"
 #include "table/pane.h"
+#include "table/rows.h"
 #include "table/units.h"
 #include "view/measure_hook.h"
 #include "table/table_ids.h"
@@ -107,9 +113,44 @@ void SetMeasurePaneColors(COLORREF text, COLORREF background, COLORREF line) {
   ColorMeasurePanes(text, background, line);
 }
 
+// Before an export: the Lua values the rows of the manager's layers lack are made on the worker under the
+// progress dialog, as one evaluation with its total budget; Cancel ends the export. The export then takes the
+// values kept, as the list shows them.
+bool PrepareLuaValues(const CMeasureManager& m) {
+  struct Item {
+    LuaValueTask task;
+    LuaobjRecord lua;
+    std::shared_ptr<const LuaObjectsSnapshot> objects;
+    LuaRunDone done;
+  };
+  std::vector<Item> items;
+  for (const auto& l : m.layers) {
+    const LayerRows rows(*l, ShowSubobjects());
+    for (const LuaValueTask& t : MissingLuaValues(rows)) items.push_back({t, *t.lua, SnapshotFor(t, &rows), {}});
+  }
+  if (items.empty()) return true;
+  auto job = std::make_shared<ProcessContextBase>();
+  job->SetWorker([&items](ProcessContextBase& j) {
+    LuaEvaluation evaluation;
+    for (size_t i = 0; i < items.size() && !j.cancel.Cancelled(); ++i) {
+      j.ReportProgress(static_cast<int>(i * 100 / items.size()));
+      if (items[i].objects) items[i].done = RunInEvaluation(*items[i].objects, items[i].lua.code, evaluation, &j.cancel);
+    }
+    j.ReportProgress(101);
+  });
+  if (!RunWithProgress(job, QApplication::activeWindow())) return false;
+  for (Item& it : items) {
+    if (!it.done.ran) continue;
+    it.task.lua = &it.lua;
+    StoreLuaValue(it.task, 0, it.lua, it.done.result);
+  }
+  return true;
+}
+
 void RegisterMeasureTable(CScopeApp& app) {
   StartupHooks& h = app.hooks;
   RegisterTableDialogs();
+  SetExportPreparer(PrepareLuaValues);
   h.initMeasureDefaults = [&app] {
     SetTableFileNames(app.AppCompanyName.empty() ? WString(u"Brivo") : app.AppCompanyName,
                       app.AppProgramName.empty() ? app.displayName : app.AppProgramName);

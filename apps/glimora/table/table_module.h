@@ -10,6 +10,7 @@
 #include "table/units.h"
 
 class CScopeApp;
+class CMeasureManager;
 
 namespace table {
 
@@ -28,6 +29,11 @@ std::vector<WString> DefinedUnitNames();
 // The unit page's table taken over when it differs from the process's (entries and current unit): the
 // objects, the main frame's unit box and event 17. False when nothing differed.
 bool ApplyUnitTable(const UnitTable& t);
+
+// What the table exports do first (installed at start-up): the Lua values the rows of the manager's layers
+// lack are made on the worker under the progress dialog, as one evaluation with its total budget, so that
+// the export takes the values kept; false when the user cancelled (the export ends).
+bool PrepareLuaValues(const CMeasureManager& m);
 
 // The list's colours (text, background) and the line colour of the other panes.
 void SetMeasurePaneColors(COLORREF text, COLORREF background, COLORREF line);

@@ -1,4 +1,4 @@
-// The library's calls on DIBs a caller may hand it: a header the image engine's check accepts, with any
+// The library's calls on DIBs a caller may hand it: a header the one check of a DIB accepts, with any
 // pixels, and arguments from the input's first bytes (in and out of their ranges). Every call on its own
 // block of exactly the content, so that a read or write past it is caught; whatever the call answers, it
 // must not leave the block, hang or crash, and a new image it gives must be a sound DIB.
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "image/dib.h"
+#include "picfile/dib_layout.h"
 #include "picproc/picproc.h"
 
 namespace {
@@ -17,15 +17,29 @@ struct Args {
   int Small(int i, int lo, int hi) const { return lo + b[i] % (hi - lo + 1); }
 };
 
+// A block of exactly the content of a DIB.
+struct Block {
+  void* p = nullptr;
+  explicit Block(size_t n) : p(std::malloc(n)) {}
+  ~Block() { std::free(p); }
+  Block(const Block&) = delete;
+  Block& operator=(const Block&) = delete;
+  void* get() const { return p; }
+};
+
+size_t ContentOf(const void* dib) { return static_cast<size_t>(dib_layout::ContentSizeOf(dib)); }
+
 template <typename F>
-void OnCopy(const PackedDib& d, F f) {
-  PackedDib copy = PackedDib::CopyOf(d.get());
-  if (copy) f(copy.get());
+void OnCopy(const Block& d, F f) {
+  Block copy(ContentOf(d.get()));
+  if (!copy.get()) return;
+  std::memcpy(copy.get(), d.get(), ContentOf(d.get()));
+  f(copy.get());
 }
 
 void Made(void* dib) {
   if (!dib) return;
-  if (!DibIsValid(dib, DibContentSize(dib))) std::abort();
+  if (!dib_layout::IsValid(dib, ContentOf(dib))) std::abort();
   std::free(dib);
 }
 
@@ -39,15 +53,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::memcpy(a.b, data, sizeof a.b);
   // The bytes behind the arguments in a block of their own size, as a caller's image.
   const size_t n = size - sizeof a.b;
-  void* block = std::malloc(n);
-  std::memcpy(block, data + sizeof a.b, n);
-  if (!DibIsValid(block, n) || static_cast<uint64_t>(DibHeader(block)->biWidth) * DibHeader(block)->biHeight > 4096) {
-    std::free(block);
-    return 0;
+  {
+    Block given(n);
+    std::memcpy(given.get(), data + sizeof a.b, n);
+    if (!dib_layout::IsValid(given.get(), n)) return 0;
+    const dib_layout::Header h = dib_layout::ReadHeader(given.get());
+    if (static_cast<uint64_t>(h.width) * static_cast<uint64_t>(h.height) > 4096) return 0;
   }
-  const PackedDib d = PackedDib::CopyOf(block);
-  std::free(block);
-  if (!d) return 0;
+  Block d(ContentOf(data + sizeof a.b));
+  if (!d.get()) return 0;
+  std::memcpy(d.get(), data + sizeof a.b, ContentOf(data + sizeof a.b));
 
   OnCopy(d, [&](void* p) { ipex_nlm(p, a.Small(0, -1, 30), a.Small(1, -1, 30), a.Small(2, 0, 9), a.Small(3, 0, 21)); });
   OnCopy(d, [&](void* p) { ipex_bm3d(p, a.Small(0, 0, 40), 1 << a.Small(1, 0, 6), a.Small(3, 0, 40)); });
@@ -63,7 +78,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   OnCopy(d, [](void* p) { ipex_deinterlace(p); });
 
   // Resized into a 24-bit destination of a size from the arguments.
-  if (PackedDib to = PackedDib::Create(a.Small(4, 1, 40), a.Small(5, 1, 40), 24)) picproc_resize(d.get(), to.get(), 0);
+  const int toWidth = a.Small(4, 1, 40), toHeight = a.Small(5, 1, 40);
+  Block to(static_cast<size_t>(dib_layout::ContentSize(toWidth, toHeight, 24, 0)));
+  if (to.get()) {
+    std::memset(to.get(), 0, static_cast<size_t>(dib_layout::ContentSize(toWidth, toHeight, 24, 0)));
+    dib_layout::FillHeader(to.get(), toWidth, toHeight, 24);
+    picproc_resize(d.get(), to.get(), 0);
+  }
 
   const void* pair[2] = {d.get(), d.get()};
   Made(ipex_hdr(pair, 2));

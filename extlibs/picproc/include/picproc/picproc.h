@@ -91,7 +91,9 @@ PICPROC_API int ipex_matcher(uint8_t* moving, const uint8_t* reference, int widt
 /* ---- composition ---- */
 /* Progress of a long call, 0 to 100, on the caller's thread. */
 typedef void (*IpexProgressFn)(void* context, int percent);
-/* A panorama of the overlapping images (same depth: 8-bit grey, 24 bits or 30 to 48 bits).
+/* A panorama of the overlapping images (same depth: 8-bit grey, 24 bits or 30 to 48 bits), in their depth:
+   features, seams and exposure gains come from 8-bit copies at small scales, the panorama from the images' own
+   samples.
    wrapType 0 plane (flat scenes such as microscope scans: affine model), 1 cylindrical, 2 spherical,
    3 fisheye, 4 stereographic, 5 Mercator, 6 transverse Mercator (rotating camera); featureMode 0 ORB,
    1 SIFT; seamFinder 0 none, 1 Voronoi, 2 graph cut on colour, 3 graph cut on colour and gradient;
@@ -104,7 +106,9 @@ PICPROC_API void* ipex_stitch(int wrapType, int featureMode, int seamFinder, int
                               int bundleAdjust, int matchConf, int confThresh, int blendStrength, int matchStrength,
                               const void* const* images, int count, int direction, IpexProgressFn progress,
                               void* progressContext, const int* cancel);
-/* Exposure fusion of differently exposed images of one size and depth into one 24-bit image. */
+/* Exposure fusion of differently exposed images of one size and depth (8-bit grey, 24 bits or 30 to 48 bits)
+   into one image of that depth; the alignment works on 8-bit grey copies, the fusion on the images' own
+   samples. */
 PICPROC_API void* ipex_hdr(const void* const* images, int count);
 
 /* ---- segmentation ---- */

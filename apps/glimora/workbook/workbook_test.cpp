@@ -1,4 +1,4 @@
-#include "count/workbook.h"
+#include "workbook/workbook.h"
 
 #include <gtest/gtest.h>
 
@@ -8,14 +8,14 @@
 #include <cstdio>
 #include <fstream>
 
-#include "count/test_support.h"
 #include "image/dib.h"
 #include "platform/shellops.h"
+#include "workbook/workbook_test_support.h"
 
 namespace workbook {
 namespace {
 
-using count_testing::ReadWorkbook;
+using workbook_testing::ReadWorkbook;
 
 PackedDib Picture(int w, int h) {
   PackedDib d = PackedDib::Create(w, h, 24);

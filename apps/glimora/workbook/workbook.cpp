@@ -1,4 +1,4 @@
-#include "count/workbook.h"
+#include "workbook/workbook.h"
 
 #include <sys/stat.h>
 #include <xlsxwriter.h>
@@ -71,6 +71,8 @@ bool Workbook::Save(const WString& path, std::string& why) const {
   }
   if (err == LXW_NO_ERROR && fit_)
     for (const auto& [column, width] : widths) worksheet_set_column(ws, column, column, std::max(width, 8.43), nullptr);
+  if (err == LXW_NO_ERROR)
+    for (const auto& [column, width] : columnWidths_) worksheet_set_column(ws, column, column, width, nullptr);
   for (const Pic& p : pictures_) {
     if (err != LXW_NO_ERROR) break;
     lxw_image_options o{};

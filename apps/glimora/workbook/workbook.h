@@ -24,6 +24,8 @@ class Workbook {
                double widthPoints, double heightPoints);
   // Every column as wide as its longest text or number (as the spreadsheet's AutoFit makes it).
   void FitColumns() { fit_ = true; }
+  // A column of this width in characters (over what FitColumns gives it).
+  void ColumnWidth(uint16_t column, double characters) { columnWidths_[column] = characters; }
 
   // Writes the workbook to the path through a temporary file beside it, renamed over the path once it is
   // complete; false with the reason when that fails (a file already at the path then stays as it was).
@@ -44,6 +46,7 @@ class Workbook {
   std::map<std::pair<uint32_t, uint16_t>, Cell> cells_;
   std::vector<Pic> pictures_;
   bool fit_ = false;
+  std::map<uint16_t, double> columnWidths_;
 };
 
 // A picture's points from pixels as the spreadsheet shows a 96 DPI picture: 3/4 of a point a pixel.
