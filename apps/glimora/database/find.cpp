@@ -532,7 +532,7 @@ DbPage FetchPage(CDb& db, const DbStatement& where, const DbOrder& order, int64_
               }
               break;
             case OdbcBlockKind::Utf8: {
-              if (!s.BlockNarrow(r, c, narrow, whole)) narrow = {};
+              s.BlockNarrow(r, c, narrow, whole);  // NULL: an empty text
               // A plain text goes straight into its cell; the others are made from it.
               const bool plain = i != 2 && col.type != DbColFile;
               WString& into = plain ? row.cells[i] : decoded;
@@ -545,7 +545,7 @@ DbPage FetchPage(CDb& db, const DbStatement& where, const DbOrder& order, int64_
               break;
             }
             case OdbcBlockKind::Wide:
-              if (!s.BlockWide(r, c, wide, whole)) wide = {};
+              s.BlockWide(r, c, wide, whole);  // NULL: an empty text
               if (whole) SetTextCell(db, out, row, i, wide);
               else again.emplace_back(out.rows.size() - 1, i);
               break;

@@ -419,6 +419,8 @@ size_t OdbcStatement::FetchBlock() {
 bool OdbcStatement::BlockNarrow(size_t row, int column, std::string_view& text, bool& whole) const {
   const BlockBuffer& b = block_[static_cast<size_t>(column)];
   const int64_t n = b.indicators[row];
+  whole = true;
+  text = {};
   if (n == SQL_NULL_DATA) return false;
   const size_t room = b.column.room;
   whole = n != SQL_NO_TOTAL && n >= 0 && static_cast<size_t>(n) <= room;
@@ -429,6 +431,8 @@ bool OdbcStatement::BlockNarrow(size_t row, int column, std::string_view& text, 
 bool OdbcStatement::BlockWide(size_t row, int column, WStringView& text, bool& whole) const {
   const BlockBuffer& b = block_[static_cast<size_t>(column)];
   const int64_t n = b.indicators[row];
+  whole = true;
+  text = {};
   if (n == SQL_NULL_DATA) return false;
   const size_t room = b.column.room;
   const size_t chars = n >= 0 ? static_cast<size_t>(n) / sizeof(SQLWCHAR) : room + 1;

@@ -196,8 +196,8 @@ class OdbcStatement {
   // Fetches the next block: the number of its rows, 0 past the end. A row the driver could not read ends the
   // block before it, and the next call throws its error.
   size_t FetchBlock();
-  // Fields of the block's row (below the count), columns 0-based; false for NULL. `whole` is false for a field
-  // longer than its room: the text is its first part. Narrow and UTF-8 columns give bytes.
+  // Fields of the block's row (below the count), columns 0-based; false for NULL (an empty text, whole). `whole`
+  // is false for a field longer than its room: the text is its first part. Narrow and UTF-8 columns give bytes.
   bool BlockNarrow(size_t row, int column, std::string_view& text, bool& whole) const;
   bool BlockWide(size_t row, int column, WStringView& text, bool& whole) const;
   std::optional<SqlTimestamp> BlockTimestamp(size_t row, int column) const;
