@@ -638,6 +638,16 @@ void* stitch(Inputs& in, const StitchOptions& o, Progress& progress) {
   const cv::Rect whole = cv::detail::resultRoi(corners, sizes);
   if (static_cast<double>(whole.width) * whole.height > 400e6 || whole.width > (1 << 20) || whole.height > (1 << 20))
     throw Cannot{"the panorama would be " + std::to_string(whole.width) + " x " + std::to_string(whole.height)};
+  // The blend's levels (float sums and weights, a third more for the coarse ones) and the room of one image:
+  // within a budget, refused with the reason beyond it.
+  const double channels = images[0].channels();
+  const double need = static_cast<double>(whole.area()) * (4 * channels + 4) * 4 / 3 +
+                      static_cast<double>(images[0].total()) * 64;
+  constexpr double kBudget = 8.0 * (1ull << 30);
+  if (need > kBudget)
+    throw Cannot{"the panorama of " + std::to_string(whole.width) + " x " + std::to_string(whole.height) + " would need " +
+                 std::to_string(static_cast<int>(std::ceil(need / (1ull << 30)))) + " GB to blend, more than " +
+                 std::to_string(static_cast<int>(kBudget / (1ull << 30))) + " GB"};
   const double blendWidth = std::sqrt(static_cast<double>(whole.area())) * o.blendStrength / 100.0;
   const int bands = o.blendStrength == 0 || blendWidth < 1 ? 0 : static_cast<int>(std::ceil(std::log2(blendWidth)) - 1.0);
   BandBlender blender(corners, sizes, std::max(bands, 0), images[0].depth(), images[0].channels());
