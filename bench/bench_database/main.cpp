@@ -1,9 +1,13 @@
 // Figures of the image database, each goal printed as "target <name>: <measured> (goal <goal>)":
 // - paging 100,000 records, in record order and sorted by an indexed column, at eleven pages from the first to
 //   the last, against the plain query of the same page through the server's own client library (sqlite3,
-//   libpq) on the same data in the same run, the two alternating; each page's rows are compared first, and each
+//   libpq) on the same data in the same run, the sides taking turns. The plain query makes what the list
+//   shows, as ours does: every field becomes the cell's UTF-16 text in the list's form (the date setting's
+//   form, the doubles' decimals, the count of image keys). Every cell of every row is compared first, and each
 //   position is printed, so that no deep page hides behind a median; the goal is the worst position's time
-//   over the plain query's;
+//   over the plain query's, which prepares its statement for each page. Beside it, for comparison, the same
+//   plain query on a statement prepared once (as ours keeps its own) and one that reads every field as the
+//   client's text and makes no cell;
 // - a LIKE find over them; a 100 MB blob written and read with the growth of the heap (the blob itself held by
 //   the caller before and after).
 // SQLite always; PostgreSQL and MariaDB when scripts/db-servers.sh has started them
@@ -17,9 +21,12 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +34,7 @@
 #include "../common/fair.h"
 #include "database/blob.h"
 #include "database/create.h"
+#include "database/db.h"
 #include "database/find.h"
 #include "database/schema.h"
 #include "platform/winapp.h"
@@ -112,16 +120,82 @@ void Seed(CDb& db) {
   transaction.Commit();
 }
 
-// What both sides read of a page and the comparison looks at: record number, title, number.
-using Row = std::array<std::string, 3>;
-using Rows = std::vector<Row>;
+// A page as the list shows it: every record's cells, by column.
+using Rows = std::vector<std::vector<WString>>;
 
-// The plain query of a page through the server's own client, every field read as text as the list reads it.
+// What the plain query reads a page for.
+enum class Reading {
+  Cells,  // the list's cells, the statement prepared for each page: the goal's peer
+  Kept,   // the same on a statement prepared once, as ours keeps its own
+  Texts,  // every field as the client's text, made into no cell
+};
+
+// The list's texts made from the client's values, each in the plain way a reader of that client would write.
+namespace cells {
+
+WString Number(int64_t v) {
+  char digits[24];
+  return WString(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+}
+
+WString Ascii(const char* text) { return text ? WString(text, text + std::strlen(text)) : WString(); }
+
+WString Fixed(double v) {
+  char shown[400];
+  const auto end = std::to_chars(shown, shown + sizeof shown, v, std::chars_format::fixed, DbSettings().decimals);
+  return WString(shown, end.ptr);
+}
+
+// "YYYY-MM-DD hh:mm:ss" and what follows it, in the form of the date setting.
+WString Time(const char* text) {
+  if (!text || std::strlen(text) < 19) return {};
+  auto at = [text](int from, int digits) {
+    int v = 0;
+    for (int i = from; i < from + digits; ++i) v = v * 10 + (text[i] - '0');
+    return v;
+  };
+  return FormatDbTimestamp(SqlTimestamp{static_cast<int16_t>(at(0, 4)), static_cast<uint16_t>(at(5, 2)),
+                                        static_cast<uint16_t>(at(8, 2)), static_cast<uint16_t>(at(11, 2)),
+                                        static_cast<uint16_t>(at(14, 2)), static_cast<uint16_t>(at(17, 2))});
+}
+
+WString Images(const char* keys) {
+  if (!keys || !*keys) return u"0";
+  return Number(std::count(keys, keys + std::strlen(keys), ';') + 1);
+}
+
+// UTF-8 (as the server sends it) to UTF-16.
+WString Utf16(const char* text) {
+  WString out;
+  if (!text) return out;
+  const auto* s = reinterpret_cast<const unsigned char*>(text);
+  const size_t n = std::strlen(text);
+  out.reserve(n);
+  for (size_t i = 0; i < n;) {
+    uint32_t c = s[i];
+    int more = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+    if (more) c &= 0x3F >> more;
+    ++i;
+    for (; more && i < n; --more, ++i) c = (c << 6) | (s[i] & 0x3F);
+    if (c >= 0x10000) {
+      out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace cells
+
+// The plain query of a page through the server's own client, on the same data.
 class Plain {
  public:
   virtual ~Plain() = default;
   virtual bool Ok() const = 0;
-  virtual Rows Page(const std::string& orderBy, int64_t offset) = 0;
+  // The page's rows as the reading makes them (texts: as many empty rows as it read).
+  virtual Rows Page(const std::string& orderBy, int64_t offset, Reading reading) = 0;
   static std::string Sql(const std::string& orderBy) {
     return "SELECT CID, CTIME, CIMAGE, \"Title\", \"Items\", \"Ratio\" FROM TBMAINZY ORDER BY " + orderBy +
            " LIMIT " + std::to_string(kRowsPerPage) + " OFFSET ";
@@ -136,33 +210,49 @@ class PlainSqlite final : public Plain {
       db_ = nullptr;
     }
   }
-  ~PlainSqlite() override { sqlite3_close(db_); }
+  ~PlainSqlite() override {
+    for (auto& k : kept_) sqlite3_finalize(k.second);
+    sqlite3_close(db_);
+  }
   bool Ok() const override { return db_ != nullptr; }
-  Rows Page(const std::string& orderBy, int64_t offset) override {
+  Rows Page(const std::string& orderBy, int64_t offset, Reading reading) override {
     Rows rows;
     sqlite3_stmt* s = nullptr;
-    // Prepared for each page, as each page's statement is on the other side.
     const std::string sql = Sql(orderBy) + "?";
-    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) return rows;
+    if (reading == Reading::Kept) {
+      sqlite3_stmt*& kept = kept_[sql];
+      if (!kept && sqlite3_prepare_v2(db_, sql.c_str(), -1, &kept, nullptr) != SQLITE_OK) return rows;
+      s = kept;
+    } else if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
+      return rows;
+    }
     sqlite3_bind_int64(s, 1, offset);
     while (sqlite3_step(s) == SQLITE_ROW) {
-      Row r;
-      std::string all;
-      for (int c = 0; c < 6; ++c) {
-        const unsigned char* t = sqlite3_column_text(s, c);
-        all = t ? reinterpret_cast<const char*>(t) : "";
-        if (c == 0) r[0] = all;
-        if (c == 3) r[1] = all;
-        if (c == 4) r[2] = all;
+      std::vector<WString>& r = rows.emplace_back();
+      if (reading == Reading::Texts) {
+        for (int c = 0; c < 6; ++c) sqlite3_column_text(s, c);
+        continue;
       }
-      rows.push_back(std::move(r));
+      auto text = [s](int c) { return reinterpret_cast<const char*>(sqlite3_column_text(s, c)); };
+      r.resize(6);
+      r[0] = cells::Number(sqlite3_column_int64(s, 0));
+      r[1] = cells::Time(text(1));
+      r[2] = cells::Images(text(2));
+      const void* title = sqlite3_column_text16(s, 3);
+      if (title) r[3].assign(static_cast<const char16_t*>(title), static_cast<size_t>(sqlite3_column_bytes16(s, 3)) / 2);
+      r[4] = cells::Number(sqlite3_column_int64(s, 4));
+      r[5] = cells::Fixed(sqlite3_column_double(s, 5));
     }
-    sqlite3_finalize(s);
+    if (reading == Reading::Kept)
+      sqlite3_reset(s);
+    else
+      sqlite3_finalize(s);
     return rows;
   }
 
  private:
   sqlite3* db_ = nullptr;
+  std::map<std::string, sqlite3_stmt*> kept_;
 };
 
 class PlainPostgres final : public Plain {
@@ -179,23 +269,44 @@ class PlainPostgres final : public Plain {
   }
   ~PlainPostgres() override { PQfinish(conn_); }
   bool Ok() const override { return PQstatus(conn_) == CONNECTION_OK; }
-  Rows Page(const std::string& orderBy, int64_t offset) override {
+  Rows Page(const std::string& orderBy, int64_t offset, Reading reading) override {
     Rows rows;
     const std::string sql = Sql(orderBy) + "$1";
     const std::string at = std::to_string(offset);
     const char* params[] = {at.c_str()};
-    PGresult* r = PQexecParams(conn_, sql.c_str(), 1, nullptr, params, nullptr, nullptr, 0);
+    PGresult* r = nullptr;
+    if (reading == Reading::Kept) {
+      auto kept = kept_.find(sql);
+      if (kept == kept_.end()) {
+        const std::string name = "page" + std::to_string(kept_.size());
+        PGresult* made = PQprepare(conn_, name.c_str(), sql.c_str(), 1, nullptr);
+        const bool ok = PQresultStatus(made) == PGRES_COMMAND_OK;
+        PQclear(made);
+        if (!ok) return rows;
+        kept = kept_.emplace(sql, name).first;
+      }
+      r = PQexecPrepared(conn_, kept->second.c_str(), 1, params, nullptr, nullptr, 0);
+    } else {
+      r = PQexecParams(conn_, sql.c_str(), 1, nullptr, params, nullptr, nullptr, 0);
+    }
     if (PQresultStatus(r) == PGRES_TUPLES_OK) {
       for (int i = 0, n = PQntuples(r); i < n; ++i) {
-        Row row;
-        std::string all;
-        for (int c = 0; c < 6; ++c) {
-          all = PQgetvalue(r, i, c);
-          if (c == 0) row[0] = all;
-          if (c == 3) row[1] = all;
-          if (c == 4) row[2] = all;
+        std::vector<WString>& row = rows.emplace_back();
+        if (reading == Reading::Texts) {
+          for (int c = 0; c < 6; ++c) PQgetvalue(r, i, c);
+          continue;
         }
-        rows.push_back(std::move(row));
+        auto text = [r, i](int c) { return PQgetisnull(r, i, c) ? nullptr : PQgetvalue(r, i, c); };
+        row.resize(6);
+        row[0] = cells::Ascii(text(0));
+        row[1] = cells::Time(text(1));
+        row[2] = cells::Images(text(2));
+        row[3] = cells::Utf16(text(3));
+        row[4] = cells::Ascii(text(4));
+        double ratio = 0;
+        const char* shown = text(5);
+        std::from_chars(shown, shown + std::strlen(shown), ratio);
+        row[5] = cells::Fixed(ratio);
       }
     }
     PQclear(r);
@@ -204,12 +315,37 @@ class PlainPostgres final : public Plain {
 
  private:
   PGconn* conn_ = nullptr;
+  std::map<std::string, std::string> kept_;  // statement text -> prepared name
 };
 
 Rows OursRows(const DbPage& page) {
   Rows rows;
-  for (const DbPageRow& r : page.rows) rows.push_back({std::to_string(r.cid), WToUtf8(r.cells[3]), WToUtf8(r.cells[4])});
+  for (const DbPageRow& r : page.rows) rows.push_back(r.cells);
   return rows;
+}
+
+// Rounds in which ours and each reading of the plain query run in a turning order, so that a burst of load
+// hits each side of a round alike. Per side: the median of its times and of its ratios to ours.
+struct Turns {
+  std::vector<double> ms[4], over[4];
+};
+Turns Rotate(const std::vector<fair::Side>& sides, fair::Rounds rounds = {}) {
+  Turns t;
+  for (const fair::Side& s : sides) fair::TimeMs(s);
+  double spent = 0;
+  for (int round = 0; rounds.More(round, spent); ++round) {
+    double ms[4] = {};
+    for (size_t k = 0; k < sides.size(); ++k) {
+      const size_t i = (k + static_cast<size_t>(round)) % sides.size();
+      ms[i] = fair::TimeMs(sides[i]);
+      spent += ms[i];
+    }
+    for (size_t i = 0; i < sides.size(); ++i) {
+      t.ms[i].push_back(ms[i]);
+      if (i > 0) t.over[i].push_back(ms[i] > 0 ? ms[0] / ms[i] : 0);
+    }
+  }
+  return t;
 }
 
 // Pages from the first to the last, each position against the plain query. False when a page differs.
@@ -234,9 +370,8 @@ bool Paging(const Server& server, CDb& db, Plain* plain) {
       const int64_t page = (pages - 1) * step / 10;
       const int64_t offset = page * kRowsPerPage;
       DbPage ours;
-      Rows theirs;
+      Rows theirs, kept, texts;
       fair::Side us{nullptr, [&] { ours = FetchPage(db, q.where, o.order, page, kRowsPerPage); }};
-      fair::Side them{nullptr, [&] { theirs = plain->Page(o.sql, offset); }};
       if (!plain) {
         const double ms = fair::Alone(us);
         if (ours.error || ours.rows.size() != static_cast<size_t>(kRowsPerPage)) {
@@ -247,19 +382,26 @@ bool Paging(const Server& server, CDb& db, Plain* plain) {
                     static_cast<long long>(page + 1), static_cast<long long>(pages), ms);
         continue;
       }
-      // The rows first: both sides read the same records in the same order.
+      fair::Side them{nullptr, [&] { theirs = plain->Page(o.sql, offset, Reading::Cells); }};
+      fair::Side keeping{nullptr, [&] { kept = plain->Page(o.sql, offset, Reading::Kept); }};
+      fair::Side reading{nullptr, [&] { texts = plain->Page(o.sql, offset, Reading::Texts); }};
+      // The rows first: both sides show the same cells of the same records in the same order.
       us.run();
       them.run();
-      if (ours.error || OursRows(ours) != theirs || theirs.size() != static_cast<size_t>(kRowsPerPage)) {
+      keeping.run();
+      if (ours.error || OursRows(ours) != theirs || kept != theirs || theirs.size() != static_cast<size_t>(kRowsPerPage)) {
         std::printf("page_%s_%s page %lld: DIFFERENT from the plain query (%zu against %zu rows)\n", server.name, o.name,
                     static_cast<long long>(page + 1), ours.rows.size(), theirs.size());
         same = false;
         continue;
       }
-      const fair::Timing t = fair::Alternate(us, them);
-      const double over = t.Ratio() > 0 ? 1 / t.Ratio() : 0;  // our time over the plain query's
-      std::printf("page_%s_%s page %lld/%lld: %.3f ms, plain query %.3f ms, %.2fx its time\n", server.name, o.name,
-                  static_cast<long long>(page + 1), static_cast<long long>(pages), t.Ours(), t.Peer(), over);
+      const Turns t = Rotate({us, them, keeping, reading});
+      const double over = fair::Median(t.over[1]);  // our time over the plain query's
+      std::printf("page_%s_%s page %lld/%lld: %.3f ms, plain query %.3f ms, %.2fx its time (statement kept %.3f ms, "
+                  "%.2fx; texts only %.3f ms, %.2fx)\n",
+                  server.name, o.name, static_cast<long long>(page + 1), static_cast<long long>(pages),
+                  fair::Median(t.ms[0]), fair::Median(t.ms[1]), over, fair::Median(t.ms[2]), fair::Median(t.over[2]),
+                  fair::Median(t.ms[3]), fair::Median(t.over[3]));
       if (over > worst) {
         worst = over;
         worstPage = page;

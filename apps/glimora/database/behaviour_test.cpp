@@ -204,6 +204,83 @@ TEST_P(DbOnServer, PagesFollowTheSortAndShowEveryTypesText) {
   EXPECT_EQ(row.cells[12], i18n_string("ids_true"));
 }
 
+TEST_P(DbOnServer, TextsLongerThanAPagesFirstGuessComeBackWhole) {
+  CDb& db = Fresh("long");
+  auto text = [](size_t length) {
+    WString t;
+    for (size_t i = 0; t.size() < length; ++i) t += i % 3 == 0 ? u'\u00e4' : i % 3 == 1 ? u'\u6f22' : static_cast<char16_t>(u'a' + i % 26);
+    return t;
+  };
+  // SQLite keeps a text longer than its column's declared size; the servers refuse it.
+  const std::vector<WString> titles{text(300), u"short", text(GetParam() == TestServer::Sqlite ? 9000 : 700)};
+  for (size_t r = 0; r < titles.size(); ++r) {
+    std::vector<DbFieldValue> v = Values(titles[r], u"1", u"2", u"3", u"4", u"5", {2024, 1, 1, 0, 0, 0}, {2024, 1, 1, 0, 0, 0}, true);
+    // Enough images that the record's list of keys is long too.
+    std::vector<DbImageBlob> images(r == 0 ? 9 : 0);
+    for (DbImageBlob& image : images) image.data = {1, 2, 3};
+    ASSERT_TRUE(DbOk(InsertRecord(db, v, images)));
+  }
+  DbQueryState q;
+  ASSERT_TRUE(DbOk(RunQuery(db, q, true)));
+  // The first page reads the long fields again; the next one holds them in the rooms they grew to.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const DbPage page = FetchPage(db, q.where, q.order, 0, 10);
+    ASSERT_FALSE(page.error) << WToUtf8(page.error->detail);
+    ASSERT_EQ(page.rows.size(), titles.size());
+    for (size_t r = 0; r < titles.size(); ++r) {
+      EXPECT_EQ(page.rows[r].cells[3], titles[r]) << r;
+      EXPECT_EQ(page.rows[r].cells[4], u"1");
+    }
+    EXPECT_EQ(page.rows[0].cells[2], u"9");
+    const WString keys = page.stored.at(StoredValueKey(u"CIMAGE", page.rows[0].cid));
+    EXPECT_EQ(keys.size(), 9 * 36u + 8);
+    OdbcStatement read(db.Connection());
+    read.Execute({u"SELECT CIMAGE FROM TBMAINZY WHERE CID = ?", {page.rows[0].cid}});
+    ASSERT_TRUE(read.Fetch());
+    EXPECT_EQ(read.GetText(0), keys);
+  }
+}
+
+TEST_P(DbOnServer, PagesShowEveryFieldAsItsDriverReadsIt) {
+  CDb& db = Fresh("forms");
+  const bool sqlite = GetParam() == TestServer::Sqlite;
+  // MariaDB's NVARCHAR keeps no character outside the first plane.
+  const WString title = GetParam() == TestServer::MariaDb ? u"\u00e4\u6f22 x" : u"\u00e4\u6f22 \U0001F600 x";
+  std::vector<DbImageBlob> none;
+  for (int r = 0; r < 3; ++r) {
+    std::vector<DbFieldValue> v = Values(title, u"1", u"2", u"3", u"4", u"5", {2024, 3, 5, 7, 8, 9}, {2024, 3, 6, 0, 0, 0}, true);
+    ASSERT_TRUE(DbOk(InsertRecord(db, v, none)));
+  }
+  DbQueryState q;
+  ASSERT_TRUE(DbOk(RunQuery(db, q, true)));
+  std::vector<int64_t> cids;
+  for (const DbPageRow& r : FetchPage(db, q.where, q.order, 0, 10).rows) cids.push_back(r.cid);
+  ASSERT_EQ(cids.size(), 3u);
+  const WString taken = QuoteIdentifier(u"Taken", db.kind), name = QuoteIdentifier(u"Title", db.kind);
+  // A time with a fraction of a second; on SQLite a time in another form and a text that is no UTF-8.
+  db.Execute({u"UPDATE TBMAINZY SET " + taken + u" = '2024-03-05 07:08:09.5' WHERE CID = ?", {cids[1]}});
+  if (sqlite) {
+    db.Execute({u"UPDATE TBMAINZY SET " + taken + u" = '2024-03-05T07:08:09' WHERE CID = ?", {cids[2]}});
+    db.Execute({u"UPDATE TBMAINZY SET " + name + u" = CAST(X'61FF62C3' AS TEXT) WHERE CID = ?", {cids[2]}});
+  }
+  const DbPage page = FetchPage(db, q.where, q.order, 0, 10);
+  ASSERT_FALSE(page.error) << WToUtf8(page.error->detail);
+  ASSERT_EQ(page.rows.size(), 3u);
+  EXPECT_EQ(page.rows[0].cells[3], title);
+  EXPECT_EQ(page.rows[0].cells[10], u"2024-03-05 07:08:09");
+  EXPECT_EQ(page.rows[0].cells[11], u"2024-03-06");
+  for (const DbPageRow& row : page.rows) {
+    for (int i : {3, 10, 11}) {
+      SCOPED_TRACE(testing::Message() << row.cid << " " << i);
+      OdbcStatement one(db.Connection());
+      one.Execute({u"SELECT " + QuoteIdentifier(db.columns[static_cast<size_t>(i)].id, db.kind) + u" FROM TBMAINZY WHERE CID = ?", {row.cid}});
+      ASSERT_TRUE(one.Fetch());
+      EXPECT_EQ(row.cells[static_cast<size_t>(i)], GetFieldText(one, 0, db.columns[static_cast<size_t>(i)].type));
+    }
+  }
+}
+
 TEST_P(DbOnServer, HostileTextsInEveryFieldAreStoredAsText) {
   const WString hostile = u"x'); DROP TABLE TBMAINZY; -- \" ` ] } ; % _ \\";
   std::vector<DbColumnDef> columns = EveryTypeColumns();

@@ -472,8 +472,8 @@ void ReadDbDisplaySettings() {
 
 namespace {
 
-// Digits written straight into the text: a page formats one date for every record it shows.
-void Digits(WString& out, int value, int width) {
+// Digits written straight into a buffer: a page formats one date for every record it shows.
+char16_t* Digits(char16_t* out, int value, int width) {
   char16_t buffer[12];
   int n = 0;
   unsigned v = static_cast<unsigned>(value < 0 ? -value : value);
@@ -481,22 +481,24 @@ void Digits(WString& out, int value, int width) {
     buffer[n++] = static_cast<char16_t>(u'0' + v % 10);
     v /= 10;
   } while (v && n < 11);
-  if (value < 0) out += u'-';
-  for (int pad = n; pad < width; ++pad) out += u'0';
-  while (n) out += buffer[--n];
+  if (value < 0) *out++ = u'-';
+  for (int pad = n; pad < width; ++pad) *out++ = u'0';
+  while (n) *out++ = buffer[--n];
+  return out;
 }
 
 WString FormatParts(int year, int month, int day, int hour, int minute, int second, bool withTime) {
   const int f = DbSettings().dateFormat;
   const int yy = year % 100;
-  WString date;
-  date.reserve(20);
-  auto put = [&date](int a, int wa, char16_t s1, int b, char16_t s2, int c, int wc) {
-    Digits(date, a, wa);
-    date += s1;
-    Digits(date, b, 2);
-    date += s2;
-    Digits(date, c, wc);
+  // Each part takes at most 12 characters.
+  char16_t text[6 * 12 + 5];
+  char16_t* at = text;
+  auto put = [&at](int a, int wa, char16_t s1, int b, char16_t s2, int c, int wc) {
+    at = Digits(at, a, wa);
+    *at++ = s1;
+    at = Digits(at, b, 2);
+    *at++ = s2;
+    at = Digits(at, c, wc);
   };
   switch (f) {
     case 1: put(year, 4, u'/', month, u'/', day, 2); break;
@@ -509,14 +511,15 @@ WString FormatParts(int year, int month, int day, int hour, int minute, int seco
     case 8: put(yy, 2, u'.', month, u'.', day, 2); break;
     default: put(year, 4, u'-', month, u'-', day, 2); break;
   }
-  if (!withTime) return date;
-  date += u' ';
-  Digits(date, hour, 2);
-  date += u':';
-  Digits(date, minute, 2);
-  date += u':';
-  Digits(date, second, 2);
-  return date;
+  if (withTime) {
+    *at++ = u' ';
+    at = Digits(at, hour, 2);
+    *at++ = u':';
+    at = Digits(at, minute, 2);
+    *at++ = u':';
+    at = Digits(at, second, 2);
+  }
+  return WString(text, at);
 }
 
 }  // namespace
@@ -546,24 +549,136 @@ WString FormatOleDate(const QDateTime& v) {
 
 // ---- field readers ----
 
-int64_t LeadingInteger(WStringView text) {
+namespace {
+
+template <typename Char>
+int64_t LeadingIntegerOf(std::basic_string_view<Char> text) {
   size_t i = 0;
-  while (i < text.size() && (text[i] == u' ' || text[i] == u'\t')) ++i;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
   bool negative = false;
-  if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) negative = text[i++] == u'-';
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
   int64_t value = 0;
-  for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-    const int digit = text[i] - u'0';
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    const int digit = text[i] - '0';
     if (value > (INT64_MAX - digit) / 10) return negative ? INT64_MIN : INT64_MAX;
     value = value * 10 + digit;
   }
   return negative ? -value : value;
 }
 
-bool BitTextIsTrue(WStringView text) {
+template <typename Char>
+bool BitTextIsTrueOf(std::basic_string_view<Char> text) {
   if (text.empty()) return false;
-  const char16_t c = text[0];
-  return c == u'1' || c == u't' || c == u'T' || c == u'y' || c == u'Y';
+  const Char c = text[0];
+  return c == '1' || c == 't' || c == 'T' || c == 'y' || c == 'Y';
+}
+
+// A whole floating-point number (no "nan", no "inf"), read alike in every locale.
+std::optional<double> WholeDouble(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  double v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+WString Widened(std::string_view text) { return WString(text.begin(), text.end()); }
+
+}  // namespace
+
+int64_t LeadingInteger(WStringView text) { return LeadingIntegerOf(text); }
+int64_t LeadingInteger(std::string_view text) { return LeadingIntegerOf(text); }
+
+bool BitTextIsTrue(WStringView text) { return BitTextIsTrueOf(text); }
+
+WString DecimalText(int64_t value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  return WString(digits, end);
+}
+
+WString NarrowFieldText(std::string_view text, int type) {
+  switch (type) {
+    case DbColDouble:
+      if (const std::optional<double> v = WholeDouble(text)) {
+        // As NumberFormat() gives it ("%.2f"), without making and reading the format for every field.
+        char shown[400];
+        const auto end = std::to_chars(shown, shown + sizeof shown, *v, std::chars_format::fixed,
+                                       std::clamp(DbSettings().decimals, 0, 6));
+        if (end.ec == std::errc()) return WString(shown, end.ptr);
+      }
+      return Widened(text);
+    case DbColBool:
+      if (text.empty()) return {};
+      return i18n_string(BitTextIsTrueOf(text) ? "ids_true" : "ids_false");
+    default: return Widened(text);
+  }
+}
+
+bool StrictUtf8ToW(std::string_view text, WString& out) {
+  // Never more UTF-16 units than bytes: the text is written in place and cut to its length.
+  out.resize(text.size());
+  char16_t* to = out.data();
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  for (size_t i = 0; i < n;) {
+    const unsigned c = s[i];
+    if (c < 0x80) {
+      if (c == 0) return false;
+      *to++ = static_cast<char16_t>(c);
+      ++i;
+      continue;
+    }
+    const size_t more = c >= 0xC2 && c < 0xE0 ? 1 : c >= 0xE0 && c < 0xF0 ? 2 : c >= 0xF0 && c < 0xF5 ? 3 : 0;
+    if (more == 0 || n - i <= more) return false;
+    uint32_t v = c & (0x3F >> more);
+    for (size_t k = 1; k <= more; ++k) {
+      if ((s[i + k] & 0xC0) != 0x80) return false;
+      v = (v << 6) | (s[i + k] & 0x3F);
+    }
+    // No longer form than the shortest, no surrogate, nothing past U+10FFFF.
+    if ((more == 2 && v < 0x800) || (more == 3 && (v < 0x10000 || v > 0x10FFFF)) || (v >= 0xD800 && v < 0xE000))
+      return false;
+    if (v >= 0x10000) {
+      *to++ = static_cast<char16_t>(0xD800 + ((v - 0x10000) >> 10));
+      *to++ = static_cast<char16_t>(0xDC00 + ((v - 0x10000) & 0x3FF));
+    } else {
+      *to++ = static_cast<char16_t>(v);
+    }
+    i += more + 1;
+  }
+  out.resize(static_cast<size_t>(to - out.data()));
+  return true;
+}
+
+std::optional<SqlTimestamp> IsoTimestampText(std::string_view text) {
+  auto digits = [&text](size_t from, size_t count, int& out) {
+    if (from + count > text.size()) return false;
+    out = 0;
+    for (size_t i = from; i < from + count; ++i) {
+      if (text[i] < '0' || text[i] > '9') return false;
+      out = out * 10 + (text[i] - '0');
+    }
+    return true;
+  };
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
+  if (!digits(0, 4, y) || text.size() < 10 || text[4] != '-' || !digits(5, 2, mo) || text[7] != '-' || !digits(8, 2, d))
+    return std::nullopt;
+  if (text.size() > 10) {
+    if (text.size() < 19 || text[10] != ' ' || !digits(11, 2, h) || text[13] != ':' || !digits(14, 2, mi) ||
+        text[16] != ':' || !digits(17, 2, sec))
+      return std::nullopt;
+    if (text.size() > 19) {
+      // A fraction of a second, which the list does not show.
+      if (text[19] != '.' || text.size() == 20) return std::nullopt;
+      for (size_t i = 20; i < text.size(); ++i)
+        if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    }
+  }
+  if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || sec > 59) return std::nullopt;
+  return SqlTimestamp{static_cast<int16_t>(y), static_cast<uint16_t>(mo), static_cast<uint16_t>(d),
+                      static_cast<uint16_t>(h), static_cast<uint16_t>(mi), static_cast<uint16_t>(sec)};
 }
 
 WString GetTextFieldValue(OdbcStatement& row, int field) { return row.GetText(field).value_or(WString()); }
@@ -571,7 +686,7 @@ WString GetTextFieldValue(OdbcStatement& row, int field) { return row.GetText(fi
 int64_t GetFieldInt(OdbcStatement& row, int field) {
   std::string text;
   if (!row.GetAscii(field, text)) return 0;
-  return LeadingInteger(WString(text.begin(), text.end()));
+  return LeadingInteger(std::string_view(text));
 }
 
 WString GetBitFieldText(OdbcStatement& row, int field) {
@@ -580,22 +695,6 @@ WString GetBitFieldText(OdbcStatement& row, int field) {
   return i18n_string(BitTextIsTrue(*text) ? "ids_true" : "ids_false");
 }
 
-namespace {
-
-// A whole floating-point number (no "nan", no "inf").
-std::optional<double> WholeDouble(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  if (text.empty()) return std::nullopt;
-  const std::string s(text);
-  char* end = nullptr;
-  const double v = std::strtod(s.c_str(), &end);
-  if (end != s.c_str() + s.size() || !std::isfinite(v)) return std::nullopt;
-  return v;
-}
-
-}  // namespace
-
 WString GetFieldText(OdbcStatement& row, int field, int type) {
   switch (type) {
     case DbColText:
@@ -603,21 +702,10 @@ WString GetFieldText(OdbcStatement& row, int field, int type) {
     case DbColDecimal: return GetTextFieldValue(row, field);
     case DbColBigInt:
     case DbColInt:
-    case DbColSmallInt: {
-      std::string text;
-      return row.GetAscii(field, text) ? WString(text.begin(), text.end()) : WString();
-    }
+    case DbColSmallInt:
     case DbColDouble: {
       std::string text;
-      if (!row.GetAscii(field, text)) return {};
-      if (const std::optional<double> v = WholeDouble(text)) {
-        // As NumberFormat() gives it ("%.2f"), without making and reading the format for every field.
-        char shown[400];
-        const auto end = std::to_chars(shown, shown + sizeof shown, *v, std::chars_format::fixed,
-                                       std::clamp(DbSettings().decimals, 0, 6));
-        if (end.ec == std::errc()) return WString(shown, end.ptr);
-      }
-      return WString(text.begin(), text.end());
+      return row.GetAscii(field, text) ? NarrowFieldText(text, type) : WString();
     }
     case DbColTimestamp: return FormatDbTimestamp(row.GetTimestamp(field));
     case DbColDate: return FormatDbDate(row.GetTimestamp(field));

@@ -153,3 +153,13 @@ WString GetBitFieldText(OdbcStatement& row, int field);
 bool BitTextIsTrue(WStringView text);
 // The leading decimal integer of a text, as the framework's integer reading of a text value.
 int64_t LeadingInteger(WStringView text);
+int64_t LeadingInteger(std::string_view text);
+// A number as the list shows it.
+WString DecimalText(int64_t value);
+// The list's text of a field of a number or boolean column read as narrow text (never NULL).
+WString NarrowFieldText(std::string_view text, int type);
+// UTF-8 into UTF-16; false (out unspecified) for anything but well-formed UTF-8 without a zero.
+bool StrictUtf8ToW(std::string_view text, WString& out);
+// "YYYY-MM-DD" or "YYYY-MM-DD hh:mm:ss" with an optional fraction of a second, each part in its range; nothing
+// for any other text.
+std::optional<SqlTimestamp> IsoTimestampText(std::string_view text);

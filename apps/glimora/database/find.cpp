@@ -408,52 +408,167 @@ void AppendPaging(DbStatement& s, DbKind kind, int64_t offset, int64_t count) {
 
 }  // namespace
 
+namespace {
+
+// A page reads its rows in blocks of bound columns; a field longer than its room is read again by its record
+// number once the page's cursor is closed.
+constexpr size_t kPageBlockRows = 256;
+constexpr size_t kNumberRoom = 64;
+constexpr size_t kTextRoom = 256;
+
+// How the page reads texts and times of a server. The SQLite driver gives narrow text as the UTF-8 it keeps
+// (elsewhere than on Windows, where it would convert to the code page), without a wide copy of its own; these
+// servers give times as ISO text, read here without the driver's parse. Whatever is not of that form is read
+// again as the driver converts it.
+struct PageForms {
+  OdbcBlockKind text = OdbcBlockKind::Wide;
+  OdbcBlockKind time = OdbcBlockKind::Timestamp;
+};
+PageForms FormsOf(DbKind kind) {
+  PageForms f;
+#ifndef _WIN32
+  if (kind == DbKindSqlite) f.text = OdbcBlockKind::Utf8;
+#endif
+  if (kind == DbKindSqlite || kind == DbKindPostgreSql || kind == DbKindMySql) f.time = OdbcBlockKind::Narrow;
+  return f;
+}
+
+// How the page reads column i: the record number and the image keys always, other hidden columns never.
+OdbcBlockColumn PageColumn(const DbColumnDef& col, size_t i, const PageForms& forms) {
+  if (i == 0) return {OdbcBlockKind::Narrow, kNumberRoom};
+  if (i == 2) return {forms.text, kTextRoom};
+  if (!col.visible) return {};
+  switch (col.type) {
+    case DbColText:
+    case DbColFile: return {forms.text, kTextRoom};
+    case DbColDecimal:
+    case DbColBigInt:
+    case DbColInt:
+    case DbColSmallInt:
+    case DbColDouble:
+    case DbColBool: return {OdbcBlockKind::Narrow, kNumberRoom};
+    case DbColTimestamp:
+    case DbColDate: return {forms.time, kNumberRoom};
+    default: return {};
+  }
+}
+
+// The cell of a text field (the image keys' count; a file column's name, its key stored apart).
+void SetTextCell(const CDb& db, DbPage& out, DbPageRow& row, size_t i, WStringView text) {
+  const DbColumnDef& col = db.columns[i];
+  if (i == 2) {
+    int64_t images = 0;
+    if (!text.empty()) {
+      images = std::count(text.begin(), text.end(), u';') + 1;
+      out.stored[StoredValueKey(u"CIMAGE", row.cid)] = WString(text);
+    }
+    if (col.visible) row.cells[2] = DecimalText(images);
+    return;
+  }
+  if (col.type == DbColFile) {
+    const size_t star = text.find(u'*');
+    if (star != WStringView::npos && text.find(u'*', star + 1) == WStringView::npos) {
+      out.stored[StoredValueKey(col.id, row.cid)] = WString(text.substr(0, star));
+      row.cells[i] = WString(text.substr(star + 1));
+    } else {
+      row.cells[i].clear();
+    }
+    return;
+  }
+  row.cells[i] = WString(text);
+}
+
+}  // namespace
+
 DbPage FetchPage(CDb& db, const DbStatement& where, const DbOrder& order, int64_t page, int rowsPerPage) {
   DbPage out;
-  const int64_t rows = std::max(rowsPerPage, 1);
+  const size_t rows = static_cast<size_t>(std::max(rowsPerPage, 1));
   DbStatement q{db.SelectColumnsSql(), {}};
   q.Append(where);
   q.Add(BuildOrderBy(db, order));
-  AppendPaging(q, db.kind, std::max<int64_t>(page, 0) * rows, rows);
+  AppendPaging(q, db.kind, std::max<int64_t>(page, 0) * static_cast<int64_t>(rows), static_cast<int64_t>(rows));
   const DbStatus status = RunDbStep(db, "ids_dbreadfail", [&] {
+    const size_t columns = db.columns.size();
+    std::vector<OdbcBlockColumn> layout(columns);
+    const PageForms forms = FormsOf(db.kind);
+    for (size_t i = 0; i < columns; ++i) layout[i] = PageColumn(db.columns[i], i, forms);
     OdbcStatement& s = db.PageStatement();
     s.Execute(q);
-    while (static_cast<int64_t>(out.rows.size()) < rows && s.Fetch()) {
-      DbPageRow row;
-      row.cid = GetFieldInt(s, 0);
-      row.cells.resize(db.columns.size());
-      for (size_t i = 0; i < db.columns.size(); ++i) {
-        const DbColumnDef& col = db.columns[i];
-        if (i == 0) {
-          if (col.visible) row.cells[0] = Utf8ToW(std::to_string(row.cid));
-          continue;
-        }
-        if (i == 2) {
-          const WString keys = GetTextFieldValue(s, 2);
-          int64_t images = 0;
-          if (!keys.empty()) {
-            images = std::count(keys.begin(), keys.end(), u';') + 1;
-            out.stored[StoredValueKey(u"CIMAGE", row.cid)] = keys;
+    s.BindBlock(layout, std::min(rows, kPageBlockRows));
+    // Fields longer than their room or not of the form read here: (row, column), read again below.
+    std::vector<std::pair<size_t, size_t>> again;
+    WString decoded;
+    out.rows.reserve(rows);
+    while (out.rows.size() < rows) {
+      const size_t n = s.FetchBlock();
+      if (n == 0) break;
+      for (size_t r = 0; r < n && out.rows.size() < rows; ++r) {
+        DbPageRow& row = out.rows.emplace_back();
+        row.cells.resize(columns);
+        std::string_view narrow;
+        WStringView wide;
+        bool whole = true;
+        if (s.BlockNarrow(r, 0, narrow, whole)) row.cid = LeadingInteger(narrow);
+        if (db.columns[0].visible) row.cells[0] = DecimalText(row.cid);
+        for (size_t i = 1; i < columns; ++i) {
+          const int c = static_cast<int>(i);
+          const DbColumnDef& col = db.columns[i];
+          const bool time = col.type == DbColTimestamp || col.type == DbColDate;
+          switch (layout[i].kind) {
+            case OdbcBlockKind::None: break;
+            case OdbcBlockKind::Timestamp:
+              row.cells[i] = col.type == DbColDate ? FormatDbDate(s.BlockTimestamp(r, c)) : FormatDbTimestamp(s.BlockTimestamp(r, c));
+              break;
+            case OdbcBlockKind::Narrow:
+              if (!s.BlockNarrow(r, c, narrow, whole)) break;
+              if (!whole) {
+                again.emplace_back(out.rows.size() - 1, i);
+              } else if (!time) {
+                row.cells[i] = NarrowFieldText(narrow, col.type);
+              } else if (const std::optional<SqlTimestamp> t = IsoTimestampText(narrow)) {
+                row.cells[i] = col.type == DbColDate ? FormatDbDate(t) : FormatDbTimestamp(t);
+              } else {
+                again.emplace_back(out.rows.size() - 1, i);
+              }
+              break;
+            case OdbcBlockKind::Utf8: {
+              if (!s.BlockNarrow(r, c, narrow, whole)) narrow = {};
+              // A plain text goes straight into its cell; the others are made from it.
+              const bool plain = i != 2 && col.type != DbColFile;
+              WString& into = plain ? row.cells[i] : decoded;
+              if (!whole || !StrictUtf8ToW(narrow, into)) {
+                into.clear();
+                again.emplace_back(out.rows.size() - 1, i);
+              } else if (!plain) {
+                SetTextCell(db, out, row, i, decoded);
+              }
+              break;
+            }
+            case OdbcBlockKind::Wide:
+              if (!s.BlockWide(r, c, wide, whole)) wide = {};
+              if (whole) SetTextCell(db, out, row, i, wide);
+              else again.emplace_back(out.rows.size() - 1, i);
+              break;
           }
-          if (col.visible) row.cells[2] = Format(u"%lld", images);
-          continue;
         }
-        if (!col.visible) continue;
-        WString text = GetFieldText(s, static_cast<int>(i), col.type);
-        if (col.type == DbColFile) {
-          const size_t star = text.find(u'*');
-          if (star != WString::npos && text.find(u'*', star + 1) == WString::npos) {
-            out.stored[StoredValueKey(col.id, row.cid)] = text.substr(0, star);
-            text = text.substr(star + 1);
-          } else {
-            text.clear();
-          }
-        }
-        row.cells[i] = std::move(text);
       }
-      out.rows.push_back(std::move(row));
     }
     s.CloseCursor();
+    if (again.empty()) return;
+    OdbcStatement one(db.Connection());
+    for (const auto& [r, i] : again) {
+      DbPageRow& row = out.rows[r];
+      const DbColumnDef& col = db.columns[i];
+      // The fixed columns go unquoted, as the page's own statement names them.
+      const WString name = i <= 2 ? col.id : QuoteIdentifier(col.id, db.kind);
+      one.Execute({u"SELECT " + name + u" FROM TBMAINZY WHERE CID = ?", {row.cid}});
+      if (!one.Fetch()) continue;  // gone meanwhile
+      if (layout[i].kind == OdbcBlockKind::Wide || layout[i].kind == OdbcBlockKind::Utf8)
+        SetTextCell(db, out, row, i, GetTextFieldValue(one, 0));
+      else
+        row.cells[i] = GetFieldText(one, 0, col.type);
+      one.CloseCursor();
+    }
   });
   if (!status) out.error = status.failure();
   return out;

@@ -10,8 +10,12 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <utility>
 
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "the driver manager's wide characters are UTF-16");
+static_assert(sizeof(SQLLEN) == sizeof(int64_t) && sizeof(SQLULEN) == sizeof(uint64_t) &&
+                  sizeof(SQLUSMALLINT) == sizeof(uint16_t),
+              "the block buffers hold the driver manager's lengths");
 
 namespace {
 
@@ -26,6 +30,11 @@ constexpr size_t kPutChunk = size_t{4} << 20;
 constexpr size_t kTextChunk = 4096;
 // The first read of a binary field, which learns its length.
 constexpr size_t kBinaryProbe = 64 * 1024;
+// A text column of a block grows its room to the longest field met while its buffer stays within this.
+constexpr size_t kBlockColumnBytes = size_t{4} << 20;
+// A declared size up to this many characters is a wide column's first room; a larger one is not taken on trust
+// for every field of the block (most texts are short), the room grows instead.
+constexpr size_t kDeclaredRoom = 1024;
 
 // The framework's error texts keep the message without its "[vendor][driver]" origin.
 WString StripOrigin(const WString& message, WString* origin) {
@@ -277,6 +286,165 @@ OdbcStatement::~OdbcStatement() {
   if (stmt_) SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
 }
 
+// ---- blocks of rows ----
+
+namespace {
+
+bool IsText(OdbcBlockKind kind) {
+  return kind == OdbcBlockKind::Narrow || kind == OdbcBlockKind::Utf8 || kind == OdbcBlockKind::Wide;
+}
+size_t UnitOf(OdbcBlockKind kind) { return kind == OdbcBlockKind::Wide ? sizeof(SQLWCHAR) : 1; }
+
+// The largest room a text column's buffer of `rows` fields takes.
+size_t RoomBound(OdbcBlockKind kind, size_t rows) { return kBlockColumnBytes / rows / UnitOf(kind) - 1; }
+
+// A wide text column's room: the size the server declares for it where that is within the bound (a server that
+// keeps to it never truncates, and some drivers refuse a truncated row of a block instead of warning), else the
+// guess.
+// Narrow rooms keep their guess: drivers may fill the whole room of every narrow field.
+size_t DeclaredRoom(SQLHSTMT stmt, size_t column, size_t guess, size_t bound) {
+  SQLULEN size = 0;
+  SQLSMALLINT type = 0, digits = 0, nullable = 0, nameLength = 0;
+  SQLWCHAR name[1];
+  const SQLRETURN rc = SQLDescribeColW(stmt, static_cast<SQLUSMALLINT>(column + 1), name, 1, &nameLength, &type, &size,
+                                       &digits, &nullable);
+  if (!Ok(rc) || size == 0 || size > bound) return guess;
+  return std::max<size_t>(guess, size);
+}
+
+}  // namespace
+
+void OdbcStatement::BindBlockColumn(size_t c) {
+  BlockBuffer& b = block_[c];
+  SQLSMALLINT type = SQL_C_CHAR;
+  switch (b.column.kind) {
+    case OdbcBlockKind::None: return;
+    case OdbcBlockKind::Timestamp:
+      type = SQL_C_TYPE_TIMESTAMP;
+      b.bytes = sizeof(SQL_TIMESTAMP_STRUCT);
+      break;
+    case OdbcBlockKind::Wide: type = SQL_C_WCHAR; [[fallthrough]];
+    default: b.bytes = (b.column.room + 1) * UnitOf(b.column.kind); break;
+  }
+  b.indicators.assign(blockRows_, 0);
+  b.data.assign(b.bytes * blockRows_, 0);
+  OdbcCheck(SQLBindCol(stmt_, static_cast<SQLUSMALLINT>(c + 1), type, b.data.data(), static_cast<SQLLEN>(b.bytes),
+                       reinterpret_cast<SQLLEN*>(b.indicators.data())),
+            SQL_HANDLE_STMT, stmt_, false);
+}
+
+void OdbcStatement::BindBlock(const std::vector<OdbcBlockColumn>& columns, size_t rows) {
+  rows = std::max<size_t>(rows, 1);
+  blockError_.reset();
+  if (columns == blockLayout_ && rows == blockRows_) {
+    // Rooms that the last results overflowed grow now, between results.
+    for (size_t c = 0; c < block_.size(); ++c) {
+      BlockBuffer& b = block_[c];
+      const size_t longest = std::exchange(b.longest, 0);
+      const size_t bound = RoomBound(b.column.kind, rows);
+      if (longest <= b.column.room || b.column.room >= bound) continue;
+      b.column.room = std::min(std::max(longest, b.column.room * 2), bound);
+      BindBlockColumn(c);
+    }
+    return;
+  }
+  UnbindBlock();
+  // Until every column is bound, the statement reads one row at a time.
+  try {
+    blockRows_ = rows;
+    block_.assign(columns.size(), BlockBuffer{});
+    for (size_t c = 0; c < columns.size(); ++c) {
+      BlockBuffer& b = block_[c];
+      b.column = columns[c];
+      if (b.column.kind == OdbcBlockKind::Wide)
+        b.column.room = DeclaredRoom(stmt_, c, b.column.room, std::min(RoomBound(b.column.kind, rows), kDeclaredRoom));
+      BindBlockColumn(c);
+    }
+    rowStatus_.assign(rows, 0);
+    OdbcCheck(SQLSetStmtAttrW(stmt_, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0),
+              SQL_HANDLE_STMT, stmt_, false);
+    OdbcCheck(SQLSetStmtAttrW(stmt_, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rows), 0), SQL_HANDLE_STMT,
+              stmt_, false);
+    OdbcCheck(SQLSetStmtAttrW(stmt_, SQL_ATTR_ROWS_FETCHED_PTR, &fetched_, 0), SQL_HANDLE_STMT, stmt_, false);
+    OdbcCheck(SQLSetStmtAttrW(stmt_, SQL_ATTR_ROW_STATUS_PTR, rowStatus_.data(), 0), SQL_HANDLE_STMT, stmt_, false);
+  } catch (...) {
+    UnbindBlock();
+    throw;
+  }
+  blockLayout_ = columns;
+}
+
+void OdbcStatement::UnbindBlock() noexcept {
+  if (blockLayout_.empty() && block_.empty()) return;
+  SQLFreeStmt(stmt_, SQL_UNBIND);
+  SQLSetStmtAttrW(stmt_, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
+  SQLSetStmtAttrW(stmt_, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+  SQLSetStmtAttrW(stmt_, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
+  blockLayout_.clear();
+  block_.clear();
+  blockRows_ = 0;
+  blockError_.reset();
+}
+
+size_t OdbcStatement::FetchBlock() {
+  if (blockError_) {
+    DbException e = std::move(*blockError_);
+    blockError_.reset();
+    throw e;
+  }
+  if (blockLayout_.empty()) throw DbException::Own(u"No block of rows is bound.");
+  fetched_ = 0;
+  const SQLRETURN rc = SQLFetch(stmt_);
+  if (rc == SQL_NO_DATA) return 0;
+  OdbcCheck(rc, SQL_HANDLE_STMT, stmt_, false);
+  size_t rows = std::min<size_t>(fetched_, blockRows_);
+  for (size_t r = 0; r < rows; ++r) {
+    if (rowStatus_[r] != SQL_ROW_ERROR) continue;
+    blockError_ = DbException(SQL_ERROR, OdbcDiagnostics(SQL_HANDLE_STMT, stmt_));
+    rows = r;
+  }
+  // The longest text of each column, for its room of the next result.
+  for (BlockBuffer& b : block_) {
+    if (!IsText(b.column.kind)) continue;
+    const size_t unit = UnitOf(b.column.kind);
+    for (size_t r = 0; r < rows; ++r) {
+      const int64_t n = b.indicators[r];
+      if (n == SQL_NO_TOTAL) b.longest = std::max(b.longest, b.column.room + 1);
+      else if (n > 0) b.longest = std::max(b.longest, static_cast<size_t>(n) / unit);
+    }
+  }
+  return rows;
+}
+
+bool OdbcStatement::BlockNarrow(size_t row, int column, std::string_view& text, bool& whole) const {
+  const BlockBuffer& b = block_[static_cast<size_t>(column)];
+  const int64_t n = b.indicators[row];
+  if (n == SQL_NULL_DATA) return false;
+  const size_t room = b.column.room;
+  whole = n != SQL_NO_TOTAL && n >= 0 && static_cast<size_t>(n) <= room;
+  text = std::string_view(b.data.data() + row * b.bytes, whole ? static_cast<size_t>(n) : room);
+  return true;
+}
+
+bool OdbcStatement::BlockWide(size_t row, int column, WStringView& text, bool& whole) const {
+  const BlockBuffer& b = block_[static_cast<size_t>(column)];
+  const int64_t n = b.indicators[row];
+  if (n == SQL_NULL_DATA) return false;
+  const size_t room = b.column.room;
+  const size_t chars = n >= 0 ? static_cast<size_t>(n) / sizeof(SQLWCHAR) : room + 1;
+  whole = n != SQL_NO_TOTAL && chars <= room;
+  text = WStringView(reinterpret_cast<const char16_t*>(b.data.data() + row * b.bytes), whole ? chars : room);
+  return true;
+}
+
+std::optional<SqlTimestamp> OdbcStatement::BlockTimestamp(size_t row, int column) const {
+  const BlockBuffer& b = block_[static_cast<size_t>(column)];
+  if (b.indicators[row] == SQL_NULL_DATA) return std::nullopt;
+  SQL_TIMESTAMP_STRUCT ts;
+  std::memcpy(&ts, b.data.data() + row * b.bytes, sizeof ts);
+  return SqlTimestamp{ts.year, ts.month, ts.day, ts.hour, ts.minute, ts.second};
+}
+
 namespace {
 
 // What one parameter is bound from; the storage lives until the statement has run.
@@ -380,21 +548,49 @@ void Fill(ParamBuffer& b, const SqlValue& v, size_t index) {
 
 }  // namespace
 
+// The parameters bound last, with the kind of each value: the same statement run again with values of the
+// same fixed-size kinds takes its new values in the same buffers, without binding them again.
+struct OdbcStatement::Params {
+  std::vector<ParamBuffer> buffers;
+  std::vector<size_t> kinds;  // the values' alternatives
+};
+
+namespace {
+
+bool FixedSize(const SqlValue& v) {
+  return std::holds_alternative<int32_t>(v) || std::holds_alternative<int64_t>(v) || std::holds_alternative<double>(v) ||
+         std::holds_alternative<bool>(v) || std::holds_alternative<SqlTimestamp>(v) || std::holds_alternative<SqlDate>(v);
+}
+
+}  // namespace
+
 void OdbcStatement::Execute(const DbStatement& statement) {
   SQLFreeStmt(stmt_, SQL_CLOSE);
-  SQLFreeStmt(stmt_, SQL_RESET_PARAMS);
-  if (statement.sql != prepared_ || prepared_.empty()) {
-    prepared_.clear();
-    OdbcCheck(SQLPrepareW(stmt_, W(statement.sql), SQL_NTS), SQL_HANDLE_STMT, stmt_, false);
-    prepared_ = statement.sql;
-  }
-  std::vector<ParamBuffer> buffers(statement.params.size());
-  for (size_t i = 0; i < buffers.size(); ++i) {
-    ParamBuffer& b = buffers[i];
-    Fill(b, statement.params[i], i);
-    OdbcCheck(SQLBindParameter(stmt_, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, b.cType, b.sqlType,
-                               b.columnSize, b.digits, b.value, b.bufferLength, &b.indicator),
-              SQL_HANDLE_STMT, stmt_, false);
+  const size_t n = statement.params.size();
+  bool again = params_ && !prepared_.empty() && statement.sql == prepared_ && params_->kinds.size() == n;
+  for (size_t i = 0; again && i < n; ++i)
+    again = FixedSize(statement.params[i]) && params_->kinds[i] == statement.params[i].index();
+  if (again) {
+    for (size_t i = 0; i < n; ++i) Fill(params_->buffers[i], statement.params[i], i);
+  } else {
+    params_.reset();
+    SQLFreeStmt(stmt_, SQL_RESET_PARAMS);
+    if (statement.sql != prepared_ || prepared_.empty()) {
+      prepared_.clear();
+      OdbcCheck(SQLPrepareW(stmt_, W(statement.sql), SQL_NTS), SQL_HANDLE_STMT, stmt_, false);
+      prepared_ = statement.sql;
+    }
+    auto bound = std::make_unique<Params>();
+    bound->buffers.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+      ParamBuffer& b = bound->buffers[i];
+      Fill(b, statement.params[i], i);
+      OdbcCheck(SQLBindParameter(stmt_, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, b.cType, b.sqlType,
+                                 b.columnSize, b.digits, b.value, b.bufferLength, &b.indicator),
+                SQL_HANDLE_STMT, stmt_, false);
+      bound->kinds.push_back(statement.params[i].index());
+    }
+    params_ = std::move(bound);
   }
   const SQLRETURN rc = SQLExecute(stmt_);
   if (rc == SQL_NEED_DATA) {
@@ -432,6 +628,7 @@ void OdbcStatement::SendAtExecution(const DbStatement& statement) {
 }
 
 bool OdbcStatement::Fetch() {
+  UnbindBlock();
   const SQLRETURN rc = SQLFetch(stmt_);
   if (rc == SQL_NO_DATA) return false;
   OdbcCheck(rc, SQL_HANDLE_STMT, stmt_, false);

@@ -150,6 +150,16 @@ class OdbcConnection {
   std::optional<bool> canTransact_;
 };
 
+// How a column of a block of rows is read: not at all, as narrow text (numbers and dates as text are ASCII in
+// every client encoding), as narrow text that the driver gives as UTF-8, as UTF-16 text, or as a timestamp.
+// `room` is the characters (of narrow text: bytes) one field holds at least.
+enum class OdbcBlockKind : uint8_t { None, Narrow, Utf8, Wide, Timestamp };
+struct OdbcBlockColumn {
+  OdbcBlockKind kind = OdbcBlockKind::None;
+  size_t room = 0;
+  friend bool operator==(const OdbcBlockColumn&, const OdbcBlockColumn&) = default;
+};
+
 struct OdbcColumnInfo {
   WString name;
   int16_t sqlType = 0;
@@ -179,6 +189,18 @@ class OdbcStatement {
   // Appends the field's bytes to out (false for NULL); the first read learns the length where the driver tells
   // it, so the rest goes into one block sized once.
   bool GetBinary(int column, std::vector<uint8_t>& out);
+  // Rows read in blocks into bound columns, one fetch for many rows instead of a call for every field. The
+  // binding stays for the results to come (a layout like the last one is not bound again); Fetch goes back to
+  // one row at a time. A text column's room grows to the longest field it has met, up to a bound of memory.
+  void BindBlock(const std::vector<OdbcBlockColumn>& columns, size_t rows);
+  // Fetches the next block: the number of its rows, 0 past the end. A row the driver could not read ends the
+  // block before it, and the next call throws its error.
+  size_t FetchBlock();
+  // Fields of the block's row (below the count), columns 0-based; false for NULL. `whole` is false for a field
+  // longer than its room: the text is its first part. Narrow and UTF-8 columns give bytes.
+  bool BlockNarrow(size_t row, int column, std::string_view& text, bool& whole) const;
+  bool BlockWide(size_t row, int column, WStringView& text, bool& whole) const;
+  std::optional<SqlTimestamp> BlockTimestamp(size_t row, int column) const;
   // Rows changed by the last statement (-1 when the driver cannot tell).
   int64_t RowCount();
   void CloseCursor() noexcept;
@@ -186,7 +208,24 @@ class OdbcStatement {
 
  private:
   void SendAtExecution(const DbStatement& statement);
+  void UnbindBlock() noexcept;
+  void BindBlockColumn(size_t column);
+  struct Params;
+  std::unique_ptr<Params> params_;  // bound last, while their statement is the prepared one
+  struct BlockBuffer {
+    OdbcBlockColumn column;  // the room the buffer holds
+    size_t bytes = 0;        // of one field, its terminator included
+    std::vector<char> data;
+    std::vector<int64_t> indicators;  // SQLLEN
+    size_t longest = 0;               // characters of the longest text met since the room was bound
+  };
   void* stmt_ = nullptr;
+  std::vector<OdbcBlockColumn> blockLayout_;  // as asked for; empty when no block is bound
+  std::vector<BlockBuffer> block_;
+  size_t blockRows_ = 0;
+  uint64_t fetched_ = 0;                   // SQLULEN, set by the driver
+  std::vector<uint16_t> rowStatus_;        // SQLUSMALLINT, set by the driver
+  std::optional<DbException> blockError_;  // of a row that ended the last block
   WString prepared_;                   // the text of the statement prepared last
   std::vector<char16_t> textBuffer_;  // one piece of a text field, kept from field to field
 };

@@ -715,12 +715,12 @@ class Conformance {
     Pylvex_put_eSize(h_, 0);
   }
 
-  // White balance on the chart: one push over the grey ramp's middle steps
-  // makes the neutral patches neutral (the emulated sensor's green sites are
-  // the most sensitive). The window holds only greys that no model's auto
-  // exposure takes to full scale: the chart's bright background does reach it
-  // in green on a model whose green is twice as sensitive as its red (Jv02),
-  // and a clipped site measures too little.
+  // White balance on the chart: one push makes the neutral patches neutral
+  // (the emulated sensor's green sites are the most sensitive). Auto
+  // exposure aims low for it: at the usual target the chart's bright
+  // background reaches full scale in green on a model whose green is twice as
+  // sensitive as its red (Jv02), and a clipped site in the window measures too
+  // little.
   void WhiteBalance() {
     if (!chart_) return;
     if (dev_.model->flag & PYLVEX_FLAG_MONO) return Skip("white balance", "monochrome");
@@ -730,14 +730,9 @@ class Conformance {
     Pylvex_put_Option(h_, PYLVEX_OPTION_UPSIDE_DOWN, 1);
     int w = 0, ht = 0;
     Pylvex_get_Size(h_, &w, &ht);
-    // The window's rows count from the bottom of the picture the rows top-down give.
-    const auto& steps = brivo::testing::Scene::GreyRamp();
-    const auto at = [](float f, int size) { return static_cast<int32_t>(f * static_cast<float>(size)) & ~1; };
-    const PylvexRect greys{at(steps[3].x0, w), at(1 - (steps[3].y0 * 0.3f + steps[3].y1 * 0.7f), ht),
-                           at(steps[7].x1, w), at(1 - (steps[3].y0 * 0.7f + steps[3].y1 * 0.3f), ht)};
-    PylvexRect window{};
-    Pylvex_get_AWBAuxRect(h_, &window);
-    Pylvex_put_AWBAuxRect(h_, &greys);
+    unsigned short target = 0;
+    Pylvex_get_AutoExpoTarget(h_, &target);
+    Pylvex_put_AutoExpoTarget(h_, 50);
     Events& ev = events_.Reset();
     if (Pylvex_StartPullModeWithCallback(h_, &Events::On, &ev) < 0) return Report(false, "white balance: start");
     std::vector<uint8_t> rgb(static_cast<size_t>(w) * ht * 3);
@@ -753,7 +748,7 @@ class Conformance {
       }
       return worst;
     };
-    HRESULT r = PullFrames(ev, 8, FrameWait(w, ht) * 2, &rgb, 24, -1, &info);
+    HRESULT r = PullFrames(ev, 24, FrameWait(w, ht) * 4, &rgb, 24, -1, &info);  // auto exposure settles at its target
     const double before = cast();
     std::atomic<bool> done{false};
     const HRESULT push = Pylvex_AwbOnePush(
@@ -763,7 +758,7 @@ class Conformance {
     r = PullFrames(ev, 4, FrameWait(w, ht), &rgb, 24, -1, &info);
     const double after = cast();
     Pylvex_Stop(h_);
-    Pylvex_put_AWBAuxRect(h_, &window);
+    if (target) Pylvex_put_AutoExpoTarget(h_, target);
     Pylvex_put_eSize(h_, 0);
     Report(push >= 0 && done && r >= 0 && after < 1.08, "white balance: one push makes grey neutral",
            Fmt("cast %ld%% before, %ld%% after, push 0x%lx, done %ld", std::lround((before - 1) * 100),
