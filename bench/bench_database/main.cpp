@@ -395,7 +395,13 @@ bool Paging(const Server& server, CDb& db, Plain* plain) {
         same = false;
         continue;
       }
-      const Turns t = Rotate({us, them, keeping, reading});
+      // Short pages take many rounds and deep ones a longer budget, so that each median spans more than a burst
+      // of load.
+      fair::Rounds rounds;
+      rounds.minRounds = 9;
+      rounds.maxRounds = 301;
+      rounds.budgetMs = 1500;
+      const Turns t = Rotate({us, them, keeping, reading}, rounds);
       const double over = fair::Median(t.over[1]);  // our time over the plain query's
       std::printf("page_%s_%s page %lld/%lld: %.3f ms, plain query %.3f ms, %.2fx its time (statement kept %.3f ms, "
                   "%.2fx; texts only %.3f ms, %.2fx)\n",
