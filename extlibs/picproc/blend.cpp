@@ -1,9 +1,13 @@
 #include "blend.h"
 
+#include "internal.h"
+
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <type_traits>
 
 namespace picproc {
@@ -169,8 +173,8 @@ BandBlender::BandBlender(const std::vector<cv::Point>& corners, const std::vecto
   levelType_ = CV_MAKETYPE(depth == CV_8U ? CV_16S : CV_32F, channels);
   cv::Size s = r.size();
   for (int k = 0; k <= bands_; ++k) {
-    sum_.push_back(cv::Mat::zeros(s, CV_32FC(channels)));
-    weight_.push_back(cv::Mat::zeros(s, CV_32F));
+    sum_.push_back(LargeZeros(s, CV_32FC(channels)));
+    weight_.push_back(LargeZeros(s, CV_32F));
     s = Half(s);
   }
   // Room for the largest image's block and its levels, used by every feed in turn.
@@ -181,11 +185,11 @@ BandBlender::BandBlender(const std::vector<cv::Point>& corners, const std::vecto
   }
   s = most;
   for (int k = 0; k <= bands_; ++k) {
-    level_.emplace_back(s, levelType_);
-    levelWeight_.emplace_back(s, CV_32F);
+    level_.push_back(LargeZeros(s, levelType_));
+    levelWeight_.push_back(LargeZeros(s, CV_32F));
     s = Half(s);
   }
-  up_.create(most, levelType_);
+  up_ = LargeZeros(most, levelType_);
 }
 
 void BandBlender::Feed(const cv::Mat& image, const cv::Mat& mask, cv::Point tl, const cv::Mat& gain) {
@@ -241,7 +245,7 @@ void BandBlender::Blend(cv::Mat& out, double top, bool bottomUp) {
   levelWeight_.clear();
   const int outType = CV_MAKETYPE(depth_, channels_);
   if (out.size() != final_.size() || out.type() != outType) out.create(final_.size(), outType);
-  up_.create(roi_.size(), levelType_);
+  up_ = LargeZeros(roi_.size(), levelType_);
   const cv::Rect crop(final_.tl() - roi_.tl(), final_.size());
   cv::Mat cur;  // the collapse so far, over the sums of its level
   for (int k = bands_; k >= 0; --k) {

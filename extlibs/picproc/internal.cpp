@@ -2,6 +2,9 @@
 
 #include <opencv2/core.hpp>
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +20,58 @@ std::atomic<void (*)(void*)> g_release{nullptr};
 
 thread_local std::string t_lastError;
 
+// OpenCV's plain allocator, but zeroed blocks from calloc (which takes large ones straight from the kernel,
+// untouched) with large pages asked for.
+class LargePages : public cv::MatAllocator {
+ public:
+  cv::UMatData* allocate(int dims, const int* sizes, int type, void* data0, size_t* step, cv::AccessFlag,
+                         cv::UMatUsageFlags) const override {
+    size_t total = CV_ELEM_SIZE(type);
+    for (int i = dims - 1; i >= 0; i--) {
+      if (step) {
+        if (data0 && step[i] != cv::Mat::AUTO_STEP) {
+          CV_Assert(total <= step[i]);
+          total = step[i];
+        } else {
+          step[i] = total;
+        }
+      }
+      total *= static_cast<size_t>(sizes[i]);
+    }
+    uchar* data = static_cast<uchar*>(data0);
+    if (!data) {
+      data = static_cast<uchar*>(std::calloc(std::max<size_t>(total, 1), 1));
+      if (!data) throw std::bad_alloc();
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+      constexpr uintptr_t kLarge = uintptr_t{1} << 21;
+      const uintptr_t from = (reinterpret_cast<uintptr_t>(data) + kLarge - 1) & ~(kLarge - 1);
+      const uintptr_t to = (reinterpret_cast<uintptr_t>(data) + total) & ~(kLarge - 1);
+      if (total >= 4 * kLarge && to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
+    }
+    auto* u = new cv::UMatData(this);
+    u->data = u->origdata = data;
+    u->size = total;
+    if (data0) u->flags |= cv::UMatData::USER_ALLOCATED;
+    return u;
+  }
+  bool allocate(cv::UMatData* u, cv::AccessFlag, cv::UMatUsageFlags) const override { return u != nullptr; }
+  void deallocate(cv::UMatData* u) const override {
+    if (!u) return;
+    if (!(u->flags & cv::UMatData::USER_ALLOCATED)) std::free(u->origdata);
+    delete u;
+  }
+};
+
 }  // namespace
+
+cv::Mat LargeZeros(cv::Size size, int type) {
+  static LargePages pages;
+  cv::Mat m;
+  m.allocator = &pages;
+  m.create(size, type);
+  return m;
+}
 
 void SetAllocator(const IpexAllocator* a) {
   // Blocks already given out stay with the release they came with: the allocator is set once at start-up.
@@ -118,7 +172,7 @@ DibView CheckDib(void* dib, unsigned accept) {
 DibView CheckDib(const void* dib, unsigned accept) { return CheckDib(const_cast<void*>(dib), accept); }
 
 cv::Mat ToTopDown(const DibView& v) {
-  cv::Mat out;
+  cv::Mat out = LargeZeros(cv::Size(v.width, v.height), v.Rows().type());
   cv::flip(v.Rows(), out, 0);
   return out;
 }

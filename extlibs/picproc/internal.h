@@ -37,6 +37,11 @@ class Work {
   std::unique_ptr<void, Free> block_;
 };
 
+// A zeroed matrix for large temporaries: its memory comes from the kernel as it is first written, in large
+// pages where the block spans several (a fault per 2 MB instead of per 4 KB, most of the cost of a first touch).
+// It lives as long as the matrix and its copies.
+cv::Mat LargeZeros(cv::Size size, int type);
+
 // ---- failures ----
 struct Refused {
   std::string why;

@@ -638,13 +638,29 @@ void* stitch(Inputs& in, const StitchOptions& o, Progress& progress) {
   const cv::Rect whole = cv::detail::resultRoi(corners, sizes);
   if (static_cast<double>(whole.width) * whole.height > 400e6 || whole.width > (1 << 20) || whole.height > (1 << 20))
     throw Cannot{"the panorama would be " + std::to_string(whole.width) + " x " + std::to_string(whole.height)};
+  // The blend's levels (float sums and weights, a third more for the coarse ones) and the room of one image:
+  // within a budget, refused with the reason beyond it.
+  const double channels = images[0].channels();
+  const double need = static_cast<double>(whole.area()) * (4 * channels + 4) * 4 / 3 +
+                      static_cast<double>(images[0].total()) * 64;
+  constexpr double kBudget = 8.0 * (1ull << 30);
+  if (need > kBudget)
+    throw Cannot{"the panorama of " + std::to_string(whole.width) + " x " + std::to_string(whole.height) + " would need " +
+                 std::to_string(static_cast<int>(std::ceil(need / (1ull << 30)))) + " GB to blend, more than " +
+                 std::to_string(static_cast<int>(kBudget / (1ull << 30))) + " GB"};
   const double blendWidth = std::sqrt(static_cast<double>(whole.area())) * o.blendStrength / 100.0;
   const int bands = o.blendStrength == 0 || blendWidth < 1 ? 0 : static_cast<int>(std::ceil(std::log2(blendWidth)) - 1.0);
   BandBlender blender(corners, sizes, std::max(bands, 0), images[0].depth(), images[0].channels());
+  // Room for the largest warped image, its mask and its seam, used by every image in turn.
+  cv::Size largest(0, 0);
+  for (const cv::Size& z : sizes) largest = cv::Size(std::max(largest.width, z.width), std::max(largest.height, z.height));
+  const cv::Mat imgRoom = LargeZeros(largest, images[0].type()), maskRoom = LargeZeros(largest, CV_8U),
+                seamRoom = LargeZeros(largest, CV_8U);
   for (size_t i = 0; i < m; ++i) {
     cv::Mat K;
     cameras[i].K().convertTo(K, CV_32F);
-    cv::Mat img, mask, seamMask, dilated;
+    const cv::Rect part(0, 0, sizes[i].width, sizes[i].height);
+    cv::Mat img = imgRoom(part), mask = maskRoom(part), seamMask = seamRoom(part), dilated;
     const cv::Mat full(images[i].size(), CV_8U, cv::Scalar(255));
     if (flat) {
       // The flat projection is affine: one warp each, without the projection's maps.
@@ -658,10 +674,11 @@ void* stitch(Inputs& in, const StitchOptions& o, Progress& progress) {
     images[i].release();
     cv::dilate(masks[i], dilated, cv::Mat());
     cv::resize(dilated, seamMask, mask.size(), 0, 0, cv::INTER_LINEAR_EXACT);
-    mask = seamMask & mask;
+    cv::bitwise_and(seamMask, mask, mask);
     blender.Feed(img, mask, corners[i], i < gains.size() ? gains[i] : cv::Mat());
     progress(78 + static_cast<int>(20 * (i + 1) / m));
   }
+  progress(99);
   // The panorama straight into the rows of its DIB.
   cv::Mat rows;
   void* dib = NewDib(blender.Size().width, blender.Size().height, in.bitCount, in.first, rows);
