@@ -20,6 +20,20 @@ void requireRange(const char* what, double v, double lo, double hi) {
                   std::to_string(hi)};
 }
 
+// OpenCV fills its Lab tables on the first Lab conversion without a lock: two threads converting at once for
+// the first time both fill them (one copy lost, the other read while it is written). They are filled once here.
+void labTablesReady() {
+  static const bool ready = [] {
+    for (int type : {CV_8UC3, CV_32FC3}) {
+      cv::Mat bgr(1, 1, type, cv::Scalar::all(0)), lab;
+      cv::cvtColor(bgr, lab, cv::COLOR_BGR2Lab);
+      cv::cvtColor(lab, bgr, cv::COLOR_Lab2BGR);
+    }
+    return true;
+  }();
+  (void)ready;
+}
+
 double sampleScale(const DibView& v) { return static_cast<double>(1 << (v.SampleBits() - 8)); }
 
 // A copy of the rows in float, 8-bit units.
@@ -165,6 +179,7 @@ PICPROC_API int ipex_clahe(void* dib, int strength) {
   return Guarded("ipex_clahe", [&] {
     const DibView v = CheckDib(dib, kGrey8 | kBgr24);
     requireRange("strength", strength, 1, 200);
+    labTablesReady();
     cv::Ptr<cv::CLAHE> clahe = cv::createCLAHE(strength / 5.0, cv::Size(8, 8));
     cv::Mat rows = v.Rows();
     if (v.depth == Depth::kGrey8) {
@@ -264,6 +279,7 @@ PICPROC_API int ipex_detailenhance(void* dib, int spatialSigma, int rangeSigma) 
     requireRange("spatial sigma", spatialSigma, 0, 200);
     requireRange("range sigma", rangeSigma, 0, 100);
     if (spatialSigma == 0 || rangeSigma == 0) return IPEX_OK;
+    labTablesReady();
     apply8(v, [&](const cv::Mat& in, cv::Mat& out) {
       cv::detailEnhance(in, out, static_cast<float>(spatialSigma), static_cast<float>(rangeSigma) / 100.0f);
     });

@@ -6,6 +6,8 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "test_support.h"
 
@@ -134,6 +136,31 @@ TEST(PicprocFilters, DenoisersRemoveNoise) {
       Dib d = DibOf(in);
       ASSERT_EQ(c.call(d.get(), colour), 0) << ipex_last_error();
       EXPECT_GT(Psnr(ImageOf(d.get()), ref), Psnr(in, ref) + 1.0);
+    }
+  }
+}
+
+// The Lab filters' first use in a process from several threads at once: each thread's image is the one a single
+// run makes (OpenCV's tables are filled once; filled by two threads at once they are lost or read half-made).
+TEST(PicprocFilters, LabFiltersFirstRunOnSeveralThreadsAtOnceAgree) {
+  const cv::Mat scene = Scene(64, 48, 5);
+  for (auto [name, call] : std::vector<std::pair<const char*, std::function<int(void*)>>>{
+           {"detailenhance", [](void* d) { return ipex_detailenhance(d, 10, 15); }},
+           {"clahe", [](void* d) { return ipex_clahe(d, 20); }}}) {
+    SCOPED_TRACE(name);
+    std::vector<Dib> dibs;
+    for (int i = 0; i < 8; ++i) dibs.push_back(DibOf(scene));
+    std::vector<int> codes(dibs.size(), -1);
+    {
+      std::vector<std::thread> threads;
+      for (size_t i = 0; i < dibs.size(); ++i) threads.emplace_back([&, i] { codes[i] = call(dibs[i].get()); });
+      for (auto& t : threads) t.join();
+    }
+    Dib alone = DibOf(scene);
+    ASSERT_EQ(call(alone.get()), 0);
+    for (size_t i = 0; i < dibs.size(); ++i) {
+      ASSERT_EQ(codes[i], 0);
+      EXPECT_EQ(cv::norm(ImageOf(dibs[i].get()), ImageOf(alone.get()), cv::NORM_INF), 0) << "thread " << i;
     }
   }
 }
