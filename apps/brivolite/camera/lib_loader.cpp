@@ -1,17 +1,12 @@
 #include "lib_loader.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
 #include <QLibrary>
 
 #include <cstring>
 
-#ifndef _WIN32
-#include <dlfcn.h>
-#endif
-
 #include "identity.h"
+#include "libload/libload.h"
 
 HVLibLoader* g_lib = nullptr;
 
@@ -28,31 +23,6 @@ void* resolveIn(void* lib, const char* name) {
   static_assert(sizeof address == sizeof fn);
   std::memcpy(&address, &fn, sizeof fn);
   return address;
-}
-
-// Loads the library from exactly that file. On a failure *why names that file and the system's reason (Qt's own
-// text would name the last of the other names it tried, which the program never asked for).
-bool loadFile(QLibrary& lib, const QString& path, QString* why) {
-  if (!QFileInfo::exists(path)) {
-    *why = "cannot load " + path + ": no such file";
-    return false;
-  }
-  lib.setFileName(path);
-  if (lib.load()) return true;
-#ifdef _WIN32
-  *why = "cannot load " + path + ": " + lib.errorString();
-#else
-  QString reason = lib.errorString();
-  const QByteArray file = QFile::encodeName(path);
-  if (void* again = ::dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL)) {
-    ::dlclose(again);
-  } else if (const char* text = ::dlerror()) {
-    reason = QString::fromLocal8Bit(text);
-    if (reason.startsWith(path + ": ")) reason = reason.mid(path.size() + 2);
-  }
-  *why = "cannot load " + path + ": " + reason;
-#endif
-  return false;
 }
 
 }  // namespace
@@ -92,7 +62,7 @@ bool HVLibLoader::initLoader(const QString& folder) {
 
   QString why;
   camLib = std::make_unique<QLibrary>();
-  if (!loadFile(*camLib, cameraLibraryPath(folder), &why)) return fail(why);
+  if (!libload::LoadFile(*camLib, cameraLibraryPath(folder), &why)) return fail(why);
   auto dllPrefix = reinterpret_cast<const char* (*)()>(camLib->resolve("DllPrefix"));
   if (!dllPrefix) return fail("the camera library has no DllPrefix");
   funPrefix = dllPrefix();
@@ -102,7 +72,7 @@ bool HVLibLoader::initLoader(const QString& folder) {
   bindInto(*camLib, "DllputPrivateFlag", putPrivateFlag);
 
   netLib = std::make_unique<QLibrary>();
-  if (!loadFile(*netLib, netLibraryPath(folder), &why)) return fail(why);
+  if (!libload::LoadFile(*netLib, netLibraryPath(folder), &why)) return fail(why);
 #define BRIVOLITE_BIND_NET(name) bindInto(*netLib, #name, net.name);
   BRIVOLITE_NET_FUNCTIONS(BRIVOLITE_BIND_NET, BRIVOLITE_BIND_NET)
 #undef BRIVOLITE_BIND_NET

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "i18n/i18n.h"
+#include "libload/libload.h"
 
 QString CameraLibrary::FileIn(const QString& folder) { return folder + "/libbrivo.so"; }
 QString NetLibrary::FileIn(const QString& folder) { return folder + "/libbrinet.so"; }
@@ -18,11 +19,8 @@ void bindSymbol(QLibrary& lib, const std::string& name, Fn& slot) {
 }  // namespace
 
 bool CameraLibrary::Load(const QString& folder) {
-  lib_ = std::make_shared<QLibrary>(FileIn(folder));
-  if (!lib_->load()) {
-    failure = lib_->errorString();
-    return false;
-  }
+  lib_ = std::make_shared<QLibrary>();
+  if (!libload::LoadFile(*lib_, FileIn(folder), &failure)) return false;
   auto dllPrefix = reinterpret_cast<const char* (*)()>(lib_->resolve("DllPrefix"));
   prefix = dllPrefix ? dllPrefix() : nullptr;
   if (!prefix) {
@@ -43,11 +41,8 @@ bool CameraLibrary::Load(const QString& folder) {
 }
 
 bool NetLibrary::Load(const QString& folder) {
-  lib_ = std::make_shared<QLibrary>(FileIn(folder));
-  if (!lib_->load()) {
-    failure = lib_->errorString();
-    return false;
-  }
+  lib_ = std::make_shared<QLibrary>();
+  if (!libload::LoadFile(*lib_, FileIn(folder), &failure)) return false;
 #define GLIMORA_NET_BIND(name) bindSymbol(*lib_, #name, name);
   GLIMORA_NET_FUNCTIONS(GLIMORA_NET_BIND)
 #undef GLIMORA_NET_BIND
