@@ -342,7 +342,12 @@ struct LuaObjectsSnapshot::Node {
   lua_Integer integer = 0;
   double number = 0;
   std::string text;
-  std::vector<std::pair<Node, Node>> fields;
+  struct Field;  // a key and its value; a pair of Nodes would need Node complete here
+  std::vector<Field> fields;
+};
+
+struct LuaObjectsSnapshot::Node::Field {
+  Node key, value;
 };
 
 namespace {
@@ -380,7 +385,7 @@ LuaObjectsSnapshot::Node Take(lua_State* L, int index, int depth) {
       if (depth >= kMostDepth || !lua_checkstack(L, 3)) break;
       lua_pushnil(L);
       while (lua_next(L, index)) {
-        n.fields.emplace_back(Take(L, -2, depth + 1), Take(L, -1, depth + 1));
+        n.fields.push_back({Take(L, -2, depth + 1), Take(L, -1, depth + 1)});
         lua_pop(L, 1);
       }
       break;
