@@ -584,6 +584,8 @@ TEST_F(CameraStream, PulledStillsComeWithEvent5) {
     }
     return got.size() == 3;
   }));
+  // A still is queued before its event is raised, so the last pull can come before its event.
+  EXPECT_TRUE(WaitFor([&] { return s.Count(PYLVEX_EVENT_STILLIMAGE) >= 3; }));
   EXPECT_EQ(s.Count(PYLVEX_EVENT_STILLIMAGE), 3u);
   EXPECT_EQ(got[0].width, 320u);
   EXPECT_EQ(got[1].width, 320u);
