@@ -21,7 +21,7 @@ std::vector<cv::Point> PhasePeaks(const cv::Mat& a, const cv::Mat& b, int peaks)
   cv::split(cross, parts);
   cv::Mat magnitude;
   cv::magnitude(parts[0], parts[1], magnitude);
-  magnitude += 1e-9f;
+  magnitude += cv::Scalar(1e-9);
   parts[0] /= magnitude;
   parts[1] /= magnitude;
   cv::merge(parts, cross);

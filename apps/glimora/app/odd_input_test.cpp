@@ -259,7 +259,7 @@ std::vector<ImageCase> OddImages() {
 }
 
 // Pictures as large as a camera's, where every command must stay bounded.
-std::vector<ImageCase> LargeImages() {
+[[maybe_unused]] std::vector<ImageCase> LargeImages() {
   return {
       {"6000x4000 24-bit", [] { return Make(6000, 4000, 24, Pattern::Ramp); }, QRectF(5000, 3000, 1000, 1000)},
       {"6000x4000 8-bit grey", [] { return Make(6000, 4000, 8, Pattern::Ramp); }, std::nullopt},
