@@ -17,6 +17,8 @@
 //                first; both outputs scored.
 //   scaling      12 MP, 8 frames: time per phase (load, registration, merge, synthesis, FFT) and peak memory
 //                with 0, 2 and 4 band threads, every method.
+//   warp         (only by --only) the truth of each kind warped by a drifting stack's transform and back by
+//                the engine's warps and a bilinear one: PSNR, what resampling alone costs.
 //   --full       every n in 4, 8, 16 (32 at 5 MP) at 1, 5 and 12 MP, methods 0-3, alignment 0-2, with enfuse.
 //
 // Each run of ours is made in a child process, so its peak resident memory is its own; the plane store it
@@ -27,7 +29,7 @@
 // targets as skipped.
 //
 // Usage: bench_edf [--quick] [--full] [--keep DIR] [--seed N]
-//                  [--only kinds|quality|registration|speed|scaling|sweep|checksum]
+//                  [--only kinds|quality|registration|speed|scaling|sweep|checksum|warp]
 //                  [--config SLUG] [--bands N] [--align A] [--drift] [--kind K] [--drifting 0|1]
 // --config, --bands and --align narrow the scaling section to one method, thread count and alignment (to
 // profile one run); --config also narrows the speed and kinds sections. --drift gives the scaling section the
@@ -566,6 +568,79 @@ int main(int argc, char** argv) {
           std::printf("  mean %.2f\n", sum / static_cast<double>(stacks.size()));
         }
     if (keep.empty()) fs::remove_all(work);
+    return 0;
+  }
+
+  // ---- warp: the truth of each kind warped by the drifting stacks' transform seven frames out and back, by
+  // the engine's two warps and, for comparison, by a plain bilinear filter (bytes rounded): what resampling
+  // alone costs, the transform exact.
+  if (only == "warp") {
+    std::printf("== warp: %s, there and back, PSNR against the truth\n", quick ? "2MP" : "12MP");
+    for (bench::Kind kind : {bench::Kind::Texture, bench::Kind::Photo, bench::Kind::Microscope}) {
+      bench::KindSpec spec;
+      spec.kind = kind;
+      spec.width = quick ? 1632 : k12MP.w;
+      spec.height = quick ? 1224 : k12MP.h;
+      spec.frames = 1;
+      spec.seed = gSeed;
+      const Stack s = bench::MakeKindStack(spec);
+      edf::EdfFusionContext c;
+      EdfRunFlag = 1;
+      if (!edf::EdfSetupContext(c, s.truth.width, s.truth.height, 1) || !edf::EdfStorePlane(c, 0, s.truth.rows.data()))
+        return 1;
+      uint32_t* plane = c.store.AcquireImage(0);
+      const std::vector<uint32_t> original(plane, plane + c.PaddedCells());
+      std::vector<uint32_t> scratch(c.PaddedCells());
+      const double dx = 7 * 0.37, dy = -7 * 0.23, scale = 1 + 7 * 0.0006, angle = 7 * 0.03 * 3.14159265358979 / 180;
+      // Back: the shift -M^-1 D, with M the turn over the scale.
+      const double ca = std::cos(angle), sa = std::sin(angle);
+      const double bx = -scale * (ca * dx - sa * dy), by = -scale * (sa * dx + ca * dy);
+      auto score = [&](const char* label) {
+        Image img = s.truth;
+        for (int y = 0; y < img.height; ++y)
+          for (int x = 0; x < img.width; ++x) {
+            const uint32_t v = plane[static_cast<size_t>(y + c.margin) * c.paddedWidth + x + c.margin];
+            for (int ch = 0; ch < 3; ++ch) img.Row(y)[3 * x + ch] = edf::CellByte(v, ch);
+          }
+        std::printf("  %-11s %-28s PSNR %.2f\n", bench::KindName(kind), label, edf::testing::Psnr(img, s.truth, 32));
+      };
+      // The turn warp's mapping, bilinear, edges clamped.
+      auto bilinear = [&](double ddx, double ddy, double sc, double an) {
+        std::copy(plane, plane + c.PaddedCells(), scratch.begin());
+        const int wp = c.paddedWidth, hp = c.paddedHeight;
+        const double sn = std::sin(an), cs = std::cos(an);
+        for (int y = 0; y < hp; ++y)
+          for (int x = 0; x < wp; ++x) {
+            const double X = (x - wp / 2) / sc, Y = (y - hp / 2) / sc;
+            const double cc = Y * sn + X * cs + wp / 2 - ddx, dd = Y * cs - X * sn + hp / 2 - ddy;
+            const int ix = static_cast<int>(std::floor(cc)), iy = static_cast<int>(std::floor(dd));
+            const double fx = cc - ix, fy = dd - iy;
+            auto at = [&](int xx, int yy, int ch) {
+              return edf::CellByte(
+                  scratch[static_cast<size_t>(std::clamp(yy, 0, hp - 1)) * wp + std::clamp(xx, 0, wp - 1)], ch);
+            };
+            uint32_t cell = 0;
+            for (int ch = 0; ch < 3; ++ch) {
+              const double v = at(ix, iy, ch) * (1 - fx) * (1 - fy) + at(ix + 1, iy, ch) * fx * (1 - fy) +
+                               at(ix, iy + 1, ch) * (1 - fx) * fy + at(ix + 1, iy + 1, ch) * fx * fy;
+              cell |= static_cast<uint32_t>(std::clamp(std::lround(v), 0L, 255L)) << (8 * ch);
+            }
+            plane[static_cast<size_t>(y) * wp + x] = cell;
+          }
+      };
+      edf::EdfWarpRotate(c, plane, scratch.data(), dx, dy, scale, angle);
+      edf::EdfWarpRotate(c, plane, scratch.data(), bx, by, 1 / scale, -angle);
+      score("turn warp (mode 2)");
+      std::copy(original.begin(), original.end(), plane);
+      edf::EdfWarpShiftScale(c, plane, scratch.data(), dx, dy, scale);
+      edf::EdfWarpShiftScale(c, plane, scratch.data(), -scale * dx, -scale * dy, 1 / scale);
+      score("shift-scale warp (mode 1)");
+      std::copy(original.begin(), original.end(), plane);
+      bilinear(dx, dy, scale, angle);
+      bilinear(bx, by, 1 / scale, -angle);
+      score("bilinear, rounded");
+      edf::EdfTeardown(c);
+    }
     return 0;
   }
 

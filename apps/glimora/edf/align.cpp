@@ -645,20 +645,111 @@ void CopyPlane(EdfFusionContext& c, int job, const uint32_t* plane, uint32_t* sc
   });
 }
 
-// Mode 1's warp: the image into the last image's geometry through shift Dx, Dy and scale S, with an 11-bit
-// fixed-point bilinear filter.
+// Both warps resample with Keys' cubic (a = -0.5) and round: a bilinear filter softens fine texture at
+// every fractional position, and truncating each byte darkens the image by half a step, both against the
+// image never warped (the last).
+constexpr int kPhases = 1024;  // fractions of a cell
+struct CubicWeights {
+  int16_t w[4];      // taps at -1, 0, 1, 2 in 1/16384, summing to 16384
+  int32_t pair01, pair23;  // w0, w1 and w2, w3 as two 16-bit lanes
+};
+
+const CubicWeights* CubicTable() {
+  static const std::vector<CubicWeights> table = [] {
+    std::vector<CubicWeights> t(kPhases + 1);
+    auto keys = [](double x) {
+      x = std::fabs(x);
+      if (x < 1) return (1.5 * x - 2.5) * x * x + 1;
+      if (x < 2) return ((-0.5 * x + 2.5) * x - 4) * x + 2;
+      return 0.0;
+    };
+    for (int p = 0; p <= kPhases; ++p) {
+      const double f = static_cast<double>(p) / kPhases;
+      const double k[4] = {keys(f + 1), keys(f), keys(1 - f), keys(2 - f)};
+      int sum = 0;
+      for (int q = 0; q < 4; ++q) sum += t[p].w[q] = static_cast<int16_t>(std::lround(k[q] * 16384));
+      t[p].w[f < 0.5 ? 1 : 2] = static_cast<int16_t>(t[p].w[f < 0.5 ? 1 : 2] + 16384 - sum);  // flat stays flat
+      auto pair = [](int16_t a, int16_t b) {
+        return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(a)) |
+                                    static_cast<uint32_t>(static_cast<uint16_t>(b)) << 16);
+      };
+      t[p].pair01 = pair(t[p].w[0], t[p].w[1]);
+      t[p].pair23 = pair(t[p].w[2], t[p].w[3]);
+    }
+    return t;
+  }();
+  return table.data();
+}
+
+inline int Phase(double fraction) { return static_cast<int>(fraction * kPhases + 0.5); }
+
+// The colour of a cell from its 4 x 4 neighbours (rows[j][columns[q]]): each row's taps summed in 1/16384,
+// kept in 1/64 of a step, the rows summed, rounded and clamped. All in integers, so the vector form below
+// gives the same bytes.
+inline uint32_t CubicColour(const uint32_t* const rows[4], const int columns[4], const CubicWeights& wx,
+                            const CubicWeights& wy) {
+  uint32_t cell = 0;
+  for (int ch = 0; ch < 3; ++ch) {
+    int32_t sum = 0;
+    for (int j = 0; j < 4; ++j) {
+      int32_t across = 0;
+      for (int q = 0; q < 4; ++q) across += wx.w[q] * CellByte(rows[j][columns[q]], ch);
+      sum += wy.w[j] * ((across + 128) >> 8);
+    }
+    cell |= static_cast<uint32_t>(std::clamp((sum + (1 << 19)) >> 20, 0, 255)) << (8 * ch);
+  }
+  return cell;
+}
+
+#if defined(__SSE2__)
+// The same for neighbours in one block: p the top left one, rows `stride` apart.
+inline uint32_t CubicColourBlock(const uint32_t* p, size_t stride, const CubicWeights& wx, const CubicWeights& wy) {
+  const __m128i zero = _mm_setzero_si128(), w01 = _mm_set1_epi32(wx.pair01), w23 = _mm_set1_epi32(wx.pair23);
+  const __m128i half = _mm_set1_epi32(128);
+  __m128i across[4];
+  for (int j = 0; j < 4; ++j) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j * stride));
+    // Cells 0 and 1, 2 and 3 interleaved byte by byte: each 32-bit lane of a pairwise product is one channel.
+    const __m128i a = _mm_unpacklo_epi8(_mm_unpacklo_epi8(v, _mm_srli_si128(v, 4)), zero);
+    const __m128i b = _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_srli_si128(v, 8), _mm_srli_si128(v, 12)), zero);
+    const __m128i sum = _mm_add_epi32(_mm_madd_epi16(a, w01), _mm_madd_epi16(b, w23));
+    across[j] = _mm_srai_epi32(_mm_add_epi32(sum, half), 8);
+  }
+  const __m128i r01 = _mm_packs_epi32(across[0], across[1]), r23 = _mm_packs_epi32(across[2], across[3]);
+  const __m128i down = _mm_add_epi32(
+      _mm_madd_epi16(_mm_unpacklo_epi16(r01, _mm_srli_si128(r01, 8)), _mm_set1_epi32(wy.pair01)),
+      _mm_madd_epi16(_mm_unpacklo_epi16(r23, _mm_srli_si128(r23, 8)), _mm_set1_epi32(wy.pair23)));
+  const __m128i v = _mm_srai_epi32(_mm_add_epi32(down, _mm_set1_epi32(1 << 19)), 20);
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(v, v), zero))) & 0x00FFFFFFu;
+}
+#endif
+
+// Neighbours in one block, by the vector form where there is one.
+inline uint32_t CubicBlock(const uint32_t* p, size_t stride, const CubicWeights& wx, const CubicWeights& wy,
+                           bool simd) {
+#if defined(__SSE2__)
+  if (simd) return CubicColourBlock(p, stride, wx, wy);
+#endif
+  const uint32_t* rows[4] = {p, p + stride, p + 2 * stride, p + 3 * stride};
+  const int columns[4] = {0, 1, 2, 3};
+  return CubicColour(rows, columns, wx, wy);
+}
+
+// Mode 1's warp: the image into the last image's geometry through shift Dx, Dy and scale S, with per-column
+// tables computed once.
 void WarpShiftScale(EdfFusionContext& c, uint32_t* plane, uint32_t* scratch, double dxTotal, double dyTotal,
-                    double scale) {
+                    double scale, bool simd) {
   const int wp = c.paddedWidth, hp = c.paddedHeight, m = c.margin, w = c.width, h = c.height;
   CopyPlane(c, kJobWarpShiftScale, plane, scratch);
   std::fill_n(plane, c.PaddedCells(), Cell(0, 0, 0, kFlagOutside));
+  const CubicWeights* weights = CubicTable();
   struct Column {
-    int x0, fx;
+    int x0, phase;
     bool outside;
   };
   std::vector<Column> columns(wp);
-  // The source cell and its fraction in 1/2048; clamped to the image (marked outside) before the conversion,
-  // so no scale can take it out of range.
+  // The source cell and its fraction in phases; clamped to the image (marked outside) before the conversion,
+  // so no scale can take it out of range. The margin (at least 2) holds the taps on either side.
   auto place = [&](float u, int size, int& x0, bool& outside) {
     outside = false;
     if (!(u >= static_cast<float>(m))) {
@@ -677,33 +768,26 @@ void WarpShiftScale(EdfFusionContext& c, uint32_t* plane, uint32_t* scratch, dou
       outside = true;
       return 0;
     }
-    return static_cast<int>((u - static_cast<float>(x0)) * 2048.0f);
+    return Phase(static_cast<double>(u - static_cast<float>(x0)));
   };
   for (int x = 0; x < wp; ++x) {
     const float u = static_cast<float>((x - dxTotal - wp / 2) * scale + wp / 2);
-    columns[x].fx = place(u, w, columns[x].x0, columns[x].outside);
+    columns[x].phase = place(u, w, columns[x].x0, columns[x].outside);
   }
+  const size_t stride = static_cast<size_t>(wp);
   c.Rows(kJobWarpShiftScale, c.Share(kJobWarpShiftScale, h), m, h, [&](int y) {
     const float t = static_cast<float>((y - dyTotal - hp / 2) * scale + hp / 2);
     int y0;
     bool rowOutside;
-    const uint32_t fy = static_cast<uint32_t>(place(t, h, y0, rowOutside));
-    const uint32_t* r0 = scratch + static_cast<size_t>(y0) * wp;
-    const uint32_t* r1 = r0 + wp;
+    const CubicWeights& wy = weights[place(t, h, y0, rowOutside)];
+    const uint32_t* top = scratch + static_cast<size_t>(y0 - 1) * wp;
     uint32_t* out = plane + static_cast<size_t>(y) * wp;
     for (int x = m; x < m + w; ++x) {
       const Column& col = columns[x];
-      const uint32_t fx = static_cast<uint32_t>(col.fx);
-      const uint32_t c00 = r0[col.x0], c01 = r0[col.x0 + 1], c10 = r1[col.x0], c11 = r1[col.x0 + 1];
-      const uint32_t w00 = (2048 - fx) * (2048 - fy), w01 = fx * (2048 - fy), w10 = (2048 - fx) * fy, w11 = fx * fy;
-      uint32_t cell = 0;
-      for (int ch = 0; ch < 3; ++ch) {
-        const uint32_t v = (CellByte(c00, ch) * w00 + CellByte(c01, ch) * w01 + CellByte(c10, ch) * w10 +
-                            CellByte(c11, ch) * w11) / 4194304u;
-        cell |= v << (8 * ch);
-      }
+      const uint32_t* p = top + col.x0 - 1;
+      const uint32_t cell = CubicBlock(p, stride, weights[col.phase], wy, simd);
       uint32_t flag = (rowOutside || col.outside) ? kFlagOutside : 0u;
-      flag |= CellFlag(c00) | CellFlag(c01) | CellFlag(c10) | CellFlag(c11);
+      flag |= CellFlag(p[stride + 1]) | CellFlag(p[stride + 2]) | CellFlag(p[2 * stride + 1]) | CellFlag(p[2 * stride + 2]);
       out[x] = cell | (flag & 0xFFu) << 24;
     }
   });
@@ -712,11 +796,17 @@ void WarpShiftScale(EdfFusionContext& c, uint32_t* plane, uint32_t* scratch, dou
 
 }  // namespace
 
-// Mode 2's warp: rotation by h radians, scale and shift, bilinear in double precision with wrap-around.
+void EdfWarpShiftScale(EdfFusionContext& c, uint32_t* plane, uint32_t* scratch, double dxTotal, double dyTotal,
+                       double scale, bool simd) {
+  WarpShiftScale(c, plane, scratch, dxTotal, dyTotal, scale, simd);
+}
+
+// Mode 2's warp: rotation by h radians, scale and shift, with wrap-around.
 void EdfWarpRotate(EdfFusionContext& c, uint32_t* plane, uint32_t* scratch, double dxTotal, double dyTotal, double scale,
-                   double angle, bool pairs) {
+                   double angle, bool simd) {
   const int wp = c.paddedWidth, hp = c.paddedHeight;
   CopyPlane(c, kJobWarpRotate, plane, scratch);
+  const CubicWeights* weights = CubicTable();
   const double sn = std::sin(angle), cs = std::cos(angle);
   // Each column's products, the same whatever the row.
   std::vector<double> columnCs(wp), columnSn(wp);
@@ -726,101 +816,50 @@ void EdfWarpRotate(EdfFusionContext& c, uint32_t* plane, uint32_t* scratch, doub
     columnSn[x] = xx * sn;
   }
   const double halfW = wp / 2, halfH = hp / 2, shiftX = dxTotal, shiftY = dyTotal;
+  const size_t stride = static_cast<size_t>(wp);
   c.Rows(kJobWarpRotate, c.Share(kJobWarpRotate, hp), 0, hp, [&](int y) {
     uint32_t* out = plane + static_cast<size_t>(y) * wp;
     const double yy = static_cast<double>(y - hp / 2) / scale;
     const double ySn = yy * sn, yCs = yy * cs;
-    auto one = [&](int x) {
+    for (int x = 0; x < wp; ++x) {
       double cc = ySn + columnCs[x] + halfW - shiftX;
       double dd = yCs - columnSn[x] + halfH - shiftY;
-      bool wrapped = false;
-      int ix, iy, ix1, iy1;
-      if (cc >= 0 && cc < wp - 1 && dd >= 0 && dd < hp - 1) {
-        ix = static_cast<int>(cc);
-        iy = static_cast<int>(dd);
-        ix1 = ix + 1;
-        iy1 = iy + 1;
-      } else {
-        auto wrap = [&](double& v, int size) {
-          if (v >= 0 && v < size) return;
-          v = std::isfinite(v) ? std::fmod(v, static_cast<double>(size)) : 0.0;
-          if (v < 0) v += size;
-          if (v >= size) v = 0;
-          wrapped = true;
-        };
-        wrap(cc, wp);
-        wrap(dd, hp);
-        ix = static_cast<int>(cc);
-        iy = static_cast<int>(dd);
-        ix1 = ix + 1;
-        iy1 = iy + 1;
-        if (ix1 >= wp) ix1 -= wp, wrapped = true;
-        if (iy1 >= hp) iy1 -= hp, wrapped = true;
-      }
-      const double fx = cc - ix, fy = dd - iy;
-      const uint32_t* r0 = scratch + static_cast<size_t>(iy) * wp;
-      const uint32_t* r1 = scratch + static_cast<size_t>(iy1) * wp;
-      const uint32_t c00 = r0[ix], c01 = r0[ix1], c10 = r1[ix], c11 = r1[ix1];
-      uint32_t cell = 0;
-      for (int ch = 0; ch < 3; ++ch) {
-        const double v = CellByte(c00, ch) * (1 - fx) * (1 - fy) + CellByte(c01, ch) * fx * (1 - fy) +
-                         CellByte(c10, ch) * (1 - fx) * fy + CellByte(c11, ch) * fx * fy;
-        cell |= static_cast<uint32_t>(std::clamp(static_cast<int>(v), 0, 255)) << (8 * ch);
-      }
-      const uint32_t flag = wrapped ? kFlagOutside
-                                    : (CellFlag(c00) | CellFlag(c01) | CellFlag(c10) | CellFlag(c11)) & 0xFFu;
-      out[x] = cell | flag << 24;
-    };
-    int x = 0;
-#if defined(__SSE2__)
-    // Two cells at a time where both read inside the plane: the same double operations in the same order as
-    // one at a time, so the same bytes.
-    const __m128d vySn = _mm_set1_pd(ySn), vyCs = _mm_set1_pd(yCs), vHalfW = _mm_set1_pd(halfW);
-    const __m128d vHalfH = _mm_set1_pd(halfH), vShiftX = _mm_set1_pd(shiftX), vShiftY = _mm_set1_pd(shiftY);
-    const __m128d zero = _mm_setzero_pd(), unit = _mm_set1_pd(1.0);
-    const __m128d lastX = _mm_set1_pd(static_cast<double>(wp - 1)), lastY = _mm_set1_pd(static_cast<double>(hp - 1));
-    const __m128i bytes = _mm_set1_epi32(0xFF);
-    for (; pairs && x + 2 <= wp; x += 2) {
-      const __m128d cc = _mm_sub_pd(_mm_add_pd(_mm_add_pd(vySn, _mm_loadu_pd(&columnCs[x])), vHalfW), vShiftX);
-      const __m128d dd = _mm_sub_pd(_mm_add_pd(_mm_sub_pd(vyCs, _mm_loadu_pd(&columnSn[x])), vHalfH), vShiftY);
-      const __m128d inside = _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(cc, zero), _mm_cmplt_pd(cc, lastX)),
-                                        _mm_and_pd(_mm_cmpge_pd(dd, zero), _mm_cmplt_pd(dd, lastY)));
-      if (_mm_movemask_pd(inside) != 3) {
-        one(x);
-        one(x + 1);
+      if (cc >= 1 && cc < wp - 2 && dd >= 1 && dd < hp - 2) {
+        // All sixteen neighbours inside the plane.
+        const int ix = static_cast<int>(cc), iy = static_cast<int>(dd);
+        const uint32_t* p = scratch + static_cast<size_t>(iy - 1) * wp + (ix - 1);
+        const uint32_t flag = CellFlag(p[stride + 1]) | CellFlag(p[stride + 2]) | CellFlag(p[2 * stride + 1]) |
+                              CellFlag(p[2 * stride + 2]);
+        out[x] = CubicBlock(p, stride, weights[Phase(cc - ix)], weights[Phase(dd - iy)], simd) | flag << 24;
         continue;
       }
-      const __m128i ix = _mm_cvttpd_epi32(cc), iy = _mm_cvttpd_epi32(dd);
-      const __m128d fx = _mm_sub_pd(cc, _mm_cvtepi32_pd(ix)), fy = _mm_sub_pd(dd, _mm_cvtepi32_pd(iy));
-      const __m128d gx = _mm_sub_pd(unit, fx), gy = _mm_sub_pd(unit, fy);
-      const uint32_t* p0 = scratch + static_cast<size_t>(_mm_cvtsi128_si32(iy)) * wp + _mm_cvtsi128_si32(ix);
-      const uint32_t* p1 = scratch + static_cast<size_t>(_mm_cvtsi128_si32(_mm_srli_si128(iy, 4))) * wp +
-                           _mm_cvtsi128_si32(_mm_srli_si128(ix, 4));
-      const size_t down = static_cast<size_t>(wp);
-      const uint32_t a00 = p0[0], a01 = p0[1], a10 = p0[down], a11 = p0[down + 1];
-      const uint32_t b00 = p1[0], b01 = p1[1], b10 = p1[down], b11 = p1[down + 1];
-      auto both = [](uint32_t a, uint32_t b) { return _mm_set_epi32(0, 0, static_cast<int>(b), static_cast<int>(a)); };
-      const __m128i v00 = both(a00, b00), v01 = both(a01, b01), v10 = both(a10, b10), v11 = both(a11, b11);
-      __m128i cells = _mm_setzero_si128();
-      for (int ch = 0; ch < 3; ++ch) {
-        const __m128i shift = _mm_cvtsi32_si128(8 * ch);
-        auto channel = [&](__m128i v) { return _mm_cvtepi32_pd(_mm_and_si128(_mm_srl_epi32(v, shift), bytes)); };
-        const __m128d v = _mm_add_pd(
-            _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_mul_pd(channel(v00), gx), gy), _mm_mul_pd(_mm_mul_pd(channel(v01), fx), gy)),
-                       _mm_mul_pd(_mm_mul_pd(channel(v10), gx), fy)),
-            _mm_mul_pd(_mm_mul_pd(channel(v11), fx), fy));
-        // A mean of bytes: 0 .. 255 once truncated, as the clamp of the single cells leaves it.
-        const __m128i t = _mm_cvttpd_epi32(v);
-        const __m128i clamped = _mm_and_si128(_mm_andnot_si128(_mm_srai_epi32(t, 31), t), bytes);
-        cells = _mm_or_si128(cells, _mm_sll_epi32(clamped, shift));
+      // Near or past an edge: every neighbour wrapped into the plane; flag 16 when the position or its next
+      // cells wrapped.
+      bool wrapped = false;
+      auto wrap = [&](double& v, int size) {
+        if (v >= 0 && v < size) return;
+        v = std::isfinite(v) ? std::fmod(v, static_cast<double>(size)) : 0.0;
+        if (v < 0) v += size;
+        if (v >= size) v = 0;
+        wrapped = true;
+      };
+      wrap(cc, wp);
+      wrap(dd, hp);
+      const int ix = static_cast<int>(cc), iy = static_cast<int>(dd);
+      if (ix + 1 >= wp || iy + 1 >= hp) wrapped = true;
+      auto index = [](int i, int size) { return ((i % size) + size) % size; };
+      const uint32_t* rows[4];
+      int columns[4];
+      for (int k = 0; k < 4; ++k) {
+        rows[k] = scratch + static_cast<size_t>(index(iy - 1 + k, hp)) * wp;
+        columns[k] = index(ix - 1 + k, wp);
       }
-      const uint32_t flagA = (CellFlag(a00) | CellFlag(a01) | CellFlag(a10) | CellFlag(a11)) & 0xFFu;
-      const uint32_t flagB = (CellFlag(b00) | CellFlag(b01) | CellFlag(b10) | CellFlag(b11)) & 0xFFu;
-      out[x] = static_cast<uint32_t>(_mm_cvtsi128_si32(cells)) | flagA << 24;
-      out[x + 1] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(cells, 4))) | flagB << 24;
+      const uint32_t cell = CubicColour(rows, columns, weights[Phase(cc - ix)], weights[Phase(dd - iy)]);
+      const uint32_t flag = wrapped ? kFlagOutside
+                                    : (CellFlag(rows[1][columns[1]]) | CellFlag(rows[1][columns[2]]) |
+                                       CellFlag(rows[2][columns[1]]) | CellFlag(rows[2][columns[2]])) & 0xFFu;
+      out[x] = cell | flag << 24;
     }
-#endif
-    for (; x < wp; ++x) one(x);
   });
 }
 
@@ -919,7 +958,7 @@ bool RegisterShiftScale(EdfFusionContext& c, std::vector<Registration>& reg) {
       scale *= static_cast<double>(reg[k].scale);
     }
     if (dxTotal == 0 && dyTotal == 0 && scale >= 0.9999 && scale <= 1.0001) continue;
-    WarpShiftScale(c, planes[e], scratch, dxTotal, dyTotal, scale);
+    WarpShiftScale(c, planes[e], scratch, dxTotal, dyTotal, scale, true);
   }
   return true;
 }

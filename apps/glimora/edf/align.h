@@ -27,11 +27,14 @@ void EdfBalanceBrightness(EdfFusionContext& c);
 // 2^60 outside the searched range.
 int64_t EdfRegistrationCost(EdfFusionContext& c, const uint32_t* current, const uint32_t* previous, int w, int h,
                             int dx, int dy, float s, bool circle = false);
-// Mode 2's warp of one plane into `plane` (its old cells copied to `scratch` first): shift, scale, then turn
-// by `angle` radians, bilinear, wrapping round the plane's edges. `pairs` false takes every cell one at a
-// time, as the cells of the plane's edges always are; the result is the same.
+// The warps of one plane into `plane` (its old cells copied to `scratch` first), with Keys' cubic filter:
+// mode 1's shift then scale, the image's cells only (the rest marked outside); mode 2's shift, scale and turn
+// by `angle` radians, wrapping round the plane's edges. `simd` false takes every cell by the plain form, as
+// the cells of the plane's edges always are; the result is the same.
+void EdfWarpShiftScale(EdfFusionContext& c, uint32_t* plane, uint32_t* scratch, double dxTotal, double dyTotal,
+                       double scale, bool simd = true);
 void EdfWarpRotate(EdfFusionContext& c, uint32_t* plane, uint32_t* scratch, double dxTotal, double dyTotal, double scale,
-                   double angle, bool pairs = true);
+                   double angle, bool simd = true);
 constexpr int64_t kInvalidCost = int64_t{1} << 60;
 
 }  // namespace edf

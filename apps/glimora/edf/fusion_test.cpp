@@ -281,7 +281,7 @@ TEST(EdfAlign, FindsTheShiftAndRotationBetweenFrames) {
   const double aligned =
       testing::Psnr(FuseFrames(turned, EdfModeWord(0, EdfAlignShiftScaleRotate), Defaults(0)).image, turned.truth, 16);
   EXPECT_GT(aligned, drifting + 5);
-  EXPECT_GT(aligned, steady - 12);  // the warps interpolate bilinearly
+  EXPECT_GT(aligned, steady - 12);  // the drifting frames are made by bilinear resampling
 }
 
 // A drift of scale or turn below one step of the coarse search (a pixel at the edge) is still measured, so
@@ -380,9 +380,9 @@ TEST(EdfAlign, BalancesBrightnessTowardsTheLastImage) {
   EXPECT_EQ(a.after[2], a.before[2]);
 }
 
-// The turn's warp takes the cells inside in pairs; at every width (a single last cell, edges that wrap) its
-// bytes are those of one cell at a time.
-TEST(EdfAlign, TurnWarpInPairsGivesTheBytesOfOneCellAtATime) {
+// The warps take the cells inside by the vector form; at every width (a single cell, edges that wrap) their
+// bytes are those of the plain form.
+TEST(EdfAlign, WarpsGiveTheBytesOfThePlainFormAtEveryWidth) {
   EdfRunFlag = 1;
   std::mt19937 random(11);
   struct Move {
@@ -391,17 +391,105 @@ TEST(EdfAlign, TurnWarpInPairsGivesTheBytesOfOneCellAtATime) {
   };
   for (int w = 1; w <= 40; ++w) {
     EdfFusionContext c;
-    c.paddedWidth = w;
-    c.paddedHeight = 5 + w % 7;
-    std::vector<uint32_t> plane(static_cast<size_t>(w) * c.paddedHeight);
+    ASSERT_TRUE(EdfSetupContext(c, w, 1 + w % 7, 1));
+    std::vector<uint32_t> plane(c.PaddedCells());
     for (uint32_t& cell : plane) cell = static_cast<uint32_t>(random()) & 0x1FFFFFFFu;
     const Move moves[] = {{0, 0, 1.0, 0.004}, {1, -1, 0.9993, -0.0021}, {2, 1, 1.0007, 0.3}, {-w, 3, 1.05, -1.2}};
     for (const Move& m : moves) {
-      std::vector<uint32_t> pairs = plane, single = plane, scratch(plane.size());
-      EdfWarpRotate(c, pairs.data(), scratch.data(), m.dx, m.dy, m.scale, m.angle, true);
-      EdfWarpRotate(c, single.data(), scratch.data(), m.dx, m.dy, m.scale, m.angle, false);
-      ASSERT_EQ(pairs, single) << "width " << w << ", angle " << m.angle;
+      std::vector<uint32_t> simd = plane, plain = plane, scratch(plane.size());
+      EdfWarpRotate(c, simd.data(), scratch.data(), m.dx, m.dy, m.scale, m.angle, true);
+      EdfWarpRotate(c, plain.data(), scratch.data(), m.dx, m.dy, m.scale, m.angle, false);
+      ASSERT_EQ(simd, plain) << "width " << w << ", angle " << m.angle;
+      simd = plain = plane;
+      EdfWarpShiftScale(c, simd.data(), scratch.data(), m.dx + 0.3, m.dy - 0.6, m.scale, true);
+      EdfWarpShiftScale(c, plain.data(), scratch.data(), m.dx + 0.3, m.dy - 0.6, m.scale, false);
+      ASSERT_EQ(simd, plain) << "width " << w << ", scale " << m.scale;
     }
+    EdfTeardown(c);
+  }
+}
+
+// A plane taken over from an image, warped there and back by both warps, and read out again.
+struct ThereAndBack {
+  double dx, dy, scale, degrees;
+  bool turn;  // mode 2's warp, else mode 1's (no turn)
+};
+Image WarpThereAndBack(const Image& image, const ThereAndBack& m) {
+  EdfFusionContext c;
+  EdfRunFlag = 1;
+  EXPECT_TRUE(EdfSetupContext(c, image.width, image.height, 1));
+  EXPECT_TRUE(EdfStorePlane(c, 0, image.rows.data()));
+  uint32_t* plane = c.store.AcquireImage(0);
+  std::vector<uint32_t> scratch(c.PaddedCells());
+  if (m.turn) {
+    // Back: the shift -M^-1 D, with M the turn over the scale.
+    const double a = m.degrees * 3.14159265358979 / 180, ca = std::cos(a), sa = std::sin(a);
+    EdfWarpRotate(c, plane, scratch.data(), m.dx, m.dy, m.scale, a);
+    EdfWarpRotate(c, plane, scratch.data(), -m.scale * (ca * m.dx - sa * m.dy), -m.scale * (sa * m.dx + ca * m.dy),
+                  1 / m.scale, -a);
+  } else {
+    EdfWarpShiftScale(c, plane, scratch.data(), m.dx, m.dy, m.scale);
+    EdfWarpShiftScale(c, plane, scratch.data(), -m.scale * m.dx, -m.scale * m.dy, 1 / m.scale);
+  }
+  Image out = Blank(image);
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x)
+      for (int ch = 0; ch < 3; ++ch)
+        out.Row(y)[3 * x + ch] = CellByte(plane[static_cast<size_t>(y + c.margin) * c.paddedWidth + x + c.margin], ch);
+  EdfTeardown(c);
+  return out;
+}
+
+// Sub-pixel moves of the size a stack drifts by, there and back: the finest detail survives and a smooth
+// ramp keeps its level (a bilinear filter softens the one by several dB, bytes truncated at each warp darken
+// the other by about a step).
+TEST(EdfAlign, WarpsThereAndBackKeepFineDetailAndLevel) {
+  StackSpec spec;
+  spec.scene = Scene::Photo;
+  spec.width = 240;
+  spec.height = 180;
+  spec.frames = 1;
+  const Image detail = testing::MakeStack(spec).truth;
+  Image ramp = Blank(detail);
+  for (int y = 0; y < ramp.height; ++y)
+    for (int x = 0; x < ramp.width; ++x)
+      for (int ch = 0; ch < 3; ++ch) ramp.Row(y)[3 * x + ch] = static_cast<uint8_t>(40 + (x * (ch + 1) + y) * 150 / 1000);
+  const ThereAndBack moves[] = {{0.5, -0.5, 1.0, 0, false},
+                                {2.37, -1.61, 1.0042, 0, false},
+                                {2.37, -1.61, 1.0042, 0.21, true},
+                                {-0.3, 0.45, 0.9991, -0.4, true}};
+  for (const ThereAndBack& m : moves) {
+    const double psnr = testing::Psnr(WarpThereAndBack(detail, m), detail, 8);
+    const Image back = WarpThereAndBack(ramp, m);
+    double bias = 0;
+    for (size_t i = 0; i < ramp.rows.size(); ++i) bias += static_cast<double>(back.rows[i]) - ramp.rows[i];
+    bias /= static_cast<double>(ramp.rows.size());
+    EXPECT_GT(psnr, 38) << m.dx << (m.turn ? " turned" : "");  // bilinear: 34.8 .. 37.4
+    EXPECT_LT(std::fabs(bias), 0.15) << m.dx << (m.turn ? " turned" : "");  // truncated: -0.45 .. -0.49
+  }
+}
+
+// Drifting by fractions of a pixel, scale and turn, a stack aligned fuses not far below the same stack never
+// moved. Most of the gap is the test frames' own making (each drifting frame is resampled bilinearly); the
+// warps add little to it.
+TEST(EdfAlign, DriftingStackAlignedLosesLittleToTheWarps) {
+  struct Case {
+    double shift, scale, degrees;
+    uint32_t align;
+  } cases[] = {{0.45, 0.0006, 0, EdfAlignShiftScale}, {0.45, 0.0006, 0.12, EdfAlignShiftScaleRotate}};
+  for (const Case& k : cases) {
+    StackSpec spec = Drifting(480, 360);
+    spec.frames = 6;
+    spec.shiftPerFrame = 0;
+    const Stack still = testing::MakeStack(spec);
+    spec.shiftPerFrame = k.shift;
+    spec.scalePerFrame = k.scale;
+    spec.degreesPerFrame = k.degrees;
+    const Stack drifting = testing::MakeStack(spec);
+    const double steady = testing::Psnr(FuseFrames(still, 0, Defaults(0)).image, still.truth, 16);
+    const double aligned =
+        testing::Psnr(FuseFrames(drifting, EdfModeWord(0, k.align), Defaults(0)).image, drifting.truth, 16);
+    EXPECT_GT(aligned, steady - 8.5) << "alignment " << k.align;  // bilinear warps: 9.2 and 9.6 dB below
   }
 }
 
