@@ -30,11 +30,12 @@
 //
 // Usage: bench_edf [--quick] [--full] [--keep DIR] [--seed N]
 //                  [--only kinds|quality|registration|speed|scaling|sweep|checksum|warp]
-//                  [--config SLUG] [--bands N] [--align A] [--drift] [--kind K] [--drifting 0|1]
+//                  [--config SLUG] [--bands N] [--align A] [--drift] [--kind K] [--drifting 0|1] [--true-poses]
 // --config, --bands and --align narrow the scaling section to one method, thread count and alignment (to
 // profile one run); --config also narrows the speed and kinds sections. --drift gives the scaling section the
 // speed section's drifting stack. --kind (texture, photo, microscope) and --drifting narrow the kinds section.
-// --quick: 1 MP (2 MP in the kinds section) instead of 12 MP.
+// --quick: 1 MP (2 MP in the kinds section) instead of 12 MP. --true-poses: where a run knows the stack's
+// poses, its planes are warped by them instead of by what registration found (what registration error costs).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <tiffio.h>
@@ -186,9 +187,8 @@ void RegistrationError(const Stack& s, const std::vector<edf::Registration>& fou
     }
     const edf::testing::Pose& pose = s.poses[e];
     const double tc = std::cos(-pose.angle) / pose.scale, ts = std::sin(-pose.angle) / pose.scale;
-    // The engine warps in hundredths of a degree and ten-thousandths of scale.
-    const double hAngle = std::trunc(angle * 36000.0 / 6.28318) * 6.28318 / 36000.0;
-    const double scale2 = std::trunc(1.0 / product * 10000.0) / 10000.0;
+    // The engine warps by the angle and scale as found.
+    const double hAngle = angle, scale2 = 1.0 / product;
     worstDeg = std::max(worstDeg, std::fabs((mode == 2 ? hAngle : 0.0) - pose.angle) * 180 / 3.14159265358979);
     for (int y = 0; y < h; y += 16)
       for (int x = 0; x < w; x += 16) {
@@ -212,6 +212,8 @@ void RegistrationError(const Stack& s, const std::vector<edf::Registration>& fou
   }
   meanPx = count ? sum / static_cast<double>(count) : 0;
 }
+
+bool gTruePoses = false;  // --true-poses
 
 // The plane path step by step (the run's own order), timing each phase; method 2 as one phase.
 OursResult RunOurs(const Stack& s, const Config& config, uint32_t align, int threads, Image* out, bool withPoses) {
@@ -239,7 +241,20 @@ OursResult RunOurs(const Stack& s, const Config& config, uint32_t align, int thr
     r.bandThreads = c.bands.Threads();
     const auto t1 = Clock::now();
     r.phases.load = Ms(t0, t1);
-    if (align != EdfAlignNone) {
+    if (align != EdfAlignNone && gTruePoses && withPoses) {
+      // The planes warped by the stack's true poses instead of the found ones (--true-poses).
+      edf::EdfBalanceBrightness(c);
+      std::vector<uint32_t> scratch(c.PaddedCells());
+      const double cx = (w - 1) / 2.0 + c.margin - c.paddedWidth / 2, cy = (h - 1) / 2.0 + c.margin - c.paddedHeight / 2;
+      for (int e = 0; e + 1 < n; ++e) {
+        const edf::testing::Pose& pose = s.poses[e];
+        const double a = pose.angle, S = pose.scale, ca = std::cos(a) / S, sa = std::sin(a) / S;
+        const double ux = cx + pose.dx, uy = cy + pose.dy;
+        const double Dx = ca * ux + sa * uy - cx, Dy = -sa * ux + ca * uy - cy;
+        edf::EdfWarpRotate(c, c.store.AcquireImage(e), scratch.data(), Dx, Dy, S, a);
+      }
+      for (int i = 0; i < n; ++i) edf::EdfMirrorBorder(c, c.store.AcquireImage(i));
+    } else if (align != EdfAlignNone) {
       std::vector<edf::Registration> found;
       if (!edf::EdfAlign(c, static_cast<int>(align), p.maxAngle, &found)) return r;
       if (withPoses)
@@ -530,6 +545,7 @@ int main(int argc, char** argv) {
     if (!std::strcmp(argv[i], "--quick")) quick = true;
     else if (!std::strcmp(argv[i], "--full")) full = true;
     else if (!std::strcmp(argv[i], "--drift")) drift = true;
+    else if (!std::strcmp(argv[i], "--true-poses")) gTruePoses = true;
     else if (!std::strcmp(argv[i], "--keep") && i + 1 < argc) keep = argv[++i];
     else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) only = argv[++i];
     else if (!std::strcmp(argv[i], "--seed") && i + 1 < argc) gSeed = static_cast<uint32_t>(std::atoi(argv[++i]));
@@ -628,13 +644,19 @@ int main(int argc, char** argv) {
             plane[static_cast<size_t>(y) * wp + x] = cell;
           }
       };
+      auto t0 = Clock::now();
       edf::EdfWarpRotate(c, plane, scratch.data(), dx, dy, scale, angle);
       edf::EdfWarpRotate(c, plane, scratch.data(), bx, by, 1 / scale, -angle);
+      const double turnMs = Ms(t0, Clock::now()) / 2;
       score("turn warp (mode 2)");
       std::copy(original.begin(), original.end(), plane);
+      t0 = Clock::now();
       edf::EdfWarpShiftScale(c, plane, scratch.data(), dx, dy, scale);
       edf::EdfWarpShiftScale(c, plane, scratch.data(), -scale * dx, -scale * dy, 1 / scale);
+      const double shiftMs = Ms(t0, Clock::now()) / 2;
       score("shift-scale warp (mode 1)");
+      std::printf("  %-11s one warp on one thread: turn %.1f ms, shift-scale %.1f ms\n", bench::KindName(kind), turnMs,
+                  shiftMs);
       std::copy(original.begin(), original.end(), plane);
       bilinear(dx, dy, scale, angle);
       bilinear(bx, by, 1 / scale, -angle);

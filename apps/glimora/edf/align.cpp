@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -645,36 +646,37 @@ void CopyPlane(EdfFusionContext& c, int job, const uint32_t* plane, uint32_t* sc
   });
 }
 
-// Both warps resample with Keys' cubic (a = -0.5) and round: a bilinear filter softens fine texture at
-// every fractional position, and truncating each byte darkens the image by half a step, both against the
-// image never warped (the last).
+// Both warps resample with a Lanczos filter of three lobes (6 x 6 cells) and round: a bilinear filter softens
+// fine texture at every fractional position (a cubic one still by a dB or so), and truncating each byte
+// darkens the image by half a step, both against the image never warped (the last).
 constexpr int kPhases = 1024;  // fractions of a cell
-struct CubicWeights {
-  int16_t w[4];      // taps at -1, 0, 1, 2 in 1/16384, summing to 16384
-  int32_t pair01, pair23;  // w0, w1 and w2, w3 as two 16-bit lanes
+constexpr int kTaps = 6;       // cells -2 .. 3 about the one left of and above the position
+struct TapWeights {
+  int16_t w[kTaps];      // in 1/16384, summing to 16384
+  int32_t pair[kTaps / 2];  // w0 and w1, w2 and w3, w4 and w5 as two 16-bit lanes each
 };
 
-const CubicWeights* CubicTable() {
-  static const std::vector<CubicWeights> table = [] {
-    std::vector<CubicWeights> t(kPhases + 1);
-    auto keys = [](double x) {
+const TapWeights* TapTable() {
+  static const std::vector<TapWeights> table = [] {
+    std::vector<TapWeights> t(kPhases + 1);
+    constexpr double kPi = 3.14159265358979323846;
+    auto lanczos = [&](double x) {
       x = std::fabs(x);
-      if (x < 1) return (1.5 * x - 2.5) * x * x + 1;
-      if (x < 2) return ((-0.5 * x + 2.5) * x - 4) * x + 2;
-      return 0.0;
+      if (x < 1e-12) return 1.0;
+      if (x >= 3) return 0.0;
+      return 3 * std::sin(kPi * x) * std::sin(kPi * x / 3) / (kPi * kPi * x * x);
     };
     for (int p = 0; p <= kPhases; ++p) {
       const double f = static_cast<double>(p) / kPhases;
-      const double k[4] = {keys(f + 1), keys(f), keys(1 - f), keys(2 - f)};
+      double k[kTaps], total = 0;
+      for (int q = 0; q < kTaps; ++q) total += k[q] = lanczos(f - (q - 2));
       int sum = 0;
-      for (int q = 0; q < 4; ++q) sum += t[p].w[q] = static_cast<int16_t>(std::lround(k[q] * 16384));
-      t[p].w[f < 0.5 ? 1 : 2] = static_cast<int16_t>(t[p].w[f < 0.5 ? 1 : 2] + 16384 - sum);  // flat stays flat
-      auto pair = [](int16_t a, int16_t b) {
-        return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(a)) |
-                                    static_cast<uint32_t>(static_cast<uint16_t>(b)) << 16);
-      };
-      t[p].pair01 = pair(t[p].w[0], t[p].w[1]);
-      t[p].pair23 = pair(t[p].w[2], t[p].w[3]);
+      for (int q = 0; q < kTaps; ++q) sum += t[p].w[q] = static_cast<int16_t>(std::lround(k[q] / total * 16384));
+      const int big = f < 0.5 ? 2 : 3;
+      t[p].w[big] = static_cast<int16_t>(t[p].w[big] + 16384 - sum);  // flat stays flat
+      for (int q = 0; q < kTaps; q += 2)
+        t[p].pair[q / 2] = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(t[p].w[q])) |
+                                                static_cast<uint32_t>(static_cast<uint16_t>(t[p].w[q + 1])) << 16);
     }
     return t;
   }();
@@ -682,57 +684,100 @@ const CubicWeights* CubicTable() {
 }
 
 inline int Phase(double fraction) { return static_cast<int>(fraction * kPhases + 0.5); }
+// The cell at or left of v (within int range), without a call to floor.
+inline int Below(double v) {
+  const int i = static_cast<int>(v);
+  return v < i ? i - 1 : i;
+}
 
-// The colour of a cell from its 4 x 4 neighbours (rows[j][columns[q]]): each row's taps summed in 1/16384,
-// kept in 1/64 of a step, the rows summed, rounded and clamped. All in integers, so the vector form below
-// gives the same bytes.
-inline uint32_t CubicColour(const uint32_t* const rows[4], const int columns[4], const CubicWeights& wx,
-                            const CubicWeights& wy) {
+// The filter runs in two passes, across source rows and then down the columns of those rows: 12 taps a cell
+// instead of 36. A row across keeps each channel in 1/64 of a step (16 bits whatever the bytes); the pass
+// down sums in 1/2^20, rounds and clamps. All in integers, so the vector forms give the bytes of the plain ones.
+using Across = int16_t;  // four per cell: blue, green, red and the flag byte's lane (unused)
+
+inline void AcrossCell(const uint32_t* row, const int columns[kTaps], const TapWeights& wx, Across* out) {
+  for (int ch = 0; ch < 4; ++ch) {
+    int32_t sum = 0;
+    for (int q = 0; q < kTaps; ++q) sum += wx.w[q] * static_cast<int32_t>(row[columns[q]] >> (8 * ch) & 0xFFu);
+    out[ch] = static_cast<Across>((sum + 128) >> 8);
+  }
+}
+
+inline uint32_t DownCell(const Across* const rows[kTaps], const TapWeights& wy) {
   uint32_t cell = 0;
   for (int ch = 0; ch < 3; ++ch) {
     int32_t sum = 0;
-    for (int j = 0; j < 4; ++j) {
-      int32_t across = 0;
-      for (int q = 0; q < 4; ++q) across += wx.w[q] * CellByte(rows[j][columns[q]], ch);
-      sum += wy.w[j] * ((across + 128) >> 8);
-    }
+    for (int j = 0; j < kTaps; ++j) sum += wy.w[j] * rows[j][ch];
     cell |= static_cast<uint32_t>(std::clamp((sum + (1 << 19)) >> 20, 0, 255)) << (8 * ch);
   }
   return cell;
 }
 
 #if defined(__SSE2__)
-// The same for neighbours in one block: p the top left one, rows `stride` apart.
-inline uint32_t CubicColourBlock(const uint32_t* p, size_t stride, const CubicWeights& wx, const CubicWeights& wy) {
-  const __m128i zero = _mm_setzero_si128(), w01 = _mm_set1_epi32(wx.pair01), w23 = _mm_set1_epi32(wx.pair23);
-  const __m128i half = _mm_set1_epi32(128);
-  __m128i across[4];
-  for (int j = 0; j < 4; ++j) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j * stride));
-    // Cells 0 and 1, 2 and 3 interleaved byte by byte: each 32-bit lane of a pairwise product is one channel.
-    const __m128i a = _mm_unpacklo_epi8(_mm_unpacklo_epi8(v, _mm_srli_si128(v, 4)), zero);
-    const __m128i b = _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_srli_si128(v, 8), _mm_srli_si128(v, 12)), zero);
-    const __m128i sum = _mm_add_epi32(_mm_madd_epi16(a, w01), _mm_madd_epi16(b, w23));
-    across[j] = _mm_srai_epi32(_mm_add_epi32(sum, half), 8);
+// Two neighbouring cells' bytes interleaved and widened: each 32-bit lane of a pairwise product with a pair
+// of weights is one channel.
+inline __m128i Interleaved(__m128i twoCells) {
+  return _mm_unpacklo_epi8(_mm_unpacklo_epi8(twoCells, _mm_srli_si128(twoCells, 4)), _mm_setzero_si128());
+}
+
+// Across for the six cells from p on.
+inline __m128i AcrossSums(const uint32_t* p, const TapWeights& wx) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i u = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 4));
+  const __m128i sum =
+      _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(Interleaved(v), _mm_set1_epi32(wx.pair[0])),
+                                  _mm_madd_epi16(Interleaved(_mm_srli_si128(v, 8)), _mm_set1_epi32(wx.pair[1]))),
+                    _mm_madd_epi16(Interleaved(u), _mm_set1_epi32(wx.pair[2])));
+  return _mm_srai_epi32(_mm_add_epi32(sum, _mm_set1_epi32(128)), 8);
+}
+
+inline uint32_t DownCellVector(const Across* const rows[kTaps], const TapWeights& wy) {
+  __m128i sum = _mm_setzero_si128();
+  for (int j = 0; j < kTaps; j += 2) {
+    const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[j]));
+    const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[j + 1]));
+    sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), _mm_set1_epi32(wy.pair[j / 2])));
   }
-  const __m128i r01 = _mm_packs_epi32(across[0], across[1]), r23 = _mm_packs_epi32(across[2], across[3]);
-  const __m128i down = _mm_add_epi32(
-      _mm_madd_epi16(_mm_unpacklo_epi16(r01, _mm_srli_si128(r01, 8)), _mm_set1_epi32(wy.pair01)),
-      _mm_madd_epi16(_mm_unpacklo_epi16(r23, _mm_srli_si128(r23, 8)), _mm_set1_epi32(wy.pair23)));
-  const __m128i v = _mm_srai_epi32(_mm_add_epi32(down, _mm_set1_epi32(1 << 19)), 20);
-  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(v, v), zero))) & 0x00FFFFFFu;
+  const __m128i v = _mm_srai_epi32(_mm_add_epi32(sum, _mm_set1_epi32(1 << 19)), 20);
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(v, v), _mm_setzero_si128()))) &
+         0x00FFFFFFu;
 }
 #endif
 
-// Neighbours in one block, by the vector form where there is one.
-inline uint32_t CubicBlock(const uint32_t* p, size_t stride, const CubicWeights& wx, const CubicWeights& wy,
-                           bool simd) {
+inline uint32_t Down(const Across* const rows[kTaps], const TapWeights& wy, bool simd) {
 #if defined(__SSE2__)
-  if (simd) return CubicColourBlock(p, stride, wx, wy);
+  if (simd) return DownCellVector(rows, wy);
 #endif
-  const uint32_t* rows[4] = {p, p + stride, p + 2 * stride, p + 3 * stride};
-  const int columns[4] = {0, 1, 2, 3};
-  return CubicColour(rows, columns, wx, wy);
+  return DownCell(rows, wy);
+}
+
+// The rows across of one band, a window of them kept as the band goes down its rows (the rows a row of the
+// result reads only move down with it).
+class AcrossRows {
+ public:
+  AcrossRows(int width, int count) : width_(width), count_(count), cells_(static_cast<size_t>(width) * 4 * count) {}
+  Across* Row(int r) { return cells_.data() + static_cast<size_t>(((r % count_) + count_) % count_) * width_ * 4; }
+  // Rows first .. last made (by make(r, row)) unless made already.
+  template <typename Make>
+  void Need(int first, int last, const Make& make) {
+    if (!started_ || first > next_ || first < next_ - count_) next_ = first;
+    started_ = true;
+    for (; next_ <= last; ++next_) make(next_, Row(next_));
+  }
+
+ private:
+  int width_, count_;
+  std::vector<Across> cells_;
+  int next_ = 0;
+  bool started_ = false;
+};
+
+// Rows first .. first + rows - 1 in one run per band, so that each band's window moves down.
+void BandRuns(EdfFusionContext& c, int job, int first, int rows, const std::function<void(int from, int to)>& body) {
+  if (rows <= 0) return;
+  c.bands.Run(job, c.Share(job, rows), [&](int index, int count) {
+    body(first + static_cast<int>(int64_t{rows} * index / count), first + static_cast<int>(int64_t{rows} * (index + 1) / count));
+  });
 }
 
 // Mode 1's warp: the image into the last image's geometry through shift Dx, Dy and scale S, with per-column
@@ -742,14 +787,14 @@ void WarpShiftScale(EdfFusionContext& c, uint32_t* plane, uint32_t* scratch, dou
   const int wp = c.paddedWidth, hp = c.paddedHeight, m = c.margin, w = c.width, h = c.height;
   CopyPlane(c, kJobWarpShiftScale, plane, scratch);
   std::fill_n(plane, c.PaddedCells(), Cell(0, 0, 0, kFlagOutside));
-  const CubicWeights* weights = CubicTable();
+  const TapWeights* weights = TapTable();
   struct Column {
     int x0, phase;
     bool outside;
   };
   std::vector<Column> columns(wp);
   // The source cell and its fraction in phases; clamped to the image (marked outside) before the conversion,
-  // so no scale can take it out of range. The margin (at least 2) holds the taps on either side.
+  // so no scale can take it out of range.
   auto place = [&](float u, int size, int& x0, bool& outside) {
     outside = false;
     if (!(u >= static_cast<float>(m))) {
@@ -757,14 +802,14 @@ void WarpShiftScale(EdfFusionContext& c, uint32_t* plane, uint32_t* scratch, dou
       outside = true;
       if (x0 <= size + m - 2) return 0;
     } else if (u >= static_cast<float>(size + m - 1)) {
-      x0 = size + m - 2;
+      x0 = std::max(m, size + m - 2);
       outside = true;
       return 0;
     } else {
       x0 = static_cast<int>(u);
     }
     if (x0 > size + m - 2) {
-      x0 = size + m - 2;
+      x0 = std::max(m, size + m - 2);
       outside = true;
       return 0;
     }
@@ -774,21 +819,45 @@ void WarpShiftScale(EdfFusionContext& c, uint32_t* plane, uint32_t* scratch, dou
     const float u = static_cast<float>((x - dxTotal - wp / 2) * scale + wp / 2);
     columns[x].phase = place(u, w, columns[x].x0, columns[x].outside);
   }
-  const size_t stride = static_cast<size_t>(wp);
-  c.Rows(kJobWarpShiftScale, c.Share(kJobWarpShiftScale, h), m, h, [&](int y) {
-    const float t = static_cast<float>((y - dyTotal - hp / 2) * scale + hp / 2);
-    int y0;
-    bool rowOutside;
-    const CubicWeights& wy = weights[place(t, h, y0, rowOutside)];
-    const uint32_t* top = scratch + static_cast<size_t>(y0 - 1) * wp;
-    uint32_t* out = plane + static_cast<size_t>(y) * wp;
-    for (int x = m; x < m + w; ++x) {
-      const Column& col = columns[x];
-      const uint32_t* p = top + col.x0 - 1;
-      const uint32_t cell = CubicBlock(p, stride, weights[col.phase], wy, simd);
-      uint32_t flag = (rowOutside || col.outside) ? kFlagOutside : 0u;
-      flag |= CellFlag(p[stride + 1]) | CellFlag(p[stride + 2]) | CellFlag(p[2 * stride + 1]) | CellFlag(p[2 * stride + 2]);
-      out[x] = cell | (flag & 0xFFu) << 24;
+  BandRuns(c, kJobWarpShiftScale, m, h, [&](int from, int to) {
+    AcrossRows across(wp, kTaps + 2);
+    // Row r across at the columns' positions; taps past the plane (an image of one column) clamped.
+    auto make = [&](int r, Across* out) {
+      const uint32_t* row = scratch + static_cast<size_t>(std::clamp(r, 0, hp - 1)) * wp;
+      for (int x = m; x < m + w; ++x) {
+        const Column& col = columns[x];
+#if defined(__SSE2__)
+        if (simd && col.x0 >= 2 && col.x0 + 3 < wp) {
+          const __m128i v = AcrossSums(row + col.x0 - 2, weights[col.phase]);
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 4 * x), _mm_packs_epi32(v, v));
+          continue;
+        }
+#endif
+        int at[kTaps];
+        for (int k = 0; k < kTaps; ++k) at[k] = std::clamp(col.x0 - 2 + k, 0, wp - 1);
+        AcrossCell(row, at, weights[col.phase], out + 4 * x);
+      }
+    };
+    for (int y = from; y < to; ++y) {
+      if (((y - from) & 15) == 0 && !c.Running()) return;
+      const float t = static_cast<float>((y - dyTotal - hp / 2) * scale + hp / 2);
+      int y0;
+      bool rowOutside;
+      const TapWeights& wy = weights[place(t, h, y0, rowOutside)];
+      across.Need(y0 - 2, y0 + 3, make);
+      const Across* rows[kTaps];
+      for (int k = 0; k < kTaps; ++k) rows[k] = across.Row(y0 - 2 + k);
+      const uint32_t* r0 = scratch + static_cast<size_t>(y0) * wp;
+      const uint32_t* r1 = r0 + (y0 + 1 < hp ? wp : 0);
+      uint32_t* out = plane + static_cast<size_t>(y) * wp;
+      for (int x = m; x < m + w; ++x) {
+        const Column& col = columns[x];
+        const Across* at[kTaps];
+        for (int k = 0; k < kTaps; ++k) at[k] = rows[k] + 4 * x;
+        uint32_t flag = (rowOutside || col.outside) ? kFlagOutside : 0u;
+        flag |= CellFlag(r0[col.x0]) | CellFlag(r0[col.x0 + 1]) | CellFlag(r1[col.x0]) | CellFlag(r1[col.x0 + 1]);
+        out[x] = Down(at, wy, simd) | (flag & 0xFFu) << 24;
+      }
     }
   });
   EdfMirrorBorder(c, plane);
@@ -801,64 +870,105 @@ void EdfWarpShiftScale(EdfFusionContext& c, uint32_t* plane, uint32_t* scratch, 
   WarpShiftScale(c, plane, scratch, dxTotal, dyTotal, scale, simd);
 }
 
-// Mode 2's warp: rotation by h radians, scale and shift, with wrap-around.
+// Mode 2's warp: rotation by h radians, scale and shift, with wrap-around. Source column X = a x + b y + c0,
+// row Y = d x + e y + g of the result's cell (x, y). Across source row Y (an integer) the pass samples the
+// column where that row meets the result's row through (x, Y): X' = A x + B Y + C; down, the result's cell
+// takes its column at Y. A turn past 60 degrees leaves the passes far apart; it is taken cell by cell.
 void EdfWarpRotate(EdfFusionContext& c, uint32_t* plane, uint32_t* scratch, double dxTotal, double dyTotal, double scale,
                    double angle, bool simd) {
   const int wp = c.paddedWidth, hp = c.paddedHeight;
   CopyPlane(c, kJobWarpRotate, plane, scratch);
-  const CubicWeights* weights = CubicTable();
+  const TapWeights* weights = TapTable();
   const double sn = std::sin(angle), cs = std::cos(angle);
-  // Each column's products, the same whatever the row.
-  std::vector<double> columnCs(wp), columnSn(wp);
-  for (int x = 0; x < wp; ++x) {
-    const double xx = static_cast<double>(x - wp / 2) / scale;
-    columnCs[x] = xx * cs;
-    columnSn[x] = xx * sn;
-  }
-  const double halfW = wp / 2, halfH = hp / 2, shiftX = dxTotal, shiftY = dyTotal;
-  const size_t stride = static_cast<size_t>(wp);
-  c.Rows(kJobWarpRotate, c.Share(kJobWarpRotate, hp), 0, hp, [&](int y) {
-    uint32_t* out = plane + static_cast<size_t>(y) * wp;
-    const double yy = static_cast<double>(y - hp / 2) / scale;
-    const double ySn = yy * sn, yCs = yy * cs;
-    for (int x = 0; x < wp; ++x) {
-      double cc = ySn + columnCs[x] + halfW - shiftX;
-      double dd = yCs - columnSn[x] + halfH - shiftY;
-      if (cc >= 1 && cc < wp - 2 && dd >= 1 && dd < hp - 2) {
-        // All sixteen neighbours inside the plane.
+  const double halfW = wp / 2, halfH = hp / 2;
+  const double a = cs / scale, b = sn / scale, d = -sn / scale, e = cs / scale;
+  const double c0 = halfW - dxTotal - halfW * a - halfH * b, g = halfH - dyTotal - halfW * d - halfH * e;
+  const double slope = 1 / (scale * cs), lean = sn / cs, start = c0 - lean * g;
+  auto index = [](int i, int size) { return ((i % size) + size) % size; };
+  // Flag 16 where the position or its next cells wrap, else the flags of the four cells about it (the rows
+  // across carry their share of it in the flag lane).
+  auto flagAt = [&](double px, double py) {
+    if (!(px >= 0 && px < wp && py >= 0 && py < hp)) return uint32_t{kFlagOutside};
+    const int ix = static_cast<int>(px), iy = static_cast<int>(py);
+    if (ix + 1 >= wp || iy + 1 >= hp) return uint32_t{kFlagOutside};
+    const uint32_t* p = scratch + static_cast<size_t>(iy) * wp + ix;
+    return uint32_t{CellFlag(p[0])} | CellFlag(p[1]) | CellFlag(p[wp]) | CellFlag(p[wp + 1]);
+  };
+  auto wrapped = [](double v, int size) {
+    if (v >= 0 && v < size) return v;
+    v = std::isfinite(v) ? std::fmod(v, static_cast<double>(size)) : 0.0;
+    if (v < 0) v += size;
+    return v >= size ? 0.0 : v;
+  };
+  if (cs < 0.5) {
+    c.Rows(kJobWarpRotate, c.Share(kJobWarpRotate, hp), 0, hp, [&](int y) {
+      for (int x = 0; x < wp; ++x) {
+        const double px = a * x + b * y + c0, py = d * x + e * y + g;
+        const double cc = wrapped(px, wp), dd = wrapped(py, hp);
         const int ix = static_cast<int>(cc), iy = static_cast<int>(dd);
-        const uint32_t* p = scratch + static_cast<size_t>(iy - 1) * wp + (ix - 1);
-        const uint32_t flag = CellFlag(p[stride + 1]) | CellFlag(p[stride + 2]) | CellFlag(p[2 * stride + 1]) |
-                              CellFlag(p[2 * stride + 2]);
-        out[x] = CubicBlock(p, stride, weights[Phase(cc - ix)], weights[Phase(dd - iy)], simd) | flag << 24;
-        continue;
+        const int fx = Phase(cc - ix), fy = Phase(dd - iy);
+        Across cells[kTaps][4];
+        const Across* rows[kTaps];
+        int columns[kTaps];
+        for (int k = 0; k < kTaps; ++k) columns[k] = index(ix - 2 + k, wp);
+        for (int k = 0; k < kTaps; ++k) {
+          AcrossCell(scratch + static_cast<size_t>(index(iy - 2 + k, hp)) * wp, columns, weights[fx], cells[k]);
+          rows[k] = cells[k];
+        }
+        plane[static_cast<size_t>(y) * wp + x] = DownCell(rows, weights[fy]) | flagAt(px, py) << 24;
       }
-      // Near or past an edge: every neighbour wrapped into the plane; flag 16 when the position or its next
-      // cells wrapped.
-      bool wrapped = false;
-      auto wrap = [&](double& v, int size) {
-        if (v >= 0 && v < size) return;
-        v = std::isfinite(v) ? std::fmod(v, static_cast<double>(size)) : 0.0;
-        if (v < 0) v += size;
-        if (v >= size) v = 0;
-        wrapped = true;
-      };
-      wrap(cc, wp);
-      wrap(dd, hp);
-      const int ix = static_cast<int>(cc), iy = static_cast<int>(dd);
-      if (ix + 1 >= wp || iy + 1 >= hp) wrapped = true;
-      auto index = [](int i, int size) { return ((i % size) + size) % size; };
-      const uint32_t* rows[4];
-      int columns[4];
-      for (int k = 0; k < 4; ++k) {
-        rows[k] = scratch + static_cast<size_t>(index(iy - 1 + k, hp)) * wp;
-        columns[k] = index(ix - 1 + k, wp);
+    });
+    return;
+  }
+  // The rows a result row reads span |d| wp of them, and the filter's six.
+  const int window = static_cast<int>(std::ceil(std::fabs(d) * wp)) + kTaps + 4;
+  BandRuns(c, kJobWarpRotate, 0, hp, [&](int from, int to) {
+    AcrossRows across(wp, window);
+    auto make = [&](int r, Across* out) {
+      const uint32_t* row = scratch + static_cast<size_t>(index(r, hp)) * wp;
+      const double base = lean * r + start;
+      for (int x = 0; x < wp; ++x) {
+        const double px = slope * x + base;
+        const int ix = Below(px);
+        const TapWeights& wx = weights[Phase(px - ix)];
+        // The flag lane: 16 where the column wraps, else the flags of the two cells about it.
+        const bool inside = ix >= 0 && ix + 1 < wp;
+        const Across flag = static_cast<Across>(inside ? CellFlag(row[ix]) | CellFlag(row[ix + 1]) : kFlagOutside);
+#if defined(__SSE2__)
+        if (simd && ix >= 2 && ix + 3 < wp) {
+          const __m128i v = AcrossSums(row + ix - 2, wx);
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 4 * x), _mm_packs_epi32(v, v));
+          out[4 * x + 3] = flag;
+          continue;
+        }
+#endif
+        int at[kTaps];
+        for (int k = 0; k < kTaps; ++k) at[k] = index(ix - 2 + k, wp);
+        AcrossCell(row, at, wx, out + 4 * x);
+        out[4 * x + 3] = flag;
       }
-      const uint32_t cell = CubicColour(rows, columns, weights[Phase(cc - ix)], weights[Phase(dd - iy)]);
-      const uint32_t flag = wrapped ? kFlagOutside
-                                    : (CellFlag(rows[1][columns[1]]) | CellFlag(rows[1][columns[2]]) |
-                                       CellFlag(rows[2][columns[1]]) | CellFlag(rows[2][columns[2]])) & 0xFFu;
-      out[x] = cell | flag << 24;
+    };
+    for (int y = from; y < to; ++y) {
+      if (((y - from) & 15) == 0 && !c.Running()) return;
+      const double rowY = e * y + g;
+      const double y0 = rowY, y1 = d * (wp - 1) + rowY;
+      across.Need(Below(std::min(y0, y1)) - 2, Below(std::max(y0, y1)) + 3, make);
+      uint32_t* out = plane + static_cast<size_t>(y) * wp;
+      const Across* base[kTaps] = {};
+      int baseRow = std::numeric_limits<int>::min();  // the row whose window `base` holds; it changes rarely
+      for (int x = 0; x < wp; ++x) {
+        const double py = d * x + rowY;
+        const int iy = Below(py);
+        if (iy != baseRow) {
+          for (int k = 0; k < kTaps; ++k) base[k] = across.Row(iy - 2 + k);
+          baseRow = iy;
+        }
+        const Across* rows[kTaps];
+        for (int k = 0; k < kTaps; ++k) rows[k] = base[k] + 4 * x;
+        // Flag 16 where the position or its next cells wrap, else the flags of the four cells about it.
+        const uint32_t flag = iy >= 0 && iy + 1 < hp ? static_cast<uint32_t>(rows[2][3] | rows[3][3]) & 0xFFu : kFlagOutside;
+        out[x] = Down(rows, weights[Phase(py - iy)], simd) | flag << 24;
+      }
     }
   });
 }
@@ -985,11 +1095,11 @@ bool RegisterRotate(EdfFusionContext& c, int largest, std::vector<Registration>&
       product *= static_cast<double>(reg[k].scale);
       angle -= reg[k].angle;
     }
-    // The angle in hundredths of a degree and the scale in ten-thousandths, as the warp takes them.
-    const double h = static_cast<double>(static_cast<int64_t>(angle * 36000.0 / 6.28318)) * 6.28318 / 36000.0;
-    const double scale = std::trunc(1.0 / product * 10000.0) / 10000.0;
-    if (dxTotal == 0 && dyTotal == 0 && scale == 1.0 && h == 0.0) return;
-    EdfWarpRotate(c, planes[e], into, dxTotal, dyTotal, scale, h);
+    // Angle and scale as measured: truncated to hundredths of a degree and ten-thousandths they would move the
+    // corners of a large image by a third of a cell, more than the measurement errs.
+    const double scale = 1.0 / product;
+    if (dxTotal == 0 && dyTotal == 0 && scale == 1.0 && angle == 0.0) return;
+    EdfWarpRotate(c, planes[e], into, dxTotal, dyTotal, scale, angle);
   };
   auto idle = [&](Lane& l) {
     for (;;) {

@@ -27,7 +27,7 @@ void EdfBalanceBrightness(EdfFusionContext& c);
 // 2^60 outside the searched range.
 int64_t EdfRegistrationCost(EdfFusionContext& c, const uint32_t* current, const uint32_t* previous, int w, int h,
                             int dx, int dy, float s, bool circle = false);
-// The warps of one plane into `plane` (its old cells copied to `scratch` first), with Keys' cubic filter:
+// The warps of one plane into `plane` (its old cells copied to `scratch` first), with a Lanczos filter:
 // mode 1's shift then scale, the image's cells only (the rest marked outside); mode 2's shift, scale and turn
 // by `angle` radians, wrapping round the plane's edges. `simd` false takes every cell by the plain form, as
 // the cells of the plane's edges always are; the result is the same.
