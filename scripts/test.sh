@@ -26,6 +26,8 @@ stage_done() {
 # Each stage's tests run while the later stages' trees build behind them at the lowest priority: the tests keep
 # the processors they want, and the builds take what the tests leave idle (many wait on frames, windows or
 # servers). A stage runs its tests once its tree is built; its build's output is printed there.
+stage() { echo "== $* ($(date +%T))"; }
+
 configure_trees() {
   # The conformance runs in the main stage: the short form on every product id, the whole form on one of each
   # model family and raw pattern (BRIVO_CONFORMANCE_FULL=all runs it on every id;
@@ -40,8 +42,10 @@ configure_trees() {
   cmake -S "$top" -B "$build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRIVO_BENCH=OFF -DBRIVO_SANITIZE=thread \
     "${lean_debug[@]}" >/dev/null
   if [ -n "$fuzz" ]; then
+    # -O1, as fuzzing builds usually are: it compiles faster than -O2, and the runs are bounded in time.
     CC=clang CXX=clang++ cmake -S "$top" -B "$build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DBRIVO_BENCH=OFF -DBRIVO_FUZZ=ON "${lean_debug[@]}" >/dev/null
+      -DBRIVO_BENCH=OFF -DBRIVO_FUZZ=ON -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" >/dev/null
   fi
 }
 
@@ -79,11 +83,11 @@ built() {
   [ "$rc" = 0 ] || { echo "the build of $1 failed ($rc)" >&2; exit 1; }
 }
 
-echo "== configure every tree"
+stage "configure every tree"
 configure_trees
 for tree in "${later_trees[@]}"; do rm -f "$build/${tree%%:*}.built"; done
 
-echo "== build and run every test"
+stage "build and run every test"
 cmake --build "$build/main" -j "$jobs"
 # In a process group of its own, so that a failed stage stops its compilers too.
 set -m
@@ -94,28 +98,28 @@ trap 'kill -- "-$later_pid" 2>/dev/null || true' EXIT
 ctest --test-dir "$build/main" -j "$jobs" --output-on-failure --no-tests=error --timeout 300
 stage_done "$build/main"
 
-echo "== Windows library (mingw-w64) and its tests under Wine"
+stage "Windows library (mingw-w64) and its tests under Wine"
 built windows
 ctest --test-dir "$build/windows" -j "$jobs" -L windows --output-on-failure --no-tests=error --timeout 300
 stage_done "$build/windows"
 
-echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+stage "unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 built asan
 LSAN_OPTIONS="suppressions=$top/scripts/lsan-qt.supp" \
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$build/asan" -j "$jobs" -L unit --output-on-failure --no-tests=error --timeout 600
 stage_done "$build/asan"
 
-echo "== streaming tests under ThreadSanitizer"
+stage "streaming tests under ThreadSanitizer"
 built tsan
 TSAN_OPTIONS="suppressions=$top/scripts/tsan-libs.supp:halt_on_error=1:second_deadlock_stack=1" \
   ctest --test-dir "$build/tsan" -j "$jobs" -L stream --output-on-failure --no-tests=ignore --timeout 600
 stage_done "$build/tsan"
 if [ -n "$fuzz" ]; then
-  echo "== fuzz targets of the parsers, bounded runs and kept crash inputs"
+  stage "fuzz targets of the parsers, bounded runs and kept crash inputs"
   built fuzz
   ctest --test-dir "$build/fuzz" -j "$jobs" -L fuzz --output-on-failure --no-tests=error --timeout 300
   stage_done "$build/fuzz"
 fi
 wait "$later_pid"
-echo "== all tests passed"
+stage "all tests passed"
