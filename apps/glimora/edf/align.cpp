@@ -649,11 +649,12 @@ void CopyPlane(EdfFusionContext& c, int job, const uint32_t* plane, uint32_t* sc
 // Both warps resample with a Lanczos filter of three lobes (6 x 6 cells) and round: a bilinear filter softens
 // fine texture at every fractional position (a cubic one still by a dB or so), and truncating each byte
 // darkens the image by half a step, both against the image never warped (the last).
-constexpr int kPhases = 1024;  // fractions of a cell
-constexpr int kTaps = 6;       // cells -2 .. 3 about the one left of and above the position
+constexpr int kPhases = 256;  // fractions of a cell: a position within 1/512 of one
+constexpr int kTaps = 6;      // cells -2 .. 3 about the one left of and above the position
 struct TapWeights {
-  int16_t w[kTaps];      // in 1/16384, summing to 16384
-  int32_t pair[kTaps / 2];  // w0 and w1, w2 and w3, w4 and w5 as two 16-bit lanes each
+  // w0 and w1, w2 and w3, w4 and w5 as two 16-bit lanes, each pair in all four 32-bit lanes
+  alignas(16) int32_t pair[kTaps / 2][4];
+  int16_t w[kTaps];  // in 1/16384, summing to 16384
 };
 
 const TapWeights* TapTable() {
@@ -675,8 +676,9 @@ const TapWeights* TapTable() {
       const int big = f < 0.5 ? 2 : 3;
       t[p].w[big] = static_cast<int16_t>(t[p].w[big] + 16384 - sum);  // flat stays flat
       for (int q = 0; q < kTaps; q += 2)
-        t[p].pair[q / 2] = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(t[p].w[q])) |
-                                                static_cast<uint32_t>(static_cast<uint16_t>(t[p].w[q + 1])) << 16);
+        for (int lane = 0; lane < 4; ++lane)
+          t[p].pair[q / 2][lane] = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(t[p].w[q])) |
+                                                        static_cast<uint32_t>(static_cast<uint16_t>(t[p].w[q + 1])) << 16);
     }
     return t;
   }();
@@ -693,7 +695,7 @@ inline int Below(double v) {
 // The filter runs in two passes, across source rows and then down the columns of those rows: 12 taps a cell
 // instead of 36. A row across keeps each channel in 1/64 of a step (16 bits whatever the bytes); the pass
 // down sums in 1/2^20, rounds and clamps. All in integers, so the vector forms give the bytes of the plain ones.
-using Across = int16_t;  // four per cell: blue, green, red and the flag byte's lane (unused)
+using Across = int16_t;  // four per cell: blue, green, red and a lane for the flags
 
 inline void AcrossCell(const uint32_t* row, const int columns[kTaps], const TapWeights& wx, Across* out) {
   for (int ch = 0; ch < 4; ++ch) {
@@ -714,6 +716,8 @@ inline uint32_t DownCell(const Across* const rows[kTaps], const TapWeights& wy) 
 }
 
 #if defined(__SSE2__)
+inline __m128i Pair(const TapWeights& t, int k) { return _mm_load_si128(reinterpret_cast<const __m128i*>(t.pair[k])); }
+
 // Two neighbouring cells' bytes interleaved and widened: each 32-bit lane of a pairwise product with a pair
 // of weights is one channel.
 inline __m128i Interleaved(__m128i twoCells) {
@@ -725,9 +729,9 @@ inline __m128i AcrossSums(const uint32_t* p, const TapWeights& wx) {
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const __m128i u = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 4));
   const __m128i sum =
-      _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(Interleaved(v), _mm_set1_epi32(wx.pair[0])),
-                                  _mm_madd_epi16(Interleaved(_mm_srli_si128(v, 8)), _mm_set1_epi32(wx.pair[1]))),
-                    _mm_madd_epi16(Interleaved(u), _mm_set1_epi32(wx.pair[2])));
+      _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(Interleaved(v), Pair(wx, 0)),
+                                  _mm_madd_epi16(Interleaved(_mm_srli_si128(v, 8)), Pair(wx, 1))),
+                    _mm_madd_epi16(Interleaved(u), Pair(wx, 2)));
   return _mm_srai_epi32(_mm_add_epi32(sum, _mm_set1_epi32(128)), 8);
 }
 
@@ -736,7 +740,7 @@ inline uint32_t DownCellVector(const Across* const rows[kTaps], const TapWeights
   for (int j = 0; j < kTaps; j += 2) {
     const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[j]));
     const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[j + 1]));
-    sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), _mm_set1_epi32(wy.pair[j / 2])));
+    sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), Pair(wy, j / 2)));
   }
   const __m128i v = _mm_srai_epi32(_mm_add_epi32(sum, _mm_set1_epi32(1 << 19)), 20);
   return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(v, v), _mm_setzero_si128()))) &
