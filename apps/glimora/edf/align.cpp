@@ -686,6 +686,12 @@ const TapWeights* TapTable() {
 }
 
 inline int Phase(double fraction) { return static_cast<int>(fraction * kPhases + 0.5); }
+inline int64_t Fixed(double v) { return std::llround(v * 4294967296.0); }
+// The phase of a position in 1/2^32 of a cell past cell `cell` (its integer part).
+inline int FixedPhase(int64_t at, int cell) {
+  static_assert(kPhases == 256, "eight bits of the fraction");
+  return static_cast<int>(((at + (int64_t{1} << 23)) >> 24) - (int64_t{cell} << 8));
+}
 // The cell at or left of v (within int range), without a call to floor.
 inline int Below(double v) {
   const int i = static_cast<int>(v);
@@ -925,16 +931,17 @@ void EdfWarpRotate(EdfFusionContext& c, uint32_t* plane, uint32_t* scratch, doub
     return;
   }
   // The rows a result row reads span |d| wp of them, and the filter's six.
-  const int window = static_cast<int>(std::ceil(std::fabs(d) * wp)) + kTaps + 4;
+  const int window = static_cast<int>(std::ceil(std::fabs(d) * wp)) + kTaps + 6;
+  // Positions step along a row in 1/2^32 of a cell, in integers.
+  const int64_t slope32 = Fixed(slope), d32 = Fixed(d);
   BandRuns(c, kJobWarpRotate, 0, hp, [&](int from, int to) {
     AcrossRows across(wp, window);
     auto make = [&](int r, Across* out) {
       const uint32_t* row = scratch + static_cast<size_t>(index(r, hp)) * wp;
-      const double base = lean * r + start;
-      for (int x = 0; x < wp; ++x) {
-        const double px = slope * x + base;
-        const int ix = Below(px);
-        const TapWeights& wx = weights[Phase(px - ix)];
+      int64_t at32 = Fixed(lean * r + start);
+      for (int x = 0; x < wp; ++x, at32 += slope32) {
+        const int ix = static_cast<int>(at32 >> 32);
+        const TapWeights& wx = weights[FixedPhase(at32, ix)];
         // The flag lane: 16 where the column wraps, else the flags of the two cells about it.
         const bool inside = ix >= 0 && ix + 1 < wp;
         const Across flag = static_cast<Across>(inside ? CellFlag(row[ix]) | CellFlag(row[ix + 1]) : kFlagOutside);
@@ -956,13 +963,14 @@ void EdfWarpRotate(EdfFusionContext& c, uint32_t* plane, uint32_t* scratch, doub
       if (((y - from) & 15) == 0 && !c.Running()) return;
       const double rowY = e * y + g;
       const double y0 = rowY, y1 = d * (wp - 1) + rowY;
-      across.Need(Below(std::min(y0, y1)) - 2, Below(std::max(y0, y1)) + 3, make);
+      // A cell more either side than the filter's: the stepped positions below may round across a cell.
+      across.Need(Below(std::min(y0, y1)) - 3, Below(std::max(y0, y1)) + 4, make);
       uint32_t* out = plane + static_cast<size_t>(y) * wp;
       const Across* base[kTaps] = {};
       int baseRow = std::numeric_limits<int>::min();  // the row whose window `base` holds; it changes rarely
-      for (int x = 0; x < wp; ++x) {
-        const double py = d * x + rowY;
-        const int iy = Below(py);
+      int64_t down32 = Fixed(rowY);
+      for (int x = 0; x < wp; ++x, down32 += d32) {
+        const int iy = static_cast<int>(down32 >> 32);
         if (iy != baseRow) {
           for (int k = 0; k < kTaps; ++k) base[k] = across.Row(iy - 2 + k);
           baseRow = iy;
@@ -971,7 +979,7 @@ void EdfWarpRotate(EdfFusionContext& c, uint32_t* plane, uint32_t* scratch, doub
         for (int k = 0; k < kTaps; ++k) rows[k] = base[k] + 4 * x;
         // Flag 16 where the position or its next cells wrap, else the flags of the four cells about it.
         const uint32_t flag = iy >= 0 && iy + 1 < hp ? static_cast<uint32_t>(rows[2][3] | rows[3][3]) & 0xFFu : kFlagOutside;
-        out[x] = Down(rows, weights[Phase(py - iy)], simd) | flag << 24;
+        out[x] = Down(rows, weights[FixedPhase(down32, iy)], simd) | flag << 24;
       }
     }
   });
