@@ -442,7 +442,7 @@ Image WarpThereAndBack(const Image& image, const ThereAndBack& m) {
 
 // Sub-pixel moves of the size a stack drifts by, there and back: the finest detail survives and a smooth
 // ramp keeps its level (a bilinear filter softens the one by several dB, bytes truncated at each warp darken
-// the other by about a step).
+// the other by half a step).
 TEST(EdfAlign, WarpsThereAndBackKeepFineDetailAndLevel) {
   StackSpec spec;
   spec.scene = Scene::Photo;
