@@ -2,7 +2,8 @@
 # The one test command: installs what is missing, configures, builds and runs
 # every test; cross-builds the Windows library and runs its tests under Wine;
 # then runs the unit tests again under AddressSanitizer +
-# UndefinedBehaviorSanitizer and the streaming tests under ThreadSanitizer.
+# UndefinedBehaviorSanitizer, the streaming tests under ThreadSanitizer, and
+# the parsers' fuzz targets for a bounded time.
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BRIVO_BUILD_DIR:-$top/build}"
