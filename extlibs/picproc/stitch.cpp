@@ -229,7 +229,7 @@ void refineFlat(const std::vector<cv::Mat>& work, std::vector<cv::detail::Camera
       } catch (const cv::Exception&) {
         continue;  // no convergence
       }
-      const cv::Point2d d(double{warp.at<float>(0, 2)}, double{warp.at<float>(1, 2)});
+      const cv::Point2d d(static_cast<double>(warp.at<float>(0, 2)), static_cast<double>(warp.at<float>(1, 2)));
       if (fit < 0.5 || std::hypot(d.x, d.y) > 3) continue;
       p.shift = d;
       p.weight = fit * fit * std::sqrt(static_cast<double>(cv::countNonZero(both)));
@@ -262,7 +262,8 @@ void refineFlat(const std::vector<cv::Mat>& work, std::vector<cv::detail::Camera
   // projection uses the transform's 2 x 2 part transposed).
   for (size_t i = 0; i < n; ++i) {
     cv::Mat_<float> H = cameras[i].R;
-    const cv::Matx22d At(double{H(0, 0)}, double{H(1, 0)}, double{H(0, 1)}, double{H(1, 1)});
+    const cv::Matx22d At(static_cast<double>(H(0, 0)), static_cast<double>(H(1, 0)), static_cast<double>(H(0, 1)),
+                         static_cast<double>(H(1, 1)));
     const cv::Vec2d t(tx.at<double>(static_cast<int>(i)), ty.at<double>(static_cast<int>(i)));
     const cv::Vec2d db = -(At.inv() * t) / scale;
     H(0, 2) += static_cast<float>(db[0]);
@@ -440,7 +441,7 @@ void linkFlat(const std::vector<cv::Mat>& work, std::vector<cv::detail::ImageFea
       // The peak to a fraction of a pixel by a parabola along each axis.
       auto vertex = [](float l, float c, float rr) {
         const float den = l - 2 * c + rr;
-        return double{den < 0 ? std::clamp(0.5f * (l - rr) / den, -0.5f, 0.5f) : 0.0f};
+        return static_cast<double>(den < 0 ? std::clamp(0.5f * (l - rr) / den, -0.5f, 0.5f) : 0.0f);
       };
       double fx = 0, fy = 0;
       if (at.x > 0 && at.x + 1 < R.cols) fx = vertex(R.at<float>(at.y, at.x - 1), R.at<float>(at), R.at<float>(at.y, at.x + 1));
