@@ -790,10 +790,12 @@ void BandRuns(EdfFusionContext& c, int job, int first, int rows, const std::func
   });
 }
 
+}  // namespace
+
 // Mode 1's warp: the image into the last image's geometry through shift Dx, Dy and scale S, with per-column
 // tables computed once.
-void WarpShiftScale(EdfFusionContext& c, uint32_t* plane, uint32_t* scratch, double dxTotal, double dyTotal,
-                    double scale, bool simd) {
+void EdfWarpShiftScale(EdfFusionContext& c, uint32_t* plane, uint32_t* scratch, double dxTotal, double dyTotal,
+                       double scale, bool simd) {
   const int wp = c.paddedWidth, hp = c.paddedHeight, m = c.margin, w = c.width, h = c.height;
   CopyPlane(c, kJobWarpShiftScale, plane, scratch);
   std::fill_n(plane, c.PaddedCells(), Cell(0, 0, 0, kFlagOutside));
@@ -871,13 +873,6 @@ void WarpShiftScale(EdfFusionContext& c, uint32_t* plane, uint32_t* scratch, dou
     }
   });
   EdfMirrorBorder(c, plane);
-}
-
-}  // namespace
-
-void EdfWarpShiftScale(EdfFusionContext& c, uint32_t* plane, uint32_t* scratch, double dxTotal, double dyTotal,
-                       double scale, bool simd) {
-  WarpShiftScale(c, plane, scratch, dxTotal, dyTotal, scale, simd);
 }
 
 // Mode 2's warp: rotation by h radians, scale and shift, with wrap-around. Source column X = a x + b y + c0,
@@ -1080,7 +1075,7 @@ bool RegisterShiftScale(EdfFusionContext& c, std::vector<Registration>& reg) {
       scale *= static_cast<double>(reg[k].scale);
     }
     if (dxTotal == 0 && dyTotal == 0 && scale >= 0.9999 && scale <= 1.0001) continue;
-    WarpShiftScale(c, planes[e], scratch, dxTotal, dyTotal, scale, true);
+    EdfWarpShiftScale(c, planes[e], scratch, dxTotal, dyTotal, scale);
   }
   return true;
 }
