@@ -14,16 +14,21 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLinearGradient>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
 #include <QTest>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
+#include <numbers>
 
 #include "brinet/strelnet.h"
 #include "compose/edf_sheet.h"
@@ -86,6 +91,59 @@ QImage Scaled(const QImage& img, double gain) {
                                      std::min(255, static_cast<int>(c.blue() * gain))));
     }
   return out;
+}
+
+// The drift of the turned pair's near frame: the scene it shows at p is the scene at c + R(p - c) + t, with c the
+// frame's centre, R a turn by kTurnDegrees and t = (kDriftX, kDriftY) in pixels. The turn is beyond the wizard's
+// starting maximum angle (1 degree), so the walk raises it.
+constexpr double kDriftX = 1.5, kDriftY = 1.5, kTurnDegrees = 1.5;
+
+// One channel of an RGB888 picture at a point between cells, bilinearly.
+double Sample(const QImage& rgb, double x, double y, int ch) {
+  const int ix = std::clamp(static_cast<int>(std::floor(x)), 0, rgb.width() - 2);
+  const int iy = std::clamp(static_cast<int>(std::floor(y)), 0, rgb.height() - 2);
+  const double fx = std::clamp(x - ix, 0.0, 1.0), fy = std::clamp(y - iy, 0.0, 1.0);
+  const uchar* a = rgb.constScanLine(iy) + 3 * ix + ch;
+  const uchar* b = rgb.constScanLine(iy + 1) + 3 * ix + ch;
+  return (a[0] * (1 - fx) + a[3] * fx) * (1 - fy) + (b[0] * (1 - fx) + b[3] * fx) * fy;
+}
+
+// The first kW x kH of the scene as a frame that drifted by the pose above.
+QImage Drifted(const QImage& scene) {
+  const QImage rgb = scene.convertToFormat(QImage::Format_RGB888);
+  QImage out(kW, kH, QImage::Format_RGB888);
+  const double a = kTurnDegrees * std::numbers::pi / 180, cs = std::cos(a), sn = std::sin(a), cx = kW / 2.0, cy = kH / 2.0;
+  for (int y = 0; y < kH; ++y) {
+    uchar* o = out.scanLine(y);
+    for (int x = 0; x < kW; ++x) {
+      const double u = cx + cs * (x - cx) - sn * (y - cy) + kDriftX, v = cy + sn * (x - cx) + cs * (y - cy) + kDriftY;
+      for (int ch = 0; ch < 3; ++ch) o[3 * x + ch] = static_cast<uchar>(std::lround(Sample(rgb, u, v, ch)));
+    }
+  }
+  return out;
+}
+
+// Where a patch of `img` lies in the scene: the offset, within 4 pixels in quarters, at which the scene
+// (sampled bilinearly) matches the patch best; `error` receives the mean difference per sample there.
+QPointF SceneOffset(const QImage& img, const QImage& scene, const QRect& patch, double* error) {
+  const QImage a = img.convertToFormat(QImage::Format_RGB888), b = scene.convertToFormat(QImage::Format_RGB888);
+  double best = 1e300;
+  QPointF at;
+  for (int qy = -16; qy <= 16; ++qy)
+    for (int qx = -16; qx <= 16; ++qx) {
+      double d = 0;
+      for (int y = patch.top(); y <= patch.bottom(); ++y) {
+        const uchar* row = a.constScanLine(y);
+        for (int x = patch.left(); x <= patch.right(); ++x)
+          for (int ch = 0; ch < 3; ++ch) d += std::abs(row[3 * x + ch] - Sample(b, x + qx / 4.0, y + qy / 4.0, ch));
+      }
+      if (d < best) {
+        best = d;
+        at = QPointF(qx / 4.0, qy / 4.0);
+      }
+    }
+  *error = best / (3.0 * patch.width() * patch.height());
+  return at;
 }
 
 using glimora_shot::ShotName;
@@ -167,7 +225,7 @@ double Detail(const QImage& img, int x0, int x1) {
   return d;
 }
 
-void Walk(CScopeApp& app, const QString& picture, const QString& video, const QImage& sharp) {
+void Walk(CScopeApp& app, const QString& picture, const QString& video, const QImage& scene, const QImage& sharp) {
   CMainFrame* main = app.MainFrame();
   main->resize(1260, 840);
   QTest::qWait(500);
@@ -202,6 +260,69 @@ void Walk(CScopeApp& app, const QString& picture, const QString& video, const QI
       Check(f > 0.7 * s1 && f > 1.5 * s2, QString("the fused %1 half is sharp").arg(left ? "left" : "right"));
     }
     Shot(main, picture, "edf-result");
+  }
+
+  // Focus stacking with the turning alignment: the near frame drifted (shifted and turned) against the far one,
+  // which is the last and so the reference. The near frame is added first, the far one after it.
+  Activate(main, Named(main, "near-turned.png"));
+  got = FromMenu(main, ::ids::kCmdEdf, "focus stacking with rotation", [&](QWidget& w) {
+    auto* sheet = dynamic_cast<compose::CEdfPropertySheet*>(&w);
+    Check(sheet != nullptr, "the focus-stacking wizard opened again");
+    if (!sheet) return;
+    QTest::qWait(300);
+    for (const char* name : {"near-turned.png", "far.png"}) {
+      Pick(sheet->select->lists.Available(), {name});
+      sheet->select->ControlAs<QPushButton>(1249)->click();
+    }
+    QListWidget* chosen = sheet->select->lists.Selected();
+    Check(chosen->count() == 2 && chosen->item(1)->text() == "far.png", "the far frame is the last one chosen");
+    sheet->PressNext();
+    sheet->PressNext();
+    sheet->PressNext();
+    auto* rotate = sheet->align.ControlAs<QRadioButton>(1206);
+    auto* angle = sheet->align.ControlAs<QSlider>(1421);
+    Check(rotate && angle, "the alignment page has the rotation choice and the angle slider");
+    if (!rotate || !angle) return;
+    rotate->click();
+    Check(rotate->isChecked() && angle->isEnabled(), "Shift + Scale + Rotate enables the maximum angle");
+    // From 1.0 degree (position 101) twelve steps of the arrow key to 2.0 (eleven give 1.9: the conversion
+    // truncates).
+    angle->setFocus();
+    for (int k = 0; k < 12; ++k) QTest::keyClick(angle, Qt::Key_Right);
+    auto* shown = sheet->align.ControlAs<QLabel>(1141);
+    const QString says = shown ? shown->text() : QString();
+    Check(angle->value() == 113 && (says.startsWith("2.0") || says.startsWith("2,0")),
+          QString("the maximum angle is raised to 2.0 degrees (it shows %1)").arg(says));
+    Shot(main, picture, "edf-align-rotate");
+    sheet->PressFinish();
+  }, 1);
+  if (!got.empty()) {
+    const QImage fused = DibToQImage(got[0]->Image());
+    const QImage near = BlurredHalf(Drifted(scene), false), far = BlurredHalf(sharp, true);
+    Check(fused.size() == QSize(kW, kH), "the fused turned pair has the frames' size");
+    // Sharp where each frame is sharp: the left half from the near frame, brought into the far one's geometry.
+    for (bool left : {true, false}) {
+      const int x0 = left ? 8 : kW / 2 + 8, x1 = left ? kW / 2 - 8 : kW - 8;
+      const double f = Detail(fused, x0, x1), s1 = Detail(left ? near : far, x0, x1), s2 = Detail(left ? far : near, x0, x1);
+      std::printf("sheets-walk: turned pair, %s half detail: fused %.0f, sharp frame %.0f, blurred frame %.0f\n",
+                  left ? "left" : "right", f, s1, s2);
+      Check(f > 0.7 * s1 && f > 1.5 * s2, QString("the fused turned pair's %1 half is sharp").arg(left ? "left" : "right"));
+    }
+    // Registered: each corner of the result lies where the reference has it, within a pixel. The near frame's
+    // own corners lie up to three and a half pixels off, and over three pixels apart from top to bottom (the
+    // turn), so a shift alone cannot bring both within a pixel.
+    const QRect patches[] = {QRect(24, 24, 64, 64), QRect(24, 152, 64, 64), QRect(232, 24, 64, 64), QRect(232, 152, 64, 64)};
+    for (const QRect& p : patches) {
+      double error = 0, driftError = 0;
+      const QPointF off = SceneOffset(fused, scene, p, &error);
+      const QPointF drift = p.left() < kW / 2 ? SceneOffset(near, scene, p, &driftError) : QPointF();
+      std::printf("sheets-walk: turned pair, patch at %d,%d: off the reference by %.2f, %.2f px (mean difference %.1f); "
+                  "the frame it came from by %.2f, %.2f\n",
+                  p.left(), p.top(), off.x(), off.y(), error, drift.x(), drift.y());
+      Check(std::hypot(off.x(), off.y()) <= 1.0 && error < 12.0,
+            QString("the fused turned pair lies on the reference at %1,%2").arg(p.left()).arg(p.top()));
+    }
+    Shot(main, picture, "edf-turned-result");
   }
 
   // Stitching: the two overlapping tiles, plane projection, from the image window's menu.
@@ -316,7 +437,8 @@ int main(int argc, char** argv) {
   std::vector<WString> files;
   for (auto [name, img] : {std::pair{"near.png", BlurredHalf(sharp, false)}, std::pair{"far.png", BlurredHalf(sharp, true)},
                            std::pair{"left.png", scene.copy(0, 0, kW, kH)}, std::pair{"right.png", scene.copy(160, 0, kW, kH)},
-                           std::pair{"dark.png", Scaled(sharp, 0.35)}, std::pair{"bright.png", Scaled(sharp, 1.4)}}) {
+                           std::pair{"dark.png", Scaled(sharp, 0.35)}, std::pair{"bright.png", Scaled(sharp, 1.4)},
+                           std::pair{"near-turned.png", BlurredHalf(Drifted(scene), false)}}) {
     const QString f = glimora_shot::WriteFixture(folder, name, img);
     if (f.isEmpty()) return 6;
     files.push_back(QtToW(f));
@@ -348,5 +470,5 @@ int main(int argc, char** argv) {
   StartupOptions options;
   if (!app.Start(options)) return 3;
   OpenCommandLineFiles(files);
-  return glimora_shot::RunWalk(app, 280000, [&] { Walk(app, picture, video, sharp); });
+  return glimora_shot::RunWalk(app, 280000, [&] { Walk(app, picture, video, scene, sharp); });
 }
