@@ -446,7 +446,8 @@ bool EdfDepthMapCompose(EdfFusionContext& c, int lowpass, int highpass, int cont
   });
   if (!c.Running()) return true;
 
-  // 7. Blending of the two images each depth lies between.
+  // 7. Blending of the two images each depth lies between, rounded (truncated, it darkened the result by
+  // half a step).
   uint32_t* fused = c.store.AcquireWork(kFusedColour);
   std::vector<uint32_t*> images(c.planeCount);
   for (int i = 0; i < c.planeCount; ++i) images[i] = c.store.AcquireImage(i);
@@ -466,7 +467,7 @@ bool EdfDepthMapCompose(EdfFusionContext& c, int lowpass, int highpass, int cont
       const uint32_t a = images[k][i], b = images[k + 1][i];
       uint32_t out = uint32_t{kFlagImage} << 24;
       for (int ch = 0; ch < 3; ++ch)
-        out |= ((CellByte(a, ch) * (255 - f) + CellByte(b, ch) * f) / 255) << (8 * ch);
+        out |= ((CellByte(a, ch) * (255 - f) + CellByte(b, ch) * f + 127) / 255) << (8 * ch);
       fused[i] = out;
     }
   });

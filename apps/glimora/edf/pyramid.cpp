@@ -427,11 +427,7 @@ bool EdfMergeWeighted(EdfFusionContext& c, int i) {
           sr[x] = Saturate(int64_t{sr[x]} + int64_t{a} * ((cr[x] + 8) >> 4));
           wr[x] = Saturate(int64_t{wr[x]} + a);
         }
-        if (fg) {
-          int32_t* __restrict gr = fg->Row(r);
-          const int32_t* __restrict ir = gauss->Row(r);
-          for (int x = 0; x < w; ++x) gr[x] = (ir[x] + 8) >> 4;
-        }
+        if (fg) std::memcpy(fg->Row(r), gauss->Row(r), static_cast<size_t>(w) * 4);
       });
     };
     for (int k = c.pyramid.top; ok && k >= 1; --k) {
@@ -459,7 +455,8 @@ int64_t BackgroundGainWeighted(int a, int top, int background) {
   return std::abs(a - top) < 2 ? 100 : 100 + int64_t{background - 100} * a / (8 * int64_t{top});
 }
 
-// The fused level 0 of one channel into its byte of the fused colour plane: v x numerator / 1600.
+// The fused level 0 of one channel into its byte of the fused colour plane: v x numerator / 1600, rounded
+// (truncated, every fused image came out darker by about half a step).
 void WriteChannel(EdfFusionContext& c, const Grid& level0, int channel, int64_t numerator) {
   uint32_t* fused = c.store.AcquireWork(kFusedColour);
   const int wp = c.paddedWidth;
@@ -468,7 +465,7 @@ void WriteChannel(EdfFusionContext& c, const Grid& level0, int channel, int64_t 
     const int32_t* src = level0.Row(y + 2) + 2;
     uint32_t* dst = fused + static_cast<size_t>(y) * wp;
     for (int x = 0; x < wp; ++x) {
-      const uint32_t b = ClampByte(numerator * src[x] / 1600);
+      const uint32_t b = ClampByte((numerator * src[x] + 800) / 1600);
       dst[x] = (dst[x] & ~(0xFFu << shift) & 0x00FFFFFFu) | b << shift | uint32_t{kFlagImage} << 24;
     }
   });
@@ -539,12 +536,19 @@ bool EdfSynthesizeWeighted(EdfFusionContext& c, int detail, int total, int backg
       const Grid e = Expand(c, Level(c, fp, a, 0), target, sa, sb);
       const int64_t l = DetailGain(a, total);
       const int64_t b = a > 1 ? BackgroundGainWeighted(a, top, background) : 100;
+      // The weighted mean, rounded, in 1/16 of a step like the rest of the synthesis: in whole steps each
+      // level's expansion truncated by half a step, and the fused image came out darker by a step or more.
       CombineLevel(c, target, e, [&](int32_t t, int32_t x, int r, int col) {
         const int64_t w = l != 0 ? int64_t{weight.At(r, col)} * 100 / l : 0;
-        return Saturate((w != 0 ? t / w : 0) + b * x / 100);
+        int64_t mean = 0;
+        if (w != 0) {
+          const int64_t num = 16 * int64_t{t}, half = (w < 0 ? -w : w) / 2;
+          mean = ((num < 0) != (w < 0) ? num - half : num + half) / w;
+        }
+        return Saturate(mean + b * x / 100);
       });
     }
-    WriteChannel(c, Level(c, f0, 0), kChannelByte[ci], int64_t{16} * detail);
+    WriteChannel(c, Level(c, f0, 0), kChannelByte[ci], detail);
     for (FusedRole role : {kFusedLevel0, kFusedPyramid, kFusedMap0}) c.store.ReleaseWork(FusedPlane(ci, role));
   }
   c.store.ReleaseWork(kScratchA);
