@@ -204,6 +204,52 @@ TEST_P(DbOnServer, PagesFollowTheSortAndShowEveryTypesText) {
   EXPECT_EQ(row.cells[12], i18n_string("ids_true"));
 }
 
+// Where a page reads a field as the server's text, the sort still goes by the value: values whose texts would
+// sort otherwise.
+TEST_P(DbOnServer, PagesSortDoublesAndTimesByTheirValues) {
+  CDb& db = Fresh("byvalue");
+  DbSettings().decimals = 3;
+  struct Record {
+    const char16_t* ratio;
+    SqlTimestamp taken, day;
+  };
+  const Record records[] = {{u"9.5", {2024, 3, 5, 7, 8, 9}, {2024, 3, 5, 0, 0, 0}},
+                            {u"10.25", {2023, 12, 31, 23, 59, 59}, {2023, 12, 31, 0, 0, 0}},
+                            {u"-3", {2024, 3, 5, 7, 8, 10}, {2024, 11, 2, 0, 0, 0}},
+                            {u"100", {2024, 11, 2, 0, 0, 0}, {2024, 2, 29, 0, 0, 0}},
+                            {u"0.125", {2024, 2, 29, 12, 0, 0}, {1999, 1, 9, 0, 0, 0}}};
+  std::vector<DbImageBlob> none;
+  for (const Record& r : records) {
+    std::vector<DbFieldValue> v = Values(u"t", u"1", u"2", u"3", r.ratio, u"5", r.taken, r.day, true);
+    ASSERT_TRUE(DbOk(InsertRecord(db, v, none)));
+  }
+  struct Case {
+    DbOrder order;
+    size_t cell;
+    std::vector<WString> shown;
+  };
+  const Case cases[] = {
+      {{u"Ratio", true}, 7, {u"-3.000", u"0.125", u"9.500", u"10.250", u"100.000"}},
+      {{u"Ratio", false}, 7, {u"100.000", u"10.250", u"9.500", u"0.125", u"-3.000"}},
+      {{u"Taken", false}, 10,
+       {u"2024-11-02 00:00:00", u"2024-03-05 07:08:10", u"2024-03-05 07:08:09", u"2024-02-29 12:00:00", u"2023-12-31 23:59:59"}},
+      {{u"ShotDay", true}, 11, {u"1999-01-09", u"2023-12-31", u"2024-02-29", u"2024-03-05", u"2024-11-02"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WToUtf8(c.order.columnId) + (c.order.ascending ? " ascending" : " descending"));
+    DbQueryState q;
+    q.order = c.order;
+    ASSERT_TRUE(DbOk(RunQuery(db, q, true)));
+    std::vector<WString> shown;
+    for (int64_t page = 0; page < 3; ++page) {
+      const DbPage got = FetchPage(db, q.where, q.order, page, 2);
+      ASSERT_FALSE(got.error) << WToUtf8(got.error->detail);
+      for (const DbPageRow& r : got.rows) shown.push_back(r.cells[c.cell]);
+    }
+    EXPECT_EQ(shown, c.shown);
+  }
+}
+
 TEST_P(DbOnServer, TextsLongerThanAPagesFirstGuessComeBackWhole) {
   CDb& db = Fresh("long");
   auto text = [](size_t length) {

@@ -453,6 +453,25 @@ OdbcBlockColumn PageColumn(const DbColumnDef& col, size_t i, const PageForms& fo
   }
 }
 
+// The columns of a page from the records it reads. psqlODBC parses every time and checks every double for
+// its special values before it hands either over as text, which costs more than the server's query on a short
+// page; these come as the server's own text instead (ISO times, the DateStyle psqlODBC sets; shortest exact
+// doubles), read as the driver's would be. The casts name their columns apart from every column ("_1" is no
+// identifier of ours), or the ORDER BY would sort by the text; they go round the page's own query, or the
+// server would cast every record the offset passes over.
+WString PageCellsSql(const CDb& db) {
+  WString s = u"SELECT CID, CAST(CTIME AS VARCHAR) AS \"_1\", CIMAGE";
+  for (size_t i = 3; i < db.columns.size(); ++i) {
+    const DbColumnDef& col = db.columns[i];
+    const WString name = QuoteIdentifier(col.id, db.kind);
+    if (col.visible && (col.type == DbColTimestamp || col.type == DbColDate || col.type == DbColDouble))
+      s += u", CAST(" + name + u" AS VARCHAR) AS \"_" + DecimalText(static_cast<int64_t>(i)) + u"\"";
+    else
+      s += u", " + name;
+  }
+  return s;
+}
+
 // The cell of a text field (the image keys' count; a file column's name, its key stored apart).
 void SetTextCell(const CDb& db, DbPage& out, DbPageRow& row, size_t i, WStringView text) {
   const DbColumnDef& col = db.columns[i];
@@ -483,10 +502,13 @@ void SetTextCell(const CDb& db, DbPage& out, DbPageRow& row, size_t i, WStringVi
 DbPage FetchPage(CDb& db, const DbStatement& where, const DbOrder& order, int64_t page, int rowsPerPage) {
   DbPage out;
   const size_t rows = static_cast<size_t>(std::max(rowsPerPage, 1));
+  const WString orderBy = BuildOrderBy(db, order);
   DbStatement q{db.SelectColumnsSql(), {}};
   q.Append(where);
-  q.Add(BuildOrderBy(db, order));
+  q.Add(orderBy);
   AppendPaging(q, db.kind, std::max<int64_t>(page, 0) * static_cast<int64_t>(rows), static_cast<int64_t>(rows));
+  // The page's order again outside: the server keeps the inner one, without a sort of its own.
+  if (db.kind == DbKindPostgreSql) q.sql = PageCellsSql(db) + u" FROM (" + q.sql + u") AS P" + orderBy;
   const DbStatus status = RunDbStep(db, "ids_dbreadfail", [&] {
     const size_t columns = db.columns.size();
     std::vector<OdbcBlockColumn> layout(columns);
