@@ -252,9 +252,11 @@ bool EdfActivityPyramid(EdfFusionContext& c, const uint32_t* image, uint32_t* le
   c.Rows(kJobGreyLevel0, c.Share(kJobGreyLevel0, g0.h), 0, c.paddedHeight, [&, wp](int y) {
     const uint32_t* src = image + static_cast<size_t>(y) * wp;
     int32_t* dst = g0.Row(y + 2) + 2;
+    // In 1/16 of a grey step, as the colour: in whole steps the squared Laplacian of low-contrast detail and
+    // shading is 0 or 1 in every frame, and the tie leaves the first (blurred) frame's detail there.
     for (int x = 0; x < wp; ++x) {
       const uint32_t v = src[x];
-      dst[x] = static_cast<int32_t>((CellByte(v, kBlue) + CellByte(v, kGreen) + CellByte(v, kRed)) / 3);
+      dst[x] = static_cast<int32_t>(((CellByte(v, kBlue) + CellByte(v, kGreen) + CellByte(v, kRed)) * 16 + 1) / 3);
     }
   });
   FillTwo(g0);
@@ -423,7 +425,8 @@ bool EdfMergeWeighted(EdfFusionContext& c, int i) {
         const int32_t* __restrict cr = coef.Row(r);
         const int w = sum.w;
         for (int x = 0; x < w; ++x) {
-          const int32_t a = std::max(ar[x], 1);
+          // Squared whole steps, so that the sums keep their range.
+          const int32_t a = std::max((ar[x] + 128) >> 8, 1);
           sr[x] = Saturate(int64_t{sr[x]} + int64_t{a} * ((cr[x] + 8) >> 4));
           wr[x] = Saturate(int64_t{wr[x]} + a);
         }
