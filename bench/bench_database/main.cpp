@@ -1,7 +1,9 @@
 // Figures of the image database, each goal printed as "target <name>: <measured> (goal <goal>)":
 // - paging 100,000 records, in record order and sorted by an indexed column, at eleven pages from the first to
 //   the last, against the plain query of the same page through the server's own client library (sqlite3,
-//   libpq) on the same data in the same run, the sides taking turns. The plain query makes what the list
+//   libpq) on the same data in the same run, the sides taking turns in rounds, over two passes (first page to
+//   last and back) so that a spell of load falls on few rounds of any position; each position prints the
+//   middle half of its rounds' ratios beside their median. The plain query makes what the list
 //   shows, as ours does: every field becomes the cell's UTF-16 text in the list's form (the date setting's
 //   form, the doubles' decimals, the count of image keys). Every cell of every row is compared first, and each
 //   position is printed, so that no deep page hides behind a median; the goal is the worst position's time
@@ -325,12 +327,12 @@ Rows OursRows(const DbPage& page) {
 }
 
 // Rounds in which ours and each reading of the plain query run in a turning order, so that a burst of load
-// hits each side of a round alike. Per side: the median of its times and of its ratios to ours.
+// hits each side of a round alike; appended to what earlier passes gathered. Per side: its times and its
+// ratios to ours, round by round.
 struct Turns {
   std::vector<double> ms[4], over[4];
 };
-Turns Rotate(const std::vector<fair::Side>& sides, fair::Rounds rounds = {}) {
-  Turns t;
+void Rotate(const std::vector<fair::Side>& sides, const fair::Rounds& rounds, Turns& t) {
   for (const fair::Side& s : sides) fair::TimeMs(s);
   double spent = 0;
   for (int round = 0; rounds.More(round, spent); ++round) {
@@ -345,7 +347,23 @@ Turns Rotate(const std::vector<fair::Side>& sides, fair::Rounds rounds = {}) {
       if (i > 0) t.over[i].push_back(ms[i] > 0 ? ms[0] / ms[i] : 0);
     }
   }
-  return t;
+}
+
+// The q-quantile of a sample (nearest rank), for the spread of a position's ratios.
+double Quantile(std::vector<double> v, double q) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))];
+}
+
+// The machine's load over the last minute, as uptime shows it.
+double LoadAverage() {
+  double load = -1;
+  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(f, "%lf", &load) != 1) load = -1;
+    std::fclose(f);
+  }
+  return load;
 }
 
 // Pages from the first to the last, each position against the plain query. False when a page differs.
@@ -362,60 +380,84 @@ bool Paging(const Server& server, CDb& db, Plain* plain) {
     DbOrder order;
     std::string sql;
   } orders[] = {{"record_order", DbOrder{}, "CID ASC"}, {"sorted", DbOrder{u"Items", false}, "\"Items\" DESC, CID DESC"}};
+  // Each position's sides, with room for what they read; the sides hold on to it.
+  struct Position {
+    int64_t page = 0;
+    DbPage ours;
+    Rows theirs, kept, texts;
+    std::vector<fair::Side> sides;
+    Turns turns;
+  };
   bool same = true;
   for (const Order& o : orders) {
-    double worst = 0;
-    int64_t worstPage = 0;
+    std::array<Position, 11> at;
     for (int step = 0; step <= 10; ++step) {
-      const int64_t page = (pages - 1) * step / 10;
-      const int64_t offset = page * kRowsPerPage;
-      DbPage ours;
-      Rows theirs, kept, texts;
-      fair::Side us{nullptr, [&] { ours = FetchPage(db, q.where, o.order, page, kRowsPerPage); }};
-      if (!plain) {
-        const double ms = fair::Alone(us);
-        if (ours.error || ours.rows.size() != static_cast<size_t>(kRowsPerPage)) {
-          std::printf("%s: page %lld gave %zu rows\n", server.name, static_cast<long long>(page), ours.rows.size());
+      Position& p = at[static_cast<size_t>(step)];
+      p.page = (pages - 1) * step / 10;
+      const int64_t offset = p.page * kRowsPerPage;
+      p.sides = {{nullptr, [&db, &q, &o, &p] { p.ours = FetchPage(db, q.where, o.order, p.page, kRowsPerPage); }}};
+      if (!plain) continue;
+      p.sides.push_back({nullptr, [plain, &o, &p, offset] { p.theirs = plain->Page(o.sql, offset, Reading::Cells); }});
+      p.sides.push_back({nullptr, [plain, &o, &p, offset] { p.kept = plain->Page(o.sql, offset, Reading::Kept); }});
+      p.sides.push_back({nullptr, [plain, &o, &p, offset] { p.texts = plain->Page(o.sql, offset, Reading::Texts); }});
+    }
+    if (!plain) {
+      for (Position& p : at) {
+        const double ms = fair::Alone(p.sides[0]);
+        if (p.ours.error || p.ours.rows.size() != static_cast<size_t>(kRowsPerPage)) {
+          std::printf("%s: page %lld gave %zu rows\n", server.name, static_cast<long long>(p.page), p.ours.rows.size());
           return false;
         }
         std::printf("page_%s_%s page %lld/%lld: %.2f ms (no plain client here)\n", server.name, o.name,
-                    static_cast<long long>(page + 1), static_cast<long long>(pages), ms);
-        continue;
+                    static_cast<long long>(p.page + 1), static_cast<long long>(pages), ms);
       }
-      fair::Side them{nullptr, [&] { theirs = plain->Page(o.sql, offset, Reading::Cells); }};
-      fair::Side keeping{nullptr, [&] { kept = plain->Page(o.sql, offset, Reading::Kept); }};
-      fair::Side reading{nullptr, [&] { texts = plain->Page(o.sql, offset, Reading::Texts); }};
-      // The rows first: both sides show the same cells of the same records in the same order.
-      us.run();
-      them.run();
-      keeping.run();
-      if (ours.error || OursRows(ours) != theirs || kept != theirs || theirs.size() != static_cast<size_t>(kRowsPerPage)) {
+      continue;
+    }
+    // The rows first: both sides show the same cells of the same records in the same order.
+    bool orderSame = true;
+    for (Position& p : at) {
+      for (size_t i = 0; i < 3; ++i) p.sides[i].run();
+      if (p.ours.error || OursRows(p.ours) != p.theirs || p.kept != p.theirs ||
+          p.theirs.size() != static_cast<size_t>(kRowsPerPage)) {
         std::printf("page_%s_%s page %lld: DIFFERENT from the plain query (%zu against %zu rows)\n", server.name, o.name,
-                    static_cast<long long>(page + 1), ours.rows.size(), theirs.size());
-        same = false;
-        continue;
-      }
-      // Short pages take many rounds and deep ones a longer budget, so that each median spans more than a burst
-      // of load.
-      fair::Rounds rounds;
-      rounds.minRounds = 9;
-      rounds.maxRounds = 301;
-      rounds.budgetMs = 1500;
-      const Turns t = Rotate({us, them, keeping, reading}, rounds);
-      const double over = fair::Median(t.over[1]);  // our time over the plain query's
-      std::printf("page_%s_%s page %lld/%lld: %.3f ms, plain query %.3f ms, %.2fx its time (statement kept %.3f ms, "
-                  "%.2fx; texts only %.3f ms, %.2fx)\n",
-                  server.name, o.name, static_cast<long long>(page + 1), static_cast<long long>(pages),
-                  fair::Median(t.ms[0]), fair::Median(t.ms[1]), over, fair::Median(t.ms[2]), fair::Median(t.over[2]),
-                  fair::Median(t.ms[3]), fair::Median(t.over[3]));
-      if (over > worst) {
-        worst = over;
-        worstPage = page;
+                    static_cast<long long>(p.page + 1), p.ours.rows.size(), p.theirs.size());
+        orderSame = false;
       }
     }
-    if (plain && same)
-      std::printf("target page_%s_%s_worst_over_plain: %.2f at page %lld (goal %.1f)\n", server.name, o.name, worst,
-                  static_cast<long long>(worstPage + 1), kPageGoal);
+    if (!orderSame) {
+      same = false;
+      continue;
+    }
+    // Two passes, first to last and back, so that a spell of load or the server's own work (a checkpoint)
+    // falls on few rounds of any one position. Short pages take many rounds and deep ones a longer budget, so
+    // that each median spans more than a burst of load.
+    fair::Rounds rounds;
+    rounds.minRounds = 8;
+    rounds.maxRounds = 201;
+    rounds.budgetMs = 1000;
+    for (int pass = 0; pass < 2; ++pass)
+      for (size_t k = 0; k < at.size(); ++k) {
+        Position& p = at[pass == 0 ? k : at.size() - 1 - k];
+        Rotate(p.sides, rounds, p.turns);
+      }
+    double worst = 0;
+    int64_t worstPage = 0;
+    for (const Position& p : at) {
+      const Turns& t = p.turns;
+      const double over = fair::Median(t.over[1]);  // our time over the plain query's
+      std::printf("page_%s_%s page %lld/%lld: %.3f ms, plain query %.3f ms, %.2fx its time (middle half of the "
+                  "%zu rounds %.2f-%.2f; statement kept %.3f ms, %.2fx; texts only %.3f ms, %.2fx)\n",
+                  server.name, o.name, static_cast<long long>(p.page + 1), static_cast<long long>(pages),
+                  fair::Median(t.ms[0]), fair::Median(t.ms[1]), over, t.over[1].size(), Quantile(t.over[1], 0.25),
+                  Quantile(t.over[1], 0.75), fair::Median(t.ms[2]), fair::Median(t.over[2]), fair::Median(t.ms[3]),
+                  fair::Median(t.over[3]));
+      if (over > worst) {
+        worst = over;
+        worstPage = p.page;
+      }
+    }
+    std::printf("target page_%s_%s_worst_over_plain: %.2f at page %lld (goal %.1f)\n", server.name, o.name, worst,
+                static_cast<long long>(worstPage + 1), kPageGoal);
   }
   return same;
 }
@@ -443,7 +485,9 @@ void Run(const Server& server) {
     std::printf("%s: seeding failed: %s\n", server.name, e.what());
     return;
   }
-  if (db->kind == DbKindPostgreSql) db->Execute({u"ANALYZE TBMAINZY", {}});
+  // Vacuumed as well: the server's own vacuum of the new records would otherwise fall on some of the pages'
+  // rounds, and the first reader of a page would write its hint bits.
+  if (db->kind == DbKindPostgreSql) db->Execute({u"VACUUM ANALYZE TBMAINZY", {}});
   if (db->kind == DbKindSqlite) db->Execute({u"ANALYZE", {}});
 
   std::unique_ptr<Plain> plain;
@@ -453,7 +497,10 @@ void Run(const Server& server) {
     std::printf("%s: the plain client could not open the database\n", server.name);
     return;
   }
-  if (!Paging(server, *db, plain.get())) return;
+  std::printf("%s: load average %.2f before paging\n", server.name, LoadAverage());
+  const bool paged = Paging(server, *db, plain.get());
+  std::printf("%s: load average %.2f after paging\n", server.name, LoadAverage());
+  if (!paged) return;
 
   std::vector<double> find;
   int64_t found = 0;
