@@ -165,8 +165,6 @@ bool EdfSpatialFuse(const uint8_t* const* bits, int n, int w, int h, uint8_t* ou
     return false;
   }
   progress(100);
-  uint8_t table[256];
-  for (int v = 0; v < 256; ++v) table[v] = EdfHighlight(v);
   auto cancelled = [&] {
     report(0, EdfCancelled);
     return false;
@@ -221,10 +219,12 @@ bool EdfSpatialFuse(const uint8_t* const* bits, int n, int w, int h, uint8_t* ou
         if (a == 0) a = 1;
         weights[k] += a;
         const uint8_t* p = rows + stride * y + 3 * static_cast<size_t>(x);
+        // The bytes as they are: compressing the highlights above 191 (255 entering as 247) left every bright
+        // area darker than the scene, by up to 8 steps.
         const float fa = static_cast<float>(a);
-        sums[0][k] += fa * table[p[2]];
-        sums[1][k] += fa * table[p[1]];
-        sums[2][k] += fa * table[p[0]];
+        sums[0][k] += fa * p[2];
+        sums[1][k] += fa * p[1];
+        sums[2][k] += fa * p[0];
       }
     progress(300 * int64_t{j} + 400);
   }

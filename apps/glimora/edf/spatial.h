@@ -14,7 +14,4 @@ namespace edf {
 bool EdfSpatialFuse(const uint8_t* const* bits, int n, int w, int h, uint8_t* out, EdfProgressCallback callback,
                     uint64_t userData, int share, const CancelToken& cancel = EdfRunFlag.Token());
 
-// The highlight table: values above 191 are compressed (255 enters the average as 247).
-constexpr uint8_t EdfHighlight(int v) { return static_cast<uint8_t>(v <= 191 ? v : v - (v - 184) / 8); }
-
 }  // namespace edf

@@ -82,12 +82,13 @@ TEST_F(EdfSpatial, NeedsOneRegisteredImageBesidesTheReference) {
   EXPECT_EQ(calls.back().code, EdfDone);
 }
 
-TEST_F(EdfSpatial, HighlightsEnterTheAverageCompressed) {
+// Highlights keep their level (compressed above 191, white came back as 247).
+TEST_F(EdfSpatial, HighlightsKeepTheirLevel) {
   const Image white = Uniform(32, 24, 255), mid = Uniform(32, 24, 150);
   std::vector<uint8_t> out;
   Run({white.rows.data(), white.rows.data()}, 32, 24, out);
-  EXPECT_EQ(out[0], 247);
-  EXPECT_EQ(out[3 * 16 + 2], 247);
+  EXPECT_EQ(out[0], 255);
+  EXPECT_EQ(out[3 * 16 + 2], 255);
   Run({mid.rows.data(), mid.rows.data()}, 32, 24, out);
   EXPECT_EQ(out[5], 150);
 }
