@@ -34,15 +34,16 @@ struct Turn {
     if (sy < 0) sy += hp;
     return src[static_cast<size_t>(sy) * wp + static_cast<size_t>(sx)];
   }
-  // Row y of `src` turned into `out`. The numerators step by twice the cosine and sine from one column to the
-  // next; the row goes in runs of columns that read one source row inside the plane (long runs for the small
-  // angles of a stack), each cell of a run one load.
-  void Row(const uint32_t* src, int y, uint32_t* __restrict out) const {
+  // Columns from .. to - 1 of row y of `src` turned into `out` (a whole row). The numerators step by twice
+  // the cosine and sine from one column to the next; the row goes in runs of columns that read one source row
+  // inside the plane (long runs for the small angles of a stack), each cell of a run one load.
+  void Row(const uint32_t* src, int y, uint32_t* __restrict out, int from = 0, int to = -1) const {
+    if (to < 0) to = wp;
     const int64_t y2 = int64_t{2} * y - hp, ix = 2 * cs, iy = -2 * sn;
     const int64_t right = int64_t{wp} << 12;
-    int64_t nx = -int64_t{wp} * cs + y2 * sn + int64_t{wp} * 2048 + 2048;
-    int64_t ny = y2 * cs + int64_t{wp} * sn + int64_t{hp} * 2048 + 2048;
-    for (int x = 0; x < wp;) {
+    int64_t nx = -int64_t{wp} * cs + y2 * sn + int64_t{wp} * 2048 + 2048 + from * ix;
+    int64_t ny = y2 * cs + int64_t{wp} * sn + int64_t{hp} * 2048 + 2048 + from * iy;
+    for (int x = from; x < to;) {
       const int64_t sx = nx >> 12, sy = ny >> 12;
       if (sx < 0 || sx >= wp || sy < 0 || sy >= hp) {
         out[x++] = Wrapped(src, nx, ny);
@@ -50,7 +51,7 @@ struct Turn {
         ny += iy;
         continue;
       }
-      int64_t run = wp - x;
+      int64_t run = to - x;
       if (ix > 0) run = std::min(run, (right - nx + ix - 1) / ix);
       if (ix < 0) run = std::min(run, nx / -ix + 1);
       if (iy < 0) run = std::min(run, (ny - (sy << 12)) / -iy + 1);
@@ -167,15 +168,32 @@ void BuildTurnedPyramid(EdfFusionContext& c, const uint32_t* plane, double angle
   p.h.assign(1, hp);
   const bool halve = wp > 32 && hp > 32;
   const int w = wp / 2, h = hp / 2;
-  c.Rows(kJobRotateNearest, c.Share(kJobRotateNearest, hp), 0, (hp + 1) / 2, [&, wp, hp, w, h](int y) {
+  // Columns x0 .. x1 - 1 (x0 even) of row pair y.
+  auto pair = [&, wp, hp, w, h](int y, int x0, int x1) {
     uint32_t* a = turned + static_cast<size_t>(2 * y) * wp;
     uint32_t* b = a + wp;
-    t.Row(plane, 2 * y, a);
-    if (2 * y + 1 < hp) t.Row(plane, 2 * y + 1, b);
+    t.Row(plane, 2 * y, a, x0, x1);
+    if (2 * y + 1 < hp) t.Row(plane, 2 * y + 1, b, x0, x1);
     if (!halve || y >= h) return;
     uint32_t* out = store + static_cast<size_t>(y) * w;
-    for (int x = 0; x < w; ++x) out[x] = MeanCell(a[2 * x], a[2 * x + 1], b[2 * x], b[2 * x + 1]);
-  });
+    for (int x = x0 / 2, end = std::min(w, x1 / 2); x < end; ++x)
+      out[x] = MeanCell(a[2 * x], a[2 * x + 1], b[2 * x], b[2 * x + 1]);
+  };
+  const int pairs = (hp + 1) / 2;
+  if (t.cs == 2048) {
+    // A row reads a few source rows in long runs.
+    c.Rows(kJobRotateNearest, c.Share(kJobRotateNearest, hp), 0, pairs, [&](int y) { pair(y, 0, wp); });
+  } else {
+    // A row crosses into another source row every few cells, each time a line from memory, hundreds of rows
+    // apart over the whole row. In tiles of 64 rows by 128 columns the lines a row reads lie beside those the
+    // row above it read, and the turn takes under half the time.
+    constexpr int kTilePairs = 32, kTileColumns = 128;
+    c.Rows(kJobRotateNearest, c.Share(kJobRotateNearest, hp), 0, (pairs + kTilePairs - 1) / kTilePairs, [&](int block) {
+      const int first = block * kTilePairs, last = std::min(pairs, first + kTilePairs);
+      for (int x0 = 0; x0 < wp; x0 += kTileColumns)
+        for (int y = first; y < last; ++y) pair(y, x0, std::min(wp, x0 + kTileColumns));
+    });
+  }
   if (!halve) return;
   p.level.push_back(store);
   p.w.push_back(w);
