@@ -151,6 +151,27 @@ TEST(EdfRun, FusedImageKeepsTheLevelOfTheScene) {
   }
 }
 
+// Detail of a grey step or two, sharp in one frame and flat in the other, is taken from the sharp one
+// wherever it is: measured in whole grey steps its activity was 0 in both frames at most cells, and the
+// tie kept the first frame's flat grey there.
+TEST(EdfRun, FaintDetailIsTakenFromTheFrameThatHasIt) {
+  Stack s;
+  s.truth.width = 96;
+  s.truth.height = 72;
+  s.truth.rows.assign(s.truth.Stride() * s.truth.height, 0);
+  Image flat = s.truth;
+  std::mt19937 rng(3);
+  std::uniform_int_distribution<int> step(-1, 1);
+  for (int y = 0; y < s.truth.height; ++y)
+    for (int x = 0; x < 3 * s.truth.width; ++x) {
+      s.truth.Row(y)[x] = static_cast<uint8_t>(128 + step(rng));
+      flat.Row(y)[x] = 128;
+    }
+  s.frames = {flat, s.truth};
+  const Image fused = FuseFrames(s, EdfModeWord(EdfMethodPyramidMax, EdfAlignNone), Defaults(0)).image;
+  EXPECT_EQ(fused.rows, s.truth.rows);  // in whole steps: 57 dB, the flat frame 50
+}
+
 TEST(EdfRun, IdenticalImagesComeBackAsTheyWere) {
   Stack s = MakeStack(Scene::Edges, testing::Depth::Even, 3);
   for (Image& f : s.frames) f = s.truth;
