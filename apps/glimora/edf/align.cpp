@@ -451,6 +451,12 @@ struct FineSamples {
   int columns = 0, rows = 0;
   std::vector<float> x, y;   // where each sample lies, row by row
   std::vector<float> colour; // its three channels
+  // Of each sample, the kNear x kNear cells of the later image about where the starting transform takes it,
+  // from (nearX, nearY) on. The refinement seldom moves a sample by a cell, so the cost finds its cells here,
+  // side by side, instead of in two lines of a plane far larger than the caches (in the plane when it moved).
+  static constexpr int kNear = 4;
+  std::vector<uint32_t> near;
+  std::vector<int32_t> nearX, nearY;
 };
 
 FineSamples TakeFineSamples(const uint32_t* previous, int w, int h) {
@@ -476,6 +482,33 @@ FineSamples TakeFineSamples(const uint32_t* previous, int w, int h) {
   }
   return f;
 }
+
+#if defined(__SSE2__)
+// The cells of `current` near each sample under the starting transform (see FineSamples; the vector form of
+// the cost reads them).
+void TakeNearCells(FineSamples& f, const uint32_t* current, int w, int h, double dx, double dy, double s,
+                   double angle) {
+  constexpr int n = FineSamples::kNear;
+  if (w < n || h < n || !(s > 0)) return;
+  const size_t count = f.x.size();
+  f.near.resize(count * n * n);
+  f.nearX.resize(count);
+  f.nearY.resize(count);
+  const double cs = std::cos(angle) / s, sn = std::sin(angle) / s, hx = w / 2, hy = h / 2;
+  for (size_t k = 0; k < count; ++k) {
+    const double qx = static_cast<double>(f.x[k]) - dx - hx, qy = static_cast<double>(f.y[k]) - dy - hy;
+    const double sx = qx * cs + qy * sn + hx, sy = qy * cs - qx * sn + hy;
+    // The cell left of (above) the position and one more either side.
+    const int ox = std::isfinite(sx) ? std::clamp(static_cast<int>(std::floor(sx)) - 1, 0, w - n) : 0;
+    const int oy = std::isfinite(sy) ? std::clamp(static_cast<int>(std::floor(sy)) - 1, 0, h - n) : 0;
+    f.nearX[k] = ox;
+    f.nearY[k] = oy;
+    uint32_t* out = &f.near[k * n * n];
+    for (int r = 0; r < n; ++r)
+      std::memcpy(out + r * n, current + static_cast<size_t>(oy + r) * w + ox, n * sizeof(uint32_t));
+  }
+}
+#endif
 
 // The mean squared colour difference between the samples of `previous` and `current` mapped through shift,
 // scale and angle, sampled bilinearly. The nearest-cell cost moves only where a sample crosses half a cell,
@@ -505,15 +538,19 @@ double FineCost(EdfFusionContext& c, const uint32_t* current, const FineSamples&
     const __m128 zero = _mm_setzero_ps(), vmaxX = _mm_set1_ps(maxX), vmaxY = _mm_set1_ps(maxY);
     const __m128i bytes = _mm_set1_epi32(0xFF);
     const size_t columns = static_cast<size_t>(f.columns);
+    const size_t near = f.near.empty() ? 0 : static_cast<size_t>(FineSamples::kNear);
+    const uint32_t* nearCells = f.near.data();
     for (int i = band; i < f.rows; i += 4 * share) {
       int live = 0;
       const float *x[4], *y[4], *a[4];
+      size_t first[4];  // the index of the lane's row's first sample
       for (int lane = 0; lane < 4; ++lane) {
         int row = i + lane * share;
         if (row < f.rows)
           ++live;
         else
           row = i;  // a lane without a row of its own repeats the first; its sums are dropped
+        first[lane] = static_cast<size_t>(row) * columns;
         x[lane] = &f.x[static_cast<size_t>(row) * columns];
         y[lane] = &f.y[static_cast<size_t>(row) * columns];
         a[lane] = &f.colour[3 * static_cast<size_t>(row) * columns];
@@ -528,7 +565,8 @@ double FineCost(EdfFusionContext& c, const uint32_t* current, const FineSamples&
         __m128 sy = _mm_add_ps(_mm_sub_ps(_mm_mul_ps(qy, vcs), _mm_mul_ps(qx, vsn)), vhy);
         const __m128 inside = _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(sx, zero), _mm_cmplt_ps(sx, vmaxX)),
                                          _mm_and_ps(_mm_cmpge_ps(sy, zero), _mm_cmplt_ps(sy, vmaxY)));
-        if (_mm_movemask_ps(inside) == 0) continue;
+        const int inMask = _mm_movemask_ps(inside);
+        if (inMask == 0) continue;
         sx = _mm_and_ps(sx, inside);  // a sample outside reads cell 0
         sy = _mm_and_ps(sy, inside);
         const __m128i ix = _mm_cvttps_epi32(sx), iy = _mm_cvttps_epi32(sy);
@@ -538,13 +576,31 @@ double FineCost(EdfFusionContext& c, const uint32_t* current, const FineSamples&
         alignas(16) int32_t cx[4], cy[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(cx), ix);
         _mm_store_si128(reinterpret_cast<__m128i*>(cy), iy);
-        auto cell = [&](int lane) { return current + static_cast<size_t>(cy[lane]) * w + cx[lane]; };
-        const uint32_t *r0 = cell(0), *r1 = cell(1), *r2 = cell(2), *r3 = cell(3);
+        // The four lanes' cells from their samples' near cells when all have them there (a lane outside reads
+        // any, as it reads cell 0 of the plane below), else from the plane.
+        const uint32_t* r[4];
+        size_t down = near;
+        for (int lane = 0; lane < 4 && down; ++lane) {
+          const size_t sample = first[lane] + k;
+          if (!(inMask >> lane & 1)) {
+            r[lane] = nearCells + sample * near * near;
+            continue;
+          }
+          const int ox = cx[lane] - f.nearX[sample], oy = cy[lane] - f.nearY[sample];
+          if (ox < 0 || oy < 0 || ox > static_cast<int>(near) - 2 || oy > static_cast<int>(near) - 2)
+            down = 0;
+          else
+            r[lane] = nearCells + (sample * near + static_cast<size_t>(oy)) * near + static_cast<size_t>(ox);
+        }
+        if (!down) {
+          for (int lane = 0; lane < 4; ++lane) r[lane] = current + static_cast<size_t>(cy[lane]) * w + cx[lane];
+          down = static_cast<size_t>(w);
+        }
+        const uint32_t *r0 = r[0], *r1 = r[1], *r2 = r[2], *r3 = r[3];
         auto cells = [](const uint32_t* p0, const uint32_t* p1, const uint32_t* p2, const uint32_t* p3, size_t o) {
           return _mm_set_epi32(static_cast<int>(p3[o]), static_cast<int>(p2[o]), static_cast<int>(p1[o]),
                                static_cast<int>(p0[o]));
         };
-        const size_t down = static_cast<size_t>(w);
         const __m128i v00 = cells(r0, r1, r2, r3, 0), v01 = cells(r0, r1, r2, r3, 1);
         const __m128i v10 = cells(r0, r1, r2, r3, down), v11 = cells(r0, r1, r2, r3, down + 1);
         for (int ch = 0; ch < 3; ++ch) {
@@ -602,7 +658,10 @@ void RefineShiftScaleAngle(EdfFusionContext& c, const uint32_t* current, const u
   struct Fit {
     double dx, dy, s, a, cost;
   };
-  const FineSamples samples = TakeFineSamples(previous, w, h);
+  FineSamples samples = TakeFineSamples(previous, w, h);
+#if defined(__SSE2__)
+  TakeNearCells(samples, current, w, h, dxFound, dyFound, static_cast<double>(scale), angle);
+#endif
   auto costOf = [&](const Fit& f) { return FineCost(c, current, samples, w, h, f.dx, f.dy, f.s, f.a); };
   auto line = [&](Fit& f, double Fit::*p, double step) {
     const double finest = step / 32;
