@@ -467,9 +467,14 @@ void WriteChannel(EdfFusionContext& c, const Grid& level0, int channel, int64_t 
   c.Rows(kJobOther, c.Share(kJobOther, level0.h), 0, c.paddedHeight, [&](int y) {
     const int32_t* src = level0.Row(y + 2) + 2;
     uint32_t* dst = fused + static_cast<size_t>(y) * wp;
-    for (int x = 0; x < wp; ++x) {
-      const uint32_t b = ClampByte((numerator * src[x] + 800) / 1600);
+    auto put = [&](int x, uint32_t b) {
       dst[x] = (dst[x] & ~(0xFFu << shift) & 0x00FFFFFFu) | b << shift | uint32_t{kFlagImage} << 24;
+    };
+    // At 100 (the starting value) the same bytes by a shift, without a 64-bit division per cell.
+    if (numerator == 100) {
+      for (int x = 0; x < wp; ++x) put(x, ClampByte((int64_t{src[x]} + 8) >> 4));
+    } else {
+      for (int x = 0; x < wp; ++x) put(x, ClampByte((numerator * src[x] + 800) / 1600));
     }
   });
   c.store.ReleaseWork(kFusedColour);
