@@ -1,17 +1,41 @@
-if(BRIVO_SANITIZE STREQUAL "address")
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
-elseif(BRIVO_SANITIZE STREQUAL "thread")
-  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=thread)
-elseif(NOT BRIVO_SANITIZE STREQUAL "")
-  message(FATAL_ERROR "BRIVO_SANITIZE must be empty, address or thread")
-endif()
-
+# The fuzz targets run under the address sanitizer, so a fuzzing tree is an address-sanitized tree whose code also
+# carries libFuzzer's coverage: one clang tree builds both the sanitized unit tests and the fuzz targets.
 if(BRIVO_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "BRIVO_FUZZ needs clang (CC=clang CXX=clang++)")
   endif()
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  if(BRIVO_SANITIZE STREQUAL "")
+    set(BRIVO_SANITIZE address)
+  elseif(NOT BRIVO_SANITIZE STREQUAL "address")
+    message(FATAL_ERROR "BRIVO_FUZZ runs under the address sanitizer, not BRIVO_SANITIZE=${BRIVO_SANITIZE}")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+# Tests that measure time or the heap ask these instead of the compilers' own macros, which clang does not define.
+if(BRIVO_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+  add_compile_definitions(BRIVO_SANITIZE_ADDRESS)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # gcc has no check of calls through function pointers; clang's emits typeinfo that our libraries would export.
+    add_compile_options(-fno-sanitize=function)
+    # A C program that loads one of our C++ libraries needs the C++ half of the sanitizer's runtime, which clang
+    # links into C++ programs only.
+    add_link_options($<$<LINK_LANGUAGE:C>:-fsanitize-link-c++-runtime> $<$<LINK_LANGUAGE:C>:-lstdc++>)
+  endif()
+elseif(BRIVO_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+  add_compile_definitions(BRIVO_SANITIZE_THREAD)
+elseif(NOT BRIVO_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "BRIVO_SANITIZE must be empty, address or thread")
+endif()
+
+# Shared libraries are linked to resolve every symbol, except where a sanitizer's runtime is linked into the
+# programs only (clang), which leaves its symbols for the program to bring.
+if(BRIVO_SANITIZE STREQUAL "" OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(BRIVO_NO_UNDEFINED -Wl,--no-undefined)
+else()
+  set(BRIVO_NO_UNDEFINED "")
 endif()

@@ -29,10 +29,10 @@ using brivo::testing::UvcV4l2Node;
 // frame buffers (the emulated camera's own work is left out). Under the sanitizers operator new is theirs
 // and nothing is counted.
 namespace {
-std::atomic<size_t> g_countFrom{SIZE_MAX};
-std::atomic<long> g_bigNews{0};
+[[maybe_unused]] std::atomic<size_t> g_countFrom{SIZE_MAX};
+[[maybe_unused]] std::atomic<long> g_bigNews{0};
 }  // namespace
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(BRIVO_SANITIZE_ADDRESS) || defined(BRIVO_SANITIZE_THREAD)
 #define CAPDECK_COUNTS_NEW 0
 #else
 #define CAPDECK_COUNTS_NEW 1

@@ -144,10 +144,11 @@ TEST(PicprocFilters, DenoisersRemoveNoise) {
 // run makes (OpenCV's tables are filled once; filled by two threads at once they are lost or read half-made).
 TEST(PicprocFilters, LabFiltersFirstRunOnSeveralThreadsAtOnceAgree) {
   const cv::Mat scene = Scene(64, 48, 5);
-  for (auto [name, call] : std::vector<std::pair<const char*, std::function<int(void*)>>>{
+  for (const auto& [name, filter] : std::vector<std::pair<const char*, std::function<int(void*)>>>{
            {"detailenhance", [](void* d) { return ipex_detailenhance(d, 10, 15); }},
            {"clahe", [](void* d) { return ipex_clahe(d, 20); }}}) {
     SCOPED_TRACE(name);
+    const auto& call = filter;  // clang before 16 cannot capture a structured binding in a lambda
     std::vector<Dib> dibs;
     for (int i = 0; i < 8; ++i) dibs.push_back(DibOf(scene));
     std::vector<int> codes(dibs.size(), -1);

@@ -15,7 +15,7 @@ inline std::atomic<long> g_newCount{0};
 inline long NewCount() { return g_newCount.load(std::memory_order_relaxed); }
 }  // namespace brivo::testing
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(BRIVO_SANITIZE_ADDRESS) || defined(BRIVO_SANITIZE_THREAD)
 #define BRIVO_COUNTING_NEW 0
 #else
 #define BRIVO_COUNTING_NEW 1

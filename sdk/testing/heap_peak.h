@@ -35,7 +35,7 @@ class HeapPeakScope {
 
 }  // namespace brivo::testing
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(BRIVO_SANITIZE_ADDRESS) || defined(BRIVO_SANITIZE_THREAD)
 #define BRIVO_HEAP_PEAK 0
 #else
 #define BRIVO_HEAP_PEAK 1

@@ -388,7 +388,7 @@ TEST_P(OddImage, CommandsOverSeveralImagesKeepTheirSources) {
   EXPECT_TRUE(faults.empty()) << Lines(faults);
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(BRIVO_SANITIZE_ADDRESS) || defined(BRIVO_SANITIZE_THREAD)
 // What a large picture shows is time and memory, which a sanitizer's build does not tell.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(OddLargeImage);
 #else

@@ -183,11 +183,11 @@ TEST(EdfSheet, ReturnWalksEveryPageAndFinishesOnTheLast) {
 
 // The bytes the C heap has handed out now: a result image of 12 MB shows as a step. Under a sanitizer the heap
 // is the sanitizer's, which mallinfo2 does not see.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(BRIVO_SANITIZE_ADDRESS) || defined(BRIVO_SANITIZE_THREAD)
 extern "C" size_t __sanitizer_get_current_allocated_bytes();  // the sanitizer runtime's count
 #endif
 size_t HeapBytes() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(BRIVO_SANITIZE_ADDRESS) || defined(BRIVO_SANITIZE_THREAD)
   return __sanitizer_get_current_allocated_bytes();
 #else
   const struct mallinfo2 m = mallinfo2();

@@ -28,6 +28,11 @@ else()
   string(REPLACE "\n" ";" lines "${out}")
   foreach(l ${lines})
     string(REGEX REPLACE "^.* " "" name "${l}")
+    # An unoptimised build leaves some of the standard library's inline functions out of line, as weak
+    # definitions of its namespace (default visibility); they are none of ours.
+    if(l MATCHES " W _ZN?St")
+      continue()
+    endif()
     list(APPEND actual ${name})
   endforeach()
 endif()

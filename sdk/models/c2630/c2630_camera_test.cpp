@@ -21,7 +21,7 @@ namespace {
 // Under ThreadSanitizer a full frame costs seconds, so the thread checks stream
 // the smallest resolution of each product; the plain build and the usbfs runs
 // stream every resolution.
-#if defined(__SANITIZE_THREAD__)
+#if defined(BRIVO_SANITIZE_THREAD)
 constexpr bool kEveryResolution = false;
 #else
 constexpr bool kEveryResolution = true;

@@ -17,7 +17,7 @@ namespace {
 // Under a sanitizer a full frame of the USB3 sensors (up to 18 megapixels, read
 // twice) costs seconds, so those products pull their smallest resolution
 // there; the plain build and the usbfs runs pull every resolution.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(BRIVO_SANITIZE_ADDRESS) || defined(BRIVO_SANITIZE_THREAD)
 constexpr bool kEveryUsb3Resolution = false;
 #else
 constexpr bool kEveryUsb3Resolution = true;

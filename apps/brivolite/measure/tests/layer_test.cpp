@@ -329,7 +329,7 @@ TEST_F(Layer, FileRoundTripKeepsTheCameraExif) {
   QImage img(64, 48, QImage::Format_RGB32);
   img.fill(Qt::darkGray);
   for (const char* suffix : {"jpg", "png", "tif"}) {
-#ifdef __SANITIZE_ADDRESS__
+#ifdef BRIVO_SANITIZE_ADDRESS
     // Qt's JPEG plugin makes the leak checker's own thread crash at exit; the plain build covers JPEG.
     if (QString(suffix) == "jpg") continue;
 #endif
