@@ -23,9 +23,13 @@ inline cv::Mat TexturedScene(int width, int height, uint64_t seed = 7) {
   cv::Mat scene;
   cv::resize(coarse, scene, cv::Size(width, height), 0, 0, cv::INTER_CUBIC);
   const int shapes = width * height / 900;
+  // Each draw is a statement of its own, in a fixed order, so that every compiler makes the same scene (the
+  // order in which a call's arguments are evaluated is the compiler's choice).
   for (int i = 0; i < shapes; ++i) {
-    const cv::Point c(rng.uniform(0, width), rng.uniform(0, height));
-    const cv::Scalar colour(rng.uniform(0, 256), rng.uniform(0, 256), rng.uniform(0, 256));
+    const int cy = rng.uniform(0, height), cx = rng.uniform(0, width);
+    const cv::Point c(cx, cy);
+    const int red = rng.uniform(0, 256), green = rng.uniform(0, 256), blue = rng.uniform(0, 256);
+    const cv::Scalar colour(blue, green, red);
     const int size = static_cast<int>(std::exp(rng.uniform(std::log(2.0), std::log(40.0))));
     switch (rng.uniform(0, 3)) {
       case 0:
@@ -34,9 +38,11 @@ inline cv::Mat TexturedScene(int width, int height, uint64_t seed = 7) {
       case 1:
         cv::rectangle(scene, c, c + cv::Point(size, size * 2 / 3 + 1), colour, -1, cv::LINE_AA);
         break;
-      default:
-        cv::line(scene, c, c + cv::Point(rng.uniform(-2 * size, 2 * size), rng.uniform(-2 * size, 2 * size)), colour,
-                 rng.uniform(1, 4), cv::LINE_AA);
+      default: {
+        const int thickness = rng.uniform(1, 4);
+        const int dy = rng.uniform(-2 * size, 2 * size), dx = rng.uniform(-2 * size, 2 * size);
+        cv::line(scene, c, c + cv::Point(dx, dy), colour, thickness, cv::LINE_AA);
+      }
     }
   }
   cv::Mat grain(height, width, CV_16SC3);
@@ -56,10 +62,13 @@ inline cv::Mat SparseScene(int width, int height, uint64_t seed, double perMegap
   rng.fill(shade, cv::RNG::UNIFORM, 180, 215);
   cv::resize(shade, img, cv::Size(width, height), 0, 0, cv::INTER_CUBIC);
   const int cells = static_cast<int>(width * static_cast<double>(height) * perMegapixel / 1e6) + 8;
-  for (int i = 0; i < cells; ++i) {
-    const cv::Point c(rng.uniform(0, width), rng.uniform(0, height));
-    const cv::Size axes(rng.uniform(6, 30), rng.uniform(6, 30));
-    const cv::Scalar col(rng.uniform(40, 140), rng.uniform(30, 120), rng.uniform(60, 160));
+  for (int i = 0; i < cells; ++i) {  // one draw a statement, as in TexturedScene
+    const int cy = rng.uniform(0, height), cx = rng.uniform(0, width);
+    const cv::Point c(cx, cy);
+    const int ay = rng.uniform(6, 30), ax = rng.uniform(6, 30);
+    const cv::Size axes(ax, ay);
+    const int red = rng.uniform(60, 160), green = rng.uniform(30, 120), blue = rng.uniform(40, 140);
+    const cv::Scalar col(blue, green, red);
     cv::ellipse(img, c, axes, rng.uniform(0, 180), 0, 360, col, -1, cv::LINE_AA);
     cv::circle(img, c, std::max(2, axes.width / 4), col * 0.5, -1, cv::LINE_AA);
   }
@@ -247,14 +256,19 @@ inline cv::Mat StepEdgeScene(cv::Size size, uint64_t seed) {
   cv::RNG rng(seed);
   cv::Mat out(size, CV_8UC3, cv::Scalar(120, 130, 140));
   for (int i = 0; i < size.area() / 4000; ++i) {
-    const cv::Point c(rng.uniform(0, size.width), rng.uniform(0, size.height));
-    const cv::Scalar colour(rng.uniform(20, 236), rng.uniform(20, 236), rng.uniform(20, 236));
+    const int cy = rng.uniform(0, size.height), cx = rng.uniform(0, size.width);  // as in TexturedScene
+    const cv::Point c(cx, cy);
+    const int red = rng.uniform(20, 236), green = rng.uniform(20, 236), blue = rng.uniform(20, 236);
+    const cv::Scalar colour(blue, green, red);
     const int w = rng.uniform(10, 160), h = rng.uniform(10, 160);
     if (rng.uniform(0, 2)) {
       cv::rectangle(out, cv::Rect(c.x, c.y, w, h), colour, -1);
     } else {
       std::vector<cv::Point> quad;
-      for (int k = 0; k < 4; ++k) quad.push_back(c + cv::Point(rng.uniform(-w, w), rng.uniform(-h, h)));
+      for (int k = 0; k < 4; ++k) {
+        const int dy = rng.uniform(-h, h), dx = rng.uniform(-w, w);
+        quad.push_back(c + cv::Point(dx, dy));
+      }
       cv::fillConvexPoly(out, quad, colour);
     }
   }
@@ -267,7 +281,8 @@ inline cv::Mat PlateauDepth(cv::Size size, int levels, uint64_t seed) {
   std::vector<cv::Point> seeds;
   std::vector<float> depth;
   for (int i = 0; i < 40; ++i) {
-    seeds.emplace_back(rng.uniform(0, size.width), rng.uniform(0, size.height));
+    const int y = rng.uniform(0, size.height), x = rng.uniform(0, size.width);
+    seeds.emplace_back(x, y);
     depth.push_back(static_cast<float>(rng.uniform(0, levels)));
   }
   cv::Mat d(size, CV_32F);

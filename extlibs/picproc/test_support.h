@@ -22,14 +22,19 @@ inline cv::Mat Scene(int width, int height, uint64_t seed = 1) {
   rng.fill(base, cv::RNG::UNIFORM, 40, 215);
   cv::Mat img;
   cv::resize(base, img, cv::Size(width, height), 0, 0, cv::INTER_CUBIC);
+  // One draw a statement, in a fixed order: the order of a call's arguments is the compiler's, and every
+  // compiler is to make the same scene.
   for (int i = 0; i < width * height / 4000 + 20; ++i) {
-    const cv::Point c(rng.uniform(0, width), rng.uniform(0, height));
+    const int cy = rng.uniform(0, height), cx = rng.uniform(0, width);
+    const cv::Point c(cx, cy);
     const int r = rng.uniform(2, std::max(3, std::min(width, height) / 10));
-    const cv::Scalar col(rng.uniform(0, 256), rng.uniform(0, 256), rng.uniform(0, 256));
-    if (i % 3 == 0)
-      cv::line(img, c, cv::Point(c.x + rng.uniform(-r * 3, r * 3), c.y + rng.uniform(-r * 3, r * 3)), col,
-               rng.uniform(1, 4), cv::LINE_AA);
-    else
+    const int red = rng.uniform(0, 256), green = rng.uniform(0, 256), blue = rng.uniform(0, 256);
+    const cv::Scalar col(blue, green, red);
+    if (i % 3 == 0) {
+      const int thickness = rng.uniform(1, 4);
+      const int dy = rng.uniform(-r * 3, r * 3), dx = rng.uniform(-r * 3, r * 3);
+      cv::line(img, c, cv::Point(c.x + dx, c.y + dy), col, thickness, cv::LINE_AA);
+    } else
       cv::circle(img, c, r, col, i % 3 == 1 ? -1 : 2, cv::LINE_AA);
   }
   cv::Mat fine(img.size(), CV_16SC3);
