@@ -60,7 +60,8 @@ class Bits {
 void SkipScalingList(Bits& r, int size) {
   int last = 8, next = 8;
   for (int j = 0; j < size && r.ok(); ++j) {
-    if (next != 0) next = (last + r.Se() + 256) % 256;
+    // A damaged delta may be any 32-bit value; the wrap to a byte is the same for every one in range.
+    if (next != 0) next = static_cast<int>((int64_t{last} + r.Se() + 256) & 255);
     last = next == 0 ? last : next;
   }
 }
@@ -86,7 +87,8 @@ void H264Order::ParseSps(const std::vector<uint8_t>& rbsp) {
       for (int i = 0; i < (chroma == 3 ? 12 : 8) && r.ok(); ++i)
         if (r.U(1)) SkipScalingList(r, i < 6 ? 16 : 64);
   }
-  s.frameNumBits = static_cast<int>(r.Ue()) + 4;
+  // At most 12 + 4 bits; a larger count, which a damaged set may hold, leaves the set unusable below.
+  s.frameNumBits = static_cast<int>(std::min<uint32_t>(r.Ue(), 13)) + 4;
   const uint32_t pocType = r.Ue();
   if (pocType == 0) {
     r.Ue();

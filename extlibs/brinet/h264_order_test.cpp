@@ -2,6 +2,9 @@
 // stream carries them: start codes (RTSP) and length prefixes (files).
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "h264_order.h"
 #include "rtsp_peer.h"
 
@@ -77,6 +80,47 @@ TEST(H264Order, APictureAfterALostOrSwappedOneDoesNotFollowAndAKeyFrameStartsAga
     EXPECT_FALSE(follows(lost, 8));
     // The next key frame and those after it follow again.
     for (size_t n = test::kGop; n < test::kGop + 5; ++n) EXPECT_TRUE(follows(lost, n)) << n;
+  }
+}
+
+// Parameter sets whose counts a damaged stream makes as large as 32 bits hold: read without overflow, and no
+// picture is ordered by them.
+TEST(H264Order, DamagedParameterSetsWithHugeCountsAreReadSafely) {
+  const auto unit = [](const std::string& bits) {  // a start code, the SPS header, the bits with emulation bytes
+    std::vector<uint8_t> raw;
+    for (size_t i = 0; i < bits.size(); i += 8) {
+      const std::string byte = (bits.substr(i, 8) + "10000000").substr(0, 8);
+      raw.push_back(static_cast<uint8_t>(std::stoi(byte, nullptr, 2)));
+    }
+    std::vector<uint8_t> au = {0, 0, 1, 0x67};
+    int zeros = 0;
+    for (const uint8_t b : raw) {
+      if (zeros == 2 && b <= 3) {
+        au.push_back(3);
+        zeros = 0;
+      }
+      au.push_back(b);
+      zeros = b == 0 ? zeros + 1 : 0;
+    }
+    return au;
+  };
+  const std::string ones30(30, '1'), zeros30(30, '0');
+  const struct {
+    const char* name;
+    std::string bits;
+  } cases[] = {
+      // Baseline profile; the frame number's bit count minus 4 is 2^31 - 2.
+      {"frame number bits", "01000010" + std::string(16, '1') + "1" + zeros30 + "1" + ones30 + "1"},
+      // High profile with a scaling list whose first delta is 2^31 - 1.
+      {"scaling list delta", "01100100" + std::string(16, '1') + "1" + "010" + "1" + "1" + "0" + "1" + "1" +
+                                 std::string(31, '0') + "1" + ones30 + "0" + "1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> au = unit(c.bits);
+    H264Order o;
+    o.SetCodecData(au.data(), au.size());
+    EXPECT_TRUE(o.Follows(au.data(), au.size()));  // no picture in it, so nothing out of order
   }
 }
 

@@ -192,7 +192,8 @@ bool SerReader::Open(ReadAt read, uint64_t size) {
           rising = v >= 0;
           continue;
         }
-        rising = v - prev >= kMinGapTicks && v - prev <= kMaxGapTicks &&
+        // v >= prev first: a damaged stamp may lie anywhere, and the difference must not overflow.
+        rising = v >= prev && v - prev >= kMinGapTicks && v - prev <= kMaxGapTicks &&
                  (v - first) / 10000 <= static_cast<int64_t>(UINT32_MAX);
         prev = v;
       }

@@ -2,6 +2,7 @@
 // single-plane data.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "ser_file.h"
@@ -94,6 +95,7 @@ TEST(SerReader, TruncatedFilePlaysItsWholeFramesAndBadTrailerFallsBackToFrameTim
       {"less than a millisecond a frame", {t0, t0 + 1, t0 + 2}},
       {"past 32 bits of milliseconds", {t0, t0 + 10000, t0 + (int64_t{1} << 33) * 10000}},
       {"before the year one", {-1, t0, t0 + 1}},
+      {"a stamp so far back that the gap overflows", {t0, INT64_MIN + 5, t0 + 1}},
       // Sound on average, not gap by gap.
       {"two at once, the last an hour later", {t0, t0, t0 + int64_t{3600000} * 10000}},
       {"a gap of more than a day", {t0, t0 + 400000, t0 + int64_t{25} * 3600000 * 10000}},
