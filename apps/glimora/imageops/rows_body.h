@@ -588,6 +588,7 @@ void MulAdd16x32(int32_t* __restrict acc, const int16_t* __restrict src, int32_t
 }
 
 inline uint8_t Clamp(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
+inline uint8_t Clamp(int64_t v) { return static_cast<uint8_t>(std::clamp<int64_t>(v, 0, 255)); }
 
 // A single-precision quotient truncated is the integer quotient while |acc| < 2^24 and |wsum| <= 2^23: its
 // rounding error stays below the distance 1 / |wsum| from any integer.
@@ -597,14 +598,16 @@ void FinishAny(uint8_t* __restrict out, const Acc* __restrict acc, const uint8_t
   const float d = static_cast<float>(wsum);
   if (strength == 10) {
     if (wsum != 0 && wsum != 1)
-      for (size_t i = 0; i < n; ++i) out[i] = Clamp(static_cast<int32_t>(static_cast<float>(acc[i]) / d) + boost);
+      for (size_t i = 0; i < n; ++i) out[i] = Clamp(int64_t{static_cast<int32_t>(static_cast<float>(acc[i]) / d)} + boost);
     else
-      for (size_t i = 0; i < n; ++i) out[i] = Clamp(acc[i] + boost);
+      for (size_t i = 0; i < n; ++i) out[i] = Clamp(int64_t{acc[i]} + boost);
     return;
   }
+  // In 64 bits: a kernel file's boost and a large quotient of a kernel whose weights nearly cancel may be any
+  // 32-bit values, and their sum or the strength's product would wrap.
   for (size_t i = 0; i < n; ++i) {
-    const int32_t v = wsum != 0 ? static_cast<int32_t>(static_cast<float>(acc[i]) / d) : acc[i];
-    const int32_t o = orig[i];
+    const int64_t v = wsum != 0 ? static_cast<int32_t>(static_cast<float>(acc[i]) / d) : acc[i];
+    const int64_t o = orig[i];
     out[i] = Clamp(o + (v - o) * strength / 10 + boost);
   }
 }
@@ -616,7 +619,7 @@ void Finish(uint8_t* out, const int32_t* acc, const uint8_t* orig, size_t n, int
 // two squares below 2^24 whose root is under 256, and every larger root clamps to 255 either way.
 void Sobel(uint8_t* __restrict out, const uint8_t* below, const uint8_t* mid, const uint8_t* above, int step,
            size_t n) {
-  const size_t s = static_cast<size_t>(step);
+  const ptrdiff_t s = step;  // signed: the first sample's left neighbour lies before the row's pointer
   size_t i = 0;
 #ifdef __AVX2__
   // Sixteen samples at a time: the gradients in 16 bits (|g| <= 1020), gx² + gy² of each pair by one
@@ -641,9 +644,10 @@ void Sobel(uint8_t* __restrict out, const uint8_t* below, const uint8_t* mid, co
   }
 #endif
   for (; i < n; ++i) {
-    const int32_t bl = below[i - s], b0 = below[i], br = below[i + s];
-    const int32_t ml = mid[i - s], mr = mid[i + s];
-    const int32_t al = above[i - s], a0 = above[i], ar = above[i + s];
+    const ptrdiff_t k = static_cast<ptrdiff_t>(i);
+    const int32_t bl = below[k - s], b0 = below[k], br = below[k + s];
+    const int32_t ml = mid[k - s], mr = mid[k + s];
+    const int32_t al = above[k - s], a0 = above[k], ar = above[k + s];
     const int32_t gy = bl + 2 * b0 + br - al - 2 * a0 - ar;
     const int32_t gx = br + 2 * mr + ar - bl - 2 * ml - al;
     const float m = std::sqrt(static_cast<float>(gx * gx + gy * gy));
@@ -681,7 +685,7 @@ struct Divisor16 {
   uint8_t Finish(int32_t a, int32_t boost) const {
     const uint32_t mag = static_cast<uint32_t>(a < 0 ? -a : a);
     const int32_t q = static_cast<int32_t>((mag * m) >> shift);
-    return Clamp((a < 0 ? -q : q) + boost);
+    return Clamp(int64_t{a < 0 ? -q : q} + boost);
   }
 };
 
