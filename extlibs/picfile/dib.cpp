@@ -95,12 +95,14 @@ uint8_t* DibBuilder::window(int32_t memoryRow) {
 
 void DibBuilder::flushRow() {
   if (rowAt_ >= 0)
-    reducer_.Add(static_cast<uint32_t>(rowAt_), 0, 1, static_cast<uint32_t>(header()->width), row_.data(), header()->bits, colours());
+    reducer_.Add(static_cast<uint32_t>(rowAt_), 0, 1, static_cast<uint32_t>(header()->width), row_.data(), header()->bits, colours(),
+                 header()->clrUsed);
   std::fill(row_.begin(), row_.end(), 0);
 }
 
 void DibBuilder::addBlank(int32_t memoryRow) {
-  reducer_.Add(static_cast<uint32_t>(memoryRow), 0, 1, static_cast<uint32_t>(header()->width), row_.data(), header()->bits, colours());
+  reducer_.Add(static_cast<uint32_t>(memoryRow), 0, 1, static_cast<uint32_t>(header()->width), row_.data(), header()->bits, colours(),
+                 header()->clrUsed);
 }
 
 void DibBuilder::finishRows() {

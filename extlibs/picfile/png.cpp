@@ -196,7 +196,7 @@ void* ReadPng(const uint8_t* data, size_t size, PicFileInfo* info, const ReadReq
         png_read_row(p, passRow.data(), nullptr);
         const png_uint_32 y = PNG_ROW_FROM_PASS_ROW(r, pass);
         d.reducer().Add(h - 1 - y, PNG_PASS_START_COL(pass), 1u << PNG_PASS_COL_SHIFT(pass), cols, passRow.data(), bits,
-                        d.colours());
+                        d.colours(), d.header()->clrUsed);
       }
     }
   }

@@ -19,7 +19,8 @@ bool Reducer::Start(uint32_t width, uint32_t height, uint32_t maxWidth, uint32_t
   return true;
 }
 
-void Reducer::Add(uint32_t y, uint32_t x0, uint32_t dx, uint32_t n, const uint8_t* p, uint32_t bits, const uint8_t* colours) {
+void Reducer::Add(uint32_t y, uint32_t x0, uint32_t dx, uint32_t n, const uint8_t* p, uint32_t bits, const uint8_t* colours,
+                  uint32_t colourCount) {
   if (y >= h_) return;
   uint64_t* row = sums_.data() + static_cast<size_t>(y / ky_) * outW_ * 3;
   uint32_t x = x0;
@@ -30,6 +31,10 @@ void Reducer::Add(uint32_t y, uint32_t x0, uint32_t dx, uint32_t n, const uint8_
       case 4:
       case 8: {
         const unsigned index = bits == 8 ? p[i] : bits == 4 ? (p[i / 2] >> ((i & 1) ? 0 : 4)) & 0xF : (p[i / 8] >> (7 - i % 8)) & 1;
+        if (index >= colourCount) {
+          b = g = r = 0;
+          break;
+        }
         const uint8_t* c = colours + 4 * index;
         b = c[0], g = c[1], r = c[2];
         break;

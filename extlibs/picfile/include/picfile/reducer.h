@@ -16,9 +16,10 @@ class Reducer {
   uint32_t width() const { return outW_; }
   uint32_t height() const { return outH_; }
   // n pixels of DIB memory row y (bottom row 0) at x0, x0 + dx, ..., packed as a DIB row of `bits` (1, 4, 8
-  // with the colour table, 16 as 5-5-5, 24, 32, or 48 as three 16-bit samples) from its first pixel.
+  // with the colour table of colourCount entries, 16 as 5-5-5, 24, 32, or 48 as three 16-bit samples) from its
+  // first pixel. An index past the table, which a damaged file may hold, counts as black.
   void Add(uint32_t y, uint32_t x0, uint32_t dx, uint32_t n, const uint8_t* pixels, uint32_t bits,
-           const uint8_t* colours);
+           const uint8_t* colours, uint32_t colourCount);
   // One 8-bit sample of every pixel of row y for channel c (0 blue, 1 green, 2 red): planes read apart.
   void AddChannel(uint32_t y, uint32_t c, const uint8_t* samples);
   // The reduced picture as a packed 24-bit DIB (a malloc block: PicFile_Free), or null when memory is out.
