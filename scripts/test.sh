@@ -37,7 +37,7 @@ configure_trees() {
     -DBRIVO_CONFORMANCE_FULL="${BRIVO_CONFORMANCE_FULL:-ci}" >/dev/null
   "$top/scripts/windows-deps.sh" "$build/windows-deps"
   cmake -S "$top" -B "$build/windows" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchains/mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIVO_WINDOWS_DEPS="$build/windows-deps" >/dev/null
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIVO_WINDOWS_DEPS="$build/windows-deps" "${lean_debug[@]}" >/dev/null
   cmake -S "$top" -B "$build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRIVO_BENCH=OFF -DBRIVO_SANITIZE=address \
     "${lean_debug[@]}" >/dev/null
   cmake -S "$top" -B "$build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRIVO_BENCH=OFF -DBRIVO_SANITIZE=thread \
