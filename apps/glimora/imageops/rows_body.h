@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "imageops/rows.h"
@@ -596,15 +597,19 @@ template <typename Acc>
 void FinishAny(uint8_t* __restrict out, const Acc* __restrict acc, const uint8_t* __restrict orig, size_t n,
                int32_t wsum, int32_t strength, int32_t boost) {
   const float d = static_cast<float>(wsum);
+  // A kernel file's boost may be any 32-bit value, as may the quotient of a wide sum whose weights nearly cancel.
+  // A 16-bit sum leaves room in 32 bits for every boost that still changes a byte, so the boost is held to
+  // 2^16 there (the same bytes); a wide sum adds in 64 bits.
+  using Wide = std::conditional_t<(sizeof(Acc) < 4), int32_t, int64_t>;
+  const Wide b = sizeof(Acc) < 4 ? std::clamp(boost, -(1 << 16), 1 << 16) : boost;
   if (strength == 10) {
     if (wsum != 0 && wsum != 1)
-      for (size_t i = 0; i < n; ++i) out[i] = Clamp(int64_t{static_cast<int32_t>(static_cast<float>(acc[i]) / d)} + boost);
+      for (size_t i = 0; i < n; ++i) out[i] = Clamp(Wide{static_cast<int32_t>(static_cast<float>(acc[i]) / d)} + b);
     else
-      for (size_t i = 0; i < n; ++i) out[i] = Clamp(int64_t{acc[i]} + boost);
+      for (size_t i = 0; i < n; ++i) out[i] = Clamp(Wide{acc[i]} + b);
     return;
   }
-  // In 64 bits: a kernel file's boost and a large quotient of a kernel whose weights nearly cancel may be any
-  // 32-bit values, and their sum or the strength's product would wrap.
+  // The strength's product in 64 bits, for the same reasons.
   for (size_t i = 0; i < n; ++i) {
     const int64_t v = wsum != 0 ? static_cast<int32_t>(static_cast<float>(acc[i]) / d) : acc[i];
     const int64_t o = orig[i];
@@ -685,7 +690,7 @@ struct Divisor16 {
   uint8_t Finish(int32_t a, int32_t boost) const {
     const uint32_t mag = static_cast<uint32_t>(a < 0 ? -a : a);
     const int32_t q = static_cast<int32_t>((mag * m) >> shift);
-    return Clamp(int64_t{a < 0 ? -q : q} + boost);
+    return Clamp((a < 0 ? -q : q) + std::clamp(boost, -(1 << 16), 1 << 16));  // |q| < 2^15: the same bytes
   }
 };
 
