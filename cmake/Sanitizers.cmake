@@ -1,5 +1,5 @@
 # The fuzz targets run under the address sanitizer, so a fuzzing tree is an address-sanitized tree whose code also
-# carries libFuzzer's coverage: one clang tree builds both the sanitized unit tests and the fuzz targets.
+# carries libFuzzer's coverage, and stops at undefined behaviour as the sanitized unit tests do.
 if(BRIVO_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "BRIVO_FUZZ needs clang (CC=clang CXX=clang++)")
@@ -12,7 +12,8 @@ if(BRIVO_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
-# Tests that measure time or the heap ask these instead of the compilers' own macros, which clang does not define.
+# BRIVO_SANITIZE_ADDRESS and _THREAD are for tests that measure time or the heap: clang does not define gcc's
+# __SANITIZE_ADDRESS__ and __SANITIZE_THREAD__.
 if(BRIVO_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
