@@ -78,6 +78,20 @@ cv::Mat phaseEstimate(const cv::Mat& ref, const cv::Mat& moving) {
   return (cv::Mat_<float>(2, 3) << 1, 0, static_cast<float>(shift.x), 0, 1, static_cast<float>(shift.y));
 }
 
+// How far apart the two warps (2 x 3, float) take the corners of a w x h image, in its pixels.
+double CornerDistance(const cv::Mat& a, const cv::Mat& b, int w, int h) {
+  double worst = 0;
+  for (const cv::Point2f p : {cv::Point2f(0, 0), cv::Point2f(static_cast<float>(w), 0),
+                              cv::Point2f(0, static_cast<float>(h)), cv::Point2f(static_cast<float>(w), static_cast<float>(h))}) {
+    const double dx = static_cast<double>((a.at<float>(0, 0) - b.at<float>(0, 0)) * p.x +
+                                          (a.at<float>(0, 1) - b.at<float>(0, 1)) * p.y + a.at<float>(0, 2) - b.at<float>(0, 2));
+    const double dy = static_cast<double>((a.at<float>(1, 0) - b.at<float>(1, 0)) * p.x +
+                                          (a.at<float>(1, 1) - b.at<float>(1, 1)) * p.y + a.at<float>(1, 2) - b.at<float>(1, 2));
+    worst = std::max(worst, std::hypot(dx, dy));
+  }
+  return worst;
+}
+
 }  // namespace
 
 bool RegisterOnto(const cv::Mat& reference, cv::Mat& moving) {
@@ -87,12 +101,18 @@ bool RegisterOnto(const cv::Mat& reference, cv::Mat& moving) {
   cv::Mat warp = featureEstimate(ref, mov);
   if (warp.empty()) warp = phaseEstimate(ref, mov);
   if (warp.empty()) return false;
-  // The estimate refined on the intensities.
+  // The estimate refined on the intensities, to a small fraction of a pixel. It stands unless it ran off
+  // from the estimate and matches worse: the correlation of the resampled images cannot judge between warps
+  // that close, since it favours positions near whole pixels (a fractional one is smoothed by the
+  // interpolation), and on fine texture it preferred estimates half a pixel off.
   cv::Mat refined = warp.clone();
   try {
     cv::findTransformECC(ref, mov, refined, cv::MOTION_AFFINE,
                          cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 60, 1e-5), cv::noArray(), 5);
-    if (overlapCorrelation(ref, mov, refined) >= overlapCorrelation(ref, mov, warp)) warp = refined;
+    const double reach = 0.03 * std::max(ref.cols, ref.rows);
+    if (CornerDistance(refined, warp, ref.cols, ref.rows) <= reach ||
+        overlapCorrelation(ref, mov, refined) >= overlapCorrelation(ref, mov, warp))
+      warp = refined;
   } catch (const cv::Exception&) {
     // ECC did not converge: the first estimate stays.
   }
@@ -100,6 +120,9 @@ bool RegisterOnto(const cv::Mat& reference, cv::Mat& moving) {
   cv::Mat full = warp.clone();
   full.at<float>(0, 2) = static_cast<float>(static_cast<double>(full.at<float>(0, 2)) / scale);
   full.at<float>(1, 2) = static_cast<float>(static_cast<double>(full.at<float>(1, 2)) / scale);
+  // What moves no pixel by a twentieth is the measurement's noise, not a move: resampling it would only
+  // soften the image.
+  if (CornerDistance(full, cv::Mat::eye(2, 3, CV_32F), moving.cols, moving.rows) < 0.05) return true;
   Work out(moving.rows, moving.cols, moving.type());
   cv::warpAffine(moving, out.mat, full, moving.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
   out.mat.copyTo(moving);
