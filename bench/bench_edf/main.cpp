@@ -227,7 +227,10 @@ OursResult RunOurs(const Stack& s, const Config& config, uint32_t align, int thr
   std::vector<uint8_t> rows(s.truth.rows.size());
   const auto t0 = Clock::now();
   if (method == EdfMethodSpatialWeighted) {
-    const auto bits = s.Bits();
+    // Last frame first, as the peer gets them: method 2 registers onto its first image, and the truth has the
+    // last frame's geometry.
+    auto bits = s.Bits();
+    std::reverse(bits.begin(), bits.end());
     r.ok = edf::EdfSpatialFuse(bits.data(), n, w, h, rows.data(), nullptr, 0, 100);
     r.phases.merge = Ms(t0, Clock::now());
   } else {
