@@ -132,7 +132,7 @@ TEST(EdfRun, FineTextureIsNotSpeckled) {
 // The fused image keeps the scene's level: the steps that leave 1/16 of a grey step (the pyramid's output,
 // the weighted mean) or a fraction of one (the depth map's blend) round. Truncated, they came out darker by
 // 0.32 (method 0), 2.6 (method 1) and 0.16 (method 3) steps on average on this stack; rounded, what is left
-// (0.11, 0.23, 0.00) is the clipping at black and white of detail each method keeps or blurs.
+// (0.04, 0.04, 0.00) is the clipping at black and white of detail each method keeps or blurs.
 TEST(EdfRun, FusedImageKeepsTheLevelOfTheScene) {
   const Stack s = MakeStack(Scene::Photo, testing::Depth::Ramped, 6, 5);
   const struct {
@@ -140,7 +140,7 @@ TEST(EdfRun, FusedImageKeepsTheLevelOfTheScene) {
     EdfParams params;
     double bound;
   } cases[] = {{EdfMethodPyramidMax, Defaults(0), 0.2},
-               {EdfMethodPyramidWeighted, Defaults(1), 0.4},
+               {EdfMethodPyramidWeighted, Defaults(1), 0.2},
                {EdfMethodDepthMap, {2, 0, 250, 1000, 0, 30}, 0.08}};  // the blend neither sharpened nor stretched
   for (const auto& k : cases) {
     const Image f = FuseFrames(s, EdfModeWord(k.method, EdfAlignNone), k.params).image;
@@ -172,14 +172,58 @@ TEST(EdfRun, FaintDetailIsTakenFromTheFrameThatHasIt) {
   EXPECT_EQ(fused.rows, s.truth.rows);  // in whole steps: 57 dB, the flat frame 50
 }
 
+// Fine colour texture sharp in one frame of eight; the others blurred the more the farther they are from it,
+// and every frame with sensor noise of about a step. The weighted average keeps the sharp frame's detail and
+// averages the noise: weighed by the activity itself rather than its square, the seven blurred frames came
+// into the mean with their noise and what is left of their detail, and took most of the finest contrast away.
+TEST(EdfRun, WeightedAverageKeepsTheDetailOfTheOneSharpFrame) {
+  const Stack texture = MakeStack(Scene::Noise, testing::Depth::Even, 1, 9);
+  Stack s;
+  s.truth = texture.truth;
+  const int w = s.truth.width, h = s.truth.height;
+  std::mt19937 rng(4);
+  std::normal_distribution<double> noise(0.0, 1.2);
+  constexpr int kSharp = 5;
+  for (int i = 0; i < 8; ++i) {
+    std::vector<double> v(3 * static_cast<size_t>(w) * h), t(v.size());
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < 3 * w; ++x) v[static_cast<size_t>(y) * 3 * w + x] = s.truth.Row(y)[x];
+    // 3 x 3 box means, one more for every frame farther from the sharp one, edges clamped.
+    for (int pass = 0; pass < std::abs(i - kSharp); ++pass) {
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+          for (int ch = 0; ch < 3; ++ch) {
+            double sum = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+              for (int dx = -1; dx <= 1; ++dx) {
+                const size_t at = static_cast<size_t>(std::clamp(y + dy, 0, h - 1)) * w + std::clamp(x + dx, 0, w - 1);
+                sum += v[at * 3 + ch];
+              }
+            t[(static_cast<size_t>(y) * w + x) * 3 + ch] = sum / 9;
+          }
+      v.swap(t);
+    }
+    Image f = s.truth;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < 3 * w; ++x) {
+        const double n = noise(rng);
+        const long b = std::lround(v[static_cast<size_t>(y) * 3 * w + x] + n);
+        f.Row(y)[x] = static_cast<uint8_t>(std::clamp(b, 0L, 255L));
+      }
+    s.frames.push_back(std::move(f));
+  }
+  const double sharp = testing::Psnr(s.frames[kSharp], s.truth, 8);
+  const Image fused = FuseFrames(s, EdfModeWord(EdfMethodPyramidWeighted, EdfAlignNone), Defaults(1)).image;
+  EXPECT_GT(testing::Psnr(fused, s.truth, 8), sharp - 4.0);  // 2.8 dB below; weighed by the activity, 12 below
+}
+
 TEST(EdfRun, IdenticalImagesComeBackAsTheyWere) {
   Stack s = MakeStack(Scene::Edges, testing::Depth::Even, 3);
   for (Image& f : s.frames) f = s.truth;
   const Fused max = FuseFrames(s, EdfModeWord(EdfMethodPyramidMax, EdfAlignNone), Defaults(0));
   EXPECT_EQ(max.image.rows, s.truth.rows);
-  // The weighted average drops the coefficients to whole grey steps.
   const Fused weighted = FuseFrames(s, EdfModeWord(EdfMethodPyramidWeighted, EdfAlignNone), Defaults(1));
-  EXPECT_GT(testing::Psnr(weighted.image, s.truth), 37.0);
+  EXPECT_EQ(weighted.image.rows, s.truth.rows);
   // Detail Clarity scales the output: 50 gives half of every byte, rounded.
   EdfParams half = Defaults(0);
   half.param0 = 50;

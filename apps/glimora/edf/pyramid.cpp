@@ -1,6 +1,8 @@
 #include "edf/pyramid.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -415,20 +417,25 @@ bool EdfMergeWeighted(EdfFusionContext& c, int i) {
     uint32_t* fp = c.store.AcquireWork(FusedPlane(ci, kFusedPyramid));
     uint32_t* w0 = c.store.AcquireWork(FusedPlane(ci, kFusedMap0));
     ok = ok && f0 && fp && w0;
-    // Sums of 32 bits; a stack large and contrasty enough to leave that range stays at its end.
+    // Each coefficient (in 1/16 of a step) weighs with the square of its activity, plus 1 so that where no
+    // frame has any the coefficients are averaged alike instead of dropped; summed in floats. Weighed by the
+    // activity itself, every blurred frame's noise and remnant of detail came into the mean with about a
+    // tenth of the sharp frame's weight, and the seven of an eight-frame stack took a third of the finest
+    // detail's contrast away; rounded to squared whole steps, with at least 1, and the coefficients to whole
+    // steps, they took more.
     auto weigh = [&](int job, const Grid& sum, const Grid& weight, const Grid& act, const Grid& coef,
                      const Grid* fg, const Grid* gauss) {
       c.Rows(job, c.Share(job, sum.h), 0, sum.h, [&](int r) {
-        int32_t* __restrict sr = sum.Row(r);
-        int32_t* __restrict wr = weight.Row(r);
+        float* __restrict sr = reinterpret_cast<float*>(sum.Row(r));
+        float* __restrict wr = reinterpret_cast<float*>(weight.Row(r));
         const int32_t* __restrict ar = act.Row(r);
         const int32_t* __restrict cr = coef.Row(r);
         const int w = sum.w;
         for (int x = 0; x < w; ++x) {
-          // Squared whole steps, so that the sums keep their range.
-          const int32_t a = std::max((ar[x] + 128) >> 8, 1);
-          sr[x] = Saturate(int64_t{sr[x]} + int64_t{a} * ((cr[x] + 8) >> 4));
-          wr[x] = Saturate(int64_t{wr[x]} + a);
+          const float a = static_cast<float>(ar[x]);
+          const float weightOf = a * a + 1.0f;
+          sr[x] += weightOf * static_cast<float>(cr[x]);
+          wr[x] += weightOf;
         }
         if (fg) std::memcpy(fg->Row(r), gauss->Row(r), static_cast<size_t>(w) * 4);
       });
@@ -544,16 +551,13 @@ bool EdfSynthesizeWeighted(EdfFusionContext& c, int detail, int total, int backg
       const Grid e = Expand(c, Level(c, fp, a, 0), target, sa, sb);
       const int64_t l = DetailGain(a, total);
       const int64_t b = a > 1 ? BackgroundGainWeighted(a, top, background) : 100;
-      // The weighted mean, rounded, in 1/16 of a step like the rest of the synthesis: in whole steps each
-      // level's expansion truncated by half a step, and the fused image came out darker by a step or more.
+      // The weighted mean (the float sums of the merge) times the detail gain, rounded, in 1/16 of a step
+      // like the rest of the synthesis.
+      const float gain = static_cast<float>(l) / 100.0f;
       CombineLevel(c, target, e, [&](int32_t t, int32_t x, int r, int col) {
-        const int64_t w = l != 0 ? int64_t{weight.At(r, col)} * 100 / l : 0;
-        int64_t mean = 0;
-        if (w != 0) {
-          const int64_t num = 16 * int64_t{t}, half = (w < 0 ? -w : w) / 2;
-          mean = ((num < 0) != (w < 0) ? num - half : num + half) / w;
-        }
-        return Saturate(mean + b * x / 100);
+        const float w = std::bit_cast<float>(weight.At(r, col));
+        const float mean = w > 0.0f ? std::bit_cast<float>(t) / w * gain : 0.0f;
+        return Saturate(std::llround(mean) + b * x / 100);
       });
     }
     WriteChannel(c, Level(c, f0, 0), kChannelByte[ci], detail);
