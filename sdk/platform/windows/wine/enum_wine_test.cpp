@@ -57,16 +57,22 @@ class EnumerationUnderWine : public ::testing::Test {
   void TearDown() override {
     SetOps(nullptr);
     g_dosNames.clear();
-    // The prefix is shared by every test of the run: remove what was registered.
+    // The prefix is shared by every test of the run: remove what was registered. The interfaces go first and
+    // must go: Wine removes a device only once its service manager answers, which under load it may not do in
+    // time, and a device left without interfaces lists no camera.
+    for (SP_DEVICE_INTERFACE_DATA& i : interfaces)
+      EXPECT_TRUE(::SetupDiRemoveDeviceInterface(set, &i)) << "interface left in the prefix: " << ::GetLastError();
     for (SP_DEVINFO_DATA& d : devices) ::SetupDiRemoveDevice(set, &d);
     ::SetupDiDestroyDeviceInfoList(set);
   }
   // Registers a device with one interface; its path in *path.
   void Register(const wchar_t* instance, const GUID& iface, std::wstring* path = nullptr) {
     SP_DEVINFO_DATA d{};
+    SP_DEVICE_INTERFACE_DATA i{};
     std::wstring p;
-    ASSERT_TRUE(RegisterDeviceInterface(set, instance, iface, &d, &p)) << ::GetLastError();
+    ASSERT_TRUE(RegisterDeviceInterface(set, instance, iface, &d, &p, &i)) << ::GetLastError();
     devices.push_back(d);
+    interfaces.push_back(i);
     if (path) *path = p;
   }
   std::map<std::string, std::string> Listed(bool withNames = false) {
@@ -79,6 +85,7 @@ class EnumerationUnderWine : public ::testing::Test {
 
   HDEVINFO set = INVALID_HANDLE_VALUE;
   std::vector<SP_DEVINFO_DATA> devices;
+  std::vector<SP_DEVICE_INTERFACE_DATA> interfaces;
   WinOps ops{};
 };
 

@@ -76,9 +76,9 @@ inline BOOL WINAPI StandInCloseHandle(HANDLE h) {
 
 // Registers a device (instance id, USB class) with one interface of the given
 // class in SetupAPI, enabled as its driver would leave it (the "Linked" value
-// of the interface's control key); the interface's path in *path.
+// of the interface's control key); the interface's path in *path, its data in *interfaceData.
 inline bool RegisterDeviceInterface(HDEVINFO set, const wchar_t* instance, const GUID& iface, SP_DEVINFO_DATA* device,
-                                    std::wstring* path) {
+                                    std::wstring* path, SP_DEVICE_INTERFACE_DATA* interfaceData) {
   static const GUID kUsbClass = {0x36FC9E60, 0xC465, 0x11CF, {0x80, 0x56, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
   device->cbSize = sizeof *device;
   if (!::SetupDiCreateDeviceInfoW(set, instance, &kUsbClass, nullptr, nullptr, 0, device)) return false;
@@ -86,6 +86,7 @@ inline bool RegisterDeviceInterface(HDEVINFO set, const wchar_t* instance, const
   SP_DEVICE_INTERFACE_DATA i{};
   i.cbSize = sizeof i;
   if (!::SetupDiCreateDeviceInterfaceW(set, device, &iface, nullptr, 0, &i)) return false;
+  *interfaceData = i;
   alignas(8) unsigned char buffer[1028] = {};
   auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(buffer);
   detail->cbSize = sizeof *detail;
