@@ -526,10 +526,11 @@ bool EdfDepthMapCompose(EdfFusionContext& c, int lowpass, int highpass, int cont
   const int64_t black = std::min<int64_t>(contrast, int64_t{contrast} / 2 + lo);
   const double span = static_cast<double>(hi - (int64_t{contrast} + 1) / 2 - black);
   const double scale = span == 0.0 ? 255.0 : 255.0 / span;
+  // Rounded (truncated, the stretch darkened every byte by half a step more).
   uint8_t table[256];
   for (int v = 0; v < 256; ++v) {
     const double s = static_cast<double>(v - black) * scale;
-    table[v] = static_cast<uint8_t>(std::clamp<int64_t>(static_cast<int64_t>(s), 0, 255));
+    table[v] = static_cast<uint8_t>(std::clamp<int64_t>(std::llround(s), 0, 255));
   }
   c.Rows(kJobOther, c.Share(kJobOther, hp), 0, hp, [&](int y) {
     for (int x = 0; x < wp; ++x) {

@@ -721,6 +721,21 @@ TEST(EdfDepthMap, FollowsTheTrueDepth) {
   EXPECT_GT(close, total * 8 / 10);
 }
 
+// Identical frames with a black patch, neither sharpened (Highpass Filter 1000) nor blended apart: Adjust
+// Contrast 5 maps each byte b to (b - 2) x 255 / 250 (black 5 / 2 above the darkest well-filled value 0,
+// the span 255 - 3 - 2), to the nearest byte. Truncated, it darkened the image by half a step more.
+TEST(EdfDepthMap, StretchesTheContrastToTheNearestByte) {
+  Stack s = MakeStack(Scene::Photo, testing::Depth::Ramped, 1, 2);
+  for (int y = 40; y < 60; ++y) std::fill_n(s.truth.Row(y) + 3 * 50, 3 * 20, uint8_t{0});
+  s.frames.assign(3, s.truth);
+  const Image f = FuseFrames(s, EdfModeWord(EdfMethodDepthMap, EdfAlignNone), {2, 0, 250, 1000, 5, 30}).image;
+  for (int y = 0; y < s.truth.height; ++y)
+    for (int x = 0; x < 3 * s.truth.width; ++x) {
+      const long want = std::clamp(std::lround((s.truth.Row(y)[x] - 2) * 255.0 / 250.0), 0L, 255L);
+      ASSERT_EQ(f.Row(y)[x], want) << x / 3 << "," << y;
+    }
+}
+
 TEST(EdfDepthMap, RemovesIslandsAndFillsTheHoles) {
   EdfFusionContext c;
   EdfRunFlag = 1;
