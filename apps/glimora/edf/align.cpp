@@ -446,9 +446,13 @@ inline void Bilinear(const uint32_t* plane, int w, float x, float y, float out[3
 
 // The samples of `previous` for the smooth cost below: a sparser grid than the coarse cost's (this cost is
 // evaluated many times per image), each sample taken bilinearly at a fixed pseudo-random offset within its
-// cell. They do not depend on the transform, so they are taken once per pair of images.
+// cell. They do not depend on the transform, so they are taken once per pair of images. Samples lie on the
+// image's own cells, as do the cells they are compared with: the plane's border mirrors the image, and its
+// content moves against the image's under a scale or turn, which pulled the scale found towards 1 (by about
+// half of a stack's drift of 0.05 % per frame) and the shift towards 0.
 struct FineSamples {
   int columns = 0, rows = 0;
+  float left = 0, top = 0, right = 0, bottom = 0;  // where a position in `current` counts: the image's cells
   std::vector<float> x, y;   // where each sample lies, row by row
   std::vector<float> colour; // its three channels
   // Of each sample, the kNear x kNear cells of the later image about where the starting transform takes it,
@@ -459,11 +463,16 @@ struct FineSamples {
   std::vector<int32_t> nearX, nearY;
 };
 
-FineSamples TakeFineSamples(const uint32_t* previous, int w, int h) {
+FineSamples TakeFineSamples(const EdfFusionContext& c, const uint32_t* previous, int w) {
   FineSamples f;
-  const int stepX = std::max(2, w / 400), stepY = std::max(2, h / 400);
-  const int x0 = w / 32, x1 = w - w / 32 - 2, y0 = h / 32, y1 = h - h / 32 - 2;
+  const int m = c.margin, iw = c.width, ih = c.height;
+  const int stepX = std::max(2, iw / 400), stepY = std::max(2, ih / 400);
+  const int x0 = m + iw / 32, x1 = m + iw - iw / 32 - 2, y0 = m + ih / 32, y1 = m + ih - ih / 32 - 2;
   if (x1 < x0 || y1 < y0) return f;
+  f.left = static_cast<float>(m);
+  f.top = static_cast<float>(m);
+  f.right = static_cast<float>(m + iw - 1);
+  f.bottom = static_cast<float>(m + ih - 1);
   f.columns = (x1 - x0) / stepX + 1;
   f.rows = (y1 - y0) / stepY + 1;
   const size_t n = static_cast<size_t>(f.columns) * f.rows;
@@ -522,7 +531,6 @@ double FineCost(EdfFusionContext& c, const uint32_t* current, const FineSamples&
   if (!c.Running() || !(s > 0) || f.rows == 0) return kNone;
   const float cs = static_cast<float>(std::cos(angle) / s), sn = static_cast<float>(std::sin(angle) / s);
   const float hx = static_cast<float>(w / 2), hy = static_cast<float>(h / 2);
-  const float maxX = static_cast<float>(w - 1), maxY = static_cast<float>(h - 1);
   const float fdx = static_cast<float>(dx), fdy = static_cast<float>(dy);
   std::array<double, 4> sums{};
   std::array<int64_t, 4> counts{};
@@ -535,7 +543,8 @@ double FineCost(EdfFusionContext& c, const uint32_t* current, const FineSamples&
     // outside adds nothing (a sum of squares plus zero is the sum itself) and is not counted.
     const __m128 vcs = _mm_set1_ps(cs), vsn = _mm_set1_ps(sn), vhx = _mm_set1_ps(hx), vhy = _mm_set1_ps(hy);
     const __m128 vdx = _mm_set1_ps(fdx), vdy = _mm_set1_ps(fdy), one = _mm_set1_ps(1.0f);
-    const __m128 zero = _mm_setzero_ps(), vmaxX = _mm_set1_ps(maxX), vmaxY = _mm_set1_ps(maxY);
+    const __m128 vminX = _mm_set1_ps(f.left), vminY = _mm_set1_ps(f.top);
+    const __m128 vmaxX = _mm_set1_ps(f.right), vmaxY = _mm_set1_ps(f.bottom);
     const __m128i bytes = _mm_set1_epi32(0xFF);
     const size_t columns = static_cast<size_t>(f.columns);
     const size_t near = f.near.empty() ? 0 : static_cast<size_t>(FineSamples::kNear);
@@ -563,8 +572,8 @@ double FineCost(EdfFusionContext& c, const uint32_t* current, const FineSamples&
         const __m128 qx = _mm_sub_ps(_mm_sub_ps(px, vdx), vhx), qy = _mm_sub_ps(_mm_sub_ps(py, vdy), vhy);
         __m128 sx = _mm_add_ps(_mm_add_ps(_mm_mul_ps(qx, vcs), _mm_mul_ps(qy, vsn)), vhx);
         __m128 sy = _mm_add_ps(_mm_sub_ps(_mm_mul_ps(qy, vcs), _mm_mul_ps(qx, vsn)), vhy);
-        const __m128 inside = _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(sx, zero), _mm_cmplt_ps(sx, vmaxX)),
-                                         _mm_and_ps(_mm_cmpge_ps(sy, zero), _mm_cmplt_ps(sy, vmaxY)));
+        const __m128 inside = _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(sx, vminX), _mm_cmplt_ps(sx, vmaxX)),
+                                         _mm_and_ps(_mm_cmpge_ps(sy, vminY), _mm_cmplt_ps(sy, vmaxY)));
         const int inMask = _mm_movemask_ps(inside);
         if (inMask == 0) continue;
         sx = _mm_and_ps(sx, inside);  // a sample outside reads cell 0
@@ -631,7 +640,7 @@ double FineCost(EdfFusionContext& c, const uint32_t* current, const FineSamples&
       for (size_t k = static_cast<size_t>(i) * f.columns, end = k + f.columns; k < end; ++k) {
         const float qx = f.x[k] - fdx - hx, qy = f.y[k] - fdy - hy;
         const float sx = qx * cs + qy * sn + hx, sy = qy * cs - qx * sn + hy;
-        if (!(sx >= 0.0f && sx < maxX && sy >= 0.0f && sy < maxY)) continue;
+        if (!(sx >= f.left && sx < f.right && sy >= f.top && sy < f.bottom)) continue;
         float b[3];
         Bilinear(current, w, sx, sy, b);
         const float* a = &f.colour[3 * k];
@@ -658,7 +667,7 @@ void RefineShiftScaleAngle(EdfFusionContext& c, const uint32_t* current, const u
   struct Fit {
     double dx, dy, s, a, cost;
   };
-  FineSamples samples = TakeFineSamples(previous, w, h);
+  FineSamples samples = TakeFineSamples(c, previous, w);
 #if defined(__SSE2__)
   TakeNearCells(samples, current, w, h, dxFound, dyFound, static_cast<double>(scale), angle);
 #endif
