@@ -436,6 +436,26 @@ TEST(EdfAlign, MeasuresEveryPairToAFractionOfAPixel) {
   }
 }
 
+// An image whose padded plane is far wider than it (520 columns in 576) has a wide mirrored border: the pairs
+// are measured on the image itself, whose content moves the other way from the border's.
+TEST(EdfAlign, MeasuresPairsOnTheImageNotItsMirroredBorder) {
+  for (int mode : {EdfAlignShiftScale, EdfAlignShiftScaleRotate}) {
+    StackSpec spec = Drifting(520, 390);
+    spec.shiftPerFrame = 0.35;
+    spec.scalePerFrame = 0.0008;
+    spec.degreesPerFrame = mode == EdfAlignShiftScaleRotate ? 0.08 : 0;
+    const Stack s = testing::MakeStack(spec);
+    const Aligned a = Align(s, mode);
+    const int wp = NiceSize(520), hp = NiceSize(390);
+    const int margin = std::min((wp - 520) / 2, (hp - 390) / 2);
+    for (int i = 1; i < 4; ++i) {
+      const double scale = (1 + (3 - i) * spec.scalePerFrame) / (1 + (4 - i) * spec.scalePerFrame);
+      EXPECT_NEAR(a.found[i].scale, scale, 0.0002) << mode << " " << i;
+      EXPECT_LT(PairError(s, a.found[i], i, wp, hp, margin), 0.15) << mode << " " << i;
+    }
+  }
+}
+
 TEST(EdfAlign, IdenticalImagesAreNotMoved) {
   Stack s = MakeStack(Scene::Photo, testing::Depth::Ramped, 3);
   for (Image& f : s.frames) f = s.frames[2];
