@@ -31,6 +31,11 @@ int TemplateSide(int w, int h) {
   return static_cast<int>(std::round(std::sqrt(std::sqrt(static_cast<double>(w) * h)) * 0.5) * 10);
 }
 
+// Whether a frame's part of the overlap, of sharpness f, is sharp enough beside the reference's, of r: more than
+// `share` of it. An overlap without detail on the reference's side (a flat part of a sparse specimen) cannot
+// tell; the frame's own sharpness then decides.
+bool SharperThan(double f, double r, double share) { return r < 0.005 || f > share * r; }
+
 cv::Mat Grey(const cv::Mat& m) {
   if (m.channels() == 1) return m.clone();
   cv::Mat g;
@@ -200,7 +205,7 @@ void CHvProcessor::processBuffer(const cv::Mat& frame) {
         cv::Mat a, b;
         cv::resize(m_refImg(inRef), a, cv::Size(w / 4, h / 4), 0, 0, cv::INTER_LINEAR);
         cv::resize(frame(inFrame), b, cv::Size(w / 4, h / 4), 0, 0, cv::INTER_LINEAR);
-        if (calFV(b) > 0.75 * calFV(a) && m_curSharpness > 0.1) {
+        if (SharperThan(calFV(b), calFV(a), 0.75) && m_curSharpness > 0.1) {
           m_refImg = frame;
           m_refGray = greyF.clone();
           m_refSharpness = m_curSharpness;
@@ -247,7 +252,8 @@ void CHvProcessor::doStitchCallBack(const cv::Mat& frame, int x, int y, int grad
       const double r = calFV(m_refImg(cv::Rect(std::max(ox, 0), std::max(oy, 0), w, h)));
       const double f = calFV(frame(cv::Rect(ox < 1 ? -ox : 0, oy < 1 ? -oy : 0, w, h)));
       // A frame more than half a frame from the reference brings mostly new ground: the looser test there.
-      sharpOK = f > 0.95 * r || ((std::abs(ox) > 0.5 * m_width || std::abs(oy) > 0.5 * m_height) && f > 0.9 * r);
+      sharpOK = SharperThan(f, r, 0.95) ||
+                ((std::abs(ox) > 0.5 * m_width || std::abs(oy) > 0.5 * m_height) && SharperThan(f, r, 0.9));
     }
     m_blend.m_bPrevSharp = sharpOK;
   }

@@ -75,12 +75,26 @@ class CHvProcessor {
   struct Quarter {
     Quarter(const cv::Mat& current, const Quarter* previous, const cv::Mat& reference);
     cv::Mat source, cur, ref, curX, curY, refX, refY, xx, yy;
+    // Both frames' fine detail at half the size (each level less its blur), made when first asked for.
+    const cv::Mat& fineCur() const;
+    const cv::Mat& fineRef() const;
+
+   private:
+    cv::Mat m_current;
+    mutable cv::Mat m_fineCur, m_fineRef;
   };
   // The frame's offset near `at` on which the textured parts of the overlap agree, to a fraction of a pixel,
   // those near `prior` (where the motion so far puts the frame) preferred; the confidence of it (0: nothing
   // agrees or there is no texture).
   double consensusAt(const Quarter& q, const cv::Mat& cur, const cv::Mat& ref, cv::Point2d& at,
                      const cv::Point2d* prior) const;
+  // How well the fine detail of the whole overlap agrees with the frame at `at` (the lower median of the
+  // correlations of its squares, 0 where nothing can be told): on a sparse specimen the grain of the ground
+  // confirms the place that the few cells give.
+  double fineAgreement(const Quarter& q, cv::Point2d at) const;
+  // The place near `at` (within six pixels) where the fine detail of the overlap matches best, to a fraction of
+  // a pixel, and the agreement there (0 where it cannot be told).
+  double fineAt(const Quarter& q, cv::Point2d& at) const;
   static std::pair<double, double> weightedCentroid(const cv::Mat& R, cv::Point p, cv::Size size);
   // Where a frame that moved by most of a frame may lie (full-size offsets): the peaks of the phase correlation
   // of the quarter-size frames' detail, each read as the four offsets it stands for.

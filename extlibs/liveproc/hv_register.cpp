@@ -194,6 +194,11 @@ double CHvProcessor::estimateOffset(const cv::Mat& cur, const cv::Mat& ref, doub
   double conf = 0;
   dx = dy = 0;
   std::vector<cv::Point2d> tried;
+  struct Place {
+    cv::Point2d at;
+    double v;
+  };
+  std::vector<Place> places;  // the candidates that explain the frame at all, where they settled
   bool wide = false;  // the best comes from the wide search
   auto consider = [&](const cv::Point2d& c, const cv::Point2d* prior, bool fromWide = false) {
     for (const cv::Point2d& t : tried)
@@ -201,16 +206,27 @@ double CHvProcessor::estimateOffset(const cv::Mat& cur, const cv::Mat& ref, doub
     tried.push_back(c);
     cv::Point2d at = c;
     const double v = consensusAt(q, cur, ref, at, prior);
-    const bool apart = conf > 0 && (std::abs(at.x - dx) > 6 || std::abs(at.y - dy) > 6);
+    if (v > 0) places.push_back({at, v});
     if (v > conf) {
-      if (apart) score = conf;
       conf = v;
       dx = at.x;
       dy = at.y;
       wide = fromWide;
-    } else if (apart) {
-      score = std::max(score, v);
     }
+  };
+  // The best of the places apart from the chosen one. Where the fine detail of the whole overlap (the grain of a
+  // sparse specimen's ground) clearly agrees at the chosen place, a place where it does not is a match of a cell
+  // or two elsewhere and no rival.
+  auto rival = [&]() {
+    double best = 0, grain = -1;
+    for (const Place& o : places) {
+      if (std::abs(o.at.x - dx) <= 6 && std::abs(o.at.y - dy) <= 6) continue;
+      if (o.v <= best) continue;
+      if (grain < 0) grain = fineAgreement(q, cv::Point2d(dx, dy));
+      if (grain >= 0.6 && fineAgreement(q, o.at) < 0.3) continue;
+      best = o.v;
+    }
+    return best;
   };
   // First, while the frames register, where the motion so far puts this one. While that explains the frame
   // fairly (a confidence of a half or more) it stands: a moving object or the scene's repeat does not take
@@ -259,6 +275,7 @@ double CHvProcessor::estimateOffset(const cv::Mat& cur, const cv::Mat& ref, doub
   if (wide) m_bTplValid = true;
   // Two places that each explain the frame (the scene's and an object's moving across a flat part of it)
   // leave it in doubt: the confidence falls as the second nears the first, to nothing where they are equal.
+  score = rival();
   if (conf > 0) conf *= std::clamp(2 * (1 - score / conf), 0.0, 1.0);
   return conf;
 }
@@ -274,10 +291,36 @@ std::vector<cv::Point2d> CHvProcessor::wideCandidates(const Quarter& q) {
   std::vector<cv::Point2d> out;
   for (const cv::Point& d : liveproc::PhasePeaks(detail(q.cur), detail(q.ref), 3))
     if (std::abs(d.x) < q.cur.cols && std::abs(d.y) < q.cur.rows) out.emplace_back(4.0 * d.x, 4.0 * d.y);
+  // And those of the fine detail at half the size, clipped at three times its median magnitude where the frames
+  // show grain everywhere: where the overlap holds a cell or two of a sparse specimen or none, the grain of its
+  // ground is what correlates, and the strong edges of the cells elsewhere in the frames (which correlate with
+  // each other wherever they lie) must not drown it. Frames without grain (a noise-free chart) are left as they
+  // are: clipped, their edges alone would be a pattern that matches its own repeats.
+  auto clipped = [](const cv::Mat& m) {
+    std::vector<float> sample;
+    sample.reserve(m.total() / 6 + 1);
+    for (int y = 0; y < m.rows; y += 2) {
+      const float* row = m.ptr<float>(y);
+      for (int x = 0; x < m.cols; x += 3) sample.push_back(std::abs(row[x]));
+    }
+    cv::Mat c = m.clone();
+    if (sample.empty()) return c;
+    std::nth_element(sample.begin(), sample.begin() + static_cast<long>(sample.size() / 2), sample.end());
+    const double median = static_cast<double>(sample[sample.size() / 2]), k = 3 * median;
+    if (median >= 0.25) {
+      cv::min(c, k, c);
+      cv::max(c, -k, c);
+    }
+    return c;
+  };
+  const cv::Mat fine = clipped(q.fineCur());
+  for (const cv::Point& d : liveproc::PhasePeaks(fine, clipped(q.fineRef()), 3))
+    if (std::abs(d.x) < fine.cols && std::abs(d.y) < fine.rows) out.emplace_back(2.0 * d.x, 2.0 * d.y);
   return out;
 }
 
-CHvProcessor::Quarter::Quarter(const cv::Mat& current, const Quarter* previous, const cv::Mat& reference) {
+CHvProcessor::Quarter::Quarter(const cv::Mat& current, const Quarter* previous, const cv::Mat& reference)
+    : m_current(current) {
   cv::resize(current, cur, cv::Size(current.cols / 4, current.rows / 4), 0, 0, cv::INTER_AREA);
   cv::Sobel(cur, curX, CV_32F, 1, 0, 3, 1.0 / 8);
   cv::Sobel(cur, curY, CV_32F, 0, 1, 3, 1.0 / 8);
@@ -289,12 +332,105 @@ CHvProcessor::Quarter::Quarter(const cv::Mat& current, const Quarter* previous, 
     ref = previous->ref;
     refX = previous->refX;
     refY = previous->refY;
+    m_fineRef = previous->m_fineRef;
     return;
   }
   source = reference;
   cv::resize(reference, ref, cv::Size(reference.cols / 4, reference.rows / 4), 0, 0, cv::INTER_AREA);
   cv::Sobel(ref, refX, CV_32F, 1, 0, 3, 1.0 / 8);
   cv::Sobel(ref, refY, CV_32F, 0, 1, 3, 1.0 / 8);
+}
+
+namespace {
+
+// The fine detail of a grey frame at half its size: each level less its blur.
+cv::Mat FineDetail(const cv::Mat& full) {
+  cv::Mat half, blur, out;
+  cv::resize(full, half, cv::Size(full.cols / 2, full.rows / 2), 0, 0, cv::INTER_AREA);
+  cv::GaussianBlur(half, blur, cv::Size(), 2.0);
+  cv::subtract(half, blur, out, cv::noArray(), CV_32F);
+  return out;
+}
+
+}  // namespace
+
+const cv::Mat& CHvProcessor::Quarter::fineCur() const {
+  if (m_fineCur.empty()) m_fineCur = FineDetail(m_current);
+  return m_fineCur;
+}
+
+const cv::Mat& CHvProcessor::Quarter::fineRef() const {
+  if (m_fineRef.empty()) m_fineRef = FineDetail(source);
+  return m_fineRef;
+}
+
+namespace {
+
+// The part of the current frame's fine detail (half size) that lies over the reference's when the frame lies
+// at `t` (half-size pixels), `margin` pixels in from the edges of both.
+cv::Rect FineOverlap(cv::Size cur, cv::Size ref, cv::Point2d t, int margin) {
+  const int x0 = std::max(0, static_cast<int>(std::ceil(-t.x))) + margin;
+  const int y0 = std::max(0, static_cast<int>(std::ceil(-t.y))) + margin;
+  const int x1 = std::min(cur.width, static_cast<int>(std::floor(ref.width - t.x))) - margin - 1;
+  const int y1 = std::min(cur.height, static_cast<int>(std::floor(ref.height - t.y))) - margin - 1;
+  return x1 > x0 && y1 > y0 ? cv::Rect(x0, y0, x1 - x0, y1 - y0) : cv::Rect();
+}
+
+}  // namespace
+
+double CHvProcessor::fineAgreement(const Quarter& q, cv::Point2d at) const {
+  const cv::Mat& cur = q.fineCur();
+  const cv::Mat& ref = q.fineRef();
+  const cv::Point2d t = at * 0.5;
+  const cv::Rect o = FineOverlap(cur.size(), ref.size(), t, 2);
+  const int side = std::max(16, m_e / 2);
+  if (o.width < side || o.height < side) return 0;
+  const int nx = o.width / side, ny = o.height / side;
+  std::vector<double> ncc;
+  cv::Mat back;
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i) {
+      const cv::Rect c(o.x + (o.width - nx * side) / 2 + i * side, o.y + (o.height - ny * side) / 2 + j * side, side,
+                       side);
+      cv::getRectSubPix(ref, c.size(),
+                        cv::Point2f(static_cast<float>(c.x + t.x + (side - 1) / 2.0),
+                                    static_cast<float>(c.y + t.y + (side - 1) / 2.0)),
+                        back);
+      const cv::Mat a = cur(c);
+      const double ab = a.dot(back), aa = a.dot(a), bb = back.dot(back);
+      // A square without detail on either side (a noise-free flat part) tells nothing.
+      const double n = static_cast<double>(side) * side;
+      if (aa < 0.05 * n || bb < 0.05 * n) continue;
+      ncc.push_back(ab / std::sqrt(aa * bb));
+    }
+  if (ncc.empty()) return 0;
+  std::sort(ncc.begin(), ncc.end());
+  return ncc[(ncc.size() - 1) / 2];
+}
+
+double CHvProcessor::fineAt(const Quarter& q, cv::Point2d& at) const {
+  const cv::Mat& cur = q.fineCur();
+  const cv::Mat& ref = q.fineRef();
+  constexpr int f = 3;
+  const int tx = static_cast<int>(std::lround(at.x / 2)), ty = static_cast<int>(std::lround(at.y / 2));
+  const cv::Rect o = FineOverlap(cur.size(), ref.size(), cv::Point2d(tx, ty), f + 1);
+  if (o.width < 16 || o.height < 16) return 0;
+  cv::Mat R;
+  cv::matchTemplate(ref(cv::Rect(o.x + tx - f, o.y + ty - f, o.width + 2 * f, o.height + 2 * f)), cur(o), R,
+                    cv::TM_CCOEFF_NORMED);
+  cv::Point p;
+  double peak = 0;
+  cv::minMaxLoc(R, nullptr, &peak, nullptr, &p);
+  if (!(peak > 0) || p.x == 0 || p.y == 0 || p.x == R.cols - 1 || p.y == R.rows - 1) return 0;
+  const auto score = [&R](int y, int x) { return static_cast<double>(R.at<float>(y, x)); };
+  auto vertex = [](double a, double b, double c) {
+    const double den = a - 2 * b + c;
+    return den < 0 ? std::clamp(0.5 * (a - c) / den, -0.5, 0.5) : 0.0;
+  };
+  const double fx = vertex(score(p.y, p.x - 1), score(p.y, p.x), score(p.y, p.x + 1));
+  const double fy = vertex(score(p.y - 1, p.x), score(p.y, p.x), score(p.y + 1, p.x));
+  at = cv::Point2d(2 * (tx + p.x - f + fx), 2 * (ty + p.y - f + fy));
+  return fineAgreement(q, at);
 }
 
 double CHvProcessor::consensusAt(const Quarter& q, const cv::Mat& cur, const cv::Mat& ref, cv::Point2d& at,
@@ -386,7 +522,15 @@ double CHvProcessor::consensusAt(const Quarter& q, const cv::Mat& cur, const cv:
       if (Disagreeing(q.cur(c), back, level, 12) > n / 20) continue;
       cells.push_back({c, cv::Point2d(4 * (ox + p.x - r + fx), 4 * (oy + p.y - r + fy)), v, texture, weight});
     }
-  if (cells.empty()) return 0;
+  // An overlap without texture at this size (no cell of a sparse specimen in it) is placed by its fine detail
+  // alone (the grain of the ground) where that agrees clearly; one whose texture matches nowhere near here is not
+  // placed here.
+  const auto lift = [](double fine) { return std::clamp((fine - 0.3) / 0.3, 0.0, 1.0); };
+  if (cells.empty()) {
+    if (textured > 0) return 0;
+    const double fine = fineAt(q, at);
+    return fine * lift(fine);
+  }
   // Where the motion so far predicts the frame, the group near the prediction is preferred: an object that
   // moves across the scene (with more texture than the scene) does not take the frame's place.
   auto nearPrior = [prior](const cv::Point2d& o) {
@@ -504,7 +648,19 @@ double CHvProcessor::consensusAt(const Quarter& q, const cv::Mat& cur, const cv:
   settle(&cv::Point2d::x, &Fine::x, at.x);
   settle(&cv::Point2d::y, &Fine::y, at.y);
   const double share = weights / textured;
-  return ncc * std::min(1.0, share / 0.3) * std::min(1.0, weights / 3) * doubt;
+  // Fewer than three squares agreeing is weak evidence, unless the fine detail of the rest of the overlap (the
+  // grain of a sparse specimen's ground) agrees there too.
+  double few = std::min(1.0, weights / 3);
+  if (few < 1) {
+    cv::Point2d byGrain = at;
+    const double grain = lift(fineAt(q, byGrain));
+    // The whole overlap places the frame more closely than the cells' few squares.
+    if (grain > few) {
+      few = grain;
+      if (cv::norm(byGrain - at) < 2) at = byGrain;
+    }
+  }
+  return ncc * std::min(1.0, share / 0.3) * few * doubt;
 }
 
 void CHvProcessor::preRegister(const cv::Mat& cur, const cv::Mat& smallRef, double& dx, double& dy) {

@@ -474,17 +474,23 @@ TEST(StitchProcessor, AfterARunOfBlownFramesTheMotionPlacesTheNextAndNoRepeatIsT
 
 // A stage that stops for each frame on a grid (a tile scan), its tiles overlapping by 40 % or 30 %, in rows of
 // six that turn at their ends. On a textured scene every tile registers where it lies and nearly all are
-// graded good (a turn's tile may only be tracked, where the template's match is in doubt); on a
-// sparse specimen (a few cells on a flat ground, an overlap holding only one or two) no tile is laid elsewhere
-// and tracking is not lost, and at 40 % nearly every tile registers. Tracking never ends for good.
+// graded good (a turn's tile may only be tracked, where the template's match is in doubt). On sparse specimens
+// (a few cells on a flat, grainy ground, an overlap holding a cell or two or none), drawn from several seeds so
+// that no one lucky draw passes for the rule, no tile is laid elsewhere, tracking is never lost and nearly every
+// tile registers.
 TEST(StitchProcessor, TilesOverlappingByAThirdOrLessKeepTracking) {
-  for (const bool sparse : {false, true}) {
+  struct Scan {
+    bool sparse;
+    uint64_t seed;
+  };
+  for (const Scan& s : {Scan{false, 14}, Scan{true, 5}, Scan{true, 12}, Scan{true, 21}, Scan{true, 43},
+                        Scan{true, 53}}) {
     for (const double overlap : {0.4, 0.3}) {
       const cv::Size fs(kW, kH);
       const double sx = (1 - overlap) * kW + 0.37, sy = (1 - overlap) * kH + 0.29;
       const cv::Size sceneSize(static_cast<int>(kW + 5 * sx) + 2, static_cast<int>(kH + 2 * sy) + 2);
-      const cv::Mat scene = sparse ? proc_testing::SparseScene(sceneSize.width, sceneSize.height, 5)
-                                   : TexturedScene(sceneSize.width, sceneSize.height, 14);
+      const cv::Mat scene = s.sparse ? proc_testing::SparseScene(sceneSize.width, sceneSize.height, s.seed)
+                                     : TexturedScene(sceneSize.width, sceneSize.height, s.seed);
       const std::vector<cv::Point2d> at = proc_testing::Serpentine(sceneSize, fs, sx, 18, sy);
       ASSERT_EQ(at.size(), 18u);
       const std::vector<cv::Mat> frames = proc_testing::Pan(scene, at, fs, 0.4, 1.0);
@@ -495,17 +501,18 @@ TEST(StitchProcessor, TilesOverlappingByAThirdOrLessKeepTracking) {
       ASSERT_NO_FATAL_FAILURE(RunPan(p, sink, frames, at, 0, registered, misplaced));
       p.blender().drain();
       p.stopProcess();
-      const std::string what = std::string(sparse ? "sparse" : "textured") + ", overlap " + std::to_string(overlap);
+      const std::string what = std::string(s.sparse ? "sparse" : "textured") + " scene " + std::to_string(s.seed) +
+                               ", overlap " + std::to_string(overlap);
       EXPECT_EQ(misplaced, 0) << what;
       const std::vector<int> events = sink.Events();
       EXPECT_EQ(std::count(events.begin(), events.end(), STITCH_EVENT_LOST), 0) << what;
       int good = 0;
       for (const Report& r : sink.reports) good += r.quality == STITCH_QUALITY_GOOD;
-      if (!sparse) {
+      if (!s.sparse) {
         EXPECT_EQ(registered, 17) << what;
         EXPECT_GE(good, 16) << what;
-      } else if (overlap > 0.35) {
-        EXPECT_GE(registered, 15) << what;
+      } else {
+        EXPECT_GE(registered, 16) << what;
       }
     }
   }
