@@ -658,7 +658,7 @@ double FineCost(EdfFusionContext& c, const uint32_t* current, const FineSamples&
 }
 
 // Shift, scale (and angle) of the coarse search refined below its steps on the smooth cost: walks of the given
-// step while the cost falls, then a parabola through the bracket, the step quartered down to 1/32 of it. The
+// step while the cost falls, then a parabola through the bracket, once more at a quarter of the step. The
 // shift comes out to a fraction of a cell: a drift of less than a cell per frame would otherwise be missed in
 // every pair and add up over the stack. Images that match exactly stay as found.
 void RefineShiftScaleAngle(EdfFusionContext& c, const uint32_t* current, const uint32_t* previous, int w, int h,
@@ -673,7 +673,7 @@ void RefineShiftScaleAngle(EdfFusionContext& c, const uint32_t* current, const u
 #endif
   auto costOf = [&](const Fit& f) { return FineCost(c, current, samples, w, h, f.dx, f.dy, f.s, f.a); };
   auto line = [&](Fit& f, double Fit::*p, double step) {
-    const double finest = step / 32;
+    const double finest = step / 4;
     for (int iteration = 0; iteration < 16 && step >= finest && c.Running(); ++iteration) {
       Fit l = f, r = f;
       l.*p -= step;
@@ -698,12 +698,30 @@ void RefineShiftScaleAngle(EdfFusionContext& c, const uint32_t* current, const u
       step /= 4;
     }
   };
-  auto polish = [&](Fit f, int rounds) {
-    for (int round = 0; round < rounds; ++round) {
-      line(f, &Fit::dx, 0.5);
-      line(f, &Fit::dy, 0.5);
-      line(f, &Fit::s, scaleStep);
-      if (angleStep > 0) line(f, &Fit::a, angleStep);
+  // One sweep: each parameter along its line, then the sweep's move repeated while the cost falls. The
+  // parameters are coupled where only part of a frame is sharp (a turn about the centre moves a sharp side
+  // as a shift does), and the cost's valley runs across the parameters' lines: sweeps of single lines alone
+  // crept along it and stopped far off (0.6 px in a pair whose left side alone was sharp).
+  auto sweep = [&](Fit& f) {
+    const Fit before = f;
+    line(f, &Fit::dx, 0.5);
+    line(f, &Fit::dy, 0.5);
+    line(f, &Fit::s, scaleStep);
+    if (angleStep > 0) line(f, &Fit::a, angleStep);
+    const Fit move{f.dx - before.dx, f.dy - before.dy, f.s - before.s, f.a - before.a, 0};
+    for (int k = 0; k < 8 && c.Running(); ++k) {
+      Fit t{f.dx + move.dx, f.dy + move.dy, f.s + move.s, f.a + move.a, 0};
+      t.cost = costOf(t);
+      if (!(t.cost < f.cost)) break;
+      f = t;
+    }
+  };
+  // Sweeps until one gains little, at most four.
+  auto polish = [&](Fit f) {
+    for (int r = 0; r < 4 && c.Running(); ++r) {
+      const double before = f.cost;
+      sweep(f);
+      if (r > 0 && !(f.cost < before * (1 - 1e-4))) break;
     }
     return f;
   };
@@ -712,7 +730,7 @@ void RefineShiftScaleAngle(EdfFusionContext& c, const uint32_t* current, const u
   if (!(best.cost > 0) || best.cost >= 1e300) return;
   const double start = best.cost;
   // The shift walks in half cells while the cost falls, so a coarse shift a cell off comes right here too.
-  best = polish(best, 3);
+  best = polish(best);
   // What moves no cell by a twentieth is rounding, not drift, and not worth a warp.
   const double reach = std::max(w, h) / 2.0;
   const double moved = std::max({std::fabs(best.dx - dxFound), std::fabs(best.dy - dyFound),

@@ -456,6 +456,23 @@ TEST(EdfAlign, MeasuresPairsOnTheImageNotItsMirroredBorder) {
   }
 }
 
+// Where only one side of a pair is sharp (a depth ramp), a turn about the centre moves that side as a shift
+// would: the turn and the shift are found together, not one after the other.
+TEST(EdfAlign, FindsTurnAndShiftTogetherWhereOneSideIsSharp) {
+  StackSpec spec = Drifting(1152, 864);
+  spec.frames = 8;
+  spec.maxRadius = 0;
+  spec.scalePerFrame = 0.0005;
+  spec.degreesPerFrame = 0.05;
+  spec.seed = 7;
+  const Stack s = testing::MakeStack(spec);
+  const Aligned a = Align(s, EdfAlignShiftScaleRotate);
+  const int wp = NiceSize(1152), hp = NiceSize(864);
+  const int margin = std::min((wp - 1152) / 2, (hp - 864) / 2);
+  // One parameter at a time, the first pair ended 1.3 px off at its worst.
+  for (int i = 1; i < 8; ++i) EXPECT_LT(PairError(s, a.found[i], i, wp, hp, margin), 0.25) << i;
+}
+
 TEST(EdfAlign, IdenticalImagesAreNotMoved) {
   Stack s = MakeStack(Scene::Photo, testing::Depth::Ramped, 3);
   for (Image& f : s.frames) f = s.frames[2];
