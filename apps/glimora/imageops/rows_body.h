@@ -2,6 +2,10 @@
 // namespace ROWS_NAMESPACE. Plain loops the compiler vectorises, and a 32-byte vector type for the sorting
 // networks. Integer arithmetic, and floating arithmetic only where it gives exact results (see finish and
 // sobel).
+//
+// The larger medians' sorting networks take most of the body's compile time. Each is compiled in a unit of its
+// own, which the build makes by defining ROWS_PART 1 to 6 before rows_base.cpp or rows_avx2.cpp; those two
+// files alone are part 0, which holds the kernel table.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -12,6 +16,10 @@
 
 #ifdef __AVX2__
 #include <immintrin.h>
+#endif
+
+#ifndef ROWS_PART
+#define ROWS_PART 0
 #endif
 
 namespace imageops::rows::ROWS_NAMESPACE {
@@ -393,9 +401,6 @@ void MedianOf(uint8_t* __restrict out, const uint8_t* const* rows, int step, siz
 void Median5(uint8_t* out, const uint8_t* const* rows, int step, size_t n, uint8_t* planes) {
   MedianOf<5>(out, rows, step, n, planes);
 }
-void Median11(uint8_t* out, const uint8_t* const* rows, int step, size_t n, uint8_t* planes) {
-  MedianOf<11>(out, rows, step, n, planes);
-}
 
 // Two rows of Side × Side medians (element p = (Side² - 1) / 2) share the Side - 1 rows between them: of
 // those samples only elements p - Side..p can be the median of a window that adds Side more (for 11 × 11,
@@ -479,15 +484,6 @@ void MedianPair(uint8_t* __restrict out0, uint8_t* __restrict out1, const uint8_
   for (; i + kLanes <= n; i += kLanes) MedianPairAt<Side, V>(out0, out1, rows, s, len, planes, i);
   for (; i < n; ++i) MedianPairAt<Side, uint8_t>(out0, out1, rows, s, len, planes, i);
 }
-void Median7Pair(uint8_t* out0, uint8_t* out1, const uint8_t* const* rows, int step, size_t n, uint8_t* planes) {
-  MedianPair<7>(out0, out1, rows, step, n, planes);
-}
-void Median9Pair(uint8_t* out0, uint8_t* out1, const uint8_t* const* rows, int step, size_t n, uint8_t* planes) {
-  MedianPair<9>(out0, out1, rows, step, n, planes);
-}
-void Median11Pair(uint8_t* out0, uint8_t* out1, const uint8_t* const* rows, int step, size_t n, uint8_t* planes) {
-  MedianPair<11>(out0, out1, rows, step, n, planes);
-}
 
 // Two rows of 5 × 5 medians share four rows: of those 20 samples only elements 7..12 can be the median of
 // a window that adds 5 more. Each vector of windows sorts its shared columns in registers, as MedianOf<5>
@@ -567,15 +563,6 @@ void MedianQuad(uint8_t* const* out, const uint8_t* const* rows, int step, size_
   size_t i = 0;
   for (; i + kLanes <= n; i += kLanes) MedianQuadAt<Side, V>(out, rows, s, len, planes, i);
   for (; i < n; ++i) MedianQuadAt<Side, uint8_t>(out, rows, s, len, planes, i);
-}
-void Median7Quad(uint8_t* const* out, const uint8_t* const* rows, int step, size_t n, uint8_t* planes) {
-  MedianQuad<7>(out, rows, step, n, planes);
-}
-void Median9Quad(uint8_t* const* out, const uint8_t* const* rows, int step, size_t n, uint8_t* planes) {
-  MedianQuad<9>(out, rows, step, n, planes);
-}
-void Median11Quad(uint8_t* const* out, const uint8_t* const* rows, int step, size_t n, uint8_t* planes) {
-  MedianQuad<11>(out, rows, step, n, planes);
 }
 
 void MulAdd8(int32_t* __restrict acc, const uint8_t* __restrict src, int32_t w, size_t n) {
@@ -1501,10 +1488,51 @@ void BilinearTwoRows(uint8_t* out0, uint8_t* out1, const uint8_t* lo0, const uin
 
 }  // namespace
 
+// The networks compiled apart: declared in every part, each defined in its own.
+namespace part {
+void Median7Pair(uint8_t* out0, uint8_t* out1, const uint8_t* const* rows, int step, size_t n, uint8_t* planes);
+void Median7Quad(uint8_t* const* out, const uint8_t* const* rows, int step, size_t n, uint8_t* planes);
+void Median9Pair(uint8_t* out0, uint8_t* out1, const uint8_t* const* rows, int step, size_t n, uint8_t* planes);
+void Median9Quad(uint8_t* const* out, const uint8_t* const* rows, int step, size_t n, uint8_t* planes);
+void Median11(uint8_t* out, const uint8_t* const* rows, int step, size_t n, uint8_t* planes);
+void Median11Pair(uint8_t* out0, uint8_t* out1, const uint8_t* const* rows, int step, size_t n, uint8_t* planes);
+void Median11Quad(uint8_t* const* out, const uint8_t* const* rows, int step, size_t n, uint8_t* planes);
+#if ROWS_PART == 1
+void Median7Pair(uint8_t* out0, uint8_t* out1, const uint8_t* const* rows, int step, size_t n, uint8_t* planes) {
+  MedianPair<7>(out0, out1, rows, step, n, planes);
+}
+void Median7Quad(uint8_t* const* out, const uint8_t* const* rows, int step, size_t n, uint8_t* planes) {
+  MedianQuad<7>(out, rows, step, n, planes);
+}
+#elif ROWS_PART == 2
+void Median9Pair(uint8_t* out0, uint8_t* out1, const uint8_t* const* rows, int step, size_t n, uint8_t* planes) {
+  MedianPair<9>(out0, out1, rows, step, n, planes);
+}
+#elif ROWS_PART == 3
+void Median9Quad(uint8_t* const* out, const uint8_t* const* rows, int step, size_t n, uint8_t* planes) {
+  MedianQuad<9>(out, rows, step, n, planes);
+}
+#elif ROWS_PART == 4
+void Median11(uint8_t* out, const uint8_t* const* rows, int step, size_t n, uint8_t* planes) {
+  MedianOf<11>(out, rows, step, n, planes);
+}
+#elif ROWS_PART == 5
+void Median11Pair(uint8_t* out0, uint8_t* out1, const uint8_t* const* rows, int step, size_t n, uint8_t* planes) {
+  MedianPair<11>(out0, out1, rows, step, n, planes);
+}
+#elif ROWS_PART == 6
+void Median11Quad(uint8_t* const* out, const uint8_t* const* rows, int step, size_t n, uint8_t* planes) {
+  MedianQuad<11>(out, rows, step, n, planes);
+}
+#endif
+}  // namespace part
+
+#if ROWS_PART == 0
 const Kernels kKernels = {ROWS_NAME, MinInto,  MaxInto, MinPair,  MaxPair,   Min2, Max2, MinKeep, MaxKeep,
-                          KeepUnless, Rank,  RankSorted, Median3, Median3Pair, Median5, Median5Pair, Median7Pair, Median7Quad, Median9Pair, Median9Quad, Median11, Median11Pair, Median11Quad,
+                          KeepUnless, Rank,  RankSorted, Median3, Median3Pair, Median5, Median5Pair, part::Median7Pair, part::Median7Quad, part::Median9Pair, part::Median9Quad, part::Median11, part::Median11Pair, part::Median11Quad,
                           MulAdd8,   MulAdd32, MulAdd16x32, Sum8x16, Finish,  Sobel,    MulAdd8x16, MulAdd16,  PairAdd16, Add16,
                           Sub16,     Widen16,  Finish16, Taps8x16, RowTaps16, RowTapsFinish16, SlideFinish16, Sample, SampleSpan, CubicTaps, CubicColumn, StoreBytes,
                           Lookup,    Above,    MinPlus,  MinKeepInto, MaxKeepInto, MinKeepMany, MaxKeepMany, MinMany, MaxMany, HlsShiftRow, BilinearRow, BilinearTwoRows};
+#endif
 
 }  // namespace imageops::rows::ROWS_NAMESPACE
