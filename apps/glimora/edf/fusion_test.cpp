@@ -174,7 +174,7 @@ TEST(EdfRun, FaintDetailIsTakenFromTheFrameThatHasIt) {
 
 // Fine colour texture sharp in one frame of eight; the others blurred the more the farther they are from it,
 // and every frame with sensor noise of about a step. The weighted average keeps the sharp frame's detail and
-// averages the noise: weighed by the activity itself rather than its square, the seven blurred frames came
+// averages the noise: weighed by the activity itself rather than its cube, the seven blurred frames came
 // into the mean with their noise and what is left of their detail, and took most of the finest contrast away.
 TEST(EdfRun, WeightedAverageKeepsTheDetailOfTheOneSharpFrame) {
   const Stack texture = MakeStack(Scene::Noise, testing::Depth::Even, 1, 9);
@@ -214,7 +214,8 @@ TEST(EdfRun, WeightedAverageKeepsTheDetailOfTheOneSharpFrame) {
   }
   const double sharp = testing::Psnr(s.frames[kSharp], s.truth, 8);
   const Image fused = FuseFrames(s, EdfModeWord(EdfMethodPyramidWeighted, EdfAlignNone), Defaults(1)).image;
-  EXPECT_GT(testing::Psnr(fused, s.truth, 8), sharp - 4.0);  // 2.8 dB below; weighed by the activity, 12 below
+  // 0.9 dB below; weighed by the activity, 12 below, by its square 2.8.
+  EXPECT_GT(testing::Psnr(fused, s.truth, 8), sharp - 2.0);
 }
 
 TEST(EdfRun, IdenticalImagesComeBackAsTheyWere) {

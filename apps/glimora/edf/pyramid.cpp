@@ -417,12 +417,14 @@ bool EdfMergeWeighted(EdfFusionContext& c, int i) {
     uint32_t* fp = c.store.AcquireWork(FusedPlane(ci, kFusedPyramid));
     uint32_t* w0 = c.store.AcquireWork(FusedPlane(ci, kFusedMap0));
     ok = ok && f0 && fp && w0;
-    // Each coefficient (in 1/16 of a step) weighs with the square of its activity, plus 1 so that where no
+    // Each coefficient (in 1/16 of a step) weighs with the cube of its activity, plus 1 so that where no
     // frame has any the coefficients are averaged alike instead of dropped; summed in floats. Weighed by the
     // activity itself, every blurred frame's noise and remnant of detail came into the mean with about a
     // tenth of the sharp frame's weight, and the seven of an eight-frame stack took a third of the finest
-    // detail's contrast away; rounded to squared whole steps, with at least 1, and the coefficients to whole
-    // steps, they took more.
+    // detail's contrast away (rounded to squared whole steps, with at least 1, and the coefficients to whole
+    // steps, they took more); weighed by its square, the remnants at the coarser levels of a stack blurred
+    // by up to 12 pixels still took 0.3-0.4 dB. Where no frame is sharp the activities are alike, and the
+    // noise is still averaged.
     auto weigh = [&](int job, const Grid& sum, const Grid& weight, const Grid& act, const Grid& coef,
                      const Grid* fg, const Grid* gauss) {
       c.Rows(job, c.Share(job, sum.h), 0, sum.h, [&](int r) {
@@ -433,7 +435,7 @@ bool EdfMergeWeighted(EdfFusionContext& c, int i) {
         const int w = sum.w;
         for (int x = 0; x < w; ++x) {
           const float a = static_cast<float>(ar[x]);
-          const float weightOf = a * a + 1.0f;
+          const float weightOf = a * a * a + 1.0f;
           sr[x] += weightOf * static_cast<float>(cr[x]);
           wr[x] += weightOf;
         }
