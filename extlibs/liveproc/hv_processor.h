@@ -97,7 +97,8 @@ class CHvProcessor {
   double fineAt(const Quarter& q, cv::Point2d& at) const;
   static std::pair<double, double> weightedCentroid(const cv::Mat& R, cv::Point p, cv::Size size);
   // Where a frame that moved by most of a frame may lie (full-size offsets): the peaks of the phase correlation
-  // of the quarter-size frames' detail, each read as the four offsets it stands for.
+  // of the quarter-size frames' detail and of their fine detail at half size, each read as the four offsets it
+  // stands for.
   static std::vector<cv::Point2d> wideCandidates(const Quarter& q);
 
   static constexpr float kNoShift = 4294967296.0f;

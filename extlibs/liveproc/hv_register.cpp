@@ -223,7 +223,7 @@ double CHvProcessor::estimateOffset(const cv::Mat& cur, const cv::Mat& ref, doub
       if (std::abs(o.at.x - dx) <= 6 && std::abs(o.at.y - dy) <= 6) continue;
       if (o.v <= best) continue;
       if (grain < 0) grain = fineAgreement(q, cv::Point2d(dx, dy));
-      if (grain >= 0.6 && fineAgreement(q, o.at) < 0.3) continue;
+      if (grain >= 0.35 && fineAgreement(q, o.at) < 0.1) continue;
       best = o.v;
     }
     return best;
@@ -403,7 +403,8 @@ double CHvProcessor::fineAgreement(const Quarter& q, cv::Point2d at) const {
       if (aa < 0.05 * n || bb < 0.05 * n) continue;
       ncc.push_back(ab / std::sqrt(aa * bb));
     }
-  if (ncc.empty()) return 0;
+  // Fewer than three squares are too few for their median to stand against a cell that matches by chance.
+  if (ncc.size() < 3) return 0;
   std::sort(ncc.begin(), ncc.end());
   return ncc[(ncc.size() - 1) / 2];
 }
@@ -524,12 +525,13 @@ double CHvProcessor::consensusAt(const Quarter& q, const cv::Mat& cur, const cv:
     }
   // An overlap without texture at this size (no cell of a sparse specimen in it) is placed by its fine detail
   // alone (the grain of the ground) where that agrees clearly; one whose texture matches nowhere near here is not
-  // placed here.
-  const auto lift = [](double fine) { return std::clamp((fine - 0.3) / 0.3, 0.0, 1.0); };
+  // placed here. Where the frame does not lie, the fine detail's correlation stays within a few hundredths of
+  // nothing; where it lies, the ground's grain under the sensor's noise gives 0.4 or more.
+  const auto lift = [](double fine) { return std::clamp((fine - 0.15) / 0.25, 0.0, 1.0); };
   if (cells.empty()) {
     if (textured > 0) return 0;
     const double fine = fineAt(q, at);
-    return fine * lift(fine);
+    return lift(fine);
   }
   // Where the motion so far predicts the frame, the group near the prediction is preferred: an object that
   // moves across the scene (with more texture than the scene) does not take the frame's place.

@@ -476,15 +476,16 @@ TEST(StitchProcessor, AfterARunOfBlownFramesTheMotionPlacesTheNextAndNoRepeatIsT
 // six that turn at their ends. On a textured scene every tile registers where it lies and nearly all are
 // graded good (a turn's tile may only be tracked, where the template's match is in doubt). On sparse specimens
 // (a few cells on a flat, grainy ground, an overlap holding a cell or two or none), drawn from several seeds so
-// that no one lucky draw passes for the rule, no tile is laid elsewhere, tracking is never lost and nearly every
-// tile registers.
+// that no one lucky draw passes for the rule, some of them blurred and noisier, no tile is laid elsewhere,
+// tracking is never lost and nearly every tile registers.
 TEST(StitchProcessor, TilesOverlappingByAThirdOrLessKeepTracking) {
   struct Scan {
     bool sparse;
     uint64_t seed;
+    double blur, noise;
   };
-  for (const Scan& s : {Scan{false, 14}, Scan{true, 5}, Scan{true, 12}, Scan{true, 21}, Scan{true, 43},
-                        Scan{true, 53}}) {
+  for (const Scan& s : {Scan{false, 14, 0.4, 1.0}, Scan{true, 5, 0.4, 1.0}, Scan{true, 12, 0.4, 1.0},
+                        Scan{true, 53, 0.4, 1.0}, Scan{true, 21, 0.5, 1.5}, Scan{true, 43, 0.7, 2.0}}) {
     for (const double overlap : {0.4, 0.3}) {
       const cv::Size fs(kW, kH);
       const double sx = (1 - overlap) * kW + 0.37, sy = (1 - overlap) * kH + 0.29;
@@ -493,7 +494,7 @@ TEST(StitchProcessor, TilesOverlappingByAThirdOrLessKeepTracking) {
                                      : TexturedScene(sceneSize.width, sceneSize.height, s.seed);
       const std::vector<cv::Point2d> at = proc_testing::Serpentine(sceneSize, fs, sx, 18, sy);
       ASSERT_EQ(at.size(), 18u);
-      const std::vector<cv::Mat> frames = proc_testing::Pan(scene, at, fs, 0.4, 1.0);
+      const std::vector<cv::Mat> frames = proc_testing::Pan(scene, at, fs, s.blur, s.noise);
       Sink sink;
       CHvProcessor p(kW, kH, 8 * kW, 8 * kH, &Sink::OnStitch, &Sink::OnEvent, &sink);
       p.startProcess(false);
@@ -502,7 +503,7 @@ TEST(StitchProcessor, TilesOverlappingByAThirdOrLessKeepTracking) {
       p.blender().drain();
       p.stopProcess();
       const std::string what = std::string(s.sparse ? "sparse" : "textured") + " scene " + std::to_string(s.seed) +
-                               ", overlap " + std::to_string(overlap);
+                               ", noise " + std::to_string(s.noise) + ", overlap " + std::to_string(overlap);
       EXPECT_EQ(misplaced, 0) << what;
       const std::vector<int> events = sink.Events();
       EXPECT_EQ(std::count(events.begin(), events.end(), STITCH_EVENT_LOST), 0) << what;
