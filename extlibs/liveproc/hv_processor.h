@@ -92,6 +92,8 @@ class CHvProcessor {
   // correlations of its squares, 0 where nothing can be told): on a sparse specimen the grain of the ground
   // confirms the place that the few cells give.
   double fineAgreement(const Quarter& q, cv::Point2d at) const;
+  // The same where it is the grain's: 0 where the fine detail agrees a few pixels off as well.
+  double grainAgreement(const Quarter& q, cv::Point2d at) const;
   // The place near `at` (within six pixels) where the fine detail of the overlap matches best, to a fraction of
   // a pixel, and the agreement there (0 where it cannot be told).
   double fineAt(const Quarter& q, cv::Point2d& at) const;

@@ -222,7 +222,7 @@ double CHvProcessor::estimateOffset(const cv::Mat& cur, const cv::Mat& ref, doub
     for (const Place& o : places) {
       if (std::abs(o.at.x - dx) <= 6 && std::abs(o.at.y - dy) <= 6) continue;
       if (o.v <= best) continue;
-      if (grain < 0) grain = fineAgreement(q, cv::Point2d(dx, dy));
+      if (grain < 0) grain = grainAgreement(q, cv::Point2d(dx, dy));
       if (grain >= 0.35 && fineAgreement(q, o.at) < 0.1) continue;
       best = o.v;
     }
@@ -383,15 +383,26 @@ double CHvProcessor::fineAgreement(const Quarter& q, cv::Point2d at) const {
   const cv::Mat& ref = q.fineRef();
   const cv::Point2d t = at * 0.5;
   const cv::Rect o = FineOverlap(cur.size(), ref.size(), t, 2);
-  const int side = std::max(16, m_e / 2);
+  // Squares of side e / 4 at half size, each of them ground: no texture along either axis at a quarter of the size
+  // (the cells, and edges such as a ramp's steps, which repeat, are the consensus' to judge).
+  const int side = std::max(16, m_e / 4);
   if (o.width < side || o.height < side) return 0;
   const int nx = o.width / side, ny = o.height / side;
+  const cv::Rect quarter(0, 0, q.cur.cols, q.cur.rows);
   std::vector<double> ncc;
   cv::Mat back;
   for (int j = 0; j < ny; ++j)
     for (int i = 0; i < nx; ++i) {
       const cv::Rect c(o.x + (o.width - nx * side) / 2 + i * side, o.y + (o.height - ny * side) / 2 + j * side, side,
                        side);
+      const cv::Rect inQuarter = cv::Rect(c.x / 2, c.y / 2, side / 2, side / 2) & quarter;
+      if (inQuarter.empty()) continue;
+      const double nq = static_cast<double>(inQuarter.area());
+      const auto box = [&inQuarter](const cv::Mat& I) {
+        return I.at<double>(inQuarter.y, inQuarter.x) + I.at<double>(inQuarter.br().y, inQuarter.br().x) -
+               I.at<double>(inQuarter.y, inQuarter.br().x) - I.at<double>(inQuarter.br().y, inQuarter.x);
+      };
+      if (std::max(box(q.xx), box(q.yy)) / nq >= 0.5) continue;
       cv::getRectSubPix(ref, c.size(),
                         cv::Point2f(static_cast<float>(c.x + t.x + (side - 1) / 2.0),
                                     static_cast<float>(c.y + t.y + (side - 1) / 2.0)),
@@ -431,7 +442,18 @@ double CHvProcessor::fineAt(const Quarter& q, cv::Point2d& at) const {
   const double fx = vertex(score(p.y, p.x - 1), score(p.y, p.x), score(p.y, p.x + 1));
   const double fy = vertex(score(p.y - 1, p.x), score(p.y, p.x), score(p.y + 1, p.x));
   at = cv::Point2d(2 * (tx + p.x - f + fx), 2 * (ty + p.y - f + fy));
-  return fineAgreement(q, at);
+  return grainAgreement(q, at);
+}
+
+double CHvProcessor::grainAgreement(const Quarter& q, cv::Point2d at) const {
+  const double agree = fineAgreement(q, at);
+  if (agree <= 0) return 0;
+  // Grain agrees only where the frame lies; a fine periodic pattern (line pairs, a zone plate's rings, too fine to
+  // show at a quarter of the size) agrees a few pixels off as well, and then tells nothing.
+  for (const cv::Point2d d : {cv::Point2d(4, 0), cv::Point2d(-4, 0), cv::Point2d(0, 4), cv::Point2d(0, -4),
+                              cv::Point2d(6, 0), cv::Point2d(-6, 0), cv::Point2d(0, 6), cv::Point2d(0, -6)})
+    if (fineAgreement(q, at + d) > 0.5 * agree) return 0;
+  return agree;
 }
 
 double CHvProcessor::consensusAt(const Quarter& q, const cv::Mat& cur, const cv::Mat& ref, cv::Point2d& at,
