@@ -29,25 +29,35 @@ stage_done() {
 # servers). A stage runs its tests once its tree is built; its build's output is printed there.
 stage() { echo "== $* ($(date +%T))"; }
 
-configure_trees() {
+configure_main() {
   # The conformance runs in the main stage: the short form on every product id, the whole form on one of each
   # model family and raw pattern (BRIVO_CONFORMANCE_FULL=all runs it on every id;
   # sdk/testing/conformance/products.cmake).
   cmake -S "$top" -B "$build/main" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIVO_BENCH=ON "${lean_debug[@]}" \
     -DBRIVO_CONFORMANCE_FULL="${BRIVO_CONFORMANCE_FULL:-ci}" >/dev/null
-  "$top/scripts/windows-deps.sh" "$build/windows-deps"
-  cmake -S "$top" -B "$build/windows" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchains/mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIVO_WINDOWS_DEPS="$build/windows-deps" "${lean_debug[@]}" >/dev/null
-  cmake -S "$top" -B "$build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRIVO_BENCH=OFF -DBRIVO_SANITIZE=address \
-    "${lean_debug[@]}" >/dev/null
-  cmake -S "$top" -B "$build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRIVO_BENCH=OFF -DBRIVO_SANITIZE=thread \
-    "${lean_debug[@]}" >/dev/null
-  if [ -n "$fuzz" ]; then
-    # -O1, as fuzzing builds usually are: it compiles faster than -O2, and the runs are bounded in time.
-    CC=clang CXX=clang++ cmake -S "$top" -B "$build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DBRIVO_BENCH=OFF -DBRIVO_FUZZ=ON -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
-      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" >/dev/null
-  fi
+}
+
+# The later trees are configured in the background, each before its build (the Windows tree's dependencies are
+# fetched and built there too), so that the main build starts at once.
+configure_later() {
+  case "$1" in
+    windows)
+      "$top/scripts/windows-deps.sh" "$build/windows-deps" &&
+        cmake -S "$top" -B "$build/windows" -G Ninja \
+          -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchains/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+          -DBRIVO_WINDOWS_DEPS="$build/windows-deps" "${lean_debug[@]}" >/dev/null ;;
+    asan)
+      cmake -S "$top" -B "$build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRIVO_BENCH=OFF -DBRIVO_SANITIZE=address \
+        "${lean_debug[@]}" >/dev/null ;;
+    tsan)
+      cmake -S "$top" -B "$build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRIVO_BENCH=OFF -DBRIVO_SANITIZE=thread \
+        "${lean_debug[@]}" >/dev/null ;;
+    fuzz)
+      # -O1, as fuzzing builds usually are: it compiles faster than -O2, and the runs are bounded in time.
+      CC=clang CXX=clang++ cmake -S "$top" -B "$build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DBRIVO_BENCH=OFF -DBRIVO_FUZZ=ON -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" >/dev/null ;;
+  esac
 }
 
 # The trees the background builds, in the order their tests run, with the target each stage's tests need.
@@ -63,7 +73,8 @@ build_later_trees() {
   if ionice -c 3 true 2>/dev/null; then idle+=(ionice -c 3); fi
   for tree in "${later_trees[@]}"; do
     local dir="$build/${tree%%:*}" rc=0
-    "${idle[@]}" cmake --build "$dir" -j "$jobs" --target "${tree#*:}" >"$dir.build.log" 2>&1 || rc=$?
+    { configure_later "${tree%%:*}" && "${idle[@]}" cmake --build "$dir" -j "$jobs" --target "${tree#*:}"; } \
+      >"$dir.build.log" 2>&1 || rc=$?
     echo "$rc" >"$dir.built"
   done
 }
@@ -84,8 +95,8 @@ built() {
   [ "$rc" = 0 ] || { echo "the build of $1 failed ($rc)" >&2; exit 1; }
 }
 
-stage "configure every tree"
-configure_trees
+stage "configure the main tree"
+configure_main
 for tree in "${later_trees[@]}"; do rm -f "$build/${tree%%:*}.built"; done
 
 stage "build and run every test"
