@@ -227,43 +227,61 @@ void Stitching() {
 }
 
 // A tile scan: a stage that stops for each frame on a grid of six by three, the frames overlapping by 40 % or
-// 30 % (rows turning at their ends), on a textured scene and on a sparse specimen (a few cells on a flat
-// ground): how many frames register (and how far from the truth), how many the canvas takes, and whether
-// tracking is lost.
+// 30 % (rows turning at their ends), on a textured scene and on sparse specimens (a few cells on a flat ground,
+// several drawn, so that no one lucky draw makes the figure), at 1920 x 1080 and, for the sparse specimens, at
+// 640 x 480 too, where an overlap holds a cell or two or none: how many frames register (and how far from the
+// truth), how many the canvas takes, and whether tracking is lost.
 void TileScans() {
-  const cv::Size fs(1920, 1080);
-  for (const bool sparse : {false, true})
+  struct Kind {
+    bool sparse;
+    cv::Size frame;
+    const char* suffix;
+  };
+  for (const Kind& kind : {Kind{false, {1920, 1080}, ""}, Kind{true, {1920, 1080}, ""}, Kind{true, {640, 480}, "-vga"}})
     for (const int overlap : {40, 30}) {
+      const bool sparse = kind.sparse;
+      const cv::Size fs = kind.frame;
       const double sx = (1 - overlap / 100.0) * fs.width + 0.37, sy = (1 - overlap / 100.0) * fs.height + 0.29;
       const cv::Size sceneSize(static_cast<int>(fs.width + 5 * sx) + 2, static_cast<int>(fs.height + 2 * sy) + 2);
-      const cv::Mat scene = sparse ? proc_testing::SparseScene(sceneSize.width, sceneSize.height, 5)
-                                   : proc_testing::TexturedScene(sceneSize.width, sceneSize.height, 14);
-      const std::vector<cv::Point2d> at = proc_testing::Serpentine(sceneSize, fs, sx, 18, sy);
-      const std::vector<cv::Mat> frames = proc_testing::Pan(scene, at, fs, 0.5, 1.5);
-      Reports r;
-      int lost = 0;
-      CHvProcessor p(fs.width, fs.height, 8LL * fs.width, 8LL * fs.height, &Reports::On,
-                     [](void* ctx, int event) {
-                       if (event == STITCH_EVENT_LOST) ++*static_cast<int*>(static_cast<Reports*>(ctx)->lost);
-                     },
-                     &r);
-      r.processor = &p;
-      r.lost = &lost;
-      p.startProcess(false);
-      for (const cv::Mat& f : frames) {
-        p.pushBack(f.data, f.cols, f.rows, 24, static_cast<int>(f.step));
-        p.processNext();
-      }
-      Drain(p);
-      const Registration e = RegistrationError(r, at);
-      int good = 0;
-      for (int q : r.quality) good += q == STITCH_QUALITY_GOOD;
       const std::string name = std::string("stitch-tiles-") + std::to_string(overlap) + "pct-" +
-                               (sparse ? "sparse" : "textured");
-      std::printf("  %s: %.0f of %zu frames registered, mean error %.2f px, %d graded good, %d losses of tracking\n",
-                  name.c_str(), e.share * double(frames.size() - 1), frames.size() - 1, e.err, good, lost);
-      std::printf("target %s-registered: %.0f of %zu (goal %zu, tracking never lost: %d losses)\n", name.c_str(),
-                  e.share * double(frames.size() - 1), frames.size() - 1, frames.size() - 1, lost);
+                               (sparse ? "sparse" : "textured") + kind.suffix;
+      const std::vector<uint64_t> seeds = sparse ? std::vector<uint64_t>{5, 12, 21, 43, 53} : std::vector<uint64_t>{14};
+      int registered = 0, frameCount = 0, lostTotal = 0;
+      for (const uint64_t seed : seeds) {
+        const cv::Mat scene = sparse ? proc_testing::SparseScene(sceneSize.width, sceneSize.height, seed)
+                                     : proc_testing::TexturedScene(sceneSize.width, sceneSize.height, seed);
+        const std::vector<cv::Point2d> at = proc_testing::Serpentine(sceneSize, fs, sx, 18, sy);
+        const std::vector<cv::Mat> frames = proc_testing::Pan(scene, at, fs, 0.5, 1.5);
+        Reports r;
+        int lost = 0;
+        CHvProcessor p(fs.width, fs.height, 8LL * fs.width, 8LL * fs.height, &Reports::On,
+                       [](void* ctx, int event) {
+                         if (event == STITCH_EVENT_LOST) ++*static_cast<int*>(static_cast<Reports*>(ctx)->lost);
+                       },
+                       &r);
+        r.processor = &p;
+        r.lost = &lost;
+        p.startProcess(false);
+        for (const cv::Mat& f : frames) {
+          p.pushBack(f.data, f.cols, f.rows, 24, static_cast<int>(f.step));
+          p.processNext();
+        }
+        Drain(p);
+        const Registration e = RegistrationError(r, at);
+        int good = 0;
+        for (int q : r.quality) good += q == STITCH_QUALITY_GOOD;
+        const int n = static_cast<int>(std::lround(e.share * double(frames.size() - 1)));
+        registered += n;
+        frameCount += static_cast<int>(frames.size()) - 1;
+        lostTotal += lost;
+        std::printf("  %s, scene %llu: %d of %zu frames registered, mean error %.2f px, %d graded good, %d losses of "
+                    "tracking\n",
+                    name.c_str(), static_cast<unsigned long long>(seed), n, frames.size() - 1, n ? e.err : 0.0, good,
+                    lost);
+      }
+      std::printf("target %s-registered: %d of %d over %zu scene%s (goal %d, tracking never lost: %d losses)\n",
+                  name.c_str(), registered, frameCount, seeds.size(), seeds.size() > 1 ? "s" : "", frameCount,
+                  lostTotal);
     }
 }
 
