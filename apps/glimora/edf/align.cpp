@@ -1335,8 +1335,8 @@ void EdfBalanceBrightness(EdfFusionContext& c) {
     std::array<int64_t, 3> gain;
     std::array<std::array<uint8_t, 256>, 3> table;
     for (int ch = 0; ch < 3; ++ch) {
-      gain[ch] = ref[ch] * 64 / sums[i][ch];
-      for (int j = 0; j < 256; ++j) table[ch][j] = static_cast<uint8_t>(std::min<int64_t>(255, j * gain[ch] / 64));
+      gain[ch] = (ref[ch] * 65536 + sums[i][ch] / 2) / sums[i][ch];
+      for (int j = 0; j < 256; ++j) table[ch][j] = static_cast<uint8_t>(std::min<int64_t>(255, (j * gain[ch] + 32768) / 65536));
     }
     uint32_t* p = c.store.AcquireImage(i);
     c.Rows(kJobOther, c.Share(kJobOther, hp), 0, hp, [&](int y) {
@@ -1347,7 +1347,7 @@ void EdfBalanceBrightness(EdfFusionContext& c) {
         uint32_t out;
         if (table[0][b] == 255 || table[1][g] == 255 || table[2][r] == 255) {
           // Saturating channels are scaled together, so the hue stays.
-          const int64_t sb = gain[0] * b / 64, sg = gain[1] * g / 64, sr = gain[2] * r / 64;
+          const int64_t sb = gain[0] * b / 65536, sg = gain[1] * g / 65536, sr = gain[2] * r / 65536;
           const int64_t e = std::max<int64_t>({sb, sg, sr, 1});
           auto scaled = [&](int64_t s) { return static_cast<uint32_t>(std::min<int64_t>(255, s * 255 / e)); };
           out = scaled(sb) | scaled(sg) << 8 | scaled(sr) << 16;

@@ -489,20 +489,27 @@ TEST(EdfAlign, IdenticalImagesAreNotMoved) {
   }
 }
 
+// One scene at known brightness ratios: every frame comes back at the last frame's level, in every channel,
+// within half a step (gains kept coarse or tables truncated leave the darker frames a step or more low).
 TEST(EdfAlign, BalancesBrightnessTowardsTheLastImage) {
-  Stack s = MakeStack(Scene::Photo, testing::Depth::Ramped, 3);
-  for (Image& f : s.frames) f = s.truth;
-  for (uint8_t& b : s.frames[2].rows) b = static_cast<uint8_t>(b * 3 / 4);
+  Stack s = MakeStack(Scene::Photo, testing::Depth::Ramped, 5);
+  const int eighths[] = {4, 5, 7, 8, 6};  // the last is the reference; none saturates once balanced
+  for (int i = 0; i < 5; ++i) {
+    s.frames[i] = s.truth;
+    for (uint8_t& b : s.frames[i].rows) b = static_cast<uint8_t>(b * eighths[i] / 8);
+  }
   const Aligned a = Align(s, EdfAlignShiftScale);
-  auto mean = [](const std::vector<uint32_t>& p) {
+  auto mean = [](const std::vector<uint32_t>& p, int ch) {
     double sum = 0;
-    for (uint32_t c : p) sum += CellByte(c, kGreen);
+    for (uint32_t c : p) sum += CellByte(c, ch);
     return sum / static_cast<double>(p.size());
   };
-  // The gains are in 1/64 and truncate.
-  EXPECT_NEAR(mean(a.after[0]), mean(a.after[2]), 2.5);
-  EXPECT_NEAR(mean(a.after[0]), mean(a.before[0]) * 0.75, 2.5);
-  EXPECT_EQ(a.after[2], a.before[2]);
+  for (int ch = 0; ch < 3; ++ch) {
+    const double reference = mean(a.after[4], ch);
+    for (int i = 0; i < 4; ++i)
+      EXPECT_NEAR(mean(a.after[i], ch), reference, 0.5) << "frame " << i << ", channel " << ch;
+  }
+  EXPECT_EQ(a.after[4], a.before[4]);
 }
 
 // The warps take the cells inside by the vector form; at every width (a single cell, edges that wrap) their
