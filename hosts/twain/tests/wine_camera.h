@@ -26,12 +26,14 @@ class WineCamera {
     static const GUID kCamera = {0x05476310, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
     set_ = ::SetupDiCreateDeviceInfoList(nullptr, nullptr);
     ok_ = set_ != INVALID_HANDLE_VALUE && brivo::win::Stand().plug &&
-          brivo::win::RegisterDeviceInterface(set_, instance, kCamera, &device_, &path_) &&
+          brivo::win::RegisterDeviceInterface(set_, instance, kCamera, &device_, &path_, &interface_) &&
           brivo::win::Stand().plug(path_.c_str(), productId);
   }
   ~WineCamera() {
-    // The prefix outlives the test: the device goes from its registry.
+    // The prefix outlives the test: the device goes from its registry. Its interface goes first, and surely:
+    // Wine removes a device only once its service manager answers, which under load it may not do in time.
     if (set_ != INVALID_HANDLE_VALUE) {
+      if (interface_.cbSize) ::SetupDiRemoveDeviceInterface(set_, &interface_);
       ::SetupDiRemoveDevice(set_, &device_);
       ::SetupDiDestroyDeviceInfoList(set_);
     }
@@ -44,6 +46,7 @@ class WineCamera {
  private:
   HDEVINFO set_ = INVALID_HANDLE_VALUE;
   SP_DEVINFO_DATA device_{};
+  SP_DEVICE_INTERFACE_DATA interface_{};
   std::wstring path_;
   bool ok_ = false;
 };
