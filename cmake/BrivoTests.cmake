@@ -104,30 +104,29 @@ function(brivo_discovered_tests_fail_when_skipped)
   endfunction()
 endfunction()
 
-# brivo_share_test_headers(): in a sanitized tree, every GoogleTest program compiles against one precompiled
-# GoogleTest and standard library, made once: their parsing was most of a test source's compile time there.
-# The optimised main tree is left as it is: its compile time is mostly code generation, and gcc's flow-based
-# warnings came out differently with the header. Called in the top folder after every add_subdirectory. The
-# header is made twice, as
-# position-independent executable code and as position-independent code (what Qt asks of the programs that
-# link it), as each program is compiled. gcc only; a header that does not fit a program's flags would be
-# skipped without a word, and -Winvalid-pch makes that a warning.
+# brivo_share_test_headers(): in a sanitized tree, every GoogleTest program compiles against a precompiled
+# GoogleTest, standard library and, for the programs with widgets, Qt's common widget headers, each made once:
+# their parsing was a third to a half of a test source's compile time there. The optimised main tree is left as
+# it is: its compile time is mostly code generation, and gcc's flow-based warnings came out differently with the
+# header. Called in the top folder after every add_subdirectory. A header fits only programs compiled as it was:
+# it is made as position-independent executable code, and as the position-independent code Qt asks of its users,
+# with and without the widgets (whose headers read QT_WIDGETS_LIB and QT_GUI_LIB). gcc only; a header that did
+# not fit a program's flags would be skipped without a word, and -Winvalid-pch makes that a warning.
 function(brivo_share_test_headers)
-  if(NOT BRIVO_SANITIZE OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR CMAKE_CROSSCOMPILING)
+  if(BRIVO_SANITIZE)
+    set(_sh_default ON)
+  else()
+    set(_sh_default OFF)
+  endif()
+  option(BRIVO_SHARED_TEST_HEADERS "Test programs compile against shared precompiled headers" ${_sh_default})
+  if(NOT BRIVO_SHARED_TEST_HEADERS OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR CMAKE_CROSSCOMPILING)
     return()
   endif()
-  foreach(_sh_kind pie pic)
-    set(_sh_source ${CMAKE_BINARY_DIR}/test_headers/test_headers_${_sh_kind}.cpp)
-    file(CONFIGURE OUTPUT ${_sh_source} CONTENT "// The object the shared test header is made with.\n")
-    add_library(brivo_test_headers_${_sh_kind} OBJECT ${_sh_source})
-    target_link_libraries(brivo_test_headers_${_sh_kind} PRIVATE GTest::gtest)
-    brivo_warnings(brivo_test_headers_${_sh_kind})  # -Wpedantic changes what the compiler predefines
-    target_precompile_headers(brivo_test_headers_${_sh_kind} PRIVATE
-      <gtest/gtest.h> <algorithm> <array> <atomic> <chrono> <cstdint> <cstring> <filesystem> <fstream> <functional>
-      <map> <memory> <mutex> <optional> <set> <sstream> <string> <thread> <vector>)
-  endforeach()
-  set_target_properties(brivo_test_headers_pie PROPERTIES POSITION_INDEPENDENT_CODE OFF)
-  target_compile_options(brivo_test_headers_pie PRIVATE -fPIE)
+  set(_sh_common <gtest/gtest.h> <algorithm> <array> <atomic> <chrono> <cstdint> <cstring> <filesystem> <fstream>
+                 <functional> <map> <memory> <mutex> <optional> <set> <sstream> <string> <thread> <vector>)
+  set(_sh_pie)
+  set(_sh_pic)
+  set(_sh_widgets)
   set(_sh_dirs ${CMAKE_SOURCE_DIR})
   while(_sh_dirs)
     list(POP_FRONT _sh_dirs _sh_dir)
@@ -145,30 +144,68 @@ function(brivo_share_test_headers)
       if(NOT _sh_libs MATCHES "GTest::|gtest|glimora_test_main" OR NOT _sh_options MATCHES "-Wpedantic")
         continue()
       endif()
-      _brivo_links_qt(${_sh_target} _sh_qt)
-      if(_sh_qt)
-        target_precompile_headers(${_sh_target} REUSE_FROM brivo_test_headers_pic)
+      _brivo_qt_linked(${_sh_target} _sh_qt)
+      if(_sh_qt STREQUAL "widgets")
+        list(APPEND _sh_widgets ${_sh_target})
+      elseif(_sh_qt)
+        list(APPEND _sh_pic ${_sh_target})
       else()
-        target_precompile_headers(${_sh_target} REUSE_FROM brivo_test_headers_pie)
+        list(APPEND _sh_pie ${_sh_target})
       endif()
-      target_compile_options(${_sh_target} PRIVATE -Winvalid-pch)
     endforeach()
   endwhile()
+  if(_sh_pic OR _sh_widgets)
+    # Qt's targets are its users' folders' own.
+    find_package(Qt5 REQUIRED COMPONENTS Core Gui Widgets)
+  endif()
+  foreach(_sh_kind pie pic widgets)
+    if(NOT _sh_${_sh_kind})
+      continue()
+    endif()
+    set(_sh_host brivo_test_headers_${_sh_kind})
+    set(_sh_source ${CMAKE_BINARY_DIR}/test_headers/${_sh_host}.cpp)
+    file(CONFIGURE OUTPUT ${_sh_source} CONTENT "// The object the shared test header is made with.\n")
+    add_library(${_sh_host} OBJECT ${_sh_source})
+    target_link_libraries(${_sh_host} PRIVATE GTest::gtest)
+    brivo_warnings(${_sh_host})  # -Wpedantic changes what the compiler predefines
+    target_precompile_headers(${_sh_host} PRIVATE ${_sh_common})
+    if(_sh_kind STREQUAL "pie")
+      set_target_properties(${_sh_host} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+      target_compile_options(${_sh_host} PRIVATE -fPIE)
+    elseif(_sh_kind STREQUAL "pic")
+      target_link_libraries(${_sh_host} PRIVATE Qt5::Core)
+    else()
+      # Not Qt's test headers: Qt5::Test defines each of its users' own folder for them.
+      target_link_libraries(${_sh_host} PRIVATE Qt5::Widgets)
+      target_precompile_headers(${_sh_host} PRIVATE
+        <QAction> <QApplication> <QCheckBox> <QComboBox> <QCoreApplication> <QDir> <QElapsedTimer> <QFile>
+        <QFileInfo> <QImage> <QLabel> <QLineEdit> <QListWidget> <QMenu> <QMenuBar> <QMessageBox> <QMouseEvent>
+        <QPainter> <QPushButton> <QRadioButton> <QSettings> <QSlider> <QSpinBox> <QTemporaryDir> <QTimer>
+        <QTreeWidget>)
+    endif()
+    foreach(_sh_target IN LISTS _sh_${_sh_kind})
+      target_precompile_headers(${_sh_target} REUSE_FROM ${_sh_host})
+      target_compile_options(${_sh_target} PRIVATE -Winvalid-pch)
+    endforeach()
+  endforeach()
 endfunction()
 
-# Whether a target links Qt, directly or through the libraries it links (Qt's targets give their users -fPIC).
-function(_brivo_links_qt target out)
+# How far a target links Qt, directly or through the libraries it links: "widgets", "core" or nothing.
+function(_brivo_qt_linked target out)
   set(_lq_todo ${target})
   set(_lq_seen)
+  set(_lq_found "")
   while(_lq_todo)
     list(POP_FRONT _lq_todo _lq_t)
     if(_lq_t IN_LIST _lq_seen)
       continue()
     endif()
     list(APPEND _lq_seen ${_lq_t})
-    if(_lq_t MATCHES "^Qt5::")
-      set(${out} TRUE PARENT_SCOPE)
+    if(_lq_t STREQUAL "Qt5::Widgets")
+      set(${out} widgets PARENT_SCOPE)
       return()
+    elseif(_lq_t MATCHES "^Qt5::")
+      set(_lq_found core)
     endif()
     if(NOT TARGET ${_lq_t})
       continue()
@@ -189,5 +226,5 @@ function(_brivo_links_qt target out)
       endif()
     endforeach()
   endwhile()
-  set(${out} FALSE PARENT_SCOPE)
+  set(${out} "${_lq_found}" PARENT_SCOPE)
 endfunction()
