@@ -88,9 +88,9 @@ class CHvProcessor {
   // agrees or there is no texture).
   double consensusAt(const Quarter& q, const cv::Mat& cur, const cv::Mat& ref, cv::Point2d& at,
                      const cv::Point2d* prior) const;
-  // How well the fine detail of the whole overlap agrees with the frame at `at` (the lower median of the
-  // correlations of its squares, 0 where nothing can be told): on a sparse specimen the grain of the ground
-  // confirms the place that the few cells give.
+  // How well the fine detail of the overlap's ground (its squares without texture at a quarter of the size) agrees
+  // with the frame at `at` (the lower median of the squares' correlations, 0 where fewer than three can tell): on
+  // a sparse specimen the grain of the ground confirms the place that the few cells give.
   double fineAgreement(const Quarter& q, cv::Point2d at) const;
   // The same where it is the grain's: 0 where the fine detail agrees a few pixels off as well.
   double grainAgreement(const Quarter& q, cv::Point2d at) const;
