@@ -104,14 +104,14 @@ function(brivo_discovered_tests_fail_when_skipped)
   endfunction()
 endfunction()
 
-# brivo_share_test_headers(): in a sanitized tree, every GoogleTest program compiles against a precompiled
-# GoogleTest, standard library and, for the programs with widgets, Qt's common widget headers, each made once:
-# their parsing was a third to a half of a test source's compile time there. The optimised main tree is left as
-# it is: its compile time is mostly code generation, and gcc's flow-based warnings came out differently with the
-# header. Called in the top folder after every add_subdirectory. A header fits only programs compiled as it was:
-# it is made as position-independent executable code, and as the position-independent code Qt asks of its users,
-# with and without the widgets (whose headers read QT_WIDGETS_LIB and QT_GUI_LIB). gcc only; a header that did
-# not fit a program's flags would be skipped without a word, and -Winvalid-pch makes that a warning.
+# brivo_share_test_headers(): in a sanitized tree, every GoogleTest program compiles against one precompiled
+# GoogleTest and standard library, made once: their parsing was a third of a test source's compile time there.
+# The optimised main tree is left as it is: its compile time is mostly code generation, and gcc's flow-based
+# warnings came out differently with the header. No Qt headers: their keyword macros (slots, signals, emit) would
+# reach sources that never include Qt. Called in the top folder after every add_subdirectory. A header fits only
+# programs compiled as it was: it is made as position-independent executable code, and as the
+# position-independent code Qt asks of its users. gcc only; a header that did not fit a program's flags would be
+# skipped without a word, and -Winvalid-pch makes that a warning.
 function(brivo_share_test_headers)
   if(BRIVO_SANITIZE)
     set(_sh_default ON)
@@ -126,7 +126,6 @@ function(brivo_share_test_headers)
                  <functional> <map> <memory> <mutex> <optional> <set> <sstream> <string> <thread> <vector>)
   set(_sh_pie)
   set(_sh_pic)
-  set(_sh_widgets)
   set(_sh_dirs ${CMAKE_SOURCE_DIR})
   while(_sh_dirs)
     list(POP_FRONT _sh_dirs _sh_dir)
@@ -144,21 +143,15 @@ function(brivo_share_test_headers)
       if(NOT _sh_libs MATCHES "GTest::|gtest|glimora_test_main" OR NOT _sh_options MATCHES "-Wpedantic")
         continue()
       endif()
-      _brivo_qt_linked(${_sh_target} _sh_qt)
-      if(_sh_qt STREQUAL "widgets")
-        list(APPEND _sh_widgets ${_sh_target})
-      elseif(_sh_qt)
+      _brivo_links_qt(${_sh_target} _sh_qt)
+      if(_sh_qt)
         list(APPEND _sh_pic ${_sh_target})
       else()
         list(APPEND _sh_pie ${_sh_target})
       endif()
     endforeach()
   endwhile()
-  if(_sh_pic OR _sh_widgets)
-    # Qt's targets are its users' folders' own.
-    find_package(Qt5 REQUIRED COMPONENTS Core Gui Widgets)
-  endif()
-  foreach(_sh_kind pie pic widgets)
+  foreach(_sh_kind pie pic)
     if(NOT _sh_${_sh_kind})
       continue()
     endif()
@@ -172,16 +165,6 @@ function(brivo_share_test_headers)
     if(_sh_kind STREQUAL "pie")
       set_target_properties(${_sh_host} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
       target_compile_options(${_sh_host} PRIVATE -fPIE)
-    elseif(_sh_kind STREQUAL "pic")
-      target_link_libraries(${_sh_host} PRIVATE Qt5::Core)
-    else()
-      # Not Qt's test headers: Qt5::Test defines each of its users' own folder for them.
-      target_link_libraries(${_sh_host} PRIVATE Qt5::Widgets)
-      target_precompile_headers(${_sh_host} PRIVATE
-        <QAction> <QApplication> <QCheckBox> <QComboBox> <QCoreApplication> <QDir> <QElapsedTimer> <QFile>
-        <QFileInfo> <QImage> <QLabel> <QLineEdit> <QListWidget> <QMenu> <QMenuBar> <QMessageBox> <QMouseEvent>
-        <QPainter> <QPushButton> <QRadioButton> <QSettings> <QSlider> <QSpinBox> <QTemporaryDir> <QTimer>
-        <QTreeWidget>)
     endif()
     foreach(_sh_target IN LISTS _sh_${_sh_kind})
       target_precompile_headers(${_sh_target} REUSE_FROM ${_sh_host})
@@ -190,22 +173,19 @@ function(brivo_share_test_headers)
   endforeach()
 endfunction()
 
-# How far a target links Qt, directly or through the libraries it links: "widgets", "core" or nothing.
-function(_brivo_qt_linked target out)
+# Whether a target links Qt, directly or through the libraries it links (Qt's targets give their users -fPIC).
+function(_brivo_links_qt target out)
   set(_lq_todo ${target})
   set(_lq_seen)
-  set(_lq_found "")
   while(_lq_todo)
     list(POP_FRONT _lq_todo _lq_t)
     if(_lq_t IN_LIST _lq_seen)
       continue()
     endif()
     list(APPEND _lq_seen ${_lq_t})
-    if(_lq_t STREQUAL "Qt5::Widgets")
-      set(${out} widgets PARENT_SCOPE)
+    if(_lq_t MATCHES "^Qt5::")
+      set(${out} TRUE PARENT_SCOPE)
       return()
-    elseif(_lq_t MATCHES "^Qt5::")
-      set(_lq_found core)
     endif()
     if(NOT TARGET ${_lq_t})
       continue()
@@ -226,5 +206,5 @@ function(_brivo_qt_linked target out)
       endif()
     endforeach()
   endwhile()
-  set(${out} "${_lq_found}" PARENT_SCOPE)
+  set(${out} FALSE PARENT_SCOPE)
 endfunction()
