@@ -104,22 +104,38 @@ function(brivo_discovered_tests_fail_when_skipped)
   endfunction()
 endfunction()
 
-# brivo_share_test_headers(): in a sanitized tree, every GoogleTest program compiles against one precompiled
-# GoogleTest and standard library, made once: their parsing was a third of a test source's compile time there.
-# The optimised main tree is left as it is: its compile time is mostly code generation, and gcc's flow-based
-# warnings came out differently with the header. No Qt headers: their keyword macros (slots, signals, emit) would
-# reach sources that never include Qt. Called in the top folder after every add_subdirectory. A header fits only
-# programs compiled as it was: it is made as position-independent executable code, and as the
-# position-independent code Qt asks of its users. gcc only; a header that did not fit a program's flags would be
-# skipped without a word, and -Winvalid-pch makes that a warning.
+# brivo_share_test_headers(): the GoogleTest programs' own code compiles lighter than the libraries they test.
+# - In an optimised tree their sources compile at -Og: half the tree's compile time went to them at -O2, while
+#   their run time goes to the libraries, which keep the tree's optimisation (BRIVO_LIGHT_TEST_CODE).
+# - Every such program compiles against one precompiled GoogleTest and standard library, made once: their parsing
+#   was a third of a test source's compile time in the sanitized trees (BRIVO_SHARED_TEST_HEADERS). Not in an
+#   optimised tree whose test code keeps -O2: gcc's flow-based warnings came out differently with the header there.
+#   No Qt headers: their keyword macros (slots, signals, emit) would reach sources that never include Qt.
+# Called in the top folder after every add_subdirectory. A header fits only programs compiled as it was: it is
+# made as position-independent executable code, and as the position-independent code Qt asks of its users. gcc
+# only; a header that did not fit a program's flags would be skipped without a word, and -Winvalid-pch makes that
+# a warning.
 function(brivo_share_test_headers)
-  if(BRIVO_SANITIZE)
+  set(_sh_light_default OFF)
+  if(NOT BRIVO_SANITIZE AND NOT CMAKE_CROSSCOMPILING AND CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release)$")
+    set(_sh_light_default ON)
+  endif()
+  option(BRIVO_LIGHT_TEST_CODE "Test programs' own sources compile at -Og in an optimised tree" ${_sh_light_default})
+  set(_sh_light)
+  if(BRIVO_LIGHT_TEST_CODE AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    set(_sh_light -Og)
+  endif()
+  if(BRIVO_SANITIZE OR _sh_light)
     set(_sh_default ON)
   else()
     set(_sh_default OFF)
   endif()
   option(BRIVO_SHARED_TEST_HEADERS "Test programs compile against shared precompiled headers" ${_sh_default})
-  if(NOT BRIVO_SHARED_TEST_HEADERS OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR CMAKE_CROSSCOMPILING)
+  set(_sh_shared ${BRIVO_SHARED_TEST_HEADERS})
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR CMAKE_CROSSCOMPILING)
+    set(_sh_shared OFF)
+  endif()
+  if(NOT _sh_shared AND NOT _sh_light)
     return()
   endif()
   set(_sh_common <gtest/gtest.h> <algorithm> <array> <atomic> <chrono> <cstdint> <cstring> <filesystem> <fstream>
@@ -143,6 +159,9 @@ function(brivo_share_test_headers)
       if(NOT _sh_libs MATCHES "GTest::|gtest|glimora_test_main" OR NOT _sh_options MATCHES "-Wpedantic")
         continue()
       endif()
+      if(_sh_light)
+        target_compile_options(${_sh_target} PRIVATE ${_sh_light})
+      endif()
       _brivo_links_qt(${_sh_target} _sh_qt)
       if(_sh_qt)
         list(APPEND _sh_pic ${_sh_target})
@@ -152,7 +171,7 @@ function(brivo_share_test_headers)
     endforeach()
   endwhile()
   foreach(_sh_kind pie pic)
-    if(NOT _sh_${_sh_kind})
+    if(NOT _sh_shared OR NOT _sh_${_sh_kind})
       continue()
     endif()
     set(_sh_host brivo_test_headers_${_sh_kind})
@@ -161,6 +180,7 @@ function(brivo_share_test_headers)
     add_library(${_sh_host} OBJECT ${_sh_source})
     target_link_libraries(${_sh_host} PRIVATE GTest::gtest)
     brivo_warnings(${_sh_host})  # -Wpedantic changes what the compiler predefines
+    target_compile_options(${_sh_host} PRIVATE ${_sh_light})
     target_precompile_headers(${_sh_host} PRIVATE ${_sh_common})
     if(_sh_kind STREQUAL "pie")
       set_target_properties(${_sh_host} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
