@@ -40,3 +40,11 @@ if(BRIVO_SANITIZE STREQUAL "" OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
 else()
   set(BRIVO_NO_UNDEFINED "")
 endif()
+
+# The hot loops' sources (row kernels, registration, pyramids) compile at -O3. In a sanitized tree -O1 is enough:
+# their instrumented -O3 compile took three to four times as long and held up the tree's build.
+if(BRIVO_SANITIZE STREQUAL "")
+  set(BRIVO_HOT_LOOPS -O3)
+else()
+  set(BRIVO_HOT_LOOPS -O1)
+endif()
