@@ -104,7 +104,7 @@ function(brivo_discovered_tests_fail_when_skipped)
   endfunction()
 endfunction()
 
-# brivo_share_test_headers(): the GoogleTest programs' own code compiles lighter than the libraries they test.
+# brivo_lighten_test_programs(): the GoogleTest programs' own code compiles lighter than the libraries they test.
 # - In an optimised tree their sources compile at -Og: half the tree's compile time went to them at -O2, while
 #   their run time goes to the libraries, which keep the tree's optimisation (BRIVO_LIGHT_TEST_CODE).
 # - Every such program compiles against one precompiled GoogleTest and standard library, made once: their parsing
@@ -115,7 +115,7 @@ endfunction()
 # made as position-independent executable code, and as the position-independent code Qt asks of its users. gcc
 # only; a header that did not fit a program's flags would be skipped without a word, and -Winvalid-pch makes that
 # a warning.
-function(brivo_share_test_headers)
+function(brivo_lighten_test_programs)
   set(_sh_light_default OFF)
   if(NOT BRIVO_SANITIZE AND NOT CMAKE_CROSSCOMPILING AND CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release)$")
     set(_sh_light_default ON)
@@ -125,10 +125,9 @@ function(brivo_share_test_headers)
   if(BRIVO_LIGHT_TEST_CODE AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     set(_sh_light -Og)
   endif()
+  set(_sh_default OFF)
   if(BRIVO_SANITIZE OR _sh_light)
     set(_sh_default ON)
-  else()
-    set(_sh_default OFF)
   endif()
   option(BRIVO_SHARED_TEST_HEADERS "Test programs compile against shared precompiled headers" ${_sh_default})
   set(_sh_shared ${BRIVO_SHARED_TEST_HEADERS})
