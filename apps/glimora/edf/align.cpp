@@ -716,12 +716,12 @@ void RefineShiftScaleAngle(EdfFusionContext& c, const uint32_t* current, const u
       f = t;
     }
   };
-  // Sweeps until one gains little, at most three.
+  // Sweeps until one gains little, at most four.
   auto polish = [&](Fit f) {
-    for (int r = 0; r < 3 && c.Running(); ++r) {
+    for (int r = 0; r < 4 && c.Running(); ++r) {
       const double before = f.cost;
       sweep(f);
-      if (r > 0 && !(f.cost < before * (1 - 1e-3))) break;
+      if (r > 0 && !(f.cost < before * (1 - 1e-4))) break;
     }
     return f;
   };
