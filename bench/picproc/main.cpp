@@ -316,7 +316,7 @@ void Stitch(const Size& s, bool oursOnly) {
                   what.c_str());
       continue;
     }
-    std::printf("target stitch-%s-speed-ratio-vs-cv-stitcher-scans: %.2f (goal >= 1; peer time / ours, %.0f ms vs %.0f ms)\n",
+    std::printf("target stitch-%s-speed-ratio-vs-cv-stitcher-scans: %.2f (goal >= 1; peer time / ours: ours %.0f ms, OpenCV %.0f ms)\n",
                 what.c_str(), t.Ratio(), t.Ours(), t.Peer());
     std::fflush(stdout);
   }
