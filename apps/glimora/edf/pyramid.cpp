@@ -111,7 +111,11 @@ void BoxMeanHalve(EdfFusionContext& c, const Grid& level, const Grid& next, cons
 // expansion is the coarser level `next` replicated into 2 x 2 blocks with two-cell borders; its 3 x 3 sums are
 // taken from `next` directly (rows of level k map to rows r / 2 + 1 of `next` once clamped to the interior),
 // so the replicated plane is never written out.
-void Laplacian(EdfFusionContext& c, int job, const Grid& level, const Grid& next, bool square) {
+// The level minus the expansion of the next, in place; squared, into `squared` (the level's geometry) when
+// that is given, else in place too.
+void Laplacian(EdfFusionContext& c, int job, const Grid& level, const Grid& next, bool square,
+               const Grid* squared = nullptr) {
+  const Grid& out = squared ? *squared : level;
   const int lastRow = level.LastRow(), lastCol = level.LastColumn();
   c.Rows(job, c.Share(job, level.h), 1, level.h - 2, [&](int r) {
     auto coarseRow = [&](int y) { return next.Row(std::clamp(y, 2, lastRow) / 2 + 1); };
@@ -155,15 +159,16 @@ void Laplacian(EdfFusionContext& c, int job, const Grid& level, const Grid& next
     for (; x <= last; ++x) edge(x);
     int32_t* __restrict row = level.Row(r);
     if (square) {
+      int32_t* __restrict to = out.Row(r);
       for (int i = 1; i <= last; ++i) {
         const int32_t e = row[i] - s[i] / 16;
-        row[i] = e * e;
+        to[i] = e * e;
       }
     } else {
       for (int i = 1; i <= last; ++i) row[i] -= s[i] / 16;
     }
   });
-  FillOne(level);
+  FillOne(out);
 }
 
 // The smoothed expansion of level a into level a - 1's geometry (`target`), in scratch B.
@@ -224,25 +229,25 @@ void FillOne(const Grid& g) {
   std::memcpy(g.Row(g.h - 1), g.Row(g.h - 2), bytes);
 }
 
-// The activity of a level as the rounded mean of each 3 x 3 neighbourhood (rows and columns 1 .. side - 2,
-// from a copy in `scratch`). A single cell's squared Laplacian is as often high where a frame is blurred as
-// where it is sharp (near a zero crossing of the sharp frame's own Laplacian): the strongest detail then wins
-// at random cell by cell, and fine texture comes out speckled. Over a neighbourhood it follows the frame
-// that is in focus there.
-void SmoothActivity(EdfFusionContext& c, const Grid& level, uint32_t* scratch) {
-  const Grid copy = Like(level, scratch);
-  std::memcpy(copy.p, level.p, level.Cells() * 4);
+// The activity of a level as the rounded mean of each 3 x 3 neighbourhood of its squared Laplacian
+// (`squared`, rows and columns 1 .. side - 2). A single cell's squared Laplacian is as often high where a
+// frame is blurred as where it is sharp (near a zero crossing of the sharp frame's own Laplacian): the
+// strongest detail then wins at random cell by cell, and fine texture comes out speckled. Over a
+// neighbourhood it follows the frame that is in focus there.
+void SmoothActivity(EdfFusionContext& c, const Grid& squared, const Grid& level) {
   c.Rows(kJobGreyLaplacian, c.Share(kJobGreyLaplacian, level.h), 1, level.h - 2, [&](int r) {
     thread_local std::vector<int32_t> sums;
     sums.resize(level.w);
-    const int32_t* __restrict a = copy.Row(r - 1);
-    const int32_t* __restrict b = copy.Row(r);
-    const int32_t* __restrict d = copy.Row(r + 1);
+    const int32_t* __restrict a = squared.Row(r - 1);
+    const int32_t* __restrict b = squared.Row(r);
+    const int32_t* __restrict d = squared.Row(r + 1);
     int32_t* __restrict v = sums.data();
     for (int x = 0; x < level.w; ++x) v[x] = a[x] + b[x] + d[x];
     int32_t* __restrict out = level.Row(r);
     const int last = level.w - 2;
-    for (int x = 1; x <= last; ++x) out[x] = (v[x - 1] + v[x] + v[x + 1] + 4) / 9;
+    // Squares, so never negative: the unsigned quotient is the same and costs less.
+    for (int x = 1; x <= last; ++x)
+      out[x] = static_cast<int32_t>(static_cast<uint32_t>(v[x - 1] + v[x] + v[x + 1] + 4) / 9u);
   });
   FillOne(level);
 }
@@ -267,8 +272,9 @@ bool EdfActivityPyramid(EdfFusionContext& c, const uint32_t* image, uint32_t* le
     const Grid next = Level(c, pyramid, k + 1);
     // The level is read before it is squared, so the 2 x 2 means need no copy of it.
     Halve(c, kJobGreyHalve, level, next);
-    Laplacian(c, kJobGreyLaplacian, level, next, true);
-    SmoothActivity(c, level, k == 0 ? scratch0 : scratch);
+    const Grid squared = Like(level, k == 0 ? scratch0 : scratch);
+    Laplacian(c, kJobGreyLaplacian, level, next, true, &squared);
+    SmoothActivity(c, squared, level);
   }
   return true;
 }
