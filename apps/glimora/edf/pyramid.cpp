@@ -107,14 +107,11 @@ void BoxMeanHalve(EdfFusionContext& c, const Grid& level, const Grid& next, cons
   FillTwo(gauss);
 }
 
-// Level k minus the smoothed expansion (colour) or its square (grey), rows and columns 1 .. side - 2. The
-// expansion is the coarser level `next` replicated into 2 x 2 blocks with two-cell borders; its 3 x 3 sums are
-// taken from `next` directly (rows of level k map to rows r / 2 + 1 of `next` once clamped to the interior),
-// so the replicated plane is never written out.
-// The level minus the expansion of the next, in place; squared, into `squared` (the level's geometry) when
-// that is given, else in place too.
-void Laplacian(EdfFusionContext& c, int job, const Grid& level, const Grid& next, bool square,
-               const Grid* squared = nullptr) {
+// Level k minus the smoothed expansion, in place (colour), or its square into `squared`, a plane of the
+// level's geometry (grey), rows and columns 1 .. side - 2. The expansion is the coarser level `next` replicated
+// into 2 x 2 blocks with two-cell borders; its 3 x 3 sums are taken from `next` directly (rows of level k map
+// to rows r / 2 + 1 of `next` once clamped to the interior), so the replicated plane is never written out.
+void Laplacian(EdfFusionContext& c, int job, const Grid& level, const Grid& next, const Grid* squared) {
   const Grid& out = squared ? *squared : level;
   const int lastRow = level.LastRow(), lastCol = level.LastColumn();
   c.Rows(job, c.Share(job, level.h), 1, level.h - 2, [&](int r) {
@@ -158,8 +155,8 @@ void Laplacian(EdfFusionContext& c, int job, const Grid& level, const Grid& next
     }
     for (; x <= last; ++x) edge(x);
     int32_t* __restrict row = level.Row(r);
-    if (square) {
-      int32_t* __restrict to = out.Row(r);
+    if (squared) {
+      int32_t* __restrict to = squared->Row(r);
       for (int i = 1; i <= last; ++i) {
         const int32_t e = row[i] - s[i] / 16;
         to[i] = e * e;
@@ -273,7 +270,7 @@ bool EdfActivityPyramid(EdfFusionContext& c, const uint32_t* image, uint32_t* le
     // The level is read before it is squared, so the 2 x 2 means need no copy of it.
     Halve(c, kJobGreyHalve, level, next);
     const Grid squared = Like(level, k == 0 ? scratch0 : scratch);
-    Laplacian(c, kJobGreyLaplacian, level, next, true, &squared);
+    Laplacian(c, kJobGreyLaplacian, level, next, &squared);
     SmoothActivity(c, squared, level);
   }
   return true;
@@ -296,7 +293,7 @@ bool EdfColourPyramid(EdfFusionContext& c, const uint32_t* image, int channel, u
     const Grid next = Level(c, pyramid, k + 1, 0);
     const Grid gauss = Level(c, pyramid, k + 1, 1);
     BoxMeanHalve(c, level, next, gauss);
-    Laplacian(c, kJobColourLaplacian, level, next, false);
+    Laplacian(c, kJobColourLaplacian, level, next, nullptr);
   }
   return true;
 }
