@@ -41,8 +41,9 @@ else()
   set(BRIVO_NO_UNDEFINED "")
 endif()
 
-# The hot loops' sources (row kernels, registration, pyramids, block matching, blending) compile at -O3. In a sanitized tree -O1 is enough:
-# their instrumented -O3 compile took three to four times as long and held up the tree's build.
+# The hot loops' sources (row kernels, registration, pyramids, block matching, blending) compile at -O3. In a
+# sanitized tree -O1 is enough: their instrumented -O3 compile took three to four times as long and held up the
+# tree's build.
 if(BRIVO_SANITIZE STREQUAL "")
   set(BRIVO_HOT_LOOPS -O3)
 else()

@@ -112,7 +112,6 @@ void BoxMeanHalve(EdfFusionContext& c, const Grid& level, const Grid& next, cons
 // into 2 x 2 blocks with two-cell borders; its 3 x 3 sums are taken from `next` directly (rows of level k map
 // to rows r / 2 + 1 of `next` once clamped to the interior), so the replicated plane is never written out.
 void Laplacian(EdfFusionContext& c, int job, const Grid& level, const Grid& next, const Grid* squared) {
-  const Grid& out = squared ? *squared : level;
   const int lastRow = level.LastRow(), lastCol = level.LastColumn();
   c.Rows(job, c.Share(job, level.h), 1, level.h - 2, [&](int r) {
     auto coarseRow = [&](int y) { return next.Row(std::clamp(y, 2, lastRow) / 2 + 1); };
@@ -165,7 +164,7 @@ void Laplacian(EdfFusionContext& c, int job, const Grid& level, const Grid& next
       for (int i = 1; i <= last; ++i) row[i] -= s[i] / 16;
     }
   });
-  FillOne(out);
+  FillOne(squared ? *squared : level);
 }
 
 // The smoothed expansion of level a into level a - 1's geometry (`target`), in scratch B.
